@@ -1,0 +1,41 @@
+# The two commands of the README, and the benchmarks. Each first installs what is missing.
+JOBS    ?= $(shell nproc)
+GEN     := $(if $(shell command -v ninja),-G Ninja,)
+CMAKE_ARGS ?=
+
+.PHONY: all setup debug release fuzz test run bench clean
+
+all: debug
+
+setup:
+	@./tools/setup
+
+debug: setup
+	@cmake -S . -B build/Debug $(GEN) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/Debug -j $(JOBS)
+
+release: setup
+	@cmake -S . -B build/Release $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/Release -j $(JOBS)
+
+# Bounded libFuzzer runs over the readers of outside bytes, in a clang tree of their own.
+fuzz: setup
+	@cmake -S . -B build/Fuzz $(GEN) -DCMAKE_BUILD_TYPE=Debug -DORV_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/Fuzz -j $(JOBS) --target fuzzers
+	@ctest --test-dir build/Fuzz -L fuzz -j $(JOBS) --output-on-failure
+
+# The fuzz runs go first so that CTest's summary of the unit tests closes the output.
+test: fuzz debug
+	@ctest --test-dir build/Debug -j $(JOBS) --output-on-failure
+
+run: release
+	@./tools/run build/Release
+
+bench: setup
+	@cmake -S . -B build/Bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DORV_BENCH=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/Bench -j $(JOBS) --target benchmarks
+	@./tools/run-benches build/Bench
+
+clean:
+	@rm -rf build

@@ -1,0 +1,124 @@
+# Helpers every folder uses to declare its targets the same way.
+include(GoogleTest)
+
+set(ORV_WARNINGS -Wall -Wextra)
+if(ORV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ORV_FUZZ)
+  # Coverage for the libraries under test; the fuzzer programs add the libFuzzer driver themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g)
+endif()
+
+# orv_library(<name> SOURCES ... [DEPS ...]): one folder's library; the source root is the include root.
+function(orv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} Threads::Threads)
+endfunction()
+
+# orv_gtest(<name> SOURCES ... [DEPS ...] [DB] [TIMEOUT s]): a GoogleTest program; each TEST becomes a CTest case.
+# DB cases run inside the shared database fixture that tests/support starts once per run.
+function(orv_gtest name)
+  cmake_parse_arguments(A "DB;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(ORV_FUZZ)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(props TIMEOUT ${A_TIMEOUT})
+  if(A_DB)
+    list(APPEND props FIXTURES_REQUIRED orv_db)
+  endif()
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
+endfunction()
+
+# orv_bench(<name> SOURCES ... [DEPS ...]): a benchmark program, built by `make bench` only.
+function(orv_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set_property(GLOBAL APPEND PROPERTY ORV_BENCHES ${name})
+endfunction()
+
+# orv_fuzzer(<name> SOURCES ... [DEPS ...] [CORPUS dir] [SECONDS n]): a libFuzzer target, built and run for a
+# bounded time only in the clang fuzz tree (ORV_FUZZ). The same sources replay their kept inputs as a gtest in
+# the normal tree through tests/support/fuzz_replay.
+function(orv_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ORV_FUZZ)
+    return()
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 30)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${work})
+  set(seed "")
+  if(A_CORPUS)
+    set(seed ${A_CORPUS})
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${work} ${seed})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+  set_property(GLOBAL APPEND PROPERTY ORV_FUZZERS ${name})
+endfunction()
+
+# orv_folder_library(<name> [DEPS ...]): the library of a layout folder, made of every .cpp in it, so that
+# adding a file never means editing a shared list.
+function(orv_folder_library name)
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(x IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
+  orv_library(${name} SOURCES ${srcs} DEPS ${A_DEPS})
+endfunction()
+
+# orv_test_folder(<prefix> DEPS ...): every <x>_test.cpp of the folder is its own test program <prefix>_<x>;
+# every <x>_dbtest.cpp is one too, run inside the shared database fixture.
+function(orv_test_folder prefix)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(n ${t} NAME_WE)
+    string(REGEX REPLACE "_test$" "" n ${n})
+    orv_gtest(${prefix}_${n}_test SOURCES ${t} DEPS ${A_DEPS})
+  endforeach()
+  file(GLOB dbtests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_dbtest.cpp)
+  foreach(t IN LISTS dbtests)
+    get_filename_component(n ${t} NAME_WE)
+    string(REGEX REPLACE "_dbtest$" "" n ${n})
+    orv_gtest(${prefix}_${n}_dbtest SOURCES ${t} DEPS ${A_DEPS} DB)
+  endforeach()
+endfunction()
+
+# orv_bench_folder(<prefix> DEPS ...): every <x>_bench.cpp of the folder is its own benchmark program.
+function(orv_bench_folder prefix)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(b IN LISTS benches)
+    get_filename_component(n ${b} NAME_WE)
+    string(REGEX REPLACE "_bench$" "" n ${n})
+    orv_bench(${prefix}_${n}_bench SOURCES ${b} DEPS ${A_DEPS})
+  endforeach()
+endfunction()
