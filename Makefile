@@ -1,5 +1,7 @@
 # The two commands of the README, and the benchmarks. Each first installs what is missing.
 JOBS    ?= $(shell nproc)
+# Worktrees and clean clones share one compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
 GEN     := $(if $(shell command -v ninja),-G Ninja,)
 CMAKE_ARGS ?=
 
