@@ -1,0 +1,70 @@
+// CRC-32 throughput of SToCrc32 beside zlib's crc32 on the same buffers; prints ours / zlib per size.
+#include "platform/crc32.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<u8>& Buffer() {
+    static std::vector<u8> buf = [] {
+        std::vector<u8> b(1 << 20);
+        std::mt19937 rng(1);
+        for (auto& x : b) x = static_cast<u8>(rng());
+        return b;
+    }();
+    return buf;
+}
+
+void BM_Orv(benchmark::State& st) {
+    const auto& b = Buffer();
+    const i32 n = static_cast<i32>(st.range(0));
+    for (auto _ : st) benchmark::DoNotOptimize(SToCrc32(b.data(), n));
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n);
+}
+
+void BM_Zlib(benchmark::State& st) {
+    const auto& b = Buffer();
+    const uInt n = static_cast<uInt>(st.range(0));
+    for (auto _ : st) benchmark::DoNotOptimize(crc32(0L, b.data(), n));
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * n);
+}
+
+BENCHMARK(BM_Orv)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
+BENCHMARK(BM_Zlib)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
+
+// Keeps each run's bytes per second so the ratio can be printed after the table.
+class SRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rate;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SRatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    for (const char* size : {"64", "1024", "65536", "1048576"}) {
+        double ours = rep.rate["BM_Orv/" + std::string(size)];
+        double zl = rep.rate["BM_Zlib/" + std::string(size)];
+        if (ours > 0 && zl > 0)
+            std::printf("crc32 %8s B: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f\n", size, ours / 1e6, zl / 1e6,
+                        ours / zl);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
