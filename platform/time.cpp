@@ -1,0 +1,134 @@
+#include "platform/time.h"
+
+#include <sys/time.h>
+#include <time.h>
+
+#include <cstdio>
+
+namespace {
+
+i64 MonotonicNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<i64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// The origin of the millisecond clocks, fixed by the first reading.
+i64 OriginNs() {
+    static const i64 origin = MonotonicNs();
+    return origin;
+}
+
+tm LocalTm(i64 unixTime) {
+    time_t t = static_cast<time_t>(unixTime);
+    tm out{};
+    localtime_r(&t, &out);
+    return out;
+}
+
+}  // namespace
+
+i64 SGetTime() {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec;
+}
+
+u64 SGetMilliSecondes64() {
+    i64 origin = OriginNs();
+    return static_cast<u64>((MonotonicNs() - origin) / 1000000LL);
+}
+
+u32 SGetMilliSecondes() { return static_cast<u32>(SGetMilliSecondes64()); }
+
+i64 SGetMicroSecondes() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<i64>(ts.tv_sec) * 1000000LL + ts.tv_nsec / 1000;
+}
+
+i32 STimeInit() {
+    SGetMilliSecondes();
+    SGetMicroSecondes();
+    return 1;
+}
+
+void SToDataTime(i64 unixTime, _ORV_DATETIME& dateTime) {
+    SFileTimeToDate(unixTime, dateTime);
+    dateTime.weekday = LocalTm(unixTime).tm_wday;
+}
+
+void SGetDateTime(_ORV_DATETIME& dateTime) { SToDataTime(SGetTime(), dateTime); }
+
+i64 SFromDataTime(const _ORV_DATETIME& dateTime) {
+    tm t{};
+    t.tm_year = dateTime.year - 1900;
+    t.tm_mon = dateTime.month - 1;
+    t.tm_mday = dateTime.day;
+    t.tm_hour = dateTime.hour;
+    t.tm_min = dateTime.minute;
+    t.tm_sec = dateTime.second;
+    t.tm_isdst = 0;
+    return static_cast<i64>(mktime(&t));
+}
+
+void SFileTimeToDate(i64 unixTime, _ORV_DATETIME& dateTime) {
+    tm t = LocalTm(unixTime);
+    dateTime.year = t.tm_year + 1900;
+    dateTime.month = t.tm_mon + 1;
+    dateTime.day = t.tm_mday;
+    dateTime.hour = t.tm_hour;
+    dateTime.minute = t.tm_min;
+    dateTime.second = t.tm_sec;
+}
+
+i64 SDateToFileTime(const _ORV_DATETIME& dateTime, i64& unixTime) {
+    unixTime = SFromDataTime(dateTime);
+    return unixTime;
+}
+
+char* SFormatTime(i64 unixTime, char* buffer, u32 size) {
+    if (!buffer || size == 0) return buffer;
+    tm t = LocalTm(unixTime);
+    snprintf(buffer, size, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+             t.tm_min, t.tm_sec);
+    return buffer;
+}
+
+char* SFormatNow(char* buffer, u32 size) { return SFormatTime(SGetTime(), buffer, size); }
+
+void STimeValue::Normalize() {
+    sec += usec / 1000000;
+    usec %= 1000000;
+    if (sec > 0 && usec < 0) {
+        sec -= 1;
+        usec += 1000000;
+    } else if (sec < 0 && usec > 0) {
+        sec += 1;
+        usec -= 1000000;
+    }
+}
+
+STimeValue& STimeValue::operator++() {
+    ++usec;
+    Normalize();
+    return *this;
+}
+
+STimeValue STimeValue::operator++(int) {
+    STimeValue old = *this;
+    ++*this;
+    return old;
+}
+
+STimeValue& STimeValue::operator--() {
+    --usec;
+    Normalize();
+    return *this;
+}
+
+STimeValue STimeValue::operator--(int) {
+    STimeValue old = *this;
+    --*this;
+    return old;
+}
