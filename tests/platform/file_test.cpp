@@ -1,0 +1,391 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+using orvtest::ReadFile;
+using orvtest::TempDir;
+using orvtest::WriteFile;
+
+namespace {
+
+bool IsLink(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+}  // namespace
+
+TEST(File, OpenTruncatesOnlyWithWriteAndTruncate) {
+    TempDir dir;
+    const std::string f = dir.file("a.bin");
+    EXPECT_EQ(SFileOpen(f.c_str(), SFILE_WRITE), -1) << "open never creates";
+    ASSERT_TRUE(WriteFile(f, "hello"));
+
+    i32 fd = SFileOpen(f.c_str(), SFILE_TRUNC);  // read-only, no truncation
+    ASSERT_GE(fd, 0);
+    u32 count = 99;
+    EXPECT_EQ(SFileWrite(fd, "x", 1, count), 0);
+    SFileClose(fd);
+    EXPECT_EQ(ReadFile(f), "hello");
+
+    fd = SFileOpen(f.c_str(), SFILE_WRITE | SFILE_TRUNC);
+    ASSERT_GE(fd, 0);
+    SFileClose(fd);
+    EXPECT_EQ(ReadFile(f), "");
+    EXPECT_EQ(SFileOpen(nullptr, 0), -1);
+}
+
+TEST(File, CreateIsExclusiveUnlessTruncating) {
+    TempDir dir;
+    const std::string f = dir.file("c.bin");
+    i32 fd = SFileCreate(f.c_str(), 0);
+    ASSERT_GE(fd, 0);
+    u32 count = 0;
+    EXPECT_EQ(SFileWrite(fd, "abcdef", 6, count), 1);
+    EXPECT_EQ(count, 6u);
+    SFileClose(fd);
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0100, 0u) << "no exec bit without flag 4";
+
+    EXPECT_EQ(SFileCreate(f.c_str(), 0), -1);
+    EXPECT_EQ(ReadFile(f), "abcdef");
+    fd = SFileCreate(f.c_str(), SFILE_TRUNC);
+    ASSERT_GE(fd, 0);
+    SFileClose(fd);
+    EXPECT_EQ(ReadFile(f), "");
+
+    const std::string x = dir.file("x.sh");
+    fd = SFileCreate(x.c_str(), SFILE_EXEC);
+    ASSERT_GE(fd, 0);
+    SFileClose(fd);
+    ASSERT_EQ(stat(x.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0100, 0u);
+}
+
+TEST(File, ReadSeekLengthAndEof) {
+    TempDir dir;
+    const std::string f = dir.file("r.bin");
+    ASSERT_TRUE(WriteFile(f, "0123456789"));
+    EXPECT_EQ(SFileGetFileLength(f.c_str()), 10);
+    EXPECT_EQ(SFileGetFileLength(static_cast<const char*>(nullptr)), -1);
+    EXPECT_EQ(SFileGetFileLength(dir.file("none").c_str()), -1);
+
+    i32 fd = SFileOpen(f.c_str(), SFILE_READ);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(SFileGetFileLength(fd), 10);
+    EXPECT_EQ(SFileSeek(fd, 0, 4), 4);
+    EXPECT_EQ(SFileSeek(fd, 1, 2), 6);
+    EXPECT_EQ(SFileGetPosition(fd), 6);
+    EXPECT_EQ(SFileSeek(fd, 2, -1), 9);
+    char buf[16];
+    u32 count = 0;
+    EXPECT_EQ(SFileRead(fd, buf, sizeof(buf), count), 1);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(buf[0], '9');
+    count = 77;
+    EXPECT_EQ(SFileRead(fd, buf, sizeof(buf), count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(SFileIsEOF(fd), 1);
+    i64 atime = 0, mtime = 0;
+    EXPECT_EQ(SFileGetFileTimeInformation(fd, atime, mtime), 1);
+    EXPECT_GT(mtime, 0);
+    SFileClose(fd);
+
+    count = 5;
+    EXPECT_EQ(SFileRead(-1, buf, 1, count), 0);
+    EXPECT_EQ(count, 5u) << "count untouched for fd -1";
+    EXPECT_EQ(SFileSeek(-1, 0, 0), -1);
+    EXPECT_EQ(SFileIsEOF(-1), 0);
+    EXPECT_EQ(SFileGetFileTimeInformation(-1, atime, mtime), 0);
+    SFileClose(-1);
+
+    EXPECT_EQ(SFileChmodAll(f.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0754u);
+    EXPECT_EQ(SFileChmodAll(nullptr), 0);
+}
+
+TEST(Path, CatPathPutsExactlyOneSlash) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* want;
+    } cases[] = {
+        {"a/b", "c", "a/b/c"},      {"a/b/", "c", "a/b/c"},          {"a/b", "/c", "a/b/c"},
+        {"a/b/", "/c", "a/b/c"},    {"a\\b\\", "c\\d", "a/b/c/d"},   {"a\\b", "\\c", "a/b/c"},
+        {"", "c", ""},              {"/", "/x", "/x"},
+    };
+    for (const Case& c : cases) {
+        char buf[ORV_MAX_PATH];
+        strcpy(buf, c.path);
+        EXPECT_EQ(SStrCatPath(buf, c.name), 1) << c.path << " + " << c.name;
+        EXPECT_STREQ(buf, c.want) << c.path << " + " << c.name;
+    }
+}
+
+TEST(Path, CatPathCutsAtTheBufferAndSaysSo) {
+    char buf[ORV_MAX_PATH];
+    std::string longPath(250, 'p');
+    strcpy(buf, longPath.c_str());
+    EXPECT_EQ(SStrCatPath(buf, "name.txt"), 0);
+    EXPECT_EQ(strlen(buf), ORV_MAX_PATH - 1);
+    EXPECT_EQ(std::string(buf), longPath + "/name");
+
+    std::string full(255, 'q');
+    strcpy(buf, full.c_str());
+    EXPECT_EQ(SStrCatPath(buf, "x"), 0);
+    EXPECT_EQ(std::string(buf), full);
+}
+
+TEST(Path, SplittingHelpers) {
+    char out[ORV_MAX_PATH];
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* file;
+        const char* app;
+    } cases[] = {
+        {"a/b/c.tar.gz", "a/b/", "c.tar.gz", "c.tar"},
+        {"name.txt", "./", "name.txt", "name"},
+        {"a\\\\b\\c.lua", "a//b/", "c.lua", "c"},
+        {"dir/", "dir/", "", ""},
+        {"noext", "./", "noext", "noext"},
+    };
+    for (const Case& c : cases) {
+        SStrGetPath(c.path, out);
+        EXPECT_STREQ(out, c.dir) << c.path;
+        SStrGetFileName(c.path, out);
+        EXPECT_STREQ(out, c.file) << c.path;
+        SStrGetAppName(c.path, out);
+        EXPECT_STREQ(out, c.app) << c.path;
+    }
+
+    EXPECT_EQ(SStrParentPath("a/b/c", out, sizeof(out)), 1);
+    EXPECT_STREQ(out, "a/b");
+    EXPECT_EQ(SStrParentPath("a\\b", out, sizeof(out)), 1);
+    EXPECT_STREQ(out, "a");
+    EXPECT_EQ(SStrParentPath("/top", out, sizeof(out)), 1);
+    EXPECT_STREQ(out, "");
+    strcpy(out, "keep");
+    EXPECT_EQ(SStrParentPath("plain", out, sizeof(out)), 0);
+    EXPECT_STREQ(out, "keep");
+    char small[4];
+    EXPECT_EQ(SStrParentPath("abcdef/g", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "abc");
+
+    char fmt[] = "a\\b\\\\c";
+    SStrFormatPath(fmt);
+    EXPECT_STREQ(fmt, "a/b//c");
+    std::string longSrc(400, '\\');
+    SStrFormatPath(longSrc.c_str(), out);
+    EXPECT_EQ(std::string(out), std::string(ORV_MAX_PATH - 1, '/'));
+    SStrFormatPath(static_cast<char*>(nullptr));
+    SStrGetPath(nullptr, out);
+}
+
+TEST(Path, TempNamesAndPrivateTempFiles) {
+    char dir[ORV_MAX_PATH];
+    ASSERT_EQ(SStrGetTempPath(dir), 1);
+    EXPECT_STREQ(dir, "/tmp/orv/");
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/orv", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    char name[ORV_MAX_PATH];
+    EXPECT_EQ(SStrGetTempFile(name, "(listfile)", 255), 1);
+    EXPECT_STREQ(name, "/tmp/orv/(listfile)000000ff.tmp");
+    EXPECT_EQ(SStrGetTempFile(name, std::string(300, 'x').c_str(), 1), 0);
+    EXPECT_EQ(strlen(name), ORV_MAX_PATH - 1);
+
+    char a[ORV_MAX_PATH], b[ORV_MAX_PATH];
+    i32 fa = SFileCreateTemp("(attributes)", a);
+    i32 fb = SFileCreateTemp("(attributes)", b);
+    ASSERT_GE(fa, 0);
+    ASSERT_GE(fb, 0);
+    EXPECT_STRNE(a, b);
+    EXPECT_EQ(strncmp(a, "/tmp/orv/(attributes)", 21), 0);
+    EXPECT_EQ(strlen(a), strlen("/tmp/orv/(attributes)") + 8 + 4);
+    ASSERT_EQ(lstat(a, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    u32 count = 0;
+    EXPECT_EQ(SFileWrite(fa, "ok", 2, count), 1);
+    SFileClose(fa);
+    SFileClose(fb);
+    EXPECT_EQ(ReadFile(a), "ok");
+    EXPECT_EQ(SDirDelete(a), 1);
+    EXPECT_EQ(SDirDelete(b), 1);
+    EXPECT_EQ(SFileCreateTemp(std::string(300, 'x').c_str(), a), -1);
+    EXPECT_STREQ(a, "");
+}
+
+TEST(Dir, CreateNestedIterateAndCurrent) {
+    TempDir tmp;
+    const std::string deep = tmp.file("one/two/three");
+    EXPECT_EQ(SDirIsExist(deep.c_str()), 0);
+    EXPECT_EQ(SDirCreate(deep.c_str(), 0), 1);
+    EXPECT_EQ(SDirIsDirectory(tmp.file("one").c_str()), 1);
+    EXPECT_EQ(SDirIsDirectory(deep.c_str()), 1);
+    EXPECT_EQ(SDirCreate(deep.c_str(), 0), 1) << "again: already exists";
+    struct stat st;
+    ASSERT_EQ(stat(deep.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(WriteFile(tmp.file("one/f1"), "1"));
+    ASSERT_TRUE(WriteFile(tmp.file("one/f2"), "2"));
+    EXPECT_EQ(SDirIsDirectory(tmp.file("one/f1").c_str()), 0);
+    EXPECT_EQ(SDirIsExist(tmp.file("one/f1").c_str()), 1);
+    std::vector<std::string> names;
+    EXPECT_EQ(SDirIterateFiles(
+                  tmp.file("one").c_str(),
+                  [](const char* name, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); },
+                  &names),
+              1);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"f1", "f2", "two"}));
+    EXPECT_EQ(SDirIterateFiles(tmp.file("missing").c_str(), [](const char*, void*) {}, nullptr), 0);
+    EXPECT_EQ(SDirIterateFiles(nullptr, [](const char*, void*) {}, nullptr), 0);
+
+    char before[ORV_MAX_PATH];
+    ASSERT_GT(SDirGetCurrent(before, sizeof(before)), 0u);
+    ASSERT_EQ(SDirSetCurrent(deep.c_str()), 1);
+    char now[ORV_MAX_PATH];
+    const u32 len = SDirGetCurrent(now, sizeof(now));
+    EXPECT_EQ(len, strlen(now));
+    EXPECT_NE(std::string(now).find("one/two/three"), std::string::npos);
+    EXPECT_EQ(SGetModulePath(now, sizeof(now)), 1);
+    char tiny[2];
+    EXPECT_EQ(SDirGetCurrent(tiny, sizeof(tiny)), 0u);
+    ASSERT_EQ(SDirSetCurrent(before), 1);
+    EXPECT_EQ(SDirSetCurrent(tmp.file("missing").c_str()), 0);
+}
+
+// A tree with a file, a nested folder and links to a folder and a file outside it: delete, copy and move must
+// treat the links as links and leave their targets alone.
+class DirTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        outside = tmp.file("outside");
+        ASSERT_EQ(SDirCreate(outside.c_str(), 0), 1);
+        ASSERT_TRUE(WriteFile(outside + "/keep.txt", "precious"));
+        src = tmp.file("src");
+        ASSERT_EQ(SDirCreate((src + "/sub").c_str(), 0), 1);
+        ASSERT_TRUE(WriteFile(src + "/a.txt", "alpha"));
+        ASSERT_TRUE(WriteFile(src + "/sub/b.txt", "beta"));
+        chmod((src + "/sub/b.txt").c_str(), 0640);
+        ASSERT_EQ(symlink(outside.c_str(), (src + "/sub/dirlink").c_str()), 0);
+        ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), (src + "/filelink").c_str()), 0);
+    }
+    void ExpectOutsideIntact() {
+        EXPECT_EQ(ReadFile(outside + "/keep.txt"), "precious");
+    }
+    void ExpectCopy(const std::string& dst) {
+        EXPECT_EQ(ReadFile(dst + "/a.txt"), "alpha");
+        EXPECT_EQ(ReadFile(dst + "/sub/b.txt"), "beta");
+        struct stat st;
+        ASSERT_EQ(stat((dst + "/sub/b.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_TRUE(IsLink(dst + "/sub/dirlink"));
+        EXPECT_TRUE(IsLink(dst + "/filelink"));
+        char target[ORV_MAX_PATH] = {};
+        ASSERT_GT(readlink((dst + "/sub/dirlink").c_str(), target, sizeof(target) - 1), 0);
+        EXPECT_EQ(std::string(target), outside);
+    }
+    TempDir tmp;
+    std::string outside, src;
+};
+
+TEST_F(DirTree, DeleteRemovesLinksNotTargets) {
+    EXPECT_EQ(SDirDelete(src.c_str()), 1);
+    EXPECT_EQ(SDirIsExist(src.c_str()), 0);
+    ExpectOutsideIntact();
+    EXPECT_EQ(SDirDelete(src.c_str()), 0) << "nothing left to remove";
+    EXPECT_EQ(SDirDelete(nullptr), 0);
+}
+
+TEST_F(DirTree, DeleteOfALinkToAFolderRemovesOnlyTheLink) {
+    const std::string link = tmp.file("top_link");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    EXPECT_EQ(SDirDelete(link.c_str()), 1);
+    EXPECT_FALSE(IsLink(link));
+    ExpectOutsideIntact();
+}
+
+TEST_F(DirTree, CopyCopiesLinksAsLinks) {
+    const std::string dst = tmp.file("dst");
+    EXPECT_EQ(SDirCopy(src.c_str(), dst.c_str(), 0), 1);
+    ExpectCopy(dst);
+    ExpectOutsideIntact();
+    // Deleting the copy must not reach through its links either.
+    EXPECT_EQ(SDirDelete(dst.c_str()), 1);
+    ExpectOutsideIntact();
+}
+
+TEST_F(DirTree, CopyWithoutOverwriteKeepsExistingFiles) {
+    const std::string dst = tmp.file("dst");
+    ASSERT_EQ(SDirCreate(dst.c_str(), 0), 1);
+    ASSERT_TRUE(WriteFile(dst + "/a.txt", "mine"));
+    ASSERT_TRUE(WriteFile(dst + "/extra", "x"));
+    EXPECT_EQ(SDirCopy(src.c_str(), dst.c_str(), 0), 1);
+    EXPECT_EQ(ReadFile(dst + "/a.txt"), "mine");
+    EXPECT_EQ(ReadFile(dst + "/extra"), "x");
+    EXPECT_EQ(SDirCopy((src + "/a.txt").c_str(), (dst + "/a.txt").c_str(), 0), 1);
+    EXPECT_EQ(ReadFile(dst + "/a.txt"), "mine");
+
+    EXPECT_EQ(SDirCopy(src.c_str(), dst.c_str(), 1), 1);
+    ExpectCopy(dst);
+    EXPECT_EQ(SDirIsExist((dst + "/extra").c_str()), 0) << "overwrite replaces the whole tree";
+    ExpectOutsideIntact();
+}
+
+TEST_F(DirTree, CopyNeverWritesThroughALinkAtTheDestination) {
+    const std::string dst = tmp.file("dst");
+    ASSERT_EQ(SDirCreate(dst.c_str(), 0), 1);
+    // A link where a source file lands, and a link where a source folder lands.
+    ASSERT_EQ(symlink((outside + "/keep.txt").c_str(), (dst + "/a.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (dst + "/sub").c_str()), 0);
+    EXPECT_EQ(SDirCopy((src + "/a.txt").c_str(), (dst + "/a.txt").c_str(), 1), 1);
+    EXPECT_FALSE(IsLink(dst + "/a.txt"));
+    EXPECT_EQ(ReadFile(dst + "/a.txt"), "alpha");
+    EXPECT_EQ(SDirCopy((src + "/sub").c_str(), (dst + "/sub").c_str(), 0), 0);
+    EXPECT_EQ(SDirIsExist((outside + "/b.txt").c_str()), 0);
+    ExpectOutsideIntact();
+}
+
+TEST_F(DirTree, MoveMovesTheTreeAndItsLinks) {
+    const std::string dst = tmp.file("moved");
+    EXPECT_EQ(SDirMove(src.c_str(), dst.c_str(), 0), 1);
+    EXPECT_EQ(SDirIsExist(src.c_str()), 0);
+    ExpectCopy(dst);
+    ExpectOutsideIntact();
+
+    EXPECT_EQ(SDirMove((dst + "/a.txt").c_str(), tmp.file("a_moved").c_str(), 0), 1);
+    EXPECT_EQ(ReadFile(tmp.file("a_moved")), "alpha");
+    EXPECT_EQ(SDirMove(tmp.file("missing").c_str(), tmp.file("x").c_str(), 0), 0);
+}
+
+TEST_F(DirTree, EntriesWhosePathWouldBeCutAreNotTouched) {
+    // The joined path of the long entry does not fit in 255 characters: the walk must skip it, not act on
+    // a cut name (which here would be the sibling "l...l" file).
+    std::string base = src + "/";
+    std::string shortName(ORV_MAX_PATH - 1 - base.size(), 'l');
+    std::string longName = shortName + "zz";
+    if (longName.size() > 255) GTEST_SKIP() << "temp folder path too long for this case";
+    ASSERT_TRUE(WriteFile(base + shortName, "sibling"));
+    ASSERT_TRUE(WriteFile(base + longName, "long"));
+    EXPECT_EQ(SDirDelete(src.c_str()), 0);
+    EXPECT_EQ(ReadFile(base + longName), "long");
+    EXPECT_EQ(SDirIsExist((src + "/a.txt").c_str()), 0);
+    ExpectOutsideIntact();
+}
