@@ -1,0 +1,130 @@
+#include "platform/uuid.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/logic_uuid.h"
+#include "platform/thread.h"
+
+namespace {
+
+std::string Text(const SUUID& u) {
+    char b[50];
+    u.ToString(b, sizeof(b));
+    return b;
+}
+
+// The address eth0..eth3 (in that order) or else the first non-loopback interface shows under /sys, or ""
+// when the machine has none.
+std::string ExpectedNode() {
+    auto read = [](const std::string& name) {
+        std::ifstream f("/sys/class/net/" + name + "/address");
+        std::string a;
+        std::getline(f, a);
+        return a.size() == 17 && a != "00:00:00:00:00:00" ? a : std::string();
+    };
+    for (const char* n : {"eth0", "eth1", "eth2", "eth3"})
+        if (auto a = read(n); !a.empty()) return a;
+    return "";
+}
+
+}  // namespace
+
+TEST(Uuid, TextOfFixedRecord) {
+    SUUID zero;
+    EXPECT_EQ(Text(zero), "00000000-0000-0000-00000000-000000000000-00000000");
+    SUUID u;
+    u.m_timeLow = 0x01234567;
+    u.m_timeMid = 0x89AB;
+    u.m_timeHiVersion = 0x1000;
+    u.m_sequence = 5;
+    const u8 node[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::memcpy(u.m_node, node, 6);
+    u.m_thread = 0x0102;
+    u.m_process = 0x0304;
+    EXPECT_EQ(Text(u), "01234567-89ab-1000-00000005-001a2b3c4d5e-01020304");
+    EXPECT_EQ(Text(u).size(), 49u);
+
+    SLUUID key(u);
+    EXPECT_STREQ(key.Text(), "01234567-89ab-1000-00000005-001a2b3c4d5e-01020304");
+    EXPECT_EQ(key.m_text[49], '\0');
+    EXPECT_EQ(static_cast<const void*>(&key), static_cast<const void*>(key.m_text));
+    char small[10];
+    u.ToString(small, sizeof(small));
+    EXPECT_STREQ(small, "01234567-");
+}
+
+TEST(Uuid, GeneratedFields) {
+    SUUID a, b;
+    timespec t0{};
+    clock_gettime(CLOCK_REALTIME, &t0);
+    ASSERT_EQ(SUUID::Generate(a), 1);
+    ASSERT_EQ(SUUID::Generate(b), 1);
+    EXPECT_EQ(b.m_sequence, a.m_sequence + 1);
+    EXPECT_EQ(a.m_timeHiVersion & 0xF000, 0x1000);
+    EXPECT_EQ(a.m_process, static_cast<u32>(getpid()) & 0xFFFF);
+    EXPECT_EQ(a.m_thread, static_cast<u32>(SThreadGetCurID()) & 0xFFFF);
+    // The time is real time in 100 ns units, not time since boot.
+    const u64 t = u64(a.m_timeLow) | (u64(a.m_timeMid) << 32) | (u64(a.m_timeHiVersion & 0x0FFF) << 48);
+    const u64 now = u64(t0.tv_sec) * 10000000u + u64(t0.tv_nsec) / 100u;
+    EXPECT_LE(now - 10000000u, t);
+    EXPECT_LE(t, now + 10000000u);
+    // One node address for the whole process, never all zero.
+    EXPECT_EQ(0, std::memcmp(a.m_node, b.m_node, 6));
+    const u8 zero[6] = {};
+    EXPECT_NE(0, std::memcmp(a.m_node, zero, 6));
+    const std::string want = ExpectedNode();
+    if (!want.empty()) {
+        char got[18];
+        std::snprintf(got, sizeof(got), "%02x:%02x:%02x:%02x:%02x:%02x", a.m_node[0], a.m_node[1], a.m_node[2],
+                      a.m_node[3], a.m_node[4], a.m_node[5]);
+        EXPECT_EQ(want, got);
+    }
+}
+
+TEST(Uuid, MillionFromFourThreadsNeverRepeat) {
+    constexpr int kThreads = 4, kEach = 250000;
+    std::vector<std::array<u8, 26>> all(kThreads * kEach);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&all, t] {
+            for (int i = 0; i < kEach; ++i) {
+                SUUID u;
+                SUUID::Generate(u);
+                std::memcpy(all[size_t(t) * kEach + i].data(), &u, 26);
+            }
+        });
+    for (auto& th : threads) th.join();
+    // libc's sort keeps this quick in an unoptimised build.
+    std::qsort(all.data(), all.size(), 26, [](const void* x, const void* y) { return std::memcmp(x, y, 26); });
+    size_t repeats = 0;
+    for (size_t i = 1; i < all.size(); ++i) repeats += std::memcmp(all[i - 1].data(), all[i].data(), 26) == 0;
+    EXPECT_EQ(repeats, 0u);
+}
+
+TEST(LogicUuid, OrderAndEquality) {
+    SLUUID empty, a("0000000a-0000-1000-00000001-001a2b3c4d5e-00010002"),
+        b("0000000b-0000-1000-00000001-001a2b3c4d5e-00010002");
+    EXPECT_EQ(empty, SLUUID(""));
+    EXPECT_EQ(empty, SLUUID(static_cast<const char*>(nullptr)));
+    EXPECT_LT(empty, a);
+    EXPECT_LT(a, b);
+    EXPECT_EQ(a, SLUUID(a.Text()));
+    EXPECT_NE(a, b);
+    // Unsigned byte order: a high byte sorts after ASCII.
+    EXPECT_LT(SLUUID("z"), SLUUID("\xC8"));
+    // A text longer than 49 characters is cut, keeping the terminating zero.
+    SLUUID longKey(std::string(80, 'k').c_str());
+    EXPECT_EQ(std::string(longKey.Text()), std::string(49, 'k'));
+    std::map<SLUUID, int> m{{b, 2}, {a, 1}};
+    EXPECT_EQ(m.begin()->second, 1);
+}
