@@ -1,0 +1,110 @@
+#include "platform/multilock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+TEST(FreeLock, FilledStackPopsHighestFirst) {
+    SFreeLock s;
+    ASSERT_EQ(s.Create(5, 1), 1);
+    EXPECT_EQ(s.GetFreeCount(), 5);
+    for (i32 want = 4; want >= 0; --want) {
+        EXPECT_EQ(s.Pop(), want);
+        EXPECT_EQ(s.GetFreeCount(), want);
+    }
+    EXPECT_EQ(s.Pop(), -1);
+    EXPECT_EQ(s.GetFreeCount(), 0);
+
+    // Last pushed, first popped; the same index can go round again.
+    EXPECT_EQ(s.Push(2), 1);
+    EXPECT_EQ(s.Push(0), 1);
+    EXPECT_EQ(s.Pop(), 0);
+    EXPECT_EQ(s.Push(0), 1);
+    EXPECT_EQ(s.Pop(), 0);
+    EXPECT_EQ(s.Pop(), 2);
+    EXPECT_EQ(s.Pop(), -1);
+}
+
+TEST(FreeLock, RangeChecksAndSizes) {
+    SFreeLock s;
+    EXPECT_EQ(s.Create(-1, 0), 0);
+    ASSERT_EQ(s.Create(5, 0), 1);
+    EXPECT_EQ(s.Pop(), -1);  // created empty
+    EXPECT_EQ(s.Push(5), 0);
+    EXPECT_EQ(s.Push(-1), 0);
+    EXPECT_EQ(s.GetFreeCount(), 0);
+
+    // Inline links up to 20, a heap array above (ASan checks that Clear frees exactly the latter).
+    for (i32 cap : {20, 21, 1000}) {
+        SFreeLock t;
+        ASSERT_EQ(t.Create(cap, 1), 1);
+        EXPECT_EQ(t.Pop(), cap - 1);
+        t.Clear();
+        EXPECT_EQ(t.Pop(), -1);
+        EXPECT_EQ(t.Push(0), 0);  // capacity 0 after Clear
+        ASSERT_EQ(t.Create(cap, 1), 1);
+        EXPECT_EQ(t.GetFreeCount(), cap);
+    }
+}
+
+TEST(FreeLock, ConcurrentPopPushKeepsEveryIndexOnce) {
+    constexpr i32 kCap = 64;
+    constexpr i32 kThreads = 4;
+    constexpr i32 kPairs = 1000000 / kThreads;
+    SFreeLock s;
+    ASSERT_EQ(s.Create(kCap, 1), 1);
+    std::vector<std::atomic<i32>> owners(kCap);
+    std::atomic<i32> errors{0};
+    std::vector<std::thread> ts;
+    for (i32 t = 0; t < kThreads; ++t)
+        ts.emplace_back([&] {
+            i32 held[3];
+            for (i32 i = 0; i < kPairs; ++i) {
+                // Hold a few at once so pops and pushes of different indexes interleave.
+                i32 n = 1 + (i % 3);
+                for (i32 k = 0; k < n; ++k) {
+                    held[k] = s.Pop();
+                    if (held[k] < 0 || owners[held[k]].fetch_add(1) != 0) errors.fetch_add(1);
+                }
+                for (i32 k = n - 1; k >= 0; --k) {
+                    if (held[k] < 0) continue;
+                    owners[held[k]].fetch_sub(1);
+                    s.Push(held[k]);
+                }
+            }
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(s.GetFreeCount(), kCap);
+    std::vector<i32> seen(kCap, 0);
+    for (i32 i = 0; i < kCap; ++i) {
+        i32 x = s.Pop();
+        ASSERT_GE(x, 0);
+        ++seen[x];
+    }
+    EXPECT_EQ(s.Pop(), -1);
+    for (i32 i = 0; i < kCap; ++i) EXPECT_EQ(seen[i], 1) << i;
+}
+
+TEST(MultiLock, TakesFirstFreeFromStart) {
+    SMultiLock m;
+    EXPECT_EQ(m.Open(0), 0);
+    ASSERT_EQ(m.Open(3), 1);
+    EXPECT_EQ(m.Lock(1), 1);
+    EXPECT_EQ(m.Lock(1), 2);
+    EXPECT_EQ(m.Lock(1), 0);
+    EXPECT_EQ(m.Lock(1), -1);
+    EXPECT_EQ(m.Unlock(2), 1);
+    EXPECT_EQ(m.Unlock(2), 0);  // already free
+    EXPECT_EQ(m.Unlock(3), 0);  // out of range
+    EXPECT_EQ(m.Lock(0), 2);
+    EXPECT_EQ(m.Lock(0), -1);
+
+    SMultiLock big;
+    ASSERT_EQ(big.Open(500), 1);
+    EXPECT_EQ(big.Lock(499), 499);
+    EXPECT_EQ(big.Lock(499), 0);
+    big.Close();
+    EXPECT_EQ(big.Lock(0), -1);
+}

@@ -1,0 +1,257 @@
+#include "platform/ringbuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/thread.h"
+
+namespace {
+
+// A ring of total 101 bytes and maximum packet 48: capacity 49, tail area at offset 53.
+struct SmallRing : ::testing::Test {
+    u8 mem[101];
+    SRingBuffer ring;
+    void SetUp() override { ASSERT_EQ(ring.Init(mem, sizeof(mem), 48), 1); }
+    // Moves both positions to `at` with a throw-away send and receive.
+    void Advance(u32 at) {
+        std::vector<u8> junk(at, 0xEE);
+        ASSERT_EQ(ring.Send(junk.data(), at), 1);
+        ASSERT_NE(ring.Recv(at), nullptr);
+        ASSERT_EQ(ring.Recv(1), nullptr);  // an empty receive releases the hand-out
+    }
+};
+
+}  // namespace
+
+TEST(RingBuffer, InitSizes) {
+    u8 mem[128];
+    SRingBuffer r;
+    EXPECT_EQ(r.Init(mem, 100, 48), 0);
+    EXPECT_EQ(r.Init(nullptr, 101, 48), 0);
+    EXPECT_EQ(r.Init(mem, 0xFFFFFFFFu, 0x80000000u), 0);  // 2 * M + 4 overflows 32 bits
+    ASSERT_EQ(r.Init(mem, 101, 48), 1);
+    EXPECT_EQ(r.GetCapacity(), 49u);
+    EXPECT_EQ(r.GetEmptySize(), 48u);
+    EXPECT_EQ(r.GetDataSize(), 0u);
+    r.Clear();
+    EXPECT_EQ(r.GetEmptySize(), 0u);
+    EXPECT_EQ(r.Send("x", 1), 0);
+    EXPECT_EQ(r.Reinit(), 0);
+    u32 len = 7;
+    EXPECT_EQ(r.RecvPak(len), nullptr);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(r.PreFillEmpty(len), nullptr);
+    EXPECT_EQ(r.PreSuckData(len), nullptr);
+}
+
+TEST_F(SmallRing, OneByteAlwaysStaysFree) {
+    u8 data[48];
+    for (int i = 0; i < 48; ++i) data[i] = static_cast<u8>(i);
+    EXPECT_EQ(ring.CanFill(48), 1);
+    EXPECT_EQ(ring.CanFill(49), 0);
+    EXPECT_EQ(ring.Send(data, 48), 1);
+    EXPECT_EQ(ring.GetEmptySize(), 0u);
+    EXPECT_EQ(ring.CanFill(1), 0);
+    EXPECT_EQ(ring.Send(data, 1), 0);
+    EXPECT_EQ(ring.SendBuffer(data, 1), 0u);
+    EXPECT_EQ(ring.GetDataSize(), 48u);
+    EXPECT_EQ(ring.CanSuck(48), 1);
+    EXPECT_EQ(ring.CanSuck(49), 0);
+    u8* got = ring.Recv(48);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(memcmp(got, data, 48), 0);
+    // Refusals consume nothing.
+    EXPECT_EQ(ring.Send(nullptr, 1), 0);
+    EXPECT_EQ(ring.Send(data, 0), 0);
+    EXPECT_EQ(ring.Recv(0), nullptr);
+    EXPECT_EQ(ring.Recv(49), nullptr);
+}
+
+TEST_F(SmallRing, PacketLimits) {
+    u8 body[48] = {};
+    EXPECT_EQ(ring.SendPak(body, 45), 0);  // M - 3
+    EXPECT_EQ(ring.SendPak(nullptr, 3), 0);
+    EXPECT_EQ(ring.SendPak(body, 44), 1);  // M - 4
+    EXPECT_EQ(ring.GetEmptySize(), 0u);
+    u32 len = 0;
+    EXPECT_NE(ring.RecvPak(len), nullptr);
+    EXPECT_EQ(len, 44u);
+    EXPECT_EQ(ring.RecvPak(len), nullptr);
+    EXPECT_EQ(len, 0u);
+}
+
+TEST_F(SmallRing, StraddlingPacketComesFromTailArea) {
+    Advance(40);  // 9 bytes to the ring's end
+    u8 body[20];
+    for (int i = 0; i < 20; ++i) body[i] = static_cast<u8>(100 + i);
+    ASSERT_EQ(ring.SendPak(body, 20), 1);
+    u32 len = 0;
+    u8* got = ring.RecvPak(len);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(len, 20u);
+    EXPECT_EQ(got, mem + 53);  // handed out from the tail area
+    EXPECT_EQ(memcmp(got, body, 20), 0);
+}
+
+TEST_F(SmallRing, PartialPacketsWait) {
+    u32 n = 10;
+    ASSERT_EQ(ring.Send(&n, 2), 1);
+    u32 len = 99;
+    EXPECT_EQ(ring.RecvPak(len), nullptr);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(ring.GetDataSize(), 2u);  // nothing consumed
+    ASSERT_EQ(ring.Send(reinterpret_cast<u8*>(&n) + 2, 2), 1);
+    ASSERT_EQ(ring.Send("01234", 5), 1);
+    EXPECT_EQ(ring.RecvPak(len), nullptr);  // length read, half the body
+    EXPECT_EQ(ring.GetPendingLength(), 10u);
+    ASSERT_EQ(ring.Send("56789", 5), 1);
+    u8* got = ring.RecvPak(len);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(len, 10u);
+    EXPECT_EQ(memcmp(got, "0123456789", 10), 0);
+    EXPECT_EQ(ring.GetPendingLength(), 0u);
+}
+
+TEST_F(SmallRing, ZeroLengthPacketIsSkipped) {
+    ASSERT_EQ(ring.SendPak(nullptr, 0), 1);
+    ASSERT_EQ(ring.SendPak("abc", 3), 1);
+    u32 len = 5;
+    EXPECT_EQ(ring.RecvPak(len), nullptr);
+    EXPECT_EQ(len, 0u);
+    u8* got = ring.RecvPak(len);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(len, 3u);
+    EXPECT_EQ(memcmp(got, "abc", 3), 0);
+}
+
+TEST_F(SmallRing, OversizedDeclaredLengthIsVisiblyBroken) {
+    u32 n = 49;  // above the maximum packet
+    ASSERT_EQ(ring.Send(&n, 4), 1);
+    ASSERT_EQ(ring.Send("xyz", 3), 1);
+    u32 len = 0;
+    EXPECT_EQ(ring.IsBroken(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ring.RecvPak(len), nullptr);
+    EXPECT_EQ(ring.IsBroken(), 1);
+    EXPECT_EQ(ring.GetPendingLength(), 49u);
+    ASSERT_EQ(ring.Reinit(), 1);
+    EXPECT_EQ(ring.IsBroken(), 0);
+}
+
+TEST_F(SmallRing, HandedOutBytesSurviveAFullProducer) {
+    ASSERT_EQ(ring.Send("hello", 5), 1);
+    u8* got = ring.Recv(5);
+    ASSERT_NE(got, nullptr);
+    u8 fill[48];
+    memset(fill, 0x55, sizeof(fill));
+    EXPECT_EQ(ring.SendBuffer(fill, 48), 43u);  // the hand-out is not released yet
+    EXPECT_EQ(memcmp(got, "hello", 5), 0);
+    EXPECT_EQ(ring.Recv(43), got + 5);  // releases "hello"
+    EXPECT_EQ(ring.GetEmptySize(), 5u);
+}
+
+TEST_F(SmallRing, InPlaceFillWrapsToTheBase) {
+    Advance(30);
+    u32 len = 0;
+    u8* at = ring.PreFillEmpty(len);
+    EXPECT_EQ(at, mem + 30);
+    EXPECT_EQ(len, 19u);  // to the ring's end
+    EXPECT_EQ(ring.EndFillEmpty(20), 0);
+    memset(at, 7, len);
+    EXPECT_EQ(ring.EndFillEmpty(len), 1);
+    at = ring.PreFillEmpty(len);
+    EXPECT_EQ(at, mem);  // wrapped
+    EXPECT_EQ(len, 29u);  // up to one byte before the reader
+
+    u8* data = ring.PreSuckData(len);
+    EXPECT_EQ(data, mem + 30);
+    EXPECT_EQ(len, 19u);
+    EXPECT_EQ(ring.EndSuckData(20), 0);
+    EXPECT_EQ(ring.EndSuckData(19), 1);
+    EXPECT_EQ(ring.PreSuckData(len), nullptr);
+    EXPECT_EQ(ring.GetDataSize(), 0u);
+
+    // With the reader at the base, filling to the end must leave the free byte.
+    ring.Reinit();
+    at = ring.PreFillEmpty(len);
+    EXPECT_EQ(at, mem);
+    EXPECT_EQ(len, 48u);
+}
+
+TEST_F(SmallRing, RecvBufferHandsOutAllItCan) {
+    Advance(40);
+    u8 data[30];
+    for (int i = 0; i < 30; ++i) data[i] = static_cast<u8>(i);
+    ASSERT_EQ(ring.Send(data, 30), 1);
+    u32 len = 0;
+    u8* got = ring.RecvBuffer(len);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(len, 30u);
+    EXPECT_EQ(memcmp(got, data, 30), 0);
+    EXPECT_EQ(ring.RecvBuffer(len), nullptr);
+    EXPECT_EQ(len, 0u);
+}
+
+TEST(RingBuffer, TenMillionPacketsInOrder) {
+    constexpr u32 kPackets = 10000000;
+    std::vector<u8> mem(64 * 1024 + 2 * 64 + 4);
+    SRingBuffer ring;
+    ASSERT_EQ(ring.Init(mem.data(), static_cast<u32>(mem.size()), 64), 1);
+    std::thread producer([&] {
+        u8 body[16];
+        for (u32 i = 0; i < kPackets; ++i) {
+            memcpy(body, &i, 4);
+            u32 n = 4 + (i % 13);  // uneven sizes so packets straddle the end at every offset
+            memset(body + 4, static_cast<u8>(i), n - 4);
+            while (!ring.SendPak(body, n)) SThreadYield();
+        }
+    });
+    u32 errors = 0;
+    for (u32 i = 0; i < kPackets;) {
+        u32 len = 0;
+        u8* p = ring.RecvPak(len);
+        if (!p) continue;
+        u32 seq;
+        memcpy(&seq, p, 4);
+        if (seq != i || len != 4 + (i % 13) || (len > 4 && p[len - 1] != static_cast<u8>(i))) ++errors;
+        ++i;
+    }
+    producer.join();
+    EXPECT_EQ(errors, 0u);
+    u32 len;
+    EXPECT_EQ(ring.RecvPak(len), nullptr);
+}
+
+TEST(RingBuffer, InPlaceStreamAcrossThreads) {
+    constexpr u32 kBytes = 4000000;
+    std::vector<u8> mem(997 + 2 * 100 + 4);  // an odd capacity so fills wrap at varying points
+    SRingBuffer ring;
+    ASSERT_EQ(ring.Init(mem.data(), static_cast<u32>(mem.size()), 100), 1);
+    std::thread producer([&] {
+        u32 sent = 0;
+        while (sent < kBytes) {
+            u32 len = 0;
+            u8* at = ring.PreFillEmpty(len);
+            if (!at) continue;
+            if (len > kBytes - sent) len = kBytes - sent;
+            if (len > 37) len = 37;
+            for (u32 k = 0; k < len; ++k) at[k] = static_cast<u8>((sent + k) * 7);
+            ASSERT_EQ(ring.EndFillEmpty(len), 1);
+            sent += len;
+        }
+    });
+    u32 got = 0, errors = 0;
+    while (got < kBytes) {
+        u32 len = 0;
+        u8* at = ring.PreSuckData(len);
+        if (!at) continue;
+        for (u32 k = 0; k < len; ++k)
+            if (at[k] != static_cast<u8>((got + k) * 7)) ++errors;
+        ASSERT_EQ(ring.EndSuckData(len), 1);
+        got += len;
+    }
+    producer.join();
+    EXPECT_EQ(errors, 0u);
+}
