@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/file.h"
+
 namespace {
 
 // Slicing-by-16: table k holds the register effect of a byte followed by k zero bytes, so sixteen bytes are
@@ -66,4 +68,29 @@ u32 SToCrc32(const void* data, i32 len) {
     u32 out;
     SCRC32_Finish(&ctx, &out);
     return out;
+}
+
+i32 SGetFileCrc(const char* path, u32* out) {
+    if (!out) return 0;
+    *out = 0;
+    const i32 fd = SFileOpen(path, SFILE_READ);
+    if (fd == -1) return 0;
+    const i64 length = SFileGetFileLength(fd);
+    if (length == 0) {
+        SFileClose(fd);
+        return 1;
+    }
+    SCRC32_CONTEX ctx;
+    SCRC32_Init(&ctx);
+    char chunk[1023];
+    i64 total = 0;
+    u32 got = 0;
+    while (SFileRead(fd, chunk, sizeof(chunk), got) && got > 0) {
+        SCRC32_Update(&ctx, chunk, static_cast<i32>(got));
+        total += got;
+    }
+    SFileClose(fd);
+    if (length < 0 || total != length) return 0;
+    SCRC32_Finish(&ctx, out);
+    return 1;
 }

@@ -19,3 +19,7 @@ void SCRC32_Update(SCRC32_CONTEX* ctx, const void* data, i32 len);
 void SCRC32_Finish(const SCRC32_CONTEX* ctx, u32* out);
 // Init, Update and Finish in one call; 0 for an empty range.
 u32 SToCrc32(const void* data, i32 len);
+
+// The CRC-32 of a whole disk file. Returns 1 with *out set; 0 with *out = 0 when the file cannot be opened
+// or fewer bytes could be read than its length. An empty file gives 1 and 0. Any thread.
+i32 SGetFileCrc(const char* path, u32* out);

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace {
 
 // One bit at a time, straight from the definition: the sliced code must agree with it.
@@ -56,4 +58,24 @@ TEST(Crc32, PiecesEqualWhole) {
     u32 out = 0;
     SCRC32_Finish(&ctx, &out);
     EXPECT_EQ(out, whole);
+}
+
+TEST(Crc32, FileChecksum) {
+    orvtest::TempDir dir;
+    std::string big(5000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);  // spans several chunks
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("big"), big));
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("empty"), ""));
+    u32 out = 1;
+    EXPECT_EQ(SGetFileCrc(dir.file("big").c_str(), &out), 1);
+    EXPECT_EQ(out, SToCrc32(big.data(), static_cast<i32>(big.size())));
+    out = 1;
+    EXPECT_EQ(SGetFileCrc(dir.file("empty").c_str(), &out), 1);
+    EXPECT_EQ(out, 0u);
+    out = 1;
+    EXPECT_EQ(SGetFileCrc(dir.file("missing").c_str(), &out), 0);
+    EXPECT_EQ(out, 0u);
+    out = 1;
+    EXPECT_EQ(SGetFileCrc(dir.path().c_str(), &out), 0);  // a directory reads nothing
+    EXPECT_EQ(out, 0u);
 }
