@@ -1,0 +1,404 @@
+#include "net/aeio_modle.h"
+
+#include "net/sock.h"
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+
+namespace {
+
+constexpr u32 kEpollEvents = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLERR | EPOLLHUP | EPOLLET;
+constexpr i32 kMaxWaitEvents = 256;
+
+// Statistics are approximate by design: a lost increment between two threads is acceptable, a locked
+// instruction per kernel call on a shared line is not.
+template <class T>
+void Bump(std::atomic<T>& counter, T by) {
+    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+u32 RoundToPage(u32 size) { return static_cast<u32>((static_cast<u64>(size) + 4095) / 4096 * 4096); }
+
+// Allocates a ring block (rounded up to whole pages) and attaches the ring to the requested size of it.
+i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
+    if (size == 0 || maxPacket == 0) return 0;
+    memSize = RoundToPage(size);
+    mem = new (std::nothrow) u8[memSize];
+    if (!mem) {
+        memSize = 0;
+        return 0;
+    }
+    return ring.Init(mem, size, maxPacket) ? 1 : 0;
+}
+
+void FreeRing(SRingBuffer& ring, u8*& mem, u32& memSize) {
+    ring.Clear();
+    delete[] mem;
+    mem = nullptr;
+    memSize = 0;
+}
+
+}  // namespace
+
+SAEIOModle::~SAEIOModle() { Close(); }
+
+i32 SAEIOModle::Create(u32 slots, u32 sendSize, u32 recvSize, u32 maxPacket) {
+    Close();
+    if (slots == 0 || slots > 0x7fffffffu || !m_events.Create(static_cast<i32>(slots), 0) ||
+        !m_free.Create(static_cast<i32>(slots), 1)) {
+        Close();
+        return 0;
+    }
+    m_slots = new (std::nothrow) SSocket[slots];
+    if (!m_slots) {
+        Close();
+        return 0;
+    }
+    m_slotCount = slots;  // Close walks the table, so it must know its size from here on
+    m_epoll = epoll_create(static_cast<int>(slots / 2));
+    if (m_epoll < 0) {
+        m_epoll = -1;
+        Close();
+        return 0;
+    }
+    for (u32 i = 0; i < slots; ++i) {
+        SSocket& s = m_slots[i];
+        s.index = static_cast<i32>(i);
+        if (!MakeRing(s.sendRing, s.sendMem, s.sendMemSize, sendSize, maxPacket) ||
+            !MakeRing(s.recvRing, s.recvMem, s.recvMemSize, recvSize, maxPacket)) {
+            Close();
+            return 0;
+        }
+    }
+    m_maxPacket = maxPacket;
+    return 1;
+}
+
+void SAEIOModle::Close() {
+    if (m_slots) {
+        for (u32 i = 0; i < m_slotCount; ++i) {
+            SSocket& s = m_slots[i];
+            CloseSocket(s);
+            FreeRing(s.sendRing, s.sendMem, s.sendMemSize);
+            FreeRing(s.recvRing, s.recvMem, s.recvMemSize);
+        }
+        delete[] m_slots;
+        m_slots = nullptr;
+    }
+    if (m_epoll >= 0) close(m_epoll);
+    m_epoll = -1;
+    m_events.Clear();
+    m_free.Clear();
+    m_slotCount = 0;
+    m_maxPacket = 0;
+}
+
+SSocket* SAEIOModle::Slot(i32 index) const {
+    if (index < 0 || static_cast<u32>(index) >= m_slotCount) return nullptr;
+    return &m_slots[index];
+}
+
+i32 SAEIOModle::Attach(i32 sock) {
+    if (sock < 0 || !m_slots || !SSockNoDelay(sock) || !SSockNoBlocking(sock)) return -1;
+    i32 index = m_free.Pop();
+    SSocket* s = Slot(index);
+    if (!s) return -1;
+    s->fd.store(sock);
+    s->attached.store(1);
+    epoll_event ev;
+    std::memset(&ev, 0, sizeof(ev));
+    ev.events = kEpollEvents;
+    ev.data.u32 = static_cast<u32>(index);
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, sock, &ev) != 0) {
+        s->fd.store(-1);
+        s->attached.store(0);
+        m_free.Push(index);
+        return -1;
+    }
+    // A fresh slot is receive-armed: the registration reports the socket's current readiness, which
+    // starts the first read, so this posts nothing.
+    PostEvent(*s, kRecv, 0);
+    return index;
+}
+
+u32 SAEIOModle::Generation(i32 index) const {
+    SSocket* s = Slot(index);
+    return s ? s->generation.load() : 0;
+}
+
+i32 SAEIOModle::PostEvent(SSocket& s, EvKind kind, i32 forced) {
+    if (!forced && (kind == kRecv ? s.recvArmed.load() : s.sendArmed.load())) return 1;
+    if (s.fd.load() == -1) return 1;
+    i32 r = 1;
+    if (s.pending.fetch_add(1) == 0) r = m_events.Push(s.index);
+    (kind == kRecv ? s.recvEvents : s.sendEvents).fetch_add(1);
+    return r;
+}
+
+i32 SAEIOModle::EnterOwner(SSocket& s, u32 gen) const {
+    s.ownerOps.fetch_add(1);
+    if (s.shut.load() != 0 || s.generation.load() != gen) {
+        s.ownerOps.fetch_sub(1);
+        return 0;
+    }
+    return 1;
+}
+
+i32 SAEIOModle::Shutdown(i32 index, u32 gen) {
+    SSocket* s = Slot(index);
+    if (!s) return 0;
+    if (!EnterOwner(*s, gen)) return 1;  // already closing, or an older attachment's handle
+    if (s->attached.load()) {
+        i32 expected = 0;
+        if (s->shut.compare_exchange_strong(expected, 1) && s->attached.load()) {
+            if (s->pending.fetch_add(1) == 0) m_events.Push(s->index);
+        }
+    }
+    LeaveOwner(*s);
+    return 1;
+}
+
+i32 SAEIOModle::IsConnected(i32 index, u32 gen) const {
+    SSocket* s = Slot(index);
+    if (!s || s->generation.load() != gen) return 0;
+    return s->fd.load() != -1 && !s->broken.load() ? 1 : 0;
+}
+
+i32 SAEIOModle::Send(i32 index, u32 gen, const u8* bytes, u32 length) {
+    SSocket* s = Slot(index);
+    if (!s) return 0;
+    Bump(m_sendCalls, 1u);
+    if (!EnterOwner(*s, gen)) return 0;
+    i32 r = 0;
+    if (s->fd.load() != -1 && !s->broken.load()) {
+        r = s->sendRing.Send(bytes, length) ? 1 : 0;
+        if (r) {
+            // Pairs with the fence in TodoSend: either it sees these bytes or we see it disarmed.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            PostEvent(*s, kSend, 0);
+        }
+    }
+    LeaveOwner(*s);
+    return r;
+}
+
+i32 SAEIOModle::SendPak(i32 index, u32 gen, const u8* body, u32 length) {
+    SSocket* s = Slot(index);
+    if (!s) return 0;
+    Bump(m_sendCalls, 1u);
+    if (!EnterOwner(*s, gen)) return 0;
+    i32 r = 0;
+    if (s->fd.load() != -1 && !s->broken.load()) {
+        r = s->sendRing.SendPak(body, length) ? 1 : 0;
+        if (r) {
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            PostEvent(*s, kSend, 0);
+        }
+    }
+    LeaveOwner(*s);
+    return r;
+}
+
+const u8* SAEIOModle::Recv(i32 index, u32 gen, u32 length) {
+    SSocket* s = Slot(index);
+    if (!s) return nullptr;
+    Bump(m_recvCalls, 1u);
+    if (!EnterOwner(*s, gen)) return nullptr;
+    const u8* p = nullptr;
+    if (s->fd.load() != -1 && !s->broken.load()) {
+        p = s->recvRing.Recv(length);
+        // Pairs with the fence in TodoRecv: either it sees the room we released or we see it disarmed.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        PostEvent(*s, kRecv, 0);
+    }
+    LeaveOwner(*s);
+    return p;
+}
+
+const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
+    length = 0;
+    SSocket* s = Slot(index);
+    if (!s) return nullptr;
+    Bump(m_recvCalls, 1u);
+    if (!EnterOwner(*s, gen)) return nullptr;
+    const u8* body = nullptr;
+    if (s->fd.load() != -1 && !s->broken.load()) {
+        u32 oversize = 0;
+        body = RecvFramed(s->recvRing, s->pakPending, m_maxPacket, length, oversize);
+        if (oversize) s->broken.store(1);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        PostEvent(*s, kRecv, 0);
+    }
+    LeaveOwner(*s);
+    return body;
+}
+
+const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& pending, u32 maxPacket, u32& length, u32& oversize) {
+    length = 0;
+    for (;;) {
+        if (pending == 0) {
+            const u8* head = ring.Recv(4);
+            if (!head) return nullptr;
+            std::memcpy(&pending, head, 4);
+            if (pending == 0) continue;  // an empty packet carries nothing
+            if (pending > maxPacket) {
+                std::fprintf(stderr, "net: peer announced a packet of %u bytes, above the maximum of %u; "
+                             "connection marked broken\n", pending, maxPacket);
+                oversize = 1;
+                return nullptr;
+            }
+        }
+        const u8* body = ring.Recv(pending);
+        if (!body) return nullptr;
+        length = pending;
+        pending = 0;
+        return body;
+    }
+}
+
+void SAEIOModle::CloseSocket(SSocket& s) {
+    i32 fd = s.fd.load();
+    if (fd == -1) return;
+    if (m_epoll >= 0) epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    // Nobody may act on the number once the kernel can hand it out again.
+    s.fd.store(-1);
+    close(fd);
+}
+
+void SAEIOModle::ResetSlot(SSocket& s) {
+    // The owner gave the slot up; a call that slipped in before the shut flag was seen is finishing now.
+    while (s.ownerOps.load() != 0) std::this_thread::yield();
+    s.sendRing.Reinit();
+    s.recvRing.Reinit();
+    s.pakPending = 0;
+    s.broken.store(0);
+    s.sendArmed.store(0);
+    s.recvArmed.store(1);
+    // The generation moves before the shut flag clears, so a late call that finds the flag clear also
+    // finds its generation stale.
+    s.generation.fetch_add(1);
+    s.attached.store(0);
+    s.shut.store(0);
+}
+
+void SAEIOModle::TodoSend(SSocket& s) {
+    for (;;) {
+        u32 len = 0;
+        const u8* p = s.sendRing.PreSuckData(len);
+        if (!p) {
+            s.sendArmed.store(0);
+            // Pairs with the fence in Send/SendPak, so that a packet put in just now is not left behind.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            p = s.sendRing.PreSuckData(len);
+            if (!p) return;
+        }
+        ssize_t n = send(s.fd.load(), p, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            Bump(m_bytesSent, static_cast<u64>(n));
+            s.sendRing.EndSuckData(static_cast<u32>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            s.sendArmed.store(1);
+            return;
+        }
+        CloseSocket(s);
+        return;
+    }
+}
+
+void SAEIOModle::TodoRecv(SSocket& s) {
+    for (;;) {
+        u32 len = 0;
+        u8* p = s.recvRing.PreFillEmpty(len);
+        if (!p) {
+            s.recvArmed.store(0);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            p = s.recvRing.PreFillEmpty(len);
+            if (!p) return;
+        }
+        ssize_t n = recv(s.fd.load(), p, len, MSG_DONTWAIT);
+        if (n > 0) {
+            Bump(m_bytesRecv, static_cast<u64>(n));
+            s.recvRing.EndFillEmpty(static_cast<u32>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            s.recvArmed.store(1);
+            return;
+        }
+        CloseSocket(s);  // the peer closed, reset or failed
+        return;
+    }
+}
+
+void SAEIOModle::WorkSlot(SSocket& s) {
+    bool reclaimed = false;
+    for (;;) {
+        i32 units = 0;
+        i32 asked = 1;
+        if (!reclaimed && s.shut.compare_exchange_strong(asked, 2)) {
+            CloseSocket(s);
+            ResetSlot(s);
+            reclaimed = true;
+            units += 1;  // the close request's own count
+        }
+        i32 n = s.sendEvents.exchange(0);
+        if (n > 0) {
+            if (s.fd.load() != -1) TodoSend(s);
+            units += n;
+        }
+        i32 m = s.recvEvents.exchange(0);
+        if (m > 0) {
+            if (s.fd.load() != -1) TodoRecv(s);
+            units += m;
+        }
+        // A poster raises the pending count before its own count; wait for the latter by looping.
+        if (units > 0 && s.pending.fetch_sub(units) == units) break;
+    }
+    if (reclaimed) m_free.Push(s.index);
+}
+
+i32 SAEIOModle::AsyncProcess(i32 max) {
+    if (!m_slots || max <= 0) return 0;
+    epoll_event evs[kMaxWaitEvents];
+    i32 want = max < kMaxWaitEvents ? max : kMaxWaitEvents;
+    // Work already queued by owners must not wait out the time-out.
+    i32 got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
+    for (i32 i = 0; i < got; ++i) {
+        SSocket* s = Slot(static_cast<i32>(evs[i].data.u32));
+        if (!s) continue;
+        u32 e = evs[i].events;
+        // A hang-up or error closes nothing by itself; the read it triggers finds the end or the error.
+        if (s->fd.load() != -1 && (e & (EPOLLIN | EPOLLPRI | EPOLLHUP | EPOLLERR))) PostEvent(*s, kRecv, 1);
+        if (s->fd.load() != -1 && (e & EPOLLOUT)) PostEvent(*s, kSend, 1);
+        if (s->fd.load() != -1 && (e & (EPOLLHUP | EPOLLERR))) Bump(m_hangups, 1u);
+    }
+    i32 finished = 0;
+    while (finished < max) {
+        i32 index = m_events.Pop();
+        if (index < 0) break;
+        SSocket* s = Slot(index);
+        if (!s) continue;
+        WorkSlot(*s);
+        ++finished;
+    }
+    return finished;
+}
+
+void SAEIOModle::GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) const {
+    sendCalls = m_sendCalls.load(std::memory_order_relaxed);
+    recvCalls = m_recvCalls.load(std::memory_order_relaxed);
+    bytesSent = m_bytesSent.load(std::memory_order_relaxed);
+    bytesRecv = m_bytesRecv.load(std::memory_order_relaxed);
+    hangups = m_hangups.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,181 @@
+#include "net/net_server.h"
+
+#include "net/aeio_modle.h"
+#include "net/sock.h"
+#include "platform/ringbuffer.h"
+#include "platform/thread.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr u32 kMaxIoThreads = 100;
+constexpr u32 kMaxConnections = 100000;
+// Handles per slot, used in turn: a pointer kept past Shutdown is refused for the next reuses of its slot.
+constexpr u32 kHandlesPerSlot = 4;
+// The acceptor's pause when the process or the kernel is out of descriptors or memory: the connection
+// stays pending, and retrying at once would only spin on it.
+constexpr u32 kAcceptBackoffMs = 5;
+
+}  // namespace
+
+class SServer : public IServer {
+public:
+    SServer();
+    ~SServer() override { Close(); }
+
+    i32 AddRef() override { return 1; }
+    i32 Release() override {
+        delete this;
+        return 0;
+    }
+    i32 GetRef() override { return 1; }
+
+    i32 Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket, u32 ioThreads,
+              const char* bindAddress) override;
+    void Close() override;
+    IConnection* GetNewConnection() override;
+    void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) override {
+        m_engine.GetStatInfo(sendCalls, recvCalls, bytesSent, bytesRecv, hangups);
+    }
+
+    void Acceptor();
+    void Worker();
+
+private:
+    i32 m_listen = -1;
+    std::atomic<u32> m_running{0};
+    u32 m_threadCount = 0;
+    u32 m_threadsStarted = 0;
+    u32 m_acceptorStarted = 0;
+    SThreadHelper<SServer> m_acceptor;
+    SThreadHelper<SServer> m_workers[kMaxIoThreads];
+    SRingBuffer m_newRing;
+    u8* m_newMem = nullptr;
+    u32 m_newMemSize = 0;
+    SAEIOCnn* m_handles = nullptr;
+    u32 m_connCount = 0;
+    SAEIOModle m_engine;
+};
+
+SServer::SServer() {
+    m_acceptor.Bind(this, &SServer::Acceptor);
+    for (auto& w : m_workers) w.Bind(this, &SServer::Worker);
+}
+
+i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket,
+                   u32 ioThreads, const char* bindAddress) {
+    if (ioThreads > kMaxIoThreads || maxConnections > kMaxConnections || m_handles || m_running.load()) return 0;
+    m_threadCount = ioThreads;
+    m_connCount = maxConnections;
+    if (!m_engine.Create(maxConnections, sendRingSize, recvRingSize, maxPacket)) {
+        Close();
+        return 0;
+    }
+    m_handles = new (std::nothrow) SAEIOCnn[static_cast<u64>(maxConnections) * kHandlesPerSlot];
+    if (!m_handles) {
+        Close();
+        return 0;
+    }
+    for (u32 i = 0; i < maxConnections * kHandlesPerSlot; ++i) m_handles[i].Bind(&m_engine, -1, 0);
+
+    m_listen = SSockCreate(1);
+    if (m_listen < 0 || !SSockNoDelay(m_listen) || !SSockNoBlocking(m_listen) || !SSockReuseAddr(m_listen) ||
+        !SSockBind(m_listen, port, bindAddress) || !SSockListen(m_listen)) {
+        Close();
+        return 0;
+    }
+
+    // Entries are a 4-byte length and a 4-byte handle number: about 2.5 x connections can wait.
+    u32 ringSize = 20 * maxConnections;
+    m_newMemSize = (ringSize + 4095) / 4096 * 4096;
+    m_newMem = ringSize ? new (std::nothrow) u8[m_newMemSize] : nullptr;
+    if (!m_newMem || !m_newRing.Init(m_newMem, ringSize, 8)) {
+        Close();
+        return 0;
+    }
+
+    m_running.store(1);
+    for (u32 i = 0; i < m_threadCount; ++i) {
+        if (!m_workers[i].Start(0)) {
+            Close();
+            return 0;
+        }
+        m_threadsStarted = i + 1;
+    }
+    if (!m_acceptor.Start(0)) {
+        Close();
+        return 0;
+    }
+    m_acceptorStarted = 1;
+    return 1;
+}
+
+void SServer::Close() {
+    // Threads stop before the listening socket closes, so the acceptor never accepts on a reused number.
+    m_running.store(0);
+    if (m_acceptorStarted) m_acceptor.Join();
+    m_acceptorStarted = 0;
+    for (u32 i = 0; i < m_threadsStarted; ++i) m_workers[i].Join();
+    m_threadsStarted = 0;
+    if (m_listen >= 0) SSockClose(m_listen);
+    m_listen = -1;
+    m_engine.Close();
+    delete[] m_handles;
+    m_handles = nullptr;
+    m_newRing.Clear();
+    delete[] m_newMem;
+    m_newMem = nullptr;
+    m_newMemSize = 0;
+    m_threadCount = 0;
+    m_connCount = 0;
+}
+
+void SServer::Worker() {
+    while (m_running.load()) m_engine.AsyncProcess(200);
+}
+
+void SServer::Acceptor() {
+    while (m_running.load()) {
+        i32 sock = SSockAccept(m_listen);
+        if (sock < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                SThreadYield();
+            else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                SThreadSleep(kAcceptBackoffMs);
+            continue;
+        }
+        // Addresses are read before the engine owns the socket: once attached, an input-output thread may
+        // close it at any moment.
+        SAEIOCnn probe;
+        if (!probe.ReInit(sock)) {
+            SSockClose(sock);
+            continue;
+        }
+        i32 index = m_engine.Attach(sock);
+        if (index < 0) {
+            SSockClose(sock);
+            continue;
+        }
+        u32 gen = m_engine.Generation(index);
+        u32 handle = static_cast<u32>(index) * kHandlesPerSlot + gen % kHandlesPerSlot;
+        SAEIOCnn& conn = m_handles[handle];
+        conn = probe;
+        conn.Bind(&m_engine, index, gen);
+        if (!m_newRing.SendPak(reinterpret_cast<const u8*>(&handle), 4)) m_engine.Shutdown(index, gen);
+    }
+}
+
+IConnection* SServer::GetNewConnection() {
+    u32 len = 0;
+    const u8* p = m_newRing.RecvPak(len);
+    if (!p || len != 4 || !m_handles) return nullptr;
+    u32 handle;
+    std::memcpy(&handle, p, 4);
+    if (handle >= m_connCount * kHandlesPerSlot) return nullptr;
+    return &m_handles[handle];
+}
+
+IServer* SCreateServer() { return new (std::nothrow) SServer; }
