@@ -231,7 +231,7 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     const u8* body = nullptr;
     if (s->fd.load() != -1 && !s->broken.load()) {
         u32 oversize = 0;
-        body = RecvFramed(s->recvRing, s->pakPending, m_maxPacket, length, oversize);
+        body = RecvFramed(s->recvRing, length, oversize);
         if (oversize) s->broken.store(1);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         PostEvent(*s, kRecv, 0);
@@ -240,26 +240,18 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     return body;
 }
 
-const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& pending, u32 maxPacket, u32& length, u32& oversize) {
-    length = 0;
+const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize) {
     for (;;) {
-        if (pending == 0) {
-            const u8* head = ring.Recv(4);
-            if (!head) return nullptr;
-            std::memcpy(&pending, head, 4);
-            if (pending == 0) continue;  // an empty packet carries nothing
-            if (pending > maxPacket) {
-                std::fprintf(stderr, "net: peer announced a packet of %u bytes, above the maximum of %u; "
-                             "connection marked broken\n", pending, maxPacket);
-                oversize = 1;
-                return nullptr;
-            }
+        const u8* body = ring.RecvPak(length);
+        if (body) return body;
+        if (ring.IsBroken()) {
+            std::fprintf(stderr, "net: peer announced a packet of %u bytes, above the maximum of %u; "
+                         "connection marked broken\n", ring.GetPendingLength(), ring.GetMaxPacket());
+            oversize = 1;
+            return nullptr;
         }
-        const u8* body = ring.Recv(pending);
-        if (!body) return nullptr;
-        length = pending;
-        pending = 0;
-        return body;
+        // Null with no length pending and whole headers left means an empty packet was consumed: go on.
+        if (ring.GetPendingLength() != 0 || ring.GetDataSize() < 4) return nullptr;
     }
 }
 
@@ -277,7 +269,6 @@ void SAEIOModle::ResetSlot(SSocket& s) {
     while (s.ownerOps.load() != 0) std::this_thread::yield();
     s.sendRing.Reinit();
     s.recvRing.Reinit();
-    s.pakPending = 0;
     s.broken.store(0);
     s.sendArmed.store(0);
     s.recvArmed.store(1);

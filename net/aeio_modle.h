@@ -37,7 +37,6 @@ struct SSocket {
     std::atomic<u32> generation{0};         // grows each time the slot is freed
     std::atomic<i32> ownerOps{0};           // owner calls in progress; a slot is only reset when none is
     std::atomic<u32> broken{0};             // 1 once the peer announced a packet above the maximum
-    u32 pakPending = 0;                     // owner side: body length read, body not yet complete
 };
 
 class SAEIOModle {
@@ -89,11 +88,10 @@ public:
     // Slots waiting to be handed out (exact only while no attach or free is in progress).
     u32 FreeSlotCount() const { return static_cast<u32>(m_free.GetFreeCount()); }
 
-    // The packet reader shared by every connection kind: takes the next whole packet body out of a receive
-    // ring, skipping empty packets. pending carries a length whose body has not fully arrived yet. A length
-    // above maxPacket is never completed: the result is null and oversize is set to 1 (and a line logged).
-    // Called by the ring's consumer only.
-    static const u8* RecvFramed(SRingBuffer& ring, u32& pending, u32 maxPacket, u32& length, u32& oversize);
+    // The packet reader shared by every connection kind: the next whole packet body from a receive ring,
+    // skipping empty packets. A declared length above the ring's maximum never completes: the result is null
+    // and oversize is set to 1 (with a log line). The ring's consumer only.
+    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize);
     // Approximate statistics (plain counters bumped from several threads).
     void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) const;
 

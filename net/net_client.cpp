@@ -3,6 +3,7 @@
 #include "net/aeio_modle.h"
 #include "net/sock.h"
 #include "platform/thread.h"
+#include "platform/time.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -19,12 +19,6 @@ namespace {
 
 // Longest a connection attempt may take, in the caller's thread or in the background.
 constexpr u32 kConnectTimeoutMs = 3000;
-
-u64 NowMs() {
-    return static_cast<u64>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
-}
 
 i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
     if (size == 0 || maxPacket == 0) return 0;
@@ -109,7 +103,7 @@ const u8* SPollCnn::RecvPak(u32& length) {
     length = 0;
     if (!Usable()) return nullptr;
     u32 oversize = 0;
-    const u8* body = SAEIOModle::RecvFramed(m_recvRing, m_pakPending, m_maxPacket, length, oversize);
+    const u8* body = SAEIOModle::RecvFramed(m_recvRing, length, oversize);
     if (oversize) m_broken.store(1);
     return body;
 }
@@ -142,7 +136,6 @@ void SPollCnn::ResetConn() {
     ClearInfo();
     m_sendRing.Reinit();
     m_recvRing.Reinit();
-    m_pakPending = 0;
     m_broken.store(0);
     m_connectPending.store(0);
     m_shutRequested.store(0);
@@ -151,8 +144,8 @@ void SPollCnn::ResetConn() {
 // ---- SClient ----
 
 SClient::SClient() {
-    m_worker.Bind(this, &SClient::Worker);
-    m_asyncor.Bind(this, &SClient::Asyncor);
+    m_worker.SetTarget(this, &SClient::Worker);
+    m_asyncor.SetTarget(this, &SClient::Asyncor);
 }
 
 i32 SClient::Start(u32 sendRingSize, u32 recvRingSize, u32 maxPacket, u32 connections) {
@@ -163,7 +156,6 @@ i32 SClient::Start(u32 sendRingSize, u32 recvRingSize, u32 maxPacket, u32 connec
         m_count = connections;
         for (u32 i = 0; i < connections; ++i) {
             SPollCnn& c = m_conns[i];
-            c.m_maxPacket = maxPacket;
             if (!MakeRing(c.m_sendRing, c.m_sendMem, c.m_sendMemSize, sendRingSize, maxPacket) ||
                 !MakeRing(c.m_recvRing, c.m_recvMem, c.m_recvMemSize, recvRingSize, maxPacket)) {
                 Close();
@@ -251,7 +243,6 @@ void SClient::StepConnect(SPollCnn& c) {
     if (c.m_connecting < 0) {
         c.m_sendRing.Reinit();
         c.m_recvRing.Reinit();
-        c.m_pakPending = 0;
         sockaddr_in addr;
         std::memset(&addr, 0, sizeof(addr));
         addr.sin_family = AF_INET;
@@ -275,12 +266,12 @@ void SClient::StepConnect(SPollCnn& c) {
             return;
         }
         c.m_connecting = sock;
-        c.m_connectStartMs = NowMs();
+        c.m_connectStartMs = SGetMilliSecondes64();
         return;
     }
     pollfd p{c.m_connecting, POLLOUT, 0};
     if (poll(&p, 1, 0) <= 0) {
-        if (NowMs() - c.m_connectStartMs >= kConnectTimeoutMs) CloseFd(c.m_connecting);
+        if (SGetMilliSecondes64() - c.m_connectStartMs >= kConnectTimeoutMs) CloseFd(c.m_connecting);
         return;
     }
     i32 sock = c.m_connecting;

@@ -59,8 +59,6 @@ private:
     std::atomic<u32> m_busy{0};
     std::atomic<u32> m_used{0};
     std::atomic<u32> m_broken{0};
-    u32 m_maxPacket = 0;
-    u32 m_pakPending = 0;            // owner side, see SAEIOModle::RecvFramed
     i32 m_connecting = -1;           // socket of a background attempt in progress (busy holder only)
     u64 m_connectStartMs = 0;
 };

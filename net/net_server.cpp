@@ -61,8 +61,8 @@ private:
 };
 
 SServer::SServer() {
-    m_acceptor.Bind(this, &SServer::Acceptor);
-    for (auto& w : m_workers) w.Bind(this, &SServer::Worker);
+    m_acceptor.SetTarget(this, &SServer::Acceptor);
+    for (auto& w : m_workers) w.SetTarget(this, &SServer::Worker);
 }
 
 i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket,

@@ -1,0 +1,290 @@
+#include "net/net_server.h"
+
+#include "tests/net/echo_owner.h"
+#include "tests/net/net_test_util.h"
+#include "tools/testclient/testclient.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+
+using namespace nettest;
+
+namespace {
+
+constexpr u32 kMax = 1024;
+
+struct ServerDeleter {
+    void operator()(IServer* s) const {
+        s->Close();
+        s->Release();
+    }
+};
+using ServerPtr = std::unique_ptr<IServer, ServerDeleter>;
+
+// A started server on a free loopback port; retried a few times in case another test took the port.
+ServerPtr StartServer(u16& port, u32 conns = 16, u32 threads = 2, u32 ring = 16384, const char* bind = "127.0.0.1") {
+    ServerPtr s(SCreateServer());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        port = FreePort();
+        if (s->Start(port, conns, ring, ring, kMax, threads, bind)) return s;
+    }
+    ADD_FAILURE() << "no free port";
+    return s;
+}
+
+IConnection* WaitConnection(IServer* s) {
+    IConnection* c = nullptr;
+    WaitFor([&] { return (c = s->GetNewConnection()) != nullptr; });
+    return c;
+}
+
+const u8* B(const std::string& s) { return reinterpret_cast<const u8*>(s.data()); }
+
+}  // namespace
+
+TEST(Server, StartLimits) {
+    struct Case {
+        u32 conns, threads, expect;
+    } cases[] = {{0, 1, 0}, {1, 1, 0}, {100001, 1, 0}, {4, 101, 0}, {2, 1, 1}, {4, 100, 1}, {4, 0, 1}};
+    for (const Case& c : cases) {
+        ServerPtr s(SCreateServer());
+        u16 port = FreePort();
+        EXPECT_EQ(s->Start(port, c.conns, 256, 256, 64, c.threads), c.expect)
+            << c.conns << " connections, " << c.threads << " threads";
+    }
+}
+
+TEST(Server, StartTwiceFailsAndKeepsRunningAndBindAddressIsChecked) {
+    u16 port;
+    ServerPtr s = StartServer(port);
+    EXPECT_EQ(s->Start(static_cast<u16>(port + 1), 4, 256, 256, 64, 1), 0);
+    int fd = Dial(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(WaitConnection(s.get()), nullptr);
+    close(fd);
+    s->Close();
+    // Closed servers start again.
+    EXPECT_EQ(s->Start(port, 4, 256, 256, 64, 1, "127.0.0.1"), 1);
+    s->Close();
+    ServerPtr t(SCreateServer());
+    EXPECT_EQ(t->Start(FreePort(), 4, 256, 256, 64, 1, "not-an-address"), 0);
+    EXPECT_EQ(t->Start(FreePort(), 4, 256, 256, 64, 1, "192.0.2.1"), 0);  // no interface has it
+}
+
+TEST(Server, HandsOutConnectionsWithPeerInfoAndEchoes) {
+    u16 port;
+    ServerPtr s = StartServer(port);
+    int fd = Dial(port);
+    ASSERT_GE(fd, 0);
+    IConnection* c = WaitConnection(s.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(s->GetNewConnection(), nullptr);
+    sockaddr_in me;
+    socklen_t len = sizeof(me);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&me), &len);
+    const char* addr = nullptr;
+    u16 peerPort = 0;
+    EXPECT_EQ(c->GetPeerInfo(addr, peerPort), ntohs(me.sin_port));
+    EXPECT_STREQ(addr, "127.0.0.1");
+    EXPECT_EQ(peerPort, ntohs(me.sin_port));
+    u16 localPort = 0;
+    c->GetLocalInfo(addr, localPort);
+    EXPECT_EQ(localPort, port);
+
+    std::string wire = Frame("ping") + Frame("") + Frame("pong");
+    ASSERT_TRUE(WriteAll(fd, wire.data(), wire.size()));
+    std::string got;
+    ASSERT_TRUE(WaitFor([&] {
+        u32 n;
+        while (const u8* p = c->RecvPak(n)) got += std::string(reinterpret_cast<const char*>(p), n) + ";";
+        return got == "ping;pong;";
+    }));
+    ASSERT_EQ(c->SendPak(B("back"), 4), 1);
+    char reply[8];
+    ASSERT_TRUE(ReadExact(fd, reply, 8));
+    EXPECT_EQ(std::string(reply, 8), Frame("back"));
+    u32 sc, rc, hang;
+    u64 bs = 0, br = 0;
+    // The counters move just after the kernel calls, so the peer may be a step ahead of them.
+    EXPECT_TRUE(WaitFor([&] {
+        s->GetStatInfo(sc, rc, bs, br, hang);
+        return bs == 8u && br == wire.size();
+    })) << bs << " " << br;
+    c->Shutdown();
+    EXPECT_TRUE(SeesClose(fd));
+    close(fd);
+}
+
+TEST(Server, ClientGoneBeforeTakenIsStillHandedOut) {
+    u16 port;
+    ServerPtr s = StartServer(port);
+    int fd = Dial(port);
+    ASSERT_GE(fd, 0);
+    // Let the acceptor queue it, then leave before the owner looks.
+    IConnection* c = nullptr;
+    close(fd);
+    ASSERT_TRUE(WaitFor([&] { return (c = s->GetNewConnection()) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return c->IsConnected() == 0; }));
+    EXPECT_EQ(c->Shutdown(), 1);
+}
+
+// Peers that close in the middle of a packet, half-close, reset, or announce a packet above the maximum:
+// each ends with IsConnected 0, and the slot is reusable after Shutdown.
+TEST(Server, MisbehavingPeersAreReportedAndSlotsReused) {
+    u16 port;
+    ServerPtr s = StartServer(port, 2, 1);
+    enum Kind { kMidPacket, kHalfClose, kReset, kOversize };
+    for (Kind k : {kMidPacket, kHalfClose, kReset, kOversize}) {
+        SCOPED_TRACE(static_cast<int>(k));
+        int fd = Dial(port);
+        ASSERT_GE(fd, 0);
+        IConnection* c = WaitConnection(s.get());
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->IsConnected(), 1);
+        std::string half = Frame(std::string(100, 'h')).substr(0, 50);
+        u32 huge = kMax + 1;
+        switch (k) {
+            case kMidPacket:
+                WriteAll(fd, half.data(), half.size());
+                close(fd);
+                break;
+            case kHalfClose:
+                WriteAll(fd, half.data(), half.size());
+                shutdown(fd, SHUT_WR);
+                break;
+            case kReset: {
+                linger l{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+                close(fd);
+                break;
+            }
+            case kOversize:
+                WriteAll(fd, &huge, 4);
+                WriteAll(fd, half.data(), half.size());
+                break;
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            u32 n;
+            EXPECT_EQ(c->RecvPak(n), nullptr);  // never a torn or oversize packet
+            return c->IsConnected() == 0;
+        }));
+        EXPECT_EQ(c->SendPak(B("x"), 1), 0);
+        EXPECT_EQ(c->Shutdown(), 1);
+        if (k == kHalfClose || k == kOversize) {
+            EXPECT_TRUE(SeesClose(fd));
+            close(fd);
+        }
+    }
+    u32 sc, rc, hang = 0;
+    u64 bs, br;
+    s->GetStatInfo(sc, rc, bs, br, hang);
+    EXPECT_GE(hang, 1u);  // the reset at least
+    // Both slots came back.
+    int a = Dial(port), b = Dial(port);
+    EXPECT_NE(WaitConnection(s.get()), nullptr);
+    EXPECT_NE(WaitConnection(s.get()), nullptr);
+    close(a);
+    close(b);
+}
+
+TEST(Server, StaleHandleNeverReachesTheNextClient) {
+    u16 port;
+    ServerPtr s = StartServer(port, 2, 1);
+    int fa = Dial(port);
+    IConnection* a = WaitConnection(s.get());
+    ASSERT_NE(a, nullptr);
+    a->Shutdown();
+    ASSERT_TRUE(SeesClose(fa));
+    close(fa);
+    // Wait for the slot to be freed: the next client takes it (the highest index comes back first).
+    int fb = -1;
+    IConnection* b = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        if (fb >= 0) close(fb);
+        fb = Dial(port);
+        b = WaitConnection(s.get());
+        return b && b != a;
+    }));
+    EXPECT_EQ(a->SendPak(B("late"), 4), 0);
+    EXPECT_EQ(a->IsConnected(), 0);
+    EXPECT_EQ(a->Shutdown(), 1);
+    EXPECT_EQ(b->IsConnected(), 1);
+    ASSERT_EQ(b->SendPak(B("mine"), 4), 1);
+    char buf[8];
+    ASSERT_TRUE(ReadExact(fb, buf, 8));
+    EXPECT_EQ(std::string(buf + 4, 4), "mine");
+    close(fb);
+}
+
+TEST(Server, NoIoThreadsMeansNoTraffic) {
+    u16 port;
+    ServerPtr s = StartServer(port, 4, 0);
+    int fd = Dial(port);
+    IConnection* c = WaitConnection(s.get());
+    ASSERT_NE(c, nullptr);
+    std::string wire = Frame("x");
+    WriteAll(fd, wire.data(), wire.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    u32 n;
+    EXPECT_EQ(c->RecvPak(n), nullptr);
+    close(fd);
+}
+
+// Out of descriptors, the acceptor waits instead of failing the pending connection; once descriptors are
+// back, that connection is served.
+TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
+    u16 port;
+    ServerPtr s = StartServer(port, 4, 1);
+    int fd = Dial(port);
+    ASSERT_GE(fd, 0);
+    rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    // Take every remaining descriptor, then let one client arrive.
+    std::vector<int> hogs;
+    for (;;) {
+        int h = dup(0);
+        if (h < 0) break;
+        hogs.push_back(h);
+    }
+    int late = socket(AF_INET, SOCK_STREAM, 0);  // fails: no descriptor left
+    EXPECT_LT(late, 0);
+    close(hogs.back());
+    hogs.pop_back();
+    late = Dial(port);  // uses the freed descriptor; the acceptor has none for it
+    ASSERT_GE(late, 0);
+    IConnection* first = WaitConnection(s.get());
+    EXPECT_NE(first, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(s->GetNewConnection(), nullptr);
+    for (int h : hogs) close(h);
+    IConnection* second = WaitConnection(s.get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->IsConnected(), 1);
+    close(fd);
+    close(late);
+}
+
+TEST(Server, TwoThousandConnectionsEchoInOrder) {
+    constexpr u32 kConns = 2000;
+    ASSERT_TRUE(RaiseFileLimit(2 * kConns + 200));
+    u16 port;
+    ServerPtr s = StartServer(port, kConns, 4, 8192);
+    SEchoOwner owner(s.get());
+    STestClient client;
+    ASSERT_EQ(client.Connect("127.0.0.1", port, kConns, 20000), kConns);
+    SEchoLoadSpec spec;
+    spec.packetsPerConn = 100;
+    spec.size = 48;
+    spec.window = 4;
+    spec.timeoutMs = 60000;
+    SEchoLoadResult r = SRunEchoLoad(client, spec);
+    EXPECT_EQ(r.complete, 1) << r.Describe();
+    EXPECT_EQ(r.packets, 100u * kConns);
+    EXPECT_EQ(r.mismatches, 0u);
+    client.CloseAll();
+    EXPECT_TRUE(WaitFor([&] { return owner.Closed() == kConns; }, 20000));
+}
