@@ -15,6 +15,7 @@
 #include "pak/pak_archive.h"
 #include "pak/pak_operations.h"
 #include "platform/crc32.h"
+#include "platform/file.h"
 #include "platform/md5.h"
 #include "platform/utility.h"
 
@@ -287,28 +288,6 @@ u32 AddInternalFile(SPAKArchive* ar, const char* name) {
     return 1;
 }
 
-// Stand-in until platform/file.h brings SFileCreateTemp: a fresh file in a private 0700 folder, created
-// exclusively under a number unique to this process and call.
-int CreateTemp(const char* prefix, char* path) {
-    static std::atomic<u32> counter{0};
-    path[0] = 0;
-    const char* dir = "/tmp/orv/";
-    ::mkdir(dir, 0700);
-    struct stat st;
-    if (::lstat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700) {
-        return -1;
-    }
-    for (int tries = 0; tries < 16; ++tries) {
-        u32 number = (static_cast<u32>(::getpid()) << 12) ^ counter.fetch_add(1);
-        std::snprintf(path, 512, "%s%s%8.8x.tmp", dir, prefix, number);
-        int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) break;
-    }
-    path[0] = 0;
-    return -1;
-}
-
 bool WriteAllFd(int fd, const void* buf, size_t len) {
     const u8* p = static_cast<const u8*>(buf);
     while (len) {
@@ -354,8 +333,8 @@ struct TempWriter {
 
 u32 SaveListFile(SPAKArchive* ar) {
     if (!ar->names) return 1;
-    char tmpPath[512];
-    int fd = CreateTemp(SPAK_LISTFILE_NAME, tmpPath);
+    char tmpPath[ORV_MAX_PATH];
+    int fd = SFileCreateTemp(SPAK_LISTFILE_NAME, tmpPath);
     if (fd < 0) return PakFail(SPAK_ERROR_DISK_FULL);
     TempWriter w{fd, {}};
     if (!(ar->flags & SPAK_ARCHIVE_NO_NAMES)) {
@@ -391,8 +370,8 @@ u32 SaveListFile(SPAKArchive* ar) {
 u32 SaveAttributes(SPAKArchive* ar) {
     SPAKAttr* a = ar->attr;
     if (!a) return 1;
-    char tmpPath[512];
-    int fd = CreateTemp(SPAK_ATTRIBUTES_NAME, tmpPath);
+    char tmpPath[ORV_MAX_PATH];
+    int fd = SFileCreateTemp(SPAK_ATTRIBUTES_NAME, tmpPath);
     if (fd < 0) return PakFail(SPAK_ERROR_DISK_FULL);
     const size_t m = ar->BlockCount();
     TempWriter w{fd, {}};
