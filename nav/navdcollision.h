@@ -1,0 +1,57 @@
+// Dynamic collision models: the brick-grid bodies of actor figures, one bit per brick and flag layer.
+//
+// A model's axes are the navmesh's: axis 1 is the height; a logic offset (x, y, z) turned into the model's
+// frame is asked as (x, z, -y). Models are filled by the loader or the builder, then only read, from any
+// thread, while they stay registered (nav/navtilemesh.h).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/base.h"
+
+// One brick of a fast-find list: its indices along the three axes, cut to 8 bits, and a zero byte.
+struct SCompressDCol {
+    u8 i0 = 0;
+    u8 i1 = 0;
+    u8 i2 = 0;
+    u8 pad = 0;
+};
+
+class SDCollision {
+public:
+    SDCollision();
+    ~SDCollision();
+    SDCollision(const SDCollision&) = delete;
+    SDCollision& operator=(const SDCollision&) = delete;
+
+    // Bytes of the bit array; 0 without bits.
+    u32 GetBrickDataCount() const;
+    // OR of the flags of every layer whose bit is set for the brick holding (x, y, z); 0 outside the
+    // bounds (both ends inside), beyond the grid, or without bits or layers.
+    u32 GetFlag(i32 x, i32 y, i32 z) const;
+    // Sets (clear 0) or clears the bit of layer `flag` for one brick, given by position or, with byIndex
+    // non-zero, by indices. A flag sharing no bit with the existing layers adds a layer (at most 32).
+    // Writes outside the model or to flag 0 are ignored.
+    void SetFlag(i32 x, i32 y, i32 z, u32 flag, i32 clear, i32 byIndex);
+    // Rebuilds the fast-find lists from the bits.
+    void BuildFastFindData();
+
+    u32* bits = nullptr;   // layerCount * brickCount / 32 words, owned
+    u32 brickCount = 0;    // bricks of one layer, raised to a multiple of 32
+    i32 brickSize = 0;     // 2^shift navigation units
+    u32 shift = 0;
+    u32 count[3] = {0, 0, 0};
+    u32 allFlags = 0;
+    u32 layerFlags[32] = {};
+    u32 layerCount = 0;
+    std::vector<SCompressDCol> layerCells[32];  // occupied bricks per layer
+    std::vector<SCompressDCol> cells;           // every occupied brick, axis 0 outermost
+    std::vector<SCompressDCol> columns;         // lowest occupied brick of each (axis 0, axis 2) column
+    i32 boundMin[3] = {0, 0, 0};
+    i32 boundMax[3] = {0, 0, 0};
+    char name[256] = {};
+    std::string source;  // the collision model file it came from
+
+private:
+    i32 BrickIndex(i32 x, i32 y, i32 z, u32& b) const;
+};
