@@ -1,30 +1,13 @@
 #include "platform/content_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstring>
 #include <new>
-#include <string>
+
+#include "platform/file.h"
 
 namespace {
 
 std::atomic<SContentFileReader> g_reader{nullptr};
-
-// Makes every missing folder above the file, outermost first.
-bool MakeParents(const char* path) {
-    std::string p(path);
-    for (size_t i = 1; i < p.size(); ++i) {
-        if (p[i] != '/') continue;
-        p[i] = 0;
-        if (mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        p[i] = '/';
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -38,53 +21,46 @@ u32 SContentFileRead(const char* path, char** text, u32* size) {
 
 u32 SContentFileReadDisk(const char* path, char** text, u32* size) {
     if (!path || !text || !size) return 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    i32 fd = SFileOpen(path, SFILE_READ);
     if (fd < 0) return 0;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<u64>(st.st_size) >= 0x100000000ull) {
-        close(fd);
-        return 0;
-    }
-    u64 len = static_cast<u64>(st.st_size);
-    char* buf = new (std::nothrow) char[(len + 4096) & ~u64(4095)];
+    i64 len = SFileGetFileLength(fd);
+    char* buf = len < 0 || len >= 0x100000000ll ? nullptr : new (std::nothrow) char[(static_cast<u64>(len) + 4096) & ~u64(4095)];
     if (!buf) {
-        close(fd);
+        SFileClose(fd);
         return 0;
     }
-    u64 got = 0;
-    while (got < len) {
-        ssize_t n = read(fd, buf + got, len - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<u64>(n);
-    }
-    close(fd);
-    if (got < len) {
+    u32 want = static_cast<u32>(len);
+    u32 got = 0;
+    u32 n = 0;
+    while (got < want && SFileRead(fd, buf + got, want - got, n)) got += n;
+    SFileClose(fd);
+    if (got < want) {
         delete[] buf;
         return 0;
     }
-    buf[len] = 0;
+    buf[want] = 0;
     *text = buf;
-    *size = static_cast<u32>(len);
+    *size = want;
     return 1;
 }
 
-int SContentFileCreate(const char* path, u32 truncate) {
-    if (!path || !*path || !MakeParents(path)) return -1;
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_EXCL);
-    return open(path, flags, 0664);
+i32 SContentFileCreate(const char* path, u32 truncate) {
+    if (!path || !*path) return -1;
+    char parent[ORV_MAX_PATH];
+    if (SStrParentPath(path, parent, sizeof(parent)) && parent[0] && !SDirCreate(parent, 0)) return -1;
+    return SFileCreate(path, truncate ? static_cast<u32>(SFILE_TRUNC) : 0u);
 }
 
 u32 SContentFileWriteAll(const char* path, const char* data, u64 len) {
-    int fd = SContentFileCreate(path, 1);
+    i32 fd = SContentFileCreate(path, 1);
     if (fd < 0) return 0;
     u64 done = 0;
+    u32 n = 0;
     while (done < len) {
-        ssize_t n = write(fd, data + done, len - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<u64>(n);
+        u64 chunk = len - done > 0x40000000u ? 0x40000000u : len - done;
+        if (!SFileWrite(fd, data + done, static_cast<u32>(chunk), n)) break;
+        done += n;
     }
-    close(fd);
+    SFileClose(fd);
     return done == len ? 1 : 0;
 }

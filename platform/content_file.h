@@ -22,7 +22,7 @@ u32 SContentFileReadDisk(const char* path, char** text, u32* size);
 // Creates a disk file for reading and writing, making missing parent folders (0700) first; with truncate an
 // existing file is emptied, without it creation fails when the file exists. New files get 0664.
 // Returns the descriptor, or -1. The pak file handle's Create is this.
-int SContentFileCreate(const char* path, u32 truncate);
+i32 SContentFileCreate(const char* path, u32 truncate);
 
 // Creates or truncates the file (as above) and writes all len bytes; 1 only when every byte was written.
 u32 SContentFileWriteAll(const char* path, const char* data, u64 len);

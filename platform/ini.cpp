@@ -146,7 +146,7 @@ u32 SIniCtrl::GetVal(const char* section, const char* key, i32 def, i32* out) co
     }
     char num[32];
     CopyCut(k->value, num, sizeof(num));
-    long long v = strtoll(num, nullptr, 10);
+    i64 v = Satoi64(num);
     if (out) *out = static_cast<i32>(static_cast<u32>(static_cast<u64>(v)));
     return 1;
 }

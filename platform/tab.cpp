@@ -103,7 +103,7 @@ i32 STabCtrl::GetData(i32 row, i32 col, const char** text, i32* len) const {
 
 i32 STabCtrl::GetVal(i32 row, i32 col, i32 def, i32* out) const {
     const char* t = CellText(row, col);
-    i32 v = t ? static_cast<i32>(static_cast<u32>(static_cast<u64>(strtoll(t, nullptr, 10)))) : def;
+    i32 v = t ? static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t)))) : def;
     if (out) *out = v;
     return t ? 1 : 0;
 }

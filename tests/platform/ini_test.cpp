@@ -12,7 +12,7 @@ namespace {
 std::string Printed(const SIniCtrl& ini) {
     SStrOutput out;
     EXPECT_EQ(1u, ini.Save(out));
-    return out.GetString();
+    return out.Str();
 }
 
 std::string Text(const SIniCtrl& ini, const char* sec, const char* key) {

@@ -12,7 +12,7 @@ namespace {
 std::string Printed(const STabCtrl& tab) {
     SStrOutput out;
     EXPECT_EQ(1, tab.Save(out));
-    return out.GetString();
+    return out.Str();
 }
 
 std::string Cell(const STabCtrl& tab, i32 row, i32 col) {
