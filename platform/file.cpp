@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/utility.h"
+
 namespace {
 
 const char kTempDir[] = "/tmp/orv/";
 
-void ToSlashes(char* path) {
-    for (; *path; ++path)
-        if (*path == '\\') *path = '/';
-}
+void ToSlashes(char* path) { SStrReplaceChar(path, '\\', '/'); }
 
 // Copies at most size - 1 characters and the zero. → 1 when the whole text fitted.
 i32 CopyCut(char* out, const char* text, u32 size) {
