@@ -1,0 +1,183 @@
+#include "net/net_client.h"
+
+#include "net/net_server.h"
+#include "tests/net/echo_owner.h"
+#include "tests/net/net_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace nettest;
+
+namespace {
+
+constexpr u32 kMax = 256;
+
+struct ClientDeleter {
+    void operator()(IClient* c) const {
+        c->Close();
+        c->Release();
+    }
+};
+using ClientPtr = std::unique_ptr<IClient, ClientDeleter>;
+
+ClientPtr StartClient(u32 conns) {
+    ClientPtr c(SCreateClient());
+    EXPECT_EQ(c->Start(4096, 4096, kMax, conns), 1);
+    return c;
+}
+
+const u8* B(const std::string& s) { return reinterpret_cast<const u8*>(s.data()); }
+
+std::string Str(const u8* p, u32 n) { return std::string(reinterpret_cast<const char*>(p), n); }
+
+// Waits until the pool has given the connection back (Shutdown answers non-zero once it is not in use).
+bool WaitFreed(IConnection* c) {
+    return WaitFor([&] { return c->Shutdown() != 0; });
+}
+
+}  // namespace
+
+TEST(Client, StartAndEmptyPools) {
+    ClientPtr c = StartClient(0);
+    EXPECT_EQ(c->AllocateClient("127.0.0.1", 1, 0), nullptr);
+    EXPECT_EQ(c->Start(4096, 4096, kMax, 1), 0);  // already started
+    ClientPtr bad(SCreateClient());
+    EXPECT_EQ(bad->Start(0, 4096, kMax, 1), 0);
+    EXPECT_EQ(bad->Start(4096, 4096, 0, 1), 0);
+    EXPECT_EQ(bad->Start(64, 4096, kMax, 1), 0);  // too small for the ring's rule
+}
+
+TEST(Client, ImmediateConnectionEchoesThroughTheServer) {
+    u16 port = 0;
+    IServer* server = SCreateServer();
+    for (int i = 0; i < 20 && !server->Start(port = FreePort(), 4, 4096, 4096, kMax, 1, "127.0.0.1"); ++i) {
+    }
+    {
+        SEchoOwner owner(server);
+        ClientPtr client = StartClient(2);
+        IConnection* c = client->AllocateClient("127.0.0.1", port, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->IsConnected(), 1);
+        const char* addr = nullptr;
+        u16 p = 0;
+        EXPECT_EQ(c->GetPeerInfo(addr, p), port);
+        EXPECT_STREQ(addr, "127.0.0.1");
+        EXPECT_NE(c->GetLocalInfo(addr, p), 0);
+        EXPECT_STREQ(addr, "127.0.0.1");
+
+        std::string longest(kMax - 4, 'L');
+        ASSERT_EQ(c->SendPak(B("one"), 3), 1);
+        ASSERT_EQ(c->SendPak(nullptr, 0), 1);  // an empty packet in between is skipped
+        ASSERT_EQ(c->SendPak(B(longest), kMax - 4), 1);
+        EXPECT_EQ(c->SendPak(B(std::string(kMax, 'x')), kMax), 0);
+        std::string got;
+        ASSERT_TRUE(WaitFor([&] {
+            u32 n;
+            while (const u8* b = c->RecvPak(n)) got += Str(b, n) + ";";
+            return got == "one;" + longest + ";";
+        }));
+        EXPECT_EQ(c->Shutdown(), 0);
+        ASSERT_TRUE(WaitFreed(c));
+        // The freed connection is the one handed out next.
+        EXPECT_EQ(client->AllocateClient("127.0.0.1", port, 0), c);
+        c->Shutdown();
+    }
+    server->Close();
+    server->Release();
+}
+
+TEST(Client, RefusedImmediateConnectionGoesBackToThePool) {
+    ClientPtr client = StartClient(1);
+    u16 port = FreePort();  // nothing listens there
+    EXPECT_EQ(client->AllocateClient("127.0.0.1", port, 0), nullptr);
+    EXPECT_EQ(client->AllocateClient(nullptr, port, 0), nullptr);
+    Listener l;
+    IConnection* c = client->AllocateClient("127.0.0.1", l.port, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(client->AllocateClient("127.0.0.1", l.port, 0), nullptr);  // pool exhausted
+    c->Shutdown();
+}
+
+TEST(Client, BackgroundConnectionReachesALateListener) {
+    ClientPtr client = StartClient(1);
+    u16 port = FreePort();
+    IConnection* c = client->AllocateClient("127.0.0.1", port, 1);
+    ASSERT_NE(c, nullptr);
+    const char* addr = nullptr;
+    u16 p = 0;
+    EXPECT_EQ(c->GetPeerInfo(addr, p), port);
+    EXPECT_STREQ(addr, "127.0.0.1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(c->IsConnected(), 0);
+    EXPECT_EQ(c->SendPak(B("early"), 5), 0);  // nothing is queued before the connection is open
+
+    IServer* server = SCreateServer();
+    ASSERT_EQ(server->Start(port, 4, 4096, 4096, kMax, 1, "127.0.0.1"), 1);
+    ASSERT_TRUE(WaitFor([&] { return c->IsConnected() == 1; }));
+    IConnection* s = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (s = server->GetNewConnection()) != nullptr; }));
+    ASSERT_EQ(c->SendPak(B("hello"), 5), 1);
+    std::string got;
+    ASSERT_TRUE(WaitFor([&] {
+        u32 n;
+        const u8* b = s->RecvPak(n);
+        if (b) got = Str(b, n);
+        return !got.empty();
+    }));
+    EXPECT_EQ(got, "hello");
+    c->Shutdown();
+    ASSERT_TRUE(WaitFor([&] { return s->IsConnected() == 0; }));
+    s->Shutdown();
+    server->Close();
+    server->Release();
+}
+
+TEST(Client, BackgroundAttemptsStopAtShutdown) {
+    ClientPtr client = StartClient(1);
+    std::string longAddr = "127.0.0.1.000000000000000";  // cut to 19 characters
+    IConnection* c = client->AllocateClient(longAddr.c_str(), FreePort(), 1);
+    ASSERT_NE(c, nullptr);
+    const char* addr = nullptr;
+    u16 p = 0;
+    c->GetPeerInfo(addr, p);
+    EXPECT_EQ(std::string(addr), longAddr.substr(0, 19));
+    EXPECT_EQ(c->Shutdown(), 0);
+    ASSERT_TRUE(WaitFreed(c));
+    EXPECT_EQ(c->Shutdown(), 1);  // not in use: nothing changes
+    EXPECT_EQ(client->AllocateClient("127.0.0.1", FreePort(), 1), c);
+    c->Shutdown();
+}
+
+TEST(Client, PeerCloseAndOversizeLeaveTheConnectionUntilShutdown) {
+    ClientPtr client = StartClient(2);
+    Listener l;
+    for (int oversize = 0; oversize < 2; ++oversize) {
+        SCOPED_TRACE(oversize);
+        IConnection* c = client->AllocateClient("127.0.0.1", l.port, 0);
+        ASSERT_NE(c, nullptr);
+        int peer = l.Accept();
+        ASSERT_GE(peer, 0);
+        if (oversize) {
+            u32 huge = kMax + 1;
+            WriteAll(peer, &huge, 4);
+            WriteAll(peer, "junkjunk", 8);
+        } else {
+            close(peer);
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            u32 n;
+            EXPECT_EQ(c->RecvPak(n), nullptr);
+            return c->IsConnected() == 0;
+        }));
+        EXPECT_EQ(c->SendPak(B("x"), 1), 0);
+        EXPECT_EQ(c->Shutdown(), 0);
+        ASSERT_TRUE(WaitFreed(c));
+        if (oversize) {
+            EXPECT_TRUE(SeesClose(peer));
+            close(peer);
+        }
+    }
+}
