@@ -3,6 +3,7 @@
 #include "net/sock.h"
 
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ namespace {
 
 constexpr u32 kEpollEvents = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLERR | EPOLLHUP | EPOLLET;
 constexpr i32 kMaxWaitEvents = 256;
+// The epoll data of the wake-up descriptor; no slot has this index.
+constexpr u32 kWakeToken = 0xFFFFFFFFu;
+// Passes without work after which an input-output thread sleeps in epoll instead of polling it: while
+// traffic flows, owners' events are picked up without a wake-up.
+constexpr u32 kSpinPasses = 64;
+thread_local u32 t_quietPasses = 0;
 
 // Statistics are approximate by design: a lost increment between two threads is acceptable, a locked
 // instruction per kernel call on a shared line is not.
@@ -68,6 +75,15 @@ i32 SAEIOModle::Create(u32 slots, u32 sendSize, u32 recvSize, u32 maxPacket) {
         Close();
         return 0;
     }
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event wake;
+    std::memset(&wake, 0, sizeof(wake));
+    wake.events = EPOLLIN;  // level-triggered: stays reported until a thread reads it
+    wake.data.u32 = kWakeToken;
+    if (m_wakeFd < 0 || epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
+        Close();
+        return 0;
+    }
     for (u32 i = 0; i < slots; ++i) {
         SSocket& s = m_slots[i];
         s.index = static_cast<i32>(i);
@@ -94,6 +110,9 @@ void SAEIOModle::Close() {
     }
     if (m_epoll >= 0) close(m_epoll);
     m_epoll = -1;
+    if (m_wakeFd >= 0) close(m_wakeFd);
+    m_wakeFd = -1;
+    m_wakePending.store(0);
     m_events.Clear();
     m_free.Clear();
     m_slotCount = 0;
@@ -137,8 +156,18 @@ i32 SAEIOModle::PostEvent(SSocket& s, EvKind kind, i32 forced) {
     if (!forced && (kind == kRecv ? s.recvArmed.load() : s.sendArmed.load())) return 1;
     if (s.fd.load() == -1) return 1;
     i32 r = 1;
-    if (s.pending.fetch_add(1) == 0) r = m_events.Push(s.index);
+    if (s.pending.fetch_add(1) == 0) r = Queue(s, !forced);
     (kind == kRecv ? s.recvEvents : s.sendEvents).fetch_add(1);
+    return r;
+}
+
+i32 SAEIOModle::Queue(SSocket& s, i32 fromOwner) {
+    i32 r = m_events.Push(s.index);
+    // Input-output threads that post are about to work the queue themselves.
+    if (fromOwner && m_sleepers.load() > 0 && m_wakePending.exchange(1) == 0) {
+        u64 one = 1;
+        if (write(m_wakeFd, &one, sizeof(one)) < 0) m_wakePending.store(0);
+    }
     return r;
 }
 
@@ -158,7 +187,7 @@ i32 SAEIOModle::Shutdown(i32 index, u32 gen) {
     if (s->attached.load()) {
         i32 expected = 0;
         if (s->shut.compare_exchange_strong(expected, 1) && s->attached.load()) {
-            if (s->pending.fetch_add(1) == 0) m_events.Push(s->index);
+            if (s->pending.fetch_add(1) == 0) Queue(*s, 1);
         }
     }
     LeaveOwner(*s);
@@ -363,9 +392,21 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
     if (!m_slots || max <= 0) return 0;
     epoll_event evs[kMaxWaitEvents];
     i32 want = max < kMaxWaitEvents ? max : kMaxWaitEvents;
-    // Work already queued by owners must not wait out the time-out.
-    i32 got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
+    i32 got;
+    if (t_quietPasses < kSpinPasses) {
+        got = epoll_wait(m_epoll, evs, want, 0);
+    } else {
+        // Sleep only with nothing queued; an owner who queues meanwhile sees the sleeper and wakes it.
+        m_sleepers.fetch_add(1);
+        got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
+        m_sleepers.fetch_sub(1);
+    }
     for (i32 i = 0; i < got; ++i) {
+        if (evs[i].data.u32 == kWakeToken) {
+            u64 count;
+            if (read(m_wakeFd, &count, sizeof(count)) == sizeof(count)) m_wakePending.store(0);
+            continue;
+        }
         SSocket* s = Slot(static_cast<i32>(evs[i].data.u32));
         if (!s) continue;
         u32 e = evs[i].events;
@@ -383,6 +424,7 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         WorkSlot(*s);
         ++finished;
     }
+    t_quietPasses = got > 0 || finished > 0 ? 0 : t_quietPasses + 1;
     return finished;
 }
 

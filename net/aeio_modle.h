@@ -99,6 +99,8 @@ private:
     enum EvKind { kRecv, kSend };
     SSocket* Slot(i32 index) const;
     i32 PostEvent(SSocket& s, EvKind kind, i32 forced);
+    // Queues a slot whose pending count just left 0; an owner's post wakes a sleeping input-output thread.
+    i32 Queue(SSocket& s, i32 fromOwner);
     void CloseSocket(SSocket& s);
     void ResetSlot(SSocket& s);
     void TodoSend(SSocket& s);
@@ -109,6 +111,11 @@ private:
     static void LeaveOwner(SSocket& s) { s.ownerOps.fetch_sub(1); }
 
     i32 m_epoll = -1;
+    // Owners' work must not wait out an input-output thread's epoll time-out: an eventfd in the epoll set
+    // wakes one, written only while a thread sleeps and no wake-up is already under way.
+    i32 m_wakeFd = -1;
+    std::atomic<i32> m_sleepers{0};
+    std::atomic<u32> m_wakePending{0};
     SFreeLock m_events;
     SSocket* m_slots = nullptr;
     SFreeLock m_free;
