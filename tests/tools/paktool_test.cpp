@@ -1,0 +1,111 @@
+// Runs the built paktool on archives made by the tests and by the tool itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pak/pak_operations.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;  // stdout and stderr
+};
+
+ToolRun Tool(const std::string& args) {
+    std::string cmd = std::string(PAKTOOL) + " " + args + " 2>&1";
+    ToolRun r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string Q(const std::string& s) { return "'" + s + "'"; }
+
+TEST(PakTool, PacksAFolderAndLooksInside) {
+    orvtest::TempDir dir;
+    std::string content = dir.file("content");
+    std::filesystem::create_directories(content + "/settings/item");
+    std::filesystem::create_directories(content + "/scripts");
+    std::string big(300000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + i / 7);
+    orvtest::WriteFile(content + "/settings/item/item.txt", "id\tname\r\n1\tsword\r\n");
+    orvtest::WriteFile(content + "/scripts/main.lua", big);
+    std::string pak = dir.file("base.pak");
+
+    EXPECT_EQ(0, Tool("create -n 64 " + Q(pak)).status);
+    ToolRun again = Tool("create " + Q(pak));
+    EXPECT_EQ(1, again.status);
+    EXPECT_NE(std::string::npos, again.out.find(pak + ": create failed (error 30183)")) << again.out;
+    ToolRun add = Tool("add -e -s " + Q(pak) + " " + Q(content) + " .");
+    ASSERT_EQ(0, add.status) << add.out;
+
+    ToolRun list = Tool("list " + Q(pak));
+    ASSERT_EQ(0, list.status) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("./settings/item/item.txt")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("    300000 ")) << list.out;
+    EXPECT_NE(std::string::npos, list.out.find("(listfile)")) << list.out;
+
+    ToolRun verify = Tool("verify " + Q(pak));
+    EXPECT_EQ(0, verify.status) << verify.out;
+    EXPECT_NE(std::string::npos, verify.out.find("ok ./scripts/main.lua")) << verify.out;
+
+    std::string out = dir.file("out");
+    ToolRun ex = Tool("extract " + Q(pak) + " " + Q(out) + " './scripts*'");
+    ASSERT_EQ(0, ex.status) << ex.out;
+    EXPECT_EQ(big, orvtest::ReadFile(out + "/scripts/main.lua"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/settings"));
+
+    ToolRun dump = Tool("dump " + Q(pak));
+    ASSERT_EQ(0, dump.status);
+    EXPECT_EQ(0u, dump.out.find("PakExtVersion=[0.0.0.0]\n")) << dump.out;
+    EXPECT_NE(std::string::npos, dump.out.find("[./settings/item/item.txt]\nLowSize=18\nHighSize=0\nCRC=")) << dump.out;
+
+    EXPECT_EQ(0, Tool("remove " + Q(pak) + " ./scripts/main.lua").status);
+    ToolRun gone = Tool("remove " + Q(pak) + " ./scripts/main.lua");
+    EXPECT_EQ(1, gone.status);
+    EXPECT_NE(std::string::npos, gone.out.find("error 30002")) << gone.out;
+    EXPECT_EQ(std::string::npos, Tool("list " + Q(pak)).out.find("main.lua"));
+}
+
+TEST(PakTool, WorksOnAnArchiveMadeByTheApiAndCombines) {
+    orvtest::TempDir dir;
+    std::string a = dir.file("a.pak"), b = dir.file("b.pak"), src = dir.file("src");
+    SPAKArchive* ar = nullptr;
+    ASSERT_EQ(1u, SPakCreateArchiveEx(b.c_str(), SPAK_CREATE_NEW | SPAK_CREATE_LARGE | SPAK_CREATE_ATTRIBUTES, 32, &ar));
+    orvtest::WriteFile(src, "from the api");
+    ASSERT_EQ(1u, SPakAddFile(ar, src.c_str(), "api\\file.txt", SPAK_FILE_ENCRYPTED));
+    ASSERT_EQ(1u, SPakAddFile(ar, src.c_str(), "../escape.txt", 0));
+    ASSERT_EQ(1u, SPakCloseArchive(ar));
+
+    ASSERT_EQ(0, Tool("create " + Q(a)).status);
+    ASSERT_EQ(0, Tool("combine " + Q(a) + " " + Q(b)).status);
+    ToolRun list = Tool("list " + Q(a));
+    EXPECT_NE(std::string::npos, list.out.find("api\\file.txt")) << list.out;
+    std::string out = dir.file("x");
+    ToolRun ex = Tool("extract " + Q(a) + " " + Q(out));
+    // A name that climbs out of the folder is refused; the rest still comes out.
+    EXPECT_EQ(1, ex.status);
+    EXPECT_NE(std::string::npos, ex.out.find("../escape.txt is not a safe name")) << ex.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escape.txt")));
+    EXPECT_EQ("from the api", orvtest::ReadFile(out + "/api/file.txt"));
+
+    ToolRun missing = Tool("list " + Q(dir.file("nothere.pak")));
+    EXPECT_EQ(1, missing.status);
+    EXPECT_NE(std::string::npos, missing.out.find("nothere.pak: open failed (error 2)")) << missing.out;
+    std::string junk = dir.file("junk.pak");
+    orvtest::WriteFile(junk, "not an archive");
+    EXPECT_NE(std::string::npos, Tool("verify " + Q(junk)).out.find("junk.pak: open failed (error 30011)"));
+    EXPECT_EQ(2, Tool("frobnicate").status);
+}
+
+}  // namespace
