@@ -9,18 +9,18 @@ i32 SRingBuffer::Init(void* memory, u32 total, u32 maxPacket) {
     m_capacity = total - maxPacket - 4;
     m_maxPacket = maxPacket;
     m_tail = m_base + m_capacity + 4;
-    m_read.store(0, std::memory_order_relaxed);
-    m_write.store(0, std::memory_order_relaxed);
-    m_nextRead = 0;
-    m_pending.store(0, std::memory_order_relaxed);
+    Reinit();
     return 1;
 }
 
 i32 SRingBuffer::Reinit() {
     if (!m_base) return 0;
-    m_read.store(0, std::memory_order_relaxed);
     m_write.store(0, std::memory_order_relaxed);
+    m_cachedRead = 0;
+    m_read.store(0, std::memory_order_relaxed);
+    m_published = 0;
     m_nextRead = 0;
+    m_cachedWrite = 0;
     m_pending.store(0, std::memory_order_relaxed);
     return 1;
 }
@@ -28,12 +28,29 @@ i32 SRingBuffer::Reinit() {
 void SRingBuffer::Clear() {
     m_base = nullptr;
     m_tail = nullptr;
-    m_read.store(0, std::memory_order_relaxed);
-    m_write.store(0, std::memory_order_relaxed);
-    m_nextRead = 0;
     m_capacity = 0;
     m_maxPacket = 0;
+    m_write.store(0, std::memory_order_relaxed);
+    m_cachedRead = 0;
+    m_read.store(0, std::memory_order_relaxed);
+    m_published = 0;
+    m_nextRead = 0;
+    m_cachedWrite = 0;
     m_pending.store(0, std::memory_order_relaxed);
+}
+
+u32 SRingBuffer::FreeFor(u32 write, u32 need) {
+    u32 room = m_capacity - Used(write, m_cachedRead) - 1;
+    if (room >= need) return room;
+    m_cachedRead = m_read.load(std::memory_order_acquire);
+    return m_capacity - Used(write, m_cachedRead) - 1;
+}
+
+u32 SRingBuffer::DataFor(u32 read, u32 need) {
+    u32 have = Used(m_cachedWrite, read);
+    if (have >= need) return have;
+    m_cachedWrite = m_write.load(std::memory_order_acquire);
+    return Used(m_cachedWrite, read);
 }
 
 u32 SRingBuffer::GetEmptySize() const {
@@ -53,9 +70,10 @@ i32 SRingBuffer::CanSuck(u32 n) const {
     return Used(m_write.load(std::memory_order_acquire), m_read.load(std::memory_order_relaxed)) >= n ? 1 : 0;
 }
 
-u32 SRingBuffer::CopyIn(u32 write, u32 read, const void* data, u32 n) {
+u32 SRingBuffer::CopyIn(u32 write, const void* data, u32 n) {
+    // With n within the free bytes, only the ring's end can split the copy.
     u32 toEnd = m_capacity - write;
-    if (write < read || n < toEnd) {
+    if (n < toEnd) {
         memcpy(m_base + write, data, n);
         return write + n;
     }
@@ -67,20 +85,18 @@ u32 SRingBuffer::CopyIn(u32 write, u32 read, const void* data, u32 n) {
 i32 SRingBuffer::Send(const void* data, u32 n) {
     if (!data || n == 0 || !m_base || n > m_maxPacket) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
-    u32 read = m_read.load(std::memory_order_acquire);
-    if (n > m_capacity - Used(write, read) - 1) return 0;
-    m_write.store(CopyIn(write, read, data, n), std::memory_order_release);
+    if (n > FreeFor(write, n)) return 0;
+    m_write.store(CopyIn(write, data, n), std::memory_order_release);
     return 1;
 }
 
 i32 SRingBuffer::SendPak(const void* body, u32 n) {
     if (!m_base || (n != 0 && !body) || m_maxPacket < 4 || n > m_maxPacket - 4) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
-    u32 read = m_read.load(std::memory_order_acquire);
-    if (n + 4 > m_capacity - Used(write, read) - 1) return 0;
-    // Length and body are published together, so the consumer never sees half a header.
-    write = CopyIn(write, read, &n, 4);
-    if (n) write = CopyIn(write, read, body, n);
+    if (n + 4 > FreeFor(write, n + 4)) return 0;
+    // Length and body are published together, so the consumer never sees half a packet.
+    write = CopyIn(write, &n, 4);
+    if (n) write = CopyIn(write, body, n);
     m_write.store(write, std::memory_order_release);
     return 1;
 }
@@ -88,11 +104,10 @@ i32 SRingBuffer::SendPak(const void* body, u32 n) {
 u32 SRingBuffer::SendBuffer(const void* data, u32 n) {
     if (!data || n == 0 || !m_base || n > m_maxPacket) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
-    u32 read = m_read.load(std::memory_order_acquire);
-    u32 room = m_capacity - Used(write, read) - 1;
+    u32 room = FreeFor(write, n);
     if (n > room) n = room;
     if (n == 0) return 0;
-    m_write.store(CopyIn(write, read, data, n), std::memory_order_release);
+    m_write.store(CopyIn(write, data, n), std::memory_order_release);
     return n;
 }
 
@@ -100,7 +115,7 @@ u8* SRingBuffer::PreFillEmpty(u32& length) {
     length = 0;
     if (!m_base) return nullptr;
     u32 write = m_write.load(std::memory_order_relaxed);
-    u32 read = m_read.load(std::memory_order_acquire);
+    u32 read = m_cachedRead = m_read.load(std::memory_order_acquire);
     // Filling up to the end while the reader sits at the base would make the ring look empty.
     u32 n = write < read ? read - write - 1 : m_capacity - write - (read == 0 ? 1 : 0);
     if (n == 0) return nullptr;
@@ -111,42 +126,47 @@ u8* SRingBuffer::PreFillEmpty(u32& length) {
 i32 SRingBuffer::EndFillEmpty(u32 n) {
     if (!m_base) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
-    if (n > m_capacity - write || n > GetEmptySize()) return 0;
+    if (n > m_capacity - write || n > FreeFor(write, n)) return 0;
     write += n;
     if (write == m_capacity) write = 0;
     m_write.store(write, std::memory_order_release);
     return 1;
 }
 
-u8* SRingBuffer::Recv(u32 n) {
-    if (n == 0 || !m_base || n > m_maxPacket) return nullptr;
+u8* SRingBuffer::Take(u32 n) {
     u32 read = m_nextRead;
-    m_read.store(read, std::memory_order_release);
-    u32 write = m_write.load(std::memory_order_acquire);
-    if (Used(write, read) < n) return nullptr;
+    if (DataFor(read, n) < n) return nullptr;
     u32 toEnd = m_capacity - read;
-    if (write < read && n >= toEnd) {
+    if (n > toEnd) {
         memcpy(m_tail, m_base + read, toEnd);
         memcpy(m_tail + toEnd, m_base, n - toEnd);
         m_nextRead = n - toEnd;
         return m_tail;
     }
-    m_nextRead = read + n;
+    m_nextRead = read + n == m_capacity ? 0 : read + n;
     return m_base + read;
+}
+
+u8* SRingBuffer::Recv(u32 n) {
+    if (n == 0 || !m_base || n > m_maxPacket) return nullptr;
+    Release();
+    return Take(n);
 }
 
 u8* SRingBuffer::RecvPak(u32& length) {
     length = 0;
+    if (!m_base || m_maxPacket < 4) return nullptr;
+    Release();
     u32 pending = m_pending.load(std::memory_order_relaxed);
     if (pending == 0) {
-        u8* head = Recv(4);
-        if (head) {
-            memcpy(&pending, head, 4);
-            m_pending.store(pending, std::memory_order_relaxed);
-        }
+        u8* head = Take(4);
+        if (!head) return nullptr;
+        memcpy(&pending, head, 4);
+        m_pending.store(pending, std::memory_order_relaxed);
+        if (pending == 0) return nullptr;
     }
-    if (pending == 0) return nullptr;
-    u8* body = Recv(pending);
+    if (pending > m_maxPacket) return nullptr;
+    u8* body = Take(pending);
     if (!body) return nullptr;
     length = pending;
     m_pending.store(0, std::memory_order_relaxed);
@@ -156,36 +176,23 @@ u8* SRingBuffer::RecvPak(u32& length) {
 u8* SRingBuffer::RecvBuffer(u32& length) {
     length = 0;
     if (!m_base) return nullptr;
+    Release();
     u32 read = m_nextRead;
-    m_read.store(read, std::memory_order_release);
-    u32 write = m_write.load(std::memory_order_acquire);
-    u32 n = Used(write, read);
+    u32 n = DataFor(read, m_capacity);
     if (n == 0) return nullptr;
     u32 toEnd = m_capacity - read;
-    if (write >= read || n <= toEnd) {
-        m_nextRead = read + n == m_capacity ? 0 : read + n;
-        length = n;
-        return m_base + read;
-    }
-    // Wrapped: hand out what fits in the tail area, the rest comes with the next call.
-    if (n > m_maxPacket) n = m_maxPacket;
-    if (n <= toEnd) {
-        m_nextRead = read + n == m_capacity ? 0 : read + n;
-        length = n;
-        return m_base + read;
-    }
-    memcpy(m_tail, m_base + read, toEnd);
-    memcpy(m_tail + toEnd, m_base, n - toEnd);
-    m_nextRead = n - toEnd;
-    length = n;
-    return m_tail;
+    // In place up to the ring's end; a wrapped rest goes through the tail area, at most its size.
+    if (n > toEnd && n > m_maxPacket) n = toEnd > m_maxPacket ? toEnd : m_maxPacket;
+    u8* p = Take(n);
+    if (p) length = n;
+    return p;
 }
 
 u8* SRingBuffer::PreSuckData(u32& length) {
     length = 0;
     if (!m_base) return nullptr;
-    u32 read = m_read.load(std::memory_order_relaxed);
-    u32 write = m_write.load(std::memory_order_acquire);
+    u32 read = m_published;
+    u32 write = m_cachedWrite = m_write.load(std::memory_order_acquire);
     u32 n = write >= read ? write - read : m_capacity - read;
     if (n == 0) return nullptr;
     length = n;
@@ -194,12 +201,11 @@ u8* SRingBuffer::PreSuckData(u32& length) {
 
 i32 SRingBuffer::EndSuckData(u32 n) {
     if (!m_base) return 0;
-    u32 read = m_read.load(std::memory_order_relaxed);
-    u32 write = m_write.load(std::memory_order_acquire);
-    if (n > m_capacity - read || n > Used(write, read)) return 0;
+    u32 read = m_published;
+    if (n > m_capacity - read || n > DataFor(read, n)) return 0;
     read += n;
     if (read == m_capacity) read = 0;
     m_nextRead = read;
-    m_read.store(read, std::memory_order_release);
+    Release();
     return 1;
 }

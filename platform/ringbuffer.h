@@ -77,16 +77,36 @@ public:
 
 private:
     // Copies n bytes in at most two pieces from position write; → the new write position (not published).
-    u32 CopyIn(u32 write, u32 read, const void* data, u32 n);
+    u32 CopyIn(u32 write, const void* data, u32 n);
+    // Free bytes for the producer, re-reading the consumer's position only when the cached one shows too little.
+    u32 FreeFor(u32 write, u32 need);
+    // Data bytes from read for the consumer, re-reading the producer's position only when needed.
+    u32 DataFor(u32 read, u32 need);
+    // Hands out n bytes from the next read position without releasing anything; null when fewer are there.
+    u8* Take(u32 n);
+    // Makes the end of the last hand-out the read position the producer sees.
+    void Release() {
+        if (m_published != m_nextRead) {
+            m_published = m_nextRead;
+            m_read.store(m_nextRead, std::memory_order_release);
+        }
+    }
     u32 Used(u32 write, u32 read) const { return write >= read ? write - read : write + m_capacity - read; }
 
-    // Positions are offsets from the base, below the capacity.
+    // Positions are offsets from the base, below the capacity. Each side's fields sit on a cache line of their
+    // own, and each side caches the other's position, so a transfer touches the shared lines only when the
+    // cached view runs short.
     u8* m_base = nullptr;
-    std::atomic<u32> m_read{0};   // released by the consumer; the producer measures free space against it
-    std::atomic<u32> m_write{0};  // published by the producer after the bytes are copied
     u8* m_tail = nullptr;
-    u32 m_nextRead = 0;  // end of the last hand-out; becomes the read position at the next receive
     u32 m_capacity = 0;
     u32 m_maxPacket = 0;
+
+    alignas(64) std::atomic<u32> m_write{0};  // published by the producer after the bytes are copied
+    u32 m_cachedRead = 0;                     // producer's last view of m_read
+
+    alignas(64) std::atomic<u32> m_read{0};  // released by the consumer; the producer measures free space by it
+    u32 m_published = 0;                     // the consumer's last store to m_read
+    u32 m_nextRead = 0;                      // end of the last hand-out; released at the next receive
+    u32 m_cachedWrite = 0;                   // consumer's last view of m_write
     std::atomic<u32> m_pending{0};
 };
