@@ -91,7 +91,9 @@ i32 StatfsQuery(const char* mount, u64& total, u64& freeBytes) {
 
 void CopyCut(char* out, u32 size, const char* text) {
     if (size == 0) return;
-    snprintf(out, size, "%s", text);
+    size_t n = strnlen(text, size - 1);
+    memcpy(out, text, n);
+    out[n] = 0;
 }
 
 const char* const kNetNames[ORV_MAX_NETIF] = {"eth0", "eth1", "eth2", "eth3"};

@@ -51,7 +51,7 @@ void Other(i32) {}
 
 }  // namespace
 
-TEST(Service, ConsoleRunsMainInPlace) {
+TEST(ServiceMode, ConsoleRunsMainInPlace) {
     char prog[] = "gamesvr", other[] = "-x", d[] = "-d";
     char* oneArg[] = {prog, nullptr};
     char* notD[] = {prog, other, nullptr};
@@ -66,7 +66,7 @@ TEST(Service, ConsoleRunsMainInPlace) {
     EXPECT_EQ(g_calledWith, -5);
 }
 
-TEST(Service, DaemonWithLongerDashDArgument) {
+TEST(ServiceMode, DaemonWithLongerDashDArgument) {
     orvtest::TempDir dir;
     g_report = dir.file("report.txt");
     // Something open above 2 that the daemon must not inherit.
@@ -95,7 +95,7 @@ TEST(Service, DaemonWithLongerDashDArgument) {
     EXPECT_EQ(report, "daemon=1\nnull012=111\nleader=1\numask=027\nopen3to19=0\n");
 }
 
-TEST(Service, SignalInstallers) {
+TEST(ServiceMode, SignalInstallers) {
     EXPECT_EQ(SSetupKILLSignal(Ignore), nullptr);
     SSetupURGSignal(Ignore);
     EXPECT_EQ(SSetupURGSignal(Other), Ignore) << "the previous handler comes back";

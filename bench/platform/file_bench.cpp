@@ -1,0 +1,97 @@
+// File copy throughput of SDirCopy (8 KiB read/write chunks) beside the kernel's own copy_file_range on the
+// same 8 MiB file; prints ours / kernel.
+#include "platform/file.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSize = 8u << 20;
+
+struct Files {
+    std::string dir, src, dst;
+    Files() {
+        char tmpl[] = "/tmp/orvbench.XXXXXX";
+        if (mkdtemp(tmpl)) dir = tmpl;
+        src = dir + "/src.bin";
+        dst = dir + "/dst.bin";
+        std::vector<char> data(kSize);
+        for (size_t i = 0; i < kSize; ++i) data[i] = static_cast<char>(i * 131u);
+        FILE* f = fopen(src.c_str(), "wb");
+        if (f) {
+            fwrite(data.data(), 1, data.size(), f);
+            fclose(f);
+        }
+    }
+    ~Files() {
+        SDirDelete(dir.c_str());
+    }
+};
+
+Files& Paths() {
+    static Files f;
+    return f;
+}
+
+void BM_SDirCopy(benchmark::State& st) {
+    Files& f = Paths();
+    for (auto _ : st) {
+        if (!SDirCopy(f.src.c_str(), f.dst.c_str(), 1)) st.SkipWithError("copy failed");
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kSize);
+}
+
+void BM_CopyFileRange(benchmark::State& st) {
+    Files& f = Paths();
+    for (auto _ : st) {
+        int in = open(f.src.c_str(), O_RDONLY);
+        int out = open(f.dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
+        size_t left = kSize;
+        while (left > 0) {
+            ssize_t n = copy_file_range(in, nullptr, out, nullptr, left, 0);
+            if (n <= 0) break;
+            left -= static_cast<size_t>(n);
+        }
+        close(in);
+        close(out);
+        if (left) st.SkipWithError("copy_file_range failed");
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kSize);
+}
+
+BENCHMARK(BM_SDirCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond);
+
+class SRatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> rate;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SRatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    double ours = rep.rate["BM_SDirCopy"], kernel = rep.rate["BM_CopyFileRange"];
+    if (ours > 0 && kernel > 0)
+        std::printf("file copy 8 MiB: ours %.0f MB/s, copy_file_range %.0f MB/s, ratio %.2f\n", ours / 1e6,
+                    kernel / 1e6, ours / kernel);
+    benchmark::Shutdown();
+    return 0;
+}
