@@ -55,7 +55,6 @@ i32 SMiniBlockSafeAlloc::Create(i32 blockSize, i32 maxBlocks) {
     m_pages = pages;
     m_nextBlock.store(0, std::memory_order_relaxed);
     m_nextPage.store(0, std::memory_order_relaxed);
-    m_used.store(0, std::memory_order_relaxed);
     m_pageSize = pageSize;
     m_blockSize = blockSize;
     m_slotSize = slot;
@@ -95,7 +94,6 @@ i32 SMiniBlockSafeAlloc::AllocIdx() {
     if (i < 0) return -1;
     u32 header = static_cast<u32>(i);
     memcpy(m_blocks[i], &header, 4);
-    SAtomExchangeAdd(&m_used, 1);
     return i;
 }
 
@@ -106,7 +104,6 @@ void* SMiniBlockSafeAlloc::Alloc() {
 
 void SMiniBlockSafeAlloc::FreeIdx(i32 index) {
     if (!m_created || index < 0 || index >= m_maxPages * m_blocksPerPage || !m_blocks[index]) return;
-    SAtomExchangeAdd(&m_used, -1);
     m_freeBlocks.Push(index);
 }
 
@@ -117,6 +114,13 @@ void SMiniBlockSafeAlloc::Free(void* block) {
     memcpy(&index, slot, 4);
     if (index >= static_cast<u32>(m_maxPages * m_blocksPerPage) || m_blocks[index] != slot) return;
     FreeIdx(static_cast<i32>(index));
+}
+
+i32 SMiniBlockSafeAlloc::GetUsedCount() const {
+    if (!m_created) return 0;
+    // Carved minus free: one less shared counter for every allocation to bounce between cores.
+    i32 carved = std::min(m_nextBlock.load(std::memory_order_relaxed), m_maxPages * m_blocksPerPage);
+    return carved - m_freeBlocks.GetFreeCount();
 }
 
 u8* SMiniBlockSafeAlloc::GetSlot(i32 index) const {
@@ -148,7 +152,6 @@ void SMiniBlockSafeAlloc::Clear() {
     m_pageStack.Clear();
     m_nextBlock.store(0, std::memory_order_relaxed);
     m_nextPage.store(0, std::memory_order_relaxed);
-    m_used.store(0, std::memory_order_relaxed);
     m_pageSize = m_blockSize = m_slotSize = m_blocksPerPage = m_maxPages = m_maxBlocks = 0;
     m_created = 0;
 }

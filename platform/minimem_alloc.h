@@ -46,8 +46,8 @@ public:
     i32 GetSlotSize() const { return m_slotSize; }
     i32 GetPageNum() const { return m_blocksPerPage; }
     i32 GetMaxPageNum() const { return m_maxPages; }
-    // Blocks handed out and not yet returned.
-    i32 GetUsedCount() const { return m_used.load(std::memory_order_relaxed); }
+    // Blocks handed out and not yet returned; exact while no allocation or free is in progress.
+    i32 GetUsedCount() const;
     // Frees every page and table; back to not created. Not while other threads use the pool.
     void Clear();
 
@@ -66,7 +66,6 @@ private:
     i32 m_slotSize = 0;
     i32 m_blocksPerPage = 0;
     i32 m_maxPages = 0;
-    std::atomic<i32> m_used{0};
     i32 m_maxBlocks = 0;
 };
 
