@@ -3,6 +3,7 @@
 // Every helper may be called from any thread.
 #pragma once
 #include "platform/base.h"
+#include "platform/platform.h"  // SSockInit / SSockUninit belong to the kernel start-up
 
 // A stream socket when tcp is non-zero, else a datagram socket; the descriptor or -1.
 i32 SSockCreate(i32 tcp);

@@ -9,6 +9,7 @@
 using namespace nettest;
 
 TEST(Sock, AddressTextRoundTripsAndIsCut) {
+    EXPECT_EQ(SSockInit(), 1);
     u32 ip = SSockStrToIP("10.1.2.3");
     char text[20];
     EXPECT_EQ(SSockIPToStr(ip, text, sizeof(text)), 19);
@@ -19,6 +20,7 @@ TEST(Sock, AddressTextRoundTripsAndIsCut) {
     EXPECT_EQ(SSockStrToIP("not an address"), 0xFFFFFFFFu);
     EXPECT_EQ(SSockGetIPByName("localhost", text, sizeof(text)), 1);
     EXPECT_STREQ(text, "127.0.0.1");
+    SSockUninit();
 }
 
 TEST(Sock, ConnectBindAndInfo) {
