@@ -220,6 +220,8 @@ i32 SClient::Finish(SPollCnn& c, i32 sock) {
     if (!SSockNoDelay(sock) || !SSockNoBlocking(sock)) return 0;
     // The peer fields already hold the address asked for, and the owner may be reading them.
     if (!SSockGetInfo(sock, c.m_localAddr, sizeof(c.m_localAddr), c.m_localPort)) return 0;
+    // The attempt ends before the socket shows, so an owner who sees IsConnected may send at once.
+    c.m_connectPending.store(0);
     c.m_fd.store(sock);
     return 1;
 }
@@ -255,10 +257,7 @@ void SClient::StepConnect(SPollCnn& c) {
             return;
         }
         if (connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-            if (Finish(c, sock))
-                c.m_connectPending.store(0);
-            else
-                SSockClose(sock);
+            if (!Finish(c, sock)) SSockClose(sock);
             return;
         }
         if (errno != EINPROGRESS) {
@@ -278,11 +277,7 @@ void SClient::StepConnect(SPollCnn& c) {
     c.m_connecting = -1;
     int err = 0;
     socklen_t len = sizeof(err);
-    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0 || !Finish(c, sock)) {
-        SSockClose(sock);
-        return;
-    }
-    c.m_connectPending.store(0);
+    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0 || !Finish(c, sock)) SSockClose(sock);
 }
 
 void SClient::TodoAsyncShut(SPollCnn& c) {
