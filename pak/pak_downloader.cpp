@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compress/lzmafile.h"
 #include "pak/pak_mini.h"
 #include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
@@ -122,11 +123,15 @@ void SPakDownloader::OnEndDownload(u32 ok) {
     }
     std::string installed = m_fetched;
     if (m_compressed) {
-        // The transfer never delivers packed files: there is no unpacker behind this step, so it fails.
+        installed = m_fetched + ".ctmp";
+        const char* args[3] = {"d", m_fetched.c_str(), installed.c_str()};
+        i32 unpacked = SExcLzmaCmd(3, args);
         SDirDelete(m_fetched.c_str());
-        SendCommonEvent(m_path.c_str(), 1, 0, 0);
-        ClearDlParams();
-        return;
+        if (!unpacked) {
+            SendCommonEvent(m_path.c_str(), 1, 0, 0);
+            ClearDlParams();
+            return;
+        }
     }
     if (!Trusted(m_mgr, m_path, installed)) {
         SendCommonEvent(m_path.c_str(), 1, 0, 0);

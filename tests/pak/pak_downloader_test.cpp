@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compress/lzmafile.h"
 #include "tests/pak/content_fixture.h"
 
 namespace {
@@ -129,6 +130,28 @@ TEST_F(PakDownloadMgrTest, FetchedFilesAreInstalledOnlyWhenTheyMatchTheirDescrip
     EXPECT_EQ(SPakfile::KIND_MINI, KindOf("./settings/a.txt"));
     EXPECT_EQ(0u, mgr->IsFileNeedDownload("./settings/a.txt"));
     EXPECT_EQ(0u, d.GetCombineCount());
+
+    // A packed fetch is unpacked first; the packed file goes either way.
+    ASSERT_TRUE(mgr->FormDescName("./settings/b.txt", desc));
+    Write(desc, "src\t" + std::to_string(SToCrc32("packed", 6)) + "\t1.0.0.0\tparam\r\n");
+    fetch("b.ssk", "packed", {1, 0, 0, 0});
+    const char* args[3] = {"e", "b.ssk", "b.lzma"};
+    ASSERT_EQ(1, SExcLzmaCmd(3, args));
+    d.SetTransfer("./settings/b.txt", "b.lzma", "", 1, -1);
+    d.OnEndDownload(1);
+    e = d.PopEvent();
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(0u, e->kind);
+    EXPECT_FALSE(SDirIsExist("b.lzma"));
+    EXPECT_FALSE(SDirIsExist("b.lzma.ctmp"));
+    EXPECT_EQ("packed", Read("./settings/b.txt"));
+    Write("c.lzma", "not lzma");
+    d.SetTransfer("./settings/b.txt", "c.lzma", "", 1, -1);
+    d.OnEndDownload(1);
+    e = d.PopEvent();
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(1u, e->kind);
+    EXPECT_FALSE(SDirIsExist("c.lzma"));
 }
 
 TEST_F(PakDownloadMgrTest, ChkCpyLocalMovesAMiniFileFromThePakFolder) {
