@@ -23,54 +23,87 @@ void CopyCut(const char* text, char* buf, u32 size) {
 
 char g_empty[1] = {0};
 
+// The number of tabs and CRs (CRs also through *crs), so a load sizes its arrays once. Counted in blocks of
+// 255 bytes with byte counters, which the compiler turns into vector compares.
+size_t CountSeparators(const char* text, size_t len, size_t* crs) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t tabs = 0, cr = 0, i = 0;
+    while (i < len) {
+        size_t n = len - i < 255 ? len - i : 255;
+        u8 t = 0, r = 0;
+        for (size_t k = 0; k < n; ++k) {
+            t = static_cast<u8>(t + (p[i + k] == '\t'));
+            r = static_cast<u8>(r + (p[i + k] == '\r'));
+        }
+        tabs += t;
+        cr += r;
+        i += n;
+    }
+    *crs = cr;
+    return tabs + cr;
+}
+
 }  // namespace
 
-STabCtrl::STabCtrl() : m_texts(kFrameSize) { m_rows.reserve(128); }
+STabCtrl::STabCtrl() : m_texts(kFrameSize) {
+    m_rows.reserve(128);
+    m_cells.reserve(128);
+}
 
 STabCtrl::~STabCtrl() { Clear(); }
 
 i32 STabCtrl::Load(const char* text) {
-    if (!text) return 1;
-    const char* p = text;
-    const char* end = text + strlen(text);
-    Row cells;
-    cells.reserve(128);
+    if (!text || !*text) return 1;
+    size_t len = strlen(text);
+    char* copy = new char[len + 1];
+    memcpy(copy, text, len + 1);
+    return LoadOwned(copy, len);
+}
+
+i32 STabCtrl::LoadOwned(char* text, size_t len) {
+    std::unique_ptr<char[]> block(text);
+    if (len == 0) return 1;
+    size_t crs = 0;
+    size_t seps = CountSeparators(text, len, &crs);
+    m_cells.reserve(m_cells.size() + seps + 1);
+    m_rows.reserve(m_rows.size() + crs + 1);
+    char* p = text;
+    char* end = text + len;
     while (p < end) {
-        const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
-        const char* lineEnd = cr ? cr : end;
-        size_t len = static_cast<size_t>(lineEnd - p);
-        if (len > kMaxText) len = kMaxText;
-        // One copy per line; tabs become the cells' terminating zeros.
-        char* line = static_cast<char*>(m_texts.Alloc(static_cast<i32>(len + 1)));
-        if (!line) return 1;
-        memcpy(line, p, len);
-        line[len] = 0;
-        cells.clear();
-        char* c = line;
-        char* lend = line + len;
-        for (;;) {
+        char* cr = static_cast<char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+        char* lineEnd = cr ? cr : end;
+        size_t n = static_cast<size_t>(lineEnd - p);
+        if (n > kMaxText) n = kMaxText;  // the rest of an overlong line is dropped
+        char* lend = p + n;
+        *lend = 0;
+        // Tabs become the cells' terminating zeros.
+        Row row{static_cast<u32>(m_cells.size()), 0};
+        for (char* c = p;;) {
             char* tab = static_cast<char*>(memchr(c, '\t', static_cast<size_t>(lend - c)));
             char* cend = tab ? tab : lend;
             *cend = 0;
-            cells.push_back(STABLINEDATA{c, static_cast<i32>(cend - c) + 1});
+            m_cells.push_back(STABLINEDATA{c, static_cast<i32>(cend - c) + 1});
+            ++row.count;
             if (!tab) break;
             c = tab + 1;
         }
         if (m_rows.empty()) {
-            for (STABLINEDATA& cell : cells) SStrClearChar(cell.text, ' ');
+            STABLINEDATA* cells = Cells(row);
+            for (u32 i = 0; i < row.count; ++i) SStrClearChar(cells[i].text, ' ');
         }
-        m_rows.emplace_back(cells.begin(), cells.end());
+        m_rows.push_back(row);
         if (!cr) break;
         p = cr + 2;  // every line ends with CR LF; the byte after the CR is not looked at
     }
+    m_blocks.push_back(std::move(block));
     return 1;
 }
 
 const STABLINEDATA* STabCtrl::Cell(i32 row, i32 col) const {
     if (row < 1 || col < 1 || row > GetHeight()) return nullptr;
     const Row& r = m_rows[static_cast<size_t>(row - 1)];
-    if (static_cast<size_t>(col) > r.size()) return nullptr;
-    return &r[static_cast<size_t>(col - 1)];
+    if (static_cast<u32>(col) > r.count) return nullptr;
+    return &Cells(r)[col - 1];
 }
 
 const char* STabCtrl::CellText(i32 row, i32 col) const {
@@ -142,27 +175,28 @@ i32 STabCtrl::GetVal(const char* row, const char* col, const char* def, char* bu
 
 const char* STabCtrl::GetColName(i32 col) const {
     if (m_rows.empty() || col < 1 || col > GetWidth()) return nullptr;
-    return m_rows[0][static_cast<size_t>(col - 1)].text;
+    return Cells(m_rows[0])[col - 1].text;
 }
 
 const char* STabCtrl::GetRowName(i32 row) const {
-    if (row < 1 || row > GetHeight() || m_rows[static_cast<size_t>(row - 1)].empty()) return nullptr;
-    return m_rows[static_cast<size_t>(row - 1)][0].text;
+    if (row < 1 || row > GetHeight() || m_rows[static_cast<size_t>(row - 1)].count == 0) return nullptr;
+    return Cells(m_rows[static_cast<size_t>(row - 1)])[0].text;
 }
 
 i32 STabCtrl::FindColumn(const char* name) const {
     if (!name || m_rows.empty()) return -1;
     const Row& h = m_rows[0];
-    for (size_t i = 0; i < h.size(); ++i)
-        if (strcmp(h[i].text, name) == 0) return static_cast<i32>(i + 1);
+    const STABLINEDATA* cells = Cells(h);
+    for (u32 i = 0; i < h.count; ++i)
+        if (strcmp(cells[i].text, name) == 0) return static_cast<i32>(i + 1);
     return -1;
 }
 
 i32 STabCtrl::FindRow(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].empty()) return -1;
-        if (strcmp(m_rows[i][0].text, name) == 0) return static_cast<i32>(i + 1);
+        if (m_rows[i].count == 0) return -1;
+        if (strcmp(Cells(m_rows[i])[0].text, name) == 0) return static_cast<i32>(i + 1);
     }
     return -1;
 }
@@ -171,12 +205,19 @@ i32 STabCtrl::SetData(i32 row, i32 col, const char* text, i32 length, i32 grow) 
     if (row < 1 || col < 1) return 0;
     if (row > GetHeight()) {
         if (!grow) return 0;
-        m_rows.resize(static_cast<size_t>(row));
+        m_rows.resize(static_cast<size_t>(row), Row{0, 0});
     }
     Row& r = m_rows[static_cast<size_t>(row - 1)];
-    if (static_cast<size_t>(col) > r.size()) {
+    if (static_cast<u32>(col) > r.count) {
         if (!grow) return 0;
-        r.resize(static_cast<size_t>(col), STABLINEDATA{g_empty, 1});
+        if (r.count == 0 || r.first + r.count != m_cells.size()) {
+            // Not the last cells: move the row's cells to the end, where it can grow in place.
+            u32 first = static_cast<u32>(m_cells.size());
+            for (u32 i = 0; i < r.count; ++i) m_cells.push_back(m_cells[r.first + i]);
+            r.first = first;
+        }
+        m_cells.resize(r.first + static_cast<size_t>(col), STABLINEDATA{g_empty, 1});
+        r.count = static_cast<u32>(col);
     }
     size_t len = length > 0 && text ? static_cast<size_t>(length) : 0;
     if (len > kMaxText) len = kMaxText;
@@ -184,7 +225,7 @@ i32 STabCtrl::SetData(i32 row, i32 col, const char* text, i32 length, i32 grow) 
     if (!copy) return 0;
     if (len) memcpy(copy, text, len);
     copy[len] = 0;
-    r[static_cast<size_t>(col - 1)] = STABLINEDATA{copy, static_cast<i32>(len) + 1};
+    Cells(r)[col - 1] = STABLINEDATA{copy, static_cast<i32>(len) + 1};
     return 1;
 }
 
@@ -232,7 +273,7 @@ i32 STabCtrl::InsertColAtEnd(const char* name) {
 
 i32 STabCtrl::InsertRowAfter(i32 row) {
     if (row < 1 || row > GetHeight()) return 0;
-    m_rows.insert(m_rows.begin() + row, Row());
+    m_rows.insert(m_rows.begin() + row, Row{0, 0});
     return 1;
 }
 
@@ -240,7 +281,7 @@ i32 STabCtrl::InsertRowAfter(const char* row) { return InsertRowAfter(FindRow(ro
 
 i32 STabCtrl::InsertBefore(i32 row) {
     if (row < 1 || row > GetHeight()) return 0;
-    m_rows.insert(m_rows.begin() + (row - 1), Row());
+    m_rows.insert(m_rows.begin() + (row - 1), Row{0, 0});
     return 1;
 }
 
@@ -255,7 +296,9 @@ i32 STabCtrl::RemoveRow(i32 row) {
 i32 STabCtrl::RemoveRow(const char* row) { return RemoveRow(FindRow(row)); }
 
 void STabCtrl::Clear() {
-    m_rows.clear();
+    std::vector<Row>().swap(m_rows);
+    std::vector<STABLINEDATA>().swap(m_cells);
+    m_blocks.clear();
     m_texts.FreeAll();
 }
 
@@ -263,9 +306,10 @@ void STabCtrl::Print(std::string& out) const {
     size_t width = static_cast<size_t>(GetWidth());
     if (width == 0) return;
     for (const Row& r : m_rows) {
+        const STABLINEDATA* cells = Cells(r);
         for (size_t i = 0; i < width; ++i) {
             if (i) out += '\t';
-            if (i < r.size()) out.append(r[i].text);
+            if (i < r.count) out.append(cells[i].text);
         }
         out += "\r\n";
     }
@@ -284,9 +328,7 @@ i32 STabFile::Load(const char* path) {
     char* text = nullptr;
     u32 size = 0;
     if (!path || !SContentFileRead(path, &text, &size)) return 0;
-    i32 r = STabCtrl::Load(text);
-    delete[] text;
-    return r;
+    return LoadOwned(text, strnlen(text, size));
 }
 
 i32 STabFile::Save(const char* path) const {

@@ -1,6 +1,7 @@
 // Tab-separated tables: rows of text cells, rows and columns counted from 1, row 1 naming the columns.
 // The syntax is the one of every tab configuration table of the server (CR LF line ends, no quoting).
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
 
     i32 GetHeight() const { return static_cast<i32>(m_rows.size()); }
     // The number of cells of row 1; 0 without rows.
-    i32 GetWidth() const { return m_rows.empty() ? 0 : static_cast<i32>(m_rows[0].size()); }
+    i32 GetWidth() const { return m_rows.empty() ? 0 : static_cast<i32>(m_rows[0].count); }
 
     // The cell's text (an empty cell gives ""), or null when the cell does not exist.
     const char* GetValStr(i32 row, i32 col) const;
@@ -98,15 +99,27 @@ public:
 protected:
     // The printed table (what Save appends).
     void Print(std::string& out) const;
+    // Load over a text of len bytes in a new[] block (zero at text[len]) that the table takes over and parses
+    // in place, so a whole file is not copied a second time.
+    i32 LoadOwned(char* text, size_t len);
 
 private:
-    typedef std::vector<STABLINEDATA> Row;
+    // A row's cells lie together in m_cells; a row that grows moves its cells to the end (old slots are left,
+    // like old texts, until Clear), so loading needs no allocation per row.
+    struct Row {
+        u32 first;
+        u32 count;
+    };
+    STABLINEDATA* Cells(const Row& r) { return m_cells.data() + r.first; }
+    const STABLINEDATA* Cells(const Row& r) const { return m_cells.data() + r.first; }
     const STABLINEDATA* Cell(i32 row, i32 col) const;
     const char* CellText(i32 row, i32 col) const;  // null for a missing or empty cell
     i32 SetData(i32 row, i32 col, const char* text, i32 length, i32 grow);
 
     std::vector<Row> m_rows;
-    SMiniFrameAlloc m_texts;
+    std::vector<STABLINEDATA> m_cells;
+    std::vector<std::unique_ptr<char[]>> m_blocks;  // loaded texts, cut into cells in place
+    SMiniFrameAlloc m_texts;                         // written cells
 };
 
 // A table read from a file through the pak file handle (a pak entry, a mini pak file or the disk).
