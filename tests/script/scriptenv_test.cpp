@@ -1,0 +1,221 @@
+#include "script/scriptenv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/script_dbg_svr.h"
+#include "script/script_helper.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct SPieces : IScriptPrinter {
+    std::vector<std::string> pieces;
+    void Print(const char* text) override { pieces.emplace_back(text); }
+    std::string All() const {
+        std::string s;
+        for (auto& p : pieces) s += p;
+        return s;
+    }
+};
+
+class EnvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = SCreateScriptEnv("World1", 1);
+        ASSERT_NE(env, nullptr);
+        env->ResetCurPrinter(&out);
+    }
+    void TearDown() override { env->Release(); }
+
+    IScriptEnv* env = nullptr;
+    SPieces out;
+};
+
+}  // namespace
+
+TEST(EnvCreate, NullNameFailsAndOnlyTheSafeLibrariesAreOpen) {
+    EXPECT_EQ(SCreateScriptEnv(nullptr, 1), nullptr);
+    IScriptEnv* env = SCreateScriptEnv("Center", 1);
+    ASSERT_NE(env, nullptr);
+    EXPECT_STREQ(env->GetName(), "Center");
+    EXPECT_GT(env->GetCurMemUsed(), 0u);
+    EXPECT_EQ(env->DoString("assert(io == nil and os == nil and debug == nil and package == nil and module == nil)"
+                            "assert(string and table and math and Orvane.Debug and tolua)"),
+              1u);
+    env->Release();
+}
+
+TEST_F(EnvTest, PrintSendsPiecesToThePrinter) {
+    ASSERT_EQ(env->DoString("print(1, 'a')"), 1u);
+    EXPECT_EQ(out.pieces, (std::vector<std::string>{"1", "\t", "a", "\n"}));
+    out.pieces.clear();
+    ASSERT_EQ(env->DoString("print()"), 1u);
+    EXPECT_EQ(out.pieces, (std::vector<std::string>{"\n"}));
+}
+
+TEST_F(EnvTest, ErrorTextCarriesTheStackTrace) {
+    ASSERT_EQ(env->DoString("function Boom() error('bad thing') end\nfunction Outer() Boom() end"), 1u);
+    out.pieces.clear();
+    EXPECT_EQ(env->DoString("Outer()"), 0u);
+    ASSERT_EQ(out.pieces.size(), 1u);
+    const std::string& t = out.pieces[0];
+    EXPECT_EQ(t.rfind("[World1] Error:\n", 0), 0u) << t;
+    EXPECT_NE(t.find("bad thing\nStackTrace:\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[C] In function error\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(" Line:1 In function Boom\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(" in main chunk\n"), std::string::npos) << t;
+
+    out.pieces.clear();
+    EXPECT_EQ(env->DoString("error({})"), 0u);
+    EXPECT_EQ(out.All(), "UnkownError");
+
+    out.pieces.clear();
+    EXPECT_EQ(env->DoString("this is not lua"), 0u);
+    ASSERT_EQ(out.pieces.size(), 1u);
+    EXPECT_EQ(out.pieces[0].find("[World1]"), std::string::npos);
+}
+
+TEST_F(EnvTest, GlobalLock) {
+    ASSERT_EQ(env->DoString("Existing = 1"), 1u);
+    ASSERT_EQ(env->EnableGlobalDataModify(0), 1u);
+    out.pieces.clear();
+    EXPECT_EQ(env->DoString("NewOne = 1"), 0u);
+    EXPECT_NE(out.All().find("Can't create global var..."), std::string::npos) << out.All();
+    EXPECT_EQ(env->DoString("Existing = 2; assert(Existing == 2); Existing = nil"), 1u);
+    ASSERT_EQ(env->EnableGlobalDataModify(1), 1u);
+    EXPECT_EQ(env->DoString("NewOne = 1"), 1u);
+}
+
+TEST_F(EnvTest, FilesRunThroughTheHistory) {
+    orvtest::TempDir dir;
+    std::string good = dir.file("good.lua"), bad = dir.file("bad.lua");
+    ASSERT_TRUE(orvtest::WriteFile(good, "Runs = (Runs or 0) + 1"));
+    ASSERT_TRUE(orvtest::WriteFile(bad, "BadRuns = (BadRuns or 0) + 1 error('no')"));
+    std::string code = "require('" + good + "') require('" + good + "') require('" + bad + "') require('" + bad +
+                       "') assert(Runs == 1 and BadRuns == 2)";
+    EXPECT_EQ(env->DoString(code.c_str()), 1u) << out.All();
+    EXPECT_EQ(env->IsLoaded(good.c_str()), 1u);
+    EXPECT_EQ(env->IsLoaded(bad.c_str()), 0u);
+    EXPECT_EQ(env->DoFile(good.c_str()), 1u);
+    EXPECT_EQ(env->DoString("assert(Runs == 2)"), 1u);
+    EXPECT_EQ(env->DoFile(dir.file("missing.lua").c_str()), 0u);
+    EXPECT_EQ(env->DoString(("assert(dofile('" + dir.file("missing.lua") + "') == nil)").c_str()), 1u);
+    env->ClearLoadedHistry();
+    EXPECT_EQ(env->IsLoaded(good.c_str()), 0u);
+}
+
+TEST_F(EnvTest, PrecompiledChunksOnlyFromFiles) {
+    EXPECT_EQ(env->DoString("\x1bLua"), 0u);
+    EXPECT_EQ(env->DoString("local f, e = loadstring(string.char(27) .. 'Lua') assert(f == nil)"
+                            "local n = 0 local g = load(function() n = n + 1 if n == 1 then return string.char(27) end end)"
+                            "assert(g == nil) assert(loadstring('return 1')() == 1)"),
+              1u)
+        << out.All();
+}
+
+TEST_F(EnvTest, PathWalks) {
+    ASSERT_EQ(env->DoString("A = {B = {C = 7}, N = 5}"), 1u);
+    i32 top = env->GetTopIdx();
+    struct Case {
+        const char* path;
+        u32 found;
+        u32 flag;  // method flag after the walk, starting from 9
+    } cases[] = {
+        {"A.B:C", 1, 1}, {"A:B.C", 1, 0}, {"A", 1, 9}, {"A..B", 0, 0}, {"A.Missing.C", 0, 0}, {"A.N.X", 0, 0},
+    };
+    for (const Case& c : cases) {
+        u32 flag = 9;
+        EXPECT_EQ(env->GetGlobal(c.path, 0, &flag), c.found) << c.path;
+        EXPECT_EQ(flag, c.flag) << c.path;
+        env->SetTopIdx(top);
+    }
+    std::string longName(256, 'x');
+    EXPECT_EQ(env->GetGlobal((longName + ".y").c_str(), 0, nullptr), 0u);
+    env->SetTopIdx(top);
+
+    EXPECT_EQ(env->SetGlobal("A.B.D"), 0u);  // empty stack
+    env->PushVal(static_cast<i32>(3));
+    EXPECT_EQ(env->SetGlobal("A.B.D"), 1u);
+    EXPECT_EQ(env->GetTopIdx(), top);
+    env->PushVal(static_cast<i32>(3));
+    EXPECT_EQ(env->SetGlobal("NoSuch.D"), 0u);
+    EXPECT_EQ(env->GetTopIdx(), top);
+    env->PushVal(static_cast<i32>(4));
+    EXPECT_EQ(env->SetGlobal(SSDataPath("A", "B", "E")), 1u);
+    env->PushVal(static_cast<i32>(4));
+    EXPECT_EQ(env->SetGlobal(SSDataPath("A", "Nope", "E")), 0u);
+    EXPECT_EQ(env->GetTopIdx(), top);
+    EXPECT_EQ(env->DoString("assert(A.B.D == 3 and A.B.E == 4)"), 1u);
+}
+
+TEST_F(EnvTest, ValueReads) {
+    ASSERT_EQ(env->DoString("V = {-1, 3.9, '12', 'x', 3e10}"), 1u);
+    i32 top = env->GetTopIdx();
+    env->GetGlobal("V", 0, nullptr);
+    i32 t = env->GetTopIdx();
+    auto at = [&](int i) {
+        env->PushVal(static_cast<i32>(i));
+        env->GetTableField(t);
+    };
+    u32 u = 0;
+    i32 s = 0;
+    at(1);
+    EXPECT_EQ(env->ToVal(-1, u), 1u);
+    EXPECT_EQ(u, 4294967295u);
+    at(2);
+    EXPECT_EQ(env->ToVal(-1, s), 1u);
+    EXPECT_EQ(s, 3);
+    at(3);
+    EXPECT_EQ(env->ToVal(-1, s), 1u);
+    EXPECT_EQ(s, 12);
+    at(4);
+    EXPECT_EQ(env->ToVal(-1, s), 0u);
+    at(5);
+    EXPECT_EQ(env->ToVal(-1, s), 1u);
+    EXPECT_EQ(s, INT32_MIN);
+    env->PushVal();
+    const char* p = "unset";
+    EXPECT_EQ(env->ToVal(-1, p), 0u);
+    EXPECT_STREQ(p, "");
+    std::string str = "unset";
+    EXPECT_EQ(env->ToVal(-1, str), 1u);
+    EXPECT_EQ(str, "");
+    env->SetTopIdx(top);
+}
+
+TEST_F(EnvTest, RegisteredFunctionsFindTheirEnvironment) {
+    static IScriptEnv* seen = nullptr;
+    static const SScriptReg funcs[] = {{"Who",
+                                        [](lua_State* L) -> int {
+                                            seen = SScriptStateToEnv(L);
+                                            return 0;
+                                        }},
+                                       {nullptr, nullptr}};
+    ASSERT_EQ(env->Register("Native", funcs), 1u);
+    ASSERT_EQ(env->Register(nullptr, funcs), 1u);
+    ASSERT_EQ(env->DoString("Native.Who() Who()"), 1u);
+    EXPECT_EQ(seen, env);
+}
+
+TEST_F(EnvTest, DebugRegistration) {
+    IScriptRemoteDbgSvr* svr = SCreateScriptRemoteDbgSvr();
+    ASSERT_NE(svr, nullptr);
+    EXPECT_EQ(env->IsDebugEnabled(), 0u);
+    EXPECT_EQ(env->EnableDebug(svr), 1u);
+    EXPECT_EQ(env->IsDebugEnabled(), 1u);
+    EXPECT_EQ(static_cast<SScriptRemoteDbgSvr*>(svr)->GetDbgableCount(), 1u);
+    EXPECT_EQ(env->EnableDebug(nullptr), 1u);
+    EXPECT_EQ(static_cast<SScriptRemoteDbgSvr*>(svr)->GetDbgableCount(), 0u);
+    svr->Release();
+}
+
+TEST_F(EnvTest, DumpAndEvaluationHelpers) {
+    EXPECT_EQ(env->DoString("local t, s = Orvane.Debug.DumpExp({}) assert(t == 'table' and s == '{}')"
+                            "t, s = Orvane.Debug.DumpExp({2}) assert(s == '[1]=2', s)"
+                            "t, s = Orvane.Debug:ExpParseToDumpAtLayer('+') assert(t == 'Unkown' and s == 'Unkown')"),
+              1u)
+        << out.All();
+}
