@@ -35,7 +35,7 @@ void* SScriptAlloc::Realloc(void* block, u32 oldSize, u32 newSize) {
         }
         return nullptr;
     }
-    void* fresh = m_profile ? SMemAllocProfiler::Alloc(newSize) : m_pools.Alloc(newSize);
+    void* fresh = m_profile ? SMemAllocProfiler::Alloc(static_cast<i32>(newSize)) : m_pools.Alloc(static_cast<i32>(newSize));
     if (!fresh) return nullptr;
     if (block && oldSize != 0) {
         std::memcpy(fresh, block, oldSize < newSize ? oldSize : newSize);
@@ -49,4 +49,4 @@ u32 SScriptAlloc::GetCurUsedMemory() {
     return m_profile ? SMemAllocProfiler::GetMemUsed() : static_cast<u32>(m_pools.GetMemUsed());
 }
 
-u32 SScriptAlloc::DumpProfile(const char* path) { return SMemAllocProfiler::DumpProfile(path); }
+u32 SScriptAlloc::DumpProfile(const char* path) { return SMemAllocProfiler::DumpProfile(path) ? 1 : 0; }

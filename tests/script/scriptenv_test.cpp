@@ -214,7 +214,7 @@ TEST_F(EnvTest, DebugRegistration) {
 
 TEST_F(EnvTest, DumpAndEvaluationHelpers) {
     EXPECT_EQ(env->DoString("local t, s = Orvane.Debug.DumpExp({}) assert(t == 'table' and s == '{}')"
-                            "t, s = Orvane.Debug.DumpExp({2}) assert(s == '[1]=2', s)"
+                            "t, s = Orvane.Debug.DumpExp({2}) assert(s == '{[1]=2}', s)"
                             "t, s = Orvane.Debug:ExpParseToDumpAtLayer('+') assert(t == 'Unkown' and s == 'Unkown')"),
               1u)
         << out.All();
