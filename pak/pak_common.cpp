@@ -38,7 +38,7 @@ constexpr u32 kHashAdd = 9;
 // Block scrambler: S += T4[K & 0xFF]; out = w ^ (K + S); K = rotl(K, 11) ^ kKeyMix; S = w + S * kSMul + kSAdd.
 constexpr u32 kScrambleStartS = 0x51A7E3C9u;
 constexpr u32 kKeyMix = 0x6C1B3E57u;
-constexpr u32 kSMul = 37;
+constexpr u32 kSMul = 9;  // a single address computation keeps the per-word chain short
 constexpr u32 kSAdd = 11;
 constexpr u32 kSymByte = 0x5D;
 

@@ -457,8 +457,14 @@ u32 SPakReadFile(SPAKFileHandle* f, void* buffer, u32 count, u32* read) {
         done += whole;
     }
     if (done < want) {
-        if (!LoadCache(f, pos + done)) return PakFail(SPAK_ERROR_READ_FAULT);
-        std::memcpy(dst + done, f->cache, want - done);
+        if (pos + want == f->fileSize) {
+            // The rest of the file, ending at its end: no later read can want this block again soon, so it
+            // goes straight to the caller without passing through the cache.
+            if (!ReadPAKBlocks(f, pos + done, dst + done, want - done)) return PakFail(SPAK_ERROR_READ_FAULT);
+        } else {
+            if (!LoadCache(f, pos + done)) return PakFail(SPAK_ERROR_READ_FAULT);
+            std::memcpy(dst + done, f->cache, want - done);
+        }
         done = want;
     }
     f->position = pos + done;
