@@ -41,7 +41,7 @@ SPakDownloader::~SPakDownloader() {
 u32 SPakDownloader::Init(const char*, const char*) { return 1; }
 
 void SPakDownloader::Unit() {
-    m_stop = 1;
+    m_stop.store(1, std::memory_order_release);
     Kill();
     Join();
 }

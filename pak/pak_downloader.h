@@ -11,6 +11,7 @@
 // one producer (the transfer) and one consumer (the caller of PopEvent). The combine list and the transfer
 // fields belong to the worker.
 #pragma once
+#include <atomic>
 #include <list>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ public:
     const SPakDownloadEvent* PopEvent();
     // Sends an event; the path is cut to 515 bytes. An event that does not fit the ring is lost.
     void SendCommonEvent(const char* path, i32 kind, i64 first, i64 second);
-    void SetRateOffset(i32 offset) { m_rateOffset = offset; }
+    void SetRateOffset(i32 offset) { m_rateOffset.store(offset, std::memory_order_relaxed); }
 
     // A snapshot of the queue, front first.
     std::vector<SPakDownloadTask> GetTasks();
@@ -91,8 +92,8 @@ private:
     static constexpr u32 kRingMaxPacket = 1024;
 
     SPakfileMgr* m_mgr;
-    u32 m_stop = 0;
-    i32 m_rateOffset = 0;
+    std::atomic<u32> m_stop{0};
+    std::atomic<i32> m_rateOffset{0};
     std::string m_path, m_fetched, m_temp;
     u32 m_compressed = 0;
     int m_fd = -1;

@@ -191,13 +191,19 @@ u32 SPakFileListParser(const char* listPath, SPAK_LIST_FILE_INFO& info) {
     i32 fd = SFileOpen(listPath, SFILE_READ);
     if (fd < 0) return 0;
     SFileClose(fd);
-    ListReader r(ReadDiskText(listPath));
+    std::string text = ReadDiskText(listPath);
+    SPakFileListParseText(text.data(), text.size(), listPath, info);
+    return 1;
+}
+
+void SPakFileListParseText(const char* text, size_t len, const char* listPath, SPAK_LIST_FILE_INFO& info) {
+    ListReader r(std::string(text ? text : "", text ? len : 0));
     std::string line;
 
-    if (!r.Find("[PakDir]") || !r.Next(line)) return 1;
+    if (!r.Find("[PakDir]") || !r.Next(line)) return;
     char dir[kPathMax];
-    if (!SPakPathFormat256(line.c_str(), dir, 1)) return 1;
-    std::string list(listPath);
+    if (!SPakPathFormat256(line.c_str(), dir, 1)) return;
+    std::string list(listPath ? listPath : "");
     size_t slash = list.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : list.substr(0, slash);
     if (slash == std::string::npos || folder == ".")
@@ -205,23 +211,22 @@ u32 SPakFileListParser(const char* listPath, SPAK_LIST_FILE_INFO& info) {
     else
         info.pakDir = folder + "/" + dir;
 
-    if (!r.Find("[PakUpdateNamePerfix]") || !r.Next(line)) return 1;
+    if (!r.Find("[PakUpdateNamePerfix]") || !r.Next(line)) return;
     CutLineEnd(line);
     info.updatePrefix = line;
-    if (!r.Find("[AutoDownload]") || !r.Next(line)) return 1;
+    if (!r.Find("[AutoDownload]") || !r.Next(line)) return;
     CutLineEnd(line);
     info.downloadInfoDir = line;
-    if (!r.Find("[AutoDownloadDir]") || !r.Next(line)) return 1;
+    if (!r.Find("[AutoDownloadDir]") || !r.Next(line)) return;
     CutLineEnd(line);
     info.downloaderDir = line;
-    if (!r.Find("[Paks]")) return 1;
-    if (!ReadList(r, info.paks)) return 1;
-    if (!r.Find("[Local]") || !r.Next(line)) return 1;
+    if (!r.Find("[Paks]")) return;
+    if (!ReadList(r, info.paks)) return;
+    if (!r.Find("[Local]") || !r.Next(line)) return;
     CutLineEnd(line);
     info.local = static_cast<u32>(strtol(line.c_str(), nullptr, 10));
-    if (!r.Find("[OnlyInPak]")) return 1;
+    if (!r.Find("[OnlyInPak]")) return;
     ReadList(r, info.onlyInPak);
-    return 1;
 }
 
 void SPakfileMgr::MiniFolder(const char* path, char* out) {

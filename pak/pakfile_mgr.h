@@ -176,3 +176,5 @@ u32 SPakPathFormat256(const char* in, char out[256], u32 stripSlash);
 // Reads a package list from the disk into info (fields not found keep their values); 0 when the list file
 // cannot be opened.
 u32 SPakFileListParser(const char* listPath, SPAK_LIST_FILE_INFO& info);
+// The same over a list's text of len bytes; listPath (normalised) places the pak folder.
+void SPakFileListParseText(const char* text, size_t len, const char* listPath, SPAK_LIST_FILE_INFO& info);
