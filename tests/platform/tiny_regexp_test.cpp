@@ -99,6 +99,15 @@ TEST(TinyRegexpMatch, LeftmostFirstAlternativeGreedy) {
         {"h.llo", "say hallo", "4:5"},
         {"colou?r", "color colour", "0:5"},
         {"(fa|fu)+ck", "fafuck", "0:6"},
+        // Starts the search skips to: after an optional or repeated head the rest may begin the match.
+        {"a*b", "xxb", "2:1"},
+        {"(a|)b", "cb", "1:1"},
+        {"x?y", "zy", "1:1"},
+        {"[^a]x", "axbx", "2:2"},
+        {"(ab|c*d)e", "zzde", "2:2"},
+        {"a*", "bbb", "0:0"},
+        {"(x)*$", "ab", "2:0"},
+        {"\\<x", "ax x", "3:1"},
     };
     for (const auto& c : cases) EXPECT_EQ(Find(c.pattern, c.text), c.where) << c.pattern << " on " << c.text;
 }
