@@ -1,7 +1,10 @@
-// The game server's entry. Until the process frame exists there is nothing to run.
-#include <cstdio>
+// The game server's entry: the first argument decides between daemon and console (see SMakeService).
+#include "core/server_interface_imp.h"
+#include "platform/service.h"
+#include "server/server_parts.h"
 
-int main() {
-    std::puts("nothing to run yet");
+int main(int argc, char** argv) {
+    SSetServerParts(SGameServerParts());
+    SMakeService(SGameMain, argc, argv, 0);
     return 0;
 }

@@ -1,0 +1,521 @@
+#include "core/server_interface_imp.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/center_core.h"
+#include "core/global_services.h"
+#include "core/protocol_size_cs.h"
+#include "core/runner_mgr.h"
+#include "core/world_core.h"
+#include "db/db_service.h"
+#include "nav/logic_barrier.h"
+#include "nav/nav_geometry_set.h"
+#include "nav/navigation.h"
+#include "net/net_server.h"
+#include "pak/pakfile_mgr.h"
+#include "platform/kernel.h"
+#include "platform/log.h"
+#include "platform/logic_math.h"
+#include "platform/thread.h"
+#include "platform/utility.h"
+
+SProcessPool g_Players;
+SProcessPool g_Maps;
+SProcessPool g_Items;
+SProcessPool g_Objs;
+SProcessPool g_Missles;
+
+namespace {
+
+// Until a subsystem says how large its objects are, its pool carries blocks of this size.
+constexpr u32 kPlaceholderBlock = 16;
+
+// Process-wide values: written on the main thread during start-up, read by every thread afterwards.
+u32 g_SvrType = 0;
+i32 g_SvrId = 0;
+u32 g_CrossEnabled = 0;
+u32 g_MaxPlayerNum = 0;
+i32 g_WorldNum = 0;
+SVERSION g_Version = {0, 0, 0, 0};
+i64 g_StartTime = static_cast<i64>(std::time(nullptr));
+std::atomic<i64> g_UnixTime{static_cast<i64>(std::time(nullptr))};
+const u32 g_SvrRandSeed = static_cast<u32>(std::rand());
+
+SServerParts g_Parts;
+
+std::mutex g_StartupLogLock;
+SLog* g_StartupLog = nullptr;
+
+// Process-wide services, each created by its step and released by the shut-down.
+SServerStartupCfg* g_StartupCfg = nullptr;
+IPakfileMgr* g_PakMgr = nullptr;
+IDBService* g_DBService = nullptr;
+IServer* g_NetServer = nullptr;
+IRunnerMgr* g_RunnerMgr = nullptr;
+SCenterCore* g_CenterCore = nullptr;
+SWorldCore* g_WorldCores = nullptr;
+SNavGeometrySet* g_GeometrySets = nullptr;
+i32 g_GeometryCount = 0;
+
+// What the chain brought up, so that the shut-down releases only that.
+struct SStarted {
+    u32 kernel = 0;
+    u32 globalServices = 0;
+    u32 math = 0;
+    u32 nav = 0;
+    u32 cfg = 0;
+    u32 buildLogItem = 0;
+    u32 buysell = 0;
+    u32 pools = 0;
+    u32 zoneStore = 0;
+    u32 npcStore = 0;
+    u32 skillStore = 0;
+    u32 statusStore = 0;
+    u32 creatureStore = 0;
+    u32 rideStore = 0;
+    u32 scriptDbg = 0;
+};
+SStarted g_Started;
+
+i32 ClampToI32(i64 v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<i32>(v)); }
+
+i32 CfgInt(i32 section, i32 key) { return g_StartupCfg ? g_StartupCfg->GetInt(section, key) : -1; }
+const char* CfgStr(i32 section, i32 key) { return g_StartupCfg ? g_StartupCfg->GetStr(section, key) : ""; }
+
+void CreatePool(SProcessPool& pool, u32 blockSize, i32 blocks) {
+    pool.blocks = blocks;
+    pool.alloc.Create(static_cast<i32>(blockSize ? blockSize : kPlaceholderBlock), blocks);
+}
+
+void ClearPool(SProcessPool& pool) {
+    pool.alloc.Clear();
+    pool.blocks = 0;
+}
+
+i32 ProcessorCount() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 && n < INT_MAX ? static_cast<i32>(n) : 0;
+}
+
+}  // namespace
+
+void SSetServerParts(const SServerParts& parts) { g_Parts = parts; }
+
+void SWriteStartupLog(const char* text) {
+    if (!text) return;
+    SGlobalServices* gs = SGetGlobalService();
+    if (gs->IsConnected()) {
+        gs->SendLog(1, text, 1);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_StartupLogLock);
+    if (g_StartupLog) g_StartupLog->Out("%s", text);
+}
+
+i32 SSettleWorldNum(i32 worldNum, i32 processors) {
+    if (worldNum >= 1) return worldNum;
+    if (processors < 1) return 1;
+    return processors > 64 ? 64 : processors;
+}
+
+SProcessPoolSizes SCalcPoolSizes(i32 maxCon) {
+    i64 m = maxCon;
+    return SProcessPoolSizes{ClampToI32(m), ClampToI32(m + 1000), ClampToI32(m * 533 + 1000),
+                             ClampToI32(m * 3 + 1000), ClampToI32(m * 4)};
+}
+
+u32 SCalcNavBlocks(i32 maxCon) {
+    i64 v = static_cast<i64>(maxCon) * 512 + 320000;
+    if (v < 0) return 0;
+    return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(v);
+}
+
+// Start-up chain.
+
+i32 SServerInterface::Startup() {
+    {
+        std::lock_guard<std::mutex> lock(g_StartupLogLock);
+        delete g_StartupLog;
+        g_StartupLog = new (std::nothrow) SLog("./svrstartup.log");
+        if (g_StartupLog) g_StartupLog->SetEnable(1);
+    }
+
+    if (!SKernelInit()) {
+        SWriteStartupLog("SKernelInit failed");
+        return 0;
+    }
+    g_Started.kernel = 1;
+    g_StartTime = static_cast<i64>(std::time(nullptr));
+    SGetGlobalService()->SetStartedTime(g_StartTime);
+
+    if (!SGetGlobalService()->Init()) {
+        SWriteStartupLog("g_GlobalServices.Init failed");
+        return 0;
+    }
+    g_Started.globalServices = 1;
+
+    if (!SvrPreInit()) {
+        SWriteStartupLog("SvrPreInit failed");
+        return 0;
+    }
+    if (!InitDB()) {
+        SWriteStartupLog("InitDB.Init failed");
+        return 0;
+    }
+    if (!g_MathUtility.Init(65535, 65536, 65536)) {
+        SWriteStartupLog("MathUtility Init Failed\n");
+        return 0;
+    }
+    g_Started.math = 1;
+    if (!SNavInit(SCalcNavBlocks(CfgInt(SSC_NET, SSC_MAXCON)))) {
+        SWriteStartupLog("SNavInit.Init failed\n");
+        return 0;
+    }
+    g_Started.nav = 1;
+    if (!InitGlobalCfg()) {
+        SWriteStartupLog("GlobalCfg.Init failed\n");
+        return 0;
+    }
+    if (!InitNetWork()) {
+        SWriteStartupLog("InitNetWork.Init failed\n");
+        return 0;
+    }
+    if (!InitGlobalData()) {
+        SWriteStartupLog("InitGlobalData.Init failed\n");
+        return 0;
+    }
+    if (!InitScriptEnv()) {
+        SWriteStartupLog("InitScriptEnv.Init failed\n");
+        return 0;
+    }
+    if (!InitRunners()) {
+        SWriteStartupLog("InitRunners.Init failed\n");
+        return 0;
+    }
+    return 1;
+}
+
+i32 SServerInterface::SvrPreInit() {
+    SGlobalServices* gs = SGetGlobalService();
+    if (gs->IsConnected()) {
+        // The bridge delivers the configuration; it has no time limit.
+        while (!g_StartupCfg) {
+            if (!gs->StartupLoop()) break;
+            SThreadYield();
+        }
+    } else {
+        g_StartupCfg = SServerStartupCfgCreator::Instance().Create();
+        if (g_StartupCfg && !g_StartupCfg->Load("./svrstartup.ini")) {
+            delete g_StartupCfg;
+            g_StartupCfg = nullptr;
+        }
+    }
+    if (!g_StartupCfg) {
+        SWriteStartupLog("Svr Startup cfg failed.");
+        return 0;
+    }
+
+    i32 type = CfgInt(SSC_BASESETTING, SSC_SVRTYPE);
+    g_SvrType = type < 0 ? 0 : static_cast<u32>(type);
+    g_SvrId = CfgInt(SSC_BASESETTING, SSC_SVRID);
+    g_CrossEnabled = CfgInt(SSC_CROSS, SSC_WARSVRID) > 0 ? 1 : 0;
+
+    // A limit of no files at all would leave the process unable to open anything, so a sum below 1 fails
+    // the step like a limit the system refuses.
+    i64 files = 2 * (static_cast<i64>(CfgInt(SSC_NET, SSC_MAXCON)) + CfgInt(SSC_NET, SSC_MAXQUEUE));
+    if (files < 1 || files > 0xFFFFFFFFll || !SSetMaxOFCount(static_cast<u32>(files))) {
+        SWriteStartupLog("SSetMaxOFCount GetVal failed\n");
+        return 0;
+    }
+    if (!SEnableCoreDump()) {
+        SWriteStartupLog("SEnableCoreDump GetVal failed");
+        return 0;
+    }
+
+    g_PakMgr = SCreatePakfileMgr();
+    if (!g_PakMgr || !g_PakMgr->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr)) {
+        SWriteStartupLog("Pakage manager init failed.");
+        return 0;
+    }
+    SSetGlobalPakfileMgr(g_PakMgr);
+
+    SReadVersionFile("./version.ini", g_Version);
+    return 1;
+}
+
+i32 SServerInterface::InitDB() {
+    if (g_DBService || !(g_DBService = SCreateDBService(kOrvDBMySQL))) {
+        SWriteStartupLog("DataBase init failed.");
+        return 0;
+    }
+    if (!g_DBService->Start()) {
+        SWriteStartupLog("DataBase connect failed.");
+        return 0;
+    }
+    i32 port = CfgInt(SSC_DB, SSC_DB_PORT);
+    m_procedure = g_DBService->AllocateProcedure(
+        CfgStr(SSC_DB, SSC_DB_HOSTNAME), CfgStr(SSC_DB, SSC_DB_USER), CfgStr(SSC_DB, SSC_DB_PWD),
+        CfgStr(SSC_DB, SSC_DB_DBNAME), port < 0 ? 0 : static_cast<u32>(port), 512000, 20, 0, nullptr, nullptr,
+        nullptr, nullptr, nullptr);
+    return m_procedure ? 1 : 0;
+}
+
+i32 SServerInterface::InitGlobalCfg() {
+    if (g_Parts.npcAtkToolInit) g_Parts.npcAtkToolInit();
+    g_Started.cfg = 1;
+    if (g_Parts.regCfgs && !g_Parts.regCfgs()) return 0;
+    if (g_Parts.buildLogItem) {
+        g_Started.buildLogItem = 1;
+        if (!g_Parts.buildLogItem()) {
+            SWriteStartupLog("Logic config build log item failed.");
+            return 0;
+        }
+    }
+    g_WorldNum = SSettleWorldNum(CfgInt(SSC_BASESETTING, SSC_WORLDNUM), ProcessorCount());
+    return 1;
+}
+
+i32 SServerInterface::InitNetWork() {
+    SInitC2SProtocolSize();
+    if (g_NetServer) {
+        SWriteStartupLog("Network init failed.");
+        return 0;
+    }
+    g_NetServer = SCreateServer();
+    if (!g_NetServer) {
+        SWriteStartupLog("Network server init failed.");
+        return 0;
+    }
+    return 1;
+}
+
+i32 SServerInterface::InitGlobalData() {
+    i32 maxCon = CfgInt(SSC_NET, SSC_MAXCON);
+    if (maxCon < 1) return 0;
+    g_MaxPlayerNum = static_cast<u32>(maxCon);
+
+    g_Started.buysell = 1;
+    if (g_Parts.buysellInit && !g_Parts.buysellInit()) return 0;
+
+    SProcessPoolSizes sizes = SCalcPoolSizes(maxCon);
+    g_Started.pools = 1;
+    CreatePool(g_Players, g_Parts.playerBlock, sizes.players);
+    CreatePool(g_Maps, g_Parts.mapBlock, sizes.maps);
+    CreatePool(g_Items, g_Parts.itemBlock, sizes.items);
+    CreatePool(g_Objs, g_Parts.objBlock, sizes.objs);
+
+    g_Started.zoneStore = 1;
+    if (g_Parts.zoneStoreInit && !g_Parts.zoneStoreInit()) return 0;
+    g_Started.npcStore = 1;
+    if (g_Parts.npcStoreInit && !g_Parts.npcStoreInit()) return 0;
+    g_Started.skillStore = 1;
+    if (g_Parts.skillStoreInit && !g_Parts.skillStoreInit()) return 0;
+
+    CreatePool(g_Missles, g_Parts.missleBlock, sizes.missles);
+
+    g_Started.statusStore = 1;
+    if (g_Parts.statusStoreInit && !g_Parts.statusStoreInit()) return 0;
+    if (!SLogicBarrierStore::Init()) return 0;
+    g_Started.creatureStore = 1;
+    if (g_Parts.creatureStoreInit && !g_Parts.creatureStoreInit()) return 0;
+    g_Started.rideStore = 1;
+    if (g_Parts.rideStoreInit && !g_Parts.rideStoreInit()) return 0;
+
+    g_GeometrySets = new (std::nothrow) SNavGeometrySet[g_WorldNum];
+    if (!g_GeometrySets) return 0;
+    g_GeometryCount = g_WorldNum;
+    for (i32 i = 0; i < g_WorldNum; ++i) {
+        if (!g_GeometrySets[i].Init()) return 0;
+    }
+    return 1;
+}
+
+i32 SServerInterface::InitScriptEnv() {
+    if (g_Started.scriptDbg) return 0;
+    g_Started.scriptDbg = 1;
+    return 1;
+}
+
+void SServerInterface::UnitScriptEnv() { g_Started.scriptDbg = 0; }
+
+i32 SServerInterface::InitRunners() {
+    if (g_RunnerMgr) {
+        SWriteStartupLog("Runner Init failed.");
+        return 0;
+    }
+    u32 n = static_cast<u32>(g_WorldNum);
+    g_RunnerMgr = SCreateRunnerMgr(n + 1);
+    if (!g_RunnerMgr) {
+        SWriteStartupLog("Runner init failed.");
+        return 0;
+    }
+    g_CenterCore = new (std::nothrow) SCenterCore;
+    if (!g_CenterCore || !g_CenterCore->Init(n, g_RunnerMgr) || !g_RunnerMgr->GetRunner(0)->SetCore(g_CenterCore)) {
+        SWriteStartupLog("CenterCore init failed.");
+        return 0;
+    }
+    g_WorldCores = new (std::nothrow) SWorldCore[n];
+    if (!g_WorldCores) {
+        SWriteStartupLog("WorldCore init failed.");
+        return 0;
+    }
+    for (u32 i = 1; i <= n; ++i) {
+        if (!g_WorldCores[i - 1].Init(i) || !g_RunnerMgr->GetRunner(i)->SetCore(&g_WorldCores[i - 1])) {
+            SWriteStartupLog("WorldCore init failed.");
+            return 0;
+        }
+        if (!g_RunnerMgr->ConnectRunner(0, i, 25165824, 16384, 8388608, 16384)) {
+            SWriteStartupLog("World&Center connection failed.");
+            return 0;
+        }
+    }
+    if (!g_RunnerMgr->GetRunner(0)->Startup()) {
+        SWriteStartupLog("Runners startup failed.");
+        return 0;
+    }
+    return 1;
+}
+
+i32 SServerInterface::IsRunning() { return g_RunnerMgr && !g_RunnerMgr->IsAllStoped() ? 1 : 0; }
+
+void SServerInterface::YieldIt() { SThreadYield(); }
+
+// Shut-down chain.
+
+void SServerInterface::Shutdown() {
+    if (g_RunnerMgr) {
+        g_RunnerMgr->GetRunner(0)->Shutdown();
+        g_RunnerMgr->WaitForAll();
+    }
+    delete[] g_WorldCores;
+    g_WorldCores = nullptr;
+    delete g_CenterCore;
+    g_CenterCore = nullptr;
+    if (g_RunnerMgr) g_RunnerMgr->Release();
+    g_RunnerMgr = nullptr;
+
+    UnitScriptEnv();
+
+    delete[] g_GeometrySets;
+    g_GeometrySets = nullptr;
+    g_GeometryCount = 0;
+    if (g_Started.pools) {
+        ClearPool(g_Players);
+        ClearPool(g_Maps);
+        ClearPool(g_Items);
+    }
+    if (g_Started.npcStore && g_Parts.npcStoreUnit) g_Parts.npcStoreUnit();
+    if (g_Started.zoneStore && g_Parts.zoneStoreUnit) g_Parts.zoneStoreUnit();
+    if (g_Started.skillStore && g_Parts.skillStoreUnit) g_Parts.skillStoreUnit();
+    if (g_Started.statusStore && g_Parts.statusStoreUnit) g_Parts.statusStoreUnit();
+    if (g_Started.buysell && g_Parts.buysellUnit) g_Parts.buysellUnit();
+    if (g_Started.rideStore && g_Parts.rideStoreUnit) g_Parts.rideStoreUnit();
+    if (g_Started.creatureStore && g_Parts.creatureStoreUnit) g_Parts.creatureStoreUnit();
+    g_Started.npcStore = g_Started.zoneStore = g_Started.skillStore = g_Started.statusStore = 0;
+    g_Started.buysell = g_Started.rideStore = g_Started.creatureStore = g_Started.pools = 0;
+
+    if (g_Started.cfg) {
+        if (g_Started.buildLogItem && g_Parts.unitBuildLogItem) g_Parts.unitBuildLogItem();
+        g_Started.buildLogItem = 0;
+        g_Started.cfg = 0;
+    }
+    delete g_StartupCfg;
+    g_StartupCfg = nullptr;
+    if (g_PakMgr) {
+        SSetGlobalPakfileMgr(nullptr);
+        g_PakMgr->Release();
+        g_PakMgr = nullptr;
+    }
+
+    if (g_Started.nav) SNavUnInit();
+    g_Started.nav = 0;
+    if (g_Started.math) g_MathUtility.UnInit();
+    g_Started.math = 0;
+
+    if (g_Started.globalServices) SGetGlobalService()->Unit();
+    g_Started.globalServices = 0;
+
+    m_procedure = nullptr;  // belongs to the service, which closes it
+    if (g_DBService) {
+        g_DBService->Close();
+        g_DBService->Release();
+        g_DBService = nullptr;
+    }
+
+    if (g_NetServer) g_NetServer->Release();
+    g_NetServer = nullptr;
+
+    if (g_Started.kernel) SKernelUninit();
+    g_Started.kernel = 0;
+
+    SWriteStartupLog("Shutdown.ready");
+    std::lock_guard<std::mutex> lock(g_StartupLogLock);
+    delete g_StartupLog;
+    g_StartupLog = nullptr;
+}
+
+IServerInterface* SCreateServerInterface() { return new (std::nothrow) SServerInterface; }
+
+void SConsoleWaitQuit(std::FILE* in) {
+    char line[256];
+    bool lineStart = true;
+    for (;;) {
+        if (!std::fgets(line, sizeof line, in)) {
+            // End of input never ends the server; wait for more without spinning.
+            std::clearerr(in);
+            SThreadSleep(100);
+            continue;
+        }
+        size_t len = std::strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        // Only the first piece of an overlong line counts as its start.
+        if (lineStart && (line[0] == 'q' || line[0] == 'Q')) return;
+        lineStart = whole;
+        SThreadYield();
+    }
+}
+
+i32 SGameMain(i32 daemon) {
+    IServerInterface* server = SCreateServerInterface();
+    if (!server) return 0;
+    if (server->Startup()) {
+        if (daemon) {
+            while (server->IsRunning()) server->YieldIt();
+        } else {
+            SConsoleWaitQuit(stdin);
+        }
+    }
+    server->Shutdown();
+    server->Release();
+    return 0;
+}
+
+// Readers.
+
+void SGetCurVersion(SVERSION& version) { version = g_Version; }
+const SServerStartupCfg* GetGlobalServerStartupCfg() { return g_StartupCfg; }
+u32 SGetMaxPlayerNum() { return g_MaxPlayerNum; }
+u32 SGetSvrType() { return g_SvrType; }
+i32 SGetSvrId() { return g_SvrId; }
+u32 SIsCrossSvrEnabled() { return g_CrossEnabled; }
+u32 SGetSvrRandSeed() { return g_SvrRandSeed; }
+i32 SGetWorldNum() { return g_WorldNum; }
+i64 SUnixTimeStamp() { return g_UnixTime.load(std::memory_order_relaxed); }
+void SRefreshUnixTimeStamp() { g_UnixTime.store(static_cast<i64>(std::time(nullptr)), std::memory_order_relaxed); }
+IServer* SGetNetServer() { return g_NetServer; }
+IRunnerMgr* SGetRunnerMgr() { return g_RunnerMgr; }
+SCenterCore* SGetCenterCore() { return g_CenterCore; }
+
+SNavGeometrySet* SGetGeometrySetOf(i32 worldId) {
+    if (worldId < 1 || worldId > g_GeometryCount || !g_GeometrySets) return nullptr;
+    return &g_GeometrySets[worldId - 1];
+}
+
+SNavGeometrySet* SGetGeometrySet() { return SGetGeometrySetOf(SGetCurRunnerId()); }

@@ -1,0 +1,3 @@
+#include "nav/logic_barrier.h"
+
+u32 SLogicBarrierStore::Init() { return 1; }

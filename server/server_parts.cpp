@@ -1,0 +1,29 @@
+#include "server/server_parts.h"
+
+#include "world/combat/combat_stores.h"
+#include "world/item/global_buysell.h"
+#include "world/map/zone_store.h"
+#include "world/npc/npc_store.h"
+#include "world/pet/pet_stores.h"
+
+SServerParts SGameServerParts() {
+    SServerParts p;
+    p.npcAtkToolInit = SNpcAtkToolInit;
+    p.buildLogItem = SGlobalBuildLogItem;
+    p.unitBuildLogItem = SGlobalUnitBuildLogItem;
+    p.buysellInit = [] { return g_GBuysellMgr.Init(); };
+    p.buysellUnit = [] { g_GBuysellMgr.Unit(); };
+    p.zoneStoreInit = SZoneStore::Init;
+    p.zoneStoreUnit = SZoneStore::Unit;
+    p.npcStoreInit = SNpcStore::Init;
+    p.npcStoreUnit = SNpcStore::Unit;
+    p.skillStoreInit = SSkillStore::Init;
+    p.skillStoreUnit = SSkillStore::Unit;
+    p.statusStoreInit = SStatusStore::Init;
+    p.statusStoreUnit = SStatusStore::Unit;
+    p.creatureStoreInit = SCreatureStore::Init;
+    p.creatureStoreUnit = SCreatureStore::Unit;
+    p.rideStoreInit = SRideStore::Init;
+    p.rideStoreUnit = SRideStore::Unit;
+    return p;
+}

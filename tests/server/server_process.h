@@ -1,0 +1,178 @@
+// Runs the built server binary in a run folder: its standard input is a pipe the test writes, its standard
+// output a file in the folder. Every wait is bounded.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace orvtest {
+
+inline std::string ServerBinary() { return std::string(ORV_BINARY_DIR) + "/server/gamesvr"; }
+
+// Ini lines end in CR LF.
+inline std::string CrLf(const std::string& lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// A start-up file with the given database port and limits.
+inline std::string StartupIni(unsigned dbPort, const std::string& user, const std::string& pwd,
+                              const std::string& dataDb, int maxCon = 16, int maxQueue = 8, int worldNum = 1,
+                              int gatePort = 0) {
+    std::ostringstream s;
+    s << "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=" << worldNum << "\n"
+      << "[Net]\nMaxCon=" << maxCon << "\nPort=" << gatePort << "\nThreadNum=1\nSendBuff=65536\nRecvBuff=65536\n"
+      << "MaxQueue=" << maxQueue << "\n"
+      << "[Db]\nHostName=127.0.0.1\nUser=" << user << "\nPwd=" << pwd << "\nDBName=" << dataDb
+      << "\nPort=" << dbPort << "\n"
+      << "[LogDb]\nHostName=127.0.0.1\nUser=" << user << "\nPwd=" << pwd << "\nDBName=" << dataDb
+      << "\nPort=" << dbPort << "\n"
+      << "[Payment]\nOn=0\n[Cross]\nWarSvrId=0\n";
+    return CrLf(s.str());
+}
+
+inline std::string PakList() {
+    return "[PakDir]\n./pak\n[PakUpdateNamePerfix]\nupdate\n[AutoDownload]\n\n[AutoDownloadDir]\n\n[Paks]\n\n"
+           "[Local]\n0\n[OnlyInPak]\n\n";
+}
+
+// A port on 127.0.0.1 that nothing listens on (bound once and released).
+inline unsigned FreeLoopbackPort();
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    return out;
+}
+
+// Every line of the start-up log has the stamped form.
+inline bool AllStamped(const std::string& log, std::string* bad) {
+    static const std::regex stamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} -> .*$)");
+    for (const auto& l : Lines(log)) {
+        if (!std::regex_match(l, stamped)) {
+            if (bad) *bad = l;
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool WaitUntil(const std::function<bool()>& cond, int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return cond();
+}
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ~ServerProcess() {
+        if (m_in >= 0) close(m_in);
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    // Starts the binary in folder with the arguments; the file-creation mask of the child is mask.
+    bool Start(const std::string& folder, const std::vector<std::string>& args, mode_t mask = 022) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string out = folder + "/stdout.txt";
+        m_folder = folder;
+        m_pid = fork();
+        if (m_pid < 0) return false;
+        if (m_pid == 0) {
+            umask(mask);
+            if (chdir(folder.c_str()) != 0) _exit(127);
+            dup2(fds[0], 0);
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o >= 0) dup2(o, 1);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            std::string bin = ServerBinary();
+            argv.push_back(bin.data());
+            std::vector<std::string> copy = args;
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        m_in = fds[1];
+        return true;
+    }
+    void Write(const std::string& s) {
+        if (m_in >= 0) (void)!write(m_in, s.data(), s.size());
+    }
+    void CloseInput() {
+        if (m_in >= 0) close(m_in);
+        m_in = -1;
+    }
+    // true with the exit status once the process ended within ms.
+    bool WaitExit(int ms, int* status = nullptr) {
+        for (int i = 0; i <= ms / 10; ++i) {
+            int st = 0;
+            pid_t r = waitpid(m_pid, &st, WNOHANG);
+            if (r == m_pid) {
+                m_exited = true;
+                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    pid_t Pid() const { return m_pid; }
+    std::string Stdout() const { return ReadFile(m_folder + "/stdout.txt"); }
+    std::string Log() const { return ReadFile(m_folder + "/svrstartup.log"); }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    bool m_exited = false;
+    std::string m_folder;
+};
+
+}  // namespace orvtest
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+inline unsigned orvtest::FreeLoopbackPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    unsigned port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}

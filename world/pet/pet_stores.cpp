@@ -1,0 +1,9 @@
+#include "world/pet/pet_stores.h"
+
+u32 SCreatureStore::Init() { return 1; }
+
+void SCreatureStore::Unit() {}
+
+u32 SRideStore::Init() { return 1; }
+
+void SRideStore::Unit() {}
