@@ -1,5 +1,7 @@
 #include "platform/minimem_alloc.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -68,10 +70,18 @@ i32 SMiniBlockSafeAlloc::Create(i32 blockSize, i32 maxBlocks) {
 i32 SMiniBlockSafeAlloc::Refill() {
     // Checked first so that an exhausted pool's failed refills do not run the counter round.
     if (m_nextPage.load(std::memory_order_relaxed) >= m_maxPages) return 0;
+    // Counted before the page is claimed, so that a caller who finds no page left knows blocks may still come.
+    m_carving.fetch_add(1);
     i32 p = SAtomExchangeAdd(&m_nextPage, 1);
-    if (p < 0 || p >= m_maxPages) return 0;
+    if (p < 0 || p >= m_maxPages) {
+        m_carving.fetch_sub(1);
+        return 0;
+    }
     u8* page = static_cast<u8*>(malloc(static_cast<size_t>(m_pageSize) + 8));
-    if (!page) return 0;  // this page index is spent for good
+    if (!page) {
+        m_carving.fetch_sub(1);
+        return 0;  // this page index is spent for good
+    }
     m_pages[p] = page;
     m_pageStack.Push(p);
     i32 capacity = m_maxPages * m_blocksPerPage;
@@ -81,17 +91,24 @@ i32 SMiniBlockSafeAlloc::Refill() {
         m_blocks[b] = page + kSlotLead + static_cast<i64>(k) * m_slotSize;
         m_freeBlocks.Push(b);
     }
+    m_carving.fetch_sub(1);
     return 1;
 }
 
 i32 SMiniBlockSafeAlloc::AllocIdx() {
     if (!m_created) return -1;
     i32 i = m_freeBlocks.Pop();
-    for (i32 tries = 0; i < 0 && tries < kRefillTries; ++tries) {
-        Refill();
-        i = m_freeBlocks.Pop();
+    for (i32 tries = 0; i < 0; i = m_freeBlocks.Pop()) {
+        if (tries < kRefillTries) {
+            Refill();
+            ++tries;
+        } else if (m_carving.load() > 0) {
+            // Another thread is still adding its page's blocks: they are not gone, only late.
+            sched_yield();
+        } else {
+            return -1;
+        }
     }
-    if (i < 0) return -1;
     u32 header = static_cast<u32>(i);
     memcpy(m_blocks[i], &header, 4);
     return i;

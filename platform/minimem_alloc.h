@@ -61,6 +61,7 @@ private:
     u8** m_pages = nullptr;
     SFreeLock m_pageStack;
     std::atomic<i32> m_nextPage{0};
+    std::atomic<i32> m_carving{0};  // refills between claiming a page and pushing its last block
     i32 m_pageSize = 0;
     i32 m_blockSize = 0;
     i32 m_slotSize = 0;
