@@ -38,7 +38,7 @@ const i32 kFail = -1;
 // Bounds of one match, so that neither a deep nor a long backtrack can take the thread down. A chat
 // line never comes near them with the patterns of the text filter.
 const i32 kMaxDepth = 10000;
-const i64 kMaxSteps = 4000000;
+const i64 kMaxSteps = 1000000;
 
 const char* const kErrors[] = {
     "",
@@ -588,6 +588,54 @@ i32 SRegExecutor::regrepeat(i32 p) {
     return count;
 }
 
+// Marks in map every byte a match starting at node p can begin with. false when a match could begin
+// with anything, be empty, or the walk grows too long to be worth it.
+bool FirstBytes(const u8* prog, i32 size, i32 p, u8* map, i32& budget) {
+    auto next = [&](i32 n) -> i32 {
+        const i32 off = prog[n + 1] | (prog[n + 2] << 8);
+        if (off == 0) return kNone;
+        const i32 t = prog[n] == BACK ? n - off : n + off;
+        return t >= 1 && t + 3 <= size ? t : kNone;
+    };
+    auto simple = [&](i32 n) -> bool {
+        const u8* opnd = prog + n + 3;
+        switch (prog[n]) {
+        case EXACTLY: map[opnd[0]] = 1; return true;
+        case ANYOF:
+            for (; *opnd; ++opnd) map[*opnd] = 1;
+            return true;
+        case ANYBUT:
+            for (int c = 1; c < 256; ++c)
+                if (!InSet(opnd, static_cast<u8>(c))) map[c] = 1;
+            return true;
+        default: return false;
+        }
+    };
+    while (p != kNone) {
+        if (--budget < 0) return false;
+        const u8 op = prog[p];
+        if (op == EXACTLY || op == ANYOF || op == ANYBUT) return simple(p);
+        if (op == PLUS) return simple(p + 3);
+        if (op == STAR) {
+            if (!simple(p + 3)) return false;
+        } else if (op == BRANCH) {
+            const i32 n = next(p);
+            if (n != kNone && prog[n] == BRANCH) {
+                for (i32 br = p; br != kNone && prog[br] == BRANCH; br = next(br))
+                    if (!FirstBytes(prog, size, br + 3, map, budget)) return false;
+                return true;
+            }
+            p += 3;
+            continue;
+        } else if (!(op == NOTHING || op == WORDA || op == WORDZ || (op > OPEN && op < OPEN + 10) ||
+                     (op > CLOSE && op < CLOSE + 10))) {
+            return false;  // END, EOL, BOL, ANY, BACK: a match may start anywhere or be empty
+        }
+        p = next(p);
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* SRegErrorHandler::ErrorText(i32 number) {
@@ -633,11 +681,13 @@ STinyRegexpImp::STinyRegexpImp(const STinyRegexpImp& o)
     : SRegErrorHandler(o),
       m_progSize(o.m_progSize),
       m_first(o.m_first),
+      m_useStartMap(o.m_useStartMap),
       m_anchored(o.m_anchored),
       m_must(o.m_must),
       m_mustLen(o.m_mustLen),
       m_compiled(o.m_compiled),
       m_subStrings(o.m_subStrings) {
+    std::memcpy(m_startMap, o.m_startMap, sizeof m_startMap);
     for (i32 i = 0; i < kGroups; ++i) {
         m_startp[i] = o.m_startp[i];
         m_endp[i] = o.m_endp[i];
@@ -687,6 +737,11 @@ void STinyRegexpImp::regcomp(const char* pattern) {
     m_anchored = 0;
     m_must = -1;
     m_mustLen = 0;
+    // Beyond the first byte: the set of bytes any match begins with, so that a search skips every
+    // other position with one lookup.
+    std::memset(m_startMap, 0, sizeof m_startMap);
+    i32 budget = 64;
+    m_useStartMap = FirstBytes(m_program, size, 1, m_startMap, budget) ? 1 : 0;
     i32 scan = 1;  // the first top-level branch
     if (m_program[writer.regnextOf(scan)] == END) {
         scan += 3;
@@ -726,6 +781,14 @@ i32 STinyRegexpImp::regexec(const char* subject) {
         if (ex.Aborted() || *bol == 0) return 0;
         for (const char* s = std::strchr(subject + 1, m_first); s; s = std::strchr(s + 1, m_first)) {
             if (ex.regtry(bol, reinterpret_cast<const u8*>(s))) return 1;
+            if (ex.Aborted()) return 0;
+        }
+        return 0;
+    }
+    if (m_useStartMap) {
+        for (const u8* s = bol; *s; ++s) {
+            if (!m_startMap[*s]) continue;
+            if (ex.regtry(bol, s)) return 1;
             if (ex.Aborted()) return 0;
         }
         return 0;

@@ -70,6 +70,8 @@ private:
     const char* m_startp[kGroups] = {};
     const char* m_endp[kGroups] = {};
     u8 m_first = 0;        // every match begins with this byte; 0 when unknown
+    i32 m_useStartMap = 0; // every match begins with a byte marked in m_startMap
+    u8 m_startMap[256] = {};
     i32 m_anchored = 0;    // every match begins at the subject's start
     i32 m_must = -1;       // offset in the program of a literal every match contains; -1 for none
     u32 m_mustLen = 0;
