@@ -1,0 +1,215 @@
+#include "core/tab_config.h"
+
+#include <cstring>
+#include <new>
+
+#include "pak/pakfile.h"
+#include "platform/tab.h"
+
+namespace {
+
+constexpr u32 kRecordUnit = 1024;
+constexpr i32 kTextFrame = 4096;
+constexpr u32 kNumWidth = 5;   // the value and one spare byte
+constexpr u32 kTextWidth = 9;  // the pointer and one spare byte
+
+u64 RoundUp(u64 n) { return (n + kRecordUnit - 1) / kRecordUnit * kRecordUnit; }
+
+const char* kEmpty = "";
+
+const u8* RowCell(const STabConfigDecleration* decl, const u8* row, i32 col, u32 type) {
+    if (!decl || !row || col < 0 || static_cast<size_t>(col) >= decl->cols.size()) return nullptr;
+    const STabConfigCol& c = decl->cols[static_cast<size_t>(col)];
+    if (c.type != type) return nullptr;
+    return row + c.offset;
+}
+
+u32 CellInt(const u8* cell) {
+    if (!cell) return 0xFFFFFFFFu;
+    u32 v;
+    std::memcpy(&v, cell, sizeof(v));
+    return v;
+}
+
+float CellFloat(const u8* cell) {
+    if (!cell) return 0.0f;
+    float v;
+    std::memcpy(&v, cell, sizeof(v));
+    return v;
+}
+
+const char* CellStr(const u8* cell) {
+    if (!cell) return kEmpty;
+    const char* v;
+    std::memcpy(&v, cell, sizeof(v));
+    return v ? v : kEmpty;
+}
+
+}  // namespace
+
+// ---- queryer ----
+
+u32 STabRowQueryer::GetInt(i32 col) const { return CellInt(RowCell(m_decl, m_row, col, STAB_COL_INT)); }
+float STabRowQueryer::GetFloat(i32 col) const { return CellFloat(RowCell(m_decl, m_row, col, STAB_COL_FLOAT)); }
+const char* STabRowQueryer::GetStr(i32 col) const { return CellStr(RowCell(m_decl, m_row, col, STAB_COL_STR)); }
+
+// ---- declaration ----
+
+STabConfigCreator::STabConfigCreator(const char* path) : m_path(path ? path : "") {}
+
+void STabConfigCreator::DecCol(const char* name, u32 width, u32 type) {
+    if (!name || !*name) return;
+    STabConfigCol col;
+    col.name = name;
+    col.width = width;
+    col.type = type;
+    col.offset = static_cast<i32>(m_decl.rowWidth);
+    m_decl.cols.push_back(std::move(col));
+    m_decl.rowWidth += width;
+}
+
+void STabConfigCreator::DecColInt(const char* name) { DecCol(name, kNumWidth, STAB_COL_INT); }
+void STabConfigCreator::DecColFloat(const char* name) { DecCol(name, kNumWidth, STAB_COL_FLOAT); }
+void STabConfigCreator::DecColStr(const char* name, u32) { DecCol(name, kTextWidth, STAB_COL_STR); }
+
+ILogicCfg* STabConfigCreator::Create() { return new (std::nothrow) STabConfigHelper(m_path, &m_decl); }
+
+// ---- one version ----
+
+STabConfigHelper::STabConfigHelper(const std::string& path, const STabConfigDecleration* decl)
+    : m_texts(kTextFrame), m_path(path), m_decl(decl) {}
+
+STabConfigHelper::~STabConfigHelper() = default;
+
+void STabConfigHelper::Preload() {
+    m_text.reset();
+    char* text = nullptr;
+    u32 size = 0;
+    if (SPakfileReadWhole(m_path.c_str(), &text, &size)) m_text.reset(text);
+}
+
+u32 STabConfigHelper::Reload(const ILogicCfg* old) {
+    if (!m_text) return 0;
+    std::unique_ptr<char[]> text = std::move(m_text);
+    return ReloadText(text.get(), old);
+}
+
+u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
+    if (!text || !m_decl) return 0;
+    STabCtrl tab;
+    tab.Load(text);
+    const i32 rows = tab.GetHeight() - 2;
+    if (rows < 0) return 0;
+    const size_t cols = m_decl->cols.size();
+    if (rows == 0 && cols == 0) return 0;
+    const u64 rowBytes = static_cast<u64>(rows) * m_decl->rowWidth;
+    const u64 size = RoundUp(rowBytes + 4 * cols);
+    if (size == 0 || size > 0xFFFFFFFFull) return 0;
+    std::unique_ptr<u8[]> record(new (std::nothrow) u8[size]);
+    if (!record) return 0;
+    std::memset(record.get(), 0, size);
+
+    const STabConfigHelper* old = dynamic_cast<const STabConfigHelper*>(oldCfg);
+    // Texts of the new version must not live in the arena of the version being built before this one
+    // (a failed earlier attempt); start from an empty arena.
+    m_texts.Clear();
+
+    std::vector<i32> fileCol(cols);
+    std::vector<i32> marks(cols);
+    u8* colMap = record.get() + rowBytes;
+    for (size_t c = 0; c < cols; ++c) {
+        fileCol[c] = tab.FindColumn(m_decl->cols[c].name.c_str());
+        i32 mark = 0;
+        if (fileCol[c] > 0) tab.GetVal(2, fileCol[c], 0, &mark);
+        marks[c] = mark;
+        std::memcpy(colMap + 4 * c, &fileCol[c], 4);
+    }
+
+    for (i32 r = 0; r < rows; ++r) {
+        u8* row = record.get() + static_cast<u64>(r) * m_decl->rowWidth;
+        const i32 line = r + 3;
+        const bool keepOld = old && old->GetRowNum() > r;
+        for (size_t c = 0; c < cols; ++c) {
+            const STabConfigCol& col = m_decl->cols[c];
+            u8* cell = row + col.offset;
+            const bool fromOld = marks[c] != 1 && keepOld;
+            const i32 ci = static_cast<i32>(c);
+            switch (col.type) {
+            case STAB_COL_INT: {
+                i32 v = -1;
+                if (fromOld) {
+                    v = static_cast<i32>(old->GetInt(r, ci));
+                } else if (fileCol[c] > 0) {
+                    tab.GetVal(line, fileCol[c], -1, &v);
+                }
+                std::memcpy(cell, &v, sizeof(v));
+                break;
+            }
+            case STAB_COL_FLOAT: {
+                float v = 0.0f;
+                if (fromOld) {
+                    v = old->GetFloat(r, ci);
+                } else if (fileCol[c] > 0) {
+                    tab.GetVal(line, fileCol[c], 0.0f, &v);
+                }
+                std::memcpy(cell, &v, sizeof(v));
+                break;
+            }
+            default: {
+                const char* src = kEmpty;
+                if (fromOld) {
+                    src = old->GetStr(r, ci);
+                } else if (fileCol[c] > 0) {
+                    const char* t = tab.GetValStr(line, fileCol[c]);
+                    if (t) src = t;
+                }
+                const char* v = *src ? m_texts.Copy(src) : kEmpty;
+                if (!v) {
+                    // The arena was cleared: whatever this object held before is gone too.
+                    m_record.reset();
+                    m_rows = 0;
+                    return 0;
+                }
+                std::memcpy(cell, &v, sizeof(v));
+                break;
+            }
+            }
+        }
+    }
+    m_record = std::move(record);
+    m_rows = rows;
+    return 1;
+}
+
+u32 STabConfigHelper::GetMemUsed() const {
+    if (!m_decl) return 0;
+    u64 n = RoundUp(static_cast<u64>(m_rows) * m_decl->rowWidth);
+    return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(n);
+}
+
+const u8* STabConfigHelper::Cell(i32 row, i32 col, u32 type) const {
+    if (!m_record || row < 0 || row >= m_rows) return nullptr;
+    return RowCell(m_decl, m_record.get() + static_cast<u64>(row) * m_decl->rowWidth, col, type);
+}
+
+u32 STabConfigHelper::GetInt(i32 row, i32 col) const { return CellInt(Cell(row, col, STAB_COL_INT)); }
+float STabConfigHelper::GetFloat(i32 row, i32 col) const { return CellFloat(Cell(row, col, STAB_COL_FLOAT)); }
+const char* STabConfigHelper::GetStr(i32 row, i32 col) const { return CellStr(Cell(row, col, STAB_COL_STR)); }
+
+void STabConfigHelper::SetInt(i32 row, i32 col, i32 value) {
+    const u8* cell = Cell(row, col, STAB_COL_INT);
+    if (cell) std::memcpy(const_cast<u8*>(cell), &value, sizeof(value));
+}
+
+i32 STabConfigHelper::GetRowQueryer(STabRowQueryer& queryer, i32 row) const {
+    if (!m_record || row < 0 || row >= m_rows) return 0;
+    queryer.Reinit(m_decl, m_record.get() + static_cast<u64>(row) * m_decl->rowWidth);
+    return 1;
+}
+
+i32 STabConfigHelper::GetFileCol(i32 col) const {
+    if (!m_record || col < 0 || static_cast<size_t>(col) >= m_decl->cols.size()) return -1;
+    i32 v;
+    std::memcpy(&v, m_record.get() + static_cast<u64>(m_rows) * m_decl->rowWidth + 4 * col, sizeof(v));
+    return v;
+}

@@ -1,0 +1,150 @@
+#include "core/tab_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+class SItfCreator : public STabConfigCreator {
+public:
+    explicit SItfCreator(const std::string& path) : STabConfigCreator(path.c_str()) {
+        DecColInt("Id");
+        DecColStr("Name", 32);
+        DecColFloat("Rate");
+    }
+};
+
+STabConfigHelper* Load(STabConfigCreator& creator, const std::string& path, const std::string& text,
+                       const ILogicCfg* old = nullptr) {
+    EXPECT_TRUE(orvtest::WriteFile(path, text));
+    auto* cfg = static_cast<STabConfigHelper*>(creator.Create());
+    cfg->Preload();
+    if (!cfg->Reload(old)) {
+        cfg->Release();
+        return nullptr;
+    }
+    return cfg;
+}
+
+TEST(TabConfig, LayoutAndMemoryUse) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    const STabConfigDecleration& d = c.GetDecleration();
+    ASSERT_EQ(d.cols.size(), 3u);
+    EXPECT_EQ(d.cols[0].offset, 0);
+    EXPECT_EQ(d.cols[1].offset, 5);
+    EXPECT_EQ(d.cols[2].offset, 14);
+    EXPECT_EQ(d.rowWidth, 19u);
+
+    std::string text = "Id\tName\tRate\r\n0\t0\t0\r\n";
+    for (int i = 0; i < 100; ++i) text += std::to_string(i) + "\tn" + std::to_string(i) + "\t0.5\r\n";
+    STabConfigHelper* cfg = Load(c, dir.file("t.txt"), text);
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(cfg->GetRowNum(), 100);
+    EXPECT_EQ(cfg->GetMemUsed(), 2048u);
+    EXPECT_EQ(cfg->GetInt(99, 0), 99u);
+    EXPECT_STREQ(cfg->GetStr(42, 1), "n42");
+    EXPECT_FLOAT_EQ(cfg->GetFloat(0, 2), 0.5f);
+    cfg->Release();
+}
+
+TEST(TabConfig, ColumnsByNameDefaultsAndTypeChecks) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    // Columns in another order, Rate missing, an empty cell and a short line.
+    STabConfigHelper* cfg = Load(c, dir.file("t.txt"),
+                                 "Extra\tName\tId\r\n\t\t\r\nq\talpha\t7\r\nq\t\t\r\nq\r\n");
+    ASSERT_NE(cfg, nullptr);
+    ASSERT_EQ(cfg->GetRowNum(), 3);
+    EXPECT_EQ(cfg->GetFileCol(0), 3);
+    EXPECT_EQ(cfg->GetFileCol(2), -1);
+    EXPECT_EQ(cfg->GetInt(0, 0), 7u);
+    EXPECT_STREQ(cfg->GetStr(0, 1), "alpha");
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(cfg->GetFloat(r, 2), 0.0f);
+    EXPECT_EQ(cfg->GetInt(1, 0), 0xFFFFFFFFu);
+    EXPECT_STREQ(cfg->GetStr(1, 1), "");
+    EXPECT_EQ(cfg->GetInt(2, 0), 0xFFFFFFFFu);
+    // Wrong types and bad indexes.
+    EXPECT_EQ(cfg->GetInt(0, 1), 0xFFFFFFFFu);
+    EXPECT_STREQ(cfg->GetStr(0, 0), "");
+    EXPECT_EQ(cfg->GetFloat(0, 0), 0.0f);
+    EXPECT_EQ(cfg->GetInt(3, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(cfg->GetInt(-1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(cfg->GetInt(0, 3), 0xFFFFFFFFu);
+
+    STabRowQueryer q;
+    EXPECT_EQ(q.IsValid(), 0);
+    EXPECT_EQ(q.GetInt(0), 0xFFFFFFFFu);
+    EXPECT_EQ(cfg->GetRowQueryer(q, cfg->GetRowNum()), 0);
+    EXPECT_EQ(q.IsValid(), 0);
+    ASSERT_EQ(cfg->GetRowQueryer(q, 0), 1);
+    EXPECT_EQ(q.GetInt(0), 7u);
+    EXPECT_STREQ(q.GetStr(1), "alpha");
+    EXPECT_STREQ(q.GetStr(0), "");
+    cfg->SetInt(0, 0, 8);
+    cfg->SetInt(0, 1, 8);  // not an integer column: ignored
+    EXPECT_EQ(q.GetInt(0), 8u);
+    cfg->Release();
+}
+
+TEST(TabConfig, HeaderOnlyFailsHeaderAndMarksLoadEmpty) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    EXPECT_EQ(Load(c, dir.file("t.txt"), "Id\tName\tRate\r\n"), nullptr);
+    STabConfigHelper* cfg = Load(c, dir.file("t.txt"), "Id\tName\tRate\r\n1\t1\t1\r\n");
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(cfg->GetRowNum(), 0);
+    EXPECT_EQ(cfg->GetMemUsed(), 0u);
+    cfg->Release();
+    SItfCreator missing(dir.file("none.txt"));
+    ILogicCfg* m = missing.Create();
+    m->Preload();
+    EXPECT_EQ(m->Reload(nullptr), 0u);
+    m->Release();
+}
+
+TEST(TabConfig, HotUpdateKeepsUnmarkedColumnsByRowPosition) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    STabConfigHelper* v1 = Load(c, dir.file("t.txt"),
+                                "Id\tName\tRate\r\n\t\t\r\n1\tone\t1.0\r\n2\ttwo\t2.0\r\n");
+    ASSERT_NE(v1, nullptr);
+    // Name is marked 1 and takes new texts; Id (0) and Rate (2) keep old values in the rows v1 had.
+    // A row was inserted at the top, so old values now sit one row off, as the row position decides.
+    STabConfigHelper* v2 = Load(c, dir.file("t.txt"),
+                                "Rate\tId\tName\r\n2\t0\t1\r\n9.0\t0\tzero\r\n1.5\t1\tuno\r\n2.5\t2\tdos\r\n", v1);
+    ASSERT_NE(v2, nullptr);
+    ASSERT_EQ(v2->GetRowNum(), 3);
+    EXPECT_EQ(v2->GetInt(0, 0), 1u);
+    EXPECT_EQ(v2->GetInt(1, 0), 2u);
+    EXPECT_EQ(v2->GetInt(2, 0), 2u);  // beyond the old rows: the new value
+    EXPECT_STREQ(v2->GetStr(0, 1), "zero");
+    EXPECT_STREQ(v2->GetStr(2, 1), "dos");
+    EXPECT_FLOAT_EQ(v2->GetFloat(0, 2), 1.0f);
+    EXPECT_FLOAT_EQ(v2->GetFloat(1, 2), 2.0f);
+    EXPECT_FLOAT_EQ(v2->GetFloat(2, 2), 2.5f);
+    // Kept texts are copies: the old version can go.
+    STabConfigHelper* v3 = Load(c, dir.file("t.txt"), "Id\tName\r\n\t0\r\n5\tfive\r\n", v2);
+    v1->Release();
+    v2->Release();
+    ASSERT_NE(v3, nullptr);
+    EXPECT_STREQ(v3->GetStr(0, 1), "zero");
+    EXPECT_EQ(v3->GetInt(0, 0), 1u);
+    v3->Release();
+}
+
+TEST(TabConfig, LongTextsAreStoredWhole) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    std::string big(10000, 'x');
+    STabConfigHelper* cfg = Load(c, dir.file("t.txt"), "Name\r\n\r\n" + big + "\r\nshort\r\n");
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(std::string(cfg->GetStr(0, 1)), big);
+    EXPECT_STREQ(cfg->GetStr(1, 1), "short");
+    cfg->Release();
+}
+
+}  // namespace
