@@ -218,7 +218,7 @@ TEST(ServerCoreLoger, UnreachableDatabaseFailsTheInit) {
     SCurRunnerCoreScope scope(&core, 0);
     ASSERT_EQ(core.GetLoger().Init(path.c_str()), 1);
     std::unique_ptr<SServerStartupCfg> cfg(SServerStartupCfgCreator::Instance().Create());
-    ASSERT_EQ(cfg->ReloadMem("[Db]\nHostName=127.0.0.1\nUser=u\nPwd=p\nDBName=d\nPort=1\n"), 1u);
+    ASSERT_EQ(cfg->ReloadMem("[Db]\r\nHostName=127.0.0.1\r\nUser=u\r\nPwd=p\r\nDBName=d\r\nPort=1\r\n"), 1u);
     EXPECT_EQ(core.InitDBProcs(cfg.get(), 0), 0);
     EXPECT_EQ(core.GetProcedure(-1), nullptr);
     core.GetLoger().Unit();
