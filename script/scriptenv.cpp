@@ -15,6 +15,7 @@ extern "C" {
 
 #include "pak/pakfile.h"
 #include "script/env_lib.h"
+#include "script/bind/bind_runtime.h"
 #include "script/script_alloc.h"
 #include "script/script_dbg_svr.h"
 #include "script/script_helper.h"
@@ -123,7 +124,7 @@ public:
     }
     u32 PushVal(const SSCRIPTOBJARG& obj) override {
         if (!m_created) return 0;
-        if (obj.className && obj.className[0]) tolua_pushusertype(m_L, obj.obj, obj.className);
+        if (obj.className && obj.className[0]) SScriptPushObject(m_L, obj.obj, obj.className);
         else lua_pushlightuserdata(m_L, obj.obj);
         return 1;
     }

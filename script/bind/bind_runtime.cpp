@@ -1,0 +1,143 @@
+#include "script/bind/bind_runtime.h"
+
+#include <cstdio>
+
+extern "C" {
+#include <lauxlib.h>
+}
+
+namespace {
+
+// Registry table: class name -> light userdata of its SBindPoolClass.
+const char kPoolClasses[] = "orv_pool_classes";
+
+// Pushes the weak box cache tolua++ keeps for the class whose metatable is at mtIdx.
+void PushBoxCache(lua_State* L, int mtIdx) {
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, mtIdx);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+}
+
+}  // namespace
+
+int SBindArgError(lua_State* L, const char* msg, tolua_Error* err) {
+    tolua_error(L, msg, err);
+    return 0;
+}
+
+int SBindSelfError(lua_State* L, const char* fn) {
+    char msg[160];
+    std::snprintf(msg, sizeof(msg), "invalid 'self' in function '%s'", fn);
+    tolua_error(L, msg, nullptr);
+    return 0;
+}
+
+int SBindStaleError(lua_State* L, const char* fn, int argIdx) {
+    if (argIdx == 0) return luaL_error(L, "released object as 'self' in function '%s'", fn);
+    return luaL_error(L, "released object as argument #%d in function '%s'", argIdx, fn);
+}
+
+int SBindFieldSelfError(lua_State* L, const char* field) {
+    char msg[160];
+    std::snprintf(msg, sizeof(msg), "invalid 'self' in accessing variable '%s'", field);
+    tolua_error(L, msg, nullptr);
+    return 0;
+}
+
+int SBindFieldStaleError(lua_State* L, const char* field) {
+    return luaL_error(L, "released object in accessing variable '%s'", field);
+}
+
+int SBindFieldTypeError(lua_State* L, tolua_Error* err) {
+    tolua_error(L, "#vinvalid type in variable assignment.", err);
+    return 0;
+}
+
+void SBindRegisterPool(lua_State* L, const char* cls, const SBindPoolClass* desc) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kPoolClasses);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kPoolClasses);
+    }
+    lua_pushlightuserdata(L, const_cast<SBindPoolClass*>(desc));
+    lua_setfield(L, -2, cls);
+    lua_pop(L, 1);
+}
+
+void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 uid) {
+    if (!obj) {
+        lua_pushnil(L);
+        return;
+    }
+    luaL_getmetatable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    int mt = lua_gettop(L);
+    PushBoxCache(L, mt);
+    int cache = lua_gettop(L);
+    lua_pushlightuserdata(L, obj);
+    lua_rawget(L, cache);
+    // The cached box is this object's only while its key matches: a reused slot gets a box of its own and
+    // the old box stays stale.
+    SBindPoolBox box;
+    if (lua_isuserdata(L, -1) && SBindPoolBoxAt(L, -1, box) && box.index == index && box.uid == uid) {
+        lua_replace(L, mt);
+        lua_settop(L, mt);
+        return;
+    }
+    lua_pop(L, 1);
+    box = {obj, index, uid};
+    std::memcpy(lua_newuserdata(L, sizeof(SBindPoolBox)), &box, sizeof(box));
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, -2);
+    lua_pushlightuserdata(L, obj);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, cache);
+    lua_replace(L, mt);
+    lua_settop(L, mt);
+}
+
+void SScriptPushObject(lua_State* L, void* obj, const char* cls) {
+    if (!obj) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, kPoolClasses);
+    const SBindPoolClass* desc = nullptr;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, cls);
+        desc = static_cast<const SBindPoolClass*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    if (!desc) {
+        tolua_pushusertype(L, obj, cls);
+        return;
+    }
+    u32 index = 0, uid = 0;
+    if (!desc->key(obj, index, uid)) {
+        lua_pushnil(L);
+        return;
+    }
+    SBindPushPoolBox(L, obj, cls, index, uid);
+}
+
+void SBindOpenConstants(lua_State* L, const SBindConstModule* modules, u32 count) {
+    for (u32 m = 0; m < count; ++m) {
+        tolua_module(L, modules[m].name, 0);
+        tolua_beginmodule(L, modules[m].name);
+        for (u32 i = 0; i < modules[m].count; ++i) tolua_constant(L, modules[m].consts[i].name, modules[m].consts[i].value);
+        tolua_endmodule(L);
+    }
+}
