@@ -109,7 +109,7 @@ void SServerCore::InitFailed(const char* text) {
 
 i32 SServerCore::InitDBProcs() { return InitDBProcs(GetGlobalServerStartupCfg(), SGetSvrType()); }
 
-i32 SServerCore::InitDBProcs(const SServerStartupCfg* cfg, u32 svrType) {
+i32 SServerCore::InitDBProcs(const SIniConfigHelper* cfg, u32 svrType) {
     char msg[256];
     IDBService* db = SCreateDBService(kOrvDBMySQL);
     const char* name = GetCoreName();
@@ -119,7 +119,7 @@ i32 SServerCore::InitDBProcs(const SServerStartupCfg* cfg, u32 svrType) {
         return 0;
     }
     auto port = [&](i32 section) {
-        i32 p = cfg->GetInt(section, SSC_DB_PORT);
+        i32 p = static_cast<i32>(cfg->GetInt(section, SSC_DB_PORT));
         return p == -1 ? 0u : static_cast<u32>(p);
     };
     auto open = [&](i32 section) {
@@ -142,7 +142,7 @@ i32 SServerCore::InitDBProcs(const SServerStartupCfg* cfg, u32 svrType) {
 
     ReleaseChildren();
     if (svrType == 0) return 1;
-    i32 count = cfg->GetInt(SSC_CROSS, SSC_WARHOSTGAMESVRCNT);
+    i32 count = static_cast<i32>(cfg->GetInt(SSC_CROSS, SSC_WARHOSTGAMESVRCNT));
     if (count < 0) count = 0;
     // Only 128 node sections exist; a larger count would name servers that are not configured.
     if (count > SSC_GNODE_COUNT) count = SSC_GNODE_COUNT;

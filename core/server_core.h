@@ -20,7 +20,7 @@ class ICompressor;
 class IDBService;
 class IProcedure;
 class IProcResult;
-class SServerStartupCfg;
+class SIniConfigHelper;
 
 enum SRUNNER_CORE_TYPE : u32 {
     SRCT_CENTER = 0,
@@ -68,7 +68,7 @@ public:
     i32 InitDBProcs();
     // The same from the configuration and server type given (a null configuration fails as the data
     // connection).
-    i32 InitDBProcs(const SServerStartupCfg* cfg, u32 svrType);
+    i32 InitDBProcs(const SIniConfigHelper* cfg, u32 svrType);
     // Forgets every child pair (the count becomes 0), then the own data and log connections. The service
     // keeps the slots until it is closed.
     void UnitDBProcs();

@@ -11,6 +11,7 @@
 
 #include "core/center_core.h"
 #include "core/global_services.h"
+#include "core/logiccfg.h"
 #include "core/protocol_size_cs.h"
 #include "core/runner_mgr.h"
 #include "core/world_core.h"
@@ -54,7 +55,7 @@ std::mutex g_StartupLogLock;
 SLog* g_StartupLog = nullptr;
 
 // Process-wide services, each created by its step and released by the shut-down.
-SServerStartupCfg* g_StartupCfg = nullptr;
+SIniConfigHelper* g_StartupCfg = nullptr;
 IPakfileMgr* g_PakMgr = nullptr;
 IDBService* g_DBService = nullptr;
 IServer* g_NetServer = nullptr;
@@ -70,7 +71,6 @@ struct SStarted {
     u32 globalServices = 0;
     u32 math = 0;
     u32 nav = 0;
-    u32 cfg = 0;
     u32 buildLogItem = 0;
     u32 buysell = 0;
     u32 pools = 0;
@@ -86,7 +86,7 @@ SStarted g_Started;
 
 i32 ClampToI32(i64 v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<i32>(v)); }
 
-i32 CfgInt(i32 section, i32 key) { return g_StartupCfg ? g_StartupCfg->GetInt(section, key) : -1; }
+i32 CfgInt(i32 section, i32 key) { return g_StartupCfg ? static_cast<i32>(g_StartupCfg->GetInt(section, key)) : -1; }
 const char* CfgStr(i32 section, i32 key) { return g_StartupCfg ? g_StartupCfg->GetStr(section, key) : ""; }
 
 void CreatePool(SProcessPool& pool, u32 blockSize, i32 blocks) {
@@ -211,10 +211,13 @@ i32 SServerInterface::SvrPreInit() {
             SThreadYield();
         }
     } else {
-        g_StartupCfg = SServerStartupCfgCreator::Instance().Create();
-        if (g_StartupCfg && !g_StartupCfg->Load("./svrstartup.ini")) {
-            delete g_StartupCfg;
-            g_StartupCfg = nullptr;
+        g_StartupCfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+        if (g_StartupCfg) {
+            g_StartupCfg->Preload();
+            if (!g_StartupCfg->Reload(nullptr)) {
+                g_StartupCfg->Release();
+                g_StartupCfg = nullptr;
+            }
         }
     }
     if (!g_StartupCfg) {
@@ -269,8 +272,16 @@ i32 SServerInterface::InitDB() {
 
 i32 SServerInterface::InitGlobalCfg() {
     if (g_Parts.npcAtkToolInit) g_Parts.npcAtkToolInit();
-    g_Started.cfg = 1;
+    if (g_CfgMgr || !(g_CfgMgr = SCreateLogicCfgMgr())) {
+        SWriteStartupLog("Logic config manager init failed.");
+        return 0;
+    }
+    SSetLogicCfgLog(SWriteStartupLog);
     if (g_Parts.regCfgs && !g_Parts.regCfgs()) return 0;
+    if (!g_CfgMgr->LoadAll()) {
+        SWriteStartupLog("Logic config load failed.");
+        return 0;
+    }
     if (g_Parts.buildLogItem) {
         g_Started.buildLogItem = 1;
         if (!g_Parts.buildLogItem()) {
@@ -421,12 +432,15 @@ void SServerInterface::Shutdown() {
     g_Started.npcStore = g_Started.zoneStore = g_Started.skillStore = g_Started.statusStore = 0;
     g_Started.buysell = g_Started.rideStore = g_Started.creatureStore = g_Started.pools = 0;
 
-    if (g_Started.cfg) {
+    if (g_CfgMgr) {
+        g_CfgMgr->UnloadAll();
         if (g_Started.buildLogItem && g_Parts.unitBuildLogItem) g_Parts.unitBuildLogItem();
         g_Started.buildLogItem = 0;
-        g_Started.cfg = 0;
+        g_CfgMgr->Release();
+        g_CfgMgr = nullptr;
+        SSetLogicCfgLog(nullptr);
     }
-    delete g_StartupCfg;
+    if (g_StartupCfg) g_StartupCfg->Release();
     g_StartupCfg = nullptr;
     if (g_PakMgr) {
         SSetGlobalPakfileMgr(nullptr);
@@ -500,7 +514,7 @@ i32 SGameMain(i32 daemon) {
 // Readers.
 
 void SGetCurVersion(SVERSION& version) { version = g_Version; }
-const SServerStartupCfg* GetGlobalServerStartupCfg() { return g_StartupCfg; }
+const SIniConfigHelper* GetGlobalServerStartupCfg() { return g_StartupCfg; }
 u32 SGetMaxPlayerNum() { return g_MaxPlayerNum; }
 u32 SGetSvrType() { return g_SvrType; }
 i32 SGetSvrId() { return g_SvrId; }

@@ -135,7 +135,7 @@ u32 SCalcNavBlocks(i32 maxCon);
 // Plain readers of the process-wide values (any thread after start-up).
 void SGetCurVersion(SVERSION& version);
 // The loaded start-up configuration; null before step 3 of the start-up and after the shut-down.
-const SServerStartupCfg* GetGlobalServerStartupCfg();
+const SIniConfigHelper* GetGlobalServerStartupCfg();
 u32 SGetMaxPlayerNum();
 u32 SGetSvrType();
 i32 SGetSvrId();

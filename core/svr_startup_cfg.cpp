@@ -11,7 +11,7 @@ const char* const kDbKeys[] = {"HostName", "User", "Pwd", "DBName"};
 
 }  // namespace
 
-SServerStartupCfgCreator::SServerStartupCfgCreator() {
+SServerStartupCfgCreator::SServerStartupCfgCreator() : SIniConfigCreator("./svrstartup.ini") {
     BeginDecSection("Basesetting");
     DecKeyInt("SvrType");
     DecKeyInt("SvrId");
@@ -19,6 +19,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() {
     DecKeyInt("NoEnter");
     DecKeyInt("CrashStartup");
 
+    EndDecSection();
     BeginDecSection("Net");
     DecKeyInt("MaxCon");
     DecKeyInt("Port");
@@ -28,6 +29,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() {
     DecKeyInt("MaxQueue");
 
     for (const char* section : {"Db", "Payment", "Launguage", "LogDb"}) {
+        EndDecSection();
         BeginDecSection(section);
         if (!strcmp(section, "Db") || !strcmp(section, "LogDb")) {
             for (const char* key : kDbKeys) DecKeyStr(key, 64);
@@ -50,6 +52,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() {
         }
     }
 
+    EndDecSection();
     BeginDecSection("Cross");
     DecKeyInt("WarSvrId");
     DecKeyStr("WarSvrIp", 64);
@@ -60,6 +63,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() {
     for (i32 i = 0; i < SSC_GNODE_COUNT; ++i) {
         char name[16];
         snprintf(name, sizeof name, "GNode%d", i);
+        EndDecSection();
         BeginDecSection(name);
         DecKeyInt("SvrId");
         DecKeyStr("SvrIp", 64);
@@ -68,74 +72,12 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() {
                                 "LOGDBName"})
             DecKeyStr(key, 64);
     }
+    EndDecSection();
 }
 
-const SServerStartupCfgCreator& SServerStartupCfgCreator::Instance() {
-    static const SServerStartupCfgCreator instance;
+SServerStartupCfgCreator& SServerStartupCfgCreator::Instance() {
+    static SServerStartupCfgCreator instance;
     return instance;
-}
-
-void SServerStartupCfgCreator::BeginDecSection(const char* name) { m_sections.push_back({name, {}}); }
-
-void SServerStartupCfgCreator::DecKeyInt(const char* name) { m_sections.back().keys.push_back({name, 0}); }
-
-void SServerStartupCfgCreator::DecKeyStr(const char* name, u32 len) {
-    m_sections.back().keys.push_back({name, len});
-}
-
-u32 SServerStartupCfg::Load(const char* path) {
-    SIniFile ini;
-    if (!path || !ini.Load(path)) return 0;
-    return Fill(ini);
-}
-
-u32 SServerStartupCfg::ReloadMem(const char* text) {
-    if (!text) return 0;
-    SIniCtrl ini;
-    ini.Load(text);
-    return Fill(ini);
-}
-
-u32 SServerStartupCfg::Fill(const SIniCtrl& ini) {
-    const auto& sections = m_dec.GetSections();
-    std::vector<std::vector<Value>> values(sections.size());
-    std::vector<char> buf;
-    for (size_t s = 0; s < sections.size(); ++s) {
-        const auto& sec = sections[s];
-        values[s].resize(sec.keys.size());
-        for (size_t k = 0; k < sec.keys.size(); ++k) {
-            const auto& key = sec.keys[k];
-            Value& v = values[s][k];
-            if (key.textLen == 0) {
-                i32 n = -1;
-                ini.GetVal(sec.name.c_str(), key.name.c_str(), -1, &n);
-                v.number = n;
-            } else {
-                buf.assign(key.textLen + 1, 0);
-                if (ini.GetKeyVal(sec.name.c_str(), key.name.c_str(), buf.data(), key.textLen + 1))
-                    v.text = buf.data();
-            }
-        }
-    }
-    m_values = std::move(values);
-    return 1;
-}
-
-const SServerStartupCfg::Value* SServerStartupCfg::Find(i32 section, i32 key) const {
-    if (section < 0 || key < 0 || static_cast<size_t>(section) >= m_values.size()) return nullptr;
-    const auto& keys = m_values[section];
-    if (static_cast<size_t>(key) >= keys.size()) return nullptr;
-    return &keys[key];
-}
-
-i32 SServerStartupCfg::GetInt(i32 section, i32 key) const {
-    const Value* v = Find(section, key);
-    return v ? v->number : -1;
-}
-
-const char* SServerStartupCfg::GetStr(i32 section, i32 key) const {
-    const Value* v = Find(section, key);
-    return v ? v->text.c_str() : "";
 }
 
 void SReadVersionFile(const char* path, SVERSION& version) {

@@ -2,14 +2,10 @@
 // databases, the billing link, the cross-server link and the child servers of a cross server. Every user reads
 // a value by (section index, key index) in declaration order; the indexes are part of the format.
 //
-// The table is declared once by SServerStartupCfgCreator and loaded into an SServerStartupCfg, which answers
-// GetInt / GetStr by index. It is loaded once during start-up (main thread) and only read afterwards, from any
-// thread, without locks.
+// The table is declared once by SServerStartupCfgCreator and loaded once during start-up (main thread) as an
+// ini configuration table; afterwards it is only read, from any thread, without locks.
 #pragma once
-#include <memory>
-#include <string>
-#include <vector>
-
+#include "core/ini_config.h"
 #include "pak/pak_mini.h"
 #include "platform/base.h"
 
@@ -65,67 +61,13 @@ enum : i32 {
     SSC_GN_LOGDBNAME,
 };
 
-class SServerStartupCfgCreator;
-
-// One loaded start-up configuration. Missing keys read -1 (integers) or "" (texts); so do indexes outside the
-// declaration and every read before a successful load.
-class SServerStartupCfg {
+// The declaration of "./svrstartup.ini": every section and key in its declared order. One static instance;
+// its Create makes an SIniConfigHelper, whose GetInt / GetStr read the values by index (missing keys -1 and
+// "").
+class SServerStartupCfgCreator : public SIniConfigCreator {
 public:
-    explicit SServerStartupCfg(const SServerStartupCfgCreator& declaration) : m_dec(declaration) {}
-
-    // Loads the file at path (through the pak layer when a package manager is installed). 0, keeping nothing,
-    // when it cannot be read.
-    u32 Load(const char* path);
-    // Loads from a text in the same ini syntax (the management bridge delivers it so); the text is not kept.
-    // 0 for a null text.
-    u32 ReloadMem(const char* text);
-
-    // The integer at (section, key); -1 when missing, out of range or not loaded. A value that is not a number
-    // reads its leading digits ("12abc" is 12; an empty value is 0).
-    i32 GetInt(i32 section, i32 key) const;
-    // The text at (section, key), cut to its declared length; "" when missing, out of range or not loaded.
-    // Valid as long as the configuration.
-    const char* GetStr(i32 section, i32 key) const;
-
-private:
-    struct Value {
-        i32 number = -1;
-        std::string text;
-    };
-    u32 Fill(const class SIniCtrl& ini);
-    const Value* Find(i32 section, i32 key) const;
-
-    const SServerStartupCfgCreator& m_dec;
-    std::vector<std::vector<Value>> m_values;  // empty until loaded
-};
-
-// The declaration of "./svrstartup.ini": every section and key in its declared order. One static instance.
-class SServerStartupCfgCreator {
-public:
-    struct KeyDec {
-        std::string name;
-        u32 textLen;  // 0 for an integer key, else the longest text kept
-    };
-    struct SectionDec {
-        std::string name;
-        std::vector<KeyDec> keys;
-    };
-
     SServerStartupCfgCreator();
-
-    const char* GetPath() const { return "./svrstartup.ini"; }
-    const std::vector<SectionDec>& GetSections() const { return m_sections; }
-    // A new, empty configuration of this declaration; the caller owns it.
-    SServerStartupCfg* Create() const { return new SServerStartupCfg(*this); }
-
-    static const SServerStartupCfgCreator& Instance();
-
-private:
-    void BeginDecSection(const char* name);
-    void DecKeyInt(const char* name);
-    void DecKeyStr(const char* name, u32 len);
-
-    std::vector<SectionDec> m_sections;
+    static SServerStartupCfgCreator& Instance();
 };
 
 // Reads "./version.ini"-style files: section Version, MajorVersion, MinorVersion, RevisionVersion and

@@ -156,19 +156,20 @@ i32 SAEIOModle::PostEvent(SSocket& s, EvKind kind, i32 forced) {
     if (!forced && (kind == kRecv ? s.recvArmed.load() : s.sendArmed.load())) return 1;
     if (s.fd.load() == -1) return 1;
     i32 r = 1;
-    if (s.pending.fetch_add(1) == 0) r = Queue(s, !forced);
+    i32 queued = s.pending.fetch_add(1) == 0;
+    if (queued) r = m_events.Push(s.index);
     (kind == kRecv ? s.recvEvents : s.sendEvents).fetch_add(1);
+    // Input-output threads that post are about to work the queue themselves. The wake-up comes after the
+    // event's own count, since the thread that pops the slot spins until that count shows.
+    if (queued && !forced) Wake();
     return r;
 }
 
-i32 SAEIOModle::Queue(SSocket& s, i32 fromOwner) {
-    i32 r = m_events.Push(s.index);
-    // Input-output threads that post are about to work the queue themselves.
-    if (fromOwner && m_sleepers.load() > 0 && m_wakePending.exchange(1) == 0) {
+void SAEIOModle::Wake() {
+    if (m_sleepers.load() > 0 && m_wakePending.exchange(1) == 0) {
         u64 one = 1;
         if (write(m_wakeFd, &one, sizeof(one)) < 0) m_wakePending.store(0);
     }
-    return r;
 }
 
 i32 SAEIOModle::EnterOwner(SSocket& s, u32 gen) const {
@@ -187,7 +188,10 @@ i32 SAEIOModle::Shutdown(i32 index, u32 gen) {
     if (s->attached.load()) {
         i32 expected = 0;
         if (s->shut.compare_exchange_strong(expected, 1) && s->attached.load()) {
-            if (s->pending.fetch_add(1) == 0) Queue(*s, 1);
+            if (s->pending.fetch_add(1) == 0) {
+                m_events.Push(s->index);
+                Wake();
+            }
         }
     }
     LeaveOwner(*s);
@@ -383,7 +387,13 @@ void SAEIOModle::WorkSlot(SSocket& s) {
             units += m;
         }
         // A poster raises the pending count before its own count; wait for the latter by looping.
-        if (units > 0 && s.pending.fetch_sub(units) == units) break;
+        if (units > 0) {
+            if (s.pending.fetch_sub(units) == units) break;
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
     }
     if (reclaimed) m_free.Push(s.index);
 }

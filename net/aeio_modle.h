@@ -99,8 +99,8 @@ private:
     enum EvKind { kRecv, kSend };
     SSocket* Slot(i32 index) const;
     i32 PostEvent(SSocket& s, EvKind kind, i32 forced);
-    // Queues a slot whose pending count just left 0; an owner's post wakes a sleeping input-output thread.
-    i32 Queue(SSocket& s, i32 fromOwner);
+    // Wakes one sleeping input-output thread for work an owner queued.
+    void Wake();
     void CloseSocket(SSocket& s);
     void ResetSlot(SSocket& s);
     void TodoSend(SSocket& s);

@@ -10,6 +10,7 @@
 
 #include "pak/pak_archive.h"
 #include "pak/pak_operations.h"
+#include "pak/pakfile_mgr.h"
 #include "platform/crc32.h"
 #include "platform/md5.h"
 
@@ -118,6 +119,8 @@ u32 SPakDumpFileInfos(SPAKArchive* ar, std::string& out, const char* listFile) {
     AppendVersion(out, ar->header.extVersion);
     out += "]\n";
     SPAK_FIND_DATA fd;
+    char formatted[256];
+    if (listFile && SPakPathFormat256(listFile, formatted, 0)) listFile = formatted;
     SPAKSearch* s = SPakFindFirstFile(ar, "*", &fd, listFile);
     if (!s) return 1;
     do {

@@ -286,13 +286,13 @@ SPakfileMgr::~SPakfileMgr() {
     if (g_manager.load() == this) g_manager.store(nullptr);
 }
 
-u32 SPakfileMgr::ApplyList(const char* listPath, Tables& t, SPAK_LIST_FILE_INFO& info) {
+u32 SPakfileMgr::ApplyList(const char* listPath, SPAKFILE_MGR_MODE mode, Tables& t, SPAK_LIST_FILE_INFO& info) {
     info.local = 0;
     SPakFileListParser(listPath, info);
     char name[kPathMax];
     for (u32 n = 0;; ++n) {
         if (!Form(name, "%s/%s%d.vqx", info.pakDir.c_str(), info.updatePrefix.c_str(), static_cast<i32>(n))) break;
-        SPAKArchive* ar = OpenPak(name, m_mode);
+        SPAKArchive* ar = OpenPak(name, mode);
         if (!ar) break;
         SPakSlot* s = new SPakSlot;
         s->number = n;
@@ -302,7 +302,7 @@ u32 SPakfileMgr::ApplyList(const char* listPath, Tables& t, SPAK_LIST_FILE_INFO&
     }
     for (const std::string& pak : info.paks) {
         if (!Form(name, "%s/%s", info.pakDir.c_str(), pak.c_str())) continue;
-        SPAKArchive* ar = OpenPak(name, m_mode);
+        SPAKArchive* ar = OpenPak(name, mode);
         if (!ar) continue;
         SPakSlot*& s = t.bases[name];
         if (s) {
@@ -324,12 +324,24 @@ u32 SPakfileMgr::Init(const char* listPath, SPAKFILE_MGR_MODE mode, const char* 
         SReadGuard g(&m_lock, kGuardTries);
         if (m_init) return 0;
     }
-    m_mode = mode;
     Tables* t = new Tables;
     SPAK_LIST_FILE_INFO info;
-    ApplyList(list, *t, info);
+    ApplyList(list, mode, *t, info);
     {
         SWriteGuard g(&m_lock, kGuardTries);
+        if (m_init) {  // another Init won the race
+            for (SPakSlot* s : t->updates) {
+                SPakCloseArchive(s->archive);
+                delete s;
+            }
+            for (auto& kv : t->bases) {
+                SPakCloseArchive(kv.second->archive);
+                delete kv.second;
+            }
+            delete t;
+            return 0;
+        }
+        m_mode = mode;
         m_pakDir = info.pakDir;
         m_updatePrefix = info.updatePrefix;
         m_downloadInfoDir = info.downloadInfoDir;
@@ -585,9 +597,11 @@ u32 SPakfileMgr::ChkValid(const char* listPath, std::vector<SPAKFILEERRORINFO>& 
 u32 SPakfileMgr::AddUpdatePak() {
     u32 number = 0;
     std::string dir, prefix;
+    SPAKFILE_MGR_MODE mode;
     {
         SReadGuard g(&m_lock, kGuardTries);
         if (!m_init) return 0;
+        mode = m_mode;
         if (!m_tables->updates.empty()) number = m_tables->updates.front()->number + 1;
         dir = m_pakDir;
         prefix = m_updatePrefix;
@@ -600,16 +614,20 @@ u32 SPakfileMgr::AddUpdatePak() {
         return SPakCreateArchiveEx(name, SPAK_OPEN_ALWAYS | SPAK_CREATE_LARGE | SPAK_CREATE_ATTRIBUTES, 20480, out);
     });
     if (!ar) return 0;
-    if (m_mode == SPAKFILE_MGR_READ) {
+    if (mode == SPAKFILE_MGR_READ) {
         SPakCloseArchive(ar);
         ar = Retry([&](SPAKArchive** out) { return SPakOpenArchive(name, 0, 0, out); });
         if (!ar) return 0;
+    }
+    SWriteGuard g(&m_lock, kGuardTries);
+    if (!m_init) {
+        SPakCloseArchive(ar);
+        return 0;
     }
     SPakSlot* s = new SPakSlot;
     s->number = number;
     s->path = name;
     s->archive = ar;
-    SWriteGuard g(&m_lock, kGuardTries);
     m_tables->updates.push_front(s);
     return 1;
 }

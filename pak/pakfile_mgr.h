@@ -142,7 +142,7 @@ public:
 
 private:
     struct Tables;
-    u32 ApplyList(const char* listPath, Tables& t, SPAK_LIST_FILE_INFO& info);
+    u32 ApplyList(const char* listPath, SPAKFILE_MGR_MODE mode, Tables& t, SPAK_LIST_FILE_INFO& info);
     u32 FindIn(SPakSlot* slot, const char* name, void** entry, u32 privateDescriptor);
     u32 MergeInto(SPakSlot* slot, std::vector<SPAKArchive*>& sources);
     u32 AddUpdatePak();

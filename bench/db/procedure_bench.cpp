@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kConnections = 8;
 // Calls kept queued per procedure, so the worker never waits for the core.
-constexpr int kDepth = 16;
+constexpr int kDepth = 64;
 const char kText[] = "CALL orvtest_one ();SELECT @result";
 
 orvtest::PrivateDb* g_db = nullptr;

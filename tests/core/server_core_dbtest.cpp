@@ -56,9 +56,13 @@ protected:
         return std::string("[") + section + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user + "\r\nPwd=" +
                db.password + "\r\nDBName=" + name + "\r\nPort=" + port + "\r\n";
     }
-    std::unique_ptr<SServerStartupCfg> Cfg(const std::string& text) {
-        std::unique_ptr<SServerStartupCfg> cfg(SServerStartupCfgCreator::Instance().Create());
-        EXPECT_EQ(cfg->ReloadMem(text.c_str()), 1u);
+    struct SCfgRelease {
+        void operator()(SIniConfigHelper* c) const { c->Release(); }
+    };
+    std::unique_ptr<SIniConfigHelper, SCfgRelease> Cfg(const std::string& text) {
+        std::unique_ptr<SIniConfigHelper, SCfgRelease> cfg(
+            static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create()));
+        EXPECT_EQ(cfg->ReloadMem(text.c_str(), nullptr), 1u);
         return cfg;
     }
     // Runs a query on the log database with the client library; the first row's cells.

@@ -217,9 +217,11 @@ TEST(ServerCoreLoger, UnreachableDatabaseFailsTheInit) {
     TestCore core(SRCT_CENTER);
     SCurRunnerCoreScope scope(&core, 0);
     ASSERT_EQ(core.GetLoger().Init(path.c_str()), 1);
-    std::unique_ptr<SServerStartupCfg> cfg(SServerStartupCfgCreator::Instance().Create());
-    ASSERT_EQ(cfg->ReloadMem("[Db]\r\nHostName=127.0.0.1\r\nUser=u\r\nPwd=p\r\nDBName=d\r\nPort=1\r\n"), 1u);
-    EXPECT_EQ(core.InitDBProcs(cfg.get(), 0), 0);
+    auto* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+    ASSERT_NE(cfg, nullptr);
+    ASSERT_EQ(cfg->ReloadMem("[Db]\r\nHostName=127.0.0.1\r\nUser=u\r\nPwd=p\r\nDBName=d\r\nPort=1\r\n", nullptr), 1u);
+    EXPECT_EQ(core.InitDBProcs(cfg, 0), 0);
+    cfg->Release();
     EXPECT_EQ(core.GetProcedure(-1), nullptr);
     core.GetLoger().Unit();
     std::string text = orvtest::ReadFile(path);

@@ -19,11 +19,19 @@ std::string Ini(const std::string& lf) {
     return out;
 }
 
-std::unique_ptr<SServerStartupCfg> FromText(const std::string& text) {
-    std::unique_ptr<SServerStartupCfg> cfg(SServerStartupCfgCreator::Instance().Create());
-    EXPECT_EQ(cfg->ReloadMem(text.c_str()), 1u);
+std::shared_ptr<SIniConfigHelper> NewCfg() {
+    return std::shared_ptr<SIniConfigHelper>(
+        static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create()),
+        [](SIniConfigHelper* c) { c->Release(); });
+}
+
+std::shared_ptr<SIniConfigHelper> FromText(const std::string& text) {
+    auto cfg = NewCfg();
+    EXPECT_EQ(cfg->ReloadMem(text.c_str(), nullptr), 1u);
     return cfg;
 }
+
+i32 Int(const SIniConfigHelper& c, i32 s, i32 k) { return static_cast<i32>(c.GetInt(s, k)); }
 
 TEST(SvrStartupCfg, DeclarationOrderFixesTheIndexes) {
     const auto& secs = SServerStartupCfgCreator::Instance().GetSections();
@@ -39,7 +47,7 @@ TEST(SvrStartupCfg, DeclarationOrderFixesTheIndexes) {
     EXPECT_EQ(secs[SSC_LOGDB].keys[SSC_DB_CONNUM].name, "ConNum");
     EXPECT_EQ(secs[SSC_PAYMENT].keys.size(), 11u);
     EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_JOINKEY].name, "JoinKey");
-    EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_JOINKEY].textLen, 128u);
+    EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_JOINKEY].width, 129u);
     EXPECT_EQ(secs[SSC_CROSS].keys[SSC_WARHOSTGAMESVRCNT].name, "WarHostGameSvrCnt");
     EXPECT_EQ(secs[SSC_GNODE0].keys.size(), 11u);
     EXPECT_EQ(secs[SSC_GNODE0].keys[SSC_GN_LOGDBNAME].name, "LOGDBName");
@@ -49,26 +57,26 @@ TEST(SvrStartupCfg, ValuesMissingKeysAndBadIndexes) {
     auto cfg = FromText(Ini("[Basesetting]\nSvrType=1\nSvrId=42\nWorldNum=12abc\nNoEnter=\n"
                             "[Net]\nMaxCon=1000\n[Db]\nHostName=db.local\nPort=3307\n"
                             "[GNode5]\nSvrId=77\nDBName=child5\n"));
-    EXPECT_EQ(cfg->GetInt(SSC_BASESETTING, SSC_SVRTYPE), 1);
-    EXPECT_EQ(cfg->GetInt(SSC_BASESETTING, SSC_SVRID), 42);
-    EXPECT_EQ(cfg->GetInt(SSC_BASESETTING, SSC_WORLDNUM), 12);  // leading digits
-    EXPECT_EQ(cfg->GetInt(SSC_BASESETTING, SSC_NOENTER), 0);    // empty value
-    EXPECT_EQ(cfg->GetInt(SSC_BASESETTING, SSC_CRASHSTARTUP), -1);
-    EXPECT_EQ(cfg->GetInt(SSC_NET, SSC_MAXQUEUE), -1);
+    EXPECT_EQ(Int(*cfg, SSC_BASESETTING, SSC_SVRTYPE), 1);
+    EXPECT_EQ(Int(*cfg, SSC_BASESETTING, SSC_SVRID), 42);
+    EXPECT_EQ(Int(*cfg, SSC_BASESETTING, SSC_WORLDNUM), 12);  // leading digits
+    EXPECT_EQ(Int(*cfg, SSC_BASESETTING, SSC_NOENTER), 0);    // empty value
+    EXPECT_EQ(Int(*cfg, SSC_BASESETTING, SSC_CRASHSTARTUP), -1);
+    EXPECT_EQ(Int(*cfg, SSC_NET, SSC_MAXQUEUE), -1);
     EXPECT_STREQ(cfg->GetStr(SSC_DB, SSC_DB_HOSTNAME), "db.local");
     EXPECT_STREQ(cfg->GetStr(SSC_DB, SSC_DB_USER), "");
-    EXPECT_EQ(cfg->GetInt(SSC_DB, SSC_DB_PORT), 3307);
-    EXPECT_EQ(cfg->GetInt(SSC_GNODE0 + 5, SSC_GN_SVRID), 77);
+    EXPECT_EQ(Int(*cfg, SSC_DB, SSC_DB_PORT), 3307);
+    EXPECT_EQ(Int(*cfg, SSC_GNODE0 + 5, SSC_GN_SVRID), 77);
     EXPECT_STREQ(cfg->GetStr(12, SSC_GN_DBNAME), "child5");
     // A file without a Cross section: the switch key reads -1.
-    EXPECT_EQ(cfg->GetInt(SSC_CROSS, SSC_WARSVRID), -1);
+    EXPECT_EQ(Int(*cfg, SSC_CROSS, SSC_WARSVRID), -1);
     // A missing Payment On reads -1 (and so opens the billing link).
-    EXPECT_EQ(cfg->GetInt(SSC_PAYMENT, SSC_PAY_ON), -1);
+    EXPECT_EQ(Int(*cfg, SSC_PAYMENT, SSC_PAY_ON), -1);
     struct {
         i32 section, key;
     } bad[] = {{-1, 0}, {0, -1}, {0, 5}, {135, 0}, {SSC_LAUNGUAGE, 1}};
     for (auto b : bad) {
-        EXPECT_EQ(cfg->GetInt(b.section, b.key), -1) << b.section << "," << b.key;
+        EXPECT_EQ(Int(*cfg, b.section, b.key), -1) << b.section << "," << b.key;
         EXPECT_STREQ(cfg->GetStr(b.section, b.key), "") << b.section << "," << b.key;
     }
 }
@@ -81,16 +89,12 @@ TEST(SvrStartupCfg, TextsAreCutToTheirDeclaredLength) {
     EXPECT_EQ(std::string(cfg->GetStr(SSC_DB, SSC_DB_HOSTNAME)), host100.substr(0, 64));
 }
 
-TEST(SvrStartupCfg, NothingLoadedReadsDefaultsAndAMissingFileFails) {
-    std::unique_ptr<SServerStartupCfg> cfg(SServerStartupCfgCreator::Instance().Create());
-    EXPECT_EQ(cfg->GetInt(SSC_NET, SSC_MAXCON), -1);
+TEST(SvrStartupCfg, NothingLoadedReadsDefaults) {
+    auto cfg = NewCfg();
+    EXPECT_EQ(Int(*cfg, SSC_NET, SSC_MAXCON), -1);
     EXPECT_STREQ(cfg->GetStr(SSC_DB, SSC_DB_HOSTNAME), "");
-    orvtest::TempDir dir;
-    EXPECT_EQ(cfg->Load(dir.file("svrstartup.ini").c_str()), 0u);
-    EXPECT_EQ(cfg->ReloadMem(nullptr), 0u);
-    ASSERT_TRUE(orvtest::WriteFile(dir.file("svrstartup.ini"), Ini("[Net]\nMaxCon=5\n")));
-    EXPECT_EQ(cfg->Load(dir.file("svrstartup.ini").c_str()), 1u);
-    EXPECT_EQ(cfg->GetInt(SSC_NET, SSC_MAXCON), 5);
+    EXPECT_EQ(cfg->ReloadMem(nullptr, nullptr), 0u);
+    EXPECT_EQ(SServerStartupCfgCreator::Instance().GetPath(), "./svrstartup.ini");
 }
 
 TEST(SvrStartupCfg, VersionFile) {

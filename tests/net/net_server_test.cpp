@@ -36,9 +36,9 @@ ServerPtr StartServer(u16& port, u32 conns = 16, u32 threads = 2, u32 ring = 163
     return s;
 }
 
-IConnection* WaitConnection(IServer* s) {
+IConnection* WaitConnection(IServer* s, u32 timeoutMs = 5000) {
     IConnection* c = nullptr;
-    WaitFor([&] { return (c = s->GetNewConnection()) != nullptr; });
+    WaitFor([&] { return (c = s->GetNewConnection()) != nullptr; }, timeoutMs);
     return c;
 }
 
@@ -183,12 +183,18 @@ TEST(Server, MisbehavingPeersAreReportedAndSlotsReused) {
     u64 bs, br;
     s->GetStatInfo(sc, rc, bs, br, hang);
     EXPECT_GE(hang, 1u);  // the reset at least
-    // Both slots came back.
-    int a = Dial(port), b = Dial(port);
-    EXPECT_NE(WaitConnection(s.get()), nullptr);
-    EXPECT_NE(WaitConnection(s.get()), nullptr);
-    close(a);
-    close(b);
+    // Both slots come back once the input-output thread has freed them; until then a newcomer finds none
+    // and is closed at once.
+    std::vector<int> fds;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(WaitFor([&] {
+            int fd = Dial(port);
+            fds.push_back(fd);
+            IConnection* c = WaitConnection(s.get(), 200);
+            return c && c->IsConnected();
+        }));
+    }
+    for (int fd : fds) close(fd);
 }
 
 TEST(Server, StaleHandleNeverReachesTheNextClient) {
