@@ -8,10 +8,12 @@
 #include <atomic>
 
 #include "platform/base.h"
+#include "script/script_dbg_svr.h"
 
-class SGlobalServices {
+class SGlobalServices : public IScriptRemoteDbgAccountValidator {
 public:
     SGlobalServices() = default;
+    ~SGlobalServices() = default;
     SGlobalServices(const SGlobalServices&) = delete;
     SGlobalServices& operator=(const SGlobalServices&) = delete;
 
@@ -39,7 +41,7 @@ public:
 
     // A remote script debugger login: nonzero when the pair matches configured credentials. None are
     // configured, so every login is refused. Debug server's thread.
-    u32 IsAccountValid(const char* account, const char* password);
+    u32 IsAccountValid(const char* account, const char* password) override;
 
     // Counts one call / one failed call of the stored procedure id (0..511; others ignored). Any thread.
     void StatProc(i32 id);

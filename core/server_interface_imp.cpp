@@ -59,6 +59,7 @@ SIniConfigHelper* g_StartupCfg = nullptr;
 IPakfileMgr* g_PakMgr = nullptr;
 IDBService* g_DBService = nullptr;
 IServer* g_NetServer = nullptr;
+IScriptRemoteDbgSvr* g_ScriptDbgSvr = nullptr;
 IRunnerMgr* g_RunnerMgr = nullptr;
 SCenterCore* g_CenterCore = nullptr;
 SWorldCore* g_WorldCores = nullptr;
@@ -80,7 +81,6 @@ struct SStarted {
     u32 statusStore = 0;
     u32 creatureStore = 0;
     u32 rideStore = 0;
-    u32 scriptDbg = 0;
 };
 SStarted g_Started;
 
@@ -349,12 +349,17 @@ i32 SServerInterface::InitGlobalData() {
 }
 
 i32 SServerInterface::InitScriptEnv() {
-    if (g_Started.scriptDbg) return 0;
-    g_Started.scriptDbg = 1;
+    if (g_ScriptDbgSvr) return 0;
+    g_ScriptDbgSvr = SCreateScriptRemoteDbgSvr();
+    if (!g_ScriptDbgSvr) return 0;
+    g_ScriptDbgSvr->SetAccountValidator(SGetGlobalService());
     return 1;
 }
 
-void SServerInterface::UnitScriptEnv() { g_Started.scriptDbg = 0; }
+void SServerInterface::UnitScriptEnv() {
+    if (g_ScriptDbgSvr) g_ScriptDbgSvr->Release();
+    g_ScriptDbgSvr = nullptr;
+}
 
 i32 SServerInterface::InitRunners() {
     if (g_RunnerMgr) {

@@ -53,6 +53,13 @@ inline std::string PakList() {
            "[Local]\n0\n[OnlyInPak]\n\n";
 }
 
+// The smallest settings the registered tables load from.
+inline bool WriteSettings(const TempDir& dir) {
+    return system(("mkdir -p '" + dir.file("settings/chat") + "'").c_str()) == 0 &&
+           WriteFile(dir.file("settings/stringres.txt"), "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
+           WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n");
+}
+
 // A port on 127.0.0.1 that nothing listens on (bound once and released).
 inline unsigned FreeLoopbackPort();
 

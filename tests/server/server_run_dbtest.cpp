@@ -27,6 +27,7 @@ TEST(ServerRun, ConsoleRunUntilQuit) {
     ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"),
                           StartupIni(db.port, db.user, db.password, db.dataDb, 1000, 500, 2)));
     ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+    ASSERT_TRUE(WriteSettings(dir));
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
     ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000))
@@ -65,6 +66,7 @@ TEST(ServerRun, PlayerLimitBelowOneFailsTheProcessData) {
     ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"),
                           StartupIni(db.port, db.user, db.password, db.dataDb, 0, 100, 1)));
     ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+    ASSERT_TRUE(WriteSettings(dir));
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
     ASSERT_TRUE(p.WaitExit(30000));
@@ -74,6 +76,29 @@ TEST(ServerRun, PlayerLimitBelowOneFailsTheProcessData) {
     EXPECT_EQ(lines[lines.size() - 3].substr(23), "InitGlobalData.Init failed");
     EXPECT_EQ(lines[lines.size() - 2], "");
     EXPECT_EQ(lines.back().substr(23), "Shutdown.ready");
+}
+
+}  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+namespace {
+
+TEST(ServerRun, MissingSettingsTableFailsTheConfigurationStep) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"), StartupIni(db.port, db.user, db.password, db.dataDb)));
+    ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+    ServerProcess p;
+    ASSERT_TRUE(p.Start(dir.path(), {}));
+    ASSERT_TRUE(p.WaitExit(30000));
+    std::string log = p.Log();
+    EXPECT_NE(log.find(" -> StringRes Cfg Load Failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" -> Logic config load failed.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" -> GlobalCfg.Init failed\n"), std::string::npos) << log;
+    EXPECT_EQ(Lines(log).back().substr(23), "Shutdown.ready");
 }
 
 }  // namespace
