@@ -247,8 +247,9 @@ TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
     ServerPtr s = StartServer(port, 4, 1);
     int fd = Dial(port);
     ASSERT_GE(fd, 0);
-    rlimit old;
-    getrlimit(RLIMIT_NOFILE, &old);
+    // The first client must be accepted before the descriptors run out, or it would wait with the late one.
+    IConnection* first = WaitConnection(s.get());
+    EXPECT_NE(first, nullptr);
     // Take every remaining descriptor, then let one client arrive.
     std::vector<int> hogs;
     for (;;) {
@@ -262,8 +263,6 @@ TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
     hogs.pop_back();
     late = Dial(port);  // uses the freed descriptor; the acceptor has none for it
     ASSERT_GE(late, 0);
-    IConnection* first = WaitConnection(s.get());
-    EXPECT_NE(first, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(s->GetNewConnection(), nullptr);
     for (int h : hogs) close(h);
