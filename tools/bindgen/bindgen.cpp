@@ -447,15 +447,17 @@ void ReadTable(const std::string& path, STable& t) {
         } else if (w[0] == "use" && w.size() == 2) {
             ReadDecl(dir + "/" + w[1], t, globals);
         } else if (w[0] == "constants") {
-            if (constants) Fail(where, "constants registered twice");
-            constants = true;
+            // Consecutive "constants" lines continue one list.
+            if (constants && (t.items.empty() || t.items.back().kind != SItem::Constants))
+                Fail(where, "constants registered twice");
             for (size_t k = 1; k < w.size(); ++k) {
                 SModule m;
                 m.name = w[k];
                 ReadModule(dir + "/constants/" + w[k] + ".txt", m);
                 t.modules.push_back(m);
             }
-            t.items.push_back({SItem::Constants, 0});
+            if (!constants) t.items.push_back({SItem::Constants, 0});
+            constants = true;
         } else {
             Fail(where, "unknown directive: " + w[0]);
         }
