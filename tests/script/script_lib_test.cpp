@@ -11,6 +11,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "core/string_res.h"
+#include "script/bind/bind_runtime.h"
 #include "script/center_script_lib.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
@@ -147,4 +149,67 @@ TEST(ScriptLib, OpensIntoAnEnvironmentAndLeavesTheStackAsFound) {
         lua_pop(L, 1);
         env->Release();
     }
+}
+
+namespace {
+
+// Runs a chunk in a fresh state of the table; "" on success, else the error text.
+std::string RunIn(SOpenFn open, const char* chunk) {
+    lua_State* L = NewState(open);
+    std::string err;
+    if (luaL_dostring(L, chunk) != 0) err = lua_tostring(L, -1);
+    lua_close(L);
+    return err;
+}
+
+}  // namespace
+
+// Off a runner thread there is no core: the per-core getters answer nil or "", the process-wide ones work.
+TEST(ScriptLib, ServerCoreFunctionsOfBothTables) {
+    const char* shared =
+        "assert(SGetStringRes() == nil)\n"
+        "assert(SIdToString(3) == '' and STransToolTxt(1, 2, 3) == '')\n"
+        "assert(SLogicRand(0) == 0 and SLogicRand('7') < 7)\n"
+        "assert(SGetCenterComShrData(20) == SGetCenterComShrData('20'))\n"
+        "assert(SIsCrossSvrEnabled() >= 0 and SUnixTimeStamp() > 0)\n"
+        "local ok, e = pcall(SStringRes.Id2String, 5)\n"
+        "assert(not ok and string.find(e, \"argument #1 is 'number'; 'SStringRes' expected\", 1, true))\n"
+        "ok, e = pcall(SStringRes.GetNpcElemAttrName, nil, 1, 2)\n"
+        "assert(not ok and string.find(e, \"invalid 'self' in function 'GetNpcElemAttrName'\", 1, true))\n"
+        "ok, e = pcall(SIdToString)\n"
+        "assert(not ok and string.find(e, \"error in function 'SIdToString'\", 1, true))\n";
+    EXPECT_EQ(RunIn(tolua_orv_world_all_open, shared), "");
+    EXPECT_EQ(RunIn(tolua_orv_center_all_open, shared), "");
+    EXPECT_EQ(RunIn(tolua_orv_world_all_open,
+                    "assert(SGetValBit(5, 2) == 1 and SGetValBit(5, 1) == 0 and SGetValBit(5, 40) == 0)\n"
+                    "assert(SGetChgedValBit(0, 3, 1) == 8 and SGetChgedValBit(15, 0, 0) == 14)\n"
+                    "assert(SLogicRandPercent(100) == 1 and SLogicRandPercent(0) == 0)\n"
+                    "assert(SGetSvrType() >= 0 and SGetCenterDebugEnable() == SGetCenterDebugEnable())\n"
+                    "assert(SChkInHourMinuteRange(0, 0, 23, 59) == 1)\n"
+                    "assert(SSDo('x = 1') == 0)\n"  // no core to run it
+                    "assert(SGetGlobalService == nil and SGetWorldNum == nil)\n"),
+              "");
+    EXPECT_EQ(RunIn(tolua_orv_center_all_open,
+                    "local g = SGetGlobalService()\n"
+                    "assert(tolua.type(g) == 'SGlobalServices' and rawequal(g, SGetGlobalService()))\n"
+                    "assert(select('#', g:GetStartedTime()) == 0)\n"
+                    "assert(SGetWorldNum() >= 0 and SRemoteStopServer and SGetValBit == nil)\n"),
+              "");
+}
+
+TEST(ScriptLib, StringResourcesThroughABox) {
+    ILogicCfg* cfg = SStringRes::m_Creator.Create();
+    ASSERT_NE(cfg, nullptr);
+    SStringRes* res = static_cast<SStringRes*>(cfg);
+    lua_State* L = NewState(tolua_orv_world_all_open);
+    SScriptPushObject(L, res, "SStringRes");
+    lua_setglobal(L, "R");
+    // An empty table: every text is "" and every tips id 0, whatever the (converted) arguments.
+    EXPECT_EQ(luaL_dostring(L, "assert(R:Id2String(0) == '' and R:Id2String('12') == '')\n"
+                               "assert(R:GetNpcElemAttrTipsId(1, 1) >= 0 and R:ProfName(1) ~= nil)\n"
+                               "assert(select('#', R:GetInstLvName(2)) == 1)\n"),
+              0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+    cfg->Release();
 }
