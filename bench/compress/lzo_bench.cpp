@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "compress/mlzocompressor.h"
 
 namespace {
@@ -84,28 +85,16 @@ BENCHMARK(BM_OrvCompress);
 BENCHMARK(BM_DirectDecompress);
 BENCHMARK(BM_OrvDecompress);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     lzo_init();
     benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (const char* op : {"Compress", "Decompress"}) {
-        double ours = rep.rate[std::string("BM_Orv") + op];
-        double direct = rep.rate[std::string("BM_Direct") + op];
+        double ours = rep.runs[std::string("BM_Orv") + op].bytesPerSec;
+        double direct = rep.runs[std::string("BM_Direct") + op].bytesPerSec;
         if (ours > 0 && direct > 0)
             std::printf("lzo %-10s: ICompressor %.0f MB/s, liblzo2 %.0f MB/s, ratio %.3f\n", op, ours / 1e6, direct / 1e6,
                         ours / direct);

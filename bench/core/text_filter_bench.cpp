@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "core/text_filter.h"
 
 namespace {
@@ -147,18 +148,6 @@ void BM_MemmemBoost(benchmark::State& st) {
 BENCHMARK(BM_IsTextPass);
 BENCHMARK(BM_MemmemBoost);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // Verdicts that differ text by text (a plain word found off a character start by memmem, or an engine
 // difference) are counted, so the comparison is known to be like for like.
 long Disagreements() {
@@ -179,9 +168,9 @@ int main(int argc, char** argv) {
     Build();
     benchmark::Initialize(&argc, argv);
     const long bad = Disagreements();
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const double ours = rep.rate["BM_IsTextPass"], ceiling = rep.rate["BM_MemmemBoost"];
+    const double ours = rep.runs["BM_IsTextPass"].itemsPerSec, ceiling = rep.runs["BM_MemmemBoost"].itemsPerSec;
     if (ours > 0 && ceiling > 0)
         std::printf("text filter, %zu texts, %zu words, %zu patterns: IsTextPass %.3f M texts/s, memmem + Boost "
                     "%.3f M texts/s, ratio %.2f (passed %ld vs %ld, %ld disagreements)\n",

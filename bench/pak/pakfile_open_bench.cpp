@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "pak/pak_operations.h"
 #include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
@@ -78,23 +79,14 @@ void BM_PlainOpen(benchmark::State& st) {
 BENCHMARK(BM_PakfileOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainOpen)->Unit(benchmark::kMicrosecond);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> us;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) us[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    double ours = rep.us["BM_PakfileOpen"];
-    double ceil = rep.us["BM_PlainOpen"];
+    double ours = rep.runs["BM_PakfileOpen"].nsPerIter / 1e3;
+    double ceil = rep.runs["BM_PlainOpen"].nsPerIter / 1e3;
     if (ours > 0 && ceil > 0)
         std::printf("open through the manager (10 paks): ours %.2f us, plain open %.2f us, ratio %.2f\n", ours, ceil,
                     ceil / ours);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "pak/pak_operations.h"
 
 namespace {
@@ -143,31 +144,21 @@ BENCHMARK(BM_PreadArchiveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PakPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PakScrambledSectors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("files: %zu, %llu MiB\n", Data().names.size(), static_cast<unsigned long long>(kTotal >> 20));
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     double ceiling = 0, sameFile = 0;
-    for (auto& [name, r] : rep.rate) {
+    for (auto& [name, fig] : rep.runs) {
+        const double r = fig.bytesPerSec;
         if (name.rfind("BM_Pread/", 0) == 0) ceiling = r;
         if (name.rfind("BM_PreadArchiveFile", 0) == 0) sameFile = r;
     }
-    for (auto& [name, r] : rep.rate) {
+    for (auto& [name, fig] : rep.runs) {
+        const double r = fig.bytesPerSec;
         if (name.rfind("BM_Pak", 0) == 0 && ceiling > 0 && sameFile > 0)
             std::printf("%s: pak %.0f MB/s, pread of a plain file %.0f MB/s, ratio %.3f; pread of the archive file %.0f MB/s, "
                         "ratio %.3f\n",

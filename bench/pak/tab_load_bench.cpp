@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "pak/pakfile_mgr.h"
 #include "platform/file.h"
 #include "platform/tab.h"
@@ -90,23 +91,14 @@ void BM_ReadAndMemchr(benchmark::State& st) {
 BENCHMARK(BM_TabFileLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    double ours = rep.ms["BM_TabFileLoad/min_time:2.000"];
-    double ceil = rep.ms["BM_ReadAndMemchr/min_time:2.000"];
+    double ours = rep.runs["BM_TabFileLoad/min_time:2.000"].nsPerIter / 1e6;
+    double ceil = rep.runs["BM_ReadAndMemchr/min_time:2.000"].nsPerIter / 1e6;
     if (ours > 0 && ceil > 0)
         std::printf("tab load 20 MiB: ours %.2f ms, read+memchr %.2f ms, ratio %.2f (target 0.5)\n", ours, ceil,
                     ceil / ours);

@@ -1,4 +1,5 @@
 // CRC-32 throughput of SToCrc32 beside zlib's crc32 on the same buffers; prints ours / zlib per size.
+#include "bench/support/bench_ratio.h"
 #include "platform/crc32.h"
 
 #include <benchmark/benchmark.h>
@@ -39,28 +40,15 @@ void BM_Zlib(benchmark::State& st) {
 BENCHMARK(BM_Orv)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
 BENCHMARK(BM_Zlib)->Arg(64)->Arg(1024)->Arg(65536)->Arg(1 << 20);
 
-// Keeps each run's bytes per second so the ratio can be printed after the table.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (const char* size : {"64", "1024", "65536", "1048576"}) {
-        double ours = rep.rate["BM_Orv/" + std::string(size)];
-        double zl = rep.rate["BM_Zlib/" + std::string(size)];
+        double ours = rep.runs["BM_Orv/" + std::string(size)].bytesPerSec;
+        double zl = rep.runs["BM_Zlib/" + std::string(size)].bytesPerSec;
         if (ours > 0 && zl > 0)
             std::printf("crc32 %8s B: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f\n", size, ours / 1e6, zl / 1e6,
                         ours / zl);

@@ -1,5 +1,6 @@
 // File copy throughput of SDirCopy (8 KiB read/write chunks) beside the kernel's own copy_file_range on the
 // same 8 MiB file; prints ours / kernel.
+#include "bench/support/bench_ratio.h"
 #include "platform/file.h"
 
 #include <benchmark/benchmark.h>
@@ -70,25 +71,13 @@ void BM_CopyFileRange(benchmark::State& st) {
 BENCHMARK(BM_SDirCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond);
 
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    double ours = rep.rate["BM_SDirCopy"], kernel = rep.rate["BM_CopyFileRange"];
+    double ours = rep.runs["BM_SDirCopy"].bytesPerSec, kernel = rep.runs["BM_CopyFileRange"].bytesPerSec;
     if (ours > 0 && kernel > 0)
         std::printf("file copy 8 MiB: ours %.0f MB/s, copy_file_range %.0f MB/s, ratio %.2f\n", ours / 1e6,
                     kernel / 1e6, ours / kernel);

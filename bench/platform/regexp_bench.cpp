@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_ratio.h"
 #include "platform/regexp.h"
 
 namespace {
@@ -103,19 +104,6 @@ void BM_BoostSearch(benchmark::State& st) {
 BENCHMARK(BM_TinyMatch);
 BENCHMARK(BM_BoostSearch);
 
-// Keeps each run's items per second so the ratio can be printed after the table.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> rate;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto it = r.counters.find("items_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 // Both engines must give the same answer on every line and row, or the race means nothing.
@@ -137,9 +125,9 @@ long Disagreements() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const long bad = Disagreements();
-    SRatioReporter rep;
+    orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const double tiny = rep.rate["BM_TinyMatch"], boost = rep.rate["BM_BoostSearch"];
+    const double tiny = rep.runs["BM_TinyMatch"].itemsPerSec, boost = rep.runs["BM_BoostSearch"].itemsPerSec;
     if (tiny > 0 && boost > 0)
         std::printf("chat filter, %zu lines x %zu rows: STinyRegexp::Match %.2f M tests/s, Boost regex_search "
                     "%.2f M tests/s, ratio %.2f (hits %ld vs %ld, %ld disagreements)\n",
