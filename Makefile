@@ -31,7 +31,10 @@ fuzz: setup
 test: fuzz debug
 	@ctest --test-dir build/Debug -j $(JOBS) --output-on-failure
 
-run: release
+# The server and the archive tool are all a run needs.
+run: setup
+	@cmake -S . -B build/Release $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build build/Release -j $(JOBS) --target gamesvr paktool
 	@./tools/run build/Release
 
 bench: setup

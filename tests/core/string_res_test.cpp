@@ -21,7 +21,7 @@ protected:
         ASSERT_EQ(m_res->Reload(nullptr), 1u);
     }
     void TearDown() override { m_res->Release(); }
-    static std::string S(u32 id) { return std::string("s") + std::to_string(id); }
+    static std::string S(u32 id) { return std::string("s").append(std::to_string(id)); }
 
     orvtest::TempDir m_dir;
     std::unique_ptr<SStringResCreator> m_creator;

@@ -435,7 +435,7 @@ TEST(PakArchive, ConcurrentReadersThroughOneArchive) {
     orvtest::TempDir dir;
     std::string path = dir.file("c.pak");
     std::vector<FileSpec> files;
-    for (int i = 0; i < 8; ++i) files.push_back({std::string("f") + std::to_string(i), Pattern(100000 + 7919 * i, i + 1), i % 2 ? SPAK_FILE_COMPRESS : 0});
+    for (int i = 0; i < 8; ++i) files.push_back({std::string("f").append(std::to_string(i)), Pattern(100000 + 7919 * i, i + 1), i % 2 ? SPAK_FILE_COMPRESS : 0});
     ASSERT_TRUE(BuildArchive(dir, path, files));
     SPAKArchive* ar = nullptr;
     ASSERT_EQ(1u, SPakOpenArchive(path.c_str(), 0, 0, &ar));

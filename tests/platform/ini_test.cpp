@@ -195,7 +195,7 @@ TEST(IniWrite, OverlongNamesAndValuesAreCut) {
     ASSERT_EQ(1u, ini.SetKeyVal(sec.c_str(), "k", value.c_str()));
     char name[256];
     ASSERT_EQ(1u, ini.GetNextSec(nullptr, name, sizeof(name)));
-    EXPECT_EQ(std::string("[") + std::string(125, 's') + "]", std::string(name));
+    EXPECT_EQ(std::string("[").append(125, 's').append("]"), std::string(name));
     EXPECT_EQ(std::string(4095, 'v'), Text(ini, sec.c_str(), "k"));
 }
 
