@@ -22,7 +22,45 @@ void PushBoxCache(lua_State* L, int mtIdx) {
     }
 }
 
+// Upvalues: tolua++'s __index event, the class metatable. The metamethod is only found through the box's own
+// metatable, so that table is the box's.
+int FastIndex(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        lua_getfenv(L, 1);
+        if (lua_rawequal(L, -1, TOLUA_NOPEER)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, lua_upvalueindex(2));
+            if (!lua_isnil(L, -1)) return 1;
+        }
+        lua_settop(L, 2);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 }  // namespace
+
+void SBindFastIndex(lua_State* L, const char* cls) {
+    luaL_getmetatable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushstring(L, "__index");
+    lua_rawget(L, -2);
+    if (lua_tocfunction(L, -1) == FastIndex || lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return;
+    }
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, FastIndex, 2);
+    lua_pushstring(L, "__index");
+    lua_insert(L, -2);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
 
 int SBindArgError(lua_State* L, const char* msg, tolua_Error* err) {
     tolua_error(L, msg, err);

@@ -60,6 +60,26 @@ inline void SBindPushStr(lua_State* L, const char* s) {
 }
 inline void SBindPushStr(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 
+// The check of a method's self: a box whose metatable is the class's own (the adapter's first upvalue) passes
+// at once; anything else gets tolua++'s full test (derived classes, read-only types, nil).
+inline int SBindIsSelf(lua_State* L, const char* cls, tolua_Error* err) {
+    if (lua_getmetatable(L, 1)) {
+        int same = lua_rawequal(L, -1, lua_upvalueindex(1));
+        lua_pop(L, 1);
+        if (same) return 1;
+    }
+    return tolua_isusertype(L, 1, cls, 0, err);
+}
+
+// Registers a method into the class being registered (tolua_beginmodule of the class) with the class's
+// metatable as its upvalue, for SBindIsSelf.
+inline void SBindMethod(lua_State* L, const char* name, lua_CFunction fn) {
+    lua_pushstring(L, name);
+    lua_pushvalue(L, -2);
+    lua_pushcclosure(L, fn, 1);
+    lua_rawset(L, -3);
+}
+
 // Raises the argument error of a function from its message ("#ferror in function 'Name'."); never returns.
 int SBindArgError(lua_State* L, const char* msg, tolua_Error* err);
 // Raises "invalid 'self' in function 'Name'"; never returns.
@@ -143,6 +163,11 @@ void SBindPushPool(lua_State* L, const T* obj, const char* cls) {
 inline void SBindPushObj(lua_State* L, const void* obj, const char* cls) {
     tolua_pushusertype(L, const_cast<void*>(obj), cls);
 }
+
+// Gives the class's metatable a quicker __index for the common case, a method looked up on a box without a
+// peer table; every other lookup (peers, fields, bases, numeric keys) goes to tolua++'s own event unchanged.
+// Call after the class is registered; a second call changes nothing.
+void SBindFastIndex(lua_State* L, const char* cls);
 
 // ---- Constant modules ----------------------------------------------------------------------------------
 struct SBindConst {

@@ -190,6 +190,26 @@ TEST_F(BindTest, FieldsReadWriteAndRefuse) {
     EXPECT_EQ(Run("return STestObj['.get'].Lv(nil)"), "ERR invalid 'self' in accessing variable 'Lv'");
 }
 
+TEST_F(BindTest, BoxLookupsKeepPeersBasesAndFields) {
+    // Values a script stores in a box live in its peer table and shadow the class, as in tolua++.
+    EXPECT_EQ(Run("o.note = 'x' return o.note .. o:Add(1, 1)"), "x2");
+    EXPECT_EQ(Run("o.Add = function() return 'peer' end return o:Add(1, 1)"), "peer");
+    EXPECT_EQ(Run("return o.Missing"), "nil");
+    EXPECT_EQ(Run("return o.Lv"), "3");
+
+    STestDerived d;
+    SScriptPushObject(L, &d, "STestDerived");
+    lua_setglobal(L, "d");
+    EXPECT_EQ(Run("return d:Own() + d:Add(1, 2) + d.Lv"), "105");
+    EXPECT_EQ(Run("return o:IsObj(d)"), "1");  // a derived box passes for its base
+    EXPECT_EQ(Run("return STestDerived.Own(o)"),
+              "ERR error in function 'Own'.\n     argument #1 is 'STestObj'; 'STestDerived' expected.\n");
+    EXPECT_EQ(Run("return STestObj.GetConst(d)"), "17");
+    // Opening the table again keeps every lookup working.
+    ASSERT_EQ(tolua_orv_test_all_open(L), 1);
+    EXPECT_EQ(Run("return d:Own() + d:Add(1, 2)"), "102");
+}
+
 TEST_F(BindTest, PoolBoxesGoStaleWhenTheirSlotIsReleasedOrReused) {
     STestPoolObj* p = STestPool::Take(2);
     ASSERT_EQ(Run("p = TestPoolSlot(2) return p:Hit()"), "1");

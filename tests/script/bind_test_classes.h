@@ -51,6 +51,12 @@ public:
     void Touch() { ++calls; }
 };
 
+// A derived class: its boxes reach the base's methods.
+class STestDerived : public STestObj {
+public:
+    i32 Own() { return 99; }
+};
+
 // A pool object: slots are reused, each use with a new unique id.
 class STestPoolObj {
 public:

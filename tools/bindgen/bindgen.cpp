@@ -575,7 +575,7 @@ void EmitFunc(std::ostream& o, const STable& t, const SClass* cls, const SFunc& 
     o << "    if (";
     std::vector<std::string> checks;
     if (cls)
-        checks.push_back("!tolua_isusertype(L, 1, " + CQuote(f.isConst ? "const " + cname : cname) + ", 0, &e)");
+        checks.push_back("!SBindIsSelf(L, " + CQuote(f.isConst ? "const " + cname : cname) + ", &e)");
     for (size_t i = 0; i < f.params.size(); ++i) {
         const SParam& p = f.params[i];
         std::string idx = std::to_string(first + static_cast<int>(i));
@@ -596,7 +596,8 @@ void EmitFunc(std::ostream& o, const STable& t, const SClass* cls, const SFunc& 
     std::vector<std::string> args;
     for (size_t i = 0; i < f.params.size(); ++i) {
         const SParam& p = f.params[i];
-        std::string a = "a" + std::to_string(i + 1);
+        std::string a = "a";
+        a += std::to_string(i + 1);
         std::string idx = std::to_string(first + static_cast<int>(i));
         args.push_back(a);
         o << (f.expr.empty() ? "" : "    [[maybe_unused]]");
@@ -725,14 +726,16 @@ std::string Emit(const STable& t, const std::string& source) {
               << ", nullptr);\n";
             o << "    tolua_beginmodule(L, " << CQuote(c.name) << ");\n";
             for (size_t f = 0; f < c.funcs.size(); ++f)
-                o << "    tolua_function(L, " << CQuote(c.funcs[f].name) << ", " << classNames[it.idx][f] << ");\n";
+                o << "    SBindMethod(L, " << CQuote(c.funcs[f].name) << ", " << classNames[it.idx][f] << ");\n";
             for (const SField& fd : c.fields)
                 o << "    tolua_variable(L, " << CQuote(fd.name) << ", G_" << c.name << "_" << fd.name << ", "
                   << (fd.readonly ? std::string("nullptr") : "S_" + c.name + "_" + fd.name) << ");\n";
             o << "    tolua_endmodule(L);\n";
         }
     }
-    o << "    tolua_endmodule(L);\n    lua_settop(L, top);\n    return 1;\n}\n";
+    o << "    tolua_endmodule(L);\n";
+    for (const SClass& c : t.classes) o << "    SBindFastIndex(L, " << CQuote(c.name) << ");\n";
+    o << "    lua_settop(L, top);\n    return 1;\n}\n";
     for (size_t i = 1; i < t.opens.size(); ++i)
         o << "\nint " << t.opens[i] << "(lua_State* L) { return " << t.opens[0] << "(L); }\n";
     return o.str();
