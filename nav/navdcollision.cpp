@@ -12,7 +12,7 @@ u32 SDCollision::GetBrickDataCount() const {
     return static_cast<u32>(static_cast<u64>(layerCount) * brickCount / 32 * 4);
 }
 
-// Combined index of the brick holding a position inside the bounds; 0 when outside.
+// Combined index of the brick holding a position; 0 when outside the bounds or off the grid.
 i32 SDCollision::BrickIndex(i32 x, i32 y, i32 z, u32& b) const {
     const i32 p[3] = {x, y, z};
     for (int k = 0; k < 3; ++k) {
@@ -22,6 +22,8 @@ i32 SDCollision::BrickIndex(i32 x, i32 y, i32 z, u32& b) const {
     u32 idx[3];
     for (int k = 0; k < 3; ++k) {
         idx[k] = static_cast<u32>(static_cast<i32>(static_cast<u32>(p[k]) - static_cast<u32>(boundMin[k])) >> shift);
+        // Bounds wider than the grid: the brick lies off the grid, and its combined index would name another.
+        if (idx[k] >= count[k]) return 0;
     }
     b = (idx[0] * count[1] + idx[1]) * count[2] + idx[2];
     return 1;
@@ -43,6 +45,7 @@ void SDCollision::SetFlag(i32 x, i32 y, i32 z, u32 flag, i32 clear, i32 byIndex)
     if (flag == 0) return;
     u32 b = 0;
     if (byIndex) {
+        if (static_cast<u32>(x) >= count[0] || static_cast<u32>(y) >= count[1] || static_cast<u32>(z) >= count[2]) return;
         b = (static_cast<u32>(x) * count[1] + static_cast<u32>(y)) * count[2] + static_cast<u32>(z);
     } else if (!BrickIndex(x, y, z, b)) {
         return;

@@ -56,6 +56,22 @@ TEST(DCollision, LayersAndFlags) {
     EXPECT_EQ(m.GetFlag(47, 95, 47), 4u);
 }
 
+TEST(DCollision, BricksOffTheGridAreEmpty) {
+    // Bounds wider than the grid along the middle axis: a point there must not read the brick whose
+    // combined index it would alias, (1, 0, 0).
+    SDCollision m;
+    Grid(m, 5, 3, 3, 3);
+    m.boundMax[1] += 64;
+    m.SetFlag(1, 0, 0, 1, 0, 1);
+    EXPECT_EQ(m.GetFlag(32, 0, 0), 1u);
+    EXPECT_EQ(m.GetFlag(0, 96, 0), 0u);
+    m.SetFlag(0, 96, 0, 1, 1, 0);  // nor clear it
+    EXPECT_EQ(m.GetFlag(32, 0, 0), 1u);
+    m.SetFlag(0, 3, 0, 2, 0, 1);  // an index off the grid is ignored too, without a layer
+    EXPECT_EQ(m.layerCount, 1u);
+    EXPECT_EQ(m.GetFlag(32, 0, 0), 1u);
+}
+
 TEST(DCollision, FastFindLists) {
     SDCollision m;
     Grid(m, 4, 2, 8, 2);
