@@ -78,7 +78,12 @@ i32 CopyFile(const char* source, const char* destination, u32 overwrite) {
     i32 ok = 1;
     for (;;) {
         u32 got = 0;
-        if (!SFileRead(in, chunk, sizeof(chunk), got)) break;
+        // SFileRead gives 0 both at the end and on an error; only errno tells a cut copy from a whole one.
+        errno = 0;
+        if (!SFileRead(in, chunk, sizeof(chunk), got)) {
+            if (errno != 0) ok = 0;
+            break;
+        }
         if (!WriteAll(out, chunk, got)) {
             ok = 0;
             break;

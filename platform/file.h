@@ -81,6 +81,7 @@ i32 SDirCreate(const char* path, u32 deleteFirst);
 i32 SDirDelete(const char* path);
 // Copies a file, or a directory tree. A symbolic link is copied as a link. Without overwrite an existing
 // destination file is kept and counts as copied; with overwrite an existing destination tree is deleted first.
+// A file copy fails (0) when the source cannot be read, or the destination written, to the end.
 // → 1 on success, 0 on failure.
 i32 SDirCopy(const char* source, const char* destination, u32 overwrite);
 // Moves a file or a link (rename), or a directory tree (create the destination, move each entry, delete the

@@ -456,7 +456,8 @@ i32 SGetDISPInfo(_ORV_DispInfo& info) {
     SSysCommand cmd;
     if (!cmd.Execute("lspci | grep VGA")) return 0;
     i32 code = 0;
-    if (SProcessWait(cmd.GetPID(), code, 1000)) {
+    // Through the command, so that it knows its child is reaped and Close never signals that id again.
+    if (cmd.Wait(code, 1000)) {
         info.found = 1;
         char line[1024];
         if (cmd.ReadLine(line, sizeof(line))) {

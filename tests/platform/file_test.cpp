@@ -363,6 +363,14 @@ TEST_F(DirTree, CopyNeverWritesThroughALinkAtTheDestination) {
     ExpectOutsideIntact();
 }
 
+TEST_F(DirTree, FileCopyWhoseSourceFailsToReadFails) {
+    // Reading this process's own memory image at offset 0 fails with EIO: a read error, not an end of file.
+    const std::string dst = tmp.file("mem_copy");
+    EXPECT_EQ(SDirCopy("/proc/self/mem", dst.c_str(), 1), 0);
+    EXPECT_EQ(SDirCopy((src + "/a.txt").c_str(), dst.c_str(), 1), 1);
+    EXPECT_EQ(ReadFile(dst), "alpha");
+}
+
 TEST_F(DirTree, MoveMovesTheTreeAndItsLinks) {
     const std::string dst = tmp.file("moved");
     EXPECT_EQ(SDirMove(src.c_str(), dst.c_str(), 0), 1);
