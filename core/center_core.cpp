@@ -1,38 +1,236 @@
 #include "core/center_core.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "compress/mlzocompressor.h"
 #include "core/global_services.h"
+#include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
+#include "logging/efstat.h"
+#include "pak/pakfile_mgr.h"
+#include "platform/thread.h"
 
-i32 SCenterCore::Init(u32 worldNum, IRunnerMgr* runners) {
-    if (!runners) return 0;
-    m_worldNum = worldNum;
-    m_runners = runners;
+namespace {
+
+const char* const kCenterBootScript = "./scripts/utility/center.lua";
+constexpr u32 kPrepareMsgRoom = 8192;
+constexpr i32 kDbgInit = 1;
+
+// Efficiency categories of a center pass.
+constexpr i32 kEfWorldMsg = 0;
+constexpr i32 kEfTimeTask = 2;
+
+}  // namespace
+
+SCenterCore::SCenterCore(u32 worldCount, IRunnerMgr* runners)
+    : SServerCore(SRCT_CENTER), m_worldCount(worldCount), m_runners(runners) {
+    m_comm.Bind(this, &m_modules, runners, static_cast<i32>(worldCount));
+    m_gate = dynamic_cast<ICenterGate*>(m_modules.GetModule(SCM_LOGIN));
+    m_cross = dynamic_cast<ICrossSvrLink*>(m_modules.GetModule(SCM_CROSSSVR));
+}
+
+SCenterCore::~SCenterCore() = default;
+
+i32 SCenterCore::Init() {
+    auto fail = [this](const char* text) {
+        InitFailed(text);
+        return 0;
+    };
+    SRefreshUnixTimeStamp();
+    if (!InitCoreBase()) return 0;
+    if (!InitDBProcs()) return 0;
+    IScriptEnv* env = SCreateScriptEnv("Center", 1);
+    if (!env) return fail("Center ScriptEnv init failed");
+    SetScriptEnv(env);
+    auto open = SGetServerParts().openCenterScriptLib;
+    if (!open || !env->GetState() || !open(env->GetState()) || !env->DoFile(kCenterBootScript)) {
+        return fail("Center Script ExportLib failed");
+    }
+    env->ResetCurPrinter(&GetScriptPrinter());
+    ICompressor* lzo = SCreateMiniLzoCompressor();
+    if (!lzo) return fail("Center Compressor Init failed");
+    SetCompressor(lzo);
+    if (!m_comm.Init()) return fail("Center Communication init failed");
+    if (!m_cfgReaders.Init(g_CfgMgr)) return fail("Center ConfigList init failed");
+    SBindCoreCfgReaders(&m_cfgReaders);
+    m_inited = 1;
+    if (!m_modules.Init()) return fail("Center Module init failed");
+    if (!env->EnableGlobalDataModify(0)) return fail("Center Script Modify rule failed");
     return 1;
 }
 
 void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
-    u32 started = 1;
-    for (u32 w = 1; w <= m_worldNum && started; ++w) {
-        IRunner* r = m_runners->GetRunner(w);
-        started = r && r->Startup();
+    if (!Init()) {
+        // The worlds were never started; what Init opened is let go here.
+        if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
+        m_cfgReaders.Unit();
+        m_comm.Unit();
+        UnitDBProcs();
+        UnitCoreBase();
+        return;
     }
-    if (started) {
-        std::printf("Server Start ready ...\n");
-        std::fflush(stdout);
-        while (!stop->load(std::memory_order_acquire) && SGetGlobalService()->ServiceLoop()) {
-            SRefreshUnixTimeStamp();
-            SThreadYield();
+    StartupLoop(stop);
+    while (!IsQuit()) {
+        if (stop->load(std::memory_order_acquire)) {
+            SetQuit(1);
+            break;
         }
+        Routine();
+        SThreadYield();
     }
+    ShutdownLoop();
+    Unit();
+}
+
+void SCenterCore::SnapshotGone(u8* gone) const {
+    for (u32 w = 1; w <= m_worldCount; ++w) {
+        IRunner* r = m_runners ? m_runners->GetRunner(w) : nullptr;
+        gone[w - 1] = !r || !r->IsRunning() ? 1 : 0;
+    }
+}
+
+i32 SCenterCore::WorldsSettled(u32 want, const u8* goneBeforeDrain) const {
+    SCenterCommunication& comm = const_cast<SCenterCommunication&>(m_comm);
+    for (u32 w = 1; w <= m_worldCount; ++w) {
+        SC2WMessager* m = comm.GetMessager(w);
+        if (m && m->GetState() == want) continue;
+        if (goneBeforeDrain && goneBeforeDrain[w - 1]) continue;
+        return 0;
+    }
+    return 1;
+}
+
+void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
+    for (;;) {
+        SRefreshUnixTimeStamp();
+        ProcessDBResults();
+        if (m_modules.StartupLoop()) break;
+        SThreadYield();
+    }
+    for (u32 w = 1; w <= m_worldCount; ++w) {
+        if (IRunner* r = m_runners ? m_runners->GetRunner(w) : nullptr) r->Startup();
+    }
+    GetScheduler().Start();
+
+    // A world whose runner had ended before a drain and still has not reported state 1 never will.
+    std::unique_ptr<u8[]> gone(new u8[m_worldCount ? m_worldCount : 1]());
+    u32 failed = 0;
+    while (!m_comm.IsAllWorldStartupReady()) {
+        if (stop->load(std::memory_order_acquire)) {
+            failed = 1;
+            break;
+        }
+        if (!SGetGlobalService()->ServiceLoop()) SetQuit(1);
+        SRefreshUnixTimeStamp();
+        SnapshotGone(gone.get());
+        m_comm.ProcessWorldMsg();
+        ProcessDBResults();
+        u32 dead = 0;
+        for (u32 w = 1; w <= m_worldCount; ++w) {
+            SC2WMessager* m = m_comm.GetMessager(w);
+            if (gone[w - 1] && m && m->GetState() != W2C_STATE_STARTED) {
+                char line[64];
+                std::snprintf(line, sizeof line, "World%u ended before it started", w);
+                GetLoger().SysDbgLog(line, kDbgInit, 3);
+                SWriteStartupLog(line);
+                dead = 1;
+            }
+        }
+        if (dead) {
+            failed = 1;
+            break;
+        }
+        SThreadYield();
+    }
+    if (failed) {
+        SetQuit(1);
+        return;
+    }
+    if (IPakfileMgr* pak = SGetGlobalPakfileMgr()) pak->Uninit();
+    if (m_gate && !m_gate->OpenGate()) {
+        GetLoger().SysDbgLog("LoginMgr Open Gate failed", kDbgInit, 3);
+        SetQuit(1);
+    }
+    SGetGlobalService()->SendSvrStartupReady();
+    std::printf("Server Start ready ...\n");
+    std::fflush(stdout);
+}
+
+void SCenterCore::Routine() {
+    if (!SGetGlobalService()->ServiceLoop()) SetQuit(1);
+    if (m_cross) m_cross->Breathe();
+    SRefreshUnixTimeStamp();
+    {
+        SEfStatContributer t(kEfWorldMsg);
+        m_comm.ProcessWorldMsg();
+    }
+    ProcessDBResults();
+    {
+        SEfStatContributer t(kEfTimeTask);
+        GetScheduler().Breathe();
+    }
+    EffecientStatistic();
+}
+
+void SCenterCore::CloseGate() {
+    if (m_gate) m_gate->CloseGate();
+}
+
+void SCenterCore::ShutdownLoop() {
     std::printf("Server shutdowning ...\n");
     std::fflush(stdout);
-    for (u32 w = 1; w <= m_worldNum; ++w) {
-        if (IRunner* r = m_runners->GetRunner(w)) r->Shutdown();
+    CloseGate();
+    u8 buf[kPrepareMsgRoom];
+    i32 head = SC2WRPCPackHeader("SWorldPrepareShutdown", buf, sizeof buf);
+    if (head > 0) m_comm.SendMsgToWorld(SWORLD_ID_ALL, buf, head);
+    do {
+        Routine();
+        SThreadYield();
+    } while (m_gate && m_gate->GetSessionCount() != 0);
+
+    for (u32 w = 1; w <= m_worldCount; ++w) {
+        if (IRunner* r = m_runners ? m_runners->GetRunner(w) : nullptr) r->Shutdown();
     }
-    for (u32 w = 1; w <= m_worldNum; ++w) {
-        IRunner* r = m_runners->GetRunner(w);
-        while (r && r->IsRunning()) SThreadYield();
+    // A world that ended without reporting state 2 (it never started) is not waited for.
+    std::unique_ptr<u8[]> gone(new u8[m_worldCount ? m_worldCount : 1]());
+    while (!WorldsSettled(W2C_STATE_STOPPED, gone.get())) {
+        SnapshotGone(gone.get());
+        Routine();
+        SThreadYield();
     }
+    SGetGlobalService()->SendShutState();
+    m_modules.NotifyShutdown();
+    for (;;) {
+        SRefreshUnixTimeStamp();
+        ProcessDBResults();
+        if (m_modules.ShutdownLoop()) break;
+        SThreadYield();
+    }
+    GetScheduler().Stop();
+}
+
+void SCenterCore::Unit() {
+    if (m_inited) m_modules.Unit();
+    m_inited = 0;
+    if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
+    m_cfgReaders.Unit();
+    m_comm.Unit();
+    SetScriptEnv(nullptr);
+    SetCompressor(nullptr);
+    UnitCoreBase();
+    UnitDBProcs();
+}
+
+void SCenterCore::ProcessDbRet(IProcResult* result) { m_modules.ProcessDbRet(result); }
+
+SCenterCore* SGetCenterCoreOfCall() {
+    if (SCenterCore* c = SGetCenterCore()) return c;
+    SServerCore* cur = static_cast<SServerCore*>(SGetCurRunnerCore());
+    return cur && cur->GetCoreType() == SRCT_CENTER ? static_cast<SCenterCore*>(cur) : nullptr;
+}
+
+SCenterModuleMgr* SGetCenterModuleMgr() {
+    SCenterCore* c = SGetCenterCoreOfCall();
+    return c ? &c->GetModuleMgr() : nullptr;
 }

@@ -1,22 +1,86 @@
-// The center core: the client gate, the login sessions and the social services, on runner 0. It starts the
-// world runners and leads the ordered shut-down.
+// The center core: the client gate, the login sessions, the registry of online players and the social
+// services, on runner 0. It starts the world runners, waits until every world has reported itself started,
+// opens the gate and runs its passes; on a stop it closes the gate, has the worlds log their players out,
+// stops the worlds and shuts its own modules down.
 #pragma once
-#include "core/runner_mgr.h"
+#include "core/center_communication.h"
+#include "core/center_module_mgr.h"
+#include "core/core_cfgs.h"
+#include "core/server_core.h"
 
-class SCenterCore : public IRunnerCore {
+// What the center core needs of its login module (slot SCM_LOGIN): the client gate and its sessions.
+class ICenterGate {
 public:
-    SCenterCore() = default;
-    ~SCenterCore() override = default;
+    // Opens the gate on Port of section Net; 1 when open.
+    virtual i32 OpenGate() = 0;
+    // No new client is admitted afterwards.
+    virtual void CloseGate() = 0;
+    // The login sessions still held.
+    virtual u32 GetSessionCount() = 0;
 
-    // Binds the core to the runner manager whose runners 1..worldNum carry the worlds. 0 for a null manager.
-    // Main thread, start-up.
-    i32 Init(u32 worldNum, IRunnerMgr* runners);
-    // Starts the worlds, runs the center passes until a stop request, then stops the worlds. Runner 0.
+protected:
+    ~ICenterGate() = default;
+};
+
+// The cross-server link's step of each center pass (slot SCM_CROSSSVR).
+class ICrossSvrLink {
+public:
+    virtual void Breathe() = 0;
+
+protected:
+    ~ICrossSvrLink() = default;
+};
+
+class SCenterCore final : public SServerCore {
+public:
+    // Builds the modules through the installed factory. runners: the manager whose runners 1..worldCount
+    // carry the worlds (not owned). Main thread, before runner 0 starts.
+    SCenterCore(u32 worldCount, IRunnerMgr* runners);
+    ~SCenterCore() override;
+
+    // The run: Init, StartupLoop, passes until the stop flag or the quit flag, ShutdownLoop, Unit. Runner 0.
     void CoreProc(const std::atomic<u32>* stop) override;
 
-    u32 GetWorldNum() const { return m_worldNum; }
+    // The initialisation steps; each failure is logged ("Center ...") and gives 0.
+    i32 Init();
+    // Own modules' start-up, the world runners, the wait for every world's state 1, the gate, the ready line.
+    // The wait also ends, and the quit flag is raised, when a world runner ended without reporting itself
+    // started (logged "World%d ended before it started") or when stop is set; the gate then stays shut and
+    // no ready line is printed.
+    void StartupLoop(const std::atomic<u32>* stop);
+    // One center pass.
+    void Routine();
+    // The ordered shut-down, from "Server shutdowning ..." to the own modules' shut-down loop.
+    void ShutdownLoop();
+    void Unit();
+
+    // No new client is admitted.
+    void CloseGate();
+
+    u32 GetWorldCount() const { return m_worldCount; }
+    SCenterModuleMgr& GetModuleMgr() { return m_modules; }
+    SCenterCommunication& GetCommunication() { return m_comm; }
+    SCoreCfgReaders& GetCfgReaders() { return m_cfgReaders; }
+
+protected:
+    void ProcessDbRet(IProcResult* result) override;
 
 private:
-    u32 m_worldNum = 0;
-    IRunnerMgr* m_runners = nullptr;
+    // 1 when every world reported state want, or its runner had ended before the last drain of the rings.
+    i32 WorldsSettled(u32 want, const u8* goneBeforeDrain) const;
+    void SnapshotGone(u8* gone) const;
+
+    u32 m_worldCount;
+    IRunnerMgr* m_runners;
+    SCenterModuleMgr m_modules;
+    SCenterCommunication m_comm;
+    SCoreCfgReaders m_cfgReaders;
+    ICenterGate* m_gate = nullptr;
+    ICrossSvrLink* m_cross = nullptr;
+    u32 m_inited = 0;
 };
+
+// The center core of the process (SGetCenterCore), or the calling thread's when it carries the center;
+// null otherwise. Its module manager, reached the same way. Center runner.
+SCenterCore* SGetCenterCoreOfCall();
+SCenterModuleMgr* SGetCenterModuleMgr();

@@ -41,3 +41,8 @@ public:
 
 // The id value that registers nothing.
 constexpr u32 SMODULE_NO_ID = 0xFFFFFFFFu;
+
+// Publishes obj under the script global name in the calling core's script state, as a bound object of class
+// cls; what a module's Init does before the core locks the globals. 1 on success; 0 off a core, without a
+// state, or for a null name.
+u32 SPublishScriptGlobal(void* obj, const char* cls, const char* name);

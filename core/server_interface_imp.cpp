@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/center_core.h"
+#include "core/center_shrdata.h"
 #include "core/global_services.h"
 #include "core/logiccfg.h"
 #include "core/protocol_size_cs.h"
@@ -62,7 +63,8 @@ IServer* g_NetServer = nullptr;
 IScriptRemoteDbgSvr* g_ScriptDbgSvr = nullptr;
 IRunnerMgr* g_RunnerMgr = nullptr;
 SCenterCore* g_CenterCore = nullptr;
-SWorldCore* g_WorldCores = nullptr;
+SWorldCore** g_WorldCores = nullptr;  // N cores, world id w at w - 1
+u32 g_WorldCoreCount = 0;
 SNavGeometrySet* g_GeometrySets = nullptr;
 i32 g_GeometryCount = 0;
 
@@ -107,6 +109,8 @@ i32 ProcessorCount() {
 }  // namespace
 
 void SSetServerParts(const SServerParts& parts) { g_Parts = parts; }
+
+const SServerParts& SGetServerParts() { return g_Parts; }
 
 void SWriteStartupLog(const char* text) {
     if (!text) return;
@@ -339,6 +343,8 @@ i32 SServerInterface::InitGlobalData() {
     g_Started.rideStore = 1;
     if (g_Parts.rideStoreInit && !g_Parts.rideStoreInit()) return 0;
 
+    if (!g_CShrData.Init()) return 0;
+
     g_GeometrySets = new (std::nothrow) SNavGeometrySet[g_WorldNum];
     if (!g_GeometrySets) return 0;
     g_GeometryCount = g_WorldNum;
@@ -372,18 +378,20 @@ i32 SServerInterface::InitRunners() {
         SWriteStartupLog("Runner init failed.");
         return 0;
     }
-    g_CenterCore = new (std::nothrow) SCenterCore;
-    if (!g_CenterCore || !g_CenterCore->Init(n, g_RunnerMgr) || !g_RunnerMgr->GetRunner(0)->SetCore(g_CenterCore)) {
+    g_CenterCore = new (std::nothrow) SCenterCore(n, g_RunnerMgr);
+    if (!g_CenterCore || !g_RunnerMgr->GetRunner(0)->SetCore(g_CenterCore)) {
         SWriteStartupLog("CenterCore init failed.");
         return 0;
     }
-    g_WorldCores = new (std::nothrow) SWorldCore[n];
+    g_WorldCores = new (std::nothrow) SWorldCore*[n]();
     if (!g_WorldCores) {
         SWriteStartupLog("WorldCore init failed.");
         return 0;
     }
+    g_WorldCoreCount = n;
     for (u32 i = 1; i <= n; ++i) {
-        if (!g_WorldCores[i - 1].Init(i) || !g_RunnerMgr->GetRunner(i)->SetCore(&g_WorldCores[i - 1])) {
+        g_WorldCores[i - 1] = new (std::nothrow) SWorldCore(i, g_RunnerMgr);
+        if (!g_WorldCores[i - 1] || !g_RunnerMgr->GetRunner(i)->SetCore(g_WorldCores[i - 1])) {
             SWriteStartupLog("WorldCore init failed.");
             return 0;
         }
@@ -410,8 +418,10 @@ void SServerInterface::Shutdown() {
         g_RunnerMgr->GetRunner(0)->Shutdown();
         g_RunnerMgr->WaitForAll();
     }
+    for (u32 i = 0; g_WorldCores && i < g_WorldCoreCount; ++i) delete g_WorldCores[i];
     delete[] g_WorldCores;
     g_WorldCores = nullptr;
+    g_WorldCoreCount = 0;
     delete g_CenterCore;
     g_CenterCore = nullptr;
     if (g_RunnerMgr) g_RunnerMgr->Release();
@@ -531,6 +541,11 @@ void SRefreshUnixTimeStamp() { g_UnixTime.store(static_cast<i64>(std::time(nullp
 IServer* SGetNetServer() { return g_NetServer; }
 IRunnerMgr* SGetRunnerMgr() { return g_RunnerMgr; }
 SCenterCore* SGetCenterCore() { return g_CenterCore; }
+
+SWorldCore* SGetWorldCoreOf(i32 worldId) {
+    if (worldId < 1 || !g_WorldCores || static_cast<u32>(worldId) > g_WorldCoreCount) return nullptr;
+    return g_WorldCores[worldId - 1];
+}
 
 SNavGeometrySet* SGetGeometrySetOf(i32 worldId) {
     if (worldId < 1 || worldId > g_GeometryCount || !g_GeometrySets) return nullptr;

@@ -19,6 +19,8 @@ class IServer;
 class IProcedure;
 class SNavGeometrySet;
 class SCenterCore;
+class SWorldCore;
+struct lua_State;
 
 // The start-up and shut-down steps that belong to the game subsystems layered above the core. The server
 // binary fills the table in (SSetServerParts) before Startup; an empty entry is a step with nothing to do.
@@ -52,10 +54,16 @@ struct SServerParts {
     u32 itemBlock = 0;
     u32 objBlock = 0;
     u32 missleBlock = 0;
+    // The script API of each kind of core (the generated binding tables sit above the core); a core whose
+    // opener is missing fails its script step.
+    int (*openWorldScriptLib)(lua_State* L) = nullptr;
+    int (*openCenterScriptLib)(lua_State* L) = nullptr;
 };
 
 // Installs the steps of the upper subsystems (copied). Main thread, before Startup.
 void SSetServerParts(const SServerParts& parts);
+// The installed steps; read by the cores on their runners (the table does not change once they run).
+const SServerParts& SGetServerParts();
 
 class IServerInterface : public IOrvane {
 public:
@@ -153,6 +161,8 @@ IServer* SGetNetServer();
 IRunnerMgr* SGetRunnerMgr();
 // The center core; null before step 11 and after the shut-down.
 SCenterCore* SGetCenterCore();
+// The world core of world id w (1..N); null out of range or outside the runners' life.
+SWorldCore* SGetWorldCoreOf(i32 worldId);
 // The geometry set of world id w (1..N); null out of range. SGetGeometrySet: the calling world's set.
 SNavGeometrySet* SGetGeometrySetOf(i32 worldId);
 SNavGeometrySet* SGetGeometrySet();

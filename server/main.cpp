@@ -4,6 +4,7 @@
 #include "server/server_parts.h"
 
 int main(int argc, char** argv) {
+    SInstallGameModules();
     SSetServerParts(SGameServerParts());
     SMakeService(SGameMain, argc, argv, 0);
     return 0;

@@ -1,19 +1,66 @@
 #include "server/server_parts.h"
 
+#include "center/login/login_modules.h"
+#include "center/society/center_society_modules.h"
+#include "core/center_module_mgr.h"
 #include "core/core_cfgs.h"
 #include "core/logiccfg.h"
+#include "core/world_communication.h"
+#include "core/world_module_mgr.h"
+#include "script/center_script_lib.h"
+#include "script/world_script_lib.h"
+#include "world/combat/combat_modules.h"
 #include "world/combat/combat_stores.h"
 #include "world/item/global_buysell.h"
+#include "world/item/item_modules.h"
+#include "world/map/map_modules.h"
 #include "world/map/zone_store.h"
+#include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
+#include "world/pet/pet_modules.h"
 #include "world/pet/pet_stores.h"
+#include "world/player/player.h"
+#include "world/player/world_player_modules.h"
+#include "world/society/society_modules.h"
+#include "world/task/task_modules.h"
 
 namespace {
 
 // Every subsystem's tables, in load order.
 i32 RegAllCfgs() { return SRegServerCoreCfgs(g_CfgMgr) ? 1 : 0; }
 
+// Each slot's module comes from the subsystem that owns its class; a slot none of them makes (the hot-update
+// and statistics modules so far) stays a module that does nothing.
+IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
+    IWorldLogicModule* (*const makers[])(u32) = {
+        SMakeWorldPlayerWorldModule, SMakeWorldCombatWorldModule, SMakeWorldItemWorldModule,
+        SMakeWorldNpcWorldModule,    SMakeWorldMapWorldModule,    SMakeWorldPetWorldModule,
+        SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule,
+    };
+    for (auto make : makers) {
+        if (IWorldLogicModule* m = make(slot)) return m;
+    }
+    return nullptr;
+}
+
+ICenterLogicModule* MakeCenterModule(u32 slot) {
+    ICenterLogicModule* (*const makers[])(u32) = {
+        SMakeCenterLoginCenterModule, SMakeCenterSocietyCenterModule, SMakeWorldMapCenterModule,
+        SMakeWorldItemCenterModule,   SMakeWorldTaskCenterModule,
+    };
+    for (auto make : makers) {
+        if (ICenterLogicModule* m = make(slot)) return m;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void SInstallGameModules() {
+    SSetWorldModuleFactory(MakeWorldModule);
+    SSetCenterModuleFactory(MakeCenterModule);
+    SSetWorldPlayerOps(SGetWorldPlayerOps());
+}
 
 SServerParts SGameServerParts() {
     SServerParts p;
@@ -35,5 +82,7 @@ SServerParts SGameServerParts() {
     p.creatureStoreUnit = SCreatureStore::Unit;
     p.rideStoreInit = SRideStore::Init;
     p.rideStoreUnit = SRideStore::Unit;
+    p.openWorldScriptLib = tolua_orv_world_all_open;
+    p.openCenterScriptLib = tolua_orv_center_all_open;
     return p;
 }

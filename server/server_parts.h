@@ -3,3 +3,5 @@
 #include "core/server_interface_imp.h"
 
 SServerParts SGameServerParts();
+// Installs the cores' module factories and the world player operations. Main thread, before the start-up.
+void SInstallGameModules();

@@ -60,6 +60,20 @@ inline bool WriteSettings(const TempDir& dir) {
            WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n");
 }
 
+// The bootstrap scripts of both cores and the client-gate script. centerExtra is appended to the center's.
+inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = "") {
+    return system(("mkdir -p '" + dir.file("scripts/utility") + "'").c_str()) == 0 &&
+           WriteFile(dir.file("scripts/c2srpc.lua"), "C2SGate = C2SGate or {}\n") &&
+           WriteFile(dir.file("scripts/utility/world.lua"), "-- world bootstrap\n") &&
+           WriteFile(dir.file("scripts/utility/center.lua"), "function SWCallBack(w, a, b) end\n" + centerExtra);
+}
+
+// A center bootstrap that writes every world-state notice into the running log before handling it.
+inline std::string LogWorldStates() {
+    return "local noti = SNotiWorldState\n"
+           "SNotiWorldState = function(w, s) print(string.format('World %d state %d', w, s)); noti(w, s) end\n";
+}
+
 // A port on 127.0.0.1 that nothing listens on (bound once and released).
 inline unsigned FreeLoopbackPort();
 
@@ -155,6 +169,7 @@ public:
     pid_t Pid() const { return m_pid; }
     std::string Stdout() const { return ReadFile(m_folder + "/stdout.txt"); }
     std::string Log() const { return ReadFile(m_folder + "/svrstartup.log"); }
+    std::string RunningLog() const { return ReadFile(m_folder + "/svrrunnig.log"); }
 
 private:
     pid_t m_pid = -1;

@@ -1,6 +1,8 @@
 // A full start of the server binary on the shared test database: limits, the console loop and the shut-down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
 
@@ -28,6 +30,7 @@ TEST(ServerRun, ConsoleRunUntilQuit) {
                           StartupIni(db.port, db.user, db.password, db.dataDb, 1000, 500, 2)));
     ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
     ASSERT_TRUE(WriteSettings(dir));
+    ASSERT_TRUE(WriteScripts(dir, LogWorldStates()));
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
     ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000))
@@ -55,6 +58,44 @@ TEST(ServerRun, ConsoleRunUntilQuit) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().substr(23), "Shutdown.ready");
     EXPECT_EQ(log.find("failed."), std::string::npos) << log;
+
+    // Each world reported itself started before the ready line and stopped during the shut-down.
+    std::string running = p.RunningLog();
+    for (const char* notice : {"World 1 state 1", "World 2 state 1", "World 1 state 2", "World 2 state 2"}) {
+        EXPECT_EQ(Count(running, notice), 1u) << notice << "\n" << running;
+    }
+    EXPECT_LT(running.find("World 2 state 1"), running.find("World 1 state 2")) << running;
+}
+
+TEST(ServerRun, AWorldThatFailsItsStartEndsTheStartInsteadOfWaiting) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"),
+                          StartupIni(db.port, db.user, db.password, db.dataDb, 100, 50, 2)));
+    ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+    ASSERT_TRUE(WriteSettings(dir));
+    ASSERT_TRUE(WriteScripts(dir, LogWorldStates()));
+    // Without its bootstrap script no world can start.
+    ASSERT_EQ(std::remove(dir.file("scripts/utility/world.lua").c_str()), 0);
+    ServerProcess p;
+    ASSERT_TRUE(p.Start(dir.path(), {}));
+    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000))
+        << p.Log();
+    p.Write("q\n");
+    int status = -1;
+    ASSERT_TRUE(p.WaitExit(30000, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(p.Stdout().find("Server Start ready ..."), std::string::npos) << p.Stdout();
+    std::string log = p.Log();
+    EXPECT_NE(log.find(" -> World1 Script ExportLib failed"), std::string::npos) << log;
+    // Whichever world the center finds gone first ends the wait.
+    EXPECT_TRUE(log.find(" -> World1 ended before it started") != std::string::npos ||
+                log.find(" -> World2 ended before it started") != std::string::npos)
+        << log;
+    EXPECT_EQ(Lines(log).back().substr(23), "Shutdown.ready");
+    EXPECT_EQ(p.RunningLog().find(" state "), std::string::npos) << p.RunningLog();
 }
 
 TEST(ServerRun, PlayerLimitBelowOneFailsTheProcessData) {

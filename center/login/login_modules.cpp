@@ -1,0 +1,33 @@
+#include "center/login/login_modules.h"
+
+#include "core/center_core.h"
+
+#include <new>
+
+namespace {
+
+template <class T>
+T* CenterModule(u32 slot) {
+    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}
+
+}  // namespace
+
+SCenterPlayerMgr* SGetCenterPlayerMgr() { return CenterModule<SCenterPlayerMgr>(SCM_PLAYER); }
+SCenterPlayerTransport* SGetCenterPlayerTransport() { return CenterModule<SCenterPlayerTransport>(SCM_PLAYERTRANSPORT); }
+
+ICenterLogicModule* SMakeCenterLoginCenterModule(u32 slot) {
+    switch (slot) {
+        case SCM_CROSSSVR:
+            return new (std::nothrow) SGCrossSvr;
+        case SCM_LOGIN:
+            return new (std::nothrow) SCenterLoginMgr;
+        case SCM_PLAYER:
+            return new (std::nothrow) SCenterPlayerMgr;
+        case SCM_PLAYERTRANSPORT:
+            return new (std::nothrow) SCenterPlayerTransport;
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,62 @@
+#include "center/society/center_society_modules.h"
+
+#include "core/center_core.h"
+
+#include <new>
+
+namespace {
+
+template <class T>
+T* CenterModule(u32 slot) {
+    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}
+
+}  // namespace
+
+SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr() { return CenterModule<SRemoteCenterSignupMgr>(SCM_REMOTESIGNUP); }
+SCenterSignupMgr* SGetCenterSignupMgr() { return CenterModule<SCenterSignupMgr>(SCM_SIGNUP); }
+SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr() { return CenterModule<SCenterGlobalTaskMgr>(SCM_GLOBALTASK); }
+SCenterChatMgr* SGetCenterChatMgr() { return CenterModule<SCenterChatMgr>(SCM_CHAT); }
+SCenterTeamMgr* SGetCenterTeamMgr() { return CenterModule<SCenterTeamMgr>(SCM_TEAM); }
+SCenterFriendMgr* SGetCenterFriendMgr() { return CenterModule<SCenterFriendMgr>(SCM_FRIEND); }
+SCenterMailMgr* SGetCenterMailMgr() { return CenterModule<SCenterMailMgr>(SCM_MAIL); }
+SCenterAucMgr* SGetCenterAucMgr() { return CenterModule<SCenterAucMgr>(SCM_AUC); }
+SCenterRankingMgr* SGetCenterRankingMgr() { return CenterModule<SCenterRankingMgr>(SCM_RANKING); }
+SCLeagueMgr* SGetCenterLeagueMgr() { return CenterModule<SCLeagueMgr>(SCM_LEAGUE); }
+SCenterGMCmd* SGetCenterGMCmd() { return CenterModule<SCenterGMCmd>(SCM_GMCMD); }
+SInstanceRanking* SGetInstanceRanking() { return CenterModule<SInstanceRanking>(SCM_INSTRANKING); }
+SCenterConstellMgr* SGetCenterConstellMgr() { return CenterModule<SCenterConstellMgr>(SCM_CONSTELL); }
+
+ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot) {
+    switch (slot) {
+        case SCM_REMOTESIGNUP:
+            return new (std::nothrow) SRemoteCenterSignupMgr;
+        case SCM_SIGNUP:
+            return new (std::nothrow) SCenterSignupMgr;
+        case SCM_GLOBALTASK:
+            return new (std::nothrow) SCenterGlobalTaskMgr;
+        case SCM_CHAT:
+            return new (std::nothrow) SCenterChatMgr;
+        case SCM_TEAM:
+            return new (std::nothrow) SCenterTeamMgr;
+        case SCM_FRIEND:
+            return new (std::nothrow) SCenterFriendMgr;
+        case SCM_MAIL:
+            return new (std::nothrow) SCenterMailMgr;
+        case SCM_AUC:
+            return new (std::nothrow) SCenterAucMgr;
+        case SCM_RANKING:
+            return new (std::nothrow) SCenterRankingMgr;
+        case SCM_LEAGUE:
+            return new (std::nothrow) SCLeagueMgr;
+        case SCM_GMCMD:
+            return new (std::nothrow) SCenterGMCmd;
+        case SCM_INSTRANKING:
+            return new (std::nothrow) SInstanceRanking;
+        case SCM_CONSTELL:
+            return new (std::nothrow) SCenterConstellMgr;
+        default:
+            return nullptr;
+    }
+}

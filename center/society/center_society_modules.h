@@ -1,0 +1,104 @@
+// Center-side society services: this subsystem's logic modules, registered in the cores' module managers with their
+// ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
+// subsystem's own work. Each runs on the runner of its core.
+#pragma once
+#include "core/center_module_mgr.h"
+#include "core/logic_module.h"
+
+class SRemoteCenterSignupMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CCrossSignupMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SRemoteCenterSignupMgr", "CCrossSignupMgr"); }
+};
+
+class SCenterSignupMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CSignupMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterSignupMgr", "CSignupMgr"); }
+};
+
+class SCenterGlobalTaskMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CGTask".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterGlobalTaskMgr", "CGTask"); }
+};
+
+class SCenterChatMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CChatMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterChatMgr", "CChatMgr"); }
+};
+
+class SCenterTeamMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CTeamMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterTeamMgr", "CTeamMgr"); }
+};
+
+class SCenterFriendMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CFrdMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFriendMgr", "CFrdMgr"); }
+};
+
+class SCenterMailMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CMailMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterMailMgr", "CMailMgr"); }
+};
+
+class SCenterAucMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CAucMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterAucMgr", "CAucMgr"); }
+};
+
+class SCenterRankingMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CRankMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterRankingMgr", "CRankMgr"); }
+};
+
+class SCLeagueMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CLeagueMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCLeagueMgr", "CLeagueMgr"); }
+};
+
+class SCenterGMCmd : public ICenterLogicModule {
+public:
+    // Publishes the module as "GM".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterGMCmd", "GM"); }
+};
+
+class SInstanceRanking : public ICenterLogicModule {
+public:
+    // Publishes the module as "InstRank".
+    u32 Init() override { return SPublishScriptGlobal(this, "SInstanceRanking", "InstRank"); }
+};
+
+class SCenterConstellMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "ConstellaMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterConstellMgr", "ConstellaMgr"); }
+};
+
+// The calling core's module (world modules on a world runner, center modules on the center runner); null
+// when the core does not carry this class in its slot.
+SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
+SCenterSignupMgr* SGetCenterSignupMgr();
+SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr();
+SCenterChatMgr* SGetCenterChatMgr();
+SCenterTeamMgr* SGetCenterTeamMgr();
+SCenterFriendMgr* SGetCenterFriendMgr();
+SCenterMailMgr* SGetCenterMailMgr();
+SCenterAucMgr* SGetCenterAucMgr();
+SCenterRankingMgr* SGetCenterRankingMgr();
+SCLeagueMgr* SGetCenterLeagueMgr();
+SCenterGMCmd* SGetCenterGMCmd();
+SInstanceRanking* SGetInstanceRanking();
+SCenterConstellMgr* SGetCenterConstellMgr();
+
+// The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
+// chains these into the module factories of the cores.
+ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot);

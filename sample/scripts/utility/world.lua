@@ -1,0 +1,1 @@
+-- Bootstrap of every world core's script state; runs before the world's modules publish themselves.

@@ -1,0 +1,50 @@
+#include "world/item/item_modules.h"
+
+#include "core/center_core.h"
+#include "core/world_core.h"
+
+#include <new>
+
+namespace {
+
+template <class T>
+T* WorldModule(u32 slot) {
+    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}
+
+template <class T>
+T* CenterModule(u32 slot) {
+    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}
+
+}  // namespace
+
+SItemMgr* SGetItemMgr() { return WorldModule<SItemMgr>(SWM_ITEM); }
+SObjSet* SGetObjSet() { return WorldModule<SObjSet>(SWM_OBJSET); }
+SCenterItemMgr* SGetCenterItemMgr() { return CenterModule<SCenterItemMgr>(SCM_ITEM); }
+
+IWorldLogicModule* SMakeWorldItemWorldModule(u32 slot) {
+    switch (slot) {
+        case SWM_ITEM:
+            return new (std::nothrow) SItemMgr;
+        case SWM_OBJSET:
+            return new (std::nothrow) SObjSet;
+        case SWM_IBSHOP:
+            return new (std::nothrow) SWorldIBShopMgr;
+        default:
+            return nullptr;
+    }
+}
+
+ICenterLogicModule* SMakeWorldItemCenterModule(u32 slot) {
+    switch (slot) {
+        case SCM_ITEM:
+            return new (std::nothrow) SCenterItemMgr;
+        case SCM_IBSHOP:
+            return new (std::nothrow) SCenterIBShop;
+        default:
+            return nullptr;
+    }
+}
