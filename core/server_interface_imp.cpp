@@ -72,6 +72,7 @@ i32 g_GeometryCount = 0;
 struct SStarted {
     u32 kernel = 0;
     u32 globalServices = 0;
+    u32 shrData = 0;
     u32 math = 0;
     u32 nav = 0;
     u32 buildLogItem = 0;
@@ -316,6 +317,8 @@ i32 SServerInterface::InitGlobalData() {
     if (maxCon < 1) return 0;
     g_MaxPlayerNum = static_cast<u32>(maxCon);
 
+    g_Started.shrData = 1;
+    if (!g_CShrData.Init()) return 0;
     g_Started.buysell = 1;
     if (g_Parts.buysellInit && !g_Parts.buysellInit()) return 0;
 
@@ -442,10 +445,12 @@ void SServerInterface::Shutdown() {
     if (g_Started.skillStore && g_Parts.skillStoreUnit) g_Parts.skillStoreUnit();
     if (g_Started.statusStore && g_Parts.statusStoreUnit) g_Parts.statusStoreUnit();
     if (g_Started.buysell && g_Parts.buysellUnit) g_Parts.buysellUnit();
+    if (g_Started.shrData) g_CShrData.Unit();
     if (g_Started.rideStore && g_Parts.rideStoreUnit) g_Parts.rideStoreUnit();
     if (g_Started.creatureStore && g_Parts.creatureStoreUnit) g_Parts.creatureStoreUnit();
     g_Started.npcStore = g_Started.zoneStore = g_Started.skillStore = g_Started.statusStore = 0;
     g_Started.buysell = g_Started.rideStore = g_Started.creatureStore = g_Started.pools = 0;
+    g_Started.shrData = 0;
 
     if (g_CfgMgr) {
         g_CfgMgr->UnloadAll();

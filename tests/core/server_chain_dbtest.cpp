@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "core/center_shrdata.h"
 #include "core/runner_mgr.h"
 #include "core/server_interface_imp.h"
 #include "tests/support/db_support.h"
@@ -54,6 +55,11 @@ TEST(ServerChain, StartupSetsValuesAndPoolsAndShutdownClearsThem) {
     EXPECT_EQ(g_Objs.blocks, 4000);
     EXPECT_EQ(g_Missles.blocks, 4000);
     EXPECT_GE(g_Items.alloc.AllocIdx(), 0);
+    // The shared block holds its start values before any runner reads it.
+    EXPECT_EQ(SGetCenterComShrData(SCSD_TRADE_ON), 1);
+    EXPECT_EQ(SGetCenterComShrData(SCSD_AUC_ON), 0);
+    EXPECT_EQ(SGetCenterComShrData(SCSD_CHANNEL_MAP_PLAYERS), 50);
+    EXPECT_NE(SGetCenterComShrData(SCSD_OPEN_TIME), 0);
     ASSERT_NE(GetGlobalServerStartupCfg(), nullptr);
     EXPECT_NE(SGetGeometrySetOf(1), nullptr);
     EXPECT_EQ(SGetGeometrySetOf(2), nullptr);
