@@ -346,8 +346,6 @@ i32 SServerInterface::InitGlobalData() {
     g_Started.rideStore = 1;
     if (g_Parts.rideStoreInit && !g_Parts.rideStoreInit()) return 0;
 
-    if (!g_CShrData.Init()) return 0;
-
     g_GeometrySets = new (std::nothrow) SNavGeometrySet[g_WorldNum];
     if (!g_GeometrySets) return 0;
     g_GeometryCount = g_WorldNum;
