@@ -189,14 +189,17 @@ u32 SScriptValPacker::PushStackVal(IScriptEnv* env, i32 first, i32 count) {
     i32 top = lua_gettop(L);
     i32 start;
     if (first >= 1) {
-        if (count > 0 && top < first + count - 1) return 0;
+        if (count > 0 && top < static_cast<i64>(first) + count - 1) return 0;
         start = first;
     } else {
-        if (count < -first) return 0;
+        if (count < -static_cast<i64>(first)) return 0;
         start = first + top + 1;
     }
     if (count < 1) return 1;
     if (!m_buf) return 0;
+    // Only values on the stack can be read: a run starting below the bottom or passing the top names none.
+    const i64 end = static_cast<i64>(start) + count - 1;
+    if (start < 1 || end > top) return 0;
     u32 ok = 1;
     for (i32 i = 0; ok && i < count; ++i) ok = PushStackOne(L, start + i, 0);
     lua_settop(L, top);

@@ -66,7 +66,8 @@ public:
     u32 BeginPushTable();
     u32 EndPushTable();
     // Packs count stack values from first (first <= 0: a run ending at the top). 0 on a value without packed
-    // form or no room; what was packed before stays counted. The stack is left as it was.
+    // form, no room, or a run reaching outside the stack; what was packed before stays counted. The stack is
+    // left as it was.
     u32 PushStackVal(IScriptEnv* env, i32 first, i32 count);
 
     // Deepest table nesting that is packed or unpacked; deeper input is an invalid value.

@@ -183,3 +183,18 @@ TEST_F(PackTest, CallsByNameAndPath) {
     }
     EXPECT_EQ(env->GetTopIdx(), top);
 }
+
+TEST_F(PackTest, RunsReachingBelowTheStackAreRefused) {
+    env->SetTopIdx(0);
+    env->PushVal(static_cast<i32>(1));
+    u8 buf[64];
+    SScriptValPacker p(buf, sizeof(buf));
+    EXPECT_EQ(p.PushStackVal(env, -1, 1), 1u);
+    EXPECT_EQ(p.GetPackedSize(), 5);
+    // A run ending at the top but starting below the bottom of the stack names no values.
+    EXPECT_EQ(p.PushStackVal(env, -40, 40), 0u);
+    EXPECT_EQ(p.PushStackVal(env, 2, 0x7FFFFFFF), 0u);
+    EXPECT_EQ(p.PushStackVal(env, INT32_MIN, 0x7FFFFFFF), 0u);
+    EXPECT_EQ(p.GetPackedSize(), 5);
+    EXPECT_EQ(env->GetTopIdx(), 1);
+}
