@@ -12,7 +12,6 @@ extern "C" {
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
-#include "core/world_core.h"
 #include "core/world_module_mgr.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
@@ -95,12 +94,14 @@ void* SGetValidPlayer(int playerIndex) {
     if (!block || g_Players.alloc.GetBlockSize() < static_cast<i32>(sizeof(SPlayerHead))) return nullptr;
     SPlayerHead head;
     std::memcpy(&head, block, sizeof head);
-    return head.playerId != 0 ? block : nullptr;
+    // A slot the player set has let go no longer names itself or has its id cleared.
+    return head.index == playerIndex && head.playerId != 0 ? block : nullptr;
 }
 
 SWorldCommunication::SWorldCommunication() : m_reader(kWorldReadLimit, SC2W_WORLD_UNPACK) {}
 
-void SWorldCommunication::Bind(SServerCore* core, SWorldModuleMgr* modules, IRunnerMgr* runners) {
+void SWorldCommunication::Bind(SServerCore* core, SWorldModuleMgr* modules, IRunnerMgr* runners, u32 worldId) {
+    m_worldId = worldId;
     m_core = core;
     m_modules = modules;
     m_runners = runners;
@@ -239,6 +240,6 @@ u32 SCallCenterCB(const char* a, const char* b) {
     i32 head = SW2CRPCPackHeader("SWCallBack", buf, sizeof buf);
     if (head <= 0) return 0;
     SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(SGetCurWorldId()) || !packer.PushVal(a ? a : "") || !packer.PushVal(b ? b : "")) return 0;
+    if (!packer.PushVal(t_comm->GetWorldId()) || !packer.PushVal(a ? a : "") || !packer.PushVal(b ? b : "")) return 0;
     return t_comm->SendMsgToCenter(buf, static_cast<u32>(head + packer.GetPackedSize()));
 }

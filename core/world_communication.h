@@ -25,8 +25,9 @@ struct SWorldPlayerOps {
 // Installs the operations (copied). Main thread, before the world runners start.
 void SSetWorldPlayerOps(const SWorldPlayerOps& ops);
 
-// The player of pool index playerIndex when the index lies in g_Players, the block exists and its player id
-// is not 0; else null. World runners.
+// The player of pool index playerIndex when the index lies in g_Players, the block exists, its first field
+// is that index and its player id is not 0 (the player set clears the id when it lets a player go); else
+// null. World runners.
 void* SGetValidPlayer(int playerIndex);
 
 class SWorldCommunication final : private IC2WMsgSink {
@@ -36,8 +37,8 @@ public:
     SWorldCommunication& operator=(const SWorldCommunication&) = delete;
 
     // The parts it works with, none owned: the core (compressor, script state, logger), its module manager,
-    // the runner manager (runner 0 is the center). Before Init.
-    void Bind(SServerCore* core, SWorldModuleMgr* modules, IRunnerMgr* runners);
+    // the runner manager (runner 0 is the center), and the world's id. Before Init.
+    void Bind(SServerCore* core, SWorldModuleMgr* modules, IRunnerMgr* runners, u32 worldId);
     // Runs "./scripts/c2srpc.lua" in the world's script state and registers SCallCenter and SCallClient;
     // 0 when either fails. Then an empty batch, last flush now, and the calling thread's communication
     // (SGetWorldCommunication). On the world runner.
@@ -69,6 +70,7 @@ public:
     // Client message 1: answers the same five bytes; always 1.
     i32 ProcessPing(int playerIndex, const u8* msg, int len);
 
+    u32 GetWorldId() const { return m_worldId; }
     const SMsgBatch& GetBatch() const { return m_batch; }
     const SC2WReader& GetReader() const { return m_reader; }
 
@@ -79,6 +81,7 @@ private:
     SServerCore* m_core = nullptr;
     SWorldModuleMgr* m_modules = nullptr;
     IRunnerMgr* m_runners = nullptr;
+    u32 m_worldId = 0;
     SMsgBatch m_batch;
     SC2WReader m_reader;
 };
