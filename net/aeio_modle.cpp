@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/uio.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,17 +19,26 @@
 
 namespace {
 
-constexpr u32 kEpollEvents = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLERR | EPOLLHUP | EPOLLET;
+// EPOLLRDHUP tells a read that drained the kernel whether the peer's end of stream came with the same edge.
+constexpr u32 kEpollEvents = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLERR | EPOLLHUP | EPOLLRDHUP | EPOLLET;
 constexpr i32 kMaxWaitEvents = 256;
 // The epoll data of the wake-up descriptor; no slot has this index.
 constexpr u32 kWakeToken = 0xFFFFFFFFu;
-// Passes without work after which an input-output thread sleeps in epoll instead of polling it: while
-// traffic flows, owners' events are picked up without a wake-up.
-constexpr u32 kSpinPasses = 64;
-thread_local u32 t_quietPasses = 0;
+// How long after the last work one input-output thread keeps polling epoll without blocking. It bridges a
+// core's pass (its yield alone takes tens of microseconds), so that an owner's reply and the peer's next
+// packet find a thread awake instead of paying for a wake-up each.
+constexpr u64 kSpinNs = 300 * 1000;
+// Its address tells the threads apart.
+thread_local const u8 t_token = 0;
+
+u64 NowNs() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // Statistics are approximate by design: a lost increment between two threads is acceptable, a locked
-// instruction per kernel call on a shared line is not.
+// instruction per call is not.
 template <class T>
 void Bump(std::atomic<T>& counter, T by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
@@ -113,6 +126,8 @@ void SAEIOModle::Close() {
     if (m_wakeFd >= 0) close(m_wakeFd);
     m_wakeFd = -1;
     m_wakePending.store(0);
+    m_spinner.store(0);
+    m_lastWorkNs.store(0);
     m_events.Clear();
     m_free.Clear();
     m_slotCount = 0;
@@ -165,8 +180,31 @@ i32 SAEIOModle::PostEvent(SSocket& s, EvKind kind, i32 forced) {
     return r;
 }
 
+void SAEIOModle::OwnerSent(SSocket& s) {
+    // Pairs with the fences in TodoSend and WorkSlot: either the writer sees these bytes, or we see it
+    // disarmed with no write due and post.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A write already due takes these bytes along: one write per wake-up for all an owner's pass queued.
+    if (s.sendEvents.load() > 0) return;
+    PostEvent(s, kSend, 0);
+}
+
+void SAEIOModle::OwnerReceived(SSocket& s, u32 handedOut) {
+    // A receive releases what the previous one handed out; a call that consumed nothing before and now
+    // made no room leaves reading as it was, and polling an idle connection stays free of fences.
+    u32 madeRoom = s.handedOut.load(std::memory_order_relaxed) | handedOut;
+    s.handedOut.store(handedOut, std::memory_order_relaxed);
+    if (!madeRoom) return;
+    // Pairs with the fences in TodoRecv and WorkSlot: either the reader sees the room, or we see it
+    // disarmed with no read due and post.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (s.recvEvents.load() > 0) return;
+    PostEvent(s, kRecv, 0);
+}
+
 void SAEIOModle::Wake() {
-    if (m_sleepers.load() > 0 && m_wakePending.exchange(1) == 0) {
+    // An awake thread works the queue before it may block (see WaitKernel).
+    if (m_awake.load() == 0 && m_wakePending.exchange(1) == 0) {
         u64 one = 1;
         if (write(m_wakeFd, &one, sizeof(one)) < 0) m_wakePending.store(0);
     }
@@ -207,16 +245,12 @@ i32 SAEIOModle::IsConnected(i32 index, u32 gen) const {
 i32 SAEIOModle::Send(i32 index, u32 gen, const u8* bytes, u32 length) {
     SSocket* s = Slot(index);
     if (!s) return 0;
-    Bump(m_sendCalls, 1u);
+    Bump(s->sendCalls, 1u);
     if (!EnterOwner(*s, gen)) return 0;
     i32 r = 0;
     if (s->fd.load() != -1 && !s->broken.load()) {
         r = s->sendRing.Send(bytes, length) ? 1 : 0;
-        if (r) {
-            // Pairs with the fence in TodoSend: either it sees these bytes or we see it disarmed.
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            PostEvent(*s, kSend, 0);
-        }
+        if (r) OwnerSent(*s);
     }
     LeaveOwner(*s);
     return r;
@@ -225,15 +259,12 @@ i32 SAEIOModle::Send(i32 index, u32 gen, const u8* bytes, u32 length) {
 i32 SAEIOModle::SendPak(i32 index, u32 gen, const u8* body, u32 length) {
     SSocket* s = Slot(index);
     if (!s) return 0;
-    Bump(m_sendCalls, 1u);
+    Bump(s->sendCalls, 1u);
     if (!EnterOwner(*s, gen)) return 0;
     i32 r = 0;
     if (s->fd.load() != -1 && !s->broken.load()) {
         r = s->sendRing.SendPak(body, length) ? 1 : 0;
-        if (r) {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            PostEvent(*s, kSend, 0);
-        }
+        if (r) OwnerSent(*s);
     }
     LeaveOwner(*s);
     return r;
@@ -242,14 +273,12 @@ i32 SAEIOModle::SendPak(i32 index, u32 gen, const u8* body, u32 length) {
 const u8* SAEIOModle::Recv(i32 index, u32 gen, u32 length) {
     SSocket* s = Slot(index);
     if (!s) return nullptr;
-    Bump(m_recvCalls, 1u);
+    Bump(s->recvCalls, 1u);
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* p = nullptr;
     if (s->fd.load() != -1 && !s->broken.load()) {
         p = s->recvRing.Recv(length);
-        // Pairs with the fence in TodoRecv: either it sees the room we released or we see it disarmed.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        PostEvent(*s, kRecv, 0);
+        OwnerReceived(*s, p ? 1 : 0);
     }
     LeaveOwner(*s);
     return p;
@@ -259,23 +288,25 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     length = 0;
     SSocket* s = Slot(index);
     if (!s) return nullptr;
-    Bump(m_recvCalls, 1u);
+    Bump(s->recvCalls, 1u);
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* body = nullptr;
     if (s->fd.load() != -1 && !s->broken.load()) {
         u32 oversize = 0;
-        body = RecvFramed(s->recvRing, length, oversize);
+        u32 consumed = 0;
+        body = RecvFramed(s->recvRing, length, oversize, consumed);
         if (oversize) s->broken.store(1);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        PostEvent(*s, kRecv, 0);
+        OwnerReceived(*s, consumed);
     }
     LeaveOwner(*s);
     return body;
 }
 
-const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize) {
+const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed) {
     for (;;) {
+        u32 pendingBefore = ring.GetPendingLength();
         const u8* body = ring.RecvPak(length);
+        if (body || ring.GetPendingLength() != pendingBefore) consumed = 1;  // a body, or a length read
         if (body) return body;
         if (ring.IsBroken()) {
             std::fprintf(stderr, "net: peer announced a packet of %u bytes, above the maximum of %u; "
@@ -285,6 +316,7 @@ const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize) 
         }
         // Null with no length pending and whole headers left means an empty packet was consumed: go on.
         if (ring.GetPendingLength() != 0 || ring.GetDataSize() < 4) return nullptr;
+        consumed = 1;
     }
 }
 
@@ -303,6 +335,8 @@ void SAEIOModle::ResetSlot(SSocket& s) {
     s.sendRing.Reinit();
     s.recvRing.Reinit();
     s.broken.store(0);
+    s.handedOut.store(0, std::memory_order_relaxed);
+    s.peerEnding.store(0);
     s.sendArmed.store(0);
     s.recvArmed.store(1);
     // The generation moves before the shut flag clears, so a late call that finds the flag clear also
@@ -313,20 +347,42 @@ void SAEIOModle::ResetSlot(SSocket& s) {
 }
 
 void SAEIOModle::TodoSend(SSocket& s) {
+    const u8* ringEnd = s.sendMem + s.sendRing.GetCapacity();
     for (;;) {
         u32 len = 0;
-        const u8* p = s.sendRing.PreSuckData(len);
+        u8* p = s.sendRing.PreSuckData(len);
         if (!p) {
             s.sendArmed.store(0);
-            // Pairs with the fence in Send/SendPak, so that a packet put in just now is not left behind.
+            // Pairs with the fence in OwnerSent, so that a packet put in just now is not left behind.
             std::atomic_thread_fence(std::memory_order_seq_cst);
             p = s.sendRing.PreSuckData(len);
             if (!p) return;
         }
-        ssize_t n = send(s.fd.load(), p, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // Data that wraps at the ring's end goes out in the same call as the part before the end.
+        iovec iov[2] = {{p, len}, {s.sendMem, 0}};
+        u32 total = len;
+        if (p + len == ringEnd) {
+            u32 all = s.sendRing.GetDataSize();
+            if (all > len) {
+                iov[1].iov_len = all - len;
+                total = all;
+            }
+        }
+        msghdr msg;
+        std::memset(&msg, 0, sizeof(msg));
+        msg.msg_iov = iov;
+        msg.msg_iovlen = total > len ? 2 : 1;
+        ssize_t n = sendmsg(s.fd.load(), &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
-            Bump(m_bytesSent, static_cast<u64>(n));
-            s.sendRing.EndSuckData(static_cast<u32>(n));
+            u32 sent = static_cast<u32>(n);
+            Bump(s.bytesSent, static_cast<u64>(sent));
+            s.sendRing.EndSuckData(sent < len ? sent : len);
+            if (sent > len) s.sendRing.EndSuckData(sent - len);
+            // A short write means the kernel's buffer is full; its writable edge resumes the rest.
+            if (sent < total) {
+                s.sendArmed.store(1);
+                return;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -340,19 +396,43 @@ void SAEIOModle::TodoSend(SSocket& s) {
 }
 
 void SAEIOModle::TodoRecv(SSocket& s) {
+    const u8* ringEnd = s.recvMem + s.recvRing.GetCapacity();
     for (;;) {
         u32 len = 0;
         u8* p = s.recvRing.PreFillEmpty(len);
         if (!p) {
             s.recvArmed.store(0);
+            // Pairs with the fence in OwnerReceived, so that room made just now is not left unused.
             std::atomic_thread_fence(std::memory_order_seq_cst);
             p = s.recvRing.PreFillEmpty(len);
             if (!p) return;
         }
-        ssize_t n = recv(s.fd.load(), p, len, MSG_DONTWAIT);
+        // As much as the ring can take: free space that wraps at the ring's end is filled in the same call.
+        iovec iov[2] = {{p, len}, {s.recvMem, 0}};
+        u32 total = len;
+        if (p + len == ringEnd) {
+            u32 room = s.recvRing.GetEmptySize();
+            if (room > len) {
+                iov[1].iov_len = room - len;
+                total = room;
+            }
+        }
+        msghdr msg;
+        std::memset(&msg, 0, sizeof(msg));
+        msg.msg_iov = iov;
+        msg.msg_iovlen = total > len ? 2 : 1;
+        ssize_t n = recvmsg(s.fd.load(), &msg, MSG_DONTWAIT);
         if (n > 0) {
-            Bump(m_bytesRecv, static_cast<u64>(n));
-            s.recvRing.EndFillEmpty(static_cast<u32>(n));
+            u32 got = static_cast<u32>(n);
+            Bump(s.bytesRecv, static_cast<u64>(got));
+            s.recvRing.EndFillEmpty(got < len ? got : len);
+            if (got > len) s.recvRing.EndFillEmpty(got - len);
+            // A short read drained the kernel, and the next arrival raises a new edge; only an end of
+            // stream, hang-up or error already reported must still be read to the end.
+            if (got < total && !s.peerEnding.load()) {
+                s.recvArmed.store(1);
+                return;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -378,11 +458,14 @@ void SAEIOModle::WorkSlot(SSocket& s) {
         }
         i32 n = s.sendEvents.exchange(0);
         if (n > 0) {
+            // Pairs with the fence in OwnerSent: an owner that saw this event still due left its bytes to us.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             if (s.fd.load() != -1) TodoSend(s);
             units += n;
         }
         i32 m = s.recvEvents.exchange(0);
         if (m > 0) {
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             if (s.fd.load() != -1) TodoRecv(s);
             units += m;
         }
@@ -398,19 +481,32 @@ void SAEIOModle::WorkSlot(SSocket& s) {
     if (reclaimed) m_free.Push(s.index);
 }
 
+i32 SAEIOModle::WaitKernel(void* events, i32 want) {
+    epoll_event* evs = static_cast<epoll_event*>(events);
+    const u64 me = static_cast<u64>(reinterpret_cast<uintptr_t>(&t_token));
+    u64 spinner = m_spinner.load(std::memory_order_relaxed);
+    bool recent = NowNs() - m_lastWorkNs.load(std::memory_order_relaxed) < kSpinNs;
+    // One thread at a time polls while traffic flows; the others block, and the kernel wakes them for
+    // notifications the poller has not taken yet.
+    if (recent && (spinner == me || (spinner == 0 && m_spinner.compare_exchange_strong(spinner, me))))
+        return epoll_wait(m_epoll, evs, want, 0);
+    if (spinner == me) m_spinner.store(0);
+    // Block only with nothing queued. Pairs with Wake: an owner who queues meanwhile either is seen here
+    // or sees no thread awake and wakes one.
+    m_awake.fetch_sub(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    i32 got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
+    m_awake.fetch_add(1);
+    return got;
+}
+
 i32 SAEIOModle::AsyncProcess(i32 max) {
     if (!m_slots || max <= 0) return 0;
+    m_awake.fetch_add(1);
     epoll_event evs[kMaxWaitEvents];
     i32 want = max < kMaxWaitEvents ? max : kMaxWaitEvents;
-    i32 got;
-    if (t_quietPasses < kSpinPasses) {
-        got = epoll_wait(m_epoll, evs, want, 0);
-    } else {
-        // Sleep only with nothing queued; an owner who queues meanwhile sees the sleeper and wakes it.
-        m_sleepers.fetch_add(1);
-        got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
-        m_sleepers.fetch_sub(1);
-    }
+    i32 got = WaitKernel(evs, want);
+    i32 notified = 0;
     for (i32 i = 0; i < got; ++i) {
         if (evs[i].data.u32 == kWakeToken) {
             u64 count;
@@ -419,11 +515,14 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         }
         SSocket* s = Slot(static_cast<i32>(evs[i].data.u32));
         if (!s) continue;
+        ++notified;
         u32 e = evs[i].events;
+        if (e & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) s->peerEnding.store(1);
         // A hang-up or error closes nothing by itself; the read it triggers finds the end or the error.
-        if (s->fd.load() != -1 && (e & (EPOLLIN | EPOLLPRI | EPOLLHUP | EPOLLERR))) PostEvent(*s, kRecv, 1);
+        if (s->fd.load() != -1 && (e & (EPOLLIN | EPOLLPRI | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+            PostEvent(*s, kRecv, 1);
         if (s->fd.load() != -1 && (e & EPOLLOUT)) PostEvent(*s, kSend, 1);
-        if (s->fd.load() != -1 && (e & (EPOLLHUP | EPOLLERR))) Bump(m_hangups, 1u);
+        if (s->fd.load() != -1 && (e & (EPOLLHUP | EPOLLERR))) Bump(s->hangups, 1u);
     }
     i32 finished = 0;
     while (finished < max) {
@@ -434,14 +533,25 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         WorkSlot(*s);
         ++finished;
     }
-    t_quietPasses = got > 0 || finished > 0 ? 0 : t_quietPasses + 1;
+    if (notified > 0 || finished > 0) {
+        // Refreshed coarsely, so that busy threads do not fight over the line on every pass.
+        u64 now = NowNs();
+        if (now - m_lastWorkNs.load(std::memory_order_relaxed) > kSpinNs / 16)
+            m_lastWorkNs.store(now, std::memory_order_relaxed);
+    }
+    m_awake.fetch_sub(1);
     return finished;
 }
 
 void SAEIOModle::GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) const {
-    sendCalls = m_sendCalls.load(std::memory_order_relaxed);
-    recvCalls = m_recvCalls.load(std::memory_order_relaxed);
-    bytesSent = m_bytesSent.load(std::memory_order_relaxed);
-    bytesRecv = m_bytesRecv.load(std::memory_order_relaxed);
-    hangups = m_hangups.load(std::memory_order_relaxed);
+    sendCalls = recvCalls = hangups = 0;
+    bytesSent = bytesRecv = 0;
+    for (u32 i = 0; i < m_slotCount; ++i) {
+        const SSocket& s = m_slots[i];
+        sendCalls += s.sendCalls.load(std::memory_order_relaxed);
+        recvCalls += s.recvCalls.load(std::memory_order_relaxed);
+        bytesSent += s.bytesSent.load(std::memory_order_relaxed);
+        bytesRecv += s.bytesRecv.load(std::memory_order_relaxed);
+        hangups += s.hangups.load(std::memory_order_relaxed);
+    }
 }

@@ -17,26 +17,42 @@
 
 #include <atomic>
 
-// One slot of the engine. Owned by SAEIOModle; nothing outside the engine reads it.
+// One slot of the engine. Owned by SAEIOModle; nothing outside the engine reads it. Fields are grouped by
+// who writes them, each group on cache lines of its own, so that an owner polling its connections and the
+// input-output threads moving bytes do not take each other's lines away on every call.
 struct SSocket {
     i32 index = 0;                          // own position in the table, fixed for the slot's life
     std::atomic<u32> attached{0};           // 1 while a socket is registered here
-    std::atomic<u32> sendArmed{0};          // 1: last write hit EAGAIN, the kernel's writable edge resumes it
-    std::atomic<u32> recvArmed{1};          // 1: last read hit EAGAIN, the kernel's readable edge resumes it
+
+    // Posters and the working input-output thread.
+    alignas(64) std::atomic<u32> sendArmed{0};  // 1: last write stopped on a full kernel buffer; its edge resumes it
+    std::atomic<u32> recvArmed{1};          // 1: last read drained the kernel; the next readable edge resumes it
     std::atomic<i32> pending{0};            // events posted and not yet consumed
     std::atomic<i32> shut{0};               // 0 open, 1 close asked, 2 close taken by an input-output thread
     std::atomic<i32> sendEvents{0};
     std::atomic<i32> recvEvents{0};
+    std::atomic<u32> peerEnding{0};         // the kernel reported the peer's end of stream, a hang-up or an error
+    std::atomic<u64> bytesSent{0};          // statistics, bumped by the one thread working the slot
+    std::atomic<u64> bytesRecv{0};
+    std::atomic<u32> hangups{0};
+
     SRingBuffer sendRing;
     u8* sendMem = nullptr;
     u32 sendMemSize = 0;
     SRingBuffer recvRing;
     u8* recvMem = nullptr;
     u32 recvMemSize = 0;
-    std::atomic<i32> fd{-1};                // -1 when the slot holds no open socket
+
+    // Read on every call, written only when the socket is attached, closed or the slot reset.
+    alignas(64) std::atomic<i32> fd{-1};    // -1 when the slot holds no open socket
     std::atomic<u32> generation{0};         // grows each time the slot is freed
-    std::atomic<i32> ownerOps{0};           // owner calls in progress; a slot is only reset when none is
     std::atomic<u32> broken{0};             // 1 once the peer announced a packet above the maximum
+
+    // The owner's side.
+    alignas(64) std::atomic<i32> ownerOps{0};  // owner calls in progress; a slot is only reset when none is
+    std::atomic<u32> handedOut{0};          // the last receive handed out bytes, so the next one makes room
+    std::atomic<u32> sendCalls{0};          // statistics
+    std::atomic<u32> recvCalls{0};
 };
 
 class SAEIOModle {
@@ -79,8 +95,9 @@ public:
     // A pointer from Recv or RecvPak stays valid until the owner's next Recv or RecvPak on the slot.
     const u8* RecvPak(i32 index, u32 gen, u32& length);
 
-    // One pass of an input-output thread: waits at most 1 ms for kernel notifications, then works through
-    // up to max queued sockets. Returns the number of sockets whose events it finished. Any thread.
+    // One pass of an input-output thread: takes kernel notifications (without blocking for the one thread
+    // that polls while traffic flows, else waiting at most 1 ms), then works through up to max queued
+    // sockets. Returns the number of sockets whose events it finished. Any thread.
     i32 AsyncProcess(i32 max);
 
     u32 SlotCount() const { return m_slotCount; }
@@ -90,16 +107,26 @@ public:
 
     // The packet reader shared by every connection kind: the next whole packet body from a receive ring,
     // skipping empty packets. A declared length above the ring's maximum never completes: the result is null
-    // and oversize is set to 1 (with a log line). The ring's consumer only.
-    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize);
-    // Approximate statistics (plain counters bumped from several threads).
+    // and oversize is set to 1 (with a log line). consumed is set to 1 when the call took bytes out of the
+    // ring (released at the next receive). The ring's consumer only.
+    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed);
+    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize) {
+        u32 consumed = 0;
+        return RecvFramed(ring, length, oversize, consumed);
+    }
+    // Statistics summed over the slots (a walk of the table; approximate while traffic flows).
     void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) const;
 
 private:
     enum EvKind { kRecv, kSend };
     SSocket* Slot(i32 index) const;
     i32 PostEvent(SSocket& s, EvKind kind, i32 forced);
-    // Wakes one sleeping input-output thread for work an owner queued.
+    // After the owner put bytes into the send ring: posts a send event unless a write is already due.
+    void OwnerSent(SSocket& s);
+    // At the end of an owner's receive: records whether bytes were handed out and, when this call made
+    // room by releasing the previous hand-out, posts a receive event unless reading is already due.
+    void OwnerReceived(SSocket& s, u32 handedOut);
+    // Wakes one sleeping input-output thread for work an owner queued, when none is awake.
     void Wake();
     void CloseSocket(SSocket& s);
     void ResetSlot(SSocket& s);
@@ -110,20 +137,22 @@ private:
     i32 EnterOwner(SSocket& s, u32 gen) const;
     static void LeaveOwner(SSocket& s) { s.ownerOps.fetch_sub(1); }
 
+    // The epoll wait of one pass: without blocking while this thread is the one that spins, else blocking
+    // up to 1 ms. Returns what epoll_wait returned.
+    i32 WaitKernel(void* events, i32 want);
+
     i32 m_epoll = -1;
     // Owners' work must not wait out an input-output thread's epoll time-out: an eventfd in the epoll set
-    // wakes one, written only while a thread sleeps and no wake-up is already under way.
+    // wakes one, written only when no input-output thread is awake and no wake-up is already under way.
     i32 m_wakeFd = -1;
-    std::atomic<i32> m_sleepers{0};
-    std::atomic<u32> m_wakePending{0};
     SFreeLock m_events;
     SSocket* m_slots = nullptr;
     SFreeLock m_free;
     u32 m_slotCount = 0;
     u32 m_maxPacket = 0;
-    std::atomic<u32> m_sendCalls{0};
-    std::atomic<u32> m_recvCalls{0};
-    std::atomic<u64> m_bytesSent{0};
-    std::atomic<u64> m_bytesRecv{0};
-    std::atomic<u32> m_hangups{0};
+    // Shared by the input-output threads, on a line of their own.
+    alignas(64) std::atomic<i32> m_awake{0};   // threads inside a pass and not blocked in epoll
+    std::atomic<u32> m_wakePending{0};
+    std::atomic<u64> m_spinner{0};             // token of the one thread that polls without blocking, or 0
+    std::atomic<u64> m_lastWorkNs{0};          // when a pass last found work (steady clock)
 };

@@ -30,8 +30,9 @@ public:
     virtual u16 GetLocalInfo(const char*& address, u16& port) = 0;
 };
 
-// The fixed handle of one server slot attachment. The server keeps a few handles per slot and hands out a
-// different one each time the slot is reused, so a pointer kept by an earlier owner stays stale.
+// The handle of one server slot attachment. The server hands out handles from a FIFO far larger than its
+// slot count, so a pointer kept by an earlier owner stays stale (refused by its generation) for thousands
+// of later connections, however often its slot is reused.
 class SAEIOCnn : public IConnection {
 public:
     SAEIOCnn() = default;

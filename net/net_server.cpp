@@ -13,8 +13,13 @@ namespace {
 
 constexpr u32 kMaxIoThreads = 100;
 constexpr u32 kMaxConnections = 100000;
-// Handles per slot, used in turn: a pointer kept past Shutdown is refused for the next reuses of its slot.
+// Handle objects: a few per slot, and never fewer than a floor. A handle goes to the back of a FIFO when its
+// slot is handed out again and comes back only after every other free handle has been, so a pointer an
+// owner kept past Shutdown stays refused (its generation is stale) for at least handles - slots later
+// connections, however often its own slot is reused.
 constexpr u32 kHandlesPerSlot = 4;
+constexpr u32 kMinFreeHandles = 4096;
+constexpr u32 kNoHandle = 0xFFFFFFFFu;
 // The acceptor's pause when the process or the kernel is out of descriptors or memory: the connection
 // stays pending, and retrying at once would only spin on it.
 constexpr u32 kAcceptBackoffMs = 5;
@@ -55,7 +60,16 @@ private:
     SRingBuffer m_newRing;
     u8* m_newMem = nullptr;
     u32 m_newMemSize = 0;
+    // Picks the handle for a new attachment of the slot: the slot's previous handle joins the back of the
+    // free FIFO and the one at its front is taken. Acceptor thread only.
+    u32 TakeHandle(i32 index);
+
     SAEIOCnn* m_handles = nullptr;
+    u32 m_handleCount = 0;
+    u32* m_freeHandles = nullptr;  // FIFO of free handle numbers, m_handleCount entries
+    u32 m_freeHead = 0;
+    u32 m_freeCount = 0;
+    u32* m_slotHandle = nullptr;   // by slot: the handle of its last attachment, or kNoHandle
     u32 m_connCount = 0;
     SAEIOModle m_engine;
 };
@@ -74,12 +88,23 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
         Close();
         return 0;
     }
-    m_handles = new (std::nothrow) SAEIOCnn[static_cast<u64>(maxConnections) * kHandlesPerSlot];
-    if (!m_handles) {
+    u32 handles = maxConnections * kHandlesPerSlot;
+    if (handles < maxConnections + kMinFreeHandles) handles = maxConnections + kMinFreeHandles;
+    m_handles = new (std::nothrow) SAEIOCnn[handles];
+    m_freeHandles = new (std::nothrow) u32[handles];
+    m_slotHandle = new (std::nothrow) u32[maxConnections];
+    if (!m_handles || !m_freeHandles || !m_slotHandle) {
         Close();
         return 0;
     }
-    for (u32 i = 0; i < maxConnections * kHandlesPerSlot; ++i) m_handles[i].Bind(&m_engine, -1, 0);
+    m_handleCount = handles;
+    for (u32 i = 0; i < handles; ++i) {
+        m_handles[i].Bind(&m_engine, -1, 0);
+        m_freeHandles[i] = i;
+    }
+    m_freeHead = 0;
+    m_freeCount = handles;
+    for (u32 i = 0; i < maxConnections; ++i) m_slotHandle[i] = kNoHandle;
 
     m_listen = SSockCreate(1);
     if (m_listen < 0 || !SSockNoDelay(m_listen) || !SSockNoBlocking(m_listen) || !SSockReuseAddr(m_listen) ||
@@ -125,6 +150,13 @@ void SServer::Close() {
     m_engine.Close();
     delete[] m_handles;
     m_handles = nullptr;
+    m_handleCount = 0;
+    delete[] m_freeHandles;
+    m_freeHandles = nullptr;
+    m_freeHead = 0;
+    m_freeCount = 0;
+    delete[] m_slotHandle;
+    m_slotHandle = nullptr;
     m_newRing.Clear();
     delete[] m_newMem;
     m_newMem = nullptr;
@@ -160,12 +192,27 @@ void SServer::Acceptor() {
             continue;
         }
         u32 gen = m_engine.Generation(index);
-        u32 handle = static_cast<u32>(index) * kHandlesPerSlot + gen % kHandlesPerSlot;
+        u32 handle = TakeHandle(index);
         SAEIOCnn& conn = m_handles[handle];
         conn = probe;
         conn.Bind(&m_engine, index, gen);
         if (!m_newRing.SendPak(reinterpret_cast<const u8*>(&handle), 4)) m_engine.Shutdown(index, gen);
     }
+}
+
+u32 SServer::TakeHandle(i32 index) {
+    // The slot was free, so its previous owner has shut it down: that handle is done with.
+    u32& last = m_slotHandle[index];
+    if (last != kNoHandle) {
+        m_freeHandles[(m_freeHead + m_freeCount) % m_handleCount] = last;
+        ++m_freeCount;
+    }
+    // At most one handle per slot is out of the FIFO, and there are more handles than slots.
+    u32 handle = m_freeHandles[m_freeHead];
+    m_freeHead = (m_freeHead + 1) % m_handleCount;
+    --m_freeCount;
+    last = handle;
+    return handle;
 }
 
 IConnection* SServer::GetNewConnection() {
@@ -174,7 +221,7 @@ IConnection* SServer::GetNewConnection() {
     if (!p || len != 4 || !m_handles) return nullptr;
     u32 handle;
     std::memcpy(&handle, p, 4);
-    if (handle >= m_connCount * kHandlesPerSlot) return nullptr;
+    if (handle >= m_handleCount) return nullptr;
     return &m_handles[handle];
 }
 

@@ -1,5 +1,8 @@
 // Echo throughput and round-trip latency of the TCP server (engine, input-output threads and an owner thread
-// echoing packets) against a bare epoll echo server, both driven by the same loopback load in the same run.
+// that loops like a core) against a bare epoll echo server, both driven by the same loopback load program.
+//
+// Each load runs in several rounds; within a round both servers run back to back, the order alternating
+// from round to round, so that both see the same background load. Medians are reported.
 #include "net/net_server.h"
 #include "tests/net/echo_owner.h"
 #include "tests/net/net_test_util.h"
@@ -7,15 +10,21 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/epoll.h>
+#include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
+// The ceiling: one thread, level-triggered epoll, bytes echoed as they come; writability is watched only
+// while the kernel holds back part of an echo.
 class BareEcho {
 public:
     BareEcho() : m_thread([this] { Run(); }) {}
@@ -23,42 +32,60 @@ public:
     u16 Port() const { return m_l.port; }
 
 private:
+    void Watch(int ep, int op, int fd, u32 events) {
+        epoll_event ev{events, {}};
+        ev.data.fd = fd;
+        epoll_ctl(ep, op, fd, &ev);
+    }
     void Run() {
+        pthread_setname_np(pthread_self(), "bare-echo");
         int ep = epoll_create1(0);
-        epoll_event ev{EPOLLIN, {}};
-        ev.data.fd = m_l.fd;
-        epoll_ctl(ep, EPOLL_CTL_ADD, m_l.fd, &ev);
-        std::map<int, std::string> backlog;  // bytes the kernel would not take yet
-        char buf[65536];
+        Watch(ep, EPOLL_CTL_ADD, m_l.fd, EPOLLIN);
+        std::vector<std::string> backlog(1024);  // by descriptor: bytes the kernel would not take yet
+        std::vector<char> open(1024);
+        static char buf[65536];
         epoll_event evs[256];
-        while (!m_stop.load()) {
+        while (!m_stop.load(std::memory_order_relaxed)) {
             int n = epoll_wait(ep, evs, 256, 1);
             for (int i = 0; i < n; ++i) {
                 int fd = evs[i].data.fd;
                 if (fd == m_l.fd) {
                     int c = accept4(m_l.fd, nullptr, nullptr, SOCK_NONBLOCK);
+                    if (c < 0) continue;
                     int one = 1;
                     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-                    epoll_event ce{EPOLLIN, {}};
-                    ce.data.fd = c;
-                    epoll_ctl(ep, EPOLL_CTL_ADD, c, &ce);
+                    if (static_cast<size_t>(c) >= backlog.size()) {
+                        backlog.resize(2 * static_cast<size_t>(c));
+                        open.resize(backlog.size());
+                    }
+                    open[static_cast<size_t>(c)] = 1;
+                    Watch(ep, EPOLL_CTL_ADD, c, EPOLLIN);
                     continue;
                 }
-                std::string& pend = backlog[fd];
-                ssize_t r = pend.empty() ? recv(fd, buf, sizeof(buf), 0) : 0;
-                if (pend.empty() && r <= 0) {
-                    if (r == 0 || errno != EAGAIN) { epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr); close(fd); backlog.erase(fd); }
-                    continue;
+                std::string& pend = backlog[static_cast<size_t>(fd)];
+                const char* out = pend.data();
+                ssize_t len = static_cast<ssize_t>(pend.size());
+                if (pend.empty()) {
+                    len = recv(fd, buf, sizeof(buf), 0);
+                    if (len == 0 || (len < 0 && errno != EAGAIN)) {
+                        epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+                        close(fd);
+                        open[static_cast<size_t>(fd)] = 0;
+                        continue;
+                    }
+                    if (len < 0) continue;
+                    out = buf;
                 }
-                pend.append(buf, static_cast<size_t>(r));
-                ssize_t w = send(fd, pend.data(), pend.size(), MSG_NOSIGNAL);
-                if (w > 0) pend.erase(0, static_cast<size_t>(w));
-                epoll_event me{static_cast<u32>(pend.empty() ? EPOLLIN : EPOLLOUT), {}};
-                me.data.fd = fd;
-                epoll_ctl(ep, EPOLL_CTL_MOD, fd, &me);
+                ssize_t w = send(fd, out, static_cast<size_t>(len), MSG_NOSIGNAL);
+                if (w < 0) w = 0;
+                bool wasPending = !pend.empty();
+                std::string rest(out + w, static_cast<size_t>(len - w));
+                pend.swap(rest);
+                if (wasPending != !pend.empty()) Watch(ep, EPOLL_CTL_MOD, fd, pend.empty() ? EPOLLIN : EPOLLOUT);
             }
         }
-        for (auto& kv : backlog) close(kv.first);
+        for (size_t fd = 0; fd < open.size(); ++fd)
+            if (open[fd]) close(static_cast<int>(fd));
         close(ep);
     }
     nettest::Listener m_l;
@@ -66,14 +93,15 @@ private:
     std::thread m_thread;
 };
 
-// Ours: the server with its input-output threads and an owner thread that echoes each packet.
+// Ours: the server with two input-output threads and an owner thread that loops like a core: each pass
+// polls every connection, echoes what arrived and yields once (SThreadYield).
 class OurEcho {
 public:
     explicit OurEcho(u32 conns) : m_server(SCreateServer()) {
         for (int i = 0; i < 20 && !m_server->Start(m_port = nettest::FreePort(), conns + 8, 65536, 65536, 8192, 2,
                                                    "127.0.0.1"); ++i) {
         }
-        m_owner = new SEchoOwner(m_server);
+        m_owner = new SEchoOwner(m_server, true);
     }
     ~OurEcho() {
         delete m_owner;
@@ -88,57 +116,110 @@ private:
     u16 m_port = 0;
 };
 
+struct Load {
+    u32 conns, window;
+};
+constexpr Load kLoads[] = {{1, 1}, {1, 32}, {100, 8}, {1000, 4}};
 constexpr u32 kSize = 64;
-constexpr int kRounds = 3;
-std::map<std::string, double> g_rate;  // packets per second by "ours/1", "bare/1", ...
+constexpr int kRounds = 9;
+constexpr u32 kWarmupMs = 100;
+constexpr u32 kDurationMs = 400;
 
-void Echo(benchmark::State& state, bool ours, u32 conns, u32 window, u32 durationMs) {
-    nettest::RaiseFileLimit(4 * conns + 100);
+// Packets per second and the server's processor use (cores busy on average), one entry per round, by
+// "ours/<conns>/<window>" and "bare/...".
+std::map<std::string, std::vector<double>> g_rates;
+std::map<std::string, std::vector<double>> g_cores;
+
+std::string Key(bool ours, const Load& l) {
+    return std::string(ours ? "ours/" : "bare/") + std::to_string(l.conns) + "/" + std::to_string(l.window);
+}
+
+double CpuSeconds(int who) {
+    rusage u;
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void Echo(benchmark::State& state, bool ours, Load l) {
+    nettest::RaiseFileLimit(4 * l.conns + 100);
     BareEcho* bare = ours ? nullptr : new BareEcho;
-    OurEcho* our = ours ? new OurEcho(conns) : nullptr;
+    OurEcho* our = ours ? new OurEcho(l.conns) : nullptr;
     u16 port = ours ? our->Port() : bare->Port();
     STestClient client;
-    if (client.Connect("127.0.0.1", port, conns, 10000) != conns) state.SkipWithError("connect failed");
+    if (client.Connect("127.0.0.1", port, l.conns, 10000) != l.conns) state.SkipWithError("connect failed");
     SEchoLoadSpec spec;
     spec.packetsPerConn = 0;
     spec.size = kSize;
-    spec.window = window;
-    spec.durationMs = durationMs;
-    spec.timeoutMs = durationMs + 1000;
+    spec.window = l.window;
+    spec.warmupMs = kWarmupMs;
+    spec.durationMs = kDurationMs;
+    spec.timeoutMs = kWarmupMs + kDurationMs + 1000;
     SEchoLoadResult r;
+    double cores = 0, loadCores = 0;
     for (auto _ : state) {
+        // Everything the process spends beside the load thread is the server's.
+        double all0 = CpuSeconds(RUSAGE_SELF), load0 = CpuSeconds(RUSAGE_THREAD);
+        auto t0 = std::chrono::steady_clock::now();
         r = SRunEchoLoad(client, spec);
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        loadCores = (CpuSeconds(RUSAGE_THREAD) - load0) / wall;
+        cores = (CpuSeconds(RUSAGE_SELF) - all0) / wall - loadCores;
         state.SetIterationTime(r.seconds);
     }
     if (r.mismatches || r.lostConns) state.SkipWithError(r.Describe().c_str());
     double pps = r.packets / r.seconds;
     state.counters["pps"] = pps;
     state.counters["Bps"] = r.bytes / r.seconds;
-    state.counters["rtt_us"] = window == 1 && conns == 1 ? 1e6 / pps : 0;
-    // Best of the rounds: on a shared machine interference only ever slows a run down.
-    double& best = g_rate[std::string(ours ? "ours/" : "bare/") + std::to_string(conns) + "/" + std::to_string(window)];
-    if (pps > best) best = pps;
+    state.counters["cores"] = cores;
+    state.counters["load_cores"] = loadCores;
+    g_rates[Key(ours, l)].push_back(pps);
+    g_cores[Key(ours, l)].push_back(cores);
     client.CloseAll();
     delete our;
     delete bare;
 }
 
 void Register() {
-    struct Load {
-        u32 conns, window;
-    } loads[] = {{1, 1}, {1, 32}, {100, 8}, {1000, 4}};
-    // Rounds interleave the two servers so that both see the same background load.
-    for (int round = 0; round < kRounds; ++round)
-    for (const Load& l : loads) {
-        for (bool ours : {false, true}) {
-            std::string name = std::string("Echo/") + (ours ? "ours" : "bare") + "/conns:" + std::to_string(l.conns) +
-                               "/window:" + std::to_string(l.window) + "/round:" + std::to_string(round);
-            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { Echo(s, ours, l.conns, l.window, 1000); })
-                ->Iterations(1)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+    for (int round = 0; round < kRounds; ++round) {
+        for (const Load& l : kLoads) {
+            for (int k = 0; k < 2; ++k) {
+                bool ours = (k == 0) == (round % 2 == 1);
+                std::string name = std::string("Echo/") + (ours ? "ours" : "bare") + "/conns:" +
+                                   std::to_string(l.conns) + "/window:" + std::to_string(l.window) +
+                                   "/round:" + std::to_string(round);
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { Echo(s, ours, l); })
+                    ->Iterations(1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One line per load: medians of ours against the bare echo's.
+void Report(const Load& l) {
+    const std::vector<double>& o = g_rates[Key(true, l)];
+    const std::vector<double>& b = g_rates[Key(false, l)];
+    double ours = Median(o), ceiling = Median(b);
+    if (ours <= 0 || ceiling <= 0) return;
+    // The spread of the paired ratios shows how steady the machine was.
+    std::vector<double> pair;
+    for (size_t i = 0; i < o.size() && i < b.size(); ++i) pair.push_back(b[i] > 0 ? o[i] / b[i] : 0);
+    std::sort(pair.begin(), pair.end());
+    std::printf("  conns %-5u window %-3u ours %9.0f pkt/s %11.0f B/s %.2f cores | bare %9.0f pkt/s %11.0f B/s "
+                "%.2f cores | ratio %.2f (rounds %.2f..%.2f)", l.conns, l.window, ours, ours * kSize,
+                Median(g_cores[Key(true, l)]), ceiling, ceiling * kSize, Median(g_cores[Key(false, l)]),
+                ours / ceiling, pair.front(), pair.back());
+    if (l.conns == 1 && l.window == 1)
+        std::printf(" | round trip ours %.1f us, bare %.1f us", 1e6 / ours, 1e6 / ceiling);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -148,20 +229,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nEcho of %u-byte packets, best of %d rounds, ours (server, engine, 2 input-output threads, owner "
-                "thread) vs a bare one-thread epoll echo:\n", kSize, kRounds);
-    for (auto& kv : g_rate) {
-        if (kv.first.rfind("ours/", 0) != 0) continue;
-        std::string rest = kv.first.substr(5);
-        auto bare = g_rate.find("bare/" + rest);
-        if (bare == g_rate.end() || bare->second <= 0) continue;
-        size_t slash = rest.find('/');
-        std::string conns = rest.substr(0, slash), window = rest.substr(slash + 1);
-        double ours = kv.second, ceiling = bare->second;
-        std::printf("  conns %-5s window %-3s ours %10.0f pkt/s %12.0f B/s | bare %10.0f pkt/s %12.0f B/s | ratio %.2f",
-                    conns.c_str(), window.c_str(), ours, ours * kSize, ceiling, ceiling * kSize, ours / ceiling);
-        if (conns == "1" && window == "1") std::printf(" | round trip ours %.1f us, bare %.1f us", 1e6 / ours, 1e6 / ceiling);
-        std::printf("\n");
-    }
+    std::printf("\nEcho of %u-byte packets, medians of %d interleaved rounds (%u ms each after %u ms warm-up). Ours: "
+                "server, engine, 2 input-output threads and an owner thread looping like a core; bare: one-thread "
+                "epoll echo. Cores: the server's processor time over the run's wall time.\n", kSize, kRounds,
+                kDurationMs, kWarmupMs);
+    for (const Load& l : kLoads) Report(l);
     return 0;
 }

@@ -1,7 +1,14 @@
 // The owner side of an echo service over an IServer: a thread that takes every new connection and sends
 // each received packet straight back, in order. Shared by the network tests and benchmarks.
+//
+// In core mode it loops the way a core does: each pass takes at most one new connection, polls every
+// connection it holds, echoes what arrived, and then yields once (SThreadYield). Otherwise it takes every
+// waiting connection and yields only after a pass without work, which keeps tests quick.
 #pragma once
 #include "net/net_server.h"
+#include "platform/thread.h"
+
+#include <pthread.h>
 
 #include <atomic>
 #include <thread>
@@ -9,7 +16,8 @@
 
 class SEchoOwner {
 public:
-    explicit SEchoOwner(IServer* server) : m_server(server), m_thread([this] { Run(); }) {}
+    explicit SEchoOwner(IServer* server, bool coreMode = false)
+        : m_server(server), m_coreMode(coreMode), m_thread([this] { Run(); }) {}
     ~SEchoOwner() { Stop(); }
     void Stop() {
         m_stop.store(1);
@@ -26,6 +34,7 @@ private:
         u32 heldLen;
     };
     void Run() {
+        pthread_setname_np(pthread_self(), "echo-owner");
         std::vector<Conn> conns;
         while (!m_stop.load()) {
             bool busy = false;
@@ -33,6 +42,7 @@ private:
                 conns.push_back({c, nullptr, 0});
                 m_accepted.fetch_add(1);
                 busy = true;
+                if (m_coreMode) break;
             }
             for (size_t i = 0; i < conns.size();) {
                 Conn& k = conns[i];
@@ -56,12 +66,14 @@ private:
                 }
                 ++i;
             }
-            if (!busy) std::this_thread::yield();
+            if (m_coreMode) SThreadYield();
+            else if (!busy) std::this_thread::yield();
         }
         for (Conn& k : conns) k.c->Shutdown();
     }
 
     IServer* m_server;
+    bool m_coreMode;
     std::atomic<u32> m_stop{0};
     std::atomic<u32> m_closed{0};
     std::atomic<u32> m_accepted{0};

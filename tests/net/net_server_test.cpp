@@ -8,8 +8,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace nettest;
 
@@ -224,6 +226,37 @@ TEST(Server, StaleHandleNeverReachesTheNextClient) {
     ASSERT_TRUE(ReadExact(fb, buf, 8));
     EXPECT_EQ(std::string(buf + 4, 4), "mine");
     close(fb);
+}
+
+// A handle kept past Shutdown stays refused however often its slot is handed out again: handles come from a
+// FIFO far larger than the slot count, and each new connection gets a handle no earlier one had.
+TEST(Server, StaleHandleStaysRefusedAcrossManyReuses) {
+    u16 port;
+    ServerPtr s = StartServer(port, 2, 1);
+    int fa = Dial(port);
+    IConnection* stale = WaitConnection(s.get());
+    ASSERT_NE(stale, nullptr);
+    stale->Shutdown();
+    ASSERT_TRUE(SeesClose(fa));
+    close(fa);
+    std::vector<IConnection*> seen{stale};
+    for (int i = 0; i < 40; ++i) {
+        int fd = Dial(port);
+        IConnection* c = WaitConnection(s.get());
+        ASSERT_NE(c, nullptr) << "connection " << i;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), c), seen.end()) << "handle handed out twice, connection " << i;
+        seen.push_back(c);
+        EXPECT_EQ(stale->SendPak(B("late"), 4), 0) << "connection " << i;
+        EXPECT_EQ(stale->IsConnected(), 0);
+        EXPECT_EQ(stale->Shutdown(), 1);
+        ASSERT_EQ(c->SendPak(B("mine"), 4), 1);
+        char buf[8];
+        ASSERT_TRUE(ReadExact(fd, buf, 8));
+        EXPECT_EQ(std::string(buf + 4, 4), "mine") << "connection " << i;
+        c->Shutdown();
+        ASSERT_TRUE(SeesClose(fd));
+        close(fd);
+    }
 }
 
 TEST(Server, NoIoThreadsMeansNoTraffic) {

@@ -95,10 +95,19 @@ SEchoLoadResult SRunEchoLoad(STestClient& client, const SEchoLoadSpec& spec) {
     };
 
     u64 limit = spec.timeoutMs;
-    if (spec.durationMs && spec.durationMs < limit) limit = spec.durationMs;
+    const u64 warmup = spec.durationMs ? spec.warmupMs : 0;
+    if (spec.durationMs && warmup + spec.durationMs < limit) limit = warmup + spec.durationMs;
+    auto measureFrom = t0;
+    bool warming = warmup > 0;
     while (unfinished > 0) {
         u64 now = elapsedMs();
         if (now >= limit) break;
+        if (warming && now >= warmup) {
+            warming = false;
+            res.packets = 0;
+            res.bytes = 0;
+            measureFrom = std::chrono::steady_clock::now();
+        }
         client.Poll(1, onPacket);
         // A connection the server closed will never finish.
         for (u32 c = 0; c < count; ++c) {
@@ -110,7 +119,7 @@ SEchoLoadResult SRunEchoLoad(STestClient& client, const SEchoLoadSpec& spec) {
         }
     }
     sending = false;
-    res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - measureFrom).count();
     res.complete = spec.packetsPerConn != 0 && unfinished == 0 && res.lostConns == 0 && res.mismatches == 0 &&
                    res.packets == static_cast<u64>(spec.packetsPerConn) * count;
     return res;

@@ -10,7 +10,7 @@ namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: orv_testclient --port N [--host 127.0.0.1] [--conns 1] [--packets 100] [--size 64]\n"
-                 "                      [--window 4] [--duration ms] [--timeout ms]\n"
+                 "                      [--window 4] [--duration ms] [--warmup ms] [--timeout ms]\n"
                  "Runs an echo load (u32 little-endian length, then the body) and checks every echo.\n"
                  "Exit status 0 when every packet came back intact and in order.\n");
 }
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
         else if (ok && !std::strcmp(a, "--size")) ok = ParseU32(v, spec.size);
         else if (ok && !std::strcmp(a, "--window")) ok = ParseU32(v, spec.window);
         else if (ok && !std::strcmp(a, "--duration")) ok = ParseU32(v, spec.durationMs);
+        else if (ok && !std::strcmp(a, "--warmup")) ok = ParseU32(v, spec.warmupMs);
         else if (ok && !std::strcmp(a, "--timeout")) ok = ParseU32(v, spec.timeoutMs);
         else ok = false;
         if (!ok) {

@@ -75,6 +75,7 @@ struct SEchoLoadSpec {
     u32 size = 64;             // body bytes, at least 8 (a sequence number and the connection number)
     u32 window = 4;
     u32 durationMs = 0;        // 0: no time limit other than timeoutMs
+    u32 warmupMs = 0;          // with durationMs: echoes of this first stretch are checked but not counted
     u32 timeoutMs = 10000;     // hard limit of the whole run
 };
 
