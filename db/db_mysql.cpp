@@ -95,8 +95,8 @@ u32 SMySQLConnection::Escape(char* to, const char* from, u32 length) const {
     return static_cast<u32>(mysql_real_escape_string(m_escape, to, from, length));
 }
 
-u32 SMySQLConnection::HexString(char* to, const char* from, u32 length) const {
-    if (!to) return 0;
+u32 SMySQLConnection::HexString(const char* from, char* to, u32 length) const {
+    if (!to || !from) return 0;
     return static_cast<u32>(mysql_hex_string(to, from, length));
 }
 

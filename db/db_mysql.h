@@ -39,8 +39,9 @@ public:
     // this connection; → the length written, without the terminating zero. Owning core's thread; 0 before
     // Connect.
     u32 Escape(char* to, const char* from, u32 length) const;
-    // The client library's mysql_hex_string: 2 * length hex digits and a zero into `to`; → their count.
-    u32 HexString(char* to, const char* from, u32 length) const;
+    // The client library's mysql_hex_string of `length` bytes at `from`: 2 * length hex digits and a zero into
+    // `to`; → their count (0 for a null `to` or `from`). Any thread; needs no connection.
+    u32 HexString(const char* from, char* to, u32 length) const;
     // Closes the client handle.
     void Close();
 

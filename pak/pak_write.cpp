@@ -80,8 +80,8 @@ u64 NextDataPosition(const SPAKArchive* ar) {
 }
 
 // Adds one file from a source; on failure every table entry it touched is put back as it was.
-u32 AddFileToArchive(SPAKArchive* ar, Source& src, const char* name, const SPAK_FILE_HASH_CODES* byCodes, u32 flags,
-                     u32 quality, AddResult* result) {
+u32 SPakInnerAddFileToArchive(SPAKArchive* ar, Source& src, const char* name, const SPAK_FILE_HASH_CODES* byCodes,
+                               u32 flags, u32 quality, AddResult* result) {
     if (flags & ~SPAK_FILE_VALID_FLAGS) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
     u64 size64;
     u64 mtime = 0;
@@ -269,7 +269,7 @@ u32 AddFileToArchive(SPAKArchive* ar, Source& src, const char* name, const SPAK_
     return 1;
 }
 
-u32 AddInternalFile(SPAKArchive* ar, const char* name) {
+u32 SPakInnerAddInternalFile(SPAKArchive* ar, const char* name) {
     if (SPakInnerGetHashEntry(ar, name)) return 1;
     SPAK_FILE_HASH_CODES codes;
     SPakComputeHashIdentifyCodes(name, &codes);
@@ -305,7 +305,7 @@ u32 AddTempFile(SPAKArchive* ar, int fd, const char* tmpPath, const char* name, 
     u32 ok = 0;
     if (::lseek(fd, 0, SEEK_SET) == 0) {
         Source src{SPAK_SOURCE_FILE, fd, nullptr};
-        ok = AddFileToArchive(ar, src, name, nullptr, flags, 0, nullptr);
+        ok = SPakInnerAddFileToArchive(ar, src, name, nullptr, flags, 0, nullptr);
     } else {
         PakFail(SPAK_ERROR_DISK_FULL);
     }
@@ -331,7 +331,7 @@ struct TempWriter {
     }
 };
 
-u32 SaveListFile(SPAKArchive* ar) {
+u32 SPakInnerSListFileSaveToPAK(SPAKArchive* ar) {
     if (!ar->names) return 1;
     char tmpPath[ORV_MAX_PATH];
     int fd = SFileCreateTemp(SPAK_LISTFILE_NAME, tmpPath);
@@ -367,7 +367,7 @@ u32 SaveListFile(SPAKArchive* ar) {
     return AddTempFile(ar, fd, tmpPath, SPAK_LISTFILE_NAME, SPAK_FILE_EXISTS | SPAK_FILE_ENCRYPTED | SPAK_FILE_COMPRESS);
 }
 
-u32 SaveAttributes(SPAKArchive* ar) {
+u32 SPakInnerSAttrFileSaveToPAK(SPAKArchive* ar) {
     SPAKAttr* a = ar->attr;
     if (!a) return 1;
     char tmpPath[ORV_MAX_PATH];
@@ -391,7 +391,7 @@ u32 SaveAttributes(SPAKArchive* ar) {
 }
 
 // The tables go first and reach the disk before the header that points at them.
-u32 SaveTables(SPAKArchive* ar) {
+u32 SPakInnerSavePAKTables(SPAKArchive* ar) {
     const u32 n = ar->HashSize();
     const u32 count = ar->BlockCount();
     u8* buf = static_cast<u8*>(std::malloc(16 * static_cast<size_t>(n)));
@@ -497,13 +497,14 @@ u32 SPakCreateArchiveEx(const char* path, u32 creation, u32 hashSize, SPAKArchiv
         PakFreeArchive(ar);
         return PakFail(SPAK_ERROR_NOT_ENOUGH_MEMORY);
     }
-    if (!AddInternalFile(ar, SPAK_LISTFILE_NAME)) {
+    if (!SPakInnerAddInternalFile(ar, SPAK_LISTFILE_NAME)) {
         int e = errno;
         PakFreeArchive(ar);
         errno = e;
         return 0;
     }
-    if ((creation & SPAK_CREATE_ATTRIBUTES) && PakCreateAttributes(ar) && !AddInternalFile(ar, SPAK_ATTRIBUTES_NAME)) {
+    if ((creation & SPAK_CREATE_ATTRIBUTES) && PakCreateAttributes(ar) &&
+        !SPakInnerAddInternalFile(ar, SPAK_ATTRIBUTES_NAME)) {
         int e = errno;
         PakFreeArchive(ar);
         errno = e;
@@ -521,7 +522,7 @@ u32 SFileAddFileEx(SPAKArchive* ar, const char* diskPath, const char* name, u32 
     int fd = ::open(diskPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     Source src{sourceKind, fd, nullptr};
-    u32 ok = AddFileToArchive(ar, src, name, nullptr, flags, quality, nullptr);
+    u32 ok = SPakInnerAddFileToArchive(ar, src, name, nullptr, flags, quality, nullptr);
     int e = errno;
     ::close(fd);
     errno = e;
@@ -559,9 +560,9 @@ u32 SPakFlushArchive(SPAKArchive* ar) {
     if (!(ar->flags & SPAK_ARCHIVE_CHANGED)) return 1;
     if (!ar->writable) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
     u32 firstErr = 0;
-    if (!SaveListFile(ar)) firstErr = PakLastError();
-    if (!SaveAttributes(ar) && !firstErr) firstErr = PakLastError();
-    if (!SaveTables(ar) && !firstErr) firstErr = PakLastError();
+    if (!SPakInnerSListFileSaveToPAK(ar)) firstErr = PakLastError();
+    if (!SPakInnerSAttrFileSaveToPAK(ar) && !firstErr) firstErr = PakLastError();
+    if (!SPakInnerSavePAKTables(ar) && !firstErr) firstErr = PakLastError();
     if (firstErr) return PakFail(firstErr);
     ar->flags &= ~SPAK_ARCHIVE_CHANGED;
     return 1;
@@ -626,7 +627,7 @@ u32 SPakCombineArchive(SPAKArchive* target, SPAKArchive* source) {
         SPAK_FILE_HASH_CODES codes{e.hashBase, e.name1, e.name2};
         Source src{SPAK_SOURCE_ARCHIVE, -1, f};
         AddResult res;
-        u32 ok = AddFileToArchive(target, src, nullptr, &codes, flags, 0, &res);
+        u32 ok = SPakInnerAddFileToArchive(target, src, nullptr, &codes, flags, 0, &res);
         if (ok && !res.replaced && source->names && target->names) {
             const SPAKNameRec* r = source->names[i];
             if (r && r != SPAK_NAME_DELETED && !SPakInnerSListFileCreateNode(target, res.entry, r->name)) {
