@@ -328,6 +328,34 @@ TEST(PakArchive, LostKeyIsFoundFromTheSectorTable) {
     SPakCloseArchive(ar);
 }
 
+// Another writer may store the block table plain: no valid flag lives in the lowest byte, so a table whose
+// entries all have it zero must be taken as stored, not descrambled into garbage.
+TEST(PakArchive, PlainBlockTableIsReadAsStored) {
+    orvtest::TempDir dir;
+    std::string path = dir.file("plain.pak");
+    const std::vector<FileSpec> files = {{"a.txt", Pattern(5000, 1), SPAK_FILE_COMPRESS | SPAK_FILE_ENCRYPTED},
+                                         {"b.bin", Pattern(200000, 2), 0},
+                                         {"c.lua", Pattern(40, 3), SPAK_FILE_ENCRYPTED}};
+    ASSERT_TRUE(BuildArchive(dir, path, files));
+    std::string bytes = orvtest::ReadFile(path);
+    SPAKHeader h;
+    std::memcpy(&h, bytes.data(), sizeof(h));
+    std::vector<SPAKBlockEntry> blocks(h.blockTableSize);
+    std::memcpy(blocks.data(), bytes.data() + h.blockTablePos, 16 * blocks.size());
+    SPakInnerDecryptBlockTable(blocks.data(), h.blockTableSize);
+    for (const SPAKBlockEntry& b : blocks) ASSERT_EQ(0u, b.flags & 0xFF);
+    std::memcpy(&bytes[h.blockTablePos], blocks.data(), 16 * blocks.size());
+    orvtest::WriteFile(path, bytes);
+
+    SPAKArchive* ar = nullptr;
+    ASSERT_EQ(1u, SPakOpenArchive(path.c_str(), 0, 0, &ar));
+    for (const FileSpec& f : files) {
+        EXPECT_EQ(f.content, ReadAll(ar, f.name.c_str())) << f.name;
+        EXPECT_EQ(1u, SPakVerifyFile(ar, f.name.c_str(), SPAK_VERIFY_CRC32 | SPAK_VERIFY_MD5)) << f.name;
+    }
+    SPakCloseArchive(ar);
+}
+
 TEST(PakArchive, SearchesAndNames) {
     orvtest::TempDir dir;
     std::string path = dir.file("n.pak");
