@@ -84,3 +84,9 @@ private:
 // null otherwise. Its module manager, reached the same way. Center runner.
 SCenterCore* SGetCenterCoreOfCall();
 SCenterModuleMgr* SGetCenterModuleMgr();
+// The center's module in a slot as its own type; null off the center runner, for an empty slot or another type.
+template <class T>
+T* SGetCenterModuleAs(u32 slot) {
+    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}

@@ -68,3 +68,10 @@ u32 IsWorldShutdownPreparing();
 // Sets the calling world's preparing flag; the center calls it by name as a script function.
 void SWorldPrepareShutdown();
 SWorldModuleMgr* SGetWorldModuleMgr();
+// The calling world's module in a slot as its own type; null off a world runner, for an empty slot or
+// another type. Subsystems build their SGet... accessors on it.
+template <class T>
+T* SGetWorldModuleAs(u32 slot) {
+    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
+    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
+}

@@ -4,18 +4,8 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* CenterModule(u32 slot) {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SCenterPlayerMgr* SGetCenterPlayerMgr() { return CenterModule<SCenterPlayerMgr>(SCM_PLAYER); }
-SCenterPlayerTransport* SGetCenterPlayerTransport() { return CenterModule<SCenterPlayerTransport>(SCM_PLAYERTRANSPORT); }
+SCenterPlayerMgr* SGetCenterPlayerMgr() { return SGetCenterModuleAs<SCenterPlayerMgr>(SCM_PLAYER); }
+SCenterPlayerTransport* SGetCenterPlayerTransport() { return SGetCenterModuleAs<SCenterPlayerTransport>(SCM_PLAYERTRANSPORT); }
 
 ICenterLogicModule* SMakeCenterLoginCenterModule(u32 slot) {
     switch (slot) {

@@ -4,29 +4,19 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* CenterModule(u32 slot) {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr() { return CenterModule<SRemoteCenterSignupMgr>(SCM_REMOTESIGNUP); }
-SCenterSignupMgr* SGetCenterSignupMgr() { return CenterModule<SCenterSignupMgr>(SCM_SIGNUP); }
-SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr() { return CenterModule<SCenterGlobalTaskMgr>(SCM_GLOBALTASK); }
-SCenterChatMgr* SGetCenterChatMgr() { return CenterModule<SCenterChatMgr>(SCM_CHAT); }
-SCenterTeamMgr* SGetCenterTeamMgr() { return CenterModule<SCenterTeamMgr>(SCM_TEAM); }
-SCenterFriendMgr* SGetCenterFriendMgr() { return CenterModule<SCenterFriendMgr>(SCM_FRIEND); }
-SCenterMailMgr* SGetCenterMailMgr() { return CenterModule<SCenterMailMgr>(SCM_MAIL); }
-SCenterAucMgr* SGetCenterAucMgr() { return CenterModule<SCenterAucMgr>(SCM_AUC); }
-SCenterRankingMgr* SGetCenterRankingMgr() { return CenterModule<SCenterRankingMgr>(SCM_RANKING); }
-SCLeagueMgr* SGetCenterLeagueMgr() { return CenterModule<SCLeagueMgr>(SCM_LEAGUE); }
-SCenterGMCmd* SGetCenterGMCmd() { return CenterModule<SCenterGMCmd>(SCM_GMCMD); }
-SInstanceRanking* SGetInstanceRanking() { return CenterModule<SInstanceRanking>(SCM_INSTRANKING); }
-SCenterConstellMgr* SGetCenterConstellMgr() { return CenterModule<SCenterConstellMgr>(SCM_CONSTELL); }
+SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr() { return SGetCenterModuleAs<SRemoteCenterSignupMgr>(SCM_REMOTESIGNUP); }
+SCenterSignupMgr* SGetCenterSignupMgr() { return SGetCenterModuleAs<SCenterSignupMgr>(SCM_SIGNUP); }
+SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr() { return SGetCenterModuleAs<SCenterGlobalTaskMgr>(SCM_GLOBALTASK); }
+SCenterChatMgr* SGetCenterChatMgr() { return SGetCenterModuleAs<SCenterChatMgr>(SCM_CHAT); }
+SCenterTeamMgr* SGetCenterTeamMgr() { return SGetCenterModuleAs<SCenterTeamMgr>(SCM_TEAM); }
+SCenterFriendMgr* SGetCenterFriendMgr() { return SGetCenterModuleAs<SCenterFriendMgr>(SCM_FRIEND); }
+SCenterMailMgr* SGetCenterMailMgr() { return SGetCenterModuleAs<SCenterMailMgr>(SCM_MAIL); }
+SCenterAucMgr* SGetCenterAucMgr() { return SGetCenterModuleAs<SCenterAucMgr>(SCM_AUC); }
+SCenterRankingMgr* SGetCenterRankingMgr() { return SGetCenterModuleAs<SCenterRankingMgr>(SCM_RANKING); }
+SCLeagueMgr* SGetCenterLeagueMgr() { return SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE); }
+SCenterGMCmd* SGetCenterGMCmd() { return SGetCenterModuleAs<SCenterGMCmd>(SCM_GMCMD); }
+SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
+SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 
 ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot) {
     switch (slot) {

@@ -4,19 +4,9 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SSkillMgr* SGetSkillMgr() { return WorldModule<SSkillMgr>(SWM_SKILL); }
-SStatusMgr* SGetStatusMgr() { return WorldModule<SStatusMgr>(SWM_STATUS); }
-SMissleSet* SGetMissleSet() { return WorldModule<SMissleSet>(SWM_MISSLESET); }
+SSkillMgr* SGetSkillMgr() { return SGetWorldModuleAs<SSkillMgr>(SWM_SKILL); }
+SStatusMgr* SGetStatusMgr() { return SGetWorldModuleAs<SStatusMgr>(SWM_STATUS); }
+SMissleSet* SGetMissleSet() { return SGetWorldModuleAs<SMissleSet>(SWM_MISSLESET); }
 
 IWorldLogicModule* SMakeWorldCombatWorldModule(u32 slot) {
     switch (slot) {

@@ -5,25 +5,9 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-template <class T>
-T* CenterModule(u32 slot) {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SItemMgr* SGetItemMgr() { return WorldModule<SItemMgr>(SWM_ITEM); }
-SObjSet* SGetObjSet() { return WorldModule<SObjSet>(SWM_OBJSET); }
-SCenterItemMgr* SGetCenterItemMgr() { return CenterModule<SCenterItemMgr>(SCM_ITEM); }
+SItemMgr* SGetItemMgr() { return SGetWorldModuleAs<SItemMgr>(SWM_ITEM); }
+SObjSet* SGetObjSet() { return SGetWorldModuleAs<SObjSet>(SWM_OBJSET); }
+SCenterItemMgr* SGetCenterItemMgr() { return SGetCenterModuleAs<SCenterItemMgr>(SCM_ITEM); }
 
 IWorldLogicModule* SMakeWorldItemWorldModule(u32 slot) {
     switch (slot) {

@@ -5,24 +5,8 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-template <class T>
-T* CenterModule(u32 slot) {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SMapSet* SGetMapSet() { return WorldModule<SMapSet>(SWM_MAPSET); }
-SCenterMapMgr* SGetCenterMapMgr() { return CenterModule<SCenterMapMgr>(SCM_MAP); }
+SMapSet* SGetMapSet() { return SGetWorldModuleAs<SMapSet>(SWM_MAPSET); }
+SCenterMapMgr* SGetCenterMapMgr() { return SGetCenterModuleAs<SCenterMapMgr>(SCM_MAP); }
 
 IWorldLogicModule* SMakeWorldMapWorldModule(u32 slot) {
     switch (slot) {

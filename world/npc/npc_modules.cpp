@@ -4,17 +4,7 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SNpcSet* SGetNpcSet() { return WorldModule<SNpcSet>(SWM_NPCSET); }
+SNpcSet* SGetNpcSet() { return SGetWorldModuleAs<SNpcSet>(SWM_NPCSET); }
 
 IWorldLogicModule* SMakeWorldNpcWorldModule(u32 slot) {
     switch (slot) {

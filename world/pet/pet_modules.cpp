@@ -4,17 +4,7 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SCreatureMgr* SGetCreatureMgr() { return WorldModule<SCreatureMgr>(SWM_CREATURE); }
+SCreatureMgr* SGetCreatureMgr() { return SGetWorldModuleAs<SCreatureMgr>(SWM_CREATURE); }
 
 IWorldLogicModule* SMakeWorldPetWorldModule(u32 slot) {
     switch (slot) {

@@ -4,18 +4,8 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SWorldPlayerTransport* SGetWorldPlayerTransport() { return WorldModule<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }
-SWorldVerifyMgr* SGetWorldVerifyMgr() { return WorldModule<SWorldVerifyMgr>(SWM_VERIFY); }
+SWorldPlayerTransport* SGetWorldPlayerTransport() { return SGetWorldModuleAs<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }
+SWorldVerifyMgr* SGetWorldVerifyMgr() { return SGetWorldModuleAs<SWorldVerifyMgr>(SWM_VERIFY); }
 
 IWorldLogicModule* SMakeWorldPlayerWorldModule(u32 slot) {
     switch (slot) {

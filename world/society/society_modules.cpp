@@ -4,26 +4,16 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SWorldChatMgr* SGetWorldChatMgr() { return WorldModule<SWorldChatMgr>(SWM_CHAT); }
-SWorldGMCmd* SGetWorldGMCmd() { return WorldModule<SWorldGMCmd>(SWM_GMCMD); }
-SWorldTeamAgentMgr* SGetWorldTeamAgentMgr() { return WorldModule<SWorldTeamAgentMgr>(SWM_TEAMAGENT); }
-SWorldFriendAgentMgr* SGetWorldFriendAgentMgr() { return WorldModule<SWorldFriendAgentMgr>(SWM_FRIENDAGENT); }
-SWorldMailAgentMgr* SGetWorldMailAgentMgr() { return WorldModule<SWorldMailAgentMgr>(SWM_MAILAGENT); }
-SWorldAucAgentMgr* SGetWorldAucAgentMgr() { return WorldModule<SWorldAucAgentMgr>(SWM_AUCAGENT); }
-SWorldRankingMgr* SGetWorldRankingMgr() { return WorldModule<SWorldRankingMgr>(SWM_RANKING); }
-SLeagueMgr* SGetLeagueMgr() { return WorldModule<SLeagueMgr>(SWM_LEAGUE); }
-SWorldGameMasterMgr* SGetGameMasterMgr() { return WorldModule<SWorldGameMasterMgr>(SWM_GAMEMASTER); }
-SConstellationMgr* SGetConstellationMgr() { return WorldModule<SConstellationMgr>(SWM_CONSTELLATION); }
+SWorldChatMgr* SGetWorldChatMgr() { return SGetWorldModuleAs<SWorldChatMgr>(SWM_CHAT); }
+SWorldGMCmd* SGetWorldGMCmd() { return SGetWorldModuleAs<SWorldGMCmd>(SWM_GMCMD); }
+SWorldTeamAgentMgr* SGetWorldTeamAgentMgr() { return SGetWorldModuleAs<SWorldTeamAgentMgr>(SWM_TEAMAGENT); }
+SWorldFriendAgentMgr* SGetWorldFriendAgentMgr() { return SGetWorldModuleAs<SWorldFriendAgentMgr>(SWM_FRIENDAGENT); }
+SWorldMailAgentMgr* SGetWorldMailAgentMgr() { return SGetWorldModuleAs<SWorldMailAgentMgr>(SWM_MAILAGENT); }
+SWorldAucAgentMgr* SGetWorldAucAgentMgr() { return SGetWorldModuleAs<SWorldAucAgentMgr>(SWM_AUCAGENT); }
+SWorldRankingMgr* SGetWorldRankingMgr() { return SGetWorldModuleAs<SWorldRankingMgr>(SWM_RANKING); }
+SLeagueMgr* SGetLeagueMgr() { return SGetWorldModuleAs<SLeagueMgr>(SWM_LEAGUE); }
+SWorldGameMasterMgr* SGetGameMasterMgr() { return SGetWorldModuleAs<SWorldGameMasterMgr>(SWM_GAMEMASTER); }
+SConstellationMgr* SGetConstellationMgr() { return SGetWorldModuleAs<SConstellationMgr>(SWM_CONSTELLATION); }
 
 IWorldLogicModule* SMakeWorldSocietyWorldModule(u32 slot) {
     switch (slot) {

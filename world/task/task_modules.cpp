@@ -5,34 +5,18 @@
 
 #include <new>
 
-namespace {
-
-template <class T>
-T* WorldModule(u32 slot) {
-    SWorldModuleMgr* mgr = SGetWorldModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-template <class T>
-T* CenterModule(u32 slot) {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<T*>(mgr->GetModule(slot)) : nullptr;
-}
-
-}  // namespace
-
-SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr() { return WorldModule<SWorldGlobalTaskAgentMgr>(SWM_GLOBALTASKAGENT); }
-STaskMgr* SGetTaskMgr() { return WorldModule<STaskMgr>(SWM_TASK); }
-SWorldSignupMgr* SGetWorldSignupMgr() { return WorldModule<SWorldSignupMgr>(SWM_SIGNUP); }
-SSignupMgr* SGetSignupMgr() { return WorldModule<SSignupMgr>(SWM_SIGNUPMGR); }
-SAnswerMgr* SGetAnswerMgr() { return WorldModule<SAnswerMgr>(SWM_ANSWER); }
-SFightMgr* SGetFightMgr() { return WorldModule<SFightMgr>(SWM_FIGHT); }
-SFirstGiftMgr* SGetFirstGiftMgr() { return WorldModule<SFirstGiftMgr>(SWM_FIRSTGIFT); }
-SCenterAnswerMgr* SGetCenterAnswerMgr() { return CenterModule<SCenterAnswerMgr>(SCM_ANSWER); }
-SCenterFightMgr* SGetCenterFightMgr() { return CenterModule<SCenterFightMgr>(SCM_FIGHT); }
-SCenterFirstGiftMGr* SGetCFirstGiftMgr() { return CenterModule<SCenterFirstGiftMGr>(SCM_FIRSTGIFT); }
-SCenterVerifyMgr* SGetCenterVerifyMgr() { return CenterModule<SCenterVerifyMgr>(SCM_VERIFY); }
-SCenterCrtAtyMgr* SGetCenterCrtAtyMgr() { return CenterModule<SCenterCrtAtyMgr>(SCM_CRTATY); }
+SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr() { return SGetWorldModuleAs<SWorldGlobalTaskAgentMgr>(SWM_GLOBALTASKAGENT); }
+STaskMgr* SGetTaskMgr() { return SGetWorldModuleAs<STaskMgr>(SWM_TASK); }
+SWorldSignupMgr* SGetWorldSignupMgr() { return SGetWorldModuleAs<SWorldSignupMgr>(SWM_SIGNUP); }
+SSignupMgr* SGetSignupMgr() { return SGetWorldModuleAs<SSignupMgr>(SWM_SIGNUPMGR); }
+SAnswerMgr* SGetAnswerMgr() { return SGetWorldModuleAs<SAnswerMgr>(SWM_ANSWER); }
+SFightMgr* SGetFightMgr() { return SGetWorldModuleAs<SFightMgr>(SWM_FIGHT); }
+SFirstGiftMgr* SGetFirstGiftMgr() { return SGetWorldModuleAs<SFirstGiftMgr>(SWM_FIRSTGIFT); }
+SCenterAnswerMgr* SGetCenterAnswerMgr() { return SGetCenterModuleAs<SCenterAnswerMgr>(SCM_ANSWER); }
+SCenterFightMgr* SGetCenterFightMgr() { return SGetCenterModuleAs<SCenterFightMgr>(SCM_FIGHT); }
+SCenterFirstGiftMGr* SGetCFirstGiftMgr() { return SGetCenterModuleAs<SCenterFirstGiftMGr>(SCM_FIRSTGIFT); }
+SCenterVerifyMgr* SGetCenterVerifyMgr() { return SGetCenterModuleAs<SCenterVerifyMgr>(SCM_VERIFY); }
+SCenterCrtAtyMgr* SGetCenterCrtAtyMgr() { return SGetCenterModuleAs<SCenterCrtAtyMgr>(SCM_CRTATY); }
 
 IWorldLogicModule* SMakeWorldTaskWorldModule(u32 slot) {
     switch (slot) {
