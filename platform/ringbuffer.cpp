@@ -39,20 +39,6 @@ void SRingBuffer::Clear() {
     m_pending.store(0, std::memory_order_relaxed);
 }
 
-u32 SRingBuffer::FreeFor(u32 write, u32 need) {
-    u32 room = m_capacity - Used(write, m_cachedRead) - 1;
-    if (room >= need) return room;
-    m_cachedRead = m_read.load(std::memory_order_acquire);
-    return m_capacity - Used(write, m_cachedRead) - 1;
-}
-
-u32 SRingBuffer::DataFor(u32 read, u32 need) {
-    u32 have = Used(m_cachedWrite, read);
-    if (have >= need) return have;
-    m_cachedWrite = m_write.load(std::memory_order_acquire);
-    return Used(m_cachedWrite, read);
-}
-
 u32 SRingBuffer::GetEmptySize() const {
     if (!m_base) return 0;
     return m_capacity - Used(m_write.load(std::memory_order_relaxed), m_read.load(std::memory_order_acquire)) - 1;
@@ -95,8 +81,15 @@ i32 SRingBuffer::SendPak(const void* body, u32 n) {
     u32 write = m_write.load(std::memory_order_relaxed);
     if (n + 4 > FreeFor(write, n + 4)) return 0;
     // Length and body are published together, so the consumer never sees half a packet.
-    write = CopyIn(write, &n, 4);
-    if (n) write = CopyIn(write, body, n);
+    if (n + 4 < m_capacity - write) {
+        // The whole packet lies before the ring's end: the usual case, with the length as one fixed-size store.
+        memcpy(m_base + write, &n, 4);
+        if (n) memcpy(m_base + write + 4, body, n);
+        write += n + 4;
+    } else {
+        write = CopyIn(write, &n, 4);
+        if (n) write = CopyIn(write, body, n);
+    }
     m_write.store(write, std::memory_order_release);
     return 1;
 }
@@ -159,6 +152,19 @@ u8* SRingBuffer::RecvPak(u32& length) {
     Release();
     u32 pending = m_pending.load(std::memory_order_relaxed);
     if (pending == 0) {
+        // A whole packet that lies before the ring's end is handed out in place without noting its length as
+        // pending; every other case takes the general path below, which reads the same length again.
+        u32 read = m_nextRead;
+        u32 toEnd = m_capacity - read;
+        if (toEnd > 4 && DataFor(read, 4) >= 4) {
+            u32 n;
+            memcpy(&n, m_base + read, 4);
+            if (n != 0 && n <= m_maxPacket && n + 4 < toEnd && DataFor(read, n + 4) >= n + 4) {
+                m_nextRead = read + n + 4;
+                length = n;
+                return m_base + read + 4;
+            }
+        }
         u8* head = Take(4);
         if (!head) return nullptr;
         memcpy(&pending, head, 4);

@@ -79,9 +79,19 @@ private:
     // Copies n bytes in at most two pieces from position write; → the new write position (not published).
     u32 CopyIn(u32 write, const void* data, u32 n);
     // Free bytes for the producer, re-reading the consumer's position only when the cached one shows too little.
-    u32 FreeFor(u32 write, u32 need);
+    u32 FreeFor(u32 write, u32 need) {
+        u32 room = m_capacity - Used(write, m_cachedRead) - 1;
+        if (room >= need) return room;
+        m_cachedRead = m_read.load(std::memory_order_acquire);
+        return m_capacity - Used(write, m_cachedRead) - 1;
+    }
     // Data bytes from read for the consumer, re-reading the producer's position only when needed.
-    u32 DataFor(u32 read, u32 need);
+    u32 DataFor(u32 read, u32 need) {
+        u32 have = Used(m_cachedWrite, read);
+        if (have >= need) return have;
+        m_cachedWrite = m_write.load(std::memory_order_acquire);
+        return Used(m_cachedWrite, read);
+    }
     // Hands out n bytes from the next read position without releasing anything; null when fewer are there.
     u8* Take(u32 n);
     // Makes the end of the last hand-out the read position the producer sees.

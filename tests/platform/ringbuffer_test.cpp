@@ -96,6 +96,44 @@ TEST_F(SmallRing, StraddlingPacketComesFromTailArea) {
     EXPECT_EQ(memcmp(got, body, 20), 0);
 }
 
+TEST_F(SmallRing, PacketsAtEveryOffset) {
+    // Every start offset against sizes that end just before, exactly at and just past the ring's end, so both
+    // the in-place and the wrapped forms of each side are taken.
+    for (u32 at = 0; at < ring.GetCapacity(); ++at)
+        for (u32 n : {0u, 1u, 3u, 4u, 5u, 20u, 43u, 44u}) {
+            SCOPED_TRACE(::testing::Message() << "offset " << at << " size " << n);
+            ring.Reinit();
+            if (at) Advance(at);
+            u8 body[44];
+            for (u32 i = 0; i < n; ++i) body[i] = static_cast<u8>(at * 7 + i);
+            ASSERT_EQ(ring.SendPak(body, n), 1);
+            const bool second = n + 4 + 5 <= 48;  // a following packet, when it fits beside the first
+            if (second) {
+                ASSERT_EQ(ring.SendPak("z", 1), 1);
+            }
+            u32 len = 99;
+            u8* got = ring.RecvPak(len);
+            if (n == 0) {
+                EXPECT_EQ(got, nullptr);
+                EXPECT_EQ(len, 0u);
+            } else {
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(len, n);
+                EXPECT_EQ(memcmp(got, body, n), 0);
+                EXPECT_TRUE(got == mem + 53 || (got >= mem && got + n <= mem + ring.GetCapacity()));
+            }
+            if (second) {
+                got = ring.RecvPak(len);
+                ASSERT_NE(got, nullptr);
+                EXPECT_EQ(len, 1u);
+                EXPECT_EQ(*got, 'z');
+            }
+            EXPECT_EQ(ring.RecvPak(len), nullptr);
+            EXPECT_EQ(ring.GetPendingLength(), 0u);
+            EXPECT_EQ(ring.GetEmptySize(), 48u);
+        }
+}
+
 TEST_F(SmallRing, PartialPacketsWait) {
     u32 n = 10;
     ASSERT_EQ(ring.Send(&n, 2), 1);
