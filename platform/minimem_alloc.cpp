@@ -25,6 +25,37 @@ u8* NextOf(const u8* node) {
 
 void SetNext(u8* node, u8* next) { memcpy(node, &next, sizeof(next)); }
 
+constexpr u32 kBusy = 0xFFFFFFFFu;
+constexpr u64 kBusyWord = kBusy;  // the holder stores the next sequence when it lets go
+
+// The cache word after a change from old: the next sequence and the new count.
+u64 CacheWord(u64 old, u32 count) { return (((old >> 32) + 1) << 32) | count; }
+
+// Cache slots are numbered per thread for every pool at once: a thread holds its number while it lives, and
+// the next thread to start takes it over together with whatever indexes the pools' caches of that number hold.
+// Nothing depends on the number being unique: a cache is only ever worked on by the party that swapped kBusy
+// in.
+std::atomic<u64> g_cacheSlotsTaken{0};
+thread_local i32 t_cacheSlot = -1;  // -1 not claimed yet; -2 none (all taken, or the thread is ending)
+
+struct SCacheSlotRelease {
+    ~SCacheSlotRelease() {
+        if (t_cacheSlot >= 0) g_cacheSlotsTaken.fetch_and(~(1ULL << t_cacheSlot));
+        t_cacheSlot = -2;
+    }
+};
+
+i32 ClaimCacheSlot() {
+    thread_local SCacheSlotRelease release;  // gives the number back when the thread ends
+    (void)release;
+    u64 taken = g_cacheSlotsTaken.load(std::memory_order_relaxed);
+    for (;;) {
+        if (taken == ~0ULL) return t_cacheSlot = -2;
+        i32 s = __builtin_ctzll(~taken);
+        if (g_cacheSlotsTaken.compare_exchange_weak(taken, taken | (1ULL << s))) return t_cacheSlot = s;
+    }
+}
+
 }  // namespace
 
 SMiniBlockSafeAlloc::SMiniBlockSafeAlloc(i32 blockSize, i32 maxBlocks) { Create(blockSize, maxBlocks); }
@@ -46,15 +77,22 @@ i32 SMiniBlockSafeAlloc::Create(i32 blockSize, i32 maxBlocks) {
     if (capacity > 0x7FFFFFFF) return 0;
     u8** blocks = new (std::nothrow) u8*[capacity]();
     u8** pages = new (std::nothrow) u8*[maxPages]();
-    if (!blocks || !pages || !m_freeBlocks.Create(static_cast<i32>(capacity), 0) || !m_pageStack.Create(maxPages, 0)) {
+    SCache* caches = new (std::nothrow) SCache[kCaches];
+    if (!blocks || !pages || !caches || !m_freeBlocks.Create(static_cast<i32>(capacity), 0) ||
+        !m_pageStack.Create(maxPages, 0)) {
         delete[] blocks;
         delete[] pages;
+        delete[] caches;
         m_freeBlocks.Clear();
         m_pageStack.Clear();
         return 0;
     }
     m_blocks = blocks;
     m_pages = pages;
+    m_caches = caches;
+    // A cache holds at most an eighth of the pool, so that one thread never sits on a small pool's blocks.
+    m_cacheLimit = static_cast<i32>(std::min<i64>(kCacheSize, capacity / 8));
+    if (m_cacheLimit < 2) m_cacheLimit = 0;
     m_nextBlock.store(0, std::memory_order_relaxed);
     m_nextPage.store(0, std::memory_order_relaxed);
     m_pageSize = pageSize;
@@ -95,23 +133,87 @@ i32 SMiniBlockSafeAlloc::Refill() {
     return 1;
 }
 
+SMiniBlockSafeAlloc::SCache* SMiniBlockSafeAlloc::MyCache() const {
+    i32 s = t_cacheSlot;
+    if (s == -1) s = ClaimCacheSlot();
+    return s >= 0 && s < kCaches && m_cacheLimit ? m_caches + s : nullptr;
+}
+
+i32 SMiniBlockSafeAlloc::FillCache(SCache* cache) {
+    i32 got[kCacheSize / 2];
+    i32 n = m_freeBlocks.PopMany(got, m_cacheLimit / 2);
+    for (i32 k = 0; k < n; ++k) cache->items[k] = got[n - 1 - k];
+    return n;
+}
+
 i32 SMiniBlockSafeAlloc::AllocIdx() {
     if (!m_created) return -1;
-    i32 i = m_freeBlocks.Pop();
-    for (i32 tries = 0; i < 0; i = m_freeBlocks.Pop()) {
-        if (tries < kRefillTries) {
-            Refill();
-            ++tries;
-        } else if (m_carving.load() > 0) {
-            // Another thread is still adding its page's blocks: they are not gone, only late.
-            sched_yield();
-        } else {
-            return -1;
+    i32 i = -1;
+    if (SCache* c = MyCache()) {
+        u64 w = c->word.exchange(kBusyWord, std::memory_order_acquire);
+        u32 n = static_cast<u32>(w);
+        // Busy: another thread is taking this cache back; the shared stack serves meanwhile.
+        if (n != kBusy) {
+            if (n == 0) n = static_cast<u32>(FillCache(c));
+            if (n > 0) i = c->items[--n];
+            c->word.store(CacheWord(w, n), std::memory_order_release);
         }
     }
+    if (i < 0) i = AllocSlow();
+    if (i < 0) return -1;
     u32 header = static_cast<u32>(i);
     memcpy(m_blocks[i], &header, 4);
     return i;
+}
+
+i32 SMiniBlockSafeAlloc::AllocSlow() {
+    for (i32 tries = 0;;) {
+        i32 i = m_freeBlocks.Pop();
+        if (i >= 0) return i;
+        if (tries < kRefillTries) {
+            Refill();
+            ++tries;
+            continue;
+        }
+        i32 state = 0;
+        i = Reclaim(state);
+        if (i >= 0) return i;
+        // A refill still adding its page's blocks, or a cache in use: the blocks are not gone, only late.
+        if (state == 2 && m_carving.load() == 0) return -1;
+        sched_yield();
+    }
+}
+
+i32 SMiniBlockSafeAlloc::Reclaim(i32& state) {
+    u64 seen[kCaches];
+    state = 1;
+    i32 unsettled = 0;
+    for (i32 s = 0; s < kCaches; ++s) {
+        SCache* c = m_caches + s;
+        u64 w = c->word.load(std::memory_order_acquire);
+        seen[s] = w;
+        u32 n = static_cast<u32>(w);
+        if (n == 0) continue;
+        if (n == kBusy ||
+            !c->word.compare_exchange_strong(w, kBusyWord, std::memory_order_acquire, std::memory_order_relaxed)) {
+            unsettled = 1;
+            continue;
+        }
+        // The rest reach the shared stack before the cache is let go, so they are never out of every view.
+        if (n > 1) m_freeBlocks.PushMany(c->items, static_cast<i32>(n) - 1);
+        i32 i = c->items[n - 1];
+        c->word.store(CacheWord(w, 0), std::memory_order_release);
+        return i;
+    }
+    if (unsettled) return -1;
+    // Every cache idle and empty on both passes, unchanged between them, and the stack empty in between: at
+    // that moment no free block was left anywhere.
+    i32 i = m_freeBlocks.Pop();
+    if (i >= 0) return i;
+    for (i32 s = 0; s < kCaches; ++s)
+        if (m_caches[s].word.load(std::memory_order_acquire) != seen[s]) return -1;
+    state = 2;
+    return -1;
 }
 
 void* SMiniBlockSafeAlloc::Alloc() {
@@ -121,6 +223,22 @@ void* SMiniBlockSafeAlloc::Alloc() {
 
 void SMiniBlockSafeAlloc::FreeIdx(i32 index) {
     if (!m_created || index < 0 || index >= m_maxPages * m_blocksPerPage || !m_blocks[index]) return;
+    if (SCache* c = MyCache()) {
+        u64 w = c->word.exchange(kBusyWord, std::memory_order_acquire);
+        u32 n = static_cast<u32>(w);
+        if (n != kBusy) {
+            if (n >= static_cast<u32>(m_cacheLimit)) {
+                // Full: the older half goes to the shared stack, the recent half stays.
+                u32 half = n / 2;
+                m_freeBlocks.PushMany(c->items, static_cast<i32>(half));
+                memmove(c->items, c->items + half, (n - half) * sizeof(i32));
+                n -= half;
+            }
+            c->items[n++] = index;
+            c->word.store(CacheWord(w, n), std::memory_order_release);
+            return;
+        }
+    }
     m_freeBlocks.Push(index);
 }
 
@@ -137,7 +255,12 @@ i32 SMiniBlockSafeAlloc::GetUsedCount() const {
     if (!m_created) return 0;
     // Carved minus free: one less shared counter for every allocation to bounce between cores.
     i32 carved = std::min(m_nextBlock.load(std::memory_order_relaxed), m_maxPages * m_blocksPerPage);
-    return carved - m_freeBlocks.GetFreeCount();
+    i32 cached = 0;
+    for (i32 s = 0; s < kCaches; ++s) {
+        u32 n = static_cast<u32>(m_caches[s].word.load(std::memory_order_relaxed));
+        if (n != kBusy) cached += static_cast<i32>(n);
+    }
+    return carved - m_freeBlocks.GetFreeCount() - cached;
 }
 
 u8* SMiniBlockSafeAlloc::GetSlot(i32 index) const {
@@ -163,8 +286,11 @@ void SMiniBlockSafeAlloc::Clear() {
     }
     delete[] m_pages;
     delete[] m_blocks;
+    delete[] m_caches;
     m_pages = nullptr;
     m_blocks = nullptr;
+    m_caches = nullptr;
+    m_cacheLimit = 0;
     m_freeBlocks.Clear();
     m_pageStack.Clear();
     m_nextBlock.store(0, std::memory_order_relaxed);

@@ -16,6 +16,11 @@
 // 8-byte aligned. Entry i of the block table is the slot of index i (the block is 4 bytes after it); it is
 // written once, before the index is first handed out, and never moves, so a holder of an index may read it
 // without a lock. Pages are added on demand up to the maximum and kept until Clear.
+//
+// Each thread keeps a few free indexes of its own in front of the shared stack, so that allocation and release
+// on one thread touch no line another thread writes. An index may be freed on any thread. A thread that finds
+// no free index anywhere else takes back the indexes other threads keep, so exhaustion is reported only when
+// no free block is left in the pool.
 class SMiniBlockSafeAlloc {
 public:
     SMiniBlockSafeAlloc() = default;
@@ -28,7 +33,8 @@ public:
     // 1; 0 when already created, an argument is below 1, or a table cannot be allocated. The pool holds
     // maxBlocks rounded up to whole pages. Not while other threads use the pool.
     i32 Create(i32 blockSize, i32 maxBlocks);
-    // The index of a newly taken block, or -1 when the pool is exhausted (or not created). Any thread.
+    // The index of a newly taken block, or -1 when the pool is exhausted (or not created). Any thread; a
+    // thread's own last freed index comes back first.
     i32 AllocIdx();
     // The address of a newly taken block, or null. Any thread.
     void* Alloc();
@@ -52,7 +58,25 @@ public:
     void Clear();
 
 private:
+    static constexpr i32 kCacheSize = 62;
+    static constexpr i32 kCaches = 64;  // at most 64: thread slots are bits of one word
+    // A thread's free indexes. The word holds the item count in its low half and a sequence raised by every
+    // change in its high half; a count of kBusy means one party (the thread itself, or another thread taking
+    // the items back) works on the items, which belong to whoever swapped kBusy in.
+    struct alignas(64) SCache {
+        std::atomic<u64> word{0};
+        i32 items[kCacheSize];
+    };
+
     i32 Refill();
+    SCache* MyCache() const;
+    // Fills an empty cache held busy from the shared stack, in the order the stack would hand them out.
+    i32 FillCache(SCache* cache);
+    // The shared stack, new pages, then the other threads' caches; -1 only when all are empty at one moment.
+    i32 AllocSlow();
+    // Takes a busy-free, non-empty cache's indexes: one for the caller, the rest onto the shared stack. -1 with
+    // state 1 when nothing was found but a cache was busy or changed, 2 when every cache was idle and empty.
+    i32 Reclaim(i32& state);
 
     u32 m_created = 0;
     u8** m_blocks = nullptr;
@@ -62,6 +86,8 @@ private:
     SFreeLock m_pageStack;
     std::atomic<i32> m_nextPage{0};
     std::atomic<i32> m_carving{0};  // refills between claiming a page and pushing its last block
+    SCache* m_caches = nullptr;     // kCaches, one per thread slot
+    i32 m_cacheLimit = 0;           // items a cache holds at most; 0: small pools keep no caches
     i32 m_pageSize = 0;
     i32 m_blockSize = 0;
     i32 m_slotSize = 0;

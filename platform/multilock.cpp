@@ -57,6 +57,48 @@ i32 SFreeLock::Pop() {
     return static_cast<i32>(head);
 }
 
+i32 SFreeLock::PushMany(const i32* indexes, i32 count) {
+    if (!indexes || count < 1) return 0;
+    for (i32 k = 0; k < count; ++k)
+        if (indexes[k] < 0 || indexes[k] >= m_capacity) return 0;
+    // The chain is private until the exchange, so only its last link needs redoing on a retry.
+    for (i32 k = 0; k + 1 < count; ++k)
+        m_links[indexes[k]].store(static_cast<u32>(indexes[k + 1]), std::memory_order_relaxed);
+    u32 first = static_cast<u32>(indexes[0]);
+    u32 last = static_cast<u32>(indexes[count - 1]);
+    u64 w = m_word.load(std::memory_order_relaxed);
+    u64 next;
+    do {
+        m_links[last].store(static_cast<u32>(w), std::memory_order_relaxed);
+        next = (w & 0xFFFFFFFF00000000ULL) | first;
+    } while (!m_word.compare_exchange_weak(w, next, std::memory_order_release, std::memory_order_relaxed));
+    m_free.fetch_add(count);
+    return 1;
+}
+
+i32 SFreeLock::PopMany(i32* out, i32 max) {
+    if (!out || max < 1) return 0;
+    u64 w = m_word.load(std::memory_order_acquire);
+    i32 n;
+    for (;;) {
+        u32 head = static_cast<u32>(w);
+        if (head == kNone) return 0;
+        // The links walked may be stale; then the head or the tag has moved and the exchange fails. An unchanged
+        // word means nothing was pushed or popped meanwhile, so the walk saw the stack as it is.
+        n = 0;
+        u32 at = head;
+        while (n < max && at != kNone) {
+            out[n++] = static_cast<i32>(at);
+            at = m_links[at].load(std::memory_order_relaxed);
+        }
+        if (m_word.compare_exchange_weak(w, Word(at, static_cast<u32>(w >> 32) + 1), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+            break;
+    }
+    m_free.fetch_sub(n);
+    return n;
+}
+
 void SFreeLock::Clear() {
     if (m_links && m_links != m_inline) delete[] m_links;
     m_links = nullptr;

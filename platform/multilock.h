@@ -23,6 +23,11 @@ public:
     i32 Push(i32 index);
     // The index taken from the top, or -1 when empty. Any thread.
     i32 Pop();
+    // Pushes count indexes with one exchange, indexes[0] ending on top (as if pushed last); 1, or 0 (nothing
+    // changes) when count is below 1 or an index is out of range. The same ownership rule holds for each.
+    i32 PushMany(const i32* indexes, i32 count);
+    // Pops up to max indexes with one exchange into out, the top first; → how many (0 when empty). Any thread.
+    i32 PopMany(i32* out, i32 max);
     // Indexes on the stack; exact only while no push or pop is in progress.
     i32 GetFreeCount() const { return m_free.load(std::memory_order_relaxed); }
     i32 GetCapacity() const { return m_capacity; }

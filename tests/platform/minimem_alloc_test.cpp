@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <barrier>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -108,6 +110,85 @@ TEST(SafeAlloc, ThreadsShareOnePoolWithoutDuplicates) {
     for (auto& t : ts) t.join();
     EXPECT_EQ(errors.load(), 0);
     EXPECT_EQ(pool.GetUsedCount(), 0);
+}
+
+namespace {
+
+// Takes every block the pool can give on this thread: all distinct, then -1.
+std::vector<i32> TakeAll(SMiniBlockSafeAlloc& pool) {
+    std::vector<i32> got;
+    std::set<i32> seen;
+    for (i32 x = pool.AllocIdx(); x >= 0; x = pool.AllocIdx()) {
+        EXPECT_TRUE(seen.insert(x).second) << "index " << x << " handed out twice";
+        got.push_back(x);
+    }
+    return got;
+}
+
+}  // namespace
+
+TEST(SafeAlloc, BlocksFreedOnALiveThreadServeAnother) {
+    SMiniBlockSafeAlloc pool(60, 200);  // 256 blocks
+    const i32 capacity = pool.GetMaxPageNum() * pool.GetPageNum();
+    std::barrier sync(2);
+    std::thread worker([&] {
+        std::vector<i32> got = TakeAll(pool);
+        EXPECT_EQ(static_cast<i32>(got.size()), capacity);
+        for (i32 x : got) pool.FreeIdx(x);  // some stay with this thread
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();  // main holds everything now
+        EXPECT_EQ(pool.AllocIdx(), -1);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();  // main has freed one
+        EXPECT_EQ(static_cast<i32>(TakeAll(pool).size()), 1);
+    });
+    sync.arrive_and_wait();
+    EXPECT_EQ(pool.GetUsedCount(), 0);
+    std::vector<i32> got = TakeAll(pool);
+    EXPECT_EQ(static_cast<i32>(got.size()), capacity);
+    EXPECT_EQ(pool.GetUsedCount(), capacity);
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    pool.FreeIdx(got.back());  // stays in this thread's cache until the worker takes it back
+    sync.arrive_and_wait();
+    worker.join();
+    EXPECT_EQ(pool.GetUsedCount(), capacity);
+}
+
+TEST(SafeAlloc, FreeOnAnotherThreadAndMoreThreadsThanCaches) {
+    constexpr int kThreads = 72;  // more than there are thread caches
+    constexpr int kEach = 5;
+    SMiniBlockSafeAlloc pool(24, kThreads * kEach);
+    const i32 capacity = pool.GetMaxPageNum() * pool.GetPageNum();
+    std::mutex mu;
+    std::vector<i32> handed;  // allocated by one thread, freed by another
+    std::atomic<i32> errors{0};
+    std::barrier sync(kThreads);
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; ++t)
+        ts.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<i32> mine;
+                for (int k = 0; k < kEach; ++k) {
+                    i32 x = pool.AllocIdx();
+                    if (x < 0) errors.fetch_add(1);
+                    else mine.push_back(x);
+                }
+                std::vector<i32> theirs;
+                {
+                    std::lock_guard<std::mutex> lock(mu);
+                    handed.swap(theirs);
+                    handed.insert(handed.end(), mine.begin(), mine.end());
+                }
+                for (i32 x : theirs) pool.FreeIdx(x);
+                if (round == 0) sync.arrive_and_wait();  // every thread alive at once
+            }
+        });
+    for (auto& t : ts) t.join();
+    for (i32 x : handed) pool.FreeIdx(x);
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(pool.GetUsedCount(), 0);
+    EXPECT_EQ(static_cast<i32>(TakeAll(pool).size()), capacity);  // nothing left behind in ended threads' caches
 }
 
 TEST(BlockAlloc, PageGeometryAndLimits) {

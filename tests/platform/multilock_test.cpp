@@ -87,6 +87,78 @@ TEST(FreeLock, ConcurrentPopPushKeepsEveryIndexOnce) {
     for (i32 i = 0; i < kCap; ++i) EXPECT_EQ(seen[i], 1) << i;
 }
 
+TEST(FreeLock, BatchesKeepStackOrder) {
+    SFreeLock s;
+    ASSERT_EQ(s.Create(30, 1), 1);
+    i32 out[8];
+    ASSERT_EQ(s.PopMany(out, 4), 4);
+    EXPECT_EQ(std::vector<i32>(out, out + 4), (std::vector<i32>{29, 28, 27, 26}));
+    EXPECT_EQ(s.GetFreeCount(), 26);
+    const i32 back[3] = {27, 29, 28};
+    EXPECT_EQ(s.PushMany(back, 3), 1);
+    EXPECT_EQ(s.GetFreeCount(), 29);
+    EXPECT_EQ(s.Pop(), 27);  // the first of a batch ends on top
+    EXPECT_EQ(s.Pop(), 29);
+    EXPECT_EQ(s.Pop(), 28);
+    EXPECT_EQ(s.Pop(), 25);
+    // Refusals change nothing.
+    const i32 bad[2] = {1, 30};
+    EXPECT_EQ(s.PushMany(bad, 2), 0);
+    EXPECT_EQ(s.PushMany(back, 0), 0);
+    EXPECT_EQ(s.PopMany(out, 0), 0);
+    EXPECT_EQ(s.GetFreeCount(), 25);
+    // A batch larger than the stack takes what is there.
+    i32 all[30];
+    EXPECT_EQ(s.PopMany(all, 30), 25);
+    EXPECT_EQ(all[0], 24);
+    EXPECT_EQ(all[24], 0);
+    EXPECT_EQ(s.PopMany(out, 8), 0);
+    EXPECT_EQ(s.Pop(), -1);
+}
+
+TEST(FreeLock, ConcurrentBatchesAndSinglesKeepEveryIndexOnce) {
+    constexpr i32 kCap = 96;
+    constexpr i32 kThreads = 4;
+    constexpr i32 kRounds = 200000 / kThreads;
+    SFreeLock s;
+    ASSERT_EQ(s.Create(kCap, 1), 1);
+    std::vector<std::atomic<i32>> owners(kCap);
+    std::atomic<i32> errors{0};
+    std::vector<std::thread> ts;
+    for (i32 t = 0; t < kThreads; ++t)
+        ts.emplace_back([&, t] {
+            i32 held[8];
+            for (i32 i = 0; i < kRounds; ++i) {
+                i32 n = 0;
+                if ((i + t) % 2) {
+                    n = s.PopMany(held, 1 + i % 8);
+                } else {
+                    for (; n < 1 + i % 3; ++n) {
+                        held[n] = s.Pop();
+                        if (held[n] < 0) break;
+                    }
+                }
+                for (i32 k = 0; k < n; ++k)
+                    if (owners[held[k]].fetch_add(1) != 0) errors.fetch_add(1);
+                for (i32 k = 0; k < n; ++k) owners[held[k]].fetch_sub(1);
+                if (n == 0) continue;
+                if (i % 3 == 0) {
+                    s.PushMany(held, n);
+                } else {
+                    for (i32 k = 0; k < n; ++k) s.Push(held[k]);
+                }
+            }
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(s.GetFreeCount(), kCap);
+    i32 all[kCap + 1];
+    ASSERT_EQ(s.PopMany(all, kCap + 1), kCap);
+    std::vector<i32> seen(kCap, 0);
+    for (i32 k = 0; k < kCap; ++k) ++seen[all[k]];
+    for (i32 i = 0; i < kCap; ++i) EXPECT_EQ(seen[i], 1) << i;
+}
+
 TEST(MultiLock, TakesFirstFreeFromStart) {
     SMultiLock m;
     EXPECT_EQ(m.Open(0), 0);
