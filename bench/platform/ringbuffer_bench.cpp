@@ -1,9 +1,13 @@
 // Ring throughput between a producer and a consumer thread beside the one-core memcpy ceiling: the same packet
 // sizes copied into an equally large buffer. Prints ring / memcpy per size, and packets per second.
+// Neither side is pinned. On a shared virtual machine the two ring threads land on nearer or farther cores from
+// run to run, which moves the ring's figure by a factor of two or three while the one-thread ceiling stays put,
+// so each benchmark is repeated and the ratio is given both of the medians and of the best runs.
 #include "platform/ringbuffer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -64,18 +68,34 @@ void BM_Memcpy(benchmark::State& st) {
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kBatch);
 }
 
-BENCHMARK(BM_Ring)->Arg(32)->Arg(4096)->UseRealTime();
-BENCHMARK(BM_Memcpy)->Arg(32)->Arg(4096)->UseRealTime();
+constexpr int kRepetitions = 5;
+
+BENCHMARK(BM_Ring)->Arg(32)->Arg(4096)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_Memcpy)->Arg(32)->Arg(4096)->UseRealTime()->Repetitions(kRepetitions);
+
+struct SRates {
+    std::vector<double> bytes, items;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 class SRatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> bytes, items;
+    std::map<std::string, SRates> rates;  // by benchmark name, one entry per repetition
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
             auto b = r.counters.find("bytes_per_second");
             auto i = r.counters.find("items_per_second");
-            if (b != r.counters.end()) bytes[r.benchmark_name()] = b->second.value;
-            if (i != r.counters.end()) items[r.benchmark_name()] = i->second.value;
+            if (b == r.counters.end() || i == r.counters.end()) continue;
+            rates[r.benchmark_name()].bytes.push_back(b->second.value);
+            rates[r.benchmark_name()].items.push_back(i->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -88,11 +108,16 @@ int main(int argc, char** argv) {
     SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (const char* size : {"32", "4096"}) {
-        std::string ring = std::string("BM_Ring/") + size + "/real_time";
-        std::string copy = std::string("BM_Memcpy/") + size + "/real_time";
-        if (!rep.bytes.count(ring) || !rep.bytes.count(copy)) continue;
-        printf("ring %5s B packets: %8.1f MB/s (%6.2f M packets/s)  memcpy %8.1f MB/s  ratio %.3f\n", size,
-               rep.bytes[ring] / 1e6, rep.items[ring] / 1e6, rep.bytes[copy] / 1e6, rep.bytes[ring] / rep.bytes[copy]);
+        std::string tail = std::string("/") + size + "/repeats:" + std::to_string(kRepetitions) + "/real_time";
+        std::string ring = "BM_Ring" + tail;
+        std::string copy = "BM_Memcpy" + tail;
+        if (!rep.rates.count(ring) || !rep.rates.count(copy)) continue;
+        const SRates& r = rep.rates[ring];
+        const SRates& c = rep.rates[copy];
+        printf("ring %5s B packets, median: %8.1f MB/s (%6.2f M packets/s)  memcpy %8.1f MB/s  ratio %.3f\n", size,
+               Median(r.bytes) / 1e6, Median(r.items) / 1e6, Median(c.bytes) / 1e6, Median(r.bytes) / Median(c.bytes));
+        printf("ring %5s B packets, best:   %8.1f MB/s (%6.2f M packets/s)  memcpy %8.1f MB/s  ratio %.3f\n", size,
+               Best(r.bytes) / 1e6, Best(r.items) / 1e6, Best(c.bytes) / 1e6, Best(r.bytes) / Best(c.bytes));
     }
     return 0;
 }
