@@ -210,6 +210,13 @@ void SAEIOModle::Wake() {
     }
 }
 
+i32 SAEIOModle::NothingToTake(const SSocket& s, u32 need) {
+    // With the previous hand-out already released, the ring's released position is the next byte to read,
+    // so fewer than need bytes past it means the call would return nothing and make no room. Only atomic
+    // fields are read, so this is safe against a slot being reset meanwhile (the answer is null then too).
+    return !s.handedOut.load(std::memory_order_relaxed) && !s.recvRing.CanSuck(need);
+}
+
 i32 SAEIOModle::EnterOwner(SSocket& s, u32 gen) const {
     s.ownerOps.fetch_add(1);
     if (s.shut.load() != 0 || s.generation.load() != gen) {
@@ -274,6 +281,7 @@ const u8* SAEIOModle::Recv(i32 index, u32 gen, u32 length) {
     SSocket* s = Slot(index);
     if (!s) return nullptr;
     Bump(s->recvCalls, 1u);
+    if (NothingToTake(*s, length)) return nullptr;
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* p = nullptr;
     if (s->fd.load() != -1 && !s->broken.load()) {
@@ -289,6 +297,7 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     SSocket* s = Slot(index);
     if (!s) return nullptr;
     Bump(s->recvCalls, 1u);
+    if (s->recvRing.GetPendingLength() == 0 && NothingToTake(*s, 4)) return nullptr;
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* body = nullptr;
     if (s->fd.load() != -1 && !s->broken.load()) {

@@ -133,6 +133,9 @@ private:
     void TodoSend(SSocket& s);
     void TodoRecv(SSocket& s);
     void WorkSlot(SSocket& s);
+    // 1 when a receive of need bytes would find nothing and release nothing: polling an idle connection
+    // then costs a few loads and no locked instruction.
+    static i32 NothingToTake(const SSocket& s, u32 need);
     // Enters an owner call; 0 (and nothing to leave) when the slot is closing, closed or gen is stale.
     i32 EnterOwner(SSocket& s, u32 gen) const;
     static void LeaveOwner(SSocket& s) { s.ownerOps.fetch_sub(1); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -272,4 +274,66 @@ TEST_F(EngineTest, ReadingPausesOnFullRingAndResumes) {
     writer.join();
     EXPECT_EQ(n, 400);
     EXPECT_TRUE(got == all);
+}
+
+// Empty packets alone can fill the receive ring; taking them must make room and let reading resume.
+TEST_F(EngineTest, EmptyPacketsFillingTheRingDoNotStallReading) {
+    Start(2);
+    int peer;
+    i32 s = AttachPeer(peer);
+    u32 gen = engine.Generation(s);
+    std::string wire;
+    for (int i = 0; i < 3000; ++i) wire += Frame("");  // three times the ring
+    wire += Frame("end");
+    std::thread writer([&] { WriteAll(peer, wire.data(), wire.size()); });
+    std::string got;
+    int packets = 0;
+    WaitFor([&] {
+        u32 len;
+        while (const u8* p = engine.RecvPak(s, gen, len)) {
+            got.assign(reinterpret_cast<const char*>(p), len);
+            ++packets;
+        }
+        return packets > 0;
+    });
+    writer.join();
+    EXPECT_EQ(packets, 1);
+    EXPECT_EQ(got, "end");
+}
+
+// With small kernel buffers the engine's writes stop short and resume on the writable edge, and the send
+// ring wraps many times: the peer still reads every packet whole and in order.
+TEST_F(EngineTest, WritesResumeAfterAFullKernelBufferAndAcrossTheRingEnd) {
+    Start(2);
+    int peer = Dial(listener.port);
+    int fd = listener.Accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_GE(fd, 0);
+    peers.push_back(peer);
+    int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    i32 s = engine.Attach(fd);
+    ASSERT_GE(s, 0);
+    u32 gen = engine.Generation(s);
+    std::string expect;
+    for (int i = 0; i < 3000; ++i) expect += Frame(std::string(static_cast<size_t>(20 + i % 180), static_cast<char>('A' + i % 26)));
+    std::string got(expect.size(), '\0');
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let the kernel buffers fill first
+        ReadExact(peer, &got[0], got.size(), 10000);
+    });
+    size_t at = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (at < expect.size() && std::chrono::steady_clock::now() < end) {
+        u32 len;
+        std::memcpy(&len, &expect[at], 4);
+        if (engine.SendPak(s, gen, reinterpret_cast<const u8*>(&expect[at + 4]), len))
+            at += 4 + len;
+        else
+            std::this_thread::yield();  // ring full: the input-output thread drains it
+    }
+    reader.join();
+    EXPECT_EQ(at, expect.size());
+    EXPECT_TRUE(got == expect);
 }
