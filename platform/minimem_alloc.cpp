@@ -45,7 +45,7 @@ struct SCacheSlotRelease {
     }
 };
 
-i32 ClaimCacheSlot() {
+[[gnu::noinline]] i32 ClaimCacheSlot() {
     thread_local SCacheSlotRelease release;  // gives the number back when the thread ends
     (void)release;
     u64 taken = g_cacheSlotsTaken.load(std::memory_order_relaxed);
@@ -133,10 +133,15 @@ i32 SMiniBlockSafeAlloc::Refill() {
     return 1;
 }
 
-SMiniBlockSafeAlloc::SCache* SMiniBlockSafeAlloc::MyCache() const {
+inline SMiniBlockSafeAlloc::SCache* SMiniBlockSafeAlloc::MyCache() const {
     i32 s = t_cacheSlot;
-    if (s == -1) s = ClaimCacheSlot();
-    return s >= 0 && s < kCaches && m_cacheLimit ? m_caches + s : nullptr;
+    if (s < 0) {
+        if (s != -1) return nullptr;
+        s = ClaimCacheSlot();
+        if (s < 0) return nullptr;
+    }
+    static_assert(kCaches == 64, "a claimed slot is a bit of one 64-bit word");
+    return m_cacheLimit ? m_caches + s : nullptr;
 }
 
 i32 SMiniBlockSafeAlloc::FillCache(SCache* cache) {
