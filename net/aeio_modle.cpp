@@ -28,6 +28,8 @@ constexpr u32 kWakeToken = 0xFFFFFFFFu;
 // core's pass (its yield alone takes tens of microseconds), so that an owner's reply and the peer's next
 // packet find a thread awake instead of paying for a wake-up each.
 constexpr u64 kSpinNs = 300 * 1000;
+// A poller whose last pass is older than this is taken for descheduled: owners wake a blocked thread.
+constexpr u64 kBeatNs = 50 * 1000;
 // Its address tells the threads apart.
 thread_local const u8 t_token = 0;
 
@@ -128,6 +130,7 @@ void SAEIOModle::Close() {
     m_wakePending.store(0);
     m_spinner.store(0);
     m_lastWorkNs.store(0);
+    m_spinBeatNs.store(0);
     m_events.Clear();
     m_free.Clear();
     m_slotCount = 0;
@@ -203,8 +206,10 @@ void SAEIOModle::OwnerReceived(SSocket& s, u32 handedOut) {
 }
 
 void SAEIOModle::Wake() {
-    // An awake thread works the queue before it may block (see WaitKernel).
-    if (m_awake.load() == 0 && m_wakePending.exchange(1) == 0) {
+    // An awake thread works the queue before it may block (see WaitKernel), so it needs no wake-up, unless
+    // it is the poller and has not made a pass lately: on a busy machine it may have lost its processor.
+    if (m_awake.load() != 0 && NowNs() - m_spinBeatNs.load(std::memory_order_relaxed) < kBeatNs) return;
+    if (m_wakePending.exchange(1) == 0) {
         u64 one = 1;
         if (write(m_wakeFd, &one, sizeof(one)) < 0) m_wakePending.store(0);
     }
@@ -497,8 +502,12 @@ i32 SAEIOModle::WaitKernel(void* events, i32 want) {
     bool recent = NowNs() - m_lastWorkNs.load(std::memory_order_relaxed) < kSpinNs;
     // One thread at a time polls while traffic flows; the others block, and the kernel wakes them for
     // notifications the poller has not taken yet.
-    if (recent && (spinner == me || (spinner == 0 && m_spinner.compare_exchange_strong(spinner, me))))
+    if (recent && (spinner == me || (spinner == 0 && m_spinner.compare_exchange_strong(spinner, me)))) {
+        u64 now = NowNs();
+        if (now - m_spinBeatNs.load(std::memory_order_relaxed) > kBeatNs / 4)
+            m_spinBeatNs.store(now, std::memory_order_relaxed);
         return epoll_wait(m_epoll, evs, want, 0);
+    }
     if (spinner == me) m_spinner.store(0);
     // Block only with nothing queued. Pairs with Wake: an owner who queues meanwhile either is seen here
     // or sees no thread awake and wakes one.

@@ -158,4 +158,5 @@ private:
     std::atomic<u32> m_wakePending{0};
     std::atomic<u64> m_spinner{0};             // token of the one thread that polls without blocking, or 0
     std::atomic<u64> m_lastWorkNs{0};          // when a pass last found work (steady clock)
+    std::atomic<u64> m_spinBeatNs{0};          // when the polling thread last started a pass
 };
