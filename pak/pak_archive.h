@@ -1,8 +1,6 @@
 // The in-memory state of an open archive, a file handle and a search, shared by the pak implementation files.
 // Callers outside pak/ hold these only as opaque pointers through pak/pak_operations.h.
 #pragma once
-#include <string>
-
 #include "pak/pak_common.h"
 
 // A name kept for one or more hash entries with the same two check codes.
@@ -77,7 +75,6 @@ struct SPAKFileHandle {
     u64* fileTime = nullptr;
     u8* md5 = nullptr;
     u8* extVersion = nullptr;
-    std::string name;
 
     int ReadFd() const { return privateFd >= 0 ? privateFd : archive->fd; }
 };

@@ -134,9 +134,24 @@ u32 SPakInnerDecryptName2(const char* name) { return HashName(name, 2); }
 u32 SPakInnerDecryptFileSeed(const char* name) { return HashName(name, 3); }
 
 void SPakComputeHashIdentifyCodes(const char* name, SPAK_FILE_HASH_CODES* codes) {
-    codes->hashBase = HashName(name, 0);
-    codes->name1 = HashName(name, 1);
-    codes->name2 = HashName(name, 2);
+    // The three chains are independent: walked side by side in one pass they cost little more than one.
+    const u32* t0 = kTable.data();
+    const u32* t1 = t0 + 256;
+    const u32* t2 = t0 + 512;
+    u32 a0 = kHashStartA, b0 = kHashStartB, a1 = a0, b1 = b0, a2 = a0, b2 = b0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); p && *p; ++p) {
+        u32 c = *p;
+        if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+        a0 = t0[c] ^ (a0 + b0);
+        a1 = t1[c] ^ (a1 + b1);
+        a2 = t2[c] ^ (a2 + b2);
+        b0 = c + a0 + b0 + (b0 << kHashShift) + kHashAdd;
+        b1 = c + a1 + b1 + (b1 << kHashShift) + kHashAdd;
+        b2 = c + a2 + b2 + (b2 << kHashShift) + kHashAdd;
+    }
+    codes->hashBase = a0;
+    codes->name1 = a1;
+    codes->name2 = a2;
 }
 
 u32 SPakInnerDecryptHashIndex(const char* name, u32 hashSize, u32* fullHash) {

@@ -81,8 +81,13 @@ u32 SPakOpenArchive(const char* path, u32 priority, u32 flags, SPAKArchive** out
 // file (scope -1). With privateFd set the handle reads through a descriptor of its own. The caller owns *out
 // until SPakCloseFile; it must be closed before its archive.
 u32 SPakOpenFileEx(SPAKArchive* ar, const char* name, i32 scope, SPAKFileHandle** out, u32 privateFd);
+// SPakOpenFileEx by name for the codes of a name (SPakComputeHashIdentifyCodes), so that one hashing of a
+// name serves a search through many archives; the same results and errors (30087 for null codes).
+u32 SPakOpenFileByCodes(SPAKArchive* ar, const SPAK_FILE_HASH_CODES* codes, SPAKFileHandle** out, u32 privateFd);
 // 1 when the name has a hash entry; else 30002 (30087 for an empty name or no archive).
 u32 SPakHasFile(SPAKArchive* ar, const char* name);
+// The same for the codes of a name (30087 for null codes).
+u32 SPakHasFileByCodes(SPAKArchive* ar, const SPAK_FILE_HASH_CODES* codes);
 // Reads up to count bytes at the handle's position; *read gets the bytes delivered. 1 only when all count
 // bytes came; 30038 when the file ended first, 31003 when a block could not be read.
 u32 SPakReadFile(SPAKFileHandle* f, void* buffer, u32 count, u32* read);

@@ -145,6 +145,28 @@ bool LoadCache(SPAKFileHandle* f, u32 blockOffset) {
     return true;
 }
 
+// True when [pos, pos + n) lies inside the block the handle's cache holds.
+bool CacheHolds(const SPAKFileHandle* f, u32 pos, u32 n) {
+    if (!f->cacheValid || pos < f->cacheOffset) return false;
+    return static_cast<u64>(pos - f->cacheOffset) + n <= PieceLength(f, f->cacheOffset / f->archive->blockSize);
+}
+
+// The probe of a name's codes: it starts at the table position code and matches on the two check codes.
+SPAKHashEntry* FindNamed(SPAKArchive* ar, const SPAK_FILE_HASH_CODES& codes) {
+    const u32 mask = ar->HashSize() - 1;
+    const u32 start = codes.hashBase & mask;
+    u32 i = start;
+    do {
+        SPAKHashEntry* e = &ar->hashTable[i];
+        if (e->blockIndex == SPAK_HASH_ENTRY_EMPTY) return nullptr;
+        if (e->blockIndex != SPAK_HASH_ENTRY_DELETED && e->name1 == codes.name1 && e->name2 == codes.name2) return e;
+        i = (i + 1) & mask;
+    } while (i != start);
+    return nullptr;
+}
+
+u32 OpenEntry(SPAKArchive* ar, SPAKHashEntry* entry, SPAKFileHandle** out, u32 privateFd);
+
 void FreeHandle(SPAKFileHandle* f) {
     if (f->diskFd >= 0) ::close(f->diskFd);
     if (f->privateFd >= 0) ::close(f->privateFd);
@@ -196,16 +218,7 @@ bool PakPRead(int fd, void* buf, size_t len, u64 pos) {
 SPAKHashEntry* SPakInnerGetHashEntry(SPAKArchive* ar, const char* name) {
     SPAK_FILE_HASH_CODES codes;
     SPakComputeHashIdentifyCodes(name, &codes);
-    const u32 mask = ar->HashSize() - 1;
-    const u32 start = codes.hashBase & mask;
-    u32 i = start;
-    do {
-        SPAKHashEntry* e = &ar->hashTable[i];
-        if (e->blockIndex == SPAK_HASH_ENTRY_EMPTY) return nullptr;
-        if (e->blockIndex != SPAK_HASH_ENTRY_DELETED && e->name1 == codes.name1 && e->name2 == codes.name2) return e;
-        i = (i + 1) & mask;
-    } while (i != start);
-    return nullptr;
+    return FindNamed(ar, codes);
 }
 
 SPAKHashEntry* SPakInnerGetHashEntryByCode(SPAKArchive* ar, const SPAK_FILE_HASH_CODES* codes) {
@@ -345,7 +358,6 @@ u32 SPakOpenFileEx(SPAKArchive* ar, const char* name, i32 scope, SPAKFileHandle*
         }
         f->diskFd = fd;
         f->archive = ar;
-        f->name = name;
         *out = f;
         return 1;
     }
@@ -366,6 +378,22 @@ u32 SPakOpenFileEx(SPAKArchive* ar, const char* name, i32 scope, SPAKFileHandle*
     } else {
         return PakFail(SPAK_ERROR_INVALID_PARAMETER);
     }
+    return OpenEntry(ar, entry, out, privateFd);
+}
+
+u32 SPakOpenFileByCodes(SPAKArchive* ar, const SPAK_FILE_HASH_CODES* codes, SPAKFileHandle** out, u32 privateFd) {
+    if (!out) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
+    *out = nullptr;
+    if (!PakArchiveValid(ar) || !codes) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
+    SPAKHashEntry* entry = FindNamed(ar, *codes);
+    if (!entry || entry->blockIndex >= ar->BlockCount()) return PakFail(SPAK_ERROR_FILE_NOT_FOUND);
+    return OpenEntry(ar, entry, out, privateFd);
+}
+
+namespace {
+
+// Makes the handle of a found entry after checking its block entry against the archive file.
+u32 OpenEntry(SPAKArchive* ar, SPAKHashEntry* entry, SPAKFileHandle** out, u32 privateFd) {
     const u32 bi = entry->blockIndex;
     SPAKBlockEntry* be = &ar->blockTable[bi];
     if (!(be->flags & SPAK_FILE_EXISTS)) return PakFail(SPAK_ERROR_FILE_NOT_FOUND);
@@ -420,14 +448,21 @@ u32 SPakOpenFileEx(SPAKArchive* ar, const char* name, i32 scope, SPAKFileHandle*
         if (ar->attr->md5) f->md5 = &ar->attr->md5[16 * static_cast<size_t>(bi)];
         if (ar->attr->extVersion) f->extVersion = &ar->attr->extVersion[20 * static_cast<size_t>(bi)];
     }
-    if (scope == SPAK_OPEN_BY_NAME) f->name = name;
     *out = f;
     return 1;
 }
 
+}  // namespace
+
 u32 SPakHasFile(SPAKArchive* ar, const char* name) {
     if (!PakArchiveValid(ar) || !name || !*name) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
     if (!SPakInnerGetHashEntry(ar, name)) return PakFail(SPAK_ERROR_FILE_NOT_FOUND);
+    return 1;
+}
+
+u32 SPakHasFileByCodes(SPAKArchive* ar, const SPAK_FILE_HASH_CODES* codes) {
+    if (!PakArchiveValid(ar) || !codes) return PakFail(SPAK_ERROR_INVALID_PARAMETER);
+    if (!FindNamed(ar, *codes)) return PakFail(SPAK_ERROR_FILE_NOT_FOUND);
     return 1;
 }
 
@@ -440,9 +475,16 @@ u32 SPakReadFile(SPAKFileHandle* f, void* buffer, u32 count, u32* read) {
     const u32 bs = f->archive->blockSize;
     u32 left = f->fileSize - f->position;
     u32 want = count < left ? count : left;
-    u32 pos = f->position;
+    const u32 pos = f->position;
+    const u32 end = pos + want;
     u32 done = 0;
-    if (pos % bs) {
+    if (want && !f->sectored && !f->scrambled && (want >= bs || end == f->fileSize) && !CacheHolds(f, pos, want)) {
+        // Stored as is: wherever the range starts, one read takes it straight to the caller. Short reads
+        // inside the file still go through the cache, which serves the small reads that tend to follow.
+        if (!PakPRead(f->ReadFd(), dst, want, f->filePos + pos)) return PakFail(SPAK_ERROR_READ_FAULT);
+        done = want;
+    }
+    if (done < want && pos % bs) {
         u32 blockOff = pos - pos % bs;
         if (!LoadCache(f, blockOff)) return PakFail(SPAK_ERROR_READ_FAULT);
         u32 inBlock = pos - blockOff;
@@ -451,20 +493,20 @@ u32 SPakReadFile(SPAKFileHandle* f, void* buffer, u32 count, u32* read) {
         std::memcpy(dst, f->cache + inBlock, n);
         done = n;
     }
+    if (done < want && end == f->fileSize) {
+        // The rest of the file, whole blocks and the last piece together: no later read can want these
+        // blocks again soon, so they go straight to the caller without passing through the cache.
+        if (!ReadPAKBlocks(f, pos + done, dst + done, want - done)) return PakFail(SPAK_ERROR_READ_FAULT);
+        done = want;
+    }
     u32 whole = (want - done) / bs * bs;
     if (whole) {
         if (!ReadPAKBlocks(f, pos + done, dst + done, whole)) return PakFail(SPAK_ERROR_READ_FAULT);
         done += whole;
     }
     if (done < want) {
-        if (pos + want == f->fileSize) {
-            // The rest of the file, ending at its end: no later read can want this block again soon, so it
-            // goes straight to the caller without passing through the cache.
-            if (!ReadPAKBlocks(f, pos + done, dst + done, want - done)) return PakFail(SPAK_ERROR_READ_FAULT);
-        } else {
-            if (!LoadCache(f, pos + done)) return PakFail(SPAK_ERROR_READ_FAULT);
-            std::memcpy(dst + done, f->cache, want - done);
-        }
+        if (!LoadCache(f, pos + done)) return PakFail(SPAK_ERROR_READ_FAULT);
+        std::memcpy(dst + done, f->cache, want - done);
         done = want;
     }
     f->position = pos + done;

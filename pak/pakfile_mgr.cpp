@@ -392,11 +392,11 @@ void SPakfileMgr::Uninit() {
 
 // ---------------------------------------------------------------- lookups
 
-u32 SPakfileMgr::FindIn(SPakSlot* slot, const char* name, void** entry, u32 privateDescriptor) {
+u32 SPakfileMgr::FindIn(SPakSlot* slot, const SPAK_FILE_HASH_CODES& codes, void** entry, u32 privateDescriptor) {
     SReadGuard g(&slot->lock, kGuardTries);
-    if (!entry) return SPakHasFile(slot->archive, name);
+    if (!entry) return SPakHasFileByCodes(slot->archive, &codes);
     SPAKFileHandle* f = nullptr;
-    if (!SPakOpenFileEx(slot->archive, name, SPAK_OPEN_BY_NAME, &f, privateDescriptor) || !f) return 0;
+    if (!SPakOpenFileByCodes(slot->archive, &codes, &f, privateDescriptor) || !f) return 0;
     SPakEntry* e = new SPakEntry{f, slot};
     // Counted while the locks are held, so that neither a merge nor Uninit can slip in between.
     slot->openEntries.fetch_add(1, std::memory_order_acq_rel);
@@ -410,19 +410,22 @@ u32 SPakfileMgr::FindFile(const char* path, const char* pakName, void** entry, u
     if (!path || m_closing.load(std::memory_order_acquire)) return 0;
     char name[kPathMax];
     if (!SPakPathFormat256(path, name, 0)) return 0;
+    // Hashed once; the codes serve every pak searched.
+    SPAK_FILE_HASH_CODES codes;
+    SPakComputeHashIdentifyCodes(name, &codes);
     SReadGuard g(&m_lock, kGuardTries);
     if (!m_init) return 0;
     for (SPakSlot* s : m_tables->updates)
-        if (FindIn(s, name, entry, privateDescriptor)) return 1;
+        if (FindIn(s, codes, entry, privateDescriptor)) return 1;
     if (!pakName) {
         for (auto& kv : m_tables->bases)
-            if (FindIn(kv.second, name, entry, privateDescriptor)) return 1;
+            if (FindIn(kv.second, codes, entry, privateDescriptor)) return 1;
         return 0;
     }
     char pak[kPathMax];
     if (!SPakPathFormat256(pakName, pak, 0)) return 0;
     auto it = m_tables->bases.find(pak);
-    return it != m_tables->bases.end() && FindIn(it->second, name, entry, privateDescriptor) ? 1 : 0;
+    return it != m_tables->bases.end() && FindIn(it->second, codes, entry, privateDescriptor) ? 1 : 0;
 }
 
 void SPakfileMgr::CloseFile(void* entry) {

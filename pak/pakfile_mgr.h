@@ -22,6 +22,7 @@
 
 struct SPAKArchive;
 struct SPAKFileHandle;
+struct SPAK_FILE_HASH_CODES;
 class SPakDownloader;
 
 enum SPAKFILE_MGR_MODE : u32 {
@@ -143,7 +144,7 @@ public:
 private:
     struct Tables;
     u32 ApplyList(const char* listPath, SPAKFILE_MGR_MODE mode, Tables& t, SPAK_LIST_FILE_INFO& info);
-    u32 FindIn(SPakSlot* slot, const char* name, void** entry, u32 privateDescriptor);
+    u32 FindIn(SPakSlot* slot, const SPAK_FILE_HASH_CODES& codes, void** entry, u32 privateDescriptor);
     u32 MergeInto(SPakSlot* slot, std::vector<SPAKArchive*>& sources);
     u32 AddUpdatePak();
 

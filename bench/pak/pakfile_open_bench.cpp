@@ -4,12 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "bench/support/bench_ratio.h"
 #include "pak/pak_operations.h"
 #include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
@@ -51,45 +52,70 @@ void Prepare() {
     fclose(f);
 }
 
+constexpr int kRounds = 9;
+std::vector<double> g_ours, g_ceiling;  // microseconds per open and close, one per round
+
 void BM_PakfileOpen(benchmark::State& st) {
     Prepare();
     IPakfileMgr* mgr = SCreatePakfileMgr();
     if (!mgr->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr)) st.SkipWithError("init failed");
     SSetGlobalPakfileMgr(mgr);
     const char* path = "./settings/p9/t123.txt";  // in data9.vqx, the last base pak searched
+    auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         SPakfile f;
         if (!f.Open(path, nullptr, SPAKFILE_OPEN_READ, 1)) st.SkipWithError("open failed");
         benchmark::DoNotOptimize(f.GetKind());
         f.Close();
     }
+    g_ours.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                     static_cast<double>(st.iterations()));
     SSetGlobalPakfileMgr(nullptr);
     mgr->Release();
 }
 
 void BM_PlainOpen(benchmark::State& st) {
     Prepare();
+    auto t0 = std::chrono::steady_clock::now();
     for (auto _ : st) {
         int fd = open("content.txt", O_RDONLY | O_CLOEXEC);
         benchmark::DoNotOptimize(fd);
         close(fd);
     }
+    g_ceiling.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
+                        static_cast<double>(st.iterations()));
 }
 
-BENCHMARK(BM_PakfileOpen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainOpen)->Unit(benchmark::kMicrosecond);
+// Rounds of both back to back, the order alternating, so both see the same background load.
+void Register() {
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            bool ours = (k == 0) == (round % 2 == 1);
+            std::string name = std::string(ours ? "PakfileOpen" : "PlainOpen") + "/round:" + std::to_string(round);
+            benchmark::RegisterBenchmark(name.c_str(), ours ? BM_PakfileOpen : BM_PlainOpen)
+                ->Iterations(50000)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    orvbench::SRatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double ours = rep.runs["BM_PakfileOpen"].nsPerIter / 1e3;
-    double ceil = rep.runs["BM_PlainOpen"].nsPerIter / 1e3;
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    const double ours = Median(g_ours), ceil = Median(g_ceiling);
     if (ours > 0 && ceil > 0)
-        std::printf("open through the manager (10 paks): ours %.2f us, plain open %.2f us, ratio %.2f\n", ours, ceil,
-                    ceil / ours);
+        std::printf("open through the manager (10 paks), medians of %d interleaved rounds: ours %.2f us, plain open "
+                    "%.2f us, ratio %.2f\n", kRounds, ours, ceil, ceil / ours);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,9 +1,19 @@
 // Reading every file of a 200 MiB archive of mixed sizes through the pak reader, beside pread of the same bytes
 // from a plain file; prints ours / pread for plain files and for scrambled files in sectors.
+//
+// Fair to both sides: the plain file is a byte copy of the plain archive, written piece by piece as the archive
+// writer writes, so each file's bytes sit at the same offsets in a file of the same size. Both sides read the
+// same byte counts, in the same order, into the same buffer. Before timing, every file is written back,
+// dropped from the page cache and read back in one sequential pass, so the kernel holds all of them alike
+// (the page cache keeps a file in pieces shaped by the writes that made it, and pieces shaped by differing
+// writes copy out at differing speeds). Ours and the ceiling then run in interleaved rounds; medians count.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,21 +21,74 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/bench_ratio.h"
 #include "pak/pak_operations.h"
 
 namespace {
 
 constexpr u64 kTotal = 200ull << 20;
+constexpr u32 kPiece = 131072;  // the archive writer's piece: one block
+constexpr int kRounds = 15;
+constexpr int kPassesPerRound = 4;
 
 struct Corpus {
     std::string dir;
     std::vector<std::string> names;
     std::vector<u32> sizes;
-    std::vector<u64> offsets;  // in the plain file
+    std::vector<u64> offsets;  // of each file's bytes in the plain archive, and so in the plain file
     std::string plainPath, pakPlain, pakSectors;
     std::vector<u8> buffer;
 };
+
+void Die(const char* what) {
+    std::fprintf(stderr, "read_bench: %s\n", what);
+    std::abort();
+}
+
+u64 FileLength(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) Die("stat failed");
+    return static_cast<u64>(st.st_size);
+}
+
+void PWriteAll(int fd, const u8* p, u64 len, u64 at) {
+    while (len) {
+        ssize_t n = ::pwrite(fd, p, len, static_cast<off_t>(at));
+        if (n <= 0) Die("write failed");
+        p += n;
+        at += static_cast<u64>(n);
+        len -= static_cast<u64>(n);
+    }
+}
+
+// The share of the file's pages in the page cache.
+double Resident(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    u64 len = FileLength(path);
+    void* m = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (m == MAP_FAILED) Die("mmap failed");
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> vec((len + page - 1) / page);
+    if (::mincore(m, len, vec.data()) != 0) Die("mincore failed");
+    ::munmap(m, len);
+    size_t in = 0;
+    for (unsigned char v : vec) in += v & 1;
+    return vec.empty() ? 1.0 : static_cast<double>(in) / static_cast<double>(vec.size());
+}
+
+// Writes the file back, drops it from the page cache and reads it in again front to back.
+void Rewarm(const std::string& path, std::vector<u8>& buf) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) Die("open failed");
+    if (::fsync(fd) != 0) Die("fsync failed");
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    double dropped = Resident(path);
+    u64 at = 0;
+    for (ssize_t n; (n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at))) > 0;) at += static_cast<u64>(n);
+    ::close(fd);
+    std::printf("  %s: %.0f%% cached after dropping, %.0f%% after the warming read\n",
+                std::filesystem::path(path).filename().c_str(), 100 * dropped, 100 * Resident(path));
+}
 
 Corpus& Data() {
     static Corpus c = [] {
@@ -35,134 +98,175 @@ Corpus& Data() {
         k.plainPath = k.dir + "/plain.bin";
         k.pakPlain = k.dir + "/plain.pak";
         k.pakSectors = k.dir + "/sectors.pak";
-        // Sizes from 200 bytes to 4 MiB, spread evenly on a log scale, like scripts, tables and map data.
+        // Sizes from 256 bytes to 8 MiB, spread evenly on a log scale, like scripts, tables and map data.
         u32 x = 99;
         u64 total = 0;
+        std::vector<u64> contentAt;
         while (total < kTotal) {
             x = x * 1103515245u + 12345u;
             u32 bits = 8 + (x >> 16) % 15;
             u32 size = (1u << bits) + (x >> 8) % (1u << bits);
             k.sizes.push_back(size);
-            k.offsets.push_back(total);
+            contentAt.push_back(total);
             k.names.push_back("./data/f" + std::to_string(k.names.size()) + ".bin");
             total += size;
         }
         std::vector<u8> content(total);
         for (u64 i = 0; i < total; ++i) content[i] = static_cast<u8>(i * 2654435761u >> 13);
-        // Written in block-sized pieces as the archive writer does, so both files sit alike in the page cache.
-        int fd = ::open(k.plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) std::abort();
-        for (u64 at = 0; at < total; at += 131072) {
-            size_t n = static_cast<size_t>(total - at < 131072 ? total - at : 131072);
-            if (::write(fd, content.data() + at, n) != static_cast<ssize_t>(n)) std::abort();
-        }
-        ::close(fd);
         std::string src = k.dir + "/src";
         for (int pass = 0; pass < 2; ++pass) {
             SPAKArchive* ar = nullptr;
             const std::string& path = pass ? k.pakSectors : k.pakPlain;
             if (!SPakCreateArchiveEx(path.c_str(), SPAK_CREATE_ALWAYS | SPAK_CREATE_LARGE | SPAK_CREATE_ATTRIBUTES, 4096, &ar)) {
-                std::abort();
+                Die("create failed");
             }
             u32 flags = pass ? SPAK_FILE_ENCRYPTED | SPAK_FILE_COMPRESS : 0;
             for (size_t i = 0; i < k.names.size(); ++i) {
                 int f = ::open(src.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                if (::write(f, content.data() + k.offsets[i], k.sizes[i]) != static_cast<ssize_t>(k.sizes[i])) std::abort();
+                if (::write(f, content.data() + contentAt[i], k.sizes[i]) != static_cast<ssize_t>(k.sizes[i])) Die("write failed");
                 ::close(f);
-                if (!SPakAddFile(ar, src.c_str(), k.names[i].c_str(), flags)) std::abort();
+                if (!SPakAddFile(ar, src.c_str(), k.names[i].c_str(), flags)) Die("add failed");
             }
-            if (!SPakCloseArchive(ar)) std::abort();
+            if (!SPakCloseArchive(ar)) Die("close failed");
         }
-        k.buffer.resize(4u << 20 << 1);
+        ::unlink(src.c_str());
+
+        // The plain file: the plain archive's bytes, each stored file written in block pieces at its own offset
+        // as the writer did, then what lies between and after the files.
+        SPAKArchive* ar = nullptr;
+        if (!SPakOpenArchive(k.pakPlain.c_str(), 0, 0, &ar)) Die("open failed");
+        for (const std::string& n : k.names) {
+            SPAKFileHandle* f = nullptr;
+            if (!SPakOpenFileEx(ar, n.c_str(), SPAK_OPEN_BY_NAME, &f, 0)) Die("file open failed");
+            k.offsets.push_back(SPakGetFileInfo(f, SPAK_INFO_POSITION));
+            SPakCloseFile(f);
+        }
+        SPakCloseArchive(ar);
+        const u64 length = FileLength(k.pakPlain);
+        std::vector<u8> image(length);
+        int in = ::open(k.pakPlain.c_str(), O_RDONLY);
+        if (in < 0 || ::pread(in, image.data(), length, 0) != static_cast<ssize_t>(length)) Die("read failed");
+        ::close(in);
+        int fd = ::open(k.plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) Die("open failed");
+        std::vector<std::pair<u64, u64>> spans;  // [start, end) of each stored file
+        for (size_t i = 0; i < k.names.size(); ++i) {
+            for (u64 done = 0; done < k.sizes[i]; done += kPiece) {
+                u64 n = std::min<u64>(kPiece, k.sizes[i] - done);
+                PWriteAll(fd, image.data() + k.offsets[i] + done, n, k.offsets[i] + done);
+            }
+            spans.push_back({k.offsets[i], k.offsets[i] + k.sizes[i]});
+        }
+        std::sort(spans.begin(), spans.end());
+        u64 at = 0;
+        for (auto [b, e] : spans) {
+            if (b > at) PWriteAll(fd, image.data() + at, b - at, at);
+            at = std::max(at, e);
+        }
+        if (at < length) PWriteAll(fd, image.data() + at, length - at, at);
+        ::close(fd);
+        k.buffer.resize(8u << 20);
+        std::printf("files: %zu, %llu MiB; page cache brought to one state:\n", k.names.size(),
+                    static_cast<unsigned long long>(kTotal >> 20));
+        for (const std::string* p : {&k.plainPath, &k.pakPlain, &k.pakSectors}) Rewarm(*p, k.buffer);
         return k;
     }();
     return c;
 }
 
-void ReadArchive(benchmark::State& st, const std::string& path) {
-    Corpus& c = Data();
-    SPAKArchive* ar = nullptr;
-    if (!SPakOpenArchive(path.c_str(), 0, 0, &ar)) std::abort();
-    for (auto _ : st) {
-        for (size_t i = 0; i < c.names.size(); ++i) {
-            SPAKFileHandle* f = nullptr;
-            SPakOpenFileEx(ar, c.names[i].c_str(), SPAK_OPEN_BY_NAME, &f, 0);
-            u32 got = 0;
-            SPakReadFile(f, c.buffer.data(), c.sizes[i], &got);
-            if (got != c.sizes[i]) std::abort();
-            SPakCloseFile(f);
-        }
-    }
-    SPakCloseArchive(ar);
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kTotal));
-}
+enum Kind { kCeiling, kPakPlain, kPakSectors, kKinds };
+const char* const kKindName[kKinds] = {"pread", "pak_plain", "pak_scrambled_sectors"};
+std::vector<double> g_rates[kKinds];  // bytes per second, one per round
 
-void BM_PakPlain(benchmark::State& st) { ReadArchive(st, Data().pakPlain); }
-void BM_PakScrambledSectors(benchmark::State& st) { ReadArchive(st, Data().pakSectors); }
-
-void BM_Pread(benchmark::State& st) {
+void Pass(Kind kind, SPAKArchive* ar, int fd) {
     Corpus& c = Data();
-    int fd = ::open(c.plainPath.c_str(), O_RDONLY);
-    for (auto _ : st) {
+    if (kind == kCeiling) {
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             if (::pread(fd, c.buffer.data(), c.sizes[i], static_cast<off_t>(c.offsets[i])) != static_cast<ssize_t>(c.sizes[i])) {
-                std::abort();
+                Die("pread failed");
             }
         }
+        return;
     }
-    ::close(fd);
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kTotal));
-}
-
-// The same preads aimed at the archive file itself: what the page cache gives for that file's layout.
-void BM_PreadArchiveFile(benchmark::State& st) {
-    Corpus& c = Data();
-    SPAKArchive* ar = nullptr;
-    if (!SPakOpenArchive(c.pakPlain.c_str(), 0, 0, &ar)) std::abort();
-    std::vector<u64> pos;
-    for (const std::string& n : c.names) {
+    for (size_t i = 0; i < c.names.size(); ++i) {
         SPAKFileHandle* f = nullptr;
-        SPakOpenFileEx(ar, n.c_str(), SPAK_OPEN_BY_NAME, &f, 0);
-        pos.push_back(SPakGetFileInfo(f, SPAK_INFO_POSITION));
+        SPakOpenFileEx(ar, c.names[i].c_str(), SPAK_OPEN_BY_NAME, &f, 0);
+        u32 got = 0;
+        SPakReadFile(f, c.buffer.data(), c.sizes[i], &got);
+        if (got != c.sizes[i]) Die("short pak read");
         SPakCloseFile(f);
     }
-    SPakCloseArchive(ar);
-    int fd = ::open(c.pakPlain.c_str(), O_RDONLY);
-    for (auto _ : st) {
-        for (size_t i = 0; i < c.sizes.size(); ++i) {
-            if (::pread(fd, c.buffer.data(), c.sizes[i], static_cast<off_t>(pos[i])) != static_cast<ssize_t>(c.sizes[i])) {
-                std::abort();
-            }
-        }
-    }
-    ::close(fd);
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kTotal));
 }
 
-BENCHMARK(BM_Pread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PreadArchiveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PakPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PakScrambledSectors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void Run(benchmark::State& st, Kind kind) {
+    Corpus& c = Data();
+    SPAKArchive* ar = nullptr;
+    int fd = -1;
+    if (kind == kCeiling) fd = ::open(c.plainPath.c_str(), O_RDONLY);
+    else if (!SPakOpenArchive((kind == kPakPlain ? c.pakPlain : c.pakSectors).c_str(), 0, 0, &ar)) Die("open failed");
+    for (auto _ : st) Pass(kind, ar, fd);
+    if (ar) SPakCloseArchive(ar);
+    if (fd >= 0) ::close(fd);
+    const double bytes = static_cast<double>(st.iterations()) * static_cast<double>(kTotal);
+    st.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+// Each round runs the three kinds back to back, the order rotating from round to round.
+void Register() {
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < kKinds; ++k) {
+            Kind kind = static_cast<Kind>((k + round) % kKinds);
+            std::string name = std::string("Read/") + kKindName[kind] + "/round:" + std::to_string(round);
+            benchmark::RegisterBenchmark(name.c_str(), [kind](benchmark::State& s) { Run(s, kind); })
+                ->Iterations(kPassesPerRound)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+class RateCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& rs) override {
+        for (const auto& r : rs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it == r.counters.end()) continue;
+            for (int k = 0; k < kKinds; ++k) {
+                if (r.benchmark_name().rfind(std::string("Read/") + kKindName[k] + "/", 0) == 0)
+                    g_rates[k].push_back(it->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns(rs);
+    }
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::printf("files: %zu, %llu MiB\n", Data().names.size(), static_cast<unsigned long long>(kTotal >> 20));
-    orvbench::SRatioReporter rep;
+    Data();
+    Register();
+    RateCollector rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    double ceiling = 0, sameFile = 0;
-    for (auto& [name, fig] : rep.runs) {
-        const double r = fig.bytesPerSec;
-        if (name.rfind("BM_Pread/", 0) == 0) ceiling = r;
-        if (name.rfind("BM_PreadArchiveFile", 0) == 0) sameFile = r;
-    }
-    for (auto& [name, fig] : rep.runs) {
-        const double r = fig.bytesPerSec;
-        if (name.rfind("BM_Pak", 0) == 0 && ceiling > 0 && sameFile > 0)
-            std::printf("%s: pak %.0f MB/s, pread of a plain file %.0f MB/s, ratio %.3f; pread of the archive file %.0f MB/s, "
-                        "ratio %.3f\n",
-                        name.c_str(), r / 1e6, ceiling / 1e6, r / ceiling, sameFile / 1e6, r / sameFile);
+    const double ceiling = Median(g_rates[kCeiling]);
+    std::printf("\nMedians of %d interleaved rounds of %d passes over every file:\n", kRounds, kPassesPerRound);
+    for (Kind k : {kPakPlain, kPakSectors}) {
+        const double ours = Median(g_rates[k]);
+        if (ours <= 0 || ceiling <= 0) continue;
+        std::vector<double> pair;
+        for (size_t i = 0; i < g_rates[k].size() && i < g_rates[kCeiling].size(); ++i)
+            pair.push_back(g_rates[k][i] / g_rates[kCeiling][i]);
+        std::sort(pair.begin(), pair.end());
+        std::printf("  %s: pak %.0f MB/s, pread of the same bytes from a plain file %.0f MB/s, ratio %.3f "
+                    "(rounds %.3f..%.3f)\n",
+                    kKindName[k], ours / 1e6, ceiling / 1e6, ours / ceiling, pair.front(), pair.back());
     }
     std::error_code ec;
     std::filesystem::remove_all(Data().dir, ec);

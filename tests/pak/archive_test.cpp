@@ -482,6 +482,149 @@ TEST(PakArchive, ConcurrentReadersThroughOneArchive) {
     SPakCloseArchive(ar);
 }
 
+// Reads of every length class at and across block edges, in every storage form, against a model of the file:
+// the plain form takes its bytes straight from the archive file, the others through blocks and the cache.
+TEST(PakArchive, ReadsAtBlockEdgesInEveryForm) {
+    constexpr u32 bs = 131072;
+    const u32 sizes[] = {0, 1, bs - 1, bs, bs + 1, 2 * bs + 3};
+    const u32 forms[] = {0, SPAK_FILE_ENCRYPTED, SPAK_FILE_COMPRESS, SPAK_FILE_ENCRYPTED | SPAK_FILE_COMPRESS};
+    orvtest::TempDir dir;
+    std::vector<FileSpec> files;
+    u32 seed = 50;
+    for (u32 size : sizes)
+        for (u32 form : forms) files.push_back({"e" + std::to_string(size) + "_" + std::to_string(form), Pattern(size, seed++), form});
+    std::string path = dir.file("edges.pak");
+    ASSERT_TRUE(BuildArchive(dir, path, files, 64));
+    SPAKArchive* ar = nullptr;
+    ASSERT_EQ(1u, SPakOpenArchive(path.c_str(), 0, 0, &ar));
+
+    // Steps on one handle: a seek to an absolute position (kNoSeek: stay), then a read of some length.
+    constexpr u32 kNoSeek = 0xFFFFFFFFu;
+    struct Step { u32 seek; u32 length; };
+    const std::vector<std::vector<Step>> runs = {
+        {{0, 0xFFFFFu}},                                      // whole file and past its end
+        {{0, bs}, {kNoSeek, bs}, {kNoSeek, bs}},              // block by block
+        {{1, 2 * bs}},                                        // unaligned start, long
+        {{bs - 1, 2}, {bs - 1, bs + 2}},                      // across one edge, short and long
+        {{0, 10}, {kNoSeek, bs}, {kNoSeek, 10}},              // cached, then long, then cached again
+        {{5, 3}, {3, 4}, {bs, 1}, {kNoSeek, 0xFFFFFu}},       // inside the cache, then the rest
+        {{0, 0}, {bs + 1, 0}, {kNoSeek, 1}},                  // empty reads, one past the end
+    };
+    std::vector<char> buf(0x100000);
+    for (const FileSpec& f : files) {
+        const u32 size = static_cast<u32>(f.content.size());
+        for (size_t r = 0; r < runs.size(); ++r) {
+            SCOPED_TRACE(f.name + " run " + std::to_string(r));
+            SPAKFileHandle* h = nullptr;
+            ASSERT_EQ(1u, SPakOpenFileEx(ar, f.name.c_str(), SPAK_OPEN_BY_NAME, &h, 0));
+            u32 pos = 0;
+            for (const Step& st : runs[r]) {
+                if (st.seek != kNoSeek) pos = SPakSetFilePointer(h, static_cast<i32>(st.seek), nullptr, SPAK_FILE_BEGIN);
+                const u32 expect = pos >= size ? 0 : std::min(st.length, size - pos);
+                u32 got = 12345;
+                const u32 ok = SPakReadFile(h, buf.data(), st.length, &got);
+                EXPECT_EQ(expect == st.length ? 1u : 0u, ok);
+                if (!ok) {
+                    EXPECT_EQ(30038u, LastError());
+                }
+                ASSERT_EQ(expect, got);
+                EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, f.content.begin() + std::min(pos, size)));
+                pos += got;
+                EXPECT_EQ(pos, SPakGetFilePos(h, nullptr));
+            }
+            SPakCloseFile(h);
+        }
+        // Sequential pieces of a length that is no divisor of the block size.
+        SPAKFileHandle* h = nullptr;
+        ASSERT_EQ(1u, SPakOpenFileEx(ar, f.name.c_str(), SPAK_OPEN_BY_NAME, &h, 0));
+        std::string got;
+        for (u32 n = 0; SPakReadFile(h, buf.data(), 4097, &n) || n;) got.append(buf.data(), n);
+        EXPECT_EQ(f.content, got) << f.name;
+        SPakCloseFile(h);
+    }
+    SPakCloseArchive(ar);
+}
+
+// A file whose bytes vanished from the archive file after it was opened is a read fault, whether it would be
+// read straight into the caller's buffer or through the cache, and the position stays.
+TEST(PakArchive, BytesMissingAfterOpenAreAReadFault) {
+    const u32 size = 131072 + 500;
+    for (u32 form : {0u, SPAK_FILE_ENCRYPTED, SPAK_FILE_COMPRESS}) {
+        SCOPED_TRACE(form);
+        orvtest::TempDir dir;
+        std::string path = dir.file("t.pak");
+        ASSERT_TRUE(BuildArchive(dir, path, {{"f", Pattern(size, 7), form}}));
+        SPAKArchive* ar = nullptr;
+        ASSERT_EQ(1u, SPakOpenArchive(path.c_str(), 0, 0, &ar));
+        SPAKFileHandle* h = nullptr;
+        ASSERT_EQ(1u, SPakOpenFileEx(ar, "f", SPAK_OPEN_BY_NAME, &h, 0));
+        // Keep the sector table, if any, and the first 100 bytes of the content.
+        const u32 pos = static_cast<u32>(SPakGetFileInfo(h, SPAK_INFO_POSITION));
+        const u32 head = static_cast<u32>(SPakGetFileInfo(h, SPAK_INFO_COMPRESSED_SIZE)) - size;
+        ASSERT_EQ(0, ::truncate(path.c_str(), pos + head + 100));
+        std::vector<char> buf(size);
+        const std::pair<u32, u32> reads[] = {{0, size}, {50, 131072}, {200, 10}, {131072, 500}};
+        for (auto [at, len] : reads) {
+            SCOPED_TRACE(at);
+            ASSERT_EQ(at, SPakSetFilePointer(h, static_cast<i32>(at), nullptr, SPAK_FILE_BEGIN));
+            u32 got = 99;
+            EXPECT_EQ(0u, SPakReadFile(h, buf.data(), len, &got));
+            EXPECT_EQ(31003u, LastError());
+            EXPECT_EQ(0u, got);
+            EXPECT_EQ(at, SPakGetFilePos(h, nullptr));
+        }
+        SPakCloseFile(h);
+        SPakCloseArchive(ar);
+    }
+}
+
+// Opening by precomputed codes finds what opening by name finds, with the same errors.
+TEST(PakArchive, OpenByCodesMatchesOpenByName) {
+    orvtest::TempDir dir;
+    std::string path = dir.file("codes.pak");
+    ASSERT_TRUE(BuildArchive(dir, path, {{"dir\\A.txt", "alpha", 0}, {"b.txt", Pattern(200000, 3), SPAK_FILE_COMPRESS}}));
+    SPAKArchive* ar = nullptr;
+    ASSERT_EQ(1u, SPakOpenArchive(path.c_str(), 0, 0, &ar));
+    for (const char* name : {"dir\\A.txt", "DIR\\a.TXT", "b.txt", "dir/A.txt", "missing"}) {
+        SCOPED_TRACE(name);
+        SPAK_FILE_HASH_CODES codes;
+        SPakComputeHashIdentifyCodes(name, &codes);
+        SPAKFileHandle* byName = nullptr;
+        SPAKFileHandle* byCodes = reinterpret_cast<SPAKFileHandle*>(1);
+        const u32 a = SPakOpenFileEx(ar, name, SPAK_OPEN_BY_NAME, &byName, 0);
+        const u32 errA = LastError();
+        const u32 b = SPakOpenFileByCodes(ar, &codes, &byCodes, 0);
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(a, SPakHasFileByCodes(ar, &codes));
+        EXPECT_EQ(SPakHasFile(ar, name), SPakHasFileByCodes(ar, &codes));
+        if (!a) {
+            EXPECT_EQ(errA, LastError());
+            EXPECT_EQ(30002u, errA);
+            EXPECT_EQ(nullptr, byCodes);
+            continue;
+        }
+        EXPECT_EQ(SPakGetFileInfo(byName, SPAK_INFO_BLOCKINDEX), SPakGetFileInfo(byCodes, SPAK_INFO_BLOCKINDEX));
+        std::string x(SPakGetFileSize(byCodes, nullptr), '\0');
+        u32 got = 0;
+        EXPECT_EQ(1u, SPakReadFile(byCodes, x.data(), static_cast<u32>(x.size()), &got));
+        EXPECT_EQ(ReadAll(ar, name), x);
+        SPakCloseFile(byName);
+        SPakCloseFile(byCodes);
+    }
+    SPAKFileHandle* h = nullptr;
+    EXPECT_EQ(0u, SPakOpenFileByCodes(ar, nullptr, &h, 0));
+    EXPECT_EQ(30087u, LastError());
+    EXPECT_EQ(0u, SPakHasFileByCodes(ar, nullptr));
+    EXPECT_EQ(30087u, LastError());
+    SPAK_FILE_HASH_CODES codes;
+    SPakComputeHashIdentifyCodes("b.txt", &codes);
+    EXPECT_EQ(0u, SPakOpenFileByCodes(nullptr, &codes, &h, 0));
+    EXPECT_EQ(30087u, LastError());
+    EXPECT_EQ(0u, SPakOpenFileByCodes(ar, &codes, nullptr, 0));
+    EXPECT_EQ(30087u, LastError());
+    SPakCloseArchive(ar);
+}
+
 TEST(PakArchive, FlushReportsAFailedSave) {
     orvtest::TempDir dir;
     std::string path = dir.file("f.pak");

@@ -34,6 +34,15 @@ TEST(PakFormat, NameHashing) {
     EXPECT_NE(SPakInnerDecryptName1("a/b"), SPakInnerDecryptName1("a\\b"));
     EXPECT_NE(SPakInnerDecryptName1("abc"), SPakInnerDecryptName2("abc"));
     EXPECT_EQ(SPakInnerDecryptHashBaseKey(""), SPakInnerDecryptName2(""));  // both the start value
+    // The one-pass codes agree with the single hashes, letters folded and bytes above 127 included.
+    for (const char* n : {"", "a", "./Settings/Item.txt", "\xe4\xf6\xfc\xff.dat", "(attributes)",
+                          "./data/very/long/path/with/many/components/that/goes/on/and/on.tab"}) {
+        SPAK_FILE_HASH_CODES c;
+        SPakComputeHashIdentifyCodes(n, &c);
+        EXPECT_EQ(SPakInnerDecryptHashBaseKey(n), c.hashBase) << n;
+        EXPECT_EQ(SPakInnerDecryptName1(n), c.name1) << n;
+        EXPECT_EQ(SPakInnerDecryptName2(n), c.name2) << n;
+    }
     u32 full = 0;
     EXPECT_EQ(SPakInnerDecryptHashBaseKey("x.lua") & 1023u, SPakInnerDecryptHashIndex("x.lua", 1024, &full));
     EXPECT_EQ(SPakInnerDecryptHashBaseKey("x.lua"), full);
