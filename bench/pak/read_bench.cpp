@@ -27,8 +27,8 @@ namespace {
 
 constexpr u64 kTotal = 200ull << 20;
 constexpr u32 kPiece = 131072;  // the archive writer's piece: one block
-constexpr int kRounds = 15;
-constexpr int kPassesPerRound = 4;
+constexpr int kRounds = 21;
+constexpr int kPassesPerRound = 3;
 
 struct Corpus {
     std::string dir;
@@ -264,9 +264,10 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < g_rates[k].size() && i < g_rates[kCeiling].size(); ++i)
             pair.push_back(g_rates[k][i] / g_rates[kCeiling][i]);
         std::sort(pair.begin(), pair.end());
+        // The median of the per-round ratios is steadier on a shared machine than the ratio of the medians.
         std::printf("  %s: pak %.0f MB/s, pread of the same bytes from a plain file %.0f MB/s, ratio %.3f "
-                    "(rounds %.3f..%.3f)\n",
-                    kKindName[k], ours / 1e6, ceiling / 1e6, ours / ceiling, pair.front(), pair.back());
+                    "(per round: median %.3f, %.3f..%.3f)\n",
+                    kKindName[k], ours / 1e6, ceiling / 1e6, ours / ceiling, Median(pair), pair.front(), pair.back());
     }
     std::error_code ec;
     std::filesystem::remove_all(Data().dir, ec);

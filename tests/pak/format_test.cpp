@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pak/pak_common.h"
+#include "platform/crc32.h"
 #include "platform/utility.h"
 
 namespace {
@@ -59,6 +60,17 @@ TEST(PakFormat, Scramblers) {
         EXPECT_EQ(0, std::memcmp(b.data() + off + 60, buf.data() + off + 60, 3));
         SPakInnerDecryptPAKBlock(b.data() + off, 63, 0x12345678);
         EXPECT_EQ(buf, b);
+    }
+    // Archives on disk depend on the scrambler's output: fixed checksums of 4096 bytes, aligned and not.
+    std::vector<u8> big(4096 + 1);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<u8>(i * 7 + 1);
+    const u32 golden[2][2] = {{0x5506c00cu, 0x02d7cd1au}, {0x458bff91u, 0xa4b7d127u}};
+    for (u32 off = 0; off < 2; ++off) {
+        std::vector<u8> e = big, d = big;
+        SPakInnerEncryptPAKBlock(e.data() + off, 4096, 0x12345678);
+        SPakInnerDecryptPAKBlock(d.data() + off, 4096, 0x9abcdef0);
+        EXPECT_EQ(golden[off][0], SToCrc32(e.data() + off, 4096)) << off;
+        EXPECT_EQ(golden[off][1], SToCrc32(d.data() + off, 4096)) << off;
     }
     // The alternative scrambler flips the first word only for an odd number of whole words.
     struct Case {
