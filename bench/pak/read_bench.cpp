@@ -76,18 +76,28 @@ double Resident(const std::string& path) {
     return vec.empty() ? 1.0 : static_cast<double>(in) / static_cast<double>(vec.size());
 }
 
-// Writes the file back, drops it from the page cache and reads it in again front to back.
-void Rewarm(const std::string& path, std::vector<u8>& buf) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) Die("open failed");
-    if (::fsync(fd) != 0) Die("fsync failed");
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    double dropped = Resident(path);
-    u64 at = 0;
-    for (ssize_t n; (n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at))) > 0;) at += static_cast<u64>(n);
-    ::close(fd);
-    std::printf("  %s: %.0f%% cached after dropping, %.0f%% after the warming read\n",
-                std::filesystem::path(path).filename().c_str(), 100 * dropped, 100 * Resident(path));
+// Writes the files back, drops them from the page cache and reads them in again front to back, in lockstep
+// piece by piece, so that each file's pages come from the same state of the kernel's memory.
+void Rewarm(const std::vector<const std::string*>& paths, std::vector<u8>& buf) {
+    std::vector<int> fds;
+    std::vector<double> dropped;
+    for (const std::string* path : paths) {
+        int fd = ::open(path->c_str(), O_RDONLY);
+        if (fd < 0) Die("open failed");
+        if (::fsync(fd) != 0) Die("fsync failed");
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        dropped.push_back(Resident(*path));
+        fds.push_back(fd);
+    }
+    for (u64 at = 0, more = 1; more; at += buf.size()) {
+        more = 0;
+        for (int fd : fds) more |= ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(at)) > 0;
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ::close(fds[i]);
+        std::printf("  %s: %.0f%% cached after dropping, %.0f%% after the warming read\n",
+                    std::filesystem::path(*paths[i]).filename().c_str(), 100 * dropped[i], 100 * Resident(*paths[i]));
+    }
 }
 
 Corpus& Data() {
@@ -168,19 +178,21 @@ Corpus& Data() {
         k.buffer.resize(8u << 20);
         std::printf("files: %zu, %llu MiB; page cache brought to one state:\n", k.names.size(),
                     static_cast<unsigned long long>(kTotal >> 20));
-        for (const std::string* p : {&k.plainPath, &k.pakPlain, &k.pakSectors}) Rewarm(*p, k.buffer);
+        Rewarm({&k.plainPath, &k.pakPlain, &k.pakSectors}, k.buffer);
         return k;
     }();
     return c;
 }
 
-enum Kind { kCeiling, kPakPlain, kPakSectors, kKinds };
-const char* const kKindName[kKinds] = {"pread", "pak_plain", "pak_scrambled_sectors"};
+// The pread of the plain archive file itself, at the same positions, tells the kernel's share of a gap
+// (how the page cache holds that file) from ours.
+enum Kind { kCeiling, kPreadArchive, kPakPlain, kPakSectors, kKinds };
+const char* const kKindName[kKinds] = {"pread", "pread_archive", "pak_plain", "pak_scrambled_sectors"};
 std::vector<double> g_rates[kKinds];  // bytes per second, one per round
 
 void Pass(Kind kind, SPAKArchive* ar, int fd) {
     Corpus& c = Data();
-    if (kind == kCeiling) {
+    if (kind == kCeiling || kind == kPreadArchive) {
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             if (::pread(fd, c.buffer.data(), c.sizes[i], static_cast<off_t>(c.offsets[i])) != static_cast<ssize_t>(c.sizes[i])) {
                 Die("pread failed");
@@ -203,6 +215,7 @@ void Run(benchmark::State& st, Kind kind) {
     SPAKArchive* ar = nullptr;
     int fd = -1;
     if (kind == kCeiling) fd = ::open(c.plainPath.c_str(), O_RDONLY);
+    else if (kind == kPreadArchive) fd = ::open(c.pakPlain.c_str(), O_RDONLY);
     else if (!SPakOpenArchive((kind == kPakPlain ? c.pakPlain : c.pakSectors).c_str(), 0, 0, &ar)) Die("open failed");
     for (auto _ : st) Pass(kind, ar, fd);
     if (ar) SPakCloseArchive(ar);
@@ -269,6 +282,10 @@ int main(int argc, char** argv) {
                     "(per round: median %.3f, %.3f..%.3f)\n",
                     kKindName[k], ours / 1e6, ceiling / 1e6, ours / ceiling, Median(pair), pair.front(), pair.back());
     }
+    const double sameFile = Median(g_rates[kPreadArchive]);
+    if (sameFile > 0 && ceiling > 0)
+        std::printf("  pread of the archive file itself %.0f MB/s (%.3f of the plain file); pak_plain against it %.3f\n",
+                    sameFile / 1e6, sameFile / ceiling, Median(g_rates[kPakPlain]) / sameFile);
     std::error_code ec;
     std::filesystem::remove_all(Data().dir, ec);
     benchmark::Shutdown();
