@@ -12,62 +12,62 @@ extern "C" {
 // ---- calls ---------------------------------------------------------------------------------------------
 
 SScriptCallHelper::SScriptCallHelper(IScriptEnv* env, const char* name, u32 writable) : m_env(env) {
-    if (!m_env || !m_env->GetState()) {
+    if (!m_env || !(m_L = m_env->GetState())) {
         m_env = nullptr;
         return;
     }
-    m_savedTop = m_env->GetTopIdx();
+    m_savedTop = lua_gettop(m_L);
     m_env->GetErrFunc();
     u32 method = 0;
     if (name && m_env->GetGlobal(name, writable, &method)) Found(method);
 }
 
 SScriptCallHelper::SScriptCallHelper(IScriptEnv* env, const SSDataPath& path, u32 selfFlag) : m_env(env) {
-    if (!m_env || !m_env->GetState()) {
+    if (!m_env || !(m_L = m_env->GetState())) {
         m_env = nullptr;
         return;
     }
-    m_savedTop = m_env->GetTopIdx();
+    m_savedTop = lua_gettop(m_L);
     m_env->GetErrFunc();
     // Self is the value the last name was found in, so a path of one name has none.
     if (m_env->GetGlobal(path)) Found(selfFlag && path.names[1] ? 1 : 0);
 }
 
 SScriptCallHelper::SScriptCallHelper(IScriptEnv* env, i32 stackIdx, u32 /*selfFlag*/) : m_env(env) {
-    if (!m_env || !m_env->GetState()) {
+    if (!m_env || !(m_L = m_env->GetState())) {
         m_env = nullptr;
         return;
     }
-    m_savedTop = m_env->GetTopIdx();
+    m_savedTop = lua_gettop(m_L);
     if (stackIdx < 0) stackIdx = m_savedTop + stackIdx + 1;
     m_env->GetErrFunc();
     if (stackIdx < 1 || stackIdx > m_savedTop) return;
-    m_env->PushCopy(stackIdx);
-    if (lua_isnil(m_env->GetState(), -1)) return;
-    m_funcIdx = m_env->GetTopIdx();
+    lua_pushvalue(m_L, stackIdx);
+    if (lua_isnil(m_L, -1)) return;
+    m_funcIdx = lua_gettop(m_L);
     m_ready = 1;
 }
 
 // The function is on top and the value it was found in just below it.
 void SScriptCallHelper::Found(u32 pushSelf) {
-    m_funcIdx = m_env->GetTopIdx();
+    m_funcIdx = lua_gettop(m_L);
     m_ready = 1;
-    if (pushSelf) m_env->PushCopy(m_funcIdx - 1);
+    if (pushSelf) lua_pushvalue(m_L, m_funcIdx - 1);
 }
 
 SScriptCallHelper::~SScriptCallHelper() {
-    if (m_env) m_env->SetTopIdx(m_savedTop);
+    if (m_env) lua_settop(m_L, m_savedTop);
 }
 
 u32 SScriptCallHelper::DoCall() {
     if (!m_ready) return 0;
     m_ready = 0;
-    i32 nargs = m_env->GetTopIdx() - m_funcIdx;
+    i32 nargs = lua_gettop(m_L) - m_funcIdx;
     if (!m_env->SafeCall(nargs, -1, m_savedTop + 1)) {
         m_resultNum = 0;
         return 0;
     }
-    m_resultNum = m_env->GetTopIdx() - m_funcIdx + 1;
+    m_resultNum = lua_gettop(m_L) - m_funcIdx + 1;
     return 1;
 }
 

@@ -41,6 +41,7 @@ private:
     void Found(u32 pushSelf);
 
     IScriptEnv* m_env;
+    lua_State* m_L = nullptr;  // the environment's state, kept for the helper's own stack bookkeeping
     i32 m_savedTop = 0;
     i32 m_funcIdx = 0;
     u32 m_ready = 0;
