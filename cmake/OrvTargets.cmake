@@ -76,8 +76,10 @@ function(orv_fuzzer name)
   if(A_CORPUS)
     set(seed ${A_CORPUS})
   endif()
+  # A fixed seed keeps a run's mutations repeatable, so a failure seen once can be replayed; the work corpus
+  # under the build tree still grows between local runs.
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
+    COMMAND ${name} -max_total_time=${A_SECONDS} -seed=1 -timeout=10 -rss_limit_mb=2048
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${work} ${seed})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
   set_property(GLOBAL APPEND PROPERTY ORV_FUZZERS ${name})

@@ -14,11 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SIniCtrl ini;
     ini.Load(text.c_str());
-    char buf[64];
+    char buf[64] = {};
     i32 v = 0;
     ini.GetVal("MAIN", "a", -1, &v);
-    ini.GetNextSec(nullptr, buf, sizeof(buf));
-    ini.GetNextKey(buf, nullptr, buf, sizeof(buf));
+    if (ini.GetNextSec(nullptr, buf, sizeof(buf))) ini.GetNextKey(buf, nullptr, buf, sizeof(buf));
     SStrOutput iniOut;
     ini.Save(iniOut);
 
