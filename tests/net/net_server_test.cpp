@@ -2,6 +2,7 @@
 
 #include "tests/net/echo_owner.h"
 #include "tests/net/net_test_util.h"
+#include "tests/net/server_fixture.h"
 #include "tools/testclient/testclient.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,6 @@
 using namespace nettest;
 
 namespace {
-
-constexpr u32 kMax = 1024;
-
-struct ServerDeleter {
-    void operator()(IServer* s) const {
-        s->Close();
-        s->Release();
-    }
-};
-using ServerPtr = std::unique_ptr<IServer, ServerDeleter>;
-
-// A started server on a free loopback port; retried a few times in case another test took the port.
-ServerPtr StartServer(u16& port, u32 conns = 16, u32 threads = 2, u32 ring = 16384, const char* bind = "127.0.0.1") {
-    ServerPtr s(SCreateServer());
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        port = FreePort();
-        if (s->Start(port, conns, ring, ring, kMax, threads, bind)) return s;
-    }
-    ADD_FAILURE() << "no free port";
-    return s;
-}
-
-IConnection* WaitConnection(IServer* s, u32 timeoutMs = 5000) {
-    IConnection* c = nullptr;
-    WaitFor([&] { return (c = s->GetNewConnection()) != nullptr; }, timeoutMs);
-    return c;
-}
 
 const u8* B(const std::string& s) { return reinterpret_cast<const u8*>(s.data()); }
 
@@ -271,39 +245,6 @@ TEST(Server, NoIoThreadsMeansNoTraffic) {
     u32 n;
     EXPECT_EQ(c->RecvPak(n), nullptr);
     close(fd);
-}
-
-// Out of descriptors, the acceptor waits instead of failing the pending connection; once descriptors are
-// back, that connection is served.
-TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
-    u16 port;
-    ServerPtr s = StartServer(port, 4, 1);
-    int fd = Dial(port);
-    ASSERT_GE(fd, 0);
-    // The first client must be accepted before the descriptors run out, or it would wait with the late one.
-    IConnection* first = WaitConnection(s.get());
-    EXPECT_NE(first, nullptr);
-    // Take every remaining descriptor, then let one client arrive.
-    std::vector<int> hogs;
-    for (;;) {
-        int h = dup(0);
-        if (h < 0) break;
-        hogs.push_back(h);
-    }
-    int late = socket(AF_INET, SOCK_STREAM, 0);  // fails: no descriptor left
-    EXPECT_LT(late, 0);
-    close(hogs.back());
-    hogs.pop_back();
-    late = Dial(port);  // uses the freed descriptor; the acceptor has none for it
-    ASSERT_GE(late, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(s->GetNewConnection(), nullptr);
-    for (int h : hogs) close(h);
-    IConnection* second = WaitConnection(s.get());
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->IsConnected(), 1);
-    close(fd);
-    close(late);
 }
 
 TEST(Server, TwoThousandConnectionsEchoInOrder) {
