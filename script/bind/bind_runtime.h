@@ -61,9 +61,11 @@ inline void SBindPushStr(lua_State* L, const char* s) {
 inline void SBindPushStr(lua_State* L, const std::string& s) { lua_pushlstring(L, s.data(), s.size()); }
 
 // The check of a method's self: a box whose metatable is the class's own (the adapter's first upvalue) passes
-// at once; anything else gets tolua++'s full test (derived classes, read-only types, nil).
+// at once; anything else gets tolua++'s full test (derived classes, read-only types, nil). Only a userdata
+// takes the quick path: a script can give a table the class's metatable, and such a table must pass the
+// full test, which checks the box it names as its instance.
 inline int SBindIsSelf(lua_State* L, const char* cls, tolua_Error* err) {
-    if (lua_getmetatable(L, 1)) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_getmetatable(L, 1)) {
         int same = lua_rawequal(L, -1, lua_upvalueindex(1));
         lua_pop(L, 1);
         if (same) return 1;

@@ -210,6 +210,20 @@ TEST_F(BindTest, BoxLookupsKeepPeersBasesAndFields) {
     EXPECT_EQ(Run("return d:Own() + d:Add(1, 2)"), "102");
 }
 
+TEST_F(BindTest, ATableWithTheClassMetatableIsNoBox) {
+    STestPool::Take(0);
+    // A table naming a box of another class as its instance is refused like that box.
+    EXPECT_EQ(Run("local t = setmetatable({['.c_instance'] = TestPoolSlot(0)}, STestObj) return STestObj.Touch(t)"),
+              "ERR error in function 'Touch'.\n     argument #1 is 'STestPoolObj'; 'STestObj' expected.\n");
+    EXPECT_EQ(Run("return STestObj.Touch(setmetatable({}, STestObj))"),
+              "ERR error in function 'Touch'.\n     argument #1 is 'table'; 'STestObj' expected.\n");
+    EXPECT_EQ(obj.calls, 0);
+    // tolua++'s table instance: a table naming a box of the class stands for that box.
+    EXPECT_EQ(Run("STestObj.Touch(setmetatable({['.c_instance'] = o}, STestObj)) return 1"), "1");
+    EXPECT_EQ(obj.calls, 1);
+    STestPool::Free(0);
+}
+
 TEST_F(BindTest, PoolBoxesGoStaleWhenTheirSlotIsReleasedOrReused) {
     STestPoolObj* p = STestPool::Take(2);
     ASSERT_EQ(Run("p = TestPoolSlot(2) return p:Hit()"), "1");
