@@ -19,6 +19,10 @@ namespace {
 
 // Longest a connection attempt may take, in the caller's thread or in the background.
 constexpr u32 kConnectTimeoutMs = 3000;
+// States of a connection's used flag.
+constexpr u32 kFree = 0;
+constexpr u32 kInUse = 1;
+constexpr u32 kShutAsked = 2;
 
 i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
     if (size == 0 || maxPacket == 0) return 0;
@@ -111,7 +115,10 @@ const u8* SPollCnn::RecvPak(u32& length) {
 const u8* SPollCnn::Recv(u32 length) { return Usable() ? m_recvRing.Recv(length) : nullptr; }
 
 i32 SPollCnn::Shutdown() {
-    if (!m_used.load()) return 1;
+    // Taken once per allocation: a call repeated while the worker resets the connection must not leave a
+    // request behind that would tear down the connection's next allocation.
+    u32 used = kInUse;
+    if (!m_used.compare_exchange_strong(used, kShutAsked)) return used == kFree ? 1 : 0;
     m_shutRequested.store(1);
     return 0;
 }
@@ -184,7 +191,7 @@ void SClient::Close() {
     m_workerStarted = m_asyncorStarted = 0;
     for (u32 i = 0; i < m_count; ++i) {
         m_conns[i].ResetConn();
-        m_conns[i].m_used.store(0);
+        m_conns[i].m_used.store(kFree);
     }
     delete[] m_conns;
     m_conns = nullptr;
@@ -195,8 +202,8 @@ IConnection* SClient::AllocateClient(const char* address, u32 port, u32 backgrou
     if (!address) return nullptr;
     for (u32 i = 0; i < m_count; ++i) {
         SPollCnn& c = m_conns[i];
-        u32 expected = 0;
-        if (!c.m_used.compare_exchange_strong(expected, 1)) continue;
+        u32 expected = kFree;
+        if (!c.m_used.compare_exchange_strong(expected, kInUse)) continue;
         c.m_index = static_cast<i32>(i);
         c.ClearInfo();
         std::strncpy(c.m_peerAddr, address, sizeof(c.m_peerAddr) - 1);
@@ -205,7 +212,7 @@ IConnection* SClient::AllocateClient(const char* address, u32 port, u32 backgrou
         if (!background) {
             if (!ConnectNow(c)) {
                 c.m_index = -1;
-                c.m_used.store(0);
+                c.m_used.store(kFree);
                 return nullptr;
             }
             return &c;
@@ -286,7 +293,7 @@ void SClient::TodoAsyncShut(SPollCnn& c) {
     if (!c.m_busy.compare_exchange_strong(expected, 1)) return;
     c.ResetConn();
     c.m_busy.store(0);
-    c.m_used.store(0);
+    c.m_used.store(kFree);
 }
 
 void SClient::TodoSend(SPollCnn& c) {

@@ -57,7 +57,7 @@ private:
     std::atomic<u32> m_connectPending{0};
     std::atomic<u32> m_shutRequested{0};
     std::atomic<u32> m_busy{0};
-    std::atomic<u32> m_used{0};
+    std::atomic<u32> m_used{0};      // 0 free, 1 allocated, 2 allocated and its shut-down asked for
     std::atomic<u32> m_broken{0};
     i32 m_connecting = -1;           // socket of a background attempt in progress (busy holder only)
     u64 m_connectStartMs = 0;

@@ -181,3 +181,25 @@ TEST(Client, PeerCloseAndOversizeLeaveTheConnectionUntilShutdown) {
         }
     }
 }
+
+// An owner that repeats Shutdown while the pool is freeing the connection must leave no request behind for
+// the connection's next allocation.
+TEST(Client, RepeatedShutdownNeverReachesTheNextAllocation) {
+    ClientPtr client = StartClient(1);
+    Listener l;
+    int peer = -1;
+    for (int i = 0; i < 500; ++i) {
+        IConnection* c = client->AllocateClient("127.0.0.1", l.port, 0);
+        ASSERT_NE(c, nullptr) << i;
+        if (peer >= 0) close(peer);
+        peer = l.Accept();
+        ASSERT_GE(peer, 0);
+        ASSERT_EQ(c->SendPak(B("live"), 4), 1) << "allocation " << i;
+        char buf[8];
+        ASSERT_TRUE(ReadExact(peer, buf, 8)) << "allocation " << i;
+        // As fast as possible, so that some calls fall while the worker thread resets the connection.
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (c->Shutdown() == 0) ASSERT_LT(std::chrono::steady_clock::now(), end);
+    }
+    if (peer >= 0) close(peer);
+}
