@@ -114,15 +114,15 @@ SMultiLock::SMultiLock() {
 
 i32 SMultiLock::Open(u32 count) {
     if (count == 0) return 0;
-    Close();
+    std::atomic<u32>* flags = m_inline;
     if (count > kInline) {
-        m_flags = new (std::nothrow) std::atomic<u32>[count];
-        if (!m_flags) return 0;
-        for (u32 i = 0; i < count; ++i) m_flags[i].store(0, std::memory_order_relaxed);
-    } else {
-        m_flags = m_inline;
-        for (auto& f : m_inline) f.store(0, std::memory_order_relaxed);
+        // Allocated before the old set goes, so a failure leaves a usable set rather than a count over no flags.
+        flags = new (std::nothrow) std::atomic<u32>[count];
+        if (!flags) return 0;
     }
+    Close();
+    m_flags = flags;
+    for (u32 i = 0; i < count; ++i) m_flags[i].store(0, std::memory_order_relaxed);
     m_count = count;
     return 1;
 }

@@ -53,7 +53,8 @@ public:
     SMultiLock(const SMultiLock&) = delete;
     SMultiLock& operator=(const SMultiLock&) = delete;
 
-    // 0 for a count of 0 or when the flags cannot be allocated (more than 200 live on the heap); else 1.
+    // 0 for a count of 0 or when the flags cannot be allocated (more than 200 live on the heap), and the set
+    // stays as it was; else 1 with every flag free. No other thread may use the object.
     i32 Open(u32 count);
     // Takes the first free flag from start to the end, then from 0 up to start; → its index or -1 when all are
     // taken.

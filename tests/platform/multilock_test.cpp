@@ -180,3 +180,21 @@ TEST(MultiLock, TakesFirstFreeFromStart) {
     big.Close();
     EXPECT_EQ(big.Lock(0), -1);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Allocations above 1 GiB fail (return null) instead of ending the run, so a failing heap can be shown.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=1024"; }
+#endif
+
+TEST(MultiLock, FailedOpenKeepsTheSetUsable) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the sanitizer's allocation limit to make the heap fail";
+#else
+    SMultiLock m;
+    ASSERT_EQ(m.Open(3), 1);
+    EXPECT_EQ(m.Lock(0), 0);
+    EXPECT_EQ(m.Open(0x80000000u), 0);  // 8 GiB of flags: refused
+    EXPECT_EQ(m.Lock(0), 1);            // the old set still works
+    EXPECT_EQ(m.Unlock(0), 1);
+#endif
+}
