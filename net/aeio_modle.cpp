@@ -46,12 +46,17 @@ void Bump(std::atomic<T>& counter, T by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-u32 RoundToPage(u32 size) { return static_cast<u32>((static_cast<u64>(size) + 4095) / 4096 * 4096); }
+// Sizes whose whole pages do not fit 32 bits are refused (0), so the block is never smaller than the ring.
+u32 RoundToPage(u32 size) {
+    u64 pages = (static_cast<u64>(size) + 4095) / 4096 * 4096;
+    return pages > 0xFFFFFFFFu ? 0 : static_cast<u32>(pages);
+}
 
 // Allocates a ring block (rounded up to whole pages) and attaches the ring to the requested size of it.
 i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
     if (size == 0 || maxPacket == 0) return 0;
     memSize = RoundToPage(size);
+    if (memSize == 0) return 0;
     mem = new (std::nothrow) u8[memSize];
     if (!mem) {
         memSize = 0;

@@ -25,7 +25,8 @@ constexpr u32 kInUse = 1;
 constexpr u32 kShutAsked = 2;
 
 i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
-    if (size == 0 || maxPacket == 0) return 0;
+    // A size whose whole pages do not fit 32 bits would wrap to a block smaller than the ring.
+    if (size == 0 || maxPacket == 0 || size > 0xFFFFFFFFu - 4095) return 0;
     memSize = (size + 4095) / 4096 * 4096;
     mem = new (std::nothrow) u8[memSize];
     if (!mem) {

@@ -68,6 +68,8 @@ TEST(Engine, CreateNeedsTwoSlotsAndRingSizes) {
     EXPECT_EQ(e.Create(2, 0, 4096, kMax), 0);
     EXPECT_EQ(e.Create(2, 4096, 0, kMax), 0);
     EXPECT_EQ(e.Create(2, 4096, 4096, 0), 0);
+    EXPECT_EQ(e.Create(2, 0xFFFFFFFFu, 4096, kMax), 0);  // whole pages of it do not fit 32 bits
+    EXPECT_EQ(e.Create(2, 4096, 0xFFFFF001u, kMax), 0);
     EXPECT_EQ(e.Create(2, 4096, 4096, kMax), 1);
     EXPECT_EQ(e.SlotCount(), 2u);
     // Every operation fails on an index outside the table.

@@ -48,6 +48,7 @@ TEST(Client, StartAndEmptyPools) {
     EXPECT_EQ(bad->Start(0, 4096, kMax, 1), 0);
     EXPECT_EQ(bad->Start(4096, 4096, 0, 1), 0);
     EXPECT_EQ(bad->Start(64, 4096, kMax, 1), 0);  // too small for the ring's rule
+    EXPECT_EQ(bad->Start(4096, 0xFFFFFFFFu, kMax, 1), 0);  // whole pages of it do not fit 32 bits
 }
 
 TEST(Client, ImmediateConnectionEchoesThroughTheServer) {
