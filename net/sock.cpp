@@ -139,9 +139,10 @@ i32 SSockRecvFrom(i32 sock, void* buffer, u32 length, char* addressText, u32 tex
 
 i32 SSockSendTo(i32 sock, const void* bytes, u32 length, const char* address, u16 port) {
     sockaddr_in addr;
-    if (!address || !MakeAddr(address, port, addr)) return -1;
-    return static_cast<i32>(sendto(sock, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL,
-                                   reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+    if (!address || !MakeAddr(address, port, addr)) return 0;
+    ssize_t n = sendto(sock, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
+                       sizeof(addr));
+    return n >= 0 && static_cast<size_t>(n) == length ? 1 : 0;
 }
 
 i32 SSockNoDelay(i32 sock) { return SetIntOption(sock, IPPROTO_TCP, TCP_NODELAY, 1); }

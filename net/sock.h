@@ -25,7 +25,7 @@ i32 SSockRecv(i32 sock, void* buffer, u32 length);
 i32 SSockSend(i32 sock, const void* bytes, u32 length);
 // One datagram with its sender's address and port; -1 on error, 0 when no text buffer is given.
 i32 SSockRecvFrom(i32 sock, void* buffer, u32 length, char* addressText, u32 textSize, u16& port);
-// One datagram to the dotted address: the count sent or -1.
+// One datagram to the dotted address: 1 when all of it went out, else 0.
 i32 SSockSendTo(i32 sock, const void* bytes, u32 length, const char* address, u16 port);
 
 i32 SSockNoDelay(i32 sock);      // TCP_NODELAY on

@@ -60,7 +60,8 @@ TEST(Sock, Datagrams) {
     char text[20];
     u16 pa = 0;
     SSockGetInfo(a, text, sizeof(text), pa);
-    ASSERT_EQ(SSockSendTo(b, "dgram", 5, "127.0.0.1", pa), 5);
+    EXPECT_EQ(SSockSendTo(b, "dgram", 5, "bogus", pa), 0);
+    ASSERT_EQ(SSockSendTo(b, "dgram", 5, "127.0.0.1", pa), 1);
     char buf[16];
     u16 from = 0;
     i32 n = -1;
