@@ -160,7 +160,13 @@ void SScriptPushObject(lua_State* L, void* obj, const char* cls) {
     }
     lua_pop(L, 1);
     if (!desc) {
-        tolua_pushusertype(L, obj, cls);
+        // tolua++ reads the class's metatable without checking it: a class this state does not know
+        // arrives as nil rather than crashing the push.
+        luaL_getmetatable(L, cls);
+        int known = lua_istable(L, -1);
+        lua_pop(L, 1);
+        if (known) tolua_pushusertype(L, obj, cls);
+        else lua_pushnil(L);
         return;
     }
     u32 index = 0, uid = 0;

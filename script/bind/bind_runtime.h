@@ -95,8 +95,8 @@ int SBindFieldStaleError(lua_State* L, const char* field);
 int SBindFieldTypeError(lua_State* L, tolua_Error* err);
 
 // Pushes an object as a box of the class, nil for a null address. For a pool class (registered below) the
-// box carries the slot and unique id; otherwise it is tolua++'s plain box. Used by the script environment
-// when the server passes objects into scripts.
+// box carries the slot and unique id; otherwise it is tolua++'s plain box. nil also for a class the state
+// has no user type of. Used by the script environment when the server passes objects into scripts.
 void SScriptPushObject(lua_State* L, void* obj, const char* cls);
 
 // ---- Pool objects --------------------------------------------------------------------------------------

@@ -268,6 +268,23 @@ TEST(BindOpen, IntoABareStateAndAgainLeavesTheStackAsFound) {
     lua_close(L);
 }
 
+TEST(BindOpen, AnObjectOfAClassTheStateDoesNotKnowArrivesAsNil) {
+    IScriptEnv* env = SCreateScriptEnv("World1", 1);
+    ASSERT_NE(env, nullptr);
+    STestObj obj;
+    // No table opened: not even the test classes are user types of this state.
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{&obj, "STestObj"}), 1u);
+    ASSERT_EQ(env->SetGlobal("X"), 1u);
+    EXPECT_EQ(env->DoString("assert(X == nil)"), 1u);
+    ASSERT_EQ(tolua_orv_test_all_open(env->GetState()), 1);
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{&obj, "SNoSuchClass"}), 1u);
+    ASSERT_EQ(env->SetGlobal("Y"), 1u);
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{&obj, "STestObj"}), 1u);
+    ASSERT_EQ(env->SetGlobal("Z"), 1u);
+    EXPECT_EQ(env->DoString("assert(Y == nil and tolua.type(Z) == 'STestObj')"), 1u);
+    env->Release();
+}
+
 TEST(BindOpen, KeepsTheEnvironmentLibrary) {
     IScriptEnv* env = SCreateScriptEnv("Center", 1);
     ASSERT_NE(env, nullptr);
