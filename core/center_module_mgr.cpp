@@ -41,18 +41,36 @@ const SCenterModuleReg g_CenterModuleRegs[SCM_COUNT] = {
     {"SCenterCrtAtyMgr", N, 13, "CCrtAtyMgr"},
 };
 
+const u32 g_CenterModuleMakeOrder[SCM_COUNT] = {
+    SCM_CROSSSVR, SCM_UPDATE, SCM_LOGIN, SCM_SIGNUP, SCM_GLOBALTASK, SCM_PLAYER,
+    SCM_PLAYERTRANSPORT, SCM_MAP, SCM_CHAT, SCM_TEAM, SCM_FRIEND, SCM_MAIL,
+    SCM_AUC, SCM_RANKING, SCM_ITEM, SCM_IBSHOP, SCM_LEAGUE, SCM_GMCMD,
+    SCM_INSTRANKING, SCM_CONSTELL, SCM_ANSWER, SCM_FIGHT, SCM_FIRSTGIFT, SCM_VERIFY,
+    SCM_CRTATY, SCM_REMOTESIGNUP,
+};
+
 void SSetCenterModuleFactory(SCenterModuleFactory factory) { g_Factory = factory; }
 
 SCenterModuleMgr::SCenterModuleMgr() {
-    for (u32 i = 0; i < SCM_COUNT; ++i) {
-        ICenterLogicModule* m = g_Factory ? g_Factory(i) : nullptr;
-        m_slots[i].reset(m ? m : new SIdleCenterModule);
-        RegModule(m_slots[i].get(), g_CenterModuleRegs[i].worldMsgId, g_CenterModuleRegs[i].dbId);
+    for (u32 slot : g_CenterModuleMakeOrder) {
+        ICenterLogicModule* m = g_Factory ? g_Factory(slot) : nullptr;
+        m_slots[slot].reset(m ? m : new SIdleCenterModule);
     }
+    RegAllModules();
 }
 
 SCenterModuleMgr::~SCenterModuleMgr() {
-    for (u32 i = SCM_COUNT; i-- > 0;) m_slots[i].reset();
+    for (u32 i = SCM_COUNT; i-- > 0;) m_slots[g_CenterModuleMakeOrder[i]].reset();
+}
+
+void SCenterModuleMgr::RegAllModules() {
+    m_count = 0;
+    for (auto* table : {m_world, m_db}) {
+        for (u32 i = 0; i < 256; ++i) table[i] = nullptr;
+    }
+    for (u32 i = 0; i < SCM_COUNT; ++i) {
+        RegModule(m_slots[i].get(), g_CenterModuleRegs[i].worldMsgId, g_CenterModuleRegs[i].dbId);
+    }
 }
 
 void SCenterModuleMgr::RegModule(ICenterLogicModule* module, u32 worldMsgId, u32 dbId) {

@@ -53,10 +53,14 @@ typedef ICenterLogicModule* (*SCenterModuleFactory)(u32 slot);
 // Main thread, before the center core is built.
 void SSetCenterModuleFactory(SCenterModuleFactory factory);
 
+// The order in which the modules are made (and, reversed, destroyed); it differs from the registration order.
+extern const u32 g_CenterModuleMakeOrder[SCM_COUNT];
+
 class SCenterModuleMgr {
 public:
+    // Makes every slot's module in g_CenterModuleMakeOrder, then RegAllModules.
     SCenterModuleMgr();
-    // Destroys the modules in the reverse of their slot order.
+    // Destroys the modules in the reverse of g_CenterModuleMakeOrder.
     ~SCenterModuleMgr();
     SCenterModuleMgr(const SCenterModuleMgr&) = delete;
     SCenterModuleMgr& operator=(const SCenterModuleMgr&) = delete;
@@ -64,6 +68,8 @@ public:
     // Appends module to the list; the table entries worldMsgId and dbId (when below 256) refer to it. Null is
     // ignored; the module stays owned by its caller.
     void RegModule(ICenterLogicModule* module, u32 worldMsgId, u32 dbId);
+    // The registrations of g_CenterModuleRegs, in slot order, onto cleared tables.
+    void RegAllModules();
 
     // Every module in list order, all of them even after a failure; 1 only when every one returned nonzero.
     u32 Init();

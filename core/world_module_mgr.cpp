@@ -49,19 +49,38 @@ const SWorldModuleReg g_WorldModuleRegs[SWM_COUNT] = {
     {"SWorldVerifyMgr", N, N, 15, N, "VerifyMgr"},
 };
 
+const u32 g_WorldModuleMakeOrder[SWM_COUNT] = {
+    SWM_GLOBALTASKAGENT, SWM_UPDATE, SWM_MAPSET, SWM_DIALOGUE, SWM_NPCSET, SWM_SKILL,
+    SWM_ITEM, SWM_OBJSET, SWM_PLAYERSET, SWM_PLAYERTRANSPORT, SWM_STATUS, SWM_CHAT,
+    SWM_GMCMD, SWM_MISSLESET, SWM_TASK, SWM_TEAMAGENT, SWM_FRIENDAGENT, SWM_MAILAGENT,
+    SWM_AUCAGENT, SWM_STATISTIC, SWM_SIGNUP, SWM_RANKING, SWM_IBSHOP, SWM_LEAGUE,
+    SWM_GAMEMASTER, SWM_CREATURE, SWM_SIGNUPMGR, SWM_CONSTELLATION, SWM_ANSWER, SWM_FIGHT,
+    SWM_FIRSTGIFT, SWM_VERIFY,
+};
+
 void SSetWorldModuleFactory(SWorldModuleFactory factory) { g_Factory = factory; }
 
 SWorldModuleMgr::SWorldModuleMgr(u32 worldId) {
-    for (u32 i = 0; i < SWM_COUNT; ++i) {
-        IWorldLogicModule* m = g_Factory ? g_Factory(i, worldId) : nullptr;
-        m_slots[i].reset(m ? m : new SIdleWorldModule);
-        const SWorldModuleReg& r = g_WorldModuleRegs[i];
-        RegModule(m_slots[i].get(), r.clientFirst, r.clientLast, r.centerId, r.dbId);
+    for (u32 slot : g_WorldModuleMakeOrder) {
+        IWorldLogicModule* m = g_Factory ? g_Factory(slot, worldId) : nullptr;
+        m_slots[slot].reset(m ? m : new SIdleWorldModule);
     }
+    RegAllModules();
 }
 
 SWorldModuleMgr::~SWorldModuleMgr() {
-    for (u32 i = SWM_COUNT; i-- > 0;) m_slots[i].reset();
+    for (u32 i = SWM_COUNT; i-- > 0;) m_slots[g_WorldModuleMakeOrder[i]].reset();
+}
+
+void SWorldModuleMgr::RegAllModules() {
+    m_count = 0;
+    for (auto* table : {m_client, m_center, m_db}) {
+        for (u32 i = 0; i < 256; ++i) table[i] = nullptr;
+    }
+    for (u32 i = 0; i < SWM_COUNT; ++i) {
+        const SWorldModuleReg& r = g_WorldModuleRegs[i];
+        RegModule(m_slots[i].get(), r.clientFirst, r.clientLast, r.centerId, r.dbId);
+    }
 }
 
 void SWorldModuleMgr::RegModule(IWorldLogicModule* module, u32 clientFirst, u32 clientLast, u32 centerId,

@@ -62,11 +62,14 @@ typedef IWorldLogicModule* (*SWorldModuleFactory)(u32 slot, u32 worldId);
 // Main thread, before the world cores are built.
 void SSetWorldModuleFactory(SWorldModuleFactory factory);
 
+// The order in which the modules are made (and, reversed, destroyed); it differs from the registration order.
+extern const u32 g_WorldModuleMakeOrder[SWM_COUNT];
+
 class SWorldModuleMgr {
 public:
-    // Makes and registers every slot's module for world worldId.
+    // Makes every slot's module for world worldId in g_WorldModuleMakeOrder, then RegAllModules.
     explicit SWorldModuleMgr(u32 worldId = 0);
-    // Destroys the modules in the reverse of their slot order.
+    // Destroys the modules in the reverse of g_WorldModuleMakeOrder.
     ~SWorldModuleMgr();
     SWorldModuleMgr(const SWorldModuleMgr&) = delete;
     SWorldModuleMgr& operator=(const SWorldModuleMgr&) = delete;
@@ -75,6 +78,8 @@ public:
     // below 256 and in order, centerId and dbId when below 256. A later registration of an entry replaces the
     // earlier one. Null is ignored. The module stays owned by its caller.
     void RegModule(IWorldLogicModule* module, u32 clientFirst, u32 clientLast, u32 centerId, u32 dbId);
+    // The registrations of g_WorldModuleRegs, in slot order, onto cleared tables.
+    void RegAllModules();
 
     // Every module in list order, all of them even after a failure; 1 only when every one returned nonzero.
     u32 Init();

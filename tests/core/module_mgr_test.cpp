@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,66 @@ TEST(WorldModuleMgr, EmptySlotsGetModulesThatDoNothing) {
     EXPECT_EQ(mgr.GetClientModule(2), nullptr);
     EXPECT_EQ(mgr.GetDbModule(0), nullptr);
     EXPECT_EQ(mgr.GetModule(SWM_COUNT), nullptr);
+}
+
+// A module that only notes when it is made and destroyed.
+template <class Base>
+class LifeRec : public Base {
+public:
+    explicit LifeRec(const char* name) : m_name(name) { g_events.push_back("+" + m_name); }
+    ~LifeRec() override { g_events.push_back("-" + m_name); }
+
+private:
+    std::string m_name;
+};
+
+TEST(ModuleMgrs, ModulesAreMadeInDeclarationOrderAndDestroyedInReverse) {
+    const char* world[] = {"SWorldGlobalTaskAgentMgr", "SWorldUpdateMgr", "SMapSet", "SWorldDialogueMgr", "SNpcSet",
+                           "SSkillMgr", "SItemMgr", "SObjSet", "SPlayerSet", "SWorldPlayerTransport", "SStatusMgr",
+                           "SWorldChatMgr", "SWorldGMCmd", "SMissleSet", "STaskMgr", "SWorldTeamAgentMgr",
+                           "SWorldFriendAgentMgr", "SWorldMailAgentMgr", "SWorldAucAgentMgr", "SWorldStatisticMgr",
+                           "SWorldSignupMgr", "SWorldRankingMgr", "SWorldIBShopMgr", "SLeagueMgr",
+                           "SWorldGameMasterMgr", "SCreatureMgr", "SSignupMgr", "SConstellationMgr", "SAnswerMgr",
+                           "SFightMgr", "SFirstGiftMgr", "SWorldVerifyMgr"};
+    const char* center[] = {"SGCrossSvr", "SCenterUpdateMgr", "SCenterLoginMgr", "SCenterSignupMgr",
+                            "SCenterGlobalTaskMgr", "SCenterPlayerMgr", "SCenterPlayerTransport", "SCenterMapMgr",
+                            "SCenterChatMgr", "SCenterTeamMgr", "SCenterFriendMgr", "SCenterMailMgr",
+                            "SCenterAucMgr", "SCenterRankingMgr", "SCenterItemMgr", "SCenterIBShop", "SCLeagueMgr",
+                            "SCenterGMCmd", "SInstanceRanking", "SCenterConstellMgr", "SCenterAnswerMgr",
+                            "SCenterFightMgr", "SCenterFirstGiftMGr", "SCenterVerifyMgr", "SCenterCrtAtyMgr",
+                            "SRemoteCenterSignupMgr"};
+    auto expect = [](const char* const* names, size_t n) {
+        std::vector<std::string> want;
+        for (size_t i = 0; i < n; ++i) want.push_back(std::string("+") + names[i]);
+        for (size_t i = n; i-- > 0;) want.push_back(std::string("-") + names[i]);
+        return want;
+    };
+
+    g_events.clear();
+    SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+        return new LifeRec<IWorldLogicModule>(g_WorldModuleRegs[slot].name);
+    });
+    {
+        SWorldModuleMgr mgr(1);
+        // Registration keeps its own order whatever the order of making.
+        EXPECT_EQ(mgr.GetModuleCount(), 32u);
+        EXPECT_EQ(mgr.GetClientModule(137), mgr.GetModule(SWM_MAPSET));
+        EXPECT_EQ(mgr.GetDbModule(1), mgr.GetModule(SWM_PLAYERSET));
+    }
+    EXPECT_EQ(g_events, expect(world, std::size(world)));
+    SSetWorldModuleFactory(nullptr);
+
+    g_events.clear();
+    SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+        return new LifeRec<ICenterLogicModule>(g_CenterModuleRegs[slot].name);
+    });
+    {
+        SCenterModuleMgr mgr;
+        EXPECT_EQ(mgr.GetModuleCount(), 26u);
+        EXPECT_EQ(mgr.GetDbModule(1), mgr.GetModule(SCM_LOGIN));
+    }
+    EXPECT_EQ(g_events, expect(center, std::size(center)));
+    SSetCenterModuleFactory(nullptr);
 }
 
 TEST(CenterModuleMgr, RegistrationTablesAndWorldNotices) {
