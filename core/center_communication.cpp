@@ -24,9 +24,11 @@ constexpr u32 kCallWorldRoom = 8192;
 
 thread_local SCenterCommunication* t_comm = nullptr;
 
-// SCallWorld(worldId, name, ...): a type-1 call with the values from argument 3, queued for that world (-2:
-// every world). One result, 1 when queued.
-int LuaCallWorld(lua_State* L) {
+}  // namespace
+
+// ---- script function ----
+
+int SCenterCommunication::SLAPICallWorldScript(lua_State* L) {
     i32 ok = 0;
     IScriptEnv* env = SScriptStateToEnv(L);
     SCenterCommunication* comm = t_comm;
@@ -45,10 +47,6 @@ int LuaCallWorld(lua_State* L) {
     lua_pushnumber(L, ok);
     return 1;
 }
-
-const SScriptReg kCenterCalls[] = {{"SCallWorld", LuaCallWorld}, {nullptr, nullptr}};
-
-}  // namespace
 
 // ---- messager ----
 
@@ -97,6 +95,7 @@ void SCenterCommunication::Bind(SServerCore* core, SCenterModuleMgr* modules, IR
 
 u32 SCenterCommunication::Init() {
     if (m_worldCount < 1 || !m_core || !m_runners || !m_core->GetScriptEnv()) return 0;
+    static const SScriptReg kCenterCalls[] = {{"SCallWorld", &SLAPICallWorldScript}, {nullptr, nullptr}};
     if (!m_core->GetScriptEnv()->Register(nullptr, kCenterCalls)) return 0;
     m_messagers.reset(new SC2WMessager[static_cast<u32>(m_worldCount)]);
     m_messagerCount = static_cast<u32>(m_worldCount);
@@ -148,10 +147,14 @@ void SCenterCommunication::ProcessWorldProtocol(u32 worldIndex, u8* msg, u32 len
     m_curWorld = saved;
 }
 
+i32 SCenterCommunication::ProcessRPC(u8* msg, u32 len) {
+    return m_core ? SRunNamedScriptCall(m_core->GetScriptEnv(), msg, len, 1, nullptr) : 0;
+}
+
 void SCenterCommunication::OnMessage(const u8* msg, u32 len) {
     if (msg[0] == 1) {
         // The packet lies in the ring or the reader's room, both ours to write.
-        if (m_core) SRunNamedScriptCall(m_core->GetScriptEnv(), const_cast<u8*>(msg), len, 1, nullptr);
+        ProcessRPC(const_cast<u8*>(msg), len);
         return;
     }
     if (m_modules) m_modules->ProcessWorldMsg(m_curWorld + 1, msg, static_cast<i32>(len));

@@ -10,6 +10,7 @@
 #include "core/c2w_messager.h"
 #include "platform/base.h"
 
+struct lua_State;
 class IRunnerMgr;
 class SCenterModuleMgr;
 class SServerCore;
@@ -80,6 +81,12 @@ public:
     // Dispatches one packet of the world at worldIndex (0-based). msg must be writable (a named call unpacks
     // its values in place).
     void ProcessWorldProtocol(u32 worldIndex, u8* msg, u32 len);
+    // A named script call of the center's world messages (first byte 1): the function of the path named in
+    // it, with its packed values; 1 when it ran without a script error. msg must be writable.
+    i32 ProcessRPC(u8* msg, u32 len);
+    // The script function SCallWorld(worldId, name, ...): a type-1 call with the values from argument 3 in an
+    // 8192-byte buffer, queued for that world (-2: every world). One result, 1 when queued.
+    static int SLAPICallWorldScript(lua_State* L);
     // Records a world's state; 1 and 2 tell every center module (OnWorldConnect / OnWorldDisconnect). A world
     // id outside 1..N is ignored.
     void NotifyWorldState(u32 worldId, u32 state);

@@ -63,6 +63,9 @@ i32 SCenterCore::Init() {
 void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
     if (!Init()) {
         // The worlds were never started; what Init opened is let go here.
+        // Every module had its Init called once the list was reached; each is let go like at a normal end.
+        if (m_inited) m_modules.Unit();
+        m_inited = 0;
         if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
         m_cfgReaders.Unit();
         m_comm.Unit();
@@ -233,4 +236,16 @@ SCenterCore* SGetCenterCoreOfCall() {
 SCenterModuleMgr* SGetCenterModuleMgr() {
     SCenterCore* c = SGetCenterCoreOfCall();
     return c ? &c->GetModuleMgr() : nullptr;
+}
+
+i32 SSendMsgToChildSvr(int child, u8* msg, int len) {
+    SCenterCore* c = SGetCenterCoreOfCall();
+    ICrossSvrLink* link = c ? c->GetCrossLink() : nullptr;
+    return link ? link->SendMsgToChildSvr(child, msg, len) : 0;
+}
+
+i32 SSendMsgToParentSvr(u8* msg, int len) {
+    SCenterCore* c = SGetCenterCoreOfCall();
+    ICrossSvrLink* link = c ? c->GetCrossLink() : nullptr;
+    return link ? link->SendMsgToParentSvr(msg, len) : 0;
 }

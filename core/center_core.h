@@ -22,10 +22,13 @@ protected:
     ~ICenterGate() = default;
 };
 
-// The cross-server link's step of each center pass (slot SCM_CROSSSVR).
+// The cross-server link's step of each center pass (slot SCM_CROSSSVR), and its senders.
 class ICrossSvrLink {
 public:
     virtual void Breathe() = 0;
+    // One message to the child server of link index child / to the parent server; 1 when sent.
+    virtual i32 SendMsgToChildSvr(i32 child, u8* msg, i32 len) = 0;
+    virtual i32 SendMsgToParentSvr(u8* msg, i32 len) = 0;
 
 protected:
     ~ICrossSvrLink() = default;
@@ -61,6 +64,8 @@ public:
     SCenterModuleMgr& GetModuleMgr() { return m_modules; }
     SCenterCommunication& GetCommunication() { return m_comm; }
     SCoreCfgReaders& GetCfgReaders() { return m_cfgReaders; }
+    // The module of slot SCM_CROSSSVR when it is a link, else null.
+    ICrossSvrLink* GetCrossLink() const { return m_cross; }
 
 protected:
     void ProcessDbRet(IProcResult* result) override;
@@ -84,6 +89,10 @@ private:
 // null otherwise. Its module manager, reached the same way. Center runner.
 SCenterCore* SGetCenterCoreOfCall();
 SCenterModuleMgr* SGetCenterModuleMgr();
+// Forward to the center's cross-server link (SendMsgToChildSvr / SendMsgToParentSvr); 0 without a center or a
+// link. Center runner.
+i32 SSendMsgToChildSvr(int child, u8* msg, int len);
+i32 SSendMsgToParentSvr(u8* msg, int len);
 // The center's module in a slot as its own type; null off the center runner, for an empty slot or another type.
 template <class T>
 T* SGetCenterModuleAs(u32 slot) {

@@ -36,8 +36,11 @@ struct SPlayerHead {
     u32 playerId;
 };
 
-// SCallCenter(name, ...): a type-1 call with the values from argument 2, queued for the center.
-int LuaCallCenter(lua_State* L) {
+}  // namespace
+
+// ---- script functions ----
+
+int SWorldCommunication::SLAPICallCenterScript(lua_State* L) {
     i32 ok = 0;
     IScriptEnv* env = SScriptStateToEnv(L);
     i32 top = lua_gettop(L);
@@ -55,8 +58,7 @@ int LuaCallCenter(lua_State* L) {
     return 1;
 }
 
-// SCallClient(player, name, ...): a type-2 call with the values from argument 3, sent to the player.
-int LuaCallClient(lua_State* L) {
+int SWorldCommunication::SLAPICallClientScript(lua_State* L) {
     i32 ok = 0;
     IScriptEnv* env = SScriptStateToEnv(L);
     i32 top = lua_gettop(L);
@@ -81,10 +83,7 @@ int LuaCallClient(lua_State* L) {
     return 1;
 }
 
-const SScriptReg kWorldCalls[] = {
-    {"SCallCenter", LuaCallCenter}, {"SCallClient", LuaCallClient}, {nullptr, nullptr}};
-
-}  // namespace
+// ---- communication ----
 
 void SSetWorldPlayerOps(const SWorldPlayerOps& ops) { g_PlayerOps = ops; }
 
@@ -110,6 +109,8 @@ void SWorldCommunication::Bind(SServerCore* core, SWorldModuleMgr* modules, IRun
 i32 SWorldCommunication::Init() {
     IScriptEnv* env = m_core ? m_core->GetScriptEnv() : nullptr;
     if (!env || !env->DoFile(kClientGateScript)) return 0;
+    static const SScriptReg kWorldCalls[] = {
+        {"SCallCenter", &SLAPICallCenterScript}, {"SCallClient", &SLAPICallClientScript}, {nullptr, nullptr}};
     if (!env->Register(nullptr, kWorldCalls)) return 0;
     m_batch.Clear();
     m_batch.SetLastFlush(SGetMilliSecondes());
@@ -157,10 +158,14 @@ void SWorldCommunication::ProcessCenterProtocol(u8* msg, u32 len) {
     m_reader.Dispatch(msg, len, m_core ? m_core->GetCompressor() : nullptr, *this);
 }
 
+i32 SWorldCommunication::ProcessCenterRPC(u8* msg, u32 len) {
+    return m_core ? SRunNamedScriptCall(m_core->GetScriptEnv(), msg, len, 1, nullptr) : 0;
+}
+
 void SWorldCommunication::OnMessage(const u8* msg, u32 len) {
     if (msg[0] == 1) {
         // The packet lies in the ring or the reader's room, both ours to write.
-        if (m_core) SRunNamedScriptCall(m_core->GetScriptEnv(), const_cast<u8*>(msg), len, 1, nullptr);
+        ProcessCenterRPC(const_cast<u8*>(msg), len);
         return;
     }
     if (m_modules) m_modules->ProcessCenterMsg(msg, static_cast<i32>(len));

@@ -8,6 +8,7 @@
 #include "core/c2w_messager.h"
 #include "platform/base.h"
 
+struct lua_State;
 class IRunnerMgr;
 class SServerCore;
 class SWorldModuleMgr;
@@ -58,6 +59,16 @@ public:
     void ProcessCenterMsg();
     // Dispatches one packet from the center; msg must be writable (a named call unpacks in place).
     void ProcessCenterProtocol(u8* msg, u32 len);
+
+    // A named script call from the center (first byte 1): the function of the path named in it, with its
+    // packed values; 1 when it ran without a script error. msg must be writable.
+    i32 ProcessCenterRPC(u8* msg, u32 len);
+    // The script function SCallCenter(name, ...): a type-1 call with the values from argument 2 in a
+    // 10240-byte buffer, queued for the center. One result, 1 when queued.
+    static int SLAPICallCenterScript(lua_State* L);
+    // The script function SCallClient(player, name, ...): player a bound SPlayer of this world; a type-2 call
+    // with the values from argument 3 in a 4096-byte buffer, sent to that player. One result, 1 when sent.
+    static int SLAPICallClientScript(lua_State* L);
 
     // 0 for an index outside the player pool, an empty slot or an invalid player; else the player's
     // sendToClient result.

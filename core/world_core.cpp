@@ -63,6 +63,9 @@ i32 SWorldCore::Init() {
 void SWorldCore::CoreProc(const std::atomic<u32>* stop) {
     if (!Init()) {
         // The world ends without a report; what Init opened is let go here.
+        // Every module had its Init called once the list was reached; each is let go like at a normal end.
+        if (m_inited) m_modules.Unit();
+        m_inited = 0;
         if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
         m_cfgReaders.Unit();
         m_comm.Unit();
