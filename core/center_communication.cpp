@@ -66,9 +66,15 @@ i32 SC2WMessager::SendToRing(void* ctx, const u8* data, u32 len) {
     return 0;
 }
 
+i32 SC2WMessager::CacheOneMsgToWorld(const void* msg, u32 len) { return m_batch.CacheOne(msg, len); }
+
+i32 SC2WMessager::CacheMsgToWorld(const void* msg, u32 len) {
+    if (CacheOneMsgToWorld(msg, len)) return 1;
+    return FlushMsgToWorld() ? CacheOneMsgToWorld(msg, len) : 0;
+}
+
 i32 SC2WMessager::SendMsgTo(const void* msg, u32 len) {
-    ICompressor* lzo = m_owner->m_core->GetCompressor();
-    i32 r = m_batch.Cache(msg, len, lzo, &SendToRing, this, SGetMilliSecondes());
+    i32 r = CacheMsgToWorld(msg, len);
     if (!r) m_owner->m_core->GetLoger().SysDbgLog("Center to World Buffer SendFailed!", kLogCategory, 1);
     return r;
 }

@@ -38,6 +38,10 @@ public:
     // Queues one message, flushing a full batch first; 1 when queued. A refusal (longer than 15356 bytes,
     // or a full batch that the ring would not take) is logged "Center to World Buffer SendFailed!".
     i32 SendMsgTo(const void* msg, u32 len);
+    // Appends one message to the batch; 0 (nothing changed) when it does not fit the room left.
+    i32 CacheOneMsgToWorld(const void* msg, u32 len);
+    // CacheOneMsgToWorld, and when the batch is full a flush and one more try; the last try's result. Not logged.
+    i32 CacheMsgToWorld(const void* msg, u32 len);
     // Sends the batch (plain up to 99 bytes, else LZO-compressed when shorter); 1 when sent or empty. When
     // the ring refuses it, "Center to World Buffer Overflow!" is logged and the batch stays for the next flush.
     i32 FlushMsgToWorld();

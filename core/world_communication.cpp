@@ -129,9 +129,16 @@ i32 SWorldCommunication::SendToRing(void* ctx, const u8* data, u32 len) {
     return 0;
 }
 
+i32 SWorldCommunication::CacheOneMsgToCenter(const void* msg, u32 len) { return m_batch.CacheOne(msg, len); }
+
+i32 SWorldCommunication::CacheMsgToCenter(const void* msg, u32 len) {
+    if (CacheOneMsgToCenter(msg, len)) return 1;
+    return FlushMsgToCenter() ? CacheOneMsgToCenter(msg, len) : 0;
+}
+
 u32 SWorldCommunication::SendMsgToCenter(const void* msg, u32 len) {
     if (!m_core) return 0;
-    i32 r = m_batch.Cache(msg, len, m_core->GetCompressor(), &SendToRing, this, SGetMilliSecondes());
+    i32 r = CacheMsgToCenter(msg, len);
     if (!r) m_core->GetLoger().SysDbgLog("World to Center Buffer SendFailed!", kLogCategory, 1);
     return r ? 1 : 0;
 }

@@ -50,6 +50,11 @@ public:
     // Queues one message toward the center, flushing a full batch first; 1 when queued. A refusal is logged
     // "World to Center Buffer SendFailed!" (category 2, level 1).
     u32 SendMsgToCenter(const void* msg, u32 len);
+    // Appends one message to the batch; 0 (nothing changed) when it does not fit the room left.
+    i32 CacheOneMsgToCenter(const void* msg, u32 len);
+    // CacheOneMsgToCenter, and when the batch is full a flush and one more try; the last try's result. Not
+    // logged.
+    i32 CacheMsgToCenter(const void* msg, u32 len);
     // Sends the batch; 1 when sent or empty. When the ring refuses it, "World to Center Buffer Overflow!" is
     // logged and the batch stays for the next flush.
     u32 FlushMsgToCenter();
