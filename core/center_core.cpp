@@ -74,6 +74,12 @@ void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
         return;
     }
     StartupLoop(stop);
+    Breathe(stop);
+    ShutdownLoop();
+    Unit();
+}
+
+void SCenterCore::Breathe(const std::atomic<u32>* stop) {
     while (!IsQuit()) {
         if (stop->load(std::memory_order_acquire)) {
             SetQuit(1);
@@ -82,8 +88,6 @@ void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
         Routine();
         SThreadYield();
     }
-    ShutdownLoop();
-    Unit();
 }
 
 void SCenterCore::SnapshotGone(u8* gone) const {

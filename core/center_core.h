@@ -51,6 +51,9 @@ public:
     // started (logged "World%d ended before it started") or when stop is set; the gate then stays shut and
     // no ready line is printed.
     void StartupLoop(const std::atomic<u32>* stop);
+    // The main loop: while stop and the quit flag are 0, one pass and a yield; a seen stop raises the quit
+    // flag.
+    void Breathe(const std::atomic<u32>* stop);
     // One center pass.
     void Routine();
     // The ordered shut-down, from "Server shutdowning ..." to the own modules' shut-down loop.
