@@ -317,6 +317,16 @@ TEST_F(SmallRingTest, AFullRingKeepsTheBatchForTheNextFlush) {
     u32 held = 0;
     Center().Run([&] { held = m_center.GetMessager(1)->GetBatch().GetUsed(); });
     EXPECT_GT(held, 0u);
+    // Addressed to every world, the full one refuses and the other takes it; the send still says 1.
+    i64 all = 0;
+    Center().Run([&] {
+        all = SSendMsgToWorld(SWORLD_ID_ALL, m.data(), 5000);
+        m_center.ProcessWorldMsg();
+    });
+    EXPECT_EQ(all, 1);
+    World(2).Run([&] { m_worlds[1].ProcessCenterMsg(); });
+    EXPECT_EQ(g_events, std::vector<std::string>{"center SWorldAucAgentMgr 9 5000"});
+    g_events.clear();
     World(1).Run([&] { m_worlds[0].ProcessCenterMsg(); });
     Center().Run([&] { m_center.ProcessWorldMsg(); });
     World(1).Run([&] { m_worlds[0].ProcessCenterMsg(); });
