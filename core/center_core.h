@@ -96,7 +96,8 @@ SCenterModuleMgr* SGetCenterModuleMgr();
 // link. Center runner.
 i32 SSendMsgToChildSvr(int child, u8* msg, int len);
 i32 SSendMsgToParentSvr(u8* msg, int len);
-// The center's module in a slot as its own type; null off the center runner, for an empty slot or another type.
+// The center's module in a slot as its own type, through the process's center core; null without a center, for an
+// empty slot or another type. Center runner: the module belongs to it.
 template <class T>
 T* SGetCenterModuleAs(u32 slot) {
     SCenterModuleMgr* mgr = SGetCenterModuleMgr();
