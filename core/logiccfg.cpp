@@ -33,8 +33,12 @@ struct SLogicCfgItem {
     ILogicCfgCreator* creator = nullptr;
     std::string name;
     // Orders a switching reader against a publication or its cancel, so that a reader never takes a version
-    // that a cancel is about to free. Only switches and publications take it, never plain reads.
+    // that a cancel is about to free. Only switches, publications and reader releases take it, never plain
+    // reads.
     std::mutex publish;
+    // Raised by every publication, cancel and unload (under publish): a reader counts in switched exactly
+    // while the generation it switched in is the current one, so its release can take itself back out.
+    u64 generation = 0;
 };
 
 class SLogicCfgReader final : public SOrvaneImpl<ILogicCfgReader> {
@@ -43,7 +47,14 @@ public:
         m_item->readers.fetch_add(1, std::memory_order_acq_rel);
         DoUpdate();
     }
-    ~SLogicCfgReader() override { m_item->readers.fetch_sub(1, std::memory_order_acq_rel); }
+    // A released reader that had switched leaves both counts; otherwise the update would count it among the
+    // switched and free the version another reader still shows.
+    ~SLogicCfgReader() override {
+        std::lock_guard<std::mutex> hold(m_item->publish);
+        if (m_version && m_generation == m_item->generation)
+            m_item->switched.fetch_sub(1, std::memory_order_acq_rel);
+        m_item->readers.fetch_sub(1, std::memory_order_acq_rel);
+    }
 
     ILogicCfg* GetCfg() const override { return m_version; }
     u32 CheckUpdate() override { return m_item->current.load(std::memory_order_acquire) != m_version ? 1 : 0; }
@@ -53,12 +64,14 @@ public:
         ILogicCfg* now = m_item->current.load(std::memory_order_acquire);
         if (now == m_version) return;
         m_version = now;
+        m_generation = m_item->generation;
         m_item->switched.fetch_add(1, std::memory_order_acq_rel);
     }
 
 private:
     SLogicCfgItem* m_item;
     ILogicCfg* m_version = nullptr;
+    u64 m_generation = 0;
 };
 
 class SLogicCfgWriter final : public SOrvaneImpl<ILogicCfgWriter> {
@@ -89,6 +102,7 @@ public:
         }
         std::lock_guard<std::mutex> hold(m_item->publish);
         m_replaced = old;
+        ++m_item->generation;
         m_item->switched.store(0, std::memory_order_release);
         m_item->current.store(m_new, std::memory_order_release);
         m_published = 1;
@@ -110,6 +124,7 @@ public:
         if (m_item->switched.load(std::memory_order_acquire) > 0) return 0;
         if (!m_published || !m_replaced) return 1;
         m_item->current.store(m_replaced, std::memory_order_release);
+        ++m_item->generation;
         m_new->Release();
         m_new = nullptr;
         m_replaced = nullptr;
@@ -118,7 +133,9 @@ public:
     }
 
 private:
+    // Both counts under the lock: a reader released between two plain loads could make them look equal.
     bool Settled() const {
+        std::lock_guard<std::mutex> hold(m_item->publish);
         return m_item->switched.load(std::memory_order_acquire) == m_item->readers.load(std::memory_order_acquire);
     }
 
@@ -198,9 +215,14 @@ public:
 
     void UnloadAll() override {
         for (const auto& item : m_items) {
-            ILogicCfg* cur = item->current.exchange(nullptr, std::memory_order_acq_rel);
+            ILogicCfg* cur = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(item->publish);
+                cur = item->current.exchange(nullptr, std::memory_order_acq_rel);
+                item->switched.store(0, std::memory_order_release);
+                ++item->generation;
+            }
             if (cur) cur->Release();
-            item->switched.store(0, std::memory_order_release);
         }
     }
 

@@ -156,6 +156,47 @@ TEST_F(LogicCfgTest, ReadersSwitchOnlyOnDoUpdateAndOldVersionLivesUntilAllSwitch
     late->Release();
 }
 
+// A core that ends after switching must not make the lagging cores look switched: the version they show
+// stays alive until they switch themselves.
+TEST_F(LogicCfgTest, ReleasingASwitchedReaderKeepsTheOldVersionForTheOthers) {
+    SFakeCreator t("T");
+    m_mgr->RegCfg("T", &t, 1);
+    ASSERT_EQ(m_mgr->LoadAll(), 1u);
+    ILogicCfgReader* r[3];
+    for (auto& x : r) x = m_mgr->AquireCfgReader("T");
+    ILogicCfgWriter* w = m_mgr->AquireCfgWriter("T");
+    w->PreUpdate();
+    ASSERT_EQ(w->BeginUpdate(), 1u);
+    r[0]->DoUpdate();
+    r[0]->Release();
+    EXPECT_EQ(w->CanFinish(), 0u);
+    w->EndUpdate();
+    EXPECT_EQ(g_alive.load(), 2);
+    EXPECT_EQ(ValueOf(r[1]), 1);
+    // A lagging reader that ends simply leaves; the last one settles the update.
+    r[2]->Release();
+    EXPECT_EQ(w->CanFinish(), 0u);
+    r[1]->DoUpdate();
+    EXPECT_EQ(w->CanFinish(), 1u);
+    w->EndUpdate();
+    EXPECT_EQ(g_alive.load(), 1);
+    w->Release();
+
+    // The next publication counts from a clean slate.
+    ILogicCfgReader* fresh = m_mgr->AquireCfgReader("T");
+    w = m_mgr->AquireCfgWriter("T");
+    w->PreUpdate();
+    ASSERT_EQ(w->BeginUpdate(), 1u);
+    EXPECT_EQ(w->CanFinish(), 0u);
+    r[1]->DoUpdate();
+    fresh->Release();
+    EXPECT_EQ(w->CanFinish(), 1u);
+    w->EndUpdate();
+    EXPECT_EQ(ValueOf(r[1]), 3);
+    w->Release();
+    r[1]->Release();
+}
+
 TEST_F(LogicCfgTest, CancelBeforeAnySwitchRestoresThePreviousVersion) {
     SFakeCreator t("T");
     m_mgr->RegCfg("T", &t, 1);
