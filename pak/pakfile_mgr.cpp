@@ -682,6 +682,8 @@ u32 SPakfileMgr::MergeInto(SPakSlot* slot, std::vector<SPAKArchive*>& sources) {
 }
 
 u32 SPakfileMgr::CombinePak(std::list<std::string>& sources, const char* targetPak) {
+    // Held to the end: choosing or making the update pak and writing into it must not interleave with another merge.
+    std::lock_guard<std::mutex> serial(m_combineLock);
     {
         SReadGuard g(&m_lock, kGuardTries);
         if (!m_init) return 0;

@@ -8,11 +8,13 @@
 // guards the tables, the list's strings and the filters: lookups hold it for reading, Init, Uninit and
 // AddOnlyInPakFilter take it for writing, so a reload never frees what another thread reads. An entry opened
 // from a pak stays counted until CloseFile; Uninit, and a merge into that pak, wait until such entries are
-// closed (a thread must therefore not hold an entry while it calls them).
+// closed (a thread must therefore not hold an entry while it calls them). Merges run one at a time: each
+// writes the pak file through a handle of its own, and two at once would write over each other's data.
 #pragma once
 #include <atomic>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,7 @@ public:
     u32 IsOnlyInPak(const char* path);
     // Merges the pak archives given as disk files into the newest update pak (a new one is made when it is
     // missing or too full), or, with targetPak, into the base pak of that normalised name. 1 when done.
+    // Any thread; a merge waits for one already running.
     u32 CombinePak(std::list<std::string>& sources, const char* targetPak);
     // The path's download description: source (row 1 column 1) and parameter (row 1 column 4).
     u32 GetDownloadMethord(const char* path, SFILEDOWNLOADMETHORD& method) const;
@@ -158,6 +161,7 @@ private:
     std::list<std::string> m_filters;
     std::atomic<i32> m_openEntries{0};
     std::atomic<u32> m_closing{0};
+    std::mutex m_combineLock;  // one merge at a time; taken before the main lock
 };
 
 // A new, uninitialised manager with one reference.

@@ -319,6 +319,44 @@ TEST_P(PakCombineTest, IntoANamedBasePak) {
     EXPECT_FALSE(SDirIsExist("pak/update0.vqx"));
 }
 
+TEST_P(PakCombineTest, MergesFromSeveralThreadsKeepEveryFile) {
+    // Each merge writes the same pak file; two at once must not write over each other's data or tables.
+    constexpr int kThreads = 3, kRounds = 4;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int r = 0; r < kRounds; ++r) {
+            std::string n = std::to_string(t) + "_" + std::to_string(r);
+            Pak("src/" + n + ".vqx", {{"./settings/" + n + ".txt", std::string(200 + 10 * r, char('a' + t)) + n}});
+        }
+    }
+    SPakfileMgr* mgr = Manager(List({}), GetParam());
+    std::list<std::string> seed{"src/0_0.vqx"};
+    ASSERT_EQ(1u, mgr->CombinePak(seed, nullptr));  // the update pak exists before the threads start
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                std::list<std::string> src{"src/" + std::to_string(t) + "_" + std::to_string(r) + ".vqx"};
+                if (mgr->CombinePak(src, nullptr) != 1) ++failures;
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(0, failures.load());
+    auto expectAll = [&] {
+        for (int t = 0; t < kThreads; ++t) {
+            for (int r = 0; r < kRounds; ++r) {
+                std::string n = std::to_string(t) + "_" + std::to_string(r);
+                EXPECT_EQ(std::string(200 + 10 * r, char('a' + t)) + n, Read("./settings/" + n + ".txt")) << n;
+            }
+        }
+    };
+    expectAll();
+    mgr->Uninit();
+    ASSERT_EQ(1u, mgr->Init("./paklist.txt", GetParam(), nullptr));
+    expectAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PakCombineTest, ::testing::Values(SPAKFILE_MGR_READ, SPAKFILE_MGR_WRITE));
 
 TEST_F(PakMgrTest, CombineRefusedWhenUninitialised) {
