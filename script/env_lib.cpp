@@ -112,6 +112,11 @@ int SafeLoad(lua_State* L) {
             break;
         }
         if (!lua_isstring(L, -1)) return luaL_error(L, "reader function must return a string");
+        // As with the library's own load, an empty piece ends the chunk.
+        if (lua_objlen(L, -1) == 0) {
+            lua_pop(L, 1);
+            break;
+        }
         luaL_addvalue(&b);
     }
     luaL_pushresult(&b);

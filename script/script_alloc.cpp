@@ -24,6 +24,8 @@ SScriptAlloc::~SScriptAlloc() {
 
 void* SScriptAlloc::Realloc(void* ud, void* block, size_t oldSize, size_t newSize) {
     if (!ud) return nullptr;
+    // Sizes travel as 32 bits below: a larger request must fail, not wrap into a small block.
+    if (newSize > 0x7FFFFFFFu) return nullptr;
     return static_cast<SScriptAlloc*>(ud)->Realloc(block, static_cast<u32>(oldSize), static_cast<u32>(newSize));
 }
 

@@ -50,6 +50,7 @@ SScriptCallHelper::SScriptCallHelper(IScriptEnv* env, i32 stackIdx, u32 /*selfFl
 
 // The function is on top and the value it was found in just below it.
 void SScriptCallHelper::Found(u32 pushSelf) {
+    if (pushSelf && !lua_checkstack(m_L, 1)) return;
     m_funcIdx = lua_gettop(m_L);
     m_ready = 1;
     if (pushSelf) lua_pushvalue(m_L, m_funcIdx - 1);

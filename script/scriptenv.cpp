@@ -348,6 +348,7 @@ u32 SScriptEnv::LoadFile(const char* file) {
     std::vector<char> owned;
     if (m_loader) {
         if (!m_loader->ReadScript(file, bytes, length)) return 0;
+        if (!bytes) length = 0;
     } else {
         SPakfile pf;
         if (!pf.Open(file, m_pakName.empty() ? nullptr : m_pakName.c_str(), SPAKFILE_OPEN_READ, 1)) return 0;
@@ -507,8 +508,11 @@ u32 SScriptEnv::ToVal(i32 idx, void*& out) {
     switch (lua_type(m_L, idx)) {
     case LUA_TLIGHTUSERDATA: out = lua_touserdata(m_L, idx); break;
     case LUA_TUSERDATA: {
-        void** box = static_cast<void**>(lua_touserdata(m_L, idx));
-        out = box ? *box : nullptr;
+        // A bound object is a box holding the pointer; a smaller userdata (newproxy) holds none. The
+        // script allocator's blocks are not pointer-aligned, so the pointer is copied out.
+        const void* box = lua_touserdata(m_L, idx);
+        out = nullptr;
+        if (box && lua_objlen(m_L, idx) >= sizeof(void*)) std::memcpy(&out, box, sizeof(void*));
         break;
     }
     default: out = nullptr; break;
@@ -525,6 +529,8 @@ u32 SScriptEnv::GetGlobal(const char* path, u32 writable, u32* methodFlag) {
     bool first = true;
     for (;;) {
         const char* sep = std::strpbrk(p, ".:");
+        // Every name pushes a value and a path may hold any number of names: the stack must have room.
+        if (!lua_checkstack(m_L, 1)) return 0;
         if (!first && !Indexable(m_L, -1)) {
             lua_pushnil(m_L);
             return 0;

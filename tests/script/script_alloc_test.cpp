@@ -37,3 +37,15 @@ TEST(ScriptAlloc, ResizingMovesAndKeepsTheBytes) {
     EXPECT_EQ(a.Realloc(r, 1000, 0), nullptr);
     EXPECT_EQ(SScriptAlloc::Realloc(nullptr, nullptr, 0, 8), nullptr);
 }
+
+TEST(ScriptAlloc, RequestsBeyond32BitsFailAndKeepTheOldBlock) {
+    SScriptAlloc a;
+    char* p = static_cast<char*>(SScriptAlloc::Realloc(&a, nullptr, 0, 16));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 7, 16);
+    // 4 GiB + 16 must not come back as a 16-byte block.
+    EXPECT_EQ(SScriptAlloc::Realloc(&a, p, 16, (size_t{1} << 32) + 16), nullptr);
+    EXPECT_EQ(SScriptAlloc::Realloc(&a, nullptr, 0, (size_t{1} << 32) + 16), nullptr);
+    EXPECT_EQ(p[15], 7);
+    EXPECT_EQ(SScriptAlloc::Realloc(&a, p, 16, 0), nullptr);
+}

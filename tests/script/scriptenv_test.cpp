@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "script/script_dbg_hooker.h"
 #include "script/script_dbg_svr.h"
 #include "script/script_helper.h"
 #include "tests/support/test_support.h"
@@ -111,7 +112,10 @@ TEST_F(EnvTest, PrecompiledChunksOnlyFromFiles) {
     EXPECT_EQ(env->DoString("\x1bLua"), 0u);
     EXPECT_EQ(env->DoString("local f, e = loadstring(string.char(27) .. 'Lua') assert(f == nil)"
                             "local n = 0 local g = load(function() n = n + 1 if n == 1 then return string.char(27) end end)"
-                            "assert(g == nil) assert(loadstring('return 1')() == 1)"),
+                            "assert(g == nil) assert(loadstring('return 1')() == 1)"
+                            // an empty piece ends the chunk, as with the library's own load
+                            " local parts = {'return ', '2', ''} local k = 0"
+                            " local h = load(function() k = k + 1 return parts[k] or (k < 10 and 'x' or nil) end) assert(h() == 2)"),
               1u)
         << out.All();
 }
@@ -135,6 +139,19 @@ TEST_F(EnvTest, PathWalks) {
     std::string longName(256, 'x');
     EXPECT_EQ(env->GetGlobal((longName + ".y").c_str(), 0, nullptr), 0u);
     env->SetTopIdx(top);
+
+    // Each name pushes a value: a path of thousands of names must grow the stack, not write past it, and a
+    // path beyond what the stack can hold fails.
+    std::string deep = "_G";
+    for (int i = 0; i < 3000; ++i) deep += "._G";
+    EXPECT_EQ(env->GetGlobal((deep + ".A").c_str(), 1, nullptr), 1u);
+    EXPECT_EQ(env->GetTopIdx(), top + 3002);
+    env->SetTopIdx(top);
+    for (int i = 0; i < 9000; ++i) deep += "._G";
+    EXPECT_EQ(env->GetGlobal(deep.c_str(), 1, nullptr), 0u);
+    env->SetTopIdx(top);
+    ASSERT_EQ(env->DoString("local t = {} for i = 1, 2000 do t[i] = {i} end collectgarbage() assert(A.N == 5)"), 1u)
+        << out.All();
 
     EXPECT_EQ(env->SetGlobal("A.B.D"), 0u);  // empty stack
     env->PushVal(static_cast<i32>(3));
@@ -183,6 +200,16 @@ TEST_F(EnvTest, ValueReads) {
     std::string str = "unset";
     EXPECT_EQ(env->ToVal(-1, str), 1u);
     EXPECT_EQ(str, "");
+    // A userdata too small to hold a pointer is no object.
+    ASSERT_EQ(env->DoString("Proxy = newproxy()"), 1u);
+    env->GetGlobal("Proxy", 0, nullptr);
+    void* obj = &top;
+    EXPECT_EQ(env->ToVal(-1, obj), 1u);
+    EXPECT_EQ(obj, nullptr);
+    SScriptDbgHooker hooker;
+    env->PushVal(SSCRIPTOBJARG{static_cast<SScriptDbgHooker*>(&hooker), "SScriptDbgHooker"});
+    EXPECT_EQ(env->ToVal(-1, obj), 1u);
+    EXPECT_EQ(obj, static_cast<void*>(&hooker));
     env->SetTopIdx(top);
 }
 
