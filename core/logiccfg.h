@@ -38,7 +38,8 @@ protected:
 };
 
 // One core's view of one table. Owned by one core and used only on its thread (the counts it changes are
-// shared and atomic).
+// shared and atomic). Releasing a reader while a publication is open takes it out of that publication: the
+// update then waits only for the readers that remain.
 class ILogicCfgReader : public IOrvane {
 public:
     // The version this reader shows; valid until this reader switches (and the update ends) or UnloadAll.
