@@ -47,8 +47,10 @@ const u8* SDataTable::Cell(u32 row, u32 col, u32& length) {
     if (!m_read) return nullptr;
     u64 rows = GetRowCount(), cols = GetColCount();
     if (row >= rows || col >= cols) return nullptr;
-    u64 entry = kDBTableHeadSize + kEntrySize * (static_cast<u64>(row) * cols + col);
-    if (entry + kEntrySize > m_capacity) return nullptr;
+    // The index cannot overflow (two 32-bit factors), but eight times it can: bound the index, not the offset.
+    u64 index = static_cast<u64>(row) * cols + col;
+    if (index >= (m_capacity - kDBTableHeadSize) / kEntrySize) return nullptr;
+    u64 entry = kDBTableHeadSize + kEntrySize * index;
     u32 off = LoadU32(m_read + entry);
     u32 len = LoadU32(m_read + entry + 4);
     if (len == 0 || off < kDBTableHeadSize || static_cast<u64>(off) + len > m_capacity) return nullptr;

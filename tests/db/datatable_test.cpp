@@ -169,6 +169,16 @@ TEST(DataTable, MalformedPacketsNeverReadOutside) {
         r.GetParam(n);
         EXPECT_LE(n, kDBContextMax) << c.what;
     }
+    // Counts whose entry offset would wrap around 64 bits (8 x 2^61) name no cell, not the first one.
+    std::vector<u8> bad = pkt;
+    const u32 rows = 0x20000001, cols = 0xFFFFFFFF;
+    std::memcpy(bad.data(), &rows, 4);
+    std::memcpy(bad.data() + 4, &cols, 4);
+    SDataTable r;
+    ASSERT_EQ(r.FromBytes(bad.data(), static_cast<u32>(bad.size())), 1);
+    const char* p = "x";
+    EXPECT_EQ(r.GetData(0x20000000, 0x20000000, p), 0u);
+    EXPECT_EQ(p, nullptr);
 }
 
 }  // namespace
