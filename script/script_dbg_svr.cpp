@@ -22,4 +22,4 @@ u32 SScriptRemoteDbgSvr::GetDbgableCount() {
     return static_cast<u32>(m_dbgables.size());
 }
 
-IScriptRemoteDbgSvr* SCreateScriptRemoteDbgSvr() { return new (std::nothrow) SScriptRemoteDbgSvr; }
+IScriptRemoteDbgSvr* SCreateScriptRemoteDbgSvr(int) { return new (std::nothrow) SScriptRemoteDbgSvr; }

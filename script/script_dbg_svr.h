@@ -48,5 +48,5 @@ private:
     IScriptRemoteDbgAccountValidator* m_validator = nullptr;
 };
 
-// A new debug server (not started), reference count 1; null when it cannot be made.
-IScriptRemoteDbgSvr* SCreateScriptRemoteDbgSvr();
+// A new debug server (not started), reference count 1; null when it cannot be made. The argument has no effect.
+IScriptRemoteDbgSvr* SCreateScriptRemoteDbgSvr(int unused = 0);
