@@ -679,7 +679,11 @@ int SScriptEnv::LLoadfile(lua_State* L) {
     int n = lua_gettop(L);
     if (n < 1 || lua_type(L, n) != LUA_TSTRING) return 0;
     const char* file = lua_tostring(L, n);
-    return Self(L)->LoadFile(file) ? 1 : 0;
+    SScriptEnv* env = Self(L);
+    if (!env->LoadFile(file)) return 0;
+    // Called from a coroutine: the chunk was compiled on the environment's main stack.
+    if (L != env->m_L) lua_xmove(env->m_L, L, 1);
+    return 1;
 }
 
 int SScriptEnv::LDofile(lua_State* L) {

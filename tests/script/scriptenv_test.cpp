@@ -106,6 +106,16 @@ TEST_F(EnvTest, FilesRunThroughTheHistory) {
     EXPECT_EQ(env->DoString(("assert(dofile('" + dir.file("missing.lua") + "') == nil)").c_str()), 1u);
     env->ClearLoadedHistry();
     EXPECT_EQ(env->IsLoaded(good.c_str()), 0u);
+
+    // A coroutine gets the compiled chunk on its own stack.
+    i32 top = env->GetTopIdx();
+    EXPECT_EQ(env->DoString(("local co = coroutine.create(function() return loadfile('" + good + "') end)"
+                             " local ok, f = coroutine.resume(co) assert(ok and type(f) == 'function')"
+                             " f() assert(Runs == 3)")
+                                .c_str()),
+              1u)
+        << out.All();
+    EXPECT_EQ(env->GetTopIdx(), top);
 }
 
 TEST_F(EnvTest, PrecompiledChunksOnlyFromFiles) {
