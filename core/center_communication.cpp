@@ -39,7 +39,7 @@ int SCenterCommunication::SLAPICallWorldScript(lua_State* L) {
         i32 head = SC2WRPCPackHeader(lua_tostring(L, 2), buf, sizeof buf);
         if (head > 0) {
             SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-            if (packer.PushStackVal(env, 3, top - 2)) {
+            if (packer.PushCallerStackVal(L, 3, top - 2)) {
                 ok = comm->SendMsgToWorld(worldId, buf, head + packer.GetPackedSize()) ? 1 : 0;
             }
         }

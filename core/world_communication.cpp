@@ -49,7 +49,7 @@ int SWorldCommunication::SLAPICallCenterScript(lua_State* L) {
         i32 head = SW2CRPCPackHeader(lua_tostring(L, 1), buf, sizeof buf);
         if (head > 0) {
             SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-            if (packer.PushStackVal(env, 2, top - 1)) {
+            if (packer.PushCallerStackVal(L, 2, top - 1)) {
                 ok = t_comm->SendMsgToCenter(buf, static_cast<u32>(head + packer.GetPackedSize())) ? 1 : 0;
             }
         }
@@ -73,7 +73,7 @@ int SWorldCommunication::SLAPICallClientScript(lua_State* L) {
             i32 h = SS2CRPCPackHeader(lua_tostring(L, 2), buf, sizeof buf);
             if (h > 0) {
                 SScriptValPacker packer(buf + h, static_cast<i32>(sizeof buf) - h);
-                if (packer.PushStackVal(env, 3, top - 2)) {
+                if (packer.PushCallerStackVal(L, 3, top - 2)) {
                     ok = t_comm->SendMsgToPlayer(head.index, buf, h + packer.GetPackedSize(), 0) ? 1 : 0;
                 }
             }

@@ -186,7 +186,11 @@ u32 SScriptValPacker::PushStackOne(lua_State* L, i32 idx, i32 depth) {
 
 u32 SScriptValPacker::PushStackVal(IScriptEnv* env, i32 first, i32 count) {
     if (!env || !env->GetState()) return 0;
-    lua_State* L = env->GetState();
+    return PushCallerStackVal(env->GetState(), first, count);
+}
+
+u32 SScriptValPacker::PushCallerStackVal(lua_State* L, i32 first, i32 count) {
+    if (!L) return 0;
     i32 top = lua_gettop(L);
     i32 start;
     if (first >= 1) {

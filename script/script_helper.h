@@ -70,6 +70,9 @@ public:
     // form, no room, or a run reaching outside the stack; what was packed before stays counted. The stack is
     // left as it was.
     u32 PushStackVal(IScriptEnv* env, i32 first, i32 count);
+    // The same over the stack of the thread that called a C function: a coroutine has a stack of its own, and
+    // its arguments are not on the environment's.
+    u32 PushCallerStackVal(lua_State* L, i32 first, i32 count);
 
     // Deepest table nesting that is packed or unpacked; deeper input is an invalid value.
     static const i32 kMaxTableDepth = 32;

@@ -262,6 +262,17 @@ TEST_F(C2WTest, ScriptCallsBothWaysWithPackedValues) {
     EXPECT_EQ(Center().Num("cb"), 232);
 }
 
+// A coroutine has a stack of its own: the values come from the caller's, not from the environment's.
+TEST_F(C2WTest, ScriptCallsFromACoroutinePackTheCoroutinesArguments) {
+    World(1).Do("Flat = {} function Flat.Got(a, b) flat = a * 10 + b end");
+    Center().Do("CProbe = {} function CProbe.Got(a, b) cgot = a * 10 + b end");
+    Center().Do("coroutine.wrap(function(x) assert(SCallWorld(1, 'Flat.Got', x, 4) == 1) end)(3)");
+    World(1).Do("coroutine.wrap(function(x) assert(SCallCenter('CProbe.Got', x, 2) == 1) end)(6)");
+    Exchange();
+    EXPECT_EQ(World(1).Num("flat"), 34);
+    EXPECT_EQ(Center().Num("cgot"), 62);
+}
+
 TEST_F(C2WTest, WorldStatesReachEveryModuleInOrder) {
     auto noti = [&](u32 w, u32 worldId, i32 state) {
         World(w).Run([&] {
