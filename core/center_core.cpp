@@ -62,15 +62,8 @@ i32 SCenterCore::Init() {
 
 void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
     if (!Init()) {
-        // The worlds were never started; what Init opened is let go here.
-        // Every module had its Init called once the list was reached; each is let go like at a normal end.
-        if (m_inited) m_modules.Unit();
-        m_inited = 0;
-        if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
-        m_cfgReaders.Unit();
-        m_comm.Unit();
-        UnitDBProcs();
-        UnitCoreBase();
+        // The worlds were never started; what Init opened is let go as at a normal end.
+        Unit();
         return;
     }
     StartupLoop(stop);

@@ -62,15 +62,8 @@ i32 SWorldCore::Init() {
 
 void SWorldCore::CoreProc(const std::atomic<u32>* stop) {
     if (!Init()) {
-        // The world ends without a report; what Init opened is let go here.
-        // Every module had its Init called once the list was reached; each is let go like at a normal end.
-        if (m_inited) m_modules.Unit();
-        m_inited = 0;
-        if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
-        m_cfgReaders.Unit();
-        m_comm.Unit();
-        UnitDBProcs();
-        UnitCoreBase();
+        // The world ends without a report; what Init opened is let go as at a normal end.
+        UnitParts(0);
         return;
     }
     for (;;) {
@@ -112,15 +105,19 @@ void SWorldCore::Pass() {
     GetEFStatMgr().EndFrame();
 }
 
-void SWorldCore::Unit() {
+void SWorldCore::Unit() { UnitParts(1); }
+
+void SWorldCore::UnitParts(i32 report) {
     if (m_inited) m_modules.Unit();
     m_inited = 0;
     if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
     m_cfgReaders.Unit();
     UnitCoreBase();
     UnitDBProcs();
-    NotifyState(2);
-    m_comm.FlushMsgToCenter();
+    if (report) {
+        NotifyState(2);
+        m_comm.FlushMsgToCenter();
+    }
     m_comm.Unit();
     SetCompressor(nullptr);
     SetScriptEnv(nullptr);

@@ -49,6 +49,8 @@ protected:
     i32 LogerSendToCenter(const void* msg, u32 len) override;
 
 private:
+    // Unit's steps; report 0 leaves out the final state message, for a world whose start failed.
+    void UnitParts(i32 report);
     void NotifyState(i32 state);
 
     u32 m_worldId;
