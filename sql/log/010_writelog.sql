@@ -1,5 +1,6 @@
--- Game-event rows (WriteLog) and statistics rows (WriteLogStat). The server never reads their results; each
--- procedure keeps every argument it is sent and sets @result to the new row's id.
+-- Game-event rows (WriteLog), statistics rows (WriteLogStat) and system log rows (WriteSystemLog). The server
+-- never reads their results; each procedure keeps every argument it is sent and sets @result to the new row's
+-- id.
 CREATE TABLE IF NOT EXISTS game_log (
   id         BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
   logged_at  DATETIME        NOT NULL DEFAULT CURRENT_TIMESTAMP,
@@ -31,6 +32,14 @@ CREATE TABLE IF NOT EXISTS stat_log (
   KEY stat_log_code (code, logged_at)
 ) ENGINE=InnoDB;
 
+CREATE TABLE IF NOT EXISTS system_log (
+  id         BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  logged_at  DATETIME        NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  code       INT             NOT NULL,
+  data       LONGBLOB        NULL,
+  KEY system_log_code (code, logged_at)
+) ENGINE=InnoDB;
+
 DELIMITER //
 
 CREATE OR REPLACE PROCEDURE WriteLog(
@@ -48,6 +57,12 @@ CREATE OR REPLACE PROCEDURE WriteLogStat(
 BEGIN
   INSERT INTO stat_log (code, text, a, b, c, d, e, f, g, h, data)
     VALUES (p_code, p_text, p_a, p_b, p_c, p_d, p_e, p_f, p_g, p_h, p_data);
+  SET @result = LAST_INSERT_ID();
+END //
+
+CREATE OR REPLACE PROCEDURE WriteSystemLog(IN p_code INT, IN p_data LONGBLOB)
+BEGIN
+  INSERT INTO system_log (code, data) VALUES (p_code, p_data);
   SET @result = LAST_INSERT_ID();
 END //
 

@@ -1,0 +1,58 @@
+// A server core for the logging tests: opens its connections on a database instance and keeps the contexts
+// of the results it is handed.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/server_core.h"
+#include "core/svr_startup_cfg.h"
+#include "db/db_datatable.h"
+#include "platform/thread.h"
+#include "tests/support/db_support.h"
+
+namespace logtest {
+
+class DbCore final : public SServerCore {
+public:
+    explicit DbCore(SRUNNER_CORE_TYPE type = SRCT_WORLD) : SServerCore(type) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+
+    // Opens the core's own pair on the instance; 1 on success.
+    i32 Open(const orvtest::DbConfig& db) {
+        std::string port = std::to_string(db.port);
+        auto section = [&](const char* name, const std::string& dbName) {
+            return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
+                   "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + port + "\r\n";
+        };
+        std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
+        SIniConfigHelper* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+        i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? InitDBProcs(cfg, 0) : 0;
+        cfg->Release();
+        return ok;
+    }
+    // Collects results of the data connection until `count` have come (at most about `ms` milliseconds).
+    void WaitResults(size_t count, u32 ms = 20000) {
+        for (u32 i = 0; i < ms && results.size() < count; ++i) {
+            ProcessDBResults();
+            if (results.size() < count) SThreadSleep(1);
+        }
+    }
+
+    struct SResult {
+        std::string context;
+        i32 exeCode;
+    };
+    std::vector<SResult> results;
+
+protected:
+    void ProcessDbRet(IProcResult* r) override {
+        u32 n = 0;
+        const u8* p = r->GetParam(n);
+        results.push_back({p ? std::string(reinterpret_cast<const char*>(p), n) : std::string(), r->GetExeCode()});
+    }
+};
+
+}  // namespace logtest
