@@ -323,7 +323,7 @@ i32 SDirCopy(const char* source, const char* destination, u32 overwrite) {
     // The destination must end up a real directory of ours, or the copy would write through a link.
     if (!SDirCreate(destination, overwrite) || !IsRealDir(destination)) return 0;
     TreeWalk walk{source, destination, overwrite, 0, CopyStep};
-    return SDirIterateFiles(source, TreeEntry, &walk);
+    return SDirIterateFiles(source, TreeEntry, &walk) && !walk.failed ? 1 : 0;
 }
 
 i32 SDirMove(const char* source, const char* destination, u32 overwrite) {
@@ -332,7 +332,9 @@ i32 SDirMove(const char* source, const char* destination, u32 overwrite) {
     if (!SDirCreate(destination, overwrite) || !IsRealDir(destination)) return 0;
     TreeWalk walk{source, destination, overwrite, 0, MoveStep};
     if (!SDirIterateFiles(source, TreeEntry, &walk)) return 0;
-    return SDirDelete(source);
+    // An entry that did not arrive stays where it was; only a source emptied by the walk is removed.
+    if (walk.failed) return 0;
+    return rmdir(source) == 0 ? 1 : 0;
 }
 
 void SStrFormatPath(char* path) {

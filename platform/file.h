@@ -82,10 +82,11 @@ i32 SDirDelete(const char* path);
 // Copies a file, or a directory tree. A symbolic link is copied as a link. Without overwrite an existing
 // destination file is kept and counts as copied; with overwrite an existing destination tree is deleted first.
 // A file copy fails (0) when the source cannot be read, or the destination written, to the end.
-// → 1 on success, 0 on failure.
+// → 1 on success; 0 on failure, also when any entry of a tree failed (the others are still copied).
 i32 SDirCopy(const char* source, const char* destination, u32 overwrite);
-// Moves a file or a link (rename), or a directory tree (create the destination, move each entry, delete the
-// source tree). → 1 on success, 0 on failure.
+// Moves a file or a link (rename), or a directory tree (create the destination, move each entry, then remove
+// the emptied source). → 1 on success; 0 on failure, also when any entry did not move: such an entry is left
+// in the source, which is then kept.
 i32 SDirMove(const char* source, const char* destination, u32 overwrite);
 
 // Path strings. All do nothing for null arguments and never write past ORV_MAX_PATH bytes of their output.

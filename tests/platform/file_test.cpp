@@ -383,6 +383,50 @@ TEST_F(DirTree, MoveMovesTheTreeAndItsLinks) {
     EXPECT_EQ(SDirMove(tmp.file("missing").c_str(), tmp.file("x").c_str(), 0), 0);
 }
 
+// An entry that cannot reach the destination fails the whole move or copy, and a move leaves it in the source.
+// Two faults that root cannot override: a destination path that no longer fits, and a directory standing where
+// a moved file must land.
+TEST_F(DirTree, FailedEntriesFailTheTreeAndStayInTheSource) {
+    const std::string dst = tmp.file("d");
+    const size_t room = ORV_MAX_PATH - 1 - (src.size() + 1);
+    // A name that just fits below src, and not below a destination 37 characters longer.
+    const std::string longDst = tmp.file(std::string(40, 'D'));
+    const std::string name(room - 1, 'n');
+    if (name.size() > 255 || name.size() + longDst.size() + 1 < ORV_MAX_PATH) GTEST_SKIP() << "temp path too long";
+    ASSERT_TRUE(WriteFile(src + "/" + name, "long"));
+
+    EXPECT_EQ(SDirCopy(src.c_str(), longDst.c_str(), 0), 0);
+    EXPECT_EQ(ReadFile(longDst + "/a.txt"), "alpha") << "the entries that fit are still copied";
+
+    EXPECT_EQ(SDirMove(src.c_str(), (longDst + "2").c_str(), 0), 0);
+    EXPECT_EQ(ReadFile(src + "/" + name), "long");
+    EXPECT_EQ(ReadFile(longDst + "2/a.txt"), "alpha");
+    EXPECT_EQ(SDirIsExist((src + "/a.txt").c_str()), 0) << "moved entries are gone from the source";
+    ASSERT_EQ(SDirDelete((src + "/" + name).c_str()), 1);
+
+    // Put back what moved, then block one file's landing place with a non-empty directory.
+    ASSERT_EQ(SDirMove((longDst + "2").c_str(), src.c_str(), 1), 1);
+    ASSERT_EQ(SDirCreate((dst + "/sub/b.txt/inside").c_str(), 0), 1);
+    EXPECT_EQ(SDirMove(src.c_str(), dst.c_str(), 0), 0);
+    EXPECT_EQ(ReadFile(src + "/sub/b.txt"), "beta");
+    EXPECT_EQ(ReadFile(dst + "/a.txt"), "alpha");
+    EXPECT_TRUE(IsLink(dst + "/sub/dirlink"));
+    ExpectOutsideIntact();
+}
+
+// Across file systems a rename cannot work: nothing of the source may be lost.
+TEST_F(DirTree, MoveAcrossFileSystemsKeepsTheSource) {
+    struct stat a, b;
+    if (stat("/dev/shm", &b) != 0 || stat(tmp.path().c_str(), &a) != 0 || a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "no second file system at hand";
+    }
+    const std::string other = "/dev/shm/orv_move_" + std::to_string(getpid());
+    ASSERT_EQ(SDirMove(src.c_str(), other.c_str(), 0), 0);
+    EXPECT_EQ(ReadFile(src + "/a.txt"), "alpha");
+    EXPECT_EQ(ReadFile(src + "/sub/b.txt"), "beta");
+    SDirDelete(other.c_str());
+}
+
 TEST_F(DirTree, EntriesWhosePathWouldBeCutAreNotTouched) {
     // The joined path of the long entry does not fit in 255 characters: the walk must skip it, not act on
     // a cut name (which here would be the sibling "l...l" file).
