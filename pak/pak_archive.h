@@ -40,6 +40,7 @@ struct SPAKArchive {
     SPAKAttr* attr = nullptr;
     SPAKNameRec** names = nullptr;  // one slot per hash entry, or null: no name table
     u32 flags = 0;
+    bool tablesOnDisk = false;  // the header on disk names complete tables: a save must not write over them
     u32 maxWalk = 0;
     u64 walkSum = 0;
     u32 claims = 0;
@@ -104,6 +105,11 @@ SPAKHashEntry* SPakInnerFindFreeHashEntry(SPAKArchive* ar, const SPAK_FILE_HASH_
 // Whole positioned reads and writes; 1 only when every byte moved.
 bool PakPRead(int fd, void* buf, size_t len, u64 pos);
 bool PakPWrite(SPAKArchive* ar, const void* buf, size_t len, u64 pos);
+// Forces what an archive file was written so far to the disk; false on failure.
+bool PakSync(SPAKArchive* ar);
+// Called before every write and sync of an archive file, so a test can stop a process at any step of a save.
+// Null (the default) in the server.
+extern void (*g_pakWriteStepHook)();
 
 // Name table helpers (pak_names.cpp).
 bool PakCreateNameTable(SPAKArchive* ar);

@@ -60,15 +60,19 @@ struct SPAKListFileCache {
     bool eof = false;
     char line[kMaxLine + 1];
     u32 lineLen = 0;
+    u32 failure = 0;  // the error of a read that failed before the list's end
 
-    // The next non-empty line into line[]; false at the end.
+    // The next non-empty line into line[]; false at the end or when a read failed.
     bool NextLine() {
         lineLen = 0;
         for (;;) {
             if (bufPos == bufLen) {
                 if (eof) break;
                 u32 got = 0;
-                SPakReadFile(file, buffer, kListBuffer, &got);
+                if (!SPakReadFile(file, buffer, kListBuffer, &got) && PakLastError() != SPAK_ERROR_HANDLE_EOF) {
+                    failure = PakLastError();
+                    got = 0;
+                }
                 if (got < kListBuffer) eof = true;
                 bufLen = got;
                 bufPos = 0;
@@ -216,10 +220,13 @@ u32 SPakInnerAddListFile(SPAKArchive* ar, const char* listPath) {
     if (!c) return 0;
     bool ok = true;
     while (ok && c->NextLine()) ok = AttachName(ar, c->line, c->lineLen);
+    const u32 failure = c->failure;
     CloseList(c);
     if (ok) ok = AttachName(ar, SPAK_LISTFILE_NAME, std::strlen(SPAK_LISTFILE_NAME));
     if (ok) ok = AttachName(ar, SPAK_ATTRIBUTES_NAME, std::strlen(SPAK_ATTRIBUTES_NAME));
-    return ok ? 1 : PakFail(SPAK_ERROR_NOT_ENOUGH_MEMORY);
+    if (!ok) return PakFail(SPAK_ERROR_NOT_ENOUGH_MEMORY);
+    // A list that could not be read to its end gave only some of its names.
+    return failure ? PakFail(failure) : 1;
 }
 
 u32 SPakArchiveAddListFile(SPAKArchive* ar, const char* listFile) {
@@ -288,7 +295,7 @@ u32 SPakListFileFindNextFile(SPAKListFileCache* c, SPAK_FIND_DATA* data) {
         data->plainName = PlainName(data->fileName);
         return 1;
     }
-    return PakFail(SPAK_ERROR_NO_MORE_FILES);
+    return PakFail(c->failure ? c->failure : SPAK_ERROR_NO_MORE_FILES);
 }
 
 u32 SPakListFileFindClose(SPAKListFileCache* c) {

@@ -130,6 +130,11 @@ u32 SPakStaticsHashCollision(SPAKArchive* ar, u32* longest, float* mean);
 // Reads the file whole and compares its CRC-32 (checks bit 1) and MD5 (bit 4) with the stored ones; 0 when a
 // stored value disagrees or the file cannot be read whole; 1 also when the file cannot be opened.
 u32 SPakVerifyFile(SPAKArchive* ar, const char* name, u32 checks);
+// Checks everything the format lets the archive be checked against: every hash entry names a file and every file
+// is named, every file reads whole and matches its stored CRC-32 and MD5, "(listfile)" reads to its end and names
+// only files that exist, and "(attributes)" loads with its exact size. 1 when nothing is wrong; else 0 with one
+// line per problem appended to problems.
+u32 SPakVerifyArchive(SPAKArchive* ar, std::string& problems);
 // Copies a file of the archive to a disk file (created or truncated).
 u32 SPakExtractFile(SPAKArchive* ar, const char* name, const char* diskPath);
 // Appends the text report of the archive's files to out.

@@ -276,6 +276,7 @@ u32 PakOpenArchiveInner(const char* path, u32 openFlags, bool writable, SPAKArch
         return 0;
     }
     ar->fileLength = static_cast<u64>(st.st_size);
+    ar->tablesOnDisk = true;
 
     SPAKHeader h{};
     u64 start = 0;
@@ -331,10 +332,34 @@ u32 PakOpenArchiveInner(const char* path, u32 openFlags, bool writable, SPAKArch
     }
     // Without a high-position table the high halves stay zero; keep the array so positions read uniformly.
 
-    // Names and attributes are optional: their loss is silent.
+    // An archive cut short names bytes it no longer has: refuse it whole rather than open it half empty.
+    for (u32 i = 0; i < count; ++i) {
+        const SPAKBlockEntry& be = ar->blockTable[i];
+        if (!(be.flags & SPAK_FILE_EXISTS)) continue;
+        u64 extent = be.storedSize;
+        if (!(be.flags & SPAK_FILE_SECTOR_MASK) && be.fileSize > extent) extent = be.fileSize;
+        const u64 abs = start + ar->BlockPos(i);
+        if (abs > ar->fileLength || extent > ar->fileLength - abs) return fail(SPAK_ERROR_FILE_CORRUPT);
+    }
+
+    // Names and attributes are optional: a reader goes on without them. A writer must not: its save would
+    // write the archive again without the names or checksums it could not load.
     int savedErr = errno;
-    if (!(openFlags & SPAK_OPEN_NO_LISTFILE) && PakCreateNameTable(ar)) SPakInnerAddListFile(ar, nullptr);
-    if (!(openFlags & SPAK_OPEN_NO_ATTRIBUTES)) SPakInnerSAttrFileLoad(ar);
+    bool lost = false;
+    if (!(openFlags & SPAK_OPEN_NO_LISTFILE) && PakCreateNameTable(ar) && !SPakInnerAddListFile(ar, nullptr)) {
+        lost = SPakInnerGetHashEntry(ar, SPAK_LISTFILE_NAME) != nullptr;
+    }
+    if (!(openFlags & SPAK_OPEN_NO_ATTRIBUTES) && !SPakInnerSAttrFileLoad(ar)) {
+        lost = lost || SPakInnerGetHashEntry(ar, SPAK_ATTRIBUTES_NAME) != nullptr;
+    }
+    // Nor may it build on entries that name no file, or files it could not read back.
+    for (u32 i = 0; writable && !lost && i < n; ++i) {
+        const SPAKHashEntry& e = ar->hashTable[i];
+        if (e.blockIndex >= SPAK_HASH_ENTRY_DELETED) continue;
+        lost = e.blockIndex >= count || !(ar->blockTable[e.blockIndex].flags & SPAK_FILE_EXISTS) ||
+               (ar->blockTable[e.blockIndex].flags & ~SPAK_FILE_VALID_FLAGS);
+    }
+    if (lost && writable) return fail(SPAK_ERROR_FILE_CORRUPT);
     errno = savedErr;
     *out = ar;
     return 1;

@@ -390,36 +390,86 @@ u32 SPakInnerSAttrFileSaveToPAK(SPAKArchive* ar) {
     return AddTempFile(ar, fd, tmpPath, SPAK_ATTRIBUTES_NAME, SPAK_FILE_EXISTS | SPAK_FILE_COMPRESS);
 }
 
-// The tables go first and reach the disk before the header that points at them.
+bool Overlap(u64 a, u64 aLen, u64 b, u64 bLen) { return aLen && bLen && a < b + bLen && b < a + aLen; }
+
+// Where a save puts the tables (relative to the archive start). While the header on disk names tables, the new
+// ones must not touch them or any file's data: they go to the slot right after the header when that is free
+// (so an archive saved over and over takes turns between two places), else after everything in the file.
+u64 NewTablesPosition(const SPAKArchive* ar, u64 area) {
+    const u64 front = ar->header.headerSize;
+    if (!ar->tablesOnDisk) return ar->hashTableAbs - ar->archiveStart;
+    const u64 n = ar->HashSize();
+    bool free = !Overlap(front, area, ar->hashTableAbs - ar->archiveStart, 16 * n) &&
+                !Overlap(front, area, ar->blockTableAbs - ar->archiveStart, 16 * n) &&
+                !(ar->hiTableAbs && Overlap(front, area, ar->hiTableAbs - ar->archiveStart, 2 * n));
+    for (u32 i = 0; free && i < ar->BlockCount(); ++i) {
+        if (ar->blockTable[i].flags & SPAK_FILE_EXISTS) free = !Overlap(front, area, ar->BlockPos(i), ar->blockTable[i].storedSize);
+    }
+    return free ? front : NextDataPosition(ar);
+}
+
+// The new tables are written where they overlap nothing the header on disk names and reach the disk before the
+// header is switched to them: at every moment the header on disk names complete tables.
 u32 SPakInnerSavePAKTables(SPAKArchive* ar) {
     const u32 n = ar->HashSize();
     const u32 count = ar->BlockCount();
+    const bool hasHi = ar->hiTableAbs != 0;
+    const u64 area = (hasHi ? 34ull : 32ull) * n;
+    const u64 rel = NewTablesPosition(ar, area);
+    // Format version 0 keeps 32-bit positions; the others 48 bits for the two tables.
+    const u64 limit = ar->header.formatVersion == 0 ? 0x100000000ull : 1ull << 48;
+    if (rel + area > limit) return PakFail(SPAK_ERROR_DISK_FULL);
+    SPAKHeader h = ar->header;
+    const u64 hashRel = rel, blockRel = rel + 16ull * n, hiRel = hasHi ? rel + 32ull * n : 0;
+    h.hashTablePos = static_cast<u32>(hashRel);
+    h.hashTablePosHi = static_cast<u16>(hashRel >> 32);
+    h.blockTablePos = static_cast<u32>(blockRel);
+    h.blockTablePosHi = static_cast<u16>(blockRel >> 32);
+    h.hiBlockTablePos = hiRel;
+    const u64 start = ar->archiveStart;
+
     u8* buf = static_cast<u8*>(std::malloc(16 * static_cast<size_t>(n)));
     if (!buf) return PakFail(SPAK_ERROR_NOT_ENOUGH_MEMORY);
     u32 err = 0;
     std::memcpy(buf, ar->hashTable, 16 * static_cast<size_t>(n));
     SPakInnerEncryptHashTable(reinterpret_cast<SPAKHashEntry*>(buf), n);
-    if (!PakPWrite(ar, buf, 16 * static_cast<size_t>(n), ar->hashTableAbs)) err = SPAK_ERROR_DISK_FULL;
+    if (!PakPWrite(ar, buf, 16 * static_cast<size_t>(n), start + hashRel)) err = SPAK_ERROR_DISK_FULL;
     std::memset(buf, 0, 16 * static_cast<size_t>(n));
     std::memcpy(buf, ar->blockTable, 16 * static_cast<size_t>(count));
     SPakInnerEncryptBlockTable(reinterpret_cast<SPAKBlockEntry*>(buf), count);
-    if (!err && !PakPWrite(ar, buf, 16 * static_cast<size_t>(n), ar->blockTableAbs)) err = SPAK_ERROR_DISK_FULL;
-    if (!err && ar->hiTableAbs) {
+    if (!err && !PakPWrite(ar, buf, 16 * static_cast<size_t>(n), start + blockRel)) err = SPAK_ERROR_DISK_FULL;
+    if (!err && hasHi) {
         std::memset(buf, 0, 2 * static_cast<size_t>(n));
         std::memcpy(buf, ar->hiTable, 2 * static_cast<size_t>(count));
-        if (!PakPWrite(ar, buf, 2 * static_cast<size_t>(n), ar->hiTableAbs)) err = SPAK_ERROR_DISK_FULL;
+        if (!PakPWrite(ar, buf, 2 * static_cast<size_t>(n), start + hiRel)) err = SPAK_ERROR_DISK_FULL;
     }
     std::free(buf);
-    if (!err && ::fdatasync(ar->fd) != 0 && errno != EINVAL && errno != EROFS) err = SPAK_ERROR_DISK_FULL;
-    if (!err && !PakPWrite(ar, &ar->header, ar->header.headerSize, ar->archiveStart)) err = SPAK_ERROR_DISK_FULL;
-    return err ? PakFail(err) : 1;
+    if (!err && !PakSync(ar)) err = SPAK_ERROR_DISK_FULL;
+    if (!err && !PakPWrite(ar, &h, h.headerSize, start)) err = SPAK_ERROR_DISK_FULL;
+    if (!err && !PakSync(ar)) err = SPAK_ERROR_DISK_FULL;
+    if (err) return PakFail(err);
+    ar->header = h;
+    ar->hashTableAbs = start + hashRel;
+    ar->blockTableAbs = start + blockRel;
+    ar->hiTableAbs = hasHi ? start + hiRel : 0;
+    ar->tablesOnDisk = true;
+    return 1;
 }
 
 bool WritableArchive(const SPAKArchive* ar) { return PakArchiveValid(ar) && ar->writable; }
 
 }  // namespace
 
+void (*g_pakWriteStepHook)() = nullptr;
+
+bool PakSync(SPAKArchive* ar) {
+    if (g_pakWriteStepHook) g_pakWriteStepHook();
+    // Descriptors that cannot be synced (pipes, memory files) have nothing to force.
+    return ::fdatasync(ar->fd) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 bool PakPWrite(SPAKArchive* ar, const void* buf, size_t len, u64 pos) {
+    if (g_pakWriteStepHook) g_pakWriteStepHook();
     const u8* p = static_cast<const u8*>(buf);
     u64 at = pos;
     size_t left = len;

@@ -1,4 +1,4 @@
-// One fuzz input: the bytes as an archive file, opened, searched, read whole, verified and reported. Shared by
+// One fuzz input: the bytes as an archive file, opened, searched, read whole, verified, checked and reported. Shared by
 // the libFuzzer program and by the test that replays the kept inputs.
 #pragma once
 #include <sys/mman.h>
@@ -60,6 +60,7 @@ inline void OneInput(const u8* data, size_t size) {
         }
         std::string dump;
         SPakDumpFileInfos(ar, dump, nullptr);
+        SPakVerifyArchive(ar, dump);
         SPakCloseArchive(ar);
     }
     ::close(fd);

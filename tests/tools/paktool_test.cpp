@@ -45,7 +45,7 @@ TEST(PakTool, PacksAFolderAndLooksInside) {
     EXPECT_EQ(0, Tool("create -n 64 " + Q(pak)).status);
     ToolRun again = Tool("create " + Q(pak));
     EXPECT_EQ(1, again.status);
-    EXPECT_NE(std::string::npos, again.out.find(pak + ": create failed (error 30183)")) << again.out;
+    EXPECT_NE(std::string::npos, again.out.find(pak + ": create failed (error 30183 SPAK_ERROR_ALREADY_EXISTS)")) << again.out;
     ToolRun add = Tool("add -e -s " + Q(pak) + " " + Q(content) + " .");
     ASSERT_EQ(0, add.status) << add.out;
 
@@ -101,11 +101,68 @@ TEST(PakTool, WorksOnAnArchiveMadeByTheApiAndCombines) {
 
     ToolRun missing = Tool("list " + Q(dir.file("nothere.pak")));
     EXPECT_EQ(1, missing.status);
-    EXPECT_NE(std::string::npos, missing.out.find("nothere.pak: open failed (error 2)")) << missing.out;
+    EXPECT_NE(std::string::npos, missing.out.find("nothere.pak: open failed (error 2 ENOENT (No such file or directory))"))
+        << missing.out;
     std::string junk = dir.file("junk.pak");
     orvtest::WriteFile(junk, "not an archive");
-    EXPECT_NE(std::string::npos, Tool("verify " + Q(junk)).out.find("junk.pak: open failed (error 30011)"));
+    EXPECT_NE(std::string::npos, Tool("verify " + Q(junk)).out.find("junk.pak: open failed (error 30011 SPAK_ERROR_BAD_FORMAT)"));
     EXPECT_EQ(2, Tool("frobnicate").status);
+}
+
+// Cut short or with a flipped byte, an archive fails every command that reads it, none says "ok", and adding to
+// it leaves it as it was.
+TEST(PakTool, DamagedArchivesFailAndAreNotWritten) {
+    orvtest::TempDir dir;
+    std::string content = dir.file("content");
+    std::filesystem::create_directories(content);
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 977);
+    orvtest::WriteFile(content + "/big.lua", big);
+    orvtest::WriteFile(content + "/small.txt", "a small table\r\n");
+    std::string pak = dir.file("d.pak");
+    ASSERT_EQ(0, Tool("create -n 64 " + Q(pak)).status);
+    ASSERT_EQ(0, Tool("add -e -s " + Q(pak) + " " + Q(content) + " .").status);
+    ASSERT_EQ(0, Tool("add " + Q(pak) + " " + Q(content + "/small.txt") + " again.txt").status);
+    ASSERT_EQ(0, Tool("verify " + Q(pak)).status);
+    const std::string good = orvtest::ReadFile(pak);
+
+    SPAKArchive* ar = nullptr;
+    ASSERT_EQ(1u, SPakOpenArchive(pak.c_str(), 0, 0, &ar));
+    SPAKFileHandle* f = nullptr;
+    ASSERT_EQ(1u, SPakOpenFileEx(ar, "./big.lua", SPAK_OPEN_BY_NAME, &f, 0));
+    const size_t bigAt = SPakGetFileInfo(f, SPAK_INFO_POSITION) + 100000;
+    SPakCloseFile(f);
+    SPakCloseArchive(ar);
+
+    struct Damage {
+        const char* what;
+        std::string bytes;
+        const char* says;
+    } damages[] = {
+        {"cut in the middle", good.substr(0, good.size() / 2), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)"},
+        {"cut by one byte", good.substr(0, good.size() - 1), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)"},
+        {"a byte of a file flipped", good, "./big.lua does not verify"},
+        {"a byte of the hash table flipped", good, "names block"},
+    };
+    damages[2].bytes[bigAt] ^= 0x20;
+    damages[3].bytes[68 + 16 * 20] ^= 0x20;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        orvtest::WriteFile(pak, d.bytes);
+        ToolRun v = Tool("verify " + Q(pak));
+        EXPECT_EQ(1, v.status) << v.out;
+        EXPECT_NE(std::string::npos, v.out.find(d.says)) << v.out;
+        EXPECT_EQ(std::string::npos, v.out.find("ok ")) << v.out;
+        ToolRun add = Tool("add " + Q(pak) + " " + Q(content + "/small.txt") + " more.txt");
+        if (&d != &damages[2]) {
+            // Only the flipped file byte is beyond what an open can see; the add then works as usual.
+            EXPECT_EQ(1, add.status) << add.out;
+            EXPECT_TRUE(d.bytes == orvtest::ReadFile(pak)) << "a refused archive is left as it was";
+        }
+    }
+    orvtest::WriteFile(pak, damages[0].bytes);
+    EXPECT_EQ(1, Tool("list " + Q(pak)).status);
+    EXPECT_EQ(1, Tool("extract " + Q(pak) + " " + Q(dir.file("out"))).status);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // paktool: create, add, remove, list, extract, verify, combine and dump pak archives.
-// Every error names the file and the pak error code; the exit status is 0 on success, 1 on a failure and
-// 2 on a usage error.
+// Every error names the file and the error's number and name; the exit status is 0 on success, 1 when any
+// step failed and 2 on a usage error.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,12 +26,37 @@ const char* const kUsage =
     "  remove ARCHIVE NAME...\n"
     "  list ARCHIVE [MASK]                         size, stored size, flags and name of each file\n"
     "  extract ARCHIVE DESTDIR [MASK]              write matching files below DESTDIR\n"
-    "  verify ARCHIVE [NAME...]                    check CRC-32 and MD5 of the named or all files\n"
+    "  verify ARCHIVE [NAME...]                    check CRC-32 and MD5 of the named files, or the whole archive\n"
     "  combine TARGET SOURCE                       copy every file of SOURCE into TARGET\n"
     "  dump ARCHIVE [LISTFILE]                     the archive report\n";
 
+// The thread's last error as "30183 SPAK_ERROR_ALREADY_EXISTS", or "2 ENOENT (No such file or directory)" for
+// an error of the system.
+std::string ErrorText() {
+    const int code = SGetLastError();
+    static const struct {
+        int code;
+        const char* name;
+    } kPakErrors[] = {
+        {SPAK_ERROR_FILE_NOT_FOUND, "SPAK_ERROR_FILE_NOT_FOUND"}, {SPAK_ERROR_ACCESS_DENIED, "SPAK_ERROR_ACCESS_DENIED"},
+        {SPAK_ERROR_NOT_ENOUGH_MEMORY, "SPAK_ERROR_NOT_ENOUGH_MEMORY"}, {SPAK_ERROR_BAD_FORMAT, "SPAK_ERROR_BAD_FORMAT"},
+        {SPAK_ERROR_NO_MORE_FILES, "SPAK_ERROR_NO_MORE_FILES"}, {SPAK_ERROR_INVALID_DATA, "SPAK_ERROR_INVALID_DATA"},
+        {SPAK_ERROR_HANDLE_EOF, "SPAK_ERROR_HANDLE_EOF"}, {SPAK_ERROR_HASH_FULL, "SPAK_ERROR_HASH_FULL"},
+        {SPAK_ERROR_NOT_SUPPORTED, "SPAK_ERROR_NOT_SUPPORTED"}, {SPAK_ERROR_INVALID_PARAMETER, "SPAK_ERROR_INVALID_PARAMETER"},
+        {SPAK_ERROR_DISK_FULL, "SPAK_ERROR_DISK_FULL"}, {SPAK_ERROR_ALREADY_EXISTS, "SPAK_ERROR_ALREADY_EXISTS"},
+        {SPAK_ERROR_READ_FAULT, "SPAK_ERROR_READ_FAULT"}, {SPAK_ERROR_FILE_TOO_LARGE, "SPAK_ERROR_FILE_TOO_LARGE"},
+        {SPAK_ERROR_FILE_CORRUPT, "SPAK_ERROR_FILE_CORRUPT"}, {SPAK_ERROR_NO_ATTRIBUTE, "SPAK_ERROR_NO_ATTRIBUTE"},
+    };
+    for (const auto& e : kPakErrors) {
+        if (e.code == code) return std::to_string(code) + " " + e.name;
+    }
+    const char* name = code > 0 && code < 4096 ? strerrorname_np(code) : nullptr;
+    if (!name) return std::to_string(code) + " (unknown error)";
+    return std::to_string(code) + " " + name + " (" + std::strerror(code) + ")";
+}
+
 int Fail(const std::string& file, const char* what) {
-    std::fprintf(stderr, "paktool: %s: %s failed (error %d)\n", file.c_str(), what, SGetLastError());
+    std::fprintf(stderr, "paktool: %s: %s failed (error %s)\n", file.c_str(), what, ErrorText().c_str());
     return 1;
 }
 
@@ -76,16 +101,18 @@ bool OpenWrite(const std::string& path, Archive& a) {
     return SPakCreateArchiveEx(path.c_str(), SPAK_OPEN_EXISTING, 0, &a.ar) == 1;
 }
 
-std::vector<std::string> Names(SPAKArchive* ar, const char* mask) {
-    std::vector<std::string> names;
+// The archive's names matching mask, sorted; false when the search failed (matching nothing is no failure).
+bool Names(SPAKArchive* ar, const char* mask, std::vector<std::string>& names) {
+    names.clear();
     SPAK_FIND_DATA fd;
     SPAKSearch* s = SPakFindFirstFile(ar, mask, &fd, nullptr);
-    if (!s) return names;
+    if (!s) return SGetLastError() == static_cast<int>(SPAK_ERROR_NO_MORE_FILES);
     do names.emplace_back(fd.fileName);
     while (SPakFindNextFile(s, &fd));
+    const bool ended = SGetLastError() == static_cast<int>(SPAK_ERROR_NO_MORE_FILES);
     SPakFindClose(s);
     std::sort(names.begin(), names.end());
-    return names;
+    return ended;
 }
 
 int CmdCreate(int argc, char** argv, int i) {
@@ -102,8 +129,8 @@ int CmdCreate(int argc, char** argv, int i) {
 
 int AddOne(SPAKArchive* ar, const std::string& archive, const std::string& path, const std::string& name, u32 flags) {
     if (!SPakAddFile(ar, path.c_str(), name.c_str(), flags)) {
-        std::fprintf(stderr, "paktool: %s: add %s as %s failed (error %d)\n", archive.c_str(), path.c_str(), name.c_str(),
-                     SGetLastError());
+        std::fprintf(stderr, "paktool: %s: add %s as %s failed (error %s)\n", archive.c_str(), path.c_str(), name.c_str(),
+                     ErrorText().c_str());
         return 1;
     }
     return 0;
@@ -156,7 +183,8 @@ int CmdRemove(int argc, char** argv, int i) {
     int status = 0;
     for (int k = i + 1; k < argc; ++k) {
         if (!SPakRemoveFile(a.ar, argv[k])) {
-            std::fprintf(stderr, "paktool: %s: remove %s failed (error %d)\n", archive.c_str(), argv[k], SGetLastError());
+            std::fprintf(stderr, "paktool: %s: remove %s failed (error %s)\n", archive.c_str(), argv[k],
+                         ErrorText().c_str());
             status = 1;
         }
     }
@@ -169,10 +197,15 @@ int CmdList(int argc, char** argv, int i) {
     Archive a;
     if (!OpenRead(argv[i], a)) return Fail(argv[i], "open");
     const char* mask = argc - i == 2 ? argv[i + 1] : "*";
-    for (const std::string& n : Names(a.ar, mask)) {
+    std::vector<std::string> names;
+    if (!Names(a.ar, mask, names)) return Fail(argv[i], "list");
+    int status = 0;
+    for (const std::string& n : names) {
         SPAKFileHandle* f = nullptr;
         if (!SPakOpenFileEx(a.ar, n.c_str(), SPAK_OPEN_BY_NAME, &f, 0)) {
+            std::fprintf(stderr, "paktool: %s: %s cannot be opened (error %s)\n", argv[i], n.c_str(), ErrorText().c_str());
             std::printf("%10s %10s %8s %s\n", "?", "?", "?", n.c_str());
+            status = 1;
             continue;
         }
         std::printf("%10u %10u %08x %s\n", static_cast<u32>(SPakGetFileInfo(f, SPAK_INFO_FILE_SIZE)),
@@ -180,7 +213,7 @@ int CmdList(int argc, char** argv, int i) {
                     static_cast<u32>(SPakGetFileInfo(f, SPAK_INFO_FLAGS)), n.c_str());
         SPakCloseFile(f);
     }
-    return 0;
+    return status;
 }
 
 // The disk path below dest for an archive name, or empty when the name would leave dest.
@@ -208,8 +241,10 @@ int CmdExtract(int argc, char** argv, int i) {
     std::string archive = argv[i], dest = argv[i + 1];
     Archive a;
     if (!OpenRead(archive, a)) return Fail(archive, "open");
+    std::vector<std::string> names;
+    if (!Names(a.ar, argc - i == 3 ? argv[i + 2] : "*", names)) return Fail(archive, "list");
     int status = 0;
-    for (const std::string& n : Names(a.ar, argc - i == 3 ? argv[i + 2] : "*")) {
+    for (const std::string& n : names) {
         std::string target = SafeTarget(dest, n);
         if (target.empty()) {
             std::fprintf(stderr, "paktool: %s: %s is not a safe name to extract, skipped\n", archive.c_str(), n.c_str());
@@ -219,7 +254,8 @@ int CmdExtract(int argc, char** argv, int i) {
         std::error_code ec;
         fs::create_directories(fs::path(target).parent_path(), ec);
         if (!SPakExtractFile(a.ar, n.c_str(), target.c_str())) {
-            std::fprintf(stderr, "paktool: %s: extract %s failed (error %d)\n", archive.c_str(), n.c_str(), SGetLastError());
+            std::fprintf(stderr, "paktool: %s: extract %s failed (error %s)\n", archive.c_str(), n.c_str(),
+                         ErrorText().c_str());
             status = 1;
         }
     }
@@ -233,31 +269,58 @@ int CmdVerify(int argc, char** argv, int i) {
     if (!OpenRead(archive, a)) return Fail(archive, "open");
     std::vector<std::string> names;
     for (int k = i + 1; k < argc; ++k) names.emplace_back(argv[k]);
-    if (names.empty()) {
-        // "(attributes)" is written after its own checksums were taken, so it cannot be checked against them.
-        for (const std::string& n : Names(a.ar, "*")) {
+    const bool whole = names.empty();
+    int status = 0;
+    std::string passed;
+    if (whole) {
+        // "(attributes)" is written after its own checksums were taken; the archive check looks at it instead.
+        std::vector<std::string> all;
+        if (!Names(a.ar, "*", all)) status = Fail(archive, "list");
+        for (const std::string& n : all) {
             if (n != "(attributes)") names.push_back(n);
         }
     }
-    int status = 0;
     for (const std::string& n : names) {
+        SPAKFileHandle* f = nullptr;
         if (!SPakHasFile(a.ar, n.c_str())) {
-            std::fprintf(stderr, "paktool: %s: %s not found (error %d)\n", archive.c_str(), n.c_str(), SGetLastError());
+            std::fprintf(stderr, "paktool: %s: %s not found (error %s)\n", archive.c_str(), n.c_str(), ErrorText().c_str());
             status = 1;
-        } else if (!SPakVerifyFile(a.ar, n.c_str(), SPAK_VERIFY_CRC32 | SPAK_VERIFY_MD5)) {
-            std::fprintf(stderr, "paktool: %s: %s does not verify (error %d)\n", archive.c_str(), n.c_str(), SGetLastError());
+        } else if (!SPakOpenFileEx(a.ar, n.c_str(), SPAK_OPEN_BY_NAME, &f, 0)) {
+            // A file that cannot even be opened has nothing that could verify.
+            std::fprintf(stderr, "paktool: %s: %s cannot be opened (error %s)\n", archive.c_str(), n.c_str(),
+                         ErrorText().c_str());
+            status = 1;
+        } else if (SPakCloseFile(f), !SPakVerifyFile(a.ar, n.c_str(), SPAK_VERIFY_CRC32 | SPAK_VERIFY_MD5)) {
+            std::fprintf(stderr, "paktool: %s: %s does not verify (error %s)\n", archive.c_str(), n.c_str(),
+                         ErrorText().c_str());
             status = 1;
         } else {
-            std::printf("ok %s\n", n.c_str());
+            passed += "ok " + n + "\n";
         }
     }
+    if (whole) {
+        std::string problems;
+        if (!SPakVerifyArchive(a.ar, problems)) {
+            size_t at = 0;
+            while (at < problems.size()) {
+                size_t end = problems.find('\n', at);
+                if (end == std::string::npos) end = problems.size();
+                std::fprintf(stderr, "paktool: %s: %s\n", archive.c_str(), problems.substr(at, end - at).c_str());
+                at = end + 1;
+            }
+            status = 1;
+        }
+    }
+    // A damaged archive is reported by its problems alone: no line of it reads "ok".
+    if (!status) std::fputs(passed.c_str(), stdout);
     return status;
 }
 
 int CmdCombine(int argc, char** argv, int i) {
     if (argc - i != 2) return Usage();
     if (!SPakCombineArchive(argv[i], argv[i + 1])) {
-        std::fprintf(stderr, "paktool: %s: combine with %s failed (error %d)\n", argv[i], argv[i + 1], SGetLastError());
+        std::fprintf(stderr, "paktool: %s: combine with %s failed (error %s)\n", argv[i], argv[i + 1],
+                     ErrorText().c_str());
         return 1;
     }
     return 0;
