@@ -120,6 +120,11 @@ void SWriteStartupLog(const char* text) {
         gs->SendLog(1, text, 1);
         return;
     }
+    SWriteStartupLogFile(text);
+}
+
+void SWriteStartupLogFile(const char* text) {
+    if (!text) return;
     std::lock_guard<std::mutex> lock(g_StartupLogLock);
     if (g_StartupLog) g_StartupLog->Out("%s", text);
 }
@@ -211,7 +216,7 @@ i32 SServerInterface::SvrPreInit() {
     SGlobalServices* gs = SGetGlobalService();
     if (gs->IsConnected()) {
         // The bridge delivers the configuration; it has no time limit.
-        while (!g_StartupCfg) {
+        while (!(g_StartupCfg = gs->TakeStartupCfg())) {
             if (!gs->StartupLoop()) break;
             SThreadYield();
         }
@@ -542,6 +547,7 @@ i32 SGetWorldNum() { return g_WorldNum; }
 i64 SUnixTimeStamp() { return g_UnixTime.load(std::memory_order_relaxed); }
 void SRefreshUnixTimeStamp() { g_UnixTime.store(static_cast<i64>(std::time(nullptr)), std::memory_order_relaxed); }
 IServer* SGetNetServer() { return g_NetServer; }
+IDBService* SGetDBService() { return g_DBService; }
 IRunnerMgr* SGetRunnerMgr() { return g_RunnerMgr; }
 SCenterCore* SGetCenterCore() { return g_CenterCore; }
 

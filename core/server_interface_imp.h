@@ -16,6 +16,7 @@
 
 class IRunnerMgr;
 class IServer;
+class IDBService;
 class IProcedure;
 class SNavGeometrySet;
 class SCenterCore;
@@ -118,6 +119,8 @@ void SConsoleWaitQuit(std::FILE* in);
 // Writes one start-up message: to the management bridge when one is connected, else as one line of
 // "./svrstartup.log" (flushed). Nothing before the log is opened or after it is closed. Main thread.
 void SWriteStartupLog(const char* text);
+// The same, always into the file (the bridge's own failures go there).
+void SWriteStartupLogFile(const char* text);
 
 // N from WorldNum: WorldNum itself when at least 1, else the processor count clamped to 1..64.
 i32 SSettleWorldNum(i32 worldNum, i32 processors);
@@ -157,6 +160,8 @@ void SRefreshUnixTimeStamp();
 // The process's network server (not listening until the center opens the gate); null outside start-up..
 // shut-down.
 IServer* SGetNetServer();
+// The process's database service; null outside start-up step 4 .. shut-down.
+IDBService* SGetDBService();
 // The process's runner manager; null before step 11 and after the shut-down.
 IRunnerMgr* SGetRunnerMgr();
 // The center core; null before step 11 and after the shut-down.

@@ -18,6 +18,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() : SIniConfigCreator("./svrs
     DecKeyInt("WorldNum");
     DecKeyInt("NoEnter");
     DecKeyInt("CrashStartup");
+    DecKeyStr("ScriptDbgAccounts", 256);
 
     EndDecSection();
     BeginDecSection("Net");
