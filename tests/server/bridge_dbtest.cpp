@@ -1,0 +1,254 @@
+// The bridge console against the real server binary in a test folder on the shared test database.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <random>
+
+#include "platform/ipcstream.h"
+#include "platform/sharememory.h"
+#include "platform/time.h"
+#include "tests/server/server_process.h"
+#include "tests/support/db_support.h"
+
+namespace orvtest {
+namespace {
+
+std::string BridgeBinary() { return std::string(ORV_BINARY_DIR) + "/tools/bridge/bridge"; }
+
+bool KeyTaken(const std::string& name) { return shmget(SShmKey(name.c_str()), 0, 0) >= 0; }
+
+std::string BaseOf(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
+
+// A run folder inside dir whose ring keys name no segment. Keys are byte sums: a name of 50 lower-case
+// letters keeps them far from the short folder names that other tests start servers in, and runs of this
+// test in parallel draw different ones.
+std::string RunFolder(const TempDir& dir) {
+    std::mt19937 rng(static_cast<u32>(getpid()) * 2654435761u ^ static_cast<u32>(SGetMicroSecondes()));
+    for (;;) {
+        std::string name = "bridge";
+        for (int i = 0; i < 44; ++i) name += static_cast<char>('a' + rng() % 26);
+        if (KeyTaken(name + "_RD") || KeyTaken(name + "_WR")) continue;
+        std::string path = dir.file(name);
+        if (system(("mkdir -p '" + path + "'").c_str()) != 0) return "";
+        return path;
+    }
+}
+
+// A run folder with everything but the start-up file, which goes to start.ini beside it.
+bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) {
+    std::string settings = folder + "/settings/chat";
+    std::string scripts = folder + "/scripts/utility";
+    return system(("mkdir -p '" + settings + "' '" + scripts + "'").c_str()) == 0 &&
+           WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 1)) &&
+           WriteFile(folder + "/paklist.txt", PakList()) &&
+           WriteFile(folder + "/settings/stringres.txt", "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
+           WriteFile(folder + "/settings/chat/textfilter.txt", "Mode\tText\tCategory\r\n0\t0\t0\r\n") &&
+           WriteFile(folder + "/scripts/c2srpc.lua", "C2SGate = C2SGate or {}\n") &&
+           WriteFile(folder + "/scripts/utility/world.lua", "-- world bootstrap\n") &&
+           WriteFile(folder + "/scripts/utility/center.lua", "function SWCallBack(w, a, b) end\n");
+}
+
+// The console as a child process: standard input a pipe, standard output and error files beside the folder.
+class ConsoleProcess {
+public:
+    ~ConsoleProcess() {
+        if (m_in >= 0) close(m_in);
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGTERM);
+            if (!WaitExit(5000)) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, nullptr, 0);
+            }
+        }
+    }
+    bool Start(const std::string& outDir, const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        m_out = outDir + "/console.out";
+        m_err = outDir + "/console.err";
+        m_pid = fork();
+        if (m_pid < 0) return false;
+        if (m_pid == 0) {
+            dup2(fds[0], 0);
+            int o = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o >= 0) dup2(o, 1);
+            if (e >= 0) dup2(e, 2);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<std::string> copy = args;
+            std::string bin = BridgeBinary();
+            std::vector<char*> argv{bin.data()};
+            for (auto& a : copy) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        close(fds[0]);
+        m_in = fds[1];
+        return true;
+    }
+    void Write(const std::string& s) {
+        if (m_in >= 0) (void)!write(m_in, s.data(), s.size());
+    }
+    bool WaitExit(int ms, int* status = nullptr) {
+        for (int i = 0; i <= ms / 10; ++i) {
+            int st = 0;
+            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
+                m_exited = true;
+                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::string Out() const { return ReadFile(m_out); }
+    std::string Err() const { return ReadFile(m_err); }
+    bool Saw(const std::string& what, int ms) const {
+        return WaitUntil([&] { return Out().find(what) != std::string::npos; }, ms);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    bool m_exited = false;
+    std::string m_out, m_err;
+};
+
+std::string Notice(int event, int level, const std::string& m1, const std::string& m2 = "",
+                   const std::string& m3 = "") {
+    return "<SvrMsg EvtID=\"" + std::to_string(event) + "\" Level=\"" + std::to_string(level) + "\"><Msg1>" + m1 +
+           "</Msg1><Msg2>" + m2 + "</Msg2><Msg3>" + m3 + "</Msg3></SvrMsg>";
+}
+
+TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    std::string folder = RunFolder(dir);
+    ASSERT_TRUE(Prepare(dir, folder, db));
+
+    // A log notice sized so that its document is 2049 bytes: a full piece and a piece of one byte.
+    std::string pre = "<SvrMsg EvtID=\"1105\" Level=\"1\"><Msg1>";
+    std::string post = "</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
+    size_t fill = 2049 - pre.size() - post.size();
+    const std::string g = "local g = SGetGlobalService() ";
+    ConsoleProcess console;
+    ASSERT_TRUE(console.Start(dir.path(),
+                              {"-v", "-i", "-s", dir.file("start.ini"), "-r", "77", "-c",
+                               "SGetGlobalService():GetSvrState()", "-c", "this is not lua", "-c",
+                               g + "g:SendLog(5, string.rep('x', " + std::to_string(fill) + "), 1) g:GetPid()", "-c",
+                               g + "g:CommonOP(\"local g = SGetGlobalService() g:AppendPrint('<a&b>') "
+                                   "g:AppendPrint('') g:AppendPrint('second')\")",
+                               "-c",
+                               g + "g:CommonOP(\"local g = SGetGlobalService() g:AppendPrint(string.rep('y', 1020)) "
+                                   "g:AppendPrint('z') g:AppendPrint('w')\")",
+                               "-c", g + "g:EnableDBStat(1) g:GetVersion()", folder}));
+    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(folder, {}));
+
+    // The first document is the attach notice with the server's pid.
+    ASSERT_TRUE(console.Saw("notice: ", 30000)) << console.Err();
+    std::string out = console.Out();
+    size_t firstDoc = out.find("notice: ");
+    EXPECT_EQ(out.substr(firstDoc, out.find('\n', firstDoc) - firstDoc),
+              "notice: " + Notice(1004, 1, std::to_string(server.Pid())));
+    EXPECT_EQ(out.find("reply "), std::string::npos);
+
+    // The configuration came over the bridge: the folder holds no start-up file, and start-up messages go to
+    // the console instead of the log.
+    ASSERT_TRUE(console.Saw("notice: " + Notice(1000, 1, ""), 30000)) << console.Out() << server.Log();
+    ASSERT_TRUE(console.Saw("reply 82: ", 30000)) << console.Out() << console.Err();
+    out = console.Out();
+    EXPECT_NE(out.find("reply 77: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("piece id=241 bytes=47 more=0 request=77\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("reply 78: <SvrMsg SId=\"0\" RetCode=\"1\"></SvrMsg>\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("piece id=241 bytes=2048 more=5 request=0\npiece id=241 bytes=1 more=0 request=0\n"
+                       "notice: " + pre + std::string(fill, 'x') + post + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("reply 79: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>" + std::to_string(server.Pid()) +
+                       "</P0></SvrMsg>\n"),
+              std::string::npos);
+    // Every appended line reaches the reply, escaped; an empty text adds nothing.
+    EXPECT_NE(out.find("reply 80: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>&lt;a&amp;b&gt;\nsecond\n</P0></SvrMsg>\n"),
+              std::string::npos)
+        << out;
+    // The buffer holds 1023 characters and the zero: the line that would not fit is dropped whole.
+    EXPECT_NE(out.find("reply 81: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>" + std::string(1020, 'y') +
+                       "\nz\n</P0></SvrMsg>\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("reply 82: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>0</P0><P1>0</P1><P2>0</P2><P3>0</P3>"
+                       "</SvrMsg>\n"),
+              std::string::npos)
+        << out;
+    // With the statistics switched on, the call counts come every second from the center's logger.
+    ASSERT_TRUE(console.Saw("notice: <SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n", 5000)) << console.Out();
+    EXPECT_EQ(ReadFile(folder + "/svrstartup.log"), "");
+
+    // The stop: a shut-down state at once, the ordered shut-down of the center and a final state.
+    console.Write("SGetGlobalService():StopGame()\n");
+    ASSERT_TRUE(console.Saw("reply 83: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n", 10000)) << console.Out();
+    EXPECT_TRUE(console.Saw("notice: " + Notice(1014, 1, "0", "0") + "\n", 1000));
+    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
+    server.Write("q\n");
+    int status = -1;
+    ASSERT_TRUE(server.WaitExit(30000, &status));
+    EXPECT_EQ(status, 0);
+    // The last start-up message also goes to the console; then it sees the server gone and ends.
+    EXPECT_TRUE(console.Saw("notice: " + Notice(1101, 1, "Shutdown.ready") + "\n", 5000)) << console.Out();
+    int cstatus = -1;
+    console.Write("");
+    ASSERT_TRUE(console.WaitExit(10000, &cstatus)) << console.Err();
+    EXPECT_EQ(cstatus, 0) << console.Err();
+    out = console.Out();
+    size_t stops = 0;
+    for (size_t at = out.find("EvtID=\"1014\""); at != std::string::npos; at = out.find("EvtID=\"1014\"", at + 1))
+        ++stops;
+    EXPECT_GE(stops, 2u) << out;
+    EXPECT_EQ(ReadFile(folder + "/svrstartup.log"), "");
+    EXPECT_FALSE(KeyTaken(BaseOf(folder) + "_RD"));
+}
+
+TEST(Bridge, SegmentsOpenToOthersAreRefused) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    std::string folder = RunFolder(dir);
+    ASSERT_TRUE(Prepare(dir, folder, db));
+    ASSERT_TRUE(WriteFile(folder + "/svrstartup.ini", ReadFile(dir.file("start.ini"))));
+    // Well-formed rings under the right names, but the group may read them.
+    const u32 size = 1 << 20;
+    i32 ids[2];
+    SIPCBuffer* rings[2];
+    const char* suffixes[2] = {"_RD", "_WR"};
+    for (int i = 0; i < 2; ++i) {
+        ids[i] = shmget(SShmKey((BaseOf(folder) + suffixes[i]).c_str()), size, IPC_CREAT | IPC_EXCL | 0640);
+        ASSERT_GE(ids[i], 0);
+        rings[i] = SInitIPCBuffer(SShmMap(ids[i]), size, 65536);
+        ASSERT_NE(rings[i], nullptr);
+    }
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(folder, {}));
+    bool ready = WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000);
+    EXPECT_TRUE(ready) << server.Log();
+    EXPECT_NE(server.Log().find(" -> Bridge failed\n"), std::string::npos) << server.Log();
+    EXPECT_EQ(rings[0]->GetDataSize(), 0u);  // no attach notice
+    shmid_ds ds;
+    ASSERT_EQ(shmctl(ids[0], IPC_STAT, &ds), 0);
+    EXPECT_EQ(ds.shm_nattch, 1u);  // only this test
+    server.Write("q\n");
+    EXPECT_TRUE(server.WaitExit(30000));
+    for (int i = 0; i < 2; ++i) {
+        SShmUnmap(rings[i]);
+        SShmClose(ids[i]);
+    }
+}
+
+}  // namespace
+}  // namespace orvtest
