@@ -7,6 +7,7 @@
 #include "core/logiccfg.h"
 #include "core/world_communication.h"
 #include "core/world_module_mgr.h"
+#include "logging/world_statistic.h"
 #include "script/center_script_lib.h"
 #include "script/world_script_lib.h"
 #include "world/combat/combat_modules.h"
@@ -30,12 +31,12 @@ namespace {
 i32 RegAllCfgs() { return SRegServerCoreCfgs(g_CfgMgr) ? 1 : 0; }
 
 // Each slot's module comes from the subsystem that owns its class; a slot none of them makes (the hot-update
-// and statistics modules so far) stays a module that does nothing.
+// module so far) stays a module that does nothing.
 IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
     IWorldLogicModule* (*const makers[])(u32) = {
         SMakeWorldPlayerWorldModule, SMakeWorldCombatWorldModule, SMakeWorldItemWorldModule,
         SMakeWorldNpcWorldModule,    SMakeWorldMapWorldModule,    SMakeWorldPetWorldModule,
-        SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule,
+        SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule, SMakeLoggingWorldModule,
     };
     for (auto make : makers) {
         if (IWorldLogicModule* m = make(slot)) return m;
