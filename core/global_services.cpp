@@ -16,6 +16,7 @@
 #include "core/server_interface_imp.h"
 #include "core/svr_startup_cfg.h"
 #include "db/db_service.h"
+#include "logging/logic_procedure.h"
 #include "net/net_server.h"
 #include "platform/thread.h"
 #include "platform/time.h"
@@ -28,8 +29,6 @@ SGlobalServices g_GlobalServices;
 const u32 g_BridgeKeepTime[7] = {15000, 60000, 60000, 20000, 1000, 5000, 30000};
 enum { kRptPlayers, kRptNet, kRptDB, kRptPayment, kRptProc, kRptShut, kRptCross };
 
-const char* const* g_ProcNames = nullptr;
-i32 g_ProcNameCount = 0;
 SBridgeSources g_Sources;
 
 constexpr i32 kDbgEventBridge = 1;
@@ -52,9 +51,10 @@ bool AppendLine(char* buf, u32 cap, u32& used, const char* text) {
 // The report texts of every procedure counter; the largest is 512 names and counts.
 char g_ReportText[512 * 96 + 64];
 
+// The catalogue's name; an id counted outside the catalogue shows as its number.
 void ProcName(i32 id, char* out, size_t cap) {
-    if (g_ProcNames && id < g_ProcNameCount && g_ProcNames[id]) {
-        std::snprintf(out, cap, "%s", g_ProcNames[id]);
+    if (const char* name = SGetProcName(id)) {
+        std::snprintf(out, cap, "%s", name);
     } else {
         std::snprintf(out, cap, "#%d", id);
     }
@@ -609,10 +609,5 @@ SGlobalServices* SGetGlobalService() { return &g_GlobalServices; }
 void SLogProcedure(i32 id) { g_GlobalServices.StatProc(id); }
 
 void SLogDBFailed(i32 id) { g_GlobalServices.StatDBFailed(id); }
-
-void SSetProcNameTable(const char* const* names, i32 count) {
-    g_ProcNames = names;
-    g_ProcNameCount = names && count > 0 ? count : 0;
-}
 
 void SSetBridgeSources(const SBridgeSources& sources) { g_Sources = sources; }

@@ -213,9 +213,6 @@ SGlobalServices* SGetGlobalService();
 void SLogProcedure(i32 id);
 void SLogDBFailed(i32 id);
 
-// The catalogue's name table (names[id] for id < count; the table outlives the process's use of it). The
-// reports print a counter without a name as "#<id>". Before the runners start.
-void SSetProcNameTable(const char* const* names, i32 count);
 // The report sources (copied). Before the runners start.
 void SSetBridgeSources(const SBridgeSources& sources);
 

@@ -16,6 +16,7 @@
 
 #include "core/ini_config.h"
 #include "core/svr_startup_cfg.h"
+#include "logging/logic_procedure.h"
 #include "platform/sharememory.h"
 #include "platform/time.h"
 #include "tests/support/test_support.h"
@@ -228,16 +229,15 @@ TEST(GlobalServices, ReportsFireOnlyAfterStrictlyMoreThanTheirPeriod) {
     EXPECT_EQ(events(), std::vector<std::string>({"4000", "4001", "4002"}));
 
     // Switched on, the call counts go out within a second and are reset; the failures are only read.
-    static const char* const names[] = {"AckCashExchange", "Other"};
-    SSetProcNameTable(names, 2);
-    gs->StatProc(0);
-    gs->StatProc(0);
-    gs->StatProc(5);
-    gs->StatDBFailed(1);
+    gs->StatProc(kProcAckCashExchange);
+    gs->StatProc(kProcAckCashExchange);
+    gs->StatProc(kProcWriteLog);
+    gs->StatProc(400);  // counted outside the catalogue: no name
+    gs->StatDBFailed(kProcGetGMCmd);
     gs->EnableDBStat(1);
     gs->BridgeStateKeep(61002);
     std::string report = Doc(bridge.Drain());
-    std::string want = "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\nAckCashExchange 2\n#5 1\n</Msg1>"
+    std::string want = "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\nAckCashExchange 2\nWriteLog 1\n#400 1\n</Msg1>"
                        "<Msg2></Msg2><Msg3></Msg3></SvrMsg>";
     EXPECT_EQ(report.substr(0, want.size()), want);  // the cross-server report is due too
     EXPECT_EQ(gs->GetProcCount(0), 0);
@@ -245,9 +245,8 @@ TEST(GlobalServices, ReportsFireOnlyAfterStrictlyMoreThanTheirPeriod) {
     EXPECT_EQ(Doc(bridge.Drain()), "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>");
     gs->OutputDBFailed();
     gs->OutputDBFailed();
-    std::string failed = "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1>DBFailedOp:\nOther 1\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
+    std::string failed = "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1>DBFailedOp:\nGetGMCmd 1\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
     EXPECT_EQ(Doc(bridge.Drain()), failed + failed);
-    SSetProcNameTable(nullptr, 0);
 
     // Without a stop the shut-down state reads 0 and minus the online count; after one it repeats every 5 s.
     SBridgeSources src;

@@ -14,6 +14,13 @@
 
 namespace {
 
+std::string Quoted(const std::string& path) {
+    std::string q = "'";
+    q += path;
+    q += "'";
+    return q;
+}
+
 struct ConsoleRun {
     int status;
     std::string err;
@@ -34,20 +41,20 @@ ConsoleRun Console(const std::string& args) {
 
 TEST(BridgeConsole, BadInputIsRefusedWithAClearMessage) {
     orvtest::TempDir dir;
-    std::string folder = "'" + dir.path() + "'";
+    std::string folder = Quoted(dir.path());
     struct Case {
         std::string args;
         const char* message;
     } cases[] = {
         {"", "no run folder given"},
-        {"'" + dir.file("missing") + "'", "no run folder"},
+        {Quoted(dir.file("missing")), "no run folder"},
         {"-x " + folder, "unknown option -x"},
         {folder + " " + folder, "one run folder only"},
         {"-r 0 -c x " + folder, "-r takes a request id"},
         {"-r 2147483648 -c x " + folder, "-r takes a request id"},
         {"-t 1s " + folder, "-t takes 1 to 86400 seconds"},
         {"-c " + std::string(4096, 'x') + " " + folder, "at most 4095 bytes"},
-        {"-s '" + dir.file("nothing.ini") + "' " + folder, "cannot read the start-up file"},
+        {"-s " + Quoted(dir.file("nothing.ini")) + " " + folder, "cannot read the start-up file"},
         {folder + " -s", "-s needs a value"},
     };
     for (const Case& c : cases) {
@@ -72,7 +79,7 @@ TEST(BridgeConsole, RingsThatExistAlreadyAreNotTakenOver) {
     ASSERT_EQ(system(("mkdir '" + dir.file(name) + "'").c_str()), 0);
     i32 id = SShmCreate((name + "_WR").c_str(), 4096);
     ASSERT_GE(id, 0);
-    ConsoleRun r = Console("'" + dir.file(name) + "'");
+    ConsoleRun r = Console(Quoted(dir.file(name)));
     SShmClose(id);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("exists already"), std::string::npos) << r.err;
