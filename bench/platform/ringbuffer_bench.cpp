@@ -1,123 +1,223 @@
-// Ring throughput between a producer and a consumer thread beside the one-core memcpy ceiling: the same packet
-// sizes copied into an equally large buffer. Prints ring / memcpy per size, and packets per second.
-// Neither side is pinned. On a shared virtual machine the two ring threads land on nearer or farther cores from
-// run to run, which moves the ring's figure by a factor of two or three while the one-thread ceiling stays put,
-// so each benchmark is repeated and the ratio is given both of the medians and of the best runs.
+// Ring throughput between a producer and a consumer thread, pinned to two distinct cores, beside two ceilings
+// measured in the same run:
+//   - the simplest single-producer single-consumer hand-off of the same blocks: fixed slots, one copy in, one
+//     atomic index per side, the consumer touching every byte (as the ring's consumer does);
+//   - memcpy of the same blocks on one core.
+// Several rounds of each, interleaved so that a noisy moment of the shared machine hits all three alike; the
+// medians and the spread are printed, then ring / hand-off (target 0.8 at 4 KiB) and ring / memcpy.
+// ORV_BENCH_CPUS="a,b" picks the two cores (default: the first two this process may run on).
 #include "platform/ringbuffer.h"
 
-#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/thread.h"
-
 namespace {
 
-constexpr u32 kRingBytes = 8u << 20;
+constexpr u32 kRingBytes = 8u << 20;  // also the hand-off's slot area and memcpy's target
 constexpr u32 kMaxPacket = 16384;
-constexpr int kBatch = 256;  // packets per benchmark iteration
+constexpr int kRounds = 7;
+constexpr double kTarget = 0.8;
 
-void BM_Ring(benchmark::State& st) {
-    const u32 n = static_cast<u32>(st.range(0));
+using Clock = std::chrono::steady_clock;
+
+bool Pin(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
+}
+
+void PickCpus(int& a, int& b) {
+    a = b = -1;
+    if (const char* env = std::getenv("ORV_BENCH_CPUS")) {
+        if (std::sscanf(env, "%d,%d", &a, &b) == 2 && a != b) return;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    for (int i = 0; i < CPU_SETSIZE && b < 0; ++i) {
+        if (!CPU_ISSET(i, &set)) continue;
+        if (a < 0) a = i;
+        else b = i;
+    }
+}
+
+// What each consumer does with a block: read every byte.
+inline u64 Touch(const u8* p, u32 n) {
+    u64 sum = 0;
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u64 w;
+        std::memcpy(&w, p + i, 8);
+        sum += w;
+    }
+    for (; i < n; ++i) sum += p[i];
+    return sum;
+}
+
+struct Pair {
+    int producerCpu, consumerCpu;
+};
+
+// Runs producer on one core and consumer on another; both start together. → seconds from start to the consumer's
+// last block.
+template <typename Producer, typename Consumer>
+double RunPair(const Pair& cpus, Producer produce, Consumer consume) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::thread p([&] {
+        Pin(cpus.producerCpu);
+        ready.fetch_add(1);
+        while (!go.load(std::memory_order_acquire)) {
+        }
+        produce();
+    });
+    Pin(cpus.consumerCpu);
+    while (ready.load() < 1) {
+    }
+    auto t0 = Clock::now();
+    go.store(true, std::memory_order_release);
+    consume();
+    auto t1 = Clock::now();
+    p.join();
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+volatile u64 g_sink;
+
+double RingRound(const Pair& cpus, u32 n, u32 count) {
     std::vector<u8> mem(kRingBytes + kMaxPacket + 4);
     SRingBuffer ring;
     ring.Init(mem.data(), static_cast<u32>(mem.size()), kMaxPacket);
-    std::atomic<bool> stop{false};
-    std::thread producer([&] {
-        std::vector<u8> body(n, 0x5A);
-        while (!stop.load(std::memory_order_relaxed))
-            if (!ring.SendPak(body.data(), n)) std::this_thread::yield();
-    });
+    std::vector<u8> body(n, 0x5A);
     u64 sum = 0;
-    for (auto _ : st) {
-        for (int i = 0; i < kBatch;) {
-            u32 len;
-            u8* p = ring.RecvPak(len);
-            if (!p) continue;
-            sum += p[len - 1];
-            ++i;
-        }
-    }
-    stop.store(true);
-    producer.join();
-    benchmark::DoNotOptimize(sum);
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kBatch * n);
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kBatch);
+    double s = RunPair(
+        cpus,
+        [&] {
+            for (u32 i = 0; i < count;) {
+                if (ring.SendPak(body.data(), n)) ++i;
+            }
+        },
+        [&] {
+            for (u32 i = 0; i < count;) {
+                u32 len;
+                if (u8* p = ring.RecvPak(len)) {
+                    sum += Touch(p, len);
+                    ++i;
+                }
+            }
+        });
+    g_sink = sum;
+    return s;
 }
 
-void BM_Memcpy(benchmark::State& st) {
-    const u32 n = static_cast<u32>(st.range(0));
+// The hand-off: slots of the block size, the producer's count of blocks written and the consumer's of blocks
+// read, each an atomic on its own line.
+double HandoffRound(const Pair& cpus, u32 n, u32 count) {
+    const u32 slots = kRingBytes / n;
+    std::vector<u8> area(static_cast<size_t>(slots) * n);
+    struct alignas(64) Index {
+        std::atomic<u32> v{0};
+    };
+    Index head, tail;
+    std::vector<u8> body(n, 0x5A);
+    u64 sum = 0;
+    double s = RunPair(
+        cpus,
+        [&] {
+            for (u32 i = 0; i < count; ++i) {
+                while (i - tail.v.load(std::memory_order_acquire) >= slots) {
+                }
+                std::memcpy(&area[static_cast<size_t>(i % slots) * n], body.data(), n);
+                head.v.store(i + 1, std::memory_order_release);
+            }
+        },
+        [&] {
+            for (u32 i = 0; i < count; ++i) {
+                while (head.v.load(std::memory_order_acquire) == i) {
+                }
+                sum += Touch(&area[static_cast<size_t>(i % slots) * n], n);
+                tail.v.store(i + 1, std::memory_order_release);
+            }
+        });
+    g_sink = sum;
+    return s;
+}
+
+double MemcpyRound(const Pair& cpus, u32 n, u32 count) {
+    Pin(cpus.producerCpu);
     std::vector<u8> dst(kRingBytes);
     std::vector<u8> src(n, 0x5A);
     u32 at = 0;
-    for (auto _ : st) {
-        for (int i = 0; i < kBatch; ++i) {
-            if (at + n > kRingBytes) at = 0;
-            memcpy(dst.data() + at, src.data(), n);
-            at += n;
-        }
-        benchmark::ClobberMemory();
+    auto t0 = Clock::now();
+    for (u32 i = 0; i < count; ++i) {
+        if (at + n > kRingBytes) at = 0;
+        std::memcpy(dst.data() + at, src.data(), n);
+        at += n;
+        asm volatile("" : : "r"(dst.data()) : "memory");
     }
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * kBatch * n);
-    st.SetItemsProcessed(static_cast<int64_t>(st.iterations()) * kBatch);
+    auto t1 = Clock::now();
+    g_sink = dst[at - 1];
+    return std::chrono::duration<double>(t1 - t0).count();
 }
 
-constexpr int kRepetitions = 5;
-
-BENCHMARK(BM_Ring)->Arg(32)->Arg(4096)->UseRealTime()->Repetitions(kRepetitions);
-BENCHMARK(BM_Memcpy)->Arg(32)->Arg(4096)->UseRealTime()->Repetitions(kRepetitions);
-
-struct SRates {
-    std::vector<double> bytes, items;
-};
-
 double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, SRates> rates;  // by benchmark name, one entry per repetition
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            auto b = r.counters.find("bytes_per_second");
-            auto i = r.counters.find("items_per_second");
-            if (b == r.counters.end() || i == r.counters.end()) continue;
-            rates[r.benchmark_name()].bytes.push_back(b->second.value);
-            rates[r.benchmark_name()].items.push_back(i->second.value);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+struct Figures {
+    double median, low, high;  // MB/s
 };
+
+Figures Rates(const std::vector<double>& seconds, u32 n, u32 count) {
+    std::vector<double> r;
+    for (double s : seconds) r.push_back(static_cast<double>(n) * count / s / 1e6);
+    return {Median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    SRatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    for (const char* size : {"32", "4096"}) {
-        std::string tail = std::string("/") + size + "/repeats:" + std::to_string(kRepetitions) + "/real_time";
-        std::string ring = "BM_Ring" + tail;
-        std::string copy = "BM_Memcpy" + tail;
-        if (!rep.rates.count(ring) || !rep.rates.count(copy)) continue;
-        const SRates& r = rep.rates[ring];
-        const SRates& c = rep.rates[copy];
-        printf("ring %5s B packets, median: %8.1f MB/s (%6.2f M packets/s)  memcpy %8.1f MB/s  ratio %.3f\n", size,
-               Median(r.bytes) / 1e6, Median(r.items) / 1e6, Median(c.bytes) / 1e6, Median(r.bytes) / Median(c.bytes));
-        printf("ring %5s B packets, best:   %8.1f MB/s (%6.2f M packets/s)  memcpy %8.1f MB/s  ratio %.3f\n", size,
-               Best(r.bytes) / 1e6, Best(r.items) / 1e6, Best(c.bytes) / 1e6, Best(r.bytes) / Best(c.bytes));
+int main() {
+    Pair cpus{};
+    PickCpus(cpus.producerCpu, cpus.consumerCpu);
+    if (cpus.consumerCpu < 0) {
+        std::fprintf(stderr, "ringbuffer_bench: needs two cores to run on\n");
+        return 1;
+    }
+    std::printf("producer on core %d, consumer on core %d, %d rounds, medians with [lowest, highest]\n",
+                cpus.producerCpu, cpus.consumerCpu, kRounds);
+    for (u32 n : {32u, 4096u}) {
+        const u32 count = n == 32 ? 4000000u : 200000u;
+        std::vector<double> ring, hand, copy;
+        for (int r = 0; r < kRounds; ++r) {
+            ring.push_back(RingRound(cpus, n, count));
+            hand.push_back(HandoffRound(cpus, n, count));
+            copy.push_back(MemcpyRound(cpus, n, count));
+        }
+        Figures a = Rates(ring, n, count), b = Rates(hand, n, count), c = Rates(copy, n, count);
+        std::printf("%5u B blocks: ring %8.0f MB/s [%.0f, %.0f]  hand-off %8.0f MB/s [%.0f, %.0f]  memcpy %8.0f MB/s "
+                    "[%.0f, %.0f]\n",
+                    n, a.median, a.low, a.high, b.median, b.low, b.high, c.median, c.low, c.high);
+        const double toHandoff = a.median / b.median;
+        if (n == 4096) {
+            std::printf("ring / hand-off at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f, target %.2f%s\n", n,
+                        a.median, b.median, toHandoff, kTarget, toHandoff >= kTarget ? "" : "  MISSED");
+        } else {
+            std::printf("ring / hand-off at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f\n", n, a.median,
+                        b.median, toHandoff);
+        }
+        std::printf("ring / memcpy at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f\n", n, a.median, c.median,
+                    a.median / c.median);
     }
     return 0;
 }
