@@ -146,7 +146,20 @@ TEST(ServerCoreWindows, MonthDayAcrossTheYearEnd) {
     }
 }
 
+// A core with a script state and a task exists, but this thread runs none: the calls find nothing and change
+// nothing of that core.
 TEST(ServerCoreAccessors, NullOffTheRunners) {
+    TestCore core(SRCT_WORLD);
+    IScriptEnv* env = SCreateScriptEnv("World2", 1);
+    ASSERT_NE(env, nullptr);
+    core.SetScriptEnv(env);
+    core.SetCompressor(SCreateMiniLzoCompressor());
+    const STimeTaskFn task = [](void*) {};
+    {
+        SCurRunnerCoreScope scope(&core, 2);
+        ASSERT_EQ(SSDo("orv_off = 1"), 1);
+        ASSERT_EQ(SRegTimeTask(STTL_100MS, task, nullptr), 1);
+    }
     EXPECT_EQ(SGetScriptEnv(), nullptr);
     EXPECT_EQ(SGetLoger(), nullptr);
     EXPECT_EQ(SGetCompressor(), nullptr);
@@ -154,11 +167,16 @@ TEST(ServerCoreAccessors, NullOffTheRunners) {
     EXPECT_EQ(SGetProcedure(-1), nullptr);
     EXPECT_EQ(SGetLogProcedure(-1), nullptr);
     EXPECT_EQ(GetProcInterface(-1), nullptr);
-    EXPECT_EQ(SSDo("x = 1"), 0);
-    EXPECT_EQ(SRegTimeTask(STTL_10MS, [](void*) {}, nullptr), 0);
-    SRefreshTimeTask(STTL_10MS, [](void*) {});
+    EXPECT_EQ(SSDo("orv_off = 2"), 0);
+    EXPECT_EQ(SRegTimeTask(STTL_10MS, task, nullptr), 0);
+    EXPECT_EQ(SRegTimeTask(STTL_100MS, task, nullptr), 0);
+    SRefreshTimeTask(STTL_100MS, task);
     SSvrScriptLoger printer;
     printer.Print("nowhere");
+    EXPECT_EQ(core.GetScheduler().GetTaskCount(STTL_10MS), 0u);
+    EXPECT_EQ(core.GetScheduler().GetTaskCount(STTL_100MS), 1u);
+    SCurRunnerCoreScope scope(&core, 2);
+    EXPECT_EQ(SSDo("assert(orv_off == 1)"), 1) << "the chunk run off the runner reached the core's state";
 }
 
 TEST(ServerCoreAccessors, ReachTheCallingCore) {

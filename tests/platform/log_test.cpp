@@ -1,6 +1,7 @@
 #include "platform/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -102,10 +103,20 @@ TEST(Log, LongFormattedTextIsCut) {
     EXPECT_EQ(got.substr(23), std::string(8191, 'z') + "\n");
 }
 
+// A log whose file cannot be opened takes its lines as usual and puts them nowhere: nothing is created on the
+// way to the path, and a path that is a folder is left as it was.
 TEST(Log, UnopenableFileIsSilent) {
     orvtest::TempDir dir;
-    SLog log((dir.path() + "/no/such/dir/x.log").c_str());
-    log << "x" << SOEndl(0);
-    log.Out("%d", 1);
-    SUCCEED();
+    {
+        SLog log((dir.path() + "/no/such/dir/x.log").c_str());
+        log << "x" << SOEndl(0);
+        EXPECT_EQ(log.Out("%d", 12345), 5u);
+        EXPECT_EQ(log.IsEnable(), 1);
+        SLog onFolder(dir.path().c_str());
+        EXPECT_EQ(onFolder.Out("%s", "text"), 4u);
+    }
+    struct stat st;
+    EXPECT_NE(stat((dir.path() + "/no").c_str(), &st), 0);
+    ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
 }

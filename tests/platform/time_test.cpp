@@ -39,11 +39,19 @@ TEST(Clock, MillisecondsAreMonotonicAndShareTheOrigin) {
     EXPECT_LE(std::abs(now - static_cast<i64>(time(nullptr))), 1);
 }
 
-TEST(Clock, UnsignedDifferenceSurvivesTheWrap) {
-    u32 before = 0xFFFFFF00u;  // a reading just before 2^32 ms
-    u32 after = 0x00000100u;   // one 512 ms later
-    EXPECT_LT(after, before);
-    EXPECT_EQ(static_cast<u32>(after - before), 512u);
+// The 32-bit clock is the low half of the 64-bit one: it wraps at 2^32 ms, so an unsigned difference of two
+// readings is the elapsed time across the wrap too.
+TEST(Clock, MillisecondClockIsTheLowHalfOfTheWideOne) {
+    for (int i = 0; i < 200; ++i) {
+        const u64 before = SGetMilliSecondes64();
+        const u32 narrow = SGetMilliSecondes();
+        const u64 after = SGetMilliSecondes64();
+        ASSERT_LE(static_cast<u32>(narrow - static_cast<u32>(before)), after - before);
+        if (after == before) {
+            EXPECT_EQ(narrow, static_cast<u32>(before));
+        }
+        if (i % 50 == 0) SThreadSleep(1);
+    }
 }
 
 TEST_F(TimeUtc, EpochAndRoundTrip) {

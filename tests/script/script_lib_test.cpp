@@ -1,5 +1,8 @@
 // The world and center tables: their registration, and the 16 constant modules both carry.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <map>
 #include <string>
@@ -11,11 +14,14 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "core/center_shrdata.h"
+#include "core/server_interface_imp.h"
 #include "core/string_res.h"
 #include "script/bind/bind_runtime.h"
 #include "script/center_script_lib.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -184,7 +190,6 @@ TEST(ScriptLib, ServerCoreFunctionsOfBothTables) {
                     "assert(SGetValBit(5, 2) == 1 and SGetValBit(5, 1) == 0 and SGetValBit(5, 40) == 0)\n"
                     "assert(SGetChgedValBit(0, 3, 1) == 8 and SGetChgedValBit(15, 0, 0) == 14)\n"
                     "assert(SLogicRandPercent(100) == 1 and SLogicRandPercent(0) == 0)\n"
-                    "assert(SGetSvrType() >= 0 and SGetCenterDebugEnable() == SGetCenterDebugEnable())\n"
                     "assert(SChkInHourMinuteRange(0, 0, 23, 59) == 1)\n"
                     "assert(SSDo('x = 1') == 0)\n"  // no core to run it
                     "assert(SGetGlobalService == nil and SGetWorldNum == nil)\n"),
@@ -193,8 +198,39 @@ TEST(ScriptLib, ServerCoreFunctionsOfBothTables) {
                     "local g = SGetGlobalService()\n"
                     "assert(tolua.type(g) == 'SGlobalServices' and rawequal(g, SGetGlobalService()))\n"
                     "assert(select('#', g:GetStartedTime()) == 0)\n"
-                    "assert(SGetWorldNum() >= 0 and SRemoteStopServer and SGetValBit == nil)\n"),
+                    "assert(SRemoteStopServer and SGetValBit == nil)\n"),
               "");
+}
+
+// What the start-up file and the shared data say is what the scripts read. The start-up reads the file and
+// stops at the missing package list, before the settings tables settle the world count.
+TEST(ScriptLib, ServerValuesComeFromTheConfiguration) {
+    orvtest::TempDir dir;
+    std::string ini = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/svrstartup.ini");
+    for (auto [from, to] : {std::pair<const char*, const char*>{"SvrType=0", "SvrType=2"}, {"WarSvrId=0", "WarSvrId=7"}}) {
+        size_t at = ini.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ini.replace(at, std::strlen(from), to);
+    }
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("svrstartup.ini"), ini));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    IServerInterface* server = SCreateServerInterface();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->Startup(), 0);
+    server->Shutdown();
+    server->Release();
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_NE(orvtest::ReadFile(dir.file("svrstartup.log")).find("Pakage manager init failed."), std::string::npos);
+
+    for (i32 debug : {1, 0}) {
+        SChgCenterComShrData(10, debug);
+        const std::string check = "assert(SGetCenterDebugEnable() == " + std::to_string(debug) + ")\n";
+        EXPECT_EQ(RunIn(tolua_orv_world_all_open, (check + "assert(SGetSvrType() == 2 and SIsCrossSvrEnabled() == 1)\n").c_str()),
+                  "");
+    }
+    EXPECT_EQ(RunIn(tolua_orv_center_all_open, "assert(SIsCrossSvrEnabled() == 1 and SGetWorldNum() == 0)\n"), "");
 }
 
 TEST(ScriptLib, StringResourcesThroughABox) {
@@ -204,9 +240,11 @@ TEST(ScriptLib, StringResourcesThroughABox) {
     lua_State* L = NewState(tolua_orv_world_all_open);
     SScriptPushObject(L, res, "SStringRes");
     lua_setglobal(L, "R");
-    // An empty table: every text is "" and every tips id 0, whatever the (converted) arguments.
+    // An empty table: every text is "", while the tips ids follow from their (converted) arguments alone.
     EXPECT_EQ(luaL_dostring(L, "assert(R:Id2String(0) == '' and R:Id2String('12') == '')\n"
-                               "assert(R:GetNpcElemAttrTipsId(1, 1) >= 0 and R:ProfName(1) ~= nil)\n"
+                               "assert(R:GetNpcElemAttrTipsId(1, 2) == 1352 and R:GetNpcElemAttrTipsId('5', 0) == 0)\n"
+                               "assert(R:GetNpcDebuffAttrTipsId(0, '1') == 1372)\n"
+                               "assert(R:ProfName(1) ~= nil)\n"
                                "assert(select('#', R:GetInstLvName(2)) == 1)\n"),
               0)
         << lua_tostring(L, -1);
