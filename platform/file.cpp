@@ -15,6 +15,8 @@
 namespace {
 
 const char kTempDir[] = "/tmp/orv/";
+// The folder itself: a trailing slash would make lstat follow a link put in its place.
+const char kTempDirEntry[] = "/tmp/orv";
 
 void ToSlashes(char* path) { SStrReplaceChar(path, '\\', '/'); }
 
@@ -133,7 +135,7 @@ i32 MoveStep(const char* source, const char* destination, u32 overwrite) {
 // The folder is used only when it is ours alone: a real directory, owned by us, with mode 0700.
 i32 TempDirIsSafe() {
     struct stat st;
-    if (lstat(kTempDir, &st) != 0) return 0;
+    if (lstat(kTempDirEntry, &st) != 0) return 0;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700 ? 1 : 0;
 }
 
@@ -417,7 +419,7 @@ void SStrGetAppName(const char* path, char* out) {
 i32 SStrGetTempPath(char* out) {
     if (!out) return 0;
     struct stat st;
-    if (lstat(kTempDir, &st) != 0) SDirCreate(kTempDir, 0);
+    if (lstat(kTempDirEntry, &st) != 0) SDirCreate(kTempDir, 0);
     strcpy(out, kTempDir);
     return TempDirIsSafe();
 }

@@ -1,7 +1,10 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,6 +231,55 @@ TEST(Path, TempNamesAndPrivateTempFiles) {
     EXPECT_EQ(SDirDelete(b), 1);
     EXPECT_EQ(SFileCreateTemp(std::string(300, 'x').c_str(), a), -1);
     EXPECT_STREQ(a, "");
+}
+
+// The temporary folder is used only when it is ours alone. Each case runs in a child process with a /tmp of its
+// own (a private mount), so the folder that other tests share is never touched.
+TEST(Path, TempFolderThatIsNotOursAloneIsRefused) {
+    struct Case {
+        const char* what;
+        const char* inspect;  // the folder that must stay empty
+        int (*make)();
+    } const cases[] = {
+        {"ours, made on first use", "/tmp/orv", [] { return 0; }},
+        {"a link to another folder", "/tmp/elsewhere",
+         [] { return mkdir("/tmp/elsewhere", 0700) | symlink("/tmp/elsewhere", "/tmp/orv"); }},
+        {"another user's", "/tmp/orv", [] { return mkdir("/tmp/orv", 0700) | chown("/tmp/orv", 4321, 4321); }},
+        {"open to the group", "/tmp/orv", [] { return mkdir("/tmp/orv", 0700) | chmod("/tmp/orv", 0770); }},
+        {"open to others", "/tmp/orv", [] { return mkdir("/tmp/orv", 0700) | chmod("/tmp/orv", 0703); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ours = &c == &cases[0];
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+                _exit(99);
+            }
+            if (c.make() != 0) _exit(10);
+            char dir[ORV_MAX_PATH], name[ORV_MAX_PATH];
+            if (SStrGetTempPath(dir) != (ours ? 1 : 0)) _exit(11);
+            if (SStrGetTempFile(name, "(listfile)", 1) != (ours ? 1 : 0)) _exit(12);
+            i32 fd = SFileCreateTemp("(listfile)", name);
+            if ((fd >= 0) != ours) _exit(13);
+            std::vector<std::string> entries;
+            SDirIterateFiles(
+                c.inspect,
+                [](const char* n, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(n); },
+                &entries);
+            if (entries.size() != (ours ? 1u : 0u)) _exit(14);
+            _exit(0);
+        }
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st));
+        if (WEXITSTATUS(st) == 99) GTEST_SKIP() << "no private mount for this process";
+        // 11-13: a path or file was handed out (or refused) against the folder's state; 14: something was
+        // created in a folder that is not ours alone.
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+    }
 }
 
 TEST(Dir, CreateNestedIterateAndCurrent) {
