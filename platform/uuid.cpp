@@ -29,38 +29,28 @@ bool IsZero(const u8* a) {
     return true;
 }
 
-// The hardware address of the first of eth0..eth3 that has one, else of the first other non-loopback
-// interface that has one; a random multicast node id when the machine shows none.
-SNodeAddress ProbeNodeAddress() {
-    struct SCandidate {
-        std::string name;
-        SNodeAddress addr;
-    };
-    std::vector<SCandidate> found;
+// The machine's interfaces as the lines SUUIDPickNode reads.
+std::string InterfaceLines() {
+    std::string text;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || (i->ifa_flags & IFF_LOOPBACK)) continue;
-            const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
-            if (ll->sll_halen != 6 || IsZero(ll->sll_addr)) continue;
-            SCandidate c;
-            c.name = i->ifa_name;
-            std::memcpy(c.addr.bytes, ll->sll_addr, 6);
-            found.push_back(c);
-        }
-        freeifaddrs(list);
+    if (getifaddrs(&list) != 0) return text;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET) continue;
+        const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+        if (ll->sll_halen != 6) continue;
+        char line[128];
+        const u8* a = ll->sll_addr;
+        std::snprintf(line, sizeof(line), "%s %02x:%02x:%02x:%02x:%02x:%02x%s\n", i->ifa_name, a[0], a[1], a[2], a[3],
+                      a[4], a[5], (i->ifa_flags & IFF_LOOPBACK) ? " loopback" : "");
+        text += line;
     }
-    for (const char* want : {"eth0", "eth1", "eth2", "eth3"})
-        for (const auto& c : found)
-            if (c.name == want) return c.addr;
-    if (!found.empty()) return found.front().addr;
+    freeifaddrs(list);
+    return text;
+}
 
+SNodeAddress ProbeNodeAddress() {
     SNodeAddress a{};
-    if (getrandom(a.bytes, sizeof(a.bytes), 0) != static_cast<ssize_t>(sizeof(a.bytes))) {
-        std::random_device rd;
-        for (auto& b : a.bytes) b = static_cast<u8>(rd());
-    }
-    a.bytes[0] |= 0x01;  // multicast bit: cannot collide with a real card's address
+    if (!SUUIDPickNode(InterfaceLines().c_str(), a.bytes)) SUUIDRandomNode(a.bytes);
     return a;
 }
 
@@ -72,6 +62,49 @@ const SNodeAddress& NodeAddress() {
 std::atomic<i32> g_sequence{0};
 
 }  // namespace
+
+i32 SUUIDPickNode(const char* interfaces, u8 node[6]) {
+    if (!interfaces || !node) return 0;
+    struct SCandidate {
+        std::string name;
+        SNodeAddress addr;
+    };
+    std::vector<SCandidate> found;
+    for (const char* line = interfaces; *line;) {
+        const char* end = std::strchr(line, '\n');
+        std::string text(line, end ? static_cast<size_t>(end - line) : std::strlen(line));
+        line = end ? end + 1 : line + text.size();
+        char name[64], flag[16] = "";
+        unsigned b[6];
+        if (std::sscanf(text.c_str(), "%63s %2x:%2x:%2x:%2x:%2x:%2x %15s", name, &b[0], &b[1], &b[2], &b[3], &b[4],
+                        &b[5], flag) < 7) {
+            continue;
+        }
+        if (std::strcmp(flag, "loopback") == 0) continue;
+        SCandidate c;
+        c.name = name;
+        for (int i = 0; i < 6; ++i) c.addr.bytes[i] = static_cast<u8>(b[i]);
+        if (!IsZero(c.addr.bytes)) found.push_back(c);
+    }
+    const SNodeAddress* pick = nullptr;
+    for (const char* want : {"eth0", "eth1", "eth2", "eth3"}) {
+        for (const auto& c : found) {
+            if (!pick && c.name == want) pick = &c.addr;
+        }
+    }
+    if (!pick && !found.empty()) pick = &found.front().addr;
+    if (!pick) return 0;
+    std::memcpy(node, pick->bytes, 6);
+    return 1;
+}
+
+void SUUIDRandomNode(u8 node[6]) {
+    if (getrandom(node, 6, 0) != 6) {
+        std::random_device rd;
+        for (int i = 0; i < 6; ++i) node[i] = static_cast<u8>(rd());
+    }
+    node[0] |= 0x01;  // multicast bit: cannot collide with a real card's address
+}
 
 SUUID::SUUID() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 

@@ -30,3 +30,11 @@ struct SUUID {
 #pragma pack(pop)
 
 static_assert(sizeof(SUUID) == 26, "the identifier's layout is fixed");
+
+// The hardware address identifiers carry, picked from interface lines: a name, white space, six hexadecimal pairs
+// joined by ':' (the text of /sys/class/net/NAME/address), and " loopback" for a loopback interface; other
+// lines are passed over. The first of eth0..eth3 with a non-zero address wins, else the first other
+// non-loopback interface with one. → 1 with node filled; 0 when none qualifies. Any thread.
+i32 SUUIDPickNode(const char* interfaces, u8 node[6]);
+// A random 48-bit node id with the multicast bit set (never a real card's address). Any thread.
+void SUUIDRandomNode(u8 node[6]);

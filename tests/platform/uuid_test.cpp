@@ -91,6 +91,45 @@ TEST(Uuid, GeneratedFields) {
     }
 }
 
+// Which interface gives the node, from interface lines as the machine would show them.
+TEST(Uuid, NodeFallsBackToAnotherInterfaceThenToARandomMulticastId) {
+    struct Case {
+        const char* what;
+        const char* lines;
+        const char* node;  // null: none qualifies
+    } const cases[] = {
+        {"eth0 before the rest", "lo 00:00:00:00:00:00 loopback\nwlan0 0a:0b:0c:0d:0e:0f\neth0 52:54:00:12:34:56\n",
+         "52:54:00:12:34:56"},
+        {"eth1 when eth0 has no address", "eth0 00:00:00:00:00:00\nens3 02:00:00:00:00:01\neth1 02:00:00:00:00:02",
+         "02:00:00:00:00:02"},
+        {"eth0..eth3 in that order", "eth3 02:00:00:00:00:03\neth2 02:00:00:00:00:02\n", "02:00:00:00:00:02"},
+        {"no eth: the first other interface", "lo 00:00:00:00:00:00 loopback\nens3 52:54:00:aa:bb:cc\nens4 52:54:00:aa:bb:cd\n",
+         "52:54:00:aa:bb:cc"},
+        {"a loopback with an address is no card", "lo0 02:00:00:00:00:09 loopback\nveth7 0e:00:00:00:00:07\n",
+         "0e:00:00:00:00:07"},
+        {"only loopback", "lo 00:00:00:00:00:00 loopback\n", nullptr},
+        {"lines that are no interface", "garbage\n\neth0 zz:00:00:00:00:00\n", nullptr},
+        {"nothing at all", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        u8 node[6] = {9, 9, 9, 9, 9, 9};
+        ASSERT_EQ(SUUIDPickNode(c.lines, node), c.node ? 1 : 0);
+        if (!c.node) continue;
+        char got[18];
+        std::snprintf(got, sizeof(got), "%02x:%02x:%02x:%02x:%02x:%02x", node[0], node[1], node[2], node[3], node[4],
+                      node[5]);
+        EXPECT_STREQ(got, c.node);
+    }
+    // With none, the node is drawn: the multicast bit set, and a different one each time.
+    u8 a[6], b[6];
+    SUUIDRandomNode(a);
+    SUUIDRandomNode(b);
+    EXPECT_EQ(a[0] & 1, 1);
+    EXPECT_EQ(b[0] & 1, 1);
+    EXPECT_NE(0, std::memcmp(a, b, 6));
+}
+
 TEST(Uuid, MillionFromFourThreadsNeverRepeat) {
     constexpr int kThreads = 4, kEach = 250000;
     std::vector<std::array<u8, 26>> all(kThreads * kEach);
