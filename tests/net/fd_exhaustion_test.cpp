@@ -1,8 +1,12 @@
 // The acceptor out of descriptors. A program of its own, built without the sanitizer's check of dynamic types:
 // that check opens a pipe to probe memory and, with no descriptor left, takes any object for one of the wrong type.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -12,8 +16,21 @@
 
 using namespace nettest;
 
-// Out of descriptors, the acceptor waits instead of failing the pending connection; once descriptors are
-// back, that connection is served.
+namespace {
+std::atomic<u32> g_refusedAccepts{0};
+}  // namespace
+
+// Stands in front of the C library's accept to count the calls that found no descriptor for the connection.
+extern "C" int accept(int fd, sockaddr* addr, socklen_t* len) {
+    using Fn = int (*)(int, sockaddr*, socklen_t*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "accept"));
+    int r = real(fd, addr, len);
+    if (r < 0 && (errno == EMFILE || errno == ENFILE)) g_refusedAccepts.fetch_add(1);
+    return r;
+}
+
+// Out of descriptors, the acceptor waits instead of failing the pending connection, and backs off between its
+// attempts rather than spinning; once descriptors are back, that connection is served.
 TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
     u16 port;
     ServerPtr s = StartServer(port, 4, 1);
@@ -35,7 +52,15 @@ TEST(Server, AcceptorSurvivesDescriptorExhaustion) {
     hogs.pop_back();
     late = Dial(port);  // uses the freed descriptor; the acceptor has none for it
     ASSERT_GE(late, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitFor([] { return g_refusedAccepts.load() > 0; })) << "the acceptor never met the shortage";
+    const u32 before = g_refusedAccepts.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const u32 attempts = g_refusedAccepts.load() - before;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    // A spinning acceptor tries again at once, many times a millisecond; one that backs off waits between tries.
+    EXPECT_GE(attempts, 1u) << "it stopped trying";
+    EXPECT_LE(attempts, static_cast<u32>(ms / 2)) << "it spins while no descriptor is left";
     EXPECT_EQ(s->GetNewConnection(), nullptr);
     for (int h : hogs) close(h);
     IConnection* second = WaitConnection(s.get());
