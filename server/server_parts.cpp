@@ -1,6 +1,7 @@
 #include "server/server_parts.h"
 
 #include "center/login/login_modules.h"
+#include "center/login/login_scence_cfg.h"
 #include "center/society/center_society_modules.h"
 #include "core/center_module_mgr.h"
 #include "core/core_cfgs.h"
@@ -28,7 +29,7 @@
 namespace {
 
 // Every subsystem's tables, in load order.
-i32 RegAllCfgs() { return SRegServerCoreCfgs(g_CfgMgr) ? 1 : 0; }
+i32 RegAllCfgs() { return SRegServerCoreCfgs(g_CfgMgr) && SRegLoginScenceCfg(g_CfgMgr) ? 1 : 0; }
 
 // Each slot's module comes from the subsystem that owns its class; a slot none of them makes (the hot-update
 // module so far) stays a module that does nothing.

@@ -16,6 +16,9 @@ class SCenterMapMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CMapMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterMapMgr", "CMapMgr"); }
+    // The world that holds an enterable instance of the template (the instance found goes to instanceOut);
+    // 0 or less when none. No instance is held yet.
+    i32 FindEnterableInsWorld(u32, u32, u32*) { return 0; }
 };
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null

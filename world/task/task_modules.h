@@ -49,6 +49,8 @@ class SCenterAnswerMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CAnswerMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterAnswerMgr", "CAnswerMgr"); }
+    // A player's new answer score; no answer activity runs yet.
+    void OnPlyAnswerScoreChg(u32, i32) {}
 };
 
 class SCenterFightMgr : public ICenterLogicModule {

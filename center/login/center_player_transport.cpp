@@ -1,0 +1,166 @@
+#include "center/login/center_player_transport.h"
+
+#include <cstring>
+#include <string>
+
+#include "center/login/center_playermgr.h"
+#include "center/login/cplayer.h"
+#include "center/login/login_calls.h"
+#include "core/center_core.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "world/map/map_modules.h"
+
+namespace {
+
+constexpr i32 kLogCategory = 2;
+constexpr u32 kRetryBeginRet = 0, kRetryTrans = 1;
+
+void Log(const char* text, i32 level) {
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, kLogCategory, level);
+}
+
+void Put(u8* out, u32 at, const void* v, u32 n) { std::memcpy(out + at, v, n); }
+
+// Copies at most n - 1 bytes of text and zero-pads the field.
+void PutText(u8* out, u32 at, const char* text, u32 n) {
+    std::memset(out + at, 0, n);
+    if (text) std::memcpy(out + at, text, strnlen(text, n - 1));
+}
+
+SCenterPlayerMgr* Mgr() { return SGetCenterPlayerMgr(); }
+SCPlayer* Find(u32 playerId) {
+    SCenterPlayerMgr* m = Mgr();
+    return m ? m->FindPlayer(playerId) : nullptr;
+}
+
+}  // namespace
+
+u32 SIsWorldPlayerIndexOf(i32 playerIndex, u32 playerId) {
+    if (playerIndex < 0 || playerIndex >= g_Players.blocks) return 0;
+    auto* block = static_cast<u32*>(g_Players.alloc.GetBlock(playerIndex));
+    if (!block) return 0;
+    // The world writes the player's index and id (its first two words) with atomic stores.
+    i32 index = static_cast<i32>(__atomic_load_n(block, __ATOMIC_ACQUIRE));
+    u32 id = __atomic_load_n(block + 1, __ATOMIC_ACQUIRE);
+    return index == playerIndex && id == playerId ? 1 : 0;
+}
+
+u32 SCenterPlayerTransport::Init() {
+    if (!SPublishScriptGlobal(this, "SCenterPlayerTransport", "Trans")) {
+        Log("SCPlayerTransport Init failed", 3);
+        return 0;
+    }
+    m_pending.clear();
+    return SRegTimeTask(STTL_10MS, &SCenterPlayerTransport::OnTick, this) ? 1 : 0;
+}
+
+void SCenterPlayerTransport::OnTick(void* self) { static_cast<SCenterPlayerTransport*>(self)->RetryPending(); }
+
+u32 SCenterPlayerTransport::LoginToWorld(u32 playerId, const SWorldPos& entry) {
+    SCPlayer* p = Find(playerId);
+    if (!p) return 0;
+    u32 world = Mgr()->FindFreeworld();
+    if (!world) return 0;
+    p->SetTransing(1);
+    return SendPlayerLoginWorld(p, world, entry);
+}
+
+void SCenterPlayerTransport::BuildPlayerLoginWorld(const SCPlayer* p, const SWorldPos& entry, u8* out) {
+    std::memset(out, 0, kPlayerLoginWorldSize);
+    out[0] = kWorldTransMsgId;
+    out[1] = kWorldTransLogin;
+    u32 id = p->GetPlayerId();
+    Put(out, SPLW_PLAYER_ID, &id, 4);
+    PutText(out, SPLW_UUID, p->GetUUID().Text(), SLUUID::kSize);
+    u64 conn = reinterpret_cast<u64>(p->GetConnection());
+    u64 shr = reinterpret_cast<u64>(&const_cast<SCPlayer*>(p)->GetShrData());
+    Put(out, SPLW_CONNECTION, &conn, 8);
+    Put(out, SPLW_SHRDATA, &shr, 8);
+    PutText(out, SPLW_ROLE_NAME, p->GetRoleName(), 17);
+    PutText(out, SPLW_ACCOUNT, p->GetAccount().account, 32);
+    Put(out, SPLW_MAP_TEMPLATE, &entry.mapTemplate, 4);
+    Put(out, SPLW_MAP_INSTANCE, &entry.mapInstance, 4);
+    Put(out, SPLW_X, &entry.x, 4);
+    Put(out, SPLW_Y, &entry.y, 4);
+    Put(out, SPLW_Z, &entry.z, 4);
+}
+
+u32 SCenterPlayerTransport::SendPlayerLoginWorld(SCPlayer* player, u32 worldId, const SWorldPos& entry) {
+    u8 msg[kPlayerLoginWorldSize];
+    BuildPlayerLoginWorld(player, entry, msg);
+    return SSendMsgToWorld(worldId, msg, kPlayerLoginWorldSize) ? 1 : 0;
+}
+
+i32 SCenterPlayerTransport::SendBeginRet(u32 worldId, u32 playerId) {
+    return SCallWorldByName(worldId, "Trans:BeginRet", playerId, 1u);
+}
+
+i32 SCenterPlayerTransport::SendTrans(u32 worldId, i32 playerIndex, u32 mapInstance) {
+    return SCallWorldByName(worldId, "Trans:Trans", playerIndex, mapInstance);
+}
+
+void SCenterPlayerTransport::BeginTrans(u32 playerId, u32 fromWorld, u32, u32) {
+    SCPlayer* p = Find(playerId);
+    if (!p) return;
+    p->SetTransing(1);
+    if (SendBeginRet(fromWorld, playerId)) return;
+    Log((std::string(p->GetRoleName()) + " Trans failed ,transbuffer overflow").c_str(), 4);
+    m_pending.push_back({kRetryBeginRet, playerId, fromWorld, 0, 0});
+}
+
+u32 SCenterPlayerTransport::ChooseWorld(SCPlayer* p, u32 mapTemplate, u32& mapInstance) {
+    if (mapInstance == 0) mapInstance = p->GetInstance().FindEnterableInstance(mapTemplate);
+    i32 world = 0;
+    if (auto* maps = SGetCenterModuleAs<SCenterMapMgr>(SCM_MAP)) {
+        world = maps->FindEnterableInsWorld(mapTemplate, mapInstance, &mapInstance);
+    }
+    if (world > 0) return static_cast<u32>(world);
+    if (p->GetWorldID()) return p->GetWorldID();
+    u32 free = Mgr() ? Mgr()->FindFreeworld() : 0;
+    return free ? free : 1;
+}
+
+void SCenterPlayerTransport::ExcTrans(u32 playerId, i32 playerIndex, u32 mapTemplate, u32 mapInstance) {
+    SCPlayer* p = Find(playerId);
+    if (!p) return;
+    if (!SIsWorldPlayerIndexOf(playerIndex, playerId)) {
+        Log((std::string(p->GetRoleName()) + " PlayerTrans refused, player index does not hold the player").c_str(),
+            4);
+        return;
+    }
+    u32 world = ChooseWorld(p, mapTemplate, mapInstance);
+    if (SendTrans(world, playerIndex, mapInstance)) return;
+    Log("PlayerTrans failed , transbuffer overflow!", 4);
+    m_pending.push_back({kRetryTrans, playerId, world, playerIndex, mapInstance});
+}
+
+void SCenterPlayerTransport::EndTrans(u32 playerId, u32 worldId) {
+    SCPlayer* p = Find(playerId);
+    if (!p) return;
+    p->SetWorldID(worldId);
+    p->FlushTransCache();
+    p->SetTransing(0);
+}
+
+void SCenterPlayerTransport::ReqLogout(u32 playerId, i32 kind) {
+    if (SCPlayer* p = Find(playerId)) p->Offline(kind);
+}
+
+void SCenterPlayerTransport::RetryPending() {
+    if (m_pending.empty()) return;
+    std::vector<SPending> again;
+    for (const SPending& r : m_pending) {
+        SCPlayer* p = Find(r.playerId);
+        if (!p || !p->IsTransing() || p->GetOfflineTime()) continue;
+        i32 sent = 0;
+        if (r.kind == kRetryBeginRet) {
+            sent = SendBeginRet(r.worldId, r.playerId);
+        } else {
+            if (!SIsWorldPlayerIndexOf(r.playerIndex, r.playerId)) continue;
+            sent = SendTrans(r.worldId, r.playerIndex, r.mapInstance);
+        }
+        if (!sent) again.push_back(r);
+    }
+    m_pending.swap(again);
+}

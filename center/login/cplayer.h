@@ -1,0 +1,189 @@
+// The center's record of one online player: its connection, the account data the login session gathered,
+// its role, the world that hosts it, its society components, a cache of the messages for it while it changes
+// worlds, and the center's share of loading and saving it. Records live in the player registry's pool and
+// belong to the center runner; only the shared block (SCWPlayerShrData) is also touched by the player's world.
+#pragma once
+#include "center/login/cplayer_shrdata.h"
+#include "center/society/cplayer_components.h"
+#include "platform/base.h"
+#include "platform/logic_uuid.h"
+#include "world/map/cplayer_instance.h"
+
+class IConnection;
+class IProcResult;
+
+#pragma pack(push, 1)
+// The account record of a role in the game, 68 bytes, built by the login session.
+struct SAccountData {
+    u32 gameId = 0;
+    char account[32] = {};
+    u32 billAccId = 0;
+    u32 roleId = 0;
+    u32 authValue = 0;
+    u32 antienthralLeft = 0;  // seconds
+    u32 clientLine = 0;       // 1..3
+    u32 homeSvrId = 0;
+    i32 dbIndex = -1;         // -1 this server's data database, i cross-server child i
+    u32 backFlag = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(SAccountData) == 68, "the account record is 68 bytes");
+
+// Offline kinds.
+enum : i32 { SCP_OFFLINE_LOGOUT = 0, SCP_OFFLINE_ROLELIST = 1, SCP_OFFLINE_EXCHGSVR = 2 };
+// Bits of the data-ready mask.
+enum : u32 { SCP_READY_INIT = 1, SCP_READY_WORLD = 2, SCP_READY_BASE = 4, SCP_READY_LEAGUE = 8, SCP_READY_ALL = 15 };
+// Bits of the database dirty mask.
+enum : u32 { SCP_DIRTY_FRIEND = 1, SCP_DIRTY_LEAGUE = 2, SCP_DIRTY_BASE = 4 };
+
+constexpr u32 kTransCacheSize = 8192;
+// The role-data key of the center's own record and its size.
+extern const char* const kCPlayerBaseKey;  // "InstanceList"
+constexpr u32 kCPlayerBaseSize = 55;
+
+class SCPlayer {
+public:
+    SCPlayer() = default;
+    SCPlayer(const SCPlayer&) = delete;
+    SCPlayer& operator=(const SCPlayer&) = delete;
+
+    // Copies the identity (the role name cut to 16 characters), resets every field and component, and writes
+    // the center slots of the shared block from the account data. Always 1.
+    i32 Init(u32 playerId, IConnection* conn, const SAccountData& account, const SLUUID& roleUuid,
+             const char* roleName);
+    // The league component goes online.
+    void Online();
+    // Leaves its world (the registry's counts follow) and releases the components.
+    void Unit();
+
+    // ---- Messages to the player's world ----
+    // Cached while a transfer is under way, else sent at once. 1 when sent or cached.
+    i32 SendMsgToPlayerWorld(const void* msg, u32 len);
+    // To the world the player is in now; 0 while in none or when the queue refused it.
+    i32 DoSendPack(const void* msg, u32 len);
+    // Appends [u16 len][msg] to the transfer cache; 0 ("TransCache overflow") when it does not fit.
+    i32 CachePack(const void* msg, u32 len);
+    // Sends the cache in order; at the first refusal the rest is dropped ("TransCache failed Sendbuff
+    // overflow"). The cache is empty afterwards.
+    void FlushTransCache();
+    // The world runs the text as a script for this player ("PlayerSet:PlayerExc").
+    void WorldExcScript(const char* text);
+    void ReqUpateIB() { WorldExcScript("Me:UpdIB()"); }
+
+    // ---- World placement ----
+    void SetWorldID(u32 worldId);
+    void SetWorldPos(const SWorldPos& pos) { m_pos = pos; }
+    // The world has loaded the player: position, data-ready bit 2, and the center's own loads.
+    void SetAllWorldData(const SWorldPos& pos);
+
+    // ---- Loading and saving ----
+    void Load();
+    i32 LoadFriend();
+    i32 LoadBase();
+    i32 LoadLeague();
+    i32 LoadOfflineMsg();
+    i32 SaveFriend();
+    i32 SaveLeague(u32 final);
+    i32 SaveBase(u32 final);
+    // A result of one of the player's calls (context of 7 bytes or more, byte 0 = 2).
+    void ProcessDBRet(IProcResult* result);
+    void ModDataReady(u32 bits);
+    // Friends, league and team record as due; final saves everything and reports failures. 0 when a final
+    // save could not be queued.
+    i32 Save(u32 final);
+    // Marks the player offline once (kind: SCP_OFFLINE_*) and queues its final save.
+    void Offline(i32 kind);
+    // 1 once offline and either the final save was acknowledged or more than 10 s have passed.
+    i32 CanQuit() const;
+    // Once a second from the registry.
+    void TimeTrigger1FPS();
+    void SetNextAutoSaveTime(u32 t) { m_lastSave = t; }
+    void SetDBDirtyFlag(u32 bits, i32 on) { m_dirty = on ? (m_dirty | bits) : (m_dirty & ~bits); }
+
+    // ---- Exchange between servers ----
+    // Stores the key (at most 49 characters) and the target, and has the world start the move.
+    void ExcChgSvr(u32 serverId, const char* key);
+    void OnParentDisconnect();
+
+    // ---- Views ----
+    u32 IsBusy() const { return m_shr.GetWorldShrIData(SPSW_ACTIVITY) != 0 ? 1 : 0; }
+    u32 GetOnlineTime() const;
+    u32 GetAntienthralLeftTime() const;
+    u64 GetExp() const;
+    i32 GetBattleScore(i32 kind = 0) const { return kind == 0 ? m_shr.GetWorldShrIData(SPSW_RANK_SCORE) : 0; }
+    i32 GetTeamMaxLv();
+    i32 GetLevel() const { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
+    u32 IsInTeam() const { return m_team.GetTeam() ? 1 : 0; }
+    u32 GetTeamId() const { return m_team.GetTeamId(); }
+    const char* GetRoleName() const { return m_roleName; }
+    u32 GetSignupParam(i32 i) const { return m_signuper.GetCurSignupParam(i); }
+    u32 GetSignupWaitTime() const { return m_signuper.GetWaitTime(); }
+    u32 SysMsg(const char* text, i32 a = 0, i32 b = 0) { return m_chater.SysMsg(text, a, b); }
+    u32 SysMsgID(u32 id, i32 a = 0, i32 b = 0) { return m_chater.SysMsgID(id, a, b); }
+
+    IConnection* GetConnection() const { return m_conn; }
+    const SAccountData& GetAccount() const { return m_account; }
+    const SLUUID& GetUUID() const { return m_uuid; }
+    u32 GetPlayerId() const { return m_playerId; }
+    u32 GetWorldID() const { return m_worldId; }
+    const SWorldPos& GetWorldPos() const { return m_pos; }
+    u32 IsTransing() const { return m_transing; }
+    void SetTransing(u32 on) { m_transing = on; }
+    u32 GetTransCacheLen() const { return m_cacheLen; }
+    i32 GetOfflineKind() const { return m_offlineKind; }
+    u32 GetOfflineTime() const { return m_offlineTime; }
+    u32 GetDataReady() const { return m_dataReady; }
+    u32 GetDirty() const { return m_dirty; }
+    u32 GetLastSave() const { return m_lastSave; }
+    u32 IsSaveAcked() const { return m_saveAcked; }
+    u32 GetExchgTarget() const { return m_exchgTarget; }
+    const char* GetExchgKey() const { return m_exchgKey; }
+    SCWPlayerShrData& GetShrData() { return m_shr; }
+    SCPlayerFriends& GetFriends() { return m_friends; }
+
+    // The seconds clock the record reads (SUnixTimeStamp unless a test installs another); null restores it.
+    typedef u32 (*SClockFn)();
+    static void SetClock(SClockFn clock);
+    static u32 Now();
+
+private:
+    void OnLoadBaseRet(IProcResult* result);
+    void OnAllDataReady() { LoadOfflineMsg(); }
+    void ShrDataNotify();
+
+    IConnection* m_conn = nullptr;
+    SAccountData m_account;
+    SLUUID m_uuid;
+    u32 m_playerId = 0;
+    char m_roleName[17] = {};
+    u32 m_saveAcked = 0;
+    u32 m_offlineTime = 0;
+    i32 m_offlineKind = 0;
+    u32 m_loginTime = 0;
+    u32 m_worldId = 0;
+    u32 m_transing = 0;
+    u8 m_cache[kTransCacheSize];
+    u32 m_cacheLen = 0;
+    SWorldPos m_pos;
+    u32 m_ticks = 0;
+    u32 m_dataReady = 0;
+    u32 m_lastSave = 0;
+    u32 m_lastFriendSave = 0;
+    u32 m_dirty = 0;
+    char m_exchgKey[50] = {};
+    u32 m_exchgTarget = 0;
+    SCWPlayerShrData m_shr;
+    SCPlayerChater m_chater;
+    SCPlayerTeam m_team;
+    SCPlayerFriends m_friends;
+    SCPlayerMail m_mail;
+    SCPlayerAuction m_auction;
+    SCPlayerInstance m_instance;
+    SCPlayerSignuper m_signuper;
+    SCPlayerRank m_rank;
+    SCPlayerLeague m_league;
+    SCPlayerOfflineMsg m_offlineMsg;
+
+public:
+    SCPlayerInstance& GetInstance() { return m_instance; }
+};

@@ -1,0 +1,106 @@
+// Stands in for the center player's society components (chat, team, friends, mail, auction, sign-up, ranking,
+// league, offline messages) until the center's society services are built: each keeps the operations the
+// center player calls and does nothing with them. Header-only, so the player record links without them.
+#pragma once
+#include "platform/base.h"
+#include "platform/logic_uuid.h"
+
+class SCPlayer;
+class IProcResult;
+
+class SCPlayerChater {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    // System messages to the player; 0: nothing was sent.
+    u32 SysMsg(const char*, i32, i32) { return 0; }
+    u32 SysMsgID(u32, i32, i32) { return 0; }
+};
+
+class SCTeam {
+public:
+    void Leave(u32) {}
+    i32 CalcMaxLv() { return 0; }
+};
+
+class SCPlayerTeam {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    void Active() {}
+    void OnLoaded(const SLUUID&, u32) {}
+    // The player's team; null without one.
+    SCTeam* GetTeam() const { return nullptr; }
+    u32 GetTeamId() const { return 0; }
+};
+
+class SCPlayerFriends {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    void Active() {}
+    // Queue the friends query / save with the context given; 1 when queued.
+    i32 Load(u8*, u32) { return 1; }
+    i32 Save(u8*, u32) { return 1; }
+    void OnLoaded(IProcResult*) {}
+    // The 33-byte friends-panel text.
+    const char* GetPanelText() const { return m_panel; }
+
+private:
+    char m_panel[33] = {};
+};
+
+class SCPlayerMail {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    void DBQueryNewMail() {}
+};
+
+class SCPlayerAuction {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    void Offline() {}
+};
+
+class SCPlayerSignuper {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    void Reset() {}
+    u32 IsRemoteSignuping() const { return 0; }
+    void QuitRemote() {}
+    void Offline() {}
+    u32 GetCurSignupParam(i32) const { return 0; }
+    u32 GetWaitTime() const { return 0; }
+};
+
+class SCPlayerRank {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+};
+
+class SCPlayerLeague {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    // Queue the league load / save with the context given; 1 when queued.
+    i32 Load(u8*, u32) { return 1; }
+    i32 Save(u8*, u32) { return 1; }
+    void OnLoad(IProcResult*) {}
+    void Online() {}
+    void Offline() {}
+    void OnMemLevelChg(i32) {}
+    void OnCurContributeChg(i32) {}
+    void OnAllContributeChg(i32) {}
+};
+
+class SCPlayerOfflineMsg {
+public:
+    void Init(SCPlayer*) {}
+    void Unit() {}
+    i32 Load(u8*, u32) { return 1; }
+    void OnLoad(IProcResult*) {}
+};
