@@ -46,13 +46,30 @@ u32 SIsWorldPlayerIndexOf(i32 playerIndex, u32 playerId) {
     return index == playerIndex && id == playerId ? 1 : 0;
 }
 
+namespace {
+thread_local SCenterPlayerTransport* t_trans = nullptr;
+}
+
+SCenterPlayerTransport* SGetCenterPlayerTransport() { return t_trans; }
+
+SCenterPlayerTransport::~SCenterPlayerTransport() {
+    if (t_trans == this) t_trans = nullptr;
+}
+
+void SCenterPlayerTransport::Unit() {
+    if (t_trans == this) t_trans = nullptr;
+    m_pending.clear();
+}
+
 u32 SCenterPlayerTransport::Init() {
     if (!SPublishScriptGlobal(this, "SCenterPlayerTransport", "Trans")) {
         Log("SCPlayerTransport Init failed", 3);
         return 0;
     }
     m_pending.clear();
-    return SRegTimeTask(STTL_10MS, &SCenterPlayerTransport::OnTick, this) ? 1 : 0;
+    if (!SRegTimeTask(STTL_10MS, &SCenterPlayerTransport::OnTick, this)) return 0;
+    t_trans = this;
+    return 1;
 }
 
 void SCenterPlayerTransport::OnTick(void* self) { static_cast<SCenterPlayerTransport*>(self)->RetryPending(); }

@@ -33,6 +33,8 @@ class SCenterPlayerTransport : public ICenterLogicModule {
 public:
     // Publishes "Trans" ("SCPlayerTransport Init failed" when it cannot) and registers the retry task.
     u32 Init() override;
+    void Unit() override;
+    ~SCenterPlayerTransport() override;
 
     // 1 for every world.
     u32 CanTransTo(u32) const { return 1; }
@@ -73,5 +75,5 @@ private:
 // 1 when the world player pool's entry playerIndex is in use by the player of that id.
 u32 SIsWorldPlayerIndexOf(i32 playerIndex, u32 playerId);
 
-// The center's transport; null off the center or when its slot holds another module.
+// The center's transport: the one whose Init succeeded on the calling thread (until its Unit); null elsewhere.
 SCenterPlayerTransport* SGetCenterPlayerTransport();

@@ -50,6 +50,12 @@ u32 GetTemplate(const u8* p) {
 
 }  // namespace
 
+namespace {
+thread_local SCenterPlayerMgr* t_mgr = nullptr;
+}
+
+SCenterPlayerMgr* SGetCenterPlayerMgr() { return t_mgr; }
+
 void SCenterPlayerMgr::SetMsClock(SMsClockFn clock) { g_msClock = clock ? clock : SGetMilliSecondes; }
 
 const SCenterPlayerMgr::SProtocolFn SCenterPlayerMgr::m_ProtocolProcess[3] = {
@@ -87,6 +93,7 @@ u32 SCenterPlayerMgr::InitWith(u32 worldCount, u32 maxPlayers) {
         if (!SRegTimeTask(STTL_1000MS, &SCenterPlayerMgr::OnTick, this)) return 0;
         m_tickRegistered = 1;
     }
+    t_mgr = this;
     SChgCenterComShrData(SCSD_TRAFFIC_ON, 0);
     if (SIniConfigHelper* ini = SGetCenterPlayerCfg()) {
         SChgCenterComShrData(SCSD_TRADE_TAX_FIXED, static_cast<i32>(ini->GetInt(0, 89)));
@@ -104,6 +111,7 @@ void SCenterPlayerMgr::Unit() {
         p->Unit();
         Destroy(p);
     }
+    if (t_mgr == this) t_mgr = nullptr;
     m_worldCounts.reset();
     m_pool.Clear();
     SCenterLoginCfgsUnit();

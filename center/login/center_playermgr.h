@@ -134,5 +134,5 @@ private:
     u32 m_tickRegistered = 0;
 };
 
-// The center's registry; null off the center or when its slot holds another module.
+// The center's registry: the one whose Init succeeded on the calling thread (until its Unit); null elsewhere.
 SCenterPlayerMgr* SGetCenterPlayerMgr();

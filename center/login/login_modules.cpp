@@ -4,10 +4,6 @@
 
 #include <new>
 
-SCenterPlayerMgr* SGetCenterPlayerMgr() { return SGetCenterModuleAs<SCenterPlayerMgr>(SCM_PLAYER); }
-SCenterPlayerTransport* SGetCenterPlayerTransport() {
-    return SGetCenterModuleAs<SCenterPlayerTransport>(SCM_PLAYERTRANSPORT);
-}
 
 ICenterLogicModule* SMakeCenterLoginCenterModule(u32 slot) {
     switch (slot) {

@@ -57,7 +57,9 @@ inline std::string PakList() {
 inline bool WriteSettings(const TempDir& dir) {
     return system(("mkdir -p '" + dir.file("settings/chat") + "'").c_str()) == 0 &&
            WriteFile(dir.file("settings/stringres.txt"), "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
-           WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n");
+           WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n") &&
+           system(("mkdir -p '" + dir.file("settings/map") + "'").c_str()) == 0 &&
+           WriteFile(dir.file("settings/map/loginscence.ini"), "[login_scence_map]\r\n");
 }
 
 // The bootstrap scripts of both cores and the client-gate script. centerExtra is appended to the center's.

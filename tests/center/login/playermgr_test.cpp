@@ -1,0 +1,309 @@
+// The player registry and the transport on a center with two worlds, judged by what reaches the worlds.
+#include "tests/center/login/center_runners.h"
+
+#include <algorithm>
+
+namespace {
+
+using orvtest::CenterPlayersTest;
+using orvtest::WorldMsgs;
+
+u32 g_now = 5000;
+u32 Clock() { return g_now; }
+u32 g_ms = 0;
+u32 MsClock() { return g_ms; }
+
+u32 U32At(const std::string& b, size_t at) {
+    u32 v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The hand-offs each world received, as player ids.
+std::vector<std::pair<u32, u32>> HandOffs() {
+    std::vector<std::pair<u32, u32>> out;
+    for (const auto& m : WorldMsgs()) {
+        if (m.bytes.size() == kPlayerLoginWorldSize && m.bytes[0] == 4 && m.bytes[1] == 0) {
+            out.push_back({m.world, U32At(m.bytes, 2)});
+        }
+    }
+    return out;
+}
+
+class PlayerMgrTest : public CenterPlayersTest {
+protected:
+    void SetUp() override {
+        g_now = 5000;
+        g_ms = 0;
+        SCPlayer::SetClock(Clock);
+        SCenterPlayerMgr::SetMsClock(MsClock);
+        CenterPlayersTest::SetUp();
+    }
+    void TearDown() override {
+        CenterPlayersTest::TearDown();
+        SCPlayer::SetClock(nullptr);
+        SCenterPlayerMgr::SetMsClock(nullptr);
+    }
+    void Tick() {
+        Center().Run([&] { Mgr()->TimeTrigger1FPS(); });
+    }
+};
+
+TEST_F(PlayerMgrTest, HandOffGoesToTheWorldWithFewestPlayers) {
+    SCPlayer* a = Add(101, "alpha");
+    SCPlayer* b = Add(102, "beta");
+    ASSERT_TRUE(a && b);
+    Exchange();
+    // Nobody is counted until a world confirms, so both went to world 1.
+    EXPECT_EQ(HandOffs(), (std::vector<std::pair<u32, u32>>{{1, 101}, {1, 102}}));
+    const std::string& h = WorldMsgs()[0].bytes;
+    u64 shr;
+    std::memcpy(&shr, h.data() + 64, 8);
+    EXPECT_EQ(shr, reinterpret_cast<u64>(&a->GetShrData()));
+    EXPECT_STREQ(h.data() + 72, "alpha");
+    EXPECT_STREQ(h.data() + 89, "acc");
+    EXPECT_EQ(static_cast<i32>(U32At(h, 129)), -1);
+    EXPECT_EQ(a->IsTransing(), 1u);
+
+    Center().Run([&] {
+        Trans()->EndTrans(101, 1);
+        Trans()->EndTrans(102, 1);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(1), 2u);
+        EXPECT_EQ(Mgr()->FindFreeworld(), 2u);
+    });
+    WorldMsgs().clear();
+    Add(103, "gamma");
+    Exchange();
+    EXPECT_EQ(HandOffs(), (std::vector<std::pair<u32, u32>>{{2, 103}}));
+    Center().Run([&] {
+        Trans()->EndTrans(103, 2);
+        // Confirming the world a player is already in changes nothing overall.
+        Trans()->EndTrans(103, 2);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(2), 1u);
+        Trans()->EndTrans(999, 2);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(2), 1u);
+        EXPECT_EQ(Mgr()->GetCount(), 3u);
+        EXPECT_EQ(Mgr()->GetGameCount(3), 3u);
+        EXPECT_EQ(Mgr()->GetLineCount(1), 3u);
+        EXPECT_EQ(Mgr()->FindPlayerByName("beta"), b);
+        EXPECT_EQ(Mgr()->FindPlayerByUUID(SLUUID("beta")), b);
+        EXPECT_EQ(Mgr()->FindPlayerByAccGame("acc", 3), a);
+        EXPECT_EQ(Mgr()->FindPlayerByName(nullptr), nullptr);
+    });
+}
+
+TEST_F(PlayerMgrTest, DuplicatesAndAFullPoolLeaveTheFirstRegistrationAlone) {
+    SCPlayer* a = Add(1, "one");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Add(1, "other"), nullptr);
+    EXPECT_EQ(Add(2, "one"), nullptr);
+    Center().Run([&] {
+        EXPECT_EQ(Mgr()->GetCount(), 1u);
+        EXPECT_EQ(Mgr()->FindPlayer(1), a);
+        EXPECT_EQ(Mgr()->FindPlayerByName("other"), nullptr);
+        EXPECT_EQ(Mgr()->GetRegCounter(), 1u);
+    });
+    for (u32 i = 2; i <= 30; ++i) EXPECT_NE(Add(i, ("p" + std::to_string(i)).c_str()), nullptr);
+    EXPECT_EQ(Add(31, "thirtyone"), nullptr);  // MaxCon is 30
+    Exchange();
+    EXPECT_EQ(HandOffs().size(), 30u);
+}
+
+TEST_F(PlayerMgrTest, MessagesWaitInTheCacheUntilTheTransferEnds) {
+    SCPlayer* a = Add(7, "seven");
+    ASSERT_NE(a, nullptr);
+    Center().Run([&] {
+        Mgr()->PlayerExc("seven", "Me:Hello()");
+        Mgr()->NotiTwinTask(7, 1, 2, -3);
+        EXPECT_GT(a->GetTransCacheLen(), 0u);
+    });
+    Exchange();
+    EXPECT_EQ(World(1).Str("calls"), "");
+    Center().Run([&] { Trans()->EndTrans(7, 1); });
+    Exchange();
+    EXPECT_EQ(World(1).Str("calls"), "PlayerExc,7,Me:Hello();NotiTwin,7,1,2,-3;");
+    EXPECT_EQ(World(2).Str("calls"), "");
+    // In a world and not transferring, a view goes straight to the target's world.
+    Center().Run([&] {
+        Mgr()->ViewEquipName(5, "seven", 1, 2, 3);
+        Mgr()->ViewEquip(5, 999, 1, 2, 3);
+    });
+    Exchange();
+    EXPECT_EQ(World(1).Str("calls"), "PlayerExc,7,Me:Hello();NotiTwin,7,1,2,-3;ViewEquip,5,7,1,2,3;");
+}
+
+TEST_F(PlayerMgrTest, FamilyThreeMessages) {
+    SCPlayer* a = Add(9, "nine");
+    ASSERT_NE(a, nullptr);
+    Center().Run([&] {
+        Trans()->EndTrans(9, 2);
+        u8 sync[20] = {3, 0, 9, 0, 0, 0, 0xFF, 0xFF};
+        i32 xyz[3] = {100, -5, 7};
+        std::memcpy(sync + 8, xyz, 12);
+        Mgr()->ProcessWorldMsg(2, sync, 19);  // short: ignored
+        EXPECT_EQ(a->GetDataReady(), SCP_READY_INIT);
+        Mgr()->ProcessWorldMsg(2, sync, 20);
+        EXPECT_EQ(a->GetWorldPos().mapTemplate, 0xFFFFFFFFu);
+        EXPECT_EQ(a->GetWorldPos().y, -5);
+        EXPECT_EQ(a->GetDataReady(), SCP_READY_INIT | SCP_READY_WORLD);
+        u8 pos[24] = {3, 1, 9, 0, 0, 0, 0x10, 0x00};
+        u32 inst = 44;
+        std::memcpy(pos + 20, &inst, 4);
+        Mgr()->ProcessWorldMsg(2, pos, 24);
+        EXPECT_EQ(a->GetWorldPos().mapTemplate, 16u);
+        EXPECT_EQ(a->GetWorldPos().mapInstance, 44u);
+        // Relay: the re-headed message is one byte shorter; 8191 bytes pass, 8192 are dropped.
+        for (u32 total : {8192u, 8193u, 6u}) {
+            std::string m(total, 'p');
+            m[0] = 3;
+            m[1] = 2;
+            u32 id = 9;
+            std::memcpy(&m[2], &id, 4);
+            if (total > 6) m[6] = 0;
+            Mgr()->ProcessWorldMsg(1, reinterpret_cast<const u8*>(m.data()), static_cast<int>(total));
+        }
+        u8 bad[3] = {3, 3, 0};
+        Mgr()->ProcessWorldMsg(1, bad, 3);
+    });
+    Exchange();
+    std::vector<size_t> relayed;
+    for (const auto& m : WorldMsgs()) {
+        if (m.world == 2 && m.bytes[0] == 3) {
+            relayed.push_back(m.bytes.size());
+            EXPECT_EQ(m.bytes[1], 0);
+            EXPECT_EQ(U32At(m.bytes, 2), 9u);
+            EXPECT_EQ(m.bytes.back(), 'p');
+        }
+    }
+    EXPECT_EQ(relayed, std::vector<size_t>{8191});
+}
+
+TEST_F(PlayerMgrTest, LogoutEndsInTheTickAndTheCountsFollow) {
+    Add(1, "one", 2);
+    Add(2, "two", 3);
+    Center().Run([&] {
+        Trans()->EndTrans(1, 1);
+        Trans()->EndTrans(2, 2);
+        Trans()->ReqLogout(1, 1);
+        Trans()->ReqLogout(77, 1);
+        EXPECT_EQ(Mgr()->FindPlayer(1)->GetOfflineKind(), 1);
+        Mgr()->TimeTrigger1FPS();
+        EXPECT_EQ(Mgr()->FindPlayer(1), nullptr);
+        EXPECT_EQ(Mgr()->FindPlayerByName("one"), nullptr);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(1), 0u);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(2), 1u);
+        EXPECT_EQ(Mgr()->GetLineCount(2), 0u);
+        EXPECT_EQ(Mgr()->GetLineCount(3), 1u);
+        EXPECT_EQ(Mgr()->GetGameCount(3), 1u);
+        EXPECT_EQ(Mgr()->FindFreeworld(), 1u);
+    });
+}
+
+TEST_F(PlayerMgrTest, AutosaveCursorTakesTwentyStepsAndSkipsARemovedPlayer) {
+    for (u32 i = 1; i <= 25; ++i) Add(i, ("p" + std::to_string(i)).c_str());
+    Center().Run([&] {
+        // From the end: one step to the first player, then nineteen saves.
+        Mgr()->ScheduleSave();
+        EXPECT_EQ(Mgr()->GetSaveCursor(), 20u);
+        Mgr()->Remove(20);
+        EXPECT_EQ(Mgr()->GetSaveCursor(), 21u);
+        // 21..25, the step round to the first player, then 1..14.
+        Mgr()->ScheduleSave();
+        EXPECT_EQ(Mgr()->GetSaveCursor(), 15u);
+        Mgr()->RestartIterPlayer();
+        u32 n = 0, last = 0;
+        while (SCPlayer* p = Mgr()->NextIterPlayer()) {
+            EXPECT_GT(p->GetPlayerId(), last);
+            last = p->GetPlayerId();
+            ++n;
+        }
+        EXPECT_EQ(n, 24u);
+    });
+}
+
+TEST_F(PlayerMgrTest, AFullAutosavePassStopsWhereItBegan) {
+    for (u32 i = 1; i <= 3; ++i) Add(i, ("p" + std::to_string(i)).c_str());
+    Center().Run([&] {
+        Mgr()->ScheduleSave();
+        EXPECT_EQ(Mgr()->GetSaveCursor(), 0u);
+        Mgr()->Remove(1);
+        Mgr()->Remove(2);
+        Mgr()->Remove(3);
+        Mgr()->ScheduleSave();
+        EXPECT_EQ(Mgr()->GetSaveCursor(), 0u);
+    });
+}
+
+TEST_F(PlayerMgrTest, BeginAndExcTransAnswerTheWorlds) {
+    ASSERT_TRUE(g_Players.alloc.Create(16, 4));
+    i32 idx = g_Players.alloc.AllocIdx();
+    ASSERT_GE(idx, 0);
+    g_Players.blocks = idx + 1;
+    u32 head[2] = {static_cast<u32>(idx), 55};
+    std::memcpy(g_Players.alloc.GetBlock(idx), head, sizeof head);
+
+    Add(55, "mover");
+    Center().Run([&] { Trans()->EndTrans(55, 2); });
+    // The world's own named calls reach the transport.
+    World(2).Do("assert(SCallCenter('Trans:BeginTrans', 55, 2, 0, 0) == 1)");
+    World(2).Do("assert(SCallCenter('Trans:ExcTrans', 55, " + std::to_string(idx) + ", 12, 0) == 1)");
+    Exchange();
+    Exchange();
+    // No instance is held anywhere, so the player stays with its own world.
+    EXPECT_EQ(World(2).Str("calls"), "BeginRet,55,1;Trans," + std::to_string(idx) + ",0;");
+    Center().Run([&] {
+        EXPECT_EQ(Mgr()->FindPlayer(55)->IsTransing(), 1u);
+        // An index that no longer holds the player gets no answer.
+        Trans()->ExcTrans(55, idx + 1, 12, 0);
+        head[1] = 56;
+        std::memcpy(g_Players.alloc.GetBlock(idx), head, sizeof head);
+        Trans()->ExcTrans(55, idx, 12, 0);
+        Trans()->EndTrans(55, 1);
+        EXPECT_EQ(Mgr()->FindPlayer(55)->IsTransing(), 0u);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(1), 1u);
+        EXPECT_EQ(Mgr()->GetWorldPlayerCount(2), 0u);
+    });
+    Exchange();
+    EXPECT_EQ(World(2).Str("calls"), "BeginRet,55,1;Trans," + std::to_string(idx) + ",0;");
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+}
+
+class SmallRingPlayerTest : public PlayerMgrTest {
+protected:
+    // Toward each world a ring too small for two full batches.
+    void SetUp() override {
+        g_now = 5000;
+        SCPlayer::SetClock(Clock);
+        Start(1 << 20, 40000);
+    }
+};
+
+TEST_F(SmallRingPlayerTest, AnAnswerTheQueueRefusedIsSentOnTheNextTick) {
+    Add(5, "five");
+    Exchange();
+    std::string filler(SC2W_MAX_MSG, 'f');
+    filler[0] = 9;
+    Center().Run([&] {
+        Trans()->EndTrans(5, 1);
+        // Random bytes do not compress: fill the ring toward world 1 and the batch behind it.
+        u32 seed = 1;
+        for (int i = 0; i < 6; ++i) {
+            for (size_t k = 1; k < filler.size(); ++k) filler[k] = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+            SSendMsgToWorld(1, filler.data(), static_cast<i32>(filler.size()));
+        }
+        Trans()->BeginTrans(5, 1, 0, 0);
+        EXPECT_EQ(Trans()->GetPendingCount(), 1u);
+        EXPECT_EQ(Mgr()->FindPlayer(5)->IsTransing(), 1u);
+    });
+    // The world drains its ring; the next tick queues the answer.
+    for (int round = 0; round < 4; ++round) {
+        Exchange();
+        Center().Run([&] { Trans()->RetryPending(); });
+    }
+    Exchange();
+    Center().Run([&] { EXPECT_EQ(Trans()->GetPendingCount(), 0u); });
+    EXPECT_EQ(World(1).Str("calls"), "BeginRet,5,1;");
+}
+
+}  // namespace
