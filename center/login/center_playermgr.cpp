@@ -12,6 +12,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
+#include "logging/logic_procedure.h"
 #include "platform/time.h"
 
 namespace {
@@ -290,13 +291,12 @@ void SCenterPlayerMgr::TimeTrigger1FPS() {
     }
     u32 now = g_msClock();
     if (now - m_lastOnlineReport >= kOnlineReportMs) {
-        SQueueProc(-1, "UpdateUMSOnline", nullptr, 0, static_cast<char>(1), static_cast<int>(GetCount()),
-                   SCPlayer::Now());
+        SDBUpdateUMSOnline(1, static_cast<int>(GetCount()), SCPlayer::Now(), nullptr, 0, -1);
         m_lastOnlineReport = now;
     }
     if (!SIsCurSvrDataLimit() && now - m_lastIBCheck >= kIBCheckMs) {
         u8 ctx[2] = {kCPlayerMgrDbId, kCPlayerMgrIBChk};
-        SQueueProc(-1, "CheckDiamondSale", ctx, 2, 100);
+        SDBCheckDiamondSale(100, ctx, 2, -1);
         m_lastIBCheck = now;
     }
     ScheduleSave();
@@ -473,5 +473,5 @@ void SCenterPlayerMgr::UpdateIB(const char* name) {
 u32 SCenterPlayerMgr::ChgRename(const char* name) {
     SCPlayer* p = FindPlayerByName(name);
     if (!p) return 0;
-    return SQueueProc(-1, "SetRenameRole", nullptr, 0, p->GetAccount().roleId) ? 1 : 0;
+    return SDBSetRenameRole(p->GetAccount().roleId, nullptr, 0, -1) ? 1 : 0;
 }

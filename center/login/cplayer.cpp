@@ -10,6 +10,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
+#include "logging/logic_procedure.h"
 #include "world/task/task_modules.h"
 
 const char* const kCPlayerBaseKey = "InstanceList";
@@ -188,8 +189,9 @@ i32 SCPlayer::LoadFriend() {
 i32 SCPlayer::LoadBase() {
     u8 ctx[8];
     u32 n = MakeContext(ctx, kOpLoad, kPartBase, m_playerId);
-    return SQueueProc(m_account.dbIndex, "GetRoleData", ctx, n, static_cast<const char*>(m_roleName),
-                      kCPlayerBaseKey);
+    char key[16];
+    std::strcpy(key, kCPlayerBaseKey);
+    return SDBGetRoleData(m_roleName, key, ctx, n, m_account.dbIndex);
 }
 
 i32 SCPlayer::LoadLeague() {
@@ -221,8 +223,7 @@ i32 SCPlayer::SaveBase(u32 final) {
     // The team stand-in keeps no team, so the key stays empty.
     u8 ctx[8];
     u32 n = MakeContext(ctx, kOpSave, kPartBase, m_playerId, final ? 1 : 0);
-    return SQueueProc(m_account.dbIndex, "SetRoleData", ctx, n, static_cast<const char*>(m_roleName),
-                      kCPlayerBaseKey, SBinary{rec, kCPlayerBaseSize});
+    return SDBSetRoleData(m_roleName, kCPlayerBaseKey, SBinary{rec, kCPlayerBaseSize}, ctx, n, m_account.dbIndex);
 }
 
 void SCPlayer::ProcessDBRet(IProcResult* result) {

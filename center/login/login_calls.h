@@ -3,8 +3,6 @@
 #pragma once
 #include "core/c2w_messager.h"
 #include "core/center_communication.h"
-#include "core/server_core.h"
-#include "db/db_procedure.h"
 #include "platform/base.h"
 #include "script/script_helper.h"
 
@@ -16,23 +14,7 @@ u32 Pack(SScriptValPacker& p, T v, R... rest) {
     return p.PushVal(v) && Pack(p, rest...);
 }
 
-inline i32 PushArgs(IProcArgs*) { return 1; }
-template <class T, class... R>
-i32 PushArgs(IProcArgs* a, T v, R... rest) {
-    return a->Push(v) && PushArgs(a, rest...);
-}
-
 }  // namespace login_calls
-
-// Builds and queues a stored-procedure call on the calling core's database dbIndex with its context; 1 when
-// queued.
-template <class... A>
-i32 SQueueProc(i32 dbIndex, const char* name, const void* ctx, u32 ctxLen, A... args) {
-    IProcedure* proc = GetProcInterface(dbIndex);
-    IProcArgs* a = proc ? proc->GetArgsInterface() : nullptr;
-    if (!a || !a->Begin(name) || !login_calls::PushArgs(a, args...) || !a->End(ctx, ctxLen)) return 0;
-    return proc->CallProcedure();
-}
 
 // Writes the named call "name" with the values (i32, u32 or texts) into buf; its length, or 0 when it does
 // not fit.
