@@ -35,6 +35,11 @@ std::string RunFolder(const TempDir& dir) {
     }
 }
 
+// A world bootstrap that prints the world's status when the center prepares the shut-down.
+const char* const kWorldStatusAtShutdown =
+    "local prepare = SWorldPrepareShutdown\n"
+    "SWorldPrepareShutdown = function() SPrintWorldStatus() SCommonWorldTestProc() SItemAdd() prepare() end\n";
+
 // A run folder with everything but the start-up file, which goes to start.ini beside it.
 bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) {
     std::string settings = folder + "/settings/chat";
@@ -46,7 +51,7 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            WriteFile(folder + "/settings/stringres.txt", "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
            WriteFile(folder + "/settings/chat/textfilter.txt", "Mode\tText\tCategory\r\n0\t0\t0\r\n") &&
            WriteFile(folder + "/scripts/c2srpc.lua", "C2SGate = C2SGate or {}\n") &&
-           WriteFile(folder + "/scripts/utility/world.lua", "-- world bootstrap\n") &&
+           WriteFile(folder + "/scripts/utility/world.lua", kWorldStatusAtShutdown) &&
            WriteFile(folder + "/scripts/utility/center.lua", "function SWCallBack(w, a, b) end\n");
 }
 
@@ -155,10 +160,9 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     // The first document is the attach notice with the server's pid.
     ASSERT_TRUE(console.Saw("notice: ", 30000)) << console.Err();
     std::string out = console.Out();
-    size_t firstDoc = out.find("notice: ");
+    size_t firstDoc = std::min(out.find("notice: "), out.find("reply "));
     EXPECT_EQ(out.substr(firstDoc, out.find('\n', firstDoc) - firstDoc),
               "notice: " + Notice(1004, 1, std::to_string(server.Pid())));
-    EXPECT_EQ(out.find("reply "), std::string::npos);
 
     // The configuration came over the bridge: the folder holds no start-up file, and start-up messages go to
     // the console instead of the log.
@@ -196,6 +200,11 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     ASSERT_TRUE(console.Saw("reply 83: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n", 10000)) << console.Out();
     EXPECT_TRUE(console.Saw("notice: " + Notice(1014, 1, "0", "0") + "\n", 1000));
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
+    // The world printed its status on its console and sent it to the center, whose print reaches the bridge.
+    EXPECT_TRUE(console.Saw("<Msg1>WorldID:1\nPlayerNum:0\nStringRes:\n", 10000)) << console.Out();
+    EXPECT_TRUE(WaitUntil([&] { return server.Stdout().find("Print World Status End\n") != std::string::npos; },
+                          10000));
+    EXPECT_NE(server.Stdout().find("Print World Status Begin\n"), std::string::npos);
     server.Write("q\n");
     int status = -1;
     ASSERT_TRUE(server.WaitExit(30000, &status));
@@ -213,6 +222,39 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     EXPECT_GE(stops, 2u) << out;
     EXPECT_EQ(ReadFile(folder + "/svrstartup.log"), "");
     EXPECT_FALSE(KeyTaken(BaseOf(folder) + "_RD"));
+}
+
+TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseAnUpdateWithoutUpdater) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    std::string folder = RunFolder(dir);
+    ASSERT_TRUE(Prepare(dir, folder, db));
+    ConsoleProcess console;
+    ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-c",
+                                           "SUpdate('PlayerCfg', '', '', '', '') SRemoteStopServer() "
+                                           "SRemoteStopServer() SGetGlobalService():GetSvrState()",
+                                           folder}));
+    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(folder, {}));
+    int cstatus = -1;
+    ASSERT_TRUE(console.WaitExit(30000, &cstatus)) << console.Out();
+    EXPECT_EQ(cstatus, 0) << console.Err();
+    EXPECT_NE(console.Out().find("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
+    std::string out = server.Stdout();
+    EXPECT_NE(out.find("Update Cmd Begin\nUpdate Failed\nRemote Stop Cmd Begin\nRemote Stop Cmd End\n"
+                       "Remote Stop Cmd Begin\nRemote Stop Cmd End\n"),
+              std::string::npos)
+        << out;
+    server.Write("q\n");
+    int status = -1;
+    ASSERT_TRUE(server.WaitExit(30000, &status));
+    EXPECT_EQ(status, 0);
+    out = server.Stdout();
+    EXPECT_EQ(out.find("Server shutdowning ..."), out.rfind("Server shutdowning ...")) << out;
 }
 
 TEST(Bridge, SegmentsOpenToOthersAreRefused) {
