@@ -349,9 +349,10 @@ void SGlobalServices::SendSvrStartupPrepare() {
 void SGlobalServices::SendShutState() {
     if (!m_connected) return;
     char m1[16], m2[16];
+    // The players who have left since the stop; wraps like the counts it is taken from.
+    u32 left = static_cast<u32>(m_onlineAtStop) - static_cast<u32>(SrcCall(g_Sources.onlineCount));
     std::snprintf(m1, sizeof m1, "%d", m_onlineAtStop);
-    std::snprintf(m2, sizeof m2, "%d",
-                  static_cast<i32>(static_cast<u32>(m_onlineAtStop) - static_cast<u32>(SrcCall(g_Sources.onlineCount))));
+    std::snprintf(m2, sizeof m2, "%d", static_cast<i32>(left));
     SendNotice(SSE_SHUT_STATE, 1, m1, m2, nullptr);
 }
 

@@ -242,10 +242,12 @@ TEST(GlobalServices, ReportsFireOnlyAfterStrictlyMoreThanTheirPeriod) {
     EXPECT_EQ(report.substr(0, want.size()), want);  // the cross-server report is due too
     EXPECT_EQ(gs->GetProcCount(0), 0);
     gs->BridgeStateKeep(62003);
-    EXPECT_EQ(Doc(bridge.Drain()), "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>");
+    EXPECT_EQ(Doc(bridge.Drain()),
+              "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>");
     gs->OutputDBFailed();
     gs->OutputDBFailed();
-    std::string failed = "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1>DBFailedOp:\nGetGMCmd 1\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
+    std::string failed =
+        "<SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1>DBFailedOp:\nGetGMCmd 1\n</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
     EXPECT_EQ(Doc(bridge.Drain()), failed + failed);
 
     // Without a stop the shut-down state reads 0 and minus the online count; after one it repeats every 5 s.

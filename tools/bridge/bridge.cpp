@@ -287,7 +287,8 @@ int main(int argc, char** argv) {
         std::string name = base + suffix;
         i32 key = SShmKey(name.c_str());
         if (key == 0) return Fail("the run folder's name gives no segment key");
-        if (shmget(key, 0, 0) >= 0) {
+        // Another user's segment under the key is not ours to read, but it is there all the same.
+        if (shmget(key, 0, 0) >= 0 || errno == EACCES) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%x", static_cast<u32>(key));
             return Fail("a segment with the key of " + name + " (" + hex +
@@ -366,9 +367,10 @@ int main(int argc, char** argv) {
                 ++i;
             }
         }
-        if (!listen && !inputOpen && toSend.empty() && outstanding.empty() && (console.SawReady() || commands.empty()) &&
-            (!commands.empty() || interactive))
-            break;
+        // Without -l, the console ends once its commands are answered (or timed out) and its input has ended;
+        // with no commands and no input it listens until the server goes away.
+        bool done = toSend.empty() && outstanding.empty() && !inputOpen && (!commands.empty() || interactive);
+        if (done && !listen) break;
         if (!busy) SThreadSleep(1);
     }
     link.Close();
