@@ -1,7 +1,8 @@
 // Calls per second of one catalogue call (SDBAckCashExchange: counted, built, queued on the core's data
 // connection, run by its worker, the result collected by the core's dispatch) beside a loop of raw
 // mysql_real_query calls of the same call text on one connection of its own, against the same private server
-// in the same run. Prints ours / raw; rounds alternate so that a busy machine slows both alike.
+// in the same run. Prints the median of the rounds' ours / raw; rounds alternate so that a busy machine slows
+// both alike.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
@@ -121,8 +122,8 @@ int main() {
         return 1;
     }
     mysql_set_character_set(raw, "binary");
-    const int kRounds = 7;
-    const double kSeconds = 0.5;
+    const int kRounds = 15;
+    const double kSeconds = 0.3;
     Ours(core, 0.2);  // warm up
     Raw(raw, 0.2);
     std::vector<double> ours, ceiling, ratios;
@@ -133,9 +134,9 @@ int main() {
     }
     std::sort(ratios.begin(), ratios.end());
     double o = Median(ours), r = Median(ceiling);
-    std::printf("catalogue calls, 1 connection: ours %.0f/s, raw mysql_real_query %.0f/s, ratio %.2f "
-                "(round ratios %.2f..%.2f), target 0.90\n",
-                o, r, r > 0 ? o / r : 0.0, ratios.front(), ratios.back());
+    std::printf("catalogue calls, 1 connection: ours %.0f/s, raw mysql_real_query %.0f/s (medians); median of "
+                "round ratios %.2f (spread %.2f..%.2f), target 0.90\n",
+                o, r, Median(ratios), ratios.front(), ratios.back());
     if (core.failed) std::printf("catalogue_bench: %llu calls failed\n", static_cast<unsigned long long>(core.failed));
     mysql_close(raw);
     core.UnitDBProcs();
