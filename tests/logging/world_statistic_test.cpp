@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/center_shrdata.h"
+#include "core/world_module_mgr.h"
+#include "script/scriptenv.h"
+#include "script/world_script_lib.h"
 
 namespace {
 
@@ -349,6 +352,34 @@ TEST(WorldStatistic, ShutdownRunsAFinalCycleFromTheStart) {
     g_now += 121;
     EXPECT_EQ(late->ShutdownLoop(), 1u);
     EXPECT_NE(late->GetSaveCursor(), 0u);
+}
+
+// The world's scripts reach the module as "StatMgr" with its four methods; the slot maker makes it only for
+// the statistics slot.
+TEST(WorldStatistic, ScriptMethodsAndSlot) {
+    auto s = Make();
+    IScriptEnv* env = SCreateScriptEnv("World1", 1);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{static_cast<SWorldStatisticMgr*>(s.get()), "SWorldStatisticMgr"}), 1u);
+    ASSERT_EQ(env->SetGlobal("StatMgr"), 1u);
+    EXPECT_EQ(env->DoString("StatMgr:ActiveScoreChg(7, 30) StatMgr:ActiveScoreChg(7, 50.9) "
+                            "for i = 1, 3 do StatMgr:ActivitySignup(7, 1) end "
+                            "StatMgr:PlantGain(3) StatMgr:PlantStolen(3)"),
+              1u);
+    env->Release();
+    EXPECT_EQ(s->GetCounter(765378), 3);
+    EXPECT_EQ(s->GetCounter(765379), 2);
+    EXPECT_EQ(s->GetCounter(765380), 80);
+    EXPECT_EQ(s->GetCounter(765381), 50);
+
+    for (u32 slot = 0; slot < SWM_COUNT; ++slot) {
+        std::unique_ptr<IWorldLogicModule> m(SMakeLoggingWorldModule(slot));
+        EXPECT_EQ(m != nullptr, slot == SWM_STATISTIC) << slot;
+        if (m) {
+            EXPECT_NE(dynamic_cast<SWorldStatisticMgr*>(m.get()), nullptr);
+        }
+    }
 }
 
 }  // namespace
