@@ -77,11 +77,13 @@ TEST_F(ProcCalls, EachKindIsPushedByItsRule) {
         EXPECT_EQ(c.call(), 1) << c.what;
         EXPECT_EQ(Text(), c.text) << c.what;
     }
-    core.WaitResults(std::size(cases));
-    ASSERT_EQ(core.results.size(), std::size(cases));
-    for (const auto& r : core.results) {
-        EXPECT_EQ(r.context, std::string("\x05k", 2));
-        EXPECT_EQ(r.exeCode, 0);
+    // A call without context is queued like any other; its result carries none.
+    EXPECT_EQ(SDBInitData(nullptr, 0, -1), 1);
+    core.WaitResults(std::size(cases) + 1);
+    ASSERT_EQ(core.results.size(), std::size(cases) + 1);
+    for (size_t i = 0; i < core.results.size(); ++i) {
+        EXPECT_EQ(core.results[i].context, i < std::size(cases) ? std::string("\x05k", 2) : std::string());
+        EXPECT_EQ(core.results[i].exeCode, 0);
     }
 }
 

@@ -139,4 +139,24 @@ TEST(ProcPlaceholders, ReadmeListsExactlyTheProceduresStillPlaceholders) {
         EXPECT_TRUE(placeholders.count(n)) << n << " has a real body now: take it off the list in sql/README.md";
 }
 
+// Texts and blobs reach the databases only as escaped arguments: no procedure body runs SQL built from text.
+TEST(ProcPlaceholders, NoProcedureBuildsSqlFromText) {
+    namespace fs = std::filesystem;
+    for (const char* dir : {"/sql/data", "/sql/log"}) {
+        for (const auto& e : fs::directory_iterator(std::string(ORV_SOURCE_DIR) + dir)) {
+            if (e.path().extension() != ".sql") continue;
+            std::istringstream in(orvtest::ReadFile(e.path().string()));
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n) {
+                std::string up = line.substr(0, line.find("--"));
+                for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                for (const char* word : {"PREPARE ", "EXECUTE ", "EXECUTE IMMEDIATE"}) {
+                    EXPECT_EQ(up.find(word), std::string::npos)
+                        << e.path().filename().string() << ":" << n << ": dynamic SQL";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
