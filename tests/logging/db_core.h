@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,23 @@ public:
         i32 exeCode;
     };
     std::vector<SResult> results;
+    // Messages the core's logger sent toward the center (a world's debug lines).
+    std::vector<std::string> toCenter;
 
 protected:
+    // The world's way to the center, kept here: the header is the type byte, the name's length and name.
+    i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
+        u32 n = static_cast<u32>(std::strlen(name));
+        if (n + 3 > size) return -1;
+        buf[0] = 1;
+        buf[1] = static_cast<u8>(n);
+        std::memcpy(buf + 2, name, n + 1);
+        return static_cast<i32>(n + 3);
+    }
+    i32 LogerSendToCenter(const void* msg, u32 len) override {
+        toCenter.emplace_back(static_cast<const char*>(msg), len);
+        return 1;
+    }
     void ProcessDbRet(IProcResult* r) override {
         u32 n = 0;
         const u8* p = r->GetParam(n);
