@@ -96,8 +96,8 @@ void SCenterPlayerTransport::BuildPlayerLoginWorld(const SCPlayer* p, const SWor
     Put(out, SPLW_SHRDATA, &shr, 8);
     PutText(out, SPLW_ROLE_NAME, p->GetRoleName(), 17);
     PutText(out, SPLW_ACCOUNT, p->GetAccount().account, 32);
-    Put(out, SPLW_MAP_TEMPLATE, &entry.mapTemplate, 4);
-    Put(out, SPLW_MAP_INSTANCE, &entry.mapInstance, 4);
+    Put(out, SPLW_MAP_TEMPLATE, &entry.mapId, 4);
+    Put(out, SPLW_MAP_INSTANCE, &entry.instanceId, 4);
     Put(out, SPLW_X, &entry.x, 4);
     Put(out, SPLW_Y, &entry.y, 4);
     Put(out, SPLW_Z, &entry.z, 4);

@@ -333,8 +333,8 @@ void SCenterPlayerMgr::SyncData(u32, const u8* msg, int len) {
     SCPlayer* p = FindPlayer(GetU32(msg + 2));
     if (!p) return;
     SWorldPos pos;
-    pos.mapTemplate = GetTemplate(msg + 6);
-    pos.mapInstance = 0;
+    pos.mapId = GetTemplate(msg + 6);
+    pos.instanceId = 0;
     pos.x = GetI32(msg + 8);
     pos.y = GetI32(msg + 12);
     pos.z = GetI32(msg + 16);
@@ -346,11 +346,11 @@ void SCenterPlayerMgr::SyncPos(u32, const u8* msg, int len) {
     SCPlayer* p = FindPlayer(GetU32(msg + 2));
     if (!p) return;
     SWorldPos pos;
-    pos.mapTemplate = GetTemplate(msg + 6);
+    pos.mapId = GetTemplate(msg + 6);
     pos.x = GetI32(msg + 8);
     pos.y = GetI32(msg + 12);
     pos.z = GetI32(msg + 16);
-    pos.mapInstance = GetU32(msg + 20);
+    pos.instanceId = GetU32(msg + 20);
     p->SetWorldPos(pos);
 }
 

@@ -108,8 +108,8 @@ static_assert(sizeof(SCWPlayerShrData) == 37 * 4, "37 plain 32-bit slots, center
 
 // A world position: map template, map instance, x, y, z; coordinates of -1 mean unset.
 struct SWorldPos {
-    u32 mapTemplate = 0;
-    u32 mapInstance = 0;
+    u32 mapId = 0;       // map template id
+    u32 instanceId = 0;  // map instance id
     i32 x = -1;
     i32 y = -1;
     i32 z = -1;

@@ -150,8 +150,8 @@ TEST(PlayerLoginWorld, HandOffBytes) {
         std::memcpy(a.account, c.account, std::min<size_t>(std::strlen(c.account), 32));
         p.Init(0x01020304, reinterpret_cast<IConnection*>(0x1122334455667788ull), a, SLUUID("role-uuid"), c.name);
         SWorldPos pos;
-        pos.mapTemplate = 9;
-        pos.mapInstance = 3;
+        pos.mapId = 9;
+        pos.instanceId = 3;
         pos.x = 10;
         pos.y = -1;
         pos.z = 30;

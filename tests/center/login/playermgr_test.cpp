@@ -143,15 +143,15 @@ TEST_F(PlayerMgrTest, FamilyThreeMessages) {
         Mgr()->ProcessWorldMsg(2, sync, 19);  // short: ignored
         EXPECT_EQ(a->GetDataReady(), SCP_READY_INIT);
         Mgr()->ProcessWorldMsg(2, sync, 20);
-        EXPECT_EQ(a->GetWorldPos().mapTemplate, 0xFFFFFFFFu);
+        EXPECT_EQ(a->GetWorldPos().mapId, 0xFFFFFFFFu);
         EXPECT_EQ(a->GetWorldPos().y, -5);
         EXPECT_EQ(a->GetDataReady(), SCP_READY_INIT | SCP_READY_WORLD);
         u8 pos[24] = {3, 1, 9, 0, 0, 0, 0x10, 0x00};
         u32 inst = 44;
         std::memcpy(pos + 20, &inst, 4);
         Mgr()->ProcessWorldMsg(2, pos, 24);
-        EXPECT_EQ(a->GetWorldPos().mapTemplate, 16u);
-        EXPECT_EQ(a->GetWorldPos().mapInstance, 44u);
+        EXPECT_EQ(a->GetWorldPos().mapId, 16u);
+        EXPECT_EQ(a->GetWorldPos().instanceId, 44u);
         // Relay: the re-headed message is one byte shorter; 8191 bytes pass, 8192 are dropped.
         for (u32 total : {8192u, 8193u, 6u}) {
             std::string m(total, 'p');
