@@ -265,15 +265,25 @@ TEST(Bridge, SegmentsOpenToOthersAreRefused) {
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
     ASSERT_TRUE(WriteFile(folder + "/svrstartup.ini", ReadFile(dir.file("start.ini"))));
-    // Well-formed rings under the right names, but the group may read them.
+    // Well-formed rings under the right names, but the group may read them; removed however the test ends.
+    struct Segments {
+        i32 ids[2] = {-1, -1};
+        void* maps[2] = {nullptr, nullptr};
+        ~Segments() {
+            for (int i = 0; i < 2; ++i) {
+                SShmUnmap(maps[i]);
+                SShmClose(ids[i]);
+            }
+        }
+    } seg;
     const u32 size = 1 << 20;
-    i32 ids[2];
     SIPCBuffer* rings[2];
     const char* suffixes[2] = {"_RD", "_WR"};
     for (int i = 0; i < 2; ++i) {
-        ids[i] = shmget(SShmKey((BaseOf(folder) + suffixes[i]).c_str()), size, IPC_CREAT | IPC_EXCL | 0640);
-        ASSERT_GE(ids[i], 0);
-        rings[i] = SInitIPCBuffer(SShmMap(ids[i]), size, 65536);
+        seg.ids[i] = shmget(SShmKey((BaseOf(folder) + suffixes[i]).c_str()), size, IPC_CREAT | IPC_EXCL | 0640);
+        ASSERT_GE(seg.ids[i], 0);
+        seg.maps[i] = SShmMap(seg.ids[i]);
+        rings[i] = SInitIPCBuffer(seg.maps[i], size, 65536);
         ASSERT_NE(rings[i], nullptr);
     }
     ServerProcess server;
@@ -283,14 +293,10 @@ TEST(Bridge, SegmentsOpenToOthersAreRefused) {
     EXPECT_NE(server.Log().find(" -> Bridge failed\n"), std::string::npos) << server.Log();
     EXPECT_EQ(rings[0]->GetDataSize(), 0u);  // no attach notice
     shmid_ds ds;
-    ASSERT_EQ(shmctl(ids[0], IPC_STAT, &ds), 0);
+    ASSERT_EQ(shmctl(seg.ids[0], IPC_STAT, &ds), 0);
     EXPECT_EQ(ds.shm_nattch, 1u);  // only this test
     server.Write("q\n");
     EXPECT_TRUE(server.WaitExit(30000));
-    for (int i = 0; i < 2; ++i) {
-        SShmUnmap(rings[i]);
-        SShmClose(ids[i]);
-    }
 }
 
 }  // namespace
