@@ -48,6 +48,8 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() : SIniConfigCreator("./svrs
             DecKeyInt("GameId");
             DecKeyStr("JoinKey", 128);
             DecKeyInt("JoinOver");
+            // 1: plain logins without a billing link are checked against the accounts kept here.
+            DecKeyInt("LocalAccounts");
         } else {
             DecKeyStr("CharacterSet", 64);
         }

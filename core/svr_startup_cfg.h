@@ -42,6 +42,7 @@ enum : i32 {
     SSC_PAY_GAMEID,
     SSC_PAY_JOINKEY,
     SSC_PAY_JOINOVER,
+    SSC_PAY_LOCALACCOUNTS,
 };
 // Keys of Launguage.
 enum : i32 { SSC_CHARACTERSET = 0 };

@@ -1,11 +1,654 @@
 #include "center/login/center_loginmgr.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "center/login/cross_svr.h"
+#include "center/login/login_modules.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "db/db_datatable.h"
+#include "logging/logic_procedure.h"
+#include "net/net_server.h"
+#include "platform/crc32.h"
+#include "platform/time.h"
+
+namespace {
+
+constexpr i32 kLogCategory = 1;
+constexpr u32 kMaxGatePacket = 8192;
+constexpr u32 kLogoutsPerPass = 51;
+constexpr u64 kAnnounceMs = 1000;
+constexpr u64 kRequeryMs = 15000;
+constexpr u32 kKeyLifeSeconds = 20;
+constexpr u32 kParentLostGraceSeconds = 300;
+constexpr u32 kShutdownWaitSeconds = 5;
+
+// Cross-server bodies and their first u16.
+constexpr u16 kXReqToParent = 2;
+constexpr u16 kXReqToChild = 4;
+constexpr u16 kXRsp = 3;
+constexpr u16 kXKeyOffline = 2;
+constexpr u16 kXStateQuery = 4;
+constexpr u32 kXReqSize = 85;
+constexpr u32 kXRspSize = 88;
+constexpr u32 kXKeyOfflineSize = 38;
+constexpr u32 kXStateQuerySize = 34;
+
+u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
+
+u32 CfgInt(i32 section, i32 key) {
+    const SIniConfigHelper* c = GetGlobalServerStartupCfg();
+    return c ? c->GetInt(section, key) : 0xFFFFFFFFu;
+}
+const char* CfgStr(i32 section, i32 key) {
+    const SIniConfigHelper* c = GetGlobalServerStartupCfg();
+    const char* s = c ? c->GetStr(section, key) : nullptr;
+    return s ? s : "";
+}
+
+void Log(const char* text, i32 level = 2) {
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, kLogCategory, level);
+}
+
+void Wr16(u8* p, u16 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
+}
+void Wr32(u8* p, u32 v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
+}
+u32 Rd32(const u8* p) {
+    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+           static_cast<u32>(p[3]) << 24;
+}
+void PutText(u8* dst, u32 size, const char* text) {
+    std::memset(dst, 0, size);
+    if (text) std::strncpy(reinterpret_cast<char*>(dst), text, size - 1);
+}
+void CopyText(char* dst, u32 size, const char* src) {
+    std::strncpy(dst, src ? src : "", size - 1);
+    dst[size - 1] = 0;
+}
+
+// A random (version 4) UUID's text, from the system's random source; 0 when the source failed.
+u32 NewExchangeKey(char* out, u32 size) {
+    u8 b[16];
+    u32 got = 0;
+    while (got < sizeof b) {
+        ssize_t n = getrandom(b + got, sizeof b - got, 0);
+        if (n <= 0) return 0;
+        got += static_cast<u32>(n);
+    }
+    b[6] = static_cast<u8>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<u8>((b[8] & 0x3F) | 0x80);
+    std::snprintf(out, size, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2],
+                  b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return 1;
+}
+
+bool SameKey(const char* a, const char* b) {
+    u8 diff = 0;
+    for (u32 i = 0; i < 50; ++i) diff |= static_cast<u8>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+SCenterLoginMgr::SCenterLoginMgr() = default;
+
+SCenterLoginMgr::~SCenterLoginMgr() {
+    for (auto& [id, s] : m_sessions) ReleaseSession(s);
+    m_sessions.clear();
+    for (SCPlayerSession* s : m_queue) ReleaseSession(s);
+    m_queue.clear();
+}
+
+// ---- Module ----
+
+u32 SCenterLoginMgr::Init() {
+    m_gateOpen = 0;
+    m_queueChanged = 0;
+    m_lastAnnounce = m_lastRequery = SGetMilliSecondes64();
+    m_idCounter = 0xFFFFFC18u;
+    m_payment = nullptr;
+    m_lastPayEvent = 0;
+    m_logoutCache.clear();
+
+    m_maxPlayers = SGetMaxPlayerNum();
+    i32 queue = static_cast<i32>(CfgInt(SSC_NET, SSC_MAXQUEUE));
+    if (queue < 0) queue = 0;
+    const i64 blocks = static_cast<i64>(queue) + m_maxPlayers;
+    if (!m_poolMade) {
+        if (blocks > 0x7FFFFFFF || !m_pool.Create(static_cast<i32>(sizeof(SCPlayerSession)), static_cast<i32>(blocks)))
+            return 0;
+        m_poolMade = 1;
+    }
+    m_poolBlocks = static_cast<u32>(blocks);
+
+    if (static_cast<i32>(CfgInt(SSC_PAYMENT, SSC_PAY_ON)) > 0) {
+        m_payment = SCreatePayment(0);
+        if (!m_payment) {
+            Log("Payment start failed, Error:-8009\n", 3);
+            return 0;
+        }
+        i32 r = m_payment->Start(CfgStr(SSC_PAYMENT, SSC_PAY_HOSTNAME),
+                                 static_cast<u16>(CfgInt(SSC_PAYMENT, SSC_PAY_PORT)),
+                                 CfgStr(SSC_PAYMENT, SSC_PAY_RECHARGEHOST),
+                                 static_cast<u16>(CfgInt(SSC_PAYMENT, SSC_PAY_RECHARGEPORT)),
+                                 CfgStr(SSC_PAYMENT, SSC_PAY_GATEWAYACC), CfgStr(SSC_PAYMENT, SSC_PAY_GATEWAYPWD),
+                                 CfgInt(SSC_PAYMENT, SSC_PAY_GATEID), CfgInt(SSC_PAYMENT, SSC_PAY_GAMEID), this, 1);
+        if (r != 1) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Payment start failed, Error:%d\n", r);
+            Log(line, 3);
+            return 0;
+        }
+    }
+    if (!SRegTimeTask(STTL_50MS, &SCenterLoginMgr::ActiveTask, this)) return 0;
+    if (!SRegTimeTask(STTL_1000MS, &SCenterLoginMgr::Active1FPSTask, this)) return 0;
+    return 1;
+}
+
+void SCenterLoginMgr::Unit() {
+    m_gateOpen = 0;
+    for (auto& [id, s] : m_sessions) ReleaseSession(s);
+    m_sessions.clear();
+    for (SCPlayerSession* s : m_queue) ReleaseSession(s);
+    m_queue.clear();
+    m_accounts.clear();
+    if (IServer* net = SGetNetServer()) net->Close();
+    if (m_payment) {
+        m_payment->Close();
+        m_payment->Release();
+        m_payment = nullptr;
+    }
+}
+
+void SCenterLoginMgr::NotifyShutdown() {
+    m_shutdownStamp = Now();
+    UnregAllExchgeCache();
+}
+
+u32 SCenterLoginMgr::ShutdownLoop() {
+    ProcessPayment();
+    return m_logoutCache.empty() || Now() - m_shutdownStamp > kShutdownWaitSeconds ? 1u : 0u;
+}
+
 i32 SCenterLoginMgr::OpenGate() {
+    i32 threads = static_cast<i32>(CfgInt(SSC_NET, SSC_THREADNUM));
+    if (threads < 1) threads = static_cast<i32>(sysconf(_SC_NPROCESSORS_ONLN));
+    if (threads < 1) threads = 1;
+    IServer* net = SGetNetServer();
+    const u32 conns = m_maxPlayers + static_cast<u32>(static_cast<i32>(CfgInt(SSC_NET, SSC_MAXQUEUE)) > 0
+                                                          ? CfgInt(SSC_NET, SSC_MAXQUEUE)
+                                                          : 0);
+    if (!net || !net->Start(static_cast<u16>(CfgInt(SSC_NET, SSC_NET_PORT)), conns, CfgInt(SSC_NET, SSC_SENDBUFF),
+                            CfgInt(SSC_NET, SSC_RECVBUFF), kMaxGatePacket, static_cast<u32>(threads))) {
+        Log("Net Open Gate failed", 3);
+        return 0;
+    }
     m_gateOpen = 1;
     return 1;
 }
 
-SCenterLoginMgr* SGetCenterLoginMgr() {
-    SCenterModuleMgr* mgr = SGetCenterModuleMgr();
-    return mgr ? dynamic_cast<SCenterLoginMgr*>(mgr->GetModule(SCM_LOGIN)) : nullptr;
+u32 SCenterLoginMgr::GetSessionCount() { return static_cast<u32>(m_sessions.size() + m_queue.size()); }
+
+void SCenterLoginMgr::ActiveTask(void* self) { static_cast<SCenterLoginMgr*>(self)->Active(); }
+void SCenterLoginMgr::Active1FPSTask(void* self) { static_cast<SCenterLoginMgr*>(self)->Active1FPS(); }
+
+void SCenterLoginMgr::Active() {
+    ProcessConnection();
+    ProcessSessions();
+    ProcessPayment();
 }
+
+void SCenterLoginMgr::Active1FPS() {
+    ProcessExchgeKeyset();
+    ProcessExchgCache();
+}
+
+// ---- Connections and sessions ----
+
+void SCenterLoginMgr::ProcessConnection() {
+    if (!m_gateOpen) return;
+    IServer* net = SGetNetServer();
+    if (!net) return;
+    IConnection* c = nullptr;
+    for (;;) {
+        c = net->GetNewConnection();
+        if (!c) return;
+        if (c->IsConnected()) break;
+        c->Shutdown();
+    }
+    u32 id = m_idCounter + 1;
+    if (id == 0) id = 1;
+    m_idCounter = id;
+    void* block = m_poolUsed < m_poolBlocks ? m_pool.Alloc() : nullptr;
+    if (!block) {
+        c->Shutdown();
+        return;
+    }
+    ++m_poolUsed;
+    SCPlayerSession* s = new (block) SCPlayerSession;
+    if (!s->Init(this, id, c)) {
+        c->Shutdown();
+        ReleaseSession(s);
+        return;
+    }
+    auto old = m_sessions.find(id);
+    if (old != m_sessions.end()) {
+        ReleaseSession(old->second);
+        m_sessions.erase(old);
+    }
+    m_sessions[id] = s;
+    s->Online();
+}
+
+void SCenterLoginMgr::ReleaseSession(SCPlayerSession* s) {
+    if (!s) return;
+    s->Unit();
+    s->~SCPlayerSession();
+    m_pool.Free(s);
+    if (m_poolUsed) --m_poolUsed;
+}
+
+void SCenterLoginMgr::ProcessSessions() {
+    u32 active = 0;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        SCPlayerSession* s = it->second;
+        if (!m_gateOpen && s->CanKick()) s->Offline(nullptr);
+        s->Runtine();
+        const i32 st = s->GetState();
+        if (st >= SSS_WAIT_REQ) {
+            ++active;
+        } else if (st == SSS_DEF) {
+            ReleaseSession(s);
+            it = m_sessions.erase(it);
+            continue;
+        } else if (st == SSS_WAIT_QUEUE) {
+            s->OnQueueChged(static_cast<i32>(m_queue.size() + 1));
+            m_queue.push_back(s);
+            m_queueChanged = 1;
+            it = m_sessions.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    // Signed and clamped: a limit lowered below the active count admits nobody rather than everybody.
+    const i64 taken = static_cast<i64>(active) +
+                      static_cast<i64>(SGetSvrType() == 1 ? m_keys.size() : m_exchgeCache.size());
+    i64 free = static_cast<i64>(m_maxPlayers) - taken;
+    if (free < 0) free = 0;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        SCPlayerSession* s = *it;
+        if (!m_gateOpen && s->CanKick()) s->Offline(nullptr);
+        s->Runtine();
+        const i32 st = s->GetState();
+        if (st == SSS_DEF) {
+            m_sessions[s->GetId()] = s;
+            it = m_queue.erase(it);
+            m_queueChanged = 1;
+            continue;
+        }
+        if (st == SSS_WAIT_QUEUE && free > 0) {
+            s->OnQueueDone();
+            m_sessions[s->GetId()] = s;
+            it = m_queue.erase(it);
+            --free;
+            m_queueChanged = 1;
+            continue;
+        }
+        ++it;
+    }
+    AnnounceQueue();
+}
+
+void SCenterLoginMgr::AnnounceQueue() {
+    const u64 now = SGetMilliSecondes64();
+    if (now - m_lastAnnounce <= kAnnounceMs || !m_queueChanged) return;
+    i32 pos = 1;
+    for (SCPlayerSession* s : m_queue) s->OnQueueChged(pos++);
+    m_queueChanged = 0;
+    m_lastAnnounce = now;
+}
+
+SCPlayerSession* SCenterLoginMgr::FindSession(u32 id) const {
+    auto it = m_sessions.find(id);
+    return it == m_sessions.end() ? nullptr : it->second;
+}
+
+u32 SCenterLoginMgr::GetTotalOnlineCount() const {
+    return static_cast<u32>(m_sessions.size() + (SGetSvrType() == 1 ? m_keys.size() : m_exchgeCache.size()));
+}
+
+// ---- Accounts ----
+
+u32 SCenterLoginMgr::GenAccID(const char* text) {
+    if (!text) return 0;
+    return SToCrc32(text, static_cast<i32>(std::strlen(text) + 1));
+}
+
+std::string SCenterLoginMgr::GenAccKey(u32 gameId, const char* account) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%u", gameId);
+    return std::string(head) + (account ? account : "");
+}
+
+void SCenterLoginMgr::Reg(u32 gameId, const char* account, SCPlayerSession* session) {
+    if (!account || !account[0]) return;
+    m_accounts[GenAccKey(gameId, account)] = session;
+}
+
+void SCenterLoginMgr::Unreg(u32 gameId, const char* account) {
+    if (!account) return;
+    auto it = m_accounts.find(GenAccKey(gameId, account));
+    if (it == m_accounts.end()) return;
+    SCPlayerSession* s = it->second;
+    m_accounts.erase(it);
+    if (SGetSvrType() == 1 && s && s->GetDbIndex() != -1) SendExchgeOffline(account, gameId, s->GetDbIndex());
+}
+
+SCPlayerSession* SCenterLoginMgr::FindReged(u32 gameId, const char* account) const {
+    if (!account) return nullptr;
+    auto it = m_accounts.find(GenAccKey(gameId, account));
+    return it == m_accounts.end() ? nullptr : it->second;
+}
+
+// ---- Database results ----
+
+void SCenterLoginMgr::ProcessDbRet(IProcResult* result) {
+    if (!result) return;
+    u32 len = 0;
+    const u8* c = result->GetParam(len);
+    if (!c || len < 2) return;
+    const u8 op = c[1];
+    if (op <= 3 || op == SSDB_LOCAL_ACCOUNT) {
+        if (len < 6) return;
+        if (SCPlayerSession* s = FindSession(Rd32(c + 2))) s->ProcessDBRet(result);
+        return;
+    }
+    // Charge, audit, unacknowledged records and account notices answer the billing link, which is absent.
+}
+
+// ---- Billing answers ----
+
+void SCenterLoginMgr::EventNotify(_ORV_PaymentInfo& info) {
+    if (info.payError == m_lastPayEvent) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "Payment error suc :%d bConnected:%u nRecCont:%u", info.payError, info.payBound,
+                  info.payRecv);
+    Log(line);
+    m_lastPayEvent = info.payError;
+}
+
+i32 SCenterLoginMgr::UserAuthenticationResult(u32 sessionId, const char*, int result, u32 accountId, int,
+                                              u32 authValue, u32, u32) {
+    SCPlayerSession* s = FindSession(sessionId);
+    if (!s) return 0;
+    s->OnPayAuthResult(result, accountId, authValue);
+    return 1;
+}
+
+i32 SCenterLoginMgr::JoinUserAuthenticationResult(u32 sessionId, const char*, int result, u32 accountId,
+                                                  u32 authValue) {
+    SCPlayerSession* s = FindSession(sessionId);
+    if (!s) return 0;
+    s->OnPayAuthResult(result, accountId, authValue);
+    return 1;
+}
+
+i32 SCenterLoginMgr::NSRoleCreateResult(u32 sessionId, const char*, int result, u32 roleId) {
+    SCPlayerSession* s = FindSession(sessionId);
+    if (!s) return 0;
+    s->OnPayCreateResult(result, roleId);
+    return 1;
+}
+
+i32 SCenterLoginMgr::NSRoleRenameResult(u32 sessionId, const char*, int result) {
+    SCPlayerSession* s = FindSession(sessionId);
+    if (!s) return 0;
+    s->OnPayRenmaeResult(result);
+    return 1;
+}
+
+i32 SCenterLoginMgr::RoleEnterGameResult(u32 sessionId, const char*, int result, u32, u32 secondsLeft) {
+    SCPlayerSession* s = FindSession(sessionId);
+    if (!s) return 0;
+    s->OnPayEnterGameResult(result, secondsLeft);
+    return 1;
+}
+
+i32 SCenterLoginMgr::NSGroupCreateResult(u32, const char*, int, u32) { return 1; }
+i32 SCenterLoginMgr::GetActivityListResult(u32, const char*, int, _ORV_PaymentActivityItem*, u32) { return 1; }
+i32 SCenterLoginMgr::DrawActivityResult(u32, const char*, int) { return 0; }
+i32 SCenterLoginMgr::CashExchangeResult(u32, const char*, int, u64, int) { return 1; }
+i32 SCenterLoginMgr::UserIBUseResult(u32, const char*, int, u64) { return 1; }
+i32 SCenterLoginMgr::UserIBPayResult(u32, const char*, int, u64, u32) { return 1; }
+i32 SCenterLoginMgr::UserChargeNotify(u32, u64, u32, u32, u32, u32, u16, u32) { return 1; }
+i32 SCenterLoginMgr::UserChargeAuditNotify(u32, u32, u64, u64, u32, u32) { return 1; }
+i32 SCenterLoginMgr::CreateOrUpdateUserNotify(u32, u32, const char*, const char*, u32) { return 1; }
+
+u32 SCenterLoginMgr::QueryUnAckIBPay() {
+    u8 ctx[2] = {1, SLDB_UNACK_IBPAY};
+    return SDBGetUnAckIBPayRecord(ctx, sizeof ctx, -1) ? 1u : 0u;
+}
+u32 SCenterLoginMgr::QueryUnAckIBUse() {
+    u8 ctx[2] = {1, SLDB_UNACK_IBUSE};
+    return SDBGetUnAckIBUseRecord(ctx, sizeof ctx, -1) ? 1u : 0u;
+}
+u32 SCenterLoginMgr::QueryUnAckCashExchg() {
+    u8 ctx[2] = {1, SLDB_UNACK_CASH};
+    return SDBGetUnAckCashExRecord(ctx, sizeof ctx, -1) ? 1u : 0u;
+}
+
+// ---- Billing part of the pass ----
+
+void SCenterLoginMgr::ProcessPayment() {
+    if (m_payment) m_payment->Process(100);
+    ProcessLogutCache();
+    if (!m_payment) return;
+    const u64 now = SGetMilliSecondes64();
+    if (now - m_lastRequery > kRequeryMs) {
+        QueryUnAckIBPay();
+        QueryUnAckIBUse();
+        m_lastRequery = now;
+    }
+}
+
+void SCenterLoginMgr::PayLogout(const char* account, u32 gameId, u32 accountId, const SRoleInfo& role) {
+    SLogoutCacheData& d = m_logoutCache[accountId];
+    CopyText(d.account, sizeof d.account, account);
+    d.gameId = gameId;
+    d.accountId = accountId;
+    d.role = role;
+    d.lastSend = 0;
+}
+
+void SCenterLoginMgr::ProcessLogutCache() {
+    u32 sent = 0;
+    for (auto it = m_logoutCache.begin(); it != m_logoutCache.end() && sent < kLogoutsPerPass; ++sent) {
+        const SLogoutCacheData& d = it->second;
+        if (m_payment) {
+            m_payment->LeaveGame(d.account, d.accountId, d.role.roleId, static_cast<u32>(d.role.level),
+                                 static_cast<u32>(d.role.cls + 1), static_cast<u32>(d.role.money),
+                                 static_cast<u32>(d.role.boundMoney), static_cast<u64>(d.role.exp), d.gameId,
+                                 d.accountId);
+        }
+        it = m_logoutCache.erase(it);
+    }
+}
+
+// ---- Moves between servers ----
+
+u32 SCenterLoginMgr::IsExchging(const char* account, u32 gameId) const {
+    return m_exchgeCache.count(GenAccKey(gameId, account)) ? 1u : 0u;
+}
+
+void SCenterLoginMgr::ReqExchgeState(const char* account, u32) {
+    u8 body[kXStateQuerySize] = {};
+    Wr16(body, kXStateQuery);
+    PutText(body + 2, 32, account);
+    SSendMsgToParentSvr(body, sizeof body);
+}
+
+const SExchgeKeyData* SCenterLoginMgr::FindExchgeKey(u32 gameId, const char* account) const {
+    auto it = m_keys.find(GenAccKey(gameId, account));
+    return it == m_keys.end() ? nullptr : &it->second;
+}
+
+u32 SCenterLoginMgr::ChkTocken(const char* account, u32 gameId, const char* key, SExchgeTicket& ticket) {
+    const std::string k = GenAccKey(gameId, account);
+    auto it = m_keys.find(k);
+    if (it == m_keys.end() || !key) return 0;
+    char given[50] = {};
+    CopyText(given, sizeof given, key);
+    if (!SameKey(given, it->second.key)) return 0;
+    const SExchgeKeyData& d = it->second;
+    ticket.authValue = d.authValue;
+    ticket.secondsLeft = d.secondsLeft;
+    ticket.accountId = d.accountId;
+    ticket.pos = d.pos;
+    CopyText(ticket.roleName, sizeof ticket.roleName, d.roleName);
+    ticket.homeSvrId = d.srcSvrId;
+    m_keys.erase(it);
+    m_exchgeCache.erase(k);
+    return 1;
+}
+
+void SCenterLoginMgr::OnExchgeSvrReq(u32 srcSvrId, const char* account, const char* roleName, u32 gameId,
+                                     u32 accountId, const SWorldPos& pos, u32 authValue, u32 secondsLeft) {
+    const std::string k = GenAccKey(gameId, account);
+    const u32 onCross = SGetSvrType() == 1;
+    i32 srcIndex = -2;
+    if (onCross) {
+        SGCrossSvr* cross = SGetCrossSvr();
+        srcIndex = cross ? cross->FindValidChildSvr(srcSvrId) : -1;
+        if (srcIndex < 0) srcIndex = -3;
+    }
+    const char* key = "";
+    auto it = m_keys.find(k);
+    if (it != m_keys.end()) {
+        it->second.expiry = Now() + kKeyLifeSeconds;
+        key = it->second.key;
+    } else if (!(onCross && GetTotalOnlineCount() + 1 > m_maxPlayers)) {
+        SExchgeKeyData d{};
+        if (NewExchangeKey(d.key, sizeof d.key)) {
+            CopyText(d.account, sizeof d.account, account);
+            CopyText(d.roleName, sizeof d.roleName, roleName);
+            d.gameId = gameId;
+            d.accountId = accountId;
+            d.authValue = authValue;
+            d.secondsLeft = secondsLeft;
+            d.expiry = Now() + kKeyLifeSeconds;
+            d.srcSvrId = srcSvrId;
+            d.srcIndex = srcIndex;
+            d.pos = pos;
+            key = m_keys.emplace(k, d).first->second.key;
+        }
+    }
+    u8 body[kXRspSize] = {};
+    Wr16(body, kXRsp);
+    PutText(body + 2, 32, account);
+    Wr32(body + 34, gameId);
+    PutText(body + 38, 50, key);
+    if (srcIndex == -2)
+        SSendMsgToParentSvr(body, sizeof body);
+    else if (srcIndex >= 0)
+        SSendMsgToChildSvr(srcIndex, body, sizeof body);
+}
+
+void SCenterLoginMgr::OnExchgRsp(u32, const char*, u32, const char*) {
+    // The online player takes the key; without a player registry there is none to give it to.
+}
+
+void SCenterLoginMgr::RegExchgeSvr(const char* account, u32 gameId, u32 accountId, const SRoleInfo& role) {
+    SExchgeCacheData& d = m_exchgeCache[GenAccKey(gameId, account)];
+    CopyText(d.account, sizeof d.account, account);
+    d.gameId = gameId;
+    d.accountId = accountId;
+    d.role = role;
+    d.removeAt = 0;
+}
+
+void SCenterLoginMgr::OnParentExchgerOffline(const char* account, u32 gameId) {
+    auto it = m_exchgeCache.find(GenAccKey(gameId, account));
+    if (it == m_exchgeCache.end()) return;
+    PayLogout(it->second.account, it->second.gameId, it->second.accountId, it->second.role);
+    m_exchgeCache.erase(it);
+}
+
+i32 SCenterLoginMgr::SendExchgeOffline(const char* account, u32 gameId, i32 childIndex) {
+    u8 body[kXKeyOfflineSize] = {};
+    Wr16(body, kXKeyOffline);
+    PutText(body + 2, 32, account);
+    Wr32(body + 34, gameId);
+    return SSendMsgToChildSvr(childIndex, body, sizeof body);
+}
+
+void SCenterLoginMgr::OnParentConnected() { ChkAllExchgeCache(); }
+void SCenterLoginMgr::OnParentDisconnected() { DlyUnregAllExchgCache(); }
+
+void SCenterLoginMgr::ChkAllExchgeCache() {
+    for (auto& [k, d] : m_exchgeCache) ReqExchgeState(d.account, d.gameId);
+}
+
+void SCenterLoginMgr::DlyUnregAllExchgCache() {
+    for (auto& [k, d] : m_exchgeCache) d.removeAt = Now() + kParentLostGraceSeconds;
+}
+
+void SCenterLoginMgr::UnregAllExchgeCache() {
+    for (auto& [k, d] : m_exchgeCache) PayLogout(d.account, d.gameId, d.accountId, d.role);
+    m_exchgeCache.clear();
+}
+
+void SCenterLoginMgr::ProcessExchgCache() {
+    const u32 now = Now();
+    for (auto it = m_exchgeCache.begin(); it != m_exchgeCache.end();) {
+        SExchgeCacheData& d = it->second;
+        if (d.removeAt && now >= d.removeAt) {
+            PayLogout(d.account, d.gameId, d.accountId, d.role);
+            it = m_exchgeCache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SCenterLoginMgr::ProcessExchgeKeyset() {
+    const u32 now = Now();
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        SExchgeKeyData& d = it->second;
+        if (now > d.expiry) {
+            if (d.srcIndex >= 0 && !SendExchgeOffline(d.account, d.gameId, d.srcIndex)) {
+                ++it;
+                continue;
+            }
+            it = m_keys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- Statistics ----
+
+void SCenterLoginMgr::DumpSys() {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    auto freeOf = [](const SProcessPool& p) { return p.blocks - p.alloc.GetUsedCount(); };
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "PlyCnt:%u\nTotalSession:%u\nMaps: Free:%d Total:%d\nNpcs: Free:0 Total:0\n"
+                  "Items: Free:%d Total:%d\nGeoTotal:0\nObj: Free:%d Total:%d\nZone: Free:0\nStatus: Free:0\n"
+                  "SSkill: Free:0\nMissle: Free:%d Total:%d\nBarrierStore: Free:0\nNaviFree:0 Used:0\n",
+                  players ? players->GetCount() : 0u, static_cast<u32>(m_sessions.size()), freeOf(g_Maps),
+                  g_Maps.blocks, freeOf(g_Items), g_Items.blocks, freeOf(g_Objs), g_Objs.blocks,
+                  freeOf(g_Missles), g_Missles.blocks);
+    Log(text, 3);
+}
+
+SCenterLoginMgr* SGetCenterLoginMgr() { return SGetCenterModuleAs<SCenterLoginMgr>(SCM_LOGIN); }

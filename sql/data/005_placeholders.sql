@@ -1168,4 +1168,9 @@ BEGIN
   SET @result = 0;
 END //
 
+CREATE OR REPLACE PROCEDURE GetLocalAccount(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  SET @result = 0;
+END //
+
 DELIMITER ;

@@ -1,18 +1,39 @@
-// orv_testclient: opens many loopback connections to a server and runs an echo load over them.
+// orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
+// "login" it logs in to a game server and prints what the server answers, one line per message.
+#include "tools/testclient/login_client.h"
 #include "tools/testclient/testclient.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
+
+// Exit statuses of the login command.
+constexpr int kExitListed = 0;    // the role list arrived
+constexpr int kExitRefused = 1;   // a login result other than 1 or 18
+constexpr int kExitUsage = 2;
+constexpr int kExitConnect = 3;   // no connection
+constexpr int kExitNoAnswer = 4;  // closed or timed out before a role list or a refusal
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: orv_testclient --port N [--host 127.0.0.1] [--conns 1] [--packets 100] [--size 64]\n"
                  "                      [--window 4] [--duration ms] [--warmup ms] [--timeout ms]\n"
                  "Runs an echo load (u32 little-endian length, then the body) and checks every echo.\n"
-                 "Exit status 0 when every packet came back intact and in order.\n");
+                 "Exit status 0 when every packet came back intact and in order.\n"
+                 "\n"
+                 "       orv_testclient login --port N --account NAME [--host 127.0.0.1] [--password TEXT]\n"
+                 "                      [--major 1] [--minor 0] [--line 0] [--pages 0,1,...] [--timeout ms]\n"
+                 "                      [--web --uid TEXT --server-id TEXT (--join-key KEY | --digest HEX)\n"
+                 "                       [--time T | --time-offset S] [--upper] [--auth N]]\n"
+                 "                      [--exchange-key KEY] [--raw]\n"
+                 "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
+                 "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
+                 "for the pages given. --raw also prints each message in hex. Exit status: 0 role list, 1 login\n"
+                 "refused, 2 usage, 3 no connection, 4 closed or timed out without an answer.\n");
 }
 
 bool ParseU32(const char* text, u32& out) {
@@ -23,9 +44,175 @@ bool ParseU32(const char* text, u32& out) {
     return true;
 }
 
-}  // namespace
+bool ParseI64(const char* text, i64& out) {
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (!text[0] || *end) return false;
+    out = v;
+    return true;
+}
 
-int main(int argc, char** argv) {
+std::string Hex(const std::vector<u8>& b) {
+    static const char* k = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i) s += ' ';
+        s += k[b[i] >> 4];
+        s += k[b[i] & 15];
+    }
+    return s;
+}
+
+void Print(const SLoginMsg& m, bool raw) {
+    switch (m.kind) {
+        case SLoginMsg::kResult:
+            std::printf("result %u %d\n", m.code, m.argument);
+            break;
+        case SLoginMsg::kQueue:
+            std::printf("queue %u\n", m.position);
+            break;
+        case SLoginMsg::kRoleList:
+            std::printf("rolelist total=%u page=%u roles=%u gate=%u %s\n", m.total, m.page, m.count, m.gateId,
+                        m.fromBatch ? "compressed" : "plain");
+            for (const SRoleEntry& r : m.roles) {
+                std::printf("role name=%s class=%u level=%u map=%d markers=%u deletable=%u hold=%u\n", r.name.c_str(),
+                            r.cls, r.level, r.map, r.markers, r.deleteMark == 0xFFFFFFFFu ? 1u : 0u, r.holdMark);
+            }
+            break;
+        case SLoginMsg::kExchangeGate:
+            std::printf("exchange-gate\n");
+            break;
+        default:
+            std::printf("message %u bytes\n", static_cast<u32>(m.bytes.size()));
+            break;
+    }
+    if (raw) std::printf("raw %s\n", Hex(m.bytes).c_str());
+}
+
+int RunLogin(int argc, char** argv) {
+    const char* host = "127.0.0.1";
+    u32 port = 0, timeout = 60000;
+    bool raw = false;
+    std::vector<u8> pages;
+    SLoginSpec spec;
+    bool haveAccount = false;
+    for (int i = 2; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--web")) {
+            spec.web = true;
+            continue;
+        }
+        if (!std::strcmp(a, "--upper")) {
+            spec.upperDigest = true;
+            continue;
+        }
+        if (!std::strcmp(a, "--raw")) {
+            raw = true;
+            continue;
+        }
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
+        u32 n = 0;
+        i64 s = 0;
+        if (!ok) {
+        } else if (!std::strcmp(a, "--host")) {
+            host = v;
+        } else if (!std::strcmp(a, "--port")) {
+            ok = ParseU32(v, port) && port > 0 && port < 65536;
+        } else if (!std::strcmp(a, "--account")) {
+            spec.account = v;
+            haveAccount = true;
+        } else if (!std::strcmp(a, "--password")) {
+            spec.password = v;
+        } else if (!std::strcmp(a, "--major")) {
+            ok = ParseU32(v, spec.major);
+        } else if (!std::strcmp(a, "--minor")) {
+            ok = ParseU32(v, spec.minor);
+        } else if (!std::strcmp(a, "--line")) {
+            ok = ParseU32(v, n) && n < 256;
+            spec.line = static_cast<u8>(n);
+        } else if (!std::strcmp(a, "--timeout")) {
+            ok = ParseU32(v, timeout);
+        } else if (!std::strcmp(a, "--uid")) {
+            spec.webUid = v;
+        } else if (!std::strcmp(a, "--server-id")) {
+            spec.webServerId = v;
+        } else if (!std::strcmp(a, "--join-key")) {
+            spec.joinKey = v;
+        } else if (!std::strcmp(a, "--digest")) {
+            spec.webDigest = v;
+        } else if (!std::strcmp(a, "--time")) {
+            ok = ParseU32(v, spec.webTime);
+        } else if (!std::strcmp(a, "--time-offset")) {
+            ok = ParseI64(v, spec.webTimeOffset);
+        } else if (!std::strcmp(a, "--auth")) {
+            ok = ParseI64(v, s) && s >= -128 && s <= 127;
+            spec.webAuth = static_cast<i8>(s);
+        } else if (!std::strcmp(a, "--exchange-key")) {
+            spec.exchangeKey = v;
+        } else if (!std::strcmp(a, "--pages")) {
+            std::string list = v;
+            size_t at = 0;
+            while (ok && at <= list.size()) {
+                size_t comma = list.find(',', at);
+                std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                ok = ParseU32(one.c_str(), n) && n < 256;
+                pages.push_back(static_cast<u8>(n));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
+            Usage();
+            return kExitUsage;
+        }
+        ++i;
+    }
+    if (port == 0 || !haveAccount || (spec.web && spec.joinKey.empty() && spec.webDigest.empty())) {
+        Usage();
+        return kExitUsage;
+    }
+    STestClient client;
+    if (client.Connect(host, static_cast<u16>(port), 1, timeout < 10000 ? timeout : 10000) != 1) {
+        std::fprintf(stderr, "orv_testclient: cannot connect to %s:%u: %s\n", host, port, client.LastError().c_str());
+        return kExitConnect;
+    }
+    std::printf("connected %s:%u\n", host, port);
+    std::fflush(stdout);
+    SLoginDriver driver(client);
+    driver.Start(0, spec);
+    size_t shown = 0;
+    auto show = [&]() {
+        const SLoginState& st = driver.State(0);
+        for (; shown < st.messages.size(); ++shown) Print(st.messages[shown], raw);
+        std::fflush(stdout);
+    };
+    driver.RunUntilDone(timeout);
+    show();
+    const SLoginState& st = driver.State(0);
+    if (!st.error.empty()) std::fprintf(stderr, "orv_testclient: %s\n", st.error.c_str());
+    if (!st.haveList) {
+        if (st.result >= 0 && st.result != 1 && st.result != 18) return kExitRefused;
+        std::fprintf(stderr, "orv_testclient: %s before a role list\n", st.closed ? "connection closed" : "timed out");
+        return kExitNoAnswer;
+    }
+    for (u8 p : pages) {
+        driver.RequestPage(0, p);
+        driver.RunUntilDone(timeout);
+        show();
+        if (!driver.State(0).haveList) {
+            std::fprintf(stderr, "orv_testclient: no role page %u (%s)\n", p,
+                         driver.State(0).closed ? "connection closed" : "timed out");
+            return kExitNoAnswer;
+        }
+    }
+    return kExitListed;
+}
+
+int RunEcho(int argc, char** argv) {
     const char* host = "127.0.0.1";
     u32 port = 0, conns = 1;
     SEchoLoadSpec spec;
@@ -56,8 +243,16 @@ int main(int argc, char** argv) {
     STestClient client;
     u32 made = client.Connect(host, static_cast<u16>(port), conns, spec.timeoutMs);
     std::printf("connected %u of %u to %s:%u\n", made, conns, host, port);
+    if (made != conns) std::fprintf(stderr, "orv_testclient: connect failed: %s\n", client.LastError().c_str());
     SEchoLoadResult r = SRunEchoLoad(client, spec);
     std::printf("%s\n", r.Describe().c_str());
     bool good = made == conns && r.mismatches == 0 && r.lostConns == 0 && (spec.packetsPerConn == 0 || r.complete);
     return good ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && !std::strcmp(argv[1], "login")) return RunLogin(argc, argv);
+    return RunEcho(argc, argv);
 }

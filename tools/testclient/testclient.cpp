@@ -34,22 +34,32 @@ u32 GetLe32(const u8* p) {
            static_cast<u32>(p[3]) << 24;
 }
 
-// One connect, bounded by timeoutMs; the connected non-blocking descriptor or -1.
-i32 ConnectOne(const sockaddr_in& addr, u32 timeoutMs) {
+// One connect, bounded by timeoutMs; the connected non-blocking descriptor, or -1 with why it failed.
+i32 ConnectOne(const sockaddr_in& addr, u32 timeoutMs, std::string& why) {
     i32 fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        why = std::string("socket: ") + std::strerror(errno);
+        return -1;
+    }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
         if (errno != EINPROGRESS) {
+            why = std::strerror(errno);
             close(fd);
             return -1;
         }
         pollfd p{fd, POLLOUT, 0};
         int err = 0;
         socklen_t len = sizeof(err);
-        if (poll(&p, 1, static_cast<int>(timeoutMs)) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 ||
-            err != 0) {
+        int ready = poll(&p, 1, static_cast<int>(timeoutMs));
+        if (ready != 1) {
+            why = ready == 0 ? "timed out" : std::strerror(errno);
+            close(fd);
+            return -1;
+        }
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+            why = std::strerror(err ? err : errno);
             close(fd);
             return -1;
         }
@@ -73,13 +83,24 @@ u32 STestClient::Connect(const char* address, u16 port, u32 count, u32 timeoutMs
     std::memset(&addr, 0, sizeof(addr));
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
-    if (!address || inet_pton(AF_INET, address, &addr.sin_addr) != 1 || m_epoll < 0) return 0;
+    if (!address || inet_pton(AF_INET, address, &addr.sin_addr) != 1) {
+        m_lastError = std::string("not an IPv4 address: ") + (address ? address : "(none)");
+        return 0;
+    }
+    if (m_epoll < 0) {
+        m_lastError = "no epoll instance";
+        return 0;
+    }
     u64 deadline = NowMs() + timeoutMs;
     u32 made = 0;
     m_conns.reserve(m_conns.size() + count);
     for (u32 i = 0; i < count; ++i) {
         u64 now = NowMs();
-        i32 fd = now < deadline ? ConnectOne(addr, static_cast<u32>(deadline - now)) : -1;
+        i32 fd = -1;
+        if (now < deadline)
+            fd = ConnectOne(addr, static_cast<u32>(deadline - now), m_lastError);
+        else
+            m_lastError = "timed out";
         u32 id = static_cast<u32>(m_conns.size());
         m_conns.emplace_back();
         if (fd < 0) continue;
@@ -88,6 +109,7 @@ u32 STestClient::Connect(const char* address, u16 port, u32 count, u32 timeoutMs
         ev.events = EPOLLIN;
         ev.data.u32 = id;
         if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            m_lastError = std::string("epoll: ") + std::strerror(errno);
             close(fd);
             continue;
         }

@@ -23,6 +23,8 @@ public:
     // Opens count more connections to address:port, waiting at most timeoutMs for all of them. Returns
     // the number that connected; the others are left closed. Connection numbers continue from Count().
     u32 Connect(const char* address, u16 port, u32 count, u32 timeoutMs);
+    // Why the last failed connect of Connect failed ("Connection refused", "timed out", ...); empty if none did.
+    const std::string& LastError() const { return m_lastError; }
     u32 Count() const { return static_cast<u32>(m_conns.size()); }
     // 1 while the connection is open (the server has not closed it and it was not broken or closed here).
     i32 IsOpen(u32 conn) const;
@@ -66,6 +68,7 @@ private:
     u32 m_maxPacket;
     std::vector<Conn> m_conns;
     std::vector<u8> m_scratch;
+    std::string m_lastError;
 };
 
 // An echo load: every connection sends numbered packets of a fixed size, keeps up to window of them in

@@ -1,0 +1,3 @@
+#include "center/login/payment_quillmar.h"
+
+IPayment* SCreatePayment(u32) { return nullptr; }

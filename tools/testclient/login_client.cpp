@@ -1,0 +1,255 @@
+#include "tools/testclient/login_client.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "compress/mlzocompressor.h"
+#include "platform/md5.h"
+
+namespace {
+
+u64 NowMs() {
+    return static_cast<u64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+void Put32(u8* p, u32 v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
+}
+u32 Get32(const u8* p) {
+    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+           static_cast<u32>(p[3]) << 24;
+}
+// Copies at most size bytes of text into a field (a text that fills it has no zero: the receiver cuts it).
+void PutField(u8* dst, u32 size, const std::string& text) {
+    std::memcpy(dst, text.data(), text.size() < size ? text.size() : size);
+}
+
+i32 DecodeOne(const u8* m, u32 n, bool fromBatch, std::vector<SLoginMsg>& out) {
+    SLoginMsg msg;
+    msg.bytes.assign(m, m + n);
+    msg.fromBatch = fromBatch;
+    if (n >= 2 && m[0] == 3 && m[1] == 1) {
+        if (n != 7) return 0;
+        msg.kind = SLoginMsg::kResult;
+        msg.code = m[2];
+        msg.argument = static_cast<i32>(Get32(m + 3));
+    } else if (n >= 2 && m[0] == 3 && m[1] == 2) {
+        if (n != 6) return 0;
+        msg.kind = SLoginMsg::kQueue;
+        msg.position = Get32(m + 2);
+    } else if (n >= 3 && m[0] == 3 && m[1] == 0 && m[2] == 1) {
+        if (n < 10) return 0;
+        msg.kind = SLoginMsg::kRoleList;
+        msg.total = m[3];
+        msg.page = m[4];
+        msg.count = m[5];
+        msg.gateId = Get32(m + 6);
+        if (n != 10u + 65u * msg.count) return 0;
+        for (u32 k = 0; k < msg.count; ++k) {
+            const u8* e = m + 10 + 65 * k;
+            SRoleEntry r;
+            r.name.assign(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 17));
+            r.markers = e[17];
+            r.cls = e[18];
+            r.level = e[19];
+            r.value20 = e[20];
+            r.map = static_cast<i16>(e[25] | e[26] << 8);
+            r.deleteMark = Get32(e + 27);
+            std::memcpy(r.figure, e + 31, 24);
+            r.figureWord = Get32(e + 55);
+            r.figureFlag = e[59];
+            r.value60 = Get32(e + 60);
+            r.holdMark = e[64];
+            msg.roles.push_back(r);
+        }
+    } else if (n >= 1 && m[0] == 10) {
+        if (n != 74) return 0;
+        msg.kind = SLoginMsg::kExchangeGate;
+    }
+    out.push_back(std::move(msg));
+    return 1;
+}
+
+}  // namespace
+
+std::string SWebLoginDigest(const std::string& account, const std::string& uid, const std::string& serverId,
+                            const std::string& key, u32 time) {
+    std::string text = "uname=" + account + "&uid=" + uid + "&ServerId=" + serverId + "&key=" + key +
+                       "&time=" + std::to_string(time);
+    char hex[33];
+    SToMD5String(text.data(), static_cast<i32>(text.size()), hex, sizeof hex);
+    for (char& c : hex) c = (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c;
+    return std::string(hex, 32);
+}
+
+std::vector<u8> SBuildLoginRequest(const SLoginSpec& s) {
+    std::vector<u8> b(290, 0);
+    b[0] = 2;
+    b[1] = 0;
+    PutField(&b[2], 32, s.account);
+    PutField(&b[38], 64, s.password);
+    Put32(&b[102], s.major);
+    Put32(&b[106], s.minor);
+    PutField(&b[118], 33, s.clientText);
+    std::memcpy(&b[151], s.hardware, 6);
+    b[157] = s.line;
+    if (s.web) {
+        b[158] = 1;
+        PutField(&b[159], 33, s.webUid);
+        PutField(&b[192], 6, s.webServerId);
+        u32 t = s.webTime ? s.webTime : static_cast<u32>(static_cast<i64>(std::time(nullptr)) + s.webTimeOffset);
+        Put32(&b[198], t);
+        std::string d = !s.webDigest.empty() ? s.webDigest : SWebLoginDigest(s.account, s.webUid, s.webServerId,
+                                                                              s.joinKey, t);
+        if (s.upperDigest) {
+            for (char& c : d) c = (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        PutField(&b[202], 33, d);
+        b[235] = static_cast<u8>(s.webAuth);
+    }
+    Put32(&b[236], s.referrer);
+    PutField(&b[240], 50, s.exchangeKey);
+    b.resize(s.bodySize, 0);
+    return b;
+}
+
+std::vector<u8> SBuildPageRequest(u8 page) { return {2, 4, page}; }
+
+i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out) {
+    if (length >= 2 && body[0] == 0 && body[1] == 1) {
+        ICompressor* lzo = SCreateMiniLzoCompressor();
+        if (!lzo) return 0;
+        std::vector<u8> plain(65536);
+        u32 n = static_cast<u32>(plain.size());
+        i32 ok = lzo->DeCompress(plain.data(), n, body + 2, length - 2);
+        lzo->Release();
+        if (!ok) return 0;
+        u32 pos = 0;
+        while (pos + 2 <= n) {
+            u32 len = plain[pos] | plain[pos + 1] << 8;
+            if (pos + 2 + len > n) return 0;
+            if (!DecodeOne(&plain[pos + 2], len, true, out)) return 0;
+            pos += 2 + len;
+        }
+        return pos == n ? 1 : 0;
+    }
+    return DecodeOne(body, length, false, out);
+}
+
+i32 SLoginDriver::Start(u32 conn, const SLoginSpec& spec, u32 keepAliveMs) {
+    if (conn >= m_states.size()) {
+        m_states.resize(conn + 1);
+        m_lastKeepAlive.resize(conn + 1, 0);
+    }
+    m_keepAliveMs = keepAliveMs;
+    SLoginState& st = m_states[conn];
+    st = SLoginState{};
+    st.started = true;
+    st.startMs = NowMs();
+    std::vector<u8> req = SBuildLoginRequest(spec);
+    if (!m_client.SendPak(conn, req.data(), static_cast<u32>(req.size()))) {
+        st.done = st.closed = true;
+        st.error = "connection not open";
+        return 0;
+    }
+    return 1;
+}
+
+i32 SLoginDriver::RequestPage(u32 conn, u8 page) {
+    if (conn >= m_states.size()) return 0;
+    m_states[conn].done = false;
+    m_states[conn].haveList = false;
+    std::vector<u8> req = SBuildPageRequest(page);
+    return m_client.SendPak(conn, req.data(), static_cast<u32>(req.size()));
+}
+
+i32 SLoginDriver::SendBody(u32 conn, const std::vector<u8>& body) {
+    return m_client.SendPak(conn, body.data(), static_cast<u32>(body.size()));
+}
+
+void SLoginDriver::OnPacket(u32 conn, const u8* body, u32 length) {
+    if (conn >= m_states.size()) return;
+    SLoginState& st = m_states[conn];
+    std::vector<SLoginMsg> msgs;
+    if (!SDecodeCenterPacket(body, length, msgs)) st.error = "malformed packet of " + std::to_string(length) + " bytes";
+    for (SLoginMsg& m : msgs) {
+        switch (m.kind) {
+            case SLoginMsg::kResult:
+                st.result = m.code;
+                st.resultArg = m.argument;
+                st.resultMs = NowMs();
+                if (m.code != 1 && m.code != 18) st.done = true;
+                break;
+            case SLoginMsg::kQueue:
+                st.positions.push_back(m.position);
+                break;
+            case SLoginMsg::kRoleList:
+                st.list = m;
+                st.haveList = true;
+                st.listMs = NowMs();
+                st.done = true;
+                break;
+            default:
+                break;
+        }
+        st.messages.push_back(std::move(m));
+    }
+}
+
+void SLoginDriver::CheckClosed() {
+    const u64 now = NowMs();
+    for (u32 i = 0; i < m_states.size(); ++i) {
+        SLoginState& st = m_states[i];
+        if (!st.started) continue;
+        if (!m_client.IsOpen(i)) {
+            if (!st.closed) st.closedMs = now;
+            st.closed = true;
+            st.done = true;
+            continue;
+        }
+        // A queued connection sends something now and then, or the server drops it.
+        if (!st.done && !st.positions.empty() && now - m_lastKeepAlive[i] >= m_keepAliveMs) {
+            const u8 ping[2] = {2, 0xFF};
+            m_client.SendPak(i, ping, sizeof ping);
+            m_lastKeepAlive[i] = now;
+        }
+    }
+}
+
+void SLoginDriver::Poll(u32 waitMs) {
+    m_client.Poll(waitMs, [this](u32 c, const u8* b, u32 n) { OnPacket(c, b, n); });
+    CheckClosed();
+}
+
+i32 SLoginDriver::RunUntilDone(u32 timeoutMs) {
+    const u64 deadline = NowMs() + timeoutMs;
+    for (;;) {
+        bool all = true;
+        for (const SLoginState& st : m_states) all = all && (!st.started || st.done);
+        if (all) return 1;
+        const u64 now = NowMs();
+        if (now >= deadline) return 0;
+        Poll(static_cast<u32>(deadline - now < 10 ? deadline - now : 10));
+    }
+}
+
+void SLoginDriver::RunFor(u32 ms) {
+    const u64 deadline = NowMs() + ms;
+    for (u64 now = NowMs(); now < deadline; now = NowMs()) Poll(static_cast<u32>(deadline - now < 10 ? deadline - now : 10));
+}
+
+const SLoginState& SLoginDriver::State(u32 conn) const {
+    static const SLoginState kNone;
+    return conn < m_states.size() ? m_states[conn] : kNone;
+}
+
+SLoginState& SLoginDriver::MutableState(u32 conn) {
+    if (conn >= m_states.size()) {
+        m_states.resize(conn + 1);
+        m_lastKeepAlive.resize(conn + 1, 0);
+    }
+    return m_states[conn];
+}

@@ -1,0 +1,118 @@
+// The game client's login, byte for byte: the login request (plain, web token, exchange key), the role page
+// request, and the center's answers (login result, queue position, role list plain or in the compressed
+// batch form, exchange gate). SLoginDriver runs the login on any number of connections of one STestClient at
+// once, keeping queued connections alive, until each reaches its role list, is refused or is closed.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/testclient/testclient.h"
+
+// What one login sends.
+struct SLoginSpec {
+    std::string account;
+    std::string password;
+    u32 major = 1;
+    u32 minor = 0;
+    u8 line = 0;  // the line selector (byte 157)
+    // Web login: the portal's user id and server id texts, and either the shared key (the digest is made from
+    // it) or a digest given as is. time 0 takes the local clock plus timeOffset.
+    bool web = false;
+    std::string webUid;
+    std::string webServerId;
+    std::string joinKey;
+    std::string webDigest;
+    bool upperDigest = false;
+    u32 webTime = 0;
+    i64 webTimeOffset = 0;
+    i8 webAuth = 0;
+    std::string exchangeKey;
+    u32 referrer = 0;
+    std::string clientText;
+    u8 hardware[6] = {0x02, 0, 0, 0, 0, 1};
+    // Sends a body of this many bytes instead (the login bytes cut or padded with zeros).
+    u32 bodySize = 290;
+};
+
+// The 290-byte login request (or bodySize bytes).
+std::vector<u8> SBuildLoginRequest(const SLoginSpec& spec);
+// The lower-case MD5 of "uname=%s&uid=%s&ServerId=%s&key=%s&time=%u".
+std::string SWebLoginDigest(const std::string& account, const std::string& uid, const std::string& serverId,
+                            const std::string& key, u32 time);
+// The role page request for page.
+std::vector<u8> SBuildPageRequest(u8 page);
+
+// One role of a role page.
+struct SRoleEntry {
+    std::string name;
+    u8 markers = 0, cls = 0, level = 0, value20 = 0;
+    i16 map = 0;
+    u32 deleteMark = 0;
+    u8 figure[24] = {};
+    u32 figureWord = 0;
+    u8 figureFlag = 0;
+    u32 value60 = 0;
+    u8 holdMark = 0;
+};
+
+// One message of the center, decoded.
+struct SLoginMsg {
+    enum Kind { kResult, kQueue, kRoleList, kExchangeGate, kOther } kind = kOther;
+    std::vector<u8> bytes;  // the message itself (unpacked from a batch when it came in one)
+    bool fromBatch = false;
+    u8 code = 0;
+    i32 argument = 0;
+    u32 position = 0;
+    u8 total = 0, page = 0, count = 0;
+    u32 gateId = 0;
+    std::vector<SRoleEntry> roles;
+};
+
+// Decodes one packet body: one message, or the records of a compressed batch (byte 0 = 0, byte 1 = 1).
+// 0 when the body is malformed (a short message, a batch that does not unpack); out keeps what was decoded.
+i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out);
+
+// The login of one connection as it went.
+struct SLoginState {
+    bool started = false;
+    bool done = false;
+    bool closed = false;       // the server closed the connection
+    i32 result = -1;           // the code of the last login result, -1 before one
+    i32 resultArg = 0;
+    std::vector<u32> positions;  // queue positions, in arrival order
+    bool haveList = false;
+    SLoginMsg list;            // the last role list
+    std::vector<SLoginMsg> messages;
+    u64 startMs = 0, resultMs = 0, listMs = 0, closedMs = 0;
+    std::string error;         // a malformed packet
+};
+
+class SLoginDriver {
+public:
+    explicit SLoginDriver(STestClient& client) : m_client(client) {}
+
+    // Queues the login on conn; the login is done once a role list arrives, a result other than 1 and 18
+    // arrives, or the connection closes. keepAliveMs: how often a queued connection sends a packet.
+    i32 Start(u32 conn, const SLoginSpec& spec, u32 keepAliveMs = 5000);
+    // Asks for a role page; the connection is done again when the page (or a close) arrives.
+    i32 RequestPage(u32 conn, u8 page);
+    // Sends raw bodies on a connection that is past its login (tests of the role requests).
+    i32 SendBody(u32 conn, const std::vector<u8>& body);
+    // One round of the client loop.
+    void Poll(u32 waitMs);
+    // Polls until every started connection is done or timeoutMs passed; 1 when all are done.
+    i32 RunUntilDone(u32 timeoutMs);
+    // Polls for ms, recording what arrives.
+    void RunFor(u32 ms);
+    const SLoginState& State(u32 conn) const;
+    SLoginState& MutableState(u32 conn);
+
+private:
+    void OnPacket(u32 conn, const u8* body, u32 length);
+    void CheckClosed();
+
+    STestClient& m_client;
+    std::vector<SLoginState> m_states;
+    std::vector<u64> m_lastKeepAlive;
+    u32 m_keepAliveMs = 5000;
+};
