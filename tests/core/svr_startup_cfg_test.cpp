@@ -46,7 +46,8 @@ TEST(SvrStartupCfg, DeclarationOrderFixesTheIndexes) {
     EXPECT_EQ(secs[SSC_NET].keys[SSC_MAXQUEUE].name, "MaxQueue");
     EXPECT_EQ(secs[SSC_DB].keys[SSC_DB_PORT].name, "Port");
     EXPECT_EQ(secs[SSC_LOGDB].keys[SSC_DB_CONNUM].name, "ConNum");
-    EXPECT_EQ(secs[SSC_PAYMENT].keys.size(), 11u);
+    EXPECT_EQ(secs[SSC_PAYMENT].keys.size(), 12u);
+    EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_LOCALACCOUNTS].name, "LocalAccounts");
     EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_JOINKEY].name, "JoinKey");
     EXPECT_EQ(secs[SSC_PAYMENT].keys[SSC_PAY_JOINKEY].width, 129u);
     EXPECT_EQ(secs[SSC_CROSS].keys[SSC_WARHOSTGAMESVRCNT].name, "WarHostGameSvrCnt");
