@@ -11,7 +11,7 @@ namespace {
 
 SWorldPos Pos(u32 map) {
     SWorldPos p;
-    p.mapTemplate = map;
+    p.mapId = map;
     p.x = 10;
     p.y = 20;
     p.z = 30;
@@ -50,7 +50,7 @@ TEST(LoginMgr, ExchangeKeysAreRandomUuidsKeptTwentySecondsAndTakenOnce) {
     EXPECT_EQ(t.authValue, 2u);
     EXPECT_EQ(t.secondsLeft, 600u);
     EXPECT_STREQ(t.roleName, "Hero");
-    EXPECT_EQ(t.pos.mapTemplate, 5u);
+    EXPECT_EQ(t.pos.mapId, 5u);
     EXPECT_EQ(t.homeSvrId, 9u);
     // Used up.
     EXPECT_EQ(mgr.ChkTocken("mover0", 3, key.c_str(), t), 0u);

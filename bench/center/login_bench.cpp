@@ -1,0 +1,255 @@
+// The login path, measured three ways in one run, each beside its ceiling:
+//   1. logins per second to the role list with many clients at once, against the gate's design rate of one new
+//      session per 50 ms pass (20 per second);
+//   2. one client's login latency (connect to role list), against a loopback round trip plus one database call
+//      of the role list on the same instance;
+//   3. the session machine's cost per pass for idle sessions, against the bare walk of the same map with the
+//      same connection reads.
+// A plain program: the server binary runs on a private database instance; every wait is bounded.
+#include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "center/login/center_loginmgr.h"
+#include "center/login/cplayersession.h"
+#include "core/server_interface_imp.h"
+#include "net/net_connection.h"
+#include "tests/server/server_process.h"
+#include "tests/support/db_support.h"
+#include "tools/testclient/login_client.h"
+
+namespace {
+
+u64 NowUs() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Ratio(const char* label, double ours, double ceiling, const char* unit, double target, bool higherIsBetter) {
+    // Every ratio reads as our speed over the ceiling's: 1.0 is as fast as the ceiling.
+    double r = higherIsBetter ? ours / ceiling : ceiling / ours;
+    std::printf("%s: ours %.4g %s, ceiling %.4g %s, ratio %.3f (target %.2f)%s\n", label, ours, unit, ceiling, unit, r,
+                target, r + 1e-9 < target ? " MISSED" : "");
+}
+
+// ---- The server ----
+
+struct Server {
+    orvtest::PrivateDb db;
+    orvtest::TempDir dir;
+    orvtest::ServerProcess proc;
+    unsigned port = 0;
+
+    bool Start() {
+        if (!db.Start()) return false;
+        const orvtest::DbConfig& c = db.config();
+        port = orvtest::FreeLoopbackPort();
+        std::string ini = "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=1\nNoEnter=0\n[Net]\nMaxCon=2000\nPort=" +
+                          std::to_string(port) + "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=500\n" +
+                          "[Db]\nHostName=127.0.0.1\nUser=" + c.user + "\nPwd=" + c.password + "\nDBName=" + c.dataDb +
+                          "\nPort=" + std::to_string(c.port) + "\n[LogDb]\nHostName=127.0.0.1\nUser=" + c.user +
+                          "\nPwd=" + c.password + "\nDBName=" + c.logDb + "\nPort=" + std::to_string(c.port) +
+                          "\n[Payment]\nOn=0\nGateId=1\nGameId=1\nJoinOver=60\nLocalAccounts=1\n[Cross]\nWarSvrId=0\n";
+        if (!orvtest::WriteFile(dir.file("svrstartup.ini"), orvtest::CrLf(ini)) ||
+            !orvtest::WriteFile(dir.file("paklist.txt"), orvtest::PakList()) ||
+            !orvtest::WriteFile(dir.file("version.ini"), orvtest::CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
+            !orvtest::WriteSettings(dir) || !orvtest::WriteScripts(dir) || !proc.Start(dir.path(), {}))
+            return false;
+        return orvtest::WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; },
+                                  60000);
+    }
+    ~Server() {
+        proc.Write("q\n");
+        proc.WaitExit(30000);
+    }
+};
+
+// Logs n fresh accounts in at once; the logins per second to their role lists, 0 when any failed.
+double LoginsPerSecond(const Server& s, u32 n, u32 round) {
+    STestClient client;
+    if (client.Connect("127.0.0.1", static_cast<u16>(s.port), n, 20000) != n) return 0;
+    SLoginDriver driver(client);
+    const u64 t0 = NowUs();
+    for (u32 i = 0; i < n; ++i) {
+        SLoginSpec spec;
+        spec.account = "load" + std::to_string(round) + "_" + std::to_string(i);
+        spec.password = "pw";
+        driver.Start(i, spec);
+    }
+    if (!driver.RunUntilDone(n * 200 + 20000)) return 0;
+    u64 last = 0;
+    for (u32 i = 0; i < n; ++i) {
+        if (!driver.State(i).haveList) return 0;
+        last = std::max<u64>(last, driver.State(i).listMs);
+    }
+    const double secs = static_cast<double>(NowUs() - t0) / 1e6;
+    return secs > 0 ? n / secs : 0;
+}
+
+// One login from connect to role list, in microseconds; 0 on a failure.
+double LoginLatencyUs(const Server& s, const std::string& account) {
+    const u64 t0 = NowUs();
+    STestClient client;
+    if (client.Connect("127.0.0.1", static_cast<u16>(s.port), 1, 10000) != 1) return 0;
+    SLoginDriver driver(client);
+    SLoginSpec spec;
+    spec.account = account;
+    spec.password = "pw";
+    driver.Start(0, spec);
+    if (!driver.RunUntilDone(20000) || !driver.State(0).haveList) return 0;
+    return static_cast<double>(NowUs() - t0);
+}
+
+// A loopback TCP round trip of a 290-byte packet and a 10-byte answer, plus one role-list call on the
+// database, in microseconds.
+double CeilingLatencyUs(const orvtest::DbConfig& c) {
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(ls, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(ls, 4) != 0 ||
+        getsockname(ls, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    std::thread echo([ls] {
+        int s = accept(ls, nullptr, nullptr);
+        char buf[512];
+        for (;;) {
+            ssize_t n = recv(s, buf, 294, MSG_WAITALL);
+            if (n <= 0) break;
+            if (send(s, buf, 14, 0) != 14) break;
+        }
+        close(s);
+    });
+    MYSQL* m = mysql_init(nullptr);
+    bool dbOk = m && mysql_real_connect(m, c.host.c_str(), c.user.c_str(), c.password.c_str(), c.dataDb.c_str(),
+                                        c.port, nullptr, CLIENT_MULTI_STATEMENTS);
+    std::vector<double> rounds;
+    int cs = socket(AF_INET, SOCK_STREAM, 0);
+    if (dbOk && connect(cs, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const char q[] = "CALL GetRoleList ('nobody','1','0','0');SELECT @result";
+        char buf[512] = {};
+        for (int i = 0; i < 200; ++i) {
+            const u64 t0 = NowUs();
+            if (send(cs, buf, 294, 0) != 294 || recv(cs, buf, 14, MSG_WAITALL) != 14) break;
+            if (mysql_real_query(m, q, sizeof q - 1) != 0) break;
+            do {
+                if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+            } while (mysql_next_result(m) == 0);
+            rounds.push_back(static_cast<double>(NowUs() - t0));
+        }
+    }
+    close(cs);
+    echo.join();
+    close(ls);
+    if (m) mysql_close(m);
+    return Median(rounds);
+}
+
+// ---- The session machine ----
+
+class IdleConnection final : public IConnection {
+public:
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    i32 SendPak(const u8*, u32) override { return 1; }
+    const u8* RecvPak(u32& length) override {
+        length = 0;
+        return nullptr;
+    }
+    i32 Send(const u8*, u32) override { return 1; }
+    const u8* Recv(u32) override { return nullptr; }
+    i32 Shutdown() override { return 1; }
+    i32 IsConnected() override { return 1; }
+    u16 GetPeerInfo(const char*& address, u16& port) override {
+        address = "127.0.0.1";
+        port = 40000;
+        return port;
+    }
+    u16 GetLocalInfo(const char*& address, u16& port) override { return GetPeerInfo(address, port); }
+};
+
+// Nanoseconds per session per pass: the machine's Runtine over sessions waiting for their login, and the bare
+// walk that reads each connection the same way.
+void SessionPassCost(double& ours, double& ceiling) {
+    constexpr u32 kSessions = 2000;
+    constexpr int kPasses = 200;
+    SRefreshUnixTimeStamp();
+    SCenterLoginMgr mgr;
+    std::vector<IdleConnection> conns(kSessions);
+    std::vector<SCPlayerSession> sessions(kSessions);
+    std::map<u32, SCPlayerSession*> byId;
+    std::map<u32, IConnection*> bare;
+    for (u32 i = 0; i < kSessions; ++i) {
+        sessions[i].Init(&mgr, i + 1, &conns[i]);
+        sessions[i].Online();
+        byId[i + 1] = &sessions[i];
+        bare[i + 1] = &conns[i];
+    }
+    std::vector<double> a, b;
+    for (int round = 0; round < 9; ++round) {
+        u64 t0 = NowUs();
+        for (int p = 0; p < kPasses; ++p)
+            for (auto& [id, s] : byId) s->Runtine();
+        u64 t1 = NowUs();
+        volatile u32 sink = 0;
+        for (int p = 0; p < kPasses; ++p) {
+            for (auto& [id, c] : bare) {
+                u32 n = 0;
+                if (c->IsConnected() && !c->RecvPak(n)) sink = sink + id;
+            }
+        }
+        u64 t2 = NowUs();
+        a.push_back(static_cast<double>(t1 - t0) * 1000.0 / (kPasses * kSessions));
+        b.push_back(static_cast<double>(t2 - t1) * 1000.0 / (kPasses * kSessions));
+    }
+    ours = Median(a);
+    ceiling = Median(b);
+    for (SCPlayerSession& s : sessions) s.Unit();
+}
+
+}  // namespace
+
+int main() {
+    double ours = 0, ceiling = 0;
+    SessionPassCost(ours, ceiling);
+    Ratio("session machine, idle session per pass", ours, ceiling, "ns", 0.25, false);
+
+    Server s;
+    if (!s.Start()) {
+        std::fprintf(stderr, "login_bench: the server did not start\n");
+        return 1;
+    }
+    std::vector<double> rates;
+    for (u32 round = 0; round < 3; ++round) rates.push_back(LoginsPerSecond(s, 100, round));
+    std::printf("logins per second, 100 clients at once: rounds %.1f %.1f %.1f\n", rates[0], rates[1], rates[2]);
+    Ratio("logins to the role list, 100 clients", Median(rates), 20.0, "logins/s", 0.9, true);
+
+    std::vector<double> lat;
+    for (int i = 0; i < 15; ++i) {
+        double us = LoginLatencyUs(s, "lat" + std::to_string(i));
+        if (us > 0) lat.push_back(us);
+    }
+    const double ceil = CeilingLatencyUs(s.db.config());
+    std::printf("login latency: median of %zu, spread %.0f..%.0f us\n", lat.size(),
+                lat.empty() ? 0 : *std::min_element(lat.begin(), lat.end()),
+                lat.empty() ? 0 : *std::max_element(lat.begin(), lat.end()));
+    if (!lat.empty() && ceil > 0) Ratio("login latency", Median(lat), ceil, "us", 0.0, false);
+    return 0;
+}
