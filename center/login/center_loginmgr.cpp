@@ -66,14 +66,12 @@ u32 Rd32(const u8* p) {
     return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
            static_cast<u32>(p[3]) << 24;
 }
+// A text into a zero-padded field of size bytes, cut to size - 1 characters.
 void PutText(u8* dst, u32 size, const char* text) {
     std::memset(dst, 0, size);
-    if (text) std::strncpy(reinterpret_cast<char*>(dst), text, size - 1);
+    if (text) std::memcpy(dst, text, strnlen(text, size - 1));
 }
-void CopyText(char* dst, u32 size, const char* src) {
-    std::strncpy(dst, src ? src : "", size - 1);
-    dst[size - 1] = 0;
-}
+void CopyText(char* dst, u32 size, const char* src) { PutText(reinterpret_cast<u8*>(dst), size, src); }
 
 // A random (version 4) UUID's text, from the system's random source; 0 when the source failed.
 u32 NewExchangeKey(char* out, u32 size) {

@@ -67,9 +67,10 @@ void Wr32(u8* p, u32 v) {
     p[3] = static_cast<u8>(v >> 24);
 }
 
+// A text cut to size - 1 characters, the rest of the field zero.
 void CopyText(char* dst, u32 size, const void* src) {
-    std::strncpy(dst, static_cast<const char*>(src), size - 1);
-    dst[size - 1] = 0;
+    std::memset(dst, 0, size);
+    std::memcpy(dst, src, strnlen(static_cast<const char*>(src), size - 1));
 }
 
 // The billing texts are tag-delimited, so an account must not carry their delimiters or control bytes.

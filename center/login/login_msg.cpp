@@ -10,7 +10,7 @@ void Wr32(u8* p, u32 v) {
 
 void PutText(u8* dst, u32 size, const char* text) {
     std::memset(dst, 0, size);
-    if (text) std::strncpy(reinterpret_cast<char*>(dst), text, size - 1);
+    if (text) std::memcpy(dst, text, strnlen(text, size - 1));
 }
 
 }  // namespace
