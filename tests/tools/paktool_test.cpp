@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -134,18 +135,26 @@ TEST(PakTool, DamagedArchivesFailAndAreNotWritten) {
     SPakCloseFile(f);
     SPakCloseArchive(ar);
 
+    SPAKHeader h;
+    std::memcpy(&h, good.data(), sizeof(h));
     struct Damage {
         const char* what;
         std::string bytes;
         const char* says;
+        bool listFails, writeRefused;
     } damages[] = {
-        {"cut in the middle", good.substr(0, good.size() / 2), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)"},
-        {"cut by one byte", good.substr(0, good.size() - 1), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)"},
-        {"a byte of a file flipped", good, "./big.lua does not verify"},
-        {"a byte of the hash table flipped", good, "names block"},
+        {"cut in the middle", good.substr(0, good.size() / 2), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)", true,
+         true},
+        {"cut by one byte", good.substr(0, good.size() - 1), "open failed (error 31392 SPAK_ERROR_FILE_CORRUPT)", true,
+         true},
+        // Only reading the file whole shows this one; an open cannot.
+        {"a byte of a file flipped", good, "./big.lua does not verify", false, false},
+        {"a byte of the hash table flipped", good, "names block", false, true},
+        {"a file's flags damaged", good, "cannot be opened (error 30050 SPAK_ERROR_NOT_SUPPORTED)", true, true},
     };
     damages[2].bytes[bigAt] ^= 0x20;
-    damages[3].bytes[68 + 16 * 20] ^= 0x20;
+    damages[3].bytes[h.hashTablePos + 16 * 20] ^= 0x20;
+    damages[4].bytes[h.blockTablePos + 16 * h.blockTableSize - 1] ^= 0x20;  // a bit no file may carry
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
         orvtest::WriteFile(pak, d.bytes);
@@ -153,16 +162,19 @@ TEST(PakTool, DamagedArchivesFailAndAreNotWritten) {
         EXPECT_EQ(1, v.status) << v.out;
         EXPECT_NE(std::string::npos, v.out.find(d.says)) << v.out;
         EXPECT_EQ(std::string::npos, v.out.find("ok ")) << v.out;
+        for (const char* cmd : {"list ", "dump "}) {
+            ToolRun r = Tool(cmd + Q(pak));
+            EXPECT_EQ(d.listFails ? 1 : 0, r.status) << cmd << r.out;
+        }
+        if (d.listFails) {
+            EXPECT_EQ(1, Tool("extract " + Q(pak) + " " + Q(dir.file("out"))).status);
+        }
         ToolRun add = Tool("add " + Q(pak) + " " + Q(content + "/small.txt") + " more.txt");
-        if (&d != &damages[2]) {
-            // Only the flipped file byte is beyond what an open can see; the add then works as usual.
+        if (d.writeRefused) {
             EXPECT_EQ(1, add.status) << add.out;
             EXPECT_TRUE(d.bytes == orvtest::ReadFile(pak)) << "a refused archive is left as it was";
         }
     }
-    orvtest::WriteFile(pak, damages[0].bytes);
-    EXPECT_EQ(1, Tool("list " + Q(pak)).status);
-    EXPECT_EQ(1, Tool("extract " + Q(pak) + " " + Q(dir.file("out"))).status);
 }
 
 }  // namespace

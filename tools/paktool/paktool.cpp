@@ -333,7 +333,20 @@ int CmdDump(int argc, char** argv, int i) {
     std::string out;
     if (!SPakDumpFileInfos(a.ar, out, argc - i == 2 ? argv[i + 1] : nullptr)) return Fail(argv[i], "dump");
     std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+    // The report leaves out the details of a file that does not open; say which, and fail.
+    std::vector<std::string> names;
+    if (!Names(a.ar, "*", names)) return Fail(argv[i], "list");
+    int status = 0;
+    for (const std::string& n : names) {
+        SPAKFileHandle* f = nullptr;
+        if (SPakOpenFileEx(a.ar, n.c_str(), SPAK_OPEN_BY_NAME, &f, 0)) {
+            SPakCloseFile(f);
+            continue;
+        }
+        std::fprintf(stderr, "paktool: %s: %s cannot be opened (error %s)\n", argv[i], n.c_str(), ErrorText().c_str());
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace
