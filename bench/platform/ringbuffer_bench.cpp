@@ -4,7 +4,8 @@
 //     atomic index per side, the consumer touching every byte (as the ring's consumer does);
 //   - memcpy of the same blocks on one core.
 // Several rounds of each, interleaved so that a noisy moment of the shared machine hits all three alike; the
-// medians and the spread are printed, then ring / hand-off (target 0.8 at 4 KiB) and ring / memcpy.
+// medians and the spread are printed, then ring / hand-off (target 0.8 at 4 KiB) and ring / memcpy, each the
+// median of the rounds' own ratios.
 // ORV_BENCH_CPUS="a,b" picks the two cores (default: the first two this process may run on).
 #include "platform/ringbuffer.h"
 
@@ -208,7 +209,15 @@ int main() {
         std::printf("%5u B blocks: ring %8.0f MB/s [%.0f, %.0f]  hand-off %8.0f MB/s [%.0f, %.0f]  memcpy %8.0f MB/s "
                     "[%.0f, %.0f]\n",
                     n, a.median, a.low, a.high, b.median, b.low, b.high, c.median, c.low, c.high);
-        const double toHandoff = a.median / b.median;
+        // Each round's ring run sits next to its hand-off run, so the median of the rounds' ratios shakes off
+        // most of what other work on the machine does to both.
+        std::vector<double> perRound, perRoundCopy;
+        for (int r = 0; r < kRounds; ++r) {
+            perRound.push_back(hand[r] / ring[r]);
+            perRoundCopy.push_back(copy[r] / ring[r]);
+        }
+        const double toHandoff = Median(perRound);
+        const double toCopy = Median(perRoundCopy);
         if (n == 4096) {
             std::printf("ring / hand-off at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f, target %.2f%s\n", n,
                         a.median, b.median, toHandoff, kTarget, toHandoff >= kTarget ? "" : "  MISSED");
@@ -217,7 +226,7 @@ int main() {
                         b.median, toHandoff);
         }
         std::printf("ring / memcpy at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f\n", n, a.median, c.median,
-                    a.median / c.median);
+                    toCopy);
     }
     return 0;
 }
