@@ -379,9 +379,11 @@ i32 SNMNavMesh::RemoveTile(u32 ref, u8** data, i32* dataSize, u32 release) {
     tile->data = nullptr;
     tile->dataSize = 0;
     // The salt wraps within its bits and skips 0, so a reused slot never hands out an old reference again.
+    // A salt whose reference would read 0 (the last slot's carry out of 32 bits) is skipped as well.
     const u32 mask = (1u << m_saltBits) - 1;
-    tile->salt = (tile->salt + 1) & mask;
-    if (tile->salt == 0) tile->salt = 1;
+    do {
+        tile->salt = (tile->salt + 1) & mask;
+    } while (tile->salt == 0 || EncodePolyId(tile->salt, static_cast<u32>(tile - m_tiles), 0) == 0);
     tile->header = nullptr;
     tile->flags = 0;
     tile->linksFreeList = 0;

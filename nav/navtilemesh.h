@@ -222,12 +222,15 @@ public:
     void GetMapMax(i32* out) const;
     void GetMapBox(i32* outMin, i32* outMax) const;
 
+    // The tile field holds slot + 1, so the last slot of a power-of-two count carries into the salt bits;
+    // decoding takes the carry back, and every slot keeps references of its own.
     u32 EncodePolyId(u32 salt, u32 tileIndex, u32 polyIndex) const {
-        return (salt << (m_polyBits + m_tileBits)) | ((tileIndex + 1) << m_polyBits) | polyIndex;
+        return ((salt << (m_polyBits + m_tileBits)) + ((tileIndex + 1) << m_polyBits)) | polyIndex;
     }
     void DecodePolyId(u32 ref, u32& salt, u32& tileIndex, u32& polyIndex) const {
-        salt = (ref >> (m_polyBits + m_tileBits)) & ((1u << m_saltBits) - 1);
-        tileIndex = ((ref >> m_polyBits) - 1) & ((1u << m_tileBits) - 1);
+        const u32 field = (ref >> m_polyBits) - 1;
+        salt = (field >> m_tileBits) & ((1u << m_saltBits) - 1);
+        tileIndex = field & ((1u << m_tileBits) - 1);
         polyIndex = ref & ((1u << m_polyBits) - 1);
     }
     u32 GetSaltBits() const { return m_saltBits; }

@@ -219,6 +219,8 @@ public:
             h.bmin[1] = std::min(h.bmin[1], verts[i]);
             h.bmax[1] = std::max(h.bmax[1], verts[i]);
         }
+        h.bmin[1] -= 64;  // the builder's bounds keep a margin round the surface
+        h.bmax[1] += 64;
         h.cellSize = 1 << m_g.bvShift;
         std::vector<SNMBVNode> bv;
         if (m_g.bvTree) {

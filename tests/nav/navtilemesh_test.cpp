@@ -195,6 +195,33 @@ TEST_F(NavMesh, RemovedTileLeavesNoTrace) {
     EXPECT_EQ(m->RemoveTile(again, nullptr, nullptr, 1), 1);
 }
 
+TEST_F(NavMesh, LastSlotOfAPowerOfTwoKeepsItsReferences) {
+    // Slot 3 of 4 writes 4 into the two tile bits; the carry into the salt must not spoil its references.
+    navfix::SGridBuilder b(Open4());
+    SNMNavMeshParams p = b.Params(4);
+    p.maxPolys = 1 << 22;  // 8 salt bits, so the loop below wraps them
+    MeshPtr m{new SNMNavMesh};
+    ASSERT_EQ(m->Init(&p), 1);
+    std::vector<std::vector<u8>> blobs;
+    for (i32 t = 0; t < 4; ++t) {
+        blobs.push_back(b.Blob(t % 2, t / 2));
+        ASSERT_NE(m->AddTile(blobs.back().data(), static_cast<i32>(blobs.back().size()), 0, 0), 0u);
+    }
+    const u32 ref = m->GetTileRefAt(1, 1);
+    ASSERT_NE(ref, 0u);
+    EXPECT_EQ(m->GetTileByRef(ref), m->GetTile(3));
+    EXPECT_NE(m->GetPolyByRef(b.Ref(m.m, 3, 3)), nullptr);
+    std::vector<u8>& blob = blobs[3];
+    u32 r = ref;
+    for (u32 i = 0; i < (1u << m->GetSaltBits()) + 3; ++i) {
+        ASSERT_EQ(m->RemoveTile(r, nullptr, nullptr, 0), 1);
+        r = m->AddTile(blob.data(), static_cast<i32>(blob.size()), 0, 0);
+        ASSERT_NE(r, 0u);  // never the reference 0, whatever the salt
+        ASSERT_EQ(m->GetTileByRef(r), m->GetTile(3));
+    }
+    ASSERT_EQ(m->RemoveTile(r, nullptr, nullptr, 0), 1);
+}
+
 TEST_F(NavMesh, SaltWrapsWithinItsBitsAndSkipsZero) {
     navfix::SGrid g;
     g.rows = {".."};
