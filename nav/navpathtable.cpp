@@ -217,7 +217,8 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     }
     if (!pair) return 0;
     const u32 pa = pair->fromRef & polyMask, pb = pair->toRef & polyMask;
-    // Each piece begins where the previous one ended: its last point goes before the next piece is added.
+    // Each piece begins where the previous one ended: its last point goes before the next piece is added. A
+    // full buffer ends the path there, so that no later point stands in for a corner that was cut off.
     auto dropLast = [&] {
         if (count > 0) {
             --count;
@@ -226,6 +227,7 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     };
     if (ps != pa) {
         ts.GetTilePolyPath(ps, pa, maxPoints, count, cursor);
+        if (count >= maxPoints) return static_cast<i32>(count);
         dropLast();
     }
     for (u32 i = pair->firstCrossing; i < pair->endCrossing; ++i) {
@@ -236,6 +238,7 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
             *cursor++ = x.point;
             ++count;
         }
+        if (count >= maxPoints) return static_cast<i32>(count);
     }
     if (pb == pe) return static_cast<i32>(count);
     dropLast();

@@ -340,7 +340,7 @@ struct STableTile {
 
     // Stores the way points of the path from polygon a to polygon b (given in that order).
     void SetPath(u32 a, u32 b, std::vector<SLogicVectorBase> pts) {
-        if (a < b) pts.assign(pts.rbegin(), pts.rend());  // kept from the higher polygon to the lower
+        if (a < b) std::reverse(pts.begin(), pts.end());  // kept from the higher polygon to the lower
         const u64 e = STilePathTable::PairEntry(a, b);
         if (pairIndex.size() < (e + 1) * 2) pairIndex.resize((e + 1) * 2, 0);
         pairIndex[e * 2] = static_cast<u16>(points.size());
