@@ -144,9 +144,9 @@ i32 SLoginDriver::Start(u32 conn, const SLoginSpec& spec, u32 keepAliveMs) {
         m_states.resize(conn + 1);
         m_lastKeepAlive.resize(conn + 1, 0);
     }
-    m_keepAliveMs = keepAliveMs;
     SLoginState& st = m_states[conn];
     st = SLoginState{};
+    st.keepAliveMs = keepAliveMs;
     st.started = true;
     st.startMs = NowMs();
     std::vector<u8> req = SBuildLoginRequest(spec);
@@ -211,7 +211,7 @@ void SLoginDriver::CheckClosed() {
             continue;
         }
         // A queued connection sends something now and then, or the server drops it.
-        if (!st.done && !st.positions.empty() && now - m_lastKeepAlive[i] >= m_keepAliveMs) {
+        if (!st.done && !st.positions.empty() && now - m_lastKeepAlive[i] >= st.keepAliveMs) {
             const u8 ping[2] = {2, 0xFF};
             m_client.SendPak(i, ping, sizeof ping);
             m_lastKeepAlive[i] = now;

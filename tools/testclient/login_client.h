@@ -85,6 +85,7 @@ struct SLoginState {
     std::vector<SLoginMsg> messages;
     u64 startMs = 0, resultMs = 0, listMs = 0, closedMs = 0;
     std::string error;         // a malformed packet
+    u32 keepAliveMs = 5000;
 };
 
 class SLoginDriver {
@@ -114,5 +115,4 @@ private:
     STestClient& m_client;
     std::vector<SLoginState> m_states;
     std::vector<u64> m_lastKeepAlive;
-    u32 m_keepAliveMs = 5000;
 };

@@ -319,6 +319,33 @@ TEST(LoginGate, RolePagesListFiveLiveRolesAndSkipDeletedRows) {
     EXPECT_EQ(p1.roles[0].name, roles[6].name);
 }
 
+TEST(LoginGate, AQueuedClientThatSendsNothingForThirtySecondsIsDroppedWithoutAMessage) {
+    GateSettings s;
+    s.maxCon = 1;
+    s.maxQueue = 100;
+    GateServer server(s);
+    START_GATE(server);
+    Clients c;
+    ASSERT_TRUE(c.Connect(server, 3));
+    c.driver.Start(0, Plain(UniqueName("holder")));
+    ASSERT_TRUE(c.driver.RunUntilDone(20000));
+    ASSERT_TRUE(c.driver.State(0).haveList);
+    const u64 start = NowMs();
+    c.driver.Start(1, Plain(UniqueName("silent")), 3600000);  // never keeps itself alive
+    c.driver.Start(2, Plain(UniqueName("talker")), 4000);
+    const u64 deadline = start + 50000;
+    while (!c.driver.State(1).closed && NowMs() < deadline) c.driver.Poll(10);
+    const SLoginState& silent = c.driver.State(1);
+    ASSERT_TRUE(silent.closed);
+    EXPECT_GE(silent.closedMs - start, 30000u);
+    // Only the login result and the queue positions came, nothing at the drop.
+    ASSERT_FALSE(silent.messages.empty());
+    for (const SLoginMsg& m : silent.messages)
+        EXPECT_TRUE(m.kind == SLoginMsg::kQueue || (m.kind == SLoginMsg::kResult && m.code == 1)) << m.bytes.size();
+    EXPECT_FALSE(c.driver.State(2).closed);
+    EXPECT_FALSE(c.driver.State(2).haveList);
+}
+
 std::string RunTool(const std::string& args, int* status) {
     const std::string out = "/tmp/orv_testclient_out_" + std::to_string(getpid());
     const std::string cmd = std::string(ORV_BINARY_DIR) + "/tools/testclient/orv_testclient " + args + " >" + out +
