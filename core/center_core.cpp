@@ -63,6 +63,7 @@ i32 SCenterCore::Init() {
 void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
     if (!Init()) {
         // The worlds were never started; what Init opened is let go as at a normal end.
+        SReportStartResult(0);
         Unit();
         return;
     }
@@ -74,12 +75,13 @@ void SCenterCore::CoreProc(const std::atomic<u32>* stop) {
 
 void SCenterCore::Breathe(const std::atomic<u32>* stop) {
     while (!IsQuit()) {
+        u32 mark = SRunnerPassMark();
         if (stop->load(std::memory_order_acquire)) {
             SetQuit(1);
             break;
         }
         Routine();
-        SThreadYield();
+        SRunnerIdle(mark);
     }
 }
 
@@ -103,10 +105,11 @@ i32 SCenterCore::WorldsSettled(u32 want, const u8* goneBeforeDrain) const {
 
 void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
     for (;;) {
+        u32 mark = SRunnerPassMark();
         SRefreshUnixTimeStamp();
         ProcessDBResults();
         if (m_modules.StartupLoop()) break;
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     for (u32 w = 1; w <= m_worldCount; ++w) {
         if (IRunner* r = m_runners ? m_runners->GetRunner(w) : nullptr) r->Startup();
@@ -117,6 +120,7 @@ void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
     std::unique_ptr<u8[]> gone(new u8[m_worldCount ? m_worldCount : 1]());
     u32 failed = 0;
     while (!m_comm.IsAllWorldStartupReady()) {
+        u32 mark = SRunnerPassMark();
         if (stop->load(std::memory_order_acquire)) {
             failed = 1;
             break;
@@ -138,10 +142,11 @@ void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
             }
         }
         if (dead) {
+            SReportStartResult(0);
             failed = 1;
             break;
         }
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     if (failed) {
         SetQuit(1);
@@ -150,11 +155,14 @@ void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
     if (IPakfileMgr* pak = SGetGlobalPakfileMgr()) pak->Uninit();
     if (m_gate && !m_gate->OpenGate()) {
         GetLoger().SysDbgLog("LoginMgr Open Gate failed", kDbgInit, 3);
+        SWriteStartupLog("LoginMgr Open Gate failed");
+        SReportStartResult(0);
         SetQuit(1);
     }
     SGetGlobalService()->SendSvrStartupReady();
     std::printf("Server Start ready ...\n");
     std::fflush(stdout);
+    SReportStartResult(1);
 }
 
 void SCenterCore::Routine() {
@@ -185,8 +193,9 @@ void SCenterCore::ShutdownLoop() {
     i32 head = SC2WRPCPackHeader("SWorldPrepareShutdown", buf, sizeof buf);
     if (head > 0) m_comm.SendMsgToWorld(SWORLD_ID_ALL, buf, head);
     do {
+        u32 mark = SRunnerPassMark();
         Routine();
-        SThreadYield();
+        SRunnerIdle(mark);
     } while (m_gate && m_gate->GetSessionCount() != 0);
 
     for (u32 w = 1; w <= m_worldCount; ++w) {
@@ -195,17 +204,19 @@ void SCenterCore::ShutdownLoop() {
     // A world that ended without reporting state 2 (it never started) is not waited for.
     std::unique_ptr<u8[]> gone(new u8[m_worldCount ? m_worldCount : 1]());
     while (!WorldsSettled(W2C_STATE_STOPPED, gone.get())) {
+        u32 mark = SRunnerPassMark();
         SnapshotGone(gone.get());
         Routine();
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     SGetGlobalService()->SendShutState();
     m_modules.NotifyShutdown();
     for (;;) {
+        u32 mark = SRunnerPassMark();
         SRefreshUnixTimeStamp();
         ProcessDBResults();
         if (m_modules.ShutdownLoop()) break;
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     GetScheduler().Stop();
 }

@@ -9,6 +9,9 @@ namespace {
 thread_local IRunnerCore* t_curCore = nullptr;
 thread_local i32 t_curId = -1;
 
+// The longest a runner sleeps between passes without being poked.
+constexpr u32 kRunnerIdleUs = 1000;
+
 class SRunnerMgr : public SOrvaneImpl<IRunnerMgr> {
 public:
     SRunnerMgr() = default;
@@ -102,7 +105,11 @@ i32 SRunnerMgr::SendMsgTo(u32 target, void* data, u32 len) {
     SRunner* self = Current();
     if (!self) return 0;
     if (!m_runners[target].GetRing(self->GetId())) return 0;
-    return m_runners[target].PushPack(self->GetId(), static_cast<const u8*>(data), len);
+    i32 r = m_runners[target].PushPack(self->GetId(), static_cast<const u8*>(data), len);
+    if (r && len) {
+        if (SWakeup* w = m_runners[target].GetWakeup()) w->Notify();
+    }
+    return r;
 }
 
 u8* SRunnerMgr::RecvMsgFrom(u32 from, u32& len) {
@@ -123,6 +130,7 @@ IRunnerCore* SRunnerMgr::GetCurRunnerCore() {
 SRunner::~SRunner() {
     // The thread reads the rings and the core; it must be gone before they are.
     m_thread.Close();
+    SReleaseWakeup(m_wakeup);
 }
 
 i32 SRunner::Init(u32 id, u32 slotCount, i32 tlsSlot) {
@@ -147,6 +155,7 @@ i32 SRunner::Startup() {
     if (m_running.load(std::memory_order_acquire)) return 0;
     // A thread whose core returned is joined before the next start.
     m_thread.Join();
+    if (!m_wakeup && !(m_wakeup = SAcquireWakeup())) return 0;
     m_stop.store(0, std::memory_order_release);
     m_running.store(1, std::memory_order_release);
     i32 r = m_thread.Start();
@@ -154,7 +163,10 @@ i32 SRunner::Startup() {
     return r;
 }
 
-void SRunner::Shutdown() { m_stop.store(1, std::memory_order_release); }
+void SRunner::Shutdown() {
+    m_stop.store(1, std::memory_order_release);
+    if (m_wakeup) m_wakeup->Notify();
+}
 
 u32 SRunner::IsRunning() { return m_running.load(std::memory_order_acquire); }
 
@@ -164,7 +176,9 @@ void SRunner::ThreadMain() {
     if (m_core && m_tlsSlot >= 0 && SThreadSetTLSValue(m_tlsSlot, this)) {
         t_curCore = m_core;
         t_curId = static_cast<i32>(m_id);
+        SSetThreadWakeup(m_wakeup);
         m_core->CoreProc(&m_stop);
+        SSetThreadWakeup(nullptr);
         t_curCore = nullptr;
         t_curId = -1;
         SThreadSetTLSValue(m_tlsSlot, nullptr);
@@ -218,6 +232,18 @@ IRunnerMgr* SCreateRunnerMgr(u32 count) {
 }
 
 IRunnerCore* SGetCurRunnerCore() { return t_curCore; }
+
+u32 SRunnerPassMark() {
+    SWakeup* w = SGetThreadWakeup();
+    return w ? w->Mark() : 0;
+}
+
+void SRunnerIdle(u32 mark) {
+    if (SWakeup* w = t_curCore ? SGetThreadWakeup() : nullptr)
+        w->Wait(mark, kRunnerIdleUs);
+    else
+        SThreadYield();
+}
 
 i32 SGetCurRunnerId() { return t_curId; }
 

@@ -11,6 +11,7 @@
 #include "platform/base.h"
 #include "platform/ringbuffer.h"
 #include "platform/thread.h"
+#include "platform/wakeup.h"
 
 // One core run by a runner thread.
 class IRunnerCore {
@@ -30,7 +31,7 @@ public:
     // Clears the stop flag, raises the running flag and starts the thread. 0 without a core, while the runner
     // still runs, or when the thread cannot be started (the running flag is then 0 again).
     virtual i32 Startup() = 0;
-    // Asks the core to stop (stop flag 1); does not wait. Any thread.
+    // Asks the core to stop (stop flag 1) and wakes its thread; does not wait. Any thread.
     virtual void Shutdown() = 0;
     // 1 from Startup until the core has returned (or the start failed). Any thread.
     virtual u32 IsRunning() = 0;
@@ -74,6 +75,9 @@ public:
     u32 GetId() const { return m_id; }
     IRunnerCore* GetCore() const { return m_core; }
     u32 IsStopRequested() const { return m_stop.load(std::memory_order_acquire); }
+    // What the runner's thread sleeps on between passes that found no work; poked by every packet sent to
+    // it and by Shutdown. Null before the first Startup.
+    SWakeup* GetWakeup() const { return m_wakeup; }
 
 private:
     struct Ring {
@@ -88,6 +92,7 @@ private:
     std::atomic<u32> m_stop{0};
     std::atomic<u32> m_running{0};
     IRunnerCore* m_core = nullptr;
+    SWakeup* m_wakeup = nullptr;
     std::unique_ptr<std::unique_ptr<Ring>[]> m_rings;
     u32 m_slotCount = 0;
     SThreadHelper<SRunner> m_thread;
@@ -130,6 +135,13 @@ IRunnerMgr* SCreateRunnerMgr(u32 count);
 IRunnerCore* SGetCurRunnerCore();
 // The id of the calling thread's current runner (0 the center, w world w); -1 when there is none.
 i32 SGetCurRunnerId();
+
+// A core's loop between two passes: take the mark before the pass, then wait with it. On a runner thread the
+// wait sleeps until work is handed to this runner after the mark (a packet from another runner, a database
+// result, a received client packet, a new connection, a stop request) or at most 1 ms, so timed tasks and
+// inputs that poke nothing are still served within 1 ms; elsewhere it yields once.
+u32 SRunnerPassMark();
+void SRunnerIdle(u32 mark);
 
 // Makes core the calling thread's current runner core for the scope's life, for code that drives a core's
 // parts outside a runner thread (start-up helpers, tests). Restores the previous one on destruction.

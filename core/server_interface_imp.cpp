@@ -1,13 +1,19 @@
 #include "core/server_interface_imp.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
@@ -54,6 +60,18 @@ SServerParts g_Parts;
 
 std::mutex g_StartupLogLock;
 SLog* g_StartupLog = nullptr;
+
+// Console mode: the start-up lines are kept until the start settles, so that a failed start can show them on
+// standard error; after a failure every further line goes there as well.
+u32 g_Console = 0;
+std::string g_StartupLines;
+u32 g_EchoStartup = 0;
+std::atomic<i32> g_StartState{0};
+i32 g_ExitStatus = 0;
+
+// Stop signals: the first asks for the orderly stop through the pipe the main thread waits on.
+std::atomic<i32> g_StopSignal{0};
+i32 g_SignalPipe[2] = {-1, -1};
 
 // Process-wide services, each created by its step and released by the shut-down.
 SIniConfigHelper* g_StartupCfg = nullptr;
@@ -102,6 +120,42 @@ void ClearPool(SProcessPool& pool) {
     pool.blocks = 0;
 }
 
+// A world count the machine cannot hold would otherwise sink the start into allocating and touching memory
+// it does not have (every runner keeps a ring slot per runner, every world two rings of 32 MiB and 8 MiB
+// doubled): refuse it with a line that says why.
+i32 WorldsFit(u32 n) {
+    constexpr u64 kRingsPerWorld = 2ull * (25165824 + 8388608);
+    u64 runners = static_cast<u64>(n) + 1;
+    u64 need = static_cast<u64>(n) * kRingsPerWorld + runners * runners * sizeof(void*);
+    struct sysinfo si {};
+    u64 have = 0;
+    if (sysinfo(&si) == 0) have = (static_cast<u64>(si.totalram) + si.totalswap) * si.mem_unit;
+    // Each world runs a runner and two database workers.
+    u64 threads = 3 * runners;
+    long maxThreads = 0;
+    if (std::FILE* f = std::fopen("/proc/sys/kernel/threads-max", "r")) {
+        if (std::fscanf(f, "%ld", &maxThreads) != 1) maxThreads = 0;
+        std::fclose(f);
+    }
+    char line[256];
+    if (have && need > have) {
+        std::snprintf(line, sizeof line,
+                      "WorldNum %u is more than this machine can run: the worlds' message rings need %llu MiB, "
+                      "it has %llu MiB of memory",
+                      n, static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(have >> 20));
+        SWriteStartupLog(line);
+        return 0;
+    }
+    if (maxThreads > 0 && threads > static_cast<u64>(maxThreads)) {
+        std::snprintf(line, sizeof line,
+                      "WorldNum %u is more than this machine can run: it needs %llu threads, the system allows %ld",
+                      n, static_cast<unsigned long long>(threads), maxThreads);
+        SWriteStartupLog(line);
+        return 0;
+    }
+    return 1;
+}
+
 i32 ProcessorCount() {
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 && n < INT_MAX ? static_cast<i32>(n) : 0;
@@ -113,8 +167,30 @@ void SSetServerParts(const SServerParts& parts) { g_Parts = parts; }
 
 const SServerParts& SGetServerParts() { return g_Parts; }
 
+namespace {
+
+// One message as lines of standard error: its own trailing line feeds are dropped, one is added.
+void EchoLine(const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(n), text);
+}
+
+}  // namespace
+
 void SWriteStartupLog(const char* text) {
     if (!text) return;
+    {
+        std::lock_guard<std::mutex> lock(g_StartupLogLock);
+        if (g_Console && g_StartupLog) {
+            if (g_EchoStartup) {
+                EchoLine(text);
+            } else if (g_StartState.load(std::memory_order_acquire) == 0) {
+                g_StartupLines += text;
+                g_StartupLines += '\0';
+            }
+        }
+    }
     SGlobalServices* gs = SGetGlobalService();
     if (gs->IsConnected()) {
         gs->SendLog(1, text, 1);
@@ -128,6 +204,23 @@ void SWriteStartupLogFile(const char* text) {
     std::lock_guard<std::mutex> lock(g_StartupLogLock);
     if (g_StartupLog) g_StartupLog->Out("%s", text);
 }
+
+void SReportStartResult(i32 ok) {
+    i32 want = 0;
+    if (!g_StartState.compare_exchange_strong(want, ok ? 1 : 2)) return;
+    std::lock_guard<std::mutex> lock(g_StartupLogLock);
+    if (!ok && g_Console) {
+        for (size_t at = 0; at < g_StartupLines.size();) {
+            const char* line = g_StartupLines.c_str() + at;
+            EchoLine(line);
+            at += std::strlen(line) + 1;
+        }
+        g_EchoStartup = 1;
+    }
+    std::string().swap(g_StartupLines);
+}
+
+i32 SGetStartState() { return g_StartState.load(std::memory_order_acquire); }
 
 i32 SSettleWorldNum(i32 worldNum, i32 processors) {
     if (worldNum >= 1) return worldNum;
@@ -300,7 +393,7 @@ i32 SServerInterface::InitGlobalCfg() {
         }
     }
     g_WorldNum = SSettleWorldNum(CfgInt(SSC_BASESETTING, SSC_WORLDNUM), ProcessorCount());
-    return 1;
+    return WorldsFit(static_cast<u32>(g_WorldNum));
 }
 
 i32 SServerInterface::InitNetWork() {
@@ -500,39 +593,118 @@ void SServerInterface::Shutdown() {
 
 IServerInterface* SCreateServerInterface() { return new (std::nothrow) SServerInterface; }
 
-void SConsoleWaitQuit(std::FILE* in) {
-    char line[256];
-    bool lineStart = true;
-    for (;;) {
-        if (!std::fgets(line, sizeof line, in)) {
-            // End of input never ends the server; wait for more without spinning.
-            std::clearerr(in);
-            SThreadSleep(100);
-            continue;
-        }
-        size_t len = std::strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        // Only the first piece of an overlong line counts as its start.
-        if (lineStart && (line[0] == 'q' || line[0] == 'Q')) return;
-        lineStart = whole;
-        SThreadYield();
+namespace {
+
+void OnStopSignal(int sig) {
+    if (g_StopSignal.exchange(1)) {
+        // The second one: no more waiting for the orderly stop.
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    if (g_SignalPipe[1] >= 0) {
+        int saved = errno;
+        char c = 1;
+        (void)!write(g_SignalPipe[1], &c, 1);
+        errno = saved;
     }
 }
 
-i32 SGameMain(i32 daemon) {
-    IServerInterface* server = SCreateServerInterface();
-    if (!server) return 0;
-    if (server->Startup()) {
-        if (daemon) {
-            while (server->IsRunning()) server->YieldIt();
+void InstallStopSignals() {
+    if (g_SignalPipe[0] < 0 && pipe2(g_SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_SignalPipe[0] = g_SignalPipe[1] = -1;
+    struct sigaction act {};
+    act.sa_handler = OnStopSignal;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGTERM, &act, nullptr);
+    sigaction(SIGINT, &act, nullptr);
+}
+
+// Waits up to ms for the signal pipe (and fd when not -1) to become readable; revents of fd, 0 otherwise.
+short WaitInput(i32 fd, i32 ms) {
+    pollfd p[2] = {{g_SignalPipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
+    if (poll(p, fd >= 0 ? 2 : 1, ms) <= 0) return 0;
+    return fd >= 0 ? p[1].revents : 0;
+}
+
+i32 StartFailed() { return g_StartState.load(std::memory_order_acquire) == 2; }
+
+// The center ended, or said the start failed, before it was ready.
+i32 CenterGaveUp(IServerInterface* server) {
+    if (StartFailed()) return 1;
+    if (g_StartState.load(std::memory_order_acquire) == 0 && !server->IsRunning()) {
+        SReportStartResult(0);
+        return 1;
+    }
+    return 0;
+}
+
+// Polled this often for the stop signals and the start's outcome; a signal cuts the wait short.
+constexpr i32 kMainWaitMs = 50;
+IServerInterface* g_WaitingServer = nullptr;
+
+}  // namespace
+
+i32 SConsoleWait(i32 fd) {
+    bool lineStart = true;
+    bool ended = false;
+    char buf[256];
+    for (;;) {
+        if (g_StopSignal.load()) return SCWE_SIGNAL;
+        if (g_WaitingServer && CenterGaveUp(g_WaitingServer)) return SCWE_START_FAILED;
+        // At the end of input the descriptor stays readable: look again now and then instead of spinning.
+        short ready = 0;
+        if (ended) {
+            WaitInput(-1, 100);
+            ready = WaitInput(fd, 0);
         } else {
-            SConsoleWaitQuit(stdin);
+            ready = WaitInput(fd, kMainWaitMs);
+        }
+        if (!(ready & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            ended = true;
+            continue;
+        }
+        ended = false;
+        // Only the first character of a line counts, however long the line is.
+        for (ssize_t i = 0; i < n; ++i) {
+            if (lineStart && (buf[i] == 'q' || buf[i] == 'Q')) return SCWE_QUIT;
+            lineStart = buf[i] == '\n';
         }
     }
+}
+
+void SConsoleWaitQuit(std::FILE* in) { SConsoleWait(fileno(in)); }
+
+i32 SGameMain(i32 daemon) {
+    g_Console = daemon ? 0 : 1;
+    g_ExitStatus = 0;
+    InstallStopSignals();
+    IServerInterface* server = SCreateServerInterface();
+    if (!server) {
+        g_ExitStatus = 1;
+        return 0;
+    }
+    if (server->Startup()) {
+        g_WaitingServer = server;
+        if (daemon) {
+            while (server->IsRunning() && !g_StopSignal.load()) WaitInput(-1, kMainWaitMs);
+            CenterGaveUp(server);
+        } else {
+            SConsoleWait(0);
+        }
+        g_WaitingServer = nullptr;
+    } else {
+        SReportStartResult(0);
+    }
+    if (StartFailed()) g_ExitStatus = 1;
     server->Shutdown();
     server->Release();
     return 0;
 }
+
+i32 SGetGameExitStatus() { return g_ExitStatus; }
 
 // Readers.
 

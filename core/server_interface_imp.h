@@ -110,14 +110,32 @@ private:
 IServerInterface* SCreateServerInterface();
 
 // The program's main routine for the service starter: runs the start-up, then waits (a daemon until no
-// runner runs; the console until a line beginning with q or Q), then the shut-down. → 0.
+// runner runs; the console until a line beginning with q or Q), then the shut-down. SIGTERM and SIGINT ask
+// for the same orderly stop as the quit line; a second one during the stop ends the process at once. A start
+// that failed (in the chain, or in the center before it was ready) goes straight to the shut-down. → 0; the
+// process's exit status is SGetGameExitStatus.
 i32 SGameMain(i32 daemon);
-// The console loop of SGameMain over a stream: returns when a line (at most 255 characters) begins with q or
-// Q. Other lines are ignored; at the end of input it keeps waiting, sleeping between reads.
+// 0 after an orderly run, 1 after a failed start. Read after SGameMain returned.
+i32 SGetGameExitStatus();
+// Why the console wait ended.
+enum SConsoleWaitEnd { SCWE_QUIT = 0, SCWE_SIGNAL = 1, SCWE_START_FAILED = 2 };
+// The console loop of SGameMain over a descriptor: returns when a line begins with q or Q, when a stop signal
+// was taken (once SGameMain installed its handlers), or when the start failed after Startup returned. Other
+// lines are ignored; at the end of input it keeps waiting, sleeping between reads.
+i32 SConsoleWait(i32 fd);
+// SConsoleWait over a stream's descriptor; for a stream nothing else reads from.
 void SConsoleWaitQuit(std::FILE* in);
+// The center's word on its start, once: 1 when it is ready (the ready line was printed with the gate open),
+// 0 when the start failed (its initialisation, a world's, or the gate). Until then the start counts as under
+// way. Any thread.
+void SReportStartResult(i32 ok);
+// 0 while the start is under way, 1 once ready, 2 once failed.
+i32 SGetStartState();
 
 // Writes one start-up message: to the management bridge when one is connected, else as one line of
-// "./svrstartup.log" (flushed). Nothing before the log is opened or after it is closed. Main thread.
+// "./svrstartup.log" (flushed). In console mode the lines of a start that fails also go to standard error:
+// those written so far when the failure is known, and every later one. Nothing before the log is opened or
+// after it is closed. Any thread.
 void SWriteStartupLog(const char* text);
 // The same, always into the file (the bridge's own failures go there).
 void SWriteStartupLogFile(const char* text);

@@ -67,22 +67,26 @@ void SWorldCore::CoreProc(const std::atomic<u32>* stop) {
         return;
     }
     for (;;) {
+        u32 mark = SRunnerPassMark();
         ProcessDBResults();
         if (m_modules.StartupLoop()) break;
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     NotifyState(1);
     GetScheduler().Start();
-    while (!stop->load(std::memory_order_acquire)) {
+    for (;;) {
+        u32 mark = SRunnerPassMark();
+        if (stop->load(std::memory_order_acquire)) break;
         Pass();
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     m_modules.NotifyShutdown();
     for (;;) {
+        u32 mark = SRunnerPassMark();
         m_comm.ProcessCenterMsg();
         ProcessDBResults();
         if (m_modules.ShutdownLoop()) break;
-        SThreadYield();
+        SRunnerIdle(mark);
     }
     Unit();
 }

@@ -88,6 +88,19 @@ void SMySQLConnection::Close() {
 
 u32 SMySQLConnection::GetErrno() const { return m_handle ? mysql_errno(m_handle) : 0; }
 
+const char* SMySQLConnection::GetError() const { return m_handle ? mysql_error(m_handle) : ""; }
+
+std::string SHideCredentials(const char* message, const char* user, const char* password) {
+    std::string out = message ? message : "";
+    for (const char* secret : {password, user}) {
+        if (!secret || !*secret) continue;
+        size_t n = std::strlen(secret);
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+            out.replace(at, n, "***");
+    }
+    return out;
+}
+
 i32 SMySQLConnection::Ping() { return m_connected && mysql_ping(m_handle) == 0 ? 1 : 0; }
 
 u32 SMySQLConnection::Escape(char* to, const char* from, u32 length) const {

@@ -5,6 +5,7 @@
 // client handle. Escape reads a private copy of what escaping needs, taken once per Connect, so the owning core
 // may escape arguments while the worker queries.
 #pragma once
+#include <string>
 #include "platform/base.h"
 
 struct st_mysql;
@@ -48,6 +49,9 @@ public:
     u32 IsConnected() const { return m_connected; }
     // The handle's last MySQL error number; 0 without a handle.
     u32 GetErrno() const;
+    // The client library's message for that error ("" without a handle); valid until the next call on the
+    // connection.
+    const char* GetError() const;
 
 private:
     // Makes the handle and sets the three connect options; 0 when the library cannot make one.
@@ -64,3 +68,7 @@ private:
     st_mysql* m_escape = nullptr;
     u32 m_connected = 0;
 };
+
+// A client library message made fit for a log: each appearance of the account's user name or password is
+// replaced by "***" (an empty one is left alone).
+std::string SHideCredentials(const char* message, const char* user, const char* password);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <mysql.h>
 
@@ -15,6 +16,8 @@ constexpr u32 kNameMax = 64;
 // Room left unused at the end of the record, so a call text always stays below maxPacket - 128.
 constexpr u32 kRecordSlack = 128;
 constexpr u32 kPingIntervalMs = 20000;
+// The longest a worker with nothing queued sleeps before it looks at the clock again.
+constexpr u32 kIdleWaitMs = 1000;
 // A lost result is logged at once and then at most once a minute, with the count so far.
 constexpr u32 kDropLogIntervalMs = 60000;
 constexpr char kCallClose[] = ");SELECT @result";
@@ -193,7 +196,9 @@ const u8* SProcedure::PendingRecord(u32& length) const {
 i32 SProcedure::CallProcedure() {
     m_calls.fetch_add(1, std::memory_order_relaxed);
     if (m_pos <= kRecordHead || !m_ended) return 0;
-    return m_requests.SendPak(m_record, m_pos);
+    if (!m_requests.SendPak(m_record, m_pos)) return 0;
+    if (m_workerWake) m_workerWake->Notify();
+    return 1;
 }
 
 IProcResult* SProcedure::GetResult() {
@@ -237,10 +242,17 @@ i32 SProcedure::Open(const char* host, const char* user, const char* password, c
     }
     if (!m_conn.Connect(host, user, password, compress, database, port)) {
         error = m_conn.GetErrno();
-        std::fprintf(stderr, "db: connect failed, error %u\n", error);
+        std::string why = SHideCredentials(m_conn.GetError(), user, password);
+        std::fprintf(stderr, "db: connect failed, error %u: %s\n", error, why.c_str());
         Close();
         return 0;
     }
+    m_workerWake = SAcquireWakeup();
+    if (!m_workerWake) {
+        Close();
+        return 0;
+    }
+    m_ownerWake = SGetThreadWakeup();
     m_running.store(1, std::memory_order_release);
     m_worker.SetTarget(this, &SProcedure::ProcessQuery);
     if (!m_worker.Start()) {
@@ -254,7 +266,11 @@ i32 SProcedure::Open(const char* host, const char* user, const char* password, c
 
 void SProcedure::Close() {
     m_running.store(0, std::memory_order_release);
+    if (m_workerWake) m_workerWake->Notify();
     m_worker.Close();
+    SReleaseWakeup(m_workerWake);
+    m_workerWake = nullptr;
+    m_ownerWake = nullptr;
     m_requests.Clear();
     m_results.Clear();
     m_result.FromBytes(nullptr, 0);
@@ -283,6 +299,7 @@ void SProcedure::Deliver(SDataTable& table) {
     if (m_results.CanFill(table.UsedLength() + 4)) {
         m_results.SendPak(table.Bytes(), table.UsedLength());
         m_delivered.fetch_add(1, std::memory_order_relaxed);
+        if (m_ownerWake) m_ownerWake->Notify();
         return;
     }
     // No room: tell the caller its call ran but the answer was lost, keeping the context so it reaches the
@@ -291,6 +308,7 @@ void SProcedure::Deliver(SDataTable& table) {
     table.SetExeCode(kDBExeRingFull);
     if (m_results.SendPak(table.Bytes(), kDBTableHeadSize)) {
         m_replaced.fetch_add(1, std::memory_order_relaxed);
+        if (m_ownerWake) m_ownerWake->Notify();
         return;
     }
     u32 dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -311,10 +329,14 @@ void SProcedure::ProcessQuery() {
             if (m_conn.IsConnected()) m_conn.Ping();
             lastPing = now;
         }
+        u32 mark = m_workerWake->Mark();
         u32 length = 0;
         const u8* record = m_requests.RecvPak(length);
         if (!record) {
-            SThreadYield();
+            // Nothing queued: sleep until the owner queues a call or the next ping is due.
+            u32 sincePing = SGetMilliSecondes() - lastPing;
+            u32 untilPing = sincePing < kPingIntervalMs ? kPingIntervalMs - sincePing : 0;
+            m_workerWake->Wait(mark, (untilPing < kIdleWaitMs ? untilPing : kIdleWaitMs) * 1000 + 1000);
             continue;
         }
         u32 ctxLen = length >= kRecordHead ? LoadU32(record) : 0;

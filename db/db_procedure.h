@@ -14,6 +14,7 @@
 #include "db/db_mysql.h"
 #include "platform/ringbuffer.h"
 #include "platform/thread.h"
+#include "platform/wakeup.h"
 
 // SQL NULL as an argument.
 struct SNull {};
@@ -101,7 +102,8 @@ public:
     // Connects and starts the worker. host, user and password must not be null, maxPacket at least 528,
     // queueLength at least 1 (the rings need 3 or more); the SSL settings are used when sslKey is not null.
     // 0 on failure, with `error` the MySQL error number (0 when MySQL was not reached); the slot is then closed.
-    // Credentials are never logged.
+    // A failed connection is reported on standard error with the number and the client library's message;
+    // credentials are never logged. Results poke the calling thread's wake-up (SGetThreadWakeup), if any.
     i32 Open(const char* host, const char* user, const char* password, const char* database, u32 port,
              u32 maxPacket, u32 queueLength, u32 compress, const char* sslKey, const char* sslCert,
              const char* sslCa, const char* sslCaPath, const char* sslCipher, u32& error);
@@ -151,4 +153,8 @@ private:
     u32 m_lastDropLog = 0;
     u32 m_dropsLogged = 0;
     SThreadHelper<SProcedure> m_worker;
+    // The worker sleeps on its own wake-up while no request waits; the opener's loop (when it sleeps on one)
+    // is poked for every result.
+    SWakeup* m_workerWake = nullptr;
+    SWakeup* m_ownerWake = nullptr;
 };

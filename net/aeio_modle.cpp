@@ -28,6 +28,8 @@ constexpr u32 kWakeToken = 0xFFFFFFFFu;
 // core's pass (its yield alone takes tens of microseconds), so that an owner's reply and the peer's next
 // packet find a thread awake instead of paying for a wake-up each.
 constexpr u64 kSpinNs = 300 * 1000;
+// A blocked input-output thread is woken by its sockets and by owners; the time-out only bounds a lost wake-up.
+constexpr i32 kIdleWaitMs = 50;
 // A poller whose last pass is older than this is taken for descheduled: owners wake a blocked thread.
 constexpr u64 kBeatNs = 50 * 1000;
 // Its address tells the threads apart.
@@ -133,6 +135,7 @@ void SAEIOModle::Close() {
     if (m_wakeFd >= 0) close(m_wakeFd);
     m_wakeFd = -1;
     m_wakePending.store(0);
+    m_stopping.store(0);
     m_spinner.store(0);
     m_lastWorkNs.store(0);
     m_spinBeatNs.store(0);
@@ -208,6 +211,14 @@ void SAEIOModle::OwnerReceived(SSocket& s, u32 handedOut) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (s.recvEvents.load() > 0) return;
     PostEvent(s, kRecv, 0);
+}
+
+void SAEIOModle::WakeAll() {
+    m_stopping.store(1);
+    if (m_wakeFd >= 0) {
+        u64 one = 1;
+        (void)!write(m_wakeFd, &one, sizeof(one));
+    }
 }
 
 void SAEIOModle::Wake() {
@@ -291,6 +302,7 @@ const u8* SAEIOModle::Recv(i32 index, u32 gen, u32 length) {
     SSocket* s = Slot(index);
     if (!s) return nullptr;
     Bump(s->recvCalls, 1u);
+    NoteOwner(*s);
     if (NothingToTake(*s, length)) return nullptr;
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* p = nullptr;
@@ -307,6 +319,7 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     SSocket* s = Slot(index);
     if (!s) return nullptr;
     Bump(s->recvCalls, 1u);
+    NoteOwner(*s);
     if (s->recvRing.GetPendingLength() == 0 && NothingToTake(*s, 4)) return nullptr;
     if (!EnterOwner(*s, gen)) return nullptr;
     const u8* body = nullptr;
@@ -346,6 +359,7 @@ void SAEIOModle::CloseSocket(SSocket& s) {
     // Nobody may act on the number once the kernel can hand it out again.
     s.fd.store(-1);
     close(fd);
+    WakeOwner(s);
 }
 
 void SAEIOModle::ResetSlot(SSocket& s) {
@@ -355,6 +369,7 @@ void SAEIOModle::ResetSlot(SSocket& s) {
     s.recvRing.Reinit();
     s.broken.store(0);
     s.handedOut.store(0, std::memory_order_relaxed);
+    s.ownerWake.store(nullptr, std::memory_order_relaxed);
     s.peerEnding.store(0);
     s.sendArmed.store(0);
     s.recvArmed.store(1);
@@ -416,6 +431,14 @@ void SAEIOModle::TodoSend(SSocket& s) {
 
 void SAEIOModle::TodoRecv(SSocket& s) {
     const u8* ringEnd = s.recvMem + s.recvRing.GetCapacity();
+    // Whatever way the reading ends, an owner that got bytes hears of them.
+    struct Poke {
+        SSocket& s;
+        u32 got = 0;
+        ~Poke() {
+            if (got) WakeOwner(s);
+        }
+    } poke{s};
     for (;;) {
         u32 len = 0;
         u8* p = s.recvRing.PreFillEmpty(len);
@@ -443,6 +466,7 @@ void SAEIOModle::TodoRecv(SSocket& s) {
         ssize_t n = recvmsg(s.fd.load(), &msg, MSG_DONTWAIT);
         if (n > 0) {
             u32 got = static_cast<u32>(n);
+            poke.got = 1;
             Bump(s.bytesRecv, static_cast<u64>(got));
             s.recvRing.EndFillEmpty(got < len ? got : len);
             if (got > len) s.recvRing.EndFillEmpty(got - len);
@@ -518,7 +542,7 @@ i32 SAEIOModle::WaitKernel(void* events, i32 want) {
     // or sees no thread awake and wakes one.
     m_awake.fetch_sub(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    i32 got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 ? 0 : 1);
+    i32 got = epoll_wait(m_epoll, evs, want, m_events.GetFreeCount() > 0 || m_stopping.load() ? 0 : kIdleWaitMs);
     m_awake.fetch_add(1);
     return got;
 }
@@ -532,8 +556,10 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
     i32 notified = 0;
     for (i32 i = 0; i < got; ++i) {
         if (evs[i].data.u32 == kWakeToken) {
+            // While stopping the descriptor stays readable, so that every thread wakes.
             u64 count;
-            if (read(m_wakeFd, &count, sizeof(count)) == sizeof(count)) m_wakePending.store(0);
+            if (!m_stopping.load() && read(m_wakeFd, &count, sizeof(count)) == sizeof(count))
+                m_wakePending.store(0);
             continue;
         }
         SSocket* s = Slot(static_cast<i32>(evs[i].data.u32));

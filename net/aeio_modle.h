@@ -14,6 +14,7 @@
 #include "platform/base.h"
 #include "platform/multilock.h"
 #include "platform/ringbuffer.h"
+#include "platform/wakeup.h"
 
 #include <atomic>
 
@@ -51,6 +52,7 @@ struct SSocket {
     // The owner's side.
     alignas(64) std::atomic<i32> ownerOps{0};  // owner calls in progress; a slot is only reset when none is
     std::atomic<u32> handedOut{0};          // the last receive handed out bytes, so the next one makes room
+    std::atomic<SWakeup*> ownerWake{nullptr};  // the wake-up of the last receiving owner's loop, poked by reads
     std::atomic<u32> sendCalls{0};          // statistics
     std::atomic<u32> recvCalls{0};
 };
@@ -96,9 +98,14 @@ public:
     const u8* RecvPak(i32 index, u32 gen, u32& length);
 
     // One pass of an input-output thread: takes kernel notifications (without blocking for the one thread
-    // that polls while traffic flows, else waiting at most 1 ms), then works through up to max queued
-    // sockets. Returns the number of sockets whose events it finished. Any thread.
+    // that polls while traffic flows, else sleeping in epoll until a socket or an owner has work, at most
+    // 50 ms), then works through up to max queued sockets. Returns the number of sockets whose events it
+    // finished. Any thread. An owner that receives on a thread with a wake-up (SGetThreadWakeup) is poked
+    // whenever bytes arrive for it or its socket closes.
     i32 AsyncProcess(i32 max);
+    // Wakes every input-output thread from epoll for good, so that they see their stop flag; the engine
+    // takes no more work after it. Any thread.
+    void WakeAll();
 
     u32 SlotCount() const { return m_slotCount; }
     u32 MaxPacket() const { return m_maxPacket; }
@@ -128,6 +135,15 @@ private:
     void OwnerReceived(SSocket& s, u32 handedOut);
     // Wakes one sleeping input-output thread for work an owner queued, when none is awake.
     void Wake();
+    // Pokes the owner's loop, if it sleeps on a wake-up, after bytes arrived or the socket closed.
+    static void WakeOwner(SSocket& s) {
+        if (SWakeup* w = s.ownerWake.load(std::memory_order_acquire)) w->Notify();
+    }
+    // Records the calling owner thread's wake-up on the slot.
+    static void NoteOwner(SSocket& s) {
+        SWakeup* w = SGetThreadWakeup();
+        if (s.ownerWake.load(std::memory_order_relaxed) != w) s.ownerWake.store(w, std::memory_order_release);
+    }
     void CloseSocket(SSocket& s);
     void ResetSlot(SSocket& s);
     void TodoSend(SSocket& s);
@@ -156,6 +172,7 @@ private:
     // Shared by the input-output threads, on a line of their own.
     alignas(64) std::atomic<i32> m_awake{0};   // threads inside a pass and not blocked in epoll
     std::atomic<u32> m_wakePending{0};
+    std::atomic<u32> m_stopping{0};
     std::atomic<u64> m_spinner{0};             // token of the one thread that polls without blocking, or 0
     std::atomic<u64> m_lastWorkNs{0};          // when a pass last found work (steady clock)
     std::atomic<u64> m_spinBeatNs{0};          // when the polling thread last started a pass

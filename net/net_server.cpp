@@ -4,6 +4,11 @@
 #include "net/sock.h"
 #include "platform/ringbuffer.h"
 #include "platform/thread.h"
+#include "platform/wakeup.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +28,9 @@ constexpr u32 kNoHandle = 0xFFFFFFFFu;
 // The acceptor's pause when the process or the kernel is out of descriptors or memory: the connection
 // stays pending, and retrying at once would only spin on it.
 constexpr u32 kAcceptBackoffMs = 5;
+// The acceptor sleeps in poll on the listening socket and a stop descriptor; the time-out only bounds a
+// stop that somehow went unseen.
+constexpr i32 kAcceptWaitMs = 500;
 
 }  // namespace
 
@@ -51,7 +59,10 @@ public:
 
 private:
     i32 m_listen = -1;
+    i32 m_stopFd = -1;  // written by Close, so the acceptor leaves its poll
     std::atomic<u32> m_running{0};
+    // The wake-up of the thread that takes new connections, poked for each one queued.
+    std::atomic<SWakeup*> m_newOwnerWake{nullptr};
     u32 m_threadCount = 0;
     u32 m_threadsStarted = 0;
     u32 m_acceptorStarted = 0;
@@ -122,6 +133,11 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
         return 0;
     }
 
+    m_stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_stopFd < 0) {
+        Close();
+        return 0;
+    }
     m_running.store(1);
     for (u32 i = 0; i < m_threadCount; ++i) {
         if (!m_workers[i].Start(0)) {
@@ -141,12 +157,20 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
 void SServer::Close() {
     // Threads stop before the listening socket closes, so the acceptor never accepts on a reused number.
     m_running.store(0);
+    m_engine.WakeAll();
+    if (m_stopFd >= 0) {
+        u64 one = 1;
+        (void)!write(m_stopFd, &one, sizeof(one));
+    }
     if (m_acceptorStarted) m_acceptor.Join();
     m_acceptorStarted = 0;
     for (u32 i = 0; i < m_threadsStarted; ++i) m_workers[i].Join();
     m_threadsStarted = 0;
     if (m_listen >= 0) SSockClose(m_listen);
     m_listen = -1;
+    if (m_stopFd >= 0) close(m_stopFd);
+    m_stopFd = -1;
+    m_newOwnerWake.store(nullptr);
     m_engine.Close();
     delete[] m_handles;
     m_handles = nullptr;
@@ -173,9 +197,10 @@ void SServer::Acceptor() {
     while (m_running.load()) {
         i32 sock = SSockAccept(m_listen);
         if (sock < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                SThreadYield();
-            else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p[2] = {{m_listen, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+                poll(p, 2, kAcceptWaitMs);
+            } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                 SThreadSleep(kAcceptBackoffMs);
             continue;
         }
@@ -196,7 +221,11 @@ void SServer::Acceptor() {
         SAEIOCnn& conn = m_handles[handle];
         conn = probe;
         conn.Bind(&m_engine, index, gen);
-        if (!m_newRing.SendPak(reinterpret_cast<const u8*>(&handle), 4)) m_engine.Shutdown(index, gen);
+        if (!m_newRing.SendPak(reinterpret_cast<const u8*>(&handle), 4)) {
+            m_engine.Shutdown(index, gen);
+            continue;
+        }
+        if (SWakeup* w = m_newOwnerWake.load(std::memory_order_acquire)) w->Notify();
     }
 }
 
@@ -216,6 +245,8 @@ u32 SServer::TakeHandle(i32 index) {
 }
 
 IConnection* SServer::GetNewConnection() {
+    SWakeup* w = SGetThreadWakeup();
+    if (m_newOwnerWake.load(std::memory_order_relaxed) != w) m_newOwnerWake.store(w, std::memory_order_release);
     u32 len = 0;
     const u8* p = m_newRing.RecvPak(len);
     if (!p || len != 4 || !m_handles) return nullptr;

@@ -17,7 +17,8 @@ public:
     // used afterwards.
     virtual void Close() = 0;
     // The next accepted connection, or null when none is waiting. The handle belongs to the server; after
-    // Shutdown on it the owner drops the pointer. One thread only (the owner of the gate).
+    // Shutdown on it the owner drops the pointer. One thread only (the owner of the gate); when that thread
+    // sleeps on a wake-up (SGetThreadWakeup), it is poked for every connection queued.
     virtual IConnection* GetNewConnection() = 0;
     // The engine's approximate statistics.
     virtual void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) = 0;

@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
     SInstallGameModules();
     SSetServerParts(SGameServerParts());
     SMakeService(SGameMain, argc, argv, 0);
-    return 0;
+    return SGetGameExitStatus();
 }

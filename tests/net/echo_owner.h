@@ -2,11 +2,12 @@
 // each received packet straight back, in order. Shared by the network tests and benchmarks.
 //
 // In core mode it loops the way a core does: each pass takes at most one new connection, polls every
-// connection it holds, echoes what arrived, and then yields once (SThreadYield). Otherwise it takes every
+// connection it holds, echoes what arrived, and then waits on its wake-up (woken by arrivals, at most 1 ms). Otherwise it takes every
 // waiting connection and yields only after a pass without work, which keeps tests quick.
 #pragma once
 #include "net/net_server.h"
 #include "platform/thread.h"
+#include "platform/wakeup.h"
 
 #include <pthread.h>
 
@@ -36,7 +37,10 @@ private:
     void Run() {
         pthread_setname_np(pthread_self(), "echo-owner");
         std::vector<Conn> conns;
+        SWakeup* wake = m_coreMode ? SAcquireWakeup() : nullptr;
+        SSetThreadWakeup(wake);
         while (!m_stop.load()) {
+            u32 mark = wake ? wake->Mark() : 0;
             bool busy = false;
             while (IConnection* c = m_server->GetNewConnection()) {
                 conns.push_back({c, nullptr, 0});
@@ -66,10 +70,12 @@ private:
                 }
                 ++i;
             }
-            if (m_coreMode) SThreadYield();
+            if (wake) wake->Wait(mark, 1000);
             else if (!busy) std::this_thread::yield();
         }
         for (Conn& k : conns) k.c->Shutdown();
+        SSetThreadWakeup(nullptr);
+        SReleaseWakeup(wake);
     }
 
     IServer* m_server;

@@ -1,5 +1,5 @@
 // Runs the built server binary in a run folder: its standard input is a pipe the test writes, its standard
-// output a file in the folder. Every wait is bounded.
+// output and standard error files in the folder. Every wait is bounded.
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
@@ -123,6 +123,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return false;
         std::string out = folder + "/stdout.txt";
+        std::string err = folder + "/stderr.txt";
         m_folder = folder;
         m_pid = fork();
         if (m_pid < 0) return false;
@@ -132,6 +133,8 @@ public:
             dup2(fds[0], 0);
             int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (o >= 0) dup2(o, 1);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (e >= 0) dup2(e, 2);
             close(fds[0]);
             close(fds[1]);
             std::vector<char*> argv;
@@ -154,14 +157,18 @@ public:
         if (m_in >= 0) close(m_in);
         m_in = -1;
     }
-    // true with the exit status once the process ended within ms.
+    void Signal(int sig) {
+        if (m_pid > 0 && !m_exited) kill(m_pid, sig);
+    }
+    // true with the exit status (128 + the signal's number when a signal ended it) once the process ended
+    // within ms.
     bool WaitExit(int ms, int* status = nullptr) {
         for (int i = 0; i <= ms / 10; ++i) {
             int st = 0;
             pid_t r = waitpid(m_pid, &st, WNOHANG);
             if (r == m_pid) {
                 m_exited = true;
-                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -170,6 +177,7 @@ public:
     }
     pid_t Pid() const { return m_pid; }
     std::string Stdout() const { return ReadFile(m_folder + "/stdout.txt"); }
+    std::string Stderr() const { return ReadFile(m_folder + "/stderr.txt"); }
     std::string Log() const { return ReadFile(m_folder + "/svrstartup.log"); }
     std::string RunningLog() const { return ReadFile(m_folder + "/svrrunnig.log"); }
 

@@ -81,13 +81,13 @@ TEST(ServerRun, AWorldThatFailsItsStartEndsTheStartInsteadOfWaiting) {
     ASSERT_EQ(std::remove(dir.file("scripts/utility/world.lua").c_str()), 0);
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
-    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000))
-        << p.Log();
-    p.Write("q\n");
+    // The failed start ends the process without a quit line.
     int status = -1;
-    ASSERT_TRUE(p.WaitExit(30000, &status));
-    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(p.WaitExit(30000, &status)) << p.Log();
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(p.Stdout().find("Server shutdowning ..."), std::string::npos) << p.Stdout();
     EXPECT_EQ(p.Stdout().find("Server Start ready ..."), std::string::npos) << p.Stdout();
+    EXPECT_NE(p.Stderr().find("World1 Script ExportLib failed\n"), std::string::npos) << p.Stderr();
     std::string log = p.Log();
     EXPECT_NE(log.find(" -> World1 Script ExportLib failed"), std::string::npos) << log;
     // Whichever world the center finds gone first ends the wait.
@@ -140,6 +140,122 @@ TEST(ServerRun, MissingSettingsTableFailsTheConfigurationStep) {
     EXPECT_NE(log.find(" -> Logic config load failed.\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -> GlobalCfg.Init failed\n"), std::string::npos) << log;
     EXPECT_EQ(Lines(log).back().substr(23), "Shutdown.ready");
+}
+
+}  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+namespace {
+
+// A run folder that starts on the shared database; worldScript replaces the world's bootstrap when not empty.
+void WriteGoodRun(const TempDir& dir, const DbConfig& db, int worlds = 1, const std::string& worldScript = "") {
+    ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"),
+                          StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, worlds)));
+    ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+    ASSERT_TRUE(WriteSettings(dir));
+    ASSERT_TRUE(WriteScripts(dir, LogWorldStates()));
+    if (!worldScript.empty()) {
+        ASSERT_TRUE(WriteFile(dir.file("scripts/utility/world.lua"), worldScript));
+    }
+}
+
+// The start-up file with the log database's port moved to one nothing listens on.
+std::string WithRefusingLogDb(std::string ini) {
+    size_t sec = ini.find("[LogDb]");
+    size_t at = ini.find("Port=", sec);
+    size_t end = ini.find("\r\n", at);
+    return ini.replace(at, end - at, "Port=" + std::to_string(FreeLoopbackPort()));
+}
+
+TEST(ServerRun, AStartThatCannotFinishEndsWithItsReasonOnStandardError) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    struct {
+        const char* name;
+        std::function<void(const TempDir&)> breakIt;
+        const char* reason;
+    } cases[] = {
+        {"no scripts folder", [](const TempDir& d) { ASSERT_EQ(system(("rm -rf '" + d.file("scripts") + "'").c_str()), 0); },
+         "Center Script ExportLib failed"},
+        {"log database refuses",
+         [&](const TempDir& d) {
+             ASSERT_TRUE(WriteFile(d.file("svrstartup.ini"),
+                                   WithRefusingLogDb(StartupIni(db.port, db.user, db.password, db.dataDb))));
+         },
+         "Center LogDB Init failed"},
+        {"more worlds than the machine holds",
+         [&](const TempDir& d) {
+             ASSERT_TRUE(WriteFile(d.file("svrstartup.ini"),
+                                   StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 100000)));
+         },
+         "WorldNum 100000 is more than this machine can run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteGoodRun(dir, db);
+        c.breakIt(dir);
+        ServerProcess p;
+        ASSERT_TRUE(p.Start(dir.path(), {}));
+        int status = -1;
+        ASSERT_TRUE(p.WaitExit(60000, &status)) << p.Log();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(p.Stderr().find(c.reason), std::string::npos) << p.Stderr();
+        EXPECT_NE(p.Stderr().find("Shutdown.ready\n"), std::string::npos) << p.Stderr();
+        EXPECT_EQ(p.Stdout().find("Server Start ready ..."), std::string::npos) << p.Stdout();
+        EXPECT_NE(p.Log().find(c.reason), std::string::npos) << p.Log();
+        EXPECT_EQ(Lines(p.Log()).back().substr(23), "Shutdown.ready");
+    }
+}
+
+TEST(ServerRun, StopSignalsRunTheOrderedShutDown) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        WriteGoodRun(dir, db, 2);
+        ServerProcess p;
+        ASSERT_TRUE(p.Start(dir.path(), {}));
+        ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; },
+                              30000))
+            << p.Log();
+        p.Signal(sig);
+        int status = -1;
+        ASSERT_TRUE(p.WaitExit(30000, &status));
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(p.Stdout().find("Server shutdowning ..."), std::string::npos) << p.Stdout();
+        EXPECT_EQ(Lines(p.Log()).back().substr(23), "Shutdown.ready");
+        std::string running = p.RunningLog();
+        for (const char* notice : {"World 1 state 2", "World 2 state 2"}) {
+            EXPECT_NE(running.find(notice), std::string::npos) << notice << "\n" << running;
+        }
+        EXPECT_EQ(p.Stderr(), "");
+    }
+}
+
+TEST(ServerRun, ASecondStopSignalDuringTheShutDownEndsTheProcessAtOnce) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    // The world spends far longer in its preparation than the test waits.
+    WriteGoodRun(dir, db, 1, "SWorldPrepareShutdown = function() for i = 1, 4e9 do end end\n");
+    ServerProcess p;
+    ASSERT_TRUE(p.Start(dir.path(), {}));
+    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000))
+        << p.Log();
+    p.Signal(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
+    EXPECT_FALSE(p.WaitExit(200));
+    p.Signal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(p.WaitExit(10000, &status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_EQ(p.Log().find("Shutdown.ready"), std::string::npos) << p.Log();
 }
 
 }  // namespace

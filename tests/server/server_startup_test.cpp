@@ -46,7 +46,10 @@ TEST(ServerStartup, FailedStepsAreLoggedAndTheShutDownRuns) {
         ASSERT_TRUE(p.Start(dir.path(), {}));
         int status = -1;
         ASSERT_TRUE(p.WaitExit(20000, &status));
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, 1);
+        // On the console the same lines reach standard error, without their stamps.
+        std::string err = p.Stderr();
+        for (const auto& e : c.expected) EXPECT_NE(err.find(e + "\n"), std::string::npos) << e << "\n" << err;
         std::string log = p.Log();
         std::string bad;
         EXPECT_TRUE(AllStamped(log, &bad)) << bad;
@@ -72,11 +75,13 @@ TEST(ServerStartup, FirstArgumentBeginningWithDashDMakesADaemon) {
         ASSERT_TRUE(p.Start(dir.path(), c.args, 0));
         int status = -1;
         ASSERT_TRUE(p.WaitExit(20000, &status));
-        EXPECT_EQ(status, 0);
-        // A daemon's parent returns at once; its child finishes the (failed) start on its own.
+        // A daemon's parent returns at once, with success; its child finishes the (failed) start on its own,
+        // with no console to write to.
+        EXPECT_EQ(status, c.daemon ? 0 : 1);
         ASSERT_TRUE(WaitUntil([&] { return LastLine(p.Log()).find("Shutdown.ready") != std::string::npos; },
                               20000))
             << p.Log();
+        EXPECT_EQ(p.Stderr().find("InitDB.Init failed") != std::string::npos, !c.daemon) << p.Stderr();
         struct stat st {};
         ASSERT_EQ(stat(dir.file("svrstartup.log").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.daemon ? 0640u : 0666u);

@@ -1,0 +1,76 @@
+#include "platform/wakeup.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+thread_local SWakeup* t_wakeup = nullptr;
+
+long Futex(std::atomic<u32>* word, int op, u32 value, const timespec* timeout) {
+    return syscall(SYS_futex, reinterpret_cast<u32*>(word), op, value, timeout, nullptr, 0);
+}
+
+struct SStore {
+    std::mutex lock;
+    std::vector<SWakeup*> free;
+    std::vector<SWakeup*> all;  // keeps every wake-up reachable until the process ends
+};
+
+SStore& Store() {
+    static SStore* store = new SStore;  // never destroyed: threads may poke wake-ups during exit
+    return *store;
+}
+
+}  // namespace
+
+void SWakeup::Notify() {
+    m_seq.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleeping.load(std::memory_order_seq_cst)) Futex(&m_seq, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+}
+
+i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
+    if (m_seq.load(std::memory_order_seq_cst) != mark) return 1;
+    if (timeoutUs == 0) return 0;
+    // Pairs with Notify: either the poker sees the owner asleep, or the owner sees the new count.
+    m_sleeping.store(1, std::memory_order_seq_cst);
+    timespec t;
+    t.tv_sec = timeoutUs / 1000000;
+    t.tv_nsec = static_cast<long>(timeoutUs % 1000000) * 1000;
+    if (m_seq.load(std::memory_order_seq_cst) == mark) Futex(&m_seq, FUTEX_WAIT_PRIVATE, mark, &t);
+    m_sleeping.store(0, std::memory_order_relaxed);
+    return m_seq.load(std::memory_order_seq_cst) != mark ? 1 : 0;
+}
+
+SWakeup* SAcquireWakeup() {
+    SStore& s = Store();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.free.empty()) {
+        SWakeup* w = s.free.back();
+        s.free.pop_back();
+        return w;
+    }
+    SWakeup* w = new (std::nothrow) SWakeup;
+    if (!w) return nullptr;
+    s.all.push_back(w);
+    s.free.reserve(s.all.size());
+    return w;
+}
+
+void SReleaseWakeup(SWakeup* wakeup) {
+    if (!wakeup) return;
+    SStore& s = Store();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.free.push_back(wakeup);
+}
+
+SWakeup* SGetThreadWakeup() { return t_wakeup; }
+
+void SSetThreadWakeup(SWakeup* wakeup) { t_wakeup = wakeup; }

@@ -1,0 +1,43 @@
+// A wake-up for a loop that polls several inputs: the loop's thread sleeps on it when a pass found nothing,
+// and whoever hands that thread work pokes it. A poke costs one atomic add; it makes a system call only
+// while the owner sleeps.
+//
+// The owner takes a mark before it looks for work and passes it to Wait: a Notify after the mark (work the
+// pass may have missed) makes Wait return at once, so no hand-off is lost between the look and the sleep.
+// A spurious wake-up only costs the owner one more pass, so producers may poke a wake-up that has moved on
+// to another thread.
+#pragma once
+#include <atomic>
+
+#include "platform/base.h"
+
+class SWakeup {
+public:
+    SWakeup() = default;
+    SWakeup(const SWakeup&) = delete;
+    SWakeup& operator=(const SWakeup&) = delete;
+
+    // After making work visible to the owner (a ring written, a flag set). Any thread, also signal-free
+    // contexts that may not block.
+    void Notify();
+    // The owner's mark, taken before a pass looks at its inputs. Owner thread only.
+    u32 Mark() const { return m_seq.load(std::memory_order_seq_cst); }
+    // Sleeps until a Notify later than mark, or timeoutUs microseconds (0: return at once); 1 when woken by a
+    // Notify (or one had come already), 0 after the time-out. Owner thread only.
+    i32 Wait(u32 mark, u32 timeoutUs);
+
+private:
+    std::atomic<u32> m_seq{0};
+    alignas(64) std::atomic<u32> m_sleeping{0};
+};
+
+// A wake-up from a process-wide store that is never freed, so a late Notify through a stale pointer stays
+// harmless. Give it back with SReleaseWakeup when the loop ends. Any thread; null only when out of memory.
+SWakeup* SAcquireWakeup();
+void SReleaseWakeup(SWakeup* wakeup);
+
+// The wake-up of the calling thread's loop, for code that hands out work to be collected on this thread
+// (database results, received packets, new connections): it remembers the pointer and pokes it. Null on a
+// thread whose loop does not sleep on one.
+SWakeup* SGetThreadWakeup();
+void SSetThreadWakeup(SWakeup* wakeup);
