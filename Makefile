@@ -31,10 +31,10 @@ fuzz: setup
 test: fuzz debug
 	@ctest --test-dir build/Debug -j $(JOBS) --output-on-failure
 
-# The server and the archive tool are all a run needs.
+# The server and the tools an operator uses beside it (README: Tools); the run's exit status is the server's.
 run: setup
 	@cmake -S . -B build/Release $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build build/Release -j $(JOBS) --target gamesvr paktool
+	@cmake --build build/Release -j $(JOBS) --target gamesvr paktool orv_testclient
 	@./tools/run build/Release
 
 bench: setup

@@ -1,6 +1,7 @@
 #include "core/center_core.h"
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "compress/mlzocompressor.h"
@@ -16,6 +17,8 @@ namespace {
 const char* const kCenterBootScript = "./scripts/utility/center.lua";
 constexpr u32 kPrepareMsgRoom = 8192;
 constexpr i32 kDbgInit = 1;
+// The longest an idle center sleeps between passes when nothing pokes it.
+constexpr u32 kIdleCapMs = 100;
 
 // Efficiency categories of a center pass.
 constexpr i32 kEfWorldMsg = 0;
@@ -81,8 +84,19 @@ void SCenterCore::Breathe(const std::atomic<u32>* stop) {
             break;
         }
         Routine();
-        SRunnerIdle(mark);
+        SRunnerIdle(mark, IdleUs());
     }
+}
+
+u32 SCenterCore::IdleUs() {
+    // The bridge and the cross-server link are polled sockets that poke nothing: keep them within 1 ms.
+    if (SGetGlobalService()->IsConnected() || (m_cross && SIsCrossSvrEnabled())) return 1000;
+    // The seconds clock is refreshed by the pass, so the center also wakes just after each second turns.
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    i64 toSecond = 1000 - ts.tv_nsec / 1000000 + 1;
+    i64 due = GetScheduler().MsUntilDue();
+    return SRunnerIdleBudgetUs(due < 0 || due > toSecond ? toSecond : due, kIdleCapMs);
 }
 
 void SCenterCore::SnapshotGone(u8* gone) const {

@@ -51,8 +51,9 @@ public:
     // started (logged "World%d ended before it started") or when stop is set; the gate then stays shut and
     // no ready line is printed.
     void StartupLoop(const std::atomic<u32>* stop);
-    // The main loop: while stop and the quit flag are 0, one pass and a yield; a seen stop raises the quit
-    // flag.
+    // The main loop: while stop and the quit flag are 0, one pass and a wait for work (a poke, the next timed
+    // task, the next second of the clock, at most 100 ms; 1 ms with a bridge or a cross-server link, which
+    // poke nothing); a seen stop raises the quit flag.
     void Breathe(const std::atomic<u32>* stop);
     // One center pass.
     void Routine();
@@ -77,6 +78,8 @@ private:
     // 1 when every world reported state want, or its runner had ended before the last drain of the rings.
     i32 WorldsSettled(u32 want, const u8* goneBeforeDrain) const;
     void SnapshotGone(u8* gone) const;
+    // How long an idle main-loop pass may sleep, in microseconds.
+    u32 IdleUs();
 
     u32 m_worldCount;
     IRunnerMgr* m_runners;

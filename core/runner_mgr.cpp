@@ -9,8 +9,6 @@ namespace {
 thread_local IRunnerCore* t_curCore = nullptr;
 thread_local i32 t_curId = -1;
 
-// The longest a runner sleeps between passes without being poked.
-constexpr u32 kRunnerIdleUs = 1000;
 
 class SRunnerMgr : public SOrvaneImpl<IRunnerMgr> {
 public:
@@ -238,11 +236,16 @@ u32 SRunnerPassMark() {
     return w ? w->Mark() : 0;
 }
 
-void SRunnerIdle(u32 mark) {
+void SRunnerIdle(u32 mark, u32 maxUs) {
     if (SWakeup* w = t_curCore ? SGetThreadWakeup() : nullptr)
-        w->Wait(mark, kRunnerIdleUs);
+        w->Wait(mark, maxUs);
     else
         SThreadYield();
+}
+
+u32 SRunnerIdleBudgetUs(i64 msUntilDue, u32 capMs) {
+    i64 ms = msUntilDue < 0 || msUntilDue > capMs ? capMs : msUntilDue;
+    return static_cast<u32>(ms) * 1000;
 }
 
 i32 SGetCurRunnerId() { return t_curId; }

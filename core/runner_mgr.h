@@ -138,10 +138,12 @@ i32 SGetCurRunnerId();
 
 // A core's loop between two passes: take the mark before the pass, then wait with it. On a runner thread the
 // wait sleeps until work is handed to this runner after the mark (a packet from another runner, a database
-// result, a received client packet, a new connection, a stop request) or at most 1 ms, so timed tasks and
-// inputs that poke nothing are still served within 1 ms; elsewhere it yields once.
+// result, a received client packet, a new connection, a stop request) or maxUs (1 ms unless the core knows
+// it has nothing due sooner); elsewhere it yields once.
 u32 SRunnerPassMark();
-void SRunnerIdle(u32 mark);
+void SRunnerIdle(u32 mark, u32 maxUs = 1000);
+// How long an idle core may sleep: until its next timed task (msUntilDue, -1 for none), at most capMs.
+u32 SRunnerIdleBudgetUs(i64 msUntilDue, u32 capMs);
 
 // Makes core the calling thread's current runner core for the scope's life, for code that drives a core's
 // parts outside a runner thread (start-up helpers, tests). Restores the previous one on destruction.

@@ -54,3 +54,16 @@ u32 STimeTaskScheduler::GetTaskCount(i32 level) const {
     if (level < 0 || level >= kTimeTaskLevels) return 0;
     return static_cast<u32>(m_levels[level].tasks.size());
 }
+
+i64 STimeTaskScheduler::MsUntilDue() const {
+    i64 now = Now();
+    i64 best = -1;
+    for (const SLevel& lv : m_levels) {
+        for (const STaskFunctor& t : lv.tasks) {
+            i64 left = t.lastRun + lv.period - now;
+            if (left < 0) left = 0;
+            if (best < 0 || left < best) best = left;
+        }
+    }
+    return best;
+}

@@ -52,6 +52,9 @@ public:
 
     // Tasks registered at a level (0 outside 0..8).
     u32 GetTaskCount(i32 level) const;
+    // Milliseconds until the next task is due (0 when one is due now), or -1 without tasks; how long an idle
+    // core may sleep.
+    i64 MsUntilDue() const;
 
 private:
     struct STaskFunctor {

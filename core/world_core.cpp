@@ -13,6 +13,8 @@ namespace {
 
 const char* const kWorldBootScript = "./scripts/utility/world.lua";
 constexpr u32 kStateMsgRoom = 10240;
+// The longest an idle world sleeps between passes when nothing pokes it.
+constexpr u32 kIdleCapMs = 100;
 
 // Efficiency categories of a world pass.
 constexpr i32 kEfClientMsg = 0;
@@ -78,7 +80,8 @@ void SWorldCore::CoreProc(const std::atomic<u32>* stop) {
         u32 mark = SRunnerPassMark();
         if (stop->load(std::memory_order_acquire)) break;
         Pass();
-        SRunnerIdle(mark);
+        // While preparing for the shut-down the players are logged out a few per pass: keep passing.
+        SRunnerIdle(mark, m_preparing ? 1000 : SRunnerIdleBudgetUs(GetScheduler().MsUntilDue(), kIdleCapMs));
     }
     m_modules.NotifyShutdown();
     for (;;) {

@@ -14,6 +14,16 @@ namespace {
 
 thread_local SWakeup* t_wakeup = nullptr;
 
+// How long after the last poke a wait first spins, and for how long at most.
+constexpr u64 kHotNs = 1000 * 1000;
+constexpr u64 kSpinNs = 50 * 1000;
+
+u64 NowNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<u64>(t.tv_sec) * 1000000000ull + static_cast<u64>(t.tv_nsec);
+}
+
 long Futex(std::atomic<u32>* word, int op, u32 value, const timespec* timeout) {
     return syscall(SYS_futex, reinterpret_cast<u32*>(word), op, value, timeout, nullptr, 0);
 }
@@ -37,8 +47,27 @@ void SWakeup::Notify() {
 }
 
 i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
-    if (m_seq.load(std::memory_order_seq_cst) != mark) return 1;
+    if (m_seq.load(std::memory_order_seq_cst) != mark) {
+        m_lastPokeNs = NowNs();
+        return 1;
+    }
     if (timeoutUs == 0) return 0;
+    // Right after a poke more work tends to follow at once: look for it a little while before paying for a
+    // sleep and a wake-up. An idle loop skips this.
+    u64 now = NowNs();
+    if (now - m_lastPokeNs < kHotNs) {
+        u64 until = now + (timeoutUs * 1000ull < kSpinNs ? timeoutUs * 1000ull : kSpinNs);
+        for (u32 i = 1;; ++i) {
+            if (m_seq.load(std::memory_order_acquire) != mark) {
+                m_lastPokeNs = NowNs();
+                return 1;
+            }
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if ((i & 63) == 0 && NowNs() >= until) break;
+        }
+    }
     // Pairs with Notify: either the poker sees the owner asleep, or the owner sees the new count.
     m_sleeping.store(1, std::memory_order_seq_cst);
     timespec t;
@@ -46,7 +75,9 @@ i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
     t.tv_nsec = static_cast<long>(timeoutUs % 1000000) * 1000;
     if (m_seq.load(std::memory_order_seq_cst) == mark) Futex(&m_seq, FUTEX_WAIT_PRIVATE, mark, &t);
     m_sleeping.store(0, std::memory_order_relaxed);
-    return m_seq.load(std::memory_order_seq_cst) != mark ? 1 : 0;
+    if (m_seq.load(std::memory_order_seq_cst) == mark) return 0;
+    m_lastPokeNs = NowNs();
+    return 1;
 }
 
 SWakeup* SAcquireWakeup() {

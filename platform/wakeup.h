@@ -23,12 +23,14 @@ public:
     // The owner's mark, taken before a pass looks at its inputs. Owner thread only.
     u32 Mark() const { return m_seq.load(std::memory_order_seq_cst); }
     // Sleeps until a Notify later than mark, or timeoutUs microseconds (0: return at once); 1 when woken by a
-    // Notify (or one had come already), 0 after the time-out. Owner thread only.
+    // Notify (or one had come already), 0 after the time-out. Within a millisecond of the last poke it first
+    // spins for up to 50 us, so a loop that is being fed keeps its latency. Owner thread only.
     i32 Wait(u32 mark, u32 timeoutUs);
 
 private:
     std::atomic<u32> m_seq{0};
     alignas(64) std::atomic<u32> m_sleeping{0};
+    u64 m_lastPokeNs = 0;  // the owner's own: when a wait last found a poke
 };
 
 // A wake-up from a process-wide store that is never freed, so a late Notify through a stale pointer stays

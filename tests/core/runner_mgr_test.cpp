@@ -269,3 +269,66 @@ TEST(RunnerMgr, ProcessRingLayoutHoldsAbout48MiBTowardTheCenter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A runner that sleeps between passes far longer than the test waits is woken by each kind of hand-off.
+TEST(RunnerWakeup, PacketsAndStopRequestsWakeASleepingRunner) {
+    MgrRef m(2);
+    ASSERT_NE(m.mgr, nullptr);
+    ASSERT_EQ(m.mgr->ConnectRunner(0, 1, 4096, 256, 4096, 256), 1);
+    std::atomic<u32> got{0}, passes{0};
+    FnCore sleeper([&](const std::atomic<u32>* stop) {
+        for (;;) {
+            u32 mark = SRunnerPassMark();
+            if (stop->load()) return;
+            u32 len = 0;
+            while (m.mgr->RecvMsgFrom(0, len)) got.fetch_add(1);
+            passes.fetch_add(1);
+            SRunnerIdle(mark, 60u * 1000 * 1000);
+        }
+    });
+    std::atomic<u32> send{0};
+    FnCore sender([&](const std::atomic<u32>* stop) {
+        while (!stop->load()) {
+            if (send.exchange(0)) {
+                u8 b = 7;
+                m.mgr->SendMsgTo(1, &b, 1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_EQ(m.mgr->GetRunner(1)->SetCore(&sleeper), 1);
+    ASSERT_EQ(m.mgr->GetRunner(0)->SetCore(&sender), 1);
+    ASSERT_EQ(m.mgr->StartupAll(), 1);
+    ASSERT_TRUE(WaitFor([&] { return passes.load() >= 1; }));
+    for (u32 i = 1; i <= 3; ++i) {
+        send.store(1);
+        EXPECT_TRUE(WaitFor([&] { return got.load() == i; })) << i;
+    }
+    // Only the stop request is left to end its minute-long sleep.
+    m.mgr->GetRunner(1)->Shutdown();
+    EXPECT_TRUE(WaitFor([&] { return m.mgr->GetRunner(1)->IsRunning() == 0; }));
+    m.mgr->ShutdownAll();
+    m.mgr->WaitForAll();
+}
+
+TEST(RunnerWakeup, AWakeupPokedBeforeTheWaitIsNotLost) {
+    SWakeup* w = SAcquireWakeup();
+    ASSERT_NE(w, nullptr);
+    u32 mark = w->Mark();
+    EXPECT_EQ(w->Wait(mark, 0), 0);
+    w->Notify();
+    EXPECT_EQ(w->Wait(mark, 60u * 1000 * 1000), 1);  // returns at once
+    mark = w->Mark();
+    std::thread poker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w->Notify();
+    });
+    EXPECT_EQ(w->Wait(mark, 60u * 1000 * 1000), 1);
+    poker.join();
+    EXPECT_EQ(w->Wait(w->Mark(), 1000), 0);  // a millisecond without a poke
+    SReleaseWakeup(w);
+}
+
+}  // namespace

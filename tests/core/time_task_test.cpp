@@ -166,3 +166,25 @@ TEST_F(TimeTaskTest, KeepsRunningPastTheThirtyTwoBitWrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// How long an idle core may sleep: the earliest task of any level decides, and a task already late says 0.
+TEST_F(TimeTaskTest, MsUntilDueNamesTheEarliestTask) {
+    STimeTaskScheduler s(&FakeClock);
+    EXPECT_EQ(s.MsUntilDue(), -1);
+    Probe slow, fast;
+    ASSERT_EQ(s.RegTimeTask(STTL_1000MS, &Hit, &slow), 1);
+    ASSERT_EQ(s.RegTimeTask(STTL_100MS, &Hit, &fast), 1);
+    s.Start();
+    slow.start = fast.start = g_clock;
+    EXPECT_EQ(s.MsUntilDue(), 1000);  // both first run one second after the start
+    Run(s, {&slow, &fast}, 1000);
+    EXPECT_EQ(s.MsUntilDue(), 0);
+    s.Breathe();
+    EXPECT_EQ(s.MsUntilDue(), 100);  // the fast task again; the slow one waits a whole second
+    g_clock += 250;
+    EXPECT_EQ(s.MsUntilDue(), 0);
+}
+
+}  // namespace

@@ -18,3 +18,24 @@ TEST(MySQLConnection, HexStringReadsFromAndWritesTo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HideCredentials, EveryAppearanceOfTheAccountIsHidden) {
+    struct {
+        const char* message;
+        const char* user;
+        const char* password;
+        const char* shown;
+    } cases[] = {
+        {"Access denied for user 'orv'@'localhost' (using password: YES)", "orv", "s3cret",
+         "Access denied for user '***'@'localhost' (using password: YES)"},
+        {"s3cret and s3cret, orv", "orv", "s3cret", "*** and ***, ***"},
+        {"Can't connect to server on '127.0.0.1' (111)", "", "", "Can't connect to server on '127.0.0.1' (111)"},
+        {"user * is *", "*", nullptr, "user *** is ***"},
+        {nullptr, "orv", "x", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SHideCredentials(c.message, c.user, c.password), c.shown);
+}
+
+}  // namespace

@@ -78,12 +78,20 @@ TEST_F(Service, ConnectionFailuresGiveTheErrorNumber) {
         {"unknown database", cfg.user.c_str(), cfg.password.c_str(), "orv_no_such_db", 1044},
     };
     for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
         IProcedure* p = svc.AllocateProcedure(cfg.host.c_str(), c.user, c.password, c.db, cfg.port, 512000, 20,
                                               0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(p, nullptr) << c.what;
         u32 err = 0;
         EXPECT_EQ(svc.GetCnnError(err), c.error) << c.what;
         EXPECT_EQ(err, c.error) << c.what;
+        // The library's own words stand beside the number; the account never does.
+        EXPECT_NE(said.find("error " + std::to_string(c.error) + ": Access denied for user '***'"),
+                  std::string::npos)
+            << c.what << ": " << said;
+        EXPECT_EQ(said.find(c.password), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find(c.user), std::string::npos) << c.what << ": " << said;
     }
     // A good allocation clears the error.
     ASSERT_NE(Open(), nullptr);

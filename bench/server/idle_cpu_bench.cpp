@@ -1,0 +1,106 @@
+// What an idle server costs: the processor time of the whole process, started with 2 and with 64 worlds on a
+// private database and left alone after "Server Start ready ...", as a share of one core. Every thread's
+// run time comes from /proc/<pid>/task/*/schedstat (nanoseconds), sampled over a few rounds; the median is
+// printed beside its target. There is no ceiling to compare with: an idle server should cost next to nothing.
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "tests/server/server_process.h"
+#include "tests/support/db_support.h"
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kRoundMs = 2000;
+constexpr int kSettleMs = 1000;
+
+// Run time of every thread of pid so far, in nanoseconds; the thread count through threads.
+double RunNs(pid_t pid, int* threads) {
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    int n = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+            double ns = 0;
+            if (f >> ns) {
+                total += ns;
+                ++n;
+            }
+        }
+        closedir(d);
+    }
+    if (threads) *threads = n;
+    return total;
+}
+
+// The median share of one core over the rounds; 0 when the server did not come up.
+double IdleShare(const orvtest::DbConfig& db, int worlds, int* threads) {
+    orvtest::TempDir dir;
+    if (!orvtest::WriteFile(dir.file("svrstartup.ini"),
+                            orvtest::StartupIni(db.port, db.user, db.password, db.dataDb, 1000, 500, worlds)) ||
+        !orvtest::WriteFile(dir.file("paklist.txt"), orvtest::PakList()) || !orvtest::WriteSettings(dir) ||
+        !orvtest::WriteScripts(dir)) {
+        std::fprintf(stderr, "idle: cannot write the run folder\n");
+        return 0;
+    }
+    orvtest::ServerProcess p;
+    if (!p.Start(dir.path(), {}) ||
+        !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; },
+                            180000)) {
+        std::fprintf(stderr, "idle: the server with %d worlds did not start:\n%s", worlds, p.Log().c_str());
+        return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    std::vector<double> shares;
+    for (int r = 0; r < kRounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        double a = RunNs(p.Pid(), threads);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRoundMs));
+        double b = RunNs(p.Pid(), nullptr);
+        double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        shares.push_back(100.0 * (b - a) / wall);
+    }
+    p.Write("q\n");
+    if (!p.WaitExit(120000)) std::fprintf(stderr, "idle: the server with %d worlds did not stop\n", worlds);
+    std::sort(shares.begin(), shares.end());
+    std::printf("  %d worlds, %d threads: rounds %.2f..%.2f %% of one core\n", worlds, *threads, shares.front(),
+                shares.back());
+    return shares[shares.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    orvtest::PrivateDb db;
+    if (!db.Start()) {
+        std::fprintf(stderr, "idle: the private database did not start\n");
+        return 1;
+    }
+    std::printf("Idle server: processor time of all its threads over %d rounds of %d ms after the ready line.\n",
+                kRounds, kRoundMs);
+    struct {
+        int worlds;
+        double target;
+    } cases[] = {{2, 5}, {64, 25}};
+    int status = 0;
+    for (const auto& c : cases) {
+        int threads = 0;
+        double share = IdleShare(db.config(), c.worlds, &threads);
+        if (share <= 0) {
+            status = 1;
+            continue;
+        }
+        orvbench::PrintFigure(orvbench::Fmt("idle server, %d worlds", c.worlds), share, "% of one core", c.target);
+    }
+    return status;
+}

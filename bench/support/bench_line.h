@@ -1,0 +1,41 @@
+// The one form of a benchmark's result lines, which tools/run-benches gathers into its closing table:
+//
+//   RATIO <label>: ours <figure>, ceiling <figure>, ratio <r> (target <t>) ok|MISSED
+//   FIGURE <label>: <value> <unit> (target below <t> <unit>) ok|MISSED
+//
+// A ratio is always our speed over the ceiling's speed: 1.0 is as fast as the ceiling, higher is better, and
+// the target is the lowest ratio that passes. A figure is an absolute cost with the highest value that passes.
+#pragma once
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace orvbench {
+
+inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Fmt(const char* format, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    return buf;
+}
+
+// target 0: the ratio has none yet ("no target").
+inline void PrintRatio(const std::string& label, const std::string& ours, const std::string& ceiling, double ratio,
+                       double target = 0) {
+    std::string goal = target > 0 ? Fmt("target %.2f) %s", target, ratio >= target ? "ok" : "MISSED")
+                                  : std::string("no target)");
+    std::printf("RATIO %s: ours %s, ceiling %s, ratio %.2f (%s\n", label.c_str(), ours.c_str(), ceiling.c_str(),
+                ratio, goal.c_str());
+    std::fflush(stdout);
+}
+
+inline void PrintFigure(const std::string& label, double value, const char* unit, double below) {
+    std::printf("FIGURE %s: %.2f %s (target below %.2f %s) %s\n", label.c_str(), value, unit, below, unit,
+                value < below ? "ok" : "MISSED");
+    std::fflush(stdout);
+}
+
+}  // namespace orvbench
