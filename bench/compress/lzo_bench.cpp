@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
         double ours = rep.runs[std::string("BM_Orv") + op].bytesPerSec;
         double direct = rep.runs[std::string("BM_Direct") + op].bytesPerSec;
         if (ours > 0 && direct > 0)
-            std::printf("lzo %-10s: ICompressor %.0f MB/s, liblzo2 %.0f MB/s, ratio %.3f\n", op, ours / 1e6, direct / 1e6,
-                        ours / direct);
+            orvbench::PrintRatio(orvbench::Fmt("lzo %s", op), orvbench::Fmt("%.0f MB/s ICompressor", ours / 1e6),
+                                 orvbench::Fmt("%.0f MB/s liblzo2", direct / 1e6), ours / direct);
     }
     benchmark::Shutdown();
     return 0;

@@ -171,11 +171,12 @@ int main(int argc, char** argv) {
     orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double ours = rep.runs["BM_IsTextPass"].itemsPerSec, ceiling = rep.runs["BM_MemmemBoost"].itemsPerSec;
-    if (ours > 0 && ceiling > 0)
-        std::printf("text filter, %zu texts, %zu words, %zu patterns: IsTextPass %.3f M texts/s, memmem + Boost "
-                    "%.3f M texts/s, ratio %.2f (passed %ld vs %ld, %ld disagreements)\n",
-                    g_texts.size(), g_words.size(), g_patterns.size(), ours / 1e6, ceiling / 1e6, ours / ceiling,
-                    g_passed["ours"], g_passed["ceiling"], bad);
+    if (ours > 0 && ceiling > 0) {
+        std::printf("text filter, %zu texts, %zu words, %zu patterns: passed %ld vs %ld, %ld disagreements\n",
+                    g_texts.size(), g_words.size(), g_patterns.size(), g_passed["ours"], g_passed["ceiling"], bad);
+        orvbench::PrintRatio("text filter", orvbench::Fmt("%.3f M texts/s IsTextPass", ours / 1e6),
+                             orvbench::Fmt("%.3f M texts/s memmem + Boost", ceiling / 1e6), ours / ceiling);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "db/db_service.h"
 #include "tests/support/db_support.h"
+#include "bench/support/bench_line.h"
 
 namespace {
 
@@ -147,8 +148,8 @@ int main() {
             raw.push_back(Rate(RunRaw, threads, kSeconds));
         }
         double o = Median(ours), r = Median(raw);
-        std::printf("procedure calls, %d connection(s): ours %.0f/s, raw mysql_real_query %.0f/s, ratio %.2f\n",
-                    threads, o, r, r > 0 ? o / r : 0.0);
+        orvbench::PrintRatio(orvbench::Fmt("procedure calls, %d connection(s)", threads), orvbench::Fmt("%.0f/s", o),
+                             orvbench::Fmt("%.0f/s raw mysql_real_query", r), r > 0 ? o / r : 0.0);
     }
     TearDown();
     return 0;

@@ -15,6 +15,7 @@
 #include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
 #include "platform/file.h"
+#include "bench/support/bench_line.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     const double ours = Median(g_ours), ceil = Median(g_ceiling);
     if (ours > 0 && ceil > 0)
-        std::printf("open through the manager (10 paks), medians of %d interleaved rounds: ours %.2f us, plain open "
-                    "%.2f us, ratio %.2f\n", kRounds, ours, ceil, ceil / ours);
+        orvbench::PrintRatio(orvbench::Fmt("open through the manager (10 paks), medians of %d rounds", kRounds),
+                             orvbench::Fmt("%.2f us", ours), orvbench::Fmt("%.2f us plain open", ceil), ceil / ours);
     benchmark::Shutdown();
     return 0;
 }

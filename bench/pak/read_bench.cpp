@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pak/pak_operations.h"
+#include "bench/support/bench_line.h"
 
 namespace {
 
@@ -278,9 +279,10 @@ int main(int argc, char** argv) {
             pair.push_back(g_rates[k][i] / g_rates[kCeiling][i]);
         std::sort(pair.begin(), pair.end());
         // The median of the per-round ratios is steadier on a shared machine than the ratio of the medians.
-        std::printf("  %s: pak %.0f MB/s, pread of the same bytes from a plain file %.0f MB/s, ratio %.3f "
-                    "(per round: median %.3f, %.3f..%.3f)\n",
-                    kKindName[k], ours / 1e6, ceiling / 1e6, ours / ceiling, Median(pair), pair.front(), pair.back());
+        std::printf("  %s: per-round ratios median %.3f, %.3f..%.3f\n", kKindName[k], Median(pair), pair.front(),
+                    pair.back());
+        orvbench::PrintRatio(orvbench::Fmt("pak read, %s", kKindName[k]), orvbench::Fmt("%.0f MB/s", ours / 1e6),
+                             orvbench::Fmt("%.0f MB/s pread of a plain file", ceiling / 1e6), ours / ceiling);
     }
     const double sameFile = Median(g_rates[kPreadArchive]);
     if (sameFile > 0 && ceiling > 0)

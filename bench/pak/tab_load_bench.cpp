@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     double ours = rep.runs["BM_TabFileLoad/min_time:2.000"].nsPerIter / 1e6;
     double ceil = rep.runs["BM_ReadAndMemchr/min_time:2.000"].nsPerIter / 1e6;
     if (ours > 0 && ceil > 0)
-        std::printf("tab load 20 MiB: ours %.2f ms, read+memchr %.2f ms, ratio %.2f (target 0.5)\n", ours, ceil,
-                    ceil / ours);
+        orvbench::PrintRatio("tab load 20 MiB", orvbench::Fmt("%.2f ms", ours),
+                             orvbench::Fmt("%.2f ms read+memchr", ceil), ceil / ours, 0.5);
     benchmark::Shutdown();
     return 0;
 }

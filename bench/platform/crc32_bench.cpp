@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
         double ours = rep.runs["BM_Orv/" + std::string(size)].bytesPerSec;
         double zl = rep.runs["BM_Zlib/" + std::string(size)].bytesPerSec;
         if (ours > 0 && zl > 0)
-            std::printf("crc32 %8s B: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2f\n", size, ours / 1e6, zl / 1e6,
-                        ours / zl);
+            orvbench::PrintRatio(orvbench::Fmt("crc32 %s B", size), orvbench::Fmt("%.0f MB/s", ours / 1e6),
+                                 orvbench::Fmt("%.0f MB/s zlib", zl / 1e6), ours / zl);
     }
     benchmark::Shutdown();
     return 0;

@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rep);
     double ours = rep.runs["BM_SDirCopy"].bytesPerSec, kernel = rep.runs["BM_CopyFileRange"].bytesPerSec;
     if (ours > 0 && kernel > 0)
-        std::printf("file copy 8 MiB: ours %.0f MB/s, copy_file_range %.0f MB/s, ratio %.2f\n", ours / 1e6,
-                    kernel / 1e6, ours / kernel);
+        orvbench::PrintRatio("file copy 8 MiB", orvbench::Fmt("%.0f MB/s", ours / 1e6),
+                             orvbench::Fmt("%.0f MB/s copy_file_range", kernel / 1e6), ours / kernel);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include "bench/support/bench_line.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
         std::string pool = std::string("BM_SafePool/real_time/threads:") + t;
         std::string heap = std::string("BM_Malloc/real_time/threads:") + t;
         if (!rep.items.count(pool) || !rep.items.count(heap)) continue;
-        printf("%s thread(s): pool %8.2f M pairs/s  malloc %8.2f M pairs/s  ratio %.3f\n", t, rep.items[pool] / 1e6,
-               rep.items[heap] / 1e6, rep.items[pool] / rep.items[heap]);
+        orvbench::PrintRatio(orvbench::Fmt("pool, %s thread(s)", t), orvbench::Fmt("%.2f M pairs/s", rep.items[pool] / 1e6),
+                             orvbench::Fmt("%.2f M pairs/s malloc", rep.items[heap] / 1e6),
+                             rep.items[pool] / rep.items[heap]);
     }
     return 0;
 }

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     for (const auto& p : pairs) {
         double a = figure(p.ours), b = figure(p.ceiling);
         if (a > 0 && b > 0)
-            std::printf("%s: ours %.1f ns, ceiling %.1f ns, ratio %.2f (target 1.5 or less)\n", p.label, a, b, a / b);
+            // At most 1.5 times the ceiling's time: a speed ratio of 1 / 1.5.
+            orvbench::PrintRatio(p.label, orvbench::Fmt("%.1f ns", a), orvbench::Fmt("%.1f ns", b), b / a, 1 / 1.5);
     }
     benchmark::Shutdown();
     Bench().env->Release();

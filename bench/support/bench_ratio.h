@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_line.h"
+
 namespace orvbench {
 
 struct SRunFigures {
@@ -30,24 +32,26 @@ public:
         ConsoleReporter::ReportRuns(rs);
     }
 
-    // Prints "label: ours X, ceiling Y, ratio Z" where the ratio is the ceiling's time over ours (above 1 means
-    // ours is faster). Missing runs print nothing.
-    void PrintTimeRatio(const char* label, const std::string& ours, const std::string& ceiling) const {
+    // Prints the ratio line (bench_line.h) of two timed runs: the ceiling's time over ours, so above 1 means
+    // ours is faster. target 0: none. Missing runs print nothing.
+    void PrintTimeRatio(const char* label, const std::string& ours, const std::string& ceiling,
+                        double target = 0) const {
         auto a = runs.find(ours), b = runs.find(ceiling);
         if (a == runs.end() || b == runs.end() || a->second.nsPerIter <= 0) return;
-        std::printf("%s: ours %.1f ns, ceiling %.1f ns, ratio %.2f\n", label, a->second.nsPerIter,
-                    b->second.nsPerIter, b->second.nsPerIter / a->second.nsPerIter);
+        PrintRatio(label, Fmt("%.1f ns", a->second.nsPerIter), Fmt("%.1f ns", b->second.nsPerIter),
+                   b->second.nsPerIter / a->second.nsPerIter, target);
     }
     // Same for throughput counters (bytes per second, else items per second): ours over the ceiling's.
-    void PrintRateRatio(const char* label, const std::string& ours, const std::string& ceiling) const {
+    void PrintRateRatio(const char* label, const std::string& ours, const std::string& ceiling,
+                        double target = 0) const {
         auto a = runs.find(ours), b = runs.find(ceiling);
         if (a == runs.end() || b == runs.end()) return;
         bool bytes = a->second.bytesPerSec > 0;
         double x = bytes ? a->second.bytesPerSec : a->second.itemsPerSec;
         double y = bytes ? b->second.bytesPerSec : b->second.itemsPerSec;
         if (y <= 0) return;
-        std::printf("%s: ours %.3g %s, ceiling %.3g %s, ratio %.2f\n", label, x, bytes ? "B/s" : "items/s", y,
-                    bytes ? "B/s" : "items/s", x / y);
+        const char* unit = bytes ? "B/s" : "items/s";
+        PrintRatio(label, Fmt("%.3g %s", x, unit), Fmt("%.3g %s", y, unit), x / y, target);
     }
 };
 
