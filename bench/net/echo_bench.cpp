@@ -7,6 +7,7 @@
 #include "tests/net/echo_owner.h"
 #include "tests/net/net_test_util.h"
 #include "tools/testclient/testclient.h"
+#include "bench/support/bench_line.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/epoll.h>
@@ -213,13 +214,20 @@ void Report(const Load& l) {
     std::vector<double> pair;
     for (size_t i = 0; i < o.size() && i < b.size(); ++i) pair.push_back(b[i] > 0 ? o[i] / b[i] : 0);
     std::sort(pair.begin(), pair.end());
-    std::printf("  conns %-5u window %-3u ours %9.0f pkt/s %11.0f B/s %.2f cores | bare %9.0f pkt/s %11.0f B/s "
-                "%.2f cores | ratio %.2f (rounds %.2f..%.2f)", l.conns, l.window, ours, ours * kSize,
-                Median(g_cores[Key(true, l)]), ceiling, ceiling * kSize, Median(g_cores[Key(false, l)]),
-                ours / ceiling, pair.front(), pair.back());
-    if (l.conns == 1 && l.window == 1)
-        std::printf(" | round trip ours %.1f us, bare %.1f us", 1e6 / ours, 1e6 / ceiling);
+    double oursCores = Median(g_cores[Key(true, l)]), bareCores = Median(g_cores[Key(false, l)]);
+    std::printf("  conns %-5u window %-3u ours %.2f cores, bare %.2f cores, per-round ratios %.2f..%.2f", l.conns,
+                l.window, oursCores, bareCores, pair.front(), pair.back());
+    if (l.conns == 1 && l.window == 1) std::printf(", round trip ours %.1f us, bare %.1f us", 1e6 / ours, 1e6 / ceiling);
     std::printf("\n");
+    std::string load = orvbench::Fmt("%u conns, window %u", l.conns, l.window);
+    orvbench::PrintRatio("echo rate, " + load, orvbench::Fmt("%.0f pkt/s", ours),
+                         orvbench::Fmt("%.0f pkt/s bare epoll echo", ceiling), ours / ceiling);
+    // Processor time per packet, the bare echo's over ours: at most 1.5 times the bare echo's cost passes.
+    if (oursCores > 0 && bareCores > 0) {
+        double oursCost = oursCores / ours * 1e6, bareCost = bareCores / ceiling * 1e6;
+        orvbench::PrintRatio("echo processor time per packet, " + load, orvbench::Fmt("%.1f us", oursCost),
+                             orvbench::Fmt("%.1f us bare epoll echo", bareCost), bareCost / oursCost, 1 / 1.5);
+    }
 }
 
 }  // namespace

@@ -128,11 +128,12 @@ int main(int argc, char** argv) {
     orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double tiny = rep.runs["BM_TinyMatch"].itemsPerSec, boost = rep.runs["BM_BoostSearch"].itemsPerSec;
-    if (tiny > 0 && boost > 0)
+    if (tiny > 0 && boost > 0) {
         std::printf("chat filter, %zu lines x %zu rows: hits %ld vs %ld, %ld disagreements\n", Lines().size(),
                     ORV_COUNTOF(kRows), g_hits["tiny"], g_hits["boost"], bad);
         orvbench::PrintRatio("chat filter regexp", orvbench::Fmt("%.2f M tests/s STinyRegexp::Match", tiny / 1e6),
                              orvbench::Fmt("%.2f M tests/s Boost regex_search", boost / 1e6), tiny / boost);
+    }
     benchmark::Shutdown();
     return 0;
 }

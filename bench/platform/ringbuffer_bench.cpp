@@ -9,6 +9,8 @@
 // ORV_BENCH_CPUS="a,b" picks the two cores (default: the first two this process may run on).
 #include "platform/ringbuffer.h"
 
+#include "bench/support/bench_line.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -218,15 +220,10 @@ int main() {
         }
         const double toHandoff = Median(perRound);
         const double toCopy = Median(perRoundCopy);
-        if (n == 4096) {
-            std::printf("ring / hand-off at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f, target %.2f%s\n", n,
-                        a.median, b.median, toHandoff, kTarget, toHandoff >= kTarget ? "" : "  MISSED");
-        } else {
-            std::printf("ring / hand-off at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f\n", n, a.median,
-                        b.median, toHandoff);
-        }
-        std::printf("ring / memcpy at %u B: ours %.0f MB/s, ceiling %.0f MB/s, ratio %.2f\n", n, a.median, c.median,
-                    toCopy);
+        orvbench::PrintRatio(orvbench::Fmt("ring / hand-off at %u B", n), orvbench::Fmt("%.0f MB/s", a.median),
+                             orvbench::Fmt("%.0f MB/s hand-off", b.median), toHandoff, n == 4096 ? kTarget : 0);
+        orvbench::PrintRatio(orvbench::Fmt("ring / memcpy at %u B", n), orvbench::Fmt("%.0f MB/s", a.median),
+                             orvbench::Fmt("%.0f MB/s memcpy", c.median), toCopy);
     }
     return 0;
 }
