@@ -1,5 +1,6 @@
 #include "core/world_communication.h"
 
+#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -29,6 +30,7 @@ constexpr int kClientPakMax = 16384;
 const char* const kClientGateScript = "./scripts/c2srpc.lua";
 
 thread_local SWorldCommunication* t_comm = nullptr;
+thread_local u32 t_centerCall = 0;
 SWorldPlayerOps g_PlayerOps;
 
 struct SPlayerHead {
@@ -87,15 +89,23 @@ int SWorldCommunication::SLAPICallClientScript(lua_State* L) {
 
 void SSetWorldPlayerOps(const SWorldPlayerOps& ops) { g_PlayerOps = ops; }
 
-void* SGetValidPlayer(int playerIndex) {
+void* SPlayerPoolObject(int playerIndex) {
     if (playerIndex < 0 || playerIndex >= g_Players.blocks) return nullptr;
-    void* block = g_Players.alloc.GetBlock(playerIndex);
-    if (!block || g_Players.alloc.GetBlockSize() < static_cast<i32>(sizeof(SPlayerHead))) return nullptr;
-    SPlayerHead head;
-    std::memcpy(&head, block, sizeof head);
-    // A slot the player set has let go no longer names itself or has its id cleared.
-    return head.index == playerIndex && head.playerId != 0 ? block : nullptr;
+    u8* block = static_cast<u8*>(g_Players.alloc.GetBlock(playerIndex));
+    if (!block) return nullptr;
+    return block + ((8 - reinterpret_cast<uintptr_t>(block) % 8) % 8);
 }
+
+void* SGetValidPlayer(int playerIndex) {
+    void* obj = SPlayerPoolObject(playerIndex);
+    if (!obj || g_Players.alloc.GetBlockSize() < static_cast<i32>(sizeof(SPlayerHead) + 4)) return nullptr;
+    SPlayerHead head;
+    std::memcpy(&head, obj, sizeof head);
+    // A slot the player set has let go no longer names itself or has its id cleared.
+    return head.index == playerIndex && head.playerId != 0 ? obj : nullptr;
+}
+
+u32 SIsInCenterCall() { return t_centerCall > 0 ? 1 : 0; }
 
 SWorldCommunication::SWorldCommunication() : m_reader(kWorldReadLimit, SC2W_WORLD_UNPACK) {}
 
@@ -166,7 +176,11 @@ void SWorldCommunication::ProcessCenterProtocol(u8* msg, u32 len) {
 }
 
 i32 SWorldCommunication::ProcessCenterRPC(u8* msg, u32 len) {
-    return m_core ? SRunNamedScriptCall(m_core->GetScriptEnv(), msg, len, 1, nullptr) : 0;
+    if (!m_core) return 0;
+    ++t_centerCall;
+    i32 r = SRunNamedScriptCall(m_core->GetScriptEnv(), msg, len, 1, nullptr);
+    --t_centerCall;
+    return r;
 }
 
 void SWorldCommunication::OnMessage(const u8* msg, u32 len) {

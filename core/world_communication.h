@@ -14,7 +14,7 @@ class SServerCore;
 class SWorldModuleMgr;
 
 // What the router and the sender need of a world player object (subsystem 7 installs them). The object is
-// the block of g_Players at the player's pool index; its first field (i32) is that index, its second (u32)
+// at SPlayerPoolObject of the player's pool index; its first field (i32) is that index, its second (u32)
 // its player id, 0 when the slot holds no valid player.
 struct SWorldPlayerOps {
     // Hands a message for the client to the player's messager; 1 when taken.
@@ -26,10 +26,17 @@ struct SWorldPlayerOps {
 // Installs the operations (copied). Main thread, before the world runners start.
 void SSetWorldPlayerOps(const SWorldPlayerOps& ops);
 
-// The player of pool index playerIndex when the index lies in g_Players, the block exists, its first field
-// is that index and its player id is not 0 (the player set clears the id when it lets a player go); else
-// null. World runners.
+// Where the player object of pool index playerIndex sits: the first 8-aligned address of its g_Players
+// block (the pool's blocks are only 4-aligned, so a player block is 4 bytes longer than the object); null
+// outside the pool. Any thread.
+void* SPlayerPoolObject(int playerIndex);
+// The player object of pool index playerIndex when the index lies in g_Players, the block exists, the
+// object's first field is that index and its player id is not 0 (the player set clears the id when it lets a
+// player go); else null. World runners.
 void* SGetValidPlayer(int playerIndex);
+// 1 while the calling world runs a named script call that came from the center; the objects the center
+// calls by name check it, so that a script started by a client cannot reach them.
+u32 SIsInCenterCall();
 
 class SWorldCommunication final : private IC2WMsgSink {
 public:

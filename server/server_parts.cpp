@@ -22,6 +22,7 @@
 #include "world/pet/pet_modules.h"
 #include "world/pet/pet_stores.h"
 #include "world/player/player.h"
+#include "world/player/player_cfg.h"
 #include "world/player/world_player_modules.h"
 #include "world/society/society_modules.h"
 #include "world/task/task_modules.h"
@@ -29,7 +30,9 @@
 namespace {
 
 // Every subsystem's tables, in load order.
-i32 RegAllCfgs() { return SRegServerCoreCfgs(g_CfgMgr) && SRegLoginScenceCfg(g_CfgMgr) ? 1 : 0; }
+i32 RegAllCfgs() {
+    return SRegServerCoreCfgs(g_CfgMgr) && SRegLoginScenceCfg(g_CfgMgr) && SRegPlayerCfg(g_CfgMgr) ? 1 : 0;
+}
 
 // Each slot's module comes from the subsystem that owns its class; a slot none of them makes (the hot-update
 // module so far) stays a module that does nothing.
@@ -84,6 +87,7 @@ SServerParts SGameServerParts() {
     p.creatureStoreUnit = SCreatureStore::Unit;
     p.rideStoreInit = SRideStore::Init;
     p.rideStoreUnit = SRideStore::Unit;
+    p.playerBlock = SPlayerPoolBlockSize();
     p.openWorldScriptLib = tolua_orv_world_all_open;
     p.openCenterScriptLib = tolua_orv_center_all_open;
     return p;

@@ -400,7 +400,7 @@ protected:
         }
         for (u32 i = 0; i < 4; ++i) {
             u32 head[2] = {static_cast<u32>(i == 3 ? m_slot[0] : m_slot[i]), i == 2 ? 0u : 100u + i};
-            std::memcpy(g_Players.alloc.GetBlock(m_slot[i]), head, sizeof head);
+            std::memcpy(SPlayerPoolObject(m_slot[i]), head, sizeof head);
         }
     }
     i32 m_slot[4] = {};

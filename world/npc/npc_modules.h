@@ -9,6 +9,9 @@ class SNpcSet : public IWorldLogicModule {
 public:
     // Publishes the module as "NpcSet".
     u32 Init() override { return SPublishScriptGlobal(this, "SNpcSet", "NpcSet"); }
+    // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot (no actor
+    // is created yet).
+    void Destroy(i32) {}
 };
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null

@@ -5,3 +5,4 @@ u32 SNpcStore::Init() { return 1; }
 void SNpcStore::Unit() {}
 
 void SNpcAtkToolInit() {}
+SNpc* SNpcStore::GetNpc(i32) { return nullptr; }

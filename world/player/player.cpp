@@ -1,28 +1,685 @@
 #include "world/player/player.h"
 
-#include "net/net_connection.h"
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <new>
 
+#include "core/server_core.h"
+#include "platform/time.h"
+#include "core/server_interface_imp.h"
+#include "core/string_res.h"
+#include "db/db_procedure.h"
+#include "script/script_helper.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+#include "world/npc/npc_store.h"
+#include "world/player/player_cfg.h"
+#include "world/player/wplayer_trans.h"
 
-void SPlayer::Init(i32 poolIndex, u32 playerId, IConnection* connection) {
+namespace {
+
+std::atomic<u32> g_NextSessionUid{0};
+
+// The running-log level of player lines, and the level the world uses for failed transfers.
+constexpr int kLogLevel = 1;
+constexpr int kLogLevelTrans = 4;
+
+void Log(const char* text, int level) {
+    if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, level);
+}
+
+void ResetPos(SWorldPos& p) { p = SWorldPos(); }
+
+u32 Saturate(u64 v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(v); }
+
+}  // namespace
+
+SPlayer::SPlayer() = default;
+
+// ---- life cycle ----
+
+u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUID& uuid, IConnection* conn,
+                  SCWPlayerShrData* shared) {
     m_poolIndex = poolIndex;
     m_playerId = playerId;
-    m_connection = connection;
+    u32 uid;
+    do {
+        uid = g_NextSessionUid.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (uid == 0);
+    m_sessionUid = uid;
+    m_npcIndex = -1;
+    m_uuid = uuid;
+    std::memset(m_name, 0, sizeof m_name);
+    if (roleName) std::strncpy(m_name, roleName, sizeof m_name - 1);
+    m_ip = 0;
+    m_gmFlag = 0;
+    std::memset(m_account, 0, sizeof m_account);
+    std::memset(m_attrs, 0, sizeof m_attrs);
+
+    m_exp.Init(poolIndex);
+    m_itemList.Init(poolIndex);
+    m_buySell.Init(poolIndex);
+    m_task.Init(poolIndex);
+    m_fight.Init(poolIndex);
+    m_trade.Init(poolIndex);
+    m_shortCut.Init(poolIndex);
+    m_itemViewer.Init(poolIndex);
+    m_movie.Init(poolIndex);
+    m_fatigue.Init(poolIndex);
+    m_instChoicer.Init(poolIndex);
+    m_godViewer.Init(poolIndex);
+    m_comInvite.Init(poolIndex);
+    m_compound.Init(poolIndex);
+    m_battleMan.Init(poolIndex);
+    m_vote.Init(poolIndex);
+    m_house.Init(poolIndex);
+    m_league.Init(poolIndex);
+    m_marriager.Init(poolIndex);
+    m_achievement.Init(poolIndex);
+    m_title.Init(poolIndex);
+    m_talent.Init(poolIndex);
+    m_creatures.Init(poolIndex);
+    m_rides.Init(poolIndex);
+    m_sale.Init(poolIndex);
+    m_signup.Init(poolIndex);
+    m_creatureViewer.Init(poolIndex);
+    m_constellation.Init(poolIndex);
+    m_prayer.Init(poolIndex);
+    m_ibProvider.Init(poolIndex);
+    m_firstGift.Init(poolIndex);
+    m_treasureBowl.Init(poolIndex);
+    m_answer.Init(poolIndex);
+    m_rideViewer.Init(poolIndex);
+    m_marriageCooper.Init(poolIndex);
+    m_coolDown.Init(poolIndex);
+
+    u32 now = static_cast<u32>(SUnixTimeStamp());
+    m_overweight = 0;
+    m_lastOffline = m_createTime = 0;
+    m_loginTime = now;
+    m_gameTime = m_spyLv = m_tick = m_dead = 0;
+    m_reserve = -1;
+    m_lastHitTime = m_onlineBonusDay = 0;
+    m_ownerCheckTime = now;
+    m_userInput[0] = m_userInput[1] = 0;
+    m_userInput[2] = SGetMilliSecondes();
+    m_userInput[3] = 0;
+    m_pkVal = 0;
+    m_moved = 0;
+    m_state = SPS_LOADING;
+    m_scheduleType = 0;
+    m_transTasks.clear();
+    m_attached = 0;
+    m_canRemove = 1;
+    m_finalSaveQueued = 0;
+    m_leftGame = 0;
+    m_logoutKind = SPLK_PLAIN;
+    m_transTries = m_mapReadyWait = 0;
+    std::memset(m_actionCounts, 0, sizeof m_actionCounts);
+    std::memset(m_counters, 0, sizeof m_counters);
+    m_monitorMask = m_autoCastFlags = 0;
+    for (SWorldPos* p : {&m_enterPos, &m_savedPos, &m_transTarget, &m_returnPos, &m_revivePreset, &m_instRemPos})
+        ResetPos(*p);
+    m_localRevive = SPlayerLogicPos();
+
+    ChgFlags(64, 0);
+    m_shared = shared;
+    EnableAction(SPAT_SYSCHECK, 0);
+    m_attrs[10] = 0xFFFFFFFFu;
+
+    m_dbMgr.Init(poolIndex);
+    m_messager.Init(poolIndex, conn, 1);
+    m_syncMgr.Init(poolIndex);
+    m_autoAction.Init(poolIndex);
+    m_actionDelayer.Init(poolIndex);
+    m_svrUIState.Init(poolIndex);
+    m_dialogue.Init(poolIndex);
+    m_chater.Init(poolIndex);
+    m_team.Init(poolIndex);
+    m_friends.Init(poolIndex);
+    m_mails.Init(poolIndex);
+    m_auction.Init(poolIndex);
+    m_instance.Init(poolIndex);
+    m_stat.Init(poolIndex);
+    m_spyer.Init(poolIndex);
+    m_signuper.Init(poolIndex);
+    m_rankAgent.Init(poolIndex);
+    m_ibAgent.Init(poolIndex);
+    m_ibShopAgent.Init(poolIndex);
+    m_antienthral.Init(poolIndex);
+    m_gmAgent.Init(poolIndex);
+    m_gifter.Init(poolIndex);
+    m_verify.Init(poolIndex);
+    return 1;
 }
 
-void SPlayer::Unit() {
-    m_playerId = 0;
-    m_connection = nullptr;
+void SPlayer::SetAccount(const char* account) {
+    std::memset(m_account, 0, sizeof m_account);
+    if (account) std::strncpy(m_account, account, sizeof m_account - 1);
 }
 
-i32 SPlayer::SendMsgToClient(const u8* msg, int len, u32) {
-    if (!m_connection || !msg || len <= 0) return 0;
-    return m_connection->SendPak(msg, static_cast<u32>(len)) ? 1 : 0;
+u32 SPlayer::Online() {
+    if (m_state != SPS_LOADING) return 0;
+    if (!SendCurPlayerMsg()) return 0;
+    return m_dbMgr.LoadAll();
+}
+
+void SPlayer::ProcessDBRet(IProcResult* result) { m_dbMgr.ProcessDBRet(result); }
+
+void SPlayer::OnDBLoadReady() {
+    if (m_state != SPS_LOADING) return;
+    SMapTemplateQueryer tpl(m_savedPos.mapTemplate);
+    if (!tpl.IsValid() || tpl.GetInt(9) == 0) m_savedPos.mapInstance = 0;
+    const SWorldPos& e = m_enterPos;
+    if (e.mapTemplate > 0 && e.x >= 0 && e.y >= 0 && e.z >= 0) {
+        m_transTarget = m_enterPos;
+        m_returnPos = m_savedPos;
+    } else {
+        m_transTarget = m_savedPos;
+    }
+    // The login schedule: the target, the revive position unless visiting from another server, then a
+    // failed attach.
+    m_scheduleType = 2;
+    m_transTasks.clear();
+    m_transTasks.push_back({1, m_transTarget});
+    if (!IsSvrExchging()) m_transTasks.push_back({2, m_revivePreset});
+    m_transTasks.push_back({3, SWorldPos()});
+    AttachWorld();
+}
+
+void SPlayer::AttachWorld() {
+    if (m_attached) return;
+    if (!AttachMap()) return;
+    if (GetTeamId() != 0) m_team.RegInWorld();
+    m_attached = 1;
+    m_dbMgr.AttachWorld();
+    m_messager.AttachWorld();
+    m_league.AttachWolrd();
+    ExchangeDone();
+}
+
+void SPlayer::ExchangeDone() {
+    if (m_state == SPS_LOADING) {
+        m_state = SPS_INGAME;
+        OnEnterGame();
+    }
+    if (SWorldPlayerTransport* t = SGetWorldPlayerTransport()) t->NotiTransDone(m_playerId);
+    if (SNpc* npc = GetNpc()) npc->RefreshTrap();
 }
 
 namespace {
 
+// Calls PlayerEvent.<fn>(player[, n]); a missing function does nothing.
+void CallPlayerEvent(SPlayer* p, const char* fn, const i32* arg) {
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env) return;
+    SScriptCallHelper call(env, SSDataPath("PlayerEvent", fn), 0);
+    if (!call.IsReady()) return;
+    if (!env->PushVal(SSCRIPTOBJARG{p, "SPlayer"})) return;
+    if (arg && !env->PushVal(*arg)) return;
+    call.DoCall();
+}
+
+}  // namespace
+
+u32 SPlayer::SendClientScript(const char* name) {
+    u8 buf[16];
+    i32 n = SS2CRPCPackHeader(name, buf, sizeof buf);
+    return n > 0 ? SendMsgToClient(buf, static_cast<u32>(n), 0) : 0;
+}
+
+void SPlayer::OnEnterGame() {
+    CallPlayerEvent(this, "OnEnterGame", nullptr);
+    SendSyncEnd();
+    if (!m_task.GetTaskValBit(1, 18)) {
+        CallPlayerEvent(this, "OnNewRole", nullptr);
+        EnableAction(SPAT_SYSCHECK, 1);
+        SendClientScript("ChkSys");
+        m_task.ChgTaskValBit(1, 18, 1);
+    }
+    SendPosToCenter();
+    m_ip = m_messager.GetIp();
+    m_dbMgr.Online();
+    m_dbMgr.OnEnterGame();
+    if (m_spyer.IsRecord(1)) {
+        SStringRes* res = SGetStringRes();
+        m_spyer.Record(1, res ? res->PlayerResString(7) : "");
+    }
+    if (SNpc* npc = GetNpc()) npc->ChgPKMode(1);
+    m_antienthral.Online();
+    m_itemList.Online();
+    m_gmAgent.Online();
+    m_signup.Online();
+    m_ibAgent.UpdIB();
+    m_constellation.Online();
+    m_league.Online();
+    m_rankAgent.Online();
+    m_prayer.Online();
+    m_answer.Online();
+    // Once per role the mount is refilled; the mount list holds no mount yet.
+    if (!m_task.GetTaskValBit(1, 22)) m_task.ChgTaskValBit(1, 22, 1);
+    ReqOnlineStatus();
+    m_firstGift.Online();
+    m_creatures.Online();
+    m_coolDown.Online();
+    m_battleMan.OnEnterGame();
+}
+
+void SPlayer::ReqOnlineStatus() {
+    IProcedure* proc = GetProcInterface(GetDBIndex());
+    IProcArgs* args = proc ? proc->GetArgsInterface() : nullptr;
+    if (!args) return;
+    u8 ctx[6] = {1, SPDBOP_ONLINESTATE};
+    std::memcpy(ctx + 2, &m_playerId, 4);
+    if (args->Begin("GetSpecialStatus") && args->Push(m_ip) && args->End(ctx, sizeof ctx)) proc->CallProcedure();
+}
+
+void SPlayer::MsgRoutine() {
+    if (m_state == SPS_LEAVING) return;
+    if (!m_messager.IsConnecting()) {
+        Kick(SPKR_DISCONNECT);
+        return;
+    }
+    m_messager.ProcessClientMsg();
+}
+
+// ---- ways to leave ----
+
+void SPlayer::ToLogout() {
+    if (m_state == SPS_LEAVING) return;
+    if (SNpc* npc = GetNpc()) npc->GetStatusList()->OnCommonEvent(19, 0, 0);
+    m_state = SPS_LEAVING;
+    if (SWorldPlayerTransport* t = SGetWorldPlayerTransport()) t->ReqLogout(m_playerId);
+}
+
+void SPlayer::Kick(i32 reason) {
+    m_messager.Kick(reason);
+    ToLogout();
+}
+
+void SPlayer::ReqLogout() {
+    m_logoutKind = SPLK_PLAIN;
+    ResetPos(m_instRemPos);
+    m_team.ReqLeave();
+    if (SMap* map = GetMap()) map->OnPlayerReqLeave(this);
+    Kick(SPKR_LOGOUT);
+}
+
+void SPlayer::ReqLogoutToRoleLs() {
+    if (IsSvrExchging()) {
+        ReqExchgBackSvr(1);
+        return;
+    }
+    m_logoutKind = SPLK_ROLELIST;
+    m_team.ReqLeave();
+    if (SMap* map = GetMap()) map->OnPlayerReqLeave(this);
+    ToLogout();
+}
+
+void SPlayer::CmdExchgeSvr() {
+    if (m_state == SPS_LEAVING) return;
+    m_logoutKind = SPLK_SVREXCHANGE;
+    ResetPos(m_instRemPos);
+    m_messager.ExchgeSvr();
+    ToLogout();
+}
+
+void SPlayer::OnTransReqFailed() {
+    Kick(SPKR_TRANSFAILED);
+    char line[64];
+    std::snprintf(line, sizeof line, "%s OnTransReqFailed wrong kick\n", m_name);
+    Log(line, kLogLevelTrans);
+}
+
+// ---- the leave chain ----
+
+u32 SPlayer::Offline() {
+    // A save handed over before (a repeated logout request) still stands.
+    if (m_finalSaveQueued) return 1;
+    if (!m_attached) return 1;
+    if (!m_leftGame) {
+        m_leftGame = 1;
+        OnLeaveGame();
+    }
+    if (!m_dbMgr.SaveAll(1)) return 0;
+    m_finalSaveQueued = 1;
+    m_canRemove = 0;
+    m_dbMgr.ClearLoaded();
+    m_itemList.Clear();
+    m_creatures.Offline();
+    return 1;
+}
+
+void SPlayer::OnLeaveGame() {
+    if (GetMap()) OnLeaveMap();
+    m_trade.Cancel(1);
+    m_itemList.ChkMapDrop();
+    m_svrUIState.Close();
+    m_dialogue.RegDialogueNpc(-1);
+    m_rankAgent.Offline();
+    m_answer.Offline();
+    m_league.Offline();
+    CallPlayerEvent(this, "OnLeaveGame", nullptr);
+    if (m_spyer.IsRecord(15)) {
+        SStringRes* res = SGetStringRes();
+        m_spyer.Record(15, res ? res->PlayerResString(20) : "");
+    }
+}
+
+void SPlayer::OnDBFinalSaveReady() {
+    if (m_state == SPS_LEAVING) m_canRemove = 1;
+}
+
+void SPlayer::DettachWorld() {
+    if (!m_attached) return;
+    if (GetTeamId() != 0) m_team.UnRegInWorld();
+    DettachMap();
+    if (m_state == SPS_LEAVING && m_logoutKind == SPLK_ROLELIST) SendClientScript("PrExit2Ls");
+    m_league.DettachWolrd();
+    m_messager.DettachWorld();
+    m_dbMgr.DettachWorld();
+    m_attached = 0;
+}
+
+void SPlayer::Unit() {
+    if (GetNpc()) {
+        if (SNpcSet* set = SGetNpcSet()) set->Destroy(m_npcIndex);
+        m_npcIndex = -1;
+    }
+    m_coolDown.Unit();
+    m_marriageCooper.Unit();
+    m_rideViewer.Unit();
+    m_exp.Unit();
+    m_itemList.Unit();
+    m_buySell.Unit();
+    m_task.Unit();
+    m_fight.Unit();
+    m_trade.Unit();
+    m_shortCut.Unit();
+    m_itemViewer.Unit();
+    m_movie.Unit();
+    m_fatigue.Unit();
+    m_instChoicer.Unit();
+    m_godViewer.Unit();
+    m_comInvite.Unit();
+    m_compound.Unit();
+    m_battleMan.Unit();
+    m_vote.Unit();
+    m_house.Unit();
+    m_league.Unit();
+    m_marriager.Unit();
+    m_achievement.Unit();
+    m_title.Unit();
+    m_talent.Unit();
+    m_creatures.Unit();
+    m_rides.Unit();
+    m_signup.Unit();
+    m_creatureViewer.Unit();
+    m_constellation.Unit();
+    m_ibProvider.Unit();
+    m_firstGift.Unit();
+    m_treasureBowl.Unit();
+    m_answer.Unit();
+    m_transTasks.clear();
+    m_dbMgr.Unit();
+    m_verify.Unit();
+    m_messager.Unit();
+    m_syncMgr.Unit();
+    m_autoAction.Unit();
+    m_actionDelayer.Unit();
+    m_svrUIState.Unit();
+    m_dialogue.Unit();
+    m_chater.Unit();
+    m_team.Unit();
+    m_friends.Unit();
+    m_mails.Unit();
+    m_auction.Unit();
+    m_instance.Unit();
+    m_stat.Unit();
+    m_spyer.Unit();
+    m_signuper.Unit();
+    m_rankAgent.Unit();
+    m_ibAgent.Unit();
+    m_ibShopAgent.Unit();
+    m_antienthral.Unit();
+    m_gmAgent.Unit();
+    m_shared = nullptr;
+    m_playerId = 0;
+    m_poolIndex = -1;
+}
+
+// ---- counters and action types ----
+
+u32 SPlayer::IncCounter(u32 idx, u32 n) {
+    if (idx >= SPC_COUNT) return 0;
+    m_counters[idx] = Saturate(static_cast<u64>(m_counters[idx]) + n);
+    return m_counters[idx];
+}
+
+u32 SPlayer::DecCounter(u32 idx, u32 n) {
+    if (idx >= SPC_COUNT) return 0;
+    m_counters[idx] = n >= m_counters[idx] ? 0 : m_counters[idx] - n;
+    return m_counters[idx];
+}
+
+void SPlayer::CleanCounter(u32 idx) {
+    if (idx < SPC_COUNT) m_counters[idx] = 0;
+}
+
+void SPlayer::EnableAction(u32 type, u32 enable) {
+    if (type >= SPAT_COUNT) return;
+    u8& c = m_actionCounts[type];
+    if (!enable) {
+        if (c == 255) return;
+        if (++c == 1) OnForbidActChged(type, 0);
+    } else {
+        if (c == 0) return;
+        if (--c == 0) OnForbidActChged(type, 1);
+    }
+}
+
+void SPlayer::OnForbidActChged(u32 type, u32 enable) {
+    SNpc* npc = GetNpc();
+    if (!npc) return;
+    if (type == SPAT_SHOW) npc->SetBroadcastFlag(2, enable ? 0 : 1);
+    else if (type == SPAT_MOVE) npc->SetBroadcastFlag(1, enable ? 0 : 1);
+}
+
+// ---- queries ----
+
+i32 SPlayer::GetDBIndex() const { return m_shared ? m_shared->GetCenterShrIData(SPSC_DB_INDEX) : -1; }
+
+u32 SPlayer::IsSvrExchging() const {
+    return m_shared && SGetSvrId() != m_shared->GetCenterShrIData(SPSC_HOME_SVRID) ? 1 : 0;
+}
+
+SNpc* SPlayer::GetNpc() const {
+    SNpc* npc = m_npcIndex >= 0 ? SNpcStore::GetNpc(m_npcIndex) : nullptr;
+    return npc && npc->IsValid() ? npc : nullptr;
+}
+
+SMap* SPlayer::GetMap() const {
+    SNpc* npc = GetNpc();
+    return npc ? npc->GetMap() : nullptr;
+}
+
+u32 SPlayer::IsAlive() const {
+    SNpc* npc = GetNpc();
+    return npc && !npc->IsDead() ? 1 : 0;
+}
+
+i32 SPlayer::GetLevel() const {
+    SNpc* npc = GetNpc();
+    return npc ? npc->GetLevel() : 0;
+}
+
+i32 SPlayer::GetProf() const {
+    SNpc* npc = GetNpc();
+    return npc ? npc->GetProf() : 0;
+}
+
+i32 SPlayer::GetSex() const {
+    SNpc* npc = GetNpc();
+    return npc ? npc->GetSex() : 0;
+}
+
+u32 SPlayer::GetTeamId() const {
+    SNpc* npc = GetNpc();
+    return npc ? npc->GetUnaryAttr(2) : 0;
+}
+
+void SPlayer::SetTeamId(u32 id) {
+    SNpc* npc = GetNpc();
+    if (!npc) return;
+    u32 old = npc->GetUnaryAttr(2);
+    npc->SetUnaryAttr(2, id);
+    if (old == id) return;
+    if (SMap* map = npc->GetMap()) {
+        if (old != 0) map->OnLocalTeamMembChg(old, -1);
+        if (id != 0) map->OnLocalTeamMembChg(id, 1);
+    }
+}
+
+i32 SPlayer::GetRltPlayerCnt() const { return GetTeamId() == 0 ? 1 : m_team.GetMemberCnt(); }
+
+u32 SPlayer::IsUnitCap() const { return GetTeamId() == 0 ? 1 : m_team.IsLeader(); }
+
+u32 SPlayer::IsBusy() const {
+    SMap* map = GetMap();
+    return !map || map->GetType() != 0 ? 1 : 0;
+}
+
+u32 SPlayer::CanJoinActivity() const {
+    if (m_shared && m_shared->GetWorldShrIData(SPSW_ACTIVITY) != 0) return 0;
+    if (!IsActionEnabled(SPAT_ACTIVITY)) return 0;
+    SMap* map = GetMap();
+    return map && map->IsGamingInstance() ? 0 : 1;
+}
+
+u32 SPlayer::GetOnlineTime() const { return static_cast<u32>(SUnixTimeStamp()) - m_loginTime; }
+
+u32 SPlayer::GetEnterMapDeltaTime() const { return SGetMilliSecondes() - m_enterMapTime; }
+
+void SPlayer::ChgFlags(u32 flags, u32 on) {
+    u32 v = on ? (m_attrs[1] | flags) : (m_attrs[1] & ~flags);
+    if (v == m_attrs[1]) return;
+    m_attrs[1] = v;
+    u8 msg[6] = {19, 1};
+    std::memcpy(msg + 2, &v, 4);
+    SendMsgToClient(msg, sizeof msg, 0);
+}
+
+void SPlayer::ProcessSysReport(const u8*, int) { EnableAction(SPAT_SYSCHECK, 0); }
+
+u32 SPlayer::ExcScript(const char* code) {
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env || !code) return 0;
+    i32 top = env->GetTopIdx();
+    if (!env->PushVal(SSCRIPTOBJARG{this, "SPlayer"}) || !env->SetGlobal("Me")) {
+        env->SetTopIdx(top);
+        return 0;
+    }
+    env->EnableGlobalDataModify(1);
+    u32 ok = env->DoString(code) ? 1 : 0;
+    env->EnableGlobalDataModify(0);
+    env->PushVal();
+    env->SetGlobal("Me");
+    env->SetTopIdx(top);
+    return ok;
+}
+
+void SPlayer::DumpCurState() {
+    SWorldPlayerTransport* t = SGetWorldPlayerTransport();
+    char line[256];
+    std::snprintf(line, sizeof line, "%s CurState:%d Req:%d IsCon:%d CurP:%u CurT:%u\n", m_name,
+                  static_cast<int>(m_state), t ? static_cast<int>(t->TransState(m_playerId)) : 0,
+                  static_cast<int>(m_messager.IsConnecting()), m_messager.GetCurPassCnt(),
+                  m_messager.GetLastRecvTime());
+    Log(line, kLogLevel);
+    SMap* map = GetMap();
+    SNpc* npc = GetNpc();
+    if (!map || !npc) return;
+    SNpc* dir = map->GetDirector();
+    std::snprintf(line, sizeof line, "%s CurMap:%u lv:%d CurDir:%u CurDirAI:%u CurDirState:%u Pos(%d,%d,%d)\n",
+                  m_name, map->GetTemplateID(), map->GetLevel(), dir ? 1u : 0u, 0u, 0u, npc->GetX(), npc->GetY(),
+                  npc->GetZ());
+    Log(line, kLogLevel);
+}
+
+// ---- event hooks ----
+
+void SPlayer::OnMove() {
+    m_actionDelayer.OnEvent(1);
+    m_svrUIState.OnMove();
+    m_trade.OnMove();
+    m_dialogue.OnMove();
+    m_prayer.OnMove();
+    m_moved = 1;
+}
+
+void SPlayer::OnDamaged() {
+    SMap* map = GetMap();
+    if (map && map->IsGamingInstance()) {
+        m_attrs[3] = 0;
+        m_instance.OnDamaged();
+    }
+    m_itemList.OnDamaged();
+}
+
+void SPlayer::OnJoinTeam() {
+    m_team.RegInWorld();
+    m_instance.NotifyInstanceCondChged();
+}
+
+void SPlayer::OnLeavTeam() {
+    m_team.UnRegInWorld();
+    m_instance.NotifyInstanceCondChged();
+}
+
+void SPlayer::OnLifeChged(i32 v) {
+    if (m_shared) m_shared->ChgWorldShrIData(SPSW_LIFE_PCT, v);
+}
+
+void SPlayer::OnManaChged(i32 v) {
+    if (m_shared) m_shared->ChgWorldShrIData(SPSW_MANA_PCT, v);
+}
+
+void SPlayer::OnCombatValChged(i32 v) {
+    if (!m_shared || m_shared->GetWorldShrIData(SPSW_COMBAT) == v) return;
+    m_shared->ChgWorldShrIData(SPSW_COMBAT, v);
+    m_rankAgent.SetScore(1, v);
+}
+
+void SPlayer::OnLevelUp(i32 lv) {
+    CallPlayerEvent(this, "OnLvUp", &lv);
+    if (m_shared) {
+        m_shared->ChgWorldShrIData(SPSW_LEVEL, lv);
+        m_shared->SetChangeBits(SPSW_CHG_LEVEL);
+    }
+    m_instance.NotifyInstanceCondChged();
+    m_house.OnPlayerLvUp();
+    m_dbMgr.SetDirtyFlag(SPDB_ATTRDATA, 1);
+    m_creatures.OnPlayerLvUp();
+    if (SNpc* npc = GetNpc()) {
+        npc->ModLifeP(100);
+        npc->ModManaP(100);
+        m_rankAgent.SetScore(6, npc->GetLevel());
+    }
+}
+
+// ---- pool access ----
+
+SPlayer* SGetPlayerByIndex(i32 index) { return static_cast<SPlayer*>(SGetValidPlayer(index)); }
+
+i32 SProf2Sex(i32 profession) { return profession == 1 || profession == 3 ? 1 : 0; }
+
+namespace {
+
 i32 SendToClient(void* player, const u8* msg, int len, u32 flag) {
-    return static_cast<SPlayer*>(player)->SendMsgToClient(msg, len, flag);
+    if (!msg || len <= 0) return 0;
+    return static_cast<i32>(static_cast<SPlayer*>(player)->SendMsgToClient(msg, static_cast<u32>(len), flag));
 }
 
 }  // namespace

@@ -1,36 +1,504 @@
-// The world player object (so far its head only): it lives in a block of the process-wide pool g_Players at
-// its own pool index, and the core's router reads its first two fields in place. Owned by the world whose
-// player set created it; used only on that world's runner.
+// The world-side player: one object per online role on a world core, in the block of the process-wide pool
+// g_Players at its own pool index (SPlayerPoolObject). It holds the role's identity, its scalar state and
+// positions, the per-action disable counts and the counters that hold transfers and logouts back, and its
+// 59 components as plain members bound by its pool index; its avatar is an NPC it names by NPC pool index.
+//
+// The object has no virtual functions. The core's router reads its first two fields in place (pool index,
+// player id). It belongs to the world whose player set holds it and is used only on that world's runner;
+// between two worlds of the process it belongs to none.
 #pragma once
+#include <list>
+
+#include "center/login/cplayer_shrdata.h"
 #include "core/world_communication.h"
 #include "platform/base.h"
+#include "platform/logic_uuid.h"
+#include "world/combat/talent.h"
+#include "world/item/itemlist.h"
+#include "world/item/player_item_parts.h"
+#include "world/map/player_instance.h"
+#include "world/pet/creature.h"
+#include "world/pet/ride.h"
+#include "world/player/player_achievement.h"
+#include "world/player/player_battleman.h"
+#include "world/player/player_cominvite.h"
+#include "world/player/player_cooldown.h"
+#include "world/player/player_exp.h"
+#include "world/player/player_fatigue.h"
+#include "world/player/player_godviewer.h"
+#include "world/player/player_ibprovider.h"
+#include "world/player/player_movie.h"
+#include "world/player/player_shortcut.h"
+#include "world/player/player_title.h"
+#include "world/player/prayer.h"
+#include "world/player/wplayer_actiondelayer.h"
+#include "world/player/wplayer_antienthral.h"
+#include "world/player/wplayer_autoaction.h"
+#include "world/player/wplayer_dbman.h"
+#include "world/player/wplayer_dialogue.h"
+#include "world/player/wplayer_gifter.h"
+#include "world/player/wplayer_ibagent.h"
+#include "world/player/wplayer_messager.h"
+#include "world/player/wplayer_spyer.h"
+#include "world/player/wplayer_stat.h"
+#include "world/player/wplayer_svruistate.h"
+#include "world/player/wplayer_syncmgr.h"
+#include "world/player/wplayer_verify.h"
+#include "world/society/player_society_parts.h"
+#include "world/society/playerleague.h"
+#include "world/society/wplayer_teamagent.h"
+#include "world/task/player_task_parts.h"
+#include "world/task/playertask.h"
 
 class IConnection;
+class IProcResult;
+class SMap;
+class SNpc;
+
+// The per-player action types whose disable counts EnableAction keeps.
+enum SPlayerActionType : u32 {
+    SPAT_SHOW = 0,
+    SPAT_EXP = 1,
+    SPAT_MOVE = 2,
+    SPAT_TRADE = 3,
+    SPAT_FRIEND_SUMMON = 4,
+    SPAT_FRIEND_TRANS = 5,
+    SPAT_FEEL_NPCAI = 6,
+    SPAT_ACTIVITY = 7,
+    SPAT_SYSCHECK = 8,
+    SPAT_COUNT = 9,
+};
+
+// The counters that hold transfers and logouts back.
+enum SPlayerCounter : u32 {
+    SPC_MAPLOADING = 0,  // maps the client was told to load and has not confirmed
+    SPC_LOADING = 1,     // outstanding loads: data blocks, the friend list from the center
+    SPC_MAILOP = 2,      // mail operations that move money or items
+    SPC_COUNT = 3,
+};
+
+enum SPlayerState : u32 {
+    SPS_LOADING = 1,
+    SPS_INGAME = 2,
+    SPS_LEAVING = 3,
+};
+
+// Kick reasons, one byte sent by the messager.
+enum SPlayerKickReason : i32 {
+    SPKR_BADMSG = 0,
+    SPKR_IDLE = 1,
+    SPKR_SHUTDOWN = 2,
+    SPKR_DISCONNECT = 3,
+    SPKR_LOADFAILED = 4,
+    SPKR_TRANSFAILED = 5,
+    SPKR_ATTACHFAILED = 6,
+    SPKR_GM = 7,
+    SPKR_LOGOUT = 8,
+};
+
+// Logout kinds read by the transport.
+enum SPlayerLogoutKind : u32 {
+    SPLK_PLAIN = 0,
+    SPLK_ROLELIST = 1,
+    SPLK_SVREXCHANGE = 2,
+};
+
+// An integer position in logic units.
+struct SPlayerLogicPos {
+    i32 x = -1, y = -1, z = -1;
+};
+
+// One queued point of a transfer schedule.
+struct SPlayerTransPoint {
+    u32 kind = 0;
+    SWorldPos pos;
+};
+
+constexpr u32 kPlayerAttrNum = 19;
 
 class SPlayer {
 public:
-    SPlayer() = default;
+    SPlayer();
     SPlayer(const SPlayer&) = delete;
     SPlayer& operator=(const SPlayer&) = delete;
 
-    // Binds the player to its pool slot, its id (not 0) and its client connection (may be null; not owned).
-    void Init(i32 poolIndex, u32 playerId, IConnection* connection);
-    // Clears the id: the slot no longer holds a valid player.
-    void Unit();
+    // ---- life cycle ----
+    // Binds a freshly constructed player: identity (name cut to 16 bytes), state loading, components 1..36,
+    // the scalar state and positions, the shared block (not owned), then components 37..59 (the messager
+    // with the connection, the verification last). Always 1.
+    u32 Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUID& uuid, IConnection* conn,
+             SCWPlayerShrData* shared);
+    // The account (cut to 31 bytes) and the optional entry position of the hand-off.
+    void SetAccount(const char* account);
+    void ResetEnterPos(const SWorldPos& pos) { m_enterPos = pos; }
+    // Only in state loading: sends the current-player message and starts loading every data block; the
+    // loading's result, 0 when either step failed (the transport then destroys the player).
+    u32 Online();
+    void ProcessDBRet(IProcResult* result);
+    // The enter-game chain: all blocks loaded (only in state loading), attach, in game, OnEnterGame.
+    void OnDBLoadReady();
+    void AttachWorld();
+    void ExchangeDone();
+    void OnEnterGame();
+    // Once per world pass: nothing while leaving; a lost connection kicks with reason 3; otherwise the
+    // messager reads the client's packets.
+    void MsgRoutine();
 
+    // ---- ways to leave ----
+    // Nothing while leaving; else common event 19 on the avatar's statuses, state leaving, and the
+    // transport keeps a logout routine for the player.
+    void ToLogout();
+    // The messager sends the kick (unless already disconnected), then ToLogout.
+    void Kick(i32 reason);
+    // The script's logout (kind 0, reason 8), back to the role list (kind 1) and server exchange (kind 2).
+    void ReqLogout();
+    void ReqLogoutToRoleLs();
+    void CmdExchgeSvr();
+    void OnAttachFailed() { Kick(SPKR_ATTACHFAILED); }
+    void OnLoadFailed() { Kick(SPKR_LOADFAILED); }
+    void OnTransReqFailed();
+
+    // ---- the transport's gates and the leave chain ----
+    // Not while outstanding loads are counted.
+    u32 CanExcTrans() const { return m_counters[SPC_LOADING] == 0 ? 1 : 0; }
+    // In state leaving with no mail operation outstanding.
+    u32 CanExcLogout() const { return m_state == SPS_LEAVING && m_counters[SPC_MAILOP] == 0 ? 1 : 0; }
+    // No final save outstanding.
+    u32 CanExcRemved() const { return m_canRemove; }
+    // The final save: nothing unless attached (a player that never finished loading has nothing to save);
+    // OnLeaveGame, then every block. 1 when the final save is queued, was queued before, or is not needed;
+    // 0 when it could not be queued, and nothing else changed (the transport tries again).
+    u32 Offline();
+    void OnLeaveGame();
+    // The final save's answer: removable again (in state leaving).
+    void OnDBFinalSaveReady();
+    void DettachWorld();
+    // Releases the avatar and every component in their order; the slot then holds no valid player.
+    void Unit();
+    // 1 once the final save of this logout was handed to the database.
+    u32 IsFinalSaveQueued() const { return m_finalSaveQueued; }
+
+    // ---- identity and state ----
+    i32 GetIndex() const { return m_poolIndex; }
     i32 GetPoolIndex() const { return m_poolIndex; }
+    u32 GetID() const { return m_playerId; }
     u32 GetPlayerId() const { return m_playerId; }
-    // 1 while the player's id is not 0.
     u32 IsValid() const { return m_playerId != 0 ? 1 : 0; }
-    // Sends a message to the client as one packet; 1 when the connection took it, 0 without one.
-    i32 SendMsgToClient(const u8* msg, int len, u32 flag);
+    const char* GetName() const { return m_name; }
+    const char* GetAccount() const { return m_account; }
+    const char* GetUUIDStr() const { return m_uuid.Text(); }
+    const SLUUID& GetUUID() const { return m_uuid; }
+    u32 GetState() const { return m_state; }
+    u32 IsAttached() const { return m_attached; }
+    u32 GetLogoutKind() const { return m_logoutKind; }
+    u32 GetGMFlag() const { return m_gmFlag; }
+    void SetGMFlag(u32 flag) { m_gmFlag = flag; }
+    // A unique number of this binding of the slot, for script boxes.
+    u32 GetSessionUid() const { return m_sessionUid; }
+    SCWPlayerShrData* GetShrData() const { return m_shared; }
+    // The database index of the role (center slot 9 of the shared block); -1 without a block.
+    i32 GetDBIndex() const;
+    const SWorldPos& GetEnterPos() const { return m_enterPos; }
+    const SWorldPos& GetSavedPos() const { return m_savedPos; }
+    const SWorldPos& GetTransTarget() const { return m_transTarget; }
+    const SWorldPos& GetReturnPos() const { return m_returnPos; }
+    const SWorldPos& GetInstanceRemPos() const { return m_instRemPos; }
+    void SetSavedPos(const SWorldPos& pos) { m_savedPos = pos; }
+    // The chosen exchange instance of a transfer between worlds.
+    void RechoiceExchgInstID(u32 instanceId) { m_transTarget.mapInstance = instanceId; }
+
+    // ---- counters and action types ----
+    // An index above 2 reads 0 and changes nothing; Inc saturates, Dec stops at 0; both give the new value.
+    u32 GetCounter(u32 idx) const { return idx < SPC_COUNT ? m_counters[idx] : 0; }
+    u32 IncCounter(u32 idx, u32 n);
+    u32 DecCounter(u32 idx, u32 n);
+    void CleanCounter(u32 idx);
+    // enable 0 raises the type's disable count (not beyond 255), 1 lowers it (not below 0); a type above 8
+    // is ignored. A change between 0 and non-zero runs OnForbidActChged.
+    void EnableAction(u32 type, u32 enable);
+    u32 IsActionEnabled(u32 type) const { return type < SPAT_COUNT && m_actionCounts[type] == 0 ? 1 : 0; }
+    u32 GetActionCount(u32 type) const { return type < SPAT_COUNT ? m_actionCounts[type] : 0; }
+
+    // ---- queries ----
+    u32 IsLeavingWorld() const { return m_scheduleType != 0 ? 1 : 0; }
+    u32 IsSvrExchging() const;
+    SNpc* GetNpc() const;
+    SMap* GetMap() const;
+    u32 IsAlive() const;
+    i32 GetLevel() const;
+    i32 GetProf() const;
+    i32 GetSex() const;
+    u32 GetTeamId() const;
+    void SetTeamId(u32 id);
+    i32 GetRltPlayerCnt() const;
+    u32 IsUnitCap() const;
+    u32 IsBusy() const;
+    u32 CanEnterGameInstance() const { return 1; }
+    u32 CanJoinActivity() const;
+    u32 GetIP() const { return m_messager.GetIp(); }
+    u32 GetOnlineTime() const;
+    u32 GetAccOnlineTime() const { return GetOnlineTime(); }
+    u32 GetTotalGameTime() const { return m_gameTime + GetOnlineTime(); }
+    u32 GetAccOfflineTime() const { return m_lastOffline; }
+    u32 GetCreateTime() const { return m_createTime; }
+    u32 IsFirstLogin() const { return m_gameTime == 0 ? 1 : 0; }
+    u32 GetEnterMapDeltaTime() const;
+    u64 GetExp() const { return m_exp.GetExp(); }
+    u64 GetLvExp() const { return m_exp.GetLvExp(); }
+    u32 GetHistroy() const { return m_exp.GetHistroy(); }
+    u32 IsHistroyZero() const { return m_exp.IsHistroyZero(); }
+    u32 GetMainTalent() const { return m_talent.GetCurMainTalent(); }
+    u32 HasStoneSetup() const { return m_itemList.GetCurActiveStone() != 0 ? 1 : 0; }
+    i32 GetCurFatigueMax() const { return m_fatigue.GetCurFatigueMax(); }
+    i32 GetTotalFatigue() const { return m_fatigue.GetTotal(); }
+    u32 GetAttr(u32 idx) const { return idx < kPlayerAttrNum ? m_attrs[idx] : 0; }
+    // The attribute's flag bits (attribute 0) set (on) or cleared.
+    void ChgFlags(u32 flags, u32 on);
+
+    // Hands a message to the messager; 1 when taken.
+    u32 SendMsgToClient(const u8* data, u32 len, u32 flags) { return m_messager.SendMsg(data, len, flags); }
+    void SetNextAutoSaveTime(u32) {}
+    void LevelUpTo(i32 lv) { m_exp.LevelUpTo(lv); }
+    void ReqLevelUp() { m_exp.ReqLevelUp(); }
+    // The client's system report (message 21): disables action type 8 again.
+    void ProcessSysReport(const u8* msg, int len);
+    // Runs a script text for this player with "Me" set to the player; 1 when it ran without an error.
+    u32 ExcScript(const char* code);
+    // Writes the player's state lines to the running log.
+    void DumpCurState();
+    // Sends the client script call of that name without values; 1 when taken.
+    u32 SendClientScript(const char* name);
+    // Asks the role's database for the special status of the player's address ([1][10][id]).
+    void ReqOnlineStatus();
+    // Asks the center to take the player back to its home server (flag 1: to the role list).
+    u32 ReqExchgBackSvr(u32 flag);
+
+    // ---- event hooks ----
+    void OnMove();
+    void OnPosChg() {}
+    void OnDamaged();
+    void OnHurt() {}
+    void OnJoinTeam();
+    void OnLeavTeam();
+    void OnJoinLeague() { m_instance.NotifyInstanceCondChged(); }
+    void OnLeaveLeague() { m_instance.NotifyInstanceCondChged(); }
+    void OnNpcInSight(i32 npc) { m_house.OnNpcCome(npc); }
+    void OnNpcOutSight(i32 npc) { m_house.OnNpcLeave(npc); }
+    void OnNpcLeaveMap(i32 npc) { m_syncMgr.OnNpcLeaveMap(npc); }
+    void OnLifeChged(i32 v);
+    void OnManaChged(i32 v);
+    void OnCombatValChged(i32 v);
+    void OnLevelUp(i32 lv);
+    void OnSeriesChg() {}
+    void ContiCast() {}
+    void AddOfflineScript() {}
+    void RmvOfflineScript() {}
+    void TstIBBuy(i32, i32, i32, i32, i32) {}
+    void ChkOnlineAbrade() {}
+
+    // ---- the per-player ticks and the map-change steps this object drives ----
+    void TimeTrigger10FPS();
+    // Puts the avatar on its map (directly at the saved position, else by the schedule); 1 when the player
+    // has a place in the world afterwards.
+    u32 AttachMap();
+    void DettachMap();
+    void OnLeaveMap();
+    // The messages the enter-game chain sends; 1 when queued.
+    u32 SendCurPlayerMsg();
+    void SendSyncEnd();
+    void SendPosToCenter();
+
+    // ---- components ----
+    SPlayerExp& GetExpComp() { return m_exp; }
+    SPlayerItemList& GetItemList() { return m_itemList; }
+    SPlayerBuySell& GetBuySell() { return m_buySell; }
+    SPlayerTask& GetTask() { return m_task; }
+    SPlayerFight& GetFight() { return m_fight; }
+    SPlayerTrade& GetTrade() { return m_trade; }
+    SPlayerShortCut& GetShortCut() { return m_shortCut; }
+    SPlayerItemViewer& GetItemViewer() { return m_itemViewer; }
+    SPlayerMovie& GetMovie() { return m_movie; }
+    SPlayerFatigue& GetFatigue() { return m_fatigue; }
+    SPlayerInstanceChoicer& GetInstanceChoicer() { return m_instChoicer; }
+    SPlayerGodViewer& GetGodViewer() { return m_godViewer; }
+    SPlayerComInvite& GetComInviter() { return m_comInvite; }
+    SPlayerCompound& GetCompound() { return m_compound; }
+    SPlayerBattleMan& GetBattleMan() { return m_battleMan; }
+    SPlayerVote& GetVote() { return m_vote; }
+    SPlayerHouse& GetHouse() { return m_house; }
+    SPlayerLeague& GetLeague() { return m_league; }
+    SPlayerMarriager& GetMarriage() { return m_marriager; }
+    SPlayerAchievement& GetAchievement() { return m_achievement; }
+    SPlayerTitle& GetTitle() { return m_title; }
+    STalentList& GetTalent() { return m_talent; }
+    SCreatureList& GetCreatureList() { return m_creatures; }
+    SRideList& GetRideList() { return m_rides; }
+    SPlayerSale& GetPlayerSale() { return m_sale; }
+    SPlayerSigngup& GetDailySignup() { return m_signup; }
+    SPlayerCreatureViewer& GetCreatureViewer() { return m_creatureViewer; }
+    SPlayerConstellation& GetConstellation() { return m_constellation; }
+    SPrayer& GetPrayer() { return m_prayer; }
+    SPlayerIBProvider& GetIBProvider() { return m_ibProvider; }
+    SPlayerFirstGift& GetFirstGift() { return m_firstGift; }
+    SPlayerTreasureBowl& GetTreasureBowl() { return m_treasureBowl; }
+    SPlayerAnswer& GetAnswer() { return m_answer; }
+    SPlayerRideViewer& GetRideViewer() { return m_rideViewer; }
+    SPlayerMarriageCooper& GetMarriageCooperate() { return m_marriageCooper; }
+    SPlayerCoolDownAgent& GetCDAgent() { return m_coolDown; }
+    SWPlayerDBMgr& GetDBMgr() { return m_dbMgr; }
+    SWPlayerMessager& GetMessager() { return m_messager; }
+    SWPlayerSyncMgr& GetSyncMgr() { return m_syncMgr; }
+    SWPlayerAutoAction& GetAutoAction() { return m_autoAction; }
+    SWPlayerActionDelayer& GetActionDelayer() { return m_actionDelayer; }
+    SWPlayerSvrUIState& GetSvrUIState() { return m_svrUIState; }
+    SWPlayerDialogue& GetDialoguer() { return m_dialogue; }
+    SWPlayerChater& GetChater() { return m_chater; }
+    SWPlayerTeamAgent& GetTeam() { return m_team; }
+    SWPlayerFriendAgent& GetFriends() { return m_friends; }
+    SWPlayerMailAgent& GetMails() { return m_mails; }
+    SWPlayerVerify& GetVerify() { return m_verify; }
+    SWPlayerAucAgent& GetAucAgent() { return m_auction; }
+    SWPlayerInstance& GetInstanceAgent() { return m_instance; }
+    SWPlayerStat& GetStat() { return m_stat; }
+    SWPlayerSpyer& GetSpyer() { return m_spyer; }
+    SWPlayerSignuper& GetSignuper() { return m_signuper; }
+    SWPlayerRankAgent& GetRankAgent() { return m_rankAgent; }
+    SWPlayerIBAgent& GetIBAgent() { return m_ibAgent; }
+    SWPlayerIBShopAgent& GetIBShopAgent() { return m_ibShopAgent; }
+    SWPlayerAntienthral& GetAntienthral() { return m_antienthral; }
+    SWPlayerGMAgent& GetGMAgent() { return m_gmAgent; }
+    SWPlayerGifter& GetGifter() { return m_gifter; }
 
 private:
+    void OnForbidActChged(u32 type, u32 enable);
+    void ResetTransTasks() { m_transTasks.clear(); }
+
     // Read in place by the router: the first field is the pool index, the second the player id.
     i32 m_poolIndex = -1;
     u32 m_playerId = 0;
-    IConnection* m_connection = nullptr;
+    u32 m_sessionUid = 0;
+    i32 m_npcIndex = -1;
+    SLUUID m_uuid;
+    char m_name[17] = {};
+    u32 m_ip = 0;
+    u32 m_gmFlag = 0;
+    char m_account[32] = {};
+    u32 m_attrs[kPlayerAttrNum] = {};
+    SCWPlayerShrData* m_shared = nullptr;
+
+    // Components 1..36.
+    SPlayerExp m_exp;
+    SPlayerItemList m_itemList;
+    SPlayerBuySell m_buySell;
+    SPlayerTask m_task;
+    SPlayerFight m_fight;
+    SPlayerTrade m_trade;
+    SPlayerShortCut m_shortCut;
+    SPlayerItemViewer m_itemViewer;
+    SPlayerMovie m_movie;
+    SPlayerFatigue m_fatigue;
+    SPlayerInstanceChoicer m_instChoicer;
+    SPlayerGodViewer m_godViewer;
+    SPlayerComInvite m_comInvite;
+    SPlayerCompound m_compound;
+    SPlayerBattleMan m_battleMan;
+    SPlayerVote m_vote;
+    SPlayerHouse m_house;
+    SPlayerLeague m_league;
+    SPlayerMarriager m_marriager;
+    SPlayerAchievement m_achievement;
+    SPlayerTitle m_title;
+    STalentList m_talent;
+    SCreatureList m_creatures;
+    SRideList m_rides;
+    SPlayerSale m_sale;
+    SPlayerSigngup m_signup;
+    SPlayerCreatureViewer m_creatureViewer;
+    SPlayerConstellation m_constellation;
+    SPrayer m_prayer;
+    SPlayerIBProvider m_ibProvider;
+    SPlayerFirstGift m_firstGift;
+    SPlayerTreasureBowl m_treasureBowl;
+    SPlayerAnswer m_answer;
+    SPlayerRideViewer m_rideViewer;
+    SPlayerMarriageCooper m_marriageCooper;
+    SPlayerCoolDownAgent m_coolDown;
+
+    // Scalar state.
+    u32 m_overweight = 0;
+    u32 m_lastOffline = 0;
+    u32 m_createTime = 0;
+    u32 m_loginTime = 0;
+    u32 m_gameTime = 0;
+    u32 m_spyLv = 0;
+    u32 m_tick = 0;
+    u32 m_dead = 0;
+    i32 m_reserve = -1;
+    u32 m_lastHitTime = 0;
+    u32 m_onlineBonusDay = 0;
+    u32 m_ownerCheckTime = 0;
+    u32 m_userInput[4] = {};
+    u32 m_pkVal = 0;
+    u8 m_moved = 0;
+    u32 m_state = SPS_LOADING;
+    u32 m_scheduleType = 0;
+    std::list<SPlayerTransPoint> m_transTasks;
+    u32 m_attached = 0;
+    u32 m_canRemove = 1;
+    u32 m_finalSaveQueued = 0;
+    u32 m_leftGame = 0;
+    u32 m_logoutKind = SPLK_PLAIN;
+    u32 m_transTries = 0;
+    u32 m_mapReadyWait = 0;
+    u32 m_enterMapTime = 0;
+    u8 m_actionCounts[SPAT_COUNT] = {};
+    u32 m_counters[SPC_COUNT] = {};
+    u32 m_monitorMask = 0;
+    u32 m_autoCastFlags = 0;
+
+    // Positions.
+    SWorldPos m_enterPos;
+    SWorldPos m_savedPos;
+    SWorldPos m_transTarget;
+    SWorldPos m_returnPos;
+    SWorldPos m_revivePreset;
+    SWorldPos m_instRemPos;
+    SWorldPos m_lastSavedPos;
+    SPlayerLogicPos m_localRevive;
+
+    // Components 37..59.
+    SWPlayerDBMgr m_dbMgr;
+    SWPlayerMessager m_messager;
+    SWPlayerSyncMgr m_syncMgr;
+    SWPlayerAutoAction m_autoAction;
+    SWPlayerActionDelayer m_actionDelayer;
+    SWPlayerSvrUIState m_svrUIState;
+    SWPlayerDialogue m_dialogue;
+    SWPlayerChater m_chater;
+    SWPlayerTeamAgent m_team;
+    SWPlayerFriendAgent m_friends;
+    SWPlayerMailAgent m_mails;
+    SWPlayerVerify m_verify;
+    SWPlayerAucAgent m_auction;
+    SWPlayerInstance m_instance;
+    SWPlayerStat m_stat;
+    SWPlayerSpyer m_spyer;
+    SWPlayerSignuper m_signuper;
+    SWPlayerRankAgent m_rankAgent;
+    SWPlayerIBAgent m_ibAgent;
+    SWPlayerIBShopAgent m_ibShopAgent;
+    SWPlayerAntienthral m_antienthral;
+    SWPlayerGMAgent m_gmAgent;
+    SWPlayerGifter m_gifter;
 };
+
+// The player object in pool slot index when it holds a valid player (SGetValidPlayer); else null. World
+// runners.
+SPlayer* SGetPlayerByIndex(i32 index);
+// The block size of the player pool: the object and the 4 bytes that align it in its block.
+constexpr u32 SPlayerPoolBlockSize() { return static_cast<u32>(sizeof(SPlayer)) + 4; }
 
 // The router's and sender's view of the players, for SSetWorldPlayerOps.
 SWorldPlayerOps SGetWorldPlayerOps();
+// 1 for professions 1 and 3, else 0.
+i32 SProf2Sex(i32 profession);

@@ -4,7 +4,7 @@
 
 #include <new>
 
-SWorldPlayerTransport* SGetWorldPlayerTransport() { return SGetWorldModuleAs<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }
+
 SWorldVerifyMgr* SGetWorldVerifyMgr() { return SGetWorldModuleAs<SWorldVerifyMgr>(SWM_VERIFY); }
 
 IWorldLogicModule* SMakeWorldPlayerWorldModule(u32 slot) {

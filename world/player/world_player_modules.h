@@ -1,21 +1,16 @@
-// World players: this subsystem's logic modules, registered in the cores' module managers with their ids and script
-// globals. So far each module only publishes itself; its messages, tasks and tables come with the subsystem's own
-// work. Each runs on the runner of its core.
+// World players: this subsystem's logic modules, registered in the cores' module managers with their ids and
+// script globals: the player set, the player transport, and the dialogue and verification managers (which
+// so far only publish themselves). Each runs on the runner of its core.
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "world/player/playerset.h"
+#include "world/player/wplayer_trans.h"
 
 class SWorldDialogueMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "DlgMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldDialogueMgr", "DlgMgr"); }
-};
-
-class SWorldPlayerTransport : public IWorldLogicModule {
-public:
-    // Publishes the module as "Trans".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldPlayerTransport", "Trans"); }
 };
 
 class SWorldVerifyMgr : public IWorldLogicModule {
@@ -24,9 +19,7 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldVerifyMgr", "VerifyMgr"); }
 };
 
-// The calling core's module (world modules on a world runner, center modules on the center runner); null
-// when the core does not carry this class in its slot.
-SWorldPlayerTransport* SGetWorldPlayerTransport();
+// The calling core's module; null when the core does not carry this class in its slot.
 SWorldVerifyMgr* SGetWorldVerifyMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process

@@ -9,6 +9,8 @@ class SWorldChatMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "ChatMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldChatMgr", "ChatMgr"); }
+    // Sends the player a system message by string id; no chat is carried yet.
+    void SysMsgIdTo(u32, u32, u32, int, int) {}
 };
 
 class SWorldGMCmd : public IWorldLogicModule {

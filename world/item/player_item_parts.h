@@ -1,0 +1,71 @@
+// Stand-in for the player components of the items subsystem other than the item list: shop, trade, viewer,
+// crafting, stall and premium shop, each bound to its player and doing nothing yet.
+// Each component is a plain member of the player object, bound with Init(owner pool index) and released
+// with Unit(); it runs on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+// NPC shop buying and selling.
+class SPlayerBuySell {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Trading with another player; no trade runs yet.
+class SPlayerTrade {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    // Cancels a running trade with the reason.
+    void Cancel(u32) {}
+    void OnMove() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// Viewing another player's items; the viewer is shown nothing yet.
+class SPlayerItemViewer {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void OnViewItemReq(u32, u32) {}
+    void OnViewEquipReq(u32, int, int, int) {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// Crafting.
+class SPlayerCompound {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// The player's own stall.
+class SPlayerSale {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// The premium-currency shop.
+class SWPlayerIBShopAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};

@@ -1,0 +1,30 @@
+// Stand-in for the player's pets of the pets-and-rides subsystem: bound to its player, holding no pet yet.
+// Each component is a plain member of the player object, bound with Init(owner pool index) and released
+// with Unit(); it runs on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+// The player's pets.
+class SCreatureList {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+    void Offline() {}
+    void OnPlayerLvUp() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// Viewing another player's pets; the viewer is shown nothing yet.
+class SPlayerCreatureViewer {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void OnViewCreatureReq(u32, u32, int, int, int) {}
+    void OnViewCrtReqUUID(u32, const char*, int, int, int) {}
+
+private:
+    i32 m_owner = -1;
+};

@@ -1,0 +1,5 @@
+#include "world/player/player_battleman.h"
+
+void SPlayerBattleMan::Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+void SPlayerBattleMan::Unit() { m_owner = -1; }
+void SPlayerBattleMan::OnEnterGame() {}

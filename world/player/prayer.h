@@ -1,0 +1,17 @@
+// Stand-in for the player's prayers: the component bound to its player with the operations the player object
+// calls, doing nothing yet. A plain member of the player object, used on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+class SPrayer {
+public:
+    // Binds the component to the player of that pool index / releases it.
+    void Init(int ownerPoolIndex);
+    void Unit();
+    // The player entered the game / moved.
+    void Online();
+    void OnMove();
+
+private:
+    i32 m_owner = -1;
+};

@@ -1,0 +1,80 @@
+#include "world/player/wplayer_dbman.h"
+
+#include <cstring>
+
+#include "center/login/cplayer_shrdata.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "db/db_procedure.h"
+#include "world/player/player.h"
+#include "world/player/wplayer_stat.h"
+
+void SWPlayerDBMgr::Init(int poolIndex) {
+    m_owner = poolIndex;
+    m_loaded = m_failedSaves = m_dirty = 0;
+    m_lastFullSave = static_cast<u32>(SUnixTimeStamp());
+}
+
+void SWPlayerDBMgr::Unit() { m_owner = -1; }
+
+u32 SWPlayerDBMgr::LoadAll() {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p || m_loaded != 0) return 0;
+    p->IncCounter(SPC_LOADING, 1);
+    m_loaded = m_DBDoneFlag;
+    m_dirty = 0;
+    p->DecCounter(SPC_LOADING, 1);
+    p->OnDBLoadReady();
+    return 1;
+}
+
+u32 SWPlayerDBMgr::SaveHirate() { return IsDataLoadReady(); }
+u32 SWPlayerDBMgr::SaveNormalrate() { return IsDataLoadReady(); }
+u32 SWPlayerDBMgr::SaveLowrate() { return IsDataLoadReady(); }
+
+u32 SWPlayerDBMgr::SaveAll(u32 final) {
+    if (!IsDataLoadReady()) return 0;
+    if (final) {
+        if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->GetStat().Save();
+        if (!Offline()) {
+            ++m_failedSaves;
+            return 0;
+        }
+    }
+    m_dirty = 0;
+    m_lastFullSave = static_cast<u32>(SUnixTimeStamp());
+    return 1;
+}
+
+u32 SWPlayerDBMgr::Online() { return Call("Online", SPDBOP_ONLINE); }
+u32 SWPlayerDBMgr::Offline() { return Call("Offline", SPDBOP_FINAL); }
+
+u32 SWPlayerDBMgr::Call(const char* procedure, u8 op) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return 0;
+    IProcedure* proc = GetProcInterface(p->GetDBIndex());
+    IProcArgs* args = proc ? proc->GetArgsInterface() : nullptr;
+    if (!args) return 0;
+    u8 ctx[6] = {1, op};
+    u32 id = p->GetPlayerId();
+    std::memcpy(ctx + 2, &id, 4);
+    if (!args->Begin(procedure) || !args->Push(p->GetName()) || !args->End(ctx, sizeof ctx)) return 0;
+    return proc->CallProcedure() ? 1 : 0;
+}
+
+void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
+    if (!result) return;
+    u32 len = 0;
+    const u8* ctx = result->GetParam(len);
+    if (!ctx || len < 6 || ctx[1] > SPDBOP_MAX) return;
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (p && ctx[1] == SPDBOP_FINAL) p->OnDBFinalSaveReady();
+}
+
+void SWPlayerDBMgr::SetDirtyFlag(SPlayerDBMasks block, u32 set) {
+    if (block >= SPDB_COUNT) return;
+    if (set) m_dirty |= 1u << block;
+    else m_dirty &= ~(1u << block);
+}
+
+u32 SWPlayerDBMgr::IsDirty(SPlayerDBMasks block) const { return block < SPDB_COUNT ? (m_dirty >> block) & 1u : 0; }

@@ -1,0 +1,16 @@
+// Stand-in for the player's premium-currency operations: the component bound to its player with the operations the player object
+// calls, doing nothing yet. A plain member of the player object, used on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+class SWPlayerIBAgent {
+public:
+    // Binds the component to the player of that pool index / releases it.
+    void Init(int ownerPoolIndex);
+    void Unit();
+    // Asks the database for the account's balance.
+    void UpdIB();
+
+private:
+    i32 m_owner = -1;
+};

@@ -1,0 +1,18 @@
+// Stand-in for the player's server-side UI state: the component bound to its player with the operations the player object
+// calls, doing nothing yet. A plain member of the player object, used on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+class SWPlayerSvrUIState {
+public:
+    // Binds the component to the player of that pool index / releases it.
+    void Init(int ownerPoolIndex);
+    void Unit();
+    // Closes the open window (also when the player leaves).
+    void Close();
+    // The player moved.
+    void OnMove();
+
+private:
+    i32 m_owner = -1;
+};

@@ -1,0 +1,136 @@
+// Stand-in for the player components of the world-side society agents other than league and team: votes,
+// house, marriage, constellation, treasure bowl, chat, friends, mail, auction, ranking and GM agents, each
+// bound to its player and doing nothing yet.
+// Each component is a plain member of the player object, bound with Init(owner pool index) and released
+// with Unit(); it runs on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+// Votes.
+class SPlayerVote {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// House and planting.
+class SPlayerHouse {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void OnNpcCome(i32) {}
+    void OnNpcLeave(i32) {}
+    void OnPlayerLvUp() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// Marriage.
+class SPlayerMarriager {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Constellations.
+class SPlayerConstellation {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// The treasure bowl.
+class SPlayerTreasureBowl {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// The marriage ceremony.
+class SPlayerMarriageCooper {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Chat and system messages.
+class SWPlayerChater {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Friends.
+class SWPlayerFriendAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Mail.
+class SWPlayerMailAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Auction.
+class SWPlayerAucAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Rankings; scores are not kept yet.
+class SWPlayerRankAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+    void Offline() {}
+    // Sets a score kind 1 to 47.
+    void SetScore(u32, int, int = -1, int = 0) {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// GM commands.
+class SWPlayerGMAgent {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+
+private:
+    i32 m_owner = -1;
+};

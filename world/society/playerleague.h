@@ -1,0 +1,19 @@
+// Stand-in for the player's league component of the world-side society agents: no league yet.
+// Each component is a plain member of the player object, bound with Init(owner pool index) and released
+// with Unit(); it runs on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+// League membership.
+class SPlayerLeague {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+    void Offline() {}
+    void AttachWolrd() {}
+    void DettachWolrd() {}
+
+private:
+    i32 m_owner = -1;
+};

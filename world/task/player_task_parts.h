@@ -1,0 +1,60 @@
+// Stand-in for the player components of the tasks subsystem other than the task list: duels, sign-ups,
+// first gifts, quizzes and the sign-up agent, each bound to its player and doing nothing yet.
+// Each component is a plain member of the player object, bound with Init(owner pool index) and released
+// with Unit(); it runs on the owning world's runner.
+#pragma once
+#include "platform/base.h"
+
+// Duels.
+class SPlayerFight {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
+
+// Activity sign-ups.
+class SPlayerSigngup {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// First gifts.
+class SPlayerFirstGift {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// Quizzes.
+class SPlayerAnswer {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+    void Online() {}
+    void Offline() {}
+
+private:
+    i32 m_owner = -1;
+};
+
+// The sign-up agent.
+class SWPlayerSignuper {
+public:
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Unit() { m_owner = -1; }
+
+private:
+    i32 m_owner = -1;
+};
