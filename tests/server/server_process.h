@@ -55,7 +55,8 @@ inline std::string PakList() {
 
 // The smallest settings the registered tables load from.
 inline bool WriteSettings(const TempDir& dir) {
-    return system(("mkdir -p '" + dir.file("settings/chat") + "'").c_str()) == 0 &&
+    return system(("mkdir -p '" + dir.file("settings/chat") + "' '" + dir.file("settings/player") + "'").c_str()) == 0 &&
+           WriteFile(dir.file("settings/player/playercfg.ini"), "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n") &&
            WriteFile(dir.file("settings/stringres.txt"), "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
            WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n") &&
            system(("mkdir -p '" + dir.file("settings/map") + "'").c_str()) == 0 &&
@@ -64,8 +65,9 @@ inline bool WriteSettings(const TempDir& dir) {
 
 // The bootstrap scripts of both cores and the client-gate script. centerExtra is appended to the center's.
 inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = "") {
-    return system(("mkdir -p '" + dir.file("scripts/utility") + "'").c_str()) == 0 &&
+    return system(("mkdir -p '" + dir.file("scripts/utility") + "' '" + dir.file("scripts/player") + "'").c_str()) == 0 &&
            WriteFile(dir.file("scripts/c2srpc.lua"), "C2SGate = C2SGate or {}\n") &&
+           WriteFile(dir.file("scripts/player/preload.lua"), "PlayerEvent = PlayerEvent or {}\n") &&
            WriteFile(dir.file("scripts/utility/world.lua"), "-- world bootstrap\n") &&
            WriteFile(dir.file("scripts/utility/center.lua"), "function SWCallBack(w, a, b) end\n" + centerExtra);
 }
