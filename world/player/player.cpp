@@ -9,7 +9,7 @@
 #include "platform/time.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
-#include "db/db_procedure.h"
+#include "logging/logic_procedure.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -268,12 +268,9 @@ void SPlayer::OnEnterGame() {
 }
 
 void SPlayer::ReqOnlineStatus() {
-    IProcedure* proc = GetProcInterface(GetDBIndex());
-    IProcArgs* args = proc ? proc->GetArgsInterface() : nullptr;
-    if (!args) return;
     u8 ctx[6] = {1, SPDBOP_ONLINESTATE};
     std::memcpy(ctx + 2, &m_playerId, 4);
-    if (args->Begin("GetSpecialStatus") && args->Push(m_ip) && args->End(ctx, sizeof ctx)) proc->CallProcedure();
+    SDBGetSpecialStatus(m_ip, ctx, sizeof ctx, GetDBIndex());
 }
 
 void SPlayer::MsgRoutine() {

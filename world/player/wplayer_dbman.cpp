@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "center/login/cplayer_shrdata.h"
-#include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_procedure.h"
+#include "logging/logic_procedure.h"
 #include "world/player/player.h"
 #include "world/player/wplayer_stat.h"
 
@@ -46,20 +46,17 @@ u32 SWPlayerDBMgr::SaveAll(u32 final) {
     return 1;
 }
 
-u32 SWPlayerDBMgr::Online() { return Call("Online", SPDBOP_ONLINE); }
-u32 SWPlayerDBMgr::Offline() { return Call("Offline", SPDBOP_FINAL); }
+u32 SWPlayerDBMgr::Online() { return Call(SPDBOP_ONLINE); }
+u32 SWPlayerDBMgr::Offline() { return Call(SPDBOP_FINAL); }
 
-u32 SWPlayerDBMgr::Call(const char* procedure, u8 op) {
+u32 SWPlayerDBMgr::Call(u8 op) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return 0;
-    IProcedure* proc = GetProcInterface(p->GetDBIndex());
-    IProcArgs* args = proc ? proc->GetArgsInterface() : nullptr;
-    if (!args) return 0;
     u8 ctx[6] = {1, op};
     u32 id = p->GetPlayerId();
     std::memcpy(ctx + 2, &id, 4);
-    if (!args->Begin(procedure) || !args->Push(p->GetName()) || !args->End(ctx, sizeof ctx)) return 0;
-    return proc->CallProcedure() ? 1 : 0;
+    if (op == SPDBOP_FINAL) return SDBOffline(p->GetName(), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
+    return SDBOnline(p->GetName(), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
 }
 
 void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {

@@ -80,7 +80,7 @@ public:
     u32 GetFailedSaves() const { return m_failedSaves; }
 
 private:
-    u32 Call(const char* procedure, u8 op);
+    u32 Call(u8 op);
 
     i32 m_owner = -1;
     u32 m_loaded = 0;
