@@ -205,7 +205,7 @@ public:
     const SWorldPos& GetInstanceRemPos() const { return m_instRemPos; }
     void SetSavedPos(const SWorldPos& pos) { m_savedPos = pos; }
     // The chosen exchange instance of a transfer between worlds.
-    void RechoiceExchgInstID(u32 instanceId) { m_transTarget.mapInstance = instanceId; }
+    void RechoiceExchgInstID(u32 instanceId) { m_transTarget.instanceId = instanceId; }
 
     // ---- counters and action types ----
     // An index above 2 reads 0 and changes nothing; Inc saturates, Dec stops at 0; both give the new value.

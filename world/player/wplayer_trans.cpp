@@ -160,8 +160,8 @@ i32 SWorldPlayerTransport::ProcessLoginTrans(const u8* msg, int len) {
     std::memcpy(account, msg + 89, 32);
     account[31] = 0;
     SWorldPos entry;
-    std::memcpy(&entry.mapTemplate, msg + 121, 4);
-    std::memcpy(&entry.mapInstance, msg + 125, 4);
+    std::memcpy(&entry.mapId, msg + 121, 4);
+    std::memcpy(&entry.instanceId, msg + 125, 4);
     std::memcpy(&entry.x, msg + 129, 4);
     std::memcpy(&entry.y, msg + 133, 4);
     std::memcpy(&entry.z, msg + 137, 4);
@@ -172,7 +172,7 @@ i32 SWorldPlayerTransport::ProcessLoginTrans(const u8* msg, int len) {
         SPlayer* p = SGetPlayerByIndex(idx);
         if (p) {
             p->SetAccount(account);
-            if (entry.mapTemplate > 0 && entry.x >= 0 && entry.y >= 0 && entry.z >= 0) p->ResetEnterPos(entry);
+            if (entry.mapId > 0 && entry.x >= 0 && entry.y >= 0 && entry.z >= 0) p->ResetEnterPos(entry);
             if (p->Online()) return 1;
         }
         set->Destroy(idx);

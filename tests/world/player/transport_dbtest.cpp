@@ -333,7 +333,7 @@ TEST_F(WorldPlayers, HandoffCreatesThePlayerAndBringsItOnline) {
     EXPECT_STREQ(p->GetName(), "Alice");
     EXPECT_STREQ(p->GetAccount(), "account");
     EXPECT_STREQ(p->GetUUIDStr(), "uuid-7");
-    EXPECT_EQ(p->GetEnterPos().mapTemplate, 3u);
+    EXPECT_EQ(p->GetEnterPos().mapId, 3u);
     EXPECT_EQ(p->GetIP(), SSockStrToIP("127.0.0.9"));
     EXPECT_TRUE(Sent("Trans:EndTrans(7,1)"));
     // The current-player message, then the sync end and the new role's system check.
@@ -354,7 +354,7 @@ TEST_F(WorldPlayers, HandoffCreatesThePlayerAndBringsItOnline) {
     Handoff(7, "Alice2", &conns[2], &shared[2]);
     Pass();
     ASSERT_NE(Player(8), nullptr);
-    EXPECT_EQ(Player(8)->GetEnterPos().mapTemplate, 0u);
+    EXPECT_EQ(Player(8)->GetEnterPos().mapId, 0u);
     EXPECT_TRUE(Sent("Trans:ReqLogout(7,0)"));
     EXPECT_STREQ(Player(7)->GetName(), "Alice");
     EXPECT_EQ(UsedSlots(), 2);
@@ -532,7 +532,7 @@ TEST_F(WorldPlayers, MoveBetweenWorldsThroughTheCenter) {
     Pass();
     ASSERT_NE(Player(41), nullptr);
     EXPECT_EQ(Player(41)->IsAttached(), 1u);
-    EXPECT_EQ(Player(41)->GetTransTarget().mapInstance, 77u);
+    EXPECT_EQ(Player(41)->GetTransTarget().instanceId, 77u);
     EXPECT_TRUE(Sent("Trans:EndTrans(41,1)"));
     // A request the center never answers counts as refused after 30 s.
     g_ClockOffset = kTransOutAnswerSeconds + 1;
