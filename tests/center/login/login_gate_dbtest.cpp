@@ -250,6 +250,11 @@ TEST(LoginGate, LocalAccountsKeepTheirPasswordAndEscapeTheirNames) {
     c.driver.RunFor(4500);
     u32 again = login(Plain(acc, "right horse"));
     EXPECT_TRUE(c.driver.State(again).haveList) << c.driver.State(again).result;
+    // An exchange key that this server never gave out.
+    SLoginSpec moved = Plain(UniqueName("moved"));
+    moved.exchangeKey = "3f2b8c1e-0d4a-4c6e-9b7a-5e1f2d3c4b5a";
+    u32 m = login(moved);
+    EXPECT_EQ(c.driver.State(m).result, 6);
     // Names that could break a tag-delimited billing text, and an empty one, are refused.
     for (const std::string& bad : {std::string("a<b"), std::string("a>b"), std::string("a\x01" "b"), std::string()}) {
         u32 conn = login(Plain(bad));
