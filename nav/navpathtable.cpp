@@ -39,6 +39,52 @@ bool ReadArray(SReader& r, u32 count, T*& out) {
     return out && r.Take(out, static_cast<u64>(count) * sizeof(T));
 }
 
+// Reads one tile's table into place, each array attached only once it is read whole and its ranges checked, so
+// a failed record leaves nothing half read behind.
+bool ReadTileRecord(SReader& r, STilePathTable& table, u32 pairIndexCount, u32 pointCount, u32 maxTiles) {
+    if (pairIndexCount > 0x7FFFFFFFu) return false;
+    u16* pairIndex = nullptr;
+    SLogicVectorBase* points = nullptr;
+    if (!ReadArray(r, pairIndexCount * 2, pairIndex) || !ReadArray(r, pointCount, points)) {
+        delete[] pairIndex;
+        delete[] points;
+        return false;
+    }
+    for (u32 e = 0; e < pairIndexCount; ++e) {
+        if (pairIndex[e * 2] > pairIndex[e * 2 + 1] || pairIndex[e * 2 + 1] > pointCount) {
+            delete[] pairIndex;
+            delete[] points;
+            return false;
+        }
+    }
+    table.pairIndex = pairIndex;
+    table.pairIndexCount = pairIndexCount;
+    table.points = points;
+    table.pointCount = pointCount;
+    u32 counts[STILE_PATH_NEIGHBOURS * 2];
+    if (!r.Take(counts, sizeof(counts))) return false;
+    for (i32 n = 0; n < STILE_PATH_NEIGHBOURS; ++n) {
+        STToTPair* pairs = nullptr;
+        STilePath* crossings = nullptr;
+        bool ok = ReadArray(r, counts[n * 2], pairs) && ReadArray(r, counts[n * 2 + 1], crossings);
+        for (u32 i = 0; ok && i < counts[n * 2]; ++i) {
+            ok = pairs[i].firstCrossing <= pairs[i].endCrossing && pairs[i].endCrossing <= counts[n * 2 + 1];
+        }
+        for (u32 i = 0; ok && i < counts[n * 2 + 1]; ++i) ok = crossings[i].tileIndex < maxTiles;
+        if (!ok) {
+            delete[] pairs;
+            delete[] crossings;
+            return false;
+        }
+        STileNeighbourPath& nb = table.neighbours[n];
+        nb.pairs = pairs;
+        nb.pairCount = counts[n * 2];
+        nb.crossings = crossings;
+        nb.crossingCount = counts[n * 2 + 1];
+    }
+    return true;
+}
+
 }  // namespace
 
 void STilePathTable::Release() {
@@ -146,32 +192,8 @@ i32 SNMNavMesh::LoadFindPath(const u8* data, u32 size) {
             if (!tile) return 0;
             STilePathTable& table = m_pathLayers[l][tile - m_tiles];
             table.Release();  // a tile listed twice keeps its last record
+            if (!ReadTileRecord(r, table, pairIndexCount, pointCount, static_cast<u32>(m_maxTiles))) return 0;
             table.reserved = reserved;
-            if (pairIndexCount > 0x7FFFFFFFu) return 0;
-            if (!ReadArray(r, pairIndexCount * 2, table.pairIndex)) return 0;
-            table.pairIndexCount = pairIndexCount;
-            if (!ReadArray(r, pointCount, table.points)) return 0;
-            table.pointCount = pointCount;
-            for (u32 e = 0; e < pairIndexCount; ++e) {
-                if (table.pairIndex[e * 2] > table.pairIndex[e * 2 + 1] || table.pairIndex[e * 2 + 1] > pointCount)
-                    return 0;
-            }
-            u32 counts[STILE_PATH_NEIGHBOURS * 2];
-            if (!r.Take(counts, sizeof(counts))) return 0;
-            for (i32 n = 0; n < STILE_PATH_NEIGHBOURS; ++n) {
-                STileNeighbourPath& nb = table.neighbours[n];
-                if (!ReadArray(r, counts[n * 2], nb.pairs)) return 0;
-                nb.pairCount = counts[n * 2];
-                if (!ReadArray(r, counts[n * 2 + 1], nb.crossings)) return 0;
-                nb.crossingCount = counts[n * 2 + 1];
-                for (u32 i = 0; i < nb.pairCount; ++i) {
-                    const STToTPair& p = nb.pairs[i];
-                    if (p.firstCrossing > p.endCrossing || p.endCrossing > nb.crossingCount) return 0;
-                }
-                for (u32 i = 0; i < nb.crossingCount; ++i) {
-                    if (nb.crossings[i].tileIndex >= static_cast<u32>(m_maxTiles)) return 0;
-                }
-            }
         }
     }
     return 1;

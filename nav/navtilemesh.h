@@ -322,7 +322,8 @@ public:
     i32 MoveAlongPathCorridor(const i32* startPos, const i32* target, i32* result, const u32* path,
                               i32 pathSize) const;
     // 2D walk over the surface from startPos towards endPos: 0 when it reaches the end, 1 when stopped (hit on
-    // the edge left, normal that edge's unnormalised outward normal). visited gets the polygons crossed.
+    // the edge it could not cross, normal that edge's unnormalised normal, facing back into the polygon left;
+    // zero when no edge was reached). visited gets the polygons crossed.
     i32 Raycast(u32 startRef, const i32* startPos, const i32* endPos, u32 filter, i32* hitPos, i32* hitNormal,
                 u32* visited, i32 maxVisited) const;
 

@@ -183,8 +183,13 @@ TEST_F(NavPathTable, LoadRefusesBadFiles) {
     // The tables read before a bad record stay.
     EXPECT_NE(m->GetPathTable(0, 0)->pointCount, 0u);
     const std::vector<u8> good = DetourTables().Bytes(p);
-    for (u32 cut : {0u, 83u, 84u, 130u, static_cast<u32>(good.size()) - 1}) {
+    for (u32 cut : {0u, 83u, 84u, 130u, 190u, static_cast<u32>(good.size()) - 1}) {
         EXPECT_EQ(m->LoadFindPath(good.data(), cut), 0) << cut;
+        // A record cut short leaves nothing half read for the look-ups to trip on.
+        SLogicVectorBase pt;
+        const i32 c[3] = {30, 0, 30}, ext[3] = {300, 50, 300};
+        m->FindNearPathPoint(c, ext, 1, &pt);
+        Quick(m.m, b.Ref(m.m, 0, 0), b.Ref(m.m, 0, 2));
     }
 
     orvtest::TempDir dir;
