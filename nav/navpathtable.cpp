@@ -183,7 +183,8 @@ i32 SNMNavMesh::LoadFindPath(const u8* data, u32 size) {
         if (!m_pathLayers[l]) return 0;
     }
 
-    for (i32 t = 0; t < tileCount; ++t) {
+    // Without layers the tile records are empty: a huge tile count must not spin through nothing.
+    for (i32 t = 0; t < tileCount && layerCount > 0; ++t) {
         for (u32 l = 0; l < layerCount; ++l) {
             i32 tx = 0, ty = 0;
             u32 reserved = 0, pairIndexCount = 0, pointCount = 0;
