@@ -13,6 +13,9 @@ using i128 = __int128;
 
 inline i64 Sq(i64 v) { return v * v; }
 
+// Values whose product with 65536 still fits 64 bits.
+constexpr i64 kFast = 1LL << 46;
+
 // A float to i32 with the language's truncation; values beyond the range saturate instead of being undefined.
 inline i32 TruncI32(float v) {
     if (!(v > -2147483648.0f)) return v != v ? 0 : INT32_MIN;
@@ -88,9 +91,12 @@ i32 Vdist(const i32* a, const i32* b) { return Vdist(a[0], a[1], a[2], b[0], b[1
 i64 DistancePtSegSqr2D(const i32* pt, const i32* p, const i32* q, i32& t) {
     const i64 dx = static_cast<i64>(q[0]) - p[0], dz = static_cast<i64>(q[2]) - p[2];
     const i64 ex = static_cast<i64>(pt[0]) - p[0], ez = static_cast<i64>(pt[2]) - p[2];
-    i128 tt = static_cast<i128>(dx * ex + dz * ez) * 65536;
+    const i64 dot = dx * ex + dz * ez;
     const i64 d = dx * dx + dz * dz;
-    if (d > 0) tt /= d;
+    // 128 bits only where the shifted dot product leaves 64; map-sized values stay in the fast path.
+    i128 tt;
+    if (dot > -kFast && dot < kFast) tt = d > 0 ? dot * 65536 / d : dot * 65536;
+    else tt = d > 0 ? static_cast<i128>(dot) * 65536 / d : static_cast<i128>(dot) * 65536;
     if (tt < 0) tt = 0;
     if (tt > 65536) tt = 65536;
     t = static_cast<i32>(tt);
@@ -134,7 +140,7 @@ i32 IntersectSegmentPoly2D(const i32* p0, const i32* p1, const i32* verts, i32 n
             if (num < 0) return 0;
             continue;
         }
-        const i64 t = Clamp64(static_cast<i128>(num) * 65536 / den);
+        const i64 t = num > -kFast && num < kFast ? num * 65536 / den : Clamp64(static_cast<i128>(num) * 65536 / den);
         if (den < 0) {
             if (t > lo) {
                 lo = t;

@@ -179,6 +179,8 @@ int main() {
         for (i32 i = 0; i < count && visited[i]; ++i) v.push_back(visited[i]);
         visits.push_back(v);
     }
+    size_t visitedTotal = 0;
+    for (const auto& v : visits) visitedTotal += v.size();
     rayCeiling.clear();
     for (i32 round = 0; round < kRounds; ++round) {
         const double t0 = Now();
@@ -198,6 +200,7 @@ int main() {
     std::printf("A* + funnel: ours %.0f queries/s (%.0f-%.0f), ceiling (pool, heap and tile hash only) %.0f/s "
                 "(%.0f-%.0f), ratio %.3f\n",
                 a.median, a.lo, a.hi, c.median, c.lo, c.hi, a.median / c.median);
+    std::printf("rays cross %.1f polygons each\n", static_cast<double>(visitedTotal) / visits.size());
     std::printf("ray casts: ours %.0f rays/s (%.0f-%.0f), ceiling (decode and link walk of the same polygons) "
                 "%.0f/s (%.0f-%.0f), ratio %.3f\n",
                 r.median, r.lo, r.hi, rc.median, rc.lo, rc.hi, r.median / rc.median);

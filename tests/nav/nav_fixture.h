@@ -247,8 +247,10 @@ public:
 
         std::vector<u8> out;
         auto put = [&out](const void* p, size_t n) {
-            const u8* b = static_cast<const u8*>(p);
-            out.insert(out.end(), b, b + n);
+            if (!n) return;
+            const size_t at = out.size();
+            out.resize(at + n);
+            std::memcpy(out.data() + at, p, n);
         };
         put(&h, sizeof(h));
         put(verts.data(), verts.size() * 4);
@@ -360,8 +362,10 @@ struct STableFile {
     std::vector<u8> Bytes(const SNMNavMeshParams& params) const {
         std::vector<u8> out;
         auto put = [&out](const void* p, size_t n) {
-            const u8* b = static_cast<const u8*>(p);
-            out.insert(out.end(), b, b + n);
+            if (!n) return;
+            const size_t at = out.size();
+            out.resize(at + n);
+            std::memcpy(out.data() + at, p, n);
         };
         const i32 count = static_cast<i32>(tiles.size());
         put(&magic, 4);

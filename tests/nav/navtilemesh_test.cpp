@@ -132,6 +132,21 @@ TEST_F(NavMesh, TilesTakeSlotsAndReferences) {
     EXPECT_EQ(size, static_cast<i32>(moved.size()));
 }
 
+TEST_F(NavMesh, MeshOfOneTileFromItsBlob) {
+    navfix::SGridBuilder b(Open4());
+    std::vector<u8> blob = b.Blob(1, 1);
+    MeshPtr m{new SNMNavMesh};
+    ASSERT_EQ(m->Init(blob.data(), static_cast<i32>(blob.size()), 0, 100), 1);
+    EXPECT_EQ(m->GetParams()->maxPolys, 4);
+    const i32 p[3] = {200, 0, 140};  // cell (3, 2) of the grid, polygon 1 of the tile
+    u32 ref = 0;
+    ASSERT_EQ(m->QueryPolygons(p, 0, &ref, 1), 1);
+    EXPECT_EQ(ref, m->GetTileRefAt(1, 1) | 1);
+    blob[4] = 5;  // version 5
+    MeshPtr bad{new SNMNavMesh};
+    EXPECT_EQ(bad->Init(blob.data(), static_cast<i32>(blob.size()), 0, 100), 0);
+}
+
 TEST_F(NavMesh, LinksInsideAndAcrossTiles) {
     navfix::SGridBuilder b(Open4());
     MeshPtr m{b.Build()};
