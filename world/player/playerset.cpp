@@ -30,7 +30,15 @@ void Tick10(void* self) { static_cast<SPlayerSet*>(self)->TimeTrigger10FPS(); }
 
 }  // namespace
 
-SPlayerSet::~SPlayerSet() = default;
+SPlayerSet::~SPlayerSet() {
+    for (const auto& e : m_ids) {
+        SPlayer* p = static_cast<SPlayer*>(SPlayerPoolObject(e.second));
+        if (!p || p->GetPoolIndex() != e.second || !p->IsValid()) continue;
+        p->Unit();
+        p->~SPlayer();
+        g_Players.alloc.FreeIdx(e.second);
+    }
+}
 
 u32 SPlayerSet::Init() {
     if (!SGetScriptEnv()) return 0;

@@ -25,13 +25,16 @@ constexpr i32 kRelayMsgMax = 4096;
 class SPlayerSet : public IWorldLogicModule, public IWorldMsgRoutine {
 public:
     SPlayerSet() = default;
+    // Players still in the set (a world that stops with players in it) are released and their pool entries
+    // freed.
     ~SPlayerSet() override;
 
     // Publishes the set as "PlayerSet", binds the core's player configuration, runs the player scripts and
     // registers the 1 and 10 per second ticks. 0 without a script state, or when a step fails
     // ("SPlayerSet Init failed", event 1, when the publication does).
     u32 Init() override;
-    void Unit() override {}
+    // Lets go of the core's reader of the player configuration.
+    void Unit() override { m_cfg.Unit(); }
     u32 ShutdownLoop() override { return 1; }
     // A result of a player's call: the player named by context bytes 2..5; dropped when it is gone.
     void ProcessDbRet(IProcResult* result) override;

@@ -220,6 +220,8 @@ protected:
             runners->WaitForAll();
         }
         world.reset();
+        // The set lets go of the players still in it.
+        EXPECT_EQ(UsedSlots(), 0);
         if (runners) runners->Release();
         if (startupCfg) startupCfg->Release();
         g_Players.alloc.Clear();
