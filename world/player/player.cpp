@@ -10,6 +10,7 @@
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
 #include "logging/logic_procedure.h"
+#include "logging/world_statistic.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -659,6 +660,7 @@ void SPlayer::OnLevelUp(i32 lv) {
     m_house.OnPlayerLvUp();
     m_dbMgr.SetDirtyFlag(SPDB_ATTRDATA, 1);
     m_creatures.OnPlayerLvUp();
+    if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->PlayerLvChg(lv, GetProf(), GetTotalGameTime());
     if (SNpc* npc = GetNpc()) {
         npc->ModLifeP(100);
         npc->ModManaP(100);

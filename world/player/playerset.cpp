@@ -190,14 +190,7 @@ void SPlayerSet::TimeTrigger1FPS() {
 void SPlayerSet::Schedule(SCursor& c, i32 cfgKey, u32 (SWPlayerDBMgr::*save)()) {
     i32 n = static_cast<i32>(m_ids.size());
     if (n == 0) return;
-    i32 cfg = SGetPlayerComVar(cfgKey);
-    i32 m = static_cast<i32>(SGetMaxPlayerNum());
-    // Signed 32-bit arithmetic of the product, wrapping as the table's authors' servers did.
-    i32 period = static_cast<i32>(static_cast<u32>(cfg) * static_cast<u32>(m)) / 2000;
-    if (period > 3600) period = 3600;
-    if (cfg > period) period = cfg;
-    i32 div = period - 4 > 1 ? period - 4 : 1;
-    i32 quota = n / div + 1;
+    i32 quota = SPlayerSaveQuota(n, SGetPlayerComVar(cfgKey), static_cast<i32>(SGetMaxPlayerNum()));
     auto start = Resolve(c);
     auto cur = start == m_ids.end() ? m_ids.begin() : start;
     i32 count = 0;
@@ -356,6 +349,15 @@ void SPlayerSet::SendPlayerInfoTo(u32 v, const char* s1, const char* s2, int i1,
 i32 SPlayerSet::GetCommonCDTime(i32 profession, i32) const {
     if (profession < 0 || profession > 4) return 0;
     return SGetPlayerComVar(PCV_PLAYER_COM_CD_SERIES_0 + profession);
+}
+
+i32 SPlayerSaveQuota(i32 n, i32 cfg, i32 maxPlayers) {
+    // The product wraps in 32 bits rather than overflowing.
+    i32 period = static_cast<i32>(static_cast<u32>(cfg) * static_cast<u32>(maxPlayers)) / 2000;
+    if (period > 3600) period = 3600;
+    if (cfg > period) period = cfg;
+    i32 div = period - 4 > 1 ? period - 4 : 1;
+    return n / div + 1;
 }
 
 SPlayerSet* SGetPlayerSet() { return SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET); }

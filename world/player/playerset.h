@@ -114,6 +114,10 @@ private:
     SPlayerCfgReader m_cfg;
 };
 
+// How many attached players one rate scheduler saves per second: n / max(P - 4, 1) + 1, with the period
+// P = min(cfg x maxPlayers / 2000, 3600) in signed 32-bit arithmetic, raised to cfg when cfg is larger.
+i32 SPlayerSaveQuota(i32 n, i32 cfg, i32 maxPlayers);
+
 // The calling world's player set; null off a world runner.
 SPlayerSet* SGetPlayerSet();
 // Sends the player the system message whose text is the player string idx.

@@ -193,11 +193,12 @@ void SWorldPlayerTransport::PrcocessTask() {
         if (nowMs - m_lastWork < kWorkEveryMs) return;
     }
     m_lastWork = nowMs;
-    TransOutPass();
+    // A trans-out routine whose player vanished ends this call; the logout pass waits for the next.
+    if (!TransOutPass()) return;
     LogoutPass();
 }
 
-void SWorldPlayerTransport::TransOutPass() {
+u32 SWorldPlayerTransport::TransOutPass() {
     SPlayerSet* set = SGetPlayerSet();
     u32 now = Now();
     for (auto it = m_transOut.begin(); it != m_transOut.end();) {
@@ -215,7 +216,7 @@ void SWorldPlayerTransport::TransOutPass() {
         }
         if (!p) {
             m_transOut.erase(it);
-            return;
+            return 0;
         }
         if (!p->CanExcTrans()) {
             ++it;
@@ -230,6 +231,7 @@ void SWorldPlayerTransport::TransOutPass() {
             Log(line, 4);
         }
     }
+    return 1;
 }
 
 void SWorldPlayerTransport::LogoutPass() {

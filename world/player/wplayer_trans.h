@@ -83,7 +83,8 @@ public:
 
 private:
     u32 Now() const;
-    void TransOutPass();
+    // 0 when the call ends here.
+    u32 TransOutPass();
     void LogoutPass();
     // 1 when the routine ended.
     u32 StepLogout(SWPlayerLogoutRoutine& r, u32 now);

@@ -7,6 +7,7 @@
 
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
+#include "world/player/playerset.h"
 
 namespace {
 
@@ -134,6 +135,21 @@ TEST_F(PlayerObj, LeavingWithoutAWorldAndTheGates) {
     EXPECT_EQ(p->IsFinalSaveQueued(), 0u);
     EXPECT_EQ(p->CanExcRemved(), 1u);
     EXPECT_EQ(p->Online(), 0u);
+}
+
+TEST(PlayerFns, SaveQuotaPerSecond) {
+    struct {
+        i32 n, cfg, maxPlayers, quota;
+    } cases[] = {
+        {0, 300, 2000, 1},       // P = 300
+        {296, 300, 2000, 2},     // 296 / 296 + 1
+        {1000, 300, 100000, 1},  // 300 x 100000 / 2000 = 15000, held at 3600
+        {1000, 4000, 100000, 1}, // cfg above the cap: P = 4000
+        {50, 5, 2000, 51},       // P - 4 = 1
+        {50, 3, 2000, 51},       // P - 4 below 1: the divisor is 1
+        {50, -1, 2000, 51},      // a missing key
+    };
+    for (const auto& c : cases) EXPECT_EQ(SPlayerSaveQuota(c.n, c.cfg, c.maxPlayers), c.quota) << c.n << " " << c.cfg;
 }
 
 TEST(PlayerFns, ProfessionSex) {
