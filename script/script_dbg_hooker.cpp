@@ -15,6 +15,9 @@ extern "C" {
 namespace {
 const char kRegKey[] = "SDbgHooker";
 const char kGate[] = "Orvane.Debug.C2SRPCGate";
+const int kFullMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
+// While no client is attached the state is only looked at every so many instructions, for a hand-over.
+const int kIdleCount = 1000;
 }  // namespace
 
 SScriptDbgHooker::SScriptDbgHooker() = default;
@@ -31,7 +34,13 @@ void SScriptDbgHooker::Hook() {
     if (!L) return;
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_REGISTRYINDEX, kRegKey);
-    lua_sethook(L, SLAPLineIHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
+    SetMask(0);
+}
+
+void SScriptDbgHooker::SetMask(u32 attached) {
+    m_attached = attached;
+    if (attached) lua_sethook(State(), SLAPLineIHook, kFullMask, 0);
+    else lua_sethook(State(), SLAPLineIHook, LUA_MASKCOUNT, kIdleCount);
 }
 
 void SScriptDbgHooker::UnHook() {
@@ -57,7 +66,15 @@ void SScriptDbgHooker::SLAPLineIHook(lua_State* L, lua_Debug* ar) {
 
 void SScriptDbgHooker::HookFunc(lua_Debug* ar) {
     if (!m_env) return;
-    if (!CheckConnection()) return;
+    if (!CheckConnection()) {
+        if (m_attached) SetMask(0);
+        return;
+    }
+    if (!m_attached) {
+        // Calls, returns and lines count from the hand-over on.
+        SetMask(1);
+        return;
+    }
     switch (ar->event) {
     case LUA_HOOKCALL: ++m_callDepth; return;
     case LUA_HOOKRET:

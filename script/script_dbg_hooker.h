@@ -1,6 +1,7 @@
-// The debugger inside one debuggable script state. It hooks every call, return and line of the state; while
-// a client is attached it takes the client's calls at every line, stops at breakpoints, steps and pauses, and
-// while stopped reports the stack, the current layer's locals and the watches until told to run on.
+// The debugger inside one debuggable script state. While no client is attached it looks at the state only
+// every thousand instructions; once one is attached it hooks every call, return and line, takes the client's
+// calls at every line, stops at breakpoints, steps and pauses, and while stopped reports the stack, the current
+// layer's locals and the watches until told to run on.
 //
 // Everything runs on the state's own thread except SetCurDbgConnection, which the server thread calls under
 // the server's map lock: the hand-over is one atomic pointer store picked up at the next hook event.
@@ -79,6 +80,8 @@ public:
 
 private:
     void HookFunc(lua_Debug* ar);
+    // Every call, return and line while a client is attached; only a sparse instruction count otherwise.
+    void SetMask(u32 attached);
     u32 CheckConnection();
     void ProtocolProcess();
     void CheckBreakPoints(lua_Debug* ar);
@@ -95,6 +98,7 @@ private:
     std::map<std::string, std::set<i32>, std::less<>> m_breakPoints;
     std::set<std::string> m_watches;
     u32 m_runState = kRunning;
+    u32 m_attached = 0;  // the full hook is installed
     i32 m_callDepth = 0;
     i32 m_stepDepth = 0;
     i32 m_curLayer = 0;
