@@ -121,12 +121,13 @@ void ClearPool(SProcessPool& pool) {
 }
 
 // A world count the machine cannot hold would otherwise sink the start into allocating and touching memory
-// it does not have (every runner keeps a ring slot per runner, every world two rings of 32 MiB and 8 MiB
-// doubled): refuse it with a line that says why.
+// it does not have, or into starting more threads than the system allows: refuse it with a line that says
+// why. The rings are mostly untouched address space and are not counted; what is counted is the ring slot
+// table every runner keeps for every runner, and a modest share per world for its scripts and tables.
 i32 WorldsFit(u32 n) {
-    constexpr u64 kRingsPerWorld = 2ull * (25165824 + 8388608);
+    constexpr u64 kTouchedPerWorld = 8ull << 20;
     u64 runners = static_cast<u64>(n) + 1;
-    u64 need = static_cast<u64>(n) * kRingsPerWorld + runners * runners * sizeof(void*);
+    u64 need = runners * runners * sizeof(void*) + static_cast<u64>(n) * kTouchedPerWorld;
     struct sysinfo si {};
     u64 have = 0;
     if (sysinfo(&si) == 0) have = (static_cast<u64>(si.totalram) + si.totalswap) * si.mem_unit;
@@ -140,8 +141,8 @@ i32 WorldsFit(u32 n) {
     char line[256];
     if (have && need > have) {
         std::snprintf(line, sizeof line,
-                      "WorldNum %u is more than this machine can run: the worlds' message rings need %llu MiB, "
-                      "it has %llu MiB of memory",
+                      "WorldNum %u is more than this machine can run: the worlds need about %llu MiB of memory, "
+                      "it has %llu MiB",
                       n, static_cast<unsigned long long>(need >> 20), static_cast<unsigned long long>(have >> 20));
         SWriteStartupLog(line);
         return 0;
@@ -678,7 +679,13 @@ i32 SConsoleWait(i32 fd) {
 void SConsoleWaitQuit(std::FILE* in) { SConsoleWait(fileno(in)); }
 
 i32 SGameMain(i32 daemon) {
-    g_Console = daemon ? 0 : 1;
+    {
+        std::lock_guard<std::mutex> lock(g_StartupLogLock);
+        g_Console = daemon ? 0 : 1;
+        g_EchoStartup = 0;
+        g_StartupLines.clear();
+        g_StartState.store(0);
+    }
     g_ExitStatus = 0;
     InstallStopSignals();
     IServerInterface* server = SCreateServerInterface();
