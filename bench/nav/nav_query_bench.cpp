@@ -23,6 +23,7 @@ namespace {
 
 constexpr i32 kTiles = 32, kCellsPerTile = 4, kCell = 64;
 constexpr i32 kRounds = 7;
+constexpr i32 kRayReps = 100;  // rays are short: enough of them per round to time
 
 struct SQuery {
     u32 from, to;
@@ -159,12 +160,14 @@ int main() {
         ceiling.push_back(replays.size() / (Now() - t0));
 
         t0 = Now();
-        for (const SQuery& q : queries) {
-            i32 hit[3], normal[3];
-            u32 visited[256];
-            sink += static_cast<u64>(m->Raycast(q.from, q.s, q.e, 0, hit, normal, visited, 256)) + hit[0];
+        for (i32 rep = 0; rep < kRayReps; ++rep) {
+            for (const SQuery& q : queries) {
+                i32 hit[3], normal[3];
+                u32 visited[256];
+                sink += static_cast<u64>(m->Raycast(q.from, q.s, q.e, 0, hit, normal, visited, 256)) + hit[0];
+            }
         }
-        rays.push_back(queries.size() / (Now() - t0));
+        rays.push_back(kRayReps * queries.size() / (Now() - t0));
 
     }
     // Ray ceiling: the same polygons each ray visited, each reference decoded and its link list walked.
@@ -184,14 +187,17 @@ int main() {
     rayCeiling.clear();
     for (i32 round = 0; round < kRounds; ++round) {
         const double t0 = Now();
-        for (const auto& v : visits) {
-            for (u32 ref : v) {
-                i32 ip = 0;
-                const SNMMeshTile* t = m->GetTileByPolyRef(ref, &ip);
-                for (u32 l = t->polys[ip].firstLink; l != SNM_NULL_LINK; l = t->links[l].next) sink += t->links[l].ref;
+        for (i32 rep = 0; rep < kRayReps; ++rep) {
+            for (const auto& v : visits) {
+                for (u32 ref : v) {
+                    i32 ip = 0;
+                    const SNMMeshTile* t = m->GetTileByPolyRef(ref, &ip);
+                    for (u32 l = t->polys[ip].firstLink; l != SNM_NULL_LINK; l = t->links[l].next)
+                        sink += t->links[l].ref;
+                }
             }
         }
-        rayCeiling.push_back(visits.size() / (Now() - t0));
+        rayCeiling.push_back(kRayReps * visits.size() / (Now() - t0));
     }
 
     const SStats a = Stats(astar), c = Stats(ceiling), r = Stats(rays), rc = Stats(rayCeiling);

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "nav/navdcollision.h"
+#include "nav/navigation.h"
+#include "nav/navnode.h"
+#include "tests/nav/nav_fixture.h"
 
 namespace {
 
@@ -31,16 +37,6 @@ TEST(DCollisionRegistry, IndexesAreStable) {
     EXPECT_EQ(SNMNavMesh::GetDCollision(0), nullptr);
 }
 
-}  // namespace
-
-#include <cstring>
-#include <vector>
-
-#include "nav/navigation.h"
-#include "nav/navnode.h"
-#include "tests/nav/nav_fixture.h"
-
-namespace {
 
 class NavMesh : public ::testing::Test {
 protected:
