@@ -341,6 +341,10 @@ TEST_F(NavMesh, OffMeshConnectionsLand) {
     i32 h = -1;
     EXPECT_EQ(m->GetPolyHeight(con0, s, &h), 1);
     EXPECT_EQ(h, 0);
+    // A corridor ending on a connection: the polygon index returned stays inside the corridor.
+    i32 r[3];
+    const u32 corridor[1] = {con0};
+    EXPECT_EQ(m->MoveAlongPathCorridor(s, e, r, corridor, 1), 0);
 }
 
 TEST_F(NavMesh, TileStateRoundTrip) {
