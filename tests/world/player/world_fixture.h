@@ -1,0 +1,340 @@
+// The world fixture of the player tests: a real world core with this subsystem's modules on a runner thread,
+// the shared database, a pool of players and fake client connections; the test plays the center.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "center/login/cplayer_shrdata.h"
+#include "compress/mlzocompressor.h"
+#include "core/c2w_messager.h"
+#include "core/logiccfg.h"
+#include "core/server_interface_imp.h"
+#include "core/svr_startup_cfg.h"
+#include "core/world_core.h"
+#include "db/db_procedure.h"
+#include "net/net_connection.h"
+#include "net/sock.h"
+#include "script/script_helper.h"
+#include "script/world_script_lib.h"
+#include "tests/support/db_support.h"
+#include "world/player/player.h"
+#include "world/player/player_cfg.h"
+#include "world/player/playerset.h"
+#include "world/player/world_player_modules.h"
+
+namespace wptest {
+
+// A client connection that keeps what the world sends and hands over what the test queues.
+class FakeConn final : public IConnection {
+public:
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    i32 SendPak(const u8* body, u32 length) override {
+        std::lock_guard<std::mutex> g(mu);
+        sent.emplace_back(reinterpret_cast<const char*>(body), length);
+        return 1;
+    }
+    const u8* RecvPak(u32& length) override {
+        length = 0;
+        return nullptr;
+    }
+    i32 Send(const u8*, u32) override { return 0; }
+    const u8* Recv(u32) override { return nullptr; }
+    i32 Shutdown() override { return 1; }
+    i32 IsConnected() override { return 1; }
+    u16 GetPeerInfo(const char*& address, u16& port) override {
+        address = "127.0.0.9";
+        port = 5000;
+        return port;
+    }
+    u16 GetLocalInfo(const char*& address, u16& port) override { return GetPeerInfo(address, port); }
+    // Whether a packet beginning with these bytes was sent.
+    bool Got(const std::string& head) {
+        std::lock_guard<std::mutex> g(mu);
+        for (const auto& s : sent)
+            if (s.compare(0, head.size(), head) == 0) return true;
+        return false;
+    }
+    std::mutex mu;
+    std::vector<std::string> sent;
+};
+
+// Runs closures on runner 1's thread, where the world core is the current core.
+class TaskCore final : public IRunnerCore {
+public:
+    void CoreProc(const std::atomic<u32>* stop) override {
+        std::unique_lock<std::mutex> lock(m_mu);
+        while (!stop->load()) {
+            if (!m_cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_task != nullptr; })) continue;
+            std::function<void()> task = std::move(m_task);
+            m_task = nullptr;
+            lock.unlock();
+            task();
+            lock.lock();
+            m_done = true;
+            m_cv.notify_all();
+        }
+    }
+    void Run(std::function<void()> task) {
+        std::unique_lock<std::mutex> lock(m_mu);
+        m_task = std::move(task);
+        m_done = false;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_done; });
+    }
+
+private:
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    std::function<void()> m_task;
+    bool m_done = true;
+};
+
+inline u32 g_ClockOffset = 0;
+inline u32 TestClock() { return static_cast<u32>(SUnixTimeStamp()) + g_ClockOffset; }
+
+// What the world sent the center, each message as text: named calls as "Name(v,v,...)", module messages as
+// "msg <first byte> <second byte> <length>".
+class CenterSink final : public IC2WMsgSink {
+public:
+    void OnMessage(const u8* msg, u32 len) override {
+        if (msg[0] != 1) {
+            got.push_back("msg " + std::to_string(msg[0]) + " " + std::to_string(len > 1 ? msg[1] : 0) + " " +
+                          std::to_string(len));
+            return;
+        }
+        u32 n = msg[1];
+        std::string s(reinterpret_cast<const char*>(msg + 2), n);
+        s += "(";
+        u32 at = 2 + n + 1;
+        bool first = true;
+        while (at < len) {
+            u8 tag = msg[at++];
+            std::string v;
+            if ((tag == 'i' || tag == 'u') && at + 4 <= len) {
+                u32 x;
+                std::memcpy(&x, msg + at, 4);
+                at += 4;
+                v = tag == 'i' ? std::to_string(static_cast<i32>(x)) : std::to_string(x);
+            } else if (tag == 's' && at + 2 <= len) {
+                u16 l;
+                std::memcpy(&l, msg + at, 2);
+                at += 2;
+                v = std::string(reinterpret_cast<const char*>(msg + at), l);
+                at += l + 1u;
+            } else {
+                v = "?";
+                at = len;
+            }
+            s += (first ? "" : ",") + v;
+            first = false;
+        }
+        got.push_back(s + ")");
+    }
+    std::vector<std::string> got;
+};
+
+class WorldPlayers : public ::testing::Test {
+public:
+    // Runner 0's core when a test runs a center of its own beside the world; null when the test is the center.
+    virtual IRunnerCore* CenterCore() { return nullptr; }
+    virtual void StartCenter() {}
+    virtual void StopCenter() {}
+
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(orvtest::SharedDb(db, &why)) << why;
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(system("mkdir -p scripts/player settings/player"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\n"));
+        ASSERT_TRUE(orvtest::WriteFile("scripts/player/preload.lua",
+                                       "PlayerEvent = {}\nentered = 0\nleft = 0\n"
+                                       "function PlayerEvent.OnEnterGame(p) entered = entered + 1 end\n"
+                                       "function PlayerEvent.OnLeaveGame(p) left = left + 1 end\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\nplayersave_max_interval=300\n"));
+        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
+        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
+        ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
+        g_Players.blocks = 16;
+        SSetWorldPlayerOps(SGetWorldPlayerOps());
+        // Only this subsystem's modules; every other slot idles.
+        SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+            return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT ? SMakeWorldPlayerWorldModule(slot) : nullptr;
+        });
+        runners = SCreateRunnerMgr(2);
+        ASSERT_TRUE(runners->ConnectRunner(0, 1, 1 << 20, 16384, 1 << 20, 16384));
+        world = std::make_unique<SWorldCore>(1, runners);
+        ASSERT_TRUE(runners->GetRunner(1)->SetCore(&task));
+        ASSERT_TRUE(runners->GetRunner(1)->Startup());
+        if (IRunnerCore* c = CenterCore()) {
+            ASSERT_TRUE(runners->GetRunner(0)->SetCore(c));
+            ASSERT_TRUE(runners->GetRunner(0)->Startup());
+        }
+        std::string port = std::to_string(db.port);
+        std::string cfgText;
+        for (const char* sec : {"Db", "LogDb"}) {
+            cfgText += std::string("[") + sec + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user + "\r\nPwd=" +
+                       db.password + "\r\nDBName=" + (sec[0] == 'D' ? db.dataDb : db.logDb) + "\r\nPort=" + port +
+                       "\r\n";
+        }
+        startupCfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+        ASSERT_EQ(startupCfg->ReloadMem(cfgText.c_str(), nullptr), 1u);
+        bool ok = false;
+        OnWorld([&] {
+            ASSERT_TRUE(world->InitCoreBase());
+            ASSERT_TRUE(world->InitDBProcs(startupCfg, 0));
+            world->SetCompressor(SCreateMiniLzoCompressor());
+            IScriptEnv* env = SCreateScriptEnv("World1", 1);
+            world->SetScriptEnv(env);
+            ASSERT_TRUE(tolua_orv_world_all_open(env->GetState()));
+            ASSERT_TRUE(world->GetCommunication().Init());
+            ASSERT_TRUE(world->GetModuleMgr().Init());
+            world->GetScheduler().Start();
+            Trans().SetClock(TestClock);
+            ok = true;
+        });
+        ASSERT_TRUE(ok);
+        StartCenter();
+        g_ClockOffset = 0;
+        for (auto& s : shared) {
+            s.ChgCenterShrIData(SPSC_DB_INDEX, -1);
+            s.ChgCenterShrIData(SPSC_HOME_SVRID, SGetSvrId());
+        }
+    }
+    void TearDown() override {
+        StopCenter();
+        if (world) {
+            OnWorld([&] {
+                world->GetModuleMgr().Unit();
+                world->UnitDBProcs();
+                world->UnitCoreBase();
+                world->GetCommunication().Unit();
+                world->SetScriptEnv(nullptr);
+                world->SetCompressor(nullptr);
+            });
+        }
+        if (runners) {
+            runners->ShutdownAll();
+            runners->WaitForAll();
+        }
+        world.reset();
+        // The set lets go of the players still in it.
+        EXPECT_EQ(UsedSlots(), 0);
+        if (runners) runners->Release();
+        if (startupCfg) startupCfg->Release();
+        g_Players.alloc.Clear();
+        g_Players.blocks = 0;
+        SSetWorldModuleFactory(nullptr);
+        SSetWorldPlayerOps(SWorldPlayerOps());
+        if (g_CfgMgr) {
+            g_CfgMgr->UnloadAll();
+            g_CfgMgr->Release();
+            g_CfgMgr = nullptr;
+        }
+        ASSERT_EQ(chdir("/"), 0);
+    }
+
+    void OnWorld(std::function<void()> fn) {
+        task.Run([&] {
+            SCurRunnerCoreScope scope(world.get(), 1);
+            fn();
+        });
+    }
+    SRunner* Runner(u32 i) { return static_cast<SRunner*>(runners->GetRunner(i)); }
+    SPlayerSet& Set() { return *SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET); }
+    SWorldPlayerTransport& Trans() { return *SGetWorldModuleAs<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }
+
+    // The center's side.
+    void Handoff(u32 id, const char* name, IConnection* conn, SCWPlayerShrData* sh, u32 len = 141,
+                 u32 tpl = 0, i32 x = -1) {
+        std::string m(141, '\0');
+        m[0] = 4;
+        std::memcpy(&m[2], &id, 4);
+        std::snprintf(&m[6], 50, "uuid-%u", id);
+        std::memcpy(&m[56], &conn, 8);
+        std::memcpy(&m[64], &sh, 8);
+        std::strncpy(&m[72], name, 16);
+        std::strncpy(&m[89], "account", 31);
+        std::memcpy(&m[121], &tpl, 4);
+        i32 pos[3] = {x, x, x};
+        std::memcpy(&m[129], pos, 12);
+        ASSERT_TRUE(Runner(1)->PushPack(0, reinterpret_cast<const u8*>(m.data()), len));
+    }
+    template <class... V>
+    void CallWorld(const char* name, V... vals) {
+        u8 buf[4096];
+        i32 head = SW2CRPCPackHeader(name, buf, sizeof buf);
+        ASSERT_GT(head, 0);
+        SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+        ASSERT_TRUE((packer.PushVal(vals) && ...));
+        ASSERT_TRUE(Runner(1)->PushPack(0, buf, static_cast<u32>(head + packer.GetPackedSize())));
+    }
+    // One world pass (and its batch flushed), then what reached the center.
+    void Pass() {
+        OnWorld([&] {
+            world->Pass();
+            world->GetCommunication().FlushMsgToCenter();
+        });
+        Drain();
+    }
+    void Drain() {
+        u32 len = 0;
+        while (u8* p = Runner(0)->PopPack(1, len)) reader.Dispatch(p, len, lzo.get(), center);
+    }
+    bool Sent(const std::string& s) const {
+        for (const auto& g : center.got)
+            if (g == s) return true;
+        return false;
+    }
+    bool SentPrefix(const std::string& s) const {
+        for (const auto& g : center.got)
+            if (g.compare(0, s.size(), s) == 0) return true;
+        return false;
+    }
+    // Passes, 35 ms apart so that the transport's task works each time, until done() or about 20 s.
+    bool PassUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            Pass();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(35));
+        }
+        return false;
+    }
+    SPlayer* Player(u32 id) {
+        SPlayer* p = nullptr;
+        OnWorld([&] { p = Set().FindPlayer(id); });
+        return p;
+    }
+    i32 UsedSlots() { return g_Players.alloc.GetUsedCount(); }
+
+    orvtest::DbConfig db;
+    orvtest::TempDir dir;
+    IRunnerMgr* runners = nullptr;
+    TaskCore task;
+    std::unique_ptr<SWorldCore> world;
+    SIniConfigHelper* startupCfg = nullptr;
+    SCWPlayerShrData shared[16];
+    FakeConn conns[16];
+    CenterSink center;
+    SC2WReader reader{9, SC2W_CENTER_UNPACK};
+    struct LzoRelease {
+        void operator()(ICompressor* c) const { c->Release(); }
+    };
+    std::unique_ptr<ICompressor, LzoRelease> lzo{SCreateMiniLzoCompressor()};
+};
+
+}  // namespace wptest
