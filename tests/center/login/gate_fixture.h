@@ -29,7 +29,8 @@ struct GateSettings {
 
 class GateServer {
 public:
-    explicit GateServer(const GateSettings& s = GateSettings()) : settings(s) {}
+    // A server that died must fail the test, not end it by a write to its closed input.
+    explicit GateServer(const GateSettings& s = GateSettings()) : settings(s) { signal(SIGPIPE, SIG_IGN); }
     ~GateServer() { Stop(); }
 
     // Writes the run folder and starts the server; false (with the logs in why) when it is not ready in 60 s.

@@ -172,7 +172,18 @@ TEST(LoginGate, WebTokenWithinJoinOverIsTakenAndOutsideOrUpperCaseIsRefused) {
     c.driver.Start(3, wrongKey);
     c.driver.Start(4, plain);
     ASSERT_TRUE(c.driver.RunUntilDone(20000));
-    EXPECT_TRUE(c.driver.State(0).haveList) << c.driver.State(0).result;
+    bool edgeTaken = c.driver.State(0).haveList;
+    if (!edgeTaken && c.driver.State(0).result == 14) {
+        // The server's seconds clock is refreshed once per pass: a second that turned between its refresh and
+        // our stamp makes the drift one more. Once more, from a fresh stamp.
+        ASSERT_TRUE(c.Connect(server));
+        SLoginSpec again = web(UniqueName("edge"));
+        again.webTime = static_cast<u32>(std::time(nullptr)) + 60;
+        c.driver.Start(5, again);
+        ASSERT_TRUE(c.driver.RunUntilDone(20000));
+        edgeTaken = c.driver.State(5).haveList;
+    }
+    EXPECT_TRUE(edgeTaken) << c.driver.State(0).result;
     EXPECT_EQ(c.driver.State(1).result, 14);
     EXPECT_EQ(c.driver.State(2).result, 6);
     EXPECT_EQ(c.driver.State(3).result, 6);
