@@ -149,6 +149,7 @@ i32 SLoginDriver::Start(u32 conn, const SLoginSpec& spec, u32 keepAliveMs) {
     st.keepAliveMs = keepAliveMs;
     st.started = true;
     st.startMs = NowMs();
+    m_lastKeepAlive[conn] = st.startMs;
     std::vector<u8> req = SBuildLoginRequest(spec);
     if (!m_client.SendPak(conn, req.data(), static_cast<u32>(req.size()))) {
         st.done = st.closed = true;

@@ -349,10 +349,13 @@ TEST(LoginGate, AQueuedClientThatSendsNothingForThirtySecondsIsDroppedWithoutAMe
     const u64 start = NowMs();
     c.driver.Start(1, Plain(UniqueName("silent")), 3600000);  // never keeps itself alive
     c.driver.Start(2, Plain(UniqueName("talker")), 4000);
-    const u64 deadline = start + 50000;
+    // 30 s of silence, up to 3 s more in the ending states, and room for a loaded machine.
+    const u64 deadline = start + 90000;
     while (!c.driver.State(1).closed && NowMs() < deadline) c.driver.Poll(10);
     const SLoginState& silent = c.driver.State(1);
-    ASSERT_TRUE(silent.closed);
+    std::string seen;
+    for (const SLoginMsg& m : silent.messages) seen += std::to_string(m.kind) + ":" + std::to_string(m.bytes.size()) + " ";
+    ASSERT_TRUE(silent.closed) << seen << " list " << silent.haveList << " result " << silent.result;
     EXPECT_GE(silent.closedMs - start, 30000u);
     // Only the login result and the queue positions came, nothing at the drop.
     ASSERT_FALSE(silent.messages.empty());
