@@ -101,8 +101,10 @@ std::vector<SRow> ReadTable(const char* path, int& fixed) {
         while (words >> k) {
             int repeat = 1;
             if (size_t x = k.find('x'); x != std::string::npos) {
-                repeat = std::atoi(k.c_str() + x + 1);
-                if (repeat < 1 || repeat > 64) Die(where, "bad repeat in " + k);
+                char* rest = nullptr;
+                long times = std::strtol(k.c_str() + x + 1, &rest, 10);
+                if (*rest || times < 1 || times > 64) Die(where, "bad repeat in " + k);
+                repeat = static_cast<int>(times);
                 k.resize(x);
             }
             const SKind* kind = FindKind(k);
