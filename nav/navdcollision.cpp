@@ -1,7 +1,10 @@
 #include "nav/navdcollision.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "nav/navtilemath.h"
 
 SDCollision::SDCollision() = default;
 
@@ -51,8 +54,9 @@ void SDCollision::SetFlag(i32 x, i32 y, i32 z, u32 flag, i32 clear, i32 byIndex)
         return;
     }
     if ((flag & allFlags) == 0 && layerCount < 32) {
-        const u64 oldWords = static_cast<u64>(layerCount) * brickCount / 32;
-        const u64 words = oldWords + brickCount / 32;
+        // Whole words: a loaded model's brick count need not be a multiple of 32.
+        const u64 oldWords = (static_cast<u64>(layerCount) * brickCount + 31) / 32;
+        const u64 words = (static_cast<u64>(layerCount + 1) * brickCount + 31) / 32;
         u32* grown = new (std::nothrow) u32[words > 0 ? words : 1]();
         if (!grown) return;
         if (bits) std::memcpy(grown, bits, oldWords * sizeof(u32));
@@ -102,4 +106,93 @@ void SDCollision::BuildFastFindData() {
             }
         }
     }
+}
+
+namespace {
+
+inline u32 Rd32(const u8* p) {
+    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
+           (static_cast<u32>(p[3]) << 24);
+}
+
+}  // namespace
+
+i32 SDCollisionHeader::Read(const u8* data, u32 size) {
+    if (!data || size < SDCOLLISION_HEADER_SIZE) return 0;
+    dataSize = static_cast<i32>(Rd32(data));
+    brickCount = Rd32(data + 4);
+    brickSize = Rd32(data + 8);
+    brickShift = Rd32(data + 12);
+    for (int k = 0; k < 3; ++k) count[k] = Rd32(data + 16 + 4 * k);
+    flagUnion = Rd32(data + 28);
+    for (int k = 0; k < 32; ++k) layerFlags[k] = Rd32(data + 32 + 4 * k);
+    layerCount = Rd32(data + 160);
+    for (int k = 0; k < 3; ++k) {
+        boundMin[k] = static_cast<i32>(Rd32(data + 164 + 4 * k));
+        boundMax[k] = static_cast<i32>(Rd32(data + 176 + 4 * k));
+    }
+    std::memcpy(name, data + 188, sizeof(name));
+    name[sizeof(name) - 1] = 0;
+    return 1;
+}
+
+i32 SDCollision::LoadFrom(const SDCollisionHeader& h, const u8* bitsIn, u32 bitsSize) {
+    if (h.layerCount > 32 || h.brickShift > 30 || h.brickSize != (1u << h.brickShift)) return 0;
+    u64 grid = 1;
+    for (u32 c : h.count) {
+        if (c > SDCOLLISION_MAX_AXIS) return 0;
+        grid *= c;
+    }
+    if (h.brickCount < grid) return 0;
+    const u64 words = (static_cast<u64>(h.layerCount) * h.brickCount + 31) / 32;
+    if (words * 4 > (u64{1} << 30)) return 0;
+    u32* fresh = nullptr;
+    if (words > 0) {
+        fresh = new (std::nothrow) u32[words]();
+        if (!fresh) return 0;
+        const u64 take = std::min<u64>({words * 4, bitsSize, h.dataSize > 0 ? static_cast<u64>(h.dataSize) : 0});
+        if (bitsIn && take) std::memcpy(fresh, bitsIn, take);
+    }
+    delete[] bits;
+    bits = fresh;
+    brickCount = h.brickCount;
+    brickSize = static_cast<i32>(h.brickSize);
+    shift = h.brickShift;
+    for (int k = 0; k < 3; ++k) {
+        count[k] = h.count[k];
+        boundMin[k] = h.boundMin[k];
+        boundMax[k] = h.boundMax[k];
+    }
+    allFlags = h.flagUnion;
+    std::memcpy(layerFlags, h.layerFlags, sizeof(layerFlags));
+    layerCount = h.layerCount;
+    std::memcpy(name, h.name, sizeof(name));
+    name[sizeof(name) - 1] = 0;
+    BuildFastFindData();
+    return 1;
+}
+
+SLogicVectorBase SDCollision::TransWorldToLocal(const SLogicVectorBase& world, const SLogicVectorBase& origin,
+                                                i32 angle) {
+    return TransWorldToLocal(world.x, world.y, world.z, origin, angle);
+}
+
+SLogicVectorBase SDCollision::TransWorldToLocal(i32 x, i32 y, i32 z, const SLogicVectorBase& origin, i32 angle) {
+    SLogicVectorBase d;
+    d.x = static_cast<i32>(static_cast<u32>(x) - static_cast<u32>(origin.x));
+    d.y = static_cast<i32>(static_cast<u32>(y) - static_cast<u32>(origin.y));
+    d.z = static_cast<i32>(static_cast<u32>(z) - static_cast<u32>(origin.z));
+    SLogicVectorBase out;
+    G_NavIntMath.RotVectorByZAxis(d, static_cast<i32>(0u - static_cast<u32>(angle)), out);
+    return out;
+}
+
+SLogicVectorBase SDCollision::TransLocalToWorld(const SLogicVectorBase& local, const SLogicVectorBase& origin,
+                                                i32 angle) {
+    SLogicVectorBase out;
+    G_NavIntMath.RotVectorByZAxis(local, angle, out);
+    out.x = static_cast<i32>(static_cast<u32>(out.x) + static_cast<u32>(origin.x));
+    out.y = static_cast<i32>(static_cast<u32>(out.y) + static_cast<u32>(origin.y));
+    out.z = static_cast<i32>(static_cast<u32>(out.z) + static_cast<u32>(origin.z));
+    return out;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base.h"
+#include "platform/logic_math.h"
 
 // One brick of a fast-find list: its indices along the three axes, cut to 8 bits, and a zero byte.
 struct SCompressDCol {
@@ -16,6 +17,28 @@ struct SCompressDCol {
     u8 i2 = 0;
     u8 pad = 0;
 };
+
+// The 444-byte record that heads each model in a collision model file.
+struct SDCollisionHeader {
+    i32 dataSize = 0;  // bytes of brick bits behind the header
+    u32 brickCount = 0;
+    u32 brickSize = 0;
+    u32 brickShift = 0;
+    u32 count[3] = {0, 0, 0};
+    u32 flagUnion = 0;
+    u32 layerFlags[32] = {};
+    u32 layerCount = 0;
+    i32 boundMin[3] = {0, 0, 0};
+    i32 boundMax[3] = {0, 0, 0};
+    char name[256] = {};
+
+    // Reads the record from little-endian bytes; 0 when fewer than 444 are given.
+    i32 Read(const u8* data, u32 size);
+};
+constexpr u32 SDCOLLISION_HEADER_SIZE = 444;
+static_assert(sizeof(SDCollisionHeader) == SDCOLLISION_HEADER_SIZE, "the file record's layout");
+// Bricks a model may have along one axis: the fast-find records hold 8-bit indices.
+constexpr u32 SDCOLLISION_MAX_AXIS = 256;
 
 class SDCollision {
 public:
@@ -35,8 +58,19 @@ public:
     void SetFlag(i32 x, i32 y, i32 z, u32 flag, i32 clear, i32 byIndex);
     // Rebuilds the fast-find lists from the bits.
     void BuildFastFindData();
+    // Fills an empty model from a file's header and the bitsSize bytes of brick bits behind it (a record cut
+    // short keeps the rest zero), then builds the fast-find lists. 0, model unchanged, for a header it cannot
+    // hold: more than 32 layers, an axis above 256 bricks, a brick count below the grid's, a brick size that is
+    // not 2^shift, or no memory.
+    i32 LoadFrom(const SDCollisionHeader& h, const u8* bits, u32 bitsSize);
 
-    u32* bits = nullptr;   // layerCount * brickCount / 32 words, owned
+    // (world - origin) turned about z by -angle (65536 steps per turn), with the navigation's math tables.
+    static SLogicVectorBase TransWorldToLocal(const SLogicVectorBase& world, const SLogicVectorBase& origin, i32 angle);
+    static SLogicVectorBase TransWorldToLocal(i32 x, i32 y, i32 z, const SLogicVectorBase& origin, i32 angle);
+    // local turned about z by angle, plus origin.
+    static SLogicVectorBase TransLocalToWorld(const SLogicVectorBase& local, const SLogicVectorBase& origin, i32 angle);
+
+    u32* bits = nullptr;   // at least layerCount * brickCount bits in whole words, owned
     u32 brickCount = 0;    // bricks of one layer, raised to a multiple of 32
     i32 brickSize = 0;     // 2^shift navigation units
     u32 shift = 0;

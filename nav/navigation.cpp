@@ -40,5 +40,13 @@ i32 SNavInit(u32 blocks) {
 
 void SNavUnInit() {
     if (SGetShapeNavHooks() == &kShapeHooks) SSetShapeNavHooks(nullptr);
+    SNMNavMesh::ClearDCollision();
     G_NavIntMath.UnInit();
+}
+
+INavigation* SCreateNavigation(const char* navPath, u32 load, const char* pathTablePath) {
+    (void)navPath;
+    (void)load;
+    (void)pathTablePath;
+    return nullptr;
 }

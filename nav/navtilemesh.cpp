@@ -12,53 +12,6 @@
 
 namespace {
 
-// Emptied at process end, so that no model outlives the registry.
-struct SDCollisionRegistry {
-    std::vector<SDCollision*> models;
-    ~SDCollisionRegistry() { SNMNavMesh::ClearDCollision(); }
-};
-
-SDCollisionRegistry& Registry() {
-    static SDCollisionRegistry r;
-    return r;
-}
-
-}  // namespace
-
-i32 SNMNavMesh::AddDCollision(SDCollision* model) {
-    if (!model) return -1;
-    std::vector<SDCollision*>& list = Registry().models;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == model) return static_cast<i32>(i);
-    }
-    list.push_back(model);
-    return static_cast<i32>(list.size() - 1);
-}
-
-SDCollision* SNMNavMesh::GetDCollision(u32 index) {
-    const std::vector<SDCollision*>& list = Registry().models;
-    return index < list.size() ? list[index] : nullptr;
-}
-
-u32 SNMNavMesh::GetDCollisionCount() { return static_cast<u32>(Registry().models.size()); }
-
-i32 SNMNavMesh::UnLoadDCollision(u32 index) {
-    std::vector<SDCollision*>& list = Registry().models;
-    if (index >= list.size()) return 0;
-    delete list[index];
-    list[index] = nullptr;
-    return 1;
-}
-
-void SNMNavMesh::ClearDCollision() {
-    std::vector<SDCollision*>& list = Registry().models;
-    for (SDCollision* m : list) delete m;
-    list.clear();
-}
-
-
-namespace {
-
 // Neighbour tile offsets of the eight directions.
 constexpr i32 kDirX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr i32 kDirY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -196,6 +149,7 @@ i32 SNMNavMesh::Init(const SNMNavMeshParams* params) {
     if (!m_nodePool) m_nodePool = new (std::nothrow) SNMNodePool(p.maxNodes, SNMNodeHashSize(p.maxNodes));
     if (!m_openList) m_openList = new (std::nothrow) SNMNodeQueue(p.maxNodes);
     if (!m_nodePool || !m_openList) return 0;
+    if (!InitCubes(p)) return 0;
     m_tileBits = tileBits;
     m_polyBits = polyBits;
     m_saltBits = 32 - tileBits - polyBits;

@@ -13,10 +13,14 @@
 //
 // Positions handed to queries lie within +-2^23 units (the range a tile may hold), so every product stays exact.
 #pragma once
+#include <string>
+
+#include "nav/navcube.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 
 class SDCollision;
+struct SNavCollisionShape;
 class SDObstacleTable;
 class SNMNodePool;
 class SNMNodeQueue;
@@ -343,19 +347,99 @@ public:
     const STilePathTable* GetPathTable(i32 layer, i32 slot) const;
     u32 GetLayerMask(i32 layer) const { return layer >= 0 && layer < SNM_MAX_PATH_LAYERS ? m_layerMasks[layer] : 0; }
 
-    // --- Dynamic collision models: the process-wide registry (no lock; changed only while no query runs) ---
+    // --- Voxel cubes, bricks and accurate triangles (nav/navcube.h; read only, any thread, unless noted) ---
 
-    // Registers a model, which the registry then owns; the index of a model already registered; -1 for null.
+    // The cube at cube coordinates (x, y, z); null when none stands there (negative or wider coordinates never
+    // match) or the mesh has no cubes.
+    const SNMNavMeshCube* GetCubeAt(i32 x, i32 y, i32 z) const;
+    i32 GetCubeIndexAt(i32 x, i32 y, i32 z) const;
+    i32 GetCubeIndex(const SNMNavMeshCube* cube) const;
+    // Slot i, null when i is not below the maximum cubes.
+    const SNMNavMeshCube* GetCube(u32 i) const;
+    SNMNavMeshCube* GetCube(u32 i);
+    i32 GetMaxCubes() const;
+    i32 GetCubeCount() const;
+    // Enters a cube (loader or builder thread): takes over src's two data pointers (nulled in src) and writes
+    // the slot index into src. 0, src untouched, when a cube stands at its coordinates or no slot is free. The
+    // caller vouches that the brick data is compact and checked (ReadCube does both).
+    i32 AddCube(SNMNavMeshCube& src);
+    // Builder: removes the cube at (x, y, z), releasing data that is not frame-owned. 0 when none stands there.
+    i32 RemoveCube(i32 x, i32 y, i32 z);
+    // Reads one cube record of a navigation file from bytes (loader thread): the fixed part, then the brick
+    // data and the triangle list, copied into the mesh's frames, then AddCube. used gets the record's length
+    // whether or not the cube was entered. -1 when the record is cut short or malformed (bad brick data,
+    // octant offsets beyond the list); 0 when AddCube refused it; 1 when entered.
+    i32 ReadCube(const u8* data, u32 size, u32& used);
+    // Bricks per cube edge and the brick size.
+    void GetCubeAndBrickSize(i32& bricksPerCube, i32& brickSize) const;
+    // Brick flags at a navmesh position; 0 where no cube stands.
+    u32 IsObstruct(const i32* position) const;
+    u32 IsObstruct(i32 x, i32 y, i32 z) const;
+    // 1 when a brick sampled in the box (steps of one brick, both ends inside) carries a flag.
+    u32 IsObstruct(const i32* min, const i32* max) const;
+    u32 GetCollionFlag(i32 x, i32 y, i32 z) const;
+
+    // The mesh-wide palette of block patterns (loader thread): copies count entries; 0 when memory fails.
+    i32 SetPalette(const u64* entries, u32 count);
+    const u64* GetPalette() const { return m_cubes.palette; }
+    u32 GetPaletteCount() const { return m_cubes.paletteCount; }
+    // Set by the navigation once its file is loaded; the accurate height search needs it.
+    void SetBrickDataPresent(i32 on) { m_cubes.brickDataPresent = on; }
+    i32 IsBrickDataPresent() const { return m_cubes.brickDataPresent; }
+
+    // Accurate triangles (loader or builder thread). Appends a vertex; its index, 0xFFFFFFFF when the array
+    // cannot grow.
+    u32 GetVertIndex(const float* v);
+    // Appends a triangle; an index of 0xFFFFFFFF is replaced by a new vertex and written back. Nothing when
+    // memory fails.
+    void AddTriangles(const float* a, const float* b, const float* c, u32 flag, u32& ia, u32& ib, u32& ic);
+    // Builder: lists in every cube's build list the triangles whose bounds meet the cube's box.
+    void BuildCubeInsectTri();
+    void ClearAccurateTri();
+    u32 GetAccurateTriCount() const { return m_cubes.triCount; }
+    u32 GetAccurateVertCount() const { return m_cubes.vertCount; }
+    // Vertices of accurate triangle t; 0 when t or one of its vertices is out of range.
+    i32 GetAccurateTri(u32 t, const float*& a, const float*& b, const float*& c) const;
+    u32 GetAccurateTriFlag(u32 t) const { return t < m_cubes.triCount ? m_cubes.triFlags[t] : 0; }
+    // The ground under a point: p its navmesh position, fp the same as floats. Searches six brick rows from
+    // one above p down for the first solid brick (out[2] = its top) and the highest accurate triangle height
+    // strictly between fp.y - maxDrop and fp.y + brick size (out[1]). 1 when both were found.
+    i32 GetBrickAccurateHight(const i32* p, const float* fp, float* out, float maxDrop) const;
+
+    // --- Dynamic collision models: the process-wide registry (nav/navdcollision_registry.cpp) ---
+    //
+    // Every world core reads the registry at once (GetDCollision) while the loader, on the main thread or the
+    // configuration updater's, adds and unloads models under the registry's own lock. Slots never move: a
+    // reader never sees a half-grown list. A model is destroyed by UnLoadDCollision only: the loader's caller
+    // unloads a version's models when that version of the NPC motion configuration is freed, which happens
+    // after every world core has switched to the next version (core/logiccfg.h), and a new version loads its
+    // models afresh beside the old ones, so no query holds a model while it is destroyed.
+
+    // Registers a model, which the registry then owns; the index of a model already registered; -1 for null
+    // or when the registry is full.
     static i32 AddDCollision(SDCollision* model);
-    // The model of a slot; null for an emptied slot or an index not below the slot count.
+    // Index of the first registered model whose name equals name; -1 for none. Loader thread.
+    static i32 FindDCollision(const char* name);
+    // 1 when a registered model came from that file. Loader thread.
+    static i32 IsLoaded(const char* file);
+    // The model of a slot; null for an emptied slot or an index not below the slot count. Any thread.
     static SDCollision* GetDCollision(u32 index);
     // Slots, emptied ones included.
     static u32 GetDCollisionCount();
+    // Slots that hold a model.
+    static u32 GetDCollisionRealCount();
     // Destroys the model of a slot and empties it (the index is never reused); 0 when the index is not
-    // below the slot count.
+    // below the slot count, 1 otherwise (also for an empty slot).
     static i32 UnLoadDCollision(u32 index);
-    // Destroys every model and empties the list.
+    // Destroys every model, empties the list and the name map. Shut-down, once no core runs.
     static void ClearDCollision();
+    // The loader's name map: the model name filed under a lookup key (the first filing of a key stays).
+    static void AddDCollisionName(const char* key, const char* modelName);
+    // 0 when the key is not filed.
+    static i32 FindDCollisionName(const char* key, std::string& modelName);
+    // 1 when the box around the segment a-b (logic units, widened by 32) may touch the shape's model, whatever
+    // its turn about the vertical axis; 0 when it cannot or the shape names no model.
+    static i32 CheckDObjInesect(const SLogicVectorBase& a, const SLogicVectorBase& b, const SNavCollisionShape* shape);
 
 protected:
     ~SNMNavMesh() override;
@@ -378,6 +462,8 @@ private:
     i32 ClosestOnDetail(const SNMMeshTile* tile, u32 ip, const i32* pos, i32* closest) const;
     void CalcTileLoc(const i32* pos, i32& tx, i32& ty) const;
     void FreePathLayers();
+    // Sets the cube storage up from the parameters; 0 for a cube geometry the compact brick form cannot hold.
+    i32 InitCubes(const SNMNavMeshParams& p);
 
     i32 m_ref = 1;
     SNMNavMeshParams m_params = {};
@@ -400,4 +486,5 @@ private:
     SNMNodePool* m_nodePool = nullptr;
     SNMNodeQueue* m_openList = nullptr;
     i32 m_initialised = 0;
+    SNMCubeStore m_cubes;
 };
