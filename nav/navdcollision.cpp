@@ -143,7 +143,8 @@ i32 SDCollision::LoadFrom(const SDCollisionHeader& h, const u8* bitsIn, u32 bits
         if (c > SDCOLLISION_MAX_AXIS) return 0;
         grid *= c;
     }
-    if (h.brickCount < grid) return 0;
+    // The file's brick count is the grid's, or the grid's raised to whole words.
+    if (h.brickCount < grid || h.brickCount > (grid + 31) / 32 * 32) return 0;
     const u64 words = (static_cast<u64>(h.layerCount) * h.brickCount + 31) / 32;
     if (words * 4 > (u64{1} << 30)) return 0;
     u32* fresh = nullptr;

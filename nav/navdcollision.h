@@ -60,8 +60,8 @@ public:
     void BuildFastFindData();
     // Fills an empty model from a file's header and the bitsSize bytes of brick bits behind it (a record cut
     // short keeps the rest zero), then builds the fast-find lists. 0, model unchanged, for a header it cannot
-    // hold: more than 32 layers, an axis above 256 bricks, a brick count below the grid's, a brick size that is
-    // not 2^shift, or no memory.
+    // hold: more than 32 layers, an axis above 256 bricks, a brick count other than the grid's (or the grid's
+    // raised to a multiple of 32), a brick size that is not 2^shift, or no memory.
     i32 LoadFrom(const SDCollisionHeader& h, const u8* bits, u32 bitsSize);
 
     // (world - origin) turned about z by -angle (65536 steps per turn), with the navigation's math tables.
