@@ -575,16 +575,15 @@ u32 SPlayer::ExcScript(const char* code) {
     IScriptEnv* env = SGetScriptEnv();
     if (!env || !code) return 0;
     i32 top = env->GetTopIdx();
-    if (!env->PushVal(SSCRIPTOBJARG{this, "SPlayer"}) || !env->SetGlobal("Me")) {
-        env->SetTopIdx(top);
-        return 0;
-    }
+    // The world's globals are locked once its modules run; the chunk and "Me" may write them.
     env->EnableGlobalDataModify(1);
-    u32 ok = env->DoString(code) ? 1 : 0;
-    env->EnableGlobalDataModify(0);
+    u32 ok = 0;
+    if (env->PushVal(SSCRIPTOBJARG{this, "SPlayer"}) && env->SetGlobal("Me")) ok = env->DoString(code) ? 1 : 0;
+    env->SetTopIdx(top);
     env->PushVal();
     env->SetGlobal("Me");
     env->SetTopIdx(top);
+    env->EnableGlobalDataModify(0);
     return ok;
 }
 

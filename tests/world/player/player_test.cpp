@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/test_support.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
@@ -67,6 +68,19 @@ TEST(PlayerCfg, ValuesByIndexMissingKeysAndTheTwiceDeclaredKey) {
     EXPECT_EQ(cfg->Get(SPCS_COMMONVAR, PCV_PLAYER_OPEN_MAX_LEVEL), -1);
     EXPECT_EQ(cfg->Get(SPCS_COMMONVAR, PCV_COUNT), -1);
     EXPECT_EQ(cfg->Get(SPCS_COUNT, 0), -1);
+}
+
+TEST(PlayerCfg, SampleFileSetsEveryKey) {
+    std::string text = orvtest::ReadFile(std::string(ORV_SOURCE_DIR) + "/sample/settings/player/playercfg.ini");
+    ASSERT_FALSE(text.empty());
+    auto cfg = LoadCfg(text);
+    const auto& secs = SPlayerCfgCreator::m_Creator.GetSections();
+    for (i32 sec = 0; sec < static_cast<i32>(secs.size()); ++sec) {
+        for (i32 key = 0; key < static_cast<i32>(secs[sec].keys.size()); ++key)
+            EXPECT_NE(cfg->Get(sec, key), -1) << secs[sec].keys[key].name;
+    }
+    EXPECT_EQ(cfg->Get(SPCS_COMMONVAR, PCV_PLAYERSAVE_MAX_INTERVAL), 300);
+    EXPECT_EQ(cfg->Get(SPCS_COMMONVAR, PCV_PLAYERSAVE_MAX_INTERVAL_LOW), 1200);
 }
 
 class PlayerObj : public ::testing::Test {

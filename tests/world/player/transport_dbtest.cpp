@@ -26,11 +26,13 @@ TEST_F(WorldPlayers, HandoffCreatesThePlayerAndBringsItOnline) {
     EXPECT_TRUE(conns[0].Got(std::string("\x02\x06" "ChkSys", 8)));
     OnWorld([&] {
         i32 n = -1;
-        SGetScriptEnv()->DoString("__n = entered");
-        SGetScriptEnv()->GetGlobal("__n", 0, nullptr);
+        SGetScriptEnv()->GetGlobal("entered", 0, nullptr);
         SGetScriptEnv()->ToVal(-1, n);
         SGetScriptEnv()->Pop(1);
         EXPECT_EQ(n, 1);
+        // The world reads its version of the player configuration.
+        EXPECT_EQ(SGetPlayerComVar(PCV_PLAYERSAVE_MAX_INTERVAL), 300);
+        EXPECT_EQ(Set().GetCommonCDTime(5, 0), 0);
     });
 
     // A negative coordinate keeps the saved position; the same id again is refused, the first player stays.
@@ -237,6 +239,9 @@ TEST_F(WorldPlayers, CenterCallsRelayAndScriptsOfThePlayerSet) {
         SGetScriptEnv()->ToVal(-1, n);
         SGetScriptEnv()->Pop(1);
         EXPECT_EQ(n, 51);
+        // Me is gone again and the globals are locked again.
+        EXPECT_TRUE(SGetScriptEnv()->DoString("assert(Me == nil)"));
+        EXPECT_FALSE(SGetScriptEnv()->DoString("later = 1"));
     });
     EXPECT_TRUE(SentPrefix("GM:SendLog(1,PlayerExc 51 len 16 crc "));
     // A client message relayed by the center reaches the client; a short one is dropped with a line.

@@ -164,7 +164,7 @@ protected:
                                        "PlayerEvent = {}\nentered = 0\nleft = 0\n"
                                        "function PlayerEvent.OnEnterGame(p) entered = entered + 1 end\n"
                                        "function PlayerEvent.OnLeaveGame(p) left = left + 1 end\n"));
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\nplayersave_max_interval=300\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"));
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
@@ -203,6 +203,8 @@ protected:
             ASSERT_TRUE(tolua_orv_world_all_open(env->GetState()));
             ASSERT_TRUE(world->GetCommunication().Init());
             ASSERT_TRUE(world->GetModuleMgr().Init());
+            // As in a running world, the modules' globals are locked from here on.
+            ASSERT_TRUE(env->EnableGlobalDataModify(0));
             world->GetScheduler().Start();
             Trans().SetClock(TestClock);
             ok = true;
