@@ -1,7 +1,10 @@
 // A full start of the server binary on the shared test database: limits, the console loop and the shut-down.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
@@ -256,6 +259,54 @@ TEST(ServerRun, ASecondStopSignalDuringTheShutDownEndsTheProcessAtOnce) {
     ASSERT_TRUE(p.WaitExit(10000, &status));
     EXPECT_EQ(status, 128 + SIGTERM);
     EXPECT_EQ(p.Log().find("Shutdown.ready"), std::string::npos) << p.Log();
+}
+
+}  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+namespace {
+
+// The server process whose working folder is folder (a daemon's child has no other trace of its pid).
+pid_t ServerIn(const std::string& folder) {
+    char want[4096];
+    if (!realpath(folder.c_str(), want)) return -1;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0) continue;
+            char cwd[4096];
+            std::string link = "/proc/" + std::string(e->d_name) + "/cwd";
+            ssize_t n = readlink(link.c_str(), cwd, sizeof cwd - 1);
+            if (n <= 0) continue;
+            cwd[n] = 0;
+            if (std::string(cwd) == want && ReadFile("/proc/" + std::string(e->d_name) + "/comm") == "gamesvr\n") {
+                closedir(d);
+                return pid;
+            }
+        }
+        closedir(d);
+    }
+    return -1;
+}
+
+TEST(ServerRun, ADaemonStopsInOrderOnSigterm) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    WriteGoodRun(dir, db, 1);
+    ServerProcess p;
+    ASSERT_TRUE(p.Start(dir.path(), {"-d"}));
+    ASSERT_TRUE(p.WaitExit(20000));  // the parent
+    ASSERT_TRUE(WaitUntil([&] { return p.RunningLog().find("World 1 state 1") != std::string::npos; }, 30000))
+        << p.Log();
+    pid_t daemon = ServerIn(dir.path());
+    ASSERT_GT(daemon, 0);
+    kill(daemon, SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return kill(daemon, 0) != 0; }, 30000));
+    EXPECT_EQ(Lines(p.Log()).back().substr(23), "Shutdown.ready");
+    EXPECT_NE(p.RunningLog().find("World 1 state 2"), std::string::npos) << p.RunningLog();
 }
 
 }  // namespace
