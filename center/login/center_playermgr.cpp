@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "center/login/center_loginmgr.h"
 #include "center/login/center_player_transport.h"
 #include "center/login/login_calls.h"
 #include "center/login/login_scence_cfg.h"
@@ -27,7 +28,10 @@ SCenterPlayerMgr::SMsClockFn g_msClock = SGetMilliSecondes;
 
 // The login session of a player that is gone learns it by the offline kind: back to its role list (1),
 // on to another server (2), or shut (others).
-void TellSession(u32, i32) {}
+void TellSession(u32 playerId, i32 kind, SCPlayer* player) {
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    if (SCPlayerSession* s = login ? login->FindSession(playerId) : nullptr) s->OnPlayerGone(player, kind);
+}
 
 void Log(const char* text, i32 level) {
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, kLogCategory, level);
@@ -180,7 +184,7 @@ void SCenterPlayerMgr::Remove(u32 playerId) {
     auto g = m_games.find(acc.gameId);
     if (g != m_games.end() && g->second.count) --g->second.count;
     if (acc.clientLine >= 1 && acc.clientLine <= 3 && m_lines[acc.clientLine - 1]) --m_lines[acc.clientLine - 1];
-    TellSession(playerId, p->GetOfflineKind());
+    TellSession(playerId, p->GetOfflineKind(), p);
     p->Unit();
     m_byUuid.erase(p->GetUUID());
     m_byName.erase(p->GetRoleName());

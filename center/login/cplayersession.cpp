@@ -731,35 +731,6 @@ i32 SCPlayerSession::StateWaitReqRoutine() {
     return -1;
 }
 
-// The role operations: until they are served, each request is one that cannot be (no call under way).
-u32 SCPlayerSession::CreateRole(i32, i32, i32, i32, i32, const char*) { return 0; }
-u32 SCPlayerSession::DelRole(const char*, u8*) { return 0; }
-u32 SCPlayerSession::RenameRole(const char*, const char*) { return 0; }
-u32 SCPlayerSession::SelectRole(const char* name, u32& immediate) {
-    immediate = 0;
-    i32 i = FindRolePos(name);
-    return i < 0 ? 0 : DoSelect(i, immediate);
-}
-u32 SCPlayerSession::DoSelect(i32, u32& immediate) {
-    immediate = 0;
-    return 0;
-}
-i32 SCPlayerSession::StateWaitDelRoleResult(IProcResult*) { return -1; }
-i32 SCPlayerSession::StateWaitCretRoleResult(IProcResult*) { return -1; }
-i32 SCPlayerSession::StateWaitRenameResult(IProcResult*) { return SSS_SHUT_WAIT; }
-
-void SCPlayerSession::OnPayCreateResult(i32, u32) {
-    if (m_state != SSS_WAIT_PAY_CREATE) EnterState(SSS_SHUT_WAIT);
-}
-
-void SCPlayerSession::OnPayRenmaeResult(i32) {
-    if (m_state != SSS_WAIT_PAYMENT_RENAME) EnterState(SSS_SHUT_WAIT);
-}
-
-void SCPlayerSession::OnPayEnterGameResult(i32, u32) {
-    if (m_state != SSS_WAIT_PAY_ENTER_GAME || m_selected < 0) ToShut(SLR_ENTER);
-}
-
 i32 SCPlayerSession::FindRolePos(const char* name) const {
     for (i32 i = 0; i < m_rolesOnPage && i < static_cast<i32>(kSessionRoleRecords); ++i) {
         if (std::strcmp(m_roles[i].name, name) == 0) return i;

@@ -107,6 +107,9 @@ public:
     void ReturnToRoleLs(SCPlayer* player);
     // The player moves to another server of the group.
     void ExcExchgeSvr(SCPlayer* player);
+    // The registry let the player go: back to the role list (kind 1), on to another server (2), or the
+    // session ends with result 14 (others).
+    void OnPlayerGone(SCPlayer* player, i32 kind);
     // Sends the queue position message.
     void OnQueueChged(i32 position);
     // The queue let the session in.

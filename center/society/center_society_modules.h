@@ -63,6 +63,8 @@ class SCLeagueMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CLeagueMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCLeagueMgr", "CLeagueMgr"); }
+    // Renames a member in the cached member list of the league with that id; no league is cached yet.
+    void ResetCacheMemName(const char*, const char*, const char*) {}
 };
 
 class SCenterGMCmd : public ICenterLogicModule {
