@@ -1,6 +1,7 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
 #include "tools/testclient/login_client.h"
+#include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
 
 #include <cstdio>
@@ -30,6 +31,8 @@ void Usage() {
                  "                      [--web --uid TEXT --server-id TEXT (--join-key KEY | --digest HEX)\n"
                  "                       [--time T | --time-offset S] [--upper] [--auth N]]\n"
                  "                      [--exchange-key KEY] [--raw]\n"
+                 "                      [--create CLASS,SEX,A,B,C,NAME] [--delete NAME] [--rename OLD,NEW]\n"
+                 "                      [--select NAME] (role requests, sent in the order given after the pages)\n"
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. Exit status: 0 role list, 1 login\n"
@@ -50,6 +53,20 @@ bool ParseI64(const char* text, i64& out) {
     if (!text[0] || *end) return false;
     out = v;
     return true;
+}
+
+// The comma-separated fields of text; the last field takes the rest, commas included, once n - 1 are taken.
+std::vector<std::string> Split(const std::string& text, size_t n) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (out.size() + 1 < n) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) break;
+        out.push_back(text.substr(at, comma - at));
+        at = comma + 1;
+    }
+    out.push_back(text.substr(at));
+    return out;
 }
 
 std::string Hex(const std::vector<u8>& b) {
@@ -94,6 +111,7 @@ int RunLogin(int argc, char** argv) {
     u32 port = 0, timeout = 60000;
     bool raw = false;
     std::vector<u8> pages;
+    std::vector<std::vector<u8>> roleReqs;
     SLoginSpec spec;
     bool haveAccount = false;
     for (int i = 2; i < argc; ++i) {
@@ -150,6 +168,23 @@ int RunLogin(int argc, char** argv) {
             spec.webAuth = static_cast<i8>(s);
         } else if (!std::strcmp(a, "--exchange-key")) {
             spec.exchangeKey = v;
+        } else if (!std::strcmp(a, "--create")) {
+            std::vector<std::string> f = Split(v, 6);
+            u32 x[5] = {};
+            for (int k = 0; ok && k < 5; ++k) ok = f.size() == 6 && ParseU32(f[k].c_str(), x[k]) && x[k] < 256;
+            if (ok) {
+                roleReqs.push_back(SBuildCreateRoleRequest(static_cast<u8>(x[0]), static_cast<u8>(x[1]),
+                                                           static_cast<u8>(x[2]), static_cast<u8>(x[3]),
+                                                           static_cast<u8>(x[4]), f[5]));
+            }
+        } else if (!std::strcmp(a, "--delete")) {
+            roleReqs.push_back(SBuildDeleteRoleRequest(v));
+        } else if (!std::strcmp(a, "--select")) {
+            roleReqs.push_back(SBuildSelectRoleRequest(v));
+        } else if (!std::strcmp(a, "--rename")) {
+            std::vector<std::string> f = Split(v, 2);
+            ok = f.size() == 2;
+            if (ok) roleReqs.push_back(SBuildRenameRoleRequest(f[0], f[1]));
         } else if (!std::strcmp(a, "--pages")) {
             std::string list = v;
             size_t at = 0;
@@ -208,6 +243,20 @@ int RunLogin(int argc, char** argv) {
                          driver.State(0).closed ? "connection closed" : "timed out");
             return kExitNoAnswer;
         }
+    }
+    // Each role request: what arrives until a second passes without another message.
+    for (const std::vector<u8>& req : roleReqs) {
+        driver.SendBody(0, req);
+        size_t before = driver.State(0).messages.size();
+        u64 waited = 0, quiet = 0;
+        while (waited < timeout && quiet < 1000 && !driver.State(0).closed) {
+            size_t n = driver.State(0).messages.size();
+            driver.Poll(50);
+            waited += 50;
+            quiet = driver.State(0).messages.size() != n || n == before ? 0 : quiet + 50;
+        }
+        show();
+        if (driver.State(0).messages.size() == before) std::printf("no answer\n");
     }
     return kExitListed;
 }
