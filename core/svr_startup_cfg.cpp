@@ -19,6 +19,7 @@ SServerStartupCfgCreator::SServerStartupCfgCreator() : SIniConfigCreator("./svrs
     DecKeyInt("NoEnter");
     DecKeyInt("CrashStartup");
     DecKeyStr("ScriptDbgAccounts", 256);
+    DecKeyInt("TestCharge");  // 1 binds CPlayerMgr:TestCharge, which credits a charge without billing
 
     EndDecSection();
     BeginDecSection("Net");

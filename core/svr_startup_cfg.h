@@ -24,7 +24,7 @@ constexpr i32 SSC_GNODE_COUNT = 128;
 
 // Keys of Basesetting.
 // ScriptDbgAccounts: the path of the remote script debugger's account file.
-enum : i32 { SSC_SVRTYPE = 0, SSC_SVRID, SSC_WORLDNUM, SSC_NOENTER, SSC_CRASHSTARTUP, SSC_SCRIPTDBGACCOUNTS };
+enum : i32 { SSC_SVRTYPE = 0, SSC_SVRID, SSC_WORLDNUM, SSC_NOENTER, SSC_CRASHSTARTUP, SSC_SCRIPTDBGACCOUNTS, SSC_TESTCHARGE };
 // Keys of Net.
 enum : i32 { SSC_MAXCON = 0, SSC_NET_PORT, SSC_THREADNUM, SSC_SENDBUFF, SSC_RECVBUFF, SSC_MAXQUEUE };
 // Keys of Db and LogDb.

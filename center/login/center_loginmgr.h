@@ -120,6 +120,9 @@ public:
 
     // ---- For other services ----
     u32 GetQueueCnt() const { return static_cast<u32>(m_queue.size()); }
+    // The limit of online players (MaxCon at start; CPlayerMgr:ChgLgLine changes it).
+    void SetMaxPlayers(u32 n) { m_maxPlayers = n; }
+    u32 GetMaxPlayers() const { return m_maxPlayers; }
     u32 GetTotalOnlineCount() const;
     // Creates or refreshes the exchange key of a player moving here and answers the source server.
     void OnExchgeSvrReq(u32 srcSvrId, const char* account, const char* roleName, u32 gameId, u32 accountId,

@@ -15,6 +15,12 @@
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
+#include "script/scriptenv.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 namespace {
 
@@ -51,6 +57,25 @@ u32 GetTemplate(const u8* p) {
     i16 v;
     std::memcpy(&v, p, 2);
     return static_cast<u32>(static_cast<i32>(v));
+}
+
+u32 TestChargeOn() {
+    const SIniConfigHelper* c = GetGlobalServerStartupCfg();
+    return c && c->GetInt(SSC_BASESETTING, SSC_TESTCHARGE) == 1 ? 1u : 0u;
+}
+
+// Takes the method out of the class, so scripts, the bridge and the worlds' named calls find nothing.
+void HideTestCharge() {
+    IScriptEnv* env = SGetScriptEnv();
+    lua_State* L = env ? env->GetState() : nullptr;
+    if (!L) return;
+    luaL_getmetatable(L, "SCenterPlayerMgr");
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "TestCharge");
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
 }
 
 }  // namespace
@@ -99,6 +124,7 @@ u32 SCenterPlayerMgr::InitWith(u32 worldCount, u32 maxPlayers) {
         m_tickRegistered = 1;
     }
     t_mgr = this;
+    if (!TestChargeOn()) HideTestCharge();
     SChgCenterComShrData(SCSD_TRAFFIC_ON, 0);
     if (SIniConfigHelper* ini = SGetCenterPlayerCfg()) {
         SChgCenterComShrData(SCSD_TRADE_TAX_FIXED, static_cast<i32>(ini->GetInt(0, 89)));
@@ -478,4 +504,21 @@ u32 SCenterPlayerMgr::ChgRename(const char* name) {
     SCPlayer* p = FindPlayerByName(name);
     if (!p) return 0;
     return SDBSetRenameRole(p->GetAccount().roleId, nullptr, 0, -1) ? 1 : 0;
+}
+
+void SCenterPlayerMgr::TestCharge(const char* name, u32 detailId, i32 amount) {
+    if (!TestChargeOn()) return;
+    SCPlayer* p = FindPlayerByName(name);
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    if (!p || !login) return;
+    login->UserChargeNotify(p->GetAccount().billAccId, detailId, static_cast<u32>(amount), 1, 0,
+                            p->GetAccount().gameId, 1000, 1231);
+}
+
+void SCenterPlayerMgr::ChgLgLine(i32 n) {
+    if (SCenterLoginMgr* login = SGetCenterLoginMgr()) login->SetMaxPlayers(static_cast<u32>(n));
+}
+
+void SCenterPlayerMgr::DumpSys() {
+    if (SCenterLoginMgr* login = SGetCenterLoginMgr()) login->DumpSys();
 }

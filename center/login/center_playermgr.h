@@ -87,6 +87,13 @@ public:
     void UpdateIB(const char* name);
     // Queues SetRenameRole for the player's role; 1 when queued.
     u32 ChgRename(const char* name);
+    // Credits a charge to the player of that name as if the billing service had sent the notice. Reachable
+    // only when TestCharge of section Basesetting is 1: otherwise Init takes it out of the script state and
+    // this does nothing.
+    void TestCharge(const char* name, u32 detailId, i32 amount);
+    // The login manager's limit of online players / its pool statistics.
+    void ChgLgLine(i32 n);
+    void DumpSys();
 
     // ---- Views for tests and other modules ----
     u32 GetWorldCount() const { return m_worldCount; }

@@ -90,6 +90,9 @@ TEST_F(PlayerMgrTest, HandOffGoesToTheWorldWithFewestPlayers) {
         EXPECT_EQ(Mgr()->FindPlayerByAccGame("acc", 3), a);
         EXPECT_EQ(Mgr()->FindPlayerByName(nullptr), nullptr);
     });
+    // Scripts reach the registry; the test charge is not there unless the start-up file asks for it.
+    Center().Do("assert(CPlayerMgr:GetCount() == 3)\n"
+                "assert(CPlayerMgr.TestCharge == nil and CPlayerMgr.ChgRename ~= nil)");
 }
 
 TEST_F(PlayerMgrTest, DuplicatesAndAFullPoolLeaveTheFirstRegistrationAlone) {
