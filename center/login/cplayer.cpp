@@ -17,6 +17,12 @@ const char* const kCPlayerBaseKey = "InstanceList";
 
 namespace {
 
+// Copies at most size - 1 bytes of text into a field already zeroed.
+void CopyField(char* dst, u32 size, const char* text) {
+    if (text) std::memcpy(dst, text, strnlen(text, size - 1));
+}
+
+
 constexpr i32 kLogCategory = 2;
 constexpr u8 kOpLoad = 0, kOpSave = 1;
 constexpr u8 kPartFriend = 0, kPartBase = 1, kPartLeague = 2, kPartOfflineMsg = 3;
@@ -59,7 +65,7 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     m_account.account[sizeof m_account.account - 1] = 0;
     m_uuid = roleUuid;
     std::memset(m_roleName, 0, sizeof m_roleName);
-    if (roleName) std::strncpy(m_roleName, roleName, sizeof m_roleName - 1);
+    CopyField(m_roleName, sizeof m_roleName, roleName);
     m_saveAcked = 0;
     m_offlineTime = 0;
     m_offlineKind = 0;
@@ -365,7 +371,7 @@ i32 SCPlayer::GetTeamMaxLv() {
 
 void SCPlayer::ExcChgSvr(u32 serverId, const char* key) {
     std::memset(m_exchgKey, 0, sizeof m_exchgKey);
-    if (key) std::strncpy(m_exchgKey, key, sizeof m_exchgKey - 1);
+    CopyField(m_exchgKey, sizeof m_exchgKey, key);
     m_exchgTarget = serverId;
     WorldExcScript("Me:CmdExchgeSvr()");
 }

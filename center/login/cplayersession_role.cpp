@@ -22,6 +22,12 @@
 
 namespace {
 
+// Copies at most size - 1 bytes of text into a field already zeroed.
+void CopyField(char* dst, u32 size, const char* text) {
+    if (text) std::memcpy(dst, text, strnlen(text, size - 1));
+}
+
+
 constexpr i32 kLogCategory = 1;
 constexpr i32 kLogLevel = 2;
 constexpr u32 kCreateCtxSize = 117;
@@ -60,7 +66,7 @@ void SessionContext(u8* ctx, u8 op, u32 sessionId, const char* account) {
     ctx[0] = 1;
     ctx[1] = op;
     Wr32(ctx + 2, sessionId);
-    std::strncpy(reinterpret_cast<char*>(ctx + 6), account, 31);
+    CopyField(reinterpret_cast<char*>(ctx + 6), 32, account);
 }
 
 // The context of a result when it is exactly size bytes of operation op; null otherwise.
@@ -108,7 +114,7 @@ u32 SCPlayerSession::CreateRole(i32 cls, i32 sex, i32 a, i32 b, i32 c, const cha
     m_createData[3] = static_cast<u32>(b);
     m_createData[4] = static_cast<u32>(c);
     std::memset(m_createName, 0, sizeof m_createName);
-    std::strncpy(m_createName, name, sizeof m_createName - 1);
+    CopyField(m_createName, sizeof m_createName, name);
     if (IPayment* pay = m_mgr->GetPayment()) {
         char utf8[64];
         i32 n = SAnsiToUtf8(m_createName, static_cast<u32>(std::strlen(m_createName)), utf8, sizeof utf8,
@@ -270,8 +276,8 @@ u32 SCPlayerSession::RenameRole(const char* oldName, const char* newName) {
     }
     std::memset(m_renameOld, 0, sizeof m_renameOld);
     std::memset(m_renameNew, 0, sizeof m_renameNew);
-    std::strncpy(m_renameOld, oldName, sizeof m_renameOld - 1);
-    std::strncpy(m_renameNew, newName, sizeof m_renameNew - 1);
+    CopyField(m_renameOld, sizeof m_renameOld, oldName);
+    CopyField(m_renameNew, sizeof m_renameNew, newName);
     m_renameRoleId = m_roles[i].roleId;
     std::memcpy(m_renameUuid, m_roles[i].uuid, sizeof m_renameUuid);
     IPayment* pay = m_mgr->GetPayment();

@@ -200,7 +200,7 @@ protected:
     }
     static SAccountData Account(const char* name, u32 line = 1) {
         SAccountData a;
-        std::strncpy(a.account, name, sizeof a.account - 1);
+        std::memcpy(a.account, name, strnlen(name, sizeof a.account - 1));
         a.gameId = 3;
         a.clientLine = line;
         return a;

@@ -17,7 +17,7 @@ u32 Clock() { return g_now; }
 
 SAccountData Account(const char* name) {
     SAccountData a;
-    std::strncpy(a.account, name, sizeof a.account - 1);
+    std::memcpy(a.account, name, strnlen(name, sizeof a.account - 1));
     a.gameId = 7;
     a.billAccId = 11;
     a.roleId = 12;
