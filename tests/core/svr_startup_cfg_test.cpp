@@ -41,8 +41,9 @@ TEST(SvrStartupCfg, DeclarationOrderFixesTheIndexes) {
     EXPECT_EQ(secs[SSC_GNODE0 + 5].name, "GNode5");
     EXPECT_EQ(secs[12].name, "GNode5");
     EXPECT_EQ(secs[134].name, "GNode127");
-    EXPECT_EQ(secs[SSC_BASESETTING].keys.size(), 6u);
+    EXPECT_EQ(secs[SSC_BASESETTING].keys.size(), 7u);
     EXPECT_EQ(secs[SSC_BASESETTING].keys[SSC_SCRIPTDBGACCOUNTS].name, "ScriptDbgAccounts");
+    EXPECT_EQ(secs[SSC_BASESETTING].keys[SSC_TESTCHARGE].name, "TestCharge");
     EXPECT_EQ(secs[SSC_NET].keys[SSC_MAXQUEUE].name, "MaxQueue");
     EXPECT_EQ(secs[SSC_DB].keys[SSC_DB_PORT].name, "Port");
     EXPECT_EQ(secs[SSC_LOGDB].keys[SSC_DB_CONNUM].name, "ConNum");
@@ -76,7 +77,7 @@ TEST(SvrStartupCfg, ValuesMissingKeysAndBadIndexes) {
     EXPECT_EQ(Int(*cfg, SSC_PAYMENT, SSC_PAY_ON), -1);
     struct {
         i32 section, key;
-    } bad[] = {{-1, 0}, {0, -1}, {0, 6}, {135, 0}, {SSC_LAUNGUAGE, 1}};
+    } bad[] = {{-1, 0}, {0, -1}, {0, 7}, {135, 0}, {SSC_LAUNGUAGE, 1}};
     for (auto b : bad) {
         EXPECT_EQ(Int(*cfg, b.section, b.key), -1) << b.section << "," << b.key;
         EXPECT_STREQ(cfg->GetStr(b.section, b.key), "") << b.section << "," << b.key;
