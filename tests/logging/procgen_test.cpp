@@ -79,4 +79,16 @@ TEST(Procgen, AddedProceduresFollowTheFixedOnes) {
     EXPECT_NE(sql.find("CREATE OR REPLACE PROCEDURE Aardvark(IN a1 TEXT, IN a2 TINYINT)"), std::string::npos);
 }
 
+// The checked-in placeholders are what the generator makes of the catalogue's table today.
+TEST(Procgen, PlaceholderFileMatchesTheTable) {
+    orvtest::TempDir dir;
+    std::string table = orvtest::ReadFile(std::string(ORV_SOURCE_DIR) + "/logging/logic_procedure.table");
+    ASSERT_FALSE(table.empty());
+    ASSERT_EQ(Procgen(dir, table, "sql").status, 0);
+    EXPECT_TRUE(orvtest::ReadFile(dir.file("p.sql")) ==
+                orvtest::ReadFile(std::string(ORV_SOURCE_DIR) + "/sql/data/005_placeholders.sql"))
+        << "regenerate sql/data/005_placeholders.sql: orv_procgen sql logging/logic_procedure.table "
+           "sql/data/005_placeholders.sql";
+}
+
 }  // namespace
