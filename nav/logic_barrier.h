@@ -1,10 +1,28 @@
-// The process-wide store of dynamic barriers (obstacles that maps raise and lower at run time). The barriers
-// come with the map subsystem; the store is sized at start-up and freed when the process ends.
+// An actor's obstacle record as the map geometry places it in a map instance's obstacle table, and the
+// process-wide store of free-standing records (actors embed theirs).
 #pragma once
-#include "platform/base.h"
+#include "nav/navigation.h"
+
+class SLogicBarrier : public SNavCollisionShape {
+public:
+    // Another barrier whose obstacle this actor's own checks ignore; null when none. The actor sets it, the
+    // map geometry clears it after flights and failed ground moves.
+    const SLogicBarrier* colExcepter = nullptr;
+    // 1 while the map geometry has the barrier in its instance's obstacle table.
+    u32 attached = 0;
+
+    void ResetColExcepter(const SLogicBarrier* other) { colExcepter = other; }
+};
+static_assert(sizeof(SLogicBarrier) <= 128, "a barrier fills one block of the store");
 
 class SLogicBarrierStore {
 public:
-    // 1 on success. Main thread, start-up, before any world core runs.
+    // Creates the pool of 128-byte blocks; 1 on success. Main thread, start-up, before any world core runs.
     static u32 Init();
+    // Clears the pool; every record handed out is gone. Main thread, shut-down.
+    static void Unit();
+    // A fresh record from the pool, owned by the caller until Abandon; null when none can be had. Any thread.
+    static SLogicBarrier* Require();
+    // Gives a record of Require back; null is ignored. Any thread.
+    static void Abandon(SLogicBarrier* barrier);
 };
