@@ -53,7 +53,7 @@ u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUI
     m_npcIndex = -1;
     m_uuid = uuid;
     std::memset(m_name, 0, sizeof m_name);
-    if (roleName) std::strncpy(m_name, roleName, sizeof m_name - 1);
+    if (roleName) std::memcpy(m_name, roleName, strnlen(roleName, sizeof m_name - 1));
     m_ip = 0;
     m_gmFlag = 0;
     std::memset(m_account, 0, sizeof m_account);
@@ -158,7 +158,7 @@ u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUI
 
 void SPlayer::SetAccount(const char* account) {
     std::memset(m_account, 0, sizeof m_account);
-    if (account) std::strncpy(m_account, account, sizeof m_account - 1);
+    if (account) std::memcpy(m_account, account, strnlen(account, sizeof m_account - 1));
 }
 
 u32 SPlayer::Online() {

@@ -9,7 +9,8 @@
 u32 SPlayer::SendCurPlayerMsg() {
     u8 msg[77] = {4};
     std::memcpy(msg + 1, &m_playerId, 4);
-    std::strncpy(reinterpret_cast<char*>(msg + 5), m_uuid.Text(), 49);
+    const char* uuid = m_uuid.Text();
+    std::memcpy(msg + 5, uuid, strnlen(uuid, 49));
     std::memcpy(msg + 55, m_name, 16);
     msg[72] = m_shared && m_shared->GetCenterShrIData(SPSC_AUTH) == 0 ? 1 : 0;
     u32 now = static_cast<u32>(SUnixTimeStamp());
