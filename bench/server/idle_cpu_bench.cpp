@@ -1,10 +1,16 @@
 // What an idle server costs: the processor time of the whole process, started with 2 and with 64 worlds on a
 // private database and left alone after "Server Start ready ...", as a share of one core. Every thread's
 // run time comes from /proc/<pid>/task/*/schedstat (nanoseconds), sampled over a few rounds; the median is
-// printed beside its target. There is no ceiling to compare with: an idle server should cost next to nothing.
+// printed beside its target. Beside it, as a floor rather than a target: the same number of bare threads,
+// one per runner, each sleeping on a futex and waking every 10 ms (the shortest timed-task period), which is
+// what the worlds' and the center's 10 ms tasks cost at the least on this machine.
 #include <dirent.h>
+#include <linux/futex.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -41,6 +47,35 @@ double RunNs(pid_t pid, int* threads) {
     }
     if (threads) *threads = n;
     return total;
+}
+
+// Share of one core that n threads cost which do nothing but wake every periodMs.
+double BareWakers(int n, long periodMs) {
+    std::atomic<int> stop{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&] {
+            unsigned word = 0;
+            while (!stop.load()) {
+                timespec t{0, periodMs * 1000000L};
+                syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, 0, &t, nullptr, 0);
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto cpu = [] {
+        rusage u;
+        getrusage(RUSAGE_SELF, &u);
+        return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double a = cpu();
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRoundMs));
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double share = 100.0 * (cpu() - a) / wall;
+    stop.store(1);
+    for (auto& t : threads) t.join();
+    return share;
 }
 
 // The median share of one core over the rounds; 0 when the server did not come up.
@@ -101,6 +136,10 @@ int main() {
             continue;
         }
         orvbench::PrintFigure(orvbench::Fmt("idle server, %d worlds", c.worlds), share, "% of one core", c.target);
+        double floor = BareWakers(c.worlds + 1, 10);
+        orvbench::PrintRatio(orvbench::Fmt("idle server against bare 10 ms wakers, %d worlds", c.worlds),
+                             orvbench::Fmt("%.2f %% of one core", share),
+                             orvbench::Fmt("%.2f %% for %d bare threads", floor, c.worlds + 1), floor / share);
     }
     return status;
 }
