@@ -156,7 +156,7 @@ public:
     i32 NSGroupDeleteResult(u32, const char*, int) override { return 1; }
     i32 NSGroupTransferResult(u32, const char*, int) override { return 1; }
     i32 RoleEnterGameResult(u32 sessionId, const char* account, int result, u32, u32 secondsLeft) override;
-    i32 RoleLeaveGameResult(u32, const char*, int) override { return 1; }
+    i32 RoleLeaveGameResult(u32, const char*, int, u32, u32) override { return 1; }
     i32 GetActivityListResult(u32 playerId, const char* account, int result, _ORV_PaymentActivityItem* items,
                               u32 count) override;
     i32 DrawActivityResult(u32 playerId, const char* account, int result) override;
