@@ -28,9 +28,27 @@ u32 SWPlayerDBMgr::LoadAll() {
     return 1;
 }
 
-u32 SWPlayerDBMgr::SaveHirate() { return IsDataLoadReady(); }
-u32 SWPlayerDBMgr::SaveNormalrate() { return IsDataLoadReady(); }
-u32 SWPlayerDBMgr::SaveLowrate() { return IsDataLoadReady(); }
+namespace {
+
+// The blocks of each rate, in the order they are saved.
+const SPlayerDBMasks kHighRate[] = {SPDB_ITEM, SPDB_CREATURE, SPDB_ATTRDATA, SPDB_RESERVE};
+const SPlayerDBMasks kNormalRate[] = {SPDB_SKILL,  SPDB_RIDE,      SPDB_TASK,     SPDB_ACHIEVEMENT, SPDB_TITLE,
+                                      SPDB_TALENT, SPDB_INSTLIMIT, SPDB_PRAYDATA, SPDB_TOPDATA,     SPDB_HOUSE};
+const SPlayerDBMasks kLowRate[] = {SPDB_STATUS, SPDB_CONSTELLATION, SPDB_SHORTCUT, SPDB_TREASUREBOWL};
+
+}  // namespace
+
+template <size_t N>
+u32 SWPlayerDBMgr::SaveRate(const SPlayerDBMasks (&blocks)[N]) {
+    if (!IsDataLoadReady()) return 0;
+    // No block is written yet: a dirty block counts as handed over.
+    for (SPlayerDBMasks b : blocks) SetDirtyFlag(b, 0);
+    return 1;
+}
+
+u32 SWPlayerDBMgr::SaveHirate() { return SaveRate(kHighRate); }
+u32 SWPlayerDBMgr::SaveNormalrate() { return SaveRate(kNormalRate); }
+u32 SWPlayerDBMgr::SaveLowrate() { return SaveRate(kLowRate); }
 
 u32 SWPlayerDBMgr::SaveAll(u32 final) {
     if (!IsDataLoadReady()) return 0;

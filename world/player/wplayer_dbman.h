@@ -4,6 +4,8 @@
 // context [1][3][player id], and its result (whatever it says) makes the player removable. A plain member of
 // the player object, used on the owning world's runner.
 #pragma once
+#include <cstddef>
+
 #include "platform/base.h"
 
 class IProcResult;
@@ -56,7 +58,8 @@ public:
     // 1 when the loading started: only while nothing is loaded. Counts one outstanding load on the player
     // while it runs; here every block is taken as present at once and the player's OnDBLoadReady follows.
     u32 LoadAll();
-    // The rate saves: 0 unless fully loaded; no block is written yet, so 1 otherwise.
+    // The rate saves: 0 unless fully loaded; otherwise the rate's dirty blocks are handed over (no block is
+    // written yet) and their dirty bits cleared; 1.
     u32 SaveHirate();
     u32 SaveNormalrate();
     u32 SaveLowrate();
@@ -81,6 +84,8 @@ public:
 
 private:
     u32 Call(u8 op);
+    template <size_t N>
+    u32 SaveRate(const SPlayerDBMasks (&blocks)[N]);
 
     i32 m_owner = -1;
     u32 m_loaded = 0;

@@ -185,6 +185,45 @@ TEST_F(WorldPlayers, ShuttingDownKicksAtMostFivePlayersATick) {
     EXPECT_EQ(leaving(), 12);
 }
 
+TEST_F(WorldPlayers, AutoSavesVisitOnePlayerASecondInIdOrderAndSkipTheRemoved) {
+    // 300 s for the high rate and no player limit: a quota of one player a second.
+    for (u32 i = 0; i < 6; ++i) Handoff(200 + i, ("S" + std::to_string(i)).c_str(), &conns[i], &shared[i]);
+    Pass();
+    auto dirty = [&] {
+        std::string d;
+        OnWorld([&] {
+            for (u32 i = 0; i < 6; ++i) {
+                SPlayer* p = Set().FindPlayer(200 + i);
+                d += p ? (p->GetDBMgr().IsDirty(SPDB_ITEM) ? "D" : "-") : "x";
+            }
+        });
+        return d;
+    };
+    OnWorld([&] {
+        for (u32 i = 0; i < 6; ++i) Set().FindPlayer(200 + i)->GetDBMgr().SetDirtyFlag(SPDB_ITEM, 1);
+        // A player that is not attached is skipped without counting.
+        Set().FindPlayer(201)->DettachWorld();
+        Set().TimeTrigger1FPS();
+    });
+    EXPECT_EQ(dirty(), "-DDDDD");
+    OnWorld([&] { Set().TimeTrigger1FPS(); });
+    EXPECT_EQ(dirty(), "-D-DDD");
+    // The cursor stands on 203; once it is gone the next second goes on with 204.
+    OnWorld([&] {
+        Set().Destroy(Set().FindPlayerIdx(203));
+        Set().TimeTrigger1FPS();
+    });
+    EXPECT_EQ(dirty(), "-D-x-D");
+    // The last player's turn leaves the cursor at the end; the second after, it wraps to the first player.
+    OnWorld([&] {
+        Set().TimeTrigger1FPS();
+        Set().FindPlayer(200)->GetDBMgr().SetDirtyFlag(SPDB_ITEM, 1);
+    });
+    EXPECT_EQ(dirty(), "DD-x--");
+    OnWorld([&] { Set().TimeTrigger1FPS(); });
+    EXPECT_EQ(dirty(), "-D-x--");
+}
+
 TEST_F(WorldPlayers, MoveBetweenWorldsThroughTheCenter) {
     Handoff(41, "Eve", &conns[0], &shared[0]);
     Handoff(42, "Fay", &conns[1], &shared[1]);
