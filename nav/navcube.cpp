@@ -23,13 +23,6 @@ u32 NextPow2(u32 v) {
     return n;
 }
 
-// Palette entry of a block code in one layer's data (code not 0).
-inline u32 PaletteEntry(const u8* layer, u32 code) {
-    if (code < 192) return code;
-    const u32 v = Rd16(layer + 64 + 2 * (code & 63));
-    return v <= 0xFE7F ? v : Rd32(layer + (v - 0xFE40));
-}
-
 // Grows a plain array to twice its capacity (8 at first); 0 when memory fails (the old array stays).
 template <class T>
 i32 Grow(T*& arr, u32 count, u32& cap, u32 per) {
@@ -49,29 +42,8 @@ i32 Grow(T*& arr, u32 count, u32& cap, u32 per) {
 // ---------------------------------------------------------------------------------------------------------
 // Bricks of one cube
 
-namespace {
-
-// The flags of one brick from checked compact data; bx, by, bz are 0..15.
-inline u32 DecodeBrick(const SNMNavMeshCube& c, u32 bx, u32 by, u32 bz, const u64* palette, u32 entries) {
-    const u32 bit = (bx & 3) * 16 + (by & 3) * 4 + (bz & 3);
-    const u32 block = (bx >> 2) * 16 + (by >> 2) * 4 + (bz >> 2);
-    const u8* data = c.brickData;
-    const u32 layers = c.layerCount;
-    u32 result = 0;
-    for (u32 l = 0; l < layers; ++l) {
-        const u8* layer = data + Rd16(data + layers + 2 * l);
-        const u32 code = layer[block];
-        if (code == 0) continue;
-        const u32 e = PaletteEntry(layer, code);
-        if (e < entries && ((palette[e] >> bit) & 1)) result |= 1u << (data[l] & 31);
-    }
-    return result;
-}
-
-}  // namespace
-
 u32 SNMNavMeshCube::GetBrickFlag(u32 bx, u32 by, u32 bz, const SNMNavMesh& mesh) const {
-    return DecodeBrick(*this, bx & 15, by & 15, bz & 15, mesh.GetPalette(), mesh.GetPaletteCount());
+    return SNMDecodeBrick(*this, bx & 15, by & 15, bz & 15, mesh.GetPalette(), mesh.GetPaletteCount());
 }
 
 u32 SNMNavMeshCube::GetBrickFlagBefore(u32 bx, u32 by, u32 bz) const {
@@ -323,26 +295,6 @@ i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used) {
 void SNMNavMesh::GetCubeAndBrickSize(i32& bricksPerCube, i32& brickSize) const {
     bricksPerCube = 1 << m_cubes.cubeShift;
     brickSize = m_cubes.brickSize;
-}
-
-u32 SNMNavMesh::GetCollionFlag(i32 x, i32 y, i32 z) const {
-    const SNMCubeStore& s = m_cubes;
-    const i32 shift = s.brickShift + s.cubeShift;
-    const i64 rx = static_cast<i64>(x) - s.mapMin[0];
-    const i64 ry = static_cast<i64>(y) - s.mapMin[1];
-    const i64 rz = static_cast<i64>(z) - s.mapMin[2];
-    // A negative cube coordinate turns huge: one compare keeps every axis within the stored 16 bits.
-    const u64 cx = static_cast<u64>(rx >> shift), cy = static_cast<u64>(ry >> shift), cz = static_cast<u64>(rz >> shift);
-    if ((cx | cy | cz) > 0xFFFF || !s.hash) return 0;
-    const i32 ix = static_cast<i32>(cx), iy = static_cast<i32>(cy), iz = static_cast<i32>(cz);
-    for (const SNMNavMeshCube* c = s.hash[CubeHash(ix, iy, iz, s.hashMask)]; c; c = c->next) {
-        if (c->x == ix && c->y == iy && c->z == iz) {
-            const i64 m = (i64{1} << shift) - 1;
-            return DecodeBrick(*c, static_cast<u32>((rx & m) >> s.brickShift), static_cast<u32>((ry & m) >> s.brickShift),
-                               static_cast<u32>((rz & m) >> s.brickShift), s.palette, s.paletteCount);
-        }
-    }
-    return 0;
 }
 
 u32 SNMNavMesh::IsObstruct(const i32* position) const { return GetCollionFlag(position[0], position[1], position[2]); }

@@ -377,7 +377,7 @@ public:
     u32 IsObstruct(i32 x, i32 y, i32 z) const;
     // 1 when a brick sampled in the box (steps of one brick, both ends inside) carries a flag.
     u32 IsObstruct(const i32* min, const i32* max) const;
-    u32 GetCollionFlag(i32 x, i32 y, i32 z) const;
+    inline u32 GetCollionFlag(i32 x, i32 y, i32 z) const;
 
     // The mesh-wide palette of block patterns (loader thread): copies count entries; 0 when memory fails.
     i32 SetPalette(const u64* entries, u32 count);
@@ -488,3 +488,6 @@ private:
     i32 m_initialised = 0;
     SNMCubeStore m_cubes;
 };
+
+// The brick lookup sits in the line checks' inner loops: inline.
+#include "nav/navcube_lookup.h"
