@@ -98,10 +98,11 @@ BEGIN
   SET @result = (SELECT COUNT(*) FROM role WHERE role_id = p_role_id);
 END //
 
--- One data block of a role: @result 1 and one row (the block) when stored, else 0 and no row.
+-- One data block of a role: @result 1 when the role exists, with one row (the block) when one is stored and
+-- none for a block never saved (a new role); 0 for no such role.
 CREATE OR REPLACE PROCEDURE GetRoleData(IN p_name VARBINARY(255), IN p_key VARBINARY(255))
 BEGIN
-  SET @result = (SELECT COUNT(*) FROM role_data WHERE name = p_name AND data_key = p_key);
+  SET @result = (SELECT COUNT(*) FROM role WHERE name = p_name AND deleted = 0) > 0;
   SELECT data FROM role_data WHERE name = p_name AND data_key = p_key;
 END //
 

@@ -172,6 +172,15 @@ TEST_F(RoleOps, CreateEnterLogoutToTheListDeleteAndRename) {
     EXPECT_EQ(list->roles[0].map, 12);
     EXPECT_EQ(list->roles[0].figure[19], 3);  // figure byte 20 of the role
     EXPECT_EQ(list->roles[0].figureFlag, 0xFF);
+    // The center loaded its block of the new role when the world had the player, and saved it on the way
+    // out: version 2, the save time, no team.
+    EXPECT_EQ(Logged("CALL GetRoleData ('Hero',"),
+              std::vector<std::string>{"CALL GetRoleData ('Hero','InstanceList');SELECT @result"});
+    EXPECT_EQ(Logged("CALL SetRoleData ('Hero','InstanceList',").size(), 1u);
+    std::string block = Scalar("SELECT HEX(data) FROM role_data WHERE name = 'Hero' AND data_key = 'InstanceList'");
+    ASSERT_EQ(block.size(), 110u);
+    EXPECT_EQ(block.substr(0, 2), "02");
+    EXPECT_EQ(block.substr(10), std::string(100, '0'));
 
     // Deleting: level 9 is quick, level 10 is not; the page comes again after each.
     ASSERT_TRUE(Seed("roleacc3", "Nine", 777009, 9, 1));
@@ -199,6 +208,7 @@ TEST_F(RoleOps, CreateEnterLogoutToTheListDeleteAndRename) {
     EXPECT_EQ(RoleClient::Names(RoleClient::List(got)), std::vector<std::string>{"Heroine"});
     std::string uuidNow = Scalar("SELECT uuid FROM role WHERE name = 'Heroine'");
     EXPECT_EQ(uuidNow, uuid);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM role_data WHERE name = 'Heroine'"), "1");
     EXPECT_EQ(Logged("CALL RenameRole ("),
               std::vector<std::string>{"CALL RenameRole ('" + std::to_string(RoleIdOf("Hero")) + "','" + uuid +
                                        "','Hero','Heroine');SELECT @result"});

@@ -76,6 +76,14 @@ public:
         }
         m_players.insert(id);
         CallCenter("Trans:EndTrans", id, m_world);
+        // The player is loaded: its position goes to the center, which then loads its own blocks.
+        u8 sync[20] = {3, 0};
+        std::memcpy(sync + 2, &id, 4);
+        const i16 map = 12;
+        const i32 xyz[3] = {100, 200, 0};
+        std::memcpy(sync + 6, &map, 2);
+        std::memcpy(sync + 8, xyz, 12);
+        SSendMsgToCenter(sync, sizeof sync);
     }
 
 private:
