@@ -109,12 +109,28 @@ u32 SCenterPlayerTransport::SendPlayerLoginWorld(SCPlayer* player, u32 worldId, 
     return SSendMsgToWorld(worldId, msg, kPlayerLoginWorldSize) ? 1 : 0;
 }
 
-i32 SCenterPlayerTransport::SendBeginRet(u32 worldId, u32 playerId) {
-    return SCallWorldByName(worldId, "Trans:BeginRet", playerId, 1u);
+namespace {
+
+// A retry goes straight to the world's batch, which does not log a refusal: a ring that stays full for a
+// while would otherwise log every tick.
+template <class... A>
+i32 QueueCall(u32 worldId, u32 quiet, const char* name, A... args) {
+    if (!quiet) return SCallWorldByName(worldId, name, args...);
+    SCenterCommunication* comm = SGetCenterCommunication();
+    SC2WMessager* m = comm ? comm->GetMessager(worldId) : nullptr;
+    u8 buf[256];
+    u32 len = m ? SBuildWorldCall(buf, sizeof buf, name, args...) : 0;
+    return len ? m->CacheMsgToWorld(buf, len) : 0;
 }
 
-i32 SCenterPlayerTransport::SendTrans(u32 worldId, i32 playerIndex, u32 mapInstance) {
-    return SCallWorldByName(worldId, "Trans:Trans", playerIndex, mapInstance);
+}  // namespace
+
+i32 SCenterPlayerTransport::SendBeginRet(u32 worldId, u32 playerId, u32 quiet) {
+    return QueueCall(worldId, quiet, "Trans:BeginRet", playerId, 1u);
+}
+
+i32 SCenterPlayerTransport::SendTrans(u32 worldId, i32 playerIndex, u32 mapInstance, u32 quiet) {
+    return QueueCall(worldId, quiet, "Trans:Trans", playerIndex, mapInstance);
 }
 
 void SCenterPlayerTransport::BeginTrans(u32 playerId, u32 fromWorld, u32, u32) {
@@ -172,10 +188,10 @@ void SCenterPlayerTransport::RetryPending() {
         if (!p || !p->IsTransing() || p->GetOfflineTime()) continue;
         i32 sent = 0;
         if (r.kind == kRetryBeginRet) {
-            sent = SendBeginRet(r.worldId, r.playerId);
+            sent = SendBeginRet(r.worldId, r.playerId, 1);
         } else {
             if (!SIsWorldPlayerIndexOf(r.playerIndex, r.playerId)) continue;
-            sent = SendTrans(r.worldId, r.playerIndex, r.mapInstance);
+            sent = SendTrans(r.worldId, r.playerIndex, r.mapInstance, 1);
         }
         if (!sent) again.push_back(r);
     }

@@ -65,8 +65,9 @@ private:
         i32 playerIndex;
         u32 mapInstance;
     };
-    i32 SendBeginRet(u32 worldId, u32 playerId);
-    i32 SendTrans(u32 worldId, i32 playerIndex, u32 mapInstance);
+    // quiet: a retry, whose refusal is not logged again.
+    i32 SendBeginRet(u32 worldId, u32 playerId, u32 quiet = 0);
+    i32 SendTrans(u32 worldId, i32 playerIndex, u32 mapInstance, u32 quiet = 0);
     static void OnTick(void* self);
 
     std::vector<SPending> m_pending;

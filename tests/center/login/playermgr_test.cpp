@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "db/db_datatable.h"
+
 namespace {
 
 using orvtest::CenterPlayersTest;
@@ -307,6 +309,78 @@ TEST_F(SmallRingPlayerTest, AnAnswerTheQueueRefusedIsSentOnTheNextTick) {
     Exchange();
     Center().Run([&] { EXPECT_EQ(Trans()->GetPendingCount(), 0u); });
     EXPECT_EQ(World(1).Str("calls"), "BeginRet,5,1;");
+}
+
+}  // namespace
+
+namespace {
+
+// A result table as the database would hand it back: context, codes and rows of one text or blob column.
+struct FakeResult {
+    FakeResult(const std::vector<u8>& ctx, i32 ret, i32 exe, const std::vector<std::string>& rows) {
+        table.Init(buf, sizeof buf);
+        table.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
+        table.SetRetCode(ret);
+        table.SetExeCode(exe);
+        if (!rows.empty()) {
+            table.SetRowColCount(static_cast<u32>(rows.size()), 1);
+            for (u32 r = 0; r < rows.size(); ++r) table.AppendData(r, 0, rows[r].data(), static_cast<u32>(rows[r].size()));
+        }
+    }
+    u8 buf[4096];
+    SDataTable table;
+};
+
+std::vector<u8> Ctx(std::initializer_list<u8> head, u32 id, i32 final = -1) {
+    std::vector<u8> c(head);
+    for (int i = 0; i < 4; ++i) c.push_back(static_cast<u8>(id >> (8 * i)));
+    if (final >= 0) c.push_back(static_cast<u8>(final));
+    return c;
+}
+
+std::string Block(u8 version) {
+    std::string b(kCPlayerBaseSize, '\0');
+    b[0] = static_cast<char>(version);
+    return b;
+}
+
+TEST_F(PlayerMgrTest, DatabaseResultsReachTheirPlayer) {
+    Add(31, "thirty");
+    Center().Run([&] { Trans()->EndTrans(31, 1); });
+    struct Case {
+        std::vector<u8> ctx;
+        i32 ret, exe;
+        std::vector<std::string> rows;
+        u32 ready;  // the data-ready mask afterwards
+        u32 acked;
+    } cases[] = {
+        // A failed load marks nothing; a player not registered gets nothing.
+        {Ctx({2, 0, 1}, 31), 0, 0, {}, SCP_READY_INIT, 0},
+        {Ctx({2, 0, 1}, 99), 1, 0, {}, SCP_READY_INIT, 0},
+        {Ctx({2, 0, 1}, 31), 1, 1064, {}, SCP_READY_INIT, 0},
+        // A version-1 block is ignored but the block counts as loaded; so does a role without one.
+        {Ctx({2, 0, 1}, 31), 1, 0, {Block(1)}, SCP_READY_INIT | SCP_READY_BASE, 0},
+        {Ctx({2, 0, 1}, 31), 1, 0, {Block(2)}, SCP_READY_INIT | SCP_READY_BASE, 0},
+        // Only the answer to a final save of the block is the acknowledgement.
+        {Ctx({2, 1, 1}, 31, 0), 1, 0, {}, SCP_READY_INIT | SCP_READY_BASE, 0},
+        {Ctx({2, 1, 2}, 31, 1), 1, 0, {}, SCP_READY_INIT | SCP_READY_BASE, 0},
+        {Ctx({2, 1, 1}, 31, 1), 0, 1213, {}, SCP_READY_INIT | SCP_READY_BASE, 1},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case& c = cases[i];
+        FakeResult r(c.ctx, c.ret, c.exe, c.rows);
+        Center().Run([&] {
+            Mgr()->ProcessDbRet(&r.table);
+            SCPlayer* p = Mgr()->FindPlayer(31);
+            EXPECT_EQ(p->GetDataReady(), c.ready) << "case " << i;
+            EXPECT_EQ(p->IsSaveAcked(), c.acked) << "case " << i;
+        });
+    }
+    // The premium-currency check names roles; the online ones are told to refresh.
+    FakeResult ib({2, 2}, 2, 0, {"thirty", "nobody"});
+    Center().Run([&] { Mgr()->ProcessDbRet(&ib.table); });
+    Exchange();
+    EXPECT_EQ(World(1).Str("calls"), "PlayerExc,31,Me:UpdIB();");
 }
 
 }  // namespace
