@@ -22,6 +22,9 @@
 class SDCollision;
 struct SNavCollisionShape;
 class SDObstacleTable;
+struct SDCollisionPar;
+struct SCollisionOutPar;
+struct SLineCheckNodeRes;
 class SNMNodePool;
 class SNMNodeQueue;
 struct STilePathTable;
@@ -441,6 +444,63 @@ public:
     // its turn about the vertical axis; 0 when it cannot or the shape names no model.
     static i32 CheckDObjInesect(const SLogicVectorBase& a, const SLogicVectorBase& b, const SNavCollisionShape* shape);
 
+    // --- Brick line checks, dynamic brick flags, brick walks and searches (nav/navlinecheck.h) ---
+    //
+    // Positions are absolute navmesh positions; mask is the set of brick flag bits that count as solid, mode
+    // bit 1 tests static bricks and bit 2 the dynamic obstacles of table (which may be null). The mesh is only
+    // read; the dynamic tests write the scan marks of the table's shapes, so one table serves one thread at a
+    // time. out is written only on a hit, unless noted.
+
+    // 1 and the hit (kind, navmesh position, face 2/4/8 or 0, object or brick flags) at the first blocked
+    // brick of the segment; 0 when every brick is free.
+    u32 LineCheck(const i32* start, const i32* end, SDCollisionPar& par, SCollisionOutPar& out, u32 filterMask,
+                  u32 checkMode, SDObstacleTable* table) const;
+    // Walks 256-unit octant cells. mode 0: 1 when a cell lists an accurate triangle whose upper flag half
+    // shares a bit with flags. mode not 0: 1 at the first cell in an existing cube, its centre to out.
+    u32 LineCheckFast(const i32* start, const i32* end, u32 flags, u32 mode, i32* out) const;
+    // One result per triangle group met (name, smallest hit parameter, id); count holds the capacity on entry
+    // and the results on return. 1 when any was filled.
+    u32 LineCheckNode(const i32* start, const i32* end, SLineCheckNodeRes* results, u32& count, u32 flags) const;
+    // Flag bits of the obstacle that the caller's shape, set at the centre of brick (bx, by, bz), collides
+    // with; 0 when none. hitObject gets that obstacle or null.
+    u32 GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par, const SNavCollisionShape*& hitObject,
+                            SDObstacleTable* table) const;
+
+    // A ground cell of a walk: brick x and brick z.
+    struct SNextPos {
+        i32 x;
+        i32 z;
+    };
+    // Walks the chain of cells from brick (x, y, z) (y the floor under the walker; cells[0] the start),
+    // climbing or dropping one brick per cell. 1 when the whole chain is walkable; 0 with walkType 1 (no
+    // floor) or 2 (blocked) and out the stop. steps gets the cells reached; records (brick x, height, z per
+    // cell) the first recordCount cells. out is always reset.
+    u32 CanVexWalk(const SNextPos* cells, u32 count, i32 x, i32 y, i32 z, u32 recordCount, SDCollisionPar& par,
+                   SCollisionOutPar& out, u32& steps, u32& walkType, i32* records, u32 mask, u32 mode,
+                   SDObstacleTable* table) const;
+    // The straight ground segment (x0, y0, z0) -> (x1, z1) as a 4-connected chain, walked. 0 also when the
+    // chain would exceed maxCells or 1023 cells.
+    u32 LineCheck2D(i32 x0, i32 y0, i32 z0, i32 x1, i32 z1, u32 maxCells, SDCollisionPar& par,
+                    SCollisionOutPar& out, u32& steps, u32& walkType, i32* records, u32 mask, u32 mode,
+                    SDObstacleTable* table) const;
+    // Best-first searches over the brick grid from from's brick towards to's, on the caller's pool and queue
+    // (one search at a time on them). Return the path entries written (brick keys; three plain values when
+    // both ends share a brick), 0 for a missing argument or no start node.
+    u32 FindLevelFathAccurate(const i32* from, const i32* to, u32* path, u32 maxPath, SNMNodePool* pool,
+                              SNMNodeQueue* queue, SDCollisionPar& par, SCollisionOutPar& out, u32 mask, u32 mode,
+                              SDObstacleTable* table) const;
+    u32 FindLevelFath(const i32* from, const i32* to, u32* path, u32 maxPath, SNMNodePool* pool,
+                      SNMNodeQueue* queue, SDCollisionPar& par, SCollisionOutPar& out, u32 mask, u32 mode,
+                      SDObstacleTable* table) const;
+    u32 FindCubeFath(const i32* from, const i32* to, u32* path, u32 maxPath, SNMNodePool* pool, SNMNodeQueue* queue,
+                     SDCollisionPar& par, SCollisionOutPar& out, u32 mask, u32 mode, SDObstacleTable* table) const;
+    // Bricks of the tallest column a check tests above a capsule's base: 1 in a new mesh; the navigation
+    // file loader sets it from the build parameters.
+    i32 GetColumnLimit() const { return m_columnLimit; }
+    // Files a triangle group's name (loader or builder thread); the first filing of an id stays.
+    void SetIdName(u16 id, const char* name) { m_cubes.idNames.emplace(id, name ? name : ""); }
+    void SetColumnLimit(i32 limit) { m_columnLimit = limit; }
+
 protected:
     ~SNMNavMesh() override;
 
@@ -487,6 +547,11 @@ private:
     SNMNodeQueue* m_openList = nullptr;
     i32 m_initialised = 0;
     SNMCubeStore m_cubes;
+    i32 m_columnLimit = 1;
+
+    u32 BrickSearch(u32 kind, const i32* from, const i32* to, u32* path, u32 maxPath, SNMNodePool* pool,
+                    SNMNodeQueue* queue, SDCollisionPar& par, SCollisionOutPar& out, u32 mask, u32 mode,
+                    SDObstacleTable* table) const;
 };
 
 // The brick lookup sits in the line checks' inner loops: inline.
