@@ -36,6 +36,20 @@ TEST(RoleNoEnter, CreationListsTheRoleAndSelectionGetsNineteenWithTheOpeningTime
     EXPECT_TRUE(got.empty());
     got = a.Send(SBuildPageRequest(0), RoleClient::HasList);
     EXPECT_EQ(RoleClient::Names(RoleClient::List(got)), std::vector<std::string>{name});
+    // Class 4 has no start maps of its own and starts on class 0's (10); class 1 on its own (12).
+    got = a.Send(SBuildCreateRoleRequest(4, 0, 0, 0, 0, name + "d"), RoleClient::HasList);
+    got = a.Send(SBuildCreateRoleRequest(1, 0, 0, 0, 0, name + "e"), RoleClient::HasList);
+    const SLoginMsg* list = RoleClient::List(got);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->roles.size(), 3u);
+    for (const SRoleEntry& r : list->roles) {
+        if (r.name == name + "d") {
+            EXPECT_EQ(r.cls, 4);
+            EXPECT_EQ(r.map, 10);
+        } else if (r.name == name + "e") {
+            EXPECT_EQ(r.map, 12);
+        }
+    }
     EXPECT_TRUE(orvtest::TheWorlds().Hands().empty());
     server.Stop();
 }
