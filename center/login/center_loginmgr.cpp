@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "center/login/center_playermgr.h"
+#include "center/login/cplayer.h"
 #include "center/login/cross_svr.h"
 #include "center/login/login_modules.h"
 #include "core/server_core.h"
@@ -27,6 +29,7 @@ constexpr u64 kRequeryMs = 15000;
 constexpr u32 kKeyLifeSeconds = 20;
 constexpr u32 kParentLostGraceSeconds = 300;
 constexpr u32 kShutdownWaitSeconds = 5;
+constexpr u32 kAuditPairs = 128;
 
 // Cross-server bodies and their first u16.
 constexpr u16 kXReqToParent = 2;
@@ -370,7 +373,131 @@ void SCenterLoginMgr::ProcessDbRet(IProcResult* result) {
         if (SCPlayerSession* s = FindSession(Rd32(c + 2))) s->ProcessDBRet(result);
         return;
     }
-    // Charge, audit, unacknowledged records and account notices answer the billing link, which is absent.
+    switch (op) {
+        case SLDB_CHARGE:
+            OnDbCharge(result, c, len);
+            break;
+        case SLDB_CHARGE_AUDIT:
+            OnDbChargeAudit(result, c, len);
+            break;
+        case SLDB_UNACK_CASH:
+        case SLDB_UNACK_IBPAY:
+        case SLDB_UNACK_IBUSE:
+            OnDbUnAcked(result, op);
+            break;
+        case SLDB_ACCOUNT_NOTICE:
+            if (m_payment && result->GetExeCode() == 0 && len >= 14)
+                m_payment->CreateOrUpdateUserResult(result->GetRetCode() == 1 ? 1 : 0, Rd32(c + 2), Rd32(c + 6),
+                                                    Rd32(c + 10));
+            break;
+        default:
+            break;
+    }
+}
+
+void SCenterLoginMgr::OnDbCharge(IProcResult* result, const u8* c, u32 len) {
+    if (len < 24) return;
+    const u32 accountId = Rd32(c + 2);
+    const u64 detailId = static_cast<u64>(Rd32(c + 6)) | static_cast<u64>(Rd32(c + 10)) << 32;
+    const u32 gameId = Rd32(c + 14);
+    const u16 kind = static_cast<u16>(c[18] | c[19] << 8);
+    const u32 sequence = Rd32(c + 20);
+    char line[96];
+    if (result->GetExeCode() != 0) {
+        // No answer: the service sends the notice again.
+        std::snprintf(line, sizeof line, "Payment ProcessDBCharge failed, ExcCode:%d\n", result->GetExeCode());
+        Log(line);
+        return;
+    }
+    if (!m_payment) return;
+    const i32 code = result->GetRetCode();
+    switch (code) {
+        case 0:
+            m_payment->UserChargeResult(0, accountId, detailId, gameId, 0, kind, sequence);
+            break;
+        case 1: {
+            if (result->GetRowCount() < 1) {
+                Log("PaymentUserCharge DB Logic failed\n");
+                break;
+            }
+            u32 amount = 0;
+            result->GetData(0, 0, amount);
+            m_payment->UserChargeResult(1, accountId, detailId, gameId, amount, kind, sequence);
+            if (SCenterPlayerMgr* players = SGetCenterPlayerMgr())
+                if (SCPlayer* p = players->FindPlayerByPaymentInfo(accountId, gameId))
+                    p->WorldExcScript("Me:OnIBRecharge()");
+            break;
+        }
+        case 2:
+            m_payment->UserChargeResult(-1201, accountId, detailId, gameId, 0, kind, sequence);
+            break;
+        case 3:
+            m_payment->UserChargeResult(-1472, accountId, detailId, gameId, 0, kind, sequence);
+            break;
+        case 4:
+            m_payment->UserChargeResult(-1441, accountId, detailId, gameId, 0, kind, sequence);
+            break;
+        default:
+            std::snprintf(line, sizeof line, "Payment ProcessDBCharge Unkonwn Code:%d\n", code);
+            Log(line);
+            break;
+    }
+}
+
+void SCenterLoginMgr::OnDbChargeAudit(IProcResult* result, const u8* c, u32 len) {
+    if (!m_payment || len < 14 || result->GetExeCode() != 0 || result->GetRetCode() == 0) return;
+    _ORV_CHARGE_INFO pairs[kAuditPairs];
+    u32 n = 0;
+    for (u32 row = 0; row < result->GetRowCount() && n < kAuditPairs; ++row, ++n) {
+        unsigned long long detail = 0;
+        i32 value = 0;
+        result->GetData(row, 0, detail);
+        result->GetData(row, 1, value);
+        pairs[n].detailId = detail;
+        pairs[n].value = static_cast<u32>(value);
+    }
+    m_payment->UserChargeAuditResult(1, Rd32(c + 2), Rd32(c + 6), n, pairs, Rd32(c + 10));
+}
+
+void SCenterLoginMgr::OnDbUnAcked(IProcResult* result, u8 op) {
+    if (!m_payment || result->GetExeCode() != 0) return;
+    auto u = [&](u32 row, u32 col) {
+        u32 v = 0;
+        result->GetData(row, col, v);
+        return v;
+    };
+    auto i = [&](u32 row, u32 col) {
+        i32 v = 0;
+        result->GetData(row, col, v);
+        return v;
+    };
+    for (u32 row = 0; row < result->GetRowCount(); ++row) {
+        char account[256] = {};
+        result->GetData(row, 0, account, sizeof account);
+        unsigned long long record = 0;
+        if (op == SLDB_UNACK_CASH) {
+            result->GetData(row, 7, record);
+            m_payment->CashExchange(account, u(row, 1), u(row, 2), u(row, 3), u(row, 4), u(row, 5), u(row, 6), record,
+                                    i(row, 8), 0);
+            continue;
+        }
+        result->GetData(row, 3, record);
+        if (op == SLDB_UNACK_IBUSE) {
+            m_payment->UserIBUse(account, u(row, 1), u(row, 2), record, static_cast<u32>(i(row, 4)),
+                                 static_cast<u32>(i(row, 5)), u(row, 6), 0);
+            continue;
+        }
+        const u32 a = u(row, 6);
+        char address[20];
+        std::snprintf(address, sizeof address, "%u.%u.%u.%u", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, a >> 24);
+        char name[64] = {};
+        result->GetData(row, 8, name, sizeof name);
+        char item[96];
+        std::snprintf(item, sizeof item, "%d-%s", i(row, 7), name);
+        m_payment->UserIBPay(account, u(row, 1), u(row, 2), record, static_cast<u32>(i(row, 4)),
+                             static_cast<u32>(i(row, 5)), address, item, static_cast<u32>(i(row, 9)),
+                             static_cast<u32>(i(row, 10)), static_cast<u32>(i(row, 11)), u(row, 12), 0);
+    }
 }
 
 // ---- Billing answers ----
@@ -424,12 +551,74 @@ i32 SCenterLoginMgr::RoleEnterGameResult(u32 sessionId, const char*, int result,
 i32 SCenterLoginMgr::NSGroupCreateResult(u32, const char*, int, u32) { return 1; }
 i32 SCenterLoginMgr::GetActivityListResult(u32, const char*, int, _ORV_PaymentActivityItem*, u32) { return 1; }
 i32 SCenterLoginMgr::DrawActivityResult(u32, const char*, int) { return 0; }
-i32 SCenterLoginMgr::CashExchangeResult(u32, const char*, int, u64, int) { return 1; }
-i32 SCenterLoginMgr::UserIBUseResult(u32, const char*, int, u64) { return 1; }
-i32 SCenterLoginMgr::UserIBPayResult(u32, const char*, int, u64, u32) { return 1; }
-i32 SCenterLoginMgr::UserChargeNotify(u32, u64, u32, u32, u32, u32, u16, u32) { return 1; }
-i32 SCenterLoginMgr::UserChargeAuditNotify(u32, u32, u64, u64, u32, u32) { return 1; }
-i32 SCenterLoginMgr::CreateOrUpdateUserNotify(u32, u32, const char*, const char*, u32) { return 1; }
+namespace {
+
+// The service took the record (1) or already has it (-1460, -1282, -1458): it can be acknowledged.
+bool RecordTaken(int result) { return result == 1 || result == -1460 || result == -1282 || result == -1458; }
+
+void AckOrLog(int result, u64 id, int (*ack)(unsigned long long, unsigned char*, unsigned int, int),
+              const char* what) {
+    if (RecordTaken(result)) {
+        ack(id, nullptr, 0, -1);
+        return;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "Payment %s failed, Detail:%d ResultCode:%d \n", what,
+                  static_cast<i32>(static_cast<u32>(id)), result);
+    Log(line);
+}
+
+}  // namespace
+
+i32 SCenterLoginMgr::CashExchangeResult(u32, const char*, int result, u64 id, int) {
+    AckOrLog(result, id, &SDBAckCashExchange, "CashExchangeResult");
+    return 1;
+}
+i32 SCenterLoginMgr::UserIBUseResult(u32, const char*, int result, u64 id) {
+    AckOrLog(result, id, &SDBAckIBUse, "UserIBUseResult");
+    return 1;
+}
+i32 SCenterLoginMgr::UserIBPayResult(u32, const char*, int result, u64 id, u32) {
+    AckOrLog(result, id, &SDBAckIBPay, "UserIBPayResult");
+    return 1;
+}
+
+i32 SCenterLoginMgr::UserChargeNotify(u32 accountId, u64 detailId, u32 amount, u32 x, u32 y, u32 gameId, u16 u,
+                                      u32 v) {
+    if (x || y) {
+        char line[128];
+        std::snprintf(line, sizeof line, "UserChargeNotify warning:A:%d Det:%u Am:%d GmeId:%d\n",
+                      static_cast<i32>(accountId), static_cast<u32>(detailId), static_cast<i32>(amount),
+                      static_cast<i32>(gameId));
+        Log(line);
+    }
+    u8 ctx[24] = {1, SLDB_CHARGE};
+    Wr32(ctx + 2, accountId);
+    Wr32(ctx + 6, static_cast<u32>(detailId));
+    Wr32(ctx + 10, static_cast<u32>(detailId >> 32));
+    Wr32(ctx + 14, gameId);
+    Wr16(ctx + 18, u);
+    Wr32(ctx + 20, v);
+    return SDBCharge(detailId, accountId, static_cast<i32>(amount), static_cast<i32>(gameId), ctx, sizeof ctx, -1)
+               ? 1
+               : 0;
+}
+
+i32 SCenterLoginMgr::UserChargeAuditNotify(u32 a, u32, u64 lower, u64 upper, u32 c, u32 d) {
+    u8 ctx[14] = {1, SLDB_CHARGE_AUDIT};
+    Wr32(ctx + 2, a);
+    Wr32(ctx + 6, c);
+    Wr32(ctx + 10, d);
+    return SDBQueryChargeRecord(static_cast<i32>(a), lower, upper, ctx, sizeof ctx, -1) ? 1 : 0;
+}
+
+i32 SCenterLoginMgr::CreateOrUpdateUserNotify(u32 a, u32 b, const char* account, const char*, u32 c) {
+    u8 ctx[14] = {1, SLDB_ACCOUNT_NOTICE};
+    Wr32(ctx + 2, a);
+    Wr32(ctx + 6, b);
+    Wr32(ctx + 10, c);
+    return SDBCreateOrUpdateAccount(a, account ? account : "", b, "", ctx, sizeof ctx, -1) ? 1 : 0;
+}
 
 u32 SCenterLoginMgr::QueryUnAckIBPay() {
     u8 ctx[2] = {1, SLDB_UNACK_IBPAY};
@@ -468,14 +657,24 @@ void SCenterLoginMgr::PayLogout(const char* account, u32 gameId, u32 accountId, 
 }
 
 void SCenterLoginMgr::ProcessLogutCache() {
-    u32 sent = 0;
-    for (auto it = m_logoutCache.begin(); it != m_logoutCache.end() && sent < kLogoutsPerPass; ++sent) {
-        const SLogoutCacheData& d = it->second;
-        if (m_payment) {
-            m_payment->LeaveGame(d.account, d.accountId, d.role.roleId, static_cast<u32>(d.role.level),
-                                 static_cast<u32>(d.role.cls + 1), static_cast<u32>(d.role.money),
-                                 static_cast<u32>(d.role.boundMoney), static_cast<u64>(d.role.exp), d.gameId,
-                                 d.accountId);
+    const u32 now = Now();
+    u32 tried = 0;
+    for (auto it = m_logoutCache.begin(); it != m_logoutCache.end() && tried < kLogoutsPerPass;) {
+        SLogoutCacheData& d = it->second;
+        // A logout the link could not take is kept and tried again a second later, not lost.
+        if (m_payment && d.lastSend == now) {
+            ++it;
+            continue;
+        }
+        ++tried;
+        if (m_payment &&
+            !m_payment->LeaveGame(d.account, d.accountId, d.role.roleId, static_cast<u32>(d.role.level),
+                                  static_cast<u32>(d.role.cls + 1), static_cast<u32>(d.role.money),
+                                  static_cast<u32>(d.role.boundMoney), static_cast<u64>(d.role.exp), d.gameId,
+                                  d.accountId)) {
+            d.lastSend = now;
+            ++it;
+            continue;
         }
         it = m_logoutCache.erase(it);
     }

@@ -182,6 +182,10 @@ private:
     void ChkAllExchgeCache();
     void DlyUnregAllExchgCache();
     void ReleaseSession(SCPlayerSession* s);
+    // Database results that answer the billing service.
+    void OnDbCharge(IProcResult* result, const u8* context, u32 length);
+    void OnDbChargeAudit(IProcResult* result, const u8* context, u32 length);
+    void OnDbUnAcked(IProcResult* result, u8 op);
     void AnnounceQueue();
 
     u32 m_gateOpen = 0;
