@@ -324,6 +324,9 @@ void SFakeBilling::OnPayment(const SFakeFrame& in) {
         Put32(r.data() + 20, static_cast<u32>(a.result));
         Put32(r.data() + 24, a.accountId);
         r[29] = a.authByte;
+        // Purchase, item-use and exchange answers name the record they take.
+        if (cmd == 0x10003701u || cmd == 0x10003709u) Put64(r.data() + 24, in.U64(20));
+        if (cmd == 0x10003703u) Put64(r.data() + 24, in.U64(28));
     }
     Seal(r);
     SendOn(m_payFd, r);

@@ -41,6 +41,7 @@ public:
     // While silent nothing is answered on the payment link (frames are still kept).
     void SetSilent(bool s) { m_silent = s; }
     // The result and billing account id of the answers to a request command (default result 1, id 1000).
+    // Purchase, item-use and exchange answers carry the request's record id instead of the account id.
     void SetAnswer(u32 command, i32 result, u32 accountId = 1000, u8 authByte = 1);
     // The payment link is closed now (the server sees it go down).
     void DropPayment();

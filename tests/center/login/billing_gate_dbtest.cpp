@@ -102,6 +102,54 @@ TEST(BillingGate, LoginResultsFollowTheServicesAuthenticationCode) {
     u32 asked = 0;
     for (const SFakeFrame& f : server.fake.Frames()) asked += f.command() == kPayCmdAuth && f.crcOk;
     EXPECT_EQ(asked, sizeof cases / sizeof cases[0]);
+    EXPECT_EQ(server.proc.Log().find("gateway-secret"), std::string::npos);
+    EXPECT_EQ(server.proc.RunningLog().find("gateway-secret"), std::string::npos);
+}
+
+// One statement on the test's data database through the command-line client; its output.
+std::string Sql(const DbConfig& db, const std::string& statement) {
+    std::string cmd = "mariadb --no-defaults --protocol=tcp -h 127.0.0.1 -P " + std::to_string(db.port) + " -u '" +
+                      db.user + "' -p'" + db.password + "' --batch --skip-column-names '" + db.dataDb + "' -e \"" +
+                      statement + "\" 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST(BillingGate, UnacknowledgedPurchasesAreReportedUntilTheServiceTakesThem) {
+    BillingServer server;
+    START_BILLING(server);
+    const std::string acc = UniqueName("buyer");
+    ASSERT_EQ(Sql(server.db, "INSERT INTO ib_pay_record (account, account_id, role_id, level, class_value, address,"
+                             " item_id, item_name, count, price, total, game_id) VALUES ('" + acc +
+                             "', 42, 43, 12, 2, 16909060, 7001, 'sword', 1, 2, 3, 3)"),
+              "");
+    const std::string id = Sql(server.db, "SELECT MAX(record_id) FROM ib_pay_record WHERE account = '" + acc + "'");
+    ASSERT_FALSE(id.empty());
+    const u64 record = std::stoull(id);
+    // Queried every 15 s: found within two rounds.
+    SFakeFrame pay;
+    for (int from = 0;;) {
+        const int at = server.fake.WaitFrame(kPayCmdIBPay, from, 40000);
+        ASSERT_GE(at, 0) << "no purchase report";
+        pay = server.fake.Frames()[at];
+        if (pay.U64(20) == record) break;
+        from = at + 1;
+    }
+    EXPECT_EQ(pay.bytes.size(), 104u);
+    EXPECT_EQ(pay.U32(28), 42u);
+    EXPECT_EQ(pay.U32(32), 43u);
+    EXPECT_EQ(pay.U16(38), 12u);
+    EXPECT_EQ(pay.bytes[37], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pay.bytes.data() + 44)), "7001-sword");
+    EXPECT_EQ(pay.U32(84), 0x04030201u);  // the stored number read from its lowest byte: "4.3.2.1"
+    EXPECT_TRUE(WaitUntil([&] { return Sql(server.db, "SELECT acked FROM ib_pay_record WHERE record_id = " + id) == "1"; },
+                          10000));
 }
 
 TEST(BillingGate, ChargeNoticesAreRecordedOnlyForThisGatewayAndAnsweredWithTheAmount) {
