@@ -113,6 +113,8 @@ public:
     SCPlayerSession* FindSession(u32 id) const;
     u32 IsGateOpen() const { return m_gateOpen; }
     IPayment* GetPayment() const { return m_payment; }
+    // The billing link to use instead of the one Init makes (tests); not owned.
+    void SetPayment(IPayment* payment) { m_payment = payment; }
 
     // CRC-32 of the text with its terminating zero.
     static u32 GenAccID(const char* text);
