@@ -10,6 +10,7 @@
 #include "center/login/center_playermgr.h"
 #include "center/login/cplayer.h"
 #include "center/login/cross_svr.h"
+#include "center/login/login_calls.h"
 #include "center/login/login_modules.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -30,6 +31,7 @@ constexpr u32 kKeyLifeSeconds = 20;
 constexpr u32 kParentLostGraceSeconds = 300;
 constexpr u32 kShutdownWaitSeconds = 5;
 constexpr u32 kAuditPairs = 128;
+constexpr u32 kActivitiesToWorld = 64;
 
 // Cross-server bodies and their first u16.
 constexpr u16 kXReqToParent = 2;
@@ -549,8 +551,44 @@ i32 SCenterLoginMgr::RoleEnterGameResult(u32 sessionId, const char*, int result,
 }
 
 i32 SCenterLoginMgr::NSGroupCreateResult(u32, const char*, int, u32) { return 1; }
-i32 SCenterLoginMgr::GetActivityListResult(u32, const char*, int, _ORV_PaymentActivityItem*, u32) { return 1; }
-i32 SCenterLoginMgr::DrawActivityResult(u32, const char*, int) { return 0; }
+i32 SCenterLoginMgr::GetActivityListResult(u32 playerId, const char* account, int result,
+                                           _ORV_PaymentActivityItem* items, u32 count) {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr;
+    if (!p) return 1;
+    if (result != 1) {
+        char line[128];
+        std::snprintf(line, sizeof line, "GetActivityListResult Failed AccName:%s nResultCode:%d",
+                      account ? account : "", result);
+        Log(line);
+    }
+    const u32 n = items ? (count < kActivitiesToWorld ? count : kActivitiesToWorld) : 0;
+    u8 msg[7 + 48 * kActivitiesToWorld];
+    msg[0] = 3;
+    msg[1] = 1;
+    Wr32(msg + 2, playerId);
+    msg[6] = static_cast<u8>(n);
+    for (u32 i = 0; i < n; ++i) std::memcpy(msg + 7 + 48 * i, &items[i], 48);
+    p->SendMsgToPlayerWorld(msg, 7 + 48 * n);
+    return 1;
+}
+
+i32 SCenterLoginMgr::DrawActivityResult(u32 playerId, const char* account, int result) {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr;
+    if (!p) return 0;
+    if (result != 1) {
+        char line[128];
+        std::snprintf(line, sizeof line, "DrawActivityResult Failed AccName:%s nResultCode:%d", account ? account : "",
+                      result);
+        Log(line);
+    }
+    u8 buf[256];
+    const u32 len = SBuildWorldCall(buf, sizeof buf, "PlayerSet:ProcessCenterDrawActivityRes", playerId,
+                                    static_cast<i32>(result == 1 ? 1 : 0));
+    if (len) p->SendMsgToPlayerWorld(buf, len);
+    return 1;
+}
 namespace {
 
 // The service took the record (1) or already has it (-1460, -1282, -1458): it can be acknowledged.
