@@ -225,8 +225,9 @@ i32 SQuillmarPayment::RecvBind() {
             Notify();
             return 1;
         }
-        if (r == 0 && SGetMilliSecondes64() - start > kReplyWaitMs) return kErrSilence;
-        SThreadYield();
+        // Frames that are dropped do not stretch the wait.
+        if (SGetMilliSecondes64() - start > kReplyWaitMs) return kErrSilence;
+        if (r == 0) SThreadYield();
     }
 }
 

@@ -89,7 +89,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         auto need = [&](const char* name) -> bool {
-            if (!v) std::fprintf(stderr, "fakebilling: %s needs a value\n", name);
+            if (!v) {
+                std::fprintf(stderr, "fakebilling: %s needs a value\n", name);
+                Usage();
+            }
             return v != nullptr;
         };
         if (a == "--silent") {
