@@ -55,9 +55,10 @@ u32 VolumeHit(const SNavBaseShape& vol, const SLogicVectorBase& vp, const SNavBa
     return dxy2 + Sq(base - (zs + hs)) <= r2 ? 1 : 0;
 }
 
-u32 Collide(const SNavBaseShape& own, const SNavBaseShape& other, const SLogicVectorBase& P,
+// ownSize: ShapeSize(own), the same for every obstacle of one test.
+u32 Collide(const SNavBaseShape& own, i32 ownSize, const SNavBaseShape& other, const SLogicVectorBase& P,
             const SLogicVectorBase& Q) {
-    if (ShapeSize(own) < ShapeSize(other)) return VolumeHit(other, Q, own, P);
+    if (ownSize < ShapeSize(other)) return VolumeHit(other, Q, own, P);
     return VolumeHit(own, P, other, Q);
 }
 
@@ -96,6 +97,7 @@ u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
     hitObject = nullptr;
     const SNavCollisionShape* own = par.selfShape;
     if (!own) return 0;
+    const i32 ownSize = ShapeSize(*own);
     const u32 s = static_cast<u32>(m_cubes.brickShift);
     const u32 halfB = static_cast<u32>(m_cubes.brickSize / 2);
     const i32 D = static_cast<i32>(static_cast<u32>(m_params.mapMax[2]) - static_cast<u32>(m_params.mapMin[2]));
@@ -109,7 +111,7 @@ u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
         for (u32 i = 0; i < n; ++i) {
             const SNavCollisionShape* o = par.shapes[i];
             if (!o) continue;
-            if (const u32 f = Collide(*own, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
+            if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
                 hitObject = o;
                 return f;
             }
@@ -127,7 +129,7 @@ u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
                 for (const SDNode* node = table->GetNodeAt(cell[slot]); node; node = node->next) {
                     const SNavCollisionShape* o = node->shape;
                     if (!o || Excepted(par, o)) continue;
-                    if (const u32 f = Collide(*own, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
+                    if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
                         hitObject = o;
                         return f;
                     }
@@ -172,7 +174,7 @@ u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
         for (i64 k = 0; k < heights; ++k) {
             SLogicVectorBase at = P;
             at.z = static_cast<i32>(P.z + 32 * k);
-            if (const u32 f = Collide(*own, *o, at, Q)) {
+            if (const u32 f = Collide(*own, ownSize, *o, at, Q)) {
                 hitObject = o;
                 return f;
             }
