@@ -1,5 +1,7 @@
 #include "core/logiccfg.h"
 
+#include "core/cfg_updater.h"
+
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -186,7 +188,7 @@ public:
         return item ? new SLogicCfgWriter(item) : nullptr;
     }
 
-    ILogicCfgUpdater* AquireCfgUpdater(u32) override { return nullptr; }
+    ILogicCfgUpdater* AquireCfgUpdater(u32 reloadPaks) override { return new SLogicCfgUpdater(this, reloadPaks); }
 
     u32 LoadAll() override {
         for (u32 pass = 1;; pass = 0) {

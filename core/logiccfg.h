@@ -82,8 +82,8 @@ public:
     virtual ILogicCfgReader* AquireCfgReader(const char* name) = 0;
     // A new writer (one reference, the caller's); null for a null or unknown name.
     virtual ILogicCfgWriter* AquireCfgWriter(const char* name) = 0;
-    // The hot-update driver bound to this manager; reloadPaks makes it re-read the package list first.
-    // Null while this process has no hot update.
+    // A new hot-update driver (one reference, the caller's) bound to this manager, which must outlive it;
+    // reloadPaks makes it re-read the package list first (see core/cfg_updater.h).
     virtual ILogicCfgUpdater* AquireCfgUpdater(u32 reloadPaks) = 0;
     // Loads every table: first the firstPass 1 tables, then the others, each pass in registration order.
     // Stops at the first table that fails, writing "<name> Cfg Load Failed\n" to the start-up log, and

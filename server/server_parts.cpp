@@ -6,6 +6,7 @@
 #include "core/center_module_mgr.h"
 #include "core/core_cfgs.h"
 #include "core/logiccfg.h"
+#include "core/update_mgr.h"
 #include "core/world_communication.h"
 #include "core/world_module_mgr.h"
 #include "logging/world_statistic.h"
@@ -34,13 +35,14 @@ i32 RegAllCfgs() {
     return SRegServerCoreCfgs(g_CfgMgr) && SRegLoginScenceCfg(g_CfgMgr) && SRegPlayerCfg(g_CfgMgr) ? 1 : 0;
 }
 
-// Each slot's module comes from the subsystem that owns its class; a slot none of them makes (the hot-update
-// module so far) stays a module that does nothing.
+// Each slot's module comes from the subsystem that owns its class; a slot none of them makes stays a module
+// that does nothing.
 IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
     IWorldLogicModule* (*const makers[])(u32) = {
         SMakeWorldPlayerWorldModule, SMakeWorldCombatWorldModule, SMakeWorldItemWorldModule,
         SMakeWorldNpcWorldModule,    SMakeWorldMapWorldModule,    SMakeWorldPetWorldModule,
         SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule, SMakeLoggingWorldModule,
+        SMakeCoreUpdateWorldModule,
     };
     for (auto make : makers) {
         if (IWorldLogicModule* m = make(slot)) return m;
@@ -51,7 +53,7 @@ IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
 ICenterLogicModule* MakeCenterModule(u32 slot) {
     ICenterLogicModule* (*const makers[])(u32) = {
         SMakeCenterLoginCenterModule, SMakeCenterSocietyCenterModule, SMakeWorldMapCenterModule,
-        SMakeWorldItemCenterModule,   SMakeWorldTaskCenterModule,
+        SMakeWorldItemCenterModule,   SMakeWorldTaskCenterModule,   SMakeCoreUpdateCenterModule,
     };
     for (auto make : makers) {
         if (ICenterLogicModule* m = make(slot)) return m;

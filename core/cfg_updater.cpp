@@ -1,0 +1,129 @@
+#include "core/cfg_updater.h"
+
+#include "pak/pakfile_mgr.h"
+
+namespace {
+
+const char* const kPakList = "./paklist.txt";
+// Between passes the thread sleeps rather than spins: loading takes far longer than a pass, and a core's
+// switch comes at most once per its own pass.
+constexpr u32 kPassSleepMs = 1;
+
+}  // namespace
+
+SLogicCfgUpdater::SLogicCfgUpdater(ILogicCfgMgr* mgr, u32 reloadPaks) : m_reloadPaks(reloadPaks ? 1 : 0), m_mgr(mgr) {}
+
+SLogicCfgUpdater::~SLogicCfgUpdater() {
+    if (IsUpdating()) {
+        CancelUpdate();
+        if (m_thread) m_thread->Join();
+    }
+    EndUpdate();
+}
+
+u32 SLogicCfgUpdater::BeginUpdate(const std::vector<std::string>& names) {
+    if (IsUpdating()) return 0;
+    EndUpdate();
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        if (m_tasks.count(name)) {
+            EndUpdate();
+            return 0;
+        }
+        m_tasks[name] = std::make_unique<SLogicCfgUpdateTask>();
+    }
+    m_thread = std::make_unique<SThreadHelper<SLogicCfgUpdater>>();
+    m_thread->SetTarget(this, &SLogicCfgUpdater::UpdateThreadProc);
+    // Raised before the start, so that the center never sees a started update as already ended.
+    m_running.store(1, std::memory_order_release);
+    if (!m_thread->Start()) {
+        m_running.store(0, std::memory_order_release);
+        return 0;
+    }
+    return 1;
+}
+
+u32 SLogicCfgUpdater::GetTaskStatus(const char* name) {
+    if (!name) return SCUTS_NONE;
+    auto it = m_tasks.find(name);
+    return it == m_tasks.end() ? SCUTS_NONE : it->second->state.load(std::memory_order_acquire);
+}
+
+u32 SLogicCfgUpdater::IsReaderCanUpdate() {
+    for (const auto& t : m_tasks) {
+        if (t.second->state.load(std::memory_order_acquire) != SCUTS_LOADED) return 0;
+    }
+    return 1;
+}
+
+void SLogicCfgUpdater::NotifyReaderUpdateDone() { m_readersDone.store(1, std::memory_order_release); }
+
+u32 SLogicCfgUpdater::IsUpdating() { return m_thread && m_running.load(std::memory_order_acquire) ? 1 : 0; }
+
+void SLogicCfgUpdater::CancelUpdate() { m_cancel.store(1, std::memory_order_release); }
+
+void SLogicCfgUpdater::EndUpdate() {
+    if (IsUpdating()) return;
+    m_cancel.store(0, std::memory_order_release);
+    m_tasks.clear();
+    m_thread.reset();
+    m_readersDone.store(0, std::memory_order_release);
+}
+
+void SLogicCfgUpdater::UpdateThreadProc() {
+    m_running.store(1, std::memory_order_release);
+    IPakfileMgr* paks = m_reloadPaks ? SGetGlobalPakfileMgr() : nullptr;
+    if (m_reloadPaks && (!paks || !paks->Init(kPakList, SPAKFILE_MGR_READ, nullptr))) {
+        // The tasks stay queued; the center reads that as a failed update.
+        m_running.store(0, std::memory_order_release);
+        return;
+    }
+    for (;;) {
+        u32 allDone = ProcessTasks();
+        if (allDone && m_readersDone.load(std::memory_order_acquire)) break;
+        u32 failed = 0;
+        for (const auto& t : m_tasks) failed |= t.second->state.load(std::memory_order_acquire) == SCUTS_FAILED;
+        // One failed table fails the update: no core is to switch to the others alone.
+        if (failed || m_cancel.load(std::memory_order_acquire)) {
+            CancelPublished();
+            break;
+        }
+        SThreadSleep(kPassSleepMs);
+    }
+    if (paks) paks->Uninit();
+    m_running.store(0, std::memory_order_release);
+}
+
+u32 SLogicCfgUpdater::ProcessTasks() {
+    u32 result = 1;
+    for (const auto& entry : m_tasks) {
+        SLogicCfgUpdateTask& task = *entry.second;
+        u32 state = task.state.load(std::memory_order_acquire);
+        if (state == SCUTS_DONE) continue;
+        result = 0;
+        if (state == SCUTS_QUEUED) {
+            ILogicCfgWriter* writer = m_mgr ? m_mgr->AquireCfgWriter(entry.first.c_str()) : nullptr;
+            if (!writer) {
+                task.state.store(SCUTS_FAILED, std::memory_order_release);
+                continue;
+            }
+            if (task.writer) task.writer->Release();
+            task.writer = writer;
+            writer->PreUpdate();
+            task.state.store(writer->BeginUpdate() ? SCUTS_LOADED : SCUTS_FAILED, std::memory_order_release);
+        } else if (state == SCUTS_LOADED) {
+            if (task.writer && task.writer->CanFinish()) {
+                task.writer->EndUpdate();
+                task.state.store(SCUTS_DONE, std::memory_order_release);
+            }
+        }
+    }
+    return result;
+}
+
+void SLogicCfgUpdater::CancelPublished() {
+    for (const auto& entry : m_tasks) {
+        SLogicCfgUpdateTask& task = *entry.second;
+        if (task.state.load(std::memory_order_acquire) == SCUTS_LOADED && task.writer) task.writer->CancelUpdate();
+    }
+}
