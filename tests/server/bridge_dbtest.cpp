@@ -228,7 +228,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     EXPECT_FALSE(KeyTaken(BaseOf(folder) + "_RD"));
 }
 
-TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseAnUpdateWithoutUpdater) {
+TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     DbConfig db;
     std::string why;
     ASSERT_TRUE(SharedDb(db, &why)) << why;
@@ -237,7 +237,7 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseAnUpdateWithoutUpdater) {
     ASSERT_TRUE(Prepare(dir, folder, db));
     ConsoleProcess console;
     ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-c",
-                                           "SUpdate('PlayerCfg', '', '', '', '') SRemoteStopServer() "
+                                           "SUpdate('StringRes', '', '', '', '') SUpdate('StringRes', '', '', '', '') SRemoteStopServer() "
                                            "SRemoteStopServer() SGetGlobalService():GetSvrState()",
                                            folder}));
     ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
@@ -249,7 +249,7 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseAnUpdateWithoutUpdater) {
     EXPECT_NE(console.Out().find("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>"), std::string::npos);
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
     std::string out = server.Stdout();
-    EXPECT_NE(out.find("Update Cmd Begin\nUpdate Failed\nRemote Stop Cmd Begin\nRemote Stop Cmd End\n"
+    EXPECT_NE(out.find("Update Cmd Begin\nUpdate Processing\nUpdate Cmd Begin\nUpdate Failed\nRemote Stop Cmd Begin\nRemote Stop Cmd End\n"
                        "Remote Stop Cmd Begin\nRemote Stop Cmd End\n"),
               std::string::npos)
         << out;
