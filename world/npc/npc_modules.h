@@ -12,6 +12,9 @@ public:
     // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot (no actor
     // is created yet).
     void Destroy(i32) {}
+    // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
+    // map); the send result, 0 off a world runner or for an invalid player.
+    static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);
 };
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null

@@ -1,8 +1,103 @@
 #include "world/npc/npc_store.h"
 
-u32 SNpcStore::Init() { return 1; }
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
-void SNpcStore::Unit() {}
+#include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+#include "core/world_communication.h"
+
+namespace {
+
+std::vector<SNpc> g_Npcs;
+std::vector<i32> g_free;
+std::unordered_map<u32, i32> g_byId;
+std::mutex g_mu;
+u32 g_nextId = 0;
+
+}  // namespace
+
+u32 SNpcStore::Init() { return InitSlots(16384); }
+
+u32 SNpcStore::InitSlots(i32 slots) {
+    if (slots <= 0) return 0;
+    std::lock_guard<std::mutex> g(g_mu);
+    g_Npcs.assign(static_cast<size_t>(slots), SNpc());
+    g_free.clear();
+    for (i32 i = slots - 1; i >= 0; --i) g_free.push_back(i);
+    g_byId.clear();
+    return 1;
+}
+
+void SNpcStore::Unit() {
+    std::lock_guard<std::mutex> g(g_mu);
+    g_Npcs.clear();
+    g_free.clear();
+    g_byId.clear();
+}
+
+SNpc* SNpcStore::GetNpc(i32 index) {
+    if (index < 0 || static_cast<size_t>(index) >= g_Npcs.size()) return nullptr;
+    SNpc* n = &g_Npcs[static_cast<size_t>(index)];
+    return n->m_valid ? n : nullptr;
+}
+
+SNpc* SNpcStore::FindById(u32 id) {
+    std::lock_guard<std::mutex> g(g_mu);
+    auto it = g_byId.find(id);
+    return it == g_byId.end() ? nullptr : &g_Npcs[static_cast<size_t>(it->second)];
+}
+
+i32 SNpcStore::Create(u32 kind, i32 owner) {
+    std::lock_guard<std::mutex> g(g_mu);
+    if (g_free.empty()) return -1;
+    i32 idx = g_free.back();
+    g_free.pop_back();
+    SNpc& n = g_Npcs[static_cast<size_t>(idx)];
+    n = SNpc();
+    if (++g_nextId == 0) ++g_nextId;
+    n.m_id = g_nextId;
+    n.m_index = idx;
+    n.m_kind = kind;
+    n.m_owner = kind == 0 ? owner : -1;
+    n.m_valid = 1;
+    g_byId[n.m_id] = idx;
+    return idx;
+}
+
+void SNpcStore::Destroy(i32 index) {
+    std::lock_guard<std::mutex> g(g_mu);
+    if (index < 0 || static_cast<size_t>(index) >= g_Npcs.size() || !g_Npcs[static_cast<size_t>(index)].m_valid) return;
+    SNpc& n = g_Npcs[static_cast<size_t>(index)];
+    g_byId.erase(n.m_id);
+    n = SNpc();
+    g_free.push_back(index);
+}
 
 void SNpcAtkToolInit() {}
-SNpc* SNpcStore::GetNpc(i32) { return nullptr; }
+
+namespace {
+
+// Placeholder messages of the NPC module: [module 4][kind][id][x][y][z].
+u32 SendActorMsg(const SNpc& n, i32 playerIndex, u8 kind) {
+    u8 msg[18] = {4, kind};
+    u32 id = n.GetID();
+    i32 xyz[3] = {n.GetX(), n.GetY(), n.GetZ()};
+    std::memcpy(msg + 2, &id, 4);
+    std::memcpy(msg + 6, xyz, 12);
+    return SSendMsgToPlayer(playerIndex, msg, sizeof msg, 0) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+u32 SNpc::SyncTotal(i32 playerIndex) const { return SendActorMsg(*this, playerIndex, 1); }
+u32 SNpc::SyncRPosTo(i32 playerIndex) const { return SendActorMsg(*this, playerIndex, 3); }
+
+u32 SNpcSet::SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap) {
+    u8 msg[7] = {4, 2};
+    std::memcpy(msg + 2, &npcId, 4);
+    msg[6] = leaveMap ? 1 : 0;
+    return SSendMsgToPlayer(playerIndex, msg, sizeof msg, 0) > 0 ? 1 : 0;
+}

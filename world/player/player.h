@@ -285,6 +285,13 @@ public:
     void OnNpcInSight(i32 npc) { m_house.OnNpcCome(npc); }
     void OnNpcOutSight(i32 npc) { m_house.OnNpcLeave(npc); }
     void OnNpcLeaveMap(i32 npc) { m_syncMgr.OnNpcLeaveMap(npc); }
+    // Shows an NPC's full state to the client at once (the level plays no part).
+    void NpcForceSync(i32 npc, SNpcAfflityLevel) { m_syncMgr.AddNpcInClient(npc, 1); }
+    u32 SendNpcPackToClient(i32 npc, const u8* msg, u32 len, SNpcAfflityLevel lv, u32 extra, u32 flags) {
+        return m_syncMgr.SendNpcPackToClient(npc, msg, len, lv, extra, flags);
+    }
+    // Names the player's avatar by NPC pool index (-1: none).
+    void BindAvatar(i32 npcIndex) { m_npcIndex = npcIndex; }
     void OnLifeChged(i32 v);
     void OnManaChged(i32 v);
     void OnCombatValChged(i32 v);
@@ -297,12 +304,25 @@ public:
     void ChkOnlineAbrade() {}
 
     // ---- the per-player ticks and the map-change steps this object drives ----
+    // The one entry point of the player's periodic work, ten times a second; the slower rates run from it,
+    // phased by the player id.
     void TimeTrigger10FPS();
+    void TimeTrigger3FPS();
+    void TimeTrigger2FPS();
+    void TimeTrigger1FPS();
+    // The player's own 1-per-second checks.
+    void ChkSendCenterData();
+    void ChkHitCnt();
+    void ChkMapValid();
+    void RefOnlineTime();
+    u32 GetTick() const { return m_tick; }
     // Puts the avatar on its map (directly at the saved position, else by the schedule); 1 when the player
     // has a place in the world afterwards.
     u32 AttachMap();
     void DettachMap();
     void OnLeaveMap();
+    // The client confirms a loaded map; the last confirmation enables moves again.
+    void CMapReady();
     // The messages the enter-game chain sends; 1 when queued.
     u32 SendCurPlayerMsg();
     void SendSyncEnd();

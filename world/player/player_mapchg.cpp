@@ -30,3 +30,11 @@ u32 SPlayer::ReqExchgBackSvr(u32 flag) {
     if (!packer.PushVal(m_playerId) || !packer.PushVal(flag)) return 0;
     return SSendMsgToCenter(buf, head + packer.GetPackedSize());
 }
+
+void SPlayer::CMapReady() {
+    if (m_counters[SPC_MAPLOADING] == 0) return;
+    if (--m_counters[SPC_MAPLOADING] != 0) return;
+    EnableAction(SPAT_SHOW, 1);
+    EnableAction(SPAT_MOVE, 1);
+    m_mapReadyWait = 0;
+}

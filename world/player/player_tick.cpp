@@ -1,5 +1,64 @@
-// The player's own ticks. So far the 10-per-second tick only counts; the work of the components it drives
-// comes with them.
-#include "world/player/player.h"
+// The player's own ticks: one 10-per-second entry point, with the 3-, 2- and 1-per-second work phased by the
+// player id so that the players of a world spread their slower work over the ticks. Components that have
+// no periodic work yet are not called.
+#include <cstring>
 
-void SPlayer::TimeTrigger10FPS() { ++m_tick; }
+#include "core/server_interface_imp.h"
+#include "core/world_communication.h"
+#include "platform/time.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+#include "world/player/player.h"
+#include "world/player/player_cfg.h"
+
+void SPlayer::TimeTrigger10FPS() {
+    u32 n = ++m_tick;
+    if (n % 3 == m_playerId % 3) TimeTrigger3FPS();
+    if (n % 5 == m_playerId % 5) TimeTrigger2FPS();
+    if (n % 10 == m_playerId % 10) TimeTrigger1FPS();
+    m_syncMgr.Active();
+}
+
+void SPlayer::TimeTrigger3FPS() {}
+
+void SPlayer::TimeTrigger2FPS() {}
+
+void SPlayer::TimeTrigger1FPS() {
+    ChkSendCenterData();
+    ChkHitCnt();
+    ChkMapValid();
+    RefOnlineTime();
+}
+
+void SPlayer::ChkSendCenterData() {
+    SNpc* npc = GetNpc();
+    SMap* map = GetMap();
+    if (!m_moved || !npc || !map) return;
+    u8 msg[24] = {3, 1};
+    std::memcpy(msg + 2, &m_playerId, 4);
+    u16 tpl = static_cast<u16>(map->GetTemplateID());
+    std::memcpy(msg + 6, &tpl, 2);
+    i32 pos[3] = {npc->GetX(), npc->GetY(), npc->GetZ()};
+    std::memcpy(msg + 8, pos, sizeof pos);
+    u32 inst = map->GetInstanceId();
+    std::memcpy(msg + 20, &inst, 4);
+    SSendMsgToCenter(msg, sizeof msg);
+    m_moved = 0;
+}
+
+void SPlayer::ChkHitCnt() {
+    if (m_lastHitTime == 0) return;
+    i32 clear = SGetPlayerComVar(PCV_PLAYER_HIT_CLEAR_TIME);
+    if (clear < 0) clear = 0;
+    if (SGetMilliSecondes() - m_lastHitTime >= static_cast<u32>(clear)) m_lastHitTime = 0;
+}
+
+void SPlayer::ChkMapValid() {
+    // A client that never confirms its map gets its moves back after a minute.
+    if (m_mapReadyWait != 0 && SGetMilliSecondes() - m_mapReadyWait > 60000 && m_counters[SPC_MAPLOADING] != 0)
+        CMapReady();
+    // No map is owned by a team yet, so the owner check only keeps its time.
+    if (GetMap()) m_ownerCheckTime = static_cast<u32>(SUnixTimeStamp());
+}
+
+void SPlayer::RefOnlineTime() {}

@@ -1,0 +1,112 @@
+// Which NPCs a player's client is shown: pending adds drained a few a pass, removes, the position-request gap.
+#include "tests/world/player/world_fixture.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+using namespace wptest;
+
+u32 g_ms = 0;
+u32 MsClock() { return g_ms; }
+
+class Visibility : public WorldPlayers {
+protected:
+    void SetUp() override {
+        WorldPlayers::SetUp();
+        ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
+        SWPlayerSyncMgr::SetClock(MsClock);
+        Handoff(7, "Alice", &conns[0], &shared[0], 141, 3, 5);
+        Pass();
+        p = Player(7);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] {
+            avatar = SNpcStore::Create(0, p->GetPoolIndex());
+            p->BindAvatar(avatar);
+        });
+        conns[0].sent.clear();
+    }
+    void TearDown() override {
+        OnWorld([&] { p->BindAvatar(-1); });
+        SWPlayerSyncMgr::SetClock(nullptr);
+        WorldPlayers::TearDown();
+        SNpcStore::Unit();
+    }
+    // Client messages of the NPC module of that kind (1 full state, 2 remove, 3 position).
+    int Count(u8 kind) {
+        int n = 0;
+        for (const auto& s : conns[0].sent) n += s.size() >= 2 && s[0] == 4 && static_cast<u8>(s[1]) == kind;
+        return n;
+    }
+    SWPlayerSyncMgr& Sync() { return p->GetSyncMgr(); }
+    SPlayer* p = nullptr;
+    i32 avatar = -1;
+};
+
+TEST_F(Visibility, PendingAddsGoOutNineAPassInIdOrder) {
+    std::vector<i32> npcs;
+    OnWorld([&] {
+        for (int i = 0; i < 20; ++i) npcs.push_back(SNpcStore::Create(1, -1));
+        for (i32 n : npcs) Sync().AddNpcInClient(n, 0);
+        // The own avatar is never shown to its own client.
+        Sync().AddNpcInClient(avatar, 0);
+        EXPECT_EQ(Sync().GetDlySyncCount(), 20u);
+        Sync().Active();
+    });
+    EXPECT_EQ(Count(1), 9);
+    // The first nine by id.
+    u32 firstId = 0;
+    std::memcpy(&firstId, conns[0].sent.front().data() + 2, 4);
+    OnWorld([&] { EXPECT_EQ(firstId, SNpcStore::GetNpc(npcs[0])->GetID()); });
+    OnWorld([&] { Sync().Active(); });
+    EXPECT_EQ(Count(1), 18);
+    OnWorld([&] {
+        Sync().Active();
+        EXPECT_EQ(Sync().GetDlySyncCount(), 0u);
+    });
+    EXPECT_EQ(Count(1), 20);
+}
+
+TEST_F(Visibility, AddThenRemoveNeverReachesTheClientAndLeavingTheMapSendsNothing) {
+    OnWorld([&] {
+        i32 a = SNpcStore::Create(1, -1), b = SNpcStore::Create(1, -1), c = SNpcStore::Create(1, -1);
+        Sync().AddNpcInClient(a, 0);
+        Sync().RmvNpcInClient(a, 0);
+        EXPECT_EQ(Sync().GetDlySyncCount(), 0u);
+        // A forced add goes out at once; its remove is sent at once too.
+        Sync().AddNpcInClient(b, 1);
+        Sync().RmvNpcInClient(b, 1);
+        // An NPC the player cannot see is not added.
+        SNpcStore::GetNpc(c)->ChgVisible(0);
+        Sync().AddNpcInClient(c, 0);
+        Sync().AddNpcInClient(a, 0);
+        Sync().OnLeaveMap();
+        EXPECT_EQ(Sync().GetDlySyncCount(), 0u);
+        Sync().Active();
+    });
+    EXPECT_EQ(Count(1), 1);
+    EXPECT_EQ(Count(2), 1);
+    ASSERT_EQ(conns[0].sent.size(), 2u);
+    EXPECT_EQ(conns[0].sent[1][6], 1);  // the leave-map flag
+}
+
+TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
+    struct {
+        u32 gap;
+        int served;
+    } cases[] = {{299, 1}, {300, 2}};
+    for (const auto& c : cases) {
+        conns[0].sent.clear();
+        OnWorld([&] {
+            i32 n = SNpcStore::Create(1, -1);
+            u32 id = SNpcStore::GetNpc(n)->GetID();
+            g_ms += 10000;
+            Sync().ReqSyncNpcPos(id);
+            g_ms += c.gap;
+            Sync().ReqSyncNpcPos(id);
+        });
+        EXPECT_EQ(Count(3), c.served) << c.gap;
+    }
+}
+
+}  // namespace
