@@ -290,6 +290,8 @@ public:
     u32 SendNpcPackToClient(i32 npc, const u8* msg, u32 len, SNpcAfflityLevel lv, u32 extra, u32 flags) {
         return m_syncMgr.SendNpcPackToClient(npc, msg, len, lv, extra, flags);
     }
+    // Asks the client to hide the NPC of that name.
+    void HideNpcInClient(const char* name) { m_syncMgr.HideNpcInClient(name); }
     // Names the player's avatar by NPC pool index (-1: none).
     void BindAvatar(i32 npcIndex) { m_npcIndex = npcIndex; }
     void OnLifeChged(i32 v);

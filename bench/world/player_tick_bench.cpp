@@ -1,0 +1,88 @@
+// One 10-per-second pass of every attached player's tick, as the player set runs it, against the tick's own
+// period: the fraction of the 100 ms that the pass uses and its cost per player. Each player has an avatar
+// and stands in its steady state (nothing pending to show).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/server_interface_imp.h"
+#include "platform/logic_uuid.h"
+#include "world/npc/npc_store.h"
+#include "world/player/player.h"
+
+namespace {
+
+constexpr double kPeriodNs = 100e6;
+
+double MedianPassNs(std::vector<SPlayer*>& players, int rounds) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) {
+        auto a = std::chrono::steady_clock::now();
+        // The set's loop: every attached player not leaving.
+        for (SPlayer* p : players)
+            if (p->GetState() != SPS_LEAVING) p->TimeTrigger10FPS();
+        auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void Run(int count) {
+    if (!g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), count)) {
+        std::fprintf(stderr, "player pool of %d failed\n", count);
+        return;
+    }
+    // The pool rounds up to whole pages, and hands their indexes out in any order.
+    g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
+    SNpcStore::InitSlots(count + 16);
+    std::vector<SPlayer*> players;
+    for (int i = 0; i < count; ++i) {
+        i32 idx = g_Players.alloc.AllocIdx();
+        void* where = SPlayerPoolObject(idx);
+        if (!where) {
+            std::fprintf(stderr, "player slot %d has no block\n", idx);
+            return;
+        }
+        SPlayer* p = new (where) SPlayer;
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d", i);
+        p->Init(static_cast<u32>(i + 1), name, idx, SLUUID("bench"), nullptr, nullptr);
+        p->BindAvatar(SNpcStore::Create(0, idx));
+        players.push_back(p);
+    }
+    MedianPassNs(players, 20);  // warm-up
+    std::vector<double> rounds;
+    for (int k = 0; k < 7; ++k) rounds.push_back(MedianPassNs(players, 50));
+    std::sort(rounds.begin(), rounds.end());
+    double ns = rounds[rounds.size() / 2];
+    std::printf("%d players: pass %.0f ns (spread %.0f..%.0f), %.1f ns per player\n", count, ns, rounds.front(),
+                rounds.back(), ns / count);
+    orvbench::PrintRatio(orvbench::Fmt("player tick pass, %d players, vs its 100 ms period", count),
+                         orvbench::Fmt("%.3f ms", ns / 1e6), "100 ms", kPeriodNs / ns, 1.0);
+    orvbench::PrintFigure(orvbench::Fmt("player tick pass, %d players, share of the period", count),
+                          100.0 * ns / kPeriodNs, "% of 100 ms", 100.0);
+    orvbench::PrintFigure(orvbench::Fmt("player tick, %d players, per player", count), ns / count, "ns",
+                          kPeriodNs / count);
+    for (SPlayer* p : players) {
+        p->BindAvatar(-1);
+        i32 idx = p->GetPoolIndex();
+        p->Unit();
+        p->~SPlayer();
+        g_Players.alloc.FreeIdx(idx);
+    }
+    SNpcStore::Unit();
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+}
+
+}  // namespace
+
+int main() {
+    Run(2000);
+    Run(5000);
+    return 0;
+}
