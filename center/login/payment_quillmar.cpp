@@ -205,6 +205,9 @@ i32 SQuillmarPayment::Start(const char* host, u16 port, const char* rechargeHost
             return 1;
     }
     m_info.payError = err;
+    // Never bound: no unbind to wait for, so a failed start blocks no longer than its bind wait.
+    if (m_pay) m_pay->Shutdown();
+    m_pay = nullptr;
     Close();
     return err;
 }

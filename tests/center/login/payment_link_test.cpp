@@ -1,6 +1,11 @@
 // The billing link against the stand-in service over loopback TCP, on a clock the test steps.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -407,6 +412,46 @@ TEST_F(PaymentLink, RechargeNoticesNeedABindWithOurGateAndForeignChargesGetMinus
 TEST_F(PaymentLink, WithoutRechargeHostNoListenerIsStarted) {
     ASSERT_EQ(StartLink(""), 1);
     EXPECT_FALSE(fake.ConnectRecharge("127.0.0.1", static_cast<u16>(chgPort)));
+}
+
+TEST_F(PaymentLink, ARechargeConnectionFromAnotherHostIsClosedUnanswered) {
+    ASSERT_EQ(StartLink("127.0.0.2"), 1);
+    ASSERT_TRUE(fake.ConnectRecharge("127.0.0.1", static_cast<u16>(chgPort)));
+    fake.SendBind(kGate, 3);
+    for (int i = 0; i < 200; ++i) {
+        link->Process(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(Info().rechargeConnected, 0u);
+    EXPECT_TRUE(fake.RechargeFrames().empty()) << "a peer that is not the recharge host gets no answer";
+}
+
+TEST_F(PaymentLink, ASecondRechargeConnectionIsClosedAndTheFirstStays) {
+    ASSERT_EQ(StartLink(), 1);
+    ASSERT_TRUE(fake.ConnectRecharge("127.0.0.1", static_cast<u16>(chgPort)));
+    ASSERT_EQ(BindRecharge(kGate), 1);
+    int extra = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<u16>(chgPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(extra, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    timeval tv{0, 2000};
+    setsockopt(extra, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char b;
+    ASSERT_TRUE(Pump([&] { return recv(extra, &b, 1, 0) == 0; })) << "the second connection stays open";
+    close(extra);
+    EXPECT_EQ(Info().rechargeConnected, 1u);
+    EXPECT_EQ(BindRecharge(kGate), 1);
+}
+
+TEST_F(PaymentLink, AServiceThatNeverAnswersTheBindFailsTheStartAfter20s) {
+    fake.SetSilent(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartLink(), -8001);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(took, std::chrono::seconds(19));
+    EXPECT_LT(took, std::chrono::seconds(35)) << "no second wait for an unbind of a link never bound";
 }
 
 }  // namespace
