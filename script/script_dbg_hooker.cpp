@@ -1,5 +1,7 @@
 #include "script/script_dbg_hooker.h"
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,8 +18,26 @@ namespace {
 const char kRegKey[] = "SDbgHooker";
 const char kGate[] = "Orvane.Debug.C2SRPCGate";
 const int kFullMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE;
-// While no client is attached the state is only looked at every so many instructions, for a hand-over.
+// While there is nothing to stop at, the state is only looked at every so many instructions.
 const int kIdleCount = 1000;
+
+// The hook runs at every event of an attached state, so the registry read sits behind a per-thread note of
+// the last state's hooker. A state is known by its allocator, which coroutines share; every hook and unhook
+// moves the generation on, so a note never outlives its hooker.
+std::atomic<u32> g_hookGen{0};
+struct SHookNote {
+    void* ud = nullptr;
+    SScriptDbgHooker* hooker = nullptr;
+    u32 gen = ~0u;
+};
+thread_local SHookNote t_note;
+
+// A clock read cheap enough for every line; it moves every few milliseconds.
+u64 CoarseTick() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<u64>(ts.tv_sec) * 1000000000ull + static_cast<u64>(ts.tv_nsec);
+}
 }  // namespace
 
 SScriptDbgHooker::SScriptDbgHooker() = default;
@@ -34,12 +54,13 @@ void SScriptDbgHooker::Hook() {
     if (!L) return;
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_REGISTRYINDEX, kRegKey);
+    g_hookGen.fetch_add(1, std::memory_order_acq_rel);
     SetMask(0);
 }
 
-void SScriptDbgHooker::SetMask(u32 attached) {
-    m_attached = attached;
-    if (attached) lua_sethook(State(), SLAPLineIHook, kFullMask, 0);
+void SScriptDbgHooker::SetMask(u32 lines) {
+    m_lines = lines;
+    if (lines) lua_sethook(State(), SLAPLineIHook, kFullMask, 0);
     else lua_sethook(State(), SLAPLineIHook, LUA_MASKCOUNT, kIdleCount);
 }
 
@@ -49,6 +70,7 @@ void SScriptDbgHooker::UnHook() {
         lua_sethook(L, nullptr, 0, 0);
         lua_pushnil(L);
         lua_setfield(L, LUA_REGISTRYINDEX, kRegKey);
+        g_hookGen.fetch_add(1, std::memory_order_acq_rel);
     }
     if (IScriptDbgNetConnection* c = m_conn.exchange(nullptr, std::memory_order_acq_rel)) c->Release();
 }
@@ -58,21 +80,33 @@ void SScriptDbgHooker::SetCurDbgConnection(IScriptDbgNetConnection* connection) 
 }
 
 void SScriptDbgHooker::SLAPLineIHook(lua_State* L, lua_Debug* ar) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kRegKey);
-    void* p = lua_touserdata(L, -1);
-    lua_pop(L, 1);
-    if (p) static_cast<SScriptDbgHooker*>(p)->HookFunc(ar);
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    u32 gen = g_hookGen.load(std::memory_order_acquire);
+    SHookNote& note = t_note;
+    if (note.ud != ud || note.gen != gen) {
+        lua_getfield(L, LUA_REGISTRYINDEX, kRegKey);
+        note.hooker = static_cast<SScriptDbgHooker*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        note.ud = ud;
+        note.gen = gen;
+    }
+    if (note.hooker) note.hooker->HookFunc(ar);
 }
 
 void SScriptDbgHooker::HookFunc(lua_Debug* ar) {
     if (!m_env) return;
     if (!CheckConnection()) {
-        if (m_attached) SetMask(0);
+        if (m_lines) SetMask(0);
         return;
     }
-    if (!m_attached) {
-        // Calls, returns and lines count from the hand-over on.
-        SetMask(1);
+    if (!m_lines) {
+        // Sparse look: take the client's calls, and watch every line once there is something to stop at.
+        ProtocolProcess();
+        if (NeedsLines()) {
+            m_callDepth = StackDepth();
+            SetMask(1);
+        }
         return;
     }
     switch (ar->event) {
@@ -82,10 +116,28 @@ void SScriptDbgHooker::HookFunc(lua_Debug* ar) {
     case LUA_HOOKLINE: break;
     default: return;
     }
-    ProtocolProcess();
-    lua_getinfo(State(), "Sl", ar);
+    // The socket is polled once the coarse clock moved (every few milliseconds): a receive per line would
+    // make a watched core's scripts many times slower.
+    u64 now = CoarseTick();
+    if (now != m_lastPoll) {
+        m_lastPoll = now;
+        ProtocolProcess();
+    }
+    if (!NeedsLines()) {
+        SetMask(0);
+        return;
+    }
     CheckBreakPoints(ar);
     if (m_runState == kStopped) StopProc();
+}
+
+u32 SScriptDbgHooker::NeedsLines() const { return m_runState != kRunning || !m_breakPoints.empty(); }
+
+i32 SScriptDbgHooker::StackDepth() {
+    lua_Debug probe;
+    i32 n = 0;
+    while (lua_getstack(State(), n, &probe)) ++n;
+    return n;
 }
 
 u32 SScriptDbgHooker::CheckConnection() {
@@ -132,6 +184,12 @@ void SScriptDbgHooker::CheckBreakPoints(lua_Debug* ar) {
     default: break;
     }
     if (m_breakPoints.empty()) return;
+    lua_getinfo(State(), "l", ar);
+    bool anyFile = false;
+    for (const auto& [file, lines] : m_breakPoints)
+        if (lines.count(ar->currentline)) anyFile = true;
+    if (!anyFile) return;
+    lua_getinfo(State(), "S", ar);
     auto it = m_breakPoints.find(std::string_view(ar->short_src));
     if (it != m_breakPoints.end() && it->second.count(ar->currentline)) m_runState = kStopped;
 }

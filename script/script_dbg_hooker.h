@@ -1,7 +1,7 @@
-// The debugger inside one debuggable script state. While no client is attached it looks at the state only
-// every thousand instructions; once one is attached it hooks every call, return and line, takes the client's
-// calls at every line, stops at breakpoints, steps and pauses, and while stopped reports the stack, the current
-// layer's locals and the watches until told to run on.
+// The debugger inside one debuggable script state. While there is nothing to stop at (no client, or a client
+// with no breakpoint and the state running) it looks at the state only every thousand instructions; otherwise
+// it hooks every call, return and line, takes the client's calls, stops at breakpoints, steps and pauses, and
+// while stopped reports the stack, the current layer's locals and the watches until told to run on.
 //
 // Everything runs on the state's own thread except SetCurDbgConnection, which the server thread calls under
 // the server's map lock: the hand-over is one atomic pointer store picked up at the next hook event.
@@ -80,8 +80,11 @@ public:
 
 private:
     void HookFunc(lua_Debug* ar);
-    // Every call, return and line while a client is attached; only a sparse instruction count otherwise.
-    void SetMask(u32 attached);
+    // Every call, return and line (lines 1), or only a sparse instruction count (0).
+    void SetMask(u32 lines);
+    // Lines matter while stepping, paused or stopped, or with a breakpoint set.
+    u32 NeedsLines() const;
+    i32 StackDepth();
     u32 CheckConnection();
     void ProtocolProcess();
     void CheckBreakPoints(lua_Debug* ar);
@@ -98,7 +101,8 @@ private:
     std::map<std::string, std::set<i32>, std::less<>> m_breakPoints;
     std::set<std::string> m_watches;
     u32 m_runState = kRunning;
-    u32 m_attached = 0;  // the full hook is installed
+    u32 m_lines = 0;  // the full hook is installed
+    u64 m_lastPoll = 0;  // coarse clock reading of the last receive poll at a line
     i32 m_callDepth = 0;
     i32 m_stepDepth = 0;
     i32 m_curLayer = 0;
