@@ -43,7 +43,7 @@ const char kHelp[] =
 
 struct SShell : IScriptRemoteDbgShell {
     int login = -1, select = -1;
-    bool listed = false, stopped = false;
+    bool listed = false, stopped = false, atBreak = false;
     unsigned breaks = 0, messages = 0;
     std::string printLine;
 
@@ -56,6 +56,7 @@ struct SShell : IScriptRemoteDbgShell {
     void OnSelectResult(i32 code) override { select = code; }
     void OnBreak(const char* text) override {
         ++breaks;
+        atBreak = true;
         ++messages;
         std::printf("break\n");
         // Each frame is "\n@file@line@where".
@@ -192,14 +193,23 @@ public:
             if (cmd == "watch") m_client->AddWatchExpression(rest.c_str());
             else m_client->RemoveWatchExpression(rest.c_str());
             Quiet(cmd == "watch" ? 300 : 0);
+        } else if (cmd == "wait" && m_shell.atBreak) {
+            // Already stopped: nothing to wait for.
         } else if (cmd == "step" || cmd == "next" || cmd == "out" || cmd == "wait") {
+            if (cmd != "wait" && !m_shell.atBreak) return Bad("the state is running: pause or wait first");
             unsigned before = m_shell.breaks;
+            m_shell.atBreak = false;
             if (cmd == "step") m_client->StepInto();
             else if (cmd == "next") m_client->StepOver();
             else if (cmd == "out") m_client->StepOut();
-            if (!Until([&] { return m_shell.breaks > before; })) return Fail(1, "the state did not stop");
+            if (!Until([&] { return m_shell.breaks > before; })) {
+                if (m_shell.stopped || !m_interactive) return Fail(1, "the state did not stop");
+                std::printf("still running; wait again, or pause\n");
+                return -1;
+            }
             Quiet(200);
         } else if (cmd == "go" || cmd == "continue") {
+            m_shell.atBreak = false;
             m_client->Go();
         } else if (cmd == "pause") {
             m_client->Pause();
@@ -218,9 +228,14 @@ public:
         return m_shell.stopped ? Fail(1, "the debug server closed the connection") : -1;
     }
 
-    // Keeps reports flowing while waiting for input.
+    // Keeps reports flowing while waiting for input; on a terminal the prompt comes back after them.
     int Idle() {
+        unsigned seen = m_shell.messages;
         m_client->Dispatch();
+        if (m_interactive && m_shell.messages != seen) {
+            Quiet(0);
+            std::printf("(scriptdbg) ");
+        }
         std::fflush(stdout);
         return m_shell.stopped && !m_detaching ? Fail(1, "the debug server closed the connection") : -1;
     }
