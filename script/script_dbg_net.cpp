@@ -92,7 +92,7 @@ public:
     void Drop(const char* why) override {
         if (!m_alive) return;
         m_alive = 0;
-        if (why) std::fprintf(stderr, "scriptdbg: connection closed: %s\n", why);
+        if (why) std::fprintf(stderr, "script debugger: connection closed: %s\n", why);
         shutdown(m_fd, SHUT_RDWR);
     }
 
