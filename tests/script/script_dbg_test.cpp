@@ -352,6 +352,56 @@ TEST(DbgClient, FailedConnectionAndCommandsWithoutOne) {
     EXPECT_EQ(sh.stops, 0);
 }
 
+TEST(DbgClient, MalformedServerMessagesStopTheClient) {
+    int ls = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    ASSERT_EQ(bind(ls, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    ASSERT_EQ(listen(ls, 4), 0);
+    socklen_t len = sizeof(sa);
+    getsockname(ls, reinterpret_cast<sockaddr*>(&sa), &len);
+    int port = ntohs(sa.sin_port);
+
+    struct Case {
+        const char* what;
+        bool select;       // the fake server lets the client select a state first
+        std::string frame;  // raw bytes, length field included
+        bool stops;
+    };
+    std::string entry(sizeof(DbgableInfo), '\0');
+    const Case cases[] = {
+        {"list whose count is above its entries", false, std::string("\xC6\x00\x02\x02", 4) + entry, true},
+        {"empty list", false, std::string("\x02\x00\x02\x00", 4), false},
+        {"length with its high bit set", false, std::string("\x05\x80", 2), true},
+        {"login reply of three bytes", false, std::string("\x03\x00\x01\x00\x00", 5), true},
+        {"call name without its zero", true, std::string("\x06\x00\x00" "Break", 8), true},
+    };
+    for (const Case& k : cases) {
+        SShell sh;
+        IScriptRemoteDbgClient* c = SCreateScriptDbgClient(&sh);
+        c->Start("127.0.0.1", port, "dev", "s3cret");
+        int fd = accept(ls, nullptr, nullptr);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(RawRead(fd).size(), static_cast<size_t>(kSDbgLoginLen)) << k.what;
+        RawFrame(fd, std::string("\x01\x00", 2));
+        ASSERT_TRUE(Pump(c, [&] { return !sh.logins.empty(); })) << k.what;
+        if (k.select) {
+            c->SelectDbgTarget(0);
+            EXPECT_EQ(RawRead(fd).size(), 5u);
+            RawFrame(fd, std::string("\x03\x00", 2));
+            ASSERT_TRUE(Pump(c, [&] { return !sh.selects.empty(); })) << k.what;
+        }
+        ASSERT_EQ(send(fd, k.frame.data(), k.frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(k.frame.size()));
+        bool stopped = Pump(c, [&] { return sh.stops > 0; }, k.stops ? 20 : 1);
+        EXPECT_EQ(stopped, k.stops) << k.what;
+        EXPECT_TRUE(sh.lists.empty() && sh.breaks.empty()) << k.what;
+        c->Release();
+        close(fd);
+    }
+    close(ls);
+}
+
 TEST(DbgServer, StartStopAndIds) {
     auto* svr = static_cast<SScriptRemoteDbgSvr*>(SCreateScriptRemoteDbgSvr());
     ASSERT_EQ(svr->Start(nullptr, 0), 1u);
