@@ -1,9 +1,11 @@
 // Brick line checks, fast line checks, hit nodes and dynamic brick flags over small fixture meshes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "nav/navdcollision.h"
 #include "nav/navlinecheck.h"
 #include "tests/nav/nav_brick_fixture.h"
 
@@ -303,6 +305,47 @@ TEST_F(NavLineCheck, FastCheckSceneFlagsAndFirstCube) {
     // Starting inside a cube answers its start cell.
     ASSERT_EQ(1u, m->LineCheckFast(a, f, 0, 1, out));
     EXPECT_EQ(128, out[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NavLineCheck, CollisionModelObstacleIsAskedInItsOwnFrame) {
+    // One column of four bricks along the model's third axis (minus logic y); flag 4 on the far brick.
+    SDCollision* model = new SDCollision();
+    model->shift = 5;
+    model->brickSize = 32;
+    model->count[0] = 1;
+    model->count[1] = 1;
+    model->count[2] = 4;
+    model->brickCount = 32;
+    for (int k = 0; k < 3; ++k) model->boundMax[k] = static_cast<i32>(model->count[k] * 32) - 1;
+    model->SetFlag(0, 0, 3, 4, 0, 1);
+    std::snprintf(model->name, sizeof(model->name), "linecheck-column");
+    const i32 index = SNMNavMesh::AddDCollision(model);
+    ASSERT_GE(index, 0);
+    MeshPtr m = MakeBrickMesh({});
+    SNavCollisionShape obstacle;
+    obstacle.type = SSHAPE_DCOLLISION;
+    obstacle.a = index;
+    obstacle.pos = SLogicVectorBase(16, 8176, 0);  // over navmesh brick (0, 0, 0)
+    SNavCollisionShape self;
+    SDCollisionPar par;
+    par.selfShape = &self;
+    par.shapes[0] = &obstacle;
+    par.listCount = 1;
+    const SNavCollisionShape* hit = nullptr;
+    // Facing 0 turns the offset a quarter turn: the far brick lies along logic +x, not along the model axis.
+    EXPECT_EQ(4u, m->GetDynamicBrickFlag(3, 0, 0, par, hit, nullptr));
+    EXPECT_EQ(&obstacle, hit);
+    EXPECT_EQ(0u, m->GetDynamicBrickFlag(0, 0, 3, par, hit, nullptr));
+    EXPECT_EQ(nullptr, hit);
+    EXPECT_EQ(0u, m->GetDynamicBrickFlag(4, 0, 0, par, hit, nullptr));
+    // A quarter turn of its own brings it back onto navmesh z.
+    obstacle.angle = -16384;
+    EXPECT_EQ(4u, m->GetDynamicBrickFlag(0, 0, 3, par, hit, nullptr));
+    SNMNavMesh::UnLoadDCollision(static_cast<u32>(index));
 }
 
 }  // namespace
