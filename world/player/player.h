@@ -325,6 +325,27 @@ public:
     void OnLeaveMap();
     // The client confirms a loaded map; the last confirmation enables moves again.
     void CMapReady();
+    // Transfer schedules. Points: 0 the transfer target, 1 the return position, 2 the instance exit position,
+    // 3 the revive position, 4 kick (attach failed). Run takes the points in order until one is reached or
+    // handed to the transport (the schedule then stays open while the player moves).
+    void BeginScheduleTrans(u32 type);
+    void AddScheduleTrans(u32 point);
+    void ExcScheduleTrans();
+    void EndScheduleTrans();
+    u32 GetScheduleType() const { return m_scheduleType; }
+    u32 GetTransTries() const { return m_transTries; }
+    void SetTransTarget(const SWorldPos& pos) { m_transTarget = pos; }
+    // The revive position (map 0, coordinates -1 when none).
+    void GetRevivePos(SWorldPos& out) const;
+    // 0 arrived, 1 failed (logged), 2 handed to the transport.
+    u32 GoToMap(u32 map, i32 x, i32 y, i32 z, u32 instance);
+    // Asks the transport to move the player to another world's map; 1 when asked (or already asked for this
+    // very position), 0 for a bad position or while leaving.
+    u32 ToExchangeWorld(const SWorldPos& pos);
+    void ChangeMap(u32 map, i32 x, i32 y, i32 z, u32 instance, u32 mode);
+    // Moves the player off its map (instance exit, revive point, else a kick after 10 tries).
+    void ChangeOutMap();
+    void ChangeToRevivePos();
     // The messages the enter-game chain sends; 1 when queued.
     u32 SendCurPlayerMsg();
     void SendSyncEnd();
