@@ -2,15 +2,36 @@
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
+#include <cstring>
+
 #include "platform/base.h"
 
 // The player's item rooms, equipment and purses; empty, with no money.
 class SPlayerItemList {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Init(int ownerPoolIndex) {
+        *this = SPlayerItemList();
+        m_owner = ownerPoolIndex;
+    }
     void Unit() { m_owner = -1; }
-    // Money in the bag; 0 while the list holds nothing.
-    i32 GetItemboxMoney() const { return 0; }
+    // Money in the bag (room 0).
+    i32 GetItemboxMoney() const { return static_cast<i32>(m_money[0]); }
+    // Money and bound money of room 0 (bag), 1 (store) and 2 (trade); 0 for another room.
+    u32 GetMoney(u32 room) const { return room < 3 ? m_money[room] : 0; }
+    u32 GetBindMoney(u32 room) const { return room < 3 ? m_bindMoney[room] : 0; }
+    void SetMoney(u32 room, u32 v) { if (room < 3) m_money[room] = v; }
+    void SetBindMoney(u32 room, u32 v) { if (room < 3) m_bindMoney[room] = v; }
+    // The item protection password as stored (a tagged salted digest, or a legacy clear value), the lock
+    // switch and the lock mask.
+    const char* GetPassword() const { return m_password; }
+    void SetPassword(const char* stored) {
+        std::memset(m_password, 0, sizeof m_password);
+        if (stored) std::memcpy(m_password, stored, strnlen(stored, sizeof m_password - 1));
+    }
+    u32 IsLocked() const { return m_locked; }
+    void SetLock(u32 on) { m_locked = on ? 1 : 0; }
+    i32 GetLockMask() const { return m_lockMask; }
+    void SetLockMask(i32 mask) { m_lockMask = mask; }
     // The player entered the game / the list is emptied when the player leaves.
     void Online() {}
     void Clear() {}
@@ -23,4 +44,9 @@ public:
 
 private:
     i32 m_owner = -1;
+    u32 m_money[3] = {};
+    u32 m_bindMoney[3] = {};
+    char m_password[33] = {};
+    u32 m_locked = 0;
+    i32 m_lockMask = 0;
 };

@@ -1,13 +1,31 @@
 // Stand-in for the universal map actor of the NPC subsystem: the fields and operations the player object
 // reads of its avatar and of the NPCs its client is shown. Actors live in the NPC store's slots
 // (SNpcStore::Create); their full-state and position messages are short placeholders of the NPC module's.
-// Used on the runner of the actor's world.
+// An avatar made from a role's base row (SNpcSet::Create) keeps its level, profession, name, appearance,
+// attribute bases, life, mana and position; it stands on no map yet. Used on the runner of the actor's world.
 #pragma once
+#include <cstring>
+
+#include "center/login/cplayer_shrdata.h"
 #include "platform/base.h"
 #include "world/combat/npcstatus.h"
 
 class SMap;
 class SPlayer;
+
+// The compound attributes the player's base row carries (base values).
+enum SNpcCompoundAttr : u32 {
+    SNCA_LIFEMAX = 0,
+    SNCA_MANAMAX = 1,
+    SNCA_EXPLODE_RES = 5,
+    SNCA_EXPLODE = 6,
+    SNCA_ATTR7 = 7,
+    SNCA_ATTR8 = 8,
+    SNCA_DEFENSE0 = 12,
+    SNCA_DEFENSE1 = 13,
+    SNCA_WEAPONENERGY_REC = 14,
+    SNCA_COUNT = 15,
+};
 
 class SNpc {
 public:
@@ -34,27 +52,77 @@ public:
     }
     // The map instance the actor stands in, or null.
     SMap* GetMap() const { return nullptr; }
-    i32 GetLevel() const { return 0; }
-    i32 GetProf() const { return 0; }
-    i32 GetSex() const { return 0; }
-    i32 GetLife() const { return 0; }
+    // Template and level of an actor made by the NPC set.
+    void SetTemplate(u32 templateId, i32 level) { m_template = templateId, m_level = level; }
+    u32 GetTemplateId() const { return m_template; }
+    i32 GetLevel() const { return m_level; }
+    void SetLevel(i32 lv) { m_level = lv; }
+    // Player templates are 1 + sex + 2 x profession.
+    i32 GetProf() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) / 2) : 0; }
+    i32 GetSex() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) % 2) : 0; }
+    // The position a save keeps (the actor's place in the world).
+    SWorldPos GetSaveableWorldPos() const {
+        SWorldPos p;
+        p.mapId = m_mapId, p.instanceId = m_instId, p.x = m_x, p.y = m_y, p.z = m_z;
+        return p;
+    }
+    void SetWorldPos(const SWorldPos& p) { m_mapId = p.mapId, m_instId = p.instanceId, SetPos(p.x, p.y, p.z); }
+    // Makes the actor a player's avatar (kind 0) owned by that pool index.
+    void SetPlayerOwner(u32 kind, i32 owner) { m_kind = kind, m_owner = owner; }
+    void SetName(const char* name) {
+        std::memset(m_name, 0, sizeof m_name);
+        if (name) std::memcpy(m_name, name, strnlen(name, sizeof m_name - 1));
+    }
+    const char* GetName() const { return m_name; }
+    // The four 4-bit appearance fields, 0..3 = bits 12-15, 8-11, 4-7, 0-3 of the appearance word.
+    u32 GetAppearance(u32 i) const { return i < 4 ? m_appearance[i] : 0; }
+    void SetAppearance(u32 i, u32 v) {
+        if (i < 4) m_appearance[i] = v & 15;
+    }
+    // Compound attribute bases; an index past the table reads 0 and writes nothing.
+    i32 GetCompoundBase(u32 a) const { return a < SNCA_COUNT ? m_compound[a] : 0; }
+    void SetCompoundBase(u32 a, i32 v) {
+        if (a < SNCA_COUNT) m_compound[a] = v;
+    }
+    // Attack range r (0 or 1), low (0) or high (1) end.
+    i32 GetDotDamage(u32 r, u32 high) const { return r < 2 && high < 2 ? m_range[r][high] : 0; }
+    void SetDotDamage(u32 r, u32 high, i32 v) {
+        if (r < 2 && high < 2) m_range[r][high] = v;
+    }
+    i32 GetDotDefense(u32 i) const { return GetCompoundBase(i == 0 ? SNCA_DEFENSE0 : SNCA_DEFENSE1); }
+    i32 GetLife() const { return m_life; }
+    i32 GetMana() const { return m_mana; }
+    i32 GetMinistun() const { return m_ministun; }
+    void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)); }
+    void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)); }
+    void ModMinistun(i32 d) { m_ministun = static_cast<i32>(static_cast<u32>(m_ministun) + static_cast<u32>(d)); }
+    i32 GetWeaponEnergy() const { return m_weaponEnergy; }
+    void SetWeaponEnergy(i32 v) { m_weaponEnergy = v; }
+    // Life and mana in percent of their upper limits (0 when the limit is 0).
+    i32 GetLifeP() const { return Pct(m_life, m_compound[SNCA_LIFEMAX]); }
+    i32 GetManaP() const { return Pct(m_mana, m_compound[SNCA_MANAMAX]); }
+    // Sends the actor's base information to its player; 1 (nothing to send without a map).
+    u32 SyncBase() { return m_valid; }
     i32 GetX() const { return m_x; }
     i32 GetY() const { return m_y; }
     i32 GetZ() const { return m_z; }
-    // A unary attribute (2 is the team id); 0 for one the actor does not keep.
-    u32 GetUnaryAttr(u32 attr) const { return attr == 2 ? m_teamId : 0; }
+    // A unary attribute (2 team id, 9 hair colour); 0 for one the actor does not keep.
+    u32 GetUnaryAttr(u32 attr) const { return attr == 2 ? m_teamId : attr == 9 ? m_hair : 0; }
     void SetUnaryAttr(u32 attr, u32 value) {
         if (attr == 2) m_teamId = value;
+        else if (attr == 9) m_hair = value;
     }
     void SetBroadcastFlag(int, u32) {}
     void ChgPKMode(i32) {}
     void RefreshTrap() {}
     // Fills life and mana to the percentage given.
-    void ModLifeP(i32) {}
-    void ModManaP(i32) {}
+    void ModLifeP(i32 p) { m_life = static_cast<i32>(static_cast<i64>(m_compound[SNCA_LIFEMAX]) * p / 100); }
+    void ModManaP(i32 p) { m_mana = static_cast<i32>(static_cast<i64>(m_compound[SNCA_MANAMAX]) * p / 100); }
     SNpcStatusList* GetStatusList() { return &m_status; }
 
 private:
+    static i32 Pct(i32 v, i32 max) { return max > 0 ? static_cast<i32>(static_cast<i64>(v) * 100 / max) : 0; }
+
     friend class SNpcStore;
     u32 m_valid = 0;
     u32 m_dead = 0;
@@ -65,5 +133,14 @@ private:
     u32 m_visible = 1;
     i32 m_x = 0, m_y = 0, m_z = 0;
     u32 m_teamId = 0;
+    u32 m_template = 0;
+    i32 m_level = 0;
+    char m_name[32] = {};
+    u32 m_appearance[4] = {};
+    i32 m_compound[SNCA_COUNT] = {};
+    i32 m_range[2][2] = {};
+    i32 m_life = 0, m_mana = 0, m_ministun = 0, m_weaponEnergy = 0;
+    u32 m_hair = 0;
+    u32 m_mapId = 0, m_instId = 0;
     SNpcStatusList m_status;
 };

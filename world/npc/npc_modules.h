@@ -9,9 +9,11 @@ class SNpcSet : public IWorldLogicModule {
 public:
     // Publishes the module as "NpcSet".
     u32 Init() override { return SPublishScriptGlobal(this, "SNpcSet", "NpcSet"); }
-    // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot (no actor
-    // is created yet).
-    void Destroy(i32) {}
+    // A new actor of that template and level in the store; its pool index, or -1 when the store is full or
+    // the template is 0. The other arguments (map, kind and flags of the full set) are not used yet.
+    i32 Create(u32 templateId, i32 level, i32 map, i32 kind, i32 flags, i32 show);
+    // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot.
+    void Destroy(i32 index);
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
     // map); the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);

@@ -58,6 +58,7 @@ u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUI
     m_gmFlag = 0;
     std::memset(m_account, 0, sizeof m_account);
     std::memset(m_attrs, 0, sizeof m_attrs);
+    m_chatBanEnd = 0;
 
     m_exp.Init(poolIndex);
     m_itemList.Init(poolIndex);
@@ -225,11 +226,6 @@ void CallPlayerEvent(SPlayer* p, const char* fn, const i32* arg) {
 
 }  // namespace
 
-u32 SPlayer::SendClientScript(const char* name) {
-    u8 buf[16];
-    i32 n = SS2CRPCPackHeader(name, buf, sizeof buf);
-    return n > 0 ? SendMsgToClient(buf, static_cast<u32>(n), 0) : 0;
-}
 
 void SPlayer::OnEnterGame() {
     CallPlayerEvent(this, "OnEnterGame", nullptr);
@@ -560,14 +556,6 @@ u32 SPlayer::GetOnlineTime() const { return static_cast<u32>(SUnixTimeStamp()) -
 
 u32 SPlayer::GetEnterMapDeltaTime() const { return SGetMilliSecondes() - m_enterMapTime; }
 
-void SPlayer::ChgFlags(u32 flags, u32 on) {
-    u32 v = on ? (m_attrs[1] | flags) : (m_attrs[1] & ~flags);
-    if (v == m_attrs[1]) return;
-    m_attrs[1] = v;
-    u8 msg[6] = {19, 1};
-    std::memcpy(msg + 2, &v, 4);
-    SendMsgToClient(msg, sizeof msg, 0);
-}
 
 void SPlayer::ProcessSysReport(const u8*, int) { EnableAction(SPAT_SYSCHECK, 0); }
 

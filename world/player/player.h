@@ -116,7 +116,43 @@ struct SPlayerTransPoint {
 
 constexpr u32 kPlayerAttrNum = 19;
 
+// The 19 attributes mirrored to the client as [19][index][u32 value].
+enum SPlayerAutoSyncAttr : u32 {
+    SPAA_SERIES = 0,
+    SPAA_FLAGS = 1,
+    SPAA_NEWROLE = 2,
+    SPAA_HITCNT = 3,
+    SPAA_ACTIVITYTASK = 4,
+    SPAA_IB = 5,
+    SPAA_BINDIB = 6,
+    SPAA_HOUSENPC = 7,
+    SPAA_ENERGY = 8,
+    SPAA_PRAYSTATE = 9,
+    SPAA_OFFLINEPRAYITEM = 10,
+    SPAA_VOUCHER = 11,
+    SPAA_IBTOTAL = 12,
+    SPAA_VIPFLAGS = 13,
+    SPAA_PICKTASKLIMIT = 14,
+    SPAA_VIPGIFT = 15,
+    SPAA_SCHEDULETASK = 16,
+    SPAA_VIPSCORE = 17,
+    SPAA_PRAYRANK = 18,
+};
+
+// Player flag bits (attribute 1).
+enum SPlayerFlag : u32 {
+    SPF_SVRCTRL = 1,
+    SPF_MUDDLELESS = 2,
+    SPF_CANPRAY = 8,
+    SPF_FIRSTCHARGE = 16,
+    SPF_UINOBREAK = 32,
+    SPF_LOCALREVIVE = 64,
+};
+
 class SPlayer {
+    // The data manager fills the role's scalar state from the base row and reads it back for the save.
+    friend class SWPlayerDBMgr;
+
 public:
     SPlayer();
     SPlayer(const SPlayer&) = delete;
@@ -252,8 +288,61 @@ public:
     i32 GetCurFatigueMax() const { return m_fatigue.GetCurFatigueMax(); }
     i32 GetTotalFatigue() const { return m_fatigue.GetTotal(); }
     u32 GetAttr(u32 idx) const { return idx < kPlayerAttrNum ? m_attrs[idx] : 0; }
-    // The attribute's flag bits (attribute 0) set (on) or cleared.
+
+    // ---- the mirrored attributes (an index above 18 is ignored) ----
+    // Stores the value without telling the client.
+    void SetSyncAttr(u32 attr, i32 value);
+    // Stores and sends [19][attr][u32 value] when the value differs; otherwise nothing.
+    void ChgSyncAttr(u32 attr, i32 value);
+    // Sends the stored value.
+    void SyncAttr(u32 attr);
+    // Player flags (attribute 1): bits set (on) or cleared, through ChgSyncAttr.
     void ChgFlags(u32 flags, u32 on);
+    void ChgCanPray(u32 on) { ChgFlags(SPF_CANPRAY, on); }
+    void ChgMulddless(u32 on) { ChgFlags(SPF_MUDDLELESS, on); }
+    // New-role flags (attribute 2); a change writes game event 223 and marks the reserve list dirty.
+    void ChgNewRoleFlags(u32 bits, i32 on);
+    // The second set of new-role flags, in task value 45 (not mirrored).
+    void ChgNewRoleFlagsEx(u32 bits, u32 on);
+    u32 ChkNewroleFlagEx(u32 bits) const;
+    // Series 0 only resets the skill series (attribute 0).
+    void ChgSeries(i32 series);
+    void RemoveSeries() { ChgSyncAttr(SPAA_SERIES, 0); }
+    void SetPrayRank(u32 rank) { ChgSyncAttr(SPAA_PRAYRANK, static_cast<i32>(rank)); }
+    u32 GetPrayRank() const { return m_attrs[SPAA_PRAYRANK]; }
+    u32 GetEnergyLv() const { return m_attrs[SPAA_PRAYRANK]; }
+    u32 GetIBTotal() const { return m_attrs[SPAA_IBTOTAL]; }
+    void SetIBTotal(u32 v) { ChgSyncAttr(SPAA_IBTOTAL, static_cast<i32>(v)); }
+    u32 GetVipScore() const { return m_attrs[SPAA_VIPSCORE]; }
+
+    // ---- messages to the client and the center; 1 when the messager took them ----
+    u32 SyncCurPlayer();
+    u32 SyncBaseInfo();
+    u32 SyncExp();
+    u32 SyncCurMap();
+    u32 SyncLeaveMap();
+    u32 SyncEnd();
+    u32 SendDialogueOpened(u32 npcId);
+    // [3][0] and [3][1]; only while the avatar stands on a map.
+    void SendCenterData();
+    void SendCenterPos();
+
+    // ---- client script calls; a call whose header or a value does not fit is not sent ----
+    u32 SendPrepareLogout() { return SendClientScript("PrExit"); }
+    u32 OnIBRecharge() { return SendClientScript("IbRchge"); }
+    u32 ReqUserInput(i32 type, u32 minInterval);
+    u32 StopUserInput();
+    u32 NotifyClientInput(i32 input);
+    u32 PlayAudio(u32 a, u32 b);
+    u32 StopAudio(u32 a);
+    u32 ForceAutoPath(u32 a, u32 b);
+    u32 ShowGuide(i32 guide);
+    u32 ShowGameVS(u32 a, const char* s1, const char* s2, i32 b, i32 c, const char* s3, const char* s4);
+    // texts: 20 strings (null entries go as empty texts).
+    u32 ShowGameBillboard(u32 a, i32 b, const char* const* texts);
+    // The chat-ban end the base information carries (Unix seconds; 0 none).
+    void SetChatBanEnd(u32 end) { m_chatBanEnd = end; }
+    u32 GetChatBanEnd() const { return m_chatBanEnd; }
 
     // Hands a message to the messager; 1 when taken.
     u32 SendMsgToClient(const u8* data, u32 len, u32 flags) { return m_messager.SendMsg(data, len, flags); }
@@ -268,6 +357,8 @@ public:
     void DumpCurState();
     // Sends the client script call of that name without values; 1 when taken.
     u32 SendClientScript(const char* name);
+    // Adds a status of that template to the avatar; 0 without an avatar (statuses are not kept yet).
+    u32 AddStatus(u32 templateId) { return templateId != 0 && GetNpc() ? 1 : 0; }
     // Asks the role's database for the special status of the player's address ([1][10][id]).
     void ReqOnlineStatus();
     // Asks the center to take the player back to its home server (flag 1: to the role list).
@@ -347,9 +438,9 @@ public:
     void ChangeOutMap();
     void ChangeToRevivePos();
     // The messages the enter-game chain sends; 1 when queued.
-    u32 SendCurPlayerMsg();
-    void SendSyncEnd();
-    void SendPosToCenter();
+    u32 SendCurPlayerMsg() { return SyncCurPlayer(); }
+    void SendSyncEnd() { SyncEnd(); }
+    void SendPosToCenter() { SendCenterData(); }
 
     // ---- components ----
     SPlayerExp& GetExpComp() { return m_exp; }
@@ -427,6 +518,7 @@ private:
     u32 m_gmFlag = 0;
     char m_account[32] = {};
     u32 m_attrs[kPlayerAttrNum] = {};
+    u32 m_chatBanEnd = 0;
     SCWPlayerShrData* m_shared = nullptr;
 
     // Components 1..36.
@@ -505,6 +597,7 @@ private:
     SWorldPos m_transTarget;
     SWorldPos m_returnPos;
     SWorldPos m_revivePreset;
+    i32 m_revivePoint = 0;
     SWorldPos m_instRemPos;
     SWorldPos m_lastSavedPos;
     SPlayerLogicPos m_localRevive;

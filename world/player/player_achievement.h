@@ -9,6 +9,8 @@ public:
     void Init(int ownerPoolIndex);
     void Unit();
 
+    // A stored block: 0 only for a malformed one (1 or 2 bytes); length 0 is nothing stored yet.
+    u32 LoadFromBuff(const u8* buf, u32 len) { (void)buf; return len == 1 || len == 2 ? 0 : 1; }
 private:
     i32 m_owner = -1;
 };

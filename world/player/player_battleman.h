@@ -11,6 +11,10 @@ public:
     // The player entered the game.
     void OnEnterGame();
 
+    // The battle gift score.
+    void ChgGiftScore(i32 value, i32 notify) { (void)notify, m_giftScore = value; }
+    i32 GetGiftScore() const { return m_giftScore; }
 private:
     i32 m_owner = -1;
+    i32 m_giftScore = 0;
 };

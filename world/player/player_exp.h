@@ -20,6 +20,16 @@ public:
     void LevelUpTo(i32);
     void ReqLevelUp();
 
+    void SetExp(u64 exp) { m_exp = exp; }
+    // The two 64-bit history contributions.
+    i64 GetHistoryA() const { return m_histA; }
+    i64 GetHistoryB() const { return m_histB; }
+    void AddHistory(i64 a, i64 b) {
+        m_histA = static_cast<i64>(static_cast<u64>(m_histA) + static_cast<u64>(a));
+        m_histB = static_cast<i64>(static_cast<u64>(m_histB) + static_cast<u64>(b));
+    }
 private:
     i32 m_owner = -1;
+    u64 m_exp = 0;
+    i64 m_histA = 0, m_histB = 0;
 };

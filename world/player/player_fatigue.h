@@ -13,6 +13,16 @@ public:
     // The current give limit.
     i32 GetCurFatigueMax() const;
 
+    // The base row's fatigue values: an ignored value, the total, the last refill time, the drop value.
+    void Load(i32 ignored, i32 total, u32 refillTime, i32 drop) {
+        (void)ignored;
+        m_total = total, m_refill = refillTime, m_drop = drop;
+    }
+    u32 GetRefillTime() const { return m_refill; }
+    i32 GetDropVal() const { return m_drop; }
 private:
     i32 m_owner = -1;
+    i32 m_total = 0;
+    u32 m_refill = 0;
+    i32 m_drop = 0;
 };

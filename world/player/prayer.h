@@ -12,6 +12,10 @@ public:
     void Online();
     void OnMove();
 
+    // The offline prayer item the base row names, and the one selected now (what a save stores).
+    void ResetOfflinePrayItem(i32 item) { m_selected = item; }
+    i32 GetSelPrayItem() const { return m_selected; }
 private:
     i32 m_owner = -1;
+    i32 m_selected = 0;
 };

@@ -1,89 +1,396 @@
 #include "world/player/wplayer_dbman.h"
 
+#include <cstdio>
 #include <cstring>
 
-#include "center/login/cplayer_shrdata.h"
+#include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "db/db_datatable.h"
 #include "db/db_procedure.h"
+#include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/wplayer_stat.h"
+
+namespace {
+
+constexpr u32 kCtxLen = 6;
+constexpr u32 kBlockCtxLen = 7;
+constexpr int kEventLoad = 4;
+constexpr int kLogLevel = 1;
+
+// Save order of the three rates.
+constexpr u8 kHighRate[] = {SPDB_ITEM, SPDB_CREATURE, SPDB_ATTRDATA, SPDB_RESERVE};
+constexpr u8 kNormalRate[] = {SPDB_SKILL,     SPDB_RIDE,     SPDB_TASK,     SPDB_ACHIEVEMENT, SPDB_TITLE,
+                              SPDB_TALENT,    SPDB_INSTLIMIT, SPDB_PRAYDATA, SPDB_TOPDATA,     SPDB_HOUSE};
+constexpr u8 kLowRate[] = {SPDB_STATUS, SPDB_CONSTELLATION, SPDB_SHORTCUT, SPDB_TREASUREBOWL};
+
+// An empty prayer record: version 1, no pairs.
+constexpr u8 kEmptyPrayData[6] = {1, 0, 0, 0, 0, 0};
+
+u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
+
+// A blob answer that succeeded (return code set, execution code 0).
+bool Succeeded(IProcResult* r) { return r && r->GetRetCode() != 0 && r->GetExeCode() == 0; }
+
+}  // namespace
+
+const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
+    &SWPlayerDBMgr::LoadBaseData, nullptr, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
+    &SWPlayerDBMgr::LoadHouse, nullptr, &SWPlayerDBMgr::LoadTreasure, nullptr, nullptr, nullptr,
+};
+
+const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
+    &SWPlayerDBMgr::SaveBaseData,     &SWPlayerDBMgr::SaveSkills,      &SWPlayerDBMgr::SaveRides,
+    &SWPlayerDBMgr::SaveItems,        &SWPlayerDBMgr::SaveTasks,       &SWPlayerDBMgr::SaveStatuses,
+    &SWPlayerDBMgr::SaveAchievements, &SWPlayerDBMgr::SaveTitles,      &SWPlayerDBMgr::SaveCreatures,
+    &SWPlayerDBMgr::SaveTalents,      &SWPlayerDBMgr::SaveInstLimits,  &SWPlayerDBMgr::SaveStar,
+    &SWPlayerDBMgr::SaveShortcut,     nullptr,                         &SWPlayerDBMgr::SavePrayData,
+    nullptr,                          &SWPlayerDBMgr::SaveCommonData,  &SWPlayerDBMgr::SaveBaseAttrData,
+    &SWPlayerDBMgr::SaveExtraAttrData,
+};
+
+const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
+    &SWPlayerDBMgr::OnBaseRet, nullptr, nullptr, &SWPlayerDBMgr::OnItemsRet, &SWPlayerDBMgr::OnTasksRet,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::OnStarRet, nullptr,
+    &SWPlayerDBMgr::OnHouseRet, nullptr, &SWPlayerDBMgr::OnTreasureRet, nullptr, nullptr, nullptr,
+};
 
 void SWPlayerDBMgr::Init(int poolIndex) {
     m_owner = poolIndex;
     m_loaded = m_failedSaves = m_dirty = 0;
-    m_lastFullSave = static_cast<u32>(SUnixTimeStamp());
+    m_savedLife = m_savedMana = m_savedMinistun = 0;
+    m_lastFullSave = Now();
+    for (auto& k : m_kept) k.clear();
 }
 
-void SWPlayerDBMgr::Unit() { m_owner = -1; }
+void SWPlayerDBMgr::Unit() {
+    m_owner = -1;
+    for (auto& k : m_kept) std::vector<u8>().swap(k);
+}
+
+void SWPlayerDBMgr::SetKeptBlock(SPlayerDBMasks block, const u8* data, u32 len) {
+    if (block >= SPDB_COUNT) return;
+    if (data && len) m_kept[block].assign(data, data + len);
+    else m_kept[block].clear();
+}
+
+void SWPlayerDBMgr::MakeCtx(u8* ctx, u8 op, u8 block) const {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    u32 id = p ? p->GetPlayerId() : 0;
+    ctx[0] = 1;
+    ctx[1] = op;
+    std::memcpy(ctx + 2, &id, 4);
+    ctx[6] = block;
+}
+
+void SWPlayerDBMgr::LogLine(const char* text, int event) const {
+    if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, event, kLogLevel);
+}
+
+// ---- loading ----
 
 u32 SWPlayerDBMgr::LoadAll() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p || m_loaded != 0) return 0;
+    if (!LoadBasic()) return 0;
     p->IncCounter(SPC_LOADING, 1);
-    m_loaded = m_DBDoneFlag;
-    m_dirty = 0;
-    p->DecCounter(SPC_LOADING, 1);
-    p->OnDBLoadReady();
     return 1;
 }
 
-namespace {
+u32 SWPlayerDBMgr::LoadBasic() {
+    u8 ctx[kBlockCtxLen];
+    MakeCtx(ctx, SPDBOP_LOAD, SPDB_BASE);
+    return LoadBaseData(ctx, sizeof ctx);
+}
 
-// The blocks of each rate, in the order they are saved.
-const SPlayerDBMasks kHighRate[] = {SPDB_ITEM, SPDB_CREATURE, SPDB_ATTRDATA, SPDB_RESERVE};
-const SPlayerDBMasks kNormalRate[] = {SPDB_SKILL,  SPDB_RIDE,      SPDB_TASK,     SPDB_ACHIEVEMENT, SPDB_TITLE,
-                                      SPDB_TALENT, SPDB_INSTLIMIT, SPDB_PRAYDATA, SPDB_TOPDATA,     SPDB_HOUSE};
-const SPlayerDBMasks kLowRate[] = {SPDB_STATUS, SPDB_CONSTELLATION, SPDB_SHORTCUT, SPDB_TREASUREBOWL};
-
-}  // namespace
-
-template <size_t N>
-u32 SWPlayerDBMgr::SaveRate(const SPlayerDBMasks (&blocks)[N]) {
-    if (!IsDataLoadReady()) return 0;
-    // No block is written yet: a dirty block counts as handed over.
-    for (SPlayerDBMasks b : blocks) SetDirtyFlag(b, 0);
+u32 SWPlayerDBMgr::LoadOther() {
+    for (u32 b = 1; b < SPDB_COUNT; ++b)
+        if (!LoadSubTask(static_cast<SPlayerDBMasks>(b))) return 0;
     return 1;
 }
 
-u32 SWPlayerDBMgr::SaveHirate() { return SaveRate(kHighRate); }
-u32 SWPlayerDBMgr::SaveNormalrate() { return SaveRate(kNormalRate); }
-u32 SWPlayerDBMgr::SaveLowrate() { return SaveRate(kLowRate); }
+u32 SWPlayerDBMgr::LoadSubTask(SPlayerDBMasks block) {
+    if (block >= SPDB_COUNT) return 0;
+    const LoadOp load = s_load[block];
+    if (!load) {
+        m_loaded |= 1u << block;
+        return 1;
+    }
+    u8 ctx[kBlockCtxLen];
+    MakeCtx(ctx, SPDBOP_LOAD, static_cast<u8>(block));
+    return (this->*load)(ctx, sizeof ctx);
+}
 
-u32 SWPlayerDBMgr::SaveAll(u32 final) {
+u32 SWPlayerDBMgr::LoadBaseData(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && SDBGetRoleBaseData(p->GetName(), ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::LoadItems(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    char key[] = "ItemList";
+    return p && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::LoadTasks(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    char key[] = "TaskList";
+    return p && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::LoadStar(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && SDBGetStarData(p->GetName(), ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && SDBGetRoleHouse(p->GetName(), 0, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::LoadTreasure(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && SDBGetTreasureHis(p->GetName(), p->GetUUIDStr(), 0, 0, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::KeepBlobRet(SPlayerDBMasks block, IProcResult* r) {
+    if (!r || r->GetExeCode() != 0) return 0;
+    if (r->GetRetCode() == 0 || r->GetRowCount() == 0) {
+        m_kept[block].clear();  // nothing stored yet
+        return 1;
+    }
+    const unsigned char* data = nullptr;
+    u32 len = r->GetData(0, 0, data);
+    SetKeptBlock(block, data, len);
+    return 1;
+}
+
+u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && p->GetNpc() ? KeepBlobRet(SPDB_ITEM, r) : 0;
+}
+u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) { return KeepBlobRet(SPDB_TASK, r); }
+u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) { return KeepBlobRet(SPDB_CONSTELLATION, r); }
+u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
+u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) { return r ? 1 : 0; }
+
+// ---- saving ----
+
+u32 SWPlayerDBMgr::SaveSubTask(SPlayerDBMasks block) {
+    if (block >= SPDB_COUNT) return 0;
+    const SaveOp save = s_save[block];
+    if (!save) {
+        SetDirtyFlag(block, 0);
+        return 1;
+    }
+    u8 ctx[kBlockCtxLen];
+    MakeCtx(ctx, SPDBOP_SAVE, static_cast<u8>(block));
+    if (!(this->*save)(ctx, sizeof ctx)) return 0;
+    SetDirtyFlag(block, 0);
+    return 1;
+}
+
+u32 SWPlayerDBMgr::SaveRate(const u8* blocks, u32 count) {
     if (!IsDataLoadReady()) return 0;
-    if (final) {
-        if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->GetStat().Save();
-        if (!Offline()) {
+    for (u32 i = 0; i < count; ++i) {
+        SPlayerDBMasks b = static_cast<SPlayerDBMasks>(blocks[i]);
+        if (!IsDirty(b)) continue;
+        if (!SaveSubTask(b)) {
             ++m_failedSaves;
             return 0;
         }
     }
-    m_dirty = 0;
-    m_lastFullSave = static_cast<u32>(SUnixTimeStamp());
     return 1;
 }
 
-u32 SWPlayerDBMgr::Online() { return Call(SPDBOP_ONLINE); }
-u32 SWPlayerDBMgr::Offline() { return Call(SPDBOP_FINAL); }
+u32 SWPlayerDBMgr::SaveHirate() { return SaveRate(kHighRate, sizeof kHighRate); }
+u32 SWPlayerDBMgr::SaveNormalrate() { return SaveRate(kNormalRate, sizeof kNormalRate); }
+u32 SWPlayerDBMgr::SaveLowrate() { return SaveRate(kLowRate, sizeof kLowRate); }
+
+u32 SWPlayerDBMgr::SaveAll(u32 final) {
+    if (!IsDataLoadReady()) return 0;
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (final && p) p->GetStat().Save();
+    u32 failed = 0;
+    for (u32 b = 0; b < SPDB_COUNT; ++b) {
+        SPlayerDBMasks block = static_cast<SPlayerDBMasks>(b);
+        if (!final && !IsDirty(block)) continue;
+        if (SaveSubTask(block)) continue;
+        // A failed block stays dirty; the final save goes on so that the others are written now.
+        if (final) SetDirtyFlag(block, 1);
+        failed = 1;
+        if (!final) break;
+    }
+    if (failed) {
+        ++m_failedSaves;
+        return 0;
+    }
+    if (final && !Offline()) {
+        ++m_failedSaves;
+        return 0;
+    }
+    m_lastFullSave = Now();
+    return 1;
+}
+
+u32 SWPlayerDBMgr::SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return 0;
+    const std::vector<u8>& k = m_kept[block];
+    SBinary bin{k.data(), static_cast<u32>(k.size())};
+    return SDBSetRoleData(p->GetName(), key, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::SaveSkills(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && p->GetNpc() ? SaveKept(SPDB_SKILL, "SkillList", ctx, len) : 0;
+}
+u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p && p->GetNpc() ? SaveKept(SPDB_STATUS, "StatusList", ctx, len) : 0;
+}
+u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) { return SaveKept(SPDB_RIDE, "Ride", ctx, len); }
+u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) { return SaveKept(SPDB_ITEM, "ItemList", ctx, len); }
+u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) { return SaveKept(SPDB_TASK, "TaskList", ctx, len); }
+u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) { return SaveKept(SPDB_ACHIEVEMENT, "Achievement", ctx, len); }
+u32 SWPlayerDBMgr::SaveTitles(u8* ctx, u32 len) { return SaveKept(SPDB_TITLE, "Title", ctx, len); }
+u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) { return SaveKept(SPDB_CREATURE, "Creature", ctx, len); }
+u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) { return SaveKept(SPDB_TALENT, "Talent", ctx, len); }
+u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) { return SaveKept(SPDB_INSTLIMIT, "InstLimit", ctx, len); }
+
+u32 SWPlayerDBMgr::SaveStar(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return 0;
+    const std::vector<u8>& k = m_kept[SPDB_CONSTELLATION];
+    SBinary bin{k.data(), static_cast<u32>(k.size())};
+    return SDBSetStarData(p->GetName(), 0, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::SaveShortcut(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return 0;
+    u8 buf[kShortcutSize] = {};
+    const std::vector<u8>& k = m_kept[SPDB_SHORTCUT];
+    if (!k.empty()) std::memcpy(buf, k.data(), k.size() < sizeof buf ? k.size() : sizeof buf);
+    char key[] = "CommonList";
+    return SDBSetRoleData(p->GetName(), key, SBinary{buf, sizeof buf}, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerDBMgr::SavePrayData(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return 0;
+    const std::vector<u8>& k = m_kept[SPDB_PRAYDATA];
+    SBinary bin = k.empty() ? SBinary{kEmptyPrayData, sizeof kEmptyPrayData}
+                            : SBinary{k.data(), static_cast<u32>(k.size() < 4096 ? k.size() : 4096)};
+    char key[] = "PrayData";
+    return SDBSetRoleData(p->GetName(), key, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
+// ---- single calls ----
 
 u32 SWPlayerDBMgr::Call(u8 op) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return 0;
-    u8 ctx[6] = {1, op};
-    u32 id = p->GetPlayerId();
-    std::memcpy(ctx + 2, &id, 4);
-    if (op == SPDBOP_FINAL) return SDBOffline(p->GetName(), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
-    return SDBOnline(p->GetName(), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
+    u8 ctx[kBlockCtxLen];
+    MakeCtx(ctx, op, 0);
+    switch (op) {
+        case SPDBOP_ONLINE:
+            return SDBOnline(p->GetName(), ctx, kCtxLen, p->GetDBIndex()) ? 1 : 0;
+        case SPDBOP_FINAL:
+            return SDBOffline(p->GetName(), ctx, kCtxLen, p->GetDBIndex()) ? 1 : 0;
+        case SPDBOP_BATTLE:
+            return SDBQueryPlayerLostBattleResult(p->GetUUIDStr(), ctx, kCtxLen, p->GetDBIndex()) ? 1 : 0;
+        default:
+            return 0;
+    }
 }
+
+u32 SWPlayerDBMgr::Online() { return Call(SPDBOP_ONLINE); }
+u32 SWPlayerDBMgr::Offline() { return Call(SPDBOP_FINAL); }
+u32 SWPlayerDBMgr::QueryBattle() { return Call(SPDBOP_BATTLE); }
+
+void SWPlayerDBMgr::OnEnterGame() {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p || p->IsFirstLogin()) return;
+    SNpc* npc = p->GetNpc();
+    if (!npc) return;
+    npc->ModLife(static_cast<i32>(m_savedLife - static_cast<u32>(npc->GetLife())));
+    npc->ModMana(static_cast<i32>(m_savedMana - static_cast<u32>(npc->GetMana())));
+    npc->ModMinistun(static_cast<i32>(m_savedMinistun - static_cast<u32>(npc->GetMinistun())));
+}
+
+// ---- results ----
 
 void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
     if (!result) return;
+    SPlayer* p = SGetPlayerByIndex(m_owner);
     u32 len = 0;
     const u8* ctx = result->GetParam(len);
-    if (!ctx || len < 6 || ctx[1] > SPDBOP_MAX) return;
+    u8 op = ctx && len >= 2 ? ctx[1] : 0xFF;
+    if (!ctx || len < kCtxLen || op > SPDBOP_MAX || (op == SPDBOP_LOAD && (len < kBlockCtxLen || ctx[6] >= SPDB_COUNT))) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s DB result dropped: context %u bytes op %u\n", p ? p->GetName() : "",
+                      len, static_cast<unsigned>(op));
+        LogLine(line, kEventLoad);
+        return;
+    }
+    if (!p) return;
+    switch (op) {
+        case SPDBOP_LOAD: {
+            SPlayerDBMasks block = static_cast<SPlayerDBMasks>(ctx[6]);
+            const RetOp cb = s_ret[block];
+            if (cb) {
+                u32 ok = (this->*cb)(result);
+                SetDirtyFlag(block, 0);
+                m_loaded |= 1u << block;
+                if (!ok) {
+                    char line[80];
+                    std::snprintf(line, sizeof line, "%s Data Load failed DataId:%d\n", p->GetName(),
+                                  static_cast<int>(block));
+                    LogLine(line, kEventLoad);
+                    p->OnLoadFailed();
+                    return;
+                }
+            } else {
+                SetDirtyFlag(block, 0);
+                m_loaded |= 1u << block;
+            }
+            if (IsDataLoadReady()) {
+                p->DecCounter(SPC_LOADING, 1);
+                p->OnDBLoadReady();
+            }
+            if (block == SPDB_BASE && !LoadOther()) {
+                char line[64];
+                std::snprintf(line, sizeof line, "%s DataLoadOther Failed \n", p->GetName());
+                LogLine(line, kEventLoad);
+                p->OnLoadFailed();
+            }
+            return;
+        }
+        case SPDBOP_FINAL:
+            p->OnDBFinalSaveReady();
+            return;
+        case SPDBOP_ONLINESTATE:
+            OnLoadOnlineStatusRet(result);
+            return;
+        default:
+            // Online, saves and the premium-currency and battle answers of components not built yet.
+            return;
+    }
+}
+
+void SWPlayerDBMgr::OnLoadOnlineStatusRet(IProcResult* result) {
+    if (!Succeeded(result)) return;
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (p && ctx[1] == SPDBOP_FINAL) p->OnDBFinalSaveReady();
+    if (!p) return;
+    for (u32 r = 0; r < result->GetRowCount(); ++r) {
+        unsigned int id = 0;
+        result->GetData(r, 0, id);
+        p->AddStatus(id);
+    }
 }
 
 void SWPlayerDBMgr::SetDirtyFlag(SPlayerDBMasks block, u32 set) {

@@ -1,10 +1,13 @@
-// Stand-in for the player's data-block manager: the 19 block numbers and the manager's operations with their
-// real names. Until the blocks themselves are loaded and saved, loading counts every block as present at
-// once and a save writes no block; the final save is real: SaveAll(1) queues the procedure "Offline" with the
-// context [1][3][player id], and its result (whatever it says) makes the player removable. A plain member of
-// the player object, used on the owning world's runner.
+// The player's data-block manager: the role's 19 data blocks, loaded when the player comes into a world
+// (the base row first, whose ten blob columns feed ten components, then five blocks in parallel), saved when
+// dirty at three rates and all of them at logout, and the router of every database result addressed to the
+// player. A plain member of the player object, used on the owning world's runner; calls go to the role's own
+// database (center slot 9 of the shared block) and come back to the same runner.
+//
+// Blocks whose owning components are still stand-ins are kept here as the bytes that were loaded, and
+// written back as they came, so that nothing stored is lost on a save.
 #pragma once
-#include <cstddef>
+#include <vector>
 
 #include "platform/base.h"
 
@@ -43,53 +46,139 @@ enum SPlayerDBOp : u8 {
     SPDBOP_SAVE = 2,
     SPDBOP_FINAL = 3,
     SPDBOP_BATTLE = 4,
+    SPDBOP_IBUPDATE = 5,
+    SPDBOP_CASHEXCHANGE = 6,
+    SPDBOP_IBPAY = 7,
+    SPDBOP_IBSHOP = 8,
     SPDBOP_ONLINESTATE = 10,
+    SPDBOP_VIPSCORE = 11,
     SPDBOP_MAX = 11,
 };
 
+// The reserve list (block 18): 18 bytes.
+constexpr u32 kReserveListSize = 18;
+// The shortcut bar's stored size (block 12).
+constexpr u32 kShortcutSize = 506;
+
 class SWPlayerDBMgr {
 public:
-    // Binds the manager to the player of that pool index; every mask and count cleared.
+    // Binds the manager to the player of that pool index; every mask, count and saved value cleared, the
+    // last full save now.
     void Init(int poolIndex);
     void Unit();
     void AttachWorld() {}
     void DettachWorld() {}
 
-    // 1 when the loading started: only while nothing is loaded. Counts one outstanding load on the player
-    // while it runs; here every block is taken as present at once and the player's OnDBLoadReady follows.
+    // 1 when the base row was requested: only while nothing is loaded; counts one outstanding load on the
+    // player, which falls when every block is present (then the player's OnDBLoadReady runs).
     u32 LoadAll();
-    // The rate saves: 0 unless fully loaded; otherwise the rate's dirty blocks are handed over (no block is
-    // written yet) and their dirty bits cleared; 1.
+    u32 LoadBasic();
+    // 1 when every block 1..18 was taken care of (present, or its load queued); stops at the first failure.
+    u32 LoadOther();
+    u32 LoadSubTask(SPlayerDBMasks block);
+    // 1 when the block needs no call or its call was queued (the dirty bit is then cleared); 0 when the call
+    // could not be made (the bit stays).
+    u32 SaveSubTask(SPlayerDBMasks block);
+    // The rate saves: 0 unless fully loaded; the rate's dirty blocks in order, stopping at the first failure
+    // (one more failed save, 0).
     u32 SaveHirate();
     u32 SaveNormalrate();
     u32 SaveLowrate();
-    // 0 unless fully loaded. With final: the player's statistics, then the "Offline" call; 0 (one more
-    // failed save) when it cannot be queued. The last full save becomes now; 1.
+    // 0 unless fully loaded. Every dirty block (every block when final) in order 0..18. A final save tries
+    // every block even past a failure, keeps the failed ones dirty and then returns 0 (one more failed save)
+    // without calling Offline, so that a retry covers them; when all were queued it calls Offline last. The
+    // periodic save (final 0) stops at the first failure. The last full save becomes now on success.
     u32 SaveAll(u32 final);
-    // The "Online" and "Offline" calls of the role on its database; 1 when queued.
+    // The Online, Offline and battle-result calls of the role; 1 when queued.
     u32 Online();
     u32 Offline();
-    void OnEnterGame() {}
-    // One result addressed to the player: context of 6 bytes or more, op up to 11. The "Offline" answer
-    // makes the player removable; the others are taken in by the blocks' own work.
+    u32 QueryBattle();
+    // Unless this is the first login, moves the avatar's life, mana and ministun to the stored values.
+    void OnEnterGame();
+    // One result addressed to the player. Contexts shorter than 6 bytes, ops above 11 and block numbers above
+    // 18 are dropped with one log line.
     void ProcessDBRet(IProcResult* result);
 
     void SetDirtyFlag(SPlayerDBMasks block, u32 set);
     u32 IsDirty(SPlayerDBMasks block) const;
+    u32 GetDirtyMask() const { return m_dirty; }
+    u32 GetLoadedMask() const { return m_loaded; }
     u32 IsDataLoadReady() const { return m_loaded == m_DBDoneFlag ? 1 : 0; }
     u32 IsDataLoadReady(SPlayerDBMasks block) const { return block < SPDB_COUNT ? (m_loaded >> block) & 1u : 0; }
     // Forgets the loaded blocks once the final save is queued, so that nothing is written after it.
     void ClearLoaded() { m_loaded = 0; }
     u32 GetFailedSaves() const { return m_failedSaves; }
+    u32 GetLastFullSave() const { return m_lastFullSave; }
+
+    // ---- the base row and blocks 16..18 ----
+    // Builds the player and its avatar from the base row; 1 when both were built.
+    u32 OnLoadBaseDataRet(IProcResult* result);
+    u32 LoadBaseData(u8* ctx, u32 len);
+    u32 SaveBaseData(u8* ctx, u32 len);
+    u32 SaveCommonData(u8* ctx, u32 len);
+    u32 SaveBaseAttrData(u8* ctx, u32 len);
+    u32 SaveExtraAttrData(u8* ctx, u32 len);
+    void PackReserveData(u8* out) const;
+    // A reserve list read into the player (shorter lists leave the missing fields 0).
+    void UnpackReserveData(const u8* data, u32 len);
+
+    // The bytes kept for a block whose component is a stand-in (empty when nothing was stored).
+    const std::vector<u8>& GetKeptBlock(SPlayerDBMasks block) const { return m_kept[block < SPDB_COUNT ? static_cast<u32>(block) : 0u]; }
+    void SetKeptBlock(SPlayerDBMasks block, const u8* data, u32 len);
 
 private:
+    using LoadOp = u32 (SWPlayerDBMgr::*)(u8* ctx, u32 len);
+    using SaveOp = u32 (SWPlayerDBMgr::*)(u8* ctx, u32 len);
+    using RetOp = u32 (SWPlayerDBMgr::*)(IProcResult* result);
+    static const LoadOp s_load[SPDB_COUNT];
+    static const SaveOp s_save[SPDB_COUNT];
+    static const RetOp s_ret[SPDB_COUNT];
+
     u32 Call(u8 op);
-    template <size_t N>
-    u32 SaveRate(const SPlayerDBMasks (&blocks)[N]);
+    void MakeCtx(u8* ctx, u8 op, u8 block) const;
+    void OnLoadOnlineStatusRet(IProcResult* result);
+    u32 SaveRate(const u8* blocks, u32 count);
+    void LogLine(const char* text, int event) const;
+
+    // Blocks loaded by their own calls (3, 4, 11, 13, 15) and their answers.
+    u32 LoadItems(u8* ctx, u32 len);
+    u32 LoadTasks(u8* ctx, u32 len);
+    u32 LoadStar(u8* ctx, u32 len);
+    u32 LoadHouse(u8* ctx, u32 len);
+    u32 LoadTreasure(u8* ctx, u32 len);
+    u32 OnItemsRet(IProcResult* r);
+    u32 OnTasksRet(IProcResult* r);
+    u32 OnStarRet(IProcResult* r);
+    u32 OnHouseRet(IProcResult* r);
+    u32 OnTreasureRet(IProcResult* r);
+    u32 OnBaseRet(IProcResult* r) { return OnLoadBaseDataRet(r); }
+    // Keeps row 0, column 0 of a blob answer as the block's bytes; 0 for a failed answer.
+    u32 KeepBlobRet(SPlayerDBMasks block, IProcResult* r);
+
+    // Saves of kept blocks under their keys.
+    u32 SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len);
+    u32 SaveSkills(u8* ctx, u32 len);
+    u32 SaveRides(u8* ctx, u32 len);
+    u32 SaveItems(u8* ctx, u32 len);
+    u32 SaveTasks(u8* ctx, u32 len);
+    u32 SaveStatuses(u8* ctx, u32 len);
+    u32 SaveAchievements(u8* ctx, u32 len);
+    u32 SaveTitles(u8* ctx, u32 len);
+    u32 SaveCreatures(u8* ctx, u32 len);
+    u32 SaveTalents(u8* ctx, u32 len);
+    u32 SaveInstLimits(u8* ctx, u32 len);
+    u32 SaveStar(u8* ctx, u32 len);
+    u32 SaveShortcut(u8* ctx, u32 len);
+    u32 SavePrayData(u8* ctx, u32 len);
 
     i32 m_owner = -1;
     u32 m_loaded = 0;
     u32 m_failedSaves = 0;
     u32 m_dirty = 0;
     u32 m_lastFullSave = 0;
+    u32 m_savedLife = 0;
+    u32 m_savedMana = 0;
+    u32 m_savedMinistun = 0;
+    u32 m_reserveHair = 0;
+    std::vector<u8> m_kept[SPDB_COUNT];
 };

@@ -2,6 +2,7 @@
 // the shared database, a pool of players and fake client connections; the test plays the center.
 #pragma once
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
 #include "world/player/world_player_modules.h"
+#include "world/npc/npc_modules.h"
 
 namespace wptest {
 
@@ -43,32 +45,85 @@ public:
     i32 GetRef() override { return 1; }
     i32 SendPak(const u8* body, u32 length) override {
         std::lock_guard<std::mutex> g(mu);
+        if (refuse) return 0;
         sent.emplace_back(reinterpret_cast<const char*>(body), length);
+        Unbatch(body, length);
         return 1;
     }
+    // The messages of a packet: a batch's records, a compressed batch's records, or the packet itself.
+    void Unbatch(const u8* body, u32 length) {
+        std::string plain;
+        const u8* recs = body + 2;
+        u32 n = length >= 2 ? length - 2 : 0;
+        if (length >= 2 && body[0] == 0 && body[1] == 1) {
+            plain.resize(65536);
+            u32 out = static_cast<u32>(plain.size());
+            if (!lzo || !lzo->DeCompress(reinterpret_cast<u8*>(&plain[0]), out, recs, n)) {
+                msgs.emplace_back("<bad batch>");
+                return;
+            }
+            plain.resize(out);
+            recs = reinterpret_cast<const u8*>(plain.data());
+            n = out;
+        } else if (!(length >= 2 && body[0] == 0 && body[1] == 0)) {
+            msgs.emplace_back(reinterpret_cast<const char*>(body), length);
+            return;
+        }
+        for (u32 at = 0; at + 2 <= n;) {
+            u16 l;
+            std::memcpy(&l, recs + at, 2);
+            if (at + 2 + l > n) {
+                msgs.emplace_back("<bad record>");
+                return;
+            }
+            msgs.emplace_back(reinterpret_cast<const char*>(recs + at + 2), l);
+            at += 2 + l;
+        }
+    }
+    // Hands out the queued client packets one by one (the last one stays valid until the next call).
     const u8* RecvPak(u32& length) override {
+        std::lock_guard<std::mutex> g(mu);
         length = 0;
-        return nullptr;
+        if (inbox.empty()) return nullptr;
+        current = std::move(inbox.front());
+        inbox.pop_front();
+        ++received;
+        length = static_cast<u32>(current.size());
+        return reinterpret_cast<const u8*>(current.data());
+    }
+    void Queue(const std::string& pak) {
+        std::lock_guard<std::mutex> g(mu);
+        inbox.push_back(pak);
     }
     i32 Send(const u8*, u32) override { return 0; }
     const u8* Recv(u32) override { return nullptr; }
     i32 Shutdown() override { return 1; }
-    i32 IsConnected() override { return 1; }
+    i32 IsConnected() override { return connected; }
     u16 GetPeerInfo(const char*& address, u16& port) override {
         address = "127.0.0.9";
         port = 5000;
         return port;
     }
     u16 GetLocalInfo(const char*& address, u16& port) override { return GetPeerInfo(address, port); }
-    // Whether a packet beginning with these bytes was sent.
+    // Whether a message beginning with these bytes was sent (alone or inside a batch).
     bool Got(const std::string& head) {
         std::lock_guard<std::mutex> g(mu);
-        for (const auto& s : sent)
+        for (const auto& s : msgs)
             if (s.compare(0, head.size(), head) == 0) return true;
         return false;
     }
     std::mutex mu;
     std::vector<std::string> sent;
+    std::vector<std::string> msgs;
+    std::deque<std::string> inbox;
+    std::string current;
+    u32 received = 0;
+    bool refuse = false;
+    i32 connected = 1;
+    struct LzoDel {
+        void operator()(ICompressor* c) const { c->Release(); }
+    };
+    std::unique_ptr<ICompressor, LzoDel> lzo{SCreateMiniLzoCompressor()};
 };
 
 // Runs closures on runner 1's thread, where the world core is the current core.
@@ -173,6 +228,7 @@ protected:
         SSetWorldPlayerOps(SGetWorldPlayerOps());
         // Only this subsystem's modules; every other slot idles.
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+            if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT ? SMakeWorldPlayerWorldModule(slot) : nullptr;
         });
         runners = SCreateRunnerMgr(2);
@@ -260,9 +316,50 @@ protected:
     SPlayerSet& Set() { return *SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET); }
     SWorldPlayerTransport& Trans() { return *SGetWorldModuleAs<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }
 
+    // Runs statements on the test's data database; false (with the error in *why) when one failed.
+    bool Sql(const std::string& text, std::string* why = nullptr) {
+        MYSQL* m = mysql_init(nullptr);
+        bool ok = mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(),
+                                     db.port, db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
+                  mysql_query(m, text.c_str()) == 0;
+        if (!ok && why) *why = mysql_error(m);
+        if (ok)
+            if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
+        mysql_close(m);
+        return ok;
+    }
+    // One cell of a query's first row, "" without one.
+    std::string SqlValue(const std::string& text) {
+        MYSQL* m = mysql_init(nullptr);
+        std::string v;
+        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
+                               db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
+            mysql_query(m, text.c_str()) == 0) {
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                MYSQL_ROW row = mysql_fetch_row(r);
+                unsigned long* lens = mysql_fetch_lengths(r);
+                if (row && row[0]) v.assign(row[0], lens[0]);
+                mysql_free_result(r);
+            }
+        }
+        mysql_close(m);
+        return v;
+    }
+    // A live role row of that name (and account) with what a new role holds; kept when it exists.
+    void EnsureRole(const char* name, const char* account = "account") {
+        u32 id = static_cast<u32>(std::hash<std::string>()(name) & 0x7FFFFFFF);
+        std::string why;
+        ASSERT_TRUE(Sql(std::string("INSERT INTO role (role_id, uuid, game_id, account, name, level, life_max, mana_max) "
+                                    "VALUES (") + std::to_string(id) + ", 'uuid-" + name + "', 0, '" + account +
+                            "', '" + name + "', 1, 100, 50) ON DUPLICATE KEY UPDATE deleted = 0",
+                        &why))
+            << why;
+    }
+
     // The center's side.
     void Handoff(u32 id, const char* name, IConnection* conn, SCWPlayerShrData* sh, u32 len = 141,
                  u32 tpl = 0, i32 x = -1) {
+        EnsureRole(name);
         std::string m(141, '\0');
         m[0] = 4;
         std::memcpy(&m[2], &id, 4);
@@ -286,12 +383,31 @@ protected:
         ASSERT_TRUE(Runner(1)->PushPack(0, buf, static_cast<u32>(head + packer.GetPackedSize())));
     }
     // One world pass (and its batch flushed), then what reached the center.
+    // Players still loading their data get more passes (their database answers come back meanwhile), at most
+    // about 10 s; every batch is flushed at the end so that the fake connections hold what was sent.
     void Pass() {
+        for (int i = 0; i < 5000; ++i) {
+            bool loading = false;
+            OnWorld([&] {
+                world->Pass();
+                world->GetCommunication().FlushMsgToCenter();
+                SPlayerSet& set = Set();
+                for (i32 idx = set.BeginInterator(); idx >= 0; idx = set.NextIterator())
+                    if (SPlayer* p = SGetPlayerByIndex(idx))
+                        if (p->GetState() == SPS_LOADING && p->GetCounter(SPC_LOADING) != 0) loading = true;
+            });
+            Drain();
+            if (!loading) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        FlushClients();
+    }
+    void FlushClients() {
         OnWorld([&] {
-            world->Pass();
-            world->GetCommunication().FlushMsgToCenter();
+            SPlayerSet& set = Set();
+            for (i32 idx = set.BeginInterator(); idx >= 0; idx = set.NextIterator())
+                if (SPlayer* p = SGetPlayerByIndex(idx)) p->GetMessager().FlushNagleBuff();
         });
-        Drain();
     }
     void Drain() {
         u32 len = 0;
