@@ -60,6 +60,8 @@ void SWPlayerMessager::DettachWorld() {
 
 u32 SWPlayerMessager::SendMsg(const u8* msg, u32 len, u32 compressFlag) {
     if (!msg || len == 0) return 0;
+    // After a kick or a server exchange nothing more is batched, so nothing can leave later.
+    if (!m_connected) return 0;
     if (g_CShrData.GetComData(SCSD_TRAFFIC_ON) != 0)
         g_CShrData.AddComData(SCSD_TRAFFIC_BY_MSG + msg[0], static_cast<i32>(len));
     if (compressFlag) m_compressNext = 1;
