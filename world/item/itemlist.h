@@ -6,6 +6,14 @@
 
 #include "platform/base.h"
 
+// The stored form of an item protection password: "$m1$", 8 hex digits of salt, "$", 18 hex digits of the
+// stretched digest (31 characters, so it fits the 32-byte column with its terminating zero).
+u32 SItemPasswordIsDigest(const char* stored);
+// out gets the stored form of clear (an empty text for an empty password); 0 when no salt could be had.
+u32 SItemPasswordMake(const char* clear, char out[32]);
+// 1 when clear matches the stored form (a digest, or a legacy clear value), compared in constant time.
+u32 SItemPasswordCheck(const char* stored, const char* clear);
+
 // The player's item rooms, equipment and purses; empty, with no money.
 class SPlayerItemList {
 public:
@@ -28,6 +36,12 @@ public:
         std::memset(m_password, 0, sizeof m_password);
         if (stored) std::memcpy(m_password, stored, strnlen(stored, sizeof m_password - 1));
     }
+    // Stores a new password as a salted digest (an empty one clears it and the lock); 0 when no salt could be
+    // had (nothing changed).
+    u32 SetNewPassword(const char* clear);
+    // 1 when no password is set or clear matches (compared in constant time); a value kept in the clear from
+    // before is replaced by its digest at the first good check.
+    u32 CheckPassword(const char* clear);
     u32 IsLocked() const { return m_locked; }
     void SetLock(u32 on) { m_locked = on ? 1 : 0; }
     i32 GetLockMask() const { return m_lockMask; }

@@ -305,6 +305,7 @@ public:
     // The second set of new-role flags, in task value 45 (not mirrored).
     void ChgNewRoleFlagsEx(u32 bits, u32 on);
     u32 ChkNewroleFlagEx(u32 bits) const;
+    u32 ChkNewroleFlags(u32 bits) const { return (m_attrs[SPAA_NEWROLE] & bits) != 0 ? 1 : 0; }
     // Series 0 only resets the skill series (attribute 0).
     void ChgSeries(i32 series);
     void RemoveSeries() { ChgSyncAttr(SPAA_SERIES, 0); }

@@ -1,0 +1,195 @@
+// A world player's data blocks against the real database: what play changes and a logout saves comes back
+// at the next login; a malformed block or another account's row fails the load with kick 4; results that do
+// not fit their layout are dropped.
+#include "tests/world/player/world_fixture.h"
+#include "world/npc/npc.h"
+
+namespace {
+
+using namespace wptest;
+
+// A result that carries only its context (and a return code), for the result router.
+class CtxResult final : public IProcResult {
+public:
+    explicit CtxResult(std::string c) : ctx(std::move(c)) {}
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    u32 GetRowCount() override { return 0; }
+    u32 GetColCount() override { return 0; }
+    i32 GetRetCode() override { return 1; }
+    i32 GetExeCode() override { return 0; }
+    const u8* GetParam(u32& length) override {
+        length = static_cast<u32>(ctx.size());
+        return reinterpret_cast<const u8*>(ctx.data());
+    }
+    int GetData(u32, u32, int& v) override { return v = 0; }
+    unsigned int GetData(u32, u32, unsigned int& v) override { return v = 0; }
+    short GetData(u32, u32, short& v) override { return v = 0; }
+    unsigned short GetData(u32, u32, unsigned short& v) override { return v = 0; }
+    long long GetData(u32, u32, long long& v) override { return v = 0; }
+    unsigned long long GetData(u32, u32, unsigned long long& v) override { return v = 0; }
+    u32 GetData(u32, u32, char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const char*& d) override { return d = nullptr, 0; }
+    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
+    std::string ctx;
+};
+
+std::string Ctx(u8 op, u32 id, int block = -1, u32 len = 0) {
+    std::string c(2, '\0');
+    c[0] = 1;
+    c[1] = static_cast<char>(op);
+    c.append(reinterpret_cast<const char*>(&id), 4);
+    if (block >= 0) c += static_cast<char>(block);
+    if (len) c.resize(len);
+    return c;
+}
+
+std::vector<u8> V(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
+
+TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
+    const char* name = "KeeperRt";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + name + "'"));
+    Handoff(41, name, &conns[0], &shared[0]);
+    Pass();
+    ASSERT_NE(Player(41), nullptr);
+    ASSERT_EQ(Player(41)->GetState(), SPS_INGAME);
+    EXPECT_EQ(SqlValue(std::string("SELECT online FROM role WHERE name = '") + name + "'"), "1");
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(41);
+        SNpc* npc = p->GetNpc();
+        ASSERT_NE(npc, nullptr);
+        EXPECT_EQ(p->IsFirstLogin(), 1u);
+        p->GetItemList().SetMoney(0, 4321);
+        p->GetItemList().SetBindMoney(1, 99);
+        p->GetExpComp().SetExp(123456789012ull);
+        p->ChgNewRoleFlags(4, 1);
+        p->ChgSyncAttr(SPAA_VOUCHER, 12);
+        npc->SetLevel(9);
+        npc->SetCompoundBase(SNCA_LIFEMAX, 500);
+        npc->SetCompoundBase(SNCA_DEFENSE1, 31);
+        npc->SetDotDamage(1, 0, 17);
+        npc->ModLife(250 - npc->GetLife());
+        npc->SetUnaryAttr(9, 6);
+        SWorldPos at;
+        at.mapId = 3;
+        at.x = 10, at.y = 20, at.z = 30;
+        npc->SetWorldPos(at);
+        SWPlayerDBMgr& db = p->GetDBMgr();
+        std::string ach("\x01\x00\x01\x05\x02", 5);
+        db.SetKeptBlock(SPDB_ACHIEVEMENT, reinterpret_cast<const u8*>(ach.data()), 5);
+        db.SetKeptBlock(SPDB_ITEM, reinterpret_cast<const u8*>("items"), 5);
+        db.SetKeptBlock(SPDB_CONSTELLATION, reinterpret_cast<const u8*>("stars"), 5);
+        db.SetKeptBlock(SPDB_SHORTCUT, reinterpret_cast<const u8*>("bar"), 3);
+        p->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(41) == nullptr; }));
+    std::string where = std::string(" WHERE name = '") + name + "'";
+    EXPECT_EQ(SqlValue("SELECT online FROM role" + where), "0");
+    EXPECT_EQ(SqlValue("SELECT bag_money FROM role" + where), "4321");
+    // Every saved block is there; the shortcut bar as exactly 506 bytes.
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM role_data" + where), "12");
+    EXPECT_EQ(SqlValue("SELECT LENGTH(data) FROM role_data" + where + " AND data_key = 'CommonList'"), "506");
+
+    Handoff(42, name, &conns[1], &shared[1]);
+    Pass();
+    ASSERT_NE(Player(42), nullptr);
+    ASSERT_EQ(Player(42)->GetState(), SPS_INGAME);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(42);
+        SNpc* npc = p->GetNpc();
+        ASSERT_NE(npc, nullptr);
+        EXPECT_EQ(p->IsFirstLogin(), 0u);
+        EXPECT_EQ(p->GetItemList().GetMoney(0), 4321u);
+        EXPECT_EQ(p->GetItemList().GetBindMoney(1), 99u);
+        EXPECT_EQ(p->GetExp(), 123456789012ull);
+        EXPECT_EQ(p->GetAttr(SPAA_NEWROLE) & 4, 4u);
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 12u);
+        EXPECT_EQ(npc->GetLevel(), 9);
+        EXPECT_EQ(npc->GetCompoundBase(SNCA_LIFEMAX), 500);
+        EXPECT_EQ(npc->GetCompoundBase(SNCA_DEFENSE1), 31);
+        EXPECT_EQ(npc->GetDotDamage(1, 0), 17);
+        EXPECT_EQ(npc->GetUnaryAttr(9), 6u);
+        // The saved life is applied on entering the game.
+        EXPECT_EQ(npc->GetLife(), 250);
+        EXPECT_EQ(p->GetSavedPos().mapId, 3u);
+        EXPECT_EQ(p->GetSavedPos().z, 30);
+        SWPlayerDBMgr& db = p->GetDBMgr();
+        EXPECT_EQ(db.GetKeptBlock(SPDB_ACHIEVEMENT), V(std::string("\x01\x00\x01\x05\x02", 5)));
+        EXPECT_EQ(db.GetKeptBlock(SPDB_ITEM), V("items"));
+        EXPECT_EQ(db.GetKeptBlock(SPDB_CONSTELLATION), V("stars"));
+        EXPECT_EQ(db.GetKeptBlock(SPDB_SHORTCUT).size(), 506u);
+        EXPECT_EQ(db.IsDataLoadReady(), 1u);
+    });
+}
+
+TEST_F(WorldPlayers, BadBlocksAndForeignRowsFailTheLoadWithKickFour) {
+    struct {
+        const char* name;
+        const char* account;
+        const char* setup;
+        const char* log;
+    } cases[] = {
+        {"BadAchRt", "account", "REPLACE INTO role_data (name, data_key, data) VALUES ('BadAchRt', 'Achievement', X'0100')",
+         "GM:SendLog(4,BadAchRt Data Load failed DataId:0"},
+        {"ForeignRt", "someone", nullptr, "GM:SendLog(4,Acc:account Wroing with:someone"},
+    };
+    u32 id = 50;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + c.name + "'"));
+        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + c.name + "'"));
+        EnsureRole(c.name, c.account);
+        if (c.setup) {
+            ASSERT_TRUE(Sql(c.setup));
+        }
+        FakeConn& conn = conns[id - 50];
+        Handoff(id, c.name, &conn, &shared[id - 50]);
+        Pass();
+        EXPECT_TRUE(std::find(conn.sent.begin(), conn.sent.end(), std::string("\x09\x04", 2)) != conn.sent.end())
+            << c.name;
+        EXPECT_TRUE(SentPrefix(c.log)) << c.name;
+        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; })) << c.name;
+        // Nothing of a role whose load failed is written.
+        EXPECT_EQ(SqlValue(std::string("SELECT online FROM role WHERE name = '") + c.name + "'"), "0") << c.name;
+        ++id;
+    }
+}
+
+TEST_F(WorldPlayers, ResultsThatDoNotFitTheirLayoutAreDropped) {
+    Handoff(61, "LayoutRt", &conns[0], &shared[0]);
+    Pass();
+    ASSERT_NE(Player(61), nullptr);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(61);
+        SWPlayerDBMgr& db = p->GetDBMgr();
+        ASSERT_EQ(db.IsDataLoadReady(), 1u);
+        db.SetDirtyFlag(SPDB_TOPDATA, 1);
+        db.ClearLoaded();
+        struct {
+            std::string ctx;
+            u32 loaded;
+        } cases[] = {
+            {Ctx(1, 61, 16, 5), 0},          // five bytes
+            {Ctx(12, 61, 16), 0},            // op above 11
+            {Ctx(1, 61, 19), 0},             // no block 19
+            {Ctx(1, 61), 0},                 // a load without its block byte
+            {Ctx(1, 61, 16), 1u << 16},      // a block without a callback: present, no longer dirty
+        };
+        for (auto& c : cases) {
+            CtxResult r(c.ctx);
+            db.ProcessDBRet(&r);
+            EXPECT_EQ(db.GetLoadedMask(), c.loaded) << c.ctx.size();
+        }
+        EXPECT_EQ(db.IsDirty(SPDB_TOPDATA), 0u);
+        // While loading, nothing is saved.
+        EXPECT_EQ(db.SaveHirate(), 0u);
+        EXPECT_EQ(db.SaveAll(1), 0u);
+        EXPECT_EQ(db.LoadAll(), 0u);
+    });
+    Pass();
+    EXPECT_TRUE(SentPrefix("GM:SendLog(4,LayoutRt DB result dropped"));
+}
+
+}  // namespace
