@@ -41,15 +41,6 @@ ALTER TABLE role ADD COLUMN IF NOT EXISTS offline_pray INT UNSIGNED NOT NULL DEF
 ALTER TABLE role ADD COLUMN IF NOT EXISTS voucher INT UNSIGNED NOT NULL DEFAULT 0;
 ALTER TABLE role ADD COLUMN IF NOT EXISTS online TINYINT NOT NULL DEFAULT 0;
 
--- A role's data blocks under a text key ("ItemList", "SkillList", ...), keyed by the role's name.
-CREATE TABLE IF NOT EXISTS role_data (
-  name      VARBINARY(17)  NOT NULL,
-  data_key  VARBINARY(64)  NOT NULL,
-  data      LONGBLOB       NULL,
-  saved_at  INT UNSIGNED   NOT NULL DEFAULT 0,
-  PRIMARY KEY (name, data_key)
-) ENGINE=InnoDB;
-
 CREATE TABLE IF NOT EXISTS role_star (
   name      VARBINARY(17)  NOT NULL PRIMARY KEY,
   base      INT            NOT NULL DEFAULT 0,
@@ -161,15 +152,8 @@ BEGIN
   SET @result = (SELECT COUNT(*) FROM role WHERE name = p_name AND deleted = 0);
 END //
 
--- One data block of a role: @result 1 and one row (the block) when stored, else 0 and no row.
-CREATE OR REPLACE PROCEDURE GetRoleData(IN p_name VARBINARY(255), IN p_key VARBINARY(255))
-BEGIN
-  SET @result = (SELECT COUNT(*) FROM role_data WHERE name = p_name AND data_key = p_key);
-  SELECT data FROM role_data WHERE name = p_name AND data_key = p_key;
-END //
-
--- Stores (replaces) one data block of a role; @result 1. The reserve list also goes into the role row, which
--- the base row reads it from.
+-- Stores (replaces) one data block of a role (table role_data, sql/data/031); @result 1. The reserve list
+-- also goes into the role row, which the base row reads it from.
 CREATE OR REPLACE PROCEDURE SetRoleData(IN p_name VARBINARY(255), IN p_key VARBINARY(255), IN p_data LONGBLOB)
 BEGIN
   INSERT INTO role_data (name, data_key, data, saved_at) VALUES (p_name, p_key, p_data, UNIX_TIMESTAMP())
