@@ -68,6 +68,7 @@ protected:
         return false;
     }
     SCPlayer* Add(u32 id, const char* name, IConnection* conn) {
+        EnsureRole(name, "acc");
         SAccountData a;
         std::strncpy(a.account, "acc", sizeof a.account - 1);
         a.gameId = 3;
