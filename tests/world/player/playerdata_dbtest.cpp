@@ -1,6 +1,8 @@
 // A world player's data blocks against the real database: what play changes and a logout saves comes back
 // at the next login; a malformed block or another account's row fails the load with kick 4; results that do
 // not fit their layout are dropped.
+#include "core/global_services.h"
+#include "logging/logic_procedure.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/npc/npc.h"
 
@@ -190,6 +192,40 @@ TEST_F(WorldPlayers, ResultsThatDoNotFitTheirLayoutAreDropped) {
     });
     Pass();
     EXPECT_TRUE(SentPrefix("GM:SendLog(4,LayoutRt DB result dropped"));
+}
+
+// The procedure calls a world player's login and logout make, counted by the process's call counters.
+TEST_F(WorldPlayers, LoginIsOneBaseRowAndFiveLoadsAndLogoutWritesEveryBlockThenOffline) {
+    SGlobalServices* gs = SGetGlobalService();
+    ASSERT_NE(gs, nullptr);
+    const i32 procs[] = {kProcGetRoleBaseData, kProcGetRoleData,  kProcGetStarData,   kProcGetRoleHouse,
+                         kProcGetTreasureHis,  kProcSetRoleBaseData, kProcSetRoleData, kProcSetStarData,
+                         kProcOnline,          kProcOffline};
+    auto counts = [&] {
+        std::vector<i32> v;
+        for (i32 id : procs) v.push_back(gs->GetProcCount(id));
+        return v;
+    };
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'CountRt'"));
+    std::vector<i32> before = counts();
+    Handoff(71, "CountRt", &conns[0], &shared[0]);
+    Pass();
+    ASSERT_NE(Player(71), nullptr);
+    ASSERT_EQ(Player(71)->GetState(), SPS_INGAME);
+    std::vector<i32> in = counts();
+    // The base row, then the item and task lists (GetRoleData twice), the constellation, the house and the
+    // treasure bowl; Online on entering the game; nothing written yet.
+    EXPECT_EQ((std::vector<i32>{in[0] - before[0], in[1] - before[1], in[2] - before[2], in[3] - before[3],
+                                in[4] - before[4], in[5] - before[5], in[6] - before[6], in[7] - before[7],
+                                in[8] - before[8], in[9] - before[9]}),
+              (std::vector<i32>{1, 2, 1, 1, 1, 0, 0, 0, 1, 0}));
+    OnWorld([&] { Set().FindPlayer(71)->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(71) == nullptr; }));
+    std::vector<i32> out = counts();
+    // Block 0, twelve keyed blocks (1..10, the shortcut bar and the prayer data), the
+    // constellation, then Offline.
+    EXPECT_EQ((std::vector<i32>{out[5] - in[5], out[6] - in[6], out[7] - in[7], out[9] - in[9]}),
+              (std::vector<i32>{1, 12, 1, 1}));
 }
 
 }  // namespace
