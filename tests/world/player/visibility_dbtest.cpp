@@ -25,6 +25,7 @@ protected:
             p->BindAvatar(avatar);
         });
         conns[0].sent.clear();
+        conns[0].msgs.clear();
     }
     void TearDown() override {
         OnWorld([&] { p->BindAvatar(-1); });
@@ -33,9 +34,11 @@ protected:
         SNpcStore::Unit();
     }
     // Client messages of the NPC module of that kind (1 full state, 2 remove, 3 position).
+    // Counted after the batches went out.
     int Count(u8 kind) {
+        FlushClients();
         int n = 0;
-        for (const auto& s : conns[0].sent) n += s.size() >= 2 && s[0] == 4 && static_cast<u8>(s[1]) == kind;
+        for (const auto& s : conns[0].msgs) n += s.size() >= 2 && s[0] == 4 && static_cast<u8>(s[1]) == kind;
         return n;
     }
     SWPlayerSyncMgr& Sync() { return p->GetSyncMgr(); }
@@ -56,7 +59,7 @@ TEST_F(Visibility, PendingAddsGoOutNineAPassInIdOrder) {
     EXPECT_EQ(Count(1), 9);
     // The first nine by id.
     u32 firstId = 0;
-    std::memcpy(&firstId, conns[0].sent.front().data() + 2, 4);
+    std::memcpy(&firstId, conns[0].msgs.front().data() + 2, 4);
     OnWorld([&] { EXPECT_EQ(firstId, SNpcStore::GetNpc(npcs[0])->GetID()); });
     OnWorld([&] { Sync().Active(); });
     EXPECT_EQ(Count(1), 18);
@@ -86,8 +89,8 @@ TEST_F(Visibility, AddThenRemoveNeverReachesTheClientAndLeavingTheMapSendsNothin
     });
     EXPECT_EQ(Count(1), 1);
     EXPECT_EQ(Count(2), 1);
-    ASSERT_EQ(conns[0].sent.size(), 2u);
-    EXPECT_EQ(conns[0].sent[1][6], 1);  // the leave-map flag
+    ASSERT_EQ(conns[0].msgs.size(), 2u);
+    EXPECT_EQ(conns[0].msgs[1][6], 1);  // the leave-map flag
 }
 
 TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
@@ -97,6 +100,7 @@ TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
     } cases[] = {{299, 1}, {300, 2}};
     for (const auto& c : cases) {
         conns[0].sent.clear();
+        conns[0].msgs.clear();
         OnWorld([&] {
             i32 n = SNpcStore::Create(1, -1);
             u32 id = SNpcStore::GetNpc(n)->GetID();

@@ -34,6 +34,7 @@
 #include "world/player/playerset.h"
 #include "world/player/world_player_modules.h"
 #include "world/npc/npc_modules.h"
+#include "world/npc/npc_store.h"
 
 namespace wptest {
 
@@ -223,6 +224,8 @@ protected:
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
+        // Room for the avatars the base rows make.
+        ASSERT_EQ(SNpcStore::InitSlots(256), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
         SSetWorldPlayerOps(SGetWorldPlayerOps());
