@@ -117,9 +117,30 @@ double OursOnce(const std::vector<u8>& stream) {
         PayFrameSeal(r, 32);
         SendAll(c, r, sizeof r);
         SendAll(c, stream.data(), stream.size());
-        // Held open until the link has read everything.
-        u8 drain[256];
-        while (recv(c, drain, sizeof drain, 0) > 0) {
+        // The unbind is answered at once; the socket stays open until the link closes it.
+        std::vector<u8> in;
+        u8 buf[512];
+        for (bool done = false; !done;) {
+            ssize_t k = recv(c, buf, sizeof buf, 0);
+            if (k <= 0) break;
+            in.insert(in.end(), buf, buf + k);
+            while (in.size() >= 20 && in.size() >= PayGet16(in.data())) {
+                const u32 len = PayGet16(in.data());
+                if (len < 20) {
+                    done = true;
+                    break;
+                }
+                if (PayGet32(in.data() + 4) == kPayCmdUnbind) {
+                    u8 u[28] = {};
+                    PayFrameHead(u, 28, kPayCmdUnbindReply, PayGet32(in.data() + 8), 1, 1);
+                    PayPut32(u + 20, 1);
+                    PayFrameSeal(u, 28);
+                    SendAll(c, u, sizeof u);
+                    in.clear();
+                    break;
+                }
+                in.erase(in.begin(), in.begin() + len);
+            }
         }
         close(c);
     });

@@ -261,7 +261,11 @@ void SQuillmarPayment::RecvUnbind() {
             if (result != 1) m_info.payError = result;
             return;
         }
-        if (r == 0) SThreadYield();
+        if (r == 0) {
+            // A closed connection brings no reply: the wait ends with it.
+            if (!m_pay->IsConnected()) return;
+            SThreadYield();
+        }
     }
 }
 
