@@ -261,6 +261,63 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     EXPECT_EQ(out.find("Server shutdowning ..."), out.rfind("Server shutdowning ...")) << out;
 }
 
+// A hot update with two worlds: the string table is reloaded on the center and both worlds; a broken file
+// fails the update, the old texts still answer everywhere, and the next update is accepted at once.
+TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIsBroken) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    TempDir dir;
+    std::string folder = RunFolder(dir);
+    ASSERT_TRUE(Prepare(dir, folder, db));
+    ASSERT_TRUE(WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 2)));
+    // The worlds' commands report through the center, whose prints reach the console.
+    ASSERT_TRUE(WriteFile(folder + "/scripts/utility/center.lua",
+                          "function SWCallBack(w, a, b) print(a .. ' W' .. w .. '=' .. b) end\n"));
+    ConsoleProcess console;
+    ASSERT_TRUE(console.Start(dir.path(), {"-i", "-s", dir.file("start.ini"), "-c", "SGetGlobalService():GetSvrState()", folder}));
+    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ServerProcess server;
+    ASSERT_TRUE(server.Start(folder, {}));
+    ASSERT_TRUE(console.Saw("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>", 30000))
+        << console.Out() << server.Stdout() << server.Log();
+    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready") != std::string::npos; }, 30000));
+    auto update = [&](const std::string& names, const std::string& tag) {
+        console.Write("SUpdate(" + names + ", \"print('" + tag + " C='..SIdToString(1))\", \"SCallCenterCB('" + tag +
+                      "', SIdToString(1))\")\n");
+    };
+    auto seen = [&](const std::string& what) {
+        return WaitUntil([&] { return (server.Stdout() + console.Out()).find(what) != std::string::npos; }, 20000);
+    };
+
+    ASSERT_TRUE(WriteFile(folder + "/settings/stringres.txt", "STRING\tAudioId\r\n1\t0\r\nChanged\t0\r\n"));
+    update("'StringRes', '', ''", "one");
+    ASSERT_TRUE(console.Saw("UpdateResult[StringRes State 4 ]", 20000)) << console.Out() << server.Stdout();
+    for (const char* line : {"one C=Changed", "one W1=Changed", "one W2=Changed"}) {
+        EXPECT_TRUE(seen(line)) << line << "\n" << console.Out() << server.Stdout();
+    }
+
+    // One line only: the table does not load; nothing switches.
+    ASSERT_TRUE(WriteFile(folder + "/settings/stringres.txt", "STRING\tAudioId\r\n"));
+    update("'StringRes', '', ''", "two");
+    ASSERT_TRUE(console.Saw("UpdateResult[StringRes State 3 ]", 20000)) << console.Out() << server.Stdout();
+    EXPECT_EQ((server.Stdout() + console.Out()).find("two "), std::string::npos);
+    // Accepted right after; with no table named it only runs the commands, on the old texts.
+    update("'', '', ''", "three");
+    ASSERT_TRUE(console.Saw("UpdateResult[]", 20000)) << console.Out() << server.Stdout();
+    for (const char* line : {"three C=Changed", "three W1=Changed", "three W2=Changed"}) {
+        EXPECT_TRUE(seen(line)) << line << "\n" << console.Out() << server.Stdout();
+    }
+    EXPECT_EQ((server.Stdout() + console.Out()).find("Update Failed"), std::string::npos);
+
+    console.Write("SRemoteStopServer()\n");
+    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
+    server.Write("q\n");
+    int status = -1;
+    ASSERT_TRUE(server.WaitExit(30000, &status));
+    EXPECT_EQ(status, 0);
+}
+
 TEST(Bridge, SegmentsOpenToOthersAreRefused) {
     DbConfig db;
     std::string why;

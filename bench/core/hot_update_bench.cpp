@@ -1,0 +1,144 @@
+// Hot update: a reload of a large tab table through the config updater (the whole round: the thread loads and
+// publishes, one reader switches, the old version is freed), beside the ceiling of the tab parser alone
+// loading the same file; and the per-pass cost of a core's switch check over many readers with nothing to
+// update. Prints the median of several rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/cfg_updater.h"
+#include "core/tab_config.h"
+#include "pak/pakfile_mgr.h"
+#include "platform/file.h"
+#include "platform/tab.h"
+#include "platform/thread.h"
+
+namespace {
+
+double NowNs() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string MakeTable() {
+    std::string dir = std::string(ORV_BINARY_DIR) + "/bench_tmp";
+    SDirCreate(dir.c_str(), 0);
+    std::string p = dir + "/hotupdate20m.txt";
+    std::string text = "Id\tName\tLevel\tCount\tPrice\tRate\tIcon\tDesc\r\n0\t0\t1\t1\t1\t0\t0\t0\r\n";
+    char row[256];
+    for (u32 i = 0; text.size() < (20u << 20); ++i) {
+        int n = std::snprintf(row, sizeof row, "%u\titem_name_%u\t%u\t%u\t%u\t%u.%02u\ticons/item_%u.png\tA plain item %u\r\n",
+                              100000 + i, i, i % 100, i % 999, i * 7 % 100000, i % 10, i % 100, i, i);
+        text.append(row, static_cast<size_t>(n));
+    }
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return p;
+}
+
+class SBigCreator : public STabConfigCreator {
+public:
+    explicit SBigCreator(const char* path) : STabConfigCreator(path) {
+        DecColInt("Id");
+        DecColStr("Name", 32);
+        DecColInt("Level");
+        DecColInt("Count");
+        DecColInt("Price");
+        DecColFloat("Rate");
+        DecColStr("Icon", 64);
+        DecColStr("Desc", 64);
+    }
+};
+
+class SSmallCfg : public SOrvaneImpl<ILogicCfg> {
+public:
+    u32 Reload(const ILogicCfg*) override { return 1; }
+    u32 GetMemUsed() const override { return 0; }
+};
+class SSmallCreator : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override { return new SSmallCfg; }
+};
+
+}  // namespace
+
+int main() {
+    SSetGlobalPakfileMgr(nullptr);
+    const std::string path = MakeTable();
+    SBigCreator big(path.c_str());
+    SSmallCreator small;
+    ILogicCfgMgr* mgr = SCreateLogicCfgMgr();
+    mgr->RegCfg("Big", &big, 1);
+    // A world list's worth of tables and family members.
+    const int kReaders = 2000;
+    for (int i = 0; i < kReaders; ++i) mgr->RegCfg(orvbench::Fmt("T%d", i).c_str(), &small, 1);
+    if (!mgr->LoadAll()) {
+        std::fprintf(stderr, "load failed\n");
+        return 1;
+    }
+    ILogicCfgReader* reader = mgr->AquireCfgReader("Big");
+    ILogicCfgUpdater* up = mgr->AquireCfgUpdater(0);
+
+    const int kRounds = 7;
+    std::vector<double> ours, ceiling;
+    for (int r = 0; r < kRounds; ++r) {
+        double t0 = NowNs();
+        STabFile tab;
+        if (!tab.Load(path.c_str())) return 1;
+        ceiling.push_back(NowNs() - t0);
+
+        t0 = NowNs();
+        if (!up->BeginUpdate({"Big"})) return 1;
+        while (!up->IsReaderCanUpdate()) {
+            if (!up->IsUpdating()) return 1;
+            SThreadSleep(0);
+        }
+        reader->DoUpdate();
+        up->NotifyReaderUpdateDone();
+        while (up->IsUpdating()) SThreadSleep(0);
+        ours.push_back(NowNs() - t0);
+        if (up->GetTaskStatus("Big") != SCUTS_DONE) return 1;
+        up->EndUpdate();
+    }
+    const double o = Median(ours), c = Median(ceiling);
+    orvbench::PrintRatio("hot update reload of a 20 MiB tab table vs STabFile::Load",
+                         orvbench::Fmt("%.1f ms", o / 1e6), orvbench::Fmt("%.1f ms", c / 1e6), c / o, 0.8);
+
+    // A core's switch pass with nothing published: one comparison per reader.
+    std::vector<ILogicCfgReader*> readers;
+    for (int i = 0; i < kReaders; ++i) readers.push_back(mgr->AquireCfgReader(orvbench::Fmt("T%d", i).c_str()));
+    std::vector<double> pass;
+    u32 switched = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        const int kPasses = 2000;
+        double t0 = NowNs();
+        for (int p = 0; p < kPasses; ++p) {
+            for (ILogicCfgReader* x : readers) {
+                if (x->CheckUpdate()) {
+                    x->DoUpdate();
+                    ++switched;
+                }
+            }
+        }
+        pass.push_back((NowNs() - t0) / kPasses);
+    }
+    if (switched) return 1;
+    orvbench::PrintFigure(orvbench::Fmt("switch pass over %d readers, nothing to update", kReaders).c_str(),
+                          Median(pass) / 1000.0, "us", 100.0);
+    for (ILogicCfgReader* x : readers) x->Release();
+    reader->Release();
+    up->Release();
+    mgr->UnloadAll();
+    mgr->Release();
+    return 0;
+}
