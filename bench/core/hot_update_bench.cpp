@@ -1,7 +1,7 @@
 // Hot update: a reload of a large tab table through the config updater (the whole round: the thread loads and
 // publishes, one reader switches, the old version is freed), beside the ceiling of the tab parser alone
-// loading the same file; and the per-pass cost of a core's switch check over many readers with nothing to
-// update. Prints the median of several rounds.
+// loading the same file and beside the same reload through a bare writer on the calling thread; and the
+// per-pass cost of a core's switch check over many readers with nothing to update. Medians of 7 rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -90,8 +90,18 @@ int main() {
     ILogicCfgUpdater* up = mgr->AquireCfgUpdater(0);
 
     const int kRounds = 7;
-    std::vector<double> ours, ceiling;
+    std::vector<double> ours, ceiling, direct;
     for (int r = 0; r < kRounds; ++r) {
+        // The same reload through a bare writer on this thread: what the table build costs without the updater.
+        double tw = NowNs();
+        ILogicCfgWriter* w = mgr->AquireCfgWriter("Big");
+        w->PreUpdate();
+        if (!w->BeginUpdate()) return 1;
+        reader->DoUpdate();
+        w->EndUpdate();
+        w->Release();
+        direct.push_back(NowNs() - tw);
+
         double t0 = NowNs();
         STabFile tab;
         if (!tab.Load(path.c_str())) return 1;
@@ -113,6 +123,10 @@ int main() {
     const double o = Median(ours), c = Median(ceiling);
     orvbench::PrintRatio("hot update reload of a 20 MiB tab table vs STabFile::Load",
                          orvbench::Fmt("%.1f ms", o / 1e6), orvbench::Fmt("%.1f ms", c / 1e6), c / o, 0.8);
+
+    const double d = Median(direct);
+    orvbench::PrintRatio("hot update round vs the same reload through a bare writer",
+                         orvbench::Fmt("%.1f ms", o / 1e6), orvbench::Fmt("%.1f ms", d / 1e6), d / o);
 
     // A core's switch pass with nothing published: one comparison per reader.
     std::vector<ILogicCfgReader*> readers;
