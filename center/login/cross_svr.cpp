@@ -10,6 +10,7 @@
 #include "center/login/center_loginmgr.h"
 #include "center/login/center_playermgr.h"
 #include "compress/compressor.h"
+#include "compress/mlzocompressor.h"
 #include "core/named_script_call.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -540,13 +541,24 @@ void SGCrossSvr::ProcessLgWarSaveRsp(u8* msg, u32 len) {
     if (m_cfg.svrType != 0 || len < 6) return;
     u32 m = Rd32(msg + 2);
     if (m > len - 6) return;
-    ICompressor* z = SGetCompressor();
+    ICompressor* z = m_compressor ? m_compressor : SGetCompressor();
     if (!z) return;
     static u8 out[kCrossMaxPacket];
     u32 outLen = sizeof out;
-    if (!z->DeCompress(out, outLen, msg + 6, m)) return;
-    // The league activity service takes the block when it exists; nothing here reads it yet.
-    (void)outLen;
+    if (!z->DeCompress(out, outLen, msg + 6, m) || outLen > sizeof out) return;
+    if (m_lgWarSink) m_lgWarSink(out, outLen);
+}
+
+i32 SGCrossSvr::SendLgWarSaveData(i32 childIndex, const u8* data, u32 len) {
+    ICompressor* z = m_compressor ? m_compressor : SGetCompressor();
+    if (!z || !data || !len || len > kCrossMaxPacket) return 0;
+    // Room for the compressor's worst case; what goes out must still fit one packet.
+    static u8 buf[6 + SLzoCompressBound(kCrossMaxPacket)];
+    u32 m = sizeof buf - 6;
+    if (!z->Compress(buf + 6, m, data, len, 1) || m > kCrossMaxPacket - 4 - 6) return 0;
+    Wr16(buf, SXP_LGWAR_DATA);
+    Wr32(buf + 2, m);
+    return SendMsgToChildSvr(childIndex, buf, static_cast<i32>(6 + m));
 }
 
 void SGCrossSvr::ProcessChildPing(i32, u8*, u32) {}

@@ -16,6 +16,7 @@ class IServer;
 class IClient;
 class IConnection;
 class IScriptEnv;
+class ICompressor;
 
 // Message ids of a child to its parent.
 enum : u16 { SXC_PING = 0, SXC_RPC = 1, SXC_EXCHG_REQ = 2, SXC_EXCHG_RSP = 3, SXC_STATE_QUERY = 4, SXC_COUNT = 5 };
@@ -96,6 +97,9 @@ public:
     i32 SendRpcToParent(const char* name, const u8* vals, u32 valsLen);
     i32 SendRpcToChild(i32 childIndex, const char* name, const u8* vals, u32 valsLen);
 
+    // On the parent: the league-war data, compressed, to child i. 1 when sent.
+    i32 SendLgWarSaveData(i32 childIndex, const u8* data, u32 len);
+
     // Test seams: the configuration used instead of the start-up file, a clock in milliseconds, the script
     // state named calls run in (default: the center's).
     void UseCfg(const SCrossCfg& cfg);
@@ -103,6 +107,9 @@ public:
     void SetScriptEnv(IScriptEnv* env) { m_env = env; }
     // Also hands every system debug line to sink.
     void SetLogSink(void (*sink)(const char*)) { m_logSink = sink; }
+    void SetCompressor(ICompressor* z) { m_compressor = z; }
+    // Takes the decompressed league-war blocks a child receives.
+    void SetLgWarSink(void (*sink)(const u8*, u32)) { m_lgWarSink = sink; }
     const SCrossCfg& Cfg() const { return m_cfg; }
     u32 ChildCount() const { return m_childCount; }
 
@@ -158,6 +165,8 @@ private:
     u32 (*m_clock)() = nullptr;
     IScriptEnv* m_env = nullptr;
     void (*m_logSink)(const char*) = nullptr;
+    ICompressor* m_compressor = nullptr;
+    void (*m_lgWarSink)(const u8*, u32) = nullptr;
 
     // parent role
     IServer* m_server = nullptr;

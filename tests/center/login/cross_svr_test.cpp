@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "center/login/cross_svr.h"
+#include "compress/mlzocompressor.h"
 #include "core/named_script_call.h"
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
@@ -331,6 +332,89 @@ TEST(ChildLink, NoParentAddressOrPortMeansNoAttempt) {
         EXPECT_EQ(link.IsParentConnected(), 0);
         link.Unit();
     }
+}
+
+// Two links in one process: a child registers with the parent, both run each other's named calls, and the
+// parent's league-war data reaches the child intact.
+std::string g_lgWar;
+void LgWarSink(const u8* d, u32 n) { g_lgWar.assign(reinterpret_cast<const char*>(d), n); }
+
+TEST(TwoLinks, ChildAndParentExchangeCallsAndLeagueWarData) {
+    g_now = 1000;
+    g_lgWar.clear();
+    ICompressor* z = SCreateMiniLzoCompressor();
+    ASSERT_NE(z, nullptr);
+    const char* root = SGetCenterRemoteCallRoots()[0];
+    IScriptEnv* envs[2] = {SCreateScriptEnv("Parent", 1), SCreateScriptEnv("Child", 1)};
+    for (IScriptEnv* e : envs) {
+        ASSERT_NE(e, nullptr);
+        std::string setup = std::string(root) + " = {} function " + root + ":Mark(v) hits = (hits or 0) + v end";
+        ASSERT_EQ(e->DoString(setup.c_str()), 1u);
+    }
+    SGCrossSvr parent, child;
+    u16 port = 0;
+    parent.SetClock(FakeNow);
+    parent.SetScriptEnv(envs[0]);
+    parent.SetCompressor(z);
+    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
+        u16 p = nettest::FreePort();
+        parent.UseCfg(ParentCfg(p));
+        if (parent.Init()) port = p;
+        else parent.Unit();
+    }
+    ASSERT_NE(port, 0);
+    SCrossCfg c;
+    c.svrType = 0;
+    c.svrId = 8;
+    c.warSvrId = 100;
+    std::snprintf(c.warSvrIp, sizeof c.warSvrIp, "127.0.0.1");
+    c.warGatePort = port;
+    child.UseCfg(c);
+    child.SetClock(FakeNow);
+    child.SetScriptEnv(envs[1]);
+    child.SetCompressor(z);
+    child.SetLgWarSink(LgWarSink);
+    ASSERT_EQ(child.Init(), 1u);
+
+    auto both = [&](auto pred, u32 ms = 5000) {
+        return nettest::WaitFor(
+            [&] {
+                parent.Breathe();
+                child.Breathe();
+                return pred();
+            },
+            ms);
+    };
+    ASSERT_TRUE(both([&] { return parent.IsChildConnected(1) == 1 && child.IsParentConnected() == 1; }));
+
+    u8 vals[16];
+    SScriptValPacker packer(vals, sizeof vals);
+    packer.PushVal(4u);
+    const std::string mark = std::string(root) + ":Mark";
+    EXPECT_EQ(child.SendRpcToParent(mark.c_str(), vals, static_cast<u32>(packer.GetPackedSize())), 1);
+    EXPECT_EQ(parent.SendRpcToChild(1, mark.c_str(), vals, static_cast<u32>(packer.GetPackedSize())), 1);
+    EXPECT_EQ(parent.SendRpcToChild(0, mark.c_str(), vals, 0), 0);  // slot 0 is not connected
+    for (IScriptEnv* e : envs) EXPECT_TRUE(both([&] { return e->DoString("assert(hits == 4)") == 1; }));
+
+    std::string block(20000, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 7) % 13);
+    EXPECT_EQ(parent.SendLgWarSaveData(1, reinterpret_cast<const u8*>(block.data()), 20000), 1);
+    EXPECT_TRUE(both([&] { return g_lgWar.size() == block.size(); }));
+    EXPECT_EQ(g_lgWar, block);
+
+    // The link stays up across pings in both directions for a minute of the clock.
+    for (int i = 0; i < 12; ++i) {
+        g_now += 5000;
+        both([] { return false; }, 100);  // short rounds: let pings cross
+        if (i % 4 == 3) {
+            ASSERT_EQ(parent.IsChildConnected(1), 1) << i;
+            ASSERT_EQ(child.IsParentConnected(), 1) << i;
+        }
+    }
+    parent.Unit();
+    child.Unit();
+    for (IScriptEnv* e : envs) e->Release();
+    z->Release();
 }
 
 }  // namespace
