@@ -14,6 +14,7 @@
 #include "center/login/login_modules.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
 #include "net/net_server.h"
@@ -797,8 +798,48 @@ void SCenterLoginMgr::OnExchgeSvrReq(u32 srcSvrId, const char* account, const ch
         SSendMsgToChildSvr(srcIndex, body, sizeof body);
 }
 
-void SCenterLoginMgr::OnExchgRsp(u32, const char*, u32, const char*) {
-    // The online player takes the key; without a player registry there is none to give it to.
+void SCenterLoginMgr::OnExchgRsp(u32 targetSvrId, const char* account, u32 gameId, const char* key) {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    SCPlayer* player = players ? players->FindPlayerByAccGame(account, gameId) : nullptr;
+    if (!player) return;
+    if (!key || !key[0]) {
+        SStringRes* res = SGetStringRes();
+        player->SysMsgID(res ? res->PlayerResStringID(59) : 59);
+        return;
+    }
+    player->ExcChgSvr(targetSvrId, key);
+}
+
+i32 SCenterLoginMgr::ReqExchgSvr(SCPlayer* player, const SWorldPos& pos, u32 nameOmitted) {
+    if (!player) return 0;
+    const SAccountData& acc = player->GetAccount();
+    const u32 onCross = SGetSvrType() == 1;
+    u8 body[kXReqSize] = {};
+    Wr16(body, onCross ? kXReqToChild : kXReqToParent);
+    PutText(body + 2, 32, acc.account);
+    PutText(body + 34, 17, nameOmitted ? "" : player->GetRoleName());
+    Wr32(body + 51, acc.gameId);
+    Wr32(body + 55, acc.billAccId);
+    Wr16(body + 59, static_cast<u16>(pos.mapId));
+    Wr32(body + 61, static_cast<u32>(pos.x));
+    Wr32(body + 65, static_cast<u32>(pos.y));
+    Wr32(body + 69, static_cast<u32>(pos.z));
+    Wr32(body + 73, pos.instanceId);
+    Wr32(body + 77, acc.authValue);
+    Wr32(body + 81, player->GetAntienthralLeftTime());
+    i32 sent = 0;
+    if (onCross) {
+        SGCrossSvr* cross = SGetCrossSvr();
+        i32 idx = cross ? cross->FindValidChildSvr(acc.homeSvrId) : -1;
+        sent = idx >= 0 ? SSendMsgToChildSvr(idx, body, sizeof body) : 0;
+    } else {
+        sent = SSendMsgToParentSvr(body, sizeof body);
+    }
+    if (!sent) {
+        SStringRes* res = SGetStringRes();
+        player->SysMsgID(res ? res->PlayerResStringID(59) : 59);
+    }
+    return sent ? 1 : 0;
 }
 
 void SCenterLoginMgr::RegExchgeSvr(const char* account, u32 gameId, u32 accountId, const SRoleInfo& role) {

@@ -130,6 +130,9 @@ public:
     void OnExchgeSvrReq(u32 srcSvrId, const char* account, const char* roleName, u32 gameId, u32 accountId,
                         const SWorldPos& pos, u32 authValue, u32 secondsLeft);
     void OnExchgRsp(u32 targetSvrId, const char* account, u32 gameId, const char* key);
+    // Sends the move of an online player to the other server of the group; name omitted sends it home
+    // without its role name. 0, with system message 59 to the player, when the link refused it.
+    i32 ReqExchgSvr(SCPlayer* player, const SWorldPos& pos, u32 nameOmitted);
     void OnParentExchgerOffline(const char* account, u32 gameId);
     i32 SendExchgeOffline(const char* account, u32 gameId, i32 childIndex);
     void OnParentConnected();

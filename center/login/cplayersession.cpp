@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "center/login/center_loginmgr.h"
+#include "center/login/cplayer.h"
 #include "center/login/cross_svr.h"
 #include "center/login/login_msg.h"
 #include "compress/compressor.h"
@@ -773,6 +774,18 @@ void SCPlayerSession::ReturnToRoleLs(SCPlayer* player) {
 void SCPlayerSession::ExcExchgeSvr(SCPlayer* player) {
     if (m_selected >= 0 && player && SGetSvrType() != 1)
         m_mgr->RegExchgeSvr(m_account, m_gameId, m_accountId, m_roles[m_selected]);
+    if (player) {
+        // Where the client goes next and the key it shows there.
+        const u32 target = player->GetExchgTarget();
+        SGCrossSvr* cross = SGetCrossSvr();
+        u32 port = 0;
+        const char* addr = cross ? cross->CrossFindClientGate(target, port) : "";
+        const u8 back = SGetSvrType() == 1 && target == player->GetAccount().homeSvrId ? 1 : 0;
+        u8 gate[kExchgeGateSize];
+        SBuildExchgeGate(gate, addr, static_cast<u16>(port), player->GetExchgKey(), static_cast<u32>(SGetSvrId()),
+                         back);
+        SendPackToClient(gate, sizeof gate);
+    }
     m_shutStamp = Now();
     EnterState(SSS_SHUT_WAIT);
 }
