@@ -68,6 +68,11 @@ i32 DecodeOne(const u8* m, u32 n, bool fromBatch, std::vector<SLoginMsg>& out) {
     } else if (n >= 1 && m[0] == 10) {
         if (n != 74) return 0;
         msg.kind = SLoginMsg::kExchangeGate;
+        msg.exchgHost.assign(reinterpret_cast<const char*>(m + 1), strnlen(reinterpret_cast<const char*>(m + 1), 16));
+        msg.exchgPort = static_cast<u16>(m[17] | m[18] << 8);
+        msg.exchgKey.assign(reinterpret_cast<const char*>(m + 19), strnlen(reinterpret_cast<const char*>(m + 19), 50));
+        msg.exchgFromSvr = Get32(m + 69);
+        msg.exchgBack = m[73];
     }
     out.push_back(std::move(msg));
     return 1;

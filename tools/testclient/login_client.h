@@ -66,6 +66,11 @@ struct SLoginMsg {
     u8 total = 0, page = 0, count = 0;
     u32 gateId = 0;
     std::vector<SRoleEntry> roles;
+    // Exchange gate: where to log in next, with which key, sent by which server, and whether it sends home.
+    std::string exchgHost, exchgKey;
+    u16 exchgPort = 0;
+    u32 exchgFromSvr = 0;
+    u8 exchgBack = 0;
 };
 
 // Decodes one packet body: one message, or the records of a compressed batch (byte 0 = 0, byte 1 = 1).

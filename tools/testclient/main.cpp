@@ -97,7 +97,8 @@ void Print(const SLoginMsg& m, bool raw) {
             }
             break;
         case SLoginMsg::kExchangeGate:
-            std::printf("exchange-gate\n");
+            std::printf("exchange-gate %s:%u key=%s from=%u back=%u\n", m.exchgHost.c_str(), m.exchgPort,
+                        m.exchgKey.c_str(), m.exchgFromSvr, m.exchgBack);
             break;
         default:
             std::printf("message %u bytes\n", static_cast<u32>(m.bytes.size()));

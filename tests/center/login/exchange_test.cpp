@@ -4,6 +4,8 @@
 
 #include "center/login/center_loginmgr.h"
 #include "center/login/cplayer.h"
+#include "center/login/login_msg.h"
+#include "tools/testclient/login_client.h"
 
 namespace {
 
@@ -35,6 +37,23 @@ TEST_F(CenterPlayersTest, ExchangeAnswerStartsTheMoveOnlyWithAKey) {
         EXPECT_EQ(lm.ReqExchgSvr(a, to, 0), 0);
         EXPECT_EQ(lm.ReqExchgSvr(nullptr, to, 0), 0);
     });
+}
+
+// The gate message the session builds is the one the test client reads.
+TEST(ExchangeGate, TestClientReadsWhatTheSessionSends) {
+    u8 gate[kExchgeGateSize];
+    SBuildExchgeGate(gate, "127.0.0.1", 6100, "1b4e28ba-2fa1-4d2b-883f-0016d3cca427", 7, 1);
+    std::vector<SLoginMsg> out;
+    ASSERT_EQ(SDecodeCenterPacket(gate, sizeof gate, out), 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, SLoginMsg::kExchangeGate);
+    EXPECT_EQ(out[0].exchgHost, "127.0.0.1");
+    EXPECT_EQ(out[0].exchgPort, 6100);
+    EXPECT_EQ(out[0].exchgKey, "1b4e28ba-2fa1-4d2b-883f-0016d3cca427");
+    EXPECT_EQ(out[0].exchgFromSvr, 7u);
+    EXPECT_EQ(out[0].exchgBack, 1);
+    out.clear();
+    EXPECT_EQ(SDecodeCenterPacket(gate, sizeof gate - 1, out), 0);
 }
 
 }  // namespace
