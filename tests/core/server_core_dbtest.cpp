@@ -196,15 +196,16 @@ TEST_F(ServerCoreDb, CommonLogWritesTheRowOnTheOwnLogDatabase) {
 
     // Nobody reads log results on a running core; here the test does, to find the row.
     IProcResult* r = nullptr;
-    i32 id2 = 0;
+    // Results come back in call order; other tests write rows beside ours, so each row is found by its own id.
+    i32 id1 = 0, id2 = 0;
     for (i32 got = 0, i = 0; got < 2 && i < 10000; ++i) {
         if ((r = proc->GetResult())) {
-            ++got;
-            id2 = r->GetRetCode();
+            (got++ == 0 ? id1 : id2) = r->GetRetCode();
         } else {
             SThreadSleep(1);
         }
     }
+    ASSERT_GT(id1, 0);
     ASSERT_GT(id2, 0);
     std::vector<std::string> row = QueryLog(
         "SELECT event, first_id, second_id, third_id, text, number, value, extra FROM game_log WHERE id = " +
@@ -212,7 +213,7 @@ TEST_F(ServerCoreDb, CommonLogWritesTheRowOnTheOwnLogDatabase) {
     EXPECT_EQ(row, std::vector<std::string>({"43", "00000000-1111-2222-3333-444444444444", "<null>", "<null>",
                                              "it's \"quoted\"", "-9000000000", "-7", "4000000000"}));
     row = QueryLog("SELECT event, first_id, second_id, third_id, text FROM game_log WHERE id = " +
-                   std::to_string(id2 - 1));
+                   std::to_string(id1));
     EXPECT_EQ(row, std::vector<std::string>({"42", "<null>", "<null>", "<null>", "<null>"}));
     core.UnitDBProcs();
 }
