@@ -276,6 +276,9 @@ TEST_F(ParentLink, LookupsOfChildrenAndGates) {
     EXPECT_EQ(link.SendMsgToChildSvr(0, nullptr, 2), 0);
 }
 
+std::string g_lgWar;
+void LgWarSink(const u8* d, u32 n) { g_lgWar.assign(reinterpret_cast<const char*>(d), n); }
+
 // The child's side against a plain listener as its parent.
 TEST(ChildLink, RegistersPingsAndReconnectsAfterSilence) {
     g_now = 1000;
@@ -316,6 +319,50 @@ TEST(ChildLink, RegistersPingsAndReconnectsAfterSilence) {
     link.Unit();
 }
 
+TEST(ChildLink, LeagueWarDataWithABadLengthOrAnUnknownIdIsIgnored) {
+    g_now = 1000;
+    g_lgWar.clear();
+    ICompressor* z = SCreateMiniLzoCompressor();
+    ASSERT_NE(z, nullptr);
+    nettest::Listener parent;
+    SCrossCfg c;
+    c.svrType = 0;
+    c.svrId = 7;
+    std::snprintf(c.warSvrIp, sizeof c.warSvrIp, "127.0.0.1");
+    c.warGatePort = parent.port;
+    SGCrossSvr link;
+    link.SetClock(FakeNow);
+    link.SetCompressor(z);
+    link.SetLgWarSink(LgWarSink);
+    link.UseCfg(c);
+    ASSERT_EQ(link.Init(), 1u);
+    int fd = -1;
+    ASSERT_TRUE(nettest::WaitFor([&] {
+        link.Breathe();
+        pollfd q{parent.fd, POLLIN, 0};
+        if (poll(&q, 1, 0) == 1) fd = accept(parent.fd, nullptr, nullptr);
+        return fd >= 0;
+    }));
+    Peer p(fd);
+    std::string body;
+    ASSERT_TRUE(PumpUntil(link, {&p}, [&] { return p.Next(body); }));
+
+    const std::string plain = "league war block";
+    u8 packed[128];
+    u32 m = sizeof packed;
+    ASSERT_EQ(z->Compress(packed, m, reinterpret_cast<const u8*>(plain.data()), plain.size(), 1), 1);
+    const std::string data(reinterpret_cast<char*>(packed), m);
+    p.Send(std::string("\x05\x00", 2) + U32(m + 1) + data);         // says one byte more than it carries
+    p.Send(std::string("\x06\x00", 2) + U32(m) + data);             // no such message
+    p.Send(std::string("\x05\x00", 2) + U32(m) + data.substr(1) + "x");  // does not unpack
+    PumpUntil(link, {&p}, [] { return false; }, 300);
+    EXPECT_EQ(g_lgWar, "");
+    p.Send(std::string("\x05\x00", 2) + U32(m) + data);
+    EXPECT_TRUE(PumpUntil(link, {&p}, [&] { return g_lgWar == plain; }));
+    link.Unit();
+    z->Release();
+}
+
 TEST(ChildLink, NoParentAddressOrPortMeansNoAttempt) {
     nettest::Listener parent;
     for (const char* ip : {"", "127.0.0.1"}) {
@@ -336,8 +383,6 @@ TEST(ChildLink, NoParentAddressOrPortMeansNoAttempt) {
 
 // Two links in one process: a child registers with the parent, both run each other's named calls, and the
 // parent's league-war data reaches the child intact.
-std::string g_lgWar;
-void LgWarSink(const u8* d, u32 n) { g_lgWar.assign(reinterpret_cast<const char*>(d), n); }
 
 TEST(TwoLinks, ChildAndParentExchangeCallsAndLeagueWarData) {
     g_now = 1000;
