@@ -4,16 +4,13 @@
 #include "nav/navlinecheck.h"
 #include "nav/navnode.h"
 #include "tests/nav/nav_brick_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
 using namespace navbrick;
 
-class NavBrickWalk : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavBrickWalk : public navfix::NavSuite {};
 
 // A floor of bricks at height 0 over x and z 0..15, plus extra bricks.
 std::vector<SBrick> Floor(std::vector<SBrick> extra = {}) {

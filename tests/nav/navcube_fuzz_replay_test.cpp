@@ -2,21 +2,13 @@
 // damages of them, and whatever the fuzz runs kept.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/nav/navcube_fuzz_body.h"
+#include "tests/nav/nav_replay.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::vector<std::string> Inputs(const char* sub) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(ORV_SOURCE_DIR) + "/tests/nav/" + sub, ec)) {
-        if (e.is_regular_file()) out.push_back(e.path().string());
-    }
-    return out;
-}
+using navreplay::Inputs;
 
 void Damaged(const std::string& bytes, void (*one)(const u8*, size_t)) {
     const u8* p = reinterpret_cast<const u8*>(bytes.data());
@@ -50,10 +42,7 @@ TEST(NavCubeFuzzReplay, SeedsReadWholeAndDamageIsRefused) {
         mesh->Release();
         Damaged(bytes, cubefuzz::CubeInput);
     }
-    for (const std::string& f : Inputs("fuzz_cube_found")) {
-        const std::string bytes = orvtest::ReadFile(f);
-        cubefuzz::CubeInput(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-    }
+    navreplay::ReplayAll("fuzz_cube_found", cubefuzz::CubeInput);
 }
 
 TEST(NavCubeFuzzReplay, ModelSeedsLoadAndDamageIsRefused) {
@@ -70,10 +59,7 @@ TEST(NavCubeFuzzReplay, ModelSeedsLoadAndDamageIsRefused) {
         EXPECT_FALSE(m.cells.empty());
         Damaged(bytes, cubefuzz::DCollisionInput);
     }
-    for (const std::string& f : Inputs("fuzz_dcol_found")) {
-        const std::string bytes = orvtest::ReadFile(f);
-        cubefuzz::DCollisionInput(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-    }
+    navreplay::ReplayAll("fuzz_dcol_found", cubefuzz::DCollisionInput);
 }
 
 }  // namespace

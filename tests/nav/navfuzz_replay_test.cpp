@@ -2,21 +2,13 @@
 // fuzzers kept, and damaged copies of the seeds (bytes changed at every position, cuts at every length).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/nav/nav_fuzz_body.h"
+#include "tests/nav/nav_replay.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::vector<std::string> Inputs(const char* sub) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(ORV_SOURCE_DIR) + "/tests/nav/" + sub, ec)) {
-        if (e.is_regular_file()) out.push_back(e.path().string());
-    }
-    return out;
-}
+using navreplay::Inputs;
 
 template <class F>
 void Damaged(const std::vector<u8>& seed, F&& one) {
@@ -37,22 +29,14 @@ TEST(NavFuzzReplay, TileBlobs) {
     const std::vector<u8> seed = grid.Blob(1, 1);
     navfuzz::OneTile(seed.data(), seed.size());
     Damaged(seed, navfuzz::OneTile);
-    for (const std::string& p : Inputs("fuzz_tile")) {
-        SCOPED_TRACE(p);
-        const std::string bytes = orvtest::ReadFile(p);
-        navfuzz::OneTile(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-    }
+    navreplay::ReplayAll("fuzz_tile", navfuzz::OneTile);
 }
 
 TEST(NavFuzzReplay, PathTables) {
     const std::vector<u8> seed = navfuzz::SeedTable();
     navfuzz::OnePathTable(seed.data(), seed.size());
     Damaged(seed, navfuzz::OnePathTable);
-    for (const std::string& p : Inputs("fuzz_table")) {
-        SCOPED_TRACE(p);
-        const std::string bytes = orvtest::ReadFile(p);
-        navfuzz::OnePathTable(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-    }
+    navreplay::ReplayAll("fuzz_table", navfuzz::OnePathTable);
 }
 
 }  // namespace

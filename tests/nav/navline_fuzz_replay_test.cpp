@@ -1,21 +1,13 @@
 // Replays the line-check fuzz seed, its cuts and one-byte damages, and whatever the fuzz runs kept.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tests/nav/navline_fuzz_body.h"
+#include "tests/nav/nav_replay.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::vector<std::string> Inputs(const char* sub) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(std::string(ORV_SOURCE_DIR) + "/tests/nav/" + sub, ec)) {
-        if (e.is_regular_file()) out.push_back(e.path().string());
-    }
-    return out;
-}
+using navreplay::Inputs;
 
 TEST(NavLineFuzzReplay, SeedCutsAndDamages) {
     ASSERT_EQ(SNavInit(0), 1);
@@ -35,10 +27,7 @@ TEST(NavLineFuzzReplay, SeedCutsAndDamages) {
             }
         }
     }
-    for (const std::string& f : Inputs("fuzz_line_found")) {
-        const std::string bytes = orvtest::ReadFile(f);
-        linefuzz::LineInput(reinterpret_cast<const u8*>(bytes.data()), bytes.size());
-    }
+    navreplay::ReplayAll("fuzz_line_found", linefuzz::LineInput);
     SNavUnInit();
 }
 

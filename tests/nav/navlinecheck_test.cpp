@@ -8,16 +8,13 @@
 #include "nav/navdcollision.h"
 #include "nav/navlinecheck.h"
 #include "tests/nav/nav_brick_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
 using namespace navbrick;
 
-class NavLineCheck : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavLineCheck : public navfix::NavSuite {};
 
 struct SHit {
     u32 ret;

@@ -5,36 +5,21 @@
 #include <vector>
 
 #include "nav/navigation.h"
-#include "tests/nav/nav_fixture.h"
+#include "tests/nav/nav_suite.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-class NavPathTable : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavPathTable : public navfix::NavSuite {};
 
-struct MeshPtr {
-    SNMNavMesh* m;
-    ~MeshPtr() {
-        if (m) m->Release();
-    }
-    SNMNavMesh* operator->() const { return m; }
-};
+using navfix::MeshPtr;
+using navfix::Detour;
 
 using V = SLogicVectorBase;
 
 // The 2 x 2 tiles with the wall of the search tests; way points in logic coordinates (map maximum z 256, map
 // minimum height -1000): the funnel's way round the wall from cell (0, 0) to cell (0, 2) is S, C1, C2, E.
 const V S{32, 224, 1000}, C1{192, 192, 1000}, C2{192, 128, 1000}, E{32, 96, 1000};
-
-navfix::SGrid Detour() {
-    navfix::SGrid g;
-    g.rows = {"....", "###.", "....", "...."};
-    return g;
-}
 
 // Tables as the builder would write them for that way: tile (0, 0) to tile (0, 1) leaves through cell (1, 0)
 // and enters through cell (1, 2), crossing tiles (1, 0) and (1, 1) on the way.

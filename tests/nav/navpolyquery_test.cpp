@@ -3,29 +3,14 @@
 #include <vector>
 
 #include "nav/navigation.h"
-#include "tests/nav/nav_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
-class NavQuery : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavQuery : public navfix::NavSuite {};
 
-struct MeshPtr {
-    SNMNavMesh* m;
-    ~MeshPtr() {
-        if (m) m->Release();
-    }
-    SNMNavMesh* operator->() const { return m; }
-};
-
-navfix::SGrid Open4() {
-    navfix::SGrid g;
-    g.rows = {"....", "....", "....", "...."};
-    return g;
-}
+using navfix::MeshPtr;
+using navfix::Open4;
 
 TEST_F(NavQuery, BoxQueriesWalkTilesRowByRow) {
     for (bool tree : {true, false}) {

@@ -4,31 +4,14 @@
 
 #include "nav/navigation.h"
 #include "nav/navnode.h"
-#include "tests/nav/nav_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
-class NavSearch : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavSearch : public navfix::NavSuite {};
 
-struct MeshPtr {
-    SNMNavMesh* m;
-    ~MeshPtr() {
-        if (m) m->Release();
-    }
-    SNMNavMesh* operator->() const { return m; }
-};
-
-// 2 x 2 tiles of 2 x 2 cells of 64; a wall across the first three cells of row 1 makes the way from cell (0, 0)
-// to cell (0, 2) go round its end through three tiles.
-navfix::SGrid Detour() {
-    navfix::SGrid g;
-    g.rows = {"....", "###.", "....", "...."};
-    return g;
-}
+using navfix::MeshPtr;
+using navfix::Detour;
 
 std::vector<u32> Corridor(const navfix::SGridBuilder& b, const SNMNavMesh* m,
                           std::initializer_list<std::pair<i32, i32>> cells) {

@@ -3,23 +3,13 @@
 #include <vector>
 
 #include "nav/navigation.h"
-#include "tests/nav/nav_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
-class NavStraight : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavStraight : public navfix::NavSuite {};
 
-struct MeshPtr {
-    SNMNavMesh* m;
-    ~MeshPtr() {
-        if (m) m->Release();
-    }
-    SNMNavMesh* operator->() const { return m; }
-};
+using navfix::MeshPtr;
 
 std::vector<i32> Straight(const SNMNavMesh* m, const i32* s, const i32* e, const std::vector<u32>& corridor,
                           i32 max = 16) {

@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "nav/navigation.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
-class NavMath : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavMath : public navfix::NavSuite {};
 
 TEST_F(NavMath, ConversionsAndDistances) {
     EXPECT_EQ(FtoI(1.234f), 123);

@@ -8,7 +8,7 @@
 #include "nav/navdcollision.h"
 #include "nav/navigation.h"
 #include "nav/navnode.h"
-#include "tests/nav/nav_fixture.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
@@ -38,26 +38,10 @@ TEST(DCollisionRegistry, IndexesAreStable) {
 }
 
 
-class NavMesh : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
-    static void TearDownTestSuite() { SNavUnInit(); }
-};
+class NavMesh : public navfix::NavSuite {};
 
-// 4 x 4 cells of 64 in 2 x 2 tiles, all walkable.
-navfix::SGrid Open4() {
-    navfix::SGrid g;
-    g.rows = {"....", "....", "....", "...."};
-    return g;
-}
-
-struct MeshPtr {
-    SNMNavMesh* m;
-    ~MeshPtr() {
-        if (m) m->Release();
-    }
-    SNMNavMesh* operator->() const { return m; }
-};
+using navfix::MeshPtr;
+using navfix::Open4;
 
 TEST_F(NavMesh, InitSplitsTheReference) {
     struct Case {
