@@ -1,5 +1,6 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
+#include "tools/testclient/bot_load.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
@@ -36,7 +37,15 @@ void Usage() {
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. Exit status: 0 role list, 1 login\n"
-                 "refused, 2 usage, 3 no connection, 4 closed or timed out without an answer.\n");
+                 "refused, 2 usage, 3 no connection, 4 closed or timed out without an answer.\n"
+                 "\n"
+                 "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix bot]\n"
+                 "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
+                 "                      [--rate 5] [--hold ms] [--step-timeout ms] [--progress ms]\n"
+                 "Runs N bots from one loop: each logs in as PREFIXi, creates role PREFIXi on first use (else\n"
+                 "selects its first role), enters the world, sends RATE echoes a second for HOLD ms and logs out.\n"
+                 "Bots start RAMP a second (at most 20, the gate's rate). A progress line goes to standard error;\n"
+                 "the summary to standard output. Exit status 0 when every bot finished with no error.\n");
 }
 
 bool ParseU32(const char* text, u32& out) {
@@ -262,6 +271,67 @@ int RunLogin(int argc, char** argv) {
     return kExitListed;
 }
 
+int RunBots(int argc, char** argv) {
+    SBotSpec spec;
+    spec.progress = stderr;
+    for (int i = 2; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--web")) {
+            spec.web = true;
+            continue;
+        }
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
+        u32 n = 0;
+        if (!ok) {
+        } else if (!std::strcmp(a, "--host")) {
+            spec.host = v;
+        } else if (!std::strcmp(a, "--port")) {
+            ok = ParseU32(v, n) && n > 0 && n < 65536;
+            spec.port = static_cast<u16>(n);
+        } else if (!std::strcmp(a, "--bots")) {
+            ok = ParseU32(v, spec.bots);
+        } else if (!std::strcmp(a, "--ramp")) {
+            ok = ParseU32(v, spec.rampPerSec) && spec.rampPerSec >= 1 && spec.rampPerSec <= 20;
+        } else if (!std::strcmp(a, "--prefix")) {
+            spec.prefix = v;
+            ok = !spec.prefix.empty() && spec.prefix.size() <= 10;
+        } else if (!std::strcmp(a, "--password")) {
+            spec.password = v;
+        } else if (!std::strcmp(a, "--join-key")) {
+            spec.joinKey = v;
+        } else if (!std::strcmp(a, "--server-id")) {
+            spec.webServerId = v;
+        } else if (!std::strcmp(a, "--class")) {
+            ok = ParseU32(v, n) && n < 256;
+            spec.roleClass = static_cast<u8>(n);
+        } else if (!std::strcmp(a, "--rate")) {
+            ok = ParseU32(v, spec.rate) && spec.rate <= 1000;
+        } else if (!std::strcmp(a, "--hold")) {
+            ok = ParseU32(v, spec.holdMs);
+        } else if (!std::strcmp(a, "--step-timeout")) {
+            ok = ParseU32(v, spec.stepTimeoutMs);
+        } else if (!std::strcmp(a, "--progress")) {
+            ok = ParseU32(v, spec.progressMs);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
+            Usage();
+            return kExitUsage;
+        }
+        ++i;
+    }
+    if (spec.port == 0 || (spec.web && spec.joinKey.empty())) {
+        Usage();
+        return kExitUsage;
+    }
+    SBotSummary sum = SRunBots(spec);
+    std::printf("%s", sum.Describe().c_str());
+    return sum.ErrorCount() == 0 && sum.finished == sum.bots ? 0 : 1;
+}
+
 int RunEcho(int argc, char** argv) {
     const char* host = "127.0.0.1";
     u32 port = 0, conns = 1;
@@ -304,5 +374,6 @@ int RunEcho(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "login")) return RunLogin(argc, argv);
+    if (argc >= 2 && !std::strcmp(argv[1], "bots")) return RunBots(argc, argv);
     return RunEcho(argc, argv);
 }

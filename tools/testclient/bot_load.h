@@ -1,0 +1,59 @@
+// Bots: many scripted game clients from one thread and one epoll loop. Each bot connects when its turn in the
+// ramp comes, logs in (local account or web token), creates its role when the account has none (else selects
+// the first), enters the world, sends echoes (client message 1: the byte 1 and a 4-byte sequence number, which
+// the world answers with the same five bytes) at a fixed rate for a fixed time, and logs out by closing its
+// connection. Every failure is counted by kind.
+#pragma once
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/base.h"
+
+struct SBotSpec {
+    std::string host = "127.0.0.1";
+    u16 port = 0;
+    u32 bots = 10;
+    u32 rampPerSec = 20;  // new sessions per second; the gate admits 20 a second, so more is refused as usage
+    std::string prefix = "bot";  // account i is prefix + i; its role the letters and digits of it
+    std::string password = "pw";
+    // Web-token login instead of a plain one: the uid is the account name.
+    bool web = false;
+    std::string joinKey;
+    std::string webServerId = "1";
+    u8 roleClass = 1;
+    u32 rate = 5;            // echoes per bot per second once in the world; 0 sends none
+    u32 holdMs = 10000;      // how long each bot sends before it logs out
+    u32 stepTimeoutMs = 60000;  // limit of each step (connect and login, role list to the world, last echoes)
+    u32 progressMs = 1000;   // a progress line this often (0: none)
+    std::FILE* progress = nullptr;
+};
+
+struct SPercentiles {
+    u32 count = 0;
+    double p50 = 0, p90 = 0, p99 = 0, max = 0;  // milliseconds
+    static SPercentiles Of(std::vector<u64>& micros);
+    std::string Describe() const;
+};
+
+struct SBotSummary {
+    u32 bots = 0;
+    u32 connected = 0;  // connections made
+    u32 loggedIn = 0;   // reached their role list
+    u32 created = 0;    // created their role
+    u32 inWorld = 0;    // entered the world
+    u32 finished = 0;   // sent for the whole hold, had every echo back and logged out
+    u64 sent = 0, echoed = 0;
+    std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
+    SPercentiles login;  // connect to role list
+    SPercentiles enter;  // role request to the world's first answer
+    SPercentiles rtt;    // echo round trips
+    double seconds = 0;
+    double peakRate = 0;  // highest echoes per second seen in one progress interval
+    u32 ErrorCount() const;
+    // Lines: "bots ...", "login_ms ...", "enter_ms ...", "rtt_ms ...", "errors total=N kind=n ...".
+    std::string Describe() const;
+};
+
+SBotSummary SRunBots(const SBotSpec& spec);
