@@ -11,6 +11,7 @@
 #include "logging/efstat.h"
 #include "pak/pakfile_mgr.h"
 #include "platform/thread.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
 }
 
 void SCenterCore::Routine() {
+    const i64 passStart = SGetMicroSecondes();
     if (!SGetGlobalService()->ServiceLoop()) SetQuit(1);
     if (m_cross) m_cross->Breathe();
     SRefreshUnixTimeStamp();
@@ -193,6 +195,7 @@ void SCenterCore::Routine() {
         GetScheduler().Breathe();
     }
     EffecientStatistic();
+    if (SPassTimes* t = SPassTimesOf(0)) t->Add(SGetMicroSecondes() - passStart);
 }
 
 void SCenterCore::CloseGate() {

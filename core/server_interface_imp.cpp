@@ -18,6 +18,7 @@
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/global_services.h"
+#include "logging/efstat.h"
 #include "core/logiccfg.h"
 #include "core/protocol_size_cs.h"
 #include "core/runner_mgr.h"
@@ -671,6 +672,13 @@ i32 SConsoleWait(i32 fd) {
         // Only the first character of a line counts, however long the line is.
         for (ssize_t i = 0; i < n; ++i) {
             if (lineStart && (buf[i] == 'q' || buf[i] == 'Q')) return SCWE_QUIT;
+            // s: the status line (pass times of every core since the last one, resident memory).
+            if (lineStart && (buf[i] == 's' || buf[i] == 'S')) {
+                char status[4096];
+                SPassStatusLine(status, sizeof status);
+                std::printf("%s\n", status);
+                std::fflush(stdout);
+            }
             lineStart = buf[i] == '\n';
         }
     }

@@ -7,6 +7,7 @@
 #include "core/server_interface_imp.h"
 #include "logging/efstat.h"
 #include "platform/thread.h"
+#include "platform/time.h"
 #include "script/script_helper.h"
 
 namespace {
@@ -95,6 +96,7 @@ void SWorldCore::CoreProc(const std::atomic<u32>* stop) {
 }
 
 void SWorldCore::Pass() {
+    const i64 passStart = SGetMicroSecondes();
     {
         SEfStatContributer t(kEfCenterMsg);
         m_comm.ProcessCenterMsg();
@@ -110,6 +112,7 @@ void SWorldCore::Pass() {
     }
     // Worlds keep no reports; the frame is only closed.
     GetEFStatMgr().EndFrame();
+    if (SPassTimes* t = SPassTimesOf(m_worldId)) t->Add(SGetMicroSecondes() - passStart);
 }
 
 void SWorldCore::Unit() { UnitParts(1); }

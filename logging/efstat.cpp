@@ -1,5 +1,8 @@
 #include "logging/efstat.h"
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 
 #include "platform/ioutput.h"
@@ -81,4 +84,86 @@ SEfStatContributer::~SEfStatContributer() {
         return;
     }
     if (SEfStatMgr* mgr = SLocateEFStatMgr()) mgr->Contribute(m_category, elapsed);
+}
+
+namespace {
+
+u32 BucketOf(u64 us) {
+    if (us < 8) return static_cast<u32>(us);
+    u32 e = 63u - static_cast<u32>(__builtin_clzll(us));  // 3..63
+    u32 sub = static_cast<u32>((us >> (e - 3)) & 7);
+    return 8 + (e - 3) * 8 + sub;
+}
+
+// The largest value of a bucket.
+u64 BucketTop(u32 b) {
+    if (b < 8) return b;
+    u32 e = (b - 8) / 8 + 3, sub = (b - 8) % 8;
+    return ((static_cast<u64>(8 + sub + 1)) << (e - 3)) - 1;
+}
+
+SPassTimes g_PassTimes[SPassTimes::kMaxWorlds + 1];
+
+}  // namespace
+
+void SPassTimes::Add(i64 microseconds) {
+    u64 us = microseconds > 0 ? static_cast<u64>(microseconds) : 0;
+    m_counts[BucketOf(us)].fetch_add(1, std::memory_order_relaxed);
+    u64 old = m_max.load(std::memory_order_relaxed);
+    while (us > old && !m_max.compare_exchange_weak(old, us, std::memory_order_relaxed)) {
+    }
+    if (!m_used.load(std::memory_order_relaxed)) m_used.store(1, std::memory_order_relaxed);
+}
+
+SPassTimes::SFigures SPassTimes::Take() {
+    u64 counts[kBuckets];
+    SFigures f;
+    for (u32 i = 0; i < kBuckets; ++i) {
+        counts[i] = m_counts[i].exchange(0, std::memory_order_relaxed);
+        f.passes += counts[i];
+    }
+    const u64 max = m_max.exchange(0, std::memory_order_relaxed);
+    f.maxMs = static_cast<double>(max) / 1000.0;
+    if (!f.passes) return f;
+    auto at = [&](double q) {
+        u64 want = static_cast<u64>(std::ceil(q * static_cast<double>(f.passes)));
+        if (want < 1) want = 1;
+        u64 seen = 0;
+        for (u32 i = 0; i < kBuckets; ++i) {
+            seen += counts[i];
+            if (seen >= want) return static_cast<double>(BucketTop(i) < max ? BucketTop(i) : max) / 1000.0;
+        }
+        return f.maxMs;
+    };
+    f.p50Ms = at(0.50);
+    f.p99Ms = at(0.99);
+    return f;
+}
+
+SPassTimes* SPassTimesOf(u32 core) { return core <= SPassTimes::kMaxWorlds ? &g_PassTimes[core] : nullptr; }
+
+u64 SResidentKb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long size = 0, resident = 0;
+    int n = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    if (n != 2) return 0;
+    return resident * static_cast<u64>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+void SPassStatusLine(char* out, u32 size) {
+    if (!out || !size) return;
+    i32 at = std::snprintf(out, size, "Status rss_kb=%llu", static_cast<unsigned long long>(SResidentKb()));
+    for (u32 c = 0; c <= SPassTimes::kMaxWorlds && at >= 0 && static_cast<u32>(at) < size; ++c) {
+        if (!g_PassTimes[c].Used()) continue;
+        SPassTimes::SFigures f = g_PassTimes[c].Take();
+        char name[16];
+        if (c == 0)
+            std::snprintf(name, sizeof name, "center");
+        else
+            std::snprintf(name, sizeof name, "world%u", c);
+        at += std::snprintf(out + at, size - static_cast<u32>(at), " %s passes=%llu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f",
+                            name, static_cast<unsigned long long>(f.passes), f.p50Ms, f.p99Ms, f.maxMs);
+    }
 }

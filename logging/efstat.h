@@ -71,3 +71,30 @@ private:
     i64 m_start = 0;
     u32 m_started = 0;
 };
+
+// Pass times of one core: a histogram of pass durations (about 12% wide buckets) that the core's thread fills
+// and any thread reads. Core 0 is the center, 1..kMaxWorlds the worlds.
+class SPassTimes {
+public:
+    static constexpr u32 kMaxWorlds = 64;
+    struct SFigures {
+        u64 passes = 0;
+        double p50Ms = 0, p99Ms = 0, maxMs = 0;
+    };
+    void Add(i64 microseconds);
+    // The figures since the last Take, which starts them again. Any thread.
+    SFigures Take();
+    u32 Used() const { return m_used.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr u32 kBuckets = 8 + 61 * 8;
+    std::atomic<u64> m_counts[kBuckets] = {};
+    std::atomic<u64> m_max{0};
+    std::atomic<u32> m_used{0};
+};
+SPassTimes* SPassTimesOf(u32 core);
+// The process's resident memory in KiB (/proc/self/statm); 0 when unreadable.
+u64 SResidentKb();
+// "Status rss_kb=N center passes=P p50_ms=.. p99_ms=.. max_ms=.. world1 passes=..." over every core that has
+// passed; each core's figures start again.
+void SPassStatusLine(char* out, u32 size);

@@ -65,9 +65,9 @@ std::string SBotSummary::Describe() const {
     char b[512];
     std::snprintf(b, sizeof b,
                   "bots=%u connected=%u loggedin=%u created=%u inworld=%u finished=%u sent=%llu echoed=%llu "
-                  "seconds=%.1f peak_mps=%.0f\n",
+                  "peak_inworld=%u seconds=%.1f peak_mps=%.0f\n",
                   bots, connected, loggedIn, created, inWorld, finished, static_cast<unsigned long long>(sent),
-                  static_cast<unsigned long long>(echoed), seconds, peakRate);
+                  static_cast<unsigned long long>(echoed), peakInWorld, seconds, peakRate);
     std::string s = b;
     s += "login_ms " + login.Describe() + "\n";
     s += "enter_ms " + enter.Describe() + "\n";
@@ -90,10 +90,15 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     const u64 intervalUs = spec.rate ? 1000000ull / spec.rate : 0;
     const u64 t0 = NowUs();
     u32 started = 0, live = 0, ended = 0;
-    u64 lastProgress = t0, echoedAtProgress = 0;
+    u64 lastProgress = t0, echoedAtProgress = 0, lastListUs = t0;
+    u32 inWorldNow = 0;
+    // With holdTogetherMs every bot stops sending at the same moment.
+    const u64 stopAllUs = t0 + static_cast<u64>(spec.bots ? spec.bots - 1 : 0) * 1000000ull / ramp +
+                          static_cast<u64>(spec.holdTogetherMs) * 1000;
 
     auto fail = [&](Bot& b, const std::string& kind) {
         sum.errors[kind]++;
+        if (b.step == kWorld || b.step == kDraining) --inWorldNow;
         if (b.step != kWaiting) client.Close(b.conn);
         b.step = kFailed;
         b.sentUs.clear();
@@ -158,6 +163,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (b.step == kLogin) {
                 if (st.haveList) {
                     ++sum.loggedIn;
+                    lastListUs = now;
                     loginUs.push_back(now - b.stepStartUs);
                     sendRole(b, st);
                 } else if (st.done) {
@@ -178,6 +184,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     enterUs.push_back(now - b.stepStartUs);
                     b.step = kWorld;
                     b.enteredUs = now;
+                    sum.peakInWorld = std::max(sum.peakInWorld, ++inWorldNow);
                     st.messages.clear();
                 } else if (st.result > 1) {
                     fail(b, std::string(b.creating ? "create" : "select") + "_refused_" + std::to_string(st.result));
@@ -209,7 +216,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 continue;
             }
             if (b.step == kWorld) {
-                if (now - b.enteredUs >= static_cast<u64>(spec.holdMs) * 1000) {
+                if (spec.holdTogetherMs ? now >= stopAllUs : now - b.enteredUs >= static_cast<u64>(spec.holdMs) * 1000) {
                     b.step = kDraining;
                     b.stepStartUs = now;
                 } else if (intervalUs && now - b.enteredUs >= b.nextSeq * intervalUs) {
@@ -225,6 +232,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (b.echoed == b.nextSeq) {
                     client.Close(b.conn);  // logging out
                     b.step = kDone;
+                    --inWorldNow;
                     ++sum.finished;
                     --live;
                     ++ended;
@@ -237,8 +245,6 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             double secs = static_cast<double>(now - lastProgress) / 1e6;
             double mps = static_cast<double>(sum.echoed - echoedAtProgress) / secs;
             sum.peakRate = std::max(sum.peakRate, mps);
-            u32 inWorldNow = 0;
-            for (const Bot& b : bots) inWorldNow += b.step == kWorld || b.step == kDraining;
             std::fprintf(spec.progress, "bots t=%.0fs connected=%u inworld=%u mps=%.0f errors=%u\n",
                          static_cast<double>(now - t0) / 1e6, live, inWorldNow, mps, sum.ErrorCount());
             std::fflush(spec.progress);
@@ -247,6 +253,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         }
     }
     sum.seconds = static_cast<double>(NowUs() - t0) / 1e6;
+    sum.loginSpanS = static_cast<double>(lastListUs - t0) / 1e6;
     sum.login = SPercentiles::Of(loginUs);
     sum.enter = SPercentiles::Of(enterUs);
     sum.rtt = SPercentiles::Of(rttUs);

@@ -25,6 +25,9 @@ struct SBotSpec {
     u8 roleClass = 1;
     u32 rate = 5;            // echoes per bot per second once in the world; 0 sends none
     u32 holdMs = 10000;      // how long each bot sends before it logs out
+    // Instead of holdMs: every bot sends until this long after the last bot's turn in the ramp, so that all
+    // are in the world together and log out together.
+    u32 holdTogetherMs = 0;
     u32 stepTimeoutMs = 60000;  // limit of each step (connect and login, role list to the world, last echoes)
     u32 progressMs = 1000;   // a progress line this often (0: none)
     std::FILE* progress = nullptr;
@@ -51,6 +54,8 @@ struct SBotSummary {
     SPercentiles rtt;    // echo round trips
     double seconds = 0;
     double peakRate = 0;  // highest echoes per second seen in one progress interval
+    u32 peakInWorld = 0;  // most bots in the world at once
+    double loginSpanS = 0;  // first connect to the last role list
     u32 ErrorCount() const;
     // Lines: "bots ...", "login_ms ...", "enter_ms ...", "rtt_ms ...", "errors total=N kind=n ...".
     std::string Describe() const;

@@ -1,5 +1,7 @@
 // Bots against the server binary on the test database: the summary's counts for first and second logins, and
 // the failures it counts instead of hiding.
+#include <regex>
+
 #include "tests/center/login/gate_fixture.h"
 #include "tools/testclient/bot_load.h"
 
@@ -71,6 +73,25 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndEveryEchoComesBack) {
     EXPECT_EQ(first.login.count, 4u);
     EXPECT_EQ(first.rtt.count, first.sent);
     EXPECT_LE(first.rtt.p50, first.rtt.max);
+    EXPECT_EQ(first.peakInWorld, 4u);
+
+    // The console's status line: both worlds and the center have passed, and the memory is read.
+    const size_t before = server.proc.Stdout().size();
+    server.proc.Write("s\n");
+    std::string line;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::string out = server.proc.Stdout();
+            size_t at = out.find("Status rss_kb=", before);
+            size_t end = at == std::string::npos ? at : out.find('\n', at);
+            if (end == std::string::npos) return false;
+            line = out.substr(at, end - at);
+            return true;
+        },
+        10000));
+    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^Status rss_kb=[1-9]\d* center passes=[1-9]\d* p50_ms=[\d.]+ )"
+                                                   R"(p99_ms=[\d.]+ max_ms=[\d.]+ world1 passes=[1-9]\d* .* world2 )")))
+        << line;
 
     // The same accounts again once the worlds have let them go (until then the gate answers 5): their roles
     // exist, so they are selected, not created.
