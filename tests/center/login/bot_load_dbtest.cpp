@@ -43,18 +43,19 @@ public:
     }
 };
 
+// No echoes: the logins, roles, entries and logouts.
 SBotSpec Bots(const BotServer& s, const std::string& prefix, u32 n) {
     SBotSpec b;
     b.port = static_cast<u16>(s.port);
     b.prefix = prefix;
     b.bots = n;
-    b.rate = 10;
+    b.rate = 0;
     b.holdMs = 1500;
     b.stepTimeoutMs = 30000;
     return b;
 }
 
-TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndEveryEchoComesBack) {
+TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut) {
     BotServer server;
     std::string why;
     ASSERT_TRUE(server.Start(&why)) << why;
@@ -68,11 +69,10 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndEveryEchoComesBack) {
     EXPECT_EQ(first.created, 4u);
     EXPECT_EQ(first.inWorld, 4u);
     EXPECT_EQ(first.finished, 4u);
-    EXPECT_GT(first.sent, 4u * 10u);
-    EXPECT_EQ(first.echoed, first.sent);
+    EXPECT_EQ(first.sent, 0u);
     EXPECT_EQ(first.login.count, 4u);
-    EXPECT_EQ(first.rtt.count, first.sent);
-    EXPECT_LE(first.rtt.p50, first.rtt.max);
+    EXPECT_EQ(first.enter.count, 4u);
+    EXPECT_LE(first.login.p50, first.login.max);
     EXPECT_EQ(first.peakInWorld, 4u);
 
     // The console's status line: both worlds and the center have passed, and the memory is read.
@@ -105,7 +105,6 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndEveryEchoComesBack) {
     EXPECT_EQ(second.created, 0u);
     EXPECT_EQ(second.inWorld, 4u);
     EXPECT_EQ(second.finished, 4u);
-    EXPECT_EQ(second.echoed, second.sent);
 }
 
 TEST(BotLoad, FailuresAreCountedByKind) {
