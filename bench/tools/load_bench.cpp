@@ -1,0 +1,312 @@
+// Load: bots against the server binary on a private database. They ramp in at the gate's 20 new sessions a
+// second, create their roles, enter the worlds and send 5 echoes a second each; once every bot is in, the
+// server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
+// trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
+//
+//   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "tests/server/server_process.h"
+#include "tests/support/db_support.h"
+#include "tools/testclient/bot_load.h"
+#include "tools/testclient/testclient.h"
+
+namespace {
+
+constexpr u32 kRate = 5;          // echoes per player per second
+constexpr u32 kHoldMs = 20000;    // everyone in the world, sending
+constexpr u32 kWorlds = 2;
+
+// The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
+class BareEcho {
+public:
+    BareEcho() {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_fd, 4096) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            std::perror("bare echo");
+        }
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~BareEcho() {
+        m_stop.store(1);
+        m_thread.join();
+        close(m_fd);
+    }
+    u16 Port() const { return m_port; }
+
+private:
+    void Run() {
+        pthread_setname_np(pthread_self(), "bare-echo");
+        int ep = epoll_create1(0);
+        epoll_event ev{EPOLLIN, {}};
+        ev.data.fd = m_fd;
+        epoll_ctl(ep, EPOLL_CTL_ADD, m_fd, &ev);
+        std::vector<int> open;
+        static char buf[65536];
+        epoll_event evs[256];
+        while (!m_stop.load(std::memory_order_relaxed)) {
+            int n = epoll_wait(ep, evs, 256, 1);
+            for (int i = 0; i < n; ++i) {
+                int fd = evs[i].data.fd;
+                if (fd == m_fd) {
+                    int c = accept4(m_fd, nullptr, nullptr, 0);
+                    if (c < 0) continue;
+                    int one = 1;
+                    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+                    epoll_event e{EPOLLIN, {}};
+                    e.data.fd = c;
+                    epoll_ctl(ep, EPOLL_CTL_ADD, c, &e);
+                    open.push_back(c);
+                    continue;
+                }
+                ssize_t len = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (len == 0 || (len < 0 && errno != EAGAIN)) {
+                    epoll_ctl(ep, EPOLL_CTL_DEL, fd, nullptr);
+                    continue;
+                }
+                // Small echoes at a low rate: a blocking send never waits long.
+                for (ssize_t at = 0; len > 0 && at < len;) {
+                    ssize_t w = send(fd, buf + at, static_cast<size_t>(len - at), MSG_NOSIGNAL);
+                    if (w <= 0) break;
+                    at += w;
+                }
+            }
+        }
+        for (int fd : open) close(fd);
+        close(ep);
+    }
+    int m_fd = -1;
+    u16 m_port = 0;
+    std::atomic<int> m_stop{0};
+    std::thread m_thread;
+};
+
+u64 NowUs() {
+    return static_cast<u64>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+SPercentiles BareLoad(u16 port, u32 conns, u32 rate, u32 ms, u64* lost);
+
+// conns connections to a bare echo, each sending the bots' five-byte echo at rate for ms. The echo runs in a
+// child process, so that each side has its own descriptors (10,000 connections are 20,000 in one process).
+SPercentiles BareRoundTrips(u32 conns, u32 rate, u32 ms, u64* lost) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return SPercentiles();
+    pid_t child = fork();
+    if (child == 0) {
+        close(up[0]);
+        close(down[1]);
+        {
+            BareEcho echo;
+            u16 port = echo.Port();
+            if (write(up[1], &port, sizeof port) != sizeof port) _exit(1);
+            char c;
+            while (read(down[0], &c, 1) > 0) {
+            }
+        }
+        _exit(0);
+    }
+    close(up[1]);
+    close(down[0]);
+    u16 port = 0;
+    if (child < 0 || read(up[0], &port, sizeof port) != sizeof port) {
+        std::fprintf(stderr, "load: the bare echo did not start\n");
+        return SPercentiles();
+    }
+    SPercentiles r = BareLoad(port, conns, rate, ms, lost);
+    close(down[1]);
+    close(up[0]);
+    waitpid(child, nullptr, 0);
+    return r;
+}
+
+// The client side of the bare echo load.
+SPercentiles BareLoad(u16 port, u32 conns, u32 rate, u32 ms, u64* lost) {
+    STestClient client;
+    std::vector<u64> rtt;
+    u32 made = client.Connect("127.0.0.1", port, conns, 30000);
+    if (made != conns) std::fprintf(stderr, "load: bare echo: %u of %u connected\n", made, conns);
+    std::vector<std::vector<u64>> sent(conns);
+    const u64 interval = 1000000ull / rate, t0 = NowUs();
+    // Spread the connections' sends over the interval as the ramp spreads the bots'.
+    std::vector<u64> phase(conns);
+    for (u32 c = 0; c < conns; ++c) phase[c] = interval * c / conns;
+    u64 got = 0, total = 0;
+    auto onPacket = [&](u32 c, const u8* b, u32 n) {
+        u32 seq = 0;
+        if (n != 5 || c >= conns) return;
+        std::memcpy(&seq, b + 1, 4);
+        if (seq < sent[c].size()) {
+            rtt.push_back(NowUs() - sent[c][seq]);
+            ++got;
+        }
+    };
+    for (u64 now = NowUs(); now - t0 < ms * 1000ull; now = NowUs()) {
+        for (u32 c = 0; c < conns; ++c) {
+            u32 seq = static_cast<u32>(sent[c].size());
+            if (now - t0 >= phase[c] + seq * interval) {
+                u8 m[5] = {1};
+                std::memcpy(m + 1, &seq, 4);
+                sent[c].push_back(now);
+                ++total;
+                client.SendPak(c, m, 5);
+            }
+        }
+        client.Poll(1, onPacket);
+    }
+    client.PollUntil(5000, onPacket, [&] { return got == total; });
+    *lost = total - got;
+    return SPercentiles::Of(rtt);
+}
+
+// The last "Status ..." line of the server's output after a status request.
+std::string AskStatus(orvtest::ServerProcess& p) {
+    size_t before = p.Stdout().size();
+    p.Write("s\n");
+    std::string line;
+    orvtest::WaitUntil(
+        [&] {
+            std::string out = p.Stdout();
+            size_t at = out.find("Status ", before);
+            if (at == std::string::npos) return false;
+            size_t end = out.find('\n', at);
+            if (end == std::string::npos) return false;
+            line = out.substr(at, end - at);
+            return true;
+        },
+        10000);
+    return line;
+}
+
+double Field(const std::string& text, const std::string& key) {
+    size_t at = text.find(key + "=");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + key.size() + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    u32 bots = 2000;
+    if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
+    if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
+    if (bots == 0) bots = 2000;
+    signal(SIGPIPE, SIG_IGN);
+    orvtest::PrivateDb db;
+    if (!db.Start()) {
+        std::fprintf(stderr, "load: the private database did not start\n");
+        return 1;
+    }
+    const orvtest::DbConfig& c = db.config();
+    orvtest::TempDir dir;
+    const unsigned port = orvtest::FreeLoopbackPort();
+    std::string ini = "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=" + std::to_string(kWorlds) +
+                      "\n[Net]\nMaxCon=" + std::to_string(bots + 16) + "\nPort=" + std::to_string(port) +
+                      "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=" + std::to_string(bots + 16) +
+                      "\n[Db]\nHostName=127.0.0.1\nUser=" + c.user + "\nPwd=" + c.password + "\nDBName=" + c.dataDb +
+                      "\nPort=" + std::to_string(c.port) + "\n[LogDb]\nHostName=127.0.0.1\nUser=" + c.user +
+                      "\nPwd=" + c.password + "\nDBName=" + c.logDb + "\nPort=" + std::to_string(c.port) +
+                      "\n[Payment]\nOn=0\nGateId=7\nGameId=3\nLocalAccounts=1\n[Cross]\nWarSvrId=0\n";
+    if (!orvtest::WriteFile(dir.file("svrstartup.ini"), orvtest::CrLf(ini)) ||
+        !orvtest::WriteFile(dir.file("paklist.txt"), orvtest::PakList()) ||
+        !orvtest::WriteFile(dir.file("version.ini"), orvtest::CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
+        !orvtest::WriteSettings(dir) || !orvtest::WriteScripts(dir) ||
+        !orvtest::WriteFile(dir.file("settings/player/playercfg.ini"),
+                            orvtest::CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=10\n"
+                                          "player_newrole_map_revive_0=11\nplayer_newrole_mapid_1=12\n"
+                                          "player_newrole_map_revive_1=13\n"))) {
+        std::fprintf(stderr, "load: cannot write the run folder\n");
+        return 1;
+    }
+    orvtest::ServerProcess p;
+    if (!p.Start(dir.path(), {}) ||
+        !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 180000)) {
+        std::fprintf(stderr, "load: the server did not start:\n%s", p.Log().c_str());
+        return 1;
+    }
+    const std::string idle = AskStatus(p);
+    const double idleKb = Field(idle, "rss_kb");
+    const double rampS = static_cast<double>(bots) / 20.0;
+    std::printf("Load: %u bots, ramp %.0f s at 20 a second, %u echoes a second each, %u s with everyone in.\n", bots,
+                rampS, kRate, kHoldMs / 1000);
+    std::printf("  idle: %s\n", idle.c_str());
+    std::fflush(stdout);
+
+    SBotSpec spec;
+    spec.port = static_cast<u16>(port);
+    spec.bots = bots;
+    spec.prefix = "ld" + std::to_string(getpid() % 100000) + "x";
+    spec.rate = kRate;
+    spec.holdTogetherMs = kHoldMs;
+    spec.stepTimeoutMs = 120000;
+    spec.progress = stderr;
+    spec.progressMs = 5000;
+    SBotSummary sum;
+    std::thread run([&] { sum = SRunBots(spec); });
+    // The status line once the ramp is over and again at the end of the hold: the second covers the hold.
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<u64>(rampS * 1000) + 3000));
+    AskStatus(p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs - 5000));
+    const std::string loaded = AskStatus(p);
+    run.join();
+    std::printf("  loaded: %s\n", loaded.c_str());
+    std::printf("%s", sum.Describe().c_str());
+    p.Write("q\n");
+    if (!p.WaitExit(180000)) std::fprintf(stderr, "load: the server did not stop\n");
+
+    u64 bareLost = 0;
+    SPercentiles bare = BareRoundTrips(bots, kRate, kHoldMs, &bareLost);
+    std::printf("bare_rtt_ms %s lost=%llu\n", bare.Describe().c_str(), static_cast<unsigned long long>(bareLost));
+
+    int status = sum.ErrorCount() == 0 && sum.finished == bots ? 0 : 1;
+    if (status) std::fprintf(stderr, "load: %u errors, %u of %u bots finished\n", sum.ErrorCount(), sum.finished, bots);
+    std::printf("  players in world together: %u of %u\n", sum.peakInWorld, bots);
+    const double loadedKb = Field(loaded, "rss_kb");
+    if (sum.peakInWorld && loadedKb > 0)
+        std::printf("  resident memory: idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", idleKb, loadedKb,
+                    (loadedKb - idleKb) / sum.peakInWorld);
+    for (u32 w = 1; w <= kWorlds; ++w) {
+        std::string key = "world" + std::to_string(w) + " ";
+        size_t at = loaded.find(key);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "load: no pass times of world %u\n", w);
+            status = 1;
+            continue;
+        }
+        std::string part = loaded.substr(at, loaded.find(" world", at + 1) - at);
+        orvbench::PrintFigure(orvbench::Fmt("world %u pass p99, %u players at %u/s", w, sum.peakInWorld, kRate),
+                              Field(part, "p99_ms"), "ms", 10);
+    }
+    const double loginRate = sum.login.count && sum.loginSpanS > 0 ? sum.login.count / sum.loginSpanS : 0;
+    orvbench::PrintRatio("logins per second against the gate's 20", orvbench::Fmt("%.1f/s", loginRate), "20/s",
+                         loginRate / 20.0, 0.9);
+    orvbench::PrintRatio(orvbench::Fmt("echo round trip p99, %u players at %u/s, against a bare loopback echo", bots, kRate),
+                         orvbench::Fmt("%.3f ms", sum.rtt.p99), orvbench::Fmt("%.3f ms", bare.p99),
+                         sum.rtt.p99 > 0 ? bare.p99 / sum.rtt.p99 : 0, 0.5);
+    return status;
+}
