@@ -3,7 +3,7 @@
 // server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
 // trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
 //
-//   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it)
+//   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -209,25 +209,12 @@ double Field(const std::string& text, const std::string& key) {
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + key.size() + 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    u32 bots = 2000;
-    if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
-    if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
-    if (bots == 0) bots = 2000;
-    signal(SIGPIPE, SIG_IGN);
-    orvtest::PrivateDb db;
-    if (!db.Start()) {
-        std::fprintf(stderr, "load: the private database did not start\n");
-        return 1;
-    }
-    const orvtest::DbConfig& c = db.config();
-    orvtest::TempDir dir;
-    const unsigned port = orvtest::FreeLoopbackPort();
+// The server with kWorlds worlds and local accounts in dir; false (with its log) when it is not ready in 180 s.
+bool StartServer(const orvtest::DbConfig& c, const orvtest::TempDir& dir, orvtest::ServerProcess& p, u32 maxCon,
+                 unsigned port) {
     std::string ini = "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=" + std::to_string(kWorlds) +
-                      "\n[Net]\nMaxCon=" + std::to_string(bots + 16) + "\nPort=" + std::to_string(port) +
-                      "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=" + std::to_string(bots + 16) +
+                      "\n[Net]\nMaxCon=" + std::to_string(maxCon) + "\nPort=" + std::to_string(port) +
+                      "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=" + std::to_string(maxCon) +
                       "\n[Db]\nHostName=127.0.0.1\nUser=" + c.user + "\nPwd=" + c.password + "\nDBName=" + c.dataDb +
                       "\nPort=" + std::to_string(c.port) + "\n[LogDb]\nHostName=127.0.0.1\nUser=" + c.user +
                       "\nPwd=" + c.password + "\nDBName=" + c.logDb + "\nPort=" + std::to_string(c.port) +
@@ -241,14 +228,48 @@ int main(int argc, char** argv) {
                                           "player_newrole_map_revive_0=11\nplayer_newrole_mapid_1=12\n"
                                           "player_newrole_map_revive_1=13\n"))) {
         std::fprintf(stderr, "load: cannot write the run folder\n");
-        return 1;
+        return false;
     }
-    orvtest::ServerProcess p;
     if (!p.Start(dir.path(), {}) ||
         !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 180000)) {
-        std::fprintf(stderr, "load: the server did not start:\n%s", p.Log().c_str());
+        std::fprintf(stderr, "load: the server (MaxCon %u) did not start:\n%s", maxCon, p.Log().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    u32 bots = 2000;
+    if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
+    if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
+    if (bots == 0) bots = 2000;
+    signal(SIGPIPE, SIG_IGN);
+    orvtest::PrivateDb db;
+    if (!db.Start()) {
+        std::fprintf(stderr, "load: the private database did not start\n");
         return 1;
     }
+    // Resident memory of an idle server by MaxCon (pools follow MaxCon).
+    // ORV_LOAD_IDLE=0 leaves it out.
+    const char* idleSweep = std::getenv("ORV_LOAD_IDLE");
+    for (u32 maxCon : {1000u, 5000u, 20000u}) {
+        if (idleSweep && !std::strcmp(idleSweep, "0")) break;
+        orvtest::TempDir d;
+        orvtest::ServerProcess s;
+        if (!StartServer(db.config(), d, s, maxCon, orvtest::FreeLoopbackPort())) continue;
+        const std::string st = AskStatus(s);
+        std::printf("  idle, MaxCon %u: resident %.0f KiB\n", maxCon, Field(st, "rss_kb"));
+        std::fflush(stdout);
+        s.Write("q\n");
+        s.WaitExit(180000);
+    }
+
+    orvtest::TempDir dir;
+    orvtest::ServerProcess p;
+    const unsigned port = orvtest::FreeLoopbackPort();
+    if (!StartServer(db.config(), dir, p, bots + 16, port)) return 1;
     const std::string idle = AskStatus(p);
     const double idleKb = Field(idle, "rss_kb");
     const double rampS = static_cast<double>(bots) / 20.0;
@@ -302,7 +323,7 @@ int main(int argc, char** argv) {
         orvbench::PrintFigure(orvbench::Fmt("world %u pass p99, %u players at %u/s", w, sum.peakInWorld, kRate),
                               Field(part, "p99_ms"), "ms", 10);
     }
-    const double loginRate = sum.login.count && sum.loginSpanS > 0 ? sum.login.count / sum.loginSpanS : 0;
+    const double loginRate = sum.login.count > 1 && sum.loginSpanS > 0 ? (sum.login.count - 1) / sum.loginSpanS : 0;
     orvbench::PrintRatio("logins per second against the gate's 20", orvbench::Fmt("%.1f/s", loginRate), "20/s",
                          loginRate / 20.0, 0.9);
     orvbench::PrintRatio(orvbench::Fmt("echo round trip p99, %u players at %u/s, against a bare loopback echo", bots, kRate),

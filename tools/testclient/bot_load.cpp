@@ -90,7 +90,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     const u64 intervalUs = spec.rate ? 1000000ull / spec.rate : 0;
     const u64 t0 = NowUs();
     u32 started = 0, live = 0, ended = 0;
-    u64 lastProgress = t0, echoedAtProgress = 0, lastListUs = t0;
+    u64 lastProgress = t0, echoedAtProgress = 0, firstListUs = 0, lastListUs = 0;
     u32 inWorldNow = 0;
     // With holdTogetherMs every bot stops sending at the same moment.
     const u64 stopAllUs = t0 + static_cast<u64>(spec.bots ? spec.bots - 1 : 0) * 1000000ull / ramp +
@@ -163,6 +163,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (b.step == kLogin) {
                 if (st.haveList) {
                     ++sum.loggedIn;
+                    if (!firstListUs) firstListUs = now;
                     lastListUs = now;
                     loginUs.push_back(now - b.stepStartUs);
                     sendRole(b, st);
@@ -253,7 +254,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         }
     }
     sum.seconds = static_cast<double>(NowUs() - t0) / 1e6;
-    sum.loginSpanS = static_cast<double>(lastListUs - t0) / 1e6;
+    sum.loginSpanS = static_cast<double>(lastListUs - firstListUs) / 1e6;
     sum.login = SPercentiles::Of(loginUs);
     sum.enter = SPercentiles::Of(enterUs);
     sum.rtt = SPercentiles::Of(rttUs);

@@ -55,7 +55,7 @@ struct SBotSummary {
     double seconds = 0;
     double peakRate = 0;  // highest echoes per second seen in one progress interval
     u32 peakInWorld = 0;  // most bots in the world at once
-    double loginSpanS = 0;  // first connect to the last role list
+    double loginSpanS = 0;  // the first role list to the last
     u32 ErrorCount() const;
     // Lines: "bots ...", "login_ms ...", "enter_ms ...", "rtt_ms ...", "errors total=N kind=n ...".
     std::string Describe() const;
