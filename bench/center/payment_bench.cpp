@@ -18,6 +18,7 @@
 
 #include "bench/support/bench_line.h"
 #include "center/login/payment_quillmar.h"
+#include "tests/center/login/silent_payment.h"
 #include "platform/crc16.h"
 
 namespace {
@@ -26,31 +27,7 @@ constexpr u32 kFrames = 400000;
 constexpr u32 kFrameSize = 24;
 constexpr int kRounds = 5;
 
-class NoCallBack : public IPaymentCallBack {
-public:
-    i32 AddRef() override { return 0; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 0; }
-    void EventNotify(_ORV_PaymentInfo&) override {}
-    i32 UserAuthenticationResult(u32, const char*, int, u32, int, u32, u32, u32) override { return 1; }
-    i32 JoinUserAuthenticationResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 NSRoleCreateResult(u32, const char*, int, u32) override { return 1; }
-    i32 NSRoleRenameResult(u32, const char*, int) override { return 1; }
-    i32 NSRoleDeleteResult(u32, const char*, int) override { return 1; }
-    i32 NSGroupCreateResult(u32, const char*, int, u32) override { return 1; }
-    i32 NSGroupDeleteResult(u32, const char*, int) override { return 1; }
-    i32 NSGroupTransferResult(u32, const char*, int) override { return 1; }
-    i32 RoleEnterGameResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 RoleLeaveGameResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 GetActivityListResult(u32, const char*, int, _ORV_PaymentActivityItem*, u32) override { return 1; }
-    i32 DrawActivityResult(u32, const char*, int) override { return 1; }
-    i32 CashExchangeResult(u32, const char*, int, u64, int) override { return 1; }
-    i32 UserIBUseResult(u32, const char*, int, u64) override { return 1; }
-    i32 UserIBPayResult(u32, const char*, int, u64, u32) override { return 1; }
-    i32 UserChargeNotify(u32, u64, u32, u32, u32, u32, u16, u32) override { return 1; }
-    i32 UserChargeAuditNotify(u32, u32, u64, u64, u32, u32) override { return 1; }
-    i32 CreateOrUpdateUserNotify(u32, u32, const char*, const char*, u32) override { return 1; }
-};
+using NoCallBack = orvtest::SSilentPayment;
 
 void Pin(int core) {
     cpu_set_t set;

@@ -24,4 +24,11 @@ std::string ReadFile(const std::string& path);
 // Writes (replaces) a whole file; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// A shell command's exit status (-1 when it could not run or did not exit) and what it wrote to the pipe.
+struct CommandRun {
+    int status = -1;
+    std::string out;
+};
+CommandRun RunCommand(const std::string& cmd);
+
 }  // namespace orvtest

@@ -1,8 +1,6 @@
 // Runs the built paktool on archives made by the tests and by the tool itself.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,23 +10,10 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;  // stdout and stderr
-};
+using ToolRun = orvtest::CommandRun;
 
-ToolRun Tool(const std::string& args) {
-    std::string cmd = std::string(PAKTOOL) + " " + args + " 2>&1";
-    ToolRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Its stdout and stderr together.
+ToolRun Tool(const std::string& args) { return orvtest::RunCommand(std::string(PAKTOOL) + " " + args + " 2>&1"); }
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 

@@ -1,32 +1,18 @@
 // Runs the built test client's command line against an echo server of the tests: its exit status and its report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "tests/net/echo_owner.h"
 #include "tests/net/server_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;  // stdout and stderr
-};
+using ToolRun = orvtest::CommandRun;
 
-ToolRun Client(const std::string& args) {
-    std::string cmd = std::string(TESTCLIENT) + " " + args + " 2>&1";
-    ToolRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Its stdout and stderr together.
+ToolRun Client(const std::string& args) { return orvtest::RunCommand(std::string(TESTCLIENT) + " " + args + " 2>&1"); }
 
 TEST(TestClientTool, EchoRunAgainstAServer) {
     u16 port = 0;

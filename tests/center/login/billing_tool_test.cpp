@@ -9,54 +9,23 @@
 
 #include "center/login/payment_quillmar.h"
 #include "platform/sysinfo.h"
+#include "tests/center/login/silent_payment.h"
 #include "tests/server/server_process.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
+using ToolRun = orvtest::CommandRun;
 
-ToolRun RunTool(const std::string& args) {
-    ToolRun r;
-    const std::string cmd = std::string(FAKEBILLING) + " " + args + " 2>&1";
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) r.out += buf;
-        const int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return r;
-}
+ToolRun RunTool(const std::string& args) { return orvtest::RunCommand(std::string(FAKEBILLING) + " " + args + " 2>&1"); }
 
-class Silent : public IPaymentCallBack {
+// Counts the charges it is told of.
+class Silent : public orvtest::SSilentPayment {
 public:
-    i32 AddRef() override { return 0; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 0; }
-    void EventNotify(_ORV_PaymentInfo&) override {}
-    i32 UserAuthenticationResult(u32, const char*, int, u32, int, u32, u32, u32) override { return 1; }
-    i32 JoinUserAuthenticationResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 NSRoleCreateResult(u32, const char*, int, u32) override { return 1; }
-    i32 NSRoleRenameResult(u32, const char*, int) override { return 1; }
-    i32 NSRoleDeleteResult(u32, const char*, int) override { return 1; }
-    i32 NSGroupCreateResult(u32, const char*, int, u32) override { return 1; }
-    i32 NSGroupDeleteResult(u32, const char*, int) override { return 1; }
-    i32 NSGroupTransferResult(u32, const char*, int) override { return 1; }
-    i32 RoleEnterGameResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 RoleLeaveGameResult(u32, const char*, int, u32, u32) override { return 1; }
-    i32 GetActivityListResult(u32, const char*, int, _ORV_PaymentActivityItem*, u32) override { return 1; }
-    i32 DrawActivityResult(u32, const char*, int) override { return 1; }
-    i32 CashExchangeResult(u32, const char*, int, u64, int) override { return 1; }
-    i32 UserIBUseResult(u32, const char*, int, u64) override { return 1; }
-    i32 UserIBPayResult(u32, const char*, int, u64, u32) override { return 1; }
     i32 UserChargeNotify(u32, u64, u32, u32, u32, u32, u16, u32) override {
         ++charges;
         return 1;
     }
-    i32 UserChargeAuditNotify(u32, u32, u64, u64, u32, u32) override { return 1; }
-    i32 CreateOrUpdateUserNotify(u32, u32, const char*, const char*, u32) override { return 1; }
     int charges = 0;
 };
 
