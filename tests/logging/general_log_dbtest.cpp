@@ -14,56 +14,16 @@
 #include "logging/logic_procedure.h"
 #include "logging/world_statistic.h"
 #include "tests/logging/db_core.h"
+#include "tests/support/general_log_db.h"
 
 namespace {
 
-class GeneralLog : public ::testing::Test {
+class GeneralLog : public orvtest::GeneralLogDb {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new orvtest::PrivateDb;
-        if (!db_->Start()) return;
-        MYSQL* m = Admin();
-        if (!m) return;
-        started_ = mysql_query(m, "SET GLOBAL log_output = 'TABLE'") == 0 &&
-                   mysql_query(m, "SET GLOBAL general_log = 1") == 0;
-        mysql_close(m);
-    }
-    static void TearDownTestSuite() {
-        delete db_;
-        db_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(started_) << "private instance with the general log did not start"; }
-
-    // The administrator over the instance's private socket.
-    static MYSQL* Admin() {
-        MYSQL* m = mysql_init(nullptr);
-        const passwd* pw = getpwuid(geteuid());
-        if (!pw || !mysql_real_connect(m, "localhost", pw->pw_name, nullptr, nullptr, 0,
-                                       db_->config().socket.c_str(), 0)) {
-            ADD_FAILURE() << "admin connection: " << mysql_error(m);
-            mysql_close(m);
-            return nullptr;
-        }
-        return m;
-    }
     // Every query text logged so far that starts with prefix.
     static std::set<std::string> Logged(const std::string& prefix) {
-        std::set<std::string> texts;
-        MYSQL* m = Admin();
-        if (!m) return texts;
-        std::string q = "SELECT CONVERT(argument USING binary) FROM mysql.general_log WHERE command_type = 'Query'";
-        if (mysql_query(m, q.c_str()) == 0) {
-            if (MYSQL_RES* res = mysql_store_result(m)) {
-                while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                    unsigned long* len = mysql_fetch_lengths(res);
-                    std::string t(row[0], len[0]);
-                    if (t.compare(0, prefix.size(), prefix) == 0) texts.insert(t);
-                }
-                mysql_free_result(res);
-            }
-        }
-        mysql_close(m);
-        return texts;
+        const std::vector<std::string> texts = LoggedNow(prefix);
+        return std::set<std::string>(texts.begin(), texts.end());
     }
     // Waits (bounded) until every text is in the log; the ones still missing.
     static std::vector<std::string> WaitLogged(const std::vector<std::string>& want, const std::string& prefix) {
@@ -77,13 +37,7 @@ protected:
         }
         return missing;
     }
-
-    static orvtest::PrivateDb* db_;
-    static bool started_;
 };
-
-orvtest::PrivateDb* GeneralLog::db_ = nullptr;
-bool GeneralLog::started_ = false;
 
 // A sample of calls of every argument kind, as the server received them.
 TEST_F(GeneralLog, CatalogueCallTexts) {

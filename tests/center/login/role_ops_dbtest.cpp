@@ -4,6 +4,7 @@
 
 #include "platform/crc32.h"
 #include "tests/center/login/role_server.h"
+#include "tests/support/general_log_db.h"
 
 namespace {
 
@@ -12,54 +13,14 @@ using orvtest::RoleServer;
 using orvtest::TheWorlds;
 
 // A private instance whose general log keeps every query text.
-class RoleOps : public ::testing::Test {
+class RoleOps : public orvtest::GeneralLogDb {
 protected:
-    static void SetUpTestSuite() {
-        db_ = new orvtest::PrivateDb;
-        if (!db_->Start()) return;
-        MYSQL* m = Admin();
-        if (!m) return;
-        started_ = mysql_query(m, "SET GLOBAL log_output = 'TABLE'") == 0 &&
-                   mysql_query(m, "SET GLOBAL general_log = 1") == 0;
-        mysql_close(m);
-    }
-    static void TearDownTestSuite() {
-        delete db_;
-        db_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(started_) << "private instance with the general log did not start"; }
-
-    static MYSQL* Admin() {
-        MYSQL* m = mysql_init(nullptr);
-        mysql_options(m, MYSQL_SET_CHARSET_NAME, "binary");
-        const passwd* pw = getpwuid(geteuid());
-        if (!pw ||
-            !mysql_real_connect(m, "localhost", pw->pw_name, nullptr, nullptr, 0, db_->config().socket.c_str(), 0)) {
-            ADD_FAILURE() << "admin connection: " << mysql_error(m);
-            mysql_close(m);
-            return nullptr;
-        }
-        return m;
-    }
+    static MYSQL* Admin() { return GeneralLogDb::Admin("binary"); }
     // Query texts that start with prefix, in log order (waits up to 10 s for at least one).
     static std::vector<std::string> Logged(const std::string& prefix) {
         std::vector<std::string> texts;
         for (int i = 0; i < 100 && texts.empty(); ++i) {
-            MYSQL* m = Admin();
-            if (!m) return texts;
-            std::string q = "SELECT CONVERT(argument USING binary) FROM mysql.general_log "
-                            "WHERE command_type = 'Query' ORDER BY event_time";
-            if (mysql_query(m, q.c_str()) == 0) {
-                if (MYSQL_RES* res = mysql_store_result(m)) {
-                    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-                        unsigned long* len = mysql_fetch_lengths(res);
-                        std::string t(row[0], len[0]);
-                        if (t.compare(0, prefix.size(), prefix) == 0) texts.push_back(t);
-                    }
-                    mysql_free_result(res);
-                }
-            }
-            mysql_close(m);
+            texts = LoggedNow(prefix);
             if (texts.empty()) SThreadSleep(100);
         }
         return texts;
@@ -91,12 +52,7 @@ protected:
         mysql_close(m);
         return ok;
     }
-    static orvtest::PrivateDb* db_;
-    static bool started_;
 };
-
-orvtest::PrivateDb* RoleOps::db_ = nullptr;
-bool RoleOps::started_ = false;
 
 u32 RoleIdOf(const std::string& name) { return SToCrc32(name.c_str(), static_cast<i32>(name.size() + 1)); }
 
