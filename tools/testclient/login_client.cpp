@@ -123,7 +123,24 @@ std::vector<u8> SBuildLoginRequest(const SLoginSpec& s) {
 
 std::vector<u8> SBuildPageRequest(u8 page) { return {2, 4, page}; }
 
+namespace {
+
+// The records of a batch: a 16-bit length and a message each, filling the batch exactly.
+i32 DecodeRecords(const u8* recs, u32 n, std::vector<SLoginMsg>& out) {
+    u32 pos = 0;
+    while (pos + 2 <= n) {
+        u32 len = recs[pos] | recs[pos + 1] << 8;
+        if (pos + 2 + len > n) return 0;
+        if (!DecodeOne(&recs[pos + 2], len, true, out)) return 0;
+        pos += 2 + len;
+    }
+    return pos == n ? 1 : 0;
+}
+
+}  // namespace
+
 i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out) {
+    if (length >= 2 && body[0] == 0 && body[1] == 0) return DecodeRecords(body + 2, length - 2, out);
     if (length >= 2 && body[0] == 0 && body[1] == 1) {
         ICompressor* lzo = SCreateMiniLzoCompressor();
         if (!lzo) return 0;
@@ -132,14 +149,7 @@ i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out)
         i32 ok = lzo->DeCompress(plain.data(), n, body + 2, length - 2);
         lzo->Release();
         if (!ok) return 0;
-        u32 pos = 0;
-        while (pos + 2 <= n) {
-            u32 len = plain[pos] | plain[pos + 1] << 8;
-            if (pos + 2 + len > n) return 0;
-            if (!DecodeOne(&plain[pos + 2], len, true, out)) return 0;
-            pos += 2 + len;
-        }
-        return pos == n ? 1 : 0;
+        return DecodeRecords(plain.data(), n, out);
     }
     return DecodeOne(body, length, false, out);
 }

@@ -73,7 +73,7 @@ struct SLoginMsg {
     u8 exchgBack = 0;
 };
 
-// Decodes one packet body: one message, or the records of a compressed batch (byte 0 = 0, byte 1 = 1).
+// Decodes one packet body: one message, or the records of a batch (byte 0 = 0; byte 1 = 0 plain, 1 compressed).
 // 0 when the body is malformed (a short message, a batch that does not unpack); out keeps what was decoded.
 i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out);
 
