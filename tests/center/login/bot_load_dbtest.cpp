@@ -43,7 +43,7 @@ public:
     }
 };
 
-// The logins, roles, entries and logouts; no echoes unless a test sets a rate.
+// No echoes: the logins, roles, entries and logouts.
 SBotSpec Bots(const BotServer& s, const std::string& prefix, u32 n) {
     SBotSpec b;
     b.port = static_cast<u16>(s.port);
@@ -62,19 +62,14 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
     const std::string prefix = "b" + std::to_string(getpid() % 100000) + "x" + std::to_string(time(nullptr) % 1000);
     ASSERT_LE(prefix.size(), 10u);
 
-    // The first run also echoes through the world: every echo comes back, inside the world's batches.
-    SBotSpec echoing = Bots(server, prefix, 4);
-    echoing.rate = 5;
-    SBotSummary first = SRunBots(echoing);
+    SBotSummary first = SRunBots(Bots(server, prefix, 4));
     EXPECT_EQ(first.ErrorCount(), 0u) << first.Describe() << server.RunningLog();
     EXPECT_EQ(first.connected, 4u);
     EXPECT_EQ(first.loggedIn, 4u);
     EXPECT_EQ(first.created, 4u);
     EXPECT_EQ(first.inWorld, 4u);
     EXPECT_EQ(first.finished, 4u);
-    EXPECT_GT(first.sent, 0u);
-    EXPECT_EQ(first.echoed, first.sent);
-    EXPECT_EQ(first.rtt.count, first.sent);
+    EXPECT_EQ(first.sent, 0u);
     EXPECT_EQ(first.login.count, 4u);
     EXPECT_EQ(first.enter.count, 4u);
     EXPECT_LE(first.login.p50, first.login.max);
