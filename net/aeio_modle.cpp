@@ -4,6 +4,7 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,25 +55,8 @@ u32 RoundToPage(u32 size) {
     return pages > 0xFFFFFFFFu ? 0 : static_cast<u32>(pages);
 }
 
-// Allocates a ring block (rounded up to whole pages) and attaches the ring to the requested size of it.
-i32 MakeRing(SRingBuffer& ring, u8*& mem, u32& memSize, u32 size, u32 maxPacket) {
-    if (size == 0 || maxPacket == 0) return 0;
-    memSize = RoundToPage(size);
-    if (memSize == 0) return 0;
-    mem = new (std::nothrow) u8[memSize];
-    if (!mem) {
-        memSize = 0;
-        return 0;
-    }
-    return ring.Init(mem, size, maxPacket) ? 1 : 0;
-}
-
-void FreeRing(SRingBuffer& ring, u8*& mem, u32& memSize) {
-    ring.Clear();
-    delete[] mem;
-    mem = nullptr;
-    memSize = 0;
-}
+// A ring's size is usable when it leaves room for the ring's own checks (above 2 x maxPacket + 4).
+bool RingSizeFits(u32 size, u32 maxPacket) { return maxPacket != 0 && static_cast<u64>(size) > 2ULL * maxPacket + 4; }
 
 }  // namespace
 
@@ -106,14 +90,32 @@ i32 SAEIOModle::Create(u32 slots, u32 sendSize, u32 recvSize, u32 maxPacket) {
         Close();
         return 0;
     }
+    // Every slot's rings are reserved in one mapping that is only touched when a slot is first used, so a
+    // large connection count costs address space, not resident memory, until players arrive.
+    const u32 sendMem = RoundToPage(sendSize), recvMem = RoundToPage(recvSize);
+    const u64 perSlot = static_cast<u64>(sendMem) + recvMem;
+    if (!RingSizeFits(sendSize, maxPacket) || !RingSizeFits(recvSize, maxPacket) || sendMem == 0 || recvMem == 0 ||
+        perSlot * slots / slots != perSlot) {
+        Close();
+        return 0;
+    }
+    void* mem = mmap(nullptr, perSlot * slots, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+    if (mem == MAP_FAILED) {
+        Close();
+        return 0;
+    }
+    m_ringMem = static_cast<u8*>(mem);
+    m_ringMemSize = perSlot * slots;
+    m_sendSize = sendSize;
+    m_recvSize = recvSize;
     for (u32 i = 0; i < slots; ++i) {
         SSocket& s = m_slots[i];
         s.index = static_cast<i32>(i);
-        if (!MakeRing(s.sendRing, s.sendMem, s.sendMemSize, sendSize, maxPacket) ||
-            !MakeRing(s.recvRing, s.recvMem, s.recvMemSize, recvSize, maxPacket)) {
-            Close();
-            return 0;
-        }
+        s.sendMem = m_ringMem + perSlot * i;
+        s.sendMemSize = sendMem;
+        s.recvMem = s.sendMem + sendMem;
+        s.recvMemSize = recvMem;
     }
     m_maxPacket = maxPacket;
     return 1;
@@ -124,12 +126,15 @@ void SAEIOModle::Close() {
         for (u32 i = 0; i < m_slotCount; ++i) {
             SSocket& s = m_slots[i];
             CloseSocket(s);
-            FreeRing(s.sendRing, s.sendMem, s.sendMemSize);
-            FreeRing(s.recvRing, s.recvMem, s.recvMemSize);
+            s.sendRing.Clear();
+            s.recvRing.Clear();
         }
         delete[] m_slots;
         m_slots = nullptr;
     }
+    if (m_ringMem) munmap(m_ringMem, m_ringMemSize);
+    m_ringMem = nullptr;
+    m_ringMemSize = 0;
     if (m_epoll >= 0) close(m_epoll);
     m_epoll = -1;
     if (m_wakeFd >= 0) close(m_wakeFd);
@@ -155,6 +160,12 @@ i32 SAEIOModle::Attach(i32 sock) {
     i32 index = m_free.Pop();
     SSocket* s = Slot(index);
     if (!s) return -1;
+    // A free slot is seen by no other thread, so its rings are made here on first use.
+    if (!s->ringsReady) {
+        s->sendRing.Init(s->sendMem, m_sendSize, m_maxPacket);
+        s->recvRing.Init(s->recvMem, m_recvSize, m_maxPacket);
+        s->ringsReady = 1;
+    }
     s->fd.store(sock);
     s->attached.store(1);
     epoll_event ev;

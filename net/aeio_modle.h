@@ -43,6 +43,7 @@ struct SSocket {
     SRingBuffer recvRing;
     u8* recvMem = nullptr;
     u32 recvMemSize = 0;
+    u32 ringsReady = 0;                     // the rings are made when the slot is first used
 
     // Read on every call, written only when the socket is attached, closed or the slot reset.
     alignas(64) std::atomic<i32> fd{-1};    // -1 when the slot holds no open socket
@@ -169,6 +170,10 @@ private:
     SFreeLock m_free;
     u32 m_slotCount = 0;
     u32 m_maxPacket = 0;
+    u8* m_ringMem = nullptr;                   // every slot's two ring blocks, reserved at Create
+    u64 m_ringMemSize = 0;
+    u32 m_sendSize = 0;
+    u32 m_recvSize = 0;
     // Shared by the input-output threads, on a line of their own.
     alignas(64) std::atomic<i32> m_awake{0};   // threads inside a pass and not blocked in epoll
     std::atomic<u32> m_wakePending{0};

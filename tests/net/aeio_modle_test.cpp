@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -80,6 +81,49 @@ TEST(Engine, CreateNeedsTwoSlotsAndRingSizes) {
     EXPECT_EQ(e.Shutdown(2, 0), 0);
     EXPECT_EQ(e.IsConnected(5, 0), 0);
     EXPECT_EQ(e.AsyncProcess(10), 0);
+}
+
+// Resident memory of this process in KiB, from /proc.
+long ResidentKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb;
+}
+
+// A server sized for many players must not pay for all their rings before they connect.
+TEST(Engine, RingsOfUnusedSlotsAreReservedWithoutBeingTouched) {
+    SAEIOModle e;
+    const long before = ResidentKb();
+    ASSERT_EQ(e.Create(4000, 256 * 1024, 64 * 1024, kMax), 1);  // 1.25 GiB of rings
+    const long after = ResidentKb();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 64 * 1024) << "KiB made resident by Create";
+    // The first slot used gets working rings.
+    Listener l;
+    int peer = Dial(l.port);
+    int fd = l.Accept();
+    i32 slot = e.Attach(fd);
+    ASSERT_GE(slot, 0);
+    std::atomic<int> stop{0};
+    std::thread io([&] {
+        while (!stop.load()) e.AsyncProcess(200);
+    });
+    const u8 pak[] = {3, 0, 0, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(send(peer, pak, sizeof pak, 0), 7);
+    u32 len = 0;
+    const u8* p = nullptr;
+    const u32 gen = e.Generation(slot);
+    EXPECT_TRUE(WaitFor([&] { return (p = e.RecvPak(slot, gen, len)) != nullptr; }));
+    EXPECT_EQ(len, 3u);
+    stop.store(1);
+    io.join();
+    close(peer);
+    e.Close();
 }
 
 TEST_F(EngineTest, HighestSlotFirstAndFreedSlotReusedNext) {
