@@ -19,14 +19,10 @@ struct Outcome {
 Outcome Dbctl(const std::string& args, const orvtest::TempDir& dir) {
     std::string err = dir.file("stderr.txt");
     std::string cmd = std::string(ORV_SOURCE_DIR) + "/tools/dbctl " + args + " 2>'" + err + "'";
+    orvtest::CommandRun run = orvtest::RunCommand(cmd);
     Outcome r;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    r.status = run.status;
+    r.out = run.out;
     return r;
 }
 

@@ -20,13 +20,8 @@ SRun Procgen(const orvtest::TempDir& dir, const std::string& table, const std::s
     cmd += mode == "calls" ? " '" + dir.file("c.h") + "' '" + dir.file("n.cpp") + "' '" + dir.file("c.cpp") + "'"
                            : " '" + dir.file("p.sql") + "'";
     cmd += " 2>&1";
-    SRun run{0, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) run.output.append(buf, n);
-    run.status = pclose(p);
-    return run;
+    orvtest::CommandRun run = orvtest::RunCommand(cmd);
+    return {run.status, run.out};
 }
 
 TEST(Procgen, RefusesBrokenTables) {

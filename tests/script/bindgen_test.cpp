@@ -26,13 +26,8 @@ SGenResult Generate(const orvtest::TempDir& dir, const std::string& table, const
     }
     std::string cmd = std::string(ORV_BINARY_DIR) + "/script/orv_bindgen '" + dir.path() + "/t.table' '" +
                       dir.path() + "/out.cpp' 2>&1";
-    SGenResult r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof(buf), p)) r.output += buf;
-    r.status = pclose(p);
-    return r;
+    orvtest::CommandRun run = orvtest::RunCommand(cmd);
+    return {run.status, run.out};
 }
 
 }  // namespace

@@ -28,15 +28,8 @@ struct ConsoleRun {
 
 ConsoleRun Console(const std::string& args) {
     std::string cmd = std::string(ORV_BINARY_DIR) + "/tools/bridge/bridge " + args + " 2>&1 >/dev/null </dev/null";
-    ConsoleRun r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.err.append(buf, n);
-    int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    orvtest::CommandRun run = orvtest::RunCommand(cmd);
+    return {run.status, run.out};
 }
 
 TEST(BridgeConsole, BadInputIsRefusedWithAClearMessage) {

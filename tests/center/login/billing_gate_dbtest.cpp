@@ -9,6 +9,7 @@
 #include "center/login/payment_quillmar.h"
 #include "platform/sysinfo.h"
 #include "tests/center/login/gate_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/fakebilling/fake_billing.h"
 
 namespace orvtest {
@@ -111,12 +112,7 @@ std::string Sql(const DbConfig& db, const std::string& statement) {
     std::string cmd = "mariadb --no-defaults --protocol=tcp -h 127.0.0.1 -P " + std::to_string(db.port) + " -u '" +
                       db.user + "' -p'" + db.password + "' --batch --skip-column-names '" + db.dataDb + "' -e \"" +
                       statement + "\" 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
+    std::string out = orvtest::RunCommand(cmd).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
