@@ -56,8 +56,8 @@ i32 SCenterCore::Init() {
     if (!lzo) return fail("Center Compressor Init failed");
     SetCompressor(lzo);
     if (!m_comm.Init()) return fail("Center Communication init failed");
-    if (!m_cfgReaders.Init(g_CfgMgr)) return fail("Center ConfigList init failed");
-    SBindCoreCfgReaders(&m_cfgReaders);
+    if (!m_cfgList.Init(g_CfgMgr)) return fail("Center ConfigList init failed");
+    SBindCfgList(&m_cfgList);
     m_inited = 1;
     if (!m_modules.Init()) return fail("Center Module init failed");
     if (!env->EnableGlobalDataModify(0)) return fail("Center Script Modify rule failed");
@@ -241,8 +241,8 @@ void SCenterCore::ShutdownLoop() {
 void SCenterCore::Unit() {
     if (m_inited) m_modules.Unit();
     m_inited = 0;
-    if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
-    m_cfgReaders.Unit();
+    if (SGetBoundCfgList() == &m_cfgList) SBindCfgList(nullptr);
+    m_cfgList.Unit();
     m_comm.Unit();
     SetScriptEnv(nullptr);
     SetCompressor(nullptr);

@@ -5,7 +5,7 @@
 #pragma once
 #include "core/center_communication.h"
 #include "core/center_module_mgr.h"
-#include "core/core_cfgs.h"
+#include "core/center_cfg_list.h"
 #include "core/server_core.h"
 
 // What the center core needs of its login module (slot SCM_LOGIN): the client gate and its sessions.
@@ -67,7 +67,7 @@ public:
     u32 GetWorldCount() const { return m_worldCount; }
     SCenterModuleMgr& GetModuleMgr() { return m_modules; }
     SCenterCommunication& GetCommunication() { return m_comm; }
-    SCoreCfgReaders& GetCfgReaders() { return m_cfgReaders; }
+    SCenterCfgList& GetCfgList() { return m_cfgList; }
     // The module of slot SCM_CROSSSVR when it is a link, else null.
     ICrossSvrLink* GetCrossLink() const { return m_cross; }
 
@@ -85,7 +85,7 @@ private:
     IRunnerMgr* m_runners;
     SCenterModuleMgr m_modules;
     SCenterCommunication m_comm;
-    SCoreCfgReaders m_cfgReaders;
+    SCenterCfgList m_cfgList;
     ICenterGate* m_gate = nullptr;
     ICrossSvrLink* m_cross = nullptr;
     u32 m_inited = 0;

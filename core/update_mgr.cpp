@@ -133,7 +133,7 @@ void SCenterUpdateMgr::ReaderUpdate() {
 }
 
 void SCenterUpdateMgr::CenterReaderUpdate() {
-    if (SCenterCore* center = SGetCenterCoreOfCall()) center->GetCfgReaders().DoUpdate();
+    if (SCenterCore* center = SGetCenterCoreOfCall()) center->GetCfgList().UpdateAll();
     IScriptEnv* env = SGetScriptEnv();
     if (!env) return;
     env->ClearLoadedHistry();
@@ -222,7 +222,7 @@ u32 SCenterUpdateMgr::ShutdownLoop() {
 u32 SWorldUpdateMgr::Init() { return SRegTimeTask(STTL_1000MS, WorldTask, this) ? 1 : 0; }
 
 void SWorldUpdateMgr::DoUpdate(const char* command) {
-    if (SWorldCore* world = SGetWorldCore()) world->GetCfgReaders().DoUpdate();
+    if (SWorldCore* world = SGetWorldCore()) world->GetCfgList().UpdateAll();
     if (IScriptEnv* env = SGetScriptEnv()) {
         env->EnableGlobalDataModify(1);
         env->ClearLoadedHistry();

@@ -55,8 +55,8 @@ i32 SWorldCore::Init() {
     if (!open || !env->GetState() || !open(env->GetState())) return fail("ScriptFuns Export failed");
     if (!env->DoFile(kWorldBootScript)) return fail("Script ExportLib failed");
     if (!m_comm.Init()) return fail("Communication Init failed");
-    if (!m_cfgReaders.Init(g_CfgMgr)) return fail("Config list Init failed");
-    SBindCoreCfgReaders(&m_cfgReaders);
+    if (!m_cfgList.Init(g_CfgMgr)) return fail("Config list Init failed");
+    SBindCfgList(&m_cfgList);
     m_inited = 1;
     if (!m_modules.Init()) return fail("Modules Init failed");
     if (!env->EnableGlobalDataModify(0)) return fail("Script Modify rule failed");
@@ -120,8 +120,8 @@ void SWorldCore::Unit() { UnitParts(1); }
 void SWorldCore::UnitParts(i32 report) {
     if (m_inited) m_modules.Unit();
     m_inited = 0;
-    if (SGetCoreCfgReaders() == &m_cfgReaders) SBindCoreCfgReaders(nullptr);
-    m_cfgReaders.Unit();
+    if (SGetBoundCfgList() == &m_cfgList) SBindCfgList(nullptr);
+    m_cfgList.Unit();
     UnitCoreBase();
     UnitDBProcs();
     if (report) {

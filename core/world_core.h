@@ -3,8 +3,8 @@
 // modules to start, report "SNotiWorldState" 1 to the center, pass until the stop flag, shut the modules
 // down, report "SNotiWorldState" 2.
 #pragma once
-#include "core/core_cfgs.h"
 #include "core/server_core.h"
+#include "core/world_cfg_list.h"
 #include "core/world_communication.h"
 #include "core/world_module_mgr.h"
 
@@ -32,7 +32,7 @@ public:
     i32 Init();
     // One world pass: center messages, database results, the players' client packets, timed tasks.
     void Pass();
-    // The end of the run: the modules' Unit, the readers, the logger, the connections, "SNotiWorldState" 2
+    // The end of the run: the modules' Unit, the configuration list, the logger, the connections, "SNotiWorldState" 2
     // and a final flush toward the center; the script state and compressor are released.
     void Unit();
 
@@ -41,7 +41,7 @@ public:
     u32 GetWorldId() const { return m_worldId; }
     SWorldModuleMgr& GetModuleMgr() { return m_modules; }
     SWorldCommunication& GetCommunication() { return m_comm; }
-    SCoreCfgReaders& GetCfgReaders() { return m_cfgReaders; }
+    SWorldCfgList& GetCfgList() { return m_cfgList; }
 
 protected:
     void ProcessDbRet(IProcResult* result) override;
@@ -58,7 +58,7 @@ private:
     IRunnerMgr* m_runners;
     SWorldModuleMgr m_modules;
     SWorldCommunication m_comm;
-    SCoreCfgReaders m_cfgReaders;
+    SWorldCfgList m_cfgList;
     IWorldMsgRoutine* m_msgRoutine = nullptr;
     u32 m_inited = 0;
 };

@@ -114,7 +114,6 @@ u32 SCenterPlayerMgr::InitWith(u32 worldCount, u32 maxPlayers) {
         return 0;
     }
     m_poolMax = maxPlayers;
-    SCenterLoginCfgsInit();
     if (!SPublishScriptGlobal(this, "SCenterPlayerMgr", "CPlayerMgr")) {
         Log("SCenterPlayerMgr Init failed", 3);
         return 0;
@@ -145,7 +144,6 @@ void SCenterPlayerMgr::Unit() {
     if (t_mgr == this) t_mgr = nullptr;
     m_worldCounts.reset();
     m_pool.Clear();
-    SCenterLoginCfgsUnit();
     m_iterAtEnd = m_saveAtEnd = 1;
 }
 

@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
+#include "core/center_cfg_list.h"
+
 namespace {
 
 constexpr i32 kNewRoleFirst = 2;
 constexpr i32 kIntroFirst = 7;
 constexpr i32 kProfs = 5;
 constexpr i32 kFigures = 24;
-
-ILogicCfgReader* g_loginScence = nullptr;
-ILogicCfgReader* g_playerCfg = nullptr;
 
 }  // namespace
 
@@ -84,23 +83,6 @@ u32 SRegLoginScenceCfg(ILogicCfgMgr* mgr) {
     return mgr ? mgr->RegCfg("LoginScence", &SLoginScenceCfgCreator::Instance(), 1) : 0;
 }
 
-void SCenterLoginCfgsInit() {
-    SCenterLoginCfgsUnit();
-    if (!g_CfgMgr) return;
-    g_loginScence = g_CfgMgr->AquireCfgReader("LoginScence");
-    g_playerCfg = g_CfgMgr->AquireCfgReader("PlayerCfg");
-}
+SLoginScenceCfg* SGetLoginScenceCfg() { return dynamic_cast<SLoginScenceCfg*>(SGetCenterCfg(SCCP_LoginScence)); }
 
-void SCenterLoginCfgsUnit() {
-    if (g_loginScence) g_loginScence->Release();
-    if (g_playerCfg) g_playerCfg->Release();
-    g_loginScence = g_playerCfg = nullptr;
-}
-
-SLoginScenceCfg* SGetLoginScenceCfg() {
-    return g_loginScence ? dynamic_cast<SLoginScenceCfg*>(g_loginScence->GetCfg()) : nullptr;
-}
-
-SIniConfigHelper* SGetCenterPlayerCfg() {
-    return g_playerCfg ? dynamic_cast<SIniConfigHelper*>(g_playerCfg->GetCfg()) : nullptr;
-}
+SIniConfigHelper* SGetCenterPlayerCfg() { return dynamic_cast<SIniConfigHelper*>(SGetCenterCfg(SCCP_PlayerCfg)); }

@@ -45,10 +45,7 @@ public:
 // Registers "LoginScence" in the first pass; 0 for a null manager or a name already taken. Main thread.
 u32 SRegLoginScenceCfg(ILogicCfgMgr* mgr);
 
-// The center's readers of the tables its login and player modules read, "LoginScence" and "PlayerCfg",
-// acquired on the center runner (by the player registry's Init) and released by its Unit.
-void SCenterLoginCfgsInit();
-void SCenterLoginCfgsUnit();
-// The versions the center's readers show; null when the table is not registered or never loaded.
+// The versions of "LoginScence" and "PlayerCfg" that the center's configuration list shows; null off the
+// center runner.
 SLoginScenceCfg* SGetLoginScenceCfg();
 SIniConfigHelper* SGetCenterPlayerCfg();

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "core/cfg_list.h"
 #include "core/string_res.h"
 #include "core/text_filter.h"
 #include "core/tooltxt.h"
+#include "core/world_cfg_list.h"
+#include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,7 +31,7 @@ protected:
         m_mgr = SCreateLogicCfgMgr();
     }
     void TearDown() override {
-        SBindCoreCfgReaders(nullptr);
+        SBindCfgList(nullptr);
         m_mgr->UnloadAll();
         m_mgr->Release();
         SSetLogicCfgLog(nullptr);
@@ -38,20 +41,21 @@ protected:
     ILogicCfgMgr* m_mgr = nullptr;
 };
 
-TEST_F(CoreCfgsTest, SampleContentLoadsAndEachCoreSeesItThroughItsReaders) {
+TEST_F(CoreCfgsTest, SampleContentLoadsAndEachCoreSeesItThroughItsList) {
     ASSERT_EQ(SRegServerCoreCfgs(m_mgr), 1u);
     EXPECT_EQ(SRegServerCoreCfgs(m_mgr), 0u);  // the names are taken
     EXPECT_EQ(SRegServerCoreCfgs(nullptr), 0u);
+    EXPECT_EQ(SRegServerCoreCfg(m_mgr, "PlayerCfg"), -1);
+    orvtest::RegListCfgsLeft(m_mgr);
     ASSERT_EQ(m_mgr->LoadAll(), 1u) << g_log;
     EXPECT_EQ(g_log, "");
 
     EXPECT_EQ(SGetStringRes(), nullptr);  // nothing bound yet
     EXPECT_STREQ(SIdToString(1), "");
-    SCoreCfgReaders readers;
-    EXPECT_EQ(readers.Init(nullptr), 0u);
+    SWorldCfgList readers;
     ASSERT_EQ(readers.Init(m_mgr), 1u);
-    SBindCoreCfgReaders(&readers);
-    EXPECT_EQ(SGetCoreCfgReaders(), &readers);
+    SBindCfgList(&readers);
+    EXPECT_EQ(SGetWorldCfgList(), &readers);
     ASSERT_NE(SGetStringRes(), nullptr);
     EXPECT_STREQ(SIdToString(1), "Warrior");
     EXPECT_STREQ(SIdToString(6), SGetStringRes()->GetSysMsgSenderName());
@@ -68,7 +72,7 @@ TEST_F(CoreCfgsTest, SampleContentLoadsAndEachCoreSeesItThroughItsReaders) {
     char stall[] = "cheap cheat gold";
     EXPECT_EQ(SFilterText(stall, '*'), 0);
     EXPECT_STREQ(stall, "cheap ***** gold");
-    EXPECT_EQ(readers.DoUpdate(), 0u);
+    EXPECT_EQ(readers.UpdateAll(), 0u);
 }
 
 TEST_F(CoreCfgsTest, HotUpdateOfAStringShowsOnlyOnTheCoreThatSwitched) {
@@ -79,8 +83,9 @@ TEST_F(CoreCfgsTest, HotUpdateOfAStringShowsOnlyOnTheCoreThatSwitched) {
     ASSERT_EQ(m_mgr->RegCfg("StringRes", &strings, 1), 1u);
     ASSERT_EQ(m_mgr->RegCfg("scriptres", &SToolTxt::m_Creator, 1), 1u);
     ASSERT_EQ(m_mgr->RegCfg("TextFilter", &STextFilter::m_Creator, 1), 1u);
+    orvtest::RegListCfgsLeft(m_mgr);
     ASSERT_EQ(m_mgr->LoadAll(), 1u) << g_log;
-    SCoreCfgReaders coreA, coreB;
+    SWorldCfgList coreA, coreB;
     ASSERT_EQ(coreA.Init(m_mgr), 1u);
     ASSERT_EQ(coreB.Init(m_mgr), 1u);
 
@@ -88,21 +93,21 @@ TEST_F(CoreCfgsTest, HotUpdateOfAStringShowsOnlyOnTheCoreThatSwitched) {
     ILogicCfgWriter* w = m_mgr->AquireCfgWriter("StringRes");
     w->PreUpdate();
     ASSERT_EQ(w->BeginUpdate(), 1u);
-    SBindCoreCfgReaders(&coreA);
+    SBindCfgList(&coreA);
     EXPECT_STREQ(SIdToString(1), "old1");
-    EXPECT_EQ(coreA.DoUpdate(), 1u);
+    EXPECT_EQ(coreA.UpdateAll(), 1u);
     EXPECT_STREQ(SIdToString(1), "new1");
     EXPECT_STREQ(SIdToString(2), "");
     EXPECT_STREQ(SGetStringRes()->GetRideBaseAttrName(6), "");
-    SBindCoreCfgReaders(&coreB);
+    SBindCfgList(&coreB);
     EXPECT_STREQ(SIdToString(1), "old1");
     EXPECT_STREQ(SIdToString(2), "old2");
     EXPECT_EQ(w->CanFinish(), 0u);
-    coreB.DoUpdate();
+    coreB.UpdateAll();
     EXPECT_EQ(w->CanFinish(), 1u);
     w->EndUpdate();
     w->Release();
-    SBindCoreCfgReaders(nullptr);
+    SBindCfgList(nullptr);
     coreA.Unit();
     coreB.Unit();
 }
@@ -113,7 +118,7 @@ TEST_F(CoreCfgsTest, MissingTableFileFailsTheLoadByName) {
     ASSERT_EQ(m_mgr->RegCfg("TextFilter", &STextFilter::m_Creator, 1), 1u);
     EXPECT_EQ(m_mgr->LoadAll(), 0u);
     EXPECT_EQ(g_log, "StringRes Cfg Load Failed\n");
-    SCoreCfgReaders readers;
+    SWorldCfgList readers;
     EXPECT_EQ(readers.Init(m_mgr), 0u);  // scriptres is not registered
 }
 

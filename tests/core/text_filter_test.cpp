@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/center_cfg_list.h"
 #include "core/core_cfgs.h"
 #include "core/string_res.h"
 #include "core/tooltxt.h"
+#include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -156,14 +158,15 @@ TEST_F(TextFilterTest, RoleNamesThroughTheBoundFilter) {
     mgr->RegCfg("StringRes", &strings, 1);
     mgr->RegCfg("scriptres", &texts, 1);
     mgr->RegCfg("TextFilter", &filter, 1);
+    orvtest::RegListCfgsLeft(mgr);
     ASSERT_EQ(mgr->LoadAll(), 1u);
     // Without bound readers nothing but empty texts passes.
     EXPECT_EQ(SIsTextPass("fine", 0), 0);
     EXPECT_EQ(SIsTextPass("", 0), 1);
     {
-        SCoreCfgReaders readers;
+        SCenterCfgList readers;
         ASSERT_EQ(readers.Init(mgr), 1u);
-        SBindCoreCfgReaders(&readers);
+        SBindCfgList(&readers);
         struct Case {
             std::string name;
             int pass;
@@ -186,7 +189,7 @@ TEST_F(TextFilterTest, RoleNamesThroughTheBoundFilter) {
         char text[] = "so bad";
         EXPECT_EQ(SFilterText(text, '*'), 0);
         EXPECT_STREQ(text, "so ***");
-        SBindCoreCfgReaders(nullptr);
+        SBindCfgList(nullptr);
     }
     mgr->UnloadAll();
     mgr->Release();

@@ -44,7 +44,8 @@ const char* const kWorldStatusAtShutdown =
 bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) {
     std::string settings = folder + "/settings/chat";
     std::string scripts = folder + "/scripts/utility";
-    return system(("mkdir -p '" + settings + "' '" + scripts + "' '" + folder + "/settings/map' '" + folder +
+    return system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + folder + "/'").c_str()) == 0 &&
+           system(("mkdir -p '" + settings + "' '" + scripts + "' '" + folder + "/settings/map' '" + folder +
                    "/settings/player' '" + folder + "/scripts/player'")
                       .c_str()) == 0 &&
            WriteFile(folder + "/settings/map/loginscence.ini", "[login_scence_map]\r\n") &&
@@ -309,6 +310,16 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
         EXPECT_TRUE(seen(line)) << line << "\n" << console.Out() << server.Stdout();
     }
     EXPECT_EQ((server.Stdout() + console.Out()).find("Update Failed"), std::string::npos);
+
+    // The player and login-scene tables are read through every core's list: their update ends and the next
+    // one is accepted.
+    update("'PlayerCfg', 'LoginScence', ''", "four");
+    ASSERT_TRUE(console.Saw("UpdateResult[PlayerCfg State 4 LoginScence State 4 ]", 20000))
+        << console.Out() << server.Stdout();
+    update("'', '', ''", "five");
+    for (const char* line : {"four W1=Changed", "four W2=Changed", "five C=Changed", "five W1=Changed", "five W2=Changed"}) {
+        EXPECT_TRUE(seen(line)) << line << "\n" << console.Out() << server.Stdout();
+    }
 
     console.Write("SRemoteStopServer()\n");
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));

@@ -55,9 +55,10 @@ inline std::string PakList() {
            "[Local]\n0\n[OnlyInPak]\n\n";
 }
 
-// The smallest settings the registered tables load from.
+// The sample settings with the smallest string table, filter, player and login-scene tables over them.
 inline bool WriteSettings(const TempDir& dir) {
-    return system(("mkdir -p '" + dir.file("settings/chat") + "' '" + dir.file("settings/player") + "'").c_str()) == 0 &&
+    return system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) == 0 &&
+           system(("mkdir -p '" + dir.file("settings/chat") + "' '" + dir.file("settings/player") + "'").c_str()) == 0 &&
            WriteFile(dir.file("settings/player/playercfg.ini"), "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n") &&
            WriteFile(dir.file("settings/stringres.txt"), "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&
            WriteFile(dir.file("settings/chat/textfilter.txt"), "Mode\tText\tCategory\r\n0\t0\t0\r\n") &&

@@ -2,8 +2,8 @@
 // plain integer keys that the player components and many other subsystems read by (section index, key
 // index). The indexes below follow the declaration in player_cfg_keys.inc; a key the file lacks reads -1.
 //
-// Both the center and the world cores read it; each core binds its own reader (SPlayerCfgReader) on its
-// runner, and SGetPlayerCfg gives that core's current version.
+// Both the center and the world cores read it through their configuration lists; SGetPlayerCfg gives the
+// calling core's current version.
 #pragma once
 #include "core/ini_config.h"
 #include "core/logiccfg.h"
@@ -54,26 +54,7 @@ constexpr const char* kPlayerCfgName = "PlayerCfg";
 // Registers "PlayerCfg" in the first pass; 0 for a null manager or a name already taken. Main thread.
 u32 SRegPlayerCfg(ILogicCfgMgr* mgr);
 
-// One core's reader of "PlayerCfg", bound to its runner thread while it lives.
-class SPlayerCfgReader {
-public:
-    SPlayerCfgReader() = default;
-    ~SPlayerCfgReader() { Unit(); }
-    SPlayerCfgReader(const SPlayerCfgReader&) = delete;
-    SPlayerCfgReader& operator=(const SPlayerCfgReader&) = delete;
-    // Acquires the reader and binds it to the calling thread; 0 when the table is not registered.
-    u32 Init(ILogicCfgMgr* mgr);
-    // Unbinds (when bound to this thread) and releases the reader.
-    void Unit();
-    // Switches to a newer version when one waits; 1 when it switched.
-    u32 DoUpdate();
-    SPlayerCfg* GetCfg() const;
-
-private:
-    ILogicCfgReader* m_reader = nullptr;
-};
-
-// The calling core's current version; null off a bound thread or before the table loaded.
+// The calling core's current version; null off a runner with a bound list (core/cfg_list.h).
 SPlayerCfg* SGetPlayerCfg();
 // A value of section PlayerCommonVar; -1 without a table.
 i32 SGetPlayerComVar(i32 key);

@@ -46,8 +46,6 @@ u32 SPlayerSet::Init() {
         Log("SPlayerSet Init failed", 1);
         return 0;
     }
-    // Without the table every key reads -1; the set still works.
-    m_cfg.Init(g_CfgMgr);
     if (!ReloadScripts()) return 0;
     if (!SRegTimeTask(STTL_1000MS, Tick1, this) || !SRegTimeTask(STTL_100MS, Tick10, this)) return 0;
     for (SCursor& c : m_saveCursor) c = SCursor();

@@ -33,8 +33,6 @@ public:
     // registers the 1 and 10 per second ticks. 0 without a script state, or when a step fails
     // ("SPlayerSet Init failed", event 1, when the publication does).
     u32 Init() override;
-    // Lets go of the core's reader of the player configuration.
-    void Unit() override { m_cfg.Unit(); }
     u32 ShutdownLoop() override { return 1; }
     // A result of a player's call: the player named by context bytes 2..5; dropped when it is gone.
     void ProcessDbRet(IProcResult* result) override;
@@ -111,7 +109,6 @@ private:
     std::map<u32, i32> m_ids;
     SCursor m_iter;
     SCursor m_saveCursor[3];
-    SPlayerCfgReader m_cfg;
 };
 
 // How many attached players one rate scheduler saves per second: n / max(P - 4, 1) + 1, with the period

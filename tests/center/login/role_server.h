@@ -32,6 +32,7 @@
 #include "script/world_script_lib.h"
 #include "tests/center/login/gate_fixture.h"
 #include "tests/server/server_process.h"
+#include "tests/support/cfg_support.h"
 #include "tests/support/db_support.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
@@ -127,7 +128,7 @@ public:
 inline i32 RegRoleTestCfgs() {
     static TestPlayerCfgCreator playerCfg;
     return SRegServerCoreCfgs(g_CfgMgr) && g_CfgMgr->RegCfg("PlayerCfg", &playerCfg, 1) &&
-                   SRegLoginScenceCfg(g_CfgMgr)
+                   SRegLoginScenceCfg(g_CfgMgr) && RegListCfgsLeft(g_CfgMgr)
                ? 1
                : 0;
 }

@@ -28,6 +28,7 @@
 #include "net/sock.h"
 #include "script/script_helper.h"
 #include "script/world_script_lib.h"
+#include "tests/support/cfg_support.h"
 #include "tests/support/db_support.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
@@ -223,6 +224,7 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"));
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
+        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
         ASSERT_EQ(SNpcStore::InitSlots(256), 1u);
@@ -261,6 +263,8 @@ protected:
             world->SetScriptEnv(env);
             ASSERT_TRUE(tolua_orv_world_all_open(env->GetState()));
             ASSERT_TRUE(world->GetCommunication().Init());
+            ASSERT_TRUE(world->GetCfgList().Init(g_CfgMgr));
+            SBindCfgList(&world->GetCfgList());
             ASSERT_TRUE(world->GetModuleMgr().Init());
             // As in a running world, the modules' globals are locked from here on.
             ASSERT_TRUE(env->EnableGlobalDataModify(0));
@@ -281,6 +285,8 @@ protected:
         if (world) {
             OnWorld([&] {
                 world->GetModuleMgr().Unit();
+                SBindCfgList(nullptr);
+                world->GetCfgList().Unit();
                 world->UnitDBProcs();
                 world->UnitCoreBase();
                 world->GetCommunication().Unit();

@@ -1,0 +1,251 @@
+// The configuration lists of the cores over every table the game registers, on a copy of the sample settings.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "center/login/login_scence_cfg.h"
+#include "core/center_cfg_list.h"
+#include "core/center_module_mgr.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "core/world_module_mgr.h"
+#include "pak/pakfile_mgr.h"
+#include "server/server_parts.h"
+#include "tests/support/test_support.h"
+#include "world/item/item_cfgs.h"
+#include "world/map/map_cfgs.h"
+#include "world/npc/npc_cfgs.h"
+#include "world/player/player_cfg.h"
+#include "world/player/player_cfgs.h"
+#include "world/society/society_cfgs.h"
+#include "world/task/task_cfgs.h"
+
+namespace {
+
+std::string g_log;
+void CaptureLog(const char* text) { g_log += text; }
+
+const char kPakList[] =
+    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n[Paks]\r\n\r\n"
+    "[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+
+class GameCfgLists : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_cwd = cwd;
+        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
+        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
+        // A level table with rows, beside the sample's empty ones.
+        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("settings/player/playerlv/levelup_1_0.txt"),
+                                       "Id\r\n0\r\n11\r\n12\r\n13\r\n"));
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        g_log.clear();
+        SSetLogicCfgLog(CaptureLog);
+        m_paks = SCreatePakfileMgr();
+        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
+        SSetGlobalPakfileMgr(m_paks);
+        SInstallGameModules();
+        g_CfgMgr = SCreateLogicCfgMgr();
+    }
+    void TearDown() override {
+        SBindCfgList(nullptr);
+        m_world.reset();
+        m_world2.reset();
+        m_center.reset();
+        g_CfgMgr->UnloadAll();
+        g_CfgMgr->Release();
+        g_CfgMgr = nullptr;
+        SSetCfgSubMgrFactory(nullptr);
+        SSetWorldModuleFactory(nullptr);
+        SSetCenterModuleFactory(nullptr);
+        SSetGlobalPakfileMgr(nullptr);
+        m_paks->Uninit();
+        m_paks->Release();
+        SSetLogicCfgLog(nullptr);
+        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+    }
+    // Registers and loads everything; makes two world lists and the center list (not yet initialised).
+    void Load() {
+        ASSERT_EQ(SGameServerParts().regCfgs(), 1) << g_log;
+        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u) << g_log;
+        m_world = std::make_unique<SWorldCfgList>();
+        m_world2 = std::make_unique<SWorldCfgList>();
+        m_center = std::make_unique<SCenterCfgList>();
+    }
+    // Publishes a new version of a table from the current files; the writer is the caller's.
+    ILogicCfgWriter* Publish(const char* name) {
+        ILogicCfgWriter* w = g_CfgMgr->AquireCfgWriter(name);
+        if (!w) return nullptr;
+        w->PreUpdate();
+        if (!w->BeginUpdate()) {
+            w->Release();
+            return nullptr;
+        }
+        return w;
+    }
+
+    orvtest::TempDir m_dir;
+    std::string m_cwd;
+    IPakfileMgr* m_paks = nullptr;
+    std::unique_ptr<SWorldCfgList> m_world, m_world2;
+    std::unique_ptr<SCenterCfgList> m_center;
+};
+
+TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallingCoresList) {
+    Load();
+    ASSERT_EQ(m_world->Init(), 1u);
+    ASSERT_EQ(m_center->Init(), 1u);
+    for (u32 pos = 0; pos < SWCP_COUNT; ++pos) {
+        ASSERT_NE(m_world->GetCfg(pos), nullptr) << m_world->GetSlotName(pos);
+        EXPECT_EQ(m_world->GetNameMap().Find(m_world->GetSlotName(pos)), m_world->GetReader(pos));
+    }
+    for (u32 pos = 0; pos < SCCP_COUNT; ++pos) ASSERT_NE(m_center->GetCfg(pos), nullptr) << m_center->GetSlotName(pos);
+    EXPECT_EQ(m_world->GetCfg(SWCP_COUNT), nullptr);
+    // 104 positions, 5 level tables, 44 item tables, the two shop infos, 5 enhancement tables and map 1's spawns.
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 5 + 1);
+    EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 1);
+
+    EXPECT_EQ(SGetPlayerCfg(), nullptr);  // nothing bound
+    SBindCfgList(m_world.get());
+    EXPECT_EQ(SGetWorldCfgList(), m_world.get());
+    EXPECT_EQ(SGetCenterCfgList(), nullptr);
+    EXPECT_EQ(static_cast<ILogicCfg*>(SGetPlayerCfg()), m_world->GetCfg(SWCP_PlayerCfg));
+    EXPECT_EQ(static_cast<ILogicCfg*>(SGetFatigueSet()), m_world->GetCfg(SWCP_FatigueCfg));
+    EXPECT_EQ(static_cast<ILogicCfg*>(SGetAnswerCommonCfg()), m_world->GetCfg(SWCP_AnswerCommonCfg));
+    EXPECT_EQ(SGetLoginScenceCfg(), nullptr);  // center-only tables
+    EXPECT_EQ(SGetLeagueTaskSet(), nullptr);
+    EXPECT_NE(SGetAniCfgSet(), nullptr);
+    EXPECT_EQ(SGetNpcAnimationNameSet(), SGetAniCfgSet()->GetNames());
+    // Map families: only ids whose file existed at start-up, none outside 1..512.
+    EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
+    for (u32 id : {0u, 2u, 512u, 513u, 0xFFFFFFFFu}) EXPECT_EQ(SGetMapSpawnCfg(id), nullptr) << id;
+    EXPECT_EQ(SGetMapTrapCfg(1), nullptr);
+    EXPECT_EQ(SGetMapReviveCfg(1), nullptr);
+    EXPECT_EQ(SGetMapAreaCfg(600), nullptr);
+    ASSERT_NE(SGetInstRwdMgr(), nullptr);
+    EXPECT_EQ(SGetInstRwdMgr()->GetCfg(1), nullptr);
+    // Row handles and level tables.
+    EXPECT_EQ(SGetObjTemplate(0).cfg, nullptr);
+    EXPECT_EQ(SGetObjTemplate(0).row, 0);
+    EXPECT_EQ(static_cast<ILogicCfg*>(const_cast<SObjTemplateCfg*>(SGetObjTemplate(3).cfg)), m_world->GetCfg(SWCP_obj));
+    EXPECT_EQ(SGetObjTemplate(3).row, 2);
+    EXPECT_EQ(SGetPlayerMaxLv(1, 0), 3u);
+    EXPECT_EQ(SGetPlayerMaxLv(0, 0), 0u);
+    EXPECT_EQ(SGetPlayerMaxLv(1, 1), 0u);
+    EXPECT_EQ(SGetPlayerMaxLv(5, 0), 0u);
+    EXPECT_EQ(SGetPlayerLvCfg(1, 0, 2).GetInt(0), 12u);
+    EXPECT_FALSE(SGetPlayerLvCfg(1, 0, 4).IsValid());
+    EXPECT_FALSE(SGetPlayerLvCfg(1, 0, 0).IsValid());
+    EXPECT_FALSE(SGetPlayerLvCfg(9, 0, 1).IsValid());
+    // The item sub-managers.
+    ASSERT_NE(SGetBuySellShopMgr(), nullptr);
+    EXPECT_NE(SGetBuySellShopMgr()->GetInfo(), nullptr);
+    EXPECT_EQ(SGetBuySellShopMgr()->GetShop(1), nullptr);
+    ASSERT_NE(SGetCompoundShopMgr(), nullptr);
+    EXPECT_NE(SGetCompoundShopMgr()->GetInfo(), nullptr);
+    EXPECT_NE(SGetUpgradeMainMgr(4), nullptr);
+    EXPECT_EQ(SGetUpgradeMainMgr(5), nullptr);
+    ASSERT_NE(SGetItemTemplateMgr(), nullptr);
+    for (u32 i = 0; i < SITEM_TEMPLATE_TABLES; ++i) EXPECT_NE(SGetItemTemplateMgr()->GetTemplateTable(i), nullptr);
+    for (u32 i = 0; i < SITEM_RANDOMBATCH_TABLES; ++i) EXPECT_NE(SGetItemTemplateMgr()->GetRandomBatchTable(i), nullptr);
+    EXPECT_EQ(SReloadWorldItemScripts(), 0u);  // no script state on this thread
+    EXPECT_NE(SGetDropRulesMgr(), nullptr);
+    EXPECT_NE(SGetCompoundRandomMgr(), nullptr);
+    EXPECT_NE(SGetItemInlayEffectMgr(), nullptr);
+    EXPECT_NE(SGetTaskRwdItemMgr(), nullptr);
+
+    SBindCfgList(m_center.get());
+    EXPECT_EQ(SGetCenterCfgList(), m_center.get());
+    EXPECT_EQ(SGetWorldCfgList(), nullptr);
+    // The same table through the center's own position and reader.
+    EXPECT_EQ(static_cast<ILogicCfg*>(SGetAnswerCommonCfg()), m_center->GetCfg(SCCP_AnswerCommonCfg));
+    EXPECT_EQ(static_cast<ILogicCfg*>(SGetPlayerCfg()), m_center->GetCfg(SCCP_PlayerCfg));
+    EXPECT_NE(SGetLoginScenceCfg(), nullptr);
+    EXPECT_NE(SGetLeagueTaskSet(), nullptr);
+    EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
+    EXPECT_EQ(SGetMapSpawnCfg(513), nullptr);
+    EXPECT_EQ(SGetFatigueSet(), nullptr);  // world-only tables and sub-managers
+    EXPECT_EQ(SGetPlayerMaxLv(1, 0), 0u);
+    EXPECT_EQ(SGetBuySellShopMgr(), nullptr);
+
+    m_world->Unit();
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 0u);
+}
+
+// Each core sees a new version only after its own UpdateAll; the old version lives until every list switched.
+TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
+    Load();
+    ASSERT_EQ(m_world->Init(), 1u);
+    ASSERT_EQ(m_world2->Init(), 1u);
+    ASSERT_EQ(m_center->Init(), 1u);
+    EXPECT_EQ(m_world->UpdateAll(), 0u);
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "Id\r\n1\r\n7\r\n8\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/1.txt", "Id\r\n1\r\n5\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/loginscence.ini", "[login_scence_newrole0]\r\nfigure_0=42\r\nfigure_0Updatable=1\r\n"));
+    ILogicCfgWriter* map = Publish("MapTemplate");
+    ILogicCfgWriter* spawn = Publish("MSpawn_1");
+    ILogicCfgWriter* scene = Publish("LoginScence");
+    ASSERT_TRUE(map && spawn && scene);
+
+    SBindCfgList(m_world.get());
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
+    EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 0);
+    EXPECT_EQ(m_world->UpdateAll(), 2u);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
+    EXPECT_EQ(SGetMapSpawnCfg(1)->GetInt(0, 0), 5u);
+    EXPECT_EQ(m_world->UpdateAll(), 0u);
+
+    SBindCfgList(m_world2.get());
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
+    EXPECT_EQ(map->CanFinish(), 0u);  // world 2 and the center still read the old version
+
+    SBindCfgList(m_center.get());
+    const i32 oldFigure = SGetLoginScenceCfg()->GetNewRoleFigure(0, 0);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
+    EXPECT_EQ(m_center->UpdateAll(), 3u);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
+    EXPECT_EQ(SGetLoginScenceCfg()->GetNewRoleFigure(0, 0), 42);
+    EXPECT_NE(oldFigure, 42);
+    EXPECT_EQ(scene->CanFinish(), 1u);  // only the center reads the login scenes
+
+    // A world that lets go of its readers no longer holds the update back.
+    m_world2->Unit();
+    EXPECT_EQ(map->CanFinish(), 1u);
+    EXPECT_EQ(spawn->CanFinish(), 1u);
+    for (ILogicCfgWriter* w : {map, spawn, scene}) {
+        w->EndUpdate();
+        w->Release();
+    }
+}
+
+TEST_F(GameCfgLists, AMissingFileStopsTheLoadByNameAndAnUnregisteredTableFailsOnlyTheListsThatHoldIt) {
+    ASSERT_EQ(unlink("settings/npc/ride.txt"), 0);
+    ASSERT_EQ(SGameServerParts().regCfgs(), 1) << g_log;
+    EXPECT_EQ(g_CfgMgr->LoadAll(), 0u);
+    EXPECT_EQ(g_log, "ride Cfg Load Failed\n");
+    g_CfgMgr->UnloadAll();
+    g_CfgMgr->Release();
+
+    ASSERT_TRUE(orvtest::WriteFile("settings/npc/ride.txt", "Id\r\n0\r\n"));
+    g_CfgMgr = SCreateLogicCfgMgr();
+    Load();
+    g_CfgMgr->UegCfg("CoolDownCfg");  // the world list's last-but-three slot; not in the center's
+    EXPECT_EQ(m_world->Init(), 0u);
+    EXPECT_EQ(m_world->GetReader(SWCP_SmeltGoldCfg), nullptr);  // it stopped at the missing one
+    EXPECT_NE(m_world->GetReader(SWCP_constellcfg), nullptr);
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), static_cast<u32>(SWCP_CoolDownCfg));
+    EXPECT_EQ(m_center->Init(), 1u);
+    g_CfgMgr->UegCfg("LeagueTask");
+    SCenterCfgList center;
+    EXPECT_EQ(center.Init(), 0u);
+    SWorldCfgList world;
+    EXPECT_EQ(world.Init(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,287 @@
+#include "world/item/item_cfgs.h"
+
+#include <cstdio>
+
+#include "core/server_core.h"
+#include "core/world_cfg_list.h"
+
+namespace {
+
+SStandinIniCreator<SItemAbradeCfg> s_Abrade("./settings/item/abrade.ini");
+SStandinTabCreator<SObjTemplateCfg> s_obj("./settings/item/obj.txt");
+SStandinIniCreator<SItemCfg> s_ItemCfg("./settings/item/itemcfg.ini");
+SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");
+SStandinTabCreator<SItemInlayArrange> s_ItemInlay("./settings/item/inlay.txt");
+SStandinTabCreator<SItemInlayEffectArrange> s_InlayEffect("./settings/item/inlayeffect.txt");
+SStandinTabCreator<SItemCompoundRule> s_ItemCompund("./settings/item/compound.txt");
+SStandinTabCreator<SItemCompoundFlagCfg> s_CompoundFlag("./settings/item/compoundflag.txt");
+SStandinTabCreator<SStoneMoneyCostSet> s_stonelvpay("./settings/item/stonelvpay.txt");
+SStandinTabCreator<SStoneRuleSet> s_stonerule("./settings/item/stonerule.txt");
+SStandinTabCreator<SItemUpgradeCostBaseCfg> s_enhance_base("./settings/item/enhance_base.txt");
+SStandinTabCreator<SItemUpgradeLvWeightCfg> s_enhance_weight("./settings/item/enhance_weight.txt");
+SStandinTabCreator<SItemUpgradeRuleCfg> s_enhance_rule("./settings/item/enhance_rule.txt");
+SStandinTabCreator<SRandomItemCfg> s_random_item("./settings/item/random_item.txt");
+SStandinTabCreator<STreasureCfg> s_TreasureCfg("./settings/item/treasurecfg.txt");
+SStandinTabCreator<STreasureAreaCfg> s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
+SStandinTabCreator<SSmeltGoldCfg> s_SmeltGoldCfg("./settings/item/smeltgoldcfg.txt");
+
+const SCfgDecl kDecls[] = {
+    {"Abrade", &s_Abrade, 1},
+    {"obj", &s_obj, 1},
+    {"ItemCfg", &s_ItemCfg, 1},
+    {"armorset", &s_armorset, 1},
+    {"ItemInlay", &s_ItemInlay, 1},
+    {"InlayEffect", &s_InlayEffect, 1},
+    {"ItemCompund", &s_ItemCompund, 1},
+    {"CompoundFlag", &s_CompoundFlag, 1},
+    {"stonelvpay", &s_stonelvpay, 1},
+    {"stonerule", &s_stonerule, 1},
+    {"enhance_base", &s_enhance_base, 1},
+    {"enhance_weight", &s_enhance_weight, 1},
+    {"enhance_rule", &s_enhance_rule, 1},
+    {"random_item", &s_random_item, 1},
+    {"TreasureCfg", &s_TreasureCfg, 1},
+    {"TreasureAreaCfg", &s_TreasureAreaCfg, 1},
+    {"SmeltGoldCfg", &s_SmeltGoldCfg, 1},
+};
+
+}  // namespace
+
+i32 SRegWorldItemCfg(ILogicCfgMgr* mgr, const char* name) {
+    return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
+}
+
+SItemAbradeCfg* SGetItemAbradeCfg() { return static_cast<SItemAbradeCfg*>(SGetWorldCfg(SWCP_Abrade)); }
+SItemCfg* SGetItemCfg() { return static_cast<SItemCfg*>(SGetCoreCfg(SWCP_ItemCfg, SCCP_ItemCfg)); }
+SArmorsetCfgs* SGetArmorsetCfgs() { return static_cast<SArmorsetCfgs*>(SGetWorldCfg(SWCP_armorset)); }
+SItemInlayArrange* SGetItemInlayArrange() { return static_cast<SItemInlayArrange*>(SGetWorldCfg(SWCP_ItemInlay)); }
+SItemInlayEffectArrange* SGetItemInlayEffectArrange() { return static_cast<SItemInlayEffectArrange*>(SGetWorldCfg(SWCP_InlayEffect)); }
+SItemCompoundRule* SGetItemCompoundRules() { return static_cast<SItemCompoundRule*>(SGetWorldCfg(SWCP_ItemCompund)); }
+SItemCompoundFlagCfg* SGetItemCompoundFlagCfg() { return static_cast<SItemCompoundFlagCfg*>(SGetWorldCfg(SWCP_CompoundFlag)); }
+SStoneMoneyCostSet* SGetStoneMoneyCostSet() { return static_cast<SStoneMoneyCostSet*>(SGetWorldCfg(SWCP_stonelvpay)); }
+SStoneRuleSet* SGetStoneRuleSet() { return static_cast<SStoneRuleSet*>(SGetWorldCfg(SWCP_stonerule)); }
+SItemUpgradeCostBaseCfg* SGetItemUpgradeCostBaseCfg() { return static_cast<SItemUpgradeCostBaseCfg*>(SGetWorldCfg(SWCP_enhance_base)); }
+SItemUpgradeLvWeightCfg* SGetItemUpgradeLvWeightCfg() { return static_cast<SItemUpgradeLvWeightCfg*>(SGetWorldCfg(SWCP_enhance_weight)); }
+SItemUpgradeRuleCfg* SGetItemUpgradeRuleCfg() { return static_cast<SItemUpgradeRuleCfg*>(SGetCoreCfg(SWCP_enhance_rule, SCCP_enhance_rule)); }
+SRandomItemCfg* SGetRandomItemCfg() { return static_cast<SRandomItemCfg*>(SGetWorldCfg(SWCP_random_item)); }
+STreasureCfg* SGetTreasureCfg() { return static_cast<STreasureCfg*>(SGetWorldCfg(SWCP_TreasureCfg)); }
+STreasureAreaCfg* SGetTreasureAreaCfg() { return static_cast<STreasureAreaCfg*>(SGetWorldCfg(SWCP_TreasureAreaCfg)); }
+SSmeltGoldCfg* SGetSmeltGoldCfg() { return static_cast<SSmeltGoldCfg*>(SGetWorldCfg(SWCP_SmeltGoldCfg)); }
+
+// ---- item families ----
+
+namespace {
+
+struct SNamedFile {
+    const char* name;
+    const char* file;
+};
+const SNamedFile kTemplates[SITEM_TEMPLATE_TABLES] = {
+    {"itemhorse", "horse"},
+    {"itemhelm", "helm"},
+    {"itemarmorup", "armorup"},
+    {"itemarmordown", "armordown"},
+    {"itemcuff", "cuff"},
+    {"itemboot", "boot"},
+    {"itemring", "ring"},
+    {"itempendant", "pendant"},
+    {"itemmantle", "mantle"},
+    {"itemshoulder", "shoulder"},
+    {"itemearring", "earring"},
+    {"itemchest", "chest"},
+    {"itemtail", "tail"},
+    {"itemhair", "hair"},
+    {"itemface", "face"},
+    {"itemnamebound", "namebound"},
+    {"itematker", "val_atker"},
+    {"itemlifer", "val_lifer"},
+    {"itemdefender", "val_dfder"},
+    {"itemmagicer", "val_magier"},
+    {"itemexploder", "val_exploder"},
+    {"itemexploddfder", "val_explodedfder"},
+    {"itemrecover", "val_recover"},
+    {"itemprotector", "val_protector"},
+    {"itemspeeder", "val_speeder"},
+    {"ridesit", "ride_sit"},
+    {"ridedrop", "ride_drop"},
+    {"itemmedicine", "medicine"},
+    {"itemquest", "quest"},
+    {"itemmaterial", "material"},
+    {"itemtarget", "target"},
+    {"itemstone", "stones"},
+};
+const SNamedFile kBatches[SITEM_RANDOMBATCH_TABLES] = {
+    {"rand_itemstone", "stones"},
+    {"rand_itematker", "val_atker"},
+    {"rand_itemlifer", "val_lifer"},
+    {"rand_itemdefender", "val_dfder"},
+    {"rand_itemmagicer", "val_magier"},
+    {"rand_itemexploder", "val_exploder"},
+    {"rand_itemexploddfder", "val_explodedfder"},
+    {"rand_itemrecover", "val_recover"},
+    {"rand_itemprotector", "val_protector"},
+    {"rand_itemspeeder", "val_speeder"},
+    {"rand_ride_sit", "equip_val_sit"},
+    {"rand_ride_drop", "equip_val_drop"},
+};
+
+template <class T>
+T* Sub(u32 kind) {
+    return static_cast<T*>(SGetCoreCfgSubMgr(kind));
+}
+
+ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
+
+}  // namespace
+
+SObjTemplate SGetObjTemplate(u32 id) {
+    SObjTemplate t;
+    if (id == 0) return t;
+    t.cfg = static_cast<const SObjTemplateCfg*>(SGetWorldCfg(SWCP_obj));
+    t.row = static_cast<i32>(id - 1);
+    return t;
+}
+
+u32 SItemTemplateMgr::RegSelf(SCfgNameMap& map) {
+    u32 n = 0;
+    for (u32 i = 0; i < SITEM_TEMPLATE_TABLES; ++i) n += (m_templates[i] = map.Enter(kTemplates[i].name)) ? 1 : 0;
+    for (u32 i = 0; i < SITEM_RANDOMBATCH_TABLES; ++i) n += (m_batches[i] = map.Enter(kBatches[i].name)) ? 1 : 0;
+    return n;
+}
+
+const SItemTemplateCfg* SItemTemplateMgr::GetTemplate(const SItemTemplateId&) const { return nullptr; }
+const SItemRandomBatchCfg* SItemTemplateMgr::GetRandomBatch(const SItemTemplateId&) const { return nullptr; }
+u32 SItemTemplateMgr::ReloadItemExtraScripts() const { return SGetScriptEnv() ? 1 : 0; }
+
+SItemTemplateCfg* SItemTemplateMgr::GetTemplateTable(u32 i) const {
+    return i < SITEM_TEMPLATE_TABLES ? static_cast<SItemTemplateCfg*>(CfgOf(m_templates[i])) : nullptr;
+}
+SItemRandomBatchCfg* SItemTemplateMgr::GetRandomBatchTable(u32 i) const {
+    return i < SITEM_RANDOMBATCH_TABLES ? static_cast<SItemRandomBatchCfg*>(CfgOf(m_batches[i])) : nullptr;
+}
+
+u32 SBuySellShopMgr::RegSelf(SCfgNameMap& map) {
+    m_info = map.Enter("buysellinfo");
+    return (m_info ? 1 : 0) + m_shops.RegSelf(map, "buysell%d", 1);
+}
+SBuySellInfoCfg* SBuySellShopMgr::GetInfo() const { return static_cast<SBuySellInfoCfg*>(CfgOf(m_info)); }
+
+u32 SCompoundShopCfgMgr::RegSelf(SCfgNameMap& map) {
+    m_info = map.Enter("compoundinfo");
+    return (m_info ? 1 : 0) + m_shops.RegSelf(map, "compound%d", 1);
+}
+SCompoundInfoCfg* SCompoundShopCfgMgr::GetInfo() const { return static_cast<SCompoundInfoCfg*>(CfgOf(m_info)); }
+
+u32 SDropRulesMgr::RegSelf(SCfgNameMap& map) {
+    return m_items.RegSelf(map, "dropitem%d", 1) + m_money.RegSelf(map, "dropmoney%d", 1);
+}
+
+i32 SGlobalReqItemTemplates(ILogicCfgMgr* mgr) {
+    if (!mgr) return 0;
+    char path[128];
+    for (const SNamedFile& t : kTemplates) {
+        std::snprintf(path, sizeof path, "./settings/item/%s.txt", t.file);
+        if (!SRegCfgPath(mgr, t.name, path, 0, SMakeStandinTabCreator<SItemTemplateCfg>)) return 0;
+    }
+    for (const SNamedFile& t : kBatches) {
+        std::snprintf(path, sizeof path, "./settings/item/randombatch/%s.txt", t.file);
+        if (!SRegCfgPath(mgr, t.name, path, 0, SMakeStandinTabCreator<SItemRandomBatchCfg>)) return 0;
+    }
+    return 1;
+}
+
+i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgPath(mgr, "buysellinfo", "./settings/item/buysell/info.txt", 1,
+                       SMakeStandinTabCreator<SBuySellInfoCfg>) &&
+                   SRegCfgFamily(mgr, "buysell%d", "./settings/item/buysell/%d.txt", 1, 100, SCFM_FROM_FIRST, 1,
+                                 SMakeStandinTabCreator<SBuySellShopCfg>)
+               ? 1
+               : 0;
+}
+
+i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgPath(mgr, "compoundinfo", "./settings/item/compound/info.txt", 1,
+                       SMakeStandinTabCreator<SCompoundInfoCfg>) &&
+                   SRegCfgFamily(mgr, "compound%d", "./settings/item/compound/%d.txt", 1, 100, SCFM_FROM_FIRST, 1,
+                                 SMakeStandinTabCreator<SCompoundShopCfg>)
+               ? 1
+               : 0;
+}
+
+i32 SGlobalRegUpgradeMainMgr(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "enhance_prof%d", "./settings/item/enhance_main%d.txt", 0, 4, SCFM_ALWAYS, 1,
+                         SMakeStandinTabCreator<SItemUpgradeMainCfg>);
+}
+
+i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "dropitem%d", "./settings/item/drop/dropitem%d.txt", 1, 500, SCFM_FROM_FIRST, 1,
+                         SMakeStandinTabCreator<SDropItemCfg>) &&
+                   SRegCfgFamily(mgr, "dropmoney%d", "./settings/item/drop/dropmoney%d.txt", 1, 500, SCFM_FROM_FIRST,
+                                 1, SMakeStandinTabCreator<SDropMoneyCfg>)
+               ? 1
+               : 0;
+}
+
+i32 SGlobalRegCompoundRandomCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "compoundrandom%d", "./settings/item/compound/random%d.txt", 1, 4, SCFM_EXISTING, 1,
+                         SMakeStandinTabCreator<SCompoundRandomTab>);
+}
+
+i32 SGlobalRegItemInlayEffectCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "inlayeffectcfg%d", "./settings/item/inlayeffectcfg%d.txt", 1, 9, SCFM_EXISTING, 1,
+                         SMakeStandinTabCreator<SItemInlayEffectTab>);
+}
+
+ICfgSubMgr* SMakeWorldItemCfgSubMgr(u32 kind) {
+    switch (kind) {
+    case SCFGSUB_ITEMTEMPLATE:
+        return new (std::nothrow) SItemTemplateMgr;
+    case SCFGSUB_BUYSELLSHOP:
+        return new (std::nothrow) SBuySellShopMgr;
+    case SCFGSUB_COMPOUNDSHOP:
+        return new (std::nothrow) SCompoundShopCfgMgr;
+    case SCFGSUB_ITEMUPGRADEMAIN:
+        return new (std::nothrow) SItemUpgradeMainMgr;
+    case SCFGSUB_DROPRULES:
+        return new (std::nothrow) SDropRulesMgr;
+    case SCFGSUB_COMPOUNDRANDOM:
+        return new (std::nothrow) SCompoundRandomTabMgr;
+    case SCFGSUB_INLAYEFFECT:
+        return new (std::nothrow) SItemInlayEffectTabMgr;
+    default:
+        return nullptr;
+    }
+}
+
+SItemTemplateMgr* SGetItemTemplateMgr() { return Sub<SItemTemplateMgr>(SCFGSUB_ITEMTEMPLATE); }
+
+const SItemTemplateCfg* SGetItemTemplate(const SItemTemplateId& id) {
+    const SItemTemplateMgr* m = SGetItemTemplateMgr();
+    return m ? m->GetTemplate(id) : nullptr;
+}
+
+const SItemRandomBatchCfg* SGetItemRandomBatch(const SItemTemplateId& id) {
+    const SItemTemplateMgr* m = SGetItemTemplateMgr();
+    return m ? m->GetRandomBatch(id) : nullptr;
+}
+
+u32 SReloadWorldItemScripts() {
+    const SItemTemplateMgr* m = SGetItemTemplateMgr();
+    return m ? m->ReloadItemExtraScripts() : 0;
+}
+
+SBuySellShopMgr* SGetBuySellShopMgr() { return Sub<SBuySellShopMgr>(SCFGSUB_BUYSELLSHOP); }
+SCompoundShopCfgMgr* SGetCompoundShopMgr() { return Sub<SCompoundShopCfgMgr>(SCFGSUB_COMPOUNDSHOP); }
+
+SItemUpgradeMainCfg* SGetUpgradeMainMgr(i32 profession) {
+    const SItemUpgradeMainMgr* m = Sub<SItemUpgradeMainMgr>(SCFGSUB_ITEMUPGRADEMAIN);
+    return m ? m->GetCfg(profession) : nullptr;
+}
+
+SDropRulesMgr* SGetDropRulesMgr() { return Sub<SDropRulesMgr>(SCFGSUB_DROPRULES); }
+SCompoundRandomTabMgr* SGetCompoundRandomMgr() { return Sub<SCompoundRandomTabMgr>(SCFGSUB_COMPOUNDRANDOM); }
+SItemInlayEffectTabMgr* SGetItemInlayEffectMgr() { return Sub<SItemInlayEffectTabMgr>(SCFGSUB_INLAYEFFECT); }
+
+SItemTemplateId SGetTemplateIdByLogList(int) { return SItemTemplateId{}; }
+SItemTemplateId SGetItemLogNeedTemplate(int index) { return SGetTemplateIdByLogList(index); }
+

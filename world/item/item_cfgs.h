@@ -1,0 +1,196 @@
+// Stands in for the item subsystem's tables of the world list and its families of item templates, shops,
+// compound shops, enhancement, drops, compound randoms and inlay effects until that subsystem builds them:
+// plain readers on their files (core/cfg_standin.h) behind the real class names, registration names and
+// accessors.
+#pragma once
+#include "core/cfg_list.h"
+#include "core/cfg_standin.h"
+#include "world/item/item.h"
+
+ORV_STANDIN_INI(SItemAbradeCfg)
+ORV_STANDIN_TAB(SObjTemplateCfg)
+ORV_STANDIN_INI(SItemCfg)
+ORV_STANDIN_TAB(SArmorsetCfgs)
+ORV_STANDIN_TAB(SItemInlayArrange)
+ORV_STANDIN_TAB(SItemInlayEffectArrange)
+ORV_STANDIN_TAB(SItemCompoundRule)
+ORV_STANDIN_TAB(SItemCompoundFlagCfg)
+ORV_STANDIN_TAB(SStoneMoneyCostSet)
+ORV_STANDIN_TAB(SStoneRuleSet)
+ORV_STANDIN_TAB(SItemUpgradeCostBaseCfg)
+ORV_STANDIN_TAB(SItemUpgradeLvWeightCfg)
+ORV_STANDIN_TAB(SItemUpgradeRuleCfg)
+ORV_STANDIN_TAB(SRandomItemCfg)
+ORV_STANDIN_TAB(STreasureCfg)
+ORV_STANDIN_TAB(STreasureAreaCfg)
+ORV_STANDIN_TAB(SSmeltGoldCfg)
+
+// Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
+// -1 for a name that is not one of its tables. Main thread, start-up.
+i32 SRegWorldItemCfg(ILogicCfgMgr* mgr, const char* name);
+
+// The calling core's versions: a world's from its list, and for those marked "both" the center's from the
+// center list on the center runner; null elsewhere (core/cfg_list.h).
+SItemAbradeCfg* SGetItemAbradeCfg();
+SItemCfg* SGetItemCfg();  // both
+SArmorsetCfgs* SGetArmorsetCfgs();
+SItemInlayArrange* SGetItemInlayArrange();
+SItemInlayEffectArrange* SGetItemInlayEffectArrange();
+SItemCompoundRule* SGetItemCompoundRules();
+SItemCompoundFlagCfg* SGetItemCompoundFlagCfg();
+SStoneMoneyCostSet* SGetStoneMoneyCostSet();
+SStoneRuleSet* SGetStoneRuleSet();
+SItemUpgradeCostBaseCfg* SGetItemUpgradeCostBaseCfg();
+SItemUpgradeLvWeightCfg* SGetItemUpgradeLvWeightCfg();
+SItemUpgradeRuleCfg* SGetItemUpgradeRuleCfg();  // both
+SRandomItemCfg* SGetRandomItemCfg();
+STreasureCfg* SGetTreasureCfg();
+STreasureAreaCfg* SGetTreasureAreaCfg();
+SSmeltGoldCfg* SGetSmeltGoldCfg();
+
+// A row of the obj table: row id - 1, or no table for id 0.
+struct SObjTemplate {
+    const SObjTemplateCfg* cfg = nullptr;
+    i32 row = 0;
+};
+// The calling world's obj row handle for template id (1-based); an empty handle for id 0 or off a world.
+SObjTemplate SGetObjTemplate(u32 id);
+
+// The item template tables (32) and the random-batch tables (12).
+ORV_STANDIN_TAB(SItemTemplateCfg)
+ORV_STANDIN_TAB(SItemRandomBatchCfg)
+constexpr u32 SITEM_TEMPLATE_TABLES = 32;
+constexpr u32 SITEM_RANDOMBATCH_TABLES = 12;
+
+// The world list's sub-manager of the item template and random-batch tables.
+class SItemTemplateMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override;
+    // The template and random batch of an id. The mapping of template ids to tables comes with the item
+    // subsystem; until then nothing is found (null).
+    const SItemTemplateCfg* GetTemplate(const SItemTemplateId& id) const;
+    const SItemRandomBatchCfg* GetRandomBatch(const SItemTemplateId& id) const;
+    // Reloads nothing; 1 when the calling core has a script state, else 0.
+    u32 ReloadItemExtraScripts() const;
+    // The current version of template table i (0..31 in registration order) / random-batch table i (0..11).
+    SItemTemplateCfg* GetTemplateTable(u32 i) const;
+    SItemRandomBatchCfg* GetRandomBatchTable(u32 i) const;
+
+private:
+    ILogicCfgReader* m_templates[SITEM_TEMPLATE_TABLES] = {};
+    ILogicCfgReader* m_batches[SITEM_RANDOMBATCH_TABLES] = {};
+};
+
+// Shops: "buysellinfo" and "buysell%d" (1..100); compound shops: "compoundinfo" and "compound%d" (1..100).
+ORV_STANDIN_TAB(SBuySellInfoCfg)
+ORV_STANDIN_TAB(SBuySellShopCfg)
+ORV_STANDIN_TAB(SCompoundInfoCfg)
+ORV_STANDIN_TAB(SCompoundShopCfg)
+
+class SBuySellShopMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override;
+    // The info table; null without one.
+    SBuySellInfoCfg* GetInfo() const;
+    // Shop id's table; null outside 1..100 or without one.
+    SBuySellShopCfg* GetShop(i32 id) const { return static_cast<SBuySellShopCfg*>(m_shops.Get(id)); }
+
+private:
+    ILogicCfgReader* m_info = nullptr;
+    SCfgIdFamily<100> m_shops;
+};
+
+class SCompoundShopCfgMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override;
+    SCompoundInfoCfg* GetInfo() const;
+    SCompoundShopCfg* GetShop(i32 id) const { return static_cast<SCompoundShopCfg*>(m_shops.Get(id)); }
+
+private:
+    ILogicCfgReader* m_info = nullptr;
+    SCfgIdFamily<100> m_shops;
+};
+
+// Enhancement tables by profession: "enhance_prof%d" (0..4).
+ORV_STANDIN_TAB(SItemUpgradeMainCfg)
+class SItemUpgradeMainMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "enhance_prof%d", 0); }
+    // The profession's table; null outside 0..4.
+    SItemUpgradeMainCfg* GetCfg(i32 profession) const {
+        return static_cast<SItemUpgradeMainCfg*>(m_tables.Get(profession));
+    }
+
+private:
+    SCfgIdFamily<5> m_tables;
+};
+
+// Drop rules: "dropitem%d" and "dropmoney%d" (1..500 each).
+ORV_STANDIN_TAB(SDropItemCfg)
+ORV_STANDIN_TAB(SDropMoneyCfg)
+class SDropRulesMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override;
+    SDropItemCfg* GetDropItem(i32 id) const { return static_cast<SDropItemCfg*>(m_items.Get(id)); }
+    SDropMoneyCfg* GetDropMoney(i32 id) const { return static_cast<SDropMoneyCfg*>(m_money.Get(id)); }
+
+private:
+    SCfgIdFamily<500> m_items;
+    SCfgIdFamily<500> m_money;
+};
+
+// Compound random tables "compoundrandom%d" (1..4) and inlay effect tables "inlayeffectcfg%d" (1..9).
+ORV_STANDIN_TAB(SCompoundRandomTab)
+ORV_STANDIN_TAB(SItemInlayEffectTab)
+class SCompoundRandomTabMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "compoundrandom%d", 1); }
+    SCompoundRandomTab* GetCfg(i32 id) const { return static_cast<SCompoundRandomTab*>(m_tables.Get(id)); }
+
+private:
+    SCfgIdFamily<4> m_tables;
+};
+class SItemInlayEffectTabMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "inlayeffectcfg%d", 1); }
+    SItemInlayEffectTab* GetCfg(i32 id) const { return static_cast<SItemInlayEffectTab*>(m_tables.Get(id)); }
+
+private:
+    SCfgIdFamily<9> m_tables;
+};
+
+// Registration of the families, main thread at start-up; each 0 when a registration fails (and, for the
+// families of existing files or ids from 1 up, without a package manager), else 1:
+// the item templates and random batches (second pass, always);
+i32 SGlobalReqItemTemplates(ILogicCfgMgr* mgr);
+// "buysellinfo" always, "buysell%d" from 1 up; "compoundinfo" always, "compound%d" from 1 up;
+i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr);
+// "enhance_prof%d" for 0 to 4; "dropitem%d" and "dropmoney%d" each from 1 up; the existing "compoundrandom%d"
+// and "inlayeffectcfg%d". All in the first pass.
+i32 SGlobalRegUpgradeMainMgr(ILogicCfgMgr* mgr);
+i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegCompoundRandomCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegItemInlayEffectCfg(ILogicCfgMgr* mgr);
+
+// This subsystem's sub-managers (item templates, shops, compound shops, enhancement, drops, compound randoms,
+// inlay effects); null for other kinds. Owned by the caller.
+ICfgSubMgr* SMakeWorldItemCfgSubMgr(u32 kind);
+
+// The calling world's sub-managers and what they hold; null (or 0, or an empty id) off a world runner.
+SItemTemplateMgr* SGetItemTemplateMgr();
+const SItemTemplateCfg* SGetItemTemplate(const SItemTemplateId& id);
+const SItemRandomBatchCfg* SGetItemRandomBatch(const SItemTemplateId& id);
+u32 SReloadWorldItemScripts();
+SBuySellShopMgr* SGetBuySellShopMgr();
+SCompoundShopCfgMgr* SGetCompoundShopMgr();
+SItemUpgradeMainCfg* SGetUpgradeMainMgr(i32 profession);
+SDropRulesMgr* SGetDropRulesMgr();
+SCompoundRandomTabMgr* SGetCompoundRandomMgr();
+SItemInlayEffectTabMgr* SGetItemInlayEffectMgr();
+
+// The template id that the item log list holds at index. The list is built with the item subsystem's log
+// descriptions; until then every index holds the empty id.
+SItemTemplateId SGetTemplateIdByLogList(int index);
+SItemTemplateId SGetItemLogNeedTemplate(int index);
+

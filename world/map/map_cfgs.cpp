@@ -1,0 +1,89 @@
+#include "world/map/map_cfgs.h"
+
+#include "core/world_cfg_list.h"
+
+namespace {
+
+SStandinTabCreator<SMapArrange> s_MapArrange("./settings/map/maparrange.txt");
+SStandinTabCreator<SMapTemplateSet> s_MapTemplate("./settings/map/maptemplate.txt");
+SStandinTabCreator<SMapPathSet> s_PathSet("./settings/map/pathset.txt");
+SStandinTabCreator<SInstanceChoice> s_InstanceChoice("./settings/map/instancechoice.txt");
+SStandinTabCreator<SInsRankCfg> s_instrankrwd("./settings/map/instrwd/rank.txt");
+
+const SCfgDecl kDecls[] = {
+    {"MapArrange", &s_MapArrange, 1},
+    {"MapTemplate", &s_MapTemplate, 1},
+    {"PathSet", &s_PathSet, 1},
+    {"InstanceChoice", &s_InstanceChoice, 1},
+    {"instrankrwd", &s_instrankrwd, 1},
+};
+
+}  // namespace
+
+i32 SRegWorldMapCfg(ILogicCfgMgr* mgr, const char* name) {
+    return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
+}
+
+SMapArrange* SGetMapArrange() { return static_cast<SMapArrange*>(SGetCoreCfg(SWCP_MapArrange, SCCP_MapArrange)); }
+SMapTemplateSet* SGetMapTemplateSet() { return static_cast<SMapTemplateSet*>(SGetCoreCfg(SWCP_MapTemplate, SCCP_MapTemplate)); }
+SMapPathSet* SGetMapPathSet() { return static_cast<SMapPathSet*>(SGetWorldCfg(SWCP_PathSet)); }
+SInstanceChoice* SGetInstanceChoice() { return static_cast<SInstanceChoice*>(SGetCoreCfg(SWCP_InstanceChoice, SCCP_InstanceChoice)); }
+SInsRankCfg* SGetInsRankCfg() { return static_cast<SInsRankCfg*>(SGetWorldCfg(SWCP_instrankrwd)); }
+
+// ---- per-map families ----
+
+namespace {
+
+template <class M>
+auto FromMgr(u32 kind, u32 id) -> decltype(static_cast<const M*>(nullptr)->GetCfg(0)) {
+    const M* m = static_cast<const M*>(SGetCoreCfgSubMgr(kind));
+    return m && id <= static_cast<u32>(SMAP_CFG_IDS) ? m->GetCfg(static_cast<i32>(id)) : nullptr;
+}
+
+}  // namespace
+
+i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "MSpawn_%d", "./settings/map/spawn/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
+                         SMakeStandinTabCreator<SMapSpawnCfg>);
+}
+i32 SGlobalRegMapTrapCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "MTrap_%d", "./settings/map/trap/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
+                         SMakeStandinTabCreator<SMapTrapCfg>);
+}
+i32 SGlobalRegMapReviveCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "MReve_%d", "./settings/map/revive/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
+                         SMakeStandinTabCreator<SMapReviveCfg>);
+}
+i32 SGlobalRegMapAreaCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "MArea_%d", "./settings/map/area/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
+                         SMakeStandinTabCreator<SMapAreaCfg>);
+}
+
+i32 SGlobalRegInstRwdCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, "instrwd%d", "./settings/map/instrwd/r%d.txt", 1, SINSTRWD_CFG_IDS, SCFM_FROM_FIRST, 0,
+                         SMakeStandinTabCreator<SInstRwdCfg>);
+}
+
+ICfgSubMgr* SMakeWorldMapCfgSubMgr(u32 kind) {
+    switch (kind) {
+    case SCFGSUB_MAPSPAWN:
+        return new (std::nothrow) SMapSpawnCfgMgr;
+    case SCFGSUB_MAPTRAP:
+        return new (std::nothrow) SMapTrapCfgMgr;
+    case SCFGSUB_MAPREVIVE:
+        return new (std::nothrow) SMapReviveCfgMgr;
+    case SCFGSUB_MAPAREA:
+        return new (std::nothrow) SMapAreaCfgMgr;
+    case SCFGSUB_INSTRWD:
+        return new (std::nothrow) SInstRwdMgr;
+    default:
+        return nullptr;
+    }
+}
+
+SMapSpawnCfg* SGetMapSpawnCfg(u32 mapId) { return FromMgr<SMapSpawnCfgMgr>(SCFGSUB_MAPSPAWN, mapId); }
+SMapTrapCfg* SGetMapTrapCfg(u32 id) { return FromMgr<SMapTrapCfgMgr>(SCFGSUB_MAPTRAP, id); }
+SMapReviveCfg* SGetMapReviveCfg(u32 id) { return FromMgr<SMapReviveCfgMgr>(SCFGSUB_MAPREVIVE, id); }
+SMapAreaCfg* SGetMapAreaCfg(u32 id) { return FromMgr<SMapAreaCfgMgr>(SCFGSUB_MAPAREA, id); }
+SInstRwdMgr* SGetInstRwdMgr() { return static_cast<SInstRwdMgr*>(SGetCoreCfgSubMgr(SCFGSUB_INSTRWD)); }
+

@@ -1,0 +1,102 @@
+// Stands in for the map subsystem's tables of the configuration lists (arrangement, templates, paths, instance
+// choice and rank rewards) and its families of spawn, trap, revive, area and instance reward tables until that
+// subsystem builds them: plain readers on their files (core/cfg_standin.h) behind the real class names,
+// registration names and accessors.
+#pragma once
+#include "core/cfg_list.h"
+#include "core/cfg_standin.h"
+
+ORV_STANDIN_TAB(SMapArrange)
+ORV_STANDIN_TAB(SMapTemplateSet)
+ORV_STANDIN_TAB(SMapPathSet)
+ORV_STANDIN_TAB(SInstanceChoice)
+ORV_STANDIN_TAB(SInsRankCfg)
+
+// Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
+// -1 for a name that is not one of its tables. Main thread, start-up.
+i32 SRegWorldMapCfg(ILogicCfgMgr* mgr, const char* name);
+
+// The calling core's versions: a world's from its list, and for those marked "both" the center's from the
+// center list on the center runner; null elsewhere (core/cfg_list.h).
+SMapArrange* SGetMapArrange();  // both
+SMapTemplateSet* SGetMapTemplateSet();  // both
+SMapPathSet* SGetMapPathSet();
+SInstanceChoice* SGetInstanceChoice();  // both
+SInsRankCfg* SGetInsRankCfg();
+
+// The per-map tables of map template ids 1..512, one family each, and the instance reward tables 1..64.
+ORV_STANDIN_TAB(SMapSpawnCfg)
+ORV_STANDIN_TAB(SMapTrapCfg)
+ORV_STANDIN_TAB(SMapReviveCfg)
+ORV_STANDIN_TAB(SMapAreaCfg)
+ORV_STANDIN_TAB(SInstRwdCfg)
+
+constexpr i32 SMAP_CFG_IDS = 512;
+constexpr i32 SINSTRWD_CFG_IDS = 64;
+
+// A sub-manager of one per-map family: slot id - 1 holds the reader of map id's table when it was registered.
+// The spawn family is in both lists, the others in the world list.
+template <class T>
+class SMapIdCfgMgr : public ICfgSubMgr {
+public:
+    explicit SMapIdCfgMgr(const char* nameFmt) : m_nameFmt(nameFmt) {}
+    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, m_nameFmt, 1); }
+    // The current version of id's table; null for an id outside 1..512 or without a table.
+    T* GetCfg(i32 id) const { return static_cast<T*>(m_tables.Get(id)); }
+
+private:
+    const char* m_nameFmt;
+    SCfgIdFamily<SMAP_CFG_IDS> m_tables;
+};
+
+class SMapSpawnCfgMgr final : public SMapIdCfgMgr<SMapSpawnCfg> {
+public:
+    SMapSpawnCfgMgr() : SMapIdCfgMgr("MSpawn_%d") {}
+};
+class SMapTrapCfgMgr final : public SMapIdCfgMgr<SMapTrapCfg> {
+public:
+    SMapTrapCfgMgr() : SMapIdCfgMgr("MTrap_%d") {}
+};
+class SMapReviveCfgMgr final : public SMapIdCfgMgr<SMapReviveCfg> {
+public:
+    SMapReviveCfgMgr() : SMapIdCfgMgr("MReve_%d") {}
+};
+class SMapAreaCfgMgr final : public SMapIdCfgMgr<SMapAreaCfg> {
+public:
+    SMapAreaCfgMgr() : SMapIdCfgMgr("MArea_%d") {}
+};
+
+// The world list's sub-manager of the instance reward tables "instrwd%d" (1..64).
+class SInstRwdMgr final : public ICfgSubMgr {
+public:
+    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "instrwd%d", 1); }
+    // The current version of id's table; null outside 1..64 or without a table.
+    SInstRwdCfg* GetCfg(i32 id) const { return static_cast<SInstRwdCfg*>(m_tables.Get(id)); }
+
+private:
+    SCfgIdFamily<SINSTRWD_CFG_IDS> m_tables;
+};
+
+// For map ids 1 to 512 whose file "./settings/map/spawn/%d.txt" (trap, revive, area) exists in the package
+// manager, registers "MSpawn_%d" ("MTrap_%d", "MReve_%d", "MArea_%d") for the second load pass; 0 without a
+// package manager or when a registration fails, else 1. Main thread.
+i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegMapTrapCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegMapReviveCfg(ILogicCfgMgr* mgr);
+i32 SGlobalRegMapAreaCfg(ILogicCfgMgr* mgr);
+// Registers "instrwd%d" over "./settings/map/instrwd/r%d.txt" for ids 1 up to the first missing file, second
+// load pass; 0 when a registration fails.
+i32 SGlobalRegInstRwdCfg(ILogicCfgMgr* mgr);
+// This subsystem's sub-managers (spawn, trap, revive, area, instance rewards); null for other kinds. Owned by
+// the caller.
+ICfgSubMgr* SMakeWorldMapCfgSubMgr(u32 kind);
+
+// The calling core's version of map id's table: spawn tables on a world or the center, the others on a world;
+// null for an id outside 1..512, a map without that table, or off those runners.
+SMapSpawnCfg* SGetMapSpawnCfg(u32 mapId);
+SMapTrapCfg* SGetMapTrapCfg(u32 id);
+SMapReviveCfg* SGetMapReviveCfg(u32 id);
+SMapAreaCfg* SGetMapAreaCfg(u32 id);
+// The calling world's instance reward sub-manager; null off a world runner.
+SInstRwdMgr* SGetInstRwdMgr();
+

@@ -1,0 +1,123 @@
+#include "world/npc/npc_cfgs.h"
+
+#include "core/world_cfg_list.h"
+
+namespace {
+
+SStandinTabCreator<SNpcTemplateSet> s_NpcTemplate("./settings/npc/npctemplate.txt");
+SStandinTabCreator<SNpcPKRelationSet> s_NpcPKRelation("./settings/npc/pkrelation.txt");
+SStandinIniCreator<SNpcCfg> s_NpcCfg("./settings/npc/npccfg.ini");
+SStandinTabCreator<SNpcDropSet> s_NpcDrop("./settings/npc/npcdrop.txt");
+SStandinTabCreator<SNpcFigureSet> s_NpcFigure("./settings/npc/npcfigures.txt");
+
+const SCfgDecl kDecls[] = {
+    {"NpcTemplate", &s_NpcTemplate, 1},
+    {"NpcPKRelation", &s_NpcPKRelation, 1},
+    {"NpcCfg", &s_NpcCfg, 1},
+    {"NpcDrop", &s_NpcDrop, 1},
+    {"NpcFigure", &s_NpcFigure, 1},
+};
+
+}  // namespace
+
+
+SNpcTemplateSet* SGetNpcTemplateSet() { return static_cast<SNpcTemplateSet*>(SGetWorldCfg(SWCP_NpcTemplate)); }
+SNpcPKRelationSet* SGetPKRelationSet() { return static_cast<SNpcPKRelationSet*>(SGetWorldCfg(SWCP_NpcPKRelation)); }
+SNpcCfg* SGetNpcCfg() { return static_cast<SNpcCfg*>(SGetWorldCfg(SWCP_NpcCfg)); }
+SNpcDropSet* SGetNpcDropSet() { return static_cast<SNpcDropSet*>(SGetWorldCfg(SWCP_NpcDrop)); }
+SNpcFigureSet* SGetNpcFigureSet() { return static_cast<SNpcFigureSet*>(SGetWorldCfg(SWCP_NpcFigure)); }
+
+// ---- tables with their own loaders ----
+
+namespace {
+
+template <class T>
+class SOwnCreator final : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override { return new (std::nothrow) T; }
+};
+
+SOwnCreator<SNpcMotionSet> s_MotionCfg;
+SStandinTabCreator<SStandinTabCfg> s_aniGroups("./settings/npc/res/anigroup.txt");
+SStandinTabCreator<SStandinTabCfg> s_aniNames("./settings/npc/res/aniname.txt");
+SStandinTabCreator<SStandinTabCfg> s_figures("./settings/npc/res/figuredesc.txt");
+
+class SAniCreator final : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override { return new (std::nothrow) SNpcAniCfgSet(s_aniGroups, s_aniNames); }
+} s_Anicfgs;
+
+class SResCreator final : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override { return new (std::nothrow) SNpcResSet(s_figures); }
+} s_NpcRes;
+
+const SCfgDecl kOwnDecls[] = {
+    {"MotionCfg", &s_MotionCfg, 1},
+    {"Anicfgs", &s_Anicfgs, 1},
+    {"NpcRes", &s_NpcRes, 1},
+};
+
+STabConfigHelper* Make(STabConfigCreator& c) {
+    return static_cast<STabConfigHelper*>(c.Create());
+}
+
+void Drop(STabConfigHelper* t) {
+    if (t) t->Release();
+}
+
+}  // namespace
+
+SNpcAniCfgSet::SNpcAniCfgSet(STabConfigCreator& groups, STabConfigCreator& names)
+    : m_groups(Make(groups)), m_names(Make(names)) {}
+
+SNpcAniCfgSet::~SNpcAniCfgSet() {
+    Drop(m_groups);
+    Drop(m_names);
+}
+
+void SNpcAniCfgSet::Preload() {
+    if (m_groups) m_groups->Preload();
+    if (m_names) m_names->Preload();
+}
+
+u32 SNpcAniCfgSet::Reload(const ILogicCfg* old) {
+    const SNpcAniCfgSet* prev = dynamic_cast<const SNpcAniCfgSet*>(old);
+    return m_groups && m_names && m_groups->Reload(prev ? prev->m_groups : nullptr) &&
+                   m_names->Reload(prev ? prev->m_names : nullptr)
+               ? 1
+               : 0;
+}
+
+u32 SNpcAniCfgSet::GetMemUsed() const {
+    return (m_groups ? m_groups->GetMemUsed() : 0) + (m_names ? m_names->GetMemUsed() : 0);
+}
+
+SNpcResSet::SNpcResSet(STabConfigCreator& figures) : m_figures(Make(figures)) {}
+SNpcResSet::~SNpcResSet() { Drop(m_figures); }
+
+void SNpcResSet::Preload() {
+    if (m_figures) m_figures->Preload();
+}
+
+u32 SNpcResSet::Reload(const ILogicCfg* old) {
+    const SNpcResSet* prev = dynamic_cast<const SNpcResSet*>(old);
+    return m_figures && m_figures->Reload(prev ? prev->m_figures : nullptr) ? 1 : 0;
+}
+
+u32 SNpcResSet::GetMemUsed() const { return m_figures ? m_figures->GetMemUsed() : 0; }
+
+SNpcMotionSet* GetNpcMotionSet() { return static_cast<SNpcMotionSet*>(SGetWorldCfg(SWCP_MotionCfg)); }
+SNpcAniCfgSet* SGetAniCfgSet() { return static_cast<SNpcAniCfgSet*>(SGetWorldCfg(SWCP_Anicfgs)); }
+SNpcResSet* SGetNpcResSet() { return static_cast<SNpcResSet*>(SGetWorldCfg(SWCP_NpcRes)); }
+
+const STabConfigHelper* SGetNpcAnimationNameSet() {
+    const SNpcAniCfgSet* set = SGetAniCfgSet();
+    return set ? set->GetNames() : nullptr;
+}
+
+
+i32 SRegWorldNpcCfg(ILogicCfgMgr* mgr, const char* name) {
+    i32 r = SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
+    return r >= 0 ? r : SRegCfgByName(mgr, kOwnDecls, sizeof kOwnDecls / sizeof kOwnDecls[0], name);
+}

@@ -1,0 +1,36 @@
+// Stands in for the creature and ride tables of the world list until that subsystem builds them: plain readers
+// on their files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+#pragma once
+#include "core/cfg_list.h"
+#include "core/cfg_standin.h"
+
+ORV_STANDIN_TAB(SCreatureTemplateSet)
+ORV_STANDIN_INI(SCreatureCfg)
+ORV_STANDIN_TAB(SCreatureLvUpSet)
+ORV_STANDIN_TAB(SRideCfg)
+ORV_STANDIN_TAB(SRideFeedCfg)
+ORV_STANDIN_TAB(SRideSkillCfg)
+ORV_STANDIN_TAB(SRideSkillGrpCfg)
+ORV_STANDIN_INI(SRideCommonCfg)
+ORV_STANDIN_TAB(SCrtSkillEffectCfg)
+ORV_STANDIN_TAB(SCrtSkillDamageCfg)
+ORV_STANDIN_TAB(SCrtAwardCfg)
+
+// Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
+// -1 for a name that is not one of its tables. Main thread, start-up.
+i32 SRegWorldPetCfg(ILogicCfgMgr* mgr, const char* name);
+
+// The calling core's versions: a world's from its list, and for those marked "both" the center's from the
+// center list on the center runner; null elsewhere (core/cfg_list.h).
+SCreatureTemplateSet* SGetCreatureTemplateSet();
+SCreatureCfg* SGetCreatureCfg();
+SCreatureLvUpSet* SGetCreatureLvUpAttr();
+SRideCfg* SGetRideCfg();
+SRideFeedCfg* SGetRideFeedCfg();
+SRideSkillCfg* SGetRideSkillCfg();
+SRideSkillGrpCfg* SGetRideSkillGrpCfg();
+SRideCommonCfg* SGetRideCommonCfg();
+SCrtSkillEffectCfg* SGetCrtSkillEfCfg();
+SCrtSkillDamageCfg* SGetCrtSkillDamageCfg();
+SCrtAwardCfg* SGetCrtAwardCfg();  // both
+

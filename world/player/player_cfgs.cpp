@@ -1,0 +1,76 @@
+#include "world/player/player_cfgs.h"
+
+#include "core/world_cfg_list.h"
+
+namespace {
+
+SStandinTabCreator<SFatigueSet> s_FatigueCfg("./settings/player/fatigue.txt");
+SStandinTabCreator<SAudioCfg> s_AudioCfg("./settings/other/audiocfg.txt");
+SStandinTabCreator<SPlayerBattlePredefScore> s_BattlePredefScoreCfg("./settings/player/battlepredef.txt");
+SStandinTabCreator<SPlayerAchieveCfg> s_achievement("./settings/player/achievement.txt");
+SStandinTabCreator<SPlayerTitleSet> s_PlayerTitle("./settings/player/title.txt");
+SStandinTabCreator<SMovieCfg> s_Movie("./settings/other/movie.txt");
+SStandinTabCreator<SCoolDownCfg> s_CoolDownCfg("./settings/player/cooldowncfg.txt");
+
+const SCfgDecl kDecls[] = {
+    {"FatigueCfg", &s_FatigueCfg, 1},
+    {"AudioCfg", &s_AudioCfg, 1},
+    {"BattlePredefScoreCfg", &s_BattlePredefScoreCfg, 1},
+    {"achievement", &s_achievement, 1},
+    {"PlayerTitle", &s_PlayerTitle, 1},
+    {"Movie", &s_Movie, 1},
+    {"CoolDownCfg", &s_CoolDownCfg, 1},
+};
+
+}  // namespace
+
+i32 SRegWorldPlayerCfg(ILogicCfgMgr* mgr, const char* name) {
+    return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
+}
+
+SFatigueSet* SGetFatigueSet() { return static_cast<SFatigueSet*>(SGetWorldCfg(SWCP_FatigueCfg)); }
+SAudioCfg* SGetAudioCfg() { return static_cast<SAudioCfg*>(SGetWorldCfg(SWCP_AudioCfg)); }
+SPlayerBattlePredefScore* SGetBattlePredefScore() { return static_cast<SPlayerBattlePredefScore*>(SGetWorldCfg(SWCP_BattlePredefScoreCfg)); }
+SPlayerAchieveCfg* SGetPlayerAchieveCfg() { return static_cast<SPlayerAchieveCfg*>(SGetWorldCfg(SWCP_achievement)); }
+SPlayerTitleSet* SGetPlayerTitleSet() { return static_cast<SPlayerTitleSet*>(SGetWorldCfg(SWCP_PlayerTitle)); }
+SMovieCfg* SGetMovieCfg() { return static_cast<SMovieCfg*>(SGetWorldCfg(SWCP_Movie)); }
+SCoolDownCfg* SGetCoolDownCfg() { return static_cast<SCoolDownCfg*>(SGetWorldCfg(SWCP_CoolDownCfg)); }
+
+// ---- level tables ----
+
+namespace {
+
+constexpr const char* kPlayerLvName = "PlayerLv%d0";
+constexpr const char* kPlayerLvPath = "./settings/player/playerlv/levelup_%d_0.txt";
+
+const SPlayerLvCfgMgr* LvMgr() { return static_cast<const SPlayerLvCfgMgr*>(SGetCoreCfgSubMgr(SCFGSUB_PLAYERLV)); }
+
+}  // namespace
+
+u32 SPlayerLvCfgMgr::RegSelf(SCfgNameMap& map) { return m_tables.RegSelf(map, kPlayerLvName, 0); }
+
+SPlayerLvCfg* SPlayerLvCfgMgr::GetLvCfg(i32 profession, i32 series) const {
+    return series == 0 ? static_cast<SPlayerLvCfg*>(m_tables.Get(profession)) : nullptr;
+}
+
+i32 SGlobalRegPlayerLvCfg(ILogicCfgMgr* mgr) {
+    return SRegCfgFamily(mgr, kPlayerLvName, kPlayerLvPath, 0, 4, SCFM_ALWAYS, 1, SMakeStandinTabCreator<SPlayerLvCfg>);
+}
+
+ICfgSubMgr* SMakeWorldPlayerCfgSubMgr(u32 kind) {
+    return kind == SCFGSUB_PLAYERLV ? new (std::nothrow) SPlayerLvCfgMgr : nullptr;
+}
+
+u32 SGetPlayerMaxLv(i32 profession, i32 series) {
+    const SPlayerLvCfgMgr* mgr = LvMgr();
+    const SPlayerLvCfg* t = mgr ? mgr->GetLvCfg(profession, series) : nullptr;
+    return t ? static_cast<u32>(t->GetRowNum()) : 0;
+}
+
+STabRowQueryer SGetPlayerLvCfg(i32 profession, i32 series, i32 level) {
+    STabRowQueryer row;
+    const SPlayerLvCfgMgr* mgr = LvMgr();
+    if (const SPlayerLvCfg* t = mgr ? mgr->GetLvCfg(profession, series) : nullptr) t->GetRowQueryer(row, level - 1);
+    return row;
+}
+

@@ -1,0 +1,50 @@
+// Stands in for the league, ranking, house, plant, marriage and constellation tables of the configuration
+// lists until that subsystem builds them: plain readers on their files (core/cfg_standin.h) behind the real
+// class names, registration names and accessors.
+#pragma once
+#include "core/cfg_list.h"
+#include "core/cfg_standin.h"
+
+ORV_STANDIN_TAB(SLeagueTaskSet)
+ORV_STANDIN_TAB(SRankListSet)
+ORV_STANDIN_TAB(SScoreSet)
+ORV_STANDIN_TAB(SPlayerHouseLv)
+ORV_STANDIN_TAB(SPlantSet)
+ORV_STANDIN_INI(SMarriageCfg)
+ORV_STANDIN_TAB(SLifeResSet)
+ORV_STANDIN_TAB(SScoreTypeSet)
+ORV_STANDIN_TAB(SConstellationSet)
+ORV_STANDIN_TAB(SConstellBuffSet)
+ORV_STANDIN_TAB(SConstellStarSet)
+ORV_STANDIN_INI(SLeagueCfg)
+ORV_STANDIN_TAB(SLeagueBuildSet)
+ORV_STANDIN_TAB(SLeagueBuildUpgradeSet)
+ORV_STANDIN_TAB(SLeagueShopSellSet)
+ORV_STANDIN_TAB(SRankWrdSet)
+ORV_STANDIN_INI(SConstellCfg)
+
+// Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
+// -1 for a name that is not one of its tables. Main thread, start-up.
+i32 SRegWorldSocietyCfg(ILogicCfgMgr* mgr, const char* name);
+
+// The calling core's versions: a world's from its list, and for those marked "both" the center's from the
+// center list on the center runner; null elsewhere (core/cfg_list.h).
+SRankListSet* SGetRankListSet();  // both
+SScoreSet* SGetScoreSet();  // both
+SPlayerHouseLv* SGetPlayerHouseLv();
+SPlantSet* SGetPlantSet();
+SMarriageCfg* SGetMarriageCfg();
+SLifeResSet* SGetLifeResSet();
+SScoreTypeSet* SGetScoreTypeSet();  // both
+SConstellationSet* SGetConstellationSet();
+SConstellBuffSet* SGetConstellBuffSet();
+SConstellStarSet* SGetConstellStarSet();
+SLeagueCfg* SGetLeagueCfg();  // both
+SLeagueBuildSet* SGetLeagueBuildSet();  // both
+SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet();  // both
+SLeagueShopSellSet* SGetLeagueShopSellSet();  // both
+SRankWrdSet* SGetRankWrdSet();  // both
+SConstellCfg* SGetConstellCfg();
+// The center's version of "LeagueTask", which only the center reads; null off the center runner.
+SLeagueTaskSet* SGetLeagueTaskSet();
+
