@@ -16,13 +16,15 @@ u64 NowUs() {
             .count());
 }
 
-enum Step { kWaiting, kLogin, kRole, kWorld, kDraining, kDone, kFailed };
+enum Step { kWaiting, kLogin, kBusy, kRole, kWorld, kDraining, kDone, kFailed };
 
 struct Bot {
     Step step = kWaiting;
     u32 conn = 0;
     std::string account;
     u64 stepStartUs = 0;
+    u64 loginStartUs = 0;  // the first login attempt
+    u64 retryAtUs = 0;     // kBusy: when to log in again
     u64 enteredUs = 0;
     bool creating = false;
     u32 nextSeq = 0;
@@ -64,9 +66,9 @@ u32 SBotSummary::ErrorCount() const {
 std::string SBotSummary::Describe() const {
     char b[512];
     std::snprintf(b, sizeof b,
-                  "bots=%u connected=%u loggedin=%u created=%u inworld=%u finished=%u sent=%llu echoed=%llu "
-                  "peak_inworld=%u seconds=%.1f peak_mps=%.0f\n",
-                  bots, connected, loggedIn, created, inWorld, finished, static_cast<unsigned long long>(sent),
+                  "bots=%u connected=%u loggedin=%u created=%u inworld=%u finished=%u busy_retries=%u sent=%llu "
+                  "echoed=%llu peak_inworld=%u seconds=%.1f peak_mps=%.0f\n",
+                  bots, connected, loggedIn, created, inWorld, finished, busyRetries, static_cast<unsigned long long>(sent),
                   static_cast<unsigned long long>(echoed), peakInWorld, seconds, peakRate);
     std::string s = b;
     s += "login_ms " + login.Describe() + "\n";
@@ -127,6 +129,29 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         b.stepStartUs = NowUs();
     };
 
+    // Connects and starts the login; false (the bot failed) when no connection was made.
+    auto login = [&](Bot& b) {
+        b.conn = client.Count();
+        b.stepStartUs = NowUs();
+        if (client.Connect(spec.host.c_str(), spec.port, 1, 5000) != 1) {
+            b.step = kLogin;  // a number was taken; closing it is harmless
+            fail(b, "connect");
+            return false;
+        }
+        SLoginSpec ls;
+        ls.account = b.account;
+        ls.password = spec.password;
+        if (spec.web) {
+            ls.web = true;
+            ls.webUid = b.account;
+            ls.webServerId = spec.webServerId;
+            ls.joinKey = spec.joinKey;
+        }
+        driver.Start(b.conn, ls);
+        b.step = kLogin;
+        return true;
+    };
+
     while (ended < spec.bots) {
         u64 now = NowUs();
         // The ramp: bot i starts at i / ramp seconds.
@@ -135,31 +160,18 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             b.account = spec.prefix + std::to_string(started);
             ++started;
             ++live;
-            b.conn = client.Count();
-            b.stepStartUs = NowUs();
-            if (client.Connect(spec.host.c_str(), spec.port, 1, 5000) != 1) {
-                b.step = kLogin;  // a number was taken; closing it is harmless
-                fail(b, "connect");
-                continue;
-            }
-            ++sum.connected;
-            SLoginSpec ls;
-            ls.account = b.account;
-            ls.password = spec.password;
-            if (spec.web) {
-                ls.web = true;
-                ls.webUid = b.account;
-                ls.webServerId = spec.webServerId;
-                ls.joinKey = spec.joinKey;
-            }
-            driver.Start(b.conn, ls);
-            b.step = kLogin;
+            b.loginStartUs = NowUs();
+            if (login(b)) ++sum.connected;
         }
         driver.Poll(1);
         now = NowUs();
         for (Bot& b : bots) {
             if (b.step == kWaiting || b.step == kDone || b.step == kFailed) continue;
             SLoginState& st = driver.MutableState(b.conn);
+            if (b.step == kBusy) {
+                if (now >= b.retryAtUs) login(b);
+                continue;
+            }
             if (b.step == kLogin) {
                 if (st.haveList) {
                     ++sum.loggedIn;
@@ -167,6 +179,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     lastListUs = now;
                     loginUs.push_back(now - b.stepStartUs);
                     sendRole(b, st);
+                } else if (st.done && st.result == 5 && spec.busyRetryMs &&
+                           now + spec.busyRetryMs * 1000ull - b.loginStartUs <= stepLimitUs) {
+                    client.Close(b.conn);
+                    ++sum.busyRetries;
+                    b.step = kBusy;
+                    b.retryAtUs = now + spec.busyRetryMs * 1000ull;
                 } else if (st.done) {
                     fail(b, st.closed ? "closed_in_login" : "login_refused_" + std::to_string(st.result));
                 } else if (now - b.stepStartUs > stepLimitUs) {

@@ -2,7 +2,8 @@
 // ramp comes, logs in (local account or web token), creates its role when the account has none (else selects
 // the first), enters the world, sends echoes (client message 1: the byte 1 and a 4-byte sequence number, which
 // the world answers with the same five bytes) at a fixed rate for a fixed time, and logs out by closing its
-// connection. Every failure is counted by kind.
+// connection. Every failure is counted by kind. A bot whose account is still online from its last logout can
+// wait for it: it logs in again until the account is free.
 #pragma once
 #include <cstdio>
 #include <map>
@@ -29,6 +30,9 @@ struct SBotSpec {
     // are in the world together and log out together.
     u32 holdTogetherMs = 0;
     u32 stepTimeoutMs = 60000;  // limit of each step (connect and login, role list to the world, last echoes)
+    // A login refused with 5 (the account is still online, as right after its last logout) is tried again on a
+    // new connection this long after, within the login step's limit; 0 counts it as a failure at once.
+    u32 busyRetryMs = 0;
     u32 progressMs = 1000;   // a progress line this often (0: none)
     std::FILE* progress = nullptr;
 };
@@ -47,6 +51,7 @@ struct SBotSummary {
     u32 created = 0;    // created their role
     u32 inWorld = 0;    // entered the world
     u32 finished = 0;   // sent for the whole hold, had every echo back and logged out
+    u32 busyRetries = 0;  // logins refused with 5 and tried again
     u64 sent = 0, echoed = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
     SPercentiles login;  // connect to role list

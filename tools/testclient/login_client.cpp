@@ -140,7 +140,12 @@ i32 DecodeRecords(const u8* recs, u32 n, std::vector<SLoginMsg>& out) {
 }  // namespace
 
 i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out) {
-    if (length >= 2 && body[0] == 0 && body[1] == 0) return DecodeRecords(body + 2, length - 2, out);
+    const size_t first = out.size();
+    if (length >= 2 && body[0] == 0 && body[1] == 0) {
+        i32 ok = DecodeRecords(body + 2, length - 2, out);
+        for (size_t i = first; i < out.size(); ++i) out[i].batch = 1;
+        return ok;
+    }
     if (length >= 2 && body[0] == 0 && body[1] == 1) {
         ICompressor* lzo = SCreateMiniLzoCompressor();
         if (!lzo) return 0;
@@ -149,7 +154,9 @@ i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out)
         i32 ok = lzo->DeCompress(plain.data(), n, body + 2, length - 2);
         lzo->Release();
         if (!ok) return 0;
-        return DecodeRecords(plain.data(), n, out);
+        ok = DecodeRecords(plain.data(), n, out);
+        for (size_t i = first; i < out.size(); ++i) out[i].batch = 2;
+        return ok;
     }
     return DecodeOne(body, length, false, out);
 }
@@ -191,7 +198,12 @@ void SLoginDriver::OnPacket(u32 conn, const u8* body, u32 length) {
     SLoginState& st = m_states[conn];
     std::vector<SLoginMsg> msgs;
     if (!SDecodeCenterPacket(body, length, msgs)) st.error = "malformed packet of " + std::to_string(length) + " bytes";
+    ++st.packets;
+    const u64 now = NowMs();
     for (SLoginMsg& m : msgs) {
+        m.packet = st.packets;
+        m.packetBytes = length;
+        m.atMs = now;
         switch (m.kind) {
             case SLoginMsg::kResult:
                 st.result = m.code;

@@ -60,6 +60,10 @@ struct SLoginMsg {
     enum Kind { kResult, kQueue, kRoleList, kExchangeGate, kOther } kind = kOther;
     std::vector<u8> bytes;  // the message itself (unpacked from a batch when it came in one)
     bool fromBatch = false;
+    u8 batch = 0;          // 0 alone, 1 in a plain batch ([0][0]), 2 in a compressed one ([0][1])
+    u32 packet = 0;        // SLoginDriver: the packet it came in, counted per connection from 1
+    u32 packetBytes = 0;   // SLoginDriver: that packet's body length
+    u64 atMs = 0;          // SLoginDriver: when it arrived (steady clock)
     u8 code = 0;
     i32 argument = 0;
     u32 position = 0;
@@ -88,6 +92,7 @@ struct SLoginState {
     bool haveList = false;
     SLoginMsg list;            // the last role list
     std::vector<SLoginMsg> messages;
+    u32 packets = 0;           // packets received
     u64 startMs = 0, resultMs = 0, listMs = 0, closedMs = 0;
     std::string error;         // a malformed packet
     u32 keepAliveMs = 5000;

@@ -41,10 +41,12 @@ void Usage() {
                  "\n"
                  "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix bot]\n"
                  "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
-                 "                      [--rate 5] [--hold ms] [--step-timeout ms] [--progress ms]\n"
+                 "                      [--rate 5] [--hold ms] [--step-timeout ms] [--progress ms] [--busy-retry ms]\n"
                  "Runs N bots from one loop: each logs in as PREFIXi, creates role PREFIXi on first use (else\n"
                  "selects its first role), enters the world, sends RATE echoes a second for HOLD ms and logs out.\n"
-                 "Bots start RAMP a second (at most 20, the gate's rate). A progress line goes to standard error;\n"
+                 "Bots start RAMP a second (at most 20, the gate's rate). With --busy-retry a bot refused with 5\n"
+                 "(its account still online from the last logout) logs in again after that many ms, within the\n"
+                 "step timeout. A progress line goes to standard error;\n"
                  "the summary to standard output. Exit status 0 when every bot finished with no error.\n");
 }
 
@@ -313,6 +315,8 @@ int RunBots(int argc, char** argv) {
             ok = ParseU32(v, spec.stepTimeoutMs);
         } else if (!std::strcmp(a, "--progress")) {
             ok = ParseU32(v, spec.progressMs);
+        } else if (!std::strcmp(a, "--busy-retry")) {
+            ok = ParseU32(v, spec.busyRetryMs);
         } else {
             ok = false;
         }

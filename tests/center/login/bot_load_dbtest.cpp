@@ -2,48 +2,13 @@
 // the failures it counts instead of hiding.
 #include <regex>
 
-#include "tests/center/login/gate_fixture.h"
+#include "tests/center/login/world_server.h"
 #include "tools/testclient/bot_load.h"
 
 namespace orvtest {
 namespace {
 
-// The gate server with the new-role settings a created role starts from.
-class BotServer : public GateServer {
-public:
-    using GateServer::GateServer;
-    bool Start(std::string* why) {
-        if (!SharedDb(db, why)) return false;
-        port = FreeLoopbackPort();
-        std::ostringstream ini;
-        ini << "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=2\n"
-            << "[Net]\nMaxCon=32\nPort=" << port << "\nThreadNum=1\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=8\n"
-            << "[Db]\nHostName=127.0.0.1\nUser=" << db.user << "\nPwd=" << db.password << "\nDBName=" << db.dataDb
-            << "\nPort=" << db.port << "\n"
-            << "[LogDb]\nHostName=127.0.0.1\nUser=" << db.user << "\nPwd=" << db.password << "\nDBName=" << db.logDb
-            << "\nPort=" << db.port << "\n"
-            << "[Payment]\nOn=0\nGateId=7\nGameId=3\nLocalAccounts=" << settings.localAccounts
-            << "\n[Cross]\nWarSvrId=0\n";
-        if (!WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())) || !WriteFile(dir.file("paklist.txt"), PakList()) ||
-            !WriteFile(dir.file("version.ini"), CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
-            !WriteSettings(dir) || !WriteScripts(dir) ||
-            !WriteFile(dir.file("settings/player/playercfg.ini"),
-                       CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=10\n"
-                            "player_newrole_map_revive_0=11\nplayer_newrole_mapid_1=12\n"
-                            "player_newrole_map_revive_1=13\n")) ||
-            !proc.Start(dir.path(), {})) {
-            if (why) *why = "cannot prepare the run folder";
-            return false;
-        }
-        started = true;
-        if (WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; }, 60000))
-            return true;
-        if (why) *why = proc.Log() + proc.RunningLog();
-        return false;
-    }
-};
-
-// No echoes: the logins, roles, entries and logouts.
+// The logins, roles, entries and logouts; no echoes unless a test sets a rate.
 SBotSpec Bots(const BotServer& s, const std::string& prefix, u32 n) {
     SBotSpec b;
     b.port = static_cast<u16>(s.port);
@@ -62,14 +27,19 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
     const std::string prefix = "b" + std::to_string(getpid() % 100000) + "x" + std::to_string(time(nullptr) % 1000);
     ASSERT_LE(prefix.size(), 10u);
 
-    SBotSummary first = SRunBots(Bots(server, prefix, 4));
+    // The first run also echoes through the world: every echo comes back, inside the world's batches.
+    SBotSpec echoing = Bots(server, prefix, 4);
+    echoing.rate = 5;
+    SBotSummary first = SRunBots(echoing);
     EXPECT_EQ(first.ErrorCount(), 0u) << first.Describe() << server.RunningLog();
     EXPECT_EQ(first.connected, 4u);
     EXPECT_EQ(first.loggedIn, 4u);
     EXPECT_EQ(first.created, 4u);
     EXPECT_EQ(first.inWorld, 4u);
     EXPECT_EQ(first.finished, 4u);
-    EXPECT_EQ(first.sent, 0u);
+    EXPECT_GT(first.sent, 0u);
+    EXPECT_EQ(first.echoed, first.sent);
+    EXPECT_EQ(first.rtt.count, first.sent);
     EXPECT_EQ(first.login.count, 4u);
     EXPECT_EQ(first.enter.count, 4u);
     EXPECT_LE(first.login.p50, first.login.max);
@@ -93,18 +63,19 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
                                                    R"(p99_ms=[\d.]+ max_ms=[\d.]+ world1 passes=[1-9]\d* .* world2 )")))
         << line;
 
-    // The same accounts again once the worlds have let them go (until then the gate answers 5): their roles
-    // exist, so they are selected, not created.
-    SBotSummary second;
-    for (int tries = 0; tries < 30; ++tries) {
-        second = SRunBots(Bots(server, prefix, 4));
-        if (second.errors.count("login_refused_5") == 0) break;
-        SThreadSleep(1000);
-    }
-    EXPECT_EQ(second.ErrorCount(), 0u) << second.Describe();
+    // The same accounts again at once: each bot waits for its own account, which the center holds for a few
+    // seconds after the world let the player go (the gate answers 5 until then); their roles exist, so they are
+    // selected, not created.
+    SBotSpec again = Bots(server, prefix, 4);
+    again.rate = 5;
+    again.busyRetryMs = 500;
+    SBotSummary second = SRunBots(again);
+    EXPECT_EQ(second.ErrorCount(), 0u) << second.Describe() << server.RunningLog();
     EXPECT_EQ(second.created, 0u);
     EXPECT_EQ(second.inWorld, 4u);
     EXPECT_EQ(second.finished, 4u);
+    EXPECT_GT(second.sent, 0u);
+    EXPECT_EQ(second.echoed, second.sent);
 }
 
 TEST(BotLoad, FailuresAreCountedByKind) {
