@@ -2,12 +2,14 @@
 // reads of its avatar and of the NPCs its client is shown. Actors live in the NPC store's slots
 // (SNpcStore::Create); their full-state and position messages are short placeholders of the NPC module's.
 // An avatar made from a role's base row (SNpcSet::Create) keeps its level, profession, name, appearance,
-// attribute bases, life, mana and position; it stands on no map yet. Used on the runner of the actor's world.
+// attribute bases, life, mana and position; the NPC set puts it on a map. Used on the runner of the actor's
+// world.
 #pragma once
 #include <cstring>
 
 #include "center/login/cplayer_shrdata.h"
 #include "platform/base.h"
+#include "platform/logic_math.h"
 #include "world/combat/npcstatus.h"
 
 class SMap;
@@ -51,7 +53,12 @@ public:
         m_z = z;
     }
     // The map instance the actor stands in, or null.
-    SMap* GetMap() const { return nullptr; }
+    SMap* GetMap() const { return m_map; }
+    // Moves the actor to pos: through its map (which may refuse a position off the map), or in place when
+    // it stands on none. 1 when it moved. The mode and the last flag (sync) play no part yet.
+    u32 TransTo(const SLogicVector& pos, u32 mode, u32 sync);
+    // The actor's place in the world: the template and instance it last stood on, and its position.
+    SWorldPos GetWorldPos() const { return GetSaveableWorldPos(); }
     // Template and level of an actor made by the NPC set.
     void SetTemplate(u32 templateId, i32 level) { m_template = templateId, m_level = level; }
     u32 GetTemplateId() const { return m_template; }
@@ -115,6 +122,8 @@ public:
     void SetBroadcastFlag(int, u32) {}
     void ChgPKMode(i32) {}
     void RefreshTrap() {}
+    // Reacts to a new position (traps, areas); nothing to react to yet.
+    void PosReact() {}
     // Fills life and mana to the percentage given.
     void ModLifeP(i32 p) { m_life = static_cast<i32>(static_cast<i64>(m_compound[SNCA_LIFEMAX]) * p / 100); }
     void ModManaP(i32 p) { m_mana = static_cast<i32>(static_cast<i64>(m_compound[SNCA_MANAMAX]) * p / 100); }
@@ -124,6 +133,8 @@ private:
     static i32 Pct(i32 v, i32 max) { return max > 0 ? static_cast<i32>(static_cast<i64>(v) * 100 / max) : 0; }
 
     friend class SNpcStore;
+    // The map keeps the actor's map and its ids while it stands there.
+    friend class SMap;
     u32 m_valid = 0;
     u32 m_dead = 0;
     u32 m_id = 0;
@@ -142,5 +153,6 @@ private:
     i32 m_life = 0, m_mana = 0, m_ministun = 0, m_weaponEnergy = 0;
     u32 m_hair = 0;
     u32 m_mapId = 0, m_instId = 0;
+    SMap* m_map = nullptr;
     SNpcStatusList m_status;
 };

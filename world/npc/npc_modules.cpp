@@ -1,6 +1,9 @@
 #include "world/npc/npc_modules.h"
 
+#include "core/world_communication.h"
 #include "core/world_core.h"
+#include "world/map/map.h"
+#include "world/map/zone_store.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 
@@ -14,7 +17,41 @@ i32 SNpcSet::Create(u32 templateId, i32 level, i32, i32, i32, i32) {
     return idx;
 }
 
-void SNpcSet::Destroy(i32 index) { SNpcStore::Destroy(index); }
+void SNpcSet::Destroy(i32 index) {
+    Remove(index);
+    SNpcStore::Destroy(index);
+}
+
+namespace {
+
+// The player whose avatar this actor is, or null.
+SPlayer* OwnerOf(const SNpc* n) {
+    return n->GetKind() == 0 ? static_cast<SPlayer*>(SGetValidPlayer(n->GetOwnerIndex())) : nullptr;
+}
+
+}  // namespace
+
+u32 SNpcSet::Add(i32 npc, i32 mapIndex, const SLogicVector& pos) {
+    SNpc* n = SNpcStore::GetNpc(npc);
+    SMap* map = SZoneStore::GetMap(mapIndex);
+    if (!n || !map || n->GetMap()) return 0;
+    if (SPlayer* p = OwnerOf(n)) return map->AddPlayer(p, pos);
+    return map->AddNpc(n, pos);
+}
+
+u32 SNpcSet::Remove(i32 npc) {
+    SNpc* n = SNpcStore::GetNpc(npc);
+    SMap* map = n ? n->GetMap() : nullptr;
+    if (!map) return 0;
+    if (SPlayer* p = OwnerOf(n)) return map->RemovePlayer(p);
+    return map->RemoveNpc(n);
+}
+
+u32 SNpc::TransTo(const SLogicVector& pos, u32, u32) {
+    if (m_map) return m_map->MoveNpc(this, pos);
+    SetPos(pos.x, pos.y, pos.z);
+    return 1;
+}
 
 SNpcSet* SGetNpcSet() { return SGetWorldModuleAs<SNpcSet>(SWM_NPCSET); }
 

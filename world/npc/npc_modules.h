@@ -4,6 +4,7 @@
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "platform/logic_math.h"
 
 class SNpcSet : public IWorldLogicModule {
 public:
@@ -14,6 +15,12 @@ public:
     i32 Create(u32 templateId, i32 level, i32 map, i32 kind, i32 flags, i32 show);
     // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot.
     void Destroy(i32 index);
+    // Puts the actor on the running map of that pool index at pos: a player's avatar enters with its player
+    // (SMap::AddPlayer), any other actor alone. 1 when it stands there; 0 for an invalid actor or map, an
+    // actor already on a map, or a position off the map.
+    u32 Add(i32 npc, i32 mapIndex, const SLogicVector& pos);
+    // Takes the actor off its map (an avatar with its player); 0 when it stands on none.
+    u32 Remove(i32 npc);
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
     // map); the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);

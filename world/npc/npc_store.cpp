@@ -8,6 +8,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
 #include "core/world_communication.h"
+#include "world/map/map.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ i32 SNpcStore::Create(u32 kind, i32 owner) {
 }
 
 void SNpcStore::Destroy(i32 index) {
+    // An actor still on a map leaves it first, so no zone keeps the freed slot.
+    if (SNpc* on = GetNpc(index))
+        if (SMap* map = on->GetMap()) map->RemoveNpc(on);
     std::lock_guard<std::mutex> g(g_mu);
     if (index < 0 || static_cast<size_t>(index) >= g_Npcs.size() || !g_Npcs[static_cast<size_t>(index)].m_valid) return;
     SNpc& n = g_Npcs[static_cast<size_t>(index)];

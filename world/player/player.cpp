@@ -183,16 +183,16 @@ void SPlayer::OnDBLoadReady() {
     }
     // The login schedule: the target, the revive position unless visiting from another server, then a
     // failed attach.
-    m_scheduleType = 2;
-    m_transTasks.clear();
-    m_transTasks.push_back({1, m_transTarget});
-    if (!IsSvrExchging()) m_transTasks.push_back({2, m_revivePreset});
-    m_transTasks.push_back({3, SWorldPos()});
+    BeginScheduleTrans(2);
+    AddScheduleTrans(0);
+    if (!IsSvrExchging()) AddScheduleTrans(3);
+    AddScheduleTrans(4);
     AttachWorld();
 }
 
 void SPlayer::AttachWorld() {
     if (m_attached) return;
+    // Without a place in the world the player was kicked or handed to the transport.
     if (!AttachMap()) return;
     if (GetTeamId() != 0) m_team.RegInWorld();
     m_attached = 1;

@@ -12,6 +12,7 @@
 #include "center/login/cplayer_shrdata.h"
 #include "core/world_communication.h"
 #include "platform/base.h"
+#include "platform/logic_math.h"
 #include "platform/logic_uuid.h"
 #include "world/combat/talent.h"
 #include "world/item/itemlist.h"
@@ -240,8 +241,9 @@ public:
     const SWorldPos& GetReturnPos() const { return m_returnPos; }
     const SWorldPos& GetInstanceRemPos() const { return m_instRemPos; }
     void SetSavedPos(const SWorldPos& pos) { m_savedPos = pos; }
-    // The chosen exchange instance of a transfer between worlds.
-    void RechoiceExchgInstID(u32 instanceId) { m_transTarget.instanceId = instanceId; }
+    // The instance the center chose for a transfer between worlds: the saved position's, where the receiving
+    // world attaches the player.
+    void RechoiceExchgInstID(u32 instanceId) { m_savedPos.instanceId = instanceId; }
 
     // ---- counters and action types ----
     // An index above 2 reads 0 and changes nothing; Inc saturates, Dec stops at 0; both give the new value.
@@ -411,9 +413,19 @@ public:
     void RefOnlineTime();
     u32 GetTick() const { return m_tick; }
     // Puts the avatar on its map (directly at the saved position, else by the schedule); 1 when the player
-    // has a place in the world afterwards.
+    // has a place in the world afterwards (a world that runs no map keeps its players without one); 0 when
+    // it was kicked or handed to the transport.
     u32 AttachMap();
+    // Takes the avatar off its map without a destination.
     void DettachMap();
+    // Moves within the world to the running map of that map pool index: 1 done, 0 failed (logged; an add
+    // that fails after the player left its map kicks with reason 6). LocalChangeMap for an attached
+    // player, AttachNpcToMap for one that stands on no map yet.
+    u32 LocalChangeMap(i32 mapIndex, const SLogicVector& pos);
+    u32 AttachNpcToMap(i32 mapIndex, const SLogicVector& pos);
+    // The map's hooks when the avatar was added to / is taken off it; OnLeaveMap() for the current map.
+    void OnEnterMap(SMap* map);
+    void OnLeaveMap(SMap* map);
     void OnLeaveMap();
     // The client confirms a loaded map; the last confirmation enables moves again.
     void CMapReady();
@@ -438,6 +450,21 @@ public:
     // Moves the player off its map (instance exit, revive point, else a kick after 10 tries).
     void ChangeOutMap();
     void ChangeToRevivePos();
+    // ChangeMap to a revive point of the map's revive table (0: the template's default point); nothing when
+    // the point is not found.
+    void ChangeMapToPos(u32 map, u32 revivePoint, u32 instance, u32 mode);
+    // Moves the avatar inside its map to a revive point of that map; nothing without one.
+    void TransTo(u32 revivePoint, u32 mode);
+    // The local revive point from the current map's revive table (kept when not found), flag 64 set.
+    void SetLocalRevivePos(u32 revivePoint);
+    void SetRevivePredefPos(u32 mapTemplateId, u32 revivePoint);
+    // The move of a trap or a script: 0 for an unknown template, else the result of the move asked.
+    u32 TrapTo(u32 map, u32 revivePoint, u32 mode, i32 teamMode, i32 instance);
+    // The client's request at a transfer NPC; a transfer paid with one use of a transfer item.
+    void ReqTrans(u32 map);
+    void ReqFreeTrans(i32 type, i32 a, i32 b);
+    // At entering the game: whether the run of consecutive login days goes on (task value 51).
+    void ChkContiOnlineTime();
     // The messages the enter-game chain sends; 1 when queued.
     u32 SendCurPlayerMsg() { return SyncCurPlayer(); }
     void SendSyncEnd() { SyncEnd(); }

@@ -1,56 +1,33 @@
-// The player's steps of changing maps and servers. No map instance runs yet, so attaching gives the player
-// its place in the world without a map, and every destination of a schedule lies with another world.
+// The player's steps of changing maps and servers: attaching to a map, moves inside the world, transfer
+// schedules with their fallbacks, the hand-over of a distant destination to the transport, the map hooks and
+// the client's map-loading handshake. A world that runs no map at all (no map table is loaded yet) keeps its
+// players in the world without one.
 #include <cstdio>
 #include <cstring>
 
+#include "core/server_core.h"
+#include "core/string_res.h"
 #include "core/world_core.h"
 #include "logging/logic_loger.h"
-#include "world/map/map.h"
-#include "world/player/wplayer_trans.h"
-
-#include "core/server_core.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
+#include "world/map/map.h"
+#include "world/map/map_modules.h"
+#include "world/map/zone_store.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
 #include "world/player/player.h"
-
-u32 SPlayer::AttachMap() {
-    m_scheduleType = 0;
-    ResetTransTasks();
-    m_enterMapTime = SGetMilliSecondes();
-    m_transTries = 0;
-    return 1;
-}
-
-void SPlayer::DettachMap() {}
-
-void SPlayer::OnLeaveMap() {
-    m_returnPos = m_transTarget;
-    ChgFlags(64, 0);
-}
-
-u32 SPlayer::ReqExchgBackSvr(u32 flag) {
-    u8 buf[10240];
-    i32 head = SW2CRPCPackHeader("CPlayerMgr:ReqExchgBackSvr", buf, sizeof buf);
-    if (head <= 0) return 0;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(m_playerId) || !packer.PushVal(flag)) return 0;
-    return SSendMsgToCenter(buf, head + packer.GetPackedSize());
-}
-
-void SPlayer::CMapReady() {
-    if (m_counters[SPC_MAPLOADING] == 0) return;
-    if (--m_counters[SPC_MAPLOADING] != 0) return;
-    EnableAction(SPAT_SHOW, 1);
-    EnableAction(SPAT_MOVE, 1);
-    m_mapReadyWait = 0;
-}
-
-// ---- transfer schedules ----
+#include "world/player/wplayer_trans.h"
 
 namespace {
 
 constexpr u32 kNoMap = 4294967295u;
 constexpr int kTransLogLevel = 4;
+// The status that marks a move to another map, and the revive point column of the map template.
+constexpr u32 kChgMapStatus = 1217;
+constexpr int kTplDefRevivePoint = 71;
+constexpr u32 kSpyEnterMap = 20;
+constexpr u32 kSpyLeaveMap = 21;
 
 void TransLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, kTransLogLevel);
@@ -58,78 +35,133 @@ void TransLog(const char* text) {
 
 bool PosValid(const SWorldPos& p) { return p.mapId >= 1 && p.x >= 0 && p.y >= 0 && p.z >= 0; }
 
+void Unset(SWorldPos& p) { p = SWorldPos(); }
+
+// The map reaches the players on it through these.
+SNpc* AvatarOf(SPlayer* p) { return p->GetNpc(); }
+void EnterMap(SPlayer* p, SMap* m) { p->OnEnterMap(m); }
+void LeaveMap(SPlayer* p, SMap* m) { p->OnLeaveMap(m); }
+void EnterSync(SPlayer* p) { p->SyncCurMap(); }
+void LeaveSync(SPlayer* p) { p->SyncLeaveMap(); }
+void InSight(SPlayer* p, i32 npc, u32 force) { p->GetSyncMgr().AddNpcInClient(npc, force); }
+void OutSight(SPlayer* p, i32 npc, u32 leaveMap) {
+    if (leaveMap) p->OnNpcLeaveMap(npc);
+    else p->GetSyncMgr().RmvNpcInClient(npc, 0);
+}
+
+const bool g_mapOpsSet = [] {
+    SSetMapPlayerOps(SMapPlayerOps{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight});
+    return true;
+}();
+
+// Records a spy action with a player string formatted with the map template id (at most 64 bytes).
+void SpyMap(SWPlayerSpyer& spy, u32 action, int str, u32 mapId) {
+    if (!spy.IsRecord(action)) return;
+    SStringRes* res = SGetStringRes();
+    const char* fmt = res ? res->PlayerResString(str) : nullptr;
+    char text[64] = {};
+    if (fmt && *fmt) std::snprintf(text, sizeof text, "%s %u", fmt, mapId);
+    else std::snprintf(text, sizeof text, "%u", mapId);
+    spy.Record(action, text);
+}
+
 }  // namespace
 
-void SPlayer::BeginScheduleTrans(u32 type) {
-    m_scheduleType = type;
-    ResetTransTasks();
-}
+// ---- attaching and moving ----
 
-void SPlayer::AddScheduleTrans(u32 point) {
-    SPlayerTransPoint t;
-    t.kind = point;
-    m_transTasks.push_back(t);
-}
-
-void SPlayer::EndScheduleTrans() {
-    m_scheduleType = 0;
-    ResetTransTasks();
-}
-
-void SPlayer::GetRevivePos(SWorldPos& out) const {
-    out = SWorldPos();
-    SMap* map = GetMap();
-    if (map && m_localRevive.x >= 0 && m_localRevive.y >= 0 && m_localRevive.z >= 0) {
-        out.mapId = map->GetTemplateID();
-        out.instanceId = map->GetInstanceId();
-        out.x = m_localRevive.x;
-        out.y = m_localRevive.y;
-        out.z = m_localRevive.z;
+u32 SPlayer::AttachMap() {
+    SMapSet* maps = SGetMapSet();
+    if (!maps || maps->GetMapCount() == 0) {
+        if (m_scheduleType != 0) EndScheduleTrans();
+        m_enterMapTime = SGetMilliSecondes();
+        m_transTries = 0;
+        return 1;
     }
-    // The revive preset's table comes with the maps; until then a preset gives no position.
+    SWorldPos to = m_savedPos;
+    if (PosValid(to)) {
+        Unset(m_savedPos);
+        u32 idx = maps->FindMapIdx(to.mapId, to.instanceId);
+        if (idx != kNoMap && AttachNpcToMap(static_cast<i32>(idx), SLogicVector(to.x, to.y, to.z))) {
+            if (m_scheduleType != 0) EndScheduleTrans();
+            return 1;
+        }
+    }
+    if (m_scheduleType == 0) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%sAttachPlayer failed! To:%u Inst:%u", m_name, to.mapId, to.instanceId);
+        TransLog(line);
+        OnAttachFailed();
+        return 0;
+    }
+    ExcScheduleTrans();
+    return GetMap() ? 1 : 0;
 }
 
-void SPlayer::ExcScheduleTrans() {
-    char line[512];
-    while (!m_transTasks.empty()) {
-        SPlayerTransPoint t = m_transTasks.front();
-        m_transTasks.pop_front();
-        SWorldPos d;
-        switch (t.kind) {
-            case 0: d = m_transTarget; break;
-            case 1: d = m_returnPos; break;
-            case 2: d = m_instRemPos; break;
-            case 3: GetRevivePos(d); break;
-            case 4: {
-                SWorldPos rev;
-                GetRevivePos(rev);
-                std::snprintf(line, sizeof line,
-                              "%s Trans attach failed! To:%u Inst:%u  RevP:%u LeavePos:%u Rem:%u TryTimes:%u", m_name,
-                              m_transTarget.mapId, m_transTarget.instanceId, rev.mapId, m_returnPos.mapId,
-                              m_instRemPos.mapId, m_transTries);
-                TransLog(line);
-                OnAttachFailed();
-                return;
-            }
-            default: d.mapId = 0; break;
-        }
-        if (!PosValid(d)) continue;
-        u32 r = GoToMap(d.mapId, d.x, d.y, d.z, d.instanceId);
-        if (r == 1) {
-            std::snprintf(line, sizeof line, "%s ChgMap failed! To:%u", m_name, d.mapId);
-            TransLog(line);
-            continue;
-        }
-        // Handed to the transport: the player leaves the world with its schedule.
-        if (r == 2) return;
-        EndScheduleTrans();
-        return;
+void SPlayer::DettachMap() {
+    if (GetMap())
+        if (SNpcSet* set = SGetNpcSet()) set->Remove(m_npcIndex);
+}
+
+u32 SPlayer::AttachNpcToMap(i32 mapIndex, const SLogicVector& pos) {
+    SMap* target = SZoneStore::GetMap(mapIndex);
+    SNpc* npc = GetNpc();
+    if (!target || pos.x < 0 || pos.y < 0 || pos.z < 0 || !npc) return 0;
+    if (SMap* old = npc->GetMap()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%sAttachNpcToMap failed! Dumplicate PlayerMap Old:%u New:%u", m_name,
+                      old->GetTemplateID(), target->GetTemplateID());
+        TransLog(line);
+        return 0;
     }
+    SNpcSet* set = SGetNpcSet();
+    if (!set || !set->Add(m_npcIndex, mapIndex, pos)) return 0;
+    npc->PosReact();
+    return 1;
+}
+
+u32 SPlayer::LocalChangeMap(i32 mapIndex, const SLogicVector& pos) {
+    SMap* target = SZoneStore::GetMap(mapIndex);
+    SNpc* npc = GetNpc();
+    if (!target || !npc) return 0;
+    SMap* cur = npc->GetMap();
+    char line[256];
+    if (cur == target) {
+        if (npc->GetX() == pos.x && npc->GetY() == pos.y && npc->GetZ() == pos.z) return 1;
+        return npc->TransTo(pos, 0, 1);
+    }
+    SLogicVector corrected;
+    if (!target->CanAddPlayer(m_poolIndex, pos, corrected)) {
+        std::snprintf(line, sizeof line, "%s LocalChangeMap CanAddPlayer failed! To:%u Inst:%u", m_name,
+                      target->GetTemplateID(), target->GetInstanceId());
+        TransLog(line);
+        return 0;
+    }
+    if (cur) cur->RemovePlayer(this);
+    if (SMap* still = GetMap()) {
+        std::snprintf(line, sizeof line, "%sGotoMap failed! To:%u Keep:%u", m_name, target->GetTemplateID(),
+                      still->GetTemplateID());
+        TransLog(line);
+        return 0;
+    }
+    if (!target->AddPlayer(this, corrected)) {
+        std::snprintf(line, sizeof line, "%sLocalChangeMap AddPlayer failed! To:%u Inst:%u", m_name,
+                      target->GetTemplateID(), target->GetInstanceId());
+        TransLog(line);
+        OnAttachFailed();
+        return 0;
+    }
+    return 1;
 }
 
 u32 SPlayer::GoToMap(u32 map, i32 x, i32 y, i32 z, u32 instance) {
     if (map < 1 || x < 0 || y < 0 || z < 0) return 1;
-    // No map instance runs in a world yet, so every destination lies with another world.
+    SMapSet* maps = SGetMapSet();
+    u32 idx = maps ? maps->FindMapIdx(map, instance) : kNoMap;
+    SLogicVector at(x, y, z);
+    if (idx != kNoMap) {
+        u32 done = m_attached ? LocalChangeMap(static_cast<i32>(idx), at) : AttachNpcToMap(static_cast<i32>(idx), at);
+        return done ? 0 : 1;
+    }
     SWorldPos pos;
     pos.mapId = map;
     pos.instanceId = instance;
@@ -153,9 +185,14 @@ u32 SPlayer::ToExchangeWorld(const SWorldPos& pos) {
 }
 
 void SPlayer::ChangeMap(u32 map, i32 x, i32 y, i32 z, u32 instance, u32 mode) {
-    (void)mode;
+    SNpc* npc = GetNpc();
     SMap* cur = GetMap();
-    if (!cur || !GetNpc()) return;
+    if (!cur || !npc) return;
+    if (cur->GetTemplateID() == map && cur->GetInstanceId() == instance) {
+        npc->TransTo(SLogicVector(x, y, z), mode, 1);
+        return;
+    }
+    AddStatus(kChgMapStatus);
     if (m_scheduleType == 1) return;
     m_transTarget.mapId = map;
     m_transTarget.instanceId = instance;
@@ -165,6 +202,21 @@ void SPlayer::ChangeMap(u32 map, i32 x, i32 y, i32 z, u32 instance, u32 mode) {
     BeginScheduleTrans(1);
     for (u32 point : {0u, 1u, 3u, 4u}) AddScheduleTrans(point);
     ExcScheduleTrans();
+}
+
+void SPlayer::ChangeMapToPos(u32 map, u32 revivePoint, u32 instance, u32 mode) {
+    i32 point = static_cast<i32>(revivePoint);
+    if (point == 0) point = SMapTemplateQueryer(map).GetInt(kTplDefRevivePoint);
+    SWorldPos at;
+    if (!SGetMapRevivePos(map, point, at)) return;
+    ChangeMap(map, at.x, at.y, at.z, instance, mode);
+}
+
+void SPlayer::TransTo(u32 revivePoint, u32 mode) {
+    SMap* map = GetMap();
+    SWorldPos at;
+    if (!map || !SGetMapRevivePos(map->GetTemplateID(), static_cast<i32>(revivePoint), at)) return;
+    GetNpc()->TransTo(SLogicVector(at.x, at.y, at.z), mode, 1);
 }
 
 void SPlayer::ChangeOutMap() {
@@ -203,4 +255,137 @@ void SPlayer::ChangeToRevivePos() {
     AddScheduleTrans(3);
     AddScheduleTrans(4);
     ExcScheduleTrans();
+}
+
+u32 SPlayer::ReqExchgBackSvr(u32 flag) {
+    u8 buf[10240];
+    i32 head = SW2CRPCPackHeader("CPlayerMgr:ReqExchgBackSvr", buf, sizeof buf);
+    if (head <= 0) return 0;
+    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    if (!packer.PushVal(m_playerId) || !packer.PushVal(flag)) return 0;
+    return SSendMsgToCenter(buf, head + packer.GetPackedSize());
+}
+
+// ---- revive positions ----
+
+void SPlayer::GetRevivePos(SWorldPos& out) const {
+    out = SWorldPos();
+    SMap* map = GetMap();
+    if (map && m_localRevive.x >= 0 && m_localRevive.y >= 0 && m_localRevive.z >= 0) {
+        out.mapId = map->GetTemplateID();
+        out.instanceId = map->GetInstanceId();
+        out.x = m_localRevive.x;
+        out.y = m_localRevive.y;
+        out.z = m_localRevive.z;
+        return;
+    }
+    if (!SGetMapRevivePos(m_revivePreset.mapId, m_revivePoint, out)) out = SWorldPos();
+}
+
+void SPlayer::SetLocalRevivePos(u32 revivePoint) {
+    SMap* map = GetMap();
+    if (!map) return;
+    SWorldPos at;
+    if (SGetMapRevivePos(map->GetTemplateID(), static_cast<i32>(revivePoint), at)) {
+        m_localRevive.x = at.x;
+        m_localRevive.y = at.y;
+        m_localRevive.z = at.z;
+    }
+    ChgFlags(SPF_LOCALREVIVE, 1);
+}
+
+void SPlayer::SetRevivePredefPos(u32 mapTemplateId, u32 revivePoint) {
+    m_revivePreset = SWorldPos();
+    m_revivePreset.mapId = mapTemplateId;
+    m_revivePoint = static_cast<i32>(revivePoint);
+}
+
+// ---- transfer schedules ----
+
+void SPlayer::BeginScheduleTrans(u32 type) {
+    m_scheduleType = type;
+    ResetTransTasks();
+}
+
+void SPlayer::AddScheduleTrans(u32 point) {
+    SPlayerTransPoint t;
+    t.kind = point;
+    m_transTasks.push_back(t);
+}
+
+void SPlayer::EndScheduleTrans() {
+    m_scheduleType = 0;
+    ResetTransTasks();
+}
+
+void SPlayer::ExcScheduleTrans() {
+    char line[512];
+    while (!m_transTasks.empty()) {
+        SPlayerTransPoint t = m_transTasks.front();
+        m_transTasks.pop_front();
+        SWorldPos d;
+        switch (t.kind) {
+            case 0: d = m_transTarget; break;
+            case 1: d = m_returnPos; break;
+            case 2: d = m_instRemPos; break;
+            case 3: GetRevivePos(d); break;
+            case 4: {
+                SWorldPos rev;
+                GetRevivePos(rev);
+                std::snprintf(line, sizeof line,
+                              "%s Trans attach failed! To:%u Inst:%u  RevP:%u LeavePos:%u Rem:%u TryTimes:%u", m_name,
+                              m_transTarget.mapId, d.instanceId, rev.mapId, m_returnPos.mapId, m_instRemPos.mapId,
+                              m_transTries);
+                TransLog(line);
+                OnAttachFailed();
+                return;
+            }
+            default: d.mapId = 0; break;
+        }
+        if (!PosValid(d)) continue;
+        u32 r = GoToMap(d.mapId, d.x, d.y, d.z, d.instanceId);
+        if (r == 1) {
+            std::snprintf(line, sizeof line, "%s ChgMap failed! To:%u", m_name, d.mapId);
+            TransLog(line);
+            continue;
+        }
+        // Handed to the transport: the player leaves the world with its schedule.
+        if (r == 2) return;
+        EndScheduleTrans();
+        return;
+    }
+}
+
+// ---- map hooks and the map-loading handshake ----
+
+void SPlayer::OnEnterMap(SMap* map) {
+    if (!map) return;
+    SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
+    m_enterMapTime = SGetMilliSecondes();
+    Unset(m_returnPos);
+    m_transTries = 0;
+    if (!map->IsInstance())
+        if (SMapSet* maps = SGetMapSet()) maps->SyncChnl(map->GetTemplateID(), m_poolIndex);
+}
+
+void SPlayer::OnLeaveMap(SMap* map) {
+    m_localRevive = SPlayerLogicPos();
+    ChgFlags(SPF_LOCALREVIVE, 0);
+    if (SNpc* npc = GetNpc()) m_returnPos = npc->GetWorldPos();
+    m_itemList.ChkMapDrop();
+    m_svrUIState.Close();
+    m_dialogue.RegDialogueNpc(-1);
+    m_trade.Cancel(1);
+    m_moved = 1;
+    if (map) SpyMap(m_spyer, kSpyLeaveMap, 26, map->GetTemplateID());
+}
+
+void SPlayer::OnLeaveMap() { OnLeaveMap(GetMap()); }
+
+void SPlayer::CMapReady() {
+    if (m_counters[SPC_MAPLOADING] == 0) return;
+    if (--m_counters[SPC_MAPLOADING] != 0) return;
+    EnableAction(SPAT_SHOW, 1);
+    EnableAction(SPAT_MOVE, 1);
+    m_mapReadyWait = 0;
 }

@@ -7,6 +7,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "logging/logic_loger.h"
+#include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -141,6 +142,13 @@ u32 SPlayer::SyncCurMap() {
     SMap* map = GetMap();
     SNpc* npc = GetNpc();
     if (!map || !npc) return 0;
+    // Moves and being shown wait until the client has loaded the map (CMapReady).
+    if (m_counters[SPC_MAPLOADING] == 0) {
+        EnableAction(SPAT_SHOW, 0);
+        EnableAction(SPAT_MOVE, 0);
+    }
+    IncCounter(SPC_MAPLOADING, 1);
+    m_mapReadyWait = SGetMilliSecondes();
     u8 msg[278] = {11};
     u16 tpl = static_cast<u16>(map->GetTemplateID());
     std::memcpy(msg + 1, &tpl, 2);
@@ -156,6 +164,7 @@ u32 SPlayer::SyncCurMap() {
 }
 
 u32 SPlayer::SyncLeaveMap() {
+    m_syncMgr.OnLeaveMap();
     u8 msg[1] = {13};
     return SendMsgToClient(msg, sizeof msg, 0);
 }

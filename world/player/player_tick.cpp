@@ -31,18 +31,8 @@ void SPlayer::TimeTrigger1FPS() {
 }
 
 void SPlayer::ChkSendCenterData() {
-    SNpc* npc = GetNpc();
-    SMap* map = GetMap();
-    if (!m_moved || !npc || !map) return;
-    u8 msg[24] = {3, 1};
-    std::memcpy(msg + 2, &m_playerId, 4);
-    u16 tpl = static_cast<u16>(map->GetTemplateID());
-    std::memcpy(msg + 6, &tpl, 2);
-    i32 pos[3] = {npc->GetX(), npc->GetY(), npc->GetZ()};
-    std::memcpy(msg + 8, pos, sizeof pos);
-    u32 inst = map->GetInstanceId();
-    std::memcpy(msg + 20, &inst, 4);
-    SSendMsgToCenter(msg, sizeof msg);
+    if (!m_moved || !GetMap()) return;
+    SendCenterPos();
     m_moved = 0;
 }
 

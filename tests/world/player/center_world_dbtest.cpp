@@ -107,7 +107,7 @@ TEST_F(CenterAndWorld, RegisteredPlayerComesOnlineInTheWorldAndItsLogoutReachesT
     OnWorld([&] { EXPECT_EQ(Trans().ReqTransToMap(Set().FindPlayerIdx(401), 5, 9), 1u); });
     ASSERT_TRUE(ExchangeUntil([&] {
         SPlayer* q = Player(401);
-        return q && q->IsAttached() && q->GetTransTarget().instanceId == 9 && cp->IsTransing() == 0;
+        return q && q->IsAttached() && q->GetSavedPos().instanceId == 9 && cp->IsTransing() == 0;
     }));
     OnWorld([&] { EXPECT_EQ(Trans().TransState(401), 0u); });
     EXPECT_EQ(cp->GetWorldID(), 1u);

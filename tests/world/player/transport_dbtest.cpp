@@ -257,7 +257,7 @@ TEST_F(WorldPlayers, MoveBetweenWorldsThroughTheCenter) {
     Pass();
     ASSERT_NE(Player(41), nullptr);
     EXPECT_EQ(Player(41)->IsAttached(), 1u);
-    EXPECT_EQ(Player(41)->GetTransTarget().instanceId, 77u);
+    EXPECT_EQ(Player(41)->GetSavedPos().instanceId, 77u);
     EXPECT_TRUE(Sent("Trans:EndTrans(41,1)"));
     // A request the center never answers counts as refused after 30 s.
     g_ClockOffset = kTransOutAnswerSeconds + 1;

@@ -34,6 +34,8 @@
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
 #include "world/player/world_player_modules.h"
+#include "world/map/map_modules.h"
+#include "world/map/zone_store.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 
@@ -228,12 +230,14 @@ protected:
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
         ASSERT_EQ(SNpcStore::InitSlots(256), 1u);
+        ASSERT_EQ(SZoneStore::InitSlots(16), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
         SSetWorldPlayerOps(SGetWorldPlayerOps());
         // Only this subsystem's modules; every other slot idles.
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
+            if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT ? SMakeWorldPlayerWorldModule(slot) : nullptr;
         });
         runners = SCreateRunnerMgr(2);
