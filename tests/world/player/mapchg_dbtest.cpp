@@ -1,10 +1,243 @@
-// A player's transfer schedule: points without a position are skipped, a destination outside the world goes
-// to the transport (and the schedule stays while it moves), the last point kicks.
+// A player's places in the world: entering its saved map and the client's loading handshake, changing map
+// inside the world, moves inside a map across zones, and the transfer schedule with its fallbacks.
 #include "tests/world/player/world_fixture.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
 
 namespace {
 
 using namespace wptest;
+
+class Maps : public WorldPlayers {
+protected:
+    void TearDown() override {
+        SClearMapRevivePoints();
+        WorldPlayers::TearDown();
+    }
+    // A running map of this world; its map pool index.
+    i32 MakeMap(u32 tpl, u32 isInstance = 0, u32 inst = 0) {
+        i32 idx = -1;
+        OnWorld([&] { idx = SGetMapSet()->CreateMap(tpl, inst, 40000, 40000, isInstance); });
+        EXPECT_GE(idx, 0);
+        return idx;
+    }
+    // An NPC standing on a map; its NPC pool index.
+    i32 PlaceNpc(i32 map, i32 x, i32 y) {
+        i32 n = -1;
+        OnWorld([&] {
+            n = SNpcStore::Create(1, -1);
+            EXPECT_EQ(SGetNpcSet()->Add(n, map, SLogicVector(x, y, 0)), 1u);
+        });
+        return n;
+    }
+    // A role whose saved position is on that map, online in the world.
+    SPlayer* Enter(u32 id, const char* name, u32 slot, u32 tpl, i32 x, i32 y) {
+        EnsureRole(name);
+        std::string why;
+        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(tpl) + ", pos_x = " + std::to_string(x) +
+                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
+                            "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        return Player(id);
+    }
+    // The client messages of that first byte (and NPC-module kind, for byte 4) the player got so far.
+    std::vector<std::string> Msgs(u32 slot, u8 first, int kind = -1) {
+        FlushClients();
+        std::vector<std::string> out;
+        for (const auto& s : conns[slot].msgs)
+            if (!s.empty() && static_cast<u8>(s[0]) == first && (kind < 0 || (s.size() > 1 && static_cast<u8>(s[1]) == kind)))
+                out.push_back(s);
+        return out;
+    }
+    // NPC ids whose full state went to the client.
+    std::vector<u32> Shown(u32 slot) {
+        std::vector<u32> ids;
+        for (const auto& s : Msgs(slot, 4, 1)) {
+            u32 id;
+            std::memcpy(&id, s.data() + 2, 4);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    u32 IdOf(i32 npc) {
+        u32 id = 0;
+        OnWorld([&] { id = SNpcStore::GetNpc(npc)->GetID(); });
+        return id;
+    }
+    void Tick(SPlayer* p) {
+        OnWorld([&] { p->GetSyncMgr().Active(); });
+    }
+};
+
+bool Has(const std::vector<u32>& v, u32 x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+TEST_F(Maps, PlayerEntersItsSavedMapSeesWhatStandsNearAndMovesOnceTheClientLoadedIt) {
+    // Template 65539: the client's message carries its low 16 bits.
+    i32 m = MakeMap(65539);
+    i32 near = PlaceNpc(m, 6000, 5500);
+    i32 far = PlaceNpc(m, 30000, 30000);
+    SPlayer* p = Enter(61, "Kim", 0, 65539, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        EXPECT_EQ(p->GetState(), SPS_INGAME);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 65539u);
+        EXPECT_EQ(p->GetNpc()->GetX(), 5000);
+        EXPECT_EQ(p->IsLeavingWorld(), 0u);
+        // The saved position is consumed; the avatar's place is what a save keeps.
+        EXPECT_EQ(p->GetSavedPos().mapId, 0u);
+        EXPECT_EQ(p->GetNpc()->GetSaveableWorldPos().mapId, 65539u);
+        EXPECT_EQ(p->GetCounter(SPC_MAPLOADING), 1u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 0u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 0u);
+    });
+    auto eleven = Msgs(0, 11);
+    ASSERT_EQ(eleven.size(), 1u);
+    u16 tpl;
+    i32 x;
+    std::memcpy(&tpl, eleven[0].data() + 1, 2);
+    std::memcpy(&x, eleven[0].data() + 8, 4);
+    EXPECT_EQ(tpl, 3u);
+    EXPECT_EQ(x, 5000);
+
+    // The NPC in the zone next door is shown on the next tick; the one far away is not.
+    Tick(p);
+    auto shown = Shown(0);
+    EXPECT_TRUE(Has(shown, IdOf(near)));
+    EXPECT_FALSE(Has(shown, IdOf(far)));
+
+    // The client's script call that the map is loaded gives the moves back.
+    OnWorld([&] { EXPECT_EQ(p->ExcScript("Me:CMapReady()"), 1u); });
+    OnWorld([&] {
+        EXPECT_EQ(p->GetCounter(SPC_MAPLOADING), 0u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 1u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 1u);
+        // A second confirmation changes nothing.
+        p->CMapReady();
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 1u);
+    });
+}
+
+TEST_F(Maps, SavedMapThisWorldDoesNotRunSendsThePlayerToTheTransport) {
+    MakeMap(11);
+    SPlayer* p = Enter(62, "Lou", 0, 99, 100, 100);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        EXPECT_EQ(p->GetMap(), nullptr);
+        EXPECT_EQ(p->IsAttached(), 0u);
+        EXPECT_EQ(p->IsLeavingWorld(), 1u);
+        EXPECT_EQ(p->GetSavedPos().mapId, 99u);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("Trans:BeginTrans(62,1,99,0)"));
+}
+
+TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcrossZones) {
+    i32 a = MakeMap(11);
+    i32 b = MakeMap(12);
+    i32 onA = PlaceNpc(a, 1000, 1000);
+    i32 onB = PlaceNpc(b, 20000, 20000);
+    SPlayer* p = Enter(63, "Max", 0, 11, 1200, 1200);
+    SPlayer* q = Enter(64, "Ned", 1, 12, 20500, 20500);
+    ASSERT_TRUE(p && q);
+    Tick(p);
+    Tick(q);
+    EXPECT_TRUE(Has(Shown(0), IdOf(onA)));
+    u32 pAvatar = 0;
+    OnWorld([&] {
+        pAvatar = p->GetNpc()->GetID();
+        p->CMapReady();
+        p->ChangeMap(12, 20000, 20100, 0, 0, 0);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 12u);
+        EXPECT_EQ(p->GetNpc()->GetY(), 20100);
+        EXPECT_EQ(p->IsLeavingWorld(), 0u);
+        EXPECT_EQ(p->GetTransTries(), 0u);
+        EXPECT_EQ(p->GetReturnPos().mapId, 0u);
+        EXPECT_EQ(SZoneStore::GetMap(a)->GetPlayerCount(), 0u);
+        EXPECT_EQ(SZoneStore::GetMap(b)->GetPlayerCount(), 2u);
+        // Loading the new map holds the moves again.
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 0u);
+    });
+    // The client dropped the old map ([13]) and was told to load the new one.
+    EXPECT_EQ(Msgs(0, 13).size(), 1u);
+    auto eleven = Msgs(0, 11);
+    ASSERT_EQ(eleven.size(), 2u);
+    EXPECT_EQ(static_cast<u8>(eleven[1][1]), 12u);
+    Tick(p);
+    Tick(q);
+    EXPECT_TRUE(Has(Shown(0), IdOf(onB)));
+    // The player already there sees the newcomer.
+    EXPECT_TRUE(Has(Shown(1), pAvatar));
+
+    // Inside the same map: no schedule, no status; crossing far away takes what was near out of sight.
+    OnWorld([&] {
+        p->ChangeMap(12, 36000, 36000, 0, 0, 0);
+        EXPECT_EQ(p->IsLeavingWorld(), 0u);
+        EXPECT_EQ(p->GetNpc()->GetX(), 36000);
+    });
+    std::vector<u32> gone;
+    for (const auto& r : Msgs(0, 4, 2)) {
+        u32 id;
+        std::memcpy(&id, r.data() + 2, 4);
+        gone.push_back(id);
+    }
+    EXPECT_EQ(gone.size(), 2u);
+    EXPECT_TRUE(Has(gone, IdOf(onB)));
+    EXPECT_EQ(Msgs(1, 4, 2).size(), 1u);
+    // A point off the map is refused in place.
+    OnWorld([&] {
+        p->ChangeMap(12, 50000, 100, 0, 0, 0);
+        EXPECT_EQ(p->GetNpc()->GetX(), 36000);
+    });
+}
+
+TEST_F(Maps, EmptyOutMapScheduleEndsTheChangeAndTheEleventhTryKicks) {
+    i32 m = MakeMap(21);
+    (void)m;
+    ASSERT_EQ(SSetMapRevivePoint(21, 1, SLogicVector(300, 300, 0)), 1u);
+    SPlayer* p = Enter(65, "Olu", 0, 21, 2000, 2000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        // The revive point lies on the map the player is on: nothing to move to.
+        p->SetLocalRevivePos(1);
+        for (u32 i = 1; i <= 10; ++i) {
+            p->ChangeOutMap();
+            EXPECT_EQ(p->GetScheduleType(), 0u) << i;
+            EXPECT_EQ(p->GetTransTries(), i);
+            EXPECT_EQ(p->GetState(), SPS_INGAME);
+        }
+        p->ChangeOutMap();
+        EXPECT_EQ(p->GetState(), SPS_LEAVING);
+    });
+    EXPECT_TRUE(conns[0].Got(std::string("\x09\x06", 2)));
+}
+
+TEST_F(Maps, OutOfAnInstanceWithoutExitGoesToTheRevivePointOnAnotherMap) {
+    MakeMap(21);
+    MakeMap(22, 1);
+    ASSERT_EQ(SSetMapRevivePoint(21, 2, SLogicVector(300, 400, 0)), 1u);
+    ASSERT_EQ(SSetMapRevivePoint(21, 3, SLogicVector(5000, 400, 0)), 1u);
+    SPlayer* p = Enter(66, "Pia", 0, 22, 2000, 2000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->IsInstance(), 1u);
+        p->SetRevivePredefPos(21, 2);
+        p->ChangeOutMap();
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 21u);
+        EXPECT_EQ(p->GetNpc()->GetY(), 400);
+        EXPECT_EQ(p->GetScheduleType(), 0u);
+        EXPECT_EQ(p->GetState(), SPS_INGAME);
+        // A revive point of the current map moves inside it.
+        p->TransTo(3, 0);
+        EXPECT_EQ(p->GetNpc()->GetX(), 5000);
+    });
+}
 
 TEST_F(WorldPlayers, ScheduleSkipsUnsetPointsHandsDistantMapsToTheTransportAndKicksLast) {
     Handoff(51, "Hal", &conns[0], &shared[0]);

@@ -211,6 +211,8 @@ public:
     virtual IRunnerCore* CenterCore() { return nullptr; }
     virtual void StartCenter() {}
     virtual void StopCenter() {}
+    // Runners beyond the first world's (2, 3, ...) that a test gives worlds of its own, linked to the center.
+    virtual u32 ExtraWorlds() const { return 0; }
 
 protected:
     void SetUp() override {
@@ -240,8 +242,9 @@ protected:
             if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT ? SMakeWorldPlayerWorldModule(slot) : nullptr;
         });
-        runners = SCreateRunnerMgr(2);
-        ASSERT_TRUE(runners->ConnectRunner(0, 1, 1 << 20, 16384, 1 << 20, 16384));
+        runners = SCreateRunnerMgr(2 + ExtraWorlds());
+        for (u32 w = 1; w <= 1 + ExtraWorlds(); ++w)
+            ASSERT_TRUE(runners->ConnectRunner(0, w, 1 << 20, 16384, 1 << 20, 16384));
         world = std::make_unique<SWorldCore>(1, runners);
         ASSERT_TRUE(runners->GetRunner(1)->SetCore(&task));
         ASSERT_TRUE(runners->GetRunner(1)->Startup());
