@@ -513,6 +513,14 @@ void SCenterPlayerMgr::TestCharge(const char* name, u32 detailId, i32 amount) {
                             p->GetAccount().gameId, 1000, 1231);
 }
 
+void SCenterPlayerMgr::ReqExchgSvr(u32 player, u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance) {
+    if (SCPlayer* p = FindPlayer(player)) p->ReqExchgSvr(mapTemplate, x, y, z, mapInstance);
+}
+
+void SCenterPlayerMgr::ReqExchgBackSvr(u32 player, u32 serverId) {
+    if (SCPlayer* p = FindPlayer(player)) p->ReqExchgBackSvr(serverId);
+}
+
 void SCenterPlayerMgr::ChgLgLine(i32 n) {
     if (SCenterLoginMgr* login = SGetCenterLoginMgr()) login->SetMaxPlayers(static_cast<u32>(n));
 }

@@ -91,6 +91,9 @@ public:
     // only when TestCharge of section Basesetting is 1: otherwise Init takes it out of the script state and
     // this does nothing.
     void TestCharge(const char* name, u32 detailId, i32 amount);
+    // SCPlayer::ReqExchgSvr / ReqExchgBackSvr of a registered player.
+    void ReqExchgSvr(u32 player, u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance);
+    void ReqExchgBackSvr(u32 player, u32 serverId);
     // The login manager's limit of online players / its pool statistics.
     void ChgLgLine(i32 n);
     void DumpSys();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "center/login/center_loginmgr.h"
 #include "center/login/center_playermgr.h"
 #include "center/login/login_calls.h"
 #include "core/center_core.h"
@@ -71,6 +72,7 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     m_offlineKind = 0;
     std::memset(m_exchgKey, 0, sizeof m_exchgKey);
     m_exchgTarget = 0;
+    m_exchgBack = 0;
     m_transing = 0;
     m_cacheLen = 0;
     m_worldId = 0;
@@ -374,6 +376,28 @@ void SCPlayer::ExcChgSvr(u32 serverId, const char* key) {
     CopyField(m_exchgKey, sizeof m_exchgKey, key);
     m_exchgTarget = serverId;
     WorldExcScript("Me:CmdExchgeSvr()");
+}
+
+i32 SCPlayer::ReqExchgSvr(u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance) {
+    if (SGetSvrType() == 1) return 0;
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    if (!login) return 0;
+    SWorldPos to;
+    to.mapId = mapTemplate;
+    to.instanceId = mapInstance;
+    to.x = x;
+    to.y = y;
+    to.z = z;
+    return login->ReqExchgSvr(this, to, 0);
+}
+
+i32 SCPlayer::ReqExchgBackSvr(u32 serverId) {
+    if (SGetSvrType() == 0) return 0;
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    if (!login) return 0;
+    const i32 sent = login->ReqExchgSvr(this, SWorldPos{}, serverId);
+    m_exchgBack = serverId;
+    return sent;
 }
 
 void SCPlayer::OnParentDisconnect() {

@@ -103,6 +103,13 @@ public:
     // ---- Exchange between servers ----
     // Stores the key (at most 49 characters) and the target, and has the world start the move.
     void ExcChgSvr(u32 serverId, const char* key);
+    // Off the cross server: asks the login manager to move the player there, to the position given (map 0:
+    // its saved one). 0 when not sent (the player got system message 59) or on the cross server.
+    i32 ReqExchgSvr(u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance);
+    // On the cross server only: sends the player back to its home server; a nonzero serverId sends it without
+    // its role name (the client gets its role list there) and is kept as the exchange-back value. 0 when not
+    // sent.
+    i32 ReqExchgBackSvr(u32 serverId);
     void OnParentDisconnect();
 
     // ---- Views ----
@@ -138,6 +145,7 @@ public:
     u32 IsSaveAcked() const { return m_saveAcked; }
     u32 GetExchgTarget() const { return m_exchgTarget; }
     const char* GetExchgKey() const { return m_exchgKey; }
+    u32 GetExchgBack() const { return m_exchgBack; }
     SCWPlayerShrData& GetShrData() { return m_shr; }
     SCPlayerFriends& GetFriends() { return m_friends; }
 
@@ -172,6 +180,7 @@ private:
     u32 m_dirty = 0;
     char m_exchgKey[50] = {};
     u32 m_exchgTarget = 0;
+    u32 m_exchgBack = 0;
     SCWPlayerShrData m_shr;
     SCPlayerChater m_chater;
     SCPlayerTeam m_team;

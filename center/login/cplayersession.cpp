@@ -750,8 +750,20 @@ i32 SCPlayerSession::StateLeaving() {
     return SSS_DEF;
 }
 
+void SCPlayerSession::CopyPlayerValues(SCPlayer* player) {
+    if (m_selected < 0 || !player) return;
+    SRoleInfo& r = m_roles[m_selected];
+    const SCWPlayerShrData& shr = player->GetShrData();
+    r.level = shr.GetWorldShrIData(SPSW_LEVEL);
+    r.cls = shr.GetWorldShrIData(SPSW_PROF);
+    r.money = shr.GetWorldShrIData(SPSW_MONEY);
+    r.boundMoney = shr.GetWorldShrIData(SPSW_BIND_MONEY);
+    r.exp = static_cast<i64>(player->GetExp());
+}
+
 void SCPlayerSession::PaymentChkLogout(SCPlayer* player) {
     if (m_selected < 0 || !player) return;
+    CopyPlayerValues(player);
     m_mgr->PayLogout(m_account, m_gameId, m_accountId, m_roles[m_selected]);
 }
 
@@ -772,6 +784,8 @@ void SCPlayerSession::ReturnToRoleLs(SCPlayer* player) {
 }
 
 void SCPlayerSession::ExcExchgeSvr(SCPlayer* player) {
+    // The billing logout that follows the move, once it ends, reports the values the player leaves with.
+    CopyPlayerValues(player);
     if (m_selected >= 0 && player && SGetSvrType() != 1)
         m_mgr->RegExchgeSvr(m_account, m_gameId, m_accountId, m_roles[m_selected]);
     if (player) {
@@ -780,7 +794,8 @@ void SCPlayerSession::ExcExchgeSvr(SCPlayer* player) {
         SGCrossSvr* cross = SGetCrossSvr();
         u32 port = 0;
         const char* addr = cross ? cross->CrossFindClientGate(target, port) : "";
-        const u8 back = SGetSvrType() == 1 && target == player->GetAccount().homeSvrId ? 1 : 0;
+        // Set when the cross server sends the player home without its role name: the client shows its list.
+        const u8 back = SGetSvrType() == 1 && player->GetExchgBack() ? 1 : 0;
         u8 gate[kExchgeGateSize];
         SBuildExchgeGate(gate, addr, static_cast<u16>(port), player->GetExchgKey(), static_cast<u32>(SGetSvrId()),
                          back);

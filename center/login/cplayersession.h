@@ -187,6 +187,8 @@ private:
     void SendRolePage(u32 roles);
     // The player's values into the selected record and the record to the billing logout.
     void PaymentChkLogout(SCPlayer* player);
+    // Level, class, money, bound money and experience of the player into the selected record.
+    void CopyPlayerValues(SCPlayer* player);
 
     i32 SendPackToClient(const u8* body, i32 size);
     i32 SendResultToClient(i32 code, i32 argument);

@@ -281,3 +281,22 @@ SLoginState& SLoginDriver::MutableState(u32 conn) {
     }
     return m_states[conn];
 }
+
+const SLoginMsg* SFindExchangeGate(const SLoginState& state) {
+    for (auto it = state.messages.rbegin(); it != state.messages.rend(); ++it) {
+        if (it->kind == SLoginMsg::kExchangeGate) return &*it;
+    }
+    return nullptr;
+}
+
+i32 SFollowExchange(STestClient& client, SLoginDriver& driver, const SLoginSpec& first, const SLoginMsg& gate,
+                    u32 timeoutMs) {
+    if (gate.kind != SLoginMsg::kExchangeGate || gate.exchgHost.empty() || gate.exchgPort == 0) return -1;
+    const u32 conn = client.Count();
+    if (client.Connect(gate.exchgHost.c_str(), gate.exchgPort, 1, timeoutMs) != 1) return -1;
+    SLoginSpec next = first;
+    next.web = false;
+    next.exchangeKey = gate.exchgKey;
+    driver.Start(conn, next);
+    return static_cast<i32>(conn);
+}

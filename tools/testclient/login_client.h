@@ -126,3 +126,11 @@ private:
     std::vector<SLoginState> m_states;
     std::vector<u64> m_lastKeepAlive;
 };
+
+// The last exchange gate among a connection's messages; null when none came.
+const SLoginMsg* SFindExchangeGate(const SLoginState& state);
+// Follows an exchange gate as the game client does: opens a connection to the gate's address and port and
+// logs in there with the same account and password and the gate's key. Returns the new connection's number,
+// or -1 when the gate names no server or the connection failed within timeoutMs.
+i32 SFollowExchange(STestClient& client, SLoginDriver& driver, const SLoginSpec& first, const SLoginMsg& gate,
+                    u32 timeoutMs);
