@@ -17,6 +17,12 @@ u64 RoundUp(u64 n) { return (n + kRecordUnit - 1) / kRecordUnit * kRecordUnit; }
 
 const char* kEmpty = "";
 
+// The parser over a block it takes over, so a preloaded file is parsed in place rather than copied again.
+class SOwnedTab : public STabCtrl {
+public:
+    i32 Take(char* text, size_t len) { return LoadOwned(text, len); }
+};
+
 const u8* RowCell(const STabConfigDecleration* decl, const u8* row, i32 col, u32 type) {
     if (!decl || !row || col < 0 || static_cast<size_t>(col) >= decl->cols.size()) return nullptr;
     const STabConfigCol& c = decl->cols[static_cast<size_t>(col)];
@@ -85,19 +91,30 @@ void STabConfigHelper::Preload() {
     m_text.reset();
     char* text = nullptr;
     u32 size = 0;
-    if (SPakfileReadWhole(m_path.c_str(), &text, &size)) m_text.reset(text);
+    m_textLen = 0;
+    if (SPakfileReadWhole(m_path.c_str(), &text, &size)) {
+        m_text.reset(text);
+        m_textLen = size;
+    }
 }
 
 u32 STabConfigHelper::Reload(const ILogicCfg* old) {
-    if (!m_text) return 0;
-    std::unique_ptr<char[]> text = std::move(m_text);
-    return ReloadText(text.get(), old);
+    if (!m_text || !m_decl) return 0;
+    SOwnedTab tab;
+    // Like a file read by the tab parser, the text ends at its first zero byte.
+    const size_t len = strnlen(m_text.get(), m_textLen);
+    tab.Take(m_text.release(), len);
+    return Build(tab, old);
 }
 
 u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
     if (!text || !m_decl) return 0;
     STabCtrl tab;
     tab.Load(text);
+    return Build(tab, oldCfg);
+}
+
+u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
     const i32 rows = tab.GetHeight() - 2;
     if (rows < 0) return 0;
     const size_t cols = m_decl->cols.size();
@@ -125,8 +142,12 @@ u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
         std::memcpy(colMap + 4 * c, &fileCol[c], 4);
     }
 
+    // An old version of the same declaration is read cell by cell straight from its record.
+    const bool sameDecl = old && old->m_decl == m_decl && old->m_record;
     for (i32 r = 0; r < rows; ++r) {
         u8* row = record.get() + static_cast<u64>(r) * m_decl->rowWidth;
+        const u8* oldRow = sameDecl && old->m_rows > r ? old->m_record.get() + static_cast<u64>(r) * m_decl->rowWidth
+                                                      : nullptr;
         const i32 line = r + 3;
         const bool keepOld = old && old->GetRowNum() > r;
         for (size_t c = 0; c < cols; ++c) {
@@ -134,6 +155,10 @@ u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
             u8* cell = row + col.offset;
             const bool fromOld = marks[c] != 1 && keepOld;
             const i32 ci = static_cast<i32>(c);
+            if (fromOld && oldRow && col.type != STAB_COL_STR) {
+                std::memcpy(cell, oldRow + col.offset, 4);
+                continue;
+            }
             switch (col.type) {
             case STAB_COL_INT: {
                 i32 v = -1;
@@ -157,13 +182,14 @@ u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
             }
             default: {
                 const char* src = kEmpty;
+                i32 len = 0;
                 if (fromOld) {
                     src = old->GetStr(r, ci);
+                    len = static_cast<i32>(std::strlen(src)) + 1;
                 } else if (fileCol[c] > 0) {
-                    const char* t = tab.GetValStr(line, fileCol[c]);
-                    if (t) src = t;
+                    tab.GetData(line, fileCol[c], &src, &len);
                 }
-                const char* v = *src ? m_texts.Copy(src) : kEmpty;
+                const char* v = len > 1 ? m_texts.Copy(src, static_cast<size_t>(len - 1)) : kEmpty;
                 if (!v) {
                     // The arena was cleared: whatever this object held before is gone too.
                     m_record.reset();

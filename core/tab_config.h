@@ -83,11 +83,14 @@ protected:
 
 private:
     const u8* Cell(i32 row, i32 col, u32 type) const;
+    // Fills the record from a parsed table, keeping unmarked columns from old.
+    u32 Build(const class STabCtrl& tab, const ILogicCfg* old);
 
     std::unique_ptr<u8[]> m_record;
     i32 m_rows = 0;
     SCfgTextArena m_texts;
     std::unique_ptr<char[]> m_text;  // the preloaded file, until Reload
+    u32 m_textLen = 0;
     std::string m_path;
     const STabConfigDecleration* m_decl;
 };

@@ -1,7 +1,8 @@
 // Hot update: a reload of a large tab table through the config updater (the whole round: the thread loads and
 // publishes, one reader switches, the old version is freed), beside the ceiling of the tab parser alone
 // loading the same file and beside the same reload through a bare writer on the calling thread; and the
-// per-pass cost of a core's switch check over many readers with nothing to update. Medians of 7 rounds.
+// per-pass cost of a core's switch check over many readers with nothing to update, as a plain loop and as a
+// world list's UpdateAll. Medians of 7 rounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
 #include "core/cfg_updater.h"
 #include "core/tab_config.h"
+#include "core/world_cfg_list.h"
 #include "pak/pakfile_mgr.h"
 #include "platform/file.h"
 #include "platform/tab.h"
@@ -70,6 +73,27 @@ public:
     ILogicCfg* Create() override { return new SSmallCfg; }
 };
 
+// The four per-map families of a world list, every id registered: 2048 readers besides the 104 positions.
+constexpr u32 kMapFamilies[] = {SCFGSUB_MAPSPAWN, SCFGSUB_MAPTRAP, SCFGSUB_MAPREVIVE, SCFGSUB_MAPAREA};
+const char* const kMapFormats[] = {"MSpawn_%d", "MTrap_%d", "MReve_%d", "MArea_%d"};
+
+class SMapFamily : public ICfgSubMgr {
+public:
+    explicit SMapFamily(const char* fmt) : m_fmt(fmt) {}
+    u32 RegSelf(SCfgNameMap& map) override { return m_ids.RegSelf(map, m_fmt, 1); }
+
+private:
+    const char* m_fmt;
+    SCfgIdFamily<512> m_ids;
+};
+
+ICfgSubMgr* MakeMapFamily(u32 kind) {
+    for (u32 i = 0; i < 4; ++i) {
+        if (kMapFamilies[i] == kind) return new SMapFamily(kMapFormats[i]);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main() {
@@ -82,6 +106,10 @@ int main() {
     // A world list's worth of tables and family members.
     const int kReaders = 2000;
     for (int i = 0; i < kReaders; ++i) mgr->RegCfg(orvbench::Fmt("T%d", i).c_str(), &small, 1);
+    for (const char* name : SWorldCfgList::m_Names) mgr->RegCfg(name, &small, 1);
+    for (const char* fmt : kMapFormats) {
+        for (int id = 1; id <= 512; ++id) mgr->RegCfg(orvbench::Fmt(fmt, id).c_str(), &small, 1);
+    }
     if (!mgr->LoadAll()) {
         std::fprintf(stderr, "load failed\n");
         return 1;
@@ -149,6 +177,33 @@ int main() {
     if (switched) return 1;
     orvbench::PrintFigure(orvbench::Fmt("switch pass over %d readers, nothing to update", kReaders).c_str(),
                           Median(pass) / 1000.0, "us", 100.0);
+
+    // A world list's UpdateAll with nothing published: the name map's walk over 104 tables and 2048 family
+    // members, beside the plain loop over the same number of readers above.
+    SSetCfgSubMgrFactory(MakeMapFamily);
+    double listPass = 0;
+    u32 listReaders = 0;
+    {
+        SWorldCfgList list;
+        if (!list.Init(mgr)) {
+            std::fprintf(stderr, "list init failed\n");
+            return 1;
+        }
+        listReaders = list.GetNameMap().GetCount();
+        std::vector<double> lp;
+        for (int r = 0; r < kRounds; ++r) {
+            const int kPasses = 2000;
+            double t0 = NowNs();
+            for (int p = 0; p < kPasses; ++p) switched += list.UpdateAll();
+            lp.push_back((NowNs() - t0) / kPasses);
+        }
+        listPass = Median(lp);
+        list.Unit();
+    }
+    SSetCfgSubMgrFactory(nullptr);
+    if (switched) return 1;
+    orvbench::PrintFigure(orvbench::Fmt("world list UpdateAll over %u readers, nothing to update", listReaders).c_str(),
+                          listPass / 1000.0, "us", 100.0);
     for (ILogicCfgReader* x : readers) x->Release();
     reader->Release();
     up->Release();
