@@ -143,6 +143,19 @@ TEST(ServerRun, MissingSettingsTableFailsTheConfigurationStep) {
     EXPECT_NE(log.find(" -> Logic config load failed.\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" -> GlobalCfg.Init failed\n"), std::string::npos) << log;
     EXPECT_EQ(Lines(log).back().substr(23), "Shutdown.ready");
+
+    // Every table of the lists is needed: the sample settings without one file stop at that table.
+    TempDir second;
+    ASSERT_TRUE(WriteFile(second.file("svrstartup.ini"), StartupIni(db.port, db.user, db.password, db.dataDb)));
+    ASSERT_TRUE(WriteFile(second.file("paklist.txt"), PakList()));
+    ASSERT_TRUE(WriteSettings(second));
+    ASSERT_EQ(std::remove(second.file("settings/npc/ride.txt").c_str()), 0);
+    ServerProcess q;
+    ASSERT_TRUE(q.Start(second.path(), {}));
+    ASSERT_TRUE(q.WaitExit(30000));
+    log = q.Log();
+    EXPECT_NE(log.find(" -> ride Cfg Load Failed\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" -> GlobalCfg.Init failed\n"), std::string::npos) << log;
 }
 
 }  // namespace
