@@ -183,13 +183,15 @@ BEGIN
   SELECT status_id FROM special_status WHERE ip = p_ip ORDER BY status_id;
 END //
 
--- The battle results a role lost, handed out once; @result their count.
+-- The oldest battle result stored for a role while it was away (result: the score change, map_id: the
+-- battle kind), handed out once; @result 1 with its row, 0 without one. The world applies one row per
+-- answer, so the others wait for the next entry into the game.
 CREATE OR REPLACE PROCEDURE QueryPlayerLostBattleResult(IN p_uuid VARBINARY(255))
 BEGIN
-  DECLARE last_id INT UNSIGNED DEFAULT IFNULL((SELECT MAX(id) FROM lost_battle_result WHERE uuid = p_uuid), 0);
-  SET @result = (SELECT COUNT(*) FROM lost_battle_result WHERE uuid = p_uuid AND id <= last_id);
-  SELECT map_id, result FROM lost_battle_result WHERE uuid = p_uuid AND id <= last_id ORDER BY id;
-  DELETE FROM lost_battle_result WHERE uuid = p_uuid AND id <= last_id;
+  DECLARE first_id INT UNSIGNED DEFAULT IFNULL((SELECT MIN(id) FROM lost_battle_result WHERE uuid = p_uuid), 0);
+  SET @result = IF(first_id = 0, 0, 1);
+  SELECT result, map_id FROM lost_battle_result WHERE id = first_id;
+  DELETE FROM lost_battle_result WHERE id = first_id;
 END //
 
 -- The constellation block: @result 1 and one row (the block, the base value) when stored, else 0.

@@ -290,6 +290,9 @@ public:
     i32 GetCurFatigueMax() const { return m_fatigue.GetCurFatigueMax(); }
     i32 GetTotalFatigue() const { return m_fatigue.GetTotal(); }
     u32 GetAttr(u32 idx) const { return idx < kPlayerAttrNum ? m_attrs[idx] : 0; }
+    // The auto-cast flags the automatic actions keep (1 in auto mode).
+    u32 GetAutoCastFlags() const { return m_autoCastFlags; }
+    void SetAutoCastFlags(u32 flags) { m_autoCastFlags = flags; }
 
     // ---- the mirrored attributes (an index above 18 is ignored) ----
     // Stores the value without telling the client.

@@ -5,20 +5,17 @@
 namespace {
 
 SStandinTabCreator<SFatigueSet> s_FatigueCfg("./settings/player/fatigue.txt");
-SStandinTabCreator<SAudioCfg> s_AudioCfg("./settings/other/audiocfg.txt");
-SStandinTabCreator<SPlayerBattlePredefScore> s_BattlePredefScoreCfg("./settings/player/battlepredef.txt");
 SStandinTabCreator<SPlayerAchieveCfg> s_achievement("./settings/player/achievement.txt");
 SStandinTabCreator<SPlayerTitleSet> s_PlayerTitle("./settings/player/title.txt");
-SStandinTabCreator<SMovieCfg> s_Movie("./settings/other/movie.txt");
 SStandinTabCreator<SCoolDownCfg> s_CoolDownCfg("./settings/player/cooldowncfg.txt");
 
 const SCfgDecl kDecls[] = {
     {"FatigueCfg", &s_FatigueCfg, 1},
-    {"AudioCfg", &s_AudioCfg, 1},
-    {"BattlePredefScoreCfg", &s_BattlePredefScoreCfg, 1},
+    {"AudioCfg", &SAudioCfg::m_Creator, 1},
+    {"BattlePredefScoreCfg", &SPlayerBattlePredefScoreCreator::m_Creator, 1},
     {"achievement", &s_achievement, 1},
     {"PlayerTitle", &s_PlayerTitle, 1},
-    {"Movie", &s_Movie, 1},
+    {"Movie", &SMovieCreator::m_Creator, 1},
     {"CoolDownCfg", &s_CoolDownCfg, 1},
 };
 

@@ -1,16 +1,17 @@
-// Stands in for the world players' tables of the world list (fatigue, audio, battle scores, achievements,
-// titles, movies, cool-downs) and the player level tables until that subsystem builds them: plain readers on
-// their files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// The world players' tables of the world list: the audio, battle-rate and movie tables (declared beside their
+// components), and stand-ins for fatigue, achievements, titles, cool-downs and the player level tables until
+// their components are built: plain readers on their files (core/cfg_standin.h) behind the real class names,
+// registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/player/audio_cfg.h"
+#include "world/player/player_battleman.h"
+#include "world/player/player_movie.h"
 
 ORV_STANDIN_TAB(SFatigueSet)
-ORV_STANDIN_TAB(SAudioCfg)
-ORV_STANDIN_TAB(SPlayerBattlePredefScore)
 ORV_STANDIN_TAB(SPlayerAchieveCfg)
 ORV_STANDIN_TAB(SPlayerTitleSet)
-ORV_STANDIN_TAB(SMovieCfg)
 ORV_STANDIN_TAB(SCoolDownCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);

@@ -376,8 +376,11 @@ void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
         case SPDBOP_ONLINESTATE:
             OnLoadOnlineStatusRet(result);
             return;
+        case SPDBOP_BATTLE:
+            p->GetBattleMan().ProcessBattleResult(result);
+            return;
         default:
-            // Online, saves and the premium-currency and battle answers of components not built yet.
+            // Online, saves and the premium-currency answers of components not built yet.
             return;
     }
 }

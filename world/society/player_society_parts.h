@@ -113,15 +113,28 @@ private:
 // Rankings; scores are not kept yet.
 class SWPlayerRankAgent {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    static constexpr u32 kScoreKinds = 47;
+    void Init(int ownerPoolIndex) {
+        m_owner = ownerPoolIndex;
+        for (i32& s : m_scores) s = 0;
+    }
     void Unit() { m_owner = -1; }
     void Online() {}
     void Offline() {}
-    // Sets a score kind 1 to 47.
-    void SetScore(u32, int, int = -1, int = 0) {}
+    // The score of kind 1 to 47, kept in memory only (no ranking is told yet); 0 for another kind.
+    i32 GetScore(u32 kind) const { return kind >= 1 && kind <= kScoreKinds ? m_scores[kind - 1] : 0; }
+    // Sets a score kind 1 to 47; others are ignored.
+    void SetScore(u32 kind, int value, int = -1, int = 0) {
+        if (kind >= 1 && kind <= kScoreKinds) m_scores[kind - 1] = value;
+    }
+    // SetScore(kind, GetScore(kind) + delta), wrapping in 32 bits.
+    void ModScore(u32 kind, int delta, int = 0, int = 0) {
+        SetScore(kind, static_cast<i32>(static_cast<u32>(GetScore(kind)) + static_cast<u32>(delta)));
+    }
 
 private:
     i32 m_owner = -1;
+    i32 m_scores[kScoreKinds] = {};
 };
 
 // GM commands.

@@ -213,6 +213,9 @@ public:
     virtual void StopCenter() {}
     // Runners beyond the first world's (2, 3, ...) that a test gives worlds of its own, linked to the center.
     virtual u32 ExtraWorlds() const { return 0; }
+    // Runs in the test folder after "PlayerCfg" is registered and before every table loads: a test writes
+    // its files and registers its own tables here (the list's other tables are then registered empty).
+    virtual void BeforeCfgLoad() {}
 
 protected:
     void SetUp() override {
@@ -228,6 +231,7 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"));
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
+        BeforeCfgLoad();
         ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
@@ -240,7 +244,9 @@ protected:
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
             if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
-            return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT ? SMakeWorldPlayerWorldModule(slot) : nullptr;
+            return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT || slot == SWM_VERIFY
+                       ? SMakeWorldPlayerWorldModule(slot)
+                       : nullptr;
         });
         runners = SCreateRunnerMgr(2 + ExtraWorlds());
         for (u32 w = 1; w <= 1 + ExtraWorlds(); ++w)

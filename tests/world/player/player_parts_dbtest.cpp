@@ -1,0 +1,483 @@
+// The smaller player components in a running world: battle stakes and scores, invitations with their
+// time-outs, verification pictures, movies, god view and the audio table, and their script calls.
+#include <atomic>
+
+#include "tests/world/player/world_fixture.h"
+#include "world/npc/npc.h"
+#include "world/player/audio_cfg.h"
+#include "world/player/player_parts_clock.h"
+#include "world/player/player_cfgs.h"
+
+namespace {
+
+std::atomic<u32> g_Ms{1000000};
+u32 TestMs() { return g_Ms.load(); }
+
+// Renders one packed value at `at` (advancing it); "?" and the end on a malformed one.
+std::string Value(const std::string& m, size_t& at) {
+    if (at >= m.size()) return "?";
+    char tag = m[at++];
+    auto u32At = [&](size_t i) {
+        u32 v;
+        std::memcpy(&v, m.data() + i, 4);
+        return v;
+    };
+    if ((tag == 'i' || tag == 'u') && at + 4 <= m.size()) {
+        u32 v = u32At(at);
+        at += 4;
+        return tag == 'i' ? std::to_string(static_cast<i32>(v)) : std::to_string(v);
+    }
+    if (tag == 's' && at + 2 <= m.size()) {
+        u16 l;
+        std::memcpy(&l, m.data() + at, 2);
+        std::string v = m.substr(at + 2, l);
+        at += 2 + l + 1u;
+        return "'" + v + "'";
+    }
+    if (tag == 'n') return "nil";
+    if (tag == 't') {
+        std::string v = "{";
+        for (int guard = 0; at < m.size() && m[at] != 'n' && guard < 256; ++guard) {
+            std::string k = Value(m, at);
+            v += (v.size() > 1 ? "," : "") + k + "=" + Value(m, at);
+        }
+        ++at;
+        return v + "}";
+    }
+    at = m.size();
+    return "?";
+}
+
+// The client script calls a connection received, as "Name(v,v,...)", in order.
+std::vector<std::string> Calls(wptest::FakeConn& c) {
+    std::lock_guard<std::mutex> g(c.mu);
+    std::vector<std::string> out;
+    for (const std::string& m : c.msgs) {
+        if (m.size() < 3 || static_cast<u8>(m[0]) != 2) continue;
+        size_t n = static_cast<u8>(m[1]);
+        std::string s = m.substr(2, n) + "(";
+        size_t at = 2 + n + 1;
+        for (bool first = true; at < m.size(); first = false) s += (first ? "" : ",") + Value(m, at);
+        out.push_back(s + ")");
+    }
+    return out;
+}
+
+bool HasCall(wptest::FakeConn& c, const std::string& call) {
+    for (const std::string& s : Calls(c))
+        if (s == call) return true;
+    return false;
+}
+
+void ClearConn(wptest::FakeConn& c) {
+    std::lock_guard<std::mutex> g(c.mu);
+    c.msgs.clear();
+    c.sent.clear();
+}
+
+class PlayerParts : public wptest::WorldPlayers {
+protected:
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(system("mkdir -p settings/other"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "player_battle_score_max=100\r\nplayer_battle_unaffect_score=1000\r\n"
+                                       "player_battle_score_calc_k_1v1=32\r\nplayer_battle_score_calc_k_5v5=-5\r\n"
+                                       "player_battle_score_calc_k_practice_1v1=10\r\n"
+                                       "player_battle_score_calc_k_practice_5v5=32\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/battlepredef.txt",
+                                       "battle_predefscore_line\tbattle_predefscore_rate_high\tbattle_predefscore_rate_low\r\n"
+                                       "0\t0\t0\r\n50\t500\t500\r\n200\t750\t250\r\n1000\t900\t100\r\n"));
+        std::string movieHead = "movie_cfg_id\tmovie_prof_chg_0\tmovie_prof_chg_1\tmovie_prof_chg_2\tmovie_prof_chg_3\t"
+                                "movie_prof_chg_4\tmovie_cfg_flag\tmovie_cfg_fadtype\tmovie_cfg_desc\tmovie_cfg_playchgpos\t"
+                                "movie_cfg_endmainrole_x\tmovie_cfg_endmainrole_y\tmovie_cfg_endmainrole_z\t"
+                                "movie_cfg_endmainrol\tmovie_cfg_endmainpitch\tmovie_cfg_endmainyaw\t"
+                                "movie_cfg_spawn_exchage_id\tmovie_cfg_webnouse\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/other/movie.txt",
+                                       movieHead + "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                                   "1\t0\t0\t0\t0\t0\t7\t0\tgate\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                                   "2\t0\t0\t0\t0\t0\t3\t1\tdawn\t1\t1200\t5\t800\t1\t0\t90\t0\t0\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/other/audiocfg.txt", "audio_name\r\n0\r\nbell\r\nhorn\r\n"));
+        for (const char* name : {"BattlePredefScoreCfg", "Movie", "AudioCfg"})
+            ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, name), 1) << name;
+    }
+    void SetUp() override {
+        g_Ms = 1000000;
+        SSetPlayerPartClock(TestMs);
+        WorldPlayers::SetUp();
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SSetPlayerPartClock(nullptr);
+    }
+    // A player in the game on connection slot `slot`.
+    SPlayer* Enter(u32 id, const char* name, u32 slot) {
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            EXPECT_EQ(p->GetState(), SPS_INGAME);
+        }
+        return p;
+    }
+    // Client calls reach the fake connection once the batches are flushed.
+    std::vector<std::string> CallsOf(u32 slot) {
+        FlushClients();
+        return Calls(conns[slot]);
+    }
+    bool Got(u32 slot, const std::string& call) {
+        FlushClients();
+        return HasCall(conns[slot], call);
+    }
+    void PushCenter(const std::string& msg) {
+        ASSERT_TRUE(Runner(1)->PushPack(0, reinterpret_cast<const u8*>(msg.data()), static_cast<u32>(msg.size())));
+    }
+
+};
+
+// ---- battle scores ----
+
+TEST_F(PlayerParts, BattleStakesFollowTheBandsAndTheKindsFactor) {
+    struct Case {
+        i32 kind, a, b;
+        u32 higherWins;
+        i32 stake;
+    } cases[] = {
+        {0, 1500, 1200, 1, 8},   // band 200..999: rates 750 / 250 with k = 32
+        {0, 1500, 1200, 0, 24},  // the upset
+        {0, 1200, 1500, 1, 8},   // the difference is taken either way round
+        {0, 1000, 1000, 0, 16},  // below the first line: the first row
+        {0, 1050, 1000, 0, 16},  // on a line: the band that begins there
+        {0, 6000, 1000, 1, 3},   // at or past the last line: the last row (100 x 32 / 1000)
+        {0, 6000, 1000, 0, 28},
+        {1, 1500, 1200, 0, 0},   // a stake factor of -5 counts as 0
+        {2, 1500, 1200, 1, 2},   // practice 1v1, k = 10
+        {3, 1500, 1200, 0, 24},  // practice 5v5, k = 32
+        {4, 1500, 1200, 0, 0},   // no such kind
+        {-1, 1500, 1200, 0, 0},
+    };
+    OnWorld([&] {
+        for (const Case& c : cases)
+            EXPECT_EQ(SCalcBattleScore(c.kind, c.a, c.b, c.higherWins), c.stake)
+                << c.kind << " " << c.a << " " << c.b << " " << c.higherWins;
+        i32 high = 1, low = 1;
+        EXPECT_EQ(SGetBattlePredefScore()->GetPredefRate(-1, high, low), 0u);
+        EXPECT_EQ(high, 0);
+        EXPECT_EQ(low, 0);
+    });
+    // An empty rate table has no band: every stake is 0.
+    ILogicCfg* empty = SPlayerBattlePredefScoreCreator::m_Creator.Create();
+    ASSERT_NE(empty, nullptr);
+    i32 high = 1, low = 1;
+    EXPECT_EQ(static_cast<SPlayerBattlePredefScore*>(empty)->GetPredefRate(5, high, low), 0u);
+    empty->Release();
+}
+
+TEST_F(PlayerParts, GiftScoreStopsAtTheCapAndAtZeroAndTellsTheClient) {
+    SPlayer* p = Enter(301, "GiftRt", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        p->GetBattleMan().ChgGiftScore(95, 0);
+        p->GetBattleMan().ModGiftScore(10, 0, 0);
+    });
+    EXPECT_TRUE(Got(0, "BtS(0,100)"));
+    OnWorld([&] {
+        EXPECT_EQ(p->GetBattleMan().GetGiftScore(), 100);
+        p->GetBattleMan().ModGiftScore(-500, 0, 0);
+        EXPECT_EQ(p->GetBattleMan().GetGiftScore(), 0);
+        // Only score type 0 exists.
+        p->GetBattleMan().ModGiftScore(30, 1, 0);
+        p->GetBattleMan().ChgGiftScore(50, 1);
+        EXPECT_EQ(p->GetBattleMan().GetGiftScore(), 0);
+    });
+    EXPECT_TRUE(Got(0, "BtS(0,0)"));
+    EXPECT_FALSE(Got(0, "BtS(0,50)"));
+}
+
+TEST_F(PlayerParts, BattleResultsCountWinsAndLossesAndSpareLowScores) {
+    SPlayer* p = Enter(302, "LadderRt", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerBattleMan& bm = p->GetBattleMan();
+        SWPlayerRankAgent& rank = p->GetRankAgent();
+        bm.BattleChg(24, 0, 161, SBK_1V1);
+        EXPECT_EQ(bm.GetScore(0), 24);
+        EXPECT_EQ(bm.GetGiftScore(), 24);
+        EXPECT_EQ(rank.GetScore(39), 1);
+        // Below player_battle_unaffect_score a loss costs nothing but still counts.
+        bm.BattleChg(-8, 0, 161, SBK_1V1);
+        EXPECT_EQ(bm.GetScore(0), 24);
+        EXPECT_EQ(rank.GetScore(40), 1);
+        bm.ModBttleScore(1476);
+        bm.BattleChg(-8, 0, 161, SBK_5V5);
+        EXPECT_EQ(bm.GetScore(0), 1492);
+        EXPECT_EQ(rank.GetScore(42), 1);
+        // Practice kinds move the scores and count nothing.
+        bm.BattleChg(5, 0, 161, SBK_PRACTICE_5V5);
+        bm.BattleChg(-5, 0, 161, SBK_PRACTICE_1V1);
+        EXPECT_EQ(bm.GetScore(0), 1492);
+        EXPECT_EQ(rank.GetScore(39) + rank.GetScore(40) + rank.GetScore(41) + rank.GetScore(42), 3);
+        EXPECT_EQ(bm.GetGiftScore(), 29);
+        EXPECT_EQ(bm.GetScore(1), 0);
+    });
+}
+
+TEST_F(PlayerParts, ABattleResultStoredWhileAwayIsAppliedOneAtATime) {
+    ASSERT_TRUE(Sql("DELETE FROM lost_battle_result WHERE uuid = 'uuid-303'"));
+    ASSERT_TRUE(Sql("INSERT INTO lost_battle_result (uuid, map_id, result) VALUES ('uuid-303', 0, 16), "
+                    "('uuid-303', 1, 9)"));
+    SPlayer* p = Enter(303, "AwayRt", 0);
+    ASSERT_NE(p, nullptr);
+    i32 score = 0;
+    ASSERT_TRUE(PassUntil([&] {
+        OnWorld([&] { score = p->GetBattleMan().GetScore(0); });
+        return score != 0;
+    }));
+    EXPECT_EQ(score, 16);
+    OnWorld([&] { EXPECT_EQ(p->GetRankAgent().GetScore(39), 1); });
+    // The second result waits in the table for the next entry.
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM lost_battle_result WHERE uuid = 'uuid-303'"), "1");
+    EXPECT_EQ(SqlValue("SELECT result FROM lost_battle_result WHERE uuid = 'uuid-303'"), "9");
+}
+
+// ---- invitations ----
+
+TEST_F(PlayerParts, AnInvitationAnsweredBeforeItsTimeOutActsAndALateOneIsRemoved) {
+    SPlayer* p = Enter(311, "InviteRt", 0);
+    ASSERT_NE(p, nullptr);
+    u32 early = 0, late = 0;
+    OnWorld([&] {
+        early = p->GetComInviter().AddTeamRecreateInst(300000);
+        late = p->GetComInviter().AddTeamRecreateInst(300000);
+    });
+    ASSERT_NE(early, 0u);
+    ASSERT_GT(late, early);
+    EXPECT_TRUE(Got(0, "TReInst(300000," + std::to_string(early) + ")"));
+    g_Ms += 299000;
+    OnWorld([&] {
+        SPlayerComInvite& inv = p->GetComInviter();
+        inv.OnTime();
+        EXPECT_EQ(inv.GetInviteCount(), 2u);
+        inv.ReqRespons(311, early, 1);
+        EXPECT_EQ(inv.GetVoteAnswer(), 1u);
+        EXPECT_EQ(inv.FindInvite(early), nullptr);
+    });
+    g_Ms += 2000;
+    OnWorld([&] {
+        p->GetComInviter().OnTime();
+        EXPECT_EQ(p->GetComInviter().GetInviteCount(), 0u);
+        // The late answer finds nothing and changes nothing.
+        p->GetComInviter().ReqRespons(311, late, 0);
+        EXPECT_EQ(p->GetComInviter().GetVoteAnswer(), 1u);
+    });
+    EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(late) + ")"));
+    EXPECT_FALSE(Got(0, "RmvInvite(" + std::to_string(early) + ")"));
+}
+
+TEST_F(PlayerParts, OnlyTheInviteeAnswersAndRecordsExpireInIdOrder) {
+    SPlayer* a = Enter(312, "KeeperRt", 0);
+    SPlayer* b = Enter(313, "StrangerRt", 1);
+    ASSERT_TRUE(a && b);
+    u32 first = 0, second = 0, refused = 0;
+    OnWorld([&] {
+        SPlayerComInvite& inv = a->GetComInviter();
+        first = inv.AddTeamRecreateInst(10000);
+        second = inv.AddTeamRecreateInst(10000);
+        // Someone else's answer leaves the record in place.
+        b->GetComInviter().ReqRespons(312, first, 1);
+        EXPECT_NE(inv.FindInvite(first), nullptr);
+        EXPECT_EQ(inv.GetVoteAnswer(), 0u);
+        // A refused vote answers 2 and sends the keeper nothing.
+        refused = inv.AddTeamRecreateInst(10000);
+        inv.ReqRespons(312, refused, 0);
+        EXPECT_EQ(inv.GetVoteAnswer(), 2u);
+        // A team transfer needs the owner in that team.
+        SWorldPos pos;
+        EXPECT_EQ(inv.AddTeamTransInvite(7, pos, 10000), 0u);
+        a->SetTeamId(7);
+        EXPECT_NE(inv.AddTeamTransInvite(7, pos, 10000), 0u);
+    });
+    g_Ms += 10001;
+    ClearConn(conns[0]);
+    OnWorld([&] { a->GetComInviter().OnTime(); });
+    std::vector<std::string> removed;
+    for (const std::string& c : CallsOf(0))
+        if (c.compare(0, 9, "RmvInvite") == 0) removed.push_back(c);
+    ASSERT_EQ(removed.size(), 3u);
+    EXPECT_EQ(removed[0], "RmvInvite(" + std::to_string(first) + ")");
+    EXPECT_EQ(removed[1], "RmvInvite(" + std::to_string(second) + ")");
+    EXPECT_FALSE(Got(1, "RmvInvite(" + std::to_string(first) + ")"));
+    EXPECT_FALSE(Got(0, "RmvInvite(" + std::to_string(refused) + ")"));
+}
+
+TEST_F(PlayerParts, InvitationIdsStayUniqueWhenAnotherPlayerLeaves) {
+    SPlayer* a = Enter(314, "StayRt", 0);
+    ASSERT_NE(a, nullptr);
+    u32 before = 0;
+    OnWorld([&] { before = a->GetComInviter().AddTeamRecreateInst(10000); });
+    Enter(315, "LeaveRt", 1);
+    OnWorld([&] { Set().FindPlayer(315)->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(315) == nullptr; }));
+    OnWorld([&] {
+        u32 after = a->GetComInviter().AddTeamRecreateInst(10000);
+        EXPECT_GT(after, before);
+        // The leaver's release did not touch this player's record.
+        EXPECT_NE(a->GetComInviter().FindInvite(before), nullptr);
+    });
+}
+
+// ---- verification pictures ----
+
+std::string Picture(u8 fill, u32 a, u32 b, u32 c, u32 d) {
+    std::string m(kVerifyCenterMsgSize, static_cast<char>(fill));
+    m[0] = 15;
+    m[1] = 0;
+    u32 ans[4] = {a, b, c, d};
+    std::memcpy(&m[2 + kVerifyBmpSize], ans, sizeof ans);
+    return m;
+}
+
+TEST_F(PlayerParts, APictureGoesOutWholeAndTheAnswerIsChecked) {
+    SPlayer* p = Enter(321, "VerifyRt", 0);
+    ASSERT_NE(p, nullptr);
+    // Nothing sent yet: no answer passes, not even the kept zeros.
+    OnWorld([&] { p->GetVerify().RspVerification(0, 0, 0, 0); });
+    EXPECT_TRUE(Got(0, "VeriRes(0)"));
+    PushCenter(Picture(0x5A, 11, 22, 33, 44));
+    // A message of another length is dropped.
+    PushCenter(Picture(0x11, 1, 1, 1, 1).substr(0, kVerifyCenterMsgSize - 1));
+    Pass();
+    OnWorld([&] { EXPECT_EQ(SGetWorldVerifyMgr()->GetCount(), 1u); });
+    g_Ms += 1001;
+    ClearConn(conns[0]);
+    OnWorld([&] { p->GetVerify().SendVerificationToClient(); });
+    FlushClients();
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        bool found = false;
+        for (const std::string& m : conns[0].msgs) {
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x8B && m[1] == 0) {
+                found = true;
+                EXPECT_EQ(m.size(), 2u + kVerifyBmpSize);
+                EXPECT_EQ(m.find_first_not_of('\x5A', 2), std::string::npos);
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+    ClearConn(conns[0]);
+    OnWorld([&] {
+        p->GetVerify().RspVerification(11, 22, 44, 33);
+        p->GetVerify().RspVerification(11, 22, 33, 44);
+    });
+    EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"VeriRes(0)", "VeriRes(1)"}));
+}
+
+TEST_F(PlayerParts, PicturesGoAtMostOnceASecondAndTheOldestMakesRoom) {
+    SPlayer* p = Enter(322, "PaceRt", 0);
+    ASSERT_NE(p, nullptr);
+    // Without a picture the attempt sends nothing but still counts as the last send.
+    g_Ms += 1001;
+    OnWorld([&] {
+        p->GetVerify().SendVerificationToClient();
+        EXPECT_EQ(p->GetVerify().IsPending(), 0u);
+    });
+    for (u32 i = 0; i < 101; ++i) PushCenter(Picture(static_cast<u8>(i), i, 0, 0, 0));
+    Pass();
+    OnWorld([&] {
+        SWorldVerifyMgr* mgr = SGetWorldVerifyMgr();
+        EXPECT_EQ(mgr->GetCount(), 100u);
+        EXPECT_EQ(mgr->GetVerifyBmpInfo(0)->answer[0], 1u);
+        EXPECT_EQ(mgr->GetVerifyBmpInfo(99)->answer[0], 100u);
+        EXPECT_EQ(mgr->GetVerifyBmpInfo(100), nullptr);
+    });
+    auto pictures = [&] {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        int n = 0;
+        for (const std::string& m : conns[0].msgs) n += m.size() >= 2 && static_cast<u8>(m[0]) == 0x8B ? 1 : 0;
+        return n;
+    };
+    g_Ms += 1000;
+    OnWorld([&] { p->GetVerify().SendVerificationToClient(); });
+    EXPECT_EQ(pictures(), 0);
+    g_Ms += 1;
+    OnWorld([&] { p->GetVerify().SendVerificationToClient(); });
+    EXPECT_EQ(pictures(), 1);
+    g_Ms += 1001;
+    OnWorld([&] { p->GetVerify().SendVerificationToClient(); });
+    EXPECT_EQ(pictures(), 2);
+}
+
+// ---- movies, god view, tables ----
+
+TEST_F(PlayerParts, AMovieBlocksMovesUntilItStops) {
+    SPlayer* p = Enter(331, "MovieRt", 0);
+    ASSERT_NE(p, nullptr);
+    ClearConn(conns[0]);
+    OnWorld([&] {
+        SPlayerMovie& m = p->GetMovie();
+        EXPECT_EQ(m.Play(5), 1u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 0u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 0u);
+        // A second movie is refused while one plays.
+        EXPECT_EQ(m.Play(6), 0u);
+        // Off a map that plays a scene movie, a stop request ends the movie at once.
+        EXPECT_EQ(m.Play(0), 0u);
+        EXPECT_EQ(m.IsPlaying(), 0u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 1u);
+        EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 1u);
+        m.Stop();
+    });
+    EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"PlayMovie(5)", "StopMovie()"}));
+    OnWorld([&] {
+        SMovieCfg* cfg = SGetMovieCfg();
+        ASSERT_NE(cfg, nullptr);
+        EXPECT_EQ(cfg->GetFlag(1), 7);
+        EXPECT_EQ(cfg->GetIntAttr(2, SMCC_ENDMAINROLE_X), 1200);
+        EXPECT_EQ(cfg->GetIntAttr(2, SMCC_ENDMAINYAW), 90);
+        EXPECT_EQ(cfg->GetFlag(0), 0);
+        EXPECT_EQ(cfg->GetFlag(3), 0);
+        EXPECT_EQ(cfg->GetIntAttr(1, SMCC_DESC), 0);
+        ASSERT_NE(SGetAudioCfg(), nullptr);
+        EXPECT_STREQ(SGetAudioCfg()->GetName(1), "horn");
+        EXPECT_STREQ(SGetAudioCfg()->GetName(9), "");
+    });
+}
+
+TEST_F(PlayerParts, GodViewIgnoresTheOwnAvatarAndADisabledViewer) {
+    SPlayer* p = Enter(332, "ViewRt", 0);
+    ASSERT_NE(p, nullptr);
+    ClearConn(conns[0]);
+    OnWorld([&] {
+        SPlayerGodViewer& v = p->GetGodViewer();
+        v.Focus(p->GetNpc());
+        EXPECT_EQ(v.IsViewing(), 0u);
+        v.Enable(1);
+        v.Focus(p->GetNpc());
+        v.Focus(nullptr);
+        EXPECT_EQ(v.IsViewing(), 0u);
+        v.StopView();
+        EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 1u);
+    });
+    EXPECT_TRUE(CallsOf(0).empty());
+}
+
+TEST_F(PlayerParts, ScriptsReachTheComponents) {
+    SPlayer* p = Enter(333, "ScriptRt", 0);
+    ASSERT_NE(p, nullptr);
+    ClearConn(conns[0]);
+    OnWorld([&] {
+        EXPECT_EQ(p->ExcScript("Me:GetBattleMan():ModGiftScore(PlayerSet:CalcBattleScore(0, 1500, 1200, 0))"), 1u);
+        EXPECT_EQ(p->GetBattleMan().GetGiftScore(), 24);
+        EXPECT_EQ(p->ExcScript("Me:GetBattleMan():ModBttleScore(40)"), 1u);
+        EXPECT_EQ(p->GetBattleMan().GetScore(0), 40);
+        EXPECT_EQ(p->ExcScript("assert(Me:PlayMovie(3) == 1) Me:StopMovie()"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:GetVerify():RspVerification(1, 2, 3, 4)"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:GetGodViewer():Enable(1) assert(Me:GetGodViewer():IsEnabled() == 1)"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:GetComInviter():ReqRespons(333, 12345, 1)"), 1u);
+    });
+    EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"BtS(0,24)", "PlayMovie(3)", "StopMovie()", "VeriRes(0)"}));
+}
+
+}  // namespace
