@@ -67,9 +67,10 @@ std::string SBotSummary::Describe() const {
     char b[512];
     std::snprintf(b, sizeof b,
                   "bots=%u connected=%u loggedin=%u created=%u inworld=%u finished=%u busy_retries=%u sent=%llu "
-                  "echoed=%llu peak_inworld=%u seconds=%.1f peak_mps=%.0f\n",
+                  "echoed=%llu calls=%llu peak_inworld=%u seconds=%.1f peak_mps=%.0f\n",
                   bots, connected, loggedIn, created, inWorld, finished, busyRetries, static_cast<unsigned long long>(sent),
-                  static_cast<unsigned long long>(echoed), peakInWorld, seconds, peakRate);
+                  static_cast<unsigned long long>(echoed), static_cast<unsigned long long>(calls), peakInWorld,
+                  seconds, peakRate);
     std::string s = b;
     s += "login_ms " + login.Describe() + "\n";
     s += "enter_ms " + enter.Describe() + "\n";
@@ -245,6 +246,13 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++b.nextSeq;
                     ++sum.sent;
                     client.SendPak(b.conn, echo, sizeof echo);
+                    if (!spec.call.empty()) {
+                        // Byte 0 is the script call, bytes 1..32 the zero-padded name.
+                        u8 rpc[33] = {0};
+                        std::memcpy(rpc + 1, spec.call.data(), std::min<size_t>(spec.call.size(), 31));
+                        client.SendPak(b.conn, rpc, sizeof rpc);
+                        ++sum.calls;
+                    }
                 }
             }
             if (b.step == kDraining) {

@@ -1,7 +1,8 @@
 // Bots: many scripted game clients from one thread and one epoll loop. Each bot connects when its turn in the
 // ramp comes, logs in (local account or web token), creates its role when the account has none (else selects
 // the first), enters the world, sends echoes (client message 1: the byte 1 and a 4-byte sequence number, which
-// the world answers with the same five bytes) at a fixed rate for a fixed time, and logs out by closing its
+// the world answers with the same five bytes) at a fixed rate for a fixed time, optionally each with a client
+// script call, and logs out by closing its
 // connection. Every failure is counted by kind. A bot whose account is still online from its last logout can
 // wait for it: it logs in again until the account is free.
 #pragma once
@@ -25,6 +26,9 @@ struct SBotSpec {
     std::string webServerId = "1";
     u8 roleClass = 1;
     u32 rate = 5;            // echoes per bot per second once in the world; 0 sends none
+    // A function of the client-gate table C2SGate that every bot also calls (client message 0, no values) with
+    // each echo; empty: none. A name the table does not hold gets the bot kicked (closed_in_world).
+    std::string call;
     u32 holdMs = 10000;      // how long each bot sends before it logs out
     // Instead of holdMs: every bot sends until this long after the last bot's turn in the ramp, so that all
     // are in the world together and log out together.
@@ -53,6 +57,7 @@ struct SBotSummary {
     u32 finished = 0;   // sent for the whole hold, had every echo back and logged out
     u32 busyRetries = 0;  // logins refused with 5 and tried again
     u64 sent = 0, echoed = 0;
+    u64 calls = 0;      // client script calls sent
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
     SPercentiles login;  // connect to role list
     SPercentiles enter;  // role request to the world's first answer

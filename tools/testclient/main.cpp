@@ -41,9 +41,11 @@ void Usage() {
                  "\n"
                  "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix bot]\n"
                  "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
-                 "                      [--rate 5] [--hold ms] [--step-timeout ms] [--progress ms] [--busy-retry ms]\n"
+                 "                      [--rate 5] [--call NAME] [--hold ms] [--step-timeout ms] [--progress ms]\n"
+                 "                      [--busy-retry ms]\n"
                  "Runs N bots from one loop: each logs in as PREFIXi, creates role PREFIXi on first use (else\n"
                  "selects its first role), enters the world, sends RATE echoes a second for HOLD ms and logs out.\n"
+                 "With --call every echo goes with a client script call of C2SGate.NAME (at most 31 characters).\n"
                  "Bots start RAMP a second (at most 20, the gate's rate). With --busy-retry a bot refused with 5\n"
                  "(its account still online from the last logout) logs in again after that many ms, within the\n"
                  "step timeout. A progress line goes to standard error;\n"
@@ -309,6 +311,9 @@ int RunBots(int argc, char** argv) {
             spec.roleClass = static_cast<u8>(n);
         } else if (!std::strcmp(a, "--rate")) {
             ok = ParseU32(v, spec.rate) && spec.rate <= 1000;
+        } else if (!std::strcmp(a, "--call")) {
+            spec.call = v;
+            ok = !spec.call.empty() && spec.call.size() <= 31;
         } else if (!std::strcmp(a, "--hold")) {
             ok = ParseU32(v, spec.holdMs);
         } else if (!std::strcmp(a, "--step-timeout")) {

@@ -66,9 +66,11 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
     // The same accounts again at once: each bot waits for its own account, which the center holds for a few
     // seconds after the world let the player go (the gate answers 5 until then); their roles exist, so they are
     // selected, not created.
+    // This time every echo goes with a client script call of the client-gate table.
     SBotSpec again = Bots(server, prefix, 4);
     again.rate = 5;
     again.busyRetryMs = 500;
+    again.call = "Nop";
     SBotSummary second = SRunBots(again);
     EXPECT_EQ(second.ErrorCount(), 0u) << second.Describe() << server.RunningLog();
     EXPECT_EQ(second.created, 0u);
@@ -76,6 +78,16 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
     EXPECT_EQ(second.finished, 4u);
     EXPECT_GT(second.sent, 0u);
     EXPECT_EQ(second.echoed, second.sent);
+    EXPECT_EQ(second.calls, second.sent);
+
+    // A call of a name the table does not hold ends the connection, and the bots count it.
+    SBotSpec unknown = Bots(server, prefix + "u", 2);
+    unknown.rate = 5;
+    unknown.call = "NoSuchCall";
+    SBotSummary third = SRunBots(unknown);
+    EXPECT_EQ(third.inWorld, 2u) << third.Describe();
+    EXPECT_EQ(third.errors["closed_in_world"], 2u) << third.Describe();
+    EXPECT_EQ(third.finished, 0u);
 }
 
 TEST(BotLoad, FailuresAreCountedByKind) {
