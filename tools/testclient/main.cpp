@@ -4,6 +4,7 @@
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
+#include "platform/thread.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +35,13 @@ void Usage() {
                  "                      [--exchange-key KEY] [--raw]\n"
                  "                      [--create CLASS,SEX,A,B,C,NAME] [--delete NAME] [--rename OLD,NEW]\n"
                  "                      [--select NAME] (role requests, sent in the order given after the pages)\n"
+                 "                      [--follow N]\n"
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
-                 "for the pages given. --raw also prints each message in hex. Exit status: 0 role list, 1 login\n"
-                 "refused, 2 usage, 3 no connection, 4 closed or timed out without an answer.\n"
+                 "for the pages given. --raw also prints each message in hex. --follow N then waits for up to N\n"
+                 "exchange gates and logs in where each points, with its key (following HOST:PORT). Exit status:\n"
+                 "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
+                 "(or without the exchange gates asked for).\n"
                  "\n"
                  "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix bot]\n"
                  "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
@@ -120,9 +124,62 @@ void Print(const SLoginMsg& m, bool raw) {
     if (raw) std::printf("raw %s\n", Hex(m.bytes).c_str());
 }
 
+// Waits for each exchange gate on the current connection and logs in where it points. The server the player
+// left keeps the account for a few seconds after the gate, answering 5; the login is tried again then.
+int FollowExchanges(STestClient& client, SLoginDriver& driver, const SLoginSpec& spec, u32 follow, u32 timeout,
+                    bool raw) {
+    u32 conn = 0;
+    size_t shown = driver.State(conn).messages.size();
+    auto show = [&]() {
+        const SLoginState& st = driver.State(conn);
+        for (; shown < st.messages.size(); ++shown) Print(st.messages[shown], raw);
+        std::fflush(stdout);
+    };
+    auto pollUntil = [&](const auto& done) {
+        for (u32 waited = 0; waited < timeout && !done(); waited += 50) driver.Poll(50);
+    };
+    for (u32 f = 0; f < follow; ++f) {
+        pollUntil([&] { return driver.State(conn).closed || SFindExchangeGate(driver.State(conn)); });
+        show();
+        const SLoginMsg* found = SFindExchangeGate(driver.State(conn));
+        if (!found) {
+            std::fprintf(stderr, "orv_testclient: no exchange gate (%s)\n",
+                         driver.State(conn).closed ? "connection closed" : "timed out");
+            return kExitNoAnswer;
+        }
+        const SLoginMsg gate = *found;
+        for (int tries = 0;; ++tries) {
+            const u32 old = conn;
+            const i32 next = SFollowExchange(client, driver, spec, gate, timeout < 10000 ? timeout : 10000);
+            if (next < 0) {
+                std::fprintf(stderr, "orv_testclient: cannot follow to %s:%u\n", gate.exchgHost.c_str(), gate.exchgPort);
+                return kExitConnect;
+            }
+            client.Close(old);
+            conn = static_cast<u32>(next);
+            shown = 0;
+            std::printf("following %s:%u\n", gate.exchgHost.c_str(), gate.exchgPort);
+            pollUntil([&] { return driver.State(conn).result != -1 || driver.State(conn).closed; });
+            show();
+            if (driver.State(conn).result != 5 || tries >= 14) break;
+            SThreadSleep(1000);
+        }
+        const i32 result = driver.State(conn).result;
+        if (result != 1 && result != 18) return result < 0 ? kExitNoAnswer : kExitRefused;
+    }
+    // What the last server sends: up to its role list, or until two seconds pass without a message.
+    for (u32 waited = 0, quiet = 0; waited < timeout && quiet < 2000 && !driver.State(conn).done; waited += 50) {
+        const size_t n = driver.State(conn).messages.size();
+        driver.Poll(50);
+        quiet = driver.State(conn).messages.size() != n ? 0 : quiet + 50;
+    }
+    show();
+    return kExitListed;
+}
+
 int RunLogin(int argc, char** argv) {
     const char* host = "127.0.0.1";
-    u32 port = 0, timeout = 60000;
+    u32 port = 0, timeout = 60000, follow = 0;
     bool raw = false;
     std::vector<u8> pages;
     std::vector<std::vector<u8>> roleReqs;
@@ -182,6 +239,8 @@ int RunLogin(int argc, char** argv) {
             spec.webAuth = static_cast<i8>(s);
         } else if (!std::strcmp(a, "--exchange-key")) {
             spec.exchangeKey = v;
+        } else if (!std::strcmp(a, "--follow")) {
+            ok = ParseU32(v, follow) && follow <= 100;
         } else if (!std::strcmp(a, "--create")) {
             std::vector<std::string> f = Split(v, 6);
             u32 x[5] = {};
@@ -272,7 +331,7 @@ int RunLogin(int argc, char** argv) {
         show();
         if (driver.State(0).messages.size() == before) std::printf("no answer\n");
     }
-    return kExitListed;
+    return follow ? FollowExchanges(client, driver, spec, follow, timeout, raw) : kExitListed;
 }
 
 int RunBots(int argc, char** argv) {

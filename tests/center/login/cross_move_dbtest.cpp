@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <regex>
 
 #include "tests/center/login/gate_fixture.h"
 #include "tools/testclient/role_client.h"
@@ -30,6 +31,13 @@ const char* const kClientCalls =
     "  local bit = 1\n"
     "  while p:ChkNewroleFlags(bit) == 1 do bit = bit * 2 end\n"
     "  p:ChgNewRoleFlags(bit, 1)\n"
+    "end\n"
+    // Roles named Auto... go to the cross server as soon as they enter the child's world, and back home to
+    // their role list as soon as they enter the cross server's.
+    "PlayerEvent = PlayerEvent or {}\n"
+    "function PlayerEvent.OnEnterGame(p)\n"
+    "  if string.sub(p:GetName(), 1, 4) ~= 'Auto' then return end\n"
+    "  if SGetSvrType() == 0 then SCallCenterCB('GoCross', tostring(p:GetID())) else p:ReqExchgBackSvr(1) end\n"
     "end\n";
 const char* const kCenterCalls =
     "function SWCallBack(w, a, b)\n"
@@ -306,6 +314,29 @@ TEST(CrossMove, APlayerGoesToTheCrossServerWithItsKeyPlaysOnItsHomeDataAndComesB
         result = again.St().result;
     }
     EXPECT_EQ(result, 6);
+}
+
+TEST(CrossMove, TestClientCommandLineFollowsBothGates) {
+    CrossPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start(&why)) << why;
+    const std::string account = UniqueName("xcli");
+    std::string role = "Auto";
+    for (char c : account) {
+        if (std::isalnum(static_cast<unsigned char>(c)) && role.size() < 16) role += c;
+    }
+    const std::string child = std::to_string(pair.childPort), parent = std::to_string(pair.parentPort);
+    CommandRun run = RunCommand(std::string(ORV_BINARY_DIR) + "/tools/testclient/orv_testclient login --port " +
+                                child + " --account " + account + " --create 0,0,1,2,3," + role +
+                                " --follow 2 --timeout 60000 2>&1");
+    EXPECT_EQ(run.status, 0) << run.out << pair.Logs();
+    const std::regex there("exchange-gate 127\\.0\\.0\\.1:" + parent + " key=[0-9A-Fa-f-]{36} from=11 back=0\n"
+                           "following 127\\.0\\.0\\.1:" + parent + "\nresult 1 0\n");
+    const std::regex back("exchange-gate 127\\.0\\.0\\.1:" + child + " key=[0-9A-Fa-f-]{36} from=50 back=1\n"
+                          "following 127\\.0\\.0\\.1:" + child + "\n(result 5 0\nfollowing .*\n)*result 1 0\n(queue 1\n)?"
+                          "rolelist total=1 page=0 roles=1 gate=7 \\w+\nrole name=" + role + " ");
+    EXPECT_TRUE(std::regex_search(run.out, there)) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, back)) << run.out;
 }
 
 }  // namespace
