@@ -1,5 +1,7 @@
 #include "center/login/cross_svr.h"
 
+#include "center/society/center_society_modules.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 
@@ -416,6 +418,7 @@ void SGCrossSvr::OnChildConnected(i32 index) {
         char line[96];
         std::snprintf(line, sizeof line, "Child:%s:%u Idx:%d Connected", addr, static_cast<u32>(port), index);
         Log(line);
+        if (auto* leagues = SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE)) leagues->OnChildSvrConnect(index);
     }
 }
 
@@ -431,6 +434,8 @@ void SGCrossSvr::OnChildDisconnected(i32 index) {
     std::snprintf(line, sizeof line, "Child Idx:%d Disconnected", index);
     Log(line);
     if (SCenterPlayerMgr* pm = SGetCenterPlayerMgr()) pm->OnChildSvrDisconnect(index);
+    if (auto* signups = SGetCenterModuleAs<SRemoteCenterSignupMgr>(SCM_REMOTESIGNUP))
+        signups->OnChildDisconnect(index);
 }
 
 void SGCrossSvr::ProcessChildSvrMsg() {
@@ -547,6 +552,8 @@ void SGCrossSvr::ProcessLgWarSaveRsp(u8* msg, u32 len) {
     u32 outLen = sizeof out;
     if (!z->DeCompress(out, outLen, msg + 6, m) || outLen > sizeof out) return;
     if (m_lgWarSink) m_lgWarSink(out, outLen);
+    if (auto* leagues = SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE))
+        leagues->GetActivity().LoadFromBuff(out, static_cast<int>(outLen));
 }
 
 i32 SGCrossSvr::SendLgWarSaveData(i32 childIndex, const u8* data, u32 len) {

@@ -9,6 +9,16 @@ class SRemoteCenterSignupMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CCrossSignupMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SRemoteCenterSignupMgr", "CCrossSignupMgr"); }
+    // On the cross server: drops what belongs to a lost child server; no remote sign-up is kept yet.
+    void OnChildDisconnect(int) {}
+};
+
+// The league war activity. Stands in for the league service's activity part.
+class SLeagueActivity {
+public:
+    // Takes the league-war save data a child receives from the cross server, decompressed; none is kept yet.
+    // 0 for a null buffer or a negative length.
+    u32 LoadFromBuff(u8* data, int length) { return data && length >= 0 ? 1 : 0; }
 };
 
 class SCenterSignupMgr : public ICenterLogicModule {
@@ -65,6 +75,12 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SCLeagueMgr", "CLeagueMgr"); }
     // Renames a member in the cached member list of the league with that id; no league is cached yet.
     void ResetCacheMemName(const char*, const char*, const char*) {}
+    // On the cross server: sends the league data to a newly connected child; none is kept yet.
+    void OnChildSvrConnect(int) {}
+    SLeagueActivity& GetActivity() { return m_activity; }
+
+private:
+    SLeagueActivity m_activity;
 };
 
 class SCenterGMCmd : public ICenterLogicModule {
