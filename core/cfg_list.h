@@ -172,5 +172,10 @@ SCfgList* SGetBoundCfgList();
 // The calling core's version at worldPos on a world core's list, at centerPos on the center's; null off a bound
 // thread, for SCFG_NO_POS or before the table loaded.
 ILogicCfg* SGetCoreCfg(u32 worldPos, u32 centerPos);
+// The same typed as the table's class T (the class its creator makes).
+template <class T>
+T* SGetCoreCfgAs(u32 worldPos, u32 centerPos) {
+    return static_cast<T*>(SGetCoreCfg(worldPos, centerPos));
+}
 // The calling core's sub-manager of a kind; null off a bound thread or where the list has none.
 ICfgSubMgr* SGetCoreCfgSubMgr(u32 kind);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/ini_config.h"
 #include "core/logiccfg.h"
 #include "core/tab_config.h"
 #include "platform/base.h"

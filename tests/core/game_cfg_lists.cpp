@@ -30,8 +30,8 @@ std::string g_log;
 void CaptureLog(const char* text) { g_log += text; }
 
 const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n[Paks]\r\n\r\n"
-    "[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
+    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
 
 class GameCfgLists : public ::testing::Test {
 protected:
@@ -133,7 +133,7 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     // Row handles and level tables.
     EXPECT_EQ(SGetObjTemplate(0).cfg, nullptr);
     EXPECT_EQ(SGetObjTemplate(0).row, 0);
-    EXPECT_EQ(static_cast<ILogicCfg*>(const_cast<SObjTemplateCfg*>(SGetObjTemplate(3).cfg)), m_world->GetCfg(SWCP_obj));
+    EXPECT_EQ(static_cast<const ILogicCfg*>(SGetObjTemplate(3).cfg), m_world->GetCfg(SWCP_obj));
     EXPECT_EQ(SGetObjTemplate(3).row, 2);
     EXPECT_EQ(SGetPlayerMaxLv(1, 0), 3u);
     EXPECT_EQ(SGetPlayerMaxLv(0, 0), 0u);
@@ -153,7 +153,9 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(SGetUpgradeMainMgr(5), nullptr);
     ASSERT_NE(SGetItemTemplateMgr(), nullptr);
     for (u32 i = 0; i < SITEM_TEMPLATE_TABLES; ++i) EXPECT_NE(SGetItemTemplateMgr()->GetTemplateTable(i), nullptr);
-    for (u32 i = 0; i < SITEM_RANDOMBATCH_TABLES; ++i) EXPECT_NE(SGetItemTemplateMgr()->GetRandomBatchTable(i), nullptr);
+    for (u32 i = 0; i < SITEM_RANDOMBATCH_TABLES; ++i) {
+        EXPECT_NE(SGetItemTemplateMgr()->GetRandomBatchTable(i), nullptr);
+    }
     EXPECT_EQ(SReloadWorldItemScripts(), 0u);  // no script state on this thread
     EXPECT_NE(SGetDropRulesMgr(), nullptr);
     EXPECT_NE(SGetCompoundRandomMgr(), nullptr);
@@ -187,7 +189,8 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     EXPECT_EQ(m_world->UpdateAll(), 0u);
     ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "Id\r\n1\r\n7\r\n8\r\n"));
     ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/1.txt", "Id\r\n1\r\n5\r\n"));
-    ASSERT_TRUE(orvtest::WriteFile("settings/map/loginscence.ini", "[login_scence_newrole0]\r\nfigure_0=42\r\nfigure_0Updatable=1\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/loginscence.ini",
+                                   "[login_scence_newrole0]\r\nfigure_0=42\r\nfigure_0Updatable=1\r\n"));
     ILogicCfgWriter* map = Publish("MapTemplate");
     ILogicCfgWriter* spawn = Publish("MSpawn_1");
     ILogicCfgWriter* scene = Publish("LoginScence");

@@ -1,6 +1,5 @@
 #include "world/combat/skill_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -36,15 +35,23 @@ i32 SRegWorldCombatCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SSkillTemplateSet* SGetSkillTemplateSet() { return static_cast<SSkillTemplateSet*>(SGetCoreCfg(SWCP_SkillTemplate, SCCP_SkillTemplate)); }
-SMissleTemplateSet* SGetMissleTemplateSet() { return static_cast<SMissleTemplateSet*>(SGetWorldCfg(SWCP_MissleTemplate)); }
-SMainSeriesRelationSet* SGetMainSeriesRelationSet() { return static_cast<SMainSeriesRelationSet*>(SGetCoreCfg(SWCP_MainSkill, SCCP_MainSkill)); }
-SProfSkillMainSeriesRelationSet* SGetProfSkillMainSeriesRelationSet() { return static_cast<SProfSkillMainSeriesRelationSet*>(SGetWorldCfg(SWCP_ProfSeriesSkill)); }
-SSkillLvInfoSet* SGetSkillLvInfoSet() { return static_cast<SSkillLvInfoSet*>(SGetWorldCfg(SWCP_SkillLevel)); }
-SStatusTemplateSet* SGetStatusTemplateSet() { return static_cast<SStatusTemplateSet*>(SGetWorldCfg(SWCP_NpcStatus)); }
-SSkillEnhanceSet* SGetSkillEnhanceSet() { return static_cast<SSkillEnhanceSet*>(SGetWorldCfg(SWCP_SkillEnhance)); }
-STalentCfg* SGetTalentCfgSet() { return static_cast<STalentCfg*>(SGetWorldCfg(SWCP_Talent)); }
-STalentGroupSet* SGetTalentGroupSet() { return static_cast<STalentGroupSet*>(SGetWorldCfg(SWCP_TalentGroup)); }
-SSkillLvRtCfg* SGetSkillRtCfgSet() { return static_cast<SSkillLvRtCfg*>(SGetCoreCfg(SWCP_SkillRtCfg, SCCP_SkillRtCfg)); }
-SSkillEfGrpCfg* SGetSkillEfGrpCfgSet() { return static_cast<SSkillEfGrpCfg*>(SGetWorldCfg(SWCP_SkillEffectGroup)); }
+SSkillTemplateSet* SGetSkillTemplateSet() {
+    return SGetCoreCfgAs<SSkillTemplateSet>(SWCP_SkillTemplate, SCCP_SkillTemplate);
+}
+SMissleTemplateSet* SGetMissleTemplateSet() {
+    return SGetCoreCfgAs<SMissleTemplateSet>(SWCP_MissleTemplate, SCFG_NO_POS);
+}
+SMainSeriesRelationSet* SGetMainSeriesRelationSet() {
+    return SGetCoreCfgAs<SMainSeriesRelationSet>(SWCP_MainSkill, SCCP_MainSkill);
+}
+SProfSkillMainSeriesRelationSet* SGetProfSkillMainSeriesRelationSet() {
+    return SGetCoreCfgAs<SProfSkillMainSeriesRelationSet>(SWCP_ProfSeriesSkill, SCFG_NO_POS);
+}
+SSkillLvInfoSet* SGetSkillLvInfoSet() { return SGetCoreCfgAs<SSkillLvInfoSet>(SWCP_SkillLevel, SCFG_NO_POS); }
+SStatusTemplateSet* SGetStatusTemplateSet() { return SGetCoreCfgAs<SStatusTemplateSet>(SWCP_NpcStatus, SCFG_NO_POS); }
+SSkillEnhanceSet* SGetSkillEnhanceSet() { return SGetCoreCfgAs<SSkillEnhanceSet>(SWCP_SkillEnhance, SCFG_NO_POS); }
+STalentCfg* SGetTalentCfgSet() { return SGetCoreCfgAs<STalentCfg>(SWCP_Talent, SCFG_NO_POS); }
+STalentGroupSet* SGetTalentGroupSet() { return SGetCoreCfgAs<STalentGroupSet>(SWCP_TalentGroup, SCFG_NO_POS); }
+SSkillLvRtCfg* SGetSkillRtCfgSet() { return SGetCoreCfgAs<SSkillLvRtCfg>(SWCP_SkillRtCfg, SCCP_SkillRtCfg); }
+SSkillEfGrpCfg* SGetSkillEfGrpCfgSet() { return SGetCoreCfgAs<SSkillEfGrpCfg>(SWCP_SkillEffectGroup, SCFG_NO_POS); }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "core/server_core.h"
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -51,22 +50,32 @@ i32 SRegWorldItemCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SItemAbradeCfg* SGetItemAbradeCfg() { return static_cast<SItemAbradeCfg*>(SGetWorldCfg(SWCP_Abrade)); }
-SItemCfg* SGetItemCfg() { return static_cast<SItemCfg*>(SGetCoreCfg(SWCP_ItemCfg, SCCP_ItemCfg)); }
-SArmorsetCfgs* SGetArmorsetCfgs() { return static_cast<SArmorsetCfgs*>(SGetWorldCfg(SWCP_armorset)); }
-SItemInlayArrange* SGetItemInlayArrange() { return static_cast<SItemInlayArrange*>(SGetWorldCfg(SWCP_ItemInlay)); }
-SItemInlayEffectArrange* SGetItemInlayEffectArrange() { return static_cast<SItemInlayEffectArrange*>(SGetWorldCfg(SWCP_InlayEffect)); }
-SItemCompoundRule* SGetItemCompoundRules() { return static_cast<SItemCompoundRule*>(SGetWorldCfg(SWCP_ItemCompund)); }
-SItemCompoundFlagCfg* SGetItemCompoundFlagCfg() { return static_cast<SItemCompoundFlagCfg*>(SGetWorldCfg(SWCP_CompoundFlag)); }
-SStoneMoneyCostSet* SGetStoneMoneyCostSet() { return static_cast<SStoneMoneyCostSet*>(SGetWorldCfg(SWCP_stonelvpay)); }
-SStoneRuleSet* SGetStoneRuleSet() { return static_cast<SStoneRuleSet*>(SGetWorldCfg(SWCP_stonerule)); }
-SItemUpgradeCostBaseCfg* SGetItemUpgradeCostBaseCfg() { return static_cast<SItemUpgradeCostBaseCfg*>(SGetWorldCfg(SWCP_enhance_base)); }
-SItemUpgradeLvWeightCfg* SGetItemUpgradeLvWeightCfg() { return static_cast<SItemUpgradeLvWeightCfg*>(SGetWorldCfg(SWCP_enhance_weight)); }
-SItemUpgradeRuleCfg* SGetItemUpgradeRuleCfg() { return static_cast<SItemUpgradeRuleCfg*>(SGetCoreCfg(SWCP_enhance_rule, SCCP_enhance_rule)); }
-SRandomItemCfg* SGetRandomItemCfg() { return static_cast<SRandomItemCfg*>(SGetWorldCfg(SWCP_random_item)); }
-STreasureCfg* SGetTreasureCfg() { return static_cast<STreasureCfg*>(SGetWorldCfg(SWCP_TreasureCfg)); }
-STreasureAreaCfg* SGetTreasureAreaCfg() { return static_cast<STreasureAreaCfg*>(SGetWorldCfg(SWCP_TreasureAreaCfg)); }
-SSmeltGoldCfg* SGetSmeltGoldCfg() { return static_cast<SSmeltGoldCfg*>(SGetWorldCfg(SWCP_SmeltGoldCfg)); }
+SItemAbradeCfg* SGetItemAbradeCfg() { return SGetCoreCfgAs<SItemAbradeCfg>(SWCP_Abrade, SCFG_NO_POS); }
+SItemCfg* SGetItemCfg() { return SGetCoreCfgAs<SItemCfg>(SWCP_ItemCfg, SCCP_ItemCfg); }
+SArmorsetCfgs* SGetArmorsetCfgs() { return SGetCoreCfgAs<SArmorsetCfgs>(SWCP_armorset, SCFG_NO_POS); }
+SItemInlayArrange* SGetItemInlayArrange() { return SGetCoreCfgAs<SItemInlayArrange>(SWCP_ItemInlay, SCFG_NO_POS); }
+SItemInlayEffectArrange* SGetItemInlayEffectArrange() {
+    return SGetCoreCfgAs<SItemInlayEffectArrange>(SWCP_InlayEffect, SCFG_NO_POS);
+}
+SItemCompoundRule* SGetItemCompoundRules() { return SGetCoreCfgAs<SItemCompoundRule>(SWCP_ItemCompund, SCFG_NO_POS); }
+SItemCompoundFlagCfg* SGetItemCompoundFlagCfg() {
+    return SGetCoreCfgAs<SItemCompoundFlagCfg>(SWCP_CompoundFlag, SCFG_NO_POS);
+}
+SStoneMoneyCostSet* SGetStoneMoneyCostSet() { return SGetCoreCfgAs<SStoneMoneyCostSet>(SWCP_stonelvpay, SCFG_NO_POS); }
+SStoneRuleSet* SGetStoneRuleSet() { return SGetCoreCfgAs<SStoneRuleSet>(SWCP_stonerule, SCFG_NO_POS); }
+SItemUpgradeCostBaseCfg* SGetItemUpgradeCostBaseCfg() {
+    return SGetCoreCfgAs<SItemUpgradeCostBaseCfg>(SWCP_enhance_base, SCFG_NO_POS);
+}
+SItemUpgradeLvWeightCfg* SGetItemUpgradeLvWeightCfg() {
+    return SGetCoreCfgAs<SItemUpgradeLvWeightCfg>(SWCP_enhance_weight, SCFG_NO_POS);
+}
+SItemUpgradeRuleCfg* SGetItemUpgradeRuleCfg() {
+    return SGetCoreCfgAs<SItemUpgradeRuleCfg>(SWCP_enhance_rule, SCCP_enhance_rule);
+}
+SRandomItemCfg* SGetRandomItemCfg() { return SGetCoreCfgAs<SRandomItemCfg>(SWCP_random_item, SCFG_NO_POS); }
+STreasureCfg* SGetTreasureCfg() { return SGetCoreCfgAs<STreasureCfg>(SWCP_TreasureCfg, SCFG_NO_POS); }
+STreasureAreaCfg* SGetTreasureAreaCfg() { return SGetCoreCfgAs<STreasureAreaCfg>(SWCP_TreasureAreaCfg, SCFG_NO_POS); }
+SSmeltGoldCfg* SGetSmeltGoldCfg() { return SGetCoreCfgAs<SSmeltGoldCfg>(SWCP_SmeltGoldCfg, SCFG_NO_POS); }
 
 // ---- item families ----
 
@@ -137,7 +146,7 @@ ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
 SObjTemplate SGetObjTemplate(u32 id) {
     SObjTemplate t;
     if (id == 0) return t;
-    t.cfg = static_cast<const SObjTemplateCfg*>(SGetWorldCfg(SWCP_obj));
+    t.cfg = SGetCoreCfgAs<const SObjTemplateCfg>(SWCP_obj, SCFG_NO_POS);
     t.row = static_cast<i32>(id - 1);
     return t;
 }

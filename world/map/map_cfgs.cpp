@@ -1,6 +1,5 @@
 #include "world/map/map_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -24,11 +23,13 @@ i32 SRegWorldMapCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SMapArrange* SGetMapArrange() { return static_cast<SMapArrange*>(SGetCoreCfg(SWCP_MapArrange, SCCP_MapArrange)); }
-SMapTemplateSet* SGetMapTemplateSet() { return static_cast<SMapTemplateSet*>(SGetCoreCfg(SWCP_MapTemplate, SCCP_MapTemplate)); }
-SMapPathSet* SGetMapPathSet() { return static_cast<SMapPathSet*>(SGetWorldCfg(SWCP_PathSet)); }
-SInstanceChoice* SGetInstanceChoice() { return static_cast<SInstanceChoice*>(SGetCoreCfg(SWCP_InstanceChoice, SCCP_InstanceChoice)); }
-SInsRankCfg* SGetInsRankCfg() { return static_cast<SInsRankCfg*>(SGetWorldCfg(SWCP_instrankrwd)); }
+SMapArrange* SGetMapArrange() { return SGetCoreCfgAs<SMapArrange>(SWCP_MapArrange, SCCP_MapArrange); }
+SMapTemplateSet* SGetMapTemplateSet() { return SGetCoreCfgAs<SMapTemplateSet>(SWCP_MapTemplate, SCCP_MapTemplate); }
+SMapPathSet* SGetMapPathSet() { return SGetCoreCfgAs<SMapPathSet>(SWCP_PathSet, SCFG_NO_POS); }
+SInstanceChoice* SGetInstanceChoice() {
+    return SGetCoreCfgAs<SInstanceChoice>(SWCP_InstanceChoice, SCCP_InstanceChoice);
+}
+SInsRankCfg* SGetInsRankCfg() { return SGetCoreCfgAs<SInsRankCfg>(SWCP_instrankrwd, SCFG_NO_POS); }
 
 // ---- per-map families ----
 

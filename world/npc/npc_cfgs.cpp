@@ -1,6 +1,5 @@
 #include "world/npc/npc_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -21,11 +20,11 @@ const SCfgDecl kDecls[] = {
 }  // namespace
 
 
-SNpcTemplateSet* SGetNpcTemplateSet() { return static_cast<SNpcTemplateSet*>(SGetWorldCfg(SWCP_NpcTemplate)); }
-SNpcPKRelationSet* SGetPKRelationSet() { return static_cast<SNpcPKRelationSet*>(SGetWorldCfg(SWCP_NpcPKRelation)); }
-SNpcCfg* SGetNpcCfg() { return static_cast<SNpcCfg*>(SGetWorldCfg(SWCP_NpcCfg)); }
-SNpcDropSet* SGetNpcDropSet() { return static_cast<SNpcDropSet*>(SGetWorldCfg(SWCP_NpcDrop)); }
-SNpcFigureSet* SGetNpcFigureSet() { return static_cast<SNpcFigureSet*>(SGetWorldCfg(SWCP_NpcFigure)); }
+SNpcTemplateSet* SGetNpcTemplateSet() { return SGetCoreCfgAs<SNpcTemplateSet>(SWCP_NpcTemplate, SCFG_NO_POS); }
+SNpcPKRelationSet* SGetPKRelationSet() { return SGetCoreCfgAs<SNpcPKRelationSet>(SWCP_NpcPKRelation, SCFG_NO_POS); }
+SNpcCfg* SGetNpcCfg() { return SGetCoreCfgAs<SNpcCfg>(SWCP_NpcCfg, SCFG_NO_POS); }
+SNpcDropSet* SGetNpcDropSet() { return SGetCoreCfgAs<SNpcDropSet>(SWCP_NpcDrop, SCFG_NO_POS); }
+SNpcFigureSet* SGetNpcFigureSet() { return SGetCoreCfgAs<SNpcFigureSet>(SWCP_NpcFigure, SCFG_NO_POS); }
 
 // ---- tables with their own loaders ----
 
@@ -107,9 +106,9 @@ u32 SNpcResSet::Reload(const ILogicCfg* old) {
 
 u32 SNpcResSet::GetMemUsed() const { return m_figures ? m_figures->GetMemUsed() : 0; }
 
-SNpcMotionSet* GetNpcMotionSet() { return static_cast<SNpcMotionSet*>(SGetWorldCfg(SWCP_MotionCfg)); }
-SNpcAniCfgSet* SGetAniCfgSet() { return static_cast<SNpcAniCfgSet*>(SGetWorldCfg(SWCP_Anicfgs)); }
-SNpcResSet* SGetNpcResSet() { return static_cast<SNpcResSet*>(SGetWorldCfg(SWCP_NpcRes)); }
+SNpcMotionSet* GetNpcMotionSet() { return SGetCoreCfgAs<SNpcMotionSet>(SWCP_MotionCfg, SCFG_NO_POS); }
+SNpcAniCfgSet* SGetAniCfgSet() { return SGetCoreCfgAs<SNpcAniCfgSet>(SWCP_Anicfgs, SCFG_NO_POS); }
+SNpcResSet* SGetNpcResSet() { return SGetCoreCfgAs<SNpcResSet>(SWCP_NpcRes, SCFG_NO_POS); }
 
 const STabConfigHelper* SGetNpcAnimationNameSet() {
     const SNpcAniCfgSet* set = SGetAniCfgSet();

@@ -1,6 +1,5 @@
 #include "world/pet/pet_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -36,15 +35,21 @@ i32 SRegWorldPetCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SCreatureTemplateSet* SGetCreatureTemplateSet() { return static_cast<SCreatureTemplateSet*>(SGetWorldCfg(SWCP_creature)); }
-SCreatureCfg* SGetCreatureCfg() { return static_cast<SCreatureCfg*>(SGetWorldCfg(SWCP_CreatureCfg)); }
-SCreatureLvUpSet* SGetCreatureLvUpAttr() { return static_cast<SCreatureLvUpSet*>(SGetWorldCfg(SWCP_creaturelv)); }
-SRideCfg* SGetRideCfg() { return static_cast<SRideCfg*>(SGetWorldCfg(SWCP_ride)); }
-SRideFeedCfg* SGetRideFeedCfg() { return static_cast<SRideFeedCfg*>(SGetWorldCfg(SWCP_ridefeed)); }
-SRideSkillCfg* SGetRideSkillCfg() { return static_cast<SRideSkillCfg*>(SGetWorldCfg(SWCP_rideskill)); }
-SRideSkillGrpCfg* SGetRideSkillGrpCfg() { return static_cast<SRideSkillGrpCfg*>(SGetWorldCfg(SWCP_rideskillgroup)); }
-SRideCommonCfg* SGetRideCommonCfg() { return static_cast<SRideCommonCfg*>(SGetWorldCfg(SWCP_ridecfg)); }
-SCrtSkillEffectCfg* SGetCrtSkillEfCfg() { return static_cast<SCrtSkillEffectCfg*>(SGetWorldCfg(SWCP_CreatureSkillEffect)); }
-SCrtSkillDamageCfg* SGetCrtSkillDamageCfg() { return static_cast<SCrtSkillDamageCfg*>(SGetWorldCfg(SWCP_CreatureDamage)); }
-SCrtAwardCfg* SGetCrtAwardCfg() { return static_cast<SCrtAwardCfg*>(SGetCoreCfg(SWCP_CreatureAward, SCCP_CreatureAward)); }
+SCreatureTemplateSet* SGetCreatureTemplateSet() {
+    return SGetCoreCfgAs<SCreatureTemplateSet>(SWCP_creature, SCFG_NO_POS);
+}
+SCreatureCfg* SGetCreatureCfg() { return SGetCoreCfgAs<SCreatureCfg>(SWCP_CreatureCfg, SCFG_NO_POS); }
+SCreatureLvUpSet* SGetCreatureLvUpAttr() { return SGetCoreCfgAs<SCreatureLvUpSet>(SWCP_creaturelv, SCFG_NO_POS); }
+SRideCfg* SGetRideCfg() { return SGetCoreCfgAs<SRideCfg>(SWCP_ride, SCFG_NO_POS); }
+SRideFeedCfg* SGetRideFeedCfg() { return SGetCoreCfgAs<SRideFeedCfg>(SWCP_ridefeed, SCFG_NO_POS); }
+SRideSkillCfg* SGetRideSkillCfg() { return SGetCoreCfgAs<SRideSkillCfg>(SWCP_rideskill, SCFG_NO_POS); }
+SRideSkillGrpCfg* SGetRideSkillGrpCfg() { return SGetCoreCfgAs<SRideSkillGrpCfg>(SWCP_rideskillgroup, SCFG_NO_POS); }
+SRideCommonCfg* SGetRideCommonCfg() { return SGetCoreCfgAs<SRideCommonCfg>(SWCP_ridecfg, SCFG_NO_POS); }
+SCrtSkillEffectCfg* SGetCrtSkillEfCfg() {
+    return SGetCoreCfgAs<SCrtSkillEffectCfg>(SWCP_CreatureSkillEffect, SCFG_NO_POS);
+}
+SCrtSkillDamageCfg* SGetCrtSkillDamageCfg() {
+    return SGetCoreCfgAs<SCrtSkillDamageCfg>(SWCP_CreatureDamage, SCFG_NO_POS);
+}
+SCrtAwardCfg* SGetCrtAwardCfg() { return SGetCoreCfgAs<SCrtAwardCfg>(SWCP_CreatureAward, SCCP_CreatureAward); }
 

@@ -1,6 +1,5 @@
 #include "world/player/player_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -25,13 +24,15 @@ i32 SRegWorldPlayerCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SFatigueSet* SGetFatigueSet() { return static_cast<SFatigueSet*>(SGetWorldCfg(SWCP_FatigueCfg)); }
-SAudioCfg* SGetAudioCfg() { return static_cast<SAudioCfg*>(SGetWorldCfg(SWCP_AudioCfg)); }
-SPlayerBattlePredefScore* SGetBattlePredefScore() { return static_cast<SPlayerBattlePredefScore*>(SGetWorldCfg(SWCP_BattlePredefScoreCfg)); }
-SPlayerAchieveCfg* SGetPlayerAchieveCfg() { return static_cast<SPlayerAchieveCfg*>(SGetWorldCfg(SWCP_achievement)); }
-SPlayerTitleSet* SGetPlayerTitleSet() { return static_cast<SPlayerTitleSet*>(SGetWorldCfg(SWCP_PlayerTitle)); }
-SMovieCfg* SGetMovieCfg() { return static_cast<SMovieCfg*>(SGetWorldCfg(SWCP_Movie)); }
-SCoolDownCfg* SGetCoolDownCfg() { return static_cast<SCoolDownCfg*>(SGetWorldCfg(SWCP_CoolDownCfg)); }
+SFatigueSet* SGetFatigueSet() { return SGetCoreCfgAs<SFatigueSet>(SWCP_FatigueCfg, SCFG_NO_POS); }
+SAudioCfg* SGetAudioCfg() { return SGetCoreCfgAs<SAudioCfg>(SWCP_AudioCfg, SCFG_NO_POS); }
+SPlayerBattlePredefScore* SGetBattlePredefScore() {
+    return SGetCoreCfgAs<SPlayerBattlePredefScore>(SWCP_BattlePredefScoreCfg, SCFG_NO_POS);
+}
+SPlayerAchieveCfg* SGetPlayerAchieveCfg() { return SGetCoreCfgAs<SPlayerAchieveCfg>(SWCP_achievement, SCFG_NO_POS); }
+SPlayerTitleSet* SGetPlayerTitleSet() { return SGetCoreCfgAs<SPlayerTitleSet>(SWCP_PlayerTitle, SCFG_NO_POS); }
+SMovieCfg* SGetMovieCfg() { return SGetCoreCfgAs<SMovieCfg>(SWCP_Movie, SCFG_NO_POS); }
+SCoolDownCfg* SGetCoolDownCfg() { return SGetCoreCfgAs<SCoolDownCfg>(SWCP_CoolDownCfg, SCFG_NO_POS); }
 
 // ---- level tables ----
 

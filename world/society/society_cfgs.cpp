@@ -1,7 +1,5 @@
 #include "world/society/society_cfgs.h"
 
-#include "core/world_cfg_list.h"
-#include "core/center_cfg_list.h"
 
 namespace {
 
@@ -49,21 +47,25 @@ i32 SRegWorldSocietyCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SRankListSet* SGetRankListSet() { return static_cast<SRankListSet*>(SGetCoreCfg(SWCP_RankList, SCCP_RankList)); }
-SScoreSet* SGetScoreSet() { return static_cast<SScoreSet*>(SGetCoreCfg(SWCP_Score, SCCP_Score)); }
-SPlayerHouseLv* SGetPlayerHouseLv() { return static_cast<SPlayerHouseLv*>(SGetWorldCfg(SWCP_houselv)); }
-SPlantSet* SGetPlantSet() { return static_cast<SPlantSet*>(SGetWorldCfg(SWCP_PlantTemplate)); }
-SMarriageCfg* SGetMarriageCfg() { return static_cast<SMarriageCfg*>(SGetWorldCfg(SWCP_MarrageCfg)); }
-SLifeResSet* SGetLifeResSet() { return static_cast<SLifeResSet*>(SGetWorldCfg(SWCP_lifeskillsource)); }
-SScoreTypeSet* SGetScoreTypeSet() { return static_cast<SScoreTypeSet*>(SGetCoreCfg(SWCP_pointrank, SCCP_pointrank)); }
-SConstellationSet* SGetConstellationSet() { return static_cast<SConstellationSet*>(SGetWorldCfg(SWCP_constellation)); }
-SConstellBuffSet* SGetConstellBuffSet() { return static_cast<SConstellBuffSet*>(SGetWorldCfg(SWCP_constellbuff)); }
-SConstellStarSet* SGetConstellStarSet() { return static_cast<SConstellStarSet*>(SGetWorldCfg(SWCP_constellstar)); }
-SLeagueCfg* SGetLeagueCfg() { return static_cast<SLeagueCfg*>(SGetCoreCfg(SWCP_LeagueCfg, SCCP_LeagueCfg)); }
-SLeagueBuildSet* SGetLeagueBuildSet() { return static_cast<SLeagueBuildSet*>(SGetCoreCfg(SWCP_LeagueBuild, SCCP_LeagueBuild)); }
-SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet() { return static_cast<SLeagueBuildUpgradeSet*>(SGetCoreCfg(SWCP_LeagueBuildUpgrade, SCCP_LeagueBuildUpgrade)); }
-SLeagueShopSellSet* SGetLeagueShopSellSet() { return static_cast<SLeagueShopSellSet*>(SGetCoreCfg(SWCP_LeagueShopSell, SCCP_LeagueShopSell)); }
-SRankWrdSet* SGetRankWrdSet() { return static_cast<SRankWrdSet*>(SGetCoreCfg(SWCP_Rankwrd, SCCP_Rankwrd)); }
-SConstellCfg* SGetConstellCfg() { return static_cast<SConstellCfg*>(SGetWorldCfg(SWCP_constellcfg)); }
-SLeagueTaskSet* SGetLeagueTaskSet() { return static_cast<SLeagueTaskSet*>(SGetCenterCfg(SCCP_LeagueTask)); }
+SRankListSet* SGetRankListSet() { return SGetCoreCfgAs<SRankListSet>(SWCP_RankList, SCCP_RankList); }
+SScoreSet* SGetScoreSet() { return SGetCoreCfgAs<SScoreSet>(SWCP_Score, SCCP_Score); }
+SPlayerHouseLv* SGetPlayerHouseLv() { return SGetCoreCfgAs<SPlayerHouseLv>(SWCP_houselv, SCFG_NO_POS); }
+SPlantSet* SGetPlantSet() { return SGetCoreCfgAs<SPlantSet>(SWCP_PlantTemplate, SCFG_NO_POS); }
+SMarriageCfg* SGetMarriageCfg() { return SGetCoreCfgAs<SMarriageCfg>(SWCP_MarrageCfg, SCFG_NO_POS); }
+SLifeResSet* SGetLifeResSet() { return SGetCoreCfgAs<SLifeResSet>(SWCP_lifeskillsource, SCFG_NO_POS); }
+SScoreTypeSet* SGetScoreTypeSet() { return SGetCoreCfgAs<SScoreTypeSet>(SWCP_pointrank, SCCP_pointrank); }
+SConstellationSet* SGetConstellationSet() { return SGetCoreCfgAs<SConstellationSet>(SWCP_constellation, SCFG_NO_POS); }
+SConstellBuffSet* SGetConstellBuffSet() { return SGetCoreCfgAs<SConstellBuffSet>(SWCP_constellbuff, SCFG_NO_POS); }
+SConstellStarSet* SGetConstellStarSet() { return SGetCoreCfgAs<SConstellStarSet>(SWCP_constellstar, SCFG_NO_POS); }
+SLeagueCfg* SGetLeagueCfg() { return SGetCoreCfgAs<SLeagueCfg>(SWCP_LeagueCfg, SCCP_LeagueCfg); }
+SLeagueBuildSet* SGetLeagueBuildSet() { return SGetCoreCfgAs<SLeagueBuildSet>(SWCP_LeagueBuild, SCCP_LeagueBuild); }
+SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet() {
+    return SGetCoreCfgAs<SLeagueBuildUpgradeSet>(SWCP_LeagueBuildUpgrade, SCCP_LeagueBuildUpgrade);
+}
+SLeagueShopSellSet* SGetLeagueShopSellSet() {
+    return SGetCoreCfgAs<SLeagueShopSellSet>(SWCP_LeagueShopSell, SCCP_LeagueShopSell);
+}
+SRankWrdSet* SGetRankWrdSet() { return SGetCoreCfgAs<SRankWrdSet>(SWCP_Rankwrd, SCCP_Rankwrd); }
+SConstellCfg* SGetConstellCfg() { return SGetCoreCfgAs<SConstellCfg>(SWCP_constellcfg, SCFG_NO_POS); }
+SLeagueTaskSet* SGetLeagueTaskSet() { return SGetCoreCfgAs<SLeagueTaskSet>(SCFG_NO_POS, SCCP_LeagueTask); }
 

@@ -1,6 +1,5 @@
 #include "world/task/task_cfgs.h"
 
-#include "core/world_cfg_list.h"
 
 namespace {
 
@@ -64,30 +63,40 @@ i32 SRegWorldTaskCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-STaskCfgSet* SGetTaskCfgSet() { return static_cast<STaskCfgSet*>(SGetCoreCfg(SWCP_task, SCCP_task)); }
-STaskSeriesCfg* SGetTaskSeriesCfg() { return static_cast<STaskSeriesCfg*>(SGetWorldCfg(SWCP_TaskSeries)); }
-SRcTaskSet* SGetRcTaskSet() { return static_cast<SRcTaskSet*>(SGetWorldCfg(SWCP_TaskRecommend)); }
-SRandTaskSet* SGetRandTaskSet() { return static_cast<SRandTaskSet*>(SGetWorldCfg(SWCP_TaskRand)); }
-STaskRewardWeightSet* SGetTaskRewardWtCfgSet() { return static_cast<STaskRewardWeightSet*>(SGetWorldCfg(SWCP_taskrewardweight)); }
-STaskVal* SSTaskValCfgSet() { return static_cast<STaskVal*>(SGetWorldCfg(SWCP_taskvaldesc)); }
-STowerRaidCfg* SGetTowerRaid() { return static_cast<STowerRaidCfg*>(SGetWorldCfg(SWCP_TowerRaid)); }
-STaskRandRangeCfg* SGetTaskRandRangeCfg() { return static_cast<STaskRandRangeCfg*>(SGetWorldCfg(SWCP_taskrandrange)); }
-SCircleTaskCfg* SGetCircleTaskCfg() { return static_cast<SCircleTaskCfg*>(SGetWorldCfg(SWCP_circletaskseries)); }
-SSignupRuleSet* SGetSignupRuleSet() { return static_cast<SSignupRuleSet*>(SGetWorldCfg(SWCP_sign_in_rule)); }
-SScheduleTaskCfg* SGetScheduleTaskCfg() { return static_cast<SScheduleTaskCfg*>(SGetWorldCfg(SWCP_scheduletasks)); }
-SScheduleTaskRwd* SGetScheduleTaskRwd() { return static_cast<SScheduleTaskRwd*>(SGetWorldCfg(SWCP_scheduletasksrwd)); }
-SApp* SGetAppCfg() { return static_cast<SApp*>(SGetWorldCfg(SWCP_app)); }
-SLGift* SGetLvGiftCfg() { return static_cast<SLGift*>(SGetWorldCfg(SWCP_lvgift)); }
-SVIPCfg* SGetVipCfg() { return static_cast<SVIPCfg*>(SGetWorldCfg(SWCP_vipcfg)); }
-SFirstGiftCfg* SGetFirstGiftCfg() { return static_cast<SFirstGiftCfg*>(SGetWorldCfg(SWCP_firstgift)); }
-SRandomTasktCfg* SGetRandomTaskCfg() { return static_cast<SRandomTasktCfg*>(SGetWorldCfg(SWCP_randomtask)); }
-SAnswerQuestCfg* SGetAnswerQuesCfg() { return static_cast<SAnswerQuestCfg*>(SGetCoreCfg(SWCP_answerquestion, SCCP_answerquestion)); }
-SAnswerCommonCfg* SGetAnswerCommonCfg() { return static_cast<SAnswerCommonCfg*>(SGetCoreCfg(SWCP_AnswerCommonCfg, SCCP_AnswerCommonCfg)); }
-SVCardCfg* SGetVCardCfg() { return static_cast<SVCardCfg*>(SGetWorldCfg(SWCP_VCard)); }
-SQuestionRewardCfg* SGetQuestionRewardCfg() { return static_cast<SQuestionRewardCfg*>(SGetWorldCfg(SWCP_questionreward)); }
-SGBossCfg* SGetGBossCfg() { return static_cast<SGBossCfg*>(SGetWorldCfg(SWCP_GBoss)); }
-SSvrOpenTaskCfg* SGetSvrOpenTaskCfg() { return static_cast<SSvrOpenTaskCfg*>(SGetCoreCfg(SWCP_SvrOpenTask, SCCP_SvrOpenTask)); }
-SFestivalTaskCfg* SGetFestivalTaskCfg() { return static_cast<SFestivalTaskCfg*>(SGetCoreCfg(SWCP_FestivalTask, SCCP_FestivalTask)); }
+STaskCfgSet* SGetTaskCfgSet() { return SGetCoreCfgAs<STaskCfgSet>(SWCP_task, SCCP_task); }
+STaskSeriesCfg* SGetTaskSeriesCfg() { return SGetCoreCfgAs<STaskSeriesCfg>(SWCP_TaskSeries, SCFG_NO_POS); }
+SRcTaskSet* SGetRcTaskSet() { return SGetCoreCfgAs<SRcTaskSet>(SWCP_TaskRecommend, SCFG_NO_POS); }
+SRandTaskSet* SGetRandTaskSet() { return SGetCoreCfgAs<SRandTaskSet>(SWCP_TaskRand, SCFG_NO_POS); }
+STaskRewardWeightSet* SGetTaskRewardWtCfgSet() {
+    return SGetCoreCfgAs<STaskRewardWeightSet>(SWCP_taskrewardweight, SCFG_NO_POS);
+}
+STaskVal* SSTaskValCfgSet() { return SGetCoreCfgAs<STaskVal>(SWCP_taskvaldesc, SCFG_NO_POS); }
+STowerRaidCfg* SGetTowerRaid() { return SGetCoreCfgAs<STowerRaidCfg>(SWCP_TowerRaid, SCFG_NO_POS); }
+STaskRandRangeCfg* SGetTaskRandRangeCfg() { return SGetCoreCfgAs<STaskRandRangeCfg>(SWCP_taskrandrange, SCFG_NO_POS); }
+SCircleTaskCfg* SGetCircleTaskCfg() { return SGetCoreCfgAs<SCircleTaskCfg>(SWCP_circletaskseries, SCFG_NO_POS); }
+SSignupRuleSet* SGetSignupRuleSet() { return SGetCoreCfgAs<SSignupRuleSet>(SWCP_sign_in_rule, SCFG_NO_POS); }
+SScheduleTaskCfg* SGetScheduleTaskCfg() { return SGetCoreCfgAs<SScheduleTaskCfg>(SWCP_scheduletasks, SCFG_NO_POS); }
+SScheduleTaskRwd* SGetScheduleTaskRwd() { return SGetCoreCfgAs<SScheduleTaskRwd>(SWCP_scheduletasksrwd, SCFG_NO_POS); }
+SApp* SGetAppCfg() { return SGetCoreCfgAs<SApp>(SWCP_app, SCFG_NO_POS); }
+SLGift* SGetLvGiftCfg() { return SGetCoreCfgAs<SLGift>(SWCP_lvgift, SCFG_NO_POS); }
+SVIPCfg* SGetVipCfg() { return SGetCoreCfgAs<SVIPCfg>(SWCP_vipcfg, SCFG_NO_POS); }
+SFirstGiftCfg* SGetFirstGiftCfg() { return SGetCoreCfgAs<SFirstGiftCfg>(SWCP_firstgift, SCFG_NO_POS); }
+SRandomTasktCfg* SGetRandomTaskCfg() { return SGetCoreCfgAs<SRandomTasktCfg>(SWCP_randomtask, SCFG_NO_POS); }
+SAnswerQuestCfg* SGetAnswerQuesCfg() {
+    return SGetCoreCfgAs<SAnswerQuestCfg>(SWCP_answerquestion, SCCP_answerquestion);
+}
+SAnswerCommonCfg* SGetAnswerCommonCfg() {
+    return SGetCoreCfgAs<SAnswerCommonCfg>(SWCP_AnswerCommonCfg, SCCP_AnswerCommonCfg);
+}
+SVCardCfg* SGetVCardCfg() { return SGetCoreCfgAs<SVCardCfg>(SWCP_VCard, SCFG_NO_POS); }
+SQuestionRewardCfg* SGetQuestionRewardCfg() {
+    return SGetCoreCfgAs<SQuestionRewardCfg>(SWCP_questionreward, SCFG_NO_POS);
+}
+SGBossCfg* SGetGBossCfg() { return SGetCoreCfgAs<SGBossCfg>(SWCP_GBoss, SCFG_NO_POS); }
+SSvrOpenTaskCfg* SGetSvrOpenTaskCfg() { return SGetCoreCfgAs<SSvrOpenTaskCfg>(SWCP_SvrOpenTask, SCCP_SvrOpenTask); }
+SFestivalTaskCfg* SGetFestivalTaskCfg() {
+    return SGetCoreCfgAs<SFestivalTaskCfg>(SWCP_FestivalTask, SCCP_FestivalTask);
+}
 
 i32 SGlobalRegTaskRwdCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "taskrewarditem%d", "./settings/task/taskrewarditem%d.txt", 1, 10, SCFM_EXISTING, 1,
@@ -98,5 +107,7 @@ ICfgSubMgr* SMakeWorldTaskCfgSubMgr(u32 kind) {
     return kind == SCFGSUB_TASKRWDITEM ? new (std::nothrow) STaskRwdItemMgr : nullptr;
 }
 
-STaskRwdItemMgr* SGetTaskRwdItemMgr() { return static_cast<STaskRwdItemMgr*>(SGetCoreCfgSubMgr(SCFGSUB_TASKRWDITEM)); }
+STaskRwdItemMgr* SGetTaskRwdItemMgr() {
+    return static_cast<STaskRwdItemMgr*>(SGetCoreCfgSubMgr(SCFGSUB_TASKRWDITEM));
+}
 
