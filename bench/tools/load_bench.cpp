@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     spec.bots = bots;
     spec.prefix = "ld" + std::to_string(getpid() % 100000) + "x";
     spec.rate = kRate;
+    spec.call = "Nop";  // every echo also goes through the client-gate script
     spec.holdTogetherMs = kHoldMs;
     spec.stepTimeoutMs = 120000;
     spec.progress = stderr;
