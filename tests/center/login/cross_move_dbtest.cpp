@@ -316,7 +316,7 @@ TEST(CrossMove, APlayerGoesToTheCrossServerWithItsKeyPlaysOnItsHomeDataAndComesB
     EXPECT_EQ(result, 6);
 }
 
-TEST(CrossMove, TestClientCommandLineFollowsBothGates) {
+TEST(CrossMove, TestClientCommandLineFollowsBothGatesAndTheCrossServerTakesOnlyItsOwnKeys) {
     CrossPair pair;
     std::string why;
     ASSERT_TRUE(pair.Start(&why)) << why;
@@ -337,6 +337,27 @@ TEST(CrossMove, TestClientCommandLineFollowsBothGates) {
                           "rolelist total=1 page=0 roles=1 gate=7 \\w+\nrole name=" + role + " ");
     EXPECT_TRUE(std::regex_search(run.out, there)) << run.out;
     EXPECT_TRUE(std::regex_search(run.out, back)) << run.out;
+
+    // The cross server takes exchange-key logins only: a plain login is closed without an answer, a key it
+    // did not give is refused with 6 and logged.
+    Traveller plain(UniqueName("xplain"));
+    ASSERT_TRUE(plain.Open(pair.parentPort));
+    ASSERT_TRUE(plain.driver.RunUntilDone(20000));
+    EXPECT_TRUE(plain.St().closed);
+    EXPECT_TRUE(plain.St().messages.empty());
+    const std::string stranger = UniqueName("xkey");
+    Traveller wrong(stranger);
+    wrong.spec.exchangeKey = "1b4e28ba-2fa1-4d2b-883f-0016d3cca427";
+    ASSERT_TRUE(wrong.Open(pair.parentPort));
+    ASSERT_TRUE(wrong.driver.RunUntilDone(20000));
+    EXPECT_EQ(wrong.St().result, 6);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return pair.parentSvr.proc.RunningLog().find("Invalid cross login:TockenFailed Acc: " + stranger) !=
+                   std::string::npos;
+        },
+        10000))
+        << pair.Logs();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "center/login/center_loginmgr.h"
 #include "core/server_interface_imp.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -55,6 +56,28 @@ TEST(LoginMgr, ExchangeKeysAreRandomUuidsKeptTwentySecondsAndTakenOnce) {
     // Used up.
     EXPECT_EQ(mgr.ChkTocken("mover0", 3, key.c_str(), t), 0u);
     EXPECT_EQ(mgr.FindExchgeKey(3, "mover0"), nullptr);
+}
+
+// The second clock moves on its own: the key is kept while now is at most its expiry, then removed.
+TEST(LoginMgr, AnExchangeKeyIsRemovedOnceItsTwentySecondsHavePassed) {
+    SRefreshUnixTimeStamp();
+    SCenterLoginMgr mgr;
+    mgr.OnExchgeSvrReq(9, "late", "Hero", 3, 77, Pos(5), 2, 600);
+    const SExchgeKeyData* k = mgr.FindExchgeKey(3, "late");
+    ASSERT_NE(k, nullptr);
+    const u32 expiry = k->expiry;
+    const std::string key = k->key;
+    for (int i = 0; i < 40 && static_cast<u32>(SUnixTimeStamp()) <= expiry; ++i) {
+        mgr.Active1FPS();
+        ASSERT_NE(mgr.FindExchgeKey(3, "late"), nullptr) << "removed at " << SUnixTimeStamp() << " expiry " << expiry;
+        SThreadSleep(1000);
+        SRefreshUnixTimeStamp();
+    }
+    ASSERT_GT(static_cast<u32>(SUnixTimeStamp()), expiry);
+    mgr.Active1FPS();
+    EXPECT_EQ(mgr.FindExchgeKey(3, "late"), nullptr);
+    SExchgeTicket t;
+    EXPECT_EQ(mgr.ChkTocken("late", 3, key.c_str(), t), 0u);
 }
 
 TEST(LoginMgr, AccountIdsAndKeysFollowTheNameAndItsZero) {
