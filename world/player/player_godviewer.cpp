@@ -1,5 +1,7 @@
 #include "world/player/player_godviewer.h"
 
+#include "platform/logic_math.h"
+#include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
@@ -47,8 +49,7 @@ void SPlayerGodViewer::Active() {
     if (!m_viewing) return;
     SNpc* n = Watched();
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    // Actors are placed rather than walked until maps move them.
-    if (n && p) p->GetNpc()->SetPos(n->GetX(), n->GetY(), n->GetZ());
+    if (n && p) p->GetNpc()->TransTo(SLogicVector(n->GetX(), n->GetY(), n->GetZ()), 0, 1);
 }
 
 void SPlayerGodViewer::StopView() {

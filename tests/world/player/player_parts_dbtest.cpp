@@ -3,7 +3,11 @@
 #include <atomic>
 
 #include "tests/world/player/world_fixture.h"
+#include "world/map/map.h"
+#include "world/map/map_modules.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+#include "world/npc/npc_store.h"
 #include "world/player/audio_cfg.h"
 #include "world/player/player_parts_clock.h"
 #include "world/player/player_cfgs.h"
@@ -461,6 +465,61 @@ TEST_F(PlayerParts, GodViewIgnoresTheOwnAvatarAndADisabledViewer) {
         EXPECT_EQ(p->IsActionEnabled(SPAT_SHOW), 1u);
     });
     EXPECT_TRUE(CallsOf(0).empty());
+}
+
+TEST_F(PlayerParts, GodViewFollowsAnActorOfTheSameMapAndGivesTheAvatarBack) {
+    i32 map = -1, other = -1;
+    OnWorld([&] {
+        map = SGetMapSet()->CreateMap(30, 0, 40000, 40000, 0);
+        other = SGetMapSet()->CreateMap(31, 0, 40000, 40000, 0);
+    });
+    ASSERT_GE(map, 0);
+    ASSERT_GE(other, 0);
+    for (const char* name : {"WatcherRt", "WatchedRt"}) {
+        EnsureRole(name);
+        ASSERT_TRUE(Sql(std::string("UPDATE role SET map_id = 30, pos_x = ") + (name[5] == 'e' ? "100" : "9000") +
+                        ", pos_y = 100, pos_z = 0, instance_id = 0 WHERE name = '" + name + "'"));
+    }
+    SPlayer* a = Enter(334, "WatcherRt", 0);
+    SPlayer* b = Enter(335, "WatchedRt", 1);
+    ASSERT_TRUE(a && b);
+    i32 far = -1, there = -1;
+    OnWorld([&] {
+        ASSERT_NE(a->GetMap(), nullptr);
+        ASSERT_EQ(a->GetMap(), b->GetMap());
+        far = SNpcStore::Create(1, -1);
+        there = SNpcStore::Create(1, -1);
+        EXPECT_EQ(SGetNpcSet()->Add(far, other, SLogicVector(50, 50, 0)), 1u);
+        EXPECT_EQ(SGetNpcSet()->Add(there, map, SLogicVector(20000, 300, 0)), 1u);
+    });
+    ClearConn(conns[0]);
+    u32 bId = 0, thereId = 0;
+    OnWorld([&] {
+        SPlayerGodViewer& v = a->GetGodViewer();
+        // The map's loading may hold action 0 already; the view adds one count of its own.
+        const u32 base = a->GetActionCount(SPAT_SHOW);
+        v.Enable(1);
+        // An actor on another map is not watched.
+        v.Focus(SNpcStore::GetNpc(far));
+        EXPECT_EQ(v.IsViewing(), 0u);
+        bId = b->GetNpc()->GetID();
+        thereId = SNpcStore::GetNpc(there)->GetID();
+        v.Focus(b->GetNpc());
+        EXPECT_EQ(v.IsViewing(), 1u);
+        EXPECT_EQ(a->GetNpc()->IsVisibleTo(b), 0u);
+        EXPECT_EQ(a->GetActionCount(SPAT_SHOW), base + 1);
+        v.Active();
+        EXPECT_EQ(a->GetNpc()->GetX(), b->GetNpc()->GetX());
+        // A second focus ends the first view before the next.
+        v.Focus(SNpcStore::GetNpc(there));
+        EXPECT_EQ(v.GetFocusId(), thereId);
+        EXPECT_EQ(a->GetActionCount(SPAT_SHOW), base + 1);
+        v.StopView();
+        EXPECT_EQ(a->GetNpc()->IsVisibleTo(b), 1u);
+        EXPECT_EQ(a->GetActionCount(SPAT_SHOW), base);
+    });
+    EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"Godfocus(" + std::to_string(bId) + ")", "StopView(nil)",
+                                                    "Godfocus(" + std::to_string(thereId) + ")", "StopView(nil)"}));
 }
 
 TEST_F(PlayerParts, ScriptsReachTheComponents) {
