@@ -20,6 +20,7 @@ struct SRevKey {
 };
 std::mutex g_revMu;
 std::map<SRevKey, SLogicVector> g_revive;
+std::map<u32, std::vector<i32>> g_templates;
 
 // The player whose avatar this actor is, or null.
 SPlayer* PlayerOf(const SNpc* npc) {
@@ -32,8 +33,10 @@ SPlayer* PlayerOf(const SNpc* npc) {
 void SSetMapPlayerOps(const SMapPlayerOps& ops) {
     g_ops = ops;
     g_hasOps = ops.avatarOf && ops.onEnterMap && ops.onLeaveMap && ops.enterSync && ops.leaveSync &&
-               ops.npcInSight && ops.npcOutSight;
+               ops.npcInSight && ops.npcOutSight && ops.changeMapToPos;
 }
+
+const SMapPlayerOps* SGetMapPlayerOps() { return g_hasOps ? &g_ops : nullptr; }
 
 u32 SSetMapRevivePoint(u32 templateId, i32 row, const SLogicVector& pos) {
     if (templateId == 0 || row < 1) return 0;
@@ -45,6 +48,37 @@ u32 SSetMapRevivePoint(u32 templateId, i32 row, const SLogicVector& pos) {
 void SClearMapRevivePoints() {
     std::lock_guard<std::mutex> g(g_revMu);
     g_revive.clear();
+}
+
+u32 SSetMapTemplateCol(u32 templateId, int column, i32 value) {
+    if (templateId == 0 || column < 0 || column >= SMapTemplateQueryer::kColumns) return 0;
+    std::lock_guard<std::mutex> g(g_revMu);
+    std::vector<i32>& row = g_templates[templateId];
+    row.resize(SMapTemplateQueryer::kColumns);
+    row[static_cast<size_t>(column)] = value;
+    return 1;
+}
+
+void SClearMapTemplates() {
+    std::lock_guard<std::mutex> g(g_revMu);
+    g_templates.clear();
+}
+
+SMapTemplateQueryer::SMapTemplateQueryer(u32 templateId) {
+    std::lock_guard<std::mutex> g(g_revMu);
+    auto it = g_templates.find(templateId);
+    if (it == g_templates.end()) return;
+    std::copy(it->second.begin(), it->second.end(), m_cols);
+    m_valid = 1;
+}
+
+i32 SMapTemplateQueryer::GetInt(int column) const {
+    return m_valid && column >= 0 && column < kColumns ? m_cols[column] : -1;
+}
+
+i32 SMap::GetType() const {
+    i32 type = SMapTemplateQueryer(m_template).GetInt(8);
+    return type < 0 ? 0 : type;
 }
 
 u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out) {
@@ -111,6 +145,26 @@ bool SMap::Near(i32 za, i32 zb) const {
 const SZone* SMap::GetZone(i32 x, i32 y) const {
     i32 z = ZoneOf(x, y);
     return z < 0 ? nullptr : &m_zones[static_cast<size_t>(z)];
+}
+
+SNpc* SMap::FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const {
+    if (!from || from->m_map != this || range < 0) return nullptr;
+    i32 z = ZoneOf(from->GetX(), from->GetY());
+    i64 best = static_cast<i64>(range) * range;
+    SNpc* found = nullptr;
+    for (i32 i = 0; i < static_cast<i32>(m_zones.size()); ++i) {
+        if (!Near(i, z)) continue;
+        for (SNpc* n : m_zones[static_cast<size_t>(i)].GetNpcs()) {
+            if (n == from || !n->IsValid() || n->IsDead() || !n->ChkFunctionType(function)) continue;
+            i64 dx = static_cast<i64>(n->GetX()) - from->GetX();
+            i64 dy = static_cast<i64>(n->GetY()) - from->GetY();
+            if (dx * dx + dy * dy <= best) {
+                best = dx * dx + dy * dy;
+                found = n;
+            }
+        }
+    }
+    return found;
 }
 
 u32 SMap::CanAddPlayer(i32, const SLogicVector& pos, SLogicVector& corrected) const {

@@ -32,8 +32,12 @@ struct SMapPlayerOps {
     // (leaveMap 0) or leaves the map (leaveMap 1).
     void (*npcInSight)(SPlayer* player, i32 npc, u32 force);
     void (*npcOutSight)(SPlayer* player, i32 npc, u32 leaveMap);
+    // SPlayer::ChangeMapToPos.
+    void (*changeMapToPos)(SPlayer* player, u32 mapTemplateId, u32 revivePoint, u32 instanceId, u32 mode);
 };
 void SSetMapPlayerOps(const SMapPlayerOps& ops);
+// The installed operations, or null before the player subsystem installed them.
+const SMapPlayerOps* SGetMapPlayerOps();
 
 // One cell of a map's zone grid: the actors standing in it, in arrival order.
 class SZone {
@@ -59,7 +63,7 @@ public:
     u32 IsInstance() const { return m_isInstance; }
     u32 IsGamingInstance() const { return 0; }
     // The template's type (column 8).
-    i32 GetType() const { return 0; }
+    i32 GetType() const;
     u32 GetTemplateID() const { return m_template; }
     u32 GetInstanceId() const { return m_instance; }
     // The world core that runs the map.
@@ -109,6 +113,8 @@ public:
     u32 GetPlayerCount() const { return static_cast<u32>(m_players.size()); }
     // The zone of a position, or null off the map.
     const SZone* GetZone(i32 x, i32 y) const;
+    // The nearest live actor with that function within range logic units of from (on the ground), or null.
+    SNpc* FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const;
 
     // Calls SPlayer::SyncCurMap / SyncLeaveMap for the player.
     void PlayerEnterSync(SPlayer* player);
@@ -136,22 +142,34 @@ private:
     std::vector<SPlayer*> m_players;
 };
 
-// The template table's row of a map template id (row id - 1).
+// The template table's row of a map template id (row id - 1). Until the table is loaded from the settings,
+// rows are registered column by column with SSetMapTemplateCol (start-up or tests, before the worlds read
+// them); a column a registered row does not set reads 0. Any thread.
 class SMapTemplateQueryer {
 public:
-    explicit SMapTemplateQueryer(u32) {}
+    explicit SMapTemplateQueryer(u32 templateId);
     // 0 when the row does not exist.
-    u32 IsValid() const { return 0; }
-    // A column by index; -1 without a row.
-    i32 GetInt(int) const { return -1; }
-    // The instance columns: map_isinstance, map_instance_reenterable, map_instance_reenterofflinelimit,
-    // map_instance_rempos_map_id, map_instance_rempos_rev_id; 0 without a row.
-    u32 IsInstance() const { return 0; }
-    u32 IsReenterable() const { return 0; }
-    i32 ReenterOfflineLimit() const { return 0; }
-    i32 RemPosMapId() const { return 0; }
-    i32 RemPosRevId() const { return 0; }
+    u32 IsValid() const { return m_valid; }
+    // A column by index; -1 without a row or for an index outside the row.
+    i32 GetInt(int column) const;
+    // The instance columns: map_isinstance (9), map_instance_reenterable (53),
+    // map_instance_reenterofflinelimit (54), map_instance_rempos_map_id (49), map_instance_rempos_rev_id
+    // (50); 0 without a row.
+    u32 IsInstance() const { return m_valid && GetInt(9) != 0 ? 1 : 0; }
+    u32 IsReenterable() const { return m_valid && GetInt(53) != 0 ? 1 : 0; }
+    i32 ReenterOfflineLimit() const { return m_valid ? GetInt(54) : 0; }
+    i32 RemPosMapId() const { return m_valid ? GetInt(49) : 0; }
+    i32 RemPosRevId() const { return m_valid ? GetInt(50) : 0; }
+
+    static constexpr int kColumns = 128;
+
+private:
+    u32 m_valid = 0;
+    i32 m_cols[kColumns] = {};
 };
+// 0 for template 0 or a column outside the row.
+u32 SSetMapTemplateCol(u32 templateId, int column, i32 value);
+void SClearMapTemplates();
 
 // Revive point row (1-based) of the map template's revive table as a position (the template, instance 0); 0
 // when the template or the row does not exist. Until the revive tables are loaded from the settings, the

@@ -1,4 +1,4 @@
-// Stand-in for the player's instance components of the maps subsystem: no instance is entered yet.
+// Stand-in for the player's instance components of the maps subsystem: no instance is created yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -21,6 +21,11 @@ public:
     void Unit() { m_owner = -1; }
     // The player's entry conditions changed.
     void NotifyInstanceCondChged() {}
+    // Enters the template's instance (instance -1: a new one). Until instances are created, the entry
+    // moves the player to the revive point of the template's running map (SPlayer::ChangeMapToPos); the
+    // player's moves report themselves. 1 when the move was asked, 0 without a player.
+    u32 EnterInstance(u32 mapTemplateId, i32 instance, i32, i32, u32 revivePoint, u32 mode, i32, i32, i32, i32,
+                      i32);
     void OnDamaged() {}
 
 private:

@@ -124,6 +124,11 @@ public:
     void RefreshTrap() {}
     // Reacts to a new position (traps, areas); nothing to react to yet.
     void PosReact() {}
+    // The actor's function (8: transfer); 0 for none.
+    u32 ChkFunctionType(i32 function) const { return function != 0 && m_function == function ? 1 : 0; }
+    void SetFunction(i32 function) { m_function = function; }
+    // The nearest actor of that function within range on the actor's map, or null.
+    SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     // Fills life and mana to the percentage given.
     void ModLifeP(i32 p) { m_life = static_cast<i32>(static_cast<i64>(m_compound[SNCA_LIFEMAX]) * p / 100); }
     void ModManaP(i32 p) { m_mana = static_cast<i32>(static_cast<i64>(m_compound[SNCA_MANAMAX]) * p / 100); }
@@ -154,5 +159,6 @@ private:
     u32 m_hair = 0;
     u32 m_mapId = 0, m_instId = 0;
     SMap* m_map = nullptr;
+    i32 m_function = 0;
     SNpcStatusList m_status;
 };

@@ -47,6 +47,17 @@ u32 SNpcSet::Remove(i32 npc) {
     return map->RemoveNpc(n);
 }
 
+SNpc* SNpc::SearchNearestFuncNpc(i32 function, i32 range) const {
+    return m_map ? m_map->FindNearestFuncNpc(this, function, range) : nullptr;
+}
+
+u32 SNpcSet::GetNpcAutoPathPos(u32 npcId, SWorldPos& out) const {
+    SNpc* n = SNpcStore::FindById(npcId);
+    if (!n || !n->GetMap()) return 0;
+    out = n->GetWorldPos();
+    return 1;
+}
+
 u32 SNpc::TransTo(const SLogicVector& pos, u32, u32) {
     if (m_map) return m_map->MoveNpc(this, pos);
     SetPos(pos.x, pos.y, pos.z);

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "center/login/cplayer_shrdata.h"
 #include "platform/logic_math.h"
 
 class SNpcSet : public IWorldLogicModule {
@@ -21,6 +22,9 @@ public:
     u32 Add(i32 npc, i32 mapIndex, const SLogicVector& pos);
     // Takes the actor off its map (an avatar with its player); 0 when it stands on none.
     u32 Remove(i32 npc);
+    // The place a player's automatic path leads to for the NPC of that unique id (where it stands); 0 when
+    // it stands on no map.
+    u32 GetNpcAutoPathPos(u32 npcId, SWorldPos& out) const;
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
     // map); the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);

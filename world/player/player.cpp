@@ -258,6 +258,7 @@ void SPlayer::OnEnterGame() {
     // Once per role the mount is refilled; the mount list holds no mount yet.
     if (!m_task.GetTaskValBit(1, 22)) m_task.ChgTaskValBit(1, 22, 1);
     ReqOnlineStatus();
+    ChkContiOnlineTime();
     m_firstGift.Online();
     m_creatures.Online();
     m_coolDown.Online();

@@ -468,6 +468,9 @@ public:
     void ReqFreeTrans(i32 type, i32 a, i32 b);
     // At entering the game: whether the run of consecutive login days goes on (task value 51).
     void ChkContiOnlineTime();
+    // The days of the current run, today counted (what the online status is given).
+    u32 GetContiOnlineDays() const;
+    u32 GetOnlineBonusDay() const { return m_onlineBonusDay; }
     // The messages the enter-game chain sends; 1 when queued.
     u32 SendCurPlayerMsg() { return SyncCurPlayer(); }
     void SendSyncEnd() { SyncEnd(); }

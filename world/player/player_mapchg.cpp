@@ -18,6 +18,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/player/player.h"
 #include "world/player/wplayer_trans.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -48,9 +49,11 @@ void OutSight(SPlayer* p, i32 npc, u32 leaveMap) {
     if (leaveMap) p->OnNpcLeaveMap(npc);
     else p->GetSyncMgr().RmvNpcInClient(npc, 0);
 }
+void ToMapPos(SPlayer* p, u32 map, u32 point, u32 instance, u32 mode) { p->ChangeMapToPos(map, point, instance, mode); }
 
 const bool g_mapOpsSet = [] {
-    SSetMapPlayerOps(SMapPlayerOps{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight});
+    SSetMapPlayerOps(
+        SMapPlayerOps{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos});
     return true;
 }();
 
@@ -264,6 +267,112 @@ u32 SPlayer::ReqExchgBackSvr(u32 flag) {
     SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
     if (!packer.PushVal(m_playerId) || !packer.PushVal(flag)) return 0;
     return SSendMsgToCenter(buf, head + packer.GetPackedSize());
+}
+
+// ---- requests of traps, scripts and the client ----
+
+namespace {
+
+constexpr int kTplType = 8;
+constexpr int kTplIsInstance = 9;
+constexpr int kTplMinLevel = 126;
+constexpr u32 kLeagueMap = 146;
+constexpr i32 kTransNpcFunction = 8;
+constexpr i32 kTransNpcRange = 400;
+constexpr u32 kVipTrans = 1;
+constexpr int kStrLevelTooLow = 33;
+constexpr int kStrNoFreeTrans = 54;
+constexpr u32 kEntryCheckMask = 1023;
+
+// A banner is a system message of the chat component, shown for 2000 ms.
+void Banner(u32 playerId, int str) {
+    SStringRes* res = SGetStringRes();
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    if (res && chat) chat->SysMsgIdTo(playerId, res->PlayerResStringID(str), static_cast<u32>(str), 2000, 0);
+}
+
+bool FreeTransType(i32 type) { return type == 0 || type == 4 || type == 5; }
+
+// One use of the transfer item category (entry 57 of the item configuration) pays for a free transfer; the
+// item list holds no items yet, so no use can be paid.
+bool PayFreeTransUse() { return false; }
+
+}  // namespace
+
+u32 SPlayer::TrapTo(u32 map, u32 revivePoint, u32 mode, i32 teamMode, i32 instance) {
+    SMapTemplateQueryer tpl(map);
+    if (!tpl.IsValid()) return 0;
+    SMap* cur = GetMap();
+    i32 inst = -1;
+    if (tpl.GetInt(kTplIsInstance) != 0) inst = cur && cur->IsInstance() ? cur->GetLevel() : instance;
+    // Moves of the whole team come with the team agent; until then the player moves alone.
+    (void)teamMode;
+    if (cur && cur->GetTemplateID() == map) {
+        ChangeMapToPos(map, revivePoint, cur->GetInstanceId(), mode);
+        return 1;
+    }
+    return m_instance.EnterInstance(map, inst, 0, 1, revivePoint, mode, 0, 0, 0, 0, 0);
+}
+
+void SPlayer::ReqTrans(u32 map) {
+    SNpc* npc = GetNpc();
+    if (!npc) return;
+    if (!npc->SearchNearestFuncNpc(kTransNpcFunction, kTransNpcRange) && !(m_attrs[SPAA_VIPFLAGS] & kVipTrans)) return;
+    SMap* cur = GetMap();
+    if (!cur || cur->GetTemplateID() == map) return;
+    cur->OnPlayerReqLeave(this);
+    SMapTemplateQueryer tpl(map);
+    if (!tpl.IsValid()) return;
+    if (tpl.GetInt(kTplType) == 0) {
+        i32 minLv = tpl.GetInt(kTplMinLevel);
+        if (minLv > 0 && minLv > GetLevel()) {
+            Banner(m_playerId, kStrLevelTooLow);
+            return;
+        }
+        SMapSet* maps = SGetMapSet();
+        if (maps && maps->BasicChkCanEnter(map, m_poolIndex, 0, kEntryCheckMask) == 0)
+            ChangeMapToPos(map, static_cast<u32>(tpl.GetInt(kTplDefRevivePoint)), 0, 0);
+    }
+    // The league map's way comes with the league component.
+}
+
+void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
+    SWorldPos dest;
+    u32 point = 0;
+    if (type == 1) {
+        SNpcSet* set = SGetNpcSet();
+        if (!set || !set->GetNpcAutoPathPos(static_cast<u32>(a), dest)) return;
+    } else if (type == 2) {
+        dest.mapId = static_cast<u32>(a);
+        point = static_cast<u32>(b);
+    } else {
+        return;
+    }
+    SMap* cur = GetMap();
+    if (!cur) return;
+    SMapTemplateQueryer tpl(dest.mapId);
+    if (!FreeTransType(cur->GetType()) || dest.mapId == kLeagueMap || (tpl.IsValid() && !FreeTransType(tpl.GetInt(kTplType)))) {
+        Banner(m_playerId, kStrNoFreeTrans);
+        return;
+    }
+    if (!tpl.IsValid()) return;
+    i32 minLv = tpl.GetInt(kTplMinLevel);
+    if (minLv > 0 && minLv > GetLevel()) {
+        Banner(m_playerId, kStrLevelTooLow);
+        return;
+    }
+    SMapSet* maps = SGetMapSet();
+    SNpc* npc = GetNpc();
+    if (!maps || maps->BasicChkCanEnter(dest.mapId, m_poolIndex, 0, kEntryCheckMask) != 0 || !npc) return;
+    if (!PayFreeTransUse()) return;
+    if (dest.mapId != cur->GetTemplateID()) {
+        cur->OnPlayerReqLeave(this);
+        if (type == 2) ChangeMapToPos(dest.mapId, point, 0, 0);
+        else ChangeMap(dest.mapId, dest.x, dest.y, dest.z, 0, 0);
+        return;
+    }
+    if (type == 2) TransTo(point, 0);
+    else npc->TransTo(SLogicVector(dest.x, dest.y, dest.z), 0, 1);
 }
 
 // ---- revive positions ----

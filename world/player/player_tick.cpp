@@ -2,6 +2,7 @@
 // player id so that the players of a world spread their slower work over the ticks. Components that have
 // no periodic work yet are not called.
 #include <cstring>
+#include <ctime>
 
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -51,4 +52,55 @@ void SPlayer::ChkMapValid() {
     if (GetMap()) m_ownerCheckTime = static_cast<u32>(SUnixTimeStamp());
 }
 
-void SPlayer::RefOnlineTime() {}
+namespace {
+
+// Task value 51: the first day of the current run of consecutive login days (Unix seconds).
+constexpr u32 kContiFirstDayTaskVal = 51;
+constexpr u32 kDay = 86400;
+
+int MonthDay(u32 t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm lt;
+    localtime_r(&tt, &lt);
+    return lt.tm_mday;
+}
+
+// Local midnight of the day of t.
+u32 DayStart(u32 t) {
+    time_t tt = static_cast<time_t>(t);
+    struct tm lt;
+    localtime_r(&tt, &lt);
+    lt.tm_hour = lt.tm_min = lt.tm_sec = 0;
+    lt.tm_isdst = -1;
+    return static_cast<u32>(mktime(&lt));
+}
+
+}  // namespace
+
+void SPlayer::ChkContiOnlineTime() {
+    u32 now = static_cast<u32>(SUnixTimeStamp());
+    if (m_task.GetTaskVal(kContiFirstDayTaskVal) != 0) {
+        int today = MonthDay(now);
+        bool nextDay = today == MonthDay(m_lastOffline) || today == MonthDay(m_lastOffline + kDay);
+        if (now - m_lastOffline < 2 * kDay + 1 && nextDay) {
+            RefOnlineTime();
+            return;
+        }
+    }
+    m_task.ChgTaskVal(kContiFirstDayTaskVal, static_cast<int>(now));
+}
+
+void SPlayer::RefOnlineTime() {
+    u32 now = static_cast<u32>(SUnixTimeStamp());
+    if (now - m_onlineBonusDay <= kDay && MonthDay(m_onlineBonusDay) == MonthDay(now)) return;
+    m_onlineBonusDay = now;
+    i32 buff = SGetPlayerComVar(PCV_PLAYER_COMMON_CONTIONLINE_BUFF);
+    // The run's length (GetContiOnlineDays) goes with it as its first parameter once statuses take any.
+    if (buff > 0 && GetNpc()) AddStatus(static_cast<u32>(buff));
+}
+
+u32 SPlayer::GetContiOnlineDays() const {
+    u32 now = static_cast<u32>(SUnixTimeStamp());
+    u32 first = DayStart(m_task.GetTaskVal(kContiFirstDayTaskVal));
+    return (DayStart(now) + 1 - first) / kDay;
+}
