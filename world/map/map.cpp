@@ -1,6 +1,7 @@
 #include "world/map/map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 namespace {
 
 SMapPlayerOps g_ops{};
+std::atomic<u32> g_nextRuntimeId{0};
 bool g_hasOps = false;
 
 struct SRevKey {
@@ -105,6 +107,9 @@ void SZone::Remove(SNpc* npc) {
 u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance) {
     if (m_valid || templateId == 0 || width < 1 || height < 1) return 0;
     m_index = index;
+    do {
+        m_runtimeId = g_nextRuntimeId.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (m_runtimeId == 0);
     m_template = templateId;
     m_instance = instanceId;
     m_isInstance = isInstance ? 1 : 0;
@@ -127,6 +132,7 @@ void SMap::Destroy() {
     m_players.clear();
     m_valid = 0;
     m_index = -1;
+    m_runtimeId = 0;
     m_template = m_instance = m_isInstance = m_worldId = 0;
 }
 

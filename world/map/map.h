@@ -60,6 +60,8 @@ public:
 
     u32 IsValid() const { return m_valid; }
     i32 GetIndex() const { return m_index; }
+    // A number unique to this run of the slot (never 0 for a running map), for script boxes.
+    u32 GetRuntimeId() const { return m_runtimeId; }
     u32 IsInstance() const { return m_isInstance; }
     u32 IsGamingInstance() const { return 0; }
     // The template's type (column 8).
@@ -131,6 +133,7 @@ private:
 
     u32 m_valid = 0;
     i32 m_index = -1;
+    u32 m_runtimeId = 0;
     u32 m_template = 0;
     u32 m_instance = 0;
     u32 m_isInstance = 0;

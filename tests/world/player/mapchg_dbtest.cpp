@@ -12,6 +12,7 @@ class Maps : public WorldPlayers {
 protected:
     void TearDown() override {
         SClearMapRevivePoints();
+        SClearMapTemplates();
         WorldPlayers::TearDown();
     }
     // A running map of this world; its map pool index.
@@ -237,6 +238,98 @@ TEST_F(Maps, OutOfAnInstanceWithoutExitGoesToTheRevivePointOnAnotherMap) {
         p->TransTo(3, 0);
         EXPECT_EQ(p->GetNpc()->GetX(), 5000);
     });
+}
+
+TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
+    i32 a = MakeMap(41);
+    MakeMap(42);
+    // Map 42: type 0, default revive point 1, minimum level 1; map 43: minimum level 50.
+    ASSERT_EQ(SSetMapTemplateCol(41, 8, 0), 1u);
+    ASSERT_EQ(SSetMapTemplateCol(42, 71, 1), 1u);
+    ASSERT_EQ(SSetMapTemplateCol(42, 126, 1), 1u);
+    ASSERT_EQ(SSetMapTemplateCol(43, 126, 50), 1u);
+    ASSERT_EQ(SSetMapRevivePoint(41, 1, SLogicVector(9000, 100, 0)), 1u);
+    ASSERT_EQ(SSetMapRevivePoint(42, 1, SLogicVector(700, 800, 0)), 1u);
+    SPlayer* p = Enter(67, "Ray", 0, 41, 2000, 2000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        // Unknown template: nothing.
+        EXPECT_EQ(p->TrapTo(99, 1, 0, 0, 0), 0u);
+        // The map the player stands on: to its revive point, in place (here as a script asks it).
+        EXPECT_EQ(p->ExcScript("assert(Me:GetMap():GetTemplateID() == 41) assert(Me:TrapTo(41, 1) == 1)"), 1u);
+        EXPECT_EQ(p->GetNpc()->GetX(), 9000);
+        // No transfer NPC near: the request does nothing.
+        p->ReqTrans(42);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+    });
+    i32 keeper = PlaceNpc(a, 9100, 300);
+    OnWorld([&] {
+        SNpcStore::GetNpc(keeper)->SetFunction(8);
+        // Too low a level for map 43 keeps the player here.
+        p->ReqTrans(43);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+        // Within 400 units of a transfer NPC: to map 42's default revive point.
+        p->ReqTrans(42);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 42u);
+        EXPECT_EQ(p->GetNpc()->GetX(), 700);
+        EXPECT_EQ(p->GetNpc()->GetY(), 800);
+        // A trap to another map goes through the instance agent to that map's revive point.
+        EXPECT_EQ(p->TrapTo(41, 1, 0, 0, 0), 1u);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+    });
+    // Free transfers refuse what they cannot pay: nothing moves.
+    OnWorld([&] {
+        p->ReqFreeTrans(2, 42, 1);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+        p->ReqFreeTrans(7, 42, 1);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+    });
+}
+
+TEST_F(Maps, ConsecutiveLoginDaysGoOnOnlyFromAnOfflineOfAboutADay) {
+    struct {
+        u32 offlineAgo;
+        bool goesOn;
+    } cases[] = {{86400, true}, {49 * 3600, false}, {3 * 86400, false}};
+    u32 id = 68;
+    for (const auto& c : cases) {
+        std::string name = "Sal" + std::to_string(id);
+        EnsureRole(name.c_str());
+        ASSERT_TRUE(Sql("UPDATE role SET last_logout = UNIX_TIMESTAMP() - " + std::to_string(c.offlineAgo) +
+                        " WHERE name = '" + name + "'"));
+        u32 slot = id - 68;
+        Handoff(id, name.c_str(), &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] {
+            // Entering the game started a run (the role had none).
+            u32 now = static_cast<u32>(SUnixTimeStamp());
+            EXPECT_GE(p->GetTask().GetTaskVal(51) + 5, now);
+            u32 firstDay = now - 5 * 86400;
+            p->GetTask().ChgTaskVal(51, static_cast<int>(firstDay));
+            p->ChkContiOnlineTime();
+            if (c.goesOn) {
+                // The run goes on and the day's bonus is granted at once.
+                EXPECT_EQ(p->GetTask().GetTaskVal(51), firstDay) << c.offlineAgo;
+                EXPECT_NE(p->GetOnlineBonusDay(), 0u);
+                EXPECT_GE(p->GetContiOnlineDays(), 4u);
+                EXPECT_LE(p->GetContiOnlineDays(), 5u);
+            } else {
+                EXPECT_GE(p->GetTask().GetTaskVal(51) + 5, now) << c.offlineAgo;
+                EXPECT_EQ(p->GetContiOnlineDays(), 0u);
+            }
+            // A second grant the same day does nothing.
+            p->RefOnlineTime();
+            u32 day = p->GetOnlineBonusDay();
+            EXPECT_NE(day, 0u);
+            p->RefOnlineTime();
+            EXPECT_EQ(p->GetOnlineBonusDay(), day);
+        });
+        ++id;
+    }
 }
 
 TEST_F(WorldPlayers, ScheduleSkipsUnsetPointsHandsDistantMapsToTheTransportAndKicksLast) {
