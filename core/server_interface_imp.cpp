@@ -733,6 +733,7 @@ u32 SGetSvrRandSeed() { return g_SvrRandSeed; }
 i32 SGetWorldNum() { return g_WorldNum; }
 i64 SUnixTimeStamp() { return g_UnixTime.load(std::memory_order_relaxed); }
 void SRefreshUnixTimeStamp() { g_UnixTime.store(static_cast<i64>(std::time(nullptr)), std::memory_order_relaxed); }
+void SSetUnixTimeStamp(i64 t) { g_UnixTime.store(t, std::memory_order_relaxed); }
 IServer* SGetNetServer() { return g_NetServer; }
 IDBService* SGetDBService() { return g_DBService; }
 IRunnerMgr* SGetRunnerMgr() { return g_RunnerMgr; }

@@ -175,6 +175,8 @@ i32 SGetWorldNum();
 // The seconds clock: the time at program load, refreshed by the center runner only.
 i64 SUnixTimeStamp();
 void SRefreshUnixTimeStamp();
+// Sets the seconds clock until the next refresh: for tests that run no center core and need time to pass.
+void SSetUnixTimeStamp(i64 t);
 // The process's network server (not listening until the center opens the gate); null outside start-up..
 // shut-down.
 IServer* SGetNetServer();

@@ -6,6 +6,13 @@ namespace {
 
 using namespace wptest;
 
+// Moves the seconds clock forward for a scope: only a center core refreshes it, and this fixture runs none.
+struct ClockAhead {
+    explicit ClockAhead(i64 s) : by(s) { SSetUnixTimeStamp(SUnixTimeStamp() + s); }
+    ~ClockAhead() { SSetUnixTimeStamp(SUnixTimeStamp() - by); }
+    i64 by;
+};
+
 std::string Bytes(u32 n, u8 fill) { return std::string(n, static_cast<char>(fill)); }
 
 std::string Noise(u32 n, u32 seed) {
@@ -164,6 +171,38 @@ TEST_F(WorldPlayers, RefusedPacketKicksWithReasonZeroAndSavesEverything) {
     EXPECT_TRUE(SentPrefix("GM:SendLog(2,Wrong Protocol wrong kick"));
     ASSERT_TRUE(PassUntil([&] { return Player(32) == nullptr; }));
     EXPECT_TRUE(Sent("Trans:ReqLogout(32,0)"));
+}
+
+TEST_F(WorldPlayers, AnIdleClientIsKickedOnlyOnceOnlineOver150sAndSilentOver30s) {
+    Handoff(33, "Idle", &conns[2], &shared[2]);
+    Pass();
+    ASSERT_NE(Player(33), nullptr);
+    ASSERT_EQ(Player(33)->GetState(), SPS_INGAME);
+    const std::string kick("\x09\x01", 2);
+    auto kicked = [&] { return std::find(conns[2].sent.begin(), conns[2].sent.end(), kick) != conns[2].sent.end(); };
+    {
+        // Silent for 100 s but online for only 100: stays.
+        ClockAhead a(100);
+        Pass();
+        EXPECT_FALSE(kicked());
+        EXPECT_EQ(Player(33)->GetState(), SPS_INGAME);
+    }
+    {
+        // A packet at 131 s online; at 151 s it is 20 s old: stays.
+        ClockAhead a(131);
+        conns[2].Queue(std::string("\x01\x00\x00\x00\x01", 5));
+        Pass();
+        EXPECT_EQ(conns[2].received, 1u);
+        ClockAhead b(20);
+        Pass();
+        EXPECT_FALSE(kicked());
+        // Silent for 31 s: kicked with reason 1 and logged out.
+        ClockAhead c(11);
+        Pass();
+        EXPECT_TRUE(kicked());
+        ASSERT_TRUE(PassUntil([&] { return Player(33) == nullptr; }));
+        EXPECT_TRUE(Sent("Trans:ReqLogout(33,0)"));
+    }
 }
 
 }  // namespace
