@@ -216,11 +216,13 @@ public:
     // Runs in the test folder after "PlayerCfg" is registered and before every table loads: a test writes
     // its files and registers its own tables here (the list's other tables are then registered empty).
     virtual void BeforeCfgLoad() {}
+    // The database the world uses: the run's shared instance unless a subclass (a benchmark) names another.
+    virtual bool TestDb(orvtest::DbConfig& config, std::string* why) { return orvtest::SharedDb(config, why); }
 
 protected:
     void SetUp() override {
         std::string why;
-        ASSERT_TRUE(orvtest::SharedDb(db, &why)) << why;
+        ASSERT_TRUE(TestDb(db, &why)) << why;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         ASSERT_EQ(system("mkdir -p scripts/player settings/player"), 0);
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\n"));
