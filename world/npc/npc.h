@@ -133,6 +133,11 @@ public:
     void ModLifeP(i32 p) { m_life = static_cast<i32>(static_cast<i64>(m_compound[SNCA_LIFEMAX]) * p / 100); }
     void ModManaP(i32 p) { m_mana = static_cast<i32>(static_cast<i64>(m_compound[SNCA_MANAMAX]) * p / 100); }
     SNpcStatusList* GetStatusList() { return &m_status; }
+    // The worn title of slot 0..7 (0 none; another slot reads 0 and changes nothing).
+    u32 GetTitle(int slot) const { return slot >= 0 && slot < 8 ? m_titles[slot] : 0; }
+    void ChgTitle(int slot, u32 id) {
+        if (slot >= 0 && slot < 8) m_titles[slot] = id;
+    }
 
 private:
     static i32 Pct(i32 v, i32 max) { return max > 0 ? static_cast<i32>(static_cast<i64>(v) * 100 / max) : 0; }
@@ -161,4 +166,5 @@ private:
     SMap* m_map = nullptr;
     i32 m_function = 0;
     SNpcStatusList m_status;
+    u32 m_titles[8] = {};
 };

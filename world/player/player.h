@@ -289,6 +289,13 @@ public:
     u32 HasStoneSetup() const { return m_itemList.GetCurActiveStone() != 0 ? 1 : 0; }
     i32 GetCurFatigueMax() const { return m_fatigue.GetCurFatigueMax(); }
     i32 GetTotalFatigue() const { return m_fatigue.GetTotal(); }
+    // Task fatigue: n of at least 1 added up to the level's limit (1) / spent (the cost's result); 0 below 1.
+    u32 TaskAddFatigue(i32 n, i32 = 0) {
+        if (n < 1) return 0;
+        m_fatigue.ModAppend(n, SFE_TASKADD, 0);
+        return 1;
+    }
+    u32 TaskDelFatigue(i32 n, i32 taskArg) { return n >= 1 ? m_fatigue.Cost(n, SFE_TASKCOST, taskArg, 0) : 0; }
     u32 GetAttr(u32 idx) const { return idx < kPlayerAttrNum ? m_attrs[idx] : 0; }
     // The auto-cast flags the automatic actions keep (1 in auto mode).
     u32 GetAutoCastFlags() const { return m_autoCastFlags; }

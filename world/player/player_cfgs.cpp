@@ -3,19 +3,14 @@
 
 namespace {
 
-SStandinTabCreator<SFatigueSet> s_FatigueCfg("./settings/player/fatigue.txt");
-SStandinTabCreator<SPlayerAchieveCfg> s_achievement("./settings/player/achievement.txt");
-SStandinTabCreator<SPlayerTitleSet> s_PlayerTitle("./settings/player/title.txt");
-SStandinTabCreator<SCoolDownCfg> s_CoolDownCfg("./settings/player/cooldowncfg.txt");
-
 const SCfgDecl kDecls[] = {
-    {"FatigueCfg", &s_FatigueCfg, 1},
+    {"FatigueCfg", &SFatigueSetCreator::m_Creator, 1},
     {"AudioCfg", &SAudioCfg::m_Creator, 1},
     {"BattlePredefScoreCfg", &SPlayerBattlePredefScoreCreator::m_Creator, 1},
-    {"achievement", &s_achievement, 1},
-    {"PlayerTitle", &s_PlayerTitle, 1},
+    {"achievement", &SPlayerAchieveCreator::m_Creator, 1},
+    {"PlayerTitle", &SPlayerTitleSetCreator::m_Creator, 1},
     {"Movie", &SMovieCreator::m_Creator, 1},
-    {"CoolDownCfg", &s_CoolDownCfg, 1},
+    {"CoolDownCfg", &SCoolDownCreator::m_Creator, 1},
 };
 
 }  // namespace
@@ -24,15 +19,19 @@ i32 SRegWorldPlayerCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SFatigueSet* SGetFatigueSet() { return SGetCoreCfgAs<SFatigueSet>(SWCP_FatigueCfg, SCFG_NO_POS); }
+// A list may hold another class under these names (tests fill their lists with empty tables), so the
+// player's own tables are taken only when they are what they claim.
+SFatigueSet* SGetFatigueSet() { return dynamic_cast<SFatigueSet*>(SGetCoreCfg(SWCP_FatigueCfg, SCFG_NO_POS)); }
 SAudioCfg* SGetAudioCfg() { return SGetCoreCfgAs<SAudioCfg>(SWCP_AudioCfg, SCFG_NO_POS); }
 SPlayerBattlePredefScore* SGetBattlePredefScore() {
     return SGetCoreCfgAs<SPlayerBattlePredefScore>(SWCP_BattlePredefScoreCfg, SCFG_NO_POS);
 }
-SPlayerAchieveCfg* SGetPlayerAchieveCfg() { return SGetCoreCfgAs<SPlayerAchieveCfg>(SWCP_achievement, SCFG_NO_POS); }
-SPlayerTitleSet* SGetPlayerTitleSet() { return SGetCoreCfgAs<SPlayerTitleSet>(SWCP_PlayerTitle, SCFG_NO_POS); }
+SPlayerAchieveCfg* SGetPlayerAchieveCfg() {
+    return dynamic_cast<SPlayerAchieveCfg*>(SGetCoreCfg(SWCP_achievement, SCFG_NO_POS));
+}
+SPlayerTitleSet* SGetPlayerTitleSet() { return dynamic_cast<SPlayerTitleSet*>(SGetCoreCfg(SWCP_PlayerTitle, SCFG_NO_POS)); }
 SMovieCfg* SGetMovieCfg() { return SGetCoreCfgAs<SMovieCfg>(SWCP_Movie, SCFG_NO_POS); }
-SCoolDownCfg* SGetCoolDownCfg() { return SGetCoreCfgAs<SCoolDownCfg>(SWCP_CoolDownCfg, SCFG_NO_POS); }
+SCoolDownCfg* SGetCoolDownCfg() { return dynamic_cast<SCoolDownCfg*>(SGetCoreCfg(SWCP_CoolDownCfg, SCFG_NO_POS)); }
 
 // ---- level tables ----
 

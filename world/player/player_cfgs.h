@@ -1,18 +1,14 @@
 // The world players' tables of the world list: the audio, battle-rate and movie tables (declared beside their
-// components), and stand-ins for fatigue, achievements, titles, cool-downs and the player level tables until
-// their components are built: plain readers on their files (core/cfg_standin.h) behind the real class names,
-// registration names and accessors.
+// components), the fatigue, achievement, title and cool-down tables (world/player/player_comp_cfgs.h), and
+// stand-ins for the player level tables until they are built: plain readers on their files
+// (core/cfg_standin.h) behind the real class names, registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/player/audio_cfg.h"
 #include "world/player/player_battleman.h"
+#include "world/player/player_comp_cfgs.h"
 #include "world/player/player_movie.h"
-
-ORV_STANDIN_TAB(SFatigueSet)
-ORV_STANDIN_TAB(SPlayerAchieveCfg)
-ORV_STANDIN_TAB(SPlayerTitleSet)
-ORV_STANDIN_TAB(SCoolDownCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

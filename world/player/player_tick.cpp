@@ -29,6 +29,9 @@ void SPlayer::TimeTrigger1FPS() {
     ChkHitCnt();
     ChkMapValid();
     RefOnlineTime();
+    m_fatigue.Active();
+    m_title.Active();
+    m_prayer.Active();
 }
 
 void SPlayer::ChkSendCenterData() {

@@ -269,8 +269,16 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     for (const auto& e : blobs) {
         const unsigned char* data = b.blob[e.col - 61];
         u32 len = b.blobLen[e.col - 61];
-        if (e.block == SPDB_ACHIEVEMENT && !p->m_achievement.LoadFromBuff(data, len)) return 0;
-        SetKeptBlock(e.block, data, len);
+        u32 ok = 1, own = 1;
+        switch (e.block) {
+            case SPDB_ACHIEVEMENT: ok = p->m_achievement.LoadFromBuff(data, len); break;
+            case SPDB_TITLE: ok = p->m_title.LoadFromBuff(data, len); break;
+            case SPDB_SHORTCUT: ok = p->m_shortCut.Load(data, static_cast<int>(len)); break;
+            case SPDB_PRAYDATA: ok = p->m_prayer.Load(data, len); break;
+            default: own = 0;
+        }
+        if (!ok) return 0;
+        if (!own) SetKeptBlock(e.block, data, len);
         m_loaded |= 1u << e.block;
     }
     return 1;
@@ -330,7 +338,7 @@ u32 SWPlayerDBMgr::SaveBaseData(u8* ctx, u32 len) {
                p->m_battleMan.GetGiftScore(), U(p->GetAttr(SPAA_BINDIB)), p->m_fatigue.GetDropVal(),
                npc->GetWeaponEnergy(), npc->GetCompoundBase(SNCA_WEAPONENERGY_REC), p->m_exp.GetHistoryB(),
                p->m_exp.GetHistoryA(), it.GetLockMask(), p->GetAttr(SPAA_ENERGY),
-               static_cast<u32>(p->m_prayer.GetSelPrayItem()), p->GetAttr(SPAA_VOUCHER), ctx, len, p->GetDBIndex())
+               static_cast<u32>(p->m_prayer.GetCurSeledPrayItemIdx()), p->GetAttr(SPAA_VOUCHER), ctx, len, p->GetDBIndex())
                ? 1
                : 0;
 }

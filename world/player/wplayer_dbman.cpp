@@ -26,9 +26,6 @@ constexpr u8 kNormalRate[] = {SPDB_SKILL,     SPDB_RIDE,     SPDB_TASK,     SPDB
                               SPDB_TALENT,    SPDB_INSTLIMIT, SPDB_PRAYDATA, SPDB_TOPDATA,     SPDB_HOUSE};
 constexpr u8 kLowRate[] = {SPDB_STATUS, SPDB_CONSTELLATION, SPDB_SHORTCUT, SPDB_TREASUREBOWL};
 
-// An empty prayer record: version 1, no pairs.
-constexpr u8 kEmptyPrayData[6] = {1, 0, 0, 0, 0, 0};
-
 u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
 
 // A blob answer that succeeded (return code set, execution code 0).
@@ -255,8 +252,14 @@ u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
 u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) { return SaveKept(SPDB_RIDE, "Ride", ctx, len); }
 u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) { return SaveKept(SPDB_ITEM, "ItemList", ctx, len); }
 u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) { return SaveKept(SPDB_TASK, "TaskList", ctx, len); }
-u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) { return SaveKept(SPDB_ACHIEVEMENT, "Achievement", ctx, len); }
-u32 SWPlayerDBMgr::SaveTitles(u8* ctx, u32 len) { return SaveKept(SPDB_TITLE, "Title", ctx, len); }
+u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetAchievement().Save(ctx, len) : 0;
+}
+u32 SWPlayerDBMgr::SaveTitles(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetTitle().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) { return SaveKept(SPDB_CREATURE, "Creature", ctx, len); }
 u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) { return SaveKept(SPDB_TALENT, "Talent", ctx, len); }
 u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) { return SaveKept(SPDB_INSTLIMIT, "InstLimit", ctx, len); }
@@ -273,8 +276,7 @@ u32 SWPlayerDBMgr::SaveShortcut(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return 0;
     u8 buf[kShortcutSize] = {};
-    const std::vector<u8>& k = m_kept[SPDB_SHORTCUT];
-    if (!k.empty()) std::memcpy(buf, k.data(), k.size() < sizeof buf ? k.size() : sizeof buf);
+    p->GetShortCut().Save(buf, sizeof buf);
     char key[] = "CommonList";
     return SDBSetRoleData(p->GetName(), key, SBinary{buf, sizeof buf}, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
@@ -282,11 +284,11 @@ u32 SWPlayerDBMgr::SaveShortcut(u8* ctx, u32 len) {
 u32 SWPlayerDBMgr::SavePrayData(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return 0;
-    const std::vector<u8>& k = m_kept[SPDB_PRAYDATA];
-    SBinary bin = k.empty() ? SBinary{kEmptyPrayData, sizeof kEmptyPrayData}
-                            : SBinary{k.data(), static_cast<u32>(k.size() < 4096 ? k.size() : 4096)};
+    u8 buf[4096];
+    u32 n = p->GetPrayer().Save(buf, sizeof buf);
+    if (n == 0) return 0;
     char key[] = "PrayData";
-    return SDBSetRoleData(p->GetName(), key, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return SDBSetRoleData(p->GetName(), key, SBinary{buf, n}, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
 // ---- single calls ----

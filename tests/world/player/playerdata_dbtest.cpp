@@ -80,11 +80,11 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         at.x = 10, at.y = 20, at.z = 30;
         npc->SetWorldPos(at);
         SWPlayerDBMgr& db = p->GetDBMgr();
-        std::string ach("\x01\x00\x01\x05\x02", 5);
-        db.SetKeptBlock(SPDB_ACHIEVEMENT, reinterpret_cast<const u8*>(ach.data()), 5);
+        std::string ach("\x01\x00\x01\x05\x00\x02", 6);
+        ASSERT_EQ(p->GetAchievement().LoadFromBuff(reinterpret_cast<const u8*>(ach.data()), 6), 1u);
         db.SetKeptBlock(SPDB_ITEM, reinterpret_cast<const u8*>("items"), 5);
         db.SetKeptBlock(SPDB_CONSTELLATION, reinterpret_cast<const u8*>("stars"), 5);
-        db.SetKeptBlock(SPDB_SHORTCUT, reinterpret_cast<const u8*>("bar"), 3);
+        p->GetShortCut().SetShortCut(3, 7, 1, 2, 3, 4);
         p->ReqLogout();
     });
     ASSERT_TRUE(PassUntil([&] { return Player(41) == nullptr; }));
@@ -119,10 +119,10 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         EXPECT_EQ(p->GetSavedPos().mapId, 3u);
         EXPECT_EQ(p->GetSavedPos().z, 30);
         SWPlayerDBMgr& db = p->GetDBMgr();
-        EXPECT_EQ(db.GetKeptBlock(SPDB_ACHIEVEMENT), V(std::string("\x01\x00\x01\x05\x02", 5)));
+        EXPECT_EQ(p->GetAchievement().GetState(5), 2u);
         EXPECT_EQ(db.GetKeptBlock(SPDB_ITEM), V("items"));
         EXPECT_EQ(db.GetKeptBlock(SPDB_CONSTELLATION), V("stars"));
-        EXPECT_EQ(db.GetKeptBlock(SPDB_SHORTCUT).size(), 506u);
+        EXPECT_EQ(p->GetShortCut().GetShortCut(3)->val[3], 4u);
         EXPECT_EQ(db.IsDataLoadReady(), 1u);
     });
 }
