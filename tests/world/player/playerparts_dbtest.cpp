@@ -12,15 +12,16 @@ namespace {
 
 using namespace wptest;
 
+// A tab table text (CR LF lines): the column names, no column updatable, the rows.
 std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
     std::string t;
     for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
-    t += "\n";
+    t += "\r\n";
     for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
-    t += "\n";
+    t += "\r\n";
     for (const auto& r : rows) {
         for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
-        t += "\n";
+        t += "\r\n";
     }
     return t;
 }
