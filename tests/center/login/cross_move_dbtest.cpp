@@ -260,6 +260,15 @@ TEST(CrossMove, APlayerGoesToTheCrossServerWithItsKeyPlaysOnItsHomeDataAndComesB
         if (std::isalnum(static_cast<unsigned char>(c)) && role.size() < 16) role += c;
     }
     Traveller t(account);
+    // The child registered in the parent's slot 0 from its own address.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return pair.childSvr.proc.RunningLog().find("Parent Connected") != std::string::npos &&
+                   pair.parentSvr.proc.RunningLog().find("Child:127.0.0.1:") != std::string::npos &&
+                   pair.parentSvr.proc.RunningLog().find(" Idx:0 Connected") != std::string::npos;
+        },
+        30000))
+        << pair.Logs();
 
     // Home: a new role enters the child's world and marks its first flag.
     ASSERT_TRUE(t.Open(pair.childPort));
