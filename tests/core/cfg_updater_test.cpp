@@ -127,12 +127,17 @@ TEST_F(CfgUpdaterTest, OneFailedTaskCancelsTheWholeUpdate) {
         ra->Release();
         rb->Release();
     }
-    // The next update is accepted and runs through.
+    // The next update is accepted and runs through. A reader holds B in its loaded state until it switches:
+    // with no reader the thread finishes the task a pass later, and a poll that misses that pass never sees
+    // the readers' turn.
+    ILogicCfgReader* rb = m_mgr->AquireCfgReader("B");
     ASSERT_EQ(m_up->BeginUpdate({"B"}), 1u);
     ASSERT_TRUE(WaitFor([this] { return m_up->IsReaderCanUpdate() == 1; }));
+    rb->DoUpdate();
     m_up->NotifyReaderUpdateDone();
     ASSERT_TRUE(Ended());
     EXPECT_EQ(m_up->GetTaskStatus("B"), SCUTS_DONE);
+    rb->Release();
 }
 
 TEST_F(CfgUpdaterTest, RefusesANameGivenTwiceAndCancelsOnRequest) {
