@@ -146,11 +146,13 @@ TEST_F(ParentLink, RegistrationTakesOnlyTheSlotsIdFromTheSlotsAddress) {
     } cases[] = {
         {"127.0.0.1", U32(7), 0},
         {"127.0.0.1", U32(8), 1},               // "localhost" resolves to the peer's address
+        // Before any closed case: a closed connection's slot comes back to the link's three a moment after
+        // the peer sees the close, and a connection that finds no slot is closed unlogged.
+        {"127.0.0.2", U32(7), -1},              // no slot names 127.0.0.2
         {"127.0.0.1", U32(7), -1},              // slot 0 is taken
         {"127.0.0.1", U32(7) + "x", -1},        // five bytes
         {"127.0.0.1", U32(42), -1},             // no such child
         {"127.0.0.1", U32(9), -1},              // slot 2 belongs to 127.0.0.3
-        {"127.0.0.2", U32(7), -1},              // no slot names 127.0.0.2
         {"127.0.0.1", std::string("\0\0", 2), -1},  // a ping is not a registration
     };
     std::vector<std::unique_ptr<Peer>> kept;
