@@ -55,7 +55,7 @@ i32 FinishConnect(i32 sock, u32 timeoutMs) {
 }  // namespace
 
 i32 SSockCreate(i32 tcp) {
-    return socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+    return socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
 }
 
 i32 SSockConnect(const char* address, u16 port, u32 timeoutMs) {
@@ -114,7 +114,7 @@ i32 SSockBind(i32 sock, u16 port, const char* address) {
 
 i32 SSockListen(i32 sock) { return listen(sock, 128) == 0 ? 1 : 0; }
 
-i32 SSockAccept(i32 sock) { return accept(sock, nullptr, nullptr); }
+i32 SSockAccept(i32 sock) { return accept4(sock, nullptr, nullptr, SOCK_CLOEXEC); }
 
 i32 SSockClose(i32 sock) { return close(sock) == 0 ? 1 : 0; }
 

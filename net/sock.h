@@ -5,7 +5,8 @@
 #include "platform/base.h"
 #include "platform/platform.h"  // SSockInit / SSockUninit belong to the kernel start-up
 
-// A stream socket when tcp is non-zero, else a datagram socket; the descriptor or -1.
+// A stream socket when tcp is non-zero, else a datagram socket; the descriptor or -1. Closed on exec, as is
+// every accepted one, so that no child process keeps a listening port or a connection open.
 i32 SSockCreate(i32 tcp);
 // A stream socket connected to address:port, or -1 (the socket is closed on failure; a null address gives -1).
 // timeoutMs 0 blocks as long as the kernel takes; otherwise the attempt gives up after about that many

@@ -20,11 +20,11 @@ namespace {
 std::atomic<u32> g_refusedAccepts{0};
 }  // namespace
 
-// Stands in front of the C library's accept to count the calls that found no descriptor for the connection.
-extern "C" int accept(int fd, sockaddr* addr, socklen_t* len) {
-    using Fn = int (*)(int, sockaddr*, socklen_t*);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "accept"));
-    int r = real(fd, addr, len);
+// Stands in front of the C library's accept4 to count the calls that found no descriptor for the connection.
+extern "C" int accept4(int fd, sockaddr* addr, socklen_t* len, int flags) {
+    using Fn = int (*)(int, sockaddr*, socklen_t*, int);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "accept4"));
+    int r = real(fd, addr, len, flags);
     if (r < 0 && (errno == EMFILE || errno == ENFILE)) g_refusedAccepts.fetch_add(1);
     return r;
 }

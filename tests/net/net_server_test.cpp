@@ -1,5 +1,7 @@
 #include "net/net_server.h"
 
+#include "platform/process.h"
+
 #include "tests/net/echo_owner.h"
 #include "tests/net/net_test_util.h"
 #include "tests/net/server_fixture.h"
@@ -231,6 +233,26 @@ TEST(Server, StaleHandleStaysRefusedAcrossManyReuses) {
         ASSERT_TRUE(SeesClose(fd));
         close(fd);
     }
+}
+
+// A child started while the server listens and holds a connection keeps neither: the peer sees the close and
+// the port can be listened on again while the child still runs.
+TEST(Server, AChildProcessKeepsNeitherThePortNorTheConnections) {
+    u16 port;
+    ServerPtr s = StartServer(port, 4, 1);
+    int fd = Dial(port);
+    ASSERT_GE(fd, 0);
+    IConnection* c = WaitConnection(s.get());
+    ASSERT_NE(c, nullptr);
+    SSysCommand child;
+    ASSERT_EQ(child.Execute("exec sleep 30"), 1);
+    c->Shutdown();
+    EXPECT_TRUE(SeesClose(fd));
+    s->Close();
+    ServerPtr again(SCreateServer());
+    EXPECT_EQ(again->Start(port, 4, 16384, 16384, kMax, 1, "127.0.0.1"), 1);
+    child.Close();
+    close(fd);
 }
 
 TEST(Server, NoIoThreadsMeansNoTraffic) {
