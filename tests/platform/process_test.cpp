@@ -185,7 +185,7 @@ TEST(InteractProcess, ReadStdAndExitCode) {
 
 TEST(InteractProcess, CloseDoesNotHangOnASilentLiveChild) {
     SSysCommand cmd;
-    ASSERT_EQ(cmd.Execute("sleep 60"), 1);
+    ASSERT_EQ(cmd.Execute("exec sleep 60"), 1);  // exec: the kill reaches sleep, not only its shell
     const i32 pid = cmd.GetPID();
     SThreadSleep(20);
     cmd.Close();
