@@ -4,12 +4,15 @@
 // with Unit(); it runs on the owning world's runner.
 #pragma once
 #include "platform/base.h"
+#include "platform/logic_uuid.h"
 
 // NPC shop buying and selling.
 class SPlayerBuySell {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // Ends a VIP-point purchase; no buy is pending yet.
+    void ProcessBuyVipItem(unsigned int) {}
 
 private:
     i32 m_owner = -1;
@@ -65,7 +68,14 @@ class SWPlayerIBShopAgent {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // The shop's end of a purchase (result 0 success) and of a smelting; the stand-in keeps the last result.
+    void OnCostIBResult(int result, int, const SLUUID&, unsigned int) { m_lastResult = result, ++m_results; }
+    void SmeltGoldCallback(unsigned int, int, int) { ++m_results; }
+    int GetLastResult() const { return m_lastResult; }
+    u32 GetResults() const { return m_results; }
 
 private:
     i32 m_owner = -1;
+    int m_lastResult = -1;
+    u32 m_results = 0;
 };

@@ -64,6 +64,9 @@ public:
     u32 GetTemplateId() const { return m_template; }
     i32 GetLevel() const { return m_level; }
     void SetLevel(i32 lv) { m_level = lv; }
+    // The VIP level the player's premium-currency total gives its avatar.
+    i32 GetVip() const { return m_vip; }
+    void SetVip(i32 lv) { m_vip = lv; }
     // Player templates are 1 + sex + 2 x profession.
     i32 GetProf() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) / 2) : 0; }
     i32 GetSex() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) % 2) : 0; }
@@ -162,6 +165,7 @@ private:
     i32 m_range[2][2] = {};
     i32 m_life = 0, m_mana = 0, m_ministun = 0, m_weaponEnergy = 0;
     u32 m_hair = 0;
+    i32 m_vip = 0;
     u32 m_mapId = 0, m_instId = 0;
     SMap* m_map = nullptr;
     i32 m_function = 0;

@@ -59,6 +59,7 @@ u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUI
     std::memset(m_account, 0, sizeof m_account);
     std::memset(m_attrs, 0, sizeof m_attrs);
     m_chatBanEnd = 0;
+    m_lastSysMsg = 0;
 
     m_exp.Init(poolIndex);
     m_itemList.Init(poolIndex);
@@ -240,9 +241,9 @@ void SPlayer::OnEnterGame() {
     m_ip = m_messager.GetIp();
     m_dbMgr.Online();
     m_dbMgr.OnEnterGame();
-    if (m_spyer.IsRecord(1)) {
+    if (m_spyer.IsNeedRecordAction(SPST_ENTERGAME)) {
         SStringRes* res = SGetStringRes();
-        m_spyer.Record(1, res ? res->PlayerResString(7) : "");
+        m_spyer.RecordPlayerAction(SPST_ENTERGAME, res ? res->PlayerResString(7) : "");
     }
     if (SNpc* npc = GetNpc()) npc->ChgPKMode(1);
     m_antienthral.Online();
@@ -338,6 +339,7 @@ u32 SPlayer::Offline() {
         m_leftGame = 1;
         OnLeaveGame();
     }
+    m_stat.Save();
     if (!m_dbMgr.SaveAll(1)) return 0;
     m_finalSaveQueued = 1;
     m_canRemove = 0;
@@ -357,9 +359,9 @@ void SPlayer::OnLeaveGame() {
     m_answer.Offline();
     m_league.Offline();
     CallPlayerEvent(this, "OnLeaveGame", nullptr);
-    if (m_spyer.IsRecord(15)) {
+    if (m_spyer.IsNeedRecordAction(SPST_LEAVEGAME)) {
         SStringRes* res = SGetStringRes();
-        m_spyer.Record(15, res ? res->PlayerResString(20) : "");
+        m_spyer.RecordPlayerAction(SPST_LEAVEGAME, res ? res->PlayerResString(20) : "");
     }
 }
 
@@ -639,6 +641,7 @@ void SPlayer::OnCombatValChged(i32 v) {
 }
 
 void SPlayer::OnLevelUp(i32 lv) {
+    m_stat.LvUp(1);
     CallPlayerEvent(this, "OnLvUp", &lv);
     if (m_shared) {
         m_shared->ChgWorldShrIData(SPSW_LEVEL, lv);
@@ -669,10 +672,18 @@ i32 SendToClient(void* player, const u8* msg, int len, u32 flag) {
     return static_cast<i32>(static_cast<SPlayer*>(player)->SendMsgToClient(msg, static_cast<u32>(len), flag));
 }
 
+u32 IsNeedRecordProtocol(void* player) { return static_cast<SPlayer*>(player)->GetSpyer().IsNeedRecordProtocol(); }
+
+void RecordC2SProtocol(void* player, const u8* msg, int len) {
+    static_cast<SPlayer*>(player)->GetSpyer().RecordC2SProtocol(msg, len);
+}
+
 }  // namespace
 
 SWorldPlayerOps SGetWorldPlayerOps() {
     SWorldPlayerOps ops;
     ops.sendToClient = SendToClient;
+    ops.isNeedRecordProtocol = IsNeedRecordProtocol;
+    ops.recordC2SProtocol = RecordC2SProtocol;
     return ops;
 }

@@ -198,8 +198,11 @@ public:
     // ---- the transport's gates and the leave chain ----
     // Not while outstanding loads are counted.
     u32 CanExcTrans() const { return m_counters[SPC_LOADING] == 0 ? 1 : 0; }
-    // In state leaving with no mail operation outstanding.
-    u32 CanExcLogout() const { return m_state == SPS_LEAVING && m_counters[SPC_MAILOP] == 0 ? 1 : 0; }
+    // In state leaving with no mail operation and no paid premium operation outstanding (its answer still
+    // moves currency; the transport's deadline bounds the wait).
+    u32 CanExcLogout() const {
+        return m_state == SPS_LEAVING && m_counters[SPC_MAILOP] == 0 && !m_ibAgent.IsPending() ? 1 : 0;
+    }
     // No final save outstanding.
     u32 CanExcRemved() const { return m_canRemove; }
     // The final save: nothing unless attached (a player that never finished loading has nothing to save);
@@ -281,9 +284,10 @@ public:
     u32 GetCreateTime() const { return m_createTime; }
     u32 IsFirstLogin() const { return m_gameTime == 0 ? 1 : 0; }
     u32 GetEnterMapDeltaTime() const;
-    u64 GetExp() const { return m_exp.GetExp(); }
-    u64 GetLvExp() const { return m_exp.GetLvExp(); }
-    u32 GetHistroy() const { return m_exp.GetHistroy(); }
+    u64 GetExp() const { return static_cast<u64>(m_exp.GetExp()); }
+    // The current requirement when the next level is available, else 0.
+    u64 GetLvExp() const { return m_exp.IsLvAvailable() ? static_cast<u64>(m_exp.GetLvMaxExp()) : 0; }
+    u32 GetHistroy() const { return static_cast<u32>(m_exp.GetHistroy()); }
     u32 IsHistroyZero() const { return m_exp.IsHistroyZero(); }
     u32 GetMainTalent() const { return m_talent.GetCurMainTalent(); }
     u32 HasStoneSetup() const { return m_itemList.GetCurActiveStone() != 0 ? 1 : 0; }
@@ -325,7 +329,6 @@ public:
     u32 GetPrayRank() const { return m_attrs[SPAA_PRAYRANK]; }
     u32 GetEnergyLv() const { return m_attrs[SPAA_PRAYRANK]; }
     u32 GetIBTotal() const { return m_attrs[SPAA_IBTOTAL]; }
-    void SetIBTotal(u32 v) { ChgSyncAttr(SPAA_IBTOTAL, static_cast<i32>(v)); }
     u32 GetVipScore() const { return m_attrs[SPAA_VIPSCORE]; }
 
     // ---- messages to the client and the center; 1 when the messager took them ----
@@ -342,7 +345,10 @@ public:
 
     // ---- client script calls; a call whose header or a value does not fit is not sent ----
     u32 SendPrepareLogout() { return SendClientScript("PrExit"); }
-    u32 OnIBRecharge() { return SendClientScript("IbRchge"); }
+    u32 OnIBRecharge() {
+        UpdIB();
+        return SendClientScript("IbRchge");
+    }
     u32 ReqUserInput(i32 type, u32 minInterval);
     u32 StopUserInput();
     u32 NotifyClientInput(i32 input);
@@ -362,6 +368,106 @@ public:
     void SetNextAutoSaveTime(u32) {}
     void LevelUpTo(i32 lv) { m_exp.LevelUpTo(lv); }
     void ReqLevelUp() { m_exp.ReqLevelUp(); }
+    // Experience through the scripts: task gains (reason 1 with percentages), a forced level-up, the history
+    // and the kill and task percentages.
+    void TaskAddExp(i32 amount, u32 logArg = 0) { m_exp.AddExp(amount, SPEAR_TASK, logArg, 1); }
+    void ForceLvUp() { m_exp.LevelUp(); }
+    void GMModHistry(long long a, long long b) { m_exp.SkillLvUpContributeHistroy(a, b); }
+    i32 GetKillExpP() const { return m_exp.GetExtPercent(SPEAR_KILL); }
+    void SetKillExpP(i32 p) { m_exp.SetExtPercent(SPEAR_KILL, p); }
+    void ModKillExpP(i32 d) { m_exp.ModKillExpP(d); }
+    i32 GetTaskExpP() const { return m_exp.GetExtPercent(SPEAR_TASK); }
+    void SetTaskExpP(i32 p) { m_exp.SetExtPercent(SPEAR_TASK, p); }
+    // The spy level the base row carries; above 0 actions are recorded, above 1 client messages too.
+    i32 GetSpyLv() const { return static_cast<i32>(m_spyLv); }
+    void SetSpyLv(i32 lv) { m_spyLv = static_cast<u32>(lv); }
+    // The account id and its second word (center slots 2 and 3); 0 without a shared block.
+    u32 GetAccountId() const { return m_shared ? static_cast<u32>(m_shared->GetCenterShrIData(SPSC_BILL_ACCID)) : 0; }
+    u32 GetAccountWord() const { return m_shared ? static_cast<u32>(m_shared->GetCenterShrIData(SPSC_ROLEID)) : 0; }
+    // A system message by string id for the chat component (which carries none yet); 1.
+    u32 ShowBanner(u32 stringId, u32 time, u32, const char*, const char*, const char*, const char*, i32, i32, i32,
+                   u32);
+    u32 SendChatSysMsg(u32 stringId, u32 showMs);
+    // The last banner or chat system message and its string id, for the operator's dump.
+    u32 GetLastSysMsg() const { return m_lastSysMsg; }
+
+    // ---- money (player_money.cpp); amounts are i32, a negative amount is refused with 0 ----
+    // Takes from / adds to the bag's money or bound money; the log line from the configured amount, the
+    // statistics, the mirrors of the sum of both purses. 1 when done.
+    u32 Pay(i32 amount, i32 reason = 17, u32 sub = 0);
+    u32 BindPay(i32 amount, i32 reason, u32 sub);
+    u32 Earn(i32 amount, i32 reason, u32 sub);
+    u32 BindEarn(i32 amount, i32 reason, u32 sub);
+    // Bound money first, the rest from money; nothing is left half paid.
+    u32 UnionPay(i32 amount, i32 bindReason, u32 bindSub, i32 reason, u32 sub, u32* paidMoney, u32* paidBind);
+    // With the purses the mask allows (1 money, 2 bound money), bound first; the parts paid in result.
+    u32 UltraPay(i32 amount, i32 tag, SUltraPayResult& result, i32 payReason, i32 bindPayReason, i32,
+                 i32 earnRefundReason, i32 bindEarnRefundReason, i32 mask);
+    // Whether the player could pay (mask 1 money, 2 bound money, 4 premium, 8 bound premium).
+    u32 UltraPayCheck(i32 money, i32 premium, i32 mask, u32 notify);
+    u32 GMPay(i32 a) { return Pay(a, 24, 0); }
+    u32 GMBindPay(i32 a) { return BindPay(a, 84, 0); }
+    u32 GMEarn(i32 a);
+    u32 GMBindEarn(i32 a);
+    u32 TaskEarn(i32 a, u32 task);
+    u32 TaskBindEarn(i32 a, u32 task);
+    u32 DropEarn(i32 a);
+    u32 DropBindEarn(i32 a);
+    u32 GetMoneyInBox() const { return static_cast<u32>(m_itemList.GetItemboxMoney()); }
+    u32 GetBindMoneyInBox() const { return static_cast<u32>(m_itemList.GetItemboxBindMoney()); }
+    // Energy points (attribute 8) and vouchers (attribute 11), saved in block 16.
+    i32 GetEnergyPoint() const { return static_cast<i32>(m_attrs[SPAA_ENERGY]); }
+    i32 GetEnergyPLimit() const;
+    void ModEnergyPoint(i32 delta);
+    void ModVoucher(i32 delta);
+    u32 GainVocher(i32 amount, i32 reason = 162, u32 sub = 0);
+    // Premium currency: the balances come from the account through the premium-currency agent.
+    i32 GetIB() const { return static_cast<i32>(m_attrs[SPAA_IB]); }
+    // Attribute 12, then the VIP level (a GM-set level in task value 59 first, else from the total).
+    void SetIBTotal(u32 total);
+    u32 DoChgVipLv(i32 lv);
+    void SetUserDefinedVipLv(i32 lv);
+    i32 GetVipLv() const;
+    void UpdIB() { m_ibAgent.UpdateIB(); }
+    void OnIBPay();
+    // Moves amount of premium currency to the player of that name on this world; 0 for an amount below 1,
+    // oneself, no such player, or a call that could not be queued.
+    u32 IBExchange(const char* name, i32 amount);
+    u32 GMGainIB(i32 v);
+    u32 GMGainBindIB(i32 v);
+    u32 GMGainVIPScore(i32 v);
+    u32 GMGainIBFirstGift();
+    u32 ReqImeCostIB(u32 cost, i32 param) { return m_ibAgent.ReqImeCost(cost, param); }
+
+    // ---- items given by the system (player_items.cpp); 1 when all were added ----
+    u32 SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 addType, i32 reason, i32 sub,
+                   u32 mark, u32 notify, u32 equip, i32 randSeed, i32 upgrade, i32 lifetime);
+    u32 GMAddItem(i32 g, i32 d, i32 p, i32 l, i32 count = 1, u32 equip = 0, i32 randSeed = -1, i32 upgrade = -1,
+                  i32 lifetime = -1, u32 mark = 1) {
+        return SysAddItem(g, d, p, l, count, 12, 39, 0, mark, 0, equip, randSeed, upgrade, lifetime);
+    }
+    u32 TaskAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count = 1, i32 sub = 0, u32 mark = 1,
+                    u32 notify = 0, i32 randSeed = -1);
+    u32 TaskAddItemStr(const char* templateText, i32 count = 1, i32 sub = 0, u32 mark = 1, u32 notify = 0);
+    // As SysAddItem, but what the bag refuses is dropped on the ground around the player.
+    u32 DoGiftItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub, u32 mark, u32 notify,
+                   i32 randSeed, i32 addType);
+    u32 SysRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 reason, i32 sub);
+    u32 TaskRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count = 1, i32 sub = 0);
+    // Puts the item on the ground beside the avatar (the player's own for lifetime seconds when belongToMe).
+    u32 DropItemAround(i32 itemIndex, u32 belongToMe, i32 lifetime);
+    void Pickup(u32 objectId);
+    u32 ChkPickup(u32 objectId, i32& objectIndex);
+    u32 DoPickupItem(i32 itemIndex);
+    void ReqLvUpGift(i32 level);
+    u32 IsLvUPGiftGained(i32 level);
+    void ChkInvalidFirstGift();
+    void OnWeightChged();
+    i32 CountItemInBox(i32 g, i32 d, i32 p, i32 l) const { return m_itemList.CountItemInBox(g, d, p, l); }
+    i32 CountItemInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return m_itemList.CountItemInTaskBox(g, d, p, l); }
+    i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 = 0) const { return m_itemList.CountItemInAllBox(g, d, p, l); }
+    i32 GetBagSpace() const { return m_itemList.GetRoomSize(SIR_ITEMBOX, 3); }
+    i32 GetTaskRoomSpace() const { return m_itemList.GetRoomSize(SIR_TASKBOX, 3); }
     // The client's system report (message 21): disables action type 8 again.
     void ProcessSysReport(const u8* msg, int len);
     // Runs a script text for this player with "Me" set to the player; 1 when it ran without an error.
@@ -372,6 +478,8 @@ public:
     u32 SendClientScript(const char* name);
     // Adds a status of that template to the avatar; 0 without an avatar (statuses are not kept yet).
     u32 AddStatus(u32 templateId) { return templateId != 0 && GetNpc() ? 1 : 0; }
+    // Takes a status of that template off the avatar; statuses are not kept yet.
+    void RmvStatus(u32) {}
     // Asks the role's database for the special status of the player's address ([1][10][id]).
     void ReqOnlineStatus();
     // Asks the center to take the player back to its home server (flag 1: to the role list).
@@ -546,6 +654,8 @@ public:
 
 private:
     void OnForbidActChged(u32 type, u32 enable);
+    // World integers 11 and 12 and ranking scores 9 and 10 from both purses.
+    void MirrorMoney();
     void ResetTransTasks() { m_transTasks.clear(); }
 
     // Read in place by the router: the first field is the pool index, the second the player id.
@@ -560,6 +670,7 @@ private:
     char m_account[32] = {};
     u32 m_attrs[kPlayerAttrNum] = {};
     u32 m_chatBanEnd = 0;
+    u32 m_lastSysMsg = 0;
     SCWPlayerShrData* m_shared = nullptr;
 
     // Components 1..36.

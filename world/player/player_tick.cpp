@@ -22,7 +22,7 @@ void SPlayer::TimeTrigger10FPS() {
 
 void SPlayer::TimeTrigger3FPS() {}
 
-void SPlayer::TimeTrigger2FPS() {}
+void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
 
 void SPlayer::TimeTrigger1FPS() {
     ChkSendCenterData();
@@ -32,6 +32,8 @@ void SPlayer::TimeTrigger1FPS() {
     m_fatigue.Active();
     m_title.Active();
     m_prayer.Active();
+    m_antienthral.Active();
+    m_stat.Active();
 }
 
 void SPlayer::ChkSendCenterData() {

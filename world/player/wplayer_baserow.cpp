@@ -156,7 +156,7 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     p->SetSyncAttr(SPAA_SERIES, static_cast<i32>(b.series));
     p->m_gmFlag = static_cast<u32>(b.gm);
     p->m_exp.SetExp(b.exp);
-    p->m_exp.AddHistory(b.histA, b.histB);
+    p->m_exp.OnHistroyLoaded(b.histA, b.histB);
     p->m_spyLv = static_cast<u32>(b.spyLv);
     // 4.
     SPlayerItemList& items = p->m_itemList;

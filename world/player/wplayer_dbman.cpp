@@ -381,8 +381,23 @@ void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
         case SPDBOP_BATTLE:
             p->GetBattleMan().ProcessBattleResult(result);
             return;
+        case SPDBOP_IBUPDATE:
+            p->GetIBAgent().ProcessIBUpdateResult(result);
+            return;
+        case SPDBOP_CASHEXCHANGE:
+            p->GetIBAgent().ProcessCashExchangeResult(result);
+            return;
+        case SPDBOP_IBPAY:
+            p->GetIBAgent().ProcessIBPay(result);
+            return;
+        case SPDBOP_IBSHOP:
+            p->GetIBAgent().ProcessIBShop(result);
+            return;
+        case SPDBOP_VIPSCORE:
+            p->GetIBAgent().ProcessVIPScoreCostResult(result);
+            return;
         default:
-            // Online, saves and the premium-currency answers of components not built yet.
+            // Online and saves.
             return;
     }
 }

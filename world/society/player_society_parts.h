@@ -34,6 +34,10 @@ class SPlayerMarriager {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // The ends of paid marriage operations; nothing to marry yet.
+    void DoReqMarriage(unsigned int, int) {}
+    void DoChoiceWedding(int) {}
+    void DoWeddingGift(unsigned int, int) {}
 
 private:
     i32 m_owner = -1;

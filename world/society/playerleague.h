@@ -13,6 +13,8 @@ public:
     void Offline() {}
     void AttachWolrd() {}
     void DettachWolrd() {}
+    // The end of a paid league-store operation; no store yet.
+    void StoreIBCallback(unsigned int, int) {}
 
 private:
     i32 m_owner = -1;

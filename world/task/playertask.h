@@ -18,7 +18,14 @@ public:
         m_vals[id] = on ? (m_vals[id] | (1u << bit)) : (m_vals[id] & ~(1u << bit));
     }
 
+    // Temporary values of ids 0..63 (not saved); others read 0.
+    i32 GetTmpVal(u32 id) const { return id < 64 ? m_tmp[id] : 0; }
+    void ChgTmpVal(u32 id, int value) { if (id < 64) m_tmp[id] = value; }
+    // Refreshes the random task choice; no random tasks yet.
+    void DoRefreshRandTask() {}
+
 private:
     i32 m_owner = -1;
     u32 m_vals[64] = {};
+    i32 m_tmp[64] = {};
 };

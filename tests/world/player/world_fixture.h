@@ -36,6 +36,7 @@
 #include "world/player/world_player_modules.h"
 #include "world/map/map_modules.h"
 #include "world/map/zone_store.h"
+#include "world/item/item_modules.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 
@@ -246,6 +247,7 @@ protected:
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
             if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
+            if (slot == SWM_OBJSET) return SMakeWorldItemWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT || slot == SWM_VERIFY
                        ? SMakeWorldPlayerWorldModule(slot)
                        : nullptr;

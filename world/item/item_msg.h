@@ -1,0 +1,12 @@
+// Stand-in for the item system messages of the items subsystem: item message n (0..28) to one player, an entry
+// of the item string table shown as a system message. The chat carries no system message yet, so the stand-in
+// only keeps, per world thread, the last message each player slot was sent.
+#pragma once
+#include "platform/base.h"
+
+// Sends item message n to the player of that pool index; nothing for n outside -1..28. World runners.
+void SWorldSendItemMsg(int index, int n);
+// The last item message sent to that pool index on this thread and how many were sent; -2 and 0 when none.
+int SGetLastItemMsg(int index);
+u32 SGetItemMsgCount(int index);
+void SClearItemMsgs();

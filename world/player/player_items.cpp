@@ -1,0 +1,315 @@
+// The items the system gives and takes: creating items from a template in stacks, putting them into the item
+// list, logging them and dropping on the ground what does not fit (gifts and pick-ups), pick-ups of ground
+// objects, the level gifts and the overweight status.
+#include <cstdio>
+
+#include "core/server_interface_imp.h"
+#include "logging/world_statistic.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
+#include "world/npc/npc.h"
+#include "world/player/player.h"
+#include "world/player/player_event_rows.h"
+#include "world/player/player_cfg.h"
+#include "world/task/task_gift_cfgs.h"
+
+namespace {
+
+// item_log_lv_min of the item configuration, which is not loaded yet: every item is logged.
+constexpr i32 kItemLogLvMin = 0;
+constexpr i32 kTaskGenre = 3;
+constexpr u32 kLvGiftTaskVal = 30;
+constexpr i32 kWholeCount = -1;  // 4294967295: every such item
+constexpr i64 kPickupDist2 = 262143;
+
+SItemTemplateId Tmpl(i32 g, i32 d, i32 p, i32 l) {
+    SItemTemplateId t;
+    t.genre = g, t.detailType = d, t.particular = p, t.level = l;
+    return t;
+}
+
+u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
+
+}  // namespace
+
+// ---- adding ----
+
+u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 addType, i32 reason,
+                        i32 sub, u32 mark, u32 notify, u32 equip, i32 randSeed, i32 upgrade, i32 lifetime) {
+    const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
+    const SItemTemplate* t = SGetItemTemplate(tid);
+    if (!t || count < 1) return 0;
+    const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
+    for (i32 left = count; left > 0;) {
+        const i32 n = left < stack ? left : stack;
+        i32 idx = SItemMgr::CreateItem(tid, n, 0);
+        SItem* it = SGetItemByIndex(idx);
+        if (!it) return 0;
+        it->SysRandGen(randSeed);
+        if (lifetime > 0) it->m_expire = Now() + static_cast<u32>(lifetime);
+        if (mark != 0) it->m_mark = mark;
+        if (addType == 8 && it->GetLogLevel() > kItemLogLvMin && genre != kTaskGenre) {
+            if (SWorldStatisticMgr* stat = SGetWorldStatistic()) {
+                stat->CommonItemChg(tid, n, 0);
+                stat->CommonTaskItemChg(static_cast<u32>(sub), tid, n);
+            }
+        }
+        if (!m_itemList.Add(idx, addType, nullptr)) {
+            SItemMgr::DestoryItem(idx);
+            if (notify) SendChatSysMsg(77, 2000);
+            return 0;
+        }
+        if (upgrade > 0) it->UpgradeLvAttrP(upgrade);
+        if (equip && genre == 0 && m_itemList.GetItemPos(idx) != -2)
+            m_itemList.Equip(idx, m_itemList.DetailToEquipPart(detail));
+        if (it->GetLogLevel() >= kItemLogLvMin)
+            SPlayerEventRows::AddItem(m_poolIndex, idx, reason, sub, 0, n);
+        left -= n;
+    }
+    return 1;
+}
+
+u32 SPlayer::TaskAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub, u32 mark,
+                         u32 notify, i32 randSeed) {
+    if (m_antienthral.GetState() == SATS_ZERO && genre != kTaskGenre) {
+        SendChatSysMsg(2101, 2000);
+        return 0;
+    }
+    return SysAddItem(genre, detail, particular, level, count, 8, 37, sub, mark, notify, 0, randSeed, -1, -1);
+}
+
+u32 SPlayer::TaskAddItemStr(const char* templateText, i32 count, i32 sub, u32 mark, u32 notify) {
+    SItemTemplateId t;
+    if (!templateText || !SItemTemplateStr2Id(templateText, t)) return 0;
+    return TaskAddItem(t.genre, t.detailType, t.particular, t.level, count, sub, mark, notify, -1);
+}
+
+u32 SPlayer::DoGiftItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub, u32 mark, u32 notify,
+                        i32 randSeed, i32 addType) {
+    const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
+    const SItemTemplate* t = SGetItemTemplate(tid);
+    if (!t || count < 1) return 0;
+    const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
+    for (i32 left = count; left > 0;) {
+        const i32 n = left < stack ? left : stack;
+        i32 idx = SItemMgr::CreateItem(tid, n, 0);
+        SItem* it = SGetItemByIndex(idx);
+        if (!it) return 0;
+        it->SysRandGen(randSeed);
+        if (mark != 0) it->m_mark = mark;
+        if (m_itemList.Add(idx, addType, nullptr)) {
+            if (it->GetLogLevel() >= kItemLogLvMin)
+                SPlayerEventRows::AddItem(m_poolIndex, idx, 37, sub, 0, n);
+        } else {
+            if (notify) SendChatSysMsg(77, 2000);
+            if (!DropItemAround(idx, 1, 3600)) {
+                SItemMgr::DestoryItem(idx);
+                return 0;
+            }
+        }
+        left -= n;
+    }
+    return 1;
+}
+
+// ---- removing ----
+
+u32 SPlayer::SysRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 reason, i32 sub) {
+    const i64 held = static_cast<i64>(m_itemList.CountItemInBox(genre, detail, particular, level)) +
+                     m_itemList.CountItemInTaskBox(genre, detail, particular, level);
+    if (held < count) return 0;
+    if (count < 1) return 1;
+    i32 left = count;
+    // Bounded by the items held: each pass removes one whole item or ends.
+    while (left > 0) {
+        i32 idx = m_itemList.FindInTaskBox(genre, detail, particular, level);
+        if (idx < 0) idx = m_itemList.FindInItemBox(genre, detail, particular, level);
+        SItem* it = SGetItemByIndex(idx);
+        if (!it) return 0;
+        if (it->GetCount() > left) return m_itemList.RemoveCount(it->GetID(), left, 0, reason, 0);
+        const i32 pieces = it->GetCount();
+        if (!m_itemList.Remove(it->GetID(), 6)) return 0;
+        if (it->GetLogLevel() >= kItemLogLvMin) SPlayerEventRows::RmvItem(m_poolIndex, idx, reason, sub);
+        SItemMgr::DestoryItem(idx);
+        left -= pieces;
+    }
+    return 1;
+}
+
+u32 SPlayer::TaskRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub) {
+    if (count == kWholeCount) count = m_itemList.CountItemInAllBox(genre, detail, particular, level);
+    return SysRmvItem(genre, detail, particular, level, count, 50, sub);
+}
+
+// ---- the ground ----
+
+u32 SPlayer::DropItemAround(i32 itemIndex, u32 belongToMe, i32 lifetime) {
+    SNpc* npc = GetNpc();
+    SObjSet* objs = SGetObjSet();
+    if (!npc || !objs) return 0;
+    // The avatar's own spot: the stand-in actor has no free-position search.
+    SLogicVectorBase pos(npc->GetX(), npc->GetY(), npc->GetZ());
+    i32 obj = objs->CreateItemObj(itemIndex, static_cast<i32>(npc->GetSaveableWorldPos().mapId), pos, npc->GetID(), 0,
+                                  npc->IsDead());
+    SGroundObj* o = objs->Get(obj);
+    if (!o) return 0;
+    o->dropFlag = 1;
+    if (belongToMe) {
+        o->ownerPlayer = m_playerId;
+        // Forever-owned drops last until the NPC configuration's persist time is loaded: 0 here.
+        o->lifetime = lifetime == -1 ? 0 : static_cast<u32>(lifetime);
+    }
+    return 1;
+}
+
+u32 SPlayer::ChkPickup(u32 objectId, i32& objectIndex) {
+    objectIndex = -1;
+    SNpc* npc = GetNpc();
+    SObjSet* objs = SGetObjSet();
+    if (!npc || npc->IsDead() || !objs) return 0;
+    SGroundObj* o = objs->FindByID(objectId);
+    if (!o) return 0;
+    if (o->ownerPlayer != 0 && o->ownerPlayer != m_playerId) {
+        // Team sharing waits for the team agent: an owned object is its owner's.
+        SWorldSendItemMsg(m_poolIndex, 1);
+        return 0;
+    }
+    if (o->map != static_cast<i32>(npc->GetSaveableWorldPos().mapId)) return 0;
+    SItem* it = o->kind == 1 ? SGetItemByIndex(o->item) : nullptr;
+    if (it && it->IsPickupUse() && it->GetGenre() == 0 && !m_itemList.CanEquip(o->item)) return 0;
+    if (o->kind == 3 && o->status == 0) return 0;
+    const i64 dx = static_cast<i64>(npc->GetX()) - o->pos.x, dy = static_cast<i64>(npc->GetY()) - o->pos.y,
+              dz = static_cast<i64>(npc->GetZ()) - o->pos.z;
+    if (dx * dx + dy * dy + dz * dz > kPickupDist2) return 0;
+    objectIndex = objs->FindIndexByID(objectId);
+    return objectIndex >= 0 ? 1 : 0;
+}
+
+void SPlayer::Pickup(u32 objectId) {
+    i32 idx = -1;
+    if (!ChkPickup(objectId, idx)) return;
+    SObjSet* objs = SGetObjSet();
+    SGroundObj* o = objs->Get(idx);
+    if (o->kind == 2) {
+        if (!(o->bound ? DropBindEarn(o->amount) : DropEarn(o->amount))) return;
+        SPlayerSpyType kind = o->bound ? SPST_PICKUP_BINDMONEY : SPST_PICKUP_MONEY;
+        if (m_spyer.IsNeedRecordAction(kind)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%d", o->amount);
+            m_spyer.RecordPlayerAction(kind, text);
+        }
+    } else if (o->kind == 3) {
+        AddStatus(o->status);
+    } else {
+        SItem* it = SGetItemByIndex(o->item);
+        if (!it) {
+            objs->Destroy(idx);
+            return;
+        }
+        if (it->m_lock > 0) return;
+        const i32 item = o->item;
+        o->item = -1;
+        if (!DoPickupItem(item)) {
+            if (SGroundObj* back = objs->Get(idx)) back->item = item;
+            return;
+        }
+    }
+    if (SGroundObj* done = objs->Get(idx)) {
+        done->picked = 1;
+        done->picker = m_playerId;
+    }
+    objs->Destroy(idx);
+}
+
+u32 SPlayer::DoPickupItem(i32 itemIndex) {
+    SItem* it = SGetItemByIndex(itemIndex);
+    if (!it) return 0;
+    if (!m_itemList.Add(itemIndex, 3, nullptr)) return DropItemAround(itemIndex, 1, -1);
+    if (it->GetPickupStatus() != 0) AddStatus(it->GetPickupStatus());
+    if (it->GetLogLevel() >= kItemLogLvMin)
+        SPlayerEventRows::AddItem(m_poolIndex, itemIndex, 33, it->GetCount(), 0, it->GetCount());
+    if (m_spyer.IsNeedRecordAction(SPST_PICKUPITEM)) m_spyer.RecordPlayerAction(SPST_PICKUPITEM, it->GetName());
+    if (it->IsPickupUse()) {
+        if (it->GetGenre() == 0) m_itemList.Equip(itemIndex, 0);
+        else if (it->GetGenre() == 1) m_itemList.EatMecidine(it->GetID(), GetNpc() ? GetNpc()->GetID() : 0, 0);
+    }
+    return 1;
+}
+
+// ---- level gifts ----
+
+void SPlayer::ReqLvUpGift(i32 level) {
+    SLGift* gift = SGetLvGiftCfg();
+    const u32 row = gift ? gift->GetLvGifts(level) : 0xFFFFFFFFu;
+    // Task value 30 has a bit for each of the first 32 rows only.
+    if (row >= 32 || m_task.GetTaskValBit(kLvGiftTaskVal, static_cast<int>(row))) return;
+    if (m_antienthral.GetState() == SATS_ZERO) {
+        SendChatSysMsg(2102, 2000);
+        return;
+    }
+    SItemTemplateId items[SLGift::kItems];
+    i32 counts[SLGift::kItems];
+    i32 n = 0;
+    for (i32 k = 0; k < SLGift::kItems; ++k) {
+        if (!SItemTemplateStr2Id(gift->GetStr(static_cast<i32>(row), 1 + 2 * k), items[n])) continue;
+        counts[n++] = static_cast<i32>(gift->GetInt(static_cast<i32>(row), 2 + 2 * k));
+    }
+    if (m_itemList.GetRoomSize(SIR_ITEMBOX, 3) < n) {
+        SWorldSendItemMsg(m_poolIndex, 2);
+        return;
+    }
+    for (i32 i = 0; i < n; ++i)
+        SysAddItem(items[i].genre, items[i].detailType, items[i].particular, items[i].level, counts[i], 18, 163, 0, 1,
+                   0, 0, -1, -1, -1);
+    m_task.ChgTaskValBit(kLvGiftTaskVal, static_cast<int>(row), 1);
+}
+
+u32 SPlayer::IsLvUPGiftGained(i32 level) {
+    SLGift* gift = SGetLvGiftCfg();
+    const u32 row = gift ? gift->GetLvGifts(level) : 0xFFFFFFFFu;
+    if (row >= 32) return 0;
+    return m_task.GetTaskValBit(kLvGiftTaskVal, static_cast<int>(row));
+}
+
+// ---- first-charge gifts and weight ----
+
+void SPlayer::ChkInvalidFirstGift() {
+    SPlayerItemList& l = m_itemList;
+    const i32 n = l.CountItemInAllBox(1, 456, 0, 0) - 1;
+    if (n > 0) {
+        for (SItemTemplateId t : {Tmpl(0, 16, 311, 0), Tmpl(0, 16, 312, 0), Tmpl(0, 16, 314, 0), Tmpl(0, 16, 313, 0),
+                                  Tmpl(1, 456, 0, 0), Tmpl(0, 18, 173, 0)})
+            l.RmvNoIBInAllStorageBox(t, n);
+        for (SItemTemplateId t : {Tmpl(1, 550, 0, 0), Tmpl(1, 358, 0, 0), Tmpl(1, 298, 0, 0)})
+            l.RmvNoIBInAllStorageBox(t, 5 * n);
+        l.RmvNoIBInAllStorageBox(Tmpl(1, 513, 0, 0), 10 * n);
+    }
+    const i32 v = GetVipLv();
+    struct SKeep {
+        SItemTemplateId t;
+        i32 k;
+    } keep[] = {
+        {Tmpl(1, 550, 0, 0), v < 1 ? 5 : 6},
+        {Tmpl(1, 513, 0, 0), (v < 1 ? 10 : 13) + (v >= 2 ? 5 : 0)},
+        {Tmpl(1, 298, 0, 0), (v < 1 ? 5 : 8) + (v >= 2 ? 5 : 0)},
+        {Tmpl(1, 358, 0, 0), v < 3 ? 5 : 6},
+    };
+    for (const SKeep& e : keep) {
+        const i32 have = l.CountItemNoIBItemInAllBox(e.t.genre, e.t.detailType, e.t.particular, e.t.level);
+        if (have > 1 + e.k) l.RmvNoIBInAllStorageBox(e.t, have - 1 - e.k);
+    }
+}
+
+void SPlayer::OnWeightChged() {
+    if (!GetNpc()) return;
+    const u32 status = static_cast<u32>(SGetPlayerComVar(PCV_PLAYER_OVERWEIGHT_STATUS));
+    const bool over = m_itemList.GetWeight() >= 1;
+    if (over && !m_overweight) {
+        if (static_cast<i32>(status) > 0) AddStatus(status);
+        m_overweight = 1;
+    } else if (!over && m_overweight) {
+        RmvStatus(status);
+        m_overweight = 0;
+    }
+}
