@@ -41,9 +41,10 @@ protected:
         m_cwd = cwd;
         ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
         ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
-        // A level table with rows, beside the sample's empty ones.
+        // A level table of three rows in place of the sample's.
         ASSERT_TRUE(orvtest::WriteFile(m_dir.file("settings/player/playerlv/levelup_1_0.txt"),
-                                       "Id\r\n0\r\n11\r\n12\r\n13\r\n"));
+                                       "lv_lv\tlv_exp_low\tlv_exp_high\r\n0\t0\t0\r\n11\t10\t0\r\n12\t20\t0\r\n"
+                                       "13\t30\t0\r\n"));
         ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
         g_log.clear();
         SSetLogicCfgLog(CaptureLog);
@@ -136,7 +137,7 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(static_cast<const ILogicCfg*>(SGetObjTemplate(3).cfg), m_world->GetCfg(SWCP_obj));
     EXPECT_EQ(SGetObjTemplate(3).row, 2);
     EXPECT_EQ(SGetPlayerMaxLv(1, 0), 3u);
-    EXPECT_EQ(SGetPlayerMaxLv(0, 0), 0u);
+    EXPECT_EQ(SGetPlayerMaxLv(0, 0), 100u);  // the sample's
     EXPECT_EQ(SGetPlayerMaxLv(1, 1), 0u);
     EXPECT_EQ(SGetPlayerMaxLv(5, 0), 0u);
     EXPECT_EQ(SGetPlayerLvCfg(1, 0, 2).GetInt(0), 12u);

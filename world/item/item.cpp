@@ -23,7 +23,7 @@ SItem* SGetItemByIndex(i32 index) {
     return item && item->m_itemId != 0 ? item : nullptr;
 }
 
-const SItemTemplate* SGetItemTemplate(const SItemTemplateId& id) {
+const SItemTemplate* SFindItemTemplate(const SItemTemplateId& id) {
     for (const SItemTemplate& t : g_Templates)
         if (t.id == id) return &t;
     return nullptr;
@@ -49,32 +49,32 @@ u32 SItemTemplateStr2Id(const char* text, SItemTemplateId& id) {
 }
 
 i32 SItem::GetLogLevel() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->logLevel : 0;
 }
 i32 SItem::GetColor() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->color : 0;
 }
 const char* SItem::GetName() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->name : "";
 }
 u32 SItem::GetPickupStatus() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->pickupStatus : 0;
 }
 u32 SItem::IsPickupUse() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->pickupUse : 0;
 }
 u32 SItem::CanDiscard() const {
-    const SItemTemplate* t = SGetItemTemplate(m_tmplId);
+    const SItemTemplate* t = SFindItemTemplate(m_tmplId);
     return t ? t->canDiscard : 1;
 }
 
 i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, i32) {
-    if (count < 1 || !SGetItemTemplate(tmpl)) return -1;
+    if (count < 1 || !SFindItemTemplate(tmpl)) return -1;
     if (g_Items.alloc.GetBlockSize() < static_cast<i32>(sizeof(SItem))) return -1;
     i32 idx = g_Items.alloc.AllocIdx();
     if (idx < 0) return -1;

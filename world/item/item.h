@@ -64,8 +64,9 @@ public:
 // null. World runners.
 SItem* SGetItemByIndex(i32 index);
 
-// The template of that id, or null. Any thread once filled; fill before the worlds run.
-const SItemTemplate* SGetItemTemplate(const SItemTemplateId& id);
+// What the player reads of the template of that id, or null: a small list filled by tests and tools until the
+// item settings map template ids to their tables. Any thread once filled; fill before the worlds run.
+const SItemTemplate* SFindItemTemplate(const SItemTemplateId& id);
 void SAddItemTemplate(const SItemTemplate& t);
 void SClearItemTemplates();
 // Parses "%d,%d,%d,%d" (genre, detail, particular, level); 0 when not all four numbers were read.

@@ -10,7 +10,7 @@
 #include "world/player/player.h"
 #include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
-#include "world/player/player_lvcfg.h"
+#include "world/player/player_cfgs.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr int kExpEvent[SPEAR_COUNT] = {4, 5, 6, 149, 150, 154, 229};
 constexpr u32 kNoGainString = 2102;
 
 SPlayerLvCfgQueyer Row(const SPlayer& p, int level) {
-    return SGetPlayerLvCfg(static_cast<SProfessionType>(p.GetProf()), SRSS_SERIES0, level);
+    return SGetPlayerLvCfg(p.GetProf(), 0, level);
 }
 
 // The player's script call "Histroy" with one value; nothing when it does not fit.
@@ -70,7 +70,7 @@ i32 SPlayerExp::GetMaxLv() const {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return 0;
     i32 open = SGetPlayerComVar(PCV_PLAYER_OPEN_MAX_LEVEL);
-    i32 rows = SGetPlayerMaxLv(static_cast<SProfessionType>(p->GetProf()), SRSS_SERIES0);
+    i32 rows = static_cast<i32>(SGetPlayerMaxLv(p->GetProf(), 0));
     return open < rows ? open : rows;
 }
 

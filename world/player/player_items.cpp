@@ -12,7 +12,7 @@
 #include "world/player/player.h"
 #include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
-#include "world/task/task_gift_cfgs.h"
+#include "world/task/task_cfgs.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
 u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 addType, i32 reason,
                         i32 sub, u32 mark, u32 notify, u32 equip, i32 randSeed, i32 upgrade, i32 lifetime) {
     const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
-    const SItemTemplate* t = SGetItemTemplate(tid);
+    const SItemTemplate* t = SFindItemTemplate(tid);
     if (!t || count < 1) return 0;
     const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
     for (i32 left = count; left > 0;) {
@@ -88,7 +88,7 @@ u32 SPlayer::TaskAddItemStr(const char* templateText, i32 count, i32 sub, u32 ma
 u32 SPlayer::DoGiftItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub, u32 mark, u32 notify,
                         i32 randSeed, i32 addType) {
     const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
-    const SItemTemplate* t = SGetItemTemplate(tid);
+    const SItemTemplate* t = SFindItemTemplate(tid);
     if (!t || count < 1) return 0;
     const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
     for (i32 left = count; left > 0;) {

@@ -59,13 +59,13 @@ const bool g_mapOpsSet = [] {
 
 // Records a spy action with a player string formatted with the map template id (at most 64 bytes).
 void SpyMap(SWPlayerSpyer& spy, u32 action, int str, u32 mapId) {
-    if (!spy.IsRecord(action)) return;
+    if (!spy.IsNeedRecordAction(static_cast<SPlayerSpyType>(action))) return;
     SStringRes* res = SGetStringRes();
     const char* fmt = res ? res->PlayerResString(str) : nullptr;
     char text[64] = {};
     if (fmt && *fmt) std::snprintf(text, sizeof text, "%s %u", fmt, mapId);
     else std::snprintf(text, sizeof text, "%u", mapId);
-    spy.Record(action, text);
+    spy.RecordPlayerAction(static_cast<SPlayerSpyType>(action), text);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
-#include "world/task/task_gift_cfgs.h"
+#include "world/task/task_cfgs.h"
 
 namespace {
 

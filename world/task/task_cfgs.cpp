@@ -1,7 +1,41 @@
 #include "world/task/task_cfgs.h"
 
+#include <cstdio>
+#include <new>
 
 namespace {
+
+class SVIPCfgCreator : public STabConfigCreator {
+public:
+    SVIPCfgCreator() : STabConfigCreator("./settings/ib/vipdesc.txt") {
+        DecColInt("vip_lv");
+        DecColInt("vip_score");
+        char name[32];
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(name, sizeof name, "vip_desc_%d", i);
+            DecColStr(name, 64);
+        }
+        DecColInt("vip_append_buff");
+        DecColInt("vip_deppend_buff");
+        DecColInt("vip_smeltgold_addcnt");
+    }
+    ILogicCfg* Create() override { return new (std::nothrow) SVIPCfg(GetPath(), &GetDecleration()); }
+};
+
+class SLGiftCreator : public STabConfigCreator {
+public:
+    SLGiftCreator() : STabConfigCreator("./settings/task/lvgift.txt") {
+        DecColInt("lv_gift_attr_lv");
+        char name[40];
+        for (int k = 0; k < SLGift::kItems; ++k) {
+            std::snprintf(name, sizeof name, "lv_gift_attr_item_%d", k);
+            DecColStr(name, 64);
+            std::snprintf(name, sizeof name, "lv_gift_attr_item_cnt_%d", k);
+            DecColInt(name);
+        }
+    }
+    ILogicCfg* Create() override { return new (std::nothrow) SLGift(GetPath(), &GetDecleration()); }
+};
 
 SStandinTabCreator<STaskCfgSet> s_task("./settings/task/task.txt");
 SStandinTabCreator<STaskSeriesCfg> s_TaskSeries("./settings/task/taskseries.txt");
@@ -16,8 +50,8 @@ SStandinTabCreator<SSignupRuleSet> s_sign_in_rule("./settings/item/sign_in_rule.
 SStandinTabCreator<SScheduleTaskCfg> s_scheduletasks("./settings/task/scheduletasks.txt");
 SStandinTabCreator<SScheduleTaskRwd> s_scheduletasksrwd("./settings/task/scheduletasksrwd.txt");
 SStandinTabCreator<SApp> s_app("./settings/task/app.txt");
-SStandinTabCreator<SLGift> s_lvgift("./settings/task/lvgift.txt");
-SStandinTabCreator<SVIPCfg> s_vipcfg("./settings/ib/vipdesc.txt");
+SLGiftCreator s_lvgift;
+SVIPCfgCreator s_vipcfg;
 SStandinTabCreator<SFirstGiftCfg> s_firstgift("./settings/player/firstgift.txt");
 SStandinTabCreator<SInstanListCfg> s_instanlist("./settings/task/instanlist.txt");
 SStandinTabCreator<SRandomTasktCfg> s_randomtask("./settings/task/randomtask.txt");
@@ -58,6 +92,18 @@ const SCfgDecl kDecls[] = {
 };
 
 }  // namespace
+
+u32 SLGift::Reload(const ILogicCfg* old) {
+    if (!STabConfigHelper::Reload(old)) return 0;
+    m_byLevel.clear();
+    for (i32 r = 0; r < GetRowNum(); ++r) m_byLevel[static_cast<i32>(GetInt(r, 0))] = static_cast<u32>(r);
+    return 1;
+}
+
+u32 SLGift::GetLvGifts(i32 level) const {
+    auto it = m_byLevel.find(level);
+    return it == m_byLevel.end() ? 0xFFFFFFFFu : it->second;
+}
 
 i32 SRegWorldTaskCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);

@@ -1,8 +1,11 @@
 // Stands in for the task and activity tables of the configuration lists and the family of task reward item
 // tables until that subsystem builds them: plain readers on their files (core/cfg_standin.h) behind the real
-// class names, registration names and accessors.
+// class names, registration names and accessors. The level-gift table and the VIP table, which world players
+// read, are real.
 #pragma once
 #include "core/cfg_list.h"
+#include <map>
+
 #include "core/cfg_standin.h"
 
 ORV_STANDIN_TAB(STaskCfgSet)
@@ -18,8 +21,6 @@ ORV_STANDIN_TAB(SSignupRuleSet)
 ORV_STANDIN_TAB(SScheduleTaskCfg)
 ORV_STANDIN_TAB(SScheduleTaskRwd)
 ORV_STANDIN_TAB(SApp)
-ORV_STANDIN_TAB(SLGift)
-ORV_STANDIN_TAB(SVIPCfg)
 ORV_STANDIN_TAB(SFirstGiftCfg)
 ORV_STANDIN_TAB(SInstanListCfg)
 ORV_STANDIN_TAB(SRandomTasktCfg)
@@ -30,6 +31,36 @@ ORV_STANDIN_TAB(SQuestionRewardCfg)
 ORV_STANDIN_TAB(SGBossCfg)
 ORV_STANDIN_TAB(SSvrOpenTaskCfg)
 ORV_STANDIN_TAB(SFestivalTaskCfg)
+
+// The VIP table "./settings/ib/vipdesc.txt": row = VIP level - 1 (level 0 is no VIP).
+enum SVIPCfgCol : i32 {
+    SVIPC_LV = 0,
+    SVIPC_SCORE = 1,
+    SVIPC_DESC0 = 2,
+    SVIPC_APPEND_BUFF = 10,
+    SVIPC_DEPPEND_BUFF = 11,
+    SVIPC_SMELTGOLD_ADDCNT = 12,
+};
+
+class SVIPCfg : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+};
+
+// The level-gift table "./settings/task/lvgift.txt": column 0 lv_gift_attr_lv, then for k = 0..7 the item
+// template text (1 + 2k) and its count (2 + 2k).
+class SLGift : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+    // The framework's load, then the level index.
+    u32 Reload(const ILogicCfg* old) override;
+    // The 0-based row of the last row with that level, or 4294967295.
+    u32 GetLvGifts(i32 level) const;
+    static constexpr i32 kItems = 8;
+
+private:
+    std::map<i32, u32> m_byLevel;
+};
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

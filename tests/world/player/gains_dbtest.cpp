@@ -16,8 +16,8 @@
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
-#include "world/player/player_lvcfg.h"
-#include "world/task/task_gift_cfgs.h"
+#include "world/player/player_cfgs.h"
+#include "world/task/task_cfgs.h"
 
 namespace {
 
@@ -87,10 +87,13 @@ protected:
         }
         // Accounts of this run only, so rows of earlier runs in the shared database do not count.
         account = 500000 + static_cast<u32>(getpid() % 100000) * 8;
+        // The world's list gets the level tables' sub-manager.
+        SSetCfgSubMgrFactory(SMakeWorldPlayerCfgSubMgr);
         WorldPlayers::SetUp();
     }
     void TearDown() override {
         WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
         SClearItemTemplates();
@@ -129,8 +132,9 @@ protected:
                                        "player_histroy_param_a=50\r\nplayer_histroy_param_b=100\r\n"));
         // A client-gate function that takes the protection password, so that its message is handled.
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\nfunction C2SGate.ReqUnlock(p, ...) end\n"));
-        ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1u);
-        ASSERT_EQ(SRegTaskGiftCfgs(g_CfgMgr), 1u);
+        ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "lvgift"), 1);
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "vipcfg"), 1);
     }
 
     // A new role in the game on connection slot, outside the online-time rules, with an account of this run.

@@ -1,14 +1,11 @@
-// The level tables: the load check of the experience columns, the 64-bit requirement, and the row reader by
-// profession, series and level through a core's readers.
-#include "world/player/player_lvcfg.h"
+// The level tables: the load check of the experience columns, the 64-bit requirement and the row reader.
+#include "world/player/player_cfgs.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/test_support.h"
 
 namespace {
 
@@ -73,48 +70,30 @@ TEST(PlayerLvCfg, LoadCheckOfTheRequirementColumns) {
     EXPECT_EQ(Loads(Table({})), 1u);
 }
 
-TEST(PlayerLvCfg, RowsByProfessionSeriesAndLevel) {
-    orvtest::TempDir dir;
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    ASSERT_EQ(system("mkdir -p settings/player/playerlv"), 0);
-    for (int p = 0; p < 5; ++p) {
-        std::vector<std::pair<std::string, std::string>> rows;
-        for (int i = 0; i < 3 + p; ++i) rows.push_back({std::to_string(1000 * (p + 1) + i), "0"});
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", Table(rows)));
-    }
-    ILogicCfgMgr* mgr = SCreateLogicCfgMgr();
-    ASSERT_EQ(SGlobalRegPlayerLvCfg(mgr), 1u);
-    ASSERT_EQ(mgr->LoadAll(), 1u);
-    {
-        SPlayerLvCfgMgr readers;
-        ASSERT_EQ(readers.Init(mgr), 1u);
-        for (int p = 0; p < 5; ++p) {
-            SProfessionType prof = static_cast<SProfessionType>(p);
-            const int n = 3 + p;
-            EXPECT_EQ(SGetPlayerMaxLv(prof, SRSS_SERIES0), n);
-            SPlayerLvCfgQueyer last = SGetPlayerLvCfg(prof, SRSS_SERIES0, n);
-            ASSERT_TRUE(last.IsValid());
-            EXPECT_EQ(last.GetLvExp(), 1000 * (p + 1) + n - 1);
-            // Column 3 of row n: the level-based value of the fixture.
-            EXPECT_EQ(last.GetLifeUpLimit(), n * 100 + 3);
-            EXPECT_EQ(last.GetSkill(3), 0);
-            EXPECT_STREQ(last.GetTip(), "tip");
-            EXPECT_FALSE(SGetPlayerLvCfg(prof, SRSS_SERIES0, n + 1).IsValid());
-            EXPECT_FALSE(SGetPlayerLvCfg(prof, SRSS_SERIES0, 0).IsValid());
-        }
-        for (auto [prof, series] : {std::pair{5, 0}, std::pair{-1, 0}, std::pair{0, 1}}) {
-            SPlayerLvCfgQueyer q = SGetPlayerLvCfg(static_cast<SProfessionType>(prof), static_cast<SRoleSkillSeries>(series), 1);
-            EXPECT_FALSE(q.IsValid());
-            EXPECT_EQ(q.GetLvExp(), -1);
-            EXPECT_EQ(q.GetLifeUpLimit(), -1);
-            EXPECT_EQ(SGetPlayerMaxLv(static_cast<SProfessionType>(prof), static_cast<SRoleSkillSeries>(series)), 0);
-        }
-    }
-    // Without a bound manager nothing is found.
-    EXPECT_FALSE(SGetPlayerLvCfg(SPT_PROF0, SRSS_SERIES0, 1).IsValid());
-    mgr->UnloadAll();
-    mgr->Release();
-    ASSERT_EQ(chdir("/"), 0);
+TEST(PlayerLvCfg, RowReaderColumnsAndAnInvalidReader) {
+    SPlayerLvCreator c;
+    auto* cfg = static_cast<SPlayerLvCfg*>(c.Create());
+    ASSERT_EQ(cfg->LoadText(Table({{"100", "0"}, {"200", "0"}, {"300", "0"}}).c_str()), 1u);
+    EXPECT_EQ(cfg->GetRowNum(), 3);
+    SPlayerLvCfgQueyer last;
+    ASSERT_EQ(cfg->GetRowQueryer(last, 2), 1);
+    EXPECT_EQ(last.GetLvExp(), 300);
+    // Row 3 of the fixture: 300 + the declared column.
+    EXPECT_EQ(last.GetLifeUpLimit(), 303);
+    EXPECT_EQ(last.GetSkill(2), 315);
+    EXPECT_EQ(last.GetSkill(3), 0);
+    EXPECT_EQ(last.GetWeaponResStatus(5), 0);
+    EXPECT_EQ(last.GetLvUpStatus(), 363);
+    EXPECT_STREQ(last.GetTip(), "tip");
+    SPlayerLvCfgQueyer none;
+    EXPECT_EQ(cfg->GetRowQueryer(none, 3), 0);
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(none.GetLvExp(), -1);
+    EXPECT_EQ(none.GetLifeUpLimit(), -1);
+    cfg->Release();
+    // Without a world's list nothing is found.
+    EXPECT_FALSE(SGetPlayerLvCfg(0, 0, 1).IsValid());
+    EXPECT_EQ(SGetPlayerMaxLv(0, 0), 0u);
 }
 
 }  // namespace
