@@ -100,7 +100,7 @@ protected:
         SChgCenterComShrData(0, 0);
         SChgCenterComShrData(1, 0);
     }
-    void RegCfgs() override {
+    void BeforeCfgLoad() override {
         // Ten levels, level L needing 100 x L; automatic level-ups below 5, at most level 8.
         SPlayerLvCreator c;
         const auto& cols = c.GetDecleration().cols;
