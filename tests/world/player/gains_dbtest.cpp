@@ -97,8 +97,7 @@ protected:
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
         SClearItemTemplates();
-        SChgCenterComShrData(0, 0);
-        SChgCenterComShrData(1, 0);
+        for (i32 slot : {0, 1, 9, 6672}) SChgCenterComShrData(slot, 0);
     }
     void BeforeCfgLoad() override {
         // Ten levels, level L needing 100 x L; automatic level-ups below 5, at most level 8.
@@ -651,6 +650,92 @@ TEST_F(Gains, SpyRecordsKeepPasswordsOut) {
     EXPECT_EQ(SqlValue(std::string("SELECT GROUP_CONCAT(CONCAT(kind, ':', text)) FROM spy_action WHERE role_uuid = '") +
                        p->GetUUIDStr() + "'"),
               "14:npc 5");
+}
+
+TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
+    SPlayer* p = Enter(172, "ShopRt", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SWPlayerIBAgent& ib = p->GetIBAgent();
+        SWPlayerIBShopAgent& shop = p->GetIBShopAgent();
+        // BuyIBItem's return codes as the shop's results.
+        struct {
+            i32 ret;
+            int result;
+        } cases[] = {{1, 0}, {2, 5}, {3, 6}, {5, 6}, {6, 17}, {4, 1}, {0, 1}};
+        for (const auto& c : cases) {
+            ASSERT_EQ(ib.ReqIBShopOp(10, 3, 2, T(1, 1), 1), 1u);
+            std::string ctx = PayCtx(172);
+            ctx[1] = 8;
+            FakeResult r(c.ret, ctx);
+            ib.ProcessIBShop(&r);
+            EXPECT_EQ(shop.GetLastResult(), c.result) << c.ret;
+            EXPECT_EQ(ib.IsPending(), 0u) << c.ret;
+        }
+        // A success whose context is cut short changes nothing yet.
+        ASSERT_EQ(ib.ReqIBShopOp(10, 3, 2, T(1, 1), 1), 1u);
+        const u32 results = shop.GetResults();
+        FakeResult cut(1, PayCtx(172).substr(0, 20));
+        ib.ProcessIBShop(&cut);
+        EXPECT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        EXPECT_EQ(shop.GetResults(), results);
+        ib.ClearOp();
+        // The smelt-gold switch turned off between the request and the answer: no callback, and the agent
+        // takes new requests afterwards.
+        SChgCenterComShrData(6672, 1);
+        ASSERT_EQ(ib.ReqSmeltGold(p, 30, 1), 1u);
+        SChgCenterComShrData(6672, 0);
+        FakeResult ok(1, PayCtx(172));
+        ib.ProcessIBPay(&ok);
+        EXPECT_EQ(shop.GetResults(), results);
+        EXPECT_EQ(ib.IsPending(), 0u);
+        EXPECT_EQ(ib.ReqSmeltGold(p, 30, 1), 0u);
+        EXPECT_EQ(ib.ReqLeagueOp(nullptr, 30, 1), 0u);
+        // VIP-point answers: 0 and 2 send their item messages; a short context is ignored.
+        const int idx = p->GetPoolIndex();
+        std::string vip = PayCtx(172).substr(0, 7);
+        vip[1] = 11;
+        FakeResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
+        ib.ProcessVIPScoreCostResult(&v0);
+        EXPECT_EQ(SGetLastItemMsg(idx), 8);
+        ib.ProcessVIPScoreCostResult(&v2);
+        EXPECT_EQ(SGetLastItemMsg(idx), 27);
+        const u32 msgs = SGetItemMsgCount(idx);
+        ib.ProcessVIPScoreCostResult(&cutVip);
+        EXPECT_EQ(SGetItemMsgCount(idx), msgs);
+    });
+}
+
+TEST_F(Gains, StatisticsWaitForTheSwitchAndWriteTheirSums) {
+    SPlayer* p = Enter(173, "StatRt", 0);
+    ASSERT_NE(p, nullptr);
+    const std::string after = LastLogId();
+    OnWorld([&] {
+        SWPlayerStat& st = p->GetStat();
+        p->GetNpc()->SetLevel(6);
+        SChgCenterComShrData(9, 0);
+        p->TaskAddExp(300);
+        st.LvUp(2);
+        st.FatigueDropChg(4);
+        st.Save();
+        EXPECT_EQ(st.GetExpGained(), 300u);
+        EXPECT_EQ(st.GetLvUps(), 2);
+        p->TaskAddExp(200);
+        SChgCenterComShrData(9, 1);
+        st.Save();
+        EXPECT_EQ(st.GetExpGained(), 0u);
+        EXPECT_EQ(st.GetLvUps(), 0);
+        EXPECT_EQ(st.GetFatigueDrops(), 0);
+        SChgCenterComShrData(9, 0);
+    });
+    const std::string uuid = p->GetUUIDStr();
+    bool rows = false;
+    for (int i = 0; i < 200 && !rows; ++i) {
+        rows = LogRows(uuid, 115, 500, after) == 1 && LogRows(uuid, 116, 2, after) == 1 &&
+               LogRows(uuid, 119, 4, after) == 1;
+        if (!rows) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(rows);
 }
 
 }  // namespace
