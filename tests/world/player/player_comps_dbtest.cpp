@@ -29,14 +29,14 @@ std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vec
 // The tables of the components: fatigue 20 a day up to 100 at level 1; 300 valid achievements worth 2 points
 // each; titles 1 (slot 0, permanent), 2 (slot 1, an hour), 3 (slot 0, invalid); twelve cool-downs, the first
 // priced 5 a step, the second 5 a step less 10.
-class PlayerParts : public WorldPlayers {
+class PlayerComps : public WorldPlayers {
 protected:
     void BeforeCfgLoad() override {
         ILogicCfgMgr* mgr = g_CfgMgr;
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_pray_setting_chg_cost=0\r\nplayer_drop_maxexchange_fatigue=50\r\n"
-                                       "player_instance_choice_time=1\r\n"));
+                                       "player_instance_choice_time=1\r\nplayer_twin_pray_dist=300\r\n"));
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/player/fatigue.txt",
             Tab({"fatigue_attr_refresh_val", "fatigue_attr_refresh_limit", "fatigue_attr_refresh_time"},
@@ -110,7 +110,7 @@ protected:
     static std::string I32(i32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 };
 
-TEST_F(PlayerParts, BlocksKeepTheirLayoutsThroughSaveTheDatabaseAndLogin) {
+TEST_F(PlayerComps, BlocksKeepTheirLayoutsThroughSaveTheDatabaseAndLogin) {
     const char* name = "PartsRt";
     Fresh(name);
     LogIn(81, name, 0);
@@ -225,7 +225,7 @@ TEST_F(PlayerParts, BlocksKeepTheirLayoutsThroughSaveTheDatabaseAndLogin) {
 
 // The count byte holds 255: the blob says so and carries every entry; reading takes them all from its length.
 // A prayable skill and a marked block 14 ride along.
-TEST_F(PlayerParts, ThreeHundredAchievementsAndAPrayableSkillSurviveASaveAndLoad) {
+TEST_F(PlayerComps, ThreeHundredAchievementsAndAPrayableSkillSurviveASaveAndLoad) {
     const char* name = "ManyAchRt";
     Fresh(name);
     LogIn(83, name, 0);
@@ -258,7 +258,7 @@ TEST_F(PlayerParts, ThreeHundredAchievementsAndAPrayableSkillSurviveASaveAndLoad
     LogOut(84);
 }
 
-TEST_F(PlayerParts, PrayDataOfAnotherVersionFailsTheLoadAndKeepsTheOldGroups) {
+TEST_F(PlayerComps, PrayDataOfAnotherVersionFailsTheLoadAndKeepsTheOldGroups) {
     SPrayData d;
     d.AddPrayable(3, 7);
     const u8 v2[] = {2, 0, 0, 0, 0, 0};
@@ -296,7 +296,7 @@ TEST_F(PlayerParts, PrayDataOfAnotherVersionFailsTheLoadAndKeepsTheOldGroups) {
     EXPECT_EQ(Blob(name, "PrayData"), "020000000000");
 }
 
-TEST_F(PlayerParts, FatigueRefillsMissedDaysAndSpendsPastItsTotal) {
+TEST_F(PlayerComps, FatigueRefillsMissedDaysAndSpendsPastItsTotal) {
     const char* name = "FatigueRt";
     Fresh(name);
     EnsureRole(name);
@@ -355,7 +355,7 @@ TEST_F(PlayerParts, FatigueRefillsMissedDaysAndSpendsPastItsTotal) {
     LogOut(87);
 }
 
-TEST_F(PlayerParts, CoolDownCutPriceGrowsWithTheCutsAndANothingPriceAsksNoPayment) {
+TEST_F(PlayerComps, CoolDownCutPriceGrowsWithTheCutsAndANothingPriceAsksNoPayment) {
     const char* name = "CoolDownRt";
     Fresh(name);
     LogIn(88, name, 0);
@@ -389,6 +389,115 @@ TEST_F(PlayerParts, CoolDownCutPriceGrowsWithTheCutsAndANothingPriceAsksNoPaymen
     Pass();
     EXPECT_EQ(Msgs(conns[0], Call("ClearCDSuc")).size(), 1u);
     LogOut(88);
+}
+
+// Titles expire three a second from where the last check stopped; a lifetime of 0 expires at the first check
+// after the current second, -1 never. Stored worn titles and entries are read as far as the blob holds.
+TEST_F(PlayerComps, TitlesExpireThreeASecondAndBlobsReadAsFarAsTheyHold) {
+    LogIn(89, "TitleRt", 0);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(89);
+        SPlayerTitle& t = p->GetTitle();
+        // Seven titles: 1..6 expired a second ago, 7 permanent.
+        std::string rec("\x01\x00\x07", 3);
+        rec += std::string(16, '\0');
+        i64 past = static_cast<i64>(SUnixTimeStamp()) - 1;
+        for (u16 id = 1; id <= 7; ++id) {
+            i64 e = id == 7 ? -1 : past;
+            rec.append(reinterpret_cast<const char*>(&id), 2);
+            rec.append(reinterpret_cast<const char*>(&e), 8);
+        }
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(rec.data()), static_cast<u32>(rec.size())), 1u);
+        EXPECT_EQ(t.GetTitleNum(), 7u);
+        t.Active();  // 1-3
+        EXPECT_EQ(t.GetTitleNum(), 4u);
+        EXPECT_EQ(t.HaveTitle(4), 1u);
+        t.Active();  // 4-6
+        EXPECT_EQ(t.GetTitleNum(), 1u);
+        t.Active();  // 7, then back to the start
+        t.Active();
+        EXPECT_EQ(t.GetTitleNum(), 1u);
+        EXPECT_EQ(t.HaveTitle(7), 1u);
+        // A record cut inside its second entry keeps only the first.
+        t.Unit();
+        t.Init(p->GetPoolIndex());
+        std::string cut = rec.substr(0, 19 + 10 + 5);
+        EXPECT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(cut.data()), static_cast<u32>(cut.size())), 1u);
+        EXPECT_EQ(t.GetTitleNum(), 1u);
+        // An empty record is nothing stored.
+        EXPECT_EQ(t.LoadFromBuff(nullptr, 0), 1u);
+
+        // Achievement blobs: ids 0 and 513 are skipped, the rest still load; one or two bytes fail.
+        SPlayerAchievement& a = p->GetAchievement();
+        const u8 ach[] = {1, 0, 3, 0, 0, 1, 1, 2, 2, 7, 0, 1};
+        EXPECT_EQ(a.LoadFromBuff(ach, sizeof ach), 1u);
+        EXPECT_EQ(a.GetState(7), 1u);
+        EXPECT_EQ(a.IsGained(0), 0u);
+        EXPECT_EQ(a.LoadFromBuff(ach, 2), 0u);
+        EXPECT_EQ(a.LoadFromBuff(ach, 1), 0u);
+
+        // A stored bar of 2 + 9 x 10 bytes restores slots 0..9 and leaves the others.
+        SPlayerShortCut& bar = p->GetShortCut();
+        bar.SetShortCut(10, 3, 3, 3, 3, 3);
+        std::string b(2 + 9 * 10, '\0');
+        for (int i = 0; i < 10; ++i) b[2 + 9 * i] = static_cast<char>(i + 1);
+        EXPECT_EQ(bar.Load(reinterpret_cast<const u8*>(b.data()), static_cast<int>(b.size())), 1u);
+        EXPECT_EQ(bar.GetShortCut(9)->kind, 10u);
+        EXPECT_EQ(bar.GetShortCut(10)->kind, 3u);
+    });
+    LogOut(89);
+}
+
+// Twin prayer: a player who is not praying joins one praying alone within player_twin_pray_dist (300);
+// one unit farther nothing happens; when the partner leaves, the other goes on praying alone.
+TEST_F(PlayerComps, TwinPrayerWithinReachAndAloneAgainWhenThePartnerStops) {
+    LogIn(90, "PrayerA", 0);
+    LogIn(91, "PrayerB", 1);
+    OnWorld([&] {
+        SPlayer* a = Set().FindPlayer(90);
+        SPlayer* b = Set().FindPlayer(91);
+        ASSERT_NE(a->GetNpc(), nullptr);
+        ASSERT_NE(b->GetNpc(), nullptr);
+        EXPECT_EQ(a->GetPrayer().CanPray(), 0u);  // flag 8 not set
+        a->ChgCanPray(1);
+        b->ChgCanPray(1);
+        a->GetNpc()->SetPos(1000, 0, 1000);
+        b->GetNpc()->SetPos(1301, 0, 1000);
+        b->GetPrayer().ReqTwinPray(90);  // A is not praying: nothing
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u);
+        a->GetPrayer().BeginSinglePray();
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 1u);
+        EXPECT_EQ(a->GetAttr(SPAA_PRAYSTATE), 1u);
+        EXPECT_EQ(a->GetPrayer().CanPray(), 0u);
+        b->GetPrayer().ReqTwinPray(90);  // 301 units away
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u);
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 1u);
+        b->GetNpc()->SetPos(1300, 0, 1000);
+        b->GetPrayer().ReqTwinPray(91);  // not to oneself
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u);
+        b->GetPrayer().ReqTwinPray(90);
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 2u);
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 2u);
+        // While both pray together the tick keeps them so.
+        a->GetPrayer().Active();
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 2u);
+        // B is interrupted: B stops, and A's next tick goes on alone.
+        b->GetPrayer().OnInterrupt();
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u);
+        a->GetPrayer().Active();
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 1u);
+        a->GetPrayer().EndSinglePray();
+        EXPECT_EQ(a->GetPrayer().GetPrayState(), 0u);
+        // Offline prayer applied for: bit 17 of task value 1, cleared at the next entry with its "Do" call.
+        a->GetPrayer().ReqApplyOfflinePray();
+        EXPECT_EQ(a->GetTask().GetTaskValBit(1, 17), 1u);
+        a->GetPrayer().Online();
+        EXPECT_EQ(a->GetTask().GetTaskValBit(1, 17), 0u);
+    });
+    Pass();
+    EXPECT_EQ(Msgs(conns[0], Call("Do")).size(), 1u);
+    LogOut(90);
+    LogOut(91);
 }
 
 }  // namespace
