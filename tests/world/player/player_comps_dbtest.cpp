@@ -500,4 +500,35 @@ TEST_F(PlayerComps, TwinPrayerWithinReachAndAloneAgainWhenThePartnerStops) {
     LogOut(91);
 }
 
+// The scripts' calls on the components, with their defaults: a fatigue cost's code 61, the shortcut's values.
+TEST_F(PlayerComps, ScriptsReachTheComponentsWithTheirDefaults) {
+    LogIn(92, "CompScriptRt", 0);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(92);
+        p->GetFatigue().Load(0, 10, static_cast<u32>(SUnixTimeStamp()), 0);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetFatigue():Cost(4) == 1) assert(Me:GetFatigue():GetTotal() == 6)"), 1u);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetTotalFatigue() == 6) assert(Me:TaskAddFatigue(0) == 0)"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:GetShortCut():SetShortCut(4, 9, 8) Me:GetShortCut():ClearShortcut(5)"), 1u);
+        EXPECT_EQ(p->GetShortCut().GetShortCut(4)->kind, 9u);
+        EXPECT_EQ(p->GetShortCut().GetShortCut(4)->val[0], 8u);
+        EXPECT_EQ(p->GetShortCut().GetShortCut(4)->val[1], 0u);
+        EXPECT_EQ(p->ExcScript("Me:GetAchievement():GainAchievement(12) assert(Me:GetAchievement():IsGained(12) == 1)"),
+                  1u);
+        EXPECT_EQ(p->ExcScript("Me:GetTitle():AddTitle(1) Me:GetTitle():ReqSwitchTitle(0, 1) "
+                               "assert(Me:GetTitle():HaveTitle(1) == 1)"),
+                  1u);
+        EXPECT_EQ(p->GetTitle().GetTitleByColor(0), 1u);
+        p->GetTask().ChgTaskVal(58, 3);
+        EXPECT_EQ(p->ExcScript("Me:GetCDAgent():ClearOpCDCnt() Me:GetCDAgent():SendCoolDownTime(7, 120)"), 1u);
+        EXPECT_EQ(p->GetTask().GetTaskVal(58), 0u);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetPrayer():CanPray() == 0) Me:GetPrayer():ModDeltaExpP(5)"), 1u);
+    });
+    Pass();
+    auto sync = Msgs(conns[0], Call("SyncCD"));
+    ASSERT_FALSE(sync.empty());
+    EXPECT_EQ(sync.back().substr(Call("SyncCD").size()), std::string("u", 1) + std::string("\x07\0\0\0", 4) +
+                                                          std::string("i", 1) + I32(120));
+    LogOut(92);
+}
+
 }  // namespace
