@@ -5,6 +5,7 @@
 // child's database and that what it saved is there when the player comes home.
 #include <cstdlib>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -323,6 +324,54 @@ TEST(CrossMove, APlayerGoesToTheCrossServerWithItsKeyPlaysOnItsHomeDataAndComesB
         result = again.St().result;
     }
     EXPECT_EQ(result, 6);
+}
+
+// The client never reaches the cross server: the child keeps the move and answers a plain login with 5, asks
+// the parent about it, and lets the account in once the parent says it holds no session for it, well before
+// the parent's key would expire (20 s).
+TEST(CrossMove, AMoveTheClientNeverFollowsIsDroppedWhenTheParentHasNoSessionForIt) {
+    CrossPair pair;
+    std::string why;
+    ASSERT_TRUE(pair.Start(&why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return pair.childSvr.proc.RunningLog().find("Parent Connected") != std::string::npos; },
+                          30000));
+    const std::string account = UniqueName("xlost");
+    std::string role = "L";
+    for (char c : account) {
+        if (std::isalnum(static_cast<unsigned char>(c)) && role.size() < 16) role += c;
+    }
+    Traveller t(account);
+    ASSERT_TRUE(t.Open(pair.childPort));
+    ASSERT_TRUE(t.driver.RunUntilDone(30000));
+    t.St().messages.clear();
+    t.driver.SendBody(t.conn, SBuildCreateRoleRequest(0, 0, 1, 2, 3, role));
+    ASSERT_TRUE(t.InWorld(30000)) << t.Seen() << pair.Logs();
+    t.St().messages.clear();
+    t.driver.SendBody(t.conn, ClientCall("GoCross"));
+    ASSERT_TRUE(t.Wait(60000, [&] { return SFindExchangeGate(t.St()) != nullptr; })) << t.Seen() << pair.Logs();
+    const auto gateAt = std::chrono::steady_clock::now();
+    t.client.Close(t.conn);
+
+    // Past the 3 s the child's session keeps the account after the gate.
+    SThreadSleep(4500);
+    std::vector<i32> results;
+    bool listed = false;
+    while (!listed && std::chrono::steady_clock::now() - gateAt < std::chrono::seconds(15)) {
+        Traveller again(account);
+        ASSERT_TRUE(again.Open(pair.childPort));
+        ASSERT_TRUE(again.driver.RunUntilDone(10000));
+        results.push_back(again.St().result);
+        listed = again.St().haveList;
+        if (listed) {
+            ASSERT_EQ(again.St().list.count, 1u);
+            EXPECT_EQ(again.St().list.roles[0].name, role);
+        } else {
+            SThreadSleep(1000);
+        }
+    }
+    ASSERT_TRUE(listed) << pair.Logs();
+    ASSERT_GE(results.size(), 2u);
+    EXPECT_EQ(results.front(), 5);
 }
 
 TEST(CrossMove, TestClientCommandLineFollowsBothGatesAndTheCrossServerTakesOnlyItsOwnKeys) {
