@@ -1,6 +1,7 @@
 // Loopback helpers of the network tests: bounded waits, free ports, plain listeners and sockets.
 #pragma once
 #include "platform/base.h"
+#include "tests/support/test_support.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,18 +38,8 @@ inline sockaddr_in Loopback(u16 port) {
     return a;
 }
 
-// A port that was free a moment ago (the kernel's pick for port 0). Callers retry on a clash.
-inline u16 FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
-    socklen_t len = sizeof(a);
-    u16 port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
+// A loopback port that was free a moment ago, below the outgoing range. Callers retry on a clash.
+inline u16 FreePort() { return static_cast<u16>(orvtest::FreeLoopbackPort()); }
 
 // A plain blocking listener on 127.0.0.1 with a kernel-chosen port.
 struct Listener {

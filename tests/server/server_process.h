@@ -81,9 +81,6 @@ inline std::string LogWorldStates() {
            "SNotiWorldState = function(w, s) print(string.format('World %d state %d', w, s)); noti(w, s) end\n";
 }
 
-// A port on 127.0.0.1 that nothing listens on (bound once and released).
-inline unsigned FreeLoopbackPort();
-
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -194,33 +191,3 @@ private:
 };
 
 }  // namespace orvtest
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-// A port below the kernel's range for outgoing connections, so no client socket of a parallel test
-// can take it as its source port between this pick and the caller's bind.
-inline unsigned orvtest::FreeLoopbackPort() {
-    unsigned low = 32768;
-    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
-        unsigned lo = 0, hi = 0;
-        if (std::fscanf(f, "%u %u", &lo, &hi) == 2 && lo > 12000) low = lo;
-        std::fclose(f);
-    }
-    const unsigned first = low > 22000 ? 12000 : 2000;
-    static std::mt19937 rng(static_cast<unsigned>(getpid()) * 2654435761u ^
-                            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    for (int tries = 0; tries < 200; ++tries) {
-        const unsigned port = first + rng() % (low - first);
-        int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(s);
-        if (ok) return port;
-    }
-    return 0;
-}

@@ -31,4 +31,8 @@ struct CommandRun {
 };
 CommandRun RunCommand(const std::string& cmd);
 
+// A port on 127.0.0.1 that nothing listens on (bound once and released), below the kernel's range for
+// outgoing connections; 0 when none was found.
+unsigned FreeLoopbackPort();
+
 }  // namespace orvtest
