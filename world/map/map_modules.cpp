@@ -43,6 +43,12 @@ u32 SMapSet::FindMapIdx(u32 templateId, u32 instanceId) const {
     return kNoMap;
 }
 
+const SGloablInstanceReg* SMapSet::FindGlobalInstanceReg(u32 templateId, u32 channel) {
+    if (channel == 0) return nullptr;
+    m_reg.worldId = SRunningMapList::Find(templateId, channel, nullptr);
+    return m_reg.worldId != 0 ? &m_reg : nullptr;
+}
+
 SMapSet* SGetMapSet() { return SGetWorldModuleAs<SMapSet>(SWM_MAPSET); }
 SCenterMapMgr* SGetCenterMapMgr() { return SGetCenterModuleAs<SCenterMapMgr>(SCM_MAP); }
 

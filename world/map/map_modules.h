@@ -13,6 +13,14 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 
+// The registration of a channel (a running instance of a template that is no instance map) in the process.
+class SGloablInstanceReg {
+public:
+    // 1 while the channel takes no more players; a channel is never full until channels have limits.
+    u32 IsBusy(u32) const { return 0; }
+    u32 worldId = 0;
+};
+
 class SMapSet : public IWorldLogicModule {
 public:
     // Publishes the module as "MapSet".
@@ -33,9 +41,13 @@ public:
     u32 BasicChkCanEnter(u32, i32, i32, u32) const { return 0; }
     // Notes the channel of the template the player is on; channels come with the maps.
     void SyncChnl(u32, i32) {}
+    // The registration of the template's channel that some world of the process runs, or null. The result
+    // stays valid until the next call.
+    const SGloablInstanceReg* FindGlobalInstanceReg(u32 templateId, u32 channel);
 
 private:
     std::vector<i32> m_maps;
+    SGloablInstanceReg m_reg;
 };
 
 // Which world runs each (template, instance): written by the worlds' map sets, read by the center's manager.

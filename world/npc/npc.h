@@ -1,6 +1,6 @@
 // Stand-in for the universal map actor of the NPC subsystem: the fields and operations the player object
 // reads of its avatar and of the NPCs its client is shown. Actors live in the NPC store's slots
-// (SNpcStore::Create); their full-state and position messages are short placeholders of the NPC module's.
+// (SNpcStore::Create); their full-state message is a short placeholder of the NPC module's.
 // An avatar made from a role's base row (SNpcSet::Create) keeps its level, profession, name, appearance,
 // attribute bases, life, mana and position; the NPC set puts it on a map. Used on the runner of the actor's
 // world.

@@ -581,6 +581,12 @@ public:
     // The client's request at a transfer NPC; a transfer paid with one use of a transfer item.
     void ReqTrans(u32 map);
     void ReqFreeTrans(i32 type, i32 a, i32 b);
+    // Moves to another channel of the map the player is on (not on an instance, not the channel it is on):
+    // player message 51 when no world runs the channel, 56 while it is busy, else through the transport.
+    void ChgMapChnl(u32 channel);
+    // Asks the center to move the player to a revive point of a map on another server (point 0: the
+    // template's default point); nothing when the template or the point is unknown.
+    void ChangeSvrToMapPos(u32 mapTemplateId, u32 revivePoint, u32 serverId, u32);
     // At entering the game: whether the run of consecutive login days goes on (task value 51).
     void ChkContiOnlineTime();
     // The days of the current run, today counted (what the online status is given).

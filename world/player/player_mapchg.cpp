@@ -17,6 +17,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
 #include "world/player/player.h"
+#include "world/player/playerset.h"
 #include "world/player/wplayer_trans.h"
 #include "world/society/society_modules.h"
 
@@ -283,6 +284,8 @@ constexpr u32 kVipTrans = 1;
 constexpr int kStrLevelTooLow = 33;
 constexpr int kStrNoFreeTrans = 54;
 constexpr u32 kEntryCheckMask = 1023;
+constexpr i32 kMsgNoChannel = 51;
+constexpr i32 kMsgChannelBusy = 56;
 
 // A banner is a system message of the chat component, shown for 2000 ms.
 void Banner(u32 playerId, int str) {
@@ -373,6 +376,44 @@ void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
     }
     if (type == 2) TransTo(point, 0);
     else npc->TransTo(SLogicVector(dest.x, dest.y, dest.z), 0, 1);
+}
+
+void SPlayer::ChgMapChnl(u32 channel) {
+    SMap* map = GetMap();
+    if (!map || map->IsInstance() || map->GetInstanceId() == channel) return;
+    SMapSet* maps = SGetMapSet();
+    const SGloablInstanceReg* reg = maps ? maps->FindGlobalInstanceReg(map->GetTemplateID(), channel) : nullptr;
+    if (!reg) {
+        SWorldSendPlayerMsg(m_playerId, kMsgNoChannel);
+        return;
+    }
+    if (reg->IsBusy(10)) {
+        SWorldSendPlayerMsg(m_playerId, kMsgChannelBusy);
+        return;
+    }
+    SNpc* npc = GetNpc();
+    SWorldPos to;
+    to.mapId = map->GetTemplateID();
+    to.instanceId = channel;
+    to.x = npc->GetX();
+    to.y = npc->GetY();
+    to.z = npc->GetZ();
+    ToExchangeWorld(to);
+}
+
+void SPlayer::ChangeSvrToMapPos(u32 mapTemplateId, u32 revivePoint, u32 serverId, u32) {
+    SMapTemplateQueryer tpl(mapTemplateId);
+    if (!tpl.IsValid()) return;
+    i32 point = revivePoint != 0 ? static_cast<i32>(revivePoint) : tpl.GetInt(kTplDefRevivePoint);
+    SWorldPos at;
+    if (!SGetMapRevivePos(mapTemplateId, point, at)) return;
+    u8 buf[10240];
+    i32 head = SW2CRPCPackHeader("CPlayerMgr:ReqExchgSvr", buf, sizeof buf);
+    if (head <= 0) return;
+    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    if (packer.PushVal(m_playerId) && packer.PushVal(mapTemplateId) && packer.PushVal(at.x) && packer.PushVal(at.y) &&
+        packer.PushVal(at.z) && packer.PushVal(serverId))
+        SSendMsgToCenter(buf, head + packer.GetPackedSize());
 }
 
 // ---- revive positions ----

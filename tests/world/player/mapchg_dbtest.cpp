@@ -181,14 +181,14 @@ TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcross
         EXPECT_EQ(p->GetNpc()->GetX(), 36000);
     });
     std::vector<u32> gone;
-    for (const auto& r : Msgs(0, 4, 2)) {
+    for (const auto& r : Msgs(0, 31)) {
         u32 id;
-        std::memcpy(&id, r.data() + 2, 4);
+        std::memcpy(&id, r.data() + 1, 4);
         gone.push_back(id);
     }
     EXPECT_EQ(gone.size(), 2u);
     EXPECT_TRUE(Has(gone, IdOf(onB)));
-    EXPECT_EQ(Msgs(1, 4, 2).size(), 1u);
+    EXPECT_EQ(Msgs(1, 31).size(), 1u);
     // A point off the map is refused in place.
     OnWorld([&] {
         p->ChangeMap(12, 50000, 100, 0, 0, 0);
@@ -330,6 +330,52 @@ TEST_F(Maps, ConsecutiveLoginDaysGoOnOnlyFromAnOfflineOfAboutADay) {
         });
         ++id;
     }
+}
+
+TEST_F(Maps, ChannelChangeGoesThroughTheTransportOnlyToAChannelThatRuns) {
+    MakeMap(51, 0, 0);
+    MakeMap(51, 0, 2);
+    EnsureRole("Tom");
+    ASSERT_TRUE(Sql("UPDATE role SET map_id = 51, pos_x = 800, pos_y = 900, pos_z = 0, instance_id = 0 "
+                    "WHERE name = 'Tom'"));
+    Handoff(75, "Tom", &conns[0], &shared[0]);
+    Pass();
+    SPlayer* p = Player(75);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_NE(p->GetMap(), nullptr);
+        ASSERT_EQ(p->GetMap()->GetInstanceId(), 0u);
+        // The channel it is on, and one that no world runs: nothing.
+        p->ChgMapChnl(0);
+        p->ChgMapChnl(3);
+        EXPECT_EQ(Trans().FindTransOut(75), nullptr);
+        p->ChgMapChnl(2);
+        EXPECT_NE(Trans().FindTransOut(75), nullptr);
+        EXPECT_EQ(p->GetSavedPos().instanceId, 2u);
+        EXPECT_EQ(p->GetSavedPos().x, 800);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("Trans:BeginTrans(75,1,51,2)"));
+    EXPECT_FALSE(SentPrefix("Trans:BeginTrans(75,1,51,3"));
+}
+
+TEST_F(Maps, ServerChangeAsksTheCenterWithTheRevivePoint) {
+    MakeMap(61);
+    ASSERT_EQ(SSetMapTemplateCol(62, 71, 2), 1u);
+    ASSERT_EQ(SSetMapRevivePoint(62, 2, SLogicVector(111, 222, 3)), 1u);
+    SPlayer* p = Enter(76, "Uma", 0, 61, 100, 100);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        p->ChangeSvrToMapPos(62, 0, 9, 0);
+        // Unknown template or point: nothing.
+        p->ChangeSvrToMapPos(63, 0, 9, 0);
+        p->ChangeSvrToMapPos(62, 5, 9, 0);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("CPlayerMgr:ReqExchgSvr(76,62,111,222,3,9)"));
+    int n = 0;
+    for (const auto& g : center.got) n += g.compare(0, 22, "CPlayerMgr:ReqExchgSvr") == 0;
+    EXPECT_EQ(n, 1);
 }
 
 TEST_F(WorldPlayers, ScheduleSkipsUnsetPointsHandsDistantMapsToTheTransportAndKicksLast) {

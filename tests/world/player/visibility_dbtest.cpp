@@ -33,12 +33,16 @@ protected:
         WorldPlayers::TearDown();
         SNpcStore::Unit();
     }
-    // Client messages of the NPC module of that kind (1 full state, 2 remove, 3 position).
-    // Counted after the batches went out.
+    // Client messages of that kind (1 full state, 2 remove [31], 3 real position [77]), counted after the
+    // batches went out.
     int Count(u8 kind) {
         FlushClients();
         int n = 0;
-        for (const auto& s : conns[0].msgs) n += s.size() >= 2 && s[0] == 4 && static_cast<u8>(s[1]) == kind;
+        for (const auto& s : conns[0].msgs) {
+            if (kind == 1) n += s.size() >= 2 && s[0] == 4 && s[1] == 1;
+            else if (kind == 2) n += s.size() == 6 && s[0] == 31;
+            else n += s.size() == 17 && s[0] == 77;
+        }
         return n;
     }
     SWPlayerSyncMgr& Sync() { return p->GetSyncMgr(); }
@@ -90,7 +94,7 @@ TEST_F(Visibility, AddThenRemoveNeverReachesTheClientAndLeavingTheMapSendsNothin
     EXPECT_EQ(Count(1), 1);
     EXPECT_EQ(Count(2), 1);
     ASSERT_EQ(conns[0].msgs.size(), 2u);
-    EXPECT_EQ(conns[0].msgs[1][6], 1);  // the leave-map flag
+    EXPECT_EQ(conns[0].msgs[1][5], 1);  // the leave-map flag
 }
 
 TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
