@@ -1,6 +1,6 @@
 // One 10-per-second pass of every attached player's tick, as the player set runs it, against the tick's own
-// period: the fraction of the 100 ms that the pass uses and its cost per player. Each player has an avatar
-// and stands in its steady state (nothing pending to show).
+// period: the fraction of the 100 ms that the pass uses and its cost per player. Each player's avatar stands
+// on one shared map, about 20 to a zone, in its steady state (the map loaded, nothing pending to show).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include "bench/support/bench_line.h"
 #include "core/server_interface_imp.h"
 #include "platform/logic_uuid.h"
+#include "world/map/map.h"
+#include "world/map/zone_store.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
 
@@ -39,6 +41,15 @@ void Run(int count) {
     // The pool rounds up to whole pages, and hands their indexes out in any order.
     g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
     SNpcStore::InitSlots(count + 16);
+    SZoneStore::InitSlots(1);
+    // Zones of about 20 players each.
+    i32 side = 1;
+    while (side * side * 20 < count) ++side;
+    SMap* map = SZoneStore::GetMap(SZoneStore::CreateMap(1, 0, side * kZoneSize, side * kZoneSize, 0));
+    if (!map) {
+        std::fprintf(stderr, "map of %d zones failed\n", side * side);
+        return;
+    }
     std::vector<SPlayer*> players;
     for (int i = 0; i < count; ++i) {
         i32 idx = g_Players.alloc.AllocIdx();
@@ -52,8 +63,17 @@ void Run(int count) {
         std::snprintf(name, sizeof name, "p%d", i);
         p->Init(static_cast<u32>(i + 1), name, idx, SLUUID("bench"), nullptr, nullptr);
         p->BindAvatar(SNpcStore::Create(0, idx));
+        i32 zone = i % (side * side);
+        SLogicVector at((zone % side) * kZoneSize + 100 + i % 3000, (zone / side) * kZoneSize + 100, 0);
+        if (!map->AddPlayer(p, at)) {
+            std::fprintf(stderr, "player %d did not enter the map\n", i);
+            return;
+        }
+        p->CMapReady();
         players.push_back(p);
     }
+    // What the arrivals left to show is shown: the steady state.
+    for (SPlayer* p : players) p->GetSyncMgr().RemoveAllClientNpc();
     MedianPassNs(players, 20);  // warm-up
     std::vector<double> rounds;
     for (int k = 0; k < 7; ++k) rounds.push_back(MedianPassNs(players, 50));
@@ -68,12 +88,14 @@ void Run(int count) {
     orvbench::PrintFigure(orvbench::Fmt("player tick, %d players, per player", count), ns / count, "ns",
                           kPeriodNs / count);
     for (SPlayer* p : players) {
+        map->RemovePlayer(p);
         p->BindAvatar(-1);
         i32 idx = p->GetPoolIndex();
         p->Unit();
         p->~SPlayer();
         g_Players.alloc.FreeIdx(idx);
     }
+    SZoneStore::Unit();
     SNpcStore::Unit();
     g_Players.alloc.Clear();
     g_Players.blocks = 0;
