@@ -293,7 +293,7 @@ void SWPlayerIBAgent::ProcessOpResult(int result, const SLUUID& order) {
             p->GetLeague().StoreIBCallback(a[0], 1);
             break;
         case SIBOP_CLEARCD:
-            // The cool-down agent takes the outcome once cool-downs carry paid clears.
+            p->GetCDAgent().ClearCDCostIBCallback(1, a[1], static_cast<int>(a[0]));
             break;
         case SIBOP_SMELTGOLD:
             p->GetIBShopAgent().SmeltGoldCallback(1, static_cast<int>(a[0]), static_cast<int>(a[1]));

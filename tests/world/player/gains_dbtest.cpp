@@ -17,6 +17,7 @@
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/player_cooldown.h"
 #include "world/task/task_cfgs.h"
 
 namespace {
@@ -131,6 +132,12 @@ protected:
                                        "player_histroy_param_a=50\r\nplayer_histroy_param_b=100\r\n"));
         // A client-gate function that takes the protection password, so that its message is handled.
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\nfunction C2SGate.ReqUnlock(p, ...) end\n"));
+        // One cool-down whose paid cut costs (cuts + 1) x 5 x 10.
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/cooldowncfg.txt",
+                                       "cooldowncfg_id\tcooldowncfg_name\tcooldowncfg_calc_buffid\tcooldowncfg_clear_buffid\t"
+                                       "cooldowncfg_cost_ib_cfg0\tcooldowncfg_cost_ib_cfg1\r\n1\t1\t1\t1\t1\t1\r\n"
+                                       "1\tReset\t0\t900\t5\t0\r\n"));
+        ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "CoolDownCfg"), 1);
         ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "lvgift"), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "vipcfg"), 1);
@@ -703,6 +710,14 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         const u32 msgs = SGetItemMsgCount(idx);
         ib.ProcessVIPScoreCostResult(&cutVip);
         EXPECT_EQ(SGetItemMsgCount(idx), msgs);
+        // A paid cool-down cut ends in the cool-down agent's callback.
+        p->SetSyncAttr(SPAA_IB, 1000);
+        p->GetCDAgent().ReqClearCDTime(1);
+        ASSERT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_CLEARCD));
+        FakeResult paid(1, PayCtx(172));
+        ib.ProcessIBPay(&paid);
+        EXPECT_EQ(p->GetTask().GetTaskVal(58), 1u);
+        EXPECT_EQ(p->GetCDAgent().IsPending(), 0u);
     });
 }
 
