@@ -129,6 +129,12 @@ public:
     u32 GetCurActiveStone() const { return 0; }
     // Tells the list that the player was damaged.
     void OnDamaged() {}
+    // The item of an id, and its use at once (the delayed half of a use): items are not looked up by id yet,
+    // so a delayed use finds nothing.
+    const void* SearchID(u32) const { return nullptr; }
+    u32 DirectEatMecidine(u32, u32, i32) { return 0; }
+    // Shows the equipment reclaim window.
+    void OnOpenEquipReclaim() {}
 
 private:
     struct SSlot {

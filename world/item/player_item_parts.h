@@ -6,16 +6,26 @@
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 
+// The choice of a compound (six values).
+struct SCompoundChoiceParam {
+    i32 v[6] = {};
+};
+
 // NPC shop buying and selling.
 class SPlayerBuySell {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex, m_openShop = 0; }
     void Unit() { m_owner = -1; }
     // Ends a VIP-point purchase; no buy is pending yet.
     void ProcessBuyVipItem(unsigned int) {}
+    // Opens the NPC shop window of that shop / closes it; the open shop, 0 when none.
+    void OpenSale(u32 shop) { m_openShop = shop; }
+    void CloseSale() { m_openShop = 0; }
+    u32 GetOpenShop() const { return m_openShop; }
 
 private:
     i32 m_owner = -1;
+    u32 m_openShop = 0;
 };
 
 // Trading with another player; no trade runs yet.
@@ -48,6 +58,10 @@ class SPlayerCompound {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // Opens / closes the compound shop window; crafts nothing yet.
+    void OpenShop(u32) {}
+    void CloseShop() {}
+    void Compound(u32, const SCompoundChoiceParam&) {}
 
 private:
     i32 m_owner = -1;
@@ -58,6 +72,10 @@ class SPlayerSale {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // Opens the player's own stall / views another's / closes the stall window.
+    void OpenSale(u32) {}
+    void OpenView(u32) {}
+    void CloseSale() {}
 
 private:
     i32 m_owner = -1;

@@ -121,6 +121,8 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_zones.assign(static_cast<size_t>(m_zonesX) * static_cast<size_t>(m_zonesY), SZone());
     m_players.clear();
     m_sentBytes = 0;
+    m_flags = m_reviveMask = m_deaths = 0;
+    m_reviveCostType = -1;
     m_valid = 1;
     return 1;
 }

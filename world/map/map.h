@@ -92,6 +92,20 @@ public:
     u32 OnPlayerReqLeave(SPlayer*) { return 1; }
     // The map sends the player away (a kick from a team-owned map): nothing until maps have owners.
     void KickPlayer(SPlayer*) {}
+    // The flag word: 4 forbids the revive choices, 16 leaving by request, 16384 the default revive choice.
+    u32 GetFlags() const { return m_flags; }
+    void SetFlags(u32 flags) { m_flags = flags; }
+    // Bit 1 allows a local revive by request, bit 2 a remote one; the revive type that costs a revive item
+    // (-1: none). A new map allows neither.
+    u32 GetUserReviveMask() const { return m_reviveMask; }
+    i32 UserReviveCostType() const { return m_reviveCostType; }
+    void SetUserRevive(u32 mask, i32 costType) { m_reviveMask = mask, m_reviveCostType = costType; }
+    // 1 when the map forbids the revive choices (flag 4).
+    u32 ForbidUserRevive() const { return (m_flags & 4) != 0 ? 1 : 0; }
+    // A player on the map died (counted) / a monitored data item of a player changed.
+    void OnPlayerDeath(SPlayer*) { ++m_deaths; }
+    u32 GetDeathCount() const { return m_deaths; }
+    void OnPlayerMonitorDataChged(SPlayer*, u32) {}
 
     // 1 when a position lies on the map (0 <= x < width, 0 <= y < height, z >= 0); corrected is the position
     // to use.
@@ -143,6 +157,10 @@ private:
     u64 m_sentBytes = 0;
     std::vector<SZone> m_zones;
     std::vector<SPlayer*> m_players;
+    u32 m_flags = 0;
+    u32 m_reviveMask = 0;
+    i32 m_reviveCostType = -1;
+    u32 m_deaths = 0;
 };
 
 // The template table's row of a map template id (row id - 1). Until the table is loaded from the settings,

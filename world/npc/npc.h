@@ -11,6 +11,7 @@
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "world/combat/npcstatus.h"
+#include "world/npc/npc_talk.h"
 
 class SMap;
 class SPlayer;
@@ -29,7 +30,7 @@ enum SNpcCompoundAttr : u32 {
     SNCA_COUNT = 15,
 };
 
-class SNpc {
+class SNpc : public SNpcTalk {
 public:
     // 1 while the object in its pool slot is alive.
     u32 IsValid() const { return m_valid; }
@@ -59,6 +60,9 @@ public:
     u32 TransTo(const SLogicVector& pos, u32 mode, u32 sync);
     // The actor's place in the world: the template and instance it last stood on, and its position.
     SWorldPos GetWorldPos() const { return GetSaveableWorldPos(); }
+    // Death and the forced revive: the revive clears the dead state whatever the life.
+    void SetDead(u32 on) { m_dead = on ? 1 : 0; }
+    void ForceRevive() { m_dead = 0; }
     // Template and level of an actor made by the NPC set.
     void SetTemplate(u32 templateId, i32 level) { m_template = templateId, m_level = level; }
     u32 GetTemplateId() const { return m_template; }
@@ -104,6 +108,7 @@ public:
     i32 GetMana() const { return m_mana; }
     i32 GetMinistun() const { return m_ministun; }
     void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)); }
+    void ModLifeV(i32 d) { ModLife(d); }
     void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)); }
     void ModMinistun(i32 d) { m_ministun = static_cast<i32>(static_cast<u32>(m_ministun) + static_cast<u32>(d)); }
     i32 GetWeaponEnergy() const { return m_weaponEnergy; }

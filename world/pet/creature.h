@@ -12,6 +12,10 @@ public:
     void Online() {}
     void Offline() {}
     void OnPlayerLvUp() {}
+    // The guard-type and up-mix windows; a creature's guard state.
+    void OpenChgGuardType() {}
+    void OpenUpMix() {}
+    void SwitchGuardState(u32, u32) {}
 
 private:
     i32 m_owner = -1;

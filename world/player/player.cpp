@@ -353,8 +353,8 @@ void SPlayer::OnLeaveGame() {
     if (GetMap()) OnLeaveMap();
     m_trade.Cancel(1);
     m_itemList.ChkMapDrop();
-    m_svrUIState.Close();
-    m_dialogue.RegDialogueNpc(-1);
+    m_svrUIState.OnLeaveGame();
+    m_dialogue.UnregDialogueNpc();
     m_rankAgent.Offline();
     m_answer.Offline();
     m_league.Offline();
@@ -599,7 +599,7 @@ void SPlayer::DumpCurState() {
 // ---- event hooks ----
 
 void SPlayer::OnMove() {
-    m_actionDelayer.OnEvent(1);
+    m_actionDelayer.OnEvent(SDAE_MOVE);
     m_svrUIState.OnMove();
     m_trade.OnMove();
     m_dialogue.OnMove();

@@ -104,6 +104,12 @@ enum SPlayerLogoutKind : u32 {
     SPLK_SVREXCHANGE = 2,
 };
 
+// The two ways to revive.
+enum SPlayerReviveType : i32 {
+    player_revive_local = 0,
+    player_revive_remote = 1,
+};
+
 // An integer position in logic units.
 struct SPlayerLogicPos {
     i32 x = -1, y = -1, z = -1;
@@ -476,14 +482,83 @@ public:
     void DumpCurState();
     // Sends the client script call of that name without values; 1 when taken.
     u32 SendClientScript(const char* name);
-    // Adds a status of that template to the avatar; 0 without an avatar (statuses are not kept yet).
-    u32 AddStatus(u32 templateId) { return templateId != 0 && GetNpc() ? 1 : 0; }
-    // Takes a status of that template off the avatar; statuses are not kept yet.
-    void RmvStatus(u32) {}
+    // Takes every status of that template off the avatar.
+    void RmvStatus(u32 templateId) { RmvStatusByTpltId(templateId); }
     // Asks the role's database for the special status of the player's address ([1][10][id]).
     void ReqOnlineStatus();
     // Asks the center to take the player back to its home server (flag 1: to the role list).
     u32 ReqExchgBackSvr(u32 flag);
+
+    // ---- death and revive ----
+    // The avatar died: stops what the player was doing, runs PlayerEvent.OnDeath, marks the player dead and
+    // tells the map. Nothing without an avatar.
+    void OnDeath(i32 killerNpc);
+    // The avatar's death action finished: god view becomes possible.
+    void OnDeathComplete();
+    // Revives in place (local) or at the revive position (remote): nothing without an avatar, nor without
+    // force for a living one.
+    void ExcRevive(SPlayerReviveType type, u32 force);
+    void ExcReviveLocal() { ExcRevive(player_revive_local, 0); }
+    void ExcReviveRemote() { ExcRevive(player_revive_remote, 0); }
+    // The revive's effects on the player (called by ExcRevive).
+    void OnRevive();
+    // The player's own request (0 local, 1 remote), as far as the map allows; free unless the map's cost
+    // type is the requested one, which takes a revive item from the item box.
+    void ReqRevive(i32 type);
+    // The revive that a revive item or status carries out when it takes effect.
+    void ExcCostRevive();
+    // Leaves the instance the player is in (reviving a dead avatar in place first), when the map agrees.
+    void ReqLeave();
+    u32 IsDead() const { return m_dead; }
+    u32 CanLocalRevive() const;
+    u32 CanUserRevive() const;
+    u32 CanUserLeave() const;
+    u32 IsCurCanLeaveMap() const { return CanUserLeave(); }
+    u32 IsDefReviveChoice() const;
+    u32 IsCurCanLocalRevive() const;
+    u32 IsCurCanDefPRevive() const;
+    // How many revive items the item box holds; whether it holds one.
+    i32 CountReviveItem() const;
+    u32 HasReviveItem() const { return CountReviveItem() > 0 ? 1 : 0; }
+
+    // ---- player actions ----
+    // Talking to an NPC: checks the avatar and the NPC, sends [22][u32 npc id], stops the avatar and starts
+    // the dialogue's delayed action (NPC dialogue time, bar 2); when that completes, DoDialg registers the
+    // NPC and opens its dialogue.
+    void DialogTo(u32 npcId);
+    void DoDialg(u32 npcId);
+    // Toggles the avatar's fight state.
+    void ReqSwitchFightState();
+    // Scripted requests for client input; UserInput counts an answer of the expected type at most once per
+    // minimum interval.
+    void UserInput(i32 type);
+    u32 IsWaitingUserInput() const { return m_userInput[0] != 0 ? 1 : 0; }
+    i32 GetUserInputCnt() const { return static_cast<i32>(m_userInput[1]); }
+    // Inputs 0 and 1 raise common status events 16 and 15 on the avatar.
+    void OnClientInput(i32 input);
+    // The hit count (attribute 3).
+    void ModHitCnt(i32 delta);
+    void ClearHitCnt();
+    // The monitor mask: the helper only sets bits (1, 2, 4, 8, 16 for each non-zero argument).
+    void SetMonitorMask(u32 mask) { m_monitorMask = mask; }
+    void SetMonitorMaskHelper(u32 killing, u32 killed, u32 tmpVal, u32 taskVal, u32 vote);
+    u32 GetMonitorMask() const { return m_monitorMask; }
+    void TriggerMonitorDataChg(i32 bit);
+    // Adds a status of that template to the avatar as its own caster; 1 when added, 0 without an avatar.
+    u32 AddStatus(u32 templateId);
+    // Removes every status of that template from the avatar; 1, or 0 without an avatar.
+    u32 RmvStatusByTpltId(u32 templateId);
+    // Cancels the current delayed action / stops the automatic action.
+    void CancelCurDlyAct() { m_actionDelayer.OnEvent(SDAE_CANCEL); }
+    void StopCurAction() {}
+    // Task value 34: bits 0-30 the player's own treasure-bowl uses, bit 31 a waiting treasure gift.
+    void ChgSelfTreasureTimes(i32 n);
+    void ModSelfTreasureTimes(i32 d);
+    i32 GetSelfTreasureTimes() const { return static_cast<i32>(m_task.GetTaskVal(34) & 0x7FFFFFFFu); }
+    void ChgHaveTreasureGift(u32 on);
+    u32 HaveTreasureGift() const { return m_task.GetTaskVal(34) >> 31; }
+    void SetPKVal(u32 v) { m_pkVal = v; }
+    u32 GetPKVal() const { return m_pkVal; }
 
     // ---- event hooks ----
     void OnMove();

@@ -523,8 +523,8 @@ void SPlayer::OnLeaveMap(SMap* map) {
     ChgFlags(SPF_LOCALREVIVE, 0);
     if (SNpc* npc = GetNpc()) m_returnPos = npc->GetWorldPos();
     m_itemList.ChkMapDrop();
-    m_svrUIState.Close();
-    m_dialogue.RegDialogueNpc(-1);
+    m_svrUIState.OnChgMap();
+    m_dialogue.UnregDialogueNpc();
     m_trade.Cancel(1);
     m_moved = 1;
     if (map) SpyMap(m_spyer, kSpyLeaveMap, 26, map->GetTemplateID());

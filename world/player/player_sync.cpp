@@ -214,9 +214,16 @@ void SPlayer::SendCenterPos() {
 u32 SPlayer::SendClientScript(const char* name) { return SClientCall(name).SendTo(*this); }
 
 u32 SPlayer::ReqUserInput(i32 type, u32 minInterval) {
+    m_userInput[0] = static_cast<u32>(type);
+    m_userInput[1] = 0;
+    m_userInput[2] = SGetMilliSecondes();
+    m_userInput[3] = minInterval;
     return SClientCall("ReqUserInput").Val(type).Val(minInterval).SendTo(*this);
 }
-u32 SPlayer::StopUserInput() { return SClientCall("StopUserInput").Nil().SendTo(*this); }
+u32 SPlayer::StopUserInput() {
+    m_userInput[0] = 0;
+    return SClientCall("StopUserInput").Nil().SendTo(*this);
+}
 u32 SPlayer::NotifyClientInput(i32 input) { return SClientCall("NotiyInput").Val(input).SendTo(*this); }
 u32 SPlayer::PlayAudio(u32 a, u32 b) { return SClientCall("PlayAudio").Val(a).Val(b).SendTo(*this); }
 u32 SPlayer::StopAudio(u32 a) { return SClientCall("StopAudio").Val(a).SendTo(*this); }

@@ -20,7 +20,7 @@ void SPlayer::TimeTrigger10FPS() {
     m_syncMgr.Active();
 }
 
-void SPlayer::TimeTrigger3FPS() {}
+void SPlayer::TimeTrigger3FPS() { m_actionDelayer.Active(); }
 
 void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
 

@@ -1,6 +1,391 @@
 #include "world/player/wplayer_svruistate.h"
 
-void SWPlayerSvrUIState::Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-void SWPlayerSvrUIState::Unit() { m_owner = -1; }
-void SWPlayerSvrUIState::Close() {}
-void SWPlayerSvrUIState::OnMove() {}
+#include <cstdio>
+
+#include "core/c2w_messager.h"
+#include "core/world_communication.h"
+#include "logging/world_statistic.h"
+#include "script/script_helper.h"
+#include "world/npc/npc.h"
+#include "world/player/player.h"
+
+namespace {
+
+// Squared distance beyond which a move closes the open window (1024 units).
+constexpr i64 kCloseDistance2 = 1048576;
+
+// The item password lock's functions of the four openers with a lock.
+constexpr i32 kLockStore = 0x1, kLockMail = 0x4, kLockAuction = 0x8, kLockSale = 0x10;
+
+// A client script call, sent with flags 0; nothing is sent when the header or a value does not fit.
+class SUICall {
+public:
+    explicit SUICall(const char* name) : m_head(SS2CRPCPackHeader(name, m_buf, sizeof m_buf)) {
+        if (m_head > 0) m_packer.Create(m_buf + m_head, static_cast<i32>(sizeof m_buf) - m_head);
+    }
+    template <class T>
+    SUICall& Val(T v) {
+        if (m_ok && m_head > 0) m_ok = m_packer.PushVal(v) != 0;
+        return *this;
+    }
+    void SendTo(i32 owner) {
+        if (m_head <= 0 || !m_ok) return;
+        SSendMsgToPlayer(owner, m_buf, m_head + m_packer.GetPackedSize(), 0);
+    }
+
+private:
+    u8 m_buf[4096];
+    i32 m_head;
+    SScriptValPacker m_packer;
+    bool m_ok = true;
+};
+
+void UseFunc(SPlayer* p, unsigned func) {
+    if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->UseFunc(func, p->GetLevel());
+}
+
+// The player when it is live and has an avatar.
+SPlayer* Player(i32 owner) {
+    SPlayer* p = SGetPlayerByIndex(owner);
+    return p && p->GetNpc() ? p : nullptr;
+}
+
+u32 Locked(SPlayer* p, i32 mask) {
+    const SPlayerItemList& items = p->GetItemList();
+    return items.IsLocked() && (items.GetLockMask() & mask) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void SWPlayerSvrUIState::Init(int ownerPoolIndex) {
+    m_owner = ownerPoolIndex;
+    m_kind = SPSUI_NONE;
+    for (u32& v : m_params) v = 0;
+    m_x = m_y = m_z = -1;
+    // Binding tells the client nothing: the flag goes out with the player's attributes.
+    if (SPlayer* p = SGetPlayerByIndex(ownerPoolIndex))
+        p->SetSyncAttr(SPAA_FLAGS, static_cast<i32>(p->GetAttr(SPAA_FLAGS) | SPF_UINOBREAK));
+}
+
+void SWPlayerSvrUIState::Open(SPlayerSvrUIType kind) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    if (kind != m_kind) Close(kind);
+    SNpc* avatar = p->GetNpc();
+    m_kind = kind;
+    m_x = avatar->GetX();
+    m_y = avatar->GetY();
+    m_z = avatar->GetZ();
+    p->ChgFlags(SPF_UINOBREAK, 1);
+    for (u32& v : m_params) v = 0;
+}
+
+void SWPlayerSvrUIState::CloseAction(SPlayerSvrUIType newKind) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p) return;
+    switch (m_kind) {
+        case SPSUI_SALE:
+            p->GetBuySell().CloseSale();
+            break;
+        case SPSUI_DIALOGUE:
+            p->GetDialoguer().Close(newKind);
+            break;
+        case SPSUI_MAIL:
+            p->GetMails().Close();
+            break;
+        case SPSUI_TASKRECV:
+        case SPSUI_TASKRWD:
+            // A dialogue opened from a task dialogue keeps it.
+            if (newKind != SPSUI_DIALOGUE) p->GetTask().CloseDlg();
+            break;
+        case SPSUI_COMPOUND:
+            p->GetCompound().CloseShop();
+            break;
+        case SPSUI_USERSALE:
+            p->GetPlayerSale().CloseSale();
+            break;
+        default:
+            break;
+    }
+}
+
+void SWPlayerSvrUIState::Close(SPlayerSvrUIType newKind) {
+    CloseAction(newKind);
+    m_kind = SPSUI_NONE;
+    if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->ChgFlags(SPF_UINOBREAK, 1);
+    for (u32& v : m_params) v = 0;
+}
+
+void SWPlayerSvrUIState::OnMove() {
+    if (m_kind == SPSUI_NONE) return;
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    SNpc* avatar = p ? p->GetNpc() : nullptr;
+    if (!avatar) {
+        Close(SPSUI_NONE);
+        return;
+    }
+    if ((p->GetAttr(SPAA_FLAGS) & SPF_UINOBREAK) == 0) return;
+    i64 dx = static_cast<i64>(avatar->GetX()) - m_x;
+    i64 dy = static_cast<i64>(avatar->GetY()) - m_y;
+    i64 dz = static_cast<i64>(avatar->GetZ()) - m_z;
+    if (dx * dx + dy * dy + dz * dz > kCloseDistance2) Close(SPSUI_NONE);
+}
+
+void SWPlayerSvrUIState::CurUINoMoveInterrupt() {
+    if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->ChgFlags(SPF_UINOBREAK, 0);
+}
+
+// ---- openers ----
+
+void SWPlayerSvrUIState::OpenSale(u32 shop) {
+    SPlayer* p = Player(m_owner);
+    // An open stall of the player's own blocks the shop.
+    if (!p || m_kind == SPSUI_USERSALE || Locked(p, kLockSale)) return;
+    Open(SPSUI_SALE);
+    p->GetBuySell().OpenSale(shop);
+    UseFunc(p, 6);
+}
+
+void SWPlayerSvrUIState::OpenRepository() {
+    SPlayer* p = Player(m_owner);
+    if (!p || Locked(p, kLockStore)) return;
+    Open(SPSUI_REPOSITORY);
+    UseFunc(p, 1);
+    SUICall("OpenRepository").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenMail() {
+    SPlayer* p = Player(m_owner);
+    if (!p || Locked(p, kLockMail)) return;
+    Open(SPSUI_MAIL);
+    UseFunc(p, 0);
+    SUICall("OpenMail").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenAuction() {
+    SPlayer* p = Player(m_owner);
+    if (!p || Locked(p, kLockAuction)) return;
+    Open(SPSUI_AUCTION);
+    UseFunc(p, 2);
+    SUICall("OpenAuction").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenDialogue(u32 id, const char* key) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_DIALOGUE);
+    p->GetDialoguer().Open(id, key ? key : "");
+}
+
+void SWPlayerSvrUIState::OpenSayDialogue(const char* text) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_DIALOGUE);
+    p->GetDialoguer().OpenSay(text ? text : "");
+}
+
+void SWPlayerSvrUIState::OpenSayDialogueId(u32 textId, const char* p1, const char* p2, const char* p3,
+                                           const char* p4) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_DIALOGUE);
+    p->GetDialoguer().OpenSayId(textId, p1, p2, p3, p4);
+}
+
+void SWPlayerSvrUIState::OpenTaskRecv(u32 a, u32 b, const char* text) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_TASKRECV);
+    p->GetTask().AskRecvDlg(a, b, text ? text : "");
+}
+
+void SWPlayerSvrUIState::OpenTaskRwd(u32 a, u32 b, const char* text) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_TASKRWD);
+    p->GetTask().AskRewordDlg(a, b, text ? text : "");
+}
+
+void SWPlayerSvrUIState::OpenInstanceChoicer(u32, u32) {
+    // The instance chooser shows itself once the instance choice lands with the maps.
+    if (Player(m_owner)) Open(SPSUI_INSTANCECHOICE);
+}
+
+void SWPlayerSvrUIState::OpenCompound(u32 shop) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_COMPOUND);
+    p->GetCompound().OpenShop(shop);
+    UseFunc(p, 3);
+}
+
+void SWPlayerSvrUIState::OpenTrans() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_TRANS);
+    SUICall("OpenTrans").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenRandomTeam(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_RANDOMTEAM);
+    UseFunc(p, 4);
+    SUICall("OpenRT").Val(n).SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenWeddingChoose(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_WEDDINGCHOOSE);
+    UseFunc(p, 5);
+    p->GetMarriageCooperate().DoOpenWeddingChoose(n);
+}
+
+void SWPlayerSvrUIState::OpenWeddingGift() {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    UseFunc(p, 5);
+    Open(SPSUI_WEDDINGGIFT);
+    SUICall("OpenWeddingGift").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenLeague() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_LEAGUE);
+    SUICall("CrtLeague").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenSkillLearn(int a, int b, int c, int d) {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_SKILLLEARN);
+    SUICall("OpenLearnSkill").Val(a).Val(b).Val(c).Val(d).SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenCreatureChgGuardType() {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_CREATUREGUARDTYPE);
+    p->GetCreatureList().OpenChgGuardType();
+}
+
+void SWPlayerSvrUIState::OpenCreatureUpMix() {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_CREATUREUPMIX);
+    p->GetCreatureList().OpenUpMix();
+}
+
+// The creature mixing windows show themselves once creature mixing lands with the pets.
+void SWPlayerSvrUIState::OpenCreatureSingleMix() {
+    if (Player(m_owner)) Open(SPSUI_CREATURESINGLEMIX);
+}
+
+void SWPlayerSvrUIState::OpenCreatureTwinMix() {
+    if (Player(m_owner)) Open(SPSUI_CREATURETWINMIX);
+}
+
+void SWPlayerSvrUIState::OpenPlant(SNpc* npc) {
+    if (!npc || !Player(m_owner)) return;
+    Open(SPSUI_PLANT);
+    // Actors keep no user id or birth time yet, and no status binds to a plant: those go as 0.
+    SUICall("OpenPlant").Val(npc->GetID()).Val(0u).Val(npc->GetName()).Val(0u).Val(0u).SendTo(m_owner);
+    m_params[0] = npc->GetID();
+}
+
+void SWPlayerSvrUIState::OpenUserSale(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_USERSALE);
+    p->GetPlayerSale().OpenSale(n);
+}
+
+void SWPlayerSvrUIState::OpenUserView(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_USERSALE);
+    p->GetPlayerSale().OpenView(n);
+}
+
+void SWPlayerSvrUIState::OpenTalentTech() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_TALENTTECH);
+    SUICall("OpenTalentTech").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenActivity(u32) {
+    // The activity panel shows its list once the activity gifts land.
+    if (Player(m_owner)) Open(SPSUI_ACTIVITY);
+}
+
+void SWPlayerSvrUIState::OpenLandRequire(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_LANDREQUIRE);
+    p->GetLeague().RspOpenApplyLand(n);
+}
+
+void SWPlayerSvrUIState::OpenPraySetting(u32 n) {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_PRAYSETTING);
+    SUICall("OpenPraySet").Val(n).SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenPrayPointBuy() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_PRAYPOINTBUY);
+    SUICall("Do").Val("OnPlayerEvent.OpenPrayBuy()").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenLeaguePosChg() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_LEAGUEPOSCHG);
+    SUICall("OpenChgPosName").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenLeagueExchgeItem() {
+    if (!Player(m_owner)) return;
+    Open(SPSUI_LEAGUEEXCHGITEM);
+    SUICall("OpenExchangItem").SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenRandTask(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_RANDTASK);
+    p->GetTask().SyncRandTask(n);
+}
+
+void SWPlayerSvrUIState::OpenWarInfo() {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_WARINFO);
+    p->GetLeague().RspOpenWarLimit();
+}
+
+void SWPlayerSvrUIState::OnOpenEquipReclaim() {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_EQUIPRECLAIM);
+    p->GetItemList().OnOpenEquipReclaim();
+}
+
+// ---- client calls without a state change ----
+
+void SWPlayerSvrUIState::OpenVip() { SUICall("Do").Val("ZarIduruHelper.Show()").SendTo(m_owner); }
+
+void SWPlayerSvrUIState::OpenFreeTrans(u32 n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "OnPlayerEvent.OnIBTransOpen( %u )", n);
+    SUICall("Do").Val(static_cast<const char*>(text)).SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::OpenCustomRevive(const char* text, int n) {
+    SUICall("ShowCustomRevive").Val(text ? text : "").Val(n).SendTo(m_owner);
+}
+
+void SWPlayerSvrUIState::HideCustomRevive() { SUICall("HideCustomRevive").SendTo(m_owner); }
+
+void SWPlayerSvrUIState::ReqHarviest() {
+    // The plant NPC's AI hears of the harvest once the NPC AI lands; the window must be the plant window.
+    if (m_kind != SPSUI_PLANT) return;
+}

@@ -69,6 +69,8 @@ class SPlayerMarriageCooper {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // Shows the wedding choice.
+    void DoOpenWeddingChoose(u32) {}
 
 private:
     i32 m_owner = -1;
@@ -99,6 +101,8 @@ class SWPlayerMailAgent {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // The mail box window closed.
+    void Close() {}
 
 private:
     i32 m_owner = -1;

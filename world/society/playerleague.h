@@ -12,6 +12,9 @@ public:
     void Online() {}
     void Offline() {}
     void AttachWolrd() {}
+    // Answers the land application and war information windows.
+    void RspOpenApplyLand(u32) {}
+    void RspOpenWarLimit() {}
     void DettachWolrd() {}
     // The end of a paid league-store operation; no store yet.
     void StoreIBCallback(unsigned int, int) {}

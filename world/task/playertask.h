@@ -23,6 +23,11 @@ public:
     void ChgTmpVal(u32 id, int value) { if (id < 64) m_tmp[id] = value; }
     // Refreshes the random task choice; no random tasks yet.
     void DoRefreshRandTask() {}
+    // The task acceptance and reward dialogues, their close, and the random task window.
+    void AskRecvDlg(u32, u32, const char*) {}
+    void AskRewordDlg(u32, u32, const char*) {}
+    void CloseDlg() {}
+    void SyncRandTask(u32) {}
 
 private:
     i32 m_owner = -1;

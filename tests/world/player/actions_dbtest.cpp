@@ -1,0 +1,509 @@
+// What a player does with its hands: talking to an NPC through the sample dialogue scripts, delayed actions
+// and their bar, the server-side UI state, death and revive.
+#include <string>
+#include <thread>
+
+#include "tests/world/player/world_fixture.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+#include "world/player/wplayer_dialogue.h"
+
+namespace {
+
+using namespace wptest;
+
+std::string U32(u32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+std::string B(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+std::string Z(const char* s) { return std::string(s) + '\0'; }
+
+class PlayerActs : public WorldPlayers {
+protected:
+    void SetUp() override {
+        WorldPlayers::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(system(("mkdir -p scripts && cp -r '" + std::string(ORV_SOURCE_DIR) +
+                          "/sample/scripts/dialogue' scripts/")
+                             .c_str()),
+                  0);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/dialogue/3_s.lua",
+                                       "DiagEnv.Reg(3, {Open = function(p, key) return 1, {'a', 'b', 7, 'c'} end})\n"));
+        ASSERT_TRUE(orvtest::WriteFile("scripts/dialogue/5_s.lua", "loaded5 = true\n"));
+        u32 loaded = 0;
+        OnWorld([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            env->EnableGlobalDataModify(1);
+            env->DoString("deaths = 0 revives = 0 answers = ''\n"
+                          "function PlayerEvent.OnDeath(p) deaths = deaths + 1 end\n"
+                          "function PlayerEvent.OnRevive(p) revives = revives + 1 end\n");
+            SWorldDialogueMgr mgr;
+            loaded = mgr.ReloadScripts();
+            env->EnableGlobalDataModify(0);
+        });
+        ASSERT_EQ(loaded, 1u);
+        // Alice enters at (1000, 1000) of a map of template 7; the NPC stands 100 units east of her.
+        OnWorld([&] { map = SZoneStore::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
+        ASSERT_NE(map, nullptr);
+        EnsureRole("Alice");
+        std::string why;
+        ASSERT_TRUE(Sql("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, instance_id = 0 "
+                        "WHERE name = 'Alice'",
+                        &why))
+            << why;
+        Handoff(7, "Alice", &conns[0], &shared[0]);
+        Pass();
+        p = Player(7);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] {
+            avatar = p->GetNpc();
+            i32 n = SNpcStore::Create(1, -1);
+            npc = SNpcStore::GetNpc(n);
+            EXPECT_EQ(SGetNpcSet()->Add(n, map->GetIndex(), SLogicVector(1100, 1000, 0)), 1u);
+            npc->SetDialgTime(600);
+            npc->SetDialogId(1);
+        });
+        ASSERT_NE(avatar, nullptr);
+        ASSERT_EQ(avatar->GetMap(), map);
+        ASSERT_EQ(avatar->GetX(), 1000);
+        ASSERT_NE(npc, nullptr);
+        FlushClients();
+        Clear();
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SClearMapRevivePoints();
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        conns[0].msgs.clear();
+    }
+    // The client's messages so far, in order.
+    std::vector<std::string> Msgs() {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        return conns[0].msgs;
+    }
+    // Position of the first message beginning with head, -1 when none.
+    int Index(const std::string& head) {
+        std::vector<std::string> m = Msgs();
+        for (size_t i = 0; i < m.size(); ++i)
+            if (m[i].compare(0, head.size(), head) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    // The client's messages of that first byte.
+    std::vector<std::string> Of(u8 first) {
+        std::vector<std::string> out;
+        for (const auto& m : Msgs())
+            if (!m.empty() && static_cast<u8>(m[0]) == first) out.push_back(m);
+        return out;
+    }
+    int Count(const std::string& head) {
+        int n = 0;
+        for (const auto& s : Msgs()) n += s.compare(0, head.size(), head) == 0;
+        return n;
+    }
+    std::string First(const std::string& head) {
+        int i = Index(head);
+        return i < 0 ? std::string() : Msgs()[static_cast<size_t>(i)];
+    }
+    i32 Global(const char* name) {
+        i32 v = -1;
+        OnWorld([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            i32 top = env->GetTopIdx();
+            if (env->GetGlobal(name, 0, nullptr)) env->ToVal(-1, v);
+            env->SetTopIdx(top);
+        });
+        return v;
+    }
+    void MoveTo(i32 x, i32 y, i32 z) {
+        OnWorld([&] {
+            EXPECT_EQ(avatar->TransTo(SLogicVector(x, y, z), 0, 1), 1u);
+            p->OnMove();
+        });
+    }
+    SWPlayerSvrUIState& Ui() { return p->GetSvrUIState(); }
+    SWPlayerActionDelayer& Delayer() { return p->GetActionDelayer(); }
+
+    SMap* map = nullptr;
+    SPlayer* p = nullptr;
+    SNpc* avatar = nullptr;
+    SNpc* npc = nullptr;
+};
+
+const std::string kOpen = B({125, 3});
+
+TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayDropsTheNpc) {
+    u32 id = npc->GetID();
+    OnWorld([&] { p->DialogTo(id); });
+    // The dialogue-opened message, then the bar of the NPC's dialogue time; the dialogue waits for the bar.
+    int opened = Index(B({22}) + U32(id));
+    int bar = Index(B({14, 0}) + U32(600) + B({2}));
+    ASSERT_GE(opened, 0);
+    EXPECT_GT(bar, opened);
+    EXPECT_EQ(Index(kOpen), -1);
+    EXPECT_EQ(npc->GetRunStopCnt(), 0u);
+    EXPECT_EQ(avatar->GetRunStopCnt(), 1u);
+
+    ASSERT_TRUE(PassUntil([&] { return Index(kOpen) >= 0; }));
+    EXPECT_GT(Index(kOpen), bar);
+    EXPECT_EQ(First(kOpen), kOpen + U32(1) + U32(id) + Z("") + Z("Show me your wares") + Z("I have mail to read") +
+                                Z("Tell me about the town"));
+    OnWorld([&] {
+        EXPECT_EQ(p->GetDialoguer().GetCurDialogueNpc(), npc);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_DIALOGUE);
+    });
+    EXPECT_EQ(npc->GetDialgueRef(), 1);
+
+    // Exactly 512 units from where the NPC stood keeps it; one more drops it.
+    MoveTo(1100 + 512, 1000, 0);
+    OnWorld([&] { EXPECT_EQ(p->GetDialoguer().GetCurDialogueNpc(), npc); });
+    MoveTo(1100 + 513, 1000, 0);
+    OnWorld([&] { EXPECT_EQ(p->GetDialoguer().GetCurDialogueNpc(), nullptr); });
+    EXPECT_EQ(npc->GetDialgueRef(), 0);
+}
+
+TEST_F(PlayerActs, AnswersGoToTheScriptsAndAnEmptyAnswerCloses) {
+    npc->SetDialgTime(0);
+    u32 id = npc->GetID();
+    // Without a dialogue time the dialogue opens at once and no bar is shown.
+    OnWorld([&] { p->DialogTo(id); });
+    EXPECT_EQ(Count(B({14})), 0);
+    EXPECT_EQ(Count(kOpen), 1);
+    // The same id and key again sends nothing.
+    OnWorld([&] { Ui().OpenDialogue(1, ""); });
+    EXPECT_EQ(Count(kOpen), 1);
+
+    // "Tell me about the town" opens dialogue 2 with key "town", without closing the client's window.
+    OnWorld([&] { p->GetDialoguer().ProcessInput("3"); });
+    EXPECT_EQ(Count(kOpen), 2);
+    EXPECT_EQ(Msgs().back(), kOpen + U32(2) + U32(id) + Z("town") + Z("Where is the market?") + Z("Goodbye"));
+    EXPECT_EQ(Count(B({125, 4})), 0);
+    // The same id with another key runs the script again.
+    OnWorld([&] { p->GetDialoguer().ProcessInput("1"); });
+    EXPECT_EQ(Msgs().back(), kOpen + U32(2) + U32(id) + Z("market") + Z("Thank you"));
+    // An answer that opens nothing closes the dialogue.
+    OnWorld([&] {
+        p->GetDialoguer().ProcessInput("1");
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+    });
+    EXPECT_EQ(Msgs().back(), B({125, 4}));
+
+    // An empty answer closes; answering while the UI is not a dialogue does nothing.
+    OnWorld([&] {
+        Ui().OpenDialogue(1, "");
+        p->GetDialoguer().ProcessInput("");
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+        EXPECT_EQ(p->GetDialoguer().GetDialogueId(), 0u);
+        Ui().OpenSale(4);
+        p->GetDialoguer().ProcessInput("2");
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_SALE);
+    });
+    // "I have mail to read" moves to the mail box: the dialogue closes on the way.
+    OnWorld([&] {
+        Ui().OpenDialogue(1, "");
+        p->GetDialoguer().ProcessInput("2");
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_MAIL);
+    });
+    EXPECT_EQ(Count(B({125, 4})), 3);
+}
+
+TEST_F(PlayerActs, DialogueFilesStopAtTheFirstGapAndOptionsAtTheFirstNonText) {
+    EXPECT_EQ(Global("loaded5"), -1);
+    OnWorld([&] { Ui().OpenDialogue(3, "k"); });
+    EXPECT_EQ(First(kOpen), kOpen + U32(3) + U32(0) + Z("k") + Z("a") + Z("b"));
+    // A message over 2058 bytes is not sent and the old dialogue stays.
+    OnWorld([&] {
+        Ui().OpenDialogue(3, std::string(40, 'x').c_str());
+        EXPECT_EQ(p->GetDialoguer().GetDialogueId(), 3u);
+        EXPECT_STREQ(p->GetDialoguer().GetDialogueKey(), std::string(31, 'x').c_str());
+        IScriptEnv* env = SGetScriptEnv();
+        env->EnableGlobalDataModify(1);
+        env->DoString("DiagEnv.Reg(6, {Open = function() return 1, {string.rep('o', 2050)} end})");
+        env->EnableGlobalDataModify(0);
+        Ui().OpenDialogue(6, "");
+        EXPECT_EQ(p->GetDialoguer().GetDialogueId(), 3u);
+    });
+    EXPECT_EQ(Count(kOpen), 2);
+}
+
+TEST_F(PlayerActs, ItemUseBarSurvivesSmallMovesAndEndsOnALargerOne) {
+    OnWorld([&] {
+        SPlayerDelayedAction use(p->GetPoolIndex(), SDAT_USEITEM, 3000, 3);
+        use.data[0] = 77;
+        EXPECT_EQ(Delayer().NewAction(use, 0), 1u);
+    });
+    EXPECT_EQ(Of(14), std::vector<std::string>{B({0x0E, 0x00}) + U32(3000) + B({0x03})});
+    MoveTo(1000 + 99, 1000, 0);
+    OnWorld([&] { EXPECT_NE(Delayer().GetMainAction(), nullptr); });
+    EXPECT_EQ(Count(B({0x0E, 0x02})), 0);
+    MoveTo(1000 + 101, 1000, 0);
+    OnWorld([&] { EXPECT_EQ(Delayer().GetMainAction(), nullptr); });
+    EXPECT_EQ(Of(14).back(), B({0x0E, 0x02, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(PlayerActs, ParallelTransferOutlastsWhatEndsTheBarAndADialogueReplacesAnItemUse) {
+    OnWorld([&] {
+        SPlayerDelayedAction trans(p->GetPoolIndex(), SDAT_TRANSFER, 30000, 0);
+        trans.data[1] = 1;
+        trans.data[2] = 9;
+        EXPECT_EQ(Delayer().NewAction(trans, 1), 1u);
+        // A second one of the same kind is refused while it runs; an unknown kind always.
+        EXPECT_EQ(Delayer().NewAction(trans, 1), 0u);
+        EXPECT_EQ(Delayer().NewAction(SPlayerDelayedAction(p->GetPoolIndex(), SDAT_COUNT, 10, 0), 0), 0u);
+        SPlayerDelayedAction use(p->GetPoolIndex(), SDAT_USEITEM, 3000, 3);
+        EXPECT_EQ(Delayer().NewAction(use, 0), 1u);
+        // Hurt pushes the use back (by the configured seconds, none here) and keeps it.
+        Delayer().OnEvent(SDAE_HURT);
+        EXPECT_NE(Delayer().GetMainAction(), nullptr);
+        Delayer().OnEvent(SDAE_SKILL);
+        EXPECT_NE(Delayer().GetMainAction(), nullptr);
+    });
+    // The parallel transfer shows no bar.
+    EXPECT_EQ(Of(14), (std::vector<std::string>{B({14, 0}) + U32(3000) + B({3}), B({14, 1, 0, 0, 0, 0, 0})}));
+    Clear();
+    // A dialogue with a dialogue time cancels the pending use and shows its own bar.
+    OnWorld([&] { p->DialogTo(npc->GetID()); });
+    EXPECT_EQ(Of(22), std::vector<std::string>{B({22}) + U32(npc->GetID())});
+    EXPECT_EQ(Of(14), (std::vector<std::string>{B({14, 2, 0, 0, 0, 0, 0}), B({14, 0}) + U32(600) + B({2})}));
+    EXPECT_LT(Index(B({22})), Index(B({14, 2})));
+    // Cancelling ends the dialogue's bar and tells the NPC; the transfer stays through all of it.
+    OnWorld([&] {
+        Delayer().OnEvent(SDAE_CANCEL);
+        EXPECT_EQ(Delayer().GetMainAction(), nullptr);
+    });
+    EXPECT_EQ(npc->GetDialogCancelCnt(), 1u);
+    EXPECT_EQ(Of(14).back(), B({14, 2, 0, 0, 0, 0, 0}));
+    MoveTo(5000, 5000, 0);
+    OnWorld([&] {
+        ASSERT_NE(Delayer().GetAction(SDAT_TRANSFER), nullptr);
+        EXPECT_EQ(Delayer().GetAction(SDAT_TRANSFER)->remaining, 30000);
+    });
+}
+
+TEST_F(PlayerActs, DelayedActionTimeCounting) {
+    OnWorld([&] {
+        // A delay of 0 is carried out inside NewAction, without a bar.
+        SPlayerDelayedAction now(p->GetPoolIndex(), SDAT_ADDSTATUS, 0, 0);
+        now.data[0] = 1;
+        now.data[1] = 501;
+        EXPECT_EQ(Delayer().NewAction(now, 0), 1u);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(501), 1u);
+        EXPECT_EQ(Delayer().GetMainAction(), nullptr);
+
+        // The first tick after Init counts no time; the next counts what passed.
+        SWPlayerActionDelayer d;
+        d.Init(p->GetPoolIndex());
+        SPlayerDelayedAction later(p->GetPoolIndex(), SDAT_ADDSTATUS, 1, 0);
+        later.data[0] = 1;
+        later.data[1] = 502;
+        EXPECT_EQ(d.NewAction(later, 1), 1u);
+        d.Active();
+        EXPECT_NE(d.GetAction(SDAT_ADDSTATUS), nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        d.Active();
+        EXPECT_EQ(d.GetAction(SDAT_ADDSTATUS), nullptr);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(502), 1u);
+
+        // A push-back never takes the remaining time beyond the full delay.
+        SPlayerDelayedAction a(p->GetPoolIndex(), SDAT_USEITEM, 3000, 3);
+        a.remaining = 1000;
+        a.Delay(1500);
+        EXPECT_EQ(a.remaining, 2500);
+        a.Delay(5000);
+        EXPECT_EQ(a.remaining, 3000);
+        // Nothing left to wait for: not cancellable.
+        a.remaining = 0;
+        EXPECT_EQ(a.Cancel(), 0u);
+    });
+    EXPECT_EQ(Of(14), (std::vector<std::string>{B({14, 1}) + U32(1500) + B({0}), B({14, 1}) + U32(5000) + B({0})}));
+}
+
+TEST_F(PlayerActs, OpeningTheMailBoxClosesTheShopAndMovingFarClosesTheWindow) {
+    OnWorld([&] {
+        Ui().OpenSale(12);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_SALE);
+        EXPECT_EQ(p->GetBuySell().GetOpenShop(), 12u);
+        Ui().OpenMail();
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_MAIL);
+        EXPECT_EQ(p->GetBuySell().GetOpenShop(), 0u);
+        EXPECT_EQ(Ui().GetCurUIParam(4), 0u);
+        EXPECT_EQ(Ui().GetCurUIParam(-1), 0u);
+    });
+    bool mailCall = false;
+    for (const auto& s : Msgs()) mailCall |= s.find("OpenMail") != std::string::npos;
+    EXPECT_TRUE(mailCall);
+
+    // 1024 units from where the window opened keep it; one more closes it.
+    MoveTo(1000 + 1024, 1000, 0);
+    OnWorld([&] { EXPECT_EQ(Ui().GetCurUIType(), SPSUI_MAIL); });
+    MoveTo(1000 + 1025, 1000, 0);
+    OnWorld([&] { EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE); });
+
+    // After CurUINoMoveInterrupt no distance closes the window until the next open.
+    OnWorld([&] {
+        Ui().OpenAuction();
+        Ui().CurUINoMoveInterrupt();
+        EXPECT_EQ(p->GetAttr(SPAA_FLAGS) & SPF_UINOBREAK, 0u);
+    });
+    MoveTo(30000, 30000, 0);
+    OnWorld([&] {
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_AUCTION);
+        Ui().OpenTrans();
+        EXPECT_NE(p->GetAttr(SPAA_FLAGS) & SPF_UINOBREAK, 0u);
+    });
+    MoveTo(30000 + 1025, 30000, 0);
+    OnWorld([&] { EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE); });
+
+    // The item password lock on the warehouse keeps it shut; the mail box is not covered.
+    OnWorld([&] {
+        p->GetItemList().SetLock(1);
+        p->GetItemList().SetLockMask(0x1);
+        Ui().OpenRepository();
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+        Ui().OpenMail();
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_MAIL);
+        // An open stall of the player's own keeps the NPC shop shut.
+        Ui().OpenUserSale(1);
+        Ui().OpenSale(3);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_USERSALE);
+        // Without an avatar nothing opens.
+        p->BindAvatar(-1);
+        Ui().OpenTrans();
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_USERSALE);
+        p->BindAvatar(avatar->GetIndex());
+    });
+}
+
+TEST_F(PlayerActs, DeathThenReqReviveRemoteRevivesAtTheRevivePoint) {
+    ASSERT_EQ(SSetMapRevivePoint(7, 1, SLogicVector(300, 400, 0)), 1u);
+    map->SetUserRevive(1, 0);
+    OnWorld([&] {
+        p->SetLocalRevivePos(1);
+        Ui().OpenSale(3);
+        // A living avatar is revived only by force.
+        p->ExcRevive(player_revive_local, 0);
+        EXPECT_EQ(p->IsDead(), 0u);
+        avatar->SetDead(1);
+        avatar->ModLife(-avatar->GetLife());
+        p->OnDeath(-1);
+        EXPECT_EQ(p->IsDead(), 1u);
+        EXPECT_EQ(map->GetDeathCount(), 1u);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+        EXPECT_EQ(p->GetBuySell().GetOpenShop(), 0u);
+        // The map allows only local revives, and they cost a revive item the bag lacks.
+        p->ReqRevive(player_revive_remote);
+        p->ReqRevive(player_revive_local);
+        p->ReqRevive(7);
+        EXPECT_EQ(p->IsDead(), 1u);
+        // Leaving is for instances only.
+        p->ReqLeave();
+        EXPECT_EQ(p->IsDead(), 1u);
+    });
+    EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_ALIVE), 0);
+    EXPECT_EQ(Global("deaths"), 1);
+    EXPECT_EQ(Global("revives"), 0);
+
+    map->SetUserRevive(3, 0);
+    OnWorld([&] {
+        p->ReqRevive(player_revive_remote);
+        EXPECT_EQ(p->IsDead(), 0u);
+        EXPECT_EQ(avatar->IsDead(), 0u);
+        EXPECT_EQ(avatar->GetLife(), 1);
+        EXPECT_EQ(avatar->GetMinistunLinePercent(), 100);
+        EXPECT_EQ(avatar->IsFightState(), 1u);
+        // At the map's revive point 1.
+        EXPECT_EQ(avatar->GetMap(), map);
+        EXPECT_EQ(avatar->GetX(), 300);
+        EXPECT_EQ(avatar->GetY(), 400);
+        EXPECT_EQ(avatar->GetZ(), 0);
+    });
+    EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_ALIVE), 1);
+    EXPECT_EQ(Global("revives"), 1);
+}
+
+TEST_F(PlayerActs, ReviveQueriesFollowTheMapsFlags) {
+    struct {
+        u32 flags, mask;
+        u32 userRevive, leave, defChoice, local, remote;
+    } cases[] = {
+        {0, 3, 1, 1, 1, 1, 1},
+        {4, 3, 0, 1, 1, 0, 0},
+        {16, 1, 1, 0, 1, 1, 0},
+        {16384, 2, 1, 1, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        map->SetFlags(c.flags);
+        map->SetUserRevive(c.mask, -1);
+        OnWorld([&] {
+            EXPECT_EQ(p->CanUserRevive(), c.userRevive) << c.flags;
+            EXPECT_EQ(p->CanUserLeave(), c.leave) << c.flags;
+            EXPECT_EQ(p->IsDefReviveChoice(), c.defChoice) << c.flags;
+            EXPECT_EQ(p->IsCurCanLocalRevive(), c.local) << c.flags;
+            EXPECT_EQ(p->IsCurCanDefPRevive(), c.remote) << c.flags;
+        });
+    }
+    OnWorld([&] {
+        p->BindAvatar(-1);
+        EXPECT_EQ(p->IsDefReviveChoice(), 1u);
+        EXPECT_EQ(p->CanLocalRevive(), 0u);
+        p->BindAvatar(avatar->GetIndex());
+    });
+}
+
+TEST_F(PlayerActs, SmallPlayerStates) {
+    OnWorld([&] {
+        // Two inputs within the minimum interval count once.
+        p->ReqUserInput(2, 60000);
+        EXPECT_EQ(p->IsWaitingUserInput(), 1u);
+        p->UserInput(2);
+        EXPECT_EQ(p->GetUserInputCnt(), 0);
+        p->ReqUserInput(2, 0);
+        p->UserInput(2);
+        p->UserInput(1);
+        EXPECT_EQ(p->GetUserInputCnt(), 1);
+        p->StopUserInput();
+        p->UserInput(2);
+        EXPECT_EQ(p->GetUserInputCnt(), 1);
+
+        // A negative hit-count change keeps the last hit time; clearing needs one.
+        p->ModHitCnt(5);
+        p->ModHitCnt(-2);
+        EXPECT_EQ(p->GetAttr(SPAA_HITCNT), 3u);
+        p->ClearHitCnt();
+        EXPECT_EQ(p->GetAttr(SPAA_HITCNT), 0u);
+        p->ModHitCnt(-1);
+        p->ClearHitCnt();
+        EXPECT_EQ(p->GetAttr(SPAA_HITCNT), 0xFFFFFFFFu);
+
+        // The helper only sets bits.
+        p->SetMonitorMask(0);
+        p->SetMonitorMaskHelper(1, 0, 1, 0, 1);
+        p->SetMonitorMaskHelper(0, 0, 0, 1, 0);
+        EXPECT_EQ(p->GetMonitorMask(), 1u | 4u | 8u | 16u);
+
+        // Treasure counters share task value 34.
+        p->ChgHaveTreasureGift(1);
+        p->ModSelfTreasureTimes(-1);
+        EXPECT_EQ(p->HaveTreasureGift(), 1u);
+        EXPECT_EQ(p->GetSelfTreasureTimes(), 0x7FFFFFFF);
+        p->ChgSelfTreasureTimes(4);
+        p->ModSelfTreasureTimes(2);
+        EXPECT_EQ(p->GetSelfTreasureTimes(), 6);
+        p->ChgHaveTreasureGift(0);
+        EXPECT_EQ(p->GetSelfTreasureTimes(), 6);
+        EXPECT_EQ(p->HaveTreasureGift(), 0u);
+
+        EXPECT_EQ(p->AddStatus(900), 1u);
+        EXPECT_EQ(p->RmvStatusByTpltId(900), 1u);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(900), 0u);
+        p->ReqSwitchFightState();
+        EXPECT_EQ(avatar->IsFightState(), 1u);
+    });
+}
+
+}  // namespace
