@@ -23,10 +23,10 @@ void CallPlayerHook(SPlayer* p, const char* fn) {
     if (call.IsReady() && env->PushVal(SSCRIPTOBJARG{p, "SPlayer"})) call.DoCall();
 }
 
-void Spy(SWPlayerSpyer& spyer, u32 action, int text) {
-    if (!spyer.IsRecord(action)) return;
+void Spy(SWPlayerSpyer& spyer, SPlayerSpyType action, int text) {
+    if (!spyer.IsNeedRecordAction(action)) return;
     SStringRes* res = SGetStringRes();
-    spyer.Record(action, res ? res->PlayerResString(text) : "");
+    spyer.RecordPlayerAction(action, res ? res->PlayerResString(text) : "");
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ void SPlayer::OnDeath(i32) {
     CallPlayerHook(this, "OnDeath");
     m_dead = 1;
     if (m_shared) m_shared->ChgWorldShrIData(SPSW_ALIVE, 0);
-    Spy(m_spyer, 17, 22);
+    Spy(m_spyer, SPST_DEATH, 22);
     // The script may have taken the avatar off its map.
     if (SMap* map = GetMap()) map->OnPlayerDeath(this);
 }
@@ -70,7 +70,7 @@ void SPlayer::OnRevive() {
     m_dead = 0;
     CallPlayerHook(this, "OnRevive");
     if (m_shared) m_shared->ChgWorldShrIData(SPSW_ALIVE, 1);
-    Spy(m_spyer, 18, 23);
+    Spy(m_spyer, SPST_REVIVE, 23);
     if (SNpc* npc = GetNpc()) {
         npc->SetFightState(1, 1);
         i32 buff = SGetPlayerComVar(PCV_PLAYER_COMMON_REVIVE_BUFF_ID);
