@@ -10,13 +10,13 @@
 #include "world/player/player.h"
 #include "world/player/player_comp_call.h"
 #include "world/player/player_cfgs.h"
-#include "world/player/player_comp_ops.h"
+#include "world/item/item_msg.h"
 
 namespace {
 
 constexpr u8 kAllMsg = 17;
 constexpr u32 kRankScore = 3;
-constexpr int kExpReason = 4;
+constexpr int kBagFullMsg = 2;
 constexpr int kMoneyReason = 151;
 constexpr int kBindMoneyReason = 152;
 constexpr int kMoneyStat = 44;
@@ -67,15 +67,15 @@ void SPlayerAchievement::GainAchievement(unsigned int id) {
     if (!row.IsValid() || row.GetInt(SAC_VALID) != 1) return;
     m_states[id - 1] = 1;
     i32 exp = row.GetInt(SAC_EXP);
-    if (exp > 0) SCompAddExp(*p, exp, kExpReason, id);
+    if (exp > 0) p->GetExpComp().AddExp(exp, SPEAR_ACHIEVEMENT, id, 1);
     i32 money = row.GetInt(SAC_MONEY);
     if (money > 0) {
-        SCompEarn(*p, SCompFilterMoney(*p, money), kMoneyReason, static_cast<int>(id));
+        p->Earn(p->GetAntienthral().FilterMoneyGain(money), kMoneyReason, id);
         StatChg(kMoneyStat, money);
     }
     i32 bind = row.GetInt(SAC_BINDMONEY);
     if (bind > 0) {
-        SCompBindEarn(*p, SCompFilterMoney(*p, bind), kBindMoneyReason, static_cast<int>(id));
+        p->BindEarn(p->GetAntienthral().FilterMoneyGain(bind), kBindMoneyReason, id);
         StatChg(kBindMoneyStat, bind);
     }
     i32 buff = row.GetInt(SAC_BUFFID);
@@ -95,10 +95,13 @@ void SPlayerAchievement::RwdAchievement(unsigned int id) {
         if (ParseTemplate(row.GetStr(SAC_ITEM0 + i), items[i])) ++parsed;
         else std::memset(items[i], 0, sizeof items[i]);
     }
-    // Bag full: item message 2 comes with the items' messages; the state stays so the player can try again.
-    if (SCompBagSpace(*p) < parsed) return;
+    // Bag full: the state stays so that the player can try again.
+    if (p->GetItemList().GetRoomSize(0, 3) < parsed) {
+        SWorldSendItemMsg(m_owner, kBagFullMsg);
+        return;
+    }
     for (auto& t : items)
-        if (t[0] || t[1] || t[2] || t[3]) SCompGiftItem(*p, t[0], t[1], t[2], t[3], kGiftReason);
+        if (t[0] || t[1] || t[2] || t[3]) p->DoGiftItem(t[0], t[1], t[2], t[3], 1, kGiftReason, 1, 1, -1, 16);
     SPlayerCompCall(*p, "RwdAch", static_cast<u32>(id));
     SetDirty();
     m_states[id - 1] = 2;

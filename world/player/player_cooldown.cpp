@@ -9,7 +9,6 @@
 #include "world/player/player.h"
 #include "world/player/player_comp_call.h"
 #include "world/player/player_cfgs.h"
-#include "world/player/player_comp_ops.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ constexpr u32 kCutsTaskVal = 58;
 constexpr u32 kCalcTmpVal = 22;
 constexpr u32 kCalcRows = 10;
 constexpr int kCutEvent = 234;
-constexpr int kIBOpClearCD = 11;
 
 // Whether the avatar may take the clear status now. The status table and its preconditions come with the
 // combat subsystem; until then a status of any template other than 0 can be made and has no precondition.
@@ -42,7 +40,7 @@ void SPlayerCoolDownAgent::CalcTotalCDTime() {
     for (u32 r = 0; r < rows && r < kCalcRows; ++r) {
         SCoolDownCfgQueryer row(r + 1);
         p->AddStatus(static_cast<u32>(row.GetInt(SCDC_CALC_BUFF)));
-        SendCoolDownTime(static_cast<u32>(row.GetInt(SCDC_ID)), SCompTaskTmpVal(*p, kCalcTmpVal));
+        SendCoolDownTime(static_cast<u32>(row.GetInt(SCDC_ID)), p->GetTask().GetTmpVal(kCalcTmpVal));
     }
 }
 
@@ -61,7 +59,7 @@ void SPlayerCoolDownAgent::ReqClearCDTime(unsigned int id) {
     SCoolDownCfgQueryer row(id);
     if (!p || !p->GetNpc() || !row.IsValid()) return;
     // A failed payment gets no answer here: once the agent has nothing of ours pending, neither have we.
-    if (m_pending && SCompIBPendingKind(*p) >= 0 && SCompIBPendingKind(*p) != kIBOpClearCD) m_pending = 0;
+    if (m_pending && p->GetIBAgent().GetPendingKind() != SIBOP_CLEARCD) m_pending = 0;
     if (m_pending) {
         // Society message 2 (a cut is already waiting) comes with the society agents' messages.
         return;
@@ -70,7 +68,7 @@ void SPlayerCoolDownAgent::ReqClearCDTime(unsigned int id) {
     if (!ClearPrecondMet(static_cast<u32>(row.GetInt(SCDC_CLEAR_BUFF)), p->GetNpc()->GetIndex(), cuts)) return;
     m_pending = 1;
     u32 cost = GetClearCDCost(id);
-    if (cost >= 1 && cost <= p->GetAttr(SPAA_IB) && SCompReqClearCDTime(*p, cost, id)) return;
+    if (cost >= 1 && cost <= p->GetAttr(SPAA_IB) && p->GetIBAgent().ReqClearCDTime(p, cost, id)) return;
     // Not asked, or the agent refused it: no answer will come.
     m_pending = 0;
 }

@@ -13,6 +13,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_comp_call.h"
+#include "world/player/player_cfgs.h"
 #include "world/player/player_comp_ops.h"
 #include "world/player/playerset.h"
 
@@ -38,11 +39,14 @@ i32 Var(i32 key) { return SGetPlayerComVar(key); }
 // in no series and falls into group 0.
 u32 SkillGroup(u32 skill) { return skill >= 1 && skill <= 4000 ? 0u : 0u; }
 
-// Experience and energy points per second at 100 percent from the player's level row; 0 while the level
-// tables are not there.
-u32 PrayRates(SPlayer&, i64& exp, i64& energy) {
+// Experience and energy points per second at 100 percent from the player's level row; 0 without the row.
+u32 PrayRates(SPlayer& p, i64& exp, i64& energy) {
+    SPlayerLvCfgQueyer row = SGetPlayerLvCfg(p.GetProf(), static_cast<i32>(p.GetAttr(SPAA_SERIES)), p.GetLevel());
     exp = energy = 0;
-    return 0;
+    if (!row.IsValid()) return 0;
+    exp = row.GetPrayExpSpeed();
+    energy = row.GetPrayEnergyPSpeed();
+    return 1;
 }
 
 void StatChg(int id, int amount) {
@@ -102,7 +106,7 @@ void SPrayer::ChgSkillPrayable(unsigned int skill, unsigned int on) {
         if (m_data.GetGroupCnt(group) != 0) return;
         i32 cost = Var(PCV_PLAYER_PRAY_SETTING_CHG_COST);
         if (cost < 0) return;
-        if (cost > 0 && !SCompPay(*p, cost, kReasonSetting)) return;
+        if (!p->Pay(cost, kReasonSetting, 0)) return;
         StatChg(kStatPray, cost);
         m_data.AddPrayable(group, skill);
     } else {
@@ -269,8 +273,8 @@ void SPrayer::TimeGive(u32 ms, int percent, u32 offline, i64* expOut, i64* energ
     if (!p || !PrayRates(*p, expRate, energyRate)) return;
     i64 exp = (static_cast<i64>(percent) + m_expBonus) * ms * expRate / 100000;
     i64 energy = (static_cast<i64>(percent) + m_energyBonus) * ms * energyRate / 100000;
-    SCompAddExp(*p, static_cast<i32>(exp), offline ? 6 : 5, 0);
-    SCompModEnergyPoint(*p, static_cast<i32>(energy));
+    p->GetExpComp().AddExp(static_cast<i32>(exp), static_cast<SPlayerExpAddReason>(offline ? 6 : 5), 0, 1);
+    p->ModEnergyPoint(static_cast<i32>(energy));
     if (expOut) *expOut = exp;
     if (energyOut) *energyOut = energy;
 }
@@ -308,9 +312,9 @@ void SPrayer::ReqBuyEnergyPoint(int n) {
     // The price is taken in 64 bits: a 32-bit product would wrap to a near-free purchase.
     i64 cost = static_cast<i64>(Var(PCV_PLAYER_PRAY_ENERGY_PRICE)) * n;
     if (cost < 1 || cost > 0x7FFFFFFF) return;
-    if (p->GetAttr(SPAA_ENERGY) >= SCompEnergyLimit(*p)) return;
+    if (static_cast<i64>(static_cast<i32>(p->GetAttr(SPAA_ENERGY))) >= p->GetEnergyPLimit()) return;
     if (cost > p->GetItemList().GetItemboxMoney()) return;
-    if (!SCompPay(*p, static_cast<i32>(cost), kReasonEnergy)) return;
+    if (!p->Pay(static_cast<i32>(cost), kReasonEnergy, 0)) return;
     StatChg(kStatPray, static_cast<i32>(cost));
-    SCompModEnergyPoint(*p, n);
+    p->ModEnergyPoint(n);
 }

@@ -26,8 +26,7 @@ std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vec
     return t;
 }
 
-// The tables of the components: fatigue 20 a day up to 100 at level 1; 300 valid achievements worth 2 points
-// each; titles 1 (slot 0, permanent), 2 (slot 1, an hour), 3 (slot 0, invalid); twelve cool-downs, the first
+// The tables of the components: fatigue 20 a day up to 100 at level 1; 300 achievements worth 2 points each; titles 1 (slot 0, permanent), 2 (slot 1, an hour), 3 (slot 0, invalid); twelve cool-downs, the first
 // priced 5 a step, the second 5 a step less 10.
 class PlayerComps : public WorldPlayers {
 protected:
@@ -50,6 +49,12 @@ protected:
         for (int i = 1; i <= 300; ++i)
             ar.push_back({std::to_string(i), "a", "g", "0", "c", "2", "d", "e", "0", "0", "0", "0", "", "", "", "",
                           "-", "s", "1", "0"});
+        // 298 rewards two items (the third text does not parse), 299 gives experience and money, 301 is not
+        // valid.
+        ar[297][12] = "1-2-3-4", ar[297][13] = "5-6-7-8", ar[297][14] = "9-x";
+        ar[298][9] = "10", ar[298][10] = "100", ar[298][11] = "50";
+        ar.push_back(ar[0]);
+        ar[300][0] = "301", ar[300][18] = "0";
         ASSERT_TRUE(orvtest::WriteFile("settings/player/achievement.txt", Tab(ac, ar)));
         std::vector<std::string> tc = {"title_attr_id", "title_attr_name", "title_attr_desc", "title_attr_color"};
         for (int i = 0; i < 118; ++i) tc.push_back("title_attr_append_" + std::to_string(i));
@@ -529,6 +534,78 @@ TEST_F(PlayerComps, ScriptsReachTheComponentsWithTheirDefaults) {
     EXPECT_EQ(sync.back().substr(Call("SyncCD").size()), std::string("u", 1) + std::string("\x07\0\0\0", 4) +
                                                           std::string("i", 1) + I32(120));
     LogOut(92);
+}
+
+// Gaining grants the row's experience, money and bound money once; a reward needs a bag place for each item
+// text that parses and stays undone without them; an achievement not marked valid is not gained.
+TEST_F(PlayerComps, GainingGrantsOnceAndARewardWaitsForRoomInTheBag) {
+    // An account outside the anti-addiction rule, so that gains are whole.
+    shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+    LogIn(93, "AchRwdRt", 0);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(93);
+        SPlayerAchievement& a = p->GetAchievement();
+        u32 money = p->GetItemList().GetMoney(0), bind = p->GetItemList().GetBindMoney(0);
+        u64 exp = p->GetExp();
+        a.GainAchievement(299);
+        a.GainAchievement(299);
+        EXPECT_EQ(p->GetItemList().GetMoney(0), money + 100);
+        EXPECT_EQ(p->GetItemList().GetBindMoney(0), bind + 50);
+        EXPECT_GT(p->GetExp(), exp);
+        a.GainAchievement(301);
+        EXPECT_EQ(a.IsGained(301), 0u);
+        a.GainAchievement(298);
+        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 0) - p->GetItemList().GetRoomSize(0, 3) + 1);
+        ASSERT_EQ(p->GetItemList().GetRoomSize(0, 3), 1);
+        a.RwdAchievement(298);
+        EXPECT_EQ(a.GetState(298), 1u);
+        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 0) + 1);
+        a.RwdAchievement(298);
+        EXPECT_EQ(a.GetState(298), 2u);
+        // An achievement never gained can be rewarded outright.
+        a.RwdAchievement(5);
+        EXPECT_EQ(a.GetState(5), 2u);
+    });
+    Pass();
+    EXPECT_EQ(Msgs(conns[0], Call("GainAch")).size(), 2u);
+    EXPECT_EQ(Msgs(conns[0], Call("RwdAch")).size(), 2u);
+    LogOut(93);
+}
+
+// A paid cut goes to the premium-currency agent as one IBPay; a second asks nothing while it waits; once the
+// agent has answered, a new cut is asked for again.
+TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
+    LogIn(94, "PaidCutRt", 0);
+    SGlobalServices* gs = SGetGlobalService();
+    ASSERT_NE(gs, nullptr);
+    i32 before = gs->GetProcCount(kProcIBPay);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(94);
+        SPlayerCoolDownAgent& cd = p->GetCDAgent();
+        p->SetSyncAttr(SPAA_IB, 40);
+        cd.ReqClearCDTime(1);  // 50 is more than the balance
+        EXPECT_EQ(cd.IsPending(), 0u);
+        p->SetSyncAttr(SPAA_IB, 1000);
+        cd.ReqClearCDTime(1);
+        EXPECT_EQ(cd.IsPending(), 1u);
+        cd.ReqClearCDTime(1);
+        EXPECT_EQ(cd.IsPending(), 1u);
+    });
+    EXPECT_EQ(gs->GetProcCount(kProcIBPay), before + 1);
+    ASSERT_TRUE(PassUntil([&] {
+        u32 waiting = 1;
+        OnWorld([&] { waiting = Set().FindPlayer(94)->GetIBAgent().IsPending(); });
+        return waiting == 0;
+    }));
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(94);
+        // The answer refreshed the balance from the account: give it back for the next cut.
+        p->SetSyncAttr(SPAA_IB, 1000);
+        p->GetCDAgent().ReqClearCDTime(1);
+        EXPECT_EQ(p->GetCDAgent().IsPending(), 1u);
+    });
+    EXPECT_EQ(gs->GetProcCount(kProcIBPay), before + 2);
+    LogOut(94);
 }
 
 }  // namespace
