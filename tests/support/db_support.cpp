@@ -46,12 +46,22 @@ PrivateDb::~PrivateDb() {
     if (started_) Stop();
 }
 
+// The port is pinned and taken below the outgoing range: left to dbctl, a restart could find its old port held
+// by a client socket of a parallel test (or its time-wait) and move to another, which the test's connections
+// would never find.
 bool PrivateDb::Start() {
     if (dir_.path().empty()) return false;
     std::string folder = dir_.file("db");
-    if (!RunDbctl("start '" + folder + "' --extra-data '" ORV_TEST_SQL "'")) return false;
-    started_ = true;
-    return ReadDbConfig(folder, config_);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const unsigned port = config_.port ? config_.port : FreeLoopbackPort();
+        if (port == 0) return false;
+        if (RunDbctl("start '" + folder + "' --port " + std::to_string(port) + " --extra-data '" ORV_TEST_SQL "'")) {
+            started_ = true;
+            return ReadDbConfig(folder, config_);
+        }
+        if (config_.port) return false;  // a restart keeps its port or fails
+    }
+    return false;
 }
 
 bool PrivateDb::Stop() {
