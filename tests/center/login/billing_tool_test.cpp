@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -43,27 +44,33 @@ TEST(FakeBillingTool, ALinkBindsToItAndTakesTheChargeItPushes) {
     _ORV_NetInfo n{};
     if (!SGetNETInfo(n) || n.count == 0) GTEST_SKIP() << "no network card with a hardware address";
     const unsigned port = orvtest::FreeLoopbackPort(), chg = orvtest::FreeLoopbackPort();
+    // The tool runs until it is stopped below; its own limit only bounds a test that dies on the way.
+    const std::string args = "--port " + std::to_string(port) + " --recharge-port " + std::to_string(chg) +
+                             " --gate-id 4 --game-id 2 --charge 1000:77:50 --seconds 120";
     ToolRun r;
-    std::thread tool([&] {
-        r = RunTool("--port " + std::to_string(port) + " --recharge-port " + std::to_string(chg) +
-                " --gate-id 4 --game-id 2 --charge 1000:77:50 --seconds 6");
-    });
+    std::thread tool([&] { r = RunTool(args); });
+    auto since = [start = std::chrono::steady_clock::now()] {
+        return std::chrono::steady_clock::now() - start;
+    };
     Silent cb;
     IPayment* link = SCreatePayment(0);
     i32 started = 0;
-    for (int i = 0; i < 100 && started != 1; ++i) {
+    // A loaded machine can take seconds to start the tool.
+    while (started != 1 && since() < std::chrono::seconds(60)) {
         started = link->Start("127.0.0.1", static_cast<u16>(port), "127.0.0.1", static_cast<u16>(chg), "g", "p", 4, 2,
                               &cb, 1);
         if (started != 1) usleep(50000);
     }
     EXPECT_EQ(started, 1);
-    for (int i = 0; i < 2500 && cb.charges == 0; ++i) {
+    while (started == 1 && cb.charges == 0 && since() < std::chrono::seconds(90)) {
         link->Process(100);
         usleep(2000);
     }
     EXPECT_EQ(cb.charges, 1);
     link->Close();
     link->Release();
+    // Ends the tool the way an operator does, with Ctrl-C.
+    orvtest::RunCommand("pkill -INT -f -- '^" + std::string(FAKEBILLING) + " " + args + "'");
     tool.join();
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("payment cmd=10000001 seq=1 len=108"), std::string::npos) << r.out;
