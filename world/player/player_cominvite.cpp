@@ -124,6 +124,11 @@ void SPlayerComInvite::OnRespons(i32 responder, u32 inviteId, u32 accept) {
     SPlayer* r = SGetPlayerByIndex(responder);
     auto it = m_records.find(inviteId);
     if (!r || it == m_records.end() || it->second.invitee != r->GetID()) return;
+    // An answer that comes after the time-out, before the once-a-second sweep saw it, finds it expired.
+    if (SPlayerPartNow() - it->second.createTime > it->second.timeout) {
+        RemoveInvite(inviteId);
+        return;
+    }
     const SPlayerInviteRec rec = it->second;
     m_records.erase(it);
     SPlayer* owner = SGetPlayerByIndex(m_owner);

@@ -277,6 +277,19 @@ TEST_F(PlayerParts, AnInvitationAnsweredBeforeItsTimeOutActsAndALateOneIsRemoved
     });
     EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(late) + ")"));
     EXPECT_FALSE(Got(0, "RmvInvite(" + std::to_string(early) + ")"));
+    // An answer past the time-out that comes before the sweep does not act either.
+    u32 unswept = 0;
+    OnWorld([&] {
+        p->GetComInviter().ClearVoteAnswer();
+        unswept = p->GetComInviter().AddTeamRecreateInst(300000);
+    });
+    g_Ms += 300001;
+    OnWorld([&] {
+        p->GetComInviter().ReqRespons(311, unswept, 1);
+        EXPECT_EQ(p->GetComInviter().GetVoteAnswer(), 0u);
+        EXPECT_EQ(p->GetComInviter().GetInviteCount(), 0u);
+    });
+    EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(unswept) + ")"));
 }
 
 TEST_F(PlayerParts, OnlyTheInviteeAnswersAndRecordsExpireInIdOrder) {
