@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/center_shrdata.h"
+#include "core/server_interface_imp.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
@@ -751,6 +752,55 @@ TEST_F(Gains, StatisticsWaitForTheSwitchAndWriteTheirSums) {
         if (!rows) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(rows);
+}
+
+TEST_F(Gains, AntiAddictionBannersFallOnTheMarksOfTheAccumulatedTime) {
+    SSetUnixTimeStamp(1000000);
+    SPlayer* p = Enter(174, "BannerRt", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SWPlayerAntienthral& a = p->GetAntienthral();
+        shared[0].ChgCenterShrIData(SPSC_AUTH, 0);
+        const i32 online = static_cast<i32>(p->GetOnlineTime());
+        // T = 3700 at entry: the one-hour banner at once, stamped at the moment T passed 3600.
+        shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 3700 + online);
+        a.Active();
+        EXPECT_EQ(p->GetLastSysMsg(), 1400u);
+        EXPECT_EQ(a.GetLastReport(), 1000000u - 100u);
+        // The next check 3600 s after that moment: T = 7200 shows nothing yet, T = 7201 the two-hour banner.
+        SSetUnixTimeStamp(1000000 + 3500);
+        a.Active();
+        EXPECT_EQ(p->GetLastSysMsg(), 1400u);
+        SSetUnixTimeStamp(1000000 + 3501);
+        a.Active();
+        EXPECT_EQ(p->GetLastSysMsg(), 1497u);
+        // Crossing 3 hours changes the state, so the halved-gains banner is due at once.
+        SSetUnixTimeStamp(1000000 + 3500 + 3600);
+        a.Active();
+        EXPECT_EQ(a.GetAccTime(), 10800u);
+        EXPECT_EQ(a.GetState(), static_cast<u32>(SATS_HALF));
+        EXPECT_EQ(p->GetLastSysMsg(), 1402u);
+    });
+    SSetUnixTimeStamp(1000000);
+    SPlayer* q = Enter(175, "Banner2Rt", 1);
+    ASSERT_NE(q, nullptr);
+    OnWorld([&] {
+        SWPlayerAntienthral& a = q->GetAntienthral();
+        shared[1].ChgCenterShrIData(SPSC_AUTH, 0);
+        // T = 1000: the first check only stamps the time; the next, 3600 s later at T = 4601, shows 1400.
+        shared[1].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 1000 + static_cast<i32>(q->GetOnlineTime()));
+        a.Active();
+        EXPECT_EQ(q->GetLastSysMsg(), 0u);
+        EXPECT_EQ(a.GetLastReport(), 1000000u);
+        SSetUnixTimeStamp(1000000 + 3600);
+        a.Active();
+        EXPECT_EQ(q->GetLastSysMsg(), 0u);
+        SSetUnixTimeStamp(1000000 + 3601);
+        a.Active();
+        EXPECT_EQ(a.GetAccTime(), 4601u);
+        EXPECT_EQ(q->GetLastSysMsg(), 1400u);
+    });
+    SSetUnixTimeStamp(1000000);
 }
 
 }  // namespace
