@@ -507,3 +507,45 @@ TEST_F(PlayerActs, SmallPlayerStates) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wptest;
+
+TEST_F(PlayerActs, SpeechTextsAndTaskDialoguesKeepTheClientsDialogueWindow) {
+    OnWorld([&] { Ui().OpenSayDialogue(std::string(3000, 's').c_str()); });
+    // At most 2047 bytes of the text, and no NPC registered: template 0.
+    EXPECT_EQ(First(B({125, 5})), B({125, 5, 0, 0}) + Z(std::string(2047, 's').c_str()));
+    OnWorld([&] { Ui().OpenSayDialogueId(42, "a", "b", "", "d"); });
+    EXPECT_EQ(First(B({125, 6})), B({125, 6, 0, 0, 42, 0}) + Z("a") + Z("b") + Z("") + Z("d"));
+    // A task acceptance dialogue replacing a dialogue leaves the client's window; the mail box closes it.
+    OnWorld([&] {
+        Ui().OpenDialogue(1, "");
+        Ui().OpenTaskRecv(5, 0, "");
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_TASKRECV);
+        Ui().OpenDialogue(1, "");
+        Ui().OpenMail();
+    });
+    EXPECT_EQ(Count(B({125, 4})), 1);
+    EXPECT_EQ(Count(kOpen), 2);
+}
+
+TEST_F(PlayerActs, ScriptsReachTheUiStateTheRevivesAndTheDialogue) {
+    OnWorld([&] {
+        EXPECT_EQ(p->ExcScript("Me:GetSvrUIState():Open(27)"), 1u);
+        EXPECT_EQ(static_cast<i32>(Ui().GetCurUIType()), 27);
+        EXPECT_EQ(p->ExcScript("kind = Me:GetSvrUIState():GetCurUIType() Me:GetSvrUIState():Close()"), 1u);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+        EXPECT_EQ(p->ExcScript("Me:GetSvrUIState():OpenDialogue(2, 'town') Me:GetDialoguer():ProcessInput('')"), 1u);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
+        EXPECT_EQ(p->ExcScript("Me:ReqUserInput(3, 0) Me:UserInput(3) inputs = Me:GetUserInputCnt()"), 1u);
+        EXPECT_EQ(p->GetUserInputCnt(), 1);
+        avatar->SetDead(1);
+        EXPECT_EQ(p->ExcScript("Me:ExcReviveLocal()"), 1u);
+        EXPECT_EQ(avatar->IsDead(), 0u);
+    });
+    EXPECT_EQ(Global("kind"), 27);
+    EXPECT_EQ(Global("revives"), 1);
+}
+
+}  // namespace
