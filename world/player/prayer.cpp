@@ -14,14 +14,12 @@
 #include "world/player/player_cfg.h"
 #include "world/player/player_comp_call.h"
 #include "world/player/player_cfgs.h"
-#include "world/player/player_comp_ops.h"
 #include "world/player/playerset.h"
 
 namespace {
 
 constexpr u32 kPrayMsg = 21;
 constexpr u32 kRecordMax = 4096;
-constexpr int kUIPrayPointBuy = 28;
 constexpr u32 kTwinFlag = 0x1000;
 constexpr u32 kTwinStatus = 2414;
 constexpr u32 kLongPrayMs = 599999;
@@ -308,7 +306,7 @@ void SPrayer::Online() {
 
 void SPrayer::ReqBuyEnergyPoint(int n) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (!p || n < 1 || SCompCurUIType(*p) != kUIPrayPointBuy) return;
+    if (!p || n < 1 || p->GetSvrUIState().GetCurUIType() != SPSUI_PRAYPOINTBUY) return;
     // The price is taken in 64 bits: a 32-bit product would wrap to a near-free purchase.
     i64 cost = static_cast<i64>(Var(PCV_PLAYER_PRAY_ENERGY_PRICE)) * n;
     if (cost < 1 || cost > 0x7FFFFFFF) return;

@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_pray_setting_chg_cost=0\r\nplayer_drop_maxexchange_fatigue=50\r\n"
-                                       "player_instance_choice_time=1\r\nplayer_twin_pray_dist=300\r\n"));
+                                       "player_instance_choice_time=1\r\nplayer_twin_pray_dist=300\r\nplayer_pray_energy_price=7\r\n"
+                                       "player_pray_energy_maxlimit_c=10\r\nplayer_pray_energy_maxlimit_base=10\r\n"));
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/player/fatigue.txt",
             Tab({"fatigue_attr_refresh_val", "fatigue_attr_refresh_limit", "fatigue_attr_refresh_time"},
@@ -606,6 +607,31 @@ TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
     });
     EXPECT_EQ(gs->GetProcCount(kProcIBPay), before + 2);
     LogOut(94);
+}
+
+// Energy points are bought only in the purchase window; the price is taken in 64 bits, so a count whose
+// 32-bit price would wrap to almost nothing is refused, as are counts below 1 and prices above the bag's money.
+TEST_F(PlayerComps, EnergyPointsAreBoughtInTheirWindowAtAPriceThatCannotWrap) {
+    shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+    LogIn(95, "EnergyRt", 0);
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(95);
+        SPrayer& pr = p->GetPrayer();
+        p->GetItemList().SetMoney(0, 1000);
+        u32 energy = p->GetAttr(SPAA_ENERGY);
+        pr.ReqBuyEnergyPoint(3);  // no window
+        EXPECT_EQ(p->GetItemList().GetMoney(0), 1000u);
+        p->GetSvrUIState().OpenPrayPointBuy();
+        for (int n : {0, -5, 306783379, 200}) {
+            pr.ReqBuyEnergyPoint(n);
+            EXPECT_EQ(p->GetItemList().GetMoney(0), 1000u) << n;
+            EXPECT_EQ(p->GetAttr(SPAA_ENERGY), energy) << n;
+        }
+        pr.ReqBuyEnergyPoint(3);
+        EXPECT_EQ(p->GetItemList().GetMoney(0), 979u);
+        EXPECT_EQ(p->GetAttr(SPAA_ENERGY), energy + 3);
+    });
+    LogOut(95);
 }
 
 }  // namespace
