@@ -58,7 +58,9 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
     Pass();
     ASSERT_NE(Player(41), nullptr);
     ASSERT_EQ(Player(41)->GetState(), SPS_INGAME);
-    EXPECT_EQ(SqlValue(std::string("SELECT online FROM role WHERE name = '") + name + "'"), "1");
+    // The online mark is a call of its own that the entering player does not wait for.
+    const std::string online = std::string("SELECT online FROM role WHERE name = '") + name + "'";
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(online) == "1"; }));
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(41);
         SNpc* npc = p->GetNpc();
