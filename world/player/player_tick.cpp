@@ -17,6 +17,7 @@ void SPlayer::TimeTrigger10FPS() {
     if (n % 3 == m_playerId % 3) TimeTrigger3FPS();
     if (n % 5 == m_playerId % 5) TimeTrigger2FPS();
     if (n % 10 == m_playerId % 10) TimeTrigger1FPS();
+    m_autoAction.Active();
     m_syncMgr.Active();
 }
 
@@ -25,15 +26,17 @@ void SPlayer::TimeTrigger3FPS() { m_actionDelayer.Active(); }
 void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
 
 void SPlayer::TimeTrigger1FPS() {
+    m_godViewer.Active();
     ChkSendCenterData();
     ChkHitCnt();
     ChkMapValid();
-    RefOnlineTime();
-    m_fatigue.Active();
-    m_title.Active();
-    m_prayer.Active();
-    m_antienthral.Active();
     m_stat.Active();
+    m_fatigue.Active();
+    m_comInvite.OnTime();
+    m_title.Active();
+    m_antienthral.Active();
+    m_prayer.Active();
+    RefOnlineTime();
 }
 
 void SPlayer::ChkSendCenterData() {

@@ -292,6 +292,21 @@ TEST_F(PlayerParts, AnInvitationAnsweredBeforeItsTimeOutActsAndALateOneIsRemoved
     EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(unswept) + ")"));
 }
 
+// Nobody calls the sweep by hand in play: the player's own once-a-second tick does.
+TEST_F(PlayerParts, ThePlayersTicksSweepInvitationsOnceASecond) {
+    SPlayer* p = Enter(314, "InviteTk", 0);
+    ASSERT_NE(p, nullptr);
+    u32 id = 0;
+    OnWorld([&] { id = p->GetComInviter().AddTeamRecreateInst(10000); });
+    ASSERT_NE(id, 0u);
+    g_Ms += 10001;
+    OnWorld([&] {
+        for (int i = 0; i < 10; ++i) p->TimeTrigger10FPS();
+        EXPECT_EQ(p->GetComInviter().GetInviteCount(), 0u);
+    });
+    EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(id) + ")"));
+}
+
 TEST_F(PlayerParts, OnlyTheInviteeAnswersAndRecordsExpireInIdOrder) {
     SPlayer* a = Enter(312, "KeeperRt", 0);
     SPlayer* b = Enter(313, "StrangerRt", 1);
