@@ -98,6 +98,7 @@ u32 SWorldPlayerTransport::ReqTransToMap(int poolIndex, u32 mapTemplateId, u32 m
 void SWorldPlayerTransport::ReqLogout(u32 playerId) {
     m_transOut.erase(playerId);
     SWPlayerLogoutRoutine& r = m_logout[playerId];
+    if (r.playerId == playerId && r.phase == 2) return;
     // A routine already in its second phase gives that count back when it restarts.
     if (r.playerId == playerId && r.phase == 1) --m_secondPhase;
     r = SWPlayerLogoutRoutine{playerId, 0, Now() + kLogoutSeconds};
@@ -246,6 +247,14 @@ u32 SWorldPlayerTransport::StepLogout(SWPlayerLogoutRoutine& r, u32 now) {
     SPlayerSet* set = SGetPlayerSet();
     SPlayer* p = set ? set->FindPlayer(r.playerId) : nullptr;
     char line[128];
+    if (r.phase == 2) {
+        if (SWTransCallReqLogout(r.playerId, r.kind)) return 1;
+        if (static_cast<i32>(now - r.deadline) <= 0) return 0;
+        std::snprintf(line, sizeof line, "Player %u logout never reached the center; its account stays online there",
+                      r.playerId);
+        if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 4, 4);
+        return 1;
+    }
     if (static_cast<i32>(now - r.deadline) > 0) {
         if (p) {
             std::snprintf(line, sizeof line, "%s Logout outoftime %d", p->GetName(), static_cast<i32>(now - r.deadline));
@@ -260,9 +269,10 @@ u32 SWorldPlayerTransport::StepLogout(SWPlayerLogoutRoutine& r, u32 now) {
         } else {
             Log("Someone logout outoftime", 1);
         }
-        if (!SWTransCallReqLogout(r.playerId, 0)) Log(" PlayerTrans failed,buffer overflow!", 4);
         if (r.phase == 1) --m_secondPhase;
-        return 1;
+        if (SWTransCallReqLogout(r.playerId, 0)) return 1;
+        Log(" PlayerTrans failed,buffer overflow!", 4);
+        return EndLogout(r, 0, now);
     }
     if (r.phase == 0) {
         if (m_secondPhase > 0) return 0;
@@ -278,8 +288,17 @@ u32 SWorldPlayerTransport::StepLogout(SWPlayerLogoutRoutine& r, u32 now) {
         kind = static_cast<i32>(p->GetLogoutKind());
         set->Destroy(p->GetPoolIndex());
     }
-    if (!SWTransCallReqLogout(r.playerId, kind)) Log("PlayerTrans failed due to buff overflow!", 4);
     --m_secondPhase;
-    return 1;
+    if (SWTransCallReqLogout(r.playerId, kind)) return 1;
+    Log("PlayerTrans failed due to buff overflow!", 4);
+    return EndLogout(r, kind, now);
+}
+
+u32 SWorldPlayerTransport::EndLogout(SWPlayerLogoutRoutine& r, i32 kind, u32 now) {
+    // The player is gone already; the report gets a deadline of its own.
+    r.phase = 2;
+    r.kind = kind;
+    r.deadline = now + kLogoutSeconds;
+    return 0;
 }
 SWorldPlayerTransport* SGetWorldPlayerTransport() { return SGetWorldModuleAs<SWorldPlayerTransport>(SWM_PLAYERTRANSPORT); }

@@ -22,8 +22,10 @@ struct SWPlayerTransOutRoutine {
 // One player on its way out.
 struct SWPlayerLogoutRoutine {
     u32 playerId = 0;
-    u32 phase = 0;     // 0 waiting to go offline, 1 offline and waiting until it may be removed
+    u32 phase = 0;     // 0 waiting to go offline, 1 offline and waiting until it may be removed, 2 gone and
+                       // "Trans:ReqLogout" still to be queued
     u32 deadline = 0;  // Unix seconds; the routine is forced to its end after it
+    i32 kind = 0;      // phase 2: the logout kind to report
 };
 
 // The hand-off's exact length.
@@ -48,7 +50,8 @@ public:
     // state 0 is kept. 0 otherwise, and nothing changes.
     u32 ReqTransToMap(int poolIndex, u32 mapTemplateId, u32 mapInstanceId);
     // Drops the player's trans-out routine; starts (or restarts) its logout routine in phase 0 with a
-    // deadline of now + 240 s.
+    // deadline of now + 240 s. A routine whose player is gone and whose report to the center is still
+    // waiting for room (phase 2) is left as it is.
     void ReqLogout(u32 playerId);
     // 1 with a trans-out routine, else 2 with a logout routine, else 0.
     u32 TransState(u32 playerId) const;
@@ -88,6 +91,10 @@ private:
     void LogoutPass();
     // 1 when the routine ended.
     u32 StepLogout(SWPlayerLogoutRoutine& r, u32 now);
+    // After "Trans:ReqLogout"(id, kind) found no room: the routine waits in phase 2 with a deadline of now +
+    // 240 s and the next passes try again, so that the center does not keep the account online for good.
+    // Always 0 (the routine goes on).
+    u32 EndLogout(SWPlayerLogoutRoutine& r, i32 kind, u32 now);
 
     std::map<u32, SWPlayerTransOutRoutine> m_transOut;
     std::map<u32, SWPlayerLogoutRoutine> m_logout;

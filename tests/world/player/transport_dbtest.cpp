@@ -160,6 +160,99 @@ TEST_F(WorldPlayers, LogoutDeadlineForcesTheEndAndSaysWhenTheSaveIsLost) {
         << ::testing::PrintToString(center.got);
 }
 
+// Queues incompressible module messages toward the center until the world refuses even the smallest (its
+// batch and the ring behind it are full, and stay so until the test drains the ring). The number queued, or -1.
+int FillCenterQueue() {
+    std::string m(4000, '\0');
+    u32 seed = 12345;
+    for (char& c : m) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    m[0] = 3;
+    m[1] = static_cast<char>(255);
+    // Big messages first, then ever smaller ones, until not even a bare head fits.
+    int n = 0;
+    for (int size : {4000, 400, 40, 2}) {
+        int tries = 0;
+        while (tries++ < 10000 && SSendMsgToCenter(m.data(), size)) ++n;
+        if (tries > 10000) return -1;
+    }
+    return n;
+}
+
+TEST_F(WorldPlayers, LogoutReportRefusedByAFullQueueIsRetriedUntilQueued) {
+    Handoff(41, "Eve", &conns[0], &shared[0]);
+    Handoff(42, "Fay", &conns[1], &shared[1]);
+    Pass();
+    ASSERT_NE(Player(41), nullptr);
+    ASSERT_NE(Player(42), nullptr);
+    OnWorld([&] { Set().FindPlayer(41)->ReqLogoutToRoleLs(); });
+    // Every pass starts with the queue to the center full, until the player is gone.
+    bool gone = false;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        int filled = 0;
+        OnWorld([&] {
+            filled = FillCenterQueue();
+            world->Pass();
+            gone = Set().FindPlayer(41) == nullptr;
+        });
+        ASSERT_GE(filled, 0);
+        Drain();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    }
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(SentPrefix("Trans:ReqLogout(41"));
+    EXPECT_EQ(UsedSlots(), 1);
+    OnWorld([&] {
+        const SWPlayerLogoutRoutine* r = Trans().FindLogout(41);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->phase, 2u);
+        EXPECT_EQ(Trans().TransState(41), 2u);
+        // The routine waiting for room holds no second-phase place: the next logout is not held back.
+        EXPECT_EQ(Trans().GetSecondPhaseCount(), 0);
+        Set().FindPlayer(42)->ReqLogout();
+    });
+    // With room again the report goes out once, with the player's own logout kind.
+    ASSERT_TRUE(PassUntil([&] { return Sent("Trans:ReqLogout(41,1)") && Sent("Trans:ReqLogout(42,0)"); }));
+    int reports = 0;
+    for (const auto& g : center.got) reports += g == "Trans:ReqLogout(41,1)";
+    EXPECT_EQ(reports, 1);
+    OnWorld([&] { EXPECT_EQ(Trans().GetLogoutCount(), 0u); });
+    EXPECT_EQ(UsedSlots(), 0);
+}
+
+TEST_F(WorldPlayers, LogoutReportThatNeverFindsRoomIsDroppedAfterItsDeadline) {
+    Handoff(43, "Gus", &conns[0], &shared[0]);
+    Pass();
+    ASSERT_NE(Player(43), nullptr);
+    OnWorld([&] { Set().FindPlayer(43)->ReqLogout(); });
+    bool gone = false;
+    for (int i = 0; i < 600 && !gone; ++i) {
+        OnWorld([&] {
+            FillCenterQueue();
+            world->Pass();
+            gone = Set().FindPlayer(43) == nullptr;
+        });
+        Drain();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    }
+    ASSERT_TRUE(gone);
+    g_ClockOffset = kLogoutSeconds + 2;
+    for (int i = 0; i < 600; ++i) {
+        bool left = true;
+        OnWorld([&] {
+            FillCenterQueue();
+            world->Pass();
+            left = Trans().FindLogout(43) != nullptr;
+        });
+        Drain();
+        if (!left) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(35));
+    }
+    // Its line went the way of the report (the world logs through the same queue); the routine is gone.
+    OnWorld([&] { EXPECT_EQ(Trans().FindLogout(43), nullptr); });
+    Pass();
+    EXPECT_FALSE(SentPrefix("Trans:ReqLogout(43"));
+}
+
 TEST_F(WorldPlayers, ShuttingDownKicksAtMostFivePlayersATick) {
     for (u32 i = 0; i < 12; ++i) Handoff(100 + i, ("P" + std::to_string(i)).c_str(), &conns[i], &shared[i]);
     Pass();
