@@ -68,6 +68,7 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     std::memset(m_roleName, 0, sizeof m_roleName);
     CopyField(m_roleName, sizeof m_roleName, roleName);
     m_saveAcked = 0;
+    m_finalBase = kFinalBaseNone;
     m_offlineTime = 0;
     m_offlineKind = 0;
     std::memset(m_exchgKey, 0, sizeof m_exchgKey);
@@ -223,15 +224,18 @@ i32 SCPlayer::SaveLeague(u32 final) {
 }
 
 i32 SCPlayer::SaveBase(u32 final) {
-    if (SIsCurSvrDataLimit()) return 1;
-    if (!(m_dataReady & SCP_READY_BASE)) return 0;
+    if (SIsCurSvrDataLimit()) return SCP_SAVE_NOTHING;
+    // Without the stored record the team in it is unknown; writing ours would wipe it.
+    if (!(m_dataReady & SCP_READY_BASE)) return SCP_SAVE_NOTHING;
     u8 rec[kCPlayerBaseSize] = {};
     rec[0] = 2;
     PutU32(rec + 1, Now());
     // The team stand-in keeps no team, so the key stays empty.
     u8 ctx[8];
     u32 n = MakeContext(ctx, kOpSave, kPartBase, m_playerId, final ? 1 : 0);
-    return SDBSetRoleData(m_roleName, kCPlayerBaseKey, SBinary{rec, kCPlayerBaseSize}, ctx, n, m_account.dbIndex);
+    return SDBSetRoleData(m_roleName, kCPlayerBaseKey, SBinary{rec, kCPlayerBaseSize}, ctx, n, m_account.dbIndex)
+               ? SCP_SAVE_QUEUED
+               : SCP_SAVE_REFUSED;
 }
 
 void SCPlayer::ProcessDBRet(IProcResult* result) {
@@ -247,6 +251,8 @@ void SCPlayer::ProcessDBRet(IProcResult* result) {
             default: break;
         }
     } else if (ctx[1] == kOpSave && ctx[2] == kPartBase && len >= 8 && ctx[7]) {
+        // Answered either way, so the player may go; a failed write is still said.
+        if (result->GetRetCode() == 0 || result->GetExeCode() != 0) LogName(m_roleName, "Instance Saved failed", 1);
         m_saveAcked = 1;
     }
 }
@@ -276,6 +282,8 @@ void SCPlayer::ModDataReady(u32 bits) {
 
 void SCPlayer::TimeTrigger1FPS() {
     ++m_ticks;
+    // A final save the queue refused is tried again until it goes out or CanQuit lets the player go.
+    if (m_finalBase == kFinalBaseDue && SaveBase(1) != SCP_SAVE_REFUSED) m_finalBase = kFinalBaseQueued;
     m_team.Active();
     m_friends.Active();
     ShrDataNotify();
@@ -333,7 +341,9 @@ i32 SCPlayer::Save(u32 final) {
         }
     }
     if (final || (m_dirty & SCP_DIRTY_BASE)) {
-        if (!SaveBase(final) && final) {
+        const i32 base = SaveBase(final);
+        if (final) m_finalBase = base == SCP_SAVE_QUEUED ? kFinalBaseQueued : base == SCP_SAVE_REFUSED ? kFinalBaseDue : kFinalBaseNone;
+        if (base == SCP_SAVE_REFUSED && final) {
             LogName(m_roleName, "Instance Saved failed", 1);
             return 0;
         }
@@ -347,7 +357,9 @@ void SCPlayer::Offline(i32 kind) {
     m_offlineKind = kind;
     m_auction.Offline();
     m_signuper.Offline();
-    if (!Save(1) || SIsCurSvrDataLimit()) m_saveAcked = 1;
+    Save(1);
+    // Only a final record on its way is waited for; a refused one is retried by the tick.
+    if (m_finalBase == kFinalBaseNone || SIsCurSvrDataLimit()) m_saveAcked = 1;
     m_league.Offline();
     if (SCTeam* team = m_team.GetTeam()) team->Leave(m_playerId);
     u32 now = Now();

@@ -33,6 +33,8 @@ static_assert(sizeof(SAccountData) == 68, "the account record is 68 bytes");
 enum : i32 { SCP_OFFLINE_LOGOUT = 0, SCP_OFFLINE_ROLELIST = 1, SCP_OFFLINE_EXCHGSVR = 2 };
 // Bits of the data-ready mask.
 enum : u32 { SCP_READY_INIT = 1, SCP_READY_WORLD = 2, SCP_READY_BASE = 4, SCP_READY_LEAGUE = 8, SCP_READY_ALL = 15 };
+// What SaveBase did.
+enum : i32 { SCP_SAVE_REFUSED = 0, SCP_SAVE_QUEUED = 1, SCP_SAVE_NOTHING = 2 };
 // Bits of the database dirty mask.
 enum : u32 { SCP_DIRTY_FRIEND = 1, SCP_DIRTY_LEAGUE = 2, SCP_DIRTY_BASE = 4 };
 
@@ -84,6 +86,8 @@ public:
     i32 LoadOfflineMsg();
     i32 SaveFriend();
     i32 SaveLeague(u32 final);
+    // SCP_SAVE_QUEUED, SCP_SAVE_REFUSED when the database queue refused it, SCP_SAVE_NOTHING on a cross host
+    // or while the record was never loaded (the world never reported the player's data).
     i32 SaveBase(u32 final);
     // A result of one of the player's calls (context of 7 bytes or more, byte 0 = 2).
     void ProcessDBRet(IProcResult* result);
@@ -91,7 +95,8 @@ public:
     // Friends, league and team record as due; final saves everything and reports failures. 0 when a final
     // save could not be queued.
     i32 Save(u32 final);
-    // Marks the player offline once (kind: SCP_OFFLINE_*) and queues its final save.
+    // Marks the player offline once (kind: SCP_OFFLINE_*) and queues its final save. With no final record to
+    // write the save counts as acknowledged at once; a refused one is tried again each second.
     void Offline(i32 kind);
     // 1 once offline and either the final save was acknowledged or more than 10 s have passed.
     i32 CanQuit() const;
@@ -165,6 +170,8 @@ private:
     u32 m_playerId = 0;
     char m_roleName[17] = {};
     u32 m_saveAcked = 0;
+    enum : u32 { kFinalBaseNone = 0, kFinalBaseQueued = 1, kFinalBaseDue = 2 };
+    u32 m_finalBase = kFinalBaseNone;  // the final "InstanceList" save
     u32 m_offlineTime = 0;
     i32 m_offlineKind = 0;
     u32 m_loginTime = 0;

@@ -33,6 +33,9 @@ TEST(Relog, PlayedPlayerLogsOutAndRelogsAtOnceToItsRoleList) {
             EXPECT_EQ(CurPlayerName(*cur), role);
         } else {
             // The role is listed again once the world saved it and the center let the account go.
+            // A plain logout of a player whose world never reported it (no map in this content) leaves the
+            // center nothing of its own to save, which is no failure.
+            EXPECT_EQ(server.RunningLog().find("Saved failed"), std::string::npos) << server.RunningLog();
             ASSERT_EQ(st.list.count, 1u);
             EXPECT_EQ(st.list.roles[0].name, role);
             const SLoginMsg* cur = pl.Enter(conn, SBuildSelectRoleRequest(role));
