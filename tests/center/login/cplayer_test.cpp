@@ -9,6 +9,10 @@
 #include "center/login/center_player_transport.h"
 #include "center/login/cplayer.h"
 #include "center/login/login_scence_cfg.h"
+#include "core/runner_mgr.h"
+#include "core/server_core.h"
+#include "db/db_datatable.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -130,6 +134,83 @@ TEST_F(CPlayerTest, CanQuitAfterTenSecondsOrTheAcknowledgedFinalSave) {
     // A second Offline keeps the first kind.
     p.Offline(SCP_OFFLINE_LOGOUT);
     EXPECT_EQ(p.GetOfflineKind(), SCP_OFFLINE_ROLELIST);
+}
+
+// A center core without databases whose running log is a file of the test: its queue refuses every call.
+class NoDbCenter final : public SServerCore {
+public:
+    NoDbCenter() : SServerCore(SRCT_CENTER) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+
+protected:
+    void ProcessDbRet(IProcResult*) override {}
+};
+
+std::string ReadAll(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST_F(CPlayerTest, FinalRecordSavesAreSkippedRetriedOrReportedAsTheyFare) {
+    orvtest::TempDir dir;
+    const std::string log = dir.file("run.log");
+    NoDbCenter core;
+    {
+        SCurRunnerCoreScope scope(&core, 0);
+        core.GetLoger().Init(log.c_str());
+        // Never loaded (the world never reported the player): nothing to write, nothing to wait for.
+        SCPlayer fresh;
+        fresh.Init(1, nullptr, Account("a"), SLUUID("u1"), "Fresh");
+        fresh.Offline(SCP_OFFLINE_LOGOUT);
+        EXPECT_EQ(fresh.IsSaveAcked(), 1u);
+        EXPECT_EQ(fresh.CanQuit(), 1);
+
+        // Loaded, but the queue refuses the write: said, not acknowledged, tried again each second until
+        // CanQuit lets the player go after 10 s.
+        SCPlayer loaded;
+        loaded.Init(2, nullptr, Account("b"), SLUUID("u2"), "Loaded");
+        loaded.ModDataReady(SCP_READY_BASE);
+        loaded.Offline(SCP_OFFLINE_LOGOUT);
+        EXPECT_EQ(loaded.IsSaveAcked(), 0u);
+        EXPECT_EQ(loaded.CanQuit(), 0);
+        g_now += 5;
+        loaded.TimeTrigger1FPS();
+        EXPECT_EQ(loaded.IsSaveAcked(), 0u);
+        EXPECT_EQ(loaded.CanQuit(), 0);
+        g_now += 6;
+        EXPECT_EQ(loaded.CanQuit(), 1);
+
+        // The database's answer to a final write lets the player go either way; a failed one is said.
+        struct Case {
+            const char* name;
+            i32 ret, exe;
+        } cases[] = {{"Written", 1, 0}, {"Refused", 0, 0}, {"Broken", 1, 1213}};
+        for (const Case& c : cases) {
+            SCPlayer p;
+            p.Init(3, nullptr, Account("c"), SLUUID("u3"), c.name);
+            u8 ctx[8] = {2, 1, 1, 3, 0, 0, 0, 1};
+            u8 buf[512];
+            SDataTable t;
+            t.Init(buf, sizeof buf);
+            t.SetArg(ctx, sizeof ctx);
+            t.SetRetCode(c.ret);
+            t.SetExeCode(c.exe);
+            p.ProcessDBRet(&t);
+            EXPECT_EQ(p.IsSaveAcked(), 1u) << c.name;
+        }
+        core.GetLoger().Unit();
+    }
+    const std::string text = ReadAll(log);
+    EXPECT_EQ(text.find("FreshInstance Saved failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("LoadedInstance Saved failed"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WrittenInstance Saved failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("RefusedInstance Saved failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("BrokenInstance Saved failed"), std::string::npos) << text;
 }
 
 TEST(PlayerLoginWorld, HandOffBytes) {
