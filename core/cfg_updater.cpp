@@ -50,8 +50,11 @@ u32 SLogicCfgUpdater::GetTaskStatus(const char* name) {
 }
 
 u32 SLogicCfgUpdater::IsReaderCanUpdate() {
+    // A table that no core reads is finished a pass after it is published; it must not hold the readers'
+    // turn back, or the center would wait for a loaded state it can no longer see until shut-down.
     for (const auto& t : m_tasks) {
-        if (t.second->state.load(std::memory_order_acquire) != SCUTS_LOADED) return 0;
+        const u32 state = t.second->state.load(std::memory_order_acquire);
+        if (state != SCUTS_LOADED && state != SCUTS_DONE) return 0;
     }
     return 1;
 }

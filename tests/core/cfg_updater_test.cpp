@@ -140,6 +140,21 @@ TEST_F(CfgUpdaterTest, OneFailedTaskCancelsTheWholeUpdate) {
     rb->Release();
 }
 
+// A table without readers is done at once; the readers' turn still comes and the update ends.
+TEST_F(CfgUpdaterTest, ATableNobodyReadsDoesNotHoldTheUpdate) {
+    ILogicCfgReader* ra = m_mgr->AquireCfgReader("A");
+    ASSERT_EQ(m_up->BeginUpdate({"A", "B"}), 1u);
+    ASSERT_TRUE(WaitFor([this] { return m_up->GetTaskStatus("B") == SCUTS_DONE; }));
+    EXPECT_EQ(m_up->GetTaskStatus("A"), SCUTS_LOADED);
+    EXPECT_EQ(m_up->IsReaderCanUpdate(), 1u);
+    ra->DoUpdate();
+    m_up->NotifyReaderUpdateDone();
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(m_up->GetTaskStatus("A"), SCUTS_DONE);
+    m_up->EndUpdate();
+    ra->Release();
+}
+
 TEST_F(CfgUpdaterTest, RefusesANameGivenTwiceAndCancelsOnRequest) {
     EXPECT_EQ(m_up->BeginUpdate({"A", "B", "A"}), 0u);
     EXPECT_EQ(m_up->GetTaskStatus("A"), SCUTS_NONE);
