@@ -25,35 +25,6 @@ namespace {
 
 using namespace wptest;
 
-// A result with a return code and a context only.
-class FakeResult final : public IProcResult {
-public:
-    FakeResult(i32 ret, std::string c) : ret(ret), ctx(std::move(c)) {}
-    i32 AddRef() override { return 1; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 1; }
-    u32 GetRowCount() override { return 0; }
-    u32 GetColCount() override { return 0; }
-    i32 GetRetCode() override { return ret; }
-    i32 GetExeCode() override { return 0; }
-    const u8* GetParam(u32& length) override {
-        length = static_cast<u32>(ctx.size());
-        return reinterpret_cast<const u8*>(ctx.data());
-    }
-    int GetData(u32, u32, int& v) override { return v = 0; }
-    unsigned int GetData(u32, u32, unsigned int& v) override { return v = 0; }
-    short GetData(u32, u32, short& v) override { return v = 0; }
-    unsigned short GetData(u32, u32, unsigned short& v) override { return v = 0; }
-    long long GetData(u32, u32, long long& v) override { return v = 0; }
-    unsigned long long GetData(u32, u32, unsigned long long& v) override { return v = 0; }
-    u32 GetData(u32, u32, char*, u32) override { return 0; }
-    u32 GetData(u32, u32, const char*& d) override { return d = nullptr, 0; }
-    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
-    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
-    i32 ret;
-    std::string ctx;
-};
-
 std::string PayCtx(u32 id) {
     std::string c(56, '\0');
     c[0] = 1;
@@ -359,7 +330,7 @@ TEST_F(Gains, AFailedPremiumPaymentGivesTheMoneyPartsBackWithTheKindsReasons) {
         EXPECT_EQ(ib.ReqMarriageOp(50, 1, 1, other), 0u);
         EXPECT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_WEDDING));
         // IBPay answers 0: the wedding's reasons 15 and 74 give back exactly the money parts.
-        FakeResult failed(0, PayCtx(163));
+        CtxResult failed(0, PayCtx(163));
         ib.ProcessIBPay(&failed);
         EXPECT_EQ(ib.IsPending(), 0u);
         EXPECT_EQ(l.GetMoney(0), 1000u);
@@ -675,7 +646,7 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
             ASSERT_EQ(ib.ReqIBShopOp(10, 3, 2, T(1, 1), 1), 1u);
             std::string ctx = PayCtx(172);
             ctx[1] = 8;
-            FakeResult r(c.ret, ctx);
+            CtxResult r(c.ret, ctx);
             ib.ProcessIBShop(&r);
             EXPECT_EQ(shop.GetLastResult(), c.result) << c.ret;
             EXPECT_EQ(ib.IsPending(), 0u) << c.ret;
@@ -683,7 +654,7 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         // A success whose context is cut short changes nothing yet.
         ASSERT_EQ(ib.ReqIBShopOp(10, 3, 2, T(1, 1), 1), 1u);
         const u32 results = shop.GetResults();
-        FakeResult cut(1, PayCtx(172).substr(0, 20));
+        CtxResult cut(1, PayCtx(172).substr(0, 20));
         ib.ProcessIBShop(&cut);
         EXPECT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
         EXPECT_EQ(shop.GetResults(), results);
@@ -693,7 +664,7 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         SChgCenterComShrData(6672, 1);
         ASSERT_EQ(ib.ReqSmeltGold(p, 30, 1), 1u);
         SChgCenterComShrData(6672, 0);
-        FakeResult ok(1, PayCtx(172));
+        CtxResult ok(1, PayCtx(172));
         ib.ProcessIBPay(&ok);
         EXPECT_EQ(shop.GetResults(), results);
         EXPECT_EQ(ib.IsPending(), 0u);
@@ -703,7 +674,7 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         const int idx = p->GetPoolIndex();
         std::string vip = PayCtx(172).substr(0, 7);
         vip[1] = 11;
-        FakeResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
+        CtxResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
         ib.ProcessVIPScoreCostResult(&v0);
         EXPECT_EQ(SGetLastItemMsg(idx), 8);
         ib.ProcessVIPScoreCostResult(&v2);
@@ -715,7 +686,7 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         p->SetSyncAttr(SPAA_IB, 1000);
         p->GetCDAgent().ReqClearCDTime(1);
         ASSERT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_CLEARCD));
-        FakeResult paid(1, PayCtx(172));
+        CtxResult paid(1, PayCtx(172));
         ib.ProcessIBPay(&paid);
         EXPECT_EQ(p->GetTask().GetTaskVal(58), 1u);
         EXPECT_EQ(p->GetCDAgent().IsPending(), 0u);

@@ -19,37 +19,6 @@ using namespace wptest;
 
 SItemTemplateId T(i32 g, i32 d) { return SItemTemplateId{g, d, 0, 0}; }
 
-// Renders one packed value at `at` (advancing it).
-std::string Value(const std::string& m, size_t& at) {
-    if (at >= m.size()) return "?";
-    char tag = m[at++];
-    if ((tag == 'i' || tag == 'u') && at + 4 <= m.size()) {
-        u32 v;
-        std::memcpy(&v, m.data() + at, 4);
-        at += 4;
-        return tag == 'i' ? std::to_string(static_cast<i32>(v)) : std::to_string(v);
-    }
-    if (tag == 's' && at + 2 <= m.size()) {
-        u16 l;
-        std::memcpy(&l, m.data() + at, 2);
-        std::string v = m.substr(at + 2, l);
-        at += 2 + l + 1u;
-        return "'" + v + "'";
-    }
-    if (tag == 'n') return "nil";
-    if (tag == 't') {
-        std::string v = "{";
-        for (int guard = 0; at < m.size() && m[at] != 'n' && guard < 256; ++guard) {
-            std::string k = Value(m, at);
-            v += (v.size() > 1 ? "," : "") + k + "=" + Value(m, at);
-        }
-        ++at;
-        return v + "}";
-    }
-    at = m.size();
-    return "?";
-}
-
 class Gifts : public WorldPlayers {
 protected:
     void SetUp() override {
@@ -113,17 +82,7 @@ protected:
     }
     std::vector<std::string> Calls(u32 slot) {
         FlushClients();
-        std::lock_guard<std::mutex> g(conns[slot].mu);
-        std::vector<std::string> out;
-        for (const std::string& m : conns[slot].msgs) {
-            if (m.size() < 3 || static_cast<u8>(m[0]) != 2) continue;
-            size_t n = static_cast<u8>(m[1]);
-            std::string s = m.substr(2, n) + "(";
-            size_t at = 2 + n + 1;
-            for (bool first = true; at < m.size(); first = false) s += (first ? "" : ",") + Value(m, at);
-            out.push_back(s + ")");
-        }
-        return out;
+        return ScriptCalls(conns[slot]);
     }
     // The center's list message for a player: entries of (gift id, text, count).
     static std::string List(u32 player, const std::vector<std::tuple<u32, std::string, u32>>& gifts, size_t len = 3079) {

@@ -17,58 +17,8 @@ namespace {
 std::atomic<u32> g_Ms{1000000};
 u32 TestMs() { return g_Ms.load(); }
 
-// Renders one packed value at `at` (advancing it); "?" and the end on a malformed one.
-std::string Value(const std::string& m, size_t& at) {
-    if (at >= m.size()) return "?";
-    char tag = m[at++];
-    auto u32At = [&](size_t i) {
-        u32 v;
-        std::memcpy(&v, m.data() + i, 4);
-        return v;
-    };
-    if ((tag == 'i' || tag == 'u') && at + 4 <= m.size()) {
-        u32 v = u32At(at);
-        at += 4;
-        return tag == 'i' ? std::to_string(static_cast<i32>(v)) : std::to_string(v);
-    }
-    if (tag == 's' && at + 2 <= m.size()) {
-        u16 l;
-        std::memcpy(&l, m.data() + at, 2);
-        std::string v = m.substr(at + 2, l);
-        at += 2 + l + 1u;
-        return "'" + v + "'";
-    }
-    if (tag == 'n') return "nil";
-    if (tag == 't') {
-        std::string v = "{";
-        for (int guard = 0; at < m.size() && m[at] != 'n' && guard < 256; ++guard) {
-            std::string k = Value(m, at);
-            v += (v.size() > 1 ? "," : "") + k + "=" + Value(m, at);
-        }
-        ++at;
-        return v + "}";
-    }
-    at = m.size();
-    return "?";
-}
-
-// The client script calls a connection received, as "Name(v,v,...)", in order.
-std::vector<std::string> Calls(wptest::FakeConn& c) {
-    std::lock_guard<std::mutex> g(c.mu);
-    std::vector<std::string> out;
-    for (const std::string& m : c.msgs) {
-        if (m.size() < 3 || static_cast<u8>(m[0]) != 2) continue;
-        size_t n = static_cast<u8>(m[1]);
-        std::string s = m.substr(2, n) + "(";
-        size_t at = 2 + n + 1;
-        for (bool first = true; at < m.size(); first = false) s += (first ? "" : ",") + Value(m, at);
-        out.push_back(s + ")");
-    }
-    return out;
-}
-
 bool HasCall(wptest::FakeConn& c, const std::string& call) {
-    for (const std::string& s : Calls(c))
+    for (const std::string& s : wptest::ScriptCalls(c))
         if (s == call) return true;
     return false;
 }
@@ -128,7 +78,7 @@ protected:
     // Client calls reach the fake connection once the batches are flushed.
     std::vector<std::string> CallsOf(u32 slot) {
         FlushClients();
-        return Calls(conns[slot]);
+        return wptest::ScriptCalls(conns[slot]);
     }
     bool Got(u32 slot, const std::string& call) {
         FlushClients();

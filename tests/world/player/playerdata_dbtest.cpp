@@ -10,34 +10,6 @@ namespace {
 
 using namespace wptest;
 
-// A result that carries only its context (and a return code), for the result router.
-class CtxResult final : public IProcResult {
-public:
-    explicit CtxResult(std::string c) : ctx(std::move(c)) {}
-    i32 AddRef() override { return 1; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 1; }
-    u32 GetRowCount() override { return 0; }
-    u32 GetColCount() override { return 0; }
-    i32 GetRetCode() override { return 1; }
-    i32 GetExeCode() override { return 0; }
-    const u8* GetParam(u32& length) override {
-        length = static_cast<u32>(ctx.size());
-        return reinterpret_cast<const u8*>(ctx.data());
-    }
-    int GetData(u32, u32, int& v) override { return v = 0; }
-    unsigned int GetData(u32, u32, unsigned int& v) override { return v = 0; }
-    short GetData(u32, u32, short& v) override { return v = 0; }
-    unsigned short GetData(u32, u32, unsigned short& v) override { return v = 0; }
-    long long GetData(u32, u32, long long& v) override { return v = 0; }
-    unsigned long long GetData(u32, u32, unsigned long long& v) override { return v = 0; }
-    u32 GetData(u32, u32, char*, u32) override { return 0; }
-    u32 GetData(u32, u32, const char*& d) override { return d = nullptr, 0; }
-    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
-    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
-    std::string ctx;
-};
-
 std::string Ctx(u8 op, u32 id, int block = -1, u32 len = 0) {
     std::string c(2, '\0');
     c[0] = 1;
@@ -182,7 +154,7 @@ TEST_F(WorldPlayers, ResultsThatDoNotFitTheirLayoutAreDropped) {
             {Ctx(1, 61, 16), 1u << 16},      // a block without a callback: present, no longer dirty
         };
         for (auto& c : cases) {
-            CtxResult r(c.ctx);
+            CtxResult r(1, c.ctx);
             db.ProcessDBRet(&r);
             EXPECT_EQ(db.GetLoadedMask(), c.loaded) << c.ctx.size();
         }

@@ -481,4 +481,80 @@ protected:
     std::unique_ptr<ICompressor, LzoRelease> lzo{SCreateMiniLzoCompressor()};
 };
 
+// A database result that carries only a return code and its context, for the result router.
+class CtxResult final : public IProcResult {
+public:
+    CtxResult(i32 ret, std::string c) : ret(ret), ctx(std::move(c)) {}
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    u32 GetRowCount() override { return 0; }
+    u32 GetColCount() override { return 0; }
+    i32 GetRetCode() override { return ret; }
+    i32 GetExeCode() override { return 0; }
+    const u8* GetParam(u32& length) override {
+        length = static_cast<u32>(ctx.size());
+        return reinterpret_cast<const u8*>(ctx.data());
+    }
+    int GetData(u32, u32, int& v) override { return v = 0; }
+    unsigned int GetData(u32, u32, unsigned int& v) override { return v = 0; }
+    short GetData(u32, u32, short& v) override { return v = 0; }
+    unsigned short GetData(u32, u32, unsigned short& v) override { return v = 0; }
+    long long GetData(u32, u32, long long& v) override { return v = 0; }
+    unsigned long long GetData(u32, u32, unsigned long long& v) override { return v = 0; }
+    u32 GetData(u32, u32, char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const char*& d) override { return d = nullptr, 0; }
+    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
+    i32 ret;
+    std::string ctx;
+};
+
+// Renders one packed script value of a client script call at `at` (advancing it); "?" and the end on a
+// malformed one.
+inline std::string PackedValue(const std::string& m, size_t& at) {
+    if (at >= m.size()) return "?";
+    char tag = m[at++];
+    if ((tag == 'i' || tag == 'u') && at + 4 <= m.size()) {
+        u32 v;
+        std::memcpy(&v, m.data() + at, 4);
+        at += 4;
+        return tag == 'i' ? std::to_string(static_cast<i32>(v)) : std::to_string(v);
+    }
+    if (tag == 's' && at + 2 <= m.size()) {
+        u16 l;
+        std::memcpy(&l, m.data() + at, 2);
+        std::string v = m.substr(at + 2, l);
+        at += 2 + l + 1u;
+        return "'" + v + "'";
+    }
+    if (tag == 'n') return "nil";
+    if (tag == 't') {
+        std::string v = "{";
+        for (int guard = 0; at < m.size() && m[at] != 'n' && guard < 256; ++guard) {
+            std::string k = PackedValue(m, at);
+            v += (v.size() > 1 ? "," : "") + k + "=" + PackedValue(m, at);
+        }
+        ++at;
+        return v + "}";
+    }
+    at = m.size();
+    return "?";
+}
+
+// The client script calls a connection received, as "Name(v,v,...)", in order.
+inline std::vector<std::string> ScriptCalls(FakeConn& c) {
+    std::lock_guard<std::mutex> g(c.mu);
+    std::vector<std::string> out;
+    for (const std::string& m : c.msgs) {
+        if (m.size() < 3 || static_cast<u8>(m[0]) != 2) continue;
+        size_t n = static_cast<u8>(m[1]);
+        std::string s = m.substr(2, n) + "(";
+        size_t at = 2 + n + 1;
+        for (bool first = true; at < m.size(); first = false) s += (first ? "" : ",") + PackedValue(m, at);
+        out.push_back(s + ")");
+    }
+    return out;
+}
+
 }  // namespace wptest
