@@ -45,10 +45,11 @@ function(orv_gtest name)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
 endfunction()
 
-# orv_bench(<name> SOURCES ... [DEPS ...]): a benchmark program, built by `make bench` only.
+# orv_bench(<name> SOURCES ... [DEPS ...]): a benchmark program, built only through the `benchmarks` target (which
+# `make bench` runs and `make test` builds).
 function(orv_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark $<TARGET_NAME_IF_EXISTS:orv_bench_support>)
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -4,7 +4,9 @@
 
 #include "center/login/login_modules.h"
 #include "center/login/login_scence_cfg.h"
+#include "center/map/center_map_modules.h"
 #include "center/society/center_society_modules.h"
+#include "center/task/center_task_modules.h"
 #include "core/center_module_mgr.h"
 #include "core/cfg_list.h"
 #include "core/core_cfgs.h"
@@ -12,7 +14,6 @@
 #include "core/update_mgr.h"
 #include "core/world_communication.h"
 #include "core/world_module_mgr.h"
-#include "logging/world_statistic.h"
 #include "script/center_script_lib.h"
 #include "script/world_script_lib.h"
 #include "world/combat/combat_modules.h"
@@ -36,6 +37,7 @@
 #include "world/player/world_player_modules.h"
 #include "world/society/society_cfgs.h"
 #include "world/society/society_modules.h"
+#include "world/statistic/world_statistic.h"
 #include "world/task/task_cfgs.h"
 #include "world/task/task_modules.h"
 
@@ -124,7 +126,7 @@ IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
     IWorldLogicModule* (*const makers[])(u32) = {
         SMakeWorldPlayerWorldModule, SMakeWorldCombatWorldModule, SMakeWorldItemWorldModule,
         SMakeWorldNpcWorldModule,    SMakeWorldMapWorldModule,    SMakeWorldPetWorldModule,
-        SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule, SMakeLoggingWorldModule,
+        SMakeWorldTaskWorldModule,   SMakeWorldSocietyWorldModule, SMakeWorldStatisticWorldModule,
         SMakeCoreUpdateWorldModule,
     };
     for (auto make : makers) {
@@ -135,8 +137,8 @@ IWorldLogicModule* MakeWorldModule(u32 slot, u32) {
 
 ICenterLogicModule* MakeCenterModule(u32 slot) {
     ICenterLogicModule* (*const makers[])(u32) = {
-        SMakeCenterLoginCenterModule, SMakeCenterSocietyCenterModule, SMakeWorldMapCenterModule,
-        SMakeWorldItemCenterModule,   SMakeWorldTaskCenterModule,   SMakeCoreUpdateCenterModule,
+        SMakeCenterLoginCenterModule, SMakeCenterSocietyCenterModule, SMakeCenterMapCenterModule,
+        SMakeWorldItemCenterModule,   SMakeCenterTaskCenterModule,   SMakeCoreUpdateCenterModule,
     };
     for (auto make : makers) {
         if (ICenterLogicModule* m = make(slot)) return m;

@@ -6,10 +6,10 @@
 #include "center/login/center_playermgr.h"
 #include "center/login/cplayer.h"
 #include "center/login/login_calls.h"
+#include "center/map/center_map_modules.h"
 #include "core/center_core.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
-#include "world/map/map_modules.h"
 
 namespace {
 

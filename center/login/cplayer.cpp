@@ -7,12 +7,12 @@
 #include "center/login/center_loginmgr.h"
 #include "center/login/center_playermgr.h"
 #include "center/login/login_calls.h"
+#include "center/task/center_task_modules.h"
 #include "core/center_core.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
-#include "world/task/task_modules.h"
 
 const char* const kCPlayerBaseKey = "InstanceList";
 

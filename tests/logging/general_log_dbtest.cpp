@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "logging/logic_procedure.h"
-#include "logging/world_statistic.h"
 #include "tests/logging/db_core.h"
 #include "tests/support/general_log_db.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "core/center_core.h"
 #include "core/world_core.h"
 #include "world/map/map.h"
 #include "world/map/zone_store.h"
@@ -50,21 +49,11 @@ const SGloablInstanceReg* SMapSet::FindGlobalInstanceReg(u32 templateId, u32 cha
 }
 
 SMapSet* SGetMapSet() { return SGetWorldModuleAs<SMapSet>(SWM_MAPSET); }
-SCenterMapMgr* SGetCenterMapMgr() { return SGetCenterModuleAs<SCenterMapMgr>(SCM_MAP); }
 
 IWorldLogicModule* SMakeWorldMapWorldModule(u32 slot) {
     switch (slot) {
         case SWM_MAPSET:
             return new (std::nothrow) SMapSet;
-        default:
-            return nullptr;
-    }
-}
-
-ICenterLogicModule* SMakeWorldMapCenterModule(u32 slot) {
-    switch (slot) {
-        case SCM_MAP:
-            return new (std::nothrow) SCenterMapMgr;
         default:
             return nullptr;
     }

@@ -1,16 +1,12 @@
-// Maps and instances: this subsystem's logic modules, registered in the cores' module managers with their ids and
-// script globals. Stand-in for the world's map set and the center's map manager: a world's map set runs the maps
-// created on it (no map table is loaded yet, so a world starts with none), and the center's manager knows which
-// world runs which map from a process-wide list the map sets keep, instead of from the worlds' messages. Each
-// module runs on the runner of its core.
+// Maps and instances: the world's logic module, registered in the world cores' module managers with its id and
+// script global. Stand-in for the world's map set: it runs the maps created on it (no map table is loaded yet, so
+// a world starts with none) and notes them in the process-wide list of running maps that the center's map manager
+// reads. Runs on the runner of its world core.
 #pragma once
-#include <map>
-#include <mutex>
-#include <utility>
 #include <vector>
 
-#include "core/center_module_mgr.h"
 #include "core/logic_module.h"
+#include "core/running_map_list.h"
 #include "core/world_module_mgr.h"
 
 // The registration of a channel (a running instance of a template that is no instance map) in the process.
@@ -50,56 +46,9 @@ private:
     SGloablInstanceReg m_reg;
 };
 
-// Which world runs each (template, instance): written by the worlds' map sets, read by the center's manager.
-// Kept in the header so that the center's modules find it without linking the worlds' maps. Any thread.
-class SRunningMapList {
-public:
-    static void Set(u32 templateId, u32 instanceId, u32 worldId) {
-        std::lock_guard<std::mutex> g(Mu());
-        List()[{templateId, instanceId}] = worldId;
-    }
-    static void Erase(u32 templateId, u32 instanceId) {
-        std::lock_guard<std::mutex> g(Mu());
-        List().erase({templateId, instanceId});
-    }
-    // The world of the instance (instance 0: the template's lowest-numbered one, written to instanceOut);
-    // 0 when none.
-    static u32 Find(u32 templateId, u32 instanceId, u32* instanceOut) {
-        std::lock_guard<std::mutex> g(Mu());
-        auto it = instanceId != 0 ? List().find({templateId, instanceId}) : List().lower_bound({templateId, 0u});
-        if (it == List().end() || it->first.first != templateId) return 0;
-        if (instanceOut) *instanceOut = it->first.second;
-        return it->second;
-    }
-
-private:
-    static std::mutex& Mu() {
-        static std::mutex mu;
-        return mu;
-    }
-    static std::map<std::pair<u32, u32>, u32>& List() {
-        static std::map<std::pair<u32, u32>, u32> list;
-        return list;
-    }
-};
-
-class SCenterMapMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CMapMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterMapMgr", "CMapMgr"); }
-    // The world that runs the template's instance (instance 0: its lowest-numbered running instance, whose
-    // id goes to instanceOut); 0 when no world runs one.
-    i32 FindEnterableInsWorld(u32 templateId, u32 instanceId, u32* instanceOut) {
-        return static_cast<i32>(SRunningMapList::Find(templateId, instanceId, instanceOut));
-    }
-};
-
-// The calling core's module (world modules on a world runner, center modules on the center runner); null
-// when the core does not carry this class in its slot.
+// The calling world core's module; null when the core does not carry this class in its slot.
 SMapSet* SGetMapSet();
-SCenterMapMgr* SGetCenterMapMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
-// chains these into the module factories of the cores.
+// chains this into the module factory of the world cores.
 IWorldLogicModule* SMakeWorldMapWorldModule(u32 slot);
-ICenterLogicModule* SMakeWorldMapCenterModule(u32 slot);

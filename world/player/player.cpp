@@ -6,11 +6,10 @@
 #include <new>
 
 #include "core/server_core.h"
-#include "platform/time.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
 #include "logging/logic_procedure.h"
-#include "logging/world_statistic.h"
+#include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -18,6 +17,7 @@
 #include "world/npc/npc_store.h"
 #include "world/player/player_cfg.h"
 #include "world/player/wplayer_trans.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "db/db_datatable.h"
 #include "db/db_procedure.h"
 #include "logging/logic_procedure.h"
-#include "logging/world_statistic.h"
-#include "world/player/player.h"
-#include "world/player/player_comp_call.h"
-#include "world/player/player_cfgs.h"
 #include "world/item/item_msg.h"
+#include "world/player/player.h"
+#include "world/player/player_cfgs.h"
+#include "world/player/player_comp_call.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

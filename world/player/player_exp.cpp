@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "core/center_shrdata.h"
-#include "logging/world_statistic.h"
 #include "script/script_helper.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
-#include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/player_event_rows.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

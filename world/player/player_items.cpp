@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "core/server_interface_imp.h"
-#include "logging/world_statistic.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
-#include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
+#include "world/player/player_event_rows.h"
+#include "world/statistic/world_statistic.h"
 #include "world/task/task_cfgs.h"
 
 namespace {

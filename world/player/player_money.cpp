@@ -6,13 +6,13 @@
 #include "core/server_core.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
-#include "logging/world_statistic.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
-#include "world/player/player_event_rows.h"
 #include "world/player/player_cfg.h"
+#include "world/player/player_event_rows.h"
 #include "world/player/playerset.h"
+#include "world/statistic/world_statistic.h"
 #include "world/task/task_cfgs.h"
 
 namespace {

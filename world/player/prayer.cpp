@@ -5,16 +5,16 @@
 
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
-#include "logging/world_statistic.h"
 #include "platform/time.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
-#include "world/player/player_comp_call.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/player_comp_call.h"
 #include "world/player/playerset.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

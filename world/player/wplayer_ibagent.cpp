@@ -8,13 +8,13 @@
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
-#include "logging/world_statistic.h"
 #include "platform/uuid.h"
 #include "world/item/item.h"
 #include "world/item/item_msg.h"
 #include "world/player/player.h"
 #include "world/player/player_event_rows.h"
 #include "world/player/playerset.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "core/c2w_messager.h"
 #include "core/world_communication.h"
-#include "logging/world_statistic.h"
 #include "script/script_helper.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-// Tasks, activities and events: this subsystem's logic modules, registered in the cores' module managers with their
-// ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
-// subsystem's own work. Each runs on the runner of its core.
+// Tasks, activities and events: the world's logic modules of this subsystem, registered in the world cores' module
+// managers with their ids and script globals. So far each module only publishes itself; its messages, tasks and
+// tables come with the subsystem's own work. Each runs on the runner of its world core.
 #pragma once
-#include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 
@@ -45,40 +44,7 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SFirstGiftMgr", "FirstGiftMgr"); }
 };
 
-class SCenterAnswerMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CAnswerMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterAnswerMgr", "CAnswerMgr"); }
-    // A player's new answer score; no answer activity runs yet.
-    void OnPlyAnswerScoreChg(u32, i32) {}
-};
-
-class SCenterFightMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CFightMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFightMgr", "CFightMgr"); }
-};
-
-class SCenterFirstGiftMGr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CFirstGiftMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFirstGiftMGr", "CFirstGiftMgr"); }
-};
-
-class SCenterVerifyMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CVerifyMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterVerifyMgr", "CVerifyMgr"); }
-};
-
-class SCenterCrtAtyMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CCrtAtyMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterCrtAtyMgr", "CCrtAtyMgr"); }
-};
-
-// The calling core's module (world modules on a world runner, center modules on the center runner); null
-// when the core does not carry this class in its slot.
+// The calling world core's module; null when the core does not carry this class in its slot.
 SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr();
 STaskMgr* SGetTaskMgr();
 SWorldSignupMgr* SGetWorldSignupMgr();
@@ -86,13 +52,7 @@ SSignupMgr* SGetSignupMgr();
 SAnswerMgr* SGetAnswerMgr();
 SFightMgr* SGetFightMgr();
 SFirstGiftMgr* SGetFirstGiftMgr();
-SCenterAnswerMgr* SGetCenterAnswerMgr();
-SCenterFightMgr* SGetCenterFightMgr();
-SCenterFirstGiftMGr* SGetCFirstGiftMgr();
-SCenterVerifyMgr* SGetCenterVerifyMgr();
-SCenterCrtAtyMgr* SGetCenterCrtAtyMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
-// chains these into the module factories of the cores.
+// chains this into the module factory of the world cores.
 IWorldLogicModule* SMakeWorldTaskWorldModule(u32 slot);
-ICenterLogicModule* SMakeWorldTaskCenterModule(u32 slot);

@@ -4,6 +4,7 @@
 #include "center/login/center_playermgr.h"
 #include "center/login/cplayer.h"
 #include "center/login/login_modules.h"
+#include "center/map/center_map_modules.h"
 #include "core/center_communication.h"
 #include "core/center_core.h"
 #include "script/center_script_lib.h"
@@ -22,7 +23,7 @@ protected:
     u32 ExtraWorlds() const override { return 1; }
     IRunnerCore* CenterCore() override {
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
-            if (slot == SCM_MAP) return SMakeWorldMapCenterModule(slot);
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
             return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
         });
         centerCore = std::make_unique<orvtest::TaskCore>(true);

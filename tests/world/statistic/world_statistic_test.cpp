@@ -1,5 +1,5 @@
 // World statistics: slot kinds, hooks' indices, and the save cycle on a simulated clock with the rows watched.
-#include "logging/world_statistic.h"
+#include "world/statistic/world_statistic.h"
 
 #include <gtest/gtest.h>
 
@@ -374,7 +374,7 @@ TEST(WorldStatistic, ScriptMethodsAndSlot) {
     EXPECT_EQ(s->GetCounter(765381), 50);
 
     for (u32 slot = 0; slot < SWM_COUNT; ++slot) {
-        std::unique_ptr<IWorldLogicModule> m(SMakeLoggingWorldModule(slot));
+        std::unique_ptr<IWorldLogicModule> m(SMakeWorldStatisticWorldModule(slot));
         EXPECT_EQ(m != nullptr, slot == SWM_STATISTIC) << slot;
         if (m) {
             EXPECT_NE(dynamic_cast<SWorldStatisticMgr*>(m.get()), nullptr);

@@ -162,4 +162,4 @@ private:
 SWorldStatisticMgr* SGetWorldStatistic();
 // The module of a registration slot when this subsystem makes it (the statistics slot), else null; the
 // caller owns it.
-IWorldLogicModule* SMakeLoggingWorldModule(u32 slot);
+IWorldLogicModule* SMakeWorldStatisticWorldModule(u32 slot);

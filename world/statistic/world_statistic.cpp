@@ -1,4 +1,4 @@
-#include "logging/world_statistic.h"
+#include "world/statistic/world_statistic.h"
 
 #include <new>
 
@@ -444,6 +444,6 @@ u32 SWorldStatisticMgr::ShutdownLoop() {
 
 SWorldStatisticMgr* SGetWorldStatistic() { return SGetWorldModuleAs<SWorldStatisticMgr>(SWM_STATISTIC); }
 
-IWorldLogicModule* SMakeLoggingWorldModule(u32 slot) {
+IWorldLogicModule* SMakeWorldStatisticWorldModule(u32 slot) {
     return slot == SWM_STATISTIC ? new (std::nothrow) SWorldStatisticMgr : nullptr;
 }

@@ -1,0 +1,49 @@
+// Tasks, activities and events: the center's logic modules of this subsystem, registered in the center's module
+// manager with their ids and script globals. So far each module only publishes itself; its messages and tables
+// come with the subsystem's own work. Each runs on the center runner.
+#pragma once
+#include "core/center_module_mgr.h"
+#include "core/logic_module.h"
+
+class SCenterAnswerMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CAnswerMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterAnswerMgr", "CAnswerMgr"); }
+    // A player's new answer score; no answer activity runs yet.
+    void OnPlyAnswerScoreChg(u32, i32) {}
+};
+
+class SCenterFightMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CFightMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFightMgr", "CFightMgr"); }
+};
+
+class SCenterFirstGiftMGr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CFirstGiftMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFirstGiftMGr", "CFirstGiftMgr"); }
+};
+
+class SCenterVerifyMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CVerifyMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterVerifyMgr", "CVerifyMgr"); }
+};
+
+class SCenterCrtAtyMgr : public ICenterLogicModule {
+public:
+    // Publishes the module as "CCrtAtyMgr".
+    u32 Init() override { return SPublishScriptGlobal(this, "SCenterCrtAtyMgr", "CCrtAtyMgr"); }
+};
+
+// The center core's module; null when the core does not carry this class in its slot.
+SCenterAnswerMgr* SGetCenterAnswerMgr();
+SCenterFightMgr* SGetCenterFightMgr();
+SCenterFirstGiftMGr* SGetCFirstGiftMgr();
+SCenterVerifyMgr* SGetCenterVerifyMgr();
+SCenterCrtAtyMgr* SGetCenterCrtAtyMgr();
+
+// The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
+// chains this into the module factory of the center core.
+ICenterLogicModule* SMakeCenterTaskCenterModule(u32 slot);
