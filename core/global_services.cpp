@@ -18,6 +18,7 @@
 #include "db/db_service.h"
 #include "logging/logic_procedure.h"
 #include "net/net_server.h"
+#include "platform/secret_compare.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 
@@ -58,18 +59,6 @@ void ProcName(i32 id, char* out, size_t cap) {
     } else {
         std::snprintf(out, cap, "#%d", id);
     }
-}
-
-bool ConstantTimeEqual(const char* a, const char* b) {
-    size_t la = std::strlen(a), lb = std::strlen(b);
-    size_t n = la > lb ? la : lb;
-    unsigned char diff = la == lb ? 0 : 1;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = i < la ? static_cast<unsigned char>(a[i]) : 0;
-        unsigned char y = i < lb ? static_cast<unsigned char>(b[i]) : 0;
-        diff |= static_cast<unsigned char>(x ^ y);
-    }
-    return diff == 0;
 }
 
 }  // namespace
@@ -578,7 +567,7 @@ u32 SCheckDbgAccount(const char* path, const char* account, const char* password
     std::memset(&data, 0, sizeof data);
     const char* out = crypt_r(password, setting, &data);
     if (!out || out[0] == '*' || digest.empty()) return 0;
-    return ConstantTimeEqual(out, digest.c_str()) ? 1 : 0;
+    return SSecretTextEqual(out, digest.c_str());
 }
 
 u32 SGlobalServices::IsAccountValid(const char* account, const char* password) {

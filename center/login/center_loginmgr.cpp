@@ -19,6 +19,7 @@
 #include "logging/logic_procedure.h"
 #include "net/net_server.h"
 #include "platform/crc32.h"
+#include "platform/secret_compare.h"
 #include "platform/time.h"
 
 namespace {
@@ -93,12 +94,6 @@ u32 NewExchangeKey(char* out, u32 size) {
     std::snprintf(out, size, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2],
                   b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return 1;
-}
-
-bool SameKey(const char* a, const char* b) {
-    u8 diff = 0;
-    for (u32 i = 0; i < 50; ++i) diff |= static_cast<u8>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 }  // namespace
@@ -743,7 +738,7 @@ u32 SCenterLoginMgr::ChkTocken(const char* account, u32 gameId, const char* key,
     if (it == m_keys.end() || !key) return 0;
     char given[50] = {};
     CopyText(given, sizeof given, key);
-    if (!SameKey(given, it->second.key)) return 0;
+    if (!SSecretEqual(given, it->second.key, 50)) return 0;
     const SExchgeKeyData& d = it->second;
     ticket.authValue = d.authValue;
     ticket.secondsLeft = d.secondsLeft;

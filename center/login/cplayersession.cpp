@@ -20,6 +20,7 @@
 #include "net/net_connection.h"
 #include "net/sock.h"
 #include "platform/md5.h"
+#include "platform/secret_compare.h"
 
 namespace {
 
@@ -82,13 +83,6 @@ bool AccountTextOk(const char* account) {
     return true;
 }
 
-// Equal lengths compared without an early exit, so the time taken says nothing of where they differ.
-bool SameSecret(const char* a, const char* b, size_t n) {
-    u8 diff = 0;
-    for (size_t i = 0; i < n; ++i) diff |= static_cast<u8>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 // Client-supplied text for a log line: printable ASCII only.
 void Printable(char* dst, u32 size, const char* src) {
     u32 i = 0;
@@ -112,7 +106,7 @@ bool DigestMatches(const char* password, const char* stored) {
     auto data = std::make_unique<crypt_data>();
     const char* h = crypt_r(password, stored, data.get());
     size_t n = std::strlen(stored);
-    return h && h[0] == '$' && std::strlen(h) == n && SameSecret(h, stored, n);
+    return h && h[0] == '$' && std::strlen(h) == n && SSecretEqual(h, stored, n);
 }
 
 void FillPeer(IConnection* c, char* text, u32 size, u32* addr) {
@@ -372,7 +366,7 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
         for (char& c : digest) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         const char* got = reinterpret_cast<const char*>(pkt + 202);
         // Without a key every digest could be made by anyone, so no web login is taken then.
-        bool ok = joinKey[0] && n > 0 && n < static_cast<int>(sizeof text) && SameSecret(digest, got, 33);
+        bool ok = joinKey[0] && n > 0 && n < static_cast<int>(sizeof text) && SSecretEqual(digest, got, 33);
         std::memset(digest, 0, sizeof digest);
         if (!ok) {
             char shown[40];

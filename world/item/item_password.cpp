@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/md5.h"
+#include "platform/secret_compare.h"
 
 namespace {
 
@@ -33,15 +34,6 @@ void Digest(const char* salt, const char* clear, char out[kDigestHex + 1]) {
     for (u32 i = 0; i < kDigestHex / 2; ++i) std::snprintf(out + 2 * i, 3, "%02x", d[i]);
 }
 
-// Equal texts in time that depends only on the longer length.
-bool SameText(const char* a, const char* b) {
-    size_t la = std::strlen(a), lb = std::strlen(b);
-    size_t n = la > lb ? la : lb;
-    unsigned diff = static_cast<unsigned>(la ^ lb);
-    for (size_t i = 0; i < n; ++i) diff |= static_cast<u8>(i < la ? a[i] : 0) ^ static_cast<u8>(i < lb ? b[i] : 0);
-    return diff == 0;
-}
-
 }  // namespace
 
 u32 SItemPasswordIsDigest(const char* stored) {
@@ -66,10 +58,10 @@ u32 SItemPasswordMake(const char* clear, char out[32]) {
 
 u32 SItemPasswordCheck(const char* stored, const char* clear) {
     if (!stored || !clear) return 0;
-    if (!SItemPasswordIsDigest(stored)) return SameText(stored, clear) ? 1 : 0;
+    if (!SItemPasswordIsDigest(stored)) return SSecretTextEqual(stored, clear);
     char d[kDigestHex + 1];
     Digest(stored + kTagLen, clear, d);
-    return SameText(stored + kTagLen + kSaltHex + 1, d) ? 1 : 0;
+    return SSecretTextEqual(stored + kTagLen + kSaltHex + 1, d);
 }
 
 u32 SPlayerItemList::SetNewPassword(const char* clear) {
