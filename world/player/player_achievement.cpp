@@ -9,7 +9,7 @@
 #include "world/item/item_msg.h"
 #include "world/player/player.h"
 #include "world/player/player_cfgs.h"
-#include "world/player/player_comp_call.h"
+#include "world/player/player_clientcall.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {

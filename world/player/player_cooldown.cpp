@@ -7,7 +7,7 @@
 #include "logging/logic_loger.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
-#include "world/player/player_comp_call.h"
+#include "world/player/player_clientcall.h"
 #include "world/player/player_cfgs.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/player_clientcall.h"
 #include "world/player/player_event_rows.h"
 #include "world/statistic/world_statistic.h"
 
@@ -24,15 +25,8 @@ SPlayerLvCfgQueyer Row(const SPlayer& p, int level) {
     return SGetPlayerLvCfg(p.GetProf(), 0, level);
 }
 
-// The player's script call "Histroy" with one value; nothing when it does not fit.
-void SendHistroy(SPlayer& p, i32 v) {
-    u8 buf[4096];
-    i32 head = SS2CRPCPackHeader("Histroy", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(v)) return;
-    p.SendMsgToClient(buf, static_cast<u32>(head + packer.GetPackedSize()), 0);
-}
+// The player's script call "Histroy" with one value.
+void SendHistroy(SPlayer& p, i32 v) { SPlayerClientCall("Histroy").Val(v).SendTo(p); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
+#include "world/player/player_clientcall.h"
 
 namespace {
 
@@ -20,33 +21,6 @@ void Put32(u8* at, u32 v) { std::memcpy(at, &v, 4); }
 // The task value that holds the second set of new-role flags.
 constexpr u32 kNewRoleExTaskVal = 45;
 constexpr i32 kNewRoleEvent = 223;
-
-// A type-2 call under construction: header by name, then values; nothing is sent once anything failed.
-class SClientCall {
-public:
-    explicit SClientCall(const char* name) : m_head(SS2CRPCPackHeader(name, m_buf, sizeof m_buf)) {
-        if (m_head > 0) m_packer.emplace(m_buf + m_head, static_cast<i32>(sizeof m_buf) - m_head);
-    }
-    template <typename T>
-    SClientCall& Val(T v) {
-        if (m_packer && !m_packer->PushVal(v)) m_failed = 1;
-        return *this;
-    }
-    SClientCall& Nil() {
-        if (m_packer && !m_packer->PushVal()) m_failed = 1;
-        return *this;
-    }
-    u32 SendTo(SPlayer& p) {
-        if (!m_packer || m_failed) return 0;
-        return p.SendMsgToClient(m_buf, static_cast<u32>(m_head + m_packer->GetPackedSize()), 0);
-    }
-
-private:
-    u8 m_buf[4096];
-    i32 m_head;
-    std::optional<SScriptValPacker> m_packer;
-    u32 m_failed = 0;
-};
 
 }  // namespace
 
@@ -211,32 +185,32 @@ void SPlayer::SendCenterPos() {
 
 // ---- client script calls ----
 
-u32 SPlayer::SendClientScript(const char* name) { return SClientCall(name).SendTo(*this); }
+u32 SPlayer::SendClientScript(const char* name) { return SPlayerClientCall(name).SendTo(*this); }
 
 u32 SPlayer::ReqUserInput(i32 type, u32 minInterval) {
     m_userInput[0] = static_cast<u32>(type);
     m_userInput[1] = 0;
     m_userInput[2] = SGetMilliSecondes();
     m_userInput[3] = minInterval;
-    return SClientCall("ReqUserInput").Val(type).Val(minInterval).SendTo(*this);
+    return SPlayerClientCall("ReqUserInput").Val(type).Val(minInterval).SendTo(*this);
 }
 u32 SPlayer::StopUserInput() {
     m_userInput[0] = 0;
-    return SClientCall("StopUserInput").Nil().SendTo(*this);
+    return SPlayerClientCall("StopUserInput").Nil().SendTo(*this);
 }
-u32 SPlayer::NotifyClientInput(i32 input) { return SClientCall("NotiyInput").Val(input).SendTo(*this); }
-u32 SPlayer::PlayAudio(u32 a, u32 b) { return SClientCall("PlayAudio").Val(a).Val(b).SendTo(*this); }
-u32 SPlayer::StopAudio(u32 a) { return SClientCall("StopAudio").Val(a).SendTo(*this); }
-u32 SPlayer::ForceAutoPath(u32 a, u32 b) { return SClientCall("ForceAutoRun").Val(a).Val(b).SendTo(*this); }
-u32 SPlayer::ShowGuide(i32 guide) { return SClientCall("Guide").Val(guide).SendTo(*this); }
+u32 SPlayer::NotifyClientInput(i32 input) { return SPlayerClientCall("NotiyInput").Val(input).SendTo(*this); }
+u32 SPlayer::PlayAudio(u32 a, u32 b) { return SPlayerClientCall("PlayAudio").Val(a).Val(b).SendTo(*this); }
+u32 SPlayer::StopAudio(u32 a) { return SPlayerClientCall("StopAudio").Val(a).SendTo(*this); }
+u32 SPlayer::ForceAutoPath(u32 a, u32 b) { return SPlayerClientCall("ForceAutoRun").Val(a).Val(b).SendTo(*this); }
+u32 SPlayer::ShowGuide(i32 guide) { return SPlayerClientCall("Guide").Val(guide).SendTo(*this); }
 
 u32 SPlayer::ShowGameVS(u32 a, const char* s1, const char* s2, i32 b, i32 c, const char* s3, const char* s4) {
     auto t = [](const char* s) { return s ? s : ""; };
-    return SClientCall("ShowVs").Val(a).Val(t(s1)).Val(t(s2)).Val(b).Val(c).Val(t(s3)).Val(t(s4)).SendTo(*this);
+    return SPlayerClientCall("ShowVs").Val(a).Val(t(s1)).Val(t(s2)).Val(b).Val(c).Val(t(s3)).Val(t(s4)).SendTo(*this);
 }
 
 u32 SPlayer::ShowGameBillboard(u32 a, i32 b, const char* const* texts) {
-    SClientCall call("ShowBib");
+    SPlayerClientCall call("ShowBib");
     call.Val(a).Val(b);
     for (int i = 0; i < 20; ++i) call.Val(texts && texts[i] ? texts[i] : "");
     return call.SendTo(*this);

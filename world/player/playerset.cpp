@@ -13,13 +13,13 @@
 #include "platform/crc32.h"
 #include "script/script_helper.h"
 #include "world/player/player.h"
+#include "world/player/player_clientcall.h"
 #include "world/society/society_modules.h"
 
 namespace {
 
 const char* const kPreloadScript = "./scripts/player/preload.lua";
 constexpr u32 kCallRoom = 10240;
-constexpr u32 kClientCallRoom = 4096;
 
 void Log(const char* text, int event) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, event, 1);
@@ -335,13 +335,8 @@ void SPlayerSet::ReqInfo(SPlayer* player, const char* roleName) {
 }
 
 void SPlayerSet::SendPlayerInfoTo(u32 v, const char* s1, const char* s2, int i1, int i2, int poolIndex) {
-    u8 buf[kClientCallRoom];
-    i32 head = SS2CRPCPackHeader("Rp", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (packer.PushVal(s1 ? s1 : "") && packer.PushVal(s2 ? s2 : "") && packer.PushVal(static_cast<i32>(i1)) &&
-        packer.PushVal(static_cast<i32>(i2)) && packer.PushVal(v))
-        SSendMsgToPlayer(poolIndex, buf, head + packer.GetPackedSize(), 0);
+    SPlayerClientCall("Rp").Val(s1).Val(s2).Val(static_cast<i32>(i1)).Val(static_cast<i32>(i2)).Val(v).SendToIndex(
+        poolIndex);
 }
 
 i32 SPlayerSet::GetCommonCDTime(i32 profession, i32) const {

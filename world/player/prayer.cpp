@@ -12,7 +12,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
-#include "world/player/player_comp_call.h"
+#include "world/player/player_clientcall.h"
 #include "world/player/playerset.h"
 #include "world/statistic/world_statistic.h"
 

@@ -7,6 +7,7 @@
 #include "script/script_helper.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
+#include "world/player/player_clientcall.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {
@@ -16,29 +17,6 @@ constexpr i64 kCloseDistance2 = 1048576;
 
 // The item password lock's functions of the four openers with a lock.
 constexpr i32 kLockStore = 0x1, kLockMail = 0x4, kLockAuction = 0x8, kLockSale = 0x10;
-
-// A client script call, sent with flags 0; nothing is sent when the header or a value does not fit.
-class SUICall {
-public:
-    explicit SUICall(const char* name) : m_head(SS2CRPCPackHeader(name, m_buf, sizeof m_buf)) {
-        if (m_head > 0) m_packer.Create(m_buf + m_head, static_cast<i32>(sizeof m_buf) - m_head);
-    }
-    template <class T>
-    SUICall& Val(T v) {
-        if (m_ok && m_head > 0) m_ok = m_packer.PushVal(v) != 0;
-        return *this;
-    }
-    void SendTo(i32 owner) {
-        if (m_head <= 0 || !m_ok) return;
-        SSendMsgToPlayer(owner, m_buf, m_head + m_packer.GetPackedSize(), 0);
-    }
-
-private:
-    u8 m_buf[4096];
-    i32 m_head;
-    SScriptValPacker m_packer;
-    bool m_ok = true;
-};
 
 void UseFunc(SPlayer* p, unsigned func) {
     if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->UseFunc(func, p->GetLevel());
@@ -151,7 +129,7 @@ void SWPlayerSvrUIState::OpenRepository() {
     if (!p || Locked(p, kLockStore)) return;
     Open(SPSUI_REPOSITORY);
     UseFunc(p, 1);
-    SUICall("OpenRepository").SendTo(m_owner);
+    SPlayerClientCall("OpenRepository").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenMail() {
@@ -159,7 +137,7 @@ void SWPlayerSvrUIState::OpenMail() {
     if (!p || Locked(p, kLockMail)) return;
     Open(SPSUI_MAIL);
     UseFunc(p, 0);
-    SUICall("OpenMail").SendTo(m_owner);
+    SPlayerClientCall("OpenMail").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenAuction() {
@@ -167,7 +145,7 @@ void SWPlayerSvrUIState::OpenAuction() {
     if (!p || Locked(p, kLockAuction)) return;
     Open(SPSUI_AUCTION);
     UseFunc(p, 2);
-    SUICall("OpenAuction").SendTo(m_owner);
+    SPlayerClientCall("OpenAuction").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenDialogue(u32 id, const char* key) {
@@ -222,7 +200,7 @@ void SWPlayerSvrUIState::OpenCompound(u32 shop) {
 void SWPlayerSvrUIState::OpenTrans() {
     if (!Player(m_owner)) return;
     Open(SPSUI_TRANS);
-    SUICall("OpenTrans").SendTo(m_owner);
+    SPlayerClientCall("OpenTrans").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenRandomTeam(u32 n) {
@@ -230,7 +208,7 @@ void SWPlayerSvrUIState::OpenRandomTeam(u32 n) {
     if (!p) return;
     Open(SPSUI_RANDOMTEAM);
     UseFunc(p, 4);
-    SUICall("OpenRT").Val(n).SendTo(m_owner);
+    SPlayerClientCall("OpenRT").Val(n).SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenWeddingChoose(u32 n) {
@@ -246,19 +224,19 @@ void SWPlayerSvrUIState::OpenWeddingGift() {
     if (!p) return;
     UseFunc(p, 5);
     Open(SPSUI_WEDDINGGIFT);
-    SUICall("OpenWeddingGift").SendTo(m_owner);
+    SPlayerClientCall("OpenWeddingGift").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenLeague() {
     if (!Player(m_owner)) return;
     Open(SPSUI_LEAGUE);
-    SUICall("CrtLeague").SendTo(m_owner);
+    SPlayerClientCall("CrtLeague").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenSkillLearn(int a, int b, int c, int d) {
     if (!Player(m_owner)) return;
     Open(SPSUI_SKILLLEARN);
-    SUICall("OpenLearnSkill").Val(a).Val(b).Val(c).Val(d).SendTo(m_owner);
+    SPlayerClientCall("OpenLearnSkill").Val(a).Val(b).Val(c).Val(d).SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenCreatureChgGuardType() {
@@ -288,7 +266,7 @@ void SWPlayerSvrUIState::OpenPlant(SNpc* npc) {
     if (!npc || !Player(m_owner)) return;
     Open(SPSUI_PLANT);
     // Actors keep no user id or birth time yet, and no status binds to a plant: those go as 0.
-    SUICall("OpenPlant").Val(npc->GetID()).Val(0u).Val(npc->GetName()).Val(0u).Val(0u).SendTo(m_owner);
+    SPlayerClientCall("OpenPlant").Val(npc->GetID()).Val(0u).Val(npc->GetName()).Val(0u).Val(0u).SendToIndex(m_owner);
     m_params[0] = npc->GetID();
 }
 
@@ -309,7 +287,7 @@ void SWPlayerSvrUIState::OpenUserView(u32 n) {
 void SWPlayerSvrUIState::OpenTalentTech() {
     if (!Player(m_owner)) return;
     Open(SPSUI_TALENTTECH);
-    SUICall("OpenTalentTech").SendTo(m_owner);
+    SPlayerClientCall("OpenTalentTech").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenActivity(u32) {
@@ -327,25 +305,25 @@ void SWPlayerSvrUIState::OpenLandRequire(u32 n) {
 void SWPlayerSvrUIState::OpenPraySetting(u32 n) {
     if (!Player(m_owner)) return;
     Open(SPSUI_PRAYSETTING);
-    SUICall("OpenPraySet").Val(n).SendTo(m_owner);
+    SPlayerClientCall("OpenPraySet").Val(n).SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenPrayPointBuy() {
     if (!Player(m_owner)) return;
     Open(SPSUI_PRAYPOINTBUY);
-    SUICall("Do").Val("OnPlayerEvent.OpenPrayBuy()").SendTo(m_owner);
+    SPlayerClientCall("Do").Val("OnPlayerEvent.OpenPrayBuy()").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenLeaguePosChg() {
     if (!Player(m_owner)) return;
     Open(SPSUI_LEAGUEPOSCHG);
-    SUICall("OpenChgPosName").SendTo(m_owner);
+    SPlayerClientCall("OpenChgPosName").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenLeagueExchgeItem() {
     if (!Player(m_owner)) return;
     Open(SPSUI_LEAGUEEXCHGITEM);
-    SUICall("OpenExchangItem").SendTo(m_owner);
+    SPlayerClientCall("OpenExchangItem").SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenRandTask(u32 n) {
@@ -371,19 +349,19 @@ void SWPlayerSvrUIState::OnOpenEquipReclaim() {
 
 // ---- client calls without a state change ----
 
-void SWPlayerSvrUIState::OpenVip() { SUICall("Do").Val("ZarIduruHelper.Show()").SendTo(m_owner); }
+void SWPlayerSvrUIState::OpenVip() { SPlayerClientCall("Do").Val("ZarIduruHelper.Show()").SendToIndex(m_owner); }
 
 void SWPlayerSvrUIState::OpenFreeTrans(u32 n) {
     char text[64];
     std::snprintf(text, sizeof text, "OnPlayerEvent.OnIBTransOpen( %u )", n);
-    SUICall("Do").Val(static_cast<const char*>(text)).SendTo(m_owner);
+    SPlayerClientCall("Do").Val(static_cast<const char*>(text)).SendToIndex(m_owner);
 }
 
 void SWPlayerSvrUIState::OpenCustomRevive(const char* text, int n) {
-    SUICall("ShowCustomRevive").Val(text ? text : "").Val(n).SendTo(m_owner);
+    SPlayerClientCall("ShowCustomRevive").Val(text ? text : "").Val(n).SendToIndex(m_owner);
 }
 
-void SWPlayerSvrUIState::HideCustomRevive() { SUICall("HideCustomRevive").SendTo(m_owner); }
+void SWPlayerSvrUIState::HideCustomRevive() { SPlayerClientCall("HideCustomRevive").SendToIndex(m_owner); }
 
 void SWPlayerSvrUIState::ReqHarviest() {
     // The plant NPC's AI hears of the harvest once the NPC AI lands; the window must be the plant window.

@@ -10,6 +10,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
+#include "world/player/player_clientcall.h"
 
 namespace {
 
@@ -156,12 +157,7 @@ void SWPlayerSyncMgr::ReqSyncNpcPos(u32 npcId) {
 
 void SWPlayerSyncMgr::HideNpcInClient(const char* name) {
     if (!name || !name[0]) return;
-    u8 buf[4096];
-    i32 head = SS2CRPCPackHeader("RG", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(name)) return;
-    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+    SPlayerClientCall("RG").Val(name).SendToIndex(m_owner);
 }
 
 u32 SWPlayerSyncMgr::SendNpcPackToClient(i32 npc, const u8* msg, u32 len, SNpcAfflityLevel, u32, u32 flags) {
