@@ -211,6 +211,16 @@ void SGlobalServices::BridgeLoop(u32 reports) {
     for (;;) {
         u32 len = 0;
         u8* packet = m_bridge.RecvPak(len);
+        if (u32 skipped = m_bridge.TakeSkipped()) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Bridge packet of %u bytes skipped: longer than the read buffer",
+                          skipped);
+            if (ILogicLoger* loger = SGetLoger()) {
+                loger->SysDbgLog(line, kDbgEventBridge, 1);
+            } else {
+                SWriteStartupLogFile(line);
+            }
+        }
         if (!packet) break;
         ProcessCommand(packet, len);
     }

@@ -208,6 +208,28 @@ i32 SIPCBuffer::IsBroken() const {
     return Load(m_pending, std::memory_order_relaxed) > Load(m_maxPacket, std::memory_order_relaxed) ? 1 : 0;
 }
 
+u32 SIPCBuffer::TakeOversized() {
+    u32 pending = Load(m_pending, std::memory_order_relaxed);
+    if (pending <= Load(m_maxPacket, std::memory_order_relaxed)) return 0;
+    Store(m_pending, 0, std::memory_order_relaxed);
+    return pending;
+}
+
+u32 SIPCBuffer::Skip(u32 n) {
+    Shape s;
+    u32 r, w;
+    if (n == 0 || !GetShape(s) || !Pos(m_nextRead, s, r)) return 0;
+    // What the last Recv handed out is released first, as Recv itself does.
+    Store(m_read, kHeader + r);
+    if (!Pos(m_write, s, w)) return 0;
+    u32 used = Used(w, r, s.cap);
+    u32 k = n < used ? n : used;
+    r = static_cast<u32>((static_cast<u64>(r) + k) % s.cap);
+    Store(m_nextRead, kHeader + r, std::memory_order_relaxed);
+    Store(m_read, kHeader + r);
+    return k;
+}
+
 SIPCBuffer* SInitIPCBuffer(void* memory, u32 total, u32 maxPacket) {
     if (!memory || total < sizeof(SIPCBuffer)) return nullptr;
     memset(memory, 0, sizeof(SIPCBuffer));
@@ -262,7 +284,25 @@ i32 SIPCStream::SendPak(const void* body, u32 n) { return m_writeBuf ? m_writeBu
 
 u8* SIPCStream::RecvPak(u32& length) {
     length = 0;
-    return m_readBuf ? m_readBuf->RecvPak(length) : nullptr;
+    if (!m_readBuf) return nullptr;
+    if (m_skipLeft) {
+        m_skipLeft -= m_readBuf->Skip(m_skipLeft);
+        if (m_skipLeft) return nullptr;
+    }
+    u8* body = m_readBuf->RecvPak(length);
+    if (!body) {
+        if (u32 n = m_readBuf->TakeOversized()) {
+            m_skipped = n;
+            m_skipLeft = n - m_readBuf->Skip(n);
+        }
+    }
+    return body;
+}
+
+u32 SIPCStream::TakeSkipped() {
+    u32 n = m_skipped;
+    m_skipped = 0;
+    return n;
 }
 
 i32 SIPCStream::IsBroken() const { return m_readBuf ? m_readBuf->IsBroken() : 0; }
@@ -276,4 +316,5 @@ void SIPCStream::Close() {
     if (m_ownRd) SShmClose(m_rdId);
     m_ownWr = m_ownRd = 0;
     m_wrId = m_rdId = -1;
+    m_skipLeft = m_skipped = 0;
 }

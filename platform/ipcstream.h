@@ -38,6 +38,11 @@ public:
     i32 EndSuckData(u32 n);
     // 1 when the peer declared a packet longer than the maximum: nothing will ever complete.
     i32 IsBroken() const;
+    // When IsBroken: forgets the declared packet and returns its length (its body must then be skipped);
+    // else 0.
+    u32 TakeOversized();
+    // Discards up to n bytes of what the ring holds now, as read; the count discarded.
+    u32 Skip(u32 n);
 
 private:
     struct Shape {
@@ -83,9 +88,12 @@ public:
     i32 Open(const char* name);
     // The write buffer's SendPak.
     i32 SendPak(const void* body, u32 n);
-    // The read buffer's RecvPak (two calls per packet).
+    // The read buffer's RecvPak (two calls per packet). A packet the peer declares longer than the read
+    // buffer's maximum is skipped whole, as its bytes arrive, and the packets behind it are read.
     u8* RecvPak(u32& length);
-    // 1 when the peer's pending packet length is above the maximum (drop the peer).
+    // The length of the last packet skipped as too long since the previous call, once; else 0.
+    u32 TakeSkipped();
+    // 1 when the peer's pending packet length is above the maximum; never once RecvPak skips it.
     i32 IsBroken() const;
     // Unmaps both segments and marks for removal those this side created.
     void Close();
@@ -97,4 +105,7 @@ private:
     u32 m_ownWr = 0;
     i32 m_rdId = -1;
     u32 m_ownRd = 0;
+    // The bytes of a too-long packet still to be skipped, and the length of the last one skipped.
+    u32 m_skipLeft = 0;
+    u32 m_skipped = 0;
 };

@@ -193,6 +193,35 @@ TEST(GlobalServices, MalformedCommandsAreSkippedAndOneStartupConfigurationIsTake
     EXPECT_TRUE(bridge.Drain().empty());  // the main thread has no script state: nothing ran, nothing answered
 }
 
+TEST(GlobalServices, ACommandLongerThanTheReadBufferIsSkippedAndTheOneBehindItIsServed) {
+    BridgeEnd bridge;
+    ASSERT_TRUE(bridge.ok);
+    auto gs = std::make_unique<SGlobalServices>();
+    ASSERT_EQ(gs->InitBridgeService(bridge.base.c_str()), 1);
+    bridge.Drain();
+    // A length above the ring's 65536-byte maximum, written past the bridge's own SendPak, then its body.
+    i32 id = SShmOpen((bridge.base + "_WR").c_str());
+    ASSERT_GE(id, 0);
+    void* mem = SShmMap(id);
+    ASSERT_NE(mem, nullptr);
+    SIPCBuffer* raw = SGetIPCBuffer(mem);
+    const u32 kLong = 70000;
+    ASSERT_EQ(raw->Send(&kLong, 4), 1);
+    std::vector<u8> body(kLong / 2, 0);
+    ASSERT_EQ(raw->Send(body.data(), kLong / 2), 1);
+    ASSERT_EQ(raw->Send(body.data(), kLong / 2), 1);
+    SShmUnmap(mem);
+    bridge.Command(kBridgeCmdStartupCfg, "[Basesetting]\r\nSvrId=9\r\n", 40);
+    SIniConfigHelper* cfg = nullptr;
+    for (int pass = 0; pass < 20 && !cfg; ++pass) {
+        ASSERT_EQ(gs->StartupLoop(), 1);
+        cfg = gs->TakeStartupCfg();
+    }
+    ASSERT_NE(cfg, nullptr);
+    EXPECT_EQ(static_cast<i32>(cfg->GetInt(SSC_BASESETTING, SSC_SVRID)), 9);
+    cfg->Release();
+}
+
 struct SourceCounts {
     static i32 online() { return 7; }
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -233,4 +234,47 @@ TEST(IPCStream, EchoBetweenTwoProcesses) {
 
     SIPCStream late;
     EXPECT_EQ(late.Open(name.c_str()), 0);  // the creator removed both segments
+}
+
+TEST(IPCStream, APacketLongerThanTheReadBufferIsSkippedWholeAndThePacketsBehindItAreRead) {
+    const std::string name = FreeName();
+    SIPCStream bridge;
+    ASSERT_EQ(bridge.Create(name.c_str(), 8 * 1024, 1024), 1);
+    SIPCStream server;
+    ASSERT_EQ(server.Open(name.c_str()), 1);
+    // The bridge's raw ring towards the server, to announce a length that its own SendPak would refuse.
+    i32 id = SShmOpen((name + "_WR").c_str());
+    ASSERT_GE(id, 0);
+    void* mem = SShmMap(id);
+    ASSERT_NE(mem, nullptr);
+    SIPCBuffer* raw = SGetIPCBuffer(mem);
+
+    // Ring positions: the 4-byte length, the body in pieces (more than the ring holds at once), then packets.
+    const u32 kLong = 20000;
+    ASSERT_EQ(raw->Send(&kLong, 4), 1);
+    std::vector<u8> piece(1000, 0xEE);
+    u32 written = 0, reads = 0;
+    std::vector<std::string> got;
+    u32 len = 0;
+    while (written < kLong && reads < 1000) {
+        u32 n = std::min<u32>(static_cast<u32>(piece.size()), kLong - written);
+        if (raw->Send(piece.data(), n)) written += n;
+        u8* p = server.RecvPak(len);
+        ++reads;
+        EXPECT_EQ(p, nullptr);
+    }
+    ASSERT_EQ(written, kLong);
+    ASSERT_EQ(bridge.SendPak("after", 5), 1);
+    ASSERT_EQ(bridge.SendPak("next", 4), 1);
+    for (int i = 0; i < 20 && got.size() < 2; ++i)
+        if (u8* p = server.RecvPak(len)) got.emplace_back(reinterpret_cast<char*>(p), len);
+    EXPECT_EQ(got, (std::vector<std::string>{"after", "next"}));
+    EXPECT_EQ(server.IsBroken(), 0);
+    // Reported once, with its length.
+    EXPECT_EQ(server.TakeSkipped(), kLong);
+    EXPECT_EQ(server.TakeSkipped(), 0u);
+
+    SShmUnmap(mem);
+    server.Close();
+    bridge.Close();
 }

@@ -108,10 +108,8 @@ public:
             any = true;
             Piece(p, len);
         }
-        if (m_link.IsBroken() && !m_broken) {
-            m_broken = true;
-            std::fprintf(stderr, "bridge: the server announced a packet larger than the ring allows\n");
-        }
+        if (u32 n = m_link.TakeSkipped())
+            std::fprintf(stderr, "bridge: skipped a packet of %u bytes from the server, larger than the ring allows\n", n);
         return any;
     }
 
@@ -170,7 +168,6 @@ private:
     SIPCStream& m_link;
     i32 m_rdId;
     bool m_verbose;
-    bool m_broken = false;
     bool m_prepare = false;
     bool m_ready = false;
     std::string m_doc;
