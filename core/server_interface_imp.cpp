@@ -6,6 +6,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -28,7 +29,9 @@
 #include "nav/nav_geometry_set.h"
 #include "nav/navigation.h"
 #include "net/net_server.h"
+#include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
+#include "platform/ini.h"
 #include "platform/kernel.h"
 #include "platform/log.h"
 #include "platform/logic_math.h"
@@ -307,6 +310,33 @@ i32 SServerInterface::Startup() {
     return 1;
 }
 
+namespace {
+
+// Whether "./svrstartup.ini" can be read and every line of it parses; when not, the reason goes to the
+// start-up log (and so, in a console start, to standard error) before the step fails.
+bool StartupFileParses() {
+    const char* path = "./svrstartup.ini";
+    char* raw = nullptr;
+    u32 size = 0;
+    if (!SPakfileReadWhole(path, &raw, &size)) {
+        SWriteStartupLog("./svrstartup.ini cannot be read");
+        return false;
+    }
+    std::unique_ptr<char[]> text(raw);
+    const char* t = text.get();
+    const size_t n = std::strlen(t);
+    u32 bad = SIniFindBadLine(t);
+    // A zero byte ends the text early, so the lines behind it would be lost: the file does not parse there.
+    if (!bad && n != size) bad = 1 + static_cast<u32>(std::count(t, t + n, '\r'));
+    if (!bad) return true;
+    char line[96];
+    std::snprintf(line, sizeof line, "./svrstartup.ini does not parse: line %u", bad);
+    SWriteStartupLog(line);
+    return false;
+}
+
+}  // namespace
+
 i32 SServerInterface::SvrPreInit() {
     SGlobalServices* gs = SGetGlobalService();
     if (gs->IsConnected()) {
@@ -315,7 +345,7 @@ i32 SServerInterface::SvrPreInit() {
             if (!gs->StartupLoop()) break;
             SThreadYield();
         }
-    } else {
+    } else if (StartupFileParses()) {
         g_StartupCfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
         if (g_StartupCfg) {
             g_StartupCfg->Preload();

@@ -93,6 +93,34 @@ const SINIKEY* SIniCtrl::FindKey(const char* section, const char* key) const {
     return nullptr;
 }
 
+u32 SIniFindBadLine(const char* text) {
+    if (!text) return 0;
+    u32 number = 1;
+    for (const char* p = text; *p; ++number) {
+        const char* end = p;
+        while (*end && *end != '\r') ++end;
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+        bool ok = true;
+        for (const char* c = p; c < end && ok; ++c)
+            if (static_cast<unsigned char>(*c) < 0x20 && *c != '\t') ok = false;
+        if (ok && q < end && *q != ';' && *q != '#') {
+            if (*q == '[') {
+                ok = std::memchr(q, ']', static_cast<size_t>(end - q)) != nullptr;
+            } else {
+                ok = std::memchr(q, '=', static_cast<size_t>(end - q)) != nullptr;
+            }
+        }
+        if (!ok) return number;
+        p = end;
+        if (*p == '\r') {
+            ++p;
+            if (*p == '\n') ++p;
+        }
+    }
+    return 0;
+}
+
 u32 SIniCtrl::Load(const char* text) {
     Clear();
     if (!text) return 1;

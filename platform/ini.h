@@ -12,6 +12,12 @@ class SStrOutput;
 // The name hash every ini lookup uses: byte-exact and case-sensitive; the empty text (and null) gives 0x12345678.
 u32 SIniString2Id(const char* text);
 
+// The 1-based number of the first line of text (lines as SIniCtrl::Load splits them) that is not an ini line: one
+// holding a control character other than a tab (so a file of LF-only line ends is one line that does not parse),
+// a "[" header without its "]", or a line without "=" that is neither blank nor a comment. 0 when every line is
+// an ini line, or for a null text. Load itself takes any text; a caller that must refuse a broken file asks first.
+u32 SIniFindBadLine(const char* text);
+
 struct SINIKEY {
     u32 id;            // SIniString2Id(name)
     const char* name;  // in the document's frame memory

@@ -124,6 +124,26 @@ TEST(IniParse, RepeatedKeyKeepsFirstPlaceAndLastValue) {
     EXPECT_EQ(0u, ini.GetNextKey("T", nullptr, key, sizeof(key)));
 }
 
+TEST(IniParse, TheFirstLineThatIsNoIniLineIsFound) {
+    const struct {
+        const char* text;
+        u32 bad;
+    } cases[] = {
+        {"", 0},
+        {"[Net]\r\nMaxCon=10\r\n", 0},
+        {"; comment\r\n# comment\r\n\r\n  \t\r\n[Net]\r\nMaxCon = 10\r\n  ; indented\r\nKey=\r\n", 0},
+        {"[Net]\rMaxCon=10", 0},                        // CR alone ends a line too
+        {"[Net]\nMaxCon=10\n", 1},                     // LF-only ends: one line holding control bytes
+        {"[Net]\r\nMaxCon=10\r\n[Db\r\n", 3},        // a header without its bracket
+        {"[Net]\r\nMaxCon 10\r\n", 2},                // a key without "="
+        {"[Net]\r\nName=a\x01b\r\n", 2},             // a control byte in a value
+        {"[Net]\r\nName=a\tb\r\n", 0},               // a tab is no control byte here
+        {"\xEF\xBB\xBF[Net]\r\nMaxCon=10\r\n", 1},  // a byte-order mark hides the header
+    };
+    for (const auto& c : cases) EXPECT_EQ(SIniFindBadLine(c.text), c.bad) << c.text;
+    EXPECT_EQ(SIniFindBadLine(nullptr), 0u);
+}
+
 TEST(IniRead, TypedReadsAndDefaults) {
     SIniCtrl ini;
     ini.Load("[N]\r\ndig=123abc\r\nlet=abc\r\nneg= -7\r\nbig=99999999999999999999\r\nwrap=4294967297\r\n"

@@ -207,6 +207,18 @@ TEST(ServerRun, AStartThatCannotFinishEndsWithItsReasonOnStandardError) {
                                    StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 100000)));
          },
          "WorldNum 100000 is more than this machine can run"},
+        {"no start-up file", [](const TempDir& d) { ASSERT_EQ(std::remove(d.file("svrstartup.ini").c_str()), 0); },
+         "./svrstartup.ini cannot be read"},
+        {"a start-up file that does not parse",
+         [&](const TempDir& d) {
+             std::string ini = StartupIni(db.port, db.user, db.password, db.dataDb);
+             for (size_t at; (at = ini.find("\r\n")) != std::string::npos;) ini.replace(at, 2, "\n");
+             ASSERT_TRUE(WriteFile(d.file("svrstartup.ini"), ini));
+         },
+         "./svrstartup.ini does not parse: line 1"},
+        {"a settings table missing",
+         [](const TempDir& d) { ASSERT_EQ(std::remove(d.file("settings/npc/ride.txt").c_str()), 0); },
+         "ride Cfg Load Failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
