@@ -207,8 +207,6 @@ TEST(ServerRun, AStartThatCannotFinishEndsWithItsReasonOnStandardError) {
                                    StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 100000)));
          },
          "WorldNum 100000 is more than this machine can run"},
-        {"no start-up file", [](const TempDir& d) { ASSERT_EQ(std::remove(d.file("svrstartup.ini").c_str()), 0); },
-         "./svrstartup.ini cannot be read"},
         {"a start-up file that does not parse",
          [&](const TempDir& d) {
              std::string ini = StartupIni(db.port, db.user, db.password, db.dataDb);

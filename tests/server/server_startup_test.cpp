@@ -29,8 +29,8 @@ TEST(ServerStartup, FailedStepsAreLoggedAndTheShutDownRuns) {
         {"unreachable database", true, true, {"Bridge failed", "InitDB.Init failed", "Shutdown.ready"}},
         {"no package list", true, false, {"Bridge failed", "Pakage manager init failed.", "SvrPreInit failed",
                                           "Shutdown.ready"}},
-        {"no start-up file", false, true, {"Bridge failed", "Svr Startup cfg failed.", "SvrPreInit failed",
-                                           "Shutdown.ready"}},
+        {"no start-up file", false, true, {"Bridge failed", "./svrstartup.ini cannot be read", "Svr Startup cfg failed.",
+                                           "SvrPreInit failed", "Shutdown.ready"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
