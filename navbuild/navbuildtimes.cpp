@@ -1,0 +1,11 @@
+#include "navbuild/navbuildtimes.h"
+
+namespace {
+SNBBuildTimes* g_times = nullptr;
+}
+
+void SNBSetBuildTimes(SNBBuildTimes* times) { g_times = times; }
+SNBBuildTimes* SNBGetBuildTimes() { return g_times; }
+
+long long SNBGetPerformanceTimer() { return 0; }
+int SNBGetDeltaTimeUsec(long long, long long) { return 0; }

@@ -1,0 +1,403 @@
+#include "navbuild/navraycast.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "nav/navtilemath.h"
+#include "navbuild/navbuildlog.h"
+#include "navbuild/navbuildtimes.h"
+
+namespace {
+
+inline float Minf(float a, float b) { return a < b ? a : b; }
+inline float Maxf(float a, float b) { return a > b ? a : b; }
+inline int Clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Takes a span off the free list, first adding a pool when fewer than two are left.
+SNBSpan* AllocSpan(SNBHeightfield& hf) {
+    if (!hf.freelist || !hf.freelist->next) {
+        SNBSpanPool* pool = new (std::nothrow) SNBSpanPool;
+        if (!pool) return nullptr;
+        pool->next = hf.pools;
+        hf.pools = pool;
+        SNBSpan* head = hf.freelist;
+        for (int i = SNB_SPANS_PER_POOL - 1; i >= 0; --i) {
+            pool->items[i].next = head;
+            head = &pool->items[i];
+        }
+        hf.freelist = head;
+    }
+    SNBSpan* s = hf.freelist;
+    hf.freelist = s->next;
+    return s;
+}
+
+void FreeSpan(SNBHeightfield& hf, SNBSpan* s) {
+    s->next = hf.freelist;
+    hf.freelist = s;
+}
+
+void RasterizeTri(const float* v0, const float* v1, const float* v2, u8 flags, SNBHeightfield& hf, int flagMergeThr) {
+    const float* bmin = hf.bmin;
+    const float* bmax = hf.bmax;
+    const float cs = hf.cs;
+    const float ics = 1.0f / hf.cs;
+    const float ich = 1.0f / hf.ch;
+    const float by = bmax[1] - bmin[1];
+    float tmin[3], tmax[3];
+    for (int i = 0; i < 3; ++i) {
+        tmin[i] = Minf(v0[i], Minf(v1[i], v2[i]));
+        tmax[i] = Maxf(v0[i], Maxf(v1[i], v2[i]));
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (tmin[i] > bmax[i] || tmax[i] < bmin[i]) return;
+    }
+    const int x0 = Clampi(static_cast<int>((tmin[0] - bmin[0]) * ics), 0, hf.width - 1);
+    const int x1 = Clampi(static_cast<int>((tmax[0] - bmin[0]) * ics), 0, hf.width - 1);
+    const int z0 = Clampi(static_cast<int>((tmin[2] - bmin[2]) * ics), 0, hf.height - 1);
+    const int z1 = Clampi(static_cast<int>((tmax[2] - bmin[2]) * ics), 0, hf.height - 1);
+    if (z0 > z1) return;
+
+    float in[7 * 3], row[7 * 3], cell[7 * 3], tmp[7 * 3];
+    for (int z = z0; z <= z1; ++z) {
+        std::memcpy(in, v0, 3 * sizeof(float));
+        std::memcpy(in + 3, v1, 3 * sizeof(float));
+        std::memcpy(in + 6, v2, 3 * sizeof(float));
+        const float cz = bmin[2] + z * cs;
+        int n = clipPoly(in, 3, tmp, 0, 1, -cz);
+        if (n < 3) continue;
+        n = clipPoly(tmp, n, row, 0, -1, cz + cs);
+        if (n < 3) continue;
+        for (int x = x0; x <= x1; ++x) {
+            const float cx = bmin[0] + x * cs;
+            int m = clipPoly(row, n, tmp, 1, 0, -cx);
+            if (m < 3) continue;
+            m = clipPoly(tmp, m, cell, -1, 0, cx + cs);
+            if (m < 3) continue;
+            float smin = cell[1], smax = cell[1];
+            for (int i = 1; i < m; ++i) {
+                smin = Minf(smin, cell[i * 3 + 1]);
+                smax = Maxf(smax, cell[i * 3 + 1]);
+            }
+            smin -= bmin[1];
+            smax -= bmin[1];
+            if (smax < 0.0f || smin > by) continue;
+            if (smin < 0.0f) smin = 0;
+            if (smax > by) smax = by;
+            const int ismin = Clampi(static_cast<int>(SNavFloor(smin * ich)), 0, 0x7fff);
+            const int ismax = Clampi(static_cast<int>(SNavCeil(smax * ich)), 0, 0x7fff);
+            SNBAddSpan(hf, x, z, static_cast<u16>(ismin), static_cast<u16>(ismax), flags, flagMergeThr);
+        }
+    }
+}
+
+}  // namespace
+
+void SNBFreeHeightfield(SNBHeightfield& hf) {
+    delete[] hf.spans;
+    hf.spans = nullptr;
+    while (hf.pools) {
+        SNBSpanPool* next = hf.pools->next;
+        delete hf.pools;
+        hf.pools = next;
+    }
+    hf.freelist = nullptr;
+    hf.width = hf.height = 0;
+}
+
+void SNBIntArray::Resize(int n) {
+    if (n > m_cap) {
+        int cap = m_cap ? m_cap : 8;
+        while (cap < n) cap *= 2;
+        int* data = new int[cap];
+        if (m_size > 0) std::memcpy(data, m_data, static_cast<size_t>(m_size) * sizeof(int));
+        delete[] m_data;
+        m_data = data;
+        m_cap = cap;
+    }
+    m_size = n;
+}
+
+void SNBCalcBounds(const float* verts, int nv, float* bmin, float* bmax) {
+    for (int k = 0; k < 3; ++k) bmin[k] = bmax[k] = verts[k];
+    for (int i = 1; i < nv; ++i) {
+        const float* v = &verts[i * 3];
+        for (int k = 0; k < 3; ++k) {
+            bmin[k] = Minf(bmin[k], v[k]);
+            bmax[k] = Maxf(bmax[k], v[k]);
+        }
+    }
+}
+
+void SNBCalcGridSize(const float* bmin, const float* bmax, float cs, int* w, int* h) {
+    *w = static_cast<int>((bmax[0] - bmin[0]) / cs + 0.5f);
+    *h = static_cast<int>((bmax[2] - bmin[2]) / cs + 0.5f);
+}
+
+void SNBCalcGridSize(const float* bmin, const float* bmax, float cs, int* w, int* h, int* d) {
+    *w = static_cast<int>((bmax[0] - bmin[0]) / cs + 0.5f);
+    *h = static_cast<int>((bmax[1] - bmin[1]) / cs + 0.5f);
+    *d = static_cast<int>((bmax[2] - bmin[2]) / cs + 0.5f);
+}
+
+bool SNBCreateHeightfield(SNBHeightfield& hf, int width, int height, const float* bmin, const float* bmax, float cs,
+                          float ch) {
+    hf.width = width;
+    hf.height = height;
+    std::memcpy(hf.bmin, bmin, sizeof(hf.bmin));
+    std::memcpy(hf.bmax, bmax, sizeof(hf.bmax));
+    hf.cs = cs;
+    hf.ch = ch;
+    const size_t n = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    hf.spans = new (std::nothrow) SNBSpan*[n > 0 ? n : 1];
+    if (!hf.spans) return false;
+    std::memset(hf.spans, 0, (n > 0 ? n : 1) * sizeof(SNBSpan*));
+    return true;
+}
+
+void SNBAddSpan(SNBHeightfield& hf, int x, int y, unsigned short smin, unsigned short smax, unsigned short flags,
+                int flagMergeThr) {
+    SNBSpan* s = AllocSpan(hf);
+    if (!s) {
+        if (SNBLog* log = SNBGetLog()) log->Log(SNB_LOG_ERROR, "Adding a span: no memory for another span pool.");
+        return;
+    }
+    s->smin = smin & 0x7fff;
+    s->smax = smax & 0x7fff;
+    s->flags = flags & 3;
+    s->next = nullptr;
+
+    const int idx = x + y * hf.width;
+    SNBSpan* prev = nullptr;
+    SNBSpan* cur = hf.spans[idx];
+    while (cur) {
+        if (cur->smin > s->smax) break;
+        if (cur->smax < s->smin) {
+            prev = cur;
+            cur = cur->next;
+            continue;
+        }
+        if (cur->smin < s->smin) s->smin = cur->smin;
+        if (cur->smax > s->smax) s->smax = cur->smax;
+        const int d = static_cast<int>(s->smax) - static_cast<int>(cur->smax);
+        if ((d < 0 ? -d : d) <= flagMergeThr) s->flags = s->flags | cur->flags;
+        SNBSpan* next = cur->next;
+        FreeSpan(hf, cur);
+        if (prev)
+            prev->next = next;
+        else
+            hf.spans[idx] = next;
+        cur = next;
+    }
+    if (prev) {
+        s->next = prev->next;
+        prev->next = s;
+    } else {
+        s->next = hf.spans[idx];
+        hf.spans[idx] = s;
+    }
+}
+
+void SNBMarkWalkableTriangles(float walkableSlopeAngle, const float* verts, int, const int* tris, int nt,
+                              unsigned char* flags) {
+    const float thr = SNavCos(walkableSlopeAngle * (3.1415927f / 180.0f));
+    for (int i = 0; i < nt; ++i) {
+        const float* a = &verts[tris[i * 3] * 3];
+        const float* b = &verts[tris[i * 3 + 1] * 3];
+        const float* c = &verts[tris[i * 3 + 2] * 3];
+        const float e0[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float e1[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const float n[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+        const float len = SNavSqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (len > 0.0f && n[1] / len > thr) flags[i] |= 1;
+    }
+}
+
+void SNBRasterizeTriangles(const float* verts, const unsigned char* flags, int nt, SNBHeightfield& hf,
+                           int flagMergeThr) {
+    const long long start = SNBGetPerformanceTimer();
+    for (int i = 0; i < nt; ++i) {
+        const float* t = &verts[i * 9];
+        RasterizeTri(t, t + 3, t + 6, flags[i], hf, flagMergeThr);
+    }
+    SNBAddTime(&SNBBuildTimes::rasterizeTriangles, start);
+}
+
+void SNBRasterizeTriangles(const float* verts, int, const unsigned short* tris, const unsigned char* flags, int nt,
+                           SNBHeightfield& hf, int flagMergeThr) {
+    const long long start = SNBGetPerformanceTimer();
+    for (int i = 0; i < nt; ++i) {
+        RasterizeTri(&verts[tris[i * 3] * 3], &verts[tris[i * 3 + 1] * 3], &verts[tris[i * 3 + 2] * 3], flags[i], hf,
+                     flagMergeThr);
+    }
+    SNBAddTime(&SNBBuildTimes::rasterizeTriangles, start);
+}
+
+void SNBRasterizeTriangles(const float* verts, int, const int* tris, const unsigned char* flags, int nt,
+                           SNBHeightfield& hf, const unsigned int* vertexGroupFlags, int flagMergeThr) {
+    const long long start = SNBGetPerformanceTimer();
+    for (int i = 0; i < nt; ++i) {
+        if (vertexGroupFlags[tris[i * 3] / 3] != 1) continue;
+        RasterizeTri(&verts[tris[i * 3] * 3], &verts[tris[i * 3 + 1] * 3], &verts[tris[i * 3 + 2] * 3], flags[i], hf,
+                     flagMergeThr);
+    }
+    SNBAddTime(&SNBBuildTimes::rasterizeTriangles, start);
+}
+
+void SNBRasterizeTriangle(const float* a, const float* b, const float* c, unsigned char flags, SNBHeightfield& hf,
+                          int flagMergeThr) {
+    const long long start = SNBGetPerformanceTimer();
+    RasterizeTri(a, b, c, flags, hf, flagMergeThr);
+    SNBAddTime(&SNBBuildTimes::rasterizeTriangles, start);
+}
+
+int clipPoly(const float* in, int n, float* out, float pnx, float pnz, float pd) {
+    float d[12];
+    for (int i = 0; i < n; ++i) d[i] = pnx * in[i * 3] + pnz * in[i * 3 + 2] + pd;
+    int m = 0;
+    for (int i = 0, j = n - 1; i < n; j = i, ++i) {
+        const bool ina = d[j] >= 0;
+        const bool inb = d[i] >= 0;
+        if (ina != inb) {
+            const float s = d[j] / (d[j] - d[i]);
+            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[j * 3 + k] + (in[i * 3 + k] - in[j * 3 + k]) * s;
+            ++m;
+        }
+        if (inb) {
+            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[i * 3 + k];
+            ++m;
+        }
+    }
+    return m;
+}
+
+void SNBFreeCompactHeightfield(SNBCompactHeightfield& chf) {
+    std::free(chf.cells);
+    std::free(chf.spans);
+    std::free(chf.dist);
+    std::free(chf.areas);
+    chf.cells = nullptr;
+    chf.spans = nullptr;
+    chf.dist = nullptr;
+    chf.areas = nullptr;
+}
+
+bool SNBBuildCompactHeightfield(int walkableHeight, int walkableClimb, unsigned char flags, SNBHeightfield& hf,
+                                SNBCompactHeightfield& chf) {
+    const long long start = SNBGetPerformanceTimer();
+    SNBLog* log = SNBGetLog();
+    const int w = hf.width;
+    const int h = hf.height;
+    const size_t cellCount = static_cast<size_t>(w) * static_cast<size_t>(h);
+
+    long long spanCount = 0;
+    int widest = 0;
+    for (size_t i = 0; i < cellCount; ++i) {
+        int n = 0;
+        for (const SNBSpan* s = hf.spans[i]; s; s = s->next) {
+            if (s->flags == flags) ++n;
+        }
+        spanCount += n;
+        if (n > widest) widest = n;
+    }
+    // The cell packs a 24-bit first index and an 8-bit count.
+    if (spanCount > (1 << 24)) {
+        if (log) log->Log(SNB_LOG_ERROR, "Compact heightfield: %lld walkable spans, more than a tile holds (%d).", spanCount, 1 << 24);
+        return false;
+    }
+    if (widest > 255) {
+        if (log) log->Log(SNB_LOG_ERROR, "Compact heightfield: a column keeps %d walkable spans, more than %d.", widest, 255);
+        return false;
+    }
+
+    chf.width = w;
+    chf.height = h;
+    chf.spanCount = static_cast<i32>(spanCount);
+    chf.walkableHeight = walkableHeight;
+    chf.walkableClimb = walkableClimb;
+    chf.maxRegions = 0;
+    std::memcpy(chf.bmin, hf.bmin, sizeof(chf.bmin));
+    std::memcpy(chf.bmax, hf.bmax, sizeof(chf.bmax));
+    chf.bmax[1] += walkableHeight * hf.ch;
+    chf.cs = hf.cs;
+    chf.ch = hf.ch;
+
+    chf.cells = static_cast<SNBCompactCell*>(std::calloc(cellCount > 0 ? cellCount : 1, sizeof(SNBCompactCell)));
+    if (!chf.cells) {
+        if (log) log->Log(SNB_LOG_ERROR, "Compact heightfield: no memory for %d cells.", w * h);
+        return false;
+    }
+    const size_t sc = static_cast<size_t>(spanCount > 0 ? spanCount : 1);
+    chf.spans = static_cast<SNBCompactSpan*>(std::calloc(sc, sizeof(SNBCompactSpan)));
+    if (!chf.spans) {
+        if (log) log->Log(SNB_LOG_ERROR, "Compact heightfield: no memory for %d spans.", chf.spanCount);
+        return false;
+    }
+    chf.areas = static_cast<u16*>(std::malloc(sc * sizeof(u16)));
+    if (!chf.areas) {
+        if (log) log->Log(SNB_LOG_ERROR, "Compact heightfield: no memory for the areas of %d spans.", chf.spanCount);
+        return false;
+    }
+    for (size_t i = 0; i < sc; ++i) chf.areas[i] = SNB_WALKABLE_AREA;
+
+    int idx = 0;
+    for (int z = 0; z < h; ++z) {
+        for (int x = 0; x < w; ++x) {
+            const SNBSpan* s = hf.spans[x + z * w];
+            if (!s) continue;
+            SNBCompactCell& c = chf.cells[x + z * w];
+            c.index = static_cast<u32>(idx);
+            c.count = 0;
+            for (; s; s = s->next) {
+                if (s->flags != flags) continue;
+                const int bot = s->smax;
+                const int top = s->next ? static_cast<int>(s->next->smin) : 0xffff;
+                SNBCompactSpan& cs = chf.spans[idx++];
+                cs.y = static_cast<u16>(bot);
+                cs.h = static_cast<u32>(Clampi(top - bot, 0, 255));
+                c.count = c.count + 1;
+            }
+        }
+    }
+
+    int tooHigh = 0;
+    for (int z = 0; z < h; ++z) {
+        for (int x = 0; x < w; ++x) {
+            const SNBCompactCell& c = chf.cells[x + z * w];
+            for (int i = static_cast<int>(c.index), ni = static_cast<int>(c.index + c.count); i < ni; ++i) {
+                SNBCompactSpan& s = chf.spans[i];
+                for (int dir = 0; dir < 4; ++dir) {
+                    SNBSetCon(s, dir, SNB_NOT_CONNECTED);
+                    const int nx = x + SNBGetDirOffsetX(dir);
+                    const int nz = z + SNBGetDirOffsetY(dir);
+                    if (nx < 0 || nz < 0 || nx >= w || nz >= h) continue;
+                    const SNBCompactCell& nc = chf.cells[nx + nz * w];
+                    for (int k = static_cast<int>(nc.index), nk = static_cast<int>(nc.index + nc.count); k < nk; ++k) {
+                        const SNBCompactSpan& ns = chf.spans[k];
+                        const int bot = s.y > ns.y ? s.y : ns.y;
+                        const int top0 = s.y + static_cast<int>(s.h);
+                        const int top1 = ns.y + static_cast<int>(ns.h);
+                        const int top = top0 < top1 ? top0 : top1;
+                        const int dy = static_cast<int>(ns.y) - static_cast<int>(s.y);
+                        if (top - bot >= walkableHeight && (dy < 0 ? -dy : dy) <= walkableClimb) {
+                            const int layer = k - static_cast<int>(nc.index);
+                            if (layer > SNB_MAX_LAYERS) {
+                                if (layer > tooHigh) tooHigh = layer;
+                                continue;
+                            }
+                            SNBSetCon(s, dir, layer);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (tooHigh > SNB_MAX_LAYERS && log) {
+        log->Log(SNB_LOG_ERROR, "Compact heightfield: a neighbour floor at layer %d is beyond the link limit (%d); left unlinked.",
+                 tooHigh, SNB_MAX_LAYERS);
+    }
+    SNBAddTime(&SNBBuildTimes::buildCompact, start);
+    return true;
+}
