@@ -1,0 +1,168 @@
+// One 140 x 140 tile through the first build stages (rasterise, the three span filters, compaction, erosion)
+// against a plain pass that writes and reads arrays of the same sizes as the tile's spans and compact field
+// (the memory bandwidth those stages cannot beat), in the same run. Also triangles rasterised per second
+// against the same plain pass. Rounds alternate; prints the median of the rounds' ratios and their spread.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "navbuild/navbuildarea.h"
+#include "navbuild/navbuildfilter.h"
+#include "navbuild/navraycast.h"
+
+namespace {
+
+constexpr int kTile = 140;
+constexpr float kCs = 0.3f, kCh = 0.2f;
+constexpr int kWalkH = 10, kClimb = 4, kRadius = 2;
+long long g_keep = 0;  // printed, so the work is kept
+
+// Rolling ground of 2 x 70 x 70 triangles with 60 boxes standing on it.
+void Scene(std::vector<float>& verts, std::vector<int>& tris) {
+    const int n = 70;
+    const float step = kTile * kCs / n;
+    for (int z = 0; z <= n; ++z) {
+        for (int x = 0; x <= n; ++x) {
+            verts.insert(verts.end(), {x * step, 1.5f + std::sin(x * 0.3f) * std::cos(z * 0.2f), z * step});
+        }
+    }
+    for (int z = 0; z < n; ++z) {
+        for (int x = 0; x < n; ++x) {
+            const int a = z * (n + 1) + x, b = a + n + 1;
+            tris.insert(tris.end(), {a, b, b + 1, a, b + 1, a + 1});
+        }
+    }
+    for (int i = 0; i < 60; ++i) {
+        const float x0 = 2.0f + (i % 8) * 5.0f, z0 = 2.0f + (i / 8) * 5.0f, s = 1.0f + (i % 3), y1 = 2.5f + (i % 4);
+        const int base = static_cast<int>(verts.size() / 3);
+        for (int k = 0; k < 8; ++k) {
+            verts.insert(verts.end(), {x0 + ((k & 1) ? s : 0), (k & 2) ? y1 : 0.0f, z0 + ((k & 4) ? s : 0)});
+        }
+        const int faces[12][3] = {{2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}, {0, 2, 3}, {0, 3, 1},
+                                  {4, 5, 7}, {4, 7, 6}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+        for (const auto& f : faces) tris.insert(tris.end(), {base + f[0], base + f[1], base + f[2]});
+    }
+}
+
+struct STile {
+    int spans = 0, compact = 0;
+};
+
+STile BuildTile(const std::vector<float>& verts, const std::vector<int>& tris, const std::vector<unsigned char>& flags,
+                const std::vector<unsigned int>& groups, bool stopAfterRaster) {
+    const float bmin[3] = {0, 0, 0}, bmax[3] = {kTile * kCs, 8, kTile * kCs};
+    SNBHeightfield hf;
+    std::memset(&hf, 0, sizeof hf);
+    SNBCreateHeightfield(hf, kTile, kTile, bmin, bmax, kCs, kCh);
+    SNBRasterizeTriangles(verts.data(), static_cast<int>(verts.size() / 3), tris.data(), flags.data(),
+                          static_cast<int>(tris.size() / 3), hf, groups.data(), kClimb);
+    STile t;
+    for (int i = 0; i < kTile * kTile; ++i) {
+        for (const SNBSpan* s = hf.spans[i]; s; s = s->next) ++t.spans;
+    }
+    if (!stopAfterRaster) {
+        SNBFilterLowHangingWalkableObstacles(kClimb, hf);
+        SNBFilterLedgeSpans(kWalkH, kClimb, hf);
+        SNBFilterWalkableLowHeightSpans(kWalkH, hf);
+        SNBCompactHeightfield chf;
+        std::memset(&chf, 0, sizeof chf);
+        SNBBuildCompactHeightfield(kWalkH, kClimb, 1, hf, chf);
+        SNBErodeArea(SNB_WALKABLE_AREA, kRadius, chf);
+        t.compact = chf.spanCount;
+        g_keep += chf.areas[chf.spanCount / 2];
+        SNBFreeCompactHeightfield(chf);
+    }
+    SNBFreeHeightfield(hf);
+    return t;
+}
+
+// Writes and reads arrays of the tile's sizes: the span records, then cells, compact spans and areas, each
+// read back once per pass the stages make over them.
+void PlainPass(const STile& t, std::vector<SNBSpan>& spans, std::vector<u32>& cells, std::vector<u64>& cspans,
+               std::vector<u16>& areas) {
+    long long sum = 0;
+    for (int i = 0; i < t.spans; ++i) {
+        spans[i].smin = static_cast<u32>(i);
+        spans[i].smax = static_cast<u32>(i + 1);
+        spans[i].next = &spans[i];
+    }
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int i = 0; i < t.spans; ++i) sum += spans[i].smax;
+    }
+    for (int i = 0; i < kTile * kTile; ++i) cells[i] = static_cast<u32>(i);
+    for (int i = 0; i < t.compact; ++i) {
+        cspans[i] = static_cast<u64>(i) * 3;
+        areas[i] = 0xffff;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < kTile * kTile; ++i) sum += cells[i];
+        for (int i = 0; i < t.compact; ++i) sum += static_cast<long long>(cspans[i]) + areas[i];
+    }
+    g_keep += sum;
+}
+
+template <class F>
+double Seconds(F&& f, int reps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+struct SStat {
+    double ours, ceiling, ratio, lo, hi;
+};
+
+template <class A, class B>
+SStat Compare(A&& ours, B&& ceiling, int repsA, int repsB) {
+    Seconds(ours, 1);
+    Seconds(ceiling, repsB);
+    std::vector<double> a, b, r;
+    for (int i = 0; i < 7; ++i) {
+        a.push_back(Seconds(ours, repsA));
+        b.push_back(Seconds(ceiling, repsB));
+        r.push_back(b.back() / a.back());  // speed of ours over speed of the ceiling
+    }
+    std::vector<double> sa = a, sb = b;
+    std::sort(sa.begin(), sa.end());
+    std::sort(sb.begin(), sb.end());
+    std::sort(r.begin(), r.end());
+    return {sa[3], sb[3], r[3], r.front(), r.back()};
+}
+
+}  // namespace
+
+int main() {
+    std::vector<float> verts;
+    std::vector<int> tris;
+    Scene(verts, tris);
+    const int nt = static_cast<int>(tris.size() / 3);
+    std::vector<unsigned char> flags(nt, 0);
+    SNBMarkWalkableTriangles(45.0f, verts.data(), static_cast<int>(verts.size() / 3), tris.data(), nt, flags.data());
+    std::vector<unsigned int> groups(verts.size() / 9 + 1, 1);
+    const STile t = BuildTile(verts, tris, flags, groups, false);
+    std::printf("tile %dx%d: %d triangles, %d solid spans, %d compact spans\n", kTile, kTile, nt, t.spans, t.compact);
+
+    std::vector<SNBSpan> spans(t.spans);
+    std::vector<u32> cells(kTile * kTile);
+    std::vector<u64> cspans(t.compact + 1);
+    std::vector<u16> areas(t.compact + 1);
+    auto plain = [&] { PlainPass(t, spans, cells, cspans, areas); };
+
+    const SStat raster = Compare([&] { BuildTile(verts, tris, flags, groups, true); }, plain, 3, 20);
+    orvbench::PrintRatio("rasterise triangles (per tile, vs plain span pass)",
+                         orvbench::Fmt("%.0f tris/s", nt / raster.ours), orvbench::Fmt("%.0f tiles/s", 1 / raster.ceiling),
+                         raster.ratio);
+    std::printf("  spread %.3f .. %.3f\n", raster.lo, raster.hi);
+
+    const SStat tile = Compare([&] { BuildTile(verts, tris, flags, groups, false); }, plain, 3, 20);
+    orvbench::PrintRatio("140x140 tile to eroded compact field (vs plain array pass)",
+                         orvbench::Fmt("%.2f ms", tile.ours * 1e3), orvbench::Fmt("%.3f ms", tile.ceiling * 1e3),
+                         tile.ratio, 0.10);
+    std::printf("  spread %.3f .. %.3f\n", tile.lo, tile.hi);
+    std::printf("(checksum %lld)\n", g_keep);
+    return 0;
+}
