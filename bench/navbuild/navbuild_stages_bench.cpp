@@ -4,11 +4,11 @@
 // against the same plain pass. Rounds alternate; prints the median of the rounds' ratios and their spread.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/navbuild/navbuild_bench_scene.h"
 #include "bench/support/bench_line.h"
 #include "navbuild/navbuildarea.h"
 #include "navbuild/navbuildfilter.h"
@@ -16,37 +16,14 @@
 
 namespace {
 
-constexpr int kTile = 140;
-constexpr float kCs = 0.3f, kCh = 0.2f;
-constexpr int kWalkH = 10, kClimb = 4, kRadius = 2;
+using navbbench::kCh;
+using navbbench::kCs;
+using navbbench::kTile;
+using navbbench::Scene;
+using navbbench::kClimb;
+using navbbench::kRadius;
+using navbbench::kWalkH;
 long long g_keep = 0;  // printed, so the work is kept
-
-// Rolling ground of 2 x 70 x 70 triangles with 60 boxes standing on it.
-void Scene(std::vector<float>& verts, std::vector<int>& tris) {
-    const int n = 70;
-    const float step = kTile * kCs / n;
-    for (int z = 0; z <= n; ++z) {
-        for (int x = 0; x <= n; ++x) {
-            verts.insert(verts.end(), {x * step, 1.5f + std::sin(x * 0.3f) * std::cos(z * 0.2f), z * step});
-        }
-    }
-    for (int z = 0; z < n; ++z) {
-        for (int x = 0; x < n; ++x) {
-            const int a = z * (n + 1) + x, b = a + n + 1;
-            tris.insert(tris.end(), {a, b, b + 1, a, b + 1, a + 1});
-        }
-    }
-    for (int i = 0; i < 60; ++i) {
-        const float x0 = 2.0f + (i % 8) * 5.0f, z0 = 2.0f + (i / 8) * 5.0f, s = 1.0f + (i % 3), y1 = 2.5f + (i % 4);
-        const int base = static_cast<int>(verts.size() / 3);
-        for (int k = 0; k < 8; ++k) {
-            verts.insert(verts.end(), {x0 + ((k & 1) ? s : 0), (k & 2) ? y1 : 0.0f, z0 + ((k & 4) ? s : 0)});
-        }
-        const int faces[12][3] = {{2, 6, 7}, {2, 7, 3}, {0, 1, 5}, {0, 5, 4}, {0, 2, 3}, {0, 3, 1},
-                                  {4, 5, 7}, {4, 7, 6}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
-        for (const auto& f : faces) tris.insert(tris.end(), {base + f[0], base + f[1], base + f[2]});
-    }
-}
 
 struct STile {
     int spans = 0, compact = 0;

@@ -120,6 +120,31 @@ TEST(NavBuildRegion, SmallIsolatedRegionsGoAndSmallOnesMerge) {
     ExpectConsecutive(many.Ids(), many.c.chf.maxRegions);
 }
 
+TEST(NavBuildRegion, SmallRegionsMergeIntoTheirNeighbour) {
+    // A U: rows 0-4 whole (50 spans), then two arms of 4 x 5 (20 spans each) with a gap between them. The sweep
+    // makes three regions; arms up to mergeRegionSize join the base, larger ones stay.
+    struct {
+        int merge;
+        size_t regions;
+    } cases[] = {{19, 3}, {20, 1}, {0, 3}};
+    for (const auto& c : cases) {
+        const float bmax[3] = {10, 2, 10};
+        SHeightfield h(10, 10, kMin, bmax, 1, 0.1f);
+        for (int z = 0; z < 10; ++z) {
+            for (int x = 0; x < 10; ++x) {
+                if (z < 5 || x < 4 || x >= 6) SNBAddSpan(h.hf, x, z, 0, 1, 1, 0);
+            }
+        }
+        SCompact cf;
+        ASSERT_TRUE(SNBBuildCompactHeightfield(2, 1, 1, h.hf, cf.chf));
+        ASSERT_TRUE(SNBBuildRegionsMonotone(cf.chf, 0, 0, c.merge));
+        std::set<int> ids;
+        for (int i = 0; i < cf.chf.spanCount; ++i) ids.insert(cf.chf.spans[i].reg);
+        EXPECT_EQ(ids.size(), c.regions) << c.merge;
+        ExpectConsecutive(ids, cf.chf.maxRegions);
+    }
+}
+
 TEST(NavBuildRegion, RegionsOfDifferentAreasNeverMerge) {
     SScene sc;
     sc.Floor(0, 0, 10, 10, 0);
