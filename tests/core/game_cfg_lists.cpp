@@ -108,8 +108,9 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     }
     for (u32 pos = 0; pos < SCCP_COUNT; ++pos) ASSERT_NE(m_center->GetCfg(pos), nullptr) << m_center->GetSlotName(pos);
     EXPECT_EQ(m_world->GetCfg(SWCP_COUNT), nullptr);
-    // 104 positions, 5 level tables, 44 item tables, the two shop infos, 5 enhancement tables and map 1's spawns.
-    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 5 + 1);
+    // 104 positions, 5 level tables, 44 item tables, the two shop infos, 5 enhancement tables, map 1's spawns,
+    // traps and areas, the revive points of maps 1 and 2 and reward table 1.
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 5 + 1 + 2 + 2 + 1);
     EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 1);
 
     EXPECT_EQ(SGetPlayerCfg(), nullptr);  // nothing bound
@@ -126,11 +127,40 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     // Map families: only ids whose file existed at start-up, none outside 1..512.
     EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
     for (u32 id : {0u, 2u, 512u, 513u, 0xFFFFFFFFu}) EXPECT_EQ(SGetMapSpawnCfg(id), nullptr) << id;
-    EXPECT_EQ(SGetMapTrapCfg(1), nullptr);
-    EXPECT_EQ(SGetMapReviveCfg(1), nullptr);
+    ASSERT_NE(SGetMapTrapCfg(1), nullptr);
+    EXPECT_EQ(SGetMapTrapCfg(1)->GetIntAttr(1, SMTRC_INSCHOICE_ID), 1);
+    EXPECT_EQ(SGetMapTrapCfg(1)->FindTrap(8192, 2048, 0), 1);
+    EXPECT_EQ(SGetMapTrapCfg(2), nullptr);
+    ASSERT_NE(SGetMapReviveCfg(1), nullptr);
+    SLogicVector entry;
+    EXPECT_EQ(SGetMapReviveCfg(1)->GetPos(1, entry), 1u);
+    EXPECT_EQ(entry, SLogicVector(2048, 2048, 0));
+    EXPECT_NE(SGetMapReviveCfg(2), nullptr);
     EXPECT_EQ(SGetMapAreaCfg(600), nullptr);
     ASSERT_NE(SGetInstRwdMgr(), nullptr);
-    EXPECT_EQ(SGetInstRwdMgr()->GetCfg(1), nullptr);
+    ASSERT_NE(SGetInstRwdMgr()->GetRwdCfg(1), nullptr);
+    EXPECT_EQ(SGetInstRwdMgr()->GetRwdCfg(1)->GetRowNum(), 5);
+    EXPECT_EQ(SGetInstRwdMgr()->GetRwdCfg(2), nullptr);
+    EXPECT_EQ(SGetInsRankCfg()->GetRowNum(), 5);
+    // The sample templates: id N is data row N.
+    SMapTemplateQueryer plain(1), cave(2);
+    ASSERT_EQ(plain.IsValid(), 1u);
+    EXPECT_STREQ(plain.GetStr(SMTC_RES_NAME), "sample01");
+    EXPECT_EQ(plain.GetInt(SMTC_WIDTH), 24576);
+    EXPECT_EQ(plain.GetInt(SMTC_TYPE), map_type_outside);
+    EXPECT_EQ(plain.GetInt(SMTC_EF_RECYCLETIME), -1);
+    EXPECT_EQ(cave.IsInstance(), 1u);
+    EXPECT_EQ(cave.GetInt(SMTC_INSTANCE_LIFETIME), 1800);
+    EXPECT_EQ(SMapTemplateQueryer(3).IsValid(), 0u);
+    EXPECT_EQ(SMapTemplateQueryer(0).IsValid(), 0u);
+    // The sample path: four revive points of map 1.
+    SMapPathSetQueryer path(1);
+    SLogicVector pt;
+    path.GetPointPos(3, pt);
+    EXPECT_EQ(pt, SLogicVector(2048, 2048, 0));
+    EXPECT_EQ(path.GetPointDir(1), 32768);
+    EXPECT_EQ(path.FindNearestPointIdx(SLogicVector(6000, 6000, 0)), 1);
+    EXPECT_EQ(SGetMapArrange()->GetWorldMapTemplateID(1, 1), 2);
     // Row handles and level tables.
     EXPECT_EQ(SGetObjTemplate(0).cfg, nullptr);
     EXPECT_EQ(SGetObjTemplate(0).row, 0);
@@ -188,7 +218,7 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     ASSERT_EQ(m_world2->Init(), 1u);
     ASSERT_EQ(m_center->Init(), 1u);
     EXPECT_EQ(m_world->UpdateAll(), 0u);
-    ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "Id\r\n1\r\n7\r\n8\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "map_id\r\n1\r\n7\r\n8\r\n9\r\n"));
     ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/1.txt", "Id\r\n1\r\n5\r\n"));
     ASSERT_TRUE(orvtest::WriteFile("settings/map/loginscence.ini",
                                    "[login_scence_newrole0]\r\nfigure_0=42\r\nfigure_0Updatable=1\r\n"));
@@ -198,22 +228,22 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     ASSERT_TRUE(map && spawn && scene);
 
     SBindCfgList(m_world.get());
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
     EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 0);
     EXPECT_EQ(m_world->UpdateAll(), 2u);
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 3);
     EXPECT_EQ(SGetMapSpawnCfg(1)->GetInt(0, 0), 5u);
     EXPECT_EQ(m_world->UpdateAll(), 0u);
 
     SBindCfgList(m_world2.get());
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
     EXPECT_EQ(map->CanFinish(), 0u);  // world 2 and the center still read the old version
 
     SBindCfgList(m_center.get());
     const i32 oldFigure = SGetLoginScenceCfg()->GetNewRoleFigure(0, 0);
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 0);
-    EXPECT_EQ(m_center->UpdateAll(), 3u);
     EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
+    EXPECT_EQ(m_center->UpdateAll(), 3u);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 3);
     EXPECT_EQ(SGetLoginScenceCfg()->GetNewRoleFigure(0, 0), 42);
     EXPECT_NE(oldFigure, 42);
     EXPECT_EQ(scene->CanFinish(), 1u);  // only the center reads the login scenes

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <mutex>
 
 #include "core/world_communication.h"
 #include "core/world_core.h"
+#include "world/map/map_cfgs.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -14,15 +13,6 @@ namespace {
 SMapPlayerOps g_ops{};
 std::atomic<u32> g_nextRuntimeId{0};
 bool g_hasOps = false;
-
-struct SRevKey {
-    u32 tpl;
-    i32 row;
-    bool operator<(const SRevKey& o) const { return tpl != o.tpl ? tpl < o.tpl : row < o.row; }
-};
-std::mutex g_revMu;
-std::map<SRevKey, SLogicVector> g_revive;
-std::map<u32, std::vector<i32>> g_templates;
 
 // The player whose avatar this actor is, or null.
 SPlayer* PlayerOf(const SNpc* npc) {
@@ -40,58 +30,20 @@ void SSetMapPlayerOps(const SMapPlayerOps& ops) {
 
 const SMapPlayerOps* SGetMapPlayerOps() { return g_hasOps ? &g_ops : nullptr; }
 
-u32 SSetMapRevivePoint(u32 templateId, i32 row, const SLogicVector& pos) {
-    if (templateId == 0 || row < 1) return 0;
-    std::lock_guard<std::mutex> g(g_revMu);
-    g_revive[SRevKey{templateId, row}] = pos;
-    return 1;
-}
-
-void SClearMapRevivePoints() {
-    std::lock_guard<std::mutex> g(g_revMu);
-    g_revive.clear();
-}
-
-u32 SSetMapTemplateCol(u32 templateId, int column, i32 value) {
-    if (templateId == 0 || column < 0 || column >= SMapTemplateQueryer::kColumns) return 0;
-    std::lock_guard<std::mutex> g(g_revMu);
-    std::vector<i32>& row = g_templates[templateId];
-    row.resize(SMapTemplateQueryer::kColumns);
-    row[static_cast<size_t>(column)] = value;
-    return 1;
-}
-
-void SClearMapTemplates() {
-    std::lock_guard<std::mutex> g(g_revMu);
-    g_templates.clear();
-}
-
-SMapTemplateQueryer::SMapTemplateQueryer(u32 templateId) {
-    std::lock_guard<std::mutex> g(g_revMu);
-    auto it = g_templates.find(templateId);
-    if (it == g_templates.end()) return;
-    std::copy(it->second.begin(), it->second.end(), m_cols);
-    m_valid = 1;
-}
-
-i32 SMapTemplateQueryer::GetInt(int column) const {
-    return m_valid && column >= 0 && column < kColumns ? m_cols[column] : -1;
-}
-
 i32 SMap::GetType() const {
     i32 type = SMapTemplateQueryer(m_template).GetInt(8);
     return type < 0 ? 0 : type;
 }
 
 u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out) {
-    std::lock_guard<std::mutex> g(g_revMu);
-    auto it = g_revive.find(SRevKey{templateId, row});
-    if (it == g_revive.end()) return 0;
+    const SMapReviveCfg* rev = SGetMapReviveCfg(templateId);
+    SLogicVector p;
+    if (!rev || !rev->GetPos(row, p)) return 0;
     out.mapId = templateId;
     out.instanceId = 0;
-    out.x = it->second.x;
-    out.y = it->second.y;
-    out.z = it->second.z;
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
     return 1;
 }
 

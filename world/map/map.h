@@ -1,7 +1,7 @@
 // Stand-in for a running map instance of the maps subsystem (SMap), the cells of its zone grid (SZone) and the
 // map template row reader: a map is a grid of 4096 x 4096 zones holding the actors on it; an avatar sees the
 // nine zones around its own, and the map tells the players when actors come into and go out of that sight.
-// No template table is loaded yet, so every template row reads as missing. A map lives in a slot of the
+// A map lives in a slot of the
 // process-wide map pool (SZoneStore) and is used only on the runner of the world that created it.
 #pragma once
 #include <vector>
@@ -9,6 +9,7 @@
 #include "center/login/cplayer_shrdata.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
+#include "world/map/map_template.h"
 
 class SMap;
 class SNpc;
@@ -163,38 +164,6 @@ private:
     u32 m_deaths = 0;
 };
 
-// The template table's row of a map template id (row id - 1). Until the table is loaded from the settings,
-// rows are registered column by column with SSetMapTemplateCol (start-up or tests, before the worlds read
-// them); a column a registered row does not set reads 0. Any thread.
-class SMapTemplateQueryer {
-public:
-    explicit SMapTemplateQueryer(u32 templateId);
-    // 0 when the row does not exist.
-    u32 IsValid() const { return m_valid; }
-    // A column by index; -1 without a row or for an index outside the row.
-    i32 GetInt(int column) const;
-    // The instance columns: map_isinstance (9), map_instance_reenterable (53),
-    // map_instance_reenterofflinelimit (54), map_instance_rempos_map_id (49), map_instance_rempos_rev_id
-    // (50); 0 without a row.
-    u32 IsInstance() const { return m_valid && GetInt(9) != 0 ? 1 : 0; }
-    u32 IsReenterable() const { return m_valid && GetInt(53) != 0 ? 1 : 0; }
-    i32 ReenterOfflineLimit() const { return m_valid ? GetInt(54) : 0; }
-    i32 RemPosMapId() const { return m_valid ? GetInt(49) : 0; }
-    i32 RemPosRevId() const { return m_valid ? GetInt(50) : 0; }
-
-    static constexpr int kColumns = 128;
-
-private:
-    u32 m_valid = 0;
-    i32 m_cols[kColumns] = {};
-};
-// 0 for template 0 or a column outside the row.
-u32 SSetMapTemplateCol(u32 templateId, int column, i32 value);
-void SClearMapTemplates();
-
 // Revive point row (1-based) of the map template's revive table as a position (the template, instance 0); 0
-// when the template or the row does not exist. Until the revive tables are loaded from the settings, the
-// points are registered by SSetMapRevivePoint (start-up or tests, before the worlds read them). Any thread.
+// (out unchanged) when the template has no revive table on the calling world or no such row. World runners.
 u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out);
-u32 SSetMapRevivePoint(u32 templateId, i32 row, const SLogicVector& pos);
-void SClearMapRevivePoints();

@@ -3,16 +3,13 @@
 
 namespace {
 
-SStandinTabCreator<SMapArrange> s_MapArrange("./settings/map/maparrange.txt");
-SStandinTabCreator<SMapTemplateSet> s_MapTemplate("./settings/map/maptemplate.txt");
-SStandinTabCreator<SMapPathSet> s_PathSet("./settings/map/pathset.txt");
 SStandinTabCreator<SInstanceChoice> s_InstanceChoice("./settings/map/instancechoice.txt");
-SStandinTabCreator<SInsRankCfg> s_instrankrwd("./settings/map/instrwd/rank.txt");
+SInsRankCfgCreator s_instrankrwd;
 
 const SCfgDecl kDecls[] = {
-    {"MapArrange", &s_MapArrange, 1},
-    {"MapTemplate", &s_MapTemplate, 1},
-    {"PathSet", &s_PathSet, 1},
+    {"MapArrange", &SMapArrange::m_Creator, 1},
+    {"MapTemplate", &SMapTemplateSet::m_Creator, 1},
+    {"PathSet", &SMapPathSet::m_Creator, 1},
     {"InstanceChoice", &s_InstanceChoice, 1},
     {"instrankrwd", &s_instrankrwd, 1},
 };
@@ -24,7 +21,6 @@ i32 SRegWorldMapCfg(ILogicCfgMgr* mgr, const char* name) {
 }
 
 SMapArrange* SGetMapArrange() { return SGetCoreCfgAs<SMapArrange>(SWCP_MapArrange, SCCP_MapArrange); }
-SMapTemplateSet* SGetMapTemplateSet() { return SGetCoreCfgAs<SMapTemplateSet>(SWCP_MapTemplate, SCCP_MapTemplate); }
 SMapPathSet* SGetMapPathSet() { return SGetCoreCfgAs<SMapPathSet>(SWCP_PathSet, SCFG_NO_POS); }
 SInstanceChoice* SGetInstanceChoice() {
     return SGetCoreCfgAs<SInstanceChoice>(SWCP_InstanceChoice, SCCP_InstanceChoice);
@@ -41,6 +37,11 @@ auto FromMgr(u32 kind, u32 id) -> decltype(static_cast<const M*>(nullptr)->GetCf
     return m && id <= static_cast<u32>(SMAP_CFG_IDS) ? m->GetCfg(static_cast<i32>(id)) : nullptr;
 }
 
+template <class C>
+STabConfigCreator* Make(const char* path) {
+    return new (std::nothrow) C(path);
+}
+
 }  // namespace
 
 i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr) {
@@ -49,20 +50,20 @@ i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr) {
 }
 i32 SGlobalRegMapTrapCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "MTrap_%d", "./settings/map/trap/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
-                         SMakeStandinTabCreator<SMapTrapCfg>);
+                         Make<SMapTrapCfgCreator>);
 }
 i32 SGlobalRegMapReviveCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "MReve_%d", "./settings/map/revive/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
-                         SMakeStandinTabCreator<SMapReviveCfg>);
+                         Make<SMapReviveCfgCreator>);
 }
 i32 SGlobalRegMapAreaCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "MArea_%d", "./settings/map/area/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
-                         SMakeStandinTabCreator<SMapAreaCfg>);
+                         Make<SMapAreaCfgCreator>);
 }
 
 i32 SGlobalRegInstRwdCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "instrwd%d", "./settings/map/instrwd/r%d.txt", 1, SINSTRWD_CFG_IDS, SCFM_FROM_FIRST, 0,
-                         SMakeStandinTabCreator<SInstRwdCfg>);
+                         Make<SInstRwdCreator>);
 }
 
 ICfgSubMgr* SMakeWorldMapCfgSubMgr(u32 kind) {

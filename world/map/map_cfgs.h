@@ -1,16 +1,15 @@
-// Stands in for the map subsystem's tables of the configuration lists (arrangement, templates, paths, instance
-// choice and rank rewards) and its families of spawn, trap, revive, area and instance reward tables until that
-// subsystem builds them: plain readers on their files (core/cfg_standin.h) behind the real class names,
-// registration names and accessors.
+// The map subsystem's tables in the configuration lists: the arrangement, the templates, the path sets, the
+// instance choice and the rank rewards, the per-map families of spawn, trap, revive and area tables and the
+// instance reward tables; their registration, sub-managers and accessors. The instance choice and the spawn
+// tables are still plain readers on their files (core/cfg_standin.h) until their issues build them.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/map/inst_rwd_cfg.h"
+#include "world/map/map_pos_cfgs.h"
+#include "world/map/map_template.h"
 
-ORV_STANDIN_TAB(SMapArrange)
-ORV_STANDIN_TAB(SMapTemplateSet)
-ORV_STANDIN_TAB(SMapPathSet)
 ORV_STANDIN_TAB(SInstanceChoice)
-ORV_STANDIN_TAB(SInsRankCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.
@@ -19,20 +18,14 @@ i32 SRegWorldMapCfg(ILogicCfgMgr* mgr, const char* name);
 // The calling core's versions: a world's from its list, and for those marked "both" the center's from the
 // center list on the center runner; null elsewhere (core/cfg_list.h).
 SMapArrange* SGetMapArrange();  // both
-SMapTemplateSet* SGetMapTemplateSet();  // both
 SMapPathSet* SGetMapPathSet();
 SInstanceChoice* SGetInstanceChoice();  // both
 SInsRankCfg* SGetInsRankCfg();
 
 // The per-map tables of map template ids 1..512, one family each, and the instance reward tables 1..64.
 ORV_STANDIN_TAB(SMapSpawnCfg)
-ORV_STANDIN_TAB(SMapTrapCfg)
-ORV_STANDIN_TAB(SMapReviveCfg)
-ORV_STANDIN_TAB(SMapAreaCfg)
-ORV_STANDIN_TAB(SInstRwdCfg)
 
 constexpr i32 SMAP_CFG_IDS = 512;
-constexpr i32 SINSTRWD_CFG_IDS = 64;
 
 // A sub-manager of one per-map family: slot id - 1 holds the reader of map id's table when it was registered.
 // The spawn family is in both lists, the others in the world list.
@@ -70,8 +63,9 @@ public:
 class SInstRwdMgr final : public ICfgSubMgr {
 public:
     u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "instrwd%d", 1); }
-    // The current version of id's table; null outside 1..64 or without a table.
-    SInstRwdCfg* GetCfg(i32 id) const { return static_cast<SInstRwdCfg*>(m_tables.Get(id)); }
+    // The current version of table k; null outside 1..64 or without a table.
+    SInstRwdCfg* GetRwdCfg(i32 k) const { return static_cast<SInstRwdCfg*>(m_tables.Get(k)); }
+    SInstRwdCfg* GetCfg(i32 k) const { return GetRwdCfg(k); }
 
 private:
     SCfgIdFamily<SINSTRWD_CFG_IDS> m_tables;
@@ -84,8 +78,8 @@ i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr);
 i32 SGlobalRegMapTrapCfg(ILogicCfgMgr* mgr);
 i32 SGlobalRegMapReviveCfg(ILogicCfgMgr* mgr);
 i32 SGlobalRegMapAreaCfg(ILogicCfgMgr* mgr);
-// Registers "instrwd%d" over "./settings/map/instrwd/r%d.txt" for ids 1 up to the first missing file, second
-// load pass; 0 when a registration fails.
+// Registers "instrwd%d" over "./settings/map/instrwd/r%d.txt" for ids 1 up to the first missing file (later
+// files are not registered even when they exist), second load pass; 0 when a registration fails.
 i32 SGlobalRegInstRwdCfg(ILogicCfgMgr* mgr);
 // This subsystem's sub-managers (spawn, trap, revive, area, instance rewards); null for other kinds. Owned by
 // the caller.

@@ -73,9 +73,10 @@ protected:
         FlushClients();
         Clear();
     }
+    void BeforeCfgLoad() override { RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}}); }
     void TearDown() override {
         WorldPlayers::TearDown();
-        SClearMapRevivePoints();
+        EndTestMapTables();
     }
     void Clear() {
         std::lock_guard<std::mutex> g(conns[0].mu);
@@ -380,7 +381,6 @@ TEST_F(PlayerActs, OpeningTheMailBoxClosesTheShopAndMovingFarClosesTheWindow) {
 }
 
 TEST_F(PlayerActs, DeathThenReqReviveRemoteRevivesAtTheRevivePoint) {
-    ASSERT_EQ(SSetMapRevivePoint(7, 1, SLogicVector(300, 400, 0)), 1u);
     map->SetUserRevive(1, 0);
     OnWorld([&] {
         p->SetLocalRevivePos(1);

@@ -10,10 +10,22 @@ using namespace wptest;
 
 class Maps : public WorldPlayers {
 protected:
+    // Map 42: type 0, default revive point 1, minimum level 1; map 43: minimum level 50; map 62: default revive
+    // point 2. The revive points of maps 21, 41, 42 and 62.
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr,
+                         {{41, {{"map_type", 0}}},
+                          {42, {{"map_def_enterpos", 1}, {"map_rec_lvmin", 1}}},
+                          {43, {{"map_rec_lvmin", 50}}},
+                          {62, {{"map_def_enterpos", 2}}}},
+                         {{21, {SLogicVector(300, 300, 0), SLogicVector(300, 400, 0), SLogicVector(5000, 400, 0)}},
+                          {41, {SLogicVector(9000, 100, 0)}},
+                          {42, {SLogicVector(700, 800, 0)}},
+                          {62, {SLogicVector(1, 1, 0), SLogicVector(111, 222, 3)}}});
+    }
     void TearDown() override {
-        SClearMapRevivePoints();
-        SClearMapTemplates();
         WorldPlayers::TearDown();
+        EndTestMapTables();
     }
     // A running map of this world; its map pool index.
     i32 MakeMap(u32 tpl, u32 isInstance = 0, u32 inst = 0) {
@@ -199,7 +211,6 @@ TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcross
 TEST_F(Maps, EmptyOutMapScheduleEndsTheChangeAndTheEleventhTryKicks) {
     i32 m = MakeMap(21);
     (void)m;
-    ASSERT_EQ(SSetMapRevivePoint(21, 1, SLogicVector(300, 300, 0)), 1u);
     SPlayer* p = Enter(65, "Olu", 0, 21, 2000, 2000);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -220,8 +231,6 @@ TEST_F(Maps, EmptyOutMapScheduleEndsTheChangeAndTheEleventhTryKicks) {
 TEST_F(Maps, OutOfAnInstanceWithoutExitGoesToTheRevivePointOnAnotherMap) {
     MakeMap(21);
     MakeMap(22, 1);
-    ASSERT_EQ(SSetMapRevivePoint(21, 2, SLogicVector(300, 400, 0)), 1u);
-    ASSERT_EQ(SSetMapRevivePoint(21, 3, SLogicVector(5000, 400, 0)), 1u);
     SPlayer* p = Enter(66, "Pia", 0, 22, 2000, 2000);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -243,13 +252,6 @@ TEST_F(Maps, OutOfAnInstanceWithoutExitGoesToTheRevivePointOnAnotherMap) {
 TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
     i32 a = MakeMap(41);
     MakeMap(42);
-    // Map 42: type 0, default revive point 1, minimum level 1; map 43: minimum level 50.
-    ASSERT_EQ(SSetMapTemplateCol(41, 8, 0), 1u);
-    ASSERT_EQ(SSetMapTemplateCol(42, 71, 1), 1u);
-    ASSERT_EQ(SSetMapTemplateCol(42, 126, 1), 1u);
-    ASSERT_EQ(SSetMapTemplateCol(43, 126, 50), 1u);
-    ASSERT_EQ(SSetMapRevivePoint(41, 1, SLogicVector(9000, 100, 0)), 1u);
-    ASSERT_EQ(SSetMapRevivePoint(42, 1, SLogicVector(700, 800, 0)), 1u);
     SPlayer* p = Enter(67, "Ray", 0, 41, 2000, 2000);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -257,6 +259,10 @@ TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
         EXPECT_EQ(p->TrapTo(99, 1, 0, 0, 0), 0u);
         // The map the player stands on: to its revive point, in place (here as a script asks it).
         EXPECT_EQ(p->ExcScript("assert(Me:GetMap():GetTemplateID() == 41) assert(Me:TrapTo(41, 1) == 1)"), 1u);
+        // Scripts find revive rows by name (these rows have none).
+        EXPECT_EQ(p->ExcScript("assert(SGetMapReviveCfg(99) == nil) assert(SGetMapReviveCfg(41):FindRevivePos('') == 1)"
+                               " assert(SGetMapReviveCfg(41):FindRevivePos('x') == 0)"),
+                  1u);
         EXPECT_EQ(p->GetNpc()->GetX(), 9000);
         // No transfer NPC near: the request does nothing.
         p->ReqTrans(42);
@@ -361,8 +367,6 @@ TEST_F(Maps, ChannelChangeGoesThroughTheTransportOnlyToAChannelThatRuns) {
 
 TEST_F(Maps, ServerChangeAsksTheCenterWithTheRevivePoint) {
     MakeMap(61);
-    ASSERT_EQ(SSetMapTemplateCol(62, 71, 2), 1u);
-    ASSERT_EQ(SSetMapRevivePoint(62, 2, SLogicVector(111, 222, 3)), 1u);
     SPlayer* p = Enter(76, "Uma", 0, 61, 100, 100);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {

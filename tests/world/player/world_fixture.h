@@ -5,11 +5,14 @@
 #include <mysql.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +37,7 @@
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
 #include "world/player/world_player_modules.h"
+#include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
 #include "world/map/zone_store.h"
 #include "world/item/item_modules.h"
@@ -41,6 +45,50 @@
 #include "world/npc/npc_store.h"
 
 namespace wptest {
+
+// Map tables for the tests that need template rows or revive points. Writes "settings/map/maptemplate.txt"
+// with rows 1 up to the largest template id given (a given row reads 0 in the named columns it leaves out, a
+// row not given -1 in every named column) and "settings/map/revive/<id>.txt" per map, registers them and
+// installs the map sub-managers. Call from BeforeCfgLoad (in the test folder); EndTestMapTables in TearDown.
+using TestTemplateRows = std::map<u32, std::map<std::string, i32>>;
+using TestRevivePoints = std::map<u32, std::vector<SLogicVector>>;
+inline void RegTestMapTables(ILogicCfgMgr* mgr, const TestTemplateRows& rows, const TestRevivePoints& revive) {
+    static std::list<SMapReviveCfgCreator> creators;  // the manager keeps pointers to them
+    ASSERT_EQ(system("mkdir -p settings/map/revive"), 0);
+    std::vector<std::string> cols;
+    for (const auto& r : rows)
+        for (const auto& c : r.second)
+            if (std::find(cols.begin(), cols.end(), c.first) == cols.end()) cols.push_back(c.first);
+    std::string text = "map_id";
+    for (const auto& c : cols) text += "\t" + c;
+    text += "\r\n0";
+    for (size_t i = 0; i < cols.size(); ++i) text += "\t0";
+    text += "\r\n";
+    const u32 last = rows.empty() ? 0 : rows.rbegin()->first;
+    for (u32 id = 1; id <= last; ++id) {
+        auto it = rows.find(id);
+        text += std::to_string(id);
+        for (const auto& c : cols) {
+            i32 v = -1;
+            if (it != rows.end()) v = it->second.count(c) ? it->second.at(c) : 0;
+            text += "\t" + std::to_string(v);
+        }
+        text += "\r\n";
+    }
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", text));
+    ASSERT_EQ(mgr->RegCfg("MapTemplate", &SMapTemplateSet::m_Creator, 1), 1u);
+    for (const auto& m : revive) {
+        std::string rt = "revive_pos_info_x\trevive_pos_info_y\trevive_pos_info_z\r\n0\t0\t0\r\n";
+        for (const auto& p : m.second)
+            rt += std::to_string(p.x) + "\t" + std::to_string(p.y) + "\t" + std::to_string(p.z) + "\r\n";
+        const std::string path = "./settings/map/revive/" + std::to_string(m.first) + ".txt";
+        ASSERT_TRUE(orvtest::WriteFile(path, rt));
+        creators.emplace_back(path.c_str());
+        ASSERT_EQ(mgr->RegCfg(("MReve_" + std::to_string(m.first)).c_str(), &creators.back(), 1), 1u);
+    }
+    SSetCfgSubMgrFactory(SMakeWorldMapCfgSubMgr);
+}
+inline void EndTestMapTables() { SSetCfgSubMgrFactory(nullptr); }
 
 // A client connection that keeps what the world sends and hands over what the test queues.
 class FakeConn final : public IConnection {
