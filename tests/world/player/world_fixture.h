@@ -283,6 +283,12 @@ protected:
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
         BeforeCfgLoad();
+        // Players read the template table: without a test's own, an empty one.
+        if (access("settings/map/maptemplate.txt", F_OK) != 0) {
+            ASSERT_EQ(system("mkdir -p settings/map"), 0);
+            ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "map_id\r\n0\r\n"));
+            ASSERT_EQ(g_CfgMgr->RegCfg("MapTemplate", &SMapTemplateSet::m_Creator, 1), 1u);
+        }
         ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
