@@ -1,6 +1,8 @@
-// Outgoing TCP connections: a fixed pool served by two polling threads, one moving bytes and carrying out
-// shut-downs, one carrying out background connection attempts. A connection is used exactly like a server
-// connection (net/net_connection.h). Suits a handful of long-lived links.
+// Outgoing TCP connections: a fixed pool served by two threads, one moving bytes and carrying out shut-downs,
+// one carrying out background connection attempts. Both sleep in poll() on the sockets and on a wake-up event
+// that the owners' calls raise only while a thread sleeps, so an idle client costs no processor time. A
+// connection is used exactly like a server connection (net/net_connection.h). Suits a handful of long-lived
+// links.
 #pragma once
 #include "net/net_connection.h"
 #include "platform/base.h"
@@ -27,6 +29,8 @@ public:
 IClient* SCreateClient();
 
 // One connection of the pool. Owned by SClient; declared here so tests and tools can name it.
+struct SClientWake;
+
 class SPollCnn : public SAEIOCnn {
 public:
     SPollCnn() = default;
@@ -46,6 +50,9 @@ private:
     // 1 while the owner may use the rings: connected, no attempt or shut-down pending.
     i32 Usable() const;
     void ResetConn();
+    // After the owner queued bytes or made room: wakes the byte mover if it sleeps.
+    void WakeAfterSend();
+    void WakeAfterRecv();
 
     SRingBuffer m_sendRing;
     u8* m_sendMem = nullptr;
@@ -59,6 +66,9 @@ private:
     std::atomic<u32> m_busy{0};
     std::atomic<u32> m_used{0};      // 0 free, 1 allocated, 2 allocated and its shut-down asked for
     std::atomic<u32> m_broken{0};
+    std::atomic<u32> m_recvStalled{0};  // the mover found the receive ring full and stopped reading
     i32 m_connecting = -1;           // socket of a background attempt in progress (busy holder only)
     u64 m_connectStartMs = 0;
+    u64 m_retryAtMs = 0;             // a failed background attempt is tried again from then on
+    SClientWake* m_wake = nullptr;   // the client's, for the pool's lifetime
 };

@@ -1,13 +1,20 @@
 #include "net/net_client.h"
 
 #include "net/net_server.h"
+#include "net/sock.h"
+#include "platform/time.h"
 #include "tests/net/echo_owner.h"
 #include "tests/net/net_test_util.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace nettest;
 
@@ -203,4 +210,95 @@ TEST(Client, RepeatedShutdownNeverReachesTheNextAllocation) {
         while (c->Shutdown() == 0) ASSERT_LT(std::chrono::steady_clock::now(), end);
     }
     if (peer >= 0) close(peer);
+}
+
+namespace {
+
+// A listening socket on a free loopback port; -1 when none could be had.
+i32 RawListener(u16& port) {
+    for (int i = 0; i < 20; ++i) {
+        i32 s = SSockCreate(1);
+        port = FreePort();
+        if (s >= 0 && SSockReuseAddr(s) && SSockBind(s, port, "127.0.0.1") && SSockListen(s)) return s;
+        if (s >= 0) SSockClose(s);
+    }
+    return -1;
+}
+
+// The processor time of the whole process, in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+}  // namespace
+
+TEST(Client, AnIdleClientSleepsAndWakesForEveryKindOfWork) {
+    u16 port = 0;
+    i32 listener = RawListener(port);
+    ASSERT_GE(listener, 0);
+    ClientPtr client = StartClient(2);
+    IConnection* open = client->AllocateClient("127.0.0.1", port, 0);
+    ASSERT_NE(open, nullptr);
+    i32 peer = SSockAccept(listener);
+    ASSERT_GE(peer, 0);
+    // A second connection keeps trying a port nobody listens on.
+    IConnection* trying = client->AllocateClient("127.0.0.1", FreePort(), 1);
+    ASSERT_NE(trying, nullptr);
+
+    // Idle: an open connection without traffic and a background attempt that keeps failing cost next to no
+    // processor time (two spinning threads would use about the whole wall time each).
+    const double cpu0 = ProcessCpuMs();
+    const u64 wall0 = SGetMilliSecondes64();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpu = ProcessCpuMs() - cpu0;
+    const double wall = static_cast<double>(SGetMilliSecondes64() - wall0);
+    EXPECT_LT(cpu, wall * 0.2) << cpu << " ms of processor time in " << wall << " ms";
+
+    // The sleeping mover still sends at once, and reads more than its 4096-byte ring holds while the owner
+    // makes room only slowly.
+    ASSERT_EQ(open->SendPak(B("ping"), 4), 1);
+    char got[8] = {};
+    ASSERT_TRUE(WaitFor([&] { return SSockRecv(peer, got, 8) == 8; }));
+    EXPECT_EQ(std::string(got + 4, 4), "ping");
+    std::string stream;
+    const u32 kPackets = 200;
+    for (u32 i = 0; i < kPackets; ++i) {
+        std::string body(200, static_cast<char>('a' + i % 26));
+        u32 len = static_cast<u32>(body.size());
+        stream.append(reinterpret_cast<const char*>(&len), 4).append(body);
+    }
+    std::atomic<bool> sent{false};
+    std::thread writer([&] {
+        SSockNoBlocking(peer);
+        size_t at = 0;
+        u64 until = SGetMilliSecondes64() + 20000;
+        while (at < stream.size() && SGetMilliSecondes64() < until) {
+            ssize_t n = send(peer, stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+            if (n > 0) at += static_cast<size_t>(n);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sent = at == stream.size();
+    });
+    u32 received = 0, wrong = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            u32 n = 0;
+            if (const u8* b = open->RecvPak(n)) {
+                if (n != 200 || b[0] != static_cast<u8>('a' + received % 26)) ++wrong;
+                ++received;
+            }
+            return received == kPackets;
+        },
+        20000));
+    writer.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(open->Shutdown(), 0);
+    EXPECT_EQ(trying->Shutdown(), 0);
+    EXPECT_TRUE(WaitFreed(open));
+    EXPECT_TRUE(WaitFreed(trying));
+    SSockClose(peer);
+    SSockClose(listener);
 }
