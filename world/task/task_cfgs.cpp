@@ -5,59 +5,27 @@
 
 namespace {
 
-class SVIPCfgCreator : public STabConfigCreator {
-public:
-    SVIPCfgCreator() : STabConfigCreator("./settings/ib/vipdesc.txt") {
-        DecColInt("vip_lv");
-        DecColInt("vip_score");
-        char name[32];
-        for (int i = 0; i < 8; ++i) {
-            std::snprintf(name, sizeof name, "vip_desc_%d", i);
-            DecColStr(name, 64);
-        }
-        DecColInt("vip_append_buff");
-        DecColInt("vip_deppend_buff");
-        DecColInt("vip_smeltgold_addcnt");
-    }
-    ILogicCfg* Create() override { return new (std::nothrow) SVIPCfg(GetPath(), &GetDecleration()); }
-};
-
-class SLGiftCreator : public STabConfigCreator {
-public:
-    SLGiftCreator() : STabConfigCreator("./settings/task/lvgift.txt") {
-        DecColInt("lv_gift_attr_lv");
-        char name[40];
-        for (int k = 0; k < SLGift::kItems; ++k) {
-            std::snprintf(name, sizeof name, "lv_gift_attr_item_%d", k);
-            DecColStr(name, 64);
-            std::snprintf(name, sizeof name, "lv_gift_attr_item_cnt_%d", k);
-            DecColInt(name);
-        }
-    }
-    ILogicCfg* Create() override { return new (std::nothrow) SLGift(GetPath(), &GetDecleration()); }
-};
-
-SStandinTabCreator<STaskCfgSet> s_task("./settings/task/task.txt");
-SStandinTabCreator<STaskSeriesCfg> s_TaskSeries("./settings/task/taskseries.txt");
-SStandinTabCreator<SRcTaskSet> s_TaskRecommend("./settings/task/recommend.txt");
-SStandinTabCreator<SRandTaskSet> s_TaskRand("./settings/task/randtask.txt");
-SStandinTabCreator<STaskRewardWeightSet> s_taskrewardweight("./settings/task/taskrewardweight.txt");
-SStandinTabCreator<STaskVal> s_taskvaldesc("./settings/dummy/taskvaldesc.txt");
-SStandinTabCreator<STowerRaidCfg> s_TowerRaid("./settings/task/towerraid.txt");
-SStandinTabCreator<STaskRandRangeCfg> s_taskrandrange("./settings/task/taskrandrange.txt");
-SStandinTabCreator<SCircleTaskCfg> s_circletaskseries("./settings/task/circletaskseries.txt");
+STaskCfgCreator s_task("./settings/task/task.txt");
+STaskSeriesCreator s_TaskSeries("./settings/task/taskseries.txt");
+SRcTaskCreator s_TaskRecommend("./settings/task/recommend.txt");
+SRandTaskCreator s_TaskRand("./settings/task/randtask.txt");
+STaskRewardWeightCreator s_taskrewardweight("./settings/task/taskrewardweight.txt");
+STaskValCreator s_taskvaldesc("./settings/dummy/taskvaldesc.txt");
+STowerRaidCreator s_TowerRaid("./settings/task/towerraid.txt");
+STaskRandRangeCreator s_taskrandrange("./settings/task/taskrandrange.txt");
+SCircleTaskCreator s_circletaskseries("./settings/task/circletaskseries.txt");
 SStandinTabCreator<SSignupRuleSet> s_sign_in_rule("./settings/item/sign_in_rule.txt");
-SStandinTabCreator<SScheduleTaskCfg> s_scheduletasks("./settings/task/scheduletasks.txt");
-SStandinTabCreator<SScheduleTaskRwd> s_scheduletasksrwd("./settings/task/scheduletasksrwd.txt");
-SStandinTabCreator<SApp> s_app("./settings/task/app.txt");
-SLGiftCreator s_lvgift;
-SVIPCfgCreator s_vipcfg;
+SScheduleTaskCreator s_scheduletasks("./settings/task/scheduletasks.txt");
+SScheduleTaskRwdCreator s_scheduletasksrwd("./settings/task/scheduletasksrwd.txt");
+SAppCreator s_app("./settings/task/app.txt");
+SLGiftCreator s_lvgift("./settings/task/lvgift.txt");
+SVIPCfgCreator s_vipcfg("./settings/ib/vipdesc.txt");
 SStandinTabCreator<SFirstGiftCfg> s_firstgift("./settings/player/firstgift.txt");
-SStandinTabCreator<SInstanListCfg> s_instanlist("./settings/task/instanlist.txt");
-SStandinTabCreator<SRandomTasktCfg> s_randomtask("./settings/task/randomtask.txt");
+SInstanListCreator s_instanlist("./settings/task/instanlist.txt");
+SRandomTaskCreator s_randomtask("./settings/task/randomtask.txt");
 SStandinTabCreator<SAnswerQuestCfg> s_answerquestion("./settings/task/answerquestion.txt");
 SStandinIniCreator<SAnswerCommonCfg> s_AnswerCommonCfg("./settings/task/questioncfg.ini");
-SStandinTabCreator<SVCardCfg> s_VCard("./settings/ib/vcard.txt");
+SVCardCreator s_VCard("./settings/ib/vcard.txt");
 SStandinTabCreator<SQuestionRewardCfg> s_questionreward("./settings/task/questionreward.txt");
 SStandinTabCreator<SGBossCfg> s_GBoss("./settings/task/gboss.txt");
 SStandinTabCreator<SSvrOpenTaskCfg> s_SvrOpenTask("./settings/task/svropentask.txt");
@@ -91,19 +59,9 @@ const SCfgDecl kDecls[] = {
     {"FestivalTask", &s_FestivalTask, 1},
 };
 
+STabConfigCreator* MakeRwdItemCreator(const char* path) { return new (std::nothrow) STaskRwdItemSetCreator(path); }
+
 }  // namespace
-
-u32 SLGift::Reload(const ILogicCfg* old) {
-    if (!STabConfigHelper::Reload(old)) return 0;
-    m_byLevel.clear();
-    for (i32 r = 0; r < GetRowNum(); ++r) m_byLevel[static_cast<i32>(GetInt(r, 0))] = static_cast<u32>(r);
-    return 1;
-}
-
-u32 SLGift::GetLvGifts(i32 level) const {
-    auto it = m_byLevel.find(level);
-    return it == m_byLevel.end() ? 0xFFFFFFFFu : it->second;
-}
 
 i32 SRegWorldTaskCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
@@ -146,7 +104,7 @@ SFestivalTaskCfg* SGetFestivalTaskCfg() {
 
 i32 SGlobalRegTaskRwdCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "taskrewarditem%d", "./settings/task/taskrewarditem%d.txt", 1, 10, SCFM_EXISTING, 1,
-                         SMakeStandinTabCreator<STaskRwdItemCfg>);
+                         MakeRwdItemCreator);
 }
 
 ICfgSubMgr* SMakeWorldTaskCfgSubMgr(u32 kind) {
