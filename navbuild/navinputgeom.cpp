@@ -9,6 +9,7 @@
 
 #include "nav/navtilemath.h"
 #include "navbuild/navbuildlog.h"
+#include "navbuild/navraycast.h"
 #include "platform/content_file.h"
 
 namespace {
@@ -35,17 +36,6 @@ const char* parseRow(const char* p, const char* end, char* row, i32 len) {
     }
     row[n] = 0;
     return p;
-}
-
-void CalcBounds(const float* verts, i32 nv, float* bmin, float* bmax) {
-    for (i32 k = 0; k < 3; ++k) bmin[k] = bmax[k] = nv > 0 ? verts[k] : 0.0f;
-    for (i32 i = 1; i < nv; ++i) {
-        for (i32 k = 0; k < 3; ++k) {
-            const float v = verts[i * 3 + k];
-            if (v < bmin[k]) bmin[k] = v;
-            if (v > bmax[k]) bmax[k] = v;
-        }
-    }
 }
 
 bool VolumePointsOk(i32 n) { return n >= 3 && n <= SInputGeom::kMaxVolumePoints; }
@@ -127,7 +117,11 @@ void SInputGeom::Init() {
 }
 
 i32 SInputGeom::IndexMesh(const char* what) {
-    CalcBounds(m_mesh->m_verts, m_mesh->m_vertCount, m_meshBMin, m_meshBMax);
+    if (m_mesh->m_vertCount > 0) {
+        SNBCalcBounds(m_mesh->m_verts, m_mesh->m_vertCount, m_meshBMin, m_meshBMax);
+    } else {
+        for (i32 k = 0; k < 3; ++k) m_meshBMin[k] = m_meshBMax[k] = 0.0f;
+    }
     m_chunkyMesh = new (std::nothrow) SNBChunkyTriMesh();
     if (!m_chunkyMesh ||
         !SNBCreateChunkyTriMesh(m_mesh->m_verts, m_mesh->m_tris, m_mesh->m_triCount, kChunkTris, m_chunkyMesh)) {

@@ -320,6 +320,13 @@ TEST(NavInputGeom, MeshLoadFailuresAreLogged) {
     const u32 good[3] = {0, 1, 2};
     EXPECT_EQ(g->LoadMesh(pts, 3, good, 1), 1);
     EXPECT_EQ(g->m_chunkyMesh->ntris, 1);
+    EXPECT_FLOAT_EQ(g->m_meshBMax[2], 1.0f);
+    // An empty mesh file loads with empty bounds.
+    orvtest::TempDir dir;
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("empty.obj"), "# nothing\n"));
+    EXPECT_EQ(g->LoadMesh(dir.file("empty.obj").c_str()), 1);
+    EXPECT_EQ(g->m_chunkyMesh->nnodes, 0);
+    EXPECT_EQ(g->m_chunkyMesh->ntris, 0);
     SNBSetLog(nullptr);
 }
 
