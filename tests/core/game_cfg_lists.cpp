@@ -191,7 +191,12 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_NE(SGetDropRulesMgr(), nullptr);
     EXPECT_NE(SGetCompoundRandomMgr(), nullptr);
     EXPECT_NE(SGetItemInlayEffectMgr(), nullptr);
-    EXPECT_NE(SGetTaskRwdItemMgr(), nullptr);
+    ASSERT_NE(SGetTaskRwdItemMgr(), nullptr);
+    // The sample has the third reward item table only.
+    EXPECT_EQ(SGetTaskRwdItemMgr()->IsValidTaskRwdItem(3), 1);
+    EXPECT_EQ(SGetTaskRwdItemMgr()->GetWinTotalWeight(3), 100);
+    EXPECT_EQ(SGetTaskRwdItemMgr()->IsValidTaskRwdItem(1), 0);
+    EXPECT_EQ(SGetTaskRwdItemMgr()->GetTaskRwdItemNum(2), 0);
 
     SBindCfgList(m_center.get());
     EXPECT_EQ(SGetCenterCfgList(), m_center.get());
