@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "center/login/login_scence_cfg.h"
 #include "core/center_cfg_list.h"
@@ -197,6 +198,23 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(SGetTaskRwdItemMgr()->GetWinTotalWeight(3), 100);
     EXPECT_EQ(SGetTaskRwdItemMgr()->IsValidTaskRwdItem(1), 0);
     EXPECT_EQ(SGetTaskRwdItemMgr()->GetTaskRwdItemNum(2), 0);
+    // The sample's task tables: the main-line task and the activity, whose circle was indexed at load through the
+    // manager's range table.
+    ASSERT_NE(SGetTaskCfgSet(), nullptr);
+    EXPECT_EQ(SGetTaskCategory(1), 1);
+    EXPECT_EQ(SGetTaskCategory(2), 3);
+    EXPECT_EQ(*SGetTaskCfgSet()->GetTaskSeriesIds(2), std::vector<u32>{2});
+    EXPECT_EQ(STaskTimeObj(2).m_openHour, 20);
+    EXPECT_EQ(STaskTimeObj(2).m_duration, 7200);
+    EXPECT_EQ(STaskTimeObj(3).m_type, -1);
+    ASSERT_NE(SGetCircleTaskCfg(), nullptr);
+    EXPECT_EQ(SGetCircleTaskCfg()->TaskId2CircleId(2), 1u);
+    EXPECT_EQ(SGetCircleTaskCfg()->SelectId(1, 10, nullptr), 2u);
+    EXPECT_EQ(SGetCircleTaskCfg()->ChooseId(1, 10, nullptr, 2), 2u);
+    EXPECT_EQ(SGetCircleTaskCfg()->ChooseId(1, 10, nullptr, 1), 0u);  // no task of series 1 in the range
+    EXPECT_EQ(SGetCircleTaskCfg()->SelectId(1, 500, nullptr), 0u);
+    EXPECT_EQ(SSTaskValCfgSet()->IsSyncable(2), 1);
+    EXPECT_STREQ(SGetTaskSeriesCfg()->GetStrAttr(1, task_series_name), "Thornvale");
 
     SBindCfgList(m_center.get());
     EXPECT_EQ(SGetCenterCfgList(), m_center.get());
