@@ -283,7 +283,8 @@ i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used) {
     SNMCubeStore& s = m_cubes;
     if (!s.hash || GetCubeAt(c.x, c.y, c.z) || !s.freeList) return 0;
     if (s.frames.GetUsedMem() == 0) s.frames.Create(0x100000);
-    u8* block = blocks ? static_cast<u8*>(s.frames.Alloc(static_cast<i32>(blocks))) : nullptr;
+    // Rounded so that every piece of the frames, tile blobs included, stays 8-byte aligned.
+    u8* block = blocks ? static_cast<u8*>(s.frames.Alloc(static_cast<i32>((blocks + 7) & ~7u))) : nullptr;
     if (blocks && !block) return -1;
     if (blocks) std::memcpy(block, body, blocks);
     s.frameOwned = 1;

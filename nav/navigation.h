@@ -1,9 +1,7 @@
 // The navigation facade: the interface through which the map geometry reaches the navigation data of one map
 // template (INavigation), the collision parameter and result of its queries, the obstacle shape, and the start
-// and end of the navigation runtime for the whole process.
-//
-// The facade's implementation (SNavigation over a shared SNMNavMesh) is not built yet: SCreateNavigation is a
-// stand-in that makes nothing, so every template is left without navigation until it lands.
+// and end of the navigation runtime for the whole process. The implementation is SNavigation
+// (nav/navigation_imp.h) over a navigation mesh shared by base name.
 #pragma once
 #include "platform/base.h"
 #include "platform/logic_math.h"
@@ -156,13 +154,13 @@ protected:
 };
 
 // The navigation of one navigation file, its mesh loaded now when load is 1, with the path tables of
-// pathTablePath; one reference, the caller's. Null on any failure. Main thread, start-up.
-// Stand-in until the facade lands: always null.
+// pathTablePath (when not null); one reference, the caller's. A base name already loaded shares its mesh and
+// reads no file. Null on any failure. Main thread, start-up and shut-down.
 INavigation* SCreateNavigation(const char* navPath, u32 load, const char* pathTablePath);
 
 // Navigation start-up, on the main thread before any world core runs: builds G_NavIntMath and lets the
 // shape tests of platform/logic_shape.h reach the collision models of SNMNavMesh. blocks sizes the
-// obstacle-node pool of the obstacle tables, which do not exist yet. 0 when the tables cannot be built.
+// process-wide allocator of obstacle node blocks. 0 when the math tables cannot be built.
 i32 SNavInit(u32 blocks);
 // Navigation shut-down, on the main thread after the world cores stopped: undoes SNavInit and unloads every
 // collision model.

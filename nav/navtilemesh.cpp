@@ -97,7 +97,8 @@ SNMNavMesh::SNMNavMesh() {
 
 SNMNavMesh::~SNMNavMesh() {
     for (i32 i = 0; i < m_maxTiles; ++i) {
-        if (m_tiles[i].flags & SNM_TILE_FREE_DATA) delete[] m_tiles[i].data;
+        if ((m_tiles[i].flags & SNM_TILE_FREE_DATA) && !(m_tiles[i].flags & SNM_TILE_FRAME_DATA))
+            delete[] m_tiles[i].data;
     }
     delete m_nodePool;
     delete m_openList;
@@ -323,7 +324,7 @@ i32 SNMNavMesh::RemoveTile(u32 ref, u8** data, i32* dataSize, u32 release) {
     }
 
     if (tile->flags & SNM_TILE_FREE_DATA) {
-        if (release) delete[] tile->data;
+        if (release && !(tile->flags & SNM_TILE_FRAME_DATA)) delete[] tile->data;
         if (data) *data = nullptr;
         if (dataSize) *dataSize = 0;
     } else {

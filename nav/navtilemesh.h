@@ -16,6 +16,7 @@
 #include <string>
 
 #include "nav/navcube.h"
+#include "nav/navmeshfile.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 
@@ -334,6 +335,26 @@ public:
     i32 Raycast(u32 startRef, const i32* startPos, const i32* endPos, u32 filter, i32* hitPos, i32* hitNormal,
                 u32* visited, i32 maxVisited) const;
 
+    // --- Navigation files (nav/navmeshfile.h; loader thread, once, right after construction) ---
+
+    // Reads a main file through the package layer into this freshly made mesh. builder, when given, receives
+    // the parameter block and the link-and-volume block. 0 on failure; what was added stays (the caller
+    // destroys the mesh).
+    i32 Load(const char* path, INavMeshFileBuilder* builder);
+    // The same through the caller's staging buffer: with buffer at least as long as the file, one whole read
+    // and parsing from there; otherwise field by field from the file.
+    i32 Load(const char* path, u8* buffer, u32 bufferLength, INavMeshFileBuilder* builder);
+    // The polygon-tile and a cube-tile file of a mesh in tile-file mode. 0 without reading when the mesh was
+    // never initialised from a main file or the path is null.
+    i32 LoadNavMesh(const char* path, u8* buffer, u32 bufferLength);
+    i32 LoadCube(const char* path, u8* buffer, u32 bufferLength);
+    SNMTileFiles& TileFiles() { return m_files; }
+    const SNMTileFiles& TileFiles() const { return m_files; }
+    // Triangle group names of the file, by 16-bit id.
+    const std::map<u16, std::string>& GetIdNames() const { return m_cubes.idNames; }
+    // Agent height in bricks, from the file's parameter block (the column limit of the brick checks).
+    i32 GetAgentHeightBricks() const { return m_columnLimit; }
+
     // --- Path tables and quick paths (nav/navpathtable.h) ---
 
     // Reads a path-table file through the package manager into the layers; 0 on any fault in the file.
@@ -506,6 +527,7 @@ protected:
 
 private:
     friend struct SNMMeshAccess;
+    friend struct SNMFileLoader;
 
     u32 AllocLink(SNMMeshTile* tile);
     void FreeLink(SNMMeshTile* tile, u32 link);
@@ -548,6 +570,7 @@ private:
     i32 m_initialised = 0;
     SNMCubeStore m_cubes;
     i32 m_columnLimit = 1;
+    SNMTileFiles m_files;
 
     u32 BrickSearch(u32 kind, const i32* from, const i32* to, u32* path, u32 maxPath, SNMNodePool* pool,
                     SNMNodeQueue* queue, SDCollisionPar& par, SCollisionOutPar& out, u32 mask, u32 mode,
