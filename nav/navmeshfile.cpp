@@ -1,5 +1,6 @@
 #include "nav/navmeshfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -61,13 +62,27 @@ public:
             return take;
         }
         if (!m_file) return 0;
+        // Field by field, through a read-ahead of its own so that small fields do not each cost a system read.
         u64 done = 0;
         u8* dst = static_cast<u8*>(out);
         while (done < take) {
-            u32 got = 0;
-            const u64 want = take - done;
-            if (!m_file->ReadFile(dst + done, static_cast<u32>(want), &got) || got == 0) break;
-            done += got;
+            if (m_aheadPos == m_ahead.size()) {
+                const u64 want = std::min<u64>(kAhead, m_size - m_filePos);
+                m_ahead.resize(static_cast<size_t>(want));
+                u32 got = 0;
+                if (want == 0 || !m_file->ReadFile(m_ahead.data(), static_cast<u32>(want), &got) || got == 0) {
+                    m_ahead.clear();
+                    m_aheadPos = 0;
+                    break;
+                }
+                m_ahead.resize(got);
+                m_aheadPos = 0;
+                m_filePos += got;
+            }
+            const u64 n = std::min<u64>(take - done, m_ahead.size() - m_aheadPos);
+            std::memcpy(dst + done, m_ahead.data() + m_aheadPos, static_cast<size_t>(n));
+            m_aheadPos += static_cast<size_t>(n);
+            done += n;
         }
         m_pos += done;
         if (done < take) m_size = m_pos;  // the file gave less than it claimed: nothing more to come
@@ -87,8 +102,12 @@ public:
     }
 
 private:
+    static constexpr u64 kAhead = 65536;
     IPakfile* m_file = nullptr;
     const u8* m_buf = nullptr;
+    std::vector<u8> m_ahead;
+    size_t m_aheadPos = 0;
+    u64 m_filePos = 0;
     u64 m_size = 0;
     u64 m_pos = 0;
 };
