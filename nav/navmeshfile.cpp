@@ -12,9 +12,13 @@
 namespace {
 
 constexpr u32 kCubeFixed = SNM_CUBE_RECORD_SIZE;
-// Accurate triangles are named by 24-bit references, so no cube can reach further; tile-file mode sizes its
-// arrays without carrying them, so this is their bound there.
-constexpr u64 kTileModeMaxEntries = u64{1} << 24;
+// Tile-file mode sizes its arrays without carrying them, so nothing in the file bounds them: 4M triangles
+// (a quarter of what 24-bit references could name) is far beyond any map.
+constexpr u64 kTileModeMaxEntries = u64{1} << 22;
+// Slot counts a file may ask Init for: far beyond any map (a 64k-unit map has 1024 tiles of 2048), short of
+// gigabytes of empty slots from a damaged header.
+constexpr i32 kMaxFileTiles = 1 << 16;
+constexpr i32 kMaxFileCubes = 1 << 20;
 
 inline u32 Rd16(const u8* p) { return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8); }
 inline u32 Rd32(const u8* p) { return Rd16(p) | (Rd16(p + 2) << 16); }
@@ -289,6 +293,7 @@ struct SNMFileLoader {
         if (!ReadHeader(in, h)) return 0;
         u32 mode = 0;
         in.Get(mode);
+        if (h.params.maxTiles > kMaxFileTiles || h.params.maxCubes > kMaxFileCubes) return 0;
         if (!m.Init(&h.params)) return 0;
         if (h.tileCount > 0) {
             if (!Fits(in, static_cast<u64>(h.tileCount), 8)) return 0;

@@ -2,7 +2,8 @@
 // its cube-tile files, as SNMNavMesh::Load, LoadNavMesh and LoadCube read them (nav/navtilemesh.h); the
 // tile-file status the facade keeps per file; the 100-byte builder parameter block the main file carries.
 //
-// Every reader here checks counts and sizes against the bytes left before it allocates; a count that cannot
+// Every reader here checks counts and sizes against the bytes left before it allocates (and a main file asks
+// for at most 65536 tile slots and 1048576 cube slots); a count that cannot
 // fit fails the load. Cube records are checked whole (brick data, palette entries, octants, triangle
 // numbers) and a bad one is skipped like a refused one. Loaders log nothing.
 #pragma once
