@@ -141,7 +141,7 @@ void SLogicLogHelper::LogPlayerRmvItem(int player, int item, int event, int valu
     if (!p) return;
     STmplText text = ItemText(*it);
     SLUUID third(reason ? reason : "");
-    Row(event, &p->GetUUID(), &it->GetUUID(), &third, value, it->m_count, text.text, 0, p->GetDBIndex());
+    Row(event, &p->GetUUID(), &it->GetUUID(), &third, value, it->GetItemCount(), text.text, 0, p->GetDBIndex());
 }
 
 void SLogicLogHelper::LogPlayerAddItem(int player, int item, int event, int value, unsigned int extra, int number,

@@ -50,10 +50,10 @@ protected:
             items[i] = new (g_Items.alloc.GetBlock(idx)) SItem;
             itemIndex[i] = idx;
         }
-        items[0]->m_itemId = 77;
-        items[0]->m_tmplId = {1, 2, 3, 40};
-        items[0]->m_uuid = SLUUID("item-1");
-        items[0]->m_count = 6;
+        items[0]->SetID(77);
+        items[0]->SetTemplateId({1, 2, 3, 40});
+        items[0]->SetUUID(SLUUID("item-1"));
+        items[0]->SetAttr(SISA_COUNT, 6);
         // items[1] keeps id 0: absent.
     }
     void TearDown() override {

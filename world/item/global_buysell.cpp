@@ -5,7 +5,3 @@ SGlobalBuysellMgr g_GBuysellMgr;
 u32 SGlobalBuysellMgr::Init() { return 1; }
 
 void SGlobalBuysellMgr::Unit() {}
-
-i32 SGlobalBuildLogItem() { return 1; }
-
-void SGlobalUnitBuildLogItem() {}

@@ -1,6 +1,6 @@
 // The process-wide buy-and-sell data g_GBuysellMgr (the shops' global stock and prices) and the item log
-// descriptions built from the item template tables. They come with the item subsystem; until then the data
-// is empty and the descriptions are built from nothing.
+// descriptions built from the item template tables. The buy-and-sell data comes with the shops; until then
+// it is empty.
 #pragma once
 #include "platform/base.h"
 
@@ -14,8 +14,5 @@ public:
 
 extern SGlobalBuysellMgr g_GBuysellMgr;
 
-// Builds the item log descriptions from the loaded item template tables; 0 when a table is missing. Main
-// thread, start-up, after the tables loaded.
-i32 SGlobalBuildLogItem();
-// Frees them. Main thread, shut-down.
-void SGlobalUnitBuildLogItem();
+// The item log descriptions (SGlobalBuildLogItem, SGlobalUnitBuildLogItem) are built by the templates.
+#include "world/item/itemtemplate.h"

@@ -1,73 +1,456 @@
-// Stand-in for the item object, its template and the item manager of the items subsystem: what the player's
-// item entry points and the game-event log read of an item in the pool g_Items (its template's four numbers,
-// its UUID, its id, its current count, the mark that keeps it apart from other stacks, its expiry and whether
-// it was bought with premium currency). Templates come from a small in-memory list that tests and tools fill
-// (SAddItemTemplate) until the item settings load them.
+// One item of the world: a stack of one template with its own state (durability, binding, locks, count,
+// upgrade, expiry, colour, random and batch attributes, inlay slots, packed contents). Every item lives in the
+// process-wide pool g_Items and is used only by the world core that owns it (its owner's or its map's).
 #pragma once
+#include <vector>
+
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
+#include "world/item/itemtemplate.h"
 
-// An item template id: genre, detail type, particular, level.
-struct SItemTemplateId {
-    i32 genre = 0;
-    i32 detailType = 0;
-    i32 particular = 0;
-    i32 level = 0;
-    friend bool operator==(const SItemTemplateId&, const SItemTemplateId&) = default;
+class SPlayerItemList;
+
+// Synchronised attributes (ChgAutoSyncAttr stores, marks the owner's list dirty and sends 'i').
+enum SItemSyncAttribute : i32 {
+    SISA_MAX_DURABILITY = 0,
+    SISA_DURABILITY = 1,
+    SISA_BIND = 2,
+    SISA_LOCK = 3,
+    SISA_COUNT = 4,
+    SISA_UPGRADE = 5,
+    SISA_PRICE = 6,
+    SISA_TIME = 7,
+    SISA_COMPOUND_FLAG = 8,
+    SISA_SPECIAL_FLAG = 9,
+    SISA_EXPIRY = 10,
+    SISA_SELECTED_ATTR = 11,
+    SISA_UPGRADE_P_1 = 12,  // 12..35: levels 1..24
+    SISA_TOTAL_UPGRADE_P = 36,
+    SISA_USE_TIMES = 37,
+    SISA_BREAKAGE = 38,
+    SISA_LVREQ = 39,
+    SISA_UNBIND_CNT = 40,
+    SISA_NUM = 41,
 };
 
-// What the player reads of a template. maxStack is the table's column 13 (0 or less counts as 1).
-struct SItemTemplate {
-    SItemTemplateId id;
-    i32 maxStack = 1;
-    i32 logLevel = 0;
-    i32 color = 0;
-    u32 pickupStatus = 0;
-    u32 pickupUse = 0;
-    u32 canDiscard = 1;
-    char name[32] = {};
+// Bits of attribute 9.
+enum SItemSpecialFlag : u32 {
+    SISF_IBSHOP = 2,
+    SISF_ALWAYS_LOG = 4,
+    SISF_PACKED = 8,
 };
 
-// The block type of g_Items; an item is absent while its id is 0. Used on the owning world's runner.
+// Bits of the reset flags.
+enum SItemResetFlag : u32 {
+    SIRF_BASE = 1,
+    SIRF_ALL_BATCH = 2,
+    SIRF_ONE_BATCH = 4,
+};
+
+// Genres (first part of a template id).
+enum SItemGenre : i32 {
+    item_equip = 0,
+    item_medicine = 1,
+    item_materials = 2,
+    item_task = 3,
+    item_target = 4,
+    item_horse = 5,
+    item_stone = 6,
+};
+
+constexpr i32 SITEM_BATCH_NUM = 10;
+constexpr i32 SITEM_RANDOM_ATTR_NUM = 5;
+constexpr i32 SITEM_MAX_SLOTS = 6;
+
+// One inlay slot: the pool index of its stone, -1 when empty.
+struct SItemSlot {
+    i32 index = -1;
+    bool IsEmpty() const { return index == -1; }
+    // Stores index when it names a live item (1), else 0.
+    u32 Set(i32 stone);
+    void Clear() { index = -1; }
+};
+
+// The inlay slots of an item; their count never exceeds the item's maximum slot count (at most 6).
+class SItemSlotSet {
+public:
+    u32 Init() { return 1; }
+    // Appends one empty slot; its index.
+    i32 CreateSlot();
+    // ClearSlots, then n empty slots.
+    void SetSlotCount(i32 n);
+    // Destroys every live stone held and empties the set.
+    void ClearSlots();
+    void Unit() { ClearSlots(); }
+    // 1 when slot is in range, stone names a live item and the slot holds no live item (then stored).
+    u32 SetInlay(i32 slot, i32 stone);
+    // The stone index of a slot, -1 outside the set.
+    i32 GetInlay(i32 slot) const;
+    bool IsEmpty(i32 slot) const;
+    i32 GetIdleSlotIdx() const;
+    i32 CalcUsdSlotCount() const;
+    // Clears a slot without destroying its stone; 1 when in range.
+    u32 DistilInlay(i32 slot);
+    i32 GetCount() const { return static_cast<i32>(m_slots.size()); }
+
+private:
+    std::vector<SItemSlot> m_slots;
+};
+
+// The ways an item reaches its owner and the owner's name, installed by the player subsystem (main thread,
+// before the worlds run). Without them an item has no owner to tell.
+struct SItemOwnerOps {
+    SPlayerItemList* (*itemList)(i32 player) = nullptr;
+    const char* (*name)(i32 player) = nullptr;
+};
+void SSetItemOwnerOps(const SItemOwnerOps& ops);
+
+struct SItemTransferDataV2;
+
 class SItem {
 public:
+    struct SPackItemInfo {
+        i32 genre = 0, detail = 0, particular = 0, level = 0, count = 0, extra = 0;
+    };
+    struct SBatch {
+        u32 id = 0;
+        i32 p = 0;
+    };
+
+    SItem();
+    ~SItem();
+    SItem(const SItem&) = delete;
+    SItem& operator=(const SItem&) = delete;
+
+    // ---- lifecycle (the item module) ----
+    // Binds the item to its template and initialises every member; 0 for an unknown template or when no
+    // UUID could be generated. World runner.
+    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count);
+    u32 LoadFromTemplate(i32 count);
+    // Destroys the stones; pool index -1 and item id 0.
+    void Unit();
+
+    // ---- identity ----
+    u32 GetID() const { return m_itemId; }
+    i32 GetPoolIndex() const { return m_poolIndex; }
+    const SLUUID& GetUUID() const { return m_uuid; }
+    void SetUUID(const SLUUID& id);
+    u32 RegenUUID();
+    const SItemTemplateId& GetTemplateId() const { return m_tmplId; }
+    // Loaders of an item's form without a template (view data, records) set these directly.
+    void SetID(u32 id) { m_itemId = id; }
+    void SetTemplateId(const SItemTemplateId& id) { m_tmplId = id; }
+    const SItemTemplate& GetTemplate() const { return m_tmpl; }
     i32 GetGenre() const { return m_tmplId.genre; }
     i32 GetDetailType() const { return m_tmplId.detailType; }
     i32 GetParticular() const { return m_tmplId.particular; }
     i32 GetLevel() const { return m_tmplId.level; }
-    const SLUUID& GetUUID() const { return m_uuid; }
-    const SItemTemplateId& GetTemplateId() const { return m_tmplId; }
-    i32 GetCount() const { return m_count; }
-    u32 GetID() const { return m_itemId; }
-    i32 GetLogLevel() const;
-    i32 GetColor() const;
-    const char* GetName() const;
-    u32 GetPickupStatus() const;
-    u32 IsPickupUse() const;
-    u32 CanDiscard() const;
-    // The random roll and the level attributes have nothing to change on a stand-in item.
-    void SysRandGen(i32) {}
-    void UpgradeLvAttrP(i32 upgrade) { m_upgrade = upgrade; }
+    i32 GetOwner() const { return m_owner; }
+    void SetOwner(i32 player) { m_owner = player; }
+    i32 GetObjIdx() const { return m_objIdx; }
+    void SetObjIdx(i32 obj) { m_objIdx = obj; }
 
+    // ---- synchronised attributes ----
+    i32 GetAttr(i32 attr) const { return attr >= 0 && attr < SISA_NUM ? m_attrs[attr] : 0; }
+    // Stores without message (loaders); attr 0..40.
+    void SetAttr(i32 attr, i32 v) {
+        if (attr >= 0 && attr < SISA_NUM) m_attrs[attr] = v;
+    }
+    // No effect when the attribute holds value; else stores it, marks the owner's list dirty and sends 'i'.
+    void ChgAutoSyncAttr(i32 attr, i32 value);
+    // Sends 'i' to a valid owner for attr below 41; stores nothing.
+    void SyncAttribute(i32 attr, i32 value) const;
+
+    i32 GetItemCount() const { return m_attrs[SISA_COUNT]; }
+    void ChgItemCount(i32 n) { ChgAutoSyncAttr(SISA_COUNT, n); }
+    i32 IsBind() const { return m_attrs[SISA_BIND]; }
+    void ChgBind(i32 b) { ChgAutoSyncAttr(SISA_BIND, b); }
+    i32 GetLockCount() const { return m_attrs[SISA_LOCK]; }
+    u32 IsLocked() const { return m_attrs[SISA_LOCK] >= 1 ? 1 : 0; }
+    void Lock() { ChgAutoSyncAttr(SISA_LOCK, m_attrs[SISA_LOCK] + 1); }
+    void Unlock() { ChgAutoSyncAttr(SISA_LOCK, m_attrs[SISA_LOCK] - 1); }
+    i32 GetUpgrade() const { return m_attrs[SISA_UPGRADE]; }
+    void SetUpgrade(i32 lv) { m_attrs[SISA_UPGRADE] = lv; }
+    void ChgUpgrade(i32 lv);
+    void ModUpgrade(i32 delta) { ChgUpgrade(m_attrs[SISA_UPGRADE] + delta); }
+    i32 GetCompoundFlag() const { return m_attrs[SISA_COMPOUND_FLAG]; }
+    u32 GetExpiry() const { return static_cast<u32>(m_attrs[SISA_EXPIRY]); }
+    i32 GetLevelRequirement() const { return m_attrs[SISA_LVREQ]; }
+    i32 GetUnbindCnt() const { return m_attrs[SISA_UNBIND_CNT]; }
+    void ChgBreakageCnt(i32 n) { ChgAutoSyncAttr(SISA_BREAKAGE, n); }
+
+    // ---- durability ----
+    i32 GetDurability() const { return m_attrs[SISA_DURABILITY]; }
+    i32 GetMaxDurability() const { return m_attrs[SISA_MAX_DURABILITY]; }
+    u32 IsBroken() const { return m_attrs[SISA_DURABILITY] == 0 ? 1 : 0; }
+    void SetDurability(i32 v);
+    void SetMaxDurability(i32 v);
+    void ChgDurability(i32 v);
+    void ChgMaxDurability(i32 v);
+    // The durability before the call.
+    i32 Abrade(i32 n);
+    i32 Abrade(float fraction);
+    u32 RepairMaxDurability();
+    u32 ReduceMaxDurability();
+    u32 CanBeRepaired() const;
+    i32 GetRepairPrice() const;
+
+    // ---- flags ----
+    void SetSpecialFlag(u32 flag, u32 on);
+    void ChgSpecialFlag(u32 flag, u32 on);
+    u32 ChkSpecialFlag(u32 flag) const { return (static_cast<u32>(m_attrs[SISA_SPECIAL_FLAG]) & flag) ? 1 : 0; }
+    void SetColor(i32 c) {
+        if (c < 6) m_color = c;
+    }
+    i32 GetColor() const { return m_color; }
+    void SetResetFlag(u32 flag, u32 on) { m_resetFlags = on ? (m_resetFlags | flag) : (m_resetFlags & ~flag); }
+    u32 IsResetType(i32 kind) const;
+
+    // ---- expiry and use times ----
+    u32 IsOverdate() const;
+    u32 CanbeRenew() const { return m_attrs[SISA_EXPIRY] != 0 ? 1 : 0; }
+    void ChkItemOverdataByCfg();
+    void ResumeUseTimes();
+    void RefreshLevelRequirement();
+
+    // ---- rules ----
+    u32 CanExchange() const;
+    u32 CurCanExchange() const { return CanExchange() && !IsLocked() && !IsBind() ? 1 : 0; }
+    u32 CanBeReq() const { return CurCanExchange() && GetGenre() != item_task ? 1 : 0; }
+    u32 CanSell() const { return T(SITC_CANSELL) != 0 ? 1 : 0; }
+    u32 CurCanSell() const { return CanSell() && !IsLocked() ? 1 : 0; }
+    u32 CanDrop() const { return !IsLocked() && !IsBind() ? 1 : 0; }
+    u32 CanDiscard() const;
+    u32 CurDiscardable() const { return !IsLocked() && CanDiscard() ? 1 : 0; }
+    u32 CanOverdataDiscard() const { return static_cast<u32>(T(SITC_OVERDATA_CANDISCARD)); }
+    u32 IsUsedBind() const { return GetGenre() == item_medicine && T(SITC_USEBIND) > 0 ? 1 : 0; }
+    u32 IsGainBind() const { return T(SITC_PICKUPBIND) > 0 ? 1 : 0; }
+    u32 IsEquipBind() const { return T(SITC_EQUIPBIND) > 0 ? 1 : 0; }
+    u32 IsPickupUse() const { return (T(SITC_FLAGS) & 1) ? 1 : 0; }
+    u32 NeedTeamShare() const;
+    i32 GetLogLevel() const;
+    i32 GetMaxStackCount() const;
+    i32 GetMaxBuyCont() const;
+    u32 IsUnique() const { return T(SITC_RESTRICTCOUNT) == 1 ? 1 : 0; }
+    u32 IsCate(i32 c) const;
+    u32 IsStatMedicine() const { return IsCate(6) || IsCate(7) ? 1 : 0; }
+    u32 IsInstanceLimit() const { return GetGenre() == 0 && GetDetailType() == 0 && GetLevel() == 9 ? 1 : 0; }
+    i32 GetArmorsetID() const;
+    i32 GetEquipPartType() const;
+    i32 GetEquipSubType() const;
+    u32 IsValEquip() const { return GetGenre() == 0 && GetEquipSubType() == 1 ? 1 : 0; }
+    u32 IsSameParitcularItem(const SItem& o) const { return IsSameParitcularItem(o.GetGenre(), o.GetDetailType(), o.GetParticular()); }
+    u32 IsSameParitcularItem(i32 g, i32 d, i32 p) const {
+        return GetGenre() == g && GetDetailType() == d && GetParticular() == p ? 1 : 0;
+    }
+    u32 CanCombine(const SItem& o) const;
+    i32 GetUnBindCntLmt() const;
+    i32 GetFullProbCostIB() const;
+    u32 IsMaterial(i32 particular) const { return GetGenre() == item_materials && GetParticular() == particular ? 1 : 0; }
+    u32 IsInheritRund() const { return IsMaterial(3); }
+    u32 IsRideSkillItem() const { return IsMaterial(10); }
+    u32 IsCrtSkillItem() const { return IsMaterial(6); }
+    u32 IsUnbindStone() const { return IsMaterial(9); }
+    u32 IsResetValuable() const { return IsMaterial(5); }
+    u32 IsCreateSlotChisel() const { return IsMaterial(7); }
+    u32 IsUninlayRune() const { return IsMaterial(2); }
+    u32 IsGemStone() const { return IsMaterial(1); }
+    u32 IsUpgradeStone() const { return IsMaterial(4); }
+    i32 GetResetValuableFunc() const { return IsResetValuable() ? GetLevel() : -1; }
+
+    // ---- plain template getters (0 or "" without template) ----
+    const char* GetName() const { return m_tmpl.Str(SITC_NAME); }
+    const char* GetIntro() const { return m_tmpl.Str(SITC_INTRO); }
+    i32 GetObjType() const { return T(SITC_OBJTYPE); }
+    i32 GetItemQuality() const { return T(SITC_QUALITY); }
+    i32 GetSellPrice() const { return T(SITC_SELLPRICE); }
+    i32 GetGroup() const { return T(SITC_GROUP); }
+    i32 GetCDTime() const { return T(SITC_CDTIME); }
+    i32 GetResType() const { return T(SITC_FIGURE_PART); }
+    i32 GetRes(i32 prof, i32 sex) const;
+    i32 GetDlgId() const { return T(SITC_DLG_ID); }
+    i32 GetRestrictCount() const { return T(SITC_RESTRICTCOUNT); }
+    i32 GetDeathDropType() const { return T(SITC_DROPMODE); }
+    i32 GetUseAct() const { return T(SITC_USEACTION); }
+    i32 GetFatigue() const { return T(SITC_FATIGUE); }
+    i32 GetKeepStatus() const { return T(SITC_KEEP_STATUS); }
+    i32 GetDurStyle() const { return T(SITC_DURABILITY_DISPLAY_STYLE); }
+    u32 GetPickupStatus() const { return static_cast<u32>(T(SITC_DROPPICKSTATUS)); }
+    i32 GetGuidShortcut() const { return T(SITC_REQUSPOS); }
+    i32 GetUserDefinedVal() const { return T(SITC_USER_DEFINED_VAL); }
+    i32 GetBasicStatusID(i32 i) const { return i == 0 ? T(SITC_STATUS_0) : 0; }
+    i32 GetUnbrokenStatusID() const { return T(SITC_BS_NOBROKEN_STATUS); }
+    i32 GetFlags() const { return T(SITC_FLAGS); }
+    i32 GetTalentRequirement() const { return T(SITC_REQTALENT) >= 1 ? T(SITC_REQTALENT) : 0; }
+    i32 GetUpgradeMainActiveIdx(i32 i) const { return i >= 0 && i <= 4 ? T(SITC_UPGRADE_MAIN_0 + i) : 0; }
+    i32 GetActionTime() const { return m_actionTime; }
+
+    // ---- fixed answers ----
+    u32 IsIdentified() const { return 1; }
+    u32 IsMatchPropertyRequirement() const { return 1; }
+    i32 GetItemWeight() const { return 0; }
+    i32 GetModAttr() const { return 0; }
+    u32 IsType(i32) const { return 0; }
+    i32 GetInlayStatusID() const { return 0; }
+    i32 GetMaxInlayArrangeStatusNum() const { return 1; }
+    i32 GetSelectableAttrCnt() const { return 3; }
+
+    // ---- script value (index 0 only) ----
+    i32 GetScriptIntVal(i32 i) const { return i == 0 ? m_scriptVal : 0; }
+    void SetScriptIntVal(i32 i, i32 v) {
+        if (i == 0) m_scriptVal = v;
+    }
+    void ModScriptIntVal(i32 i, i32 d) {
+        if (i == 0) m_scriptVal = static_cast<i32>(static_cast<u32>(m_scriptVal) + static_cast<u32>(d));
+    }
+
+    // ---- random generation and batches ----
+    void ChkCfgColor();
+    void ChkCfgPotency();
+    void SysRandGen(i32 colour);
+    void DropRandGen();
+    void RandomGen(u32 fixed);
+    void RandomBaseAttr(u32 fixed, u32 notify);
+    void ChgBaseRandP(i32 p);
+    void RandomBatchData(u32 fixed, u32 notify);
+    u32 SelRandomBatchId() const;
+    void RefreshBatchAttrs();
+    i32 GetBaseRandP() const { return m_baseRandP; }
+    i32 GetPotency() const { return m_potency; }
+    i32 GetBatchAttrCnt() const { return m_batchCnt; }
+    u32 GetBatchRandomResultId(i32 i) const { return i >= 0 && i < SITEM_BATCH_NUM ? m_batch[i].id : 0; }
+    i32 GetBatchRandomResultP(i32 i) const { return i >= 0 && i < SITEM_BATCH_NUM ? m_batch[i].p : 0; }
+    void SetBatchRandomResultId(i32 i, u32 id) {
+        if (i >= 0 && i < SITEM_BATCH_NUM) m_batch[i].id = id;
+    }
+    void SetBatchRandomResultP(i32 i, i32 p) {
+        if (i >= 0 && i < SITEM_BATCH_NUM) m_batch[i].p = p;
+    }
+    i32 CalcBatchRandomResultCnt() const;
+    i32 GetRandomBatchAttrVal(i32 i, i32 j) const;
+    i32 GetRandomAttrVal(i32 j) const { return j >= 0 && j < SITEM_RANDOM_ATTR_NUM ? m_randVal[j] : 0; }
+    i32 GetActivatedSkillIdx() const { return m_activeSkill; }
+    // -1 unless a weapon of detail 16.
+    i32 GetActiveElem() const { return GetGenre() == 0 && GetDetailType() == 16 ? m_activeElem : -1; }
+    u32 ChkRandomBatchInfoChged() const;
+    // Pending results of a reset.
+    u32 GetPendingBatchId(i32 i) const { return i >= 0 && i < SITEM_BATCH_NUM ? m_pending[i].id : 0; }
+    i32 GetPendingBaseP() const { return m_pendingBaseP; }
+
+    // ---- upgrade percentages ----
+    i32 GetUpgradeLvAttrP(i32 lv) const { return lv >= 1 && lv <= 24 ? m_attrs[lv + 11] : 0; }
+    void SetUpgradeLvAttrP(i32 lv, i32 p) {
+        if (lv >= 1 && lv <= 24) m_attrs[lv + 11] = p;
+    }
+    void ChgUpgradeLvAttrP(i32 lv, i32 p);
+    void RefreshTotalUpgradeAttrP();
+    void SetTotalUpgradeLvAttrP(i32 p) { m_attrs[SISA_TOTAL_UPGRADE_P] = p; }
+    void ChgTotalUpgradeLvAttrP(i32 p);
+    // Raises the upgrade level to lv and rolls that level's percentage within the upgrade rule's range
+    // (0 without the rule table).
+    void UpgradeLvAttrP(i32 lv);
+
+    // ---- inlay slots ----
+    i32 GetMaxCreateSlot() const;
+    // null text: the template's slot chances.
+    void RandomSlot(const char* text);
+    SItemSlotSet& GetSlots() { return m_slots; }
+    const SItemSlotSet& GetSlots() const { return m_slots; }
+    // The stone in slot i, or null.
+    SItem* GetInlayStoneByIdx(i32 i) const;
+    void DestorySlot() { m_slots.ClearSlots(); }
+    u32 ChkInlayInfoChged() const { return m_slots.GetCount() > 0 ? 1 : 0; }
+    void RefreshInlayArrange();
+    i32 GetInlayArrangeStatusID(i32 i) const { return i >= 0 && i < 5 ? m_arrange[i] : 0; }
+
+    // ---- packed contents ----
+    void RepackagedItem(const char* text, u32 notify);
+    const char* GetPackText() const { return m_packText; }
+    const std::vector<SPackItemInfo>& GetPackList() const { return m_pack; }
+    void BeginPackItemIter() { m_packCursor = 0; }
+    // The next content as the module's description item (overwritten by the next call); null at the end.
+    SItem* NextPackItemIter();
+    u32 ChkCanUnPackItem(u32 notify) const;
+    u32 UnpackItem();
+
+    // ---- value ----
+    i32 RecalcValue();
+    i32 GetValue();
+
+    // ---- equipment on the wearer (the equipment rules switch it) ----
+    u32 IsEnabled() const { return m_enabled; }
+    void Enable(u32 on) { m_enabled = on ? 1 : 0; }
+
+    // ---- records and views ----
+    // Writes the item into a record, cleared first.
+    void GetItemtransfersData(SItemTransferDataV2& rec) const;
+    // Loads a record into an item created from the record's template and count.
+    void SetItemtransfersData(const SItemTransferDataV2& rec);
+    // 6 x 44 bytes of inlay entries; ids (6) gets the stones' item ids when given.
+    void PackInlyData(u8* entries, u32* ids) const;
+    // Rebuilds the stones from 7 entries (at most the maximum slot count are read).
+    void UnpackInlyData(const u8* entries, const u32* ids);
+    // 30-byte batch blocks of the results / pending results.
+    void PackRandomData(u8* out) const;
+    void UnpackRandomData(const u8* in);
+    void PackResetData(u8* out) const;
+    void UnpackResetData(const u8* in);
+    // The view block set: bytes written / used (0 for size 0 or a short buffer).
+    u32 GetItemViewData(u8* buf, u32 size, u32 wanted) const;
+    u32 SetItemViewData(const u8* buf, u32 size);
+    u32 ChkBasicInfoChged() const;
+
+    // ---- messages to the owner ----
+    void SyncItem(i32 player, u8 posKind, u16 x, u8 y, u8 kind) const;
+    void SyncItemInlay(i32 player) const;
+    void SyncReplaceBatchData(i32 player) const;
+    void SyncResetBatchData(i32 player, u32 kind) const;
+    // The bytes of those messages (tests and other senders); their length.
+    u32 BuildSyncItemMsg(u8* out, u32 cap, u8 posKind, u16 x, u8 y, u8 kind) const;
+    u32 BuildSyncAttrMsg(u8* out, i32 attr, i32 value) const;
+    u32 BuildInlayMsg(u8* out) const;
+
+private:
+    i32 T(i32 col) const { return m_tmpl.Int(col); }
+    i32 ValidOwner() const;
+    void SendToOwner(const u8* msg, u32 len, u32 flag) const;
+    void SendClientCall(const char* name, u32 id, i32 v, const char* text) const;
+
+    i32 m_poolIndex = -1;
     u32 m_itemId = 0;
     SItemTemplateId m_tmplId;
+    SItemTemplate m_tmpl;
+    i32 m_attrs[SISA_NUM] = {};
+    SItemSlotSet m_slots;
+    i32 m_arrange[5] = {};
+    i32 m_baseRandP = 0;
+    i32 m_color = 0;
+    i32 m_batchCnt = 0;
+    i32 m_potency = 0;
+    SBatch m_batch[SITEM_BATCH_NUM];
+    i32 m_randVal[SITEM_RANDOM_ATTR_NUM] = {};
+    i32 m_randMax[SITEM_RANDOM_ATTR_NUM] = {};
+    i32 m_batchVal[SITEM_BATCH_NUM][SITEM_RANDOM_ATTR_NUM] = {};
+    i32 m_activeSkill = 0;
+    i32 m_activeElem = 0;
+    i32 m_value = -1;
+    i32 m_pendingBaseP = 0;
+    SBatch m_pending[SITEM_BATCH_NUM];
+    u32 m_resetFlags = 0;
+    std::vector<SPackItemInfo> m_pack;
+    size_t m_packCursor = 0;
+    char m_packText[256] = {};
+    i32 m_actionTime = 0;
+    i32 m_scriptVal = 0;
     SLUUID m_uuid;
-    i32 m_count = 0;  // the current count (auto-synced attribute 4)
-    u32 m_mark = 0;
-    u32 m_expire = 0;
-    i32 m_upgrade = 0;
-    u32 m_boughtWithIB = 0;
-    i32 m_lock = 0;
+    i32 m_objIdx = -1;
+    i32 m_owner = -1;
+    u32 m_enabled = 0;
 };
 
 // The item of pool index index when the index lies in g_Items, its block exists and its id is not 0; else
 // null. World runners.
 SItem* SGetItemByIndex(i32 index);
 
-// What the player reads of the template of that id, or null: a small list filled by tests and tools until the
-// item settings map template ids to their tables. Any thread once filled; fill before the worlds run.
-const SItemTemplate* SFindItemTemplate(const SItemTemplateId& id);
-void SAddItemTemplate(const SItemTemplate& t);
-void SClearItemTemplates();
 // Parses "%d,%d,%d,%d" (genre, detail, particular, level); 0 when not all four numbers were read.
 u32 SItemTemplateStr2Id(const char* text, SItemTemplateId& id);

@@ -8,7 +8,7 @@ namespace {
 
 SStandinIniCreator<SItemAbradeCfg> s_Abrade("./settings/item/abrade.ini");
 SStandinTabCreator<SObjTemplateCfg> s_obj("./settings/item/obj.txt");
-SStandinIniCreator<SItemCfg> s_ItemCfg("./settings/item/itemcfg.ini");
+SItemCfgCreator s_ItemCfg;
 SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");
 SStandinTabCreator<SItemInlayArrange> s_ItemInlay("./settings/item/inlay.txt");
 SStandinTabCreator<SItemInlayEffectArrange> s_InlayEffect("./settings/item/inlayeffect.txt");
@@ -19,7 +19,7 @@ SStandinTabCreator<SStoneRuleSet> s_stonerule("./settings/item/stonerule.txt");
 SStandinTabCreator<SItemUpgradeCostBaseCfg> s_enhance_base("./settings/item/enhance_base.txt");
 SStandinTabCreator<SItemUpgradeLvWeightCfg> s_enhance_weight("./settings/item/enhance_weight.txt");
 SStandinTabCreator<SItemUpgradeRuleCfg> s_enhance_rule("./settings/item/enhance_rule.txt");
-SStandinTabCreator<SRandomItemCfg> s_random_item("./settings/item/random_item.txt");
+SRandomItemCreator s_random_item;
 SStandinTabCreator<STreasureCfg> s_TreasureCfg("./settings/item/treasurecfg.txt");
 SStandinTabCreator<STreasureAreaCfg> s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
 SStandinTabCreator<SSmeltGoldCfg> s_SmeltGoldCfg("./settings/item/smeltgoldcfg.txt");
@@ -85,55 +85,6 @@ struct SNamedFile {
     const char* name;
     const char* file;
 };
-const SNamedFile kTemplates[SITEM_TEMPLATE_TABLES] = {
-    {"itemhorse", "horse"},
-    {"itemhelm", "helm"},
-    {"itemarmorup", "armorup"},
-    {"itemarmordown", "armordown"},
-    {"itemcuff", "cuff"},
-    {"itemboot", "boot"},
-    {"itemring", "ring"},
-    {"itempendant", "pendant"},
-    {"itemmantle", "mantle"},
-    {"itemshoulder", "shoulder"},
-    {"itemearring", "earring"},
-    {"itemchest", "chest"},
-    {"itemtail", "tail"},
-    {"itemhair", "hair"},
-    {"itemface", "face"},
-    {"itemnamebound", "namebound"},
-    {"itematker", "val_atker"},
-    {"itemlifer", "val_lifer"},
-    {"itemdefender", "val_dfder"},
-    {"itemmagicer", "val_magier"},
-    {"itemexploder", "val_exploder"},
-    {"itemexploddfder", "val_explodedfder"},
-    {"itemrecover", "val_recover"},
-    {"itemprotector", "val_protector"},
-    {"itemspeeder", "val_speeder"},
-    {"ridesit", "ride_sit"},
-    {"ridedrop", "ride_drop"},
-    {"itemmedicine", "medicine"},
-    {"itemquest", "quest"},
-    {"itemmaterial", "material"},
-    {"itemtarget", "target"},
-    {"itemstone", "stones"},
-};
-const SNamedFile kBatches[SITEM_RANDOMBATCH_TABLES] = {
-    {"rand_itemstone", "stones"},
-    {"rand_itematker", "val_atker"},
-    {"rand_itemlifer", "val_lifer"},
-    {"rand_itemdefender", "val_dfder"},
-    {"rand_itemmagicer", "val_magier"},
-    {"rand_itemexploder", "val_exploder"},
-    {"rand_itemexploddfder", "val_explodedfder"},
-    {"rand_itemrecover", "val_recover"},
-    {"rand_itemprotector", "val_protector"},
-    {"rand_itemspeeder", "val_speeder"},
-    {"rand_ride_sit", "equip_val_sit"},
-    {"rand_ride_drop", "equip_val_drop"},
-};
-
 template <class T>
 T* Sub(u32 kind) {
     return static_cast<T*>(SGetCoreCfgSubMgr(kind));
@@ -151,24 +102,6 @@ SObjTemplate SGetObjTemplate(u32 id) {
     return t;
 }
 
-u32 SItemTemplateMgr::RegSelf(SCfgNameMap& map) {
-    u32 n = 0;
-    for (u32 i = 0; i < SITEM_TEMPLATE_TABLES; ++i) n += (m_templates[i] = map.Enter(kTemplates[i].name)) ? 1 : 0;
-    for (u32 i = 0; i < SITEM_RANDOMBATCH_TABLES; ++i) n += (m_batches[i] = map.Enter(kBatches[i].name)) ? 1 : 0;
-    return n;
-}
-
-const SItemTemplateCfg* SItemTemplateMgr::GetTemplate(const SItemTemplateId&) const { return nullptr; }
-const SItemRandomBatchCfg* SItemTemplateMgr::GetRandomBatch(const SItemTemplateId&) const { return nullptr; }
-u32 SItemTemplateMgr::ReloadItemExtraScripts() const { return SGetScriptEnv() ? 1 : 0; }
-
-SItemTemplateCfg* SItemTemplateMgr::GetTemplateTable(u32 i) const {
-    return i < SITEM_TEMPLATE_TABLES ? static_cast<SItemTemplateCfg*>(CfgOf(m_templates[i])) : nullptr;
-}
-SItemRandomBatchCfg* SItemTemplateMgr::GetRandomBatchTable(u32 i) const {
-    return i < SITEM_RANDOMBATCH_TABLES ? static_cast<SItemRandomBatchCfg*>(CfgOf(m_batches[i])) : nullptr;
-}
-
 u32 SBuySellShopMgr::RegSelf(SCfgNameMap& map) {
     m_info = map.Enter("buysellinfo");
     return (m_info ? 1 : 0) + m_shops.RegSelf(map, "buysell%d", 1);
@@ -183,20 +116,6 @@ SCompoundInfoCfg* SCompoundShopCfgMgr::GetInfo() const { return static_cast<SCom
 
 u32 SDropRulesMgr::RegSelf(SCfgNameMap& map) {
     return m_items.RegSelf(map, "dropitem%d", 1) + m_money.RegSelf(map, "dropmoney%d", 1);
-}
-
-i32 SGlobalReqItemTemplates(ILogicCfgMgr* mgr) {
-    if (!mgr) return 0;
-    char path[128];
-    for (const SNamedFile& t : kTemplates) {
-        std::snprintf(path, sizeof path, "./settings/item/%s.txt", t.file);
-        if (!SRegCfgPath(mgr, t.name, path, 0, SMakeStandinTabCreator<SItemTemplateCfg>)) return 0;
-    }
-    for (const SNamedFile& t : kBatches) {
-        std::snprintf(path, sizeof path, "./settings/item/randombatch/%s.txt", t.file);
-        if (!SRegCfgPath(mgr, t.name, path, 0, SMakeStandinTabCreator<SItemRandomBatchCfg>)) return 0;
-    }
-    return 1;
 }
 
 i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr) {
@@ -262,23 +181,6 @@ ICfgSubMgr* SMakeWorldItemCfgSubMgr(u32 kind) {
     }
 }
 
-SItemTemplateMgr* SGetItemTemplateMgr() { return Sub<SItemTemplateMgr>(SCFGSUB_ITEMTEMPLATE); }
-
-const SItemTemplateCfg* SGetItemTemplate(const SItemTemplateId& id) {
-    const SItemTemplateMgr* m = SGetItemTemplateMgr();
-    return m ? m->GetTemplate(id) : nullptr;
-}
-
-const SItemRandomBatchCfg* SGetItemRandomBatch(const SItemTemplateId& id) {
-    const SItemTemplateMgr* m = SGetItemTemplateMgr();
-    return m ? m->GetRandomBatch(id) : nullptr;
-}
-
-u32 SReloadWorldItemScripts() {
-    const SItemTemplateMgr* m = SGetItemTemplateMgr();
-    return m ? m->ReloadItemExtraScripts() : 0;
-}
-
 SBuySellShopMgr* SGetBuySellShopMgr() { return Sub<SBuySellShopMgr>(SCFGSUB_BUYSELLSHOP); }
 SCompoundShopCfgMgr* SGetCompoundShopMgr() { return Sub<SCompoundShopCfgMgr>(SCFGSUB_COMPOUNDSHOP); }
 
@@ -291,6 +193,4 @@ SDropRulesMgr* SGetDropRulesMgr() { return Sub<SDropRulesMgr>(SCFGSUB_DROPRULES)
 SCompoundRandomTabMgr* SGetCompoundRandomMgr() { return Sub<SCompoundRandomTabMgr>(SCFGSUB_COMPOUNDRANDOM); }
 SItemInlayEffectTabMgr* SGetItemInlayEffectMgr() { return Sub<SItemInlayEffectTabMgr>(SCFGSUB_INLAYEFFECT); }
 
-SItemTemplateId SGetTemplateIdByLogList(int) { return SItemTemplateId{}; }
-SItemTemplateId SGetItemLogNeedTemplate(int index) { return SGetTemplateIdByLogList(index); }
-
+const SItemTemplateId* SGetItemLogNeedTemplate(int index) { return SGetTemplateIdByLogList(index); }

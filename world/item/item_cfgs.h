@@ -6,10 +6,11 @@
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/item/item.h"
+#include "world/item/itemcfg.h"
+#include "world/item/itemtemplate.h"
 
 ORV_STANDIN_INI(SItemAbradeCfg)
 ORV_STANDIN_TAB(SObjTemplateCfg)
-ORV_STANDIN_INI(SItemCfg)
 ORV_STANDIN_TAB(SArmorsetCfgs)
 ORV_STANDIN_TAB(SItemInlayArrange)
 ORV_STANDIN_TAB(SItemInlayEffectArrange)
@@ -20,7 +21,6 @@ ORV_STANDIN_TAB(SStoneRuleSet)
 ORV_STANDIN_TAB(SItemUpgradeCostBaseCfg)
 ORV_STANDIN_TAB(SItemUpgradeLvWeightCfg)
 ORV_STANDIN_TAB(SItemUpgradeRuleCfg)
-ORV_STANDIN_TAB(SRandomItemCfg)
 ORV_STANDIN_TAB(STreasureCfg)
 ORV_STANDIN_TAB(STreasureAreaCfg)
 ORV_STANDIN_TAB(SSmeltGoldCfg)
@@ -55,31 +55,6 @@ struct SObjTemplate {
 };
 // The calling world's obj row handle for template id (1-based); an empty handle for id 0 or off a world.
 SObjTemplate SGetObjTemplate(u32 id);
-
-// The item template tables (32) and the random-batch tables (12).
-ORV_STANDIN_TAB(SItemTemplateCfg)
-ORV_STANDIN_TAB(SItemRandomBatchCfg)
-constexpr u32 SITEM_TEMPLATE_TABLES = 32;
-constexpr u32 SITEM_RANDOMBATCH_TABLES = 12;
-
-// The world list's sub-manager of the item template and random-batch tables.
-class SItemTemplateMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override;
-    // The template and random batch of an id. The mapping of template ids to tables comes with the item
-    // subsystem; until then nothing is found (null).
-    const SItemTemplateCfg* GetTemplate(const SItemTemplateId& id) const;
-    const SItemRandomBatchCfg* GetRandomBatch(const SItemTemplateId& id) const;
-    // Reloads nothing; 1 when the calling core has a script state, else 0.
-    u32 ReloadItemExtraScripts() const;
-    // The current version of template table i (0..31 in registration order) / random-batch table i (0..11).
-    SItemTemplateCfg* GetTemplateTable(u32 i) const;
-    SItemRandomBatchCfg* GetRandomBatchTable(u32 i) const;
-
-private:
-    ILogicCfgReader* m_templates[SITEM_TEMPLATE_TABLES] = {};
-    ILogicCfgReader* m_batches[SITEM_RANDOMBATCH_TABLES] = {};
-};
 
 // Shops: "buysellinfo" and "buysell%d" (1..100); compound shops: "compoundinfo" and "compound%d" (1..100).
 ORV_STANDIN_TAB(SBuySellInfoCfg)
@@ -161,8 +136,6 @@ private:
 
 // Registration of the families, main thread at start-up; each 0 when a registration fails (and, for the
 // families of existing files or ids from 1 up, without a package manager), else 1:
-// the item templates and random batches (second pass, always);
-i32 SGlobalReqItemTemplates(ILogicCfgMgr* mgr);
 // "buysellinfo" always, "buysell%d" from 1 up; "compoundinfo" always, "compound%d" from 1 up;
 i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr);
 i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr);
@@ -178,10 +151,6 @@ i32 SGlobalRegItemInlayEffectCfg(ILogicCfgMgr* mgr);
 ICfgSubMgr* SMakeWorldItemCfgSubMgr(u32 kind);
 
 // The calling world's sub-managers and what they hold; null (or 0, or an empty id) off a world runner.
-SItemTemplateMgr* SGetItemTemplateMgr();
-const SItemTemplateCfg* SGetItemTemplate(const SItemTemplateId& id);
-const SItemRandomBatchCfg* SGetItemRandomBatch(const SItemTemplateId& id);
-u32 SReloadWorldItemScripts();
 SBuySellShopMgr* SGetBuySellShopMgr();
 SCompoundShopCfgMgr* SGetCompoundShopMgr();
 SItemUpgradeMainCfg* SGetUpgradeMainMgr(i32 profession);
@@ -189,8 +158,5 @@ SDropRulesMgr* SGetDropRulesMgr();
 SCompoundRandomTabMgr* SGetCompoundRandomMgr();
 SItemInlayEffectTabMgr* SGetItemInlayEffectMgr();
 
-// The template id that the item log list holds at index. The list is built with the item subsystem's log
-// descriptions; until then every index holds the empty id.
-SItemTemplateId SGetTemplateIdByLogList(int index);
-SItemTemplateId SGetItemLogNeedTemplate(int index);
-
+// The template id that the item log list holds at index (the world statistics' view); null outside 0..4095.
+const SItemTemplateId* SGetItemLogNeedTemplate(int index);

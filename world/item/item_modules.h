@@ -1,22 +1,49 @@
 // Items, trade and shops: this subsystem's logic modules, registered in the cores' module managers with their ids
-// and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
-// subsystem's own work. Each runs on the runner of its core.
+// and script globals. Each runs on the runner of its core.
 #pragma once
+#include <atomic>
+#include <vector>
+
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
-#include "world/item/item.h"
 #include "platform/logic_math.h"
-#include <vector>
+#include "world/item/item.h"
 
+// The item module of a world core: the item pool's creation and destruction, item ids and the scratch items
+// that describe templates to scripts and messages.
 class SItemMgr : public IWorldLogicModule {
 public:
+    SItemMgr();
+    ~SItemMgr() override;
     // Publishes the module as "ItemMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SItemMgr", "ItemMgr"); }
-    // A new item of count pieces in g_Items: its pool index, or -1 for an unknown template, a count below 1 or
-    // a full pool. Destroying frees the pool slot. World runners.
-    static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, i32 unused);
+
+    // A new item of count pieces in g_Items, with a new item id when itemId is 0: its pool index, or -1 for
+    // a count below 1, a full pool or an unknown template (the block is then freed). World runners.
+    static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId);
+    // Destroys a live item (its stones first) and frees its block; "Item confused when destroy" when it is
+    // still owned or on the ground. Nothing for an index that names no live item. World runners.
     static void DestoryItem(i32 index);
+    // A process-wide item id, never 0. Any thread.
+    static u32 GenID();
+    // The first colour k whose threshold item_attr_random_color_k exceeds a roll of 0..9999; 0 when none
+    // or without template. The calling core's generator.
+    static i32 RandColor(const SItemTemplateId& id);
+    static i32 RandColorFor(const SItemTemplateId& id, u32 r);
+
+    // The module's one description item re-initialised for a template (count 1, fixed generation, unbound);
+    // null for an unknown template. Overwritten by the next call. Its core's runner.
+    SItem* GetLogicDescItem(i32 genre, i32 detail, i32 particular, i32 level);
+    SItem* GetDescItem(i32 genre, i32 detail, i32 particular, i32 level);
+
+    // The next id the counter hands out (tests).
+    static void SetNextID(u32 id) { s_IDGen.store(id); }
+
+private:
+    static std::atomic<u32> s_IDGen;
+    SItem* m_logicDesc = nullptr;
+    SItem* m_desc = nullptr;
 };
 
 // One object lying on a map: an item (kind 1), money (2) or a status (3).

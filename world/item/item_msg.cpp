@@ -10,6 +10,7 @@ struct SSent {
 };
 
 thread_local std::map<int, SSent> t_sent;
+thread_local std::map<int, int> t_sys;
 
 }  // namespace
 
@@ -31,3 +32,12 @@ u32 SGetItemMsgCount(int index) {
 }
 
 void SClearItemMsgs() { t_sent.clear(); }
+
+void SWorldSendSysMsg(int index, int stringId, const char*) {
+    if (index >= 0) t_sys[index] = stringId;
+}
+
+int SGetLastSysMsg(int index) {
+    auto it = t_sys.find(index);
+    return it == t_sys.end() ? -1 : it->second;
+}

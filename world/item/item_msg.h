@@ -10,3 +10,7 @@ void SWorldSendItemMsg(int index, int n);
 int SGetLastItemMsg(int index);
 u32 SGetItemMsgCount(int index);
 void SClearItemMsgs();
+// Shows string row stringId with one argument to the player of that pool index as a chat system message.
+// The chat has no system messages yet: the stand-in keeps the last row sent per pool index on this thread.
+void SWorldSendSysMsg(int index, int stringId, const char* arg);
+int SGetLastSysMsg(int index);

@@ -48,9 +48,9 @@ u32 SPlayerItemList::RemoveCount(u32 itemId, i32 count, i32, i32, i32) {
     for (size_t i = 0; i < m_items.size(); ++i) {
         SItem* it = SGetItemByIndex(m_items[i].item);
         if (!it || it->GetID() != itemId) continue;
-        if (count < 1 || it->m_count < count) return 0;
-        it->m_count -= count;
-        if (it->m_count == 0) {
+        if (count < 1 || it->GetItemCount() < count) return 0;
+        it->ChgItemCount(it->GetItemCount() - count);
+        if (it->GetItemCount() == 0) {
             i32 idx = m_items[i].item;
             m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
             SItemMgr::DestoryItem(idx);
@@ -64,8 +64,8 @@ i32 SPlayerItemList::Count(i32 room, i32 g, i32 d, i32 p, i32 l, u32 noIB) const
     i64 n = 0;
     for (const SSlot& s : m_items) {
         const SItem* it = SGetItemByIndex(s.item);
-        if (it && (room == -100 || s.room == room) && Matches(it, g, d, p, l) && !(noIB && it->m_boughtWithIB))
-            n += it->m_count;
+        if (it && (room == -100 || s.room == room) && Matches(it, g, d, p, l) && !(noIB && it->ChkSpecialFlag(SISF_IBSHOP)))
+            n += it->GetItemCount();
     }
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(n);
 }
@@ -79,14 +79,14 @@ i32 SPlayerItemList::CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l) const
 void SPlayerItemList::RmvNoIBInAllStorageBox(const SItemTemplateId& t, i32 n) {
     for (size_t i = 0; i < m_items.size() && n > 0;) {
         SItem* it = SGetItemByIndex(m_items[i].item);
-        if (!it || m_items[i].room == SIR_EQUIP || it->m_boughtWithIB || !(it->GetTemplateId() == t)) {
+        if (!it || m_items[i].room == SIR_EQUIP || it->ChkSpecialFlag(SISF_IBSHOP) || !(it->GetTemplateId() == t)) {
             ++i;
             continue;
         }
-        i32 take = it->m_count < n ? it->m_count : n;
+        i32 take = it->GetItemCount() < n ? it->GetItemCount() : n;
         n -= take;
-        it->m_count -= take;
-        if (it->m_count == 0) {
+        it->ChgItemCount(it->GetItemCount() - take);
+        if (it->GetItemCount() == 0) {
             i32 idx = m_items[i].item;
             m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
             SItemMgr::DestoryItem(idx);

@@ -76,6 +76,9 @@ public:
     void SetLock(u32 on) { m_locked = on ? 1 : 0; }
     i32 GetLockMask() const { return m_lockMask; }
     void SetLockMask(i32 mask) { m_lockMask = mask; }
+    // Marks a saved block of the list as changed; the stand-in saves nothing.
+    void SetDirtyFlag(u32 block) { m_dirty |= 1u << (block & 31); }
+    u32 GetDirtyFlags() const { return m_dirty; }
     // The player entered the game.
     void Online() {}
     // Destroys every item held; the purses stay.
@@ -107,7 +110,7 @@ public:
     void SetRoomSize(i32 room, i32 size);
     // Wears the item in a part (moved out of its room); 0 when not held.
     u32 Equip(i32 item, i32 part);
-    i32 DetailToEquipPart(i32 detail) const { return detail; }
+    static i32 DetailToEquipPart(i32 detail) { return detail; }
     u32 CanEquip(i32 item) const { return SGetItemByIndex(item) && SGetItemByIndex(item)->GetGenre() == 0 ? 1 : 0; }
     // Uses one piece of a medicine item on the target; 0 when not held.
     u32 EatMecidine(u32 itemId, u32 target, i32);
@@ -165,4 +168,5 @@ private:
     char m_password[33] = {};
     u32 m_locked = 0;
     i32 m_lockMask = 0;
+    u32 m_dirty = 0;
 };

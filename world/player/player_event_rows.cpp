@@ -54,7 +54,7 @@ void RmvItem(int player, int item, int event, int value) {
     if (!p) return;
     STmplText text(*it);
     SLUUID third("");
-    Row(event, &p->GetUUID(), &it->GetUUID(), &third, value, it->m_count, text.text, 0, p->GetDBIndex());
+    Row(event, &p->GetUUID(), &it->GetUUID(), &third, value, it->GetItemCount(), text.text, 0, p->GetDBIndex());
 }
 
 }  // namespace SPlayerEventRows

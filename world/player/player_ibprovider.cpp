@@ -32,14 +32,19 @@ i32 IntByName(const STabConfigHelper* t, i32 row, const char* name) {
     return 0;
 }
 
-// A key of section VipItems of the item configuration; 0 when missing.
+// A key of section VipItems of the item configuration (vip_item_%d at 2i, vip_req_%d at 2i + 1) as text;
+// 0 when missing.
 u32 VipItemKey(const char* fmt, i32 i, char* buf, u32 size) {
     const SItemCfg* cfg = SGetItemCfg();
-    const SIniCtrl* ini = cfg ? cfg->GetIni() : nullptr;
-    if (!ini || i < 0) return 0;
-    char key[32];
-    std::snprintf(key, sizeof key, fmt, i);
-    return ini->GetKeyVal("VipItems", key, buf, size);
+    if (!cfg || i < 0 || i > 7 || size == 0) return 0;
+    const bool req = std::strstr(fmt, "req") != nullptr;
+    if (req) {
+        const i32 v = cfg->Int(SICS_VIP, 2 * i + 1);
+        std::snprintf(buf, size, "%d", v);
+        return v == -1 ? 0 : 1;
+    }
+    std::snprintf(buf, size, "%s", cfg->GetStr(SICS_VIP, 2 * i));
+    return 1;
 }
 
 }  // namespace

@@ -38,17 +38,17 @@ u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
 u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 addType, i32 reason,
                         i32 sub, u32 mark, u32 notify, u32 equip, i32 randSeed, i32 upgrade, i32 lifetime) {
     const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
-    const SItemTemplate* t = SFindItemTemplate(tid);
-    if (!t || count < 1) return 0;
-    const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
+    const SItemTemplate t = SGetItemTemplate(tid);
+    if (!t.IsValid() || count < 1) return 0;
+    const i32 stack = t.Int(SITC_STATCK) > 0 ? t.Int(SITC_STATCK) : 1;
     for (i32 left = count; left > 0;) {
         const i32 n = left < stack ? left : stack;
         i32 idx = SItemMgr::CreateItem(tid, n, 0);
         SItem* it = SGetItemByIndex(idx);
         if (!it) return 0;
         it->SysRandGen(randSeed);
-        if (lifetime > 0) it->m_expire = Now() + static_cast<u32>(lifetime);
-        if (mark != 0) it->m_mark = mark;
+        if (lifetime > 0) it->SetAttr(SISA_EXPIRY, static_cast<i32>(Now() + static_cast<u32>(lifetime)));
+        if (mark != 0) it->SetAttr(SISA_COMPOUND_FLAG, static_cast<i32>(mark));
         if (addType == 8 && it->GetLogLevel() > kItemLogLvMin && genre != kTaskGenre) {
             if (SWorldStatisticMgr* stat = SGetWorldStatistic()) {
                 stat->CommonItemChg(tid, n, 0);
@@ -88,16 +88,16 @@ u32 SPlayer::TaskAddItemStr(const char* templateText, i32 count, i32 sub, u32 ma
 u32 SPlayer::DoGiftItem(i32 genre, i32 detail, i32 particular, i32 level, i32 count, i32 sub, u32 mark, u32 notify,
                         i32 randSeed, i32 addType) {
     const SItemTemplateId tid = Tmpl(genre, detail, particular, level);
-    const SItemTemplate* t = SFindItemTemplate(tid);
-    if (!t || count < 1) return 0;
-    const i32 stack = t->maxStack > 0 ? t->maxStack : 1;
+    const SItemTemplate t = SGetItemTemplate(tid);
+    if (!t.IsValid() || count < 1) return 0;
+    const i32 stack = t.Int(SITC_STATCK) > 0 ? t.Int(SITC_STATCK) : 1;
     for (i32 left = count; left > 0;) {
         const i32 n = left < stack ? left : stack;
         i32 idx = SItemMgr::CreateItem(tid, n, 0);
         SItem* it = SGetItemByIndex(idx);
         if (!it) return 0;
         it->SysRandGen(randSeed);
-        if (mark != 0) it->m_mark = mark;
+        if (mark != 0) it->SetAttr(SISA_COMPOUND_FLAG, static_cast<i32>(mark));
         if (m_itemList.Add(idx, addType, nullptr)) {
             if (it->GetLogLevel() >= kItemLogLvMin)
                 SPlayerEventRows::AddItem(m_poolIndex, idx, 37, sub, 0, n);
@@ -127,8 +127,8 @@ u32 SPlayer::SysRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
         if (idx < 0) idx = m_itemList.FindInItemBox(genre, detail, particular, level);
         SItem* it = SGetItemByIndex(idx);
         if (!it) return 0;
-        if (it->GetCount() > left) return m_itemList.RemoveCount(it->GetID(), left, 0, reason, 0);
-        const i32 pieces = it->GetCount();
+        if (it->GetItemCount() > left) return m_itemList.RemoveCount(it->GetID(), left, 0, reason, 0);
+        const i32 pieces = it->GetItemCount();
         if (!m_itemList.Remove(it->GetID(), 6)) return 0;
         if (it->GetLogLevel() >= kItemLogLvMin) SPlayerEventRows::RmvItem(m_poolIndex, idx, reason, sub);
         SItemMgr::DestoryItem(idx);
@@ -207,7 +207,7 @@ void SPlayer::Pickup(u32 objectId) {
             objs->Destroy(idx);
             return;
         }
-        if (it->m_lock > 0) return;
+        if (it->IsLocked()) return;
         const i32 item = o->item;
         o->item = -1;
         if (!DoPickupItem(item)) {
@@ -228,7 +228,7 @@ u32 SPlayer::DoPickupItem(i32 itemIndex) {
     if (!m_itemList.Add(itemIndex, 3, nullptr)) return DropItemAround(itemIndex, 1, -1);
     if (it->GetPickupStatus() != 0) AddStatus(it->GetPickupStatus());
     if (it->GetLogLevel() >= kItemLogLvMin)
-        SPlayerEventRows::AddItem(m_poolIndex, itemIndex, 33, it->GetCount(), 0, it->GetCount());
+        SPlayerEventRows::AddItem(m_poolIndex, itemIndex, 33, it->GetItemCount(), 0, it->GetItemCount());
     if (m_spyer.IsNeedRecordAction(SPST_PICKUPITEM)) m_spyer.RecordPlayerAction(SPST_PICKUPITEM, it->GetName());
     if (it->IsPickupUse()) {
         if (it->GetGenre() == 0) m_itemList.Equip(itemIndex, 0);

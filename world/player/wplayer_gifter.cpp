@@ -60,8 +60,8 @@ void Format(const char* fmt, const char* const* args, int nargs, char* out, int 
 // Whether the bag has places for count pieces of a template, stacked as its largest stack allows.
 u32 BagFits(SPlayer& p, const SItemTemplateId& t, i32 count) {
     if (count <= 0) return 1;
-    const SItemTemplate* tpl = SFindItemTemplate(t);
-    i64 stack = tpl && tpl->maxStack > 0 ? tpl->maxStack : 1;
+    const SItemTemplate tpl = SGetItemTemplate(t);
+    i64 stack = tpl.Int(SITC_STATCK) > 0 ? tpl.Int(SITC_STATCK) : 1;
     i64 need = (static_cast<i64>(count) + stack - 1) / stack;
     return p.GetItemList().GetRoomSize(SIR_ITEMBOX, 3) >= need ? 1 : 0;
 }
@@ -177,8 +177,8 @@ void SWPlayerGifter::TransGiftName(const char* text, int count, char* out, int s
         std::snprintf(out, static_cast<size_t>(size), "%s%s", prefix ? prefix : "", body);
         return;
     }
-    const SItemTemplate* tpl = SFindItemTemplate(t);
-    const char* args[] = {tpl ? tpl->name : "", num};
+    const SItemTemplate tpl = SGetItemTemplate(t);
+    const char* args[] = {tpl.Str(SITC_NAME), num};
     Format(SIdToString(kItemNameText), args, 2, out, size);
 }
 

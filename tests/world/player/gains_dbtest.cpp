@@ -13,6 +13,7 @@
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
 #include "tests/world/player/world_fixture.h"
+#include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
@@ -50,18 +51,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
-        SClearItemTemplates();
-        for (auto [g, d, stack] : {std::tuple{1, 1, 10}, std::tuple{1, 2, 0}, std::tuple{3, 1, 5}}) {
-            SItemTemplate t;
-            t.id = T(g, d);
-            t.maxStack = stack;
-            std::snprintf(t.name, sizeof t.name, "item%d_%d", g, d);
-            SAddItemTemplate(t);
-        }
         // Accounts of this run only, so rows of earlier runs in the shared database do not count.
         account = 500000 + static_cast<u32>(getpid() % 100000) * 8;
-        // The world's list gets the level tables' sub-manager.
-        SSetCfgSubMgrFactory(SMakeWorldPlayerCfgSubMgr);
+        // The world's list gets the level tables' and the item templates' sub-managers.
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
         WorldPlayers::SetUp();
     }
     void TearDown() override {
@@ -69,10 +62,12 @@ protected:
         SSetCfgSubMgrFactory(nullptr);
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
-        SClearItemTemplates();
         for (i32 slot : {0, 1, 9, 6672}) SChgCenterComShrData(slot, 0);
     }
     void BeforeCfgLoad() override {
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "item1_1"}, {T(1, 2), 0, "item1_2"},
+                                                       {T(3, 1), 5, "item3_1"}}),
+                  1);
         // Ten levels, level L needing 100 x L; automatic level-ups below 5, at most level 8.
         SPlayerLvCreator c;
         const auto& cols = c.GetDecleration().cols;
@@ -455,7 +450,7 @@ TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
             EXPECT_EQ(o->lifetime, 3600u);
             EXPECT_EQ(o->dropFlag, 1u);
             ASSERT_NE(SGetItemByIndex(o->item), nullptr);
-            EXPECT_EQ(SGetItemByIndex(o->item)->GetCount(), i == 0 ? 10 : 5);
+            EXPECT_EQ(SGetItemByIndex(o->item)->GetItemCount(), i == 0 ? 10 : 5);
         }
         // Picking one up needs room: it stays on the ground; with room it moves to the bag.
         u32 id = objs->Get(1)->id;

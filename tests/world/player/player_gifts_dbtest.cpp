@@ -7,6 +7,7 @@
 
 #include "core/string_res.h"
 #include "tests/world/player/world_fixture.h"
+#include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_msg.h"
@@ -24,14 +25,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
-        SClearItemTemplates();
-        for (auto [g, d, stack] : {std::tuple{1, 1, 10}, std::tuple{1, 2, 1}}) {
-            SItemTemplate t;
-            t.id = T(g, d);
-            t.maxStack = stack;
-            std::snprintf(t.name, sizeof t.name, "Charm%d", d);
-            SAddItemTemplate(t);
-        }
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
         account = 700000 + static_cast<u32>(getpid() % 100000) * 8;
         WorldPlayers::SetUp();
     }
@@ -39,9 +33,10 @@ protected:
         WorldPlayers::TearDown();
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
-        SClearItemTemplates();
+        SSetCfgSubMgrFactory(nullptr);
     }
     void BeforeCfgLoad() override {
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Charm1"}, {T(1, 2), 1, "Charm2"}}), 1);
         ASSERT_EQ(system("mkdir -p settings/ib settings/item"), 0);
         // The string table with the gift names at their ids (row id - 1).
         std::string strings = "STRING\tAudioId\r\n0\t0\r\n";
