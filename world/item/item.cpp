@@ -1162,7 +1162,9 @@ SItem* SGetItemByIndex(i32 index) {
     if (index < 0 || index >= g_Items.blocks) return nullptr;
     if (g_Items.alloc.GetBlockSize() < static_cast<i32>(sizeof(SItem))) return nullptr;
     SItem* item = static_cast<SItem*>(g_Items.alloc.GetBlock(index));
-    return item && item->GetID() != 0 ? item : nullptr;
+    // Pool pages are not cleared when carved: a block names a live item only when it also carries its own
+    // index, which Init writes and Unit takes away.
+    return item && item->GetID() != 0 && item->GetPoolIndex() == index ? item : nullptr;
 }
 
 u32 SItemTemplateStr2Id(const char* text, SItemTemplateId& id) {

@@ -448,7 +448,8 @@ private:
     u32 m_enabled = 0;
 };
 
-// The item of pool index index when the index lies in g_Items, its block exists and its id is not 0; else
+// The item of pool index index when the index lies in g_Items, its block exists, its id is not 0 and it
+// carries that index; else
 // null. World runners.
 SItem* SGetItemByIndex(i32 index);
 

@@ -1,0 +1,346 @@
+// Items over the sample item tables: creation from a template, the transfer record and its versions, the
+// view data, durability, the owner messages' bytes, the random item table and the item module's ids.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "pak/pakfile_mgr.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemtransfer.h"
+
+namespace {
+
+const char kPakList[] =
+    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
+    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+
+const SItemTemplateId kSword{0, 16, 1, 0};
+const SItemTemplateId kCoat{0, 18, 1, 0};
+const SItemTemplateId kStone{6, 1, 1, 1};
+const SItemTemplateId kPotion{1, 1, 0, 0};
+const SItemTemplateId kFreeCap{0, 1, 5, 0};
+
+class Items : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_cwd = cwd;
+        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
+        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        m_paks = SCreatePakfileMgr();
+        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
+        SSetGlobalPakfileMgr(m_paks);
+        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
+        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "random_item"), 1);
+        ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
+        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
+        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
+        m_list = std::make_unique<SWorldCfgList>();
+        ASSERT_EQ(m_list->Init(g_CfgMgr), 1u);
+        SBindCfgList(m_list.get());
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetProcessRandSeed(12345);
+        m_mgr = std::make_unique<SItemMgr>();
+    }
+    void TearDown() override {
+        for (i32 i : m_made) SItemMgr::DestoryItem(i);
+        m_mgr.reset();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SBindCfgList(nullptr);
+        m_list->Unit();
+        m_list.reset();
+        g_CfgMgr->UnloadAll();
+        g_CfgMgr->Release();
+        g_CfgMgr = nullptr;
+        SSetCfgSubMgrFactory(nullptr);
+        SSetGlobalPakfileMgr(nullptr);
+        m_paks->Uninit();
+        m_paks->Release();
+        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+    }
+    SItem* Make(const SItemTemplateId& id, i32 count = 1) {
+        const i32 idx = SItemMgr::CreateItem(id, count, 0);
+        if (idx >= 0) m_made.push_back(idx);
+        return SGetItemByIndex(idx);
+    }
+    // A sword with a rolled colour, its batches and three inlaid stones.
+    SItem* RichSword() {
+        SItem* s = Make(kSword);
+        if (!s) return nullptr;
+        s->SysRandGen(6);
+        EXPECT_EQ(s->GetSlots().GetCount(), 3);
+        for (i32 i = 0; i < 3; ++i) {
+            SItem* stone = Make(kStone);
+            EXPECT_NE(stone, nullptr);
+            stone->SetColor(2 + i);
+            stone->ChgBaseRandP(70 + i);
+            EXPECT_EQ(s->GetSlots().SetInlay(i, stone->GetPoolIndex()), 1u);
+        }
+        s->SetAttr(SISA_UNBIND_CNT, 2);
+        s->SetAttr(SISA_COMPOUND_FLAG, 7);
+        s->SetUpgradeLvAttrP(1, 9);
+        s->SetUpgradeLvAttrP(2, 4);
+        s->SetUpgrade(2);
+        return s;
+    }
+
+    orvtest::TempDir m_dir;
+    std::string m_cwd;
+    IPakfileMgr* m_paks = nullptr;
+    std::unique_ptr<SWorldCfgList> m_list;
+    std::unique_ptr<SItemMgr> m_mgr;
+    std::vector<i32> m_made;
+};
+
+TEST_F(Items, ARecordWithRandomStateAndThreeStonesReadsBackByteIdentical) {
+    SItem* s = RichSword();
+    ASSERT_NE(s, nullptr);
+    EXPECT_GE(s->GetBatchAttrCnt(), 1);  // batch slot 0 is fixed by the template
+    SItemTransferDataV2 rec;
+    s->GetItemtransfersData(rec);
+    EXPECT_EQ(rec.Get<u16>(0), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.bytes + 46)), s->GetUUID().Text());
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(rec.bytes + 46)) < 50, true);
+    EXPECT_EQ(rec.Get<u32>(469), 2u);
+    EXPECT_EQ(rec.Get<u16>(124), 7u);
+    EXPECT_EQ(rec.bytes[136], 3u);
+    EXPECT_EQ(rec.Get<u32>(130), static_cast<u32>(s->GetSellPrice()));
+    // Entries 0-2 hold the stones, 3-6 are empty.
+    for (u32 e = 0; e < 3; ++e) EXPECT_EQ(rec.bytes[137 + 44 * e], 6u) << e;
+    for (u32 e = 3; e < 5; ++e) EXPECT_EQ(rec.bytes[137 + 44 * e], 0u) << e;
+    for (u32 at = 381; at < 469; ++at) ASSERT_EQ(rec.bytes[at], 0u) << at;
+
+    u8 buf[600];
+    ASSERT_EQ(SItemTransHelper::SaveItemTransferData(rec, buf, sizeof buf), 473u);
+    EXPECT_EQ(SItemTransHelper::SaveItemTransferData(rec, buf, 472), 0u);
+    SItemTransferDataV2 back;
+    back.Clear();
+    ASSERT_EQ(SItemTransHelper::LoadItemTransferDataV2(buf, 473, back), 473u);
+
+    SItem* copy = Make(kSword, back.Get<u16>(104));
+    ASSERT_NE(copy, nullptr);
+    copy->SetItemtransfersData(back);
+    SItemTransferDataV2 again;
+    copy->GetItemtransfersData(again);
+    EXPECT_EQ(std::memcmp(again.bytes, rec.bytes, 473), 0);
+    EXPECT_EQ(copy->GetCompoundFlag(), 7);
+    EXPECT_EQ(copy->GetColor(), s->GetColor());
+    EXPECT_EQ(copy->GetAttr(SISA_TOTAL_UPGRADE_P), 13);
+    for (i32 i = 0; i < 3; ++i) {
+        SItem* stone = copy->GetInlayStoneByIdx(i);
+        ASSERT_NE(stone, nullptr) << i;
+        EXPECT_EQ(stone->IsBind(), 1);
+        EXPECT_EQ(stone->GetColor(), 2 + i);
+        EXPECT_EQ(stone->GetBaseRandP(), 70 + i);
+    }
+}
+
+TEST_F(Items, RecordVersionsAndShortBuffers) {
+    SItem* s = RichSword();
+    ASSERT_NE(s, nullptr);
+    SItemTransferDataV2 rec;
+    s->GetItemtransfersData(rec);
+    u8 v1[381];
+    std::memcpy(v1, rec.bytes, 381);
+    v1[0] = 1;
+    SItemTransferDataV2 out;
+    out.Clear();
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(v1, 381, out), 381u);
+    EXPECT_EQ(std::memcmp(out.bytes + 2, rec.bytes + 2, 379), 0);
+    EXPECT_EQ(out.Get<u32>(469), 0u);  // no unbind count in version 1
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(v1, 380, out), 0u);
+    v1[0] = 2;
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(v1, 381, out), 0u);  // version 2 needs 473
+    const u8 v0[2] = {0, 0};
+    out.Clear();
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(v0, 2, out), 2u);
+    EXPECT_EQ(out.GetVersion(), 0u);
+    EXPECT_EQ(out.bytes[2], 0u);
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(v0, 1, out), 0u);
+    EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(nullptr, 473, out), 0u);
+}
+
+TEST_F(Items, ViewDataBlocksRoundTripAndASmallBufferSkipsTheTemplate) {
+    SItem* s = RichSword();
+    ASSERT_NE(s, nullptr);
+    s->SetAttr(SISA_COUNT, 1);
+    s->SetDurability(55);
+    u8 buf[512];
+    const u32 n = s->GetItemViewData(buf, sizeof buf, 1 | 2 | 16);
+    ASSERT_EQ(buf[0], 1 | 2 | 16);
+    EXPECT_EQ(n, 1u + 7 + 27 + 30);
+    SItem* v = Make(kSword);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->SetItemViewData(buf, n), n);
+    EXPECT_EQ(v->SetItemViewData(buf, n - 1), 0u);
+    EXPECT_EQ(v->GetDurability(), 55);
+    EXPECT_EQ(v->GetID(), s->GetID());
+    EXPECT_EQ(v->GetColor(), s->GetColor());
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) EXPECT_EQ(v->GetBatchRandomResultId(i), s->GetBatchRandomResultId(i));
+    u8 again[512];
+    EXPECT_EQ(v->GetItemViewData(again, sizeof again, 1 | 2 | 16), n);
+    EXPECT_EQ(std::memcmp(buf, again, n), 0);
+    // Seven bytes hold no template block even when asked.
+    EXPECT_EQ(s->GetItemViewData(buf, 7, 1), 1u);
+    EXPECT_EQ(buf[0], 0u);
+    EXPECT_EQ(s->GetItemViewData(buf, 0, 1), 0u);
+}
+
+TEST_F(Items, OwnerMessagesHaveTheirSizes) {
+    SItem* p = Make(kPotion, 5);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetItemCount(), 5);
+    u8 msg[512];
+    ASSERT_EQ(p->BuildSyncAttrMsg(msg, SISA_COUNT, 4), 10u);
+    EXPECT_EQ(msg[0], 'i');
+    u32 id, v;
+    std::memcpy(&id, msg + 1, 4);
+    std::memcpy(&v, msg + 6, 4);
+    EXPECT_EQ(id, p->GetID());
+    EXPECT_EQ(msg[5], 4u);
+    EXPECT_EQ(v, 4u);
+    EXPECT_EQ(p->BuildSyncItemMsg(msg, sizeof msg, 1, 3, 0, 2), 131u);
+    EXPECT_EQ(msg[0], 'h');
+    EXPECT_EQ(msg[130], 0u);
+    p->RepackagedItem("0,0,0,0,1|1,1,0,0,3", 0);
+    EXPECT_EQ(p->GetPackList().size(), 1u);
+    EXPECT_EQ(p->ChkSpecialFlag(SISF_PACKED), 1u);
+    EXPECT_EQ(p->BuildSyncItemMsg(msg, sizeof msg, 1, 3, 0, 2), 131u + 19);
+    EXPECT_EQ(p->BuildInlayMsg(msg), 294u);
+    // A packed item keeps its text through a record.
+    SItemTransferDataV2 rec;
+    p->GetItemtransfersData(rec);
+    EXPECT_EQ(rec.Get<u32>(107) & 8, 8u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(rec.bytes + 134), "0,0,0,0,1|1,1,0,0,3");
+    SItem* q = Make(kPotion, 5);
+    ASSERT_NE(q, nullptr);
+    q->SetItemtransfersData(rec);
+    EXPECT_STREQ(q->GetPackText(), "0,0,0,0,1|1,1,0,0,3");
+    EXPECT_EQ(q->GetPackList().size(), 1u);
+}
+
+TEST_F(Items, WearRepairPriceAndStacking) {
+    SItem* s = Make(kSword);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->GetMaxDurability(), 100);
+    EXPECT_EQ(s->Abrade(0.2f), 100);
+    EXPECT_EQ(s->GetDurability(), 80);
+    EXPECT_EQ(s->Abrade(0.001f), 80);
+    EXPECT_EQ(s->GetDurability(), 79);
+    s->ChgMaxDurability(3);
+    EXPECT_EQ(s->GetDurability(), 3);
+    s->ChgMaxDurability(-1);
+    EXPECT_EQ(s->GetMaxDurability(), 3);
+    s->Abrade(0.2f);
+    EXPECT_EQ(s->GetDurability(), 2);
+    SItem* cap = Make(kFreeCap);
+    ASSERT_NE(cap, nullptr);
+    cap->ChgDurability(59);
+    EXPECT_EQ(cap->GetRepairPrice(), 1);  // a price of 0 is 1
+    EXPECT_EQ(s->GetRepairPrice(), 40 - (40 * 2) / 3);
+    // Potions stack with each other, swords do not; bags stack to 0 and come one at a time.
+    SItem* a = Make(kPotion, 30);
+    SItem* b = Make(kPotion, 1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetItemCount(), 20);
+    EXPECT_EQ(a->CanCombine(*b), 1u);
+    b->SetAttr(SISA_BIND, 1);
+    EXPECT_EQ(a->CanCombine(*b), 0u);
+    SItem* bag = Make(SItemTemplateId{3, 2, 0, 1}, 4);
+    ASSERT_NE(bag, nullptr);
+    EXPECT_EQ(bag->GetMaxStackCount(), 0);
+    EXPECT_EQ(bag->GetItemCount(), 1);
+}
+
+TEST_F(Items, RandomItemGroupsDrawByWeight) {
+    SRandomItemCreator c;
+    SRandomItemCfg* cfg = static_cast<SRandomItemCfg*>(c.Create());
+    ASSERT_EQ(cfg->ReloadFromText("randomitem_id\trandomitem_groupid\trandomitem_groupdesc\trandomitem_itemid\t"
+                                  "randomitem_weight\r\n1\t1\t1\t1\t1\r\n1\t4\ta\t1,1,0,0\t1\r\n2\t4\ta\t1,1,0,0\t0\r\n"
+                                  "3\t4\ta\t1,1,0,0\t3\r\n4\t0\tb\t1,1,0,0\t5\r\n5\t101\tb\t1,1,0,0\t5\r\n"),
+              1u);
+    i32 hits[6] = {};
+    for (i32 k = 0; k < 10000; ++k) ++hits[cfg->RandomItem(4)];
+    EXPECT_EQ(hits[2], 0);
+    EXPECT_EQ(hits[0] + hits[4] + hits[5], 0);
+    EXPECT_GE(hits[3], 7200);
+    EXPECT_LE(hits[3], 7800);
+    EXPECT_EQ(cfg->RandomItem(0), 0);
+    EXPECT_EQ(cfg->RandomItem(101), 0);
+    EXPECT_EQ(cfg->RandomItem(2), 0);
+    EXPECT_EQ(cfg->GetGroupWeight(4), 4);
+    cfg->Release();
+    // The sample table and the item settings' getters.
+    ASSERT_NE(SGetRandomItemCfg(), nullptr);
+    EXPECT_GE(SGetRandomItemCfg()->RandomItem(1), 1);
+    const SItemCfg* ic = SGetItemCfg();
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(ic->GetBuyIBType(6), 0);
+    EXPECT_EQ(ic->GetBuyIBType(5), 60);
+    EXPECT_EQ(ic->GetBuyMoneyType(0), 100);
+    EXPECT_STREQ(ic->GetMemberGainsItem(3), "");
+    EXPECT_EQ(ic->Int(SICS_COMMON, SICK_RANDOM_BASE_P_DEF), 60);
+}
+
+TEST_F(Items, ModuleIdsColoursTemplatesAndCreation) {
+    SItemMgr::SetNextID(static_cast<u32>(-1000));
+    EXPECT_EQ(SItemMgr::GenID(), 4294966296u);
+    for (i32 k = 1; k < 1000; ++k) ASSERT_NE(SItemMgr::GenID(), 0u);
+    EXPECT_EQ(SItemMgr::GenID(), 1u);
+    const i32 used = g_Items.alloc.GetUsedCount();
+    EXPECT_EQ(SItemMgr::CreateItem(kPotion, 0, 0), -1);
+    EXPECT_EQ(SItemMgr::CreateItem(SItemTemplateId{0, 0, 1, 0}, 1, 0), -1);
+    EXPECT_EQ(g_Items.alloc.GetUsedCount(), used);
+    // The sword's colour thresholds are 5000, 8000, 9500, 9900, 10000, 10000.
+    EXPECT_EQ(SItemMgr::RandColorFor(kSword, 4999), 0);
+    EXPECT_EQ(SItemMgr::RandColorFor(kSword, 5000), 1);
+    EXPECT_EQ(SItemMgr::RandColorFor(kSword, 9950), 4);
+    EXPECT_EQ(SItemMgr::RandColorFor(kPotion, 0), 0);
+    // Lookups: detail 0 never resolves; other genres go by detail whatever the particular.
+    EXPECT_FALSE(SGetItemTemplate(SItemTemplateId{0, 0, 1, 0}).IsValid());
+    EXPECT_FALSE(SGetItemTemplate(SItemTemplateId{0, 27, 1, 0}).IsValid());
+    EXPECT_FALSE(SGetItemTemplate(SItemTemplateId{7, 1, 0, 0}).IsValid());
+    EXPECT_FALSE(SGetItemTemplate(SItemTemplateId{2, 0, 0, 0}).IsValid());
+    const SItemTemplate helm = SGetItemTemplate(SItemTemplateId{0, 1, 1, 0});
+    ASSERT_TRUE(helm.IsValid());
+    EXPECT_EQ(helm.row, 0);
+    EXPECT_STREQ(SGetItemTemplate(SItemTemplateId{1, 1, 99, 7}).Str(SITC_NAME), "Red Potion");
+    EXPECT_EQ(SGetItemRandomBatch(SItemTemplateId{0, 5, 1, 0}), nullptr);
+    EXPECT_NE(SGetItemRandomBatch(kSword), nullptr);
+    EXPECT_NE(SGetItemRandomBatch(kStone), nullptr);
+    // A new item takes the template's particular and level; a random colour stays 0 until rolled.
+    SItem* s = Make(SItemTemplateId{1, 1, 5, 5});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetParticular(), 0);
+    EXPECT_EQ(s->GetLevel(), 0);
+    SItem* w = Make(kSword);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetColor(), 0);
+    // A description item of the module.
+    SItem* d = m_mgr->GetLogicDescItem(0, 18, 1, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->GetName(), "Warrior Coat");
+    EXPECT_EQ(m_mgr->GetLogicDescItem(0, 0, 1, 0), nullptr);
+    (void)kCoat;
+}
+
+}  // namespace
