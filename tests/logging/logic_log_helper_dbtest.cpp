@@ -51,6 +51,7 @@ protected:
             itemIndex[i] = idx;
         }
         items[0]->SetID(77);
+        items[0]->SetPoolIndex(itemIndex[0]);
         items[0]->SetTemplateId({1, 2, 3, 40});
         items[0]->SetUUID(SLUUID("item-1"));
         items[0]->SetAttr(SISA_COUNT, 6);

@@ -139,6 +139,7 @@ public:
     const SItemTemplateId& GetTemplateId() const { return m_tmplId; }
     // Loaders of an item's form without a template (view data, records) set these directly.
     void SetID(u32 id) { m_itemId = id; }
+    void SetPoolIndex(i32 index) { m_poolIndex = index; }
     void SetTemplateId(const SItemTemplateId& id) { m_tmplId = id; }
     const SItemTemplate& GetTemplate() const { return m_tmpl; }
     i32 GetGenre() const { return m_tmplId.genre; }
