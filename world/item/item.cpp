@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/c2w_messager.h"
+#include "core/center_shrdata.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -570,6 +571,92 @@ void SItem::RefreshBatchAttrs() {
     const i32 c = m_color >= 0 && m_color <= 5 ? m_color : 0;
     const i32 lim = CfgInt(SICS_LOGLEVEL, c);
     if (lim >= 1 && lim <= n) ChgSpecialFlag(SISF_ALWAYS_LOG, 1);
+}
+
+void SItem::RandomOneBatchData() {
+    const i32 d = CfgInt(SICS_COMMON, SICK_RANDOM_BASE_P_DEF);
+    const i32 k = static_cast<i32>(Roll(m_batchCnt));
+    const u32 was = m_enabled;
+    if (was) Enable(0);
+    for (i32 i = 0, seen = 0; i < SITEM_BATCH_NUM; ++i) {
+        if (m_batch[i].id == 0) continue;
+        if (seen++ != k) continue;
+        m_batch[i].id = SelRandomBatchId();
+        if (m_batch[i].id != 0) m_batch[i].p = d == 100 ? 100 : RollPercent(d);
+        break;
+    }
+    RefreshBatchAttrs();
+    if (was) Enable(1);
+    SyncReplaceBatchData(m_owner);
+}
+
+void SItem::ResetBaseAttr() {
+    if (GetGenre() != item_equip && GetGenre() != item_stone) return;
+    const i32 d = CfgInt(SICS_COMMON, SICK_RANDOM_BASE_P_DEF);
+    if (d < 1 || d > 100) return;
+    m_pendingBaseP = RollPercent(d);
+    SetResetFlag(SIRF_BASE, 1);
+    SendClientCall("RstBaseAttr", m_itemId, m_pendingBaseP, nullptr);
+}
+
+void SItem::ReplaceBaseAttr() {
+    if (!(m_resetFlags & SIRF_BASE)) return;
+    const u32 was = m_enabled;
+    if (was) Enable(0);
+    ChgBaseRandP(m_pendingBaseP);
+    if (was) Enable(1);
+    SendClientCall("RplBaseAttr", m_itemId, m_pendingBaseP, nullptr);
+    m_pendingBaseP = 0;
+    SetResetFlag(SIRF_BASE, 0);
+}
+
+void SItem::ResetBatchData() {
+    if (GetGenre() != item_equip && GetGenre() != item_stone) return;
+    const i32 b = CfgInt(SICS_COMMON, SICK_RANDOM_BASE_P_DEF) + SGetGlobalTaskShrData(49);
+    const i32 c = m_color >= 0 && m_color <= 5 ? m_color : 0;
+    for (SBatch& p : m_pending) p = SBatch{};
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
+        const i32 prob = CfgInt(SICS_RESETRANDBATCH, c * 10 + i);
+        if (prob == 0 || static_cast<i32>(Roll(1000)) > prob) continue;
+        const i32 id = T(SITC_BATCH_RAND_ID_0 + 2 * i);
+        m_pending[i].id = id != 0 ? static_cast<u32>(id) : SelRandomBatchId();
+        if (m_pending[i].id == 0) continue;
+        m_pending[i].p = b == 100 ? 100 : RollPercent(b);
+    }
+    SetResetFlag(SIRF_ALL_BATCH, 1);
+    SetResetFlag(SIRF_ONE_BATCH, 0);
+    SyncResetBatchData(m_owner, 0);
+}
+
+void SItem::ResetOneBatchData() {
+    const i32 b = CfgInt(SICS_COMMON, SICK_RANDOM_BASE_P_DEF) + SGetGlobalTaskShrData(49);
+    const i32 k = static_cast<i32>(Roll(m_batchCnt));
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) m_pending[i] = m_batch[i];
+    for (i32 i = 0, seen = 0; i < SITEM_BATCH_NUM; ++i) {
+        if (m_pending[i].id == 0) continue;
+        if (seen++ != k) continue;
+        m_pending[i].id = SelRandomBatchId();
+        if (m_pending[i].id != 0) {
+            i32 p = 100 - b > 0 ? b + static_cast<i32>(Roll(100 - b)) + 1 : b;
+            m_pending[i].p = p > 100 ? 100 : p;
+        }
+        break;
+    }
+    SetResetFlag(SIRF_ONE_BATCH, 1);
+    SetResetFlag(SIRF_ALL_BATCH, 0);
+    SyncResetBatchData(m_owner, 1);
+}
+
+void SItem::ReplaceBatchData() {
+    if (!(m_resetFlags & (SIRF_ALL_BATCH | SIRF_ONE_BATCH))) return;
+    const u32 was = m_enabled;
+    if (was) Enable(0);
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) m_batch[i] = m_pending[i];
+    RefreshBatchAttrs();
+    if (was) Enable(1);
+    SyncReplaceBatchData(m_owner);
+    for (SBatch& p : m_pending) p = SBatch{};
+    SetResetFlag(SIRF_ALL_BATCH | SIRF_ONE_BATCH, 0);
 }
 
 i32 SItem::CalcBatchRandomResultCnt() const {

@@ -316,6 +316,15 @@ public:
     void RandomBatchData(u32 fixed, u32 notify);
     u32 SelRandomBatchId() const;
     void RefreshBatchAttrs();
+    // Re-rolls one non-empty batch result (scripts); 'n' to the owner.
+    void RandomOneBatchData();
+    // Resets roll pending values the owner sees ("RstBaseAttr", 'm'); replacements make them current
+    // ("RplBaseAttr", 'n'). Replacements without a pending reset do nothing.
+    void ResetBaseAttr();
+    void ReplaceBaseAttr();
+    void ResetBatchData();
+    void ResetOneBatchData();
+    void ReplaceBatchData();
     i32 GetBaseRandP() const { return m_baseRandP; }
     i32 GetPotency() const { return m_potency; }
     i32 GetBatchAttrCnt() const { return m_batchCnt; }

@@ -271,6 +271,45 @@ TEST_F(Items, WearRepairPriceAndStacking) {
     EXPECT_EQ(bag->GetItemCount(), 1);
 }
 
+TEST_F(Items, RollsStayInTheirRangesAndAResetReplacesOneBatch) {
+    SItem* s = Make(kSword);
+    ASSERT_NE(s, nullptr);
+    // The sample's default base percentage is 60: every roll lies in 61..100.
+    for (i32 k = 0; k < 200; ++k) {
+        s->RandomBaseAttr(0, 0);
+        ASSERT_GE(s->GetBaseRandP(), 61);
+        ASSERT_LE(s->GetBaseRandP(), 100);
+    }
+    s->RandomBaseAttr(1, 0);
+    EXPECT_EQ(s->GetBaseRandP(), 60);
+    // Fixed generation fills the template's sure slot with the default percentage and no id.
+    s->RandomBatchData(1, 0);
+    EXPECT_EQ(s->GetBatchRandomResultId(0), 0u);
+    EXPECT_EQ(s->GetBatchRandomResultP(0), 60);
+    // Slot 0 is fixed to batch 1 with probability 1000; the settings may fill slot 1 as well.
+    s->RandomBatchData(0, 0);
+    EXPECT_EQ(s->GetBatchRandomResultId(0), 1u);
+    u32 before[SITEM_BATCH_NUM];
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) before[i] = s->GetBatchRandomResultId(i);
+    s->ReplaceBatchData();  // nothing pending
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) EXPECT_EQ(s->GetBatchRandomResultId(i), before[i]);
+    s->ResetOneBatchData();
+    EXPECT_EQ(s->IsResetType(2), 1u);
+    s->ReplaceBatchData();
+    EXPECT_EQ(s->IsResetType(2), 0u);
+    i32 changed = 0;
+    for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
+        if (before[i] == 0) EXPECT_EQ(s->GetBatchRandomResultId(i), 0u) << i;
+        changed += s->GetBatchRandomResultId(i) != before[i] ? 1 : 0;
+    }
+    EXPECT_LE(changed, 1);
+    // A medicine takes no rolls.
+    SItem* m = Make(kPotion);
+    ASSERT_NE(m, nullptr);
+    m->RandomBaseAttr(0, 0);
+    EXPECT_EQ(m->GetBaseRandP(), 0);
+}
+
 TEST_F(Items, RandomItemGroupsDrawByWeight) {
     SRandomItemCreator c;
     SRandomItemCfg* cfg = static_cast<SRandomItemCfg*>(c.Create());
