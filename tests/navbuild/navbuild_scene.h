@@ -97,3 +97,40 @@ inline bool BuildCompact(const SScene& sc, SHeightfield& h, SCompact& c, int wal
 }
 
 }  // namespace navbscene
+
+#include "navbuild/navbuildcontour.h"
+#include "navbuild/navbuildmesh.h"
+#include "navbuild/navbuildmeshdetail.h"
+#include "navbuild/navbuildregion.h"
+
+namespace navbscene {
+
+// One tile of a scene through the whole pipeline: compact field (not eroded), regions, contours, polygon mesh
+// and detail mesh.
+struct STileBuild {
+    SHeightfield h;
+    SCompact c;
+    SNBContourSet cset;
+    SNBPolyMesh pmesh;
+    SNBPolyMeshDetail dmesh;
+    bool ok = false;
+    STileBuild(const SScene& sc, const float* bmin, const float* bmax, int cells, float cs, float ch, int border,
+               float sampleDist, float sampleError, int nvp = 6)
+        : h(cells, cells, bmin, bmax, cs, ch) {
+        std::memset(&cset, 0, sizeof cset);
+        std::memset(&pmesh, 0, sizeof pmesh);
+        std::memset(&dmesh, 0, sizeof dmesh);
+        ok = BuildCompact(sc, h, c, 5, 2) && SNBBuildDistanceField(c.chf) && SNBBuildRegions(c.chf, border, 8, 20) &&
+             SNBBuildContours(c.chf, 1.3f, 0, cset) && SNBBuildPolyMesh(cset, nvp, pmesh) &&
+             SNBBuildPolyMeshDetail(pmesh, c.chf, sampleDist, sampleError, dmesh);
+    }
+    ~STileBuild() {
+        SNBFreePolyMeshDetail(dmesh);
+        SNBFreePolyMesh(pmesh);
+        SNBFreeContourSet(cset);
+    }
+    STileBuild(const STileBuild&) = delete;
+    STileBuild& operator=(const STileBuild&) = delete;
+};
+
+}  // namespace navbscene
