@@ -11,6 +11,21 @@ class SStatus;
 
 class SNpcStatusList {
 public:
+    // Binds the list to its actor's pool slot / lets go of every status.
+    void Init(int ownerIndex) {
+        m_owner = ownerIndex;
+        m_templates.clear();
+    }
+    void Unit() {
+        m_owner = -1;
+        m_templates.clear();
+    }
+    // The once-a-second step and the events the actor raises; no status reacts yet.
+    void Active1FPS() {}
+    void OnMoved() {}
+    void OnChgMap() {}
+    void OnChgMapDone() {}
+    void OnLvChg() {}
     // Raises a common status event (15, 16, 19 or 24 from the player object).
     void OnCommonEvent(int, int, int) {}
     // Adds a status of template templateId (0 adds nothing) with that caster; the new status id (1-based
@@ -33,6 +48,7 @@ public:
     }
 
 private:
+    int m_owner = -1;
     std::vector<u32> m_templates;
     u32 m_added = 0;
 };

@@ -81,7 +81,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
 
 void SMap::Destroy() {
     for (SZone& z : m_zones)
-        for (SNpc* n : z.GetNpcs()) n->m_map = nullptr;
+        for (SNpc* n : z.GetNpcs()) n->m_mapIndex = n->m_zoneIndex = -1;
     m_zones.clear();
     m_players.clear();
     m_valid = 0;
@@ -108,7 +108,7 @@ const SZone* SMap::GetZone(i32 x, i32 y) const {
 }
 
 SNpc* SMap::FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const {
-    if (!from || from->m_map != this || range < 0) return nullptr;
+    if (!from || from->m_mapIndex != m_index || range < 0) return nullptr;
     i32 z = ZoneOf(from->GetX(), from->GetY());
     i64 best = static_cast<i64>(range) * range;
     SNpc* found = nullptr;
@@ -166,10 +166,11 @@ void SMap::TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in) {
 
 u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
     i32 z = ZoneOf(pos.x, pos.y);
-    if (!npc || !npc->IsValid() || npc->m_map || z < 0 || pos.z < 0) return 0;
-    npc->m_map = this;
-    npc->m_mapId = m_template;
-    npc->m_instId = m_instance;
+    if (!npc || !npc->IsValid() || npc->m_mapIndex >= 0 || z < 0 || pos.z < 0) return 0;
+    npc->m_mapIndex = m_index;
+    npc->m_zoneIndex = z;
+    npc->m_saveMapId = m_template;
+    npc->m_saveInstId = m_instance;
     npc->SetPos(pos.x, pos.y, pos.z);
     m_zones[static_cast<size_t>(z)].Add(npc);
     TellWatchers(npc, z, -1, true, 0);
@@ -180,13 +181,13 @@ u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
 u32 SMap::AddNpc(SNpc* npc, const SLogicVector& pos) { return Place(npc, pos); }
 
 u32 SMap::RemoveNpc(SNpc* npc) {
-    if (!npc || npc->m_map != this) return 0;
+    if (!npc || npc->m_mapIndex != m_index) return 0;
     i32 z = ZoneOf(npc->GetX(), npc->GetY());
     if (z >= 0) {
         m_zones[static_cast<size_t>(z)].Remove(npc);
         TellWatchers(npc, z, -1, false, 1);
     }
-    npc->m_map = nullptr;
+    npc->m_mapIndex = npc->m_zoneIndex = -1;
     return 1;
 }
 
@@ -203,7 +204,7 @@ u32 SMap::AddPlayer(SPlayer* player, const SLogicVector& pos) {
 u32 SMap::RemovePlayer(SPlayer* player) {
     if (!player || !g_hasOps) return 0;
     SNpc* avatar = g_ops.avatarOf(player);
-    if (!avatar || avatar->m_map != this) return 0;
+    if (!avatar || avatar->m_mapIndex != m_index) return 0;
     PlayerLeaveSync(player);
     g_ops.onLeaveMap(player, this);
     auto it = std::find(m_players.begin(), m_players.end(), player);
@@ -213,10 +214,12 @@ u32 SMap::RemovePlayer(SPlayer* player) {
 
 u32 SMap::MoveNpc(SNpc* npc, const SLogicVector& pos) {
     i32 to = ZoneOf(pos.x, pos.y);
-    if (!npc || npc->m_map != this || to < 0 || pos.z < 0) return 0;
+    if (!npc || npc->m_mapIndex != m_index || to < 0 || pos.z < 0) return 0;
     i32 from = ZoneOf(npc->GetX(), npc->GetY());
     npc->SetPos(pos.x, pos.y, pos.z);
+    npc->SetMoved();
     if (from == to) return 1;
+    npc->m_zoneIndex = to;
     if (from >= 0) m_zones[static_cast<size_t>(from)].Remove(npc);
     // Who loses sight first, then who gains it, so a client never shows the actor twice.
     TellWatchers(npc, from, to, false, 0);

@@ -93,6 +93,18 @@ public:
     u32 OnPlayerReqLeave(SPlayer*) { return 1; }
     // The map sends the player away (a kick from a team-owned map): nothing until maps have owners.
     void KickPlayer(SPlayer*) {}
+    // The level fix of player avatars' attributes: whether the map needs one, its method (1 scale to the level
+    // of parameter 0, 2 replace by a parameter) and its parameters 0..31 (0 outside). A new map needs none.
+    u32 NeedLvFix() const { return m_lvFixMethod != 0 ? 1 : 0; }
+    i32 GetLvFixMethord() const { return m_lvFixMethod; }
+    i32 GetLvFixMethordParam(u32 i) const { return i < 32 ? m_lvFixParam[i] : 0; }
+    void SetLvFix(i32 method, const i32* params, u32 n) {
+        m_lvFixMethod = method;
+        for (u32 i = 0; i < 32; ++i) m_lvFixParam[i] = params && i < n ? params[i] : 0;
+    }
+    // Undoes / does the effect of a map trap on an actor (pool index); no trap acts yet.
+    void UnDoTrap(i32, u32) {}
+    void DoTrap(i32, u32) {}
     // The flag word: 4 forbids the revive choices, 16 leaving by request, 16384 the default revive choice.
     u32 GetFlags() const { return m_flags; }
     void SetFlags(u32 flags) { m_flags = flags; }
@@ -148,6 +160,8 @@ private:
 
     u32 m_valid = 0;
     i32 m_index = -1;
+    i32 m_lvFixMethod = 0;
+    i32 m_lvFixParam[32] = {};
     u32 m_runtimeId = 0;
     u32 m_template = 0;
     u32 m_instance = 0;

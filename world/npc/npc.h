@@ -1,179 +1,712 @@
-// Stand-in for the universal map actor of the NPC subsystem: the fields and operations the player object
-// reads of its avatar and of the NPCs its client is shown. Actors live in the NPC store's slots
-// (SNpcStore::Create); their full-state message is a short placeholder of the NPC module's.
-// An avatar made from a role's base row (SNpcSet::Create) keeps its level, profession, name, appearance,
-// attribute bases, life, mana and position; the NPC set puts it on a map. Used on the runner of the actor's
-// world.
+// The universal map actor: every monster, dialogue NPC, scene object, pet body and player avatar is an SNpc in
+// a slot of the process-wide actor pool (SNpcStore), addressed by its pool index and guarded by its unique id
+// (SNpcValidater). An actor is made from its NPC template row at a level (LoadFromTemplate), carries its
+// unary, compound and range attributes, and is ticked 20 times a second by the NPC module, its slower work
+// spread over the ticks by its unique id. It has no virtual operations; its parts are plain members bound with
+// Init to its pool index and released with Unit. An actor is used only on the runner of the world that holds
+// it.
 #pragma once
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "center/login/cplayer_shrdata.h"
+#include "nav/logic_barrier.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "world/combat/npcstatus.h"
+#include "world/combat/numeric.h"
+#include "world/combat/skill.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_ai.h"
+#include "world/npc/npc_deathpunisher.h"
 #include "world/npc/npc_talk.h"
+#include "world/npc/npc_validater.h"
 
 class SMap;
 class SPlayer;
+class SZone;
 
-// The compound attributes the player's base row carries (base values).
+enum SNpcType : i32 {
+    npc_type_player = 0,
+    npc_type_normal = 1,
+    npc_type_dialoger = 2,
+    npc_type_creature = 3,
+    npc_type_sceneobj = 4,
+};
+
+enum SNpcUnaryAttr : u32 {
+    SNUA_PKMODE = 0,
+    SNUA_TITLECOLOR = 1,
+    SNUA_TEAMID = 2,
+    SNUA_STATEFLAG = 3,
+    SNUA_TARGETID = 4,
+    SNUA_ACTSPEED = 5,
+    SNUA_RES = 6,
+    SNUA_SPAWNID = 7,
+    SNUA_CAMP = 8,
+    SNUA_HAIR = 9,
+    SNUA_WEAKNESS = 10,
+    SNUA_MAINTALENT = 11,
+    SNUA_VIP = 12,
+    SNUA_COUNT = 13,
+};
+
+// Bits of the state flags (unary 3).
+enum SNpcStateFlag : u32 {
+    SNSF_NOMOVE = 0x1,
+    SNSF_NOSKILL = 0x2,
+    SNSF_FIGHT = 0x4,
+    SNSF_BARRIER = 0x8,
+    SNSF_MINISTUN_NORMAL = 0x10,
+    SNSF_MINISTUN_PHY = 0x20,
+    SNSF_MINISTUN_MAG = 0x40,
+    SNSF_BOUNCE = 0x80,
+    SNSF_MOVECOLLIDE = 0x100,
+    SNSF_DEAD = 0x400,
+    SNSF_CAPTAIN = 0x800,
+    SNSF_UNATTACKABLE = 0x2000,
+    SNSF_VIP2 = 0x8000,
+    SNSF_INITIAL = 400,
+};
+
 enum SNpcCompoundAttr : u32 {
     SNCA_LIFEMAX = 0,
     SNCA_MANAMAX = 1,
+    SNCA_RUNSPEED = 2,
+    SNCA_WALKSPEED = 3,
+    SNCA_ATTACKSPEED = 4,
     SNCA_EXPLODE_RES = 5,
     SNCA_EXPLODE = 6,
-    SNCA_ATTR7 = 7,
-    SNCA_ATTR8 = 8,
+    SNCA_ATTR7 = 7,  // ministun power
+    SNCA_ATTR8 = 8,  // ministun resistance: the normal ministun line's limit
+    SNCA_PHY_MINISTUN_RES = 9,
+    SNCA_MAG_MINISTUN_RES = 10,
+    SNCA_STRENGTH = 11,
     SNCA_DEFENSE0 = 12,
     SNCA_DEFENSE1 = 13,
     SNCA_WEAPONENERGY_REC = 14,
-    SNCA_COUNT = 15,
+    SNCA_IGNORE_DEF = 15,
+    SNCA_FINAL_DEC_DMG = 16,
+    SNCA_PHYVAL = 17,
+    SNCA_MAGVAL = 18,
+    SNCA_ELEMVAL = 19,
+    SNCA_ELEM_BEGIN = 20,    // 20 + 5 x element + kind
+    SNCA_DEBUFF_BEGIN = 45,  // 45 + 2 x debuff + kind
+    SNCA_LIFE_REC = 57,
+    SNCA_MANA_REC = 58,
+    SNCA_SCALE = 59,
+    SNCA_COUNT = 60,
+};
+
+enum SNpcRangeAttr : u32 {
+    damage_dot_physics = 0,
+    damage_dot_magic = 1,
+    SNRA_COUNT = 2,
+};
+
+// Where a compound attribute's changes are sent.
+enum SNpcSyncMethod : u8 { SNSM_NONE = 0, SNSM_OWNER = 1, SNSM_ALL = 2 };
+// The sync method of each compound attribute.
+SNpcSyncMethod SNpcCompoundSyncMethod(u32 attr);
+
+// Selection kinds (GetSelType).
+enum SNpcSelType : u32 {
+    npc_sel_null = 0,
+    npc_sel_player = 1,
+    npc_sel_dialoguer = 2,
+    npc_sel_monster = 3,
+    npc_sel_lifter = 4,
+    npc_sel_cather = 5,
+    npc_sel_unlock = 6,
+};
+
+// One actor bound to another.
+struct SNpcBindedData {
+    u32 type = 0;
+    i32 index = -1;
+    u32 id = 0;
+};
+
+// What the actor asks of its player; the player subsystem installs it (SSetNpcPlayerOps). An entry left null
+// answers 0 (or nothing) until it is set.
+struct SNpcPlayerOps {
+    // SPlayer::OnMove.
+    void (*onMove)(SPlayer* player) = nullptr;
+    // The avatar's map freshness (SNpc::IsMapFresh).
+    u32 (*isMapFresh)(SPlayer* player) = nullptr;
+    // The column of the player's level table (SNpcLvFixCol) at a level, for the player's profession and skill
+    // series: 1 with *out filled when the row exists, else 0.
+    u32 (*lvCfgValue)(SPlayer* player, i32 level, u32 column, i32* out) = nullptr;
+    // The player's experience.
+    i64 (*getExp)(SPlayer* player) = nullptr;
+    // SWPlayerRankAgent::SetScore(kind, value, -1, 0).
+    void (*setRankScore)(SPlayer* player, u32 kind, i32 value) = nullptr;
+    // "player_damageed_aitrigger_rec_%d" of the player settings (i 0..5).
+    i32 (*aiTriggerRec)(u32 i) = nullptr;
+};
+void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
+const SNpcPlayerOps& SGetNpcPlayerOps();
+
+// The player level table columns the level fix reads.
+enum SNpcLvFixCol : u32 {
+    SNLF_EXPLODE,
+    SNLF_EXPLODE_RESIST,
+    SNLF_ATTACK,
+    SNLF_MAGATTACK,
+    SNLF_DEFENSE,
+    SNLF_LIFEUPLIMIT,
+    SNLF_MANAUPLIMIT,
+    SNLF_WEAPON_REC,
+    SNLF_ELEM_ATK,  // + element
+    SNLF_ELEM_ATKPROB = SNLF_ELEM_ATK + 5,
+    SNLF_ELEM_RESIST = SNLF_ELEM_ATKPROB + 5,
+    SNLF_DEC_DMG = SNLF_ELEM_RESIST + 5,
+    SNLF_IGNORE_RESIST,
+    SNLF_LIFE_RECOVERY,
+    SNLF_MANA_RECOVERY,
 };
 
 class SNpc : public SNpcTalk {
 public:
-    // 1 while the object in its pool slot is alive.
-    u32 IsValid() const { return m_valid; }
-    u32 IsDead() const { return m_dead; }
-    // The actor's unique id (never 0 for a live actor) and its pool index.
+    // ---- lifecycle ----
+    // Resets every member for pool slot poolIndex and unique id uniqueId; 1.
+    u32 Init(int poolIndex, unsigned uniqueId);
+    // Init, then LoadFromTemplate; 0 (the actor stays initialised without template data) for a missing
+    // template row or a level above 255.
+    u32 Init(int poolIndex, unsigned uniqueId, unsigned templateId, unsigned level, unsigned lineIndex, unsigned,
+             unsigned);
+    // Loads the template row at a level and line index (-1 or 0..2 picks one of four column groups).
+    u32 LoadFromTemplate(unsigned templateId, unsigned level, unsigned lineIndex);
+    // Releases followers, the pet body and every part; the slot then holds no actor (unique id 0).
+    void Unit();
+    // The frame tick (20 a second) and the work it spreads over the ticks by the unique id.
+    void TimeTrigger20FPS();
+    void TimeTrigger5FPS() {}
+    void TimeTrigger3FPS();
+    void TimeTrigger1FPS();
+    // The actor is leaving its map / has arrived on the new one.
+    void OnChgMap();
+    void OnChgMapDone();
+    void RefreshTrap();
+    // Saving of savable actors (template npcta_cansave and a UUID): Save asks the NPC module to store it.
+    u32 IsSavable() const;
+    u32 IsNeedSave() const;
+    void Save();
+    void SetForceSave(unsigned on) { m_forceSave = on; }
+
+    // ---- identity ----
+    u32 IsValid() const { return m_id != 0 ? 1 : 0; }
+    u32 IsRemoved() const { return m_removed; }
+    void SetRemoved(u32 on) { m_removed = on ? 1 : 0; }
     u32 GetID() const { return m_id; }
     i32 GetIndex() const { return m_index; }
-    // Kind 0 is a player's avatar; its owner is that player's pool index (-1 for other actors).
-    u32 GetKind() const { return m_kind; }
-    i32 GetOwnerIndex() const { return m_owner; }
-    // 1 when the visible switch is on (no status hides an actor yet).
+    i32 GetType() const { return m_type; }
+    void SetType(SNpcType type) { m_type = type; }
+    // The type as the player layer reads it (0: a player's avatar) and the owning player's pool index.
+    u32 GetKind() const { return static_cast<u32>(m_type); }
+    i32 GetOwnerIndex() const { return m_ownerPlayer; }
+    // Makes the actor a player's avatar (kind 0) owned by that player pool index.
+    void SetPlayerOwner(u32 kind, i32 owner) {
+        m_type = static_cast<i32>(kind);
+        m_ownerPlayer = owner;
+    }
+    // The avatar's player while its slot is live; null for other actors.
+    SPlayer* GetPlayer() const;
+    // The owner actor while the owner handle is valid, and its player.
+    SNpc* GetOwner() const;
+    SPlayer* GetOwnerPlayer() const;
+    void SetOwner(const SNpc* owner);
+    // Avatar: its player; creature: its owner's player; others null.
+    SPlayer* GetRltPlayer() const;
+    u32 IsGamerType() const;
+    u32 IsNormalAiSensitive() const { return m_type == npc_type_player || m_type == npc_type_creature ? 1 : 0; }
+    u32 GetTemplateId() const { return m_template; }
+    const char* GetName() const { return m_name; }
+    const char* GetAppendName() const { return m_appendName; }
+    const char* GetDescribe() const { return m_describe; }
+    const char* GetMasterName() const { return m_masterName; }
+    // Copy at most 31 (describe 255) characters; null names read as "".
+    void SetName(const char* name);
+    void SetAppendName(const char* name);
+    void SetDescribe(const char* text, unsigned len);
+    void SetMasterName(const char* name);
+    const char* GetUUIDStr() const { return m_uuid; }
+    void SetUUID(const SLUUID& id);
+    const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
+    void SetSpawnGroup(const char* group) {
+        if (group) m_spawnGroup = group;
+    }
+    u32 GetSex() const { return m_sex; }
+    i32 GetProf() const { return static_cast<i32>(m_prof); }
+    i32 GetLevel() const { return static_cast<i32>(m_level); }
+    // level + npc_attr_init_lv_append.
+    i32 GetCalcLevel() const;
+    // Clamped to 1..255; nothing when equal. Statuses hear of the change.
+    void SetLevel(i32 level, u32 announce = 0);
+    // Seconds since birth; fresh while under 11.
+    u32 GetBornedTime() const;
+    void ExtendBornedTime(u32 seconds);
+    u32 IsFresh() const { return GetBornedTime() < 11 ? 1 : 0; }
+    u32 IsMapFresh() const;
+    u32 GetTick() const { return m_tick; }
+    u32 GetNoneMoveTime() const { return (m_tick - m_lastMoveTick) / 20; }
+    u32 GetDefUnfightWeaponRes() const { return 1; }
+    void SetSvrComFlag(unsigned mask, unsigned on) { m_svrFlags = on ? (m_svrFlags | mask) : (m_svrFlags & ~mask); }
+    u32 GetSvrComFlag() const { return m_svrFlags; }
+    void SetUserId(unsigned id) { m_userId = id; }
+    void SetDeathMode(unsigned mode) { m_deathMode = mode; }
+    u32 GetDeathMode() const { return m_deathMode; }
+    void ForceNoCtrl(unsigned on) { m_noCtrl += on ? 1 : -1; }
+    void ForceNoDamage(unsigned on) { m_noDamage += on ? 1 : -1; }
+    void ForceGhostDeath(unsigned on) { SetSvrComFlag(8, on); }
+    i32 GetNoCtrlCount() const { return m_noCtrl; }
+    i32 GetNoDamageCount() const { return m_noDamage; }
+    void SetStand2RelaxTime(u32 ms, u32 which) { m_action.SetRelaxTime(which, ms / 50); }
+    // Remaining lifetime in seconds (-1: none).
+    void SetLifeTime(i32 seconds) { m_lifeTime = seconds; }
+    i32 GetLifeTime() const { return m_lifeTime; }
+    u32 GetSummonFlags() const { return m_summonFlags; }
+    void SetSummonFlags(u32 f) { m_summonFlags = f; }
+    u32 GetKillExp() const { return m_killExp; }
+    u32 GetDropId() const { return m_dropId; }
+    i32 GetKillerIndex() const { return m_killer; }
+    u32 GetBroadcastRange() const { return m_broadcastRange; }
+    u32 GetSyncInterval() const { return m_syncInterval; }
+    // Sync mode 0 sends every 5 ticks, mode 1 every 3.
+    void SwitchSyncMode(u32 mode) { m_syncInterval = mode ? 3 : 5; }
+    u32 GetTrapId() const { return m_trapId; }
+    void SetTrapId(u32 id) { m_trapId = id; }
+    void SetMoved() { m_moved = 1, m_lastMoveTick = m_tick; }
+    u32 GetRandSalt() const { return m_randSalt; }
+    // The follower ids handed out so far start above 3000.
+    u32 GetLastFollowerId() const { return m_lastFollowerId; }
+    u32 GetFollowerCount() const { return static_cast<u32>(m_followers.size()); }
+
+    // ---- map and place ----
+    // The live map at the map index, or null; its zone at the actor's position.
+    SMap* GetMap() const;
+    i32 GetMapIndex() const { return m_mapIndex; }
+    i32 GetZoneIndex() const { return m_zoneIndex; }
+    const SZone* GetZone() const;
+    u32 GetMapTemplateId() const;
+    u32 GetMapRuntimeId() const;
+    // {template, instance, x, y, z} of its map; {0, 0, -1, -1, -1} without one.
+    SWorldPos GetWorldPos() const;
+    // The place a save keeps: the map it stands on, else the one it last stood on, and its position.
+    SWorldPos GetSaveableWorldPos() const;
+    void SetWorldPos(const SWorldPos& p) {
+        m_saveMapId = p.mapId, m_saveInstId = p.instanceId;
+        SetPos(p.x, p.y, p.z);
+    }
+    void SetPos(i32 x, i32 y, i32 z) { m_pos.x = x, m_pos.y = y, m_pos.z = z; }
+    const SLogicVector& GetPos() const { return m_pos; }
+    i32 GetX() const { return m_pos.x; }
+    i32 GetY() const { return m_pos.y; }
+    i32 GetZ() const { return m_pos.z; }
+    u32 GetDir() const { return m_dir; }
+    void SetDir(u32 dir) { m_dir = dir & 0xFFFF, m_logicDir = m_dir; }
+    const SLogicVector& GetSpawnPos() const { return m_spawnPos; }
+    void SetSpawnPos(const SLogicVector& p) { m_spawnPos = p; }
+    // Moves the actor to pos through its map (which may refuse a position off the map), or in place when it
+    // stands on none. 1 when it moved.
+    u32 TransTo(const SLogicVector& pos, u32 mode, u32 sync);
+    // Reacts to a new position (traps, areas); nothing to react to yet.
+    void PosReact() {}
+    // The nearest actor of that function within range on the actor's map, or null.
+    SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     u32 IsVisibleTo(SPlayer*) const { return m_visible; }
     void ChgVisible(u32 on) { m_visible = on ? 1 : 0; }
-    // Sends the actor's full state / its real position to that player's client; the send result, 0 for an
-    // invalid player.
+    // Sends the actor's full state / its real position to that player's client; the send result.
     u32 SyncTotal(i32 playerIndex) const;
     u32 SyncRPosTo(i32 playerIndex) const;
-    void SetPos(i32 x, i32 y, i32 z) {
-        m_x = x;
-        m_y = y;
-        m_z = z;
+    u32 SyncBase() { return IsValid(); }
+
+    // ---- parts ----
+    SNpcNumeric* GetNumeric() { return &m_numeric; }
+    SNpcSkillList* GetSkillList() { return &m_skills; }
+    SNpcStatusList* GetStatusList() { return &m_status; }
+    SNpcAction* GetAction() { return &m_action; }
+    SNpcAI* GetAICtrl() { return &m_ai; }
+    SDeathPunisher* GetDeathPunisher() { return &m_punisher; }
+    SLogicBarrier* GetBarrier() { return &m_barrier; }
+
+    // ---- life, death and state (the parts the player layer uses so far) ----
+    i32 GetLife() const { return m_life; }
+    i32 GetMana() const { return m_mana; }
+    i32 GetMinistun() const { return m_ministun[0]; }
+    i32 GetMinistunLine(u32 kind) const { return kind < 3 ? m_ministun[kind] : 0; }
+    void SetLife(i32 v) { m_life = v; }
+    void SetMana(i32 v) { m_mana = v; }
+    void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)); }
+    void ModLifeV(i32 d) { ModLife(d); }
+    void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)); }
+    void ModMinistun(i32 d) {
+        m_ministun[0] = static_cast<i32>(static_cast<u32>(m_ministun[0]) + static_cast<u32>(d));
     }
-    // The map instance the actor stands in, or null.
-    SMap* GetMap() const { return m_map; }
-    // Moves the actor to pos: through its map (which may refuse a position off the map), or in place when
-    // it stands on none. 1 when it moved. The mode and the last flag (sync) play no part yet.
-    u32 TransTo(const SLogicVector& pos, u32 mode, u32 sync);
-    // The actor's place in the world: the template and instance it last stood on, and its position.
-    SWorldPos GetWorldPos() const { return GetSaveableWorldPos(); }
-    // Death and the forced revive: the revive clears the dead state whatever the life.
-    void SetDead(u32 on) { m_dead = on ? 1 : 0; }
-    void ForceRevive() { m_dead = 0; }
-    // Template and level of an actor made by the NPC set.
-    void SetTemplate(u32 templateId, i32 level) { m_template = templateId, m_level = level; }
-    u32 GetTemplateId() const { return m_template; }
-    i32 GetLevel() const { return m_level; }
-    void SetLevel(i32 lv) { m_level = lv; }
-    // The VIP level the player's premium-currency total gives its avatar.
-    i32 GetVip() const { return m_vip; }
-    void SetVip(i32 lv) { m_vip = lv; }
-    // Player templates are 1 + sex + 2 x profession.
-    i32 GetProf() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) / 2) : 0; }
-    i32 GetSex() const { return m_template >= 1 ? static_cast<i32>((m_template - 1) % 2) : 0; }
-    // The position a save keeps (the actor's place in the world).
-    SWorldPos GetSaveableWorldPos() const {
-        SWorldPos p;
-        p.mapId = m_mapId, p.instanceId = m_instId, p.x = m_x, p.y = m_y, p.z = m_z;
-        return p;
+    // Fills life and mana to the percentage given of their limits.
+    void ModLifeP(i32 p) { m_life = SSatAttr(static_cast<i64>(GetLifeUpLimit(compound_current_idx)) * p / 100); }
+    void ModManaP(i32 p) { m_mana = SSatAttr(static_cast<i64>(GetManaUpLimit(compound_current_idx)) * p / 100); }
+    // Life and mana in percent of their limits (0 when the limit is 0).
+    i32 GetLifeP() const { return Pct(m_life, GetLifeUpLimit(compound_current_idx)); }
+    i32 GetManaP() const { return Pct(m_mana, GetManaUpLimit(compound_current_idx)); }
+    i32 GetWeaponEnergy() const { return m_weaponEnergy; }
+    void SetWeaponEnergy(i32 v) { m_weaponEnergy = v; }
+    i32 GetStrength() const { return m_strength; }
+    // Clamped to 0 .. the strength limit (compound 11).
+    void SetStrength(i32 v);
+    i32 GetStrengthRegen() const { return m_strengthRegen; }
+    // Dead: state flag 0x400, or the death state.
+    u32 IsDead() const {
+        return (GetStateFlags() & SNSF_DEAD) != 0 || m_action.GetCurDoing() == npcdo_death ? 1 : 0;
     }
-    void SetWorldPos(const SWorldPos& p) { m_mapId = p.mapId, m_instId = p.instanceId, SetPos(p.x, p.y, p.z); }
-    // Makes the actor a player's avatar (kind 0) owned by that pool index.
-    void SetPlayerOwner(u32 kind, i32 owner) { m_kind = kind, m_owner = owner; }
-    void SetName(const char* name) {
-        std::memset(m_name, 0, sizeof m_name);
-        if (name) std::memcpy(m_name, name, strnlen(name, sizeof m_name - 1));
+    void SetDead(u32 on) { SetBroadcastFlag(SNSF_DEAD, on); }
+    void ForceRevive() { SetDead(0); }
+    // Kills the actor crediting the actor of that pool index; the death itself comes with the death parts.
+    void ForceDead(i32 killerIndex);
+    u32 IsFightState() const { return (GetStateFlags() & SNSF_FIGHT) != 0 ? 1 : 0; }
+    void SetFightState(u32 on, u32) { SetBroadcastFlag(SNSF_FIGHT, on); }
+    u32 CanSkill() const { return (GetStateFlags() & SNSF_NOSKILL) == 0 ? 1 : 0; }
+    u32 CanMove() const { return (GetStateFlags() & SNSF_NOMOVE) == 0 ? 1 : 0; }
+    u32 IsCaptain() const { return (GetStateFlags() & SNSF_CAPTAIN) != 0 ? 1 : 0; }
+    u32 CauseBarrier() const { return (GetStateFlags() & SNSF_BARRIER) != 0 ? 1 : 0; }
+    void SetCauseBarrier(u32 on) { SetBroadcastFlag(SNSF_BARRIER, on); }
+    void EnableMinsitunL(u32 kind, u32 on) {
+        if (kind < 3) SetBroadcastFlag(SNSF_MINISTUN_NORMAL << kind, on);
     }
-    const char* GetName() const { return m_name; }
-    // The four 4-bit appearance fields, 0..3 = bits 12-15, 8-11, 4-7, 0-3 of the appearance word.
+    u32 IsMinistunTypeEnabled(u32 kind) const {
+        return kind < 3 && (GetStateFlags() & (SNSF_MINISTUN_NORMAL << kind)) != 0 ? 1 : 0;
+    }
+
+    // ---- unary attributes ----
+    // 0 for an index above 12.
+    i32 GetUnaryAttr(u32 attr) const { return attr < SNUA_COUNT ? m_unary[attr] : 0; }
+    // Stores and flags the value when it differs; bad indexes are ignored.
+    void SetUnaryAttr(u32 attr, i32 v);
+    void ModUnaryAttr(u32 attr, i32 d);
+    u32 GetStateFlags() const { return static_cast<u32>(m_unary[SNUA_STATEFLAG]); }
+    void SetBroadcastFlag(u32 mask, u32 on);
+    void ModActAccPercent(i32 d) {
+        if (d != 0) ModUnaryAttr(SNUA_ACTSPEED, d);
+    }
+    i32 GetCalcActAccPercent() const;
+    // Bit 0..7 of the weakness bits; others change nothing.
+    void EnableWeakness(u32 bit, u32 on);
+    // The weak spots of the actor's animation collision model; 0 unless it causes an animation-shaped barrier.
+    u32 GetWeaknessCnt();
+    void ChgMainTalentGroup(u32 g) { SetUnaryAttr(SNUA_MAINTALENT, static_cast<i32>(g)); }
+    u32 GetMainTalentGroup() const { return static_cast<u32>(m_unary[SNUA_MAINTALENT]); }
+    void SetVip(i32 v) { SetUnaryAttr(SNUA_VIP, v); }
+    i32 GetVip() const { return m_unary[SNUA_VIP]; }
+    u32 GetTargetNpcID() const { return static_cast<u32>(m_unary[SNUA_TARGETID]); }
+    u32 IsTargetValid() const { return m_unary[SNUA_TARGETID] != 0 ? 1 : 0; }
+    // PK mode 0..5 allowed by the PK relation table's row (mode, 0) for this kind of actor.
+    void ChgPKMode(i32 mode);
+    // Refused on a map with map flag bit 1.
+    void ReqChgPKMode(i32 mode);
+
+    // ---- compound and range attributes ----
+    i32 GetCompoundAttr(u32 attr, u32 member) const {
+        return attr < SNCA_COUNT && member < compound_memnum ? m_compound[attr].m[member] : 0;
+    }
+    void SetCompoundAttr(u32 attr, u32 member, i32 v);
+    void ModCompoundAttr(u32 attr, u32 member, i32 d);
+    // The base member, as the player's saved row keeps it.
+    i32 GetCompoundBase(u32 attr) const { return GetCompoundAttr(attr, compound_base_idx); }
+    void SetCompoundBase(u32 attr, i32 v) { SetCompoundAttr(attr, compound_base_idx, v); }
+    void SetLifeUpLimit(u32 member, i32 v);
+    void ModLifeUpLimit(u32 member, i32 d);
+    void SetManaUpLimit(u32 member, i32 v);
+    void ModManaUpLimit(u32 member, i32 d);
+    void ModDotDefense(u32 k, u32 member, i32 d) {
+        if (k < 2) ModCompoundAttr(SNCA_DEFENSE0 + k, member, d);
+    }
+    void ModDebuffAttr(u32 debuff, u32 kind, u32 member, i32 d) {
+        if (debuff < 6 && kind < 2) ModCompoundAttr(SNCA_DEBUFF_BEGIN + 2 * debuff + kind, member, d);
+    }
+    void SetDebuffAttr(u32 debuff, u32 kind, u32 member, i32 v) {
+        if (debuff < 6 && kind < 2) SetCompoundAttr(SNCA_DEBUFF_BEGIN + 2 * debuff + kind, member, v);
+    }
+    i32 GetDebuffAttr(u32 debuff, u32 kind, u32 member) const {
+        return debuff < 6 && kind < 2 ? GetCompoundAttr(SNCA_DEBUFF_BEGIN + 2 * debuff + kind, member) : 0;
+    }
+    void ModElemAttr(u32 element, u32 kind, u32 member, i32 d) {
+        if (d != 0 && element < 5 && kind < 5) ModCompoundAttr(SNCA_ELEM_BEGIN + 5 * element + kind, member, d);
+    }
+    void SetElemAttr(u32 element, u32 kind, u32 member, i32 v) {
+        if (element < 5 && kind < 5) SetCompoundAttr(SNCA_ELEM_BEGIN + 5 * element + kind, member, v);
+    }
+    void ModExplode(u32 member, i32 d) { ModCompoundAttr(SNCA_EXPLODE, member, d); }
+    void ModScaleP(u32 member, i32 d) { ModCompoundAttr(SNCA_SCALE, member, d); }
+
+    i32 GetRangeAttr(u32 attr, u32 member, u32 compoundMember) const {
+        return attr < SNRA_COUNT && member < range_mem_num && compoundMember < compound_memnum
+                   ? m_range[attr].v[member].m[compoundMember]
+                   : 0;
+    }
+    // A draw between the two current values.
+    i32 GetRangeAttr(u32 attr) const { return attr < SNRA_COUNT ? m_range[attr].Draw() : 0; }
+    void ModRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 d);
+    void ModDotDamage(u32 attr, u32 member, u32 compoundMember, i32 d) { ModRangeAttr(attr, member, compoundMember, d); }
+    void SetRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 v);
+    // The base of the low (0) or high (1) end, as the player's saved row keeps it.
+    i32 GetDotDamage(u32 attr, u32 high) const { return GetRangeAttr(attr, high, compound_base_idx); }
+    void SetDotDamage(u32 attr, u32 high, i32 v) { SetRangeAttr(attr, high, compound_base_idx, v); }
+
+    // Level-fixed reads: the stored value, replaced on a level-fix map for a player avatar (member 3 only
+    // where a member is given).
+    u32 IsNeedLvFix() const;
+    i32 GetLifeUpLimit(u32 member) const;
+    i32 GetManaUpLimit(u32 member) const;
+    i32 GetExplode(u32 member) const;
+    i32 GetExplodeRist(u32 member) const;
+    i32 GetDotDefense(u32 k, u32 member) const;
+    i32 GetIgnoreDefDamage(u32 member) const;
+    i32 GetFinalDecDamage(u32 member) const;
+    i32 GetWeaponEnergyRec(u32 member) const;
+    i32 GetDotDamage(u32 k, u32 member, u32 compoundMember) const;
+    i32 GetDotDamage(u32 k) const;
+    i32 GetLifeRec() const;
+    i32 GetManaRec() const;
+    i32 GetElemAttr(u32 element, u32 kind, u32 member) const;
+    i32 GetAttackElemDmgType() const;
+    i32 GetAttackDmgType() const;
+    i64 GetExp() const;
+
+    // ---- value buffers, titles, figure ----
+    i32 GetValueBuffVal(u32 i) const { return i < 6 ? m_valueBuf[i] : -1; }
+    void SetValueBuffVal(u32 i, i32 v, u32 toAll);
+    u32 GetUnValueBuffVal(u32 i) const { return i < 2 ? m_unValueBuf[i] : 0; }
+    void SetUnValueBuffVal(u32 i, u32 v) {
+        if (i < 2) m_unValueBuf[i] = v;
+    }
+    // The worn title of slot 0..7 (0 none; another slot reads 0 and changes nothing).
+    u32 GetTitle(int slot) const { return slot >= 0 && slot < 8 ? m_titles[slot] : 0; }
+    void ChgTitle(int slot, u32 id);
+    u32 GetFigure(u32 part) const { return part < 24 ? m_figure[part] : 0; }
+    void ChgFigure(u32 part, u32 v);
+    void OnFigureChged(u32 part, u32 regroup);
+    void ChgRes(i32 res);
+    void ChgDefFigureRes();
+    void OnResChged(u32, u32);
+    // The four 4-bit appearance fields of a role, 0..3 = bits 12-15, 8-11, 4-7, 0-3 of its appearance word.
     u32 GetAppearance(u32 i) const { return i < 4 ? m_appearance[i] : 0; }
     void SetAppearance(u32 i, u32 v) {
         if (i < 4) m_appearance[i] = v & 15;
     }
-    // Compound attribute bases; an index past the table reads 0 and writes nothing.
-    i32 GetCompoundBase(u32 a) const { return a < SNCA_COUNT ? m_compound[a] : 0; }
-    void SetCompoundBase(u32 a, i32 v) {
-        if (a < SNCA_COUNT) m_compound[a] = v;
-    }
-    // Attack range r (0 or 1), low (0) or high (1) end.
-    i32 GetDotDamage(u32 r, u32 high) const { return r < 2 && high < 2 ? m_range[r][high] : 0; }
-    void SetDotDamage(u32 r, u32 high, i32 v) {
-        if (r < 2 && high < 2) m_range[r][high] = v;
-    }
-    i32 GetDotDefense(u32 i) const { return GetCompoundBase(i == 0 ? SNCA_DEFENSE0 : SNCA_DEFENSE1); }
-    i32 GetLife() const { return m_life; }
-    i32 GetMana() const { return m_mana; }
-    i32 GetMinistun() const { return m_ministun; }
-    void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)); }
-    void ModLifeV(i32 d) { ModLife(d); }
-    void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)); }
-    void ModMinistun(i32 d) { m_ministun = static_cast<i32>(static_cast<u32>(m_ministun) + static_cast<u32>(d)); }
-    i32 GetWeaponEnergy() const { return m_weaponEnergy; }
-    void SetWeaponEnergy(i32 v) { m_weaponEnergy = v; }
-    // Life and mana in percent of their upper limits (0 when the limit is 0).
-    i32 GetLifeP() const { return Pct(m_life, m_compound[SNCA_LIFEMAX]); }
-    i32 GetManaP() const { return Pct(m_mana, m_compound[SNCA_MANAMAX]); }
-    // Sends the actor's base information to its player; 1 (nothing to send without a map).
-    u32 SyncBase() { return m_valid; }
-    i32 GetX() const { return m_x; }
-    i32 GetY() const { return m_y; }
-    i32 GetZ() const { return m_z; }
-    // A unary attribute (2 team id, 9 hair colour); 0 for one the actor does not keep.
-    u32 GetUnaryAttr(u32 attr) const { return attr == 2 ? m_teamId : attr == 9 ? m_hair : 0; }
-    void SetUnaryAttr(u32 attr, u32 value) {
-        if (attr == 2) m_teamId = value;
-        else if (attr == 9) m_hair = value;
-    }
-    void SetBroadcastFlag(int, u32) {}
-    void ChgPKMode(i32) {}
-    void RefreshTrap() {}
-    // Reacts to a new position (traps, areas); nothing to react to yet.
-    void PosReact() {}
-    // The actor's function (8: transfer); 0 for none.
-    u32 ChkFunctionType(i32 function) const { return function != 0 && m_function == function ? 1 : 0; }
+    // 0 for a player avatar; the figure part 2 resource entry's group otherwise comes with the figure tables.
+    u32 GetCurActGroup() const { return 0; }
+    i32 GetCurActRes() const { return m_unary[SNUA_RES]; }
+
+    // ---- template ----
+    // Scales a spawned actor to a runtime level.
+    void RecalcAttr(i32 level);
+    void LoadLevelAttr(u32 line);
+    void LoadBaseCompAttr(u32 line);
+    void LoadSkillTemplate();
+    i32 GetDiaRadius() const;
+    i32 GetDialogActStyle() const;
+    i32 GetDiaId() const;
+    i32 GetFunctionType() const { return m_function; }
+    // 1 when the function type has a bit of the mask.
+    u32 ChkFunctionType(i32 mask) const { return (m_function & mask) != 0 ? 1 : 0; }
     void SetFunction(i32 function) { m_function = function; }
-    // The nearest actor of that function within range on the actor's map, or null.
-    SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
-    // Fills life and mana to the percentage given.
-    void ModLifeP(i32 p) { m_life = static_cast<i32>(static_cast<i64>(m_compound[SNCA_LIFEMAX]) * p / 100); }
-    void ModManaP(i32 p) { m_mana = static_cast<i32>(static_cast<i64>(m_compound[SNCA_MANAMAX]) * p / 100); }
-    SNpcStatusList* GetStatusList() { return &m_status; }
-    // The worn title of slot 0..7 (0 none; another slot reads 0 and changes nothing).
-    u32 GetTitle(int slot) const { return slot >= 0 && slot < 8 ? m_titles[slot] : 0; }
-    void ChgTitle(int slot, u32 id) {
-        if (slot >= 0 && slot < 8) m_titles[slot] = id;
-    }
+    i32 GetSpecialFlags() const;
+    i32 GetMinistunDmgP() const;
+    i32 GetMinistunLRecType() const;
+    i32 GetMinistunLRecParam() const;
+    i32 GetSummonMaxCount() const;
+    i32 GetDeathLieFrame() const;
+    i32 GetAIAtkAttr() const;
+    i32 GetAIParam(u32 i) const;
+    i32 GetPassiveSkill() const;
+    i32 GetDeltaAtkPauseTime() const;
+    i32 GetForceMinistunType() const;
+    i32 GetForceMinistunParam() const;
+    u32 IsCate(i32 c) const;
+    u32 IsHurtState() const;
+    u32 IsResChging() const;
+    i32 GetSpawnFlag() const;
+    i32 GetRelaxDiaIntv() const;
+    i32 GetReviveWaitFrame() const;
+    i32 GetDeathMovieId() const;
+    i32 GetDlgMovieStyle() const;
+    i32 GetPhyForceMinistunTime() const;
+    i32 GetMagForceMinistunTime() const;
+    u32 OriginalNeedHeadInfo() const;
+    u32 GetSelType() const;
+
+    // ---- change flags ----
+    u8 GetUnaryChg(u32 attr) const { return attr < SNUA_COUNT ? m_chgUnary[attr] : 0; }
+    u8 GetCompoundChg(u32 attr) const { return attr < SNCA_COUNT ? m_chgCompound[attr] : 0; }
+    u8 GetRangeChg(u32 attr) const { return attr < SNRA_COUNT ? m_chgRange[attr] : 0; }
+    u8 GetFigureChg(u32 part) const { return part < 24 ? m_chgFigure[part] : 0; }
+    u8 GetTitleChg(u32 i) const { return i < 8 ? m_chgTitle[i] : 0; }
+    u8 IsAnyFigureChged() const { return m_chgAnyFigure; }
+    u8 IsCombatValChged() const { return m_chgCombatVal; }
+    u8 IsAnyTitleChged() const { return m_chgAnyTitle; }
+    void ClearChgFlags();
 
 private:
     static i32 Pct(i32 v, i32 max) { return max > 0 ? static_cast<i32>(static_cast<i64>(v) * 100 / max) : 0; }
+    i32 TplInt(i32 col, i32 def) const;
+    u32 LineGroup() const { return m_lineGroup; }
+    i32 LvFix(i32 stored, u32 column, u32 param) const;
+    void OnCompoundChanged(u32 attr, u32 member, i32 before);
+    void ChkDecAITriggerVal();
+    void ChkFollowers() {}
+    void DismissAllFollowers();
+    void SendPlayerScore(u32 kind, i32 value) const;
 
     friend class SNpcStore;
-    // The map keeps the actor's map and its ids while it stands there.
+    // The map keeps the actor's map index and zone while it stands there.
     friend class SMap;
-    u32 m_valid = 0;
-    u32 m_dead = 0;
-    u32 m_id = 0;
+
+    u32 m_removed = 0;
+    i32 m_type = npc_type_normal;
     i32 m_index = -1;
-    u32 m_kind = 1;
-    i32 m_owner = -1;
-    u32 m_visible = 1;
-    i32 m_x = 0, m_y = 0, m_z = 0;
-    u32 m_teamId = 0;
-    u32 m_template = 0;
-    i32 m_level = 0;
+    i32 m_ownerPlayer = -1;
+    u32 m_id = 0;
     char m_name[32] = {};
-    u32 m_appearance[4] = {};
-    i32 m_compound[SNCA_COUNT] = {};
-    i32 m_range[2][2] = {};
-    i32 m_life = 0, m_mana = 0, m_ministun = 0, m_weaponEnergy = 0;
-    u32 m_hair = 0;
-    i32 m_vip = 0;
-    u32 m_mapId = 0, m_instId = 0;
-    SMap* m_map = nullptr;
-    i32 m_function = 0;
-    SNpcStatusList m_status;
+    char m_appendName[32] = {};
+    u32 m_sex = 0;
+    u32 m_tick = 0;
+    u32 m_runBroadcast = 0;
+    u32 m_lastMoveTick = 0;
+    u32 m_template = 0;
+    char m_describe[256] = {};
+    i32 m_valueBuf[6] = {};
+    u32 m_unValueBuf[2] = {};
+    i32 m_mapIndex = -1;
+    i32 m_zoneIndex = -1;
+    SLogicBarrier m_barrier;
+    SLogicVector m_spawnPos{-1, -1, -1};
+    SLogicVector m_pos{-1, -1, -1};
+    u32 m_dir = 0;
+    u32 m_logicDir = 0;
+    u32 m_prof = 0;
+    u32 m_level = 1;
+    i32 m_life = 100;
+    i32 m_mana = 100;
+    i32 m_ministun[3] = {100, 0, 0};
+    i32 m_weaponEnergy = 0;
+    i32 m_unary[SNUA_COUNT] = {};
+    SCompoundVar m_compound[SNCA_COUNT];
+    SRangeVar m_range[SNRA_COUNT];
+    u32 m_figure[24] = {};
     u32 m_titles[8] = {};
+    SNpcAction m_action;
+    SNpcNumeric m_numeric;
+    SNpcSkillList m_skills;
+    SNpcStatusList m_status;
+    u32 m_killExp = 0;
+    u32 m_ministunRecStamp = 0;
+    i32 m_targetIndex = -1;
+    std::vector<SNpcBindedData> m_binded;
+    SNpcValidater m_binder;
+    SNpcValidater m_skillTarget;
+    u32 m_randSalt = 0;
+    i32 m_posType = -1;
+    std::string m_spawnGroup;
+    char m_masterName[32] = {};
+    void* m_mapFlag = nullptr;
+    u32 m_broadcastRange = 6144;
+    u32 m_svrFlags = 0;
+    u32 m_deathMode = 0;
+    u32 m_fightCounter = 0;
+    u32 m_visible = 1;
+    i32 m_lifeTime = -1;
+    u32 m_birth = 0;
+    u32 m_dropId = 0;
+    i32 m_noCtrl = 0;
+    i32 m_noDamage = 0;
+    i32 m_ministunRecLock = 0;
+    i32 m_phyMinistunRec = 0;
+    i32 m_magMinistunRec = 0;
+    i32 m_strength = 0;
+    i32 m_strengthRegen = 0;
+    u32 m_trapId = 0;
+    u32 m_userId = 0;
+    u32 m_noDmgApply = 0;
+    u32 m_syncInterval = 5;
+    u8 m_chgLifeMana = 0;
+    u8 m_chgSpecialMinistun = 0;
+    u8 m_chgUnary[SNUA_COUNT] = {};
+    u8 m_chgCompound[SNCA_COUNT] = {};
+    u8 m_chgRange[SNRA_COUNT] = {};
+    u8 m_chgFigure[24] = {};
+    u8 m_chgTitle[8] = {};
+    u8 m_chgAnyFigure = 0;
+    u8 m_chgCombatVal = 0;
+    u8 m_chgDir = 0;
+    u8 m_chgFigureSinceCreation = 0;
+    u8 m_chgAnyTitle = 0;
+    u32 m_lastDirSync = 0;
+    u32 m_lastRecovery = 0;
+    i32 m_killer = -1;
+    SNpcAI m_ai;
+    SDeathPunisher m_punisher;
+    i32 m_aiTrigger[6] = {};
+    i32 m_aiTriggerDec[6] = {};
+    SNpcValidater m_owner;
+    u32 m_summonFlags = 0;
+    i32 m_creature = -1;
+    std::map<u32, SNpcValidater> m_followers;
+    u32 m_lastFollowerId = 3000;
+    u32 m_forceSave = 0;
+    u32 m_lastSave = 0;
+    u32 m_moved = 0;
+    char m_uuid[50] = {};
+    char m_masterUuid[50] = {};
+    i32 m_masterPlayer = -1;
+    // Beside the template: the line group picked at load, the function type, the role's appearance and the
+    // map a save keeps after the actor left it.
+    u32 m_lineGroup = 0;
+    i32 m_function = 0;
+    u32 m_appearance[4] = {};
+    u32 m_saveMapId = 0, m_saveInstId = 0;
 };
+
+#include "world/map/zone_store.h"
+#include "world/npc/npc_store.h"
+
+inline SNpc* SNpcStore::GetNpc(i32 index) {
+    if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return nullptr;
+    SNpc* n = &g_NpcSlots[index];
+    return n->IsValid() ? n : nullptr;
+}
+
+inline SMap* SNpc::GetMap() const { return m_mapIndex >= 0 ? SZoneStore::GetMap(m_mapIndex) : nullptr; }
+
+inline void SNpcValidater::Set(const SNpc* npc) {
+    m_id = npc ? npc->GetID() : 0;
+    m_index = npc ? npc->GetIndex() : -1;
+}
+
+inline SNpc* SNpcValidater::Get() const {
+    if (m_id == 0) return nullptr;
+    SNpc* npc = SNpcStore::GetNpc(m_index);
+    return npc && npc->GetID() == m_id ? npc : nullptr;
+}
+
+inline u32 SNpcValidater::IsValidInMap(i32 mapIndex) const {
+    SNpc* npc = Get();
+    return npc && !npc->IsRemoved() && mapIndex >= 0 && SZoneStore::GetMap(mapIndex) && npc->GetMapIndex() == mapIndex
+               ? 1
+               : 0;
+}
+
+inline u32 SNpcValidater::IsValidToNpc(i32 askerIndex) const {
+    SNpc* asker = SNpcStore::GetNpc(askerIndex);
+    return asker ? IsValidInMap(asker->GetMapIndex()) : 0;
+}
+
+#include "world/map/map.h"
+
+inline u32 SNpcValidater::IsValidInMap(const SMap* map) const {
+    if (map) return IsValidInMap(map->GetIndex());
+    // No map asked for: the actor must stand on none.
+    SNpc* npc = Get();
+    return npc && !npc->IsRemoved() && !npc->GetMap() ? 1 : 0;
+}

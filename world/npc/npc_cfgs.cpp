@@ -3,9 +3,9 @@
 
 namespace {
 
-SStandinTabCreator<SNpcTemplateSet> s_NpcTemplate("./settings/npc/npctemplate.txt");
-SStandinTabCreator<SNpcPKRelationSet> s_NpcPKRelation("./settings/npc/pkrelation.txt");
-SStandinIniCreator<SNpcCfg> s_NpcCfg("./settings/npc/npccfg.ini");
+SNpcTemplateSetCreator s_NpcTemplate;
+SNpcPKRelationSetCreator s_NpcPKRelation;
+SNpcCfgCreator s_NpcCfg;
 SStandinTabCreator<SNpcDropSet> s_NpcDrop("./settings/npc/npcdrop.txt");
 SStandinTabCreator<SNpcFigureSet> s_NpcFigure("./settings/npc/npcfigures.txt");
 

@@ -1,13 +1,14 @@
-// Stands in for the NPC subsystem's tables of the world list (templates, PK relations, configuration, drops,
-// figures, motions, animations and resources) until that subsystem builds them: plain readers on their files
-// (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// The NPC subsystem's tables of the world list. The template table (world/npc/npc_template_cfg.h), the
+// settings (world/npc/npc_cfg.h) and the PK relations (world/npc/npc_pkrelation_cfg.h) are built; the drops, figures, motions, animations and
+// resources are still plain readers on their files (core/cfg_standin.h) behind the real class names,
+// registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/npc/npc_cfg.h"
+#include "world/npc/npc_pkrelation_cfg.h"
+#include "world/npc/npc_template_cfg.h"
 
-ORV_STANDIN_TAB(SNpcTemplateSet)
-ORV_STANDIN_TAB(SNpcPKRelationSet)
-ORV_STANDIN_INI(SNpcCfg)
 ORV_STANDIN_TAB(SNpcDropSet)
 ORV_STANDIN_TAB(SNpcFigureSet)
 

@@ -10,10 +10,13 @@
 #include <new>
 
 i32 SNpcSet::Create(u32 templateId, i32 level, i32, i32, i32, i32) {
-    if (templateId == 0) return -1;
+    if (templateId == 0 || level < 0 || level > 255) return -1;
     i32 idx = SNpcStore::Create(1, -1);
     if (idx < 0) return -1;
-    SNpcStore::GetNpc(idx)->SetTemplate(templateId, level);
+    if (!SNpcStore::GetNpc(idx)->LoadFromTemplate(templateId, static_cast<u32>(level), static_cast<u32>(-1))) {
+        SNpcStore::Destroy(idx);
+        return -1;
+    }
     return idx;
 }
 
@@ -47,20 +50,10 @@ u32 SNpcSet::Remove(i32 npc) {
     return map->RemoveNpc(n);
 }
 
-SNpc* SNpc::SearchNearestFuncNpc(i32 function, i32 range) const {
-    return m_map ? m_map->FindNearestFuncNpc(this, function, range) : nullptr;
-}
-
 u32 SNpcSet::GetNpcAutoPathPos(u32 npcId, SWorldPos& out) const {
     SNpc* n = SNpcStore::FindById(npcId);
     if (!n || !n->GetMap()) return 0;
     out = n->GetWorldPos();
-    return 1;
-}
-
-u32 SNpc::TransTo(const SLogicVector& pos, u32, u32) {
-    if (m_map) return m_map->MoveNpc(this, pos);
-    SetPos(pos.x, pos.y, pos.z);
     return 1;
 }
 

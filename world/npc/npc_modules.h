@@ -11,9 +11,18 @@ class SNpcSet : public IWorldLogicModule {
 public:
     // Publishes the module as "NpcSet".
     u32 Init() override { return SPublishScriptGlobal(this, "SNpcSet", "NpcSet"); }
-    // A new actor of that template and level in the store; its pool index, or -1 when the store is full or
-    // the template is 0. The other arguments (map, kind and flags of the full set) are not used yet.
+    // A new actor of that template and level in the store (SNpc::LoadFromTemplate, line index -1); its pool
+    // index, or -1 when the store is full, the template row is missing or the level is above 255 (the slot
+    // goes back). The other arguments (map, kind and flags of the full set) are not used yet.
     i32 Create(u32 templateId, i32 level, i32 map, i32 kind, i32 flags, i32 show);
+    // Stores a savable actor through the database; the saved actors come with the NPC module, so nothing is
+    // stored yet: 0.
+    u32 SaveNpc(i32 index) {
+        ++m_saveRequests;
+        (void)index;
+        return 0;
+    }
+    u32 GetSaveRequestCount() const { return m_saveRequests; }
     // Takes the actor of that pool index off its map and frees its slot; nothing for an empty slot.
     void Destroy(i32 index);
     // Puts the actor on the running map of that pool index at pos: a player's avatar enters with its player
@@ -28,6 +37,9 @@ public:
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
     // map); the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);
+
+private:
+    u32 m_saveRequests = 0;
 };
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null

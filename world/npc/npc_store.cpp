@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<SNpc> g_Npcs;
+std::vector<SNpc> g_pool;
 std::vector<i32> g_free;
 std::unordered_map<u32, i32> g_byId;
 std::mutex g_mu;
@@ -25,58 +25,59 @@ u32 SNpcStore::Init() { return InitSlots(16384); }
 u32 SNpcStore::InitSlots(i32 slots) {
     if (slots <= 0) return 0;
     std::lock_guard<std::mutex> g(g_mu);
-    g_Npcs.assign(static_cast<size_t>(slots), SNpc());
+    g_NpcSlots = nullptr;
+    g_NpcSlotCount = 0;
+    g_pool.assign(static_cast<size_t>(slots), SNpc());
     g_free.clear();
     for (i32 i = slots - 1; i >= 0; --i) g_free.push_back(i);
     g_byId.clear();
+    g_NpcSlots = g_pool.data();
+    g_NpcSlotCount = slots;
     return 1;
 }
 
 void SNpcStore::Unit() {
     std::lock_guard<std::mutex> g(g_mu);
-    g_Npcs.clear();
+    g_NpcSlots = nullptr;
+    g_NpcSlotCount = 0;
+    g_pool.clear();
     g_free.clear();
     g_byId.clear();
-}
-
-SNpc* SNpcStore::GetNpc(i32 index) {
-    if (index < 0 || static_cast<size_t>(index) >= g_Npcs.size()) return nullptr;
-    SNpc* n = &g_Npcs[static_cast<size_t>(index)];
-    return n->m_valid ? n : nullptr;
 }
 
 SNpc* SNpcStore::FindById(u32 id) {
     std::lock_guard<std::mutex> g(g_mu);
     auto it = g_byId.find(id);
-    return it == g_byId.end() ? nullptr : &g_Npcs[static_cast<size_t>(it->second)];
+    return it == g_byId.end() ? nullptr : &g_pool[static_cast<size_t>(it->second)];
 }
 
 i32 SNpcStore::Create(u32 kind, i32 owner) {
-    std::lock_guard<std::mutex> g(g_mu);
-    if (g_free.empty()) return -1;
-    i32 idx = g_free.back();
-    g_free.pop_back();
-    SNpc& n = g_Npcs[static_cast<size_t>(idx)];
-    n = SNpc();
-    if (++g_nextId == 0) ++g_nextId;
-    n.m_id = g_nextId;
-    n.m_index = idx;
-    n.m_kind = kind;
-    n.m_owner = kind == 0 ? owner : -1;
-    n.m_valid = 1;
-    g_byId[n.m_id] = idx;
+    i32 idx;
+    u32 id;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        if (g_free.empty()) return -1;
+        idx = g_free.back();
+        g_free.pop_back();
+        if (++g_nextId == 0) ++g_nextId;
+        id = g_nextId;
+        g_byId[id] = idx;
+    }
+    SNpc& n = g_pool[static_cast<size_t>(idx)];
+    n.Init(idx, id);
+    n.SetPlayerOwner(kind, kind == 0 ? owner : -1);
     return idx;
 }
 
 void SNpcStore::Destroy(i32 index) {
+    SNpc* on = GetNpc(index);
+    if (!on) return;
     // An actor still on a map leaves it first, so no zone keeps the freed slot.
-    if (SNpc* on = GetNpc(index))
-        if (SMap* map = on->GetMap()) map->RemoveNpc(on);
+    if (SMap* map = on->GetMap()) map->RemoveNpc(on);
+    u32 id = on->GetID();
+    on->Unit();
     std::lock_guard<std::mutex> g(g_mu);
-    if (index < 0 || static_cast<size_t>(index) >= g_Npcs.size() || !g_Npcs[static_cast<size_t>(index)].m_valid) return;
-    SNpc& n = g_Npcs[static_cast<size_t>(index)];
-    g_byId.erase(n.m_id);
-    n = SNpc();
+    g_byId.erase(id);
     g_free.push_back(index);
 }
 

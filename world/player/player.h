@@ -871,3 +871,5 @@ constexpr u32 SPlayerPoolBlockSize() { return static_cast<u32>(sizeof(SPlayer)) 
 SWorldPlayerOps SGetWorldPlayerOps();
 // 1 for professions 1 and 3, else 0.
 i32 SProf2Sex(i32 profession);
+// Installs what the actors ask of their players (SSetNpcPlayerOps). Any thread, before the worlds run.
+void SInstallNpcPlayerOps();

@@ -53,6 +53,7 @@ void OutSight(SPlayer* p, i32 npc, u32 leaveMap) {
 void ToMapPos(SPlayer* p, u32 map, u32 point, u32 instance, u32 mode) { p->ChangeMapToPos(map, point, instance, mode); }
 
 const bool g_mapOpsSet = [] {
+    SInstallNpcPlayerOps();
     SSetMapPlayerOps(
         SMapPlayerOps{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos});
     return true;

@@ -42,6 +42,7 @@
 #include "world/map/zone_store.h"
 #include "world/item/item_modules.h"
 #include "world/npc/npc_modules.h"
+#include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
 
 namespace wptest {
@@ -282,6 +283,12 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"));
         g_CfgMgr = SCreateLogicCfgMgr();
         ASSERT_EQ(SRegPlayerCfg(g_CfgMgr), 1u);
+        // The avatars are made from the sample's NPC templates.
+        ASSERT_EQ(system("mkdir -p settings/npc && cp " ORV_SOURCE_DIR "/sample/settings/npc/npctemplate.txt "
+                         ORV_SOURCE_DIR "/sample/settings/npc/npccfg.ini " ORV_SOURCE_DIR
+                         "/sample/settings/npc/pkrelation.txt settings/npc/"),
+                  0);
+        for (const char* name : {"NpcTemplate", "NpcCfg", "NpcPKRelation"}) ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, name), 1);
         BeforeCfgLoad();
         // Players read the template table: without a test's own, an empty one.
         if (access("settings/map/maptemplate.txt", F_OK) != 0) {

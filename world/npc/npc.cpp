@@ -1,0 +1,495 @@
+#include "world/npc/npc.h"
+
+#include <cstring>
+
+#include "core/server_interface_imp.h"
+#include "core/world_communication.h"
+#include "core/world_core.h"
+#include "platform/time.h"
+#include "platform/logic_uuid.h"
+#include "platform/uuid.h"
+#include "world/map/map.h"
+#include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_modules.h"
+#include "world/npc/npc_template_cfg.h"
+
+namespace {
+
+SNpcPlayerOps g_PlayerOps;
+
+u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
+
+void CopyText(char* dst, u32 size, const char* src) {
+    std::memset(dst, 0, size);
+    if (src) std::memcpy(dst, src, strnlen(src, size - 1));
+}
+
+// The group of template columns a line index picks: -1 (any negative) group 0, lines 0..2 groups 1..3.
+u32 GroupOf(u32 line) {
+    i32 l = static_cast<i32>(line);
+    return l >= 0 && l <= 2 ? static_cast<u32>(l) + 1 : 0;
+}
+
+i32 CfgCommon(i32 key) {
+    const SNpcCfg* cfg = SGetNpcCfg();
+    return cfg ? cfg->Common(key) : 0;
+}
+
+}  // namespace
+
+void SSetNpcPlayerOps(const SNpcPlayerOps& ops) { g_PlayerOps = ops; }
+const SNpcPlayerOps& SGetNpcPlayerOps() { return g_PlayerOps; }
+
+// ---- lifecycle ----
+
+u32 SNpc::Init(int poolIndex, unsigned uniqueId) {
+    m_id = uniqueId;
+    m_name[0] = m_appendName[0] = m_describe[0] = m_masterName[0] = 0;
+    std::memset(m_valueBuf, 0, sizeof m_valueBuf);
+    std::memset(m_unValueBuf, 0, sizeof m_unValueBuf);
+    m_index = poolIndex;
+    m_removed = 0;
+    m_ownerPlayer = -1;
+    m_type = npc_type_normal;
+    m_tick = m_runBroadcast = m_lastMoveTick = 0;
+    m_sex = m_prof = 0;
+    m_template = 0;
+    m_mapIndex = m_zoneIndex = -1;
+    m_barrier = SLogicBarrier();
+    m_spawnPos = SLogicVector(-1, -1, -1);
+    m_pos = SLogicVector(-1, -1, -1);
+    m_dir = m_logicDir = 0;
+    m_level = 1;
+    m_life = m_mana = 100;
+    m_ministun[0] = 100, m_ministun[1] = m_ministun[2] = 0;
+    m_weaponEnergy = 0;
+    std::memset(m_unary, 0, sizeof m_unary);
+    m_unary[SNUA_TITLECOLOR] = -1;
+    m_unary[SNUA_STATEFLAG] = SNSF_INITIAL;
+    m_unary[SNUA_ACTSPEED] = 100;
+    m_unary[SNUA_SPAWNID] = -1;
+    for (SCompoundVar& c : m_compound) c = SCompoundVar();
+    for (u32 a : {SNCA_LIFEMAX, SNCA_MANAMAX, SNCA_RUNSPEED, SNCA_WALKSPEED, SNCA_SCALE}) m_compound[a].Set(0, 100);
+    m_compound[SNCA_ATTACKSPEED].Set(0, 0);
+    for (SRangeVar& r : m_range) r = SRangeVar();
+    std::memset(m_figure, 0, sizeof m_figure);
+    std::memset(m_titles, 0, sizeof m_titles);
+    m_action.Init(poolIndex);
+    u32 relax = static_cast<u32>(CfgCommon(SNCK_RELAX_INTERVAL));
+    m_action.SetRelaxTime(0, relax);
+    m_action.SetRelaxTime(1, relax);
+    m_numeric.Init(poolIndex);
+    m_skills.Init(poolIndex);
+    m_status.Init(poolIndex);
+    m_killExp = m_ministunRecStamp = 0;
+    m_targetIndex = -1;
+    m_binded.clear();
+    m_randSalt = uniqueId;
+    m_posType = -1;
+    m_mapFlag = nullptr;
+    m_broadcastRange = 6144;
+    m_svrFlags = m_deathMode = m_fightCounter = 0;
+    m_visible = 1;
+    m_lifeTime = -1;
+    m_birth = Now();
+    m_dropId = 0;
+    m_noCtrl = m_noDamage = m_ministunRecLock = 0;
+    m_phyMinistunRec = m_magMinistunRec = 0;
+    m_strength = m_strengthRegen = 0;
+    m_trapId = m_userId = m_noDmgApply = 0;
+    ClearChgFlags();
+    m_chgFigureSinceCreation = 0;
+    m_lastDirSync = 0;
+    m_spawnGroup.clear();
+    m_killer = -1;
+    m_ai.Init(poolIndex);
+    m_punisher.Init(poolIndex);
+    std::memset(m_aiTrigger, 0, sizeof m_aiTrigger);
+    std::memset(m_aiTriggerDec, 0, sizeof m_aiTriggerDec);
+    m_owner.Clear();
+    m_binder.Clear();
+    m_skillTarget.Clear();
+    m_summonFlags = 0;
+    m_creature = -1;
+    m_followers.clear();
+    m_lastFollowerId = 3000;
+    m_forceSave = 0;
+    m_lastSave = Now();
+    m_moved = 0;
+    m_uuid[0] = m_masterUuid[0] = 0;
+    m_masterPlayer = -1;
+    m_lastRecovery = SGetMilliSecondes();
+    m_lineGroup = 0;
+    m_function = 0;
+    std::memset(m_appearance, 0, sizeof m_appearance);
+    m_saveMapId = m_saveInstId = 0;
+    SNpcTalk::operator=(SNpcTalk());
+    SwitchSyncMode(0);
+    return 1;
+}
+
+u32 SNpc::Init(int poolIndex, unsigned uniqueId, unsigned templateId, unsigned level, unsigned lineIndex, unsigned,
+               unsigned) {
+    Init(poolIndex, uniqueId);
+    return LoadFromTemplate(templateId, level, lineIndex);
+}
+
+u32 SNpc::LoadFromTemplate(unsigned templateId, unsigned level, unsigned lineIndex) {
+    SNpcTemplateQueryer t(templateId);
+    if (level > 255 || !t.IsValid()) return 0;
+    m_level = level;
+    m_template = templateId;
+    m_lineGroup = GroupOf(lineIndex);
+    CopyText(m_name, sizeof m_name, t.Str(SNTC_NAME));
+    m_type = t.Int(SNTC_TYPE);
+    m_unary[SNUA_PKMODE] = t.Int(SNTC_PKMODE);
+    if (t.Int(SNTC_BARRIER) != 0 || m_type == npc_type_player) m_unary[SNUA_STATEFLAG] |= SNSF_BARRIER;
+    if (static_cast<u32>(t.Int(SNTC_SPECIAL_FLAG)) & (1u << 21)) m_unary[SNUA_STATEFLAG] |= SNSF_UNATTACKABLE;
+    m_uuid[0] = m_masterUuid[0] = m_masterName[0] = 0;
+    const char* fixed = t.Str(SNTC_SAVE_UUID);
+    if (fixed && *fixed) {
+        CopyText(m_uuid, sizeof m_uuid, fixed);
+    } else {
+        SUUID id;
+        SUUID::Generate(id);
+        id.ToString(m_uuid, sizeof m_uuid);
+    }
+    m_dropId = static_cast<u32>(t.Int(SNTC_DROP));
+    m_compound[SNCA_RUNSPEED].Set(compound_append_idx, t.Int(SNTC_RUNSPEED));
+    m_compound[SNCA_ATTACKSPEED].Set(compound_base_idx, t.Int(SNTC_ATTACKSPEED));
+    m_function = t.Int(SNTC_FUNCTION);
+    SetDialgTime(static_cast<u32>(t.Int(SNTC_DLGTIME)));
+    SetDialogId(static_cast<u32>(t.Int(SNTC_DLGID)));
+    if (m_type == npc_type_player) {
+        m_sex = (templateId - 1) & 1;
+        m_prof = (templateId - 1) >> 1;
+        for (u32 i = 0; i < 6; ++i) m_aiTriggerDec[i] = g_PlayerOps.aiTriggerRec ? g_PlayerOps.aiTriggerRec(i) : 0;
+    } else {
+        if (level != 0) {
+            LoadLevelAttr(lineIndex);
+            LoadSkillTemplate();
+        }
+        LoadBaseCompAttr(lineIndex);
+        m_life = m_compound[SNCA_LIFEMAX].m[compound_current_idx];
+        m_mana = m_compound[SNCA_MANAMAX].m[compound_current_idx];
+        for (u32 k = 0; k < 3; ++k) m_ministun[k] = m_compound[SNCA_ATTR8 + k].m[compound_current_idx];
+        i32 ai = t.Int(SNTC_AITYPE);
+        m_ai.SetType(ai < 0 ? 0 : static_cast<u32>(ai));
+        m_ai.LoadFromTemplate();
+    }
+    m_compound[SNCA_STRENGTH].Set(compound_base_idx, t.Int(SNTC_STRENGTH_LMT_0 + static_cast<i32>(m_lineGroup)));
+    m_strength = m_compound[SNCA_STRENGTH].m[compound_base_idx];
+    m_strengthRegen = t.Int(SNTC_STRENGTH_RECOV_0 + static_cast<i32>(m_lineGroup));
+    m_unary[SNUA_RES] = t.Int(SNTC_RES);
+    if (m_type == npc_type_player)
+        for (u32& f : m_figure) f = 1;
+    OnResChged(1, 1);
+    return 1;
+}
+
+void SNpc::Unit() {
+    if (m_creature >= 0) {
+        if (SNpcStore::GetNpc(m_creature))
+            if (SNpcSet* set = SGetNpcSet()) set->Destroy(m_creature);
+        m_creature = -1;
+    }
+    DismissAllFollowers();
+    if (m_type == npc_type_creature)
+        if (SNpc* owner = GetOwner())
+            if (owner->m_creature == m_index) owner->m_creature = -1;
+    m_skills.Unit();
+    m_status.Unit();
+    m_numeric.Unit();
+    m_action.Unit();
+    m_mapFlag = nullptr;
+    m_ai.Unit();
+    m_punisher.Unit();
+    m_id = 0;
+    m_index = m_ownerPlayer = m_mapIndex = m_zoneIndex = -1;
+}
+
+void SNpc::DismissAllFollowers() {
+    m_followers.clear();
+}
+
+// ---- ticks ----
+
+void SNpc::TimeTrigger20FPS() {
+    ++m_tick;
+    // The sync strategy and the direction refresh come with the actor's client messages and movement.
+    m_ai.Active20FPS();
+    if (m_tick % 6 == m_id % 6) TimeTrigger3FPS();
+    if (m_tick % 20 == m_id % 20) TimeTrigger1FPS();
+    m_action.Active(50);
+    m_skills.Active20();
+}
+
+void SNpc::TimeTrigger3FPS() {
+    if (!m_moved) return;
+    if (m_type == npc_type_player) {
+        SPlayer* p = GetPlayer();
+        if (!p) return;
+        if (g_PlayerOps.onMove) g_PlayerOps.onMove(p);
+    }
+    m_status.OnMoved();
+    m_moved = 0;
+}
+
+void SNpc::TimeTrigger1FPS() {
+    ChkDecAITriggerVal();
+    if ((m_svrFlags & 2) && m_strengthRegen != 0)
+        SetStrength(SSatAttr(static_cast<i64>(m_strength) + m_strengthRegen));
+    m_ai.TimeTrigger1FPS();
+    m_skills.Active();
+    m_status.Active1FPS();
+    m_punisher.Active();
+    if (m_lifeTime != -1) {
+        i32 was = m_lifeTime--;
+        if (was == 1) {
+            m_lifeTime = -1;
+            ForceDead(m_index);
+        }
+    }
+    if (m_type == npc_type_creature && (m_summonFlags & 2) && !IsDead() && !GetOwner()) ForceDead(m_index);
+    ChkFollowers();
+}
+
+void SNpc::ChkDecAITriggerVal() {
+    for (u32 i = 0; i < 6; ++i) {
+        if (m_aiTrigger[i] <= 0 || m_aiTriggerDec[i] <= 0) continue;
+        m_aiTrigger[i] = m_aiTrigger[i] > m_aiTriggerDec[i] ? m_aiTrigger[i] - m_aiTriggerDec[i] : 0;
+    }
+}
+
+void SNpc::ForceDead(i32 killerIndex) {
+    // Until the death action exists a death is the dead flag with its killer noted.
+    m_killer = killerIndex;
+    SetDead(1);
+}
+
+void SNpc::OnChgMap() {
+    m_binder.Clear();
+    m_action.StopPosRelativeAct(20);
+    m_mapFlag = nullptr;
+    if (!IsWorldShutdownPreparing()) Save();
+    if (m_ai.GetType() != 0) m_ai.OnTrans(1);
+    m_status.OnChgMap();
+    DismissAllFollowers();
+    if (m_trapId != 0) {
+        if (SMap* map = GetMap()) map->UnDoTrap(m_index, m_trapId);
+        m_trapId = 0;
+    }
+}
+
+void SNpc::OnChgMapDone() {
+    if (!IsDead()) m_action.StopPosRelativeAct(10);
+    m_action.RefreshLandPos();
+    m_status.OnChgMapDone();
+}
+
+void SNpc::RefreshTrap() {
+    if (m_trapId == 0) return;
+    if (SMap* map = GetMap()) {
+        map->UnDoTrap(m_index, m_trapId);
+        map->DoTrap(m_index, m_trapId);
+    }
+}
+
+u32 SNpc::IsSavable() const {
+    SNpcTemplateQueryer t(m_template);
+    return t.IsValid() && t.Int(SNTC_CANSAVE) != 0 && m_uuid[0] != 0 ? 1 : 0;
+}
+
+u32 SNpc::IsNeedSave() const { return m_forceSave || Now() - m_lastSave > 300 ? 1 : 0; }
+
+void SNpc::Save() {
+    if (!IsSavable()) return;
+    if (SNpcSet* set = SGetNpcSet()) set->SaveNpc(m_index);
+    m_forceSave = 0;
+    m_lastSave = Now();
+}
+
+// ---- identity ----
+
+SPlayer* SNpc::GetPlayer() const {
+    return m_type == npc_type_player && m_ownerPlayer >= 0 ? static_cast<SPlayer*>(SGetValidPlayer(m_ownerPlayer))
+                                                          : nullptr;
+}
+
+SNpc* SNpc::GetOwner() const {
+    SNpc* o = m_owner.Get();
+    return o && !o->IsRemoved() ? o : nullptr;
+}
+
+SPlayer* SNpc::GetOwnerPlayer() const {
+    SNpc* o = GetOwner();
+    return o ? o->GetPlayer() : nullptr;
+}
+
+void SNpc::SetOwner(const SNpc* owner) { m_owner.Set(owner); }
+
+SPlayer* SNpc::GetRltPlayer() const {
+    if (m_type == npc_type_player) return GetPlayer();
+    if (m_type == npc_type_creature) return GetOwnerPlayer();
+    return nullptr;
+}
+
+u32 SNpc::IsGamerType() const {
+    if (m_type == npc_type_player) return 1;
+    if (m_type != npc_type_creature) return 0;
+    SNpc* o = GetOwner();
+    return o && o->m_type == npc_type_player ? 1 : 0;
+}
+
+void SNpc::SetName(const char* name) { CopyText(m_name, sizeof m_name, name ? name : ""); }
+void SNpc::SetAppendName(const char* name) { CopyText(m_appendName, sizeof m_appendName, name ? name : ""); }
+void SNpc::SetMasterName(const char* name) { CopyText(m_masterName, sizeof m_masterName, name); }
+
+void SNpc::SetDescribe(const char* text, unsigned len) {
+    std::memset(m_describe, 0, sizeof m_describe);
+    if (!text) return;
+    size_t n = strnlen(text, len < sizeof m_describe - 1 ? len : sizeof m_describe - 1);
+    std::memcpy(m_describe, text, n);
+}
+
+void SNpc::SetUUID(const SLUUID& id) { CopyText(m_uuid, sizeof m_uuid, id.Text()); }
+
+i32 SNpc::GetCalcLevel() const { return static_cast<i32>(m_level) + CfgCommon(SNCK_ATTR_INIT_LV_APPEND); }
+
+u32 SNpc::GetBornedTime() const { return Now() - m_birth; }
+void SNpc::ExtendBornedTime(u32 seconds) { m_birth = Now() - seconds; }
+
+u32 SNpc::IsMapFresh() const {
+    if (m_type != npc_type_player) return 0;
+    SPlayer* p = GetPlayer();
+    return p && g_PlayerOps.isMapFresh ? g_PlayerOps.isMapFresh(p) : 0;
+}
+
+void SNpc::SetLevel(i32 level, u32) {
+    i32 v = level < 1 ? 1 : level > 255 ? 255 : level;
+    if (static_cast<u32>(v) == m_level) return;
+    // The level-up message comes with the actor's client messages.
+    m_level = static_cast<u32>(v);
+    m_status.OnLvChg();
+}
+
+void SNpc::SetStrength(i32 v) {
+    i32 lim = m_compound[SNCA_STRENGTH].m[compound_current_idx];
+    m_strength = v < 0 ? 0 : v > lim ? lim : v;
+}
+
+// ---- place ----
+
+const SZone* SNpc::GetZone() const {
+    SMap* map = GetMap();
+    return map ? map->GetZone(m_pos.x, m_pos.y) : nullptr;
+}
+
+u32 SNpc::GetMapTemplateId() const {
+    SMap* map = GetMap();
+    return map ? map->GetTemplateID() : 0;
+}
+
+u32 SNpc::GetMapRuntimeId() const {
+    SMap* map = GetMap();
+    return map ? map->GetRuntimeId() : 0;
+}
+
+SWorldPos SNpc::GetWorldPos() const {
+    SWorldPos p;
+    SMap* map = GetMap();
+    if (!map) {
+        p.mapId = 0, p.instanceId = 0, p.x = p.y = p.z = -1;
+        return p;
+    }
+    p.mapId = map->GetTemplateID(), p.instanceId = map->GetInstanceId();
+    p.x = m_pos.x, p.y = m_pos.y, p.z = m_pos.z;
+    return p;
+}
+
+SWorldPos SNpc::GetSaveableWorldPos() const {
+    SWorldPos p;
+    SMap* map = GetMap();
+    p.mapId = map ? map->GetTemplateID() : m_saveMapId;
+    p.instanceId = map ? map->GetInstanceId() : m_saveInstId;
+    p.x = m_pos.x, p.y = m_pos.y, p.z = m_pos.z;
+    return p;
+}
+
+u32 SNpc::TransTo(const SLogicVector& pos, u32, u32) {
+    if (SMap* map = GetMap()) return map->MoveNpc(this, pos);
+    SetPos(pos.x, pos.y, pos.z);
+    return 1;
+}
+
+SNpc* SNpc::SearchNearestFuncNpc(i32 function, i32 range) const {
+    SMap* map = GetMap();
+    return map ? map->FindNearestFuncNpc(this, function, range) : nullptr;
+}
+
+// ---- template lookups ----
+
+i32 SNpc::TplInt(i32 col, i32 def) const {
+    SNpcTemplateQueryer t(m_template);
+    return t.IsValid() ? t.Int(col) : def;
+}
+
+i32 SNpc::GetDiaRadius() const { return TplInt(SNTC_RADIUS, 0); }
+i32 SNpc::GetDialogActStyle() const { return TplInt(SNTC_DLGSTYLE, 0); }
+i32 SNpc::GetDiaId() const { return TplInt(SNTC_DLGID, 0); }
+i32 SNpc::GetSpecialFlags() const { return TplInt(SNTC_SPECIAL_FLAG, 0); }
+i32 SNpc::GetMinistunDmgP() const { return m_type == npc_type_player ? 100 : TplInt(SNTC_MINISTUN_DMG_P, 100); }
+i32 SNpc::GetMinistunLRecType() const { return TplInt(SNTC_MINISTUN_REC_TYPE, 1); }
+i32 SNpc::GetMinistunLRecParam() const { return TplInt(SNTC_MINISTUN_REC_PARAM, 0); }
+i32 SNpc::GetSummonMaxCount() const { return TplInt(SNTC_SUMMON_COUNT, 0); }
+i32 SNpc::GetDeathLieFrame() const { return TplInt(SNTC_DEATHLIEFRAME, 0); }
+i32 SNpc::GetAIAtkAttr() const { return TplInt(SNTC_AI_ATKATTR, 0); }
+i32 SNpc::GetAIParam(u32 i) const { return i < 40 ? TplInt(SNTC_AI_PARAM_0 + static_cast<i32>(i), 0) : 0; }
+i32 SNpc::GetPassiveSkill() const { return TplInt(SNTC_SKILL_PASSIVE, 0); }
+i32 SNpc::GetDeltaAtkPauseTime() const { return TplInt(SNTC_DELTA_HEATED_PAUSE, 0); }
+i32 SNpc::GetForceMinistunType() const { return TplInt(SNTC_FORCE_MINISTUN_TYPE, 0); }
+i32 SNpc::GetForceMinistunParam() const { return TplInt(SNTC_FORCE_MINISTUN_PARAM, 0); }
+i32 SNpc::GetRelaxDiaIntv() const { return TplInt(SNTC_RELAXDLG_TIMEINTV, 0); }
+i32 SNpc::GetReviveWaitFrame() const { return TplInt(SNTC_REVIVEFRAME, 0); }
+i32 SNpc::GetDeathMovieId() const { return TplInt(SNTC_DEATHMOVIEID, 0); }
+i32 SNpc::GetDlgMovieStyle() const { return TplInt(SNTC_DLG_MOVIE_STYLE, 0); }
+i32 SNpc::GetPhyForceMinistunTime() const { return TplInt(SNTC_PHY_FIX_MINISTUN_TIME, -1); }
+i32 SNpc::GetMagForceMinistunTime() const { return TplInt(SNTC_MAG_FIX_MINISTUN_TIME, -1); }
+
+u32 SNpc::IsCate(i32 c) const {
+    SNpcTemplateQueryer t(m_template);
+    if (!t.IsValid()) return 0;
+    for (i32 k = 0; k < 3; ++k)
+        if (t.Int(SNTC_CATE_0 + k) == c) return 1;
+    return 0;
+}
+
+u32 SNpc::IsHurtState() const {
+    i32 p = TplInt(SNTC_HURTSTATE_BLOODPERC, -1);
+    return p >= 0 && p >= GetLifeP() ? 1 : 0;
+}
+
+u32 SNpc::IsResChging() const { return m_unary[SNUA_RES] != TplInt(SNTC_RES, 0) ? 1 : 0; }
+
+i32 SNpc::GetSpawnFlag() const {
+    i32 f = TplInt(SNTC_SPAWN_FLAG, 0);
+    // The spawn table's own flag comes with the map spawner.
+    return f > 0 ? f : 0;
+}
+
+u32 SNpc::OriginalNeedHeadInfo() const {
+    SNpcTemplateQueryer t(m_template);
+    return t.IsValid() && t.Int(SNTC_FORCE_USE_FIGUREFLAG) != 0 ? (static_cast<u32>(t.Int(SNTC_FIGURE_FLAG)) & 1) : 0;
+}
+
+u32 SNpc::GetSelType() const {
+    if (m_type == npc_type_player) return npc_sel_player;
+    if (m_type < 0 || m_type > 3) return npc_sel_null;
+    u32 f = static_cast<u32>(GetSpecialFlags());
+    if (f & 0x100) return npc_sel_lifter;
+    if (f & 0x200) return npc_sel_cather;
+    if (f & 0x400) return npc_sel_unlock;
+    if (m_type == npc_type_dialoger) return npc_sel_dialoguer;
+    if (m_type == npc_type_normal) return npc_sel_monster;
+    return npc_sel_null;
+}

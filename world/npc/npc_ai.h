@@ -1,0 +1,28 @@
+// Stand-in for the scripted AI of an actor: it keeps the AI type (0: the actor has no AI); its steps come with
+// the AI core. Used on the runner of the actor's world.
+#pragma once
+#include "platform/base.h"
+
+class SNpcAI {
+public:
+    void Init(int ownerIndex) {
+        m_owner = ownerIndex;
+        m_type = 0;
+    }
+    void Unit() {
+        m_owner = -1;
+        m_type = 0;
+    }
+    u32 GetType() const { return m_type; }
+    void SetType(u32 type) { m_type = type; }
+    // Reads the AI parameters of the owner's template row.
+    void LoadFromTemplate() {}
+    void Active20FPS() {}
+    void TimeTrigger1FPS() {}
+    // The owner is taken off its map (on 1).
+    void OnTrans(u32) {}
+
+private:
+    u32 m_type = 0;
+    int m_owner = -1;
+};

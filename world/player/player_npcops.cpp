@@ -1,0 +1,62 @@
+// What the actor asks of its player (world/npc/npc.h); installed with the map's player operations
+// (world/player/player_mapchg.cpp), before any world runs.
+#include "world/npc/npc.h"
+#include "world/player/player.h"
+#include "world/player/player_cfg.h"
+#include "world/player/player_cfgs.h"
+
+namespace {
+
+void OnMove(SPlayer* p) { p->OnMove(); }
+
+// Fresh on the map: not under 31 s online on a first login, and entered less than 2 s ago.
+u32 IsMapFresh(SPlayer* p) {
+    if (p->IsFirstLogin() && p->GetOnlineTime() < 31) return 0;
+    return p->GetEnterMapDeltaTime() < 2000 ? 1 : 0;
+}
+
+u32 LvCfgValue(SPlayer* p, i32 level, u32 column, i32* out) {
+    SPlayerLvCfgQueyer row = SGetPlayerLvCfg(p->GetProf(), static_cast<i32>(p->GetAttr(SPAA_SERIES)), level);
+    if (!row.IsValid()) return 0;
+    i32 v = 0;
+    switch (column) {
+        case SNLF_EXPLODE: v = row.GetTheroyMaxExplode(); break;
+        case SNLF_EXPLODE_RESIST: v = row.GetTheroyMaxExplodeResist(); break;
+        case SNLF_ATTACK: v = row.GetTheroyMaxAttack(); break;
+        case SNLF_MAGATTACK: v = row.GetTheroyMaxMagAttack(); break;
+        case SNLF_DEFENSE: v = row.GetTheroyMaxDefense(); break;
+        case SNLF_LIFEUPLIMIT: v = row.GetTheroyMaxLifeuplimit(); break;
+        case SNLF_MANAUPLIMIT: v = row.GetTheroyMaxManauplimit(); break;
+        case SNLF_WEAPON_REC: v = row.GetTheroyMaxWeaponRec(); break;
+        case SNLF_DEC_DMG: v = row.GetDecDmg(); break;
+        case SNLF_IGNORE_RESIST: v = row.GetIgnoreResist(); break;
+        case SNLF_LIFE_RECOVERY: v = row.GetLifeRecovery(); break;
+        case SNLF_MANA_RECOVERY: v = row.GetManaRecovery(); break;
+        default:
+            if (column >= SNLF_ELEM_ATK && column < SNLF_ELEM_ATKPROB) v = row.GetElemAtk(static_cast<int>(column - SNLF_ELEM_ATK));
+            else if (column >= SNLF_ELEM_ATKPROB && column < SNLF_ELEM_RESIST)
+                v = row.GetElemAtkProb(static_cast<int>(column - SNLF_ELEM_ATKPROB));
+            else if (column >= SNLF_ELEM_RESIST && column < SNLF_DEC_DMG)
+                v = row.GetElemProbResist(static_cast<int>(column - SNLF_ELEM_RESIST));
+            else return 0;
+    }
+    *out = v;
+    return 1;
+}
+
+i64 GetExp(SPlayer* p) { return static_cast<i64>(p->GetExp()); }
+void SetRankScore(SPlayer* p, u32 kind, i32 value) { p->GetRankAgent().SetScore(kind, value, -1, 0); }
+i32 AiTriggerRec(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_REC_0 + static_cast<i32>(i)) : 0; }
+
+}  // namespace
+
+void SInstallNpcPlayerOps() {
+    SNpcPlayerOps ops;
+    ops.onMove = OnMove;
+    ops.isMapFresh = IsMapFresh;
+    ops.lvCfgValue = LvCfgValue;
+    ops.getExp = GetExp;
+    ops.setRankScore = SetRankScore;
+    ops.aiTriggerRec = AiTriggerRec;
+    SSetNpcPlayerOps(ops);
+}
