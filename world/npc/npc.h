@@ -256,6 +256,10 @@ public:
     void SetSvrComFlag(unsigned mask, unsigned on) { m_svrFlags = on ? (m_svrFlags | mask) : (m_svrFlags & ~mask); }
     u32 GetSvrComFlag() const { return m_svrFlags; }
     void SetUserId(unsigned id) { m_userId = id; }
+    u32 GetUserId() const { return m_userId; }
+    // While set, damage never kills.
+    void SetNoDmgApply(unsigned on) { m_noDmgApply = on; }
+    u32 GetNoDmgApply() const { return m_noDmgApply; }
     void SetDeathMode(unsigned mode) { m_deathMode = mode; }
     u32 GetDeathMode() const { return m_deathMode; }
     void ForceNoCtrl(unsigned on) { m_noCtrl += on ? 1 : -1; }
@@ -357,6 +361,7 @@ public:
     // Clamped to 0 .. the strength limit (compound 11).
     void SetStrength(i32 v);
     i32 GetStrengthRegen() const { return m_strengthRegen; }
+    void SetStrengthRegen(i32 v) { m_strengthRegen = v; }
     // Dead: state flag 0x400, or the death state.
     u32 IsDead() const {
         return (GetStateFlags() & SNSF_DEAD) != 0 || m_action.GetCurDoing() == npcdo_death ? 1 : 0;

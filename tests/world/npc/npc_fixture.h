@@ -1,0 +1,121 @@
+// A world-less fixture for actors: the NPC template, settings and PK relation tables written from rows the
+// test gives, bound to the test thread through a world configuration list, an actor pool and a map pool.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../support/cfg_support.h"
+#include "../../support/test_support.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "world/map/map.h"
+#include "world/map/zone_store.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_store.h"
+
+namespace orvtest {
+
+// One template row: column name -> cell; every other declared column is 0 (texts empty).
+using NpcRow = std::map<std::string, std::string>;
+
+// The template table text of these rows, every declared column present.
+inline std::string NpcTemplateText(const std::vector<NpcRow>& rows) {
+    SNpcTemplateSetCreator decl("unused");
+    const auto& cols = decl.GetDecleration().cols;
+    std::string head, marks;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        head += (i ? "\t" : "") + cols[i].name;
+        marks += i ? "\t0" : "0";
+    }
+    std::string text = head + "\r\n" + marks + "\r\n";
+    for (const NpcRow& r : rows) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            auto it = r.find(cols[i].name);
+            std::string v = it != r.end() ? it->second : (cols[i].type == STAB_COL_STR ? "" : "0");
+            text += (i ? "\t" : "") + v;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+class NpcWorld : public ::testing::Test {
+protected:
+    // The rows the test's template table holds (template id = position + 1).
+    virtual std::vector<NpcRow> Templates() const { return {}; }
+    virtual std::string Settings() const {
+        return "[NpcCommonVar]\r\nnpc_relax_interval=10000\r\nnpc_attr_init_lv_append=0\r\n"
+               "npc_runtimel_A=0\r\nnpc_runtimel_B=10\r\nnpc_runtimel_C=100\r\n"
+               "npc_runtimemdef_D=0\r\nnpc_runtimemdef_E=0\r\nnpc_runtimemdef_F=150\r\n";
+    }
+    virtual std::string PkRelations() const {
+        return "npcpk_mode\tnpcpk_cond\tnpcpk_match\tnpcpk_result\tnpcpk_switch\r\n0\t0\t0\t0\t0\r\n"
+               "0\t1\t1\t4\t2\r\n1\t1\t1\t4\t2\r\n4\t1\t1\t4\t1\r\n5\t1\t1\t8\t1\r\n";
+    }
+
+    void SetUp() override {
+        // The player layer's operations read tables and players this fixture does not have.
+        SSetNpcPlayerOps(SNpcPlayerOps());
+        if (const SMapPlayerOps* ops = SGetMapPlayerOps()) savedMapOps = *ops, hadMapOps = true;
+        SSetMapPlayerOps(SMapPlayerOps{
+            [](SPlayer*) -> SNpc* { return nullptr; }, [](SPlayer*, SMap*) {}, [](SPlayer*, SMap*) {},
+            [](SPlayer*) {}, [](SPlayer*) {}, [](SPlayer*, i32, u32) {}, [](SPlayer*, i32, u32) {},
+            [](SPlayer*, u32, u32, u32, u32) {}});
+        ASSERT_TRUE(WriteFile(dir.file("npctemplate.txt"), NpcTemplateText(Templates())));
+        ASSERT_TRUE(WriteFile(dir.file("npccfg.ini"), Settings()));
+        ASSERT_TRUE(WriteFile(dir.file("pkrelation.txt"), PkRelations()));
+        tpl = std::make_unique<SNpcTemplateSetCreator>(dir.file("npctemplate.txt").c_str());
+        cfg = std::make_unique<SNpcCfgCreator>(dir.file("npccfg.ini").c_str());
+        pk = std::make_unique<SNpcPKRelationSetCreator>(dir.file("pkrelation.txt").c_str());
+        mgr = SCreateLogicCfgMgr();
+        mgr->RegCfg("NpcTemplate", tpl.get(), 1);
+        mgr->RegCfg("NpcCfg", cfg.get(), 1);
+        mgr->RegCfg("NpcPKRelation", pk.get(), 1);
+        RegListCfgsLeft(mgr);
+        ASSERT_EQ(mgr->LoadAll(), 1u);
+        list = std::make_unique<SWorldCfgList>();
+        ASSERT_EQ(list->Init(mgr), 1u);
+        SBindCfgList(list.get());
+        ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
+        ASSERT_EQ(SZoneStore::InitSlots(4), 1u);
+        SSetUnixTimeStamp(1000000);
+    }
+    void TearDown() override {
+        SZoneStore::Unit();
+        SNpcStore::Unit();
+        SBindCfgList(nullptr);
+        if (list) list->Unit();
+        list.reset();
+        if (mgr) {
+            mgr->UnloadAll();
+            mgr->Release();
+        }
+        SSetNpcPlayerOps(SNpcPlayerOps());
+        if (hadMapOps) SSetMapPlayerOps(savedMapOps);
+    }
+
+    // A live actor of the store (slot and id from the store), loaded from template t at level lv and line.
+    SNpc* Make(u32 t, u32 lv, u32 line = static_cast<u32>(-1)) {
+        i32 idx = SNpcStore::Create(1, -1);
+        SNpc* n = SNpcStore::GetNpc(idx);
+        if (!n || !n->LoadFromTemplate(t, lv, line)) return nullptr;
+        return n;
+    }
+    // A running map of the pool, 8192 x 8192.
+    SMap* MakeMap(u32 templateId = 1) { return SZoneStore::GetMap(SZoneStore::CreateMap(templateId, 0, 8192, 8192, 0)); }
+
+    SMapPlayerOps savedMapOps{};
+    bool hadMapOps = false;
+    TempDir dir;
+    std::unique_ptr<SNpcTemplateSetCreator> tpl;
+    std::unique_ptr<SNpcCfgCreator> cfg;
+    std::unique_ptr<SNpcPKRelationSetCreator> pk;
+    ILogicCfgMgr* mgr = nullptr;
+    std::unique_ptr<SWorldCfgList> list;
+};
+
+}  // namespace orvtest
