@@ -281,26 +281,41 @@ bool buildMeshAdjacency(u16* polys, int npolys, int nverts, int nvp) {
 
 namespace {
 
-// Merges the polygons (nvp corners each) greedily, longest shared edge first; regs and areas, when given, move
-// with the polygons. Returns the polygon count left.
+// Merges the polygons (nvp corners each) greedily, longest shared edge first, the first pair in scan order on
+// ties; regs and areas, when given, move with the polygons. Returns the polygon count left. Each pair's merge
+// value is kept and only the pairs of the two polygons a merge changes are valued again.
 int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* regs, u16* areas) {
+    if (npolys < 2) return npolys;
+    const size_t n = static_cast<size_t>(npolys);
+    std::vector<int> val(n * n), eas(n * n), ebs(n * n);
+    auto value = [&](int i, int j) {
+        const size_t k = static_cast<size_t>(i) * n + static_cast<size_t>(j);
+        val[k] = getPolyMergeValue(&polys[i * nvp], &polys[j * nvp], verts, eas[k], ebs[k], nvp);
+    };
+    auto revalue = [&](int p) {
+        for (int x = 0; x < npolys; ++x) {
+            if (x < p) value(x, p);
+            else if (x > p) value(p, x);
+        }
+    };
+    for (int i = 0; i < npolys - 1; ++i) {
+        for (int j = i + 1; j < npolys; ++j) value(i, j);
+    }
     for (;;) {
-        int best = 0, bestPa = 0, bestPb = 0, bestEa = 0, bestEb = 0;
+        int best = 0, bestPa = 0, bestPb = 0;
         for (int i = 0; i < npolys - 1; ++i) {
             for (int j = i + 1; j < npolys; ++j) {
-                int ea, eb;
-                const int v = getPolyMergeValue(&polys[i * nvp], &polys[j * nvp], verts, ea, eb, nvp);
+                const int v = val[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
                 if (v > best) {
                     best = v;
                     bestPa = i;
                     bestPb = j;
-                    bestEa = ea;
-                    bestEb = eb;
                 }
             }
         }
         if (best <= 0) return npolys;
-        mergePolys(&polys[bestPa * nvp], &polys[bestPb * nvp], bestEa, bestEb, tmp, nvp);
+        const size_t k = static_cast<size_t>(bestPa) * n + static_cast<size_t>(bestPb);
+        mergePolys(&polys[bestPa * nvp], &polys[bestPb * nvp], eas[k], ebs[k], tmp, nvp);
         const int last = npolys - 1;
         if (bestPb != last) {
             std::memcpy(&polys[bestPb * nvp], &polys[last * nvp], sizeof(u16) * static_cast<size_t>(nvp));
@@ -308,6 +323,8 @@ int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* r
             if (areas) areas[bestPb] = areas[last];
         }
         --npolys;
+        revalue(bestPa);
+        if (bestPb < npolys) revalue(bestPb);
     }
 }
 
