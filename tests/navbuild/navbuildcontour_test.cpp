@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include <set>
 #include <utility>
 
+#include "navbuild/navbuildlog.h"
 #include "navbuild/navbuildregion.h"
 #include "tests/navbuild/navbuild_scene.h"
 
@@ -149,6 +153,29 @@ TEST(NavBuildContour, BorderVerticesAreMarked) {
     // The simplified outline keeps the four corners, where the border region across changes.
     EXPECT_EQ(cont.nverts, 4);
     EXPECT_GT(border, 0);
+}
+
+TEST(NavBuildContour, MoreContoursThanRoomGrowTheStoreWithAWarning) {
+    // Ten 2 x 2 regions apart from each other, with room for 8 contours.
+    auto log = std::make_unique<SNBLog>();
+    SNBSetLog(log.get());
+    SHeightfield h(30, 2, kMin, kMax, 1, 0.1f);
+    SCompact c;
+    Field(h, c, 30, 2, [](int x, int) { return x % 3 == 2; }, [](int x, int) { return x / 3 + 1; });
+    c.chf.maxRegions = 0;
+    SContours k;
+    ASSERT_TRUE(SNBBuildContours(c.chf, 1.3f, 0, k.cset));
+    SNBSetLog(nullptr);
+    ASSERT_EQ(k.cset.nconts, 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(k.cset.conts[i].reg, i + 1);
+        EXPECT_EQ(calcAreaOfPolygon2D(k.cset.conts[i].verts, k.cset.conts[i].nverts), 4);
+    }
+    ASSERT_EQ(log->m_messageCount, 1);
+    EXPECT_EQ(log->m_messages[0][0], SNB_LOG_WARNING);
+    const std::string text = log->m_messages[0] + 1;
+    EXPECT_NE(text.find("8"), std::string::npos);
+    EXPECT_NE(text.find("16"), std::string::npos);
 }
 
 TEST(NavBuildContour, ALoneSpanOrANullRegionMakesNoContour) {

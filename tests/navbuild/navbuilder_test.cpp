@@ -39,6 +39,25 @@ struct SBlock {
     }
 };
 
+// 1 when the runtime takes the block as tile (0, 0) of a two-by-two tile mesh of 512-unit tiles.
+bool RuntimeTakes(const SBlock& b) {
+    SNMNavMeshParams mp = {};
+    mp.mapMin[1] = -1000;
+    mp.mapMax[0] = mp.mapMax[2] = 1024;
+    mp.mapMax[1] = 1000;
+    mp.tileWidth = mp.tileHeight = 512;
+    mp.bvShift = 5;
+    mp.tileShift = 4;
+    mp.maxTiles = 4;
+    mp.maxPolys = 64;
+    mp.maxNodes = 1024;
+    SNMNavMesh* mesh = new SNMNavMesh();
+    std::vector<u8> copy(b.data, b.data + b.size);
+    const bool ok = mesh->Init(&mp) == 1 && mesh->AddTile(copy.data(), b.size, 0, 0) != 0;
+    mesh->Release();
+    return ok;
+}
+
 // One hand-made triangle tile: corners in cells, a one-triangle fan detail mesh of its corners.
 struct STriangleTile {
     u16 verts[9];
@@ -110,6 +129,7 @@ TEST_F(NavBuilder, OneTriangleTileHasTheExactLayout) {
     const SNMBVNode zero = {};
     EXPECT_EQ(std::memcmp(&b.Nodes()[1], &zero, sizeof zero), 0);
     EXPECT_EQ(b.Nodes()[0].i, 0);
+    EXPECT_TRUE(RuntimeTakes(b));
 
     struct {
         int nvp, verts;
@@ -143,6 +163,7 @@ TEST_F(NavBuilder, TileBorderEdgesArePortals) {
     EXPECT_EQ(p.neis[1], 0x8000);
     EXPECT_EQ(p.neis[0], 0);
     EXPECT_EQ(p.neis[2], 0);
+    EXPECT_TRUE(RuntimeTakes(b));
     struct {
         u16 v[9];
         int edge;
@@ -154,6 +175,7 @@ TEST_F(NavBuilder, TileBorderEdgesArePortals) {
         SBlock c;
         ASSERT_TRUE(SNMCreateNavMeshData(&u.p, &c.data, &c.size));
         EXPECT_EQ(c.Polys()[0].neis[s.edge], s.code);
+        EXPECT_TRUE(RuntimeTakes(c));
     }
 }
 
@@ -194,6 +216,7 @@ TEST_F(NavBuilder, OffMeshConnectionsStartingInsideAreStored) {
     EXPECT_EQ(op.GetArea(), 4);
     EXPECT_EQ(op.verts[0], 5);
     EXPECT_EQ(op.flags, 2);
+    EXPECT_TRUE(RuntimeTakes(b));
     const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
     const float pts[9][3] = {{2, 0, 0.5f}, {2, 0, 2}, {0.5f, 0, 2}, {-1, 0, 2}, {-1, 0, 0.5f},
                              {-1, 0, -1}, {0.5f, 0, -1}, {2, 0, -1}, {0.5f, 9, 0.5f}};
@@ -265,6 +288,7 @@ TEST_F(NavBuilder, ATwoTileFloorFromThePipelineIsWalkableAcross) {
         unsigned char* data = nullptr;
         int size = 0;
         ASSERT_TRUE(SNMCreateNavMeshData(&p, &data, &size));
+        ASSERT_EQ(std::memcmp(data, "VAND\x04\0\0\0", 8), 0);
         refs[tx] = mesh->AddTile(data, size, SNM_TILE_FREE_DATA, 0);
         if (!refs[tx]) delete[] data;
         ASSERT_NE(refs[tx], 0u) << "tile " << tx;
