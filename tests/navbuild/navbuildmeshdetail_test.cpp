@@ -162,6 +162,18 @@ TEST(NavBuildMeshDetail, JoiningShiftsTheBases) {
     EXPECT_EQ(j.meshes[a.dmesh.nmeshes * 4], a.dmesh.nverts);
     EXPECT_EQ(j.meshes[a.dmesh.nmeshes * 4 + 2], a.dmesh.ntris);
     SNBFreePolyMeshDetail(j);
+
+    // Past 65535 vertices the 16-bit submesh table cannot number them: refused with a message.
+    SLogged logged;
+    SNBPolyMeshDetail big[2];
+    std::memset(big, 0, sizeof big);
+    big[0].nverts = big[1].nverts = 40000;
+    SNBPolyMeshDetail* huge[2] = {&big[0], &big[1]};
+    SNBPolyMeshDetail none;
+    std::memset(&none, 0, sizeof none);
+    EXPECT_FALSE(SNBMergePolyMeshDetails(huge, 2, none));
+    EXPECT_EQ(none.verts, nullptr);
+    EXPECT_EQ(logged.Count(SNB_LOG_ERROR), 1);
 }
 
 }  // namespace
