@@ -85,7 +85,27 @@ public:
     i32 boundMax[3] = {0, 0, 0};
     char name[256] = {};
     std::string source;  // the collision model file it came from
+    u32 loadRefs = 0;    // loads holding the model (the registry's lock guards it)
 
 private:
     i32 BrickIndex(i32 x, i32 y, i32 z, u32& b) const;
 };
+
+// --- Collision model files ("VAND", version 4; the registry of nav/navtilemesh.h) ---
+//
+// Loader thread: the main thread at start-up and the configuration updater during a hot update. Models are
+// counted per load: every index SLoadDCollision hands out holds one reference until SUnLoadDCollision gives
+// it back, so an old and a new version of a table that both name a model share it safely.
+
+constexpr u32 SDCOLLISION_FILE_MAGIC = 0x444E4156;  // "VAND"
+constexpr u32 SDCOLLISION_FILE_VERSION = 4;
+
+// The registry index of the model the file at path uses for animName (one reference added), or -1: a bad
+// path, an unreadable or malformed file, or an animation its name table does not list. A file already
+// loaded is not read again. buffer, when at least as long as the file, takes the whole file for parsing.
+i32 SLoadDCollision(const char* path, const char* animName, u8* buffer, u32 bufferSize);
+// Gives back one reference of the model at index; the model is destroyed and its slot emptied at the last.
+// Empty slots and indexes beyond the registry are ignored.
+void SUnLoadDCollision(u32 index);
+// Layers of the model whose flag is 0x200000 or above (its weak spots); 0 for no model.
+u32 GetWeeknessNumber(u32 index);

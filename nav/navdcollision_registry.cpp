@@ -111,6 +111,29 @@ i32 SNMNavMesh::UnLoadDCollision(u32 index) {
     return 1;
 }
 
+i32 SNMNavMesh::AcquireDCollision(u32 index) {
+    SDCollisionRegistry& r = Registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (index >= r.count.load(std::memory_order_relaxed)) return 0;
+    SDCollision* m = r.Slot(index)->load(std::memory_order_relaxed);
+    if (!m) return 0;
+    ++m->loadRefs;
+    return 1;
+}
+
+void SNMNavMesh::ReleaseDCollision(u32 index) {
+    SDCollisionRegistry& r = Registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (index >= r.count.load(std::memory_order_relaxed)) return;
+    SDCollision* m = r.Slot(index)->load(std::memory_order_relaxed);
+    if (!m) return;
+    if (m->loadRefs > 1) {
+        --m->loadRefs;
+        return;
+    }
+    delete r.Slot(index)->exchange(nullptr, std::memory_order_acq_rel);
+}
+
 void SNMNavMesh::ClearDCollision() {
     SDCollisionRegistry& r = Registry();
     std::lock_guard<std::mutex> hold(r.lock);

@@ -84,6 +84,11 @@ void SNavUnInit() {
     g_nodeBlockCount = 0;
 }
 
+void* SNavAllocNodeBlock() { return g_nodeBlocks.Alloc(); }
+void SNavFreeNodeBlock(void* block) {
+    if (block) g_nodeBlocks.Free(block);
+}
+
 void SGetDNavDataMemDesc(u32& usedBytes, u32& freeBlocks) {
     const i64 mem = g_nodeBlocks.GetUsedMem();
     usedBytes = mem > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<u32>(mem);
@@ -341,6 +346,7 @@ u32 SNavigation::CreateObstacleTable(const SLogicVectorBase& extent) {
 void SNavigation::RecycleObstacleTable(u32 id) {
     SDObstacleTable* t = GetObstacleTable(static_cast<i32>(id));
     if (!t) return;
+    t->RemoveAllShapes();
     delete t;
     m_obstacleTables[id] = nullptr;
     m_recycledTables.push_back(id);

@@ -106,7 +106,7 @@ void SDObstacleTable::RecycleNode(SDNode* node) {
 }
 
 i32 SDObstacleTable::AddNode(SDNode* node, const SLogicVectorBase& pos, u32 level, u32 force) {
-    if (!node || !node->shape) return 0;
+    if (!node || !node->shape || level > 2) return 0;
     const i64 cell = CellIndex(pos);
     if (cell < 0) return 0;
     bool made = false;
@@ -124,7 +124,6 @@ i32 SDObstacleTable::AddNode(SDNode* node, const SLogicVectorBase& pos, u32 leve
         }
         return 0;
     };
-    if (level > 2) return undo();
     SDNodeEntry* e = EntryOf(cube, level, EntryIndex(pos, m_origin, kLevelSize[level]));
     i32 chosen = -1, empty = -1;
     for (i32 s = 0; s < 3; ++s) {
@@ -160,7 +159,7 @@ i32 SDObstacleTable::AddPos(const SLogicVectorBase& pos, SNavCollisionShape* sha
     SDNodeBlock* block = static_cast<SDNodeBlock*>(shape->nodeBlocks);
     while (block && block->count >= SDNODE_BLOCK_NODES) block = block->next;
     if (!block) {
-        block = new (std::nothrow) SDNodeBlock;
+        block = static_cast<SDNodeBlock*>(SNavAllocNodeBlock());
         if (!block) return 0;
         std::memset(block, 0, sizeof(*block));
         block->next = static_cast<SDNodeBlock*>(shape->nodeBlocks);
@@ -235,6 +234,7 @@ i32 SDObstacleTable::AddShape(SNavCollisionShape* shape) {
         if (t == SSHAPE_BOX) EnterBlocks(shape, cx, cy, shape->a, shape->b, static_cast<i32>(shape->gridLevel));
     }
     ++m_shapeCount;
+    m_shapes.push_back(shape);
     return 1;
 }
 
@@ -268,6 +268,20 @@ void SDObstacleTable::RemoveShape(SNavCollisionShape* shape) {
         b->count = 0;
     }
     if (m_shapeCount) --m_shapeCount;
+    for (size_t i = 0; i < m_shapes.size(); ++i) {
+        if (m_shapes[i] != shape) continue;
+        m_shapes[i] = m_shapes.back();
+        m_shapes.pop_back();
+        break;
+    }
+}
+
+void SDObstacleTable::RemoveAllShapes() {
+    while (!m_shapes.empty()) {
+        SNavCollisionShape* shape = m_shapes.back();
+        RemoveShape(shape);
+        shape->tableId = -1;
+    }
 }
 
 void SDObstacleTable::Update(SNavCollisionShape* shape) {
@@ -279,7 +293,7 @@ void SDObstacleTable::FreeNodeBlocks(SNavCollisionShape* shape) {
     if (!shape) return;
     for (SDNodeBlock* b = static_cast<SDNodeBlock*>(shape->nodeBlocks); b;) {
         SDNodeBlock* next = b->next;
-        delete b;
+        SNavFreeNodeBlock(b);
         b = next;
     }
     shape->nodeBlocks = nullptr;

@@ -6,6 +6,8 @@
 // A table belongs to the world core that owns its map instance; nothing here locks. The brick tests read it
 // through GetCollision and GetNodeAt and write only the shapes' scan marks.
 #pragma once
+#include <vector>
+
 #include "nav/navigation.h"
 
 class SNavigation;
@@ -13,6 +15,11 @@ class SNavigation;
 constexpr u16 SDNODE_NONE = 0xFFFF;
 constexpr u32 SDNODE_POOL_SIZE = 32768;
 constexpr u32 SDNODE_BLOCK_NODES = 128;
+
+// A node block from the one process-wide lock-free allocator that SNavInit sized (pages are committed as
+// blocks are first used); null when it is exhausted or was never made. Any thread.
+void* SNavAllocNodeBlock();
+void SNavFreeNodeBlock(void* block);
 
 struct SDNodeEntry {
     u16 slots[4];  // first node of each chain, SDNODE_NONE for empty
@@ -75,6 +82,9 @@ public:
     void RecycleNode(SDNode* node);
     // Frees the shape's node blocks (after it left its table).
     static void FreeNodeBlocks(SNavCollisionShape* shape);
+    // Takes every shape still registered out of the table (their tableId becomes -1), so that none keeps
+    // node pointers into it once it is recycled.
+    void RemoveAllShapes();
 
     u32 GetShapeCount() const { return m_shapeCount; }
     u32 GetUsedNodes() const { return SDNODE_POOL_SIZE - m_freeCount; }
@@ -95,5 +105,6 @@ private:
     u16* m_free = nullptr;
     u32 m_freeCount = 0;
     u32 m_shapeCount = 0;
+    std::vector<SNavCollisionShape*> m_shapes;  // registered, in no order
     SNavigation* m_owner = nullptr;
 };

@@ -455,6 +455,10 @@ public:
     // Destroys the model of a slot and empties it (the index is never reused); 0 when the index is not
     // below the slot count, 1 otherwise (also for an empty slot).
     static i32 UnLoadDCollision(u32 index);
+    // Adds a load's reference to the model of a slot; 0 for an empty slot. Loader thread.
+    static i32 AcquireDCollision(u32 index);
+    // Takes one reference; at the last (or for a model nobody acquired) destroys it as UnLoadDCollision does.
+    static void ReleaseDCollision(u32 index);
     // Destroys every model, empties the list and the name map. Shut-down, once no core runs.
     static void ClearDCollision();
     // The loader's name map: the model name filed under a lookup key (the first filing of a key stays).

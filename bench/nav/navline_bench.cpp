@@ -56,7 +56,7 @@ SResult Compare(A&& ours, B&& tight) {
 }  // namespace
 
 int main() {
-    if (!SNavInit(0)) return 1;
+    if (!SNavInit(1 << 16)) return 1;
     std::mt19937 rng(11);
     SNMNavMesh* mesh = new SNMNavMesh();
     const SNMNavMeshParams p = navcube::Params(kCubes * 4 * kCubes, 0, 0, 0);

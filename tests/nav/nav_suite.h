@@ -11,7 +11,7 @@ namespace navfix {
 
 class NavSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
+    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(4096), 1); }
     static void TearDownTestSuite() { SNavUnInit(); }
 };
 

@@ -10,7 +10,7 @@ namespace {
 using navreplay::Inputs;
 
 TEST(NavLineFuzzReplay, SeedCutsAndDamages) {
-    ASSERT_EQ(SNavInit(0), 1);
+    ASSERT_EQ(SNavInit(4096), 1);
     const auto seeds = Inputs("fuzz_line");
     ASSERT_FALSE(seeds.empty());
     for (const std::string& f : seeds) {

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "nav/navigation_imp.h"
 #include "nav/navobstacle.h"
+#include "tests/nav/nav_suite.h"
 
 namespace {
 
@@ -26,7 +28,9 @@ std::vector<const SNavCollisionShape*> Chain(const SDObstacleTable& t, const uns
     return out;
 }
 
-TEST(ObstacleTable, EntriesSlotsAndRemoval) {
+class ObstacleTable : public navfix::NavSuite {};
+
+TEST_F(ObstacleTable, EntriesSlotsAndRemoval) {
     SDObstacleTable t(SLogicVectorBase(8192, 8192, 8192), nullptr);
     unsigned short* e[3];
     t.GetCollision(SLogicVectorBase(100, 100, 0), e);
@@ -66,6 +70,82 @@ TEST(ObstacleTable, EntriesSlotsAndRemoval) {
     t.GetCollision(SLogicVectorBase(-1, 100, 0), e);
     EXPECT_EQ(nullptr, e[0]);
     for (SNavCollisionShape* s : {&c1, &c2, &c3, &c4, &c5, &box}) SDObstacleTable::FreeNodeBlocks(s);
+}
+
+// Level-0 sampling of spheres, the grid level a table picks by radius, blocks of 128 registrations.
+TEST_F(ObstacleTable, SamplingLevelsAndBlocks) {
+    SDObstacleTable t(SLogicVectorBase(8192, 8192, 8192), nullptr);
+    for (i32 r : {0, 1, 7, 16}) {
+        SNavCollisionShape s = Shape(SSHAPE_SPHERE, 1000, 1000, r, 0);
+        ASSERT_EQ(1, t.AddShape(&s));
+        EXPECT_EQ(r == 0 ? 0u : 1u, t.GetUsedNodes()) << r;
+        unsigned short* e[3];
+        t.GetCollision(SLogicVectorBase(1000, 1000, 0), e);
+        if (r) {
+            ASSERT_NE(nullptr, e[0]);
+            i32 used = 0;
+            for (int k = 0; k < 4; ++k) used += e[0][k] != SDNODE_NONE;
+            EXPECT_EQ(1, used);
+            t.GetCollision(SLogicVectorBase(1000 + 32, 1000, 0), e);
+            EXPECT_EQ(SDNODE_NONE, e[0][0] & e[0][1] & e[0][2] & e[0][3]);
+        }
+        t.RemoveShape(&s);
+        SDObstacleTable::FreeNodeBlocks(&s);
+    }
+    // A sphere of radius 220 samples more than 128 columns: a second block.
+    SNavCollisionShape big = Shape(SSHAPE_SPHERE, 2000, 2000, 220, 0);
+    ASSERT_EQ(1, t.AddShape(&big));
+    EXPECT_GT(t.GetUsedNodes(), 128u);
+    const SDNodeBlock* b = static_cast<const SDNodeBlock*>(big.nodeBlocks);
+    ASSERT_NE(nullptr, b);
+    ASSERT_NE(nullptr, b->next);
+    EXPECT_EQ(b->count + b->next->count, t.GetUsedNodes());
+    t.RemoveShape(&big);
+    SDObstacleTable::FreeNodeBlocks(&big);
+    // A bad level takes no cube.
+    SNavCollisionShape s = Shape(SSHAPE_SPHERE, 3000, 3000, 10, 0);
+    SDNode* n = t.GetNode();
+    n->shape = &s;
+    EXPECT_EQ(0, t.AddNode(n, SLogicVectorBase(3000, 3000, 0), 3, 1));
+    unsigned short* e[3];
+    t.GetCollision(SLogicVectorBase(3000, 3000, 0), e);
+    EXPECT_EQ(nullptr, e[0]);
+    t.RecycleNode(n);
+}
+
+TEST_F(ObstacleTable, NavigationRegistryOfTables) {
+    SNavigation* nav = new SNavigation;
+    ASSERT_EQ(1, nav->Init(256));
+    const SLogicVectorBase extent(8192, 8192, 8192);
+    EXPECT_EQ(0u, nav->CreateObstacleTable(extent));
+    EXPECT_EQ(1u, nav->CreateObstacleTable(extent));
+    SNavCollisionShape s101 = Shape(SSHAPE_SPHERE, 1000, 1000, 101, 0);
+    SNavCollisionShape s1024 = Shape(SSHAPE_SPHERE, 5000, 5000, 1024, 0);
+    SNavCollisionShape s100 = Shape(SSHAPE_SPHERE, 3000, 3000, 100, 0);
+    nav->AddObstacleShape(1, &s101);
+    nav->AddObstacleShape(1, &s1024);
+    nav->AddObstacleShape(0, &s100);
+    EXPECT_EQ(1u, s101.gridLevel);
+    EXPECT_EQ(2u, s1024.gridLevel);
+    EXPECT_EQ(0u, s100.gridLevel);
+    EXPECT_EQ(1, s101.tableId);
+    // Moving a shape to another table takes it out of the first.
+    nav->AddObstacleShape(0, &s101);
+    EXPECT_EQ(0, s101.tableId);
+    EXPECT_EQ(1u, nav->GetObstacleTable(1)->GetShapeCount());
+    // Recycling takes every shape still registered out first; the id comes back to the next table.
+    nav->RecycleObstacleTable(0);
+    EXPECT_EQ(nullptr, nav->GetObstacleTable(0));
+    EXPECT_EQ(-1, s101.tableId);
+    EXPECT_EQ(-1, s100.tableId);
+    nav->RemoveObstacleShape(&s101);  // no table: nothing
+    EXPECT_EQ(0u, nav->CreateObstacleTable(extent));
+    EXPECT_EQ(0u, nav->GetObstacleTable(0)->GetUsedNodes());
+    nav->RemoveObstacleShape(&s1024);
+    EXPECT_EQ(0u, nav->GetObstacleTable(1)->GetUsedNodes());
+    EXPECT_EQ(nullptr, s1024.nodeBlocks);
+    for (SNavCollisionShape* s : {&s101, &s100}) SDObstacleTable::FreeNodeBlocks(s);
+    nav->Release();
 }
 
 }  // namespace
