@@ -14,6 +14,7 @@
 // Positions handed to queries lie within +-2^23 units (the range a tile may hold), so every product stays exact.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "nav/navcube.h"
 #include "nav/navmeshfile.h"
@@ -29,6 +30,13 @@ struct SLineCheckNodeRes;
 class SNMNodePool;
 class SNMNodeQueue;
 struct STilePathTable;
+
+// One debug-draw vertex: navmesh position and a colour word (the traces set only the position).
+struct SNavDBVertex {
+    float x = 0, y = 0, z = 0;
+    u32 colour = 0;
+};
+static_assert(sizeof(SNavDBVertex) == 16, "a debug vertex is 16 bytes");
 
 // Orders logic vectors by x, then y, then z.
 bool operator<(const SLogicVectorBase& a, const SLogicVectorBase& b);
@@ -429,6 +437,20 @@ public:
     // one above p down for the first solid brick (out[2] = its top) and the highest accurate triangle height
     // strictly between fp.y - maxDrop and fp.y + brick size (out[1]). 1 when both were found.
     i32 GetBrickAccurateHight(const i32* p, const float* fp, float* out, float maxDrop) const;
+
+    // --- Brick traces (nav/navbricktrace.cpp; read only, any thread) ---
+
+    // The bricks the segment passes through, face-connected, from the start's: the first capacity go to
+    // bricks (three indices each, count set to 0 first) when both are given, the rest are appended to lines
+    // as two vertices each (the brick's corners).
+    void GetLineCheckPix(const i32* start, const i32* end, std::vector<SNavDBVertex>& lines, i32* bricks, i32* count,
+                         i32 capacity) const;
+    // The unit normal of the nearest accurate triangle that a probe of two bricks from position along the
+    // unit direction meets, in the first of its first ten bricks whose octant holds a hit. 1 and normal
+    // written; 0 (normal untouched) without a loaded main file or a hit.
+    i32 GetTrangelNormal(const i32* position, const float* direction, float* normal) const;
+    // Draws the bricks that the segment's horizontal projection crosses in the start's brick row.
+    void GetLineCheck2DPix(const i32* start, const i32* end, std::vector<SNavDBVertex>& lines) const;
 
     // --- Dynamic collision models: the process-wide registry (nav/navdcollision_registry.cpp) ---
     //
