@@ -68,9 +68,11 @@ protected:
             for (const char* v : {persist, "0", "-", valid, "0", "0"}) r.push_back(v);
             return r;
         };
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/title.txt",
-                                       Tab(tc, {trow("1", "0", "-1", "1"), trow("2", "1", "3600", "1"),
-                                                trow("3", "0", "-1", "0")})));
+        // 4 to 303: 300 more permanent titles, more than the record's count byte holds.
+        std::vector<std::vector<std::string>> tr = {trow("1", "0", "-1", "1"), trow("2", "1", "3600", "1"),
+                                                    trow("3", "0", "-1", "0")};
+        for (int i = 4; i <= 303; ++i) tr.push_back(trow(std::to_string(i).c_str(), "0", "-1", "1"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/title.txt", Tab(tc, tr)));
         std::vector<std::vector<std::string>> cr = {{"1", "InstanceReset", "0", "900", "5", "0"},
                                                     {"2", "DailyReset", "0", "901", "5", "10"}};
         for (int i = 3; i <= 12; ++i) cr.push_back({std::to_string(i), "cd", "0", "902", "1", "0"});
@@ -264,6 +266,30 @@ TEST_F(PlayerComps, ThreeHundredAchievementsAndAPrayableSkillSurviveASaveAndLoad
     LogOut(84);
 }
 
+TEST_F(PlayerComps, ThreeHundredTitlesSaveWithTheCountByteAt255AndAllComeBack) {
+    const char* name = "ManyTitleRt";
+    Fresh(name);
+    LogIn(85, name, 0);
+    OnWorld([&] {
+        SPlayerTitle& t = Set().FindPlayer(85)->GetTitle();
+        for (u32 id = 4; id <= 303; ++id) t.AddTitle(id);
+        EXPECT_EQ(t.GetTitleNum(), 300u);
+    });
+    LogOut(85);
+    // Version 1, the count byte at its 255 limit, eight worn slots, then 300 entries of 10 bytes.
+    EXPECT_EQ(Blob(name, "Title", "LENGTH(data)"), "3019");
+    EXPECT_EQ(Blob(name, "Title", "HEX(SUBSTRING(data, 1, 3))"), "0100FF");
+    LogIn(86, name, 1);
+    OnWorld([&] {
+        SPlayerTitle& t = Set().FindPlayer(86)->GetTitle();
+        EXPECT_EQ(t.GetTitleNum(), 300u);
+        EXPECT_EQ(t.HaveTitle(4), 1u);
+        EXPECT_EQ(t.HaveTitle(303), 1u);
+        EXPECT_EQ(t.GetExpiry(303), -1);
+    });
+    LogOut(86);
+}
+
 TEST_F(PlayerComps, PrayDataOfAnotherVersionFailsTheLoadAndKeepsTheOldGroups) {
     SPrayData d;
     d.AddPrayable(3, 7);
@@ -328,6 +354,10 @@ TEST_F(PlayerComps, FatigueRefillsMissedDaysAndSpendsPastItsTotal) {
         f.ModGiveExtP(50);
         f.CheckGiving();
         EXPECT_EQ(f.GetTotal(), 100);
+        // The client hears of the bonus refill as [07][i32 100].
+        EXPECT_FALSE(conns[1].Got("\x07" + I32(100)));
+        Set().FindPlayer(87)->GetMessager().FlushNagleBuff();
+        EXPECT_TRUE(conns[1].Got("\x07" + I32(100)));
         f.ModGiveExtP(-50);
         // Within the day of the last refill point nothing; just before it, one day.
         f.Load(0, 30, t, 0);

@@ -97,6 +97,47 @@ TEST_F(Visibility, AddThenRemoveNeverReachesTheClientAndLeavingTheMapSendsNothin
     EXPECT_EQ(conns[0].msgs[1][5], 1);  // the leave-map flag
 }
 
+TEST_F(Visibility, ARemoveThatCannotBeSentIsTriedAgainTenPassesLaterThenEveryPass) {
+    i32 npc = -1;
+    OnWorld([&] {
+        npc = SNpcStore::Create(1, -1);
+        Sync().AddNpcInClient(npc, 1);
+        // The connection refuses what is flushed, and the batch is filled: no further message is taken.
+        conns[0].refuse = true;
+        const u8 one[1] = {0xEE};
+        for (int i = 0; i < 10000 && p->SendMsgToClient(one, 1, 0); ++i) {
+        }
+        Sync().RmvNpcInClient(npc, 0);
+        EXPECT_EQ(Sync().GetDlySyncCount(), 1u);
+        // Still refused at the tenth pass: the remove stays and is tried again on the next pass.
+        for (int pass = 0; pass < 10; ++pass) Sync().Active();
+        EXPECT_EQ(Sync().GetDlySyncCount(), 1u);
+    });
+    conns[0].refuse = false;
+    EXPECT_EQ(Count(2), 0);
+    OnWorld([&] {
+        Sync().Active();
+        EXPECT_EQ(Sync().GetDlySyncCount(), 0u);
+    });
+    EXPECT_EQ(Count(2), 1);
+
+    // A fresh failed remove waits its ten passes even once sending works again.
+    OnWorld([&] {
+        Sync().AddNpcInClient(npc, 1);
+        conns[0].refuse = true;
+        const u8 one[1] = {0xEE};
+        for (int i = 0; i < 10000 && p->SendMsgToClient(one, 1, 0); ++i) {
+        }
+        Sync().RmvNpcInClient(npc, 0);
+    });
+    conns[0].refuse = false;
+    EXPECT_EQ(Count(2), 1);
+    for (int pass = 1; pass <= 10; ++pass) {
+        OnWorld([&] { Sync().Active(); });
+        EXPECT_EQ(Count(2), pass < 10 ? 1 : 2) << "pass " << pass;
+    }
+}
+
 TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
     struct {
         u32 gap;
