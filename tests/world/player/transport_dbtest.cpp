@@ -89,7 +89,8 @@ TEST_F(WorldPlayers, LogoutLeadsThroughTheRoutinesAndFreesThePoolEntry) {
 // Long enough for the transport's first passes, which begin a second after the scheduler starts.
 constexpr u32 kRingHoldMs = 8000;
 
-int FillDataRing(u32 sleepMs) {
+// floor: the smallest record size used; room for calls smaller than about that many bytes is left over.
+int FillDataRing(u32 sleepMs, u32 floor = 0) {
     IProcedure* proc = SGetProcedure(-1);
     IProcArgs* args = proc->GetArgsInterface();
     u8 ctx[6] = {0xEE, 0, 0, 0, 0, 0};
@@ -108,7 +109,7 @@ int FillDataRing(u32 sleepMs) {
             args->End(ctx, sizeof ctx);
             if (!proc->CallProcedure()) break;
         }
-        if (size == 0) break;
+        if (size <= floor) break;
     }
     return n;
 }
@@ -141,6 +142,29 @@ TEST_F(WorldPlayers, FinalSaveRefusedByAFullRingIsRetriedAndThePlayerKept) {
     EXPECT_EQ(Player(21), nullptr);
     EXPECT_EQ(UsedSlots(), 0);
     EXPECT_FALSE(SentPrefix("GM:SendLog(4,Player 21"));
+}
+
+TEST_F(WorldPlayers, AFinalSaveWithSomeBlocksRefusedKeepsThemAndTheNextTryWritesThem) {
+    Handoff(23, "Eve", &conns[0], &shared[0]);
+    Pass();
+    ASSERT_NE(Player(23), nullptr);
+    u32 refused = 0;
+    OnWorld([&] {
+        SWPlayerDBMgr& db = Set().FindPlayer(23)->GetDBMgr();
+        ASSERT_EQ(db.GetDirtyMask(), 0u);
+        // Room for a few block calls only.
+        ASSERT_LT(FillDataRing(kRingHoldMs, 2000), 100000);
+        EXPECT_EQ(db.SaveAll(1), 0u);
+        refused = db.GetDirtyMask();
+        EXPECT_EQ(db.GetFailedSaves(), 1u);
+    });
+    // Some blocks went out, the others stay marked.
+    EXPECT_NE(refused, 0u);
+    EXPECT_NE(refused & 1u, 1u) << std::hex << refused;  // the first block was queued
+    OnWorld([&] { Set().FindPlayer(23)->ToLogout(); });
+    // Once the ring drains the next final save goes out whole and the player is let go.
+    ASSERT_TRUE(PassUntil([&] { return Sent("Trans:ReqLogout(23,0)"); }));
+    EXPECT_FALSE(SentPrefix("GM:SendLog(4,Player 23"));
 }
 
 TEST_F(WorldPlayers, LogoutDeadlineForcesTheEndAndSaysWhenTheSaveIsLost) {
