@@ -31,6 +31,9 @@
 
 namespace {
 
+// The players' send path flushes its batch this long after the first message.
+constexpr double kFlushDelayMs = 16;
+
 constexpr u32 kRate = 5;          // echoes per player per second
 constexpr u32 kHoldMs = 20000;    // everyone in the world, sending
 constexpr u32 kWorlds = 2;
@@ -312,6 +315,7 @@ int main(int argc, char** argv) {
     if (sum.peakInWorld && loadedKb > 0)
         std::printf("  resident memory: idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", idleKb, loadedKb,
                     (loadedKb - idleKb) / sum.peakInWorld);
+    double passP99 = 0;
     for (u32 w = 1; w <= kWorlds; ++w) {
         std::string key = "world" + std::to_string(w) + " ";
         size_t at = loaded.find(key);
@@ -321,14 +325,22 @@ int main(int argc, char** argv) {
             continue;
         }
         std::string part = loaded.substr(at, loaded.find(" world", at + 1) - at);
+        const double p99 = Field(part, "p99_ms");
+        if (p99 > passP99) passP99 = p99;
         orvbench::PrintFigure(orvbench::Fmt("world %u pass p99, %u players at %u/s", w, sum.peakInWorld, kRate),
-                              Field(part, "p99_ms"), "ms", 10);
+                              p99, "ms", 10);
     }
     const double loginRate = sum.login.count > 1 && sum.loginSpanS > 0 ? (sum.login.count - 1) / sum.loginSpanS : 0;
     orvbench::PrintRatio("logins per second against the gate's 20", orvbench::Fmt("%.1f/s", loginRate), "20/s",
                          loginRate / 20.0, 0.9);
-    orvbench::PrintRatio(orvbench::Fmt("echo round trip p99, %u players at %u/s, against a bare loopback echo", bots, kRate),
-                         orvbench::Fmt("%.3f ms", sum.rtt.p99), orvbench::Fmt("%.3f ms", bare.p99),
-                         sum.rtt.p99 > 0 ? bare.p99 / sum.rtt.p99 : 0, 0.5);
+    // A client's echo waits for the reply's batch to be flushed (16 ms) and for its world's pass: the ceiling
+    // is the bare echo plus both, the slowest world's pass p99 of this run; at most 1.5 times that passes.
+    const double ceiling = bare.p99 + kFlushDelayMs + passP99;
+    std::printf("echo round trip p99: ours %.3f ms, bare %.3f ms + flush %.0f ms + world pass p99 %.3f ms = %.3f ms\n",
+                sum.rtt.p99, bare.p99, kFlushDelayMs, passP99, ceiling);
+    orvbench::PrintRatio(orvbench::Fmt("echo round trip p99, %u players at %u/s, against bare echo + flush + pass", bots,
+                                       kRate),
+                         orvbench::Fmt("%.3f ms", sum.rtt.p99), orvbench::Fmt("%.3f ms", ceiling),
+                         sum.rtt.p99 > 0 ? ceiling / sum.rtt.p99 : 0, 1 / 1.5);
     return status;
 }

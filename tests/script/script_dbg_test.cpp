@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -319,6 +320,54 @@ TEST_F(DbgTest, MalformedFramesCloseTheConnectionAndTheCoreRunsOn) {
     ASSERT_EQ(sh.logins, std::vector<i32>{SDBG_LOGIN_OK});
     i32 rounds = core.Rounds();
     ASSERT_TRUE(SelectWhenFree(c, sh, id));
+    ASSERT_TRUE(Pump(c, [&] { return core.Rounds() > rounds + 2; }));
+    c->Release();
+}
+
+TEST_F(DbgTest, AClientThatStopsReadingIsDroppedOnceItsSendQueueIsFullAndTheCoreRunsOn) {
+    SCore core(svr);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<u16>(port));
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)), 0);
+    RawFrame(fd, Login("dev", "s3cret"));
+    ASSERT_EQ(RawRead(fd), std::string("\x01\x00", 2));
+    // List requests, never reading a reply: the server's queue towards this client fills up.
+    const std::string list = std::string("\x01\x00", 2) + static_cast<char>(SDBG_MSG_LIST);
+    auto end = Clock::now() + std::chrono::seconds(30);
+    size_t sent = 0;
+    bool refused = false;
+    while (Clock::now() < end && sent < 4000000) {
+        ssize_t n = send(fd, list.data(), list.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n == static_cast<ssize_t>(list.size())) {
+            ++sent;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            refused = true;  // the server closed the connection
+            break;
+        }
+        if (sent % 1024 == 0) {
+            pollfd p{fd, POLLRDHUP, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                refused = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(refused || ClosedByPeer(fd)) << sent << " requests sent";
+    close(fd);
+
+    // Another client is served as before.
+    SShell sh;
+    IScriptRemoteDbgClient* c = Attach(sh, false);
+    ASSERT_EQ(sh.logins, std::vector<i32>{SDBG_LOGIN_OK});
+    i32 rounds = core.Rounds();
+    ASSERT_TRUE(SelectWhenFree(c, sh, core.Id()));
     ASSERT_TRUE(Pump(c, [&] { return core.Rounds() > rounds + 2; }));
     c->Release();
 }

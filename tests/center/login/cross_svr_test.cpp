@@ -177,6 +177,21 @@ TEST_F(ParentLink, RegistrationTakesOnlyTheSlotsIdFromTheSlotsAddress) {
     EXPECT_EQ(link.IsChildConnected(2), 0);
 }
 
+TEST_F(ParentLink, TheListenerIsBoundToWarSvrIpAndToNothingElse) {
+    // WarSvrIp is 127.0.0.1: the port answers there, and another loopback address of this machine is refused.
+    auto dial = [this](const char* to) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in dst = nettest::Loopback(port);
+        inet_pton(AF_INET, to, &dst.sin_addr);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) == 0;
+        close(fd);
+        return ok;
+    };
+    EXPECT_TRUE(dial("127.0.0.1"));
+    EXPECT_FALSE(dial("127.0.0.2"));
+    EXPECT_FALSE(dial("127.1.2.3"));
+}
+
 TEST_F(ParentLink, SilentPendingConnectionIsClosedAfterThirtySeconds) {
     auto p = Connect("127.0.0.1", "");
     ASSERT_GE(p->fd, 0);
