@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -29,14 +31,26 @@ int RunShell(const std::string& command, const std::string& file, std::string* e
 
 TEST(RunScript, ASecondRunInTheSameBuildTreeRefusesAndTouchesNothing) {
     orvtest::TempDir build;
-    // Stand-ins for the two programs the script checks for; neither may be started by a refused run.
-    ASSERT_EQ(std::system(("mkdir -p '" + build.file("server") + "' '" + build.file("tools/paktool") + "' '" +
-                           build.file("run") + "'")
-                              .c_str()),
-              0);
-    for (const char* exe : {"server/gamesvr", "tools/paktool/paktool"}) {
-        ASSERT_TRUE(orvtest::WriteFile(build.file(exe), "#!/bin/sh\ntouch \"$0.ran\"\nexit 0\n"));
-        ASSERT_EQ(chmod(build.file(exe).c_str(), 0755), 0);
+    // Stand-ins for every program the script looks for in the build tree (its name="$build/..." lines); none
+    // may be started by a refused run.
+    std::vector<std::string> exes;
+    {
+        std::ifstream script(std::string(ORV_SOURCE_DIR) + "/tools/run");
+        const std::string mark = "=\"$build/";
+        // The programs are named before the loop that checks them.
+        for (std::string line; std::getline(script, line) && line.rfind("for exe", 0) != 0;) {
+            size_t at = line.find(mark);
+            if (at == std::string::npos || line.back() != '"') continue;
+            exes.push_back(line.substr(at + mark.size(), line.size() - 1 - at - mark.size()));
+        }
+    }
+    ASSERT_FALSE(exes.empty());
+    ASSERT_EQ(std::system(("mkdir -p '" + build.file("run") + "'").c_str()), 0);
+    for (const std::string& exe : exes) {
+        const std::string path = build.file(exe);
+        ASSERT_EQ(std::system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+        ASSERT_TRUE(orvtest::WriteFile(path, "#!/bin/sh\ntouch \"$0.ran\"\nexit 0\n"));
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
     }
     // The first run holds the lock.
     int lock = open(build.file("run/run.lock").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -50,8 +64,7 @@ TEST(RunScript, ASecondRunInTheSameBuildTreeRefusesAndTouchesNothing) {
     EXPECT_NE(err.find("is in use by another run of the server"), std::string::npos) << err;
     // Nothing was copied or started.
     EXPECT_NE(access(build.file("run/version.ini").c_str(), F_OK), 0);
-    EXPECT_NE(access(build.file("server/gamesvr.ran").c_str(), F_OK), 0);
-    EXPECT_NE(access(build.file("tools/paktool/paktool.ran").c_str(), F_OK), 0);
+    for (const std::string& exe : exes) EXPECT_NE(access(build.file(exe + ".ran").c_str(), F_OK), 0) << exe;
     close(lock);
 }
 
