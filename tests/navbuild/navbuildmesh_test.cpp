@@ -224,6 +224,24 @@ TEST(NavBuildMesh, AFlatTileFromThePipeline) {
     }
 }
 
+TEST(NavBuildMesh, APlaneWithAHoleLeavesTheHoleOpen) {
+    // 10 x 10 without the square 4..6; columns 17..23 stay empty (the floors ending at 4 also fill column 16).
+    SScene sc;
+    sc.Floor(0, 0, 10, 4, 0);
+    sc.Floor(0, 6, 10, 10, 0);
+    sc.Floor(0, 4, 4, 6, 0);
+    sc.Floor(6, 4, 10, 6, 0);
+    const float bmin[3] = {0, 0, 0}, bmax[3] = {10, 2, 10};
+    navbscene::STileBuild t(sc, bmin, bmax, 40, 0.25f, 0.2f, 3, 0, 0.1f);
+    ASSERT_TRUE(t.ok);
+    SMesh view;
+    view.m = t.pmesh;
+    for (int i = 0; i < view.m.npolys; ++i) EXPECT_TRUE(view.Convex(i)) << i;
+    EXPECT_EQ(view.TotalArea2(), 2 * (34 * 34 - 7 * 7));
+    view.ExpectAdjacency();
+    std::memset(&view.m, 0, sizeof view.m);  // the tile build owns the arrays
+}
+
 TEST(NavBuildMesh, JoiningMeshesWeldsTheSharedEdge) {
     SOutlines oa({kSquare}), ob({kSquare});
     ob.cset.bmin[0] = 10 * 0.3f;  // the second square starts where the first ends
