@@ -173,6 +173,7 @@ void SCenterCore::StartupLoop(const std::atomic<u32>* stop) {
         SWriteStartupLog("LoginMgr Open Gate failed");
         SReportStartResult(0);
         SetQuit(1);
+        return;
     }
     SGetGlobalService()->SendSvrStartupReady();
     std::printf("Server Start ready ...\n");

@@ -2,9 +2,12 @@
 
 #include <crypt.h>
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "logging/logic_procedure.h"
 #include "net/net_server.h"
 #include "platform/secret_compare.h"
+#include "platform/sharememory.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 
@@ -153,6 +157,21 @@ void SBridgeBaseName(const char* cwd, char* out) {
     out[i] = 0;
 }
 
+namespace {
+
+// 1 when neither ring of the base name exists, under any owner.
+i32 BridgeRingsMissing(const char* baseName) {
+    for (const char* suffix : {"_RD", "_WR"}) {
+        std::string name = std::string(baseName) + suffix;
+        const key_t key = SShmKey(name.c_str());
+        if (key == IPC_PRIVATE) continue;
+        if (shmget(key, 0, 0) >= 0 || errno != ENOENT) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
 i32 SGlobalServices::Init() {
     m_stop.store(0, std::memory_order_release);
     m_onlineAtStop = 0;
@@ -162,7 +181,9 @@ i32 SGlobalServices::Init() {
     char base[1024];
     SBridgeBaseName(getcwd(cwd, sizeof cwd) ? cwd : nullptr, base);
     if (!InitBridgeService(base)) {
-        SWriteStartupLog("Bridge failed");
+        // No rings at all is the usual start without a bridge, not a failure of one.
+        SWriteStartupLog(BridgeRingsMissing(base) ? "No bridge: running without a management bridge"
+                                                  : "Bridge failed");
         return 1;
     }
     // The management service hook of other platforms; nothing here.
@@ -272,11 +293,16 @@ void SGlobalServices::RunScript(const u8* packet, u32 length) {
     char text[4096];
     std::memcpy(text, packet + 8, 4095);
     text[4095] = 0;
+    m_replied = 0;
     if (IScriptEnv* env = SGetScriptEnv()) {
         if (!env->DoString(text)) {
             m_resp.BeginGenerate(0, 1);
             m_resp.EndGenerate();
             SendReply();
+        } else if (!m_replied) {
+            // A text that ran without calling a replying method is answered too, so the bridge never waits
+            // for a reply that cannot come.
+            ReplyEmpty();
         }
     }
     m_curRequest = -1;
@@ -328,6 +354,7 @@ i32 SGlobalServices::SendNotice(SSvrEvent event, SEventLevel level, const char* 
 }
 
 i32 SGlobalServices::SendReply() {
+    m_replied = 1;
     return SendResultToBridge(reinterpret_cast<const u8*>(m_resp.GetText()), m_resp.GetLength(), 1);
 }
 

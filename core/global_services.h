@@ -191,6 +191,7 @@ private:
     SProRespSerializer m_resp;
     SNotifyMsgSerializer m_notify;
     i32 m_curRequest = -1;
+    u32 m_replied = 0;  // a reply went out since the current request began
     u32 m_lastReport[7] = {};
     std::atomic<i32> m_calls[512] = {};
     std::atomic<i32> m_failed[512] = {};

@@ -337,7 +337,7 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     if (s->fd.load() != -1 && !s->broken.load()) {
         u32 oversize = 0;
         u32 consumed = 0;
-        body = RecvFramed(s->recvRing, length, oversize, consumed);
+        body = RecvFramed(s->recvRing, length, oversize, consumed, s->fd.load());
         if (oversize) s->broken.store(1);
         OwnerReceived(*s, consumed);
     }
@@ -345,15 +345,18 @@ const u8* SAEIOModle::RecvPak(i32 index, u32 gen, u32& length) {
     return body;
 }
 
-const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed) {
+const u8* SAEIOModle::RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed, i32 fd) {
     for (;;) {
         u32 pendingBefore = ring.GetPendingLength();
         const u8* body = ring.RecvPak(length);
         if (body || ring.GetPendingLength() != pendingBefore) consumed = 1;  // a body, or a length read
         if (body) return body;
         if (ring.IsBroken()) {
-            std::fprintf(stderr, "net: peer announced a packet of %u bytes, above the maximum of %u; "
-                         "connection marked broken\n", ring.GetPendingLength(), ring.GetMaxPacket());
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "peer announced a packet of %u bytes, above the maximum of %u; connection marked broken",
+                          ring.GetPendingLength(), ring.GetMaxPacket());
+            SNetErrorLine(fd, line);
             oversize = 1;
             return nullptr;
         }

@@ -115,12 +115,13 @@ public:
 
     // The packet reader shared by every connection kind: the next whole packet body from a receive ring,
     // skipping empty packets. A declared length above the ring's maximum never completes: the result is null
-    // and oversize is set to 1 (with a log line). consumed is set to 1 when the call took bytes out of the
-    // ring (released at the next receive). The ring's consumer only.
-    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed);
-    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize) {
+    // and oversize is set to 1 (with a log line naming the peer of socket fd, when it is not -1). consumed is
+    // set to 1 when the call took bytes out of the ring (released at the next receive). The ring's consumer
+    // only.
+    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, u32& consumed, i32 fd = -1);
+    static const u8* RecvFramed(SRingBuffer& ring, u32& length, u32& oversize, i32 fd = -1) {
         u32 consumed = 0;
-        return RecvFramed(ring, length, oversize, consumed);
+        return RecvFramed(ring, length, oversize, consumed, fd);
     }
     // Statistics summed over the slots (a walk of the table; approximate while traffic flows).
     void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) const;

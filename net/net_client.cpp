@@ -152,7 +152,7 @@ const u8* SPollCnn::RecvPak(u32& length) {
     length = 0;
     if (!Usable()) return nullptr;
     u32 oversize = 0;
-    const u8* body = SAEIOModle::RecvFramed(m_recvRing, length, oversize);
+    const u8* body = SAEIOModle::RecvFramed(m_recvRing, length, oversize, m_fd.load());
     if (oversize) m_broken.store(1);
     if (body) WakeAfterRecv();
     return body;

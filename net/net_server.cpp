@@ -49,6 +49,8 @@ public:
     i32 Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket, u32 ioThreads,
               const char* bindAddress) override;
     void Close() override;
+    // Close, keeping errno as the failing step left it; returns 0.
+    i32 Fail();
     IConnection* GetNewConnection() override;
     void GetStatInfo(u32& sendCalls, u32& recvCalls, u64& bytesSent, u64& bytesRecv, u32& hangups) override {
         m_engine.GetStatInfo(sendCalls, recvCalls, bytesSent, bytesRecv, hangups);
@@ -92,12 +94,15 @@ SServer::SServer() {
 
 i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket,
                    u32 ioThreads, const char* bindAddress) {
-    if (ioThreads > kMaxIoThreads || maxConnections > kMaxConnections || m_handles || m_running.load()) return 0;
+    errno = 0;
+    if (ioThreads > kMaxIoThreads || maxConnections > kMaxConnections || m_handles || m_running.load()) {
+        errno = m_handles || m_running.load() ? EBUSY : EINVAL;
+        return 0;
+    }
     m_threadCount = ioThreads;
     m_connCount = maxConnections;
     if (!m_engine.Create(maxConnections, sendRingSize, recvRingSize, maxPacket)) {
-        Close();
-        return 0;
+        return Fail();
     }
     u32 handles = maxConnections * kHandlesPerSlot;
     if (handles < maxConnections + kMinFreeHandles) handles = maxConnections + kMinFreeHandles;
@@ -105,8 +110,7 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
     m_freeHandles = new (std::nothrow) u32[handles];
     m_slotHandle = new (std::nothrow) u32[maxConnections];
     if (!m_handles || !m_freeHandles || !m_slotHandle) {
-        Close();
-        return 0;
+        return Fail();
     }
     m_handleCount = handles;
     for (u32 i = 0; i < handles; ++i) {
@@ -120,8 +124,7 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
     m_listen = SSockCreate(1);
     if (m_listen < 0 || !SSockNoDelay(m_listen) || !SSockNoBlocking(m_listen) || !SSockReuseAddr(m_listen) ||
         !SSockBind(m_listen, port, bindAddress) || !SSockListen(m_listen)) {
-        Close();
-        return 0;
+        return Fail();
     }
 
     // Entries are a 4-byte length and a 4-byte handle number: about 2.5 x connections can wait.
@@ -129,29 +132,33 @@ i32 SServer::Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingS
     m_newMemSize = (ringSize + 4095) / 4096 * 4096;
     m_newMem = ringSize ? new (std::nothrow) u8[m_newMemSize] : nullptr;
     if (!m_newMem || !m_newRing.Init(m_newMem, ringSize, 8)) {
-        Close();
-        return 0;
+        return Fail();
     }
 
     m_stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_stopFd < 0) {
-        Close();
-        return 0;
+        return Fail();
     }
     m_running.store(1);
     for (u32 i = 0; i < m_threadCount; ++i) {
         if (!m_workers[i].Start(0)) {
-            Close();
-            return 0;
+            return Fail();
         }
         m_threadsStarted = i + 1;
     }
     if (!m_acceptor.Start(0)) {
-        Close();
-        return 0;
+        return Fail();
     }
     m_acceptorStarted = 1;
     return 1;
+}
+
+i32 SServer::Fail() {
+    // The caller reads why from errno, which the clean-up must not overwrite.
+    const int saved = errno;
+    Close();
+    errno = saved;
+    return 0;
 }
 
 void SServer::Close() {

@@ -10,7 +10,8 @@ public:
     // Listens on port (on bindAddress when given, else on every local address) with room for
     // maxConnections (2 .. 100000) and ioThreads (0 .. 100; with 0 nothing is ever read or written).
     // Rings hold sendRingSize / recvRingSize bytes; maxPacket bounds a packet, length field included.
-    // 1 when listening; 0 leaves the server closed (or, when it was already running, untouched).
+    // 1 when listening; 0 leaves the server closed (or, when it was already running, untouched), with errno
+    // telling why (0 when memory or a thread was missing).
     virtual i32 Start(u16 port, u32 maxConnections, u32 sendRingSize, u32 recvRingSize, u32 maxPacket,
                       u32 ioThreads, const char* bindAddress = nullptr) = 0;
     // Stops every thread and frees every connection; the server may be started again. No handle may be

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/time.h"
 
 namespace {
 
@@ -185,6 +188,18 @@ i32 SSockGetInfo(i32 sock, char* text, u32 size, u16& port) {
     socklen_t len = sizeof(addr);
     if (getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) return 0;
     return AddrToText(addr, text, size, port);
+}
+
+void SNetErrorLine(i32 sock, const char* text) {
+    char peer[32] = "unknown";
+    u16 port = 0;
+    char addr[24];
+    if (sock >= 0 && SSockGetPeerInfo(sock, addr, sizeof addr, port))
+        std::snprintf(peer, sizeof peer, "%s:%u", addr, static_cast<u32>(port));
+    char stamp[24];
+    SFormatNow(stamp, sizeof stamp);
+    // One call, so lines of several threads do not interleave.
+    std::fprintf(stderr, "%s -> net: peer %s: %s\n", stamp, peer, text ? text : "");
 }
 
 i32 SSockIPToStr(u32 address, char* text, u32 size) {

@@ -43,6 +43,10 @@ i32 SSockIsClosed(i32 sock);
 i32 SSockGetPeerInfo(i32 sock, char* text, u32 size, u16& port);
 i32 SSockGetInfo(i32 sock, char* text, u32 size, u16& port);
 
+// One line of the network layer on standard error: the local date and time, " -> net: ", the peer of sock
+// ("peer ADDRESS:PORT", or "peer unknown" when sock is -1 or has none) and the text.
+void SNetErrorLine(i32 sock, const char* text);
+
 // Dotted text of an address in network byte order, cut and terminated; returns size - 1 (0 for size 0).
 i32 SSockIPToStr(u32 address, char* text, u32 size);
 // The address in network byte order of a dotted text; INADDR_NONE (all bits) when the text is no address.

@@ -21,6 +21,7 @@
 #include "platform/crc32.h"
 #include "platform/secret_compare.h"
 #include "platform/time.h"
+#include "platform/utility.h"
 
 namespace {
 
@@ -186,9 +187,23 @@ i32 SCenterLoginMgr::OpenGate() {
     const u32 conns = m_maxPlayers + static_cast<u32>(static_cast<i32>(CfgInt(SSC_NET, SSC_MAXQUEUE)) > 0
                                                           ? CfgInt(SSC_NET, SSC_MAXQUEUE)
                                                           : 0);
-    if (!net || !net->Start(static_cast<u16>(CfgInt(SSC_NET, SSC_NET_PORT)), conns, CfgInt(SSC_NET, SSC_SENDBUFF),
-                            CfgInt(SSC_NET, SSC_RECVBUFF), kMaxGatePacket, static_cast<u32>(threads))) {
-        Log("Net Open Gate failed", 3);
+    const u16 port = static_cast<u16>(CfgInt(SSC_NET, SSC_NET_PORT));
+    if (!net || !net->Start(port, conns, CfgInt(SSC_NET, SSC_SENDBUFF), CfgInt(SSC_NET, SSC_RECVBUFF), kMaxGatePacket,
+                            static_cast<u32>(threads))) {
+        // The operator needs the address, the port and the system's reason (a port taken, a low port).
+        const i32 err = net ? SGetLastError() : 0;
+        char why[128] = "no network server";
+        if (net) {
+            if (err == 0)
+                std::snprintf(why, sizeof why, "no memory or threads for %u connections", conns);
+            else if (!SGetErrorDesc(err, why, sizeof why))
+                std::snprintf(why, sizeof why, "error %d", err);
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "Net Open Gate failed: cannot listen on 0.0.0.0:%u (every address): %s",
+                      static_cast<u32>(port), why);
+        Log(line, 3);
+        SWriteStartupLog(line);
         return 0;
     }
     m_gateOpen = 1;

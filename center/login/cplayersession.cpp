@@ -287,16 +287,16 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
     u32 line = SGetCenterUComShrData(kShrClientLine);
     if (line >= 1 && line <= 3) m_clientLine = line;
 
+    const char* account = reinterpret_cast<const char*>(pkt + 2);
     SVERSION v{};
     SGetCurVersion(v);
     if (Rd32(pkt + 102) != v.major || Rd32(pkt + 106) != v.minor) {
-        DlyShut(SLR_VERSION);
+        RefuseLogin(SLR_VERSION, account);
         return SSS_SHUT_WAIT;
     }
 
-    const char* account = reinterpret_cast<const char*>(pkt + 2);
     if (!AccountTextOk(account)) {
-        DlyShut(SLR_AUTH);
+        RefuseLogin(SLR_AUTH, account);
         return SSS_SHUT_WAIT;
     }
     char line2[256];
@@ -305,12 +305,12 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
     u32 moving = m_mgr->IsExchging(account, gameId);
     if (registered) {
         if (moving) m_mgr->ReqExchgeState(account, gameId);
-        DlyShut(SLR_DUPLICATE);
+        RefuseLogin(SLR_DUPLICATE, account);
         return SSS_SHUT_WAIT;
     }
     if (moving && !exchange) {
         m_mgr->ReqExchgeState(account, gameId);
-        DlyShut(SLR_DUPLICATE);
+        RefuseLogin(SLR_DUPLICATE, account);
         return SSS_SHUT_WAIT;
     }
 
@@ -319,7 +319,7 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
         if (!m_mgr->ChkTocken(account, gameId, reinterpret_cast<const char*>(pkt + 240), ticket)) {
             std::snprintf(line2, sizeof line2, "Invalid cross login:TockenFailed Acc: %s", account);
             Log(line2);
-            DlyShut(SLR_AUTH);
+            RefuseLogin(SLR_AUTH, account);
             return SSS_SHUT_WAIT;
         }
         m_authValue = ticket.authValue;
@@ -332,7 +332,7 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
             if (idx < 0) {
                 std::snprintf(line2, sizeof line2, "Invalid cross login:SvrIdFailed Acc: %s", account);
                 Log(line2);
-                DlyShut(SLR_AUTH);
+                RefuseLogin(SLR_AUTH, account);
                 return SSS_SHUT_WAIT;
             }
             m_dbIndex = idx;
@@ -353,7 +353,7 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
             std::snprintf(line2, sizeof line2, "UserAuthentication SynMod Timeouot Name:%s GameId:%u", account,
                           gameId);
             Log(line2);
-            DlyShut(SLR_ENTER);
+            RefuseLogin(SLR_ENTER, account);
             return SSS_SHUT_WAIT;
         }
         char text[512];
@@ -375,7 +375,7 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
                           "UserAuthentication SynMod Failed Auth Name:%s GameId:%u Time:%u Md5:%s", account, gameId,
                           stamp, shown);
             Log(line2);
-            DlyShut(SLR_AUTH);
+            RefuseLogin(SLR_AUTH, account);
             return SSS_SHUT_WAIT;
         }
         m_authValue = static_cast<u32>(static_cast<i32>(static_cast<i8>(pkt[235])));
@@ -405,13 +405,13 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
             std::snprintf(line2, sizeof line2, "UserAuthentication op failed Name:%s GameId:%u Error:%d", account,
                           gameId, info.payError);
             Log(line2);
-            DlyShut(SLR_PAY_UNREACHABLE);
+            RefuseLogin(SLR_PAY_UNREACHABLE, account);
             return SSS_SHUT_WAIT;
         }
     }
     // Without a billing link a plain login is checked against the local accounts, or not taken at all.
     if (!exchange && !m_webLogin && !pay && (!LocalAccounts() || !account[0])) {
-        DlyShut(SLR_AUTH);
+        RefuseLogin(SLR_AUTH, account);
         return SSS_SHUT_WAIT;
     }
 
@@ -430,7 +430,9 @@ i32 SCPlayerSession::HandleLogin(u8* pkt) {
     } else if (m_webLogin) {
         m_mgr->JoinUserAuthenticationResult(m_id, m_account, 1, SCenterLoginMgr::GenAccID(m_account), 0);
     } else if (!QueryLocalAccount()) {
-        ToShut(SLR_PAY_UNREACHABLE);
+        RefuseLogin(SLR_PAY_UNREACHABLE, m_account);
+        ReleaseAccount();
+        EnterState(SSS_SHUT_WAIT);
     }
     return -1;
 }
@@ -486,24 +488,26 @@ void SCPlayerSession::OnPayAuthResult(i32 result, u32 accountId, u32 authValue) 
             return;
         }
         case -1433:
-            DlyShut(SLR_PAY_1433);
+            RefuseLogin(SLR_PAY_1433, m_account);
             break;
         case -1411:
-            DlyShut(SLR_PAY_1411);
+            RefuseLogin(SLR_PAY_1411, m_account);
             break;
         case -1406:
         case -1201:
-            DlyShut(SLR_PAY_1406);
+            RefuseLogin(SLR_PAY_1406, m_account);
             break;
         case -1402:
-            DlyShut(SLR_AUTH);
+            RefuseLogin(SLR_AUTH, m_account);
             break;
         default:
             std::snprintf(line, sizeof line, "OnPayAuthResult Failed:%u nResultCode:%d", accountId, result);
             Log(line);
-            DlyShut(SLR_PAY_REFUSED);
+            RefuseLogin(SLR_PAY_REFUSED, m_account);
             break;
     }
+    // A refused login holds nothing: the owner may log in again while the refusal is still on its way out.
+    ReleaseAccount();
     EnterState(SSS_SHUT_WAIT);
 }
 
@@ -740,8 +744,23 @@ i32 SCPlayerSession::StateShutWait() {
 }
 
 i32 SCPlayerSession::StateLeaving() {
-    if (m_account[0]) m_mgr->Unreg(m_gameId, m_account);
+    ReleaseAccount();
     return SSS_DEF;
+}
+
+void SCPlayerSession::ReleaseAccount() {
+    // Only this session's own entry: a refused session lets the account go early, and the next login of the
+    // owner may have registered it again since.
+    if (m_account[0] && m_mgr->FindReged(m_gameId, m_account) == this) m_mgr->Unreg(m_gameId, m_account);
+}
+
+void SCPlayerSession::RefuseLogin(i32 code, const char* account) {
+    char shown[40];
+    Printable(shown, sizeof shown, account ? account : "");
+    char line[128];
+    std::snprintf(line, sizeof line, "Login refused Acc:%s Peer:%s Result:%d", shown, m_peerText, code);
+    Log(line);
+    DlyShut(code);
 }
 
 void SCPlayerSession::CopyPlayerValues(SCPlayer* player) {

@@ -194,6 +194,10 @@ private:
     i32 SendResultToClient(i32 code, i32 argument);
     void DlyShut(i32 code);
     void ToShut(i32 code);
+    // Sends the login result code and writes the refusal with the account and the peer to the log.
+    void RefuseLogin(i32 code, const char* account);
+    // Unregisters the account when this session holds its entry.
+    void ReleaseAccount();
     i32 FindRolePos(const char* name) const;
 
     SCenterLoginMgr* m_mgr = nullptr;

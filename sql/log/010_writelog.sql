@@ -42,6 +42,21 @@ CREATE TABLE IF NOT EXISTS system_log (
 
 DELIMITER //
 
+-- The texts are bytes of the game's code page (role names, chat). An instance made while the databases'
+-- default character set was UTF-8 has character columns, which refuse such bytes: they become byte columns
+-- once.
+BEGIN NOT ATOMIC
+  IF EXISTS (SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'game_log'
+             AND CHARACTER_SET_NAME IS NOT NULL AND CHARACTER_SET_NAME <> 'binary') THEN
+    ALTER TABLE game_log MODIFY first_id VARBINARY(64) NULL, MODIFY second_id VARBINARY(64) NULL,
+      MODIFY third_id VARBINARY(255) NULL, MODIFY text BLOB NULL;
+  END IF;
+  IF EXISTS (SELECT 1 FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'stat_log'
+             AND CHARACTER_SET_NAME IS NOT NULL AND CHARACTER_SET_NAME <> 'binary') THEN
+    ALTER TABLE stat_log MODIFY text BLOB NULL;
+  END IF;
+END //
+
 CREATE OR REPLACE PROCEDURE WriteLog(
   IN p_event INT, IN p_first VARCHAR(64), IN p_second VARCHAR(64), IN p_third VARCHAR(255), IN p_text TEXT,
   IN p_number BIGINT, IN p_value INT, IN p_extra INT UNSIGNED)

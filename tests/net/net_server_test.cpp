@@ -11,8 +11,11 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,10 @@ TEST(Server, StartTwiceFailsAndKeepsRunningAndBindAddressIsChecked) {
     u16 port;
     ServerPtr s = StartServer(port);
     EXPECT_EQ(s->Start(static_cast<u16>(port + 1), 4, 256, 256, 64, 1), 0);
+    // A port another server holds fails with the system's reason in errno.
+    ServerPtr other(SCreateServer());
+    EXPECT_EQ(other->Start(port, 4, 256, 256, 64, 1), 0);
+    EXPECT_EQ(errno, EADDRINUSE);
     int fd = Dial(port);
     ASSERT_GE(fd, 0);
     EXPECT_NE(WaitConnection(s.get()), nullptr);
@@ -141,6 +148,7 @@ TEST(Server, MisbehavingPeersAreReportedAndSlotsReused) {
                 break;
             }
             case kOversize:
+                testing::internal::CaptureStderr();
                 WriteAll(fd, &huge, 4);
                 WriteAll(fd, half.data(), half.size());
                 break;
@@ -150,6 +158,14 @@ TEST(Server, MisbehavingPeersAreReportedAndSlotsReused) {
             EXPECT_EQ(c->RecvPak(n), nullptr);  // never a torn or oversize packet
             return c->IsConnected() == 0;
         }));
+        if (k == kOversize) {
+            // The report says when and which peer.
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(std::regex_search(err, std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -> net: "
+                                                          "peer 127\\.0\\.0\\.1:\\d+: peer announced a packet of " +
+                                                          std::to_string(huge) + " bytes")))
+                << err;
+        }
         EXPECT_EQ(c->SendPak(B("x"), 1), 0);
         EXPECT_EQ(c->Shutdown(), 1);
         if (k == kHalfClose || k == kOversize) {

@@ -238,7 +238,9 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
     ConsoleProcess console;
-    ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-c",
+    // Texts that call no replying method are answered with an empty reply, so the console waits for none.
+    ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-t", "60", "-c",
+                                           "SGetGlobalService():EnableDBStat(1)", "-c", "print('hi')", "-c",
                                            "SUpdate('StringRes', '', '', '', '') SUpdate('StringRes', '', '', '', '') SRemoteStopServer() "
                                            "SRemoteStopServer() SGetGlobalService():GetSvrState()",
                                            folder}));
@@ -248,7 +250,13 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     int cstatus = -1;
     ASSERT_TRUE(console.WaitExit(30000, &cstatus)) << console.Out();
     EXPECT_EQ(cstatus, 0) << console.Err();
-    EXPECT_NE(console.Out().find("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>"), std::string::npos);
+    EXPECT_EQ(console.Err().find("no reply"), std::string::npos) << console.Err();
+    const std::string out0 = console.Out();
+    EXPECT_NE(out0.find("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n"), std::string::npos) << out0;
+    EXPECT_NE(out0.find("reply 2: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n"), std::string::npos) << out0;
+    // A text that replies itself gets no second, empty reply.
+    EXPECT_NE(out0.find("reply 3: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>\n"), std::string::npos) << out0;
+    EXPECT_EQ(out0.find("reply 3: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>"), std::string::npos) << out0;
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
     std::string out = server.Stdout();
     EXPECT_NE(out.find("Update Cmd Begin\nUpdate Processing\nUpdate Cmd Begin\nUpdate Failed\nRemote Stop Cmd Begin\nRemote Stop Cmd End\n"

@@ -1,7 +1,11 @@
 // A full start of the server binary on the shared test database: limits, the console loop and the shut-down.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +238,42 @@ TEST(ServerRun, AStartThatCannotFinishEndsWithItsReasonOnStandardError) {
         EXPECT_NE(p.Log().find(c.reason), std::string::npos) << p.Log();
         EXPECT_EQ(Lines(p.Log()).back().substr(23), "Shutdown.ready");
     }
+}
+
+TEST(ServerRun, AClientPortInUseFailsTheStartWithTheAddressAndTheReason) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    // Another listener holds the port on every address.
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const unsigned port = ntohs(addr.sin_port);
+    TempDir dir;
+    WriteGoodRun(dir, db);
+    ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"),
+                          StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 1, static_cast<int>(port))));
+    ServerProcess p;
+    ASSERT_TRUE(p.Start(dir.path(), {}));
+    int status = -1;
+    ASSERT_TRUE(p.WaitExit(60000, &status)) << p.Log();
+    close(holder);
+    EXPECT_EQ(status, 1);
+    const std::string line = "Net Open Gate failed: cannot listen on 0.0.0.0:" + std::to_string(port) +
+                             " (every address): Address already in use\n";
+    EXPECT_NE(p.Stderr().find(line), std::string::npos) << p.Stderr();
+    EXPECT_NE(p.Stderr().find("LoginMgr Open Gate failed\n"), std::string::npos) << p.Stderr();
+    EXPECT_NE(p.Log().find(line), std::string::npos) << p.Log();
+    EXPECT_NE(p.RunningLog().find(line), std::string::npos) << p.RunningLog();
+    // The ready line comes only after every step of the start succeeded.
+    EXPECT_EQ(p.Stdout().find("Server Start ready ..."), std::string::npos) << p.Stdout();
+    EXPECT_EQ(Lines(p.Log()).back().substr(23), "Shutdown.ready");
 }
 
 TEST(ServerRun, StopSignalsRunTheOrderedShutDown) {

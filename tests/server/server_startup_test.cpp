@@ -25,11 +25,12 @@ struct FailCase {
 };
 
 TEST(ServerStartup, FailedStepsAreLoggedAndTheShutDownRuns) {
+    // Without rings for the folder the start says so plainly, as no failure.
+    const std::string noBridge = "No bridge: running without a management bridge";
     const FailCase cases[] = {
-        {"unreachable database", true, true, {"Bridge failed", "InitDB.Init failed", "Shutdown.ready"}},
-        {"no package list", true, false, {"Bridge failed", "Pakage manager init failed.", "SvrPreInit failed",
-                                          "Shutdown.ready"}},
-        {"no start-up file", false, true, {"Bridge failed", "./svrstartup.ini cannot be read", "Svr Startup cfg failed.",
+        {"unreachable database", true, true, {noBridge, "InitDB.Init failed", "Shutdown.ready"}},
+        {"no package list", true, false, {noBridge, "Pakage manager init failed.", "SvrPreInit failed", "Shutdown.ready"}},
+        {"no start-up file", false, true, {noBridge, "./svrstartup.ini cannot be read", "Svr Startup cfg failed.",
                                            "SvrPreInit failed", "Shutdown.ready"}},
     };
     for (const auto& c : cases) {

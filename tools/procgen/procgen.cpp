@@ -171,7 +171,9 @@ void GenCalls(const char* table, const char* hPath, const char* namesPath, const
         c += "    IProcArgs* args = Start(" + id + ", dbIndex, proc);\n";
         c += "    if (!args) return 0;\n";
         for (size_t i = 0; i < r.args.size(); ++i) {
-            std::string a = "a" + std::to_string(i + 1);
+            // Built by appending: g++ 12 at -O2 warns (-Wrestrict, falsely) on "a" + std::string.
+            std::string a = "a";
+            a += std::to_string(i + 1);
             std::string k = r.args[i]->name;
             if (k == "str") {
                 c += "    if (!PushText(args, " + a + ")) return Failed(" + id + ");\n";

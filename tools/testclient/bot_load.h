@@ -18,7 +18,7 @@ struct SBotSpec {
     u16 port = 0;
     u32 bots = 10;
     u32 rampPerSec = 20;  // new sessions per second; the gate admits 20 a second, so more is refused as usage
-    std::string prefix = "bot";  // account i is prefix + i; its role the letters and digits of it
+    std::string prefix = "load";  // account i is prefix + i; its role the letters and digits of it
     std::string password = "pw";
     // Web-token login instead of a plain one: the uid is the account name.
     bool web = false;

@@ -5,6 +5,7 @@
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
 #include "platform/thread.h"
+#include "platform/time.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,15 +36,16 @@ void Usage() {
                  "                      [--exchange-key KEY] [--raw]\n"
                  "                      [--create CLASS,SEX,A,B,C,NAME] [--delete NAME] [--rename OLD,NEW]\n"
                  "                      [--select NAME] (role requests, sent in the order given after the pages)\n"
-                 "                      [--follow N]\n"
+                 "                      [--follow N] [--hold ms]\n"
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. --follow N then waits for up to N\n"
-                 "exchange gates and logs in where each points, with its key (following HOST:PORT). Exit status:\n"
+                 "exchange gates and logs in where each points, with its key (following HOST:PORT). --hold ms\n"
+                 "then stays connected (in the world, once a role entered) that long before leaving. Exit status:\n"
                  "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
                  "(or without the exchange gates asked for).\n"
                  "\n"
-                 "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix bot]\n"
+                 "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix load]\n"
                  "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
                  "                      [--rate 5] [--call NAME] [--hold ms] [--step-timeout ms] [--progress ms]\n"
                  "                      [--busy-retry ms]\n"
@@ -179,7 +181,7 @@ int FollowExchanges(STestClient& client, SLoginDriver& driver, const SLoginSpec&
 
 int RunLogin(int argc, char** argv) {
     const char* host = "127.0.0.1";
-    u32 port = 0, timeout = 60000, follow = 0;
+    u32 port = 0, timeout = 60000, follow = 0, holdMs = 0;
     bool raw = false;
     std::vector<u8> pages;
     std::vector<std::vector<u8>> roleReqs;
@@ -241,6 +243,8 @@ int RunLogin(int argc, char** argv) {
             spec.exchangeKey = v;
         } else if (!std::strcmp(a, "--follow")) {
             ok = ParseU32(v, follow) && follow <= 100;
+        } else if (!std::strcmp(a, "--hold")) {
+            ok = ParseU32(v, holdMs);
         } else if (!std::strcmp(a, "--create")) {
             std::vector<std::string> f = Split(v, 6);
             u32 x[5] = {};
@@ -330,6 +334,17 @@ int RunLogin(int argc, char** argv) {
         }
         show();
         if (driver.State(0).messages.size() == before) std::printf("no answer\n");
+    }
+    if (holdMs) {
+        // Staying: what the world sends meanwhile is printed; the server closing first is reported.
+        const u64 until = SGetMilliSecondes64() + holdMs;
+        while (SGetMilliSecondes64() < until && !driver.State(0).closed) driver.Poll(50);
+        show();
+        if (driver.State(0).closed) {
+            std::fprintf(stderr, "orv_testclient: the server closed the connection during the hold\n");
+            return kExitNoAnswer;
+        }
+        std::printf("held %u ms\n", holdMs);
     }
     return follow ? FollowExchanges(client, driver, spec, follow, timeout, raw) : kExitListed;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 namespace orvtest {
 namespace {
@@ -255,12 +256,17 @@ TEST(LoginGate, LocalAccountsKeepTheirPasswordAndEscapeTheirNames) {
     c.client.Close(first);
     // The first session lets the account go within a pass or two of the close.
     c.driver.RunFor(1500);
-    u32 wrong = login(Plain(acc, "wrong horse"));
-    EXPECT_EQ(c.driver.State(wrong).result, 6);
-    // A refused login holds the account for the 3 s its result has to leave.
-    c.driver.RunFor(4500);
+    // A refused login lets the account go at once: a run of wrong passwords keeps nobody out, and the right
+    // one is taken while the refusals are still on their way out.
+    for (int i = 0; i < 3; ++i) {
+        u32 wrong = login(Plain(acc, "wrong horse"));
+        EXPECT_EQ(c.driver.State(wrong).result, 6) << i;
+    }
     u32 again = login(Plain(acc, "right horse"));
     EXPECT_TRUE(c.driver.State(again).haveList) << c.driver.State(again).result;
+    // While the owner plays, the account is held again.
+    u32 second = login(Plain(acc, "right horse"));
+    EXPECT_EQ(c.driver.State(second).result, 5);
     // An exchange key that this server never gave out.
     SLoginSpec moved = Plain(UniqueName("moved"));
     moved.exchangeKey = "3f2b8c1e-0d4a-4c6e-9b7a-5e1f2d3c4b5a";
@@ -271,6 +277,17 @@ TEST(LoginGate, LocalAccountsKeepTheirPasswordAndEscapeTheirNames) {
         u32 conn = login(Plain(bad));
         EXPECT_EQ(c.driver.State(conn).result, 6) << bad;
     }
+    // Every refusal is in the running log with its time and the client's address; control bytes of a name
+    // are not written as they came.
+    server.Stop();
+    const std::string log = server.RunningLog();
+    const std::string stamp = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -> ";
+    EXPECT_TRUE(std::regex_search(log, std::regex("(^|\n)" + stamp + "Login refused Acc:" + moved.account +
+                                                  " Peer:127\\.0\\.0\\.1:\\d+ Result:6\n")))
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(stamp + "Login refused Acc:a\\?b Peer:127\\.0\\.0\\.1:\\d+ Result:6\n")))
+        << log;
+    EXPECT_EQ(log.find("wrong horse"), std::string::npos);
 }
 
 TEST(LoginGate, RolePagesListFiveLiveRolesAndSkipDeletedRows) {

@@ -51,5 +51,44 @@ TEST(Relog, PlayedPlayerLogsOutAndRelogsAtOnceToItsRoleList) {
     }
 }
 
+// Role names are bytes of the double-byte code page: a name the name rules take is created, listed and entered
+// with its bytes as they are, every time; a lead byte followed by a quote is no character of the page and is
+// refused at creation like any punctuation.
+TEST(Relog, ADoubleByteRoleNameIsCreatedEnteredAndEnteredAgain) {
+    BotServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    const std::string tail = std::to_string(getpid() % 100000) + "x" + std::to_string(time(nullptr) % 1000);
+    const std::string account = "gb" + tail;
+    const std::string role = "Gb\xc4\xe3\xba\xc3" + tail;
+    ASSERT_LE(role.size(), 16u);
+    Player pl(server);
+    i32 c = pl.Login(account);
+    ASSERT_GE(c, 0);
+    ASSERT_TRUE(pl.State(c).haveList) << pl.State(c).result;
+    u32 conn = static_cast<u32>(c);
+    for (const std::string& bad : {std::string("Gb\xc4\"") + tail, std::string("Gb\xc4;") + tail}) {
+        pl.Mutable(conn).messages.clear();
+        ASSERT_TRUE(pl.Send(conn, SBuildCreateRoleRequest(1, 0, 1, 2, 3, bad)));
+        const SLoginMsg* r = pl.Wait(conn, [](const SLoginMsg& m) { return m.kind == SLoginMsg::kResult; });
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->code, 8u);
+    }
+    const SLoginMsg* cur = pl.Enter(conn, SBuildCreateRoleRequest(1, 0, 1, 2, 3, role));
+    ASSERT_NE(cur, nullptr) << server.RunningLog();
+    EXPECT_EQ(CurPlayerName(*cur), role);
+    pl.Close(conn);
+
+    c = pl.Relog(account, 30000, nullptr);
+    ASSERT_GE(c, 0) << server.RunningLog();
+    conn = static_cast<u32>(c);
+    ASSERT_EQ(pl.State(c).list.count, 1u);
+    EXPECT_EQ(pl.State(c).list.roles[0].name, role);
+    cur = pl.Enter(conn, SBuildSelectRoleRequest(role));
+    ASSERT_NE(cur, nullptr) << server.RunningLog();
+    EXPECT_EQ(CurPlayerName(*cur), role);
+    pl.Close(conn);
+}
+
 }  // namespace
 }  // namespace orvtest
