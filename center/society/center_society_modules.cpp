@@ -1,6 +1,8 @@
 #include "center/society/center_society_modules.h"
 
 #include "core/center_core.h"
+#include "core/server_core.h"
+#include "logging/logic_loger.h"
 
 #include <new>
 
@@ -15,6 +17,10 @@ SCenterAucMgr* SGetCenterAucMgr() { return SGetCenterModuleAs<SCenterAucMgr>(SCM
 SCenterRankingMgr* SGetCenterRankingMgr() { return SGetCenterModuleAs<SCenterRankingMgr>(SCM_RANKING); }
 SCLeagueMgr* SGetCenterLeagueMgr() { return SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE); }
 SCenterGMCmd* SGetCenterGMCmd() { return SGetCenterModuleAs<SCenterGMCmd>(SCM_GMCMD); }
+
+void SCenterGMCmd::SendLog(int category, const char* text, int level) {
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text ? text : "", category, level);
+}
 SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 

@@ -87,6 +87,9 @@ class SCenterGMCmd : public ICenterLogicModule {
 public:
     // Publishes the module as "GM".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterGMCmd", "GM"); }
+    // A world's debug line (its "GM:SendLog"): to the management bridge when one is connected, else into the
+    // center's running log beside the center's own lines. Center runner.
+    void SendLog(int category, const char* text, int level);
 };
 
 class SInstanceRanking : public ICenterLogicModule {

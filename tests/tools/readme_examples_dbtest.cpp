@@ -153,6 +153,8 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     const unsigned port = FreeLoopbackPort();
     ASSERT_TRUE(WriteFile(run + "/svrstartup.ini", StartupFile(db, port)));
 
+    // A server that died must fail the test, not end it by a write to its closed input.
+    signal(SIGPIPE, SIG_IGN);
     ServerProcess server;
     ASSERT_TRUE(server.Start(run, {}));
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
@@ -176,6 +178,10 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         EXPECT_EQ(status, 0) << out << server.RunningLog();
+        int ended = -1;
+        ASSERT_FALSE(server.WaitExit(0, &ended)) << "the server ended with status " << ended << "\n"
+                                                 << server.Stdout() << server.Stderr() << server.Log()
+                                                 << server.RunningLog();
         size_t at = 0;
         for (std::string f : e.expect) {
             f = Replace(f, "127.0.0.1:7100", "127.0.0.1:" + portText);
@@ -188,7 +194,7 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     server.Write("q\n");
     int status = -1;
     EXPECT_TRUE(server.WaitExit(60000, &status));
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << server.Stdout() << server.Stderr() << server.Log();
 }
 
 }  // namespace

@@ -293,6 +293,10 @@ TEST_F(WorldClient, AMalformedAchievementBlobFailsTheLoadWithKick4) {
     ASSERT_TRUE(player->Send(static_cast<u32>(c), SBuildSelectRoleRequest(role)));
     const SLoginMsg* kick = Wait(static_cast<u32>(c), [](const SLoginMsg& m) { return m.bytes == std::vector<u8>{9, 4}; });
     ASSERT_NE(kick, nullptr) << server.RunningLog();
+    // Without a bridge the world's line of the failure reaches the center's running log.
+    EXPECT_TRUE(WaitUntil([&] { return server.RunningLog().find(role + " Data Load failed DataId:") != std::string::npos; },
+                          10000))
+        << server.RunningLog();
 }
 
 }  // namespace
