@@ -25,7 +25,7 @@ constexpr i32 kEfTimeTask = 3;
 }  // namespace
 
 SWorldCore::SWorldCore(u32 worldId, IRunnerMgr* runners)
-    : SServerCore(SRCT_WORLD), m_worldId(worldId), m_runners(runners), m_modules(worldId) {
+    : SServerCore(SRCT_WORLD), m_worldId(worldId), m_modules(worldId) {
     m_comm.Bind(this, &m_modules, runners, worldId);
     m_msgRoutine = dynamic_cast<IWorldMsgRoutine*>(m_modules.GetModule(SWM_PLAYERSET));
 }

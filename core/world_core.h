@@ -55,7 +55,6 @@ private:
 
     u32 m_worldId;
     u32 m_preparing = 0;
-    IRunnerMgr* m_runners;
     SWorldModuleMgr m_modules;
     SWorldCommunication m_comm;
     SWorldCfgList m_cfgList;

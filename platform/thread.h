@@ -63,7 +63,7 @@ private:
 // A thread that runs member functions of a target object: first the argument-less one, then the one taking the
 // stored 64-bit argument; either may be empty. The target must outlive the thread.
 template <class T>
-class SThreadHelper : public SThread {
+class SThreadHelper final : public SThread {
 public:
     typedef void (T::*Proc)();
     typedef void (T::*ProcArg)(u64);
