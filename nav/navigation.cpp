@@ -388,7 +388,6 @@ void SNavigation::RemoveObstacleShape(SNavCollisionShape* shape) {
 // ---------------------------------------------------------------------------------------------------------
 // Slots that wait for the queries: nothing found, nothing hit.
 
-i32 SNavigation::TestPos(i32, i32, SDCollisionPar&, SCollisionOutPar&, i32&, i32, u32, u32) { return 0; }
 i32 SNavigation::FindNearestPoint(const SLogicVectorBase&, const SLogicVectorBase&, u32&, SLogicVectorBase&, u32) {
     return 0;
 }
@@ -413,7 +412,6 @@ i32 SNavigation::GroundNextPosUnCheck(float, float, float, float, float, SDColli
                                       u32, u32) {
     return 0;
 }
-i32 SNavigation::GetGroundAccuratePos(const float*, float*, float) { return 0; }
 i32 SNavigation::DetectGetGroundNextPos(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
                                         SCollisionOutPar&, u32, u32, u32, u32) {
     return 0;
@@ -424,40 +422,18 @@ i32 SNavigation::FlyTo(const SLogicVectorBase&, const SLogicVectorBase&, SDColli
 }
 void SNavigation::FlyToUnCheck(float, float, float, float, float, float, SDCollisionPar&, float&, float&, float&,
                                SNavCollisionSetPos, u32, u32) {}
-i32 SNavigation::LineCheck(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, SCollisionOutPar&, u32,
-                           u32) {
-    return 0;
-}
 i32 SNavigation::ShapeCheckShape(const SNavBaseShape&, SDCollisionPar&, SCollisionShapeOutPar&, u32, u32, u32) {
     return 0;
 }
-i32 SNavigation::GetLogicPosType(const SLogicVectorBase&, SDCollisionPar&, SCollisionOutPar&, u32, u32) { return 0; }
 i32 SNavigation::FindJumpPath(const SLogicVectorBase&, const SLogicVectorBase&, i32, i32, i32, SDCollisionPar&,
                               SLogicVectorBase&, u32, u32) {
     return 0;
 }
-i32 SNavigation::LineCheckNode(const float*, const float*, SLineCheckNodeRes*, u32& count, SNavSceneCheckFlag) {
-    count = 0;
-    return 0;
-}
-i32 SNavigation::LineCheckFast(const float*, const float*, SNavSceneCheckFlag) { return 0; }
-SLogicVectorBase SNavigation::FindNoCollisionPos(const SLogicVectorBase& pos, SNavCollisionShape&) { return pos; }
-SLogicVectorBase SNavigation::FindValidPos(const SLogicVectorBase& pos, SDCollisionPar&, u32, u32) { return pos; }
-SLogicVectorBase SNavigation::GetMapNormal(SDCollisionPar&, const SLogicVectorBase&, const SLogicVectorBase&) {
-    return SLogicVectorBase(0, 0, 0);
-}
-i32 SNavigation::GetDCollisionBox(SNavCollisionShape&, SLogicVectorBase&, i32&) { return 0; }
 u32 SNavigation::GetWalkCollisionType(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
                                       SCollisionOutPar&, u32, u32) {
     return 0;
 }
 i32 SNavigation::GetGroundNextPos(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
                                   SCollisionOutPar&, u32, u32) {
-    return 0;
-}
-i32 SNavigation::IsObstruct(const SLogicVectorBase&) { return 0; }
-i32 SNavigation::IsObstruct(const SLogicVectorBase&, const SLogicVectorBase&) { return 0; }
-i32 SNavigation::LogicLineCheck(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, SCollisionOutPar&,
-                                u32, u32) {
     return 0;
 }

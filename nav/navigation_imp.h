@@ -111,6 +111,10 @@ public:
     SNMNodePool* GetBrickPool() const { return m_brickPool; }
     SNMNodeQueue* GetBrickQueue() const { return m_brickQueue; }
     SNavCollisionShape& GetProbeShape() { return m_probeShape; }
+    // pos itself when its type is not 2, else the first of the 27 points 2 units around it whose type is not
+    // 2; false (out unchanged) when there is none.
+    bool FindNearNoneCollsion(const SLogicVectorBase& pos, SLogicVectorBase& out, SDCollisionPar& par, u32 mask,
+                              u32 checkFlags);
 
 protected:
     ~SNavigation() override;
@@ -120,6 +124,11 @@ private:
     i32 MeshReady() const;
     // Which file of this navigation a name is: 0 none, 1 main, 2 mesh tile file, 3 cube tile file (entry set).
     i32 ClassifyFile(const char* name, u32*& s0, u32*& loaded, u32*& s2);
+    // Mesh-frame point of a logic point, height raised by lift; clamped into the mesh bounds when clamp is set.
+    void ToMesh(const SLogicVectorBase& p, i32 lift, bool clamp, i32* out) const;
+    // Shared body of LineCheck and LogicLineCheck.
+    i32 TraceLine(const SLogicVectorBase& from, const SLogicVectorBase& to, SDCollisionPar& par, SCollisionOutPar& out,
+                  u32 mask, u32 checkFlags, i32 lift, bool clamp);
 
     u32 m_refCount = 1;
     std::string m_name;

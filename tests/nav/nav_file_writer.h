@@ -256,8 +256,17 @@ inline SNMNavMeshParams SampleParams(const SSampleMap& s, const navfix::SGridBui
     return p;
 }
 
-// The floor and wall bricks, one record per cube of 512 units.
-inline std::vector<std::vector<u8>> SampleCubes(const SSampleMap& s, std::vector<u64>& palette) {
+// Accurate ground: two triangles over each cube's square of floor top, listed in the cube's four lower
+// octants.
+struct SSampleGround {
+    std::vector<float> verts;
+    std::vector<u32> tris;
+    std::vector<u32> flags;
+};
+
+// The floor and wall bricks, one record per cube of 512 units; with ground given, the floor triangles too.
+inline std::vector<std::vector<u8>> SampleCubes(const SSampleMap& s, std::vector<u64>& palette,
+                                                SSampleGround* ground = nullptr) {
     std::map<std::tuple<u16, u16, u16>, std::map<u32, u32>> cubes;
     for (i32 x = 0; x < s.sizeX; x += 32) {
         for (i32 z = 0; z < s.sizeY; z += 32) {
@@ -274,11 +283,35 @@ inline std::vector<std::vector<u8>> SampleCubes(const SSampleMap& s, std::vector
             }
         }
     }
+    const i32 columns = s.sizeX / 512 + 1;
+    if (ground) {
+        for (i32 z = 0; z <= s.sizeY / 512; ++z)
+            for (i32 x = 0; x < columns; ++x)
+                ground->verts.insert(ground->verts.end(), {static_cast<float>(x * 512), static_cast<float>(kSampleFloor),
+                                                           static_cast<float>(z * 512)});
+    }
     std::vector<std::vector<u8>> out;
     for (const auto& [at, bricks] : cubes) {
         const std::vector<navcube::SLayer> layers = navcube::LayersOf(bricks, palette, navcube::DIRECT);
+        std::vector<u32> list;
+        std::vector<u16> octants;
+        if (ground && std::get<1>(at) == 0) {
+            const u32 cx = std::get<0>(at), cz = std::get<2>(at);
+            const u32 v00 = cz * columns + cx, v10 = v00 + 1, v01 = v00 + columns, v11 = v01 + 1;
+            const u32 t = static_cast<u32>(ground->tris.size() / 3);
+            ground->tris.insert(ground->tris.end(), {v00, v01, v10, v10, v01, v11});
+            ground->flags.insert(ground->flags.end(), {0x30001, 0x30001});
+            // Octants 0, 1, 4 and 5 lie in the lower half, where the floor is.
+            for (u32 o = 0; o < 8; ++o) {
+                octants.push_back(static_cast<u16>(list.size()));
+                if ((o & 2) == 0) list.insert(list.end(), {t, t + 1});
+            }
+            octants.push_back(static_cast<u16>(list.size()));
+            octants.push_back(0);
+        }
         out.push_back(navcube::CubeRecord(std::get<0>(at), std::get<1>(at), std::get<2>(at),
-                                          navcube::EncodeBrickData(layers), static_cast<u16>(layers.size())));
+                                          navcube::EncodeBrickData(layers), static_cast<u16>(layers.size()), list,
+                                          octants));
     }
     if (palette.empty()) palette.push_back(~u64{0});
     return out;
@@ -337,7 +370,11 @@ inline SSampleFiles SampleFiles(const SSampleMap& s) {
     SMainFile f;
     f.params = SampleParams(s, g);
     f.tiles = GridTiles(g, f.params);
-    f.cubes = SampleCubes(s, f.palette);
+    SSampleGround ground;
+    f.cubes = SampleCubes(s, f.palette, &ground);
+    f.verts = ground.verts;
+    f.tris = ground.tris;
+    f.triFlags = ground.flags;
     f.build.Reset();
     f.build.agentHeight = s.agentHeight;
     f.build.agentRadius = 0.3f;
