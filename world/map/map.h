@@ -145,6 +145,13 @@ public:
     // The nearest live actor with that function within range logic units of from (on the ground), or null.
     SNpc* FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const;
 
+    // Packed client coordinates: x and y keep 17 bits, z 6 bits (5 bytes, PakCoord) or 14 bits (6 bytes,
+    // PakCoordEx); higher bits are cut. The unpackers are their exact inverses. Any thread.
+    static void PakCoord(i32 x, i32 y, i32 z, u8* out);
+    static void PakCoordEx(i32 x, i32 y, i32 z, u8* out);
+    static void UnPackCoord(const u8* in, i32& x, i32& y, i32& z);
+    static void UnPackCoordEx(const u8* in, i32& x, i32& y, i32& z);
+
     // Calls SPlayer::SyncCurMap / SyncLeaveMap for the player.
     void PlayerEnterSync(SPlayer* player);
     void PlayerLeaveSync(SPlayer* player);
