@@ -24,7 +24,7 @@
 #include "world/item/item_modules.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
@@ -163,8 +163,8 @@ SServerParts SGameServerParts() {
     p.unitBuildLogItem = SGlobalUnitBuildLogItem;
     p.buysellInit = [] { return g_GBuysellMgr.Init(); };
     p.buysellUnit = [] { g_GBuysellMgr.Unit(); };
-    p.zoneStoreInit = SZoneStore::Init;
-    p.zoneStoreUnit = SZoneStore::Unit;
+    p.zoneStoreInit = SMapPool::Init;
+    p.zoneStoreUnit = SMapPool::Unit;
     p.npcStoreInit = SNpcStore::Init;
     p.npcStoreUnit = SNpcStore::Unit;
     p.skillStoreInit = SSkillStore::Init;
@@ -176,6 +176,7 @@ SServerParts SGameServerParts() {
     p.rideStoreInit = SRideStore::Init;
     p.rideStoreUnit = SRideStore::Unit;
     p.playerBlock = SPlayerPoolBlockSize();
+    p.mapBlock = SMapPool::BlockSize();
     p.openWorldScriptLib = tolua_orv_world_all_open;
     p.openCenterScriptLib = tolua_orv_center_all_open;
     return p;

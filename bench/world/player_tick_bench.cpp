@@ -11,7 +11,7 @@
 #include "core/server_interface_imp.h"
 #include "platform/logic_uuid.h"
 #include "world/map/map.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
 
@@ -41,11 +41,11 @@ void Run(int count) {
     // The pool rounds up to whole pages, and hands their indexes out in any order.
     g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
     SNpcStore::InitSlots(count + 16);
-    SZoneStore::InitSlots(1);
+    SMapPool::InitSlots(1);
     // Zones of about 20 players each.
     i32 side = 1;
     while (side * side * 20 < count) ++side;
-    SMap* map = SZoneStore::GetMap(SZoneStore::CreateMap(1, 0, side * kZoneSize, side * kZoneSize, 0));
+    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, side * kZoneSize, side * kZoneSize, 0));
     if (!map) {
         std::fprintf(stderr, "map of %d zones failed\n", side * side);
         return;
@@ -95,7 +95,7 @@ void Run(int count) {
         p->~SPlayer();
         g_Players.alloc.FreeIdx(idx);
     }
-    SZoneStore::Unit();
+    SMapPool::Unit();
     SNpcStore::Unit();
     g_Players.alloc.Clear();
     g_Players.blocks = 0;

@@ -2,17 +2,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
+#include "core/string_res.h"
 #include "core/world_communication.h"
 #include "core/world_core.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "logging/logic_loger.h"
+#include "platform/uuid.h"
 #include "world/map/map_cfgs.h"
+#include "world/map/map_text.h"
 #include "world/npc/npc.h"
 
 namespace {
 
 SMapPlayerOps g_ops{};
-std::atomic<u32> g_nextRuntimeId{0};
+SMapNpcOps g_npcOps{};
+std::atomic<u32> g_nextSerial{0};
 bool g_hasOps = false;
+bool g_hasNpcOps = false;
+
+// The seconds left at which an instance tells its players that it closes.
+constexpr u32 kCloseNotices[] = {3600, 1800, 900, 300, 180, 120, 60, 45, 30, 15, 10, 5};
 
 // The player whose avatar this actor is, or null.
 SPlayer* PlayerOf(const SNpc* npc) {
@@ -30,10 +42,57 @@ void SSetMapPlayerOps(const SMapPlayerOps& ops) {
 
 const SMapPlayerOps* SGetMapPlayerOps() { return g_hasOps ? &g_ops : nullptr; }
 
+void SSetMapNpcOps(const SMapNpcOps& ops) {
+    g_npcOps = ops;
+    g_hasNpcOps = ops.getNpc != nullptr;
+}
+
+const SMapNpcOps* SGetMapNpcOps() { return g_hasNpcOps ? &g_npcOps : nullptr; }
+
+// ---- template queries ----
+
+namespace {
+
+// A column of the map's row; 0 for a missing row.
+i32 Col(u32 tpl, i32 col) {
+    SMapTemplateQueryer q(tpl);
+    return q.IsValid() ? q.GetInt(col) : 0;
+}
+
+}  // namespace
+
 i32 SMap::GetType() const {
-    i32 type = SMapTemplateQueryer(m_template).GetInt(8);
+    i32 type = SMapTemplateQueryer(m_template).GetInt(SMTC_TYPE);
     return type < 0 ? 0 : type;
 }
+
+u32 SMap::IsGamingInstance() const {
+    SMapTemplateQueryer q(m_template);
+    return q.IsValid() && q.GetInt(SMTC_ISINSTANCE) == 1 && q.GetInt(SMTC_TYPE) == map_type_gameinstance ? 1 : 0;
+}
+
+const char* SMap::GetName() const { return SMapTemplateQueryer(m_template).GetStr(SMTC_NAME); }
+const char* SMap::GetResName() const { return SMapTemplateQueryer(m_template).GetStr(SMTC_RES_NAME); }
+u32 SMap::IsCate(i32 cate) const { return Col(m_template, SMTC_CATE) == cate ? 1 : 0; }
+
+u32 SMap::CanRide() const {
+    const i32 type = GetType();
+    if (type == map_type_city || type == map_type_outside) return 1;
+    if (IsGamingInstance()) return 0;
+    return (m_flags & 0x800) ? 0 : 1;
+}
+
+u32 SMap::GetParentTemplateId() const {
+    const i32 parent = Col(m_template, SMTC_PARENT_ID);
+    return parent != 0 ? static_cast<u32>(parent) : m_template;
+}
+
+u32 SMap::IsSameDescent(u32 id) const {
+    return id == static_cast<u32>(Col(m_template, SMTC_PARENT_ID)) || id == m_template ? 1 : 0;
+}
+
+i32 SMap::GetMapActivityId() const { return Col(m_template, SMTC_ACTIVITY_AUTOCHG_ID); }
+i32 SMap::AILimit() const { return Col(m_template, SMTC_EF_NPCFINDLIMIT); }
 
 u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out) {
     const SMapReviveCfg* rev = SGetMapReviveCfg(templateId);
@@ -47,11 +106,53 @@ u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out) {
     return 1;
 }
 
-// ---- zones ----
+// ---- the grid ----
 
-void SZone::Remove(SNpc* npc) {
-    auto it = std::find(m_npcs.begin(), m_npcs.end(), npc);
-    if (it != m_npcs.end()) m_npcs.erase(it);
+namespace {
+
+SNpc* NpcAt(i32 index) { return g_hasNpcOps ? g_npcOps.getNpc(index) : nullptr; }
+
+}  // namespace
+
+u32 SMap::BuildGrid(i32 width, i32 height) {
+    const i64 cols = (static_cast<i64>(width < 0 ? 0 : width) + kZoneSize - 1) / kZoneSize;
+    const i64 rows = (static_cast<i64>(height < 0 ? 0 : height) + kZoneSize - 1) / kZoneSize;
+    if (cols * rows > kMaxMapZones) return 0;
+    m_zonesX = static_cast<i32>(cols);
+    m_zonesY = static_cast<i32>(rows);
+    m_zoneCount = 0;
+    for (SZone*& z : m_zones) z = nullptr;
+    for (i32 r = 0; r < m_zonesY; ++r)
+        for (i32 c = 0; c < m_zonesX; ++c) {
+            SZone* z = g_ZoneStore.Require();
+            if (!z) {
+                FreeZones();
+                return 0;
+            }
+            const i32 idx = r * m_zonesX + c;
+            m_zones[idx] = z;
+            m_zoneCount = idx + 1;
+            z->Init(m_index, SZonePos{c, r}, idx);
+            for (u32 d = 0; d < SZD_COUNT; ++d) {
+                const SZonePos n = z->GetConenctZonePos(d);
+                const bool in = n.x >= 0 && n.y >= 0 && n.x < m_zonesX && n.y < m_zonesY;
+                z->ConnectTo(d, in ? n.y * m_zonesX + n.x : -1);
+            }
+        }
+    m_zoneCount = m_zonesX * m_zonesY;
+    return 1;
+}
+
+void SMap::FreeZones() {
+    for (SZone*& z : m_zones) {
+        if (z) g_ZoneStore.Abandon(z);
+        z = nullptr;
+    }
+    m_zoneCount = 0;
+}
+
+SZone* SMap::GetConnectedZone(const SZone* zone, u32 dir) const {
+    return zone && zone->GetMapIndex() == m_index ? GetZone(zone->GetConnectZone(dir)) : nullptr;
 }
 
 // ---- the map ----
@@ -59,36 +160,177 @@ void SZone::Remove(SNpc* npc) {
 u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance) {
     if (m_valid || templateId == 0 || width < 1 || height < 1) return 0;
     m_index = index;
+    if (!BuildGrid(width, height)) {
+        m_index = -1;
+        return 0;
+    }
     do {
-        m_runtimeId = g_nextRuntimeId.fetch_add(1, std::memory_order_relaxed) + 1;
-    } while (m_runtimeId == 0);
+        m_serial = g_nextSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (m_serial == 0);
     m_template = templateId;
     m_instance = instanceId;
     m_isInstance = isInstance ? 1 : 0;
     m_worldId = SGetCurWorldId();
     m_width = width;
     m_height = height;
-    m_zonesX = static_cast<i32>((static_cast<i64>(width) + kZoneSize - 1) / kZoneSize);
-    m_zonesY = static_cast<i32>((static_cast<i64>(height) + kZoneSize - 1) / kZoneSize);
-    m_zones.assign(static_cast<size_t>(m_zonesX) * static_cast<size_t>(m_zonesY), SZone());
     m_players.clear();
     m_sentBytes = 0;
     m_flags = m_reviveMask = m_deaths = 0;
     m_reviveCostType = -1;
+    m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
+    m_level = isInstance ? 0 : -1;
+    m_mode = 0;
+    m_shr = nullptr;
+    for (i32& d : m_data) d = 0;
+    for (i32& st : m_stats) st = 0;
+    m_createTime = SUnixTimeStamp();
+    m_valid = 1;
+    return 1;
+}
+
+u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
+    SMapTemplateQueryer row(templateId);
+    if (m_valid || !row.IsValid()) return 0;
+    const i32 w = row.GetInt(SMTC_WIDTH), h = row.GetInt(SMTC_HIGHT);
+    m_index = index;
+    if (!BuildGrid(w, h)) {
+        m_index = -1;
+        return 0;
+    }
+    SUUID id;
+    char text[64] = {};
+    if (!SUUID::Generate(id)) {
+        FreeZones();
+        m_index = -1;
+        return 0;
+    }
+    id.ToString(text, sizeof text);
+    m_uuid = text;
+    do {
+        m_serial = g_nextSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    } while (m_serial == 0);
+    m_template = templateId;
+    m_instance = 0;
+    m_isInstance = row.IsInstance();
+    m_worldId = SGetCurWorldId();
+    m_width = w;
+    m_height = h;
+    m_players.clear();
+    m_sentBytes = 0;
+    m_flags = static_cast<u32>(row.GetInt(SMTC_FLAGS));
+    m_reviveMask = static_cast<u32>(row.GetInt(SMTC_USER_REVIVE_DETAIL));
+    m_reviveCostType = m_reviveMask == 0 ? -1 : ((m_reviveMask & 1) ? 0 : 1);
+    m_deaths = 0;
+    m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
+    m_level = level;
+    m_mode = mode;
+    m_shr = nullptr;
+    for (i32& d : m_data) d = 0;
+    for (i32& st : m_stats) st = 0;
+    m_createTime = SUnixTimeStamp();
     m_valid = 1;
     return 1;
 }
 
 void SMap::Destroy() {
-    for (SZone& z : m_zones)
-        for (SNpc* n : z.GetNpcs()) n->m_mapIndex = n->m_zoneIndex = -1;
-    m_zones.clear();
+    for (i32 z = 0; z < m_zoneCount; ++z) {
+        if (!m_zones[z]) continue;
+        for (i32 i : m_zones[z]->GetNpcs())
+            if (SNpc* n = NpcAt(i)) n->m_mapIndex = n->m_zoneIndex = -1;
+    }
+    FreeZones();
     m_players.clear();
     m_valid = 0;
     m_index = -1;
-    m_runtimeId = 0;
+    m_serial = 0;
+    m_shr = nullptr;
     m_template = m_instance = m_isInstance = m_worldId = 0;
 }
+
+// ---- the tick ----
+
+void SMap::ChkValidMap() {
+    if (m_invalidReported) return;
+    std::string text = GetName();
+    const i32 director = Col(m_template, SMTC_INSTANCE_DIRECTOR_NPC_ID);
+    if (IsGamingInstance() && static_cast<u32>(m_level) >= static_cast<u32>(ORV_MAX_INSTANCE_LV)) {
+        text += " Map InstWrong: PlayerCnt:" + std::to_string(GetPlayerCount()) + " bTeam:" +
+                std::to_string(GetOwnerTeam() != 0 ? 1 : 0) + " Lv:" + std::to_string(m_level) + " \n";
+    } else if (director != 0 && !GetDirector()) {
+        text += std::string(" Map InstWrong: Director Lose:") + " Lv:" + std::to_string(m_level) + " \n";
+    } else {
+        return;
+    }
+    m_invalidReported = 1;
+    if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text.c_str(), 4, 1);
+}
+
+void SMap::TimeTrigger1FPS() {
+    if (!m_valid) return;
+    ++m_alive;
+    ChkValidMap();
+    SMapTemplateQueryer row(m_template);
+    if (!row.IsValid()) return;
+    if (!m_players.empty()) {
+        m_emptySeconds = 0;
+    } else if (++m_emptySeconds != 0) {
+        const i32 recycle = row.GetInt(SMTC_EF_RECYCLETIME);
+        const bool recycling = m_shr && m_shr->GetComData(SISS_RECYCLING) != 0;
+        if ((recycling && m_emptySeconds > 120) || (!recycling && recycle >= 0 && m_emptySeconds > static_cast<u32>(recycle))) {
+            ToClose();
+            return;
+        }
+    }
+    if (m_isInstance) InstanceActive();
+}
+
+void SMap::InstanceActive() {
+    if (m_closing || m_alive <= 9) return;
+    const i32 life = Col(m_template, SMTC_INSTANCE_LIFETIME);
+    if (life < 0) return;
+    if (m_alive >= static_cast<u32>(life)) {
+        ToClose();
+        return;
+    }
+    const u32 left = static_cast<u32>(life) - m_alive;
+    if (std::find(std::begin(kCloseNotices), std::end(kCloseNotices), left) == std::end(kCloseNotices)) return;
+    if (!g_hasOps || !g_ops.sysMsg) return;
+    const SStringRes* res = SGetStringRes();
+    char text[512];
+    const i32 args[] = {static_cast<i32>(left)};
+    SFormatContentText(res ? res->MapResString(0) : "", args, 1, text, sizeof text);
+    for (SPlayer* p : std::vector<SPlayer*>(m_players)) g_ops.sysMsg(p, text);
+}
+
+void SMap::KickAllPlayer() {
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z]) m_zones[z]->KickAllPlayer();
+}
+
+void SMap::ToClose() {
+    m_closing = 1;
+    KickAllPlayer();
+}
+
+u32 SMap::ChkClose() {
+    if (!m_closing) return 0;
+    if (m_players.empty()) return 1;
+    KickAllPlayer();
+    return m_players.empty() ? 1 : 0;
+}
+
+void SMap::ChgActivityData(i32 v) {
+    if (m_shr) m_shr->ChgComData(SISS_ACTIVITY, v);
+}
+
+void SMap::ModNoRecycleCnt(i32 delta) {
+    if (!m_shr) return;
+    const i32 n = static_cast<i32>(static_cast<u32>(m_shr->GetComData(SISS_NORECYCLE)) + static_cast<u32>(delta));
+    m_shr->ChgComData(SISS_NORECYCLE, n);
+    if (n >= 1) m_shr->ChgComData(SISS_RECYCLING, 0);
+}
+
+// ---- membership ----
 
 i32 SMap::ZoneOf(i32 x, i32 y) const {
     if (!m_valid || x < 0 || y < 0 || x >= m_width || y >= m_height) return -1;
@@ -102,20 +344,30 @@ bool SMap::Near(i32 za, i32 zb) const {
     return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
 }
 
-const SZone* SMap::GetZone(i32 x, i32 y) const {
-    i32 z = ZoneOf(x, y);
-    return z < 0 ? nullptr : &m_zones[static_cast<size_t>(z)];
+const SZone* SMap::GetZone(i32 x, i32 y) const { return GetZone(ZoneOf(x, y)); }
+
+namespace {
+
+// Zone z and its neighbours (null where the grid ends), z first.
+void Block(const SMap& map, i32 z, const SZone* out[9]) {
+    const SZone* c = map.GetZone(z);
+    out[0] = c;
+    for (u32 d = 0; d < SZD_COUNT; ++d) out[d + 1] = c ? map.GetConnectedZone(c, d) : nullptr;
 }
+
+}  // namespace
 
 SNpc* SMap::FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const {
     if (!from || from->m_mapIndex != m_index || range < 0) return nullptr;
-    i32 z = ZoneOf(from->GetX(), from->GetY());
+    const SZone* block[9];
+    Block(*this, ZoneOf(from->GetX(), from->GetY()), block);
     i64 best = static_cast<i64>(range) * range;
     SNpc* found = nullptr;
-    for (i32 i = 0; i < static_cast<i32>(m_zones.size()); ++i) {
-        if (!Near(i, z)) continue;
-        for (SNpc* n : m_zones[static_cast<size_t>(i)].GetNpcs()) {
-            if (n == from || !n->IsValid() || n->IsDead() || !n->ChkFunctionType(function)) continue;
+    for (const SZone* zone : block) {
+        if (!zone) continue;
+        for (i32 i : zone->GetNpcs()) {
+            SNpc* n = NpcAt(i);
+            if (!n || n == from || !n->IsValid() || n->IsDead() || !n->ChkFunctionType(function)) continue;
             i64 dx = static_cast<i64>(n->GetX()) - from->GetX();
             i64 dy = static_cast<i64>(n->GetY()) - from->GetY();
             if (dx * dx + dy * dy <= best) {
@@ -140,11 +392,13 @@ u32 SMap::CanAddNpc(const SNpc*, const SLogicVector& pos, SLogicVector& correcte
 void SMap::TellWatchers(SNpc* npc, i32 z, i32 skipZone, bool in, u32 leaveMap) {
     if (!g_hasOps) return;
     SPlayer* own = PlayerOf(npc);
-    for (i32 i = 0; i < static_cast<i32>(m_zones.size()); ++i) {
-        if (!Near(i, z) || Near(i, skipZone)) continue;
-        for (SNpc* other : m_zones[static_cast<size_t>(i)].GetNpcs()) {
-            SPlayer* watcher = PlayerOf(other);
-            if (!watcher || watcher == own || other == npc) continue;
+    const SZone* block[9];
+    Block(*this, z, block);
+    for (const SZone* zone : block) {
+        if (!zone || Near(zone->GetZoneIndex(), skipZone)) continue;
+        for (i32 p : zone->GetPlayers()) {
+            SPlayer* watcher = static_cast<SPlayer*>(SGetValidPlayer(p));
+            if (!watcher || watcher == own) continue;
             if (in) g_ops.npcInSight(watcher, npc->GetIndex(), 0);
             else g_ops.npcOutSight(watcher, npc->GetIndex(), leaveMap);
         }
@@ -154,25 +408,43 @@ void SMap::TellWatchers(SNpc* npc, i32 z, i32 skipZone, bool in, u32 leaveMap) {
 void SMap::TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in) {
     SPlayer* own = PlayerOf(avatar);
     if (!g_hasOps || !own) return;
-    for (i32 i = 0; i < static_cast<i32>(m_zones.size()); ++i) {
-        if (!Near(i, z) || Near(i, skipZone)) continue;
-        for (SNpc* other : m_zones[static_cast<size_t>(i)].GetNpcs()) {
-            if (other == avatar) continue;
-            if (in) g_ops.npcInSight(own, other->GetIndex(), 0);
-            else g_ops.npcOutSight(own, other->GetIndex(), 0);
+    const SZone* block[9];
+    Block(*this, z, block);
+    for (const SZone* zone : block) {
+        if (!zone || Near(zone->GetZoneIndex(), skipZone)) continue;
+        for (i32 i : zone->GetNpcs()) {
+            if (i == avatar->GetIndex()) continue;
+            if (in) g_ops.npcInSight(own, i, 0);
+            else g_ops.npcOutSight(own, i, 0);
         }
     }
 }
 
+namespace {
+
+// Enters the actor (and, for an avatar, its player) into a zone's lists.
+u32 EnterZone(SZone* zone, SNpc* npc) {
+    if (!zone->AddNpc(npc->GetIndex())) return 0;
+    if (npc->GetKind() == 0 && npc->GetOwnerIndex() >= 0) zone->AddPlayer(npc->GetOwnerIndex());
+    return 1;
+}
+
+void LeaveZone(SZone* zone, SNpc* npc) {
+    zone->RemoveNpc(npc->GetIndex());
+    if (npc->GetKind() == 0) zone->RemovePlayer(npc->GetOwnerIndex());
+}
+
+}  // namespace
+
 u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
     i32 z = ZoneOf(pos.x, pos.y);
     if (!npc || !npc->IsValid() || npc->m_mapIndex >= 0 || z < 0 || pos.z < 0) return 0;
+    npc->SetPos(pos.x, pos.y, pos.z);
+    if (!EnterZone(m_zones[z], npc)) return 0;
     npc->m_mapIndex = m_index;
     npc->m_zoneIndex = z;
     npc->m_saveMapId = m_template;
     npc->m_saveInstId = m_instance;
-    npc->SetPos(pos.x, pos.y, pos.z);
-    m_zones[static_cast<size_t>(z)].Add(npc);
     TellWatchers(npc, z, -1, true, 0);
     TellOwnSight(npc, z, -1, true);
     return 1;
@@ -184,7 +456,7 @@ u32 SMap::RemoveNpc(SNpc* npc) {
     if (!npc || npc->m_mapIndex != m_index) return 0;
     i32 z = ZoneOf(npc->GetX(), npc->GetY());
     if (z >= 0) {
-        m_zones[static_cast<size_t>(z)].Remove(npc);
+        LeaveZone(m_zones[z], npc);
         TellWatchers(npc, z, -1, false, 1);
     }
     npc->m_mapIndex = npc->m_zoneIndex = -1;
@@ -196,6 +468,7 @@ u32 SMap::AddPlayer(SPlayer* player, const SLogicVector& pos) {
     SNpc* avatar = g_ops.avatarOf(player);
     if (!avatar || !Place(avatar, pos)) return 0;
     m_players.push_back(player);
+    if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
     g_ops.onEnterMap(player, this);
     PlayerEnterSync(player);
     return 1;
@@ -209,6 +482,7 @@ u32 SMap::RemovePlayer(SPlayer* player) {
     g_ops.onLeaveMap(player, this);
     auto it = std::find(m_players.begin(), m_players.end(), player);
     if (it != m_players.end()) m_players.erase(it);
+    if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
     return RemoveNpc(avatar);
 }
 
@@ -220,11 +494,11 @@ u32 SMap::MoveNpc(SNpc* npc, const SLogicVector& pos) {
     npc->SetMoved();
     if (from == to) return 1;
     npc->m_zoneIndex = to;
-    if (from >= 0) m_zones[static_cast<size_t>(from)].Remove(npc);
+    if (from >= 0) LeaveZone(m_zones[from], npc);
     // Who loses sight first, then who gains it, so a client never shows the actor twice.
     TellWatchers(npc, from, to, false, 0);
     TellOwnSight(npc, from, to, false);
-    m_zones[static_cast<size_t>(to)].Add(npc);
+    EnterZone(m_zones[to], npc);
     TellWatchers(npc, to, from, true, 0);
     TellOwnSight(npc, to, from, true);
     return 1;

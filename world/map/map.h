@@ -1,22 +1,23 @@
-// Stand-in for a running map instance of the maps subsystem (SMap), the cells of its zone grid (SZone) and the
-// map template row reader: a map is a grid of 4096 x 4096 zones holding the actors on it; an avatar sees the
-// nine zones around its own, and the map tells the players when actors come into and go out of that sight.
-// A map lives in a slot of the
-// process-wide map pool (SZoneStore) and is used only on the runner of the world that created it.
+// A running map instance (SMap): a grid of 4096 x 4096 zones (world/map/zone.h) taken from the zone store and
+// holding the players and actors on it; an avatar sees the nine zones around its own, and the map tells the
+// players when actors come into and go out of that sight. It opens from a template row, ticks once a second,
+// closes when it stays empty or its instance time is over. A map lives in a block of the process-wide map pool
+// g_Maps (its pool index names it everywhere) and is used only on the runner of the world that created it.
+// Entering and leaving still follow the earlier simple rules (no entry checks, scripts or hooks).
 #pragma once
+#include <string>
 #include <vector>
 
 #include "center/login/cplayer_shrdata.h"
+#include "core/instance_shrdata.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "world/map/map_template.h"
+#include "world/map/zone.h"
 
 class SMap;
 class SNpc;
 class SPlayer;
-
-// The side length of a zone in logic units.
-constexpr i32 kZoneSize = 4096;
 
 // What the map asks of the players on it; the player subsystem installs it (SSetMapPlayerOps), and a map
 // without it tells the players nothing. Every entry is set.
@@ -35,46 +36,115 @@ struct SMapPlayerOps {
     void (*npcOutSight)(SPlayer* player, i32 npc, u32 leaveMap);
     // SPlayer::ChangeMapToPos.
     void (*changeMapToPos)(SPlayer* player, u32 mapTemplateId, u32 revivePoint, u32 instanceId, u32 mode);
+    // Optional: the player's id; sends bytes to its client; whether its chat takes messages; whether a task is
+    // in progress; sends the player off the map (reviving a dead avatar first); a system message to its client.
+    u32 (*playerId)(SPlayer* player) = nullptr;
+    void (*sendMsg)(SPlayer* player, const u8* msg, u32 len) = nullptr;
+    u32 (*chatRecv)(SPlayer* player) = nullptr;
+    u32 (*taskProc)(SPlayer* player, u32 taskId) = nullptr;
+    void (*kickOut)(SPlayer* player) = nullptr;
+    void (*sysMsg)(SPlayer* player, const char* text) = nullptr;
 };
 void SSetMapPlayerOps(const SMapPlayerOps& ops);
 // The installed operations, or null before the player subsystem installed them.
 const SMapPlayerOps* SGetMapPlayerOps();
 
-// One cell of a map's zone grid: the actors standing in it, in arrival order.
-class SZone {
-public:
-    const std::vector<SNpc*>& GetNpcs() const { return m_npcs; }
-    void Add(SNpc* npc) { m_npcs.push_back(npc); }
-    void Remove(SNpc* npc);
-
-private:
-    std::vector<SNpc*> m_npcs;
+// What the map and its zones ask of the actors' pool; the NPC side installs it. Without it zones hold no actors.
+struct SMapNpcOps {
+    // The actor in a pool slot, or null.
+    SNpc* (*getNpc)(i32 index) = nullptr;
+    // Destroys an actor through the NPC module.
+    void (*destroyNpc)(i32 index) = nullptr;
+    // Teleports an actor (SNpc::TransTo(pos, 0, 1)).
+    void (*transTo)(SNpc* npc, const SLogicVector& pos) = nullptr;
 };
+void SSetMapNpcOps(const SMapNpcOps& ops);
+const SMapNpcOps* SGetMapNpcOps();
 
 class SMap {
 public:
     // Makes this slot a running map of that template and instance, width x height logic units (each at least
     // 1), on the calling world. 0 (and nothing changes) for a running slot or a bad size.
     u32 Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance);
-    // Takes every actor off the map (without telling anyone: the world is closing it) and frees the grid.
+    // Makes this slot a running map of a template row at an instance level (-1 on a channel) and mode: its
+    // size, flags and revive rules from the row, zones ceil(width / 4096) x ceil(height / 4096) from the zone
+    // store, a fresh game UUID. 0 with no zone kept for a running slot, a missing row, more than 1296 zones, an
+    // exhausted zone store or a failed UUID.
+    u32 Init(i32 index, u32 templateId, i32 level, i32 mode);
+    // Takes every actor off the map (without telling anyone: the world is closing it) and returns the zones.
     void Destroy();
 
     u32 IsValid() const { return m_valid; }
     i32 GetIndex() const { return m_index; }
+    // The pool index + 1.
+    u32 GetRuntimeId() const { return static_cast<u32>(m_index + 1); }
     // A number unique to this run of the slot (never 0 for a running map), for script boxes.
-    u32 GetRuntimeId() const { return m_runtimeId; }
+    u32 GetSerial() const { return m_serial; }
     u32 IsInstance() const { return m_isInstance; }
-    u32 IsGamingInstance() const { return 0; }
+    // An instance of type 1 whose row exists.
+    u32 IsGamingInstance() const;
     // The template's type (column 8).
     i32 GetType() const;
+    // Template queries; a missing row reads 0 or "".
+    const char* GetName() const;
+    const char* GetResName() const;
+    u32 IsCate(i32 cate) const;
+    u32 IsPVP() const { return GetType() == map_type_battle ? 1 : 0; }
+    u32 IsFightMap() const { return GetType() != map_type_city && GetType() != map_type_social ? 1 : 0; }
+    u32 CanRide() const;
+    // map_parent_id, or the own template id when that is 0.
+    u32 GetParentTemplateId() const;
+    u32 IsSameDescent(u32 id) const;
+    i32 GetMapActivityId() const;
+    i32 AILimit() const;
+
+    void SetInstanceId(u32 id) { m_instance = id; }
+    void SetShrData(SCenterInstanceShrData* shr) { m_shr = shr; }
+    SCenterInstanceShrData* GetShrData() const { return m_shr; }
+    i32 GetInstanceLv() const { return m_level; }
+    i32 GetInstanceMode() const { return m_mode; }
+    const char* GetGameUUID() const { return m_uuid.c_str(); }
+    u32 GetSecondsAlive() const { return m_alive; }
+    u32 GetEmptySeconds() const { return m_emptySeconds; }
+
+    // The once-a-second tick: validity report, empty closing (after map_ef_recycletime empty seconds, or 120
+    // while the center recycles the channel) and an instance's life with its close notices.
+    void TimeTrigger1FPS();
+    // Starts closing: every player is sent off the map.
+    void ToClose();
+    // 0 while not closing; else kicks who is left and answers 1 once nobody is.
+    u32 ChkClose();
+    u32 IsClosing() const { return m_closing; }
+    // Logs the first fault of a game instance's level or its director (event 4, level 1), once per map.
+    void ChkValidMap();
+
+    // The four script integers; other indexes read 0 and change nothing.
+    i32 GetData(i32 i) const { return i >= 0 && i < 4 ? m_data[i] : 0; }
+    void SetData(i32 i, i32 v) {
+        if (i >= 0 && i < 4) m_data[i] = v;
+    }
+    void ModData(i32 i, i32 d) {
+        if (i >= 0 && i < 4) m_data[i] = static_cast<i32>(static_cast<u32>(m_data[i]) + static_cast<u32>(d));
+    }
+    // Shared slot 1 := v; nothing without shared data.
+    void ChgActivityData(i32 v);
+    // Shared slot 3 += delta; a result of 1 or more stops the recycling (slot 2 := 0).
+    void ModNoRecycleCnt(i32 delta);
+    // The map's zones by grid index; null outside 0 .. count - 1.
+    SZone* GetZone(i32 index) const { return index >= 0 && index < m_zoneCount ? m_zones[index] : nullptr; }
+    // The neighbour of a zone of this map in a direction, or null where the grid ends.
+    SZone* GetConnectedZone(const SZone* zone, u32 dir) const;
+    i32 GetZoneCount() const { return m_zoneCount; }
+    i32 GetZoneCols() const { return m_zonesX; }
+    i32 GetZoneRows() const { return m_zonesY; }
     u32 GetTemplateID() const { return m_template; }
     u32 GetInstanceId() const { return m_instance; }
     // The world core that runs the map.
     u32 GetWorldId() const { return m_worldId; }
     i32 GetWidth() const { return m_width; }
     i32 GetHeight() const { return m_height; }
-    // The first value the instance was created with, printed as its level.
-    i32 GetLevel() const { return 0; }
+    // The instance level, printed as its level.
+    i32 GetLevel() const { return m_level < 0 ? 0 : m_level; }
     // The second value the instance was created with.
     i32 GetCreateVal2() const { return 0; }
     // Owner type (2: owned by a team) and the owning team; no map is owned yet.
@@ -116,7 +186,7 @@ public:
     // 1 when the map forbids the revive choices (flag 4).
     u32 ForbidUserRevive() const { return (m_flags & 4) != 0 ? 1 : 0; }
     // A player on the map died (counted) / a monitored data item of a player changed.
-    void OnPlayerDeath(SPlayer*) { ++m_deaths; }
+    void OnPlayerDeath(SPlayer*) { ++m_deaths, ++m_stats[7]; }
     u32 GetDeathCount() const { return m_deaths; }
     void OnPlayerMonitorDataChged(SPlayer*, u32) {}
 
@@ -157,6 +227,11 @@ public:
     void PlayerLeaveSync(SPlayer* player);
 
 private:
+    // Takes and links the grid of width x height; 0 (no zone kept) for more than 1296 zones or an empty store.
+    u32 BuildGrid(i32 width, i32 height);
+    void FreeZones();
+    void InstanceActive();
+    void KickAllPlayer();
     i32 ZoneOf(i32 x, i32 y) const;
     bool Near(i32 za, i32 zb) const;
     // Tells every player who sees zone z (but the actor's own player) that the actor came or went.
@@ -169,15 +244,26 @@ private:
     i32 m_index = -1;
     i32 m_lvFixMethod = 0;
     i32 m_lvFixParam[32] = {};
-    u32 m_runtimeId = 0;
+    u32 m_serial = 0;
     u32 m_template = 0;
     u32 m_instance = 0;
     u32 m_isInstance = 0;
     u32 m_worldId = 0;
     i32 m_width = 0, m_height = 0;
-    i32 m_zonesX = 0, m_zonesY = 0;
+    i32 m_zonesX = 0, m_zonesY = 0, m_zoneCount = 0;
     u64 m_sentBytes = 0;
-    std::vector<SZone> m_zones;
+    SZone* m_zones[kMaxMapZones] = {};
+    u32 m_alive = 0;
+    u32 m_emptySeconds = 0;
+    i32 m_level = -1;
+    i32 m_mode = 0;
+    u32 m_closing = 0;
+    u32 m_invalidReported = 0;
+    SCenterInstanceShrData* m_shr = nullptr;
+    i32 m_data[4] = {};
+    i32 m_stats[10] = {};
+    u32 m_createTime = 0;
+    std::string m_uuid;
     std::vector<SPlayer*> m_players;
     u32 m_flags = 0;
     u32 m_reviveMask = 0;

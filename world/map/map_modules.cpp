@@ -5,7 +5,7 @@
 
 #include "core/world_core.h"
 #include "world/map/map.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void SMapSet::Unit() {
 
 i32 SMapSet::CreateMap(u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance) {
     if (FindMapIdx(templateId, instanceId) != kNoMap) return -1;
-    i32 idx = SZoneStore::CreateMap(templateId, instanceId, width, height, isInstance);
+    i32 idx = SMapPool::CreateMap(templateId, instanceId, width, height, isInstance);
     if (idx < 0) return -1;
     m_maps.push_back(idx);
     SRunningMapList::Set(templateId, instanceId, SGetCurWorldId());
@@ -30,13 +30,13 @@ void SMapSet::DestroyMap(i32 mapIndex) {
     auto it = std::find(m_maps.begin(), m_maps.end(), mapIndex);
     if (it == m_maps.end()) return;
     m_maps.erase(it);
-    if (SMap* m = SZoneStore::GetMap(mapIndex)) SRunningMapList::Erase(m->GetTemplateID(), m->GetInstanceId());
-    SZoneStore::DestroyMap(mapIndex);
+    if (SMap* m = SMapPool::GetMap(mapIndex)) SRunningMapList::Erase(m->GetTemplateID(), m->GetInstanceId());
+    SMapPool::DestroyMap(mapIndex);
 }
 
 u32 SMapSet::FindMapIdx(u32 templateId, u32 instanceId) const {
     for (i32 idx : m_maps) {
-        SMap* m = SZoneStore::GetMap(idx);
+        SMap* m = SMapPool::GetMap(idx);
         if (m && m->GetTemplateID() == templateId && m->GetInstanceId() == instanceId) return static_cast<u32>(idx);
     }
     return kNoMap;

@@ -4,7 +4,7 @@
 #include "script/bind/bind_runtime.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 
@@ -13,11 +13,11 @@ struct SScriptPoolTraits<SMap> {
     static u32 Key(const SMap* m, u32& index, u32& uid) {
         if (!m || !m->IsValid() || m->GetIndex() < 0) return 0;
         index = static_cast<u32>(m->GetIndex());
-        uid = m->GetRuntimeId();
+        uid = m->GetSerial();
         return 1;
     }
     static SMap* Find(u32 index, u32 uid) {
-        SMap* m = SZoneStore::GetMap(static_cast<i32>(index));
-        return m && m->GetRuntimeId() == uid ? m : nullptr;
+        SMap* m = SMapPool::GetMap(static_cast<i32>(index));
+        return m && m->GetSerial() == uid ? m : nullptr;
     }
 };

@@ -3,7 +3,7 @@
 #include "core/world_communication.h"
 #include "core/world_core.h"
 #include "world/map/map.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 
@@ -36,7 +36,7 @@ SPlayer* OwnerOf(const SNpc* n) {
 
 u32 SNpcSet::Add(i32 npc, i32 mapIndex, const SLogicVector& pos) {
     SNpc* n = SNpcStore::GetNpc(npc);
-    SMap* map = SZoneStore::GetMap(mapIndex);
+    SMap* map = SMapPool::GetMap(mapIndex);
     if (!n || !map || n->GetMap()) return 0;
     if (SPlayer* p = OwnerOf(n)) return map->AddPlayer(p, pos);
     return map->AddNpc(n, pos);

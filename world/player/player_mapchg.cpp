@@ -13,9 +13,10 @@
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
+#include "world/npc/npc_store.h"
 #include "world/player/player.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_trans.h"
@@ -51,11 +52,27 @@ void OutSight(SPlayer* p, i32 npc, u32 leaveMap) {
     else p->GetSyncMgr().RmvNpcInClient(npc, 0);
 }
 void ToMapPos(SPlayer* p, u32 map, u32 point, u32 instance, u32 mode) { p->ChangeMapToPos(map, point, instance, mode); }
+u32 IdOf(SPlayer* p) { return p->GetPlayerId(); }
+void SendTo(SPlayer* p, const u8* msg, u32 len) { p->SendMsgToClient(msg, len, 0); }
+void KickOut(SPlayer* p) {
+    if (p->IsDead()) p->ExcRevive(player_revive_local, 0);
+    p->ChangeOutMap();
+}
 
 const bool g_mapOpsSet = [] {
     SInstallNpcPlayerOps();
-    SSetMapPlayerOps(
-        SMapPlayerOps{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos});
+    SMapPlayerOps ops{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos};
+    ops.playerId = IdOf;
+    ops.sendMsg = SendTo;
+    ops.kickOut = KickOut;
+    SSetMapPlayerOps(ops);
+    SMapNpcOps npcs;
+    npcs.getNpc = SNpcStore::GetNpc;
+    npcs.destroyNpc = [](i32 index) {
+        if (SNpcSet* set = SGetNpcSet()) set->Destroy(index);
+    };
+    npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
+    SSetMapNpcOps(npcs);
     return true;
 }();
 
@@ -108,7 +125,7 @@ void SPlayer::DettachMap() {
 }
 
 u32 SPlayer::AttachNpcToMap(i32 mapIndex, const SLogicVector& pos) {
-    SMap* target = SZoneStore::GetMap(mapIndex);
+    SMap* target = SMapPool::GetMap(mapIndex);
     SNpc* npc = GetNpc();
     if (!target || pos.x < 0 || pos.y < 0 || pos.z < 0 || !npc) return 0;
     if (SMap* old = npc->GetMap()) {
@@ -125,7 +142,7 @@ u32 SPlayer::AttachNpcToMap(i32 mapIndex, const SLogicVector& pos) {
 }
 
 u32 SPlayer::LocalChangeMap(i32 mapIndex, const SLogicVector& pos) {
-    SMap* target = SZoneStore::GetMap(mapIndex);
+    SMap* target = SMapPool::GetMap(mapIndex);
     SNpc* npc = GetNpc();
     if (!target || !npc) return 0;
     SMap* cur = npc->GetMap();

@@ -81,11 +81,11 @@ protected:
         ASSERT_EQ(list->Init(mgr), 1u);
         SBindCfgList(list.get());
         ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
-        ASSERT_EQ(SZoneStore::InitSlots(4), 1u);
+        ASSERT_EQ(SMapPool::InitSlots(4), 1u);
         SSetUnixTimeStamp(1000000);
     }
     void TearDown() override {
-        SZoneStore::Unit();
+        SMapPool::Unit();
         SNpcStore::Unit();
         SBindCfgList(nullptr);
         if (list) list->Unit();
@@ -106,7 +106,7 @@ protected:
         return n;
     }
     // A running map of the pool, 8192 x 8192.
-    SMap* MakeMap(u32 templateId = 1) { return SZoneStore::GetMap(SZoneStore::CreateMap(templateId, 0, 8192, 8192, 0)); }
+    SMap* MakeMap(u32 templateId = 1) { return SMapPool::GetMap(SMapPool::CreateMap(templateId, 0, 8192, 8192, 0)); }
 
     SMapPlayerOps savedMapOps{};
     bool hadMapOps = false;

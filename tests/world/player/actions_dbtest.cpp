@@ -46,7 +46,7 @@ protected:
         });
         ASSERT_EQ(loaded, 1u);
         // Alice enters at (1000, 1000) of a map of template 7; the NPC stands 100 units east of her.
-        OnWorld([&] { map = SZoneStore::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
+        OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
         ASSERT_NE(map, nullptr);
         EnsureRole("Alice");
         std::string why;

@@ -170,8 +170,8 @@ TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcross
         EXPECT_EQ(p->IsLeavingWorld(), 0u);
         EXPECT_EQ(p->GetTransTries(), 0u);
         EXPECT_EQ(p->GetReturnPos().mapId, 0u);
-        EXPECT_EQ(SZoneStore::GetMap(a)->GetPlayerCount(), 0u);
-        EXPECT_EQ(SZoneStore::GetMap(b)->GetPlayerCount(), 2u);
+        EXPECT_EQ(SMapPool::GetMap(a)->GetPlayerCount(), 0u);
+        EXPECT_EQ(SMapPool::GetMap(b)->GetPlayerCount(), 2u);
         // Loading the new map holds the moves again.
         EXPECT_EQ(p->IsActionEnabled(SPAT_MOVE), 0u);
     });

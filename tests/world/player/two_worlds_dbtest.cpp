@@ -175,7 +175,7 @@ TEST_F(TwoWorlds, ChangeToAMapOfTheSecondWorldArrivesThereWithItsState) {
         return q && q->IsAttached() && cp->IsTransing() == 0 && cp->GetWorldID() == 2;
     }));
     EXPECT_EQ(Player(71), nullptr);
-    OnWorld([&] { EXPECT_EQ(SZoneStore::GetMap(first)->GetPlayerCount(), 0u); });
+    OnWorld([&] { EXPECT_EQ(SMapPool::GetMap(first)->GetPlayerCount(), 0u); });
     OnWorld2([&] {
         SPlayer* q = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(71);
         // The same object, in the same pool entry, with what it had.

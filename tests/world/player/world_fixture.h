@@ -39,7 +39,7 @@
 #include "world/player/world_player_modules.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
-#include "world/map/zone_store.h"
+#include "world/map/map_pool.h"
 #include "world/item/item_modules.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_cfgs.h"
@@ -300,7 +300,7 @@ protected:
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
         ASSERT_EQ(SNpcStore::InitSlots(256), 1u);
-        ASSERT_EQ(SZoneStore::InitSlots(16), 1u);
+        ASSERT_EQ(SMapPool::InitSlots(16), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
         SSetWorldPlayerOps(SGetWorldPlayerOps());

@@ -1,0 +1,87 @@
+#include "world/map/map_pool.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+
+#include "core/server_interface_imp.h"
+#include "world/map/map.h"
+#include "world/map/zone.h"
+
+namespace {
+
+// Which blocks hold a constructed map: the pool itself does not say, and a free block is raw memory.
+std::unique_ptr<std::atomic<u8>[]> g_live;
+i32 g_liveCount = 0;
+
+void ResetLive(i32 n) {
+    g_live.reset(n > 0 ? new std::atomic<u8>[static_cast<size_t>(n)] : nullptr);
+    for (i32 i = 0; i < n; ++i) g_live[i].store(0, std::memory_order_relaxed);
+    g_liveCount = n;
+}
+
+template <class F>
+i32 Take(F init) {
+    const i32 idx = g_Maps.alloc.AllocIdx();
+    if (idx < 0) return -1;
+    if (idx >= g_liveCount) {
+        g_Maps.alloc.FreeIdx(idx);
+        return -1;
+    }
+    SMap* m = new (g_Maps.alloc.GetBlock(idx)) SMap;
+    if (!init(*m, idx)) {
+        m->~SMap();
+        g_Maps.alloc.FreeIdx(idx);
+        return -1;
+    }
+    g_live[idx].store(1, std::memory_order_release);
+    return idx;
+}
+
+}  // namespace
+
+u32 SMapPool::BlockSize() { return static_cast<u32>(sizeof(SMap)); }
+
+u32 SMapPool::Init() {
+    if (g_Maps.blocks <= 0 || g_Maps.alloc.GetBlockSize() < static_cast<i32>(sizeof(SMap))) return 0;
+    ResetLive(g_Maps.blocks);
+    return g_ZoneStore.Init(static_cast<i32>(static_cast<i64>(kMaxMapZones) * g_Maps.blocks));
+}
+
+u32 SMapPool::InitSlots(i32 slots) {
+    if (slots <= 0) return 0;
+    g_Maps.alloc.Clear();
+    if (!g_Maps.alloc.Create(static_cast<i32>(sizeof(SMap)), slots)) return 0;
+    g_Maps.blocks = slots;
+    ResetLive(slots);
+    return g_ZoneStore.Init(kMaxMapZones * slots);
+}
+
+void SMapPool::Unit() {
+    for (i32 i = 0; i < g_liveCount; ++i) DestroyMap(i);
+    ResetLive(0);
+    g_ZoneStore.Unit();
+}
+
+SMap* SMapPool::GetMap(i32 index) {
+    if (index < 0 || index >= g_liveCount || !g_live[index].load(std::memory_order_acquire)) return nullptr;
+    SMap* m = static_cast<SMap*>(g_Maps.alloc.GetBlock(index));
+    return m && m->IsValid() ? m : nullptr;
+}
+
+i32 SMapPool::CreateMap(u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance) {
+    return Take([&](SMap& m, i32 idx) { return m.Create(idx, templateId, instanceId, width, height, isInstance) != 0; });
+}
+
+i32 SMapPool::OpenMap(u32 templateId, i32 level, i32 mode) {
+    return Take([&](SMap& m, i32 idx) { return m.Init(idx, templateId, level, mode) != 0; });
+}
+
+void SMapPool::DestroyMap(i32 index) {
+    if (index < 0 || index >= g_liveCount || !g_live[index].load(std::memory_order_acquire)) return;
+    g_live[index].store(0, std::memory_order_release);
+    SMap* m = static_cast<SMap*>(g_Maps.alloc.GetBlock(index));
+    m->Destroy();
+    m->~SMap();
+    g_Maps.alloc.FreeIdx(index);
+}

@@ -1,0 +1,149 @@
+// One 4096 x 4096 cell of a running map's grid (SZone) and the process-wide pool of zones every map takes its
+// grid from (SZoneStore, g_ZoneStore). A zone keeps the pool indexes of the players, actors, missiles and ground
+// objects standing in it; walks over a list keep their own cursors, which a removal moves past the removed
+// entry. A zone belongs to one map and is touched only by the runner of that map's world; the store is shared.
+#pragma once
+#include <vector>
+
+#include "platform/base.h"
+#include "platform/logic_math.h"
+#include "platform/minimem_alloc.h"
+#include "world/map/zone_pos.h"
+
+class SNpc;
+class SPlayer;
+
+constexpr i32 kZoneSize = 4096;
+constexpr i32 kMaxMapZones = 1296;
+
+class SZone {
+public:
+    SZone() = default;
+
+    // Stores the map's pool index, the position and the grid index; links -1, cursors at the end, the
+    // sensitive count 0. The lists are not touched.
+    void Init(i32 mapIndex, SZonePos pos, i32 zoneIndex);
+    // Sets one link; nothing for a direction of 8 or more.
+    void ConnectTo(u32 dir, i32 zoneIndex);
+    // The link, -1 where the grid ends or for a direction above 7.
+    i32 GetConnectZone(u32 dir) const { return dir < SZD_COUNT ? m_links[dir] : -1; }
+    SZonePos GetZonePos() const { return m_pos; }
+    // The position plus the direction's offset (the map decides whether it lies in its grid); the own
+    // position for a direction above 7.
+    SZonePos GetConenctZonePos(u32 dir) const;
+    // The lower corner in map units.
+    SLogicVector GetZoneMapPos() const { return SLogicVector(m_pos.x * kZoneSize, m_pos.y * kZoneSize, 0); }
+    i32 GetMapIndex() const { return m_mapIndex; }
+    i32 GetZoneIndex() const { return m_index; }
+
+    // Appends a live player (by player pool index) or a live actor (by NPC pool index); 0 for anything else.
+    // An actor of type 0 or 3 raises the sensitive count.
+    u32 AddPlayer(i32 player);
+    u32 AddNpc(i32 npc);
+    // Removes the first matching entry; 1 when found. Cursors on it move to the next entry.
+    u32 RemovePlayer(i32 player);
+    u32 RemoveNpc(i32 npc);
+    u32 IsPlayerIn(i32 player) const;
+    u32 IsNpcIn(i32 npc) const;
+    // The pool index of the first player with that player id / actor with that unique id, or -1.
+    i32 FindPlayer(u32 playerId) const;
+    i32 FindNpc(u32 uniqueId) const;
+
+    // Walks: restart puts the cursor on the first entry; each walk call answers the entry under it and moves
+    // on, null at the end. A player entry that is no live player ends the walk; an actor entry that is no live
+    // actor is skipped. IterNpc with a non-empty group answers only actors of that spawn group.
+    void RestartIterPlayer() { m_cPlayer = 0; }
+    SPlayer* IterPlayer() { return WalkPlayer(m_cPlayer); }
+    void RestartSkillIterPlayer() { m_cSkillPlayer = 0; }
+    SPlayer* SkillIterPlayer() { return WalkPlayer(m_cSkillPlayer); }
+    void RestartIterNpc() { m_cNpc = 0; }
+    SNpc* IterNpc(const char* group = nullptr) { return WalkNpc(m_cNpc, group); }
+    void SkillRestartIterNpc() { m_cSkillNpc = 0; }
+    SNpc* SkillIterNpc() { return WalkNpc(m_cSkillNpc, nullptr); }
+    void MissleRestartIterNpc() { m_cMissleNpc = 0; }
+    SNpc* MissleIterNpc() { return WalkNpc(m_cMissleNpc, nullptr); }
+
+    // fn(player index, arg) for every player; the next entry is read before the call, so fn may remove the
+    // current one. Nothing for a null arg.
+    void PlayerCallback(void (*fn)(i32 player, void* arg), void* arg);
+    // fn(actor index, arg) for every actor of the spawn group that is no player avatar; likewise.
+    void GroupNpcCallback(const char* group, void (*fn)(i32 npc, void* arg), void* arg);
+    // The first actor with that template id (and spawn group when one is given), or -1.
+    i32 FindNpcByTemplateID(u32 templateId, const char* group) const;
+    // Live actors of the group not dead; with excludeScene scene objects (type 4) are not counted. 0 for a
+    // null or empty group.
+    i32 CalcSpawnCnt(const char* group, u32 excludeScene) const;
+    // Appends every actor of the group, dead or alive; nothing for a null or empty group.
+    void FetchSpawns(const char* group, std::vector<i32>& out) const;
+    // Actors that are player avatars or creatures (types 0 and 3).
+    i32 GetSensitiveCnt() const { return m_sensitive; }
+
+    // Shows every actor of the zone to the player (by pool index) / hides them.
+    void SyncNpcTo(i32 player) const;
+    void SyncRmvNpcTo(i32 player) const;
+    // Shows / hides the actor to every player of the zone but its own.
+    void NpcEnterZoneSync(i32 npc) const;
+    void NpcLeaveZoneSync(i32 npc) const;
+    // Tells every player but the actor's own that it left the map.
+    void NotiNpcRmv(i32 npc) const;
+
+    // Sends to every player but except (-1: nobody left out). Filter 1 leaves out players whose chat refuses
+    // reception; filter 2 with a task id those without that task in progress.
+    void SendMsgToZonePlayer(const void* msg, u32 len, i32 except, i32 filter, u32 taskId) const;
+    // SendMsgToZonePlayer on this zone and then on its neighbours 0..7; nothing while the zone's map is not
+    // live.
+    void BroadCast(const void* msg, u32 len, i32 except, i32 filter, u32 taskId) const;
+
+    // Sends every player off the map (a dead avatar is revived on the spot first).
+    void KickAllPlayer();
+    // Teleports every player's avatar to pos.
+    void TransAllPlayerToPos(const SLogicVector& pos);
+
+    // The map closes: every live actor is destroyed through the NPC module (one that records another map is
+    // logged first), the actor list emptied, the position unset. The player list stays.
+    void Unit();
+
+    const std::vector<i32>& GetPlayers() const { return m_players; }
+    const std::vector<i32>& GetNpcs() const { return m_npcs; }
+
+private:
+    SPlayer* WalkPlayer(u32& cursor);
+    SNpc* WalkNpc(u32& cursor, const char* group);
+    // Removes entry at, moving each cursor past it.
+    static void Erase(std::vector<i32>& list, size_t at, u32* const* cursors, u32 n);
+
+    std::vector<i32> m_players;
+    u32 m_cKick = 0;
+    u32 m_cPlayer = 0;
+    u32 m_cSkillPlayer = 0;
+    i32 m_mapIndex = -1;
+    SZonePos m_pos;
+    i32 m_index = -1;
+    i32 m_links[SZD_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<i32> m_npcs;
+    u32 m_cUnit = 0;
+    u32 m_cNpc = 0;
+    u32 m_cMissleNpc = 0;
+    u32 m_cSkillNpc = 0;
+    i32 m_sensitive = 0;
+};
+
+// The pool of zones. Require and Abandon from any world runner.
+class SZoneStore {
+public:
+    // Room for zones blocks; the pool commits memory as blocks are first used. 1 on success. Main thread,
+    // start-up (tests: between runs).
+    u32 Init(i32 zones);
+    void Unit();
+    // An empty zone, or null when the pool is exhausted; the zone lives until Abandon.
+    SZone* Require();
+    void Abandon(SZone* zone);
+    i32 GetUsedCount() const { return m_pool.GetUsedCount(); }
+
+    // The running map of a map pool index (SGetMap); kept here for callers that reached maps through the store.
+    static class SMap* GetMap(i32 index);
+
+private:
+    SMiniBlockSafeAlloc m_pool;
+};
+extern SZoneStore g_ZoneStore;
