@@ -259,6 +259,11 @@ TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
         EXPECT_EQ(p->TrapTo(99, 1, 0, 0, 0), 0u);
         // The map the player stands on: to its revive point, in place (here as a script asks it).
         EXPECT_EQ(p->ExcScript("assert(Me:GetMap():GetTemplateID() == 41) assert(Me:TrapTo(41, 1) == 1)"), 1u);
+        // The map's script data and template queries.
+        EXPECT_EQ(p->ExcScript("local m = Me:GetMap() m:SetData(1, 5) m:ModData(1, 2) m:SetUData(9, 1)"
+                               " assert(m:GetData(1) == 7 and m:GetUData(1) == 7 and m:GetData(9) == 0)"
+                               " assert(m:GetName() == '' and m:IsSameDescent(41) == 1 and m:GetInstanceMode() == 0)"),
+                  1u);
         // Scripts find revive rows by name (these rows have none).
         EXPECT_EQ(p->ExcScript("assert(SGetMapReviveCfg(99) == nil) assert(SGetMapReviveCfg(41):FindRevivePos('') == 1)"
                                " assert(SGetMapReviveCfg(41):FindRevivePos('x') == 0)"),
