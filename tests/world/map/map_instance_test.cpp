@@ -14,6 +14,7 @@
 #include "world/map/map_text.h"
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfg.h"
 #include "world/npc/npc_store.h"
 
 namespace {
@@ -48,6 +49,8 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", rows));
         m_mgr = SCreateLogicCfgMgr();
         ASSERT_EQ(m_mgr->RegCfg("MapTemplate", &SMapTemplateSet::m_Creator, 1), 1u);
+        static SNpcCfgCreator npcCfg(ORV_SOURCE_DIR "/sample/settings/npc/npccfg.ini");
+        ASSERT_EQ(m_mgr->RegCfg("NpcCfg", &npcCfg, 1), 1u);
         orvtest::RegListCfgsLeft(m_mgr);
         ASSERT_EQ(m_mgr->LoadAll(), 1u);
         ASSERT_EQ(m_list.Init(m_mgr), 1u);
