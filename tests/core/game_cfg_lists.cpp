@@ -124,7 +124,7 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(SGetLoginScenceCfg(), nullptr);  // center-only tables
     EXPECT_EQ(SGetLeagueTaskSet(), nullptr);
     EXPECT_NE(SGetAniCfgSet(), nullptr);
-    EXPECT_EQ(SGetNpcAnimationNameSet(), SGetAniCfgSet()->GetNames());
+    EXPECT_EQ(SGetNpcAnimationNameSet(), &SGetAniCfgSet()->GetNames());
     // Map families: only ids whose file existed at start-up, none outside 1..512.
     EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
     for (u32 id : {0u, 2u, 512u, 513u, 0xFFFFFFFFu}) EXPECT_EQ(SGetMapSpawnCfg(id), nullptr) << id;

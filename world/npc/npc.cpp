@@ -98,7 +98,7 @@ u32 SNpc::Init(int poolIndex, unsigned uniqueId) {
     m_strength = m_strengthRegen = 0;
     m_trapId = m_userId = m_noDmgApply = 0;
     ClearChgFlags();
-    m_chgFigureSinceCreation = 0;
+    m_chgFigureSinceCreation = m_chgAnyTitleEver = 0;
     m_lastDirSync = 0;
     m_spawnGroup.clear();
     m_killer = -1;
@@ -216,7 +216,8 @@ void SNpc::DismissAllFollowers() {
 
 void SNpc::TimeTrigger20FPS() {
     ++m_tick;
-    // The sync strategy and the direction refresh come with the actor's client messages and movement.
+    SyncStrategy();
+    // The direction refresh comes with the actor's movement.
     m_ai.Active20FPS();
     if (m_tick % 6 == m_id % 6) TimeTrigger3FPS();
     if (m_tick % 20 == m_id % 20) TimeTrigger1FPS();
@@ -225,6 +226,7 @@ void SNpc::TimeTrigger20FPS() {
 }
 
 void SNpc::TimeTrigger3FPS() {
+    SyncDirStrategy();
     if (!m_moved) return;
     if (m_type == npc_type_player) {
         SPlayer* p = GetPlayer();
@@ -341,8 +343,20 @@ u32 SNpc::IsGamerType() const {
     return o && o->m_type == npc_type_player ? 1 : 0;
 }
 
-void SNpc::SetName(const char* name) { CopyText(m_name, sizeof m_name, name ? name : ""); }
-void SNpc::SetAppendName(const char* name) { CopyText(m_appendName, sizeof m_appendName, name ? name : ""); }
+void SNpc::SetName(const char* name) {
+    CopyText(m_name, sizeof m_name, name ? name : "");
+    AnnounceName("NC", m_name);
+}
+
+void SNpc::SetAppendName(const char* name) {
+    CopyText(m_appendName, sizeof m_appendName, name ? name : "");
+    AnnounceName("ANC", m_appendName);
+}
+
+void SNpc::SetType(SNpcType type) {
+    m_type = type;
+    SyncType();
+}
 void SNpc::SetMasterName(const char* name) { CopyText(m_masterName, sizeof m_masterName, name); }
 
 void SNpc::SetDescribe(const char* text, unsigned len) {
@@ -365,11 +379,12 @@ u32 SNpc::IsMapFresh() const {
     return p && g_PlayerOps.isMapFresh ? g_PlayerOps.isMapFresh(p) : 0;
 }
 
-void SNpc::SetLevel(i32 level, u32) {
+void SNpc::SetLevel(i32 level, u32 announce) {
     i32 v = level < 1 ? 1 : level > 255 ? 255 : level;
     if (static_cast<u32>(v) == m_level) return;
-    // The level-up message comes with the actor's client messages.
+    bool rose = static_cast<u32>(v) > m_level;
     m_level = static_cast<u32>(v);
+    if (rose) SyncLevelUp(announce);
     m_status.OnLvChg();
 }
 

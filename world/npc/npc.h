@@ -145,6 +145,18 @@ struct SNpcPlayerOps {
     void (*setRankScore)(SPlayer* player, u32 kind, i32 value) = nullptr;
     // "player_damageed_aitrigger_rec_%d" of the player settings (i 0..5).
     i32 (*aiTriggerRec)(u32 i) = nullptr;
+    // SPlayer::SendMsgToClient; SPlayer::SendNpcPackToClient(actor, msg, len, affinity): non-zero when sent.
+    void (*sendToClient)(SPlayer* player, const u8* msg, u32 len) = nullptr;
+    u32 (*sendNpcPack)(SPlayer* player, i32 npcIndex, const u8* msg, u32 len, u32 affinity) = nullptr;
+    // The player's avatar (null without one), whether a movie plays for it, its automatic action.
+    SNpc* (*avatarOf)(SPlayer* player) = nullptr;
+    u32 (*isWatchingMovie)(SPlayer* player) = nullptr;
+    u32 (*isAutoActing)(SPlayer* player) = nullptr;
+    // SPlayer::NpcForceSync, SPlayer::OnCombatValChged, the player id and role UUID text.
+    void (*npcForceSync)(SPlayer* player, i32 npcIndex) = nullptr;
+    void (*onCombatValChged)(SPlayer* player, i32 value) = nullptr;
+    u32 (*playerId)(SPlayer* player) = nullptr;
+    const char* (*roleUUID)(SPlayer* player) = nullptr;
 };
 void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
 const SNpcPlayerOps& SGetNpcPlayerOps();
@@ -203,7 +215,8 @@ public:
     u32 GetID() const { return m_id; }
     i32 GetIndex() const { return m_index; }
     i32 GetType() const { return m_type; }
-    void SetType(SNpcType type) { m_type = type; }
+    // Changes the type and announces it.
+    void SetType(SNpcType type);
     // The type as the player layer reads it (0: a player's avatar) and the owning player's pool index.
     u32 GetKind() const { return static_cast<u32>(m_type); }
     i32 GetOwnerIndex() const { return m_ownerPlayer; }
@@ -227,7 +240,8 @@ public:
     const char* GetAppendName() const { return m_appendName; }
     const char* GetDescribe() const { return m_describe; }
     const char* GetMasterName() const { return m_masterName; }
-    // Copy at most 31 (describe 255) characters; null names read as "".
+    // Copy at most 31 (describe 255) characters; null names read as ""; a new name or append name is announced
+    // around ("NC", "ANC").
     void SetName(const char* name);
     void SetAppendName(const char* name);
     void SetDescribe(const char* text, unsigned len);
@@ -310,7 +324,8 @@ public:
     i32 GetY() const { return m_pos.y; }
     i32 GetZ() const { return m_pos.z; }
     u32 GetDir() const { return m_dir; }
-    void SetDir(u32 dir) { m_dir = dir & 0xFFFF, m_logicDir = m_dir; }
+    // Both directions; the change goes out with the direction strategy.
+    void SetDir(u32 dir) { m_dir = dir & 0xFFFF, m_logicDir = m_dir, m_chgDir = 1; }
     const SLogicVector& GetSpawnPos() const { return m_spawnPos; }
     void SetSpawnPos(const SLogicVector& p) { m_spawnPos = p; }
     // Moves the actor to pos through its map (which may refuse a position off the map), or in place when it
@@ -322,10 +337,76 @@ public:
     SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     u32 IsVisibleTo(SPlayer*) const { return m_visible; }
     void ChgVisible(u32 on) { m_visible = on ? 1 : 0; }
-    // Sends the actor's full state / its real position to that player's client; the send result.
-    u32 SyncTotal(i32 playerIndex) const;
+
+    // ---- what clients receive (world/npc/npc_sync.cpp) ----
+    // Sends msg to the players of the actor's zone and its 8 neighbours (and first to the own player of an
+    // avatar unless excludeSelf). Mode 0 reaches every player; mode 1 is throttled: it stops after limit + 4
+    // sends (limit -1: 56), and past limit / 3 sends skips players watching a movie, idle for more than 19 s
+    // or farther than the broadcast range. An invalid player slot met in a zone list is logged and removed.
+    void Broadcast(const u8* msg, u32 len, u32 excludeSelf, u32 affinity, u32 mode, i32 limit);
+    // The full picture to one player when the actor comes into its view: position, figure, detail and body
+    // titles; 1 when a message went out.
+    u32 SyncTotal(i32 playerIndex);
+    u32 SyncPos(i32 playerIndex);
+    u32 SyncFigure(i32 playerIndex);
+    u32 SyncDetail(i32 playerIndex);
+    u32 SyncBodyTitleTo(i32 playerIndex);
+    // The base message to the avatar's own player (at login); the no-argument form sends it to the own player
+    // and answers whether the actor is live.
+    u32 SyncBase(i32 playerIndex);
+    u32 SyncBase() {
+        if (IsValid() && m_type == npc_type_player && m_ownerPlayer >= 0) SyncBase(m_ownerPlayer);
+        return IsValid();
+    }
+    // The position reply (0x4D) and the exact position (0x45) to one player; BroadcastPos sends 0x45 around.
     u32 SyncRPosTo(i32 playerIndex) const;
-    u32 SyncBase() { return IsValid(); }
+    u32 SyncPosTo(i32 playerIndex) const;
+    void BroadcastPos();
+    // Shows the actor again to every player around it.
+    void ForceSyncAround();
+    // Whether a viewer is shown the actor at once.
+    u32 SyncIme() const;
+    // The staggered pushes of changed values, every 5 (sync mode 1: 3) ticks by the unique id.
+    void SyncStrategy();
+    void SyncDirStrategy();
+    void SyncUnaryAttr();
+    void SyncCompoundAttr();
+    void SyncRangeAttr();
+    void SyncBodyFigure();
+    void SyncManaLifeMinistunL();
+    void SyncSpecialMinistunL();
+    void SyncBodyTitle();
+    void SyncCombatVal();
+    void SyncDir(u32 dir, u32 logicDir);
+    // Event messages.
+    void BroadcastRun(const SLogicVector& dest, u32 runType, u32 flag);
+    void BroadcastStopRun();
+    void BroadcastJump(const SLogicVector& target, u32 level, u32 seek);
+    void BroadcastMotion();
+    void BroadcastForcePosChg(u32 movie, u32 b);
+    void BroadcastRevive();
+    void SyncHurtaway(u32 ministunType, u32 hurtType, u32 a, u32 b, u32 vz, u32 g, u32 style, u32 speedByte, u32 keep,
+                      u32 x1, u32 x2, u32 x3);
+    void SyncHurtDizzCancel(u32 toAll);
+    void SyncCastResult(u32 code, u32 b, u32 toAll);
+    void SyncLevelUp(u32 announce);
+    void SyncBodyEF(i32 playerIndex, u32 a, u32 b, u32 toAll);
+    void CastEF(u32 effect, u32 toAll, const SNpc* target);
+    void SyncType();
+    void SyncValueBuffVal(u32 i, i32 v, u32 toAll);
+    void ChgCoupleName(const char* name, u32 toAll);
+    void ManualCastSkill(u32 skill);
+    // Packers: each writes the changed entries after the message head and clears their flags.
+    u32 PackPos(u8* msg) const;
+    u32 PackFigure(u8* msg, u32 size) const;
+    u32 PackDetail(u8* msg, u32 size, i32 viewerPlayer);
+    u32 PackUnary(u8* buf, u32 method);
+    u32 PackCompound(u8* buf, u32 method);
+    u32 PackRange(u8* buf);
+    u32 PackBodyFigure(u8* buf);
+    u32 PackBodyTitle(u8* buf, u32 changedOnly);
+    // Marks the life, mana and ministun lines changed (their exact and percent messages follow).
+    void SetLifeManaChged() { m_chgLifeMana = 1; }
 
     // ---- parts ----
     SNpcNumeric* GetNumeric() { return &m_numeric; }
@@ -341,11 +422,11 @@ public:
     i32 GetMana() const { return m_mana; }
     i32 GetMinistun() const { return m_ministun[0]; }
     i32 GetMinistunLine(u32 kind) const { return kind < 3 ? m_ministun[kind] : 0; }
-    void SetLife(i32 v) { m_life = v; }
-    void SetMana(i32 v) { m_mana = v; }
-    void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)); }
+    void SetLife(i32 v) { m_life = v, m_chgLifeMana = 1; }
+    void SetMana(i32 v) { m_mana = v, m_chgLifeMana = 1; }
+    void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)), m_chgLifeMana = 1; }
     void ModLifeV(i32 d) { ModLife(d); }
-    void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)); }
+    void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)), m_chgLifeMana = 1; }
     void ModMinistun(i32 d) {
         m_ministun[0] = static_cast<i32>(static_cast<u32>(m_ministun[0]) + static_cast<u32>(d));
     }
@@ -563,6 +644,12 @@ private:
     void ChkFollowers() {}
     void DismissAllFollowers();
     void SendPlayerScore(u32 kind, i32 value) const;
+    void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,
+                       i32 limit);
+    u32 SendTo(i32 playerIndex, const u8* msg, u32 len) const;
+    void SendOwn(const u8* msg, u32 len) const;
+    u32 FigureWord() const;
+    void AnnounceName(const char* call, const char* text);
 
     friend class SNpcStore;
     // The map keeps the actor's map index and zone while it stands there.
@@ -647,6 +734,7 @@ private:
     u8 m_chgDir = 0;
     u8 m_chgFigureSinceCreation = 0;
     u8 m_chgAnyTitle = 0;
+    u8 m_chgAnyTitleEver = 0;
     u32 m_lastDirSync = 0;
     u32 m_lastRecovery = 0;
     i32 m_killer = -1;

@@ -28,6 +28,14 @@ public:
     // Advances the activity by ms of game time.
     void Active(u32) {}
     u32 GetCurDoing() const { return m_doing; }
+    // The doing shown to clients and its four parameters (none yet); the client action playing and its frame
+    // (the stand animation, code 0, until motion playback).
+    u32 GetBroadcastDoing(u32 params[4]) const {
+        for (int i = 0; i < 4; ++i) params[i] = 0;
+        return m_doing;
+    }
+    u32 GetCurCAct() const { return 0; }
+    u32 GetCurCActFrame() const { return 0; }
     void SetCurDoing(u32 doing) { m_doing = doing; }
     // Stops an activity tied to the actor's position (a map change: 20 on leaving, 10 after arriving).
     void StopPosRelativeAct(u32) {}

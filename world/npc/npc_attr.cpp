@@ -313,9 +313,10 @@ i64 SNpc::GetExp() const {
 
 // ---- value buffers, titles, figure ----
 
-void SNpc::SetValueBuffVal(u32 i, i32 v, u32) {
-    // Sending the value comes with the actor's client messages.
-    if (i < 6 && m_valueBuf[i] != v) m_valueBuf[i] = v;
+void SNpc::SetValueBuffVal(u32 i, i32 v, u32 toAll) {
+    if (i >= 6 || m_valueBuf[i] == v) return;
+    m_valueBuf[i] = v;
+    SyncValueBuffVal(i, v, toAll);
 }
 
 void SNpc::ChgTitle(int slot, u32 id) {
@@ -323,6 +324,7 @@ void SNpc::ChgTitle(int slot, u32 id) {
     m_titles[slot] = id;
     m_chgTitle[slot] = 1;
     m_chgAnyTitle = 1;
+    m_chgAnyTitleEver = 1;
 }
 
 void SNpc::ChgFigure(u32 part, u32 v) {

@@ -37,14 +37,9 @@ public:
 };
 
 SOwnCreator<SNpcMotionSet> s_MotionCfg;
-SStandinTabCreator<SStandinTabCfg> s_aniGroups("./settings/npc/res/anigroup.txt");
-SStandinTabCreator<SStandinTabCfg> s_aniNames("./settings/npc/res/aniname.txt");
 SStandinTabCreator<SStandinTabCfg> s_figures("./settings/npc/res/figuredesc.txt");
 
-class SAniCreator final : public ILogicCfgCreator {
-public:
-    ILogicCfg* Create() override { return new (std::nothrow) SNpcAniCfgSet(s_aniGroups, s_aniNames); }
-} s_Anicfgs;
+SNpcAniCfgCreator s_Anicfgs;
 
 class SResCreator final : public ILogicCfgCreator {
 public:
@@ -67,31 +62,6 @@ void Drop(STabConfigHelper* t) {
 
 }  // namespace
 
-SNpcAniCfgSet::SNpcAniCfgSet(STabConfigCreator& groups, STabConfigCreator& names)
-    : m_groups(Make(groups)), m_names(Make(names)) {}
-
-SNpcAniCfgSet::~SNpcAniCfgSet() {
-    Drop(m_groups);
-    Drop(m_names);
-}
-
-void SNpcAniCfgSet::Preload() {
-    if (m_groups) m_groups->Preload();
-    if (m_names) m_names->Preload();
-}
-
-u32 SNpcAniCfgSet::Reload(const ILogicCfg* old) {
-    const SNpcAniCfgSet* prev = dynamic_cast<const SNpcAniCfgSet*>(old);
-    return m_groups && m_names && m_groups->Reload(prev ? prev->m_groups : nullptr) &&
-                   m_names->Reload(prev ? prev->m_names : nullptr)
-               ? 1
-               : 0;
-}
-
-u32 SNpcAniCfgSet::GetMemUsed() const {
-    return (m_groups ? m_groups->GetMemUsed() : 0) + (m_names ? m_names->GetMemUsed() : 0);
-}
-
 SNpcResSet::SNpcResSet(STabConfigCreator& figures) : m_figures(Make(figures)) {}
 SNpcResSet::~SNpcResSet() { Drop(m_figures); }
 
@@ -110,9 +80,9 @@ SNpcMotionSet* GetNpcMotionSet() { return SGetCoreCfgAs<SNpcMotionSet>(SWCP_Moti
 SNpcAniCfgSet* SGetAniCfgSet() { return SGetCoreCfgAs<SNpcAniCfgSet>(SWCP_Anicfgs, SCFG_NO_POS); }
 SNpcResSet* SGetNpcResSet() { return SGetCoreCfgAs<SNpcResSet>(SWCP_NpcRes, SCFG_NO_POS); }
 
-const STabConfigHelper* SGetNpcAnimationNameSet() {
+const SNpcAnimationNameSet* SGetNpcAnimationNameSet() {
     const SNpcAniCfgSet* set = SGetAniCfgSet();
-    return set ? set->GetNames() : nullptr;
+    return set ? &set->GetNames() : nullptr;
 }
 
 

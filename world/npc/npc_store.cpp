@@ -83,31 +83,6 @@ void SNpcStore::Destroy(i32 index) {
 
 void SNpcAtkToolInit() {}
 
-namespace {
-
-// The full state is a placeholder of the NPC module's message: [module 4][1][id][x][y][z].
-u32 SendFullState(const SNpc& n, i32 playerIndex) {
-    u8 msg[18] = {4, 1};
-    u32 id = n.GetID();
-    i32 xyz[3] = {n.GetX(), n.GetY(), n.GetZ()};
-    std::memcpy(msg + 2, &id, 4);
-    std::memcpy(msg + 6, xyz, 12);
-    return SSendMsgToPlayer(playerIndex, msg, sizeof msg, 0) > 0 ? 1 : 0;
-}
-
-}  // namespace
-
-u32 SNpc::SyncTotal(i32 playerIndex) const { return SendFullState(*this, playerIndex); }
-
-u32 SNpc::SyncRPosTo(i32 playerIndex) const {
-    u8 msg[17] = {77};
-    u32 id = GetID();
-    i32 xyz[3] = {GetX(), GetY(), GetZ()};
-    std::memcpy(msg + 1, &id, 4);
-    std::memcpy(msg + 5, xyz, 12);
-    return SSendMsgToPlayer(playerIndex, msg, sizeof msg, 0) > 0 ? 1 : 0;
-}
-
 u32 SNpcSet::SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap) {
     u8 msg[6] = {31};
     std::memcpy(msg + 1, &npcId, 4);

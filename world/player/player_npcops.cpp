@@ -48,6 +48,17 @@ i64 GetExp(SPlayer* p) { return static_cast<i64>(p->GetExp()); }
 void SetRankScore(SPlayer* p, u32 kind, i32 value) { p->GetRankAgent().SetScore(kind, value, -1, 0); }
 i32 AiTriggerRec(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_REC_0 + static_cast<i32>(i)) : 0; }
 
+void SendToClient(SPlayer* p, const u8* msg, u32 len) { p->SendMsgToClient(msg, len, 0); }
+u32 SendNpcPack(SPlayer* p, i32 npc, const u8* msg, u32 len, u32 affinity) {
+    return p->SendNpcPackToClient(npc, msg, len, static_cast<SNpcAfflityLevel>(affinity), 0, 0);
+}
+SNpc* AvatarOf(SPlayer* p) { return p->GetNpc(); }
+u32 IsWatchingMovie(SPlayer* p) { return p->GetMovie().IsPlaying(); }
+void NpcForceSync(SPlayer* p, i32 npc) { p->NpcForceSync(npc, SNAL_NONE); }
+void OnCombatValChged(SPlayer* p, i32 v) { p->OnCombatValChged(v); }
+u32 PlayerId(SPlayer* p) { return p->GetPlayerId(); }
+const char* RoleUUID(SPlayer* p) { return p->GetUUIDStr(); }
+
 }  // namespace
 
 void SInstallNpcPlayerOps() {
@@ -58,5 +69,13 @@ void SInstallNpcPlayerOps() {
     ops.getExp = GetExp;
     ops.setRankScore = SetRankScore;
     ops.aiTriggerRec = AiTriggerRec;
+    ops.sendToClient = SendToClient;
+    ops.sendNpcPack = SendNpcPack;
+    ops.avatarOf = AvatarOf;
+    ops.isWatchingMovie = IsWatchingMovie;
+    ops.npcForceSync = NpcForceSync;
+    ops.onCombatValChged = OnCombatValChged;
+    ops.playerId = PlayerId;
+    ops.roleUUID = RoleUUID;
     SSetNpcPlayerOps(ops);
 }

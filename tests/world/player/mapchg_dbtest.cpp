@@ -65,12 +65,12 @@ protected:
                 out.push_back(s);
         return out;
     }
-    // NPC ids whose full state went to the client.
+    // NPC ids whose full state went to the client (its position message, 0x1A).
     std::vector<u32> Shown(u32 slot) {
         std::vector<u32> ids;
-        for (const auto& s : Msgs(slot, 4, 1)) {
+        for (const auto& s : Msgs(slot, 0x1A)) {
             u32 id;
-            std::memcpy(&id, s.data() + 2, 4);
+            std::memcpy(&id, s.data() + 1, 4);
             ids.push_back(id);
         }
         return ids;

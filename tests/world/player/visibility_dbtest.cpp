@@ -33,15 +33,15 @@ protected:
         WorldPlayers::TearDown();
         SNpcStore::Unit();
     }
-    // Client messages of that kind (1 full state, 2 remove [31], 3 real position [77]), counted after the
-    // batches went out.
+    // Client messages of that kind (1 full state: its figure message [0x1C], the actors standing on no map;
+    // 2 remove [31], 3 real position [0x4D]), counted after the batches went out.
     int Count(u8 kind) {
         FlushClients();
         int n = 0;
         for (const auto& s : conns[0].msgs) {
-            if (kind == 1) n += s.size() >= 2 && s[0] == 4 && s[1] == 1;
+            if (kind == 1) n += s.size() >= 11 && s[0] == 0x1C;
             else if (kind == 2) n += s.size() == 6 && s[0] == 31;
-            else n += s.size() == 17 && s[0] == 77;
+            else n += s.size() == 17 && s[0] == 0x4D;
         }
         return n;
     }
@@ -63,7 +63,7 @@ TEST_F(Visibility, PendingAddsGoOutNineAPassInIdOrder) {
     EXPECT_EQ(Count(1), 9);
     // The first nine by id.
     u32 firstId = 0;
-    std::memcpy(&firstId, conns[0].msgs.front().data() + 2, 4);
+    std::memcpy(&firstId, conns[0].msgs.front().data() + 1, 4);
     OnWorld([&] { EXPECT_EQ(firstId, SNpcStore::GetNpc(npcs[0])->GetID()); });
     OnWorld([&] { Sync().Active(); });
     EXPECT_EQ(Count(1), 18);
