@@ -1,0 +1,135 @@
+// A throttled broadcast around an actor in a 3 x 3 block of zones holding 200 players, each send appended to
+// that player's outgoing buffer as a messager batches it, against memcpy of the same bytes into the same
+// number of buffers: the ratio of the two (target 3 times the memcpy time or less, printed as 0.33 or more).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/server_interface_imp.h"
+#include "core/world_communication.h"
+#include "world/map/map.h"
+#include "world/map/map_pool.h"
+#include "world/map/zone.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+constexpr int kPlayers = 200;
+constexpr size_t kBatch = 8192;
+
+// One player's batch buffer: appended to, and emptied when full.
+struct SBatch {
+    u8 data[kBatch];
+    size_t used = 0;
+    void Append(const u8* m, u32 n) {
+        if (used + n > kBatch) used = 0;
+        std::memcpy(data + used, m, n);
+        used += n;
+    }
+};
+
+std::vector<SBatch> g_batches(kPlayers + 8);
+std::vector<SNpc*> g_avatarOf;
+
+i32 IndexOf(SPlayer* p) {
+    i32 idx;
+    std::memcpy(&idx, p, 4);
+    return idx;
+}
+
+template <class F>
+double MedianNs(F&& f, int rounds) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) {
+        auto a = std::chrono::steady_clock::now();
+        f();
+        auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+volatile u32 g_sink;
+
+}  // namespace
+
+int main() {
+    SSetUnixTimeStamp(1000000);
+    g_Players.alloc.Create(64, kPlayers + 8);
+    std::vector<i32> players;
+    for (int i = 0; i < kPlayers; ++i) players.push_back(g_Players.alloc.AllocIdx());
+    g_Players.blocks = *std::max_element(players.begin(), players.end()) + 1;
+    g_avatarOf.assign(static_cast<size_t>(g_Players.blocks), nullptr);
+    g_batches.resize(static_cast<size_t>(g_Players.blocks));
+    for (i32 idx : players) {
+        struct {
+            i32 index;
+            u32 id;
+        } head{idx, static_cast<u32>(idx + 1)};
+        std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
+    }
+    SNpcStore::InitSlots(kPlayers + 16);
+    SMapPool::InitSlots(1);
+    SMapNpcOps npcs;
+    npcs.getNpc = SNpcStore::GetNpc;
+    SSetMapNpcOps(npcs);
+    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, 3 * kZoneSize, 3 * kZoneSize, 0));
+    SNpc* actor = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
+    if (!map || !actor || !map->AddNpc(actor, SLogicVector(kZoneSize + 2048, kZoneSize + 2048, 0))) {
+        std::fprintf(stderr, "bench set-up failed: map %p actor %p\n", static_cast<void*>(map), static_cast<void*>(actor));
+        return 1;
+    }
+    for (int i = 0; i < kPlayers; ++i) {
+        SNpc* a = SNpcStore::GetNpc(SNpcStore::Create(0, players[i]));
+        // Spread over the nine zones, within the broadcast range of the actor.
+        SLogicVector at((i % 3) * kZoneSize + 2048 + i, ((i / 3) % 3) * kZoneSize + 2048, 0);
+        if (!a || !map->AddNpc(a, at)) {
+            std::fprintf(stderr, "avatar %d failed\n", i);
+            return 1;
+        }
+        g_avatarOf[static_cast<size_t>(players[i])] = a;
+    }
+    SNpcPlayerOps ops;
+    ops.sendNpcPack = [](SPlayer* p, i32, const u8* m, u32 n, u32) -> u32 {
+        g_batches[static_cast<size_t>(IndexOf(p))].Append(m, n);
+        return 1;
+    };
+    ops.avatarOf = [](SPlayer* p) { return g_avatarOf[static_cast<size_t>(IndexOf(p))]; };
+    ops.isWatchingMovie = [](SPlayer*) -> u32 { return 0; };
+    SSetNpcPlayerOps(ops);
+
+    u8 msg[36] = {0x1A};
+    const int reached = 60;  // cap + 4 of the default limit
+    auto ours = [&] {
+        for (int k = 0; k < 100; ++k) actor->Broadcast(msg, sizeof msg, 0, 0, 1, -1);
+    };
+    auto ceiling = [&] {
+        for (int k = 0; k < 100; ++k)
+            for (int i = 0; i < reached; ++i) g_batches[static_cast<size_t>(players[static_cast<size_t>(i)])].Append(msg, sizeof msg);
+        g_sink = static_cast<u32>(g_batches[0].used);
+    };
+    MedianNs(ours, 20);
+    MedianNs(ceiling, 20);
+    std::vector<double> a, c;
+    for (int r = 0; r < 7; ++r) {
+        a.push_back(MedianNs(ours, 30));
+        c.push_back(MedianNs(ceiling, 30));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(c.begin(), c.end());
+    double ns = a[a.size() / 2] / 100, bare = c[c.size() / 2] / 100;
+    std::printf("broadcast to %d of %d players: %.0f ns (spread %.0f..%.0f), memcpy into %d buffers %.0f ns (spread %.0f..%.0f)\n",
+                reached, kPlayers, ns, a.front() / 100, a.back() / 100, reached, bare, c.front() / 100, c.back() / 100);
+    orvbench::PrintRatio("throttled actor broadcast, 200 players in 3 x 3 zones, vs memcpy to 60 buffers",
+                         orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", bare), bare / ns, 1.0 / 3.0);
+    SMapPool::Unit();
+    SNpcStore::Unit();
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+    return 0;
+}
