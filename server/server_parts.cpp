@@ -153,6 +153,7 @@ void SInstallGameModules() {
     SSetCenterModuleFactory(MakeCenterModule);
     SSetCfgSubMgrFactory(MakeCfgSubMgr);
     SSetWorldPlayerOps(SGetWorldPlayerOps());
+    SSetItemOwnerOps(SGetItemOwnerOps());
 }
 
 SServerParts SGameServerParts() {

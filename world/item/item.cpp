@@ -57,6 +57,7 @@ i32 RollPercent(i32 d) {
 }  // namespace
 
 void SSetItemOwnerOps(const SItemOwnerOps& ops) { g_OwnerOps = ops; }
+const SItemOwnerOps& SGetItemOwnerOpsInstalled() { return g_OwnerOps; }
 
 // ---- slots ----
 

@@ -102,7 +102,13 @@ private:
 struct SItemOwnerOps {
     SPlayerItemList* (*itemList)(i32 player) = nullptr;
     const char* (*name)(i32 player) = nullptr;
+    // The pool index of the online player of that id on the calling world, -1 when none.
+    i32 (*findPlayer)(u32 playerId) = nullptr;
+    // The world's online players in order: the first / next pool index, -1 at the end.
+    i32 (*firstPlayer)() = nullptr;
+    i32 (*nextPlayer)() = nullptr;
 };
+const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);
 
 struct SItemTransferDataV2;

@@ -7,6 +7,13 @@
 
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "db/db_datatable.h"
+#include "script/scriptenv.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/itemlist.h"
+
+#include <cstdio>
+#include <cstring>
 
 std::atomic<u32> SItemMgr::s_IDGen{static_cast<u32>(-1000)};
 
@@ -78,11 +85,134 @@ SItem* SItemMgr::GetLogicDescItem(i32 genre, i32 detail, i32 particular, i32 lev
     return m_logicDesc;
 }
 
+u32 SItemMgr::Init() {
+    if (!SGetScriptEnv()) return 0;
+    if (!SPublishScriptGlobal(this, "SItemMgr", "ItemMgr")) return 0;
+    if (!ReloadScripts()) return 0;
+    if (!m_itemData) m_itemData.reset(new (std::nothrow) u8[kItemDataSize]);
+    if (!m_itemData) return 0;
+    std::memset(m_itemData.get(), 0, kItemDataSize);
+    return 1;
+}
+
+u32 SItemMgr::ReloadScripts() {
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env || !env->DoFile("./scripts/item/preload.lua")) return 0;
+    return SReloadWorldItemScripts();
+}
+
+void SItemMgr::ProcessClientMsg(int player, const u8* msg, int len) {
+    const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+    SPlayerItemList* list = ops.itemList ? ops.itemList(player) : nullptr;
+    if (!list || !msg || len < 1) return;
+    auto u32At = [&](int at) {
+        u32 v;
+        std::memcpy(&v, msg + at, 4);
+        return v;
+    };
+    auto i16At = [&](int at) {
+        i16 v;
+        std::memcpy(&v, msg + at, 2);
+        return static_cast<i32>(v);
+    };
+    switch (msg[0]) {
+    case 12:
+        if (len >= 13) list->ProcessUseItem(u32At(1), u32At(5), static_cast<i32>(u32At(9)));
+        break;
+    case 13:
+    case 14: {
+        if (len < (msg[0] == 13 ? 11 : 15)) return;
+        const i32 st = msg[1], sx = i16At(2), sy = i16At(4), dt = msg[6], dx = i16At(7), dy = i16At(9);
+        if (!SPlayerItemList::IsPlaceMaualable(dt) || !SPlayerItemList::IsPlaceMaualable(st)) return;
+        if (msg[0] == 13)
+            list->Exchange(st, sx, sy, dt, dx, dy);
+        else
+            list->Split(st, sx, sy, dt, dx, dy, static_cast<i32>(u32At(11)));
+        break;
+    }
+    case 15:
+        if (len >= 5) list->Throw(u32At(1));
+        break;
+    default:
+        break;
+    }
+}
+
+void SItemMgr::ProcessDbRet(IProcResult* result) {
+    if (!result) return;
+    u32 n = 0;
+    const u8* ctx = result->GetParam(n);
+    if (!ctx || n < 6) return;
+    u32 playerId;
+    std::memcpy(&playerId, ctx + 2, 4);
+    const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+    const i32 slot = ops.findPlayer ? ops.findPlayer(playerId) : -1;
+    SPlayerItemList* list = slot >= 0 && ops.itemList ? ops.itemList(slot) : nullptr;
+    if (list) list->ProcessDBRet(ctx, n);
+}
+
+void SItemMgr::ProcessCenterMsg(const u8* msg, int len) {
+    if (!msg || len < 2 || msg[1] != 0) return;
+    // The treasure news: a name of 17 bytes, profession, n, area, then n texts of 256 bytes.
+    if (len < 22 || msg[20] > 50 || len < 22 + 256 * msg[20]) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Treasure message dropped: length %d, %d items", len, len >= 21 ? msg[20] : -1);
+        if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 0, 5);
+        return;
+    }
+    // Only the announced part goes on, with every text ended inside its field.
+    const u32 used = 22 + 256u * msg[20];
+    std::unique_ptr<u8[]> copy(new (std::nothrow) u8[used]);
+    if (!copy) return;
+    std::memcpy(copy.get(), msg, used);
+    copy[18] = 0;
+    for (u32 k = 0; k < msg[20]; ++k) copy[22 + 256 * k + 255] = 0;
+    const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+    if (!ops.firstPlayer || !ops.nextPlayer || !ops.itemList) return;
+    for (i32 p = ops.firstPlayer(); p >= 0; p = ops.nextPlayer())
+        if (SPlayerItemList* list = ops.itemList(p)) list->ProcessTreasureMsg(copy.get(), static_cast<i32>(used));
+}
+
+SItem* SItemMgr::GetDescItemByItemIdStr(const char* text) {
+    if (!text || !text[0]) return nullptr;
+    int g = 0, d = 0, p = 0, l = 0;
+    std::sscanf(text, "%d,%d,%d,%d", &g, &d, &p, &l);
+    return GetDescItem(g, d, p, l);
+}
+
+SItem* SItemMgr::GetDisplyItem(i32 genre, i32 detail, i32 particular, i32 level) {
+    SItem* d = GetDescItem(genre, detail, particular, level);
+    if (d) d->RandomGen(1);
+    return d;
+}
+
+SItem* SItemMgr::GetMemGainsItem(i32 i) {
+    const SItemCfg* cfg = SGetItemCfg();
+    return cfg && i >= 0 && i <= 2 ? GetDescItemByItemIdStr(cfg->GetMemberGainsItem(i)) : nullptr;
+}
+
+SItem* SItemMgr::GetMemGainsChkItem(i32 i) {
+    const SItemCfg* cfg = SGetItemCfg();
+    return cfg && i >= 0 && i <= 2 ? GetDescItemByItemIdStr(cfg->GetMemberChkItem(i)) : nullptr;
+}
+
+i32 SItemMgr::CalcItemSpace(i32 genre, i32 detail, i32 particular, i32 level, i32 count) {
+    const SItemTemplate t = SGetItemTemplate(SItemTemplateId{genre, detail, particular, level});
+    if (!t.IsValid() || count <= 0) return 0;
+    const i64 s = t.Int(SITC_STATCK) < 1 ? 1 : t.Int(SITC_STATCK);
+    return static_cast<i32>((static_cast<i64>(count) + s - 1) / s);
+}
+
+i32 SItemMgr::GetItemDlgId(i32 genre, i32 detail, i32 particular, i32 level) {
+    const SItemTemplate t = SGetItemTemplate(SItemTemplateId{genre, detail, particular, level});
+    return t.IsValid() ? t.Int(SITC_DLG_ID) : 0;
+}
+
 SItem* SItemMgr::GetDescItem(i32 genre, i32 detail, i32 particular, i32 level) {
     if (!m_desc) return nullptr;
     m_desc->Unit();
     if (!m_desc->Init(-1, 0, SItemTemplateId{genre, detail, particular, level}, 1)) return nullptr;
-    m_desc->RandomGen(1);
+    m_desc->SetAttr(SISA_BIND, 0);
     return m_desc;
 }
 

@@ -2,6 +2,7 @@
 // and script globals. Each runs on the runner of its core.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "core/center_module_mgr.h"
@@ -14,10 +15,23 @@
 // that describe templates to scripts and messages.
 class SItemMgr : public IWorldLogicModule {
 public:
+    static constexpr u32 kItemDataSize = 1048576;
+
     SItemMgr();
     ~SItemMgr() override;
-    // Publishes the module as "ItemMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SItemMgr", "ItemMgr"); }
+    // Publishes the module as "ItemMgr", runs the item scripts and clears the item data buffer; 0 without a
+    // script state or when a step fails. Its core's runner.
+    u32 Init() override;
+    // Item-list answers: context [11][sub][u32 player id] to that online player's item list; others dropped.
+    void ProcessDbRet(IProcResult* result) override;
+    // Client requests 12..15 of the sizes the router checked (13, 11, 15, 5) to the sender's item list.
+    void ProcessClientMsg(int player, const u8* msg, int len) override;
+    // Family 16: sub 0, the treasure news, to every online player's item list (checked first); others ignored.
+    void ProcessCenterMsg(const u8* msg, int len) override;
+    // Runs "./scripts/item/preload.lua", then the item templates' script check; 1 when both succeed.
+    u32 ReloadScripts();
+    // The buffer a player's item data block is built in; one save at a time on this core.
+    u8* GetItemDataBuffer() { return m_itemData.get(); }
 
     // A new item of count pieces in g_Items, with a new item id when itemId is 0: its pool index, or -1 for
     // a count below 1, a full pool or an unknown template (the block is then freed). World runners.
@@ -36,6 +50,18 @@ public:
     // null for an unknown template. Overwritten by the next call. Its core's runner.
     SItem* GetLogicDescItem(i32 genre, i32 detail, i32 particular, i32 level);
     SItem* GetDescItem(i32 genre, i32 detail, i32 particular, i32 level);
+    // "%d,%d,%d,%d" (missing parts 0) as a description item; null for a null or empty text.
+    SItem* GetDescItemByItemIdStr(const char* text);
+    // The description item given display generation; null for an unknown template.
+    SItem* GetDisplyItem(i32 genre, i32 detail, i32 particular, i32 level);
+    // The member gains item / check item i (0..2) of the item settings; null for another i or no setting.
+    SItem* GetMemGainsItem(i32 i);
+    SItem* GetMemGainsChkItem(i32 i);
+    // Cells that count items of the template take ((count + s - 1) / s, s the stack size or 1); 0 for an
+    // unknown template.
+    static i32 CalcItemSpace(i32 genre, i32 detail, i32 particular, i32 level, i32 count);
+    // The template's dialogue id; 0 for an unknown template.
+    static i32 GetItemDlgId(i32 genre, i32 detail, i32 particular, i32 level);
 
     // The next id the counter hands out (tests).
     static void SetNextID(u32 id) { s_IDGen.store(id); }
@@ -44,6 +70,7 @@ private:
     static std::atomic<u32> s_IDGen;
     SItem* m_logicDesc = nullptr;
     SItem* m_desc = nullptr;
+    std::unique_ptr<u8[]> m_itemData;
 };
 
 // One object lying on a map: an item (kind 1), money (2) or a status (3).

@@ -128,6 +128,23 @@ public:
     u32 GetRollbacks() const { return m_rollbacks; }
     // Drops what may not leave the map; nothing to drop yet.
     void ChkMapDrop() {}
+
+    // ---- the client's item requests, routed by the item module ----
+    // False only for position type 9 (the sell box): clients may not place there.
+    static u32 IsPlaceMaualable(i32 type) { return type != 9 ? 1 : 0; }
+    // The use request: EatMecidine(itemId, target, argument).
+    void ProcessUseItem(u32 itemId, u32 target, i32 arg) { ++m_requests[0], EatMecidine(itemId, target, arg); }
+    // Moving and splitting between places; the stand-in keeps no places, so it only counts the requests.
+    u32 Exchange(i32, i32, i32, i32, i32, i32) { return ++m_requests[1], 0; }
+    u32 Split(i32, i32, i32, i32, i32, i32, i32) { return ++m_requests[2], 0; }
+    // Throws the item of that id away; the stand-in only counts the request.
+    u32 Throw(u32) { return ++m_requests[3], 0; }
+    // Requests 12..15 reached so far (index first byte - 12), database answers and treasure news.
+    u32 GetRequestCount(i32 i) const { return i >= 0 && i < 4 ? m_requests[i] : 0; }
+    void ProcessDBRet(const u8*, u32) { ++m_dbRets; }
+    u32 GetDBRetCount() const { return m_dbRets; }
+    void ProcessTreasureMsg(const u8*, i32) { ++m_treasures; }
+    u32 GetTreasureCount() const { return m_treasures; }
     // The active stone; 0 (none).
     u32 GetCurActiveStone() const { return 0; }
     // Tells the list that the player was damaged.
@@ -169,4 +186,7 @@ private:
     u32 m_locked = 0;
     i32 m_lockMask = 0;
     u32 m_dirty = 0;
+    u32 m_requests[4] = {};
+    u32 m_dbRets = 0;
+    u32 m_treasures = 0;
 };

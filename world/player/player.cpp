@@ -12,6 +12,7 @@
 #include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
+#include "world/player/playerset.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
@@ -678,7 +679,38 @@ void RecordC2SProtocol(void* player, const u8* msg, int len) {
     static_cast<SPlayer*>(player)->GetSpyer().RecordC2SProtocol(msg, len);
 }
 
+SPlayerItemList* OwnerItemList(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? &p->GetItemList() : nullptr;
+}
+const char* OwnerName(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetName() : "";
+}
+i32 FindOnline(u32 playerId) {
+    SPlayerSet* set = SGetPlayerSet();
+    return set ? set->FindPlayerIdx(playerId) : -1;
+}
+i32 FirstOnline() {
+    SPlayerSet* set = SGetPlayerSet();
+    return set ? set->BeginInterator() : -1;
+}
+i32 NextOnline() {
+    SPlayerSet* set = SGetPlayerSet();
+    return set ? set->NextIterator() : -1;
+}
+
 }  // namespace
+
+SItemOwnerOps SGetItemOwnerOps() {
+    SItemOwnerOps ops;
+    ops.itemList = OwnerItemList;
+    ops.name = OwnerName;
+    ops.findPlayer = FindOnline;
+    ops.firstPlayer = FirstOnline;
+    ops.nextPlayer = NextOnline;
+    return ops;
+}
 
 SWorldPlayerOps SGetWorldPlayerOps() {
     SWorldPlayerOps ops;

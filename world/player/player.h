@@ -869,6 +869,8 @@ constexpr u32 SPlayerPoolBlockSize() { return static_cast<u32>(sizeof(SPlayer)) 
 
 // The router's and sender's view of the players, for SSetWorldPlayerOps.
 SWorldPlayerOps SGetWorldPlayerOps();
+// The items' view of their owners, for SSetItemOwnerOps.
+SItemOwnerOps SGetItemOwnerOps();
 // 1 for professions 1 and 3, else 0.
 i32 SProf2Sex(i32 profession);
 // Installs what the actors ask of their players (SSetNpcPlayerOps). Any thread, before the worlds run.

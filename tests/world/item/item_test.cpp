@@ -19,7 +19,9 @@
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
+#include "world/item/itemlist.h"
 #include "world/item/itemtransfer.h"
+#include "core/protocol_size_cs.h"
 
 namespace {
 
@@ -380,6 +382,97 @@ TEST_F(Items, ModuleIdsColoursTemplatesAndCreation) {
     EXPECT_STREQ(d->GetName(), "Warrior Coat");
     EXPECT_EQ(m_mgr->GetLogicDescItem(0, 0, 1, 0), nullptr);
     (void)kCoat;
+}
+
+// Two players' item lists behind the owner operations the player subsystem installs.
+SPlayerItemList g_Lists[2];
+i32 g_Cursor = 0;
+SItemOwnerOps TwoPlayers() {
+    SItemOwnerOps ops;
+    ops.itemList = [](i32 p) -> SPlayerItemList* { return p >= 0 && p < 2 ? &g_Lists[p] : nullptr; };
+    ops.name = [](i32) { return "Tester"; };
+    ops.findPlayer = [](u32 id) { return id == 70 ? 0 : id == 71 ? 1 : -1; };
+    ops.firstPlayer = [] { return g_Cursor = 0; };
+    ops.nextPlayer = [] { return ++g_Cursor < 2 ? g_Cursor : -1; };
+    return ops;
+}
+
+TEST_F(Items, SpaceDialogueIdsAndDescriptionsByText) {
+    EXPECT_EQ(SItemMgr::CalcItemSpace(1, 1, 0, 0, 45), 3);   // stack 20
+    EXPECT_EQ(SItemMgr::CalcItemSpace(3, 1, 0, 0, 45), 45);  // stack 0
+    EXPECT_EQ(SItemMgr::CalcItemSpace(1, 1, 0, 0, 0), 0);
+    EXPECT_EQ(SItemMgr::CalcItemSpace(1, 9, 0, 0, 5), 0);
+    EXPECT_EQ(SItemMgr::GetItemDlgId(1, 9, 0, 0), 0);
+    SItem* d = m_mgr->GetDescItemByItemIdStr("1,1");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetTemplateId(), (SItemTemplateId{1, 1, 0, 0}));
+    EXPECT_EQ(d->GetItemCount(), 1);
+    EXPECT_EQ(m_mgr->GetDescItemByItemIdStr(""), nullptr);
+    EXPECT_EQ(m_mgr->GetDescItemByItemIdStr(nullptr), nullptr);
+    EXPECT_EQ(m_mgr->GetMemGainsItem(3), nullptr);
+    EXPECT_EQ(m_mgr->GetMemGainsItem(0), nullptr);  // the sample gives none
+}
+
+TEST_F(Items, ClientRequestsReachTheSendersListAndTreasureNewsIsCheckedFirst) {
+    // The router's size table lets through only these lengths (a wrong one kicks the sender).
+    SInitC2SProtocolSize();
+    EXPECT_EQ(g_C2SProtoSize[12], 13u);
+    EXPECT_EQ(g_C2SProtoSize[13], 11u);
+    EXPECT_EQ(g_C2SProtoSize[14], 15u);
+    EXPECT_EQ(g_C2SProtoSize[15], 5u);
+    for (SPlayerItemList& l : g_Lists) l = SPlayerItemList();
+    SSetItemOwnerOps(TwoPlayers());
+    SItem* p = Make(kPotion, 3);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(g_Lists[1].Add(p->GetPoolIndex(), 0, nullptr), 1u);
+    m_made.clear();  // the list owns it now
+    u8 use[13] = {12};
+    const u32 id = p->GetID();
+    std::memcpy(use + 1, &id, 4);
+    m_mgr->ProcessClientMsg(1, use, 13);
+    EXPECT_EQ(g_Lists[1].GetRequestCount(0), 1u);
+    EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 2);
+    // Move and split: a destination or source of type 9 (the sell box) is dropped.
+    const u8 move[11] = {13, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0};
+    u8 toSellBox[11];
+    std::memcpy(toSellBox, move, 11);
+    toSellBox[6] = 9;
+    u8 fromSellBox[11];
+    std::memcpy(fromSellBox, move, 11);
+    fromSellBox[1] = 9;
+    m_mgr->ProcessClientMsg(1, move, 11);
+    m_mgr->ProcessClientMsg(1, toSellBox, 11);
+    m_mgr->ProcessClientMsg(1, fromSellBox, 11);
+    EXPECT_EQ(g_Lists[1].GetRequestCount(1), 1u);
+    u8 split[15] = {14, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 0, 0};
+    m_mgr->ProcessClientMsg(1, split, 15);
+    split[6] = 9;
+    m_mgr->ProcessClientMsg(1, split, 15);
+    EXPECT_EQ(g_Lists[1].GetRequestCount(2), 1u);
+    const u8 toss[5] = {15, 1, 0, 0, 0};
+    m_mgr->ProcessClientMsg(1, toss, 5);
+    EXPECT_EQ(g_Lists[1].GetRequestCount(3), 1u);
+    EXPECT_EQ(g_Lists[0].GetRequestCount(0) + g_Lists[0].GetRequestCount(1) + g_Lists[0].GetRequestCount(3), 0u);
+    // Treasure news: n = 0 in 22 bytes reaches both; n = 51, a short body or a short header is dropped.
+    std::vector<u8> news(22 + 256 * 2, 'a');
+    news[0] = 16, news[1] = 0, news[20] = 0;
+    m_mgr->ProcessCenterMsg(news.data(), 22);
+    EXPECT_EQ(g_Lists[0].GetTreasureCount(), 1u);
+    EXPECT_EQ(g_Lists[1].GetTreasureCount(), 1u);
+    news[20] = 2;
+    m_mgr->ProcessCenterMsg(news.data(), 22 + 256 * 2 - 1);
+    news[20] = 51;
+    m_mgr->ProcessCenterMsg(news.data(), static_cast<int>(news.size()));
+    m_mgr->ProcessCenterMsg(news.data(), 21);
+    news[1] = 1;  // another sub
+    news[20] = 0;
+    m_mgr->ProcessCenterMsg(news.data(), 22);
+    EXPECT_EQ(g_Lists[0].GetTreasureCount(), 1u);
+    news[1] = 0, news[20] = 2;
+    m_mgr->ProcessCenterMsg(news.data(), static_cast<int>(news.size()));
+    EXPECT_EQ(g_Lists[1].GetTreasureCount(), 2u);
+    for (SPlayerItemList& l : g_Lists) l.Unit();
+    SSetItemOwnerOps(SItemOwnerOps());
 }
 
 }  // namespace

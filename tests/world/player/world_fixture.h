@@ -304,6 +304,7 @@ protected:
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
         SSetWorldPlayerOps(SGetWorldPlayerOps());
+        SSetItemOwnerOps(SGetItemOwnerOps());
         // Only this subsystem's modules; every other slot idles.
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
@@ -385,6 +386,7 @@ protected:
         g_Players.blocks = 0;
         SSetWorldModuleFactory(nullptr);
         SSetWorldPlayerOps(SWorldPlayerOps());
+        SSetItemOwnerOps(SItemOwnerOps());
         if (g_CfgMgr) {
             g_CfgMgr->UnloadAll();
             g_CfgMgr->Release();
