@@ -397,6 +397,30 @@ SItemOwnerOps TwoPlayers() {
     return ops;
 }
 
+TEST_F(Items, TheLogListNumbersLoggedRowsAndALinkedItemIsStillDestroyed) {
+    ASSERT_EQ(SGlobalBuildLogItem(), 1);
+    // Log level minimum 1: the potion (level 0) has none, the sealed letter (level 1) the first index.
+    EXPECT_EQ(SGetItemTemplate(kPotion).GetLogItemIdx(), -1);
+    EXPECT_EQ(SGetItemTemplate(SItemTemplateId{3, 1, 0, 0}).GetLogItemIdx(), 0);
+    EXPECT_EQ(SGetItemTemplate(kSword).GetLogItemIdx(), -1);  // equipment is never listed
+    ASSERT_NE(SGetTemplateIdByLogList(0), nullptr);
+    EXPECT_EQ(*SGetTemplateIdByLogList(0), (SItemTemplateId{3, 1, 0, 0}));
+    EXPECT_EQ(SGetTemplateIdByLogList(4096), nullptr);
+    EXPECT_EQ(SGetTemplateIdByLogList(-1), nullptr);
+    SGlobalUnitBuildLogItem();
+    EXPECT_EQ(SGetItemTemplate(SItemTemplateId{3, 1, 0, 0}).GetLogItemIdx(), -1);
+    const i32 used = g_Items.alloc.GetUsedCount();
+    SItem* s = RichSword();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g_Items.alloc.GetUsedCount(), used + 4);
+    s->SetOwner(3);
+    const i32 idx = s->GetPoolIndex();
+    SItemMgr::DestoryItem(idx);  // logged as confused, destroyed with its stones
+    EXPECT_EQ(SGetItemByIndex(idx), nullptr);
+    EXPECT_EQ(g_Items.alloc.GetUsedCount(), used);
+    m_made.clear();
+}
+
 TEST_F(Items, SpaceDialogueIdsAndDescriptionsByText) {
     EXPECT_EQ(SItemMgr::CalcItemSpace(1, 1, 0, 0, 45), 3);   // stack 20
     EXPECT_EQ(SItemMgr::CalcItemSpace(3, 1, 0, 0, 45), 45);  // stack 0
