@@ -66,9 +66,28 @@ struct SItemTransferDataV2 {
 };
 static_assert(sizeof(SItemTransferDataV2) == 473, "the record is 473 bytes");
 
-// Stateless copies of item records; any thread.
+// The 22-byte header of a player's "ItemList" block.
+struct SItemDBDataHeaderV0 {
+    u32 zero = 0;
+    u32 mark = 0xFFFFFFFFu;
+    u32 stoneFeedTime = 0;
+    u32 upgradeCdStart = 0;
+    u32 upgradeCdLength = 0;
+    u16 count = 0;
+};
+constexpr u32 SITEM_DB_HEADER_SIZE = 22;
+// An entry of the block: the record and its place (u8 type, u16 x, u16 y).
+constexpr u32 SITEM_DB_ENTRY_SIZE = SITEM_TRANSFER_V2_SIZE + 5;
+
+// Stateless copies of item records and of the item block's header; any thread.
 class SItemTransHelper {
 public:
+    // Writes the header: 22, or 0 for a null header or fewer than 22 bytes.
+    static u32 SaveItemHeader(const SItemDBDataHeaderV0* head, u8* buf, u32 size);
+    // Reads the header: 22, or 0 for a null target or fewer than 22 bytes.
+    static u32 LoadItemHearderV0(const u8* buf, u32 size, SItemDBDataHeaderV0* head);
+    // The version-0 record: its 2-byte version; 0 when size is below 2.
+    static u32 LoadItemTransferDataV0(const u8* buf, u32 size, SItemTransferDataV2& rec);
     // Copies the record into buf: 473, or 0 when size is below 473.
     static u32 SaveItemTransferData(const SItemTransferDataV2& rec, u8* buf, u32 size);
     // Reads one record of any version from buf into rec (which the caller cleared): the bytes used, or 0

@@ -181,6 +181,27 @@ TEST_F(Items, RecordVersionsAndShortBuffers) {
     EXPECT_EQ(SItemTransHelper::LoadItemTransferDataV2(nullptr, 473, out), 0u);
 }
 
+TEST_F(Items, TheItemBlockHeaderIs22Bytes) {
+    SItemDBDataHeaderV0 h;
+    h.stoneFeedTime = 1700000000;
+    h.upgradeCdStart = 5;
+    h.upgradeCdLength = 60;
+    h.count = 3;
+    u8 buf[22];
+    ASSERT_EQ(SItemTransHelper::SaveItemHeader(&h, buf, 22), 22u);
+    EXPECT_EQ(SItemTransHelper::SaveItemHeader(&h, buf, 21), 0u);
+    const u8 start[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(buf, start, 8), 0);
+    EXPECT_EQ(buf[20], 3u);
+    SItemDBDataHeaderV0 back;
+    EXPECT_EQ(SItemTransHelper::LoadItemHearderV0(buf, 21, &back), 0u);
+    ASSERT_EQ(SItemTransHelper::LoadItemHearderV0(buf, 22, &back), 22u);
+    EXPECT_EQ(back.stoneFeedTime, 1700000000u);
+    EXPECT_EQ(back.upgradeCdLength, 60u);
+    EXPECT_EQ(back.count, 3u);
+    EXPECT_EQ(SItemTransHelper::LoadItemHearderV0(buf, 22, nullptr), 0u);
+}
+
 TEST_F(Items, ViewDataBlocksRoundTripAndASmallBufferSkipsTheTemplate) {
     SItem* s = RichSword();
     ASSERT_NE(s, nullptr);
