@@ -66,8 +66,9 @@ public:
         for (const auto& r : runs) {
             auto i = r.counters.find("items_per_second");
             if (i == r.counters.end()) continue;
-            if (r.aggregate_name == "median") items[r.run_name.str()] = i->second.value;
-            if (r.aggregate_name == "stddev") spread[r.run_name.str()] = i->second.value;
+            const std::string key = r.run_name.function_name + "/" + std::to_string(r.threads);
+            if (r.aggregate_name == "median") items[key] = i->second.value;
+            if (r.aggregate_name == "stddev") spread[key] = i->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -103,8 +104,8 @@ int main(int argc, char** argv) {
     SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     for (int t = 1; t <= 64; t *= 2) {
-        const std::string ours = "BM_ItemCreateDestroy/real_time/threads:" + std::to_string(t);
-        const std::string bare = "BM_BarePool/real_time/threads:" + std::to_string(t);
+        const std::string ours = "BM_ItemCreateDestroy/" + std::to_string(t);
+        const std::string bare = "BM_BarePool/" + std::to_string(t);
         if (!rep.items.count(ours) || !rep.items.count(bare)) continue;
         orvbench::PrintRatio(orvbench::Fmt("item create/destroy, %d thread(s)", t),
                              orvbench::Fmt("%.2f M items/s (spread %.2f)", rep.items[ours] / 1e6, rep.spread[ours] / 1e6),
