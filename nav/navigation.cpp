@@ -408,14 +408,6 @@ i32 SNavigation::FindPathQuick(const SLogicVectorBase&, const SLogicVectorBase&,
     count = 0;
     return 0;
 }
-i32 SNavigation::GroundNextPosUnCheck(float, float, float, float, float, SDCollisionPar&, float&, float&, float&, u32,
-                                      u32, u32) {
-    return 0;
-}
-i32 SNavigation::DetectGetGroundNextPos(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
-                                        SCollisionOutPar&, u32, u32, u32, u32) {
-    return 0;
-}
 i32 SNavigation::FlyTo(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, SCollisionOutPar&,
                        SNavCollisionSetPos, u32, u32) {
     return 0;
@@ -427,13 +419,5 @@ i32 SNavigation::ShapeCheckShape(const SNavBaseShape&, SDCollisionPar&, SCollisi
 }
 i32 SNavigation::FindJumpPath(const SLogicVectorBase&, const SLogicVectorBase&, i32, i32, i32, SDCollisionPar&,
                               SLogicVectorBase&, u32, u32) {
-    return 0;
-}
-u32 SNavigation::GetWalkCollisionType(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
-                                      SCollisionOutPar&, u32, u32) {
-    return 0;
-}
-i32 SNavigation::GetGroundNextPos(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, i32,
-                                  SCollisionOutPar&, u32, u32) {
     return 0;
 }

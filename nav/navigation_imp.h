@@ -126,6 +126,9 @@ private:
     i32 ClassifyFile(const char* name, u32*& s0, u32*& loaded, u32*& s2);
     // Mesh-frame point of a logic point, height raised by lift; clamped into the mesh bounds when clamp is set.
     void ToMesh(const SLogicVectorBase& p, i32 lift, bool clamp, i32* out) const;
+    // Appends to par's added shapes the obstacles at start that the mover stands in and moves away from.
+    void AddLeavingObstacles(const SLogicVectorBase& start, const SLogicVectorBase& target, SDCollisionPar& par,
+                             u32 mask, bool withHeight);
     // Shared body of LineCheck and LogicLineCheck.
     i32 TraceLine(const SLogicVectorBase& from, const SLogicVectorBase& to, SDCollisionPar& par, SCollisionOutPar& out,
                   u32 mask, u32 checkFlags, i32 lift, bool clamp);

@@ -113,4 +113,69 @@ TEST_F(NavChecks, DynamicObstaclesAndBoxes) {
     EXPECT_EQ(nav->GetLogicPosType({1000, 1000, 40}, par, out, 0xFFFFFFFF, 2), 0);
 }
 
+TEST_F(NavChecks, GroundMoves) {
+    SDCollisionPar par;
+    SCollisionOutPar out;
+    // Length 0: nothing moves.
+    EXPECT_EQ(nav->GetGroundNextPos({1000, 1000, 1}, {1000, 1000, 1}, par, 0, out, 3, 1), 0);
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(1000, 1000, 1));
+    // Free floor: the target, at the walked brick's centre height.
+    ASSERT_EQ(nav->GetGroundNextPos({1000, 1000, 1}, {1500, 1200, 1}, par, 0, out, 3, 1), 1);
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(1500, 1200, 16));
+    // Limited: clipped to the distance.
+    ASSERT_EQ(nav->GetGroundNextPos({1000, 1000, 1}, {2000, 1000, 1}, par, 300, out, 3, 1), 1);
+    EXPECT_NEAR(out.hitPos.x, 1300, 2);
+    EXPECT_EQ(out.hitPos.y, 1000);
+    // Into the wall (mesh x 2048): stops 10 units past the last free brick's centre, toward the wall.
+    EXPECT_EQ(nav->GetGroundNextPos({1900, 1000, 1}, {2300, 1000, 1}, par, 0, out, 3, 1), 0);
+    EXPECT_EQ(out.hitPos.x, 2016 + 16 + 10);
+    EXPECT_EQ(out.hitKind, 1u);
+    // Blocked at the first brick: the start. With side steps the farther of the two 30-degree tries wins.
+    EXPECT_EQ(nav->DetectGetGroundNextPos({2040, 1520, 1}, {2240, 1520, 1}, par, 0, out, 3, 1, 0, 0), 0);
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(2040, 1520, 1));
+    // Side steps: the two 30-degree targets (cos 173/200, sin 1/2); the farther result wins, -30 on ties.
+    for (SLogicVectorBase start : {SLogicVectorBase{2040, 1520, 1}}) {
+        SDCollisionPar p1, p2, p3;
+        SCollisionOutPar a, b, c;
+        const SLogicVectorBase plus(start.x + 200 * 173 / 200, start.y + 100, 1), minus(start.x + 173, start.y - 100, 1);
+        nav->GetGroundNextPos(start, plus, p1, 0, a, 3, 1);
+        nav->GetGroundNextPos(start, minus, p2, 0, b, 3, 1);
+        nav->DetectGetGroundNextPos(start, {start.x + 200, start.y, 1}, p3, 0, c, 3, 1, 1, 0);
+        auto far = [&](const SCollisionOutPar& o) {
+            return (o.hitPos.x - start.x) * (o.hitPos.x - start.x) + (o.hitPos.y - start.y) * (o.hitPos.y - start.y);
+        };
+        EXPECT_EQ(c.hitPos, far(a) > far(b) ? a.hitPos : b.hitPos);
+    }
+    float ox = 0, oy = 0, oz = 0;
+    ASSERT_EQ(nav->GroundNextPosUnCheck(1000.25f, 1000.5f, 1, 1200.75f, 1000.5f, par, ox, oy, oz, 0, 3, 1), 1);
+    EXPECT_FLOAT_EQ(ox, 1200.75f);
+    EXPECT_FLOAT_EQ(oy, 1000.5f);
+    EXPECT_EQ(nav->GetWalkCollisionType({1900, 1000, 1}, {2300, 1000, 1}, par, 0, out, 3, 1), 2u);
+    EXPECT_EQ(nav->GetWalkCollisionType({1000, 1000, 1}, {1300, 1000, 1}, par, 0, out, 3, 1), 0u);
+}
+
+TEST_F(NavChecks, LeavingAnObstacle) {
+    const u32 table = nav->CreateObstacleTable({4096, 2048, 2048});
+    SNavCollisionShape pillar;  // capsule 100 high, radius 64
+    pillar.type = SSHAPE_CAPSULE;
+    pillar.a = 100;
+    pillar.b = 64;
+    pillar.pos = SLogicVectorBase(1000, 1000, 1);
+    nav->AddObstacleShape(table, &pillar);
+    SNavCollisionShape self;
+    SDCollisionPar par;
+    par.selfShape = &self;
+    par.tableId = static_cast<i32>(table);
+    SCollisionOutPar out;
+    // From inside: away from the centre works, toward it does not.
+    EXPECT_EQ(nav->GetGroundNextPos({1020, 1000, 1}, {1300, 1000, 1}, par, 0, out, 0xFFFFFFFF, 3), 1);
+    EXPECT_EQ(par.addedCount, 1u);
+    SDCollisionPar par2;
+    par2.selfShape = &self;
+    par2.tableId = static_cast<i32>(table);
+    EXPECT_EQ(nav->GetGroundNextPos({1020, 1000, 1}, {700, 1000, 1}, par2, 0, out, 0xFFFFFFFF, 3), 0);
+    EXPECT_EQ(par2.addedCount, 0u);
+    nav->RemoveObstacleShape(&pillar);
+}
+
 }  // namespace
