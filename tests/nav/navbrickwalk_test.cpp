@@ -73,8 +73,12 @@ TEST_F(NavBrickWalk, StepsUpDownAndStops) {
                               nullptr);
         EXPECT_EQ(c.ret, w.ret);
         EXPECT_EQ(c.steps, w.steps);
-        if (!c.ret) EXPECT_EQ(c.type, w.type);
-        if (c.ret) EXPECT_EQ(16 + c.height, w.records[1 * 3 + 1]);
+        if (!c.ret) {
+            EXPECT_EQ(c.type, w.type);
+        }
+        if (c.ret) {
+            EXPECT_EQ(16 + c.height, w.records[1 * 3 + 1]);
+        }
         EXPECT_EQ(2, w.records[1 * 3]);
     }
     MeshPtr m = MakeBrickMesh(Floor());

@@ -322,7 +322,9 @@ TEST_F(Items, RollsStayInTheirRangesAndAResetReplacesOneBatch) {
     EXPECT_EQ(s->IsResetType(2), 0u);
     i32 changed = 0;
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
-        if (before[i] == 0) EXPECT_EQ(s->GetBatchRandomResultId(i), 0u) << i;
+        if (before[i] == 0) {
+            EXPECT_EQ(s->GetBatchRandomResultId(i), 0u) << i;
+        }
         changed += s->GetBatchRandomResultId(i) != before[i] ? 1 : 0;
     }
     EXPECT_LE(changed, 1);
