@@ -22,11 +22,14 @@
 #include "center/login/cplayersession.h"
 #include "core/server_interface_imp.h"
 #include "net/net_connection.h"
+#include "bench/center/bench_server.h"
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
 #include "tools/testclient/login_client.h"
 
 namespace {
+
+using orvbench::Server;
 
 u64 NowUs() {
     return static_cast<u64>(
@@ -50,38 +53,6 @@ void Ratio(const char* label, double ours, double ceiling, const char* unit, dou
     std::printf("%s: ours %.4g %s, ceiling %.4g %s, ratio %.3f (target %.2f)%s\n", label, ours, unit, ceiling, unit, r,
                 target, r + 1e-9 < target ? " MISSED" : "");
 }
-
-// ---- The server ----
-
-struct Server {
-    orvtest::PrivateDb db;
-    orvtest::TempDir dir;
-    orvtest::ServerProcess proc;
-    unsigned port = 0;
-
-    bool Start() {
-        if (!db.Start()) return false;
-        const orvtest::DbConfig& c = db.config();
-        port = orvtest::FreeLoopbackPort();
-        std::string ini = "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=1\nNoEnter=0\n[Net]\nMaxCon=2000\nPort=" +
-                          std::to_string(port) + "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=500\n" +
-                          "[Db]\nHostName=127.0.0.1\nUser=" + c.user + "\nPwd=" + c.password + "\nDBName=" + c.dataDb +
-                          "\nPort=" + std::to_string(c.port) + "\n[LogDb]\nHostName=127.0.0.1\nUser=" + c.user +
-                          "\nPwd=" + c.password + "\nDBName=" + c.logDb + "\nPort=" + std::to_string(c.port) +
-                          "\n[Payment]\nOn=0\nGateId=1\nGameId=1\nJoinOver=60\nLocalAccounts=1\n[Cross]\nWarSvrId=0\n";
-        if (!orvtest::WriteFile(dir.file("svrstartup.ini"), orvtest::CrLf(ini)) ||
-            !orvtest::WriteFile(dir.file("paklist.txt"), orvtest::PakList()) ||
-            !orvtest::WriteFile(dir.file("version.ini"), orvtest::CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
-            !orvtest::WriteSettings(dir) || !orvtest::WriteScripts(dir) || !proc.Start(dir.path(), {}))
-            return false;
-        return orvtest::WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; },
-                                  60000);
-    }
-    ~Server() {
-        proc.Write("q\n");
-        proc.WaitExit(30000);
-    }
-};
 
 // Logs n fresh accounts in at once; the logins per second to their role lists, 0 when any failed.
 double LoginsPerSecond(const Server& s, u32 n, u32 round) {
@@ -236,7 +207,7 @@ int main() {
     Ratio("session machine, idle session per pass", ours, ceiling, "ns", 0.0, false);
 
     Server s;
-    if (!s.Start()) {
+    if (!s.Start(2000, 500)) {
         std::fprintf(stderr, "login_bench: the server did not start\n");
         return 1;
     }

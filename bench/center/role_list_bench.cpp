@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/center/bench_server.h"
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
 #include "tools/testclient/login_client.h"
 
 namespace {
+
+using orvbench::Server;
 
 constexpr u32 kClients = 200;
 constexpr int kRounds = 5;
@@ -61,35 +64,6 @@ bool Seed(MYSQL* m) {
     return true;
 }
 
-struct Server {
-    orvtest::PrivateDb db;
-    orvtest::TempDir dir;
-    orvtest::ServerProcess proc;
-    unsigned port = 0;
-
-    bool Start() {
-        if (!db.Start()) return false;
-        const orvtest::DbConfig& c = db.config();
-        port = orvtest::FreeLoopbackPort();
-        std::string ini = "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=1\nNoEnter=0\n[Net]\nMaxCon=1000\nPort=" +
-                          std::to_string(port) + "\nThreadNum=2\nSendBuff=65536\nRecvBuff=65536\nMaxQueue=100\n" +
-                          "[Db]\nHostName=127.0.0.1\nUser=" + c.user + "\nPwd=" + c.password + "\nDBName=" + c.dataDb +
-                          "\nPort=" + std::to_string(c.port) + "\n[LogDb]\nHostName=127.0.0.1\nUser=" + c.user +
-                          "\nPwd=" + c.password + "\nDBName=" + c.logDb + "\nPort=" + std::to_string(c.port) +
-                          "\n[Payment]\nOn=0\nGateId=1\nGameId=1\nLocalAccounts=1\n[Cross]\nWarSvrId=0\n";
-        return orvtest::WriteFile(dir.file("svrstartup.ini"), orvtest::CrLf(ini)) &&
-               orvtest::WriteFile(dir.file("paklist.txt"), orvtest::PakList()) &&
-               orvtest::WriteFile(dir.file("version.ini"), orvtest::CrLf("[Version]\nMajorVersion=1\n")) &&
-               orvtest::WriteSettings(dir) && orvtest::WriteScripts(dir) && proc.Start(dir.path(), {}) &&
-               orvtest::WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; },
-                                  60000);
-    }
-    ~Server() {
-        proc.Write("q\n");
-        proc.WaitExit(30000);
-    }
-};
-
 // Pages per second over kRoundSeconds, every client keeping one page request under way.
 double PagesPerSecond(STestClient& client, SLoginDriver& driver) {
     for (u32 i = 0; i < kClients; ++i) driver.RequestPage(i, 0);
@@ -132,7 +106,7 @@ double Median(std::vector<double> v) {
 
 int main() {
     Server server;
-    if (!server.Start()) {
+    if (!server.Start(1000, 100)) {
         std::fprintf(stderr, "role_list_bench: the server did not start\n");
         return 1;
     }

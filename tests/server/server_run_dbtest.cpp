@@ -126,6 +126,41 @@ TEST(ServerRun, PlayerLimitBelowOneFailsTheProcessData) {
     EXPECT_EQ(lines.back().substr(23), "Shutdown.ready");
 }
 
+// The charge without billing is a test server's tool: scripts, the bridge and the worlds find the method only
+// when the start-up file sets TestCharge to exactly 1.
+TEST(ServerRun, TestChargeIsBoundOnlyWhenTheStartUpFileSetsItToOne) {
+    DbConfig db;
+    std::string why;
+    ASSERT_TRUE(SharedDb(db, &why)) << why;
+    const struct {
+        int value;
+        const char* seen;
+    } cases[] = {{1, "TestCharge bound true"}, {2, "TestCharge bound false"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string ini = StartupIni(db.port, db.user, db.password, db.dataDb);
+        const std::string at = "WorldNum=1\r\n";
+        ini.insert(ini.find(at) + at.size(), "TestCharge=" + std::to_string(c.value) + "\r\n");
+        ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"), ini));
+        ASSERT_TRUE(WriteFile(dir.file("paklist.txt"), PakList()));
+        ASSERT_TRUE(WriteSettings(dir));
+        // Asked once the world has started, after the center's modules set themselves up.
+        ASSERT_TRUE(WriteScripts(dir, "local noti = SNotiWorldState\n"
+                                      "SNotiWorldState = function(w, s)\n"
+                                      "  if s == 1 then print('TestCharge bound ' .. tostring(CPlayerMgr.TestCharge ~= nil)) end\n"
+                                      "  noti(w, s) end\n"));
+        ServerProcess p;
+        ASSERT_TRUE(p.Start(dir.path(), {}));
+        ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 60000))
+            << p.Log();
+        p.Write("q\n");
+        ASSERT_TRUE(p.WaitExit(30000));
+        const std::string running = p.RunningLog();
+        EXPECT_NE(running.find(c.seen), std::string::npos) << c.value << "\n" << running;
+        EXPECT_EQ(Count(running, "TestCharge bound"), 1u) << running;
+    }
+}
+
 }  // namespace
 }  // namespace orvtest
 

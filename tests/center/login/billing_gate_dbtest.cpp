@@ -41,7 +41,7 @@ public:
             << "[LogDb]\nHostName=127.0.0.1\nUser=" << db.user << "\nPwd=" << db.password << "\nDBName=" << db.logDb
             << "\nPort=" << db.port << "\n"
             << "[Payment]\nOn=1\nHostName=127.0.0.1\nPort=" << fake.Port() << "\nRechargeHost=127.0.0.1\nRechargePort="
-            << chgPort << "\nGatewayAcc=gateway\nGatewayPwd=gateway-secret\nGateId=" << kGate << "\nGameId=" << kGame
+            << chgPort << "\nGatewayAcc=gwacct-orv\nGatewayPwd=gateway-secret\nGateId=" << kGate << "\nGameId=" << kGame
             << "\nJoinKey=\nJoinOver=60\nLocalAccounts=0\n[Cross]\nWarSvrId=0\n";
         if (!WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())) || !WriteFile(dir.file("paklist.txt"), PakList()) ||
             !WriteFile(dir.file("version.ini"), CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
@@ -103,8 +103,24 @@ TEST(BillingGate, LoginResultsFollowTheServicesAuthenticationCode) {
     u32 asked = 0;
     for (const SFakeFrame& f : server.fake.Frames()) asked += f.command() == kPayCmdAuth && f.crcOk;
     EXPECT_EQ(asked, sizeof cases / sizeof cases[0]);
-    EXPECT_EQ(server.proc.Log().find("gateway-secret"), std::string::npos);
-    EXPECT_EQ(server.proc.RunningLog().find("gateway-secret"), std::string::npos);
+    // The bind carried the credentials; nothing the server wrote (logs, start-up messages) does.
+    bool bound = false;
+    for (const SFakeFrame& f : server.fake.Frames()) {
+        const std::string text(f.bytes.begin(), f.bytes.end());
+        bound |= f.command() == kPayCmdBind && text.find("gwacct-orv") != std::string::npos &&
+                 text.find("gateway-secret") != std::string::npos;
+    }
+    EXPECT_TRUE(bound);
+    server.proc.Write("q\n");
+    EXPECT_TRUE(server.proc.WaitExit(40000));
+    server.started = false;
+    const std::string written[] = {server.proc.Log(), server.proc.RunningLog(), server.proc.Stdout(),
+                                   server.proc.Stderr()};
+    for (const std::string& w : written) {
+        EXPECT_FALSE(w.empty() && &w != &written[3]);
+        EXPECT_EQ(w.find("gateway-secret"), std::string::npos) << w;
+        EXPECT_EQ(w.find("gwacct-orv"), std::string::npos) << w;
+    }
 }
 
 // One statement on the test's data database through the command-line client; its output.
