@@ -59,8 +59,10 @@ void BM_BarePool(benchmark::State& st) {
 BENCHMARK(BM_ItemCreateDestroy)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BarePool)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
+// Without colour, so the result lines that follow the table start at the beginning of their line.
 class SRatioReporter : public benchmark::ConsoleReporter {
 public:
+    SRatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> items, spread;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
