@@ -252,11 +252,12 @@ void SMap::Destroy() {
 void SMap::ChkValidMap() {
     if (m_invalidReported) return;
     std::string text = GetName();
+    // A template without the column reads -1: no director either.
     const i32 director = Col(m_template, SMTC_INSTANCE_DIRECTOR_NPC_ID);
     if (IsGamingInstance() && static_cast<u32>(m_level) >= static_cast<u32>(ORV_MAX_INSTANCE_LV)) {
         text += " Map InstWrong: PlayerCnt:" + std::to_string(GetPlayerCount()) + " bTeam:" +
                 std::to_string(GetOwnerTeam() != 0 ? 1 : 0) + " Lv:" + std::to_string(m_level) + " \n";
-    } else if (director != 0 && !GetDirector()) {
+    } else if (director > 0 && !GetDirector()) {
         text += std::string(" Map InstWrong: Director Lose:") + " Lv:" + std::to_string(m_level) + " \n";
     } else {
         return;

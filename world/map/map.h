@@ -117,6 +117,7 @@ public:
     u32 IsClosing() const { return m_closing; }
     // Logs the first fault of a game instance's level or its director (event 4, level 1), once per map.
     void ChkValidMap();
+    u32 IsInvalidReported() const { return m_invalidReported; }
 
     // The four script integers; other indexes read 0 and change nothing.
     i32 GetData(i32 i) const { return i >= 0 && i < 4 ? m_data[i] : 0; }

@@ -229,6 +229,9 @@ TEST_F(MapInstance, ScriptDataHasFourSlots) {
     EXPECT_STREQ(m->GetName(), "short");
     EXPECT_EQ(m->GetType(), map_type_outside);
     EXPECT_EQ(m->CanRide(), 1u);
+    // A template without a director column names no director: nothing to report.
+    m->TimeTrigger1FPS();
+    EXPECT_EQ(m->IsInvalidReported(), 0u);
 }
 
 TEST(ContentText, ConversionsAreCheckedAgainstTheNumbers) {
