@@ -6,6 +6,7 @@
 #include "tests/net/echo_owner.h"
 #include "tests/net/server_fixture.h"
 #include "tests/support/test_support.h"
+#include "tools/testclient/actor_view.h"
 
 namespace {
 
@@ -41,4 +42,23 @@ TEST(TestClientTool, EchoRunAgainstAServer) {
     }
 }
 
+// The actor lines the client prints while it holds in the world.
+TEST(TestClientActors, DecodesPositionsRemovalsAndRuns) {
+    unsigned char pos[36] = {0x1A, 7, 0, 0, 0};
+    // x 300, y 400 packed: 17 bits each.
+    pos[5] = 300 & 0xFF, pos[6] = 300 >> 8, pos[7] = static_cast<unsigned char>((400 & 0x7F) << 1), pos[8] = 400 >> 7;
+    pos[11] = 5, pos[14] = 9;
+    EXPECT_EQ(SDescribeActorMsg(pos, sizeof pos), "actor + 7 at 300 400 z 5 level 9");
+    unsigned char gone[6] = {0x1F, 7, 0, 0, 0, 1};
+    EXPECT_EQ(SDescribeActorMsg(gone, sizeof gone), "actor - 7 left the map");
+    unsigned char run[13] = {0x2C, 7, 0, 0, 0, 0, 0, 10, 0, 40, 0, 0, 0};
+    EXPECT_EQ(SDescribeActorMsg(run, sizeof run), "actor 7 runs to 10 20");
+    unsigned char at[17] = {0x45, 7, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+    EXPECT_EQ(SDescribeActorMsg(at, sizeof at), "actor 7 at 1 2 z 3");
+    EXPECT_EQ(SDescribeActorMsg(at, 16), "");
+    unsigned char other[5] = {0x22, 7, 0, 0, 0};
+    EXPECT_EQ(SDescribeActorMsg(other, sizeof other), "");
+}
+
 }  // namespace
+

@@ -1,5 +1,6 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
+#include "tools/testclient/actor_view.h"
 #include "tools/testclient/bot_load.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
@@ -41,7 +42,8 @@ void Usage() {
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. --follow N then waits for up to N\n"
                  "exchange gates and logs in where each points, with its key (following HOST:PORT). --hold ms\n"
-                 "then stays connected (in the world, once a role entered) that long before leaving. Exit status:\n"
+                 "then stays connected (in the world, once a role entered) that long before leaving, printing the\n"
+                 "actors it is shown (actor + ID at X Y, actor - ID, runs, exact positions). Exit status:\n"
                  "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
                  "(or without the exchange gates asked for).\n"
                  "\n"
@@ -119,9 +121,12 @@ void Print(const SLoginMsg& m, bool raw) {
             std::printf("exchange-gate %s:%u key=%s from=%u back=%u\n", m.exchgHost.c_str(), m.exchgPort,
                         m.exchgKey.c_str(), m.exchgFromSvr, m.exchgBack);
             break;
-        default:
-            std::printf("message %u bytes\n", static_cast<u32>(m.bytes.size()));
+        default: {
+            std::string actor = SDescribeActorMsg(m.bytes.data(), m.bytes.size());
+            if (!actor.empty()) std::printf("%s\n", actor.c_str());
+            else std::printf("message %u bytes\n", static_cast<u32>(m.bytes.size()));
             break;
+        }
     }
     if (raw) std::printf("raw %s\n", Hex(m.bytes).c_str());
 }
