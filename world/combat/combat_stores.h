@@ -1,6 +1,9 @@
-// The process-wide skill and status stores. They come with the combat subsystem; until then they hold none.
+// The process-wide skill and status stores. The status store is one lock-free pool of status instances for
+// every world core and the source of status ids; the skill store comes with the skills.
 #pragma once
 #include "platform/base.h"
+
+class SStatus;
 
 class SSkillStore {
 public:
@@ -12,6 +15,15 @@ public:
 
 class SStatusStore {
 public:
+    // Creates the pool for SGetMaxPlayerNum() x 320 + 200000 instances and sets the id counter to
+    // 2^32 - 1000; 1 on success (also when already created). Main thread, start-up.
     static u32 Init();
+    // Frees the pool; every instance must have been given back. Main thread, shut-down.
     static void Unit();
+    // A constructed instance and a fresh id (never 0), or null when the pool is full or not created. Any thread.
+    static SStatus* Require(u32& id);
+    // Gives an instance back; nothing for null. Any thread.
+    static void Abandon(SStatus* status);
+    // The next id the counter would hand out (tests).
+    static u32 PeekNextId();
 };

@@ -1,6 +1,7 @@
-// Attribute values of actors and the level formulas that turn NPC template columns into them. SCompoundVar and
-// SRangeVar are complete; SNpcNumeric so far carries the level formulas and its binding, the damage and combat
-// value formulas come with the combat subsystem. Used on the runner of the actor's world.
+// Attribute values of actors and the integer formulas of combat: compound values, attack ranges, and the
+// formula object SNpcNumeric bound to one actor (level formulas, weighting, combat and control values, damage,
+// trigger chances and kill experience). The widths and clamps are part of the rules. Used on the runner of the
+// actor's world; the static formulas on any thread.
 #pragma once
 #include "core/server_core.h"
 #include "platform/base.h"
@@ -84,6 +85,44 @@ public:
     static i32 LevelComputLine2(i32 level, i32 percent, i32 a, i32 b) {
         return Clamp0((static_cast<i64>(a) * level + b) * percent / 100);
     }
+
+    // a x level + b in 32 bits that wrap (a, b: npc_lv_data_func_a / _b); the form without a and b reads the
+    // NPC settings.
+    static i32 CalcDamageLvFunc(i32 level, i32 a, i32 b);
+    static i32 CalcDamageLvFunc(i32 level);
+
+    // Weighting of one component: type 0 gives weight x value / 100, type 1 value x level x weight / 100
+    // (32-bit products that wrap), any other type 0.
+    static i32 WeightAttrVal(i32 value, i32 type, i32 weight, i32 level);
+    // The combat value of the 15 components: their 32-bit sum, divided by param when param >= 1.
+    static i32 CombatValOf(const i32 slots[15], i32 param);
+    // The control value: N / D clamped to 0..2147483647 with D = 1000 Kc + Kb L and
+    // N = (1000 (Ka M8 + Ka M7) + D) (damageVal + defenseVal); 0 (and one log line) for D = 0.
+    static i32 CtrlValOf(i32 damageVal, i32 defenseVal, i32 level, i32 ka, i32 kb, i32 kc, i32 m7, i32 m8);
+    // Physical or magic damage of attack x against defence def: healing (negative, unclamped) when not
+    // hostile, else max(f (x - def) / 100, floor) scaled, at least 0; f = max(v + 100 - w, 0).
+    static i64 PhyMagDamage(i64 x, u32 hostile, i32 def, i32 v, i32 w, i32 floorParam, i32 level, i32 percent,
+                            i32 scale);
+    // Ignore-defence damage (i + added - r) x percent x scale / 10000, at least 0.
+    static i64 IgnoreDefenseDamage(i32 i, i64 added, i32 r, i32 percent, i32 scale);
+    // Element damage of attack value e against the victim's resist after the attacker's ignore-resist.
+    static i64 ElemDamage(i32 e, u32 hostile, i32 resist, i32 ignore, i32 paramA, i32 gAtk, i32 gDef, i64 added,
+                          i32 percent, i32 scale);
+    // Element trigger chance in percent: b x (a / (a + r + pa)) + c, at least 0; 0 when the sum is 0.
+    static i64 ElemTrigProb(i32 a, i32 r, i32 pa, i32 pb, i32 pc);
+    // Debuff trigger chance in percent: max(atk - res, 0) x pa / 100 + base, at least 0.
+    static i64 DebuffTrigProb(i32 atk, i32 res, i32 pa, i32 baseChance);
+    // Kill experience for d = npcLevel - playerLevel with the window lo..hi and the base
+    // (player_exp_gain_param1..3): 0 below lo, falling past hi; 0 (and one log line) for base 0.
+    static i64 KillExpCalc(i32 npcLevel, i32 playerLevel, i64 exp, i32 lo, i32 hi, i32 base);
+
+    // Actor-bound forms, weighted by the NPC settings; 0 while unbound.
+    i32 CalcDamageVal() const { return 0; }
+    i32 CalcOneAttrVal(i32 value, i32 kind) const;
+    i32 CalcDefenseVal() const;
+    i32 CalcCombatVal() const;
+    i32 CalcCtrlVal(i32 damageVal, i32 defenseVal) const;
+    i32 CalcCtrlVal() const { return CalcCtrlVal(CalcDamageVal(), CalcDefenseVal()); }
 
 private:
     static i32 Clamp0(i64 v) { return v < 0 ? 0 : v > 2147483647LL ? 2147483647 : static_cast<i32>(v); }

@@ -1,0 +1,335 @@
+// Statuses over a small status table: the group, level, pile and replace rules of adding, the messages of
+// adding, removal and refresh, interval ticks, the short list, and the "StatusList" blob with offline time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "platform/time.h"
+#include "world/combat/combat_modules.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatus.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+struct Sent {
+    i32 player;
+    std::string bytes;
+};
+std::vector<Sent> g_sent;
+void Capture(i32 player, const u8* msg, u32 len) {
+    g_sent.push_back({player, std::string(reinterpret_cast<const char*>(msg), len)});
+}
+
+const char* const kCols[SSC_NUM] = {
+    "status_id", "status_name", "status_persist", "status_event_mask", "status_precond",
+    "status_time_triggertime", "status_time_trigger_param", "status_group", "status_level", "status_category_0",
+    "status_category_1", "status_category_2", "status_pilecount", "status_replace", "status_share",
+    "status_manual", "status_offline", "status_dead", "status_sync", "status_save", "status_extra_param_0",
+    "status_extra_param_1", "status_extra_param_2", "status_icon", "status_desc", "status_custom_desc",
+    "status_desc_paramaffect", "status_body_efid_0", "status_body_efid_1", "status_body_efid_2",
+    "status_body_efid_3", "status_body_efid_4", "status_processbar", "status_value"};
+
+struct Row {
+    i32 persist = 10000, mask = 0, trig = 0, param = 0, group = 0, level = 1, pile = 0, replace = 0, share = 0,
+        offline = 0, sync = 1, save = 0, cate = 0;
+};
+
+std::string Table(const std::vector<Row>& rows) {
+    std::string t;
+    for (i32 c = 0; c < SSC_NUM; ++c) t += std::string(c ? "\t" : "") + kCols[c];
+    t += "\r\n";
+    for (i32 c = 0; c < SSC_NUM; ++c) t += c ? "\t0" : "0";
+    t += "\r\n";
+    i32 id = 1;
+    for (const Row& r : rows) {
+        i32 v[SSC_NUM] = {};
+        v[SSC_ID] = id++, v[SSC_PERSIST] = r.persist, v[SSC_EVENT_MASK] = r.mask, v[SSC_TIME_TRIGGERTIME] = r.trig;
+        v[SSC_TIME_TRIGGER_PARAM] = r.param, v[SSC_GROUP] = r.group, v[SSC_LEVEL] = r.level;
+        v[SSC_CATEGORY0] = r.cate, v[SSC_PILECOUNT] = r.pile, v[SSC_REPLACE] = r.replace, v[SSC_SHARE] = r.share;
+        v[SSC_OFFLINE] = r.offline, v[SSC_SYNC] = r.sync, v[SSC_SAVE] = r.save;
+        for (i32 c = 0; c < SSC_NUM; ++c) {
+            if (c) t += "\t";
+            t += (c == SSC_NAME || c == SSC_ICON || c == SSC_DESC || c == SSC_CUSTOM_DESC) ? "x" : std::to_string(v[c]);
+        }
+        t += "\r\n";
+    }
+    return t;
+}
+
+template <class T>
+T At(const std::string& s, size_t off) {
+    T v;
+    std::memcpy(&v, s.data() + off, sizeof v);
+    return v;
+}
+
+class Statuses : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        // The first ids of the run are 2^32 - 1000 upward.
+        EXPECT_EQ(SStatusStore::PeekNextId(), 4294966296u);
+        ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
+    }
+
+    void SetUp() override {
+        // 1 A (group 3, level 5), 2 B (group 3, level 2), 3 interval 400 ms, 4 piles up to 5, 5 offline and
+        // saved, 6 shared and shown, 7 persist 0.
+        std::vector<Row> rows(7);
+        rows[0].group = 3, rows[0].level = 5;
+        rows[1].group = 3, rows[1].level = 2;
+        rows[2].group = 4, rows[2].mask = 4, rows[2].param = 400, rows[2].sync = 0;
+        rows[3].group = 5, rows[3].pile = 5, rows[3].mask = 3;
+        rows[4].group = 6, rows[4].persist = 60000, rows[4].offline = 1, rows[4].save = 1, rows[4].sync = 2;
+        rows[5].group = 7, rows[5].share = 1, rows[5].persist = -1;
+        rows[6].group = 8, rows[6].persist = 0, rows[6].mask = 3;
+        set = new SStatusTemplateSet("", &creator.GetDecleration());
+        ASSERT_EQ(set->LoadText(Table(rows).c_str()), 1u);
+        ASSERT_EQ(set->GetRowNum(), 7);
+        SSetThreadStatusTemplates(set);
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_dostring(L,
+                                "calls = {}\n"
+                                "local function log(name) return function(env, tid, s, ...)\n"
+                                "  local a = {...}\n"
+                                "  for i = 1, select('#', ...) do a[i] = tostring(a[i]) end\n"
+                                "  calls[#calls + 1] = name .. ':' .. tid .. ':' .. table.concat(a, ',') end end\n"
+                                "StatusEnv = {OnTime = log('time'), OnAdd = log('add'), OnRmv = log('rmv')}\n"),
+                  0);
+        SSetStatusScriptState(L);
+        SSetStatusSender(&Capture);
+        g_sent.clear();
+        avatar = SNpcStore::GetNpc(SNpcStore::Create(0, 9));
+        ASSERT_NE(avatar, nullptr);
+        list = avatar->GetStatusList();
+    }
+
+    void TearDown() override {
+        if (list) list->Unit();
+        if (avatar) SNpcStore::Destroy(avatar->GetIndex());
+        SSetStatusSender(nullptr);
+        SSetStatusScriptState(nullptr);
+        SSetThreadStatusTemplates(nullptr);
+        if (L) lua_close(L);
+        if (set) set->Release();
+    }
+
+    std::vector<std::string> Calls() {
+        std::vector<std::string> out;
+        lua_getglobal(L, "calls");
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            out.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return out;
+    }
+
+    u32 Add(u32 tid, SStatus** out = nullptr) { return list->AddStatus(avatar->GetIndex(), tid, 0, 0, 0, 0, out); }
+
+    SStatusTemplateSetCreator creator;
+    SStatusTemplateSet* set = nullptr;
+    lua_State* L = nullptr;
+    SNpc* avatar = nullptr;
+    SNpcStatusList* list = nullptr;
+};
+
+TEST_F(Statuses, GroupLevelRefusesWithoutSideEffectsThenReplaces) {
+    u32 a = Add(1);
+    ASSERT_NE(a, 0u);
+    // 'e' to the player; 'd' goes to the other players around, and this avatar stands on no map.
+    ASSERT_EQ(g_sent.size(), 1u);
+    g_sent.clear();
+
+    SStatus* out = reinterpret_cast<SStatus*>(1);
+    EXPECT_EQ(Add(2, &out), 0u);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_EQ(list->IsHaveStatusByTemplateID(1), 1u);
+
+    // The same level of another template kills A first: 'f' (9 bytes) then 'e' (12 bytes).
+    ASSERT_EQ(set->GetInt(1, SSC_LEVEL), 2u);
+    set->SetInt(1, SSC_LEVEL, 5);
+    u32 b = Add(2);
+    ASSERT_NE(b, 0u);
+    ASSERT_GE(g_sent.size(), 2u);
+    EXPECT_EQ(g_sent[0].bytes.size(), 9u);
+    EXPECT_EQ(g_sent[0].bytes[0], 'f');
+    EXPECT_EQ(At<u32>(g_sent[0].bytes, 5), a);
+    EXPECT_EQ(g_sent[1].bytes.size(), 12u);
+    EXPECT_EQ(g_sent[1].bytes[0], 'e');
+    EXPECT_EQ(At<u32>(g_sent[1].bytes, 1), b);
+    EXPECT_EQ(g_sent[1].player, 9);
+    EXPECT_EQ(list->IsHaveStatusByTemplateID(1), 0u);
+}
+
+TEST_F(Statuses, PilesDecPileAndKillOnce) {
+    SStatus* out = nullptr;
+    u32 id = Add(4, &out);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Add(4, &out), 0u);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetID(), id);
+    EXPECT_EQ(Add(4), 0u);
+    EXPECT_EQ(list->GetStatusPileCount(4), 3);
+    g_sent.clear();
+    list->DecPileByID(id);
+    ASSERT_EQ(g_sent.size(), 1u);
+    const std::string& g = g_sent[0].bytes;
+    ASSERT_EQ(g.size(), 10u);
+    EXPECT_EQ(g[0], 'g');
+    EXPECT_EQ(At<u32>(g, 1), id);
+    EXPECT_EQ(g[5], 1);
+    EXPECT_EQ(At<i32>(g, 6), 2);
+    // The pile change told the script: removal of a pile, then the add of one by nobody.
+    std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "rmv:4:1");
+    EXPECT_EQ(calls.back().substr(0, 6), "add:4:");
+
+    g_sent.clear();
+    SStatus* s = list->FindStatusInstanceByID(id);
+    ASSERT_NE(s, nullptr);
+    s->Kill();
+    s->Kill();
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].bytes[0], 'f');
+    calls = Calls();
+    EXPECT_EQ(calls.back(), "rmv:4:0");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("rmv:4:0")), 1);
+}
+
+TEST_F(Statuses, IntervalTickFiresTwiceAndKeepsTheRest) {
+    SStatus* out = nullptr;
+    ASSERT_NE(Add(3, &out), 0u);
+    ASSERT_NE(out, nullptr);
+    list->Active1FPS();
+    std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("time:3:")), 2);
+    EXPECT_EQ(out->GetAccumulated(), 200u);
+    EXPECT_EQ(out->GetPersist(), 9000);
+    // Suspended, it neither fires nor loses time.
+    out->SuspendResume();
+    list->Active1FPS();
+    EXPECT_EQ(out->GetPersist(), 9000);
+    calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("time:3:")), 2);
+}
+
+TEST_F(Statuses, PersistZeroAddsAndRemovesAtOnce) {
+    EXPECT_EQ(Add(7), 0u);
+    std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].substr(0, 6), "add:7:");
+    EXPECT_EQ(calls[1], "rmv:7:0");
+    EXPECT_EQ(list->IsHaveStatusByTemplateID(7), 0u);
+    EXPECT_EQ(list->GetSubscribers(SSE_ADD), 1u);  // counted until the next tick frees it
+    list->Active1FPS();
+    EXPECT_EQ(list->GetSubscribers(SSE_ADD), 0u);
+    EXPECT_TRUE(list->GetStatuses().empty());
+}
+
+TEST_F(Statuses, ShortListHoldsFiftyEntries) {
+    for (i32 i = 0; i < 60; ++i) ASSERT_NE(Add(6), 0u);
+    g_sent.clear();
+    list->SyncAllMin(4);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].bytes.size(), 305u);
+    EXPECT_EQ(g_sent[0].bytes[0], 'c');
+    EXPECT_EQ(At<u32>(g_sent[0].bytes, 1), avatar->GetID());
+    EXPECT_EQ(At<u16>(g_sent[0].bytes, 9), 6);
+}
+
+TEST_F(Statuses, IdsStartBelowTheTopAndSkipZero) {
+    // The store is process-wide; the first ids of this run are checked by value when this test runs first.
+    u32 next = SStatusStore::PeekNextId();
+    SStatus* a = SStatusMgr::CreateStatus(1, 0);
+    SStatus* b = SStatusMgr::CreateStatus(1, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetID(), next);
+    EXPECT_EQ(b->GetID(), next + 1);
+    EXPECT_EQ(SStatusMgr::CreateStatus(8, 0), nullptr);
+    EXPECT_EQ(SStatusMgr::CreateStatus(0, 0), nullptr);
+    SStatusMgr::DestroyStatus(a);
+    SStatusMgr::DestroyStatus(b);
+    // Walk the counter across the top: 0 never comes out.
+    for (u32 i = SStatusStore::PeekNextId(); i != 0; i = SStatusStore::PeekNextId()) {
+        SStatus* s = SStatusMgr::CreateStatus(1, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_NE(s->GetID(), 0u);
+        SStatusMgr::DestroyStatus(s);
+    }
+    SStatus* s = SStatusMgr::CreateStatus(1, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetID(), 1u);
+    SStatusMgr::DestroyStatus(s);
+}
+
+TEST_F(Statuses, BlobKeepsOfflineTimeAndWholeRecordsOnly) {
+    ASSERT_NE(list->AddStatus(avatar->GetIndex(), 5, 0, 0, 7, 8, nullptr, 9), 0u);
+    ASSERT_NE(Add(4), 0u);  // not saved
+    u8 buf[SNpcStatusList::kSaveBuffer];
+    i32 size = sizeof buf;
+    ASSERT_EQ(list->SaveToBuff(buf, size), 1u);
+    ASSERT_EQ(size, 6 + 44);
+    EXPECT_EQ(At<u16>(std::string(reinterpret_cast<char*>(buf), size), 0), 1);
+
+    struct Case {
+        i64 away;
+        i32 persist;
+    } cases[] = {{30, 30000}, {70, 1}};
+    for (const Case& c : cases) {
+        std::string blob(reinterpret_cast<char*>(buf), size);
+        i64 saved = SGetTime() - c.away;
+        std::memcpy(&blob[6 + 24], &saved, 8);
+        list->Unit();
+        g_sent.clear();
+        ASSERT_EQ(list->LoadFromBuff(reinterpret_cast<const u8*>(blob.data()), static_cast<i32>(blob.size())), 1u);
+        ASSERT_EQ(list->GetStatuses().size(), 1u);
+        SStatus* s = list->GetStatuses()[0];
+        EXPECT_EQ(s->GetTempID(), 5u);
+        EXPECT_EQ(s->GetIntVal(0), 7);
+        EXPECT_EQ(s->GetIntVal(2), 9);
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0].bytes[0], 'e');
+        EXPECT_EQ(At<i32>(g_sent[0].bytes, 7), c.persist);
+    }
+    // 1 ms left: the next tick ends it with 'f'.
+    g_sent.clear();
+    list->Active1FPS();
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0].bytes[0], 'f');
+
+    // A count that promises more records than the length holds loads the whole ones only.
+    std::string blob(reinterpret_cast<char*>(buf), size);
+    i32 three = 3;
+    std::memcpy(&blob[2], &three, 4);
+    blob.resize(50 + 20);
+    list->Unit();
+    ASSERT_EQ(list->LoadFromBuff(reinterpret_cast<const u8*>(blob.data()), static_cast<i32>(blob.size())), 1u);
+    EXPECT_EQ(list->GetStatuses().size(), 1u);
+    list->Unit();
+    EXPECT_EQ(list->LoadFromBuff(reinterpret_cast<const u8*>(blob.data()), 49), 1u);
+    EXPECT_TRUE(list->GetStatuses().empty());
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+#include "world/combat/npcstatus.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/server_core.h"
+#include "core/world_communication.h"
+#include "platform/time.h"
+#include "script/bind/bind_runtime.h"
+#include "script/scriptenv.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+#include "world/npc/npc_validater.h"
+
+const char* const g_StatusEventNames[SSE_NUM] = {
+    "OnAdd", "OnRmv", "OnTime", "OnStatusIn", "OnStatusOut", "OnSkillIn", "OnSkillOut", "OnDotIn", "OnDotOut",
+    "OnBloodDmgIn", "OnManaDmgIn", "OnExplodeIn", "OnExplodeOut", "OnChgMap", "OnDeathOut", "OnDeathIn", "OnJump",
+    "OnMoved", "OnDodged", "OnSkillEnd", "OnSkillCancel", "OnHurtland", "OnReqRmv", "OnSkillDmgTrigger",
+    "OnSkillDone", "OnPlayerVisible", "OnHurtTrigger", "OnChgMapDone", "OnLvChg", "OnFightChged", "OnCommonEvent",
+    "OnFilter"};
+
+namespace {
+
+void DefaultSend(i32 playerIndex, const u8* msg, u32 len) {
+    SSendMsgToPlayer(playerIndex, msg, static_cast<int>(len), 0);
+}
+
+SStatusSendFn g_send = &DefaultSend;
+
+thread_local lua_State* t_state = nullptr;
+
+lua_State* ScriptState() {
+    if (t_state) return t_state;
+    IScriptEnv* env = SGetScriptEnv();
+    return env ? env->GetState() : nullptr;
+}
+
+void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
+void Put16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
+
+u32 OwnerUid(const SNpc* n) { return n ? n->GetID() : 0; }
+
+}  // namespace
+
+void SSetStatusScriptState(lua_State* L) { t_state = L; }
+
+void SSetStatusSender(SStatusSendFn fn) { g_send = fn ? fn : &DefaultSend; }
+
+void SStatusSendToPlayer(i32 playerIndex, const u8* msg, u32 len) { g_send(playerIndex, msg, len); }
+
+void SStatusSendToOwner(const SNpc* owner, const u8* msg, u32 len) {
+    if (owner && owner->GetKind() == 0 && owner->GetOwnerIndex() >= 0) g_send(owner->GetOwnerIndex(), msg, len);
+}
+
+void SStatusBroadcast(const SNpc* owner, const u8* msg, u32 len, u32 skipOwner) {
+    if (!owner) return;
+    i32 self = owner->GetKind() == 0 ? owner->GetOwnerIndex() : -1;
+    SMap* map = owner->GetMap();
+    if (!map) {
+        if (!skipOwner) SStatusSendToOwner(owner, msg, len);
+        return;
+    }
+    for (i32 dy = -1; dy <= 1; ++dy)
+        for (i32 dx = -1; dx <= 1; ++dx) {
+            const SZone* z = map->GetZone(owner->GetX() + dx * kZoneSize, owner->GetY() + dy * kZoneSize);
+            if (!z) continue;
+            for (const SNpc* n : z->GetNpcs()) {
+                if (!n || n->GetKind() != 0 || n->GetOwnerIndex() < 0) continue;
+                if (skipOwner && n->GetOwnerIndex() == self) continue;
+                g_send(n->GetOwnerIndex(), msg, len);
+            }
+        }
+}
+
+// One argument of an event call.
+struct SStatus::Arg {
+    enum Kind { INT, UINT, NPC, OBJ } kind;
+    i64 v;
+    void* obj;
+    const char* cls;
+    static Arg I(i64 x) { return {INT, x, nullptr, nullptr}; }
+    static Arg U(u32 x) { return {UINT, x, nullptr, nullptr}; }
+    static Arg N(i32 idx) { return {NPC, idx, nullptr, nullptr}; }
+    static Arg O(void* p, const char* c) { return {OBJ, 0, p, c}; }
+};
+
+u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
+    if (guarded && (!(m_eventMask & (1u << bit)) || (m_running & (1u << bit)))) return 0;
+    lua_State* L = ScriptState();
+    if (!L) return 0;
+    const char* name = bit < SSE_NUM ? g_StatusEventNames[bit] : "PreCond";
+    int top = lua_gettop(L);
+    lua_getglobal(L, "StatusEnv");
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    lua_getfield(L, -1, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    lua_pushvalue(L, -2);
+    lua_pushnumber(L, static_cast<lua_Number>(m_template));
+    SScriptPushObject(L, this, "SStatus");
+    for (i32 i = 0; i < n; ++i) {
+        switch (args[i].kind) {
+            case Arg::INT:
+                lua_pushnumber(L, static_cast<lua_Number>(args[i].v));
+                break;
+            case Arg::UINT:
+                lua_pushnumber(L, static_cast<lua_Number>(static_cast<u32>(args[i].v)));
+                break;
+            case Arg::NPC:
+                SScriptPushObject(L, SNpcStore::GetNpc(static_cast<i32>(args[i].v)), "SNpc");
+                break;
+            case Arg::OBJ:
+                SScriptPushObject(L, args[i].obj, args[i].cls);
+                break;
+        }
+    }
+    if (guarded) m_running |= 1u << bit;
+    u32 got = 0;
+    if (lua_pcall(L, 3 + n, 1, 0) != 0) {
+        std::fprintf(stderr, "status %u event %s: %s\n", m_template, name, lua_tostring(L, -1));
+    } else if (lua_isnumber(L, -1)) {
+        if (result) *result = static_cast<i64>(lua_tonumber(L, -1));
+        got = 1;
+    }
+    if (guarded) m_running &= ~(1u << bit);
+    lua_settop(L, top);
+    return got;
+}
+
+u32 SStatus::Init(u32 id, u32 templateId) {
+    SStatusAttrQueryer q(templateId);
+    if (templateId < 1 || !q.IsValid()) return 0;
+    *this = SStatus();
+    m_id = id;
+    m_template = templateId;
+    m_startTime = SGetMilliSecondes();
+    m_persist = q.Int(SSC_PERSIST);
+    m_eventMask = static_cast<u32>(q.Int(SSC_EVENT_MASK));
+    m_piles = 1;
+    m_triggerParam = q.Int(SSC_TIME_TRIGGER_PARAM);
+    return 1;
+}
+
+void SStatus::Unit() {
+    m_id = 0;
+    m_template = 0;
+    m_owner = -1;
+}
+
+i32 SStatus::Col(i32 col) const { return SStatusAttrQueryer(m_template).Int(col); }
+
+void SStatus::SetLauncher(i32 npcIdx) {
+    SNpc* n = SNpcStore::GetNpc(npcIdx);
+    if (!n || !n->IsValid() || n->IsDead()) return;
+    m_launcherId = n->GetID();
+    m_launcherIdx = n->GetIndex();
+}
+
+SNpc* SStatus::GetLauncher() const {
+    if (m_launcherId == 0) return nullptr;
+    SNpc* n = SNpcStore::GetNpc(m_launcherIdx);
+    if (!n || !n->IsValid() || n->GetID() != m_launcherId) return nullptr;
+    SNpc* owner = GetTarget();
+    return owner && n->GetMap() == owner->GetMap() ? n : nullptr;
+}
+
+SNpc* SStatus::GetTarget() const {
+    SNpc* n = SNpcStore::GetNpc(m_owner);
+    return n && n->IsValid() ? n : nullptr;
+}
+
+i32 SStatus::GetParam(i32 i) const { return i >= 0 && i < 3 ? Col(SSC_EXTRA_PARAM0 + i) : 0; }
+u32 SStatus::IsSave() const { return Col(SSC_SAVE) != 0; }
+u32 SStatus::IsOffline() const { return Col(SSC_OFFLINE) != 0; }
+u32 SStatus::IsManual() const { return Col(SSC_MANUAL) != 0; }
+u32 SStatus::IsDeadDel() const { return Col(SSC_DEAD) != 0; }
+u32 SStatus::HasPrecond() const { return Col(SSC_PRECOND) != 0; }
+i32 SStatus::GetSyncType() const { return Col(SSC_SYNC); }
+i32 SStatus::GetGroup() const { return Col(SSC_GROUP); }
+i32 SStatus::GetLevel() const { return Col(SSC_LEVEL); }
+i32 SStatus::GetTotalPersist() const { return Col(SSC_PERSIST); }
+
+u32 SStatus::IsCate(i32 c) const {
+    SStatusAttrQueryer q(m_template);
+    if (!q.IsValid()) return 0;
+    for (i32 k = SSC_CATEGORY0; k <= SSC_CATEGORY2; ++k)
+        if (q.Int(k) == c) return 1;
+    return 0;
+}
+
+u32 SStatus::GetLife() const { return (m_suspendTime ? m_suspendTime : SGetMilliSecondes()) - m_startTime; }
+
+void SStatus::SuspendResume() {
+    if (m_suspendTime) {
+        // The time spent suspended does not count as lived.
+        m_startTime += SGetMilliSecondes() - m_suspendTime;
+        m_suspendTime = 0;
+    } else {
+        m_suspendTime = SGetMilliSecondes();
+        if (m_suspendTime == 0) m_suspendTime = 1;
+    }
+}
+
+void SStatus::ModPersist(i32 d) {
+    if (m_killed) return;
+    i32 now = static_cast<i32>(static_cast<u32>(m_persist) + static_cast<u32>(d));
+    if (now < 0) now = 0;
+    if (now == m_persist) return;
+    m_persist = now;
+    SyncInfoRefresh(SSSO_PERSIST);
+}
+
+void SStatus::ModPersistLimit(i32 d) {
+    i32 total = GetTotalPersist();
+    if (m_killed || total < 0) return;
+    i32 now = static_cast<i32>(static_cast<u32>(m_persist) + static_cast<u32>(d));
+    if (now < 0) now = 0;
+    if (now > total) now = total;
+    if (now == m_persist) return;
+    m_persist = now;
+    SyncInfoRefresh(SSSO_PERSIST);
+}
+
+void SStatus::ChgPersist(i32 v) {
+    m_persist = v;
+    SyncInfoRefresh(SSSO_PERSIST);
+}
+
+void SStatus::IncPile(i32 launcherIdx, u32 a, u32 b) {
+    i32 limit = Col(SSC_PILECOUNT);
+    if (m_killed || limit < 1 || m_piles >= limit) return;
+    OnRmv(1);
+    ++m_piles;
+    OnAdd(launcherIdx, a, b, 1);
+    SyncInfoRefresh(SSSO_PILE);
+}
+
+void SStatus::DecPile() {
+    if (m_piles < 2) {
+        Kill();
+        return;
+    }
+    OnRmv(1);
+    --m_piles;
+    OnAdd(-1, 0, 0, 1);
+    SyncInfoRefresh(SSSO_PILE);
+}
+
+void SStatus::Kill() {
+    if (m_killed) return;
+    SyncRmv();
+    m_killed = 1;
+    OnRmv(0);
+}
+
+void SStatus::Active(i32 elapsedMs) {
+    if (m_suspendTime) return;
+    if (m_eventMask & (1u << SSE_TIME)) {
+        SStatusAttrQueryer q(m_template);
+        // A row lost in a hot update stops the status until the row returns.
+        if (!q.IsValid()) return;
+        if (q.Int(SSC_TIME_TRIGGERTIME) == 0) {
+            m_accum += static_cast<u32>(elapsedMs);
+            if (m_triggerParam > 0) {
+                u32 p = static_cast<u32>(m_triggerParam);
+                u32 times = m_accum / p;
+                m_accum %= p;
+                for (u32 i = 0; i < times && !m_killed; ++i) OnTime();
+            }
+        } else if (q.Int(SSC_TIME_TRIGGERTIME) == 1) {
+            i64 now = SGetTime();
+            std::time_t t = static_cast<std::time_t>(now);
+            std::tm lt{};
+            localtime_r(&t, &lt);
+            if (now - static_cast<i64>(m_lastDaily) > 30 && lt.tm_hour == m_triggerParam) {
+                m_lastDaily = static_cast<u32>(now);
+                OnTime();
+            }
+        }
+    }
+    if (m_killed || m_persist < 0) return;
+    if (m_persist != 0) {
+        m_persist = static_cast<i32>(static_cast<u32>(m_persist) - static_cast<u32>(elapsedMs));
+        if (m_persist > 0) return;
+    }
+    m_persist = 0;
+    Kill();
+}
+
+void SStatus::SyncAdd() {
+    SNpc* owner = GetTarget();
+    i32 sync = GetSyncType();
+    if (!owner || sync == 0) return;
+    u8 e[12] = {'e'};
+    Put32(e + 1, m_id);
+    Put16(e + 5, static_cast<u16>(m_template));
+    Put32(e + 7, static_cast<u32>(m_persist));
+    e[11] = static_cast<u8>(m_piles);
+    SStatusSendToOwner(owner, e, sizeof e);
+    if (sync == 1) {
+        u8 d[11] = {'d'};
+        Put32(d + 1, OwnerUid(owner));
+        Put32(d + 5, m_id);
+        Put16(d + 9, static_cast<u16>(m_template));
+        SStatusBroadcast(owner, d, sizeof d, 1);
+    }
+}
+
+void SStatus::SyncRmv() {
+    SNpc* owner = GetTarget();
+    i32 sync = GetSyncType();
+    if (!owner || sync == 0) return;
+    u8 f[9] = {'f'};
+    Put32(f + 1, OwnerUid(owner));
+    Put32(f + 5, m_id);
+    if (sync == 2) SStatusSendToOwner(owner, f, sizeof f);
+    else SStatusBroadcast(owner, f, sizeof f, 0);
+}
+
+void SStatus::SyncInfoRefresh(SStatusSyncOp op) {
+    SNpc* owner = GetTarget();
+    if (!owner || GetSyncType() == 0) return;
+    u8 g[10] = {'g'};
+    Put32(g + 1, m_id);
+    g[5] = op;
+    Put32(g + 6, static_cast<u32>(op == SSSO_PERSIST ? m_persist : m_piles));
+    SStatusSendToOwner(owner, g, sizeof g);
+}
+
+// ---- Events ----------------------------------------------------------------------------------------------
+
+void SStatus::OnAdd(i32 launcherIdx, u32 a, u32 b, u32 isPile) {
+    Arg x[] = {Arg::N(launcherIdx), Arg::U(a), Arg::U(b), Arg::U(isPile)};
+    Fire(SSE_ADD, x, 4, nullptr);
+}
+void SStatus::OnRmv(u32 isPile) {
+    Arg x[] = {Arg::U(isPile)};
+    Fire(SSE_RMV, x, 1, nullptr);
+}
+void SStatus::OnTime() { Fire(SSE_TIME, nullptr, 0, nullptr); }
+
+u32 SStatus::VarifyPrecond(i32 launcherIdx, u32 a, u32 b) {
+    Arg x[] = {Arg::N(launcherIdx), Arg::U(a), Arg::U(b)};
+    i64 r = 0;
+    Fire(SSE_NUM, x, 3, &r, 0);
+    return static_cast<u32>(r);
+}
+
+u32 SStatus::OnStatusIn(i32 otherIdx, u32 templateId) {
+    Arg x[] = {Arg::N(otherIdx), Arg::U(templateId)};
+    i64 r = templateId;
+    Fire(SSE_STATUSIN, x, 2, &r);
+    return static_cast<u32>(r);
+}
+u32 SStatus::OnStatusOut(i32 otherIdx, u32 templateId) {
+    Arg x[] = {Arg::N(otherIdx), Arg::U(templateId)};
+    i64 r = templateId;
+    Fire(SSE_STATUSOUT, x, 2, &r);
+    return static_cast<u32>(r);
+}
+u32 SStatus::OnSkillIn(i32 attackerIdx, SSkill* skill) {
+    Arg x[] = {Arg::N(attackerIdx), Arg::O(skill, "SSkill")};
+    i64 r = 1;
+    Fire(SSE_SKILLIN, x, 2, &r);
+    return static_cast<u32>(r);
+}
+u32 SStatus::OnSkillOut(i32 targetIdx, u32 skillId) {
+    Arg x[] = {Arg::N(targetIdx), Arg::U(skillId)};
+    i64 r = skillId;
+    Fire(SSE_SKILLOUT, x, 2, &r);
+    return static_cast<u32>(r);
+}
+void SStatus::OnDotIn(i32 otherIdx, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
+    Arg x[] = {Arg::N(otherIdx), Arg::O(&a, "SDamageWrapper"), Arg::O(&b, "SDamageWrapper"), Arg::I(sourceType),
+               Arg::U(sourceId)};
+    Fire(SSE_DOTIN, x, 5, nullptr);
+}
+void SStatus::OnDotOut(i32 otherIdx, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
+    Arg x[] = {Arg::N(otherIdx), Arg::O(&a, "SDamageWrapper"), Arg::O(&b, "SDamageWrapper"), Arg::I(sourceType),
+               Arg::U(sourceId)};
+    Fire(SSE_DOTOUT, x, 5, nullptr);
+}
+i32 SStatus::OnBloodDmgIn(i32 attackerIdx, i32 damage, i32 sourceType, u32 sourceId) {
+    Arg x[] = {Arg::N(attackerIdx), Arg::I(damage), Arg::I(sourceType), Arg::U(sourceId)};
+    i64 r = damage;
+    Fire(SSE_BLOODDMGIN, x, 4, &r);
+    return static_cast<i32>(r);
+}
+i32 SStatus::OnManaDmgIn(i32 attackerIdx, i32 damage, i32 sourceType, u32 sourceId) {
+    Arg x[] = {Arg::N(attackerIdx), Arg::I(damage), Arg::I(sourceType), Arg::U(sourceId)};
+    i64 r = damage;
+    Fire(SSE_MANADMGIN, x, 4, &r);
+    return static_cast<i32>(r);
+}
+i32 SStatus::OnExplodeIn(i32 otherIdx, i32 value) {
+    Arg x[] = {Arg::N(otherIdx), Arg::I(value)};
+    i64 r = value;
+    Fire(SSE_EXPLODEIN, x, 2, &r);
+    return static_cast<i32>(r);
+}
+i32 SStatus::OnExplodeOut(i32 otherIdx, i32 value) {
+    Arg x[] = {Arg::N(otherIdx), Arg::I(value)};
+    i64 r = value;
+    Fire(SSE_EXPLODEOUT, x, 2, &r);
+    return static_cast<i32>(r);
+}
+void SStatus::OnDeathIn(i32 killerIdx) {
+    Arg x[] = {Arg::N(killerIdx)};
+    Fire(SSE_DEATHIN, x, 1, nullptr);
+}
+void SStatus::OnDeathOut(i32 victimIdx) {
+    Arg x[] = {Arg::N(victimIdx)};
+    Fire(SSE_DEATHOUT, x, 1, nullptr);
+}
+void SStatus::OnSkillEnd(u32 skillId, u32 reason) {
+    Arg x[] = {Arg::U(skillId), Arg::U(reason)};
+    Fire(SSE_SKILLEND, x, 2, nullptr);
+}
+void SStatus::OnSkillCancel(u32 skillId, i32 reason) {
+    Arg x[] = {Arg::U(skillId), Arg::I(reason)};
+    Fire(SSE_SKILLCANCEL, x, 2, nullptr);
+}
+void SStatus::OnSkillDmgTrigger(u32 skillId, i32 value) {
+    Arg x[] = {Arg::U(skillId), Arg::I(value)};
+    Fire(SSE_SKILLDMGTRIGGER, x, 2, nullptr);
+}
+void SStatus::OnSkillDoneTrigger(u32 skillId) {
+    Arg x[] = {Arg::U(skillId)};
+    Fire(SSE_SKILLDONE, x, 1, nullptr);
+}
+void SStatus::OnHurtTrigger(i32 value) {
+    Arg x[] = {Arg::I(value)};
+    Fire(SSE_HURTTRIGGER, x, 1, nullptr);
+}
+u32 SStatus::OnPlayerVisibleIn(SPlayer* player) {
+    Arg x[] = {Arg::O(player, "SPlayer")};
+    i64 r = 1;
+    Fire(SSE_PLAYERVISIBLE, x, 1, &r);
+    return static_cast<u32>(r);
+}
+i32 SStatus::OnReqRmv() {
+    i64 r = 1;
+    Fire(SSE_REQRMV, nullptr, 0, &r);
+    return static_cast<i32>(r);
+}
+void SStatus::OnCommonEvent(i32 kind, i32 a, i32 b) {
+    Arg x[] = {Arg::I(kind), Arg::I(a), Arg::I(b)};
+    Fire(SSE_COMMONEVENT, x, 3, nullptr);
+}
+i32 SStatus::OnCommonFilter(i32 kind, i32 value, u32 extra) {
+    Arg x[] = {Arg::I(kind), Arg::I(value), Arg::U(extra)};
+    i64 r = value;
+    Fire(SSE_FILTER, x, 3, &r);
+    return static_cast<i32>(r);
+}
+void SStatus::OnChgMap() { Fire(SSE_CHGMAP, nullptr, 0, nullptr); }
+void SStatus::OnChgMapDone() { Fire(SSE_CHGMAPDONE, nullptr, 0, nullptr); }
+void SStatus::OnJump() { Fire(SSE_JUMP, nullptr, 0, nullptr); }
+void SStatus::OnMoved() { Fire(SSE_MOVED, nullptr, 0, nullptr); }
+void SStatus::OnDodged() { Fire(SSE_DODGED, nullptr, 0, nullptr); }
+void SStatus::OnHurtland() { Fire(SSE_HURTLAND, nullptr, 0, nullptr); }
+void SStatus::OnFightStateChged() { Fire(SSE_FIGHTCHGED, nullptr, 0, nullptr); }
+void SStatus::OnLvChg() { Fire(SSE_LVCHG, nullptr, 0, nullptr); }

@@ -1,0 +1,194 @@
+#include "world/combat/numeric.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/server_core.h"
+#include "platform/ini.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+
+i32 Wrap(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
+
+// A key of the NPC settings in whatever section holds it; -1 when none does (an unloaded table reads -1).
+i32 NpcKey(const char* key) {
+    const SNpcCfg* cfg = SGetNpcCfg();
+    const SIniCtrl* ini = cfg ? cfg->GetIni() : nullptr;
+    if (!ini) return -1;
+    char sec[256] = {};
+    if (!ini->GetNextSec(nullptr, sec, sizeof sec)) return -1;
+    do {
+        i32 v = -1;
+        if (ini->GetVal(sec, key, -1, &v)) return v;
+    } while (ini->GetNextSec(sec, sec, sizeof sec));
+    return -1;
+}
+
+i32 Weighted(i32 value, i32 kind, i32 level) {
+    if (kind < 0 || kind > 14) return 0;
+    const SNpcCfg* cfg = SGetNpcCfg();
+    const SIniCtrl* ini = cfg ? cfg->GetIni() : nullptr;
+    i32 type = -1, weight = -1;
+    char k[32];
+    if (ini) {
+        std::snprintf(k, sizeof k, "npc_val%d_type", kind);
+        ini->GetVal("NpcValueSettings", k, -1, &type);
+        std::snprintf(k, sizeof k, "npc_val%d_value", kind);
+        ini->GetVal("NpcValueSettings", k, -1, &weight);
+    }
+    return SNpcNumeric::WeightAttrVal(value, type, weight, level);
+}
+
+}  // namespace
+
+i32 SNpcNumeric::CalcDamageLvFunc(i32 level, i32 a, i32 b) {
+    return static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(level) + static_cast<u32>(b));
+}
+
+i32 SNpcNumeric::CalcDamageLvFunc(i32 level) {
+    return CalcDamageLvFunc(level, NpcKey("npc_lv_data_func_a"), NpcKey("npc_lv_data_func_b"));
+}
+
+i32 SNpcNumeric::WeightAttrVal(i32 value, i32 type, i32 weight, i32 level) {
+    if (type == 0) return static_cast<i32>(static_cast<u32>(weight) * static_cast<u32>(value)) / 100;
+    if (type == 1)
+        return static_cast<i32>(static_cast<u32>(value) * static_cast<u32>(level) * static_cast<u32>(weight)) / 100;
+    return 0;
+}
+
+i32 SNpcNumeric::CombatValOf(const i32 slots[15], i32 param) {
+    u32 sum = 0;
+    for (i32 i = 0; i < 15; ++i) sum += static_cast<u32>(slots[i]);
+    i32 s = static_cast<i32>(sum);
+    if (param < 1) return s;
+    return s / param;
+}
+
+i32 SNpcNumeric::CtrlValOf(i32 damageVal, i32 defenseVal, i32 level, i32 ka, i32 kb, i32 kc, i32 m7, i32 m8) {
+    i64 d = 1000 * static_cast<i64>(kc) + static_cast<i64>(kb) * level;
+    if (d == 0) {
+        static i32 s_logged = 0;
+        if (!s_logged) {
+            s_logged = 1;
+            std::fprintf(stderr, "combat: the control value divisor 1000 x npc_damage_func_c + "
+                                 "npc_damage_func_b x level is 0; control values read 0\n");
+        }
+        return 0;
+    }
+    i64 n = (1000 * (static_cast<i64>(ka) * m8 + static_cast<i64>(ka) * m7) + d) *
+            (static_cast<i64>(damageVal) + defenseVal);
+    return Clamp0(n / d);
+}
+
+i64 SNpcNumeric::PhyMagDamage(i64 x, u32 hostile, i32 def, i32 v, i32 w, i32 floorParam, i32 level, i32 percent,
+                              i32 scale) {
+    i64 ps = static_cast<i64>(percent) * scale;
+    if (!hostile) return -x * ps / 10000;
+    i64 f = std::max<i64>(Wrap(static_cast<i64>(v) + 100 - w), 0);
+    i64 b = f * (x - def) / 100;
+    i64 fl = Wrap(static_cast<i64>(floorParam) * level) / 100;
+    b = std::max(b, fl);
+    i64 r = b * ps / 10000;
+    return r < 0 ? 0 : r;
+}
+
+i64 SNpcNumeric::IgnoreDefenseDamage(i32 i, i64 added, i32 r, i32 percent, i32 scale) {
+    i64 v = (i + added - r) * (static_cast<i64>(percent) * scale) / 10000;
+    return v < 0 ? 0 : v;
+}
+
+i64 SNpcNumeric::ElemDamage(i32 e, u32 hostile, i32 resist, i32 ignore, i32 paramA, i32 gAtk, i32 gDef, i64 added,
+                            i32 percent, i32 scale) {
+    if (e == 0) return 0;
+    i64 ps = static_cast<i64>(percent) * scale;
+    if (!hostile) return -static_cast<i64>(e) * ps / 10000;
+    i64 net = std::max<i64>(static_cast<i64>(resist) - ignore, 0);
+    i64 e2 = e - static_cast<i64>(paramA) * e * net / 1000;
+    i64 g = Wrap(static_cast<i64>(gAtk) + 100 - gDef);
+    i64 y = e2 * g / 100 + added;
+    i64 r = y * ps / 10000;
+    return r < 0 ? 0 : r;
+}
+
+i64 SNpcNumeric::ElemTrigProb(i32 a, i32 r, i32 pa, i32 pb, i32 pc) {
+    i64 s = static_cast<i64>(a) + r + pa;
+    if (s == 0) return 0;
+    i64 q = a / s;
+    i64 v = static_cast<i64>(pb) * q + pc;
+    return v < 0 ? 0 : v;
+}
+
+i64 SNpcNumeric::DebuffTrigProb(i32 atk, i32 res, i32 pa, i32 baseChance) {
+    i64 d = std::max<i64>(Wrap(static_cast<i64>(atk) - res), 0);
+    i64 v = d * pa / 100 + baseChance;
+    return v < 0 ? 0 : v;
+}
+
+i64 SNpcNumeric::KillExpCalc(i32 npcLevel, i32 playerLevel, i64 exp, i32 lo, i32 hi, i32 base) {
+    i32 d = Wrap(static_cast<i64>(npcLevel) - playerLevel);
+    if (d < lo) return 0;
+    if (base == 0) {
+        static i32 s_logged = 0;
+        if (!s_logged) {
+            s_logged = 1;
+            std::fprintf(stderr, "combat: player_exp_gain_param3 is 0; kill experience reads 0\n");
+        }
+        return 0;
+    }
+    i32 factor = d <= hi ? Wrap(static_cast<i64>(base) + d) : Wrap(static_cast<i64>(base) + hi - d);
+    i64 v = static_cast<i64>(factor) * exp / base;
+    return v < 0 ? 0 : v;
+}
+
+namespace {
+
+SNpc* Bound(i32 index) { return SNpcStore::GetNpc(index); }
+
+i32 Cur(const SNpc* n, u32 attr) { return n->GetCompoundAttr(attr, compound_current_idx); }
+
+}  // namespace
+
+i32 SNpcNumeric::CalcOneAttrVal(i32 value, i32 kind) const {
+    SNpc* n = Bound(m_npc);
+    return n ? Weighted(value, kind, n->GetLevel()) : 0;
+}
+
+i32 SNpcNumeric::CalcDefenseVal() const {
+    SNpc* n = Bound(m_npc);
+    if (!n) return 0;
+    return static_cast<i32>(static_cast<u32>(CalcOneAttrVal(Cur(n, 12), 3)) +
+                            static_cast<u32>(CalcOneAttrVal(Cur(n, 13), 3)));
+}
+
+i32 SNpcNumeric::CalcCombatVal() const {
+    SNpc* n = Bound(m_npc);
+    if (!n) return 0;
+    auto sum = [this, n](std::initializer_list<u32> attrs, i32 kind) {
+        u32 s = 0;
+        for (u32 a : attrs) s += static_cast<u32>(CalcOneAttrVal(Cur(n, a), kind));
+        return static_cast<i32>(s);
+    };
+    u32 atk = 0;
+    for (u32 r = 0; r < 2; ++r) {
+        i32 mid = static_cast<i32>((static_cast<u32>(n->GetRangeAttr(r, 0, compound_current_idx)) +
+                                    static_cast<u32>(n->GetRangeAttr(r, 1, compound_current_idx)))) / 2;
+        atk += static_cast<u32>(CalcOneAttrVal(mid, 2));
+    }
+    // The element and debuff components need the element attribute layout of the actor; they read 0 until
+    // the actor's element attributes are numbered.
+    i32 slots[15] = {sum({0}, 0), sum({1}, 1), static_cast<i32>(atk), CalcDefenseVal(), sum({5, 6}, 4), 0, 0, 0,
+                     sum({45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}, 8), sum({57}, 9), sum({58}, 10),
+                     sum({2}, 11), sum({4}, 12), sum({8, 9, 10}, 13), sum({17, 18, 19}, 14)};
+    return CombatValOf(slots, NpcKey("npc_value_param"));
+}
+
+i32 SNpcNumeric::CalcCtrlVal(i32 damageVal, i32 defenseVal) const {
+    SNpc* n = Bound(m_npc);
+    if (!n) return 0;
+    return CtrlValOf(damageVal, defenseVal, n->GetCalcLevel(), NpcKey("npc_damage_func_a"),
+                     NpcKey("npc_damage_func_b"), NpcKey("npc_damage_func_c"), Cur(n, 7), Cur(n, 8));
+}
