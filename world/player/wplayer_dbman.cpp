@@ -1,5 +1,8 @@
 #include "world/player/wplayer_dbman.h"
 
+#include "world/combat/npcstatus.h"
+#include "world/npc/npc.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -35,7 +38,7 @@ bool Succeeded(IProcResult* r) { return r && r->GetRetCode() != 0 && r->GetExeCo
 
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
     &SWPlayerDBMgr::LoadBaseData, nullptr, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
+    &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
     &SWPlayerDBMgr::LoadHouse, nullptr, &SWPlayerDBMgr::LoadTreasure, nullptr, nullptr, nullptr,
 };
 
@@ -51,7 +54,7 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
 
 const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
     &SWPlayerDBMgr::OnBaseRet, nullptr, nullptr, &SWPlayerDBMgr::OnItemsRet, &SWPlayerDBMgr::OnTasksRet,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::OnStarRet, nullptr,
+    &SWPlayerDBMgr::OnStatusesRet, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::OnStarRet, nullptr,
     &SWPlayerDBMgr::OnHouseRet, nullptr, &SWPlayerDBMgr::OnTreasureRet, nullptr, nullptr, nullptr,
 };
 
@@ -86,6 +89,16 @@ void SWPlayerDBMgr::MakeCtx(u8* ctx, u8 op, u8 block) const {
 void SWPlayerDBMgr::LogLine(const char* text, int event) const {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, event, kLogLevel);
 }
+
+namespace {
+
+void MarkStatusesDirty(i32 playerIndex) {
+    if (SPlayer* p = SGetPlayerByIndex(playerIndex)) p->GetDBMgr().SetDirtyFlag(SPDB_STATUS, 1);
+}
+
+const int s_statusHook = (SSetStatusDirtyHook(&MarkStatusesDirty), 0);
+
+}  // namespace
 
 // ---- loading ----
 
@@ -132,6 +145,12 @@ u32 SWPlayerDBMgr::LoadItems(u8* ctx, u32 len) {
     return p && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
+u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    char key[] = "StatusList";
+    return p && p->GetNpc() && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
+}
+
 u32 SWPlayerDBMgr::LoadTasks(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     char key[] = "TaskList";
@@ -169,6 +188,18 @@ u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p && p->GetNpc() ? KeepBlobRet(SPDB_ITEM, r) : 0;
 }
+u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    if (!npc || !r || r->GetRetCode() == 0 || r->GetExeCode() != 0) return 0;
+    // A role without a stored list has no row: no statuses.
+    if (r->GetRowCount() == 0) return 1;
+    const unsigned char* data = nullptr;
+    u32 n = r->GetData(0, 0, data);
+    if (!data || n == 0) return 1;
+    return npc->GetStatusList()->LoadFromBuff(data, static_cast<i32>(n > 0x7fffffffu ? 0x7fffffffu : n));
+}
+
 u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) { return KeepBlobRet(SPDB_TASK, r); }
 u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) { return KeepBlobRet(SPDB_CONSTELLATION, r); }
 u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
@@ -247,7 +278,13 @@ u32 SWPlayerDBMgr::SaveSkills(u8* ctx, u32 len) {
 }
 u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && p->GetNpc() ? SaveKept(SPDB_STATUS, "StatusList", ctx, len) : 0;
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    if (!npc) return 0;
+    static thread_local u8 buf[SNpcStatusList::kSaveBuffer];
+    i32 size = sizeof buf;
+    npc->GetStatusList()->SaveToBuff(buf, size);
+    SBinary bin{buf, static_cast<u32>(size)};
+    return SDBSetRoleData(p->GetName(), "StatusList", bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) { return SaveKept(SPDB_RIDE, "Ride", ctx, len); }
 u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) { return SaveKept(SPDB_ITEM, "ItemList", ctx, len); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <thread>
 
+#include "world/combat/combat_stores.h"
+#include "world/combat/skill_cfgs.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -73,7 +75,17 @@ protected:
         FlushClients();
         Clear();
     }
-    void BeforeCfgLoad() override { RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}}); }
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        // Three plain status templates (ids 1 to 3), each in a group of its own.
+        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n10000\t1\t0\t0\t1\r\n10000\t2\t0\t0\t1\r\n"
+                                       "10000\t3\t0\t0\t1\r\n"));
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+    }
     void TearDown() override {
         WorldPlayers::TearDown();
         EndTestMapTables();
@@ -291,9 +303,10 @@ TEST_F(PlayerActs, DelayedActionTimeCounting) {
         // A delay of 0 is carried out inside NewAction, without a bar.
         SPlayerDelayedAction now(p->GetPoolIndex(), SDAT_ADDSTATUS, 0, 0);
         now.data[0] = 1;
-        now.data[1] = 501;
+        now.data[1] = 1;
+        now.data[2] = static_cast<i32>(avatar->GetID());  // the caster: a status needs a live launcher
         EXPECT_EQ(Delayer().NewAction(now, 0), 1u);
-        EXPECT_EQ(avatar->GetStatusList()->HasStatus(501), 1u);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(1), 1u);
         EXPECT_EQ(Delayer().GetMainAction(), nullptr);
 
         // The first tick after Init counts no time; the next counts what passed.
@@ -301,14 +314,15 @@ TEST_F(PlayerActs, DelayedActionTimeCounting) {
         d.Init(p->GetPoolIndex());
         SPlayerDelayedAction later(p->GetPoolIndex(), SDAT_ADDSTATUS, 1, 0);
         later.data[0] = 1;
-        later.data[1] = 502;
+        later.data[1] = 2;
+        later.data[2] = static_cast<i32>(avatar->GetID());
         EXPECT_EQ(d.NewAction(later, 1), 1u);
         d.Active();
         EXPECT_NE(d.GetAction(SDAT_ADDSTATUS), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         d.Active();
         EXPECT_EQ(d.GetAction(SDAT_ADDSTATUS), nullptr);
-        EXPECT_EQ(avatar->GetStatusList()->HasStatus(502), 1u);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(2), 1u);
 
         // A push-back never takes the remaining time beyond the full delay.
         SPlayerDelayedAction a(p->GetPoolIndex(), SDAT_USEITEM, 3000, 3);
@@ -498,9 +512,9 @@ TEST_F(PlayerActs, SmallPlayerStates) {
         EXPECT_EQ(p->GetSelfTreasureTimes(), 6);
         EXPECT_EQ(p->HaveTreasureGift(), 0u);
 
-        EXPECT_EQ(p->AddStatus(900), 1u);
-        EXPECT_EQ(p->RmvStatusByTpltId(900), 1u);
-        EXPECT_EQ(avatar->GetStatusList()->HasStatus(900), 0u);
+        EXPECT_EQ(p->AddStatus(3), 1u);
+        EXPECT_EQ(p->RmvStatusByTpltId(3), 1u);
+        EXPECT_EQ(avatar->GetStatusList()->HasStatus(3), 0u);
         p->ReqSwitchFightState();
         EXPECT_EQ(avatar->IsFightState(), 1u);
     });
