@@ -169,7 +169,7 @@ TEST_F(WorldPlayers, ResultsThatDoNotFitTheirLayoutAreDropped) {
 }
 
 // The procedure calls a world player's login and logout make, counted by the process's call counters.
-TEST_F(WorldPlayers, LoginIsOneBaseRowAndFiveLoadsAndLogoutWritesEveryBlockThenOffline) {
+TEST_F(WorldPlayers, LoginIsOneBaseRowAndSixLoadsAndLogoutWritesEveryBlockThenOffline) {
     SGlobalServices* gs = SGetGlobalService();
     ASSERT_NE(gs, nullptr);
     const i32 procs[] = {kProcGetRoleBaseData, kProcGetRoleData,  kProcGetStarData,   kProcGetRoleHouse,
