@@ -68,8 +68,8 @@ void BM_BarePcall(benchmark::State& st) {
     }
 }
 
-BENCHMARK(BM_FanOut)->Arg(0)->Arg(1)->Arg(8);
-BENCHMARK(BM_BarePcall);
+BENCHMARK(BM_FanOut)->Arg(0)->Arg(1)->Arg(8)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BarePcall)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -77,9 +77,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    auto pc = rep.runs.find("BM_BarePcall");
+    // With repetitions the medians stand for the runs.
+    auto find = [&](const std::string& n) {
+        auto it = rep.runs.find(n + "_median");
+        return it != rep.runs.end() ? it : rep.runs.find(n);
+    };
+    auto pc = find("BM_BarePcall");
     for (i32 k : {0, 1, 8}) {
-        auto f = rep.runs.find("BM_FanOut/" + std::to_string(k));
+        auto f = find("BM_FanOut/" + std::to_string(k));
         if (f == rep.runs.end() || pc == rep.runs.end() || f->second.nsPerIter <= 0) continue;
         // Speed form: calls' worth over the fan-out; 0 subscribers against one call (target 20, i.e. under
         // 0.05 of a call), k subscribers against k calls (target 0.67, i.e. under 1.5 k calls).
