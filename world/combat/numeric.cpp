@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/server_core.h"
-#include "platform/ini.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfg.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
 
@@ -14,33 +14,24 @@ namespace {
 
 i32 Wrap(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
 
-// A key of the NPC settings in whatever section holds it; -1 when none does (an unloaded table reads -1).
+// A key of section 0 of the NPC settings by name; -1 when nothing is loaded (an unloaded table reads -1).
 i32 NpcKey(const char* key) {
+    static const SNpcCfgCreator s_decl;
     const SNpcCfg* cfg = SGetNpcCfg();
-    const SIniCtrl* ini = cfg ? cfg->GetIni() : nullptr;
-    if (!ini) return -1;
-    char sec[256] = {};
-    if (!ini->GetNextSec(nullptr, sec, sizeof sec)) return -1;
-    do {
-        i32 v = -1;
-        if (ini->GetVal(sec, key, -1, &v)) return v;
-    } while (ini->GetNextSec(sec, sec, sizeof sec));
+    if (!cfg || s_decl.GetSections().empty()) return -1;
+    const auto& keys = s_decl.GetSections()[0].keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].name == key) return cfg->Common(static_cast<i32>(i));
     return -1;
 }
 
+// Section 1 "NpcValueSettings" holds type and weight of each kind in turn.
 i32 Weighted(i32 value, i32 kind, i32 level) {
     if (kind < 0 || kind > 14) return 0;
     const SNpcCfg* cfg = SGetNpcCfg();
-    const SIniCtrl* ini = cfg ? cfg->GetIni() : nullptr;
-    i32 type = -1, weight = -1;
-    char k[32];
-    if (ini) {
-        std::snprintf(k, sizeof k, "npc_val%d_type", kind);
-        ini->GetVal("NpcValueSettings", k, -1, &type);
-        std::snprintf(k, sizeof k, "npc_val%d_value", kind);
-        ini->GetVal("NpcValueSettings", k, -1, &weight);
-    }
-    return SNpcNumeric::WeightAttrVal(value, type, weight, level);
+    if (!cfg) return 0;
+    return SNpcNumeric::WeightAttrVal(value, static_cast<i32>(cfg->GetInt(1, 2 * kind)),
+                                      static_cast<i32>(cfg->GetInt(1, 2 * kind + 1)), level);
 }
 
 }  // namespace
