@@ -71,10 +71,9 @@ void SStatusBroadcast(const SNpc* owner, const u8* msg, u32 len, u32 skipOwner) 
         for (i32 dx = -1; dx <= 1; ++dx) {
             const SZone* z = map->GetZone(owner->GetX() + dx * kZoneSize, owner->GetY() + dy * kZoneSize);
             if (!z) continue;
-            for (const SNpc* n : z->GetNpcs()) {
-                if (!n || n->GetKind() != 0 || n->GetOwnerIndex() < 0) continue;
-                if (skipOwner && n->GetOwnerIndex() == self) continue;
-                g_send(n->GetOwnerIndex(), msg, len);
+            for (i32 player : z->GetPlayers()) {
+                if (player < 0 || (skipOwner && player == self)) continue;
+                g_send(player, msg, len);
             }
         }
 }
