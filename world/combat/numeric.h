@@ -73,8 +73,6 @@ public:
     void Init(int npcIndex) { m_npc = npcIndex; }
     void Unit() {}
     int GetNpcIndex() const { return m_npc; }
-    // The combat value shown to players; 0 until the component values are built.
-    i32 CalcCombatVal() const { return 0; }
 
     // The level formulas, each clamped to 0 .. 2147483647 in 64-bit arithmetic.
     static i32 LevelComput(i32 level, i32 percent, i32 a, i32 b, i32 c) {
