@@ -257,6 +257,35 @@ TEST_F(PlayerParts, ThePlayersTicksSweepInvitationsOnceASecond) {
     EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(id) + ")"));
 }
 
+// The once-a-second work runs in the tick whose count matches the player id modulo 10, so a world's players
+// spread it over the ten ticks of a second.
+TEST_F(PlayerParts, OnceASecondWorkRunsInTheTickOfThePlayersIdModuloTen) {
+    const u32 ids[] = {340, 350, 343, 344, 349};
+    const char* names[] = {"PhaseA", "PhaseB", "PhaseC", "PhaseD", "PhaseE"};
+    SPlayer* ps[5] = {};
+    for (u32 i = 0; i < 5; ++i) {
+        ps[i] = Enter(ids[i], names[i], i);
+        ASSERT_NE(ps[i], nullptr) << ids[i];
+    }
+    OnWorld([&] {
+        for (SPlayer* p : ps) ASSERT_NE(p->GetComInviter().AddTeamRecreateInst(10000), 0u);
+    });
+    g_Ms += 10001;
+    i64 sweptAt[5] = {-1, -1, -1, -1, -1};
+    OnWorld([&] {
+        for (int tick = 0; tick < 10; ++tick) {
+            for (u32 i = 0; i < 5; ++i) {
+                ps[i]->TimeTrigger10FPS();
+                if (sweptAt[i] < 0 && ps[i]->GetComInviter().GetInviteCount() == 0) sweptAt[i] = ps[i]->GetTick();
+            }
+        }
+    });
+    for (u32 i = 0; i < 5; ++i) {
+        ASSERT_GE(sweptAt[i], 0) << ids[i];
+        EXPECT_EQ(sweptAt[i] % 10, ids[i] % 10) << ids[i];
+    }
+}
+
 TEST_F(PlayerParts, OnlyTheInviteeAnswersAndRecordsExpireInIdOrder) {
     SPlayer* a = Enter(312, "KeeperRt", 0);
     SPlayer* b = Enter(313, "StrangerRt", 1);
