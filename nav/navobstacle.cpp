@@ -29,8 +29,9 @@ void SDNodeCube::Clear() {
     nodeCount = 0;
 }
 
-SDObstacleTable::SDObstacleTable(const SLogicVectorBase& extent, SNavigation* owner)
-    : m_extent(extent), m_owner(owner) {
+// The owning navigation is not kept: the table never reaches back to it.
+SDObstacleTable::SDObstacleTable(const SLogicVectorBase& extent, SNavigation* /*owner*/)
+    : m_extent(extent) {
     m_columns = static_cast<u32>(extent.x > 0 ? extent.x : 0) / 4096 + 1;
     m_rows = static_cast<u32>(extent.y > 0 ? extent.y : 0) / 4096 + 1;
     m_cellCount = m_columns * m_rows;

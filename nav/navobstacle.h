@@ -106,5 +106,4 @@ private:
     u32 m_freeCount = 0;
     u32 m_shapeCount = 0;
     std::vector<SNavCollisionShape*> m_shapes;  // registered, in no order
-    SNavigation* m_owner = nullptr;
 };

@@ -14,15 +14,19 @@ SNBLog::~SNBLog() {
 }
 
 void SNBLog::Log(SNBLogCategory category, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    LogV(category, format, ap);
+    va_end(ap);
+}
+
+void SNBLog::LogV(SNBLogCategory category, const char* format, va_list ap) {
     if (m_messageCount >= kMaxMessages) return;
     const i32 room = kMaxText - m_textLen;
     if (room < 2) return;
     char* at = &m_text[m_textLen];
     *at = static_cast<char>(category);
-    va_list ap;
-    va_start(ap, format);
     const i32 n = std::vsnprintf(at + 1, static_cast<size_t>(room - 2), format, ap);
-    va_end(ap);
     if (n > 0) {
         // The whole text's length counts even when it was cut, so a cut message fills the buffer.
         const i64 used = static_cast<i64>(m_textLen) + n + 2;
@@ -35,3 +39,11 @@ void SNBLog::Log(SNBLogCategory category, const char* format, ...) {
 
 void SNBSetLog(SNBLog* log) { g_log = log; }
 SNBLog* SNBGetLog() { return g_log; }
+
+void SNBLogCurrent(SNBLogCategory category, const char* format, ...) {
+    if (!g_log) return;
+    va_list ap;
+    va_start(ap, format);
+    g_log->LogV(category, format, ap);
+    va_end(ap);
+}

@@ -16,10 +16,6 @@ constexpr int kBuckets = 1 << 12;
 constexpr int kIndexMask = 0x0fffffff;
 constexpr int kEar = static_cast<int>(0x80000000u);
 
-template <class... A>
-void Log(SNBLogCategory cat, const char* fmt, A... args) {
-    if (SNBLog* log = SNBGetLog()) log->Log(cat, fmt, args...);
-}
 
 inline int Prev(int i, int n) { return i - 1 >= 0 ? i - 1 : n - 1; }
 inline int Next(int i, int n) { return i + 1 < n ? i + 1 : 0; }
@@ -101,7 +97,7 @@ int triangulate(int n, const int* verts, int* indices, int* tris) {
             }
         }
         if (mini == -1) {
-            Log(SNB_LOG_WARNING, "Triangulation: no ear left, the outline is cut short after %d triangles.", ntris);
+            SNBLogCurrent(SNB_LOG_WARNING, "Triangulation: no ear left, the outline is cut short after %d triangles.", ntris);
             return -ntris;
         }
         int i = mini;
@@ -217,7 +213,7 @@ bool buildMeshAdjacency(u16* polys, int npolys, int nverts, int nvp) {
         }
     }
     if (edgeCount > 0xffff) {
-        Log(SNB_LOG_ERROR, "Mesh adjacency: %d edges, more than %d can be numbered.", edgeCount, 0xffff);
+        SNBLogCurrent(SNB_LOG_ERROR, "Mesh adjacency: %d edges, more than %d can be numbered.", edgeCount, 0xffff);
         return false;
     }
     struct SEdge {
@@ -232,7 +228,7 @@ bool buildMeshAdjacency(u16* polys, int npolys, int nverts, int nvp) {
         nextEdge.assign(static_cast<size_t>(edgeCount), 0xffff);
         edges.resize(static_cast<size_t>(edgeCount));
     } catch (const std::bad_alloc&) {
-        Log(SNB_LOG_ERROR, "Mesh adjacency: no memory for %d edges.", edgeCount);
+        SNBLogCurrent(SNB_LOG_ERROR, "Mesh adjacency: no memory for %d edges.", edgeCount);
         return false;
     }
     int n = 0;
@@ -434,7 +430,7 @@ bool RemoveVertex(SNBPolyMesh& mesh, int rem, int maxPolys) {
     int ntris = triangulate(nhole, tverts.data(), thole.data(), tris.data());
     if (ntris < 0) {
         ntris = -ntris;
-        Log(SNB_LOG_WARNING, "Border vertex removal: the hole of vertex %d was only partly filled.", rem);
+        SNBLogCurrent(SNB_LOG_WARNING, "Border vertex removal: the hole of vertex %d was only partly filled.", rem);
     }
     std::vector<u16> polys(static_cast<size_t>(ntris + 1) * nvp, SNB_MESH_NULL_IDX), pregs(static_cast<size_t>(ntris + 1)),
         pareas(static_cast<size_t>(ntris + 1)), tmp(static_cast<size_t>(nvp));
@@ -492,7 +488,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
         if (n > maxVertsPerCont) maxVertsPerCont = n;
     }
     if (maxVertices > SNB_MAX_MESH_VERTS) {
-        Log(SNB_LOG_ERROR, "Polygon mesh: %lld outline vertices, more than %d.", maxVertices, SNB_MAX_MESH_VERTS);
+        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: %lld outline vertices, more than %d.", maxVertices, SNB_MAX_MESH_VERTS);
         return false;
     }
     const int nvMax = static_cast<int>(maxVertices);
@@ -502,7 +498,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
     mesh.regs = new (std::nothrow) u16[static_cast<size_t>(maxTris > 0 ? maxTris : 1)]();
     mesh.areas = new (std::nothrow) u16[static_cast<size_t>(maxTris > 0 ? maxTris : 1)]();
     if (!mesh.verts || !mesh.polys || !mesh.regs || !mesh.areas) {
-        Log(SNB_LOG_ERROR, "Polygon mesh: no memory for %d vertices and %d polygons.", nvMax, maxTris);
+        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: no memory for %d vertices and %d polygons.", nvMax, maxTris);
         return false;
     }
     std::memset(mesh.polys, 0xff, sizeof(u16) * static_cast<size_t>(maxTris > 0 ? maxTris : 1) * nvp * 2);
@@ -547,7 +543,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
 
         for (int j = 0; j < npolys; ++j) {
             if (mesh.npolys >= maxTris) {
-                Log(SNB_LOG_ERROR, "Polygon mesh: %d polygons, more than the %d the outlines allow.", mesh.npolys + 1, maxTris);
+                SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: %d polygons, more than the %d the outlines allow.", mesh.npolys + 1, maxTris);
                 return false;
             }
             u16* p = &mesh.polys[mesh.npolys * nvp * 2];
@@ -562,7 +558,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
         while (vflags[v]) {
             if (!CanRemoveVertex(mesh, v)) break;
             if (!RemoveVertex(mesh, v, maxTris)) {
-                Log(SNB_LOG_ERROR, "Polygon mesh: could not remove border vertex %d.", v);
+                SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: could not remove border vertex %d.", v);
                 return false;
             }
             for (int j = v; j < mesh.nverts; ++j) vflags[j] = vflags[j + 1];
@@ -570,12 +566,12 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
     }
 
     if (!buildMeshAdjacency(mesh.polys, mesh.npolys, mesh.nverts, nvp)) {
-        Log(SNB_LOG_ERROR, "Polygon mesh: the neighbour links could not be built.");
+        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: the neighbour links could not be built.");
         return false;
     }
     mesh.flags = new (std::nothrow) u16[static_cast<size_t>(mesh.npolys > 0 ? mesh.npolys : 1)]();
     if (!mesh.flags) {
-        Log(SNB_LOG_ERROR, "Polygon mesh: no memory for the flags of %d polygons.", mesh.npolys);
+        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: no memory for the flags of %d polygons.", mesh.npolys);
         return false;
     }
     SNBAddTime(&SNBBuildTimes::buildPolyMesh, start);
@@ -603,7 +599,7 @@ bool SNBMergePolyMeshes(SNBPolyMesh** meshes, int n, SNBPolyMesh& mesh) {
     }
     // Vertex and polygon numbers are 16-bit, 0xFFFF marking none.
     if (maxVerts > SNB_MAX_MESH_VERTS || maxPolys > 0xfffe) {
-        Log(SNB_LOG_ERROR, "Joining polygon meshes: %lld vertices and %lld polygons, more than %d and %d.", maxVerts,
+        SNBLogCurrent(SNB_LOG_ERROR, "Joining polygon meshes: %lld vertices and %lld polygons, more than %d and %d.", maxVerts,
             maxPolys, SNB_MAX_MESH_VERTS, 0xfffe);
         return false;
     }
@@ -616,7 +612,7 @@ bool SNBMergePolyMeshes(SNBPolyMesh** meshes, int n, SNBPolyMesh& mesh) {
     mesh.areas = new (std::nothrow) u16[static_cast<size_t>(maxPolys > 0 ? maxPolys : 1)]();
     mesh.flags = new (std::nothrow) u16[static_cast<size_t>(maxPolys > 0 ? maxPolys : 1)]();
     if (!mesh.verts || !mesh.polys || !mesh.regs || !mesh.areas || !mesh.flags) {
-        Log(SNB_LOG_ERROR, "Joining polygon meshes: no memory for %lld vertices and %lld polygons.", maxVerts, maxPolys);
+        SNBLogCurrent(SNB_LOG_ERROR, "Joining polygon meshes: no memory for %lld vertices and %lld polygons.", maxVerts, maxPolys);
         return false;
     }
     std::memset(mesh.polys, 0xff, sizeof(u16) * static_cast<size_t>(maxPolys > 0 ? maxPolys : 1) * 2 * nvp);
@@ -648,7 +644,7 @@ bool SNBMergePolyMeshes(SNBPolyMesh** meshes, int n, SNBPolyMesh& mesh) {
         }
     }
     if (!buildMeshAdjacency(mesh.polys, mesh.npolys, mesh.nverts, nvp)) {
-        Log(SNB_LOG_ERROR, "Joining polygon meshes: the neighbour links could not be built.");
+        SNBLogCurrent(SNB_LOG_ERROR, "Joining polygon meshes: the neighbour links could not be built.");
         return false;
     }
     SNBAddTime(&SNBBuildTimes::mergePolyMesh, start);

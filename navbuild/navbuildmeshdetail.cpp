@@ -19,10 +19,6 @@ constexpr int kHull = -2;
 constexpr float kFltMax = 3.4028235e38f;
 constexpr u16 kNoHeight = 0xffff;
 
-template <class... A>
-void Log(SNBLogCategory cat, const char* fmt, A... args) {
-    if (SNBLog* log = SNBGetLog()) log->Log(cat, fmt, args...);
-}
 
 inline float Cross2(const float* p1, const float* p2, const float* p3) {
     return (p2[0] - p1[0]) * (p3[2] - p1[2]) - (p3[0] - p1[0]) * (p2[2] - p1[2]);
@@ -82,7 +78,7 @@ int FindEdge(const SNBIntArray& edges, int s, int t) {
 int AddEdge(SNBIntArray& edges, int maxEdges, int s, int t, int l, int r) {
     const int nedges = edges.Size() / 4;
     if (nedges >= maxEdges) {
-        Log(SNB_LOG_ERROR, "Detail triangulation: the edge table is full (%d of %d).", nedges, maxEdges);
+        SNBLogCurrent(SNB_LOG_ERROR, "Detail triangulation: the edge table is full (%d of %d).", nedges, maxEdges);
         return kUndef;
     }
     if (FindEdge(edges, s, t) != kUndef) return kUndef;
@@ -374,7 +370,7 @@ void BuildPolyDetail(const float* in, int nin, float sampleDist, float sampleMax
 
     delaunayHull(nverts, verts, nhull, hull, tris, edges);
     if (tris.Size() == 0) {
-        Log(SNB_LOG_WARNING, "Detail mesh: a polygon of %d corners could not be triangulated; its corners are fanned.", nin);
+        SNBLogCurrent(SNB_LOG_WARNING, "Detail mesh: a polygon of %d corners could not be triangulated; its corners are fanned.", nin);
         for (int i = 2; i < nverts; ++i) {
             tris.Push(0);
             tris.Push(i - 1);
@@ -549,7 +545,7 @@ void delaunayHull(int npts, const float* pts, int nhull, const int* hull, SNBInt
     for (int i = 0; i < tris.Size() / 4; ++i) {
         int* t = &tris[i * 4];
         if (t[0] == -1 || t[1] == -1 || t[2] == -1) {
-            Log(SNB_LOG_WARNING, "Detail triangulation: dropping unfinished face %d (%d, %d, %d).", i, t[0], t[1], t[2]);
+            SNBLogCurrent(SNB_LOG_WARNING, "Detail triangulation: dropping unfinished face %d (%d, %d, %d).", i, t[0], t[1], t[2]);
             const int last = tris.Size() / 4 - 1;
             for (int k = 0; k < 4; ++k) t[k] = tris[last * 4 + k];
             tris.Resize(last * 4);
@@ -643,7 +639,7 @@ bool SNBBuildPolyMeshDetail(const SNBPolyMesh& mesh, const SNBCompactHeightfield
     dmesh.verts = new (std::nothrow) float[static_cast<size_t>(vcap) * 3];
     dmesh.tris = new (std::nothrow) u8[static_cast<size_t>(tcap) * 4];
     if (!dmesh.meshes || !dmesh.verts || !dmesh.tris) {
-        Log(SNB_LOG_ERROR, "Detail mesh: no memory for %d polygons.", mesh.npolys);
+        SNBLogCurrent(SNB_LOG_ERROR, "Detail mesh: no memory for %d polygons.", mesh.npolys);
         return false;
     }
 
@@ -688,7 +684,7 @@ bool SNBBuildPolyMeshDetail(const SNBPolyMesh& mesh, const SNBCompactHeightfield
         const int ntris = tris.Size() / 4;
         // The submesh table is 16-bit.
         if (dmesh.nverts + nverts > 0xffff || dmesh.ntris + ntris > 0xffff) {
-            Log(SNB_LOG_ERROR, "Detail mesh: more than %d vertices or triangles in one tile (at polygon %d).", 0xffff, i);
+            SNBLogCurrent(SNB_LOG_ERROR, "Detail mesh: more than %d vertices or triangles in one tile (at polygon %d).", 0xffff, i);
             return false;
         }
         dmesh.meshes[i * 4] = static_cast<u16>(dmesh.nverts);
@@ -696,13 +692,13 @@ bool SNBBuildPolyMeshDetail(const SNBPolyMesh& mesh, const SNBCompactHeightfield
         dmesh.meshes[i * 4 + 2] = static_cast<u16>(dmesh.ntris);
         dmesh.meshes[i * 4 + 3] = static_cast<u16>(ntris);
         if (!Grow(dmesh.verts, vcap, dmesh.nverts + nverts, 3, 256)) {
-            Log(SNB_LOG_ERROR, "Detail mesh: no memory for %d vertices.", vcap + 256);
+            SNBLogCurrent(SNB_LOG_ERROR, "Detail mesh: no memory for %d vertices.", vcap + 256);
             return false;
         }
         std::memcpy(&dmesh.verts[dmesh.nverts * 3], verts, sizeof(float) * 3 * static_cast<size_t>(nverts));
         dmesh.nverts += nverts;
         if (!Grow(dmesh.tris, tcap, dmesh.ntris + ntris, 4, 256)) {
-            Log(SNB_LOG_ERROR, "Detail mesh: no memory for %d triangles.", tcap + 256);
+            SNBLogCurrent(SNB_LOG_ERROR, "Detail mesh: no memory for %d triangles.", tcap + 256);
             return false;
         }
         for (int j = 0; j < ntris; ++j) {
@@ -729,7 +725,7 @@ bool SNBMergePolyMeshDetails(SNBPolyMeshDetail** meshes, int n, SNBPolyMeshDetai
         maxMeshes += meshes[i]->nmeshes;
     }
     if (maxVerts > 0xffff || maxTris > 0xffff) {
-        Log(SNB_LOG_ERROR, "Joining detail meshes: %lld vertices and %lld triangles, more than %d.", maxVerts, maxTris, 0xffff);
+        SNBLogCurrent(SNB_LOG_ERROR, "Joining detail meshes: %lld vertices and %lld triangles, more than %d.", maxVerts, maxTris, 0xffff);
         return false;
     }
     dmesh.nmeshes = 0;
@@ -739,7 +735,7 @@ bool SNBMergePolyMeshDetails(SNBPolyMeshDetail** meshes, int n, SNBPolyMeshDetai
     dmesh.verts = new (std::nothrow) float[static_cast<size_t>(maxVerts > 0 ? maxVerts : 1) * 3];
     dmesh.tris = new (std::nothrow) u8[static_cast<size_t>(maxTris > 0 ? maxTris : 1) * 4];
     if (!dmesh.meshes || !dmesh.verts || !dmesh.tris) {
-        Log(SNB_LOG_ERROR, "Joining detail meshes: no memory for %lld submeshes.", maxMeshes);
+        SNBLogCurrent(SNB_LOG_ERROR, "Joining detail meshes: no memory for %lld submeshes.", maxMeshes);
         return false;
     }
     for (int i = 0; i < n; ++i) {
