@@ -6,11 +6,28 @@
 // A ratio is always our speed over the ceiling's speed: 1.0 is as fast as the ceiling, higher is better, and
 // the target is the lowest ratio that passes. A figure is an absolute cost with the highest value that passes.
 #pragma once
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace orvbench {
+
+// The median wall time of `rounds` calls of f, in nanoseconds (rounds >= 1).
+template <class F>
+double MedianNs(F&& f, int rounds) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) {
+        auto a = std::chrono::steady_clock::now();
+        f();
+        auto b = std::chrono::steady_clock::now();
+        t.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
 
 inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* format, ...) {

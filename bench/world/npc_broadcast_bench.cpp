@@ -41,18 +41,7 @@ i32 IndexOf(SPlayer* p) {
     return idx;
 }
 
-template <class F>
-double MedianNs(F&& f, int rounds) {
-    std::vector<double> t;
-    for (int r = 0; r < rounds; ++r) {
-        auto a = std::chrono::steady_clock::now();
-        f();
-        auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::nano>(b - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using orvbench::MedianNs;
 
 volatile u32 g_sink;
 

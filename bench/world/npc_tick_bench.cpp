@@ -25,18 +25,7 @@ struct SBare {
     u8 rest[sizeof(SNpc) - 16];
 };
 
-template <class F>
-double MedianNs(F&& pass, int rounds) {
-    std::vector<double> t;
-    for (int r = 0; r < rounds; ++r) {
-        auto a = std::chrono::steady_clock::now();
-        pass();
-        auto b = std::chrono::steady_clock::now();
-        t.push_back(std::chrono::duration<double, std::nano>(b - a).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using orvbench::MedianNs;
 
 volatile u32 g_sink;
 
