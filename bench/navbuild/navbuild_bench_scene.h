@@ -1,5 +1,6 @@
 // The benchmarks' tile: a 140 x 140 column tile of rolling ground with 60 boxes standing on it.
 #pragma once
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,14 @@
 #include "navbuild/navraycast.h"
 
 namespace navbbench {
+
+// Mean wall seconds of one call of f over reps calls.
+template <class F>
+double Seconds(F&& f, int reps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i) f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
 
 constexpr int kTile = 140;
 constexpr float kCs = 0.3f, kCh = 0.2f;

@@ -17,12 +17,7 @@ namespace {
 
 long long g_keep = 0;  // printed, so the work is kept
 
-template <class F>
-double Seconds(F&& f, int reps) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
-}
+using navbbench::Seconds;
 
 }  // namespace
 

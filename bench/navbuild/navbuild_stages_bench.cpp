@@ -82,12 +82,7 @@ void PlainPass(const STile& t, std::vector<SNBSpan>& spans, std::vector<u32>& ce
     g_keep += sum;
 }
 
-template <class F>
-double Seconds(F&& f, int reps) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i) f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
-}
+using navbbench::Seconds;
 
 struct SStat {
     double ours, ceiling, ratio, lo, hi;
