@@ -36,7 +36,6 @@ constexpr i32 kShrTrafficOn = 768;
 constexpr i32 kShrTrafficA = 769;
 constexpr i32 kShrTrafficB = 773;
 constexpr i32 kShrClientLine = 6667;
-constexpr i32 kShrOpenTime = 6663;
 
 u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
 
