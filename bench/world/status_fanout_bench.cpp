@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rep);
     // With repetitions the medians stand for the runs.
     auto find = [&](const std::string& n) {
-        auto it = rep.runs.find(n + "_median");
+        auto it = rep.runs.find(n + "/repeats:5_median");
         return it != rep.runs.end() ? it : rep.runs.find(n);
     };
     auto pc = find("BM_BarePcall");
