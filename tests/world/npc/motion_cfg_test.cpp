@@ -1,7 +1,9 @@
 // The ".sct" readers and the motion table's lookups, over files written by the sample generator.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "tools/sctgen/sct_writer.h"
@@ -165,6 +167,43 @@ TEST(MotionCfg, MoveLinesFirstNameWins) {
 TEST(MotionCfg, PathNamesRefused) {
     for (const char* bad : {"../x", "a/../b", "/abs", "\\abs", "a\\..\\b", ".."}) EXPECT_FALSE(SMotionNameIsSafe(bad)) << bad;
     for (const char* ok : {"wolf", "npc/wolf", "a..b", "..a/b"}) EXPECT_TRUE(SMotionNameIsSafe(ok)) << ok;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The sample world's figures, with motion files written from their descriptions as the run script does.
+TEST(MotionCfg, SampleFiguresHaveTheirMotions) {
+    const std::string top = ORV_SOURCE_DIR "/sample/";
+    Files f;
+    for (const char* n : {"human", "boar", "elder", "moveline"})
+        f.files[std::string("./settings/npc/motion/") + n + ".sct"] = Sct(Slurp(top + "motionsrc/" + n + ".sctdesc"));
+    const std::string figs = Slurp(top + "settings/npc/npcfigures.txt");
+    const std::string names = Slurp(top + "settings/npc/res/aniname.txt");
+    const std::string groups = Slurp(top + "settings/npc/res/anigroup.txt");
+    SNpcMotionSet set;
+    ASSERT_EQ(set.LoadFrom(figs.c_str(), names.c_str(), groups.c_str(), Files::Read, &f), 1u);
+    ASSERT_EQ(set.GetFigureCount(), 3);
+    for (u32 fig : {1u, 2u}) {
+        for (u32 act : {0u, 3u, 198u, 15u, 24u}) EXPECT_NE(set.GetNpcActData(fig, act, 0), nullptr) << fig << " " << act;
+        EXPECT_EQ(set.GetNpcActEFFlag(fig, 3, 0), 1);  // run_forward moves 600
+        const SMotionData* atk = set.GetNpcActData(fig, 66, 0);
+        ASSERT_NE(atk, nullptr);
+        ASSERT_EQ(atk->dmgs.size(), 1u);
+        EXPECT_EQ(atk->dmgs[0].HitFrame(), 5);
+    }
+    EXPECT_NE(set.GetNpcActData(3, 0, 0), nullptr);
+    EXPECT_EQ(set.GetNpcActData(3, 66, 0), nullptr);
+    EXPECT_EQ(set.ComMoveDataName2Idx("straight"), 0);
+    EXPECT_EQ(set.ComMoveDataName2Idx("arc"), 1);
 }
 
 }  // namespace
