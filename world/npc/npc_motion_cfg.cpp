@@ -59,6 +59,7 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
     u8 flag = 0;
     if (!Block(buf, len, pos, sizeof(SMotionTransKeyFrame), n)) return -1;
     i64 moved = 0;
+    out.trans.reserve(out.trans.size() + n);
     for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionTransKeyFrame)) {
         SMotionTransKeyFrame k;
         std::memcpy(&k, buf + pos, sizeof k);
@@ -68,6 +69,7 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
     }
     if (moved > 500) flag |= 1;
     if (!Block(buf, len, pos, sizeof(SMotionCtrlKeyFrame), n)) return -1;
+    out.ctrls.reserve(out.ctrls.size() + n);
     for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionCtrlKeyFrame)) {
         SMotionCtrlKeyFrame k;
         std::memcpy(&k, buf + pos, sizeof k);
@@ -76,6 +78,7 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
     }
     const u32 dmgSize = version == 2 ? SMOTION_DMGKEY_V2 : SMOTION_DMGKEY_V1;
     if (!Block(buf, len, pos, dmgSize, n)) return -1;
+    out.dmgs.reserve(out.dmgs.size() + n);
     for (u32 i = 0; i < n; ++i, pos += dmgSize) {
         SMotionSkillDmgKeyFrame k;
         std::memset(k.raw, 0, sizeof k.raw);
