@@ -7,6 +7,7 @@
 #include "core/cfg_standin.h"
 #include "world/npc/npc_anicfg.h"
 #include "world/npc/npc_cfg.h"
+#include "world/npc/npc_motion_cfg.h"
 #include "world/npc/npc_pkrelation_cfg.h"
 #include "world/npc/npc_template_cfg.h"
 
@@ -25,15 +26,9 @@ SNpcCfg* SGetNpcCfg();
 SNpcDropSet* SGetNpcDropSet();
 SNpcFigureSet* SGetNpcFigureSet();
 
-// The tables with loaders of their own. The motion files "./settings/npc/motion/%s.sct" come with the motion
-// set: the stand-in loads none and always succeeds. The animation tables are world/npc/npc_anicfg.h; the
-// resource set reads its figure descriptions (the per-figure files named in them come with the figure tables).
-class SNpcMotionSet final : public SOrvaneImpl<ILogicCfg> {
-public:
-    u32 Reload(const ILogicCfg*) override { return 1; }
-    u32 GetMemUsed() const override { return 0; }
-};
-
+// The tables with loaders of their own: the motion set is world/npc/npc_motion_cfg.h, the animation tables
+// world/npc/npc_anicfg.h; the resource set reads its figure descriptions (the per-figure files named in them
+// come with the figure tables).
 class SNpcResSet final : public SOrvaneImpl<ILogicCfg> {
 public:
     explicit SNpcResSet(STabConfigCreator& figures);

@@ -1,0 +1,336 @@
+#include "world/npc/npc_motion_cfg.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/server_core.h"
+#include "logging/logic_loger.h"
+#include "nav/navdcollision.h"
+#include "pak/pakfile.h"
+#include "platform/tab.h"
+
+namespace {
+
+constexpr u32 kNameLen = 64;
+constexpr u32 kPairHead = kNameLen + 4;
+constexpr u32 kMaxFile = 1048576;
+
+u32 RdU32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+i32 RdI32(const u8* p) {
+    i32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A char[64] name, cut at its first zero (or at 63 characters when it has none).
+std::string Name64(const u8* p) {
+    const void* z = std::memchr(p, 0, kNameLen);
+    return std::string(reinterpret_cast<const char*>(p), z ? static_cast<const u8*>(z) - p : kNameLen - 1);
+}
+
+void Log(const char* text) {
+    if (ILogicLoger* loger = SGetLoger()) loger->SysDbgLog(text, 3, 1);
+}
+
+// Reads a u32 count and count records of size rec; false when either does not fit in what is left.
+bool Block(const u8* buf, u32 len, u32& pos, u32 rec, u32& count) {
+    if (len - pos < 4) return false;
+    count = RdU32(buf + pos);
+    pos += 4;
+    return static_cast<u64>(count) * rec <= len - pos;
+}
+
+}  // namespace
+
+i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8* moveFlag) {
+    if ((version != 1 && version != 2) || !buf || len < 8) return -1;
+    out.moveType = buf[0];
+    out.barrierMode = buf[1];
+    out.envCtrl = buf[2];
+    out.frameCount = RdI32(buf + 3);
+    out.mixFlag = buf[7] >> 4;
+    out.extra = buf[7] & 0xF;
+    u32 pos = 8, n = 0;
+    u8 flag = 0;
+    if (!Block(buf, len, pos, sizeof(SMotionTransKeyFrame), n)) return -1;
+    i64 moved = 0;
+    out.trans.reserve(out.trans.size() + n);
+    for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionTransKeyFrame)) {
+        SMotionTransKeyFrame k;
+        std::memcpy(&k, buf + pos, sizeof k);
+        moved += std::llabs(static_cast<i64>(k.dx)) + std::llabs(static_cast<i64>(k.dy)) +
+                 std::llabs(static_cast<i64>(k.dz));
+        out.trans.push_back(k);
+    }
+    if (moved > 500) flag |= 1;
+    if (!Block(buf, len, pos, sizeof(SMotionCtrlKeyFrame), n)) return -1;
+    out.ctrls.reserve(out.ctrls.size() + n);
+    for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionCtrlKeyFrame)) {
+        SMotionCtrlKeyFrame k;
+        std::memcpy(&k, buf + pos, sizeof k);
+        if (k.action == 1) flag |= 1;
+        out.ctrls.push_back(k);
+    }
+    const u32 dmgSize = version == 2 ? SMOTION_DMGKEY_V2 : SMOTION_DMGKEY_V1;
+    if (!Block(buf, len, pos, dmgSize, n)) return -1;
+    out.dmgs.reserve(out.dmgs.size() + n);
+    for (u32 i = 0; i < n; ++i, pos += dmgSize) {
+        SMotionSkillDmgKeyFrame k;
+        std::memset(k.raw, 0, sizeof k.raw);
+        std::memcpy(k.raw, buf + pos, dmgSize);
+        if (k.HurtMode() == 2) {
+            k.SetI32(58, k.HurtValue(0) / 20);
+            k.SetI32(62, k.HurtValue(1) / 20);
+            k.SetI32(66, k.HurtValue(2) / 400);
+        } else if (k.HurtMode() == 1 && (k.HurtValue(0) & 0xFF) >= 2) {
+            k.SetI32(58, k.HurtValue(0) & ~0xFF);
+        }
+        out.dmgs.push_back(k);
+    }
+    if (!Block(buf, len, pos, 4, n)) return -1;
+    u16 done = 0, freeF = 0;
+    if (n > 0) {
+        std::memcpy(&done, buf + pos, 2);
+        std::memcpy(&freeF, buf + pos + 2, 2);
+    }
+    pos += n * 4;
+    if (done == 0) done = static_cast<u16>(out.frameCount - 1 > 0 ? out.frameCount - 1 : 0);
+    out.skillDoneFrame = done;
+    out.freeFrame = freeF;
+    if (moveFlag) *moveFlag = flag;
+    return static_cast<i32>(pos);
+}
+
+void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig) {
+    if (!buf || len < 8) return;
+    const u32 version = RdU32(buf);
+    const i32 groups = RdI32(buf + 4);
+    if (groups < 1 || len - 8 < kPairHead) return;
+    u32 pos = 8;
+    for (i32 g = 0; g < groups && len - pos >= kPairHead; ++g) {
+        const std::string gname = Name64(buf + pos);
+        const i32 group = names.GroupId(gname.c_str());
+        const i32 pairs = RdI32(buf + pos + kNameLen);
+        pos += kPairHead;
+        for (i32 p = 0; p < pairs; ++p) {
+            const u32 left = len - pos;
+            if (left < kPairHead) return;
+            const std::string aname = Name64(buf + pos);
+            const u32 detailLen = RdU32(buf + pos + kNameLen);
+            const u64 whole = static_cast<u64>(kPairHead) + detailLen;
+            const u32 skip = whole < left ? static_cast<u32>(whole) : left;
+            u32 action = 0;
+            if (group < 0 || group >= SMOTION_GROUPS || !names.ActionId(aname.c_str(), action)) {
+                pos += skip;
+                continue;
+            }
+            if (action >= SMOTION_ACTIONS) return;
+            const u8* detail = buf + pos + kPairHead;
+            const u32 room = left - kPairHead;
+            if (room >= 8 && RdU32(detail + 3) == 0) {
+                fig.disabled[group][action] = 1;
+                pos += skip;
+                continue;
+            }
+            // Read into a copy, so that a damaged detail leaves the motion as it was (skipped).
+            std::unique_ptr<SMotionData>& slot = fig.motions[group][action];
+            std::unique_ptr<SMotionData> next(slot ? new (std::nothrow) SMotionData(*slot) : new (std::nothrow) SMotionData);
+            if (!next) {
+                pos += skip;
+                continue;
+            }
+            u8 flag = 0;
+            const i32 used = SReadMotionDetail(detail, room, version, *next, &flag);
+            if (used < 0) {
+                pos += skip;
+                continue;
+            }
+            slot = std::move(next);
+            fig.moveFlag[group][action] = flag;
+            pos += kPairHead + static_cast<u32>(used);
+        }
+    }
+}
+
+void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index) {
+    moves.clear();
+    index.clear();
+    if (!buf || len < 76) return;
+    const u32 version = RdU32(buf);
+    const i32 pairs = RdI32(buf + 72);
+    if (pairs <= 0) return;
+    // Room for what the bytes can hold at most, not for what the count claims.
+    moves.reserve(static_cast<u32>(pairs) < len / kPairHead ? static_cast<u32>(pairs) : len / kPairHead);
+    u32 pos = 76;
+    for (i32 p = 0; p < pairs; ++p) {
+        const u32 left = len - pos;
+        if (left < kPairHead) return;
+        const std::string name = Name64(buf + pos);
+        const u64 whole = static_cast<u64>(kPairHead) + RdU32(buf + pos + kNameLen);
+        const u32 skip = whole < left ? static_cast<u32>(whole) : left;
+        if (index.count(name)) {
+            pos += skip;
+            continue;
+        }
+        SMotionData m;
+        const i32 used = SReadMotionDetail(buf + pos + kPairHead, left - kPairHead, version, m, nullptr);
+        if (used < 0) {
+            pos += skip;
+            continue;
+        }
+        index[name] = static_cast<i32>(moves.size());
+        moves.push_back(std::move(m));
+        pos += kPairHead + static_cast<u32>(used);
+    }
+}
+
+bool SMotionNameIsSafe(const char* name) {
+    if (!name || name[0] == '/' || name[0] == '\\') return false;
+    for (const char* p = name; *p;) {
+        const char* e = p;
+        while (*e && *e != '/' && *e != '\\') ++e;
+        if (e - p == 2 && p[0] == '.' && p[1] == '.') return false;
+        p = *e ? e + 1 : e;
+    }
+    return true;
+}
+
+// ---- the table ----
+
+namespace {
+
+class SAniNames final : public IMotionNames {
+public:
+    const SNpcAnimationNameSet* names = nullptr;
+    SNpcAnimationGroupSet groups;
+    i32 GroupId(const char* name) const override { return groups.AniGroup2Id(name); }
+    bool ActionId(const char* name, u32& action) const override { return names->AniName2CDoing(name, action) != 0; }
+};
+
+bool PakRead(void*, const char* path, std::vector<u8>& out) {
+    char* text = nullptr;
+    u32 size = 0;
+    if (!SPakfileReadWhole(path, &text, &size)) return false;
+    out.assign(text, text + (size < kMaxFile ? size : kMaxFile));
+    delete[] text;
+    return true;
+}
+
+std::string ReadText(const char* path) {
+    char* text = nullptr;
+    u32 size = 0;
+    if (!SPakfileReadWhole(path, &text, &size)) return std::string();
+    std::string s(text, size);
+    delete[] text;
+    return s;
+}
+
+}  // namespace
+
+u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const char* aniGroups, FileReader read,
+                            void* ctx) {
+    if (!figureTab || !aniNames || !aniGroups || !read) return 0;
+    SAniNames names;
+    if (!m_names.Load(aniNames) || !names.groups.Load(aniGroups)) return 0;
+    names.names = &m_names;
+    STabCtrl figs;
+    figs.Load(figureTab);
+    const i32 count = figs.GetHeight() - 2;
+    std::vector<u8> file;
+    std::vector<u8> colBuf;
+    for (i32 f = 0; f < count; ++f) {
+        m_figures.emplace_back(new SMotionFigure);
+        char res[256];
+        figs.GetVal(f + 3, "npc_figure_res", "", res, sizeof res);
+        m_figureNames.emplace_back(res);
+        if (!res[0]) continue;
+        if (!SMotionNameIsSafe(res)) {
+            char line[400];
+            std::snprintf(line, sizeof line, "MotionCfg: figure %d refused its resource name %s", f + 1, res);
+            Log(line);
+            continue;
+        }
+        char path[512];
+        std::snprintf(path, sizeof path, "./settings/npc/motion/%s.sct", res);
+        file.clear();
+        if (read(ctx, path, file) && !file.empty()) SReadMotionSet(file.data(), static_cast<u32>(file.size()), names, *m_figures.back());
+        if (read != PakRead) continue;
+        std::snprintf(path, sizeof path, "./settings/obstacle/%s.dnav", res);
+        SPakfile probe;
+        if (!probe.Open(path, nullptr, SPAKFILE_OPEN_READ, 1)) continue;
+        probe.Close();
+        if (colBuf.empty()) colBuf.resize(kMaxFile);
+        for (u32 c = 0; c < SMOTION_ACTIONS; ++c) {
+            const char* v = m_names.GetComAniName(c);
+            if (v[0]) m_figures.back()->barrier[c] = SLoadDCollision(path, v, colBuf.data(), kMaxFile);
+        }
+    }
+    file.clear();
+    if (read(ctx, "./settings/npc/motion/moveline.sct", file))
+        SReadComMotion(file.data(), static_cast<u32>(file.size()), m_comMoves, m_comIndex);
+    return 1;
+}
+
+SNpcMotionSet::~SNpcMotionSet() {
+    for (auto& f : m_figures)
+        for (i32 b : f->barrier)
+            if (b != -1) SUnLoadDCollision(static_cast<u32>(b));
+}
+
+u32 SNpcMotionSet::Reload(const ILogicCfg*) {
+    const std::string figs = ReadText("./settings/npc/npcfigures.txt");
+    const std::string ani = ReadText("./settings/npc/res/aniname.txt");
+    const std::string grp = ReadText("./settings/npc/res/anigroup.txt");
+    if (figs.empty() || ani.empty() || grp.empty()) return 0;
+    return LoadFrom(figs.c_str(), ani.c_str(), grp.c_str(), PakRead, nullptr);
+}
+
+const SMotionData* SNpcMotionSet::GetNpcActData(u32 figure, u32 action, i32 group) const {
+    if (figure < 1 || figure > m_figures.size() || action >= SMOTION_ACTIONS) return nullptr;
+    if (group < 0 || group >= SMOTION_GROUPS) group = 0;
+    const SMotionFigure& f = *m_figures[figure - 1];
+    if (f.disabled[group][action]) return nullptr;
+    const SMotionData* m = f.motions[group][action].get();
+    if (!m) m = f.motions[0][action].get();
+    return m && m->frameCount != 0 ? m : nullptr;
+}
+
+const SMotionData* SNpcMotionSet::GetNpcActData(const char* figure, const char* ani, i32 group) const {
+    if (!figure || !*figure || !ani) return nullptr;
+    u32 id = 0;
+    for (u32 i = 0; i < m_figureNames.size(); ++i)
+        if (m_figureNames[i] == figure) {
+            id = i + 1;
+            break;
+        }
+    SNpcClientAction action = 0;
+    if (!id || !m_names.AniName2CDoing(ani, action) || action == 0) return nullptr;
+    return GetNpcActData(id, action, group);
+}
+
+i32 SNpcMotionSet::GetNpcActEFFlag(u32 figure, u32 action, i32 group) const {
+    if (figure < 1 || figure > m_figures.size() || action >= SMOTION_ACTIONS) return 0;
+    if (group < 0 || group >= SMOTION_GROUPS) group = 0;
+    const SMotionFigure& f = *m_figures[figure - 1];
+    return f.motions[group][action] ? f.moveFlag[group][action] : f.moveFlag[0][action];
+}
+
+i32 SNpcMotionSet::GetNpcActBarrier(u32 figure, u32 action, i32) const {
+    if (figure < 1 || figure > m_figures.size() || action >= SMOTION_ACTIONS) return -1;
+    return m_figures[figure - 1]->barrier[action];
+}
+
+const SMotionData* SNpcMotionSet::GetComMoveData(i32 index) const {
+    return index >= 0 && index < static_cast<i32>(m_comMoves.size()) ? &m_comMoves[static_cast<u32>(index)] : nullptr;
+}
+
+i32 SNpcMotionSet::ComMoveDataName2Idx(const char* name) const {
+    if (!name || !*name) return -1;
+    auto it = m_comIndex.find(name);
+    return it == m_comIndex.end() ? -1 : it->second;
+}

@@ -1,0 +1,131 @@
+// The motion table "MotionCfg": every figure's motions read from its ".sct" file, and the common move lines
+// of "moveline.sct". Built on the configuration thread, read-only afterwards (world cores read it lock-free).
+#pragma once
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/logiccfg.h"
+#include "platform/base.h"
+#include "world/npc/npc_anicfg.h"
+
+// One translation key: frame, displacement (local axes: x forward, y sideways, z up), yaw and pitch change.
+struct SMotionTransKeyFrame {
+    i32 frame, dx, dy, dz, yaw, pitch, unused;
+};
+static_assert(sizeof(SMotionTransKeyFrame) == 28);
+
+// One control key: frame, condition, action, jump value, initial velocity and acceleration.
+struct SMotionCtrlKeyFrame {
+    i32 frame, condType, condParam, action, jumpValue, unused;
+    i32 vx, vy, vz, ax, ay, az;
+};
+static_assert(sizeof(SMotionCtrlKeyFrame) == 48);
+
+constexpr u32 SMOTION_DMGKEY_V2 = 566;
+constexpr u32 SMOTION_DMGKEY_V1 = 546;
+
+// One damage key, kept in its file layout (version 2 size; a version 1 key is its first 546 bytes, the rest
+// zero). Fields are read by byte offset, little-endian and unaligned.
+struct SMotionSkillDmgKeyFrame {
+    u8 raw[SMOTION_DMGKEY_V2];
+    i32 I32(u32 off) const {
+        i32 v;
+        std::memcpy(&v, raw + off, 4);
+        return v;
+    }
+    u16 U16(u32 off) const {
+        u16 v;
+        std::memcpy(&v, raw + off, 2);
+        return v;
+    }
+    u8 U8(u32 off) const { return raw[off]; }
+    void SetI32(u32 off, i32 v) { std::memcpy(raw + off, &v, 4); }
+    i32 FirstTime() const { return I32(0); }
+    i32 SecondTime() const { return I32(4); }
+    i32 HitFrame() const { return (FirstTime() + SecondTime()) / 2; }
+    i32 HurtMode() const { return I32(54); }
+    i32 HurtValue(u32 i) const { return I32(58 + 4 * i); }
+    i32 WeakMode() const { return I32(546); }
+    u16 PauseMs() const { return U16(550); }
+};
+static_assert(sizeof(SMotionSkillDmgKeyFrame) == SMOTION_DMGKEY_V2);
+
+struct SMotionData {
+    i32 moveType = 0;
+    i32 barrierMode = 0;
+    i32 frameCount = 0;
+    i32 envCtrl = 0;
+    i32 mixFlag = 0;
+    i32 extra = 0;
+    std::vector<SMotionTransKeyFrame> trans;
+    std::vector<SMotionCtrlKeyFrame> ctrls;
+    std::vector<SMotionSkillDmgKeyFrame> dmgs;
+    u16 skillDoneFrame = 0;
+    u16 freeFrame = 0;
+};
+
+constexpr i32 SMOTION_GROUPS = 6;
+constexpr i32 SMOTION_ACTIONS = 256;
+
+// Name lookups a motion file needs: group name to group id (-1 unknown), animation name to client action
+// (false unknown; 256 = no action).
+class IMotionNames {
+public:
+    virtual ~IMotionNames() = default;
+    virtual i32 GroupId(const char* name) const = 0;
+    virtual bool ActionId(const char* name, u32& action) const = 0;
+};
+
+// One figure's motions: per group and action the motion (or none), a disabled flag and the movement flag
+// (bit 0: the motion moves the actor); per action the collision model id (-1 none).
+struct SMotionFigure {
+    std::unique_ptr<SMotionData> motions[SMOTION_GROUPS][SMOTION_ACTIONS];
+    u8 disabled[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
+    u8 moveFlag[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
+    i32 barrier[SMOTION_ACTIONS];
+    SMotionFigure() {
+        for (i32& b : barrier) b = -1;
+    }
+};
+
+// The readers of the ".sct" format. Every count and length is checked against the bytes left before use.
+// Reads one detail of the given version into out (keys appended); *moveFlag gets bit 0 when it moves. The
+// bytes used, or -1 when the detail does not fit or the version is not 1 or 2.
+i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8* moveFlag);
+// Reads a figure file into fig.
+void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig);
+// Reads "moveline.sct": moves and the name -> index map (first name wins).
+void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index);
+// A name that may build a content path: no ".." component, no leading "/" or "\".
+bool SMotionNameIsSafe(const char* name);
+
+class SNpcMotionSet final : public SOrvaneImpl<ILogicCfg> {
+public:
+    ~SNpcMotionSet() override;
+    u32 Reload(const ILogicCfg* old) override;
+    u32 GetMemUsed() const override { return 0; }
+
+    const SMotionData* GetNpcActData(u32 figure, u32 action, i32 group) const;
+    const SMotionData* GetNpcActData(const char* figure, const char* ani, i32 group) const;
+    i32 GetNpcActEFFlag(u32 figure, u32 action, i32 group) const;
+    i32 GetNpcActBarrier(u32 figure, u32 action, i32 group) const;
+    const SMotionData* GetComMoveData(i32 index) const;
+    i32 ComMoveDataName2Idx(const char* name) const;
+
+    i32 GetFigureCount() const { return static_cast<i32>(m_figures.size()); }
+
+    // Loads from texts instead of the files (tests): the figure table, name and group tables, and a reader
+    // of a motion file by resource name (false when missing).
+    using FileReader = bool (*)(void* ctx, const char* path, std::vector<u8>& out);
+    u32 LoadFrom(const char* figureTab, const char* aniNames, const char* aniGroups, FileReader read, void* ctx);
+
+private:
+    std::vector<std::unique_ptr<SMotionFigure>> m_figures;
+    std::vector<std::string> m_figureNames;
+    std::vector<SMotionData> m_comMoves;
+    std::map<std::string, i32> m_comIndex;
+    SNpcAnimationNameSet m_names;
+};
