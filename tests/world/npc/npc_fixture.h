@@ -15,6 +15,7 @@
 #include "world/map/zone_store.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 
 namespace orvtest {
@@ -82,6 +83,14 @@ protected:
         SBindCfgList(list.get());
         ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
         ASSERT_EQ(SMapPool::InitSlots(4), 1u);
+        // The player library installs the map's actor calls at start-up; a test binary may not link it.
+        SMapNpcOps npcs;
+        npcs.getNpc = SNpcStore::GetNpc;
+        npcs.destroyNpc = [](i32 index) {
+            if (SNpcSet* set = SGetNpcSet()) set->Destroy(index);
+        };
+        npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
+        SSetMapNpcOps(npcs);
         SSetUnixTimeStamp(1000000);
     }
     void TearDown() override {
