@@ -1,5 +1,6 @@
 // The benchmarks' tile: a 140 x 140 column tile of rolling ground with 60 boxes standing on it.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,28 @@ double Seconds(F&& f, int reps) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
+}
+
+// Medians of seven alternating rounds of ours and the ceiling (seconds per call) and of their ratios.
+struct SStat {
+    double ours, ceiling, ratio, lo, hi;
+};
+
+template <class A, class B>
+SStat Compare(A&& ours, B&& ceiling, int repsA, int repsB) {
+    Seconds(ours, 1);
+    Seconds(ceiling, repsB);
+    std::vector<double> a, b, r;
+    for (int i = 0; i < 7; ++i) {
+        a.push_back(Seconds(ours, repsA));
+        b.push_back(Seconds(ceiling, repsB));
+        r.push_back(b.back() / a.back());  // speed of ours over speed of the ceiling
+    }
+    std::vector<double> sa = a, sb = b;
+    std::sort(sa.begin(), sa.end());
+    std::sort(sb.begin(), sb.end());
+    std::sort(r.begin(), r.end());
+    return {sa[3], sb[3], r[3], r.front(), r.back()};
 }
 
 constexpr int kTile = 140;

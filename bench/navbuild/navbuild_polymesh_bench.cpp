@@ -58,19 +58,10 @@ int main() {
     };
     ours();
     std::printf("tile: %d contours, %d outline points, %d polygons, %d vertices\n", cset.nconts, points, polys, verts);
-    Seconds(plain, 50);
-    std::vector<double> a, b, r;
-    for (int i = 0; i < 7; ++i) {
-        a.push_back(Seconds(ours, 5));
-        b.push_back(Seconds(plain, 200));
-        r.push_back(b.back() / a.back());
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::sort(r.begin(), r.end());
+    const navbbench::SStat st = navbbench::Compare(ours, plain, 5, 200);
     orvbench::PrintRatio("140x140 tile polygon mesh (vs bare vertex welding of its outline points)",
-                         orvbench::Fmt("%.0f meshes/s", 1 / a[3]), orvbench::Fmt("%.0f weldings/s", 1 / b[3]), r[3], 0.05);
-    std::printf("  spread %.3f .. %.3f\n(checksum %lld)\n", r.front(), r.back(), g_keep);
+                         orvbench::Fmt("%.0f meshes/s", 1 / st.ours), orvbench::Fmt("%.0f weldings/s", 1 / st.ceiling), st.ratio, 0.05);
+    std::printf("  spread %.3f .. %.3f\n(checksum %lld)\n", st.lo, st.hi, g_keep);
     SNBFreeContourSet(cset);
     SNBFreeCompactHeightfield(chf);
     return 0;

@@ -58,19 +58,10 @@ int main() {
     ours();
     std::printf("tile %dx%d: %d compact spans, %d regions, %d contours\n", chf.width, chf.height, chf.spanCount,
                 chf.maxRegions, contours);
-    Seconds(plain, 20);
-    std::vector<double> a, b, r;
-    for (int i = 0; i < 7; ++i) {
-        a.push_back(Seconds(ours, 3));
-        b.push_back(Seconds(plain, 30));
-        r.push_back(b.back() / a.back());
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::sort(r.begin(), r.end());
+    const navbbench::SStat st = navbbench::Compare(ours, plain, 3, 30);
     orvbench::PrintRatio("140x140 tile distance field, regions and contours (vs one neighbour pass)",
-                         orvbench::Fmt("%.2f ms", a[3] * 1e3), orvbench::Fmt("%.3f ms", b[3] * 1e3), r[3], 0.10);
-    std::printf("  spread %.3f .. %.3f\n(checksum %lld)\n", r.front(), r.back(), g_keep);
+                         orvbench::Fmt("%.2f ms", st.ours * 1e3), orvbench::Fmt("%.3f ms", st.ceiling * 1e3), st.ratio, 0.10);
+    std::printf("  spread %.3f .. %.3f\n(checksum %lld)\n", st.lo, st.hi, g_keep);
     SNBFreeCompactHeightfield(chf);
     return 0;
 }

@@ -82,28 +82,9 @@ void PlainPass(const STile& t, std::vector<SNBSpan>& spans, std::vector<u32>& ce
     g_keep += sum;
 }
 
+using navbbench::Compare;
+using navbbench::SStat;
 using navbbench::Seconds;
-
-struct SStat {
-    double ours, ceiling, ratio, lo, hi;
-};
-
-template <class A, class B>
-SStat Compare(A&& ours, B&& ceiling, int repsA, int repsB) {
-    Seconds(ours, 1);
-    Seconds(ceiling, repsB);
-    std::vector<double> a, b, r;
-    for (int i = 0; i < 7; ++i) {
-        a.push_back(Seconds(ours, repsA));
-        b.push_back(Seconds(ceiling, repsB));
-        r.push_back(b.back() / a.back());  // speed of ours over speed of the ceiling
-    }
-    std::vector<double> sa = a, sb = b;
-    std::sort(sa.begin(), sa.end());
-    std::sort(sb.begin(), sb.end());
-    std::sort(r.begin(), r.end());
-    return {sa[3], sb[3], r[3], r.front(), r.back()};
-}
 
 }  // namespace
 
