@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/raw_bytes.h"
 #include "platform/time.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/npcstatus.h"
@@ -13,16 +14,6 @@ namespace {
 
 SStatusDirtyFn g_dirty = nullptr;
 
-template <class T>
-void Put(u8* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-template <class T>
-T Get(const u8* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 u32 Now() { return static_cast<u32>(SGetTime()); }
 
@@ -346,15 +337,15 @@ void SNpcStatusList::SyncAllMin(i32 playerIdx) const {
     if (!owner) return;
     const bool own = owner->GetKind() == 0 && owner->GetOwnerIndex() == playerIdx;
     u8 msg[5 + 6 * 50] = {'c'};
-    Put<u32>(msg + 1, owner->GetID());
+    SPutRaw<u32>(msg + 1, owner->GetID());
     u32 n = 0;
     for (SStatus* s : m_statuses) {
         if (n >= 50) break;
         if (s->IsKilled()) continue;
         i32 sync = s->GetSyncType();
         if (sync != 1 && !(sync == 2 && own)) continue;
-        Put<u32>(msg + 5 + 6 * n, s->GetID());
-        Put<u16>(msg + 9 + 6 * n, static_cast<u16>(s->GetTempID()));
+        SPutRaw<u32>(msg + 5 + 6 * n, s->GetID());
+        SPutRaw<u16>(msg + 9 + 6 * n, static_cast<u16>(s->GetTempID()));
         ++n;
     }
     if (n == 0) return;
@@ -367,31 +358,31 @@ void SNpcStatusList::SetDirtyFlag() const {
 }
 
 u32 SNpcStatusList::SaveToBuff(u8* buf, i32& size) const {
-    Put<u16>(buf, 1);
-    Put<i32>(buf + 2, 0);
+    SPutRaw<u16>(buf, 1);
+    SPutRaw<i32>(buf + 2, 0);
     i32 room = size - kBlobHead, n = 0;
     const i64 now = SGetTime();
     for (SStatus* s : m_statuses) {
         if (room < kBlobRecord) break;
         if (s->IsKilled() || !s->IsSave()) continue;
         u8* r = buf + kBlobHead + kBlobRecord * n;
-        Put<u32>(r, s->GetTempID());
-        Put<u32>(r + 4, static_cast<u32>(s->GetCurPileCount()));
-        Put<i64>(r + 8, static_cast<i64>(s->GetPersist()));
-        Put<i64>(r + 16, static_cast<i64>(s->GetLife()));
-        Put<i64>(r + 24, now);
-        for (i32 k = 0; k < 3; ++k) Put<i32>(r + 32 + 4 * k, s->GetIntVal(k));
+        SPutRaw<u32>(r, s->GetTempID());
+        SPutRaw<u32>(r + 4, static_cast<u32>(s->GetCurPileCount()));
+        SPutRaw<i64>(r + 8, static_cast<i64>(s->GetPersist()));
+        SPutRaw<i64>(r + 16, static_cast<i64>(s->GetLife()));
+        SPutRaw<i64>(r + 24, now);
+        for (i32 k = 0; k < 3; ++k) SPutRaw<i32>(r + 32 + 4 * k, s->GetIntVal(k));
         ++n;
         room -= kBlobRecord;
     }
-    Put<i32>(buf + 2, n);
+    SPutRaw<i32>(buf + 2, n);
     size = kBlobHead + kBlobRecord * n;
     return 1;
 }
 
 u32 SNpcStatusList::LoadFromBuff(const u8* buf, i32 size) {
     if (!buf || size < kBlobHead + kBlobRecord) return 1;
-    i32 count = Get<i32>(buf + 2);
+    i32 count = SGetRaw<i32>(buf + 2);
     if (count < 1) return 1;
     // Whole records only: a count that promises more than the length holds loads what is there.
     i32 fit = (size - kBlobHead) / kBlobRecord;
@@ -399,19 +390,19 @@ u32 SNpcStatusList::LoadFromBuff(const u8* buf, i32 size) {
     const i64 now = SGetTime();
     for (i32 i = 0; i < count; ++i) {
         const u8* r = buf + kBlobHead + kBlobRecord * i;
-        u32 tid = Get<u32>(r);
-        i64 saved = Get<i64>(r + 24);
+        u32 tid = SGetRaw<u32>(r);
+        i64 saved = SGetRaw<i64>(r + 24);
         if (saved > now) saved = now;
         SStatus* s = SStatusMgr::CreateStatus(tid, 0);
         if (!s) continue;
-        i64 persist = Get<i64>(r + 8);
+        i64 persist = SGetRaw<i64>(r + 8);
         if (s->IsOffline() && persist > 0) {
             persist -= (now - saved) * 1000;
             if (persist <= 0) persist = 1;
         }
         s->SetPersistRaw(static_cast<i32>(persist));
-        s->SetPilesRaw(static_cast<i32>(Get<u32>(r + 4)));
-        for (i32 k = 0; k < 3; ++k) s->SetIntVal(k, Get<i32>(r + 32 + 4 * k));
+        s->SetPilesRaw(static_cast<i32>(SGetRaw<u32>(r + 4)));
+        for (i32 k = 0; k < 3; ++k) s->SetIntVal(k, SGetRaw<i32>(r + 32 + 4 * k));
         s->SetOwner(m_owner);
         m_statuses.push_back(s);
         Count(s, 1);

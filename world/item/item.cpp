@@ -9,6 +9,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
+#include "platform/raw_bytes.h"
 #include "platform/uuid.h"
 #include "script/script_helper.h"
 #include "world/item/item_cfgs.h"
@@ -33,16 +34,6 @@ void RunLog(const char* text, i32 level) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, level);
 }
 
-template <class V>
-void Put(u8* p, V v) {
-    std::memcpy(p, &v, sizeof v);
-}
-template <class V>
-V Get(const u8* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // A roll of 0..n-1 on the calling core (0 for n below 1).
 u32 Roll(i32 n) { return n > 0 ? SLogicRand(n) : 0; }
@@ -224,9 +215,9 @@ void SItem::ChgAutoSyncAttr(i32 attr, i32 value) {
 
 u32 SItem::BuildSyncAttrMsg(u8* out, i32 attr, i32 value) const {
     out[0] = 'i';
-    Put<u32>(out + 1, m_itemId);
+    SPutRaw<u32>(out + 1, m_itemId);
     out[5] = static_cast<u8>(attr);
-    Put<u32>(out + 6, static_cast<u32>(value));
+    SPutRaw<u32>(out + 6, static_cast<u32>(value));
     return 10;
 }
 
@@ -943,20 +934,20 @@ namespace {
 
 void PackEntry(u8* e, const SItem& s) {
     e[0] = static_cast<u8>(s.GetGenre());
-    Put<u16>(e + 1, static_cast<u16>(s.GetDetailType()));
-    Put<u16>(e + 3, static_cast<u16>(s.GetParticular()));
-    Put<u16>(e + 5, static_cast<u16>(s.GetLevel()));
+    SPutRaw<u16>(e + 1, static_cast<u16>(s.GetDetailType()));
+    SPutRaw<u16>(e + 3, static_cast<u16>(s.GetParticular()));
+    SPutRaw<u16>(e + 5, static_cast<u16>(s.GetLevel()));
     e[7] = static_cast<u8>(s.GetColor());
-    Put<u32>(e + 8, s.GetExpiry());
+    SPutRaw<u32>(e + 8, s.GetExpiry());
     e[12] = static_cast<u8>(s.GetBaseRandP());
     e[13] = 0;
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
         e[14 + i] = static_cast<u8>(s.GetBatchRandomResultP(i));
-        Put<u16>(e + 24 + 2 * i, static_cast<u16>(s.GetBatchRandomResultId(i)));
+        SPutRaw<u16>(e + 24 + 2 * i, static_cast<u16>(s.GetBatchRandomResultId(i)));
     }
 }
 
-bool EntryEmpty(const u8* e) { return e[0] == 0 && Get<u16>(e + 1) == 0 && Get<u16>(e + 3) == 0 && Get<u16>(e + 5) == 0; }
+bool EntryEmpty(const u8* e) { return e[0] == 0 && SGetRaw<u16>(e + 1) == 0 && SGetRaw<u16>(e + 3) == 0 && SGetRaw<u16>(e + 5) == 0; }
 
 }  // namespace
 
@@ -982,7 +973,7 @@ void SItem::UnpackInlyData(const u8* entries, const u32* ids) {
         }
         const u8* e = entries + i * SITEM_INLAY_ENTRY_SIZE;
         if (EntryEmpty(e)) continue;
-        const SItemTemplateId id{e[0], Get<u16>(e + 1), Get<u16>(e + 3), Get<u16>(e + 5)};
+        const SItemTemplateId id{e[0], SGetRaw<u16>(e + 1), SGetRaw<u16>(e + 3), SGetRaw<u16>(e + 5)};
         const i32 idx = SItemMgr::CreateItem(id, 1, 0);
         if (idx < 0) {
             const i32 owner = ValidOwner();
@@ -994,7 +985,7 @@ void SItem::UnpackInlyData(const u8* entries, const u32* ids) {
             return;
         }
         SItem* stone = SGetItemByIndex(idx);
-        stone->m_attrs[SISA_EXPIRY] = static_cast<i32>(Get<u32>(e + 8));
+        stone->m_attrs[SISA_EXPIRY] = static_cast<i32>(SGetRaw<u32>(e + 8));
         if (stone->IsOverdate() || !m_slots.SetInlay(i, idx)) {
             SItemMgr::DestoryItem(idx);
             continue;
@@ -1004,7 +995,7 @@ void SItem::UnpackInlyData(const u8* entries, const u32* ids) {
         stone->ChgBaseRandP(e[12]);
         for (i32 b = 0; b < SITEM_BATCH_NUM; ++b) {
             stone->m_batch[b].p = e[14 + b];
-            stone->m_batch[b].id = Get<u16>(e + 24 + 2 * b);
+            stone->m_batch[b].id = SGetRaw<u16>(e + 24 + 2 * b);
         }
         if (ids) stone->m_itemId = ids[i];
     }
@@ -1014,7 +1005,7 @@ void SItem::UnpackInlyData(const u8* entries, const u32* ids) {
 void SItem::PackRandomData(u8* out) const {
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
         out[3 * i] = static_cast<u8>(m_batch[i].p);
-        Put<u16>(out + 3 * i + 1, static_cast<u16>(m_batch[i].id));
+        SPutRaw<u16>(out + 3 * i + 1, static_cast<u16>(m_batch[i].id));
     }
 }
 
@@ -1023,7 +1014,7 @@ void SItem::UnpackRandomData(const u8* in) {
     if (was) Enable(0);
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
         m_batch[i].p = in[3 * i];
-        m_batch[i].id = Get<u16>(in + 3 * i + 1);
+        m_batch[i].id = SGetRaw<u16>(in + 3 * i + 1);
     }
     RefreshBatchAttrs();
     if (was) Enable(1);
@@ -1032,14 +1023,14 @@ void SItem::UnpackRandomData(const u8* in) {
 void SItem::PackResetData(u8* out) const {
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
         out[3 * i] = static_cast<u8>(m_pending[i].p);
-        Put<u16>(out + 3 * i + 1, static_cast<u16>(m_pending[i].id));
+        SPutRaw<u16>(out + 3 * i + 1, static_cast<u16>(m_pending[i].id));
     }
 }
 
 void SItem::UnpackResetData(const u8* in) {
     for (i32 i = 0; i < SITEM_BATCH_NUM; ++i) {
         m_pending[i].p = in[3 * i];
-        m_pending[i].id = Get<u16>(in + 3 * i + 1);
+        m_pending[i].id = SGetRaw<u16>(in + 3 * i + 1);
     }
 }
 
@@ -1062,33 +1053,33 @@ u32 SItem::GetItemViewData(u8* buf, u32 size, u32 wanted) const {
     auto room = [&](u32 n) { return size - at >= n; };
     if ((wanted & 1) && size >= 8 && room(7)) {
         buf[at] = static_cast<u8>(GetGenre());
-        Put<u16>(buf + at + 1, static_cast<u16>(GetDetailType()));
-        Put<u16>(buf + at + 3, static_cast<u16>(GetParticular()));
-        Put<u16>(buf + at + 5, static_cast<u16>(GetLevel()));
+        SPutRaw<u16>(buf + at + 1, static_cast<u16>(GetDetailType()));
+        SPutRaw<u16>(buf + at + 3, static_cast<u16>(GetParticular()));
+        SPutRaw<u16>(buf + at + 5, static_cast<u16>(GetLevel()));
         at += 7;
         buf[0] |= 1;
     }
     if ((wanted & 2) && room(27) && ChkBasicInfoChged()) {
         u8* b = buf + at;
-        Put<u32>(b, static_cast<u32>(GetDurability()));
-        Put<u32>(b + 4, static_cast<u32>(GetMaxDurability()));
+        SPutRaw<u32>(b, static_cast<u32>(GetDurability()));
+        SPutRaw<u32>(b + 4, static_cast<u32>(GetMaxDurability()));
         b[8] = static_cast<u8>(GetItemCount());
         b[9] = static_cast<u8>(GetUpgrade());
-        Put<u16>(b + 10, static_cast<u16>(GetCompoundFlag()));
-        Put<u32>(b + 12, GetExpiry());
+        SPutRaw<u16>(b + 10, static_cast<u16>(GetCompoundFlag()));
+        SPutRaw<u32>(b + 12, GetExpiry());
         b[16] = static_cast<u8>(m_attrs[SISA_SPECIAL_FLAG]);
         b[17] = static_cast<u8>(m_attrs[SISA_SELECTED_ATTR]);
         b[18] = static_cast<u8>(m_color);
         b[19] = static_cast<u8>(m_baseRandP);
         b[20] = static_cast<u8>(m_activeSkill);
         b[21] = static_cast<u8>(m_activeElem);
-        Put<u32>(b + 22, m_itemId);
+        SPutRaw<u32>(b + 22, m_itemId);
         b[26] = static_cast<u8>(IsBind());
         at += 27;
         buf[0] |= 2;
     }
     if ((wanted & 8) && room(4)) {
-        Put<u32>(buf + at, static_cast<u32>(m_attrs[SISA_TOTAL_UPGRADE_P]));
+        SPutRaw<u32>(buf + at, static_cast<u32>(m_attrs[SISA_TOTAL_UPGRADE_P]));
         at += 4;
         buf[0] |= 8;
     }
@@ -1118,25 +1109,25 @@ u32 SItem::SetItemViewData(const u8* buf, u32 size) {
     if (present & 2) {
         if (!have(27)) return 0;
         const u8* b = buf + at;
-        SetMaxDurability(static_cast<i32>(Get<u32>(b + 4)));
-        m_attrs[SISA_DURABILITY] = static_cast<i32>(Get<u32>(b));
+        SetMaxDurability(static_cast<i32>(SGetRaw<u32>(b + 4)));
+        m_attrs[SISA_DURABILITY] = static_cast<i32>(SGetRaw<u32>(b));
         m_attrs[SISA_COUNT] = b[8];
         m_attrs[SISA_UPGRADE] = b[9];
-        m_attrs[SISA_COMPOUND_FLAG] = Get<u16>(b + 10);
-        m_attrs[SISA_EXPIRY] = static_cast<i32>(Get<u32>(b + 12));
+        m_attrs[SISA_COMPOUND_FLAG] = SGetRaw<u16>(b + 10);
+        m_attrs[SISA_EXPIRY] = static_cast<i32>(SGetRaw<u32>(b + 12));
         m_attrs[SISA_SPECIAL_FLAG] = b[16];
         m_attrs[SISA_SELECTED_ATTR] = b[17] == 255 ? -1 : b[17];
         SetColor(b[18]);
         ChgBaseRandP(b[19]);
         m_activeSkill = b[20];
         m_activeElem = b[21];
-        m_itemId = Get<u32>(b + 22);
+        m_itemId = SGetRaw<u32>(b + 22);
         m_attrs[SISA_BIND] = b[26];
         at += 27;
     }
     if (present & 8) {
         if (!have(4)) return 0;
-        SetTotalUpgradeLvAttrP(static_cast<i32>(Get<u32>(buf + at)));
+        SetTotalUpgradeLvAttrP(static_cast<i32>(SGetRaw<u32>(buf + at)));
         at += 4;
     }
     if (present & 4) {
@@ -1166,37 +1157,37 @@ u32 SItem::BuildSyncItemMsg(u8* out, u32 cap, u8 posKind, u16 x, u8 y, u8 kind) 
     std::memset(out, 0, len);
     out[0] = 'h';
     out[1] = kind;
-    Put<u32>(out + 2, m_itemId);
+    SPutRaw<u32>(out + 2, m_itemId);
     out[6] = static_cast<u8>(GetGenre());
-    Put<u16>(out + 7, static_cast<u16>(GetDetailType()));
-    Put<u16>(out + 9, static_cast<u16>(GetParticular()));
-    Put<u16>(out + 11, static_cast<u16>(GetLevel()));
+    SPutRaw<u16>(out + 7, static_cast<u16>(GetDetailType()));
+    SPutRaw<u16>(out + 9, static_cast<u16>(GetParticular()));
+    SPutRaw<u16>(out + 11, static_cast<u16>(GetLevel()));
     out[13] = posKind;
-    Put<u16>(out + 14, x);
+    SPutRaw<u16>(out + 14, x);
     out[16] = y;
-    Put<u32>(out + 17, static_cast<u32>(GetMaxDurability()));
-    Put<u32>(out + 21, static_cast<u32>(GetDurability()));
+    SPutRaw<u32>(out + 17, static_cast<u32>(GetMaxDurability()));
+    SPutRaw<u32>(out + 21, static_cast<u32>(GetDurability()));
     out[25] = static_cast<u8>(IsBind());
-    Put<u16>(out + 26, static_cast<u16>(GetItemCount()));
-    Put<u32>(out + 28, static_cast<u32>(GetLockCount()));
+    SPutRaw<u16>(out + 26, static_cast<u16>(GetItemCount()));
+    SPutRaw<u32>(out + 28, static_cast<u32>(GetLockCount()));
     out[32] = static_cast<u8>(GetUpgrade());
-    Put<u16>(out + 33, static_cast<u16>(GetCompoundFlag()));
-    Put<u32>(out + 35, static_cast<u32>(m_attrs[SISA_PRICE]));
-    Put<u32>(out + 39, static_cast<u32>(m_attrs[SISA_TIME]));
+    SPutRaw<u16>(out + 33, static_cast<u16>(GetCompoundFlag()));
+    SPutRaw<u32>(out + 35, static_cast<u32>(m_attrs[SISA_PRICE]));
+    SPutRaw<u32>(out + 39, static_cast<u32>(m_attrs[SISA_TIME]));
     out[43] = static_cast<u8>(m_attrs[SISA_SELECTED_ATTR]);
     out[44] = static_cast<u8>(m_attrs[SISA_SPECIAL_FLAG]);
-    Put<u32>(out + 45, GetExpiry());
+    SPutRaw<u32>(out + 45, GetExpiry());
     out[49] = static_cast<u8>(m_color);
     out[50] = static_cast<u8>(m_baseRandP);
     PackRandomData(out + 51);
     for (i32 lv = 1; lv <= 24; ++lv) out[81 + lv - 1] = static_cast<u8>(m_attrs[lv + 11]);
-    Put<u32>(out + 105, static_cast<u32>(m_potency));
-    Put<u32>(out + 109, static_cast<u32>(m_attrs[SISA_USE_TIMES]));
-    Put<u32>(out + 113, static_cast<u32>(GetActiveElem()));
+    SPutRaw<u32>(out + 105, static_cast<u32>(m_potency));
+    SPutRaw<u32>(out + 109, static_cast<u32>(m_attrs[SISA_USE_TIMES]));
+    SPutRaw<u32>(out + 113, static_cast<u32>(GetActiveElem()));
     out[117] = static_cast<u8>(m_attrs[SISA_BREAKAGE]);
-    Put<u32>(out + 118, static_cast<u32>(m_attrs[SISA_TOTAL_UPGRADE_P]));
-    Put<u32>(out + 122, static_cast<u32>(m_attrs[SISA_LVREQ]));
-    Put<u32>(out + 126, static_cast<u32>(m_attrs[SISA_UNBIND_CNT]));
+    SPutRaw<u32>(out + 118, static_cast<u32>(m_attrs[SISA_TOTAL_UPGRADE_P]));
+    SPutRaw<u32>(out + 122, static_cast<u32>(m_attrs[SISA_LVREQ]));
+    SPutRaw<u32>(out + 126, static_cast<u32>(m_attrs[SISA_UNBIND_CNT]));
     std::memcpy(out + 130, m_packText, textLen + 1);
     return len;
 }
@@ -1211,11 +1202,11 @@ void SItem::SyncItem(i32 player, u8 posKind, u16 x, u8 y, u8 kind) const {
 
 u32 SItem::BuildInlayMsg(u8* out) const {
     out[0] = 't';
-    Put<u32>(out + 1, m_itemId);
+    SPutRaw<u32>(out + 1, m_itemId);
     out[5] = static_cast<u8>(m_slots.GetCount());
     u32 ids[6] = {};
     PackInlyData(out + 6, ids);
-    for (i32 i = 0; i < 6; ++i) Put<u32>(out + 270 + 4 * i, ids[i]);
+    for (i32 i = 0; i < 6; ++i) SPutRaw<u32>(out + 270 + 4 * i, ids[i]);
     return 294;
 }
 
@@ -1229,7 +1220,7 @@ void SItem::SyncReplaceBatchData(i32 player) const {
     if (player < 0 || !SGetValidPlayer(player)) return;
     u8 msg[35];
     msg[0] = 'n';
-    Put<u32>(msg + 1, m_itemId);
+    SPutRaw<u32>(msg + 1, m_itemId);
     PackRandomData(msg + 5);
     SSendMsgToPlayer(player, msg, 35, 0);
 }
@@ -1238,9 +1229,9 @@ void SItem::SyncResetBatchData(i32 player, u32 kind) const {
     if (player < 0 || !SGetValidPlayer(player)) return;
     u8 msg[39];
     msg[0] = 'm';
-    Put<u32>(msg + 1, m_itemId);
+    SPutRaw<u32>(msg + 1, m_itemId);
     PackResetData(msg + 5);
-    Put<u32>(msg + 35, kind);
+    SPutRaw<u32>(msg + 35, kind);
     SSendMsgToPlayer(player, msg, 39, 0);
 }
 
