@@ -7,6 +7,7 @@
 #include "nav/navigation_imp.h"
 #include "nav/navlinecheck.h"
 #include "nav/navobstacle.h"
+#include "nav/navtilemath.h"
 #include "nav/navtilemesh.h"
 
 namespace {
@@ -301,4 +302,90 @@ SLogicVectorBase SNavigation::FindNoCollisionPos(const SLogicVectorBase& pos, SN
             return p;
     }
     return pos;
+}
+
+i32 SNavigation::ShapeCheckShape(const SNavBaseShape& shape, SDCollisionPar& par, SCollisionShapeOutPar& out, u32 mode,
+                                 u32, u32) {
+    if (!out.results || par.listCount == 0) return 0;
+    const u32 listed = std::min(par.listCount, SNAV_MAX_PAR_SHAPES);
+    const SLogicMath& math = G_NavIntMath;
+    i32 hit = 0;
+    for (u32 i = 0; i < listed; ++i) {
+        u32& result = out.results[i];
+        result = 0;
+        const SNavCollisionShape* other = par.shapes[i];
+        if (!other) continue;
+        if (other->type != SSHAPE_DCOLLISION) {
+            if (math.ShapeIntersetShape(shape, *other)) {
+                result = 1;
+                hit = 1;
+            }
+            continue;
+        }
+        const SDCollision* m = SNMNavMesh::GetDCollision(static_cast<u32>(other->a));
+        if (!m) continue;
+        const u32 full = m->count[0] * m->count[1] * m->count[2];
+        for (u32 L = 0; L < m->layerCount && L < 32; ++L) {
+            const std::vector<SCompressDCol>& bricks = m->layerCells[L];
+            const u32 flag = m->layerFlags[L];
+            if (bricks.size() < 301 || bricks.size() < full) {
+                // Brick by brick: a brick inside the shape counts when the scene does not wall it off.
+                for (const SCompressDCol& b : bricks) {
+                    const i64 half = m->brickSize / 2;
+                    const i64 lx = half + m->boundMin[0] + i64{b.i0} * m->brickSize;
+                    const i64 ly = half + m->boundMin[1] + i64{b.i1} * m->brickSize;
+                    const i64 lz = half + m->boundMin[2] + i64{b.i2} * m->brickSize;
+                    i32 wx = 0, wy = 0, wz = 0;
+                    math.TransDeltaLocalToWorld(Clamp(lx, INT32_MIN, INT32_MAX), Clamp(-lz, INT32_MIN, INT32_MAX),
+                                                Clamp(ly, INT32_MIN, INT32_MAX), other->angle + 16384, other->angle2,
+                                                other->angle3, wx, wy, wz);
+                    const SLogicVectorBase p(Clamp(i64{other->pos.x} + wx, INT32_MIN, INT32_MAX),
+                                             Clamp(i64{other->pos.y} + wy, INT32_MIN, INT32_MAX),
+                                             Clamp(i64{other->pos.z} + wz, INT32_MIN, INT32_MAX));
+                    if (!math.PointIntersetShape(p, shape)) continue;
+                    SDCollisionPar scene;
+                    scene.tableId = -1;
+                    SCollisionOutPar o;
+                    if (LineCheck(SLogicVectorBase(shape.pos.x, shape.pos.y, p.z), p, scene, o, 3, 1)) continue;
+                    if (mode != 0) {
+                        const i64 from = mode == 2 ? i64{shape.pos.z} + shape.GetShapeHeight() : shape.pos.z;
+                        const SLogicVectorBase q(p.x, p.y, Clamp(from, INT32_MIN, INT32_MAX));
+                        if (LineCheck(q, p, scene, o, 3, 1)) continue;
+                    }
+                    result |= flag;
+                    hit = 1;
+                    break;
+                }
+            } else if (shape.type == SSHAPE_BOX) {
+                // A solid model box against a box: the box grown by the model's mean half extent, sampled up
+                // the model's axis.
+                i64 sum = 0;
+                for (int a = 0; a < 3; ++a) sum += i64{m->boundMax[a]} - m->boundMin[a];
+                const i32 grow = static_cast<i32>(sum / 6);
+                SNavBaseShape grown = shape;
+                grown.a = Clamp(i64{grown.a} + grow, INT32_MIN, INT32_MAX);
+                grown.b = Clamp(i64{grown.b} + grow, INT32_MIN, INT32_MAX);
+                grown.c = Clamp(i64{grown.c} + grow, INT32_MIN, INT32_MAX);
+                const i32 height = std::min(other->GetShapeHeight(), 1000);
+                for (i32 h = 0; h <= height; h += 32) {
+                    const SLogicVectorBase p(other->pos.x, other->pos.y, Clamp(i64{other->pos.z} + h, INT32_MIN, INT32_MAX));
+                    if (math.PointIntersetShape(p, grown)) {
+                        result |= flag;
+                        hit = 1;
+                        break;
+                    }
+                }
+            } else {
+                SLogicVectorBase amin, amax, bmin, bmax;
+                shape.GetShapeBox(amin, amax);
+                other->GetShapeBox(bmin, bmax);
+                if (amin.x <= bmax.x && bmin.x <= amax.x && amin.y <= bmax.y && bmin.y <= amax.y && amin.z <= bmax.z &&
+                    bmin.z <= amax.z) {
+                    result |= flag;
+                    hit = 1;
+                }
+            }
+        }
+    }
+    return hit;
 }

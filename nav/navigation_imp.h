@@ -111,6 +111,10 @@ public:
     SNMNodePool* GetBrickPool() const { return m_brickPool; }
     SNMNodeQueue* GetBrickQueue() const { return m_brickQueue; }
     SNavCollisionShape& GetProbeShape() { return m_probeShape; }
+    // FindCubePath's search on the obstacle table of par; returns 1 only when the target's brick was reached
+    // (count may then still hold a partial path). count is at most maxPoints and 512.
+    i32 FindCubePathAccurate(const SLogicVectorBase& start, const SLogicVectorBase& end, u32 maxPoints,
+                             SDCollisionPar& par, SLogicVectorBase* points, u32& count, u32 mask, u32 checkFlags);
     // pos itself when its type is not 2, else the first of the 27 points 2 units around it whose type is not
     // 2; false (out unchanged) when there is none.
     bool FindNearNoneCollsion(const SLogicVectorBase& pos, SLogicVectorBase& out, SDCollisionPar& par, u32 mask,
@@ -122,6 +126,12 @@ protected:
 private:
     // 1 with the mesh loaded; in tile-file mode the polygon queries also wait for the mesh tile file.
     i32 MeshReady() const;
+    // MeshReady, and in tile-file mode the mesh tile file loaded too: what the polygon queries need.
+    i32 PolyReady() const;
+    // The two brick paths: accurate searches on par's obstacle table and reports whether the target's brick
+    // was reached.
+    i32 BrickPath(bool accurate, const SLogicVectorBase& start, const SLogicVectorBase& end, u32 maxPoints,
+                  SDCollisionPar& par, SLogicVectorBase* points, u32& count, u32 mask, u32 checkFlags);
     // Which file of this navigation a name is: 0 none, 1 main, 2 mesh tile file, 3 cube tile file (entry set).
     i32 ClassifyFile(const char* name, u32*& s0, u32*& loaded, u32*& s2);
     // Mesh-frame point of a logic point, height raised by lift; clamped into the mesh bounds when clamp is set.

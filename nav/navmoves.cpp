@@ -24,6 +24,9 @@ void Reset(SCollisionOutPar& out, const SLogicVectorBase& at) {
 
 i64 Sqrt64(i64 v) { return v <= 0 ? 0 : static_cast<i64>(std::sqrt(static_cast<long double>(v))); }
 
+// A float coordinate truncated toward zero; what no integer holds becomes 0 or the nearest bound.
+i32 TruncF(float v) { return Narrow(static_cast<i64>(std::isfinite(v) ? std::trunc(std::max(-2e9f, std::min(2e9f, v))) : 0)); }
+
 }  // namespace
 
 void SNavigation::AddLeavingObstacles(const SLogicVectorBase& start, const SLogicVectorBase& target,
@@ -189,9 +192,8 @@ i32 SNavigation::DetectGetGroundNextPos(const SLogicVectorBase& start, const SLo
 
 i32 SNavigation::GroundNextPosUnCheck(float sx, float sy, float z, float tx, float ty, SDCollisionPar& par, float& ox,
                                       float& oy, float& oz, u32 sideStep, u32 mask, u32 checkFlags) {
-    auto trunc = [](float v) { return Narrow(static_cast<i64>(std::isfinite(v) ? std::trunc(std::max(-2e9f, std::min(2e9f, v))) : 0)); };
-    SLogicVectorBase start(trunc(sx), trunc(sy), trunc(z));
-    const SLogicVectorBase target(trunc(tx), trunc(ty), trunc(z));
+    SLogicVectorBase start(TruncF(sx), TruncF(sy), TruncF(z));
+    const SLogicVectorBase target(TruncF(tx), TruncF(ty), TruncF(z));
     SLogicVectorBase nudged;
     if (FindNearNoneCollsion(start, nudged, par, mask, checkFlags)) start = nudged;
     if (start.x == target.x && start.y == target.y) {
@@ -238,4 +240,158 @@ u32 SNavigation::GetWalkCollisionType(const SLogicVectorBase& start, const SLogi
     m_navMesh->LineCheck2D(s[0], s[1], s[2], t[0], t[2], kMaxWalk, par, out, steps, type, records, mask, checkFlags,
                            GetObstacleTable(par.tableId));
     return type;
+}
+
+i32 SNavigation::FlyTo(const SLogicVectorBase& start, const SLogicVectorBase& target, SDCollisionPar& par,
+                       SCollisionOutPar& out, SNavCollisionSetPos setPos, u32 mask, u32 checkFlags) {
+    Reset(out, start);
+    if (!MeshReady()) return 0;
+    i32 mn[3], mx[3];
+    m_navMesh->GetMapBox(mn, mx);
+    const i64 size[3] = {i64{mx[0]} - mn[0], i64{mx[2]} - mn[2], i64{mx[1]} - mn[1]};
+    auto clampTo = [&](const SLogicVectorBase& p) {
+        const i64 v[3] = {p.x, p.y, p.z};
+        i32 r[3];
+        for (int a = 0; a < 3; ++a) r[a] = Narrow(std::min<i64>(std::max<i64>(v[a], 0), size[a]));
+        return SLogicVectorBase(r[0], r[1], r[2]);
+    };
+    const SLogicVectorBase s = clampTo(start);
+    SLogicVectorBase t = clampTo(target);
+
+    SDObstacleTable* table = (checkFlags & 2) ? GetObstacleTable(par.tableId) : nullptr;
+    if (table) {
+        i32 cube = 16, B = 32;
+        m_navMesh->GetCubeAndBrickSize(cube, B);
+        const i32 sh = m_navMesh->GetParams()->brickShift > 0 ? m_navMesh->GetParams()->brickShift : 5;
+        // Whether the mover stands inside an obstacle is asked once, when a node first needs it.
+        i32 inside = -1;
+        auto standsInside = [&]() {
+            if (inside < 0) {
+                const i64 bx = i64{start.x} >> sh, by = (i64{start.z} + B) >> sh,
+                          bz = (i64{mx[2]} - mn[2] - start.y) >> sh;
+                const SNavCollisionShape* object = nullptr;
+                inside = bx >= 0 && by >= 0 && bz >= 0 &&
+                                 (m_navMesh->GetDynamicBrickFlag(static_cast<u32>(bx), static_cast<u32>(by),
+                                                                 static_cast<u32>(bz), par, object, table) &
+                                  mask)
+                             ? 1
+                             : 0;
+            }
+            return inside == 1;
+        };
+        unsigned short* entries[3];
+        table->GetCollision(start, entries);
+        for (unsigned short* e : entries) {
+            if (!e) continue;
+            for (u32 slot = 0; slot < 4; ++slot) {
+                for (const SDNode* n = table->GetNodeAt(e[slot]); n; n = n->next) {
+                    const SNavCollisionShape* o = n->shape;
+                    if (!o || (slot < 3 && !(o->category & par.mask))) continue;
+                    if (o->type == SSHAPE_CAPSULE && o->c == 0) {
+                        // An upright body pushes a flight that would end against its top sideways off it.
+                        const i64 top = i64{o->pos.z} + o->a + o->b;
+                        const i64 ex = i64{t.x} - o->pos.x, ey = i64{t.y} - o->pos.y, ez = i64{t.z} - top;
+                        const i64 d3 = Sqrt64(ex * ex + ey * ey + ez * ez);
+                        const i64 d2 = Sqrt64(ex * ex + ey * ey);
+                        if (d3 < 2 * i64{o->b} && d2 != 0) {
+                            const i64 push = 2 * i64{o->b} - d3;
+                            t.x = Narrow(t.x + ex * push / d2);
+                            t.y = Narrow(t.y + ey * push / d2);
+                            const i64 rim = i64{o->pos.z} + o->a;
+                            if (s.z < rim && rim <= t.z) t.z = s.z;
+                            break;
+                        }
+                    }
+                    const i64 dot = (i64{t.x} - s.x) * (i64{start.x} - o->pos.x) +
+                                    (i64{t.y} - s.y) * (i64{start.y} - o->pos.y) +
+                                    (i64{t.z} - s.z) * (i64{start.z} - o->pos.z);
+                    if (dot <= 0 || !standsInside()) continue;
+                    const u32 used = par.listCount + par.addedCount;
+                    if (used >= SNAV_MAX_PAR_SHAPES) continue;
+                    bool known = false;
+                    for (u32 i = 0; i < used && !known; ++i) known = par.shapes[i] == o;
+                    if (!known) {
+                        par.shapes[used] = o;
+                        ++par.addedCount;
+                    }
+                }
+            }
+        }
+    }
+
+    SCollisionOutPar hit;
+    hit.hitDetail = 0;
+    hit.normal = nullptr;
+    SLogicVectorBase* const normal = out.normal;
+    if (!LogicLineCheck(s, t, par, hit, mask, checkFlags)) {
+        SCollisionOutPar at;
+        if (t.z < s.z && GetLogicPosType(t, par, at, mask, checkFlags) == 1) {
+            // A descent whose end lies in solid ground lands there.
+            out.hitKind = hit.hitKind;
+            out.hitObject = hit.hitObject;
+            out.hitPos = t;
+            out.hitFace = 8;
+            if (normal) *normal = SLogicVectorBase(0, 0, 65536);
+            return 0;
+        }
+        out.hitKind = hit.hitKind;
+        out.hitPos = hit.hitPos;
+        out.hitFace = hit.hitFace;
+        out.hitObject = hit.hitObject;
+        out.hitDetail = hit.hitDetail;
+        return 1;
+    }
+    SLogicVectorBase reached = hit.hitPos;
+    if (!(setPos & 1)) {
+        // Slide along the free axes from the hit toward the target.
+        SLogicVectorBase p = hit.hitPos;
+        if (!(hit.hitFace & 2) && (setPos & 2)) p.x = t.x;
+        if (!(hit.hitFace & 4) && (setPos & 4)) p.y = t.y;
+        if (!(hit.hitFace & 8) && (setPos & 8)) p.z = t.z;
+        SCollisionOutPar o;
+        o.hitDetail = 0;
+        if (hit.hitFace == 8) {
+            LogicLineCheck(hit.hitPos, p, par, o, mask, checkFlags);
+        } else if (!GetGroundNextPos(hit.hitPos, p, par, 0, o, mask, checkFlags)) {
+            LogicLineCheck(hit.hitPos, p, par, o, mask, checkFlags);
+        }
+        reached = o.hitPos;
+        if (reached.z != t.z) {
+            const SLogicVectorBase down(reached.x, reached.y, t.z);
+            LogicLineCheck(reached, down, par, o, mask, checkFlags);
+            reached = o.hitPos;
+        }
+    }
+    out.hitKind = hit.hitKind;
+    out.hitPos = reached;
+    out.hitFace = hit.hitFace;
+    out.hitObject = hit.hitObject;
+    out.hitDetail = hit.hitDetail;
+    if (normal) {
+        *normal = hit.hitFace == 2   ? SLogicVectorBase(65536, 0, 0)
+                  : hit.hitFace == 4 ? SLogicVectorBase(0, 65536, 0)
+                  : hit.hitFace == 8 ? SLogicVectorBase(0, 0, 65536)
+                                     : SLogicVectorBase(0, 0, 0);
+    }
+    return 0;
+}
+
+void SNavigation::FlyToUnCheck(float sx, float sy, float sz, float tx, float ty, float tz, SDCollisionPar& par,
+                               float& ox, float& oy, float& oz, SNavCollisionSetPos setPos, u32 mask, u32 checkFlags) {
+    SLogicVectorBase start(TruncF(sx), TruncF(sy), TruncF(sz));
+    const SLogicVectorBase target(TruncF(tx), TruncF(ty), TruncF(tz));
+    SLogicVectorBase nudged;
+    if (FindNearNoneCollsion(start, nudged, par, mask, checkFlags)) start = nudged;
+    SCollisionOutPar out;
+    out.hitDetail = 0;
+    out.normal = nullptr;
+    if (FlyTo(start, target, par, out, setPos, mask, checkFlags)) {
+        ox = tx;
+        oy = ty;
+        oz = tz;
+        return;
+    }
+    ox = static_cast<float>(out.hitPos.x);
+    oy = static_cast<float>(out.hitPos.y);
+    oz = static_cast<float>(out.hitPos.z);
 }

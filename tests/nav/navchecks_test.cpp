@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "nav/navdcollision.h"
 #include "nav/navigation_imp.h"
 #include "nav/navobstacle.h"
+#include "nav/navtilemesh.h"
 #include "tests/nav/nav_file_writer.h"
 #include "tests/support/test_support.h"
 
@@ -176,6 +178,177 @@ TEST_F(NavChecks, LeavingAnObstacle) {
     EXPECT_EQ(nav->GetGroundNextPos({1020, 1000, 1}, {700, 1000, 1}, par2, 0, out, 0xFFFFFFFF, 3), 0);
     EXPECT_EQ(par2.addedCount, 0u);
     nav->RemoveObstacleShape(&pillar);
+}
+
+TEST_F(NavChecks, Flights) {
+    SDCollisionPar par;
+    SCollisionOutPar out;
+    SLogicVectorBase normal(9, 9, 9);
+    out.normal = &normal;
+    // Straight down onto the floor (the target below the map is clamped to its bottom): a landing.
+    EXPECT_EQ(nav->FlyTo({1000, 1000, 300}, {1000, 1000, -50}, par, out, 14, 3, 3), 0);
+    EXPECT_EQ(out.hitFace, 8u);
+    EXPECT_EQ(normal, SLogicVectorBase(0, 0, 65536));
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(1000, 1000, 0));
+    // Free air.
+    out.normal = nullptr;
+    EXPECT_EQ(nav->FlyTo({1000, 1000, 100}, {1500, 1200, 150}, par, out, 14, 3, 3), 1);
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(1500, 1200, 150));
+    // Into the wall across x: stopped at the hit, or sliding along logic y up to the target's y.
+    out.normal = &normal;
+    EXPECT_EQ(nav->FlyTo({1900, 1000, 100}, {2300, 1300, 100}, par, out, 1, 3, 3), 0);
+    EXPECT_EQ(out.hitFace, 2u);
+    EXPECT_EQ(normal, SLogicVectorBase(65536, 0, 0));
+    const SLogicVectorBase stop = out.hitPos;
+    EXPECT_GE(stop.x, 2000);
+    EXPECT_LT(stop.x, 2048);
+    EXPECT_LT(stop.y, 1300);
+    EXPECT_EQ(nav->FlyTo({1900, 1000, 100}, {2300, 1300, 100}, par, out, 14, 3, 3), 0);
+    EXPECT_EQ(out.hitFace, 2u);
+    EXPECT_EQ(out.hitPos, SLogicVectorBase(stop.x, 1300, 100));
+
+    float ox = 0, oy = 0, oz = 0;
+    nav->FlyToUnCheck(1000.5f, 1000.25f, 100.75f, 1400.5f, 1100.25f, 120.5f, par, ox, oy, oz, 14, 3, 3);
+    EXPECT_FLOAT_EQ(ox, 1400.5f);
+    EXPECT_FLOAT_EQ(oy, 1100.25f);
+    EXPECT_FLOAT_EQ(oz, 120.5f);
+    nav->FlyToUnCheck(1000.5f, 1000.25f, 300.75f, 1000.5f, 1000.25f, -40.f, par, ox, oy, oz, 14, 3, 3);
+    EXPECT_FLOAT_EQ(ox, 1000.f);
+    EXPECT_FLOAT_EQ(oz, 0.f);
+}
+
+TEST_F(NavChecks, FlightsOverAnUprightBody) {
+    const u32 table = nav->CreateObstacleTable({4096, 2048, 2048});
+    SNavCollisionShape body;  // core 100 high, radius 64, its top at 32 + 100 + 64
+    body.type = SSHAPE_CAPSULE;
+    body.a = 100;
+    body.b = 64;
+    body.pos = SLogicVectorBase(1000, 1000, 32);
+    nav->AddObstacleShape(table, &body);
+    SNavCollisionShape self;
+    struct SCase {
+        SLogicVectorBase from, to, reached;
+        i32 result;
+        u32 added;
+    };
+    // A flight ending on the body's top is pushed off it sideways by 2 x radius - distance; a flight from
+    // inside the body passes it when it leads away from the body's position, and not when it leads toward it.
+    const SCase cases[] = {
+        {{1020, 1000, 300}, {1010, 1000, 200}, {1128, 1000, 200}, 1, 0},
+        {{1020, 1000, 300}, {1300, 1000, 300}, {1300, 1000, 300}, 1, 0},
+        {{1020, 1000, 100}, {1300, 1000, 100}, {1300, 1000, 100}, 1, 1},
+        {{1040, 1000, 100}, {700, 1000, 100}, {0, 0, 0}, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SDCollisionPar par;
+        par.selfShape = &self;
+        par.tableId = static_cast<i32>(table);
+        SCollisionOutPar out;
+        EXPECT_EQ(nav->FlyTo(c.from, c.to, par, out, 14, 0xFFFFFFFF, 3), c.result) << c.to.x;
+        if (c.result) EXPECT_EQ(out.hitPos, c.reached);
+        else EXPECT_EQ(out.hitKind, 2u);
+        EXPECT_EQ(par.addedCount, c.added);
+    }
+    nav->RemoveObstacleShape(&body);
+}
+
+TEST_F(NavChecks, ShapesAgainstListedShapes) {
+    // A one-brick model (its brick centred 16 above its position) and a solid 7 x 7 x 7 model.
+    auto model = [](u32 n, u32 flag) {
+        SDCollision* m = new SDCollision();
+        m->shift = 5;
+        m->brickSize = 32;
+        m->count[0] = m->count[1] = m->count[2] = n;
+        m->brickCount = (n * n * n + 31) / 32 * 32;
+        const i32 half = static_cast<i32>(n) * 16;
+        m->boundMin[0] = m->boundMin[2] = -half;
+        m->boundMin[1] = 0;
+        m->boundMax[0] = m->boundMax[2] = half - 1;
+        m->boundMax[1] = 2 * half - 1;
+        for (u32 x = 0; x < n; ++x)
+            for (u32 y = 0; y < n; ++y)
+                for (u32 z = 0; z < n; ++z) m->SetFlag(static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(z), flag, 0, 1);
+        m->BuildFastFindData();
+        return SNMNavMesh::AddDCollision(m);
+    };
+    const i32 small = model(1, 4), solid = model(7, 8);
+    ASSERT_GE(small, 0);
+    ASSERT_GE(solid, 0);
+    auto listed = [](i32 index, SLogicVectorBase at) {
+        SNavCollisionShape s;
+        s.type = SSHAPE_DCOLLISION;
+        s.a = index;
+        s.pos = at;
+        return s;
+    };
+    auto sphere = [](SLogicVectorBase at, i32 r) {
+        SNavBaseShape s;
+        s.type = SSHAPE_SPHERE;
+        s.pos = at;
+        s.a = r;
+        return s;
+    };
+    auto check = [&](const SNavBaseShape& shape, const SNavCollisionShape& other, u32 mode, u32& result) {
+        SDCollisionPar par;
+        par.shapes[0] = &other;
+        par.listCount = 1;
+        u32 results[1] = {77};
+        SCollisionShapeOutPar out{results};
+        const i32 r = nav->ShapeCheckShape(shape, par, out, mode, 0, 0);
+        result = results[0];
+        return r;
+    };
+    struct SCase {
+        SNavBaseShape shape;
+        SNavCollisionShape other;
+        u32 mode;
+        u32 result;
+    };
+    SNavBaseShape box;
+    box.type = SSHAPE_BOX;
+    box.a = box.b = box.c = 50;
+    box.pos = SLogicVectorBase(3000, 1150, 100);
+    SNavBaseShape farBox = box;
+    farBox.pos.y = 1300;
+    const SCase cases[] = {
+        // The model brick at (1000, 1000, 56) inside a sphere; the sphere's centre under the floor walls it
+        // off from below (any mode but 0 and 2), not from above (mode 2).
+        {sphere({1000, 1000, 56}, 50), listed(small, {1000, 1000, 40}), 0, 4},
+        {sphere({1000, 1000, -20}, 100), listed(small, {1000, 1000, 40}), 0, 4},
+        {sphere({1000, 1000, -20}, 100), listed(small, {1000, 1000, 40}), 1, 0},
+        {sphere({1000, 1000, -20}, 100), listed(small, {1000, 1000, 40}), 2, 4},
+        {sphere({1000, 1300, 56}, 50), listed(small, {1000, 1000, 40}), 0, 0},
+        // Behind the wall (mesh x 2048): seen from the sphere's centre the brick is walled off.
+        {sphere({1990, 1000, 100}, 200), listed(small, {2180, 1000, 84}), 0, 0},
+        // The solid model: a box grown by the model's mean half extent (111) meets its axis, a farther one
+        // does not; other shapes go by the bounding boxes (the model's box is its diagonal around it).
+        {box, listed(solid, {3000, 1000, 40}), 0, 8},
+        {farBox, listed(solid, {3000, 1000, 40}), 0, 0},
+        {sphere({3000, 1400, 100}, 50), listed(solid, {3000, 1000, 40}), 0, 8},
+        {sphere({3000, 1500, 100}, 50), listed(solid, {3000, 1000, 40}), 0, 0},
+        // Plain listed shapes by the shape test (here: the listed sphere's centre inside the asked one).
+        {sphere({500, 500, 100}, 50), listed(-1, {0, 0, 0}), 0, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCase c = cases[i];
+        if (c.other.a < 0) {
+            c.other.type = SSHAPE_SPHERE;
+            c.other.a = 60;
+            c.other.pos = SLogicVectorBase(530, 530, 100);
+            c.result = 1;
+        }
+        u32 result = 99;
+        EXPECT_EQ(check(c.shape, c.other, c.mode, result), c.result ? 1 : 0) << "case " << i;
+        EXPECT_EQ(result, c.result) << "case " << i;
+    }
+    // No result array, or no listed shape: nothing is tested.
+    SDCollisionPar par;
+    SCollisionShapeOutPar none;
+    EXPECT_EQ(nav->ShapeCheckShape(sphere({1000, 1000, 56}, 50), par, none, 0, 0, 0), 0);
+    u32 r = 5;
+    SCollisionShapeOutPar one{&r};
+    EXPECT_EQ(nav->ShapeCheckShape(sphere({1000, 1000, 56}, 50), par, one, 0, 0, 0), 0);
+    EXPECT_EQ(r, 5u);
 }
 
 }  // namespace
