@@ -291,8 +291,11 @@ i32 SNavigation::FlyTo(const SLogicVectorBase& start, const SLogicVectorBase& ta
                         // An upright body pushes a flight that would end against its top sideways off it.
                         const i64 top = i64{o->pos.z} + o->a + o->b;
                         const i64 ex = i64{t.x} - o->pos.x, ey = i64{t.y} - o->pos.y, ez = i64{t.z} - top;
-                        const i64 d3 = Sqrt64(ex * ex + ey * ey + ez * ez);
-                        const i64 d2 = Sqrt64(ex * ex + ey * ey);
+                        // Beyond 2^30 on an axis nothing is near enough to push.
+                        const bool near = std::abs(ex) < (i64{1} << 30) && std::abs(ey) < (i64{1} << 30) &&
+                                          std::abs(ez) < (i64{1} << 30);
+                        const i64 d3 = near ? Sqrt64(ex * ex + ey * ey + ez * ez) : INT64_MAX;
+                        const i64 d2 = near ? Sqrt64(ex * ex + ey * ey) : 0;
                         if (d3 < 2 * i64{o->b} && d2 != 0) {
                             const i64 push = 2 * i64{o->b} - d3;
                             t.x = Narrow(t.x + ex * push / d2);
@@ -302,9 +305,9 @@ i32 SNavigation::FlyTo(const SLogicVectorBase& start, const SLogicVectorBase& ta
                             break;
                         }
                     }
-                    const i64 dot = (i64{t.x} - s.x) * (i64{start.x} - o->pos.x) +
-                                    (i64{t.y} - s.y) * (i64{start.y} - o->pos.y) +
-                                    (i64{t.z} - s.z) * (i64{start.z} - o->pos.z);
+                    const __int128 dot = static_cast<__int128>(i64{t.x} - s.x) * (i64{start.x} - o->pos.x) +
+                                         static_cast<__int128>(i64{t.y} - s.y) * (i64{start.y} - o->pos.y) +
+                                         static_cast<__int128>(i64{t.z} - s.z) * (i64{start.z} - o->pos.z);
                     if (dot <= 0 || !standsInside()) continue;
                     const u32 used = par.listCount + par.addedCount;
                     if (used >= SNAV_MAX_PAR_SHAPES) continue;

@@ -22,17 +22,28 @@ constexpr u32 kMaxBrickPoints = 128;
 
 i32 Narrow(i64 v) { return static_cast<i32>(std::min<i64>(std::max<i64>(v, INT32_MIN), INT32_MAX)); }
 
-i64 Isqrt(i64 v) {
+// The polygon queries take points within 2^23 of the origin: a point is kept within kReach and an extent
+// within kSpan, so that their sum stays there.
+constexpr i64 kReach = (i64{1} << 23) - (i64{1} << 21);
+constexpr i32 kSpan = 1 << 21;
+i32 Reach(i64 v) { return static_cast<i32>(std::min(std::max(v, -kReach), kReach)); }
+i32 Span(i64 v) { return static_cast<i32>(std::min<i64>(std::max<i64>(v, 0), kSpan)); }
+
+// Squares of coordinate differences can pass 64 bits: the roots are taken over 128.
+typedef __int128 i128;
+
+i64 Isqrt(i128 v) {
     if (v <= 0) return 0;
-    i64 r = static_cast<i64>(std::sqrt(static_cast<long double>(v)));
+    i128 r = static_cast<i128>(std::sqrt(static_cast<long double>(v)));
     while (r * r > v) --r;
     while ((r + 1) * (r + 1) <= v) ++r;
-    return r;
+    return static_cast<i64>(r);
 }
 
+i128 Sq(i64 v) { return static_cast<i128>(v) * v; }
+
 i64 Dist3(const SLogicVectorBase& a, const SLogicVectorBase& b) {
-    const i64 x = i64{a.x} - b.x, y = i64{a.y} - b.y, z = i64{a.z} - b.z;
-    return Isqrt(x * x + y * y + z * z);
+    return Isqrt(Sq(i64{a.x} - b.x) + Sq(i64{a.y} - b.y) + Sq(i64{a.z} - b.z));
 }
 
 // The frame of one query: the mesh's bounds and brick.
@@ -47,9 +58,13 @@ struct SFrame {
         sh = m.GetParams()->brickShift > 0 ? m.GetParams()->brickShift : 5;
     }
     void ToMesh(const SLogicVectorBase& p, i32* out) const {
-        out[0] = Narrow(i64{p.x} + mn[0]);
-        out[1] = Narrow(i64{p.z} + mn[1]);
-        out[2] = Narrow(i64{mx[2]} - p.y);
+        out[0] = Reach(i64{p.x} + mn[0]);
+        out[1] = Reach(i64{p.z} + mn[1]);
+        out[2] = Reach(i64{mx[2]} - p.y);
+    }
+    // Into the mesh bounds, where the brick walks run.
+    void Clamp(i32* p) const {
+        for (int a = 0; a < 3; ++a) p[a] = std::min(std::max(p[a], mn[a]), mx[a]);
     }
     SLogicVectorBase ToLogic(const i32* m) const {
         return SLogicVectorBase(Narrow(i64{m[0]} - mn[0]), Narrow(i64{mx[2]} - m[2]), Narrow(i64{m[1]} - mn[1]));
@@ -174,9 +189,9 @@ i32 SNavigation::FindPath(const SLogicVectorBase& start, const SLogicVectorBase&
         i32* p0 = straight;
         const i32* p1 = straight + 3;
         const i64 fx = i64{p0[0]} - s[0], fz = i64{p0[2]} - s[2];
-        if (fx * fx + fz * fz < 900) {
+        if (Sq(fx) + Sq(fz) < 900) {
             const i64 dx = i64{p1[0]} - p0[0], dz = i64{p1[2]} - p0[2];
-            const i64 d = Isqrt(dx * dx + dz * dz);
+            const i64 d = Isqrt(Sq(dx) + Sq(dz));
             if (d >= 32) {
                 p0[0] = Narrow(p0[0] + dx * 30 / d);
                 p0[2] = Narrow(p0[2] + dz * 30 / d);
@@ -194,6 +209,7 @@ i32 SNavigation::FindPath(const SLogicVectorBase& start, const SLogicVectorBase&
         // Dynamic obstacles: each straight stretch is walked, and what blocks it is gone round brick by brick.
         SDObstacleTable* table = GetObstacleTable(par.tableId);
         i32 cur[3] = {s[0], s[1], s[2]};
+        f.Clamp(cur);
         SLogicVectorBase curLogic = start;
         u32 written = 0;
         auto append = [&](const SLogicVectorBase& p) {
@@ -253,6 +269,7 @@ i32 SNavigation::FindPath(const SLogicVectorBase& start, const SLogicVectorBase&
     SCollisionOutPar o;
     u32 steps = 0, type = 0;
     const i32* first = straight;
+    f.Clamp(s);
     if (len == 0 || m_navMesh->LineCheck2D(s[0], s[1], s[2], first[0], first[2], kMaxWalk, fresh, o, steps, type,
                                            nullptr, filter, checkFlags, nullptr)) {
         for (u32 k = 0; k < len && k < maxPoints; ++k) points[k] = f.ToLogic(straight + k * 3);
@@ -281,7 +298,7 @@ i32 SNavigation::FindPathQuick(const SLogicVectorBase& start, const SLogicVector
     i32 s[3], e[3];
     f.ToMesh(start, s);
     f.ToMesh(end, e);
-    const i32 x = Narrow(extent);
+    const i32 x = Span(extent);
     const i32 ext[3] = {x, x, x};
     auto polyOf = [&](const i32* p) {
         u32 ref = m_navMesh->FindLowPoint2(p, filter, nullptr);
@@ -320,8 +337,8 @@ i32 SNavigation::FindJumpPath(const SLogicVectorBase& start, const SLogicVectorB
     static const i64 kApex[5] = {1024, 591, 1773, 271, 3822};
     const i64 g = gravity;
     const i64 hx = i64{target.x} - start.x, hy = i64{target.y} - start.y;
-    const i64 D = Isqrt(hx * hx + hy * hy);
-    const i64 vmax = Isqrt(-2 * g * jumpHeight);
+    const i64 D = Isqrt(Sq(hx) + Sq(hy));
+    const i64 vmax = Isqrt(static_cast<i128>(-2 * g) * jumpHeight);
     const i64 dStart = Dist3(target, start);
     for (const i64 k : kApex) {
         i64 T = 0, vz = 0;
@@ -337,7 +354,7 @@ i32 SNavigation::FindJumpPath(const SLogicVectorBase& start, const SLogicVectorB
             vz = (apex - start.z) / T;
         }
         const i64 vx = hx / T, vy = hy / T;
-        const i64 speed = Isqrt(vx * vx + vy * vy);
+        const i64 speed = Isqrt(Sq(vx) + Sq(vy));
         if (speed <= 0 || speed > maxSpeed || vz > vmax) continue;
         const SLogicVectorBase p1(Narrow(start.x + vx), Narrow(start.y + vy), Narrow(start.z + g / 2 + vz));
         const i64 dP1 = Dist3(target, p1), step1 = Dist3(p1, start);
@@ -383,7 +400,7 @@ i32 SNavigation::FindNearestPoint(const SLogicVectorBase& pos, const SLogicVecto
     const SFrame f(*m_navMesh);
     i32 p[3];
     f.ToMesh(pos, p);
-    const i32 ext[3] = {extents.x, extents.z, extents.y};
+    const i32 ext[3] = {Span(extents.x), Span(extents.z), Span(extents.y)};
     i32 n[3] = {p[0], p[1], p[2]};
     const u32 ref = m_navMesh->FindNearestPoly(p, ext, filter, n);
     if (!ref) return 0;
@@ -397,7 +414,7 @@ i32 SNavigation::FindNavmeshPathPoint(const SLogicVectorBase& pos, SLogicVectorB
     const SFrame f(*m_navMesh);
     i32 p[3];
     f.ToMesh(pos, p);
-    const i32 r = Narrow(radius);
+    const i32 r = Span(radius);
     const i32 ext[3] = {r, r, r};
     SLogicVectorBase found;
     if (!m_navMesh->FindNearPathPoint(p, ext, filter, &found)) return 0;

@@ -96,6 +96,29 @@ TEST_F(NavPaths, AroundTheWall) {
     EXPECT_TRUE(pts.UntouchedFrom(count));
 }
 
+TEST_F(NavPaths, UnreachableEnd) {
+    // A second map whose cell at mesh x 3072..3584, z 1024..1536 is ringed by holes (a small block in each
+    // neighbouring cell): a path to it ends at the nearest point of the corridor's last polygon, the right
+    // edge of the cell left of the ring (mesh x 2560, z 1280).
+    navfile::SSampleMap s;
+    s.sizeX = 4096;
+    s.sizeY = 2048;
+    for (i32 cx = 5; cx <= 7; ++cx)
+        for (i32 cz = 1; cz <= 3; ++cz)
+            if (cx != 6 || cz != 2) s.walls.push_back({cx * 512 + 256, cz * 512 + 256, cx * 512 + 288, cz * 512 + 288, 1});
+    const navfile::SSampleFiles f = navfile::SampleFiles(s);
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("ring.SNav"), std::string(f.nav.begin(), f.nav.end())));
+    INavigation* ring = SCreateNavigation(dir.file("ring.SNav").c_str(), 1, nullptr);
+    ASSERT_NE(ring, nullptr);
+    SPoints pts;
+    u32 count = 0;
+    SDCollisionPar par;
+    ASSERT_EQ(ring->FindPath({1000, 1948, 1}, {3328, 768, 1}, 64, pts.p, count, nullptr, par, 65535, kAll, 0, 1), 1);
+    ASSERT_GE(count, 2u);
+    EXPECT_EQ(pts.p[count - 1], SLogicVectorBase(2560, 768, 32));
+    ring->Release();
+}
+
 TEST_F(NavPaths, AroundAnObstacle) {
     const u32 table = nav->CreateObstacleTable({4096, 2048, 2048});
     SNavCollisionShape ball;  // an upright body of radius 96 on the open row at logic y 0..512
@@ -207,6 +230,13 @@ TEST_F(NavPaths, Jumps) {
     EXPECT_EQ(v, SLogicVectorBase(42, 0, 42));
     // Too slow for every arc of the table.
     EXPECT_EQ(nav->FindJumpPath({1000, 1000, 1}, {1300, 1000, 1}, -10, 200, 10, par, v, 0, 0), 0);
+    // Extreme values stay defined: the far jumps still head for their targets.
+    for (const SLogicVectorBase& from : {SLogicVectorBase(0, 0, 0), SLogicVectorBase(INT32_MIN, INT32_MAX, 0)}) {
+        v = SLogicVectorBase(0, 0, 0);
+        ASSERT_EQ(nav->FindJumpPath(from, {INT32_MAX, INT32_MIN, 5}, INT32_MIN, INT32_MAX, INT32_MAX, par, v, 0, 0), 1);
+        EXPECT_GT(v.x, 0);
+        EXPECT_LT(v.y, 0);
+    }
 }
 
 TEST_F(NavPaths, PolygonLookups) {
@@ -223,6 +253,18 @@ TEST_F(NavPaths, PolygonLookups) {
     EXPECT_EQ(point, SLogicVectorBase(256, 1792, 32));
     EXPECT_EQ(nav->FindNavmeshPathPoint({2304, 1024, 32}, point, 100, kAll), 0);
     EXPECT_EQ(nav->FindNavmeshPathPoint({100, 1948, 32}, point, 100, 0x10000), 0);  // no layer for the filter
+    // Points and extents far beyond the map are held to what the mesh's queries take.
+    const SLogicVectorBase far(INT32_MAX, INT32_MIN, INT32_MAX);
+    EXPECT_EQ(nav->TestOnNavmesh(far, kAll), 0);
+    EXPECT_EQ(nav->FindNearestPoint(far, {128, 128, 100}, area, near, kAll), 0);
+    ASSERT_EQ(nav->FindNearestPoint({100, 1948, 32}, far, area, near, kAll), 1);
+    EXPECT_EQ(near.z, 32);
+    u32 count = 9;
+    SDCollisionPar par;
+    SLogicVectorBase pts[8];
+    EXPECT_EQ(nav->FindPath(far, {100, 1948, 1}, 8, pts, count, nullptr, par, 65535, kAll, 0, 3), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(nav->FindPathQuick({100, 1948, 1}, far, 8, pts, count, kAll, 0xFFFFFFFF), 0);
 }
 
 }  // namespace
