@@ -160,6 +160,12 @@ i32 SNMNavMesh::FindDCollisionName(const char* key, std::string& modelName) {
     return 1;
 }
 
+std::map<std::string, std::string> SNMNavMesh::GetDCollisionNames() {
+    SDCollisionRegistry& r = Registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return r.names;
+}
+
 i32 SNMNavMesh::CheckDObjInesect(const SLogicVectorBase& a, const SLogicVectorBase& b,
                                  const SNavCollisionShape* shape) {
     if (!shape) return 0;

@@ -188,8 +188,8 @@ void SNavMeshParameter::Reset() {
     agentRadius = 0.4f;
     detailSampleMaxError = 1.0f;
     tileSize = 128.0f;
-    brickEdge = 0.32f;
-    bricksPerCube = 16.0f;
+    brickSize = 0.32f;
+    cubeBricks = 16.0f;
 }
 
 i32 SNavDeCodeTileName(const char* suffix, i32& x, i32& y, i32& z) {

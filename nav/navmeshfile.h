@@ -19,19 +19,21 @@ constexpr u32 SNM_TILE_CELL_DEFAULT = 20000;
 // Tile slots whose blob came from the mesh's frames: freed with the frames, never one by one.
 constexpr i32 SNM_TILE_FRAME_DATA = 0x100;
 
-// The builder's parameter block as a main file stores it (25 four-byte fields). The runtime reads only the
-// agent height (graphic units) at byte 8.
+// The builder's build parameters, stored byte for byte in every main file (25 four-byte fields; lengths in
+// build units, the box in editor units). The runtime reads only the agent height at byte 8. A plain record:
+// the builder's back end (navbuild/naveditor.h) gives it its defaults.
 struct SNavMeshParameter {
     float cellSize = 0, cellHeight = 0, agentHeight = 0, agentRadius = 0, agentMaxClimb = 0, agentMaxSlope = 0;
     float regionMinSize = 0, regionMergeSize = 0, edgeMaxLen = 0, edgeMaxError = 0, vertsPerPoly = 0;
     float detailSampleDist = 0, detailSampleMaxError = 0, tileSize = 0;
-    i32 setting56 = 0;
-    float brickEdge = 0, bricksPerCube = 0;
-    i32 setting68 = 0, setting72 = 0;
-    float boundMin[3] = {0, 0, 0};
-    float boundMax[3] = {0, 0, 0};
+    i32 buildTiles = 0;
+    float brickSize = 0, cubeBricks = 0;
+    i32 extra1 = 0, extra2 = 0;
+    float navBoxMin[3] = {0, 0, 0};
+    float navBoxMax[3] = {0, 0, 0};
 
-    // Sets the seven fields the builder keeps at its defaults whatever a file says.
+    // Puts back the seven fields the builder keeps at its defaults whatever a file says (cell size and height,
+    // agent radius, detail error, tile size, brick size, bricks per cube); the others keep their values.
     void Reset();
 };
 static_assert(sizeof(SNavMeshParameter) == 100, "stored as 100 bytes");

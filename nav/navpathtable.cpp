@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "nav/navigation.h"
 #include "nav/navtilemath.h"
 #include "nav/navtilemesh.h"
 #include "pak/pakfile.h"
@@ -302,17 +303,243 @@ u32 SNMNavMesh::FindNearPathPoint(const i32* centre, const i32* extents, u32 fil
 }
 
 i32 SNMNavMesh::IsSidePoly(u32 ref) const {
-    if (!m_tiles) return 0;
-    u32 salt, slot, ip;
-    DecodePolyId(ref, salt, slot, ip);
-    if (slot >= static_cast<u32>(m_maxTiles) || !m_tiles[slot].header) return 0;
-    const SNMMeshTile& tile = m_tiles[slot];
-    for (i32 i = 0; i < tile.header->polyCount; ++i) {
-        const SNMPoly& p = tile.polys[i];
-        if (p.GetType() != SNM_POLYTYPE_GROUND) continue;
-        for (i32 j = 0; j < p.vertCount; ++j) {
-            if (p.neis[j] & SNM_EXT_LINK) return 1;
-        }
+    i32 ip = 0;
+    const SNMMeshTile* tile = ref ? GetTileByPolyRef(ref, &ip) : nullptr;
+    if (!tile) return 0;
+    const SNMPoly& p = tile->polys[ip];
+    if (p.GetType() != SNM_POLYTYPE_GROUND) return 0;
+    for (i32 j = 0; j < p.vertCount; ++j) {
+        if (p.neis[j] & SNM_EXT_LINK) return 1;
     }
     return 0;
+}
+
+namespace {
+
+constexpr i32 kReachExtents[3] = {10, 128, 10};
+constexpr i32 kReachRadius = 100000;
+constexpr i32 kMaxReach = 10000;
+constexpr i32 kMaxTablePath = 64;
+constexpr i32 kLineCheckReach = 128;
+constexpr u32 kMaxListEntries = 65535;  // slots and pairs address points and crossings in 16 bits
+
+// Per tile slot, per polygon: 0 not reached, 1 reached, 2 reached and on the tile's border.
+enum : u8 { REACH_NONE = 0, REACH_YES = 1, REACH_SIDE = 2 };
+
+template <class T>
+T* CopyOut(const std::vector<T>& v) {
+    if (v.empty()) return nullptr;
+    T* out = new (std::nothrow) T[v.size()];
+    if (out) std::memcpy(out, v.data(), v.size() * sizeof(T));
+    return out;
+}
+
+}  // namespace
+
+i32 SNMNavMesh::BuildPathTable(const i32* seeds, u32 nseeds, u32 flags, u32* cutTiles) {
+    if (cutTiles) *cutTiles = 0;
+    if (!flags || !m_initialised || !m_tiles) return 0;
+    i32 layer = -1;
+    for (i32 l = 0; l < SNM_MAX_PATH_LAYERS; ++l) {
+        if (m_layerMasks[l] == 0 || m_layerMasks[l] == flags) {
+            layer = l;
+            break;
+        }
+    }
+    if (layer < 0) return 0;
+    delete[] m_pathLayers[layer];
+    m_pathLayers[layer] = new (std::nothrow) STilePathTable[m_maxTiles];
+    if (!m_pathLayers[layer]) {
+        m_layerMasks[layer] = 0;
+        return 0;
+    }
+    m_layerMasks[layer] = flags;
+    STilePathTable* tables = m_pathLayers[layer];
+
+    // Which polygons the seeds reach.
+    std::vector<std::vector<u8>> reach(static_cast<size_t>(m_maxTiles));
+    std::vector<u8> tileReached(static_cast<size_t>(m_maxTiles), 0);
+    std::vector<u32> found(kMaxReach);
+    bool any = false;
+    for (u32 s = 0; seeds && s < nseeds; ++s) {
+        i32 nearest[3] = {0, 0, 0};
+        const u32 start = FindNearestPoly(&seeds[s * 3], kReachExtents, flags, nearest);
+        if (!start) continue;
+        const i32 n = FindPolysAround(start, nearest, kReachRadius, flags, found.data(), nullptr, nullptr, kMaxReach);
+        for (i32 i = 0; i < n; ++i) {
+            i32 ip = 0;
+            const SNMMeshTile* tile = GetTileByPolyRef(found[i], &ip);
+            if (!tile) continue;
+            const size_t slot = static_cast<size_t>(tile - m_tiles);
+            std::vector<u8>& marks = reach[slot];
+            if (marks.empty()) marks.assign(static_cast<size_t>(tile->header->polyCount), REACH_NONE);
+            marks[static_cast<size_t>(ip)] = REACH_YES;
+            tileReached[slot] = 1;
+            any = true;
+        }
+    }
+    if (!any) return 1;
+
+    for (i32 t = 0; t < m_maxTiles; ++t) {
+        const SNMMeshTile& tile = m_tiles[t];
+        if (!tile.header || reach[t].empty()) continue;
+        const u32 base = GetTilePolyRefBase(&tile);
+        for (i32 p = 0; p < tile.header->polyCount; ++p) {
+            if (reach[t][p] && IsSidePoly(base | static_cast<u32>(p))) reach[t][p] = REACH_SIDE;
+        }
+    }
+
+    auto logic = [this](const i32* p) { return SLogicVectorBase(p[0] - m_orig[0], m_max[2] - p[2], p[1] - m_orig[1]); };
+    u32 path[kMaxTablePath];
+    i32 straight[kMaxTablePath * 3];
+    std::vector<u8> cut(static_cast<size_t>(m_maxTiles), 0);
+
+    // Paths between every two polygons of a reached tile.
+    std::vector<i32> centres;
+    std::vector<u8> usable;
+    std::vector<SLogicVectorBase> points;
+    for (i32 t = 0; t < m_maxTiles; ++t) {
+        const SNMMeshTile& tile = m_tiles[t];
+        if (!tile.header || !tileReached[t] || tile.header->polyCount <= 0) continue;
+        const u32 n = static_cast<u32>(tile.header->polyCount);
+        const u32 base = GetTilePolyRefBase(&tile);
+        STilePathTable& table = tables[t];
+        const u64 slotCount = static_cast<u64>(n) * (n + 1) / 2;
+        table.pairIndex = new (std::nothrow) u16[slotCount * 2]();
+        if (!table.pairIndex) continue;
+        table.pairIndexCount = static_cast<u32>(slotCount);
+        centres.assign(static_cast<size_t>(n) * 3, 0);
+        usable.assign(n, 0);
+        for (u32 i = 0; i < n; ++i) {
+            if (!reach[t][i]) continue;
+            i32* c = &centres[i * 3];
+            i32 h = 0;
+            if (!GetPolyCenterPoint(&tile, i, c) || !GetPolyHeight(base | i, c, &h)) continue;
+            c[1] = h;
+            usable[i] = 1;
+        }
+        points.clear();
+        bool full = false;
+        for (u32 i = 0; i < n && !full; ++i) {
+            if (!usable[i]) continue;
+            const i32* ci = &centres[i * 3];
+            for (u32 j = 0; j <= i && !full; ++j) {
+                if (!usable[j]) continue;
+                const i32* cj = &centres[j * 3];
+                const u64 e = static_cast<u64>(i) * (i + 1) / 2 + j;
+                if (j == i) {
+                    const i32 top[3] = {ci[0], ci[1] + kLineCheckReach, ci[2]};
+                    const i32 bottom[3] = {ci[0], ci[1] - kLineCheckReach, ci[2]};
+                    SDCollisionPar par;
+                    SCollisionOutPar out;
+                    if (!LineCheck(top, bottom, par, out, flags | 1, 1, nullptr)) continue;
+                    if (points.size() + 1 > kMaxListEntries) {
+                        full = true;
+                        break;
+                    }
+                    table.pairIndex[e * 2] = static_cast<u16>(points.size());
+                    points.push_back(logic(ci));
+                    table.pairIndex[e * 2 + 1] = static_cast<u16>(points.size());
+                    continue;
+                }
+                const i32 np = FindPathForTable(base | i, base | j, ci, cj, flags, path, kMaxTablePath);
+                if (np <= 0 || path[np - 1] != (base | j)) continue;
+                i32 a[3] = {ci[0], ci[1], ci[2]}, b[3] = {cj[0], cj[1], cj[2]};
+                ClosestPointOnPoly(base | i, ci, a);
+                ClosestPointOnPoly(base | j, cj, b);
+                const i32 ns = FindStraightPath(a, b, path, np, straight, nullptr, nullptr, kMaxTablePath);
+                if (ns <= 0) continue;
+                if (points.size() + static_cast<size_t>(ns) > kMaxListEntries) {
+                    full = true;
+                    break;
+                }
+                table.pairIndex[e * 2] = static_cast<u16>(points.size());
+                for (i32 k = 0; k < ns; ++k) points.push_back(logic(&straight[k * 3]));
+                table.pairIndex[e * 2 + 1] = static_cast<u16>(points.size());
+            }
+        }
+        if (full) cut[t] = 1;
+        table.points = CopyOut(points);
+        table.pointCount = table.points ? static_cast<u32>(points.size()) : 0;
+    }
+
+    // Pairs of border polygons through which paths cross into the tiles up to two away.
+    std::vector<STToTPair> pairs;
+    std::vector<STilePath> crossings, walk;
+    for (i32 t = 0; t < m_maxTiles; ++t) {
+        const SNMMeshTile& tile = m_tiles[t];
+        if (!tile.header || !tileReached[t]) continue;
+        const u32 base = GetTilePolyRefBase(&tile);
+        bool tileCut = false;
+        for (i32 dx = -2; dx <= 2; ++dx) {
+            for (i32 dy = -2; dy <= 2; ++dy) {
+                if (dx == 0 && dy == 0) continue;
+                const SNMMeshTile* nb = GetTileAt(tile.header->x + dx, tile.header->y + dy);
+                if (!nb || !nb->header || !tileReached[nb - m_tiles]) continue;
+                const size_t ns = static_cast<size_t>(nb - m_tiles);
+                const u32 nbase = GetTilePolyRefBase(nb);
+                pairs.clear();
+                crossings.clear();
+                bool full = false;
+                for (i32 a = 0; a < tile.header->polyCount && !full; ++a) {
+                    if (reach[t][a] != REACH_SIDE) continue;
+                    i32 ca[3];
+                    if (!GetPolyCenterPoint(&tile, static_cast<u32>(a), ca)) continue;
+                    for (i32 b = 0; b < nb->header->polyCount; ++b) {
+                        if (reach[ns][b] != REACH_SIDE) continue;
+                        i32 cb[3];
+                        if (!GetPolyCenterPoint(nb, static_cast<u32>(b), cb)) continue;
+                        const u32 ra = base | static_cast<u32>(a), rb = nbase | static_cast<u32>(b);
+                        const i32 np = FindPathForTable(ra, rb, ca, cb, flags, path, kMaxTablePath);
+                        if (np < 2 || path[np - 1] != rb) continue;
+                        // The path must leave the tile at once and enter the neighbour only at its end.
+                        bool ok = true;
+                        const SNMMeshTile* on[kMaxTablePath];
+                        for (i32 k = 0; k < np && ok; ++k) {
+                            on[k] = GetTileByPolyRef(path[k], nullptr);
+                            ok = on[k] != nullptr && (k == 0 || k == np - 1 || (on[k] != &tile && on[k] != nb));
+                        }
+                        if (!ok) continue;
+                        walk.clear();
+                        u32 runStart = path[0];
+                        for (i32 k = 1; k < np && ok; ++k) {
+                            if (on[k] == on[k - 1]) continue;
+                            i32 mid[3];
+                            ok = getEdgeMidPoint(path[k - 1], path[k], mid) != 0;
+                            walk.push_back(STilePath{static_cast<u32>(on[k - 1] - m_tiles), runStart, path[k - 1],
+                                                     logic(mid)});
+                            runStart = path[k];
+                        }
+                        if (!ok || walk.empty()) continue;
+                        walk.push_back(STilePath{static_cast<u32>(on[np - 1] - m_tiles), runStart, path[np - 1],
+                                                 walk.back().point});
+                        if (crossings.size() + walk.size() > kMaxListEntries) {
+                            full = true;
+                            break;
+                        }
+                        const u16 first = static_cast<u16>(crossings.size());
+                        crossings.insert(crossings.end(), walk.begin(), walk.end());
+                        pairs.push_back(STToTPair{ra, rb, first, static_cast<u16>(crossings.size())});
+                    }
+                }
+                tileCut = tileCut || full;
+                STileNeighbourPath& entry = tables[t].neighbours[(dx + 2) * 5 + (dy + 2)];
+                entry.pairs = CopyOut(pairs);
+                entry.crossings = CopyOut(crossings);
+                if ((pairs.empty() || entry.pairs) && (crossings.empty() || entry.crossings)) {
+                    entry.pairCount = static_cast<u32>(pairs.size());
+                    entry.crossingCount = static_cast<u32>(crossings.size());
+                } else {
+                    delete[] entry.pairs;
+                    delete[] entry.crossings;
+                    entry = STileNeighbourPath();
+                }
+            }
+        }
+        if (tileCut) cut[t] = 1;
+    }
+    if (cutTiles) {
+        for (u8 c : cut) *cutTiles += c;
+    }
+    return 1;
 }

@@ -373,8 +373,17 @@ public:
     i32 FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SLogicVectorBase* out) const;
     // The polygon in the box whose table point lies nearest the centre; point gets it. 0 for none.
     u32 FindNearPathPoint(const i32* centre, const i32* extents, u32 filter, SLogicVectorBase* point) const;
-    // 1 when a ground polygon of the reference's tile has a border edge (builder).
+    // 1 when the reference's polygon is a ground polygon with an edge on its tile's border (builder).
     i32 IsSidePoly(u32 ref) const;
+    // Builder: the tables of one path layer from seed points (three integers each): the paths inside every
+    // reached tile and, for the tiles up to two apart, the border polygon pairs with their tile crossings, all
+    // searched with flags. Takes the first layer whose flag word is 0 or flags, freeing its old tables. 0 when
+    // flags is 0, no layer is free or matching, or memory fails. A tile whose point list or a neighbour entry
+    // whose crossing list would pass 65535 entries takes no further path; cutTiles, when given, gets the
+    // number of tiles cut short. Uses the mesh's own pool.
+    i32 BuildPathTable(const i32* seeds, u32 nseeds, u32 flags, u32* cutTiles = nullptr);
+    // Builder: frees every path layer and sets its flag word to 0.
+    void ClearPathLayers() { FreePathLayers(); }
     // The table of a tile slot in a layer; null when the layer has none.
     const STilePathTable* GetPathTable(i32 layer, i32 slot) const;
     u32 GetLayerMask(i32 layer) const { return layer >= 0 && layer < SNM_MAX_PATH_LAYERS ? m_layerMasks[layer] : 0; }
@@ -433,6 +442,11 @@ public:
     // Vertices of accurate triangle t; 0 when t or one of its vertices is out of range.
     i32 GetAccurateTri(u32 t, const float*& a, const float*& b, const float*& c) const;
     u32 GetAccurateTriFlag(u32 t) const { return t < m_cubes.triCount ? m_cubes.triFlags[t] : 0; }
+    // The raw arrays the navigation files store: 3 floats per vertex, 3 vertex numbers per triangle, a value per
+    // triangle (null when empty).
+    const float* GetAccurateVerts() const { return m_cubes.verts; }
+    const u32* GetAccurateTris() const { return m_cubes.tris; }
+    const u32* GetAccurateTriFlags() const { return m_cubes.triFlags; }
     // The ground under a point: p its navmesh position, fp the same as floats. Searches six brick rows from
     // one above p down for the first solid brick (out[2] = its top) and the highest accurate triangle height
     // strictly between fp.y - maxDrop and fp.y + brick size (out[1]). 1 when both were found.
@@ -487,6 +501,8 @@ public:
     static void AddDCollisionName(const char* key, const char* modelName);
     // 0 when the key is not filed.
     static i32 FindDCollisionName(const char* key, std::string& modelName);
+    // A copy of the whole name map, in key order.
+    static std::map<std::string, std::string> GetDCollisionNames();
     // 1 when the box around the segment a-b (logic units, widened by 32) may touch the shape's model, whatever
     // its turn about the vertical axis; 0 when it cannot or the shape names no model.
     static i32 CheckDObjInesect(const SLogicVectorBase& a, const SLogicVectorBase& b, const SNavCollisionShape* shape);

@@ -98,7 +98,7 @@ TEST_F(NavPathTable, QuickPathsFollowTheTables) {
     const STilePathTable* t0 = m->GetPathTable(0, 0);
     ASSERT_NE(t0, nullptr);
     EXPECT_EQ(t0->GetMemUsed(), 12u * 4 + 4u * 3 + 12 + 24 * 2 + 600);
-    EXPECT_EQ(m->IsSidePoly(from), 1);
+    EXPECT_EQ(m->IsSidePoly(b.Ref(m.m, 1, 0)), 1);
 }
 
 TEST_F(NavPathTable, TilesTooFarApartHaveNoQuickPath) {
