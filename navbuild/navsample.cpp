@@ -1,10 +1,11 @@
 #include "navbuild/navsample.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
-#include <set>
+#include <tuple>
 #include <vector>
 
 #include "nav/navcube.h"
@@ -180,6 +181,11 @@ SCellGrid CellsOf(const SNMNavMesh& m, u32 f) {
     return g;
 }
 
+void SortUnique(std::vector<u32>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
 // dir/name.ext split into "dir/" (with its slash), "name" and ".ext"; false without a folder part or with the
 // last "." before the last "/".
 bool SplitSetPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
@@ -295,19 +301,21 @@ i32 SNavEditorHelper::SaveToTileFile(const char* path) {
     const u32* values = m.GetAccurateTriFlags();
     for (const auto& [at, slots] : g.cells) {
         const auto [i, j, k] = at;
-        std::set<u32> triSet, vertSet;
+        std::vector<u32> triSet, vertSet;
         for (u32 s : slots) {
             const SNMNavMeshCube& c = *m.GetCube(s);
             const u32 refs = c.triList ? std::min<u32>(c.octOffsets[8], c.GetTriangleRefCount()) : 0;
             for (u32 r = 0; r < refs; ++r) {
                 const u32 t = c.GetTriangleRef(r);
                 if (t >= m.GetAccurateTriCount()) continue;
-                triSet.insert(t);
+                triSet.push_back(t);
                 for (int v = 0; v < 3; ++v) {
-                    if (tris[t * 3 + v] < m.GetAccurateVertCount()) vertSet.insert(tris[t * 3 + v]);
+                    if (tris[t * 3 + v] < m.GetAccurateVertCount()) vertSet.push_back(tris[t * 3 + v]);
                 }
             }
         }
+        SortUnique(triSet);
+        SortUnique(vertSet);
         const std::string cellPath = CellFileName(dir, name, ext, i, j, k);
         SNavFileOut out;
         if (!Open(out, cellPath.c_str())) return 0;

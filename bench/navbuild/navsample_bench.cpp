@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRounds = 7;
+constexpr int kRepeats = 3;  // runs per timed round, so that one slow run on a busy machine weighs less
 constexpr i32 kTiles = 16, kCellsPerTile = 8, kCell = 128;  // 16 x 16 tiles of 1024 units
 constexpr i32 kCubesPerAxis = 24;                             // 24 x 2 x 24 cubes of 512 units
 
@@ -168,42 +169,51 @@ int main() {
     std::printf("whole file %.1f MB, tile-file set of %zu files %.1f MB\n", wholeMb, setFiles.size(), setMb);
 
     std::vector<double> saveOurs, saveRaw, loadOurs, loadRaw, setSaveOurs, setSaveRaw, setLoadOurs, setLoadRaw;
-    for (int r = 0; r < kRounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        ids.clear();
-        if (!h.SaveAll(whole.c_str(), ids, 0)) return 1;
-        saveOurs.push_back(Seconds(t0));
-        t0 = std::chrono::steady_clock::now();
-        WriteAll(dir + "/raw.SNav", wholeBytes);
-        saveRaw.push_back(Seconds(t0));
-
-        t0 = std::chrono::steady_clock::now();
-        SNMNavMesh* m = new SNMNavMesh;
-        if (!m->Load(whole.c_str(), nullptr)) return 1;
-        m->Release();
-        loadOurs.push_back(Seconds(t0));
-        t0 = std::chrono::steady_clock::now();
-        g_keep = g_keep + ReadAll(dir + "/raw.SNav").size();
-        loadRaw.push_back(Seconds(t0));
-
-        t0 = std::chrono::steady_clock::now();
-        if (!h.SaveToTileFile(set.c_str())) return 1;
-        setSaveOurs.push_back(Seconds(t0));
-        t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < setFiles.size(); ++i) WriteAll(dir + "/raw" + std::to_string(i), setBytes[i]);
-        setSaveRaw.push_back(Seconds(t0));
-
-        t0 = std::chrono::steady_clock::now();
-        m = new SNMNavMesh;
-        if (!m->Load(setFiles[0].c_str(), nullptr) || !m->LoadNavMesh(setFiles[1].c_str(), nullptr, 0)) return 1;
-        for (size_t i = 2; i < setFiles.size(); ++i) {
-            if (!m->LoadCube(setFiles[i].c_str(), nullptr, 0)) return 1;
+    auto timed = [](auto&& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRepeats; ++i) {
+            if (!f()) return -1.0;
         }
-        m->Release();
-        setLoadOurs.push_back(Seconds(t0));
-        t0 = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < setFiles.size(); ++i) g_keep = g_keep + ReadAll(dir + "/raw" + std::to_string(i)).size();
-        setLoadRaw.push_back(Seconds(t0));
+        return Seconds(t0) / kRepeats;
+    };
+    for (int r = 0; r < kRounds; ++r) {
+        saveOurs.push_back(timed([&] {
+            ids.clear();
+            return h.SaveAll(whole.c_str(), ids, 0) == 1;
+        }));
+        saveRaw.push_back(timed([&] {
+            WriteAll(dir + "/raw.SNav", wholeBytes);
+            return true;
+        }));
+        loadOurs.push_back(timed([&] {
+            SNMNavMesh* m = new SNMNavMesh;
+            const bool ok = m->Load(whole.c_str(), nullptr) == 1;
+            m->Release();
+            return ok;
+        }));
+        loadRaw.push_back(timed([&] {
+            g_keep = g_keep + ReadAll(dir + "/raw.SNav").size();
+            return true;
+        }));
+        setSaveOurs.push_back(timed([&] { return h.SaveToTileFile(set.c_str()) == 1; }));
+        setSaveRaw.push_back(timed([&] {
+            for (size_t i = 0; i < setFiles.size(); ++i) WriteAll(dir + "/raw" + std::to_string(i), setBytes[i]);
+            return true;
+        }));
+        setLoadOurs.push_back(timed([&] {
+            SNMNavMesh* m = new SNMNavMesh;
+            bool ok = m->Load(setFiles[0].c_str(), nullptr) && m->LoadNavMesh(setFiles[1].c_str(), nullptr, 0);
+            for (size_t i = 2; ok && i < setFiles.size(); ++i) ok = m->LoadCube(setFiles[i].c_str(), nullptr, 0);
+            m->Release();
+            return ok;
+        }));
+        setLoadRaw.push_back(timed([&] {
+            for (size_t i = 0; i < setFiles.size(); ++i) g_keep = g_keep + ReadAll(dir + "/raw" + std::to_string(i)).size();
+            return true;
+        }));
+        for (double t : {saveOurs.back(), loadOurs.back(), setSaveOurs.back(), setLoadOurs.back()}) {
+            if (t < 0) return 1;
+        }
     }
     Report(".SNav save vs sequential write", wholeMb, saveOurs, saveRaw);
     Report(".SNav load vs sequential read", wholeMb, loadOurs, loadRaw);
