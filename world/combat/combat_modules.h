@@ -1,15 +1,10 @@
 // Skills, statuses and missiles: this subsystem's logic modules, registered in the cores' module managers with
-// their ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with
-// the subsystem's own work. Each runs on the runner of its core.
+// their ids and script globals. The skill module lives in skill_mgr.h; the missile module so far only fills
+// its slot. Each runs on the runner of its core.
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
-
-class SSkillMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "SkillMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SSkillMgr", "SkillMgr"); }
-};
+#include "world/combat/skill_mgr.h"
 
 class SStatus;
 

@@ -6,18 +6,43 @@
 #include "core/server_interface_imp.h"
 #include "platform/minimem_alloc.h"
 #include "world/combat/npcstatus.h"
+#include "world/combat/skill.h"
 
 namespace {
 
+SMiniBlockSafeAlloc g_skillPool;
+std::atomic<u32> g_skillReady{0};
 SMiniBlockSafeAlloc g_statusPool;
 std::atomic<u32> g_statusId{0u - 1000u};
 std::atomic<u32> g_statusReady{0};
 
 }  // namespace
 
-u32 SSkillStore::Init() { return 1; }
+u32 SSkillStore::Init() {
+    if (g_skillReady.load()) return 1;
+    i64 n = static_cast<i64>(SGetMaxPlayerNum()) * 384 + 80000;
+    if (n > 0x7fffffff) n = 0x7fffffff;
+    if (!g_skillPool.Create(static_cast<i32>(sizeof(SSkill)), static_cast<i32>(n))) return 0;
+    g_skillReady.store(1);
+    return 1;
+}
 
-void SSkillStore::Unit() {}
+void SSkillStore::Unit() {
+    if (!g_skillReady.exchange(0)) return;
+    g_skillPool.Clear();
+}
+
+SSkill* SSkillStore::Require() {
+    if (!g_skillReady.load(std::memory_order_acquire)) return nullptr;
+    void* block = g_skillPool.Alloc();
+    return block ? new (block) SSkill() : nullptr;
+}
+
+void SSkillStore::Abandon(SSkill* skill) {
+    if (!skill) return;
+    skill->~SSkill();
+    g_skillPool.Free(skill);
+}
 
 u32 SStatusStore::Init() {
     if (g_statusReady.load()) return 1;

@@ -1,16 +1,22 @@
-// The process-wide skill and status stores. The status store is one lock-free pool of status instances for
-// every world core and the source of status ids; the skill store comes with the skills.
+// The process-wide skill and status stores: lock-free pools of skill records and of status instances for
+// every world core; the status store is also the source of status ids.
 #pragma once
 #include "platform/base.h"
 
+class SSkill;
 class SStatus;
 
 class SSkillStore {
 public:
-    // 1 on success. Main thread, start-up.
+    // Creates the pool for 384 x SGetMaxPlayerNum() + 80000 records; 1 on success (also when already
+    // created). Main thread, start-up.
     static u32 Init();
-    // Main thread, shut-down.
+    // Frees the pool; every record must have been given back. Main thread, shut-down.
     static void Unit();
+    // A constructed record, or null when the pool is full or not created. Any thread.
+    static SSkill* Require();
+    // Gives a record back; nothing for null. Any thread.
+    static void Abandon(SSkill* skill);
 };
 
 class SStatusStore {

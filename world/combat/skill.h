@@ -1,34 +1,328 @@
-// Stand-in for the skill list of an actor of the combat subsystem: it keeps the ids of the skills added to it;
-// its once-a-second and per-tick steps do nothing until skills run. Used on the runner of the actor's world.
+// One skill of one actor: its id, when it may next be cast, its state, level, proficiency, enhancements and
+// the run-time changes statuses, talents and scripts lay on it. Everything else is read from the skill's
+// template row at the moment of use. A record is a block of the process-wide skill store owned by one skill
+// list, or a short-lived record on the stack; it never refers to its owner, so operations that need the
+// owner take its pool index. Used on the runner of the owner's world only.
 #pragma once
-#include <algorithm>
-#include <vector>
-
 #include "platform/base.h"
+#include "world/combat/skilltemplate.h"
 
-class SNpcSkillList {
+class SNpc;
+
+enum SSkillStatus : u32 {
+    skill_status_inactive = 0,
+    skill_status_active = 1,
+    skill_status_usable = 2,
+};
+
+enum SSkillSyncAttr : u32 {
+    skill_sync_status = 0,
+    skill_sync_cooldown = 1,
+    skill_sync_costval = 2,
+    skill_sync_costp = 3,
+    skill_sync_enhance = 4,
+    skill_sync_enhance_flags = 5,
+    skill_sync_contilv = 6,
+    skill_sync_damage_val_0 = 7,  // damage value change of kind k at 7 + 2k, its percent change at 8 + 2k
+    skill_sync_atk_radius = 43,
+    skill_sync_atk_width = 44,
+    skill_sync_atk_angle = 45,
+    skill_sync_proficiency = 46,
+    skill_sync_learned_lv = 47,
+    SKILL_SYNC_COUNT = 48,
+};
+
+class SSkill {
 public:
-    void Init(int ownerIndex) {
-        m_owner = ownerIndex;
-        m_skills.clear();
+    // Fresh record of a skill id in a state (2 at most); the template's base level, strength cost, trigger
+    // mask and threats. 0.
+    u32 Init(u32 id, SSkillStatus state);
+    void Unit() {}
+
+    // ---- synchronised attributes ----
+    // Stores and marks dirty when the value differs; indexes of 48 and above are ignored.
+    void SetSyncAttr(u32 index, i32 value);
+    i32 GetSyncAttr(u32 index) const { return index < SKILL_SYNC_COUNT ? m_sync[index] : 0; }
+    u32 IsSyncDirty(u32 index) const { return index < SKILL_SYNC_COUNT ? m_dirty[index] : 0; }
+    // Packs the dirty attributes as 'X' into buf (room for 243 bytes) and clears their flags; the length, 0
+    // when none was dirty.
+    u32 PackSyncAttr(u8* buf);
+    // Sends them to that player's client; 1 when none was dirty, else the send result.
+    u32 SyncAttr(i32 player);
+
+    // ---- identity and state ----
+    u32 GetSkillId() const { return m_id; }
+    u32 GetStatus() const { return static_cast<u32>(m_sync[skill_sync_status]); }
+    // Values 0..2 only.
+    void SetStatus(u32 state);
+    i32 GetBaseLevel() const { return m_baseLevel; }
+    void SetBaseLevel(i32 level) { m_baseLevel = level; }
+    i32 GetLearnedLevel() const { return m_sync[skill_sync_learned_lv]; }
+    // Base plus learned level.
+    i32 GetLevel() const;
+    // Learned level += d while base + learned + d stays in 0 .. the level cap; nothing without a row.
+    void ModLevel(i32 d);
+    i32 GetMaxLevel() const;
+    i32 GetOrignalMaxLevel() const;
+    const char* GetName() const;
+    const char* GetUnableImage() const;
+
+    // ---- template properties (-1 without a row unless said) ----
+    i32 GetStyle() const { return Tpl(skill_attr_style); }
+    i32 GetActStyle() const { return Tpl(skill_attr_act_style); }
+    u32 NeedTarget() const { return GetActStyle() != 1 && GetStyle() == 0 ? 1 : 0; }
+    u32 NeedDir() const { return GetActStyle() != 1 && GetStyle() == 2 ? 1 : 0; }
+    u32 NeedPos() const { return GetActStyle() != 1 && GetStyle() == 3 ? 1 : 0; }
+    u32 HurtEFPosRelative() const { return GetStyle() == 0 || GetStyle() == 2 ? 1 : 0; }
+    u32 IsPhysical() const { return Tpl(skill_attr_basictype) == 0 ? 1 : 0; }
+    u32 IsCommonCDAffect() const { return Tpl0(skill_attr_commoncooldown) != 0 ? 1 : 0; }
+    u32 IsCreatureCDAffect() const { return Tpl(skill_attr_usercd) == 2 ? 1 : 0; }
+    i32 GetCDGroup() const { return Tpl(skill_attr_cdgroup); }
+    i32 NeedSpecialCD() const { return Tpl(skill_attr_special_cdnotify); }
+    i32 GetAttackType() const { return Tpl(skill_attr_target); }
+    i32 GetType() const { return Tpl(skill_attr_type); }
+    u32 IsGroup(i32 g) const { return Tpl(skill_attr_group) == g ? 1 : 0; }
+    i32 GetEffectGroup() const { return Tpl(skill_attr_effectgroup); }
+    i32 GetInterruptMode() const { return Tpl(skill_attr_interruptmode); }
+    u32 CanRunInterrupt() const;
+    u32 CanJumpInterrupt() const;
+    i32 GetNeedWeaponType() const { return Tpl(skill_attr_needweapon); }
+    // True when weapon type t does not satisfy the skill (bit t - 1 clear).
+    u32 IsNeedWeapon(i32 t) const;
+    i32 CalcTotalCastSpeed() const { return Tpl(skill_attr_castspeed) + m_castSpeedChg; }
+    i32 GetActionId() const { return m_actionOverride != -1 ? m_actionOverride : Tpl(skill_attr_castacion); }
+    i32 GetCastRadius() const { return Tpl(skill_attr_cast_radius); }
+    i32 GetAttackRadius() const { return Tpl(skill_attr_attack_radius); }
+    i32 GetAttackH() const { return Tpl(skill_attr_attack_h); }
+    i32 GetDoSkillRadius() const { return GetStyle() == 3 ? GetCastRadius() : GetAttackRadius(); }
+    u32 NeedRayChk() const { return GetStyle() == 0 && GetDoSkillRadius() > 1600 ? 1 : 0; }
+    u32 CanRunCast() const;
+    u32 CanJumpCast() const { return (Tpl0(skill_attr_canmovecast) & 2) != 0 ? 1 : 0; }
+    u32 CanTurnCast() const;
+    i32 GetCatchEF() const { return Tpl(skill_attr_catchef); }
+    i32 GetCatchedActId() const { return Tpl(skill_attr_catched_actid); }
+    i32 IsPossensitive() const { return Tpl0(skill_attr_possensitive); }
+    i32 IsDirSensitive() const { return Tpl0(skill_attr_dirsensitive); }
+    u32 NeedFull3DChk() const { return Tpl(skill_attr_filter_type) == 0 ? 1 : 0; }
+    i32 DirectInsectSkillId() const { return Tpl(skill_attr_direct_insect_skill); }
+    u32 IsDirectUsable() const { return GetStatus() == skill_status_usable && Tpl(skill_attr_parent_skill_group) < 1 ? 1 : 0; }
+    i32 CauseAutoInsect() const { return Tpl(skill_attr_auto_insect_skill); }
+    i32 GetAutoInsectParam() const { return Tpl(skill_attr_auto_insect_param); }
+    i32 GetAutoInsectParamEx() const { return Tpl(skill_attr_auto_insect_paramex); }
+    i32 GetContiLv() const { return Tpl(skill_insect_lv) + m_sync[skill_sync_contilv]; }
+    i32 GetSpecialActType() const { return Tpl0(skill_attr_special_act); }
+    i32 GetSpecialActParam(i32 i) const { return i >= 0 && i <= 1 ? Tpl0(skill_attr_special_act_param_0 + i) : 0; }
+    i32 GetSpecialEF() const { return Tpl0(skill_attr_special_ef); }
+    i32 SplitCombat() const { return Tpl0(skill_attr_splitcombat_info); }
+    i32 GetCastType() const { return Tpl0(skill_attr_casttype); }
+    u32 ForceCtrl() const;
+    u32 IsEnanceMainSkill() const { return Tpl0(skill_attr_enhance_main) != 0 ? 1 : 0; }
+    i32 GetChgDirFlag() const { return Tpl0(skill_attr_chgdir_flag); }
+    i32 GetChgDirLimit() const { return Tpl0(skill_attr_chgdir_angle_limit); }
+    u32 NeedSave() const { return Tpl0(skill_attr_save) != 0 ? 1 : 0; }
+    i32 GetCtrlType() const { return Tpl0(skill_attr_ctrltype); }
+    i32 GetSkillMixRunType() const { return Tpl0(skill_mixrun_type); }
+    i32 IsPitchAf() const { return Tpl0(skill_attr_pitch_af); }
+    i32 IsFadeMinistunAllowed() const { return Tpl0(skill_attr_fadehurt_allow); }
+    i32 GetAtkMissleType() const { return Tpl(skill_attr_missle_atk_type); }
+    i32 GetAtkMissleParam() const { return Tpl(skill_attr_missle_atk_param); }
+    i32 GetDefFunc() const { return Tpl(skill_attr_def_use_type); }
+    const char* GetDefFuncStr() const;
+    i32 CanUserCast() const { return Tpl0(skill_attr_canuser_cast); }
+    i32 GetSpecialFlag() const { return Tpl0(skill_special_flag); }
+    u32 CanUiDragout() const { return (GetSpecialFlag() & 2) == 0 ? 1 : 0; }
+    u32 CanNoFightUse() const;
+    i32 GetContiCastLimitTime() const;
+    i32 CanUserChgEnv() const { return Tpl(skill_contichg_speed_op); }
+    i32 GetChgEnvChgSpeed() const { return Tpl(skill_contichg_speed_val) + m_envSpeedChg; }
+    i32 GetChgEnvBeginTime() const { return Tpl(skill_contichg_speed_def_begintime); }
+    i32 GetChgEnvEndTime() const { return Tpl(skill_contichg_speed_def_endtime); }
+    i32 GetChgEnvLimitTimes() const { return Tpl(skill_contichg_speed_limit_times); }
+    i32 GetChgEnvLimitInterval() const { return Tpl(skill_contichg_speed_limit_interval); }
+    i32 GetCheEnvLimitDist() const { return Tpl(skill_contichg_speed_limit_dist); }
+    i32 GetTalentGroup() const { return Tpl(skill_attr_talent_req); }
+    i32 GetCombatVal() const { return Tpl0(skill_special_userdata_0); }
+    i32 GetCurUserDataVal(i32 i) const { return i >= 0 && i <= 2 ? Tpl(skill_special_userdata_0 + 3 * i) : 0; }
+    u32 GetConnectSkill(i32 i) const { return i >= 0 && i <= 4 ? static_cast<u32>(Tpl0(skill_lv_connecet_0 + i)) : 0; }
+    i32 GetDamagePercent() const { return Tpl(skill_attr_npcdamage_percent); }
+    i32 GetDamageVal(i32 k) const { return k >= 0 && k < 18 ? Tpl(skill_attr_damage_val_0 + 2 * k) : 0; }
+    i32 GetDamageLvP(i32 k) const { return k >= 0 && k < 18 ? Tpl(skill_attr_damage_lvp_0 + 2 * k) : 0; }
+    // The main series of the skill id (1..4000), else 0.
+    u32 GetMainSeriesId() const;
+    u32 IsProficiencyAve() const;
+
+    // ---- proficiency and enhancement ----
+    void ModProfecency(i32 d) { SetSyncAttr(skill_sync_proficiency, static_cast<i32>(static_cast<u32>(m_sync[skill_sync_proficiency]) + static_cast<u32>(d))); }
+    i32 GetPrficiency() const { return m_sync[skill_sync_proficiency]; }
+    // 1 when slot i was enhanced; 0 when refused (slot out of range or already set, conditions with check,
+    // an enhancement id without a row after the bit is set).
+    u32 Enhance(i32 owner, i32 i, u32 check);
+    u32 Dehance(i32 owner, i32 i);
+    void ChgEnhance(i32 owner, u32 bits);
+    u32 GetEnhanceState() const { return static_cast<u32>(m_sync[skill_sync_enhance]); }
+    u32 IsEnhanced(i32 i) const { return i >= 0 && i <= 6 && (GetEnhanceState() >> i & 1) ? 1 : 0; }
+    i32 GetEnhancedCount() const;
+    i32 GetMaxEnhanceCount() const;
+    // The set bits whose slot is not hidden: what the player's skill blob keeps.
+    u32 CalcSavableEnhanceState() const;
+    i32 GetEnhancePrecond(i32 i) const { return EnhCol(i, 1); }
+    i32 GetEnhanceRelyRoleLevel(i32 i) const { return EnhCol(i, 2); }
+    // At least 1.
+    i32 GetEnhanceCost(i32 i) const;
+    const char* GetEnahnceName(i32 i) const;
+    const char* GetEnhanceDesc(i32 i) const;
+    const char* GetEnhanceImage(i32 i) const;
+    i32 GetEnhanceStatusId(i32 i) const;
+    i32 GetDehanceStatusId(i32 i) const;
+    i32 GetEnhanceParam() const { return m_enhanceParam; }
+
+    // ---- level-up prices for a target level n (0 without a row) ----
+    i32 GetLvUpCostMoney(i32 n) const;
+    i32 GetLvUpCostExp(i32 n) const;
+    i32 GetLvUpCostProfeciency(i32 n) const;
+    i32 GetLvUpCostEnergy(i32 n) const;
+    i32 GetLvUpCostContribute(i32 n) const;
+    i32 GetLvUpLeagueRes(i32 n) const;
+    i32 GetLvRideCnt(i32 n) const;
+    i32 GetLvUpReq(i32 n) const;
+
+    // ---- costs ----
+    i32 GetCostType() const { return Tpl(skill_attr_cost_type); }
+    i32 GetCostVal() const { return GetLvCostVal(GetLevel()); }
+    i32 GetLvCostVal(i32 n) const;
+    i32 GetLvCostP(i32 n) const;
+    // What a cast by that actor would cost, without the status filter; at least 0.
+    i32 GetTotalCostByNpcIdx(i32 npc) const;
+    i32 GetCostStrength() const { return m_strengthCost > 0 ? m_strengthCost : 0; }
+    // 1 when the caster can pay (checkOnly) or paid; 0 when it cannot, nothing changed.
+    u32 Cost(i32 caster, u32 checkOnly);
+    i32 GetCostValExtra() const { return m_sync[skill_sync_costval]; }
+    void ChgCostValExtra(i32 d);
+    void SetCostValExtra(i32 v) {
+        if (v >= 0) SetSyncAttr(skill_sync_costval, v);
     }
-    void Unit() {
-        m_owner = -1;
-        m_skills.clear();
+    void ChgCostPExtra(i32 d);
+
+    // ---- cool-down (the core's millisecond clock) ----
+    // Level-reduced cool-down in ms, at least 0.
+    i32 GetCoolDown() const;
+    float GetCoolDownSeconds() const { return static_cast<float>(GetCoolDown()) / 1000.0f; }
+    void ChgCoolDown(i32 d);
+    void SetCoolDown(i32 v) {
+        if (v >= 0) SetSyncAttr(skill_sync_cooldown, v);
     }
-    // Once a second, and every 50 ms tick (the effect-group step).
-    void Active() {}
-    void Active20() {}
-    // Adds a skill once; 1 when added, 0 for id 0 or a skill already held.
-    u32 AddSkill(u32 id, u32) {
-        if (id == 0 || FindSkill(id)) return 0;
-        m_skills.push_back(id);
-        return 1;
-    }
-    u32 FindSkill(u32 id) const { return std::find(m_skills.begin(), m_skills.end(), id) != m_skills.end() ? 1 : 0; }
-    u32 GetSkillCount() const { return static_cast<u32>(m_skills.size()); }
+    // Starts a cool-down of ms (0 starts none).
+    void CoolDown(i32 ms);
+    u32 IsCooling() const;
+    u32 GetLeftCDTime() const;
+    void ClearCoolDown() { m_nextCast = 0; }
+    void SetNextCastTime(u32 t) { m_nextCast = t; }
+    u32 GetNextCastTime() const { return m_nextCast; }
+    // factor *= nothing without a caster; else (attack speed + 100) x (cast speed + 100) / 10000.
+    void CalcCastAct(SNpc* caster, float& factor) const;
+    i32 CalcMincastInterval(i32 caster) const;
+
+    // ---- threat ----
+    i32 GetThreat() const;
+    i32 GetThreatScale() const { return m_threatScale; }
+    i32 CalcThreat(i32 damage) const;
+    void ModTheat(i32 d) { m_threat = static_cast<i32>(static_cast<u32>(m_threat) + static_cast<u32>(d)); }
+    void ModTheatScale(i32 d) { m_threatScale = static_cast<i32>(static_cast<u32>(m_threatScale) + static_cast<u32>(d)); }
+    u32 IsHitTheTarget(i32, i32) const { return 1; }
+    u32 IsSensitive(SNpc*) const { return 0; }
+
+    // ---- script modifiers ----
+    void ModCostStrength(i32 d) { m_strengthCost = static_cast<i32>(static_cast<u32>(m_strengthCost) + static_cast<u32>(d)); }
+    void ChgCostStringth(i32 v) { m_strengthCost = v; }
+    void ModEnhanceFlags(u32 bits, u32 on);
+    void EnableTrigger(u32 bit, u32 on);
+    u32 GetTriggerMask() const { return m_triggerMask; }
+    void ModExtraContiLv(i32 d);
+    void ModEnhanceContiLimitTime(i32 d) { m_contiTimeChg = static_cast<i32>(static_cast<u32>(m_contiTimeChg) + static_cast<u32>(d)); }
+    void ModExtraCastTimeScale(i32 d) { m_castTimeScale = static_cast<i32>(static_cast<u32>(m_castTimeScale) + static_cast<u32>(d)); }
+    i32 GetExtraCastTimeScale() const { return m_castTimeScale; }
+    void ModExtraChgEnvV(i32 d) { m_envSpeedChg = static_cast<i32>(static_cast<u32>(m_envSpeedChg) + static_cast<u32>(d)); }
+    void ModExtraAtkRadius(i32 d) { AddSync(skill_sync_atk_radius, d); }
+    void ModExtraAtkWidth(i32 d) { AddSync(skill_sync_atk_width, d); }
+    // Degrees, turned into 65536 steps per turn.
+    void ModExtraAtkAngle(i32 degrees) { AddSync(skill_sync_atk_angle, static_cast<i32>(static_cast<i64>(degrees) * 65536 / 360)); }
+    void ModExtraHurtDist(i32 d) { m_hurtDistChg = static_cast<i32>(static_cast<u32>(m_hurtDistChg) + static_cast<u32>(d)); }
+    void ModExtraHurtaway(i32 a, i32 b, i32 c, i32 d);
+    const i32* GetExtraHurtaway() const { return m_hurtaway; }
+    void ModExtraMinistun(i32 d) { m_ministunChg = static_cast<i32>(static_cast<u32>(m_ministunChg) + static_cast<u32>(d)); }
+    void ModExtraMinistunRist(i32 d) { m_ministunRistChg = static_cast<i32>(static_cast<u32>(m_ministunRistChg) + static_cast<u32>(d)); }
+    void ModExtraAtkMinistumTime(i32 d) { m_ministunTimeChg = static_cast<i32>(static_cast<u32>(m_ministunTimeChg) + static_cast<u32>(d)); }
+    void EnhanceSummonSkill(u32 bit, u32 on);
+    u32 GetSummonEnhanceBits() const { return m_summonBits; }
+    void ChgSummonId(u32 id) { m_summonId = id; }
+    u32 GetSummonId() const { return m_summonId; }
+    void ChgExtraDamageV(i32 k, i32 d);
+    void ChgExtraDamageVP(i32 k, i32 p);
+    void ChgExtraDamageP(i32 k, i32 d);
+    void ChgExtraExplodeProb(i32 d);
+    void ChgExtraExplodeDamage(i32 d);
+    void ChgExtraMaxAtkTarget(i32 d);
+    i32 GetExtraExplodeProb() const { return m_explodeProbChg; }
+    i32 GetExtraExplodeDamage() const { return m_explodeDmgChg; }
+    i32 GetExtraMaxAtkTarget() const { return m_extraTargets; }
+    void ChgTargetExtraIncosStatus(i32 id, i32 p);
+    void ChgSelfExtraIncosStatus(i32 id, i32 p);
+    i32 GetTargetStatusOverride() const { return m_tgtStatus; }
+    i32 GetTargetStatusProbChg() const { return m_tgtStatusProb; }
+    i32 GetSelfStatusOverride() const { return m_selfStatus; }
+    i32 GetSelfStatusProbChg() const { return m_selfStatusProb; }
+    i32 GetExtraMinistun() const { return m_ministunChg; }
+    i32 GetExtraMinistunRist() const { return m_ministunRistChg; }
+    i32 GetExtraMinistunTime() const { return m_ministunTimeChg; }
+    i32 GetExtraHurtDist() const { return m_hurtDistChg; }
+
+    // ---- statuses of a cast (passive skills keep theirs on while castable) ----
+    // Adds the skill's statuses for mask 1 (the caster's own) or 2 (the target's); both actors must be live.
+    void ApplyStatus(const SSkillAttrQueryer& row, i32 caster, i32 target, u32 mask) const;
+    // Removes the skill's statuses from the actor, then adds the passive detach status when the row has one.
+    void DeppendStatus(const SSkillAttrQueryer& row, i32 npc) const;
 
 private:
-    int m_owner = -1;
-    std::vector<u32> m_skills;
+    i32 Tpl(i32 col) const;
+    // The same, 0 without a row.
+    i32 Tpl0(i32 col) const;
+    i32 EnhCol(i32 i, i32 k) const;
+    i32 EnhRowId(i32 i) const { return EnhCol(i, 0); }
+    void AddSync(u32 index, i32 d) { SetSyncAttr(index, static_cast<i32>(static_cast<u32>(m_sync[index]) + static_cast<u32>(d))); }
+    void EnhanceEffects(i32 enhanceId, i32 sign);
+    void FlashStatus(i32 owner, i32 statusId) const;
+
+    u32 m_id = 0;
+    u32 m_nextCast = 0;
+    i32 m_sync[SKILL_SYNC_COUNT] = {};
+    i32 m_baseLevel = 0;
+    i32 m_actionOverride = -1;
+    i32 m_enhanceParam = -1;
+    i32 m_castSpeedChg = 0;
+    i32 m_explodeProbChg = 0;
+    i32 m_explodeDmgChg = 0;
+    i32 m_extraTargets = 0;
+    u32 m_summonId = 0;
+    u32 m_summonBits = 0;
+    i32 m_ministunChg = 0;
+    i32 m_ministunRistChg = 0;
+    i32 m_ministunTimeChg = 0;
+    i32 m_hurtDistChg = 0;
+    i32 m_hurtaway[4] = {};
+    i32 m_contiTimeChg = 0;
+    i32 m_castTimeScale = 0;
+    i32 m_strengthCost = 0;
+    i32 m_selfStatus = -1, m_selfStatusProb = -1;
+    i32 m_tgtStatus = -1, m_tgtStatusProb = -1;
+    i32 m_envSpeedChg = 0;
+    u32 m_triggerMask = 0;
+    i32 m_threat = 0;
+    i32 m_threatScale = 0;
+    u8 m_dirty[SKILL_SYNC_COUNT] = {};
 };
+
+// Where the skill code's client messages go: a player pool index of the calling world and the bytes. The
+// default hands them to the player's messager; tests capture them. Set on the main thread.
+using SSkillSendFn = u32 (*)(i32 player, const u8* msg, u32 len);
+void SSetSkillSender(SSkillSendFn fn);
+u32 SSkillSendToPlayer(i32 player, const u8* msg, u32 len);

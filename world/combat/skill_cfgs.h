@@ -1,20 +1,15 @@
-// Stands in for the skill subsystem's tables of the configuration lists (skill, missile, series, level,
-// status, enhancement, talent, run-time and effect-group tables) until that subsystem builds them: plain
-// readers on their files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// The tables of skills, statuses and missiles in the configuration lists: their registration and the calling
+// core's accessors. The missile and talent tables are still plain readers on their files (core/cfg_standin.h)
+// behind their class names until their own work builds them.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/combat/skilllevel.h"
+#include "world/combat/skilltemplate.h"
 
-ORV_STANDIN_TAB(SSkillTemplateSet)
 ORV_STANDIN_TAB(SMissleTemplateSet)
-ORV_STANDIN_TAB(SMainSeriesRelationSet)
-ORV_STANDIN_TAB(SProfSkillMainSeriesRelationSet)
-ORV_STANDIN_TAB(SSkillLvInfoSet)
-ORV_STANDIN_TAB(SSkillEnhanceSet)
 ORV_STANDIN_TAB(STalentCfg)
 ORV_STANDIN_TAB(STalentGroupSet)
-ORV_STANDIN_TAB(SSkillLvRtCfg)
-ORV_STANDIN_TAB(SSkillEfGrpCfg)
 
 // The status templates "NpcStatus" (status.txt): template id N is data row N - 1; the build derives nothing.
 enum SStatusCol : i32 {
@@ -63,7 +58,8 @@ void SSetThreadStatusTemplates(const SStatusTemplateSet* set);
 i32 SRegWorldCombatCfg(ILogicCfgMgr* mgr, const char* name);
 
 // The calling core's versions: a world's from its list, and for those marked "both" the center's from the
-// center list on the center runner; null elsewhere (core/cfg_list.h).
+// center list on the center runner; null elsewhere (core/cfg_list.h), and null where the list carries
+// another class under the name (test lists).
 SSkillTemplateSet* SGetSkillTemplateSet();  // both
 SMissleTemplateSet* SGetMissleTemplateSet();
 SMainSeriesRelationSet* SGetMainSeriesRelationSet();  // both

@@ -17,7 +17,7 @@
 #include "platform/logic_math.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/numeric.h"
-#include "world/combat/skill.h"
+#include "world/combat/npcskilllist.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_ai.h"
 #include "world/npc/npc_deathpunisher.h"

@@ -277,6 +277,7 @@ u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const c
 }
 
 SNpcMotionSet::~SNpcMotionSet() {
+    SDropDmgKeyOverrides(this);
     for (auto& f : m_figures)
         for (i32 b : f->barrier)
             if (b != -1) SUnLoadDCollision(static_cast<u32>(b));

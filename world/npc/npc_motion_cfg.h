@@ -9,6 +9,7 @@
 
 #include "core/logiccfg.h"
 #include "platform/base.h"
+#include "world/combat/dmgkey_override.h"
 #include "world/npc/npc_anicfg.h"
 
 // One translation key: frame, displacement (local axes: x forward, y sideways, z up), yaw and pitch change.
@@ -28,16 +29,20 @@ constexpr u32 SMOTION_DMGKEY_V2 = 566;
 constexpr u32 SMOTION_DMGKEY_V1 = 546;
 
 // One damage key, kept in its file layout (version 2 size; a version 1 key is its first 546 bytes, the rest
-// zero). Fields are read by byte offset, little-endian and unaligned.
+// zero). Fields are read by byte offset, little-endian and unaligned; the fields scripts may change are read
+// through the process-wide change table first (world/combat/dmgkey_override.h).
 struct SMotionSkillDmgKeyFrame {
     u8 raw[SMOTION_DMGKEY_V2];
     i32 I32(u32 off) const {
         i32 v;
+        if (SDmgKeyOverridden(this, off, &v)) return v;
         std::memcpy(&v, raw + off, 4);
         return v;
     }
     u16 U16(u32 off) const {
         u16 v;
+        i32 over;
+        if (SDmgKeyOverridden(this, off, &over)) return static_cast<u16>(over);
         std::memcpy(&v, raw + off, 2);
         return v;
     }
@@ -49,6 +54,7 @@ struct SMotionSkillDmgKeyFrame {
     i32 HurtMode() const { return I32(54); }
     i32 HurtValue(u32 i) const { return I32(58 + 4 * i); }
     i32 WeakMode() const { return I32(546); }
+    i32 AirRate() const { return I32(82); }
     u16 PauseMs() const { return U16(550); }
 };
 static_assert(sizeof(SMotionSkillDmgKeyFrame) == SMOTION_DMGKEY_V2);
