@@ -46,19 +46,20 @@ i32 SNavigation::GetLogicPosType(const SLogicVectorBase& pos, SDCollisionPar& pa
     i32 mn[3], mx[3];
     m_navMesh->GetMapBox(mn, mx);
     SDObstacleTable* table = GetObstacleTable(par.tableId);
+    // The brick above (the mover's body), then the own brick; static before dynamic.
+    const i64 mx0 = i64{pos.x} + mn[0], mz0 = i64{mx[2]} - pos.y;
+    const i32 sx = Clamp(mx0, mn[0], mx[0]), sz = Clamp(mz0, mn[2], mx[2]);
+    const i64 bx = i64{pos.x} >> shift, bz = (i64{mx[2]} - mn[2] - pos.y) >> shift;
     for (i32 above = 1; above >= 0; --above) {
         const i32 result = above ? 2 : 1;
-        if (checkFlags & 1) {
-            i32 m[3];
-            ToMesh(pos, above ? brickSize : 0, true, m);
-            if (m_navMesh->GetCollionFlag(m[0], m[1], m[2]) & mask) {
-                out.hitKind = SNAV_HIT_STATIC;
-                return result;
-            }
+        const i64 lift = above ? brickSize : 0;
+        if ((checkFlags & 1) &&
+            (m_navMesh->GetCollionFlag(sx, Clamp(i64{pos.z} + lift + mn[1], mn[1], mx[1]), sz) & mask)) {
+            out.hitKind = SNAV_HIT_STATIC;
+            return result;
         }
         if (checkFlags & 2) {
-            const i64 bx = i64{pos.x} >> shift, by = (i64{pos.z} + (above ? brickSize : 0)) >> shift;
-            const i64 bz = (i64{mx[2]} - mn[2] - pos.y) >> shift;
+            const i64 by = (i64{pos.z} + lift) >> shift;
             const SNavCollisionShape* object = nullptr;
             if (bx >= 0 && by >= 0 && bz >= 0 &&
                 (m_navMesh->GetDynamicBrickFlag(static_cast<u32>(bx), static_cast<u32>(by), static_cast<u32>(bz), par,

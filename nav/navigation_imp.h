@@ -111,8 +111,8 @@ public:
     SNMNodePool* GetBrickPool() const { return m_brickPool; }
     SNMNodeQueue* GetBrickQueue() const { return m_brickQueue; }
     SNavCollisionShape& GetProbeShape() { return m_probeShape; }
-    // FindCubePath's search on the obstacle table of par; returns 1 only when the target's brick was reached
-    // (count may then still hold a partial path). count is at most maxPoints and 512.
+    // FindCubePath's search on the obstacle table of par: 1 only when the target's brick was reached; on 0,
+    // points may still hold the way toward it. count is at most maxPoints and 512.
     i32 FindCubePathAccurate(const SLogicVectorBase& start, const SLogicVectorBase& end, u32 maxPoints,
                              SDCollisionPar& par, SLogicVectorBase* points, u32& count, u32 mask, u32 checkFlags);
     // pos itself when its type is not 2, else the first of the 27 points 2 units around it whose type is not

@@ -29,7 +29,7 @@ namespace {
 
 constexpr i32 kSizeX = 40960, kSizeY = 8192;
 constexpr i32 kBodies = 300;
-constexpr i32 kRounds = 7;
+constexpr i32 kRounds = 21;
 constexpr i32 kThreadPasses = 10;  // passes over the path queries per thread and round
 constexpr double kTarget = 1 / 1.3;  // our time at most 1.3 times the primitives'
 u64 g_sink = 0;                  // main thread only; printed at the end
@@ -59,13 +59,13 @@ SStats Stats(std::vector<double> v) {
 }
 
 // Calls per second: ours and the ceiling (each doing n calls per pass) alternate, each round repeating its
-// passes for about 0.15 s; the ratio line.
+// passes for about 0.05 s (short rounds, so that both sides of a pair see the same load); the ratio line.
 template <class A, class B>
 void Compare(const char* label, u32 n, A&& ours, B&& ceiling) {
     double t0 = Now();
     ours();
     ceiling();
-    const i32 passes = std::max(1, static_cast<i32>(0.15 / std::max(1e-6, (Now() - t0) / 2)));
+    const i32 passes = std::max(1, static_cast<i32>(0.05 / std::max(1e-6, (Now() - t0) / 2)));
     std::vector<double> a, b, r;
     for (i32 i = 0; i < kRounds; ++i) {
         t0 = Now();
