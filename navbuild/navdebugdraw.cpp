@@ -66,10 +66,56 @@ void EvalArc(float x0, float y0, float z0, float dx, float dy, float dz, float h
 
 // ---- Sink ----
 
+// Triangles into a first chunk with room to spare take the short road; everything else goes through StoreSlow.
+inline __attribute__((always_inline)) void SDDDebugDraw::Store(float x, float y, float z, unsigned int colour) {
+    if (m_prim == SDD_PRIM_TRIS && !m_triChunks.empty()) {
+        std::vector<SNavDBVertex>& first = m_triChunks.front();
+        // Growing the chunk is left to the slow road too, which keeps this path free of the copy loop.
+        if (first.size() < kChunkVerts && first.size() < first.capacity()) {
+            first.push_back(SNavDBVertex{x, y, z, colour});
+            return;
+        }
+    }
+    StoreSlow(SNavDBVertex{x, y, z, colour});
+}
+
+void SDDDebugDraw::StoreSlow(const SNavDBVertex& v) {
+    switch (m_prim) {
+    case SDD_PRIM_POINTS:
+        m_points.push_back(v);
+        return;
+    case SDD_PRIM_LINES:
+        m_lines.push_back(v);
+        return;
+    case SDD_PRIM_TRIS:
+        for (auto& chunk : m_triChunks) {
+            if (chunk.size() < kChunkVerts) {
+                chunk.push_back(v);
+                return;
+            }
+        }
+        // A chunk never grows past its bound, so it takes its whole room at once: no copying as it fills, and
+        // the pages nobody draws into are never touched.
+        m_triChunks.emplace_back();
+        m_triChunks.back().reserve(kChunkVerts);
+        m_triChunks.back().push_back(v);
+        return;
+    default:
+        return;
+    }
+}
+
 void SDDDebugDraw::DepthMask(unsigned int) {}
 void SDDDebugDraw::Begin(SDDDebugDrawPrimitives kind, float) { m_prim = kind; }
-void SDDDebugDraw::Vertex(const float* pos, unsigned int colour) { AddVertex(pos[0], pos[1], pos[2], colour); }
-void SDDDebugDraw::Vertex(float x, float y, float z, unsigned int colour) { AddVertex(x, y, z, colour); }
+// The float slots carry nearly every vertex: they store directly rather than through AddVertex.
+void SDDDebugDraw::Vertex(const float* pos, unsigned int colour) {
+    const float s = g_fScale;
+    Store(pos[0] * s, pos[1] * s, pos[2] * s, colour);
+}
+void SDDDebugDraw::Vertex(float x, float y, float z, unsigned int colour) {
+    const float s = g_fScale;
+    Store(x * s, y * s, z * s, colour);
+}
 void SDDDebugDraw::Vertex(const int* pos, unsigned int colour) { AddVertex(pos[0], pos[1], pos[2], colour); }
 void SDDDebugDraw::Vertex(int x, int y, int z, unsigned int colour) { AddVertex(x, y, z, colour); }
 void SDDDebugDraw::End() {}
@@ -85,30 +131,6 @@ void SDDDebugDraw::AddVertex(int x, int y, int z, unsigned int colour) {
 }
 
 void SDDDebugDraw::AddVertexNoTrans(float x, float y, float z, unsigned int colour) { Store(x, y, z, colour); }
-
-void SDDDebugDraw::Store(float x, float y, float z, unsigned int colour) {
-    const SNavDBVertex v{x, y, z, colour};
-    switch (m_prim) {
-    case SDD_PRIM_POINTS:
-        m_points.push_back(v);
-        return;
-    case SDD_PRIM_LINES:
-        m_lines.push_back(v);
-        return;
-    case SDD_PRIM_TRIS:
-        for (auto& chunk : m_triChunks) {
-            if (chunk.size() < kChunkVerts) {
-                chunk.push_back(v);
-                return;
-            }
-        }
-        m_triChunks.emplace_back();
-        m_triChunks.back().push_back(v);
-        return;
-    default:
-        return;
-    }
-}
 
 // ---- Display list ----
 

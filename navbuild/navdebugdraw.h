@@ -57,6 +57,7 @@ public:
 
 private:
     void Store(float x, float y, float z, unsigned int colour);
+    __attribute__((noinline)) void StoreSlow(const SNavDBVertex& v);
 };
 
 // One recorded run of one kind: Begin empties it and records the kind and size; vertices are kept untransformed
