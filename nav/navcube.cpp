@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "nav/navcubevoxel.h"
 #include "nav/navtilemath.h"
 #include "nav/navtilemesh.h"
 
@@ -148,6 +149,7 @@ i32 SNMCheckCubeBrickData(const u8* data, u32 size, u32 layerCount) {
 SNMCubeStore::~SNMCubeStore() {
     for (u32 i = 0; i < maxCubes; ++i) {
         delete slots[i].buildTriList;
+        if (slots[i].triListOwned) delete[] slots[i].triList;
         if (!frameOwned) delete[] slots[i].brickData;
     }
     delete[] slots;
@@ -228,8 +230,10 @@ i32 SNMNavMesh::AddCube(SNMNavMeshCube& src) {
     slot->layerFlagMask = src.layerFlagMask;
     slot->brickData = src.brickData;
     slot->triList = src.triList;
+    slot->triListOwned = src.triListOwned;
     src.brickData = nullptr;
     src.triList = nullptr;
+    src.triListOwned = false;
     src.slotIndex = slot->slotIndex;
     SNMNavMeshCube*& head = s.hash[CubeHash(slot->x, slot->y, slot->z, s.hashMask)];
     slot->next = head;
@@ -250,8 +254,10 @@ i32 SNMNavMesh::RemoveCube(i32 x, i32 y, i32 z) {
         }
     }
     if (!s.frameOwned) delete[] slot->brickData;
+    if (slot->triListOwned) delete[] slot->triList;
     slot->brickData = nullptr;
     slot->triList = nullptr;
+    slot->triListOwned = false;
     slot->x = slot->y = slot->z = 0;
     slot->next = s.freeList;
     s.freeList = slot;
@@ -393,25 +399,13 @@ void SNMNavMesh::BuildCubeInsectTri() {
         if (s.slots[i].buildTriList) s.slots[i].buildTriList->clear();
     }
     if (!s.hash) return;
-    const i32 shift = s.brickShift + s.cubeShift;
+    i32 mn[3], mx[3];
+    GetMapBox(mn, mx);
+    const float bmin[3] = {static_cast<float>(mn[0]), static_cast<float>(mn[1]), static_cast<float>(mn[2])};
+    const float bmax[3] = {static_cast<float>(mx[0]), static_cast<float>(mx[1]), static_cast<float>(mx[2])};
     for (u32 t = 0; t < s.triCount; ++t) {
         const float *a, *b, *c;
-        if (!GetAccurateTri(t, a, b, c)) continue;
-        i64 lo[3], hi[3];
-        for (int k = 0; k < 3; ++k) {
-            const float mn = std::min(a[k], std::min(b[k], c[k])) - static_cast<float>(s.mapMin[k]);
-            const float mx = std::max(a[k], std::max(b[k], c[k])) - static_cast<float>(s.mapMin[k]);
-            lo[k] = std::max<i64>(0, static_cast<i64>(SNavFloor(mn)) >> shift);
-            hi[k] = std::min<i64>(0xFFFF, static_cast<i64>(SNavFloor(mx)) >> shift);
-        }
-        for (i64 x = lo[0]; x <= hi[0]; ++x) {
-            for (i64 y = lo[1]; y <= hi[1]; ++y) {
-                for (i64 z = lo[2]; z <= hi[2]; ++z) {
-                    const i32 idx = GetCubeIndexAt(static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(z));
-                    if (idx >= 0 && s.slots[idx].buildTriList) s.slots[idx].buildTriList->push_back(t);
-                }
-            }
-        }
+        if (GetAccurateTri(t, a, b, c)) CaculeObstruct_BuildTriInsCube(this, a, b, c, bmin, bmax, t);
     }
 }
 

@@ -43,6 +43,7 @@ struct SNMNavMeshCube {
     u8* triList = nullptr;
     SNMNavMeshCube* next = nullptr;            // hash chain, or free list
     std::vector<u32>* buildTriList = nullptr;  // builder only; the mesh frees it with the slot
+    bool triListOwned = false;                 // builder: triList is an array of its own, not inside brickData
 
     // Flags of brick (bx, by, bz), each 0..15, from the compact form and the mesh's palette.
     u32 GetBrickFlag(u32 bx, u32 by, u32 bz, const SNMNavMesh& mesh) const;

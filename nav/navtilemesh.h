@@ -434,8 +434,19 @@ public:
     // Appends a triangle; an index of 0xFFFFFFFF is replaced by a new vertex and written back. Nothing when
     // memory fails.
     void AddTriangles(const float* a, const float* b, const float* c, u32 flag, u32& ia, u32& ib, u32& ic);
-    // Builder: lists in every cube's build list the triangles whose bounds meet the cube's box.
+    // Builder: gives every cube slot an empty build list, then lists each accurate triangle in every cube it
+    // passes through (nav/navcubevoxel.h), entering the cubes that are missing while slots are free.
     void BuildCubeInsectTri();
+    // Builder: rebuilds the raw brick layers of cube slot `cube` from the triangles of its build list (brick flag:
+    // triangle flag >> 20) and its octant triangle references, then frees the list. A cube without a list or
+    // with an empty one loses its layers and keeps its references. 0 when the cube would need more than 21845
+    // references (its layers are built, it gets none; the caller logs it); 1 otherwise, also for a slot out of
+    // range.
+    i32 BuildBeforeBrickFormAccTri(u32 cube);
+    // Builder: counts the block patterns of every cube's raw layers into the mesh-wide palette (the empty block
+    // at index 0, then by count, descending, and value) and replaces each cube's layers by its compact form with
+    // its references behind it. Compact cubes are unpacked over the old palette first and packed again.
+    void BuildBrickFormBefore();
     void ClearAccurateTri();
     u32 GetAccurateTriCount() const { return m_cubes.triCount; }
     u32 GetAccurateVertCount() const { return m_cubes.vertCount; }
@@ -562,6 +573,8 @@ public:
     i32 GetColumnLimit() const { return m_columnLimit; }
     // Files a triangle group's name (loader or builder thread); the first filing of an id stays.
     void SetIdName(u16 id, const char* name) { m_cubes.idNames.emplace(id, name ? name : ""); }
+    // Builder: replaces the whole id-name table by a copy of names.
+    void SetIdNames(const std::map<u16, std::string>& names) { m_cubes.idNames = names; }
     void SetColumnLimit(i32 limit) { m_columnLimit = limit; }
 
 protected:
@@ -588,6 +601,9 @@ private:
     void FreePathLayers();
     // Sets the cube storage up from the parameters; 0 for a cube geometry the compact brick form cannot hold.
     i32 InitCubes(const SNMNavMeshParams& p);
+    // Builder: moves cube data that a file load left in the frames into arrays of the cubes' own, so the brick
+    // builders may free and replace it.
+    void OwnCubeData();
 
     i32 m_ref = 1;
     SNMNavMeshParams m_params = {};

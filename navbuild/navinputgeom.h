@@ -38,6 +38,8 @@ struct SFindPathPoint {
 static_assert(sizeof(SFindPathPoint) == 16);
 
 class SInputGeom;
+class SNMNavMesh;
+class SDDDebugDraw;
 
 // The editor's convex-volume drawing state; only Add is used.
 class SConvexVolumeTool {
@@ -113,6 +115,32 @@ public:
     void RemoveFindPathPoint(const float* p);
     // Empties connections, volumes, link and accurate triangles and find-path points; the id names stay.
     void CleanConAndLink();
+
+    // ---- Queries, transfer into a navigation mesh, drawing of the marks (navbuild/navinputquery.cpp) ----
+
+    // The segment src-dst (editor coordinates) against the mesh triangles facing it: 1 when one is hit, t the
+    // smallest fraction along the segment (1.0 when none).
+    i32 RaycastMesh(const float* src, const float* dst, float& t) const;
+    // 0 when a removal volume holds all three points (integer mesh units as floats), else 1.
+    i32 IsTriExsit(const float* a, const float* b, const float* c) const;
+    // Boxes in build coordinates. 1 when an area volume's footprint overlaps the box within its heights; 1 too
+    // without a mesh, vertices or box, or for a null corner.
+    i32 VolInsectBox(const float* lo, const float* hi) const;
+    // 1 when the first volume holding the box's four corners at mid height is an area volume; 0 for a removal
+    // volume or none; 1 under VolInsectBox's first conditions.
+    i32 HaveTri(const float* lo, const float* hi) const;
+    // 1 when a mesh triangle overlaps the box; facing is not used.
+    i32 BoxInsectMesh(const float* centre, const float* halfExtents, u32 facing) const;
+    // Hands the accurate triangles (flag | 0x100000) and the link triangles (scaled to mesh units, flag type << 20
+    // | id-name count) that no removal volume swallows to the mesh, points within 0.02 on every axis welded, and
+    // replaces the mesh's id names by these. Nothing for a null mesh.
+    void TransAccTriToNav(SNMNavMesh* mesh) const;
+    // The volumes, off-mesh connections, link triangles and find-path points as sink runs; the second argument
+    // of the first two is not used.
+    void DrawConvexVolumes(SDDDebugDraw* dd, u32 unused) const;
+    void DrawOffMeshConnections(SDDDebugDraw* dd, u32 unused) const;
+    void DrawLinkTriangle(SDDDebugDraw* dd) const;
+    void DrawFindPathPoint(SDDDebugDraw* dd) const;
 
     // The link and volume block (16-byte header, little-endian). 0, nothing allocated, when either table holds
     // more than 1023 entries; on 1 data is a new[] block the caller delete[]s.

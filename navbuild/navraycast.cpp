@@ -252,36 +252,6 @@ void SNBRasterizeTriangle(const float* a, const float* b, const float* c, unsign
     SNBAddTime(&SNBBuildTimes::rasterizeTriangles, start);
 }
 
-int clipPoly(const float* in, int n, float* out, float pnx, float pnz, float pd) {
-    float d[12];
-    int inside = 0;
-    for (int i = 0; i < n; ++i) {
-        d[i] = pnx * in[i * 3] + pnz * in[i * 3 + 2] + pd;
-        inside += d[i] >= 0;
-    }
-    // Wholly on one side: the walk below would emit every point in order, or none.
-    if (inside == n) {
-        std::memcpy(out, in, static_cast<size_t>(n) * 3 * sizeof(float));
-        return n;
-    }
-    if (inside == 0) return 0;
-    int m = 0;
-    for (int i = 0, j = n - 1; i < n; j = i, ++i) {
-        const bool ina = d[j] >= 0;
-        const bool inb = d[i] >= 0;
-        if (ina != inb) {
-            const float s = d[j] / (d[j] - d[i]);
-            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[j * 3 + k] + (in[i * 3 + k] - in[j * 3 + k]) * s;
-            ++m;
-        }
-        if (inb) {
-            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[i * 3 + k];
-            ++m;
-        }
-    }
-    return m;
-}
-
 void SNBFreeCompactHeightfield(SNBCompactHeightfield& chf) {
     std::free(chf.cells);
     std::free(chf.spans);

@@ -1,7 +1,9 @@
 // The solid heightfield of one tile and how input triangles become its spans; the compact (open-space) field
 // that the later stages read; the grid helpers and the growable integer array of the builder. Floats are build
-// coordinates, y is height. Builder thread only.
+// coordinates, y is height; the cube, brick and octant walks come with it from nav/navcubevoxel.h. Builder
+// thread only.
 #pragma once
+#include "nav/navcubevoxel.h"
 #include "platform/base.h"
 
 // Span flags (a 2-bit field).
@@ -100,9 +102,7 @@ void SNBRasterizeTriangles(const float* verts, int nv, const int* tris, const un
 void SNBRasterizeTriangle(const float* a, const float* b, const float* c, unsigned char flags, SNBHeightfield& hf,
                           int flagMergeThr);
 
-// Clips a convex polygon of n points to pnx x + pnz z + pd >= 0 and returns the points written to out. A
-// triangle clipped to one cell gives at most 7 points; out must hold them.
-int clipPoly(const float* in, int n, float* out, float pnx, float pnz, float pd);
+// clipPoly, which rasterisation shares with the 3-D cell walks, is in nav/navcubevoxel.h.
 
 // Column offsets of the neighbour directions 0..3 (-x, +z, +x, -z); dir is taken modulo 4.
 inline int SNBGetDirOffsetX(int dir) {
