@@ -254,11 +254,8 @@ void SNavEditorHelper::AddIdName(u16 id, std::string name) {
 }
 
 i32 SNavEditorHelper::RayCast(const float* start, const float* end, float& t) {
-    // Stand-in until the input geometry answers ray queries: nothing is hit.
-    (void)start;
-    (void)end;
     t = 1.0f;
-    return 0;
+    return m_geom ? m_geom->RaycastMesh(start, end, t) : 0;
 }
 
 i32 SNavEditorHelper::CheckNavMeshDate(i32& x, i32& z) { return m_navMesh ? m_navMesh->CheckNavMeshDate(x, z) : 0; }
