@@ -241,6 +241,7 @@ void SMap::Destroy() {
     FreeZones();
     m_players.clear();
     m_valid = 0;
+    m_geometry = nullptr;
     m_index = -1;
     m_serial = 0;
     m_shr = nullptr;

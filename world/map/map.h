@@ -16,6 +16,7 @@
 #include "world/map/zone.h"
 
 class SMap;
+class SMapGeometry;
 class SNpc;
 class SPlayer;
 
@@ -208,6 +209,10 @@ public:
     // Moves an actor of this map to pos; crossing into another zone changes who sees whom. 0 (it stays) for
     // a position off the map or an actor that is not here.
     u32 MoveNpc(SNpc* npc, const SLogicVector& pos);
+    // The navigation questions of this map, or null while it has none (actors then move unblocked). The map
+    // does not own it.
+    SMapGeometry* GetGeometry() const { return m_geometry; }
+    void SetGeometry(SMapGeometry* geo) { m_geometry = geo; }
     // The players whose avatars stand on the map, in arrival order.
     const std::vector<SPlayer*>& GetPlayers() const { return m_players; }
     u32 GetPlayerCount() const { return static_cast<u32>(m_players.size()); }
@@ -243,6 +248,7 @@ private:
 
     u32 m_valid = 0;
     i32 m_index = -1;
+    SMapGeometry* m_geometry = nullptr;
     i32 m_lvFixMethod = 0;
     i32 m_lvFixParam[32] = {};
     u32 m_serial = 0;

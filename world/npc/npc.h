@@ -26,6 +26,7 @@
 
 class SMap;
 class SPlayer;
+struct SMotionData;
 class SZone;
 
 enum SNpcType : i32 {
@@ -337,6 +338,28 @@ public:
     SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     u32 IsVisibleTo(SPlayer*) const { return m_visible; }
     void ChgVisible(u32 on) { m_visible = on ? 1 : 0; }
+
+    // ---- motion and movement (world/npc/npc_move.cpp) ----
+    // The motion of an action in the actor's figure and current action group, or null; valid while the
+    // calling world's motion table version lives.
+    const SMotionData* GetActData(u32 act) const;
+    SNpcMotionCtrl* GetMotionCtrl() { return m_action.GetMotionCtrl(); }
+    u32 GetDoing() const { return m_action.GetCurDoing(); }
+    // The kind of place the actor stands at (0 in the air, 1 on ground; 2 on no map).
+    i32 GetPosType() const { return GetMap() ? (m_posType < 0 ? 1 : m_posType) : 2; }
+    void SetPosType(i32 t) { m_posType = t; }
+    // Moves the actor to pos on its map (zone changes included), in place without a map; 1 when it moved.
+    u32 MoveTo(const SLogicVector& pos, i32 kind, u32 flags);
+    // The collision parameters of the actor's geometry moves.
+    u32 GetMoveCollideFilter() const { return 0; }
+    u32 GetCollideChkFlag() const { return 0; }
+    u32 MotionMoveNeedNormal() const { return 0; }
+    // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
+    // a blocked move.
+    void OnActHitTrigger(i32 key) { m_action.OnActHit(key, 0); }
+    void OnActHitPreTrigger(i32 key) { m_action.OnActHit(key, 1); }
+    void OnEnvSpeedZChgDir(u32 kind);
+    void OnActBarrier(u32 flags, u32 landed, const SLogicVector& delta, i32 colId, const SLogicVector& normal);
 
     // ---- what clients receive (world/npc/npc_sync.cpp) ----
     // Sends msg to the players of the actor's zone and its 8 neighbours (and first to the own player of an

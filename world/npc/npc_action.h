@@ -1,8 +1,9 @@
-// Stand-in for the action state machine of an actor: it keeps the current doing and the two stand-to-relax
-// times; the frame step and the commands that change the doing come with the action state machine. Used on
-// the runner of the actor's world.
+// Stand-in for the action state machine of an actor: it keeps the current doing, the two stand-to-relax
+// times and the motion control it plays its actions on; the commands that change the doing come with the
+// action state machine. Used on the runner of the actor's world.
 #pragma once
 #include "platform/base.h"
+#include "world/npc/npc_motion_ctrl.h"
 
 enum SNpcActionType : u32 {
     npcdo_none = 0,
@@ -13,6 +14,13 @@ enum SNpcActionType : u32 {
     npcdo_death = 5,
     npcdo_revive = 6,
     npcdo_specialaction = 7,
+    npcdo_caught = 9,
+    npcdo_jump = 11,
+    npcdo_standup = 12,
+    npcdo_dodge = 13,
+    npcdo_fly = 14,
+    npcdo_bigturn = 15,
+    npcdo_num = 16,
 };
 
 class SNpcAction {
@@ -20,13 +28,37 @@ public:
     void Init(int ownerIndex) {
         m_owner = ownerIndex;
         m_doing = npcdo_stand;
+        m_motion.Init(ownerIndex);
+        m_envChk = 0;
+        m_skillDone = 0;
+        m_hits = m_preHits = 0;
+        m_lastHit = m_lastPreHit = -1;
     }
     void Unit() {
         m_owner = -1;
         m_doing = npcdo_none;
+        m_motion.Unit();
     }
-    // Advances the activity by ms of game time.
-    void Active(u32) {}
+    // Advances the activity by ms of game time: the motion plays on.
+    void Active(u32 ms) { m_motion.Active(ms); }
+    SNpcMotionCtrl* GetMotionCtrl() { return &m_motion; }
+    // Motion playback's events: a physics key holds without moving (the surroundings want a new look), the
+    // action's skill counts as done, a damage key's hit and pre-hit frames.
+    void RequestEnvChk() { m_envChk = 1; }
+    u32 ChkEnv() {
+        const u32 v = m_envChk;
+        m_envChk = 0;
+        return v;
+    }
+    void OnSkillDoneTrigger() { ++m_skillDone; }
+    u32 GetSkillDoneCount() const { return m_skillDone; }
+    void OnActHit(i32 key, u32 pre) {
+        if (pre)
+            ++m_preHits, m_lastPreHit = key;
+        else
+            ++m_hits, m_lastHit = key;
+    }
+    u32 GetHitCount(u32 pre) const { return pre ? m_preHits : m_hits; }
     u32 GetCurDoing() const { return m_doing; }
     // The doing shown to clients and its four parameters (none yet); the client action playing and its frame
     // (the stand animation, code 0, until motion playback).
@@ -49,5 +81,10 @@ public:
 private:
     int m_owner = -1;
     u32 m_doing = npcdo_none;
+    SNpcMotionCtrl m_motion;
+    u32 m_envChk = 0;
+    u32 m_skillDone = 0;
+    u32 m_hits = 0, m_preHits = 0;
+    i32 m_lastHit = -1, m_lastPreHit = -1;
     u32 m_relax[2] = {0, 0};
 };

@@ -284,6 +284,7 @@ SNpcMotionSet::~SNpcMotionSet() {
 }
 
 u32 SNpcMotionSet::Reload(const ILogicCfg*) {
+    if (m_src) return LoadFrom(m_src->figures, m_src->aniNames, m_src->aniGroups, m_src->read, m_src->ctx);
     const std::string figs = ReadText("./settings/npc/npcfigures.txt");
     const std::string ani = ReadText("./settings/npc/res/aniname.txt");
     const std::string grp = ReadText("./settings/npc/res/anigroup.txt");

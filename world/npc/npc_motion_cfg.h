@@ -110,6 +110,19 @@ bool SMotionNameIsSafe(const char* name);
 
 class SNpcMotionSet final : public SOrvaneImpl<ILogicCfg> {
 public:
+    // Reads a motion file by resource name into out; false when missing.
+    using FileReader = bool (*)(void* ctx, const char* path, std::vector<u8>& out);
+    // Texts and files in place of the package files (tests); all fields set and outliving the table.
+    struct Source {
+        const char* figures;
+        const char* aniNames;
+        const char* aniGroups;
+        FileReader read;
+        void* ctx;
+    };
+    SNpcMotionSet() = default;
+    // Reload reads from src instead of the package files.
+    explicit SNpcMotionSet(const Source* src) : m_src(src) {}
     ~SNpcMotionSet() override;
     u32 Reload(const ILogicCfg* old) override;
     u32 GetMemUsed() const override { return 0; }
@@ -124,11 +137,11 @@ public:
     i32 GetFigureCount() const { return static_cast<i32>(m_figures.size()); }
 
     // Loads from texts instead of the files (tests): the figure table, name and group tables, and a reader
-    // of a motion file by resource name (false when missing).
-    using FileReader = bool (*)(void* ctx, const char* path, std::vector<u8>& out);
+    // of a motion file by resource name.
     u32 LoadFrom(const char* figureTab, const char* aniNames, const char* aniGroups, FileReader read, void* ctx);
 
 private:
+    const Source* m_src = nullptr;
     std::vector<std::unique_ptr<SMotionFigure>> m_figures;
     std::vector<std::string> m_figureNames;
     std::vector<SMotionData> m_comMoves;

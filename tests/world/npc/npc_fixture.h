@@ -58,6 +58,9 @@ protected:
                "0\t1\t1\t4\t2\r\n1\t1\t1\t4\t2\r\n4\t1\t1\t4\t1\r\n5\t1\t1\t8\t1\r\n";
     }
 
+    // Tables of the test's own, registered before the empty rest.
+    virtual void RegExtraCfgs(ILogicCfgMgr*) {}
+
     void SetUp() override {
         // The player layer's operations read tables and players this fixture does not have.
         SSetNpcPlayerOps(SNpcPlayerOps());
@@ -76,6 +79,7 @@ protected:
         mgr->RegCfg("NpcTemplate", tpl.get(), 1);
         mgr->RegCfg("NpcCfg", cfg.get(), 1);
         mgr->RegCfg("NpcPKRelation", pk.get(), 1);
+        RegExtraCfgs(mgr);
         RegListCfgsLeft(mgr);
         ASSERT_EQ(mgr->LoadAll(), 1u);
         list = std::make_unique<SWorldCfgList>();
