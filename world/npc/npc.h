@@ -348,12 +348,64 @@ public:
     // The kind of place the actor stands at (0 in the air, 1 on ground; 2 on no map).
     i32 GetPosType() const { return GetMap() ? (m_posType < 0 ? 1 : m_posType) : 2; }
     void SetPosType(i32 t) { m_posType = t; }
-    // Moves the actor to pos on its map (zone changes included), in place without a map; 1 when it moved.
+    // Moves the actor to pos on its map (zone changes included), in place without a map; 1 when it moved, 0
+    // for the same point (nothing is told).
     u32 MoveTo(const SLogicVector& pos, i32 kind, u32 flags);
+    // Moves length units along delta through space (method 2; other methods move nothing and answer 1); the
+    // reached point in out; 1 when the way was free, 0 on a hit or without a map.
+    u32 MoveChkCollide(const SLogicVector& delta, i32 length, u32 representType, u32 methodType, SLogicVector& out);
+    // A ground step of at most dist units from toward to; 0 when it does not move, else 1 with the point and
+    // the step's direction.
+    u32 PathTo(const SLogicVector& from, const SLogicVector& to, i32 dist, SLogicVector& out, u32& dir) const;
+    // The geometry's position type at the actor's position, cached (1 on a map without navigation).
+    i32 UpdatePosType();
     // The collision parameters of the actor's geometry moves.
     u32 GetMoveCollideFilter() const { return 0; }
     u32 GetCollideChkFlag() const { return 0; }
     u32 MotionMoveNeedNormal() const { return 0; }
+    // The figure's run and walk distances per frame (forward or backward), scaled by the run (walk) speed
+    // percent; above 1024 they are 1/1024 units, turned into whole units unless raw. 0 without a figure row.
+    i32 GetRunDist(u32 forward, u32 raw) const;
+    i32 GetWalkDist(u32 forward, u32 raw) const;
+    // The distance for a move in direction dir of run kind (1 walk).
+    i32 GetRunDistDir(u32 dir, u32 runKind, u32 raw) const;
+    // Gravity of a jump level (1-3 by profession, else the normal one); at least 1.
+    i32 GetG(i32 level) const;
+    // Fall damage of a landing height (player avatars only).
+    void OnFelldown(i32 height);
+    // Blocked runs: after 4 in a row the player is sent the real position.
+    void OnRunFailed();
+    void OnRunSuc() { m_failedRuns = 0; }
+    u32 GetFailedRuns() const { return m_failedRuns; }
+    // ---- direction (65536 steps a turn) ----
+    u32 GetLogicDir() const { return m_logicDir; }
+    // The direction clients see, alone.
+    void SetDirOnly(u32 dir) {
+        if ((dir & 0xFFFF) != m_dir) m_dir = dir & 0xFFFF, m_chgDir = 1;
+    }
+    // Both directions at once.
+    void TurnAtOnce(u32 dir) { SetDir(dir); }
+    // Turns toward dir: the logic direction when setLogic, the direction when setDir, then RefreshDir.
+    void Turn(i32 dir, u32 a, u32 setDir, u32 setLogic, u32 rotType);
+    // Brings the direction to the logic direction: a standing actor with the big-turn animation turns with it
+    // above 13652, others at once.
+    void RefreshDir();
+    // ---- movement entry points of clients, the AI and scripts ----
+    void ForceJump(u32 dir, u32 turnDir, u32 move, u32 level, i32 vz, u32 flag);
+    void ForceChgJumpDir(u32 dir, u32 x);
+    void ForceDodge(u32 dir, u32 dodgeDirection, u32 dodgeType);
+    // The step animation of direction 0-3 as a special action; whether it exists.
+    u32 Step(u32 direction);
+    void ChkAgreeClientPos(const SLogicVector& pos) { m_action.ChkClientRunPos(pos); }
+    void FlyToWithSpeed(const SLogicVector& dest, i32 speed) {
+        if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);
+    }
+    void ForceStand() { m_action.ForceStand(); }
+    // The server steers the avatar (its own commands are dropped); casting a skill.
+    u32 IsSvrCtrling() const { return 0; }
+    u32 IsCasting() const { return m_action.GetCurDoing() == npcdo_skill ? 1 : 0; }
+    u32 CanActJump() const { return 0; }
+    void ReqCancelCatched() {}
     // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
     // a blocked move.
     void OnActHitTrigger(i32 key) { m_action.OnActHit(key, 0); }
@@ -773,6 +825,7 @@ private:
     u32 m_forceSave = 0;
     u32 m_lastSave = 0;
     u32 m_moved = 0;
+    u32 m_failedRuns = 0;
     char m_uuid[50] = {};
     char m_masterUuid[50] = {};
     i32 m_masterPlayer = -1;

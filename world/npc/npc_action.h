@@ -1,9 +1,14 @@
-// Stand-in for the action state machine of an actor: it keeps the current doing, the two stand-to-relax
-// times and the motion control it plays its actions on; the commands that change the doing come with the
-// action state machine. Used on the runner of the actor's world.
+// The action state machine of an actor: what it is doing (standing, running, jumping, dodging, flying, turning,
+// playing a special animation; skills, hurts, deaths and catches come with their own states), advanced in
+// frames of 50 ms, driving the actor's motion control and telling the clients about changes of activity.
+// Commands from clients, the AI and scripts act on an actor only through here. One per actor, used on the
+// runner of the actor's world.
 #pragma once
 #include "platform/base.h"
+#include "platform/logic_math.h"
 #include "world/npc/npc_motion_ctrl.h"
+
+class SNpc;
 
 enum SNpcActionType : u32 {
     npcdo_none = 0,
@@ -23,68 +28,147 @@ enum SNpcActionType : u32 {
     npcdo_num = 16,
 };
 
+enum SNpcActRunType : u32 { npc_run_run = 0, npc_run_walk = 1 };
+
+// Messages of the state changes.
+constexpr u8 SNPC_MSG_DODGE = 0x29;
+constexpr u8 SNPC_MSG_BIGTURN = 0x2A;
+constexpr u8 SNPC_MSG_FLY = 0x3A;
+constexpr u8 SNPC_MSG_SPECIAL = 0x3B;
+constexpr u8 SNPC_MSG_JUMPDIR = 0x40;
+
 class SNpcAction {
 public:
-    void Init(int ownerIndex) {
-        m_owner = ownerIndex;
-        m_doing = npcdo_stand;
-        m_motion.Init(ownerIndex);
-        m_envChk = 0;
-        m_skillDone = 0;
-        m_hits = m_preHits = 0;
-        m_lastHit = m_lastPreHit = -1;
-    }
-    void Unit() {
-        m_owner = -1;
-        m_doing = npcdo_none;
-        m_motion.Unit();
-    }
-    // Advances the activity by ms of game time: the motion plays on.
-    void Active(u32 ms) { m_motion.Active(ms); }
+    struct SRecord {
+        u32 doing = npcdo_none;
+        u32 p[4] = {};
+    };
+
+    // Binds to the actor of pool index owner; everything cleared, free, stride 1, state none.
+    void Init(int ownerIndex);
+    // Unbinds the motion control; afterwards every animation counts as done.
+    void Unit();
+    // Advances by ms of game time at the actor's action speed (pause frames and the run stride included).
+    void Active(u32 ms);
+
+    // ---- commands (each carried out at once; CmdDoAction only stores it for the next frame) ----
+    void ForceStand();
+    // 0 when refused.
+    u32 ForceRun(i32 x, i32 y, u32 runType, u32 flag);
+    void ForceJump(i32 vx, i32 vy, i32 vz, u32 level, u32 startFlag, u32 = 0);
+    void ForceDodge(u32 direction, u32 dodgeType);
+    void ForceFly(i32 x, i32 y, i32 z, i32 speed);
+    void ForceBigTurn(i32 direction, u32 side, u32 speedPercent);
+    void ForceSpecial(u32 act, u32 loopMode, u32 broadcast, u32 loops, u32 direction, u32 moveFlags, u32 freeFlag,
+                      u32 extra, u32 mergeFlag, u32 includeSelf);
+    void CmdDoAction(u32 type, u32 c1, u32 c2, u32 c3, u32 c4);
+    // Changes the horizontal velocity of a jump in the air (once per jump).
+    void ChgJump(i32 vx, i32 vy);
+    void Pause(u32 frames) { m_pause = static_cast<i32>(frames); }
+    // Stands the actor and locks runs for that many frames (a map change, a transfer).
+    void StopPosRelativeAct(u32 frames);
+
+    // ---- queries ----
+    u32 GetCurDoing() const { return m_cur.doing; }
+    u32 GetCurDoing(u32& p1, u32& p2, u32& p3, u32& p4) const;
+    const SRecord& GetRecord() const { return m_cur; }
+    u32 IsFree() const { return m_free; }
+    i32 GetPause() const { return m_pause; }
+    u32 GetLeftTime() const { return m_leftover; }
+    i32 GetStride() const { return m_stride; }
+    u32 GetFrameCount() const { return m_frames; }
+    u32 GetStandFrames() const { return m_cur.doing == npcdo_stand ? m_data[0] : 0; }
+    u32 IsRunning() const { return m_cur.doing == npcdo_run ? 1 : 0; }
+    u32 GetRunType() const { return m_cur.doing == npcdo_run ? m_data[0] : 2; }
+    u32 GetRunDir() const;
+    u32 GetCurJumpLv() const { return m_cur.doing == npcdo_jump ? m_data[0] : 0; }
+    u32 IsActJumping() const { return m_cur.doing == npcdo_jump ? 1 : 0; }
+    u32 CanActFly() const { return m_free; }
+    u32 CanActBigTurn() const { return m_free; }
+    // Whether a dodge of that direction and type would be accepted now.
+    u32 CanActDodge(u32 direction, u32 dodgeType) const;
+    // The client action of the state (256: none) and the motion's frame (-1 without an animation).
+    u32 GetCurCAct() const;
+    i32 GetCurCActFrame() const;
+    // As GetCurDoing, with the parameters clients are shown.
+    u32 GetBroadcastDoing(u32 params[4]) const;
+    // Where the actor will be after frames frames; its direction (of the step, or its own).
+    u32 GetHuntingPos(u32 frames, SLogicVector& out) const;
+    // A client's reported position while running: pulled onto the line toward it at 3 run distances at most,
+    // then a ground step there.
+    void ChkClientRunPos(const SLogicVector& pos);
+
     SNpcMotionCtrl* GetMotionCtrl() { return &m_motion; }
-    // Motion playback's events: a physics key holds without moving (the surroundings want a new look), the
-    // action's skill counts as done, a damage key's hit and pre-hit frames.
+    const SNpcMotionCtrl* GetMotionCtrl() const { return &m_motion; }
+
+    // ---- notifications ----
+    // The motion wants a new look at the surroundings (a physics key holds without moving).
     void RequestEnvChk() { m_envChk = 1; }
+    // Reads and clears the request.
     u32 ChkEnv() {
         const u32 v = m_envChk;
         m_envChk = 0;
         return v;
     }
-    void OnSkillDoneTrigger() { ++m_skillDone; }
-    u32 GetSkillDoneCount() const { return m_skillDone; }
-    void OnActHit(i32 key, u32 pre) {
-        if (pre)
-            ++m_preHits, m_lastPreHit = key;
-        else
-            ++m_hits, m_lastHit = key;
-    }
+    void OnSkillDoneTrigger();
+    // Damage key events of the current action (the skill states consume them).
+    void OnActHit(i32 key, u32 pre);
     u32 GetHitCount(u32 pre) const { return pre ? m_preHits : m_hits; }
-    u32 GetCurDoing() const { return m_doing; }
-    // The doing shown to clients and its four parameters (none yet); the client action playing and its frame
-    // (the stand animation, code 0, until motion playback).
-    u32 GetBroadcastDoing(u32 params[4]) const {
-        for (int i = 0; i < 4; ++i) params[i] = 0;
-        return m_doing;
-    }
-    u32 GetCurCAct() const { return 0; }
-    u32 GetCurCActFrame() const { return 0; }
-    void SetCurDoing(u32 doing) { m_doing = doing; }
-    // Stops an activity tied to the actor's position (a map change: 20 on leaving, 10 after arriving).
-    void StopPosRelativeAct(u32) {}
-    void RefreshLandPos() {}
-    void OnActGroupChged() {}
-    void OnChgRes() {}
-    // The two stand-to-relax times, in ticks.
+    u32 GetSkillDoneCount() const { return m_skillDone; }
+    void OnActBarrier(u32 flags, u32 landed, const SLogicVector& delta, u32 broadcast, const SLogicVector& normal);
+    void OnActGroupChged();
+    void OnChgRes();
+    void RefreshLandPos();
+    // The stand-to-relax times, in ticks.
     void SetRelaxTime(u32 which, u32 ticks) { m_relax[which ? 1 : 0] = ticks; }
     u32 GetRelaxTime(u32 which) const { return m_relax[which ? 1 : 0]; }
+    // The state's position reaction: onto the ground, or a fall.
+    void PosReact();
 
 private:
-    int m_owner = -1;
-    u32 m_doing = npcdo_none;
+    SNpc* Owner() const;
+    void ChgDoing(u32 doing, u32 freeFlag, u32 p1, u32 p2, u32 p3, u32 p4);
+    void Leave(u32 newDoing);
+    void CommandStep();
+    void StateStep();
+    void EnvCheck();
+    void DoStand();
+    u32 DoRun();
+    void DoJump();
+    void DoDodge();
+    void DoFly();
+    void DoBigTurn();
+    void DoSpecialAction(u32 broadcast, u32 includeSelf);
+    // Starts a land move; 0 when the destination is nearer than 4 units.
+    u32 DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType);
+    // The land move's frame; 0 when the run has ended.
+    u32 OnLandMove();
+    void OnRunEnd();
+    void OnJump();
+    void OnDodge();
+    void OnFly();
+    void OnBigTurn();
+    void OnSpecial();
+    void SetLandVelocity(i32 speed, i32 dist);
+    u32 HasAct(u32 act) const;
+    void PlayAct(u32 act, float speed, u32 noMove = 0);
+
+    i32 m_owner = -1;
+    SRecord m_prev;
+    SRecord m_cur;
+    SRecord m_cmd;
+    u32 m_data[38] = {};
+    i32 m_pause = 0;
+    i32 m_relLock = 0;
+    u32 m_leftover = 0;
+    u32 m_free = 1;
     SNpcMotionCtrl m_motion;
+    u32 m_lastEnvChk = 0;
     u32 m_envChk = 0;
-    u32 m_skillDone = 0;
-    u32 m_hits = 0, m_preHits = 0;
-    i32 m_lastHit = -1, m_lastPreHit = -1;
+    i32 m_stride = 1;
+    u32 m_deathLatch = 0;
+    SLogicVector m_lastLand{-1, -1, -1};
     u32 m_relax[2] = {0, 0};
+    u32 m_frames = 0;
+    u32 m_hits = 0, m_preHits = 0, m_skillDone = 0;
 };

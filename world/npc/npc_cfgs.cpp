@@ -7,7 +7,7 @@ SNpcTemplateSetCreator s_NpcTemplate;
 SNpcPKRelationSetCreator s_NpcPKRelation;
 SNpcCfgCreator s_NpcCfg;
 SStandinTabCreator<SNpcDropSet> s_NpcDrop("./settings/npc/npcdrop.txt");
-SStandinTabCreator<SNpcFigureSet> s_NpcFigure("./settings/npc/npcfigures.txt");
+SNpcFigureSetCreator s_NpcFigure("./settings/npc/npcfigures.txt");
 
 const SCfgDecl kDecls[] = {
     {"NpcTemplate", &s_NpcTemplate, 1},
@@ -90,3 +90,20 @@ i32 SRegWorldNpcCfg(ILogicCfgMgr* mgr, const char* name) {
     i32 r = SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
     return r >= 0 ? r : SRegCfgByName(mgr, kOwnDecls, sizeof kOwnDecls / sizeof kOwnDecls[0], name);
 }
+
+SNpcFigureSetCreator::SNpcFigureSetCreator(const char* path) : STabConfigCreator(path) {
+    DecColInt("npc_figure_id");
+    DecColStr("npc_figure_res", 128);
+    DecColInt("npc_figure_flag");
+    DecColInt("npc_figure_r");
+    DecColInt("npc_figure_h");
+    for (const char* n : {"npc_figure_hurt_ef", "npc_figure_death_res", "npc_figure_pick_ef", "npc_figure_death_ef",
+                          "npc_figure_revive_ef"})
+        DecColStr(n, 64);
+    for (const char* n : {"npc_figure_run_distance", "npc_figure_walk_distance", "npc_figure_runback_distance",
+                          "npc_figure_walkback_distance", "npc_figure_popup_p", "npc_figure_popup_speed_limit",
+                          "npc_figure_popup_times_limit"})
+        DecColInt(n);
+}
+
+ILogicCfg* SNpcFigureSetCreator::Create() { return new (std::nothrow) SNpcFigureSet(GetPath(), &GetDecleration()); }

@@ -14,6 +14,13 @@
 ORV_STANDIN_TAB(SNpcDropSet)
 ORV_STANDIN_TAB(SNpcFigureSet)
 
+// The figure table's columns in their order (the actor reads its movement distances).
+class SNpcFigureSetCreator final : public STabConfigCreator {
+public:
+    explicit SNpcFigureSetCreator(const char* path = "./settings/npc/npcfigures.txt");
+    ILogicCfg* Create() override;
+};
+
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.
 i32 SRegWorldNpcCfg(ILogicCfgMgr* mgr, const char* name);
@@ -25,6 +32,15 @@ SNpcPKRelationSet* SGetPKRelationSet();
 SNpcCfg* SGetNpcCfg();
 SNpcDropSet* SGetNpcDropSet();
 SNpcFigureSet* SGetNpcFigureSet();
+// Columns of the figure table.
+enum SNpcFigureCol : i32 {
+    SNFC_R = 3,
+    SNFC_H = 4,
+    SNFC_RUN = 10,
+    SNFC_WALK = 11,
+    SNFC_RUNBACK = 12,
+    SNFC_WALKBACK = 13,
+};
 
 // The tables with loaders of their own: the motion set is world/npc/npc_motion_cfg.h, the animation tables
 // world/npc/npc_anicfg.h; the resource set reads its figure descriptions (the per-figure files named in them

@@ -1,7 +1,25 @@
-// The actor's motion lookups and moves.
+// The actor's motion lookups, moves, directions, distances and movement entry points.
+#include "nav/map_geometry.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
+
+namespace {
+
+// A column of the figure row of the actor's figure; 0 without one.
+i32 FigureInt(i32 figure, i32 col) {
+    const SNpcFigureSet* set = SGetNpcFigureSet();
+    if (!set || figure < 1 || figure > set->GetRowNum()) return 0;
+    const u32 v = set->GetInt(figure - 1, col);
+    return v == 0xFFFFFFFFu ? 0 : static_cast<i32>(v);
+}
+
+i32 ScaleDist(i32 v, u32 raw, i32 pct) {
+    if (!raw && v > 1024) v >>= 10;
+    return static_cast<i32>(static_cast<i64>(v) * pct / 100);
+}
+
+}  // namespace
 
 const SMotionData* SNpc::GetActData(u32 act) const {
     const SNpcMotionSet* set = GetNpcMotionSet();
@@ -11,13 +29,182 @@ const SMotionData* SNpc::GetActData(u32 act) const {
 
 u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32) {
     if (pos == m_pos) return 0;
-    if (SMap* map = GetMap()) return map->MoveNpc(this, pos);
-    SetPos(pos.x, pos.y, pos.z);
-    SetMoved();
+    if (SMap* map = GetMap()) {
+        if (!map->MoveNpc(this, pos)) return 0;
+    } else {
+        SetPos(pos.x, pos.y, pos.z);
+        SetMoved();
+    }
+    m_action.RequestEnvChk();
     return 1;
 }
 
-// The reactions to the physics of a jump or a block belong to the action state machine's states.
+u32 SNpc::MoveChkCollide(const SLogicVector& delta, i32 length, u32, u32 methodType, SLogicVector& out) {
+    out = m_pos;
+    SMap* map = GetMap();
+    if (!map) return 0;
+    if (methodType != 2) return 1;
+    SLogicVector step;
+    step.Extend(delta, length);
+    i32 r = 1;
+    out = SLogicVector(m_pos.x + step.x, m_pos.y + step.y, m_pos.z + step.z);
+    if (SMapGeometry* geo = map->GetGeometry()) {
+        i32 kind = 0;
+        r = geo->ChkSpacePos(m_pos.x, m_pos.y, m_pos.z, step.x, step.y, step.z, &out.x, &out.y, &out.z, &kind,
+                             &m_barrier, GetMoveCollideFilter(), GetCollideChkFlag(), nullptr, nullptr);
+    }
+    MoveTo(out, 3, 1);
+    return r ? 1 : 0;
+}
+
+u32 SNpc::PathTo(const SLogicVector& from, const SLogicVector& to, i32 dist, SLogicVector& out, u32& dir) const {
+    out = from;
+    SMap* map = GetMap();
+    if (!map || dist <= 0) return 0;
+    SLogicVector reached = to;
+    const i64 dx = static_cast<i64>(to.x) - from.x, dy = static_cast<i64>(to.y) - from.y;
+    const i64 len = g_MathUtility.Sqrt(dx * dx + dy * dy);
+    if (SMapGeometry* geo = map->GetGeometry()) {
+        SLogicBarrier* b = const_cast<SLogicBarrier*>(&m_barrier);
+        SLogicVectorBase r;
+        geo->StepPos(from, to, dist, r, b, GetMoveCollideFilter(), GetCollideChkFlag(), nullptr, nullptr,
+                     m_type == npc_type_player ? 1 : 0, m_type == npc_type_player ? 0 : 1);
+        reached = r;
+    } else if (len > dist && len > 0) {
+        reached = SLogicVector(static_cast<i32>(from.x + dx * dist / len), static_cast<i32>(from.y + dy * dist / len),
+                               to.z);
+    }
+    if (reached.x == from.x && reached.y == from.y) return 0;
+    out = reached;
+    dir = static_cast<u32>(g_MathUtility.RotByZAxis(reached.x - from.x, reached.y - from.y)) & 0xFFFF;
+    return 1;
+}
+
+i32 SNpc::UpdatePosType() {
+    SMap* map = GetMap();
+    if (!map) return m_posType = 2;
+    SMapGeometry* geo = map->GetGeometry();
+    if (!geo) return m_posType = 1;
+    const i32 t = geo->GetLogicPosType(m_pos, &m_barrier, GetMoveCollideFilter(), nullptr, 3);
+    // The geometry answers 0 free, 1 solid at the point, 2 solid above: standing is a free point on ground.
+    i32 ground = m_pos.z;
+    SLogicVector up = m_pos;
+    up.z += 100;
+    const i32 noGround = geo->CheckPosBarrier(up, &ground, &m_barrier, GetMoveCollideFilter(), nullptr, 3);
+    if (t != 0) return m_posType = 2;
+    return m_posType = !noGround && m_pos.z - ground <= 10 ? 1 : 0;
+}
+
 void SNpc::OnEnvSpeedZChgDir(u32) {}
 
-void SNpc::OnActBarrier(u32, u32, const SLogicVector&, i32, const SLogicVector&) {}
+void SNpc::OnActBarrier(u32 flags, u32 landed, const SLogicVector& delta, i32 colId, const SLogicVector& normal) {
+    m_action.OnActBarrier(flags, landed, delta, colId != 0 ? 1 : 0, normal);
+}
+
+// ---- distances and gravity ----
+
+i32 SNpc::GetRunDist(u32 forward, u32 raw) const {
+    const i32 v = FigureInt(m_unary[SNUA_RES], forward ? SNFC_RUN : SNFC_RUNBACK);
+    return ScaleDist(v, raw, GetCompoundAttr(SNCA_RUNSPEED, compound_current_idx));
+}
+
+i32 SNpc::GetWalkDist(u32 forward, u32 raw) const {
+    const i32 v = FigureInt(m_unary[SNUA_RES], forward ? SNFC_WALK : SNFC_WALKBACK);
+    return ScaleDist(v, raw, GetCompoundAttr(SNCA_WALKSPEED, compound_current_idx));
+}
+
+i32 SNpc::GetRunDistDir(u32 dir, u32 runKind, u32 raw) const {
+    i32 d = static_cast<i32>((dir - m_dir) & 0xFFFF);
+    if (d > 32768) d = 65536 - d;
+    if (d > 20480) {
+        if (runKind == 1) return GetWalkDist(GetActData(40) ? 0 : 1, raw);
+        if (runKind == 0) return GetRunDist(GetActData(4) ? 0 : 1, raw);
+        return GetRunDist(0, raw);
+    }
+    return runKind == 1 ? GetWalkDist(1, raw) : GetRunDist(1, raw);
+}
+
+i32 SNpc::GetG(i32 level) const {
+    const SNpcCfg* cfg = SGetNpcCfg();
+    i32 g = 0;
+    if (cfg) {
+        const i32 prof = static_cast<i32>(m_prof < 5 ? m_prof : 0);
+        g = level >= 1 && level <= 3 ? cfg->Common(SNCK_DEFG_NORMAL + 3 * prof + level) : cfg->Common(SNCK_DEFG_NORMAL);
+    }
+    // A gravity that would never bring a jumper down is 1.
+    return g < 1 ? 1 : g;
+}
+
+void SNpc::OnFelldown(i32 height) {
+    const SNpcCfg* cfg = SGetNpcCfg();
+    if (m_type != npc_type_player || !cfg || height < cfg->Common(SNCK_FELLDOWN_LINE)) return;
+    const i64 a = cfg->Common(SNCK_FELLDOWN_LINE + 1), b = cfg->Common(SNCK_FELLDOWN_LINE + 2);
+    const i64 dmg = (a * height / 100 + b) * GetLifeUpLimit(compound_current_idx) / 1000;
+    if (dmg >= 1 && !IsDead()) ModLife(static_cast<i32>(-(dmg < m_life ? dmg : m_life)));
+}
+
+void SNpc::OnRunFailed() {
+    if (m_type != npc_type_player) return;
+    if (++m_failedRuns < 4) return;
+    m_failedRuns = 0;
+    if (m_ownerPlayer >= 0) SyncRPosTo(m_ownerPlayer);
+}
+
+// ---- direction ----
+
+void SNpc::Turn(i32 dir, u32, u32 setDir, u32 setLogic, u32) {
+    if (dir < 0) dir += 65536;
+    if (dir > 65535) dir -= 65536;
+    const u32 d = static_cast<u32>(dir) & 0xFFFF;
+    if (setLogic && m_logicDir != d) m_logicDir = d, m_chgDir = 1;
+    if (setDir) SetDirOnly(d);
+    RefreshDir();
+}
+
+void SNpc::RefreshDir() {
+    if (m_dir == m_logicDir) return;
+    i32 angle = static_cast<i32>((m_logicDir - m_dir) & 0xFFFF);
+    const u32 side = angle <= 32768 ? 1 : 2;
+    if (angle > 32768) angle = 65536 - angle;
+    if (m_action.GetCurDoing() == npcdo_stand && angle > 13652 && GetActData(158)) {
+        const u32 pct = static_cast<u32>((angle * 30 - 409590) / 19115 + 120);
+        m_action.ForceBigTurn(static_cast<i32>(m_logicDir), side, pct);
+        return;
+    }
+    SetDirOnly(m_logicDir);
+}
+
+// ---- entry points ----
+
+void SNpc::ForceJump(u32 dir, u32 turnDir, u32 move, u32 level, i32 vz, u32 flag) {
+    if (level >= 3) return;
+    if (m_action.IsFree()) Turn(static_cast<i32>(turnDir), 0, 1, 1, 0);
+    SLogicVector v;
+    if (move) {
+        const i32 d = GetRunDistDir(dir, 0, 0);
+        v = SLogicVector(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(static_cast<i32>(dir))) * d >> 16),
+                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(dir))) * d >> 16), 0);
+    }
+    m_action.ForceJump(v.x, v.y, vz, level, flag);
+}
+
+void SNpc::ForceChgJumpDir(u32 dir, u32) {
+    const i32 d = GetRunDistDir(dir, 0, 0);
+    m_action.ChgJump(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(static_cast<i32>(dir))) * d >> 16),
+                     static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(dir))) * d >> 16));
+}
+
+void SNpc::ForceDodge(u32 dir, u32 dodgeDirection, u32 dodgeType) {
+    if (!m_action.CanActDodge(dodgeDirection, dodgeType)) return;
+    Turn(static_cast<i32>(dir), 0, 1, 1, 0);
+    if (CanMove()) m_action.ForceDodge(dodgeDirection, dodgeType);
+}
+
+u32 SNpc::Step(u32 direction) {
+    if (direction > 3) return 0;
+    static const u32 kFight[4] = {179, 180, 177, 178}, kCalm[4] = {175, 176, 173, 174};
+    const u32 act = IsFightState() ? kFight[direction] : kCalm[direction];
+    if (!GetActData(act)) return 0;
+    m_action.ForceSpecial(act, 0, 1, 1, 65536, 0, 1, 0, 1, 0);
+    return 1;
+}

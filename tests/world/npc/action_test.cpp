@@ -1,0 +1,190 @@
+// The action state machine and the actor's movement: frame timing, pauses, runs, dodges, turns, distances.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "npc_fixture.h"
+#include "tools/sctgen/sct_writer.h"
+#include "world/npc/npc_action.h"
+
+namespace {
+
+using orvtest::NpcRow;
+
+struct Files {
+    std::map<std::string, std::vector<u8>> files;
+    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
+        auto& f = static_cast<Files*>(ctx)->files;
+        auto it = f.find(path);
+        if (it == f.end()) return false;
+        out = it->second;
+        return true;
+    }
+};
+
+class MotionSource : public ILogicCfgCreator {
+public:
+    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
+    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
+    const SNpcMotionSet::Source* src;
+};
+
+// Action code n is named "a<n>".
+std::string AniNames() {
+    std::string t = "name\r\nflag\r\n";
+    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
+    return t;
+}
+
+const char* kWolf =
+    "group normal\n"
+    "pair a3 frames 10\n"
+    "pair a30 frames 10\n"
+    "pair a44 frames 8 free 4\n"
+    "pair a158 frames 10\n";
+
+class Action : public orvtest::NpcWorld {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+    std::vector<NpcRow> Templates() const override { return {{{"npcta_name", "Wolf"}, {"npcta_type", "1"}}}; }
+    std::string Settings() const override {
+        return NpcWorld::Settings() + "npc_defg_normal=-5\r\nnpc_jump_g_lv1_prof0=800\r\n";
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        files.files["./settings/npc/motion/wolf.sct"] = sctgen::FromText(kWolf);
+        m->RegCfg("MotionCfg", &motions, 1);
+        // Figure 1 runs 2048/1024 units a frame forward, 5 backward.
+        std::string figs = "npc_figure_id\tnpc_figure_res\tnpc_figure_run_distance\tnpc_figure_runback_distance\r\n"
+                           "d\ts\td\td\r\n1\twolf\t2048\t5\r\n2\tsnail\t0\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("npcfigures.txt"), figs));
+        figures = std::make_unique<SNpcFigureSetCreator>(dir.file("npcfigures.txt").c_str());
+        m->RegCfg("NpcFigure", figures.get(), 1);
+    }
+    void SetUp() override {
+        NpcWorld::SetUp();
+        map = MakeMap();
+        ASSERT_TRUE(map);
+        wolf = Make(1, 1);
+        ASSERT_TRUE(wolf);
+        wolf->ChgRes(1);
+        ASSERT_TRUE(map->AddNpc(wolf, SLogicVector(1000, 1000, 0)));
+        act = wolf->GetAction();
+    }
+
+    std::string names = AniNames();
+    Files files;
+    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\twolf\r\n", names.c_str(),
+                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+    MotionSource motions{&src};
+    std::unique_ptr<SNpcFigureSetCreator> figures;
+    SMap* map = nullptr;
+    SNpc* wolf = nullptr;
+    SNpcAction* act = nullptr;
+};
+
+TEST_F(Action, FramesFollowTheActionSpeedAndPausesDropTheCall) {
+    wolf->SetUnaryAttr(SNUA_ACTSPEED, 150);
+    act->Active(50);
+    EXPECT_EQ(act->GetFrameCount(), 1u);
+    EXPECT_EQ(act->GetLeftTime(), 25u);
+    act->Active(50);
+    EXPECT_EQ(act->GetFrameCount(), 3u);
+    EXPECT_EQ(act->GetLeftTime(), 0u);
+    wolf->SetUnaryAttr(SNUA_ACTSPEED, 100);
+    act->Pause(3);
+    act->Active(150);
+    EXPECT_EQ(act->GetPause(), 2);
+    EXPECT_EQ(act->GetFrameCount(), 3u);
+}
+
+TEST_F(Action, RunsStartOnlyBeyondFourUnitsAndStopAtTheDestination) {
+    act->ForceStand();
+    EXPECT_EQ(act->ForceRun(1002, 1000, 0, 0), 1u);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    EXPECT_EQ(act->ForceRun(1003, 1000, 0, 0), 1u);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_run);
+    // A run east of 100 units: 2 units a frame, in strides of two frames, ending standing there.
+    act->ForceStand();
+    ASSERT_EQ(act->ForceRun(1100, 1000, 0, 0), 1u);
+    EXPECT_EQ(act->GetStride(), 2);
+    EXPECT_EQ(wolf->GetDir(), 0u);
+    std::vector<i32> xs;
+    for (int i = 0; i < 60 && act->GetCurDoing() == npcdo_run; ++i) {
+        act->Active(50);
+        xs.push_back(wolf->GetX());
+    }
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    EXPECT_GE(wolf->GetX(), 1097);
+    EXPECT_LE(wolf->GetX(), 1101);
+    EXPECT_EQ(wolf->GetY(), 1000);
+    ASSERT_GE(xs.size(), 4u);
+    EXPECT_EQ(xs[0], 1004);  // a processed frame moves two frames' worth
+    EXPECT_EQ(xs[1], 1004);  // the skipped frame
+    EXPECT_EQ(xs[2], 1008);
+    EXPECT_EQ(act->GetStride(), 1);
+    // A locked actor is refused.
+    act->StopPosRelativeAct(20);
+    EXPECT_EQ(act->ForceRun(1200, 1000, 0, 0), 0u);
+}
+
+TEST_F(Action, DodgesOutsideTheirRangesAreIgnored) {
+    act->ForceStand();
+    const SLogicVector at = wolf->GetPos();
+    for (auto [dir, type] : {std::pair<u32, u32>{4, 0}, {0, 3}, {7, 7}}) {
+        wolf->ForceDodge(0, dir, type);
+        EXPECT_EQ(act->GetCurDoing(), npcdo_stand) << dir << " " << type;
+    }
+    wolf->ForceDodge(0, 0, 0);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_dodge);
+    EXPECT_EQ(act->IsFree(), 0u);
+    EXPECT_EQ(wolf->GetNoDamageCount(), 1);
+    EXPECT_EQ(wolf->GetPos(), at);
+}
+
+TEST_F(Action, BigTurnsAndTurnsAtOnce) {
+    act->ForceStand();
+    act->ForceBigTurn(0, 1, 300);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_bigturn);
+    EXPECT_FLOAT_EQ(act->GetMotionCtrl()->GetSpeed(), 2.0f);
+    // A half turn of a standing actor with the big-turn animation: a big turn at 150 percent.
+    act->ForceStand();
+    wolf->TurnAtOnce(0);
+    wolf->Turn(32768, 0, 0, 1, 0);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_bigturn);
+    EXPECT_EQ(act->GetRecord().p[2], 150u);
+    EXPECT_EQ(act->GetRecord().p[0], 32768u);
+    for (int i = 0; i < 20 && act->GetCurDoing() == npcdo_bigturn; ++i) act->Active(50);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    // A small turn happens at once.
+    wolf->TurnAtOnce(0);
+    wolf->Turn(10000, 0, 0, 1, 0);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    EXPECT_EQ(wolf->GetDir(), 10000u);
+    EXPECT_EQ(wolf->GetLogicDir(), 10000u);
+    wolf->Turn(-1, 0, 1, 1, 0);
+    EXPECT_EQ(wolf->GetDir(), 65535u);
+}
+
+TEST_F(Action, DistancesGravityAndStillMoves) {
+    EXPECT_EQ(wolf->GetRunDist(1, 0), 2);
+    EXPECT_EQ(wolf->GetRunDist(1, 1), 2048);
+    EXPECT_EQ(wolf->GetRunDist(0, 0), 5);
+    // The run speed percent scales it.
+    wolf->ModCompoundAttr(SNCA_RUNSPEED, compound_percent_idx, 50);
+    EXPECT_EQ(wolf->GetRunDist(1, 1), 3072);
+    EXPECT_EQ(wolf->GetG(0), 1);
+    EXPECT_EQ(wolf->GetG(1), 2);  // 800 / 400
+    // The same point is no move: nothing notices it.
+    act->ChkEnv();
+    EXPECT_EQ(wolf->MoveTo(wolf->GetPos(), 1, 1), 0u);
+    EXPECT_EQ(act->ChkEnv(), 0u);
+    EXPECT_EQ(wolf->MoveTo(SLogicVector(1001, 1000, 0), 1, 1), 1u);
+    EXPECT_EQ(act->ChkEnv(), 1u);
+    // A figure without distances cannot run: the command is taken and nothing moves.
+    wolf->ChgRes(2);
+    act->ForceStand();
+    EXPECT_EQ(act->ForceRun(1500, 1000, 0, 0), 1u);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+}
+
+}  // namespace
