@@ -37,13 +37,14 @@ void Usage() {
                  "                      [--exchange-key KEY] [--raw]\n"
                  "                      [--create CLASS,SEX,A,B,C,NAME] [--delete NAME] [--rename OLD,NEW]\n"
                  "                      [--select NAME] (role requests, sent in the order given after the pages)\n"
-                 "                      [--follow N] [--hold ms]\n"
+                 "                      [--follow N] [--hold ms] [--walk X,Y]\n"
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. --follow N then waits for up to N\n"
                  "exchange gates and logs in where each points, with its key (following HOST:PORT). --hold ms\n"
                  "then stays connected (in the world, once a role entered) that long before leaving, printing the\n"
-                 "actors it is shown (actor + ID at X Y, actor - ID, runs, exact positions). Exit status:\n"
+                 "actors it is shown (actor + ID at X Y, actor - ID, runs, exact positions); --walk X,Y first\n"
+                 "sends the avatar running to that point (the run command). Exit status:\n"
                  "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
                  "(or without the exchange gates asked for).\n"
                  "\n"
@@ -187,6 +188,8 @@ int FollowExchanges(STestClient& client, SLoginDriver& driver, const SLoginSpec&
 int RunLogin(int argc, char** argv) {
     const char* host = "127.0.0.1";
     u32 port = 0, timeout = 60000, follow = 0, holdMs = 0;
+    bool walk = false;
+    int walkX = 0, walkY = 0;
     bool raw = false;
     std::vector<u8> pages;
     std::vector<std::vector<u8>> roleReqs;
@@ -250,6 +253,9 @@ int RunLogin(int argc, char** argv) {
             ok = ParseU32(v, follow) && follow <= 100;
         } else if (!std::strcmp(a, "--hold")) {
             ok = ParseU32(v, holdMs);
+        } else if (!std::strcmp(a, "--walk")) {
+            ok = v && std::sscanf(v, "%d,%d", &walkX, &walkY) == 2 && walkX >= 0 && walkY >= 0;
+            walk = ok;
         } else if (!std::strcmp(a, "--create")) {
             std::vector<std::string> f = Split(v, 6);
             u32 x[5] = {};
@@ -342,6 +348,16 @@ int RunLogin(int argc, char** argv) {
     }
     if (holdMs) {
         // Staying: what the world sends meanwhile is printed; the server closing first is reported.
+        if (walk) {
+            // The run command: u8 10, u16 direction (the server turns toward the point), i32 x, i32 y, u8 flag.
+            std::vector<u8> run(12, 0);
+            run[0] = 10;
+            const i32 wx = walkX, wy = walkY;
+            std::memcpy(&run[3], &wx, 4);
+            std::memcpy(&run[7], &wy, 4);
+            driver.SendBody(0, run);
+            std::printf("walk to %d %d\n", walkX, walkY);
+        }
         const u64 until = SGetMilliSecondes64() + holdMs;
         while (SGetMilliSecondes64() < until && !driver.State(0).closed) driver.Poll(50);
         show();

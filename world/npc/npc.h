@@ -158,6 +158,8 @@ struct SNpcPlayerOps {
     void (*onCombatValChged)(SPlayer* player, i32 value) = nullptr;
     u32 (*playerId)(SPlayer* player) = nullptr;
     const char* (*roleUUID)(SPlayer* player) = nullptr;
+    // SWPlayerSyncMgr::ReqSyncNpcPos of the player's view: the position of the actor of that unique id.
+    void (*reqSyncNpcPos)(SPlayer* player, u32 npcId) = nullptr;
 };
 void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
 const SNpcPlayerOps& SGetNpcPlayerOps();

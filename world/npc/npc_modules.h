@@ -37,6 +37,11 @@ public:
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the
     // map); the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);
+    // The actor removal message (0x1F, u32 unique id, u8 flag) into buf (6 bytes); its length.
+    static u32 PackRemove(u8* buf, u32 id, i32 flag);
+    // The movement commands 3-11 of the sender's avatar; a message whose length is not its command's size
+    // is dropped unread.
+    void ProcessClientMsg(int playerIndex, const u8* msg, int len) override;
 
 private:
     u32 m_saveRequests = 0;

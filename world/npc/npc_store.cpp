@@ -84,8 +84,6 @@ void SNpcStore::Destroy(i32 index) {
 void SNpcAtkToolInit() {}
 
 u32 SNpcSet::SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap) {
-    u8 msg[6] = {31};
-    std::memcpy(msg + 1, &npcId, 4);
-    msg[5] = leaveMap ? 1 : 0;
-    return SSendMsgToPlayer(playerIndex, msg, sizeof msg, 0) > 0 ? 1 : 0;
+    u8 msg[6];
+    return SSendMsgToPlayer(playerIndex, msg, PackRemove(msg, npcId, leaveMap ? 1 : 0), 0) > 0 ? 1 : 0;
 }

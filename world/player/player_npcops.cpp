@@ -58,6 +58,7 @@ void NpcForceSync(SPlayer* p, i32 npc) { p->NpcForceSync(npc, SNAL_NONE); }
 void OnCombatValChged(SPlayer* p, i32 v) { p->OnCombatValChged(v); }
 u32 PlayerId(SPlayer* p) { return p->GetPlayerId(); }
 const char* RoleUUID(SPlayer* p) { return p->GetUUIDStr(); }
+void ReqSyncNpcPos(SPlayer* p, u32 id) { p->GetSyncMgr().ReqSyncNpcPos(id); }
 
 }  // namespace
 
@@ -77,5 +78,6 @@ void SInstallNpcPlayerOps() {
     ops.onCombatValChged = OnCombatValChged;
     ops.playerId = PlayerId;
     ops.roleUUID = RoleUUID;
+    ops.reqSyncNpcPos = ReqSyncNpcPos;
     SSetNpcPlayerOps(ops);
 }

@@ -152,7 +152,17 @@ void SWPlayerSyncMgr::ReqSyncNpcPos(u32 npcId) {
     u32 now = NowMs();
     if (now - m_lastPosReq < kPosReqGapMs) return;
     m_lastPosReq = now;
-    if (SNpc* n = SNpcStore::FindById(npcId)) n->SyncRPosTo(m_owner);
+    SNpc* n = SNpcStore::FindById(npcId);
+    if (!n) return;
+    // Another player's avatar is shown only on the asker's map or to its team.
+    if (n->GetKind() == 0) {
+        SPlayer* me = SGetPlayerByIndex(m_owner);
+        SNpc* mine = me ? me->GetNpc() : nullptr;
+        const bool sameMap = mine && mine->GetMap() && mine->GetMapIndex() == n->GetMapIndex();
+        const i32 team = mine ? mine->GetUnaryAttr(SNUA_TEAMID) : 0;
+        if (n != mine && !sameMap && !(team != 0 && team == n->GetUnaryAttr(SNUA_TEAMID))) return;
+    }
+    n->SyncRPosTo(m_owner);
 }
 
 void SWPlayerSyncMgr::HideNpcInClient(const char* name) {

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "core/world_communication.h"
 #include "npc_fixture.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
@@ -185,6 +188,83 @@ TEST_F(Action, DistancesGravityAndStillMoves) {
     act->ForceStand();
     EXPECT_EQ(act->ForceRun(1500, 1000, 0, 0), 1u);
     EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+}
+
+SNpc* g_avatar;
+std::vector<u32>* g_posReqs;
+
+class AvatarCommands : public Action {
+protected:
+    void SetUp() override {
+        Action::SetUp();
+        g_Players.alloc.Create(64, 8);
+        player = g_Players.alloc.AllocIdx();
+        g_Players.blocks = player + 1;
+        struct {
+            i32 index;
+            u32 id;
+        } head{player, 1000u};
+        std::memcpy(SPlayerPoolObject(player), &head, sizeof head);
+        g_avatar = wolf;
+        g_posReqs = &posReqs;
+        SNpcPlayerOps ops;
+        ops.avatarOf = [](SPlayer*) { return g_avatar; };
+        ops.reqSyncNpcPos = [](SPlayer*, u32 id) { g_posReqs->push_back(id); };
+        SSetNpcPlayerOps(ops);
+        act->ForceStand();
+    }
+    void TearDown() override {
+        g_Players.alloc.Clear();
+        g_Players.blocks = 0;
+        Action::TearDown();
+    }
+    void Send(std::vector<u8> m) { set.ProcessClientMsg(player, m.data(), static_cast<int>(m.size())); }
+    static std::vector<u8> Run(u16 dir, i32 x, i32 y, u8 last) {
+        std::vector<u8> m(12);
+        m[0] = 10;
+        std::memcpy(&m[1], &dir, 2);
+        std::memcpy(&m[3], &x, 4);
+        std::memcpy(&m[7], &y, 4);
+        m[11] = last;
+        return m;
+    }
+
+    SNpcSet set;
+    i32 player = -1;
+    std::vector<u32> posReqs;
+};
+
+TEST_F(AvatarCommands, CommandsOfTheirSizeSteerTheAvatar) {
+    // Wrong sizes are dropped before anything is read.
+    std::vector<u8> shortRun = Run(0, 1100, 1000, 0);
+    shortRun.pop_back();
+    Send(shortRun);
+    std::vector<u8> longRun = Run(0, 1100, 1000, 0);
+    longRun.push_back(0);
+    Send(longRun);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    Send(Run(0, 1100, 1000, 0));
+    EXPECT_EQ(act->GetCurDoing(), npcdo_run);
+    EXPECT_EQ(act->GetRecord().p[0], 1100u);
+    act->ForceStand();
+    // Turn: both directions at once (no big turn below 13652).
+    Send({4, 0x10, 0x27, 0, 0});
+    EXPECT_EQ(wolf->GetDir(), 10000u);
+    EXPECT_EQ(wolf->GetLogicDir(), 10000u);
+    // A dodge of direction 4 is ignored; a good one dodges.
+    Send({9, 0, 0, 4, 0});
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    Send({9, 0, 0, 0, 0});
+    EXPECT_EQ(act->GetCurDoing(), npcdo_dodge);
+    // Position requests go to the asker's view with the id asked for.
+    Send({5, 0x39, 0x30, 0, 0});
+    Send({5, 1, 0});
+    EXPECT_EQ(posReqs, (std::vector<u32>{0x3039}));
+    // Ids outside 3-11 are not the module's.
+    Send({12, 0, 0, 0});
+    u8 rm[6];
+    ASSERT_EQ(SNpcSet::PackRemove(rm, 0x01020304, 1), 6u);
+    EXPECT_EQ(std::vector<u8>(rm, rm + 6), (std::vector<u8>{0x1F, 4, 3, 2, 1, 1}));
 }
 
 }  // namespace
