@@ -677,7 +677,6 @@ u32 SNpcAction::GetHuntingPos(u32 frames, SLogicVector& out) const {
     if (steps == 0 || !n->CanMove()) return n->GetDir();
     if (m_cur.doing == npcdo_run) {
         const i32 d = n->GetRunDistDir(m_data[kRunDir], m_data[kRunKind], 0) * static_cast<i32>(steps);
-        SLogicVector dir;
         SLogicVector dest(static_cast<i32>(m_data[kRunX]), static_cast<i32>(m_data[kRunY]), n->GetZ());
         u32 way = 0;
         return n->PathTo(n->GetPos(), dest, d, out, way) ? way : n->GetDir();
