@@ -2,7 +2,9 @@
 // block 8 bricks high over mesh x 2048..2560, z 512..1536, and a low ceiling slab over x 512..1024.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "nav/navdcollision.h"
 #include "nav/navigation_imp.h"
@@ -349,6 +351,17 @@ TEST_F(NavChecks, ShapesAgainstListedShapes) {
     SCollisionShapeOutPar one{&r};
     EXPECT_EQ(nav->ShapeCheckShape(sphere({1000, 1000, 56}, 50), par, one, 0, 0, 0), 0);
     EXPECT_EQ(r, 5u);
+    // A list count beyond the 128 entries: one result per entry, none written past them.
+    SNavCollisionShape near;
+    near.type = SSHAPE_SPHERE;
+    near.a = 10;
+    near.pos = SLogicVectorBase(1000, 1000, 60);
+    for (const SNavCollisionShape*& e : par.shapes) e = &near;
+    par.listCount = 200;
+    std::vector<u32> many(SNAV_MAX_PAR_SHAPES, 0);
+    SCollisionShapeOutPar all{many.data()};
+    EXPECT_EQ(nav->ShapeCheckShape(sphere({1000, 1000, 56}, 50), par, all, 0, 0, 0), 1);
+    EXPECT_EQ(std::count(many.begin(), many.end(), 1u), static_cast<long>(SNAV_MAX_PAR_SHAPES));
 }
 
 }  // namespace
