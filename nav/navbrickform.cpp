@@ -21,17 +21,36 @@ inline bool IsRaw(const SNMNavMeshCube& c) {
     return c.layerCount > 0 && c.brickData && c.brickDataSize == c.layerCount * SNM_CUBE_PLANE_BYTES;
 }
 
-// The pattern of block (a, b, c) of one raw plane: brick (4a + i, 4b + j, 4c + k) at bit i x 16 + j x 4 + k. The
-// four bricks along z of a block row are one aligned nibble of the plane.
-inline u64 BlockPattern(const u32* plane, u32 a, u32 b, u32 c) {
-    u64 p = 0;
-    for (u32 i = 0; i < 4; ++i) {
-        for (u32 j = 0; j < 4; ++j) {
-            const u32 bit = ((4 * a + i) * 16 + 4 * b + j) * 16 + 4 * c;
-            p |= static_cast<u64>((plane[bit >> 5] >> (bit & 31)) & 0xF) << (i * 16 + j * 4);
+// The patterns of the four blocks (a, b, 0..3) of one raw plane: brick (4a + i, 4b + j, 4c + k) is bit
+// i x 16 + j x 4 + k of block c. The 16 bricks along z of one (x, y) are one 16-bit piece of the plane, and the
+// pieces of y = 4b..4b + 3 for one x lie side by side: one 64-bit load per i serves all four blocks. Returns
+// false, out untouched, when all four are empty.
+inline bool BlockRow(const u32* plane, u32 a, u32 b, u64* out) {
+    u64 w[4];
+    for (u32 i = 0; i < 4; ++i) std::memcpy(&w[i], reinterpret_cast<const u8*>(plane) + ((4 * a + i) * 16 + 4 * b) * 2, 8);
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) return false;
+    for (u32 c = 0; c < 4; ++c) {
+        u64 p = 0;
+        for (u32 i = 0; i < 4; ++i) {
+            // Nibble c of each of the four 16-bit pieces, gathered into 16 bits (piece j at bits 4j).
+            u64 t = (w[i] >> (4 * c)) & 0x000F000F000F000Full;
+            t = (t | (t >> 12)) & 0x000000FF000000FFull;
+            t = (t | (t >> 24)) & 0xFFFFull;
+            p |= t << (16 * i);
+        }
+        out[c] = p;
+    }
+    return true;
+}
+
+// Every block pattern of one raw plane in block order a x 16 + b x 4 + c.
+inline void LayerPatterns(const u32* plane, u64* out) {
+    for (u32 a = 0; a < 4; ++a) {
+        for (u32 b = 0; b < 4; ++b) {
+            u64* row = out + a * 16 + b * 4;
+            if (!BlockRow(plane, a, b, row)) row[0] = row[1] = row[2] = row[3] = 0;
         }
     }
-    return p;
 }
 
 // Lets go of the cube's references when it owns them.
@@ -169,6 +188,28 @@ i32 SNMNavMesh::BuildBeforeBrickFormAccTri(u32 index) {
     return 1;
 }
 
+void SNMNavMesh::CountBrickPatterns(std::unordered_map<u64, u32>& counts, u64& blocks) const {
+    // The empty block, by far the most common, is only counted in blocks; it never enters the map.
+    const SNMCubeStore& s = m_cubes;
+    for (u32 i = 0; i < s.maxCubes; ++i) {
+        const SNMNavMeshCube& c = s.slots[i];
+        if (!IsRaw(c)) continue;
+        const u32* planes = reinterpret_cast<const u32*>(c.brickData);
+        for (u32 l = 0; l < c.layerCount; ++l) {
+            blocks += 64;
+            u64 row[4];
+            for (u32 a = 0; a < 4; ++a) {
+                for (u32 b = 0; b < 4; ++b) {
+                    if (!BlockRow(planes + l * 128, a, b, row)) continue;
+                    for (u64 p : row) {
+                        if (p) ++counts[p];
+                    }
+                }
+            }
+        }
+    }
+}
+
 void SNMNavMesh::BuildBrickFormBefore() {
     SNMCubeStore& s = m_cubes;
     OwnCubeData();
@@ -177,21 +218,9 @@ void SNMNavMesh::BuildBrickFormBefore() {
         if (c.layerCount > 0 && c.brickData && !IsRaw(c)) Unpack(c, s.palette, s.paletteCount);
     }
 
-    // Count every block of every raw layer; the empty block, by far the most common, outside the map.
     std::unordered_map<u64, u32> counts;
     u64 blocks = 0;
-    for (u32 i = 0; i < s.maxCubes; ++i) {
-        const SNMNavMeshCube& c = s.slots[i];
-        if (!IsRaw(c)) continue;
-        const u32* planes = reinterpret_cast<const u32*>(c.brickData);
-        for (u32 l = 0; l < c.layerCount; ++l) {
-            for (u32 b = 0; b < 64; ++b) {
-                const u64 p = BlockPattern(planes + l * 128, b >> 4, (b >> 2) & 3, b & 3);
-                ++blocks;
-                if (p) ++counts[p];
-            }
-        }
-    }
+    CountBrickPatterns(counts, blocks);
     if (blocks == 0) {
         SetPalette(nullptr, 0);
         return;
@@ -228,10 +257,12 @@ void SNMNavMesh::BuildBrickFormBefore() {
             form[layers + 2 * l] = static_cast<u8>(form.size());
             form[layers + 2 * l + 1] = static_cast<u8>(form.size() >> 8);
             u8 codes[64];
+            u64 patterns[64];
+            LayerPatterns(planes + l * 128, patterns);
             narrow.clear();
             wide.clear();
             for (u32 b = 0; b < 64; ++b) {
-                const u64 pattern = BlockPattern(planes + l * 128, b >> 4, (b >> 2) & 3, b & 3);
+                const u64 pattern = patterns[b];
                 const u32 p = pattern ? index[pattern] : 0;
                 if (p < 192) {
                     codes[b] = static_cast<u8>(p);

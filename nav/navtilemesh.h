@@ -14,6 +14,7 @@
 // Positions handed to queries lie within +-2^23 units (the range a tile may hold), so every product stays exact.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nav/navcube.h"
@@ -447,6 +448,9 @@ public:
     // at index 0, then by count, descending, and value) and replaces each cube's layers by its compact form with
     // its references behind it. Compact cubes are unpacked over the old palette first and packed again.
     void BuildBrickFormBefore();
+    // The palette step of BuildBrickFormBefore: adds one to counts[pattern] for every non-empty block of every
+    // raw layer, and the number of blocks looked at (empty ones included) to blocks.
+    void CountBrickPatterns(std::unordered_map<u64, u32>& counts, u64& blocks) const;
     void ClearAccurateTri();
     u32 GetAccurateTriCount() const { return m_cubes.triCount; }
     u32 GetAccurateVertCount() const { return m_cubes.vertCount; }
