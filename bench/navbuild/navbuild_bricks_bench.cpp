@@ -40,7 +40,6 @@ std::vector<STri> Scene() {
         t.push_back(x);
         t.push_back(y);
     };
-    const float e = 32 * 512;
     for (int i = 0; i < 32; ++i) {
         // Rolling ground, one strip per cube row.
         const float z0 = i * 512.0f, z1 = z0 + 512;
@@ -60,7 +59,6 @@ std::vector<STri> Scene() {
         const float f[3] = {x0, 0, z0 + len * 0.6f}, g[3] = {x0, top, z0 + len * 0.6f};
         quad(a, f, g, d);
     }
-    (void)e;
     return t;
 }
 
