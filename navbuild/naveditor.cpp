@@ -14,23 +14,6 @@
 
 namespace {
 
-u32 NextPow2(u32 v) {
-    if (v == 0) return 0;
-    --v;
-    v |= v >> 1;
-    v |= v >> 2;
-    v |= v >> 4;
-    v |= v >> 8;
-    v |= v >> 16;
-    return v + 1;
-}
-
-u32 Ilog2(u32 v) {
-    u32 r = 0;
-    while (v >>= 1) ++r;
-    return r;
-}
-
 }  // namespace
 
 SNavEditorHelper::SNavEditorHelper() {
@@ -120,29 +103,6 @@ void SNavEditorHelper::CleanNavAndInput() {
     if (m_navMesh) m_navMesh->Release();
     m_navMesh = new (std::nothrow) SNMNavMesh();
     if (m_geom) m_geom->CleanConAndLink();
-}
-
-void SNavEditorHelper::SetTile() {
-    if (!m_geom) {
-        m_maxTiles = m_maxPolys = m_maxCubes = 0;
-        return;
-    }
-    m_geom->SetBox(m_par.navBoxMin, m_par.navBoxMax);
-    if (!m_geom->BuildChunkyTriMesh()) return;
-    int gw = 0, gh = 0;
-    SNBCalcGridSize(m_geom->m_meshBMin, m_geom->m_meshBMax, m_par.cellSize, &gw, &gh);
-    const i32 ts = std::max(1, static_cast<i32>(m_par.tileSize));
-    const u32 tw = static_cast<u32>((gw + ts - 1) / ts), th = static_cast<u32>((gh + ts - 1) / ts);
-    const u32 tileBits = Ilog2(NextPow2(tw * th));
-    if (tileBits < 18) {
-        m_maxTiles = 1 << tileBits;
-        m_maxPolys = 1 << (22 - tileBits);
-    } else {
-        m_maxTiles = 262144;
-        m_maxPolys = 16;
-    }
-    // The cube count comes from the cube builder; until a scene is voxelised one cube slot is kept.
-    m_maxCubes = 1;
 }
 
 i32 SNavEditorHelper::AddVertex(const float* verts, i32 nverts, const u16* inds, i32 ntris) {

@@ -7,6 +7,7 @@
 // scale) and the mesh integer mesh units. Operations that need the geometry or the mesh do nothing (or return
 // 0) while it is missing. Builder thread only; nothing is locked.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "nav/navtilemesh.h"
 #include "navbuild/navbuildtimes.h"
 #include "platform/base.h"
+#include "platform/logic_math.h"
 
 class SInputGeom;
 class SDCollision;
@@ -148,6 +150,67 @@ public:
     // mesh.
     i32 HaveTris(const float* bmin, const float* bmax);
 
+    // --- Building the mesh's tiles (navbuild/navsampletile.cpp) ---
+
+    // The whole build: sizes and initialises a new mesh, builds every tile when buildTiles is set, then hands
+    // the accurate triangles to the mesh and builds its cubes' brick forms. 0 (logged) without an input mesh,
+    // or when the mesh cannot be made or initialised (the old mesh is gone by then).
+    i32 BuildNavmesh();
+    // Builds every tile of the grid row by row, replacing each tile that built, keeping the old one where a
+    // build failed, then removes the tiles the mesh's validation reports. 0 without a ready mesh or geometry.
+    i32 BuildAllTiles();
+    // Builds and replaces the one tile under p (editor units). 0 without a ready mesh, when the tile builds no
+    // data or the mesh refuses it.
+    i32 BuildTile(const float* p);
+    // One tile's data blob over bmin..bmax (build units): a new[] block the caller owns, its size in dataSize;
+    // null (logged where a stage failed) when nothing was built.
+    u8* BuildTileMesh(i32 tx, i32 ty, const float* bmin, const float* bmax, i32& dataSize);
+    // Removes every tile of the grid. 0 without a ready mesh or geometry.
+    i32 RemoveAllTiles();
+    // Removes the tile under p; 1 when there was one.
+    i32 RemoveTile(const float* p);
+    // The tile grid position of p (editor units). 0 without a ready mesh or geometry.
+    i32 GetTilePos(const float* p, i32& tx, i32& tz);
+    // Works the tile build configuration out of the parameters for the tile box bmin..bmax (build units).
+    void DeriveTileConfig(const float* bmin, const float* bmax);
+    // The block BuildNavmesh initialises the mesh with, from the parameters, the geometry's bounds and the
+    // capacities SetTile worked out.
+    SNMNavMeshParams MakeMeshParams() const;
+    // While set, the intermediate data of the last tile build stays until the next Cleanup (for drawing).
+    void SetKeepInterResults(i32 keep) { m_keepInterResults = keep; }
+    const SNBCompactHeightfield* GetCompactHeightfield() const { return m_chf; }
+    const SNBPolyMesh* GetPolyMesh() const { return m_pmesh; }
+    const SNavEditorBox& GetTileBox() const { return m_tileBox; }
+    const SNavEditorBox& GetCubeBox() const { return m_cubeBox; }
+    float GetTileBuildTime() const { return m_tileBuildTime; }
+    float GetTileMemUsage() const { return m_tileMemUsage; }
+    i32 GetTileTriCount() const { return m_tileTriCount; }
+
+    // --- Cube and brick obstruction (navbuild/navsamplecube.cpp) ---
+    //
+    // The grid: cubes of cubeBricks bricks of brickSize a side from the geometry's bounds minimum; a point's cube
+    // and brick indices truncate toward zero. Every operation returns 0 without a ready mesh and geometry, and
+    // with cubeBricks below 1.
+
+    // The cubes the scene needs: those of the flagged input triangles and those touching an area volume. 0,
+    // logged, without an input mesh.
+    u32 CaculCubeNeed();
+    // Registers a fresh cube at the cube holding p (editor units), replacing the one there; the add's result.
+    // 0 when cubeBricks cubed is not a multiple of 32 or the mesh has no free slot.
+    i32 BuildObstruct(const float* p);
+    // Registers every needed cube.
+    i32 BuildAllObstruct();
+    // Removes the cube holding p; 0 when none stood there.
+    i32 RemoveObstruct(const float* p);
+    i32 RemoveAllObstruct();
+    // Moves the current-cube box to the cube holding p; builds nothing.
+    i32 SetCurrentCube(const float* p);
+    // The cube holding p and the brick inside it.
+    i32 GetCubePos(const float* p, i32& cx, i32& cy, i32& cz, i32& bx, i32& by, i32& bz);
+    // 1 when the brick at the logic point p (clamped into the mesh's map box) or the one above is obstructed;
+    // 0 without a mesh.
+    i32 IsInObstruct(const SLogicVectorBase& p);
+
     // --- Navigation files (navbuild/navsample.cpp) ---
 
     // Writes a navigation file: kind 0 the whole mesh, kind 1 the index of a tile-file set, whose cell ids are
@@ -242,4 +305,29 @@ private:
     std::vector<SNavDCollisonMesh> m_dcolMeshes;
 
     void ClearBoxes();
+    bool Ready() const { return m_geom && m_navMesh && m_navMesh->IsInit(); }
+    void Notify(const char* text, u32 done, u32 total) const {
+        if (m_notify) m_notify(text, done, total);
+    }
+    // The tile grid of the geometry's bounds, in tiles along x and z.
+    void TileGrid(i32& tw, i32& th) const;
+    void SetTileBox(i32 tx, i32 ty, u32 colour);
+    // Swaps the data in as tile (tx, ty); 0, the data freed, when the mesh refuses it.
+    i32 ReplaceTile(i32 tx, i32 ty, u8* data, i32 size);
+    i32 TilePosOf(const float* p, i32& tx, i32& ty) const;
+    // The cube grid's edge lengths and bricks per edge; 0 when cubeBricks is below 1 or a length is not
+    // positive.
+    bool CubeGrid(float& cubeEdge, i32& bricks) const;
+    void CubeGridExtent(i32& cx, i32& cy, i32& cz) const;
+    bool CubeOf(const float* p, i32& cx, i32& cy, i32& cz) const;
+    void SetCubeBox(i32 cx, i32 cy, i32 cz);
+    // The keys of the cubes the flagged triangles (measured from origin) and the area volumes touch.
+    void CollectCubeKeys(const float* origin, std::set<unsigned long long>& keys) const;
+    // BuildNavmesh's last steps: the accurate triangles into the mesh's cubes, then their brick forms.
+    void BuildCubeForms();
+    void BuildBrickForms();
 };
+
+// The repair after a tile build: while check reports a bad tile (1 and its grid position), remove takes it out.
+// Logs each removal; stops, logged, when a removal fails or a position comes again. Returns the removals.
+i32 SNavRemoveBadTiles(i32 (*check)(void* ctx, i32& x, i32& z), i32 (*remove)(void* ctx, i32 x, i32 z), void* ctx);

@@ -1,7 +1,8 @@
 // Saving and loading what the builder makes: the navigation file (".SNav", whole or as a tile-file set of an
 // index, a polygon file and one file per cube cell) and the path-table file (".SPath"). The layouts are the
 // runtime's, which reads them (nav/navmeshfile.h, nav/navpathtable.h); the operations are members of the
-// editor back end (navbuild/naveditor.h) and are implemented in navsample.cpp. This header adds the cell codes.
+// editor back end (navbuild/naveditor.h) and are implemented in navsample.cpp, beside its tile builds
+// (navsampletile.cpp) and its cube grid (navsamplecube.cpp). This header adds the cell codes.
 //
 // A tile-file set for dir/name.ext: the index at the path itself, the polygon file dir/name/namenavmsh.ext, and
 // per cube cell (i, j, k) of a grid with cells of the mesh's tile file size over its map box the file

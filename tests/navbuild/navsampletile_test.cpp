@@ -1,0 +1,380 @@
+// The editor back end's whole-map build: the derived configuration and capacities, the tiles it builds into the
+// mesh, the wall areas, the bad-tile repair, progress, and the cube grid operations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nav/navigation.h"
+#include "nav/navtilemesh.h"
+#include "navbuild/navbuildmesh.h"
+#include "navbuild/navbuildlog.h"
+#include "navbuild/naveditor.h"
+#include "navbuild/navinputgeom.h"
+
+namespace {
+
+class NavSampleTile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
+    static void TearDownTestSuite() { SNavUnInit(); }
+};
+
+// Indexed triangles in editor units.
+struct SSceneBuilder {
+    std::vector<float> v;
+    std::vector<u32> t;
+    u32 Vert(float x, float y, float z) {
+        v.insert(v.end(), {x, y, z});
+        return static_cast<u32>(v.size() / 3 - 1);
+    }
+    void Quad(u32 a, u32 b, u32 c, u32 d) { t.insert(t.end(), {a, b, c, a, c, d}); }
+    void Floor(float x0, float z0, float x1, float z1, float y) {
+        Quad(Vert(x0, y, z0), Vert(x0, y, z1), Vert(x1, y, z1), Vert(x1, y, z0));
+    }
+    // A closed box standing on the floor.
+    void Box(float x0, float z0, float x1, float z1, float h) {
+        Floor(x0, z0, x1, z1, h);
+        Quad(Vert(x0, 0, z0), Vert(x1, 0, z0), Vert(x1, h, z0), Vert(x0, h, z0));
+        Quad(Vert(x1, 0, z0), Vert(x1, 0, z1), Vert(x1, h, z1), Vert(x1, h, z0));
+        Quad(Vert(x1, 0, z1), Vert(x0, 0, z1), Vert(x0, h, z1), Vert(x1, h, z1));
+        Quad(Vert(x0, 0, z1), Vert(x0, 0, z0), Vert(x0, h, z0), Vert(x0, h, z1));
+    }
+    // Each triangle as three vertices of its own, so that its flag group is its own (flag 1).
+    i32 AddTo(SNavEditorHelper& h) const {
+        if (!h.GetInputGeom()) return 0;
+        for (size_t i = 0; i < t.size(); i += 3) h.AddTriangle(&v[t[i] * 3], &v[t[i + 1] * 3], &v[t[i + 2] * 3]);
+        return 1;
+    }
+};
+
+// A helper holding a scene of floor 0..size with the navigation box set round it (editor units).
+void MakeScene(SNavEditorHelper& h, const SSceneBuilder& s, float size) {
+    h.Init();
+    ASSERT_EQ(s.AddTo(h), 1);
+    SNavMeshParameter& p = *h.GetPar();
+    p.navBoxMin[0] = p.navBoxMin[2] = 0;
+    p.navBoxMax[0] = p.navBoxMax[2] = size;
+    p.navBoxMin[1] = -500;
+    p.navBoxMax[1] = 500;
+}
+
+TEST_F(NavSampleTile, DerivedConfigurationFromDefaults) {
+    SNavEditorHelper h;
+    const float lo[3] = {0, -1, 0}, hi[3] = {20.48f, 1, 20.48f};
+    h.DeriveTileConfig(lo, hi);
+    const SNBTileConfig& c = h.GetTileConfig();
+    const std::pair<i32, i32> ints[] = {{c.width, 140},          {c.height, 140},        {c.tileSize, 128},
+                                        {c.borderSize, 6},       {c.walkableHeight, 12}, {c.walkableClimb, 2},
+                                        {c.walkableRadius, 3},   {c.maxEdgeLen, 75},     {c.minRegionArea, 2500},
+                                        {c.mergeRegionArea, 400}, {c.maxVertsPerPoly, 6}};
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].first, ints[i].second) << i;
+    EXPECT_FLOAT_EQ(c.detailSampleDist, 0.96f);
+    EXPECT_FLOAT_EQ(c.detailSampleMaxError, 0.16f);
+    EXPECT_FLOAT_EQ(c.bmin[0], -0.96f);  // widened by the border in x and z only
+    EXPECT_FLOAT_EQ(c.bmax[2], 20.48f + 0.96f);
+    EXPECT_EQ(c.bmin[1], -1.0f);
+
+    h.GetPar()->detailSampleDist = 0.5f;
+    h.DeriveTileConfig(lo, hi);
+    EXPECT_EQ(h.GetTileConfig().detailSampleDist, 0.0f);
+}
+
+TEST_F(NavSampleTile, CapacitiesFromTheTileGrid) {
+    SNavEditorHelper h;
+    h.SetTile();  // no geometry
+    EXPECT_EQ(h.GetMaxTiles(), 0);
+    EXPECT_EQ(h.GetMaxCubes(), 0);
+
+    SSceneBuilder s;
+    s.Floor(0, 0, 4000, 4000, 0);
+    MakeScene(h, s, 4000);  // 250 cells, 2 x 2 tiles
+    h.SetTile();
+    EXPECT_EQ(h.GetMaxTiles(), 4);
+    EXPECT_EQ(h.GetMaxPolys(), 1 << 20);
+    EXPECT_EQ(h.GetMaxCubes(), 64);  // the floor meets 8 x 8 cubes of 5.12 in one layer
+    const float side = 548 * 2048.0f;  // 548 x 548 = 300304 tiles
+    h.GetPar()->navBoxMax[0] = h.GetPar()->navBoxMax[2] = side;
+    h.SetTile();
+    EXPECT_EQ(h.GetMaxTiles(), 262144);
+    EXPECT_EQ(h.GetMaxPolys(), 16);
+}
+
+TEST_F(NavSampleTile, MeshParametersForTheDefaultBox) {
+    SNavEditorHelper h;
+    h.Init();
+    SSceneBuilder s;
+    s.Floor(0, 0, 3000, 3000, 0);
+    ASSERT_EQ(s.AddTo(h), 1);
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    const SNMNavMeshParams& p = *h.GetNavMesh()->GetParams();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.mapMin[k], -9999) << k;
+        EXPECT_EQ(p.mapMax[k], 10000) << k;
+    }
+    const std::pair<i32, i32> want[] = {{p.tileWidth, 2048}, {p.tileHeight, 2048}, {p.tileShift, 7},
+                                        {p.bvShift, 4},      {p.maxNodes, 16384},  {p.cubeEdge, 512},
+                                        {p.brickSize, 32},   {p.cubeShift, 4},     {p.brickShift, 5},
+                                        {p.maxTiles, 128},   {p.maxPolys, 1 << 15}};
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(want[i].first, want[i].second) << i;
+    EXPECT_GT(h.GetNavMesh()->GetpolysCount(), 0);
+}
+
+// A floor with a box in its middle: every tile is taken by the runtime and the path goes round the box.
+TEST_F(NavSampleTile, PlaneWithABoxBuildsTilesTheRuntimeWalks) {
+    SNavEditorHelper h;
+    SSceneBuilder s;
+    s.Floor(0, 0, 4000, 4000, 0);
+    s.Box(1600, 1200, 2400, 2800, 300);
+    MakeScene(h, s, 4000);
+    std::vector<std::string> texts;
+    static std::vector<std::pair<std::string, std::pair<u32, u32>>>* seen = nullptr;
+    std::vector<std::pair<std::string, std::pair<u32, u32>>> calls;
+    seen = &calls;
+    h.SetNotify([](const char* text, unsigned done, unsigned total) { seen->push_back({text, {done, total}}); });
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    SNMNavMesh* m = h.GetNavMesh();
+    i32 bx = 0, bz = 0;
+    EXPECT_EQ(m->CheckNavMeshDate(bx, bz), 1);
+    i32 tiles = 0;
+    for (i32 i = 0; i < m->GetMaxTiles(); ++i) tiles += m->GetTile(i)->header != nullptr;
+    EXPECT_EQ(tiles, 4);
+
+    const i32 ext[3] = {100, 300, 100};
+    const i32 a[3] = {400, 0, 2000}, z[3] = {3600, 0, 2000};
+    i32 na[3], nz[3];
+    const u32 ra = m->FindNearestPoly(a, ext, 0, na), rz = m->FindNearestPoly(z, ext, 0, nz);
+    ASSERT_NE(ra, 0u);
+    ASSERT_NE(rz, 0u);
+    u32 path[256];
+    const i32 n = m->FindPath(ra, rz, na, nz, 0, path, 256);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(path[n - 1], rz);
+    i32 pts[3 * 64];
+    u8 flags[64];
+    u32 refs[64];
+    const i32 np = m->FindStraightPath(na, nz, path, n, pts, flags, refs, 64);
+    ASSERT_GE(np, 3);
+    bool round = false;  // some corner lies beside the box, off the straight line
+    for (i32 i = 1; i + 1 < np; ++i) round |= pts[i * 3 + 2] < 1200 || pts[i * 3 + 2] > 2800;
+    EXPECT_TRUE(round);
+
+    // Progress: the texts in the build's order, never more done than in all.
+    ASSERT_FALSE(calls.empty());
+    for (const auto& c : calls) EXPECT_LE(c.second.first, c.second.second) << c.first;
+    std::vector<std::string> order;
+    for (const auto& c : calls)
+        if (order.empty() || order.back() != c.first) order.push_back(c.first);
+    const std::vector<std::string> want = {"Building", "Building Accurate triangles", "Building brick forms"};
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(calls.back().second, std::make_pair(100u, 100u));
+
+    // One tile removed and built again through its point; then all removed.
+    const float p[3] = {100, 0, 100};
+    i32 tx = -1, tz = -1;
+    ASSERT_EQ(h.GetTilePos(p, tx, tz), 1);
+    EXPECT_EQ(tx, 0);
+    EXPECT_EQ(tz, 0);
+    EXPECT_EQ(h.RemoveTile(p), 1);
+    EXPECT_EQ(m->GetTileAt(0, 0), nullptr);
+    EXPECT_EQ(h.GetTileBox().colour, 0xFFCC1900u);
+    EXPECT_EQ(h.RemoveTile(p), 0);
+    EXPECT_EQ(h.BuildTile(p), 1);
+    EXPECT_NE(m->GetTileAt(0, 0), nullptr);
+    EXPECT_EQ(h.GetTileBox().colour, 0xFF4DCC00u);
+    EXPECT_EQ(h.RemoveAllTiles(), 1);
+    EXPECT_EQ(m->GetpolysCount(), 0);
+}
+
+// Vertical triangles that are not walked on mark the ground along their foot with their flag.
+TEST_F(NavSampleTile, WallTrianglesMarkTheirAreaAlongTheFoot) {
+    struct SCase {
+        u32 flag;
+        float lean;  // x offset of the top vertex: 0 stands upright
+        bool marks;
+    };
+    const SCase cases[] = {{2, 0, true}, {3, 0, false}, {2 | 0x10000, 0, false}, {2, 5, false}};
+    for (const SCase& cs : cases) {
+        SNavEditorHelper h;
+        SSceneBuilder s;
+        s.Floor(0, 0, 2000, 2000, 0);
+        MakeScene(h, s, 2000);
+        // Vertical edge at (1000, z 1000) from y 0 to 200; third vertex at (1000, 0, 1500): a wall along z.
+        const float A[3] = {1000, 0, 1000}, B[3] = {1000 + cs.lean, 200, 1000}, C[3] = {1000, 0, 1500};
+        h.AddTriangle(A, B, C);
+        SNBMeshLoaderObj* mesh = h.GetInputGeom()->m_mesh;
+        mesh->m_flags[(mesh->m_vertCount - 3) / 3] = cs.flag;
+        h.SetKeepInterResults(1);
+        h.SetTile();
+        const float lo[3] = {0, -5, 0}, hi[3] = {20.48f, 5, 20.48f};
+        i32 size = 0;
+        u8* data = h.BuildTileMesh(0, 0, lo, hi, size);
+        ASSERT_NE(data, nullptr) << cs.flag;
+        delete[] data;
+        const SNBCompactHeightfield& chf = *h.GetCompactHeightfield();
+        // Cells whose centre lies in the rectangle x 9.5..10.5, z 9.5..15.5 (build units) get area 2.
+        auto areaAt = [&](float x, float z) {
+            const int cx = static_cast<int>((x - chf.bmin[0]) / chf.cs), cz = static_cast<int>((z - chf.bmin[2]) / chf.cs);
+            const SNBCompactCell& c = chf.cells[cx + cz * chf.width];
+            return c.count ? chf.areas[c.index] : static_cast<u16>(0xEEEE);
+        };
+        const u16 inside = areaAt(10.2f, 12.0f), beyond = areaAt(10.0f, 15.3f), outside = areaAt(10.8f, 12.0f),
+                  far = areaAt(10.0f, 16.0f);
+        if (cs.marks) {
+            EXPECT_EQ(inside, 2);
+            EXPECT_EQ(beyond, 2);
+        } else {
+            EXPECT_EQ(inside, SNB_WALKABLE_AREA) << cs.flag << " " << cs.lean;
+        }
+        EXPECT_EQ(outside, SNB_WALKABLE_AREA);
+        EXPECT_EQ(far, SNB_WALKABLE_AREA);
+    }
+}
+
+TEST_F(NavSampleTile, TileFailuresGiveNoData) {
+    SNavEditorHelper h;
+    SNBLog log;
+    SNBSetLog(&log);
+    i32 size = 7;
+    const float lo[3] = {0, -5, 0}, hi[3] = {20.48f, 5, 20.48f};
+    EXPECT_EQ(h.BuildTileMesh(0, 0, lo, hi, size), nullptr);  // no geometry
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(log.m_messageCount, 1);
+    EXPECT_EQ(h.BuildNavmesh(), 0);
+    EXPECT_EQ(log.m_messageCount, 2);
+
+    SSceneBuilder s;
+    s.Floor(0, 0, 2000, 2000, 0);
+    MakeScene(h, s, 2000);
+    h.SetTile();
+    const float far0[3] = {100, -5, 100}, far1[3] = {120, 5, 120};
+    const i32 before = log.m_messageCount;
+    EXPECT_EQ(h.BuildTileMesh(5, 5, far0, far1, size), nullptr);  // meets no chunk: quiet
+    EXPECT_EQ(log.m_messageCount, before);
+
+    // Seven corners a polygon: every stage runs, no tile comes out.
+    h.GetPar()->vertsPerPoly = 7;
+    h.SetKeepInterResults(1);
+    EXPECT_EQ(h.BuildTileMesh(0, 0, lo, hi, size), nullptr);
+    ASSERT_NE(h.GetPolyMesh(), nullptr);
+    EXPECT_GT(h.GetPolyMesh()->npolys, 0);
+    EXPECT_EQ(log.m_messageCount, before);
+    SNBSetLog(nullptr);
+}
+
+// A check that keeps reporting one tile ends after one removal; a failing removal ends it at once.
+TEST_F(NavSampleTile, BadTileRepairNeverLoops) {
+    struct SFake {
+        i32 checks = 0, removes = 0, removeResult = 1;
+    };
+    auto check = [](void* c, i32& x, i32& z) {
+        ++static_cast<SFake*>(c)->checks;
+        x = 3;
+        z = 4;
+        return 1;
+    };
+    auto remove = [](void* c, i32 x, i32 z) {
+        SFake* f = static_cast<SFake*>(c);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(z, 4);
+        ++f->removes;
+        return f->removeResult;
+    };
+    for (i32 result : {1, 0}) {
+        SNBLog log;
+        SNBSetLog(&log);
+        SFake f;
+        f.removeResult = result;
+        EXPECT_EQ(SNavRemoveBadTiles(check, remove, &f), 1);
+        EXPECT_EQ(f.removes, 1);
+        EXPECT_EQ(f.checks, result ? 2 : 1);
+        ASSERT_EQ(log.m_messageCount, result ? 2 : 1);
+        for (i32 i = 0; i < log.m_messageCount; ++i) {
+            EXPECT_EQ(log.m_messages[i][0], SNB_LOG_NOTE);
+            EXPECT_NE(std::strstr(log.m_messages[i] + 1, "x 3, z 4"), nullptr);
+        }
+        SNBSetLog(nullptr);
+    }
+}
+
+TEST_F(NavSampleTile, CubeGridOperations) {
+    SNavEditorHelper h;
+    const float p[3] = {100, 100, 100};
+    i32 cx, cy, cz, bx, by, bz;
+    EXPECT_EQ(h.BuildObstruct(p), 0);  // nothing ready
+    EXPECT_EQ(h.IsInObstruct(SLogicVectorBase(0, 0, 0)), 0);
+
+    SSceneBuilder s;
+    s.Floor(0, 0, 2000, 2000, 0);
+    MakeScene(h, s, 2000);
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    SNMNavMesh* m = h.GetNavMesh();
+
+    // Half a brick below the origin on x: cube 0, brick 0.
+    const float below[3] = {-16, 600, 40};
+    ASSERT_EQ(h.GetCubePos(below, cx, cy, cz, bx, by, bz), 1);
+    EXPECT_EQ(cx, 0);
+    EXPECT_EQ(bx, 0);
+    const float q[3] = {512 * 2 + 70, -500 + 512 + 40, 5};  // y counts from the box's -500
+    ASSERT_EQ(h.GetCubePos(q, cx, cy, cz, bx, by, bz), 1);
+    EXPECT_EQ(cx, 2);
+    EXPECT_EQ(bx, 2);
+    EXPECT_EQ(cy, 1);
+    EXPECT_EQ(by, 1);
+
+    EXPECT_EQ(h.SetCurrentCube(q), 1);
+    EXPECT_EQ(m->GetCubeAt(2, 1, 0), nullptr);
+    EXPECT_FLOAT_EQ(h.GetCubeBox().bmin[0], 10.24f);
+    EXPECT_EQ(h.RemoveObstruct(q), 0);  // empty cell
+    EXPECT_EQ(h.GetCubeBox().colour, 0xFF4DCC00u);
+    EXPECT_EQ(h.BuildObstruct(q), 1);
+    EXPECT_NE(m->GetCubeAt(2, 1, 0), nullptr);
+    EXPECT_EQ(h.BuildObstruct(q), 1);  // replaced in place
+    EXPECT_EQ(h.RemoveObstruct(q), 1);
+    EXPECT_EQ(m->GetCubeAt(2, 1, 0), nullptr);
+    EXPECT_EQ(h.IsInObstruct(SLogicVectorBase(1000, 1000, 0)), 0);  // nothing marked anywhere
+    EXPECT_EQ(h.IsInObstruct(SLogicVectorBase(-99999, 99999, 99999)), 0);
+
+    // 6 bricks a cube edge: 216 bricks, not whole 32-brick words.
+    h.GetPar()->cubeBricks = 6;
+    EXPECT_EQ(h.BuildObstruct(q), 0);
+    EXPECT_EQ(m->GetCubeAt(2, 1, 0), nullptr);
+    h.GetPar()->cubeBricks = 0;
+    EXPECT_EQ(h.BuildObstruct(q), 0);
+    EXPECT_EQ(h.RemoveObstruct(q), 0);
+    EXPECT_EQ(h.SetCurrentCube(q), 0);
+    EXPECT_EQ(h.GetCubePos(q, cx, cy, cz, bx, by, bz), 0);
+    EXPECT_EQ(h.RemoveAllObstruct(), 0);
+    EXPECT_EQ(h.BuildAllObstruct(), 0);
+    EXPECT_EQ(h.CaculCubeNeed(), 0u);
+}
+
+TEST_F(NavSampleTile, AllObstructRegistersTheNeededCubes) {
+    SNavEditorHelper h;
+    SSceneBuilder s;
+    s.Floor(0, 0, 1000, 1000, 0);  // 10 build units: two cubes a side at one height
+    MakeScene(h, s, 1000);
+    h.GetPar()->navBoxMin[1] = 0;
+    h.GetPar()->navBoxMax[1] = 100;
+    h.GetPar()->buildTiles = 0;
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    EXPECT_EQ(h.CaculCubeNeed(), 4u);
+    EXPECT_EQ(h.GetMaxCubes(), 4);
+    const SNMNavMesh& m = *h.GetNavMesh();
+    auto standing = [&] {
+        i32 n = 0;
+        for (i32 x = 0; x < 3; ++x)
+            for (i32 z = 0; z < 3; ++z) n += m.GetCubeAt(x, 0, z) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(standing(), 0);
+    ASSERT_EQ(h.BuildAllObstruct(), 1);
+    EXPECT_EQ(standing(), 4);
+    EXPECT_NE(m.GetCubeAt(1, 0, 1), nullptr);
+    ASSERT_EQ(h.RemoveAllObstruct(), 1);
+    EXPECT_EQ(standing(), 0);
+}
+
+}  // namespace
