@@ -20,39 +20,6 @@ unsigned long long CubeKey(i32 x, i32 y, i32 z) {
            static_cast<unsigned long long>(z);
 }
 
-// Stand-in for the voxel walk: the cubes of the triangle's bounds within the grid.
-void TriangleCubes(const float* a, const float* b, const float* c, const float* bmin, const float* bmax,
-                   float cubeEdge, std::set<unsigned long long>& keys) {
-    i32 lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-        const float mn = std::max(std::min({a[k], b[k], c[k]}), bmin[k]);
-        const float mx = std::min(std::max({a[k], b[k], c[k]}), bmax[k]);
-        if (mn > mx) return;
-        lo[k] = static_cast<i32>((mn - bmin[k]) / cubeEdge);
-        hi[k] = static_cast<i32>((mx - bmin[k]) / cubeEdge);
-    }
-    for (i32 x = lo[0]; x <= hi[0]; ++x)
-        for (i32 y = lo[1]; y <= hi[1]; ++y)
-            for (i32 z = lo[2]; z <= hi[2]; ++z) keys.insert(CubeKey(x, y, z));
-}
-
-// Stand-in for the geometry's volume test: an area volume whose footprint bounds and heights meet the box.
-bool VolumeTouches(const SInputGeom& g, const float* lo, const float* hi) {
-    for (i32 v = 0; v < g.m_volumeCount; ++v) {
-        const SConvexVolume& vol = g.m_volumes[v];
-        if (vol.area == 0 || vol.hmax < lo[1] || vol.hmin > hi[1]) continue;
-        float mn[2] = {vol.verts[0], vol.verts[2]}, mx[2] = {vol.verts[0], vol.verts[2]};
-        for (i32 i = 1; i < vol.nverts; ++i) {
-            mn[0] = std::min(mn[0], vol.verts[i * 3]);
-            mx[0] = std::max(mx[0], vol.verts[i * 3]);
-            mn[1] = std::min(mn[1], vol.verts[i * 3 + 2]);
-            mx[1] = std::max(mx[1], vol.verts[i * 3 + 2]);
-        }
-        if (mn[0] <= hi[0] && mx[0] >= lo[0] && mn[1] <= hi[2] && mx[1] >= lo[2]) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool SNavEditorHelper::CubeGrid(float& cubeEdge, i32& bricks) const {
@@ -110,8 +77,8 @@ void SNavEditorHelper::CollectCubeKeys(const float* origin, std::set<unsigned lo
     for (i32 t = 0; t < mesh->m_triCount; ++t) {
         const i32* tri = &mesh->m_tris[t * 3];
         if (mesh->m_flags[tri[0] / 3] == 0) continue;
-        TriangleCubes(&mesh->m_verts[tri[0] * 3], &mesh->m_verts[tri[1] * 3], &mesh->m_verts[tri[2] * 3], origin,
-                      m_geom->m_meshBMax, edge, keys);
+        SCauleTotalCubes(&mesh->m_verts[tri[0] * 3], &mesh->m_verts[tri[1] * 3], &mesh->m_verts[tri[2] * 3], origin,
+                         m_geom->m_meshBMax, edge, keys);
     }
     if (m_geom->m_volumeCount == 0) return;
     i32 nx = 0, ny = 0, nz = 0;
@@ -122,7 +89,7 @@ void SNavEditorHelper::CollectCubeKeys(const float* origin, std::set<unsigned lo
             for (i32 z = 0; z < nz; ++z) {
                 const float lo[3] = {o[0] + x * edge, o[1] + y * edge, o[2] + z * edge};
                 const float hi[3] = {lo[0] + edge, lo[1] + edge, lo[2] + edge};
-                if (VolumeTouches(*m_geom, lo, hi)) keys.insert(CubeKey(x, y, z));
+                if (m_geom->VolInsectBox(lo, hi)) keys.insert(CubeKey(x, y, z));
             }
 }
 
@@ -253,7 +220,17 @@ i32 SNavEditorHelper::IsInObstruct(const SLogicVectorBase& p) {
 
 void SNavEditorHelper::BuildCubeForms() {
     m_navMesh->ClearAccurateTri();
+    m_geom->TransAccTriToNav(m_navMesh);
     m_navMesh->BuildCubeInsectTri();
+    const i32 n = m_navMesh->GetCubeCount();
+    for (i32 i = 0; i < n; ++i) {
+        if (!m_navMesh->BuildBeforeBrickFormAccTri(static_cast<u32>(i))) {
+            const SNMNavMeshCube* c = m_navMesh->GetCube(static_cast<u32>(i));
+            SNBLogCurrent(SNB_LOG_WARNING, "cube build: cube %d, %d, %d meets too many triangles to list them",
+                          c ? c->x : 0, c ? c->y : 0, c ? c->z : 0);
+        }
+        if (i % 5 == 0) Notify("Building Accurate triangles", static_cast<u32>(i), static_cast<u32>(n + n / 10));
+    }
 }
 
-void SNavEditorHelper::BuildBrickForms() {}
+void SNavEditorHelper::BuildBrickForms() { m_navMesh->BuildBrickFormBefore(); }

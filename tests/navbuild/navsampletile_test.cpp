@@ -354,8 +354,8 @@ TEST_F(NavSampleTile, CubeGridOperations) {
 TEST_F(NavSampleTile, AllObstructRegistersTheNeededCubes) {
     SNavEditorHelper h;
     SSceneBuilder s;
-    s.Floor(0, 0, 1000, 1000, 0);  // 10 build units: two cubes a side at one height
-    MakeScene(h, s, 1000);
+    s.Floor(0, 0, 1100, 1100, 0);  // 11 build units: two whole cubes a side at one height
+    MakeScene(h, s, 1100);
     h.GetPar()->navBoxMin[1] = 0;
     h.GetPar()->navBoxMax[1] = 100;
     h.GetPar()->buildTiles = 0;
@@ -375,6 +375,28 @@ TEST_F(NavSampleTile, AllObstructRegistersTheNeededCubes) {
     EXPECT_NE(m.GetCubeAt(1, 0, 1), nullptr);
     ASSERT_EQ(h.RemoveAllObstruct(), 1);
     EXPECT_EQ(standing(), 0);
+}
+
+// Accurate triangles become bricks of the cubes the scene sized the mesh for; the point test reads them.
+TEST_F(NavSampleTile, AccurateWallObstructsItsBricks) {
+    SNavEditorHelper h;
+    SSceneBuilder s;
+    s.Floor(0, 0, 1000, 1000, 0);
+    MakeScene(h, s, 1000);
+    const float a[3] = {500, 0, 200}, b[3] = {500, 10, 800}, c[3] = {500, 0, 800}, d[3] = {500, 10, 200};
+    h.AddAccurateTri(a, b, c, 0);
+    h.AddAccurateTri(a, d, b, 0);
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    const SNMNavMesh& m = *h.GetNavMesh();
+    i32 lo[3], hi[3];
+    m.GetMapBox(lo, hi);
+    // Logic points: x from the box's x minimum, y down from its z maximum, z up from its y minimum.
+    auto at = [&](i32 x, i32 y, i32 z) { return SLogicVectorBase(x - lo[0], hi[2] - z, y - lo[1]); };
+    EXPECT_EQ(h.IsInObstruct(at(500, 5, 500)), 1);
+    EXPECT_EQ(h.IsInObstruct(at(500, -20, 500)), 1);  // the brick above holds the wall
+    EXPECT_EQ(h.IsInObstruct(at(300, 5, 500)), 0);
+    EXPECT_EQ(h.IsInObstruct(at(500, 5, 100)), 0);
+    EXPECT_EQ(h.IsInObstruct(SLogicVectorBase(500 - lo[0], -99999, 5 - lo[1])), 0);  // clamped to z maximum
 }
 
 }  // namespace
