@@ -4,7 +4,11 @@
 #include <new>
 
 #include "core/world_core.h"
+#include "core/cfg_list.h"
+#include "core/time_task.h"
+#include "core/world_communication.h"
 #include "world/map/map.h"
+#include "world/map/map_cfgs.h"
 #include "world/map/map_pool.h"
 
 namespace {
@@ -12,6 +16,44 @@ namespace {
 constexpr u32 kNoMap = 4294967295u;
 
 }  // namespace
+
+namespace {
+
+void TickInvoker(void* self) { static_cast<SMapSet*>(self)->Tick1FPS(); }
+
+}  // namespace
+
+u32 SMapSet::Init() {
+    return SPublishScriptGlobal(this, "SMapSet", "MapSet") && SRegTimeTask(STTL_1000MS, TickInvoker, this) ? 1 : 0;
+}
+
+u32 SMapSet::StartupLoop() {
+    if (m_opened) return 1;
+    m_opened = 1;
+    // Only a loaded arrangement names maps (a list may carry a placeholder table under its name).
+    auto* arrange = dynamic_cast<SMapArrange*>(SGetCoreCfg(SWCP_MapArrange, SCCP_MapArrange));
+    if (!arrange) return 1;
+    const u32 world = SGetCurWorldId();
+    for (i32 col = 0; col < kMapArrangeCols; ++col) {
+        const i32 tpl = arrange->GetWorldMapTemplateID(static_cast<i32>(world), col);
+        if (tpl < 1 || SMapTemplateQueryer(static_cast<u32>(tpl)).IsInstance()) continue;
+        if (FindMapIdx(static_cast<u32>(tpl), 0) != kNoMap) continue;
+        const i32 idx = SMapPool::OpenMap(static_cast<u32>(tpl), -1, 0);
+        if (idx < 0) continue;
+        m_maps.push_back(idx);
+        SRunningMapList::Set(static_cast<u32>(tpl), 0, world);
+    }
+    return 1;
+}
+
+void SMapSet::Tick1FPS() {
+    for (i32 idx : std::vector<i32>(m_maps)) {
+        SMap* m = SMapPool::GetMap(idx);
+        if (!m) continue;
+        m->TimeTrigger1FPS();
+        if (m->ChkClose()) DestroyMap(idx);
+    }
+}
 
 void SMapSet::Unit() {
     for (i32 idx : std::vector<i32>(m_maps)) DestroyMap(idx);

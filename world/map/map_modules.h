@@ -1,7 +1,8 @@
 // Maps and instances: the world's logic module, registered in the world cores' module managers with its id and
-// script global. Stand-in for the world's map set: it runs the maps created on it (no map table is loaded yet, so
-// a world starts with none) and notes them in the process-wide list of running maps that the center's map manager
-// reads. Runs on the runner of its world core.
+// script global. Stand-in for the world's map set: at start it opens the channel maps that the map arrangement
+// lists for its world (channel id 0 until the center assigns channels), runs the maps created on it, ticks them
+// once a second and destroys a closed map once it is empty, and notes them in the process-wide list of running
+// maps that the center's map manager reads. Runs on the runner of its world core.
 #pragma once
 #include <vector>
 
@@ -19,8 +20,12 @@ public:
 
 class SMapSet : public IWorldLogicModule {
 public:
-    // Publishes the module as "MapSet".
-    u32 Init() override { return SPublishScriptGlobal(this, "SMapSet", "MapSet"); }
+    // Publishes the module as "MapSet" and starts the maps' once-a-second tick.
+    u32 Init() override;
+    // Opens the arranged channel maps once; always done.
+    u32 StartupLoop() override;
+    // The tick: every map's TimeTrigger1FPS, then a closing map that is empty is destroyed.
+    void Tick1FPS();
     // Closes every map of this world.
     void Unit() override;
     ~SMapSet() override { Unit(); }
@@ -43,6 +48,7 @@ public:
 
 private:
     std::vector<i32> m_maps;
+    u32 m_opened = 0;
     SGloablInstanceReg m_reg;
 };
 

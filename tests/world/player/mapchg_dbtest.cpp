@@ -431,3 +431,72 @@ TEST_F(WorldPlayers, ScheduleSkipsUnsetPointsHandsDistantMapsToTheTransportAndKi
 }
 
 }  // namespace
+
+namespace {
+
+// A world whose arrangement lists a channel map and an instance map.
+class ArrangedMaps : public wptest::WorldPlayers {
+protected:
+    void BeforeCfgLoad() override {
+        wptest::RegTestMapTables(g_CfgMgr,
+                                 {{1, {{"map_width", 8192}, {"map_hight", 8192}, {"map_ef_recycletime", -1}}},
+                                  {2, {{"map_width", 8192}, {"map_hight", 8192}, {"map_isinstance", 1}}}},
+                                 {{1, {SLogicVector(2048, 2048, 0)}}});
+        std::string cols, row;
+        for (int i = 1; i <= 128; ++i) {
+            cols += (i > 1 ? "\t" : "") + std::string("ID") + std::to_string(i);
+            row += i == 1 ? "1" : i == 2 ? "\t2" : "\t0";
+        }
+        std::string zeros = row;
+        for (char& c : zeros)
+            if (c != '\t') c = '0';
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/maparrange.txt", cols + "\r\n" + zeros + "\r\n" + row + "\r\n"));
+        ASSERT_EQ(g_CfgMgr->RegCfg("MapArrange", &SMapArrange::m_Creator, 1), 1u);
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        wptest::EndTestMapTables();
+    }
+};
+
+TEST_F(ArrangedMaps, TheWorldOpensItsArrangedChannelsAndAPlayerEntersOne) {
+    u32 world = 0;
+    OnWorld([&] {
+        world = SGetCurWorldId();
+        ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);
+        ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);  // once only
+    });
+    ASSERT_EQ(world, 1u);  // arrangement row 1
+    u32 channel = 0, instance = 0;
+    OnWorld([&] {
+        channel = SGetMapSet()->FindMapIdx(1, 0);
+        instance = SGetMapSet()->FindMapIdx(2, 0);
+        EXPECT_EQ(SGetMapSet()->GetMapCount(), 1u);
+    });
+    ASSERT_NE(channel, 4294967295u);
+    EXPECT_EQ(instance, 4294967295u);  // instances wait for the center's order
+    OnWorld([&] {
+        SMap* m = SMapPool::GetMap(static_cast<i32>(channel));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetZoneCount(), 4);
+        // The tick keeps an empty channel whose recycle time is -1.
+        for (int i = 0; i < 130; ++i) SGetMapSet()->Tick1FPS();
+        EXPECT_EQ(SMapPool::GetMap(static_cast<i32>(channel)), m);
+    });
+    EnsureRole("Ada");
+    std::string why;
+    ASSERT_TRUE(Sql("UPDATE role SET map_id = 1, pos_x = 2048, pos_y = 2048, pos_z = 0, instance_id = 0 WHERE name = 'Ada'",
+                    &why))
+        << why;
+    Handoff(90, "Ada", &conns[0], &shared[0]);
+    Pass();
+    OnWorld([&] {
+        SPlayer* p = Set().FindPlayer(90);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 1u);
+        EXPECT_EQ(p->GetMap()->GetZone(2048, 2048)->GetPlayers().size(), 1u);
+    });
+}
+
+}  // namespace
