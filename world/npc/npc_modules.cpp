@@ -6,6 +6,7 @@
 #include "world/map/map_pool.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
+#include "world/npc/npc_template_cfg.h"
 
 #include <new>
 
@@ -55,6 +56,31 @@ u32 SNpcSet::GetNpcAutoPathPos(u32 npcId, SWorldPos& out) const {
     if (!n || !n->GetMap()) return 0;
     out = n->GetWorldPos();
     return 1;
+}
+
+namespace {
+
+constexpr i32 kTplSpecialFlag = 32;
+constexpr i32 kTplReviveFrame = 37;
+
+}  // namespace
+
+u32 SNpcSet::FindBestPlaceToPut(u32 templateId, i32 mapIdx, const SLogicVector&, const SLogicVector& to,
+                                SLogicVector& out) const {
+    out = to;
+    SNpcTemplateQueryer tpl(templateId);
+    SMap* map = SMapPool::GetMap(mapIdx);
+    if (!tpl.IsValid() || !map) return 0;
+    if (tpl.Int(kTplSpecialFlag) & 0x2) return 1;
+    SLogicVector ground;
+    if (map->ChkBarrier(to, ground, nullptr, 0, nullptr, 3) != 0) return 0;
+    out = ground;
+    return 1;
+}
+
+i32 SNpcSet::GetNpcReviveFrame(u32 templateId) const {
+    SNpcTemplateQueryer tpl(templateId);
+    return tpl.IsValid() ? tpl.Int(kTplReviveFrame) : 0;
 }
 
 SNpcSet* SGetNpcSet() { return SGetWorldModuleAs<SNpcSet>(SWM_NPCSET); }

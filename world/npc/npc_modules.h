@@ -15,6 +15,13 @@ public:
     // index, or -1 when the store is full, the template row is missing or the level is above 255 (the slot
     // goes back). The other arguments (map, kind and flags of the full set) are not used yet.
     i32 Create(u32 templateId, i32 level, i32 map, i32 kind, i32 flags, i32 show);
+    // A free spot for an actor of the template on the way from `from` to `to` (out starts as to): a template
+    // with special flag 2 takes to as it is; otherwise to must be free on the map's ground (SMap::ChkBarrier),
+    // and out gets the ground height. 0 for an unknown template, a map that is not live or a blocked spot.
+    u32 FindBestPlaceToPut(u32 templateId, i32 mapIdx, const SLogicVector& from, const SLogicVector& to,
+                           SLogicVector& out) const;
+    // The template's revive frames (column 37, 20 a second); 0 for an unknown template.
+    i32 GetNpcReviveFrame(u32 templateId) const;
     // Stores a savable actor through the database; the saved actors come with the NPC module, so nothing is
     // stored yet: 0.
     u32 SaveNpc(i32 index) {
