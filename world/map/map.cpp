@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/center_shrdata.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
 #include "core/world_core.h"
@@ -11,7 +12,10 @@
 #include "core/server_interface_imp.h"
 #include "logging/logic_loger.h"
 #include "platform/uuid.h"
+#include "script/script_helper.h"
+#include "script/scriptenv.h"
 #include "world/map/map_cfgs.h"
+#include "world/map/map_modules.h"
 #include "world/map/map_text.h"
 #include "world/npc/npc.h"
 
@@ -170,6 +174,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_template = templateId;
     m_instance = instanceId;
     m_isInstance = isInstance ? 1 : 0;
+    m_fromRow = 0;
     m_worldId = SGetCurWorldId();
     m_width = width;
     m_height = height;
@@ -227,12 +232,23 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_shr = nullptr;
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;
-    m_createTime = SUnixTimeStamp();
+    m_createTime = static_cast<u32>(SUnixTimeStamp());
+    m_gameState = 0;
+    m_fromRow = 1;
+    m_teams.clear();
+    m_spawner.Init(index, templateId);
+    // A template without a navigation mesh still runs (tests and content under construction); it then has
+    // no barrier test.
+    m_geoBound = m_geometry.Init(templateId) ? 1 : 0;
     m_valid = 1;
     return 1;
 }
 
 void SMap::Destroy() {
+    m_spawner.Unit();
+    if (m_geoBound) m_geometry.Unit();
+    m_geoBound = 0;
+    m_teams.clear();
     for (i32 z = 0; z < m_zoneCount; ++z) {
         if (!m_zones[z]) continue;
         for (i32 i : m_zones[z]->GetNpcs())
@@ -283,6 +299,7 @@ void SMap::TimeTrigger1FPS() {
             return;
         }
     }
+    m_spawner.Active();
     if (m_isInstance) InstanceActive();
 }
 
@@ -381,14 +398,117 @@ SNpc* SMap::FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const 
     return found;
 }
 
-u32 SMap::CanAddPlayer(i32, const SLogicVector& pos, SLogicVector& corrected) const {
-    if (ZoneOf(pos.x, pos.y) < 0 || pos.z < 0) return 0;
-    corrected = pos;
+namespace {
+
+void MapLog(const std::string& text, i32 event, i32 level) {
+    if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text.c_str(), event, level);
+}
+
+}  // namespace
+
+u32 SMap::CanAddPlayer(i32 playerIndex, const SLogicVector& pos, SLogicVector& corrected) {
+    return CanAddPlayerP(static_cast<SPlayer*>(SGetValidPlayer(playerIndex)), pos, corrected);
+}
+
+u32 SMap::CanAddPlayerP(SPlayer* player, const SLogicVector& pos, SLogicVector& corrected) {
+    if (!m_valid || m_closing || !player || !g_hasOps) return 0;
+    SNpc* avatar = g_ops.avatarOf(player);
+    if (!avatar || !avatar->IsValid()) return 0;
+    if (const u32 code = ChkEnterCondition(player, kPlayerEnterMask)) {
+        MapLog(std::string(GetName()) + " ChgMap failed! To:" + std::to_string(m_template) + "Result:" +
+                   std::to_string(code),
+               4, 1);
+        return 0;
+    }
+    if (!CanAddNpc(avatar, pos, corrected)) {
+        MapLog(std::string(GetName()) + " ChgMap failed! To:" + std::to_string(m_template) + "Barried", 4, 1);
+        return 0;
+    }
     return 1;
 }
 
-u32 SMap::CanAddNpc(const SNpc*, const SLogicVector& pos, SLogicVector& corrected) const {
-    return CanAddPlayer(-1, pos, corrected);
+u32 SMap::CanAddNpc(const SNpc* npc, const SLogicVector& pos, SLogicVector& corrected) {
+    corrected = pos;
+    if (!npc || !npc->IsValid() || pos.x < 0 || pos.y < 0 || pos.z < 0 || MapCoordToZoneIdx(pos) < 0) return 0;
+    if (!m_geoBound) return 1;
+    SLogicVector out;
+    if (ChkBarrier(pos, out, nullptr, 0, nullptr, static_cast<u32>(GetBarrierChkFlag())) == 0) {
+        corrected = out;
+        return 1;
+    }
+    const SPlayer* own = PlayerOf(npc);
+    std::string line = GetName();
+    if (npc->GetKind() == 0) line += std::string("Player Attach failed! To:") + std::to_string(m_template);
+    else line += " Npc " + std::to_string(npc->GetTemplateId()) + " Attach failed! To:" + std::to_string(m_template);
+    line += "X:" + std::to_string(pos.x) + " Y:" + std::to_string(pos.y) + " Z:" + std::to_string(pos.z);
+    // A player already playing on the world is refused quietly (a move the client asked for).
+    if (!own) MapLog(line, 4, 1);
+    return 0;
+}
+
+i32 SMap::GetBarrierChkFlag() const { return Col(m_template, SMTC_BARRIER_STYLE); }
+
+i32 SMap::ChkBarrier(const SLogicVector& pos, SLogicVector& out, SLogicBarrier* barrier, u32 filter,
+                     SLogicBarrier** outBarrier, u32 flags) {
+    out = pos;
+    if (outBarrier) *outBarrier = nullptr;
+    if (!m_geoBound) return 0;
+    out.z = pos.z + 100;
+    i32 z = out.z;
+    const i32 r = m_geometry.CheckPosBarrier(out, &z, barrier, filter, nullptr, flags);
+    out.z = z;
+    return r;
+}
+
+u32 SMap::ChkEnterCondition(SPlayer* player, u32 mask) {
+    SMapTemplateQueryer row(m_template);
+    // A map made by size alone (Create) has no row to check against: it takes everyone.
+    if (!m_fromRow) return 0;
+    if (!row.IsValid()) return map_enter_cond_basic;
+    if (!row.IsInstance()) return 0;
+    if (SMapSet* set = SGetMapSet())
+        if (const u32 code = set->BasicChkCanEnter(m_template, g_hasOps && g_ops.playerIndex ? g_ops.playerIndex(player) : -1,
+                                                   m_level, 1023))
+            return code;
+    if (mask & map_enter_cond_playercount_limit) {
+        const i32 most = row.GetInt(SMTC_INSTANCE_MAX_PLAYERCOUNT);
+        if (most >= 1 && most <= static_cast<i32>(GetPlayerCount())) return map_enter_cond_playercount_limit;
+    }
+    // Owned maps come with their owners; a map without an owner takes everyone.
+    if (mask & map_enter_cond_script) {
+        i32 result = 0;
+        if (!CallMapEnv("ChkEnterCond", player, &result) || result == 0) return map_enter_cond_script;
+    }
+    return 0;
+}
+
+u32 SMap::CallMapEnv(const char* fn, SPlayer* player, i32* result) {
+    IScriptEnv* env = SGetScriptEnv();
+    SScriptCallHelper call(env, SSDataPath("MapEnv", fn), 0);
+    // Content without the map's environment script leaves the decision to the other checks.
+    if (!env || !call.IsReady()) {
+        if (result) *result = 1;
+        return 1;
+    }
+    if (!env->PushVal(m_template) || !env->PushVal(SSCRIPTOBJARG{this, "SMap"}) ||
+        !env->PushVal(SSCRIPTOBJARG{player, "SPlayer"}))
+        return 0;
+    if (!call.DoCall()) return 0;
+    if (result && (call.GetResultNum() < 1 || !env->ToVal(call.ResultIdx2StackIdx(0), *result))) return 0;
+    return 1;
+}
+
+u32 SMap::CallMapEvent(const char* fn, SPlayer* player, const i32* extra, i32* result) {
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env) return 0;
+    SScriptCallHelper call(env, SSDataPath("MapEvent", fn), 0);
+    if (!call.IsReady()) return 0;
+    if (!env->PushVal(m_template) || !env->PushVal(SSCRIPTOBJARG{this, "SMap"})) return 0;
+    if (player && !env->PushVal(SSCRIPTOBJARG{player, "SPlayer"})) return 0;
+    if (extra && !env->PushVal(*extra)) return 0;
+    if (!call.DoCall()) return 0;
+    if (result && (call.GetResultNum() < 1 || !env->ToVal(call.ResultIdx2StackIdx(0), *result))) return 0;
+    return 1;
 }
 
 void SMap::TellWatchers(SNpc* npc, i32 z, i32 skipZone, bool in, u32 leaveMap) {
@@ -439,10 +559,14 @@ void LeaveZone(SZone* zone, SNpc* npc) {
 }  // namespace
 
 u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
-    i32 z = ZoneOf(pos.x, pos.y);
-    if (!npc || !npc->IsValid() || npc->m_mapIndex >= 0 || z < 0 || pos.z < 0) return 0;
-    npc->SetPos(pos.x, pos.y, pos.z);
-    if (!EnterZone(m_zones[z], npc)) return 0;
+    SLogicVector at;
+    if (!npc || npc->m_mapIndex >= 0 || !CanAddNpc(npc, pos, at)) return 0;
+    const i32 z = MapCoordToZoneIdx(at);
+    npc->SetPos(at.x, at.y, at.z);
+    if (!EnterZone(m_zones[z], npc)) {
+        MapLog("AddNpc failed to map", 0, 1);
+        return 0;
+    }
     npc->m_mapIndex = m_index;
     npc->m_zoneIndex = z;
     npc->m_saveMapId = m_template;
@@ -461,18 +585,60 @@ u32 SMap::RemoveNpc(SNpc* npc) {
         LeaveZone(m_zones[z], npc);
         TellWatchers(npc, z, -1, false, 1);
     }
+    const i32 spawn = npc->GetUnaryAttr(SNUA_SPAWNID);
+    if (npc->GetKind() != 0 && spawn != -1) m_spawner.DecSpawnCounter(spawn);
     npc->m_mapIndex = npc->m_zoneIndex = -1;
+    npc->SetPos(-1, -1, -1);
     return 1;
+}
+
+bool SMap::StillHere(SPlayer* player, const char* step) const {
+    SNpc* avatar = g_hasOps ? g_ops.avatarOf(player) : nullptr;
+    if (avatar && avatar->m_mapIndex == m_index) return true;
+    MapLog(step, 15, 3);
+    return false;
+}
+
+void SMap::OnPlayerEnter(SPlayer* player) {
+    if (g_ops.teamId)
+        if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, 1);
+    CallMapEvent("OnPlayerEnter", player, nullptr, nullptr);
+    if (!StillHere(player, "OnPlayerEnter")) return;
+    g_ops.onEnterMap(player, this);
+    if (!StillHere(player, "OnEnterMap")) return;
+    ChkValidMap();
+}
+
+void SMap::OnPlayerLeave(SPlayer* player) {
+    const i32 one = 1;
+    CallMapEvent("OnPlayerLeave", player, &one, nullptr);
+    if (!StillHere(player, "OnPlayerLeave")) return;
+    if (g_ops.teamId)
+        if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, -1);
+    g_ops.onLeaveMap(player, this);
 }
 
 u32 SMap::AddPlayer(SPlayer* player, const SLogicVector& pos) {
     if (!player || !g_hasOps) return 0;
     SNpc* avatar = g_ops.avatarOf(player);
-    if (!avatar || !Place(avatar, pos)) return 0;
+    if (!avatar) return 0;
+    if (SMap* old = avatar->GetMap()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d Map Invalid AddPlayer OldMap:%d\n", static_cast<i32>(m_template),
+                      static_cast<i32>(old->GetTemplateID()));
+        MapLog(line, 4, 1);
+        return 0;
+    }
+    SLogicVector at;
+    if (!CanAddPlayerP(player, pos, at) || !Place(avatar, at)) return 0;
     m_players.push_back(player);
     if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
-    g_ops.onEnterMap(player, this);
+    const bool recycling = m_shr && m_shr->GetComData(SISS_RECYCLING) != 0;
     PlayerEnterSync(player);
+    OnPlayerEnter(player);
+    // Enough players came back for the center to stop emptying this channel.
+    if (recycling && static_cast<i32>(m_players.size()) > SGetCenterComShrData(SCSD_CHANNEL_MAP_PLAYERS))
+        m_shr->ChgComData(SISS_RECYCLING, 0);
     return 1;
 }
 
@@ -480,23 +646,52 @@ u32 SMap::RemovePlayer(SPlayer* player) {
     if (!player || !g_hasOps) return 0;
     SNpc* avatar = g_ops.avatarOf(player);
     if (!avatar || avatar->m_mapIndex != m_index) return 0;
-    PlayerLeaveSync(player);
-    g_ops.onLeaveMap(player, this);
+    const i32 zone = avatar->m_zoneIndex;
+    OnPlayerLeave(player);
+    if (avatar->m_mapIndex != m_index || avatar->m_zoneIndex != zone) {
+        SMap* cur = avatar->GetMap();
+        char line[96];
+        std::snprintf(line, sizeof line, "%d Map RmvTrans CurMap:%d\n", static_cast<i32>(m_template),
+                      cur ? static_cast<i32>(cur->GetTemplateID()) : 0);
+        MapLog(line, 4, 1);
+    }
+    if (avatar->m_mapIndex != m_index) {
+        MapLog("OnNpcLeave", 15, 3);
+        return 1;
+    }
     auto it = std::find(m_players.begin(), m_players.end(), player);
     if (it != m_players.end()) m_players.erase(it);
     if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
-    return RemoveNpc(avatar);
+    RemoveNpc(avatar);
+    PlayerLeaveSync(player);
+    return 1;
 }
 
-u32 SMap::MoveNpc(SNpc* npc, const SLogicVector& pos) {
-    i32 to = ZoneOf(pos.x, pos.y);
-    if (!npc || npc->m_mapIndex != m_index || to < 0 || pos.z < 0) return 0;
-    i32 from = ZoneOf(npc->GetX(), npc->GetY());
-    npc->SetPos(pos.x, pos.y, pos.z);
-    npc->SetMoved();
-    if (from == to) return 1;
+u32 SMap::OnPlayerReqLeave(SPlayer* player) {
+    if (!player) return 1;
+    if (m_flags & 0x10) return 0;
+    i32 answer = 1;
+    if (CallMapEvent("OnPlayerReqLeave", player, nullptr, &answer) && answer == 0) return 0;
+    ++m_stats[6];
+    return 1;
+}
+
+void SMap::OnLocalTeamMembChg(u32 team, i32 delta) {
+    auto it = m_teams.find(team);
+    if (it == m_teams.end()) {
+        m_teams[team] = delta;
+        return;
+    }
+    it->second += delta;
+    if (it->second < 1) m_teams.erase(it);
+}
+
+u32 SMap::IsTeamIn(u32 team) const { return m_teams.count(team) ? 1 : 0; }
+
+u32 SMap::NpcChangeZone(SNpc* npc, i32 from, i32 to) {
+    if (!npc || !GetZone(from) || !GetZone(to) || from == to) return 0;
     npc->m_zoneIndex = to;
-    if (from >= 0) LeaveZone(m_zones[from], npc);
+    LeaveZone(m_zones[from], npc);
     // Who loses sight first, then who gains it, so a client never shows the actor twice.
     TellWatchers(npc, from, to, false, 0);
     TellOwnSight(npc, from, to, false);
@@ -505,6 +700,92 @@ u32 SMap::MoveNpc(SNpc* npc, const SLogicVector& pos) {
     TellOwnSight(npc, to, from, true);
     return 1;
 }
+
+u32 SMap::PlayerChangeZone(SPlayer* player, i32 from, i32 to) {
+    SNpc* avatar = player && g_hasOps ? g_ops.avatarOf(player) : nullptr;
+    return avatar && avatar->m_mapIndex == m_index ? NpcChangeZone(avatar, from, to) : 0;
+}
+
+u32 SMap::MoveNpc(SNpc* npc, const SLogicVector& pos) {
+    i32 to = ZoneOf(pos.x, pos.y);
+    if (!npc || npc->m_mapIndex != m_index || to < 0 || pos.z < 0) return 0;
+    i32 from = ZoneOf(npc->GetX(), npc->GetY());
+    npc->SetPos(pos.x, pos.y, pos.z);
+    npc->SetMoved();
+    if (from != to && from >= 0) NpcChangeZone(npc, from, to);
+    return 1;
+}
+
+void SMap::TranparentNpcInMap(SNpc* npc) {
+    if (npc && npc->m_mapIndex == m_index) TellWatchers(npc, npc->m_zoneIndex, -1, false, 0);
+}
+
+void SMap::DistranparentNpcInMap(SNpc* npc) {
+    if (npc && npc->m_mapIndex == m_index) TellWatchers(npc, npc->m_zoneIndex, -1, true, 0);
+}
+
+void SMap::MsgBroadCastMap(const void* msg, u32 len) {
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z]) m_zones[z]->SendMsgToZonePlayer(msg, len, -1, 0, 0);
+}
+
+i32 SMap::MapCoordToZoneIdx(const SLogicVector& pos) const { return pos.z < 0 ? -1 : ZoneOf(pos.x, pos.y); }
+
+u32 SMap::IsValidPos(const SLogicVector& pos) const { return MapCoordToZoneIdx(pos) >= 0 ? 1 : 0; }
+
+i32 SMap::FindZone(const SZonePos& pos) const {
+    if (pos.x < 0 || pos.y < 0 || pos.x >= m_zonesX || pos.y >= m_zonesY) return -1;
+    return pos.y * m_zonesX + pos.x;
+}
+
+i32 SMap::SearchAroundZone(const SLogicVector& pos, SZone** out, i32 max, i32 reach) const {
+    if (!out || max < 1) return 0;
+    // The grid alone decides here: a position past the width but inside the last zone still has a zone.
+    if (!m_valid || pos.x < 0 || pos.y < 0 || pos.z < 0) return 0;
+    const i32 col = pos.x / kZoneSize, row = pos.y / kZoneSize;
+    SZone* center = GetZone(FindZone(SZonePos{col, row}));
+    if (!center) return 0;
+    i32 n = 0;
+    out[n++] = center;
+    const i32 xr = pos.x % kZoneSize, yr = pos.y % kZoneSize;
+    const bool d0 = kZoneSize - yr < reach, d4 = yr < reach, d2 = xr < reach, d6 = kZoneSize - xr < reach;
+    const struct {
+        bool on;
+        u32 dir;
+    } order[] = {{d0, 0}, {d4, 4}, {d2, 2}, {d6, 6}, {d0 && d2, 1}, {d0 && d6, 7}, {d2 && d4, 3}, {d4 && d6, 5}};
+    for (const auto& o : order) {
+        if (n >= max) break;
+        if (!o.on) continue;
+        if (SZone* z = GetConnectedZone(center, o.dir)) out[n++] = z;
+    }
+    return n;
+}
+
+i32 SMap::CalcSpawnCnt(const char* group, u32 excludeScene) const {
+    i32 n = 0;
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z]) n += m_zones[z]->CalcSpawnCnt(group, excludeScene);
+    return n;
+}
+
+void SMap::FetchSpawns(const char* group, std::vector<i32>& out) const {
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z]) m_zones[z]->FetchSpawns(group, out);
+}
+
+u32 SMap::NpcTemplateOf(i32 npc, u32& templateId) const {
+    SNpc* n = NpcAt(npc);
+    if (!n || n->m_mapIndex != m_index) return 0;
+    templateId = n->GetTemplateId();
+    return 1;
+}
+
+void SMap::OnMapOpen() {
+    CallMapEvent("OnMapOpen", nullptr, nullptr, nullptr);
+    m_spawner.Active();
+}
+
+void SMap::OnMapClose() { CallMapEvent("OnMapClose", nullptr, nullptr, nullptr); }
 
 void SMap::PlayerEnterSync(SPlayer* player) {
     if (g_hasOps && player) g_ops.enterSync(player);

@@ -3,15 +3,19 @@
 // players when actors come into and go out of that sight. It opens from a template row, ticks once a second,
 // closes when it stays empty or its instance time is over. A map lives in a block of the process-wide map pool
 // g_Maps (its pool index names it everywhere) and is used only on the runner of the world that created it.
-// Entering and leaving still follow the earlier simple rules (no entry checks, scripts or hooks).
+// Players enter under the map's entry checks (ChkEnterCondition, the barrier test of CanAddNpc) and run the map's
+// enter and leave hooks; a hook that moves the player away ends the sequence with a trace line.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
 #include "center/login/cplayer_shrdata.h"
 #include "core/instance_shrdata.h"
 #include "platform/base.h"
+#include "nav/map_geometry.h"
 #include "platform/logic_math.h"
+#include "world/map/map_spawner.h"
 #include "world/map/map_template.h"
 #include "world/map/zone.h"
 
@@ -19,6 +23,26 @@ class SMap;
 class SMapGeometry;
 class SNpc;
 class SPlayer;
+
+// The entry conditions (Mapdef map_enter_cond_*): a check answers 0 or the first failing bit.
+enum SMapEnterCond : u32 {
+    map_enter_cond_basic = 1,
+    map_enter_cond_playerlv_min = 2,
+    map_enter_cond_sex = 4,
+    map_enter_cond_team = 8,
+    map_enter_cond_prof = 16,
+    map_enter_cond_status = 32,
+    map_enter_cond_fatigue = 64,
+    map_enter_cond_playercount_limit = 128,
+    map_enter_cond_owner = 256,
+    map_enter_cond_script = 512,
+    map_enter_cond_busy = 1024,
+    map_enter_cond_timeslimit = 2048,
+    map_enter_cond_minplayer_limit = 4096,
+    map_enter_cond_introlimit = 8192,
+};
+// What a player's entry checks: everything up to 512 but the owner.
+constexpr u32 kPlayerEnterMask = 767;
 
 // What the map asks of the players on it; the player subsystem installs it (SSetMapPlayerOps), and a map
 // without it tells the players nothing. Every entry is set.
@@ -37,6 +61,10 @@ struct SMapPlayerOps {
     void (*npcOutSight)(SPlayer* player, i32 npc, u32 leaveMap);
     // SPlayer::ChangeMapToPos.
     void (*changeMapToPos)(SPlayer* player, u32 mapTemplateId, u32 revivePoint, u32 instanceId, u32 mode);
+    // Optional: the player's pool index (-1 for none), the player's team id, whether the world state is 3
+    // (leaving the world).
+    i32 (*playerIndex)(SPlayer* player) = nullptr;
+    u32 (*teamId)(SPlayer* player) = nullptr;
     // Optional: the player's id; sends bytes to its client; whether its chat takes messages; whether a task is
     // in progress; sends the player off the map (reviving a dead avatar first); a system message to its client.
     u32 (*playerId)(SPlayer* player) = nullptr;
@@ -159,10 +187,11 @@ public:
     u64 GetSentBytes() const { return m_sentBytes; }
     // The map's director, or null.
     SNpc* GetDirector() const { return nullptr; }
-    // One member of team `team` arrived (delta 1) or left (-1).
-    void OnLocalTeamMembChg(u32, i32) {}
-    // The player asks to leave; 1 when leaving is accepted.
-    u32 OnPlayerReqLeave(SPlayer*) { return 1; }
+    // One member of team `team` arrived (delta 1) or left (-1); the entry goes when its count falls below 1.
+    void OnLocalTeamMembChg(u32 team, i32 delta);
+    // The player asks to leave: refused on a map with flag 0x10 or when MapEvent.OnPlayerReqLeave answers 0;
+    // a granted request counts. 1 for a null player.
+    u32 OnPlayerReqLeave(SPlayer* player);
     // The map sends the player away (a kick from a team-owned map): nothing until maps have owners.
     void KickPlayer(SPlayer*) {}
     // The level fix of player avatars' attributes: whether the map needs one, its method (1 scale to the level
@@ -192,10 +221,13 @@ public:
     u32 GetDeathCount() const { return m_deaths; }
     void OnPlayerMonitorDataChged(SPlayer*, u32) {}
 
-    // 1 when a position lies on the map (0 <= x < width, 0 <= y < height, z >= 0); corrected is the position
-    // to use.
-    u32 CanAddPlayer(i32 playerIndex, const SLogicVector& pos, SLogicVector& corrected) const;
-    u32 CanAddNpc(const SNpc* npc, const SLogicVector& pos, SLogicVector& corrected) const;
+    // 1 when the player (pool index) may enter at pos: the map is not closing, the entry conditions of mask 767
+    // hold and CanAddNpc accepts its avatar; corrected is the position to use. Refusals are logged.
+    u32 CanAddPlayer(i32 playerIndex, const SLogicVector& pos, SLogicVector& corrected);
+    u32 CanAddPlayerP(SPlayer* player, const SLogicVector& pos, SLogicVector& corrected);
+    // 1 when a live actor may stand at pos: x, y, z not negative, inside a zone and, on a map with navigation,
+    // no barrier there (ChkBarrier); corrected is pos on the ground found.
+    u32 CanAddNpc(const SNpc* npc, const SLogicVector& pos, SLogicVector& corrected);
     // Puts the player's avatar on the map at pos, then runs OnEnterMap and PlayerEnterSync; the players who
     // see its zone are shown it, and it is shown what stands around it. 0 (nothing changes) without an avatar,
     // for an avatar already on a map or a position off the map.
@@ -221,6 +253,62 @@ public:
     // The nearest live actor with that function within range logic units of from (on the ground), or null.
     SNpc* FindNearestFuncNpc(const SNpc* from, i32 function, i32 range) const;
 
+    // ---- entry checks, spawns and zones ----
+    // 0 when every condition of the mask holds, else the first failing map_enter_cond_ bit: 1 for a missing
+    // row; a channel answers 0; then the map set's basic check, 128 player count, 256 owner, 512 the script
+    // MapEnv.ChkEnterCond(template id, map, player).
+    u32 ChkEnterCondition(SPlayer* player, u32 mask);
+    // out := pos raised by 100, then the geometry's ground test writes the ground height into out.z: 0 when the
+    // place is free, non-zero when blocked. A map whose template has no navigation answers 0 with out = pos.
+    i32 ChkBarrier(const SLogicVector& pos, SLogicVector& out, SLogicBarrier* barrier, u32 filter,
+                   SLogicBarrier** outBarrier, u32 flags);
+    // map_barrier_style of the template.
+    i32 GetBarrierChkFlag() const;
+    SMapGeometry* GetGeometry() { return &m_geometry; }
+    // 1 when the map's geometry is bound to a navigation mesh.
+    u32 HasNavigation() const { return m_geoBound; }
+    // Always, except on a gaming instance whose game ended.
+    u32 CanSpawn() const { return !(IsGamingInstance() && m_gameState == 2) ? 1 : 0; }
+    SMapSpawner& GetSpawner() { return m_spawner; }
+    // Script face of the spawner.
+    void EnableSpawn(const char* group, u32 enable, i32 runtimeLevel = -1, i32 level = -1) {
+        m_spawner.EnableGroup(group, enable, runtimeLevel, level);
+    }
+    void ReSpawnGroupByMaxCnt(const char* group, i32 maximum = -1) { m_spawner.ReSpawnGroupByMaxCnt(group, maximum); }
+    u32 IsSpawnFinished(const char* group) const { return m_spawner.IsSpawnFinished(group); }
+    // Living actors of the group over all zones (scene objects left out with excludeScene); every member,
+    // dead or alive.
+    i32 CalcSpawnCnt(const char* group, u32 excludeScene) const;
+    void FetchSpawns(const char* group, std::vector<i32>& out) const;
+    // The template id of a live actor of this map; 0 otherwise.
+    u32 NpcTemplateOf(i32 npc, u32& templateId) const;
+    // Called by the map set once the map is registered: the MapEvent.OnMapOpen hook, then the first spawn pass.
+    void OnMapOpen();
+    // The MapEvent.OnMapClose hook; the map set calls it before destroying the map.
+    void OnMapClose();
+    // The grid index of a position's zone, -1 outside (also for a negative coordinate).
+    i32 MapCoordToZoneIdx(const SLogicVector& pos) const;
+    // x, y, z not negative, inside the width and height and inside a zone.
+    u32 IsValidPos(const SLogicVector& pos) const;
+    // The grid index of a zone position, -1 outside.
+    i32 FindZone(const SZonePos& pos) const;
+    // The position's zone first, then the neighbours the reach around the position touches (0, 4, 2, 6, then
+    // the corners 1, 7, 3, 5), at most max entries; the count, 0 without output, max below 1 or off the grid.
+    i32 SearchAroundZone(const SLogicVector& pos, SZone** out, i32 max, i32 reach) const;
+    // A crossing of a zone border (both indexes valid): the zones of the new block not near the old one
+    // learn of the actor, those of the old block not near the new one forget it; for a player's avatar the
+    // player's own view changes the same way.
+    u32 NpcChangeZone(SNpc* npc, i32 from, i32 to);
+    u32 PlayerChangeZone(SPlayer* player, i32 from, i32 to);
+    // Hides / shows the actor to the players who see its zone block.
+    void TranparentNpcInMap(SNpc* npc);
+    void DistranparentNpcInMap(SNpc* npc);
+    // Sends the message to every player on the map.
+    void MsgBroadCastMap(const void* msg, u32 len);
+    u32 IsTeamIn(u32 team) const;
+    void SetGameState(i32 state) { m_gameState = state; }
+    i32 GetGameState() const { return m_gameState; }
+
     // Packed client coordinates: x and y keep 17 bits, z 6 bits (5 bytes, PakCoord) or 14 bits (6 bytes,
     // PakCoordEx); higher bits are cut. The unpackers are their exact inverses. Any thread.
     static void PakCoord(i32 x, i32 y, i32 z, u8* out);
@@ -245,6 +333,14 @@ private:
     // Tells the avatar's player about every actor around zone z (skipping those it saw from skipZone).
     void TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in);
     u32 Place(SNpc* npc, const SLogicVector& pos);
+    // The player's enter and leave hooks.
+    void OnPlayerEnter(SPlayer* player);
+    void OnPlayerLeave(SPlayer* player);
+    // 1 while the player's avatar still stands on this map; else a trace line naming the step.
+    bool StillHere(SPlayer* player, const char* step) const;
+    // Calls MapEvent.<fn>(template id, map, player[, extra]); the first result through ok/result.
+    u32 CallMapEvent(const char* fn, SPlayer* player, const i32* extra, i32* result);
+    u32 CallMapEnv(const char* fn, SPlayer* player, i32* result);
 
     u32 m_valid = 0;
     i32 m_index = -1;
@@ -276,6 +372,12 @@ private:
     u32 m_reviveMask = 0;
     i32 m_reviveCostType = -1;
     u32 m_deaths = 0;
+    i32 m_gameState = 0;
+    u32 m_fromRow = 0;
+    u32 m_geoBound = 0;
+    SMapGeometry m_geometry;
+    SMapSpawner m_spawner;
+    std::map<u32, i32> m_teams;
 };
 
 // Revive point row (1-based) of the map template's revive table as a position (the template, instance 0); 0

@@ -46,7 +46,7 @@ STabConfigCreator* Make(const char* path) {
 
 i32 SGlobalRegMapSpawnCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "MSpawn_%d", "./settings/map/spawn/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,
-                         SMakeStandinTabCreator<SMapSpawnCfg>);
+                         Make<SMapSpawnCfgCreator>);
 }
 i32 SGlobalRegMapTrapCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "MTrap_%d", "./settings/map/trap/%d.txt", 1, SMAP_CFG_IDS, SCFM_EXISTING, 0,

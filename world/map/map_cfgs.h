@@ -1,12 +1,13 @@
 // The map subsystem's tables in the configuration lists: the arrangement, the templates, the path sets, the
 // instance choice and the rank rewards, the per-map families of spawn, trap, revive and area tables and the
-// instance reward tables; their registration, sub-managers and accessors. The instance choice and the spawn
-// tables are still plain readers on their files (core/cfg_standin.h) until their issues build them.
+// instance reward tables; their registration, sub-managers and accessors. The instance choice is still a
+// plain reader on its file (core/cfg_standin.h) until its issue builds it.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/map/inst_rwd_cfg.h"
 #include "world/map/map_pos_cfgs.h"
+#include "world/map/map_spawn_cfg.h"
 #include "world/map/map_template.h"
 
 ORV_STANDIN_TAB(SInstanceChoice)
@@ -23,7 +24,6 @@ SInstanceChoice* SGetInstanceChoice();  // both
 SInsRankCfg* SGetInsRankCfg();
 
 // The per-map tables of map template ids 1..512, one family each, and the instance reward tables 1..64.
-ORV_STANDIN_TAB(SMapSpawnCfg)
 
 constexpr i32 SMAP_CFG_IDS = 512;
 

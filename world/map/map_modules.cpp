@@ -42,6 +42,7 @@ u32 SMapSet::StartupLoop() {
         if (idx < 0) continue;
         m_maps.push_back(idx);
         SRunningMapList::Set(static_cast<u32>(tpl), 0, world);
+        if (SMap* m = SMapPool::GetMap(idx)) m->OnMapOpen();
     }
     return 1;
 }
@@ -51,7 +52,9 @@ void SMapSet::Tick1FPS() {
         SMap* m = SMapPool::GetMap(idx);
         if (!m) continue;
         m->TimeTrigger1FPS();
-        if (m->ChkClose()) DestroyMap(idx);
+        if (!m->ChkClose()) continue;
+        m->OnMapClose();
+        DestroyMap(idx);
     }
 }
 

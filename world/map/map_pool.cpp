@@ -4,7 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
+#include "nav/map_geometry.h"
 #include "world/map/map.h"
 #include "world/map/zone.h"
 
@@ -38,6 +40,40 @@ i32 Take(F init) {
     return idx;
 }
 
+// The navigation reads the template rows through these: a world core through its own reader, the main thread
+// (loading every world's geometry set at start-up) through a reader of its own for the call.
+template <class F>
+i32 WithTemplates(F f) {
+    if (const SMapTemplateSet* set = SGetMapTemplateSet()) return f(*set);
+    ILogicCfgReader* reader = g_CfgMgr ? g_CfgMgr->AquireCfgReader("MapTemplate") : nullptr;
+    if (!reader) return 0;
+    const auto* set = dynamic_cast<const SMapTemplateSet*>(reader->GetCfg());
+    const i32 r = set ? f(*set) : 0;
+    reader->Release();
+    return r;
+}
+
+i32 NavTemplateRows(i32& rows) {
+    return WithTemplates([&](const SMapTemplateSet& set) {
+        rows = set.GetRowNum();
+        return 1;
+    });
+}
+
+i32 NavTemplateRow(i32 row, SNavMapTemplateRow& out) {
+    return WithTemplates([&](const SMapTemplateSet& set) {
+        if (row < 0 || row >= set.GetRowNum()) return 0;
+        out.resName = set.GetStr(row, SMTC_RES_NAME);
+        out.width = static_cast<i32>(set.GetInt(row, SMTC_WIDTH));
+        out.height = static_cast<i32>(set.GetInt(row, SMTC_HIGHT));
+        out.flags = set.GetInt(row, SMTC_FLAGS);
+        return 1;
+    });
+}
+
+const SNavWorldHooks kNavHooks = {NavTemplateRows, NavTemplateRow, [] { return SGetGeometrySet(); },
+                                  SWriteStartupLog, nullptr};
+
 }  // namespace
 
 u32 SMapPool::BlockSize() { return static_cast<u32>(sizeof(SMap)); }
@@ -45,6 +81,8 @@ u32 SMapPool::BlockSize() { return static_cast<u32>(sizeof(SMap)); }
 u32 SMapPool::Init() {
     if (g_Maps.blocks <= 0 || g_Maps.alloc.GetBlockSize() < static_cast<i32>(sizeof(SMap))) return 0;
     ResetLive(g_Maps.blocks);
+    // Before the worlds' geometry sets load (the process creates them after the pools).
+    SSetNavWorldHooks(&kNavHooks);
     return g_ZoneStore.Init(static_cast<i32>(static_cast<i64>(kMaxMapZones) * g_Maps.blocks));
 }
 
@@ -59,6 +97,7 @@ u32 SMapPool::InitSlots(i32 slots) {
 
 void SMapPool::Unit() {
     for (i32 i = 0; i < g_liveCount; ++i) DestroyMap(i);
+    if (SGetNavWorldHooks() == &kNavHooks) SSetNavWorldHooks(nullptr);
     ResetLive(0);
     g_ZoneStore.Unit();
 }

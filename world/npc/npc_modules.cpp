@@ -93,3 +93,63 @@ IWorldLogicModule* SMakeWorldNpcWorldModule(u32 slot) {
             return nullptr;
     }
 }
+
+// ---- what the map spawner asks of the actors ----
+
+namespace {
+
+u32 SpawnTemplateInt(u32 templateId, i32 column, i32& out) {
+    SNpcTemplateQueryer tpl(templateId);
+    if (!tpl.IsValid()) return 0;
+    out = tpl.Int(column);
+    return 1;
+}
+
+u32 SpawnFindPlace(u32 templateId, i32 mapIndex, const SLogicVector& from, const SLogicVector& to, SLogicVector& out) {
+    SNpcSet* set = SGetNpcSet();
+    return set ? set->FindBestPlaceToPut(templateId, mapIndex, from, to, out) : 0;
+}
+
+i32 SpawnReviveFrame(u32 templateId) {
+    SNpcSet* set = SGetNpcSet();
+    return set ? set->GetNpcReviveFrame(templateId) : 0;
+}
+
+i32 SpawnCreate(u32 templateId, i32 level, i32 mapIndex, const SLogicVector& pos, i32, i32 dir, i32 runtimeLevel) {
+    SNpcSet* set = SGetNpcSet();
+    if (!set) return -1;
+    const i32 idx = set->Create(templateId, level, mapIndex, 1, 0, 1);
+    if (idx < 0) return -1;
+    if (!set->Add(idx, mapIndex, pos)) {
+        set->Destroy(idx);
+        return -1;
+    }
+    SNpc* n = SNpcStore::GetNpc(idx);
+    n->SetSpawnPos(n->GetPos());
+    if (dir > 0) n->SetDir(static_cast<u32>(dir));
+    if (runtimeLevel > 0) n->RecalcAttr(runtimeLevel);
+    n->ForceRevive();
+    return idx;
+}
+
+void SpawnBind(i32 npc, const SLogicVector& spawnPos, i32 spawnId, const char* group, i32 camp) {
+    SNpc* n = SNpcStore::GetNpc(npc);
+    if (!n) return;
+    n->SetSpawnPos(spawnPos);
+    n->SetUnaryAttr(SNUA_SPAWNID, spawnId);
+    if (group) n->SetSpawnGroup(group);
+    n->SetUnaryAttr(SNUA_CAMP, camp);
+}
+
+const bool g_spawnOpsSet = [] {
+    SMapSpawnOps ops;
+    ops.templateInt = SpawnTemplateInt;
+    ops.findPlace = SpawnFindPlace;
+    ops.reviveFrame = SpawnReviveFrame;
+    ops.create = SpawnCreate;
+    ops.bind = SpawnBind;
+    SSetMapSpawnOps(ops);
+    return true;
+}();
+
+}  // namespace

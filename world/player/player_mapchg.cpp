@@ -63,6 +63,8 @@ const bool g_mapOpsSet = [] {
     SInstallNpcPlayerOps();
     SMapPlayerOps ops{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos};
     ops.playerId = IdOf;
+    ops.playerIndex = [](SPlayer* p) { return p->GetPoolIndex(); };
+    ops.teamId = [](SPlayer* p) { return p->GetTeamId(); };
     ops.sendMsg = SendTo;
     ops.kickOut = KickOut;
     SSetMapPlayerOps(ops);

@@ -72,9 +72,9 @@ public:
             !WriteSettings(dir) || !WriteScripts(dir, kCenterCalls) ||
             !WriteFile(dir.file("scripts/c2srpc.lua"), kClientCalls) ||
             !WriteFile(dir.file("settings/player/playercfg.ini"),
-                       CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=10\n"
-                            "player_newrole_map_revive_0=11\nplayer_newrole_mapid_1=12\n"
-                            "player_newrole_map_revive_1=13\n")) ||
+                       CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=1\n"
+                            "player_newrole_map_revive_0=1\nplayer_newrole_mapid_1=1\n"
+                            "player_newrole_map_revive_1=1\n")) ||
             !proc.Start(dir.path(), {})) {
             if (why) *why = "cannot prepare the run folder";
             return false;
