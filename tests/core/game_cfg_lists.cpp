@@ -109,10 +109,10 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     }
     for (u32 pos = 0; pos < SCCP_COUNT; ++pos) ASSERT_NE(m_center->GetCfg(pos), nullptr) << m_center->GetSlotName(pos);
     EXPECT_EQ(m_world->GetCfg(SWCP_COUNT), nullptr);
-    // 104 positions, 5 level tables, 44 item tables, the two shop infos, 5 enhancement tables, map 1's spawns,
+    // 104 positions, 5 level tables, 44 item tables, the two shop infos, 5 enhancement tables, the spawns of maps 1 and 2,
     // traps and areas, the revive points of maps 1 and 2, reward table 1 and task reward item table 3.
-    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 5 + 1 + 2 + 2 + 1 + 1);
-    EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 1);
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 5 + 2 + 2 + 2 + 1 + 1);
+    EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 2);
 
     EXPECT_EQ(SGetPlayerCfg(), nullptr);  // nothing bound
     SBindCfgList(m_world.get());
@@ -127,7 +127,7 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(SGetNpcAnimationNameSet(), &SGetAniCfgSet()->GetNames());
     // Map families: only ids whose file existed at start-up, none outside 1..512.
     EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
-    for (u32 id : {0u, 2u, 512u, 513u, 0xFFFFFFFFu}) EXPECT_EQ(SGetMapSpawnCfg(id), nullptr) << id;
+    for (u32 id : {0u, 3u, 512u, 513u, 0xFFFFFFFFu}) EXPECT_EQ(SGetMapSpawnCfg(id), nullptr) << id;
     ASSERT_NE(SGetMapTrapCfg(1), nullptr);
     EXPECT_EQ(SGetMapTrapCfg(1)->GetIntAttr(1, SMTRC_INSCHOICE_ID), 1);
     EXPECT_EQ(SGetMapTrapCfg(1)->FindTrap(8192, 2048, 0), 1);
@@ -242,7 +242,9 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     ASSERT_EQ(m_center->Init(), 1u);
     EXPECT_EQ(m_world->UpdateAll(), 0u);
     ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "map_id\r\n1\r\n7\r\n8\r\n9\r\n"));
-    ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/1.txt", "Id\r\n1\r\n5\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/1.txt",
+                                   "map_spawn_id\tmap_spawn_objid\tmap_spawn_lvoffset\tmap_spawn_range\r\n"
+                                   "0\t0\t0\t0\r\n1\t5\t0\t0\r\n"));
     ASSERT_TRUE(orvtest::WriteFile("settings/map/loginscence.ini",
                                    "[login_scence_newrole0]\r\nfigure_0=42\r\nfigure_0Updatable=1\r\n"));
     ILogicCfgWriter* map = Publish("MapTemplate");
@@ -252,10 +254,12 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
 
     SBindCfgList(m_world.get());
     EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 2);
-    EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 0);
+    EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 3);  // the sample's three points
     EXPECT_EQ(m_world->UpdateAll(), 2u);
     EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 3);
-    EXPECT_EQ(SGetMapSpawnCfg(1)->GetInt(0, 0), 5u);
+    EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 1);
+    // Columns not marked updatable keep the values of the version before.
+    EXPECT_EQ(SGetMapSpawnCfg(1)->GetIntAttr(1, map_spawn_objid), 11);
     EXPECT_EQ(m_world->UpdateAll(), 0u);
 
     SBindCfgList(m_world2.get());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
@@ -71,8 +72,15 @@ i32 NavTemplateRow(i32 row, SNavMapTemplateRow& out) {
     });
 }
 
-const SNavWorldHooks kNavHooks = {NavTemplateRows, NavTemplateRow, [] { return SGetGeometrySet(); },
-                                  SWriteStartupLog, nullptr};
+// The navigation's lines end with a newline of their own; the start-up log adds one.
+void NavStartupLog(const char* text) {
+    std::string line = text ? text : "";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    SWriteStartupLog(line.c_str());
+}
+
+const SNavWorldHooks kNavHooks = {NavTemplateRows, NavTemplateRow, [] { return SGetGeometrySet(); }, NavStartupLog,
+                                  nullptr};
 
 }  // namespace
 

@@ -449,7 +449,10 @@ void SPlayer::GetRevivePos(SWorldPos& out) const {
         out.z = m_localRevive.z;
         return;
     }
-    if (!SGetMapRevivePos(m_revivePreset.mapId, m_revivePoint, out)) out = SWorldPos();
+    // A new role has no revive point yet (0): it revives at its revive map's default entry point.
+    i32 point = m_revivePoint;
+    if (point == 0) point = SMapTemplateQueryer(m_revivePreset.mapId).GetInt(kTplDefRevivePoint);
+    if (!SGetMapRevivePos(m_revivePreset.mapId, point, out)) out = SWorldPos();
 }
 
 void SPlayer::SetLocalRevivePos(u32 revivePoint) {
