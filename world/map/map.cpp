@@ -239,14 +239,15 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_spawner.Init(index, templateId);
     // A template without a navigation mesh still runs (tests and content under construction); it then has
     // no barrier test.
-    m_geoBound = m_geometry.Init(templateId) ? 1 : 0;
+    m_geoBound = m_ownGeometry.Init(templateId) ? 1 : 0;
+    m_geometry = m_geoBound ? &m_ownGeometry : nullptr;
     m_valid = 1;
     return 1;
 }
 
 void SMap::Destroy() {
     m_spawner.Unit();
-    if (m_geoBound) m_geometry.Unit();
+    if (m_geoBound) m_ownGeometry.Unit();
     m_geoBound = 0;
     m_teams.clear();
     for (i32 z = 0; z < m_zoneCount; ++z) {
@@ -430,7 +431,7 @@ u32 SMap::CanAddPlayerP(SPlayer* player, const SLogicVector& pos, SLogicVector& 
 u32 SMap::CanAddNpc(const SNpc* npc, const SLogicVector& pos, SLogicVector& corrected) {
     corrected = pos;
     if (!npc || !npc->IsValid() || pos.x < 0 || pos.y < 0 || pos.z < 0 || MapCoordToZoneIdx(pos) < 0) return 0;
-    if (!m_geoBound) return 1;
+    if (!m_geometry) return 1;
     SLogicVector out;
     if (ChkBarrier(pos, out, nullptr, 0, nullptr, static_cast<u32>(GetBarrierChkFlag())) == 0) {
         corrected = out;
@@ -452,10 +453,10 @@ i32 SMap::ChkBarrier(const SLogicVector& pos, SLogicVector& out, SLogicBarrier* 
                      SLogicBarrier** outBarrier, u32 flags) {
     out = pos;
     if (outBarrier) *outBarrier = nullptr;
-    if (!m_geoBound) return 0;
+    if (!m_geometry) return 0;
     out.z = pos.z + 100;
     i32 z = out.z;
-    const i32 r = m_geometry.CheckPosBarrier(out, &z, barrier, filter, nullptr, flags);
+    const i32 r = m_geometry->CheckPosBarrier(out, &z, barrier, filter, nullptr, flags);
     out.z = z;
     return r;
 }

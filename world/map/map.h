@@ -241,8 +241,8 @@ public:
     // Moves an actor of this map to pos; crossing into another zone changes who sees whom. 0 (it stays) for
     // a position off the map or an actor that is not here.
     u32 MoveNpc(SNpc* npc, const SLogicVector& pos);
-    // The navigation questions of this map, or null while it has none (actors then move unblocked). The map
-    // does not own it.
+    // The navigation questions of this map, or null while it has none (actors then move unblocked): the map's
+    // own geometry when its template has a navigation mesh, else one set from outside (not owned).
     SMapGeometry* GetGeometry() const { return m_geometry; }
     void SetGeometry(SMapGeometry* geo) { m_geometry = geo; }
     // The players whose avatars stand on the map, in arrival order.
@@ -264,9 +264,8 @@ public:
                    SLogicBarrier** outBarrier, u32 flags);
     // map_barrier_style of the template.
     i32 GetBarrierChkFlag() const;
-    SMapGeometry* GetGeometry() { return &m_geometry; }
-    // 1 when the map's geometry is bound to a navigation mesh.
-    u32 HasNavigation() const { return m_geoBound; }
+    // 1 when the map asks a geometry (its own, bound to the template's navigation mesh, or one set).
+    u32 HasNavigation() const { return m_geometry ? 1 : 0; }
     // Always, except on a gaming instance whose game ended.
     u32 CanSpawn() const { return !(IsGamingInstance() && m_gameState == 2) ? 1 : 0; }
     SMapSpawner& GetSpawner() { return m_spawner; }
@@ -375,7 +374,7 @@ private:
     i32 m_gameState = 0;
     u32 m_fromRow = 0;
     u32 m_geoBound = 0;
-    SMapGeometry m_geometry;
+    SMapGeometry m_ownGeometry;
     SMapSpawner m_spawner;
     std::map<u32, i32> m_teams;
 };
