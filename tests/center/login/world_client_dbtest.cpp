@@ -55,6 +55,8 @@ protected:
     void SetUp() override {
         GeneralLogDb::SetUp();
         server.c2sScript = kGate;
+        // The batching cases count the bytes of their own answers: no monster traffic beside them.
+        server.spawns = false;
         std::string why;
         ASSERT_TRUE(server.Start(&why, &db_->config())) << why;
         player = std::make_unique<Player>(server);

@@ -26,7 +26,7 @@ public:
             << "\n[Cross]\nWarSvrId=0\n";
         if (!WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())) || !WriteFile(dir.file("paklist.txt"), PakList()) ||
             !WriteFile(dir.file("version.ini"), CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
-            !WriteSettings(dir) || !WriteScripts(dir) ||
+            !WriteSettings(dir) || (!spawns && !RemoveSpawns()) || !WriteScripts(dir) ||
             (!c2sScript.empty() && !WriteFile(dir.file("scripts/c2srpc.lua"), c2sScript)) ||
             !WriteFile(dir.file("settings/player/playercfg.ini"),
                        CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=1\n"
@@ -42,6 +42,10 @@ public:
         if (why) *why = proc.Log() + proc.RunningLog();
         return false;
     }
+
+    // With spawns off the maps stand empty, so a client gets only the messages its own requests cause.
+    bool spawns = true;
+    bool RemoveSpawns() { return system(("rm -f '" + dir.file("settings/map/spawn") + "'/*.txt").c_str()) == 0; }
 
     // The client's script gate of the run folder ("C2SGate" functions a client calls with message 0); empty
     // leaves the empty gate.
