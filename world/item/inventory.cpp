@@ -137,7 +137,9 @@ u32 SInventory::PickUpItem(i32 poolIndex, i32 x, i32 y) {
 }
 
 u32 SInventory::PlaceItem(i32 x, i32 y, i32 poolIndex, i32 player) {
-    if (!m_cells || player < 0 || !SGetValidPlayer(player) || !CheckPosValid(x, y)) return 0;
+    const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+    SPlayerItemList* list = player >= 0 && ops.itemList ? ops.itemList(player) : nullptr;
+    if (!m_cells || !list || !CheckPosValid(x, y)) return 0;
     SItem* it = SGetItemByIndex(poolIndex);
     if (!it) return 0;
     const i32 cell = y * m_width + x;
@@ -151,8 +153,7 @@ u32 SInventory::PlaceItem(i32 x, i32 y, i32 poolIndex, i32 player) {
         const i64 sum = static_cast<i64>(on->GetItemCount()) + it->GetItemCount();
         if (!on->IsSameParitcularItem(*it) || max < 2 || sum > max) return 0;
         on->SetAttr(SISA_COUNT, static_cast<i32>(sum));
-        const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
-        if (SPlayerItemList* list = ops.itemList ? ops.itemList(player) : nullptr) list->Remove(it->GetID(), 9);
+        list->Remove(it->GetID(), 9);
         it->SetOwner(-1);
         SItemMgr::DestoryItem(poolIndex);
     }

@@ -64,6 +64,10 @@ public:
     u32 CheckPosValid(i32 x, i32 y) const;
     // The index held in usable cell i; -1 outside.
     i32 GetItem(i32 i) const;
+    // The index held in any cell i of the grid; -1 outside.
+    i32 CellAt(i32 i) const { return m_cells && i >= 0 && i < m_capacity ? m_cells[i] : -1; }
+    // Valid size and base size := size (at most the capacity); the cells stay.
+    void ResetSize(i32 size) { m_validSize = m_baseSize = size < m_capacity ? size : m_capacity; }
     // The live item at a valid position, else -1.
     i32 FindItem(i32 x, i32 y) const;
     u32 IsPosEmpty(i32 x, i32 y) const;

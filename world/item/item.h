@@ -107,6 +107,32 @@ struct SItemOwnerOps {
     // The world's online players in order: the first / next pool index, -1 at the end.
     i32 (*firstPlayer)() = nullptr;
     i32 (*nextPlayer)() = nullptr;
+    // The player's account, role-data database index (-1 its core's own) and player id.
+    const char* (*account)(i32 player) = nullptr;
+    i32 (*dbIndex)(i32 player) = nullptr;
+    u32 (*playerId)(i32 player) = nullptr;
+    // Marks a player data block dirty (3 the item list, 16 the money).
+    void (*setDirty)(i32 player, u32 block) = nullptr;
+    // The player's pay with a reason; 1 when paid.
+    u32 (*pay)(i32 player, i32 amount, i32 reason) = nullptr;
+    // A bit of a player task value: read when set is negative, else written; the bit's value.
+    u32 (*taskBit)(i32 player, u32 value, i32 bit, i32 set) = nullptr;
+    // The carried weight may have changed.
+    void (*weightChanged)(i32 player) = nullptr;
+    // The player gains (on 1) or loses (0) an item's keep status.
+    void (*keepStatus)(i32 player, u32 status, u32 on) = nullptr;
+    // The avatar's 24 figure parts and hair attribute; 0 without an avatar.
+    u32 (*figure)(i32 player, u8* parts24, u32* hair) = nullptr;
+    // A player setting of the item list (SItemListCfgKey); -1 when not set.
+    i32 (*cfg)(i32 key) = nullptr;
+    // The removal event row of an item (pool index) with a log code and argument.
+    void (*logRmvItem)(i32 player, i32 item, i32 code, i32 arg) = nullptr;
+};
+// The player settings the item list reads through SItemOwnerOps::cfg.
+enum SItemListCfgKey : i32 {
+    SILC_BOX_INITSIZE = 0,
+    SILC_STORE_INITSIZE = 1,
+    SILC_ITEMBANK_ON = 2,
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);

@@ -131,7 +131,7 @@ void SItemMgr::ProcessClientMsg(int player, const u8* msg, int len) {
         break;
     }
     case 15:
-        if (len >= 5) list->Throw(u32At(1));
+        if (len >= 5) list->ProcessThrowItem(u32At(1));
         break;
     default:
         break;
@@ -148,7 +148,7 @@ void SItemMgr::ProcessDbRet(IProcResult* result) {
     const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
     const i32 slot = ops.findPlayer ? ops.findPlayer(playerId) : -1;
     SPlayerItemList* list = slot >= 0 && ops.itemList ? ops.itemList(slot) : nullptr;
-    if (list) list->ProcessDBRet(ctx, n);
+    if (list) list->ProcessDBRet(result);
 }
 
 void SItemMgr::ProcessCenterMsg(const u8* msg, int len) {

@@ -1,13 +1,18 @@
-// Stand-in for the player's item list of the items subsystem: its purses, and items kept whole in three rooms
-// (0 the bag, 1 the store, 6 the task box) of fixed sizes, without stacking, weight or equipment effects.
-// Each component is a plain member of the player object, bound with Init(owner pool index) and released
-// with Unit(); it runs on the owning world's runner.
+// The item component of a world player: thirteen rooms (inventory grids), 31 equipment parts, the money of
+// each room, and an index from item id to place. Every item enters through DoAdd and leaves through DoRemove;
+// the list is saved as the "ItemList", "EquipSuit" and "Figure" role-data values. A plain member of the player
+// object, bound with Init(owner pool index) and released with Unit(); it runs on the owning world's runner.
 #pragma once
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/base.h"
+#include "world/item/inventory.h"
 #include "world/item/item.h"
+
+class IProcResult;
+struct SItemTransferDataV2;
 
 // The stored form of an item protection password: "$m1$", 8 hex digits of salt, "$", 18 hex digits of the
 // stretched digest (31 characters, so it fits the 32-byte column with its terminating zero).
@@ -17,48 +22,318 @@ u32 SItemPasswordMake(const char* clear, char out[32]);
 // 1 when clear matches the stored form (a digest, or a legacy clear value), compared in constant time.
 u32 SItemPasswordCheck(const char* stored, const char* clear);
 
-// What an addition reports back; the stand-in fills nothing.
-struct SItemAddFeedback {};
+// What an addition reports back: the item now holding the goods, and 1 when they were merged into a stack.
+struct SItemAddFeedback {
+    i32 index = -1;
+    i32 stacked = 0;
+};
 
 // The largest amount a purse holds.
 constexpr u32 kItemMaxMoney = 2000000000;
 
-enum SItemRoom : i32 {
-    SIR_EQUIP = -1,
-    SIR_ITEMBOX = 0,
-    SIR_STORE = 1,
-    SIR_TASKBOX = 6,
+// Position types: 0 the equipment, 1..13 the rooms (room number + 1).
+enum SItemPosType : i32 {
+    pos_equip = 0,
+    pos_room_itembox = 1,
+    pos_room_store = 2,
+    pos_room_trade = 3,
+    pos_room_trade_opsite = 4,
+    pos_room_itembox_extend = 5,
+    pos_room_store_extend = 6,
+    pos_room_taskbox = 7,
+    pos_room_ibbox = 8,
+    pos_room_sellbox = 9,
+    pos_room_stone = 10,
+    pos_room_ibshop_try = 11,
+    pos_room_ride_bag = 12,
+    pos_room_treasure_bag = 13,
+    pos_room_num = 14,
 };
 
-// The player's item rooms, equipment and purses.
+// Room numbers (position type - 1).
+enum SItemRoom : i32 {
+    SIR_ITEMBOX = 0,
+    SIR_STORE = 1,
+    SIR_TRADE = 2,
+    SIR_TRADE_OPSITE = 3,
+    SIR_ITEMBOX_EXTEND = 4,
+    SIR_STORE_EXTEND = 5,
+    SIR_TASKBOX = 6,
+    SIR_IBBOX = 7,
+    SIR_SELLBOX = 8,
+    SIR_STONE = 9,
+    SIR_IBSHOP_TRY = 10,
+    SIR_RIDE_BAG = 11,
+    SIR_TREASURE_BAG = 12,
+    SIR_COUNT = 13,
+};
+
+constexpr i32 itempart_num = 31;
+constexpr i32 itempart_unidentified = -1;
+constexpr i32 equip_detailnum = 27;
+constexpr i32 kItemListMaxItems = 530;
+constexpr i32 kEquipSuitMaxBytes = 2048;
+constexpr u32 kEquipFigureSize = 30;
+
+// Gain reasons an add carries (0: the loader; no gain).
+enum SItemGainType : i32 {
+    item_gain_type_init = 0,
+    item_gain_type_normal = 1,
+    item_gain_type_gain = 2,
+    item_gain_type_pickup = 3,
+    item_gain_type_trade = 4,
+    item_gain_type_buy = 5,
+    item_gain_type_mail = 6,
+    item_gain_type_split = 7,
+    item_gain_type_task = 8,
+    item_gain_type_ibshopbuy = 11,
+    item_gain_type_gm = 12,
+    item_gain_type_count = 22,
+};
+
+// A place: position type, x (the part for the equipment), y.
+struct SItemPos {
+    i32 type = -1;
+    i32 x = -1;
+    i32 y = -1;
+};
+
+// An index entry: where a held item is.
+struct SPlayerItem {
+    i32 index = -1;
+    i32 type = -1;
+    i32 x = -1;
+    i32 y = -1;
+};
+
+// One saved suit: a pool index per equipment part, -1 when empty.
+struct SSuitInfo {
+    i32 parts[itempart_num];
+    SSuitInfo() {
+        for (i32& p : parts) p = -1;
+    }
+};
+
 class SPlayerItemList {
 public:
-    // Binds the list, empty and with no money.
-    void Init(int ownerPoolIndex) {
-        Clear();
-        *this = SPlayerItemList();
-        m_owner = ownerPoolIndex;
-    }
-    // Destroys the items still held.
-    void Unit() {
-        Clear();
-        m_owner = -1;
-    }
+    using SIndex = std::map<u32, SPlayerItem>;
 
-    // ---- purses (room 0); 1 when done, 0 (nothing changed) for a negative amount, too little money or a
-    // purse that would pass kItemMaxMoney ----
-    u32 Pay(i32 amount) { return Take(m_money[0], amount); }
-    u32 Earn(i32 amount) { return Give(m_money[0], amount); }
-    u32 BindPay(i32 amount) { return Take(m_bindMoney[0], amount); }
-    u32 BindEarn(i32 amount) { return Give(m_bindMoney[0], amount); }
-    // Money in the bag (room 0).
-    i32 GetItemboxMoney() const { return static_cast<i32>(m_money[0]); }
-    i32 GetItemboxBindMoney() const { return static_cast<i32>(m_bindMoney[0]); }
-    // Money and bound money of room 0 (bag), 1 (store) and 2 (trade); 0 for another room.
-    u32 GetMoney(u32 room) const { return room < 3 ? m_money[room] : 0; }
-    u32 GetBindMoney(u32 room) const { return room < 3 ? m_bindMoney[room] : 0; }
-    void SetMoney(u32 room, u32 v) { if (room < 3) m_money[room] = v; }
-    void SetBindMoney(u32 room, u32 v) { if (room < 3) m_bindMoney[room] = v; }
+    // Creates the rooms (one row of cells each; rooms 3 and 10 have none).
+    SPlayerItemList();
+    ~SPlayerItemList();
+    SPlayerItemList(const SPlayerItemList&) = delete;
+    SPlayerItemList& operator=(const SPlayerItemList&) = delete;
+
+    // ---- binding and life ----
+    // Binds the list to its player: empty rooms of their start sizes, no money, not loaded.
+    void Init(int ownerPoolIndex);
+    // Destroys the items still held and unbinds.
+    void Unit();
+    // Destroys every item held (the player goes offline); the money stays.
+    void Clear();
+    // Entering the game: the one-off fix of the two timed gift items.
+    void Online();
+    // Once a second: sell-box items past their buy-back time are dropped.
+    void Active();
+    // Marks the item block (3) dirty in the player's data manager.
+    void SetDirtyFlag() const { SetDirtyFlag(3); }
+    void SetDirtyFlag(u32 block) const;
+    i32 GetBelongPlayerIndex() const { return m_owner; }
+    u32 IsLoaded() const { return m_loaded; }
+    void SetLoaded(u32 on) { m_loaded = on ? 1 : 0; }
+
+    // ---- rooms ----
+    // The room, or null above 12 (rooms 3 and 10 exist but have no cells).
+    SInventory* GetRoom(i32 room);
+    const SInventory* GetRoom(i32 room) const;
+    // kind 0 capacity, 1 valid size, 2 used cells, 3 free usable cells; 0 for a room above 12 or another kind.
+    i32 GetRoomSize(i32 room, i32 kind) const;
+    // The room's valid size grows or shrinks by delta (never below its start size nor above its capacity).
+    u32 ModRoomSize(i32 room, i32 delta);
+    // A shrink needs its last -delta cells empty; a growth must stay within the capacity.
+    u32 ChkRoomModSize(i32 room, i32 delta) const;
+    // Sets a room's valid size and start size at once (the mount module and tests); 0 outside the capacity.
+    u32 SetRoomSize(i32 room, i32 size);
+    void ClearRoom(i32 room);
+    void ClearRoomItemOnly(i32 room);
+    // Position type 1..13 to room 0..12, anything else 13 (invalid); room 1..12 to type 2..13, else 1.
+    static i32 CorePos2coreRoom(i32 type) { return type >= 1 && type <= 13 ? type - 1 : 13; }
+    static i32 CoreRoom2corePos(i32 room) { return room >= 1 && room <= 12 ? room + 1 : 1; }
+    // False only for type 9 (the sell box): clients may not place there.
+    static u32 IsPlaceMaualable(i32 type) { return type != pos_room_sellbox ? 1 : 0; }
+    i32 GetWeight() const { return m_rooms[SIR_ITEMBOX].GetWeight(); }
+
+    // ---- equipment parts ----
+    // The default part of an equipment detail type, -1 above 26.
+    static i32 DetailToEquipPart(i32 detail);
+    // 1 for a valid genre-0 item whose detail type may be worn in part.
+    static u32 EquipPosCheck(const SItem* item, i32 part);
+    SItem* GetEquipment(i32 part) const;
+    u32 IsEquipHaveItem(i32 part) const { return GetEquipment(part) ? 1 : 0; }
+    u32 IsItemInEquip(u32 itemId) const;
+    u32 HaveItemEquiped(i32 detail, i32 particular, i32 level) const;
+    i32 GetEquipNumByColor(i32 colour, i32 orHigher) const;
+    i32 CalcCateEquip(i32 category) const;
+    i32 GetWeaponType() const;
+    SItem* GetCurActiveStone() const { return GetEquipment(17); }
+    // Puts a held genre-0 item on in part (taken from its room); 0 when not held, the part is taken or the
+    // item may not be worn there.
+    u32 Equip(i32 poolIndex, i32 part);
+    u32 CanEquip(i32 poolIndex) const;
+
+    // ---- money (room 0 is what the player carries) ----
+    u32 GetMoney(i32 room) const;
+    u32 GetBindMoney(i32 room) const;
+    i32 GetItemboxMoney() const { return m_rooms[SIR_ITEMBOX].GetMoney(); }
+    i32 GetItemboxBindMoney() const { return m_rooms[SIR_ITEMBOX].GetBindMoney(); }
+    // Rooms 0..12; the room must accept the change. Marks block 16 dirty and sends 'p' / 'q'.
+    u32 AddMoney(i32 room, i32 delta);
+    u32 AddBindMoney(i32 room, i32 delta);
+    // Room 0 by n (negative n refused).
+    u32 Pay(i32 n) { return n < 0 ? 0 : AddMoney(SIR_ITEMBOX, -n); }
+    u32 Earn(i32 n) { return n < 0 ? 0 : AddMoney(SIR_ITEMBOX, n); }
+    u32 BindPay(i32 n) { return n < 0 ? 0 : AddBindMoney(SIR_ITEMBOX, -n); }
+    u32 BindEarn(i32 n) { return n < 0 ? 0 : AddBindMoney(SIR_ITEMBOX, n); }
+    // Between rooms 0 and 1 only, 1 <= n <= the source's amount; 'p' / 'q' on success.
+    u32 ExchangeMoney(i32 from, i32 to, i32 n);
+    u32 ExchangeBindMoney(i32 from, i32 to, i32 n);
+    // toStore nonzero moves n from room 0 to the store, zero back; n < 1 is ignored.
+    u32 StoreMoney(i32 toStore, i32 n);
+    u32 StoreBindMoney(i32 toStore, i32 n);
+    // Without messages (loading, trade settlement); capped at the maximum, negative refused.
+    void SetMoney(i32 box, i32 store, i32 trade);
+    void SetBindMoney(i32 box, i32 store);
+    u32 SetRoomMoney(i32 room, i32 n);
+    u32 SetRoomBindMoney(i32 room, i32 n);
+    void PrepareTrade() { m_rooms[SIR_TRADE].SetMoney(0); }
+    u32 ChkItemOpMoney(i32 cost) const;
+    // The player's pay with reason 153; 1 when paid.
+    u32 CostItemOpMoney(i32 cost);
+    void SendMoneySync() const;
+    void SendBindMoneySync() const;
+
+    // ---- the item index ----
+    SIndex::const_iterator FindSame(u32 itemId) const { return m_index.find(itemId); }
+    SIndex::const_iterator IndexEnd() const { return m_index.end(); }
+    const SIndex& GetIndex() const { return m_index; }
+    // The held live item of that id, or null.
+    SItem* SearchID(u32 itemId) const;
+    // False when absent; else the place and, when asked, the pool index (-1 written first).
+    u32 GetItemPos(u32 itemId, SItemPos* outPos, i32* outPoolIndex) const;
+    i32 GetItemPlaceByID(u32 itemId) const;
+    i32 GetItemUIPosByID(u32 itemId) const;
+    u32 HaveItemInAllBox(u32 itemId) const;
+    i32 GetTotalCount() const { return static_cast<i32>(m_index.size()); }
+    // The live item at that place: the worn item of a part, or the item in a room's cell; null otherwise.
+    SItem* GetItemFromPlace(const SItemPos& pos) const;
+    i32 GetDurabilityByID(u32 itemId) const;
+    // The sum of the counts of held items of that template.
+    i32 CountItem(const SItemTemplateId& id) const;
+    u32 IsHolding(i32 poolIndex) const;
+
+    // ---- room searches by template ----
+    i32 CountItemInBox(i32 g, i32 d, i32 p, i32 l) const { return Have(SIR_ITEMBOX, g, d, p, l, 0); }
+    i32 CountItemInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return Have(SIR_TASKBOX, g, d, p, l, 0); }
+    // Item box and task box; with all nonzero also the store, the ride bag and the treasure bag.
+    i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;
+    i32 CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;
+    SItem* FindInItemBox(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_ITEMBOX, g, d, p, l); }
+    SItem* FindInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_TASKBOX, g, d, p, l); }
+    SItem* FindInStore(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_STORE, g, d, p, l); }
+    SItem* FindInAllbox(i32 g, i32 d, i32 p, i32 l) const;
+    // The room's free-place checks: item box (task box for task items of level 0).
+    u32 ChkEnoughFreeCnt(const SItemTemplateId& id, i32 n) const { return m_rooms[SIR_ITEMBOX].ChkEnoughFreeCnt(id, n); }
+    i32 NextFreeCnt(const SItemTemplateId& id) const { return m_rooms[SIR_ITEMBOX].GetNextFreeCnt(id); }
+    // Free cells of the room a template goes to; 0 for an unknown template or a count below 1.
+    i32 ChkItemCanPlace(i32 g, i32 d, i32 p, i32 l, i32 count) const;
+    u32 IsPlaceCanPut(i32 type, i32 x, i32 y) const;
+
+    // ---- iteration ----
+    void BeginIter() { m_iter = m_index.begin(); }
+    // The next item (mask -1 all; bit 2 the equipment, bit 4 the item box), null at the end or at a stale entry.
+    SItem* NextIter(i32 mask);
+
+    // ---- adding (1 on success; on failure the caller still owns the item) ----
+    u32 DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason, SItemAddFeedback* fb);
+    // Task items of level 0 into the task box, others into the item box, where the room's search puts them.
+    u32 Add(i32 poolIndex, i32 reason, SItemAddFeedback* fb);
+    u32 AddToRoom(i32 poolIndex, i32 reason, i32 room, SItemAddFeedback* fb);
+    u32 AddToPlace(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason, SItemAddFeedback* fb);
+    // A new item from a record; destroyed when the add fails.
+    u32 Add(const SItemTransferDataV2& rec, i32 reason, SItemAddFeedback* fb);
+    u32 AddToPlace(const SItemTransferDataV2& rec, i32 posType, i32 x, i32 y, i32 reason, SItemAddFeedback* fb);
+    // count items of a template in full stacks; the stacks added before a failure stay.
+    u32 Add(i32 g, i32 d, i32 p, i32 l, i32 count, i32 reason, SItemAddFeedback* fb);
+    // The ownership-limit pre-check of a record about to be added.
+    u32 AddItemPreChk(const SItemTransferDataV2& rec, i32 count) const;
+
+    // ---- removing ----
+    // Takes count from the item, or (count < 1 or all of it) the whole item out of its place; not destroyed.
+    u32 DoRemove(SIndex::iterator entry, i32 count);
+    // Removes a count; a used-up stack is destroyed and 'j' sent.
+    u32 RemoveCount(u32 itemId, i32 count, i32 reason = 0, i32 logCode = -1, i32 logArg = 0);
+    // Takes the whole item out (the caller owns it then) and sends 'j'.
+    u32 Remove(u32 itemId, i32 reason);
+    u32 TradeRmv(u32 itemId);
+    u32 ExchangeRmv(u32 itemId);
+    u32 RmvInTaskBox(i32 g, i32 d, i32 p, i32 l, i32 n);
+    u32 RmvInItemBox(i32 g, i32 d, i32 p, i32 l, i32 n, i32 lockFlag);
+    // Up to n across task box, item box, store and ride bag (the second also the treasure bag); 0 always.
+    u32 RmvNoIBInAllStorageBox(i32 g, i32 d, i32 p, i32 l, i32 n);
+    u32 RmvNoIBInAllStorageBox(const SItemTemplateId& t, i32 n) {
+        return RmvNoIBInAllStorageBox(t.genre, t.detailType, t.particular, t.level, n);
+    }
+    u32 RmvInAllStorageBox(i32 g, i32 d, i32 p, i32 l, i32 n);
+    u32 MarkRmvItem(i32 poolIndex) const { return poolIndex != m_inUse ? 1 : 0; }
+    void SendRemovePlace(i32 type, i32 x, i32 y) const;
+    void SendRemoveItem(u32 itemId, i32 reason) const;
+
+    // ---- sell box ----
+    // True when the sell box has a free cell, else the result of dropping its oldest sale.
+    u32 ChkSellSpace();
+    void ChkSellOvertime();
+    u32 CalcBuyBackSinglePrice(i32 poolIndex) const;
+    u32 CalcBuyBackPrice(u32 itemId) const;
+    u32 ChkCanBuyBack(u32 itemId, i32 n, u32* outPrice) const;
+
+    // ---- throw and map change ----
+    // Throws a held item away (item box, task box, ride bag, treasure bag); 1 when thrown.
+    u32 Throw(u32 itemId);
+    // Drops what may not leave the map; nothing here drops on a map change yet.
+    void ChkMapDrop() {}
+
+    // ---- the saved blob ----
+    // Builds and writes "ItemList", "Figure" and "EquipSuit"; 1 when "ItemList" was queued.
+    u32 Save(u8* ctx, u32 ctxLen);
+    // Asks for "ItemList" with the caller's context.
+    u32 Load(u8* ctx, u32 ctxLen);
+    // Applies the "ItemList" answer; 1 on success (an empty value is a new role).
+    u32 OnLoadRet(IProcResult* result);
+    // Applies a raw "ItemList" value as OnLoadRet does; 1 on success.
+    u32 OnLoadData(const u8* data, u32 len);
+    // Item-module answers for this list: sub-code 0 is the "EquipSuit" answer.
+    void ProcessDBRet(IProcResult* result);
+    // The "EquipSuit" value: 5 + 155 n bytes into out (at most cap); 0 when a suit would pass 2048 bytes.
+    u32 BuildEquipSuit(u8* out, u32 cap) const;
+    u32 SaveEquipSuit() const;
+    void LoadEquipSuit(const u8* data, u32 len);
+    // The 30-byte "Figure" value; 0 without an avatar.
+    u32 BuildEquipFigure(u8* out) const;
+    u32 SaveEquipFigure() const;
+    u32 SaveItemCounts() const;
+    i32 GetSuitCnt() const { return static_cast<i32>(m_suits.size()); }
+    const SSuitInfo* GetSuit(i32 i) const {
+        return i >= 0 && i < GetSuitCnt() ? &m_suits[static_cast<size_t>(i)] : nullptr;
+    }
+    SSuitInfo* GetSuit(i32 i) { return i >= 0 && i < GetSuitCnt() ? &m_suits[static_cast<size_t>(i)] : nullptr; }
+    // The header times of the blob.
+    u32 GetStoneFeedTime() const { return m_stoneFeedTime; }
+    void SetStoneFeedTime(u32 t) { m_stoneFeedTime = t; }
+    u32 GetUpgradeCDStart() const { return m_upgradeCdStart; }
+    u32 GetUpgradeCDLength() const { return m_upgradeCdLength; }
+    void SetUpgradeCD(u32 start, u32 length) { m_upgradeCdStart = start, m_upgradeCdLength = length; }
+
+    // ---- protection password and locks ----
     // The item protection password as stored (a tagged salted digest, or a legacy clear value), the lock
     // switch and the lock mask.
     const char* GetPassword() const { return m_password; }
@@ -76,49 +351,17 @@ public:
     void SetLock(u32 on) { m_locked = on ? 1 : 0; }
     i32 GetLockMask() const { return m_lockMask; }
     void SetLockMask(i32 mask) { m_lockMask = mask; }
-    // Marks a saved block of the list as changed; the stand-in saves nothing.
-    void SetDirtyFlag(u32 block) { m_dirty |= 1u << (block & 31); }
-    u32 GetDirtyFlags() const { return m_dirty; }
-    // The player entered the game.
-    void Online() {}
-    // Destroys every item held; the purses stay.
-    void Clear();
+    // The pending unlock action (a feature bit, -1 none) and its argument.
+    i32 GetPendingAction() const { return m_pendingAction; }
+    u32 GetPendingArg() const { return m_pendingArg; }
 
-    // ---- items, by pool index in g_Items ----
-    // Puts the item whole into the task box (genre 3) or the bag; 0 when that room has no free place.
-    u32 Add(i32 item, i32 kind, SItemAddFeedback* feedback);
-    // Takes the item of that id out of its room (the caller owns it then); 0 when not held.
-    u32 Remove(u32 itemId, i32 kind);
-    // Removes count pieces of the item of that id, destroying it when none is left; 0 when not held or it holds
-    // fewer.
-    u32 RemoveCount(u32 itemId, i32 count, i32, i32 reason, i32);
-    // Pieces of a template in the bag, the task box, every room, every room less those bought with premium
-    // currency.
-    i32 CountItemInBox(i32 g, i32 d, i32 p, i32 l) const { return Count(SIR_ITEMBOX, g, d, p, l, 0); }
-    i32 CountItemInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return Count(SIR_TASKBOX, g, d, p, l, 0); }
-    i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l) const;
-    i32 CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l) const;
-    // Removes up to n pieces of a template not bought with premium currency from every storage room.
-    void RmvNoIBInAllStorageBox(const SItemTemplateId& t, i32 n);
-    // The first item of a template in the bag / the task box: its pool index, or -1.
-    i32 FindInItemBox(i32 g, i32 d, i32 p, i32 l) const { return Find(SIR_ITEMBOX, g, d, p, l); }
-    i32 FindInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return Find(SIR_TASKBOX, g, d, p, l); }
-    // The room holding the item (SIR_EQUIP when worn), or -2.
-    i32 GetItemPos(i32 item) const;
-    // Free places of a room (mode 3), its size (mode 0); 0 for another room.
-    i32 GetRoomSize(i32 room, i32 mode) const;
-    void SetRoomSize(i32 room, i32 size);
-    // Wears the item in a part (moved out of its room); 0 when not held.
-    u32 Equip(i32 item, i32 part);
-    static i32 DetailToEquipPart(i32 detail) { return detail; }
-    u32 CanEquip(i32 item) const { return SGetItemByIndex(item) && SGetItemByIndex(item)->GetGenre() == 0 ? 1 : 0; }
+    // ---- item uses ----
     // Uses one piece of a medicine item on the target; 0 when not held.
-    u32 EatMecidine(u32 itemId, u32 target, i32);
-    // 1 or more while overweight; the stand-in carries no weight.
-    i32 GetWeight() const { return 0; }
-    u32 IsHolding(i32 item) const { return GetItemPos(item) != -2 ? 1 : 0; }
+    u32 EatMecidine(u32 itemId, u32 target, i32 arg);
+    u32 DirectEatMecidine(u32 itemId, u32 target, i32 arg) { return EatMecidine(itemId, target, arg); }
+    SItem* GetOpItem() const { return m_opItem; }
 
-    // ---- the owners' ends of paid operations; the stand-in only counts them ----
+    // ---- the owners' ends of paid operations; counted until the improvement rules land ----
     void DoFeedStone(u32, int) { ++m_paidOps; }
     void DoUpgrade(u32, u32, u32, u32) { ++m_paidOps; }
     void DoItemRenew(u32, int) { ++m_paidOps; }
@@ -126,67 +369,63 @@ public:
     void RolbackUpgradeCD(u32) { ++m_rollbacks; }
     u32 GetPaidOps() const { return m_paidOps; }
     u32 GetRollbacks() const { return m_rollbacks; }
-    // Drops what may not leave the map; nothing to drop yet.
-    void ChkMapDrop() {}
 
     // ---- the client's item requests, routed by the item module ----
-    // False only for position type 9 (the sell box): clients may not place there.
-    static u32 IsPlaceMaualable(i32 type) { return type != 9 ? 1 : 0; }
     // The use request: EatMecidine(itemId, target, argument).
     void ProcessUseItem(u32 itemId, u32 target, i32 arg) { ++m_requests[0], EatMecidine(itemId, target, arg); }
-    // Moving and splitting between places; the stand-in keeps no places, so it only counts the requests.
+    // Moving and splitting between places wait for the moving rules: counted only.
     u32 Exchange(i32, i32, i32, i32, i32, i32) { return ++m_requests[1], 0; }
     u32 Split(i32, i32, i32, i32, i32, i32, i32) { return ++m_requests[2], 0; }
-    // Throws the item of that id away; the stand-in only counts the request.
-    u32 Throw(u32) { return ++m_requests[3], 0; }
-    // Requests 12..15 reached so far (index first byte - 12), database answers and treasure news.
+    // The throw request.
+    void ProcessThrowItem(u32 itemId) { ++m_requests[3], Throw(itemId); }
+    // Requests 12..15 reached so far (index first byte - 12), and treasure news.
     u32 GetRequestCount(i32 i) const { return i >= 0 && i < 4 ? m_requests[i] : 0; }
-    void ProcessDBRet(const u8*, u32) { ++m_dbRets; }
-    u32 GetDBRetCount() const { return m_dbRets; }
     void ProcessTreasureMsg(const u8*, i32) { ++m_treasures; }
+    // Item-module answers reached so far.
+    u32 GetDBRetCount() const { return m_dbRets; }
     u32 GetTreasureCount() const { return m_treasures; }
-    // The active stone; 0 (none).
-    u32 GetCurActiveStone() const { return 0; }
     // Tells the list that the player was damaged.
     void OnDamaged() {}
-    // The item of an id, and its use at once (the delayed half of a use): items are not looked up by id yet,
-    // so a delayed use finds nothing.
-    const void* SearchID(u32) const { return nullptr; }
-    u32 DirectEatMecidine(u32, u32, i32) { return 0; }
     // Shows the equipment reclaim window.
     void OnOpenEquipReclaim() {}
 
 private:
-    struct SSlot {
-        i32 room;
-        i32 item;
-    };
-    static u32 Take(u32& purse, i32 amount) {
-        if (amount < 0 || purse < static_cast<u32>(amount)) return 0;
-        purse -= static_cast<u32>(amount);
-        return 1;
+    // The bound player is valid (its list is this one).
+    u32 PlayerValid() const {
+        const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+        return m_owner >= 0 && ops.itemList && ops.itemList(m_owner) == this ? 1 : 0;
     }
-    static u32 Give(u32& purse, i32 amount) {
-        if (amount < 0 || static_cast<u64>(purse) + static_cast<u32>(amount) > kItemMaxMoney) return 0;
-        purse += static_cast<u32>(amount);
-        return 1;
-    }
-    i32 Count(i32 room, i32 g, i32 d, i32 p, i32 l, u32 noIB) const;
-    i32 Find(i32 room, i32 g, i32 d, i32 p, i32 l) const;
-    i32 Used(i32 room) const;
+    i32 Have(i32 room, i32 g, i32 d, i32 p, i32 l, u32 noIB) const;
+    SItem* FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const;
+    u32 RmvByTemplate(const i32* rooms, i32 roomCount, i32 g, i32 d, i32 p, i32 l, i32 n, u32 noIB);
+    i32 HeldOfTemplate(const SItemTemplateId& id) const;
+    u32 RemoveWhole(u32 itemId, i32 reason, u32 destroy, i32 logCode, i32 logArg);
+    void OnPlaceChanged(i32 type) const;
+    i32 FindInSellBox(u32 oldest) const;
 
     i32 m_owner = -1;
-    std::vector<SSlot> m_items;
-    i32 m_roomSize[3] = {36, 48, 24};  // bag, store, task box
-    u32 m_paidOps = 0;
-    u32 m_rollbacks = 0;
-    u32 m_money[3] = {};
-    u32 m_bindMoney[3] = {};
+    i32 m_equip[itempart_num];
+    SInventory m_rooms[SIR_COUNT];
+    SIndex m_index;
+    SIndex::iterator m_iter;
+    u32 m_stoneFeedCnt = 0;
+    std::vector<SSuitInfo> m_suits;
+    u32 m_stoneFeedTime = 0;
+    u32 m_loaded = 0;
+    i32 m_inUse = -1;
+    u32 m_restoreId = 0;
+    u32 m_upgradeCdStart = 0;
+    u32 m_upgradeCdLength = 0;
     char m_password[33] = {};
     u32 m_locked = 0;
     i32 m_lockMask = 0;
-    u32 m_dirty = 0;
+    i32 m_pendingAction = -1;
+    u32 m_pendingArg = 0;
+    SItem* m_opItem = nullptr;
+    SItem* m_removedItem = nullptr;
+    u32 m_paidOps = 0;
+    u32 m_rollbacks = 0;
     u32 m_requests[4] = {};
-    u32 m_dbRets = 0;
     u32 m_treasures = 0;
+    u32 m_dbRets = 0;
 };

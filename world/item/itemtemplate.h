@@ -1,6 +1,8 @@
 // Item templates: the 32 template tables and 12 random-attribute batch tables, the per-core template manager
 // that turns a template id into a table row, and the process-wide list of logged item templates.
 #pragma once
+#include <compare>
+
 #include "core/cfg_list.h"
 #include "core/tab_config.h"
 #include "platform/base.h"
@@ -12,6 +14,7 @@ struct SItemTemplateId {
     i32 particular = 0;
     i32 level = 0;
     friend bool operator==(const SItemTemplateId&, const SItemTemplateId&) = default;
+    friend auto operator<=>(const SItemTemplateId&, const SItemTemplateId&) = default;
 };
 
 // Columns of every template table, in declared order (the order is the contract: rows are read by index).

@@ -79,9 +79,20 @@ constexpr u32 SITEM_DB_HEADER_SIZE = 22;
 // An entry of the block: the record and its place (u8 type, u16 x, u16 y).
 constexpr u32 SITEM_DB_ENTRY_SIZE = SITEM_TRANSFER_V2_SIZE + 5;
 
-// Stateless copies of item records and of the item block's header; any thread.
+class SPlayerItemList;
+
+// Stateless copies of item records and of the item block's header (any thread), and the "ItemList" block of
+// a player's item list: the header, then per held item in ascending item id its record and place (the
+// world runner of the list's player).
 class SItemTransHelper {
 public:
+    // The block into buf: its length, or 0 (nothing usable) for a stale index entry or a buffer too small.
+    static u32 SaveAllItemData(const SPlayerItemList& list, u8* buf, u32 size);
+    // Reads a block into a freshly initialised list: bags of the extension rooms first, then the rest; items
+    // whose place is taken go wherever they fit afterwards. len on success, 0 on failure (the items read so
+    // far stay in the list).
+    static u32 LoadAllItemData(SPlayerItemList& list, const u8* data, u32 len);
+
     // Writes the header: 22, or 0 for a null header or fewer than 22 bytes.
     static u32 SaveItemHeader(const SItemDBDataHeaderV0* head, u8* buf, u32 size);
     // Reads the header: 22, or 0 for a null target or fewer than 22 bytes.

@@ -17,6 +17,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player_cfg.h"
+#include "world/player/player_event_rows.h"
 #include "world/player/wplayer_trans.h"
 #include "world/statistic/world_statistic.h"
 
@@ -699,6 +700,58 @@ i32 NextOnline() {
     SPlayerSet* set = SGetPlayerSet();
     return set ? set->NextIterator() : -1;
 }
+const char* OwnerAccount(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetAccount() : "";
+}
+i32 OwnerDbIndex(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetDBIndex() : -1;
+}
+u32 OwnerId(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetPlayerId() : 0;
+}
+void OwnerSetDirty(i32 player, u32 block) {
+    if (SPlayer* p = SGetPlayerByIndex(player))
+        if (block < SPDB_COUNT) p->GetDBMgr().SetDirtyFlag(static_cast<SPlayerDBMasks>(block), 1);
+}
+u32 OwnerPay(i32 player, i32 amount, i32 reason) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->Pay(amount, reason, 0) : 0;
+}
+u32 OwnerTaskBit(i32 player, u32 value, i32 bit, i32 set) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return 0;
+    if (set >= 0) p->GetTask().ChgTaskValBit(value, bit, set);
+    return p->GetTask().GetTaskValBit(value, bit);
+}
+void OwnerWeightChanged(i32 player) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->OnWeightChged();
+}
+void OwnerKeepStatus(i32 player, u32 status, u32 on) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return;
+    if (on) p->AddStatus(status);
+    else p->RmvStatus(status);
+}
+u32 OwnerFigure(i32 player, u8* parts, u32* hair) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    if (!npc) return 0;
+    for (u32 i = 0; i < 24; ++i) parts[i] = static_cast<u8>(npc->GetFigure(i));
+    *hair = static_cast<u32>(npc->GetUnaryAttr(9));
+    return 1;
+}
+i32 OwnerCfg(i32 key) {
+    switch (key) {
+    case SILC_BOX_INITSIZE: return SGetPlayerComVar(PCV_PLAYER_BOX_INITSIZE);
+    case SILC_STORE_INITSIZE: return SGetPlayerComVar(PCV_PLAYER_STORE_INITSIZE);
+    case SILC_ITEMBANK_ON: return SGetPlayerComVar(PCV_PLAYER_ITEMBANK_ON);
+    default: return -1;
+    }
+}
+void OwnerLogRmvItem(i32 player, i32 item, i32 code, i32 arg) { SPlayerEventRows::RmvItem(player, item, code, arg); }
 
 }  // namespace
 
@@ -709,6 +762,17 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.findPlayer = FindOnline;
     ops.firstPlayer = FirstOnline;
     ops.nextPlayer = NextOnline;
+    ops.account = OwnerAccount;
+    ops.dbIndex = OwnerDbIndex;
+    ops.playerId = OwnerId;
+    ops.setDirty = OwnerSetDirty;
+    ops.pay = OwnerPay;
+    ops.taskBit = OwnerTaskBit;
+    ops.weightChanged = OwnerWeightChanged;
+    ops.keepStatus = OwnerKeepStatus;
+    ops.figure = OwnerFigure;
+    ops.cfg = OwnerCfg;
+    ops.logRmvItem = OwnerLogRmvItem;
     return ops;
 }
 

@@ -61,7 +61,7 @@ u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
             return 0;
         }
         if (upgrade > 0) it->UpgradeLvAttrP(upgrade);
-        if (equip && genre == 0 && m_itemList.GetItemPos(idx) != -2)
+        if (equip && genre == 0 && m_itemList.IsHolding(idx))
             m_itemList.Equip(idx, m_itemList.DetailToEquipPart(detail));
         if (it->GetLogLevel() >= kItemLogLvMin)
             SPlayerEventRows::AddItem(m_poolIndex, idx, reason, sub, 0, n);
@@ -123,10 +123,10 @@ u32 SPlayer::SysRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
     i32 left = count;
     // Bounded by the items held: each pass removes one whole item or ends.
     while (left > 0) {
-        i32 idx = m_itemList.FindInTaskBox(genre, detail, particular, level);
-        if (idx < 0) idx = m_itemList.FindInItemBox(genre, detail, particular, level);
-        SItem* it = SGetItemByIndex(idx);
+        SItem* it = m_itemList.FindInTaskBox(genre, detail, particular, level);
+        if (!it) it = m_itemList.FindInItemBox(genre, detail, particular, level);
         if (!it) return 0;
+        const i32 idx = it->GetPoolIndex();
         if (it->GetItemCount() > left) return m_itemList.RemoveCount(it->GetID(), left, 0, reason, 0);
         const i32 pieces = it->GetItemCount();
         if (!m_itemList.Remove(it->GetID(), 6)) return 0;
@@ -231,7 +231,7 @@ u32 SPlayer::DoPickupItem(i32 itemIndex) {
         SPlayerEventRows::AddItem(m_poolIndex, itemIndex, 33, it->GetItemCount(), 0, it->GetItemCount());
     if (m_spyer.IsNeedRecordAction(SPST_PICKUPITEM)) m_spyer.RecordPlayerAction(SPST_PICKUPITEM, it->GetName());
     if (it->IsPickupUse()) {
-        if (it->GetGenre() == 0) m_itemList.Equip(itemIndex, 0);
+        if (it->GetGenre() == 0) m_itemList.Equip(itemIndex, m_itemList.DetailToEquipPart(it->GetDetailType()));
         else if (it->GetGenre() == 1) m_itemList.EatMecidine(it->GetID(), GetNpc() ? GetNpc()->GetID() : 0, 0);
     }
     return 1;

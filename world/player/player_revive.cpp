@@ -95,12 +95,11 @@ void SPlayer::ReqRevive(i32 type) {
         return;
     }
     // A paid revive: the revive item's effect revives through ExcCostRevive.
-    i32 idx = m_itemList.FindInItemBox(SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_GENERAL),
+    const SItem* item = m_itemList.FindInItemBox(SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_GENERAL),
                                        SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_DETAIL),
                                        SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_PARTICULAR),
                                        SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_LEVEL));
-    if (const SItem* item = idx >= 0 ? SGetItemByIndex(idx) : nullptr)
-        m_itemList.EatMecidine(item->GetID(), npc->GetID(), -1);
+    if (item) m_itemList.EatMecidine(item->GetID(), npc->GetID(), -1);
 }
 
 void SPlayer::ExcCostRevive() {

@@ -160,11 +160,8 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     p->m_spyLv = static_cast<u32>(b.spyLv);
     // 4.
     SPlayerItemList& items = p->m_itemList;
-    items.SetMoney(0, b.money[0]);
-    items.SetMoney(1, b.money[1]);
-    items.SetMoney(2, 0);
-    items.SetBindMoney(0, b.money[2]);
-    items.SetBindMoney(1, b.money[3]);
+    items.SetMoney(static_cast<i32>(b.money[0]), static_cast<i32>(b.money[1]), 0);
+    items.SetBindMoney(static_cast<i32>(b.money[2]), static_cast<i32>(b.money[3]));
     items.SetPassword(b.password);
     items.SetLock(b.password[0] != 0);
     items.SetLockMask(b.lockMask);

@@ -141,8 +141,7 @@ u32 SWPlayerDBMgr::LoadBaseData(u8* ctx, u32 len) {
 
 u32 SWPlayerDBMgr::LoadItems(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    char key[] = "ItemList";
-    return p && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return p ? p->GetItemList().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
@@ -186,7 +185,7 @@ u32 SWPlayerDBMgr::KeepBlobRet(SPlayerDBMasks block, IProcResult* r) {
 
 u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && p->GetNpc() ? KeepBlobRet(SPDB_ITEM, r) : 0;
+    return p && p->GetNpc() ? p->GetItemList().OnLoadRet(r) : 0;
 }
 u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
@@ -287,7 +286,10 @@ u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     return SDBSetRoleData(p->GetName(), "StatusList", bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) { return SaveKept(SPDB_RIDE, "Ride", ctx, len); }
-u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) { return SaveKept(SPDB_ITEM, "ItemList", ctx, len); }
+u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetItemList().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) { return SaveKept(SPDB_TASK, "TaskList", ctx, len); }
 u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);

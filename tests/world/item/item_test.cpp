@@ -467,7 +467,7 @@ TEST_F(Items, ClientRequestsReachTheSendersListAndTreasureNewsIsCheckedFirst) {
     EXPECT_EQ(g_C2SProtoSize[13], 11u);
     EXPECT_EQ(g_C2SProtoSize[14], 15u);
     EXPECT_EQ(g_C2SProtoSize[15], 5u);
-    for (SPlayerItemList& l : g_Lists) l = SPlayerItemList();
+    for (i32 i = 0; i < 2; ++i) g_Lists[i].Init(i);
     SSetItemOwnerOps(TwoPlayers());
     SItem* p = Make(kPotion, 3);
     ASSERT_NE(p, nullptr);

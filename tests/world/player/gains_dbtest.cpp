@@ -261,8 +261,8 @@ TEST_F(Gains, PursesAndMixedPaymentsLeaveNothingHalfPaid) {
             {30, 100, -5, 0, 0, 0},
         };
         for (const auto& c : cases) {
-            l.SetBindMoney(0, c.bound);
-            l.SetMoney(0, c.money);
+            l.SetRoomBindMoney(0, c.bound);
+            l.SetRoomMoney(0, c.money);
             u32 pm = 9, pb = 9;
             EXPECT_EQ(p->UnionPay(c.amount, 84, 0, 24, 0, &pm, &pb), c.ok) << c.amount;
             EXPECT_EQ(pb, c.paidBind) << c.amount;
@@ -271,8 +271,8 @@ TEST_F(Gains, PursesAndMixedPaymentsLeaveNothingHalfPaid) {
             EXPECT_EQ(l.GetMoney(0), c.money - c.paidMoney);
         }
         // Negative amounts would turn a payment into a gain.
-        l.SetMoney(0, 100);
-        l.SetBindMoney(0, 100);
+        l.SetRoomMoney(0, 100);
+        l.SetRoomBindMoney(0, 100);
         EXPECT_EQ(p->Pay(-50), 0u);
         EXPECT_EQ(p->BindPay(-50, 84, 0), 0u);
         EXPECT_EQ(p->Earn(-50, 9, 0), 0u);
@@ -311,8 +311,8 @@ TEST_F(Gains, AFailedPremiumPaymentGivesTheMoneyPartsBackWithTheKindsReasons) {
     OnWorld([&] {
         SPlayerItemList& l = p->GetItemList();
         SWPlayerIBAgent& ib = p->GetIBAgent();
-        l.SetMoney(0, 1000);
-        l.SetBindMoney(0, 500);
+        l.SetRoomMoney(0, 1000);
+        l.SetRoomBindMoney(0, 500);
         SUltraPayResult pay;
         ASSERT_EQ(p->UltraPay(700, 200, pay, 24, 84, 0, 7, 65, 3), 1u);
         EXPECT_EQ(pay.bindMoney, 500u);
@@ -432,7 +432,7 @@ TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
         EXPECT_EQ(p->TaskRmvItem(3, 1, 0, 0, -1), 1u);
         EXPECT_EQ(l.CountItemInAllBox(3, 1, 0, 0), 0);
         // The bag has one free place left.
-        l.SetRoomSize(SIR_ITEMBOX, static_cast<i32>(l.GetRoomSize(SIR_ITEMBOX, 0) - l.GetRoomSize(SIR_ITEMBOX, 3) + 1));
+        l.SetRoomSize(SIR_ITEMBOX, static_cast<i32>(l.GetRoomSize(SIR_ITEMBOX, 1) - l.GetRoomSize(SIR_ITEMBOX, 3) + 1));
         ASSERT_EQ(p->GetBagSpace(), 1);
         const i32 beforeSys = g_Items.alloc.GetUsedCount();
         // A system addition that does not fit destroys what it made after the first stack.
@@ -456,7 +456,7 @@ TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
         u32 id = objs->Get(1)->id;
         p->Pickup(id);
         EXPECT_EQ(objs->GetCount(), 2u);
-        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 0) + 1);
+        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 1) + 1);
         const i32 inBag = l.CountItemInBox(1, 1, 0, 0);
         p->Pickup(objs->Get(0)->id);
         EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), inBag + 10);

@@ -586,11 +586,11 @@ TEST_F(PlayerComps, GainingGrantsOnceAndARewardWaitsForRoomInTheBag) {
         a.GainAchievement(301);
         EXPECT_EQ(a.IsGained(301), 0u);
         a.GainAchievement(298);
-        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 0) - p->GetItemList().GetRoomSize(0, 3) + 1);
+        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 1) - p->GetItemList().GetRoomSize(0, 3) + 1);
         ASSERT_EQ(p->GetItemList().GetRoomSize(0, 3), 1);
         a.RwdAchievement(298);
         EXPECT_EQ(a.GetState(298), 1u);
-        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 0) + 1);
+        p->GetItemList().SetRoomSize(0, p->GetItemList().GetRoomSize(0, 1) + 1);
         a.RwdAchievement(298);
         EXPECT_EQ(a.GetState(298), 2u);
         // An achievement never gained can be rewarded outright.
@@ -647,7 +647,7 @@ TEST_F(PlayerComps, EnergyPointsAreBoughtInTheirWindowAtAPriceThatCannotWrap) {
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(95);
         SPrayer& pr = p->GetPrayer();
-        p->GetItemList().SetMoney(0, 1000);
+        p->GetItemList().SetRoomMoney(0, 1000);
         u32 energy = p->GetAttr(SPAA_ENERGY);
         pr.ReqBuyEnergyPoint(3);  // no window
         EXPECT_EQ(p->GetItemList().GetMoney(0), 1000u);

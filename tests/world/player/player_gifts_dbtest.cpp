@@ -199,7 +199,7 @@ TEST_F(Gifts, AnItemGiftNeedsRoomAndModeOneShowsTheListAsMessage23) {
     OnWorld([&] {
         SPlayerItemList& l = p->GetItemList();
         // Two free places: 25 charms in stacks of 10 need three.
-        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 0) - l.GetRoomSize(SIR_ITEMBOX, 3) + 2);
+        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 1) - l.GetRoomSize(SIR_ITEMBOX, 3) + 2);
         p->GetGifter().ReqActivity(6, "", 1);
     });
     PushCenter(List(403, {{301, "1-1-0-0", 25}, {302, "bad", 1}}));
@@ -273,7 +273,7 @@ TEST_F(Gifts, AVipGiftIsTakenOnceAndItsBitStoredOnlyWhenTheItemArrived) {
         EXPECT_EQ(vip.GetVipGiftState(4), 1);
         // A full bag: item message 2, bit clear.
         SPlayerItemList& l = p->GetItemList();
-        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 0) - l.GetRoomSize(SIR_ITEMBOX, 3));
+        l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 1) - l.GetRoomSize(SIR_ITEMBOX, 3));
         vip.ReqVipGift(2);
         EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 2);
         EXPECT_EQ(vip.GetVipGiftState(2), 1);

@@ -38,8 +38,8 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         SNpc* npc = p->GetNpc();
         ASSERT_NE(npc, nullptr);
         EXPECT_EQ(p->IsFirstLogin(), 1u);
-        p->GetItemList().SetMoney(0, 4321);
-        p->GetItemList().SetBindMoney(1, 99);
+        p->GetItemList().SetRoomMoney(0, 4321);
+        p->GetItemList().SetRoomBindMoney(1, 99);
         p->GetExpComp().SetExp(123456789012ull);
         p->ChgNewRoleFlags(4, 1);
         p->ChgSyncAttr(SPAA_VOUCHER, 12);

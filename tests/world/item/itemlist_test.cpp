@@ -1,0 +1,499 @@
+// Inventory rooms and a player's item list over the sample item tables: sizes, money, stacking, room finding,
+// searches, the add and remove cores, equipment parts, the sell box and the "ItemList" / "EquipSuit" blobs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "pak/pakfile_mgr.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+#include "world/item/inventory.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemlist.h"
+#include "world/item/itemtransfer.h"
+
+namespace {
+
+const char kPakList[] =
+    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
+    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+
+const SItemTemplateId kSword{0, 16, 1, 0};
+const SItemTemplateId kCoat{0, 18, 1, 0};
+const SItemTemplateId kPotion{1, 1, 0, 0};   // stacks 20
+const SItemTemplateId kLetter{3, 1, 0, 0};   // a task item
+const SItemTemplateId kPouch{3, 2, 0, 1};    // a six-cell bag
+const SItemTemplateId kOre{2, 1, 8, 0};      // stacks 50
+
+// The owner of the lists: pool indexes 0 and 1 name them; dirty blocks and log rows are recorded.
+std::unique_ptr<SPlayerItemList> g_List[2];
+std::vector<u32> g_Dirty;
+std::vector<i32> g_RmvLogs;
+
+SItemOwnerOps Owners() {
+    SItemOwnerOps ops;
+    ops.itemList = [](i32 p) -> SPlayerItemList* { return p >= 0 && p < 2 ? g_List[p].get() : nullptr; };
+    ops.name = [](i32) { return "Tester"; };
+    ops.account = [](i32) { return "acc1"; };
+    ops.setDirty = [](i32, u32 block) { g_Dirty.push_back(block); };
+    ops.logRmvItem = [](i32, i32, i32 code, i32) { g_RmvLogs.push_back(code); };
+    ops.cfg = [](i32 key) { return key == SILC_BOX_INITSIZE ? 48 : key == SILC_STORE_INITSIZE ? 36 : -1; };
+    ops.figure = [](i32, u8* parts, u32* hair) {
+        for (u32 i = 0; i < 24; ++i) parts[i] = static_cast<u8>(i + 1);
+        *hair = 0x01020304;
+        return 1u;
+    };
+    return ops;
+}
+
+class ItemList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_cwd = cwd;
+        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
+        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
+        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        m_paks = SCreatePakfileMgr();
+        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
+        SSetGlobalPakfileMgr(m_paks);
+        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
+        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
+        ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
+        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
+        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
+        m_cfgs = std::make_unique<SWorldCfgList>();
+        ASSERT_EQ(m_cfgs->Init(g_CfgMgr), 1u);
+        SBindCfgList(m_cfgs.get());
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 700));
+        g_Items.blocks = 700;
+        SSetItemOwnerOps(Owners());
+        for (i32 i = 0; i < 2; ++i) {
+            g_List[i] = std::make_unique<SPlayerItemList>();
+            g_List[i]->Init(i);
+        }
+        g_Dirty.clear();
+        g_RmvLogs.clear();
+    }
+    void TearDown() override {
+        for (auto& l : g_List) l.reset();
+        for (i32 i : m_made) SItemMgr::DestoryItem(i);
+        SSetItemOwnerOps(SItemOwnerOps());
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SBindCfgList(nullptr);
+        m_cfgs->Unit();
+        m_cfgs.reset();
+        g_CfgMgr->UnloadAll();
+        g_CfgMgr->Release();
+        g_CfgMgr = nullptr;
+        SSetCfgSubMgrFactory(nullptr);
+        SSetGlobalPakfileMgr(nullptr);
+        m_paks->Uninit();
+        m_paks->Release();
+        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+    }
+    // A free item (the test destroys it unless a list takes it: call Taken).
+    i32 Make(const SItemTemplateId& id, i32 count = 1) {
+        const i32 idx = SItemMgr::CreateItem(id, count, 0);
+        if (idx >= 0) m_made.push_back(idx);
+        return idx;
+    }
+    void Taken(i32 idx) { m_made.erase(std::remove(m_made.begin(), m_made.end(), idx), m_made.end()); }
+    SPlayerItemList& L() { return *g_List[0]; }
+    // Adds a new item at an exact place with the loader's reason; its pool index or -1.
+    i32 Put(const SItemTemplateId& id, i32 count, i32 type, i32 x, i32 reason = 0) {
+        const i32 idx = Make(id, count);
+        if (idx < 0 || !L().DoAdd(idx, type, x, 0, reason, nullptr)) return -1;
+        Taken(idx);
+        return idx;
+    }
+
+    orvtest::TempDir m_dir;
+    std::string m_cwd;
+    IPakfileMgr* m_paks = nullptr;
+    std::unique_ptr<SWorldCfgList> m_cfgs;
+    std::vector<i32> m_made;
+};
+
+TEST(Inventory, SizesAndMoneyKeepTheirBounds) {
+    SInventory r;
+    ASSERT_EQ(r.Create(5, 2), 1u);
+    r.Init(-1);
+    EXPECT_EQ(r.GetValidSize(), 10);
+    EXPECT_EQ(r.AddSize(-1), 0u);  // below the base size
+    EXPECT_EQ(r.AddSize(1), 0u);   // beyond the capacity
+    EXPECT_EQ(r.SetMoney(2100000000), 1u);
+    EXPECT_EQ(r.GetMoney(), 2000000000);
+    EXPECT_EQ(r.AddMoney(1), 0u);
+    EXPECT_EQ(r.SetMoney(-1), 0u);
+    EXPECT_EQ(r.AddMoney(-2000000000), 1u);
+    EXPECT_EQ(r.AddMoney(-1), 0u);
+    EXPECT_EQ(r.SetBindMoney(2000000001), 1u);
+    EXPECT_EQ(r.GetBindMoney(), 2000000000);
+    // Positions: x within the width and the cell within the valid size.
+    EXPECT_EQ(r.CheckPosValid(4, 1), 1u);
+    EXPECT_EQ(r.CheckPosValid(5, 0), 0u);
+    EXPECT_EQ(r.CheckPosValid(0, 2), 0u);
+    SInventory none;
+    EXPECT_EQ(none.GetFreeSpaceCount(), 0);
+    EXPECT_EQ(none.FindItem(0, 0), -1);
+    EXPECT_EQ(none.IsPosEmpty(0, 0), 0u);
+}
+
+TEST_F(ItemList, PlacingStacksOnlyWhatFitsAndFindsRoomForMany) {
+    SInventory* box = L().GetRoom(SIR_ITEMBOX);
+    ASSERT_NE(box, nullptr);
+    const i32 a = Put(kPotion, 18, pos_room_itembox, 0);
+    ASSERT_GE(a, 0);
+    const i32 three = Make(kPotion, 3);
+    EXPECT_EQ(box->PlaceItem(0, 0, three, 0), 0u);  // 21 > 20
+    EXPECT_EQ(SGetItemByIndex(a)->GetItemCount(), 18);
+    SGetItemByIndex(a)->SetAttr(SISA_COUNT, 17);
+    EXPECT_EQ(box->PlaceItem(0, 0, three, 0), 1u);
+    Taken(three);
+    EXPECT_EQ(SGetItemByIndex(a)->GetItemCount(), 20);
+    EXPECT_EQ(SGetItemByIndex(three), nullptr);  // merged and destroyed
+    EXPECT_EQ(box->GetUsedSpaceCount(), 1);
+    // 45 units of a 20-stack without an open stack need three cells: the third empty one in order.
+    SItemExtraInfo ex;
+    ex.id = kPotion, ex.maxStack = 20, ex.count = 45;
+    SInventoryPos pos;
+    ASSERT_EQ(box->FindRoom(&pos, &ex), 1u);
+    EXPECT_EQ(pos.x, 3);
+    // The next placement: the first open stack before the first empty cell, else a whole stack.
+    ASSERT_GE(Put(kOre, 43, pos_room_itembox, 1), 0);
+    EXPECT_EQ(box->GetNextFreeCnt(kOre), 7);
+    EXPECT_EQ(box->GetNextFreeCnt(kPotion), 20);  // cell 0 is full, cell 1 ore, cell 2 empty
+    SGetItemByIndex(a)->SetAttr(SISA_COUNT, 13);
+    EXPECT_EQ(box->GetNextFreeCnt(kPotion), 7);
+    EXPECT_EQ(box->ChkEnoughFreeCnt(kPotion, 7 + 20 * 46), 1u);
+    EXPECT_EQ(box->ChkEnoughFreeCnt(kPotion, 7 + 20 * 46 + 1), 0u);
+}
+
+TEST_F(ItemList, SearchesOverAllCellsSeeItemsBeyondTheValidSize) {
+    ASSERT_GE(Put(kPotion, 4, pos_room_itembox, 40), 0);
+    ASSERT_GE(Put(kPotion, 5, pos_room_itembox, 2), 0);
+    SInventory* box = L().GetRoom(SIR_ITEMBOX);
+    ASSERT_EQ(L().SetRoomSize(SIR_ITEMBOX, 10), 1u);
+    EXPECT_EQ(box->HaveNormalItem(1, 1, 0, 7), 9);  // the level is not compared
+    SInventoryPos pos;
+    EXPECT_GE(box->FindNormalItem(1, 1, 0, -1, &pos), 0);
+    EXPECT_EQ(pos.x, 2);
+    EXPECT_EQ(box->CalcSameParticularType(1, 1, 0), 5);  // valid cells only
+    EXPECT_EQ(L().CountItemInBox(1, 1, 0, 0), 9);
+}
+
+TEST_F(ItemList, RoomsPartsAndPlacesMapAsTheTablesSay) {
+    EXPECT_EQ(L().GetRoomSize(SIR_RIDE_BAG, 1), 0);
+    EXPECT_EQ(L().GetRoomSize(SIR_TRADE_OPSITE, 0), 0);
+    EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 0), 120);
+    EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 1), 48);
+    EXPECT_EQ(L().GetRoomSize(SIR_STORE, 1), 36);
+    EXPECT_EQ(L().GetRoomSize(SIR_TREASURE_BAG, 3), 280);
+    EXPECT_EQ(L().GetRoomSize(13, 0), 0);
+    EXPECT_EQ(SPlayerItemList::CorePos2coreRoom(0), 13);
+    EXPECT_EQ(SPlayerItemList::CoreRoom2corePos(0), 1);
+    EXPECT_EQ(SPlayerItemList::CoreRoom2corePos(12), 13);
+    EXPECT_EQ(SPlayerItemList::DetailToEquipPart(6), 7);
+    EXPECT_EQ(SPlayerItemList::DetailToEquipPart(19), 20);
+    EXPECT_EQ(SPlayerItemList::DetailToEquipPart(23), 24);
+    EXPECT_EQ(SPlayerItemList::DetailToEquipPart(26), 29);
+    EXPECT_EQ(SPlayerItemList::DetailToEquipPart(27), -1);
+    const i32 sword = Make(kSword);
+    for (i32 part = -1; part <= 31; ++part)
+        EXPECT_EQ(SPlayerItemList::EquipPosCheck(SGetItemByIndex(sword), part), part == 17 ? 1u : 0u) << part;
+    EXPECT_EQ(SPlayerItemList::EquipPosCheck(SGetItemByIndex(Make(kPotion)), 0), 0u);
+    // A worn item and a room item are found at their places (not at pool slot 0).
+    ASSERT_EQ(L().DoAdd(sword, pos_equip, 17, 0, 0, nullptr), 1u);
+    Taken(sword);
+    const i32 coat = Put(kCoat, 1, pos_room_store, 5);
+    ASSERT_GE(coat, 0);
+    SItemPos at;
+    at.type = pos_equip, at.x = 17, at.y = 0;
+    EXPECT_EQ(L().GetItemFromPlace(at), SGetItemByIndex(sword));
+    at.x = 18;
+    EXPECT_EQ(L().GetItemFromPlace(at), nullptr);
+    at.type = pos_room_store, at.x = 5;
+    EXPECT_EQ(L().GetItemFromPlace(at), SGetItemByIndex(coat));
+    at.type = pos_room_trade_opsite, at.x = 0;
+    EXPECT_EQ(L().GetItemFromPlace(at), nullptr);
+    EXPECT_EQ(L().GetCurActiveStone(), SGetItemByIndex(sword));
+    // Iteration by mask: 4 the item box, 6 worn and item box.
+    ASSERT_GE(Put(kPotion, 2, pos_room_itembox, 0), 0);
+    auto walk = [&](i32 mask) {
+        i32 n = 0;
+        L().BeginIter();
+        while (L().NextIter(mask)) ++n;
+        return n;
+    };
+    EXPECT_EQ(walk(4), 1);
+    EXPECT_EQ(walk(6), 2);
+    EXPECT_EQ(walk(-1), 3);
+}
+
+TEST_F(ItemList, MoneyMovesOnlyBetweenBoxAndStore) {
+    L().SetMoney(100, 0, 0);
+    EXPECT_EQ(L().ExchangeMoney(0, 2, 10), 0u);
+    EXPECT_EQ(L().ExchangeMoney(0, 0, 10), 0u);
+    EXPECT_EQ(L().ExchangeMoney(0, 1, 101), 0u);
+    EXPECT_EQ(L().StoreMoney(1, 0), 0u);
+    EXPECT_EQ(L().StoreMoney(1, 40), 1u);
+    EXPECT_EQ(L().GetMoney(0), 60u);
+    EXPECT_EQ(L().GetMoney(1), 40u);
+    EXPECT_EQ(L().StoreMoney(0, 41), 0u);
+    EXPECT_EQ(L().Pay(-1), 0u);
+    EXPECT_EQ(L().Pay(61), 0u);
+    EXPECT_EQ(L().Pay(60), 1u);
+    EXPECT_EQ(L().BindEarn(2000000000), 1u);
+    EXPECT_EQ(L().BindEarn(1), 0u);
+    L().SetBindMoney(2100000000, 5);
+    EXPECT_EQ(L().GetBindMoney(0), 2000000000u);
+    EXPECT_EQ(L().GetBindMoney(1), 5u);
+    EXPECT_EQ(L().GetMoney(13), 0u);
+    // Money changes mark block 16, not the item block.
+    EXPECT_NE(std::find(g_Dirty.begin(), g_Dirty.end(), 16u), g_Dirty.end());
+    EXPECT_EQ(std::find(g_Dirty.begin(), g_Dirty.end(), 3u), g_Dirty.end());
+}
+
+TEST_F(ItemList, AddsMergeStacksAndStopAtTheLimits) {
+    // A gain before the saved items are read is refused; the loader's own reason 0 is not.
+    const i32 p = Make(kPotion, 5);
+    EXPECT_EQ(L().Add(p, 1, nullptr), 0u);
+    L().SetLoaded(1);
+    SItemAddFeedback fb;
+    ASSERT_EQ(L().Add(p, 1, &fb), 1u);
+    Taken(p);
+    EXPECT_EQ(fb.index, p);
+    EXPECT_EQ(fb.stacked, 0);
+    const i32 q = Make(kPotion, 4);
+    ASSERT_EQ(L().Add(q, 1, &fb), 1u);
+    Taken(q);
+    EXPECT_EQ(fb.index, p);
+    EXPECT_EQ(fb.stacked, 1);
+    EXPECT_EQ(SGetItemByIndex(q), nullptr);
+    EXPECT_EQ(SGetItemByIndex(p)->GetItemCount(), 9);
+    EXPECT_EQ(L().GetTotalCount(), 1);
+    EXPECT_EQ(g_Dirty.back(), 3u);
+    // Task items go to the task box; a placed add needs its own room's empty cell.
+    const i32 letter = Make(kLetter);
+    EXPECT_EQ(L().AddToPlace(letter, pos_room_itembox, 3, 0, 1, nullptr), 0u);
+    EXPECT_EQ(L().AddToRoom(letter, 1, SIR_ITEMBOX, nullptr), 0u);
+    ASSERT_EQ(L().Add(letter, 1, nullptr), 1u);
+    Taken(letter);
+    EXPECT_EQ(L().GetItemPlaceByID(SGetItemByIndex(letter)->GetID()), pos_room_taskbox);
+    EXPECT_EQ(L().AddToPlace(Make(kOre), pos_room_itembox, 0, 0, 1, nullptr), 0u);  // taken
+    // The stone room is never an add target, and a worn add needs the right part.
+    EXPECT_EQ(L().DoAdd(Make(kOre), pos_room_stone, 0, 0, 0, nullptr), 0u);
+    EXPECT_EQ(L().DoAdd(Make(kSword), pos_equip, 0, 0, 1, nullptr), 0u);
+    // At most 530 items: fill to 530 across the rooms, then every add is refused.
+    ASSERT_EQ(L().SetRoomSize(SIR_STORE, 240), 1u);
+    ASSERT_EQ(L().SetRoomSize(SIR_ITEMBOX, 120), 1u);
+    i32 n = L().GetTotalCount();
+    for (i32 room : {SIR_ITEMBOX, SIR_STORE, SIR_TREASURE_BAG})
+        while (n < kItemListMaxItems && L().GetRoomSize(room, 3) > 0) {
+            const i32 s = Make(kSword);
+            ASSERT_EQ(L().AddToRoom(s, 0, room, nullptr), 1u);
+            Taken(s);
+            ++n;
+        }
+    ASSERT_EQ(L().GetTotalCount(), 530);
+    ASSERT_GT(L().GetRoomSize(SIR_TREASURE_BAG, 3), 0);
+    EXPECT_EQ(L().AddToRoom(Make(kSword), 0, SIR_TREASURE_BAG, nullptr), 0u);
+    EXPECT_EQ(L().Add(Make(kPotion), 1, nullptr), 0u);  // even a merge into the open stack
+}
+
+TEST_F(ItemList, RemovesTakeCountsOrWholeItemsAndKeepBagsInPlace) {
+    const i32 p = Put(kPotion, 5, pos_room_itembox, 0);
+    ASSERT_GE(p, 0);
+    const u32 id = SGetItemByIndex(p)->GetID();
+    EXPECT_EQ(L().RemoveCount(id, 0), 0u);
+    EXPECT_EQ(L().RemoveCount(id, 3, 1, 43, 0), 1u);
+    EXPECT_EQ(SGetItemByIndex(p)->GetItemCount(), 2);
+    EXPECT_TRUE(g_RmvLogs.empty());
+    EXPECT_EQ(L().RemoveCount(id, 5, 1, 43, 0), 1u);
+    EXPECT_EQ(SGetItemByIndex(p), nullptr);
+    EXPECT_EQ(L().GetTotalCount(), 0);
+    EXPECT_EQ(L().GetRoom(SIR_ITEMBOX)->GetUsedSpaceCount(), 0);
+    // A bag in its extension cell grows the item box and cannot be taken out of there.
+    const i32 bag = Put(kPouch, 1, pos_room_itembox_extend, 0);
+    ASSERT_GE(bag, 0);
+    EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 1), 54);
+    EXPECT_EQ(L().Remove(SGetItemByIndex(bag)->GetID(), 0), 0u);
+    EXPECT_NE(L().SearchID(SGetItemByIndex(bag)->GetID()), nullptr);
+    // Removal by template across rooms, stack by stack.
+    ASSERT_GE(Put(kOre, 30, pos_room_itembox, 0), 0);
+    ASSERT_GE(Put(kOre, 30, pos_room_store, 0), 0);
+    L().RmvInAllStorageBox(2, 1, 8, 0, 45);
+    EXPECT_EQ(L().CountItemInAllBox(2, 1, 8, 0), 15);
+    EXPECT_EQ(L().RmvInItemBox(2, 1, 8, 0, 1, 0), 0u);  // the box holds none now
+}
+
+TEST_F(ItemList, TheSellBoxExpiresAndDropsInEveryCell) {
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    SInventory* sell = L().GetRoom(SIR_SELLBOX);
+    for (i32 c = 0; c < 10; ++c) {
+        const i32 s = Put(kSword, 1, pos_room_sellbox, c);
+        ASSERT_GE(s, 0);
+        SGetItemByIndex(s)->SetAttr(SISA_TIME, static_cast<i32>(now - 10 + c));
+    }
+    // The oldest sale is cell 0 except that cell 7's was older still.
+    SGetItemByIndex(sell->CellAt(7))->SetAttr(SISA_TIME, static_cast<i32>(now - 100));
+    ASSERT_EQ(sell->GetFreeSpaceCount(), 0);
+    EXPECT_EQ(L().ChkSellSpace(), 1u);
+    EXPECT_EQ(SGetItemByIndex(sell->CellAt(7)), nullptr);
+    EXPECT_NE(SGetItemByIndex(sell->CellAt(0)), nullptr);
+    EXPECT_EQ(L().ChkSellSpace(), 1u);  // a free cell: nothing dropped
+    EXPECT_EQ(sell->GetUsedSpaceCount(), 9);
+    // Past the buy-back time (3600 s in the sample): cell 9 expires although it is beyond cell 4.
+    SGetItemByIndex(sell->CellAt(9))->SetAttr(SISA_TIME, static_cast<i32>(now - 3601));
+    L().ChkSellOvertime();
+    EXPECT_EQ(SGetItemByIndex(sell->CellAt(9)), nullptr);
+    EXPECT_EQ(sell->GetUsedSpaceCount(), 8);
+}
+
+TEST_F(ItemList, TheBlobSavesBagsStacksAndWornItemsAndLoadsThemBackByteForByte) {
+    L().SetStoneFeedTime(1000);
+    L().SetUpgradeCD(900, 60);
+    const i32 bag = Make(kPouch);
+    std::vector<u8> empty(1 << 20);
+    const u32 head = SItemTransHelper::SaveAllItemData(L(), empty.data(), static_cast<u32>(empty.size()));
+    ASSERT_EQ(head, 22u);
+    EXPECT_EQ(std::memcmp(empty.data(), "\0\0\0\0\xFF\xFF\xFF\xFF", 8), 0);
+    const i32 sword = Make(kSword);
+    ASSERT_EQ(L().DoAdd(sword, pos_equip, 17, 0, 0, nullptr), 1u);
+    Taken(sword);
+    EXPECT_EQ(Put(kPotion, 13, pos_room_itembox, 50), -1);  // beyond the 48 cells of the box without the bag
+    ASSERT_EQ(L().DoAdd(bag, pos_room_itembox_extend, 0, 0, 0, nullptr), 1u);
+    Taken(bag);
+    ASSERT_GE(Put(kPotion, 13, pos_room_itembox, 50), 0);
+    ASSERT_GE(Put(kCoat, 1, pos_room_store, 3), 0);
+    ASSERT_GE(Put(kLetter, 1, pos_room_taskbox, 2), 0);
+    std::vector<u8> a(1 << 20);
+    const u32 n = SItemTransHelper::SaveAllItemData(L(), a.data(), static_cast<u32>(a.size()));
+    ASSERT_EQ(n, 22u + 478u * 5);
+    u16 count;
+    std::memcpy(&count, a.data() + 20, 2);
+    EXPECT_EQ(count, 5);
+    u32 t[3];
+    std::memcpy(t, a.data() + 8, 12);
+    EXPECT_EQ(t[0], 1000u);
+    EXPECT_EQ(t[1], 900u);
+    EXPECT_EQ(t[2], 60u);
+    // The bag's entry moved to the end of the block still goes first, so the potion finds its cell 50.
+    std::vector<u8> moved(a.begin(), a.begin() + 22);
+    std::vector<u8> bagEntry;
+    for (u32 at = 22; at < n; at += 478) {
+        const bool isBag = a[at + 2] == 3 && a[at + 7] == 1;
+        (isBag ? bagEntry : moved).insert((isBag ? bagEntry : moved).end(), a.begin() + at, a.begin() + at + 478);
+    }
+    ASSERT_EQ(bagEntry.size(), 478u);
+    moved.insert(moved.end(), bagEntry.begin(), bagEntry.end());
+    SPlayerItemList& r = *g_List[1];
+    ASSERT_EQ(SItemTransHelper::LoadAllItemData(r, moved.data(), static_cast<u32>(moved.size())), moved.size());
+    EXPECT_EQ(r.GetTotalCount(), 5);
+    EXPECT_EQ(r.GetRoomSize(SIR_ITEMBOX, 1), 54);
+    EXPECT_EQ(r.CountItemInBox(1, 1, 0, 0), 13);
+    EXPECT_NE(r.GetEquipment(17), nullptr);
+    EXPECT_EQ(r.GetStoneFeedTime(), 1000u);
+    EXPECT_EQ(r.GetUpgradeCDLength(), 60u);
+    // Saved back: the same header and the same entries (in the new ids' order).
+    std::vector<u8> b(1 << 20);
+    const u32 m = SItemTransHelper::SaveAllItemData(r, b.data(), static_cast<u32>(b.size()));
+    ASSERT_EQ(m, n);
+    auto entries = [](const std::vector<u8>& v, u32 len) {
+        std::vector<std::string> out;
+        for (u32 at = 22; at < len; at += 478) out.emplace_back(reinterpret_cast<const char*>(v.data() + at), 478);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(entries(a, n), entries(b, m));
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), 22), 0);
+}
+
+TEST_F(ItemList, ABadBlobFailsAndACollisionIsPlacedElsewhere) {
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    ASSERT_GE(Put(kSword, 1, pos_room_itembox, 4), 0);
+    ASSERT_GE(Put(kCoat, 1, pos_room_itembox, 5), 0);
+    L().SetStoneFeedTime(now + 1000);
+    std::vector<u8> a(1 << 20);
+    const u32 n = SItemTransHelper::SaveAllItemData(L(), a.data(), static_cast<u32>(a.size()));
+    ASSERT_EQ(n, 22u + 2 * 478);
+    // Both on cell 4: both kept, the second moved to the first free cell.
+    std::vector<u8> clash(a.begin(), a.begin() + n);
+    clash[22 + 478 + 474] = 4;
+    SPlayerItemList& r = *g_List[1];
+    ASSERT_EQ(SItemTransHelper::LoadAllItemData(r, clash.data(), n), n);
+    EXPECT_EQ(r.GetTotalCount(), 2);
+    EXPECT_NE(r.GetRoom(SIR_ITEMBOX)->FindItem(0, 0), -1);
+    EXPECT_LE(r.GetStoneFeedTime(), static_cast<u32>(SUnixTimeStamp()));
+    EXPECT_GE(r.GetStoneFeedTime(), now);
+    // Four stray bytes after the last record, a cut place and a cut record fail.
+    for (u32 len : {n + 4, n - 1, n - 478 + 100}) {
+        std::vector<u8> bad(a.begin(), a.begin() + n);
+        bad.resize(len, 0);
+        if (len > n) bad[n] = 2;  // reads as a version-2 record that does not fit
+        SPlayerItemList fresh;
+        EXPECT_EQ(SItemTransHelper::LoadAllItemData(fresh, bad.data(), len), 0u) << len;
+    }
+    EXPECT_EQ(SItemTransHelper::LoadAllItemData(r, a.data(), 21), 0u);
+    // A buffer too small or a stale entry builds nothing.
+    EXPECT_EQ(SItemTransHelper::SaveAllItemData(L(), a.data(), 22 + 478 + 4), 0u);
+}
+
+TEST_F(ItemList, SuitsAndTheFigureHaveTheirFixedSizes) {
+    ASSERT_EQ(L().GetSuitCnt(), 2);  // item_shortcut_dressup of the sample
+    const i32 sword = Make(kSword);
+    ASSERT_EQ(L().DoAdd(sword, pos_equip, 17, 0, 0, nullptr), 1u);
+    Taken(sword);
+    const i32 coat = Put(kCoat, 1, pos_room_itembox, 7);
+    L().GetSuit(0)->parts[17] = sword;
+    L().GetSuit(1)->parts[19] = coat;
+    u8 buf[2048];
+    const u32 n = L().BuildEquipSuit(buf, sizeof buf);
+    ASSERT_EQ(n, 5u + 155u * 2);
+    EXPECT_EQ(buf[0], 0);
+    const u8 empty[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(buf + 5, empty, 5), 0);
+    EXPECT_EQ(buf[5 + 17 * 5], pos_equip);
+    EXPECT_EQ(buf[5 + 17 * 5 + 1], 17);
+    EXPECT_EQ(buf[5 + 155 + 19 * 5], pos_room_itembox);
+    EXPECT_EQ(buf[5 + 155 + 19 * 5 + 1], 7);
+    // Read back into cleared suits; 159 bytes are ignored; a worn place of part 31 stays empty.
+    L().GetSuit(0)->parts[17] = -1;
+    L().GetSuit(1)->parts[19] = -1;
+    L().LoadEquipSuit(buf, 159);
+    EXPECT_EQ(L().GetSuit(0)->parts[17], -1);
+    buf[5 + 3 * 5] = 0, buf[5 + 3 * 5 + 1] = 31, buf[5 + 3 * 5 + 2] = 0;
+    L().LoadEquipSuit(buf, n);
+    EXPECT_EQ(L().GetSuit(0)->parts[17], sword);
+    EXPECT_EQ(L().GetSuit(1)->parts[19], coat);
+    EXPECT_EQ(L().GetSuit(0)->parts[3], -1);
+    u8 fig[kEquipFigureSize];
+    ASSERT_EQ(L().BuildEquipFigure(fig), 30u);
+    EXPECT_EQ(fig[0], 0);
+    EXPECT_EQ(fig[1], 1);
+    EXPECT_EQ(fig[24], 24);
+    u32 hair;
+    std::memcpy(&hair, fig + 25, 4);
+    EXPECT_EQ(hair, 0x01020304u);
+    EXPECT_EQ(fig[29], 0);  // the active element of the weapon worn in part 17
+    ASSERT_EQ(g_List[1]->BuildEquipFigure(fig), 30u);
+    EXPECT_EQ(fig[29], 0xFF);  // nothing worn there
+}
+
+}  // namespace
