@@ -471,7 +471,9 @@ public:
     void OnWeightChged();
     i32 CountItemInBox(i32 g, i32 d, i32 p, i32 l) const { return m_itemList.CountItemInBox(g, d, p, l); }
     i32 CountItemInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return m_itemList.CountItemInTaskBox(g, d, p, l); }
-    i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 = 0) const { return m_itemList.CountItemInAllBox(g, d, p, l); }
+    // 1 when a worn item has that template (worn items are all of genre 0).
+    u32 HaveItemEquiped(i32 g, i32 d, i32 p, i32 l) const { return g == 0 ? m_itemList.HaveItemEquiped(d, p, l) : 0; }
+    i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 0) const { return m_itemList.CountItemInAllBox(g, d, p, l, all); }
     i32 GetBagSpace() const { return m_itemList.GetRoomSize(SIR_ITEMBOX, 3); }
     i32 GetTaskRoomSpace() const { return m_itemList.GetRoomSize(SIR_TASKBOX, 3); }
     // The client's system report (message 21): disables action type 8 again.

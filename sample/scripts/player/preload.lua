@@ -2,6 +2,15 @@
 PlayerEvent = PlayerEvent or {}
 
 function PlayerEvent.OnEnterGame(player) end
-function PlayerEvent.OnNewRole(player) end
+-- A new role starts with its profession's sword and coat and five potions; the check keeps a second call
+-- from giving them twice.
+function PlayerEvent.OnNewRole(player)
+  local kind = player:GetProf() % 5 + 1
+  if player:CountItemInAllBox(0, 16, kind, 0, 1) == 0 and player:HaveItemEquiped(0, 16, kind, 0) == 0 then
+    player:TaskAddItem(0, 16, kind, 0, 1)
+    player:TaskAddItem(0, 18, kind, 0, 1)
+    player:TaskAddItem(1, 1, 0, 0, 5)
+  end
+end
 function PlayerEvent.OnLeaveGame(player) end
 function PlayerEvent.OnLvUp(player, level) end

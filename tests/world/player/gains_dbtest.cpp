@@ -431,6 +431,11 @@ TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
         EXPECT_EQ(p->SysRmvItem(3, 1, 0, 0, 4, 50, 0), 0u);
         EXPECT_EQ(p->TaskRmvItem(3, 1, 0, 0, -1), 1u);
         EXPECT_EQ(l.CountItemInAllBox(3, 1, 0, 0), 0);
+        // A gain fills the open stack of 5 first: nothing new is kept.
+        const i32 beforeMerge = g_Items.alloc.GetUsedCount();
+        EXPECT_EQ(p->GMAddItem(1, 1, 0, 0, 5), 1u);
+        EXPECT_EQ(g_Items.alloc.GetUsedCount(), beforeMerge);
+        EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 30);
         // The bag has one free place left.
         l.SetRoomSize(SIR_ITEMBOX, static_cast<i32>(l.GetRoomSize(SIR_ITEMBOX, 1) - l.GetRoomSize(SIR_ITEMBOX, 3) + 1));
         ASSERT_EQ(p->GetBagSpace(), 1);

@@ -40,6 +40,7 @@
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
 #include "world/map/map_pool.h"
+#include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_cfgs.h"
@@ -290,6 +291,11 @@ protected:
                   0);
         for (const char* name : {"NpcTemplate", "NpcCfg", "NpcPKRelation"}) ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, name), 1);
         BeforeCfgLoad();
+        // Item lists read the item settings: without a test's own, the sample's.
+        if (access("settings/item/itemcfg.ini", F_OK) != 0) {
+            ASSERT_EQ(system("mkdir -p settings/item && cp " ORV_SOURCE_DIR "/sample/settings/item/itemcfg.ini settings/item/"), 0);
+        }
+        SRegWorldItemCfg(g_CfgMgr, "ItemCfg");  // refused (and kept) when the test registered it
         // Players read the template table: without a test's own, an empty one.
         if (access("settings/map/maptemplate.txt", F_OK) != 0) {
             ASSERT_EQ(system("mkdir -p settings/map"), 0);

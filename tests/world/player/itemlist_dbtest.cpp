@@ -1,0 +1,163 @@
+// A player's item list against the real database and a fake client: the money and removal messages, and the
+// "ItemList", "EquipSuit" and "Figure" values written at logout and read back at the next login.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/item_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemlist.h"
+
+namespace {
+
+using namespace wptest;
+
+SItemTemplateId T(i32 g, i32 d, i32 p = 0, i32 l = 0) {
+    SItemTemplateId t;
+    t.genre = g, t.detailType = d, t.particular = p, t.level = l;
+    return t;
+}
+
+class ItemListDb : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        WorldPlayers::SetUp();
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(0, 16, 1), 1, "Blade", 40}, {T(1, 1), 20, "Potion"}}), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_box_initsize=48\r\n"
+                                       "player_store_initsize=36\r\n"));
+    }
+    SPlayer* Enter(u32 id, const char* name, int slot) {
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+    // The messages sent on a connection that begin with byte b.
+    std::vector<std::string> Msgs(int slot, char b) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[slot].msgs)
+            if (!m.empty() && m[0] == b) out.push_back(m);
+        return out;
+    }
+    void Forget(int slot) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        conns[slot].msgs.clear();
+    }
+    std::string DataLen(const char* name, const char* key) {
+        return SqlValue(std::string("SELECT LENGTH(data) FROM role_data WHERE name = '") + name +
+                        "' AND data_key = '" + key + "'");
+    }
+};
+
+TEST_F(ItemListDb, MoneyAndRemovalsSendTheirMessages) {
+    const char* name = "ItemMsgRt";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = Enter(61, name, 0);
+    ASSERT_NE(p, nullptr);
+    Forget(0);
+    u32 id = 0;
+    OnWorld([&] {
+        SPlayerItemList& l = p->GetItemList();
+        ASSERT_EQ(l.IsLoaded(), 1u);
+        l.SetMoney(0, 0, 0);
+        ASSERT_EQ(l.Earn(500), 1u);
+        ASSERT_EQ(l.BindEarn(70), 1u);
+        l.SetMoney(2100000000, 0, 0);
+        EXPECT_EQ(l.GetMoney(0), 2000000000u);
+        EXPECT_EQ(l.Earn(1), 0u);
+        ASSERT_EQ(l.Add(1, 1, 0, 0, 5, 1, nullptr), 1u);
+        SItem* it = l.FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(it, nullptr);
+        id = it->GetID();
+        EXPECT_EQ(l.RemoveCount(id, 3), 1u);
+    });
+    Pass();
+    const auto p1 = Msgs(0, 'p'), q1 = Msgs(0, 'q');
+    ASSERT_EQ(p1.size(), 1u);
+    ASSERT_EQ(p1[0].size(), 13u);
+    u32 money;
+    std::memcpy(&money, p1[0].data() + 1, 4);
+    EXPECT_EQ(money, 500u);
+    ASSERT_EQ(q1.size(), 1u);
+    EXPECT_EQ(q1[0].size(), 9u);
+    // 'i', id, attribute 4 (count), 2; no 'j' while pieces are left.
+    std::string count = "i";
+    count.append(reinterpret_cast<const char*>(&id), 4);
+    count.push_back(4);
+    const u32 two = 2;
+    count.append(reinterpret_cast<const char*>(&two), 4);
+    EXPECT_TRUE(conns[0].Got(count));
+    EXPECT_TRUE(Msgs(0, 'j').empty());
+    EXPECT_EQ(Msgs(0, 'h').size(), 1u);
+    OnWorld([&] { EXPECT_EQ(p->GetItemList().RemoveCount(id, 5, 7), 1u); });
+    Pass();
+    const auto j = Msgs(0, 'j');
+    ASSERT_EQ(j.size(), 1u);
+    ASSERT_EQ(j[0].size(), 6u);
+    EXPECT_EQ(j[0][5], 7);
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(61) == nullptr; }));
+}
+
+TEST_F(ItemListDb, ItemsWornAndStackedComeBackAfterARelog) {
+    const char* name = "ItemBlobRt";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = Enter(62, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerItemList& l = p->GetItemList();
+        ASSERT_EQ(l.Add(1, 1, 0, 0, 45, 1, nullptr), 1u);  // stacks of 20, 20 and 5
+        const i32 blade = SItemMgr::CreateItem(T(0, 16, 1), 1, 0);
+        ASSERT_EQ(l.DoAdd(blade, pos_equip, 17, 0, 1, nullptr), 1u);
+        ASSERT_EQ(l.GetTotalCount(), 4);
+        p->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(62) == nullptr; }));
+    EXPECT_EQ(DataLen(name, "ItemList"), std::to_string(22 + 478 * 4));
+    EXPECT_EQ(SqlValue(std::string("SELECT HEX(SUBSTRING(data, 1, 8)) FROM role_data WHERE name = '") + name +
+                       "' AND data_key = 'ItemList'"),
+              "00000000FFFFFFFF");
+    EXPECT_EQ(DataLen(name, "EquipSuit"), "315");  // the sample's two suits
+    EXPECT_EQ(SqlValue(std::string("SELECT HEX(SUBSTRING(data, 6, 5)) FROM role_data WHERE name = '") + name +
+                       "' AND data_key = 'EquipSuit'"),
+              "FFFFFFFFFF");
+    EXPECT_EQ(DataLen(name, "Figure"), "30");
+    const std::string saved = SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
+                                       "' AND data_key = 'ItemList'");
+    SPlayer* again = Enter(63, name, 1);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] {
+        SPlayerItemList& l = again->GetItemList();
+        EXPECT_EQ(l.IsLoaded(), 1u);
+        EXPECT_EQ(l.GetTotalCount(), 4);
+        EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 45);
+        ASSERT_NE(l.GetEquipment(17), nullptr);
+        EXPECT_EQ(l.GetEquipment(17)->GetTemplateId(), T(0, 16, 1));
+        again->GetDBMgr().SetDirtyFlag(SPDB_ITEM, 1);
+        again->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(63) == nullptr; }));
+    // The same records at the same places: the block is saved back byte for byte.
+    EXPECT_EQ(SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
+                       "' AND data_key = 'ItemList'"),
+              saved);
+}
+
+}  // namespace
