@@ -111,7 +111,7 @@ u32 SItemSlotSet::DistilInlay(i32 slot) {
 SItem::SItem() = default;
 SItem::~SItem() = default;
 
-u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count) {
+u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid) {
     m_tmpl = SGetItemTemplate(id);
     if (!m_tmpl.IsValid()) return 0;
     m_poolIndex = poolIndex;
@@ -136,9 +136,13 @@ u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count)
     m_owner = -1;
     m_slots.ClearSlots();
     m_slots.Init();
-    SUUID u;
-    if (!SUUID::Generate(u)) return 0;
-    m_uuid = SLUUID(u);
+    if (uuid) {
+        m_uuid = *uuid;
+    } else {
+        SUUID u;
+        if (!SUUID::Generate(u)) return 0;
+        m_uuid = SLUUID(u);
+    }
     m_enabled = 0;
     return LoadFromTemplate(count);
 }

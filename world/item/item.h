@@ -157,7 +157,11 @@ public:
     // ---- lifecycle (the item module) ----
     // Binds the item to its template and initialises every member; 0 for an unknown template or when no
     // UUID could be generated. World runner.
-    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count);
+    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count) {
+        return Init(poolIndex, itemId, id, count, nullptr);
+    }
+    // The same with a given UUID (null: a new one), for loaders that overwrite it at once.
+    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid);
     u32 LoadFromTemplate(i32 count);
     // Destroys the stones; pool index -1 and item id 0.
     void Unit();

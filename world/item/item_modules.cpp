@@ -35,7 +35,7 @@ u32 SItemMgr::GenID() {
     return id;
 }
 
-i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId) {
+i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid) {
     if (count < 1) return -1;
     if (g_Items.alloc.GetBlockSize() < static_cast<i32>(sizeof(SItem))) return -1;
     const i32 idx = g_Items.alloc.AllocIdx();
@@ -46,7 +46,7 @@ i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId) {
         return -1;
     }
     SItem* it = new (block) SItem();
-    if (!it->Init(idx, itemId != 0 ? itemId : GenID(), tmpl, count)) {
+    if (!it->Init(idx, itemId != 0 ? itemId : GenID(), tmpl, count, uuid)) {
         it->Unit();
         it->~SItem();
         g_Items.alloc.FreeIdx(idx);

@@ -35,7 +35,11 @@ public:
 
     // A new item of count pieces in g_Items, with a new item id when itemId is 0: its pool index, or -1 for
     // a count below 1, a full pool or an unknown template (the block is then freed). World runners.
-    static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId);
+    static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId) {
+        return CreateItem(tmpl, count, itemId, nullptr);
+    }
+    // The same with a given UUID (null: a new one), for loaders that set the item's whole state at once.
+    static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid);
     // Destroys a live item (its stones first) and frees its block; "Item confused when destroy" when it is
     // still owned or on the ground. Nothing for an index that names no live item. World runners.
     static void DestoryItem(i32 index);

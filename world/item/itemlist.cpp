@@ -620,7 +620,8 @@ i32 CreateFromRecord(const SItemTransferDataV2& rec) {
     t.detailType = rec.Get<u16>(SITO_DETAIL);
     t.particular = rec.Get<u16>(SITO_PARTICULAR);
     t.level = rec.Get<u16>(SITO_LEVEL);
-    const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0);
+    static const SLUUID kNone;  // the record brings the UUID
+    const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
     if (SItem* it = SGetItemByIndex(idx)) it->SetItemtransfersData(rec);
     return idx;
 }

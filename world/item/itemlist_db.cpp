@@ -118,7 +118,9 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
             t.detailType = rec.Get<u16>(SITO_DETAIL);
             t.particular = rec.Get<u16>(SITO_PARTICULAR);
             t.level = level;
-            const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0);
+            // The record brings the UUID: none is generated for it.
+            static const SLUUID kNone;
+            const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
             SItem* it = SGetItemByIndex(idx);
             if (!it) return 0;
             it->SetItemtransfersData(rec);

@@ -56,7 +56,6 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         SWPlayerDBMgr& db = p->GetDBMgr();
         std::string ach("\x01\x00\x01\x05\x00\x02", 6);
         ASSERT_EQ(p->GetAchievement().LoadFromBuff(reinterpret_cast<const u8*>(ach.data()), 6), 1u);
-        db.SetKeptBlock(SPDB_ITEM, reinterpret_cast<const u8*>("items"), 5);
         db.SetKeptBlock(SPDB_CONSTELLATION, reinterpret_cast<const u8*>("stars"), 5);
         p->GetShortCut().SetShortCut(3, 7, 1, 2, 3, 4);
         p->ReqLogout();
@@ -65,8 +64,10 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
     std::string where = std::string(" WHERE name = '") + name + "'";
     EXPECT_EQ(SqlValue("SELECT online FROM role" + where), "0");
     EXPECT_EQ(SqlValue("SELECT bag_money FROM role" + where), "4321");
-    // Every saved block is there; the shortcut bar as exactly 506 bytes.
-    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM role_data" + where), "12");
+    // Every saved block is there (the item list with its suits and figure); the shortcut bar as exactly 506
+    // bytes, the empty item list as its 22-byte header.
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM role_data" + where), "14");
+    EXPECT_EQ(SqlValue("SELECT LENGTH(data) FROM role_data" + where + " AND data_key = 'ItemList'"), "22");
     EXPECT_EQ(SqlValue("SELECT LENGTH(data) FROM role_data" + where + " AND data_key = 'CommonList'"), "506");
 
     Handoff(42, name, &conns[1], &shared[1]);
@@ -94,7 +95,6 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         EXPECT_EQ(p->GetSavedPos().z, 30);
         SWPlayerDBMgr& db = p->GetDBMgr();
         EXPECT_EQ(p->GetAchievement().GetState(5), 2u);
-        EXPECT_EQ(db.GetKeptBlock(SPDB_ITEM), V("items"));
         EXPECT_EQ(db.GetKeptBlock(SPDB_CONSTELLATION), V("stars"));
         EXPECT_EQ(p->GetShortCut().GetShortCut(3)->val[3], 4u);
         EXPECT_EQ(db.IsDataLoadReady(), 1u);
@@ -196,10 +196,10 @@ TEST_F(WorldPlayers, LoginIsOneBaseRowAndSixLoadsAndLogoutWritesEveryBlockThenOf
     OnWorld([&] { Set().FindPlayer(71)->ReqLogout(); });
     ASSERT_TRUE(PassUntil([&] { return Player(71) == nullptr; }));
     std::vector<i32> out = counts();
-    // Block 0, twelve keyed blocks (1..10, the shortcut bar and the prayer data), the
-    // constellation, then Offline.
+    // Block 0, twelve keyed blocks (1..10, the shortcut bar and the prayer data) and the item list's suits
+    // and figure, the constellation, then Offline.
     EXPECT_EQ((std::vector<i32>{out[5] - in[5], out[6] - in[6], out[7] - in[7], out[9] - in[9]}),
-              (std::vector<i32>{1, 12, 1, 1}));
+              (std::vector<i32>{1, 14, 1, 1}));
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// A player's "ItemList" block of 530 items (stacks in the bag and the store, worn items): building it from the
+// list and reading it back into a fresh list (items created and placed), each beside a memcpy of the same
+// bytes. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "pak/pakfile_mgr.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemlist.h"
+#include "world/item/itemtransfer.h"
+
+namespace {
+
+const char kPakList[] =
+    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
+    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+
+constexpr int kRounds = 9;
+constexpr int kSaveReps = 50;
+constexpr int kLoadReps = 10;
+
+std::unique_ptr<SPlayerItemList> g_Lists[2];
+
+SItemOwnerOps Owners() {
+    SItemOwnerOps ops;
+    ops.itemList = [](i32 p) -> SPlayerItemList* { return p >= 0 && p < 2 ? g_Lists[p].get() : nullptr; };
+    ops.name = [](i32) { return "Bench"; };
+    return ops;
+}
+
+// The median and the spread (highest less lowest) of rounds of f, in nanoseconds per call.
+struct STimes {
+    double median = 0, spread = 0;
+};
+template <class F>
+STimes Rounds(F&& f, int reps) {
+    std::vector<double> t;
+    for (int r = 0; r < kRounds; ++r) t.push_back(orvbench::MedianNs([&] {
+                                                     for (int i = 0; i < reps; ++i) f();
+                                                 }, 1) / reps);
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t.back() - t.front()};
+}
+
+}  // namespace
+
+int main() {
+    orvtest::TempDir dir;
+    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return 1;
+    if (!orvtest::WriteFile(dir.file("paklist.txt"), kPakList) || chdir(dir.path().c_str()) != 0) return 1;
+    IPakfileMgr* paks = SCreatePakfileMgr();
+    if (paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr) != 1) return 1;
+    SSetGlobalPakfileMgr(paks);
+    SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
+    g_CfgMgr = SCreateLogicCfgMgr();
+    if (SRegWorldItemCfg(g_CfgMgr, "ItemCfg") != 1 || SGlobalReqItemTemplates(g_CfgMgr) != 1 ||
+        orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1)
+        return 1;
+    auto cfgs = std::make_unique<SWorldCfgList>();
+    if (cfgs->Init(g_CfgMgr) != 1) return 1;
+    SBindCfgList(cfgs.get());
+    constexpr i32 kBlocks = 4096;
+    if (!g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), kBlocks)) return 1;
+    g_Items.blocks = kBlocks;
+    SSetItemOwnerOps(Owners());
+    for (i32 i = 0; i < 2; ++i) {
+        g_Lists[i] = std::make_unique<SPlayerItemList>();
+        g_Lists[i]->Init(i);
+    }
+    SPlayerItemList& list = *g_Lists[0];
+    list.SetRoomSize(SIR_ITEMBOX, 120);
+    list.SetRoomSize(SIR_STORE, 240);
+    const SItemTemplateId potion{1, 1, 0, 0}, ore{2, 1, 8, 0}, sword{0, 16, 1, 0}, coat{0, 18, 1, 0};
+    auto add = [&](const SItemTemplateId& t, i32 count, i32 room) {
+        const i32 idx = SItemMgr::CreateItem(t, count, 0);
+        if (idx < 0 || !list.AddToRoom(idx, 0, room, nullptr)) std::exit(1);
+    };
+    list.DoAdd(SItemMgr::CreateItem(sword, 1, 0), pos_equip, 17, 0, 0, nullptr);
+    list.DoAdd(SItemMgr::CreateItem(coat, 1, 0), pos_equip, 19, 0, 0, nullptr);
+    for (i32 i = 0; i < 118; ++i) add(i % 2 ? potion : sword, i % 2 ? 20 : 1, SIR_ITEMBOX);
+    for (i32 i = 0; i < 240; ++i) add(i % 3 ? ore : coat, i % 3 ? 50 : 1, SIR_STORE);
+    for (i32 i = 0; i < 170; ++i) add(sword, 1, SIR_TREASURE_BAG);
+    if (list.GetTotalCount() != kItemListMaxItems) return 1;
+
+    std::vector<u8> buf(SItemMgr::kItemDataSize), copy(SItemMgr::kItemDataSize);
+    const u32 n = SItemTransHelper::SaveAllItemData(list, buf.data(), static_cast<u32>(buf.size()));
+    if (n != 22u + 478u * kItemListMaxItems) return 1;
+
+    const STimes save = Rounds([&] {
+        if (!SItemTransHelper::SaveAllItemData(list, buf.data(), static_cast<u32>(buf.size()))) std::exit(1);
+    }, kSaveReps);
+    const STimes saveCopy = Rounds([&] {
+        std::memcpy(copy.data(), buf.data(), n);
+        asm volatile("" ::"r"(copy.data()) : "memory");
+    }, kSaveReps * 20);
+    SPlayerItemList& into = *g_Lists[1];
+    const STimes load = Rounds([&] {
+        into.Init(1);
+        if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) std::exit(1);
+        into.Clear();
+    }, kLoadReps);
+    // The fresh list's set-up and clean-up alone, so the load figure can be read without them.
+    const STimes bare = Rounds([&] {
+        into.Init(1);
+        into.Clear();
+    }, kLoadReps);
+
+    const double mb = n / 1e6;
+    orvbench::PrintRatio(orvbench::Fmt("ItemList save, %d items (%.2f MB)", kItemListMaxItems, mb),
+                         orvbench::Fmt("%.1f us (spread %.1f)", save.median / 1e3, save.spread / 1e3),
+                         orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
+                         saveCopy.median / save.median, 0.1);
+    orvbench::PrintRatio(orvbench::Fmt("ItemList load, %d items created and placed", kItemListMaxItems),
+                         orvbench::Fmt("%.1f us (spread %.1f; list set-up %.1f)", load.median / 1e3,
+                                       load.spread / 1e3, bare.median / 1e3),
+                         orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
+                         saveCopy.median / load.median, 0.1);
+
+    for (auto& l : g_Lists) l.reset();
+    SSetItemOwnerOps(SItemOwnerOps());
+    g_Items.alloc.Clear();
+    g_Items.blocks = 0;
+    SBindCfgList(nullptr);
+    cfgs->Unit();
+    cfgs.reset();
+    g_CfgMgr->UnloadAll();
+    g_CfgMgr->Release();
+    g_CfgMgr = nullptr;
+    SSetCfgSubMgrFactory(nullptr);
+    SSetGlobalPakfileMgr(nullptr);
+    paks->Uninit();
+    paks->Release();
+    return 0;
+}
