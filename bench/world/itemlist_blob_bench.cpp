@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,8 @@ SItemOwnerOps Owners() {
     SItemOwnerOps ops;
     ops.itemList = [](i32 p) -> SPlayerItemList* { return p >= 0 && p < 2 ? g_Lists[p].get() : nullptr; };
     ops.name = [](i32) { return "Bench"; };
+    // Both lists start with their bag and store at full size.
+    ops.cfg = [](i32 key) { return key == SILC_BOX_INITSIZE ? 120 : key == SILC_STORE_INITSIZE ? 240 : -1; };
     return ops;
 }
 
@@ -57,25 +60,30 @@ STimes Rounds(F&& f, int reps) {
     return {t[t.size() / 2], t.back() - t.front()};
 }
 
+int Fail(int step) {
+    std::fprintf(stderr, "itemlist bench: set-up step %d failed\n", step);
+    return 1;
+}
+
 }  // namespace
 
 int main() {
     orvtest::TempDir dir;
-    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return 1;
-    if (!orvtest::WriteFile(dir.file("paklist.txt"), kPakList) || chdir(dir.path().c_str()) != 0) return 1;
+    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
+    if (!orvtest::WriteFile(dir.file("paklist.txt"), kPakList) || chdir(dir.path().c_str()) != 0) return Fail(2);
     IPakfileMgr* paks = SCreatePakfileMgr();
-    if (paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr) != 1) return 1;
+    if (paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr) != 1) return Fail(3);
     SSetGlobalPakfileMgr(paks);
     SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
     g_CfgMgr = SCreateLogicCfgMgr();
     if (SRegWorldItemCfg(g_CfgMgr, "ItemCfg") != 1 || SGlobalReqItemTemplates(g_CfgMgr) != 1 ||
         orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1)
-        return 1;
+        return Fail(4);
     auto cfgs = std::make_unique<SWorldCfgList>();
-    if (cfgs->Init(g_CfgMgr) != 1) return 1;
+    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
     SBindCfgList(cfgs.get());
     constexpr i32 kBlocks = 4096;
-    if (!g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), kBlocks)) return 1;
+    if (!g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), kBlocks)) return Fail(6);
     g_Items.blocks = kBlocks;
     SSetItemOwnerOps(Owners());
     for (i32 i = 0; i < 2; ++i) {
@@ -83,23 +91,27 @@ int main() {
         g_Lists[i]->Init(i);
     }
     SPlayerItemList& list = *g_Lists[0];
-    list.SetRoomSize(SIR_ITEMBOX, 120);
-    list.SetRoomSize(SIR_STORE, 240);
     const SItemTemplateId potion{1, 1, 0, 0}, ore{2, 1, 8, 0}, sword{0, 16, 1, 0}, coat{0, 18, 1, 0};
     auto add = [&](const SItemTemplateId& t, i32 count, i32 room) {
         const i32 idx = SItemMgr::CreateItem(t, count, 0);
-        if (idx < 0 || !list.AddToRoom(idx, 0, room, nullptr)) std::exit(1);
+        if (idx < 0 || !list.AddToRoom(idx, 0, room, nullptr)) {
+            std::fprintf(stderr, "itemlist bench: an item of %d,%d did not go into room %d\n", t.genre, t.detailType, room);
+            std::exit(1);
+        }
     };
     list.DoAdd(SItemMgr::CreateItem(sword, 1, 0), pos_equip, 17, 0, 0, nullptr);
     list.DoAdd(SItemMgr::CreateItem(coat, 1, 0), pos_equip, 19, 0, 0, nullptr);
     for (i32 i = 0; i < 118; ++i) add(i % 2 ? potion : sword, i % 2 ? 20 : 1, SIR_ITEMBOX);
     for (i32 i = 0; i < 240; ++i) add(i % 3 ? ore : coat, i % 3 ? 50 : 1, SIR_STORE);
     for (i32 i = 0; i < 170; ++i) add(sword, 1, SIR_TREASURE_BAG);
-    if (list.GetTotalCount() != kItemListMaxItems) return 1;
+    if (list.GetTotalCount() != kItemListMaxItems) {
+        std::fprintf(stderr, "itemlist bench: %d items held\n", list.GetTotalCount());
+        return Fail(7);
+    }
 
     std::vector<u8> buf(SItemMgr::kItemDataSize), copy(SItemMgr::kItemDataSize);
     const u32 n = SItemTransHelper::SaveAllItemData(list, buf.data(), static_cast<u32>(buf.size()));
-    if (n != 22u + 478u * kItemListMaxItems) return 1;
+    if (n != 22u + 478u * kItemListMaxItems) return Fail(8);
 
     const STimes save = Rounds([&] {
         if (!SItemTransHelper::SaveAllItemData(list, buf.data(), static_cast<u32>(buf.size()))) std::exit(1);
@@ -111,7 +123,10 @@ int main() {
     SPlayerItemList& into = *g_Lists[1];
     const STimes load = Rounds([&] {
         into.Init(1);
-        if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) std::exit(1);
+        if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) {
+            std::fprintf(stderr, "itemlist bench: the block did not load\n");
+            std::exit(1);
+        }
         into.Clear();
     }, kLoadReps);
     // The fresh list's set-up and clean-up alone, so the load figure can be read without them.
