@@ -271,10 +271,11 @@ TEST_F(WorldClient, AWrongPacketKicksWithItsFinalSaveOfferedLastAndTheValuesCome
         }
     }
     // Blocks 16 to 18 have no call of their own at logout: the final base row carries their values (the flag
-    // came back through it).
-    const std::set<std::string> blocks = {"SetRoleBaseData", "SkillList", "Ride",     "ItemList",   "TaskList",
-                                          "StatusList",      "Achievement", "Title",  "Creature",   "Talent",
-                                          "InstLimit",       "SetStarData", "CommonList", "PrayData"};
+    // came back through it). The item list writes its suits and figure beside its items.
+    const std::set<std::string> blocks = {"SetRoleBaseData", "SkillList",  "Ride",       "ItemList", "EquipSuit",
+                                          "Figure",          "TaskList",   "StatusList", "Achievement", "Title",
+                                          "Creature",        "Talent",     "InstLimit",  "SetStarData", "CommonList",
+                                          "PrayData"};
     EXPECT_EQ(written, blocks);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/item/item_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
@@ -158,6 +159,46 @@ TEST_F(ItemListDb, ItemsWornAndStackedComeBackAfterARelog) {
     EXPECT_EQ(SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
                        "' AND data_key = 'ItemList'"),
               saved);
+}
+
+// The sample's player script and item tables: a new role is given its sword, coat and potions, which are in
+// its list again after a relog (and are not given a second time).
+class SampleRole : public ItemListDb {
+protected:
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(system("cp -r " ORV_SOURCE_DIR "/sample/settings/item settings/ && cp " ORV_SOURCE_DIR
+                         "/sample/scripts/player/preload.lua scripts/player/preload.lua"),
+                  0);
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
+        ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
+    }
+};
+
+TEST_F(SampleRole, ANewRoleKeepsItsStartingItemsOverARelog) {
+    const char* name = "SampleKit";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = Enter(64, name, 0);
+    ASSERT_NE(p, nullptr);
+    i32 kind = 0;
+    OnWorld([&] {
+        kind = p->GetProf() % 5 + 1;
+        const SPlayerItemList& l = p->GetItemList();
+        EXPECT_EQ(l.CountItemInBox(0, 16, kind, 0), 1);
+        EXPECT_EQ(l.CountItemInBox(0, 18, kind, 0), 1);
+        EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 5);
+        p->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(64) == nullptr; }));
+    SPlayer* again = Enter(65, name, 1);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] {
+        const SPlayerItemList& l = again->GetItemList();
+        EXPECT_EQ(l.GetTotalCount(), 3);
+        EXPECT_EQ(l.CountItemInBox(0, 16, kind, 0), 1);
+        EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 5);
+        again->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(65) == nullptr; }));
 }
 
 }  // namespace
