@@ -25,6 +25,13 @@ public:
         m_skills.push_back(id);
         return 1;
     }
+    // Removes a held skill; 1 when it was held.
+    u32 RemoveSkill(u32 id) {
+        auto it = std::find(m_skills.begin(), m_skills.end(), id);
+        if (it == m_skills.end()) return 0;
+        m_skills.erase(it);
+        return 1;
+    }
     u32 FindSkill(u32 id) const { return std::find(m_skills.begin(), m_skills.end(), id) != m_skills.end() ? 1 : 0; }
     u32 GetSkillCount() const { return static_cast<u32>(m_skills.size()); }
 

@@ -534,6 +534,7 @@ void SPlayer::ExcScheduleTrans() {
 void SPlayer::OnEnterMap(SMap* map) {
     if (!map) return;
     SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
+    m_task.OnPlayerEnter(map);
     m_enterMapTime = SGetMilliSecondes();
     Unset(m_returnPos);
     m_transTries = 0;
@@ -551,6 +552,7 @@ void SPlayer::OnLeaveMap(SMap* map) {
     m_trade.Cancel(1);
     m_moved = 1;
     if (map) SpyMap(m_spyer, kSpyLeaveMap, 26, map->GetTemplateID());
+    m_task.OnPlayerLeave(map);
 }
 
 void SPlayer::OnLeaveMap() { OnLeaveMap(GetMap()); }

@@ -21,7 +21,10 @@ void SPlayer::TimeTrigger10FPS() {
     m_syncMgr.Active();
 }
 
-void SPlayer::TimeTrigger3FPS() { m_actionDelayer.Active(); }
+void SPlayer::TimeTrigger3FPS() {
+    m_actionDelayer.Active();
+    m_task.Active();
+}
 
 void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
 

@@ -152,8 +152,7 @@ u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
 
 u32 SWPlayerDBMgr::LoadTasks(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    char key[] = "TaskList";
-    return p && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return p ? p->GetTask().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::LoadStar(u8* ctx, u32 len) {
@@ -199,7 +198,10 @@ u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
     return npc->GetStatusList()->LoadFromBuff(data, static_cast<i32>(n > 0x7fffffffu ? 0x7fffffffu : n));
 }
 
-u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) { return KeepBlobRet(SPDB_TASK, r); }
+u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetTask().OnLoadRet(r) : 0;
+}
 u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) { return KeepBlobRet(SPDB_CONSTELLATION, r); }
 u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
 u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) { return r ? 1 : 0; }
@@ -290,7 +292,10 @@ u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetItemList().Save(ctx, len) : 0;
 }
-u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) { return SaveKept(SPDB_TASK, "TaskList", ctx, len); }
+u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetTask().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetAchievement().Save(ctx, len) : 0;

@@ -18,6 +18,8 @@ public:
     void DettachWolrd() {}
     // The end of a paid league-store operation; no store yet.
     void StoreIBCallback(unsigned int, int) {}
+    // A finished league task, reported while the player's league takes reports; no league yet.
+    void CompleteLgTask(u32) {}
 
 private:
     i32 m_owner = -1;

@@ -13,6 +13,8 @@ public:
     void UnRegInWorld() {}
     // Asks to leave the team.
     void ReqLeave() {}
+    // A team request to receive a task, passed on to the members once teams run; nothing yet.
+    void ReqTaskRcv(u32, i32, i32) {}
     // The team's member count; 0 without a team record.
     i32 GetMemberCnt() const { return 0; }
     // 1 when the player leads its team.

@@ -1,36 +1,219 @@
-// Stand-in for the player's task list of the tasks subsystem: task values kept in memory for the ids below 64.
-// Each component is a plain member of the player object, bound with Init(owner pool index) and released
-// with Unit(); it runs on the owning world's runner.
+// The task book of one world player: task values and temporaries, done counters, the notes of the running
+// tasks, the task dialogs and the items offered in them. Saved as data block 4 "TaskList" and shown to the
+// client through message family 0x7D; what a task means is decided by the task scripts (`TaskEnv`), called
+// here at fixed points of a task's life. A plain member of the player object, bound with Init(owner pool
+// index) and released with Unit(); it runs on the owning world's runner.
 #pragma once
+#include <map>
+#include <string>
+
 #include "platform/base.h"
+#include "world/item/itemtemplate.h"
 
-// The player's tasks and task values. Until the task list loads and saves them, values of ids 0..63 live here; others read 0.
-class SPlayerTask {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    u32 GetTaskVal(u32 id) const { return id < 64 ? m_vals[id] : 0; }
-    void ChgTaskVal(u32 id, int value) { if (id < 64) m_vals[id] = static_cast<u32>(value); }
-    // The bit (0..31) of a task value; 0 for a bit outside.
-    u32 GetTaskValBit(u32 id, int bit) const { return bit >= 0 && bit < 32 ? (GetTaskVal(id) >> bit) & 1u : 0; }
-    void ChgTaskValBit(u32 id, int bit, int on) {
-        if (id >= 64 || bit < 0 || bit >= 32) return;
-        m_vals[id] = on ? (m_vals[id] | (1u << bit)) : (m_vals[id] & ~(1u << bit));
+class IProcResult;
+class SPlayer;
+class SMap;
+class SNpc;
+class SItem;
+
+// Item usability is keyed by template, ordered field by field.
+struct SItemTemplateLess {
+    bool operator()(const SItemTemplateId& a, const SItemTemplateId& b) const {
+        if (a.genre != b.genre) return a.genre < b.genre;
+        if (a.detailType != b.detailType) return a.detailType < b.detailType;
+        if (a.particular != b.particular) return a.particular < b.particular;
+        return a.level < b.level;
     }
+};
 
-    // Temporary values of ids 0..63 (not saved); others read 0.
-    i32 GetTmpVal(u32 id) const { return id < 64 ? m_tmp[id] : 0; }
-    void ChgTmpVal(u32 id, int value) { if (id < 64) m_tmp[id] = value; }
-    // Refreshes the random task choice; no random tasks yet.
-    void DoRefreshRandTask() {}
-    // The task acceptance and reward dialogues, their close, and the random task window.
-    void AskRecvDlg(u32, u32, const char*) {}
-    void AskRewordDlg(u32, u32, const char*) {}
-    void CloseDlg() {}
-    void SyncRandTask(u32) {}
+// Time-condition marks; any other value is a start time (Unix seconds).
+constexpr u32 kTaskTimeNotStarted = 0xFFFFFFFDu;
+constexpr u32 kTaskTimeFinished = 0xFFFFFFFEu;
+constexpr u32 kTaskTimeFailed = 0xFFFFFFFFu;
+
+struct SPlayerTaskNote {
+    i32 params[5] = {};
+    u32 autoFindTarget = 0;
+    i32 autoFindParam = 0;
+    u32 timeConds[5] = {kTaskTimeNotStarted, kTaskTimeNotStarted, kTaskTimeNotStarted, kTaskTimeNotStarted,
+                        kTaskTimeNotStarted};
+    u32 timerLimits[5] = {};
+    u8 timerRunning = 0;
+    u8 paramChanged[5] = {};
+    u8 anyChanged = 0;
+    std::map<SItemTemplateId, u32, SItemTemplateLess> itemUsable;
+};
+
+using STaskNotes = std::map<u32, SPlayerTaskNote>;
+
+// The scripts' handle of one running task; valid while its note exists.
+class SProcTaskQueryer {
+public:
+    SProcTaskQueryer() = default;
+    SProcTaskQueryer(STaskNotes::iterator note, i32 owner) : m_note(note), m_owner(owner) {}
+
+    u32 GetTaskId() const { return m_note->first; }
+    // Parameter i (0..4); 0 for another i.
+    i32 GetParam(i32 i) const { return i >= 0 && i < 5 ? m_note->second.params[i] : 0; }
+    void ChgParam(i32 i, i32 v);
+    void ModParam(i32 i, i32 delta);
+    void SetCondFailed(i32 i) { ChgParam(i, -1); }
+    // Client hints: sent only when they change.
+    void SetAutoFindInfo(u32 target, i32 param);
+    void SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable);
+
+    const SPlayerTaskNote& Note() const { return m_note->second; }
 
 private:
+    STaskNotes::iterator m_note;
     i32 m_owner = -1;
-    u32 m_vals[64] = {};
-    i32 m_tmp[64] = {};
+};
+
+struct SRandTaskInfo {
+    u32 taskId = 0;
+    i32 index = -1;
+};
+
+class SPlayerTask {
+public:
+    static constexpr u32 kMaxNotes = 72;
+    static constexpr u32 kValues = 512;
+    static constexpr u32 kTmpValues = 256;
+    static constexpr u32 kTasks = 4096;
+    static constexpr u32 kLimitMax = 36;
+    static constexpr u32 kBlockSize = 10240;
+    static constexpr u32 kHeadSize = 10;
+
+    void Init(int ownerPoolIndex);
+    void Unit();
+
+    // ---- values ----
+    u32 GetTaskVal(u32 id) const { return id >= 1 && id <= kValues ? m_vals[id - 1] : 0; }
+    u32 GetTaskValBit(u32 id, i32 bit) const {
+        return bit >= 0 && bit < 32 ? (GetTaskVal(id) >> bit) & 1u : 0;
+    }
+    void ChgTaskVal(u32 id, i32 v);
+    void ModTaskVal(u32 id, i32 delta);
+    void ChgTaskValBit(u32 id, i32 bit, i32 on);
+    i32 GetTmpVal(u32 id) const { return id >= 1 && id <= kTmpValues ? static_cast<i32>(m_tmp[id - 1]) : 0; }
+    void ChgTmpVal(u32 id, i32 v);
+    void ModTmpVal(u32 id, i32 delta);
+    u32 GetTaskTmpValBit(u32 id, i32 bit) const { return (static_cast<u32>(GetTmpVal(id)) >> (bit & 31)) & 1u; }
+    void ChgTaskTmpValBit(u32 id, i32 bit, i32 on);
+    i32 GetValByType(i32 type, u32 id) const;
+    void ChgValByType(i32 type, u32 id, i32 v);
+
+    // ---- done counters ----
+    i32 GetTaskDoneCnt(u32 id) const { return id >= 1 && id <= kTasks ? m_done[id - 1] : 0; }
+    void ChgTaskDoneCnt(u32 id, i32 n);
+    void ClearTaskDoneCnt(u32 id) { ChgTaskDoneCnt(id, 0); }
+    void ModTaskDoneCnt(u32 id, i32 delta) { ChgTaskDoneCnt(id, GetTaskDoneCnt(id) + delta); }
+    void ChgTaskSeriesDoneCnt(u32 series, i32 n);
+    void ModTaskSeriesDoneCnt(u32 series, i32 delta);
+
+    // ---- notes ----
+    u32 IsTaskProc(u32 id) const { return m_notes.count(id) ? 1 : 0; }
+    u32 CanGainTask() const { return m_notes.size() < kMaxNotes ? 1 : 0; }
+    SProcTaskQueryer* GetProcTaskQuery(u32 id);
+    u32 GetNoteCount() const { return static_cast<u32>(m_notes.size()); }
+    u32 GetLimitViewCnt() const { return m_limitViewCnt; }
+    u32 GetLimitMaxCnt() const { return kLimitMax; }
+    u32 IsViewLimitTask(u32 id) const;
+    u32 IsCntAve(u32 id) const { return !IsViewLimitTask(id) || m_limitViewCnt < kLimitMax ? 1 : 0; }
+
+    // ---- persistence (the player's data manager) ----
+    u32 Load(u8* ctx, u32 ctxLen);
+    u32 OnLoadRet(IProcResult* result);
+    u32 Save(u8* ctx, u32 ctxLen);
+    u32 IsLoaded() const { return m_loaded; }
+    void SetDirtyFlag();
+    // The block as saved; its length (at most kBlockSize).
+    u32 SaveToBuff(u8* buf) const;
+    // Reads a stored block (an empty one is a new role); 1 when loaded.
+    u32 LoadFromBuff(const u8* data, u32 len);
+
+    // ---- flow ----
+    void RspRcvTask(u32 id, i32 a, i32 b);
+    void RspRcvTTeam(u32 id, i32 a, i32 b);
+    void ProcTaskRcv(u32 id, i32 a, i32 b, i32 reason);
+    void RspCancelRcv(u32 id);
+    void RspTaskCanRcv(u32 id);
+    u32 CanRcv(u32 id);
+    i32 AcptRcvTask(u32 id);
+    u32 GainTask(u32 id) { return AddProcTask(id); }
+    u32 AddProcTask(u32 id);
+    void ChgProcTaskParam(u32 id, i32 index, i32 value);
+    void ModTaskSeriesParam(u32 series, i32 index, i32 delta);
+    u32 AddRwdItemChoice(u32 itemId);
+    void ClearRwdItemChoice() { m_offered.clear(); }
+    u32 MarkCondItem(const char* cond, i32 count);
+    void RmvMarkedCondItem();
+    void RspRword(u32 id, u32 choice);
+    u32 RwdTask(u32 id, u32 choice);
+    u32 CanRwd(u32 id);
+    u32 SvrChkRwd(u32 id);
+    void CompleteTask(u32 id);
+    void DelProcTask(u32 id, i32 finished);
+    void Reformat();
+    void ReqAbandon(u32 id);
+    void AbandonTask(u32 id);
+    void ReqShare(u32 id, u32 targetPlayerId);
+    void AskRecvDlg(u32 id, u32 dialogueId, const char* key);
+    void AskRewordDlg(u32 id, u32 dialogueId, const char* key);
+    void RspRspTaskRcv(u32 id, i32 accept);
+    void CloseDlg();
+    void OnPlayerEnter(SMap* map);
+    void OnPlayerLeave(SMap* map);
+    void OnPlayerEquip(SItem* item);
+    void OnPlayerRepaire(SItem* item);
+    void OnGameInstanceEnd(i32 a, i32 b, i32 c, i32 d);
+    void Active();
+
+    // The dialog state.
+    u32 GetDlgTaskId() const { return m_dlgTask; }
+    u32 GetDlgDialogueId() const { return m_dlgDialogue; }
+    const char* GetDlgKey() const { return m_dlgKey; }
+    // Offered items: item id -> mark (1 marked for removal).
+    const std::map<u32, u32>& GetOfferedItems() const { return m_offered; }
+
+    // Stand-ins of the random board until it is built.
+    void DoRefreshRandTask() {}
+    void SyncRandTask(u32) {}
+
+    // Messages of the family sent to the owner.
+    void SendNoteParamChg(u32 id, i32 index, i32 value) const;
+    void SendTaskMsg(i32 index) const;
+    SPlayer* Owner() const;
+    i32 OwnerIndex() const { return m_owner; }
+
+private:
+    friend class SProcTaskQueryer;
+
+    void ResetNote(SPlayerTaskNote& n) const;
+    void SendAllNotes() const;
+    void SendSmall(u8 sub, const u8* body, u32 len) const;
+    void SendValChg(u32 id) const;
+    void SendDoneChg(u32 id) const;
+    void SendNoteDeleted(u32 id, i32 finished) const;
+    void EraseNote(STaskNotes::iterator it);
+    void SetCurActivity(u32 id) const;
+    void ProfSkill(u32 id, u32 add) const;
+    void EventToTasks(const char* hook, void* obj, const char* type) const;
+
+    u32 m_dlgTask = 0;
+    u32 m_dlgDialogue = 0;
+    char m_dlgKey[32] = {};
+    i32 m_owner = -1;
+    u32 m_limitViewCnt = 0;
+    STaskNotes m_notes;
+    std::map<u32, SProcTaskQueryer> m_queryers;
+    STaskNotes::iterator m_actCursor;
+    STaskNotes::iterator m_timerCursor;
+    u8 m_done[kTasks] = {};
+    u32 m_vals[kValues] = {};
+    u32 m_randSel[4] = {};
+    std::map<u32, u32> m_offered;
+    u32 m_loaded = 0;
+    u32 m_tmp[kTmpValues] = {};
+    std::map<u32, SRandTaskInfo> m_picks;
 };

@@ -13,8 +13,10 @@ public:
 
 class STaskMgr : public IWorldLogicModule {
 public:
-    // Publishes the module as "TaskMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "STaskMgr", "TaskMgr"); }
+    // Publishes the module as "TaskMgr" and runs the task scripts; 0 when either fails.
+    u32 Init() override;
+    // Runs "./scripts/task/preload_s.lua" (0 when it fails, TaskEnv left as it was), then TaskEnv:Refresh().
+    u32 ReloadScripts();
 };
 
 class SWorldSignupMgr : public IWorldLogicModule {

@@ -1,7 +1,15 @@
--- Dialogue 1: the guide greets the player and offers the shop, the mail box or a word about the town.
+-- Dialogue 1: the guide greets the player and offers the shop, the mail box, a word about the town and the
+-- road task (offered while it can be taken, paid for once its monster has been slain).
 DiagEnv.Reg(1, {
     Open = function(player, key)
-        return 101, {"Show me your wares", "I have mail to read", "Tell me about the town"}
+        local options = {"Show me your wares", "I have mail to read", "Tell me about the town"}
+        local book = player:GetTask()
+        if book:IsTaskProc(1) ~= 0 then
+            options[4] = "About the road to Thornvale"
+        elseif book:GetTaskDoneCnt(1) == 0 then
+            options[4] = "Any work for me?"
+        end
+        return 101, options
     end,
     Resp = function(player, key, answer)
         local ui = player:GetSvrUIState()
@@ -11,6 +19,13 @@ DiagEnv.Reg(1, {
             ui:OpenMail()
         elseif answer == "3" then
             ui:OpenDialogue(2, "town")
+        elseif answer == "4" then
+            local book = player:GetTask()
+            if book:IsTaskProc(1) ~= 0 then
+                ui:OpenTaskRwd(1, 1, "")
+            else
+                book:RspRcvTask(1)
+            end
         end
     end,
 })

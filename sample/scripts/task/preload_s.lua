@@ -1,0 +1,106 @@
+-- Task scripts of the sample run folder: TaskEnv decides every step of a task; the server calls its hooks
+-- and keeps the book. Task 1 "The Road to Thornvale": the guide hands it out, a slain monster of the road
+-- fulfils it (parameter 0), and the guide pays experience and money for it.
+TaskEnv = TaskEnv or {}
+
+local kRoadTask = 1
+local kRoadMonster = 11   -- the sample monster template
+
+function TaskEnv:CanRcv(player, id)
+    if id == kRoadTask then
+        local book = player:GetTask()
+        return (book:IsTaskProc(id) == 0 and book:GetTaskDoneCnt(id) == 0) and 1 or 0
+    end
+    return 0
+end
+
+function TaskEnv:GetRcvTxtId(player, id)
+    return 301, 302
+end
+
+function TaskEnv:ProReqRcv(player, id, a, b, reason)
+    if self:CanRcv(player, id) ~= 0 then
+        player:GetSvrUIState():OpenTaskRecv(id, 1, "")
+    end
+end
+
+function TaskEnv:ProReqRjct(player, id) end
+
+function TaskEnv:RjctRcv(player, id)
+    return 1
+end
+
+function TaskEnv:AcptRcv(player, id)
+    if self:CanRcv(player, id) == 0 then return 0 end
+    player:GetTask():GainTask(id)
+    return 1
+end
+
+function TaskEnv:LoadTask(player, id)
+    return 1
+end
+
+function TaskEnv:UnLoadTask(player, id)
+    return 1
+end
+
+function TaskEnv:OnParamChg(player, id, changed) end
+function TaskEnv:ChkItemCond(player, id) end
+
+function TaskEnv:CanRwd(player, id)
+    local q = player:GetTask():GetProcTaskQuery(id)
+    if not q then return 0 end
+    return q:GetParam(0) >= 1 and 1 or 0
+end
+
+function TaskEnv:GetIsAutoRwd(id)
+    return 0
+end
+
+function TaskEnv:RwdTask(player, id, choice)
+    if self:CanRwd(player, id) == 0 then return 0 end
+    player:TaskAddExp(500)
+    player:TaskEarn(100, 0)
+    player:GetTask():CompleteTask(id)
+    return 1
+end
+
+function TaskEnv:CanDel(player, id)
+    return 1
+end
+
+function TaskEnv:Abandon(player, id)
+    player:GetTask():DelProcTask(id)
+    return 1
+end
+
+function TaskEnv:Share(player, target, id)
+    return 0
+end
+
+function TaskEnv:PlayerEnter(player, id, map) end
+function TaskEnv:PlayerLeave(player, id, map) end
+function TaskEnv:PlayerEquip(player, id, item) end
+function TaskEnv:PlayerRepair(player, id, item) end
+function TaskEnv:OnInsEnd(player, id, map, a, b, c, d) end
+
+function TaskEnv:FetchMainProgress(player)
+    return player:GetTask():GetTaskDoneCnt(kRoadTask) > 0 and 1 or 0
+end
+
+function TaskEnv:DayTrigger(player) end
+function TaskEnv:WeakTrigger(player) end
+function TaskEnv:TaskValStatusRefresh(player, a, b, c) end
+
+function TaskEnv:QueryNpcDlgState(player, npc)
+    return 0, 0, 0
+end
+
+function TaskEnv:Refresh() end
+
+-- Called by the monsters' death scripts: a monster of the road slain by a player on the task fulfils it.
+function TaskEnv:OnMonsterSlain(player, templateId)
+    if templateId ~= kRoadMonster then return end
+    local q = player:GetTask():GetProcTaskQuery(kRoadTask)
+    if q and q:GetParam(0) < 1 then q:ChgParam(0, 1) end
+end

@@ -1,0 +1,416 @@
+// The task book in a running world: its block, its client messages and the task flow through a stub TaskEnv.
+#include <lua.hpp>
+
+#include <cstring>
+
+#include "platform/raw_bytes.h"
+#include "platform/time.h"
+#include "script/scriptenv.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/combat/npcskilllist.h"
+#include "world/npc/npc.h"
+#include "world/player/wplayer_svruistate.h"
+#include "world/task/playertask.h"
+#include "world/task/task_cfgs.h"
+
+namespace {
+
+// The stub task scripts: every hook records its call in `calls`; answers are steered by globals.
+const char* kTaskEnv = R"(
+calls = {}
+local function note(s) calls[#calls + 1] = s end
+allowLoad = 1
+allowRwd = 1
+rjctBack = 0
+TaskEnv = {}
+function TaskEnv:LoadTask(p, id) note("LoadTask " .. id) return allowLoad end
+function TaskEnv:UnLoadTask(p, id) note("UnLoadTask " .. id) return 1 end
+function TaskEnv:GetRcvTxtId(p, id) return 31, 32 end
+function TaskEnv:AcptRcv(p, id) note("AcptRcv " .. id) p:GetTask():GainTask(id) return 1 end
+function TaskEnv:RjctRcv(p, id) note("RjctRcv " .. id) return rjctBack end
+function TaskEnv:CanRwd(p, id) note("CanRwd " .. id) return allowRwd end
+function TaskEnv:GetIsAutoRwd(id) return 0 end
+function TaskEnv:RwdTask(p, id, choice)
+    note("RwdTask " .. id .. " " .. choice)
+    p:GetTask():CompleteTask(id)
+    return 1
+end
+function TaskEnv:CanDel(p, id) return 1 end
+function TaskEnv:OnParamChg(p, id, t)
+    local keys = {}
+    for k, v in pairs(t) do keys[#keys + 1] = k .. "=" .. v end
+    table.sort(keys)
+    note("OnParamChg " .. id .. " " .. table.concat(keys, ","))
+end
+function TaskEnv:ChkItemCond(p, id) note("ChkItemCond " .. id) end
+function TaskEnv:FetchMainProgress(p) return 7 end
+)";
+
+// Task rows: 6 a branch task (view-limited), 3 an activity, 5 one that completes by itself (scheduleval 5),
+// 7 one that lends the profession skill; the others plain main tasks.
+std::string TaskTable() {
+    const char* cols[] = {"id", "name", "flags", "scoreid", "actjoinBuff", "signupBuff", "desccircle", "descparam",
+                          "descminval", "expecttime", "failpar_exp", "failpar_silver", "failpar_money",
+                          "failpar_taskval", "incpar_exp", "incpar_silver", "incpar_money", "incpar_taskval", "group",
+                          "enabled", "category", "activitytype", "datetype", "dateparam", "timeparam", "singupimage",
+                          "gainef", "direactive", "recommandlv", "autorunmask", "taskdonelimit", "publish",
+                          "scheduleval", "clickscripts", "apptype", "task_color", "task_simp_desc"};
+    const u32 n = sizeof cols / sizeof cols[0];
+    std::string text, marks;
+    for (u32 i = 0; i < n; ++i) {
+        text += (i ? "\t" : "") + std::string(cols[i]);
+        marks += i ? "\t1" : "1";
+    }
+    text += "\r\n" + marks + "\r\n";
+    for (u32 id = 1; id <= 8; ++id) {
+        for (u32 i = 0; i < n; ++i) {
+            std::string v = "0";
+            const std::string c = cols[i];
+            if (c == "id") v = std::to_string(id);
+            if (c == "name") v = "task" + std::to_string(id);
+            if (c == "category") v = id == 6 ? "2" : id == 3 ? "3" : "1";
+            if (c == "scheduleval" && id == 5) v = "5";
+            if (c == "flags" && id == 7) v = "4";
+            if (c == "group") v = id <= 2 ? "9" : "0";
+            text += (i ? "\t" : "") + v;
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+class PlayerTaskTest : public wptest::WorldPlayers {
+protected:
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(system("mkdir -p settings/task"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/task.txt", TaskTable()));
+        ASSERT_EQ(system("mkdir -p settings/dummy && cp " ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt "
+                         "settings/dummy/ && cp " ORV_SOURCE_DIR "/sample/settings/task/taskrandrange.txt "
+                         ORV_SOURCE_DIR "/sample/settings/task/circletaskseries.txt settings/task/"),
+                  0);
+        for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries"})
+            ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, name), 1) << name;
+    }
+    void SetUp() override {
+        WorldPlayers::SetUp();
+        if (HasFatalFailure()) return;
+        OnWorld([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            ASSERT_TRUE(env->EnableGlobalDataModify(1));
+            ASSERT_TRUE(env->DoString(kTaskEnv));
+        });
+    }
+    SPlayer* Enter(u32 id, const char* name, u32 slot) {
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            EXPECT_EQ(p->GetState(), SPS_INGAME);
+        }
+        return p;
+    }
+    // The 0x7D messages the client got since the last call, each as its bytes.
+    std::vector<std::string> TaskMsgs(u32 slot) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (!m.empty() && static_cast<u8>(m[0]) == 0x7D) out.push_back(m);
+        conns[slot].msgs.clear();
+        conns[slot].sent.clear();
+        return out;
+    }
+    // The script's record of hook calls, then cleared.
+    std::string Calls() {
+        std::string s;
+        OnWorld([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            lua_State* L = env->GetState();
+            lua_getglobal(L, "table");
+            lua_getfield(L, -1, "concat");
+            lua_getglobal(L, "calls");
+            lua_pushstring(L, ";");
+            if (lua_pcall(L, 2, 1, 0) == 0 && lua_isstring(L, -1)) s = lua_tostring(L, -1);
+            lua_pop(L, 2);
+            env->DoString("calls = {}");
+        });
+        return s;
+    }
+    void Lua(const char* text) {
+        OnWorld([&] { ASSERT_TRUE(SGetScriptEnv()->DoString(text)); });
+    }
+};
+
+std::string Msg(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+std::string Le32(u32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// One stored block: values, done records, notes (id, params, time conditions), no picks.
+struct Block {
+    std::vector<std::pair<u16, u32>> vals;
+    std::vector<std::pair<u16, u8>> done;
+    std::vector<u16> notes;
+    std::string Bytes() const {
+        std::string b(10, '\0');
+        u16 head[5] = {2, static_cast<u16>(vals.size()), static_cast<u16>(done.size()), static_cast<u16>(notes.size()), 0};
+        std::memcpy(&b[0], head, 10);
+        for (auto [id, v] : vals) b += std::string(reinterpret_cast<char*>(&id), 2) + Le32(v);
+        for (auto [id, c] : done) b += std::string(reinterpret_cast<char*>(&id), 2) + static_cast<char>(c);
+        for (u16 id : notes) {
+            b += std::string(reinterpret_cast<char*>(&id), 2);
+            for (int k = 0; k < 5; ++k) b += Le32(static_cast<u32>(k + 1));
+            for (int k = 0; k < 5; ++k) b += Le32(kTaskTimeNotStarted);
+        }
+        return b;
+    }
+};
+
+TEST_F(PlayerTaskTest, ANewRoleGetsItsNotesMessageAndSavesAnEmptyHeader) {
+    SPlayer* p = Enter(501, "TaskNew", 0);
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> got;
+    for (const std::string& m : TaskMsgs(0))
+        if (static_cast<u8>(m[1]) == 0) got.push_back(m);
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].size(), 4104u);
+    EXPECT_EQ(SGetRaw<u16>(reinterpret_cast<const u8*>(got[0].data()) + 2), 7u);  // FetchMainProgress
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        EXPECT_TRUE(t.IsLoaded());
+        // Entering the game sets values of its own; a book read from an empty block saves an empty header.
+        t.Unit();
+        t.Init(p->GetIndex());
+        ASSERT_EQ(t.LoadFromBuff(nullptr, 0), 1u);
+        u8 buf[SPlayerTask::kBlockSize];
+        ASSERT_EQ(t.SaveToBuff(buf), 10u);
+        const u8 head[10] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(std::memcmp(buf, head, 10), 0);
+    });
+}
+
+TEST_F(PlayerTaskTest, ValuesAndCountersSendTheirMessagesWithinTheirRanges) {
+    SPlayer* p = Enter(502, "TaskVals", 0);
+    ASSERT_NE(p, nullptr);
+    TaskMsgs(0);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.ChgTaskDoneCnt(9, 256);  // differs from 0 as a whole number, stores its low byte
+        t.ModTaskVal(40, 0);       // nothing changes, the message still goes
+        t.ChgTaskVal(41, 5);
+        t.ChgTaskVal(41, 5);       // unchanged: nothing
+        t.ChgTaskVal(513, 1);
+        t.ChgTaskValBit(41, 32, 1);
+        EXPECT_EQ(t.GetTaskValBit(41, 32), 0u);
+        EXPECT_EQ(t.GetTaskVal(41), 5u);
+        EXPECT_EQ(t.GetTaskDoneCnt(9), 0);
+        t.ChgTaskDoneCnt(9, 255);
+        t.ModTaskDoneCnt(9, 1);  // 256 again: 0
+        EXPECT_EQ(t.GetTaskDoneCnt(9), 0);
+        t.ChgTmpVal(3, 9);
+        t.ModTmpVal(3, 0);
+        EXPECT_EQ(t.GetTmpVal(3), 9);
+        EXPECT_EQ(t.GetTaskTmpValBit(3, 32), 1u);  // bit numbers of temporaries wrap
+        EXPECT_EQ(t.GetValByType(0, 3), 9);
+        EXPECT_EQ(t.GetValByType(1, 41), 5);
+        EXPECT_EQ(t.GetValByType(5, 41), 0);
+    });
+    const std::vector<std::string> want = {
+        Msg({0x7D, 11, 9, 0, 0, 0, 0}),  Msg({0x7D, 13, 40, 0, 0, 0, 0, 0}), Msg({0x7D, 13, 41, 0, 5, 0, 0, 0}),
+        Msg({0x7D, 11, 9, 0, 0, 0, 255}), Msg({0x7D, 11, 9, 0, 0, 0, 0})};
+    EXPECT_EQ(TaskMsgs(0), want);
+}
+
+TEST_F(PlayerTaskTest, ABlockLoadsClippedClocksCutRecordsAndRefusedTasks) {
+    SPlayer* p = Enter(503, "TaskLoad", 0);
+    ASSERT_NE(p, nullptr);
+    TaskMsgs(0);
+    Calls();
+    const u32 tomorrow = static_cast<u32>(SUnixTimeStamp()) + 86400;
+    Block b;
+    b.vals = {{10, tomorrow}, {11, tomorrow}, {600, 1}};
+    b.done = {{4, 3}, {5000, 1}};
+    b.notes = {1, 6};
+    const std::string full = b.Bytes();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.Unit();
+        t.Init(p->GetIndex());
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(full.data()), static_cast<u32>(full.size())), 1u);
+        EXPECT_LE(t.GetTaskVal(10), static_cast<u32>(SUnixTimeStamp()));  // a clock value of tomorrow is now
+        EXPECT_EQ(t.GetTaskVal(11), tomorrow);                              // others keep their value
+        EXPECT_EQ(t.GetTaskDoneCnt(4), 3);
+        ASSERT_NE(t.GetProcTaskQuery(1), nullptr);
+        EXPECT_EQ(t.GetProcTaskQuery(1)->GetParam(4), 5);
+        EXPECT_EQ(t.GetLimitViewCnt(), 1u);  // task 6 is a branch task
+        // Saved again: the out-of-range records are gone, the rest in ascending order.
+        u8 buf[SPlayerTask::kBlockSize];
+        const u32 n = t.SaveToBuff(buf);
+        EXPECT_EQ(n, 10u + 2 * 6 + 3 + 2 * 42);
+
+        // A blob whose counts promise more than it holds is read up to its last whole record.
+        t.Unit();
+        t.Init(p->GetIndex());
+        const std::string cut = full.substr(0, 10 + 6 + 3);
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(cut.data()), static_cast<u32>(cut.size())), 1u);
+        EXPECT_EQ(t.GetTaskVal(10) != 0, true);
+        EXPECT_EQ(t.GetTaskVal(11), 0u);
+        EXPECT_EQ(t.GetNoteCount(), 0u);
+
+        // 1 to 9 bytes fail; a refused LoadTask leaves the book unloaded and unsaveable.
+        t.Unit();
+        t.Init(p->GetIndex());
+        EXPECT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(full.data()), 9), 0u);
+        EXPECT_EQ(t.IsLoaded(), 0u);
+        SGetScriptEnv()->DoString("allowLoad = 0");
+        EXPECT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(full.data()), static_cast<u32>(full.size())), 0u);
+        EXPECT_EQ(t.IsLoaded(), 0u);
+        u8 ctx[8] = {};
+        EXPECT_EQ(t.Save(ctx, sizeof ctx), 0u);
+        SGetScriptEnv()->DoString("allowLoad = 1");
+    });
+    EXPECT_EQ(Calls(), "LoadTask 1;LoadTask 6;UnLoadTask 1;UnLoadTask 6;LoadTask 1");
+}
+
+TEST_F(PlayerTaskTest, TheSaveBudgetStopsEachSectionAtItsFirstRecordThatDoesNotFit) {
+    SPlayer* p = Enter(504, "TaskFull", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        for (u32 id = 1; id <= 512; ++id) t.ChgTaskVal(id, 1);
+        for (u32 id = 1; id <= 4000; ++id) t.ChgTaskDoneCnt(id, 1);
+        t.GainTask(1);
+        u8 buf[SPlayerTask::kBlockSize];
+        ASSERT_EQ(t.SaveToBuff(buf), SPlayerTask::kBlockSize);
+        // 512 values take 3072 bytes; 2386 done records fill the remaining 7158 exactly; no room for a note.
+        EXPECT_EQ(SGetRaw<u16>(buf + 2), 512u);
+        EXPECT_EQ(SGetRaw<u16>(buf + 4), 2386u);
+        EXPECT_EQ(SGetRaw<u16>(buf + 6), 0u);
+    });
+}
+
+TEST_F(PlayerTaskTest, ReceiveDialogAcceptGainParamChangeAndRewardRunInOrder) {
+    SPlayer* p = Enter(505, "TaskFlow", 0);
+    ASSERT_NE(p, nullptr);
+    TaskMsgs(0);
+    Calls();
+    OnWorld([&] {
+        SWPlayerSvrUIState& ui = p->GetSvrUIState();
+        ui.OpenTaskRecv(5, 12, "k");
+        SPlayerTask& t = p->GetTask();
+        EXPECT_EQ(t.GetDlgTaskId(), 5u);
+        t.RspRspTaskRcv(6, 1);  // not the dialog's task: ignored
+        EXPECT_EQ(t.IsTaskProc(5), 0u);
+        t.RspRspTaskRcv(5, 1);
+        EXPECT_EQ(t.IsTaskProc(5), 1u);
+        EXPECT_EQ(ui.GetCurUIType(), SPSUI_NONE);
+        // scheduleval 5: a parameter change checks the reward at once, and the reward completes the task.
+        t.GetProcTaskQuery(5)->ChgParam(0, 3);
+        EXPECT_EQ(t.IsTaskProc(5), 0u);
+        EXPECT_EQ(t.GetTaskDoneCnt(5), 1);
+        EXPECT_EQ(t.GetTaskVal(25), 5u);
+    });
+    std::vector<std::string> got = TaskMsgs(0);
+    const std::vector<std::string> want = {
+        Msg({0x7D, 4}),                                    // the receive dialog closes
+        Msg({0x7D, 7, 5, 0, 0, 0}),                        // note added
+        Msg({0x7D, 8, 5, 0, 0, 0, 0, 3, 0, 0, 0}),         // parameter 0 = 3
+        Msg({0x7D, 13, 25, 0, 5, 0, 0, 0}),                // schedule points
+        Msg({0x7D, 9, 5, 0, 0, 0, 1, 1}),                  // deleted, finished, counter 1
+    };
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Calls(), "AcptRcv 5;CanRwd 5;RwdTask 5 0");
+}
+
+TEST_F(PlayerTaskTest, ReAddingResetsANoteAndAFullBookTakesNothing) {
+    SPlayer* p = Enter(506, "TaskMany", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        ASSERT_EQ(t.GainTask(6), 1u);
+        t.GetProcTaskQuery(6)->ChgParam(1, 4);
+        ASSERT_EQ(t.GainTask(6), 1u);
+        EXPECT_EQ(t.GetProcTaskQuery(6)->GetParam(1), 0);
+        EXPECT_EQ(t.GetLimitViewCnt(), 1u);
+        for (u32 id = 100; t.GetNoteCount() < SPlayerTask::kMaxNotes; ++id) t.GainTask(id);
+        t.GetProcTaskQuery(6)->ChgParam(1, 4);
+        EXPECT_EQ(t.GainTask(6), 0u);  // the limit comes before the reset
+        EXPECT_EQ(t.GetProcTaskQuery(6)->GetParam(1), 4);
+        EXPECT_EQ(t.CanGainTask(), 0u);
+        // Reformat drops every note without hooks.
+        t.Reformat();
+        EXPECT_EQ(t.GetNoteCount(), 0u);
+        EXPECT_EQ(t.GetLimitViewCnt(), 0u);
+    });
+}
+
+TEST_F(PlayerTaskTest, ActivityTasksAndProfessionSkillsFollowTheNote) {
+    SPlayer* p = Enter(507, "TaskAct", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.GainTask(3);
+        EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_ACTIVITY), 3);
+        t.DelProcTask(3, 0);
+        EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_ACTIVITY), 0);
+        EXPECT_EQ(t.GetTaskDoneCnt(3), 0);
+        const u32 skill = 776 + (p->GetProf() == 1 ? 3 : p->GetProf() == 2 ? 2 : p->GetProf() == 3 ? 1 : 0);
+        t.GainTask(7);
+        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(skill), 1u);
+        t.CompleteTask(7);
+        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(skill), 0u);
+        // A counter at 255 stays at 255.
+        t.ChgTaskDoneCnt(1, 255);
+        t.GainTask(1);
+        t.DelProcTask(1, 1);
+        EXPECT_EQ(t.GetTaskDoneCnt(1), 255);
+    });
+}
+
+TEST_F(PlayerTaskTest, TheStepTellsChangedParametersByRunningCountThreeNotesAtATime) {
+    SPlayer* p = Enter(508, "TaskStep", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        for (u32 id : {1u, 2u, 4u, 6u}) t.GainTask(id);
+        t.GetProcTaskQuery(2)->ChgParam(1, 1);
+        t.GetProcTaskQuery(2)->ChgParam(3, 1);
+    });
+    Calls();
+    OnWorld([&] {
+        p->GetTask().Active();
+        p->GetTask().Active();
+    });
+    EXPECT_EQ(Calls(), "ChkItemCond 1;OnParamChg 2 0=1,1=1;ChkItemCond 2;ChkItemCond 4;ChkItemCond 6");
+}
+
+TEST_F(PlayerTaskTest, TheRewardDialogReopensItsDialogueOnALeftReward) {
+    SPlayer* p = Enter(509, "TaskRwd", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.GainTask(1);
+        SWPlayerSvrUIState& ui = p->GetSvrUIState();
+        ui.OpenTaskRwd(1, 12, "back");
+        EXPECT_EQ(t.GetDlgTaskId(), 1u);
+        t.RspRword(1, 0xFFFFFFFFu);
+        EXPECT_EQ(ui.GetCurUIType(), SPSUI_DIALOGUE);
+        EXPECT_EQ(t.IsTaskProc(1), 1u);
+        // Taken this time.
+        ui.OpenTaskRwd(1, 12, "back");
+        t.RspRword(1, 2);
+        EXPECT_EQ(t.IsTaskProc(1), 0u);
+        EXPECT_EQ(ui.GetCurUIType(), SPSUI_NONE);
+        // A reward dialog for a task while another UI is open is refused.
+        ui.Close();
+        t.AskRewordDlg(1, 0, "");
+        EXPECT_EQ(t.GetDlgTaskId(), 0u);
+    });
+    EXPECT_EQ(Calls(), "RwdTask 1 2");
+}
+
+}  // namespace
