@@ -1,0 +1,153 @@
+// The task book: a save and a load of a full book (every section used, the load calling its LoadTask hook per
+// note) against copying the 10240-byte block twice; and one periodic step of 5000 players' books, each with
+// three running tasks and an empty ChkItemCond hook, against a bare loop over the same notes. Medians of 7
+// rounds.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/server_core.h"
+#include "core/world_core.h"
+#include "platform/logic_uuid.h"
+#include "script/scriptenv.h"
+#include "script/world_script_lib.h"
+#include "world/npc/npc_store.h"
+#include "world/player/player.h"
+#include "world/task/playertask.h"
+
+namespace {
+
+double NowNs() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Spread(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
+}
+
+const char* kTaskEnv =
+    "TaskEnv = {}\n"
+    "function TaskEnv:LoadTask(p, id) return 1 end\n"
+    "function TaskEnv:UnLoadTask(p, id) return 1 end\n"
+    "function TaskEnv:ChkItemCond(p, id) end\n"
+    "function TaskEnv:OnParamChg(p, id, t) end\n";
+
+void SaveLoad() {
+    static SPlayerTask book, back;
+    book.Init(-1);
+    book.LoadFromBuff(nullptr, 0);
+    for (u32 id = 1; id <= SPlayerTask::kValues; ++id) book.ChgTaskVal(id, static_cast<i32>(id * 7));
+    for (u32 id = 1; id <= 1000; ++id) book.ChgTaskDoneCnt(id, 1);
+    for (u32 id = 2000; id < 2000 + SPlayerTask::kMaxNotes; ++id) book.GainTask(id);
+    static u8 buf[SPlayerTask::kBlockSize], copy[SPlayerTask::kBlockSize], copy2[SPlayerTask::kBlockSize];
+    const u32 len = book.SaveToBuff(buf);
+    const int kReps = 200;
+    std::vector<double> ours, ceil, ratio;
+    for (int r = 0; r < 7; ++r) {
+        double t0 = NowNs();
+        for (int k = 0; k < kReps; ++k) {
+            book.SaveToBuff(buf);
+            back.Unit();
+            back.Init(-1);
+            if (!back.LoadFromBuff(buf, len)) {
+                std::fprintf(stderr, "load failed\n");
+                return;
+            }
+        }
+        const double a = (NowNs() - t0) / kReps;
+        t0 = NowNs();
+        for (int k = 0; k < kReps; ++k) {
+            std::memcpy(copy, buf, sizeof buf);
+            asm volatile("" : : "r"(copy) : "memory");
+            std::memcpy(copy2, copy, sizeof copy);
+            asm volatile("" : : "r"(copy2) : "memory");
+        }
+        const double b = (NowNs() - t0) / kReps;
+        ours.push_back(a);
+        ceil.push_back(b);
+        ratio.push_back(b / a);
+    }
+    std::printf("block of %u bytes, %u notes; ratio spread %.4f\n", len, back.GetNoteCount(), Spread(ratio));
+    orvbench::PrintRatio("task book save + load of a full block vs two 10240-byte copies",
+                         orvbench::Fmt("%.1f us", Median(ours) / 1e3), orvbench::Fmt("%.2f us", Median(ceil) / 1e3),
+                         Median(ratio), 0.1);
+    book.Unit();
+    back.Unit();
+}
+
+void Step(int count) {
+    if (!g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), count)) return;
+    g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
+    SNpcStore::InitSlots(count + 16);
+    std::vector<SPlayer*> players;
+    for (int i = 0; i < count; ++i) {
+        const i32 idx = g_Players.alloc.AllocIdx();
+        SPlayer* p = new (SPlayerPoolObject(idx)) SPlayer;
+        char name[16];
+        std::snprintf(name, sizeof name, "t%d", i);
+        p->Init(static_cast<u32>(i + 1), name, idx, SLUUID("bench"), nullptr, nullptr);
+        p->GetTask().LoadFromBuff(nullptr, 0);
+        for (u32 id = 1; id <= 3; ++id) p->GetTask().GainTask(id);
+        players.push_back(p);
+    }
+    std::vector<double> ours, ceil, ratio;
+    volatile i64 sink = 0;
+    for (int r = 0; r < 7; ++r) {
+        double t0 = NowNs();
+        for (SPlayer* p : players) p->GetTask().Active();
+        const double a = NowNs() - t0;
+        t0 = NowNs();
+        i64 sum = 0;
+        for (SPlayer* p : players)
+            for (u32 id = 1; id <= 3; ++id)
+                if (SProcTaskQueryer* q = p->GetTask().GetProcTaskQuery(id)) sum += q->GetParam(0) + q->Note().anyChanged;
+        sink = sink + sum;
+        const double b = NowNs() - t0;
+        ours.push_back(a);
+        ceil.push_back(b);
+        ratio.push_back(b / a);
+    }
+    std::printf("%d books, ratio spread %.4f\n", count, Spread(ratio));
+    orvbench::PrintRatio(orvbench::Fmt("task book step of %d players (3 notes each) vs a bare loop over them", count),
+                         orvbench::Fmt("%.2f ms", Median(ours) / 1e6), orvbench::Fmt("%.3f ms", Median(ceil) / 1e6),
+                         Median(ratio), 0.33);
+    for (SPlayer* p : players) {
+        const i32 idx = p->GetPoolIndex();
+        p->Unit();
+        p->~SPlayer();
+        g_Players.alloc.FreeIdx(idx);
+    }
+    SNpcStore::Unit();
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+}
+
+}  // namespace
+
+int main() {
+    IRunnerMgr* runners = SCreateRunnerMgr(2);
+    SWorldCore world(1, runners);
+    IScriptEnv* env = SCreateScriptEnv("TaskBench", 1);
+    world.SetScriptEnv(env);
+    SCurRunnerCoreScope scope(&world, 1);
+    if (!tolua_orv_world_all_open(env->GetState()) || !env->DoString(kTaskEnv)) {
+        std::fprintf(stderr, "task scripts failed\n");
+        return 1;
+    }
+    SaveLoad();
+    Step(5000);
+    world.SetScriptEnv(nullptr);
+    runners->Release();
+    return 0;
+}
