@@ -2,6 +2,8 @@
 include(GoogleTest)
 
 set(ORV_WARNINGS -Wall -Wextra)
+# Link options of the test and benchmark programs (see orv_gtest).
+set(ORV_SMALL_EXE -no-pie -Wl,--compress-debug-sections=zlib)
 if(ORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -33,6 +35,9 @@ function(orv_gtest name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} orv_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # Hundreds of statically linked test programs: without position-independent relocations and with compressed
+  # debug sections each takes about half the disk.
+  target_link_options(${name} PRIVATE ${ORV_SMALL_EXE})
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_DB)
@@ -52,6 +57,7 @@ function(orv_bench name)
   add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark $<TARGET_NAME_IF_EXISTS:orv_bench_support>)
+  target_link_options(${name} PRIVATE ${ORV_SMALL_EXE})
   target_compile_definitions(${name} PRIVATE ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY ORV_BENCHES ${name})
 endfunction()

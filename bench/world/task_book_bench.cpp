@@ -11,6 +11,7 @@
 
 #include "bench/support/bench_line.h"
 #include "core/server_core.h"
+#include "core/server_interface_imp.h"
 #include "core/world_core.h"
 #include "platform/logic_uuid.h"
 #include "script/scriptenv.h"
