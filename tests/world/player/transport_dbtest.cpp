@@ -8,6 +8,9 @@ namespace {
 using namespace wptest;
 
 TEST_F(WorldPlayers, HandoffCreatesThePlayerAndBringsItOnline) {
+    // A new role: nothing stored from an earlier entry of the same run.
+    EnsureRole("Alice");
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'Alice'"));
     Handoff(7, "Alice", &conns[0], &shared[0], 141, 3, 5);
     Pass();
     SPlayer* p = Player(7);
@@ -151,6 +154,8 @@ TEST_F(WorldPlayers, AFinalSaveWithSomeBlocksRefusedKeepsThemAndTheNextTryWrites
     u32 refused = 0;
     OnWorld([&] {
         SWPlayerDBMgr& db = Set().FindPlayer(23)->GetDBMgr();
+        // Entering the game marks what it changed; written out first, nothing is left dirty.
+        ASSERT_EQ(db.SaveAll(0), 1u);
         ASSERT_EQ(db.GetDirtyMask(), 0u);
         // Room for a few block calls only.
         ASSERT_LT(FillDataRing(kRingHoldMs, 2000), 100000);

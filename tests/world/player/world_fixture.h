@@ -45,6 +45,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
+#include "world/task/task_cfgs.h"
 
 namespace wptest {
 
@@ -296,6 +297,14 @@ protected:
             ASSERT_EQ(system("mkdir -p settings/item && cp " ORV_SOURCE_DIR "/sample/settings/item/itemcfg.ini settings/item/"), 0);
         }
         SRegWorldItemCfg(g_CfgMgr, "ItemCfg");  // refused (and kept) when the test registered it
+        // Players keep task books, which read the task tables: without a test's own, the sample's.
+        ASSERT_EQ(system("mkdir -p settings/task settings/dummy && cp -n " ORV_SOURCE_DIR
+                         "/sample/settings/task/task.txt " ORV_SOURCE_DIR "/sample/settings/task/taskrandrange.txt "
+                         ORV_SOURCE_DIR "/sample/settings/task/circletaskseries.txt settings/task/ && cp -n "
+                         ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt settings/dummy/"),
+                  0);
+        for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries"})
+            SRegWorldTaskCfg(g_CfgMgr, name);  // 0 where the test registered its own
         // Players read the template table: without a test's own, an empty one.
         if (access("settings/map/maptemplate.txt", F_OK) != 0) {
             ASSERT_EQ(system("mkdir -p settings/map"), 0);
