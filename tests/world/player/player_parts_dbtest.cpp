@@ -64,17 +64,6 @@ protected:
         WorldPlayers::TearDown();
         SSetPlayerPartClock(nullptr);
     }
-    // A player in the game on connection slot `slot`.
-    SPlayer* Enter(u32 id, const char* name, u32 slot) {
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
-        if (p) {
-            EXPECT_EQ(p->GetState(), SPS_INGAME);
-        }
-        return p;
-    }
     // Client calls reach the fake connection once the batches are flushed.
     std::vector<std::string> CallsOf(u32 slot) {
         FlushClients();

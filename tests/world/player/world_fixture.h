@@ -477,6 +477,17 @@ protected:
         std::memcpy(&m[129], pos, 12);
         ASSERT_TRUE(Runner(1)->PushPack(0, reinterpret_cast<const u8*>(m.data()), len));
     }
+    // A player handed off on connection slot `slot` and in the game (null, with a failure, when it is not).
+    SPlayer* Enter(u32 id, const char* name, u32 slot) {
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p) {
+            EXPECT_EQ(p->GetState(), SPS_INGAME);
+        }
+        return p;
+    }
     template <class... V>
     void CallWorld(const char* name, V... vals) {
         u8 buf[4096];

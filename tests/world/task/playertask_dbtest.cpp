@@ -100,16 +100,6 @@ protected:
             ASSERT_TRUE(env->DoString(kTaskEnv));
         });
     }
-    SPlayer* Enter(u32 id, const char* name, u32 slot) {
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
-        if (p) {
-            EXPECT_EQ(p->GetState(), SPS_INGAME);
-        }
-        return p;
-    }
     // The 0x7D messages the client got since the last call, each as its bytes.
     std::vector<std::string> TaskMsgs(u32 slot) {
         FlushClients();
