@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "center/login/center_loginmgr.h"
 #include "center/login/cplayersession.h"
 #include "core/server_interface_imp.h"
@@ -29,18 +30,14 @@
 
 namespace {
 
+using orvbench::Median;
+
 using orvbench::Server;
 
 u64 NowUs() {
     return static_cast<u64>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void Ratio(const char* label, double ours, double ceiling, const char* unit, double target, bool higherIsBetter) {

@@ -23,6 +23,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr u32 kFrames = 400000;
 constexpr u32 kFrameSize = 24;
 constexpr int kRounds = 5;
@@ -191,11 +193,6 @@ double CeilingOnce(const std::vector<u8>& stream) {
     service.join();
     close(lfd);
     return rate;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "bench/center/bench_server.h"
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
 #include "tools/testclient/login_client.h"
 
 namespace {
+
+using orvbench::Median;
 
 using orvbench::Server;
 
@@ -95,11 +98,6 @@ double RawCallsPerSecond(MYSQL* m) {
         ++calls;
     }
     return calls / (static_cast<double>(NowUs() - t0) / 1e6);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -21,16 +21,8 @@
 
 namespace {
 
-double NowNs() {
-    return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using orvbench::Median;
+using orvbench::NowNs;
 
 std::string MakeTable() {
     std::string dir = std::string(ORV_BINARY_DIR) + "/bench_tmp";

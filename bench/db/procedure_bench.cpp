@@ -19,6 +19,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr int kConnections = 8;
 // Calls kept queued per procedure, so the worker never waits for the core.
 constexpr int kDepth = 64;
@@ -122,11 +124,6 @@ double Rate(double (*run)(int, double), int threads, double seconds) {
     double sum = 0;
     for (double d : done) sum += d;
     return sum / elapsed;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

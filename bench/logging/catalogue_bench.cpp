@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "core/server_core.h"
 #include "core/svr_startup_cfg.h"
 #include "db/db_datatable.h"
@@ -20,6 +21,8 @@
 #include "tests/support/db_support.h"
 
 namespace {
+
+using orvbench::Median;
 
 constexpr int kDepth = 64;  // calls kept queued, so the worker never waits for the core
 const char kText[] = "CALL AckCashExchange ('5');SELECT @result";
@@ -95,11 +98,6 @@ double Raw(MYSQL* m, double seconds) {
     }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return static_cast<double>(done) / elapsed;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "nav/navtilemesh.h"
 #include "tests/nav/nav_cube_fixture.h"
 
 namespace {
+
+using orvbench::Median;
 
 constexpr i32 kCubesPerAxis = 12;  // 12 x 4 x 12 cubes, about two thirds present
 constexpr u32 kPositions = 1 << 16;
@@ -75,11 +78,6 @@ double Rate(F&& f, const std::vector<i32>& pos, double seconds, u32& sink) {
         n += kPositions;
     }
     return static_cast<double>(n) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

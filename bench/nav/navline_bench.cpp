@@ -16,6 +16,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr i32 kCubes = 12;  // 12 x 4 x 12 cubes, about two thirds present
 constexpr u32 kSegments = 2048;
 constexpr u32 kProbes = 1 << 15;
@@ -28,11 +30,6 @@ double Rate(F&& f, double seconds) {
     const auto stop = t0 + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < stop) n += f();
     return static_cast<double>(n) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct SResult {

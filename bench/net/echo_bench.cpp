@@ -24,6 +24,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 // The ceiling: one thread, level-triggered epoll, bytes echoed as they come; writability is watched only
 // while the kernel holds back part of an echo.
 class BareEcho {
@@ -195,13 +197,6 @@ void Register() {
             }
         }
     }
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // One line per load: medians of ours against the bare echo's.

@@ -19,6 +19,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr int kPaks = 10;
 constexpr int kFilesPerPak = 200;
 
@@ -98,13 +100,6 @@ void Register() {
                 ->Unit(benchmark::kMicrosecond);
         }
     }
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace

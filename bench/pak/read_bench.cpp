@@ -26,6 +26,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr u64 kTotal = 200ull << 20;
 constexpr u32 kPiece = 131072;  // the archive writer's piece: one block
 constexpr int kRounds = 21;
@@ -253,13 +255,6 @@ public:
         ConsoleReporter::ReportRuns(rs);
     }
 };
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 

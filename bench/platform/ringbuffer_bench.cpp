@@ -25,6 +25,8 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr u32 kRingBytes = 8u << 20;  // also the hand-off's slot area and memcpy's target
 constexpr u32 kMaxPacket = 16384;
 constexpr int kRounds = 7;
@@ -171,11 +173,6 @@ double MemcpyRound(const Pair& cpus, u32 n, u32 count) {
     auto t1 = Clock::now();
     g_sink = dst[at - 1];
     return std::chrono::duration<double>(t1 - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct Figures {

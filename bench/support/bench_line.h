@@ -29,6 +29,27 @@ double MedianNs(F&& f, int rounds) {
     return t[t.size() / 2];
 }
 
+// The median of a sample (the upper one of an even count); 0 for none.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Highest minus lowest of a sample; 0 for none.
+inline double Spread(const std::vector<double>& v) {
+    if (v.empty()) return 0;
+    auto mm = std::minmax_element(v.begin(), v.end());
+    return *mm.second - *mm.first;
+}
+
+// The steady clock in nanoseconds.
+inline double NowNs() {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
 inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* format, ...) {
     char buf[256];

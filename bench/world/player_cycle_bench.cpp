@@ -18,13 +18,10 @@
 
 namespace {
 
+using orvbench::Median;
+
 constexpr u32 kWave = 16;
 constexpr int kRounds = 5;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 MYSQL* Admin(const orvtest::DbConfig& db) {
     MYSQL* m = mysql_init(nullptr);

@@ -22,20 +22,9 @@
 
 namespace {
 
-double NowNs() {
-    return static_cast<double>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Spread(const std::vector<double>& v) {
-    return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-}
+using orvbench::Median;
+using orvbench::Spread;
+using orvbench::NowNs;
 
 const char* kTaskEnv =
     "TaskEnv = {}\n"
