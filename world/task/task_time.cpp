@@ -9,6 +9,7 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "world/task/task_cfgs.h"
+#include "world/task/task_hook.h"
 
 namespace {
 
@@ -64,16 +65,10 @@ _ORV_DATETIME STaskTimeObj::Now() {
 }
 
 i32 STaskTimeObj::AskScript(const char* hook, i32 withToOpen, u32 toOpen) const {
-    IScriptEnv* env = SGetScriptEnv();
-    if (!env) return 0;
-    SScriptCallHelper call(env, SSDataPath("TaskEnv", hook), 1);
-    if (!call.IsReady() || !env->PushVal(m_taskId)) return 0;
-    if (withToOpen && !env->PushVal(toOpen)) return 0;
-    if (!call.DoCall() || call.GetResultNum() < 1) return 0;
-    lua_State* L = env->GetState();
-    const i32 idx = call.ResultIdx2StackIdx(0);
-    if (lua_type(L, idx) != LUA_TNUMBER) return 0;
-    return static_cast<i32>(lua_tointeger(L, idx));
+    STaskHook h(hook);
+    h.Num(m_taskId);
+    if (withToOpen) h.Num(toOpen);
+    return h.Call() ? h.Int(0) : 0;
 }
 
 i64 STaskTimeObj::GetLeftTimeTo(u32 toOpen, const _ORV_DATETIME& now) const {
