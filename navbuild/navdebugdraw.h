@@ -20,15 +20,14 @@ enum SDDDebugDrawPrimitives : u32 {
 };
 
 // The plain sink. Points and lines go to one list each, triangles to chunks of at most kChunkVerts vertices.
-// The owner reads the three stores and may empty them directly between frames. Not meant to be deleted through
-// a pointer to a derived class.
+// The owner reads the three stores and may empty them directly between frames.
 class SDDDebugDraw {
 public:
     // A multiple of three, so a whole triangle never spans two chunks.
     static constexpr size_t kChunkVerts = 1000002;
 
     SDDDebugDraw() = default;
-    ~SDDDebugDraw() = default;
+    virtual ~SDDDebugDraw() = default;
     SDDDebugDraw(const SDDDebugDraw&) = delete;
     SDDDebugDraw& operator=(const SDDDebugDraw&) = delete;
 
@@ -170,3 +169,35 @@ void appendArrowHead(SDDDebugDraw* dd, const float* p, const float* q, float s, 
 // One line per kind ("points", "lines", "tris"): the vertex count and a 64-bit hash over the sink's vertices
 // sorted by their bytes, so equal drawings give equal text whatever order they were sent in.
 std::string SDDDumpText(const SDDDebugDraw& dd);
+
+// ---- Navigation mesh and collision drawing (navbuild/navmeshdraw.cpp) ----
+//
+// These read the mesh, its cubes and the collision registry without changing them. Integer mesh points go to
+// the float Vertex form as build coordinates (x 0.01), so every sink receives them at their mesh position.
+
+class SNavEditorHelper;
+
+// Tiles whose bounds centre lies horizontally nearer than radius to centre (drawFlags 2), and cubes nearer
+// than radius and 30.0 build units in all three axes (drawFlags 4) with the bricks whose flags meet brickMask.
+// flags bit 0 shows the closed list of the mesh's last search, bit 1 the off-mesh connections. centre and
+// radius are in drawing units. Nothing for a null mesh.
+void SDDDebugDrawNavMesh(SDDDebugDraw* dd, const SNMNavMesh* mesh, unsigned char flags, unsigned int drawFlags,
+                         unsigned int brickMask, const float* centre, float radius);
+// One tile's ground polygon edges: inner non-zero the edges between polygons (coloured by their kind of
+// neighbour), zero the outer edges in col.
+void drawPolyBoundaries(SDDDebugDraw* dd, const SNMMeshTile* tile, unsigned int col, float lineWidth,
+                        unsigned int inner);
+// The squared distance in x and z from pt to the unbounded line through p and q.
+float distancePtLine2d(const float* pt, const float* p, const float* q);
+// The leaf boxes of every tile's bounding-volume tree, when drawFlags has 16.
+void SDDDebugDrawNavMeshBVTree(SDDDebugDraw* dd, const SNMNavMesh* mesh, unsigned int drawFlags);
+// The mesh's accurate triangles; pos only has to be given.
+void SDDDebugDrawAccTri(SDDDebugDraw* dd, const SNMNavMesh* mesh, const float* pos);
+// Every polygon the path tables of pathFlag reach from itself, in pathFlag's colour. Nothing for pathFlag 0.
+void SDDDebugDrawPathPoly(SDDDebugDraw* dd, const SNMNavMesh* mesh, unsigned int pathFlag);
+// One polygon (an off-mesh connection as its arc) in col at opacity 0x40; nothing when ref names none.
+void SDDDebugDrawNavMeshPoly(SDDDebugDraw* dd, const SNMNavMesh* mesh, unsigned int ref, unsigned int col);
+// The cells of every registered collision model of that name whose flags meet flagMask, as brick boxes.
+void SDDDebugDrawNavDCollision(SDDDebugDraw* dd, const std::string& name, unsigned int flagMask);
+// The triangles of the editor's collision meshes of that name, untransformed.
+void SDDDebugDrawNavCollisionMesh(SDDDebugDraw* dd, SNavEditorHelper* editor, const std::string& name);

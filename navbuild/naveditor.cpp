@@ -9,6 +9,7 @@
 #include "navbuild/navbuildlog.h"
 #include "navbuild/navbuildmesh.h"
 #include "navbuild/navbuildmeshdetail.h"
+#include "navbuild/navdebugdraw.h"
 #include "navbuild/navinputgeom.h"
 #include "navbuild/navraycast.h"
 
@@ -25,6 +26,7 @@ SNavEditorHelper::~SNavEditorHelper() {
     Cleanup();
     if (m_navMesh) m_navMesh->Release();
     delete m_geom;
+    delete m_dd;
 }
 
 void SNavEditorHelper::ClearBoxes() {

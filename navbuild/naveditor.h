@@ -265,6 +265,28 @@ public:
     // caller frees. 0, data null and size 0, without a name pair or memory.
     static i32 GetDCollisionData(u8*& data, u32& size);
 
+    // --- Drawing for the tool (navbuild/navsampledraw.cpp) ---
+    //
+    // One sink collects what the drawing operations send until BeginDraw empties it; the lists handed out are
+    // copies.
+
+    // Empties the sink's points, lines and triangle chunks.
+    void BeginDraw();
+    // Polygon ref in colour (at opacity 0x40); nothing without a mesh.
+    void DrawNavmeshPoly(u32 ref, u32 colour);
+    // Draws the scene by flags (0x1 input mesh, 0x8 tile grid, 0x20 volumes, 0x40 link triangles, 0x80 accurate
+    // triangles, 0x100 the polygons of path type mask; the connections, find-path points, boxes and, with a mesh,
+    // the mesh itself always) and copies the sink's three lists out. Nothing at all without geometry or its mesh.
+    void GetDrawVertex(std::vector<SNavDBVertex>& points, std::vector<SNavDBVertex>& lines,
+                       std::vector<std::vector<SNavDBVertex>>& chunks, u32 flags, u32 mask, const float* centre,
+                       float radius);
+    // Draws the bricks of the registered models of that name whose flags meet flag; out gets the sink's first
+    // triangle chunk, and stays as it is when the sink holds none.
+    void GetDCollisionDrawVerts(const std::string& name, std::vector<SNavDBVertex>& out, u32 flag);
+    // The sink; null until the first drawing.
+    SDDDebugDraw* GetDebugDraw() const { return m_dd; }
+    void SetNavMeshDrawFlags(u8 flags) { m_navMeshDrawFlags = flags; }
+
     SNavMeshParameter* GetPar() { return &m_par; }
     SInputGeom* GetInputGeom() { return m_geom; }
     SNMNavMesh* GetNavMesh() { return m_navMesh; }
@@ -305,6 +327,8 @@ private:
     std::vector<SNavDCollisonMesh> m_dcolMeshes;
 
     void ClearBoxes();
+    // The sink, made on first use; null when memory fails.
+    SDDDebugDraw* Sink();
     bool Ready() const { return m_geom && m_navMesh && m_navMesh->IsInit(); }
     void Notify(const char* text, u32 done, u32 total) const {
         if (m_notify) m_notify(text, done, total);
@@ -331,3 +355,129 @@ private:
 // The repair after a tile build: while check reports a bad tile (1 and its grid position), remove takes it out.
 // Logs each removal; stops, logged, when a removal fails or a position comes again. Returns the removals.
 i32 SNavRemoveBadTiles(i32 (*check)(void* ctx, i32& x, i32& z), i32 (*remove)(void* ctx, i32 x, i32 z), void* ctx);
+
+// ---- The editor interface (navbuild/naveditorfacade.cpp) ----
+//
+// The one face an editing tool drives the builder through. Points are editor coordinates (build coordinates x
+// g_fScale); with the scale at 100 they equal integer mesh units up to rounding. Operations needing a mesh
+// return 0 or do nothing without one; the "ready" ones also want it initialised (HaveMesh). Init comes first.
+// One tool thread; the build log and the collision name pairs are process-wide and unguarded.
+class INavMeshEditor : public IOrvane {
+public:
+    // A fresh empty mesh and input geometry; installs the process-wide build log as the current one. 1.
+    virtual int Init() = 0;
+    // The build parameters, edited in place; they live with the editor.
+    virtual SNavMeshParameter* GetPar() = 0;
+    virtual unsigned int GetTileFileSize() = 0;
+    virtual void SetTileFileSize(unsigned int size) = 0;
+    // Indexed triangles into the input mesh (the 32-bit form scales the points, the 16-bit form keeps them).
+    // 0 when refused.
+    virtual int AddTriangels(const unsigned int* inds, unsigned int ntris, const float* verts, unsigned int nverts) = 0;
+    virtual int AddTriangels(const unsigned short* inds, unsigned int ntris, const float* verts,
+                             unsigned int nverts) = 0;
+    virtual int AddTriangle(const float* a, const float* b, const float* c) = 0;
+    virtual void SetNavBox(const float* bmin, const float* bmax) = 0;
+    // Navigation files: a whole ".SNav" file, path tables, a tile-file set. 0 (logged) on failure.
+    virtual int LoadNavMesh(const char* path) = 0;
+    virtual int SaveNavmesh(const char* path) = 0;
+    virtual int LoadNavPathTable(const char* path) = 0;
+    virtual int SaveNavPathTable(const char* path) = 0;
+    virtual int SaveNavmeshToTileFile(const char* path) = 0;
+    // Applies the parameters to the input and works out the mesh capacities.
+    virtual void ReSetPar() = 0;
+    virtual void CleanInputSceneMesh() = 0;
+    virtual void CleanNavAndInput() = 0;
+    // The input mesh against the segment; t the fraction along it. 0 without a hit.
+    virtual int RayCast(const float* start, const float* end, float& t) = 0;
+    // Ready. The segment (truncated, raised by one brick) against the mesh's bricks; non-zero on a hit, whose
+    // point goes to hit when given.
+    virtual int LineCheck(const float* start, const float* end, float* hit) = 0;
+    virtual int IsInObstruct(const SLogicVectorBase& p) = 0;
+    // Edits of the input's marks.
+    virtual void AddMeshLink(const float* start, const float* end, unsigned char area, unsigned short flags,
+                             unsigned int oneWay) = 0;
+    virtual void RemoveMeshLink(const float* p, float radius) = 0;
+    virtual void AddConvexVolumes(float a, float b, unsigned int area, std::vector<float>& points) = 0;
+    virtual void RemoveConvexVolumes(const float* p) = 0;
+    virtual void AddLinkTriangels(const float* a, const float* b, const float* c, unsigned int type) = 0;
+    virtual void RemoveLinkTriangels(const float* p) = 0;
+    virtual void RemoveLinkTriangels(const float* start, const float* end) = 0;
+    virtual void AddFindPathPoint(const float* p, unsigned int type) = 0;
+    virtual void RemoveFindPathPoint(const float* p) = 0;
+    // Builds nothing; 0.
+    virtual int BuildTileAt(const float* p) = 0;
+    // The whole build (progress through the SetNotify callback). 0 (logged) on failure.
+    virtual int BuildNavmesh() = 0;
+    virtual int BuildFindPathTable() = 0;
+    // Removes nothing; 0.
+    virtual int RemoveTileAt(const float* p) = 0;
+    virtual int RemoveAllTile() = 0;
+    // Moves the current-cube box to the cube at p; builds nothing.
+    virtual int BuildCubeAt(const float* p) = 0;
+    virtual int RemoveCubeAt(const float* p) = 0;
+    // Do nothing; 1.
+    virtual int BuildBrickAt(const float* p) = 0;
+    virtual int RemoveBrickAt(const float* p) = 0;
+    // Mesh. 1 when every tile is sound, else 0 and the grid position of the first bad one.
+    virtual int CheckNavMeshDate(int& x, int& z) = 0;
+    // Ready. The nearest polygon within 100 units (filter 1), its nearest point to nearest; 0 for none.
+    virtual unsigned int FindPoly(const float* p, float* nearest) = 0;
+    // Mesh. The polygon's point nearest p; the mesh's result.
+    virtual int ClosestPointOnPoly(unsigned int ref, const float* p, float* closest) = 0;
+    // Mesh. The polygon corridor; returns its length (at most maxPath).
+    virtual int FindPath(unsigned int startRef, unsigned int endRef, const float* start, const float* end,
+                         unsigned int filter, unsigned int* path, int maxPath) = 0;
+    // Mesh. Straight way points of a corridor: at most min(maxPoints, 512) points written; returns their count.
+    virtual int FindStraightPath(const float* start, const float* end, const unsigned int* path, int pathSize,
+                                 float* points, unsigned char* pointFlags, unsigned int* pointRefs, int maxPoints) = 0;
+    // Mesh. The path-table lookup: polygons a to b through the first layer meeting filter c, at most d points.
+    virtual int FindPathTable(unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                              SLogicVectorBase* out) = 0;
+    // Mesh. The surface ray cast; on a hit hitA and hitB get the hit point and the wall normal.
+    virtual int RayCastNavmesh(unsigned int startRef, const float* start, const float* end, unsigned int filter,
+                               float* hitA, float* hitB, unsigned int* path, int maxPath) = 0;
+    // The current build log: its count, message i's text (owned by the log, valid until it changes; null out
+    // of range or without a log), appending text as it stands, emptying it.
+    virtual int GetLogMessageCount() = 0;
+    virtual const char* GetLogMessage(unsigned int i) = 0;
+    virtual void LogMessage(const char* text) = 0;
+    virtual void CleanLogMessage() = 0;
+    virtual int GetTilePos(const float* p, int& tx, int& tz) = 0;
+    virtual int GetCubePos(const float* p, int& cx, int& cy, int& cz, int& bx, int& by, int& bz) = 0;
+    virtual void SetNotify(void (*notify)(const char* text, unsigned int done, unsigned int total)) = 0;
+    // Mesh. The bricks the segment passes, as line vertices appended to out.
+    virtual void GetLineCheckPix(float* start, float* end, std::vector<SNavDBVertex>& out) = 0;
+    virtual void AddAccurateTri(const float* a, const float* b, const float* c, unsigned int flag) = 0;
+    virtual void AddIdName(unsigned short id, std::string name) = 0;
+    // Drawing: the lists grow with every call until BeginDraw.
+    virtual void BeginDraw() = 0;
+    virtual void DrawNavmeshPoly(unsigned int ref, unsigned int colour) = 0;
+    virtual void GetDrawVertex(std::vector<SNavDBVertex>& points, std::vector<SNavDBVertex>& lines,
+                               std::vector<std::vector<SNavDBVertex>>& chunks, unsigned int flags, unsigned int mask,
+                               const float* centre, float radius) = 0;
+    // Mesh. Editor points to logic coordinates (rounded, halves away from zero) and back; 1.
+    virtual int TransGraphicToLogic(SLogicVectorBase& out, const float* p) = 0;
+    virtual int TransLogicToGraphic(float* out, const SLogicVectorBase& p) = 0;
+    // Mesh. The map box's extents in logic axes; 1.
+    virtual int GetMapSize(SLogicVectorBase& size) = 0;
+    virtual int HaveMesh() = 0;
+    // Dynamic collision models.
+    virtual void ClearDCollision() = 0;
+    // Files a name pair; nothing for an empty text, and a key already filed keeps its value.
+    virtual void AddDCollisionPair(std::string first, std::string second) = 0;
+    // Nothing for an empty name or one already held.
+    virtual void LoadDCollisionMesh(std::string name, std::vector<float> verts, std::vector<unsigned int> values,
+                                    unsigned int fill) = 0;
+    virtual void GetDCollisionDrawVerts(std::string name, std::vector<SNavDBVertex>& out, unsigned int flag) = 0;
+    virtual void SetDCollisionColor(std::string name, unsigned int flag, const float* centre, float radius,
+                                    unsigned int clear) = 0;
+    virtual int BuildDCollison() = 0;
+    // A new[] block the caller frees; 0 without name pairs.
+    virtual int GetDCollisionData(unsigned char*& data, unsigned int& size) = 0;
+    // Mesh. 1 when a polygon lies under the logic point.
+    virtual int TestOnNavmesh(const SLogicVectorBase& p) = 0;
+    virtual void GetTilePathes(std::string& path, std::vector<std::string>& out) = 0;
+};
+
+// The editor: a new one holding one reference; the last Release destroys it. Null when memory fails.
+INavMeshEditor* SCreatNavMeshEditor();
