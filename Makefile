@@ -37,7 +37,7 @@ test: fuzz debug
 # The server and the tools an operator uses beside it (README: Tools); the run's exit status is the server's.
 run: setup
 	@cmake -S . -B build/Release $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
-	@cmake --build build/Release -j $(JOBS) --target gamesvr paktool navgen sctgen orv_testclient bridge fakebilling scriptdbg
+	@cmake --build build/Release -j $(JOBS) --target gamesvr paktool orv_navbuild sctgen orv_testclient bridge fakebilling scriptdbg
 	@./tools/run build/Release
 
 bench: setup

@@ -1,6 +1,6 @@
 // Navigation files written from parts: main files in whole and tile-file mode, polygon-tile and cube-tile
 // files, and a whole sample map (flat floor of bricks, polygon tiles, optional walls, in-tile path tables) from
-// a short description. Only for tests, benchmarks and the sample-map generator (tools/navgen).
+// a short description. Only for tests and benchmarks.
 #pragma once
 #include <cstring>
 #include <map>

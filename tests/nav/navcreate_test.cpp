@@ -278,7 +278,7 @@ TEST_F(NavCreate, TileFileStatus) {
 
 namespace {
 
-// The first sample map as tools/navgen writes it from sample/mapsrc/sample01.navmap.
+// A map of the first sample map's layout: a floor with one wall across its middle and a way round each end.
 TEST_F(NavCreate, SampleMapHasFloorWallAndPaths) {
     navfile::SSampleMap s;
     s.sizeX = 24576;

@@ -141,10 +141,9 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     // As tools/run does it: the sample without its pak, map and motion sources, the paks, the maps' navigation
     // files, the figures' motion files.
     ASSERT_TRUE(Sh("mkdir -p '" + run + "' && cp -r '" ORV_SOURCE_DIR "/sample/.' '" + run + "/' && rm -rf '" + run +
-                   "/paksrc' '" + run + "/mapsrc' '" + run + "/motionsrc' '" + run + "/make-paks' '" + run + "/svrstartup.ini'"));
+                   "/paksrc' '" + run + "/mapsrc' '" + run + "/motionsrc' '" + run + "/make-paks' '" + run + "/make-maps' '" + run + "/svrstartup.ini'"));
     ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-paks' '" + bin + "/tools/paktool/paktool' '" + run + "' >/dev/null"));
-    ASSERT_TRUE(Sh("mkdir -p '" + run + "/map' && for d in '" ORV_SOURCE_DIR "'/sample/mapsrc/*.navmap; do '" + bin +
-                   "/tools/navgen/navgen' \"$d\" '" + run + "/map' >/dev/null || exit 1; done"));
+    ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-maps' '" + bin + "/tools/navbuild/navbuild' '" + run + "' >/dev/null"));
     ASSERT_TRUE(Sh("mkdir -p '" + run + "/settings/npc/motion' && for d in '" ORV_SOURCE_DIR "'/sample/motionsrc/*.sctdesc; do '" +
                    bin + "/tools/sctgen/sctgen' \"$d\" '" + run + "/settings/npc/motion/'\"$(basename \"$d\" .sctdesc)\".sct || exit 1; done"));
     const std::string dbFolder = run + "/db";

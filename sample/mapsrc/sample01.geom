@@ -1,0 +1,1 @@
+f sample01.obj

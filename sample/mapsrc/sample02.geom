@@ -1,0 +1,1 @@
+f sample02.obj
