@@ -17,8 +17,10 @@ void TileVertex(const SNMMeshTile* tile, const SNMPoly& p, u32 pi, u8 idx, float
     }
 }
 
-// The polygon's detail triangles, corner by corner, under whatever kind the caller began.
+// The polygon's detail triangles, corner by corner, under whatever kind the caller began. Off-mesh connection
+// polygons have no detail mesh and give none.
 void DrawPolyTris(SDDDebugDraw* dd, const SNMMeshTile* tile, u32 pi, unsigned int col) {
+    if (pi >= static_cast<u32>(tile->header->detailMeshCount)) return;
     const SNMPoly& p = tile->polys[pi];
     const SNMDetailMesh& pd = tile->detailMeshes[pi];
     for (u32 j = 0; j < pd.triCount; ++j) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "nav/navigation.h"
@@ -16,23 +17,25 @@ int Sh(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 class NavBuildTool : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SNavInit(0), 1);
-        s_dir = new orvtest::TempDir();
-        ASSERT_EQ(Sh("'" ORV_SOURCE_DIR "/sample/make-maps' '" NAVBUILD "' '" + s_dir->path() + "'"), 0);
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        SNavUnInit();
-    }
-    static std::string Map(const std::string& file) { return s_dir->file("map/" + file); }
-    static orvtest::TempDir* s_dir;
+    static void SetUpTestSuite() { ASSERT_EQ(SNavInit(0), 1); }
+    static void TearDownTestSuite() { SNavUnInit(); }
 };
-orvtest::TempDir* NavBuildTool::s_dir = nullptr;
+
+// The sample maps as make run builds them, into a folder of the test's.
+class SampleMaps {
+public:
+    SampleMaps() { ok = Sh("'" ORV_SOURCE_DIR "/sample/make-maps' '" NAVBUILD "' '" + dir.path() + "'") == 0; }
+    std::string Map(const std::string& file) const { return dir.file("map/" + file); }
+    orvtest::TempDir dir;
+    bool ok = false;
+};
 
 // One end of the first map to the other: the runtime's path goes round the wall over floor bricks, and its
-// corners are the interface's corridor and straight path on the same file.
-TEST_F(NavBuildTool, SampleMapIsWalkedRoundItsWall) {
+// corners are the interface's corridor and straight path on the same file. The instance map is a plain floor.
+TEST_F(NavBuildTool, SampleMapsAreWalkedRoundTheWall) {
+    const SampleMaps maps;
+    ASSERT_TRUE(maps.ok);
+    auto Map = [&](const std::string& f) { return maps.Map(f); };
     INavigation* n = SCreateNavigation(Map("sample01.SNav").c_str(), 1, Map("sample01.SPath").c_str());
     ASSERT_NE(n, nullptr);
     SLogicVectorBase size;
@@ -90,16 +93,66 @@ TEST_F(NavBuildTool, SampleMapIsWalkedRoundItsWall) {
     }
     ed->Release();
     n->Release();
+
+    INavigation* inst = SCreateNavigation(Map("sample02.SNav").c_str(), 1, Map("sample02.SPath").c_str());
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->GetMapSize(size), 1);
+    EXPECT_EQ(size, SLogicVectorBase(8192, 8192, 2048));
+    EXPECT_EQ(inst->TestOnNavmesh({4096, 4096, 32}, 0xFFFF), 1);
+    inst->Release();
 }
 
-TEST_F(NavBuildTool, InstanceMapLoads) {
-    INavigation* n = SCreateNavigation(Map("sample02.SNav").c_str(), 1, Map("sample02.SPath").c_str());
+// Every option on a small scene: the tile files, the collision data and the drawing dump; bad command lines
+// and inputs are refused with a message.
+TEST_F(NavBuildTool, OptionsAndRefusals) {
+    orvtest::TempDir dir;
+    const std::string crate =
+        "v 0 0 0\nv 0 0 320\nv 320 0 320\nv 320 0 0\nv 0 320 0\nv 0 320 320\nv 320 320 320\nv 320 320 0\n"
+        "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n";
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("crate.obj"), crate));
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("floor.obj"), "v 0 0 0\nv 0 0 2048\nv 2048 0 2048\nv 2048 0 0\nf 1 2 3 4\n"));
+    ASSERT_TRUE(orvtest::WriteFile(dir.file("m.geom"), "f floor.obj\nc 1.0 0.0 1.0  5.0 0.0 5.0  1.0 1 1 1\n"
+                                                       "v 4 1 -1.0 1.0\n3 0 3\n3 0 4\n4 0 4\n4 0 3\n"));
+    std::filesystem::create_directories(dir.file("out/tiles"));
+    const std::string tool = std::string("'") + NAVBUILD + "'";
+    const std::string base = tool + " -quiet -set boxMin=0,-100,0 -set boxMax=2048,1000,2048 ";
+    const std::string log = dir.file("log");
+    ASSERT_EQ(Sh("cd '" + dir.path() + "' && " + base + "-acc crate.obj 1 -point 1000 0 1000 2 -tiles out/tiles/m.SNav " +
+                 "-dcol crate crate.obj -draw m.geom out >'" + log + "' 2>&1"),
+              0)
+        << orvtest::ReadFile(log);
+    EXPECT_EQ(orvtest::ReadFile(dir.file("out/m.dnav")).substr(0, 4), "VAND");
+    EXPECT_FALSE(orvtest::ReadFile(dir.file("out/m.SPath")).empty());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/tiles/m.SNav")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/tiles/m/mnavmsh.SNav")));
+    const std::string dump = orvtest::ReadFile(log);
+    for (const char* kind : {"points ", "lines ", "tris "}) EXPECT_NE(dump.find(kind), std::string::npos) << kind;
+    INavigation* n = SCreateNavigation(dir.file("out/m.SNav").c_str(), 1, dir.file("out/m.SPath").c_str());
     ASSERT_NE(n, nullptr);
-    SLogicVectorBase size;
-    ASSERT_EQ(n->GetMapSize(size), 1);
-    EXPECT_EQ(size, SLogicVectorBase(8192, 8192, 2048));
-    EXPECT_EQ(n->TestOnNavmesh({4096, 4096, 32}, 0xFFFF), 1);
+    EXPECT_EQ(n->TestOnNavmesh({1000, 1000, 100}, 0xFFFF), 1);
     n->Release();
+
+    struct SCase {
+        std::string args;
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"", "usage"},
+        {"-bogus m.geom out", "unknown option"},
+        {"-set cellSize m.geom out", "NAME=VALUE"},
+        {"-set nothing=1 m.geom out", "unknown parameter"},
+        {"-set cellSize=abc m.geom out", "wants a number"},
+        {"-set boxMin=1,2 m.geom out", "X,Y,Z"},
+        {"-acc crate.obj -1 m.geom out", "flag"},
+        {"missing.geom out", "cannot read"},
+        {"-acc missing.obj 1 m.geom out", "cannot read the mesh"},
+        {"m.geom crate.obj", "cannot write"},  // a file where the folder should be
+    };
+    for (const SCase& c : cases) {
+        const int rc = Sh("cd '" + dir.path() + "' && " + tool + " -quiet " + c.args + " >'" + log + "' 2>&1");
+        EXPECT_NE(rc, 0) << c.args;
+        EXPECT_NE(orvtest::ReadFile(log).find(c.says), std::string::npos) << c.args << ": " << orvtest::ReadFile(log);
+    }
 }
 
 }  // namespace
