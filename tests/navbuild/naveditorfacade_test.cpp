@@ -136,6 +136,7 @@ TEST_F(NavEditorFacade, BuildSaveAndLoadBack) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 4), "VAND");
     const std::map<std::string, std::string> pairs = SNMNavMesh::GetDCollisionNames();
     EXPECT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs.begin()->second, "crate");  // the first value of a key stays
     delete[] data;
 
     // The drawing of the model: its bricks as boxes of 36 vertices in the first chunk; a name without models
@@ -248,6 +249,19 @@ TEST_F(NavEditorFacade, CorridorAndStraightPath) {
     const int np = ed->FindStraightPath(na, nz, corridor, n, pts.data(), nullptr, nullptr, 64);
     ASSERT_GE(np, 3);
     EXPECT_NEAR(pts[(np - 1) * 3], nz[0], 1);
+    // The surface ray: a short one arrives; one off the map stops at its walkable west edge, in editor units.
+    float hitA[3] = {0, 0, 0}, hitB[3] = {0, 0, 0};
+    u32 visited[64];
+    const float near[3] = {1000, 0, 2000}, off[3] = {-1000, 0, 2000};
+    EXPECT_EQ(ed->RayCastNavmesh(ra, na, near, 0, hitA, hitB, visited, 64), 0);
+    EXPECT_EQ(ed->RayCastNavmesh(ra, na, off, 0, hitA, hitB, visited, 64), 1);
+    EXPECT_GT(hitA[0], 0);
+    EXPECT_LT(hitA[0], 100);
+    EXPECT_NEAR(hitA[2], 2000, 1);
+    std::vector<SNavDBVertex> bricks;
+    float l0[3] = {400, 50, 400}, l1[3] = {1400, 50, 400};
+    ed->GetLineCheckPix(l0, l1, bricks);
+    EXPECT_GE(bricks.size(), 2u * (1000 / 32));  // two vertices a brick
     float closest[3];
     EXPECT_EQ(ed->ClosestPointOnPoly(ra, a, closest), 1);
     EXPECT_NEAR(closest[0], 400, 1);

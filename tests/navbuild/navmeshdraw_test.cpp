@@ -82,8 +82,9 @@ TEST_F(NavMeshDraw, BoundingVolumeLeaves) {
     mesh->Release();
 }
 
-// A border edge with a link to the next tile is light; once that tile is gone it has none and is dark.
-TEST_F(NavMeshDraw, BorderEdgesByTheirLinks) {
+// A border edge with a link to the next tile is light; once that tile is gone it has none and is dark. The
+// closed list of the mesh's last search shows only under flags bit 0.
+TEST_F(NavMeshDraw, BorderEdgesAndTheClosedList) {
     SNavEditorHelper h;
     h.Init();
     const float v[12] = {0, 0, 0, 0, 0, 4000, 4000, 0, 4000, 4000, 0, 0};
@@ -105,6 +106,21 @@ TEST_F(NavMeshDraw, BorderEdgesByTheirLinks) {
     };
     EXPECT_GT(inner(0x40FFFFFFu), 0u);
     EXPECT_EQ(inner(0x80000000u), 0u);
+
+    SNMNavMesh* m = h.GetNavMesh();
+    const i32 a[3] = {200, 0, 200}, b[3] = {3800, 0, 3800}, ext[3] = {100, 100, 100};
+    i32 na[3], nb[3];
+    const u32 ra = m->FindNearestPoly(a, ext, 0, na), rb = m->FindNearestPoly(b, ext, 0, nb);
+    u32 path[256];
+    ASSERT_GT(m->FindPath(ra, rb, na, nb, 0, path, 256), 0);
+    SDDDebugDraw lit, plain;
+    SDDDebugDrawNavMesh(&lit, m, 1, 2, 0, kEverywhere, kFar);
+    SDDDebugDrawNavMesh(&plain, m, 0, 2, 0, kEverywhere, kFar);
+    ASSERT_FALSE(lit.m_triChunks.empty());
+    ASSERT_FALSE(plain.m_triChunks.empty());
+    EXPECT_GT(Count(lit.m_triChunks[0], 0x40FFC400u), 0u);
+    EXPECT_EQ(Count(plain.m_triChunks[0], 0x40FFC400u), 0u);
+    EXPECT_EQ(lit.m_triChunks[0].size(), plain.m_triChunks[0].size());
     const float far[3] = {3900, 0, 3900};
     ASSERT_EQ(h.RemoveTile(far), 1);
     EXPECT_GT(inner(0x80000000u), 0u);
@@ -142,6 +158,20 @@ TEST_F(NavMeshDraw, CollisionModelCells) {
     SDDDebugDrawNavDCollision(&dd, "post", 1);  // no shared flag
     ASSERT_EQ(dd.m_triChunks.size(), 1u);
     EXPECT_EQ(dd.m_triChunks[0].size(), 36u);
+
+    // The editor's source meshes of a name: their triangles as they stand, in integer units.
+    SNavEditorHelper h;
+    std::vector<u32> none;
+    h.AddDCollisonMesh("post", {0, 0, 0, 640, 0, 0, 0, 320, 0}, none, 0);
+    h.AddDCollisonMesh("lamp", {0, 0, 0, 64, 0, 0, 0, 32, 0}, none, 0);
+    SDDDebugDraw src;
+    SDDDebugDrawNavCollisionMesh(&src, &h, "post");
+    SDDDebugDrawNavCollisionMesh(&src, &h, "");
+    ASSERT_EQ(src.m_triChunks.size(), 1u);
+    ASSERT_EQ(src.m_triChunks[0].size(), 3u);
+    EXPECT_EQ(src.m_triChunks[0][1].x, 640.0f);
+    EXPECT_EQ(src.m_triChunks[0][2].y, 320.0f);
+    EXPECT_EQ(Count(src.m_triChunks[0], 0x40FFFFFFu), 3u);
 }
 
 }  // namespace
