@@ -8,6 +8,7 @@
 #include "platform/time.h"
 #include "platform/logic_uuid.h"
 #include "platform/uuid.h"
+#include "nav/map_geometry.h"
 #include "world/map/map.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_modules.h"
@@ -267,6 +268,52 @@ void SNpc::ForceDead(i32 killerIndex) {
     // Until the death action exists a death is the dead flag with its killer noted.
     m_killer = killerIndex;
     SetDead(1);
+}
+
+void SNpc::ExcRevive(u32) {
+    if (m_type == npc_type_player) return;
+    m_life = GetLifeUpLimit(compound_current_idx);
+    m_mana = GetManaUpLimit(compound_current_idx);
+    m_tick = m_lastMoveTick = 0;
+    for (u32 k = 0; k < 3; ++k) m_ministun[k] = m_compound[SNCA_ATTR8 + k].m[compound_current_idx];
+    ForceRevive();
+}
+
+u32 SNpc::IsInSafeArea() const {
+    SMap* map = GetMap();
+    if (!map) return 1;
+    i32 t = map->GetType();
+    return t == 0 || t == 1 || t == 4 || t == 5 ? 1 : 0;
+}
+
+u32 SNpc::IsInActivity() const {
+    SMap* map = GetMap();
+    return map && map->GetType() == 2 ? 1 : 0;
+}
+
+u32 SNpc::FindAroundBstPlace(i32 range, SLogicVector& out) const {
+    SMap* map = GetMap();
+    if (!map) return 0;
+    i32 h = range / 2;
+    const SLogicVector probes[4] = {{m_pos.x - h, m_pos.y, m_pos.z + 512},
+                                    {m_pos.x + h, m_pos.y, m_pos.z + 512},
+                                    {m_pos.x, m_pos.y - h, m_pos.z + 512},
+                                    {m_pos.x, m_pos.y + h, m_pos.z + 512}};
+    SMapGeometry* geo = map->GetGeometry();
+    if (!geo) {
+        // Nothing to test against: the first probe on the actor's own height.
+        out = SLogicVector(probes[0].x, probes[0].y, m_pos.z);
+        return 1;
+    }
+    for (const SLogicVector& p : probes) {
+        i32 height = p.z;
+        if (geo->CheckPosBarrier(p, &height, nullptr, 0, nullptr, 3) == 0) {
+            out = SLogicVector(p.x, p.y, height);
+            return 1;
+        }
+    }
+    out = probes[3];
+    return 1;
 }
 
 void SNpc::OnChgMap() {

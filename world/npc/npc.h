@@ -160,6 +160,12 @@ struct SNpcPlayerOps {
     const char* (*roleUUID)(SPlayer* player) = nullptr;
     // SWPlayerSyncMgr::ReqSyncNpcPos of the player's view: the position of the actor of that unique id.
     void (*reqSyncNpcPos)(SPlayer* player, u32 npcId) = nullptr;
+    // The player's GM flag; whether a player action (SPlayer::IsActionEnabled) is enabled.
+    u32 (*isGM)(SPlayer* player) = nullptr;
+    u32 (*isActionEnabled)(SPlayer* player, u32 action) = nullptr;
+    // The name and colour of the player's guarding pet (null: no pet).
+    const char* (*guardPetName)(SPlayer* player) = nullptr;
+    i32 (*guardPetColor)(SPlayer* player) = nullptr;
 };
 void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
 const SNpcPlayerOps& SGetNpcPlayerOps();
@@ -339,6 +345,13 @@ public:
     // The nearest actor of that function within range on the actor's map, or null.
     SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     u32 IsVisibleTo(SPlayer*) const { return m_visible; }
+    // True without a map or on map types 0, 1, 4, 5; in an activity: map type 2.
+    u32 IsInSafeArea() const;
+    u32 IsInActivity() const;
+    // A free position within range around the actor: the first of four probes (x - h, y), (x + h, y),
+    // (x, y - h), (x, y + h) with h = range / 2, at height z + 512, that the map's barrier test finds free;
+    // when all are blocked the last probe. 0 without a map.
+    u32 FindAroundBstPlace(i32 range, SLogicVector& out) const;
     void ChgVisible(u32 on) { m_visible = on ? 1 : 0; }
 
     // ---- motion and movement (world/npc/npc_move.cpp) ----
@@ -526,6 +539,9 @@ public:
     }
     void SetDead(u32 on) { SetBroadcastFlag(SNSF_DEAD, on); }
     void ForceRevive() { SetDead(0); }
+    // Starts the life of an actor that is not a player avatar: life and mana at their limits, ticks from 0,
+    // the ministun lines at their limits, alive (the revive action comes with the actor's actions).
+    void ExcRevive(u32 viaAction);
     // Kills the actor crediting the actor of that pool index; the death itself comes with the death parts.
     void ForceDead(i32 killerIndex);
     u32 IsFightState() const { return (GetStateFlags() & SNSF_FIGHT) != 0 ? 1 : 0; }
@@ -844,8 +860,8 @@ private:
 
 inline SNpc* SNpcStore::GetNpc(i32 index) {
     if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return nullptr;
-    SNpc* n = &g_NpcSlots[index];
-    return n->IsValid() ? n : nullptr;
+    SNpc* n = g_NpcSlots[index].load(std::memory_order_acquire);
+    return n && n->IsValid() ? n : nullptr;
 }
 
 inline SMap* SNpc::GetMap() const { return m_mapIndex >= 0 ? SZoneStore::GetMap(m_mapIndex) : nullptr; }

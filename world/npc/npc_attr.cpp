@@ -395,19 +395,8 @@ struct STplLevel {
         i32 c = Col(base), e = Col(base + 1), f = Col(base + 2);
         return c >= 1 ? SNpcNumeric::LevelComputLine2(plainLevel, c, e, f) : 0;
     }
-    // Four coefficients over the life limit m: a x (b m m + c m + d) / 10000, 64-bit, clamped to 0..2^31-1.
-    i32 Blood(i32 col, i64 m) const {
-        i32 base = col + 4 * static_cast<i32>(group);
-        i64 a = Col(base), b = Col(base + 1), c = Col(base + 2), d = Col(base + 3);
-        // Saturating steps: the product of a life limit squared and a coefficient can pass 64 bits.
-        auto mul = [](i64 x, i64 y) -> i64 {
-            __int128 r = static_cast<__int128>(x) * y;
-            return r > INT64_MAX ? INT64_MAX : r < INT64_MIN ? INT64_MIN : static_cast<i64>(r);
-        };
-        __int128 inner = static_cast<__int128>(mul(mul(b, m), m)) + mul(c, m) + d;
-        __int128 v = static_cast<__int128>(a) * inner / 10000;
-        return v < 0 ? 0 : v > 2147483647 ? 2147483647 : static_cast<i32>(v);
-    }
+    // The life-limit blocks (four coefficients per group).
+    i32 Blood(i32 col, i64 m) const { return t.GetLifeBlockAttr(col, static_cast<i32>(group) - 1, m); }
 };
 
 }  // namespace

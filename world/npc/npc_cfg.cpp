@@ -68,8 +68,13 @@ u32 SNpcCfg::LoadText(const char* text) {
 
 void SNpcCfg::Convert() {
     auto div = [this](i32 key, i32 by) { SetInt(0, key, Common(key) / by); };
-    div(SNCK_DEFG_NORMAL, 400);
-    for (i32 k = SNCK_JUMP_G_FIRST; k < SNCK_JUMP_G_FIRST + 15; ++k) div(k, 400);
+    // A negative gravity would pull actors upward for ever; it reads as the weakest pull instead.
+    auto gravity = [this](i32 key) {
+        i32 v = Common(key);
+        SetInt(0, key, v < 0 ? 1 : v / 400);
+    };
+    gravity(SNCK_DEFG_NORMAL);
+    for (i32 k = SNCK_JUMP_G_FIRST; k < SNCK_JUMP_G_FIRST + 15; ++k) gravity(k);
     div(SNCK_RELAX_INTERVAL, 50);
     div(SNCK_HURTAWAY_LANDKEEP_FRAME, 50);
     for (i32 k = SNCK_Z_SPEED_FIRST; k < SNCK_Z_SPEED_FIRST + 15; ++k) div(k, 20);

@@ -25,8 +25,9 @@ enum SNpcCfgKey : i32 {
 class SNpcCfg : public SIniConfigHelper {
 public:
     using SIniConfigHelper::SIniConfigHelper;
-    // Every key takes the file's value on every load, then the unit conversions (gravities / 400, the relax
-    // interval and land-keep frames / 50, jump speeds / 20); 0 when the parse fails.
+    // Every key takes the file's value on every load, then the unit conversions (gravities / 400, a negative
+    // gravity reading 1; the relax interval and land-keep frames / 50; jump speeds / 20, all truncating toward
+    // zero); 0 when the parse fails.
     u32 Reload(const ILogicCfg* old) override;
     // The same from a text (tests).
     u32 LoadText(const char* text);

@@ -1,70 +1,148 @@
 #include "world/npc/npc_store.h"
 
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
+#include <memory>
+#include <new>
 
-#include "world/npc/npc.h"
-#include "world/npc/npc_modules.h"
+#include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "world/map/map.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+
+SMiniBlockSafeAlloc g_Npcs;
 
 namespace {
 
-std::vector<SNpc> g_pool;
-std::vector<i32> g_free;
-std::unordered_map<u32, i32> g_byId;
-std::mutex g_mu;
-u32 g_nextId = 0;
+// A pool block: its own index, then the actor.
+struct SNpcBlock {
+    i32 index = -1;
+    SNpc npc;
+};
+
+std::unique_ptr<std::atomic<SNpc*>[]> g_table;
+SFreeLock g_reserved;
+std::atomic<i32> g_uid{-1000};
+
+// A process that ends without SNpcStore::Unit still tears its actors down (before the pool's own destructor).
+struct SExitUnit {
+    ~SExitUnit() { SNpcStore::Unit(); }
+} g_exitUnit;
+
+// The actor of a block taken from the pool, built on its first use.
+SNpc* Built(i32 idx) {
+    SNpc* n = g_NpcSlots[idx].load(std::memory_order_acquire);
+    if (n) return n;
+    void* block = g_Npcs.GetBlock(idx);
+    if (!block) return nullptr;
+    SNpcBlock* b = new (block) SNpcBlock;
+    b->index = idx;
+    g_NpcSlots[idx].store(&b->npc, std::memory_order_release);
+    return &b->npc;
+}
 
 }  // namespace
 
-u32 SNpcStore::Init() { return InitSlots(16384); }
+u32 SNpcStore::Init() {
+    i64 players = SGetMaxPlayerNum();
+    i64 slots = players * 16 + 10000;
+    if (slots > 0x7FFFFFFF) slots = 0x7FFFFFFF;
+    return InitSlots(static_cast<i32>(slots), static_cast<i32>(players < slots ? players : slots));
+}
 
-u32 SNpcStore::InitSlots(i32 slots) {
-    if (slots <= 0) return 0;
-    std::lock_guard<std::mutex> g(g_mu);
-    g_NpcSlots = nullptr;
-    g_NpcSlotCount = 0;
-    g_pool.assign(static_cast<size_t>(slots), SNpc());
-    g_free.clear();
-    for (i32 i = slots - 1; i >= 0; --i) g_free.push_back(i);
-    g_byId.clear();
-    g_NpcSlots = g_pool.data();
+u32 SNpcStore::InitSlots(i32 slots, i32 reserved) {
+    if (slots <= 0 || reserved < 0 || reserved > slots) return 0;
+    Unit();
+    if (!g_Npcs.Create(static_cast<i32>(sizeof(SNpcBlock)), slots)) return 0;
+    g_table.reset(new (std::nothrow) std::atomic<SNpc*>[static_cast<size_t>(slots)]);
+    if (!g_table || !g_reserved.Create(slots, 0)) {
+        Unit();
+        return 0;
+    }
+    for (i32 i = 0; i < slots; ++i) g_table[i].store(nullptr, std::memory_order_relaxed);
+    g_NpcSlots = g_table.get();
     g_NpcSlotCount = slots;
+    g_uid.store(-1000);
+    for (i32 i = 0; i < reserved; ++i) {
+        i32 idx = g_Npcs.AllocIdx();
+        if (idx < 0 || !Built(idx) || !g_reserved.Push(idx)) {
+            Unit();
+            return 0;
+        }
+    }
     return 1;
 }
 
 void SNpcStore::Unit() {
-    std::lock_guard<std::mutex> g(g_mu);
+    if (g_NpcSlots) {
+        for (i32 i = 0; i < g_NpcSlotCount; ++i) {
+            SNpc* n = g_NpcSlots[i].load(std::memory_order_relaxed);
+            if (!n) continue;
+            if (n->IsValid()) n->Unit();
+            reinterpret_cast<SNpcBlock*>(g_Npcs.GetBlock(i))->~SNpcBlock();
+        }
+    }
     g_NpcSlots = nullptr;
     g_NpcSlotCount = 0;
-    g_pool.clear();
-    g_free.clear();
-    g_byId.clear();
+    g_table.reset();
+    g_reserved.Clear();
+    g_Npcs.Clear();
 }
 
-SNpc* SNpcStore::FindById(u32 id) {
-    std::lock_guard<std::mutex> g(g_mu);
-    auto it = g_byId.find(id);
-    return it == g_byId.end() ? nullptr : &g_pool[static_cast<size_t>(it->second)];
+u32 SNpcStore::NextUid() {
+    // The counter is shared by every world; two adds per id keep the ids of one world spread (5001 apart).
+    i32 was = g_uid.fetch_add(1);
+    if (was == 0) {
+        g_uid.fetch_add(1);
+        return 1;
+    }
+    g_uid.fetch_add(4999);
+    i32 id = g_uid.fetch_add(1);
+    if (id == 0) {
+        g_uid.fetch_add(1);
+        return 1;
+    }
+    return static_cast<u32>(id);
 }
+
+i32 SNpcStore::Require(u32 reserved, u32& uid) {
+    if (!g_NpcSlots) return -1;
+    i32 idx;
+    if (reserved) {
+        idx = g_reserved.Pop();
+        if (idx < 0) return -1;
+    } else {
+        idx = g_Npcs.AllocIdx();
+        if (idx < 0) return -1;
+        if (!Built(idx)) {
+            g_Npcs.FreeIdx(idx);
+            return -1;
+        }
+    }
+    uid = NextUid();
+    return idx;
+}
+
+void SNpcStore::Abandon(u32 reserved, i32 idx) {
+    if (!g_NpcSlots || idx < 0 || idx >= g_NpcSlotCount) return;
+    SNpc* n = g_NpcSlots[idx].load(std::memory_order_relaxed);
+    if (!n) return;
+    if (reserved) {
+        g_reserved.Push(idx);
+        return;
+    }
+    if (n->IsValid()) n->Unit();
+    g_Npcs.FreeIdx(idx);
+}
+
+i32 SNpcStore::GetReservedCount() { return g_reserved.GetFreeCount(); }
 
 i32 SNpcStore::Create(u32 kind, i32 owner) {
-    i32 idx;
-    u32 id;
-    {
-        std::lock_guard<std::mutex> g(g_mu);
-        if (g_free.empty()) return -1;
-        idx = g_free.back();
-        g_free.pop_back();
-        if (++g_nextId == 0) ++g_nextId;
-        id = g_nextId;
-        g_byId[id] = idx;
-    }
-    SNpc& n = g_pool[static_cast<size_t>(idx)];
-    n.Init(idx, id);
+    u32 uid = 0;
+    i32 idx = Require(0, uid);
+    if (idx < 0) return -1;
+    SNpc& n = *g_NpcSlots[idx].load(std::memory_order_relaxed);
+    n.Init(idx, uid);
     n.SetPlayerOwner(kind, kind == 0 ? owner : -1);
     return idx;
 }
@@ -74,14 +152,19 @@ void SNpcStore::Destroy(i32 index) {
     if (!on) return;
     // An actor still on a map leaves it first, so no zone keeps the freed slot.
     if (SMap* map = on->GetMap()) map->RemoveNpc(on);
-    u32 id = on->GetID();
-    on->Unit();
-    std::lock_guard<std::mutex> g(g_mu);
-    g_byId.erase(id);
-    g_free.push_back(index);
+    Abandon(0, index);
 }
 
-void SNpcAtkToolInit() {}
+SNpc* SNpcStore::FindById(u32 id) {
+    if (id == 0 || !g_NpcSlots) return nullptr;
+    if (SNpcSet* set = SGetNpcSet()) return set->FindNpcByID(id);
+    // Without a world module (tools, tests): the built slots.
+    for (i32 i = 0; i < g_NpcSlotCount; ++i) {
+        SNpc* n = g_NpcSlots[i].load(std::memory_order_acquire);
+        if (n && n->GetID() == id) return n;
+    }
+    return nullptr;
+}
 
 u32 SNpcSet::SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap) {
     u8 msg[6];

@@ -1,5 +1,6 @@
 #include "world/npc/npc_template_cfg.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -131,4 +132,25 @@ SNpcTemplateQueryer::SNpcTemplateQueryer(const SNpcTemplateSet* set, u32 templat
 
 void SNpcTemplateQueryer::Bind(const SNpcTemplateSet* set) {
     if (set && m_id >= 1 && m_id <= static_cast<u32>(set->GetRowNum())) set->GetRowQueryer(*this, static_cast<i32>(m_id - 1));
+}
+
+u32 SNpcTemplateQueryer::GetDropAttr(i32 variant, i32 option, i32 attr) const {
+    if (variant < -1 || variant > 2 || option < 0 || option > 1 || attr < 0 || attr >= SNTD_ATTR_COUNT)
+        return 0xFFFFFFFFu;
+    return GetInt(SNTC_DROP_STRATEGY_0 + 18 * (variant + 1) + 9 * option + attr);
+}
+
+i32 SNpcTemplateQueryer::GetLifeBlockAttr(i32 firstCol, i32 variant, i64 lifeLimit) const {
+    if (!IsValid()) return 0;
+    i32 group = variant >= -1 && variant <= 2 ? variant + 1 : 0;
+    i32 base = firstCol + 4 * group;
+    i64 p0 = Int(base), p1 = Int(base + 1), p2 = Int(base + 2), p3 = Int(base + 3);
+    // Saturating steps: a life limit squared times a coefficient can pass 64 bits.
+    auto mul = [](i64 x, i64 y) -> i64 {
+        __int128 r = static_cast<__int128>(x) * y;
+        return r > INT64_MAX ? INT64_MAX : r < INT64_MIN ? INT64_MIN : static_cast<i64>(r);
+    };
+    __int128 inner = static_cast<__int128>(mul(mul(p1, lifeLimit), lifeLimit)) + mul(p2, lifeLimit) + p3;
+    __int128 v = static_cast<__int128>(p0) * inner / 10000;
+    return v < 0 ? 0 : v > 2147483647 ? 2147483647 : static_cast<i32>(v);
 }

@@ -97,6 +97,11 @@ enum SNpcTemplateCol : i32 {
     SNTC_COUNT = 662,
 };
 
+// The nine attributes of a drop strategy (columns 577 + 18 x (variant + 1) + 9 x option + attribute).
+enum SNpcTemplateDropAttr : i32 {
+    SNTD_ATTR_COUNT = 9,
+};
+
 // One loaded version.
 class SNpcTemplateSet : public STabConfigHelper {
 public:
@@ -126,6 +131,14 @@ public:
     u32 GetTemplateId() const { return m_id; }
     i32 Int(i32 col) const { return static_cast<i32>(GetInt(col)); }
     const char* Str(i32 col) const { return GetStr(col); }
+    // Attribute attr (0..8) of the drop strategy of a level variant (-1..2) and option (0..1); 0xFFFFFFFF for
+    // any other variant, option or attribute, without reading the row.
+    u32 GetDropAttr(i32 variant, i32 option, i32 attr) const;
+    // A block evaluated on the life limit L (anger limit and decay, threat decay, ministun resists: firstCol
+    // one of 331, 347, 363, 379, 395): with p0..p3 the four columns of the variant's group (variant -1..2;
+    // any other reads group 0), p0 x (p1 x L x L + p2 x L + p3) / 10000, truncated toward zero and clamped to
+    // 0..2147483647. 0 for an invalid row.
+    i32 GetLifeBlockAttr(i32 firstCol, i32 variant, i64 lifeLimit) const;
 
 private:
     void Bind(const SNpcTemplateSet* set);

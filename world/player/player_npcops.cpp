@@ -79,5 +79,7 @@ void SInstallNpcPlayerOps() {
     ops.playerId = PlayerId;
     ops.roleUUID = RoleUUID;
     ops.reqSyncNpcPos = ReqSyncNpcPos;
+    ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
+    ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
     SSetNpcPlayerOps(ops);
 }

@@ -100,10 +100,13 @@ public:
 };
 
 TEST_F(Actor, InitResetsEveryMember) {
-    SNpc* n = &g_NpcSlots[5];
-    ASSERT_EQ(n->Init(5, 4242), 1u);
+    u32 uid = 0;
+    const i32 slot = SNpcStore::Require(0, uid);
+    ASSERT_GE(slot, 0);
+    SNpc* n = g_NpcSlots[slot].load();
+    ASSERT_EQ(n->Init(slot, 4242), 1u);
     EXPECT_EQ(n->GetID(), 4242u);
-    EXPECT_EQ(n->GetIndex(), 5);
+    EXPECT_EQ(n->GetIndex(), slot);
     EXPECT_EQ(n->GetType(), npc_type_normal);
     EXPECT_EQ(n->GetStateFlags(), 400u);
     EXPECT_EQ(n->GetUnaryAttr(SNUA_ACTSPEED), 100);
@@ -195,9 +198,12 @@ TEST_F(Actor, SlowerWorkIsSpreadByTheUniqueId) {
     SNpcPlayerOps ops;
     ops.onMove = [](SPlayer*) { moves->push_back(self->GetTick()); };
     SSetNpcPlayerOps(ops);
-    SNpc* n = &g_NpcSlots[3];
+    u32 uid = 0;
+    const i32 slot = SNpcStore::Require(0, uid);
+    ASSERT_GE(slot, 0);
+    SNpc* n = g_NpcSlots[slot].load();
     self = n;
-    ASSERT_EQ(n->Init(3, 7), 1u);
+    ASSERT_EQ(n->Init(slot, 7), 1u);
     ASSERT_EQ(n->LoadFromTemplate(1, 1, static_cast<u32>(-1)), 1u);
     n->SetPlayerOwner(0, player.index);
     ASSERT_TRUE(n->GetPlayer());

@@ -1,6 +1,8 @@
 // Which NPCs a player's client is shown: pending adds drained a few a pass, removes, the position-request gap.
 #include "tests/world/player/world_fixture.h"
 #include "world/npc/npc.h"
+#include "world/map/map_pool.h"
+#include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 
 namespace {
@@ -14,7 +16,7 @@ class Visibility : public WorldPlayers {
 protected:
     void SetUp() override {
         WorldPlayers::SetUp();
-        ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
+        ASSERT_EQ(SNpcStore::InitSlots(64, 8), 1u);
         SWPlayerSyncMgr::SetClock(MsClock);
         Handoff(7, "Alice", &conns[0], &shared[0], 141, 3, 5);
         Pass();
@@ -143,12 +145,16 @@ TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
         u32 gap;
         int served;
     } cases[] = {{299, 1}, {300, 2}};
+    i32 map = -1;
     for (const auto& c : cases) {
         conns[0].sent.clear();
         conns[0].msgs.clear();
         OnWorld([&] {
+            // The request names an actor placed on a map of this world.
             i32 n = SNpcStore::Create(1, -1);
             u32 id = SNpcStore::GetNpc(n)->GetID();
+            if (map < 0) map = SMapPool::CreateMap(90, 0, 8192, 8192, 0);
+            ASSERT_TRUE(SGetNpcSet()->Add(n, map, SLogicVector(100, 100, 0)));
             g_ms += 10000;
             Sync().ReqSyncNpcPos(id);
             g_ms += c.gap;
@@ -156,6 +162,7 @@ TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
         });
         EXPECT_EQ(Count(3), c.served) << c.gap;
     }
+    OnWorld([&] { SMapPool::DestroyMap(map); });
 }
 
 }  // namespace

@@ -276,8 +276,9 @@ protected:
         std::string why;
         ASSERT_TRUE(TestDb(db, &why)) << why;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(system("mkdir -p scripts/player settings/player"), 0);
+        ASSERT_EQ(system("mkdir -p scripts/player scripts/npc settings/player"), 0);
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\n"));
+        ASSERT_TRUE(orvtest::WriteFile("scripts/npc/preload.lua", "NpcEnv = NpcEnv or {}\n"));
         ASSERT_TRUE(orvtest::WriteFile("scripts/player/preload.lua",
                                        "PlayerEvent = {}\nentered = 0\nleft = 0\n"
                                        "function PlayerEvent.OnEnterGame(p) entered = entered + 1 end\n"
@@ -314,7 +315,7 @@ protected:
         ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
-        ASSERT_EQ(SNpcStore::InitSlots(256), 1u);
+        ASSERT_EQ(SNpcStore::InitSlots(256, 16), 1u);
         ASSERT_EQ(SMapPool::InitSlots(16), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
