@@ -2,6 +2,9 @@
 // rules, and the small shared pieces (threat table, damage wrapper, attack ids, head names).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -393,6 +396,98 @@ TEST(NpcTablesMore, GravityLifeBlocksAndDropAttrs) {
     EXPECT_EQ(q.GetDropAttr(0, 2, 0), 0xFFFFFFFFu);
     EXPECT_EQ(q.GetDropAttr(-2, 0, 0), 0xFFFFFFFFu);
     set->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// A run folder with figure tables: figure 1 "knight" (folder with parts), figure 2 "../up" (refused), figure 3
+// "ghost" (no part-0 file), figure 4 "crown" (linked from knight's part 6).
+class NpcLooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(system("mkdir -p settings/npc/res/knight settings/npc/res/ghost settings/up"), 0);
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
+                  0);
+        std::string figures =
+            "npc_figure_id\tnpc_figure_res\tnpc_figure_popup_speed_limit\r\n0\t0\t0\r\n"
+            "1\tknight\t-1\r\n2\t../up\t45\r\n3\tghost\t0\r\n4\tcrown\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npcfigures.txt", figures));
+        std::string desc = "figure_name\r\n0\r\nbody\r\nhead\r\n";
+        for (int p = 2; p < 6; ++p) desc += "p" + std::to_string(p) + "\r\n";
+        desc += "weapon\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/figuredesc.txt", desc));
+        const char* part = "figure_resname\tfigure_afact\tfigure_desc\r\n0\t0\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/knight/body.txt",
+                                       std::string(part) + "plate\tsword\tPlate\r\ncloth\t\tCloth\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/knight/weapon.txt", std::string(part) + "crown\t\tCrown\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/up/body.txt", std::string(part) + "x\t\tX\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/ghost/head.txt", std::string(part) + "y\t\tY\r\n"));
+        mgr = SCreateLogicCfgMgr();
+        ASSERT_EQ(SRegWorldNpcCfg(mgr, "NpcFigure"), 1);
+        ASSERT_EQ(SRegWorldNpcCfg(mgr, "Anicfgs"), 1);
+        ASSERT_EQ(mgr->LoadAll(), 1u);
+        saved = g_CfgMgr;
+        g_CfgMgr = mgr;
+    }
+    void TearDown() override {
+        g_CfgMgr = saved;
+        if (mgr) {
+            mgr->UnloadAll();
+            mgr->Release();
+        }
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+
+    char cwd[4096] = {};
+    orvtest::TempDir dir;
+    ILogicCfgMgr* mgr = nullptr;
+    ILogicCfgMgr* saved = nullptr;
+};
+
+TEST_F(NpcLooks, FigureResourcesPerPartAndNamesLeavingTheFolderAreRefused) {
+    SNpcResSetCreator creator;
+    SNpcResSet* res = static_cast<SNpcResSet*>(creator.Create());
+    ASSERT_EQ(res->Reload(nullptr), 1u);
+    const SFigureDescSet& desc = res->GetDesc();
+    EXPECT_STREQ(desc.GetFigurePartDesc(0), "body");
+    EXPECT_STREQ(desc.GetFigurePartDesc(6), "weapon");
+    EXPECT_STREQ(desc.GetFigurePartDesc(7), "");
+    EXPECT_EQ(desc.GetFigurePartDesc(24), nullptr);
+    const SFigureResSet& lists = res->GetRes();
+    EXPECT_EQ(lists.GetFigureResNum(1, 0), 2u);
+    const SFigureResRecord* plate = lists.GetFigureRes(1, 0, 1);
+    ASSERT_NE(plate, nullptr);
+    EXPECT_STREQ(plate->name, "plate");
+    EXPECT_GE(plate->group, 0);
+    EXPECT_EQ(lists.GetFigureRes(1, 0, 2)->group, -1);
+    EXPECT_EQ(lists.GetFigureRes(1, 0, 3), nullptr);
+    EXPECT_EQ(lists.GetFigureRes(1, 0, 0), nullptr);
+    EXPECT_EQ(lists.GetFigureRes(1, 6, 1)->linkedFigure, 4);
+    // "../up" would read outside the resource folder; "ghost" has no part-0 file, so no lists at all.
+    EXPECT_EQ(lists.GetFigureResNum(2, 0), 0u);
+    EXPECT_EQ(lists.GetFigureResNum(3, 1), 0u);
+    EXPECT_EQ(lists.GetFigureResNum(1, 24), 0u);
+    res->Release();
+    for (const char* bad : {"..", "a/../b", "/etc", "\\x", "a\\..\\b"}) EXPECT_EQ(SNpcResNameIsSafe(bad), 0u) << bad;
+    for (const char* good : {"knight", "sub/folder", "a..b", ""}) EXPECT_EQ(SNpcResNameIsSafe(good), 1u) << good;
+}
+
+TEST_F(NpcLooks, FigureTableDividesPopupSpeedsAndFindsByName) {
+    ILogicCfgReader* r = mgr->AquireCfgReader("NpcFigure");
+    ASSERT_NE(r, nullptr);
+    const auto* figures = dynamic_cast<const SNpcFigureSet*>(r->GetCfg());
+    ASSERT_NE(figures, nullptr);
+    EXPECT_EQ(SNpcFigureQueryer(figures, 1).Int(SNFC_POPUP_SPEED_LIMIT), -1);
+    EXPECT_EQ(SNpcFigureQueryer(figures, 2).Int(SNFC_POPUP_SPEED_LIMIT), 2);
+    EXPECT_EQ(figures->GetFigureIDByName("crown"), 4u);
+    EXPECT_EQ(figures->GetFigureIDByName(""), 0u);
+    EXPECT_EQ(figures->GetFigureIDByName("none"), 0u);
+    r->Release();
 }
 
 }  // namespace
