@@ -491,3 +491,28 @@ TEST_F(NpcLooks, FigureTableDividesPopupSpeedsAndFindsByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NpcTablesMore, SampleDropRowsParseTheirItemTemplates) {
+    SNpcDropSetCreator c(ORV_SOURCE_DIR "/sample/settings/npc/npcdrop.txt");
+    ASSERT_EQ(c.GetDecleration().cols.size(), 83u);
+    EXPECT_EQ(c.GetDecleration().cols[SNDC_GROUP_0 + 16 * 2 + 4 * 3].name, "npc_drop_group_2_item3_id");
+    SNpcDropSet* set = static_cast<SNpcDropSet*>(c.Create());
+    set->Preload();
+    ASSERT_EQ(set->Reload(nullptr), 1u);
+    SNpcDropQueryer q(set, 1);
+    ASSERT_TRUE(q.IsValid());
+    SItemTemplateId tpl;
+    i32 lo = 0, hi = 0;
+    ASSERT_EQ(q.GetDropItemAttr(0, tpl, lo, hi), 1u);
+    EXPECT_EQ(tpl, (SItemTemplateId{1, 1, 1, 1}));
+    EXPECT_EQ(hi, 1);
+    EXPECT_EQ(q.GetDropItemAttr(1, tpl, lo, hi), 0u);
+    EXPECT_EQ(q.GetDropItemAttr(6, tpl, lo, hi), 0u);
+    EXPECT_EQ(q.GetDropItemAttr(2, 3, tpl, lo, hi), 0u);
+    EXPECT_FALSE(SNpcDropQueryer(set, 2).IsValid());
+    set->Release();
+}
+
+}  // namespace
