@@ -120,6 +120,8 @@ public:
     template <class F>
     void WalkFrame(F&& tick);
     u32 GetWalkCounter() const { return m_walkCounter; }
+    // The id map (unique id to pool slot), for walks outside the module (benchmarks).
+    const std::map<u32, i32>& GetIdMap() const { return m_ids; }
 
     // ---- persistence stand-in ----
     // Stores a savable actor through the database; the saved actors come with NPC persistence: 0.
