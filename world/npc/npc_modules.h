@@ -181,7 +181,12 @@ void SNpcSet::WalkFrame(F&& tick) {
         u32 uid = it->first;
         i32 idx = it->second;
         SNpc* npc = SNpcStore::GetNpc(idx);
-        if (!npc) continue;
+        if (!npc || npc->GetID() != uid) {
+            // The slot was freed behind the module's back: the entry is stale.
+            if (m_saveCursor == it) ++m_saveCursor;
+            m_ids.erase(it);
+            continue;
+        }
         tick(npc);
         SNpc* after = SNpcStore::GetNpc(idx);
         if (after && after->GetID() == uid && after->IsRemoved()) Destroy(idx);

@@ -150,7 +150,8 @@ i32 SNpcStore::Create(u32 kind, i32 owner) {
 void SNpcStore::Destroy(i32 index) {
     SNpc* on = GetNpc(index);
     if (!on) return;
-    // An actor still on a map leaves it first, so no zone keeps the freed slot.
+    // An actor still on a map leaves it (and the world's index) first, so nothing keeps the freed slot.
+    if (SNpcSet* set = SGetNpcSet()) set->Remove(index);
     if (SMap* map = on->GetMap()) map->RemoveNpc(on);
     Abandon(0, index);
 }
