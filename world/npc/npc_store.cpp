@@ -24,9 +24,12 @@ std::unique_ptr<std::atomic<SNpc*>[]> g_table;
 SFreeLock g_reserved;
 std::atomic<i32> g_uid{-1000};
 
-// A process that ends without SNpcStore::Unit still tears its actors down (before the pool's own destructor).
+void Teardown(bool unitActors);
+
+// A process that ends without SNpcStore::Unit still destroys its actor objects (before the pool's own
+// destructor); the other stores may be gone by then, so the actors' parts are not released through them.
 struct SExitUnit {
-    ~SExitUnit() { SNpcStore::Unit(); }
+    ~SExitUnit() { Teardown(false); }
 } g_exitUnit;
 
 // The actor of a block taken from the pool, built on its first use.
@@ -73,12 +76,14 @@ u32 SNpcStore::InitSlots(i32 slots, i32 reserved) {
     return 1;
 }
 
-void SNpcStore::Unit() {
+namespace {
+
+void Teardown(bool unitActors) {
     if (g_NpcSlots) {
         for (i32 i = 0; i < g_NpcSlotCount; ++i) {
             SNpc* n = g_NpcSlots[i].load(std::memory_order_relaxed);
             if (!n) continue;
-            if (n->IsValid()) n->Unit();
+            if (unitActors && n->IsValid()) n->Unit();
             reinterpret_cast<SNpcBlock*>(g_Npcs.GetBlock(i))->~SNpcBlock();
         }
     }
@@ -88,6 +93,10 @@ void SNpcStore::Unit() {
     g_reserved.Clear();
     g_Npcs.Clear();
 }
+
+}  // namespace
+
+void SNpcStore::Unit() { Teardown(true); }
 
 u32 SNpcStore::NextUid() {
     // The counter is shared by every world; two adds per id keep the ids of one world spread (5001 apart).
