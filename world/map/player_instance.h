@@ -9,6 +9,9 @@ class SPlayerInstanceChoicer {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // The daily and weekly clean-ups of the instance choice.
+    void DayClean() {}
+    void WeekClean() {}
 
 private:
     i32 m_owner = -1;

@@ -59,6 +59,8 @@ class SPlayerTreasureBowl {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // The daily clean-up of the bowl's records.
+    void CleanTBowlInfoByDay() {}
 
 private:
     i32 m_owner = -1;

@@ -49,9 +49,6 @@ void TaskLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 13, 1);
 }
 
-// The player as the first argument of a hook.
-STaskHook& WithPlayer(STaskHook& h, SPlayer* p) { return h.Obj(p, "SPlayer"); }
-
 u32 PassedTime(u32 cond, u32 now) {
     if (cond >= kTaskTimeNotStarted) return cond;
     return now > cond ? now - cond : 0;
@@ -133,7 +130,7 @@ void SPlayerTask::Unit() {
     SPlayer* p = Owner();
     for (const auto& [id, note] : m_notes) {
         STaskHook h("UnLoadTask");
-        WithPlayer(h, p).Num(id).Call();
+        WithTaskPlayer(h, p).Num(id).Call();
     }
     m_picks.clear();
     m_queryers.clear();
@@ -214,7 +211,7 @@ void SPlayerTask::SendAllNotes() const {
     u32 progress = 0;
     if (p->GetNpc()) {
         STaskHook h("FetchMainProgress");
-        WithPlayer(h, p).Call();
+        WithTaskPlayer(h, p).Call();
         progress = static_cast<u32>(h.Int(0));
     }
     const u32 now = NowSec();
@@ -407,7 +404,7 @@ void SPlayerTask::DelProcTask(u32 id, i32 finished) {
     if (it == m_notes.end()) return;
     {
         STaskHook h("CanDel");
-        WithPlayer(h, Owner()).Num(id);
+        WithTaskPlayer(h, Owner()).Num(id);
         // A hook that cannot run keeps the note.
         if (!h.Call()) return;
     }
@@ -552,7 +549,7 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
             m_queryers[id] = SProcTaskQueryer(it, m_owner);
             if (added && IsViewLimitTask(id)) ++m_limitViewCnt;
             STaskHook h("LoadTask");
-            WithPlayer(h, Owner()).Num(id).Call();
+            WithTaskPlayer(h, Owner()).Num(id).Call();
             u32 has = 0;
             if (h.Int(0, &has) == 0 || !has) return 0;
         }
@@ -586,7 +583,7 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
 void SPlayerTask::ProcTaskRcv(u32 id, i32 a, i32 b, i32 reason) {
     if (id < 1 || id > kTasks) return;
     STaskHook h("ProReqRcv");
-    WithPlayer(h, Owner()).Num(id).Num(a).Num(b).Num(reason).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Num(a).Num(b).Num(reason).Call();
 }
 
 void SPlayerTask::RspRcvTask(u32 id, i32 a, i32 b) { ProcTaskRcv(id, a, b, 0); }
@@ -599,7 +596,7 @@ void SPlayerTask::RspRcvTTeam(u32 id, i32 a, i32 b) {
 void SPlayerTask::RspCancelRcv(u32 id) {
     if (id < 1 || id > kTasks) return;
     STaskHook h("ProReqRjct");
-    WithPlayer(h, Owner()).Num(id).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Call();
 }
 
 void SPlayerTask::RspTaskCanRcv(u32 id) {
@@ -609,7 +606,7 @@ void SPlayerTask::RspTaskCanRcv(u32 id) {
 
 u32 SPlayerTask::CanRcv(u32 id) {
     STaskHook h("CanRcv");
-    WithPlayer(h, Owner()).Num(id).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Call();
     u32 has = 0;
     const i32 v = h.Int(0, &has);
     return !has || v != 0 ? 1 : 0;
@@ -617,13 +614,13 @@ u32 SPlayerTask::CanRcv(u32 id) {
 
 i32 SPlayerTask::AcptRcvTask(u32 id) {
     STaskHook h("AcptRcv");
-    WithPlayer(h, Owner()).Num(id).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Call();
     return h.Int(0);
 }
 
 u32 SPlayerTask::CanRwd(u32 id) {
     STaskHook h("CanRwd");
-    WithPlayer(h, Owner()).Num(id).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Call();
     u32 has = 0;
     const i32 v = h.Int(0, &has);
     return !has || v != 0 ? 1 : 0;
@@ -633,7 +630,7 @@ u32 SPlayerTask::SvrChkRwd(u32 id) { return CanRwd(id) ? RwdTask(id, 0) : 0; }
 
 u32 SPlayerTask::RwdTask(u32 id, u32 choice) {
     STaskHook h("RwdTask");
-    WithPlayer(h, Owner()).Num(id).Num(choice).Call();
+    WithTaskPlayer(h, Owner()).Num(id).Num(choice).Call();
     if (h.Int(0) != 0) return 1;
     SendTaskMsg(0);
     return 0;
@@ -658,7 +655,7 @@ void SPlayerTask::ReqAbandon(u32 id) {
 void SPlayerTask::AbandonTask(u32 id) {
     SPlayer* p = Owner();
     STaskHook h("Abandon");
-    WithPlayer(h, p).Num(id).Call();
+    WithTaskPlayer(h, p).Num(id).Call();
     if (h.Int(0) == 0) {
         SendTaskMsg(0);
         return;
@@ -682,14 +679,14 @@ void SPlayerTask::ReqShare(u32 id, u32 targetPlayerId) {
         return;
     }
     STaskHook h("Share");
-    WithPlayer(h, p).Obj(target, "SPlayer").Num(id).Call();
+    WithTaskPlayer(h, p).Obj(target, "SPlayer").Num(id).Call();
     if (h.Int(0) == 0) SendTaskMsg(0);
 }
 
 void SPlayerTask::AskRecvDlg(u32 id, u32 dialogueId, const char* key) {
     SPlayer* p = Owner();
     STaskHook h("GetRcvTxtId");
-    WithPlayer(h, p).Num(id).Call();
+    WithTaskPlayer(h, p).Num(id).Call();
     const u32 first = static_cast<u32>(h.Int(0));
     const u32 second = static_cast<u32>(h.Int(1));
     SPlayerClientCall("RecvTask").Val(id).Val(first).Val(second).SendTo(p);
@@ -717,7 +714,7 @@ void SPlayerTask::RspRspTaskRcv(u32 id, i32 accept) {
         AcptRcvTask(id);
     } else {
         STaskHook h("RjctRcv");
-        WithPlayer(h, p).Num(id).Call();
+        WithTaskPlayer(h, p).Num(id).Call();
         const u32 dialogue = m_dlgDialogue;
         const std::string key = m_dlgKey;
         if (h.Int(0) != 0 && dialogue)
@@ -807,7 +804,7 @@ void SPlayerTask::EventToTasks(const char* hook, void* obj, const char* type) co
     for (const auto& [id, note] : m_notes) ids.push_back(id);
     for (u32 id : ids) {
         STaskHook h(hook);
-        WithPlayer(h, Owner()).Num(id).Obj(obj, type).Call();
+        WithTaskPlayer(h, Owner()).Num(id).Obj(obj, type).Call();
     }
 }
 
@@ -824,7 +821,7 @@ void SPlayerTask::OnGameInstanceEnd(i32 a, i32 b, i32 c, i32 d) {
     for (const auto& [id, note] : m_notes) ids.push_back(id);
     for (u32 id : ids) {
         STaskHook h("OnInsEnd");
-        WithPlayer(h, p).Num(id).Obj(map, "SMap").Num(a).Num(b).Num(c).Num(d).Call();
+        WithTaskPlayer(h, p).Num(id).Obj(map, "SMap").Num(a).Num(b).Num(c).Num(d).Call();
     }
 }
 
@@ -844,7 +841,7 @@ void SPlayerTask::Active() {
             n.anyChanged = 0;
             if (count > 0) {
                 STaskHook h("OnParamChg");
-                WithPlayer(h, p).Num(id);
+                WithTaskPlayer(h, p).Num(id);
                 if (h.Ready()) {
                     lua_State* L = h.L();
                     lua_createtable(L, 0, count);
@@ -858,6 +855,10 @@ void SPlayerTask::Active() {
             }
         }
         STaskHook h("ChkItemCond");
-        WithPlayer(h, p).Num(id).Call();
+        WithTaskPlayer(h, p).Num(id).Call();
     }
+    ChkTimers();
+    if (!m_loaded) return;
+    ChkDayReset();
+    ChkWeekReset();
 }

@@ -58,6 +58,17 @@ public:
     void ChgParam(i32 i, i32 v);
     void ModParam(i32 i, i32 delta);
     void SetCondFailed(i32 i) { ChgParam(i, -1); }
+    // Timed conditions 0..4 (another index changes nothing and reads 0). The four setters tell the client.
+    void StartTimer(i32 i);
+    void StopTimer(i32 i) { SetTimeCond(i, kTaskTimeNotStarted); }
+    void SetTimeCondFinish(i32 i) { SetTimeCond(i, kTaskTimeFinished); }
+    void SetTimeCondFailed(i32 i) { SetTimeCond(i, kTaskTimeFailed); }
+    // Seconds; 0 for none.
+    void SetTimerLimit(i32 i, u32 seconds);
+    u32 IsTimerStart(i32 i) const { return i >= 0 && i < 5 && m_note->second.timeConds[i] < kTaskTimeNotStarted; }
+    u32 IsTimeCondFinish(i32 i) const { return i >= 0 && i < 5 && m_note->second.timeConds[i] == kTaskTimeFinished; }
+    // Turns a running condition whose limit has passed into failed first.
+    u32 IsTimeCondFailed(i32 i);
     // Client hints: sent only when they change.
     void SetAutoFindInfo(u32 target, i32 param);
     void SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable);
@@ -65,6 +76,8 @@ public:
     const SPlayerTaskNote& Note() const { return m_note->second; }
 
 private:
+    void SetTimeCond(i32 i, u32 v);
+
     STaskNotes::iterator m_note;
     i32 m_owner = -1;
 };
@@ -180,6 +193,27 @@ public:
     void DoRefreshRandTask() {}
     void SyncRandTask(u32) {}
 
+    // ---- resets, schedule, activities ----
+    // Seconds from now to the next daily reset point.
+    i32 CalcResiduePerdayTime() const;
+    u32 GetCurScheduleVal() const;
+    void ModScheduleTaskBase(i32 v);
+    u32 IsScheduleRwded(i32 i) const;
+    void ReqRwdSchedule(i32 i);
+    // Task value 25 := 0; every schedule task is abandoned, its counter cleared and offered again.
+    void RefreshSchedule();
+    void SyncRuntimeActivity(u32 id, u32 state) const;
+    void SyncAllRuntimeActivitys() const;
+    void SyncActivity(i32 a, i32 b, i32 c) const;
+    void UpdateActivity(i32 a, i32 b) const;
+    void SyncActivityEnter(i32 a) const;
+    i32 GetExtraPickTaskLimit() const;
+    void ModPickTaskLimit(i32 delta);
+    // No global boss runs on this server yet: both read 0.
+    i32 GetGBossDmg() const { return 0; }
+    i32 GetGBossRank() const { return 0; }
+    u32 IsSeriesAbandAll(u32 series) const;
+
     // Messages of the family sent to the owner.
     void SendNoteParamChg(u32 id, i32 index, i32 value) const;
     void SendTaskMsg(i32 index) const;
@@ -199,6 +233,10 @@ private:
     void SetCurActivity(u32 id) const;
     void ProfSkill(u32 id, u32 add) const;
     void EventToTasks(const char* hook, void* obj, const char* type) const;
+    void SendTimeCond(u32 id, i32 index, u32 cond) const;
+    void ChkTimers();
+    void ChkDayReset();
+    void ChkWeekReset();
 
     u32 m_dlgTask = 0;
     u32 m_dlgDialogue = 0;

@@ -7,6 +7,8 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 
+class SPlayer;
+
 class STaskHook {
 public:
     explicit STaskHook(const char* hook)
@@ -50,3 +52,6 @@ private:
     u32 m_ok = 1;
     u32 m_called = 0;
 };
+
+// The player as the first argument of a hook.
+inline STaskHook& WithTaskPlayer(STaskHook& h, SPlayer* p) { return h.Obj(p, "SPlayer"); }

@@ -4,12 +4,7 @@
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
-
-class SWorldGlobalTaskAgentMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "GTask".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldGlobalTaskAgentMgr", "GTask"); }
-};
+#include "world/task/world_globaltaskagent.h"
 
 class STaskMgr : public IWorldLogicModule {
 public:
@@ -47,7 +42,6 @@ public:
 };
 
 // The calling world core's module; null when the core does not carry this class in its slot.
-SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr();
 STaskMgr* SGetTaskMgr();
 SWorldSignupMgr* SGetWorldSignupMgr();
 SSignupMgr* SGetSignupMgr();

@@ -301,10 +301,14 @@ protected:
         // Players keep task books, which read the task tables: without a test's own, the sample's.
         ASSERT_EQ(system("mkdir -p settings/task settings/dummy && cp -n " ORV_SOURCE_DIR
                          "/sample/settings/task/task.txt " ORV_SOURCE_DIR "/sample/settings/task/taskrandrange.txt "
-                         ORV_SOURCE_DIR "/sample/settings/task/circletaskseries.txt settings/task/ && cp -n "
+                         ORV_SOURCE_DIR "/sample/settings/task/circletaskseries.txt " ORV_SOURCE_DIR
+                         "/sample/settings/task/scheduletasks.txt " ORV_SOURCE_DIR
+                         "/sample/settings/task/scheduletasksrwd.txt " ORV_SOURCE_DIR
+                         "/sample/settings/task/taskseries.txt settings/task/ && cp -n "
                          ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt settings/dummy/"),
                   0);
-        for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries"})
+        for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries", "scheduletasks",
+                                 "scheduletasksrwd", "TaskSeries"})
             SRegWorldTaskCfg(g_CfgMgr, name);  // 0 where the test registered its own
         // Players read the template table: without a test's own, an empty one.
         if (access("settings/map/maptemplate.txt", F_OK) != 0) {

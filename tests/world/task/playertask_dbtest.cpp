@@ -12,6 +12,10 @@
 #include "world/player/wplayer_svruistate.h"
 #include "world/task/playertask.h"
 #include "world/task/task_cfgs.h"
+#include "world/task/task_time.h"
+#include "world/task/world_globaltaskagent.h"
+#include "core/center_shrdata.h"
+#include "core/server_interface_imp.h"
 
 namespace {
 
@@ -44,6 +48,13 @@ function TaskEnv:OnParamChg(p, id, t)
 end
 function TaskEnv:ChkItemCond(p, id) note("ChkItemCond " .. id) end
 function TaskEnv:FetchMainProgress(p) return 7 end
+noteResets = 0
+function TaskEnv:DayTrigger(p) if noteResets == 1 then note("DayTrigger") end end
+function TaskEnv:WeakTrigger(p) if noteResets == 1 then note("WeakTrigger") end end
+function TaskEnv:TaskValStatusRefresh(p, s, v, t)
+    if noteResets == 1 then note("TaskValStatusRefresh " .. s .. " " .. v .. " " .. t) end
+end
+function TaskEnv:SetTaskEnabled(id, v) note("SetTaskEnabled " .. id .. " " .. v) end
 )";
 
 // Task rows: 6 a branch task (view-limited), 3 an activity, 5 one that completes by itself (scheduleval 5),
@@ -82,6 +93,10 @@ std::string TaskTable() {
 class PlayerTaskTest : public wptest::WorldPlayers {
 protected:
     void BeforeCfgLoad() override {
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_daytask_hour=5\r\n"
+                                       "player_weaktask_wday=1\r\nplayer_common_randtask_times=10\r\n"
+                                       "player_doubleexptime=3600\r\nplayer_tribbleexptime=7200\r\n"));
         ASSERT_EQ(system("mkdir -p settings/task"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/task/task.txt", TaskTable()));
         ASSERT_EQ(system("mkdir -p settings/dummy && cp " ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt "
@@ -401,6 +416,136 @@ TEST_F(PlayerTaskTest, TheRewardDialogReopensItsDialogueOnALeftReward) {
         EXPECT_EQ(t.GetDlgTaskId(), 0u);
     });
     EXPECT_EQ(Calls(), "RwdTask 1 2");
+}
+
+// The clock the next checks run at: 2026-03-11 12:00 UTC, a Wednesday.
+constexpr u32 kNoon = 1773230400;
+
+TEST_F(PlayerTaskTest, TimedConditionsFailAtTheirLimitAndReportTheirPassedTime) {
+    SPlayer* p = Enter(510, "TaskTimer", 0);
+    ASSERT_NE(p, nullptr);
+    SSetUnixTimeStamp(kNoon);
+    OnWorld([&] {
+        p->GetTask().GainTask(1);
+        p->GetTask().Active();  // the day's reset out of the way
+    });
+    TaskMsgs(0);
+    auto timeMsg = [](u32 index, u32 passed) { return Msg({0x7D, 1, 1, 0, 0, 0}) + Le32(index) + Le32(passed); };
+    OnWorld([&] {
+        SProcTaskQueryer* q = p->GetTask().GetProcTaskQuery(1);
+        q->StartTimer(2);
+        q->SetTimerLimit(2, 60);
+        q->StartTimer(5);  // no such condition
+        EXPECT_EQ(q->IsTimerStart(2), 1u);
+        EXPECT_EQ(q->IsTimerStart(5), 0u);
+        q->SetTimeCondFinish(4);
+        EXPECT_EQ(q->IsTimeCondFinish(4), 1u);
+    });
+    EXPECT_EQ(TaskMsgs(0), (std::vector<std::string>{timeMsg(2, 0), timeMsg(4, kTaskTimeFinished)}));
+    SSetUnixTimeStamp(kNoon + 59);
+    OnWorld([&] {
+        p->GetTask().Active();
+        EXPECT_EQ(p->GetTask().GetProcTaskQuery(1)->IsTimeCondFailed(2), 0u);
+    });
+    EXPECT_TRUE(TaskMsgs(0).empty());
+    // At the limit the step turns the running condition into failed once.
+    SSetUnixTimeStamp(kNoon + 60);
+    OnWorld([&] {
+        p->GetTask().Active();
+        p->GetTask().Active();
+        EXPECT_EQ(p->GetTask().GetProcTaskQuery(1)->IsTimeCondFailed(2), 1u);
+        EXPECT_EQ(p->GetTask().GetProcTaskQuery(1)->IsTimerStart(2), 0u);
+    });
+    EXPECT_EQ(TaskMsgs(0), (std::vector<std::string>{timeMsg(2, kTaskTimeFailed)}));
+    SRefreshUnixTimeStamp();
+}
+
+TEST_F(PlayerTaskTest, DailyAndWeeklyResetsRunOnceAfterAnyAbsence) {
+    SPlayer* p = Enter(511, "TaskReset", 0);
+    ASSERT_NE(p, nullptr);
+    SSetUnixTimeStamp(kNoon);
+    _ORV_DATETIME d;
+    const u32 today = static_cast<u32>(STaskTimeObj::FixPointDayTime(kNoon, 5, d));    // 05:00 today
+    const u32 monday = static_cast<u32>(STaskTimeObj::FixPointWeakTime(kNoon, 1, 5, d));  // Monday 05:00
+    ASSERT_EQ(today, kNoon - 7 * 3600);
+    ASSERT_EQ(monday, today - 2 * 86400);
+    Lua("noteResets = 1");
+    Calls();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        // Last reset two days ago, last weekly one in the week before.
+        t.ChgTaskVal(7, static_cast<i32>(today - 2 * 86400));
+        t.ChgTaskVal(10, static_cast<i32>(monday - 604800));
+        t.ChgTaskVal(45, static_cast<i32>((1u << 8) | (1u << 11) | (1u << 12) | 1u));
+        t.ChgTaskVal(36, 4);
+        t.Active();
+        t.Active();
+        EXPECT_EQ(t.GetTaskVal(7), today);
+        EXPECT_EQ(t.GetTaskVal(10), monday);
+        EXPECT_EQ(t.GetTaskVal(35), 10u);
+        EXPECT_EQ(t.GetTaskVal(36), 0u);
+        EXPECT_EQ(t.GetTaskVal(45), 1u);
+        EXPECT_EQ(t.CalcResiduePerdayTime(), 17 * 3600);
+    });
+    EXPECT_EQ(Calls(), "DayTrigger;WeakTrigger;TaskValStatusRefresh 2178 6 3600;TaskValStatusRefresh 2179 9 7200");
+    // A book that never reset (a new role's 0) resets on its first step; a second within the day does not.
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.ChgTaskVal(7, 0);
+        t.Active();
+        SSetUnixTimeStamp(today + 86399);
+        t.Active();
+    });
+    EXPECT_EQ(Calls(), "DayTrigger");
+    SSetUnixTimeStamp(today + 86400);
+    OnWorld([&] { p->GetTask().Active(); });
+    EXPECT_EQ(Calls(), "DayTrigger");
+    SRefreshUnixTimeStamp();
+}
+
+TEST_F(PlayerTaskTest, GlobalValuesLiveInTheSharedSlotsAndActivitiesReachEveryPlayer) {
+    SPlayer* p = Enter(512, "TaskGlobal", 0);
+    ASSERT_NE(p, nullptr);
+    TaskMsgs(0);
+    Calls();
+    SWorldGlobalTaskAgentMgr g;
+    OnWorld([&] {
+        SChgCenterComShrData(511, 0);
+        for (u32 id : {0u, 501u}) {
+            g.ChgTaskVal(id, 5);
+            EXPECT_EQ(g.GetTaskVal(id), 0);
+        }
+        g.ChgTmpTaskVal(257, 5);
+        EXPECT_EQ(g.GetTmpTaskVal(257), 0);
+        EXPECT_EQ(g.GetTaskEnbaled(4097), 0u);
+        EXPECT_EQ(SGetCenterComShrData(511), 0);  // out-of-range changes leave the change flag alone
+        g.ChgTaskUVal(7, 4294967295u);
+        EXPECT_EQ(g.GetTaskVal(7), -1);
+        EXPECT_EQ(g.GetTaskUVal(7), 4294967295u);
+        EXPECT_EQ(SGetCenterComShrData(17), -1);
+        EXPECT_EQ(SGetCenterComShrData(511), 1);
+        g.ChgTmpTaskVal(256, 9);
+        EXPECT_EQ(SGetCenterComShrData(767), 9);
+        SChgCenterComShrData(1027 + 3, 1);
+        EXPECT_EQ(g.GetTaskEnbaled(3), 1u);
+        // Task 3 is an activity; task 1 is not and changes nothing.
+        g.ChgTaskEnbaled(1, 1);
+        g.ChgTaskEnbaled(3, 1);
+        g.ChgTaskEnbaled(3, 1);
+        EXPECT_EQ(g.RunningActivities().size(), 1u);
+    });
+    const std::string on = Msg({0x7D, 12, 3, 0, 1});
+    EXPECT_EQ(TaskMsgs(0), (std::vector<std::string>{on, on}));
+    EXPECT_EQ(Calls(), "SetTaskEnabled 3 1;SetTaskEnabled 3 1");
+    OnWorld([&] {
+        g.ChgTaskEnbaled(3, 0);
+        EXPECT_TRUE(g.RunningActivities().empty());
+        SChgCenterComShrData(1027 + 3, 0);
+        SChgCenterComShrData(17, 0);
+        SChgCenterComShrData(767, 0);
+        SChgCenterComShrData(511, 0);
+    });
+    EXPECT_EQ(TaskMsgs(0), (std::vector<std::string>{Msg({0x7D, 12, 3, 0, 0})}));
 }
 
 }  // namespace
