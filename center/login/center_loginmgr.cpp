@@ -114,7 +114,7 @@ u32 SCenterLoginMgr::Init() {
     m_gateOpen = 0;
     m_queueChanged = 0;
     m_lastAnnounce = m_lastRequery = SGetMilliSecondes64();
-    m_idCounter = 0xFFFFFC18u;
+    m_idCounter = kFirstIdCounter;
     m_payment = nullptr;
     m_lastPayEvent = 0;
     m_logoutCache.clear();
@@ -228,6 +228,17 @@ void SCenterLoginMgr::Active1FPS() {
 
 // ---- Connections and sessions ----
 
+u32 SCenterLoginMgr::NextSessionId(u32 last) {
+    const u32 id = last + 1;
+    return id == 0 ? 1 : id;
+}
+
+i64 SCenterLoginMgr::FreePlaces(i64 maxPlayers, u64 active, u64 reserved) {
+    // Signed and clamped: a limit lowered below the active count admits nobody rather than everybody.
+    const i64 free = maxPlayers - static_cast<i64>(active) - static_cast<i64>(reserved);
+    return free < 0 ? 0 : free;
+}
+
 void SCenterLoginMgr::ProcessConnection() {
     if (!m_gateOpen) return;
     IServer* net = SGetNetServer();
@@ -239,8 +250,7 @@ void SCenterLoginMgr::ProcessConnection() {
         if (c->IsConnected()) break;
         c->Shutdown();
     }
-    u32 id = m_idCounter + 1;
-    if (id == 0) id = 1;
+    const u32 id = NextSessionId(m_idCounter);
     m_idCounter = id;
     void* block = m_poolUsed < m_poolBlocks ? m_pool.Alloc() : nullptr;
     if (!block) {
@@ -293,11 +303,7 @@ void SCenterLoginMgr::ProcessSessions() {
         }
         ++it;
     }
-    // Signed and clamped: a limit lowered below the active count admits nobody rather than everybody.
-    const i64 taken = static_cast<i64>(active) +
-                      static_cast<i64>(SGetSvrType() == 1 ? m_keys.size() : m_exchgeCache.size());
-    i64 free = static_cast<i64>(m_maxPlayers) - taken;
-    if (free < 0) free = 0;
+    i64 free = FreePlaces(m_maxPlayers, active, SGetSvrType() == 1 ? m_keys.size() : m_exchgeCache.size());
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         SCPlayerSession* s = *it;
         if (!m_gateOpen && s->CanKick()) s->Offline(nullptr);

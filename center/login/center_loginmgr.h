@@ -124,6 +124,13 @@ public:
     u32 GetQueueCnt() const { return static_cast<u32>(m_queue.size()); }
     // The limit of online players (MaxCon at start; CPlayerMgr:ChgLgLine changes it).
     void SetMaxPlayers(u32 n) { m_maxPlayers = n; }
+    // The id counter a manager starts from: the first session gets 0xFFFFFC19.
+    static constexpr u32 kFirstIdCounter = 0xFFFFFC18u;
+    // The session id after last: ids wrap past 0xFFFFFFFF and never take 0.
+    static u32 NextSessionId(u32 last);
+    // The places the login queue may fill: the player limit minus the active sessions and the reserved entries
+    // (cross keys or exchange cache), never below 0.
+    static i64 FreePlaces(i64 maxPlayers, u64 active, u64 reserved);
     u32 GetMaxPlayers() const { return m_maxPlayers; }
     u32 GetTotalOnlineCount() const;
     // Creates or refreshes the exchange key of a player moving here and answers the source server.
@@ -196,7 +203,7 @@ private:
     u32 m_gateOpen = 0;
     u64 m_lastAnnounce = 0;
     u32 m_shutdownStamp = 0;
-    u32 m_idCounter = 0xFFFFFC18u;
+    u32 m_idCounter = kFirstIdCounter;
     std::map<u32, SCPlayerSession*> m_sessions;
     std::map<std::string, SCPlayerSession*> m_accounts;
     std::list<SCPlayerSession*> m_queue;

@@ -575,6 +575,7 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
     }
     m_loaded = 1;
     SendAllNotes();
+    SyncAllRuntimeActivitys();
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <regex>
 #include <set>
+#include <vector>
 
 #include "center/login/center_loginmgr.h"
 #include "core/server_interface_imp.h"
@@ -85,6 +86,27 @@ TEST(LoginMgr, AccountIdsAndKeysFollowTheNameAndItsZero) {
     EXPECT_EQ(SCenterLoginMgr::GenAccID("abc"), 0xA75D6850u);
     EXPECT_EQ(SCenterLoginMgr::GenAccID("abc"), SCenterLoginMgr::GenAccID("abc"));
     EXPECT_EQ(SCenterLoginMgr::GenAccKey(12, "bob"), "12bob");
+}
+
+TEST(LoginMgr, SessionIdsWrapPastTheTopWithoutZero) {
+    u32 id = SCenterLoginMgr::kFirstIdCounter;
+    std::vector<u32> seen;
+    for (int i = 0; i < 1001; ++i) seen.push_back(id = SCenterLoginMgr::NextSessionId(id));
+    EXPECT_EQ(seen.front(), 0xFFFFFC19u);
+    EXPECT_EQ(seen[998], 0xFFFFFFFFu);
+    EXPECT_EQ(seen[999], 1u);  // the thousandth connection skips 0
+    EXPECT_EQ(seen[1000], 2u);
+}
+
+TEST(LoginMgr, FreePlacesCountActiveAndReservedAndStopAtZero) {
+    struct Case {
+        i64 max;
+        u64 active, reserved;
+        i64 want;
+    } cases[] = {{10, 3, 2, 5}, {10, 10, 0, 0}, {10, 9, 4, 0}, {0, 2, 0, 0}, {5, 0, 0, 5}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SCenterLoginMgr::FreePlaces(c.max, c.active, c.reserved), c.want)
+            << c.max << " " << c.active << " " << c.reserved;
 }
 
 }  // namespace
