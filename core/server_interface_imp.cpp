@@ -567,6 +567,7 @@ void SServerInterface::Shutdown() {
         ClearPool(g_Players);
         ClearPool(g_Maps);
         ClearPool(g_Items);
+        ClearPool(g_Objs);
     }
     if (g_Started.npcStore && g_Parts.npcStoreUnit) g_Parts.npcStoreUnit();
     if (g_Started.zoneStore && g_Parts.zoneStoreUnit) g_Parts.zoneStoreUnit();

@@ -178,6 +178,8 @@ SServerParts SGameServerParts() {
     p.rideStoreUnit = SRideStore::Unit;
     p.playerBlock = SPlayerPoolBlockSize();
     p.mapBlock = SMapPool::BlockSize();
+    p.itemBlock = sizeof(SItem);
+    p.objBlock = sizeof(SObj);
     p.openWorldScriptLib = tolua_orv_world_all_open;
     p.openCenterScriptLib = tolua_orv_center_all_open;
     return p;

@@ -111,6 +111,8 @@ struct SItemOwnerOps {
     const char* (*account)(i32 player) = nullptr;
     i32 (*dbIndex)(i32 player) = nullptr;
     u32 (*playerId)(i32 player) = nullptr;
+    // The player's team id (0 without a team).
+    u32 (*teamId)(i32 player) = nullptr;
     // Marks a player data block dirty (3 the item list, 16 the money).
     void (*setDirty)(i32 player, u32 block) = nullptr;
     // The player's pay with a reason; 1 when paid.

@@ -7,7 +7,7 @@
 namespace {
 
 SStandinIniCreator<SItemAbradeCfg> s_Abrade("./settings/item/abrade.ini");
-SStandinTabCreator<SObjTemplateCfg> s_obj("./settings/item/obj.txt");
+SObjTemplateCreator s_obj;
 SItemCfgCreator s_ItemCfg;
 SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");
 SStandinTabCreator<SItemInlayArrange> s_ItemInlay("./settings/item/inlay.txt");
@@ -93,14 +93,6 @@ T* Sub(u32 kind) {
 ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
 
 }  // namespace
-
-SObjTemplate SGetObjTemplate(u32 id) {
-    SObjTemplate t;
-    if (id == 0) return t;
-    t.cfg = SGetCoreCfgAs<const SObjTemplateCfg>(SWCP_obj, SCFG_NO_POS);
-    t.row = static_cast<i32>(id - 1);
-    return t;
-}
 
 u32 SBuySellShopMgr::RegSelf(SCfgNameMap& map) {
     m_info = map.Enter("buysellinfo");

@@ -8,9 +8,9 @@
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
+#include "world/item/objtemplate.h"
 
 ORV_STANDIN_INI(SItemAbradeCfg)
-ORV_STANDIN_TAB(SObjTemplateCfg)
 ORV_STANDIN_TAB(SArmorsetCfgs)
 ORV_STANDIN_TAB(SItemInlayArrange)
 ORV_STANDIN_TAB(SItemInlayEffectArrange)
@@ -48,13 +48,6 @@ STreasureCfg* SGetTreasureCfg();
 STreasureAreaCfg* SGetTreasureAreaCfg();
 SSmeltGoldCfg* SGetSmeltGoldCfg();
 
-// A row of the obj table: row id - 1, or no table for id 0.
-struct SObjTemplate {
-    const SObjTemplateCfg* cfg = nullptr;
-    i32 row = 0;
-};
-// The calling world's obj row handle for template id (1-based); an empty handle for id 0 or off a world.
-SObjTemplate SGetObjTemplate(u32 id);
 
 // Shops: "buysellinfo" and "buysell%d" (1..100); compound shops: "compoundinfo" and "compound%d" (1..100).
 ORV_STANDIN_TAB(SBuySellInfoCfg)

@@ -10,6 +10,7 @@
 #include "core/world_module_mgr.h"
 #include "platform/logic_math.h"
 #include "world/item/item.h"
+#include "world/item/objset.h"
 
 // The item module of a world core: the item pool's creation and destruction, item ids and the scratch items
 // that describe templates to scripts and messages.
@@ -75,47 +76,6 @@ private:
     SItem* m_logicDesc = nullptr;
     SItem* m_desc = nullptr;
     std::unique_ptr<u8[]> m_itemData;
-};
-
-// One object lying on a map: an item (kind 1), money (2) or a status (3).
-struct SGroundObj {
-    u32 id = 0;
-    u32 kind = 0;
-    u32 ownerPlayer = 0;  // 0: anyone's
-    u32 team = 0;
-    i32 map = 0;
-    SLogicVectorBase pos;
-    i32 amount = 0;
-    u32 bound = 0;
-    i32 item = -1;  // the item's pool index while the object holds it
-    u32 status = 0;
-    u32 task = 0;
-    u32 shared = 0;
-    u32 dropFlag = 0;
-    u32 lifetime = 0;
-    u32 picked = 0;
-    u32 picker = 0;
-    u32 dropperId = 0;
-    u32 dropperDead = 0;
-};
-
-// The world's ground objects. Stand-in: a plain list of objects that nothing shows to clients yet.
-class SObjSet : public IWorldLogicModule {
-public:
-    // A new item object lying at pos on the map; its index, or -1 for an absent item.
-    i32 CreateItemObj(i32 item, i32 map, const SLogicVectorBase& pos, u32 npcId, i32 unused, u32 dead);
-    // The object of that id / index, or null.
-    SGroundObj* FindByID(u32 id);
-    i32 FindIndexByID(u32 id) const;
-    SGroundObj* Get(i32 index);
-    // Forgets the object (its item is the caller's).
-    void Destroy(i32 index);
-    // Live objects.
-    u32 GetCount() const;
-
-private:
-    std::vector<SGroundObj> m_objs;
-    u32 m_nextId = 0;
 };
 
 class SWorldIBShopMgr : public IWorldLogicModule {

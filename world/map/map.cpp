@@ -23,6 +23,8 @@ namespace {
 
 SMapPlayerOps g_ops{};
 SMapNpcOps g_npcOps{};
+SMapObjOps g_objOps{};
+bool g_hasObjOps = false;
 std::atomic<u32> g_nextSerial{0};
 bool g_hasOps = false;
 bool g_hasNpcOps = false;
@@ -52,6 +54,14 @@ void SSetMapNpcOps(const SMapNpcOps& ops) {
 }
 
 const SMapNpcOps* SGetMapNpcOps() { return g_hasNpcOps ? &g_npcOps : nullptr; }
+
+void SSetMapObjOps(const SMapObjOps& ops) {
+    g_objOps = ops;
+    g_hasObjOps = ops.live && ops.id && ops.taskId && ops.zoneOf && ops.setPlace && ops.broadcastAdd &&
+                  ops.broadcastRemove && ops.syncAdd && ops.syncRemove && ops.destroy;
+}
+
+const SMapObjOps* SGetMapObjOps() { return g_hasObjOps ? &g_objOps : nullptr; }
 
 // ---- template queries ----
 
@@ -250,6 +260,9 @@ void SMap::Destroy() {
     if (m_geoBound) m_ownGeometry.Unit();
     m_geoBound = 0;
     m_teams.clear();
+    // The objects go while the map is still valid, so that each leaves its zone the ordinary way.
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z]) m_zones[z]->DestroyObjs();
     for (i32 z = 0; z < m_zoneCount; ++z) {
         if (!m_zones[z]) continue;
         for (i32 i : m_zones[z]->GetNpcs())
@@ -540,7 +553,28 @@ void SMap::TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in) {
             if (in) g_ops.npcInSight(own, i, 0);
             else g_ops.npcOutSight(own, i, 0);
         }
+        if (!g_ops.playerIndex) continue;
+        if (in) zone->SyncObjsTo(g_ops.playerIndex(own));
+        else zone->SyncRmvObjTo(g_ops.playerIndex(own));
     }
+}
+
+u32 SMap::AddObj(i32 objSlot, const SLogicVector& pos) {
+    if (!g_hasObjOps || !m_valid || !IsValidPos(pos)) return 0;
+    const i32 z = MapCoordToZoneIdx(pos);
+    if (!GetZone(z) || !m_zones[z]->AddObj(objSlot)) return 0;
+    g_objOps.setPlace(objSlot, m_index, z, pos);
+    g_objOps.broadcastAdd(objSlot);
+    return 1;
+}
+
+void SMap::RemoveObj(i32 objSlot) {
+    if (!g_hasObjOps || !g_objOps.live(objSlot)) return;
+    if (SZone* zone = GetZone(g_objOps.zoneOf(objSlot))) {
+        g_objOps.broadcastRemove(objSlot);
+        zone->RemoveObj(objSlot);
+    }
+    g_objOps.setPlace(objSlot, -1, -1, SLogicVector(-1, -1, -1));
 }
 
 namespace {

@@ -90,6 +90,28 @@ struct SMapNpcOps {
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
 
+// What the map and its zones ask of the ground objects' pool (by object pool slot); the item side installs
+// it. Without it zones hold no objects. Every entry is set.
+struct SMapObjOps {
+    // The slot holds a live object.
+    u32 (*live)(i32 slot) = nullptr;
+    // The object's id, its task id (0 none) and the zone it lies in (-1 none).
+    u32 (*id)(i32 slot) = nullptr;
+    u32 (*taskId)(i32 slot) = nullptr;
+    i32 (*zoneOf)(i32 slot) = nullptr;
+    // Sets where the object lies (-1, -1 and a position of -1s when it leaves the map).
+    void (*setPlace)(i32 slot, i32 map, i32 zone, const SLogicVector& pos) = nullptr;
+    // The object's appearance / removal to the players around it, or to one player (pool index).
+    void (*broadcastAdd)(i32 slot) = nullptr;
+    void (*broadcastRemove)(i32 slot) = nullptr;
+    void (*syncAdd)(i32 slot, i32 player) = nullptr;
+    void (*syncRemove)(i32 slot, i32 player) = nullptr;
+    // Destroys the object through the world's object set.
+    void (*destroy)(i32 slot) = nullptr;
+};
+void SSetMapObjOps(const SMapObjOps& ops);
+const SMapObjOps* SGetMapObjOps();
+
 class SMap {
 public:
     // Makes this slot a running map of that template and instance, width x height logic units (each at least
@@ -241,6 +263,12 @@ public:
     // Moves an actor of this map to pos; crossing into another zone changes who sees whom. 0 (it stays) for
     // a position off the map or an actor that is not here.
     u32 MoveNpc(SNpc* npc, const SLogicVector& pos);
+    // A ground object (object pool slot) comes to lie at pos: linked into the zone of pos, its place set and
+    // its appearance sent to the players around. 0 (nothing changes) for a position off the map or an object
+    // that is not live.
+    u32 AddObj(i32 objSlot, const SLogicVector& pos);
+    // Its removal is sent to the players around, it leaves its zone and lies nowhere.
+    void RemoveObj(i32 objSlot);
     // The navigation questions of this map, or null while it has none (actors then move unblocked): the map's
     // own geometry when its template has a navigation mesh, else one set from outside (not owned).
     SMapGeometry* GetGeometry() const { return m_geometry; }

@@ -99,6 +99,76 @@ u32 SZone::RemoveNpc(i32 npc) {
     return 0;
 }
 
+u32 SZone::AddObj(i32 obj) {
+    const SMapObjOps* ops = SGetMapObjOps();
+    if (!ops || !ops->live(obj)) return 0;
+    m_objs.push_back(obj);
+    return 1;
+}
+
+u32 SZone::RemoveObj(i32 obj) {
+    for (size_t i = 0; i < m_objs.size(); ++i) {
+        if (m_objs[i] != obj) continue;
+        u32* const cursors[] = {&m_cObj};
+        Erase(m_objs, i, cursors, 1);
+        return 1;
+    }
+    return 0;
+}
+
+u32 SZone::IsObjIn(i32 obj) const {
+    for (i32 o : m_objs)
+        if (o == obj) return 1;
+    return 0;
+}
+
+i32 SZone::FindObj(u32 objId) const {
+    const SMapObjOps* ops = SGetMapObjOps();
+    if (!ops) return -1;
+    for (i32 o : m_objs)
+        if (ops->live(o) && ops->id(o) == objId) return o;
+    return -1;
+}
+
+i32 SZone::IterObj() {
+    const SMapObjOps* ops = SGetMapObjOps();
+    while (ops && m_cObj < m_objs.size()) {
+        const i32 o = m_objs[m_cObj++];
+        if (ops->live(o)) return o;
+    }
+    return -1;
+}
+
+void SZone::SyncObjsTo(i32 player) const {
+    const SMapObjOps* ops = SGetMapObjOps();
+    const SMapPlayerOps* pops = SGetMapPlayerOps();
+    SPlayer* p = LivePlayer(player);
+    if (!ops || !p) return;
+    for (i32 o : m_objs) {
+        if (!ops->live(o)) continue;
+        const u32 task = ops->taskId(o);
+        if (task != 0 && !(pops && pops->taskProc && pops->taskProc(p, task))) continue;
+        ops->syncAdd(o, player);
+    }
+}
+
+void SZone::SyncRmvObjTo(i32 player) const {
+    const SMapObjOps* ops = SGetMapObjOps();
+    if (!ops || !LivePlayer(player)) return;
+    for (i32 o : m_objs)
+        if (ops->live(o)) ops->syncRemove(o, player);
+}
+
+void SZone::DestroyObjs() {
+    const SMapObjOps* ops = SGetMapObjOps();
+    // Each destroy takes its object out of the list.
+    const std::vector<i32> objs = m_objs;
+    if (ops)
+        for (i32 o : objs) ops->destroy(o);
+    m_objs.clear();
+    m_cObj = 0;
+}
+
 u32 SZone::IsPlayerIn(i32 player) const {
     for (i32 p : m_players)
         if (p == player) return 1;
@@ -281,6 +351,7 @@ void SZone::Unit() {
         }
         if (const SMapNpcOps* ops = SGetMapNpcOps(); ops && ops->destroyNpc) ops->destroyNpc(idx);
     }
+    DestroyObjs();
     m_pos = SZonePos();
     m_npcs.clear();
     m_sensitive = 0;

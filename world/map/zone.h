@@ -43,6 +43,12 @@ public:
     // Removes the first matching entry; 1 when found. Cursors on it move to the next entry.
     u32 RemovePlayer(i32 player);
     u32 RemoveNpc(i32 npc);
+    // A live ground object (object pool slot); 0 for anything else. RemoveObj moves cursors like the others.
+    u32 AddObj(i32 obj);
+    u32 RemoveObj(i32 obj);
+    u32 IsObjIn(i32 obj) const;
+    // The slot of the first object of the zone with that object id, or -1.
+    i32 FindObj(u32 objId) const;
     u32 IsPlayerIn(i32 player) const;
     u32 IsNpcIn(i32 npc) const;
     // The pool index of the first player with that player id / actor with that unique id, or -1.
@@ -77,6 +83,17 @@ public:
     void FetchSpawns(const char* group, std::vector<i32>& out) const;
     // Actors that are player avatars or creatures (types 0 and 3).
     i32 GetSensitiveCnt() const { return m_sensitive; }
+
+    // Walks the ground objects: the slot under the cursor, -1 at the end; entries no longer live are skipped.
+    void RestartIterObj() { m_cObj = 0; }
+    i32 IterObj();
+    // Shows every ground object of the zone to the player (by pool index), leaving out objects of a task the
+    // player does not have in progress / hides every object.
+    void SyncObjsTo(i32 player) const;
+    void SyncRmvObjTo(i32 player) const;
+    // Destroys every ground object of the zone through the world's object set.
+    void DestroyObjs();
+    const std::vector<i32>& GetObjs() const { return m_objs; }
 
     // Shows every actor of the zone to the player (by pool index) / hides them.
     void SyncNpcTo(i32 player) const;
@@ -126,6 +143,8 @@ private:
     u32 m_cMissleNpc = 0;
     u32 m_cSkillNpc = 0;
     i32 m_sensitive = 0;
+    std::vector<i32> m_objs;
+    u32 m_cObj = 0;
 };
 
 // The pool of zones. Require and Abandon from any world runner.

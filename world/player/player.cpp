@@ -712,6 +712,10 @@ u32 OwnerId(i32 player) {
     SPlayer* p = SGetPlayerByIndex(player);
     return p ? p->GetPlayerId() : 0;
 }
+u32 OwnerTeam(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetTeamId() : 0;
+}
 void OwnerSetDirty(i32 player, u32 block) {
     if (SPlayer* p = SGetPlayerByIndex(player))
         if (block < SPDB_COUNT) p->GetDBMgr().SetDirtyFlag(static_cast<SPlayerDBMasks>(block), 1);
@@ -765,6 +769,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.account = OwnerAccount;
     ops.dbIndex = OwnerDbIndex;
     ops.playerId = OwnerId;
+    ops.teamId = OwnerTeam;
     ops.setDirty = OwnerSetDirty;
     ops.pay = OwnerPay;
     ops.taskBit = OwnerTaskBit;

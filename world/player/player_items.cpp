@@ -8,6 +8,8 @@
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfg.h"
+#include "world/npc/npc_cfgs.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_event_rows.h"
@@ -148,17 +150,16 @@ u32 SPlayer::DropItemAround(i32 itemIndex, u32 belongToMe, i32 lifetime) {
     SNpc* npc = GetNpc();
     SObjSet* objs = SGetObjSet();
     if (!npc || !objs) return 0;
-    // The avatar's own spot: the stand-in actor has no free-position search.
-    SLogicVectorBase pos(npc->GetX(), npc->GetY(), npc->GetZ());
-    i32 obj = objs->CreateItemObj(itemIndex, static_cast<i32>(npc->GetSaveableWorldPos().mapId), pos, npc->GetID(), 0,
-                                  npc->IsDead());
-    SGroundObj* o = objs->Get(obj);
+    // The avatar's own spot: the actor has no free-position search yet.
+    SLogicVector pos(npc->GetX(), npc->GetY(), npc->GetZ());
+    i32 slot = objs->CreateItemObj(itemIndex, npc->GetMapIndex(), pos, npc->GetID(), 0, npc->IsDead());
+    SObj* o = SGetObjByIndex(slot);
     if (!o) return 0;
-    o->dropFlag = 1;
+    o->SetNoShare(1);
     if (belongToMe) {
-        o->ownerPlayer = m_playerId;
-        // Forever-owned drops last until the NPC configuration's persist time is loaded: 0 here.
-        o->lifetime = lifetime == -1 ? 0 : static_cast<u32>(lifetime);
+        o->SetBelong(m_poolIndex);
+        const SNpcCfg* cfg = SGetNpcCfg();
+        o->SetProtectTime(lifetime != -1 ? lifetime : cfg ? cfg->Common(SNCK_DROP_PERSIST_TIME) : 0);
     }
     return 1;
 }
@@ -168,58 +169,84 @@ u32 SPlayer::ChkPickup(u32 objectId, i32& objectIndex) {
     SNpc* npc = GetNpc();
     SObjSet* objs = SGetObjSet();
     if (!npc || npc->IsDead() || !objs) return 0;
-    SGroundObj* o = objs->FindByID(objectId);
+    const i32 slot = objs->FindByID(objectId);
+    SObj* o = SGetObjByIndex(slot);
     if (!o) return 0;
-    if (o->ownerPlayer != 0 && o->ownerPlayer != m_playerId) {
-        // Team sharing waits for the team agent: an owned object is its owner's.
+    if (o->GetOwnerPlayer() != 0) {
+        const u32 team = GetTeamId();
+        u32 ok = 0;
+        if (team == 0) {
+            ok = o->GetOwnerPlayer() == m_playerId;
+        } else if (o->GetKind() == objtype_money || o->GetKind() == objtype_status) {
+            ok = o->GetOwnerPlayer() == m_playerId || o->GetOwnerTeam() == team;
+        } else if (o->GetKind() == objtype_item) {
+            SItem* it = SGetItemByIndex(o->GetItemSlot());
+            if (!it) return 0;
+            ok = (it->GetGenre() != kTaskGenre || o->GetOwnerPlayer() == m_playerId) && o->GetOwnerTeam() == team &&
+                 it->CanDiscard();
+        } else {
+            return 0;
+        }
+        if (!ok) {
+            SWorldSendItemMsg(m_poolIndex, 1);
+            return 0;
+        }
+    }
+    if (o->GetMapSlot() != npc->GetMapIndex()) return 0;
+    SItem* it = o->GetKind() == objtype_item ? SGetItemByIndex(o->GetItemSlot()) : nullptr;
+    if (it && it->IsPickupUse() && it->GetGenre() == 0 && !m_itemList.CanEquip(o->GetItemSlot())) return 0;
+    if (o->GetTaskId() != 0 && !m_task.IsTaskProc(o->GetTaskId())) {
         SWorldSendItemMsg(m_poolIndex, 1);
         return 0;
     }
-    if (o->map != static_cast<i32>(npc->GetSaveableWorldPos().mapId)) return 0;
-    SItem* it = o->kind == 1 ? SGetItemByIndex(o->item) : nullptr;
-    if (it && it->IsPickupUse() && it->GetGenre() == 0 && !m_itemList.CanEquip(o->item)) return 0;
-    if (o->kind == 3 && o->status == 0) return 0;
-    const i64 dx = static_cast<i64>(npc->GetX()) - o->pos.x, dy = static_cast<i64>(npc->GetY()) - o->pos.y,
-              dz = static_cast<i64>(npc->GetZ()) - o->pos.z;
+    if (o->GetKind() == objtype_status && o->GetStatus() == 0) return 0;
+    const SLogicVector& at = o->GetPos();
+    const i64 dx = static_cast<i64>(npc->GetX()) - at.x, dy = static_cast<i64>(npc->GetY()) - at.y,
+              dz = static_cast<i64>(npc->GetZ()) - at.z;
     if (dx * dx + dy * dy + dz * dz > kPickupDist2) return 0;
-    objectIndex = objs->FindIndexByID(objectId);
-    return objectIndex >= 0 ? 1 : 0;
+    objectIndex = slot;
+    return 1;
 }
 
 void SPlayer::Pickup(u32 objectId) {
-    i32 idx = -1;
-    if (!ChkPickup(objectId, idx)) return;
+    i32 slot = -1;
+    if (!ChkPickup(objectId, slot)) return;
     SObjSet* objs = SGetObjSet();
-    SGroundObj* o = objs->Get(idx);
-    if (o->kind == 2) {
-        if (!(o->bound ? DropBindEarn(o->amount) : DropEarn(o->amount))) return;
-        SPlayerSpyType kind = o->bound ? SPST_PICKUP_BINDMONEY : SPST_PICKUP_MONEY;
+    SObj* o = SGetObjByIndex(slot);
+    if (o->GetKind() == objtype_money) {
+        // Team money shares wait for the team agent: the picker takes it all.
+        const i32 amount = o->GetMoney();
+        const bool bound = o->GetMoneyType() == 1;
+        if (!(bound ? DropBindEarn(amount) : DropEarn(amount))) return;
+        SPlayerSpyType kind = bound ? SPST_PICKUP_BINDMONEY : SPST_PICKUP_MONEY;
         if (m_spyer.IsNeedRecordAction(kind)) {
             char text[32];
-            std::snprintf(text, sizeof text, "%d", o->amount);
+            std::snprintf(text, sizeof text, "%d", amount);
             m_spyer.RecordPlayerAction(kind, text);
         }
-    } else if (o->kind == 3) {
-        AddStatus(o->status);
+    } else if (o->GetKind() == objtype_status) {
+        AddStatus(o->GetStatus());
     } else {
-        SItem* it = SGetItemByIndex(o->item);
+        const i32 item = o->GetItemSlot();
+        SItem* it = SGetItemByIndex(item);
         if (!it) {
-            objs->Destroy(idx);
+            objs->Destroy(slot);
             return;
         }
-        if (it->IsLocked()) return;
-        const i32 item = o->item;
-        o->item = -1;
+        if (it->GetObjIdx() != slot || it->IsLocked()) return;
+        // The item leaves the object first: a bag that refuses it drops it around the player again.
+        o->SetItemSlot(-1);
+        it->SetObjIdx(-1);
         if (!DoPickupItem(item)) {
-            if (SGroundObj* back = objs->Get(idx)) back->item = item;
+            if (SObj* back = SGetObjByIndex(slot)) {
+                back->SetItemSlot(item);
+                it->SetObjIdx(slot);
+            }
             return;
         }
     }
-    if (SGroundObj* done = objs->Get(idx)) {
-        done->picked = 1;
-        done->picker = m_playerId;
-    }
-    objs->Destroy(idx);
+    if (SObj* done = SGetObjByIndex(slot)) done->SetRemoved(SORR_PICKUP, m_playerId);
+    objs->Destroy(slot);
 }
 
 u32 SPlayer::DoPickupItem(i32 itemIndex) {

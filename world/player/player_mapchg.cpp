@@ -66,6 +66,7 @@ const bool g_mapOpsSet = [] {
     ops.playerIndex = [](SPlayer* p) { return p->GetPoolIndex(); };
     ops.teamId = [](SPlayer* p) { return p->GetTeamId(); };
     ops.sendMsg = SendTo;
+    ops.taskProc = [](SPlayer* p, u32 task) { return p->GetTask().IsTaskProc(task); };
     ops.kickOut = KickOut;
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;

@@ -408,6 +408,12 @@ TEST_F(Gains, BalancesTransfersAndTheVipLevelComeFromTheAccount) {
 TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
     SPlayer* p = Enter(166, "GiftRt", 0);
     ASSERT_NE(p, nullptr);
+    // The gifts that do not fit fall on the map the player stands on.
+    OnWorld([&] {
+        const i32 m = SGetMapSet()->CreateMap(65542, 0, 40000, 40000, 0);
+        ASSERT_NE(SGetMap(m), nullptr);
+        ASSERT_EQ(SGetMap(m)->AddPlayer(p, SLogicVector(5000, 5000, 0)), 1u);
+    });
     OnWorld([&] {
         SPlayerItemList& l = p->GetItemList();
         SObjSet* objs = SGetObjSet();
@@ -448,22 +454,26 @@ TEST_F(Gains, ItemsStackAndAFullBagDropsGiftsOnTheGround) {
         EXPECT_EQ(objs->GetCount(), 0u);
         EXPECT_EQ(p->DoGiftItem(1, 1, 0, 0, 15, 0, 1, 1, -1, 15), 1u);
         EXPECT_EQ(objs->GetCount(), 2u);
+        // Both lie on the avatar's spot, in its zone, in the order they were dropped.
+        ASSERT_NE(p->GetMap(), nullptr);
+        const SZone* zone = p->GetMap()->GetZone(p->GetNpc()->GetZoneIndex());
+        ASSERT_NE(zone, nullptr);
+        ASSERT_EQ(zone->GetObjs().size(), 2u);
         for (i32 i = 0; i < 2; ++i) {
-            SGroundObj* o = objs->Get(i);
+            SObj* o = SGetObjByIndex(zone->GetObjs()[static_cast<size_t>(i)]);
             ASSERT_NE(o, nullptr);
-            EXPECT_EQ(o->ownerPlayer, 166u);
-            EXPECT_EQ(o->lifetime, 3600u);
-            EXPECT_EQ(o->dropFlag, 1u);
-            ASSERT_NE(SGetItemByIndex(o->item), nullptr);
-            EXPECT_EQ(SGetItemByIndex(o->item)->GetItemCount(), i == 0 ? 10 : 5);
+            EXPECT_EQ(o->GetOwnerPlayer(), 166u);
+            EXPECT_EQ(o->GetProtectTime(), 3600);
+            EXPECT_EQ(o->IsNoShare(), 1u);
+            ASSERT_NE(SGetItemByIndex(o->GetItemSlot()), nullptr);
+            EXPECT_EQ(SGetItemByIndex(o->GetItemSlot())->GetItemCount(), i == 0 ? 10 : 5);
         }
-        // Picking one up needs room: it stays on the ground; with room it moves to the bag.
-        u32 id = objs->Get(1)->id;
-        p->Pickup(id);
+        // Picking one up needs room: the refused item lies on the ground again; with room it moves to the bag.
+        p->Pickup(SGetObjByIndex(zone->GetObjs()[1])->GetID());
         EXPECT_EQ(objs->GetCount(), 2u);
         l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 1) + 1);
         const i32 inBag = l.CountItemInBox(1, 1, 0, 0);
-        p->Pickup(objs->Get(0)->id);
+        p->Pickup(SGetObjByIndex(zone->GetObjs()[0])->GetID());
         EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), inBag + 10);
     });
 }

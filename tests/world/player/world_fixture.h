@@ -298,6 +298,9 @@ protected:
             ASSERT_EQ(system("mkdir -p settings/item && cp " ORV_SOURCE_DIR "/sample/settings/item/itemcfg.ini settings/item/"), 0);
         }
         SRegWorldItemCfg(g_CfgMgr, "ItemCfg");  // refused (and kept) when the test registered it
+        // Ground objects read their lifetimes from the object table: without a test's own, the sample's.
+        ASSERT_EQ(system("mkdir -p settings/item && cp -n " ORV_SOURCE_DIR "/sample/settings/item/obj.txt settings/item/"), 0);
+        SRegWorldItemCfg(g_CfgMgr, "obj");
         // Players keep task books, which read the task tables: without a test's own, the sample's.
         ASSERT_EQ(system("mkdir -p settings/task settings/dummy && cp -n " ORV_SOURCE_DIR
                          "/sample/settings/task/task.txt " ORV_SOURCE_DIR "/sample/settings/task/taskrandrange.txt "
@@ -323,6 +326,9 @@ protected:
         ASSERT_EQ(SMapPool::InitSlots(16), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
+        // Ground objects for drops and pick-ups.
+        ASSERT_TRUE(g_Objs.alloc.Create(static_cast<i32>(sizeof(SObj)), 64));
+        g_Objs.blocks = 64;
         SSetWorldPlayerOps(SGetWorldPlayerOps());
         SSetItemOwnerOps(SGetItemOwnerOps());
         // Only this subsystem's modules; every other slot idles.
@@ -404,6 +410,8 @@ protected:
         if (startupCfg) startupCfg->Release();
         g_Players.alloc.Clear();
         g_Players.blocks = 0;
+        g_Objs.alloc.Clear();
+        g_Objs.blocks = 0;
         SSetWorldModuleFactory(nullptr);
         SSetWorldPlayerOps(SWorldPlayerOps());
         SSetItemOwnerOps(SItemOwnerOps());

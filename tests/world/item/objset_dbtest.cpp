@@ -1,0 +1,340 @@
+// Ground objects on a running map: what the players around are shown, ageing and protection, and who may pick
+// an object up.
+#include <unistd.h>
+
+#include "tests/support/item_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/item_msg.h"
+#include "world/item/objset.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+
+namespace {
+
+using namespace wptest;
+
+constexpr u32 kMap = 65541;
+
+class GroundObjs : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        WorldPlayers::SetUp();
+        // Accounts outside the anti-addiction rules keep what they pick up.
+        for (auto& sh : shared) sh.ChgCenterShrIData(SPSC_AUTH, 1);
+        OnWorld([&] { map = SGetMapSet()->CreateMap(kMap, 0, 40000, 40000, 0); });
+        ASSERT_GE(map, 0);
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    // Object templates 1..5 live 0, 5000, 20, 100 and -3 seconds; 79 is ordinary money.
+    void BeforeCfgLoad() override {
+        SItemTemplateId potion;
+        potion.genre = 1, potion.detailType = 1;
+        SItemTemplateId letter;
+        letter.genre = 3, letter.detailType = 1;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{potion, 10, "Potion"}, {letter, 1, "Letter"}}), 1);
+        std::string obj = "obj_attr_id\tobj_attr_name\tobj_attr_lifetime\r\n1\t1\t1\r\n";
+        const i32 lives[] = {0, 5000, 20, 100, -3};
+        for (i32 id = 1; id <= 79; ++id)
+            obj += std::to_string(id) + "\tobj\t" + std::to_string(id <= 5 ? lives[id - 1] : 100) + "\r\n";
+        ASSERT_EQ(system("mkdir -p settings/item"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/obj.txt", obj));
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "obj"), 1);
+    }
+    // A role whose saved place is (x, y) on the test map, online.
+    SPlayer* EnterAt(u32 id, const char* name, u32 slot, i32 x, i32 y) {
+        EnsureRole(name);
+        std::string why;
+        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(kMap) + ", pos_x = " + std::to_string(x) +
+                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
+                            "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p) OnWorld([&] { EXPECT_NE(p->GetMap(), nullptr); });
+        return p;
+    }
+    // The messages of that first byte a client got so far (taken out of its list).
+    std::vector<std::string> Take(u32 slot, u8 first) {
+        FlushClients();
+        std::vector<std::string> out, rest;
+        for (const auto& s : conns[slot].msgs)
+            (!s.empty() && static_cast<u8>(s[0]) == first ? out : rest).push_back(s);
+        conns[slot].msgs = rest;
+        return out;
+    }
+    static u32 U32(const std::string& s, size_t at) {
+        u32 v = 0;
+        std::memcpy(&v, s.data() + at, 4);
+        return v;
+    }
+    SObjSet& Objs() { return *SGetObjSet(); }
+    void Ticks(i32 n) {
+        OnWorld([&] {
+            for (i32 i = 0; i < n; ++i) Objs().TimeTrigger1FPS();
+        });
+    }
+    // A potion stack of n pieces lying at (x, y, z); the object's id.
+    u32 DropPotion(i32 x, i32 y, i32 z, u32 task = 0) {
+        u32 id = 0;
+        OnWorld([&] {
+            SItemTemplateId t;
+            t.genre = 1, t.detailType = 1;
+            const i32 item = SItemMgr::CreateItem(t, 3, 0);
+            const i32 slot = Objs().CreateItemObj(item, map, SLogicVector(x, y, z), 77, task, 0);
+            ASSERT_GE(slot, 0);
+            id = SGetObjByIndex(slot)->GetID();
+        });
+        return id;
+    }
+    i32 map = -1;
+};
+
+TEST_F(GroundObjs, LifetimesComeFromTheTemplateAndExpiredObjectsAreAnnounced) {
+    SPlayer* p = EnterAt(901, "ObjAger", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        u32 tpl;
+        i32 life;
+    };
+    // 0 and below live 60 s, more than an hour is cut to one, a missing row lives 60 s.
+    const Case cases[] = {{1, 60}, {2, 3600}, {3, 20}, {4, 100}, {5, 60}, {500, 60}, {0, 60}};
+    OnWorld([&] {
+        for (const Case& c : cases) {
+            const i32 slot = Objs().GenObj(c.tpl);
+            ASSERT_GE(slot, 0);
+            EXPECT_EQ(SGetObjByIndex(slot)->GetLifeTime(), c.life) << c.tpl;
+            Objs().Destroy(slot);
+        }
+        EXPECT_EQ(Objs().GetCount(), 0u);
+    });
+    Take(0, '{');
+    // Ids count up from -1000 and never hand out 0.
+    OnWorld([&] {
+        SObjSet::SetNextID(0xFFFFFFFFu);
+        const i32 a = Objs().GenObj(1), b = Objs().GenObj(1);
+        EXPECT_EQ(SGetObjByIndex(a)->GetID(), 0xFFFFFFFFu);
+        EXPECT_EQ(SGetObjByIndex(b)->GetID(), 1u);
+        Objs().Destroy(a);
+        Objs().Destroy(b);
+    });
+    // Lifetime 0 lasts 60 ticks, 5000 lasts 3600; the end goes out as reason 5 with no remover.
+    u32 shortId = 0, longId = 0;
+    OnWorld([&] {
+        const i32 s = Objs().CreateStatusObj(9, 1, map, SLogicVector(5100, 5000, 0), 0, 0, 0);
+        const i32 l = Objs().CreateStatusObj(9, 2, map, SLogicVector(5100, 5000, 0), 0, 0, 0);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(l, 0);
+        shortId = SGetObjByIndex(s)->GetID(), longId = SGetObjByIndex(l)->GetID();
+    });
+    Ticks(59);
+    EXPECT_TRUE(Take(0, '{').empty());
+    Ticks(1);
+    auto gone = Take(0, '{');
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_EQ(gone[0].size(), 10u);
+    EXPECT_EQ(U32(gone[0], 1), shortId);
+    EXPECT_EQ(static_cast<u8>(gone[0][5]), 5);
+    EXPECT_EQ(U32(gone[0], 6), 0u);
+    Ticks(3600 - 61);
+    OnWorld([&] { EXPECT_GE(Objs().FindByID(longId), 0); });
+    Ticks(1);
+    OnWorld([&] {
+        EXPECT_EQ(Objs().FindByID(longId), -1);
+        EXPECT_EQ(g_Objs.alloc.GetUsedCount(), 0);
+    });
+}
+
+TEST_F(GroundObjs, MoneyHeapsAreShownAroundAndToPlayersWhoComeNear) {
+    SPlayer* a = EnterAt(902, "ObjSeer", 0, 5000, 5000);
+    ASSERT_NE(a, nullptr);
+    Take(0, 'z');
+    u32 bound = 0;
+    OnWorld([&] {
+        const i32 b = Objs().CreateMoneyObj(25, map, SLogicVector(5200, 5100, 7), 1234, 1, 1);
+        const i32 m = Objs().CreateMoneyObj(40, map, SLogicVector(5300, 5100, 0), 1234, 0, 2);
+        ASSERT_GE(b, 0);
+        ASSERT_GE(m, 0);
+        bound = SGetObjByIndex(b)->GetID();
+        // Off the map nothing is made and nothing is left behind.
+        EXPECT_EQ(Objs().CreateMoneyObj(5, map, SLogicVector(50000, 10, 0), 0, 0, 1), -1);
+        EXPECT_EQ(Objs().GetCount(), 2u);
+    });
+    // A drop: kind 2 in the high nibble, 3 for a dead dropper and 2 otherwise; an empty name is one zero.
+    auto shown = Take(0, 'z');
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& s : shown) ASSERT_EQ(s.size(), 26u);
+    u16 tpl = 0;
+    std::memcpy(&tpl, shown[0].data() + 5, 2);
+    EXPECT_EQ(tpl, 1u);
+    EXPECT_EQ(U32(shown[0], 1), bound);
+    EXPECT_EQ(U32(shown[0], 7), 1234u);
+    EXPECT_EQ(U32(shown[0], 11), 5200u);
+    EXPECT_EQ(U32(shown[0], 19), 7u);
+    EXPECT_EQ(static_cast<u8>(shown[0][24]), 0x23);
+    std::memcpy(&tpl, shown[1].data() + 5, 2);
+    EXPECT_EQ(tpl, 79u);
+    EXPECT_EQ(static_cast<u8>(shown[1][24]), 0x22);
+    // A player entering nearby is shown both, one by one; one far away sees nothing.
+    SPlayer* b = EnterAt(903, "ObjComer", 1, 6000, 6000);
+    SPlayer* c = EnterAt(904, "ObjFar", 2, 30000, 30000);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    auto synced = Take(1, 'z');
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(static_cast<u8>(synced[0][24]), 0x21);
+    EXPECT_TRUE(Take(2, 'z').empty());
+    // Closing the map takes the objects with it.
+    OnWorld([&] {
+        SGetMap(map)->Destroy();
+        EXPECT_EQ(Objs().GetCount(), 0u);
+        EXPECT_EQ(g_Objs.alloc.GetUsedCount(), 0);
+    });
+}
+
+TEST_F(GroundObjs, ProtectionKeepsStrangersOffUntilItRunsOut) {
+    SPlayer* owner = EnterAt(905, "ObjOwner", 0, 5000, 5000);
+    SPlayer* other = EnterAt(906, "ObjOther", 1, 5000, 5000);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(other, nullptr);
+    u32 heap = 0, late = 0;
+    OnWorld([&] {
+        const i32 h = Objs().CreateMoneyObj(30, map, SLogicVector(5000, 5000, 0), 0, 0, 1);
+        const i32 l = Objs().CreateStatusObj(9, 3, map, SLogicVector(5000, 5000, 0), 0, 0, 0);
+        for (i32 s : {h, l}) {
+            SGetObjByIndex(s)->SetBelong(owner->GetPoolIndex());
+            SGetObjByIndex(s)->SetProtectTime(30);
+        }
+        heap = SGetObjByIndex(h)->GetID(), late = SGetObjByIndex(l)->GetID();
+        EXPECT_EQ(SGetObjByIndex(h)->GetOwnerPlayer(), 905u);
+        other->Pickup(heap);
+        EXPECT_EQ(SGetLastItemMsg(other->GetPoolIndex()), 1);
+        EXPECT_GE(Objs().FindByID(heap), 0);
+    });
+    Ticks(29);
+    OnWorld([&] {
+        other->Pickup(heap);
+        EXPECT_GE(Objs().FindByID(heap), 0);
+    });
+    // Lifetime 20 of template 3 ends before the protection: the stranger never gets that one.
+    OnWorld([&] { EXPECT_EQ(Objs().FindByID(late), -1); });
+    Ticks(1);
+    Take(0, '{');
+    const u32 before = other->GetItemList().GetItemboxBindMoney();
+    OnWorld([&] {
+        EXPECT_EQ(SGetObjByIndex(Objs().FindByID(heap))->GetOwnerPlayer(), 0u);
+        other->Pickup(heap);
+        EXPECT_EQ(Objs().FindByID(heap), -1);
+    });
+    EXPECT_EQ(static_cast<u32>(other->GetItemList().GetItemboxBindMoney()), before + 30);
+    // Everyone around learns who took it.
+    auto gone = Take(0, '{');
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(static_cast<u8>(gone[0][5]), 4);
+    EXPECT_EQ(U32(gone[0], 6), 906u);
+}
+
+TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
+    SPlayer* owner = EnterAt(907, "ObjLead", 0, 5000, 5000);
+    SPlayer* mate = EnterAt(908, "ObjMate", 1, 5000, 5000);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(mate, nullptr);
+    // Who may take an owned object: the owner without a team; in a team, money by owner or team, items only by
+    // the owner's team.
+    struct Case {
+        u32 kind;
+        u32 ownerTeam, pickerTeam;
+        bool byOwner, ok;
+    };
+    const Case cases[] = {
+        {objtype_money, 0, 0, true, true},   {objtype_money, 0, 0, false, false},
+        {objtype_money, 5, 5, false, true},  {objtype_money, 5, 6, false, false},
+        {objtype_money, 5, 6, true, true},   {objtype_item, 5, 5, false, true},
+        {objtype_item, 5, 6, true, false},   {objtype_item, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        OnWorld([&] {
+            SPlayer* picker = c.byOwner ? owner : mate;
+            owner->SetTeamId(c.ownerTeam);
+            i32 slot = -1;
+            if (c.kind == objtype_money) {
+                slot = Objs().CreateMoneyObj(3, map, SLogicVector(5000, 5000, 0), 0, 0, 2);
+            } else {
+                SItemTemplateId t;
+                t.genre = 1, t.detailType = 1;
+                slot = Objs().CreateItemObj(SItemMgr::CreateItem(t, 1, 0), map, SLogicVector(5000, 5000, 0), 0, 0, 0);
+            }
+            ASSERT_GE(slot, 0);
+            SGetObjByIndex(slot)->SetBelong(owner->GetPoolIndex());
+            SGetObjByIndex(slot)->SetProtectTime(30);
+            picker->SetTeamId(c.pickerTeam);
+            i32 found = -1;
+            EXPECT_EQ(picker->ChkPickup(SGetObjByIndex(slot)->GetID(), found), c.ok ? 1u : 0u)
+                << c.kind << " " << c.ownerTeam << " " << c.pickerTeam << " " << c.byOwner;
+            Objs().Destroy(slot);
+            owner->SetTeamId(0);
+            mate->SetTeamId(0);
+        });
+    }
+    // A task object is neither shown to nor taken by a player without the task.
+    Take(1, 'z');
+    const u32 taskObj = DropPotion(5000, 5000, 0, 1001);
+    EXPECT_TRUE(Take(1, 'z').empty());
+    OnWorld([&] {
+        mate->Pickup(taskObj);
+        EXPECT_GE(Objs().FindByID(taskObj), 0);
+        EXPECT_EQ(SGetLastItemMsg(mate->GetPoolIndex()), 1);
+    });
+    // Reach: a squared distance of 262142 (30, 11, 511) picks, 262144 (512, 0, 0) does not.
+    const u32 farObj = DropPotion(5512, 5000, 0);
+    const u32 nearObj = DropPotion(5030, 5011, 511);
+    OnWorld([&] {
+        i32 slot = -1;
+        EXPECT_EQ(mate->ChkPickup(farObj, slot), 0u);
+        EXPECT_EQ(slot, -1);
+        const i32 held = mate->GetItemList().CountItemInBox(1, 1, 0, 0);
+        const i32 item = SGetObjByIndex(Objs().FindByID(nearObj))->GetItemSlot();
+        mate->Pickup(nearObj);
+        EXPECT_EQ(Objs().FindByID(nearObj), -1);
+        // The taken item outlives its object.
+        EXPECT_NE(SGetItemByIndex(item), nullptr);
+        EXPECT_EQ(mate->GetItemList().CountItemInBox(1, 1, 0, 0), held + 3);
+    });
+}
+
+TEST_F(GroundObjs, AnItemStillInABagIsNotThrownAndAFailedPlacementLeavesTheItem) {
+    SPlayer* p = EnterAt(909, "ObjKeeper", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 2), 1u);
+        SItem* held = p->GetItemList().FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(Objs().CreateItemObj(held->GetPoolIndex(), map, SLogicVector(5000, 5000, 0), 0, 0, 0), -1);
+        SItemTemplateId t;
+        t.genre = 1, t.detailType = 1;
+        const i32 loose = SItemMgr::CreateItem(t, 1, 0);
+        EXPECT_EQ(Objs().CreateItemObj(loose, map, SLogicVector(-1, 5000, 0), 0, 0, 0), -1);
+        ASSERT_NE(SGetItemByIndex(loose), nullptr);
+        EXPECT_EQ(SGetItemByIndex(loose)->GetObjIdx(), -1);
+        EXPECT_EQ(g_Objs.alloc.GetUsedCount(), 0);
+        // An object that still holds its item destroys it with itself.
+        const i32 slot = Objs().CreateItemObj(loose, map, SLogicVector(5000, 5000, 0), 0, 0, 0);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(SGetItemByIndex(loose)->GetObjIdx(), slot);
+        Objs().Destroy(slot);
+        EXPECT_EQ(SGetItemByIndex(loose), nullptr);
+    });
+}
+
+}  // namespace
