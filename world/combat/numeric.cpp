@@ -36,6 +36,8 @@ i32 Weighted(i32 value, i32 kind, i32 level) {
 
 }  // namespace
 
+i32 SNpcSettingKey(const char* key) { return NpcKey(key); }
+
 i32 SNpcNumeric::CalcDamageLvFunc(i32 level, i32 a, i32 b) {
     return static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(level) + static_cast<u32>(b));
 }
@@ -182,4 +184,45 @@ i32 SNpcNumeric::CalcCtrlVal(i32 damageVal, i32 defenseVal) const {
     if (!n) return 0;
     return CtrlValOf(damageVal, defenseVal, n->GetCalcLevel(), NpcKey("npc_damage_func_a"),
                      NpcKey("npc_damage_func_b"), NpcKey("npc_damage_func_c"), Cur(n, 7), Cur(n, 8));
+}
+
+i64 SNpcNumeric::GetPhyMagDamageTo(i32 kind, SNpc* victim, u32 hostile, i64 added, i32 percent, i32 scale) const {
+    SNpc* n = Bound(m_npc);
+    if (!n || !victim || kind < 0 || kind > 1) return 0;
+    const i64 x = static_cast<i64>(n->GetDotDamage(static_cast<u32>(kind))) + added;
+    const u32 val = kind == 0 ? SNCA_PHYVAL : SNCA_MAGVAL;
+    return PhyMagDamage(x, hostile, victim->GetDotDefense(static_cast<u32>(kind), compound_current_idx), Cur(n, val),
+                        Cur(victim, val), NpcKey("npc_dmgcal_param_min"), n->GetCalcLevel(), percent, scale);
+}
+
+i64 SNpcNumeric::GetIgnoreDefenseDamageTo(SNpc* victim, i64 added, i32 percent, i32 scale) const {
+    SNpc* n = Bound(m_npc);
+    if (!n || !victim) return 0;
+    return IgnoreDefenseDamage(n->GetIgnoreDefDamage(compound_current_idx), added,
+                               victim->GetFinalDecDamage(compound_current_idx), percent, scale);
+}
+
+i64 SNpcNumeric::GetElemDamageTo(SNpc* victim, u32 hostile, i32 element, i64 added, i32 percent, i32 scale) const {
+    SNpc* n = Bound(m_npc);
+    if (!n || !victim || element < 0 || element > 4) return 0;
+    const u32 e = static_cast<u32>(element);
+    return ElemDamage(n->GetElemAttr(e, 0, compound_current_idx), hostile, victim->GetElemAttr(e, 1, compound_current_idx),
+                      n->GetElemAttr(e, 2, compound_current_idx), NpcKey("npc_dmgcal_param_a"), Cur(n, SNCA_ELEMVAL),
+                      Cur(victim, SNCA_ELEMVAL), added, percent, scale);
+}
+
+i64 SNpcNumeric::GetElemDmgTrigProb(SNpc* victim, i32 element, i64, i32, i32) const {
+    SNpc* n = Bound(m_npc);
+    if (!n || !victim || element < 0 || element > 4) return 0;
+    const u32 e = static_cast<u32>(element);
+    return ElemTrigProb(n->GetElemAttr(e, 3, compound_current_idx), victim->GetElemAttr(e, 4, compound_current_idx),
+                        NpcKey("npc_elemcalc_param_a"), NpcKey("npc_elemcalc_param_b"), NpcKey("npc_elemcalc_param_c"));
+}
+
+i64 SNpcNumeric::GetDebuffDmgTrigProb(SNpc* victim, i32 debuff, i32 baseChance, i64, i32, i32) const {
+    SNpc* n = Bound(m_npc);
+    if (!n || !victim || debuff < 0 || debuff > 5) return 0;
+    const u32 d = static_cast<u32>(debuff);
+    return DebuffTrigProb(n->GetDebuffAttr(d, 0, compound_current_idx), victim->GetDebuffAttr(d, 1, compound_current_idx),
+                          NpcKey("npc_debuffcalc_param_a"), baseChance);
 }

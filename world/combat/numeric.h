@@ -67,6 +67,12 @@ struct SRangeVar {
     operator i32() const { return Draw(); }
 };
 
+class SNpc;
+
+// A key of the NPC settings' common section by name; -1 while no settings are loaded or for an unknown key.
+// The calling core's version.
+i32 SNpcSettingKey(const char* key);
+
 class SNpcNumeric {
 public:
     // Binds to the actor of that pool slot; Unit does nothing (the actor outlives nothing it binds).
@@ -113,6 +119,16 @@ public:
     // Kill experience for d = npcLevel - playerLevel with the window lo..hi and the base
     // (player_exp_gain_param1..3): 0 below lo, falling past hi; 0 (and one log line) for base 0.
     static i64 KillExpCalc(i32 npcLevel, i32 playerLevel, i64 exp, i32 lo, i32 hi, i32 base);
+
+    // Damage and trigger chances of the bound actor attacking victim; 0 while unbound or for a null victim.
+    // Physical (kind 0) or magic damage of the attack range's draw plus added; negative (healing) when not
+    // hostile.
+    i64 GetPhyMagDamageTo(i32 kind, SNpc* victim, u32 hostile, i64 added, i32 percent, i32 scale) const;
+    i64 GetIgnoreDefenseDamageTo(SNpc* victim, i64 added, i32 percent, i32 scale) const;
+    i64 GetElemDamageTo(SNpc* victim, u32 hostile, i32 element, i64 added, i32 percent, i32 scale) const;
+    i64 GetElemDmgTrigProb(SNpc* victim, i32 element, i64 added, i32 percent, i32 scale) const;
+    i64 GetDebuffDmgTrigProb(SNpc* victim, i32 debuff, i32 baseChance, i64 added = 0, i32 percent = 0,
+                             i32 scale = 0) const;
 
     // Actor-bound forms, weighted by the NPC settings; 0 while unbound.
     i32 CalcDamageVal() const { return 0; }

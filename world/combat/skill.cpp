@@ -579,3 +579,34 @@ void SSkill::DeppendStatus(const SSkillAttrQueryer& row, i32 npc) const {
     const i32 detach = row.Int(skill_attr_passive_statusdettach);
     if (detach > 0) list->AddStatus(npc, static_cast<u32>(detach), m_id, 0, 0, 0, nullptr, 0, 0, -2);
 }
+
+// ---- damage kinds ----
+
+i32 SSkill::CalcCurDamageVal(i32 k, const SNpc* attacker) const {
+    if (k < 0 || k > 17) return 0;
+    const i32 lv = GetLevel();
+    const i64 val = RateScale(GetDamageVal(k), lv, skill_lv_dmg);
+    const i64 lvp = RateScale(GetDamageLvP(k), lv, skill_lv_dmg);
+    const i64 level = attacker ? attacker->GetCalcLevel() : 0;
+    return Clamp(val + m_sync[skill_sync_damage_val_0 + 2 * k] + lvp * level / 10000, -kMax, kMax);
+}
+
+i32 SSkill::CalcCurNpcDmgP(i32 k) const {
+    if (k < 0 || k > 17) return 0;
+    return Clamp(static_cast<i64>(Tpl0(skill_attr_npcdamage_percent)) + m_sync[skill_sync_damage_val_0 + 2 * k + 1],
+                 -kMax, kMax);
+}
+
+u32 SSkill::ChkPositiveDmg() const {
+    SSkillAttrQueryer q(m_id);
+    if (!q.IsValid()) return 0;
+    if (q.Int(skill_attr_npcdamage_percent) > 0) return 1;
+    for (i32 k = 0; k < 18; ++k)
+        if (q.Int(skill_attr_damage_val_0 + 2 * k) > 0 || q.Int(skill_attr_damage_val_0 + 2 * k + 1) > 0) return 1;
+    return 0;
+}
+
+i32 SSkill::GetHurtawayAirRate() const {
+    SSkillAttrQueryer q(m_id);
+    return q.IsValid() ? q.Int(skill_attr_flyrate) + m_hurtaway[3] : -1;
+}

@@ -5,9 +5,19 @@
 // owner take its pool index. Used on the runner of the owner's world only.
 #pragma once
 #include "platform/base.h"
+#include "platform/logic_math.h"
 #include "world/combat/skilltemplate.h"
 
+class SDamageHelper;
 class SNpc;
+struct SDamageRecord;
+struct SMotionSkillDmgKeyFrame;
+struct SOutputDamageInfo;
+
+// What carries a hit: the hit percent of the missile that carries it (100 without one).
+struct SSkillCalcEnv {
+    i32 hitPercent = 100;
+};
 
 enum SSkillStatus : u32 {
     skill_status_inactive = 0,
@@ -276,6 +286,66 @@ public:
     i32 GetExtraMinistunTime() const { return m_ministunTimeChg; }
     i32 GetExtraHurtDist() const { return m_hurtDistChg; }
 
+    // ---- one hit on one victim: damage, hurt and their application (world/combat/skill_damage.cpp) ----
+    // Current value and percent of damage kind k (0..17) for that attacker; 0 for other kinds.
+    i32 CalcCurDamageVal(i32 k, const SNpc* attacker) const;
+    i32 CalcCurNpcDmgP(i32 k) const;
+    // The skill deals positive damage: a damage percent or a damage value or level part above 0.
+    u32 ChkPositiveDmg() const;
+    // Fills rec for one victim of a hit: damage parts, critical strikes, triggers, reflection, honours, the
+    // hurt; pause gets the attacker's pause in frames when it beats *pause (pauseRec then names the
+    // victim). Nothing when the attacker left its map or the victim may not be hit.
+    void CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 caster, const SLogicVector& origin, i32 dir,
+                    i32 victim, i32 trigger, i32 lookAhead, i32* pause, SDamageRecord* pauseRec, i32 keyIndex,
+                    const SSkillCalcEnv* env, i32 missile, i32 t, u32 noStatus, SDamageHelper* damage);
+    // Carries one record out (avoided records do nothing); the damage part alone.
+    void ApplyTarget(const SDamageRecord* rec, i32 caster, i32 victim, i32 trigger);
+    void ApplyDamage(const SDamageRecord* rec, i32 caster, i32 victim, i32 trigger);
+    // The hurt fields of a record whose victim's ministun broke (or that is forced): stun, knock-away or
+    // knock-back, time in frames.
+    void CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer& row, i32 attacker,
+                      const SLogicVector& origin, i32 dir, i32 victim, i32 trigger, i32 lookAhead, i32 pauseOnly,
+                      i32 keyIndex);
+    // Pushes a victim standing inside the attacker's body out along the hurt direction.
+    static void CalcNormalMinistunPos(const SLogicVector& origin, i32 hurtDir, i32 attacker, const SLogicVector& from,
+                                      i32 victim, const SLogicVector& victimPos, SLogicVector& out);
+    static void CalcHurtawayParam(i32 dir, i32 dist, i32 height, i32& vx, i32& vy, i32& vz);
+    static u32 ExcHurtAway(i32, i32, i32 p);
+    static u32 ExcHurtBack(i32, i32, i32 p);
+    // 2 with a knock-away or knock-back chance, else 3: how many frames ahead a hit is computed.
+    i32 GetPreCalcFrame() const;
+    static i32 CalcHurtKeepFrame(i32, i32, i32 frames) { return frames; }
+    i32 GetMinistun() const { return Tpl0(skill_attr_ministun); }
+    i32 GetMinistunTime() const { return Tpl0(skill_attr_ministuntime); }
+    i32 GetMinistunResistDoing() const { return Tpl0(skill_attr_ministunresist_doing); }
+    i32 GetMinistunResistDone() const { return Tpl0(skill_attr_ministunresist_done); }
+    i32 GetHurtnormalActType() const { return Tpl0(skill_attr_hurtnormal_type); }
+    i32 GetHurtawayProb() const { return Tpl0(skill_attr_hurtaway_prob); }
+    i32 GetFlyDist() const { return Tpl0(skill_attr_flydist); }
+    i32 GetFlyH() const { return Tpl0(skill_attr_flyhight); }
+    i32 GetFlyG() const { return Tpl0(skill_attr_flyg); }
+    i32 GetHurtawayDirPersuit() const { return Tpl0(skill_attr_flyflag); }
+    i32 GetFlyStyle() const { return Tpl0(skill_attr_flystyle); }
+    i32 GetHurtbackProb() const { return Tpl0(skill_attr_hurtback_prob); }
+    i32 IsHurtawayPitchAffect() const { return Tpl(skill_attr_flypitchaf); }
+    i32 GetHurtawayAirRate() const;
+    i32 HurtbackDist() const { return Tpl(skill_attr_hurtback_dist); }
+    // The damage key of this skill's action for a hit, or null (no action, no key, no caster).
+    const SMotionSkillDmgKeyFrame* KeyOf(const SNpc* caster, i32 key) const;
+
+    // ---- honours of a hit (a living player avatar or player's pet as attacker) ----
+    static void OnHonorMinistun(SNpc* attacker, SDamageHelper* damage);
+    static void OnHonorSky(SNpc* attacker, SDamageHelper* damage);
+    static void OnHonorLand(SNpc* attacker, SDamageHelper* damage);
+    static void OnHonorRecover(SNpc* attacker, SDamageHelper* damage, i32 critical, i32 ratio);
+    static void OnHonorBreak(SNpc* attacker, SNpc* victim, SDamageHelper* damage, SDamageRecord* rec);
+    static void OnHonorMultikill(SNpc* attacker, SDamageHelper* damage, i32 kills);
+    static void OnHonorExplode(SNpc* attacker, SDamageHelper* damage, u32 positive);
+    static void OnHonorImekill(SNpc* attacker, SDamageHelper* damage);
+    static void OnHonorFinalKill(SNpc* attacker, SDamageHelper* damage);
+    static void OnHonorKeep(SNpc* victim, SDamageRecord* rec);
+    void OnHonorRollback(SNpc* actor);
+
     // ---- statuses of a cast (passive skills keep theirs on while castable) ----
     // Adds the skill's statuses for mask 1 (the caster's own) or 2 (the target's); both actors must be live.
     void ApplyStatus(const SSkillAttrQueryer& row, i32 caster, i32 target, u32 mask) const;
@@ -283,6 +353,11 @@ public:
     void DeppendStatus(const SSkillAttrQueryer& row, i32 npc) const;
 
 private:
+    // The hurt decision of a victim after its damage, and carrying the record's hurt out.
+    void CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a, SNpc* v, const SOutputDamageInfo* parts,
+                  const SLogicVector& origin, i32 dir, i32 trigger, i32 lookAhead, i32* pause, SDamageRecord* pauseRec,
+                  i32 keyIndex, const SMotionSkillDmgKeyFrame* key);
+    void DoHurt(SDamageRecord* rec, SNpc* a, SNpc* v, i32 trigger, i32 lookAhead, SDamageHelper* damage);
     i32 Tpl(i32 col) const;
     // The same, 0 without a row.
     i32 Tpl0(i32 col) const;

@@ -148,6 +148,10 @@ public:
     u32 IsSameDescent(u32 id) const;
     i32 GetMapActivityId() const;
     i32 AILimit() const;
+    // map_pvprule_use is 1: skill damage between actors is balanced.
+    u32 NeedPvpBalance() const;
+    // The forbidden skill category n (0..4); 0 outside.
+    i32 GetSkillLimitCate(i32 n) const;
 
     void SetInstanceId(u32 id) { m_instance = id; }
     void SetShrData(SCenterInstanceShrData* shr) { m_shr = shr; }

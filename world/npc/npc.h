@@ -22,11 +22,14 @@
 #include "world/npc/npc_ai.h"
 #include "world/npc/npc_deathpunisher.h"
 #include "world/npc/npc_talk.h"
+#include "world/npc/npc_utility.h"
 #include "world/npc/npc_validater.h"
 
 class SMap;
 class SPlayer;
+class SSkill;
 struct SMotionData;
+struct SMotionSkillDmgKeyFrame;
 class SZone;
 
 enum SNpcType : i32 {
@@ -542,6 +545,62 @@ public:
     // Starts the life of an actor that is not a player avatar: life and mana at their limits, ticks from 0,
     // the ministun lines at their limits, alive (the revive action comes with the actor's actions).
     void ExcRevive(u32 viaAction);
+
+    // ---- what a skill hit asks of its attacker and victims (world/npc/npc_attr.cpp) ----
+    // The figure's radius and height; 0 without a figure.
+    i32 GetR() const;
+    i32 GetH() const;
+    // The represent flags (a byte; 15 when no row gives one): flag 8 shows hits on the actor in detail.
+    u32 GetRPFlag() const;
+    // Player avatars and normal NPCs count for hits and kills.
+    u32 IsHitContriable() const { return m_type == npc_type_player || m_type == npc_type_normal ? 1 : 0; }
+    // Damage key number key of action act in the actor's current motion, or null; valid while the calling
+    // world's motion table version lives.
+    const SMotionSkillDmgKeyFrame* GetDmgData(u32 act, i32 key) const;
+    // The position predicted lookAhead frames ahead (the current one until predicted moves come with the
+    // actions); answers the facing.
+    u32 GetCurHuntingPos(i32 lookAhead, SLogicVector& out) const;
+    // The squared 3D distance to the actor of that slot; the largest value on another map or for none.
+    i64 DistanceSquareTo(i32 idx) const;
+    // States a hit reads; the actions that set them come with the actor's action machine.
+    u32 IsNoCtrlDoding() const { return 0; }
+    u32 IsNoCtrling() const { return GetActMinistunResist() == -1 || m_noCtrl > 0 ? 1 : 0; }
+    u32 IsKeepProtecting() const { return 0; }
+    u32 IsLanding() const { return 0; }
+    u32 IsHurtawaySkying() const { return 0; }
+    // The cast skill's ministun resist (-1 uncontrollable); 0 when not casting.
+    i32 GetActMinistunResist() const { return 0; }
+    // The statuses' say on a critical chance, the damage parts and a skill hit (0 refuses it).
+    i32 OnExplodeOut(i32 victim, i32 chance) { return m_status.OnExplodeOut(victim, chance); }
+    i32 OnExplodeIn(i32 attacker, i32 chance) { return m_status.OnExplodeIn(attacker, chance); }
+    void OnDotOut(i32 victim, SDamageWrapper& out, SDamageWrapper& reflect, i32 sourceType, u32 skill) {
+        m_status.OnDotOut(victim, out, reflect, sourceType, skill);
+    }
+    void OnDotIn(i32 attacker, SDamageWrapper& in, SDamageWrapper& reflect, i32 sourceType, u32 skill) {
+        m_status.OnDotIn(attacker, in, reflect, sourceType, skill);
+    }
+    u32 OnSkillIn(i32 attacker, SSkill* skill);
+    // Sums n damage parts into life (type 0) and mana damage, saturating, through the incoming damage
+    // hooks; positive damage is dropped while the no-damage counter is above 0.
+    void CalcDamage(i32 from, const SOutputDamageInfo* parts, i32 n, i32& life, i32& mana, i32 sourceType,
+                    u32 sourceId, u32, u32);
+    // Takes life and mana damage from a live attacker: life and mana stay in 0 .. their limits; life at 0
+    // kills the actor unless damage may not kill it.
+    void RecvDamage(i32 from, i32 life, i32 mana, i32 vx, i32 vy, i32 vz, i32 g, i32, SSkill* skill);
+    // Lowers the normal ministun line by amount from a live attacker (not below 0).
+    void RecvMinistun(i32 attacker, i32 amount);
+    // The physical and magic ministun lines, kept in 0 .. their limits (compound 9 and 10).
+    void ModPhyMinistunLV(i32 d);
+    void ModMagMinistunLV(i32 d);
+    // The hurt action with a skill's parameters; the hurt actions come with the actor's action machine.
+    void ForceHurt(i32, i32, i32, i32, i32, i32, i32, i32, i32, u32, i32, u32) {}
+    void ResetColExcepter(const SNpc*) {}
+    void OnSkyAtked() {}
+    void ForceThrow(u32) {}
+    // Kills the actor at once crediting killer.
+    void KillSelf(SNpc* killer) { ForceDead(killer ? killer->GetIndex() : -1); }
+    // Adds a status of that template to target's list with this actor as its launcher; 0 for null.
+    u32 AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist);
     // Kills the actor crediting the actor of that pool index; the death itself comes with the death parts.
     void ForceDead(i32 killerIndex);
     u32 IsFightState() const { return (GetStateFlags() & SNSF_FIGHT) != 0 ? 1 : 0; }

@@ -65,6 +65,10 @@ public:
     // Changes the horizontal velocity of a jump in the air (once per jump).
     void ChgJump(i32 vx, i32 vy);
     void Pause(u32 frames) { m_pause = static_cast<i32>(frames); }
+    // The pitch of the current skill action (0 while skills play without pitch), the hit notice of a player's
+    // skill action.
+    i32 GetSkillActPitch() const { return 0; }
+    void OnAtking() {}
     // Stands the actor and locks runs for that many frames (a map change, a transfer).
     void StopPosRelativeAct(u32 frames);
 

@@ -4,6 +4,9 @@
 #include "platform/base.h"
 #include "world/npc/npc_threat.h"
 
+class SNpc;
+class SSkill;
+
 class SNpcAI {
 public:
     void Init(int ownerIndex) {
@@ -25,6 +28,10 @@ public:
     void TimeTrigger1FPS() { m_threat.TimeTrigger1FPS(); }
     // The owner is taken off its map (on 1).
     void OnTrans(u32) {}
+    // A ministun line of the owner broke under that attacker (type 0 normal, 1 physical, 2 magic); the owner
+    // attacked a victim with a skill. The AI script hears of them with the AI core.
+    void OnMinistunHurt(SNpc*, i32) {}
+    void OnSkillAttack(SNpc*, SSkill*) {}
 
 private:
     u32 m_type = 0;

@@ -6,6 +6,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_template_cfg.h"
+#include "world/npc/npc_motion_cfg.h"
 
 namespace {
 
@@ -461,4 +462,113 @@ void SNpc::RecalcAttr(i32 level) {
     m_chgLifeMana = 1;
     i32 d = SSatAttr(kd * n * n + ke * n + kf - 100);
     for (u32 a : {SNCA_ATTR8, SNCA_PHY_MINISTUN_RES, SNCA_MAG_MINISTUN_RES}) ModCompoundAttr(a, compound_percent_idx, d);
+}
+
+// ---- what a skill hit asks of its attacker and victims ----
+
+namespace {
+
+i32 FigureCol(i32 figure, i32 col) {
+    const SNpcFigureSet* set = SGetNpcFigureSet();
+    if (!set || figure < 1 || figure > set->GetRowNum()) return -1;
+    return static_cast<i32>(set->GetInt(figure - 1, col));
+}
+
+i32 Sat(i64 v) { return v > 2147483647LL ? 2147483647 : v < -2147483647LL ? -2147483647 : static_cast<i32>(v); }
+
+}  // namespace
+
+i32 SNpc::GetR() const {
+    const i32 v = FigureCol(m_unary[SNUA_RES], SNFC_R);
+    return v < 0 ? 0 : v;
+}
+
+i32 SNpc::GetH() const {
+    const i32 v = FigureCol(m_unary[SNUA_RES], SNFC_H);
+    return v < 0 ? 0 : v;
+}
+
+u32 SNpc::GetRPFlag() const {
+    if (TplInt(SNTC_FORCE_USE_FIGUREFLAG, 0) != 0) return static_cast<u32>(TplInt(SNTC_FIGURE_FLAG, 15)) & 0xFF;
+    const i32 v = FigureCol(m_unary[SNUA_RES], 2);
+    return v < 0 ? 15u : static_cast<u32>(v) & 0xFF;
+}
+
+const SMotionSkillDmgKeyFrame* SNpc::GetDmgData(u32 act, i32 key) const {
+    const SMotionData* m = GetActData(act);
+    if (!m || key < 0 || static_cast<size_t>(key) >= m->dmgs.size()) return nullptr;
+    return &m->dmgs[static_cast<size_t>(key)];
+}
+
+u32 SNpc::GetCurHuntingPos(i32, SLogicVector& out) const {
+    out = m_pos;
+    return m_dir;
+}
+
+i64 SNpc::DistanceSquareTo(i32 idx) const {
+    const SNpc* o = SNpcStore::GetNpc(idx);
+    if (!o || o->m_mapIndex != m_mapIndex) return INT64_MAX;
+    const i64 dx = static_cast<i64>(o->m_pos.x) - m_pos.x, dy = static_cast<i64>(o->m_pos.y) - m_pos.y,
+              dz = static_cast<i64>(o->m_pos.z) - m_pos.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
+    if (SNpc* a = SNpcStore::GetNpc(attacker); a && a != this) {
+        SetFightState(1, 0);
+        a->SetFightState(1, 0);
+    }
+    return m_status.OnSkillIn(attacker, skill);
+}
+
+void SNpc::CalcDamage(i32, const SOutputDamageInfo* parts, i32 n, i32& life, i32& mana, i32, u32, u32, u32) {
+    i64 l = 0, m = 0;
+    for (i32 i = 0; parts && i < n; ++i) {
+        i64& sum = parts[i].type == 0 ? l : m;
+        sum = Sat(sum + parts[i].value);
+    }
+    if (m_noDamage > 0) l = l > 0 ? 0 : l, m = m > 0 ? 0 : m;
+    life = static_cast<i32>(l);
+    mana = static_cast<i32>(m);
+}
+
+void SNpc::RecvDamage(i32 from, i32 life, i32 mana, i32, i32, i32, i32, i32, SSkill*) {
+    SNpc* a = SNpcStore::GetNpc(from);
+    if (!a || IsDead()) return;
+    if (life > 0) life = m_status.OnBloodDmgIn(from, life, 0, 0);
+    if (mana > 0) mana = m_status.OnManaDmgIn(from, mana, 0, 0);
+    const i64 lifeMax = GetLifeUpLimit(compound_current_idx), manaMax = GetManaUpLimit(compound_current_idx);
+    i64 l = static_cast<i64>(m_life) - life, m = static_cast<i64>(m_mana) - mana;
+    if (m_noDmgApply && l < 1) l = 1;
+    l = l < 0 ? 0 : l > lifeMax ? lifeMax : l;
+    m = m < 0 ? 0 : m > manaMax ? manaMax : m;
+    SetLife(static_cast<i32>(l));
+    SetMana(static_cast<i32>(m));
+    if (l == 0) ForceDead(from);
+}
+
+void SNpc::RecvMinistun(i32 attacker, i32 amount) {
+    if (!SNpcStore::GetNpc(attacker) || amount <= 0) return;
+    const i64 v = static_cast<i64>(m_ministun[0]) - amount;
+    m_ministun[0] = v < 0 ? 0 : static_cast<i32>(v);
+    m_chgLifeMana = 1;
+}
+
+void SNpc::ModPhyMinistunLV(i32 d) {
+    const i64 lim = GetCompoundAttr(SNCA_PHY_MINISTUN_RES, compound_current_idx);
+    const i64 v = static_cast<i64>(m_ministun[1]) + d;
+    m_ministun[1] = static_cast<i32>(v < 0 ? 0 : v > lim ? (lim < 0 ? 0 : lim) : v);
+    m_chgSpecialMinistun = 1;
+}
+
+void SNpc::ModMagMinistunLV(i32 d) {
+    const i64 lim = GetCompoundAttr(SNCA_MAG_MINISTUN_RES, compound_current_idx);
+    const i64 v = static_cast<i64>(m_ministun[2]) + d;
+    m_ministun[2] = static_cast<i32>(v < 0 ? 0 : v > lim ? (lim < 0 ? 0 : lim) : v);
+    m_chgSpecialMinistun = 1;
+}
+
+u32 SNpc::AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist) {
+    if (!target) return 0;
+    return target->GetStatusList()->AddStatus(m_index, status, skillId, 0, 0, 0, nullptr, 0, 0, persist);
 }

@@ -1,5 +1,6 @@
 // What the actor asks of its player (world/npc/npc.h); installed with the map's player operations
 // (world/player/player_mapchg.cpp), before any world runs.
+#include "world/combat/damage_helper.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
@@ -82,4 +83,8 @@ void SInstallNpcPlayerOps() {
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
     SSetNpcPlayerOps(ops);
+    SDamagePlayerOps dmg;
+    dmg.hitCount = [](SPlayer* p) { return static_cast<i32>(p->GetAttr(SPAA_HITCNT)); };
+    dmg.modHitCnt = [](SPlayer* p, i32 d) { p->ModHitCnt(d); };
+    SSetDamagePlayerOps(dmg);
 }

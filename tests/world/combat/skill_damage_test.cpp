@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "damage_fixture.h"
+
+using namespace orvtest;
+
+namespace {
+
+SkillRow Melee(SkillRow extra = {}) {
+    SkillRow r{{"skill_attr_style", "0"},
+               {"skill_attr_castacion", "-1"},
+               {"skill_attr_damage_avalable", "1"},
+               {"skill_attr_npcdamage_percent", "100"},
+               {"skill_attr_target", "1"}};
+    for (auto& [k, v] : extra) r[k] = v;
+    return r;
+}
+
+SkillRow KnockAway(const char* airRate) {
+    return Melee({{"skill_attr_force_ctrl", "1"},
+                  {"skill_attr_hurtaway_prob", "100"},
+                  {"skill_attr_flydist", "100"},
+                  {"skill_attr_flyhight", "40"},
+                  {"skill_attr_flyg", "6"},
+                  {"skill_attr_flyrate", airRate}});
+}
+
+}  // namespace
+
+class SkillDamage : public DamageWorld {
+protected:
+    // 1 melee, 2 melee with a sure critical strike of 150 percent, 3 melee adding 100 physical damage,
+    // 4 and 5 knock-aways with air rates 300 and -5, 6 a heal of 1000.
+    std::vector<SkillRow> Skills() const override {
+        return {Melee(),
+                Melee({{"skill_attr_explode_prob", "100"}, {"skill_attr_explode_damage", "150"}}),
+                Melee({{"skill_attr_damage_val_0", "100"}}),
+                KnockAway("300"),
+                KnockAway("-5"),
+                Melee({{"skill_attr_npcdamage_percent", "-100"}, {"skill_attr_damage_val_0", "-1000"}})};
+    }
+
+    // One hit of skill id from a on v computed and applied; the record.
+    SDamageRecord Hit(u32 id, SNpc* a, SNpc* v) {
+        SSkill s;
+        s.Init(id, skill_status_usable);
+        SSkillAttrQueryer row(id);
+        SDamageHelper d;
+        d.BeginDamageGroup(-1);
+        SDamageRecord rec;
+        rec.SetVictim(v);
+        i32 pause = 0;
+        s.CalcDamage(&rec, row, a->GetIndex(), a->GetPos(), static_cast<i32>(a->GetDir()), v->GetIndex(), -1, 0,
+                     &pause, nullptr, -1, nullptr, -1, 0, 0, &d);
+        s.ApplyTarget(&rec, a->GetIndex(), v->GetIndex(), -1);
+        return rec;
+    }
+};
+
+TEST_F(SkillDamage, DamageFollowsTheFormulasAndTheVictimLosesIt) {
+    // Level 10 with npc_dmgcal_param_min 50: every computed physical or magic part is at least 5.
+    struct Case {
+        const char* what;
+        u32 skill;
+        i32 phy, mag, def0, def1, vicPhyVal, ignore, dec, elem;
+        u32 player;
+        i32 want;
+    } cases[] = {
+        {"physical 300 on defence 100, magic at its floor", 1, 300, 0, 100, 0, 0, 0, 0, 0, 0, 200 + 5},
+        {"physical under the defence uses the floor", 1, 100, 0, 300, 0, 0, 0, 0, 0, 0, 5 + 5},
+        {"magic 400 on defence 100", 1, 0, 400, 0, 100, 0, 0, 0, 0, 0, 5 + 300},
+        {"a victim's value 150 above the attacker's leaves the floor", 1, 300, 0, 100, 0, 150, 0, 0, 0, 0, 5 + 5},
+        {"critical strike of 150 percent", 2, 300, 0, 100, 0, 0, 0, 0, 0, 0, 300 + 7},
+        {"the skill's own 100 physical", 3, 300, 0, 100, 0, 0, 0, 0, 0, 0, 300 + 5},
+        {"ignore-defence 50 against reduction 20", 1, 300, 0, 100, 0, 0, 50, 20, 0, 0, 200 + 5 + 30},
+        {"a player's ice 100: physical and element, no magic", 1, 300, 0, 100, 0, 0, 0, 0, 100, 1, 200 + 100},
+    };
+    i32 x = 100;
+    for (const Case& c : cases) {
+        SNpc* a = c.player ? Spawn(1, x, 100, players[0]) : Spawn(2, x, 100);
+        SNpc* v = Spawn(2, x + 50, 100);
+        x += 300;
+        ASSERT_TRUE(a && v) << c.what;
+        for (u32 end = 0; end < 2; ++end) {
+            a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, c.phy);
+            a->SetRangeAttr(damage_dot_magic, end, compound_base_idx, c.mag);
+        }
+        a->SetCompoundAttr(SNCA_IGNORE_DEF, compound_base_idx, c.ignore);
+        a->SetElemAttr(0, 0, compound_base_idx, c.elem);
+        v->SetCompoundAttr(SNCA_DEFENSE0, compound_base_idx, c.def0);
+        v->SetCompoundAttr(SNCA_DEFENSE1, compound_base_idx, c.def1);
+        v->SetCompoundAttr(SNCA_PHYVAL, compound_base_idx, c.vicPhyVal);
+        v->SetCompoundAttr(SNCA_FINAL_DEC_DMG, compound_base_idx, c.dec);
+        const SDamageRecord rec = Hit(c.skill, a, v);
+        EXPECT_EQ(i32{rec.life}, c.want) << c.what;
+        EXPECT_EQ(rec.hitBits, c.skill == 2 ? 1 : 0) << c.what;
+        EXPECT_EQ(v->GetLife(), 100000 - c.want) << c.what;
+    }
+}
+
+TEST_F(SkillDamage, HealsAndKillsThroughTheRecord) {
+    SNpc* a = Spawn(2, 100, 100);
+    SNpc* v = Spawn(2, 150, 100);
+    ASSERT_TRUE(a && v);
+    v->SetLife(5000);
+    const SDamageRecord heal = Hit(6, a, v);
+    EXPECT_LT(i32{heal.life}, 0);
+    EXPECT_EQ(v->GetLife(), 5000 - heal.life);
+    for (u32 end = 0; end < 2; ++end) a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+    v->SetLife(150);
+    Hit(1, a, v);
+    EXPECT_EQ(v->GetLife(), 0);
+    EXPECT_TRUE(v->IsDead());
+    EXPECT_EQ(v->GetKillerIndex(), a->GetIndex());
+    const SDamageRecord after = Hit(1, a, v);
+    EXPECT_EQ(i32{after.life}, 0) << "a dead victim is not hit without attack-mask bit 32";
+}
+
+TEST_F(SkillDamage, KnockAwayAirRateIsSentClampedToAByte) {
+    const struct {
+        u32 skill;
+        u8 air;
+    } cases[] = {{4, 255}, {5, 1}};
+    for (auto c : cases) {
+        SNpc* a = Spawn(2, 100, 100);
+        SNpc* v = Spawn(2, 150, 100);
+        ASSERT_TRUE(a && v);
+        const SDamageRecord rec = Hit(c.skill, a, v);
+        ASSERT_EQ(rec.hurtType, 2);
+        EXPECT_EQ(i32{rec.p[8]}, 9) << "no ministun time: the land-keep frames";
+        u8 m[40];
+        ASSERT_EQ(SDamageHelper::PackHurt(m, 0, 0, 0, c.skill, a->GetID(), v->GetID(), rec), 39u);
+        EXPECT_EQ(m[37], c.air);
+    }
+}
