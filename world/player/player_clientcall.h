@@ -46,12 +46,15 @@ public:
         return SSendMsgToPlayer(poolIndex, m_buf, static_cast<int>(Size()), flags) > 0 ? 1 : 0;
     }
 
+    // The built call, for senders of their own (a broadcast); valid while Fits().
+    const u8* Bytes() const { return m_buf; }
+    u32 Size() const { return static_cast<u32>(m_head + m_packer->GetPackedSize()); }
+
 private:
     SPlayerClientCall& Ok(bool ok) {
         if (!ok) m_failed = 1;
         return *this;
     }
-    u32 Size() const { return static_cast<u32>(m_head + m_packer->GetPackedSize()); }
 
     u8 m_buf[kRoom];
     i32 m_head;

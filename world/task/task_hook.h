@@ -36,6 +36,8 @@ public:
         m_called = Ready() && m_call->DoCall() ? 1 : 0;
         return m_called;
     }
+    // The number of results of a call that ran; 0 otherwise.
+    i32 Results() const { return m_called ? m_call->GetResultNum() : 0; }
     // Result n as an integer; 0 in *has when the call failed or that result is not a number.
     i32 Int(i32 n, u32* has = nullptr) const {
         if (has) *has = 0;

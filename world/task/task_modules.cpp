@@ -8,19 +8,6 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 
-u32 STaskMgr::Init() {
-    if (!SPublishScriptGlobal(this, "STaskMgr", "TaskMgr")) return 0;
-    return ReloadScripts();
-}
-
-u32 STaskMgr::ReloadScripts() {
-    IScriptEnv* env = SGetScriptEnv();
-    if (!env || !env->DoFile("./scripts/task/preload_s.lua")) return 0;
-    SScriptCallHelper call(env, SSDataPath("TaskEnv", "Refresh"), 1);
-    if (call.IsReady()) call.DoCall();
-    return 1;
-}
-
 SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr() { return SGetWorldModuleAs<SWorldGlobalTaskAgentMgr>(SWM_GLOBALTASKAGENT); }
 STaskMgr* SGetTaskMgr() { return SGetWorldModuleAs<STaskMgr>(SWM_TASK); }
 SWorldSignupMgr* SGetWorldSignupMgr() { return SGetWorldModuleAs<SWorldSignupMgr>(SWM_SIGNUP); }

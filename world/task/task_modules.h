@@ -4,15 +4,8 @@
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "world/task/task_mgr.h"
 #include "world/task/world_globaltaskagent.h"
-
-class STaskMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "TaskMgr" and runs the task scripts; 0 when either fails.
-    u32 Init() override;
-    // Runs "./scripts/task/preload_s.lua" (0 when it fails, TaskEnv left as it was), then TaskEnv:Refresh().
-    u32 ReloadScripts();
-};
 
 class SWorldSignupMgr : public IWorldLogicModule {
 public:
@@ -42,7 +35,6 @@ public:
 };
 
 // The calling world core's module; null when the core does not carry this class in its slot.
-STaskMgr* SGetTaskMgr();
 SWorldSignupMgr* SGetWorldSignupMgr();
 SSignupMgr* SGetSignupMgr();
 SAnswerMgr* SGetAnswerMgr();

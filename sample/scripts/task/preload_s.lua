@@ -5,6 +5,7 @@ TaskEnv = TaskEnv or {}
 
 local kRoadTask = 1
 local kRoadMonster = 11   -- the sample monster template
+local kGuide = 12         -- the guide who hands it out
 
 function TaskEnv:CanRcv(player, id)
     if id == kRoadTask then
@@ -92,8 +93,12 @@ function TaskEnv:DayTrigger(player) end
 function TaskEnv:WeakTrigger(player) end
 function TaskEnv:TaskValStatusRefresh(player, a, b, c) end
 
+-- The guide's task mark: the road task on offer, under way, or ready to be rewarded.
 function TaskEnv:QueryNpcDlgState(player, npc)
-    return 0, 0, 0
+    if npc:GetTemplateId() ~= kGuide then return 0, 0, 0 end
+    local running = player:GetTask():IsTaskProc(kRoadTask) ~= 0
+    local ready = running and self:CanRwd(player, kRoadTask) ~= 0
+    return self:CanRcv(player, kRoadTask), (running and not ready) and 1 or 0, ready and 1 or 0
 end
 
 function TaskEnv:Refresh() end

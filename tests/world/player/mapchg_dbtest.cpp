@@ -27,35 +27,6 @@ protected:
         WorldPlayers::TearDown();
         EndTestMapTables();
     }
-    // A running map of this world; its map pool index.
-    i32 MakeMap(u32 tpl, u32 isInstance = 0, u32 inst = 0) {
-        i32 idx = -1;
-        OnWorld([&] { idx = SGetMapSet()->CreateMap(tpl, inst, 40000, 40000, isInstance); });
-        EXPECT_GE(idx, 0);
-        return idx;
-    }
-    // An NPC standing on a map; its NPC pool index.
-    i32 PlaceNpc(i32 map, i32 x, i32 y) {
-        i32 n = -1;
-        OnWorld([&] {
-            n = SNpcStore::Create(1, -1);
-            EXPECT_EQ(SGetNpcSet()->Add(n, map, SLogicVector(x, y, 0)), 1u);
-        });
-        return n;
-    }
-    // A role whose saved position is on that map, online in the world.
-    SPlayer* Enter(u32 id, const char* name, u32 slot, u32 tpl, i32 x, i32 y) {
-        EnsureRole(name);
-        std::string why;
-        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(tpl) + ", pos_x = " + std::to_string(x) +
-                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
-                            "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        return Player(id);
-    }
     // The client messages of that first byte (and NPC-module kind, for byte 4) the player got so far.
     std::vector<std::string> Msgs(u32 slot, u8 first, int kind = -1) {
         FlushClients();
@@ -74,11 +45,6 @@ protected:
             ids.push_back(id);
         }
         return ids;
-    }
-    u32 IdOf(i32 npc) {
-        u32 id = 0;
-        OnWorld([&] { id = SNpcStore::GetNpc(npc)->GetID(); });
-        return id;
     }
     void Tick(SPlayer* p) {
         OnWorld([&] { p->GetSyncMgr().Active(); });

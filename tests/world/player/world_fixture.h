@@ -501,6 +501,41 @@ protected:
         }
         return p;
     }
+    // A running map of this world (the test's map tables hold its template); its map pool index.
+    i32 MakeMap(u32 tpl, u32 isInstance = 0, u32 inst = 0) {
+        i32 idx = -1;
+        OnWorld([&] { idx = SGetMapSet()->CreateMap(tpl, inst, 40000, 40000, isInstance); });
+        EXPECT_GE(idx, 0);
+        return idx;
+    }
+    // An actor standing on a map, of that template at level 1 (0: a plain monster without a template); its
+    // actor pool index.
+    i32 PlaceNpc(i32 map, i32 x, i32 y, u32 tpl = 0) {
+        i32 n = -1;
+        OnWorld([&] {
+            n = tpl ? SGetNpcSet()->Create(tpl, 1, 0, 0, 0, 0) : SNpcStore::Create(1, -1);
+            EXPECT_EQ(SGetNpcSet()->Add(n, map, SLogicVector(x, y, 0)), 1u);
+        });
+        return n;
+    }
+    // A role whose saved position is on that map, online in the world.
+    SPlayer* Enter(u32 id, const char* name, u32 slot, u32 tpl, i32 x, i32 y) {
+        EnsureRole(name);
+        std::string why;
+        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(tpl) + ", pos_x = " + std::to_string(x) +
+                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
+                            "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        return Player(id);
+    }
+    u32 IdOf(i32 npc) {
+        u32 id = 0;
+        OnWorld([&] { id = SNpcStore::GetNpc(npc)->GetID(); });
+        return id;
+    }
     template <class... V>
     void CallWorld(const char* name, V... vals) {
         u8 buf[4096];

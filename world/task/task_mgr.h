@@ -1,0 +1,47 @@
+// The world's task module "TaskMgr": loads the task scripts, answers which task state an NPC shows (client
+// family 18), and offers the scripts the task queries. Runs on its world core's runner.
+#pragma once
+#include "core/logic_module.h"
+#include "world/item/item.h"
+
+class SPlayer;
+
+class STaskMgr : public IWorldLogicModule {
+public:
+    // Publishes the module as "TaskMgr", starts the 1 s billboard refresh and runs the task scripts; 0 when any
+    // step fails.
+    u32 Init() override;
+    // Runs "./scripts/task/preload_s.lua" (0 when it fails, TaskEnv left as it was), then TaskEnv:Refresh().
+    u32 ReloadScripts();
+    // Family 18: sub 0 (exactly 6 bytes, u32 NPC id) asks an NPC's task state; sub 1 is taken and ignored.
+    void ProcessClientMsg(int playerIndex, const u8* msg, int len) override;
+
+    // Answers 0x7D sub 2 (NPC id, state bits of the QueryNpcDlgState hook's three results) for a live dialoger
+    // with a dialogue id on the player's map; nothing otherwise.
+    void ReqNpcTaskState(SPlayer* player, u32 npcId);
+    // Broadcasts "RefNpcTS"(NPC id) around the world's NPC of that template, when there is one.
+    void ReqRefNpcTS(u32 npcTemplateId);
+
+    // ---- queries for the scripts ----
+    u32 GetTaskScoreId(u32 id) const;
+    u32 GetActJoinStatus(u32 id) const;
+    i32 GetTaskDoneLimit(u32 id) const;
+    const char* GetTaskSeriesName(u32 series) const;
+    // 0 unless the global task is enabled; then the seconds until its time window closes.
+    i32 GetActivityLeftTime(u32 id) const;
+    u32 IsSuitItemProfLmt(SPlayer* player, i32 prof) const;
+    // With q = period / divisor: 1 when q is 0, else whether ((offset + day of month) mod period) mod q is 0;
+    // 0 for a period or divisor of 0.
+    static u32 IsDayTaskCanGaned(i32 period, i32 offset, i32 divisor);
+    static u32 IsDayTaskCanGanedOn(i32 period, i32 offset, i32 divisor, i32 monthDay);
+    // The module's scratch item made from "genre,detail,particular,level"; valid until the next call.
+    SItem* ObjDescToItem(const char* text);
+
+    // The state byte of a QueryNpcDlgState answer: bits 0..2 for three non-zero results; 0 for another count.
+    static u8 NpcStateBits(i32 results, const i32* values);
+
+private:
+    SItem m_scratch;
+};
+
+STaskMgr* SGetTaskMgr();
