@@ -71,6 +71,9 @@ struct SDamagePlayerOps {
     // honour bit (0 for the running combo), the value its count, ratio or combo.
     u32 (*inScoredInstance)(SPlayer* player) = nullptr;
     void (*instanceEvent)(SPlayer* player, u32 kind, i32 value) = nullptr;
+    // The weapon type of the player's item list (0 none); SPlayer::OnDamaged by the attacker's pool index.
+    i32 (*weaponType)(SPlayer* player) = nullptr;
+    void (*onDamaged)(SPlayer* player, i32 attacker, i32 life) = nullptr;
 };
 // Copied; main thread before the world runners start (tests: on their own thread).
 void SSetDamagePlayerOps(const SDamagePlayerOps& ops);

@@ -14,6 +14,54 @@ struct SDamageRecord;
 struct SMotionSkillDmgKeyFrame;
 struct SOutputDamageInfo;
 
+class SMap;
+class SZone;
+
+// Results of the cast check (the script constants skill_string_*; 13 has none).
+enum SSkillCastResult : i32 {
+    skill_string_sucess = 0,
+    skill_string_commonfailed = 1,
+    skill_string_cooldowning = 2,
+    skill_string_unuseable = 3,
+    skill_string_costmanafailed = 4,
+    skill_string_costlifefailed = 5,
+    skill_string_targetneeded = 6,
+    skill_string_wrongtarget = 7,
+    skill_string_weaponneed = 8,
+    skill_string_targetobjstacle = 9,
+    skill_string_faraway = 10,
+    skill_string_invalid_place = 11,
+    skill_string_costwpenergyfailed = 12,
+    skill_talent_missing = 13,
+};
+
+// What a refused cast check reports: bit 0 of flags = out of range, with the point or target position.
+struct SSkillCondFailedInfo {
+    u32 flags = 0;
+    SLogicVector pos;
+};
+
+// The shape of one area search: direction and its offset, the rectangle's width or the fan's angle, the
+// ring's inner radius, and what the filter found of the last candidate (side distance or angular excess).
+struct SDirSkillFilterParam {
+    i32 dir = 0;
+    i32 dirOffset = 0;
+    i32 param1 = 0;
+    i32 param2 = 0;
+    i32 result = 0;
+};
+
+// The shape filters of area searches: 1 when the candidate at pos with that radius is inside; shape is an
+// SDirSkillFilterParam whose result they write. Any thread.
+class SSkillTargetFilter {
+public:
+    using Filter = i32 (*)(const SLogicVector& origin, const SLogicVector& pos, i32 radius, void* shape);
+    static i32 InRect(const SLogicVector& origin, const SLogicVector& pos, i32 radius, void* shape);
+    static i32 InSpread(const SLogicVector& origin, const SLogicVector& pos, i32 radius, void* shape);
+    // By filter type - 1: rectangle, fan, ring (its hole tested apart), none.
+    static const Filter m_Filter[4];
+};
+
 // What carries a hit: the hit percent of the missile that carries it (100 without one).
 struct SSkillCalcEnv {
     i32 hitPercent = 100;
@@ -332,6 +380,56 @@ public:
     i32 HurtbackDist() const { return Tpl(skill_attr_hurtback_dist); }
     // The damage key of this skill's action for a hit, or null (no action, no key, no caster).
     const SMotionSkillDmgKeyFrame* KeyOf(const SNpc* caster, i32 key) const;
+
+    // ---- the cast and its hit (world/combat/skill_cast.cpp) ----
+    // The cast check: a result code (0 castable). Mask bit 2 runs the skill's own checks, 4 the range test;
+    // info (may be null) gets the out-of-range point.
+    i32 CanCastSkill(i32 caster, i32 p1, i32 p2, i32 p3, u32 mask, SSkillCondFailedInfo* info);
+    // a in range of b (radius, height) for reach: 3D d^2 - 4096 < reach^2, else on the ground against
+    // (radius + reach)^2 with the height tolerance (0: none).
+    static u32 IsInShootRange(const SLogicVector& a, const SLogicVector& b, i32 radius, i32 height, i32 reach,
+                              i32 tolerance, u32 full3d);
+    // Line tests on a map's geometry, both ends raised by 128; 0 for an actor that is not live or actors on
+    // different maps.
+    static u32 CanTravTo(i32 map, const SLogicVector& from, const SLogicVector& to);
+    static u32 CanTravToTargetPos(i32 npc, const SLogicVector& to);
+    static u32 CanTravTo(const SLogicVector& from, i32 npc);
+    static u32 CanTravTo(i32 npcA, i32 npcB);
+    // One immediate hit, computed, sent and applied; 1 when it ran.
+    u32 Cast(i32 caster, i32 p1, i32 p2, i32 p3, i32 missile, i32 trigger, i32 castTime, i32 hitParam);
+    // Fills the damage buffer's open group with the records of one hit.
+    void Calc(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32 lookAhead, i32 missile, i32 trigger,
+              i32 castTime);
+    // Carries out the damage buffer's oldest closed group and steps the buffer on.
+    void Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32 missile, i32 trigger, i32 castTime,
+               i32 hitParam);
+    void DeCast(i32 npc) const;
+    // The targets of a hit.
+    void CalcSingleTarget(SDamageHelper* damage, i32 caster, i32 target, const SLogicVector& origin, i32 dir,
+                          i32 lookAhead, i32 trigger, const SSkillCalcEnv* env, i32 missile, i32 t);
+    void CalcMultiTarget(SDamageHelper* damage, i32 caster, SMap* map, SZone* zone, const SLogicVector& origin, i32 dir,
+                         i32 lookAhead, i32 trigger, const SSkillCalcEnv* env, i32 missile, i32 t);
+    void CalcTargetInZone(i32 cap, SDamageHelper* damage, i32 caster, SZone* zone, const SLogicVector& origin, i32 dir,
+                          i32 lookAhead, i32* bestPause, SDamageRecord* pauseRecord, i32 trigger,
+                          const SSkillCalcEnv* env, i32 missile, i32 t);
+    void CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLogicVector& origin, i32 dir, i32 lookAhead,
+                    i32* bestPause, SDamageRecord* pauseRecord, i32 trigger, const SSkillCalcEnv* env, i32 missile,
+                    i32 t, u32 flag);
+    // The filter type of a hit with its shape, reach and height tolerance; the origin moved by the key offset.
+    i32 FetchFilterParams(i32 caster, i32 trigger, i32 dir, SDirSkillFilterParam* shape, i32* reach, i32* height,
+                          SLogicVector& origin) const;
+    i32 CalcAtkRadius(const SNpc& caster, i32 trigger) const;
+    // Aim of cast parameters: direction and pitch (pitch kept within a quarter turn up or down).
+    static u32 FetchExtraDir(const SLogicVector& from, i32 p1, i32 p2, i32 p3, i32& dir, i32& pitch);
+    static u32 ZeroExtraPitch(i32& p1, i32& p2, i32& p3);
+    // AI and automatic casting: the direction to aim, the cast parameters (0 or a result code), the nearest
+    // actor in a quarter-turn fan (pool index or -1), and the skill's reach figures.
+    i32 DetectSkillDir(SNpc* caster, SNpc* target, const SLogicVector* pos) const;
+    i32 DetectSkillParam(SNpc* caster, SNpc* target, const SLogicVector* pos, i32& p1, i32& p2, i32& p3, i32*) const;
+    i32 SelectSkillParam(SNpc* caster, SNpc* target, const SLogicVector* pos, i32 dir, i32 pitch, i32& p1, i32& p2,
+                         i32& p3) const;
+    i32 FindDirAtkable(i32 caster, i32 dir) const;
+    void GetAiAtkInfo(i32& height, i32& reach, i32& angle, SNpc* npc) const;
 
     // ---- honours of a hit (a living player avatar or player's pet as attacker) ----
     static void OnHonorMinistun(SNpc* attacker, SDamageHelper* damage);

@@ -599,6 +599,12 @@ public:
     void ForceThrow(u32) {}
     // Kills the actor at once crediting killer.
     void KillSelf(SNpc* killer) { ForceDead(killer ? killer->GetIndex() : -1); }
+    // Whether this actor may attack the actor of that slot under a skill's relation mask: a live actor on
+    // the same map, not unattackable, alive unless the mask has 32, and a relation (2 itself, 4 friendly,
+    // 8 hostile, 16 dialogue) in the mask.
+    u32 IsAttackTarget(i32 idx, u32 mask) const;
+    // A skill hit raised this actor's threat toward the attacker.
+    void OnSkillThreat(i32 attacker, i32 threat);
     // Adds a status of that template to target's list with this actor as its launcher; 0 for null.
     u32 AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist);
     // Kills the actor crediting the actor of that pool index; the death itself comes with the death parts.

@@ -572,3 +572,20 @@ u32 SNpc::AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist) {
     if (!target) return 0;
     return target->GetStatusList()->AddStatus(m_index, status, skillId, 0, 0, 0, nullptr, 0, 0, persist);
 }
+
+u32 SNpc::IsAttackTarget(i32 idx, u32 mask) const {
+    const SNpc* t = SNpcStore::GetNpc(idx);
+    if (!t || t->IsRemoved() || t->m_mapIndex != m_mapIndex || !GetMap()) return 0;
+    if ((t->GetStateFlags() & SNSF_UNATTACKABLE) && t != this) return 0;
+    if (t->IsDead() && (mask & 32) == 0) return 0;
+    // The relation until the NPC module's PK rules judge it: gamers and monsters are hostile, gamers among
+    // themselves and monsters among themselves friendly.
+    u32 rel;
+    if (t == this) rel = 2;
+    else if (m_type == npc_type_dialoger || t->m_type == npc_type_dialoger) rel = 16;
+    else if (IsGamerType() != t->IsGamerType() || t->m_type == npc_type_sceneobj) rel = 8;
+    else rel = 4;
+    return (rel & mask) != 0 ? 1 : 0;
+}
+
+void SNpc::OnSkillThreat(i32 attacker, i32 threat) { m_ai.GetThreat()->Contribute(attacker, threat); }

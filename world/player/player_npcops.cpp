@@ -1,6 +1,10 @@
 // What the actor asks of its player (world/npc/npc.h); installed with the map's player operations
 // (world/player/player_mapchg.cpp), before any world runs.
+#include "core/world_communication.h"
+#include "world/combat/combat_modules.h"
 #include "world/combat/damage_helper.h"
+#include "world/combat/skill.h"
+#include "world/combat/skill_mgr.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
@@ -61,6 +65,27 @@ u32 PlayerId(SPlayer* p) { return p->GetPlayerId(); }
 const char* RoleUUID(SPlayer* p) { return p->GetUUIDStr(); }
 void ReqSyncNpcPos(SPlayer* p, u32 id) { p->GetSyncMgr().ReqSyncNpcPos(id); }
 
+SNpc* AvatarOfIndex(i32 player) {
+    SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
+    return p ? p->GetNpc() : nullptr;
+}
+
+// A cast the client asked for, until the avatar's skill action plays its damage keys: checked with the range
+// test, paid, and hit at once.
+void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32) {
+    SNpc* avatar = AvatarOfIndex(player);
+    SSkillMgr* mgr = SGetSkillMgr();
+    if (!avatar || !mgr || !avatar->GetSkillList()->FindSkill(id)) return;
+    SSkill* skill = mgr->GetDescSkill(id);
+    if (!skill) return;
+    const i32 code = skill->CanCastSkill(avatar->GetIndex(), p1, p2, p3, 7, nullptr);
+    if (code != skill_string_sucess) {
+        SWorldSendSkillMsg(player, code);
+        return;
+    }
+    if (skill->Cost(avatar->GetIndex(), 0)) skill->Cast(avatar->GetIndex(), p1, p2, p3, -1, -1, 0, -1);
+}
+
 }  // namespace
 
 void SInstallNpcPlayerOps() {
@@ -86,5 +111,10 @@ void SInstallNpcPlayerOps() {
     SDamagePlayerOps dmg;
     dmg.hitCount = [](SPlayer* p) { return static_cast<i32>(p->GetAttr(SPAA_HITCNT)); };
     dmg.modHitCnt = [](SPlayer* p, i32 d) { p->ModHitCnt(d); };
+    dmg.onDamaged = [](SPlayer* p, i32, i32) { p->OnDamaged(); };
     SSetDamagePlayerOps(dmg);
+    SSkillPlayerOps skills;
+    skills.avatar = AvatarOfIndex;
+    skills.forceCast = ForceCast;
+    SSetSkillPlayerOps(skills);
 }
