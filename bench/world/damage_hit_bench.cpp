@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "world/combat/damage_helper.h"
 #include "world/combat/skill.h"

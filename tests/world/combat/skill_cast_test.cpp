@@ -23,8 +23,11 @@ protected:
         auto area = [](const char* most) {
             return Row({{"skill_attr_style", "2"}, {"skill_attr_attack_radius", "1000"}, {"skill_attr_mostattack", most}});
         };
+        SkillRow threatening = area("-1");
+        threatening["skill_attr_threat"] = "10";
+        threatening["skill_attr_theat_scale"] = "50";
         return {area("0"),
-                area("-1"),
+                threatening,
                 area("3"),
                 Row({{"skill_attr_style", "2"},
                      {"skill_attr_attack_radius", "1000"},
@@ -190,4 +193,19 @@ TEST_F(SkillCast, KillsOfOneHitGiveMultiOrFinalKillHonours) {
         EXPECT_EQ(sum[0][15], c.boars);
         y += 2000;
     }
+}
+
+TEST_F(SkillCast, AppliedDamageRaisesTheVictimsThreat) {
+    SNpc* me = Spawn(1, 1000, 1000, players[0]);
+    SNpc* boar = Spawn(2, 1100, 1000);
+    ASSERT_TRUE(me && boar);
+    for (u32 end = 0; end < 2; ++end) me->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+    SSkill s = Skill(2);
+    ASSERT_EQ(s.Cast(me->GetIndex(), -2, 0, 0, -1, -1, 0, -1), 1u);
+    const i32 lost = 100000 - boar->GetLife();
+    ASSERT_GT(lost, 0);
+    ASSERT_GT(s.CalcThreat(lost), 0);
+    EXPECT_EQ(boar->GetAICtrl()->GetThreat()->GetNpcThreat(boar->GetIndex(), me->GetIndex()), s.CalcThreat(lost));
+    ASSERT_EQ(s.Cast(me->GetIndex(), -2, 0, 0, -1, -1, 0, -1), 1u);
+    EXPECT_EQ(boar->GetAICtrl()->GetThreat()->GetNpcThreat(boar->GetIndex(), me->GetIndex()), 2 * s.CalcThreat(lost));
 }
