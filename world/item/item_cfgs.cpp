@@ -92,6 +92,11 @@ T* Sub(u32 kind) {
 
 ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
 
+template <class C>
+STabConfigCreator* MakeCreator(const char* path) {
+    return new (std::nothrow) C(path);
+}
+
 }  // namespace
 
 u32 SBuySellShopMgr::RegSelf(SCfgNameMap& map) {
@@ -135,9 +140,9 @@ i32 SGlobalRegUpgradeMainMgr(ILogicCfgMgr* mgr) {
 
 i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "dropitem%d", "./settings/item/drop/dropitem%d.txt", 1, 500, SCFM_FROM_FIRST, 1,
-                         SMakeStandinTabCreator<SDropItemCfg>) &&
+                         MakeCreator<SDropItemRuleCreator>) &&
                    SRegCfgFamily(mgr, "dropmoney%d", "./settings/item/drop/dropmoney%d.txt", 1, 500, SCFM_FROM_FIRST,
-                                 1, SMakeStandinTabCreator<SDropMoneyCfg>)
+                                 1, MakeCreator<SDropMoneyRuleCreator>)
                ? 1
                : 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/item/droprule.h"
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
@@ -93,14 +94,13 @@ private:
     SCfgIdFamily<5> m_tables;
 };
 
-// Drop rules: "dropitem%d" and "dropmoney%d" (1..500 each).
-ORV_STANDIN_TAB(SDropItemCfg)
-ORV_STANDIN_TAB(SDropMoneyCfg)
+// Drop rules: "dropitem%d" and "dropmoney%d" (1..500 each, world/item/droprule.h).
 class SDropRulesMgr final : public ICfgSubMgr {
 public:
     u32 RegSelf(SCfgNameMap& map) override;
-    SDropItemCfg* GetDropItem(i32 id) const { return static_cast<SDropItemCfg*>(m_items.Get(id)); }
-    SDropMoneyCfg* GetDropMoney(i32 id) const { return static_cast<SDropMoneyCfg*>(m_money.Get(id)); }
+    // The version of table n the core sees; null outside 1..500 or where the table is absent.
+    SDropItemRule* GetDropItemRule(i32 n) const { return static_cast<SDropItemRule*>(m_items.Get(n)); }
+    SDropMoneyRule* GetDropMoneyRule(i32 n) const { return static_cast<SDropMoneyRule*>(m_money.Get(n)); }
 
 private:
     SCfgIdFamily<500> m_items;

@@ -268,6 +268,9 @@ void SNpc::ForceDead(i32 killerIndex) {
     // Until the death action exists a death is the dead flag with its killer noted.
     m_killer = killerIndex;
     SetDead(1);
+    // The kill reward goes to whoever holds the kill, the killer's player included.
+    m_punisher.RefreshBelong(killerIndex);
+    m_punisher.DoPulish();
 }
 
 void SNpc::ExcRevive(u32) {

@@ -5,7 +5,9 @@
 #include "world/combat/damage_helper.h"
 #include "world/combat/skill.h"
 #include "world/combat/skill_mgr.h"
+#include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_deathpunisher.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
@@ -86,9 +88,72 @@ void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32)
     if (skill->Cost(avatar->GetIndex(), 0)) skill->Cast(avatar->GetIndex(), p1, p2, p3, -1, -1, 0, -1);
 }
 
+// ---- death rewards ----
+
+i32 PoolIndexOf(SPlayer* p) { return p->GetPoolIndex(); }
+u32 AntiState(SPlayer* p) { return p->GetAntienthral().GetState(); }
+i32 LevelOf(SPlayer* p) { return p->GetLevel(); }
+u32 TeamOf(SPlayer* p) { return p->GetTeamId(); }
+// Teams keep no mode until the team agent runs them: every team shares.
+u32 TeamMode(SPlayer*) { return 0; }
+// Until the team agent keeps a registry, a team's members here are its players on the player's own map, in
+// their arrival order; members elsewhere get no share of a kill anyway.
+u32 TeamMembers(SPlayer* p, SPlayer** out, u32 max) {
+    const u32 team = p->GetTeamId();
+    SMap* map = p->GetMap();
+    if (team == 0 || !map) return 0;
+    u32 n = 0;
+    for (SPlayer* m : map->GetPlayers())
+        if (n < max && m && m->GetTeamId() == team) out[n++] = m;
+    return n;
+}
+void AddKillExp(SPlayer* p, i32 exp, u32 source) { p->GetExpComp().AddExp(exp, SPEAR_KILL, source, 1); }
+i32 RewardSetting(u32 which) {
+    switch (which) {
+        case SDRS_TEAM_SHARE_RANGE:
+            return SGetPlayerComVar(PCV_PLAYER_TEAM_SHARE_RANGE);
+        case SDRS_EXP_GAIN_LO:
+            return SGetPlayerComVar(PCV_PLAYER_EXP_GAIN_PARAM1);
+        case SDRS_EXP_GAIN_HI:
+            return SGetPlayerComVar(PCV_PLAYER_EXP_GAIN_PARAM2);
+        case SDRS_EXP_GAIN_BASE:
+            return SGetPlayerComVar(PCV_PLAYER_EXP_GAIN_PARAM3);
+        case SDRS_DEATH_ABRADE:
+            return SGetPlayerComVar(PCV_PLAYER_COMMON_DEATH_ABRADE);
+        default:
+            return 0;
+    }
+}
+u32 TaskItem(SPlayer* p, const SItemTemplateId& t, i32 count, u32 taskValue) {
+    return p->TaskAddItem(t.genre, t.detailType, t.particular, t.level, count, static_cast<i32>(taskValue), 1, 0, -1);
+}
+i32 CountItem(SPlayer* p, const SItemTemplateId& t) {
+    return p->GetItemList().CountItemInAllBox(t.genre, t.detailType, t.particular, t.level);
+}
+// Parts 17..27: the weapon up to the speeder.
+void AbradeEquips(SPlayer* p, float w) {
+    for (i32 part = 17; part <= 27; ++part)
+        if (SItem* it = p->GetItemList().GetEquipment(part)) it->Abrade(w);
+}
+
 }  // namespace
 
 void SInstallNpcPlayerOps() {
+    SDeathRewardOps rewards;
+    rewards.poolIndex = PoolIndexOf;
+    rewards.avatarOf = AvatarOf;
+    rewards.antiState = AntiState;
+    rewards.level = LevelOf;
+    rewards.teamId = TeamOf;
+    rewards.teamMode = TeamMode;
+    rewards.teamMembers = TeamMembers;
+    rewards.addExp = AddKillExp;
+    rewards.setting = RewardSetting;
+    rewards.taskAddItem = TaskItem;
+    rewards.countItem = CountItem;
+    rewards.abradeEquips = AbradeEquips;
+    SSetDeathRewardOps(rewards);
+
     SNpcPlayerOps ops;
     ops.onMove = OnMove;
     ops.isMapFresh = IsMapFresh;
