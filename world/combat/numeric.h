@@ -75,6 +75,15 @@ i32 SNpcSettingKey(const char* key);
 
 class SNpcNumeric {
 public:
+    // An appended-attribute modifier: adds value to one member of one attribute of the actor; items, mounts and
+    // constellations remove what they applied by calling it again with the negated value.
+    using SModifier = void (*)(SNpc& actor, i32 value);
+    static constexpr i32 kAppendAttrNum = 118;
+    static const SModifier m_Modifiers[kAppendAttrNum];
+    // Applies appended attribute id with value; 0 (nothing done) for a null actor, an id outside 0..117 or a
+    // value of 0. The actor's world runner.
+    static u32 Modify(SNpc* actor, i32 id, i32 value);
+
     // Binds to the actor of that pool slot; Unit does nothing (the actor outlives nothing it binds).
     void Init(int npcIndex) { m_npc = npcIndex; }
     void Unit() {}

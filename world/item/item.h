@@ -9,6 +9,7 @@
 #include "world/item/itemtemplate.h"
 
 class SPlayerItemList;
+class SNpc;
 
 // Synchronised attributes (ChgAutoSyncAttr stores, marks the owner's list dirty and sends 'i').
 enum SItemSyncAttribute : i32 {
@@ -129,12 +130,34 @@ struct SItemOwnerOps {
     i32 (*cfg)(i32 key) = nullptr;
     // The removal event row of an item (pool index) with a log code and argument.
     void (*logRmvItem)(i32 player, i32 item, i32 code, i32 arg) = nullptr;
+    // The player's avatar (null without one) and the player object handed to item scripts as "SPlayer".
+    SNpc* (*avatar)(i32 player) = nullptr;
+    void* (*object)(i32 player) = nullptr;
+    // The player's level, profession (0..4) and main talent (0 none).
+    i32 (*level)(i32 player) = nullptr;
+    i32 (*prof)(i32 player) = nullptr;
+    i32 (*mainTalent)(i32 player) = nullptr;
+    // 1 while the player's store window is open (UI state 2).
+    u32 (*storeOpen)(i32 player) = nullptr;
+    // Publishes the value of the worn equipment as the player's ranking score.
+    void (*equipScore)(i32 player, i32 value) = nullptr;
+    // The premium-currency agent is told that the item of that UUID was used up.
+    void (*ibUse)(i32 player, const SLUUID& uuid) = nullptr;
+    // The player's task component hears that an item was put on.
+    void (*equipped)(i32 player, i32 item) = nullptr;
+    // The gain event row of an item (pool index) with a log code and count.
+    void (*logGainItem)(i32 player, i32 item, i32 code, i32 count) = nullptr;
+    // The card of the equipment view (59 bytes, zeroed by the caller) and the guarding pet's and mount's ids.
+    void (*viewCard)(i32 player, u8* card) = nullptr;
+    void (*viewPets)(i32 player, u32* pet, u32* mount) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {
     SILC_BOX_INITSIZE = 0,
     SILC_STORE_INITSIZE = 1,
     SILC_ITEMBANK_ON = 2,
+    SILC_COMMON_EQUIP_BUFFID = 3,
+    SILC_ELEM_BUFFID_0 = 4,  // 4..8 by element
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);
@@ -425,9 +448,62 @@ public:
     i32 RecalcValue();
     i32 GetValue();
 
-    // ---- equipment on the wearer (the equipment rules switch it) ----
+    // ---- use (the owner's world runner) ----
+    // Genres 1, 4, 5, and task items of level 0 that are not of use type 2.
+    u32 CanBeUse() const;
+    u32 IsNormalUseItem() const;
+    u32 IsScriptUseItem() const;
+    u32 IsNoTarget() const;
+    u32 IsNpcTarget() const;
+    u32 IsItemTarget() const;
+    u32 UseNeedTarget() const;
+    // -1 when the player may use the item now, else the item message index that refuses it.
+    i32 ChkUse(i32 player, u32 targetId, i32 param) const;
+    // -1, or 0 / 2 for a target item this item cannot be used on.
+    i32 ChkUseItemTarget(i32 player, const SItem& target) const;
+    // The use itself (checks first with ChkUse); 1 when a use was consumed.
+    u32 Use(i32 player, u32 targetId, i32 param);
+    u32 UseItemTarget(i32 player, SItem& target, i32 param);
+    // Consumes one use: 1 when the item may stay used (it is removed by the list once its count is 0).
+    u32 DoUse(i32 player);
+
+    // ---- requirements ----
+    u32 IsMatchLevelRequirement(i32 player) const;
+    // The five profession flags of the requirement text; their sum.
+    i32 GetProfessionRequirement(i32 flags[5]) const;
+    u32 IsMatchProfessionRequirement(i32 player) const;
+    u32 IsMatchProfRequire(i32 prof) const;
+    u32 GetProfessionRequirementMask() const;
+    u32 HasProfRequire() const { return GetProfessionRequirementMask() != 15 ? 1 : 0; }
+    u32 IsPersuiting(i32 player) const { return player >= 0 && IsMatchProfessionRequirement(player); }
+    u32 IsMatchTalentRequirement(i32 player) const;
+    u32 CanBeSetup(i32 player) const;
+    u32 CanBeEquip(i32 player) const;
+    u32 IsValidEquip() const;
+
+    // ---- equipment on the wearer ----
     u32 IsEnabled() const { return m_enabled; }
-    void Enable(u32 on) { m_enabled = on ? 1 : 0; }
+    // Switches what the item gives its owner's avatar on or off (and its look); nothing when already so.
+    void Enable(u32 on);
+    // Puts the item's attributes, batch statuses, random skill and stones on the actor / takes them off.
+    void ApplyAttr(SNpc* actor);
+    void DeApplyAttr(SNpc* actor);
+    // The random-attribute bonus in percent: colour factor x batch count + total upgrade percentage.
+    i32 GetRandomBonus() const;
+    i32 GetBaseAppendAttr(i32 type, u32 useMax) const;
+    i32 GetAppendAttr(i32 type) const;
+    i32 GetBasicAttr(i32 type) const;
+    i32 GetRandomAttrVal(i32 i, u32 useMax) const;
+    i32 GetRandomAttrType(i32 i) const;
+    i32 GetSelectableAttrType(i32 i) const;
+    i32 GetSelectableAttrVal(i32 i) const;
+    i32 GetActivateSkillID() const;
+    i32 GetActiveElemBuffId() const;
+    i32 GetActivateAttrType(i32 i) const { return i < 0 || i > 4 ? -1 : T(SITC_ACTIVE_TYPE_0 + i); }
+    i32 GetActivateAttrVal(i32 i) const { return i < 0 || i > 4 ? -1 : T(SITC_ACTIVE_VAL_0 + i); }
+    i32 GetActivateAttrCnt() const { return T(SITC_ACTIVE_CNT); }
+    u32 ChkActiveInfoChged() const { return GetActivateAttrCnt() != 0 ? 1 : 0; }
+    i32 GetActivateUseMethod() const { return T(SITC_ACTIVE_TYPE); }
 
     // ---- records and views ----
     // Writes the item into a record, cleared first.

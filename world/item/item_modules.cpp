@@ -110,26 +110,16 @@ void SItemMgr::ProcessClientMsg(int player, const u8* msg, int len) {
         std::memcpy(&v, msg + at, 4);
         return v;
     };
-    auto i16At = [&](int at) {
-        i16 v;
-        std::memcpy(&v, msg + at, 2);
-        return static_cast<i32>(v);
-    };
     switch (msg[0]) {
     case 12:
         if (len >= 13) list->ProcessUseItem(u32At(1), u32At(5), static_cast<i32>(u32At(9)));
         break;
     case 13:
-    case 14: {
-        if (len < (msg[0] == 13 ? 11 : 15)) return;
-        const i32 st = msg[1], sx = i16At(2), sy = i16At(4), dt = msg[6], dx = i16At(7), dy = i16At(9);
-        if (!SPlayerItemList::IsPlaceMaualable(dt) || !SPlayerItemList::IsPlaceMaualable(st)) return;
-        if (msg[0] == 13)
-            list->Exchange(st, sx, sy, dt, dx, dy);
-        else
-            list->Split(st, sx, sy, dt, dx, dy, static_cast<i32>(u32At(11)));
+        list->ProcessMoveItem(msg, static_cast<u32>(len));
         break;
-    }
+    case 14:
+        list->ProcessSplitItem(msg, static_cast<u32>(len));
+        break;
     case 15:
         if (len >= 5) list->ProcessThrowItem(u32At(1));
         break;

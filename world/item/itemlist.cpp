@@ -53,7 +53,7 @@ void Log(const char* text) {
 void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 // The cells a bag adds under a room rule (4 the item box, 5 the store, others any room); 0 for a non-bag.
-i32 BagExtend(const SItem* it, i32 rule) {
+i32 BagCells(const SItem* it, i32 rule) {
     if (!it || it->GetGenre() != item_task || it->GetLevel() != 1) return 0;
     if (rule == 4 && it->GetUserDefinedVal() == 1) return 0;
     if (rule == 5 && it->GetUserDefinedVal() == 0) return 0;
@@ -143,7 +143,12 @@ void SPlayerItemList::Online() {
     ops.taskBit(m_owner, kFixTaskVal, kFixTaskBit, 1);
 }
 
-void SPlayerItemList::Active() { ChkSellOvertime(); }
+void SPlayerItemList::Active() {
+    ChkSellOvertime();
+    ChkEquips();
+    DlyRefreshWeapon();
+    RefreshAllLight();
+}
 
 void SPlayerItemList::SetDirtyFlag(u32 block) const {
     if (m_owner >= 0 && Ops().setDirty) Ops().setDirty(m_owner, block);
@@ -261,9 +266,9 @@ u32 SPlayerItemList::Equip(i32 poolIndex, i32 part) {
     const SPlayerItem from = e->second;
     SInventory* room = GetRoom(CorePos2coreRoom(from.type));
     if (!room || !room->PickUpItem(poolIndex, from.x, from.y)) return 0;
-    m_equip[part] = poolIndex;
     e->second = {poolIndex, pos_equip, part, 0};
-    it->Enable(1);
+    DoChgEquip(part, poolIndex);
+    OnEquipChanged();
     it->SyncItem(m_owner, pos_equip, static_cast<u16>(part), 0, 0);
     SendRemovePlace(from.type, from.x, from.y);
     OnPlaceChanged(from.type);
@@ -541,8 +546,8 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
         const i32 room = CorePos2coreRoom(posType);
         if (posType == pos_room_stone || room >= SIR_COUNT) return fail();
         SInventory& r = m_rooms[room];
-        const i32 bag = posType == pos_room_itembox_extend ? BagExtend(it, 4)
-                        : posType == pos_room_store_extend ? BagExtend(it, 5)
+        const i32 bag = posType == pos_room_itembox_extend ? BagCells(it, 4)
+                        : posType == pos_room_store_extend ? BagCells(it, 5)
                                                            : 0;
         if (!r.PlaceItem(x, y, poolIndex, m_owner)) return fail();
         // A merge destroyed the added item: from here only the stack counts.

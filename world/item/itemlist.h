@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base.h"
+#include "world/item/equip_monitor.h"
 #include "world/item/inventory.h"
 #include "world/item/item.h"
 
@@ -180,6 +181,44 @@ public:
     // item may not be worn there.
     u32 Equip(i32 poolIndex, i32 part);
     u32 CanEquip(i32 poolIndex) const;
+    // The wear test: a valid player, a live genre-0 item that fits the part and that the player may wear.
+    u32 CanEquip(i32 poolIndex, i32 part) const;
+    u32 CanEquip(const SItemPos& pos, i32 part) const;
+    // Puts the item at a room place on (part -1: its default part, or the pair part by the colour and value
+    // rule), swapping out what was worn there; 1 on success.
+    u32 Equip(const SItemPos& pos, i32 part);
+    // Takes the item of a part off into a room cell (putting on the item found there); 1 on success.
+    u32 UnEquip(i32 part, const SItemPos& pos);
+    // The part change-over: the old item's effects off, the new one's on while it is valid; raises the look
+    // flags of the part. poolIndex -1 empties the part.
+    void DoChgEquip(i32 part, i32 poolIndex);
+    // The cells a bag adds under a room rule (4 the item box, 5 the store, others any room); 0 for a non-bag.
+    static i32 BagExtend(i32 poolIndex, i32 rule);
+    // The stone room: a genre-0..6 stone the player may set up goes into it / comes out of it.
+    u32 CanSetup(i32 poolIndex) const;
+    u32 SetupStone(const SItemPos& pos);
+    u32 DesetupStone(const SItemPos& pos);
+    u32 ActiveStone() { return 0; }
+    void DeActiveStone() {}
+
+    // ---- moving and splitting (client requests 13 and 14, and scripts) ----
+    // Moves the item of one place to another: merge, swap, move, equip or unequip; 1 on success.
+    u32 Exchange(i32 srcType, i32 srcX, i32 srcY, i32 dstType, i32 dstX, i32 dstY);
+    u32 ExchangeItem(const SItemPos& src, const SItemPos& dst);
+    // 1 when the move is allowed (the player, the places, the trade, the store, the bags, the equipment).
+    u32 ExchangePrecheck(const SItemPos& src, const SItemPos& dst) const;
+    u32 DoExchangeItem(i32 srcRoom, const SItemPos& src, i32 dstRoom, const SItemPos& dst);
+    void OnExchangeDone(const SItemPos& src, const SItemPos& dst);
+    // Splits count off a stack (item box and task box only); 1 on success.
+    u32 Split(i32 srcType, i32 srcX, i32 srcY, i32 dstType, i32 dstX, i32 dstY, i32 count);
+    u32 SplitItem(const SItemPos& src, const SItemPos& dst, i32 count);
+    u32 DoSplitItem(i32 srcRoom, const SItemPos& src, i32 dstRoom, const SItemPos& dst, i32 count);
+    // 'l': an item moved from one place to another.
+    void SendMoveItem(const SItemPos& src, const SItemPos& dst) const;
+    static u32 BuildMoveItemMsg(u8* out, const SItemPos& src, const SItemPos& dst);
+    // The client's move and split messages (11 and 15 bytes); any other length is dropped.
+    void ProcessMoveItem(const u8* msg, u32 len);
+    void ProcessSplitItem(const u8* msg, u32 len);
 
     // ---- money (room 0 is what the player carries) ----
     u32 GetMoney(i32 room) const;
@@ -322,6 +361,58 @@ public:
     u32 SaveEquipFigure() const;
     u32 SaveItemCounts() const;
     i32 GetSuitCnt() const { return static_cast<i32>(m_suits.size()); }
+
+    // ---- suits (the owner's world runner) ----
+    // Stores what is worn as suit i and sends "SaveSuitSuc"; nothing for an i outside the suits.
+    void ReqSaveSuit(i32 i);
+    void OnSaveSuitSucess(i32 i);
+    // Wears suit i again: every part in order, then parts 20 and 24 once more.
+    void ReqSwitchSuit(i32 i);
+    void DoSwitchSuit(i32 i, i32 part);
+    // 'w' with every suit; nothing with more than 10 suits.
+    void SyncEquipSuit() const;
+    // The 'w' bytes into out (at least 5 + 124 x 10); their length, 0 with more than 10 suits.
+    u32 BuildEquipSuitMsg(u8* out, u32 cap) const;
+    u32 ChkEquipBelongSuit(u32 itemId, i32 i) const;
+    u32 ChkIsSuit(u32 itemId) const;
+    void ChkRemoveBySuit(u32 itemId);
+
+    // ---- equipment effects ----
+    // Every equipment change: the monitors, common event 8 on the avatar, the saved weapon look, the score stamp.
+    void OnEquipChanged();
+    // Once a second: worn items that became valid or invalid are switched on or off; then the score.
+    void ChkEquips();
+    // Within 3000 ms of the stamp, publishes the value of the worn items as ranking score 7.
+    void ContributeEquipScore();
+    i32 CalcTotalEquipVal() const;
+    void RrefreshWeapon();
+    void DlyRefreshWeapon();
+    i32 GetDefUnfightWeaponRes() const { return 1; }
+    // Look flags 0..5 (weapon, weapon stone, weapon soul, equipment, equipment stone, equipment soul).
+    void MakeLightDirtyFlag(i32 type) {
+        if (type >= 0 && type < 6) m_lightDirty[type] = 1;
+    }
+    u8 GetLightDirtyFlag(i32 type) const { return type >= 0 && type < 6 ? m_lightDirty[type] : 0; }
+    void RefreshArmsLight();
+    void RefreshArmsStoneLight();
+    void RefreshArmsSoulLight();
+    void RefreshArmsAllLight();
+    void RefreshEquipLight();
+    void RefreshEquipStoneLight();
+    void RefreshEquipSoulLight();
+    void RefreshEquipAllLight();
+    // Runs each set look flag in order and clears it.
+    void RefreshAllLight();
+    u64 GetEquipScoreStamp() const { return m_equipScoreStamp; }
+    void SetEquipScoreStamp(u64 ms) { m_equipScoreStamp = ms; }
+    u32 GetSavedWeaponLook() const { return m_savedWeaponLook; }
+
+    // ---- the equipment view ----
+    // 's' to the target player (a pool index of this world): the header and the sections of mask that fit.
+    void SendEquipViewTo(i32 targetPlayer, u32 mask, u8 a, u32 b) const;
+    // The 's' bytes into out (cap at most 10781 is used); their length, 0 without an avatar or when an item's
+    // view does not fit.
+    u32 BuildEquipView(u8* out, u32 cap, u32 mask, u8 a, u32 b) const;
     const SSuitInfo* GetSuit(i32 i) const {
         return i >= 0 && i < GetSuitCnt() ? &m_suits[static_cast<size_t>(i)] : nullptr;
     }
@@ -373,9 +464,6 @@ public:
     // ---- the client's item requests, routed by the item module ----
     // The use request: EatMecidine(itemId, target, argument).
     void ProcessUseItem(u32 itemId, u32 target, i32 arg) { ++m_requests[0], EatMecidine(itemId, target, arg); }
-    // Moving and splitting between places wait for the moving rules: counted only.
-    u32 Exchange(i32, i32, i32, i32, i32, i32) { return ++m_requests[1], 0; }
-    u32 Split(i32, i32, i32, i32, i32, i32, i32) { return ++m_requests[2], 0; }
     // The throw request.
     void ProcessThrowItem(u32 itemId) { ++m_requests[3], Throw(itemId); }
     // Requests 12..15 reached so far (index first byte - 12), and treasure news.
@@ -428,4 +516,10 @@ private:
     u32 m_requests[4] = {};
     u32 m_treasures = 0;
     u32 m_dbRets = 0;
+    u8 m_lightDirty[6] = {};
+    u32 m_weaponRefresh = 0;
+    u64 m_equipScoreStamp = 0;
+    u32 m_savedWeaponLook = 0;
+    SArmorsetMonitor m_armorset;
+    SEquipBasicMonitor m_basicEquip;
 };

@@ -752,10 +752,62 @@ i32 OwnerCfg(i32 key) {
     case SILC_BOX_INITSIZE: return SGetPlayerComVar(PCV_PLAYER_BOX_INITSIZE);
     case SILC_STORE_INITSIZE: return SGetPlayerComVar(PCV_PLAYER_STORE_INITSIZE);
     case SILC_ITEMBANK_ON: return SGetPlayerComVar(PCV_PLAYER_ITEMBANK_ON);
+    case SILC_COMMON_EQUIP_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_EQUIP_BUFFID);
+    case SILC_ELEM_BUFFID_0:
+    case SILC_ELEM_BUFFID_0 + 1:
+    case SILC_ELEM_BUFFID_0 + 2:
+    case SILC_ELEM_BUFFID_0 + 3:
+    case SILC_ELEM_BUFFID_0 + 4: return SGetPlayerComVar(PCV_PLAYER_ELEM_BUFFID_0 + (key - SILC_ELEM_BUFFID_0));
     default: return -1;
     }
 }
 void OwnerLogRmvItem(i32 player, i32 item, i32 code, i32 arg) { SPlayerEventRows::RmvItem(player, item, code, arg); }
+void OwnerLogGainItem(i32 player, i32 item, i32 code, i32 count) {
+    SPlayerEventRows::AddItem(player, item, code, 0, 0, count);
+}
+SNpc* OwnerAvatar(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetNpc() : nullptr;
+}
+void* OwnerObject(i32 player) { return SGetPlayerByIndex(player); }
+i32 OwnerLevel(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetLevel() : 0;
+}
+i32 OwnerProf(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetProf() : 0;
+}
+i32 OwnerMainTalent(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? static_cast<i32>(p->GetMainTalent()) : 0;
+}
+u32 OwnerStoreOpen(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p && p->GetSvrUIState().GetCurUIType() == SPSUI_REPOSITORY ? 1 : 0;
+}
+void OwnerEquipScore(i32 player, i32 value) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetRankAgent().SetScore(7, value);
+}
+void OwnerIBUse(i32 player, const SLUUID& uuid) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetIBAgent().ReqIBUse(uuid);
+}
+void OwnerEquipped(i32 player, i32 item) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (p) p->GetTask().OnPlayerEquip(SGetItemByIndex(item));
+}
+// The card of the equipment view: name, level, main talent, experience history, ranking scores 3 and 5; the
+// pray rank, the further value and the league name stay 0 until their parts carry them.
+void OwnerViewCard(i32 player, u8* card) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return;
+    std::strncpy(reinterpret_cast<char*>(card), p->GetName(), 16);
+    card[17] = static_cast<u8>(p->GetLevel());
+    const u32 v[4] = {p->GetMainTalent(), p->GetHistroy(), static_cast<u32>(p->GetRankAgent().GetScore(3)), 0};
+    std::memcpy(card + 18, v, sizeof v);
+    const u32 s5 = static_cast<u32>(p->GetRankAgent().GetScore(5));
+    std::memcpy(card + 38, &s5, 4);
+}
 
 }  // namespace
 
@@ -778,6 +830,17 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.figure = OwnerFigure;
     ops.cfg = OwnerCfg;
     ops.logRmvItem = OwnerLogRmvItem;
+    ops.logGainItem = OwnerLogGainItem;
+    ops.avatar = OwnerAvatar;
+    ops.object = OwnerObject;
+    ops.level = OwnerLevel;
+    ops.prof = OwnerProf;
+    ops.mainTalent = OwnerMainTalent;
+    ops.storeOpen = OwnerStoreOpen;
+    ops.equipScore = OwnerEquipScore;
+    ops.ibUse = OwnerIBUse;
+    ops.equipped = OwnerEquipped;
+    ops.viewCard = OwnerViewCard;
     return ops;
 }
 

@@ -497,3 +497,88 @@ TEST_F(ItemList, SuitsAndTheFigureHaveTheirFixedSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moves inside the item box between stacks of ore (a stack holds 50): a merge that fits leaves one stack, one
+// that does not fills the target, and a full target swaps.
+TEST_F(ItemList, MovesMergeFillOrSwapStacks) {
+    struct Case {
+        i32 src, dst;              // counts at cells 0 and 1
+        i32 srcAfter, dstAfter;    // counts after the move (0: the source stack is gone)
+    } const cases[] = {
+        {30, 20, 0, 50},  // fits: one stack of 50
+        {30, 40, 20, 50}, // the target fills up, the rest stays
+        {30, 50, 50, 30}, // a full target: the counts change places
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src * 100 + c.dst);
+        L().Clear();
+        const i32 a = Put(kOre, c.src, pos_room_itembox, 0);
+        const i32 b = Put(kOre, c.dst, pos_room_itembox, 1);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        ASSERT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_itembox, 1, 0), 1u);
+        SItemPos cell0{pos_room_itembox, 0, 0}, cell1{pos_room_itembox, 1, 0};
+        SItem* at0 = L().GetItemFromPlace(cell0);
+        SItem* at1 = L().GetItemFromPlace(cell1);
+        ASSERT_NE(at1, nullptr);
+        EXPECT_EQ(at1->GetItemCount(), c.dstAfter);
+        EXPECT_EQ(at0 ? at0->GetItemCount() : 0, c.srcAfter);
+        EXPECT_EQ(L().GetTotalCount(), c.srcAfter ? 2 : 1);
+    }
+    // A different item swaps places, index entries included; a move onto itself does nothing.
+    L().Clear();
+    const i32 ore = Put(kOre, 5, pos_room_itembox, 0);
+    const i32 potion = Put(kPotion, 3, pos_room_itembox, 1);
+    ASSERT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_itembox, 1, 0), 1u);
+    SItemPos where;
+    ASSERT_EQ(L().GetItemPos(SGetItemByIndex(ore)->GetID(), &where, nullptr), 1u);
+    EXPECT_EQ(where.x, 1);
+    ASSERT_EQ(L().GetItemPos(SGetItemByIndex(potion)->GetID(), &where, nullptr), 1u);
+    EXPECT_EQ(where.x, 0);
+    EXPECT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_itembox, 0, 0), 0u);
+    // The store is closed and the trade is not open: both refuse.
+    EXPECT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_store, 0, 0), 0u);
+    EXPECT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_trade, 0, 0), 0u);
+    // 'l' carries both places in 9 bytes.
+    u8 msg[9];
+    ASSERT_EQ(SPlayerItemList::BuildMoveItemMsg(msg, SItemPos{1, 300, 2}, SItemPos{0, 17, 0xFF}), 9u);
+    const u8 want[9] = {'l', 1, 0x2C, 0x01, 2, 0, 17, 0, 0xFF};
+    EXPECT_EQ(std::memcmp(msg, want, 9), 0);
+}
+
+TEST_F(ItemList, SplitsMakeANewItemAndRefuseWholeStacks) {
+    const i32 a = Put(kPotion, 12, pos_room_itembox, 0);
+    ASSERT_GE(a, 0);
+    L().SetLoaded(1);
+    SItem* src = SGetItemByIndex(a);
+    const SLUUID uuid = src->GetUUID();
+    // Counts below 1 and not below the stack are refused, also through the client message.
+    for (i32 n : {0, -3, 12, 13}) EXPECT_EQ(L().Split(pos_room_itembox, 0, 0, pos_room_itembox, 1, 0, n), 0u) << n;
+    u8 split[16] = {14, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 4, 0, 0, 0, 0};
+    L().ProcessSplitItem(split, 16);  // one byte too many
+    EXPECT_EQ(src->GetItemCount(), 12);
+    L().ProcessSplitItem(split, 15);
+    EXPECT_EQ(src->GetItemCount(), 8);
+    SItem* copy = L().GetItemFromPlace(SItemPos{pos_room_itembox, 1, 0});
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetItemCount(), 4);
+    EXPECT_NE(copy->GetID(), src->GetID());
+    EXPECT_NE(std::memcmp(copy->GetUUID().m_text, uuid.m_text, SLUUID::kSize), 0);
+    EXPECT_EQ(std::memcmp(src->GetUUID().m_text, uuid.m_text, SLUUID::kSize), 0);
+    // Onto a stack of the same item: moved up to the stack's maximum.
+    SItem* big = SGetItemByIndex(Put(kPotion, 18, pos_room_itembox, 2));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(L().Split(pos_room_itembox, 0, 0, pos_room_itembox, 2, 0, 5), 1u);
+    EXPECT_EQ(big->GetItemCount(), 20);
+    EXPECT_EQ(src->GetItemCount(), 6);
+    // A move message of another length is dropped before any field is read.
+    const u8 move[12] = {13, 1, 0, 0, 0, 0, 1, 3, 0, 0, 0, 0};
+    L().ProcessMoveItem(move, 12);
+    EXPECT_EQ(L().GetItemFromPlace(SItemPos{pos_room_itembox, 3, 0}), nullptr);
+    L().ProcessMoveItem(move, 11);
+    EXPECT_NE(L().GetItemFromPlace(SItemPos{pos_room_itembox, 3, 0}), nullptr);
+}
+
+}  // namespace

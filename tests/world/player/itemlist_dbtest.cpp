@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
@@ -11,6 +12,7 @@
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
+#include "world/npc/npc.h"
 
 namespace {
 
@@ -199,6 +201,175 @@ TEST_F(SampleRole, ANewRoleKeepsItsStartingItemsOverARelog) {
         again->ReqLogout();
     });
     ASSERT_TRUE(PassUntil([&] { return Player(65) == nullptr; }));
+}
+
+}  // namespace
+
+namespace {
+
+// Wearing the sample's starting kit: the avatar's attributes, the moves and views the client is sent, suits,
+// and what is worn after a relog.
+class SampleWear : public SampleRole {
+protected:
+    // Every compound and range member of the avatar.
+    static std::vector<i32> Attrs(SNpc* n) {
+        std::vector<i32> v;
+        for (u32 a = 0; a < SNCA_COUNT; ++a)
+            for (u32 m = 0; m < compound_memnum; ++m) v.push_back(n->GetCompoundAttr(a, m));
+        for (u32 r = 0; r < SNRA_COUNT; ++r)
+            for (u32 e = 0; e < range_mem_num; ++e)
+                for (u32 m = 0; m < compound_memnum; ++m) v.push_back(n->GetRangeAttr(r, e, m));
+        return v;
+    }
+    static SItemPos Place(const SPlayerItemList& l, const SItem* it) {
+        SItemPos pos;
+        EXPECT_EQ(l.GetItemPos(it->GetID(), &pos, nullptr), 1u);
+        return pos;
+    }
+    // The first empty cell of the item box.
+    static SItemPos FreeCell(const SPlayerItemList& l) {
+        SItemPos pos;
+        pos.type = pos_room_itembox, pos.y = 0;
+        for (pos.x = 0; l.GetItemFromPlace(pos); ++pos.x) {
+        }
+        return pos;
+    }
+};
+
+TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
+    const char* name = "SampleWear";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = Enter(66, name, 0);
+    ASSERT_NE(p, nullptr);
+    Forget(0);
+    u32 swordId = 0;
+    OnWorld([&] {
+        SPlayerItemList& l = p->GetItemList();
+        SNpc* avatar = p->GetNpc();
+        ASSERT_NE(avatar, nullptr);
+        const i32 kind = p->GetProf() % 5 + 1;
+        SItem* sword = l.FindInItemBox(0, 16, kind, 0);
+        ASSERT_NE(sword, nullptr);
+        swordId = sword->GetID();
+        // Colour 0 and no batches leave the upgrade percentage as the whole bonus: 40 + 40 x 25 / 100.
+        sword->SetColor(0);
+        for (i32 k = 0; k < SITEM_BATCH_NUM; ++k) sword->SetBatchRandomResultId(k, 0);
+        sword->SetTotalUpgradeLvAttrP(25);
+        const std::vector<i32> before = Attrs(avatar);
+        const i32 life = avatar->GetCompoundAttr(SNCA_LIFEMAX, compound_append_idx);
+        const SItemPos from = Place(l, sword);
+        ASSERT_EQ(l.Exchange(from.type, from.x, from.y, pos_equip, -1, 0), 1u);
+        ASSERT_EQ(l.GetEquipment(17), sword);
+        EXPECT_EQ(sword->IsEnabled(), 1u);
+        EXPECT_EQ(avatar->GetCompoundAttr(SNCA_LIFEMAX, compound_append_idx), life + 50);
+        EXPECT_EQ(avatar->GetFigure(2), 3u);
+        // Off again into the cell it came from: every attribute is as before.
+        ASSERT_EQ(l.Exchange(pos_equip, 17, 0, from.type, from.x, from.y), 1u);
+        EXPECT_EQ(l.GetEquipment(17), nullptr);
+        EXPECT_EQ(sword->IsEnabled(), 0u);
+        EXPECT_EQ(Attrs(avatar), before);
+        const size_t statuses = avatar->GetStatusList()->GetStatuses().size();
+        ASSERT_EQ(l.Exchange(from.type, from.x, from.y, pos_equip, 17, 0), 1u);
+        ASSERT_EQ(l.Exchange(pos_equip, 17, 0, from.type, from.x, from.y), 1u);
+        ASSERT_EQ(l.Exchange(from.type, from.x, from.y, pos_equip, 17, 0), 1u);
+        EXPECT_EQ(avatar->GetCompoundAttr(SNCA_LIFEMAX, compound_append_idx), life + 50);
+        EXPECT_LE(avatar->GetStatusList()->GetStatuses().size(), statuses + 1);
+        // A potion cannot be worn; a move onto the same place does nothing.
+        SItem* potion = l.FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(potion, nullptr);
+        const SItemPos pp = Place(l, potion);
+        EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pos_equip, 17, 0), 0u);
+        EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pp.type, pp.x, pp.y), 0u);
+        // The equipment view: the header alone, then the card and the look.
+        const i32 self = p->GetIndex();
+        l.SendEquipViewTo(self, 0, 7, 99);
+        l.SendEquipViewTo(self, 1 | 2, 7, 99);
+        l.SendEquipViewTo(self, 63, 7, 99);
+    });
+    Pass();
+    // Five moves, each one 'l' of 9 bytes; the last puts the sword on part 17 (y 0xFF).
+    const auto moves = Msgs(0, 'l');
+    ASSERT_EQ(moves.size(), 5u);
+    for (const auto& m : moves) EXPECT_EQ(m.size(), 9u);
+    EXPECT_EQ(static_cast<u8>(moves.back()[5]), 0);
+    EXPECT_EQ(static_cast<u8>(moves.back()[6]), 17);
+    EXPECT_EQ(static_cast<u8>(moves.back()[8]), 0xFF);
+    const auto views = Msgs(0, 's');
+    ASSERT_EQ(views.size(), 3u);
+    u32 mask = 0;
+    EXPECT_EQ(views[0].size(), 16u);
+    std::memcpy(&mask, views[0].data() + 12, 4);
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(views[1].size(), 16u + 59 + 28);
+    std::memcpy(&mask, views[1].data() + 12, 4);
+    EXPECT_EQ(mask, 3u);
+    EXPECT_EQ(views[0][7], 7);
+    // Every section; the worn sword follows its part number.
+    std::memcpy(&mask, views[2].data() + 12, 4);
+    EXPECT_EQ(mask, 63u);
+    u32 part = 0;
+    std::memcpy(&part, views[2].data() + 16 + 59 + 28 + 44 + 148 + 8, 4);
+    EXPECT_EQ(part, 17u);
+    EXPECT_NE(swordId, 0u);
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(66) == nullptr; }));
+}
+
+TEST_F(SampleWear, SuitsAndTheKitStayWornOverARelog) {
+    const char* name = "SampleSuit";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = Enter(67, name, 0);
+    ASSERT_NE(p, nullptr);
+    Forget(0);
+    std::vector<i32> worn;
+    i32 kind = 0;
+    OnWorld([&] {
+        SPlayerItemList& l = p->GetItemList();
+        kind = p->GetProf() % 5 + 1;
+        SItem* sword = l.FindInItemBox(0, 16, kind, 0);
+        SItem* coat = l.FindInItemBox(0, 18, kind, 0);
+        ASSERT_TRUE(sword && coat);
+        for (SItem* it : {sword, coat}) {
+            const SItemPos at = Place(l, it);
+            ASSERT_EQ(l.Exchange(at.type, at.x, at.y, pos_equip, -1, 0), 1u);
+        }
+        ASSERT_EQ(l.GetSuitCnt(), 2);
+        l.ReqSaveSuit(1);
+        l.ReqSaveSuit(2);  // no such suit
+        // Both off, then suit 1 puts them on again.
+        const i32 coatPart = SPlayerItemList::DetailToEquipPart(18);
+        for (i32 part : {17, coatPart}) {
+            const SItemPos cell = FreeCell(l);
+            ASSERT_EQ(l.Exchange(pos_equip, part, 0, cell.type, cell.x, cell.y), 1u);
+        }
+        EXPECT_EQ(l.GetEquipment(17), nullptr);
+        l.ReqSwitchSuit(1);
+        EXPECT_EQ(l.GetEquipment(17), sword);
+        EXPECT_EQ(l.GetEquipment(coatPart), coat);
+        EXPECT_EQ(l.ChkIsSuit(sword->GetID()), 1u);
+        l.SyncEquipSuit();
+        worn = Attrs(p->GetNpc());
+    });
+    Pass();
+    const auto suits = Msgs(0, 'w');
+    ASSERT_EQ(suits.size(), 1u);
+    EXPECT_EQ(suits[0].size(), 5u + 124 * 2);
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(67) == nullptr; }));
+    SPlayer* again = Enter(68, name, 1);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] {
+        const SPlayerItemList& l = again->GetItemList();
+        ASSERT_NE(l.GetEquipment(17), nullptr);
+        ASSERT_NE(l.GetEquipment(SPlayerItemList::DetailToEquipPart(18)), nullptr);
+        EXPECT_EQ(l.GetEquipment(17)->GetTemplateId(), T(0, 16, kind));
+        EXPECT_EQ(l.GetEquipment(17)->IsEnabled(), 1u);
+        EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 5);
+        EXPECT_EQ(l.GetTotalCount(), 3);
+        EXPECT_EQ(Attrs(again->GetNpc()), worn);
+        again->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(68) == nullptr; }));
 }
 
 }  // namespace
