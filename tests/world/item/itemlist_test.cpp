@@ -41,6 +41,9 @@ const SItemTemplateId kOre{2, 1, 8, 0};      // stacks 50
 std::unique_ptr<SPlayerItemList> g_List[2];
 std::vector<u32> g_Dirty;
 std::vector<i32> g_RmvLogs;
+// The profession and main talent the owners' ops report.
+i32 g_Prof = 0;
+i32 g_Talent = 0;
 
 SItemOwnerOps Owners() {
     SItemOwnerOps ops;
@@ -50,6 +53,9 @@ SItemOwnerOps Owners() {
     ops.setDirty = [](i32, u32 block) { g_Dirty.push_back(block); };
     ops.logRmvItem = [](i32, i32, i32 code, i32) { g_RmvLogs.push_back(code); };
     ops.cfg = [](i32 key) { return key == SILC_BOX_INITSIZE ? 48 : key == SILC_STORE_INITSIZE ? 36 : -1; };
+    ops.prof = [](i32) { return g_Prof; };
+    ops.mainTalent = [](i32) { return g_Talent; };
+    ops.level = [](i32) { return 1; };
     ops.figure = [](i32, u8* parts, u32* hair) {
         for (u32 i = 0; i < 24; ++i) parts[i] = static_cast<u8>(i + 1);
         *hair = 0x01020304;
@@ -67,6 +73,7 @@ protected:
         ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
         ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
         ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        BeforeLoad();
         m_paks = SCreatePakfileMgr();
         ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
         SSetGlobalPakfileMgr(m_paks);
@@ -107,6 +114,8 @@ protected:
         m_paks->Release();
         EXPECT_EQ(chdir(m_cwd.c_str()), 0);
     }
+    // Runs in the run folder before the tables load.
+    virtual void BeforeLoad() {}
     // A free item (the test destroys it unless a list takes it: call Taken).
     i32 Make(const SItemTemplateId& id, i32 count = 1) {
         const i32 idx = SItemMgr::CreateItem(id, count, 0);
@@ -573,12 +582,131 @@ TEST_F(ItemList, SplitsMakeANewItemAndRefuseWholeStacks) {
     EXPECT_EQ(L().Split(pos_room_itembox, 0, 0, pos_room_itembox, 2, 0, 5), 1u);
     EXPECT_EQ(big->GetItemCount(), 20);
     EXPECT_EQ(src->GetItemCount(), 6);
+    // A list already holding its 530 items refuses the copy, and the source keeps every piece.
+    ASSERT_EQ(L().SetRoomSize(SIR_ITEMBOX, 120), 1u);
+    ASSERT_EQ(L().SetRoomSize(SIR_STORE, 240), 1u);
+    ASSERT_EQ(L().SetRoomSize(SIR_TREASURE_BAG, 280), 1u);
+    for (i32 x = 3; x < 118; ++x) ASSERT_GE(Put(kOre, 1, pos_room_itembox, x), 0);
+    for (i32 x = 0; L().GetTotalCount() < kItemListMaxItems; ++x)
+        ASSERT_GE(Put(kOre, 1, x < 240 ? pos_room_store : pos_room_treasure_bag, x < 240 ? x : x - 240), 0);
+    EXPECT_EQ(L().Split(pos_room_itembox, 0, 0, pos_room_itembox, 119, 0, 2), 0u);
+    EXPECT_EQ(src->GetItemCount(), 6);
+    EXPECT_EQ(L().GetTotalCount(), kItemListMaxItems);
+    L().Clear();
+    src = SGetItemByIndex(Put(kPotion, 12, pos_room_itembox, 0));
+    ASSERT_NE(src, nullptr);
     // A move message of another length is dropped before any field is read.
     const u8 move[12] = {13, 1, 0, 0, 0, 0, 1, 3, 0, 0, 0, 0};
     L().ProcessMoveItem(move, 12);
     EXPECT_EQ(L().GetItemFromPlace(SItemPos{pos_room_itembox, 3, 0}), nullptr);
     L().ProcessMoveItem(move, 11);
     EXPECT_NE(L().GetItemFromPlace(SItemPos{pos_room_itembox, 3, 0}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets column col of data row row (1-based, after the header and the type line) of a tab table.
+void SetCell(const std::string& path, const std::string& col, int row, const std::string& value) {
+    const std::string text = orvtest::ReadFile(path);
+    ASSERT_FALSE(text.empty()) << path;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    auto split = [](const std::string& l) {
+        std::vector<std::string> f;
+        size_t at = 0;
+        for (size_t t; (t = l.find('\t', at)) != std::string::npos; at = t + 1) f.push_back(l.substr(at, t - at));
+        f.push_back(l.substr(at));
+        return f;
+    };
+    const auto head = split(lines[0]);
+    const size_t c = static_cast<size_t>(std::find(head.begin(), head.end(), col) - head.begin());
+    ASSERT_LT(c, head.size()) << col;
+    ASSERT_LT(static_cast<size_t>(row + 1), lines.size());
+    auto f = split(lines[static_cast<size_t>(row + 1)]);
+    f[c] = value;
+    std::string joined;
+    for (size_t i = 0; i < f.size(); ++i) joined += (i ? "\t" : "") + f[i];
+    lines[static_cast<size_t>(row + 1)] = joined;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
+    ASSERT_TRUE(orvtest::WriteFile(path, out));
+}
+
+// The sample's five swords with requirement texts of their own.
+class ItemRequirements : public ItemList {
+protected:
+    void BeforeLoad() override {
+        const std::string f = "settings/item/val_atker.txt";
+        SetCell(f, "item_attr_reqpro", 1, "1.1.1.1");
+        SetCell(f, "item_attr_reqpro", 2, "0.1.0.0");
+        SetCell(f, "item_attr_reqpro", 3, "");
+        SetCell(f, "item_attr_reqtalent_series", 4, "0,0,1,0,0,0,0,0");
+        SetCell(f, "item_attr_reqtalent_series", 5, "1,1,1,1,1,1,1,1");
+    }
+    void TearDown() override {
+        g_Prof = g_Talent = 0;
+        ItemList::TearDown();
+    }
+};
+
+TEST_F(ItemRequirements, ProfessionAndTalentTextsDecide) {
+    SItem* sword[6] = {};
+    for (i32 k = 1; k <= 5; ++k) {
+        sword[k] = SGetItemByIndex(Put({0, 16, k, 0}, 1, pos_room_itembox, k));
+        ASSERT_NE(sword[k], nullptr);
+    }
+    // Professions 0..4 against the profession texts; the mask and whether the item requires a profession.
+    struct Prof {
+        i32 k;
+        const char* admits;  // one character per profession 0..4
+        u32 mask, has;
+    } const profs[] = {{1, "11110", 15, 0}, {2, "01000", 2, 1}, {3, "00000", 0, 1}, {4, "11111", 15, 0}};
+    for (const Prof& c : profs)
+        for (i32 prof = 0; prof < 5; ++prof) {
+            SCOPED_TRACE(c.k * 10 + prof);
+            g_Prof = prof;
+            EXPECT_EQ(sword[c.k]->IsMatchProfessionRequirement(0), c.admits[prof] == '1' ? 1u : 0u);
+            EXPECT_EQ(sword[c.k]->GetProfessionRequirementMask(), c.mask);
+            EXPECT_EQ(sword[c.k]->HasProfRequire(), c.has);
+        }
+    // Main talents: flag t - 1 decides; 9 and 10 only pass the empty text and the all-ones text.
+    struct Talent {
+        i32 k, talent;
+        u32 match;
+    } const talents[] = {{4, 3, 1}, {4, 2, 0}, {4, 9, 0}, {4, 10, 0}, {4, 0, 0}, {5, 10, 1}, {5, 0, 1}, {1, 10, 1}};
+    for (const Talent& c : talents) {
+        g_Talent = c.talent;
+        EXPECT_EQ(sword[c.k]->IsMatchTalentRequirement(0), c.match) << c.k << " " << c.talent;
+    }
+}
+
+// One use of a potion stack, of the last potion, and of an item with use times left.
+TEST_F(ItemList, DoUseTakesOneUse) {
+    struct Case {
+        i32 count, useTimes;
+        u32 result;
+        i32 countAfter, useTimesAfter;
+    } const cases[] = {{5, 1, 1, 4, 1}, {1, 1, 1, 0, 0}, {2, 3, 1, 2, 2}};
+    for (const Case& c : cases) {
+        SItem* it = SGetItemByIndex(Put(kPotion, c.count, pos_room_itembox, 0));
+        ASSERT_NE(it, nullptr);
+        it->SetAttr(SISA_USE_TIMES, c.useTimes);
+        EXPECT_EQ(it->DoUse(0), c.result);
+        EXPECT_EQ(it->GetItemCount(), c.countAfter);
+        EXPECT_EQ(it->GetAttr(SISA_USE_TIMES), c.useTimesAfter);
+        L().Clear();
+    }
+    // No valid player: nothing is used.
+    SItem* it = SGetItemByIndex(Put(kPotion, 3, pos_room_itembox, 0));
+    EXPECT_EQ(it->DoUse(5), 0u);
+    EXPECT_EQ(it->GetItemCount(), 3);
 }
 
 }  // namespace

@@ -280,8 +280,16 @@ TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
         const SItemPos pp = Place(l, potion);
         EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pos_equip, 17, 0), 0u);
         EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pp.type, pp.x, pp.y), 0u);
-        // The equipment view: the header alone, then the card and the look.
+        // The potion's use check: usable alive, refused dead (its flags lack bit 1), refused to a stranger.
         const i32 self = p->GetIndex();
+        EXPECT_EQ(potion->ChkUse(self, 0, 0), -1);
+        avatar->SetDead(1);
+        EXPECT_EQ(potion->ChkUse(self, 0, 0), 0);
+        avatar->SetDead(0);
+        EXPECT_EQ(potion->ChkUse(-1, 0, 0), 0);
+        EXPECT_EQ(sword->CanBeUse(), 0u);
+        EXPECT_EQ(sword->CanBeEquip(self), 1u);
+        // The equipment view: the header alone, then the card and the look.
         l.SendEquipViewTo(self, 0, 7, 99);
         l.SendEquipViewTo(self, 1 | 2, 7, 99);
         l.SendEquipViewTo(self, 63, 7, 99);
