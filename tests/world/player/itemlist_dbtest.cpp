@@ -12,6 +12,7 @@
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
+#include "script/scriptenv.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -280,9 +281,21 @@ TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
         const SItemPos pp = Place(l, potion);
         EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pos_equip, 17, 0), 0u);
         EXPECT_EQ(l.Exchange(pp.type, pp.x, pp.y, pp.type, pp.x, pp.y), 0u);
-        // The potion's use check: usable alive, refused dead (its flags lack bit 1), refused to a stranger.
+        // The potion is a script-use item: without its hook it is refused; the hook's answer decides (16 for
+        // no); dead it is refused before the hook (its flags lack bit 1), and so is a stranger.
         const i32 self = p->GetIndex();
+        IScriptEnv* env = SGetScriptEnv();
+        ASSERT_NE(env, nullptr);
+        ASSERT_EQ(env->DoString("rawset(_G, 'ItemEnv', {})"), 1u);
+        EXPECT_EQ(potion->ChkUse(self, 0, 0), 0);
+        ASSERT_EQ(env->DoString("ItemEnv = {PreUseItem = function(self, p, it, t) return it:GetID() == t end}"), 1u);
+        EXPECT_EQ(potion->ChkUse(self, 0, 0), 16);
+        EXPECT_EQ(potion->ChkUse(self, potion->GetID(), 0), -1);
+        ASSERT_EQ(env->DoFile(ORV_SOURCE_DIR "/sample/scripts/item/preload.lua"), 1u);
         EXPECT_EQ(potion->ChkUse(self, 0, 0), -1);
+        const i32 left = potion->GetItemCount();
+        EXPECT_EQ(potion->Use(self, 0, 0), 1u);
+        EXPECT_EQ(potion->GetItemCount(), left - 1);
         avatar->SetDead(1);
         EXPECT_EQ(potion->ChkUse(self, 0, 0), 0);
         avatar->SetDead(0);
