@@ -710,3 +710,28 @@ TEST_F(ItemList, DoUseTakesOneUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A six-cell pouch moved into an item-box bag cell enlarges the item box, and out again shrinks it, unless
+// the cells it gave still hold items or the target cell would fall outside the smaller box.
+TEST_F(ItemList, BagsMovedInAndOutResizeTheItemBox) {
+    const i32 base = L().GetRoomSize(SIR_ITEMBOX, 1);
+    const i32 pouch = Put(kPouch, 1, pos_room_itembox, 0);
+    ASSERT_GE(pouch, 0);
+    ASSERT_EQ(L().Exchange(pos_room_itembox, 0, 0, pos_room_itembox_extend, 0, 0), 1u);
+    EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 1), base + 6);
+    // A cell the pouch gave holds an item: taking the pouch out is refused.
+    const i32 ore = Put(kOre, 1, pos_room_itembox, base + 2);
+    ASSERT_GE(ore, 0);
+    EXPECT_EQ(L().Exchange(pos_room_itembox_extend, 0, 0, pos_room_itembox, 1, 0), 0u);
+    ASSERT_EQ(L().Exchange(pos_room_itembox, base + 2, 0, pos_room_itembox, 2, 0), 1u);
+    // Into the last cell of the big box: that cell would not exist after the shrink.
+    EXPECT_EQ(L().Exchange(pos_room_itembox_extend, 0, 0, pos_room_itembox, base + 5, 0), 0u);
+    ASSERT_EQ(L().Exchange(pos_room_itembox_extend, 0, 0, pos_room_itembox, 1, 0), 1u);
+    EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 1), base);
+    // Only bags go into a bag cell.
+    EXPECT_EQ(L().Exchange(pos_room_itembox, 2, 0, pos_room_itembox_extend, 0, 0), 0u);
+}
+
+}  // namespace
