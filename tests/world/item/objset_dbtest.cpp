@@ -51,16 +51,7 @@ protected:
     }
     // A role whose saved place is (x, y) on the test map, online.
     SPlayer* EnterAt(u32 id, const char* name, u32 slot, i32 x, i32 y) {
-        EnsureRole(name);
-        std::string why;
-        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(kMap) + ", pos_x = " + std::to_string(x) +
-                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
-                            "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
+        SPlayer* p = Enter(id, name, slot, kMap, x, y);
         EXPECT_NE(p, nullptr);
         if (p) OnWorld([&] { EXPECT_NE(p->GetMap(), nullptr); });
         return p;
