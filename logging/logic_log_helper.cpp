@@ -7,7 +7,7 @@
 #include "platform/utility.h"
 #include "world/item/item.h"
 #include "world/pet/pet_creature.h"
-#include "world/pet/pet_ride.h"
+#include "world/pet/ride.h"
 #include "world/player/player.h"
 
 namespace {
@@ -176,10 +176,10 @@ void SLogicLogHelper::LogPlayerOpRide(int player, SRide* ride, int event) {
     SPlayer* p = Player(player);
     if (!p) return;
     char text[128] = {};
-    std::snprintf(text, sizeof text, "TmpId=%d,Color=%d,Lv=%d,FeedLv=%d", ride->m_templateId, ride->GetColor(),
-                  ride->m_level, ride->m_feedLv);
+    std::snprintf(text, sizeof text, "TmpId=%d,Color=%d,Lv=%d,FeedLv=%d", ride->GetTemplateId(),
+                  ride->GetColor(), ride->GetLevel(), ride->GetFeedLv());
     SLUUID name = NameColumn(ride->GetTemplateName());
-    Row(event, &p->GetUUID(), &ride->m_uuid, &name, 0, 0, text, 0, p->GetDBIndex());
+    Row(event, &p->GetUUID(), &ride->GetUUID(), &name, 0, 0, text, 0, p->GetDBIndex());
 }
 
 void SLogicLogHelper::LogPlayerAddCreature(int player, SCreature* creature, int event) {
@@ -224,6 +224,6 @@ void SLogicLogHelper::LogTradeRideEvent(int giver, int receiver, SRide* ride) {
     const char* name = ride->GetTemplateName();
     char text[160] = {};
     std::snprintf(text, sizeof text, "TmpName=%s,Color=%d,Lv=%d,FeedLv=%d", name ? name : "", ride->GetColor(),
-                  ride->m_level, ride->m_feedLv);
-    Row(kEventTradeRide, &g->GetUUID(), &r->GetUUID(), &ride->m_uuid, 0, 0, text, 0, g->GetDBIndex());
+                  ride->GetLevel(), ride->GetFeedLv());
+    Row(kEventTradeRide, &g->GetUUID(), &r->GetUUID(), &ride->GetUUID(), 0, 0, text, 0, g->GetDBIndex());
 }

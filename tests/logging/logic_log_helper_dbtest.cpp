@@ -16,7 +16,8 @@
 #include "tests/logging/db_core.h"
 #include "world/item/item.h"
 #include "world/pet/pet_creature.h"
-#include "world/pet/pet_ride.h"
+#include "tests/world/pet/ride_fixture.h"
+#include "world/pet/ride.h"
 #include "world/player/player.h"
 
 namespace {
@@ -56,6 +57,9 @@ protected:
         items[0]->SetUUID(SLUUID("item-1"));
         items[0]->SetAttr(SISA_COUNT, 6);
         // items[1] keeps id 0: absent.
+        // Rides read their template's name from the ride table.
+        ASSERT_EQ(chdir(rideDir.path().c_str()), 0);
+        rides.Open({{{"ride_name", "Swift"}}}, {}, {}, {}, "[RideComVal]\r\n", ridetest::PlayerCfgText());
     }
     void TearDown() override {
         for (SPlayer*& p : players) {
@@ -71,6 +75,8 @@ protected:
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
         core.UnitDBProcs();
+        rides.Close();
+        ASSERT_EQ(chdir("/"), 0);
     }
     // The call text last built on the log connection.
     static std::string Text() {
@@ -81,6 +87,8 @@ protected:
     static i32 Rows() { return SGetGlobalService()->GetProcCount(kProcWriteLog); }
 
     orvtest::DbConfig db;
+    orvtest::TempDir rideDir;
+    ridetest::RideCfgScope rides;
     logtest::DbCore core;
     SCurRunnerCoreScope scope{&core, 3};
     SCWPlayerShrData shared[2];
@@ -95,12 +103,10 @@ std::string Call(const std::string& args) { return "CALL WriteLog (" + args + ")
 TEST_F(LogHelper, RowsOfEachCall) {
     const i32 a = index[0], b = index[1], it = itemIndex[0];
     SRide ride;
-    ride.m_color = 3;
-    ride.m_templateName = "Swift";
-    ride.m_level = 12;
-    ride.m_feedLv = 2;
-    ride.m_templateId = 501;
-    ride.m_uuid = SLUUID("ride-1");
+    ASSERT_EQ(ride.Init(9, 1, 12, -1), 1u);
+    ride.SetUnaryAttr(ride_unary_color, 3);
+    ride.SetUnaryAttr(ride_unary_feedlv, 2);
+    ride.SetUUID("ride-1");
     SCreature pet;
     pet.m_unary[SCUA_FIT] = 88;
     pet.m_templateName = "Wolf";
@@ -141,7 +147,7 @@ TEST_F(LogHelper, RowsOfEachCall) {
          [&] { SLogicLogHelper::LogPlayerIBItemEvent(a, 1, 2, 3, 4, 5, 6, 20, SLUUID("ib-1"), longText.c_str()); },
          Call("'20','uuid-a','ib-1','" + std::string(49, 'q') + "','1,2,3,4','6','5','0'")},
         {"ride", [&] { SLogicLogHelper::LogPlayerOpRide(a, &ride, 21); },
-         Call("'21','uuid-a','ride-1','Swift','TmpId=501,Color=3,Lv=12,FeedLv=2','0','0','0'")},
+         Call("'21','uuid-a','ride-1','Swift','TmpId=1,Color=3,Lv=12,FeedLv=2','0','0','0'")},
         {"creature added", [&] { SLogicLogHelper::LogPlayerAddCreature(a, &pet, 22); },
          Call("'22','uuid-a','pet-1','Wolf','TmpId=31,Fit=88,Star=2,SkillCnt=4','0','0','0'")},
         {"money trade", [&] { SLogicLogHelper::LogTradeMoneyEvent(b, a, 500); },

@@ -51,6 +51,7 @@ u32 SNpc::Init(int poolIndex, unsigned uniqueId) {
     m_index = poolIndex;
     m_removed = 0;
     m_ownerPlayer = -1;
+    m_catcher.Clear();
     m_type = npc_type_normal;
     m_tick = m_runBroadcast = m_lastMoveTick = 0;
     m_sex = m_prof = 0;

@@ -424,6 +424,10 @@ public:
     u32 IsCasting() const { return m_action.GetCurDoing() == npcdo_skill ? 1 : 0; }
     u32 CanActJump() const { return 0; }
     void ReqCancelCatched() {}
+    // Held (carried) by another actor, as a ride's passenger by its rider; the hold ends with the catcher.
+    void ForceCatched(SNpc* catcher, i32, i32) { m_catcher.Set(catcher); }
+    void CancelCatched(u32) { m_catcher.Clear(); }
+    SNpc* GetCatcher() const { return m_catcher.Get(); }
     // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
     // a blocked move.
     void OnActHitTrigger(i32 key) { m_action.OnActHit(key, 0); }
@@ -901,6 +905,7 @@ private:
     i32 m_aiTrigger[6] = {};
     i32 m_aiTriggerDec[6] = {};
     SNpcValidater m_owner;
+    SNpcValidater m_catcher;
     u32 m_summonFlags = 0;
     i32 m_creature = -1;
     std::map<u32, SNpcValidater> m_followers;

@@ -16,6 +16,8 @@ public:
     void OpenChgGuardType() {}
     void OpenUpMix() {}
     void SwitchGuardState(u32, u32) {}
+    // Pets offered in the current trade; they count against the trade's offer limit with the rides.
+    i32 GetTradeCreatureCnt() const { return 0; }
 
 private:
     i32 m_owner = -1;

@@ -6,11 +6,6 @@ namespace {
 SStandinTabCreator<SCreatureTemplateSet> s_creature("./settings/npc/creature.txt");
 SStandinIniCreator<SCreatureCfg> s_CreatureCfg("./settings/npc/creaturecfg.ini");
 SStandinTabCreator<SCreatureLvUpSet> s_creaturelv("./settings/npc/creaturelv.txt");
-SStandinTabCreator<SRideCfg> s_ride("./settings/npc/ride.txt");
-SStandinTabCreator<SRideFeedCfg> s_ridefeed("./settings/npc/ridefeed.txt");
-SStandinTabCreator<SRideSkillCfg> s_rideskill("./settings/npc/rideskill.txt");
-SStandinTabCreator<SRideSkillGrpCfg> s_rideskillgroup("./settings/npc/rideskillgroup.txt");
-SStandinIniCreator<SRideCommonCfg> s_ridecfg("./settings/npc/ridecfg.ini");
 SStandinTabCreator<SCrtSkillEffectCfg> s_CreatureSkillEffect("./settings/npc/creatureskilleffect.txt");
 SStandinTabCreator<SCrtSkillDamageCfg> s_CreatureDamage("./settings/npc/creaturedamage.txt");
 SStandinTabCreator<SCrtAwardCfg> s_CreatureAward("./settings/npc/creatureaward.txt");
@@ -19,11 +14,11 @@ const SCfgDecl kDecls[] = {
     {"creature", &s_creature, 1},
     {"CreatureCfg", &s_CreatureCfg, 1},
     {"creaturelv", &s_creaturelv, 1},
-    {"ride", &s_ride, 1},
-    {"ridefeed", &s_ridefeed, 1},
-    {"rideskill", &s_rideskill, 1},
-    {"rideskillgroup", &s_rideskillgroup, 1},
-    {"ridecfg", &s_ridecfg, 1},
+    {"ride", &SRideCfg::m_Creator, 1},
+    {"ridefeed", &SRideFeedCfg::m_Creator, 1},
+    {"rideskill", &SRideSkillCfg::m_Creator, 1},
+    {"rideskillgroup", &SRideSkillGrpCfg::m_Creator, 1},
+    {"ridecfg", &SRideCommonCfg::m_Creator, 1},
     {"CreatureSkillEffect", &s_CreatureSkillEffect, 1},
     {"CreatureDamage", &s_CreatureDamage, 1},
     {"CreatureAward", &s_CreatureAward, 1},

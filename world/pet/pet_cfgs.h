@@ -1,17 +1,14 @@
-// Stands in for the creature and ride tables of the world list until that subsystem builds them: plain readers
-// on their files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// The tables of the pets-and-rides subsystem in the world list: the ride tables (world/pet/ride_cfg.h) and, until
+// the pets are built, plain readers on the creature files (core/cfg_standin.h) behind the real class names,
+// registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/pet/ride_cfg.h"
 
 ORV_STANDIN_TAB(SCreatureTemplateSet)
 ORV_STANDIN_INI(SCreatureCfg)
 ORV_STANDIN_TAB(SCreatureLvUpSet)
-ORV_STANDIN_TAB(SRideCfg)
-ORV_STANDIN_TAB(SRideFeedCfg)
-ORV_STANDIN_TAB(SRideSkillCfg)
-ORV_STANDIN_TAB(SRideSkillGrpCfg)
-ORV_STANDIN_INI(SRideCommonCfg)
 ORV_STANDIN_TAB(SCrtSkillEffectCfg)
 ORV_STANDIN_TAB(SCrtSkillDamageCfg)
 ORV_STANDIN_TAB(SCrtAwardCfg)

@@ -3,7 +3,3 @@
 u32 SCreatureStore::Init() { return 1; }
 
 void SCreatureStore::Unit() {}
-
-u32 SRideStore::Init() { return 1; }
-
-void SRideStore::Unit() {}

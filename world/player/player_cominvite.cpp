@@ -147,7 +147,7 @@ void SPlayerComInvite::OnRespons(i32 responder, u32 inviteId, u32 accept) {
             break;
         case SPIK_RIDE:
             if (!accept) SWorldSendPlayerMsg(owner->GetID(), kTargetRefuseString);
-            // Seating on the keeper's mount waits for mounts (ChkRideInvite needs a shared map).
+            else owner->GetRideList().Seet(r->GetNpc());
             break;
         default:
             break;

@@ -536,6 +536,8 @@ void SPlayer::OnEnterMap(SMap* map) {
     if (!map) return;
     SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
     m_task.OnPlayerEnter(map);
+    if (!map->CanRide()) m_rides.SummonRide(0);
+    else if (!m_rides.CanSummon()) m_rides.OnRideStateChg();
     m_enterMapTime = SGetMilliSecondes();
     Unset(m_returnPos);
     m_transTries = 0;

@@ -39,6 +39,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_title.Active();
     m_antienthral.Active();
     m_prayer.Active();
+    m_rides.Active();
     RefOnlineTime();
 }
 

@@ -142,6 +142,7 @@ void SPrayer::BeginSinglePray() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p || !CanPray()) return;
     SetState(1);
+    p->GetRideList().ForceCancelSummon();
     p->AddStatus(static_cast<u32>(Var(PCV_PLAYER_COMMON_PRAY_BUFFID)));
     m_lastGrant = m_prayStart = SGetMilliSecondes();
 }
@@ -204,6 +205,7 @@ void SPrayer::BeginTwinPray(i32 partnerNpc, u32 partnerNpcId) {
     SNpc* npc = p ? p->GetNpc() : nullptr;
     if (!npc || partnerNpcId == 0) return;
     SetState(2);
+    p->GetRideList().ForceCancelSummon();
     npc->SetBroadcastFlag(kTwinFlag, 1);
     p->AddStatus(static_cast<u32>(Var(PCV_PLAYER_COMMON_PRAY_BUFFID)));
     m_partnerIdx = partnerNpc;

@@ -272,6 +272,7 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
             case SPDB_TITLE: ok = p->m_title.LoadFromBuff(data, len); break;
             case SPDB_SHORTCUT: ok = p->m_shortCut.Load(data, static_cast<int>(len)); break;
             case SPDB_PRAYDATA: ok = p->m_prayer.Load(data, len); break;
+            case SPDB_RIDE: ok = p->m_rides.LoadFromBuff(data, len); break;
             default: own = 0;
         }
         if (!ok) return 0;

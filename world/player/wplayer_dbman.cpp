@@ -287,7 +287,10 @@ u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     SBinary bin{buf, static_cast<u32>(size)};
     return SDBSetRoleData(p->GetName(), "StatusList", bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
-u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) { return SaveKept(SPDB_RIDE, "Ride", ctx, len); }
+u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetRideList().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetItemList().Save(ctx, len) : 0;

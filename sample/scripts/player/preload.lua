@@ -1,7 +1,10 @@
 -- Player scripts of the sample run folder: the hooks of PlayerEvent, called with the player (an SPlayer).
 PlayerEvent = PlayerEvent or {}
 
-function PlayerEvent.OnEnterGame(player) end
+-- Every role rides (skill 12, one ride at its level); the skill list is not kept between logins yet.
+function PlayerEvent.OnEnterGame(player)
+  player:GetNpc():GetSkillList():AddSkill(12, 0)
+end
 -- A new role starts with its profession's sword and coat and five potions; the check keeps a second call
 -- from giving them twice.
 function PlayerEvent.OnNewRole(player)

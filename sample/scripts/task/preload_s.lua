@@ -62,6 +62,9 @@ function TaskEnv:RwdTask(player, id, choice)
     if self:CanRwd(player, id) == 0 then return 0 end
     player:TaskAddExp(500)
     player:TaskEarn(100, 0)
+    -- The road's reward is the sample's bay horse (ride template 1), unless the role has its ride already.
+    local rides = player:GetRideList()
+    if rides:GetRideCnt() == 0 then rides:Create(1) end
     player:GetTask():CompleteTask(id)
     return 1
 end

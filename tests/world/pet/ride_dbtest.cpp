@@ -1,0 +1,262 @@
+// A player's rides in a running world against the real database and fake clients: the first ride becomes
+// active with its bag cells, summoning puts the figure status and the speed on the avatar, a ride of no life is
+// dismissed at the next tick, the passenger seat, dropping a ride whose cells hold items, the view message, and
+// the "Ride" block written at logout and read back at the next login.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/item_support.h"
+#include "tests/world/pet/ride_fixture.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/combat/skilltemplate.h"
+#include "world/combat/skilllevel.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_pool.h"
+#include "world/map/map_modules.h"
+#include "world/npc/npc.h"
+
+namespace {
+
+using namespace wptest;
+using ridetest::Row;
+
+constexpr u32 kFigureStatus = 1;
+
+ICfgSubMgr* SubMgrs(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+class RideDb : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        WorldPlayers::SetUp();
+        SSetCfgSubMgrFactory(nullptr);
+        OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
+        ASSERT_NE(map, nullptr);
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SRideStore::Unit();
+    }
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        SSetCfgSubMgrFactory(SubMgrs);
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"}}), 1);
+        ASSERT_EQ(system("mkdir -p settings/skill settings/item && cp " ORV_SOURCE_DIR
+                         "/sample/settings/item/itemcfg.ini settings/item/"),
+                  0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n"));
+        // Skill 12 rides (action style 4) at level 1, which allows 3 rides.
+        std::vector<Row> skills(12, Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
+        skills[11]["skill_attr_act_style"] = "4";
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt",
+                                       tasktest::TabText(SSkillTemplateSet::m_Creator, skills)));
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt",
+                                       tasktest::TabText(SSkillLvRtCfg::m_Creator, {{{"skill_lv_ride", "3"}}})));
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt",
+                                       tasktest::TabText(SSkillLvInfoSet::m_Creator, {})));
+        for (const char* name : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
+            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        Row a = {{"ride_name", "Pony"}, {"ride_color", "1"}, {"ride_lv", "1"}, {"ride_bagnum", "4"},
+                 {"ride_status_id", std::to_string(kFigureStatus)}};
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(i);
+            a["ride_base_attr_" + n] = i == 0 ? "20" : "-1";  // physical defence
+            a["ride_base_prob_" + n] = "100";
+            a["ride_base_rp_" + n] = "100";
+            a["ride_append_min_attr_" + n] = "100";
+        }
+        Row b = a;
+        b["ride_name"] = "Mule";
+        ridetest::WriteRideTables({a, b}, {}, {}, {}, "[RideComVal]\r\n");
+        ridetest::RegRideTables(g_CfgMgr);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       ridetest::PlayerCfgText("player_box_initsize=48\r\nplayer_store_initsize=36\r\n")));
+    }
+    SPlayer* EnterAt(u32 id, const char* name, int slot) {
+        EnsureRole(name);
+        std::string why;
+        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
+                                    "instance_id = 0 WHERE name = '") + name + "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p) OnWorld([&] { p->GetNpc()->GetSkillList()->AddSkill(12, 0); });
+        return p;
+    }
+    std::vector<std::string> Msgs(int slot, char b) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[slot].msgs)
+            if (!m.empty() && m[0] == b) out.push_back(m);
+        return out;
+    }
+    void Leave(SPlayer* p, u32 id) {
+        OnWorld([&] { p->ReqLogout(); });
+        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
+    }
+
+    SMap* map = nullptr;
+};
+
+TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
+    const char* name = "RideRelog";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(91, name, 0);
+    ASSERT_NE(p, nullptr);
+    u32 first = 0, second = 0;
+    i32 speed0 = 0;
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        SNpc* npc = p->GetNpc();
+        ASSERT_EQ(l.GetMaxRideCnt(), 3);
+        const i32 def0 = npc->GetCompoundAttr(SNCA_DEFENSE0, compound_append_idx);
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* a = l.GetCurActivatedRide();
+        ASSERT_NE(a, nullptr);
+        first = a->GetID();
+        EXPECT_EQ(p->GetItemList().GetRoomSize(SIR_RIDE_BAG, 1), 4);
+        // Its first attack attribute (physical defence, 100 x 110 x 100 / 10000) is on the rider.
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_DEFENSE0, compound_append_idx), def0 + 110);
+        ASSERT_EQ(l.Create(2, 1, 1, 213), 1u);
+        EXPECT_EQ(l.GetCurActivatedRide(), a);  // the second does not take over
+        EXPECT_EQ(p->GetItemList().GetRoomSize(SIR_RIDE_BAG, 1), 4);
+        for (SRide* r = l.BeginIterRides(); r; r = l.IterNextRides())
+            if (r != a) second = r->GetID();
+        a->SetCompoundAttr(ride_compound_speed, compound_base_idx, 1250);
+        ASSERT_EQ(l.CanSummon(), 1u);
+        speed0 = npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx);
+        l.SummonRide(1);
+        EXPECT_EQ(l.GetSummonStatus(), kFigureStatus);
+        EXPECT_TRUE(npc->GetStatusList()->HasStatus(kFigureStatus));
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), speed0 + 12);
+        l.SummonRide(1);  // again: the old bonus goes first
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), speed0 + 12);
+        l.SummonRide(0);
+        EXPECT_EQ(l.GetSummonStatus(), 0u);
+        EXPECT_FALSE(npc->GetStatusList()->HasStatus(kFigureStatus));
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), speed0);
+        // Switching to the second ride takes the first one's attributes off.
+        l.ReqActiveRide(second);
+        EXPECT_EQ(l.GetCurActivatedRide()->GetID(), second);
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_DEFENSE0, compound_append_idx), def0 + 110);
+        l.ReqActiveRide(first);
+        l.SendRideViewTo(p->GetID(), first);
+        l.SendRideViewTo(p->GetID(), 12345);  // not one of hers: nothing
+    });
+    const auto whole = Msgs(0, 'R');
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0].size(), 117u);
+    const auto view = Msgs(0, 'T');
+    ASSERT_EQ(view.size(), 1u);
+    ASSERT_EQ(view[0].size(), 121u);
+    u32 viewer;
+    std::memcpy(&viewer, view[0].data() + 117, 4);
+    EXPECT_EQ(viewer, 91u);
+    Leave(p, 91);
+    EXPECT_EQ(SqlValue(std::string("SELECT LENGTH(data) FROM role_data WHERE name = '") + name +
+                       "' AND data_key = 'Ride'"),
+              std::to_string(7 + 181 * 2));
+
+    SPlayer* again = EnterAt(92, name, 1);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] {
+        SRideList& l = again->GetRideList();
+        EXPECT_EQ(l.IsLoaded(), 1u);
+        ASSERT_EQ(l.GetRideCnt(), 2);
+        SRide* a = l.GetCurActivatedRide();
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(a->GetName(), "Pony");
+        EXPECT_EQ(a->GetCompoundAttr(ride_compound_speed, compound_base_idx), 1250);
+        EXPECT_EQ(again->GetItemList().GetRoomSize(SIR_RIDE_BAG, 1), 4);
+        SNpc* npc = again->GetNpc();
+        const i32 before = npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx);
+        ASSERT_EQ(l.CanSummon(), 1u);
+        l.SummonRide(1);
+        EXPECT_EQ(npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), before + 12);
+    });
+    Leave(again, 92);
+}
+
+TEST_F(RideDb, DismissalSeatAndDropRefusal) {
+    const char* name = "RideRules";
+    const char* other = "RideGuest";
+    for (const char* n : {name, other})
+        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + n + "'"));
+    SPlayer* p = EnterAt(93, name, 0);
+    SPlayer* q = EnterAt(94, other, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        // Not summoned: no seat, string 2824.
+        l.Seet(q->GetNpc());
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2824);
+        EXPECT_TRUE(r->CanSeet());
+        // Summoning checks no life; the next tick dismisses a ride of none with string 2823.
+        r->ModLife(-1000);
+        EXPECT_EQ(r->GetLife(), 0);
+        l.SummonRide(1);
+        EXPECT_NE(l.GetSummonStatus(), 0u);
+        l.Active();
+        EXPECT_EQ(l.GetSummonStatus(), 0u);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2823);
+        r->ModLife(40);
+        l.SummonRide(1);
+        l.Seet(q->GetNpc());
+        ASSERT_FALSE(r->CanSeet());
+        EXPECT_EQ(q->GetNpc()->GetCatcher(), p->GetNpc());
+        // Five missed ticks free the seat even with good ticks between them.
+        SNpc* guest = q->GetNpc();
+        const bool misses[] = {true, false, true, false, true, true, false};
+        for (bool miss : misses) {
+            if (miss) guest->CancelCatched(0);
+            else guest->ForceCatched(p->GetNpc(), 0, 1);
+            r->SeetChkValid();
+        }
+        EXPECT_EQ(r->GetSeatMisses(), 4);
+        EXPECT_FALSE(r->CanSeet());
+        guest->CancelCatched(0);
+        r->SeetChkValid();
+        EXPECT_TRUE(r->CanSeet());
+        // An item in the ride bag keeps the active ride.
+        const i32 idx = SItemMgr::CreateItem({1, 1, 0, 0}, 1, 0);
+        ASSERT_GE(idx, 0);
+        ASSERT_EQ(p->GetItemList().DoAdd(idx, pos_room_ride_bag, 3, 0, 0, nullptr), 1u);
+        SClearItemMsgs();
+        const u32 id = r->GetID();
+        l.ReqDropRide(id);
+        EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 19);
+        EXPECT_EQ(l.FindRideByID(id), r);
+        EXPECT_EQ(l.GetCurActivatedRide(), r);
+    });
+    Leave(p, 93);
+    Leave(q, 94);
+}
+
+}  // namespace
