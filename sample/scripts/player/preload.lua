@@ -14,6 +14,10 @@ function PlayerEvent.OnNewRole(player)
     player:TaskAddItem(0, 18, kind, 0, 1)
     player:TaskAddItem(1, 1, 0, 0, 5)
   end
+  -- And its bay horse (ride template 1), summoned by the client-gate call SummonRide.
+  player:GetNpc():GetSkillList():AddSkill(12, 0)
+  local rides = player:GetRideList()
+  if rides:GetRideCnt() == 0 then rides:Create(1) end
 end
 function PlayerEvent.OnLeaveGame(player) end
 function PlayerEvent.OnLvUp(player, level) end

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
-        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        ASSERT_EQ(SRideStore::InitSlots(256), 1u);
         WorldPlayers::SetUp();
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
@@ -257,6 +257,126 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
     });
     Leave(p, 93);
     Leave(q, 94);
+}
+
+TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
+    const char* name = "RideTrader";
+    const char* other = "RideBuyer";
+    for (const char* n : {name, other})
+        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + n + "'"));
+    SPlayer* p = EnterAt(95, name, 0);
+    SPlayer* q = EnterAt(96, other, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        // Adding is not limited by the riding skill; creating is.
+        for (int i = 0; i < 7; ++i) ASSERT_EQ(l.Add(l.CreateOnly(1, 1)), 1u);
+        EXPECT_EQ(l.IsFull(), 1u);
+        EXPECT_EQ(l.Create(1, 1, 1, 213), 0u);
+        std::vector<u32> ids;
+        for (SRide* r = l.BeginIterRides(); r; r = l.IterNextRides())
+            if (r != l.GetCurActivatedRide()) ids.push_back(r->GetID());
+        ASSERT_EQ(ids.size(), 6u);
+        u32 tpl = 0, offered = 9;
+        // The active ride is not offered; five others are, the sixth is one too many.
+        EXPECT_EQ(l.AddTradeRide(l.GetCurActivatedRide()->GetID(), tpl, offered), 0u);
+        EXPECT_EQ(offered, 0u);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_EQ(l.AddTradeRide(ids[i], tpl, offered), 1u) << i;
+            EXPECT_EQ(tpl, 1u);
+            EXPECT_EQ(offered, 1u);
+        }
+        // Offered once, it is locked: the trade check refuses it before the offer set is looked at.
+        EXPECT_EQ(l.AddTradeRide(ids[0], tpl, offered), 0u);
+        EXPECT_EQ(offered, 0u);
+        EXPECT_EQ(l.AddTradeRide(ids[5], tpl, offered), 0u);
+        EXPECT_EQ(offered, 0u);
+        SRide* locked = l.FindRideByID(ids[0]);
+        EXPECT_EQ(locked->GetUnaryAttr(ride_unary_tradelock), 1);
+        EXPECT_EQ(locked->CanBeTrade(), 0u);
+        l.ReqActiveRide(ids[0]);  // an offered ride cannot become active
+        EXPECT_NE(l.GetCurActivatedRide(), locked);
+        // The buyer holds no ride and rides 3 at most: five offered are too many.
+        EXPECT_EQ(q->GetRideList().ChkPreTrade(p->GetIndex()), 0u);
+        EXPECT_EQ(SGetLastSysMsg(q->GetIndex()), 2848);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2849);
+        EXPECT_EQ(l.RmvTradeRide(ids[1], tpl, offered), 1u);
+        EXPECT_EQ(offered, 0u);
+        EXPECT_EQ(l.RmvTradeRide(ids[1], tpl, offered), 0u);
+        EXPECT_EQ(l.RmvTradeRide(ids[2], tpl, offered), 1u);
+        EXPECT_EQ(l.GetTradeRideCnt(), 3);
+        EXPECT_EQ(q->GetRideList().ChkPreTrade(p->GetIndex()), 1u);
+        // Without the riding skill the buyer may take none.
+        q->GetNpc()->GetSkillList()->RemoveSkill(12);
+        EXPECT_EQ(q->GetRideList().GetMaxRideCnt(), 0);
+        EXPECT_EQ(q->GetRideList().ChkPreTrade(p->GetIndex()), 0u);
+        l.CancelTrade();
+        EXPECT_EQ(l.GetTradeRideCnt(), 0);
+        for (u32 id : ids) EXPECT_EQ(l.FindRideByID(id)->GetUnaryAttr(ride_unary_tradelock), 0) << id;
+        // 91 rides: every save of the block fails, and says so with the role's name.
+        while (l.GetRideCnt() < 91) ASSERT_EQ(l.Add(l.CreateOnly(2, 1)), 1u);
+        u8 ctx[7] = {};
+        EXPECT_EQ(l.Save(ctx, sizeof ctx), 0u);
+        EXPECT_EQ(l.Save(ctx, sizeof ctx), 0u);
+        l.Destroy(ids[5], 214);
+        EXPECT_EQ(l.GetRideCnt(), 90);
+        EXPECT_EQ(l.Save(ctx, sizeof ctx), 1u);
+    });
+    Pass();
+    int refusals = 0;
+    for (const auto& g : center.got)
+        if (g.find("RideTrader Ride save refused") != std::string::npos) ++refusals;
+    EXPECT_EQ(refusals, 2);
+    Leave(p, 95);
+    Leave(q, 96);
+}
+
+// The sample's content: a new role rides from its first login (skill 12 from the player script, the bay horse
+// from its new-role hook), and its ride summons with the mounted figure.
+class SampleRide : public RideDb {
+protected:
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        SSetCfgSubMgrFactory(SubMgrs);
+        ASSERT_EQ(system("mkdir -p settings/npc settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/npc/ride* "
+                         "settings/npc/ && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt " ORV_SOURCE_DIR
+                         "/sample/settings/skill/skilltemplate.txt " ORV_SOURCE_DIR
+                         "/sample/settings/skill/skllrtcfg.txt " ORV_SOURCE_DIR
+                         "/sample/settings/skill/skilllevel.txt settings/skill/ && cp " ORV_SOURCE_DIR
+                         "/sample/scripts/player/preload.lua scripts/player/preload.lua"),
+                  0);
+        for (const char* n : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
+            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, n), 1) << n;
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        ridetest::RegRideTables(g_CfgMgr);
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/player/playercfg.ini settings/player/"), 0);
+    }
+};
+
+TEST_F(SampleRide, ANewRoleOwnsItsRideAndSummonsIt) {
+    const char* name = "SampleRider";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(97, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        EXPECT_EQ(l.GetMaxRideCnt(), 1);
+        ASSERT_EQ(l.GetRideCnt(), 1);
+        ASSERT_NE(l.GetCurActivatedRide(), nullptr);
+        EXPECT_STREQ(l.GetCurRideName(), "Bay Horse");
+        EXPECT_EQ(p->GetItemList().GetRoomSize(SIR_RIDE_BAG, 1), 4);
+        ASSERT_EQ(l.CanSummon(), 1u);
+        l.SummonRide(1);
+        EXPECT_EQ(l.GetSummonStatus(), 5u);
+        EXPECT_TRUE(p->GetNpc()->GetStatusList()->HasStatus(5));
+        l.SummonRide(0);
+    });
+    Leave(p, 97);
+    SPlayer* again = EnterAt(98, name, 1);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] { EXPECT_EQ(again->GetRideList().GetRideCnt(), 1); });  // not given a second time
+    Leave(again, 98);
 }
 
 }  // namespace
