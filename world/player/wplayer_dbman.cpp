@@ -1,6 +1,10 @@
 #include "world/player/wplayer_dbman.h"
 
+#include "world/combat/npcskilllist.h"
 #include "world/combat/npcstatus.h"
+#include "world/combat/skill_mgr.h"
+#include "world/player/player_cfg.h"
+#include "world/player/playerset.h"
 #include "world/npc/npc.h"
 
 #include <cstdio>
@@ -37,7 +41,7 @@ bool Succeeded(IProcResult* r) { return r && r->GetRetCode() != 0 && r->GetExeCo
 }  // namespace
 
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
-    &SWPlayerDBMgr::LoadBaseData, nullptr, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
+    &SWPlayerDBMgr::LoadBaseData, &SWPlayerDBMgr::LoadSkills, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
     &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
     &SWPlayerDBMgr::LoadHouse, nullptr, &SWPlayerDBMgr::LoadTreasure, nullptr, nullptr, nullptr,
 };
@@ -53,7 +57,7 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
 };
 
 const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
-    &SWPlayerDBMgr::OnBaseRet, nullptr, nullptr, &SWPlayerDBMgr::OnItemsRet, &SWPlayerDBMgr::OnTasksRet,
+    &SWPlayerDBMgr::OnBaseRet, &SWPlayerDBMgr::OnSkillsRet, nullptr, &SWPlayerDBMgr::OnItemsRet, &SWPlayerDBMgr::OnTasksRet,
     &SWPlayerDBMgr::OnStatusesRet, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::OnStarRet, nullptr,
     &SWPlayerDBMgr::OnHouseRet, nullptr, &SWPlayerDBMgr::OnTreasureRet, nullptr, nullptr, nullptr,
 };
@@ -97,6 +101,54 @@ void MarkStatusesDirty(i32 playerIndex) {
 }
 
 const int s_statusHook = (SSetStatusDirtyHook(&MarkStatusesDirty), 0);
+
+SSkillListPlayerOps SkillListOps() {
+    SSkillListPlayerOps o;
+    o.markDirty = [](i32 i) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GetDBMgr().SetDirtyFlag(SPDB_SKILL, 1);
+    };
+    o.commonCDTime = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        SPlayerSet* set = SGetPlayerSet();
+        return p && set ? set->GetCommonCDTime(p->GetProf(), static_cast<i32>(p->GetAttr(SPAA_SERIES))) : 0;
+    };
+    o.offlineTime = [](i32 i) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetAccOfflineTime() : 0;
+    };
+    o.setPrayRank = [](i32 i, u32 rank) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->SetPrayRank(rank);
+    };
+    o.prayLevelP = [] { return SGetPlayerComVar(PCV_PLAYER_COMMON_PRAY_LEVEL_P); };
+    o.svrUIType = [](i32 i) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<u32>(p->GetSvrUIState().GetCurUIType()) : 0;
+    };
+    o.roleName = [](i32 i) -> const char* {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetName() : "";
+    };
+    o.dbIndex = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetDBIndex() : 0;
+    };
+    return o;
+}
+
+SSkillPlayerOps SkillMsgOps() {
+    SSkillPlayerOps o;
+    o.flags = [](i32 i) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetAttr(SPAA_FLAGS) : 0;
+    };
+    o.avatar = [](i32 i) -> SNpc* {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetNpc() : nullptr;
+    };
+    return o;
+}
+
+const int s_skillHooks = (SSetSkillListPlayerOps(SkillListOps()), SSetSkillPlayerOps(SkillMsgOps()), 0);
 
 }  // namespace
 
@@ -144,6 +196,12 @@ u32 SWPlayerDBMgr::LoadItems(u8* ctx, u32 len) {
     return p ? p->GetItemList().Load(ctx, len) : 0;
 }
 
+u32 SWPlayerDBMgr::LoadSkills(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    return npc ? npc->GetSkillList()->Load(ctx, len) : 0;
+}
+
 u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     char key[] = "StatusList";
@@ -185,6 +243,11 @@ u32 SWPlayerDBMgr::KeepBlobRet(SPlayerDBMasks block, IProcResult* r) {
 u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p && p->GetNpc() ? p->GetItemList().OnLoadRet(r) : 0;
+}
+u32 SWPlayerDBMgr::OnSkillsRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    return npc ? npc->GetSkillList()->OnLoadRet(r) : 0;
 }
 u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
@@ -275,7 +338,8 @@ u32 SWPlayerDBMgr::SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 
 
 u32 SWPlayerDBMgr::SaveSkills(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && p->GetNpc() ? SaveKept(SPDB_SKILL, "SkillList", ctx, len) : 0;
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    return npc ? npc->GetSkillList()->Save(ctx, len) : 0;
 }
 u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);

@@ -146,12 +146,14 @@ private:
     u32 LoadStar(u8* ctx, u32 len);
     u32 LoadHouse(u8* ctx, u32 len);
     u32 LoadTreasure(u8* ctx, u32 len);
+    u32 LoadSkills(u8* ctx, u32 len);
     u32 LoadStatuses(u8* ctx, u32 len);
     u32 OnItemsRet(IProcResult* r);
     u32 OnTasksRet(IProcResult* r);
     u32 OnStarRet(IProcResult* r);
     u32 OnHouseRet(IProcResult* r);
     u32 OnTreasureRet(IProcResult* r);
+    u32 OnSkillsRet(IProcResult* r);
     u32 OnStatusesRet(IProcResult* r);
     u32 OnBaseRet(IProcResult* r) { return OnLoadBaseDataRet(r); }
     // Keeps row 0, column 0 of a blob answer as the block's bytes; 0 for a failed answer.

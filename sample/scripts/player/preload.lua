@@ -1,9 +1,18 @@
 -- Player scripts of the sample run folder: the hooks of PlayerEvent, called with the player (an SPlayer).
 PlayerEvent = PlayerEvent or {}
 
--- Every role rides (skill 12, one ride at its level); the skill list is not kept between logins yet.
+-- Each profession's first skill (skill ids 1..5 of the sample skill table, professions 0..4).
+local StartSkill = {[0] = 1, 2, 3, 4, 5}
+local RidingSkill = 12  -- one ride at its level
+
+-- A role that does not hold its profession's first skill or the riding skill gets them, usable.
 function PlayerEvent.OnEnterGame(player)
-  player:GetNpc():GetSkillList():AddSkill(12, 0)
+  local npc = player:GetNpc()
+  if not npc then return end
+  local skill = StartSkill[player:GetProf()] or 1
+  local list = npc:GetSkillList()
+  if not list:FindSkill(skill) then list:AddSkill(skill, 2) end
+  if not list:FindSkill(RidingSkill) then list:AddSkill(RidingSkill, 0) end
 end
 -- A new role starts with its profession's sword and coat and five potions; the check keeps a second call
 -- from giving them twice.

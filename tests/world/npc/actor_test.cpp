@@ -292,8 +292,8 @@ TEST_F(Actor, TemplateLoadByLineLevelAndColumns) {
     }
     // Skills 1..4000 only.
     EXPECT_EQ(n->GetSkillList()->GetSkillCount(), 2u);
-    EXPECT_EQ(n->GetSkillList()->FindSkill(4000), 1u);
-    EXPECT_EQ(n->GetSkillList()->FindSkill(4001), 0u);
+    EXPECT_NE(n->GetSkillList()->FindSkill(4000), nullptr);
+    EXPECT_EQ(n->GetSkillList()->FindSkill(4001), nullptr);
     EXPECT_NE(n->GetUUIDStr()[0], 0);
     // Refusals leave the actor initialised without template data.
     i32 idx = SNpcStore::Create(1, -1);

@@ -11,6 +11,8 @@
 #include "../../support/test_support.h"
 #include "core/server_interface_imp.h"
 #include "core/world_cfg_list.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
 #include "world/map/zone_store.h"
 #include "world/npc/npc.h"
@@ -72,13 +74,23 @@ protected:
         ASSERT_TRUE(WriteFile(dir.file("npctemplate.txt"), NpcTemplateText(Templates())));
         ASSERT_TRUE(WriteFile(dir.file("npccfg.ini"), Settings()));
         ASSERT_TRUE(WriteFile(dir.file("pkrelation.txt"), PkRelations()));
+        // Skills 1..4000, so that template skills can be owned.
+        std::string skills = "skill_attr_lv\tskill_attr_max_lv\tskill_attr_basictype\tskill_attr_style\t"
+                             "skill_attr_cooldown\tskill_attr_target\tskill_attr_damage_type\tskill_attr_hurtpercent\t"
+                             "skill_attr_cost_val\tskill_attr_explode_prob\tskill_attr_explode_damage\t"
+                             "skill_attr_missle_form\tskill_attr_missle_waittime\tskill_attr_missle_gendata\r\n"
+                             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n";
+        for (int i = 0; i < 4000; ++i) skills += "1\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n";
+        ASSERT_TRUE(WriteFile(dir.file("skilltemplate.txt"), skills));
         tpl = std::make_unique<SNpcTemplateSetCreator>(dir.file("npctemplate.txt").c_str());
         cfg = std::make_unique<SNpcCfgCreator>(dir.file("npccfg.ini").c_str());
         pk = std::make_unique<SNpcPKRelationSetCreator>(dir.file("pkrelation.txt").c_str());
+        skill = std::make_unique<SSkillTemplateSetCreator>(dir.file("skilltemplate.txt").c_str());
         mgr = SCreateLogicCfgMgr();
         mgr->RegCfg("NpcTemplate", tpl.get(), 1);
         mgr->RegCfg("NpcCfg", cfg.get(), 1);
         mgr->RegCfg("NpcPKRelation", pk.get(), 1);
+        mgr->RegCfg("SkillTemplate", skill.get(), 1);
         RegExtraCfgs(mgr);
         RegListCfgsLeft(mgr);
         ASSERT_EQ(mgr->LoadAll(), 1u);
@@ -86,6 +98,7 @@ protected:
         ASSERT_EQ(list->Init(mgr), 1u);
         SBindCfgList(list.get());
         ASSERT_EQ(SNpcStore::InitSlots(64), 1u);
+        ASSERT_EQ(SSkillStore::Init(), 1u);
         ASSERT_EQ(SMapPool::InitSlots(4), 1u);
         // The player library installs the map's actor calls at start-up; a test binary may not link it.
         SMapNpcOps npcs;
@@ -127,6 +140,7 @@ protected:
     std::unique_ptr<SNpcTemplateSetCreator> tpl;
     std::unique_ptr<SNpcCfgCreator> cfg;
     std::unique_ptr<SNpcPKRelationSetCreator> pk;
+    std::unique_ptr<SSkillTemplateSetCreator> skill;
     ILogicCfgMgr* mgr = nullptr;
     std::unique_ptr<SWorldCfgList> list;
 };
