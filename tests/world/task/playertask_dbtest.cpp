@@ -365,9 +365,9 @@ TEST_F(PlayerTaskTest, ActivityTasksAndProfessionSkillsFollowTheNote) {
         EXPECT_EQ(t.GetTaskDoneCnt(3), 0);
         const u32 skill = 776 + (p->GetProf() == 1 ? 3 : p->GetProf() == 2 ? 2 : p->GetProf() == 3 ? 1 : 0);
         t.GainTask(7);
-        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(skill), 1u);
+        EXPECT_NE(p->GetNpc()->GetSkillList()->FindSkill(skill), nullptr);
         t.CompleteTask(7);
-        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(skill), 0u);
+        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(skill), nullptr);
         // A counter at 255 stays at 255.
         t.ChgTaskDoneCnt(1, 255);
         t.GainTask(1);
