@@ -3,10 +3,8 @@
 #include <string>
 
 #include "tests/world/player/world_fixture.h"
-#include "world/combat/combat_stores.h"
 #include "world/combat/npcskilllist.h"
 #include "world/combat/skill.h"
-#include "world/combat/skill_cfgs.h"
 #include "world/npc/npc.h"
 
 namespace {
@@ -15,31 +13,8 @@ using namespace wptest;
 
 class SkillBlock : public WorldPlayers {
 protected:
-    void BeforeCfgLoad() override {
-        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
-        // Skills 1..300, all saved but skill 3.
-        const auto& cols = SSkillTemplateSet::m_Creator.GetDecleration().cols;
-        std::string t, marks;
-        for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i].name, marks += i ? "\t0" : "0";
-        t += "\r\n" + marks + "\r\n";
-        for (i32 id = 1; id <= 300; ++id) {
-            for (size_t i = 0; i < cols.size(); ++i) {
-                std::string v = cols[i].type == STAB_COL_STR ? "" : "0";
-                if (cols[i].name == "skill_attr_lv" || cols[i].name == "skill_attr_max_lv") v = "1";
-                if (cols[i].name == "skill_attr_save") v = id == 3 ? "0" : "1";
-                if (cols[i].name == "skill_attr_cdgroup") v = "-1";
-                t += (i ? "\t" : "") + v;
-            }
-            t += "\r\n";
-        }
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt", t));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt", "skill_lv_dmg\r\n0\r\n100\r\n"));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt", "skill_lv1_id\r\n0\r\n"));
-        for (const char* name : {"SkillTemplate", "SkillRtCfg", "SkillLevel"})
-            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
-        ASSERT_EQ(SSkillStore::Init(), 1u);
-    }
-
+    // Skills 1..300, all saved but skill 3.
+    void BeforeCfgLoad() override { RegTestSkillTables(g_CfgMgr, 300, 3); }
 
     std::string Where(const char* name) const {
         return std::string(" WHERE name = '") + name + "' AND data_key = 'SkillList'";

@@ -37,6 +37,8 @@
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
 #include "world/player/world_player_modules.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
 #include "world/map/map_pool.h"
@@ -92,6 +94,33 @@ inline void RegTestMapTables(ILogicCfgMgr* mgr, const TestTemplateRows& rows, co
     SSetCfgSubMgrFactory(SMakeWorldMapCfgSubMgr);
 }
 inline void EndTestMapTables() { SSetCfgSubMgrFactory(nullptr); }
+
+// Skill tables for the tests that own skills: "settings/skill/skilltemplate.txt" with skills 1..rows (level 1,
+// no cool-down group, all saved but `unsaved`) and the level tables beside it, registered, and the skill store
+// filled. Call from BeforeCfgLoad (in the test folder).
+inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0) {
+    ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+    const auto& cols = SSkillTemplateSet::m_Creator.GetDecleration().cols;
+    std::string t, marks;
+    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i].name, marks += i ? "\t0" : "0";
+    t += "\r\n" + marks + "\r\n";
+    for (i32 id = 1; id <= rows; ++id) {
+        for (size_t i = 0; i < cols.size(); ++i) {
+            std::string v = cols[i].type == STAB_COL_STR ? "" : "0";
+            if (cols[i].name == "skill_attr_lv" || cols[i].name == "skill_attr_max_lv") v = "1";
+            if (cols[i].name == "skill_attr_save") v = id == unsaved ? "0" : "1";
+            if (cols[i].name == "skill_attr_cdgroup") v = "-1";
+            t += (i ? "\t" : "") + v;
+        }
+        t += "\r\n";
+    }
+    ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt", t));
+    ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt", "skill_lv_dmg\r\n0\r\n100\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt", "skill_lv1_id\r\n0\r\n"));
+    for (const char* name : {"SkillTemplate", "SkillRtCfg", "SkillLevel"})
+        ASSERT_EQ(SRegWorldCombatCfg(mgr, name), 1) << name;
+    ASSERT_EQ(SSkillStore::Init(), 1u);
+}
 
 // A client connection that keeps what the world sends and hands over what the test queues.
 class FakeConn final : public IConnection {

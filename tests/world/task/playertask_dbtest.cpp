@@ -105,6 +105,8 @@ protected:
                   0);
         for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries"})
             ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, name), 1) << name;
+        // Up to the profession skills that task 7 lends.
+        wptest::RegTestSkillTables(g_CfgMgr, 779);
     }
     void SetUp() override {
         WorldPlayers::SetUp();
