@@ -67,12 +67,6 @@ struct SSkillCalcEnv {
     i32 hitPercent = 100;
 };
 
-// What a refused cast check reports to the caller.
-struct SSkillCondFailedInfo {
-    i32 code = 0;
-    i32 param = 0;
-};
-
 enum SSkillStatus : u32 {
     skill_status_inactive = 0,
     skill_status_active = 1,
@@ -449,11 +443,6 @@ public:
     static void OnHonorFinalKill(SNpc* attacker, SDamageHelper* damage);
     static void OnHonorKeep(SNpc* victim, SDamageRecord* rec);
     void OnHonorRollback(SNpc* actor);
-
-    // ---- cast check ----
-    // 0 when the caster may cast the skill. The checks of the cast itself (state, target, range, costs,
-    // talent) come with the cast sequence; until then every cast passes here.
-    i32 CanCastSkill(i32, i32, i32, i32, u32, SSkillCondFailedInfo*) const { return 0; }
 
     // ---- statuses of a cast (passive skills keep theirs on while castable) ----
     // Adds the skill's statuses for mask 1 (the caster's own) or 2 (the target's); both actors must be live.
