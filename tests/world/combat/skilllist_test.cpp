@@ -98,7 +98,9 @@ protected:
 TEST_F(SkillList, GroupCoolDownSendsOneYPerSkillOfTheGroup) {
     for (u32 id : {1u, 2u, 3u, 4u}) ASSERT_EQ(list->AddSkill(id, 2), 1u);
     EXPECT_EQ(list->AddSkill(1, 2), 0u);
-    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, nullptr), 0);
+    // Past the list's own steps the answer is the skill's cast check.
+    auto own = [&](u32 id, u32 mask) { return list->FindSkill(id)->CanCastSkill(avatar->GetIndex(), 0, 0, 0, mask, nullptr); };
+    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, nullptr), own(1, 7));
     g_sent.clear();
     list->CoolDown(2, -1);
     const auto y = Sent('Y');
@@ -112,7 +114,8 @@ TEST_F(SkillList, GroupCoolDownSendsOneYPerSkillOfTheGroup) {
     EXPECT_EQ(At<u32>(y[0], 4), 3000u);
     EXPECT_EQ(At<u32>(y[1], 4), 1000u);
     SSkill* out = nullptr;
-    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, &out), 0);  // its own check is the cast check's
+    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, &out), 2);  // cooling
+    EXPECT_EQ(out, list->FindSkill(1));
     EXPECT_EQ(list->CanCast(99, 0, 0, 0, 7, nullptr, &out), 1);
     EXPECT_EQ(out, nullptr);
     EXPECT_FALSE(list->FindSkill(4)->IsCooling());
@@ -130,10 +133,10 @@ TEST_F(SkillList, GroupCoolDownSendsOneYPerSkillOfTheGroup) {
     list->CoolDown(4, 500);
     EXPECT_TRUE(list->IsCommonCD());
     EXPECT_EQ(list->CanCast(4, 0, 0, 0, 7, nullptr, nullptr), 2);
-    EXPECT_EQ(list->CanCast(4, 0, 0, 0, 6, nullptr, nullptr), 0);
-    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, nullptr), 0);
+    EXPECT_EQ(list->CanCast(4, 0, 0, 0, 6, nullptr, nullptr), own(4, 6));
+    EXPECT_EQ(list->CanCast(1, 0, 0, 0, 7, nullptr, nullptr), own(1, 7));
     list->ClearCommmonCD();
-    EXPECT_EQ(list->CanCast(4, 0, 0, 0, 7, nullptr, nullptr), 0);
+    EXPECT_EQ(list->CanCast(4, 0, 0, 0, 7, nullptr, nullptr), own(4, 7));
 }
 
 TEST_F(SkillList, AddRemoveMessagesLimitAndPassiveStatuses) {
