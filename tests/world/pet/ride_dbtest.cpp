@@ -75,6 +75,7 @@ protected:
         for (const char* name : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
             ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
         ASSERT_EQ(SStatusStore::Init(), 1u);
+        ASSERT_EQ(SSkillStore::Init(), 1u);
         Row a = {{"ride_name", "Pony"}, {"ride_color", "1"}, {"ride_lv", "1"}, {"ride_bagnum", "4"},
                  {"ride_status_id", std::to_string(kFigureStatus)}};
         for (int i = 0; i < 6; ++i) {
@@ -349,6 +350,7 @@ protected:
         for (const char* n : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
             ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, n), 1) << n;
         ASSERT_EQ(SStatusStore::Init(), 1u);
+        ASSERT_EQ(SSkillStore::Init(), 1u);
         ridetest::RegRideTables(g_CfgMgr);
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/player/playercfg.ini settings/player/"), 0);
     }
