@@ -50,6 +50,21 @@ inline double NowNs() {
             .count());
 }
 
+// The median and the spread (highest less lowest) over `rounds` rounds of `reps` calls of f, in nanoseconds per
+// call.
+struct STimes {
+    double median = 0, spread = 0;
+};
+template <class F>
+STimes Rounds(F&& f, int reps, int rounds) {
+    std::vector<double> t;
+    for (int r = 0; r < rounds; ++r) t.push_back(MedianNs([&] {
+                                                     for (int i = 0; i < reps; ++i) f();
+                                                 }, 1) / reps);
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t.back() - t.front()};
+}
+
 inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* format, ...) {
     char buf[256];

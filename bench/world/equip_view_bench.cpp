@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/item_bench_world.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
@@ -26,10 +27,6 @@
 #include "world/npc/npc.h"
 
 namespace {
-
-const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
-    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
 
 constexpr int kRounds = 9;
 constexpr int kReps = 200;
@@ -48,17 +45,12 @@ SItemOwnerOps Owners() {
     return ops;
 }
 
-struct STimes {
-    double median = 0, spread = 0;
-};
+using orvbench::STimes;
+
+// Rounds of this program's length.
 template <class F>
 STimes Rounds(F&& f, int reps) {
-    std::vector<double> t;
-    for (int r = 0; r < kRounds; ++r) t.push_back(orvbench::MedianNs([&] {
-                                                     for (int i = 0; i < reps; ++i) f();
-                                                 }, 1) / reps);
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t.back() - t.front()};
+    return orvbench::Rounds(f, reps, kRounds);
 }
 
 int Fail(int step) {
@@ -70,22 +62,10 @@ int Fail(int step) {
 
 int main() {
     orvtest::TempDir dir;
-    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
-    if (!orvtest::WriteFile(dir.file("paklist.txt"), kPakList) || chdir(dir.path().c_str()) != 0) return Fail(2);
-    IPakfileMgr* paks = SCreatePakfileMgr();
-    if (paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr) != 1) return Fail(3);
-    SSetGlobalPakfileMgr(paks);
-    SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
-    g_CfgMgr = SCreateLogicCfgMgr();
-    if (SRegWorldItemCfg(g_CfgMgr, "ItemCfg") != 1 || SGlobalReqItemTemplates(g_CfgMgr) != 1 ||
-        orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1)
-        return Fail(4);
-    auto cfgs = std::make_unique<SWorldCfgList>();
-    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
-    SBindCfgList(cfgs.get());
+    std::unique_ptr<SWorldCfgList> cfgs;
     constexpr i32 kBlocks = 256;
-    if (!g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), kBlocks)) return Fail(6);
-    g_Items.blocks = kBlocks;
+    if (const int step = orvbench::SetUpItemBenchWorld(dir, cfgs, kBlocks)) return Fail(step);
+    SBindCfgList(cfgs.get());
     g_Avatar = std::make_unique<SNpc>();
     g_List = std::make_unique<SPlayerItemList>();
     SSetItemOwnerOps(Owners());
@@ -120,18 +100,6 @@ int main() {
 
     g_List.reset();
     g_Avatar.reset();
-    SSetItemOwnerOps(SItemOwnerOps());
-    g_Items.alloc.Clear();
-    g_Items.blocks = 0;
-    SBindCfgList(nullptr);
-    cfgs->Unit();
-    cfgs.reset();
-    g_CfgMgr->UnloadAll();
-    g_CfgMgr->Release();
-    g_CfgMgr = nullptr;
-    SSetCfgSubMgrFactory(nullptr);
-    SSetGlobalPakfileMgr(nullptr);
-    paks->Uninit();
-    paks->Release();
+    orvbench::TearDownItemBenchWorld(cfgs);
     return 0;
 }

@@ -28,17 +28,12 @@ constexpr int kRounds = 9;
 constexpr int kReps = 20;
 constexpr u32 kRides = SRideList::kMaxSaved;
 
-struct STimes {
-    double median = 0, spread = 0;
-};
+using orvbench::STimes;
+
+// Rounds of this program's length.
 template <class F>
 STimes Rounds(F&& f, int reps) {
-    std::vector<double> t;
-    for (int r = 0; r < kRounds; ++r) t.push_back(orvbench::MedianNs([&] {
-                                                     for (int i = 0; i < reps; ++i) f();
-                                                 }, 1) / reps);
-    std::sort(t.begin(), t.end());
-    return {t[t.size() / 2], t.back() - t.front()};
+    return orvbench::Rounds(f, reps, kRounds);
 }
 
 int Fail(int step) {
