@@ -119,16 +119,7 @@ protected:
                                        "player_exp_gain_param3=20\r\n"));
     }
     SPlayer* EnterAt(u32 id, const char* name, u32 slot, u32 tpl, i32 x, i32 y) {
-        EnsureRole(name);
-        std::string why;
-        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(tpl) + ", pos_x = " + std::to_string(x) +
-                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0 WHERE name = '" + name +
-                            "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
+        SPlayer* p = Enter(id, name, slot, tpl, x, y);
         EXPECT_NE(p, nullptr);
         return p;
     }
