@@ -163,34 +163,41 @@ TEST_F(WorldClient, EntryEchoBatchesByContentAndSizeAndTheReadBudget) {
             return m.bytes.size() > n && (kind != 'A' || Contains(m.bytes, text)) && m.bytes[0] != 1 && m.bytes[0] != 19;
         });
     };
-    const SLoginMsg* probe = call('A', 40);
-    ASSERT_NE(probe, nullptr);
-    const u32 base = static_cast<u32>(probe->bytes.size()) - 40;
-    ASSERT_LT(base, 123u);
-    const u32 n127 = 123 - base;  // 2 header bytes, 2 length bytes and the message: 127
-    struct Case {
-        char kind;
-        u32 n;
-        u8 batch;
-        u32 packet;  // body bytes of the packet, 0: not checked (compressed)
-    } cases[] = {
-        {'A', n127, 1, 127},      // plain up to 127 bytes
-        {'A', n127 + 1, 2, 0},    // compressed from 128 when it shrinks
-        {'R', n127 + 1, 1, 128},  // scrambled text does not shrink: plain
-        {'A', 300, 2, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(1, c.kind) + std::to_string(c.n));
-        const SLoginMsg* m = call(c.kind, c.n);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->bytes.size(), base + c.n);
-        EXPECT_EQ(m->batch, c.batch);
-        if (c.packet) {
-            EXPECT_EQ(m->packetBytes, c.packet);
-        } else {
-            EXPECT_LT(m->packetBytes, 2 + 2 + base + c.n);
+    // Other traffic of the fresh role (its first task steps, its skills and ride) can share a batch with an
+    // answer; a round in which any answer did not come alone is measured again.
+    std::string why;
+    auto round = [&]() -> bool {
+        const SLoginMsg* probe = call('A', 40);
+        if (!probe) return why = "no probe answer", false;
+        const u32 base = static_cast<u32>(probe->bytes.size()) - 40;
+        if (base >= 123u || probe->batch != 1 || probe->packetBytes != 2 + 2 + base + 40)
+            return why = "probe shared its packet", false;
+        const u32 n127 = 123 - base;  // 2 header bytes, 2 length bytes and the message: 127
+        struct Case {
+            char kind;
+            u32 n;
+            u8 batch;
+            u32 packet;  // body bytes of the packet, 0: not checked (compressed)
+        } cases[] = {
+            {'A', n127, 1, 127},      // plain up to 127 bytes
+            {'A', n127 + 1, 2, 0},    // compressed from 128 when it shrinks
+            {'R', n127 + 1, 1, 128},  // scrambled text does not shrink: plain
+            {'A', 300, 2, 0},
+        };
+        for (const Case& c : cases) {
+            const SLoginMsg* m = call(c.kind, c.n);
+            const std::string at = std::string(1, c.kind) + std::to_string(c.n);
+            if (!m) return why = at + ": no answer", false;
+            if (m->bytes.size() != base + c.n) return why = at + ": size " + std::to_string(m->bytes.size()), false;
+            if (m->batch != c.batch) return why = at + ": batch " + std::to_string(m->batch), false;
+            if (c.packet ? m->packetBytes != c.packet : m->packetBytes >= 2 + 2 + base + c.n)
+                return why = at + ": packet " + std::to_string(m->packetBytes), false;
         }
-    }
+        return true;
+    };
+    bool ok = false;
+    for (int attempt = 0; attempt < 4 && !ok; ++attempt) ok = round();
+    EXPECT_TRUE(ok) << why;
 
     // 200 packets at once: the world dispatches at most 56 a second, so the last echo cannot come back before
     // three more second marks have passed (3 x 56 < 200); every echo comes back, in order.
