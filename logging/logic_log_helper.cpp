@@ -6,7 +6,7 @@
 #include "core/server_core.h"
 #include "platform/utility.h"
 #include "world/item/item.h"
-#include "world/pet/pet_creature.h"
+#include "world/pet/creature.h"
 #include "world/pet/ride.h"
 #include "world/player/player.h"
 
@@ -50,7 +50,7 @@ STmplText ItemText(const SItem& item) {
     return STmplText(item.GetGenre(), item.GetDetailType(), item.GetParticular(), item.GetLevel());
 }
 
-int SkillCount(const SCreature& c) { return static_cast<int>(c.m_skillList.GetCount()) + 1; }
+int SkillCount(const SCreature& c) { return static_cast<int>(c.GetSkillCount()) + 1; }
 
 // The template's name as the third column: at most 49 characters, empty when there is none.
 SLUUID NameColumn(const char* name) { return SLUUID(name ? name : ""); }
@@ -60,10 +60,10 @@ void CreatureHolding(int player, SCreature* creature, int event) {
     SPlayer* p = Player(player);
     if (!p) return;
     char text[128] = {};
-    std::snprintf(text, sizeof text, "TmpId=%d,Fit=%d,Star=%d,SkillCnt=%d", creature->m_templateId,
-                  creature->GetUnaryAttr(SCUA_FIT), creature->m_starLv, SkillCount(*creature));
+    std::snprintf(text, sizeof text, "TmpId=%d,Fit=%d,Star=%d,SkillCnt=%d", creature->GetTemplateID(),
+                  creature->GetUnaryAttr(creature_unary_fit), creature->GetBaseStarP(), SkillCount(*creature));
     SLUUID name = NameColumn(creature->GetTemplateStrVal(1));
-    Row(event, &p->GetUUID(), &creature->m_uuid, &name, 0, 0, text, 0, p->GetDBIndex());
+    Row(event, &p->GetUUID(), &creature->GetUUID(), &name, 0, 0, text, 0, p->GetDBIndex());
 }
 
 void CreatureTrade(int event, int from, int to, SCreature* creature) {
@@ -73,8 +73,8 @@ void CreatureTrade(int event, int from, int to, SCreature* creature) {
     const char* name = creature->GetTemplateStrVal(1);
     char text[160] = {};
     std::snprintf(text, sizeof text, "Name=%s,Fit=%d,Star=%d,SkillCnt=%d", name ? name : "",
-                  creature->GetUnaryAttr(SCUA_FIT), creature->m_starLv, SkillCount(*creature));
-    Row(event, &a->GetUUID(), &b->GetUUID(), &creature->m_uuid, 0, 0, text, 0, a->GetDBIndex());
+                  creature->GetUnaryAttr(creature_unary_fit), creature->GetBaseStarP(), SkillCount(*creature));
+    Row(event, &a->GetUUID(), &b->GetUUID(), &creature->GetUUID(), 0, 0, text, 0, a->GetDBIndex());
 }
 
 }  // namespace

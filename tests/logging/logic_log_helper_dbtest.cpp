@@ -15,8 +15,9 @@
 #include "logging/logic_procedure.h"
 #include "tests/logging/db_core.h"
 #include "world/item/item.h"
-#include "world/pet/pet_creature.h"
+#include "tests/world/pet/creature_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
+#include "world/pet/creature.h"
 #include "world/pet/ride.h"
 #include "world/player/player.h"
 
@@ -59,7 +60,12 @@ protected:
         // items[1] keeps id 0: absent.
         // Rides read their template's name from the ride table.
         ASSERT_EQ(chdir(rideDir.path().c_str()), 0);
-        rides.Open({{{"ride_name", "Swift"}}}, {}, {}, {}, "[RideComVal]\r\n", ridetest::PlayerCfgText());
+        // Creatures read theirs from the creature table: template 31 is "Wolf".
+        std::vector<crttest::Row> pets(31, crttest::CreatureRow("Cub"));
+        pets[30] = crttest::CreatureRow("Wolf");
+        crttest::WriteCreatureTables(pets, {}, crttest::CreatureCfgText());
+        rides.Open({{{"ride_name", "Swift"}}}, {}, {}, {}, "[RideComVal]\r\n", ridetest::PlayerCfgText(),
+                   crttest::RegCreatureTables);
     }
     void TearDown() override {
         for (SPlayer*& p : players) {
@@ -108,12 +114,12 @@ TEST_F(LogHelper, RowsOfEachCall) {
     ride.SetUnaryAttr(ride_unary_feedlv, 2);
     ride.SetUUID("ride-1");
     SCreature pet;
-    pet.m_unary[SCUA_FIT] = 88;
-    pet.m_templateName = "Wolf";
-    pet.m_templateId = 31;
-    pet.m_starLv = 2;
-    pet.m_skillList.m_count = 3;
-    pet.m_uuid = SLUUID("pet-1");
+    ASSERT_EQ(pet.Init(7, 31), 1u);
+    pet.LoadUnaryAttr(creature_unary_fit, 88);
+    pet.SetBaseStarP(2);
+    const u32 skills[] = {1, 2, 3};
+    pet.SetSkills(skills, 3);
+    pet.SetUUID(SLUUID("pet-1"));
     const std::string longText(60, 'q');
     SItemTemplateId tmpl{5, 6, 7, 8};
 

@@ -3,17 +3,14 @@
 
 namespace {
 
-SStandinTabCreator<SCreatureTemplateSet> s_creature("./settings/npc/creature.txt");
-SStandinIniCreator<SCreatureCfg> s_CreatureCfg("./settings/npc/creaturecfg.ini");
-SStandinTabCreator<SCreatureLvUpSet> s_creaturelv("./settings/npc/creaturelv.txt");
 SStandinTabCreator<SCrtSkillEffectCfg> s_CreatureSkillEffect("./settings/npc/creatureskilleffect.txt");
 SStandinTabCreator<SCrtSkillDamageCfg> s_CreatureDamage("./settings/npc/creaturedamage.txt");
 SStandinTabCreator<SCrtAwardCfg> s_CreatureAward("./settings/npc/creatureaward.txt");
 
 const SCfgDecl kDecls[] = {
-    {"creature", &s_creature, 1},
-    {"CreatureCfg", &s_CreatureCfg, 1},
-    {"creaturelv", &s_creaturelv, 1},
+    {"creature", &SCreatureTemplateSet::m_Creator, 1},
+    {"CreatureCfg", &SCreatureCfg::m_Creator, 1},
+    {"creaturelv", &SCreatureLvUpSet::m_Creator, 1},
     {"ride", &SRideCfg::m_Creator, 1},
     {"ridefeed", &SRideFeedCfg::m_Creator, 1},
     {"rideskill", &SRideSkillCfg::m_Creator, 1},

@@ -1,14 +1,14 @@
-// The tables of the pets-and-rides subsystem in the world list: the ride tables (world/pet/ride_cfg.h) and, until
-// the pets are built, plain readers on the creature files (core/cfg_standin.h) behind the real class names,
-// registration names and accessors.
+// The tables of the pets-and-rides subsystem in the world list: the ride tables (world/pet/ride_cfg.h), the pet
+// tables (world/pet/creature_template_cfg.h, world/pet/creature_cfg.h) and, until the pet fight ladder is built,
+// plain readers on its files (core/cfg_standin.h) behind the real class names, registration names and
+// accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/pet/creature_cfg.h"
+#include "world/pet/creature_template_cfg.h"
 #include "world/pet/ride_cfg.h"
 
-ORV_STANDIN_TAB(SCreatureTemplateSet)
-ORV_STANDIN_INI(SCreatureCfg)
-ORV_STANDIN_TAB(SCreatureLvUpSet)
 ORV_STANDIN_TAB(SCrtSkillEffectCfg)
 ORV_STANDIN_TAB(SCrtSkillDamageCfg)
 ORV_STANDIN_TAB(SCrtAwardCfg)

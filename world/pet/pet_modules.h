@@ -1,19 +1,9 @@
 // Pets and rides: this subsystem's logic modules, registered in the cores' module managers with their ids and
-// script globals. So far each module only publishes itself; its messages, tasks and tables come with the
-// subsystem's own work. Each runs on the runner of its core.
+// script globals: the pet module (world/pet/creature_mgr.h). Each runs on the runner of its core.
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
-
-class SCreatureMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "CreatureMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCreatureMgr", "CreatureMgr"); }
-};
-
-// The calling core's module (world modules on a world runner, center modules on the center runner); null
-// when the core does not carry this class in its slot.
-SCreatureMgr* SGetCreatureMgr();
+#include "world/pet/creature_mgr.h"
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
 // chains these into the module factories of the cores.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,12 +58,14 @@ inline std::string PlayerCfgText(const std::string& extra = "") {
 class RideCfgScope {
 public:
     void Open(const std::vector<Row>& rides, const std::vector<Row>& feeds, const std::vector<Row>& skills,
-              const std::vector<Row>& groups, const std::string& ridecfg, const std::string& playercfg) {
+              const std::vector<Row>& groups, const std::string& ridecfg, const std::string& playercfg,
+              const std::function<void(ILogicCfgMgr*)>& moreTables = {}) {
         WriteRideTables(rides, feeds, skills, groups, ridecfg);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", playercfg));
         mgr = SCreateLogicCfgMgr();
         RegRideTables(mgr);
         ASSERT_EQ(SRegPlayerCfg(mgr), 1u);
+        if (moreTables) moreTables(mgr);
         orvtest::RegListCfgsLeft(mgr);
         ASSERT_EQ(mgr->LoadAll(), 1u);
         list = std::make_unique<SWorldCfgList>();
