@@ -1,0 +1,85 @@
+// The per-second pet tick of 5000 players (one pet each, nothing pending, not expired), beside a bare loop over
+// the same pets that reads what the tick must look at (the expiry and the score clock). Prints the speed of ours
+// over the bare loop's (median of rounds, with the spread).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
+#include "platform/time.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_mgr.h"
+#include "world/pet/pet_cfgs.h"
+
+namespace {
+
+constexpr int kPets = 5000;
+constexpr int kRounds = 9;
+constexpr int kReps = 50;
+
+int Fail(int step) {
+    std::fprintf(stderr, "pet tick bench: set-up step %d failed\n", step);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    orvtest::TempDir dir;
+    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
+    if (chdir(dir.path().c_str()) != 0) return Fail(2);
+    g_CfgMgr = SCreateLogicCfgMgr();
+    for (const char* name : {"creature", "creaturelv", "CreatureCfg"})
+        if (SRegWorldPetCfg(g_CfgMgr, name) != 1) return Fail(3);
+    if (orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1) return Fail(4);
+    auto cfgs = std::make_unique<SWorldCfgList>();
+    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
+    SBindCfgList(cfgs.get());
+    if (!SCreatureStore::InitSlots(kPets)) return Fail(6);
+    SCreatureMgr mgr;
+    std::vector<SCreature*> pets;
+    for (int i = 0; i < kPets; ++i) {
+        SCreature* p = mgr.CreateCreature(1 + i % 2);
+        if (!p) return Fail(7);
+        pets.push_back(p);
+    }
+    for (SCreature* p : pets) p->Active();  // the first sends what creation left pending
+
+    const orvbench::STimes ours = orvbench::Rounds([&] {
+        for (SCreature* p : pets) p->Active();
+    }, kReps, kRounds);
+    long long seen = 0;
+    const orvbench::STimes bare = orvbench::Rounds([&] {
+        const i64 now = SUnixTimeStamp();
+        const u32 ms = SGetMilliSecondes();
+        for (SCreature* p : pets) {
+            const i32 t = p->GetUnaryAttr(creature_unary_overdate);
+            seen += (t != 0 && t < now) + static_cast<long long>(ms & 1);
+        }
+        asm volatile("" ::"r"(seen) : "memory");
+    }, kReps, kRounds);
+
+    orvbench::PrintRatio(orvbench::Fmt("Pet tick, %d pets", kPets),
+                         orvbench::Fmt("%.2f us (spread %.2f)", ours.median / 1e3, ours.spread / 1e3),
+                         orvbench::Fmt("%.2f us bare loop (spread %.2f)", bare.median / 1e3, bare.spread / 1e3),
+                         bare.median / ours.median, 1.0 / 3);
+
+    for (SCreature* p : pets) mgr.DestoryCreature(p);
+    SCreatureStore::Unit();
+    SBindCfgList(nullptr);
+    cfgs->Unit();
+    cfgs.reset();
+    g_CfgMgr->UnloadAll();
+    g_CfgMgr->Release();
+    g_CfgMgr = nullptr;
+    return 0;
+}
