@@ -2,6 +2,7 @@
 // charge, audit and account notices recorded in the data database and answered.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "tests/center/login/gate_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/fakebilling/fake_billing.h"
+#include "tools/testclient/role_client.h"
 
 namespace orvtest {
 namespace {
@@ -221,6 +223,36 @@ TEST(BillingGate, ChargeNoticesAreRecordedOnlyForThisGatewayAndAnsweredWithTheAm
     SFakeFrame created = server.Answer(PayAnswerOf(kPayCmdAccountNotice), from);
     EXPECT_EQ(static_cast<i32>(created.U32(20)), 1);
     EXPECT_EQ(created.sequence(), 70u);
+}
+
+// A rename the service never answers: the session waits its minute for the answer, then ends.
+TEST(BillingGate, ARenameTheServiceNeverAnswersEndsTheSessionAfterItsMinute) {
+    BillingServer server;
+    START_BILLING(server);
+    const std::string acc = UniqueName("rename");
+    ASSERT_EQ(Sql(server.db, "CALL orvtest_add_role('" + acc + "',3,4242,'Renamer',0,10,0,0,0,0,0,NULL," +
+                                 std::to_string(std::time(nullptr) - 100) + ")"),
+              "");
+    STestClient client;
+    SLoginDriver driver(client);
+    ASSERT_EQ(client.Connect("127.0.0.1", static_cast<u16>(server.port), 1, 10000), 1u) << client.LastError();
+    driver.Start(0, Plain(acc));
+    ASSERT_TRUE(driver.RunUntilDone(30000));
+    ASSERT_TRUE(driver.State(0).haveList);
+    ASSERT_EQ(driver.State(0).list.roles.size(), 1u);
+
+    server.fake.SetSilent(true);
+    const auto sent = std::chrono::steady_clock::now();
+    auto msSince = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    };
+    driver.SendBody(0, SBuildRenameRoleRequest("Renamer", "Renamed"));
+    ASSERT_GE(server.fake.WaitFrame(kPayCmdRoleRename, 0, 20000), 0) << "the rename never reached the service";
+    while (msSince() < 150000 && !driver.State(0).closed) driver.Poll(100);
+    ASSERT_TRUE(driver.State(0).closed) << "the session still waits for the rename after 150 s";
+    // Seconds are whole on the server's clock: a minute less one second at the earliest.
+    EXPECT_GE(msSince(), 59000);
+    EXPECT_EQ(Sql(server.db, "SELECT COUNT(*) FROM role WHERE name = 'Renamed'"), "0");
 }
 
 }  // namespace

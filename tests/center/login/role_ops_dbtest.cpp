@@ -2,6 +2,9 @@
 // the database received and the hand-offs the worlds received.
 #include <arpa/inet.h>
 
+#include <cstring>
+#include <random>
+
 #include "platform/crc32.h"
 #include "tests/center/login/role_server.h"
 #include "tests/support/general_log_db.h"
@@ -11,6 +14,12 @@ namespace {
 using orvtest::RoleClient;
 using orvtest::RoleServer;
 using orvtest::TheWorlds;
+
+// A seeded role's further values; a NULL figure when none is given.
+struct Extra {
+    int cls = 0, map = 0, hold = 0;
+    std::string figureHex;
+};
 
 // A private instance whose general log keeps every query text.
 class RoleOps : public orvtest::GeneralLogDb {
@@ -41,13 +50,16 @@ protected:
     }
     // Role rows through the test procedure, on a connection of the test's own (the process's database service
     // belongs to the server under test).
-    static bool Seed(const std::string& account, const std::string& name, unsigned id, int level, int created) {
+    static bool Seed(const std::string& account, const std::string& name, unsigned id, int level, int created,
+                     const Extra& x = Extra()) {
         MYSQL* m = Admin();
         if (!m) return false;
         std::string q = "USE `" + db_->config().dataDb + "`";
         bool ok = mysql_query(m, q.c_str()) == 0;
-        q = "CALL orvtest_add_role('" + account + "',3," + std::to_string(id) + ",'" + name + "',0," +
-            std::to_string(level) + ",0,0,0,0,0,NULL," + std::to_string(created) + ")";
+        q = "CALL orvtest_add_role('" + account + "',3," + std::to_string(id) + ",'" + name + "'," +
+            std::to_string(x.cls) + "," + std::to_string(level) + "," + std::to_string(x.map) + ",0,0," +
+            std::to_string(x.hold) + ",0," + (x.figureHex.empty() ? "NULL" : "UNHEX('" + x.figureHex + "')") + "," +
+            std::to_string(created) + ")";
         ok = ok && mysql_query(m, q.c_str()) == 0;
         mysql_close(m);
         return ok;
@@ -171,6 +183,52 @@ TEST_F(RoleOps, CreateEnterLogoutToTheListDeleteAndRename) {
     got = a.Send(SBuildRenameRoleRequest("Heroine", "bad name!"), RoleClient::HasResult);
     ASSERT_TRUE(RoleClient::HasResult(got));
     EXPECT_EQ(got[0].code, 8);
+    server.Stop();
+}
+
+// A page of five roles goes out compressed when that is smaller; roles whose names and figures do not
+// compress come plain, the whole 335 bytes.
+TEST_F(RoleOps, AFullPageGoesOutCompressedOnlyWhenThatIsSmaller) {
+    RoleServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(db_->config(), orvtest::RoleServerSettings(), &why)) << why;
+    std::mt19937 rnd(7);
+    auto noise = [&](size_t n, const char* alphabet) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += alphabet[rnd() % std::strlen(alphabet)];
+        return s;
+    };
+    struct Case {
+        const char* account;
+        bool noisy;
+    } cases[] = {{"pageplain", true}, {"pagepacked", false}};
+    unsigned id = 778000;
+    for (const Case& c : cases) {
+        for (int k = 0; k < 5; ++k, ++id) {
+            const std::string name = c.noisy ? noise(16, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                             : "Same" + std::to_string(k);
+            Extra x;
+            if (c.noisy) {
+                x.cls = static_cast<int>(rnd() % 256);
+                x.map = static_cast<int>(rnd() % 30000);
+                x.hold = static_cast<int>(1 + rnd() % 255);
+                x.figureHex = noise(60, "0123456789ABCDEF");
+            }
+            ASSERT_TRUE(Seed(c.account, name, id, c.noisy ? static_cast<int>(1 + rnd() % 255) : 10, 1, x));
+        }
+        RoleClient client;
+        ASSERT_TRUE(client.Login(server.port, c.account));
+        const SLoginMsg& list = client.driver.State(0).list;
+        EXPECT_EQ(list.roles.size(), 5u) << c.account;
+        EXPECT_EQ(list.bytes.size(), 335u) << c.account;
+        if (c.noisy) {
+            EXPECT_EQ(list.batch, 0) << "a page that does not compress goes out plain";
+            EXPECT_EQ(list.packetBytes, 335u);
+        } else {
+            EXPECT_EQ(list.batch, 2);
+            EXPECT_LT(list.packetBytes, 335u);
+        }
+    }
     server.Stop();
 }
 
