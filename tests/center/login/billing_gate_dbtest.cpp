@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -230,8 +231,11 @@ TEST(BillingGate, ARenameTheServiceNeverAnswersEndsTheSessionAfterItsMinute) {
     BillingServer server;
     START_BILLING(server);
     const std::string acc = UniqueName("rename");
-    ASSERT_EQ(Sql(server.db, "CALL orvtest_add_role('" + acc + "',3,4242,'Renamer',0,10,0,0,0,0,0,NULL," +
-                                 std::to_string(std::time(nullptr) - 100) + ")"),
+    // The shared database keeps earlier runs' roles: a fresh id and names of this run's own.
+    const u32 id = 5000000 + static_cast<u32>(std::random_device()() % 4000000);
+    const std::string oldName = "Rn" + std::to_string(id), newName = "Rd" + std::to_string(id);
+    ASSERT_EQ(Sql(server.db, "CALL orvtest_add_role('" + acc + "',3," + std::to_string(id) + ",'" + oldName +
+                                 "',0,10,0,0,0,0,0,NULL," + std::to_string(std::time(nullptr) - 100) + ")"),
               "");
     STestClient client;
     SLoginDriver driver(client);
@@ -246,13 +250,15 @@ TEST(BillingGate, ARenameTheServiceNeverAnswersEndsTheSessionAfterItsMinute) {
     auto msSince = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     };
-    driver.SendBody(0, SBuildRenameRoleRequest("Renamer", "Renamed"));
-    ASSERT_GE(server.fake.WaitFrame(kPayCmdRoleRename, 0, 20000), 0) << "the rename never reached the service";
+    driver.SendBody(0, SBuildRenameRoleRequest(oldName, newName));
+    // The client sends while it polls.
+    while (msSince() < 20000 && server.fake.WaitFrame(kPayCmdRoleRename, 0, 0) < 0) driver.Poll(100);
+    ASSERT_GE(server.fake.WaitFrame(kPayCmdRoleRename, 0, 0), 0) << "the rename never reached the service";
     while (msSince() < 150000 && !driver.State(0).closed) driver.Poll(100);
     ASSERT_TRUE(driver.State(0).closed) << "the session still waits for the rename after 150 s";
     // Seconds are whole on the server's clock: a minute less one second at the earliest.
     EXPECT_GE(msSince(), 59000);
-    EXPECT_EQ(Sql(server.db, "SELECT COUNT(*) FROM role WHERE name = 'Renamed'"), "0");
+    EXPECT_EQ(Sql(server.db, "SELECT COUNT(*) FROM role WHERE name = '" + newName + "'"), "0");
 }
 
 }  // namespace
