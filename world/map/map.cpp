@@ -246,6 +246,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     for (i32& st : m_stats) st = 0;
     m_createTime = static_cast<u32>(SUnixTimeStamp());
     m_gameState = 0;
+    m_sceneMovie = 0;
     m_fromRow = 1;
     m_teams.clear();
     m_spawner.Init(index, templateId);

@@ -339,6 +339,9 @@ public:
     u32 IsTeamIn(u32 team) const;
     void SetGameState(i32 state) { m_gameState = state; }
     i32 GetGameState() const { return m_gameState; }
+    // The scene movie playing on the map (0: none); actors wait with their revive until it ends.
+    u32 GetSceneMovieId() const { return m_sceneMovie; }
+    void SetSceneMovieId(u32 id) { m_sceneMovie = id; }
 
     // Packed client coordinates: x and y keep 17 bits, z 6 bits (5 bytes, PakCoord) or 14 bits (6 bytes,
     // PakCoordEx); higher bits are cut. The unpackers are their exact inverses. Any thread.
@@ -404,6 +407,7 @@ private:
     i32 m_reviveCostType = -1;
     u32 m_deaths = 0;
     i32 m_gameState = 0;
+    u32 m_sceneMovie = 0;
     u32 m_fromRow = 0;
     u32 m_geoBound = 0;
     SMapGeometry m_ownGeometry;

@@ -176,8 +176,8 @@ u32 SNpc::LoadFromTemplate(unsigned templateId, unsigned level, unsigned lineInd
         m_mana = m_compound[SNCA_MANAMAX].m[compound_current_idx];
         for (u32 k = 0; k < 3; ++k) m_ministun[k] = m_compound[SNCA_ATTR8 + k].m[compound_current_idx];
         i32 ai = t.Int(SNTC_AITYPE);
-        m_ai.SetType(ai < 0 ? 0 : static_cast<u32>(ai));
-        m_ai.LoadFromTemplate();
+        m_ai.SetAIType(ai < 0 ? 0 : static_cast<u32>(ai));
+        m_ai.LoadFromTemplate(templateId, 0, level);
     }
     m_compound[SNCA_STRENGTH].Set(compound_base_idx, t.Int(SNTC_STRENGTH_LMT_0 + static_cast<i32>(m_lineGroup)));
     m_strength = m_compound[SNCA_STRENGTH].m[compound_base_idx];
@@ -272,6 +272,7 @@ void SNpc::ForceDead(i32 killerIndex) {
     // The kill reward goes to whoever holds the kill, the killer's player included.
     m_punisher.RefreshBelong(killerIndex);
     m_punisher.DoPulish();
+    m_ai.OnDeath(killerIndex);
 }
 
 void SNpc::ExcRevive(u32) {
@@ -281,6 +282,7 @@ void SNpc::ExcRevive(u32) {
     m_tick = m_lastMoveTick = 0;
     for (u32 k = 0; k < 3; ++k) m_ministun[k] = m_compound[SNCA_ATTR8 + k].m[compound_current_idx];
     ForceRevive();
+    m_ai.OnRevive();
 }
 
 u32 SNpc::IsInSafeArea() const {

@@ -816,6 +816,7 @@ private:
     friend class SNpcStore;
     // The map keeps the actor's map index and zone while it stands there.
     friend class SMap;
+    friend class SNpcAI;
 
     u32 m_removed = 0;
     i32 m_type = npc_type_normal;

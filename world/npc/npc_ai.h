@@ -1,40 +1,439 @@
-// Stand-in for the scripted AI of an actor: it keeps the AI type (0: the actor has no AI); its steps come with
-// the AI core. Used on the runner of the actor's world.
+// The server-side brain of one actor: timers, data slots, threat and anger, a weighted choice of behaviours and a
+// queue of interaction events, stepped once a second (20/6 a second when fast), with every decision of
+// consequence handed to the script table NpcAi. Embedded in its SNpc and bound to it by pool index; used only
+// on the world runner of its actor. Included through world/npc/npc.h.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "nav/path_finder.h"
 #include "platform/base.h"
+#include "world/combat/numeric.h"
 #include "world/npc/npc_threat.h"
+#include "world/npc/npc_validater.h"
 
 class SNpc;
+class SPlayer;
 class SSkill;
+
+// Run-time and template bits of the AI's flag word.
+enum : u32 {
+    SNAF_TELEPORT = 0x2,
+    SNAF_DEAD_NO_EVENT = 0x8,
+    SNAF_FAST = 0x20,
+    SNAF_WALK_NEAR = 0x100000,
+    SNAF_FOCUS_TARGET = 0x200000,
+    SNAF_NO_RUNTO_SPAWN = 0x400000,
+    SNAF_NO_ANGER_CONTR = 0x800000,
+    SNAF_NO_ANGER_DECAY = 0x1000000,
+    SNAF_KEEP_RUN_ATOM = 0x2000000,
+    SNAF_KEEP_RUN_ACTION = 0x4000000,
+};
+
+// The statistics of the AI.
+enum SAIStscType : i32 { ai_stsc_threat = 0, ai_stsc_anger = 1, ai_stsc_num = 2 };
+
+// One queued interaction event: its sender's handle and five numbers.
+struct SNpcAIInterEvent {
+    u32 senderId;
+    i32 senderIndex;
+    i32 p[5];
+};
 
 class SNpcAI {
 public:
-    void Init(int ownerIndex) {
-        m_owner = ownerIndex;
-        m_type = 0;
-        m_threat.Init(25, 360);
-    }
-    void Unit() {
-        m_owner = -1;
-        m_type = 0;
-        m_threat.Unit();
-    }
-    SNpcThreat* GetThreat() { return &m_threat; }
+    static constexpr i32 kIntSlots = 16;
+    static constexpr i32 kNpcSlots = 8;
+    static constexpr i32 kStrSlots = 2;
+    static constexpr i32 kTimers = 5;
+    static constexpr i32 kActSel = 20;
+    static constexpr u32 kUnset = 0xFFFFFFFFu;
+
+    // ---- life cycle (called by the owning actor) ----
+    void Init(int ownerIndex);
+    // Releases the threat table and empties the event queue.
+    void Unit();
+    // Values of 65535 and above are ignored.
+    void SetAIType(u32 type);
+    // Kept for the actor's older callers.
+    void SetType(u32 type) { SetAIType(type); }
     u32 GetType() const { return m_type; }
-    void SetType(u32 type) { m_type = type; }
-    // Reads the AI parameters of the owner's template row.
-    void LoadFromTemplate() {}
-    void Active20FPS() {}
-    void TimeTrigger1FPS() { m_threat.TimeTrigger1FPS(); }
+    u32 GetAIType() const { return m_type; }
+    u32 IsEnabled() const { return m_type != 0 ? 1 : 0; }
+    // The flag word, anger limit and decay and the threat decay from the template row at the actor's level;
+    // 0 when the row does not exist.
+    u32 LoadFromTemplate(u32 templateId, u32 unused, u32 level);
+    // The 20-FPS and 1-FPS steps of the actor's tick.
+    void Active20FPS();
+    void TimeTrigger1FPS();
+    // Restores the AI and tells the script, or pauses until the actor's map lets the revive run.
+    void OnRevive();
+    void ResetAIType(u32 type) {
+        SetAIType(type);
+        OnRevive();
+    }
+    u32 CanExcRevive() const;
+    // Back to a fresh AI, without the side effects of stopping the current action.
+    void Restore();
+    u32 CanTick() const { return m_tickPaused ? 0 : 1; }
     // The owner is taken off its map (on 1).
     void OnTrans(u32) {}
-    // A ministun line of the owner broke under that attacker (type 0 normal, 1 physical, 2 magic); the owner
-    // attacked a victim with a skill. The AI script hears of them with the AI core.
-    void OnMinistunHurt(SNpc*, i32) {}
+
+    // ---- state ----
+    u32 GetFlags() const { return m_flags; }
+    void SetFlags(u32 flags) { m_flags = flags; }
+    void SetFlag(u32 bit, u32 on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    i32 GetStep() const { return m_step; }
+    i32 GetState() const { return m_state; }
+    void SetState(i32 s) { m_state = s; }
+    // Template column npcta_ai_param_<i> for i 0..39; 0 otherwise.
+    i32 GetAIParam(i32 i) const;
+    u32 GetActFPS() const { return (m_flags & SNAF_FAST) ? 3 : 1; }
+    u32 GetTimerFPS(u32 fast) const { return fast == 0 ? GetActFPS() : ((m_flags & SNAF_FAST) ? 10 : 2); }
+    u32 GetCurAction() const { return static_cast<u32>(m_curAction); }
+    u32 IsDoAction(i32 id) const { return id >= 0 && id <= 9 && id == m_curAction ? 1 : 0; }
+    u32 GetIsRuntoSpawnPos() const { return (m_flags & SNAF_NO_RUNTO_SPAWN) ? 0 : 1; }
+    void SetIsRuntoSpawnPos(i32 on) { SetFlag(SNAF_NO_RUNTO_SPAWN, on == 0); }
+    void SetJudgeStuckTime(i32 ms) { m_stuckTime = ms; }
+    i32 GetJudgeStuckTime() const { return m_stuckTime; }
+    u32 IsLastAtkHitTgt() const { return m_lastAtkSkill != 0 ? 1 : 0; }
+    // 0..n-1 salted by the actor (0 for n = 0); true for p = 100, else a draw below p.
+    u32 Rand(i32 n) const;
+    u32 RandPercent(i32 p) const;
+
+    // ---- data slots (out-of-range indexes are ignored) ----
+    i32 GetAIIntData(i32 i) const { return i >= 0 && i < kIntSlots ? m_int[i] : 0; }
+    void SetAIIntData(i32 i, i32 v) {
+        if (i >= 0 && i < kIntSlots) m_int[i] = v;
+    }
+    void ModAIIntData(i32 i, i32 d) {
+        if (i >= 0 && i < kIntSlots) m_int[i] = static_cast<i32>(static_cast<u32>(m_int[i]) + static_cast<u32>(d));
+    }
+    u32 GetAIUIntData(i32 i) const { return static_cast<u32>(GetAIIntData(i)); }
+    void SetAIUIntData(i32 i, u32 v) { SetAIIntData(i, static_cast<i32>(v)); }
+    void ClearAllAINumData();
+    // Another actor's slots, when that actor has an AI type.
+    void SetNpcAIIntData(SNpc* npc, i32 i, i32 v);
+    void ModNpcAIIntData(SNpc* npc, i32 i, i32 d);
+    // Null clears the slot. The getter hands out the actor only while it lives on this actor's map.
+    void SetAINpcData(i32 i, SNpc* npc);
+    SNpc* GetAINpcData(i32 i) const;
+    // Slots 0..5; 6 and 7 (the atom targets) keep their handles.
+    void ClearAllAINpcData();
+    const char* GetAIStrData(i32 i) const { return i >= 0 && i < kStrSlots ? m_str[i].c_str() : ""; }
+    void SetAIStrData(i32 i, const char* text) {
+        if (i >= 0 && i < kStrSlots) m_str[i] = text ? text : "";
+    }
+
+    // ---- timers 0..4 (other indexes are ignored) ----
+    void SetTimer(i32 i, i32 ms, i32 param, i32 fast);
+    void SetTimerInterval(i32 i, i32 ms);
+    void SetTimerSleepTime(i32 i, i32 ms);
+    void SetTimerEnable(i32 i, i32 on);
+    void TriggerTimer(i32 i);
+    void ClearTimer(i32 i);
+    void ClearAllTimer();
+    // Milliseconds until the timer fires; 0x7FFFFFFF for a bad index or an unset or disabled timer.
+    u32 GetTimerWaitTime(i32 i) const;
+    struct STimer {
+        u32 interval, countdown, param, enabled, sleep, fast;
+    };
+    const STimer& GetTimerRec(i32 i) const { return m_timers[i]; }
+
+    // ---- statistics ----
+    void SetStscInfo(i32 type, i32 intervalMs, i32 threshold);
+    void SetStscSwitch(i32 type, i32 on);
+    i32 GetStscIncVal(i32 type) const;
+    u32 JudgeStscType(i32 a, i32 b) const { return a == b ? 1 : 0; }
+    void SetThreatStscSwitch(i32 on, i32 intervalMs);
+    i32 GetThreatInc() const { return static_cast<i32>(m_threatSampler[2]); }
+
+    // ---- action selection ----
+    void BegCrtActSelSys();
+    void SetActSel(i32 entry, i32 weight, i32 factor);
+    void EndCrtActSelSys();
+    // The chosen entry 1..20 (0 for an empty table), its weight scaled and the others rebalanced.
+    i32 DoActSel();
+    // The same with the draw given (0..total-1).
+    i32 DoActSelDraw(u32 draw);
+    i32 GetActSelProb(i32 entry) const { return entry >= 1 && entry <= kActSel ? m_actSel[entry - 1].weight : 0; }
+    i32 GetActSelCount() const { return m_actSelCount; }
+    i32 GetActSelTotal() const { return m_actSelTotal; }
+
+    // ---- interaction events ----
+    // Queued for the next AI step; dropped for a null sender and, with flag 0x8, while this actor is dead.
+    void RecvInterActEvent(SNpc* sender, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5);
+    u32 GetEventCount() const { return static_cast<u32>(m_events.size()); }
+
+    // ---- threat and anger ----
+    SNpcThreat* GetThreat() { return &m_threat; }
+    void EnableAutoThreat(i32 on) { m_autoThreat = on ? 1 : 0; }
+    u32 IsAutoThreat() const { return m_autoThreat; }
+    i32 GetAnger() const { return m_anger; }
+    i32 GetAngerDecay() const { return m_angerDecay; }
+    void SetAngerDecayVal(i32 v) { m_angerDecay = v; }
+    i32 GetAngerUpLimit(u32 idx) const { return m_angerLimit.Get(idx); }
+    void SetAngerUpLimit(u32 idx, i32 v) { m_angerLimit.Set(idx, v); }
+    // Anger kept in 0..limit; bit 512 of the actor's broadcast flags follows it being above 0; OnAngerFull and
+    // OnAngerEmpty on reaching either end.
+    void SetAnger(i32 v);
+    void ModAnger(i32 d) { SetAnger(static_cast<i32>(static_cast<u32>(m_anger) + static_cast<u32>(d))); }
+    void ModAngerByP(i32 p);
+    // Anger x 100 / limit in 0..100; 0 for a limit below 1.
+    i32 GetAngerPercent() const;
+    void SetAngeContrParam(i32 perDamage, i32 perHit) { m_angerPerDamage = perDamage, m_angerPerHit = perHit; }
+    // Samples the threat sampler and steps the threat table (each AI step).
+    void ProcessThreat();
+    // Adds threat for the attacker through both sides' status filters; nothing for null, 0, itself or no AI.
+    void ContriThreat(SNpc* attacker, i32 value);
+    void ClearNpcThreat(SNpc* npc);
+    void ClearAllThreat();
+    // A summoned creature with summon flag 0x1 asks its owner's AI first (owner chains stop after 8 links or
+    // at an AI met before); its own table is the fallback. Null for none.
+    SNpc* GetMostThreat();
+    SNpc* GetThreatNpcRank(i32 rank);
+    SNpc* GetThreatNpcRand();
+    // The threat held against npc by the last AI of the owner chain (no fallback); -1 for null or none.
+    i32 GetNpcThreat(SNpc* npc);
+    void SetThreatDecayVal(i32 v) { m_threat.SetDecay(v); }
+    // Another actor passes threat about the target: taken with auto threat, and told to the script.
+    void OnRecvThreat(SNpc* sender, SNpc* target, i32 threat);
+    // Threat -1: the value this actor holds against the target. The target must have an AI for a broadcast.
+    void BrdNpcThreat(SNpc* receiver, SNpc* target, i32 threat);
+    void BrdcstNpcThreat(SNpc* target, i32 threat, i32 range);
+    // An attackable actor within range (player avatars only for a monster on a map that limits the search),
+    // the first met or the nearest; null for none.
+    SNpc* FindAtkable(i32 range, u32 excludeScene, u32 nearest);
+    // A friendly AI actor out of fight within range whose own most-threat is below threat (-1: ours).
+    SNpc* FindHelper(i32 range, i32 threat);
+    // Damage taken by this actor / by the owner of this creature: threat (for damage without a skill; a skill
+    // hit brings its threat itself), anger and the script event.
+    void OnReciveDamage(i32 attackerIndex, i32 mana, i32 life, SSkill* skill);
+    void OnOwnerRecvDamage(i32 attackerIndex, i32 mana, i32 life, SSkill* skill);
+
+    // ---- spawn groups of this actor's map ----
+    void KillGrpNpc(const char* group);
+    void SetGrpNpcOwner(const char* group, SNpc* owner);
+    void SendEventToSpawnGrp(const char* group, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5);
+    // One interaction event per member with its place in rows of perRow; 1 when issued.
+    u32 FormationGrp(const char* group, i32 event, i32 perRow, i32 baseDistance, i32 lateral, i32 rowSpacing);
+    // The direction (degrees) and distance of the counter-th place of a formation.
+    static void FormationSlot(i32 counter, i32 perRow, i32 baseDistance, i32 lateral, i32 rowSpacing, i32& dir,
+                              i32& dist);
+
+    // ---- movement ----
+    // |ax - bx| < r and |ay - by| < r; r = -1 means 32.
+    static u32 IsPointClosed(const SLogicVectorBase& a, const SLogicVectorBase& b, i32 r);
+    // type 1 straight run, 2 path, 3 jump, 4 teleport (with flag 0x2 only), 5 fly; a destination near the
+    // current one keeps the current move. Run at once.
+    void MoveTo(const SLogicVector& dest, i32 flags, i32 type, i32 runType, i32 flySpeed, u32 keepTrying);
+    void ActiveMove();
+    void StopCurMove();
+    i32 GetMoveMode() const { return m_move.mode; }
+    const SLogicVector& GetMoveDest() const { return m_move.dest; }
+    i32 GetDetourAngle() const { return m_move.detour; }
+    // The actor's run is blocked: a path is tried, or a path run turns a further twelfth of a turn.
+    void OnRunBarried();
+    void NpcRunTo(const SLogicVectorBase& dest, i32 runType, u32 turn);
+    void NpcFlyTo(const SLogicVectorBase& dest, i32 speed, u32 turn);
+    u32 NpcJumpTo(const SLogicVectorBase& dest);
+    i32 GetRunDist() const;
+    void RunToDest(const SLogicVector& dest, i32 walkMode, u32 setSkip, u32 keepTrying, i32 keepDistance);
+    void RunFace(SNpc* target, i32 range, u32 keepTrying);
+    // 1 when a run away from the target (within range) was issued.
+    u32 RunAway(SNpc* target, i32 range);
+    void RandRun(i32 range);
+    void RunAroundSpawn(i32 range);
+    void SetDistToWalk(i32 d) { m_walkDist = d; }
+    void ForceChgRunType(i32 type, u32 resetOnAtomStop, u32 resetOnActionStop);
+
+    // ---- actions (each first stops the current one) ----
+    // Stops the current action: its data zeroed, limits unset, no target, focus on, the forced run type back
+    // to 2 unless kept.
+    void StopCurAction();
+    u32 ActionRunTo(i32 x, i32 y, i32 z, i32 runType);
+    u32 ActionRuntoSpawnPos();
+    void ActionFollow(SNpc* target);
+    void ActionKeepawayFrom(SNpc* target, i32 distance);
+    // 1 when started.
+    u32 ActionRunForHelp(SNpc* threatTarget, SNpc* ally, i32 threat);
+    void ActionPatrol(u32 pathId, u32 fromNearest, i32 startIndex, i32 speedMode, i32 speed);
+    void PatrolStop();
+    void PatrolResume();
+    void ActionRandRunAroundSpawn(i32 range);
+    void ActionStand();
+    void SetCurActionTarget(SNpc* t);
+    SNpc* GetCurActionTarget() const;
+    void SetActionLmtTime(i32 ms) { m_actTimeLimit = ms < 0 ? kUnset : static_cast<u32>(ms); }
+    void SetActionReachDistLmt(i32 d) { m_actReachLimit = d < 0 ? -1 : d; }
+    u32 IsCurActionTimeOut() const;
+    u32 IsActionReachPoint(const SLogicVectorBase& pos) const;
+    // The next patrol point: mode 0 loops, 1 goes back and forth, others stay.
+    static i32 NextPatrolIndex(i32 mode, i32 count, i32 index, i32& backward);
+    i32 GetPatrolNext() const { return m_patrol.next; }
+    void ForceStand();
+    void NpcTurnAngle(i32 degrees);
+    void ForceDodge(i32 degrees, i32 a, i32 b);
+    // Horizontal distance (0 for null or itself); degrees -180..180 from the actor's direction; the target's
+    // offset along and across the actor's direction (0x7FFFFFFF for null).
+    i32 GetDistToNpc(SNpc* npc) const;
+    i32 GetRelAngleTo(const SLogicVectorBase& pos) const;
+    i32 GetAngleToNpc(SNpc* npc) const;
+    i32 GetRelDxToNpc(SNpc* npc) const { return RelD(npc, 0); }
+    i32 GetRelDyToNpc(SNpc* npc) const { return RelD(npc, 1); }
+
+    // ---- atom operations ----
+    // Skip steps: while above 0 an AI step only counts them down.
+    void SetActionSkip(i32 n) { m_actSkip = n; }
+    i32 GetActionSkip() const { return m_actSkip; }
+    i32 GetCurAtomOp() const { return m_atomOp; }
+    u32 IsAtomOpRunning() const { return m_atomOp != 0 ? 1 : 0; }
+    u32 IsActChainRunning() const { return m_chainRunning; }
+    i32 GetForcedRunType() const { return m_forcedRunType; }
+    void SetLastAtkSkill(u32 id) { m_lastAtkSkill = id; }
+
+    // ---- events of the script table NpcAi (the AI type and this actor come first) ----
+    u32 ExeDefFunc(i32 fn, const char* a, const char* b, const char* c);
+    void OnRecvInterAct(SNpc* sender, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5);
+    void OnTimeTrigger(i32 param);
+    void OnStscNoti(i32 type, i32 inc);
+    void OnReviveEvent();
+    // Stops the current action after the script heard of it.
+    void OnDeath(i32 killerIndex);
+    void RaiseReciveDamage(SNpc* attacker, i32 mana, i32 life);
+    void RaiseOwnerRecvDamage(SNpc* attacker, i32 mana, i32 life);
+    void RaiseRecvThreat(SNpc* sender, SNpc* target, i32 threat);
+    void OnAngerFull();
+    void OnAngerEmpty();
+    void OnMinistunHurt(SNpc* attacker, i32 kind);
+    void OnBeUsedSkill(SNpc* caster, SSkill* skill);
     void OnSkillAttack(SNpc*, SSkill*) {}
+    void OnSkillDmgTrig(u32 skillId, i32 group);
+    void OnHurtEnd(i32 kind, i32 param, i32 state);
+    void OnLanded(i32 value);
+    void OnStrengthFull();
+    void OnStrengthEmpty();
+    void OnReachPathPt(u32 pathId, u32 value, i32 index);
+    void OnAtomOpEnd(i32 op, u32 success, i32 result);
+    void OnActChainEnd(i32 chain, i32 result);
+    void OnDialgued(SPlayer* player);
+    // Not raised for player index -1.
+    void OnDlgCancel(i32 playerIndex, void* player);
+    void OnPlayerEnter(SPlayer* player);
+    void OnPlayerLeave(SPlayer* player);
+    // 1 lets the player leave, 0 refuses.
+    u32 OnPlyReqLv(SPlayer* player);
+    void OnPlyMonDataChg(SPlayer* player, i32 mask);
+    void OnPlayerEnterTrap(SPlayer* player, const char* trap, u32 param);
+    void OnPlayerLeaveTrap(SPlayer* player, const char* trap, u32 param);
+    void OnNpcEnterTrap(SNpc* other, const char* trap, u32 param);
+    void OnNpcLeaveTrap(SNpc* other, const char* trap, u32 param);
+    void OnMapOpen();
+    void OnSpawnComplete();
+    void OnMapClose();
+    void OnMapTimerTrig(const char* name);
+    void OnMapMovieStoped();
 
 private:
+    struct SActSel {
+        i32 weight, factor;
+    };
+    struct SMove {
+        i32 mode = 0;
+        SLogicVector dest{-1, -1, -1};
+        u32 flags = 0;
+        i32 flySpeed = 0;
+        u32 keepTrying = 0;
+        i32 runType = 0;
+        i32 detour = 0;
+    };
+    struct SPatrol {
+        i32 pathId, next, backward, moveType, speed;
+    };
+    // The parameters of the current action, zeroed at every stop.
+    struct SActData {
+        i32 keepDist = 0;
+        u32 helpId = 0;
+        i32 helpIdx = -1;
+        i32 threat = 0;
+        i32 range = 0;
+    };
+    struct SStsc {
+        i32 on, interval, last, lastVal, inc, threshold;
+    };
+    typedef void (SNpcAI::*SProcess)();
+
+    SNpc* Owner() const;
+    SNpcAI* ThreatOwner() const;
+    i32 ThreatChain(SNpcAI** chain);
+    SNpc* ThreatQuery(i32 kind, i32 rank);
+    u32 TakeDamageThreat(i32 attackerIndex, i32 mana, i32 life, SSkill* skill, SNpc*& attacker);
+    u32 StepLen(u32 fast) const { return 1000 / GetTimerFPS(fast); }
+    void ProcessTimers(u32 fast);
+    void ProcessAIEvent();
+    void ActiveStsc();
+    void ProcessAtomOp();
+    void ActiveActChain() {}
+    void ProcessNormalNpcAct();
+    u32 FaceToTargetNpc();
+    void TurnTo(const SLogicVectorBase& dest);
+    void PathStep();
+    void RandRunAround(const SLogicVector& centre, i32 range);
+    void StartAction(i32 id);
+    void SetActTarget(SNpc* t);
+    u32 LiveOwner(u32 needMap) const;
+    i32 HeadingBy(i32 degrees) const;
+    i32 RelD(SNpc* npc, u32 sine) const;
+    void ProcessActionRun();
+    void ProcessActionFollow();
+    void ProcessActionKeepAway();
+    void ProcessActionRunForHelp();
+    void ProcessActionPatrol();
+    void ProcessActionRunAroundSpawn();
+    void ProcessAction();
+    void ClearActSel();
+
+    static const SProcess m_ActionProcess[10];
+    static const SProcess m_AtomOpProcess[9];
+
     u32 m_type = 0;
-    int m_owner = -1;
+    i32 m_owner = -1;
+    i32 m_step = 0;
+    u32 m_flags = 0;
+    i32 m_curAction = 0;
+    SActData m_act;
+    SNpcValidater m_actTarget;
+    i32 m_actSkip = 0;
+    u32 m_actStart = 0;
+    u32 m_actTimeLimit = kUnset;
+    i32 m_actReachLimit = -1;
+    u32 m_tickPaused = 0;
+    i32 m_int[kIntSlots] = {};
+    SNpcValidater m_npc[kNpcSlots];
+    std::string m_str[kStrSlots];
+    STimer m_timers[kTimers] = {};
+    i32 m_state = 0;
+    u32 m_lastAtkSkill = 0;
     SNpcThreat m_threat;
+    u32 m_autoThreat = 1;
+    u32 m_threatSampler[4] = {};  // interval ms, last sample time, increment, last total
+    SPathFinder m_path;
+    SPatrol m_patrol = {};
+    i32 m_anger = 0;
+    SCompoundVar m_angerLimit;
+    i32 m_angerPerDamage = 1;
+    i32 m_angerPerHit = 0;
+    i32 m_angerDecay = 0;
+    i32 m_stuckTime = 5000;
+    i32 m_forcedRunType = 2;
+    i32 m_atomOp = 0;
+    SMove m_move;
+    i32 m_walkDist = 300;
+    u32 m_lastJump = 0;
+    u32 m_chainRunning = 0;
+    SStsc m_stsc[ai_stsc_num] = {};
+    SActSel m_actSel[kActSel] = {};
+    i32 m_actSelCount = 0;
+    i32 m_actSelTotal = 0;
+    std::vector<SNpcAIInterEvent> m_events;
 };

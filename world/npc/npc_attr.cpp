@@ -532,7 +532,7 @@ void SNpc::CalcDamage(i32, const SOutputDamageInfo* parts, i32 n, i32& life, i32
     mana = static_cast<i32>(m);
 }
 
-void SNpc::RecvDamage(i32 from, i32 life, i32 mana, i32, i32, i32, i32, i32, SSkill*) {
+void SNpc::RecvDamage(i32 from, i32 life, i32 mana, i32, i32, i32, i32, i32, SSkill* skill) {
     SNpc* a = SNpcStore::GetNpc(from);
     if (!a || IsDead()) return;
     if (life > 0) life = m_status.OnBloodDmgIn(from, life, 0, 0);
@@ -544,7 +544,9 @@ void SNpc::RecvDamage(i32 from, i32 life, i32 mana, i32, i32, i32, i32, i32, SSk
     m = m < 0 ? 0 : m > manaMax ? manaMax : m;
     SetLife(static_cast<i32>(l));
     SetMana(static_cast<i32>(m));
-    if (l == 0) ForceDead(from);
+    m_ai.OnReciveDamage(from, mana, life, skill);
+    if (SNpc* creature = SNpcStore::GetNpc(m_creature)) creature->m_ai.OnOwnerRecvDamage(from, mana, life, skill);
+    if (l == 0 && !IsDead()) ForceDead(from);
 }
 
 void SNpc::RecvMinistun(i32 attacker, i32 amount) {

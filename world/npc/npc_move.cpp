@@ -144,7 +144,10 @@ void SNpc::OnFelldown(i32 height) {
 }
 
 void SNpc::OnRunFailed() {
-    if (m_type != npc_type_player) return;
+    if (m_type != npc_type_player) {
+        if (m_ai.IsEnabled()) m_ai.OnRunBarried();
+        return;
+    }
     if (++m_failedRuns < 4) return;
     m_failedRuns = 0;
     if (m_ownerPlayer >= 0) SyncRPosTo(m_ownerPlayer);

@@ -6,6 +6,7 @@
 
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
+#include "nav/path_finder.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
@@ -25,6 +26,19 @@ SFreeLock g_reserved;
 std::atomic<i32> g_uid{-1000};
 
 void Teardown(bool unitActors);
+
+// What the path finders of the AI need of a live actor.
+i32 PathActor(i32 index, SPathActor& out) {
+    SNpc* n = SNpcStore::GetNpc(index);
+    if (!n || n->IsDead()) return 0;
+    SMap* map = n->GetMap();
+    out.geometry = map ? map->GetGeometry() : nullptr;
+    out.barrier = n->GetBarrier();
+    out.moveCollideFilter = n->GetMoveCollideFilter();
+    out.collideChkFlag = n->GetCollideChkFlag();
+    out.kind = n->GetKind();
+    return 1;
+}
 
 // A process that ends without SNpcStore::Unit still destroys its actor objects (before the pool's own
 // destructor); the other stores may be gone by then, so the actors' parts are not released through them.
@@ -66,6 +80,7 @@ u32 SNpcStore::InitSlots(i32 slots, i32 reserved) {
     g_NpcSlots = g_table.get();
     g_NpcSlotCount = slots;
     g_uid.store(-1000);
+    SSetPathActorLookup(PathActor);
     for (i32 i = 0; i < reserved; ++i) {
         i32 idx = g_Npcs.AllocIdx();
         if (idx < 0 || !Built(idx) || !g_reserved.Push(idx)) {

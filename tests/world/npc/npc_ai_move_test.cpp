@@ -1,0 +1,262 @@
+// The AI moving its actor and choosing targets: the move state, following, running away, patrol order,
+// turning and geometry, the owner-first threat queries, the attackable search and formation places.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../combat/skill_fixture.h"
+#include "npc_fixture.h"
+#include "tools/sctgen/sct_writer.h"
+#include "world/map/map_template.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_ai.h"
+
+namespace orvtest {
+namespace {
+
+struct Files {
+    std::map<std::string, std::vector<u8>> files;
+    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
+        auto& f = static_cast<Files*>(ctx)->files;
+        auto it = f.find(path);
+        if (it == f.end()) return false;
+        out = it->second;
+        return true;
+    }
+};
+
+class MotionSource : public ILogicCfgCreator {
+public:
+    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
+    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
+    const SNpcMotionSet::Source* src;
+};
+
+struct AiMapTemplates : SMapTemplateSetCreator {
+    explicit AiMapTemplates(const std::string& path) { m_path = path; }
+};
+
+std::string AniNames() {
+    std::string t = "name\r\nflag\r\n";
+    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
+    return t;
+}
+
+class NpcAiMove : public NpcWorld {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+    // 1 a wolf with an AI, 2 an avatar, 3 a creature with an AI.
+    std::vector<NpcRow> Templates() const override {
+        return {{{"npcta_name", "Wolf"}, {"npcta_type", "1"}, {"npcta_aitype", "2"}},
+                {{"npcta_name", "Avatar"}, {"npcta_type", "0"}},
+                {{"npcta_name", "Hound"}, {"npcta_type", "3"}, {"npcta_aitype", "2"}}};
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        files.files["./settings/npc/motion/wolf.sct"] = sctgen::FromText("group normal\npair a3 frames 10\n");
+        m->RegCfg("MotionCfg", &motions, 1);
+        std::string figs = "npc_figure_id\tnpc_figure_res\tnpc_figure_run_distance\tnpc_figure_r\r\n"
+                           "d\ts\td\td\r\n1\twolf\t20\t30\r\n";
+        ASSERT_TRUE(WriteFile(dir.file("npcfigures.txt"), figs));
+        figures = std::make_unique<SNpcFigureSetCreator>(dir.file("npcfigures.txt").c_str());
+        m->RegCfg("NpcFigure", figures.get(), 1);
+        // Map 1 an open field, map 2 one that limits monsters to players.
+        const auto& decl = SMapTemplateSet::m_Creator.GetDecleration();
+        ASSERT_TRUE(WriteFile(dir.file("maptemplate.txt"),
+                              TabText(decl, {{{decl.cols[SMTC_ID].name, "1"}},
+                                             {{decl.cols[SMTC_ID].name, "2"},
+                                              {decl.cols[SMTC_EF_NPCFINDLIMIT].name, "1"}}})));
+        maps = std::make_unique<AiMapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
+    }
+    void SetUp() override {
+        NpcWorld::SetUp();
+        map = MakeMap(1);
+        ASSERT_TRUE(map);
+        wolf = Place(1, 1000, 1000);
+        ASSERT_TRUE(wolf);
+        ai = wolf->GetAICtrl();
+    }
+    SNpc* Place(u32 t, i32 x, i32 y, SMap* on = nullptr) {
+        SNpc* n = Make(t, 1);
+        if (!n) return nullptr;
+        n->ChgRes(1);
+        return (on ? on : map)->AddNpc(n, SLogicVector(x, y, 0)) ? n : nullptr;
+    }
+    // One second of the actor's AI.
+    void Second(SNpc* n) {
+        for (int i = 0; i < 20; ++i) n->GetAICtrl()->Active20FPS();
+    }
+
+    std::string names = AniNames();
+    Files files;
+    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\twolf\r\n", names.c_str(),
+                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+    MotionSource motions{&src};
+    std::unique_ptr<SNpcFigureSetCreator> figures;
+    std::unique_ptr<AiMapTemplates> maps;
+    SMap* map = nullptr;
+    SNpc* wolf = nullptr;
+    SNpcAI* ai = nullptr;
+};
+
+TEST_F(NpcAiMove, AMoveNearTheCurrentDestinationKeepsIt) {
+    ASSERT_EQ(ai->ActionRunTo(3000, 1000, 0, npc_run_run), 1u);
+    ASSERT_EQ(wolf->GetDoing(), static_cast<u32>(npcdo_run));
+    EXPECT_EQ(ai->GetCurAction(), 1u);
+    EXPECT_EQ(ai->GetMoveMode(), 1);
+    ai->MoveTo(SLogicVector(3000, 1100, 0), 0, 1, npc_run_run, 0, 0);
+    EXPECT_EQ(ai->GetMoveDest(), SLogicVectorBase(3000, 1000, 0));
+    ai->MoveTo(SLogicVector(3000, 1200, 0), 0, 1, npc_run_run, 0, 0);
+    EXPECT_EQ(ai->GetMoveDest(), SLogicVectorBase(3000, 1200, 0));
+    // A teleport needs flag 0x2; a path without navigation waits a step and starts nothing.
+    ai->StopCurMove();
+    ai->MoveTo(SLogicVector(1500, 1000, 0), 0, 4, 0, 0, 0);
+    EXPECT_EQ(ai->GetMoveMode(), 0);
+    ai->SetFlag(SNAF_TELEPORT, 1);
+    ai->MoveTo(SLogicVector(1500, 1000, 0), 0, 4, 0, 0, 0);
+    EXPECT_EQ(wolf->GetX(), 1500);
+    EXPECT_EQ(ai->GetMoveMode(), 0);
+    ai->SetActionSkip(0);
+    ai->MoveTo(SLogicVector(4000, 4000, 0), 0, 2, 0, 0, 0);
+    EXPECT_EQ(ai->GetMoveMode(), 0);
+    EXPECT_EQ(ai->GetActionSkip(), 1);
+    // The square test behind arrival and path ends.
+    struct Case {
+        SLogicVectorBase b;
+        i32 r;
+        u32 closed;
+    };
+    for (const Case& c : std::vector<Case>{{{99, -99, 0}, 100, 1}, {{150, 0, 0}, 100, 0}, {{31, 31, 5}, -1, 1},
+                                           {{32, 0, 0}, -1, 0}})
+        EXPECT_EQ(SNpcAI::IsPointClosed({0, 0, 0}, c.b, c.r), c.closed) << c.b.x;
+}
+
+TEST_F(NpcAiMove, FollowingEndsBeyondItsLimit) {
+    SNpc* near = Place(1, 1500, 1000);
+    SNpc* far = Place(1, 7200, 1000);
+    ai->ActionFollow(near);
+    Second(wolf);
+    EXPECT_EQ(ai->GetCurAction(), 2u);
+    EXPECT_EQ(ai->GetCurActionTarget(), near);
+    ai->ActionFollow(far);
+    Second(wolf);
+    EXPECT_EQ(ai->GetCurAction(), 0u);
+    EXPECT_EQ(ai->GetCurActionTarget(), nullptr);
+    // A reach limit ends it sooner.
+    ai->ActionFollow(near);
+    ai->SetActionReachDistLmt(300);
+    Second(wolf);
+    EXPECT_EQ(ai->GetCurAction(), 0u);
+}
+
+TEST_F(NpcAiMove, RunningAwayOnlyFromATargetInRange) {
+    SNpc* other = Place(1, 1300, 1000);
+    EXPECT_EQ(ai->RunAway(other, 200), 0u);
+    EXPECT_EQ(ai->RunAway(nullptr, 500), 0u);
+    EXPECT_EQ(ai->RunAway(other, 0), 0u);
+    EXPECT_EQ(ai->RunAway(other, 500), 1u);
+    EXPECT_EQ(wolf->GetDoing(), static_cast<u32>(npcdo_run));
+}
+
+TEST_F(NpcAiMove, PatrolOrderByPathMode) {
+    struct Case {
+        i32 mode;
+        std::vector<i32> visits;
+    };
+    for (const Case& c : std::vector<Case>{{1, {0, 1, 2, 3, 2, 1, 0, 1, 2}}, {0, {0, 1, 2, 3, 0, 1, 2, 3, 0}},
+                                           {3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}}) {
+        std::vector<i32> seen{0};
+        i32 back = 0, at = 0;
+        while (seen.size() < c.visits.size()) seen.push_back(at = SNpcAI::NextPatrolIndex(c.mode, 4, at, back));
+        EXPECT_EQ(seen, c.visits) << c.mode;
+    }
+}
+
+TEST_F(NpcAiMove, TurnsAndGeometryInDegrees) {
+    struct Turn {
+        i32 degrees;
+        u32 heading;
+    };
+    for (const Turn& t : std::vector<Turn>{{90, 16384}, {-90, 49151}, {360, 1}, {0, 0}}) {
+        wolf->TurnAtOnce(0);
+        ai->NpcTurnAngle(t.degrees);
+        EXPECT_EQ(wolf->GetLogicDir(), t.heading) << t.degrees;
+    }
+    wolf->TurnAtOnce(0);
+    SNpc* ahead = Place(1, 1300, 1400);  // 500 away, 53 degrees up from the facing
+    EXPECT_EQ(ai->GetDistToNpc(ahead), 500);
+    EXPECT_EQ(ai->GetDistToNpc(wolf), 0);
+    EXPECT_EQ(ai->GetAngleToNpc(ahead), 53);
+    EXPECT_EQ(ai->GetRelAngleTo(SLogicVectorBase(1300, 600, 0)), -53);
+    EXPECT_NEAR(ai->GetRelDxToNpc(ahead), 300, 1);
+    EXPECT_NEAR(ai->GetRelDyToNpc(ahead), 400, 1);
+    EXPECT_EQ(ai->GetRelDxToNpc(nullptr), 0x7FFFFFFF);
+}
+
+TEST_F(NpcAiMove, OwnerThreatComesFirstAndOwnerRingsEnd) {
+    SNpc* owner = Place(1, 1100, 1000);
+    SNpc* hound = Place(3, 1200, 1000);
+    SNpc* foe = Place(1, 1300, 1000);
+    hound->SetOwner(owner);
+    hound->SetSummonFlags(0x1);
+    SNpcAI* h = hound->GetAICtrl();
+    h->ContriThreat(foe, 50);
+    EXPECT_EQ(h->GetMostThreat(), foe);  // the owner's table is empty
+    EXPECT_EQ(h->GetNpcThreat(foe), -1);  // but the value is read from the owner's alone
+    owner->GetAICtrl()->ContriThreat(wolf, 10);
+    EXPECT_EQ(h->GetMostThreat(), wolf);
+    EXPECT_EQ(h->GetNpcThreat(wolf), 10);
+    hound->SetSummonFlags(0);
+    EXPECT_EQ(h->GetMostThreat(), foe);
+    EXPECT_EQ(h->GetNpcThreat(foe), 50);
+    // Two creatures owning each other answer.
+    SNpc* other = Place(3, 1400, 1000);
+    hound->SetSummonFlags(0x1), other->SetSummonFlags(0x1);
+    hound->SetOwner(other), other->SetOwner(hound);
+    EXPECT_EQ(h->GetMostThreat(), foe);
+    EXPECT_EQ(h->GetNpcThreat(foe), -1);
+    EXPECT_EQ(other->GetAICtrl()->GetThreatNpcRand(), foe);
+    // Threat from itself, of 0, or without an AI is not taken.
+    h->ClearAllThreat();
+    h->ContriThreat(hound, 5);
+    h->ContriThreat(foe, 0);
+    EXPECT_EQ(h->GetThreat()->GetCount(), 0u);
+}
+
+TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
+    SNpc* avatar = Make(2, 1);
+    SNpc* east = Place(3, 1300, 1000);
+    SNpc* west = Place(3, 700, 1000);
+    SNpc* close = Place(3, 1000, 1100);
+    for (SNpc* c : {east, west, close}) c->SetOwner(avatar);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 0), east);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), close);
+    map->RemoveNpc(close);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), east);  // equal distance: the first met
+    EXPECT_EQ(ai->FindAtkable(200, 0, 1), nullptr);
+    // On a map that limits the search a monster finds player avatars only; a player's creature finds all.
+    SMap* limited = MakeMap(2);
+    SNpc* monster = Place(1, 1000, 1000, limited);
+    SNpc* pet = Place(3, 1200, 1000, limited);
+    pet->SetOwner(avatar);
+    EXPECT_EQ(monster->GetAICtrl()->FindAtkable(1000, 0, 1), nullptr);
+    EXPECT_EQ(pet->GetAICtrl()->FindAtkable(1000, 0, 1), monster);
+}
+
+TEST_F(NpcAiMove, FormationPlacesRowsAroundTheLeader) {
+    struct Slot {
+        i32 counter, dir, dist;
+    };
+    // perRow 3, lateral spacing 100, first row 200 ahead, rows 150 apart.
+    for (const Slot& s : std::vector<Slot>{{0, -154, 223}, {1, 180, 200}, {2, 154, 223}, {3, -165, 364}}) {
+        i32 dir = 0, dist = 0;
+        SNpcAI::FormationSlot(s.counter, 3, 200, 100, 150, dir, dist);
+        EXPECT_EQ(dir, s.dir) << s.counter;
+        EXPECT_EQ(dist, s.dist) << s.counter;
+    }
+}
+
+}  // namespace
+}  // namespace orvtest

@@ -1,0 +1,159 @@
+// The events of the script table NpcAi: each is a call of NpcAi.<event>(ai type, actor, ...) on the world
+// core's script state.
+#include "world/npc/npc.h"
+
+#include <initializer_list>
+
+#include "core/server_core.h"
+#include "lua.h"
+#include "script/script_helper.h"
+#include "script/scriptenv.h"
+#include "world/npc/npc_ai.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+// One argument of an event after the AI type and the actor.
+struct SArg {
+    enum Kind { Int, UInt, Str, Npc, Player, Skill, Handle } kind;
+    i32 i = 0;
+    u32 u = 0;
+    const char* s = nullptr;
+    void* p = nullptr;
+};
+
+SArg I(i32 v) { return SArg{SArg::Int, v}; }
+SArg U(u32 v) { return SArg{SArg::UInt, 0, v}; }
+SArg S(const char* v) { return SArg{SArg::Str, 0, 0, v ? v : ""}; }
+SArg N(SNpc* v) { return SArg{SArg::Npc, 0, 0, nullptr, v}; }
+SArg P(SPlayer* v) { return SArg{SArg::Player, 0, 0, nullptr, v}; }
+SArg K(SSkill* v) { return SArg{SArg::Skill, 0, 0, nullptr, v}; }
+SArg H(void* v) { return SArg{SArg::Handle, 0, 0, nullptr, v}; }
+
+u32 Push(IScriptEnv* env, const SArg& a) {
+    switch (a.kind) {
+        case SArg::Int: return env->PushVal(a.i);
+        case SArg::UInt: return env->PushVal(a.u);
+        case SArg::Str: return env->PushVal(a.s);
+        case SArg::Npc: return env->PushVal(SSCRIPTOBJARG{a.p, "SNpc"});
+        case SArg::Player: return env->PushVal(SSCRIPTOBJARG{a.p, "SPlayer"});
+        case SArg::Skill: return env->PushVal(SSCRIPTOBJARG{a.p, "SSkill"});
+        case SArg::Handle: return env->PushVal(SSCRIPTOBJARG{a.p, nullptr});
+    }
+    return 0;
+}
+
+// What a call came back with: whether it ran, and its first result when that is a number.
+struct SOutcome {
+    u32 ran = 0;
+    u32 hasNumber = 0;
+    u32 number = 0;
+};
+
+SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SArg> args) {
+    SOutcome out;
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env) return out;
+    SScriptCallHelper call(env, SSDataPath("NpcAi", event), 0);
+    if (!call.IsReady()) return out;
+    // A failed push leaves the rest out; the call is made all the same.
+    if (env->PushVal(type) && env->PushVal(SSCRIPTOBJARG{self, "SNpc"}))
+        for (const SArg& a : args)
+            if (!Push(env, a)) break;
+    out.ran = call.DoCall();
+    if (out.ran && call.GetResultNum() >= 1) {
+        const i32 idx = call.ResultIdx2StackIdx(0);
+        if (lua_type(env->GetState(), idx) == LUA_TNUMBER && env->ToVal(idx, out.number)) out.hasNumber = 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+#define ORV_AI_EVENT(skip0, name, ...)                                               \
+    do {                                                                             \
+        if ((skip0) && m_type == 0) break;                                           \
+        Call(m_type, Owner(), name, {__VA_ARGS__});                                  \
+    } while (0)
+
+u32 SNpcAI::ExeDefFunc(i32 fn, const char* a, const char* b, const char* c) {
+    return Call(m_type, Owner(), "ExeDefFunc", {I(fn), S(a), S(b), S(c)}).ran;
+}
+
+void SNpcAI::OnRecvInterAct(SNpc* sender, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) {
+    ORV_AI_EVENT(0, "OnRecvInterAct", N(sender), I(p1), I(p2), I(p3), I(p4), I(p5));
+}
+void SNpcAI::OnTimeTrigger(i32 param) { ORV_AI_EVENT(0, "OnTimeTrigger", I(param)); }
+void SNpcAI::OnStscNoti(i32 type, i32 inc) { ORV_AI_EVENT(1, "OnStscNoti", I(type), I(inc)); }
+void SNpcAI::OnReviveEvent() { ORV_AI_EVENT(1, "OnRevive"); }
+
+void SNpcAI::OnDeath(i32 killerIndex) {
+    if (m_type == 0) return;
+    Call(m_type, Owner(), "OnDeath", {N(SNpcStore::GetNpc(killerIndex))});
+    StopCurAction();
+}
+
+void SNpcAI::RaiseReciveDamage(SNpc* attacker, i32 mana, i32 life) {
+    ORV_AI_EVENT(1, "OnReciveDamage", N(attacker), I(mana), I(life));
+}
+void SNpcAI::RaiseOwnerRecvDamage(SNpc* attacker, i32 mana, i32 life) {
+    ORV_AI_EVENT(1, "OnOwnerRecvDamage", N(attacker), I(mana), I(life));
+}
+void SNpcAI::RaiseRecvThreat(SNpc* sender, SNpc* target, i32 threat) {
+    ORV_AI_EVENT(0, "OnRecvThreat", N(sender), N(target), I(threat));
+}
+void SNpcAI::OnAngerFull() { ORV_AI_EVENT(0, "OnAngerFull"); }
+void SNpcAI::OnAngerEmpty() { ORV_AI_EVENT(0, "OnAngerEmpty"); }
+void SNpcAI::OnMinistunHurt(SNpc* attacker, i32 kind) { ORV_AI_EVENT(1, "OnMinistunHurt", N(attacker), I(kind)); }
+
+void SNpcAI::OnBeUsedSkill(SNpc* caster, SSkill* skill) {
+    if (!caster || !skill) return;
+    ORV_AI_EVENT(1, "OnBeUsedSkill", N(caster), K(skill));
+}
+
+void SNpcAI::OnSkillDmgTrig(u32 skillId, i32 group) { ORV_AI_EVENT(1, "OnSkillDmgTrig", U(skillId), I(group)); }
+void SNpcAI::OnHurtEnd(i32 kind, i32 param, i32 state) { ORV_AI_EVENT(1, "OnHurtEnd", I(kind), I(param), I(state)); }
+void SNpcAI::OnLanded(i32 value) { ORV_AI_EVENT(0, "OnLanded", I(value)); }
+void SNpcAI::OnStrengthFull() { ORV_AI_EVENT(0, "OnStrengthFull"); }
+void SNpcAI::OnStrengthEmpty() { ORV_AI_EVENT(0, "OnStrengthEmpty"); }
+void SNpcAI::OnReachPathPt(u32 pathId, u32 value, i32 index) {
+    ORV_AI_EVENT(0, "OnReachPathPt", U(pathId), U(value), I(index));
+}
+void SNpcAI::OnAtomOpEnd(i32 op, u32 success, i32 result) {
+    ORV_AI_EVENT(1, "OnAtomOpEnd", I(op), U(success), I(result));
+}
+void SNpcAI::OnActChainEnd(i32 chain, i32 result) { ORV_AI_EVENT(1, "OnActChainEnd", I(chain), I(result)); }
+void SNpcAI::OnDialgued(SPlayer* player) { ORV_AI_EVENT(0, "OnDialgued", P(player)); }
+
+void SNpcAI::OnDlgCancel(i32 playerIndex, void* player) {
+    if (playerIndex == -1) return;
+    ORV_AI_EVENT(1, "OnDlgCancel", H(player));
+}
+
+void SNpcAI::OnPlayerEnter(SPlayer* player) { ORV_AI_EVENT(0, "OnPlayerEnter", P(player)); }
+void SNpcAI::OnPlayerLeave(SPlayer* player) { ORV_AI_EVENT(0, "OnPlayerLeave", P(player)); }
+
+u32 SNpcAI::OnPlyReqLv(SPlayer* player) {
+    if (m_type == 0) return 1;
+    const SOutcome o = Call(m_type, Owner(), "OnPlyReqLv", {P(player)});
+    return o.hasNumber ? o.number : 1;
+}
+
+void SNpcAI::OnPlyMonDataChg(SPlayer* player, i32 mask) { ORV_AI_EVENT(1, "OnPlyMonDataChg", P(player), I(mask)); }
+void SNpcAI::OnPlayerEnterTrap(SPlayer* player, const char* trap, u32 param) {
+    ORV_AI_EVENT(0, "OnPlayerEnterTrap", P(player), S(trap), U(param));
+}
+void SNpcAI::OnPlayerLeaveTrap(SPlayer* player, const char* trap, u32 param) {
+    ORV_AI_EVENT(0, "OnPlayerLeaveTrap", P(player), S(trap), U(param));
+}
+void SNpcAI::OnNpcEnterTrap(SNpc* other, const char* trap, u32 param) {
+    ORV_AI_EVENT(0, "OnNpcEnterTrap", N(other), S(trap), U(param));
+}
+void SNpcAI::OnNpcLeaveTrap(SNpc* other, const char* trap, u32 param) {
+    ORV_AI_EVENT(0, "OnNpcLeaveTrap", N(other), S(trap), U(param));
+}
+void SNpcAI::OnMapOpen() { ORV_AI_EVENT(0, "OnMapOpen"); }
+void SNpcAI::OnSpawnComplete() { ORV_AI_EVENT(0, "OnSpawnComplete"); }
+void SNpcAI::OnMapClose() { ORV_AI_EVENT(0, "OnMapClose"); }
+void SNpcAI::OnMapTimerTrig(const char* name) { ORV_AI_EVENT(1, "OnMapTimerTrig", S(name)); }
+void SNpcAI::OnMapMovieStoped() { ORV_AI_EVENT(0, "OnMapMovieStoped"); }
