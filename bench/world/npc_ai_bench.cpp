@@ -10,6 +10,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "lua.h"
+#include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
 #include "world/npc/npc.h"
@@ -63,11 +64,25 @@ int main() {
         lua_getfield(L, LUA_GLOBALSINDEX, "Empty");
         lua_pcall(L, 0, 0, 0);
     };
+    // Where the time goes: the call helper alone (path lookup, error function, protected call), and with the
+    // numbers but no actor box.
+    auto helper = [&] {
+        SScriptCallHelper c(env, SSDataPath("NpcAi", "OnTimeTrigger"), 0);
+        c.DoCall();
+    };
+    auto numbers = [&] {
+        SScriptCallHelper c(env, SSDataPath("NpcAi", "OnTimeTrigger"), 0);
+        env->PushVal(1u);
+        env->PushVal(5);
+        c.DoCall();
+    };
     orvbench::Rounds(event, reps, 3);
     orvbench::Rounds(bare, reps, 3);
     const orvbench::STimes e = orvbench::Rounds(event, reps, 9), b = orvbench::Rounds(bare, reps, 9);
-    std::printf("NpcAi event %.0f ns (spread %.0f), bare lua_pcall %.0f ns (spread %.0f)\n", e.median, e.spread,
-                b.median, b.spread);
+    const orvbench::STimes h = orvbench::Rounds(helper, reps, 9), u = orvbench::Rounds(numbers, reps, 9);
+    std::printf("NpcAi event %.0f ns (spread %.0f), bare lua_pcall %.0f ns (spread %.0f); the call helper alone "
+                "%.0f ns, with the numbers %.0f ns\n",
+                e.median, e.spread, b.median, b.spread, h.median, u.median);
     orvbench::PrintRatio("NpcAi event dispatch vs a bare lua_pcall of an empty function",
                          orvbench::Fmt("%.0f ns", e.median), orvbench::Fmt("%.0f ns", b.median), b.median / e.median,
                          1.0 / 3.0);

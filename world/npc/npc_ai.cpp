@@ -19,14 +19,14 @@ u32 Now() { return SGetMilliSecondes(); }
 
 }  // namespace
 
-// Follow-attack, focus, skill casts and the atom operations come with their behaviours; an empty entry does
+// Follow-attack, skill casts and the atom operations come with their behaviours; an empty entry does
 // nothing.
 const SNpcAI::SProcess SNpcAI::m_ActionProcess[10] = {nullptr,
                                                        &SNpcAI::ProcessActionRun,
                                                        &SNpcAI::ProcessActionFollow,
                                                        nullptr,
                                                        &SNpcAI::ProcessActionKeepAway,
-                                                       nullptr,
+                                                       &SNpcAI::ProcessActionFocusTarget,
                                                        &SNpcAI::ProcessActionRunForHelp,
                                                        nullptr,
                                                        &SNpcAI::ProcessActionPatrol,

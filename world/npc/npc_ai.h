@@ -242,6 +242,14 @@ public:
     void RunFace(SNpc* target, i32 range, u32 keepTrying);
     // 1 when a run away from the target (within range) was issued.
     u32 RunAway(SNpc* target, i32 range);
+    // The heading RunBehind takes: a quarter turn off the line to the target when within minDistance, none
+    // from min(maxDistance, 900) on, in between by the distance (modulo 65535).
+    i32 RunBehindHeading(SNpc* target, u32 side, i32 minDistance, i32 maxDistance) const;
+    void RunBehind(SNpc* target, u32 side, i32 minDistance, i32 maxDistance);
+    // Circles the target in direction 0 toward, 1 away, 2 and 3 behind on either side, 4 not yet chosen.
+    void RunAround(SNpc* target, i32& direction, u32 fixed, i32 minDistance, i32 maxDistance, i32 skip);
+    // 1 when an idle flourish (special action 105 or 106) started.
+    u32 DoFightFunny(i32 minDistance, i32 maxDistance, SNpc* target);
     void RandRun(i32 range);
     void RunAroundSpawn(i32 range);
     void SetDistToWalk(i32 d) { m_walkDist = d; }
@@ -255,6 +263,7 @@ public:
     u32 ActionRuntoSpawnPos();
     void ActionFollow(SNpc* target);
     void ActionKeepawayFrom(SNpc* target, i32 distance);
+    void ActionFocusTarget(SNpc* target, i32 radius, i32 waitMs, u32 idleFlourish, i32 keepExtra);
     // 1 when started.
     u32 ActionRunForHelp(SNpc* threatTarget, SNpc* ally, i32 threat);
     void ActionPatrol(u32 pathId, u32 fromNearest, i32 startIndex, i32 speedMode, i32 speed);
@@ -279,6 +288,10 @@ public:
     i32 GetDistToNpc(SNpc* npc) const;
     i32 GetRelAngleTo(const SLogicVectorBase& pos) const;
     i32 GetAngleToNpc(SNpc* npc) const;
+    // Row id of the revive table of the actor's map template; (-1, -1, -1) when there is none.
+    SLogicVector GetLocalRevivePos(u32 id) const;
+    i32 GetDistToRevPos(u32 id) const;
+    i32 GetAngleToRevPos(u32 id) const;
     i32 GetRelDxToNpc(SNpc* npc) const { return RelD(npc, 0); }
     i32 GetRelDyToNpc(SNpc* npc) const { return RelD(npc, 1); }
 
@@ -353,6 +366,10 @@ private:
     // The parameters of the current action, zeroed at every stop.
     struct SActData {
         i32 keepDist = 0;
+        i32 radius = 0;
+        i32 flourish = 0;
+        i32 circleDir = 4;
+        i32 wait = 0;
         u32 helpId = 0;
         i32 helpIdx = -1;
         i32 threat = 0;
@@ -387,6 +404,7 @@ private:
     void ProcessActionRun();
     void ProcessActionFollow();
     void ProcessActionKeepAway();
+    void ProcessActionFocusTarget();
     void ProcessActionRunForHelp();
     void ProcessActionPatrol();
     void ProcessActionRunAroundSpawn();

@@ -1,10 +1,13 @@
 // How the AI moves its actor: the move state, positioning runs and the script-started actions.
 #include "world/npc/npc.h"
 
+#include <utility>
+
 #include "nav/map_geometry.h"
 #include "platform/logic_math.h"
 #include "platform/time.h"
 #include "world/map/map.h"
+#include "world/map/map_cfgs.h"
 #include "world/map/map_pos_cfgs.h"
 #include "world/npc/npc_ai.h"
 #include "world/npc/npc_store.h"
@@ -264,6 +267,83 @@ u32 SNpcAI::RunAway(SNpc* target, i32 range) {
     return 1;
 }
 
+i32 SNpcAI::RunBehindHeading(SNpc* target, u32 side, i32 minDistance, i32 maxDistance) const {
+    SNpc* n = Owner();
+    const i32 d = GetDistToNpc(target);
+    const i32 near = maxDistance < 900 ? maxDistance : 900;
+    float offset = 0;
+    if (d >= near) offset = 0;
+    else if (d <= minDistance) offset = 16384;
+    else offset = 16384.0f * static_cast<float>(d - near) / static_cast<float>(minDistance - near);
+    const i32 off = static_cast<i32>(offset);
+    const i64 heading = static_cast<i64>(DirTo(n->GetPos(), target->GetPos())) + (side ? off : -off) + 65535;
+    return static_cast<i32>(heading % 65535);
+}
+
+void SNpcAI::RunBehind(SNpc* target, u32 side, i32 minDistance, i32 maxDistance) {
+    SNpc* n = Owner();
+    if (!n || !target) return;
+    RunToDest(Along(n->GetPos(), RunBehindHeading(target, side, minDistance, maxDistance), GetRunDist()), -1, 1, 1, 0);
+}
+
+void SNpcAI::RunAround(SNpc* target, i32& direction, u32 fixed, i32 minDistance, i32 maxDistance, i32 skip) {
+    SNpc* n = Owner();
+    if (!n || !target || !n->CanMove()) return;
+    if (minDistance > maxDistance) std::swap(minDistance, maxDistance);
+    const i32 d = GetDistToNpc(target);
+    if (d > minDistance) {
+        if (!fixed) {
+            const u32 p = RandPercent(55);
+            const u32 q = p ? 0 : RandPercent(22);
+            if (direction == 4) direction = static_cast<i32>(Rand(4));
+            switch (direction) {
+                case 0: direction = p ? 1 : (q ? 2 : 3); break;
+                case 1: direction = p ? 0 : (q ? 2 : 3); break;
+                case 2: direction = p ? 3 : (q ? 0 : 1); break;
+                case 3: direction = p ? 2 : (q ? 0 : 1); break;
+                default: break;
+            }
+        }
+        if (direction == 2 || direction == 3) {
+            RunBehind(target, direction == 2, minDistance, maxDistance);
+            return;
+        }
+    } else {
+        direction = 1;
+    }
+    const i32 step = GetRunDist();
+    const i32 toward = DirTo(n->GetPos(), target->GetPos());
+    if (direction == 0) {
+        if (minDistance >= step - d) {
+            direction = 1;
+            return;
+        }
+        RunToDest(Along(n->GetPos(), toward, step), -1, 0, 1, 0);
+    } else if (direction == 1) {
+        if (maxDistance <= step + d) {
+            direction = RandPercent(50) ? 2 : 3;
+            RunBehind(target, direction == 2, minDistance, maxDistance);
+            return;
+        }
+        RunToDest(Along(n->GetPos(), toward + 32768, step), -1, 0, 1, 0);
+    }
+    m_actSkip = skip;
+}
+
+u32 SNpcAI::DoFightFunny(i32 minDistance, i32 maxDistance, SNpc* target) {
+    SNpc* n = Owner();
+    if (!n || (!n->GetActData(105) && !n->GetActData(106)) || !n->GetAction()->IsFree()) return 0;
+    if (target) {
+        const i64 d2 = FlatDist2(n->GetPos(), target->GetPos());
+        const i64 lo = minDistance - 30;
+        if (minDistance > 0 && d2 < lo * lo) return 0;
+        if (maxDistance > 0 && d2 > static_cast<i64>(maxDistance) * maxDistance) return 0;
+    }
+    const u32 act = RandPercent(50) ? 105 : 106;
+    n->GetAction()->ForceSpecial(act, 0, 1, 1, 1, 0, static_cast<u32>(-1), 1, 0, 1);
+    return 1;
+}
+
 void SNpcAI::RandRunAround(const SLogicVector& centre, i32 range) {
     SNpc* n = Owner();
     SMap* map = n ? n->GetMap() : nullptr;
@@ -471,6 +551,57 @@ void SNpcAI::ProcessActionRunForHelp() {
     ally->GetAICtrl()->OnRecvThreat(n, target, threat);
 }
 
+void SNpcAI::ActionFocusTarget(SNpc* target, i32 radius, i32 waitMs, u32 idleFlourish, i32 keepExtra) {
+    StopCurAction();
+    SNpc* n = Owner();
+    if (!target || !LiveOwner(0)) return;
+    StartAction(5);
+    const i32 extra = keepExtra == -1 ? 2 * target->GetRunDist(1, 0) : keepExtra;
+    m_act.keepDist = target->GetR() + n->GetR() + extra;
+    m_act.radius = radius;
+    m_act.flourish = idleFlourish ? 1 : 0;
+    m_act.circleDir = 4;
+    const i32 stepMs = 1000 / static_cast<i32>(GetActFPS());
+    m_act.wait = waitMs / stepMs;
+    if (waitMs != 0 && m_act.wait < 1) m_act.wait = 1;
+    if (!n->IsActionBusy()) TurnTo(target->GetPos());
+    SetActTarget(target);
+    if (m_act.wait == 0) ProcessActionFocusTarget();
+}
+
+void SNpcAI::ProcessActionFocusTarget() {
+    SNpc* n = Owner();
+    SNpc* t = m_actTarget.IsValidToNpc(m_owner) ? m_actTarget.Get() : nullptr;
+    if (!LiveOwner(0) || !t || IsActionReachPoint(t->GetPos()) ||
+        FlatDist2(n->GetPos(), t->GetPos()) > static_cast<i64>(m_act.radius) * m_act.radius || IsCurActionTimeOut()) {
+        StopCurAction();
+        return;
+    }
+    const i64 keep2 = static_cast<i64>(m_act.keepDist) * m_act.keepDist;
+    if (m_act.wait > 0) {
+        --m_act.wait;
+        if (FlatDist2(n->GetPos(), t->GetPos()) > keep2) return;
+        m_act.wait = 0;
+    }
+    if (n->IsActionBusy()) return;
+    const u32 doing = n->GetDoing();
+    if (doing == npcdo_specialaction) {
+        RunAway(t, m_act.keepDist);
+        return;
+    }
+    if (doing != npcdo_stand) return;
+    const u32 stood = n->GetAction()->GetStandFrames();
+    if (m_act.flourish) {
+        const u32 cycle = n->GetAction()->GetRelaxTime(n->IsFightState());
+        if (stood >= cycle * 2 / 3 && RandPercent(30) && DoFightFunny(m_act.keepDist, 0, t)) return;
+    }
+    if (stood < 41 && RandPercent(40)) {
+        m_act.wait = 2 + static_cast<i32>(Rand(5));
+        return;
+    }
+    RunAround(t, m_act.circleDir, 0, m_act.keepDist, 700, 3);
+}
+
 void SNpcAI::ActionRandRunAroundSpawn(i32 range) {
     StopCurAction();
     SNpc* n = Owner();
@@ -628,6 +759,22 @@ i32 SNpcAI::GetAngleToNpc(SNpc* npc) const {
     v.Set(npc);
     return v.IsValidToNpc(m_owner) ? GetRelAngleTo(npc->GetPos()) : 0;
 }
+
+SLogicVector SNpcAI::GetLocalRevivePos(u32 id) const {
+    SLogicVector out(-1, -1, -1);
+    SNpc* n = Owner();
+    SMap* map = n ? n->GetMap() : nullptr;
+    const SMapReviveCfg* cfg = map ? SGetMapReviveCfg(map->GetTemplateID()) : nullptr;
+    if (!cfg || !cfg->GetPos(static_cast<i32>(id), out)) return SLogicVector(-1, -1, -1);
+    return out;
+}
+
+i32 SNpcAI::GetDistToRevPos(u32 id) const {
+    SNpc* n = Owner();
+    return n ? g_MathUtility.Sqrt(FlatDist2(n->GetPos(), GetLocalRevivePos(id))) : 0;
+}
+
+i32 SNpcAI::GetAngleToRevPos(u32 id) const { return GetRelAngleTo(GetLocalRevivePos(id)); }
 
 i32 SNpcAI::RelD(SNpc* npc, u32 sine) const {
     SNpc* n = Owner();

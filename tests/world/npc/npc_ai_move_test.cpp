@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "../combat/skill_fixture.h"
+#include "nav/map_geometry.h"
+#include "nav/nav_geometry_set.h"
 #include "npc_fixture.h"
+#include "tests/nav/nav_fake.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/map/map_template.h"
 #include "world/npc/npc_action.h"
@@ -149,6 +152,61 @@ TEST_F(NpcAiMove, FollowingEndsBeyondItsLimit) {
     ai->SetActionReachDistLmt(300);
     Second(wolf);
     EXPECT_EQ(ai->GetCurAction(), 0u);
+}
+
+// The same world over a recording navigation whose quick paths are (0, 0, 0), (1, 0, 0), (2, 0, 0).
+navfake::SRecordingNav* g_nav = nullptr;
+SNavGeometrySet* g_set = nullptr;
+
+class NpcAiPath : public NpcAiMove {
+protected:
+    void SetUp() override {
+        NpcAiMove::SetUp();
+        g_nav = &nav;
+        g_set = &set;
+        static const SNavWorldHooks hooks = {
+            [](i32& rows) {
+                rows = 1;
+                return 1;
+            },
+            [](i32, SNavMapTemplateRow& out) {
+                out.resName = "field";
+                out.width = out.height = 8192;
+                return 1;
+            },
+            []() { return g_set; }, nullptr, [](const char*, u32, const char*) -> INavigation* { return g_nav; }};
+        SSetNavWorldHooks(&hooks);
+        ASSERT_EQ(set.Init(), 1u);
+        ASSERT_EQ(geo.Init(1), 1);
+        map->SetGeometry(&geo);
+    }
+    void TearDown() override {
+        map->SetGeometry(nullptr);
+        NpcAiMove::TearDown();
+        set.Unit();
+        SSetNavWorldHooks(nullptr);
+    }
+
+    navfake::SRecordingNav nav;
+    SNavGeometrySet set;
+    SMapGeometry geo;
+};
+
+TEST_F(NpcAiPath, APathEndingShortWaitsAndABlockedPathRunTurnsFurther) {
+    ai->MoveTo(SLogicVector(152, 0, 0), 0, 2, npc_run_run, 0, 0);  // the path ends 150 short
+    EXPECT_EQ(ai->GetMoveMode(), 0);
+    EXPECT_EQ(ai->GetActionSkip(), 1);
+    ai->SetActionSkip(0);
+    ai->MoveTo(SLogicVector(90, 0, 0), 0, 2, npc_run_run, 0, 0);
+    EXPECT_EQ(ai->GetMoveMode(), 2);
+    EXPECT_EQ(ai->GetMoveDest(), SLogicVectorBase(2, 0, 0));
+    for (i32 k = 1; k <= 3; ++k) {
+        ai->OnRunBarried();
+        EXPECT_EQ(ai->GetDetourAngle(), 5461 * k) << k;
+    }
+    ai->ActiveMove();  // the path step runs on toward its point
+    EXPECT_EQ(ai->GetDetourAngle(), 0);
+    EXPECT_EQ(ai->GetMoveMode(), 2);
 }
 
 TEST_F(NpcAiMove, RunningAwayOnlyFromATargetInRange) {
