@@ -22,6 +22,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/pet/creature_cfg.h"
 #include "world/pet/creature_template_cfg.h"
+#include "world/pet/creature_transfer.h"
 #include "world/pet/pet_cfgs.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
@@ -768,6 +769,71 @@ void SCreature::SyncDescSkills() {
     u8 buf[kSkillMsgLen];
     p->SendMsgToClient(buf, PackSkills(buf), 0);
     MarkDirty();
+}
+
+// ---- records ----
+
+void SCreature::GetCreatureTransfersData(SCreatureTransferDataV1& r) const {
+    r = SCreatureTransferDataV1();
+    r.version = 1;
+    std::strncpy(r.uuid, m_uuid.Text(), 50);
+    r.templateId = static_cast<u16>(m_templateId);
+    r.type = static_cast<u8>(m_type);
+    r.sex = static_cast<u8>(m_sex);
+    r.baseExtra = m_baseExtra;
+    r.fitMul = static_cast<u8>(m_fitMul);
+    r.genius = m_genius;
+    r.growth = m_growth;
+    r.character = static_cast<u8>(m_character);
+    r.guardType = static_cast<u8>(m_unary[creature_unary_guardtype]);
+    r.lifetime = m_unary[creature_unary_lifetime];
+    r.level = static_cast<u16>(m_unary[creature_unary_lv]);
+    r.exp = m_unary[creature_unary_exp];  // sign-extended from 32 bits
+    r.fit = m_unary[creature_unary_fit];
+    r.loyal = m_unary[creature_unary_loyal];
+    r.manualIdx = static_cast<u8>(m_manualIdx);
+    r.mixTimes = static_cast<u8>(m_unary[creature_unary_mixtimes]);
+    for (u32 k = 0; k < kMaxSkills && k < m_skills.size(); ++k) r.skills[k] = m_skills[k];
+    r.npcTemplate = m_npcTemplateId;
+    for (i32 i = 0; i < kAttrs; ++i) r.baseP[i] = static_cast<u8>(m_baseP[i]);
+    std::strncpy(r.name, m_name, 16);
+    r.overdate = static_cast<u32>(m_unary[creature_unary_overdate]);
+    r.bind = static_cast<u8>(m_unary[creature_unary_bind]);
+    r.unbindCnt = m_unary[creature_unary_unbindcnt];
+    r.specialFlag = static_cast<u32>(m_unary[creature_unary_specialflag]) & creature_special_log;
+}
+
+void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r) {
+    char uuid[51] = {};
+    std::memcpy(uuid, r.uuid, 50);
+    m_uuid = SLUUID(uuid);
+    m_templateId = r.templateId;
+    m_type = r.type;
+    m_sex = r.sex;
+    m_baseExtra = r.baseExtra;
+    m_fitMul = r.fitMul;
+    m_genius = r.genius;
+    m_growth = r.growth;
+    m_character = r.character;
+    m_manualIdx = r.manualIdx;
+    m_unary[creature_unary_guardtype] = r.guardType;
+    m_unary[creature_unary_lv] = r.level;
+    m_unary[creature_unary_exp] = static_cast<i32>(static_cast<u32>(static_cast<u64>(r.exp)));
+    m_unary[creature_unary_fit] = r.fit;
+    m_unary[creature_unary_loyal] = r.loyal;
+    m_unary[creature_unary_lifetime] = r.lifetime;
+    m_unary[creature_unary_mixtimes] = r.mixTimes;
+    m_unary[creature_unary_overdate] = static_cast<i32>(r.overdate);
+    m_unary[creature_unary_bind] = r.bind;
+    m_unary[creature_unary_unbindcnt] = r.unbindCnt;
+    m_unary[creature_unary_specialflag] = static_cast<i32>(r.specialFlag);
+    for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = r.baseP[i];
+    if (r.npcTemplate != 0) m_npcTemplateId = r.npcTemplate;
+    SetSkills(r.skills, kMaxSkills);
+    char name[17] = {};
+    std::memcpy(name, r.name, 16);
+    SetNameRaw(name);
+    RefreshCompoundAttr();
 }
 
 // ---- the body ----

@@ -17,6 +17,7 @@
 class SNpc;
 class SPlayer;
 class SSkill;
+struct SCreatureTransferDataV1;
 
 enum SCreatureUnaryAttr : i32 {
     creature_unary_guardtype = 0,
@@ -227,6 +228,13 @@ public:
     void RmvDescSkillToPlayer();
     void SyncDescSkills();
     u32 PackSkills(u8* buf) const;
+
+    // ---- records ----
+    // The pet into a zero-filled record (version 1; at most 9 skills, the name cut to 16 characters).
+    void GetCreatureTransfersData(SCreatureTransferDataV1& record) const;
+    // The record's values into the pet without change rules; the body template only when the record names
+    // one; derived attributes recomputed.
+    void SetCreatureTransfersData(const SCreatureTransferDataV1& record);
 
     // ---- the body ----
     SNpc* CreateSelfNpc();

@@ -114,6 +114,7 @@ void SPlayerExp::DirectAddExp(int amount, SPlayerExpAddReason reason, unsigned i
     p->GetStat().ExpGain(static_cast<u64>(g));
     m_exp += g;
     WriteShared();
+    p->GetCreatureList().ModGuardCreatureExp(g);
     p->SyncExp();
     p->GetDBMgr().SetDirtyFlag(SPDB_TOPDATA, 1);
     if (p->GetLevel() < SGetPlayerComVar(PCV_PLAYER_EXP_USERLV_LEVEL)) {

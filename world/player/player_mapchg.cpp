@@ -536,6 +536,7 @@ void SPlayer::OnEnterMap(SMap* map) {
     if (!map) return;
     SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
     m_task.OnPlayerEnter(map);
+    m_creatures.EnterMap();
     if (!map->CanRide()) m_rides.SummonRide(0);
     else if (!m_rides.CanSummon()) m_rides.OnRideStateChg();
     m_enterMapTime = SGetMilliSecondes();
@@ -556,6 +557,7 @@ void SPlayer::OnLeaveMap(SMap* map) {
     m_moved = 1;
     if (map) SpyMap(m_spyer, kSpyLeaveMap, 26, map->GetTemplateID());
     m_task.OnPlayerLeave(map);
+    m_creatures.LeaveMap();
 }
 
 void SPlayer::OnLeaveMap() { OnLeaveMap(GetMap()); }

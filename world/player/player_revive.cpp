@@ -68,6 +68,7 @@ void SPlayer::OnRevive() {
     m_godViewer.StopView();
     m_godViewer.Enable(0);
     m_dead = 0;
+    m_creatures.RevivalGuardCreature();
     CallPlayerHook(this, "OnRevive");
     if (m_shared) m_shared->ChgWorldShrIData(SPSW_ALIVE, 1);
     Spy(m_spyer, SPST_REVIVE, 23);

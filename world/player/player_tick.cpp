@@ -24,6 +24,7 @@ void SPlayer::TimeTrigger10FPS() {
 void SPlayer::TimeTrigger3FPS() {
     m_actionDelayer.Active();
     m_task.Active();
+    m_creatures.Active3FPS();
 }
 
 void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
@@ -40,6 +41,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_antienthral.Active();
     m_prayer.Active();
     m_rides.Active();
+    m_creatures.Active1FPS();
     RefOnlineTime();
 }
 

@@ -371,7 +371,10 @@ u32 SWPlayerDBMgr::SaveTitles(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetTitle().Save(ctx, len) : 0;
 }
-u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) { return SaveKept(SPDB_CREATURE, "Creature", ctx, len); }
+u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetCreatureList().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) { return SaveKept(SPDB_TALENT, "Talent", ctx, len); }
 u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) { return SaveKept(SPDB_INSTLIMIT, "InstLimit", ctx, len); }
 

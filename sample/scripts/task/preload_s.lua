@@ -65,6 +65,9 @@ function TaskEnv:RwdTask(player, id, choice)
     -- The road's reward is the sample's bay horse (ride template 1), unless the role has its ride already.
     local rides = player:GetRideList()
     if rides:GetRideCnt() == 0 then rides:Create(1) end
+    -- The first task also gives the sample's fox cub (pet template 1), which comes out to guard.
+    local pets = player:GetCreatureList()
+    if id == 1 and pets:GetCreatureCnt() == 0 then pets:Add(1) end
     player:GetTask():CompleteTask(id)
     return 1
 end

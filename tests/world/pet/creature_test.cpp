@@ -17,6 +17,7 @@
 #include "world/combat/skill_cfgs.h"
 #include "world/combat/skilltemplate.h"
 #include "world/pet/creature_mgr.h"
+#include "world/pet/creature_transfer.h"
 
 namespace {
 
@@ -353,6 +354,85 @@ TEST_F(CreatureCfgs, MessageLayouts) {
     std::memcpy(&v, buf + 14, 4);
     EXPECT_EQ(static_cast<i32>(v), before + 7);
     EXPECT_EQ(pet.PackCompound(buf), 0u);
+}
+
+TEST_F(CreatureCfgs, TransferRecordsAndHeaders) {
+    SCreature pet;
+    ASSERT_EQ(pet.Init(5, 1), 1u);
+    pet.SetUUID(SLUUID("pet-uuid-1"));
+    pet.LoadUnaryAttr(creature_unary_exp, -5);
+    pet.LoadUnaryAttr(creature_unary_overdate, 0x01020304);
+    pet.LoadUnaryAttr(creature_unary_specialflag, creature_special_log | creature_special_fightrefresh);
+    pet.SetNpcTemplateId(0x0A0B0C0D);
+    const u32 ids[] = {11, 22};
+    pet.SetSkills(ids, 2);
+    SCreatureTransferDataV1 rec;
+    pet.GetCreatureTransfersData(rec);
+    u8 b[SCreatureTransferDataV1::kSize + 1];
+    EXPECT_EQ(SCreatureTransHelper::SaveCreatureTransferData(rec, b, 174), 0u);
+    ASSERT_EQ(SCreatureTransHelper::SaveCreatureTransferData(rec, b, sizeof b), 175u);
+    u32 v;
+    i64 e;
+    u16 w;
+    std::memcpy(&w, b, 2);
+    EXPECT_EQ(w, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b + 2), "pet-uuid-1");
+    std::memcpy(&w, b + 52, 2);
+    EXPECT_EQ(w, 1);
+    std::memcpy(&e, b + 77, 8);
+    EXPECT_EQ(e, -5);  // sign-extended
+    std::memcpy(&v, b + 99, 4);
+    EXPECT_EQ(v, 22u);
+    std::memcpy(&v, b + 131, 4);
+    EXPECT_EQ(v, 0x0A0B0C0Du);
+    EXPECT_STREQ(reinterpret_cast<const char*>(b + 141), "Wolf");
+    std::memcpy(&v, b + 158, 4);
+    EXPECT_EQ(v, 0x01020304u);
+    std::memcpy(&v, b + 167, 4);
+    EXPECT_EQ(v, 1u);  // only the stored flag
+
+    // A 64-bit experience past 32 bits is read back as its low 32 bits; a record without a body template
+    // keeps the template row's.
+    const i64 big = 0x100000007LL;
+    std::memcpy(b + 77, &big, 8);
+    std::memset(b + 131, 0, 4);
+    SCreatureTransferDataV1 back;
+    EXPECT_EQ(SCreatureTransHelper::LoadCreatureTransferDataV1(b, 174, back), 0u);
+    ASSERT_EQ(SCreatureTransHelper::LoadCreatureTransferDataV1(b, 175, back), 175u);
+    SCreature other;
+    ASSERT_EQ(other.Init(6, 2), 1u);
+    other.SetCreatureTransfersData(back);
+    EXPECT_EQ(other.GetUnaryAttr(creature_unary_exp), 7);
+    EXPECT_EQ(other.GetNpcTemplateId(), 500u);  // the template row's body
+    EXPECT_STREQ(other.GetUUID().Text(), "pet-uuid-1");
+    EXPECT_EQ(other.GetSkillCount(), 2u);
+    // Version 0: 158 bytes, the tail reads 0.
+    b[0] = b[1] = 0;
+    ASSERT_EQ(SCreatureTransHelper::LoadCreatureTransferDataV1(b, 158, back), 158u);
+    EXPECT_EQ(back.overdate, 0u);
+    EXPECT_EQ(SCreatureTransHelper::LoadCreatureTransferDataV1(b, 157, back), 0u);
+
+    // Headers: version 0 needs 9 bytes, 1 needs 10, 2 and above 26.
+    SCreatureDBDataHeaderV2 h;
+    h.count = 3, h.curIdx = -1, h.curState = 2, h.extendNum = 1, h.spiritStatus = 9, h.coolDownEnd = 77;
+    u8 hb[26];
+    EXPECT_EQ(SCreatureTransHelper::SaveCreatureHeader(h, hb, 25), 0u);
+    ASSERT_EQ(SCreatureTransHelper::SaveCreatureHeader(h, hb, 26), 26u);
+    SCreatureDBDataHeaderV2 r;
+    EXPECT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 25, r), 0u);
+    ASSERT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 26, r), 26u);
+    EXPECT_EQ(r.curIdx, -1);
+    EXPECT_EQ(r.spiritStatus, 9u);
+    EXPECT_EQ(r.coolDownEnd, 77u);
+    hb[0] = 1;
+    ASSERT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 10, r), 10u);
+    EXPECT_EQ(r.extendNum, 1);
+    EXPECT_EQ(r.coolDownEnd, 0u);
+    EXPECT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 9, r), 0u);
+    hb[0] = 0;
+    ASSERT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 9, r), 9u);
+    EXPECT_EQ(r.extendNum, 0);
+    EXPECT_EQ(r.curState, 2);
 }
 
 // Attribute formula rows: factors and constants per attribute index.

@@ -1,0 +1,416 @@
+// A player's pet list in a running world against the real database and fake clients: the first pet goes out
+// with its statuses and lent skills, switching and its pacing, maps that forbid pets, the shared experience,
+// the limit with its extension, up-mix and dismissal checks, the trade offer's limit, the "Creature" block in
+// its versions, a relog that finds the pets again, and a malformed block that is never overwritten.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/server_interface_imp.h"
+#include "core/string_res.h"
+#include "tests/support/item_support.h"
+#include "tests/world/pet/creature_fixture.h"
+#include "tests/world/pet/ride_fixture.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcskilllist.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/combat/skilllevel.h"
+#include "world/combat/skilltemplate.h"
+#include "world/item/item.h"
+#include "world/item/item_msg.h"
+#include "world/map/map.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_modules.h"
+#include "world/map/map_pool.h"
+#include "world/npc/npc.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_list.h"
+#include "world/pet/creature_transfer.h"
+#include "world/pet/ride_list.h"
+#include "world/player/player_cfgs.h"
+
+namespace {
+
+using namespace wptest;
+using crttest::Row;
+
+constexpr u32 kGuardStatus = 1, kSpiritStatus = 2;
+
+ICfgSubMgr* SubMgrs(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+class CreatureListDb : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        ASSERT_EQ(SCreatureStore::InitSlots(256), 1u);
+        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        WorldPlayers::SetUp();
+        SSetCfgSubMgrFactory(nullptr);
+        OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
+        ASSERT_NE(map, nullptr);
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SCreatureStore::Unit();
+        SRideStore::Unit();
+    }
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        SSetCfgSubMgrFactory(SubMgrs);
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"}}), 1);
+        // Ten player levels, each with room for 3 pets.
+        SPlayerLvCreator lv;
+        const auto& cols = lv.GetDecleration().cols;
+        std::string text, marks;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            text += (i ? "\t" : "") + cols[i].name;
+            marks += i ? "\t1" : "1";
+        }
+        text += "\r\n" + marks + "\r\n";
+        for (int l = 1; l <= 10; ++l) {
+            for (size_t i = 0; i < cols.size(); ++i)
+                text += (i ? "\t" : "") + std::string(cols[i].name == "lv_creature_col_base_cnt" ? "3" : "0");
+            text += "\r\n";
+        }
+        ASSERT_EQ(system("mkdir -p settings/player/playerlv settings/skill"), 0);
+        for (int p = 0; p < 5; ++p)
+            ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
+        ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
+        // Statuses 1 (guard) and 2 (spirit); skills 1..9, of which the pets know 5, 6 and 7.
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n"));
+        // Skill 12 rides (action style 4) at level 1, which allows 4 rides.
+        std::vector<ridetest::Row> skills(12, ridetest::Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
+        skills[11]["skill_attr_act_style"] = "4";
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt",
+                                       tasktest::TabText(SSkillTemplateSet::m_Creator, skills)));
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt",
+                                       tasktest::TabText(SSkillLvRtCfg::m_Creator, {{{"skill_lv_ride", "4"}}})));
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt",
+                                       tasktest::TabText(SSkillLvInfoSet::m_Creator, {})));
+        for (const char* name : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
+            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
+        ridetest::WriteRideTables({{{"ride_name", "Pony"}, {"ride_lv", "1"}}}, {}, {}, {}, "[RideComVal]\r\n");
+        ridetest::RegRideTables(g_CfgMgr);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", ridetest::PlayerCfgText()));
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        ASSERT_EQ(SSkillStore::Init(), 1u);
+        Row skilled = crttest::CreatureRow("Fox");
+        skilled["creature_attr_passive_skill_0"] = "5";
+        skilled["creature_attr_passive_skill_1"] = "6";
+        skilled["creature_attr_manual_skill_0"] = "7";
+        Row plain = crttest::CreatureRow("Turtle");
+        plain["creature_attr_uselv"] = "0";
+        crttest::WriteCreatureTables({skilled, plain}, {100000, 100000, 100000},
+                                     crttest::CreatureCfgText("creature_attr_status=1\r\ncreature_attr_spirit_status=2\r\n"
+                                                              "max_extend_num=2\r\n"));
+        crttest::RegCreatureTables(g_CfgMgr);
+    }
+    SPlayer* EnterAt(u32 id, const char* name, int slot) {
+        EnsureRole(name);
+        std::string why;
+        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
+                                    "instance_id = 0 WHERE name = '") + name + "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            OnWorld([&] {
+                p->GetNpc()->SetLevel(5);
+                p->GetNpc()->GetSkillList()->AddSkill(12, 0);
+            });
+        return p;
+    }
+    std::vector<std::string> Calls(int slot, const std::string& prefix) {
+        FlushClients();
+        std::vector<std::string> out;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+        return out;
+    }
+    void Leave(SPlayer* p, u32 id) {
+        OnWorld([&] { p->ReqLogout(); });
+        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
+    }
+    static u32 HasSkill(SPlayer* p, u32 id) { return p->GetNpc()->GetSkillList()->FindSkill(id) ? 1 : 0; }
+    static i32 Piles(SPlayer* p, u32 status) { return p->GetNpc()->GetStatusList()->GetStatusPileCount(status); }
+
+    SMap* map = nullptr;
+};
+
+TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {
+    SPlayer* p = EnterAt(81, "PetGuard", 0);
+    ASSERT_NE(p, nullptr);
+    u32 a = 0, b = 0;
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        ASSERT_EQ(l.GetCreatureMaxCnt(), 3);
+        SCreature* fox = l.Add(1, 0, -1);
+        ASSERT_NE(fox, nullptr);
+        a = fox->GetID();
+        // The first pet goes out as guard with both statuses and its three skills.
+        EXPECT_EQ(l.GetCurGuardCreture(), fox);
+        EXPECT_EQ(fox->GetUnaryAttr(creature_unary_state), creature_state_guard);
+        EXPECT_GT(Piles(p, kGuardStatus), 0);
+        EXPECT_GT(Piles(p, kSpiritStatus), 0);
+        for (u32 s : {5u, 6u, 7u}) EXPECT_EQ(HasSkill(p, s), 1u) << s;
+        SCreature* turtle = l.Add(2, 0, -1);
+        ASSERT_NE(turtle, nullptr);
+        b = turtle->GetID();
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_state), 0);  // one pet out at a time
+        // A request for the second: the first goes back with its skills, the second comes out.
+        l.ReqSwitchGuardState(b, creature_state_guard);
+        EXPECT_EQ(l.GetCurGuardCreture(), turtle);
+        EXPECT_EQ(fox->GetUnaryAttr(creature_unary_state), 0);
+        EXPECT_EQ(HasSkill(p, 5), 0u);
+        EXPECT_GT(Piles(p, kGuardStatus), 0);
+        // A second request at once is refused with society message 2 and the unchanged choice.
+        l.ReqSwitchGuardState(a, creature_state_guard);
+        EXPECT_EQ(l.GetCurGuardCreture(), turtle);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), static_cast<int>(SGetStringRes()->SocietyStringID(2)));
+    });
+    const std::vector<std::string> sel = Calls(0, "ChgSelCrt");
+    ASSERT_GE(sel.size(), 2u);
+    EXPECT_EQ(sel[sel.size() - 1], sel[sel.size() - 2]);
+    EXPECT_EQ(sel.back(), "ChgSelCrt(" + std::to_string(b) + ",1)");
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        SCreature* turtle = l.SearchID(b);
+        // A map that forbids pets sends it back; an allowed one brings it out in its state.
+        p->GetMap()->SetFlags(0x400);
+        l.EnterMap();
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_state), 0);
+        EXPECT_EQ(l.GetCurGuardCreture(), nullptr);
+        EXPECT_EQ(Piles(p, kGuardStatus), 0);
+        p->GetMap()->SetFlags(0);
+        l.EnterMap();
+        EXPECT_EQ(l.GetCurGuardCreture(), turtle);
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_state), creature_state_guard);
+        // (expparam 10 + extra 5) x 1000 / 100.
+        u8 buf[6 + 6 * 13];
+        turtle->PackUnary(buf);
+        l.SetAddExpP(5);
+        l.ModGuardCreatureExp(1000);
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_exp), 150);
+        const u32 n = turtle->PackUnary(buf);
+        ASSERT_EQ(n, 6u + 5);
+        EXPECT_EQ(buf[0], 134);
+        EXPECT_EQ(buf[1], 1);
+        EXPECT_EQ(buf[6], creature_unary_exp);
+        i32 v;
+        std::memcpy(&v, buf + 7, 4);
+        EXPECT_EQ(v, 150);
+        // Base 3 and an extension of 2: a sixth pet is refused with "CrtMax".
+        l.ModExtendNum(2);
+        EXPECT_EQ(l.GetCreatureMaxCnt(), 5);
+        EXPECT_NE(l.Add(2, 0, -1), nullptr);
+        EXPECT_NE(l.Add(2, 0, -1), nullptr);
+        EXPECT_NE(l.Add(2, 0, -1), nullptr);
+        const i32 used = SCreatureStore::GetUsedCount();
+        EXPECT_EQ(l.Add(2, 0, -1), nullptr);
+        EXPECT_EQ(SCreatureStore::GetUsedCount(), used);  // the refused pet went back
+        EXPECT_EQ(l.GetCreatureCnt(), 5);
+        l.ModExtendNum(-10);
+        EXPECT_EQ(l.GetExtendNum(), 0u);
+        l.ModExtendNum(10);
+        EXPECT_EQ(l.GetExtendNum(), 2u);
+    });
+    EXPECT_EQ(Calls(0, "CrtMax").size(), 1u);
+    Leave(p, 81);
+}
+
+TEST_F(CreatureListDb, UpmixDismissAndTradeOffers) {
+    SPlayer* p = EnterAt(82, "PetTrader", 0);
+    SPlayer* q = EnterAt(83, "PetTaker", 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        SCreature* first = l.Add(2, 0, -1);
+        SCreature* timed = l.Add(2, 0, -1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(timed, nullptr);
+        timed->LoadUnaryAttr(creature_unary_overdate, static_cast<i32>(SUnixTimeStamp() + 3600));
+        // Up-mix with itself, with a time-limited second pet, with a missing one.
+        EXPECT_EQ(l.ChkUpMix(0, 0), creature_upmix_error_faild);
+        EXPECT_EQ(l.ChkUpMix(0, 1), creature_upmix_error_presettimer);
+        EXPECT_EQ(l.ChkUpMix(0, 2), creature_upmix_error_less_creature);
+        // The only other pet is time-limited: dismissal refused with pet message 5.
+        l.ReqDismiss(first->GetID());
+        EXPECT_EQ(l.GetCreatureCnt(), 2);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 5);
+        ASSERT_NE(l.Add(2, 0, -1), nullptr);
+        l.ReqDismiss(first->GetID());
+        EXPECT_EQ(l.GetCreatureCnt(), 2);
+        EXPECT_EQ(l.SearchID(first->GetID()), nullptr);
+
+        // Three rides and one pet on offer leave room for one more pet; then nothing more goes in. (The
+        // active ride of the four is not offered.)
+        SRideList& rides = p->GetRideList();
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u) << i;
+        u32 tpl = 0, in = 0;
+        for (SRide* r = rides.BeginIterRides(); r; r = rides.IterNextRides()) rides.AddTradeRide(r->GetID(), tpl, in);
+        ASSERT_EQ(rides.GetTradeRideCnt(), 3);
+        SCreature* c = l.GetCreatureByIdx(0);
+        SCreature* d = l.GetCreatureByIdx(1);
+        ASSERT_EQ(d->CanBeTrade(), 1u);
+        d->LoadUnaryAttr(creature_unary_overdate, 0);
+        l.SetCurCrtNotGuardState();
+        c->LoadUnaryAttr(creature_unary_overdate, 0);
+        EXPECT_EQ(l.AddTradeCreature(c->GetID(), tpl, in), 1u);
+        EXPECT_EQ(in, 1u);
+        EXPECT_EQ(l.AddTradeCreature(c->GetID(), tpl, in), 0u);  // already offered: locked once
+        EXPECT_EQ(in, 1u);
+        EXPECT_EQ(c->GetUnaryAttr(creature_unary_tradelock), 1);
+        SCreature* e = l.Add(2, 0, -1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(l.AddTradeCreature(d->GetID(), tpl, in), 1u);
+        l.ChgSelfTradeCrt(q->GetIndex(), e->GetID(), 1);  // 3 rides and 2 pets: refused
+        EXPECT_EQ(l.GetTradeCreatureCnt(), 2);
+        EXPECT_EQ(e->GetUnaryAttr(creature_unary_tradelock), 0);
+        l.CancelTrade();
+        rides.CancelTrade();
+        EXPECT_EQ(c->GetUnaryAttr(creature_unary_tradelock), 0);
+    });
+    const std::vector<std::string> s = Calls(0, "ChgSCrt"), t = Calls(1, "ChgTCrt");
+    ASSERT_FALSE(s.empty());
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(s.back().find(",0,0)"), std::string::npos) << s.back();
+    EXPECT_EQ(t.back(), "ChgTCrt" + s.back().substr(7));
+    Leave(p, 82);
+    Leave(q, 83);
+}
+
+TEST_F(CreatureListDb, BlockVersionsAndARelog) {
+    const char* name = "PetRelog";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(84, name, 0);
+    ASSERT_NE(p, nullptr);
+    std::vector<u8> saved;
+    std::string uuid0;
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        u8 buf[SCreatureList::kSaveBuffer];
+        // No pets: the header alone, version 2, index -1, state 0.
+        ASSERT_EQ(SCreatureTransHelper::SaveAllCreatureData(l, buf, sizeof buf), 26u);
+        u32 v;
+        std::memcpy(&v, buf, 4);
+        EXPECT_EQ(v, 2u);
+        EXPECT_EQ(buf[6], 0xFF);
+        EXPECT_EQ(buf[7], 0xFF);
+        EXPECT_EQ(buf[8], 0);
+        SCreature* a = l.Add(1, 0, -1);
+        SCreature* b = l.Add(2, 0, -1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        b->LoadUnaryAttr(creature_unary_lv, 4);
+        b->LoadUnaryAttr(creature_unary_overdate, 2000000000);
+        l.SwitchGuardState(b->GetID(), creature_state_view);
+        uuid0 = a->GetUUID().Text();
+        const u32 n = SCreatureTransHelper::SaveAllCreatureData(l, buf, sizeof buf);
+        ASSERT_EQ(n, 26u + 2 * 175);
+        saved.assign(buf, buf + n);
+        // Read back into the same player after the list is emptied: the same records again.
+        l.Unit();
+        ASSERT_EQ(l.Init(p->GetIndex()), 1u);
+        ASSERT_EQ(l.LoadFromBuff(saved.data(), n), 1u);
+        ASSERT_EQ(l.GetCreatureCnt(), 2);
+        EXPECT_EQ(l.GetCurGuardCreture(), l.GetCreatureByIdx(1));
+        EXPECT_EQ(l.GetCurState(), creature_state_view);
+        EXPECT_EQ(SCreatureTransHelper::SaveAllCreatureData(l, buf, sizeof buf), n);
+        EXPECT_EQ(std::vector<u8>(buf, buf + n), saved);
+
+        // A version 1 header with one version 0 record, stored in state 0: it comes out shown (2), with
+        // the settings' spirit status.
+        std::vector<u8> old(10 + 158, 0);
+        old[0] = 1;
+        old[4] = 1;       // one pet
+        old[6] = 0;       // current index 0
+        old[8] = 0;       // state 0
+        old[9] = 1;       // extension 1
+        std::memcpy(old.data() + 10, saved.data() + 26, 158);
+        old[10] = old[11] = 0;  // record version 0
+        l.Unit();
+        ASSERT_EQ(l.Init(p->GetIndex()), 1u);
+        ASSERT_EQ(l.LoadFromBuff(old.data(), static_cast<u32>(old.size())), 1u);
+        ASSERT_EQ(l.GetCreatureCnt(), 1);
+        EXPECT_STREQ(l.GetCreatureByIdx(0)->GetUUID().Text(), uuid0.c_str());
+        EXPECT_EQ(l.GetCurState(), creature_state_view);
+        EXPECT_EQ(l.GetSpiritStatus(), kSpiritStatus);
+        EXPECT_EQ(l.GetExtendNum(), 1u);
+        EXPECT_EQ(l.GetCoolDownEnd(), 0u);
+
+        // The stored current pet has expired: it stays in, another goes out.
+        std::vector<u8> expired = saved;
+        expired[6] = 1;  // current index 1 (the second pet), state 2
+        const u32 past = static_cast<u32>(SUnixTimeStamp() - 10);
+        std::memcpy(expired.data() + 26 + 175 + 158, &past, 4);
+        l.Unit();
+        ASSERT_EQ(l.Init(p->GetIndex()), 1u);
+        ASSERT_EQ(l.LoadFromBuff(expired.data(), static_cast<u32>(expired.size())), 1u);
+        EXPECT_EQ(l.GetCreatureByIdx(1)->GetUnaryAttr(creature_unary_state), 0);
+        EXPECT_EQ(l.GetCurGuardCreture(), l.GetCreatureByIdx(0));
+
+        // Back to the two saved pets for the relog.
+        l.Unit();
+        ASSERT_EQ(l.Init(p->GetIndex()), 1u);
+        ASSERT_EQ(l.LoadFromBuff(saved.data(), static_cast<u32>(saved.size())), 1u);
+        l.SetDirtyFlag();
+    });
+    Leave(p, 84);
+    p = EnterAt(85, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        ASSERT_EQ(l.GetCreatureCnt(), 2);
+        EXPECT_STREQ(l.GetCreatureByIdx(0)->GetUUID().Text(), uuid0.c_str());
+        EXPECT_EQ(l.GetCreatureByIdx(1)->GetUnaryAttr(creature_unary_lv), 4);
+        EXPECT_EQ(l.GetCurState(), creature_state_view);
+    });
+    Leave(p, 85);
+}
+
+TEST_F(CreatureListDb, AMalformedBlockKicksAndIsNeverOverwritten) {
+    const char* name = "PetBroken";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(86, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_NE(p->GetCreatureList().Add(2, 0, -1), nullptr);
+        p->GetCreatureList().SetDirtyFlag();
+    });
+    Leave(p, 86);
+    // Cut the stored block inside its record.
+    std::string why;
+    ASSERT_TRUE(Sql(std::string("UPDATE role_data SET data = LEFT(data, 100) WHERE name = '") + name +
+                        "' AND data_key = 'Creature'",
+                    &why))
+        << why;
+    const std::string before = SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
+                                        "' AND data_key = 'Creature'");
+    ASSERT_EQ(before.size(), 200u);
+    EnsureRole(name);
+    Handoff(87, name, &conns[1], &shared[1]);
+    Pass();
+    EXPECT_TRUE(PassUntil([&] { return Player(87) == nullptr; }));
+    EXPECT_EQ(SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
+                       "' AND data_key = 'Creature'"),
+              before);
+}
+
+}  // namespace
