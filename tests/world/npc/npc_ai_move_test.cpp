@@ -218,6 +218,32 @@ TEST_F(NpcAiMove, RunningAwayOnlyFromATargetInRange) {
     EXPECT_EQ(wolf->GetDoing(), static_cast<u32>(npcdo_run));
 }
 
+TEST_F(NpcAiMove, RunningBehindAndFocusingATarget) {
+    struct Case {
+        i32 d;
+        u32 side;
+        i32 heading;
+    };
+    // min 200, max 800: a quarter turn off within 200, none from 800, half of it at 500 (modulo 65535).
+    for (const Case& c : std::vector<Case>{{900, 1, 0}, {100, 1, 16384}, {100, 0, 49151}, {500, 1, 8192}}) {
+        SNpc* t = Place(1, 1000 + c.d, 1000);
+        EXPECT_EQ(ai->RunBehindHeading(t, c.side, 200, 800), c.heading) << c.d;
+        SNpcStore::Destroy(t->GetIndex());
+    }
+    SNpc* target = Place(1, 1500, 1000);
+    ai->ActionFocusTarget(target, 300, 0, 0, 0);  // out of its radius at the first step
+    EXPECT_EQ(ai->GetCurAction(), 0u);
+    ai->ActionFocusTarget(target, 1000, 2500, 1, 0);
+    EXPECT_EQ(ai->GetCurAction(), 5u);
+    EXPECT_EQ(ai->GetCurActionTarget(), target);
+    ai->SetActionLmtTime(0);  // timed out at once
+    Second(wolf);
+    EXPECT_EQ(ai->GetCurAction(), 0u);
+    // No idle flourish without its special actions; no revive table, no revive point.
+    EXPECT_EQ(ai->DoFightFunny(0, 0, target), 0u);
+    EXPECT_EQ(ai->GetLocalRevivePos(1), SLogicVectorBase(-1, -1, -1));
+}
+
 TEST_F(NpcAiMove, PatrolOrderByPathMode) {
     struct Case {
         i32 mode;
