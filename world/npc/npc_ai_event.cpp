@@ -9,6 +9,7 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "world/npc/npc_ai.h"
+#include "world/npc/npc_script.h"
 #include "world/npc/npc_store.h"
 
 namespace {
@@ -30,12 +31,20 @@ SArg P(SPlayer* v) { return SArg{SArg::Player, 0, 0, nullptr, v}; }
 SArg K(SSkill* v) { return SArg{SArg::Skill, 0, 0, nullptr, v}; }
 SArg H(void* v) { return SArg{SArg::Handle, 0, 0, nullptr, v}; }
 
+// Actor boxes go straight to the pool push: the push by class name would look the class up on every event.
+u32 PushNpc(IScriptEnv* env, SNpc* npc) {
+    lua_State* L = env->GetState();
+    if (!L || !lua_checkstack(L, 1)) return 0;
+    SBindPushPool(L, npc, "SNpc");
+    return 1;
+}
+
 u32 Push(IScriptEnv* env, const SArg& a) {
     switch (a.kind) {
         case SArg::Int: return env->PushVal(a.i);
         case SArg::UInt: return env->PushVal(a.u);
         case SArg::Str: return env->PushVal(a.s);
-        case SArg::Npc: return env->PushVal(SSCRIPTOBJARG{a.p, "SNpc"});
+        case SArg::Npc: return PushNpc(env, static_cast<SNpc*>(a.p));
         case SArg::Player: return env->PushVal(SSCRIPTOBJARG{a.p, "SPlayer"});
         case SArg::Skill: return env->PushVal(SSCRIPTOBJARG{a.p, "SSkill"});
         case SArg::Handle: return env->PushVal(SSCRIPTOBJARG{a.p, nullptr});
@@ -57,7 +66,7 @@ SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SAr
     SScriptCallHelper call(env, SSDataPath("NpcAi", event), 0);
     if (!call.IsReady()) return out;
     // A failed push leaves the rest out; the call is made all the same.
-    if (env->PushVal(type) && env->PushVal(SSCRIPTOBJARG{self, "SNpc"}))
+    if (env->PushVal(type) && PushNpc(env, self))
         for (const SArg& a : args)
             if (!Push(env, a)) break;
     out.ran = call.DoCall();
