@@ -219,6 +219,8 @@ public:
     u32 IsNeedSave() const;
     void Save();
     void SetForceSave(unsigned on) { m_forceSave = on; }
+    // What Save does beside the call: the dirty flag cleared, the save time stamped (Unix seconds).
+    void MarkSaved(u32 now) { m_forceSave = 0, m_lastSave = now; }
 
     // ---- identity ----
     u32 IsValid() const { return m_id != 0 ? 1 : 0; }
@@ -259,6 +261,7 @@ public:
     void SetDescribe(const char* text, unsigned len);
     void SetMasterName(const char* name);
     const char* GetUUIDStr() const { return m_uuid; }
+    const char* GetMasterUUIDStr() const { return m_masterUuid; }
     void SetUUID(const SLUUID& id);
     const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
     void SetSpawnGroup(const char* group) {
@@ -273,6 +276,8 @@ public:
     void SetLevel(i32 level, u32 announce = 0);
     // Seconds since birth; fresh while under 11.
     u32 GetBornedTime() const;
+    // Unix seconds of the actor's initialisation.
+    u32 GetCreateTime() const { return m_birth; }
     void ExtendBornedTime(u32 seconds);
     u32 IsFresh() const { return GetBornedTime() < 11 ? 1 : 0; }
     u32 IsMapFresh() const;

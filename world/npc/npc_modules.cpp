@@ -49,8 +49,7 @@ const SMapReviveCfg* ReviveTableOf(const SMap* map) { return map ? SGetMapRevive
 
 void TaskWalk(void* self) { static_cast<SNpcSet*>(self)->FrameWalk(); }
 void TaskSecond(void*) {}
-// The autosave of saved NPCs comes with NPC persistence.
-void TaskAutosave(void*) {}
+void TaskAutosave(void* self) { static_cast<SNpcSet*>(self)->AutoSaveNpc(); }
 
 // "map,x,y,z" into a world position; 0 for an empty or malformed text.
 u32 ParseMapPos(const char* text, SWorldPos& out) {
@@ -103,7 +102,8 @@ SNpcSet::~SNpcSet() { Unit(); }
 u32 SNpcSet::Init() {
     m_ids.clear();
     m_walk = m_saveCursor = m_ids.end();
-    m_walkCounter = m_saveSeq = m_deleteSeq = m_saveState = m_shutdownTime = 0;
+    m_walkCounter = m_saveSeq = m_deleteSeq = m_saveState = m_stepSaved = 0;
+    m_shutdownTime = 0;
     if (!SPublishScriptGlobal(this, "SNpcSet", "NpcSet")) return 0;
     if (!ReloadScripts()) return 0;
     return SRegTimeTask(STTL_25MS, TaskWalk, this) && SRegTimeTask(STTL_1000MS, TaskSecond, this) &&

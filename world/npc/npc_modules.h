@@ -123,14 +123,34 @@ public:
     // The id map (unique id to pool slot), for walks outside the module (benchmarks).
     const std::map<u32, i32>& GetIdMap() const { return m_ids; }
 
-    // ---- persistence stand-in ----
-    // Stores a savable actor through the database; the saved actors come with NPC persistence: 0.
-    u32 SaveNpc(i32 index) {
-        ++m_saveRequests;
-        (void)index;
-        return 0;
-    }
-    u32 GetSaveRequestCount() const { return m_saveRequests; }
+    // ---- saved actors ----
+    // Every call goes to the core's own data database with a context [2][op][...]: save [2][0][u32 sequence]
+    // (6 bytes), load [2][1][u32 map template][u32 instance] (10), delete [2][2][u32 sequence] (6).
+    // Writes a live, not removed actor with a UUID that stands on a map ("SaveNpc"); 0 when nothing was queued
+    // (logged when the call was refused).
+    u32 SaveNpc(i32 index);
+    // Deletes the saved row of an actor that stands on a map ("DeleteNpc"); 0 when nothing was queued.
+    u32 DelSavedNpc(i32 index);
+    // The level 5 autosave: the save cursor moves one entry and saves that actor when it is savable and
+    // needs it (SNpc::Save).
+    void AutoSaveNpc();
+    // Shut-down: save state 1 and the walk from the start in steps of 32 saves, each step on the answer to the
+    // last save of the one before (OnSaved); state 2 once a step reaches the end having saved none, or at once
+    // when the cursor stands at the end.
+    void SaveAllNpc();
+    void StepSaveNpc();
+    void OnSaved(IProcResult* result);
+    void OnDeled(IProcResult* result);
+    // Routes by the context's operation byte; a context under 2 bytes is ignored.
+    void ProcessDbRet(IProcResult* result) override;
+    // SaveAllNpc and the time noted; ShutdownLoop is 1 once the save state is 2 with no delete pending, or
+    // more than 10000 ms after NotifyShutdown.
+    void NotifyShutdown() override;
+    u32 ShutdownLoop() override;
+    u32 GetSaveState() const { return m_saveState; }
+    u32 GetSaveSeq() const { return m_saveSeq; }
+    u32 GetDeleteSeq() const { return m_deleteSeq; }
+
     // Tells the client of that player that the actor of unique id npcId is gone (leaveMap 1: it left the map);
     // the send result, 0 off a world runner or for an invalid player.
     static u32 SendRemoveNpc(u32 npcId, i32 playerIndex, u32 leaveMap);
@@ -152,8 +172,9 @@ private:
     u32 m_walkCounter = 0;
     u32 m_saveSeq = 0, m_deleteSeq = 0;
     u32 m_saveState = 0;
-    u32 m_shutdownTime = 0;
-    u32 m_saveRequests = 0;
+    u64 m_shutdownTime = 0;
+    // Saves made by the current shut-down step.
+    u32 m_stepSaved = 0;
 };
 
 // Formats string resource 690 (the head name of a pet's owner): the role name fills the first %s; any other

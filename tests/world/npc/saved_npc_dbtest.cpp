@@ -1,5 +1,5 @@
-// The saved NPCs' procedures on the test database: a save and a placement come back from the map's query
-// with every column as written; a deletion takes both rows away.
+// The saved NPCs on the test database: the procedures give back a save and a placement with every column as
+// written and a deletion takes both rows away; the NPC module's saves, deletions, autosave and shut-down steps.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,9 @@
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
 #include "tests/support/db_support.h"
+#include "tests/world/npc/npc_fixture.h"
+#include "core/global_services.h"
+#include "platform/logic_uuid.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ struct SRow {
 
 class NpcDbCore final : public SServerCore {
 public:
-    NpcDbCore() : SServerCore(SRCT_WORLD) {}
+    explicit NpcDbCore(SRUNNER_CORE_TYPE type = SRCT_WORLD) : SServerCore(type) {}
     void CoreProc(const std::atomic<u32>*) override {}
     i32 Open(const orvtest::DbConfig& db) {
         std::string port = std::to_string(db.port);
@@ -43,6 +46,11 @@ public:
         }
     }
     void ProcessDbRet(IProcResult* r) override {
+        u32 n = 0;
+        const u8* ctx = r->GetParam(n);
+        contexts.emplace_back(ctx ? std::string(reinterpret_cast<const char*>(ctx), n) : std::string());
+        savesBefore.push_back(SGetGlobalService()->GetProcCount(kProcSaveNpc));
+        if (set && ctx && n >= 1 && ctx[0] == 2) set->ProcessDbRet(r);
         std::vector<SRow> rows;
         for (u32 i = 0; i < r->GetRowCount(); ++i) {
             SRow row;
@@ -58,6 +66,10 @@ public:
     }
     std::vector<std::vector<SRow>> answers;
     std::vector<i32> codes;
+    // Each answer's context and the SaveNpc calls made before the module saw it; the module answers go to.
+    std::vector<std::string> contexts;
+    std::vector<i32> savesBefore;
+    SNpcSet* set = nullptr;
 };
 
 class SavedNpcDb : public ::testing::Test {
@@ -125,6 +137,137 @@ TEST_F(SavedNpcDb, SavedRowsComeBackWithTheirPlaceAndGoOnDelete) {
     EXPECT_EQ(core.answers[5][0].cells[7], "");
     EXPECT_TRUE(core.answers[7].empty());
     for (i32 code : core.codes) EXPECT_EQ(code, 0);
+}
+
+// Template 1 is savable, 2 is not.
+class SavedNpcSet : public orvtest::NpcWorld {
+protected:
+    std::vector<orvtest::NpcRow> Templates() const override {
+        return {{{"npcta_name", "Tent"}, {"npcta_type", "1"}, {"npcta_cansave", "1"}},
+                {{"npcta_name", "Boar"}, {"npcta_type", "1"}}};
+    }
+    void SetUp() override {
+        ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1);
+        orvtest::NpcWorld::SetUp();
+        ASSERT_EQ(SNpcStore::InitSlots(512, 4), 1u);
+        map = MakeMap(1);
+        ASSERT_NE(map, nullptr);
+        std::string why;
+        ASSERT_TRUE(orvtest::SharedDb(db, &why)) << why;
+        ASSERT_EQ(core.Open(db), 1);
+        core.set = &set;
+    }
+    void TearDown() override {
+        core.set = nullptr;
+        core.UnitDBProcs();
+        set.Unit();
+        orvtest::NpcWorld::TearDown();
+    }
+    // An actor of template tpl on the map; a non-empty uuid makes a savable template's actor savable.
+    SNpc* Place(u32 tpl, const std::string& uuid) {
+        SNpc* n = SNpcStore::GetNpc(set.Create(tpl, 1, map->GetIndex(), SLogicVector(100, 100, 0), 0, 0, 1, 0, nullptr,
+                                               0, 0, nullptr, "", 0, 0, -1, -1));
+        if (n && !uuid.empty()) n->SetUUID(SLUUID(uuid.c_str()));
+        return n;
+    }
+    i32 Saves() const { return SGetGlobalService()->GetProcCount(kProcSaveNpc); }
+
+    orvtest::DbConfig db;
+    // Not a world core: nothing here may take it for one.
+    NpcDbCore core{SRCT_CENTER};
+    SCurRunnerCoreScope scope{&core, 3};
+    SNpcSet set;
+    SMap* map = nullptr;
+};
+
+TEST_F(SavedNpcSet, ShutDownSavesInStepsOf32EachAfterTheAnswerToTheStepsLastSave) {
+    for (int i = 0; i < 70; ++i) ASSERT_NE(Place(1, "shut-" + std::to_string(i)), nullptr);
+    // Neither an actor of an unsavable template nor one without a UUID is saved.
+    ASSERT_NE(Place(2, "shut-boar"), nullptr);
+    ASSERT_NE(Place(1, ""), nullptr);
+    const i32 before = Saves();
+    set.NotifyShutdown();
+    EXPECT_EQ(Saves() - before, 32);
+    EXPECT_EQ(set.GetSaveState(), 1u);
+    EXPECT_EQ(set.ShutdownLoop(), 0u);
+    core.Wait(70);
+    ASSERT_EQ(core.contexts.size(), 70u);
+    for (u32 k = 0; k < 70; ++k) {
+        // Answer k + 1 of the steps 32, 32, 6 came after exactly the saves of its own step.
+        EXPECT_EQ(core.savesBefore[k] - before, k < 32 ? 32 : k < 64 ? 64 : 70) << k;
+        const u32 seq = k + 1;
+        EXPECT_EQ(core.contexts[k], std::string("\x02\x00", 2) + std::string(reinterpret_cast<const char*>(&seq), 4))
+            << k;
+    }
+    EXPECT_EQ(Saves() - before, 70);
+    EXPECT_EQ(set.GetSaveState(), 2u);
+    EXPECT_EQ(set.ShutdownLoop(), 1u);
+    for (i32 code : core.codes) EXPECT_EQ(code, 0);
+}
+
+TEST_F(SavedNpcSet, RecordsOfASaveComeBackAndDeletesArePendingUntilAnswered) {
+    SNpc* n = Place(1, "rec-1");
+    ASSERT_NE(n, nullptr);
+    n->SetUserId(0x12345);
+    for (u32 i = 0; i < 6; ++i) n->SetValueBuffVal(i, static_cast<i32>(10 + i), 0);
+    n->SetUnValueBuffVal(0, 0xA0B0C0D0u);
+    n->SetUnValueBuffVal(1, 7);
+    n->SetDescribe("a tent", 6);
+    n->SetMasterName("Alys");
+    u8 ctx[2] = {9, 0};
+    ASSERT_EQ(SDBAddNpcMapRelation("rec-1", 1, 0, 100, 100, 0, ctx, 2, -1), 1);
+    ASSERT_EQ(set.SaveNpc(n->GetIndex()), 1u);
+    ASSERT_EQ(SDBQueryNpcMapRelation("rec-1", 1, -1, ctx, 2, -1), 1);
+    core.Wait(3);
+    ASSERT_EQ(core.answers.size(), 3u);
+    ASSERT_EQ(core.answers[2].size(), 1u);
+    const std::vector<std::string>& c = core.answers[2][0].cells;
+    EXPECT_EQ(c[2], "Alys");
+    EXPECT_EQ(c[3], "1");
+    EXPECT_EQ(c[8], std::string("\x01\x00\x45\x23", 4));
+    EXPECT_EQ(c[11], std::string("a tent", 7));
+    std::string values("\x01\x00", 2);
+    const u32 v[8] = {10, 11, 12, 13, 14, 15, 0xA0B0C0D0u, 7};
+    values.append(reinterpret_cast<const char*>(v), sizeof v);
+    EXPECT_EQ(c[12], values);
+    EXPECT_EQ(core.contexts[1], std::string("\x02\x00\x01\x00\x00\x00", 6));
+
+    // A delete keeps the shut-down waiting for its answer even with nothing left to save.
+    ASSERT_EQ(set.DelSavedNpc(n->GetIndex()), 1u);
+    EXPECT_EQ(set.GetDeleteSeq(), 1u);
+    set.Destroy(n->GetIndex());
+    const i32 before = Saves();
+    set.NotifyShutdown();
+    EXPECT_EQ(Saves(), before);
+    EXPECT_EQ(set.GetSaveState(), 2u);
+    EXPECT_EQ(set.ShutdownLoop(), 0u);
+    core.Wait(4);
+    ASSERT_EQ(core.contexts.size(), 4u);
+    EXPECT_EQ(core.contexts[3], std::string("\x02\x02\x01\x00\x00\x00", 6));
+    EXPECT_EQ(set.GetDeleteSeq(), 0u);
+    EXPECT_EQ(set.ShutdownLoop(), 1u);
+}
+
+TEST_F(SavedNpcSet, AutosaveLooksAtOneActorPerPassAndSavesOnlyThoseThatNeedIt) {
+    SNpc* a = Place(1, "auto-a");
+    SNpc* b = Place(1, "auto-b");
+    ASSERT_NE(Place(2, "auto-boar"), nullptr);
+    ASSERT_TRUE(a && b);
+    // Both were just created: neither is dirty nor 300 s past its last save until marked.
+    a->MarkSaved(static_cast<u32>(SUnixTimeStamp()));
+    b->MarkSaved(static_cast<u32>(SUnixTimeStamp()));
+    a->SetForceSave(1);
+    b->SetForceSave(1);
+    const i32 before = Saves();
+    std::vector<i32> made;
+    for (int pass = 0; pass < 4; ++pass) {
+        set.AutoSaveNpc();
+        made.push_back(Saves() - before);
+    }
+    EXPECT_EQ(made, (std::vector<i32>{1, 2, 2, 2}));
+    EXPECT_EQ(a->IsNeedSave(), 0u);
+    EXPECT_EQ(b->IsNeedSave(), 0u);
+    core.Wait(2);
 }
 
 }  // namespace
