@@ -614,7 +614,11 @@ u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
     return 1;
 }
 
-u32 SMap::AddNpc(SNpc* npc, const SLogicVector& pos) { return Place(npc, pos); }
+u32 SMap::AddNpc(SNpc* npc, const SLogicVector& pos) {
+    if (!Place(npc, pos)) return 0;
+    if (g_npcOps.entered) g_npcOps.entered(npc);
+    return 1;
+}
 
 u32 SMap::RemoveNpc(SNpc* npc) {
     if (!npc || npc->m_mapIndex != m_index) return 0;
@@ -821,6 +825,16 @@ u32 SMap::NpcTemplateOf(i32 npc, u32& templateId) const {
 void SMap::OnMapOpen() {
     CallMapEvent("OnMapOpen", nullptr, nullptr, nullptr);
     m_spawner.Active();
+    Arrange();
+}
+
+void SMap::Arrange() {
+    const i32 type = GetType();
+    if ((type != 0 && type != 5) || !SMapTemplateQueryer(m_template).IsValid()) return;
+    // Of a channel's instances only the first brings its saved actors back; a channel the world opened
+    // without the center's shared block is its only one.
+    if (!m_isInstance && m_shr && m_shr->GetComData(SISS_FIRST) == 0) return;
+    if (g_hasNpcOps && g_npcOps.loadSaved) g_npcOps.loadSaved(m_template, m_instance);
 }
 
 void SMap::OnMapClose() { CallMapEvent("OnMapClose", nullptr, nullptr, nullptr); }

@@ -86,6 +86,10 @@ struct SMapNpcOps {
     void (*destroyNpc)(i32 index) = nullptr;
     // Teleports an actor (SNpc::TransTo(pos, 0, 1)).
     void (*transTo)(SNpc* npc, const SLogicVector& pos) = nullptr;
+    // Asks for the saved actors of a map that opens (template, instance id); may be null.
+    void (*loadSaved)(u32 mapTemplate, u32 instanceId) = nullptr;
+    // An actor that entered the map; a savable one gets its placement recorded. May be null.
+    void (*entered)(SNpc* npc) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -313,8 +317,12 @@ public:
     void FetchSpawns(const char* group, std::vector<i32>& out) const;
     // The template id of a live actor of this map; 0 otherwise.
     u32 NpcTemplateOf(i32 npc, u32& templateId) const;
-    // Called by the map set once the map is registered: the MapEvent.OnMapOpen hook, then the first spawn pass.
+    // Called by the map set once the map is registered: the MapEvent.OnMapOpen hook, the first spawn pass,
+    // then Arrange.
     void OnMapOpen();
+    // A map of type 0 or 5 with a template row asks the NPC module for its saved actors (an instance, or the
+    // first instance of a channel).
+    void Arrange();
     // The MapEvent.OnMapClose hook; the map set calls it before destroying the map.
     void OnMapClose();
     // The grid index of a position's zone, -1 outside (also for a negative coordinate).

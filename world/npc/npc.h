@@ -15,6 +15,7 @@
 #include "nav/logic_barrier.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
+#include "platform/logic_uuid.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/numeric.h"
 #include "world/combat/npcskilllist.h"
@@ -263,6 +264,7 @@ public:
     const char* GetUUIDStr() const { return m_uuid; }
     const char* GetMasterUUIDStr() const { return m_masterUuid; }
     void SetUUID(const SLUUID& id);
+    void SetMasterUUID(const SLUUID& id) { std::memcpy(m_masterUuid, id.Text(), sizeof m_masterUuid); }
     const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
     void SetSpawnGroup(const char* group) {
         if (group) m_spawnGroup = group;
@@ -278,6 +280,7 @@ public:
     u32 GetBornedTime() const;
     // Unix seconds of the actor's initialisation.
     u32 GetCreateTime() const { return m_birth; }
+    void SetCreateTime(u32 unixSeconds) { m_birth = unixSeconds; }
     void ExtendBornedTime(u32 seconds);
     u32 IsFresh() const { return GetBornedTime() < 11 ? 1 : 0; }
     u32 IsMapFresh() const;
@@ -551,6 +554,8 @@ public:
     }
     void SetDead(u32 on) { SetBroadcastFlag(SNSF_DEAD, on); }
     void ForceRevive() { SetDead(0); }
+    // The revival of an actor restored from its saved row: alive, with the life and mana it was saved with.
+    void OnReviveAction() { ForceRevive(); }
     // Starts the life of an actor that is not a player avatar: life and mana at their limits, ticks from 0,
     // the ministun lines at their limits, alive (the revive action comes with the actor's actions).
     void ExcRevive(u32 viaAction);

@@ -147,6 +147,26 @@ public:
     // more than 10000 ms after NotifyShutdown.
     void NotifyShutdown() override;
     u32 ShutdownLoop() override;
+    // The millisecond clock of the shut-down limit (null: SGetMilliSecondes64); for tests. Any thread, while no
+    // world runs.
+    static void SetShutdownClock(u64 (*clock)());
+    // Asks the data database for the saved actors placed on a map template (second below 0: on any of its
+    // instances) for the running map (mapTemplate, instanceId); nothing for an unknown template or one whose
+    // instance flag is set.
+    void LoadNpcByMap(u32 mapTemplate, i32 second, i32 instanceId);
+    // Restores the saved actor of a result row (the 16 columns of "QueryNpcMapRelation") on map mapIdx at pos,
+    // or at the row's x, y, z when pos is null. checkSavable refuses a template without npcta_cansave, doRevive
+    // starts its life, loadStatus fills its statuses from the row. The actor, or null when the row or its
+    // template is missing or the actor cannot be placed (logged).
+    SNpc* OnLoadedSingle(IProcResult* result, i32 row, i32 mapIdx, SLogicVector* pos, u32 checkSavable,
+                         u32 doRevive, u32 loadStatus);
+    // A load answer: every row restored on its map, ministun lines at 100 percent; dropped when the map no
+    // longer runs in this world.
+    void OnLoaded(IProcResult* result);
+    // The map's hooks: a map that opens asks for its saved actors; an actor that entered a map, when
+    // savable, gets its placement recorded ("AddNpcMapRelation") and is marked for saving. On the map's runner.
+    static void OnMapArrange(u32 mapTemplate, u32 instanceId);
+    static void OnEnteredMap(SNpc* npc);
     u32 GetSaveState() const { return m_saveState; }
     u32 GetSaveSeq() const { return m_saveSeq; }
     u32 GetDeleteSeq() const { return m_deleteSeq; }
@@ -175,6 +195,8 @@ private:
     u64 m_shutdownTime = 0;
     // Saves made by the current shut-down step.
     u32 m_stepSaved = 0;
+    // Set while a saved actor is created from its row.
+    u32 m_restoring = 0;
 };
 
 // Formats string resource 690 (the head name of a pet's owner): the role name fills the first %s; any other

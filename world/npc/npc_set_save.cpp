@@ -1,5 +1,5 @@
-// The NPC module's saved actors: their rows written and deleted through the data database, the autosave walk
-// and the batched save at shut-down.
+// The NPC module's saved actors: their rows written, read back when their map opens and deleted through the
+// data database, the autosave walk and the batched save at shut-down.
 #include <cstdio>
 #include <cstring>
 
@@ -7,8 +7,13 @@
 #include "core/server_interface_imp.h"
 #include "logging/efstat.h"
 #include "logging/logic_procedure.h"
+#include "platform/logic_uuid.h"
 #include "platform/time.h"
+#include "world/map/map_modules.h"
+#include "world/map/map_pool.h"
+#include "world/map/map_template.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_template_cfg.h"
 #include "world/npc/npc_modules.h"
 
 namespace {
@@ -49,6 +54,9 @@ u32 ContextSeq(IProcResult* result, u32& seq) {
     return 1;
 }
 
+u64 (*g_clock)() = nullptr;
+u64 NowMs() { return g_clock ? g_clock() : SGetMilliSecondes64(); }
+
 void RunLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, 1);
 }
@@ -57,6 +65,26 @@ void RunLog(const char* text) {
 void SaveActor(SNpcSet* set, SNpc* n) {
     set->SaveNpc(n->GetIndex());
     n->MarkSaved(static_cast<u32>(SUnixTimeStamp()));
+}
+
+u32 Get32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Columns of a load answer row.
+enum : u32 {
+    kColUuid, kColMasterUuid, kColMasterName, kColTemplate, kColLife, kColMana, kColLevel, kColStatus, kColUser,
+    kColCreated, kColName, kColDescribe, kColValues, kColX, kColY, kColZ
+};
+constexpr u32 kTextRoom = 256;
+constexpr u32 kUserRecord = 4, kValueRecord = 34;
+
+void LogUuid(const char* what, const char* uuid) {
+    char line[kTextRoom + 48];
+    std::snprintf(line, sizeof line, "%s%s\n", what, uuid);
+    RunLog(line);
 }
 
 void LogNamed(const char* what, const SNpc* n) {
@@ -78,7 +106,7 @@ u32 SNpcSet::SaveNpc(i32 index) {
     u8* p = user;
     Put16(p, 1);
     Put16(p, static_cast<u16>(n->GetUserId() & 0xFFFF));
-    u8 values[34];
+    u8 values[kValueRecord];
     p = values;
     Put16(p, 1);
     for (u32 i = 0; i < 6; ++i) Put32(p, static_cast<u32>(n->GetValueBuffVal(i)));
@@ -166,7 +194,7 @@ void SNpcSet::ProcessDbRet(IProcResult* result) {
             OnSaved(result);
             break;
         case kOpLoad:
-            // The saved actors' load comes with the maps asking for it.
+            OnLoaded(result);
             break;
         case kOpDelete:
             OnDeled(result);
@@ -178,10 +206,125 @@ void SNpcSet::ProcessDbRet(IProcResult* result) {
 
 void SNpcSet::NotifyShutdown() {
     SaveAllNpc();
-    m_shutdownTime = SGetMilliSecondes64();
+    m_shutdownTime = NowMs();
 }
+
+void SNpcSet::SetShutdownClock(u64 (*clock)()) { g_clock = clock; }
 
 u32 SNpcSet::ShutdownLoop() {
     if (m_saveState == 2 && m_deleteSeq == 0) return 1;
-    return SGetMilliSecondes64() - m_shutdownTime > kShutdownLimitMs ? 1 : 0;
+    return NowMs() - m_shutdownTime > kShutdownLimitMs ? 1 : 0;
+}
+
+void SNpcSet::LoadNpcByMap(u32 mapTemplate, i32 second, i32 instanceId) {
+    SMapTemplateQueryer t(mapTemplate);
+    // An instance keeps none of its actors.
+    if (!t.IsValid() || t.GetInt(SMTC_ISINSTANCE) != 0) return;
+    u8 ctx[10] = {kDbId, kOpLoad};
+    std::memcpy(ctx + 2, &mapTemplate, 4);
+    std::memcpy(ctx + 6, &instanceId, 4);
+    if (!SDBQueryNpcMapRelation(nullptr, static_cast<i32>(mapTemplate), second, ctx, sizeof ctx, kOwnDb))
+        RunLog("Npc load failed\n");
+}
+
+void SNpcSet::OnLoaded(IProcResult* result) {
+    if (!result || result->GetExeCode() != 0) return;
+    if (result->GetRetCode() == -1) {
+        RunLog("Npc load failed\n");
+        return;
+    }
+    u32 n = 0;
+    const u8* ctx = result->GetParam(n);
+    if (!ctx || n < 10) return;
+    SMapSet* maps = SGetMapSet();
+    if (!maps) return;
+    const u32 mapIdx = maps->FindMapIdx(Get32(ctx + 2), Get32(ctx + 6));
+    SMap* map = SMapPool::GetMap(static_cast<i32>(mapIdx));
+    // The map closed while the answer was on its way.
+    if (!map || !map->IsValid()) return;
+    for (u32 row = 0; row < result->GetRowCount(); ++row) {
+        SNpc* npc = OnLoadedSingle(result, static_cast<i32>(row), static_cast<i32>(mapIdx), nullptr, 1, 1, 1);
+        if (npc) npc->SetMinistunLinePercent(100);
+    }
+}
+
+SNpc* SNpcSet::OnLoadedSingle(IProcResult* result, i32 row, i32 mapIdx, SLogicVector* pos, u32 checkSavable,
+                              u32 doRevive, u32 loadStatus) {
+    if (!result || row < 0 || static_cast<u32>(row) >= result->GetRowCount()) return nullptr;
+    const u32 r = static_cast<u32>(row);
+    char uuid[kTextRoom] = {}, masterUuid[kTextRoom] = {}, masterName[kTextRoom] = {};
+    result->GetData(r, kColUuid, uuid, kTextRoom);
+    result->GetData(r, kColMasterUuid, masterUuid, kTextRoom);
+    result->GetData(r, kColMasterName, masterName, kTextRoom);
+    u32 templateId = 0;
+    result->GetData(r, kColTemplate, templateId);
+    SNpcTemplateQueryer t(templateId);
+    if (!t.IsValid() || (checkSavable && t.Int(SNTC_CANSAVE) == 0)) return nullptr;
+    u32 life = 0, mana = 0, level = 0, created = 0;
+    result->GetData(r, kColLife, life);
+    result->GetData(r, kColMana, mana);
+    result->GetData(r, kColLevel, level);
+    const u8* status = nullptr;
+    const u32 statusLen = result->GetData(r, kColStatus, status);
+    // Longer records are cut to their own sizes; shorter ones leave the rest 0.
+    u8 user[kUserRecord] = {};
+    result->GetData(r, kColUser, user, kUserRecord);
+    result->GetData(r, kColCreated, created);
+    char name[kTextRoom] = {}, describe[kTextRoom] = {};
+    result->GetData(r, kColName, name, kTextRoom);
+    const u32 describeLen = result->GetData(r, kColDescribe, describe, kTextRoom);
+    u8 values[kValueRecord] = {};
+    result->GetData(r, kColValues, values, kValueRecord);
+    SLogicVector at;
+    if (pos) {
+        at = *pos;
+    } else {
+        result->GetData(r, kColX, at.x);
+        result->GetData(r, kColY, at.y);
+        result->GetData(r, kColZ, at.z);
+    }
+
+    // Its placement is on record already; the fresh UUID the actor enters with must not add one.
+    m_restoring = 1;
+    SNpc* npc = SNpcStore::GetNpc(Create(templateId, level, mapIdx, at, 0, 0, doRevive, 0, nullptr, 0, 0, nullptr, "",
+                                         0, 0, -1, -1));
+    m_restoring = 0;
+    if (!npc) {
+        LogUuid("Npc load errer:", uuid);
+        return nullptr;
+    }
+    npc->SetMasterName(masterName);
+    npc->SetName(name);
+    npc->SetUUID(SLUUID(uuid));
+    npc->SetMasterUUID(SLUUID(masterUuid));
+    npc->SetLife(static_cast<i32>(life));
+    npc->SetMana(static_cast<i32>(mana));
+    npc->SetCreateTime(created);
+    u16 userId;
+    std::memcpy(&userId, user + 2, 2);
+    npc->SetUserId(userId);
+    npc->SetDescribe(describe, describeLen);
+    for (u32 i = 0; i < 6; ++i) npc->SetValueBuffVal(i, static_cast<i32>(Get32(values + 2 + 4 * i)), 0);
+    for (u32 i = 0; i < 2; ++i) npc->SetUnValueBuffVal(i, Get32(values + 26 + 4 * i));
+    if (loadStatus &&
+        !npc->GetStatusList()->LoadFromBuff(status, static_cast<i32>(statusLen > 0x7FFFFFFFu ? 0 : statusLen)))
+        LogUuid("Npc status load errer:", uuid);
+    if (doRevive) npc->OnReviveAction();
+    npc->ForceSyncAround();
+    return npc;
+}
+
+void SNpcSet::OnMapArrange(u32 mapTemplate, u32 instanceId) {
+    if (SNpcSet* set = SGetNpcSet()) set->LoadNpcByMap(mapTemplate, -1, static_cast<i32>(instanceId));
+}
+
+void SNpcSet::OnEnteredMap(SNpc* npc) {
+    SNpcSet* set = SGetNpcSet();
+    if (!npc || (set && set->m_restoring) || !npc->IsSavable()) return;
+    const SLogicVector& at = npc->GetPos();
+    SMap* map = npc->GetMap();
+    if (!map) return;
+    SDBAddNpcMapRelation(npc->GetUUIDStr(), static_cast<i32>(map->GetTemplateID()),
+                         static_cast<i32>(map->GetInstanceId()), at.x, at.y, at.z, nullptr, 0, kOwnDb);
+    npc->SetForceSave(1);
 }

@@ -75,6 +75,8 @@ const bool g_mapOpsSet = [] {
         if (SNpcSet* set = SGetNpcSet()) set->Destroy(index);
     };
     npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
+    npcs.loadSaved = SNpcSet::OnMapArrange;
+    npcs.entered = SNpcSet::OnEnteredMap;
     SSetMapNpcOps(npcs);
     return true;
 }();

@@ -1,5 +1,6 @@
 // The saved NPCs on the test database: the procedures give back a save and a placement with every column as
-// written and a deletion takes both rows away; the NPC module's saves, deletions, autosave and shut-down steps.
+// written and a deletion takes both rows away; the NPC module's saves, deletions, autosave and shut-down steps,
+// its load query and the restoring of a result row.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "tests/world/npc/npc_fixture.h"
 #include "core/global_services.h"
 #include "platform/logic_uuid.h"
+#include "world/map/map_template.h"
 
 namespace {
 
@@ -139,12 +141,23 @@ TEST_F(SavedNpcDb, SavedRowsComeBackWithTheirPlaceAndGoOnDelete) {
     for (i32 code : core.codes) EXPECT_EQ(code, 0);
 }
 
-// Template 1 is savable, 2 is not.
+struct MapTemplates : SMapTemplateSetCreator {
+    explicit MapTemplates(const std::string& path) { m_path = path; }
+};
+
+u64 g_ms = 0;
+
+// Template 1 is savable, 2 is not. Map template 1 is a plain map, 2 an instance.
 class SavedNpcSet : public orvtest::NpcWorld {
 protected:
     std::vector<orvtest::NpcRow> Templates() const override {
         return {{{"npcta_name", "Tent"}, {"npcta_type", "1"}, {"npcta_cansave", "1"}},
                 {{"npcta_name", "Boar"}, {"npcta_type", "1"}}};
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"), "map_id\tmap_isinstance\r\n0\t0\r\n1\t0\r\n2\t1\r\n"));
+        maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
     }
     void SetUp() override {
         ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1);
@@ -167,7 +180,8 @@ protected:
     SNpc* Place(u32 tpl, const std::string& uuid) {
         SNpc* n = SNpcStore::GetNpc(set.Create(tpl, 1, map->GetIndex(), SLogicVector(100, 100, 0), 0, 0, 1, 0, nullptr,
                                                0, 0, nullptr, "", 0, 0, -1, -1));
-        if (n && !uuid.empty()) n->SetUUID(SLUUID(uuid.c_str()));
+        // Every actor gets a UUID of its own; an empty one makes it unsavable.
+        if (n) n->SetUUID(SLUUID(uuid.c_str()));
         return n;
     }
     i32 Saves() const { return SGetGlobalService()->GetProcCount(kProcSaveNpc); }
@@ -178,6 +192,7 @@ protected:
     SCurRunnerCoreScope scope{&core, 3};
     SNpcSet set;
     SMap* map = nullptr;
+    std::unique_ptr<MapTemplates> maps;
 };
 
 TEST_F(SavedNpcSet, ShutDownSavesInStepsOf32EachAfterTheAnswerToTheStepsLastSave) {
@@ -268,6 +283,114 @@ TEST_F(SavedNpcSet, AutosaveLooksAtOneActorPerPassAndSavesOnlyThoseThatNeedIt) {
     EXPECT_EQ(a->IsNeedSave(), 0u);
     EXPECT_EQ(b->IsNeedSave(), 0u);
     core.Wait(2);
+}
+
+TEST_F(SavedNpcSet, ShutDownIsDoneAtOnceWithNothingToSaveAndGivesUpOnASilentDatabaseAfter10s) {
+    SNpcSet::SetShutdownClock([] { return g_ms; });
+    g_ms = 5000;
+    ASSERT_NE(Place(2, "silent-boar"), nullptr);
+    set.NotifyShutdown();
+    EXPECT_EQ(set.GetSaveState(), 2u);
+    EXPECT_EQ(set.ShutdownLoop(), 1u);
+    // No answer is read from here on.
+    ASSERT_NE(Place(1, "silent-tent"), nullptr);
+    set.NotifyShutdown();
+    EXPECT_EQ(set.GetSaveState(), 1u);
+    struct {
+        u64 at;
+        u32 done;
+    } cases[] = {{5000, 0}, {15000, 0}, {15001, 1}};
+    for (const auto& c : cases) {
+        g_ms = c.at;
+        EXPECT_EQ(set.ShutdownLoop(), c.done) << c.at;
+    }
+    SNpcSet::SetShutdownClock(nullptr);
+    core.Wait(1);
+}
+
+TEST_F(SavedNpcSet, OnlyMapsThatAreNoInstancesAskForTheirSavedActors) {
+    struct {
+        u32 mapTemplate;
+        size_t queries;
+    } cases[] = {{2, 0}, {9, 0}, {1, 1}};
+    for (const auto& c : cases) {
+        const i32 before = SGetGlobalService()->GetProcCount(kProcQueryNpcMapRelation);
+        set.LoadNpcByMap(c.mapTemplate, -1, 4);
+        EXPECT_EQ(static_cast<size_t>(SGetGlobalService()->GetProcCount(kProcQueryNpcMapRelation) - before), c.queries)
+            << c.mapTemplate;
+    }
+    core.Wait(1);
+    ASSERT_EQ(core.contexts.size(), 1u);
+    const u32 tail[2] = {1, 4};
+    EXPECT_EQ(core.contexts[0], std::string("\x02\x01", 2) + std::string(reinterpret_cast<const char*>(tail), 8));
+    EXPECT_EQ(core.codes[0], 0);
+}
+
+// A load answer's row built by hand: the 16 columns, each given as bytes.
+struct LoadRow {
+    std::vector<std::string> cells;
+};
+
+LoadRow Row(const std::string& uuid, u32 tpl, const std::string& user, const std::string& values) {
+    const char describe[] = "a tent";
+    return {{uuid, "master-9", "Alys", std::to_string(tpl), "55", "22", "4", "", user, "1234", "Tent of Alys",
+             std::string(describe, sizeof describe), values, "300", "400", "0"}};
+}
+
+TEST_F(SavedNpcSet, ARowIsRestoredWithItsRecordsCutOrFilledToSize) {
+    std::string values("\x01\x00", 2);
+    for (u32 v : {10u, 11u, 12u, 13u, 14u, 15u, 0xA0B0C0D0u, 7u}) values.append(reinterpret_cast<const char*>(&v), 4);
+    const std::string longUser("\x01\x00\x39\x30\xFF\xFF", 6);
+    const std::vector<LoadRow> rows = {
+        Row("row-full", 1, longUser, values + "extra"),
+        Row("row-short", 1, std::string("\x01\x00", 2), values.substr(0, 6)),
+        Row("row-unsavable", 2, longUser, values),
+        Row("row-unknown", 9, longUser, values),
+    };
+    std::vector<u8> buf(1 << 16);
+    SDataTable t;
+    ASSERT_EQ(t.Init(buf.data(), static_cast<u32>(buf.size())), 1);
+    ASSERT_EQ(t.SetRowColCount(static_cast<u32>(rows.size()), 16), 1);
+    for (u32 r = 0; r < rows.size(); ++r)
+        for (u32 c = 0; c < 16; ++c)
+            ASSERT_EQ(t.AppendData(r, c, rows[r].cells[c].data(), static_cast<u32>(rows[r].cells[c].size())), 1);
+    SLogicVector elsewhere(700, 800, 0);
+    struct {
+        i32 row;
+        SLogicVector* pos;
+        u32 checkSavable;
+        bool restored;
+    } cases[] = {{0, nullptr, 1, true}, {1, nullptr, 1, true}, {2, nullptr, 1, false}, {2, &elsewhere, 0, true},
+                 {3, nullptr, 0, false}, {4, nullptr, 0, false}, {-1, nullptr, 0, false}};
+    for (const auto& c : cases) {
+        SNpc* n = set.OnLoadedSingle(&t, c.row, map->GetIndex(), c.pos, c.checkSavable, 1, 1);
+        ASSERT_EQ(n != nullptr, c.restored) << c.row;
+        if (!n) continue;
+        const LoadRow& row = rows[static_cast<size_t>(c.row)];
+        EXPECT_EQ(std::string(n->GetUUIDStr()), row.cells[0]);
+        EXPECT_EQ(std::string(n->GetMasterUUIDStr()), "master-9");
+        EXPECT_EQ(std::string(n->GetMasterName()), "Alys");
+        EXPECT_EQ(std::string(n->GetName()), "Tent of Alys");
+        EXPECT_EQ(std::string(n->GetDescribe()), "a tent");
+        EXPECT_EQ(n->GetLife(), 55);
+        EXPECT_EQ(n->GetMana(), 22);
+        EXPECT_EQ(n->GetLevel(), 4);
+        EXPECT_EQ(n->GetCreateTime(), 1234u);
+        EXPECT_FALSE(n->IsDead());
+        EXPECT_TRUE(n->GetStatusList()->GetStatuses().empty());
+        EXPECT_EQ(n->GetMap(), map);
+        const SLogicVector at = c.pos ? *c.pos : SLogicVector(300, 400, 0);
+        EXPECT_EQ(n->GetX(), at.x);
+        EXPECT_EQ(n->GetY(), at.y);
+        const bool full = c.row != 1;
+        EXPECT_EQ(n->GetUserId(), full ? 0x3039u : 0u) << c.row;
+        EXPECT_EQ(n->GetValueBuffVal(0), 10);
+        EXPECT_EQ(n->GetValueBuffVal(1), full ? 11 : 0);
+        EXPECT_EQ(n->GetValueBuffVal(5), full ? 15 : 0);
+        EXPECT_EQ(n->GetUnValueBuffVal(0), full ? 0xA0B0C0D0u : 0u);
+        EXPECT_EQ(n->GetUnValueBuffVal(1), full ? 7u : 0u);
+        set.Destroy(n->GetIndex());
+    }
 }
 
 }  // namespace

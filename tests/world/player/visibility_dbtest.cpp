@@ -165,4 +165,44 @@ TEST_F(Visibility, PositionRequestsAtLeast300msApart) {
     OnWorld([&] { SMapPool::DestroyMap(map); });
 }
 
+TEST_F(Visibility, AnotherPlayersAvatarIsShownOnlyOnTheAskersMapOrToItsTeam) {
+    struct {
+        u32 kind;  // 0 another player's avatar, 1 a monster
+        i32 myTeam, itsTeam;
+        bool sameMap;
+        int served;
+    } cases[] = {{0, 0, 0, false, 0}, {0, 5, 5, false, 1}, {0, 5, 6, false, 0}, {1, 0, 0, false, 1},
+                 {0, 0, 0, true, 1}};
+    i32 there = -1, here = -1;
+    OnWorld([&] {
+        there = SMapPool::CreateMap(91, 0, 8192, 8192, 0);
+        here = SMapPool::CreateMap(92, 0, 8192, 8192, 0);
+    });
+    for (const auto& c : cases) {
+        conns[0].sent.clear();
+        conns[0].msgs.clear();
+        OnWorld([&] {
+            SNpc* mine = SNpcStore::GetNpc(avatar);
+            const i32 n = SNpcStore::Create(1, -1);
+            SNpc* other = SNpcStore::GetNpc(n);
+            ASSERT_TRUE(SGetNpcSet()->Add(n, there, SLogicVector(100, 100, 0)));
+            // Placed as an actor, then standing for an avatar whose player is elsewhere.
+            if (c.kind == 0) other->SetPlayerOwner(0, -1);
+            other->SetUnaryAttr(SNUA_TEAMID, c.itsTeam);
+            mine->SetUnaryAttr(SNUA_TEAMID, c.myTeam);
+            if (mine->GetMap()) mine->GetMap()->RemoveNpc(mine);
+            ASSERT_EQ(SMapPool::GetMap(c.sameMap ? there : here)->AddNpc(mine, SLogicVector(200, 200, 0)), 1u);
+            g_ms += 10000;
+            Sync().ReqSyncNpcPos(other->GetID());
+        });
+        EXPECT_EQ(Count(3), c.served) << c.kind << " " << c.myTeam << " " << c.itsTeam << " " << c.sameMap;
+    }
+    OnWorld([&] {
+        SNpc* mine = SNpcStore::GetNpc(avatar);
+        if (mine->GetMap()) mine->GetMap()->RemoveNpc(mine);
+        SMapPool::DestroyMap(there);
+        SMapPool::DestroyMap(here);
+    });
+}
+
 }  // namespace
