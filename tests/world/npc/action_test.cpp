@@ -44,7 +44,8 @@ const char* kWolf =
     "pair a3 frames 10\n"
     "pair a30 frames 10\n"
     "pair a44 frames 8 free 4\n"
-    "pair a158 frames 10\n";
+    "pair a158 frames 10\n"
+    "pair a175 frames 6\n";
 
 class Action : public orvtest::NpcWorld {
 protected:
@@ -265,6 +266,33 @@ TEST_F(AvatarCommands, CommandsOfTheirSizeSteerTheAvatar) {
     u8 rm[6];
     ASSERT_EQ(SNpcSet::PackRemove(rm, 0x01020304, 1), 6u);
     EXPECT_EQ(std::vector<u8>(rm, rm + 6), (std::vector<u8>{0x1F, 4, 3, 2, 1, 1}));
+}
+
+TEST_F(AvatarCommands, AJumpNeedsGroundOrACastAndAStepAnAvatarThatCanMove) {
+    // u8 6, u16 direction, u16 turn direction, i32 x, y, z (where the client stands), u8 move, u8 flag.
+    std::vector<u8> jump(19, 0);
+    jump[0] = 6;
+    const i32 at[3] = {1000, 1000, 0};
+    std::memcpy(&jump[5], at, sizeof at);
+    act->ChkEnv();
+    // In the air and not casting: the surroundings are checked again, nothing jumps.
+    wolf->SetPosType(0);
+    Send(jump);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    EXPECT_EQ(act->ChkEnv(), 1u);
+    wolf->SetPosType(1);
+    Send(jump);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_jump);
+    EXPECT_EQ(act->GetCurJumpLv(), 1u);
+    act->ForceStand();
+    // A calm step forward (action 175) only for an avatar that can move.
+    const i32 flags = wolf->GetUnaryAttr(SNUA_STATEFLAG);
+    wolf->SetUnaryAttr(SNUA_STATEFLAG, flags | SNSF_NOMOVE);
+    Send({11, 0, 0, 0});
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    wolf->SetUnaryAttr(SNUA_STATEFLAG, flags);
+    Send({11, 0, 0, 0});
+    EXPECT_EQ(act->GetCurDoing(), npcdo_specialaction);
 }
 
 }  // namespace
