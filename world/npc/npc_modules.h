@@ -1,7 +1,7 @@
 // The NPC world module (one per world core, script global "NpcSet"): creates actors from NPC templates and
 // places them on this world's maps, indexes the placed actors by unique id, ticks them every 50 ms in two
 // half-walks of 25 ms split by id parity, and destroys them; it also answers the relation rules between two
-// actors. Its client messages (ids 3-11) and the saved NPCs come with the avatar commands and NPC persistence.
+// actors, steers the senders' avatars by the client messages 3-11 and keeps savable actors in the data database.
 // Everything runs on the runner of its world core.
 #pragma once
 #include <map>
