@@ -11,7 +11,9 @@
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "world/combat/npcstatuslist.h"
+#include "world/item/item.h"
 #include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/pet/creature.h"
@@ -553,6 +555,145 @@ u32 SCreatureList::ChkMoney(i32 amount) const {
 }
 
 // ---- requests ----
+
+namespace {
+
+constexpr u32 kStatusResetStone = 2671, kStatusResetPearl = 2672, kStatusExtract = 2674, kStatusStudy = 2675;
+constexpr i32 kItemLogCode = 191;
+
+// The template key of an item text ("g,d,p,l"); 0 for an empty or malformed one. A key without a template
+// matches no item in a box, so the request stops there as it would without an item definition.
+u32 KeyOf(const char* text, i32* key) {
+    SItemTemplateId id{};
+    if (!text || !text[0] || !SItemTemplateStr2Id(text, id)) return 0;
+    key[0] = id.genre, key[1] = id.detailType, key[2] = id.particular, key[3] = id.level;
+    return 1;
+}
+
+const char* ResetText(i32 key) { return SGetCreatureCfg() ? SGetCreatureCfg()->GetStr(SCCS_RESET, key) : ""; }
+
+}  // namespace
+
+SItem* SCreatureList::BoxItem(const i32* key) const {
+    SPlayer* p = GetBelongPlayer();
+    if (!p) return nullptr;
+    const SInventory* box = p->GetItemList().GetRoom(SIR_ITEMBOX);
+    for (i32 c = 0; box && c < box->GetCapacity(); ++c) {
+        SItem* it = SGetItemByIndex(box->CellAt(c));
+        if (it && !it->IsLocked() && it->GetGenre() == key[0] && it->GetDetailType() == key[1] &&
+            it->GetParticular() == key[2] && it->GetLevel() == key[3])
+            return it;
+    }
+    return nullptr;
+}
+
+u32 SCreatureList::RmvBoxItem(const i32* key, i32 reason) const {
+    SPlayer* p = GetBelongPlayer();
+    SItem* it = BoxItem(key);
+    return p && it && p->GetItemList().RemoveCount(it->GetID(), 1, reason, kItemLogCode, 0) ? 1 : 0;
+}
+
+void SCreatureList::AddOwnerBuff(i32 playerCfgKey) const {
+    const i32 buff = SGetPlayerComVar(playerCfgKey);
+    if (SNpc* a = Avatar(); a && buff > 0) a->GetStatusList()->AddStatus(a->GetIndex(), static_cast<u32>(buff));
+}
+
+u32 SCreatureList::GetResetItem(u32 petId, i32* key) const {
+    SCreature* pet = SearchID(petId);
+    if (!pet) return 0;
+    const i32 high = pet->GetTemplateIntVal(creature_attr_uselv) > SCreatureCfgInt(SCCS_RESET, resetstone_def_val);
+    return KeyOf(ResetText(high ? high_reset_stone_id : base_reset_stone_id), key);
+}
+
+u32 SCreatureList::GetResetItemByIB(u32 petId, i32* key) const {
+    SCreature* pet = SearchID(petId);
+    if (!pet) return 0;
+    const i32 high = pet->GetTemplateIntVal(creature_attr_uselv) > SCreatureCfgInt(SCCS_RESET, resetpearl_def_val);
+    return KeyOf(ResetText(high ? high_reset_pearl_id : base_reset_pearl_id), key);
+}
+
+u32 SCreatureList::GetUpFitItem(u32 petId, i32* key) const {
+    SCreature* pet = SearchID(petId);
+    const SCreatureCfg* cfg = SGetCreatureCfg();
+    if (!pet || !cfg) return 0;
+    for (i32 k = 0; k <= 2; ++k)
+        if (pet->GetUnaryAttr(creature_unary_fit) < cfg->GetUpFitUseItemRange(k)) return KeyOf(cfg->GetUpFitUseItem(k), key);
+    return 0;
+}
+
+void SCreatureList::ReqReset(u32 petId, u32 lockSkills) {
+    i32 stone[4], lock[4];
+    if (!GetBelongPlayer() || !GetResetItem(petId, stone) || !BoxItem(stone)) return;
+    SCreature* pet = SearchID(petId);
+    if (!pet) return;
+    if (lockSkills && (!KeyOf(ResetText(lock_skill_item_id), lock) || !BoxItem(lock))) return;
+    AddOwnerBuff(PCV_PLAYER_COMMON_CREATUREREVIVE_BUFF);
+    if (pet->GetUnaryAttr(creature_unary_overdate) != 0) return SWorldSendCreatureMsg(m_owner, 9);
+    if (pet->GetType() != creature_original) return SWorldSendCreatureMsg(m_owner, 8);
+    if (!RmvBoxItem(stone, 16)) return;
+    if (lockSkills && !RmvBoxItem(lock, 16)) return;
+    AddStatusAroundSel(static_cast<i32>(kStatusResetStone), static_cast<i32>(lockSkills));
+    m_activity.MarkRefDirtyFlag(1);
+    pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
+}
+
+void SCreatureList::ReqResetByIB(u32 petId, u32 lockSkills) {
+    SCreature* pet = SearchID(petId);
+    i32 pearl[4], lock[4];
+    if (!pet || !GetResetItemByIB(petId, pearl) || !BoxItem(pearl)) return;
+    if (lockSkills && (!KeyOf(ResetText(lock_skill_item_id), lock) || !BoxItem(lock))) return;
+    AddOwnerBuff(PCV_PLAYER_COMMON_CREATUREREVIVE_BUFF);
+    if (pet->GetUnaryAttr(creature_unary_overdate) != 0) return SWorldSendCreatureMsg(m_owner, 9);
+    if (pet->GetType() != creature_original) return SWorldSendCreatureMsg(m_owner, 8);
+    pet->ChgSpecialFlag(creature_special_log, 1);
+    if (!RmvBoxItem(pearl, 16)) return;
+    if (lockSkills && !RmvBoxItem(lock, 16)) return;
+    AddStatusAroundSel(static_cast<i32>(kStatusResetPearl), static_cast<i32>(lockSkills));
+    m_activity.MarkRefDirtyFlag(1);
+    pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
+}
+
+void SCreatureList::ReqUpFitByItem(u32 petId) {
+    SCreature* pet = SearchID(petId);
+    i32 key[4];
+    if (!pet || !GetUpFitItem(petId, key) || !BoxItem(key)) return;
+    AddOwnerBuff(PCV_PLAYER_COMMON_CREATUREUPDATE_BUFF);
+    if (pet->GetUnaryAttr(creature_unary_overdate) != 0) return SWorldSendCreatureMsg(m_owner, 9);
+    pet->ChgSpecialFlag(creature_special_log, 1);
+    if (!RmvBoxItem(key, 17)) return;
+    AddStatusAroundSel(static_cast<i32>(kStatusUpfit), 0);
+}
+
+void SCreatureList::ReqExtractSkill(u32 petId) {
+    SCreature* pet = SearchID(petId);
+    SPlayer* p = GetBelongPlayer();
+    i32 key[4];
+    if (!pet || !p) return;
+    if (pet->GetUnaryAttr(creature_unary_overdate) != 0) return SWorldSendCreatureMsg(m_owner, 9);
+    if (!KeyOf(SGetCreatureCfg() ? SGetCreatureCfg()->GetStr(SCCS_COMMON, extract_skill_itemid) : "", key) ||
+        !BoxItem(key))
+        return;
+    if (p->GetItemList().GetRoomSize(SIR_ITEMBOX, 3) < 1) return SWorldSendCreatureMsg(m_owner, 10);
+    if (!RmvBoxItem(key, 18)) return;
+    AddStatusAroundSel(static_cast<i32>(kStatusExtract), 0);
+    m_activity.MarkRefDirtyFlag(1);
+    pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
+}
+
+void SCreatureList::ReqStudySkill(u32 petId, u32 itemId) {
+    SCreature* pet = SearchID(petId);
+    SPlayer* p = GetBelongPlayer();
+    if (!pet || !p) return;
+    if (pet->GetUnaryAttr(creature_unary_overdate) != 0) return SWorldSendCreatureMsg(m_owner, 9);
+    SItem* book = p->GetItemList().SearchID(itemId);
+    if (!book || book->GetGenre() != 2 || book->GetParticular() != 6) return;
+    const i32 level = book->GetLevel();
+    pet->ChgSpecialFlag(creature_special_log, 1);
+    if (!p->GetItemList().RemoveCount(itemId, 1, 19, kItemLogCode, 0)) return;
+    AddStatusAroundSel(static_cast<i32>(kStatusStudy), level);
+    m_activity.MarkRefDirtyFlag(1);
+    pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
+}
 
 void SCreatureList::ReqDismiss(u32 petId) {
     SCreature* pet = SearchID(petId);

@@ -173,6 +173,17 @@ public:
     u32 ChkMoney(i32 amount) const;
 
     // ---- requests ----
+    // Each checks in its order, pays with items from the owner's box and puts the status whose script makes
+    // the change on the owner's avatar; a failure names a pet message only where it says so (8, 9, 10).
+    void ReqReset(u32 petId, u32 lockSkills);
+    void ReqResetByIB(u32 petId, u32 lockSkills);
+    void ReqUpFitByItem(u32 petId);
+    void ReqExtractSkill(u32 petId);
+    void ReqStudySkill(u32 petId, u32 itemId);
+    // The items of the requests as template keys; 0 when there is none.
+    u32 GetResetItem(u32 petId, i32* key) const;
+    u32 GetResetItemByIB(u32 petId, i32* key) const;
+    u32 GetUpFitItem(u32 petId, i32* key) const;
     void ReqDismiss(u32 petId);
     i32 ChkUpMix(i32 index1, i32 index2) const;
     i32 CalcUpmixCost(i32 index) const;
@@ -225,6 +236,10 @@ private:
     void ApplyAttrs(i32 sign, const i32* amounts) const;
     // Sends the selected current pet back, adds the status, brings it out again.
     void AddStatusAroundSel(i32 statusId, i32 arg);
+    // The first unlocked item of a template key in the owner's item box; null when none.
+    class SItem* BoxItem(const i32* key) const;
+    u32 RmvBoxItem(const i32* key, i32 reason) const;
+    void AddOwnerBuff(i32 playerCfgKey) const;
 
     i32 m_owner = -1;
     SCreatureMix m_mix;

@@ -22,6 +22,7 @@
 #include "world/combat/skilltemplate.h"
 #include "world/item/item.h"
 #include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
@@ -87,10 +88,10 @@ protected:
         for (int p = 0; p < 5; ++p)
             ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
         ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
-        // Statuses 1 (guard) and 2 (spirit); skills 1..9, of which the pets know 5, 6 and 7.
+        // Statuses 1 (guard), 2 (spirit) and 3 (the reset's buff); skills 1..9, of which the pets know 5, 6 and 7.
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
                                        "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
-                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n"));
+                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n-1\t3\t0\t0\t1\r\n"));
         // Skill 12 rides (action style 4) at level 1, which allows 4 rides.
         std::vector<ridetest::Row> skills(12, ridetest::Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
         skills[11]["skill_attr_act_style"] = "4";
@@ -104,7 +105,7 @@ protected:
             ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
         ridetest::WriteRideTables({{{"ride_name", "Pony"}, {"ride_lv", "1"}}}, {}, {}, {}, "[RideComVal]\r\n");
         ridetest::RegRideTables(g_CfgMgr);
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", ridetest::PlayerCfgText()));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", ridetest::PlayerCfgText("player_common_creaturerevive_buff=3\r\n")));
         ASSERT_EQ(SStatusStore::Init(), 1u);
         ASSERT_EQ(SSkillStore::Init(), 1u);
         Row skilled = crttest::CreatureRow("Fox");
@@ -115,7 +116,8 @@ protected:
         plain["creature_attr_uselv"] = "0";
         crttest::WriteCreatureTables({skilled, plain}, {100000, 100000, 100000},
                                      crttest::CreatureCfgText("creature_attr_status=1\r\ncreature_attr_spirit_status=2\r\n"
-                                                              "max_extend_num=2\r\n"));
+                                                              "max_extend_num=2\r\n") +
+                                         "[CreatureReset]\r\nbase_reset_stone_id=1,1,0,0\r\nresetstone_def_val=100\r\n");
         crttest::RegCreatureTables(g_CfgMgr);
     }
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
@@ -294,6 +296,38 @@ TEST_F(CreatureListDb, UpmixDismissAndTradeOffers) {
     EXPECT_EQ(t.back(), "ChgTCrt" + s.back().substr(7));
     Leave(p, 82);
     Leave(q, 83);
+}
+
+TEST_F(CreatureListDb, AResetChecksBeforeItPays) {
+    SPlayer* p = EnterAt(88, "PetReset", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        SCreature* pet = l.Add(2, 0, -1);
+        ASSERT_NE(pet, nullptr);
+        ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 1), 1u);
+        SPlayerItemList& items = p->GetItemList();
+        // Not an original pet: pet message 8, the stone stays, the buff is on the avatar all the same.
+        pet->SetType(creature_variation);
+        l.ReqReset(pet->GetID(), 0);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 8);
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
+        EXPECT_GT(Piles(p, 3), 0);
+        // A time-limited one: message 9.
+        pet->SetType(creature_original);
+        pet->LoadUnaryAttr(creature_unary_overdate, static_cast<i32>(SUnixTimeStamp() + 3600));
+        l.ReqReset(pet->GetID(), 0);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 9);
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
+        // With a lock-skill item asked for and none configured nothing happens at all.
+        pet->LoadUnaryAttr(creature_unary_overdate, 0);
+        l.ReqReset(pet->GetID(), 1);
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
+        // An original pet without skill lock: the stone is spent.
+        l.ReqReset(pet->GetID(), 0);
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 0);
+    });
+    Leave(p, 88);
 }
 
 TEST_F(CreatureListDb, BlockVersionsAndARelog) {

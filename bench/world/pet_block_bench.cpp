@@ -1,0 +1,122 @@
+// The records of a full "Creature" block, 374 pets (65476 bytes with the header): written from the pets and
+// read back into fresh pets (taken from the store, made from their template and given the record), each beside
+// a memcpy of the same bytes. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
+// The list's own adding (two client messages per pet to the owner) is not part of it: the block runs here
+// without a player.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/world_cfg_list.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_list.h"
+#include "world/pet/creature_mgr.h"
+#include "world/pet/creature_transfer.h"
+#include "world/pet/pet_cfgs.h"
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr int kReps = 10;
+constexpr u32 kPets = 374;
+
+int Fail(int step) {
+    std::fprintf(stderr, "pet block bench: set-up step %d failed\n", step);
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    orvtest::TempDir dir;
+    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
+    if (chdir(dir.path().c_str()) != 0) return Fail(2);
+    g_CfgMgr = SCreateLogicCfgMgr();
+    for (const char* name : {"creature", "creaturelv", "CreatureCfg"})
+        if (SRegWorldPetCfg(g_CfgMgr, name) != 1) return Fail(3);
+    if (orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1) return Fail(4);
+    auto cfgs = std::make_unique<SWorldCfgList>();
+    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
+    SBindCfgList(cfgs.get());
+    if (!SCreatureStore::InitSlots(4 * kPets)) return Fail(6);
+    SCreatureMgr mgr;
+    std::vector<SCreature*> pets;
+    for (u32 i = 0; i < kPets; ++i) {
+        SCreature* p = mgr.CreateCreature(1 + i % 2);
+        if (!p) return Fail(7);
+        const u32 skills[] = {1 + i % 4000, 6, 7};
+        p->SetSkills(skills, 3);
+        pets.push_back(p);
+    }
+    std::vector<u8> buf(SCreatureList::kSaveBuffer), copy(SCreatureList::kSaveBuffer);
+    u32 n = 0;
+    auto save = [&] {
+        SCreatureDBDataHeaderV2 h;
+        h.count = static_cast<u16>(kPets);
+        n = SCreatureTransHelper::SaveCreatureHeader(h, buf.data(), static_cast<u32>(buf.size()));
+        for (SCreature* p : pets) {
+            SCreatureTransferDataV1 rec;
+            p->GetCreatureTransfersData(rec);
+            const u32 k = SCreatureTransHelper::SaveCreatureTransferData(rec, buf.data() + n,
+                                                                         static_cast<u32>(buf.size()) - n);
+            if (!k) std::exit(Fail(8));
+            n += k;
+        }
+        asm volatile("" ::"r"(buf.data()) : "memory");
+    };
+    save();
+    if (n != 26 + 175 * kPets) return Fail(9);
+    std::vector<SCreature*> loaded;
+    loaded.reserve(kPets);
+    auto load = [&] {
+        SCreatureDBDataHeaderV2 h;
+        u32 at = SCreatureTransHelper::LoadCreatureHeaderV2(buf.data(), n, h);
+        while (at < n) {
+            SCreatureTransferDataV1 rec;
+            const u32 k = SCreatureTransHelper::LoadCreatureTransferDataV1(buf.data() + at, n - at, rec);
+            SCreature* p = k ? mgr.CreateCreature(rec.templateId) : nullptr;
+            if (!p) std::exit(Fail(10));
+            p->SetCreatureTransfersData(rec);
+            loaded.push_back(p);
+            at += k;
+        }
+        if (loaded.size() != kPets) std::exit(Fail(11));
+        for (SCreature* p : loaded) mgr.DestoryCreature(p);
+        loaded.clear();
+    };
+
+    const orvbench::STimes saved = orvbench::Rounds(save, kReps, kRounds);
+    const orvbench::STimes copied = orvbench::Rounds([&] {
+        std::memcpy(copy.data(), buf.data(), n);
+        asm volatile("" ::"r"(copy.data()) : "memory");
+    }, kReps * 20, kRounds);
+    const orvbench::STimes read = orvbench::Rounds(load, kReps, kRounds);
+
+    orvbench::PrintRatio(orvbench::Fmt("Creature block save, %u pets (%u bytes)", kPets, n),
+                         orvbench::Fmt("%.2f us (spread %.2f)", saved.median / 1e3, saved.spread / 1e3),
+                         orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
+                         copied.median / saved.median, 0.1);
+    orvbench::PrintRatio(orvbench::Fmt("Creature block load, %u pets made from their records", kPets),
+                         orvbench::Fmt("%.2f us (spread %.2f)", read.median / 1e3, read.spread / 1e3),
+                         orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
+                         copied.median / read.median, 0.1);
+
+    for (SCreature* p : pets) mgr.DestoryCreature(p);
+    SCreatureStore::Unit();
+    SBindCfgList(nullptr);
+    cfgs->Unit();
+    cfgs.reset();
+    g_CfgMgr->UnloadAll();
+    g_CfgMgr->Release();
+    g_CfgMgr = nullptr;
+    return 0;
+}
