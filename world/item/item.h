@@ -150,6 +150,10 @@ struct SItemOwnerOps {
     // The card of the equipment view (59 bytes, zeroed by the caller) and the guarding pet's and mount's ids.
     void (*viewCard)(i32 player, u8* card) = nullptr;
     void (*viewPets)(i32 player, u32* pet, u32* mount) = nullptr;
+    // The player's combined pay (bound money first) with the two reasons; 1 when all was paid, with the parts.
+    u32 (*unionPay)(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) = nullptr;
+    // The avatar repaired an item: the task component hears of it.
+    void (*repaired)(i32 player, i32 item) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {

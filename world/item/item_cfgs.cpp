@@ -99,12 +99,6 @@ STabConfigCreator* MakeCreator(const char* path) {
 
 }  // namespace
 
-u32 SBuySellShopMgr::RegSelf(SCfgNameMap& map) {
-    m_info = map.Enter("buysellinfo");
-    return (m_info ? 1 : 0) + m_shops.RegSelf(map, "buysell%d", 1);
-}
-SBuySellInfoCfg* SBuySellShopMgr::GetInfo() const { return static_cast<SBuySellInfoCfg*>(CfgOf(m_info)); }
-
 u32 SCompoundShopCfgMgr::RegSelf(SCfgNameMap& map) {
     m_info = map.Enter("compoundinfo");
     return (m_info ? 1 : 0) + m_shops.RegSelf(map, "compound%d", 1);
@@ -113,15 +107,6 @@ SCompoundInfoCfg* SCompoundShopCfgMgr::GetInfo() const { return static_cast<SCom
 
 u32 SDropRulesMgr::RegSelf(SCfgNameMap& map) {
     return m_items.RegSelf(map, "dropitem%d", 1) + m_money.RegSelf(map, "dropmoney%d", 1);
-}
-
-i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr) {
-    return SRegCfgPath(mgr, "buysellinfo", "./settings/item/buysell/info.txt", 1,
-                       SMakeStandinTabCreator<SBuySellInfoCfg>) &&
-                   SRegCfgFamily(mgr, "buysell%d", "./settings/item/buysell/%d.txt", 1, 100, SCFM_FROM_FIRST, 1,
-                                 SMakeStandinTabCreator<SBuySellShopCfg>)
-               ? 1
-               : 0;
 }
 
 i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr) {

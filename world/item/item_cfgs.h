@@ -1,10 +1,11 @@
-// Stands in for the item subsystem's tables of the world list and its families of item templates, shops,
+// Stands in for the item subsystem's tables of the world list and its families of item templates,
 // compound shops, enhancement, drops, compound randoms and inlay effects until that subsystem builds them:
 // plain readers on their files (core/cfg_standin.h) behind the real class names, registration names and
 // accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/item/buysell.h"
 #include "world/item/droprule.h"
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
@@ -50,24 +51,10 @@ STreasureAreaCfg* SGetTreasureAreaCfg();
 SSmeltGoldCfg* SGetSmeltGoldCfg();
 
 
-// Shops: "buysellinfo" and "buysell%d" (1..100); compound shops: "compoundinfo" and "compound%d" (1..100).
-ORV_STANDIN_TAB(SBuySellInfoCfg)
-ORV_STANDIN_TAB(SBuySellShopCfg)
+// Shops: "buysellinfo" and "buysell%d" (world/item/buysell.h); compound shops: "compoundinfo" and "compound%d"
+// (1..100).
 ORV_STANDIN_TAB(SCompoundInfoCfg)
 ORV_STANDIN_TAB(SCompoundShopCfg)
-
-class SBuySellShopMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override;
-    // The info table; null without one.
-    SBuySellInfoCfg* GetInfo() const;
-    // Shop id's table; null outside 1..100 or without one.
-    SBuySellShopCfg* GetShop(i32 id) const { return static_cast<SBuySellShopCfg*>(m_shops.Get(id)); }
-
-private:
-    ILogicCfgReader* m_info = nullptr;
-    SCfgIdFamily<100> m_shops;
-};
 
 class SCompoundShopCfgMgr final : public ICfgSubMgr {
 public:
@@ -129,8 +116,7 @@ private:
 
 // Registration of the families, main thread at start-up; each 0 when a registration fails (and, for the
 // families of existing files or ids from 1 up, without a package manager), else 1:
-// "buysellinfo" always, "buysell%d" from 1 up; "compoundinfo" always, "compound%d" from 1 up;
-i32 SGlobalRegShopCfg(ILogicCfgMgr* mgr);
+// "compoundinfo" always, "compound%d" from 1 up (the shops' SGlobalRegShopCfg is in world/item/buysell.h);
 i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr);
 // "enhance_prof%d" for 0 to 4; "dropitem%d" and "dropmoney%d" each from 1 up; the existing "compoundrandom%d"
 // and "inlayeffectcfg%d". All in the first pass.

@@ -452,6 +452,16 @@ public:
     u32 DirectEatMecidine(u32 itemId, u32 target, i32 arg) { return EatMecidine(itemId, target, arg); }
     SItem* GetOpItem() const { return m_opItem; }
 
+    // ---- repair ----
+    // What mending the item's durability costs: missing points x ((colour + 1) x drop factor + colour x
+    // factor) / 10000 with the "Abrade" settings; 0 for an item that is not live.
+    i32 CalcRepairMoney(u32 itemId) const;
+    i32 CalcRepaireAllMoney() const;
+    static i32 RepairPrice(i32 colour, i32 missing, i32 factor, i32 dropFactor);
+    // Pays the repair (bound money first) and sets the durability to its maximum; item message 10 when a
+    // check or the payment fails. 1 when repaired.
+    u32 Repaire(u32 itemId);
+
     // ---- the owners' ends of paid operations; counted until the improvement rules land ----
     void DoFeedStone(u32, int) { ++m_paidOps; }
     void DoUpgrade(u32, u32, u32, u32) { ++m_paidOps; }

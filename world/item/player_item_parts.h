@@ -1,31 +1,16 @@
-// Stand-in for the player components of the items subsystem other than the item list: shop, trade, viewer,
-// crafting, stall and premium shop, each bound to its player and doing nothing yet.
+// Stand-in for the player components of the items subsystem other than the item list and the NPC shop
+// (world/item/buysell.h): trade, viewer, crafting, stall and premium shop, each bound to its player and doing
+// nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
+#include "world/item/buysell.h"
 
 // The choice of a compound (six values).
 struct SCompoundChoiceParam {
     i32 v[6] = {};
-};
-
-// NPC shop buying and selling.
-class SPlayerBuySell {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex, m_openShop = 0; }
-    void Unit() { m_owner = -1; }
-    // Ends a VIP-point purchase; no buy is pending yet.
-    void ProcessBuyVipItem(unsigned int) {}
-    // Opens the NPC shop window of that shop / closes it; the open shop, 0 when none.
-    void OpenSale(u32 shop) { m_openShop = shop; }
-    void CloseSale() { m_openShop = 0; }
-    u32 GetOpenShop() const { return m_openShop; }
-
-private:
-    i32 m_owner = -1;
-    u32 m_openShop = 0;
 };
 
 // Trading with another player; no trade runs yet.

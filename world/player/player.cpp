@@ -809,6 +809,14 @@ void OwnerViewCard(i32 player, u8* card) {
     std::memcpy(card + 38, &s5, 4);
 }
 
+u32 OwnerUnionPay(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->UnionPay(amount, bindReason, 0, reason, 0, paidMoney, paidBind) : 0;
+}
+void OwnerRepaired(i32 player, i32 item) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTask().OnPlayerRepaire(SGetItemByIndex(item));
+}
+
 }  // namespace
 
 SItemOwnerOps SGetItemOwnerOps() {
@@ -841,6 +849,8 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.ibUse = OwnerIBUse;
     ops.equipped = OwnerEquipped;
     ops.viewCard = OwnerViewCard;
+    ops.unionPay = OwnerUnionPay;
+    ops.repaired = OwnerRepaired;
     return ops;
 }
 

@@ -20,6 +20,11 @@ public:
     void StoreIBCallback(unsigned int, int) {}
     // A finished league task, reported while the player's league takes reports; no league yet.
     void CompleteLgTask(u32) {}
+    // The league shop's slots and the member's contribution; without a league there is neither.
+    u32 ChkSaleItemCnt(i32, i32) const { return 0; }
+    void CostSaleItemCnt(i32, i32) {}
+    i32 GetCurContribute() const { return 0; }
+    u32 CostContribute(i32) { return 0; }
 
 private:
     i32 m_owner = -1;
