@@ -154,6 +154,11 @@ struct SItemOwnerOps {
     u32 (*unionPay)(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) = nullptr;
     // The avatar repaired an item: the task component hears of it.
     void (*repaired)(i32 player, i32 item) = nullptr;
+    // Cancels the player's trade; starts the delayed use of an item (ms, item id, target; 1 when started);
+    // records a use for a watched player.
+    void (*cancelTrade)(i32 player) = nullptr;
+    u32 (*delayUse)(i32 player, i32 ms, u32 itemId, u32 target) = nullptr;
+    void (*spyUse)(i32 player, const char* itemName) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {
@@ -162,6 +167,7 @@ enum SItemListCfgKey : i32 {
     SILC_ITEMBANK_ON = 2,
     SILC_COMMON_EQUIP_BUFFID = 3,
     SILC_ELEM_BUFFID_0 = 4,  // 4..8 by element
+    SILC_ABRADE_HIT_CNT = 9,
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);

@@ -6,7 +6,7 @@
 
 namespace {
 
-SStandinIniCreator<SItemAbradeCfg> s_Abrade("./settings/item/abrade.ini");
+SItemAbradeCfgCreator s_Abrade;
 SObjTemplateCreator s_obj;
 SItemCfgCreator s_ItemCfg;
 SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");

@@ -6,13 +6,13 @@
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/item/buysell.h"
+#include "world/item/item_abrade.h"
 #include "world/item/droprule.h"
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
 #include "world/item/objtemplate.h"
 
-ORV_STANDIN_INI(SItemAbradeCfg)
 ORV_STANDIN_TAB(SArmorsetCfgs)
 ORV_STANDIN_TAB(SItemInlayArrange)
 ORV_STANDIN_TAB(SItemInlayEffectArrange)

@@ -112,7 +112,7 @@ void SItemMgr::ProcessClientMsg(int player, const u8* msg, int len) {
     };
     switch (msg[0]) {
     case 12:
-        if (len >= 13) list->ProcessUseItem(u32At(1), u32At(5), static_cast<i32>(u32At(9)));
+        list->ProcessUseItem(msg, static_cast<u32>(len));
         break;
     case 13:
         list->ProcessMoveItem(msg, static_cast<u32>(len));

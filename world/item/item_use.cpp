@@ -123,6 +123,7 @@ i32 SItem::ChkUse(i32 player, u32 targetId, i32 param) const {
             if (r != -1) return r;
         }
     }
+    if (T(SITC_CDTIME) >= 0 && T(SITC_GROUP) >= 0 && list && list->IsGroupCoolDown(T(SITC_GROUP))) return 0;
     const i32 useType = T(SITC_USETYPE);
     if (useType == 2) return 0;
     if (useType != -1 && useType != 0) {

@@ -145,6 +145,7 @@ void SPlayerItemList::Online() {
 
 void SPlayerItemList::Active() {
     ChkSellOvertime();
+    LoopGroupCoolDown();
     ChkEquips();
     DlyRefreshWeapon();
     RefreshAllLight();
@@ -928,10 +929,3 @@ u32 SPlayerItemList::Throw(u32 itemId) {
     return 1;
 }
 
-// ---- item uses ----
-
-u32 SPlayerItemList::EatMecidine(u32 itemId, u32, i32) {
-    SItem* it = SearchID(itemId);
-    if (!it) return 0;
-    return RemoveCount(itemId, 1, 1, -1, 0);
-}

@@ -23,11 +23,23 @@ u32 SItemPasswordMake(const char* clear, char out[32]);
 // 1 when clear matches the stored form (a digest, or a legacy clear value), compared in constant time.
 u32 SItemPasswordCheck(const char* stored, const char* clear);
 
+// A group cool-down: its duration and start (milliseconds of the process clock), and what its setter keeps.
+typedef void (*SItemCDCallback)(i32 player, i32 group, i32 data);
+struct SItemGroupCD {
+    u32 duration = 0;
+    u32 start = 0;
+    i32 data = 0;
+    SItemCDCallback callback = nullptr;
+};
+
 // What an addition reports back: the item now holding the goods, and 1 when they were merged into a stack.
 struct SItemAddFeedback {
     i32 index = -1;
     i32 stacked = 0;
 };
+
+// The wear mode of a hit (Abrade).
+constexpr i32 kAbradeModeHit = 3;
 
 // The largest amount a purse holds.
 constexpr u32 kItemMaxMoney = 2000000000;
@@ -447,12 +459,51 @@ public:
     u32 GetPendingArg() const { return m_pendingArg; }
 
     // ---- item uses ----
-    // Uses one piece of a medicine item on the target; 0 when not held.
+    // Uses an item of the item box or the task box on the target: after its action time as a delayed action
+    // of the player, else at once. 1 when the use started; 0 when not held, elsewhere or refused by its check.
     u32 EatMecidine(u32 itemId, u32 target, i32 arg);
-    u32 DirectEatMecidine(u32 itemId, u32 target, i32 arg) { return EatMecidine(itemId, target, arg); }
+    // The use itself: the item's effect, its group cool-down, and the item removed when used up; 1 when used.
+    u32 DirectEatMecidine(u32 itemId, u32 target, i32 arg);
+    u32 DirectEatMecidineLocal(SIndex::iterator entry, u32 target, i32 arg);
+    // The item's use check: -1 allowed, else an item string index (0 for an index that holds no live item).
+    i32 ChkUseItem(i32 poolIndex, u32 target, i32 arg) const;
+    // Marks the item in use (one at a time; it cannot be removed meanwhile) / clears the mark.
+    u32 BeginUseItem(i32 poolIndex);
+    void EndUseItem(i32 poolIndex);
     SItem* GetOpItem() const { return m_opItem; }
 
-    // ---- repair ----
+    // ---- group cool-downs (kept while online, not saved) ----
+    // Starts (or restarts) the group's cool-down now and sends 'y' (0, group, duration).
+    void AddGroupCoolDown(i32 group, u32 durationMs, i32 data = 0, SItemCDCallback callback = nullptr);
+    // 1 while less than the group's duration has passed since its start.
+    u32 IsGroupCoolDown(i32 group) const;
+    // Forgets the group without a message; SyncGroupCDDel sends 'y' (1, group, 0).
+    void DelGroupCoolDown(i32 group);
+    // Once a second: forgets the groups whose time is up, without messages or callbacks.
+    void LoopGroupCoolDown();
+    void SyncGroupCDAdd(i32 group, u32 durationMs) const;
+    void SyncGroupCDDel(i32 group) const;
+
+    // ---- script helpers ----
+    // With skip 0, uses the item of that template with the least durability in the item box.
+    void UseItemInCondition(i32 g, i32 d, i32 p, i32 l, u32 target, i32 skip);
+    // The held item's package check and opening; 0 when not held.
+    u32 ChkCanUnpackItem(u32 itemId, u32 notify) const;
+    u32 UseUnpackItem(u32 itemId);
+    // The client script call "OpUsItemDlg" with the seven values.
+    void ShowConfirmDlg(u32 a, u32 b, u32 c, const char* text1, const char* text2, u32 d, u32 e) const;
+
+    // ---- durability and repair ----
+    // Durability + delta, held to 0..maximum; at 0 with removeAtZero the item goes whole. 0 when not held.
+    u32 ModDurabilityByID(u32 itemId, i32 delta, u32 removeAtZero);
+    // Type 0 the item worn in part index, type 1 the item in item-box cell index; other types nothing.
+    u32 ModDurabilityByPlace(i32 posType, i32 index, i32 delta);
+    // A hit the player took: every "player_abrade_hit_cnt"-th hit (3 below 1) wears a worn item, Abrade(3, 1).
+    void OnDamaged();
+    // Wears by amount the item worn in a random part of 17..27, when it has durability left; an empty part
+    // wears nothing. Every mode wears the same way.
+    void Abrade(i32 mode, i32 amount);
+    u32 GetHitCount() const { return m_hitCnt; }
     // What mending the item's durability costs: missing points x ((colour + 1) x drop factor + colour x
     // factor) / 10000 with the "Abrade" settings; 0 for an item that is not live.
     i32 CalcRepairMoney(u32 itemId) const;
@@ -472,8 +523,8 @@ public:
     u32 GetRollbacks() const { return m_rollbacks; }
 
     // ---- the client's item requests, routed by the item module ----
-    // The use request: EatMecidine(itemId, target, argument).
-    void ProcessUseItem(u32 itemId, u32 target, i32 arg) { ++m_requests[0], EatMecidine(itemId, target, arg); }
+    // The use request (13 bytes: [12][u32 item id][u32 target][i32 parameter]); another length is dropped.
+    void ProcessUseItem(const u8* msg, u32 len);
     // The throw request.
     void ProcessThrowItem(u32 itemId) { ++m_requests[3], Throw(itemId); }
     // Requests 12..15 reached so far (index first byte - 12), and treasure news.
@@ -482,8 +533,6 @@ public:
     // Item-module answers reached so far.
     u32 GetDBRetCount() const { return m_dbRets; }
     u32 GetTreasureCount() const { return m_treasures; }
-    // Tells the list that the player was damaged.
-    void OnDamaged() {}
     // Shows the equipment reclaim window.
     void OnOpenEquipReclaim() {}
 
@@ -500,6 +549,7 @@ private:
     u32 RemoveWhole(u32 itemId, i32 reason, u32 destroy, i32 logCode, i32 logArg);
     void OnPlaceChanged(i32 type) const;
     i32 FindInSellBox(u32 oldest) const;
+    void SendGroupCD(u8 op, i32 group, u32 durationMs) const;
 
     i32 m_owner = -1;
     i32 m_equip[itempart_num];
@@ -526,6 +576,8 @@ private:
     u32 m_requests[4] = {};
     u32 m_treasures = 0;
     u32 m_dbRets = 0;
+    u32 m_hitCnt = 0;
+    std::map<i32, SItemGroupCD> m_groupCD;
     u8 m_lightDirty[6] = {};
     u32 m_weaponRefresh = 0;
     u64 m_equipScoreStamp = 0;

@@ -758,6 +758,7 @@ i32 OwnerCfg(i32 key) {
     case SILC_ELEM_BUFFID_0 + 2:
     case SILC_ELEM_BUFFID_0 + 3:
     case SILC_ELEM_BUFFID_0 + 4: return SGetPlayerComVar(PCV_PLAYER_ELEM_BUFFID_0 + (key - SILC_ELEM_BUFFID_0));
+    case SILC_ABRADE_HIT_CNT: return SGetPlayerComVar(PCV_PLAYER_ABRADE_HIT_CNT);
     default: return -1;
     }
 }
@@ -809,6 +810,24 @@ void OwnerViewCard(i32 player, u8* card) {
     std::memcpy(card + 38, &s5, 4);
 }
 
+void OwnerCancelTrade(i32 player) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTrade().Cancel(1);
+}
+u32 OwnerDelayUse(i32 player, i32 ms, u32 itemId, u32 target) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return 0;
+    SPlayerDelayedAction a(player, SDAT_USEITEM, ms, 3);
+    a.data[0] = static_cast<i32>(itemId), a.data[1] = static_cast<i32>(target), a.data[2] = -1;
+    return p->GetActionDelayer().NewAction(a, 0);
+}
+void OwnerSpyUse(i32 player, const char* itemName) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p || !p->GetSpyer().IsNeedRecordAction(SPST_USEITEM)) return;
+    SStringRes* res = SGetStringRes();
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s", res ? res->PlayerResString(9) : "", itemName ? itemName : "");
+    p->GetSpyer().RecordPlayerAction(SPST_USEITEM, text);
+}
 u32 OwnerUnionPay(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) {
     SPlayer* p = SGetPlayerByIndex(player);
     return p ? p->UnionPay(amount, bindReason, 0, reason, 0, paidMoney, paidBind) : 0;
@@ -851,6 +870,9 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.viewCard = OwnerViewCard;
     ops.unionPay = OwnerUnionPay;
     ops.repaired = OwnerRepaired;
+    ops.cancelTrade = OwnerCancelTrade;
+    ops.delayUse = OwnerDelayUse;
+    ops.spyUse = OwnerSpyUse;
     return ops;
 }
 

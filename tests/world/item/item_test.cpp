@@ -478,7 +478,8 @@ TEST_F(Items, ClientRequestsReachTheSendersListAndTreasureNewsIsCheckedFirst) {
     std::memcpy(use + 1, &id, 4);
     m_mgr->ProcessClientMsg(1, use, 13);
     EXPECT_EQ(g_Lists[1].GetRequestCount(0), 1u);
-    EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 2);
+    // Without an avatar the potion is not drunk.
+    EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 3);
     // Move and split: a destination or source of type 9 (the sell box) is dropped.
     const u8 move[11] = {13, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0};
     u8 toSellBox[11];

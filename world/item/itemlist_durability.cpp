@@ -1,7 +1,7 @@
-// Mending the durability of a player's items for money.
+// The durability of a player's items: wear from hits, changes by id or place, and mending for money.
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
-#include "platform/ini.h"
+#include "core/server_core.h"
 #include "script/script_helper.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/item/item_cfgs.h"
@@ -15,12 +15,6 @@ namespace {
 
 const SItemOwnerOps& Ops() { return SGetItemOwnerOpsInstalled(); }
 
-i32 AbradeVal(const char* key) {
-    const SItemAbradeCfg* c = SGetItemAbradeCfg();
-    i32 v = 0;
-    if (!c || !c->GetIni() || !c->GetIni()->GetVal("abrade_repair", key, 0, &v)) return 0;
-    return v;
-}
 
 i32 LogLvMin() {
     const SItemCfg* c = SGetItemCfg();
@@ -38,8 +32,10 @@ i32 SPlayerItemList::RepairPrice(i32 colour, i32 missing, i32 factor, i32 dropFa
 i32 SPlayerItemList::CalcRepairMoney(u32 itemId) const {
     const SItem* it = SearchID(itemId);
     if (!it) return 0;
-    return RepairPrice(it->GetColor(), it->GetMaxDurability() - it->GetDurability(), AbradeVal("abrade_repair_factor"),
-                       AbradeVal("abrade_repair_maxdur_dropfactor"));
+    const SItemAbradeCfg* c = SGetItemAbradeCfg();
+    // Without the table both factors read -1.
+    return RepairPrice(it->GetColor(), it->GetMaxDurability() - it->GetDurability(), c ? c->GetRepairFactor() : -1,
+                       c ? c->GetRepairDropFactor() : -1);
 }
 
 i32 SPlayerItemList::CalcRepaireAllMoney() const {
@@ -71,4 +67,38 @@ u32 SPlayerItemList::Repaire(u32 itemId) {
     const i32 head = SS2CRPCPackHeader("RepaireSuc", buf, sizeof buf);
     if (head > 0) SSendMsgToPlayer(m_owner, buf, head, 0);
     return 1;
+}
+
+// ---- durability ----
+
+u32 SPlayerItemList::ModDurabilityByID(u32 itemId, i32 delta, u32 removeAtZero) {
+    SItem* it = SearchID(itemId);
+    if (!it) return 0;
+    i64 v = static_cast<i64>(it->GetDurability()) + delta;
+    if (v < 0) v = 0;
+    if (v > 0x7FFFFFFF) v = 0x7FFFFFFF;
+    it->ChgDurability(static_cast<i32>(v));
+    if (it->GetDurability() == 0 && removeAtZero) return RemoveCount(itemId, it->GetItemCount(), 1, -1, 0);
+    return 1;
+}
+
+u32 SPlayerItemList::ModDurabilityByPlace(i32 posType, i32 index, i32 delta) {
+    SItem* it = nullptr;
+    if (posType == pos_equip) it = GetEquipment(index);
+    else if (posType == pos_room_itembox) it = SGetItemByIndex(m_rooms[SIR_ITEMBOX].GetItem(index));
+    return it ? ModDurabilityByID(it->GetID(), delta, 1) : 0;
+}
+
+void SPlayerItemList::OnDamaged() {
+    i32 every = Ops().cfg ? Ops().cfg(SILC_ABRADE_HIT_CNT) : -1;
+    if (every < 1) every = 3;
+    if (++m_hitCnt < static_cast<u32>(every)) return;
+    m_hitCnt = 0;
+    Abrade(kAbradeModeHit, 1);
+}
+
+void SPlayerItemList::Abrade(i32 mode, i32 amount) {
+    (void)mode;  // every mode wears the same way
+    SItem* it = GetEquipment(static_cast<i32>(SLogicRand(11)) + 17);
+    if (it && it->GetMaxDurability() >= 1 && it->GetDurability() >= 1) it->Abrade(amount);
 }

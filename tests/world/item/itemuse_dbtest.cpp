@@ -1,0 +1,189 @@
+// Using items from the bag with their group cool-downs, and the wear and repair of worn equipment: a real world
+// core with one player, the sample's potion and healing status.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/item_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemlist.h"
+
+namespace {
+
+using namespace wptest;
+
+const SItemTemplateId kPotion{1, 1, 0, 0};
+const SItemTemplateId kBlade{0, 16, 1, 0};
+constexpr u32 kHealStatus = 4;
+
+ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
+
+class ItemUseDb : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetCfgSubMgrFactory(SubMgrs);
+        WorldPlayers::SetUp();
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'UseRole'"));
+        p = Enter(81, "UseRole", 0);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] { ASSERT_NE(p->GetNpc(), nullptr); });
+        Forget();
+    }
+    void TearDown() override {
+        if (p) {
+            OnWorld([&] { p->ReqLogout(); });
+            PassUntil([&] { return Player(81) == nullptr; });
+        }
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kBlade, 1, "Blade", 40, 2}}), 1);
+        // The sample's potion (use group 1, 2000 ms, the healing status) and its status table.
+        ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/item/medicine.txt "
+                         "settings/item/ && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt settings/skill/"),
+                  0);
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/abrade.ini",
+                                       "[abrade_repair]\r\nabrade_repair_factor=50\r\n"
+                                       "abrade_repair_maxdur_dropfactor=30\r\n"));
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "Abrade"), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_abrade_hit_cnt=3\r\n"));
+    }
+    std::vector<std::string> Msgs(char b) {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[0].msgs)
+            if (!m.empty() && m[0] == b) out.push_back(m);
+        return out;
+    }
+    void Forget() {
+        Pass();
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        conns[0].msgs.clear();
+    }
+    static std::string Use(u32 id, u32 len = 13) {
+        std::string m(len, '\0');
+        m[0] = 12;
+        if (len >= 5) std::memcpy(&m[1], &id, 4);
+        return m;
+    }
+    void Send(const std::string& m) {
+        p->GetItemList().ProcessUseItem(reinterpret_cast<const u8*>(m.data()), static_cast<u32>(m.size()));
+    }
+    SPlayerItemList& Items() { return p->GetItemList(); }
+    SPlayer* p = nullptr;
+};
+
+TEST_F(ItemUseDb, ThePotionHealsUnderItsGroupCoolDownAndTheLastOneGoes) {
+    u32 id = 0;
+    OnWorld([&] {
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 2, 1, nullptr), 1u);
+        id = Items().FindInItemBox(1, 1, 0, 0)->GetID();
+        // Another length is dropped before a field is read.
+        Send(Use(id, 12));
+        Send(Use(id, 14));
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 2);
+        Send(Use(id));
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 1);
+        EXPECT_EQ(p->GetNpc()->GetStatusList()->HasStatus(kHealStatus), 1u);
+        EXPECT_EQ(Items().IsGroupCoolDown(1), 1u);
+        // Within the cool-down the next one is refused.
+        EXPECT_EQ(Items().EatMecidine(id, 0, 0), 0u);
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 1);
+    });
+    Pass();
+    const auto y = Msgs('y');
+    ASSERT_EQ(y.size(), 1u);
+    std::string want("y\0", 2);
+    const u32 group = 1, ms = 2000;
+    want.append(reinterpret_cast<const char*>(&group), 4).append(reinterpret_cast<const char*>(&ms), 4);
+    EXPECT_EQ(y[0], want);
+    EXPECT_TRUE(Msgs('j').empty());
+    OnWorld([&] {
+        Items().DelGroupCoolDown(1);
+        Items().SyncGroupCDDel(1);
+        EXPECT_EQ(Items().EatMecidine(id, 0, 0), 1u);
+        EXPECT_EQ(Items().SearchID(id), nullptr);
+    });
+    Pass();
+    const auto j = Msgs('j');
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0][5], 1);
+    std::string del("y\x01", 2);
+    del.append(reinterpret_cast<const char*>(&group), 4).append(4, '\0');
+    EXPECT_EQ(Msgs('y')[1], del);
+}
+
+TEST_F(ItemUseDb, HitsWearOneWornPartAndRepairsAreCharged) {
+    EXPECT_EQ(SPlayerItemList::RepairPrice(2, 1000, 50, 30), 19);
+    EXPECT_EQ(SPlayerItemList::RepairPrice(0, 200, 50, 30), 0);
+    OnWorld([&] {
+        // Nothing worn: hits wear nothing.
+        for (int i = 0; i < 6; ++i) Items().OnDamaged();
+        // Every part of 17..27 worn: the third hit takes one point from exactly one of them.
+        std::vector<SItem*> worn;
+        for (i32 part = 17; part <= 27; ++part) {
+            SItem* b = SGetItemByIndex(SItemMgr::CreateItem(kBlade, 1, 0));
+            ASSERT_NE(b, nullptr);
+            Items().DoChgEquip(part, b->GetPoolIndex());
+            worn.push_back(b);
+        }
+        auto total = [&] {
+            i32 t = 0;
+            for (SItem* b : worn) t += b->GetDurability();
+            return t;
+        };
+        ASSERT_EQ(total(), 11 * 40);
+        Items().OnDamaged();
+        Items().OnDamaged();
+        EXPECT_EQ(total(), 11 * 40);
+        Items().OnDamaged();
+        EXPECT_EQ(total(), 11 * 40 - 1);
+        for (int i = 0; i < 30; ++i) Items().OnDamaged();
+        EXPECT_EQ(total(), 11 * 40 - 11);
+        // A worn-out part wears no further.
+        for (SItem* b : worn) b->SetDurability(0);
+        for (int i = 0; i < 30; ++i) Items().OnDamaged();
+        EXPECT_EQ(total(), 0);
+        for (i32 part = 17; part <= 27; ++part) Items().DoChgEquip(part, -1);
+        for (SItem* b : worn) {
+            b->SetOwner(-1);
+            SItemMgr::DestoryItem(b->GetPoolIndex());
+        }
+
+        // A blade of colour 2 missing 30 of its 40 points: (3 x 30 + 2 x 50) x 30 / 10000 = 0, free, so refused;
+        // with 1000 of 1040 missing it costs 19, paid from bound money first.
+        ASSERT_EQ(Items().Add(0, 16, 1, 0, 1, 1, nullptr), 1u);
+        SItem* b = Items().FindInItemBox(0, 16, 1, 0);
+        ASSERT_NE(b, nullptr);
+        b->SetDurability(10);
+        EXPECT_EQ(Items().CalcRepairMoney(b->GetID()), 0);
+        Items().SetMoney(100, 0, 0);
+        EXPECT_EQ(Items().Repaire(b->GetID()), 0u);
+        b->SetMaxDurability(1040);
+        b->SetDurability(40);
+        ASSERT_EQ(b->GetColor(), 2);
+        EXPECT_EQ(Items().CalcRepairMoney(b->GetID()), 19);
+        Items().SetBindMoney(10, 0);
+        EXPECT_EQ(Items().Repaire(b->GetID()), 1u);
+        EXPECT_EQ(b->GetDurability(), 1040);
+        EXPECT_EQ(Items().GetBindMoney(0), 0u);
+        EXPECT_EQ(Items().GetMoney(0), 91u);
+    });
+}
+
+}  // namespace
