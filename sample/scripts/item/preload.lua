@@ -1,13 +1,15 @@
 -- Item scripts of the sample world: the table the item hooks call.
 ItemEnv = ItemEnv or {}
 
--- Script-use items: any living role of level 1 or more may use one. (The potion is a plain use: drinking it
--- gives its healing status.)
+-- The potion is a script-use item: any living role of level 1 or more may drink it.
 function ItemEnv:PreUseItem(player, item, target)
     return player:GetLevel() >= 1
 end
 
--- Using one: the use is taken from the item.
+-- Drinking it gives its healing draught (status 4); the use is taken from the potion.
+local kHealOfMedicine = {[1] = 4}
 function ItemEnv:UseItem(player, item, target)
+    local heal = item:GetGenre() == 1 and kHealOfMedicine[item:GetDetailType()]
+    if heal then player:AddStatus(heal) end
     return true
 end

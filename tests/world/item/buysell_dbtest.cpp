@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/buysell.h"
@@ -204,15 +205,23 @@ TEST_F(ShopDb, LimitedStockAndFailedDeliveries) {
         SItem* it = Items().FindInItemBox(1, 1, 0, 0);
         ASSERT_NE(it, nullptr);
         EXPECT_EQ(it->IsBind(), 1);
-        // Sold out: refused, and the refresh 'v' goes out once within 800 ms.
         EXPECT_EQ(Shop().ExcuteBuy(kRowLimited, 1), 1u);
+        EXPECT_EQ(Items().GetMoney(0), 980u);
+    });
+    // Sold out: refused, and the refresh 'v' of the reopened shop goes out once within 800 ms.
+    Forget();
+    u32 elapsed = 0;
+    OnWorld([&] {
+        p->GetSvrUIState().OpenSale(kShop);
+        const u32 t0 = SKernelTick();
         EXPECT_EQ(Shop().ExcuteBuy(kRowLimited, 1), 0u);
         EXPECT_EQ(Shop().ExcuteBuy(kRowLimited, 1), 0u);
+        elapsed = SKernelTick() - t0;
         EXPECT_EQ(Items().GetMoney(0), 980u);
     });
     Pass();
     const auto v = Msgs('v');
-    ASSERT_EQ(v.size(), 1u);
+    ASSERT_EQ(v.size(), elapsed < 800 ? 1u : 2u);
     EXPECT_EQ(v[0], std::string("v\x03\x00\x00", 4));
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
+#include "script/scriptenv.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
@@ -35,7 +36,12 @@ protected:
         ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'UseRole'"));
         p = Enter(81, "UseRole", 0);
         ASSERT_NE(p, nullptr);
-        OnWorld([&] { ASSERT_NE(p->GetNpc(), nullptr); });
+        OnWorld([&] {
+            ASSERT_NE(p->GetNpc(), nullptr);
+            // The sample's item hooks: the potion is drunk through them.
+            ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'ItemEnv', {})"), 1u);
+            ASSERT_EQ(SGetScriptEnv()->DoFile(ORV_SOURCE_DIR "/sample/scripts/item/preload.lua"), 1u);
+        });
         Forget();
     }
     void TearDown() override {
