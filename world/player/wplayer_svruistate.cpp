@@ -330,6 +330,7 @@ void SWPlayerSvrUIState::OpenRandTask(u32 n) {
     SPlayer* p = Player(m_owner);
     if (!p) return;
     Open(SPSUI_RANDTASK);
+    m_params[0] = n;
     p->GetTask().SyncRandTask(n);
 }
 

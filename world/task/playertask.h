@@ -69,6 +69,10 @@ public:
     u32 IsTimeCondFinish(i32 i) const { return i >= 0 && i < 5 && m_note->second.timeConds[i] == kTaskTimeFinished; }
     // Turns a running condition whose limit has passed into failed first.
     u32 IsTimeCondFailed(i32 i);
+    // The circle of this task, its holder's cycle count (0 when the circle or its running holder is missing),
+    // and the holder's done counter.
+    i32 GetCircles() const;
+    i32 GetCirclesDoneCnt() const;
     // Client hints: sent only when they change.
     void SetAutoFindInfo(u32 target, i32 param);
     void SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable);
@@ -189,9 +193,33 @@ public:
     // Offered items: item id -> mark (1 marked for removal).
     const std::map<u32, u32>& GetOfferedItems() const { return m_offered; }
 
-    // Stand-ins of the random board until it is built.
-    void DoRefreshRandTask() {}
-    void SyncRandTask(u32) {}
+    // ---- random-task boards (a board id is its 1-based row of the board table; others do nothing) ----
+    // The board UI opened: a refresh when its interval passed, then the board to the client.
+    void SyncRandTask(u32 board);
+    // New selection from a random start entry of the player's level group; the refresh time is now in any case.
+    void RefreshRandTask(u32 board);
+    // "OpenRdTsk" with the selection recomputed from the stored start entry.
+    void SendRandSelTask(u32 board);
+    // The player's refresh of the open board: free while task value 35 lasts, else paid.
+    void RefreshRandTask();
+    // The refresh itself (free, or once paid): the open board's, sent again.
+    void DoRefreshRandTask();
+    // Takes one of the open board's four selected tasks.
+    void ReqRcvRandSelTask(u32 id);
+    const u32* GetRandSel() const { return m_randSel; }
+
+    // ---- circle tasks (a circle id is its 1-based row of the circle table) ----
+    void GainCircle(u32 circle);
+    void CompCircle(u32 circle);
+    void DropCircle(u32 circle);
+    void ForceDropCircles(u32 circle);
+    // 1 when the circle's holder runs without a running task of that circle.
+    u32 HasInvalidCircle(u32 circle) const;
+
+    // ---- activity rewards: nothing for a task without a row or a player without an avatar ----
+    void ActRewardRelyRank(u32 id, i32 rank, u32 t0, u32 t1, u32 t2, u32 t3);
+    void ActRewardRelyWin(u32 id, i32 win, u32 t0, u32 t1, u32 t2, u32 t3, i32 percent);
+    void ActivityAward(u32 id, i32 exp, i32 bind, i32 money, i32 score, u32 t0, u32 t1, u32 t2, u32 t3);
 
     // ---- resets, schedule, activities ----
     // Seconds from now to the next daily reset point.
@@ -237,6 +265,8 @@ private:
     void ChkTimers();
     void ChkDayReset();
     void ChkWeekReset();
+    u32 NextCircleTask(u32 circle, SProcTaskQueryer* holder);
+    i32 ActReduction(u32 id) const;
 
     u32 m_dlgTask = 0;
     u32 m_dlgDialogue = 0;
@@ -250,6 +280,7 @@ private:
     u8 m_done[kTasks] = {};
     u32 m_vals[kValues] = {};
     u32 m_randSel[4] = {};
+    u32 m_randBoard = 0;
     std::map<u32, u32> m_offered;
     u32 m_loaded = 0;
     u32 m_tmp[kTmpValues] = {};

@@ -1,14 +1,22 @@
 // The task book in a running world: its block, its client messages and the task flow through a stub TaskEnv.
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/raw_bytes.h"
 #include "platform/time.h"
 #include "script/scriptenv.h"
+#include "tests/support/item_support.h"
+#include "tests/world/task/task_tab_text.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/itemlist.h"
 #include "world/combat/npcskilllist.h"
+#include "world/map/map_cfgs.h"
 #include "world/npc/npc.h"
+#include "world/player/player_clientcall.h"
+#include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/task/playertask.h"
 #include "world/task/task_cfgs.h"
@@ -55,6 +63,8 @@ function TaskEnv:TaskValStatusRefresh(p, s, v, t)
     if noteResets == 1 then note("TaskValStatusRefresh " .. s .. " " .. v .. " " .. t) end
 end
 function TaskEnv:SetTaskEnabled(id, v) note("SetTaskEnabled " .. id .. " " .. v) end
+shareBack = 1
+function TaskEnv:Share(p, t, id) note("Share " .. id .. " " .. t:GetID()) return shareBack end
 )";
 
 // Task rows: 6 a branch task (view-limited), 3 an activity, 5 one that completes by itself (scheduleval 5),
@@ -83,6 +93,15 @@ std::string TaskTable() {
             if (c == "scheduleval" && id == 5) v = "5";
             if (c == "flags" && id == 7) v = "4";
             if (c == "group") v = id <= 2 ? "9" : "0";
+            // The activity's reward columns.
+            if (id == 3) {
+                if (c == "expecttime") v = "10";
+                if (c == "incpar_exp") v = "2000";
+                if (c == "incpar_silver") v = "1000";
+                if (c == "incpar_taskval") v = "500";
+                if (c == "failpar_exp") v = "500";
+                if (c == "scoreid") v = "60";
+            }
             text += (i ? "\t" : "") + v;
         }
         text += "\r\n";
@@ -96,7 +115,7 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_daytask_hour=5\r\n"
                                        "player_weaktask_wday=1\r\nplayer_common_randtask_times=10\r\n"
-                                       "player_doubleexptime=3600\r\nplayer_tribbleexptime=7200\r\n"));
+                                       "player_doubleexptime=3600\r\nplayer_tribbleexptime=7200\r\nplayer_box_initsize=48\r\n"));
         ASSERT_EQ(system("mkdir -p settings/task"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/task/task.txt", TaskTable()));
         ASSERT_EQ(system("mkdir -p settings/dummy && cp " ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt "
@@ -420,6 +439,109 @@ TEST_F(PlayerTaskTest, TheRewardDialogReopensItsDialogueOnALeftReward) {
     EXPECT_EQ(Calls(), "RwdTask 1 2");
 }
 
+// Players on maps 5 and 6 with quest items (genre 3) and a potion to offer.
+ICfgSubMgr* MapPlayerItemSubMgr(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+class TaskItemsAndShares : public PlayerTaskTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetCfgSubMgrFactory(MapPlayerItemSubMgr);
+        PlayerTaskTest::SetUp();
+        if (HasFatalFailure()) return;
+        MakeMap(5);
+        MakeMap(6);
+    }
+    void TearDown() override {
+        PlayerTaskTest::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        PlayerTaskTest::BeforeCfgLoad();
+        wptest::RegTestMapTables(g_CfgMgr, {{5, {}}, {6, {}}}, {});
+        SSetCfgSubMgrFactory(MapPlayerItemSubMgr);
+        auto t = [](i32 g, i32 d) {
+            SItemTemplateId id;
+            id.genre = g, id.detailType = d;
+            return id;
+        };
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{t(1, 1), 10, "Potion"}, {t(3, 1), 10, "Seal"},
+                                                        {t(3, 2), 10, "Sigil"}, {t(3, 3), 10, "Relic"}}),
+                  1);
+    }
+    // The id of a new stack of that template in the player's bags.
+    u32 Give(SPlayer* p, i32 g, i32 d, i32 count) {
+        SItemAddFeedback fb;
+        EXPECT_EQ(p->GetItemList().Add(g, d, 0, 0, count, 1, &fb), 1u);
+        SItem* it = SGetItemByIndex(fb.index);
+        return it ? it->GetID() : 0;
+    }
+};
+
+TEST_F(TaskItemsAndShares, MarkedConditionItemsCountTheirStacksAndGoAsWholeStacks) {
+    SPlayer* p = Enter(513, "TaskItems", 0, 5, 1000, 1000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        SPlayerItemList& l = p->GetItemList();
+        const u32 four = Give(p, 3, 1, 4), seven = Give(p, 3, 2, 7), locked = Give(p, 3, 3, 10),
+                  potion = Give(p, 1, 1, 10);
+        ASSERT_TRUE(four && seven && locked && potion);
+        l.SearchID(locked)->Lock();
+        EXPECT_EQ(t.AddRwdItemChoice(four), 0u);  // no task dialog open
+        t.AskRecvDlg(1, 0, "");
+        for (u32 id : {four, locked, potion}) ASSERT_EQ(t.AddRwdItemChoice(id), 1u);
+        const char* quest = "3,-1,-1,-1,-1,-1";
+        EXPECT_EQ(t.MarkCondItem(quest, 0), 1u);
+        // The locked stack and the potion do not count: 4 of 10, and the 4 stay marked.
+        EXPECT_EQ(t.MarkCondItem(quest, 10), 0u);
+        const std::map<u32, u32> firstMarks = {{four, 1}, {locked, 0}, {potion, 0}};
+        EXPECT_EQ(t.GetOfferedItems(), firstMarks);
+        ASSERT_EQ(t.AddRwdItemChoice(seven), 1u);
+        EXPECT_EQ(t.MarkCondItem(quest, 10), 1u);
+        EXPECT_EQ(t.GetOfferedItems().at(seven), 1u);
+        t.RmvMarkedCondItem();
+        EXPECT_EQ(l.SearchID(four), nullptr);
+        EXPECT_EQ(l.SearchID(seven), nullptr);
+        ASSERT_NE(l.SearchID(locked), nullptr);
+        EXPECT_EQ(l.SearchID(potion)->GetItemCount(), 10);
+        // Gone from the box, the marked items no longer count.
+        EXPECT_EQ(t.MarkCondItem(quest, 1), 0u);
+        t.ClearRwdItemChoice();
+        EXPECT_EQ(t.MarkCondItem(quest, 1), 0u);
+    });
+}
+
+TEST_F(TaskItemsAndShares, ASharedTaskReachesOnlyAnOnlineTeammateOnTheSameMap) {
+    SPlayer* a = Enter(514, "TaskShareA", 0, 5, 1000, 1000);
+    SPlayer* b = Enter(515, "TaskShareB", 1, 5, 1100, 1000);
+    SPlayer* c = Enter(516, "TaskShareC", 2, 6, 1000, 1000);
+    ASSERT_TRUE(a && b && c);
+    Calls();
+    struct Case {
+        u32 target, teamA, teamB, teamC;
+        const char* calls;
+    };
+    // Without a team both have team id 0, which counts as the same team.
+    const Case cases[] = {{515, 0, 0, 0, "Share 1 515"}, {515, 7, 7, 0, "Share 1 515"}, {515, 7, 8, 0, ""},
+                          {516, 0, 0, 0, ""},            {999, 0, 0, 0, ""},            {0, 0, 0, 0, ""}};
+    for (const Case& k : cases) {
+        OnWorld([&] {
+            a->SetTeamId(k.teamA), b->SetTeamId(k.teamB), c->SetTeamId(k.teamC);
+            a->GetTask().ReqShare(1, k.target);
+        });
+        EXPECT_EQ(Calls(), k.calls) << k.target << " " << k.teamA << " " << k.teamB;
+    }
+    OnWorld([&] { a->GetTask().ReqShare(4097, 515); });
+    EXPECT_EQ(Calls(), "");
+}
+
 // The clock the next checks run at: 2026-03-11 12:00 UTC, a Wednesday.
 constexpr u32 kNoon = 1773230400;
 
@@ -503,6 +625,218 @@ TEST_F(PlayerTaskTest, DailyAndWeeklyResetsRunOnceAfterAnyAbsence) {
     OnWorld([&] { p->GetTask().Active(); });
     EXPECT_EQ(Calls(), "DayTrigger");
     SRefreshUnixTimeStamp();
+}
+
+// Board 1 draws from range row 1 (tasks 1, 2, 4, 6), keeps its refresh time in task value 50 and its start
+// entry in 51, gated by task 8; circle 1 is held by task 8 and draws from range row 2 (tasks 2 and 4).
+class TaskSpecials : public PlayerTaskTest {
+protected:
+    void BeforeCfgLoad() override {
+        PlayerTaskTest::BeforeCfgLoad();
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_daytask_hour=5\r\n"
+                                       "player_weaktask_wday=1\r\nplayer_common_randtask_times=10\r\n"
+                                       "player_common_randtask_refresh_ib=20\r\n"
+                                       "player_common_val_eco_exp_0=2\r\nplayer_common_val_eco_bindmoney_0=1\r\n"
+                                       "player_common_val_eco_conmoney_0=1\r\nplayer_common_val_eco_taskval_0=1\r\n"
+                                       "player_common_val_eco_exp_1=3\r\nplayer_common_val_eco_bindmoney_1=1\r\n"
+                                       "player_common_val_eco_conmoney_1=1\r\nplayer_common_val_eco_taskval_1=1\r\n"
+                                       "[PlayerRandTask]\r\ntask_rand_refreshinterval=600\r\n"));
+        using tasktest::Row;
+        Row board = {{"task_rand_range_id", "1"}}, circle = {{"task_rand_range_id", "2"}};
+        const u32 boardTasks[] = {1, 2, 4, 6};
+        for (int k = 0; k < 4; ++k) {
+            board["taskrand_rand_id" + std::to_string(k)] = std::to_string(boardTasks[k]);
+            board["taskrand_rand_range" + std::to_string(k)] = std::to_string(2500 * (k + 1));
+        }
+        circle["taskrand_rand_id0"] = "2", circle["taskrand_rand_range0"] = "5000";
+        circle["taskrand_rand_id1"] = "4", circle["taskrand_rand_range1"] = "10000";
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/taskrandrange.txt",
+                                       tasktest::TabText(STaskRandRangeCreator(), {board, circle})));
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/task/circletaskseries.txt",
+            tasktest::TabText(SCircleTaskCreator(), {{{"task_rand_range_id", "1"},
+                                                      {"task_series_lv_group_task_lv_min0", "1"},
+                                                      {"task_series_lv_group_task_lv_max0", "200"},
+                                                      {"task_series_lv_group_task0", "2"},
+                                                      {"task_circle_rcvtask_id", "8"}}})));
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/task/randomtask.txt",
+            tasktest::TabText(SRandomTaskCreator(), {{{"randomtask_rantask_id", "1"},
+                                                      {"randomtask_cdannal_id", "50"},
+                                                      {"randomtask_direcktask_id", "8"},
+                                                      {"randomtask_ending_id", "51"},
+                                                      {"randomtask_randataid0", "1"},
+                                                      {"randomtask_minlv0", "1"},
+                                                      {"randomtask_maxlv0", "200"}}})));
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/task/taskrewardweight.txt",
+            tasktest::TabText(STaskRewardWeightCreator(), {{{"taskrewardweight_attr_plylevel", "1"},
+                                                            {"taskrewardweight_attr_val_exp", "100"},
+                                                            {"taskrewardweight_attr_val_bindmoney", "10"},
+                                                            {"taskrewardweight_attr_val_conmoney", "20"},
+                                                            {"taskrewardweight_attr_val_score", "3"}}})));
+        for (const char* name : {"randomtask", "taskrewardweight"}) ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, name), 1) << name;
+    }
+    // The "OpenRdTsk" calls the client got since the last look, and the one the board's selection makes now.
+    std::vector<std::string> Boards(u32 slot) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (m.find("OpenRdTsk") != std::string::npos) out.push_back(m);
+        conns[slot].msgs.clear();
+        return out;
+    }
+    static std::string Board(const SPlayerTask& t, i32 left) {
+        SPlayerClientCall c("OpenRdTsk");
+        c.Val(1u).Val(left);
+        for (int k = 0; k < 4; ++k) c.Val(t.GetRandSel()[k]);
+        return std::string(reinterpret_cast<const char*>(c.Bytes()), c.Size());
+    }
+};
+
+TEST_F(TaskSpecials, TheBoardRefreshesFreeWhileValue35LastsThenAsksForPayment) {
+    SPlayer* p = Enter(517, "TaskBoard", 0);
+    ASSERT_NE(p, nullptr);
+    SSetUnixTimeStamp(kNoon);
+    OnWorld([&] { p->GetTask().Active(); });  // the day's reset out of the way
+    Boards(0);
+    std::string first;
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        p->GetSvrUIState().OpenRandTask(1);  // never refreshed: a refresh first
+        EXPECT_EQ(t.GetTaskVal(50), kNoon);
+        EXPECT_LT(t.GetTaskVal(51), 4u);
+        std::vector<u32> sel(t.GetRandSel(), t.GetRandSel() + 4);
+        std::sort(sel.begin(), sel.end());
+        EXPECT_EQ(sel, (std::vector<u32>{1, 2, 4, 6}));
+        first = Board(t, 600);
+        t.ChgTaskVal(35, 1);
+    });
+    EXPECT_EQ(Boards(0), std::vector<std::string>{first});
+    SSetUnixTimeStamp(kNoon + 100);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.RefreshRandTask();  // the free one
+        EXPECT_EQ(t.GetTaskVal(35), 0u);
+        EXPECT_EQ(t.GetTaskVal(50), kNoon + 100);
+        EXPECT_EQ(p->GetIBAgent().IsPending(), 0u);
+        first = Board(t, 600);
+    });
+    EXPECT_EQ(Boards(0), std::vector<std::string>{first});
+    SSetUnixTimeStamp(kNoon + 200);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        p->ChgSyncAttr(SPAA_IB, 19);
+        p->ChgSyncAttr(SPAA_BINDIB, 0);
+        t.RefreshRandTask();  // 19 of 20
+        EXPECT_EQ(p->GetIBAgent().IsPending(), 0u);
+        p->ChgSyncAttr(SPAA_BINDIB, 1);
+        t.RefreshRandTask();
+        EXPECT_EQ(p->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_REFRESHTASK));
+        EXPECT_EQ(p->GetIBAgent().GetPayRecord().premium, 20u);
+        EXPECT_EQ(t.GetTaskVal(50), kNoon + 100);  // nothing until paid
+        p->GetIBAgent().ProcessOpResult(0, SLUUID());
+        EXPECT_EQ(t.GetTaskVal(50), kNoon + 200);
+        first = Board(t, 600);
+    });
+    EXPECT_EQ(Boards(0), std::vector<std::string>{first});
+    // Opened again 150 s later: no refresh, 450 s left.
+    SSetUnixTimeStamp(kNoon + 350);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        p->GetSvrUIState().Close();
+        p->GetSvrUIState().OpenRandTask(1);
+        EXPECT_EQ(t.GetTaskVal(50), kNoon + 200);
+        first = Board(t, 450);
+    });
+    EXPECT_EQ(Boards(0), std::vector<std::string>{first});
+    SRefreshUnixTimeStamp();
+}
+
+TEST_F(TaskSpecials, ABoardHandsOutOnlyItsSelectedTasksAndCountsItsGate) {
+    SPlayer* p = Enter(518, "TaskBoardRcv", 0);
+    ASSERT_NE(p, nullptr);
+    Calls();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        const u32 pick = 2;
+        t.ReqRcvRandSelTask(pick);  // the board is not open
+        EXPECT_EQ(t.IsTaskProc(pick), 0u);
+        p->GetSvrUIState().OpenRandTask(1);
+        t.ReqRcvRandSelTask(3);  // not on the board
+        EXPECT_EQ(t.IsTaskProc(3), 0u);
+        t.ReqRcvRandSelTask(pick);
+        EXPECT_EQ(t.IsTaskProc(pick), 1u);
+        EXPECT_EQ(t.GetTaskDoneCnt(8), 1);
+        t.ReqRcvRandSelTask(pick);  // running already
+        EXPECT_EQ(t.GetTaskDoneCnt(8), 1);
+    });
+    EXPECT_EQ(Calls(), "AcptRcv 2");
+}
+
+TEST_F(TaskSpecials, ACircleCountsItsCyclesOnItsHolderAndEndsWithItsReward) {
+    SPlayer* p = Enter(519, "TaskCircle", 0);
+    ASSERT_NE(p, nullptr);
+    Lua("allowRwd = 0");
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        auto circleTask = [&] { return t.IsTaskProc(2) ? 2u : t.IsTaskProc(4) ? 4u : 0u; };
+        t.GainCircle(2);  // no such circle
+        EXPECT_EQ(t.GetNoteCount(), 0u);
+        t.GainCircle(1);
+        ASSERT_EQ(t.IsTaskProc(8), 1u);
+        EXPECT_EQ(t.GetProcTaskQuery(8)->GetParam(0), 1);
+        const u32 first = circleTask();
+        ASSERT_NE(first, 0u);
+        EXPECT_EQ(t.GetProcTaskQuery(first)->GetCircles(), 1);
+        EXPECT_EQ(t.HasInvalidCircle(1), 0u);
+        t.DelProcTask(first, 1);
+        EXPECT_EQ(t.HasInvalidCircle(1), 1u);
+        // Not yet rewardable: the next cycle offers the next task.
+        t.CompCircle(1);
+        EXPECT_EQ(t.GetProcTaskQuery(8)->GetParam(0), 2);
+        const u32 second = circleTask();
+        ASSERT_NE(second, 0u);
+        EXPECT_EQ(t.GetProcTaskQuery(second)->GetCirclesDoneCnt(), 0);
+        SGetScriptEnv()->DoString("allowRwd = 1");
+        t.CompCircle(1);
+        EXPECT_EQ(t.IsTaskProc(8), 0u);
+        EXPECT_EQ(t.GetTaskDoneCnt(8), 1);
+        EXPECT_EQ(t.GetProcTaskQuery(second)->GetCirclesDoneCnt(), 1);
+        EXPECT_EQ(t.GetProcTaskQuery(second)->GetCircles(), 0);  // the holder no longer runs
+        t.CompCircle(1);  // nothing without the holder
+        EXPECT_EQ(t.GetTaskDoneCnt(8), 1);
+    });
+}
+
+TEST_F(TaskSpecials, ActivityRewardsFollowRankOrOutcomeAndShowInTheTemporaries) {
+    SPlayer* p = Enter(520, "TaskActRwd", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        auto tmps = [&] { return std::vector<i32>{t.GetTmpVal(1), t.GetTmpVal(2), t.GetTmpVal(3), t.GetTmpVal(4)}; };
+        // K0 x W x E x (incpar / 1000)^rank: 2*100*10*2^2, 1*10*10*1, 1*20*10*0^2, 1*3*10*0.5^2 = 7.5.
+        t.ActRewardRelyRank(3, 2, 1, 2, 3, 4);
+        EXPECT_EQ(tmps(), (std::vector<i32>{8000, 100, 0, 7}));
+        EXPECT_EQ(t.GetTaskVal(60), 7u);
+        // A rank factor past the 32-bit range stops at its largest value.
+        t.ActRewardRelyRank(3, 40, 1, 2, 3, 4);
+        EXPECT_EQ(t.GetTmpVal(1), 2147483647);
+        // K1 x E x f x W / 1000 when won, K1 x E x W x failpar / 1000 when lost, then percent / 100.
+        t.ActRewardRelyWin(3, 1, 1, 2, 3, 4, 50);
+        EXPECT_EQ(tmps(), (std::vector<i32>{1500, 50, 100, 15}));
+        t.ActRewardRelyWin(3, 0, 1, 2, 3, 4, 100);
+        EXPECT_EQ(tmps(), (std::vector<i32>{1500, 0, 0, 0}));
+        // The percent product wraps in 32 bits: 2000000 x 3000 = 6e9 -> 1705032704.
+        t.ActRewardRelyWin(3, 1, 1, 2, 3, 4, 2000000);
+        EXPECT_EQ(tmps(), (std::vector<i32>{17050327, 2000000, 4000000, 600000}));
+        // A task without a row, or targets outside 1..256, change nothing.
+        t.ActRewardRelyWin(99, 1, 1, 2, 3, 4, 100);
+        t.ActRewardRelyWin(3, 1, 0, 257, 3, 4, 100);
+        EXPECT_EQ(tmps(), (std::vector<i32>{17050327, 2000000, 200, 30}));
+    });
 }
 
 TEST_F(PlayerTaskTest, GlobalValuesLiveInTheSharedSlotsAndActivitiesReachEveryPlayer) {

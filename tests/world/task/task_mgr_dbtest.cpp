@@ -1,9 +1,11 @@
 // The task module in a running world: which task state an NPC shows to the player asking.
+#include <algorithm>
 #include <cstring>
 
 #include "script/scriptenv.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/npc/npc.h"
+#include "world/player/player_clientcall.h"
 #include "world/task/task_mgr.h"
 
 namespace {
@@ -88,6 +90,39 @@ TEST_F(TaskNpcState, TheSampleGuideShowsTheRoadTaskOfferedUnderWayAndReady) {
     EXPECT_EQ(Ask(p, guide), std::vector<std::string>{State(guide, 2)});
     OnWorld([&] { p->GetTask().GetProcTaskQuery(1)->ChgParam(0, 1); });
     EXPECT_EQ(Ask(p, guide), std::vector<std::string>{State(guide, 4)});
+}
+
+TEST_F(TaskNpcState, ARefreshReachesThePlayersAroundTheTemplatesNpcOnly) {
+    const i32 here = MakeMap(5);
+    MakeMap(6);
+    const u32 guide = IdOf(PlaceNpc(here, 1100, 1000, kGuide));
+    SPlayer* near = Enter(603, "TaskRefNear", 0, 5, 1000, 1000);
+    SPlayer* far = Enter(604, "TaskRefFar", 1, 6, 1000, 1000);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    SPlayerClientCall want("RefNpcTS");
+    want.Val(guide);
+    const std::string bytes(reinterpret_cast<const char*>(want.Bytes()), want.Size());
+    auto got = [&](u32 slot) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        u32 n = 0;
+        for (const std::string& s : conns[slot].msgs) n += s.find("RefNpcTS") != std::string::npos;
+        const bool exact = std::find(conns[slot].msgs.begin(), conns[slot].msgs.end(), bytes) != conns[slot].msgs.end();
+        conns[slot].msgs.clear();
+        return std::make_pair(n, exact);
+    };
+    OnWorld([&] {
+        near->GetSyncMgr().Active();
+        far->GetSyncMgr().Active();
+    });
+    got(0), got(1);
+    OnWorld([&] {
+        mgr.ReqRefNpcTS(kMonster);  // no NPC of that template
+        mgr.ReqRefNpcTS(kGuide);
+    });
+    EXPECT_EQ(got(0), std::make_pair(1u, true));
+    EXPECT_EQ(got(1).first, 0u);
 }
 
 }  // namespace
