@@ -83,6 +83,8 @@ class SWPlayerChater {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
+    // Shows the player a system message of a string row; no chat is carried yet.
+    void SysMsgID(u32, u32, u32, const char*, const char*, const char*, const char*, u32, u32, i32, i32) {}
 
 private:
     i32 m_owner = -1;

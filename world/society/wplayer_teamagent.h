@@ -1,14 +1,47 @@
-// Stand-in for the player's team agent of the world-side society agents: no team yet.
+// Stand-in for the player's team agent of the world-side society agents and the team registry it points to:
+// no team is formed yet, so an agent has a registry only when one is bound to it.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
+#include <vector>
+
 #include "platform/base.h"
+
+// A member of a team's registry on this world.
+class SWorldTeamMember {
+public:
+    explicit SWorldTeamMember(u32 playerId) : m_playerId(playerId) {}
+    u32 GetPlayerId() const { return m_playerId; }
+
+private:
+    u32 m_playerId;
+};
+
+// A team's registry on this world: its members in joining order.
+class SWorldTeamRegestry {
+public:
+    void AddMember(u32 playerId) { m_members.emplace_back(playerId); }
+    i32 GetMemberCnt() const { return static_cast<i32>(m_members.size()); }
+    // The first member, then the next; null at the end.
+    const SWorldTeamMember* BeginIter() const {
+        m_iter = 0;
+        return NextIter();
+    }
+    const SWorldTeamMember* NextIter() const { return m_iter < m_members.size() ? &m_members[m_iter++] : nullptr; }
+
+private:
+    std::vector<SWorldTeamMember> m_members;
+    mutable size_t m_iter = 0;
+};
 
 // The player's team.
 class SWPlayerTeamAgent {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
+    void Unit() {
+        m_owner = -1;
+        SetRegestry(nullptr, 0);
+    }
     void RegInWorld() {}
     void UnRegInWorld() {}
     // Asks to leave the team.
@@ -20,6 +53,17 @@ public:
     // 1 when the player leads its team.
     u32 IsLeader() const { return 0; }
 
+    // The agent's state (2 in a joined team) and its team's registry on this world (null without a team).
+    u32 GetState() const { return m_state; }
+    const SWorldTeamRegestry* GetRegestry() const { return m_reg; }
+    // Binds the agent to its team's registry in that state; null for no team. The registry outlives the binding.
+    void SetRegestry(const SWorldTeamRegestry* reg, u32 state) {
+        m_reg = reg;
+        m_state = reg ? state : 0;
+    }
+
 private:
     i32 m_owner = -1;
+    const SWorldTeamRegestry* m_reg = nullptr;
+    u32 m_state = 0;
 };

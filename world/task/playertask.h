@@ -185,6 +185,11 @@ public:
     void OnPlayerRepaire(SItem* item);
     void OnGameInstanceEnd(i32 a, i32 b, i32 c, i32 d);
     void Active();
+    // Twin tasks: a failed side fails its own parameter 0, then tells the partner, on this world directly, else
+    // through the centre.
+    void NotiTwinAbandon(u32 partnerId, u32 id, i32 reason);
+    // The partner's failure: parameter 0 of the running task fails, and reasons 0..2 are shown to the player.
+    void OnTwinAbandon(u32 partnerId, u32 id, i32 reason);
 
     // The dialog state.
     u32 GetDlgTaskId() const { return m_dlgTask; }
@@ -283,6 +288,10 @@ private:
     u32 m_randBoard = 0;
     std::map<u32, u32> m_offered;
     u32 m_loaded = 0;
+    // The reset points of the last task values 7 and 10 checked, and the settings they were taken with: the
+    // calendar is converted again only when one of them changes.
+    u32 m_dayOf = 0, m_dayPoint = 0, m_weekOf = 0, m_weekPoint = 0;
+    i32 m_dayHour = INT32_MIN, m_weekDay = INT32_MIN, m_weekHour = INT32_MIN;
     u32 m_tmp[kTmpValues] = {};
     std::map<u32, SRandTaskInfo> m_picks;
 };

@@ -105,7 +105,13 @@ void SPlayerTask::ChkTimers() {
 
 void SPlayerTask::ChkDayReset() {
     const u32 now = NowSec();
-    if (now - DayPoint(GetTaskVal(kDayVal)) <= 86399u) return;
+    const i32 hour = ComVar(PCV_PLAYER_DAYTASK_HOUR);
+    if (GetTaskVal(kDayVal) != m_dayOf || hour != m_dayHour) {
+        m_dayOf = GetTaskVal(kDayVal);
+        m_dayHour = hour;
+        m_dayPoint = DayPoint(m_dayOf);
+    }
+    if (now - m_dayPoint <= 86399u) return;
     SPlayer* p = Owner();
     ChgTaskVal(kDayVal, static_cast<i32>(DayPoint(now)));
     STaskHook h("DayTrigger");
@@ -122,7 +128,14 @@ void SPlayerTask::ChkDayReset() {
 
 void SPlayerTask::ChkWeekReset() {
     const u32 now = NowSec();
-    if (now - WeekPoint(GetTaskVal(kWeekVal)) <= 604799u) return;
+    const i32 wday = ComVar(PCV_PLAYER_WEAKTASK_WDAY), hour = ComVar(PCV_PLAYER_DAYTASK_HOUR);
+    if (GetTaskVal(kWeekVal) != m_weekOf || wday != m_weekDay || hour != m_weekHour) {
+        m_weekOf = GetTaskVal(kWeekVal);
+        m_weekDay = wday;
+        m_weekHour = hour;
+        m_weekPoint = WeekPoint(m_weekOf);
+    }
+    if (now - m_weekPoint <= 604799u) return;
     SPlayer* p = Owner();
     ChgTaskVal(kWeekVal, static_cast<i32>(WeekPoint(now)));
     {

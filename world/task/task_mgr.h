@@ -37,6 +37,20 @@ public:
     // The module's scratch item made from "genre,detail,particular,level"; valid until the next call.
     SItem* ObjDescToItem(const char* text);
 
+    // ---- twin tasks: two members of a two-player team; refusals are shown to the asking player only ----
+    // 1 when the player and its partner may both receive the task (also for a player asked as a partner).
+    u32 CanTwinGain(SPlayer* player, u32 id);
+    // Both accept the task, then a second one drawn from the random range rangeId (0: none), with the twin
+    // status on both avatars when withStatus; 1 when started (or asked as a partner), else 0.
+    u32 TwinGain(SPlayer* player, u32 id, u32 rangeId, u32 withStatus);
+    u32 CanTwinRwd(SPlayer* player, u32 id);
+    // The player's reward of the task; 0 without a player.
+    u32 TwinRwd(SPlayer* player, u32 unused, u32 id);
+    // Abandons the task; once it no longer runs its done counter rises by 1.
+    void TwinDrop(SPlayer* player, u32 id);
+    // The centre's relay of a partner's failure to the player of this world.
+    void NotiTwin(u32 playerId, u32 partnerId, u32 id, i32 reason);
+
     // The state byte of a QueryNpcDlgState answer: bits 0..2 for three non-zero results; 0 for another count.
     static u8 NpcStateBits(i32 results, const i32* values);
 

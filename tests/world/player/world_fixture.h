@@ -336,11 +336,13 @@ protected:
                          ORV_SOURCE_DIR "/sample/settings/task/circletaskseries.txt " ORV_SOURCE_DIR
                          "/sample/settings/task/scheduletasks.txt " ORV_SOURCE_DIR
                          "/sample/settings/task/scheduletasksrwd.txt " ORV_SOURCE_DIR
-                         "/sample/settings/task/taskseries.txt settings/task/ && cp -n "
+                         "/sample/settings/task/taskseries.txt " ORV_SOURCE_DIR
+                         "/sample/settings/task/randomtask.txt " ORV_SOURCE_DIR
+                         "/sample/settings/task/taskrewardweight.txt settings/task/ && cp -n "
                          ORV_SOURCE_DIR "/sample/settings/dummy/taskvaldesc.txt settings/dummy/"),
                   0);
         for (const char* name : {"task", "taskvaldesc", "taskrandrange", "circletaskseries", "scheduletasks",
-                                 "scheduletasksrwd", "TaskSeries"})
+                                 "scheduletasksrwd", "TaskSeries", "randomtask", "taskrewardweight"})
             SRegWorldTaskCfg(g_CfgMgr, name);  // 0 where the test registered its own
         // Players read the template table: without a test's own, an empty one.
         if (access("settings/map/maptemplate.txt", F_OK) != 0) {

@@ -19,7 +19,9 @@
 #include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/task/playertask.h"
+#include "world/society/wplayer_teamagent.h"
 #include "world/task/task_cfgs.h"
+#include "world/task/task_mgr.h"
 #include "world/task/task_time.h"
 #include "world/task/world_globaltaskagent.h"
 #include "core/center_shrdata.h"
@@ -64,6 +66,7 @@ function TaskEnv:TaskValStatusRefresh(p, s, v, t)
 end
 function TaskEnv:SetTaskEnabled(id, v) note("SetTaskEnabled " .. id .. " " .. v) end
 shareBack = 1
+function TaskEnv:Abandon(p, id) note("Abandon " .. id) p:GetTask():DelProcTask(id) return 1 end
 function TaskEnv:Share(p, t, id) note("Share " .. id .. " " .. t:GetID()) return shareBack end
 )";
 
@@ -625,6 +628,61 @@ TEST_F(PlayerTaskTest, DailyAndWeeklyResetsRunOnceAfterAnyAbsence) {
     OnWorld([&] { p->GetTask().Active(); });
     EXPECT_EQ(Calls(), "DayTrigger");
     SRefreshUnixTimeStamp();
+}
+
+TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
+    SPlayer* a = Enter(521, "TaskTwinA", 0, 5, 1000, 1000);
+    SPlayer* b = Enter(522, "TaskTwinB", 1, 5, 1100, 1000);
+    SPlayer* c = Enter(523, "TaskTwinC", 2, 5, 1200, 1000);
+    ASSERT_TRUE(a && b && c);
+    // Acceptance notes who accepted and whether it ran as the partner.
+    Lua("function TaskEnv:AcptRcv(p, id) calls[#calls + 1] = 'AcptRcv ' .. id .. ' ' .. p:GetID() .. ' ' .. "
+        "p:GetTask():GetTaskTmpValBit(6, 4) p:GetTask():GainTask(id) return 1 end");
+    Calls();
+    SWorldTeamRegestry three, two;
+    for (u32 id : {521u, 522u, 523u}) three.AddMember(id);
+    for (u32 id : {521u, 522u}) two.AddMember(id);
+    STaskMgr mgr;
+    OnWorld([&] {
+        EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // no team
+        for (SPlayer* p : {a, b, c}) p->SetTeamId(9), p->GetTeam().SetRegestry(&three, 2);
+        EXPECT_EQ(mgr.CanTwinGain(a, 5), 0u);
+        EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);
+        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 1);
+        EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // not yet joined
+        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 2);
+        EXPECT_EQ(mgr.CanTwinGain(a, 5), 1u);
+    });
+    EXPECT_EQ(Calls(), "");
+    OnWorld([&] {
+        EXPECT_EQ(mgr.TwinGain(a, 6, 0, 0), 1u);
+        EXPECT_EQ(a->GetTask().GetTmpVal(16), 0);
+        EXPECT_EQ(b->GetTask().GetTmpVal(16), 1);
+        EXPECT_EQ(b->GetTask().GetTaskTmpValBit(6, 4), 0u);
+        EXPECT_EQ(mgr.CanTwinGain(a, 6), 0u);  // running already
+    });
+    EXPECT_EQ(Calls(), "AcptRcv 6 521 0;AcptRcv 6 522 1");
+    // One side fails: the other's parameter 0 fails too, on this world directly.
+    OnWorld([&] {
+        a->GetTask().NotiTwinAbandon(522, 6, 1);
+        EXPECT_EQ(a->GetTask().GetProcTaskQuery(6)->GetParam(0), -1);
+        EXPECT_EQ(b->GetTask().GetProcTaskQuery(6)->GetParam(0), -1);
+        b->GetTask().GetProcTaskQuery(6)->ChgParam(0, 0);
+        mgr.NotiTwin(522, 521, 6, 2);  // the centre's relay
+        EXPECT_EQ(b->GetTask().GetProcTaskQuery(6)->GetParam(0), -1);
+        // A partner elsewhere is told through the centre.
+        a->GetTask().NotiTwinAbandon(777, 6, 1);
+    });
+    ASSERT_TRUE(PassUntil([&] { return Sent("CPlayerMgr:NotiTwinTask(777,521,6,1)"); }));
+    OnWorld([&] {
+        for (SPlayer* p : {a, b, c}) p->GetTeam().SetRegestry(nullptr, 0), p->SetTeamId(0);
+        EXPECT_EQ(mgr.CanTwinRwd(nullptr, 6), 0u);
+        EXPECT_EQ(mgr.TwinRwd(a, 0, 6), 1u);  // the reward hook completes it
+        EXPECT_EQ(a->GetTask().IsTaskProc(6), 0u);
+        mgr.TwinDrop(b, 6);  // the abandon hook drops it
+        EXPECT_EQ(b->GetTask().IsTaskProc(6), 0u);
+        EXPECT_EQ(b->GetTask().GetTaskDoneCnt(6), 1);
+    });
 }
 
 // Board 1 draws from range row 1 (tasks 1, 2, 4, 6), keeps its refresh time in task value 50 and its start
