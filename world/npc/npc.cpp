@@ -51,7 +51,6 @@ u32 SNpc::Init(int poolIndex, unsigned uniqueId) {
     m_index = poolIndex;
     m_removed = 0;
     m_ownerPlayer = -1;
-    m_catcher.Clear();
     m_type = npc_type_normal;
     m_tick = m_runBroadcast = m_lastMoveTick = 0;
     m_sex = m_prof = 0;
@@ -229,6 +228,7 @@ void SNpc::TimeTrigger20FPS() {
 
 void SNpc::TimeTrigger3FPS() {
     SyncDirStrategy();
+    ChkMinistunRecovery();
     if (!m_moved) return;
     if (m_type == npc_type_player) {
         SPlayer* p = GetPlayer();
@@ -241,12 +241,16 @@ void SNpc::TimeTrigger3FPS() {
 
 void SNpc::TimeTrigger1FPS() {
     ChkDecAITriggerVal();
+    ChkFightState();
+    ChkLifeManaRecovery();
+    ChkWeaponEnergyRecovery();
     if ((m_svrFlags & 2) && m_strengthRegen != 0)
         SetStrength(SSatAttr(static_cast<i64>(m_strength) + m_strengthRegen));
     m_ai.TimeTrigger1FPS();
     m_skills.Active();
     m_status.Active1FPS();
     m_punisher.Active();
+    ChkSpecialMinistunRecovery();
     if (m_lifeTime != -1) {
         i32 was = m_lifeTime--;
         if (was == 1) {
@@ -263,26 +267,6 @@ void SNpc::ChkDecAITriggerVal() {
         if (m_aiTrigger[i] <= 0 || m_aiTriggerDec[i] <= 0) continue;
         m_aiTrigger[i] = m_aiTrigger[i] > m_aiTriggerDec[i] ? m_aiTrigger[i] - m_aiTriggerDec[i] : 0;
     }
-}
-
-void SNpc::ForceDead(i32 killerIndex) {
-    // Until the death action exists a death is the dead flag with its killer noted.
-    m_killer = killerIndex;
-    SetDead(1);
-    // The kill reward goes to whoever holds the kill, the killer's player included.
-    m_punisher.RefreshBelong(killerIndex);
-    m_punisher.DoPulish();
-    m_ai.OnDeath(killerIndex);
-}
-
-void SNpc::ExcRevive(u32) {
-    if (m_type == npc_type_player) return;
-    m_life = GetLifeUpLimit(compound_current_idx);
-    m_mana = GetManaUpLimit(compound_current_idx);
-    m_tick = m_lastMoveTick = 0;
-    for (u32 k = 0; k < 3; ++k) m_ministun[k] = m_compound[SNCA_ATTR8 + k].m[compound_current_idx];
-    ForceRevive();
-    m_ai.OnRevive();
 }
 
 u32 SNpc::IsInSafeArea() const {
@@ -439,11 +423,6 @@ void SNpc::SetLevel(i32 level, u32 announce) {
     m_level = static_cast<u32>(v);
     if (rose) SyncLevelUp(announce);
     m_status.OnLvChg();
-}
-
-void SNpc::SetStrength(i32 v) {
-    i32 lim = m_compound[SNCA_STRENGTH].m[compound_current_idx];
-    m_strength = v < 0 ? 0 : v > lim ? lim : v;
 }
 
 // ---- place ----

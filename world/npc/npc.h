@@ -29,6 +29,7 @@
 class SMap;
 class SPlayer;
 class SSkill;
+struct SOutputDamageInfo;
 struct SMotionData;
 struct SMotionSkillDmgKeyFrame;
 class SZone;
@@ -170,6 +171,26 @@ struct SNpcPlayerOps {
     // The name and colour of the player's guarding pet (null: no pet).
     const char* (*guardPetName)(SPlayer* player) = nullptr;
     i32 (*guardPetColor)(SPlayer* player) = nullptr;
+    // The avatar's death and its end (SPlayer::OnDeath, SPlayer::OnDeathComplete), the life and mana percents
+    // (OnLifeChged, OnManaChged), a hurt (OnHurt), event 0 of the delayed actions.
+    void (*onDeath)(SPlayer* player, i32 killerNpc) = nullptr;
+    void (*onDeathComplete)(SPlayer* player) = nullptr;
+    void (*onLifeChged)(SPlayer* player, i32 percent) = nullptr;
+    void (*onManaChged)(SPlayer* player, i32 percent) = nullptr;
+    void (*onHurt)(SPlayer* player) = nullptr;
+    void (*onDelayedEvent)(SPlayer* player) = nullptr;
+    // The instance agent's kill hooks (SWPlayerInstance::OnKilling / OnKilled) and SPlayer::AddStatus.
+    void (*onKilling)(SPlayer* player, SNpc* victim) = nullptr;
+    void (*onKilled)(SPlayer* player, SNpc* killer) = nullptr;
+    void (*addStatus)(SPlayer* player, u32 statusId) = nullptr;
+    // The team's members on the player's map (SWPlayerTeamAgent::GetMapTeamMembCnt).
+    u32 (*mapTeamMembers)(SPlayer* player) = nullptr;
+    // player_fade_death_buffid (the ghost status) and player_killnpc_buffid of the player settings.
+    i32 (*ghostStatus)() = nullptr;
+    i32 (*killNpcStatus)() = nullptr;
+    // "player_damageed_aitrigger_line_%d" (i 0..5) and player_pk_protoct_level of the player settings.
+    i32 (*aiTriggerLine)(u32 i) = nullptr;
+    i32 (*pkProtectLevel)() = nullptr;
 };
 void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
 const SNpcPlayerOps& SGetNpcPlayerOps();
@@ -431,11 +452,9 @@ public:
     u32 IsSvrCtrling() const { return 0; }
     u32 IsCasting() const { return m_action.GetCurDoing() == npcdo_skill ? 1 : 0; }
     u32 CanActJump() const { return 0; }
-    void ReqCancelCatched() {}
-    // Held (carried) by another actor, as a ride's passenger by its rider; the hold ends with the catcher.
-    void ForceCatched(SNpc* catcher, i32, i32) { m_catcher.Set(catcher); }
-    void CancelCatched(u32) { m_catcher.Clear(); }
-    SNpc* GetCatcher() const { return m_catcher.Get(); }
+    void ReqCancelCatched() {
+        if (m_type == npc_type_player) CancelCatched(1);
+    }
     // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
     // a blocked move.
     void OnActHitTrigger(i32 key) { m_action.OnActHit(key, 0); }
@@ -522,43 +541,186 @@ public:
     SDeathPunisher* GetDeathPunisher() { return &m_punisher; }
     SLogicBarrier* GetBarrier() { return &m_barrier; }
 
-    // ---- life, death and state (the parts the player layer uses so far) ----
-    i32 GetLife() const { return m_life; }
-    i32 GetMana() const { return m_mana; }
-    i32 GetMinistun() const { return m_ministun[0]; }
-    i32 GetMinistunLine(u32 kind) const { return kind < 3 ? m_ministun[kind] : 0; }
-    void SetLife(i32 v) { m_life = v, m_chgLifeMana = 1; }
-    void SetMana(i32 v) { m_mana = v, m_chgLifeMana = 1; }
+    // ---- life, mana, ministun lines, strength, weapon energy (world/npc/npc_life.cpp) ----
+    // Life and mana: at most their level-fixed limits; percents 0 for a limit below 1, and a live life shows
+    // at least 1 percent.
+    i32 GetLife() const;
+    i32 GetMana() const;
+    i32 GetLifePercent() const;
+    i32 GetManaPercent() const;
+    i32 GetLifeP() const { return GetLifePercent(); }
+    i32 GetManaP() const { return GetManaPercent(); }
+    // Negative stores 0; a change is flagged (and a player avatar's player hears the new percent).
+    void SetLife(i32 v);
+    void SetMana(i32 v);
+    // Clamped to 0..limit; nothing for a dead actor, d or p 0, or a limit below 1. They never kill.
+    void ModLifeV(i32 d);
+    void ModManaV(i32 d);
+    void ModLifeP(i32 p);
+    void ModManaP(i32 p);
+    // limit x p / 100; nothing for p < 0 (life: or a limit < 0).
+    void SetLifePercent(i32 p);
+    void SetManaPercent(i32 p);
+    // Raw changes that wrap, for restoring saved values; no clamp.
     void ModLife(i32 d) { m_life = static_cast<i32>(static_cast<u32>(m_life) + static_cast<u32>(d)), m_chgLifeMana = 1; }
-    void ModLifeV(i32 d) { ModLife(d); }
     void ModMana(i32 d) { m_mana = static_cast<i32>(static_cast<u32>(m_mana) + static_cast<u32>(d)), m_chgLifeMana = 1; }
     void ModMinistun(i32 d) {
         m_ministun[0] = static_cast<i32>(static_cast<u32>(m_ministun[0]) + static_cast<u32>(d));
     }
-    // Fills life and mana to the percentage given of their limits.
-    void ModLifeP(i32 p) { m_life = SSatAttr(static_cast<i64>(GetLifeUpLimit(compound_current_idx)) * p / 100); }
-    void ModManaP(i32 p) { m_mana = SSatAttr(static_cast<i64>(GetManaUpLimit(compound_current_idx)) * p / 100); }
-    // Life and mana in percent of their limits (0 when the limit is 0).
-    i32 GetLifeP() const { return Pct(m_life, GetLifeUpLimit(compound_current_idx)); }
-    i32 GetManaP() const { return Pct(m_mana, GetManaUpLimit(compound_current_idx)); }
+    // The three ministun lines (kind 0 normal, 1 physical, 2 magic) with limits compound 8, 9, 10 current.
+    i32 GetMinistun() const { return m_ministun[0]; }
+    i32 GetMinistunLine(u32 kind) const { return kind < 3 ? m_ministun[kind] : 0; }
+    i32 GetMinistunLineLimit(u32 kind) const {
+        return kind < 3 ? m_compound[SNCA_ATTR8 + kind].m[compound_current_idx] : 0;
+    }
+    // Negative stores 0 (no upper clamp).
+    void SetMinistunLineOf(u32 kind, i32 v);
+    void ModMinistunLVOf(u32 kind, i32 d);
+    void ModMinistunLPOf(u32 kind, i32 p);
+    void SetMinistunLinePercentOf(u32 kind, i32 p);
+    i32 GetMinistunLinePercentOf(u32 kind) const;
+    void SetMinistunLine(i32 v) { SetMinistunLineOf(0, v); }
+    void SetPhyMinistunLine(i32 v) { SetMinistunLineOf(1, v); }
+    void SetMagMinistunLine(i32 v) { SetMinistunLineOf(2, v); }
+    void ModMinistunLV(i32 d) { ModMinistunLVOf(0, d); }
+    void ModPhyMinistunLV(i32 d) { ModMinistunLVOf(1, d); }
+    void ModMagMinistunLV(i32 d) { ModMinistunLVOf(2, d); }
+    void ModMinistunLP(i32 p) { ModMinistunLPOf(0, p); }
+    void ModPhyMinistunLP(i32 p) { ModMinistunLPOf(1, p); }
+    void ModMagMinistunLP(i32 p) { ModMinistunLPOf(2, p); }
+    void SetMinistunLinePercent(i32 p) { SetMinistunLinePercentOf(0, p); }
+    void SetPhyMinistunLinePercent(i32 p) { SetMinistunLinePercentOf(1, p); }
+    void SetMagMinistunLinePercent(i32 p) { SetMinistunLinePercentOf(2, p); }
+    i32 GetMinistunLinePercent() const { return GetMinistunLinePercentOf(0); }
+    i32 GetPhyMinistunLinePercent() const { return GetMinistunLinePercentOf(1); }
+    i32 GetMagMinistunLinePercent() const { return GetMinistunLinePercentOf(2); }
+    i32 GetMinistunLinePByType(i32 kind) const { return kind >= 0 && kind < 3 ? GetMinistunLinePercentOf(static_cast<u32>(kind)) : 0; }
+    i32 GetMinistunResistContent() const;
+    // A live attacker's hit lowers the normal line; with recovery type 1 it restarts the recovery wait.
+    void RecvMinistun(i32 attacker, i32 amount);
+    void LockMinistunRecovery() { ++m_ministunRecLock; }
+    void UnlockMinistunRecovery();
+    i32 GetMinistunRecLock() const { return m_ministunRecLock; }
+    void SetPhyMinistunRecSpeed(i32 v) { m_phyMinistunRec = v; }
+    void SetMagMinistunRecSpeed(i32 v) { m_magMinistunRec = v; }
     i32 GetWeaponEnergy() const { return m_weaponEnergy; }
-    void SetWeaponEnergy(i32 v) { m_weaponEnergy = v; }
+    // Clamped to 0..10000.
+    void SetWeaponEnergy(i32 v);
+    void ModWeaponEnergy(i32 d) { SetWeaponEnergy(SSatAttr(static_cast<i64>(m_weaponEnergy) + d)); }
     i32 GetStrength() const { return m_strength; }
-    // Clamped to 0 .. the strength limit (compound 11).
+    // Nothing when v is the stored value; else clamped to 0 .. the strength limit (compound 11); the AI hears
+    // of an empty or full strength.
     void SetStrength(i32 v);
     i32 GetStrengthRegen() const { return m_strengthRegen; }
     void SetStrengthRegen(i32 v) { m_strengthRegen = v; }
-    // Dead: state flag 0x400, or the death state.
+
+    // ---- damage intake ----
+    // life and mana are amounts to take (negative heals); a lethal life hit kills through ForceDead with the
+    // death arguments unless the no-damage-apply flag is set. Nothing for an attacker that is no live actor.
+    void RecvDamage(i32 attacker, i32 life, i32 mana, i32 vx, i32 vy, i32 vz, i32 gravity, i32 kind, SSkill* skill);
+    void OnRecvDamage(i32 attacker, i32 mana, i32 life, SSkill* skill);
+    void OnOwnerRecvDamage(i32 attacker, i32 mana, i32 life, SSkill* skill);
+    // The 8 records of a hit summed into life and mana amounts (64-bit, saturated), through the status hooks;
+    // while the no-damage counter is positive only healing passes. 0 and 0 for a stale attacker.
+    void CalcDamage(i32 attacker, const SOutputDamageInfo* info, i32 count, i32& lifeOut, i32& manaOut, i32 kind,
+                    u32 id, u32 markZero, u32 zeroUp);
+    // Life and mana changes outside a skill hit (positive heals), through the status hooks and the damage
+    // record of the players concerned.
+    void CombatModLifeV(i32 delta, SNpc* source, u32 id, i32 kind, i32 flag);
+    void CombatModManaV(i32 delta, SNpc* source, u32 id, i32 kind, i32 flag);
+    void CombatModLifeP(i32 percent, SNpc* source, u32 id, i32 kind, i32 flag);
+    void CombatModManaP(i32 percent, SNpc* source, u32 id, i32 kind, i32 flag);
+    // Method 1 the V form, 2 the P form; others nothing.
+    void ComModLife(i32 method, i32 value, SNpc* source = nullptr, u32 id = 0, i32 kind = 1);
+    void ComModMana(i32 method, i32 value, SNpc* source = nullptr, u32 id = 0, i32 kind = 1);
+    void OnHurt(i32 v);
+    i32 OnBloodDmgIn(i32 attacker, i32 damage, i32 kind, u32 id) { return m_status.OnBloodDmgIn(attacker, damage, kind, id); }
+    i32 OnManaDmgIn(i32 attacker, i32 damage, i32 kind, u32 id) { return m_status.OnManaDmgIn(attacker, damage, kind, id); }
+    i32 OnExplodeIn(i32 other, i32 v) { return m_status.OnExplodeIn(other, v); }
+    i32 OnExplodeOut(i32 other, i32 v) { return m_status.OnExplodeOut(other, v); }
+    // Keep life and mana proportional across the level fix of a fight (player avatars on level-fix maps).
+    void BeginCombatLvFix();
+    void EndCombatLvFix();
+    // Hurt actions through the action state machine; ForceHurt answers x2 when the hurt started, else 0.
+    i32 ForceHurt(u32 ministunType, u32 hurtType, i32 a, i32 b, i32 vz, i32 g, u32 style, u32 speedByte, i32 keep,
+                  u32 x1, i32 x2, u32 x3);
+    void ForceHurtawayWithSync(i32 a, i32 b, i32 vz, i32 g, u32 style, u32 speedByte, i32 keep);
+    void CancelHurtDizz() { m_action.CancelHurtDizz(); }
+    // The figure's bounce parameters and catch time.
+    i32 GetPopupP() const;
+    i32 GetPopupSpeedLimit() const;
+    i32 GetPopupTimesLimit() const;
+    // The figure's radius (0 without a figure row).
+    i32 GetRadius() const;
+    // The remaining life of a ghost's death status in ms (0 without one).
+    u32 GetGhostLife() const;
+    i32 GetCatchedTime() const;
+    i32 GetActionFrame(u32 act) const;
+
+    // ---- death and revive (world/npc/npc_death.cpp) ----
+    // Dead: state flag 0x400 (a ghost), or the death state.
     u32 IsDead() const {
         return (GetStateFlags() & SNSF_DEAD) != 0 || m_action.GetCurDoing() == npcdo_death ? 1 : 0;
     }
+    u32 IsActDead() const { return m_action.GetCurDoing() == npcdo_death ? 1 : 0; }
+    u32 IsWatingRevive() const { return m_action.IsWaitingRevive(); }
     void SetDead(u32 on) { SetBroadcastFlag(SNSF_DEAD, on); }
-    void ForceRevive() { SetDead(0); }
-    // The revival of an actor restored from its saved row: alive, with the life and mana it was saved with.
-    void OnReviveAction() { ForceRevive(); }
-    // Starts the life of an actor that is not a player avatar: life and mana at their limits, ticks from 0,
-    // the ministun lines at their limits, alive (the revive action comes with the actor's actions).
+    // The one way to kill a living actor: the killer's pool index, the body's velocity, gravity and death
+    // kind. Nothing when dead or while a death of this actor is being processed.
+    void ForceDead(i32 killer, i32 vx, i32 vy, i32 vz, i32 gravity, i32 kind);
+    void ForceDead(i32 killer) { ForceDead(killer, 0, 0, 0, 0, 0); }
+    // The killer (or the actor itself) is noted as kill owner, then ForceDead.
+    void KillSelf(SNpc* killer);
+    // The death rewards once, without dying.
+    void PretendDead(SNpc* killer);
+    // Removes a live actor that is not a player avatar at once (deleted from storage when savable).
+    void ForceImeDead();
+    u32 DeathRmv() const { return m_type != npc_type_player ? 1 : 0; }
+    u32 NeedDeathGhost() const;
+    void TriggerGhost();
+    void AddDeathStatus();
+    void AddReviveStatus();
+    // Revives an actor that is not a player avatar in place: full life, mana and lines; viaAction 0 runs the
+    // revive hook at once, else through the revive action.
     void ExcRevive(u32 viaAction);
+    void ForceRevive() { m_action.ForceRevive(); }
+    // Called by the action state machine when the death starts, when it has played out, when a revive ends.
+    void OnDeathAction();
+    void OnDeathComplete();
+    void OnReviveAction();
+    i32 GetDeadTime() const { return m_action.GetDeadTime(); }
+    // The drop-placement fan of the death rewards.
+    void SetDropObjPosRange(i32 flag, i32 degrees, i32 distance);
+    u32 FindDropablePos(SLogicVector& pos, i32 radius);
+    // The caught state.
+    u32 ForceCatched(SNpc* catcher, u32 p2, u32 p3) { return catcher ? m_action.ForceCatched(catcher->GetIndex(), p2, p3) : 0; }
+    void CancelCatched(u32 mode) { m_action.CancelCatched(mode); }
+    u32 IsCatched() const { return m_action.IsBeingCatched(); }
+    SNpc* GetCatcher() const;
+    u32 CanbeCatchedBy(const SNpc* other) const;
+    // ---- targets, distances, searches, fight state (world/npc/npc_target.cpp) ----
+    // -1 clears; another index must be a live actor.
+    void SetTarget(i32 index);
+    void SetTargetNpc(SNpc* target) { SetTarget(target ? target->GetIndex() : -1); }
+    // Clears a target that is no longer live, the same actor, or on this map.
+    void ValidateTarget();
+    SNpc* GetTargetNpc();
+    void ResetSkillTarget(i32 index);
+    void OnTargetChged() {}
+    // Squared 3-D distances: 0 for a stale index, 9223372036854775807 across maps or for null.
+    i64 DistanceSquareTo(i32 index) const;
+    i64 DistanceSquareTo(const SNpc* other) const;
+    u32 IsInRange(const SNpc* other, i32 r) const;
+    u32 IsFarFromSpawn(i32 r) const;
+    // The nearest player avatar (actor) of the zones within radius whose relation shares a bit with the mask;
+    // the first met wins a tie. ownerFilter -1 takes any actor, else those whose owner is (1) or is not (0)
+    // this one; a template id of 0 takes any.
+    SNpc* SearchNearestPlayer(u32 relationMask, i32 radius) const;
+    SNpc* SearchNearestNpc(u32 relationMask, i32 radius, i32 ownerFilter, u32 templateId) const;
+    // The first actor within radius whose spawn group is group; null for a null or empty group.
+    SNpc* FindAroundNpcGroup(const char* group, i32 radius) const;
+    // The fight state: flag 4; hold keeps it until it is switched off, else an automatically changing actor
+    // leaves it after 601 one-second steps.
 
     // ---- what a skill hit asks of its attacker and victims (world/npc/npc_attr.cpp) ----
     // The figure's radius and height; 0 without a figure.
@@ -574,19 +736,16 @@ public:
     // The position predicted lookAhead frames ahead (the current one until predicted moves come with the
     // actions); answers the facing.
     u32 GetCurHuntingPos(i32 lookAhead, SLogicVector& out) const;
-    // The squared 3D distance to the actor of that slot; the largest value on another map or for none.
-    i64 DistanceSquareTo(i32 idx) const;
+    // Landing or flying from a knock-away (the action machine's); a hit reads them.
+    u32 IsLanding() const { return m_action.IsLanding(); }
+    u32 IsHurtawaySkying() const { return m_action.IsHurtawaySkying(); }
     // States a hit reads; the actions that set them come with the actor's action machine.
     u32 IsNoCtrlDoding() const { return 0; }
     u32 IsNoCtrling() const { return GetActMinistunResist() == -1 || m_noCtrl > 0 ? 1 : 0; }
     u32 IsKeepProtecting() const { return 0; }
-    u32 IsLanding() const { return 0; }
-    u32 IsHurtawaySkying() const { return 0; }
     // The cast skill's ministun resist (-1 uncontrollable); 0 when not casting.
     i32 GetActMinistunResist() const { return 0; }
     // The statuses' say on a critical chance, the damage parts and a skill hit (0 refuses it).
-    i32 OnExplodeOut(i32 victim, i32 chance) { return m_status.OnExplodeOut(victim, chance); }
-    i32 OnExplodeIn(i32 attacker, i32 chance) { return m_status.OnExplodeIn(attacker, chance); }
     void OnDotOut(i32 victim, SDamageWrapper& out, SDamageWrapper& reflect, i32 sourceType, u32 skill) {
         m_status.OnDotOut(victim, out, reflect, sourceType, skill);
     }
@@ -594,25 +753,9 @@ public:
         m_status.OnDotIn(attacker, in, reflect, sourceType, skill);
     }
     u32 OnSkillIn(i32 attacker, SSkill* skill);
-    // Sums n damage parts into life (type 0) and mana damage, saturating, through the incoming damage
-    // hooks; positive damage is dropped while the no-damage counter is above 0.
-    void CalcDamage(i32 from, const SOutputDamageInfo* parts, i32 n, i32& life, i32& mana, i32 sourceType,
-                    u32 sourceId, u32, u32);
-    // Takes life and mana damage from a live attacker: life and mana stay in 0 .. their limits; life at 0
-    // kills the actor unless damage may not kill it.
-    void RecvDamage(i32 from, i32 life, i32 mana, i32 vx, i32 vy, i32 vz, i32 g, i32, SSkill* skill);
-    // Lowers the normal ministun line by amount from a live attacker (not below 0).
-    void RecvMinistun(i32 attacker, i32 amount);
-    // The physical and magic ministun lines, kept in 0 .. their limits (compound 9 and 10).
-    void ModPhyMinistunLV(i32 d);
-    void ModMagMinistunLV(i32 d);
-    // The hurt action with a skill's parameters; the hurt actions come with the actor's action machine.
-    void ForceHurt(i32, i32, i32, i32, i32, i32, i32, i32, i32, u32, i32, u32) {}
     void ResetColExcepter(const SNpc*) {}
     void OnSkyAtked() {}
     void ForceThrow(u32) {}
-    // Kills the actor at once crediting killer.
-    void KillSelf(SNpc* killer) { ForceDead(killer ? killer->GetIndex() : -1); }
     // Whether this actor may attack the actor of that slot under a skill's relation mask: a live actor on
     // the same map, not unattackable, alive unless the mask has 32, and a relation (2 itself, 4 friendly,
     // 8 hostile, 16 dialogue) in the mask.
@@ -621,10 +764,16 @@ public:
     void OnSkillThreat(i32 attacker, i32 threat);
     // Adds a status of that template to target's list with this actor as its launcher; 0 for null.
     u32 AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist);
-    // Kills the actor crediting the actor of that pool index; the death itself comes with the death parts.
-    void ForceDead(i32 killerIndex);
     u32 IsFightState() const { return (GetStateFlags() & SNSF_FIGHT) != 0 ? 1 : 0; }
-    void SetFightState(u32 on, u32) { SetBroadcastFlag(SNSF_FIGHT, on); }
+    void SetFightState(u32 on, u32 hold);
+    u32 IsFightStateAutoChg() const;
+    void ChkFightState();
+    // The AI trigger values 0..5 of player avatars and player-owned creatures; other actors read 0.
+    i32 GetAiTriggerVal(u32 i) const;
+    void ModAiTriggerVal(u32 i, i32 d);
+    void ModAITriggerValDec(u32 i, i32 d);
+    // value + add above the player settings' line of i.
+    u32 ChkAiTriggerVal(u32 i, i32 add) const;
     u32 CanSkill() const { return (GetStateFlags() & SNSF_NOSKILL) == 0 ? 1 : 0; }
     u32 CanMove() const { return (GetStateFlags() & SNSF_NOMOVE) == 0 ? 1 : 0; }
     u32 IsCaptain() const { return (GetStateFlags() & SNSF_CAPTAIN) != 0 ? 1 : 0; }
@@ -813,6 +962,16 @@ private:
     i32 LvFix(i32 stored, u32 column, u32 param) const;
     void OnCompoundChanged(u32 attr, u32 member, i32 before);
     void ChkDecAITriggerVal();
+    void ChkMinistunRecovery();
+    u32 HasAiTriggers() const;
+    void ChkLifeManaRecovery();
+    void ChkWeaponEnergyRecovery();
+    void ChkSpecialMinistunRecovery();
+    void CallNpcEnv(const char* fn, SNpc* other, u32 withOther);
+public:
+    // Whether the template gives the actor a barrier (player avatars always have one).
+    u32 GetTemplateBarrier() const;
+private:
     void ChkFollowers() {}
     void DismissAllFollowers();
     void SendPlayerScore(u32 kind, i32 value) const;
@@ -916,7 +1075,6 @@ private:
     i32 m_aiTrigger[6] = {};
     i32 m_aiTriggerDec[6] = {};
     SNpcValidater m_owner;
-    SNpcValidater m_catcher;
     u32 m_summonFlags = 0;
     i32 m_creature = -1;
     std::map<u32, SNpcValidater> m_followers;

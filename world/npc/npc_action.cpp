@@ -111,6 +111,11 @@ void SNpcAction::StateStep() {
         case npcdo_fly: OnFly(); break;
         case npcdo_bigturn: OnBigTurn(); break;
         case npcdo_specialaction: OnSpecial(); break;
+        case npcdo_hurt: OnHurt(); break;
+        case npcdo_standup: OnStandup(); break;
+        case npcdo_death: OnDeath(); break;
+        case npcdo_revive: OnRevive(); break;
+        case npcdo_caught: OnCatched(); break;
         default: break;
     }
     EnvCheck();
@@ -179,6 +184,26 @@ void SNpcAction::Leave(u32 newDoing) {
     if (old == npcdo_dodge && n && m_data[kDodgeProtected] && m_cur.p[1] != 1) {
         n->ForceNoDamage(0);
         n->ForceNoCtrl(0);
+    }
+    if (!n) return;
+    const u32 special = static_cast<u32>(n->GetSpecialFlags());
+    switch (old) {
+        case npcdo_hurt: {
+            const u32 knock = ((m_cur.p[3] >> 24) & 0xF) == 2;
+            if (newDoing != npcdo_hurt && n->GetMinistunRecLock() < 1 && n->GetMinistunLRecType() == 2)
+                n->SetMinistunLinePercent(100);
+            if (knock && newDoing != npcdo_hurt) {
+                if (special & (1u << 20)) n->BroadcastMotion();
+                if (special & 0x20) n->SetCauseBarrier(1);
+            }
+            break;
+        }
+        case npcdo_standup: n->ForceNoCtrl(0); break;
+        case npcdo_caught:
+        case npcdo_death:
+            if (newDoing != old && n->GetTemplateBarrier()) n->SetCauseBarrier(1);
+            break;
+        default: break;
     }
 }
 
@@ -711,7 +736,7 @@ void SNpcAction::OnActHit(i32, u32 pre) {
         ++m_hits;
 }
 
-void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector&, u32 broadcast, const SLogicVector&) {
+void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector& delta, u32 broadcast, const SLogicVector& normal) {
     SNpc* n = Owner();
     if (!n) return;
     if (broadcast && (static_cast<u32>(n->GetSpecialFlags()) & (1u << 20))) n->BroadcastMotion();
@@ -720,6 +745,8 @@ void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector&, u32 broadcas
         n->OnRunFailed();
     }
     if (m_cur.doing == npcdo_jump && landed) m_data[kJumpLanded] = 1;
+    if (m_cur.doing == npcdo_hurt) HurtBarrier(landed, delta, normal);
+    if (m_cur.doing == npcdo_death && landed) m_data[2] = 1;
     if (landed && (m_cur.doing == npcdo_jump || m_cur.doing == npcdo_skill || m_cur.doing == npcdo_hurt) &&
         !n->IsDead()) {
         if (m_lastLand.z >= 0) n->OnFelldown(m_lastLand.z - n->GetZ());

@@ -36,6 +36,16 @@ constexpr u8 SNPC_MSG_BIGTURN = 0x2A;
 constexpr u8 SNPC_MSG_FLY = 0x3A;
 constexpr u8 SNPC_MSG_SPECIAL = 0x3B;
 constexpr u8 SNPC_MSG_JUMPDIR = 0x40;
+constexpr u8 SNPC_MSG_DEATH = 0x28;
+constexpr u8 SNPC_MSG_CATCHED = 0x3C;
+constexpr u8 SNPC_MSG_CATCH_RELEASE = 0x3D;
+constexpr u8 SNPC_MSG_CATCH_DROP = 0x3E;
+
+// The hurt kinds of a hurt command and the ministun lines a hurt belongs to.
+enum SDamageHurtType : u32 { hurt_type_normal = 1, hurt_type_hurtaway = 2, hurt_type_pushback = 3 };
+enum SNpcMinistunType : u32 { npc_ministun_normal = 0, npc_ministun_phy = 1, npc_ministun_mag = 2 };
+// How a knock-away direction follows the hit (CalcHurtawayDir).
+enum SHurtawayDirPersuit : u32 { hurtaway_dir_free = 0, hurtaway_dir_limited = 1, hurtaway_dir_keep = 2 };
 
 class SNpcAction {
 public:
@@ -62,6 +72,23 @@ public:
     void ForceSpecial(u32 act, u32 loopMode, u32 broadcast, u32 loops, u32 direction, u32 moveFlags, u32 freeFlag,
                       u32 extra, u32 mergeFlag, u32 includeSelf);
     void CmdDoAction(u32 type, u32 c1, u32 c2, u32 c3, u32 c4);
+    // A hurt: c1 = a, c2 = b, c3 = keep | vz << 16, c4 = style | speedByte << 8 | g << 16 | hurtType << 24 |
+    // ministunType << 28. x1..x3 travel with a knock-away into its bounces. x2 when it started, else 0.
+    i32 ForceHurt(u32 ministunType, u32 hurtType, i32 a, i32 b, i32 vz, i32 g, u32 style, u32 speedByte, i32 keep,
+                  u32 x1, i32 x2, u32 x3);
+    // The death with the body's velocity, gravity and death kind; the lie frames come from the actor.
+    void ForceDead(i32 vx, i32 vy, i32 vz, i32 g, i32 kind);
+    void ForceRevive();
+    void SetReviveWaitTime(i32 frames) {
+        if (m_cur.doing == npcdo_revive) m_data[0] = static_cast<u32>(frames);
+    }
+    // Carried by the actor of pool index catcher; 1 when the catch started.
+    u32 ForceCatched(i32 catcher, u32 p2, u32 p3);
+    // Mode 0 drops in place, any other puts the victim before the catcher. Only while carried.
+    void CancelCatched(u32 mode);
+    void CancelHurtDizz();
+    // At the apex of a flight (0: speed back to 1.0).
+    void OnActEnvChgDir(u32 changed);
     // Changes the horizontal velocity of a jump in the air (once per jump).
     void ChgJump(i32 vx, i32 vy);
     void Pause(u32 frames) { m_pause = static_cast<i32>(frames); }
@@ -96,6 +123,27 @@ public:
     i32 GetCurCActFrame() const;
     // As GetCurDoing, with the parameters clients are shown.
     u32 GetBroadcastDoing(u32 params[4]) const;
+    // Death: waiting for a revive (phase 3), milliseconds since the death (a ghost: its death status's life).
+    u32 IsWaitingRevive() const { return m_cur.doing == npcdo_death && (m_cur.p[3] >> 28) == 3 ? 1 : 0; }
+    u32 GetDeadTime() const;
+    void RefreshDeathPos();
+    const SLogicVector& GetDeathPos() const { return m_deathPos; }
+    u32 GetDeathPhase() const { return m_cur.doing == npcdo_death ? m_cur.p[3] >> 28 : 0; }
+    // The catcher's pool index, -1 when not carried.
+    i32 GetCatcher() const;
+    u32 IsBeingCatched() const { return GetCatcher() >= 0 ? 1 : 0; }
+    u32 IsHurtNormal() const { return m_cur.doing == npcdo_hurt && HurtType() == hurt_type_normal ? 1 : 0; }
+    u32 IsCmdHurtaway() const { return m_cur.doing == npcdo_hurt && HurtType() == hurt_type_hurtaway ? 1 : 0; }
+    u32 IsHurtawaySkying() const;
+    u32 IsMinistunCtrling(u32 type) const { return m_cur.doing == npcdo_hurt && (m_cur.p[3] >> 28) == type ? 1 : 0; }
+    u32 GetLandLeftFrame() const;
+    u32 GetLandedFrame() const;
+    u32 IsLanding() const;
+    // The first and second animation of a normal hurt of that ministun kind (256: none).
+    void GetHurtNormalAct(u32 ministunType, u32 fight, u32& first, u32& second) const;
+    // The direction a hit from one point knocks an actor standing at another.
+    static u32 CalcHurtawayDir(u32 current, const SLogicVector& from, const SLogicVector& to, u32& out, i32 x,
+                               u32 pursuit, u32 keep);
     // Where the actor will be after frames frames; its direction (of the step, or its own).
     u32 GetHuntingPos(u32 frames, SLogicVector& out) const;
     // A client's reported position while running: pulled onto the line toward it at 3 run distances at most,
@@ -153,6 +201,17 @@ private:
     void OnFly();
     void OnBigTurn();
     void OnSpecial();
+    u32 HurtType() const { return (m_cur.p[3] >> 24) & 0xF; }
+    u32 DoHurt(u32 c1, u32 c2, u32 c3, u32 c4, u32 x1, u32 x2, u32 x3);
+    void OnHurt();
+    void DoStandup();
+    void OnStandup();
+    void DoDeath(u32 c1, u32 c2, u32 c3, u32 c4);
+    void OnDeath();
+    void DoRevive();
+    void OnRevive();
+    void OnCatched();
+    void HurtBarrier(u32 landed, const SLogicVector& delta, const SLogicVector& normal);
     void SetLandVelocity(i32 speed, i32 dist);
     u32 HasAct(u32 act) const;
     void PlayAct(u32 act, float speed, u32 noMove = 0);
@@ -175,4 +234,5 @@ private:
     u32 m_relax[2] = {0, 0};
     u32 m_frames = 0;
     u32 m_hits = 0, m_preHits = 0, m_skillDone = 0;
+    SLogicVector m_deathPos{-1, -1, -1};
 };

@@ -474,8 +474,6 @@ i32 FigureCol(i32 figure, i32 col) {
     return static_cast<i32>(set->GetInt(figure - 1, col));
 }
 
-i32 Sat(i64 v) { return v > 2147483647LL ? 2147483647 : v < -2147483647LL ? -2147483647 : static_cast<i32>(v); }
-
 }  // namespace
 
 i32 SNpc::GetR() const {
@@ -505,69 +503,12 @@ u32 SNpc::GetCurHuntingPos(i32, SLogicVector& out) const {
     return m_dir;
 }
 
-i64 SNpc::DistanceSquareTo(i32 idx) const {
-    const SNpc* o = SNpcStore::GetNpc(idx);
-    if (!o || o->m_mapIndex != m_mapIndex) return INT64_MAX;
-    const i64 dx = static_cast<i64>(o->m_pos.x) - m_pos.x, dy = static_cast<i64>(o->m_pos.y) - m_pos.y,
-              dz = static_cast<i64>(o->m_pos.z) - m_pos.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
     if (SNpc* a = SNpcStore::GetNpc(attacker); a && a != this) {
         SetFightState(1, 0);
         a->SetFightState(1, 0);
     }
     return m_status.OnSkillIn(attacker, skill);
-}
-
-void SNpc::CalcDamage(i32, const SOutputDamageInfo* parts, i32 n, i32& life, i32& mana, i32, u32, u32, u32) {
-    i64 l = 0, m = 0;
-    for (i32 i = 0; parts && i < n; ++i) {
-        i64& sum = parts[i].type == 0 ? l : m;
-        sum = Sat(sum + parts[i].value);
-    }
-    if (m_noDamage > 0) l = l > 0 ? 0 : l, m = m > 0 ? 0 : m;
-    life = static_cast<i32>(l);
-    mana = static_cast<i32>(m);
-}
-
-void SNpc::RecvDamage(i32 from, i32 life, i32 mana, i32, i32, i32, i32, i32, SSkill* skill) {
-    SNpc* a = SNpcStore::GetNpc(from);
-    if (!a || IsDead()) return;
-    if (life > 0) life = m_status.OnBloodDmgIn(from, life, 0, 0);
-    if (mana > 0) mana = m_status.OnManaDmgIn(from, mana, 0, 0);
-    const i64 lifeMax = GetLifeUpLimit(compound_current_idx), manaMax = GetManaUpLimit(compound_current_idx);
-    i64 l = static_cast<i64>(m_life) - life, m = static_cast<i64>(m_mana) - mana;
-    if (m_noDmgApply && l < 1) l = 1;
-    l = l < 0 ? 0 : l > lifeMax ? lifeMax : l;
-    m = m < 0 ? 0 : m > manaMax ? manaMax : m;
-    SetLife(static_cast<i32>(l));
-    SetMana(static_cast<i32>(m));
-    m_ai.OnReciveDamage(from, mana, life, skill);
-    if (SNpc* creature = SNpcStore::GetNpc(m_creature)) creature->m_ai.OnOwnerRecvDamage(from, mana, life, skill);
-    if (l == 0 && !IsDead()) ForceDead(from);
-}
-
-void SNpc::RecvMinistun(i32 attacker, i32 amount) {
-    if (!SNpcStore::GetNpc(attacker) || amount <= 0) return;
-    const i64 v = static_cast<i64>(m_ministun[0]) - amount;
-    m_ministun[0] = v < 0 ? 0 : static_cast<i32>(v);
-    m_chgLifeMana = 1;
-}
-
-void SNpc::ModPhyMinistunLV(i32 d) {
-    const i64 lim = GetCompoundAttr(SNCA_PHY_MINISTUN_RES, compound_current_idx);
-    const i64 v = static_cast<i64>(m_ministun[1]) + d;
-    m_ministun[1] = static_cast<i32>(v < 0 ? 0 : v > lim ? (lim < 0 ? 0 : lim) : v);
-    m_chgSpecialMinistun = 1;
-}
-
-void SNpc::ModMagMinistunLV(i32 d) {
-    const i64 lim = GetCompoundAttr(SNCA_MAG_MINISTUN_RES, compound_current_idx);
-    const i64 v = static_cast<i64>(m_ministun[2]) + d;
-    m_ministun[2] = static_cast<i32>(v < 0 ? 0 : v > lim ? (lim < 0 ? 0 : lim) : v);
-    m_chgSpecialMinistun = 1;
 }
 
 u32 SNpc::AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist) {

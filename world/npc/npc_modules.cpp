@@ -505,7 +505,7 @@ u32 SNpcSet::FormatStr2Buff(const char* text, char*& buf) {
 
 // ---- relations ----
 
-u32 SNpcSet::GetPKCond(i32 a, i32 b) const {
+u32 SNpcSet::GetPKCond(i32 a, i32 b) {
     SNpc* na = SNpcStore::GetNpc(a);
     SNpc* nb = SNpcStore::GetNpc(b);
     if (!na || !nb) return 1;
@@ -518,7 +518,7 @@ u32 SNpcSet::GetPKCond(i32 a, i32 b) const {
     return cond;
 }
 
-u32 SNpcSet::GetRelation(i32 a, i32 b) const {
+u32 SNpcSet::GetRelation(i32 a, i32 b) {
     SNpc* na = SNpcStore::GetNpc(a);
     SNpc* nb = SNpcStore::GetNpc(b);
     if (!na || !nb) return 1;

@@ -108,9 +108,9 @@ public:
     // ---- relations (pool slots) ----
     // The PK condition bits of b as seen by a: 1 always, 2 itself, 4 same non-zero team of two avatars, 16 b is
     // a normal NPC; 1 when either slot is not live.
-    u32 GetPKCond(i32 a, i32 b) const;
+    static u32 GetPKCond(i32 a, i32 b);
     // 1 none, 2 self, 4 friendly, 8 hostile, 16 a dialogue NPC; or the PK relation table's result.
-    u32 GetRelation(i32 a, i32 b) const;
+    static u32 GetRelation(i32 a, i32 b);
 
     // ---- the frame walk ----
     // One 25 ms pass: the walk counter advances and every actor whose id has its parity is ticked

@@ -3,6 +3,8 @@
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_motion_cfg.h"
+#include "world/npc/npc_template_cfg.h"
 
 namespace {
 
@@ -95,10 +97,22 @@ i32 SNpc::UpdatePosType() {
     return m_posType = !noGround && m_pos.z - ground <= 10 ? 1 : 0;
 }
 
-void SNpc::OnEnvSpeedZChgDir(u32) {}
+void SNpc::OnEnvSpeedZChgDir(u32 kind) { m_action.OnActEnvChgDir(kind); }
 
 void SNpc::OnActBarrier(u32 flags, u32 landed, const SLogicVector& delta, i32 colId, const SLogicVector& normal) {
     m_action.OnActBarrier(flags, landed, delta, colId != 0 ? 1 : 0, normal);
+}
+
+// ---- figure values ----
+
+i32 SNpc::GetRadius() const { return FigureInt(m_unary[SNUA_RES], SNFC_R); }
+i32 SNpc::GetPopupP() const { return FigureInt(m_unary[SNUA_RES], 14); }
+i32 SNpc::GetPopupSpeedLimit() const { return FigureInt(m_unary[SNUA_RES], 15); }
+i32 SNpc::GetPopupTimesLimit() const { return FigureInt(m_unary[SNUA_RES], 16); }
+
+i32 SNpc::GetActionFrame(u32 act) const {
+    const SMotionData* m = GetActData(act);
+    return m ? m->frameCount : 0;
 }
 
 // ---- distances and gravity ----

@@ -1,7 +1,6 @@
-// Stand-in for the NPC subsystem's dialogue, fight and revive state of an actor, as the player's dialogue,
-// delayed actions and revive use it: the dialogue time and the dialogue an NPC opens, whether it accepts a
-// dialogue, how many players talk to it, cancelled dialogues, stopped runs, the fight state and the ministun
-// line. SNpc carries it; used on the runner of the actor's world.
+// Stand-in for the NPC subsystem's dialogue state of an actor, as the player's dialogue and delayed actions use
+// it: the dialogue time and the dialogue an NPC opens, whether it accepts a dialogue, how many players talk to
+// it, cancelled dialogues and stopped runs. SNpc carries it; used on the runner of the actor's world.
 #pragma once
 #include "platform/base.h"
 
@@ -39,10 +38,6 @@ public:
     // 1 while the actor is busy with an action that a dialogue may not break.
     u32 IsActionBusy() const { return m_busy; }
     void SetActionBusy(u32 on) { m_busy = on ? 1 : 0; }
-    void SetFightState(u32 on, u32) { m_fight = on ? 1 : 0; }
-    u32 IsFightState() const { return m_fight; }
-    void SetMinistunLinePercent(i32 pct) { m_ministunLinePct = pct; }
-    i32 GetMinistunLinePercent() const { return m_ministunLinePct; }
 
 private:
     u32 m_dlgTime = 0;
@@ -52,6 +47,4 @@ private:
     u32 m_dlgCancels = 0;
     u32 m_runStops = 0;
     u32 m_busy = 0;
-    u32 m_fight = 0;
-    i32 m_ministunLinePct = 0;
 };

@@ -66,6 +66,17 @@ void OnCombatValChged(SPlayer* p, i32 v) { p->OnCombatValChged(v); }
 u32 PlayerId(SPlayer* p) { return p->GetPlayerId(); }
 const char* RoleUUID(SPlayer* p) { return p->GetUUIDStr(); }
 void ReqSyncNpcPos(SPlayer* p, u32 id) { p->GetSyncMgr().ReqSyncNpcPos(id); }
+void OnDeath(SPlayer* p, i32 killer) { p->OnDeath(killer); }
+void OnDeathComplete(SPlayer* p) { p->OnDeathComplete(); }
+void OnLifeChged(SPlayer* p, i32 v) { p->OnLifeChged(v); }
+void OnManaChged(SPlayer* p, i32 v) { p->OnManaChged(v); }
+void OnHurt(SPlayer* p) { p->OnHurt(); }
+void OnDelayedEvent(SPlayer* p) { p->GetActionDelayer().OnEvent(SDAE_HURT); }
+void AddStatus(SPlayer* p, u32 id) { p->AddStatus(id); }
+i32 GhostStatus() { return SGetPlayerComVar(PCV_PLAYER_FADE_DEATH_BUFFID); }
+i32 KillNpcStatus() { return SGetPlayerComVar(PCV_PLAYER_KILLNPC_BUFFID); }
+i32 AiTriggerLine(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_LINE_0 + static_cast<i32>(i)) : 0; }
+i32 PkProtectLevel() { return SGetPlayerComVar(PCV_PLAYER_PK_PROTOCT_LEVEL); }
 
 SNpc* AvatarOfIndex(i32 player) {
     SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
@@ -172,6 +183,17 @@ void SInstallNpcPlayerOps() {
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
+    ops.onDeath = OnDeath;
+    ops.onDeathComplete = OnDeathComplete;
+    ops.onLifeChged = OnLifeChged;
+    ops.onManaChged = OnManaChged;
+    ops.onHurt = OnHurt;
+    ops.onDelayedEvent = OnDelayedEvent;
+    ops.addStatus = AddStatus;
+    ops.ghostStatus = GhostStatus;
+    ops.killNpcStatus = KillNpcStatus;
+    ops.aiTriggerLine = AiTriggerLine;
+    ops.pkProtectLevel = PkProtectLevel;
     SSetNpcPlayerOps(ops);
     SDamagePlayerOps dmg;
     dmg.hitCount = [](SPlayer* p) { return static_cast<i32>(p->GetAttr(SPAA_HITCNT)); };

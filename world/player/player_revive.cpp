@@ -59,9 +59,10 @@ void SPlayer::ExcRevive(SPlayerReviveType type, u32 force) {
     if (!npc) return;
     i32 fade = SGetPlayerComVar(PCV_PLAYER_FADE_DEATH_BUFFID);
     if (fade > 0) npc->GetStatusList()->RmvStatusByTemplateID(static_cast<u32>(fade));
+    // Out of the death first: a dead actor's life does not change.
+    npc->ForceRevive();
     npc->ModLifeV(1);
     npc->SetMinistunLinePercent(100);
-    npc->ForceRevive();
 }
 
 void SPlayer::OnRevive() {

@@ -13,3 +13,11 @@ setmetatable(NpcAi, {__index = function(_, event)
     if f then return f(npc, ...) end
   end
 end})
+
+-- Every actor that is not a player's calls these when it dies (with its killer, or nil) and when it comes back;
+-- the sample's monsters need nothing more than the server does itself.
+function NpcEnv.DefDeathFunc(npc, killer)
+end
+
+function NpcEnv.DefReviveFunc(npc)
+end

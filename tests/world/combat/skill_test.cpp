@@ -145,6 +145,8 @@ TEST_F(SkillRecords, CostsOfEachKind) {
     p->SetSvrComFlag(1, 1);
     p->SetCompoundAttr(SNCA_STRENGTH, compound_base_idx, 100);
     p->SetStrength(20);
+    // Life is read up to its limit.
+    p->SetLifeUpLimit(compound_base_idx, 300);
     p->SetLife(200);
     ASSERT_EQ(p->GetStrength(), 20);
     EXPECT_EQ(life.Cost(p->GetIndex(), 1), 1u);

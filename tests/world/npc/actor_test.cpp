@@ -232,7 +232,8 @@ TEST_F(Actor, LifetimeOfOneKillsOnTheNextSecondMinusOneNever) {
     a->TimeTrigger20FPS();
     EXPECT_TRUE(a->IsDead());
     EXPECT_EQ(a->GetLifeTime(), -1);
-    EXPECT_EQ(a->GetKillerIndex(), a->GetIndex());
+    // The killer is noted only while the death is processed.
+    EXPECT_EQ(a->GetKillerIndex(), -1);
     for (int t = 0; t < 200; ++t) b->TimeTrigger20FPS();
     EXPECT_FALSE(b->IsDead());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../support/cfg_support.h"
+#include "../../support/motion_support.h"
 #include "../../support/test_support.h"
 #include "core/server_interface_imp.h"
 #include "core/world_cfg_list.h"
@@ -92,6 +93,7 @@ protected:
         mgr->RegCfg("NpcPKRelation", pk.get(), 1);
         mgr->RegCfg("SkillTemplate", skill.get(), 1);
         RegExtraCfgs(mgr);
+        RegNoMotionCfg(mgr);
         RegListCfgsLeft(mgr);
         ASSERT_EQ(mgr->LoadAll(), 1u);
         list = std::make_unique<SWorldCfgList>();

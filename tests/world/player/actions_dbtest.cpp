@@ -398,6 +398,8 @@ TEST_F(PlayerActs, DeathThenReqReviveRemoteRevivesAtTheRevivePoint) {
     map->SetUserRevive(1, 0);
     OnWorld([&] {
         p->SetLocalRevivePos(1);
+        // A ministun line to refill on revive.
+        avatar->SetCompoundAttr(SNCA_ATTR8, compound_base_idx, 50);
         Ui().OpenSale(3);
         // A living avatar is revived only by force.
         p->ExcRevive(player_revive_local, 0);

@@ -32,6 +32,7 @@
 #include "script/script_helper.h"
 #include "script/world_script_lib.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/motion_support.h"
 #include "tests/support/db_support.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
@@ -350,6 +351,7 @@ protected:
             ASSERT_TRUE(orvtest::WriteFile("settings/map/maptemplate.txt", "map_id\r\n0\r\n"));
             ASSERT_EQ(g_CfgMgr->RegCfg("MapTemplate", &SMapTemplateSet::m_Creator, 1), 1u);
         }
+        orvtest::RegNoMotionCfg(g_CfgMgr);
         ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.

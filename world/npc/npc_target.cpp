@@ -1,0 +1,169 @@
+// What an actor does toward others: its target, the distances, the searches of the surrounding zones, the
+// fight state and the AI trigger values of player avatars.
+#include "core/world_communication.h"
+#include "world/map/map.h"
+#include "world/map/zone.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+
+namespace {
+
+constexpr i64 kFar = 9223372036854775807LL;
+constexpr u32 kFightLeaveSteps = 601;
+
+i64 Dist2(const SLogicVector& a, const SLogicVector& b) {
+    const i64 dx = static_cast<i64>(a.x) - b.x, dy = static_cast<i64>(a.y) - b.y, dz = static_cast<i64>(a.z) - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace
+
+// ---- target ----
+
+void SNpc::SetTarget(i32 index) {
+    if (index == -1) {
+        m_targetIndex = -1;
+        SetUnaryAttr(SNUA_TARGETID, 0);
+        return;
+    }
+    SNpc* t = SNpcStore::GetNpc(index);
+    if (!t) return;
+    if (m_targetIndex == index && static_cast<u32>(m_unary[SNUA_TARGETID]) == t->GetID()) return;
+    m_targetIndex = index;
+    SetUnaryAttr(SNUA_TARGETID, static_cast<i32>(t->GetID()));
+}
+
+void SNpc::ValidateTarget() {
+    if (m_unary[SNUA_TARGETID] == 0) return;
+    if (!SNpcValidater(static_cast<u32>(m_unary[SNUA_TARGETID]), m_targetIndex).IsValidToNpc(m_index)) SetTarget(-1);
+}
+
+SNpc* SNpc::GetTargetNpc() {
+    ValidateTarget();
+    return m_unary[SNUA_TARGETID] != 0 ? SNpcStore::GetNpc(m_targetIndex) : nullptr;
+}
+
+void SNpc::ResetSkillTarget(i32 index) {
+    m_skillTarget.Clear();
+    if (SNpc* t = SNpcStore::GetNpc(index)) m_skillTarget.Set(t);
+}
+
+// ---- distances ----
+
+i64 SNpc::DistanceSquareTo(i32 index) const {
+    SNpc* o = SNpcStore::GetNpc(index);
+    if (!o) return 0;
+    return o->GetMapIndex() != m_mapIndex ? kFar : Dist2(m_pos, o->GetPos());
+}
+
+i64 SNpc::DistanceSquareTo(const SNpc* other) const { return other ? Dist2(m_pos, other->GetPos()) : kFar; }
+
+u32 SNpc::IsInRange(const SNpc* other, i32 r) const {
+    return other && DistanceSquareTo(other) < static_cast<i64>(r) * r ? 1 : 0;
+}
+
+u32 SNpc::IsFarFromSpawn(i32 r) const {
+    const i64 dx = static_cast<i64>(m_pos.x) - m_spawnPos.x, dy = static_cast<i64>(m_pos.y) - m_spawnPos.y;
+    return dx * dx + dy * dy >= static_cast<i64>(r) * r ? 1 : 0;
+}
+
+// ---- searches ----
+
+SNpc* SNpc::FindAroundNpcGroup(const char* group, i32 radius) const {
+    SMap* map = GetMap();
+    if (!group || !*group || !map) return nullptr;
+    SZone* zones[9];
+    const i32 n = map->SearchAroundZone(m_pos, zones, 9, radius);
+    const i64 r2 = static_cast<i64>(radius) * radius;
+    for (i32 z = 0; z < n; ++z)
+        for (i32 idx : zones[z]->GetNpcs()) {
+            SNpc* o = SNpcStore::GetNpc(idx);
+            if (o && Dist2(m_pos, o->GetPos()) < r2 && o->m_spawnGroup == group) return o;
+        }
+    return nullptr;
+}
+
+// ---- fight state ----
+
+u32 SNpc::IsFightStateAutoChg() const {
+    return m_type != npc_type_player && !(static_cast<u32>(GetSpecialFlags()) & 128) ? 1 : 0;
+}
+
+void SNpc::SetFightState(u32 on, u32 hold) {
+    m_fightCounter = hold ? 0xFFFFFFFFu : 0;
+    const u32 was = IsFightState();
+    SetBroadcastFlag(SNSF_FIGHT, on);
+    if (was == IsFightState()) return;
+    m_status.OnFightChged();
+    if (m_type == npc_type_player) SyncUnaryAttr();
+}
+
+void SNpc::ChkFightState() {
+    if (!IsFightStateAutoChg() || !IsFightState() || m_fightCounter == 0xFFFFFFFFu) return;
+    if (++m_fightCounter >= kFightLeaveSteps) SetFightState(0, 0);
+}
+
+// ---- AI trigger values ----
+
+i32 SNpc::GetAiTriggerVal(u32 i) const { return i < 6 && HasAiTriggers() ? m_aiTrigger[i] : 0; }
+
+void SNpc::ModAiTriggerVal(u32 i, i32 d) {
+    if (i < 6 && HasAiTriggers()) m_aiTrigger[i] = SSatAttr(static_cast<i64>(m_aiTrigger[i]) + d);
+}
+
+void SNpc::ModAITriggerValDec(u32 i, i32 d) {
+    if (i >= 6 || !HasAiTriggers()) return;
+    const i32 v = SSatAttr(static_cast<i64>(m_aiTriggerDec[i]) + d);
+    m_aiTriggerDec[i] = v < 0 ? 0 : v;
+}
+
+u32 SNpc::ChkAiTriggerVal(u32 i, i32 add) const {
+    if (i >= 6 || !HasAiTriggers()) return 0;
+    const i32 line = SGetNpcPlayerOps().aiTriggerLine ? SGetNpcPlayerOps().aiTriggerLine(i) : 0;
+    return static_cast<i64>(m_aiTrigger[i]) + add > line ? 1 : 0;
+}
+
+u32 SNpc::HasAiTriggers() const {
+    if (m_type == npc_type_player) return 1;
+    return m_type == npc_type_creature && GetRltPlayer() ? 1 : 0;
+}
+
+// ---- nearest searches ----
+
+SNpc* SNpc::SearchNearestPlayer(u32 relationMask, i32 radius) const {
+    SMap* map = GetMap();
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    if (!map || !ops.avatarOf) return nullptr;
+    SZone* zones[9];
+    const i32 n = map->SearchAroundZone(m_pos, zones, 9, radius);
+    SNpc* best = nullptr;
+    i64 bestD = 0;
+    for (i32 z = 0; z < n; ++z)
+        for (i32 p : zones[z]->GetPlayers()) {
+            SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(p));
+            SNpc* avatar = player ? ops.avatarOf(player) : nullptr;
+            if (!avatar || !avatar->IsValid() || !(SNpcSet::GetRelation(m_index, avatar->GetIndex()) & relationMask)) continue;
+            const i64 d = Dist2(m_pos, avatar->GetPos());
+            if (!best || d < bestD) best = avatar, bestD = d;
+        }
+    return best;
+}
+
+SNpc* SNpc::SearchNearestNpc(u32 relationMask, i32 radius, i32 ownerFilter, u32 templateId) const {
+    SMap* map = GetMap();
+    if (!map) return nullptr;
+    SZone* zones[9];
+    const i32 n = map->SearchAroundZone(m_pos, zones, 9, radius);
+    SNpc* best = nullptr;
+    i64 bestD = 0;
+    for (i32 z = 0; z < n; ++z)
+        for (i32 idx : zones[z]->GetNpcs()) {
+            SNpc* o = SNpcStore::GetNpc(idx);
+            if (!o || o->IsRemoved() || (templateId != 0 && o->GetTemplateId() != templateId)) continue;
+            if (ownerFilter != -1 && static_cast<i32>(o->GetOwner() == this ? 1 : 0) != ownerFilter) continue;
+            if (!(SNpcSet::GetRelation(m_index, idx) & relationMask)) continue;
+            const i64 d = Dist2(m_pos, o->GetPos());
+            if (!best || d < bestD) best = o, bestD = d;
+        }
+    return best;
+}
