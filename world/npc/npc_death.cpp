@@ -36,6 +36,8 @@ void SNpc::CallNpcEnv(const char* fn, SNpc* other, u32 withOther) {
 void SNpc::ForceDead(i32 killer, i32 vx, i32 vy, i32 vz, i32 gravity, i32 kind) {
     // A death caused inside a death's own hooks stops here.
     if (IsDead() || m_killer != -1) return;
+    // The killer holds the kill when nothing else noted one.
+    if (SNpcStore::GetNpc(killer)) m_punisher.RefreshBelong(killer);
     m_killer = killer;
     m_action.ForceDead(vx, vy, vz, gravity, kind);
     m_killer = -1;

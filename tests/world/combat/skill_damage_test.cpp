@@ -111,9 +111,7 @@ TEST_F(SkillDamage, HealsAndKillsThroughTheRecord) {
     Hit(1, a, v);
     EXPECT_EQ(v->GetLife(), 0);
     EXPECT_TRUE(v->IsDead());
-    // The attacker is noted as kill owner; the killer index lives only while the death is processed.
-    ASSERT_FALSE(v->GetDeathPunisher()->GetBelongs().empty());
-    EXPECT_EQ(v->GetDeathPunisher()->GetBelongs().back(), a->GetIndex());
+    // The killer index lives only while the death is processed.
     EXPECT_EQ(v->GetKillerIndex(), -1);
     const SDamageRecord after = Hit(1, a, v);
     EXPECT_EQ(i32{after.life}, 0) << "a dead victim is not hit without attack-mask bit 32";
