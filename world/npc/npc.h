@@ -451,6 +451,36 @@ public:
     // The server steers the avatar (its own commands are dropped); casting a skill.
     u32 IsSvrCtrling() const { return 0; }
     u32 IsCasting() const { return m_action.GetCurDoing() == npcdo_skill ? 1 : 0; }
+    // ---- skill casts (world/npc/npc_cast.cpp) ----
+    // The skill (own, else the skill manager's description) could be cast at target now.
+    u32 CanCast(u32 skill, SNpc* target);
+    // 1 when the action machine took the cast; an actor without the skill learns it first.
+    u32 CastSkillTo(u32 skill, SNpc* target);
+    u32 ContiCastSkill(u32 skill);
+    // Skill ids 1..4000: hit at once, without the action machine.
+    u32 ImeCastSkillTo(u32 skill, SNpc* target);
+    // The cast starts: the skill id to cast (0 refuses).
+    u32 OnSkillBeginOut(i32 target, u32 skill);
+    // The cast went out: fight state, the AI and the cool-downs.
+    void OnSkillEndOut(u32 skill);
+    void OnCastDone(u32) {}
+    u32 ChkCanActSkill(u32 skill) const { return m_action.ChkCanActSkill(skill); }
+    u32 CanActSkill(u32 skill) const { return ChkCanActSkill(skill) == 0 ? 1 : 0; }
+    u32 IsCurSkillDone() const { return m_action.IsCurSkillDone(); }
+    i32 GetCurCastSkillGrp() const;
+    u32 GetCurCastParam(i32& a, i32& b, i32& c) const;
+    u32 GetCurCastTime() const { return m_action.GetCurCastingTime(); }
+    u32 GetCurCastMinisconds() const { return m_action.GetCurCastingTime() * 50; }
+    u32 IsActionCanTurn(u32 reason) const { return m_action.IsActionCanTurn(reason); }
+    // The cast's aim follows a commanded direction: stored for the turn steps of a turn-limited skill, else
+    // taken at once.
+    void UpdateCastDir(i32 dir, i32 pitch, i32 pursuit, u32 rotType);
+    void ChkUpdateCastDir(i32 dir, i32 pitch, i32 pursuit);
+    void ChkUpdatePosCastDir(const SLogicVector& pos, i32 dir, i32 pitch, i32 pursuit);
+    void DirectUpdateCastDir(i32 dir, i32 pitch, i32 pursuit, u32 rotType);
+    void ClearDirSync() { m_chgDir = 0; }
+    // A message to the avatar's own client only.
+    void SendOwnClient(const u8* msg, u32 len) const { SendOwn(msg, len); }
     u32 CanActJump() const { return 0; }
     void ReqCancelCatched() {
         if (m_type == npc_type_player) CancelCatched(1);
@@ -742,9 +772,9 @@ public:
     // States a hit reads; the actions that set them come with the actor's action machine.
     u32 IsNoCtrlDoding() const { return 0; }
     u32 IsNoCtrling() const { return GetActMinistunResist() == -1 || m_noCtrl > 0 ? 1 : 0; }
-    u32 IsKeepProtecting() const { return 0; }
+    u32 IsKeepProtecting() const;
     // The cast skill's ministun resist (-1 uncontrollable); 0 when not casting.
-    i32 GetActMinistunResist() const { return 0; }
+    i32 GetActMinistunResist() const { return m_action.GetActMinistunResist(); }
     // The statuses' say on a critical chance, the damage parts and a skill hit (0 refuses it).
     void OnDotOut(i32 victim, SDamageWrapper& out, SDamageWrapper& reflect, i32 sourceType, u32 skill) {
         m_status.OnDotOut(victim, out, reflect, sourceType, skill);
@@ -755,11 +785,15 @@ public:
     u32 OnSkillIn(i32 attacker, SSkill* skill);
     void ResetColExcepter(const SNpc*) {}
     void OnSkyAtked() {}
-    void ForceThrow(u32) {}
-    // Whether this actor may attack the actor of that slot under a skill's relation mask: a live actor on
-    // the same map, not unattackable, alive unless the mask has 32, and a relation (2 itself, 4 friendly,
-    // 8 hostile, 16 dialogue) in the mask.
-    u32 IsAttackTarget(i32 idx, u32 mask) const;
+    void ForceThrow(u32 mode) { m_action.ForceThrow(mode); }
+    void OnCatchSucess(i32 victim) { m_action.OnCastCatch(victim, 0); }
+    void OnCatchFailed() { m_action.OnCastCatch(-1, 1); }
+    SNpc* GetCatched() const;
+    // Whether this actor may attack the actor of that slot. Flags: 1 itself, 2 a hostile non-player, 4 a
+    // peaceful non-player, 8 a hostile avatar (and the PK level protection), 16 a peaceful avatar, 32 dead ones
+    // too. A live actor on the same map, neither side barred from skills, not reviving; creatures stand for
+    // their owners in the relation.
+    u32 IsAttackTarget(i32 idx, u32 flags) const;
     // A skill hit raised this actor's threat toward the attacker.
     void OnSkillThreat(i32 attacker, i32 threat);
     // Adds a status of that template to target's list with this actor as its launcher; 0 for null.

@@ -111,6 +111,7 @@ void SNpcAction::StateStep() {
         case npcdo_fly: OnFly(); break;
         case npcdo_bigturn: OnBigTurn(); break;
         case npcdo_specialaction: OnSpecial(); break;
+        case npcdo_skill: OnSkill(); break;
         case npcdo_hurt: OnHurt(); break;
         case npcdo_standup: OnStandup(); break;
         case npcdo_death: OnDeath(); break;
@@ -478,6 +479,10 @@ void SNpcAction::DoDodge() {
 
 void SNpcAction::OnSkillDoneTrigger() {
     ++m_skillDone;
+    if (m_cur.doing == npcdo_skill) {
+        m_cast.flags |= 0x4;
+        if (SNpc* n = Owner()) n->OnCastDone(m_cur.p[0]);
+    }
     if (m_cur.doing == npcdo_dodge) m_data[kDodgeDone] = 1;
 }
 
@@ -729,11 +734,12 @@ void SNpcAction::ChkClientRunPos(const SLogicVector& pos) {
     if (n->PathTo(n->GetPos(), to, dist, reached, dir)) n->MoveTo(reached, 1, 1);
 }
 
-void SNpcAction::OnActHit(i32, u32 pre) {
+void SNpcAction::OnActHit(i32 key, u32 pre) {
     if (pre)
         ++m_preHits;
     else
         ++m_hits;
+    if (!pre && m_cur.doing == npcdo_skill) OnSkillHit(key);
 }
 
 void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector& delta, u32 broadcast, const SLogicVector& normal) {

@@ -9,6 +9,7 @@
 #include "world/npc/npc_motion_ctrl.h"
 
 class SNpc;
+class SSkill;
 
 enum SNpcActionType : u32 {
     npcdo_none = 0,
@@ -40,6 +41,12 @@ constexpr u8 SNPC_MSG_DEATH = 0x28;
 constexpr u8 SNPC_MSG_CATCHED = 0x3C;
 constexpr u8 SNPC_MSG_CATCH_RELEASE = 0x3D;
 constexpr u8 SNPC_MSG_CATCH_DROP = 0x3E;
+constexpr u8 SNPC_MSG_CAST_TARGET = 0x32;
+constexpr u8 SNPC_MSG_CAST_DIR = 0x33;
+constexpr u8 SNPC_MSG_CAST_SKY = 0x34;
+constexpr u8 SNPC_MSG_CAST_TURN = 0x35;
+constexpr u8 SNPC_MSG_CAST_TURN_POS = 0x36;
+constexpr u8 SNPC_MSG_CAST_ENV = 0x39;
 
 // The hurt kinds of a hurt command and the ministun lines a hurt belongs to.
 enum SDamageHurtType : u32 { hurt_type_normal = 1, hurt_type_hurtaway = 2, hurt_type_pushback = 3 };
@@ -92,10 +99,47 @@ public:
     // Changes the horizontal velocity of a jump in the air (once per jump).
     void ChgJump(i32 vx, i32 vy);
     void Pause(u32 frames) { m_pause = static_cast<i32>(frames); }
-    // The pitch of the current skill action (0 while skills play without pitch), the hit notice of a player's
-    // skill action.
-    i32 GetSkillActPitch() const { return 0; }
-    void OnAtking() {}
+    // ---- skill casts (world/npc/npc_action_skill.cpp) ----
+    // c2 -1: at the actor of pool index c3 (c4 = direction << 16 | pitch); -2: in direction c3 (c4 = pitch);
+    // else at the point (c2, c3, c4). 0 started or silently dropped, 1 refused by the state, else the cast
+    // check's failure code. notifySelf: the own client hears the cast message too.
+    u32 ForceCastSkill(u32 skill, i32 c2, i32 c3, i32 c4, u32 notifySelf);
+    // 0 when a cast of the skill may start now, else the reason (16..20 the act condition, 1).
+    u32 ChkCanActSkill(u32 skill) const;
+    u32 IsCurSkillCanInsect(u32 skill) const;
+    void CancelCurSkill(u32 noSeek);
+    u32 CanCancelSkill() const;
+    void ChkCancelCurSkill();
+    // kind 1 a run, 2 a hurt, 64 a jump, else a mask of the skill's interrupt mode; 1 when cancelled.
+    u32 ChkSkillActionInterrupt(u32 kind);
+    u32 IsContiCasting() const;
+    // Chains into skill with the current cast's aim; 1 when the chained cast started.
+    u32 ContiCast(u32 skill);
+    u32 GetCurCastingSkill() const;
+    u32 GetCurCastingTime() const;
+    i32 GetCurSkillTarget() const;
+    u32 IsCurSkillDone() const;
+    u32 GetCastFlags() const { return m_cur.doing == npcdo_skill ? m_cast.flags : 0; }
+    u32 GetCastRepeat() const { return m_cur.doing == npcdo_skill ? m_cast.repeat : 0; }
+    i32 GetCastPursuit() const { return m_cur.doing == npcdo_skill ? m_cast.pursuit : -1; }
+    // The pitch of the cast's aim (0 when not casting).
+    i32 GetSkillActPitch() const;
+    i32 GetActMinistunResist() const;
+    void OnAtking() {
+        if (m_cur.doing == npcdo_skill) m_cast.hitOnce = 1;
+    }
+    // A catch of the cast succeeded (the victim's pool index) or failed.
+    void OnCastCatch(i32 victim, u32 failed);
+    // The victim the cast carries, -1 when none (a lost one is forgotten).
+    i32 GetCatched() const;
+    void ForceThrow(u32 mode);
+    // Reason 0 normal, 1 a jump, 2 forced.
+    u32 IsActionCanTurn(u32 reason) const;
+    void ResetCastPersuitDir(i32 dir);
+    // A commanded aim that the turn steps follow (skills with a turn limit).
+    void StoreCastDir(i32 dir, i32 pitch, i32 pursuit);
+    // The cast's aim follows dir, pitch and pursuit (-1 keeps it); 1 when it changed (a turn message is due).
+    u32 UpdateCastDir(i32 dir, i32 pitch, i32 pursuit);
     // Stands the actor and locks runs for that many frames (a map change, a transfer).
     void StopPosRelativeAct(u32 frames);
 
@@ -216,7 +260,41 @@ private:
     u32 HasAct(u32 act) const;
     void PlayAct(u32 act, float speed, u32 noMove = 0);
 
+    struct SSkillCast {
+        u32 targetId = 0;
+        float speed = 1.0f;
+        u32 flags = 0;
+        u32 frames = 0;
+        i32 pursuit = -1;
+        u32 repeat = 0;
+        u32 lastTurnTick = 0;
+        u8 turnPending = 0;
+        u8 turnCount = 0;
+        u8 hitOnce = 0;
+        u32 castId = 0;
+        i32 victim = -1;
+        u32 victimId = 0;
+        u32 chain = 0;
+        u32 facing = 0;
+        i32 cmdDir = -1, cmdPitch = -1, cmdPursuit = -1;
+    };
+    SSkill* CastSkill() const;
+    u32 DoSkill(u32 notifySelf);
+    u32 SvrDoCombatSkill(SSkill* skill, i32 c2, i32 c3, i32 c4, u32 notifySelf);
+    // 0 when the target named by c2 -1 is no valid actor (the state changed without turn or animation).
+    u32 DoOrdinSkill(SSkill* skill, i32 c2, i32 c3, i32 c4);
+    void SendCastMsg(SSkill* skill, u32 notifySelf);
+    void OnSkill();
+    u32 ChkSkillEventInterrupt(SSkill* skill);
+    void SvrChkConti(SSkill* skill);
+    void SvrAutoInsectDetect(SSkill* skill);
+    void SkillServeTurn(SSkill* skill);
+    void EndSkill();
+    void OnSkillHit(i32 key);
+
     i32 m_owner = -1;
+    mutable SSkillCast m_cast;
+    u32 m_hitGroups = 0;
     SRecord m_prev;
     SRecord m_cur;
     SRecord m_cmd;

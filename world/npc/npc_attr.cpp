@@ -2,6 +2,7 @@
 // buffers, titles, figure parts, PK mode, levels and the attributes a template row gives at a level.
 #include <cstring>
 
+#include "world/combat/skill.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
@@ -504,9 +505,13 @@ u32 SNpc::GetCurHuntingPos(i32, SLogicVector& out) const {
 }
 
 u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
-    if (SNpc* a = SNpcStore::GetNpc(attacker); a && a != this) {
-        SetFightState(1, 0);
-        a->SetFightState(1, 0);
+    SNpc* a = SNpcStore::GetNpc(attacker);
+    if (!a || a->IsRemoved()) return 0;
+    const i32 type = skill ? skill->GetType() : 0;
+    const bool other = a != this;
+    if (other && IsFightStateAutoChg() && ((type == 1 && a->IsFightState()) || type == -1)) SetFightState(1, 0);
+    if (!((type == 1 || type == -1) && !other)) {
+        if (a->IsFightStateAutoChg() && (type == -1 || (type == 1 && IsFightState()))) a->SetFightState(1, 0);
     }
     return m_status.OnSkillIn(attacker, skill);
 }
@@ -514,21 +519,6 @@ u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
 u32 SNpc::AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist) {
     if (!target) return 0;
     return target->GetStatusList()->AddStatus(m_index, status, skillId, 0, 0, 0, nullptr, 0, 0, persist);
-}
-
-u32 SNpc::IsAttackTarget(i32 idx, u32 mask) const {
-    const SNpc* t = SNpcStore::GetNpc(idx);
-    if (!t || t->IsRemoved() || t->m_mapIndex != m_mapIndex || !GetMap()) return 0;
-    if ((t->GetStateFlags() & SNSF_UNATTACKABLE) && t != this) return 0;
-    if (t->IsDead() && (mask & 32) == 0) return 0;
-    // The relation until the NPC module's PK rules judge it: gamers and monsters are hostile, gamers among
-    // themselves and monsters among themselves friendly.
-    u32 rel;
-    if (t == this) rel = 2;
-    else if (m_type == npc_type_dialoger || t->m_type == npc_type_dialoger) rel = 16;
-    else if (IsGamerType() != t->IsGamerType() || t->m_type == npc_type_sceneobj) rel = 8;
-    else rel = 4;
-    return (rel & mask) != 0 ? 1 : 0;
 }
 
 void SNpc::OnSkillThreat(i32 attacker, i32 threat) { m_ai.GetThreat()->Contribute(attacker, threat); }

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Drops made while the death is processed (its hooks run before the death state begins) are a dead actor's.
+u32 DeadDrop(const SNpc* npc) { return npc->IsDead() || npc->GetKillerIndex() != -1 ? 1 : 0; }
+
 SDeathRewardOps g_ops{};
 bool g_hasOps = false;
 
@@ -258,7 +261,7 @@ void SDeathPunisher::DrawMoney(SPlayer* player, SNpc* killer, u32 rule, i32 mone
         SLogicVector pos;
         if (!FindPlaceToPlaceObj(pos, killer, 0)) continue;
         const i32 slot = objs->CreateMoneyObj(static_cast<i32>(amount), npc->GetMapIndex(), pos, npc->GetID(),
-                                              npc->IsDead(), moneyType);
+                                              DeadDrop(npc), moneyType);
         SObj* o = SGetObjByIndex(slot);
         if (!o) continue;
         if (npc->GetMap()->IsGamingInstance()) o->SetLifeTime(ItemCfgInt(kComInstanceObjLifetime));
@@ -298,7 +301,7 @@ void SDeathPunisher::NpcDrop(const SItemTemplateId& tpl, int count, SPlayer* own
     SItem* it = SGetItemByIndex(item);
     if (!it) return;
     it->DropRandGen();
-    const i32 slot = objs->CreateItemObj(item, npc->GetMapIndex(), pos, npc->GetID(), 0, npc->IsDead());
+    const i32 slot = objs->CreateItemObj(item, npc->GetMapIndex(), pos, npc->GetID(), 0, DeadDrop(npc));
     SObj* o = SGetObjByIndex(slot);
     if (!o) {
         SItemMgr::DestoryItem(item);
@@ -319,7 +322,7 @@ void SDeathPunisher::NpcDropStatus(u32 status, u32 value, int, SPlayer* owner, i
     SLogicVector pos;
     if (!FindPlaceToPlaceObj(pos, around, 0)) return;
     SObj* o = SGetObjByIndex(
-        objs->CreateStatusObj(status, value, npc->GetMapIndex(), pos, npc->GetID(), 0, npc->IsDead()));
+        objs->CreateStatusObj(status, value, npc->GetMapIndex(), pos, npc->GetID(), 0, DeadDrop(npc)));
     if (o && owner && g_hasOps) {
         o->SetBelong(g_ops.poolIndex(owner));
         o->SetProtectTime(PersistTime());
@@ -351,7 +354,7 @@ void SDeathPunisher::TaskPulish(u32 taskValue, int genre, int detail, int partic
         const i32 item = SItemMgr::CreateItem(tpl, count, 0);
         if (!SGetItemByIndex(item)) return;
         const i32 slot = objs->CreateItemObj(item, npc->GetMapIndex(), pos, npc->GetID(), bindTask ? taskValue : 0,
-                                             npc->IsDead());
+                                             DeadDrop(npc));
         SObj* o = SGetObjByIndex(slot);
         if (!o) {
             SItemMgr::DestoryItem(item);

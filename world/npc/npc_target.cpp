@@ -50,6 +50,28 @@ void SNpc::ResetSkillTarget(i32 index) {
 
 // ---- distances ----
 
+u32 SNpc::IsAttackTarget(i32 idx, u32 flags) const {
+    const SNpc* t = SNpcStore::GetNpc(idx);
+    if (!t || t->IsRemoved() || t->m_mapIndex != m_mapIndex) return 0;
+    if ((GetStateFlags() & SNSF_NOSKILL) || (t->GetStateFlags() & (SNSF_NOSKILL | SNSF_UNATTACKABLE))) return 0;
+    if (t != this && IsGamerType() && t->IsGamerType() && GetRltPlayer() && t->GetRltPlayer() && (flags & 8)) {
+        const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+        const i32 protect = ops.pkProtectLevel ? ops.pkProtectLevel() : 0;
+        if (protect > GetLevel() || protect > t->GetLevel()) return 0;
+    }
+    if ((flags & 32) == 0 && (IsDead() || t->IsDead())) return 0;
+    if (t->GetDoing() == npcdo_revive) return 0;
+    const SNpc* a = GetOwner() ? GetOwner() : this;
+    const SNpc* b = t->GetOwner() ? t->GetOwner() : t;
+    const u32 player = t->m_type == npc_type_player;
+    switch (SNpcSet::GetRelation(a->m_index, b->m_index)) {
+        case 4: return (flags & (player ? 16u : 4u)) != 0 ? 1 : 0;
+        case 8: return (flags & (player ? 8u : 2u)) != 0 ? 1 : 0;
+        case 2: return flags & 1;
+        default: return 0;
+    }
+}
+
 i64 SNpc::DistanceSquareTo(i32 index) const {
     SNpc* o = SNpcStore::GetNpc(index);
     if (!o) return 0;

@@ -83,20 +83,12 @@ SNpc* AvatarOfIndex(i32 player) {
     return p ? p->GetNpc() : nullptr;
 }
 
-// A cast the client asked for, until the avatar's skill action plays its damage keys: checked with the range
-// test, paid, and hit at once.
+// A cast the client asked for goes to the avatar's cast state; a refusal by the cast check is told.
 void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32) {
     SNpc* avatar = AvatarOfIndex(player);
-    SSkillMgr* mgr = SGetSkillMgr();
-    if (!avatar || !mgr || !avatar->GetSkillList()->FindSkill(id)) return;
-    SSkill* skill = mgr->GetDescSkill(id);
-    if (!skill) return;
-    const i32 code = skill->CanCastSkill(avatar->GetIndex(), p1, p2, p3, 7, nullptr);
-    if (code != skill_string_sucess) {
-        SWorldSendSkillMsg(player, code);
-        return;
-    }
-    if (skill->Cost(avatar->GetIndex(), 0)) skill->Cast(avatar->GetIndex(), p1, p2, p3, -1, -1, 0, -1);
+    if (!avatar || !avatar->GetSkillList()->FindSkill(id)) return;
+    const u32 code = avatar->GetAction()->ForceCastSkill(id, p1, p2, p3, 0);
+    if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
 }
 
 // ---- death rewards ----
@@ -203,5 +195,7 @@ void SInstallNpcPlayerOps() {
     SSkillPlayerOps skills;
     skills.avatar = AvatarOfIndex;
     skills.forceCast = ForceCast;
+    skills.updateCastDir = [](SNpc* avatar, i32 dir, i32 pitch, i32 pursuit) { avatar->ChkUpdateCastDir(dir, pitch, pursuit); };
+    skills.cancelCurSkill = [](SNpc* avatar) { avatar->GetAction()->ChkCancelCurSkill(); };
     SSetSkillPlayerOps(skills);
 }

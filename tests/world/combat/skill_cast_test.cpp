@@ -8,7 +8,7 @@ namespace {
 
 SkillRow Row(std::initializer_list<std::pair<const std::string, std::string>> cells) {
     SkillRow r{{"skill_attr_castacion", "-1"}, {"skill_attr_damage_avalable", "1"},
-               {"skill_attr_npcdamage_percent", "100"}, {"skill_attr_target", "8"}};
+               {"skill_attr_npcdamage_percent", "100"}, {"skill_attr_target", "30"}};
     for (const auto& [k, v] : cells) r[k] = v;
     return r;
 }

@@ -345,3 +345,15 @@ TEST_F(Life, DropFanAndHurtawayDirections) {
 }
 
 }  // namespace
+
+TEST_F(Life, ARevivingActorIsNoAttackTarget) {
+    Players players(1);
+    SNpc* avatar = Avatar(players.index[0]);
+    EXPECT_EQ(avatar->IsAttackTarget(boar->GetIndex(), 30), 1u);
+    boar->KillSelf(nullptr);
+    boar->ForceRevive();
+    ASSERT_EQ(boar->GetDoing(), static_cast<u32>(npcdo_revive));
+    EXPECT_EQ(avatar->IsAttackTarget(boar->GetIndex(), 63), 0u);
+    Frames(boar, 3 + 10);
+    EXPECT_EQ(avatar->IsAttackTarget(boar->GetIndex(), 30), 1u);
+}

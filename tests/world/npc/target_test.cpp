@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/world_communication.h"
+#include "../combat/skill_fixture.h"
 #include "npc_fixture.h"
 #include "world/map/map_template.h"
 #include "world/npc/npc_utility.h"
@@ -15,7 +16,15 @@ protected:
     std::vector<NpcRow> Templates() const override {
         return {{{"npcta_name", "Boar"}, {"npcta_type", "1"}},
                 {{"npcta_name", "Avatar"}, {"npcta_type", "0"}},
-                {{"npcta_name", "Guard"}, {"npcta_type", "1"}, {"npcta_special_flag", "128"}}};
+                {{"npcta_name", "Guard"}, {"npcta_type", "1"}, {"npcta_special_flag", "128"}},
+                {{"npcta_name", "Pet"}, {"npcta_type", "3"}}};
+    }
+    // A map template table of one row: the relation of two avatars reads the map's type.
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"),
+                                       orvtest::TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
+        maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
     }
     void SetUp() override {
         NpcWorld::SetUp();
@@ -28,6 +37,10 @@ protected:
         EXPECT_TRUE(n && m->AddNpc(n, at));
         return n;
     }
+    struct MapTemplates : SMapTemplateSetCreator {
+        explicit MapTemplates(const std::string& path) { m_path = path; }
+    };
+    std::unique_ptr<MapTemplates> maps;
     SMap* map = nullptr;
     SMap* other = nullptr;
 };
@@ -193,3 +206,57 @@ TEST_F(Target, CalcDamageSumsAllEightRecordsAndHealsOnlyWhileProtected) {
 }
 
 }  // namespace
+
+TEST_F(Target, AttackTargetsByMapStateProtectionAndOwner) {
+    g_Players.alloc.Create(64, 16);
+    i32 slots[2];
+    for (i32& idx : slots) {
+        idx = g_Players.alloc.AllocIdx();
+        if (idx + 1 > g_Players.blocks) g_Players.blocks = idx + 1;
+        std::memcpy(SPlayerPoolObject(idx), &idx, sizeof idx);
+    }
+    SNpcPlayerOps ops;
+    ops.pkProtectLevel = [] { return 30; };
+    SSetNpcPlayerOps(ops);
+    SNpc* boar = On(map, 1, SLogicVector(1000, 1000, 0));
+    SNpc* far = On(other, 1, SLogicVector(1000, 1000, 0));
+    SNpc* low = Make(2, 20);
+    SNpc* high = Make(2, 40);
+    low->SetPlayerOwner(0, slots[0]);
+    high->SetPlayerOwner(0, slots[1]);
+    ASSERT_TRUE(map->AddNpc(low, SLogicVector(1100, 1000, 0)) && map->AddNpc(high, SLogicVector(1200, 1000, 0)));
+    // Mode 5 makes the avatars hostile to everything, mode 0 of the rest peaceful.
+    low->SetUnaryAttr(SNUA_PKMODE, 5);
+    high->SetUnaryAttr(SNUA_PKMODE, 5);
+    const struct {
+        SNpc* from;
+        SNpc* to;
+        u32 flags, want;
+    } cases[] = {
+        {boar, far, 63, 0},   // another map
+        {boar, boar, 1, 1},   // itself
+        {boar, boar, 62, 0},  // itself needs flag 1
+        {boar, low, 16, 1},   // a peaceful avatar
+        {boar, low, 8, 0},    // ... is no hostile one
+        {low, boar, 2, 1},    // a hostile monster
+        {low, boar, 4, 0},
+        {low, high, 8, 0},    // hostile, but level 20 is under the protection of 30
+        {high, low, 8, 0},
+        {low, high, 16, 1},   // peaceful on a safe map: without flag 8 the level does not matter
+        {low, high, 24, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.from->IsAttackTarget(c.to->GetIndex(), c.flags), c.want) << c.from->GetName() << " -> "
+                                                                              << c.to->GetName() << " " << c.flags;
+    // A pet stands for its owner: the owner is hostile, so the pet may hit the boar as a hostile monster.
+    SNpc* pet = Make(4, 1);
+    ASSERT_TRUE(pet && map->AddNpc(pet, SLogicVector(1100, 1100, 0)));
+    pet->SetOwner(low);
+    EXPECT_EQ(pet->IsAttackTarget(boar->GetIndex(), 2), 1u);
+    EXPECT_EQ(pet->IsAttackTarget(boar->GetIndex(), 4), 0u);
+    // A dead one has no relation left.
+    boar->KillSelf(nullptr);
+    EXPECT_EQ(low->IsAttackTarget(boar->GetIndex(), 2), 0u);
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+}

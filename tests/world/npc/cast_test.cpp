@@ -1,0 +1,232 @@
+// The cast state of an actor: refusals, the cast message, the damage key that applies the hit, interrupts
+// by range and by a continuous cast's time limit, the turn steps of a turn-limited skill and their messages.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../combat/damage_fixture.h"
+#include "tools/sctgen/sct_writer.h"
+#include "world/npc/npc_action.h"
+
+namespace {
+
+using namespace orvtest;
+
+struct Files {
+    std::map<std::string, std::vector<u8>> files;
+    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
+        auto& f = static_cast<Files*>(ctx)->files;
+        auto it = f.find(path);
+        if (it == f.end()) return false;
+        out = it->second;
+        return true;
+    }
+};
+
+class MotionSource : public ILogicCfgCreator {
+public:
+    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
+    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
+    const SNpcMotionSet::Source* src;
+};
+
+std::string AniNames() {
+    std::string t = "name\r\nflag\r\n";
+    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
+    return t;
+}
+
+// Attack 66 (attack id 0): 12 frames, one damage key at frames 4..7, done at 9; attack 67 loops 40 frames.
+const char* kFigure =
+    "group normal\n"
+    "pair a66 frames 12 done 9 free 10\n"
+    "dmg 4 7\n"
+    "pair a67 frames 40 done 39 free 39\n";
+
+SkillRow Cast(std::initializer_list<std::pair<const std::string, std::string>> cells) {
+    SkillRow r{{"skill_attr_castacion", "0"},         {"skill_attr_damage_avalable", "1"},
+               {"skill_attr_npcdamage_percent", "100"}, {"skill_attr_target", "30"},
+               {"skill_attr_attack_radius", "300"},   {"skill_attr_cast_radius", "300"},
+               {"skill_attr_damage_val_0", "50"},     {"skill_attr_notify_trigger_flag", "-1"}};
+    for (const auto& [k, v] : cells) r[k] = v;
+    return r;
+}
+
+u32 Rd32(const std::vector<u8>& b, size_t at) {
+    u32 v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+}  // namespace
+
+class ActorCast : public DamageWorld {
+protected:
+    // 1 a target skill; 2 only in the air; 3 broken off out of shoot range; 4 a continuous cast of at most
+    // 1000 ms; 5 a direction skill turning 90 degrees a second; 6 a skill without action (hits at once).
+    std::vector<SkillRow> Skills() const override {
+        return {Cast({}),
+                Cast({{"skill_attr_act_cond", "5"}}),
+                Cast({{"skill_attr_interruptmode", "4"}}),
+                Cast({{"skill_attr_style", "2"},
+                      {"skill_attr_casttype", "1"},
+                      {"skill_attr_contitime", "1000"},
+                      {"skill_attr_castacion", "1"}}),
+                Cast({{"skill_attr_style", "2"},
+                      {"skill_attr_castacion", "1"},
+                      {"skill_attr_chgdir_angle_limit", "90"}}),
+                Cast({{"skill_attr_castacion", "-1"}})};
+    }
+    std::vector<NpcRow> Templates() const override {
+        auto t = DamageWorld::Templates();
+        for (auto& row : t) row["npcta_res"] = "1";
+        return t;
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        DamageWorld::RegExtraCfgs(m);
+        files.files["./settings/npc/motion/caster.sct"] = sctgen::FromText(kFigure);
+        m->RegCfg("MotionCfg", &motions, 1);
+    }
+    void SetUp() override {
+        DamageWorld::SetUp();
+        SNpcAtkToolInit();
+        SNpcPlayerOps ops = SGetNpcPlayerOps();
+        ops.sendNpcPack = [](SPlayer* p, i32, const u8* m, u32 n, u32) -> u32 {
+            g_sent.push_back({SPlayerIndexOf(p), std::vector<u8>(m, m + n)});
+            return 1;
+        };
+        ops.avatarOf = [](SPlayer* p) -> SNpc* {
+            for (i32 i = 0; i < 64; ++i)
+                if (SNpc* n = SNpcStore::GetNpc(i); n && n->GetType() == npc_type_player && n->GetOwnerIndex() == SPlayerIndexOf(p))
+                    return n;
+            return nullptr;
+        };
+        SSetNpcPlayerOps(ops);
+    }
+    SNpc* Caster(i32 x, i32 y, i32 player = -1) {
+        SNpc* n = Spawn(player >= 0 ? 1 : 2, x, y, player);
+        if (!n) return nullptr;
+        n->ChgRes(1);
+        for (u32 id = 1; id <= 6; ++id) n->GetSkillList()->AddSkill(id, skill_status_usable);
+        return n;
+    }
+    void Frames(SNpc* n, int count) {
+        for (int i = 0; i < count; ++i) n->GetAction()->Active(50);
+    }
+    // The messages starting with id that player received.
+    std::vector<std::vector<u8>> Got(i32 player, u8 id) const {
+        std::vector<std::vector<u8>> out;
+        for (const SentMsg& m : g_sent)
+            if (m.player == player && !m.bytes.empty() && m.bytes[0] == id) out.push_back(m.bytes);
+        return out;
+    }
+
+    std::string names = AniNames();
+    Files files;
+    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tcaster\r\n", names.c_str(),
+                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+    MotionSource motions{&src};
+};
+
+TEST_F(ActorCast, MonsterCastAtAPlayerIsToldAndItsDamageKeyHits) {
+    SNpc* victim = Spawn(1, 1200, 1000, players[0]);
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_TRUE(victim && boar);
+    const i32 life = victim->GetLife();
+    g_sent.clear();
+    ASSERT_EQ(boar->CastSkillTo(1, victim), 1u);
+    EXPECT_EQ(boar->IsCasting(), 1u);
+    EXPECT_EQ(boar->GetMotionCtrl()->GetCurAct(), 66);
+    const auto casts = Got(players[0], SNPC_MSG_CAST_TARGET);
+    ASSERT_EQ(casts.size(), 1u);
+    EXPECT_EQ(casts[0].size(), 28u);
+    EXPECT_EQ(Rd32(casts[0], 1), boar->GetID());
+    EXPECT_EQ(static_cast<i32>(Rd32(casts[0], 6)), -1);
+    EXPECT_EQ(Rd32(casts[0], 10), victim->GetID());
+    // Turned toward the victim along +x.
+    EXPECT_EQ(boar->GetDir(), 0u);
+    // Nothing is hit before the damage key; once it passed the victim lost life, once only.
+    Frames(boar, 3);
+    EXPECT_EQ(victim->GetLife(), life);
+    Frames(boar, 5);
+    const i32 after = victim->GetLife();
+    EXPECT_LT(after, life);
+    Frames(boar, 3);
+    EXPECT_EQ(boar->IsCurSkillDone(), 1u);
+    Frames(boar, 3);
+    EXPECT_EQ(boar->IsCasting(), 0u);
+    EXPECT_EQ(victim->GetLife(), after);
+}
+
+TEST_F(ActorCast, RefusalsLeaveTheStateAlone) {
+    SNpc* victim = Spawn(1, 1200, 1000, players[0]);
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_TRUE(victim && boar);
+    EXPECT_EQ(boar->ChkCanActSkill(4001), 1u) << "no skill row";
+    EXPECT_EQ(boar->ChkCanActSkill(2), 20u) << "air-only skill on the ground";
+    EXPECT_EQ(boar->GetAction()->ForceCastSkill(2, -1, victim->GetIndex(), 0, 1), 1u);
+    EXPECT_EQ(boar->GetAction()->ForceCastSkill(1, -1, -5, 0, 1), 1u) << "negative c3";
+    EXPECT_EQ(boar->IsCasting(), 0u);
+    // A skill without action hits at once and leaves the actor standing.
+    const i32 life = victim->GetLife();
+    EXPECT_EQ(boar->GetAction()->ForceCastSkill(6, -1, victim->GetIndex(), 0, 1), 0u);
+    EXPECT_EQ(boar->IsCasting(), 0u);
+    EXPECT_LT(victim->GetLife(), life);
+    // A dead caster is refused.
+    boar->KillSelf(nullptr);
+    EXPECT_EQ(boar->GetAction()->ForceCastSkill(1, -1, victim->GetIndex(), 0, 1), 1u);
+}
+
+TEST_F(ActorCast, InterruptsByShootRangeAndContinuousLimit) {
+    SNpc* victim = Spawn(1, 1200, 1000, players[0]);
+    SNpc* watcher = Spawn(1, 1000, 1100, players[1]);
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_TRUE(victim && watcher && boar);
+    ASSERT_EQ(boar->CastSkillTo(3, victim), 1u);
+    Frames(boar, 1);
+    EXPECT_EQ(boar->GetAction()->GetCastFlags() & 0x8, 0u);
+    g_sent.clear();
+    map->MoveNpc(victim, SLogicVector(3000, 1000, 0));
+    Frames(boar, 1);
+    EXPECT_EQ(boar->IsCasting(), 0u) << "broken off (the animation has no end part)";
+    const auto results = Got(players[1], 0x57);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back()[6], 10);
+
+    // The continuous cast's 1000 ms are up on its twentieth frame.
+    SNpc* other = Caster(1000, 2000);
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->GetAction()->ForceCastSkill(4, -2, 0, 0, 1), 0u);
+    Frames(other, 19);
+    EXPECT_EQ(other->IsCasting(), 1u);
+    Frames(other, 1);
+    EXPECT_EQ(other->IsCasting(), 0u);
+}
+
+TEST_F(ActorCast, TurnLimitedCastTurns819AFrameAndEveryThirdTurnReachesAll) {
+    SNpc* me = Caster(1000, 1000, players[0]);
+    SNpc* watcher = Spawn(1, 1100, 1000, players[1]);
+    ASSERT_TRUE(me && watcher);
+    ASSERT_EQ(me->GetAction()->ForceCastSkill(5, -2, 0, 0, 1), 0u);
+    ASSERT_EQ(me->IsCasting(), 1u);
+    g_sent.clear();
+    // Commanded half a turn away: each frame moves the aim by 90 x 65535 / 7200 = 819.
+    me->UpdateCastDir(30000, 0, -1, 0);
+    Frames(me, 1);
+    EXPECT_EQ(me->GetAction()->GetRecord().p[2], 819u);
+    Frames(me, 1);
+    EXPECT_EQ(me->GetAction()->GetRecord().p[2], 1638u);
+    // Turn messages: turns go out at most every 5 frames while the cast is not done; the 2nd and the 5th
+    // reach the watcher, all reach the caster's own client.
+    Frames(me, 28);
+    const auto own = Got(players[0], SNPC_MSG_CAST_TURN);
+    const auto seen = Got(players[1], SNPC_MSG_CAST_TURN);
+    ASSERT_GE(own.size(), 5u);
+    EXPECT_EQ(own[0].size(), 9u);
+    EXPECT_EQ(seen.size(), own.size() >= 8 ? 3u : 2u);
+    if (seen.size() >= 2) {
+        EXPECT_EQ(seen[0], own[1]);
+        EXPECT_EQ(seen[1], own[4]);
+    }
+}
