@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/world_communication.h"
+#include "../combat/skill_fixture.h"
 #include "npc_fixture.h"
+#include "world/map/map_template.h"
 #include "platform/time.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
@@ -112,6 +114,11 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile(dir.file("npcfigures.txt"), figs));
         figures = std::make_unique<SNpcFigureSetCreator>(dir.file("npcfigures.txt").c_str());
         m->RegCfg("NpcFigure", figures.get(), 1);
+        // Deaths read the map's kind (an instance pays otherwise).
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"),
+                                       orvtest::TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
+        maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
     }
     void SetUp() override {
         NpcWorld::SetUp();
@@ -156,6 +163,10 @@ protected:
                               "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
     MotionSource motions{&src};
     std::unique_ptr<SNpcFigureSetCreator> figures;
+    struct MapTemplates : SMapTemplateSetCreator {
+        explicit MapTemplates(const std::string& path) { m_path = path; }
+    };
+    std::unique_ptr<MapTemplates> maps;
     std::vector<Sent> sent;
     SMap* map = nullptr;
     SNpc* boar = nullptr;
