@@ -255,15 +255,7 @@ void SNpc::OnRecvDamage(i32 attacker, i32 mana, i32 life, SSkill* skill) {
 }
 
 void SNpc::OnOwnerRecvDamage(i32 attacker, i32 mana, i32 life, SSkill* skill) {
-    SNpc* a = SNpcStore::GetNpc(attacker);
-    if (m_ai.GetType() == 0 || (life < 1 && mana < 1) || !a) return;
-    m_ai.ContriThreat(attacker, skill ? skill->CalcThreat(life) : life);
-    IScriptEnv* env = SGetScriptEnv();
-    if (!env) return;
-    SScriptCallHelper call(env, SSDataPath("NpcAi", "OnOwnerRecvDamage"), 0);
-    if (call.IsReady() && env->PushVal(m_ai.GetType()) && env->PushVal(SSCRIPTOBJARG{this, "SNpc"}) &&
-        env->PushVal(SSCRIPTOBJARG{a, "SNpc"}) && env->PushVal(mana) && env->PushVal(life))
-        call.DoCall();
+    if (m_ai.GetType() != 0) m_ai.OnOwnerRecvDamage(attacker, mana, life, skill);
 }
 
 void SNpc::OnHurt(i32 v) {
