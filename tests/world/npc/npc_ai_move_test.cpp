@@ -311,6 +311,9 @@ TEST_F(NpcAiMove, OwnerThreatComesFirstAndOwnerRingsEnd) {
 
 TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
     SNpc* avatar = Make(2, 1);
+    // PK mode 5 is hostile to everyone: the wolf's and the avatar's (which its creatures stand for).
+    wolf->SetUnaryAttr(SNUA_PKMODE, 5);
+    avatar->SetUnaryAttr(SNUA_PKMODE, 5);
     SNpc* east = Place(3, 1300, 1000);
     SNpc* west = Place(3, 700, 1000);
     SNpc* close = Place(3, 1000, 1100);
