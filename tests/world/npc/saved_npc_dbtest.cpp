@@ -151,8 +151,16 @@ u64 g_ms = 0;
 class SavedNpcSet : public orvtest::NpcWorld {
 protected:
     std::vector<orvtest::NpcRow> Templates() const override {
-        return {{{"npcta_name", "Tent"}, {"npcta_type", "1"}, {"npcta_cansave", "1"}},
-                {{"npcta_name", "Boar"}, {"npcta_type", "1"}}};
+        std::vector<orvtest::NpcRow> rows = {{{"npcta_name", "Tent"}, {"npcta_type", "1"}, {"npcta_cansave", "1"}},
+                                             {{"npcta_name", "Boar"}, {"npcta_type", "1"}}};
+        // Limits above the saved life and mana, which read no higher than their limits.
+        for (orvtest::NpcRow& r : rows)
+            for (int g = 0; g < 4; ++g)
+                for (const char* a : {"npcta_life_", "npcta_mana_"}) {
+                    r[a + std::to_string(4 * g)] = "100";
+                    r[a + std::to_string(4 * g + 3)] = "1000";
+                }
+        return rows;
     }
     void RegExtraCfgs(ILogicCfgMgr* m) override {
         ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"), "map_id\tmap_isinstance\r\n0\t0\r\n1\t0\r\n2\t1\r\n"));

@@ -20,10 +20,16 @@ class SavedNpcMap : public WorldPlayers {
 protected:
     void BeforeCfgLoad() override {
         // Template 1 is savable, 2 is not; no player enters.
-        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt",
-                                       orvtest::NpcTemplateText({{{"npcta_name", "Tent"}, {"npcta_type", "1"},
-                                                                  {"npcta_cansave", "1"}},
-                                                                 {{"npcta_name", "Cart"}, {"npcta_type", "1"}}})));
+        std::vector<orvtest::NpcRow> rows = {{{"npcta_name", "Tent"}, {"npcta_type", "1"}, {"npcta_cansave", "1"}},
+                                             {{"npcta_name", "Cart"}, {"npcta_type", "1"}}};
+        // Limits above the saved life and mana, which read no higher than their limits, and ministun lines.
+        for (orvtest::NpcRow& r : rows)
+            for (int g = 0; g < 4; ++g)
+                for (const char* a : {"npcta_life_", "npcta_mana_", "npcta_ministunresist_"}) {
+                    r[a + std::to_string(4 * g)] = "100";
+                    r[a + std::to_string(4 * g + 3)] = "1000";
+                }
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt", orvtest::NpcTemplateText(rows)));
         ASSERT_EQ(system("mkdir -p settings/skill"), 0);
         // Statuses 1 and 2 are saved.
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
