@@ -978,8 +978,8 @@ void SCreatureList::ProcessDbGetMix(IProcResult* result) {
             u8 ctx[14] = {SCreatureMgr::kDbId, kSubAddMix};
             const u32 id = p->GetID();
             std::memcpy(ctx + 2, &id, 4);
-            SBinary first{data, len}, none{nullptr, 0};
-            SDBAddCreatureMix(p->GetUUIDStr(), first, none, ctx, sizeof ctx, p->GetDBIndex());
+            SBinary none{nullptr, 0}, record{data, len};
+            SDBAddCreatureMix(p->GetUUIDStr(), none, record, ctx, sizeof ctx, p->GetDBIndex());
             Destroy(pet);
         }
     }
