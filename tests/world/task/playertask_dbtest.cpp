@@ -474,9 +474,22 @@ protected:
             id.genre = g, id.detailType = d;
             return id;
         };
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{t(1, 1), 10, "Potion"}, {t(3, 1), 10, "Seal"},
-                                                        {t(3, 2), 10, "Sigil"}, {t(3, 3), 10, "Relic"}}),
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{t(1, 1), 10, "Potion"}, {t(1, 2), 10, "Elixir"},
+                                                        {t(3, 1), 10, "Seal"}, {t(3, 2), 10, "Sigil"},
+                                                        {t(3, 3), 10, "Relic"}}),
                   1);
+        // Schedule reward 0 at 10 points: 3 potions and an elixir; reward 1 at once: four full stacks.
+        tasktest::Row first = {{"task_schedule_rwd_limit", "10"}, {"task_schedule_rwd_0_item", "1,1,0,0"},
+                               {"task_schedule_rwd_0_cnt", "3"},  {"task_schedule_rwd_1_item", "1,2,0,0"},
+                               {"task_schedule_rwd_1_cnt", "1"},  {"task_schedule_rwd_2_item", "bad"}};
+        tasktest::Row second = {{"task_schedule_rwd_limit", "0"}};
+        for (int k = 0; k < 4; ++k) {
+            second["task_schedule_rwd_" + std::to_string(k) + "_item"] = k % 2 ? "1,2,0,0" : "1,1,0,0";
+            second["task_schedule_rwd_" + std::to_string(k) + "_cnt"] = "10";
+        }
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/scheduletasksrwd.txt",
+                                       tasktest::TabText(SScheduleTaskRwdCreator(), {first, second})));
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "scheduletasksrwd"), 1);
     }
     // The id of a new stack of that template in the player's bags.
     u32 Give(SPlayer* p, i32 g, i32 d, i32 count) {
@@ -628,6 +641,52 @@ TEST_F(PlayerTaskTest, DailyAndWeeklyResetsRunOnceAfterAnyAbsence) {
     OnWorld([&] { p->GetTask().Active(); });
     EXPECT_EQ(Calls(), "DayTrigger");
     SRefreshUnixTimeStamp();
+}
+
+TEST_F(TaskItemsAndShares, ScheduleRewardsNeedTheirPointsAndRoomForEveryItemAndGoOnce) {
+    SPlayer* p = Enter(524, "TaskSched", 0, 5, 1000, 1000);
+    ASSERT_NE(p, nullptr);
+    auto told = [&] {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        u32 n = 0;
+        for (const std::string& m : conns[0].msgs) n += m.find("ScheduleRwded") != std::string::npos;
+        conns[0].msgs.clear();
+        return n;
+    };
+    told();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        SPlayerItemList& l = p->GetItemList();
+        t.ChgTaskVal(25, 8);
+        t.ReqRwdSchedule(0);  // 8 of 10 points
+        EXPECT_EQ(t.IsScheduleRwded(0), 0u);
+        t.ModScheduleTaskBase(2);  // the base counts too
+        EXPECT_EQ(t.GetCurScheduleVal(), 10u);
+        t.ReqRwdSchedule(0);
+        EXPECT_EQ(t.IsScheduleRwded(0), 1u);
+        EXPECT_EQ(t.GetTaskVal(25), 8u | (1u << 16));
+        SItem* potion = l.FindInItemBox(1, 1, 0, 0);
+        SItem* elixir = l.FindInItemBox(1, 2, 0, 0);
+        ASSERT_TRUE(potion && elixir);
+        EXPECT_EQ(potion->GetItemCount(), 3);
+        EXPECT_EQ(potion->IsBind(), 1);
+        EXPECT_EQ(elixir->GetItemCount(), 1);
+        t.ReqRwdSchedule(0);  // taken already
+        EXPECT_EQ(potion->GetItemCount(), 3);
+        // Four items and three free cells: nothing is given, and the reward stays to be asked again.
+        while (l.GetRoomSize(0, 3) > 3) Give(p, 1, 1, 10);
+        const i32 used = l.GetRoomSize(0, 2);
+        t.ReqRwdSchedule(1);
+        EXPECT_EQ(t.IsScheduleRwded(1), 0u);
+        EXPECT_EQ(l.GetRoomSize(0, 2), used);
+        l.RemoveCount(elixir->GetID(), 1);
+        t.ReqRwdSchedule(1);
+        EXPECT_EQ(t.IsScheduleRwded(1), 1u);
+        t.ReqRwdSchedule(4);  // no such reward
+        EXPECT_EQ(t.IsScheduleRwded(4), 0u);
+    });
+    EXPECT_EQ(told(), 2u);
 }
 
 TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
