@@ -9,36 +9,17 @@
 #include "npc_fixture.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
+#include "tests/world/npc/motion_fixture.h"
 
 namespace {
 
+using orvtest::AniNames;
+using orvtest::MotionFiles;
+using orvtest::MotionSource;
+
 using orvtest::NpcRow;
 
-struct Files {
-    std::map<std::string, std::vector<u8>> files;
-    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
-        auto& f = static_cast<Files*>(ctx)->files;
-        auto it = f.find(path);
-        if (it == f.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
-class MotionSource : public ILogicCfgCreator {
-public:
-    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
-    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
-    const SNpcMotionSet::Source* src;
-};
-
 // Action code n is named "a<n>".
-std::string AniNames() {
-    std::string t = "name\r\nflag\r\n";
-    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
-    return t;
-}
-
 const char* kWolf =
     "group normal\n"
     "pair a3 frames 10\n"
@@ -76,9 +57,9 @@ protected:
     }
 
     std::string names = AniNames();
-    Files files;
+    MotionFiles files;
     SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\twolf\r\n", names.c_str(),
-                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
     MotionSource motions{&src};
     std::unique_ptr<SNpcFigureSetCreator> figures;
     SMap* map = nullptr;

@@ -8,34 +8,11 @@
 #include "../combat/damage_fixture.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
+#include "tests/world/npc/motion_fixture.h"
 
 namespace {
 
 using namespace orvtest;
-
-struct Files {
-    std::map<std::string, std::vector<u8>> files;
-    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
-        auto& f = static_cast<Files*>(ctx)->files;
-        auto it = f.find(path);
-        if (it == f.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
-class MotionSource : public ILogicCfgCreator {
-public:
-    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
-    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
-    const SNpcMotionSet::Source* src;
-};
-
-std::string AniNames() {
-    std::string t = "name\r\nflag\r\n";
-    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
-    return t;
-}
 
 // Attack 66 (attack id 0): 12 frames, one damage key at frames 4..7, done at 9; attack 67 loops 40 frames.
 const char* kFigure =
@@ -123,9 +100,9 @@ protected:
     }
 
     std::string names = AniNames();
-    Files files;
+    MotionFiles files;
     SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tcaster\r\n", names.c_str(),
-                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
     MotionSource motions{&src};
 };
 

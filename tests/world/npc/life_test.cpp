@@ -12,34 +12,15 @@
 #include "platform/time.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
+#include "tests/world/npc/motion_fixture.h"
 
 namespace {
 
+using orvtest::AniNames;
+using orvtest::MotionFiles;
+using orvtest::MotionSource;
+
 using orvtest::NpcRow;
-
-struct Files {
-    std::map<std::string, std::vector<u8>> files;
-    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
-        auto& f = static_cast<Files*>(ctx)->files;
-        auto it = f.find(path);
-        if (it == f.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
-class MotionSource : public ILogicCfgCreator {
-public:
-    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
-    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
-    const SNpcMotionSet::Source* src;
-};
-
-std::string AniNames() {
-    std::string t = "name\r\nflag\r\n";
-    for (int i = 0; i < 256; ++i) t += "a" + std::to_string(i) + "\r\n";
-    return t;
-}
 
 // The boar's motions: hurts, knock-away with a 30-frame loop, the death, lying and vanishing, revive.
 const char* kBoar =
@@ -158,9 +139,9 @@ protected:
     }
 
     std::string names = AniNames();
-    Files files;
+    MotionFiles files;
     SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tboar\r\n", names.c_str(),
-                              "action_group_name\r\nflag\r\nnormal\r\n", Files::Read, &files};
+                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
     MotionSource motions{&src};
     std::unique_ptr<SNpcFigureSetCreator> figures;
     struct MapTemplates : SMapTemplateSetCreator {

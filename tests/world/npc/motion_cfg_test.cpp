@@ -8,8 +8,11 @@
 
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_motion_cfg.h"
+#include "tests/world/npc/motion_fixture.h"
 
 namespace {
+
+using orvtest::MotionFiles;
 
 std::vector<u8> Sct(const std::string& text) {
     std::vector<u8> b = sctgen::FromText(text);
@@ -20,17 +23,6 @@ std::vector<u8> Sct(const std::string& text) {
 // Names: codes stand on rows code + 3 of the name table.
 const char* kAniNames = "name\r\nflag\r\nstand\r\nwalk\r\nhop\r\nrun\r\n";
 const char* kAniGroups = "action_group_name\r\nflag\r\nnormal\r\nfight\r\nsix0\r\nsix1\r\nsix2\r\nsix3\r\nseventh\r\n";
-
-struct Files {
-    std::map<std::string, std::vector<u8>> files;
-    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
-        auto& f = static_cast<Files*>(ctx)->files;
-        auto it = f.find(path);
-        if (it == f.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
 
 const char* kFigures = "npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\twolf\r\n2\t\r\n3\t../etc/x\r\n4\t/abs\r\n";
 
@@ -87,7 +79,7 @@ TEST(MotionCfg, VersionOneKeysWidenWithZeroedTail) {
 }
 
 TEST(MotionCfg, FigureLookupsAndSkipRules) {
-    Files f;
+    MotionFiles f;
     f.files["./settings/npc/motion/wolf.sct"] = Sct(
         "group normal\npair stand frames 10\npair run frames 6\ntrans 0 600 0 0\n"
         "group fight\npair run frames 0\npair walk frames 4\n"
@@ -95,7 +87,7 @@ TEST(MotionCfg, FigureLookupsAndSkipRules) {
         "group nosuch\npair hop frames 5\n"
         "group normal\npair nosuchani frames 5\npair hop frames 3\n");
     SNpcMotionSet set;
-    ASSERT_EQ(set.LoadFrom(kFigures, kAniNames, kAniGroups, Files::Read, &f), 1u);
+    ASSERT_EQ(set.LoadFrom(kFigures, kAniNames, kAniGroups, MotionFiles::Read, &f), 1u);
     EXPECT_EQ(set.GetFigureCount(), 4);
     // stand 0, walk 1, hop 2, run 3; groups normal 0, fight 1.
     ASSERT_NE(set.GetNpcActData(1, 0, 0), nullptr);
@@ -153,10 +145,10 @@ TEST(MotionCfg, MoveLinesFirstNameWins) {
     std::vector<u8> shortFile(b.begin(), b.begin() + 75);
     SReadComMotion(shortFile.data(), 75, moves, idx);
     EXPECT_TRUE(moves.empty());
-    Files f;
+    MotionFiles f;
     f.files["./settings/npc/motion/moveline.sct"] = b;
     SNpcMotionSet set;
-    ASSERT_EQ(set.LoadFrom(kFigures, kAniNames, kAniGroups, Files::Read, &f), 1u);
+    ASSERT_EQ(set.LoadFrom(kFigures, kAniNames, kAniGroups, MotionFiles::Read, &f), 1u);
     EXPECT_EQ(set.ComMoveDataName2Idx("line"), 1);
     EXPECT_EQ(set.ComMoveDataName2Idx(""), -1);
     EXPECT_EQ(set.ComMoveDataName2Idx("nope"), -1);
@@ -183,14 +175,14 @@ std::string Slurp(const std::string& path) {
 // The sample world's figures, with motion files written from their descriptions as the run script does.
 TEST(MotionCfg, SampleFiguresHaveTheirMotions) {
     const std::string top = ORV_SOURCE_DIR "/sample/";
-    Files f;
+    MotionFiles f;
     for (const char* n : {"human", "boar", "elder", "moveline"})
         f.files[std::string("./settings/npc/motion/") + n + ".sct"] = Sct(Slurp(top + "motionsrc/" + n + ".sctdesc"));
     const std::string figs = Slurp(top + "settings/npc/npcfigures.txt");
     const std::string names = Slurp(top + "settings/npc/res/aniname.txt");
     const std::string groups = Slurp(top + "settings/npc/res/anigroup.txt");
     SNpcMotionSet set;
-    ASSERT_EQ(set.LoadFrom(figs.c_str(), names.c_str(), groups.c_str(), Files::Read, &f), 1u);
+    ASSERT_EQ(set.LoadFrom(figs.c_str(), names.c_str(), groups.c_str(), MotionFiles::Read, &f), 1u);
     ASSERT_EQ(set.GetFigureCount(), 3);
     for (u32 fig : {1u, 2u}) {
         for (u32 act : {0u, 3u, 198u, 15u, 24u}) EXPECT_NE(set.GetNpcActData(fig, act, 0), nullptr) << fig << " " << act;

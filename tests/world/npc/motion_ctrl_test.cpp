@@ -8,8 +8,12 @@
 #include "npc_fixture.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_motion_ctrl.h"
+#include "tests/world/npc/motion_fixture.h"
 
 namespace {
+
+using orvtest::MotionFiles;
+using orvtest::MotionSource;
 
 using orvtest::NpcRow;
 
@@ -26,29 +30,11 @@ const char* kWolf =
     "ctrl 6 1 1 1 3 0 0 0 20 0 0 -4\n"
     "pair hit frames 10 done 8\ndmg 4 7\n";
 
-struct Files {
-    std::map<std::string, std::vector<u8>> files;
-    static bool Read(void* ctx, const char* path, std::vector<u8>& out) {
-        auto& f = static_cast<Files*>(ctx)->files;
-        auto it = f.find(path);
-        if (it == f.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
 struct Sent {
     i32 player;
     std::string bytes;
 };
 std::vector<Sent>* g_sent;
-
-class MotionSource : public ILogicCfgCreator {
-public:
-    explicit MotionSource(const SNpcMotionSet::Source* s) : src(s) {}
-    ILogicCfg* Create() override { return new SNpcMotionSet(src); }
-    const SNpcMotionSet::Source* src;
-};
 
 class MotionCtrl : public orvtest::NpcWorld {
 protected:
@@ -116,8 +102,8 @@ protected:
         return out;
     }
 
-    Files files;
-    SNpcMotionSet::Source src{kFigures, kAniNames, kAniGroups, Files::Read, &files};
+    MotionFiles files;
+    SNpcMotionSet::Source src{kFigures, kAniNames, kAniGroups, MotionFiles::Read, &files};
     MotionSource creator{&src};
     std::vector<Sent> sent;
     i32 player = -1;
