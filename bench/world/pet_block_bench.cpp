@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/pet_bench_world.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
 #include "core/world_cfg_list.h"
@@ -38,15 +39,8 @@ int Fail(int step) {
 
 int main() {
     orvtest::TempDir dir;
-    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
-    if (chdir(dir.path().c_str()) != 0) return Fail(2);
-    g_CfgMgr = SCreateLogicCfgMgr();
-    for (const char* name : {"creature", "creaturelv", "CreatureCfg"})
-        if (SRegWorldPetCfg(g_CfgMgr, name) != 1) return Fail(3);
-    if (orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1) return Fail(4);
-    auto cfgs = std::make_unique<SWorldCfgList>();
-    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
-    SBindCfgList(cfgs.get());
+    std::unique_ptr<SWorldCfgList> cfgs;
+    if (const int step = orvbench::SetUpPetBenchWorld(dir, {"creature", "creaturelv", "CreatureCfg"}, false, cfgs)) return Fail(step);
     if (!SCreatureStore::InitSlots(4 * kPets)) return Fail(6);
     SCreatureMgr mgr;
     std::vector<SCreature*> pets;
@@ -112,11 +106,6 @@ int main() {
 
     for (SCreature* p : pets) mgr.DestoryCreature(p);
     SCreatureStore::Unit();
-    SBindCfgList(nullptr);
-    cfgs->Unit();
-    cfgs.reset();
-    g_CfgMgr->UnloadAll();
-    g_CfgMgr->Release();
-    g_CfgMgr = nullptr;
+    orvbench::TearDownPetBenchWorld(cfgs);
     return 0;
 }

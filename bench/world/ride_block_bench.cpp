@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/pet_bench_world.h"
 #include "core/cfg_list.h"
 #include "core/server_interface_imp.h"
 #include "core/logiccfg.h"
@@ -45,16 +46,8 @@ int Fail(int step) {
 
 int main() {
     orvtest::TempDir dir;
-    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0) return Fail(1);
-    if (chdir(dir.path().c_str()) != 0) return Fail(2);
-    g_CfgMgr = SCreateLogicCfgMgr();
-    for (const char* name : {"ride", "ridefeed", "rideskill", "rideskillgroup", "ridecfg"})
-        if (SRegWorldPetCfg(g_CfgMgr, name) != 1) return Fail(3);
-    if (SRegPlayerCfg(g_CfgMgr) != 1 || orvtest::RegListCfgsLeft(g_CfgMgr) != 1 || g_CfgMgr->LoadAll() != 1)
-        return Fail(4);
-    auto cfgs = std::make_unique<SWorldCfgList>();
-    if (cfgs->Init(g_CfgMgr) != 1) return Fail(5);
-    SBindCfgList(cfgs.get());
+    std::unique_ptr<SWorldCfgList> cfgs;
+    if (const int step = orvbench::SetUpPetBenchWorld(dir, {"ride", "ridefeed", "rideskill", "rideskillgroup", "ridecfg"}, true, cfgs)) return Fail(step);
     if (!SRideStore::InitSlots(4 * kRides)) return Fail(6);
 
     SRideList list, into;
@@ -99,11 +92,6 @@ int main() {
 
     list.Unit();
     SRideStore::Unit();
-    SBindCfgList(nullptr);
-    cfgs->Unit();
-    cfgs.reset();
-    g_CfgMgr->UnloadAll();
-    g_CfgMgr->Release();
-    g_CfgMgr = nullptr;
+    orvbench::TearDownPetBenchWorld(cfgs);
     return 0;
 }
