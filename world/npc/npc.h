@@ -463,7 +463,8 @@ public:
     u32 OnSkillBeginOut(i32 target, u32 skill);
     // The cast went out: fight state, the AI and the cool-downs.
     void OnSkillEndOut(u32 skill);
-    void OnCastDone(u32) {}
+    // The cast reached its done frame: the AI may be waiting for it.
+    void OnCastDone(u32 skill) { m_ai.OnSkillDone(skill); }
     u32 ChkCanActSkill(u32 skill) const { return m_action.ChkCanActSkill(skill); }
     u32 CanActSkill(u32 skill) const { return ChkCanActSkill(skill) == 0 ? 1 : 0; }
     u32 IsCurSkillDone() const { return m_action.IsCurSkillDone(); }

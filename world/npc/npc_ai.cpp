@@ -15,23 +15,35 @@ namespace {
 constexpr u32 kAngerFlag = 512;
 constexpr i32 kEfStatAI = 4;
 
-u32 Now() { return SGetMilliSecondes(); }
-
 }  // namespace
 
-// Follow-attack, skill casts and the atom operations come with their behaviours; an empty entry does
-// nothing.
+// An empty entry does nothing.
 const SNpcAI::SProcess SNpcAI::m_ActionProcess[10] = {nullptr,
                                                        &SNpcAI::ProcessActionRun,
                                                        &SNpcAI::ProcessActionFollow,
-                                                       nullptr,
+                                                       &SNpcAI::ProcessActionFollowAtk,
                                                        &SNpcAI::ProcessActionKeepAway,
                                                        &SNpcAI::ProcessActionFocusTarget,
                                                        &SNpcAI::ProcessActionRunForHelp,
-                                                       nullptr,
+                                                       &SNpcAI::ProcessActionCastSkill,
                                                        &SNpcAI::ProcessActionPatrol,
                                                        &SNpcAI::ProcessActionRunAroundSpawn};
-const SNpcAI::SProcess SNpcAI::m_AtomOpProcess[9] = {};
+const SNpcAI::SProcess SNpcAI::m_AtomOpProcess[9] = {nullptr,
+                                                      &SNpcAI::ProcessAtomOpTurn,
+                                                      &SNpcAI::ProcessAtomOpRun,
+                                                      &SNpcAI::ProcessAtomOpDoSkill,
+                                                      &SNpcAI::ProcessAtomOpFollowNpc,
+                                                      &SNpcAI::ProcessAtomOpFormFollow,
+                                                      &SNpcAI::ProcessAtomDoSpecial,
+                                                      &SNpcAI::ProcessAtomDoDodge,
+                                                      &SNpcAI::ProcessAtomJump};
+
+namespace {
+u32 (*g_aiClock)() = nullptr;
+}  // namespace
+
+u32 SNpcAI::Now() { return g_aiClock ? g_aiClock() : SGetMilliSecondes(); }
+void SNpcAI::SetClock(u32 (*clock)()) { g_aiClock = clock; }
 
 // ---- life cycle ----
 
@@ -66,7 +78,14 @@ void SNpcAI::Init(int ownerIndex) {
     m_move = SMove();
     m_walkDist = 300;
     m_lastJump = Now();
+    m_atom = SAtomOp();
+    m_atkDepth = 0;
+    m_chainId = 0;
+    m_acts.clear();
+    m_acts.reserve(kMaxActs);
+    m_chainFlags = 0;
     m_chainRunning = 0;
+    m_cursor = -1;
     std::memset(m_stsc, 0, sizeof m_stsc);
     ClearActSel();
     m_events.clear();
@@ -198,7 +217,9 @@ void SNpcAI::Restore() {
     ClearActSel();
     m_curAction = 0;
     m_atomOp = 0;
-    m_chainRunning = 0;
+    m_atom.id = 0;
+    m_atom.hasDone = 0;
+    StopActChain();
 }
 
 void SNpcAI::ProcessAction() {
@@ -208,11 +229,6 @@ void SNpcAI::ProcessAction() {
     }
     if (m_curAction > 0 && m_curAction < 10)
         if (SProcess p = m_ActionProcess[m_curAction]) (this->*p)();
-}
-
-void SNpcAI::ProcessAtomOp() {
-    if (m_atomOp > 0 && m_atomOp < 9)
-        if (SProcess p = m_AtomOpProcess[m_atomOp]) (this->*p)();
 }
 
 // ---- data slots ----

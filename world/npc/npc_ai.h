@@ -48,6 +48,13 @@ public:
     static constexpr i32 kTimers = 5;
     static constexpr i32 kActSel = 20;
     static constexpr u32 kUnset = 0xFFFFFFFFu;
+    static constexpr i32 kAtkEntries = 5;
+    static constexpr i32 kMaxActs = 12;
+
+    // The AI's millisecond clock: SGetMilliSecondes unless a test installed its own (null restores it). The
+    // clock is process-wide; set it before the world runners start.
+    static u32 Now();
+    static void SetClock(u32 (*clock)());
 
     // ---- life cycle (called by the owning actor) ----
     void Init(int ownerIndex);
@@ -271,6 +278,10 @@ public:
     void PatrolResume();
     void ActionRandRunAroundSpawn(i32 range);
     void ActionStand();
+    // Action 7: casts the skill at the target once; posFlag aims precisely, param is the ring percent.
+    void ActionCastSkill(SNpc* target, u32 skill, u32 posFlag, i32 param);
+    // Whether the actor owns a skill of the same sub-skill (ids 1..4000).
+    u32 IsNpcHaveSkill(u32 skill) const;
     void SetCurActionTarget(SNpc* t);
     SNpc* GetCurActionTarget() const;
     void SetActionLmtTime(i32 ms) { m_actTimeLimit = ms < 0 ? kUnset : static_cast<u32>(ms); }
@@ -295,10 +306,95 @@ public:
     i32 GetRelDxToNpc(SNpc* npc) const { return RelD(npc, 0); }
     i32 GetRelDyToNpc(SNpc* npc) const { return RelD(npc, 1); }
 
+    // ---- follow-attack (action 3) ----
+    // Chases the target and casts the owned ones of the five skills by the selection mode (1 cycle, 2 chance,
+    // 3 weighted; others none); lifeN is each skill's highest own life percent. Without an owned skill the
+    // current action is stopped and nothing starts.
+    void ActionFollowAtk(SNpc* target, i32 selectChance, u32 mode, u32 intervalMs, u32 skill1, i32 life1, u32 skill2,
+                         i32 life2, u32 skill3, i32 life3, u32 skill4, i32 life4, u32 skill5, i32 life5,
+                         i32 lostTargetMs, u32 attackLimitMs);
+    // The tuning below does nothing unless follow-attack runs; a skill names its first entry.
+    void SetAtkTimeInt(u32 ms);
+    // Sets (1), clears (0) or keeps (-1) attack flags 0x4, 0x8, 0x10, 0x20 and 0x40.
+    void SetFollowAtkAttr(i32 around, i32 behind, i32 reposition, i32 chaseAir, i32 stored);
+    void SetSklSelProb(u32 skill, i32 value);
+    void SetSklSelSelfLifeP(u32 skill, i32 threshold, i32 step, i32 useLimit);
+    void SetSklStatusFilter(u32 skill, i32 blockingStatus, i32 appliedStatus, i32 parameter);
+    void SetAtkSkillTrig(u32 skill, i32 interval, i32 chance, u32 nextSkill, i32 immediate);
+    // Chains the listed skills, each the immediate follow-up of the one before, up to the first 0 or unknown.
+    void SetAtkSkillTrigSet(u32 s1, u32 s2, u32 s3, u32 s4, u32 s5);
+    // Casts the entry's skill as the next attack, at once when the actor can, without range checks.
+    void AtkImmCastSkill(u32 skill, u32 preciseAim);
+    // -1 unless follow-attack runs and an entry has that skill id (1..4000).
+    i32 GetAtkSkillIdxByID(u32 skill) const;
+    // The attack state of follow-attack, for scripts and tests: sub-state, current entry, attack flags, cast
+    // count, lost-target steps left; an entry's field 0..14 (0 out of range).
+    i32 GetAtkSubState() const { return m_act.atk.sub; }
+    i32 GetAtkCurEntry() const { return m_act.atk.cur; }
+    u32 GetAtkFlags() const { return m_act.atk.flags; }
+    i32 GetAtkCastCount() const { return m_act.atk.casts; }
+    i32 GetAtkLostSteps() const { return m_act.atk.lost; }
+    i32 GetAtkEntryCount() const { return m_act.atk.count; }
+    i32 GetAtkEntryField(i32 entry, i32 field) const {
+        return entry >= 0 && entry < kAtkEntries && field >= 0 && field < 15 ? m_act.atk.e[entry][field] : 0;
+    }
+    // The entry chosen by own life (threshold lowered past the current life), -1 for none.
+    i32 GetAtkSkillBySelfState();
+    // The entry chosen by the action's selection mode, -1 for none.
+    i32 GetAtkSkillByTime();
+    u32 CanUseSkillByIdx(i32 i) const;
+    u32 CanUseSkillRealtime(i32 i) const;
+    // Flag 0x1 precise aim, 0x2 aim the direction at the target. 1 when a cast was started.
+    u32 CastSkillTo(u32 skill, SNpc* target, i32 flags, i32 angleOffset, i32 ringPercent);
+    // The skill's hit reached a target / the actor begins or ends a skill.
+    void OnSkillAttack(SNpc* target, SSkill* skill);
+    void OnUseSkill(u32) { m_lastAtkSkill = 0; }
+
     // ---- atom operations ----
     // Skip steps: while above 0 an AI step only counts them down.
     void SetActionSkip(i32 n) { m_actSkip = n; }
     i32 GetActionSkip() const { return m_actSkip; }
+    // Every start takes the script's id first; a start that fails or finds its goal met ends with 0 or 1 on
+    // the next AI step (OnAtomOpEnd). An id of 0 never ends by itself.
+    void AtomTurnToNpc(u32 id, SNpc* target, i32 mode, i32 toleranceDeg);
+    void AtomTurnToRevPos(u32 id, u32 reviveId, i32 mode, i32 toleranceDeg);
+    void AtomTurnByAngle(u32 id, i32 degrees);
+    void AtomRunDist(u32 id, i32 degrees, i32 distance);
+    void AtomRunToRevPos(u32 id, u32 reviveId);
+    void AtomRandRun(u32 id, i32 range);
+    void AtomRunToNpcFace(u32 id, SNpc* target, i32 distance, u32 face);
+    void AtomRunToBack(u32 id, SNpc* target, i32 degrees);
+    void AtomRunFollowNpc(u32 id, SNpc* target, i32 distance);
+    void AtomDoSkill(u32 id, u32 skill, SNpc* target, u32 precise, i32 casts, u32 atOnce, i32 angleDeg,
+                     u32 aimAtTarget, u32 turnWhileCasting, i32 waitMode);
+    void AtomFormationFollow(u32 id, SNpc* leader, i32 angleDeg, i32 distance, u32 matchSpeed);
+    void AtomDoSpecial(u32 id, u32 action, i32 a3, i32 a4, i32 a5, u32 a6, u32 a7);
+    void AtomDoDodge(u32 id, i32 degrees, i32 a, i32 type);
+    void AtomDoJump(u32 id, i32 a, i32 b);
+    // ms below 0 unsets the limit; the flags: the time-out counts as success, only the time-out ends it.
+    void SetAtomOpLmtTime(i32 ms, u32 successOnTimeout, u32 onlyByTimeout);
+    // Stops the running operation without an event.
+    void StopCurAtomOp();
+    SNpc* GetCurAtomTarget() const { return GetAINpcData(6); }
+    void SetCurAtomTarget(SNpc* npc) { SetAINpcData(6, npc); }
+    u32 GetAtomOpLmtTime() const { return m_atom.limit; }
+    // The actor's current skill is done / the operation ended: routed into a waiting act chain.
+    void OnSkillDone(u32 skill);
+    void OnAtomOpEnd(u32 id, i32 result);
+
+    // ---- act chains ----
+    void BegCrtActChain(i32 id, u32 force, u32 replaceable);
+    // Ignored while a chain runs, past 12 acts, for function 0 and for a wait other than 0 or 1.
+    void PushOneAct(i32 function, i32 wait, i32 check, const char* s1, const char* s2, const char* s3);
+    void CreateActChain(i32 id, u32 force, u32 replaceable, i32 fn1, i32 wait1, i32 check1, i32 fn2, i32 wait2,
+                        i32 check2, i32 fn3, i32 wait3, i32 check3, i32 fn4, i32 wait4, i32 check4);
+    void EndCrtActChain() {}
+    void StartActChain();
+    void StopActChain();
+    i32 GetCurActChainId() const { return m_chainRunning ? m_chainId : 0; }
+    u32 GetActChainFlags() const { return m_chainFlags; }
+    i32 GetActCount() const { return static_cast<i32>(m_acts.size()); }
+    void SetActChainFlag(u32 reportAtomEnds, u32 bit1, u32 replaceable);
     i32 GetCurAtomOp() const { return m_atomOp; }
     u32 IsAtomOpRunning() const { return m_atomOp != 0 ? 1 : 0; }
     u32 IsActChainRunning() const { return m_chainRunning; }
@@ -320,14 +416,13 @@ public:
     void OnAngerEmpty();
     void OnMinistunHurt(SNpc* attacker, i32 kind);
     void OnBeUsedSkill(SNpc* caster, SSkill* skill);
-    void OnSkillAttack(SNpc*, SSkill*) {}
     void OnSkillDmgTrig(u32 skillId, i32 group);
     void OnHurtEnd(i32 kind, i32 param, i32 state);
     void OnLanded(i32 value);
     void OnStrengthFull();
     void OnStrengthEmpty();
     void OnReachPathPt(u32 pathId, u32 value, i32 index);
-    void OnAtomOpEnd(i32 op, u32 success, i32 result);
+    void RaiseAtomOpEnd(i32 op, u32 success, i32 result);
     void OnActChainEnd(i32 chain, i32 result);
     void OnDialgued(SPlayer* player);
     // Not raised for player index -1.
@@ -363,6 +458,27 @@ private:
     struct SPatrol {
         i32 pathId, next, backward, moveType, speed;
     };
+    // Follow-attack: its state and five skill entries of fifteen fields.
+    struct SFollowAtk {
+        i32 sub = 0;
+        i32 chance = 0;
+        u32 interval = 0;
+        i32 mode = 0;
+        i32 e[kAtkEntries][15] = {};
+        i32 count = 0;
+        i32 lost = 0;
+        i32 cur = -1;
+        u32 lastSkill = 0;
+        u32 selTime = 0;
+        u32 lastEnd = 0;
+        u32 limit = 0;
+        u32 start = 0;
+        i32 casts = 0;
+        u32 flags = 0;
+        u32 precise = 0;
+        i32 circle = 4;
+        i32 side = 0;
+    };
     // The parameters of the current action, zeroed at every stop.
     struct SActData {
         i32 keepDist = 0;
@@ -374,6 +490,28 @@ private:
         i32 helpIdx = -1;
         i32 threat = 0;
         i32 range = 0;
+        u32 skill = 0;
+        u32 posFlag = 0;
+        i32 param = 0;
+        u32 started = 0;
+        SFollowAtk atk;
+    };
+    // The running atom operation.
+    struct SAtomOp {
+        u32 id = 0;
+        u32 doneId = 0;
+        i32 doneResult = 0;
+        u32 hasDone = 0;
+        u32 start = 0;
+        u32 limit = kUnset;
+        u32 limitFlags = 0;
+        i32 p[6] = {};
+    };
+    struct SNpcAIAction {
+        i32 function;
+        std::string s[3];
+        i32 wait;
+        i32 check;
     };
     struct SStsc {
         i32 on, interval, last, lastVal, inc, threshold;
@@ -390,7 +528,37 @@ private:
     void ProcessAIEvent();
     void ActiveStsc();
     void ProcessAtomOp();
-    void ActiveActChain() {}
+    void ActiveActChain();
+    void ExeNextAct();
+    void ProcActChainResult(i32 result);
+    // Follow-attack.
+    void ProcessActionFollowAtk();
+    void ActiveFollowAtkEvent(SNpc* t);
+    void ActiveAtkstateProc(i32 state, SNpc* t);
+    void ProcAtkstateNormal(SNpc* t);
+    u32 ProcAtkstateAttack(SNpc* t);
+    void EndAttack();
+    u32 TrigNextAtkSkill(i32 entry);
+    void AtkImmCastSkllByIdx(i32 entry, u32 preciseAim);
+    i32 AtkEntryOf(u32 skill) const;
+    void ProcessActionCastSkill();
+    // Atom operations.
+    void AtomFail(u32 id, i32 result);
+    void OnAtomSetupSuc(SNpc* target, i32 distance);
+    u32 AtomTimedOut();
+    void ProcCurAtomopResult(i32 result);
+    void ImpAtomTurn(const SLogicVectorBase& pos, i32 mode, i32 tolerance, u32 id);
+    void ImpAtomRun(const SLogicVector& pos, u32 id);
+    void AtomApproach(SNpc* t, i32 d, i32 x);
+    void AtomCast(SNpc* t, u32 skill);
+    void ProcessAtomOpTurn();
+    void ProcessAtomOpRun();
+    void ProcessAtomOpDoSkill();
+    void ProcessAtomOpFollowNpc();
+    void ProcessAtomOpFormFollow();
+    void ProcessAtomDoSpecial();
+    void ProcessAtomDoDodge();
+    void ProcessAtomJump();
     void ProcessNormalNpcAct();
     u32 FaceToTargetNpc();
     void TurnTo(const SLogicVectorBase& dest);
@@ -445,10 +613,16 @@ private:
     i32 m_stuckTime = 5000;
     i32 m_forcedRunType = 2;
     i32 m_atomOp = 0;
+    SAtomOp m_atom;
+    i32 m_atkDepth = 0;
     SMove m_move;
     i32 m_walkDist = 300;
     u32 m_lastJump = 0;
+    i32 m_chainId = 0;
+    std::vector<SNpcAIAction> m_acts;
+    u32 m_chainFlags = 0;
     u32 m_chainRunning = 0;
+    i32 m_cursor = -1;
     SStsc m_stsc[ai_stsc_num] = {};
     SActSel m_actSel[kActSel] = {};
     i32 m_actSelCount = 0;

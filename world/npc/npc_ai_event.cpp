@@ -128,7 +128,7 @@ void SNpcAI::OnStrengthEmpty() { ORV_AI_EVENT(0, "OnStrengthEmpty"); }
 void SNpcAI::OnReachPathPt(u32 pathId, u32 value, i32 index) {
     ORV_AI_EVENT(0, "OnReachPathPt", U(pathId), U(value), I(index));
 }
-void SNpcAI::OnAtomOpEnd(i32 op, u32 success, i32 result) {
+void SNpcAI::RaiseAtomOpEnd(i32 op, u32 success, i32 result) {
     ORV_AI_EVENT(1, "OnAtomOpEnd", I(op), U(success), I(result));
 }
 void SNpcAI::OnActChainEnd(i32 chain, i32 result) { ORV_AI_EVENT(1, "OnActChainEnd", I(chain), I(result)); }

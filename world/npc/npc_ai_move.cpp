@@ -17,8 +17,6 @@ namespace {
 constexpr i32 kDetourStep = 5461;  // a twelfth of a turn
 constexpr i64 kFollowLimit = 6144;
 
-u32 Now() { return SGetMilliSecondes(); }
-
 i64 FlatDist2(const SLogicVectorBase& a, const SLogicVectorBase& b) {
     const i64 dx = static_cast<i64>(a.x) - b.x, dy = static_cast<i64>(a.y) - b.y;
     return dx * dx + dy * dy;
@@ -143,10 +141,7 @@ void SNpcAI::PathStep() {
 void SNpcAI::OnRunBarried() {
     SNpc* n = Owner();
     if (!n) return;
-    if (m_atomOp == 2) {
-        m_atomOp = 0;
-        OnAtomOpEnd(2, 0, 0);
-    }
+    if (m_atomOp == 2) ProcCurAtomopResult(0);
     if (m_move.mode == 1 && m_move.keepTrying) {
         MoveTo(m_move.dest, 0, 2, m_move.runType, 0, 0);
         m_actSkip = 2;

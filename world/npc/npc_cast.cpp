@@ -85,6 +85,7 @@ u32 SNpc::ImeCastSkillTo(u32 skill, SNpc* target) {
     else m_skillTarget.Clear();
     const u32 r = s.Cast(m_index, p1, p2, p3, -1, -1, 0, -1);
     s.Unit();
+    m_ai.OnUseSkill(skill);
     return r;
 }
 
@@ -106,6 +107,7 @@ void SNpc::OnSkillEndOut(u32 skill) {
     if (!row.IsValid()) return;
     const i32 kind = row.Int(skill_attr_def_use_type);
     if (IsFightStateAutoChg() && kind != kKindNoFight1 && kind != kKindNoFight2) SetFightState(1, 1);
+    m_ai.OnUseSkill(skill);
     if (row.Int(skill_attr_usercd) == 0) {
         m_skills.CoolDown(skill, -1);
         const i32 linked = row.Int(skill_extra_cd_skill_id);
