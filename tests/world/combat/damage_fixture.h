@@ -47,6 +47,10 @@ protected:
     }
     // The skill rows (skill id = position + 1).
     virtual std::vector<SkillRow> Skills() const { return {}; }
+    // Figure 1: radius 40, height 180, hits shown in detail (flag 15).
+    virtual SkillRow Figure() const {
+        return {{"npc_figure_id", "1"}, {"npc_figure_flag", "15"}, {"npc_figure_r", "40"}, {"npc_figure_h", "180"}};
+    }
 
     void RegExtraCfgs(ILogicCfgMgr* m) override {
         ASSERT_TRUE(WriteFile(dir.file("skilltemplate.txt"), SkillTplText(Skills())));
@@ -64,11 +68,8 @@ protected:
         ASSERT_TRUE(WriteFile(dir.file("maptemplate.txt"), TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
         maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
         m->RegCfg("MapTemplate", maps.get(), 1);
-        // Figure 1: radius 40, height 180, hits shown in detail (flag 15).
         SNpcFigureSetCreator decl("unused");
-        ASSERT_TRUE(WriteFile(dir.file("npcfigures.txt"),
-                              TabText(decl.GetDecleration(), {{{"npc_figure_id", "1"}, {"npc_figure_flag", "15"},
-                                                               {"npc_figure_r", "40"}, {"npc_figure_h", "180"}}})));
+        ASSERT_TRUE(WriteFile(dir.file("npcfigures.txt"), TabText(decl.GetDecleration(), {Figure()})));
         figures = std::make_unique<SNpcFigureSetCreator>(dir.file("npcfigures.txt").c_str());
         m->RegCfg("NpcFigure", figures.get(), 1);
     }

@@ -1,9 +1,36 @@
--- AI type 1: a monster that turns on whoever hurt it most, chases a player who comes close, and walks home
--- when nobody is left to chase.
+-- AI type 1: a monster that attacks whoever hurt it or a player who comes close, with the skill its template
+-- names in AI parameter 0 (a monster without one only chases), and walks home when it loses its target.
 NpcAI[1] = NpcAI[1] or {}
 local ai = NpcAI[1]
 
-local SIGHT = 500
+local SIGHT = 800          -- a player this close is attacked
+local CHASE = 1500         -- a target farther than this is given up at once
+local LOST_MS = 3000       -- how long a vanished target is waited for
+local ATTACK_INTERVAL = 1500
+local HOME = 200           -- close enough to the spawn point
+
+local function attack(npc, foe)
+  local brain = npc:GetAICtrl()
+  local skill = brain:GetAIParam(0)
+  if skill > 0 then
+    if brain:GetCurAction() == 3 and brain:GetCurActionTarget() == foe then return end
+    brain:ActionFollowAtk(foe, 100, 1, ATTACK_INTERVAL, skill, 100, 0, 100, 0, 100, 0, 100, 0, 100, LOST_MS, 0)
+  elseif brain:GetCurAction() ~= 2 then
+    brain:ActionFollow(foe)
+  end
+  brain:SetActionReachDistLmt(CHASE)
+end
+
+-- The target to fight: the most threatening one while it is within the chase range, else a player in sight.
+local function choose(npc)
+  local brain = npc:GetAICtrl()
+  local foe = brain:GetMostThreat()
+  if foe and brain:GetDistToNpc(foe) > CHASE then
+    brain:ClearNpcThreat(foe)
+    foe = nil
+  end
+  return foe or brain:FindAtkable(SIGHT, 1, 1)
+end
 
 function ai.OnRevive(npc)
   npc:GetAICtrl():SetTimer(0, 1000, 1)
@@ -11,16 +38,16 @@ end
 
 function ai.OnTimeTrigger(npc, param)
   local brain = npc:GetAICtrl()
-  local foe = brain:GetMostThreat() or brain:FindAtkable(SIGHT, 1, 1)
+  local foe = choose(npc)
   if foe then
-    if brain:GetCurAction() ~= 2 then brain:ActionFollow(foe) end
-  elseif brain:GetCurAction() == 0 then
+    attack(npc, foe)
+  elseif brain:GetCurAction() == 0 and npc:IsFarFromSpawn(HOME) == 1 then
     brain:ActionRuntoSpawnPos()
   end
 end
 
 function ai.OnReciveDamage(npc, attacker, mana, life)
-  if attacker then npc:GetAICtrl():ActionFollow(attacker) end
+  if attacker and npc:GetAICtrl():GetDistToNpc(attacker) <= CHASE then attack(npc, attacker) end
 end
 
 function ai.OnDeath(npc, killer)
