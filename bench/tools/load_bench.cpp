@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,9 +228,9 @@ bool StartServer(const orvtest::DbConfig& c, const orvtest::TempDir& dir, orvtes
         !orvtest::WriteFile(dir.file("version.ini"), orvtest::CrLf("[Version]\nMajorVersion=1\nMinorVersion=0\n")) ||
         !orvtest::WriteSettings(dir) || !orvtest::WriteScripts(dir) ||
         !orvtest::WriteFile(dir.file("settings/player/playercfg.ini"),
-                            orvtest::CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=10\n"
-                                          "player_newrole_map_revive_0=11\nplayer_newrole_mapid_1=12\n"
-                                          "player_newrole_map_revive_1=13\n"))) {
+                            orvtest::CrLf("[PlayerCommonVar]\nplayersave_max_interval=300\nplayer_newrole_mapid_0=1\n"
+                                          "player_newrole_map_revive_0=1\nplayer_newrole_mapid_1=1\n"
+                                          "player_newrole_map_revive_1=1\n"))) {
         std::fprintf(stderr, "load: cannot write the run folder\n");
         return false;
     }
@@ -256,9 +257,21 @@ int main(int argc, char** argv) {
     }
     // Resident memory of an idle server by MaxCon (pools follow MaxCon).
     // ORV_LOAD_IDLE=0 leaves it out.
+    // The server asks for 2 * (MaxCon + MaxQueue) descriptors and refuses to start when the hard limit is lower,
+    // so the sweep's largest size is what this machine's limit allows.
     const char* idleSweep = std::getenv("ORV_LOAD_IDLE");
-    for (u32 maxCon : {1000u, 5000u, 20000u}) {
+    rlimit files{};
+    const u64 hard = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max != RLIM_INFINITY ? files.rlim_max : 80000;
+    const u32 maxFit = static_cast<u32>(std::min<u64>(hard / 4, 20000));
+    u32 last = 0;
+    for (u32 wanted : {1000u, 5000u, 20000u}) {
         if (idleSweep && !std::strcmp(idleSweep, "0")) break;
+        const u32 maxCon = std::min(wanted, maxFit);
+        if (maxCon < wanted)
+            std::printf("  idle sweep: MaxCon %u needs %u descriptors, the hard limit is %llu: MaxCon %u used\n", wanted,
+                        4 * wanted, static_cast<unsigned long long>(hard), maxCon);
+        if (maxCon == last) continue;
+        last = maxCon;
         orvtest::TempDir d;
         orvtest::ServerProcess s;
         if (!StartServer(db.config(), d, s, maxCon, orvtest::FreeLoopbackPort())) continue;

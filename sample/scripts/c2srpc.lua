@@ -15,3 +15,12 @@ function C2SGate.ShopBuy(player, row, count) player:GetBuySell():Buy(row, count)
 function C2SGate.ShopSell(player, item, count) player:GetBuySell():Sell(item, count) end
 function C2SGate.ShopBuyBack(player, item, count) player:GetBuySell():BuyBack(item, count) end
 function C2SGate.ShopRepair(player, item) player:GetBuySell():Repaire(item) end
+-- Talking to an NPC (its unique id) and answering the open dialogue with an option's number, as text.
+function C2SGate.DialogTo(player, npc) player:DialogTo(npc) end
+function C2SGate.DialogAnswer(player, answer) player:GetDialoguer():ProcessInput(answer) end
+-- The open task windows: taking (1) or refusing (0) the task on offer, and taking a reward (choice -1: back
+-- to the dialogue).
+function C2SGate.TaskAccept(player, task, accept) player:GetTask():RspRspTaskRcv(task, accept) end
+function C2SGate.TaskReward(player, task, choice) player:GetTask():RspRword(task, choice) end
+-- Picking up a ground object (its unique id); the server checks the owner, the distance and the bag.
+function C2SGate.Pickup(player, obj) player:Pickup(obj) end
