@@ -13,6 +13,7 @@
 
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
+#include "tests/tools/sample_run.h"
 
 namespace orvtest {
 namespace {
@@ -100,31 +101,6 @@ std::string RunExample(const std::string& command, int* status) {
     return ReadFile(out);
 }
 
-bool Sh(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// The sample's start-up file with the instance's database keys and the given client port, as tools/run
-// writes it (CR LF lines kept).
-std::string StartupFile(const DbConfig& db, unsigned port) {
-    std::istringstream in(ReadFile(ORV_SOURCE_DIR "/sample/svrstartup.ini"));
-    std::string line, section, out;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') section = line;
-        const std::string key = line.substr(0, line.find('='));
-        if (section == "[Db]" || section == "[LogDb]") {
-            const bool data = section == "[Db]";
-            if (key == "HostName") line = "HostName=127.0.0.1";
-            if (key == "User") line = "User=" + db.user;
-            if (key == "Pwd") line = "Pwd=" + db.password;
-            if (key == "DBName") line = "DBName=" + (data ? db.dataDb : db.logDb);
-            if (key == "Port") line = "Port=" + std::to_string(db.port);
-        }
-        if (section == "[Net]" && key == "Port") line = "Port=" + std::to_string(port);
-        out += line + "\r\n";
-    }
-    return out;
-}
-
 TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     const std::vector<Example> examples = ReadmeExamples(ReadFile(ORV_SOURCE_DIR "/README.md"));
     // The tools table's listing, client login and database status, the test client's three logins and the
@@ -138,25 +114,12 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     // Not "run": the folder names the bridge rings, and a console may be open for make run's folder.
     const std::string run = dir.file("readme" + std::to_string(getpid()));
     const std::string bin = ORV_BINARY_DIR;
-    // As tools/run does it: the sample without its pak, map and motion sources, the paks, the maps' navigation
-    // files, the figures' motion files.
-    ASSERT_TRUE(Sh("mkdir -p '" + run + "' && cp -r '" ORV_SOURCE_DIR "/sample/.' '" + run + "/' && rm -rf '" + run +
-                   "/paksrc' '" + run + "/mapsrc' '" + run + "/motionsrc' '" + run + "/make-paks' '" + run + "/make-maps' '" + run + "/svrstartup.ini'"));
-    ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-paks' '" + bin + "/tools/paktool/paktool' '" + run + "' >/dev/null"));
-    ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-maps' '" + bin + "/tools/navbuild/navbuild' '" + run + "' >/dev/null"));
-    ASSERT_TRUE(Sh("mkdir -p '" + run + "/settings/npc/motion' && for d in '" ORV_SOURCE_DIR "'/sample/motionsrc/*.sctdesc; do '" +
-                   bin + "/tools/sctgen/sctgen' \"$d\" '" + run + "/settings/npc/motion/'\"$(basename \"$d\" .sctdesc)\".sct || exit 1; done"));
-    const std::string dbFolder = run + "/db";
-    ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/tools/dbctl' start '" + dbFolder + "' --port " +
-                   std::to_string(FreeLoopbackPort()) + " >/dev/null"));
-    struct StopDb {
-        std::string folder;
-        ~StopDb() { std::system(("'" ORV_SOURCE_DIR "/tools/dbctl' stop '" + folder + "' >/dev/null 2>&1").c_str()); }
-    } stopDb{dbFolder};
-    DbConfig db;
-    ASSERT_TRUE(ReadDbConfig(dbFolder, db));
+    ASSERT_TRUE(PrepareSampleRun(run, bin));
+    SampleDb sampleDb;
+    ASSERT_TRUE(sampleDb.Start(run));
+    const DbConfig& db = sampleDb.config;
     const unsigned port = FreeLoopbackPort();
-    ASSERT_TRUE(WriteFile(run + "/svrstartup.ini", StartupFile(db, port)));
+    ASSERT_TRUE(WriteFile(run + "/svrstartup.ini", SampleStartupFile(db, port)));
 
     // A server that died must fail the test, not end it by a write to its closed input.
     signal(SIGPIPE, SIG_IGN);

@@ -1,12 +1,15 @@
 // Runs the built test client's command line against an echo server of the tests: its exit status and its report.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/net/echo_owner.h"
 #include "tests/net/server_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/testclient/actor_view.h"
+#include "tools/testclient/play_view.h"
 
 namespace {
 
@@ -58,6 +61,65 @@ TEST(TestClientActors, DecodesPositionsRemovalsAndRuns) {
     EXPECT_EQ(SDescribeActorMsg(at, 16), "");
     unsigned char other[5] = {0x22, 7, 0, 0, 0};
     EXPECT_EQ(SDescribeActorMsg(other, sizeof other), "");
+}
+
+TEST(TestClientPlay, RequestBytes) {
+    std::vector<u8> cast(33, 0);
+    cast[0] = 16, cast[1] = 1, cast[2] = 1;
+    for (int i = 4; i < 8; ++i) cast[static_cast<size_t>(i)] = 0xFF, cast[static_cast<size_t>(i + 24)] = 0xFF;
+    cast[8] = 4, cast[9] = 3, cast[10] = 2, cast[11] = 1;
+    EXPECT_EQ(SBuildCastRequest(1, 0x01020304), cast);
+    EXPECT_EQ(SBuildMoveItemRequest(1, 3, 0, 0, -1, 0), (std::vector<u8>{13, 1, 3, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}));
+    // The name in bytes 1..32 (31 characters at most), then each value as the server's unpacker reads it.
+    std::vector<u8> call = SBuildScriptCall("DialogAnswer", {"4", -2});
+    ASSERT_EQ(call.size(), 33u + 5 + 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&call[1])), "DialogAnswer");
+    EXPECT_EQ(std::vector<u8>(call.begin() + 33, call.end()), (std::vector<u8>{'s', 1, 0, '4', 0, 'i', 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(SBuildScriptCall(std::string(40, 'a'))[32], 0);
+}
+
+TEST(TestClientPlay, ViewFollowsItemsGroundAndHits) {
+    SPlayView v;
+    // Two items in the bag; a move onto the other's place swaps them; a removal drops one.
+    auto item = [](u32 id, u8 genre, u8 type, u16 x) {
+        std::vector<u8> m(131, 0);
+        m[0] = 'h';
+        std::memcpy(&m[2], &id, 4);
+        m[6] = genre, m[13] = type;
+        std::memcpy(&m[14], &x, 2);
+        return m;
+    };
+    for (const auto& m : {item(7, 0, 1, 0), item(8, 1, 1, 1)}) v.Take(m.data(), m.size());
+    const u8 swap[9] = {'l', 1, 0, 0, 0, 1, 1, 0, 0};
+    v.Take(swap, sizeof swap);
+    EXPECT_EQ(v.items[7].x, 1);
+    EXPECT_EQ(v.items[8].x, 0);
+    const u8 gone[6] = {'j', 8, 0, 0, 0, 3};
+    v.Take(gone, sizeof gone);
+    EXPECT_EQ(v.items.count(8), 0u);
+    v.Take(item(9, 0, 1, 2).data(), 130);  // short: not an item
+    EXPECT_EQ(v.items.count(9), 0u);
+
+    // A ground object shown and taken away.
+    u8 obj[30] = {'z', 5, 0, 0, 0, 2, 0, 9, 0, 0, 0};
+    obj[24] = 1 << 4;
+    v.Take(obj, sizeof obj);
+    ASSERT_EQ(v.ground.count(5), 1u);
+    EXPECT_EQ(v.ground[5].dropper, 9u);
+    EXPECT_EQ(v.ground[5].kind, 1);
+    const u8 taken[10] = {'{', 5, 0, 0, 0, 4};
+    v.Take(taken, sizeof taken);
+    EXPECT_TRUE(v.ground.empty());
+
+    // A hit summary with a dodge and a hit of 30 life; an entry cut short is not read.
+    const u8 hits[] = {'H', 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2,
+                       3, 0, 0, 0, 16, 0,                              // victim 3 dodged
+                       4, 0, 0, 0, 4, 0, 0xE2, 0xFF, 0xFF, 0xFF};      // victim 4 lost 30
+    v.Take(hits, sizeof hits);
+    EXPECT_EQ(v.hitsDealt, 1u);
+    EXPECT_EQ(v.damageDealt, 30);
+    v.Take(hits, sizeof hits - 1);
+    EXPECT_EQ(v.damageDealt, 30);
 }
 
 }  // namespace

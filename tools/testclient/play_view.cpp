@@ -35,6 +35,13 @@ std::vector<u8> SBuildRunRequest(i32 x, i32 y) {
     return m;
 }
 
+std::vector<u8> SBuildPosRequest(u32 actorId) {
+    std::vector<u8> m(5, 0);
+    m[0] = 5;
+    Put(m, 1, actorId);
+    return m;
+}
+
 std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId) {
     std::vector<u8> m(33, 0);
     m[0] = 16;
@@ -82,8 +89,12 @@ std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCal
 void SPlayView::Take(const u8* m, size_t n) {
     if (!m || n < 1) return;
     switch (m[0]) {
-        case 4:  // the current player
-            if (n == 77) selfId = At<u32>(m, 1);
+        case 0x19:  // the avatar's own base: its unique id, ..., its name at 78
+            if (n >= 80) {
+                selfId = At<u32>(m, 1);
+                actors[selfId].name.assign(reinterpret_cast<const char*>(m + 78),
+                                           strnlen(reinterpret_cast<const char*>(m + 78), n - 78));
+            }
             break;
         case 0x1A:  // an actor's position
             if (n == 36) {
@@ -113,6 +124,7 @@ void SPlayView::Take(const u8* m, size_t n) {
             }
             break;
         case 0x45:
+        case 0x4D:  // an exact position, seen or asked for
             if (n == 17) {
                 Actor& a = actors[At<u32>(m, 1)];
                 a.x = At<u32>(m, 5);

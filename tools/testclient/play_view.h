@@ -11,6 +11,8 @@
 
 // 12 bytes: the run command (10) to x, y; the server turns the avatar toward the point.
 std::vector<u8> SBuildRunRequest(i32 x, i32 y);
+// 5 bytes: asks for an actor's exact position (answered with 0x4D); the server answers one a second at most.
+std::vector<u8> SBuildPosRequest(u32 actorId);
 // 33 bytes: the cast of skill at the actor of that unique id (the skill message 16, sub-type 1), no aim
 // direction, no pursuit.
 std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId);
@@ -48,7 +50,7 @@ struct SPlayView {
         u16 x = 0;
         u8 y = 0;
     };
-    u32 selfId = 0;  // the avatar's unique id, from the current-player message
+    u32 selfId = 0;  // the avatar's unique id, from its own base message (0x19)
     std::map<u32, Actor> actors;
     std::map<u32, Ground> ground;
     std::map<u32, Item> items;  // by item id
