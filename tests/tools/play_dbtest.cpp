@@ -184,6 +184,7 @@ TEST(SamplePlay, ANewRoleWearsItsSwordTakesTheGuidesTaskAndFindsBothAfterARelog)
     ASSERT_TRUE(c.Locate());
     EXPECT_EQ(c.Actor(c.Self())->x, x);
     EXPECT_EQ(c.Actor(c.Self())->y, y);
+    ASSERT_TRUE(c.Until([&] { return c.View().Nearest("Elder Aldric", 0, 0) != 0; }, 10000)) << c.Describe();
     mark = c.State().messages.size();
     c.Send(SBuildScriptCall("DialogTo", {static_cast<i32>(c.View().Nearest("Elder Aldric", 0, 0))}));
     ASSERT_TRUE(c.Until([&] { return !dialogue(mark).empty(); }, 10000)) << c.Describe();
