@@ -66,13 +66,17 @@ public:
     }
 
     u32 Self() const { return m_view.selfId; }
-    // The avatar's position, asked for and waited for; false when it does not come.
+    // The avatar's position, asked for and waited for; false when it does not come in 10 s.
     bool Locate() {
         const u32 self = Self();
         if (!self) return false;
         m_view.actors[self].x = 0;
-        Send(SBuildPosRequest(self));
-        return Until([&] { return m_view.actors[self].x != 0; }, 5000);
+        // The server answers one request in 300 ms; one that comes sooner is dropped, so it is sent again.
+        for (int tries = 0; tries < 20; ++tries) {
+            Send(SBuildPosRequest(self));
+            if (Until([&] { return m_view.actors[self].x != 0; }, 500)) return true;
+        }
+        return false;
     }
     const SPlayView& View() const { return m_view; }
     const SPlayView::Actor* Actor(u32 id) const {

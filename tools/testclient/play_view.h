@@ -11,7 +11,8 @@
 
 // 12 bytes: the run command (10) to x, y; the server turns the avatar toward the point.
 std::vector<u8> SBuildRunRequest(i32 x, i32 y);
-// 5 bytes: asks for an actor's exact position (answered with 0x4D); the server answers one a second at most.
+// 5 bytes: asks for an actor's exact position (answered with 0x4D); the server drops a request that comes
+// within 300 ms of the last one.
 std::vector<u8> SBuildPosRequest(u32 actorId);
 // 33 bytes: the cast of skill at the actor of that unique id (the skill message 16, sub-type 1), no aim
 // direction, no pursuit.
