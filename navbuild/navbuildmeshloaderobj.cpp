@@ -194,7 +194,11 @@ i32 SNBMeshLoaderObj::AppendBatch(const float* points, i32 pointCount, const Ind
         if (scale) TansToRealWorl(v, &points[i * 3]);
         addVer(v[0], v[1], v[2]);
     }
-    for (i32 g = 0; g < pointCount / 3; ++g) m_flags[base / 3 + g] = 1;
+    // Every group the batch reaches, its last one too when the batch ends inside it: a triangle whose first
+    // vertex sits there would otherwise read flag 0 and drop out of the build.
+    if (pointCount > 0) {
+        for (i32 g = base / 3; g <= (base + pointCount - 1) / 3; ++g) m_flags[g] = 1;
+    }
     const i32 firstTri = m_triCount;
     for (i32 t = 0; t < triangleCount; ++t) {
         addTri(base + static_cast<i32>(indices[t * 3]), base + static_cast<i32>(indices[t * 3 + 1]),

@@ -157,6 +157,16 @@ TEST(NavMeshLoader, BatchesAppendAndRefuseBadIndices) {
     EXPECT_EQ(log.m_messageCount, 3);
     SNBSetLog(nullptr);
 
+    // A batch of 4 vertices ends inside a group: the triangle starting at its fourth vertex still counts.
+    SNBMeshLoaderObj odd;
+    odd.AddTriangle(a, b, c, 0, 5);
+    odd.AddTriangle(a, b, c, 0, 5);
+    const u32 four[6] = {0, 1, 2, 3, 0, 1};
+    ASSERT_EQ(odd.AddVertex(pts.data(), 4, four, 2, 0), 1);
+    EXPECT_EQ(odd.m_tris[9], 9);
+    EXPECT_EQ(odd.m_flags[odd.m_tris[9] / 3], 1u);
+    EXPECT_EQ(odd.m_flags[1], 5u);
+
     SNBMeshLoaderObj arrays;
     ASSERT_EQ(arrays.Load(pts.data(), 12, idx, 4), 1);
     EXPECT_EQ(arrays.m_vertCount, 12);
