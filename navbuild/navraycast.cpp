@@ -381,3 +381,63 @@ bool SNBBuildCompactHeightfield(int walkableHeight, int walkableClimb, unsigned 
     SNBAddTime(&SNBBuildTimes::buildCompact, start);
     return true;
 }
+
+// ---- Whole-mesh forms of the cube and brick walks ----
+
+namespace {
+
+// Triangle t of an index mesh when all three of its indices name a vertex.
+bool MeshTri(const float* verts, unsigned int nv, const int* tris, unsigned int t, const float*& a, const float*& b,
+             const float*& c) {
+    const int* i = tris + 3 * static_cast<size_t>(t);
+    for (int k = 0; k < 3; ++k) {
+        if (i[k] < 0 || static_cast<unsigned int>(i[k]) >= nv) return false;
+    }
+    a = verts + 3 * static_cast<size_t>(i[0]);
+    b = verts + 3 * static_cast<size_t>(i[1]);
+    c = verts + 3 * static_cast<size_t>(i[2]);
+    return true;
+}
+
+}  // namespace
+
+int SCaculeCubeNumber(const float* verts, unsigned int nv, const int* tris, unsigned int nt,
+                      const unsigned int* vertexGroupFlags, const float* bmin, const float* bmax,
+                      std::set<unsigned long long>& cubes, float cubeSize) {
+    if (!verts || !tris || !vertexGroupFlags) return 1;
+    for (unsigned int t = 0; t < nt; ++t) {
+        const float *a, *b, *c;
+        if (!MeshTri(verts, nv, tris, t, a, b, c) || vertexGroupFlags[tris[3 * t] / 3] == 0) continue;
+        SCauleTotalCubes(a, b, c, bmin, bmax, cubeSize, cubes);
+    }
+    return 1;
+}
+
+int SCaculeObstructs(const float* verts, unsigned int nv, const int* tris, unsigned int nt,
+                     const unsigned int* vertexGroupFlags, SNMNavMeshCube* cube, unsigned int bricksPerCube,
+                     float brickSize, const float* boxMin, const float* boxMax) {
+    if (!verts || !tris || !vertexGroupFlags || !(brickSize > 0)) return 0;
+    int passed = 0;
+    for (unsigned int t = 0; t < nt; ++t) {
+        const float *a, *b, *c;
+        if (!MeshTri(verts, nv, tris, t, a, b, c)) continue;
+        const unsigned int flag = vertexGroupFlags[tris[3 * t] / 3];
+        if (flag == 0) continue;
+        CaculeObstruct(a, b, c, flag, cube, bricksPerCube, 1.0f / brickSize, brickSize, boxMin, boxMax);
+        passed = 1;
+    }
+    return passed;
+}
+
+void SCaculeObstructs(const float* verts, unsigned int nt, SNMNavMeshCube* cube, unsigned int bricksPerCube,
+                      float brickSize, const float* boxMin, const float* boxMax) {
+    if (!verts || !(brickSize > 0)) return;
+    for (unsigned int t = 0; t < nt; ++t) {
+        const float* p = verts + 9 * static_cast<size_t>(t);
+        CaculeObstruct(p, p + 3, p + 6, 0, cube, bricksPerCube, 1.0f / brickSize, brickSize, boxMin, boxMax);
+    }
+}
+
+int IsInsectMesh(const float*, unsigned int, const int*, unsigned int, const float*, const float*, unsigned int) {
+    return 0;
+}

@@ -104,6 +104,25 @@ void SNBRasterizeTriangle(const float* a, const float* b, const float* c, unsign
 
 // clipPoly, which rasterisation shares with the 3-D cell walks, is in nav/navcubevoxel.h.
 
+// Whole index meshes through the cube and brick walks of nav/navcubevoxel.h; the editor's own build goes
+// triangle by triangle instead. A triangle takes part when the flag of its first vertex's group
+// (vertexGroupFlags[tris[3i] / 3]) is not 0; triangles naming a vertex outside the nv given are skipped.
+// Inserts the keys of the cubes the taking-part triangles pass through; 1.
+int SCaculeCubeNumber(const float* verts, unsigned int nv, const int* tris, unsigned int nt,
+                      const unsigned int* vertexGroupFlags, const float* bmin, const float* bmax,
+                      std::set<unsigned long long>& cubes, float cubeSize);
+// Sets each taking-part triangle's group flag, as brick flag, on the bricks of cube it occupies; 1 when at
+// least one triangle was walked, else 0.
+int SCaculeObstructs(const float* verts, unsigned int nv, const int* tris, unsigned int nt,
+                     const unsigned int* vertexGroupFlags, SNMNavMeshCube* cube, unsigned int bricksPerCube,
+                     float brickSize, const float* boxMin, const float* boxMax);
+// nt triangles of 9 floats walked with flag 0, which the cube refuses: the cube is left as it was.
+void SCaculeObstructs(const float* verts, unsigned int nt, SNMNavMeshCube* cube, unsigned int bricksPerCube,
+                      float brickSize, const float* boxMin, const float* boxMax);
+// Always 0; nothing is read.
+int IsInsectMesh(const float* verts, unsigned int nv, const int* tris, unsigned int nt, const float* bmin,
+                 const float* bmax, unsigned int flag);
+
 // Column offsets of the neighbour directions 0..3 (-x, +z, +x, -z); dir is taken modulo 4.
 inline int SNBGetDirOffsetX(int dir) {
     static const int off[4] = {-1, 0, 1, 0};

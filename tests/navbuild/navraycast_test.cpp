@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "nav/navcube.h"
 #include "navbuild/navbuildlog.h"
 #include "tests/navbuild/navbuild_scene.h"
 
@@ -205,6 +207,40 @@ TEST(NavRaycast, IntArrayGrowsFromEightByDoubling) {
     SNBIntArray b(5);
     EXPECT_EQ(b.Capacity(), 5);
     EXPECT_EQ(b.Size(), 0);
+}
+
+// The whole-mesh walks take a triangle by its first vertex's group flag, which is also its brick flag; a
+// triangle naming a missing vertex is left out.
+TEST(NavRaycast, MeshWalksTakeTrianglesByTheirGroupFlag) {
+    // Groups 0..2: a floor triangle across cubes (0, 0, 0) and (1, 0, 0), a wall in cube (0, 0, 1), a third
+    // triangle that names vertex 99.
+    const float v[] = {0.1f, 0.5f, 0.1f, 1.9f, 0.5f, 0.1f, 0.1f, 0.5f, 0.9f,
+                       0.2f, 0.0f, 1.5f, 0.8f, 0.0f, 1.5f, 0.8f, 0.9f, 1.5f,
+                       0.1f, 0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f, 0.2f};
+    const int tris[] = {0, 1, 2, 3, 4, 5, 6, 7, 99};
+    const float lo[3] = {0, 0, 0}, hi[3] = {4, 4, 4};
+    auto keys = [&](const unsigned int* flags) {
+        std::set<unsigned long long> k;
+        EXPECT_EQ(SCaculeCubeNumber(v, 9, tris, 3, flags, lo, hi, k, 1.0f), 1);
+        return k;
+    };
+    const unsigned int both[3] = {1, 4, 1}, wallOnly[3] = {0, 4, 1}, none[3] = {0, 0, 8};
+    EXPECT_EQ(keys(both), (std::set<unsigned long long>{0, 1ull << 40, 1}));
+    EXPECT_EQ(keys(wallOnly), (std::set<unsigned long long>{1}));
+    EXPECT_TRUE(keys(none).empty());
+
+    // One cube of 16 bricks of 0.25 over lo..hi: the floor sets flag 1 at its height, the wall flag 4.
+    SNMNavMeshCube cube;
+    EXPECT_EQ(SCaculeObstructs(v, 9, tris, 3, both, &cube, 16, 0.25f, lo, hi), 1);
+    EXPECT_EQ(cube.GetBrickFlagBefore(1, 2, 1), 1u);
+    EXPECT_EQ(cube.GetBrickFlagBefore(2, 1, 6), 4u);
+    EXPECT_EQ(cube.GetBrickFlagBefore(1, 1, 1), 0u);
+    const u32 layers = cube.layerCount;
+    EXPECT_EQ(SCaculeObstructs(v, 9, tris, 3, none, &cube, 16, 0.25f, lo, hi), 0);
+    SCaculeObstructs(v, 3, &cube, 16, 0.25f, lo, hi);  // flag 0: refused by the cube
+    EXPECT_EQ(cube.layerCount, layers);
+    EXPECT_EQ(IsInsectMesh(v, 9, tris, 3, lo, hi, 1), 0);
+    delete[] cube.brickData;
 }
 
 }  // namespace
