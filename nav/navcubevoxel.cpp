@@ -50,21 +50,23 @@ void Walk(const float* a, const float* b, const float* c, const SGrid& g, F&& ce
     const int z1 = Clamp(Trunc((tmax[2] - g.bmin[2]) * g.inv), 0, g.maxZ);
     if (z0 > z1) return;
     const float by = g.bmax[1] - g.bmin[1];
-    float in[7 * 3], tmp[7 * 3], row[7 * 3], piece[7 * 3];
+    float in[7 * 3], lower[7 * 3], rowBuf[7 * 3], left[7 * 3], pieceBuf[7 * 3];
     std::memcpy(in, a, 3 * sizeof(float));
     std::memcpy(in + 3, b, 3 * sizeof(float));
     std::memcpy(in + 6, c, 3 * sizeof(float));
     for (int z = z0; z <= z1; ++z) {
         const float cz = g.bmin[2] + static_cast<float>(z) * g.s;
-        int n = clipPoly(in, 3, tmp, 0, 1, -cz);
+        int n = 0;
+        const float* row = SClipPolyView(in, 3, lower, 0, 1, -cz, n);
         if (n < 3) continue;
-        n = clipPoly(tmp, n, row, 0, -1, cz + g.s);
+        row = SClipPolyView(row, n, rowBuf, 0, -1, cz + g.s, n);
         if (n < 3) continue;
         for (int x = x0; x <= x1; ++x) {
             const float cx = g.bmin[0] + static_cast<float>(x) * g.s;
-            int m = clipPoly(row, n, tmp, 1, 0, -cx);
+            int m = 0;
+            const float* piece = SClipPolyView(row, n, left, 1, 0, -cx, m);
             if (m < 3) continue;
-            m = clipPoly(tmp, m, piece, -1, 0, cx + g.s);
+            piece = SClipPolyView(piece, m, pieceBuf, -1, 0, cx + g.s, m);
             if (m < 3) continue;
             float smin = piece[1], smax = piece[1];
             for (int i = 1; i < m; ++i) {
@@ -90,32 +92,8 @@ void Layers(float smin, float smax, float inv, int lim, F&& act) {
 }  // namespace
 
 int clipPoly(const float* in, int n, float* out, float pnx, float pnz, float pd) {
-    float d[12];
-    int inside = 0;
-    for (int i = 0; i < n; ++i) {
-        d[i] = pnx * in[i * 3] + pnz * in[i * 3 + 2] + pd;
-        inside += d[i] >= 0;
-    }
-    // Wholly on one side: the walk below would emit every point in order, or none.
-    if (inside == n) {
-        std::memcpy(out, in, static_cast<size_t>(n) * 3 * sizeof(float));
-        return n;
-    }
-    if (inside == 0) return 0;
     int m = 0;
-    for (int i = 0, j = n - 1; i < n; j = i, ++i) {
-        const bool ina = d[j] >= 0;
-        const bool inb = d[i] >= 0;
-        if (ina != inb) {
-            const float s = d[j] / (d[j] - d[i]);
-            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[j * 3 + k] + (in[i * 3 + k] - in[j * 3 + k]) * s;
-            ++m;
-        }
-        if (inb) {
-            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[i * 3 + k];
-            ++m;
-        }
-    }
+    if (SClipPolyView(in, n, out, pnx, pnz, pd, m) == in) std::memcpy(out, in, static_cast<size_t>(n) * 3 * sizeof(float));
     return m;
 }
 

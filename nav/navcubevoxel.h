@@ -20,6 +20,37 @@ struct SNMNavMeshCube;
 // out. A triangle clipped to one cell gives at most 7 points; out must hold them.
 int clipPoly(const float* in, int n, float* out, float pnx, float pnz, float pd);
 
+// clipPoly without the copy when the plane cuts nothing: returns in itself (m = n) when every point lies
+// inside, else out holding the m points clipPoly would write (m may be 0). The walks of every cell use it.
+inline const float* SClipPolyView(const float* in, int n, float* out, float pnx, float pnz, float pd, int& m) {
+    float d[12];
+    int inside = 0;
+    for (int i = 0; i < n; ++i) {
+        d[i] = pnx * in[i * 3] + pnz * in[i * 3 + 2] + pd;
+        inside += d[i] >= 0;
+    }
+    m = 0;
+    if (inside == n) {
+        m = n;
+        return in;
+    }
+    if (inside == 0) return out;
+    for (int i = 0, j = n - 1; i < n; j = i, ++i) {
+        const bool ina = d[j] >= 0;
+        const bool inb = d[i] >= 0;
+        if (ina != inb) {
+            const float s = d[j] / (d[j] - d[i]);
+            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[j * 3 + k] + (in[i * 3 + k] - in[j * 3 + k]) * s;
+            ++m;
+        }
+        if (inb) {
+            for (int k = 0; k < 3; ++k) out[m * 3 + k] = in[i * 3 + k];
+            ++m;
+        }
+    }
+    return out;
+}
+
 // Sets flag (one bit; other values set nothing) on every brick of cube that the triangle occupies; boxMin and
 // boxMax are the cube's box, brickSize and invBrickSize the brick edge and its inverse.
 void CaculeObstruct(const float* a, const float* b, const float* c, unsigned int flag, SNMNavMeshCube* cube,

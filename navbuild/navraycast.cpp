@@ -59,21 +59,24 @@ void RasterizeTri(const float* v0, const float* v1, const float* v2, u8 flags, S
     const int z1 = Clampi(static_cast<int>((tmax[2] - bmin[2]) * ics), 0, hf.height - 1);
     if (z0 > z1) return;
 
-    float in[7 * 3], row[7 * 3], cell[7 * 3], tmp[7 * 3];
+    // A plane that cuts nothing hands its input on uncopied; most cells of small triangles cut little.
+    float in[7 * 3], lower[7 * 3], rowBuf[7 * 3], left[7 * 3], cellBuf[7 * 3];
+    std::memcpy(in, v0, 3 * sizeof(float));
+    std::memcpy(in + 3, v1, 3 * sizeof(float));
+    std::memcpy(in + 6, v2, 3 * sizeof(float));
     for (int z = z0; z <= z1; ++z) {
-        std::memcpy(in, v0, 3 * sizeof(float));
-        std::memcpy(in + 3, v1, 3 * sizeof(float));
-        std::memcpy(in + 6, v2, 3 * sizeof(float));
         const float cz = bmin[2] + z * cs;
-        int n = clipPoly(in, 3, tmp, 0, 1, -cz);
+        int n = 0;
+        const float* row = SClipPolyView(in, 3, lower, 0, 1, -cz, n);
         if (n < 3) continue;
-        n = clipPoly(tmp, n, row, 0, -1, cz + cs);
+        row = SClipPolyView(row, n, rowBuf, 0, -1, cz + cs, n);
         if (n < 3) continue;
         for (int x = x0; x <= x1; ++x) {
             const float cx = bmin[0] + x * cs;
-            int m = clipPoly(row, n, tmp, 1, 0, -cx);
+            int m = 0;
+            const float* cell = SClipPolyView(row, n, left, 1, 0, -cx, m);
             if (m < 3) continue;
-            m = clipPoly(tmp, m, cell, -1, 0, cx + cs);
+            cell = SClipPolyView(cell, m, cellBuf, -1, 0, cx + cs, m);
             if (m < 3) continue;
             float smin = cell[1], smax = cell[1];
             for (int i = 1; i < m; ++i) {
