@@ -120,15 +120,39 @@ i32 SUUID::Generate(SUUID& out) {
     out.m_sequence = seq;
     out.m_timeMid = static_cast<u16>(t >> 32);
     out.m_timeHiVersion = static_cast<u16>((t >> 48) | 0x1000u);
-    out.m_thread = static_cast<u32>(SThreadGetCurID()) & 0xFFFFu;
-    out.m_process = static_cast<u32>(getpid()) & 0xFFFFu;
+    // Both ids are fixed for the thread and the process; asking the kernel for them is most of the cost.
+    static const u32 process = static_cast<u32>(getpid()) & 0xFFFFu;
+    thread_local const u32 thread = static_cast<u32>(SThreadGetCurID()) & 0xFFFFu;
+    out.m_thread = thread;
+    out.m_process = process;
     std::memcpy(out.m_node, node.bytes, 6);
     return 1;
 }
 
 void SUUID::ToString(char* buffer, u32 size) const {
     if (!buffer || size == 0) return;
-    std::snprintf(buffer, size, "%8.8x-%4.4x-%4.4x-%8.8x-%2.2x%2.2x%2.2x%2.2x%2.2x%2.2x-%4.4x%4.4x", m_timeLow,
-                  unsigned(m_timeMid), unsigned(m_timeHiVersion), m_sequence, m_node[0], m_node[1], m_node[2],
-                  m_node[3], m_node[4], m_node[5], m_thread, m_process);
+    // "%8.8x-%4.4x-%4.4x-%8.8x-%2.2x x6-%4.4x%4.4x" written by hand: keys are made for every item and pet.
+    static const char kHex[] = "0123456789abcdef";
+    char text[64];
+    char* at = text;
+    // At least `digits` digits, more when the value needs them (as %4.4x does).
+    auto hex = [&at](u32 v, int digits) {
+        while (digits < 8 && (v >> (4 * digits)) != 0) ++digits;
+        for (int i = digits - 1; i >= 0; --i) *at++ = kHex[(v >> (4 * i)) & 0xF];
+    };
+    hex(m_timeLow, 8);
+    *at++ = '-';
+    hex(m_timeMid, 4);
+    *at++ = '-';
+    hex(m_timeHiVersion, 4);
+    *at++ = '-';
+    hex(m_sequence, 8);
+    *at++ = '-';
+    for (int i = 0; i < 6; ++i) hex(m_node[i], 2);
+    *at++ = '-';
+    hex(m_thread, 4);
+    hex(m_process, 4);
+    const u32 n = static_cast<u32>(at - text) < size - 1 ? static_cast<u32>(at - text) : size - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = 0;
 }

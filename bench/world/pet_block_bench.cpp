@@ -1,5 +1,5 @@
 // The records of a full "Creature" block, 374 pets (65476 bytes with the header): written from the pets and
-// read back into fresh pets (taken from the store, made from their template and given the record), each beside
+// read back into fresh pets (taken from the store and made from their records as the loader does), each beside
 // a memcpy of the same bytes. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
 // The list's own adding (two client messages per pet to the owner) is not part of it: the block runs here
 // without a player.
@@ -77,9 +77,8 @@ int main() {
         while (at < n) {
             SCreatureTransferDataV1 rec;
             const u32 k = SCreatureTransHelper::LoadCreatureTransferDataV1(buf.data() + at, n - at, rec);
-            SCreature* p = k ? mgr.CreateCreature(rec.templateId) : nullptr;
+            SCreature* p = k ? mgr.CreateCreatureFromRecord(rec) : nullptr;
             if (!p) std::exit(Fail(10));
-            p->SetCreatureTransfersData(rec);
             loaded.push_back(p);
             at += k;
         }

@@ -63,6 +63,24 @@ TEST(Uuid, TextOfFixedRecord) {
     EXPECT_STREQ(small, "01234567-");
 }
 
+TEST(Uuid, TextOfWideThreadAndProcessFieldsAndEveryCut) {
+    // The two last fields hold 32 bits: a value above 16 bits takes the digits it needs.
+    SUUID u;
+    u.m_timeLow = 0xFFFFFFFF;
+    u.m_sequence = 0x80000000;
+    u.m_thread = 0x12345;
+    u.m_process = 0xABCDEF01;
+    const std::string full = "ffffffff-0000-0000-80000000-000000000000-12345abcdef01";
+    char b[64];
+    u.ToString(b, sizeof(b));
+    EXPECT_STREQ(b, full.c_str());
+    for (u32 size = 1; size <= full.size() + 1; ++size) {
+        std::memset(b, 'x', sizeof b);
+        u.ToString(b, size);
+        EXPECT_EQ(std::string(b), full.substr(0, size - 1)) << size;
+    }
+}
+
 TEST(Uuid, GeneratedFields) {
     SUUID a, b;
     timespec t0{};

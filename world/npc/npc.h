@@ -342,6 +342,24 @@ public:
     // The follower ids handed out so far start above 3000.
     u32 GetLastFollowerId() const { return m_lastFollowerId; }
     u32 GetFollowerCount() const { return static_cast<u32>(m_followers.size()); }
+    // Followers (any thread that runs this actor's map). The first form makes one on this actor's map at pos,
+    // facing direction: its pool index, 0 when the NPC module made none, -1 when refused (tracking while a pet
+    // body is out, no live map, a negative coordinate). Tracked followers are kept under followerId (0: the next
+    // generated id), an id already kept pointing at the new one. The second form places it at the offsets
+    // (scaled, turned by this actor's direction, on the ground); the follower, or null (also for lifetime 0).
+    i32 SummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime, i32 summonFlags,
+                       u32 followerId, i32 appearAtOnce, i32 direction);
+    SNpc* SummonFollower(u32 templateId, i32 level, i32 dx, i32 dy, u32 catchIt, i32 catchParam, u32 track,
+                         i32 lifetime, u32 flagOne, u32 dieWithoutOwner, u32 followerId, i32 dz, i32 turn,
+                         i32 appearAtOnce);
+    // 3001, 3002, ... and 3000 again after the counter wraps.
+    u32 GenFollowerID();
+    // The tracked follower of that id while its handle is valid, else null.
+    SNpc* FindFollower(u32 id) const;
+    // Forgets stale handles, then the longest-lived tracked follower dies at once and is forgotten.
+    void ChkReserveFollower();
+    // Whether a pet body is out (the creature index is a live actor).
+    u32 HasCreature() const;
 
     // ---- map and place ----
     // The live map at the map index, or null; its zone at the actor's position.
@@ -1008,6 +1026,8 @@ public:
     u32 GetTemplateBarrier() const;
 private:
     void ChkFollowers() {}
+    SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
+                           i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);
     void DismissAllFollowers();
     void SendPlayerScore(u32 kind, i32 value) const;
     void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,

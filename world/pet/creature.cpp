@@ -32,9 +32,9 @@
 namespace {
 
 constexpr u8 kMsgFamily = 134;
-constexpr u32 kScorePeriodMs = 60000;
+constexpr i32 kScorePeriodS = 60;
 constexpr u32 kBodyNameRow = 690;
-constexpr i32 kBodyRange = 200;
+constexpr i32 kBodyOffset = 200;
 constexpr i32 kSkillCateLow = 16;
 constexpr i32 kSkillCateHigh = 17;
 constexpr i32 kEventUpmix = 201;
@@ -77,6 +77,25 @@ std::string BodyName(const char* pattern, const char* role) {
 // ---- creation and identity ----
 
 u32 SCreature::Init(u32 id, u32 templateId) {
+    Clear(id);
+    SUUID u;
+    if (!SUUID::Generate(u)) return 0;
+    m_uuid = SLUUID(u);
+    return LoadFromTemplate(templateId);
+}
+
+u32 SCreature::InitFromRecord(u32 id, const SCreatureTransferDataV1& record) {
+    Clear(id);
+    SCreatureTemplateQueryer q(record.templateId);
+    if (!q.IsValid()) return 0;
+    m_templateId = record.templateId;
+    m_npcTemplateId = static_cast<u32>(q.GetInt(creature_attr_base_npc_id));
+    CalcMaxBaseP();
+    SetCreatureTransfersData(record);
+    return 1;
+}
+
+void SCreature::Clear(u32 id) {
     KillSelfNpc();
     m_id = id;
     m_npcTemplateId = 0;
@@ -92,16 +111,14 @@ u32 SCreature::Init(u32 id, u32 templateId) {
     m_maxBaseP = 0;
     std::memset(m_unaryChg, 0, sizeof m_unaryChg);
     std::memset(m_compoundChg, 0, sizeof m_compoundChg);
+    m_chgPending = 0;
     m_body.Clear();
     m_overNotified = 0;
     std::memset(m_scores, 0, sizeof m_scores);
     std::memset(m_scoreChg, 0, sizeof m_scoreChg);
     m_scoreCursor = 0;
-    m_lastScoreSave = SGetMilliSecondes() + SLogicRand(static_cast<i32>(kScorePeriodMs));
-    SUUID u;
-    if (!SUUID::Generate(u)) return 0;
-    m_uuid = SLUUID(u);
-    return LoadFromTemplate(templateId);
+    // Spread over the minute so that pets made together do not upload together.
+    m_lastScoreSave = SUnixTimeStamp() + SLogicRand(kScorePeriodS);
 }
 
 u32 SCreature::LoadFromTemplate(u32 templateId) {
@@ -217,6 +234,7 @@ void SCreature::SetUnaryAttr(i32 attr, i32 value) {
     if (v == m_unary[attr]) return;
     m_unary[attr] = v;
     m_unaryChg[attr] = 1;
+    m_chgPending |= 1;
     ApplyUnary(attr, v);
 }
 
@@ -289,6 +307,7 @@ void SCreature::SetCompoundAttr(i32 attr, i32 member, i32 value) {
     const i32 before = c.Get(compound_current_idx);
     c.Set(static_cast<u32>(member), value);
     m_compoundChg[attr] |= static_cast<u8>(1u << member);
+    m_chgPending |= 2;
     if (c.Get(compound_current_idx) != before) m_compoundChg[attr] |= 8;
 }
 
@@ -841,9 +860,9 @@ void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r) {
 SNpc* SCreature::CreateSelfNpc() {
     SPlayer* p = Owner();
     SNpc* avatar = p ? p->GetNpc() : nullptr;
-    SNpcSet* set = SGetNpcSet();
-    if (!avatar || !set) return nullptr;
-    SNpc* body = set->CreateNpcAroundNpc(avatar, m_npcTemplateId, m_unary[creature_unary_lv], kBodyRange, avatar);
+    if (!avatar) return nullptr;
+    SNpc* body = avatar->SummonFollower(m_npcTemplateId, m_unary[creature_unary_lv], kBodyOffset, 0, 0, 0, 1, -1, 0, 1,
+                                        0, 0, 0, 0);
     if (!body) return nullptr;
     body->SetAppendName(m_name);
     body->SetValueBuffVal(0, GetTemplateIntVal(creature_attr_color), 1);
@@ -853,7 +872,7 @@ SNpc* SCreature::CreateSelfNpc() {
 }
 
 void SCreature::KillSelfNpc() {
-    if (SNpc* body = m_body.Get(); body && !body->IsDead()) body->KillSelf(nullptr);
+    if (SNpc* body = m_body.Get()) body->ForceImeDead();
     m_body.Clear();
 }
 
@@ -875,8 +894,8 @@ void SCreature::Active() {
         }
         NotifyOverdate();
     }
-    const u32 now = SGetMilliSecondes();
-    if (static_cast<i32>(now - m_lastScoreSave) > static_cast<i32>(kScorePeriodMs)) {
+    const i64 now = SUnixTimeStamp();
+    if (now - m_lastScoreSave > kScorePeriodS) {
         SaveScore();
         m_lastScoreSave = now;
     }
@@ -916,6 +935,8 @@ u32 SCreature::ChkMoney(i32 amount) const {
 // ---- messages ----
 
 u32 SCreature::PackUnary(u8* buf) {
+    if (!(m_chgPending & 1)) return 0;
+    m_chgPending &= static_cast<u8>(~1u);
     buf[0] = kMsgFamily;
     buf[1] = 1;
     Put32(buf + 2, m_id);
@@ -931,6 +952,8 @@ u32 SCreature::PackUnary(u8* buf) {
 }
 
 u32 SCreature::PackCompound(u8* buf) {
+    if (!(m_chgPending & 2)) return 0;
+    m_chgPending &= static_cast<u8>(~2u);
     buf[0] = kMsgFamily;
     buf[1] = 2;
     Put32(buf + 2, m_id);

@@ -74,6 +74,9 @@ public:
     // Clears every field, a new UUID, then the template's values and fresh rolls. 0 when no UUID could be
     // made or the template is invalid. The first score save falls within a minute.
     u32 Init(u32 id, u32 templateId);
+    // A stored pet: the slot cleared and filled from the record alone (no roll, no new UUID); 0 when the
+    // record's template does not exist.
+    u32 InitFromRecord(u32 id, const SCreatureTransferDataV1& record);
     // The template's name, looks and rolls (see Init); 0 for an invalid template.
     u32 LoadFromTemplate(u32 templateId);
     // Removes the body; before the pet goes back to its store.
@@ -261,6 +264,8 @@ public:
     u32 PackRecord(u8* buf, u8 sub) const;
 
 private:
+    // Every field reset for the pool id; the body goes first.
+    void Clear(u32 id);
     SPlayer* Owner() const;
     SNpc* Avatar() const;
     void ApplyUnary(i32 attr, i32 value);
@@ -290,12 +295,15 @@ private:
     i32 m_maxBaseP = 0;
     u8 m_unaryChg[creature_unary_num] = {};
     u8 m_compoundChg[creature_compound_num] = {};
+    // Bit 1: some unary change flag is set; bit 2: some compound one. Lets the tick skip both walks.
+    u8 m_chgPending = 0;
     SLUUID m_uuid;
     SNpcValidater m_body;
     u8 m_overNotified = 0;
     i32 m_scores[kAttrs] = {};
     u8 m_scoreChg[kAttrs] = {};
-    u32 m_lastScoreSave = 0;
+    // Unix seconds (the cached clock) of the last score upload.
+    i64 m_lastScoreSave = 0;
     u32 m_scoreCursor = 0;
 };
 

@@ -521,6 +521,14 @@ void SCreatureList::EnableAutoFeedParam(i32 slot, u32 param, u32 state) {
     m_feed[slot][1] = state;
 }
 
+u32 SCreatureList::UsedAutoFeedItem(i32 genre, i32 detail, i32 particular, i32 level) {
+    SPlayer* p = GetBelongPlayer();
+    if (!p) return 0;
+    SPlayerItemList& items = p->GetItemList();
+    const SItem* it = items.FindInItemBox(genre, detail, particular, level);
+    return it && items.EatMecidine(it->GetID(), 0, -1) ? 1 : 0;
+}
+
 // ---- pet-skill cool-down ----
 
 u32 SCreatureList::CanBeCoolDownSkill() const { return SUnixTimeStamp() >= static_cast<i64>(m_cdEnd) ? 1 : 0; }

@@ -159,6 +159,9 @@ public:
     void EnableAutoFeedParam(i32 slot, u32 param, u32 state);
     u32 GetAutoFeedEnableState(i32 slot) const { return slot >= 0 && slot <= 1 ? m_feed[slot][1] : 0; }
     u32 GetAutoFeedEnableParam(i32 slot) const { return slot >= 0 && slot <= 1 ? m_feed[slot][0] : 0; }
+    // Uses the first ordinary item of that template key in the owner's item box as a medicine; 1 when one was
+    // found and its use started.
+    u32 UsedAutoFeedItem(i32 genre, i32 detail, i32 particular, i32 level);
 
     // ---- pet-skill cool-down ----
     u32 CanBeCoolDownSkill() const;

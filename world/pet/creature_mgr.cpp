@@ -51,6 +51,17 @@ SCreature* SCreatureMgr::CreateCreature(u32 templateId, u32) {
     return pet;
 }
 
+SCreature* SCreatureMgr::CreateCreatureFromRecord(const SCreatureTransferDataV1& record) {
+    u32 id = 0;
+    SCreature* pet = SCreatureStore::Require(id);
+    if (!pet) return nullptr;
+    if (!pet->InitFromRecord(id, record)) {
+        SCreatureStore::Abandon(pet);
+        return nullptr;
+    }
+    return pet;
+}
+
 void SCreatureMgr::DestoryCreature(SCreature* pet) {
     if (!pet) return;
     pet->Unit();

@@ -7,6 +7,7 @@
 #include "platform/base.h"
 
 class SCreature;
+struct SCreatureTransferDataV1;
 
 class SCreatureMgr : public IWorldLogicModule {
 public:
@@ -24,6 +25,9 @@ public:
     // for another id (the pool is not touched), a full pool or a failed roll.
     SCreature* CreateCreature(u32 templateId, u32 ignored = 0);
     SCreature* CreateCreatureByMix(u32 templateId) { return CreateCreature(templateId, 0); }
+    // A stored pet made from its record as the block loader reads it; null for an invalid template or a full
+    // pool (the id is spent).
+    SCreature* CreateCreatureFromRecord(const SCreatureTransferDataV1& record);
     // Runs the pet's Unit and returns it to the pool; null is ignored.
     void DestoryCreature(SCreature* pet);
     // The center's fight notice for a player online on this world.

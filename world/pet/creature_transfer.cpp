@@ -184,9 +184,8 @@ u32 SCreatureTransHelper::LoadAllCreatureData(SCreatureList& list, const u8* dat
         const u32 n = LoadCreatureTransferDataV1(data + at, length - at, rec);
         if (n == 0) return 0;
         at += n;
-        SCreature* pet = mgr->CreateCreature(rec.templateId);
+        SCreature* pet = mgr->CreateCreatureFromRecord(rec);
         if (!pet) return 0;
-        pet->SetCreatureTransfersData(rec);
         if (!list.Add(pet, 0, -1)) {
             if (SPlayer* p = list.GetBelongPlayer()) {
                 char line[200];

@@ -10,6 +10,7 @@
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "platform/uuid.h"
+#include "world/combat/numeric.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/pet/pet_cfgs.h"
@@ -26,55 +27,12 @@ constexpr i32 kRideSkillSwitchSlot = 6666;
 constexpr i32 kSeatFarSq = 268435456;  // 16384 logic units
 constexpr int kStrSeatTaken = 2096;
 constexpr int kStrTooFar = 21;  // task message 1
-constexpr i32 kMaxAttrType = 117;
 
 void Put16(u8* p, u32 v) {
     u16 x = static_cast<u16>(v);
     std::memcpy(p, &x, 2);
 }
 void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
-
-// Adds value to the actor attribute an appended-attribute id (0..117) stands for: even ids the append
-// member, odd ids the percent member.
-void ModifyByAttrType(SNpc* npc, i32 type, i32 value) {
-    if (!npc || type < 0 || type > kMaxAttrType || value == 0) return;
-    const u32 member = compound_append_idx + static_cast<u32>(type & 1);
-    static const u32 kCompound[] = {SNCA_RUNSPEED, SNCA_ATTACKSPEED, 0, 0, SNCA_EXPLODE_RES, SNCA_EXPLODE,
-                                    SNCA_ATTR7, SNCA_ATTR8};
-    if (type < 16) {
-        const i32 pair = type / 2;
-        if (pair == 2) npc->ModLifeUpLimit(member, value);
-        else if (pair == 3) npc->ModManaUpLimit(member, value);
-        else npc->ModCompoundAttr(kCompound[pair], member, value);
-        return;
-    }
-    if (type < 40) {
-        const i32 t = type - 16;  // 0..23: physical range, defence, magic range, then single compounds
-        if (t < 4) {
-            npc->ModRangeAttr(damage_dot_physics, t < 2 ? range_low_idx : range_high_idx, member, value);
-        } else if (t < 6) {
-            npc->ModCompoundAttr(SNCA_DEFENSE0, member, value);
-        } else if (t < 10) {
-            npc->ModRangeAttr(damage_dot_magic, t < 8 ? range_low_idx : range_high_idx, member, value);
-        } else {
-            // 26.. : magic defence 13, weapon energy 14, ignore-defence 15, damage cut 16, physical 17,
-            // magic 18 and element value 19.
-            npc->ModCompoundAttr(SNCA_DEFENSE1 + static_cast<u32>((t - 10) / 2), member, value);
-        }
-        return;
-    }
-    if (type < 90) {
-        const i32 t = type - 40;
-        npc->ModElemAttr(static_cast<u32>(t / 10), static_cast<u32>((t % 10) / 2), member, value);
-        return;
-    }
-    if (type < 114) {
-        const i32 t = type - 90;
-        npc->ModDebuffAttr(static_cast<u32>(t / 4), static_cast<u32>((t % 4) / 2), member, value);
-        return;
-    }
-    npc->ModCompoundAttr(type < 116 ? SNCA_LIFE_REC : SNCA_MANA_REC, member, value);
-}
 
 }  // namespace
 
@@ -397,7 +355,7 @@ void SRide::Apply() {
     if (!npc) return;
     for (i32 i = 0; i < kAtkAttrs; ++i) {
         m_applied[i] = GetAtkAttrVal(i);
-        ModifyByAttrType(npc, GetAttrType(i), m_applied[i]);
+        SNpcNumeric::Modify(npc, GetAttrType(i), m_applied[i]);
     }
     AddSkillToPlayer();
 }
@@ -406,7 +364,7 @@ void SRide::DeApply() {
     SNpc* npc = Avatar();
     if (!npc) return;
     for (i32 i = 0; i < kAtkAttrs; ++i) {
-        ModifyByAttrType(npc, GetAttrType(i), -m_applied[i]);
+        SNpcNumeric::Modify(npc, GetAttrType(i), -m_applied[i]);
         m_applied[i] = 0;
     }
     UnSeetAll();

@@ -305,8 +305,9 @@ void SRideList::SetCurFeedLv(i32 level) {
     if (m_active) m_active->SetUnaryAttr(ride_unary_feedlv, level);
 }
 
-void SRideList::Active() {
-    const u32 now = SGetMilliSecondes();
+void SRideList::Active() { ActiveAt(SGetMilliSecondes()); }
+
+void SRideList::ActiveAt(u32 now) {
     const bool drain = m_summonStatus != 0 && now - m_lastDrain > 60000;
     if (drain) m_lastDrain = now;
     for (auto& e : m_rides) {

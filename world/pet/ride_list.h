@@ -83,8 +83,11 @@ public:
     void AddCurExp(i64 amount);
     void SetCurColor(i32 colour);
     void SetCurFeedLv(i32 level);
-    // The per-second tick.
+    // The per-second tick; ActiveAt takes the millisecond clock reading (SGetMilliSecondes) it runs at.
     void Active();
+    void ActiveAt(u32 now);
+    // The clock reading of the last drain (set when summoned).
+    u32 GetLastDrainTime() const { return m_lastDrain; }
 
     // ---- trade hooks ----
     u32 AddTradeRide(u32 id, u32& templateId, u32& offered);

@@ -616,6 +616,7 @@ void SPlayer::OnDamaged() {
         m_instance.OnDamaged();
     }
     m_itemList.OnDamaged();
+    m_rides.OnRideStateChg();
 }
 
 void SPlayer::OnJoinTeam() {

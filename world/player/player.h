@@ -567,7 +567,7 @@ public:
     void OnMove();
     void OnPosChg() {}
     void OnDamaged();
-    void OnHurt() {}
+    void OnHurt() { m_rides.OnRideStateChg(); }
     void OnJoinTeam();
     void OnLeavTeam();
     void OnJoinLeague() { m_instance.NotifyInstanceCondChged(); }

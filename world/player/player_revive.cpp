@@ -34,6 +34,7 @@ void Spy(SWPlayerSpyer& spyer, SPlayerSpyType action, int text) {
 void SPlayer::OnDeath(i32) {
     SNpc* npc = GetNpc();
     if (!npc) return;
+    m_rides.OnRideStateChg();
     npc->SetFightState(0, 1);
     StopCurAction();
     m_actionDelayer.OnEvent(SDAE_CANCEL);

@@ -10,6 +10,7 @@
 
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
+#include "platform/logic_math.h"
 #include "tests/support/item_support.h"
 #include "tests/world/pet/creature_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
@@ -21,6 +22,7 @@
 #include "world/combat/skilllevel.h"
 #include "world/combat/skilltemplate.h"
 #include "world/item/item.h"
+#include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/map/map.h"
@@ -40,6 +42,7 @@ using namespace wptest;
 using crttest::Row;
 
 constexpr u32 kGuardStatus = 1, kSpiritStatus = 2;
+constexpr u32 kCubBody = 14;
 
 ICfgSubMgr* SubMgrs(u32 kind) {
     if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
@@ -48,6 +51,8 @@ ICfgSubMgr* SubMgrs(u32 kind) {
 
 class CreatureListDb : public WorldPlayers {
 protected:
+    // A shown pet's body is placed by its owner's direction.
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
@@ -70,6 +75,11 @@ protected:
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
         SSetCfgSubMgrFactory(SubMgrs);
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"}}), 1);
+        // The potion any role may use, without a status or script.
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/medicine.txt",
+                                       "item_attr_name\titem_attr_general\titem_attr_detail\titem_attr_particualr\t"
+                                       "item_attr_level\titem_attr_statck\titem_attr_lvreq\titem_attr_reqpro\r\n"
+                                       "1\t1\t1\t1\t1\t1\t1\t1\r\nPotion\t1\t1\t0\t0\t20\t0\t1.1.1.1.1\r\n"));
         // Ten player levels, each with room for 3 pets.
         SPlayerLvCreator lv;
         const auto& cols = lv.GetDecleration().cols;
@@ -114,7 +124,11 @@ protected:
         skilled["creature_attr_manual_skill_0"] = "7";
         Row plain = crttest::CreatureRow("Turtle");
         plain["creature_attr_uselv"] = "0";
-        crttest::WriteCreatureTables({skilled, plain}, {100000, 100000, 100000},
+        // The sample's fox cub actor is the cub's body.
+        Row cub = crttest::CreatureRow("Cub");
+        cub["creature_attr_base_npc_id"] = std::to_string(kCubBody);
+        cub["creature_attr_color"] = "3";
+        crttest::WriteCreatureTables({skilled, plain, cub}, {100000, 100000, 100000},
                                      crttest::CreatureCfgText("creature_attr_status=1\r\ncreature_attr_spirit_status=2\r\n"
                                                               "max_extend_num=2\r\n") +
                                          "[CreatureReset]\r\nbase_reset_stone_id=1,1,0,0\r\nresetstone_def_val=100\r\n");
@@ -234,6 +248,64 @@ TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {
     });
     EXPECT_EQ(Calls(0, "CrtMax").size(), 1u);
     Leave(p, 81);
+}
+
+TEST_F(CreatureListDb, AShownPetWalksBesideItsOwnerAsAFollower) {
+    SPlayer* p = EnterAt(89, "PetShow", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        SNpc* avatar = p->GetNpc();
+        SCreature* cub = l.Add(3, 0, -1);
+        ASSERT_NE(cub, nullptr);
+        // Guarding has no body.
+        ASSERT_EQ(l.GetCurGuardCreture(), cub);
+        EXPECT_EQ(cub->GetSelfNpc(), nullptr);
+        const u32 followers = avatar->GetFollowerCount();
+        l.SwitchGuardState(cub->GetID(), creature_state_view);
+        SNpc* body = cub->GetSelfNpc();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->GetTemplateId(), kCubBody);
+        EXPECT_EQ(body->GetType(), npc_type_creature);
+        EXPECT_EQ(body->GetOwner(), avatar);
+        EXPECT_EQ(body->GetLevel(), cub->GetUnaryAttr(creature_unary_lv));
+        EXPECT_EQ(body->GetSummonFlags(), 2u);  // dies when its owner is gone
+        EXPECT_EQ(body->GetLifeTime(), -1);
+        EXPECT_STREQ(body->GetAppendName(), cub->GetName());
+        EXPECT_EQ(body->GetValueBuffVal(0), 3);
+        EXPECT_EQ(body->GetMap(), avatar->GetMap());
+        EXPECT_FALSE(body->IsDead());
+        EXPECT_EQ(avatar->GetFollowerCount(), followers + 1);
+        EXPECT_EQ(avatar->FindFollower(avatar->GetLastFollowerId()), body);
+        // Guarding again and sending it back each take the body away at once.
+        l.SwitchGuardState(cub->GetID(), creature_state_guard);
+        EXPECT_TRUE(body->IsRemoved());
+        EXPECT_EQ(cub->GetSelfNpc(), nullptr);
+        l.SwitchGuardState(cub->GetID(), creature_state_view);
+        body = cub->GetSelfNpc();
+        ASSERT_NE(body, nullptr);
+        l.CallBackCurCreature();
+        EXPECT_TRUE(body->IsRemoved());
+        EXPECT_EQ(cub->GetSelfNpc(), nullptr);
+        EXPECT_EQ(cub->GetUnaryAttr(creature_unary_state), 0);
+    });
+    Leave(p, 89);
+}
+
+TEST_F(CreatureListDb, AutoFeedingUsesAMedicineOfTheItemBox) {
+    SPlayer* p = EnterAt(90, "PetFeeder", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        EXPECT_EQ(l.UsedAutoFeedItem(1, 1, 0, 0), 0u);
+        SPlayerItemList& items = p->GetItemList();
+        ASSERT_EQ(items.Add(1, 1, 0, 0, 2, 1, nullptr), 1u);
+        EXPECT_EQ(l.UsedAutoFeedItem(1, 2, 0, 0), 0u);  // another template
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 2);
+        EXPECT_EQ(l.UsedAutoFeedItem(1, 1, 0, 0), 1u);
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
+    });
+    Leave(p, 90);
 }
 
 TEST_F(CreatureListDb, UpmixDismissAndTradeOffers) {

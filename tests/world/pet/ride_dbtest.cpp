@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/support/item_support.h"
 #include "tests/world/pet/ride_fixture.h"
@@ -22,6 +24,7 @@
 #include "world/map/map_pool.h"
 #include "world/map/map_modules.h"
 #include "world/npc/npc.h"
+#include "world/pet/ride_avatar.h"
 
 namespace {
 
@@ -258,6 +261,63 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
     });
     Leave(p, 93);
     Leave(q, 94);
+}
+
+TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
+    const char* name = "RideDrain";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(95, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        // The avatar's own ride calls reach the list; the level, feed level and food are the summoned ride's.
+        SNpc* avatar = p->GetNpc();
+        EXPECT_EQ(SNpcGetCurRideLv(avatar), 0);
+        EXPECT_EQ(SNpcCanSummonRide(avatar), l.CanSummon());
+        EXPECT_EQ(SNpcCanSummonRide(nullptr), 0u);
+        r->ModLife(-1000);
+        SNpcModRideLife(avatar, 30);
+        SNpcModRideLifeUpLimit(avatar, -5);
+        ASSERT_EQ(r->GetLife(), 25);
+        SNpcSummonRide(avatar, 1);
+        ASSERT_NE(l.GetSummonStatus(), 0u);
+        EXPECT_EQ(SNpcGetCurRideLv(avatar), r->GetLevel());
+        EXPECT_EQ(SNpcGetSummonedRideFeedLv(avatar), r->GetFeedLv());
+        EXPECT_EQ(SNpcIsCurRideFoodType(avatar, r->GetFoodType()), 1u);
+        EXPECT_EQ(SNpcIsCurRideFoodType(avatar, r->GetFoodType() + 1), 0u);
+        // player_ride_dec_val 10 once more than a minute has passed since the summon or the last drain.
+        u32 t = l.GetLastDrainTime();
+        l.ActiveAt(t + 60000);
+        EXPECT_EQ(r->GetLife(), 25);
+        l.ActiveAt(t += 60001);
+        EXPECT_EQ(r->GetLife(), 15);
+        l.ActiveAt(t + 30000);
+        EXPECT_EQ(r->GetLife(), 15);
+        l.ActiveAt(t += 60001);
+        EXPECT_EQ(r->GetLife(), 5);
+        EXPECT_NE(l.GetSummonStatus(), 0u);
+        // The drain that empties the ride dismisses it in the same tick.
+        EXPECT_NE(SGetLastSysMsg(p->GetIndex()), 2823);
+        l.ActiveAt(t += 60001);
+        EXPECT_EQ(r->GetLife(), 0);
+        EXPECT_EQ(l.GetSummonStatus(), 0u);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2823);
+        // Damage, a hurt and death each end the summon.
+        r->ModLife(50);
+        const std::pair<const char*, std::function<void()>> hooks[] = {
+            {"damage", [&] { p->OnDamaged(); }}, {"hurt", [&] { p->OnHurt(); }}, {"death", [&] { p->OnDeath(-1); }}};
+        for (const auto& [what, hook] : hooks) {
+            l.SummonRide(1);
+            ASSERT_NE(l.GetSummonStatus(), 0u) << what;
+            hook();
+            EXPECT_EQ(l.GetSummonStatus(), 0u) << what;
+            EXPECT_EQ(p->GetNpc()->GetStatusList()->HasStatus(kFigureStatus), 0u) << what;
+        }
+    });
+    Leave(p, 95);
 }
 
 TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
