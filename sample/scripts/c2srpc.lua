@@ -15,6 +15,8 @@ function C2SGate.ShopBuy(player, row, count) player:GetBuySell():Buy(row, count)
 function C2SGate.ShopSell(player, item, count) player:GetBuySell():Sell(item, count) end
 function C2SGate.ShopBuyBack(player, item, count) player:GetBuySell():BuyBack(item, count) end
 function C2SGate.ShopRepair(player, item) player:GetBuySell():Repaire(item) end
+-- The client has loaded the map it was sent to: until then its avatar neither moves nor is shown.
+function C2SGate.MapReady(player) player:CMapReady() end
 -- Talking to an NPC (its unique id) and answering the open dialogue with an option's number, as text.
 function C2SGate.DialogTo(player, npc) player:DialogTo(npc) end
 function C2SGate.DialogAnswer(player, answer) player:GetDialoguer():ProcessInput(answer) end

@@ -46,7 +46,10 @@ public:
         m_seen = 0;
         m_driver.MutableState(m_conn).messages.clear();
         Send(create ? SBuildCreateRoleRequest(1, 0, 3, 4, 5, name) : SBuildSelectRoleRequest(name));
-        return Until([&] { return Self() != 0; }, 30000);
+        // In once the map is loaded: the avatar moves and is shown only after the client says so.
+        if (!Until([&] { return Self() != 0 && m_view.mapsSent != 0; }, 30000)) return false;
+        Send(SBuildScriptCall("MapReady"));
+        return true;
     }
 
     i32 Send(const std::vector<u8>& body) { return m_driver.SendBody(m_conn, body); }

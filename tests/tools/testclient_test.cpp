@@ -78,7 +78,7 @@ TEST(TestClientPlay, RequestBytes) {
     EXPECT_EQ(SBuildScriptCall(std::string(40, 'a'))[32], 0);
 }
 
-TEST(TestClientPlay, ViewFollowsItemsGroundAndHits) {
+TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
     SPlayView v;
     // Two items in the bag; a move onto the other's place swaps them; a removal drops one.
     auto item = [](u32 id, u8 genre, u8 type, u16 x) {
@@ -120,6 +120,19 @@ TEST(TestClientPlay, ViewFollowsItemsGroundAndHits) {
     EXPECT_EQ(v.damageDealt, 30);
     v.Take(hits, sizeof hits - 1);
     EXPECT_EQ(v.damageDealt, 30);
+
+    // The server's AddSkill calls give the skill list; the first usable one (status 2) is the lowest id.
+    auto addSkill = [](u32 id, u32 status) {
+        std::vector<u8> m = {2, 8, 'A', 'd', 'd', 'S', 'k', 'i', 'l', 'l', 0, 'u', 0, 0, 0, 0, 'u', 0, 0, 0, 0};
+        std::memcpy(&m[12], &id, 4);
+        std::memcpy(&m[17], &status, 4);
+        return m;
+    };
+    for (const auto& m : {addSkill(12, 0), addSkill(6, 2), addSkill(2, 2)}) v.Take(m.data(), m.size());
+    EXPECT_EQ(v.FirstUsableSkill(), 2u);
+    std::vector<u8> cut = addSkill(1, 2);
+    v.Take(cut.data(), cut.size() - 1);
+    EXPECT_EQ(v.FirstUsableSkill(), 2u);
 }
 
 }  // namespace

@@ -89,6 +89,18 @@ std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCal
 void SPlayView::Take(const u8* m, size_t n) {
     if (!m || n < 1) return;
     switch (m[0]) {
+        case 2:  // a client script call: [2][name length][name][0][packed values]
+            if (n >= 3 && static_cast<size_t>(m[1]) + 3 <= n && m[2 + m[1]] == 0) {
+                const std::string name(reinterpret_cast<const char*>(m + 2), m[1]);
+                const size_t at = 3 + m[1];
+                // AddSkill(u id, u status)
+                if (name == "AddSkill" && at + 10 <= n && m[at] == 'u' && m[at + 5] == 'u')
+                    skills[At<u32>(m, at + 1)] = At<u32>(m, at + 6);
+            }
+            break;
+        case 11:
+            if (n >= 3) ++mapsSent;
+            break;
         case 0x19:  // the avatar's own base: its unique id, ..., its name at 78
             if (n >= 80) {
                 selfId = At<u32>(m, 1);
@@ -206,6 +218,12 @@ u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y) const {
         if (d < bestD) best = e.first, bestD = d;
     }
     return best;
+}
+
+u32 SPlayView::FirstUsableSkill() const {
+    for (const auto& s : skills)
+        if (s.second == 2) return s.first;
+    return 0;
 }
 
 u32 SPlayView::FindItem(u8 genre, u16 detail) const {

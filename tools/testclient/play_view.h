@@ -55,6 +55,8 @@ struct SPlayView {
     std::map<u32, Actor> actors;
     std::map<u32, Ground> ground;
     std::map<u32, Item> items;  // by item id
+    u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded
+    std::map<u32, u32> skills;  // skill id -> status (2 usable), from the server's AddSkill calls
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks
     i64 damageDealt = 0;        // the life those entries took
 
@@ -64,4 +66,6 @@ struct SPlayView {
     u32 Nearest(const std::string& name, u32 x, u32 y) const;
     // The first item of that genre and detail; 0 when none.
     u32 FindItem(u8 genre, u16 detail) const;
+    // The lowest usable skill id; 0 when none.
+    u32 FirstUsableSkill() const;
 };

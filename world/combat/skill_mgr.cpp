@@ -40,6 +40,7 @@ const SMotionSkillDmgKeyFrame* FindKey(const char* figure, const char* action, i
 }  // namespace
 
 void SSetSkillPlayerOps(const SSkillPlayerOps& ops) { g_ops = ops; }
+const SSkillPlayerOps& SGetSkillPlayerOps() { return g_ops; }
 
 const SSkillMgr::Handler SSkillMgr::m_ProtocolProcess[1] = {&SSkillMgr::ProcessAutoCast};
 

@@ -32,6 +32,8 @@ struct SSkillPlayerOps {
 };
 // Copied; main thread before the world runners start (tests: on their own thread).
 void SSetSkillPlayerOps(const SSkillPlayerOps& ops);
+// The installed set; any thread once the runners run.
+const SSkillPlayerOps& SGetSkillPlayerOps();
 
 class SSkillMgr : public IWorldLogicModule {
 public:

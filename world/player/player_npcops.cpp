@@ -192,7 +192,12 @@ void SInstallNpcPlayerOps() {
     dmg.modHitCnt = [](SPlayer* p, i32 d) { p->ModHitCnt(d); };
     dmg.onDamaged = [](SPlayer* p, i32, i32) { p->OnDamaged(); };
     SSetDamagePlayerOps(dmg);
+    // The skill messages' whole set is installed here and only here: a second installer would replace it.
     SSkillPlayerOps skills;
+    skills.flags = [](i32 i) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetAttr(SPAA_FLAGS) : 0;
+    };
     skills.avatar = AvatarOfIndex;
     skills.forceCast = ForceCast;
     skills.updateCastDir = [](SNpc* avatar, i32 dir, i32 pitch, i32 pursuit) { avatar->ChkUpdateCastDir(dir, pitch, pursuit); };

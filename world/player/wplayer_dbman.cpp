@@ -135,20 +135,7 @@ SSkillListPlayerOps SkillListOps() {
     return o;
 }
 
-SSkillPlayerOps SkillMsgOps() {
-    SSkillPlayerOps o;
-    o.flags = [](i32 i) -> u32 {
-        SPlayer* p = SGetPlayerByIndex(i);
-        return p ? p->GetAttr(SPAA_FLAGS) : 0;
-    };
-    o.avatar = [](i32 i) -> SNpc* {
-        SPlayer* p = SGetPlayerByIndex(i);
-        return p ? p->GetNpc() : nullptr;
-    };
-    return o;
-}
-
-const int s_skillHooks = (SSetSkillListPlayerOps(SkillListOps()), SSetSkillPlayerOps(SkillMsgOps()), 0);
+const int s_skillHooks = (SSetSkillListPlayerOps(SkillListOps()), 0);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "world/combat/skill_mgr.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
@@ -169,6 +170,17 @@ TEST(PlayerFns, SaveQuotaPerSecond) {
 TEST(PlayerFns, ProfessionSex) {
     const i32 sex[] = {0, 1, 0, 1, 0, 0};
     for (i32 prof = 0; prof < 6; ++prof) EXPECT_EQ(SProf2Sex(prof), sex[prof]) << prof;
+}
+
+// The player library installs the skill messages' hooks once, whole: the flag word that holds a player's
+// actions and the cast that a client's request starts are both there, whatever order the library's files
+// were initialised in.
+TEST(PlayerSkillHooks, TheClientCastAndTheFlagWordAreBothInstalled) {
+    const SSkillPlayerOps& ops = SGetSkillPlayerOps();
+    EXPECT_NE(ops.flags, nullptr);
+    EXPECT_NE(ops.avatar, nullptr);
+    EXPECT_NE(ops.forceCast, nullptr);
+    EXPECT_NE(ops.cancelCurSkill, nullptr);
 }
 
 }  // namespace
