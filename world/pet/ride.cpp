@@ -87,6 +87,12 @@ void SRide::SetName(const char* name) {
     m_name[sizeof m_name - 1] = 0;
 }
 
+void SRide::Rename(const char* name) {
+    if (!name || !name[0]) return;
+    SetName(name);
+    if (SPlayer* p = Owner()) SPlayerClientCall("RideRename").Val(m_id).Val(static_cast<const char*>(m_name)).SendTo(p);
+}
+
 void SRide::ChgTemplateId(i32 templateId) {
     SetUnaryAttr(ride_unary_template, templateId);
     SyncUnaryAttr();

@@ -63,6 +63,8 @@ public:
     const char* GetName() const { return m_name; }
     // At most 31 characters are kept; null is ignored.
     void SetName(const char* name);
+    // A non-empty name cut to 31 characters; the owner hears "RideRename" (id, name).
+    void Rename(const char* name);
     const SLUUID& GetUUID() const { return m_uuid; }
     // At most 49 characters are kept.
     void SetUUID(const char* text) { m_uuid = SLUUID(text); }

@@ -1,6 +1,7 @@
 #include "world/pet/ride_list.h"
 
 #include "core/server_interface_imp.h"
+#include "core/text_filter.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
@@ -16,6 +17,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"
+#include "world/player/playerset.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr int kStrNotSummoned = 2824;
 constexpr int kStrUseLevel = 2088;
 constexpr int kStrTooManyMine = 2848;
 constexpr int kStrTooManyTheirs = 2849;
+constexpr i32 kPlayerMsgBadName = 35;
 constexpr i32 kRideStateEvent = 13;
 constexpr u32 kRideStatusCate = 3;
 constexpr u32 kVCardRide = 4;
@@ -306,6 +309,16 @@ void SRideList::SetCurFeedLv(i32 level) {
 }
 
 void SRideList::Active() { ActiveAt(SGetMilliSecondes()); }
+
+void SRideList::ReqRenameRide(u32 id, const char* name) {
+    SRide* ride = FindRideByID(id);
+    if (!ride) return;
+    if (!name || !SIsRoleNamePass(name)) {
+        if (SPlayer* p = Owner()) SWorldSendPlayerMsg(p->GetID(), kPlayerMsgBadName);
+        return;
+    }
+    ride->Rename(name);
+}
 
 void SRideList::ActiveAt(u32 now) {
     const bool drain = m_summonStatus != 0 && now - m_lastDrain > 60000;

@@ -83,6 +83,8 @@ public:
     void AddCurExp(i64 amount);
     void SetCurColor(i32 colour);
     void SetCurFeedLv(i32 level);
+    // A held ride renamed; a name the role-name check refuses gives player message 35 and changes nothing.
+    void ReqRenameRide(u32 id, const char* name);
     // The per-second tick; ActiveAt takes the millisecond clock reading (SGetMilliSecondes) it runs at.
     void Active();
     void ActiveAt(u32 now);

@@ -320,6 +320,35 @@ TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
     Leave(p, 95);
 }
 
+TEST_F(RideDb, RenamingARide) {
+    const char* name = "RideNamer";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(96, name, 0);
+    ASSERT_NE(p, nullptr);
+    u32 id = 0;
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        id = r->GetID();
+        const std::string before = r->GetName();
+        l.ReqRenameRide(id, "");  // refused by the name check
+        EXPECT_EQ(r->GetName(), before);
+        l.ReqRenameRide(id + 1, "Nobody");  // not held
+        EXPECT_EQ(r->GetName(), before);
+        l.ReqRenameRide(id, "Thunder");
+        EXPECT_STREQ(r->GetName(), "Thunder");
+    });
+    FlushClients();
+    std::vector<std::string> renames;
+    for (const std::string& c : ScriptCalls(conns[0]))
+        if (c.rfind("RideRename", 0) == 0) renames.push_back(c);
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0], "RideRename(" + std::to_string(id) + ",'Thunder')");
+    Leave(p, 96);
+}
+
 TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
     const char* name = "RideTrader";
     const char* other = "RideBuyer";
