@@ -884,8 +884,9 @@ SNpc* SCreature::GetSelfNpc() const {
 // ---- ticks and scores ----
 
 void SCreature::Active() {
-    SyncUnaryAttr();
-    SyncCompoundAttr();
+    // Most pets have nothing to send: skip the walks and the owner lookups.
+    if (m_chgPending & 1) SyncUnaryAttr();
+    if (m_chgPending & 2) SyncCompoundAttr();
     if (IsOverdate()) {
         SPlayer* p = Owner();
         if (p && m_unary[creature_unary_state] != creature_state_none) {

@@ -290,20 +290,20 @@ private:
     i32 m_manualIdx = -1;
     std::vector<u32> m_skills;
     i32 m_unary[creature_unary_num] = {};
+    // Bit 1: some unary change flag is set; bit 2: some compound one. Lets the tick skip both walks.
+    u8 m_chgPending = 0;
+    // Unix seconds (the cached clock) of the last score upload.
+    i64 m_lastScoreSave = 0;
     SCompoundVar m_compound[creature_compound_num];
     i32 m_baseP[kAttrs] = {};
     i32 m_maxBaseP = 0;
     u8 m_unaryChg[creature_unary_num] = {};
     u8 m_compoundChg[creature_compound_num] = {};
-    // Bit 1: some unary change flag is set; bit 2: some compound one. Lets the tick skip both walks.
-    u8 m_chgPending = 0;
     SLUUID m_uuid;
     SNpcValidater m_body;
     u8 m_overNotified = 0;
     i32 m_scores[kAttrs] = {};
     u8 m_scoreChg[kAttrs] = {};
-    // Unix seconds (the cached clock) of the last score upload.
-    i64 m_lastScoreSave = 0;
     u32 m_scoreCursor = 0;
 };
 
