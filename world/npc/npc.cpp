@@ -269,6 +269,29 @@ void SNpc::ChkDecAITriggerVal() {
     }
 }
 
+u32 SNpc::IsSvrCtrling() const {
+    if (m_type != npc_type_player) return 0;
+    SPlayer* p = GetPlayer();
+    if (!p) return 1;
+    return g_PlayerOps.isSvrCtrl && g_PlayerOps.isSvrCtrl(p) ? 1 : 0;
+}
+
+u32 SNpc::GetMoveCollideFilter() const {
+    if (!(GetStateFlags() & SNSF_MOVECOLLIDE)) return 0;
+    if (static_cast<u32>(GetSpecialFlags()) & (1u << 20)) return 6;
+    SMap* map = GetMap();
+    if (!map || (map->GetFlags() & 0x2000)) return 0;
+    // No actor's barrier is attached to the geometry yet, so every colliding mover keeps to the static scene.
+    const i32 cls = m_type == npc_type_player ? 1 : TplInt(SNTC_BARRIER, 0);
+    if (cls == 0 || !m_barrierAttached) return 4;
+    return cls == 2 ? 5 : cls == 1 ? 6 : 7;
+}
+
+u32 SNpc::GetCollideChkFlag() const {
+    SMap* map = GetMap();
+    return map ? static_cast<u32>(map->GetBarrierChkFlag()) : 0xFFFFFFFFu;
+}
+
 u32 SNpc::IsInSafeArea() const {
     SMap* map = GetMap();
     if (!map) return 1;

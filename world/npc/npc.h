@@ -168,6 +168,8 @@ struct SNpcPlayerOps {
     // The player's GM flag; whether a player action (SPlayer::IsActionEnabled) is enabled.
     u32 (*isGM)(SPlayer* player) = nullptr;
     u32 (*isActionEnabled)(SPlayer* player, u32 action) = nullptr;
+    // The player's server-control flag (player flag 1, set by the script's SvrCtrl).
+    u32 (*isSvrCtrl)(SPlayer* player) = nullptr;
     // The name and colour of the player's guarding pet (null: no pet).
     const char* (*guardPetName)(SPlayer* player) = nullptr;
     i32 (*guardPetColor)(SPlayer* player) = nullptr;
@@ -425,8 +427,11 @@ public:
     // The geometry's position type at the actor's position, cached (1 on a map without navigation).
     i32 UpdatePosType();
     // The collision parameters of the actor's geometry moves.
-    u32 GetMoveCollideFilter() const { return 0; }
-    u32 GetCollideChkFlag() const { return 0; }
+    // The collide filter of the actor's moves (0, 4, 5, 6 or 7) by its state flag 0x100, special flag 1 << 20,
+    // map flag 0x2000 and barrier class.
+    u32 GetMoveCollideFilter() const;
+    // The brick flags the actor's moves treat as solid: its map's barrier check flag, -1 without a map.
+    u32 GetCollideChkFlag() const;
     u32 MotionMoveNeedNormal() const { return 0; }
     // The figure's run and walk distances per frame (forward or backward), scaled by the run (walk) speed
     // percent; above 1024 they are 1/1024 units, turned into whole units unless raw. 0 without a figure row.
@@ -466,8 +471,10 @@ public:
         if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);
     }
     void ForceStand() { m_action.ForceStand(); }
-    // The server steers the avatar (its own commands are dropped); casting a skill.
-    u32 IsSvrCtrling() const { return 0; }
+    // The server steers the avatar (its own commands are dropped, its AI steps): an avatar without a live player
+    // always, else while its player's server-control flag is set. Never for other actors.
+    u32 IsSvrCtrling() const;
+    // Casting a skill.
     u32 IsCasting() const { return m_action.GetCurDoing() == npcdo_skill ? 1 : 0; }
     // ---- skill casts (world/npc/npc_cast.cpp) ----
     // The skill (own, else the skill manager's description) could be cast at target now.
@@ -500,7 +507,7 @@ public:
     void ClearDirSync() { m_chgDir = 0; }
     // A message to the avatar's own client only.
     void SendOwnClient(const u8* msg, u32 len) const { SendOwn(msg, len); }
-    u32 CanActJump() const { return 0; }
+    u32 CanActJump() const { return m_action.CanActJump(); }
     void ReqCancelCatched() {
         if (m_type == npc_type_player) CancelCatched(1);
     }
@@ -1060,6 +1067,7 @@ private:
     i32 m_mapIndex = -1;
     i32 m_zoneIndex = -1;
     SLogicBarrier m_barrier;
+    u32 m_barrierAttached = 0;  // the barrier stands in the map geometry
     SLogicVector m_spawnPos{-1, -1, -1};
     SLogicVector m_pos{-1, -1, -1};
     u32 m_dir = 0;

@@ -5,6 +5,7 @@
 
 #include "nav/map_geometry.h"
 #include "platform/time.h"
+#include "world/combat/skill.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_motion_cfg.h"
 
@@ -371,6 +372,19 @@ void SNpcAction::ForceJump(i32 vx, i32 vy, i32 vz, u32 level, u32 startFlag, u32
     m_cmd = SRecord();
 }
 
+u32 SNpcAction::NextJumpAllowed() const {
+    return m_cur.doing == npcdo_jump && m_data[kJumpLevel] < 2 && m_data[kJumpNext] && HasAct(33 + m_data[kJumpLevel])
+               ? 1
+               : 0;
+}
+
+u32 SNpcAction::CanActJump() const {
+    if (!HasAct(30)) return 0;
+    if (m_free || NextJumpAllowed()) return 1;
+    const SSkill* skill = m_cur.doing == npcdo_skill ? CastSkill() : nullptr;
+    return skill && skill->CanJumpInterrupt() ? 1 : 0;
+}
+
 void SNpcAction::DoJump() {
     SNpc* n = Owner();
     if (!n || !HasAct(30)) return;
@@ -378,8 +392,7 @@ void SNpcAction::DoJump() {
     u32 startFlag = m_cmd.p[3] >> 8;
     const bool jumping = m_cur.doing == npcdo_jump;
     if (level == 255) level = jumping ? m_data[kJumpLevel] + 1 : 1;
-    const bool next = jumping && m_data[kJumpLevel] < 2 && m_data[kJumpNext] && HasAct(33 + m_data[kJumpLevel]);
-    if (!m_free && !next) return;
+    if (!m_free && !NextJumpAllowed() && !(m_cur.doing == npcdo_skill && ChkSkillActionInterrupt(64))) return;
     if (m_cur.doing == npcdo_run) startFlag = level == 1 ? 1 : 0;
     const u32 c4 = (level & 0xFF) | (startFlag << 8);
     ChgDoing(npcdo_jump, 0, m_cmd.p[0], m_cmd.p[1], m_cmd.p[2], c4);

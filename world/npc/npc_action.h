@@ -160,6 +160,9 @@ public:
     u32 IsActJumping() const { return m_cur.doing == npcdo_jump ? 1 : 0; }
     u32 CanActFly() const { return m_free; }
     u32 CanActBigTurn() const { return m_free; }
+    // A jump would be taken now: the actor has the jump animation and is free, casts a skill a jump may
+    // interrupt, or may chain the next jump level.
+    u32 CanActJump() const;
     // Whether a dodge of that direction and type would be accepted now.
     u32 CanActDodge(u32 direction, u32 dodgeType) const;
     // The client action of the state (256: none) and the motion's frame (-1 without an animation).
@@ -258,6 +261,7 @@ private:
     void HurtBarrier(u32 landed, const SLogicVector& delta, const SLogicVector& normal);
     void SetLandVelocity(i32 speed, i32 dist);
     u32 HasAct(u32 act) const;
+    u32 NextJumpAllowed() const;
     void PlayAct(u32 act, float speed, u32 noMove = 0);
 
     struct SSkillCast {

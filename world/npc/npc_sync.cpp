@@ -591,7 +591,7 @@ void SNpc::SyncDir(u32 dir, u32 logicDir) {
     } else if (logicDir) {
         Head(m, 0x4A, m_id), Put16(m + 5, m_logicDir), len = 7;
     }
-    if (len) Broadcast(m, len, m_type == npc_type_player ? 1 : 0, 0, 1, (m_function & 256) ? -1 : 24);
+    if (len) Broadcast(m, len, m_type == npc_type_player && !IsSvrCtrling() ? 1 : 0, 0, 1, (m_function & 256) ? -1 : 24);
     m_chgDir = 0;
     m_lastDirSync = SGetMilliSecondes();
 }
@@ -629,7 +629,7 @@ void SNpc::BroadcastStopRun() {
     Head(m, 0x31, m_id);
     const SNpcPlayerOps& ops = SGetNpcPlayerOps();
     SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;
-    u32 own = p && ops.isAutoActing && ops.isAutoActing(p) ? 1 : 0;
+    u32 own = p && ((ops.isAutoActing && ops.isAutoActing(p)) || IsSvrCtrling()) ? 1 : 0;
     Broadcast(m, sizeof m, own ? 0 : 1, 0, 0, -1);
 }
 
@@ -725,7 +725,7 @@ void SNpc::SyncType() {
     u8 m[9];
     Head(m, 0x4E, m_id);
     Put32(m + 5, U(m_type));
-    Broadcast(m, sizeof m, m_type == npc_type_player ? 1 : 0, 0, 1, -1);
+    Broadcast(m, sizeof m, m_type == npc_type_player && !IsSvrCtrling() ? 1 : 0, 0, 1, -1);
 }
 
 // ---- client script calls ----

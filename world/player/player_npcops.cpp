@@ -175,6 +175,7 @@ void SInstallNpcPlayerOps() {
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
+    ops.isSvrCtrl = [](SPlayer* p) -> u32 { return (p->GetAttr(SPAA_FLAGS) & SPF_SVRCTRL) != 0 ? 1 : 0; };
     ops.onDeath = OnDeath;
     ops.onDeathComplete = OnDeathComplete;
     ops.onLifeChged = OnLifeChged;

@@ -276,4 +276,28 @@ TEST_F(AvatarCommands, AJumpNeedsGroundOrACastAndAStepAnAvatarThatCanMove) {
     EXPECT_EQ(act->GetCurDoing(), npcdo_specialaction);
 }
 
+u32 g_svrCtrl = 0;
+
+TEST_F(AvatarCommands, AServerControlledAvatarDropsItsMoves) {
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.isSvrCtrl = [](SPlayer*) { return g_svrCtrl; };
+    SSetNpcPlayerOps(ops);
+    wolf->SetPlayerOwner(npc_type_player, player);
+    g_svrCtrl = 1;
+    EXPECT_EQ(wolf->IsSvrCtrling(), 1u);
+    Send(Run(0, 1100, 1000, 0));
+    Send({9, 0, 0, 0, 0});
+    Send({11, 0, 0, 0});
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    g_svrCtrl = 0;
+    EXPECT_EQ(wolf->IsSvrCtrling(), 0u);
+    Send(Run(0, 1100, 1000, 0));
+    EXPECT_EQ(act->GetCurDoing(), npcdo_run);
+    // A player's avatar whose player is gone is the server's.
+    wolf->SetPlayerOwner(npc_type_player, player + 1);
+    EXPECT_EQ(wolf->IsSvrCtrling(), 1u);
+    wolf->SetPlayerOwner(npc_type_normal, -1);
+    EXPECT_EQ(wolf->IsSvrCtrling(), 0u);
+}
+
 }  // namespace

@@ -3,11 +3,13 @@
 // answers what AiRet[event] holds.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../combat/skill_fixture.h"
 #include "core/runner_mgr.h"
+#include "core/world_communication.h"
 #include "core/server_core.h"
 #include "lua.h"
 #include "npc_fixture.h"
@@ -141,10 +143,31 @@ TEST_F(NpcAiTest, StepsSpreadByUniqueIdAndOnlyForActorsWithAnAI) {
     SNpc* rock = MakeWithId(2, 7);
     EXPECT_EQ(rock->GetAICtrl()->GetAIType(), 0u);
     EXPECT_TRUE(FiringSteps(rock, 50).empty());
-    // An avatar steps only while the server steers it, which it does not here.
+    // An avatar steps only while the server steers it: without a live player, or while its player's
+    // server-control flag is set.
     SNpc* avatar = MakeWithId(3, 7);
     avatar->GetAICtrl()->SetAIType(3);
-    EXPECT_TRUE(FiringSteps(avatar, 50).empty());
+    EXPECT_EQ(FiringSteps(avatar, 50), (std::vector<i32>{7, 27, 47}));
+    g_Players.alloc.Create(64, 8);
+    const i32 player = g_Players.alloc.AllocIdx();
+    g_Players.blocks = player + 1;
+    const struct {
+        i32 index;
+        u32 id;
+    } head{player, 1000u};
+    std::memcpy(SPlayerPoolObject(player), &head, sizeof head);
+    avatar->SetPlayerOwner(0, player);
+    static u32 svrCtrl;
+    SNpcPlayerOps ops;
+    ops.isSvrCtrl = [](SPlayer*) { return svrCtrl; };
+    SSetNpcPlayerOps(ops);
+    svrCtrl = 0;
+    EXPECT_TRUE(FiringSteps(avatar, 50).empty());  // counts 51..100
+    svrCtrl = 1;
+    EXPECT_EQ(FiringSteps(avatar, 50), (std::vector<i32>{107, 127, 147}));
+    avatar->SetPlayerOwner(0, -1);
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
     // Fast: 20/6 steps a second, at id mod 6.
     SNpc* bear = MakeWithId(4, 7);
     EXPECT_EQ(bear->GetAICtrl()->GetActFPS(), 3u);

@@ -227,6 +227,29 @@ TEST_F(Sync, ChangesGoOutOnTheirStaggeredTick) {
     EXPECT_EQ(U32(Of(0x20)[0].bytes, 5), 900u);
 }
 
+u32 g_svrCtrl = 0;
+
+TEST_F(Sync, AnAvatarHearsItsOwnTurnsOnlyWhileTheServerSteersIt) {
+    Players players(2);
+    SNpc* a = Avatar(players.index[0], SLogicVector(300, 400, 0));
+    Avatar(players.index[1], SLogicVector(310, 400, 0));
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.isSvrCtrl = [](SPlayer*) { return g_svrCtrl; };
+    SSetNpcPlayerOps(ops);
+    auto turnTo = [&](u32 dir) {
+        sent.clear();
+        a->SetDir(dir);
+        a->SyncDir(0, 1);
+        std::set<i32> who;
+        for (const Sent& m : Of(0x4A)) who.insert(m.player);
+        return who;
+    };
+    g_svrCtrl = 0;
+    EXPECT_EQ(turnTo(1000), std::set<i32>{players.index[1]});
+    g_svrCtrl = 1;
+    EXPECT_EQ(turnTo(2000), (std::set<i32>{players.index[0], players.index[1]}));
+}
+
 TEST(AnimationTables, NamesAndGroups) {
     std::string names = "ani_name\r\n0\r\n";
     const char* rows[10] = {"stand", "stand_fight", "twice", "run", "x", "y", "twice", "", "z", "w"};
