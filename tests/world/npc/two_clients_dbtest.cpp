@@ -14,14 +14,13 @@
 
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
+#include "tests/tools/sample_run.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
 
 namespace orvtest {
 namespace {
-
-bool Sh(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 u32 IdOf(const std::vector<u8>& m) {
     u32 id = 0;
@@ -35,16 +34,7 @@ protected:
         signal(SIGPIPE, SIG_IGN);
         std::string why;
         ASSERT_TRUE(SharedDb(db, &why)) << why;
-        const std::string run = dir.path(), bin = ORV_BINARY_DIR;
-        // As tools/run does it: the sample without its sources, the paks, the maps' navigation files and the
-        // figures' motion files.
-        ASSERT_TRUE(Sh("cp -r '" ORV_SOURCE_DIR "/sample/.' '" + run + "/' && rm -rf '" + run + "/paksrc' '" + run +
-                       "/mapsrc' '" + run + "/motionsrc' '" + run + "/make-paks' '" + run + "/make-maps'"));
-        ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-paks' '" + bin + "/tools/paktool/paktool' '" + run + "' >/dev/null"));
-        ASSERT_TRUE(Sh("'" ORV_SOURCE_DIR "/sample/make-maps' '" + bin + "/tools/navbuild/navbuild' '" + run + "' >/dev/null"));
-        ASSERT_TRUE(Sh("mkdir -p '" + run + "/settings/npc/motion' && for d in '" ORV_SOURCE_DIR
-                       "'/sample/motionsrc/*.sctdesc; do '" + bin + "/tools/sctgen/sctgen' \"$d\" '" + run +
-                       "/settings/npc/motion/'\"$(basename \"$d\" .sctdesc)\".sct || exit 1; done"));
+        ASSERT_TRUE(PrepareSampleRun(dir.path(), ORV_BINARY_DIR));
         port = FreeLoopbackPort();
         std::ostringstream ini;
         ini << "[Basesetting]\nSvrType=0\nSvrId=1\nWorldNum=1\n"
@@ -55,7 +45,7 @@ protected:
             << "\nPort=" << db.port << "\n"
             << "[Payment]\nOn=0\nLocalAccounts=1\n[Launguage]\nCharacterSet=GBK\n[Cross]\nWarSvrId=0\n";
         ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())));
-        ASSERT_TRUE(server.Start(run, {}));
+        ASSERT_TRUE(server.Start(dir.path(), {}));
         ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; },
                               120000))
             << server.Log() << server.Stderr();
