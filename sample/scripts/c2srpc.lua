@@ -4,8 +4,6 @@ C2SGate = C2SGate or {}
 
 -- Does nothing: load tests call it to put the script-call path under load (orv_testclient bots --call Nop).
 function C2SGate.Nop(player) end
--- The client has loaded the map it was sent to: its avatar may move and be shown.
-function C2SGate.MapReady(player) player:CMapReady() end
 -- Summons (1) or dismisses (0) the active ride.
 function C2SGate.SummonRide(player, on)
   local rides = player:GetRideList()
