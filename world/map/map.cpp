@@ -18,6 +18,7 @@
 #include "world/map/map_modules.h"
 #include "world/map/map_text.h"
 #include "world/npc/npc.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -259,6 +260,8 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
 }
 
 void SMap::Destroy() {
+    // Maps made by size alone are the test worlds' and count nothing.
+    if (m_valid && m_fromRow) WriteStatistics();
     m_spawner.Unit();
     if (m_geoBound) m_ownGeometry.Unit();
     m_geoBound = 0;
@@ -306,6 +309,7 @@ void SMap::TimeTrigger1FPS() {
     ChkValidMap();
     SMapTemplateQueryer row(m_template);
     if (!row.IsValid()) return;
+    ProcessChnlRcycle();
     if (!m_players.empty()) {
         m_emptySeconds = 0;
     } else if (++m_emptySeconds != 0) {
@@ -336,6 +340,77 @@ void SMap::InstanceActive() {
     const i32 args[] = {static_cast<i32>(left)};
     SFormatContentText(res ? res->MapResString(0) : "", args, 1, text, sizeof text);
     for (SPlayer* p : std::vector<SPlayer*>(m_players)) g_ops.sysMsg(p, text);
+}
+
+void SMap::ProcessChnlRcycle() {
+    if (!m_shr || m_shr->GetComData(SISS_RECYCLING) == 0 || m_isInstance || !g_hasOps || !g_ops.exchangeWorld) return;
+    SMapSet* set = SGetMapSet();
+    const SMapSet::SInstRegs* regs = set ? set->FindInstReg(m_template) : nullptr;
+    if (!regs || regs->size() == 1 || regs->size() > 63) return;
+    // Room left in each other channel by instance id; ids above 63 take no part.
+    i32 room[64];
+    for (i32& r : room) r = -1;
+    const i32 most = Col(m_template, SMTC_EF_PLAYERCOUNT);
+    for (const auto& [id, reg] : *regs) {
+        if (id == m_instance || id >= 64) continue;
+        room[id] = reg.shr ? static_cast<i32>(static_cast<u32>(most) - static_cast<u32>(reg.shr->GetComData(SISS_PLAYERS))) : 0;
+    }
+    auto best = [&room] {
+        i32 b = -1;
+        for (i32 i = 0; i < 64; ++i)
+            if (room[i] > 0 && (b < 0 || room[i] > room[b])) b = i;
+        return b;
+    };
+    // The walk sends players away, so it runs over a copy in zone order.
+    std::vector<SPlayer*> order, sent;
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z])
+            for (i32 p : m_zones[z]->GetPlayers())
+                if (SPlayer* pl = static_cast<SPlayer*>(SGetValidPlayer(p))) order.push_back(pl);
+    auto leaving = [&](SPlayer* pl) {
+        return (g_ops.leavingWorld && g_ops.leavingWorld(pl)) || std::find(sent.begin(), sent.end(), pl) != sent.end();
+    };
+    auto send = [&](SPlayer* pl, SNpc* avatar, i32 channel) {
+        SWorldPos pos;
+        pos.mapId = m_template;
+        pos.instanceId = static_cast<u32>(channel);
+        pos.x = avatar->GetX(), pos.y = avatar->GetY(), pos.z = avatar->GetZ();
+        g_ops.exchangeWorld(pl, pos);
+        sent.push_back(pl);
+        --room[channel];
+        if (g_ops.sysMsgId) g_ops.sysMsgId(pl, 2838);
+    };
+    for (SPlayer* pl : order) {
+        if (leaving(pl)) continue;
+        const i32 channel = best();
+        if (channel < 0) {
+            m_shr->ChgComData(SISS_RECYCLING, 0);
+            return;
+        }
+        std::vector<SPlayer*> team;
+        if (g_ops.teamOnWorld) g_ops.teamOnWorld(pl, team);
+        if (team.size() >= 2) {
+            u32 moved = 0;
+            for (SPlayer* m : team) {
+                SNpc* avatar = g_ops.avatarOf(m);
+                if (!avatar || avatar->m_mapIndex != m_index || leaving(m)) continue;
+                send(m, avatar, channel);
+                ++moved;
+            }
+            // A team takes the rest of this pass.
+            if (moved >= 2) return;
+            continue;
+        }
+        if (SNpc* avatar = g_ops.avatarOf(pl)) send(pl, avatar, channel);
+    }
+}
+
+void SMap::WriteStatistics() {
+    SWorldStatisticMgr* stats = SGetWorldStatistic();
+    if (!stats) return;
+    m_stats[4] = 1;
+    for (i32 k = 0; k < 10; ++k)
+        if (m_stats[k] != 0) stats->MapProcessChg(GetLogTemplateId(), m_level, k, m_stats[k]);
 }
 
 void SMap::KickAllPlayer() {
@@ -642,22 +717,46 @@ bool SMap::StillHere(SPlayer* player, const char* step) const {
 }
 
 void SMap::OnPlayerEnter(SPlayer* player) {
+    SNpc* avatar = g_ops.avatarOf(player);
+    if (!avatar) return;
+    if (g_npcOps.chgMapDone) {
+        g_npcOps.chgMapDone(avatar);
+        if (!StillHere(player, "OnChgMapDone")) return;
+    }
+    if (NeedLvFix() && g_npcOps.combatLvFix) g_npcOps.combatLvFix(avatar, 1);
     if (g_ops.teamId)
         if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, 1);
+    // Unless the map keeps it, entering starts or ends the fight.
+    if (!(m_flags & 0x20) && g_npcOps.fightState) {
+        if (m_flags & 0x40) g_npcOps.fightState(avatar, 1);
+        else if (m_flags & 0x80) g_npcOps.fightState(avatar, 0);
+    }
     CallMapEvent("OnPlayerEnter", player, nullptr, nullptr);
     if (!StillHere(player, "OnPlayerEnter")) return;
+    if (const i32 status = Col(m_template, SMTC_ENTER_STATUS); status > 0 && g_npcOps.selfStatus) {
+        g_npcOps.selfStatus(avatar, static_cast<u32>(status));
+        if (!StillHere(player, "AddStatusTo")) return;
+    }
     g_ops.onEnterMap(player, this);
     if (!StillHere(player, "OnEnterMap")) return;
+    if (SWorldStatisticMgr* stats = SGetWorldStatistic()) stats->MapEnterChg(GetLogTemplateId(), m_level, avatar->GetLevel());
     ChkValidMap();
 }
 
 void SMap::OnPlayerLeave(SPlayer* player) {
+    SNpc* avatar = g_ops.avatarOf(player);
+    if (!avatar) return;
+    if (const i32 status = Col(m_template, SMTC_LEAVE_STATUS); status > 0 && g_npcOps.selfStatus) {
+        g_npcOps.selfStatus(avatar, static_cast<u32>(status));
+        if (!StillHere(player, "AddStatusTomap_leave_status")) return;
+    }
     const i32 one = 1;
     CallMapEvent("OnPlayerLeave", player, &one, nullptr);
     if (!StillHere(player, "OnPlayerLeave")) return;
+    if (NeedLvFix() && g_npcOps.combatLvFix) g_npcOps.combatLvFix(avatar, 0);
     if (g_ops.teamId)
         if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, -1);
-    g_ops.onLeaveMap(player, this);
+    if (!g_ops.leavingWorld || !g_ops.leavingWorld(player)) g_ops.onLeaveMap(player, this);
 }
 
 u32 SMap::AddPlayer(SPlayer* player, const SLogicVector& pos) {
@@ -769,6 +868,32 @@ void SMap::DistranparentNpcInMap(SNpc* npc) {
 void SMap::MsgBroadCastMap(const void* msg, u32 len) {
     for (i32 z = 0; z < m_zoneCount; ++z)
         if (m_zones[z]) m_zones[z]->SendMsgToZonePlayer(msg, len, -1, 0, 0);
+}
+
+void SMap::RestartIterPlayer() {
+    m_iterPlayerZone = 0;
+    if (SZone* z = GetZone(0)) z->RestartIterPlayer();
+}
+
+SPlayer* SMap::IterPlayer() {
+    for (SZone* z = GetZone(m_iterPlayerZone); z; z = GetZone(m_iterPlayerZone)) {
+        if (SPlayer* p = z->IterPlayer()) return p;
+        if (SZone* next = GetZone(++m_iterPlayerZone)) next->RestartIterPlayer();
+    }
+    return nullptr;
+}
+
+void SMap::RestartIterNpc() {
+    m_iterNpcZone = 0;
+    if (SZone* z = GetZone(0)) z->RestartIterNpc();
+}
+
+SNpc* SMap::IterNpc(const char* group) {
+    for (SZone* z = GetZone(m_iterNpcZone); z; z = GetZone(m_iterNpcZone)) {
+        if (SNpc* n = z->IterNpc(group)) return n;
+        if (SZone* next = GetZone(++m_iterNpcZone)) next->RestartIterNpc();
+    }
+    return nullptr;
 }
 
 i32 SMap::MapCoordToZoneIdx(const SLogicVector& pos) const { return pos.z < 0 ? -1 : ZoneOf(pos.x, pos.y); }

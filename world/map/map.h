@@ -73,6 +73,13 @@ struct SMapPlayerOps {
     u32 (*taskProc)(SPlayer* player, u32 taskId) = nullptr;
     void (*kickOut)(SPlayer* player) = nullptr;
     void (*sysMsg)(SPlayer* player, const char* text) = nullptr;
+    // Optional, for channel recycling: whether the player is leaving the world (world state 3); the members
+    // of its team on this world, the player included (nothing without a team); sends it to another world or
+    // channel (SPlayer::ToExchangeWorld); a system message by string id.
+    u32 (*leavingWorld)(SPlayer* player) = nullptr;
+    void (*teamOnWorld)(SPlayer* player, std::vector<SPlayer*>& out) = nullptr;
+    u32 (*exchangeWorld)(SPlayer* player, const SWorldPos& pos) = nullptr;
+    void (*sysMsgId)(SPlayer* player, u32 stringId) = nullptr;
 };
 void SSetMapPlayerOps(const SMapPlayerOps& ops);
 // The installed operations, or null before the player subsystem installed them.
@@ -90,6 +97,13 @@ struct SMapNpcOps {
     void (*loadSaved)(u32 mapTemplate, u32 instanceId) = nullptr;
     // An actor that entered the map; a savable one gets its placement recorded. May be null.
     void (*entered)(SNpc* npc) = nullptr;
+    // Optional steps of a player's entry and leave: the actor finishes its map change (SNpc::OnChgMapDone),
+    // begins (1) or ends (0) its combat level fix, enters (1) or leaves (0) its fight state, takes a status
+    // on itself.
+    void (*chgMapDone)(SNpc* npc) = nullptr;
+    void (*combatLvFix)(SNpc* npc, u32 begin) = nullptr;
+    void (*fightState)(SNpc* npc, u32 on) = nullptr;
+    void (*selfStatus)(SNpc* npc, u32 status) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -248,6 +262,16 @@ public:
     u32 ForbidUserRevive() const { return (m_flags & 4) != 0 ? 1 : 0; }
     // A player on the map died (counted) / a monitored data item of a player changed.
     void OnPlayerDeath(SPlayer*) { ++m_deaths, ++m_stats[7]; }
+    // A player used a medicine of that item category: category 6 and the others are counted apart.
+    void OnPlayerUseMedicine(SPlayer*, i32 category) { ++m_stats[category == 6 ? 8 : 9]; }
+    // The process counters the player services add to through the player's map: 0 money of kind 1 picked
+    // up, 1 experience, 2 fatigue, 3 logged item pick-ups, 5 money of other kinds. Other slots are the map's.
+    void AddProcessCount(i32 slot, i32 value) {
+        if (slot >= 0 && slot <= 5 && slot != 4) m_stats[slot] = static_cast<i32>(static_cast<u32>(m_stats[slot]) + static_cast<u32>(value));
+    }
+    i32 GetProcessCount(i32 slot) const { return slot >= 0 && slot < 10 ? m_stats[slot] : 0; }
+    // The template the map's statistics go under: the parent's.
+    u32 GetLogTemplateId() const { return GetParentTemplateId(); }
     u32 GetDeathCount() const { return m_deaths; }
     void OnPlayerMonitorDataChged(SPlayer*, u32) {}
 
@@ -344,6 +368,15 @@ public:
     void DistranparentNpcInMap(SNpc* npc);
     // Sends the message to every player on the map.
     void MsgBroadCastMap(const void* msg, u32 len);
+    // The map's walks over its players / actors zone by zone, one cursor each: restart, then each call
+    // answers the next, null at the end (a zone's walk ends at a player entry that is no live player and
+    // skips dead actor entries). IterNpc with a group name answers only that spawn group's actors.
+    void RestartIterPlayer();
+    SPlayer* IterPlayer();
+    void RestartIterNpc();
+    SNpc* IterNpc(const char* group = nullptr);
+    // 1 when any of the given bits of the flag word is set.
+    u32 HaveSpecialFlagBit(u32 bits) const { return (m_flags & bits) != 0 ? 1 : 0; }
     u32 IsTeamIn(u32 team) const;
     void SetGameState(i32 state) { m_gameState = state; }
     i32 GetGameState() const { return m_gameState; }
@@ -367,6 +400,11 @@ private:
     u32 BuildGrid(i32 width, i32 height);
     void FreeZones();
     void InstanceActive();
+    // While the center recycles this channel: sends its players to the other channels of the template with
+    // room, a team together, until none has room (then the recycling ends).
+    void ProcessChnlRcycle();
+    // Adds the map's process counters to the world statistics, keyed by the log template and level.
+    void WriteStatistics();
     void KickAllPlayer();
     i32 ZoneOf(i32 x, i32 y) const;
     bool Near(i32 za, i32 zb) const;
@@ -421,6 +459,7 @@ private:
     SMapGeometry m_ownGeometry;
     SMapSpawner m_spawner;
     std::map<u32, i32> m_teams;
+    i32 m_iterPlayerZone = -1, m_iterNpcZone = -1;
 };
 
 // Revive point row (1-based) of the map template's revive table as a position (the template, instance 0); 0

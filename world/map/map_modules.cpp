@@ -7,6 +7,7 @@
 #include "core/cfg_list.h"
 #include "core/time_task.h"
 #include "core/world_communication.h"
+#include "core/instance_shrdata.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_pool.h"
@@ -87,8 +88,37 @@ u32 SMapSet::FindMapIdx(u32 templateId, u32 instanceId) const {
     return kNoMap;
 }
 
+u32 SGloablInstanceReg::IsBusy(i32 extra) const {
+    if (!shr) return 0;
+    SMapTemplateQueryer row(templateId);
+    if (!row.IsValid()) return 1;
+    const i64 players = static_cast<i64>(shr->GetComData(SISS_PLAYERS)) + extra;
+    return players >= row.GetInt(SMTC_EF_PLAYERCOUNT) || shr->GetComData(SISS_RECYCLING) != 0 ? 1 : 0;
+}
+
+void SMapSet::RegGlobalInstance(u32 templateId, u32 instanceId, SCenterInstanceShrData* shr, u32 worldId) {
+    if (templateId == 0 || templateId > 512 || instanceId == 0) return;
+    SGloablInstanceReg& reg = m_regs[templateId][instanceId];
+    reg.templateId = templateId;
+    reg.shr = shr;
+    reg.worldId = worldId;
+}
+
+void SMapSet::UnRegGlobalInstance(u32 templateId, u32 instanceId) {
+    if (templateId != 0 && templateId <= 512) m_regs[templateId].erase(instanceId);
+}
+
+const SMapSet::SInstRegs* SMapSet::FindInstReg(u32 templateId) const {
+    return templateId != 0 && templateId <= 512 ? &m_regs[templateId] : nullptr;
+}
+
 const SGloablInstanceReg* SMapSet::FindGlobalInstanceReg(u32 templateId, u32 channel) {
     if (channel == 0) return nullptr;
+    if (templateId <= 512) {
+        auto it = m_regs[templateId].find(channel);
+        if (it != m_regs[templateId].end()) return &it->second;
+    }
+    m_reg.templateId = templateId;
     m_reg.worldId = SRunningMapList::Find(templateId, channel, nullptr);
     return m_reg.worldId != 0 ? &m_reg : nullptr;
 }

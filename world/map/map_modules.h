@@ -4,17 +4,24 @@
 // once a second and destroys a closed map once it is empty, and notes them in the process-wide list of running
 // maps that the center's map manager reads. Runs on the runner of its world core.
 #pragma once
+#include <map>
 #include <vector>
 
 #include "core/logic_module.h"
 #include "core/running_map_list.h"
 #include "core/world_module_mgr.h"
 
-// The registration of a channel (a running instance of a template that is no instance map) in the process.
+class SCenterInstanceShrData;
+
+// The registration of a channel or instance of a template on some world of the process.
 class SGloablInstanceReg {
 public:
-    // 1 while the channel takes no more players; a channel is never full until channels have limits.
-    u32 IsBusy(u32) const { return 0; }
+    // 1 while the channel cannot take extra more players: its shared players slot plus extra reaches the
+    // template's map_ef_playercount, or the center recycles it. A registration without the center's shared
+    // block (a channel only the running-map list names) is never full.
+    u32 IsBusy(i32 extra) const;
+    u32 templateId = 0;
+    SCenterInstanceShrData* shr = nullptr;  // owned by the center's registry
     u32 worldId = 0;
 };
 
@@ -46,10 +53,20 @@ public:
     // stays valid until the next call.
     const SGloablInstanceReg* FindGlobalInstanceReg(u32 templateId, u32 channel);
 
+    // The registrations of a template's channels and instances, by instance id.
+    using SInstRegs = std::map<u32, SGloablInstanceReg>;
+    // Notes / drops the center's registration of a template's channel or instance; nothing for template 0,
+    // a template above 512 or instance 0.
+    void RegGlobalInstance(u32 templateId, u32 instanceId, SCenterInstanceShrData* shr, u32 worldId);
+    void UnRegGlobalInstance(u32 templateId, u32 instanceId);
+    // Every registration of the template; null for template 0 or above 512. Valid until the next change.
+    const SInstRegs* FindInstReg(u32 templateId) const;
+
 private:
     std::vector<i32> m_maps;
     u32 m_opened = 0;
     SGloablInstanceReg m_reg;
+    SInstRegs m_regs[513];
 };
 
 // The calling world core's module; null when the core does not carry this class in its slot.

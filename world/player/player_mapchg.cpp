@@ -59,6 +59,15 @@ void KickOut(SPlayer* p) {
     p->ChangeOutMap();
 }
 
+// The members of the player's team on this world, the player among them; nothing without a team.
+void TeamOnWorld(SPlayer* p, std::vector<SPlayer*>& out) {
+    const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
+    SPlayerSet* set = SGetPlayerSet();
+    if (!p->GetTeamId() || !reg || !set) return;
+    for (const SWorldTeamMember* m = reg->BeginIter(); m; m = reg->NextIter())
+        if (SPlayer* member = set->FindPlayer(m->GetPlayerId())) out.push_back(member);
+}
+
 const bool g_mapOpsSet = [] {
     SInstallNpcPlayerOps();
     SMapPlayerOps ops{AvatarOf, EnterMap, LeaveMap, EnterSync, LeaveSync, InSight, OutSight, ToMapPos};
@@ -68,6 +77,10 @@ const bool g_mapOpsSet = [] {
     ops.sendMsg = SendTo;
     ops.taskProc = [](SPlayer* p, u32 task) { return p->GetTask().IsTaskProc(task); };
     ops.kickOut = KickOut;
+    ops.leavingWorld = [](SPlayer* p) -> u32 { return p->GetState() == SPS_LEAVING ? 1 : 0; };
+    ops.teamOnWorld = TeamOnWorld;
+    ops.exchangeWorld = [](SPlayer* p, const SWorldPos& pos) { return p->ToExchangeWorld(pos); };
+    ops.sysMsgId = [](SPlayer* p, u32 id) { p->GetChater().SysMsgID(id, 0, 3, "", "", "", "", 0, 0, 0, 0); };
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;
     npcs.getNpc = SNpcStore::GetNpc;
@@ -77,6 +90,10 @@ const bool g_mapOpsSet = [] {
     npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
     npcs.loadSaved = SNpcSet::OnMapArrange;
     npcs.entered = SNpcSet::OnEnteredMap;
+    npcs.chgMapDone = [](SNpc* n) { n->OnChgMapDone(); };
+    npcs.combatLvFix = [](SNpc* n, u32 begin) { begin ? n->BeginCombatLvFix() : n->EndCombatLvFix(); };
+    npcs.fightState = [](SNpc* n, u32 on) { n->SetFightState(on, 0); };
+    npcs.selfStatus = [](SNpc* n, u32 status) { n->AddStatusTo(n, status, 0, 0); };
     SSetMapNpcOps(npcs);
     return true;
 }();

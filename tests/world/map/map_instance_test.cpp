@@ -254,3 +254,35 @@ TEST(ContentText, ConversionsAreCheckedAgainstTheNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MapInstance, TheMapsActorWalkRunsZoneByZoneAndFiltersByGroup) {
+    SMap* m = SGetMap(SMapPool::OpenMap(5, -1, 0));  // 2 x 2 zones
+    ASSERT_NE(m, nullptr);
+    auto place = [&](i32 x, i32 y, const char* group) {
+        const i32 n = SNpcStore::Create(1, -1);
+        SNpcStore::GetNpc(n)->SetSpawnGroup(group);
+        EXPECT_EQ(m->AddNpc(SNpcStore::GetNpc(n), SLogicVector(x, y, 0)), 1u);
+        return n;
+    };
+    const i32 inLast = place(5000, 5000, "wolves");
+    const i32 inFirst = place(100, 100, "boars");
+    const i32 inSecond = place(5000, 100, "wolves");
+    auto walk = [&](const char* group) {
+        std::vector<i32> out;
+        m->RestartIterNpc();
+        while (SNpc* n = m->IterNpc(group)) out.push_back(n->GetIndex());
+        return out;
+    };
+    EXPECT_EQ(walk(nullptr), (std::vector<i32>{inFirst, inSecond, inLast}));
+    EXPECT_EQ(walk(""), (std::vector<i32>{inFirst, inSecond, inLast}));
+    EXPECT_EQ(walk("wolves"), (std::vector<i32>{inSecond, inLast}));
+    EXPECT_TRUE(walk("bears").empty());
+    // At the end it stays at the end until restarted.
+    EXPECT_EQ(m->IterNpc(), nullptr);
+    m->RestartIterPlayer();
+    EXPECT_EQ(m->IterPlayer(), nullptr);
+}
+
+}  // namespace

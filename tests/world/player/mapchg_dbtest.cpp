@@ -174,6 +174,66 @@ TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcross
     });
 }
 
+// Ids of the 0x1A (shown) or 0x1F (removed) messages a client got from message number `from` on.
+std::vector<u32> Ids(const std::vector<std::string>& msgs, size_t from) {
+    std::vector<u32> ids;
+    for (size_t i = from; i < msgs.size(); ++i) {
+        u32 id;
+        std::memcpy(&id, msgs[i].data() + 1, 4);
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(Maps, CrossingAZoneColumnShowsExactlyTheColumnAheadAndHidesTheOneBehind) {
+    // 6 x 2 zones, as the sample's first map; one actor in each of the columns 0-3 of row 0.
+    i32 m = -1;
+    OnWorld([&] { m = SGetMapSet()->CreateMap(11, 0, 6 * 4096, 2 * 4096, 0); });
+    ASSERT_GE(m, 0);
+    u32 col[4];
+    for (int c = 0; c < 4; ++c) col[c] = IdOf(PlaceNpc(m, c * 4096 + 2000, 2000));
+    SPlayer* p = Enter(63, "Max", 0, 11, 6000, 2000);   // column 1
+    SPlayer* q = Enter(64, "Ned", 1, 11, 14500, 2500);  // column 3
+    ASSERT_TRUE(p && q);
+    Tick(p), Tick(p), Tick(q), Tick(q);
+    u32 pId = 0, qId = 0;
+    OnWorld([&] { pId = p->GetNpc()->GetID(), qId = q->GetNpc()->GetID(); });
+    std::vector<u32> want = {col[0], col[1], col[2]};
+    EXPECT_EQ(Ids(Msgs(0, 0x1A), 0), want);
+    want = {col[2], col[3]};
+    EXPECT_EQ(Ids(Msgs(1, 0x1A), 0), want);
+
+    struct Seen {
+        size_t shown[2], gone[2];
+    };
+    auto mark = [&] { return Seen{{Msgs(0, 0x1A).size(), Msgs(1, 0x1A).size()}, {Msgs(0, 0x1F).size(), Msgs(1, 0x1F).size()}}; };
+    auto step = [&](i32 x) {
+        OnWorld([&] { EXPECT_EQ(p->GetNpc()->MoveTo(SLogicVector(x, 2000, 0), 0, 0), 1u); });
+        Tick(p), Tick(p), Tick(q), Tick(q);
+    };
+    // Column 1 to 2: the player is shown column 3's actor and the other player, and loses column 0; the
+    // other player, three columns away before, now sees it come.
+    Seen s = mark();
+    step(9000);
+    want = {col[3], qId};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Ids(Msgs(0, 0x1A), s.shown[0]), want);
+    EXPECT_EQ(Ids(Msgs(0, 0x1F), s.gone[0]), std::vector<u32>{col[0]});
+    EXPECT_EQ(Ids(Msgs(1, 0x1A), s.shown[1]), std::vector<u32>{pId});
+    EXPECT_TRUE(Ids(Msgs(1, 0x1F), s.gone[1]).empty());
+    // Within column 2 nothing changes; back to column 1 undoes the crossing, on both clients.
+    s = mark();
+    step(10000);
+    EXPECT_EQ(Msgs(0, 0x1A).size() + Msgs(0, 0x1F).size() + Msgs(1, 0x1A).size() + Msgs(1, 0x1F).size(),
+              s.shown[0] + s.gone[0] + s.shown[1] + s.gone[1]);
+    step(6000);
+    EXPECT_EQ(Ids(Msgs(0, 0x1A), s.shown[0]), std::vector<u32>{col[0]});
+    EXPECT_EQ(Ids(Msgs(0, 0x1F), s.gone[0]), want);
+    EXPECT_EQ(Ids(Msgs(1, 0x1F), s.gone[1]), std::vector<u32>{pId});
+    EXPECT_TRUE(Ids(Msgs(1, 0x1A), s.shown[1]).empty());
+}
+
 TEST_F(Maps, EmptyOutMapScheduleEndsTheChangeAndTheEleventhTryKicks) {
     i32 m = MakeMap(21);
     (void)m;
@@ -463,6 +523,109 @@ TEST_F(ArrangedMaps, TheWorldOpensItsArrangedChannelsAndAPlayerEntersOne) {
         EXPECT_EQ(p->GetMap()->GetTemplateID(), 1u);
         EXPECT_EQ(p->GetMap()->GetZone(2048, 2048)->GetPlayers().size(), 1u);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Map 44: an instance map of 2 x 2 zones opened from its row; map 45: channels of at most 3 players.
+class MapRules : public wptest::WorldPlayers {
+protected:
+    void BeforeCfgLoad() override {
+        wptest::RegTestMapTables(g_CfgMgr,
+                                 {{44, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 1}, {"map_isinstance", 1}}},
+                                  {45, {{"map_ef_playercount", 3}, {"map_ef_recycletime", -1}}}},
+                                 {});
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        wptest::EndTestMapTables();
+    }
+    u32 PlayersOn(i32 map) {
+        u32 n = 0;
+        OnWorld([&] { n = SMapPool::GetMap(map)->GetPlayerCount(); });
+        return n;
+    }
+};
+
+TEST_F(MapRules, TheEnvironmentScriptRefusesEntryAndALeaveHookMayMoveThePlayerAway) {
+    i32 cave = -1;
+    OnWorld([&] { cave = SMapPool::OpenMap(44, 0, 0); });
+    ASSERT_GE(cave, 0);
+    i32 a = MakeMap(11);
+    i32 b = MakeMap(12);
+    SPlayer* p = Enter(71, "Pia", 0, 11, 1000, 1000);
+    SPlayer* q = Enter(72, "Quo", 1, 11, 1200, 1000);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        SMap* m = SMapPool::GetMap(cave);
+        // No environment script: nothing refuses.
+        EXPECT_EQ(m->ChkEnterCondition(p, kPlayerEnterMask), 0u);
+        ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'MapEnv', {ChkEnterCond = function(tpl, map, p) "
+                                            "if p:GetName() == 'Pia' then return 0 end return 1 end})"),
+                  1u);
+        EXPECT_EQ(m->ChkEnterCondition(p, kPlayerEnterMask), 512u);
+        EXPECT_EQ(m->ChkEnterCondition(q, kPlayerEnterMask), 0u);
+        // Without the script bit in the mask the script is not asked.
+        EXPECT_EQ(m->ChkEnterCondition(p, kPlayerEnterMask & ~512u), 0u);
+        SLogicVector at;
+        EXPECT_EQ(m->CanAddPlayerP(p, SLogicVector(100, 100, 0), at), 0u);
+        // A hook that moves the player to map 12 while it leaves map 11.
+        ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'MapEvent', {OnPlayerLeave = function(tpl, map, p) "
+                                            "if tpl == 11 and p:GetName() == 'Pia' then p:ChangeMap(12, 500, 500) end end})"),
+                  1u);
+        EXPECT_EQ(SMapPool::GetMap(a)->GetPlayerCount(), 2u);
+        SMapPool::GetMap(a)->RemovePlayer(p);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 12u);
+    });
+    // Map 11 counted the player out once, in the move; map 12 has it.
+    EXPECT_EQ(PlayersOn(a), 1u);
+    EXPECT_EQ(PlayersOn(b), 1u);
+    Pass();
+    bool refused = false;
+    for (const auto& g : center.got) refused |= g.find(" ChgMap failed! To:44Result:512,1)") != std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(Sent("GM:SendLog(4,11 Map RmvTrans CurMap:12\n,1)"));
+    // The map set does not run the instance opened here.
+    OnWorld([&] { SMapPool::DestroyMap(cave); });
+}
+
+TEST_F(MapRules, ARecycledChannelSendsItsPlayersToTheChannelsWithMostRoomUntilNoneHasAny) {
+    // The players stand on the map of instance 0; channel 1 holds one player already, channel 2 none: room 2
+    // and 3 of 3.
+    i32 ch[3];
+    for (u32 c = 0; c < 3; ++c) ch[c] = MakeMap(45, 0, c);
+    SCenterInstanceShrData shr[3];
+    for (auto& s : shr) s.Init();
+    shr[1].ChgComData(SISS_PLAYERS, 1);
+    const char* names[] = {"Ria", "Sol", "Tam", "Uli", "Val", "Wes"};
+    for (u32 i = 0; i < 6; ++i) ASSERT_NE(Enter(81 + i, names[i], i, 45, 1000 + 100 * static_cast<i32>(i), 1000), nullptr);
+    OnWorld([&] {
+        for (u32 c = 0; c < 3; ++c) SMapPool::GetMap(ch[c])->SetShrData(&shr[c]);
+        for (u32 c = 1; c < 3; ++c) SGetMapSet()->RegGlobalInstance(45, c, &shr[c], 1);
+        SMap* m = SMapPool::GetMap(ch[0]);
+        EXPECT_EQ(m->GetPlayerCount(), 6u);
+        // Without the recycling flag nothing moves.
+        m->TimeTrigger1FPS();
+        // The center's choice: recycle it.
+        shr[0].ChgComData(SISS_RECYCLING, 1);
+        m->TimeTrigger1FPS();
+        // The sixth player finds no room: the recycling ends.
+        EXPECT_EQ(shr[0].GetComData(SISS_RECYCLING), 0);
+        // A channel that is recycled or full is busy.
+        EXPECT_EQ(SGetMapSet()->FindGlobalInstanceReg(45, 1)->IsBusy(2), 1u);
+        EXPECT_EQ(SGetMapSet()->FindGlobalInstanceReg(45, 2)->IsBusy(2), 0u);
+        shr[2].ChgComData(SISS_RECYCLING, 1);
+        EXPECT_EQ(SGetMapSet()->FindGlobalInstanceReg(45, 2)->IsBusy(0), 1u);
+    });
+    Pass();
+    // Most room first, the lower id on a tie.
+    const u32 to[] = {2, 1, 2, 1, 2};
+    for (u32 i = 0; i < 5; ++i)
+        EXPECT_TRUE(Sent("Trans:BeginTrans(" + std::to_string(81 + i) + ",1,45," + std::to_string(to[i]) + ")")) << i;
+    EXPECT_FALSE(SentPrefix("Trans:BeginTrans(86,"));
 }
 
 }  // namespace
