@@ -38,7 +38,7 @@ struct SBatch {
 
 std::vector<SBatch> g_batches;
 std::vector<SNpc*> g_avatarOf;
-u64 g_shown = 0, g_hidden = 0;
+u64 g_shown = 0, g_hidden = 0, g_calls = 0;
 volatile u64 g_sink;
 
 i32 IndexOf(SPlayer* p) {
@@ -47,8 +47,8 @@ i32 IndexOf(SPlayer* p) {
     return idx;
 }
 
-void InSight(SPlayer*, i32 npc, u32) { g_shown += static_cast<u32>(npc); }
-void OutSight(SPlayer*, i32 npc, u32) { g_hidden += static_cast<u32>(npc); }
+void InSight(SPlayer*, i32 npc, u32) { g_shown += static_cast<u32>(npc), ++g_calls; }
+void OutSight(SPlayer*, i32 npc, u32) { g_hidden += static_cast<u32>(npc), ++g_calls; }
 
 // Pool slots of n players, their heads written as the player set writes them.
 std::vector<i32> MakePlayers(int n) {
@@ -162,7 +162,7 @@ int main() {
                                for (SZone* z : nine)
                                    for (i32 p : z->GetPlayers())
                                        if (SPlayer* pl = static_cast<SPlayer*>(SGetValidPlayer(p)))
-                                           g_batches[static_cast<size_t>(IndexOf(pl))].Append(msg, sizeof msg);
+                                           SGetMapPlayerOps()->sendMsg(pl, msg, sizeof msg);
                            },
                            100);
     Report("zone broadcast to 100 players of 3 x 3 zones vs a loop over their lists", cast, 1.0 / 1.5);
@@ -219,10 +219,12 @@ int main() {
     const i32 from = 5, to = 6;
     std::vector<SZone*> lost = {wide->GetZone(0), wide->GetZone(4), wide->GetZone(8)};
     std::vector<SZone*> gained = {wide->GetZone(3), wide->GetZone(7), wide->GetZone(11)};
-    const u64 before = g_shown + g_hidden;
+    const u64 before = g_calls;
     wide->PlayerChangeZone(crosser, from, to);
     wide->PlayerChangeZone(crosser, to, from);
-    const u64 calls = g_shown + g_hidden - before;
+    const u64 calls = g_calls - before;
+    // The loop tells the view through the same operations the map calls.
+    const SMapPlayerOps* ops = SGetMapPlayerOps();
     SResult cross = Measure(
         [&] {
             wide->PlayerChangeZone(crosser, from, to);
@@ -233,10 +235,9 @@ int main() {
                 const std::vector<SZone*>& out = leg == 0 ? lost : gained;
                 const std::vector<SZone*>& in = leg == 0 ? gained : lost;
                 for (SZone* z : out)
-                    for (i32 i : z->GetNpcs()) OutSight(crosser, i, 0);
+                    for (i32 i : z->GetNpcs()) ops->npcOutSight(crosser, i, 0);
                 for (SZone* z : in)
-                    for (i32 i : z->GetNpcs())
-                        if (SNpc* n = SNpcStore::GetNpc(i); n && n->IsValid()) InSight(crosser, i, 0);
+                    for (i32 i : z->GetNpcs()) ops->npcInSight(crosser, i, 0);
             }
         },
         20);

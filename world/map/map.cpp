@@ -49,9 +49,12 @@ void SSetMapPlayerOps(const SMapPlayerOps& ops) {
 
 const SMapPlayerOps* SGetMapPlayerOps() { return g_hasOps ? &g_ops : nullptr; }
 
+SNpc* (*g_MapNpcAt)(i32 index) = nullptr;
+
 void SSetMapNpcOps(const SMapNpcOps& ops) {
     g_npcOps = ops;
     g_hasNpcOps = ops.getNpc != nullptr;
+    g_MapNpcAt = ops.getNpc;
 }
 
 const SMapNpcOps* SGetMapNpcOps() { return g_hasNpcOps ? &g_npcOps : nullptr; }

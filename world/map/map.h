@@ -87,7 +87,7 @@ const SMapPlayerOps* SGetMapPlayerOps();
 
 // What the map and its zones ask of the actors' pool; the NPC side installs it. Without it zones hold no actors.
 struct SMapNpcOps {
-    // The actor in a pool slot, or null.
+    // The live actor in a pool slot, or null.
     SNpc* (*getNpc)(i32 index) = nullptr;
     // Destroys an actor through the NPC module.
     void (*destroyNpc)(i32 index) = nullptr;
@@ -107,6 +107,10 @@ struct SMapNpcOps {
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
+// The installed actor lookup (SMapNpcOps::getNpc), null before; the zones' walks call it for every entry.
+extern SNpc* (*g_MapNpcAt)(i32 index);
+// The installed actor lookup (SMapNpcOps::getNpc), null before; the zones' walks call it for every entry.
+extern SNpc* (*g_MapNpcAt)(i32 index);
 
 // What the map and its zones ask of the ground objects' pool (by object pool slot); the item side installs
 // it. Without it zones hold no objects. Every entry is set.

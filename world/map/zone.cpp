@@ -17,10 +17,7 @@ namespace {
 
 SPlayer* LivePlayer(i32 index) { return static_cast<SPlayer*>(SGetValidPlayer(index)); }
 
-SNpc* NpcAt(i32 index) {
-    const SMapNpcOps* ops = SGetMapNpcOps();
-    return ops ? ops->getNpc(index) : nullptr;
-}
+SNpc* NpcAt(i32 index) { return g_MapNpcAt ? g_MapNpcAt(index) : nullptr; }
 
 SNpc* LiveNpc(i32 index) {
     SNpc* n = NpcAt(index);
@@ -207,6 +204,7 @@ SPlayer* SZone::WalkPlayer(u32& cursor) {
 }
 
 SNpc* SZone::WalkNpc(u32& cursor, const char* group) {
+    if (!group || !*group) return WalkAnyNpc(cursor);
     while (cursor < m_npcs.size()) {
         SNpc* n = LiveNpc(m_npcs[cursor++]);
         if (n && InGroup(n, group)) return n;

@@ -13,6 +13,9 @@
 class SNpc;
 class SPlayer;
 
+// The installed actor lookup (world/map/map.h), null before.
+extern SNpc* (*g_MapNpcAt)(i32 index);
+
 constexpr i32 kZoneSize = 4096;
 constexpr i32 kMaxMapZones = 1296;
 
@@ -63,11 +66,11 @@ public:
     void RestartSkillIterPlayer() { m_cSkillPlayer = 0; }
     SPlayer* SkillIterPlayer() { return WalkPlayer(m_cSkillPlayer); }
     void RestartIterNpc() { m_cNpc = 0; }
-    SNpc* IterNpc(const char* group = nullptr) { return WalkNpc(m_cNpc, group); }
+    SNpc* IterNpc(const char* group = nullptr) { return group && *group ? WalkNpc(m_cNpc, group) : WalkAnyNpc(m_cNpc); }
     void SkillRestartIterNpc() { m_cSkillNpc = 0; }
-    SNpc* SkillIterNpc() { return WalkNpc(m_cSkillNpc, nullptr); }
+    SNpc* SkillIterNpc() { return WalkAnyNpc(m_cSkillNpc); }
     void MissleRestartIterNpc() { m_cMissleNpc = 0; }
-    SNpc* MissleIterNpc() { return WalkNpc(m_cMissleNpc, nullptr); }
+    SNpc* MissleIterNpc() { return WalkAnyNpc(m_cMissleNpc); }
 
     // fn(player index, arg) for every player; the next entry is read before the call, so fn may remove the
     // current one. Nothing for a null arg.
@@ -126,6 +129,12 @@ public:
 private:
     SPlayer* WalkPlayer(u32& cursor);
     SNpc* WalkNpc(u32& cursor, const char* group);
+    // The walk without a group, inline: the actor lookup answers live actors only.
+    SNpc* WalkAnyNpc(u32& cursor) {
+        while (cursor < m_npcs.size())
+            if (SNpc* n = g_MapNpcAt ? g_MapNpcAt(m_npcs[cursor++]) : (++cursor, nullptr)) return n;
+        return nullptr;
+    }
     // Removes entry at, moving each cursor past it.
     static void Erase(std::vector<i32>& list, size_t at, u32* const* cursors, u32 n);
 
