@@ -1,6 +1,7 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
 #include "tools/testclient/actor_view.h"
+#include "tools/testclient/play_view.h"
 #include "tools/testclient/bot_load.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
@@ -44,7 +45,8 @@ void Usage() {
                  "exchange gates and logs in where each points, with its key (following HOST:PORT). --hold ms\n"
                  "then stays connected (in the world, once a role entered) that long before leaving, printing the\n"
                  "actors it is shown (actor + ID at X Y, actor - ID, runs, exact positions); --walk X,Y first\n"
-                 "sends the avatar running to that point (the run command). Exit status:\n"
+                 "reports the map loaded (C2SGate.MapReady) and sends the avatar running to that point (the run\n"
+                 "command). Exit status:\n"
                  "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
                  "(or without the exchange gates asked for).\n"
                  "\n"
@@ -349,13 +351,10 @@ int RunLogin(int argc, char** argv) {
     if (holdMs) {
         // Staying: what the world sends meanwhile is printed; the server closing first is reported.
         if (walk) {
-            // The run command: u8 10, u16 direction (the server turns toward the point), i32 x, i32 y, u8 flag.
-            std::vector<u8> run(12, 0);
-            run[0] = 10;
-            const i32 wx = walkX, wy = walkY;
-            std::memcpy(&run[3], &wx, 4);
-            std::memcpy(&run[7], &wy, 4);
-            driver.SendBody(0, run);
+            // The avatar moves only once the client said its map is loaded.
+            driver.SendBody(0, SBuildScriptCall("MapReady"));
+            driver.Poll(200);
+            driver.SendBody(0, SBuildRunRequest(walkX, walkY));
             std::printf("walk to %d %d\n", walkX, walkY);
         }
         const u64 until = SGetMilliSecondes64() + holdMs;
