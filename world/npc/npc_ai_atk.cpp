@@ -10,9 +10,12 @@
 #include "world/combat/skill.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_ai.h"
+#include "world/npc/npc_ai_geom.h"
 #include "world/npc/npc_store.h"
 
 namespace {
+
+using npc_ai_geom::FlatDist2;
 
 constexpr u32 kMaxSkill = 4000;
 constexpr i64 kChaseLimit2 = 400000000;  // 20000 units
@@ -42,11 +45,6 @@ enum : i32 {
     E_TRIGIMM
 };
 constexpr i32 kModeSelfLife = 5;
-
-i64 FlatDist2(const SLogicVectorBase& a, const SLogicVectorBase& b) {
-    const i64 dx = static_cast<i64>(a.x) - b.x, dy = static_cast<i64>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
 
 u32 ValidSkill(u32 id) { return id >= 1 && id <= kMaxSkill ? 1 : 0; }
 

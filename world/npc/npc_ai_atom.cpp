@@ -10,30 +10,20 @@
 #include "world/combat/skill.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_ai.h"
+#include "world/npc/npc_ai_geom.h"
 #include "world/npc/npc_store.h"
 
 namespace {
+
+using npc_ai_geom::FlatDist2;
+using npc_ai_geom::DirTo;
+using npc_ai_geom::Along;
 
 constexpr u32 kTurnLimitMs = 3000;
 constexpr u32 kSuccessOnTimeout = 0x1, kOnlyByTimeout = 0x2;
 constexpr u32 kReportAtomEnds = 0x4, kChainForced = 0x1, kChainReplaceable = 0x2;
 
 enum : i32 { op_none = 0, op_turn, op_run, op_skill, op_follow, op_formation, op_special, op_dodge, op_jump };
-
-i64 FlatDist2(const SLogicVectorBase& a, const SLogicVectorBase& b) {
-    const i64 dx = static_cast<i64>(a.x) - b.x, dy = static_cast<i64>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-i32 DirTo(const SLogicVectorBase& from, const SLogicVectorBase& to) {
-    return g_MathUtility.RotByZAxis(to.x - from.x, to.y - from.y);
-}
-
-SLogicVector Along(const SLogicVectorBase& p, i32 a, i32 len) {
-    SLogicVector v(p);
-    v.ExtendByAngle(a, len);
-    return v;
-}
 
 i32 Steps(i32 degrees) { return static_cast<i32>(static_cast<i64>(degrees) * 65536 / 360); }
 i32 Wrap(i64 a) { return static_cast<i32>(((a % 65536) + 65536) % 65536); }

@@ -10,28 +10,17 @@
 #include "world/map/map_cfgs.h"
 #include "world/map/map_pos_cfgs.h"
 #include "world/npc/npc_ai.h"
+#include "world/npc/npc_ai_geom.h"
 #include "world/npc/npc_store.h"
 
 namespace {
 
+using npc_ai_geom::FlatDist2;
+using npc_ai_geom::DirTo;
+using npc_ai_geom::Along;
+
 constexpr i32 kDetourStep = 5461;  // a twelfth of a turn
 constexpr i64 kFollowLimit = 6144;
-
-i64 FlatDist2(const SLogicVectorBase& a, const SLogicVectorBase& b) {
-    const i64 dx = static_cast<i64>(a.x) - b.x, dy = static_cast<i64>(a.y) - b.y;
-    return dx * dx + dy * dy;
-}
-
-i32 DirTo(const SLogicVectorBase& from, const SLogicVectorBase& to) {
-    return g_MathUtility.RotByZAxis(to.x - from.x, to.y - from.y);
-}
-
-// The point len units from p along angle a.
-SLogicVector Along(const SLogicVectorBase& p, i32 a, i32 len) {
-    SLogicVector v(p);
-    v.ExtendByAngle(a, len);
-    return v;
-}
 
 }  // namespace
 
