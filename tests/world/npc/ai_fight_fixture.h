@@ -3,6 +3,8 @@
 // calls ("event type #actor args ...", actors as #<unique id>) and answering what AiRet[event] holds, and an
 // AI clock the test moves (each frame of Tick is 50 ms).
 #pragma once
+
+#include "ai_log_script.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,27 +37,6 @@ protected:
     void ProcessDbRet(IProcResult*) override {}
 };
 
-inline const char* kAiFightLog = R"(
-AiLog = {}
-AiRet = {}
-local function show(v)
-  if type(v) == 'userdata' then
-    local ok, id = pcall(function() return v:GetID() end)
-    return ok and ('#' .. id) or 'obj'
-  end
-  return tostring(v)
-end
-NpcAi = setmetatable({}, {__index = function(_, ev)
-  return function(...)
-    local t = {ev}
-    for i = 1, select('#', ...) do t[#t + 1] = show((select(i, ...))) end
-    AiLog[#AiLog + 1] = table.concat(t, ' ')
-    local r = AiRet[ev]
-    if type(r) == 'function' then return r(...) end
-    return r
-  end
-end})
-)";
 
 class AiFight : public DamageWorld {
 protected:
@@ -105,7 +86,7 @@ protected:
         env = SCreateScriptEnv("World1", 1);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
-        ASSERT_EQ(env->DoString(kAiFightLog), 1u);
+        ASSERT_EQ(env->DoString(kAiLogScript), 1u);
         core.SetScriptEnv(env);
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../combat/skill_fixture.h"
+#include "ai_log_script.h"
 #include "core/runner_mgr.h"
 #include "core/world_communication.h"
 #include "core/server_core.h"
@@ -35,27 +36,6 @@ struct AiMapTemplates : SMapTemplateSetCreator {
     explicit AiMapTemplates(const std::string& path) { m_path = path; }
 };
 
-const char* kLogScript = R"(
-AiLog = {}
-AiRet = {}
-local function show(v)
-  if type(v) == 'userdata' then
-    local ok, id = pcall(function() return v:GetID() end)
-    return ok and ('#' .. id) or 'obj'
-  end
-  return tostring(v)
-end
-NpcAi = setmetatable({}, {__index = function(_, ev)
-  return function(...)
-    local t = {ev}
-    for i = 1, select('#', ...) do t[#t + 1] = show((select(i, ...))) end
-    AiLog[#AiLog + 1] = table.concat(t, ' ')
-    local r = AiRet[ev]
-    if type(r) == 'function' then return r(...) end
-    return r
-  end
-end})
-)";
 
 class NpcAiTest : public NpcWorld {
 protected:
@@ -83,7 +63,7 @@ protected:
         env = SCreateScriptEnv("World1", 1);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
-        ASSERT_EQ(env->DoString(kLogScript), 1u);
+        ASSERT_EQ(env->DoString(kAiLogScript), 1u);
         core.SetScriptEnv(env);
     }
     void TearDown() override {
