@@ -1,5 +1,6 @@
 #include "core/tab_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -204,6 +205,9 @@ u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
     }
     m_record = std::move(record);
     m_rows = rows;
+    m_keptRows = old ? std::min(rows, old->GetRowNum()) : 0;
+    m_keptCols.assign(cols, 0);
+    for (size_t c = 0; c < cols; ++c) m_keptCols[c] = marks[c] != 1 ? 1 : 0;
     return 1;
 }
 

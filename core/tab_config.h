@@ -74,6 +74,11 @@ public:
     i32 GetRowQueryer(STabRowQueryer& queryer, i32 row) const;
     // The file column (1-based) where declared column col was found in the last load; -1 when absent.
     i32 GetFileCol(i32 col) const;
+    // 1 when the last load kept the cell's value from the version it replaced (an unmarked column of a row
+    // that version had), so a derived table converts only what came from the file.
+    u32 IsCellKept(i32 row, i32 col) const {
+        return row >= 0 && row < m_keptRows && col >= 0 && static_cast<size_t>(col) < m_keptCols.size() && m_keptCols[col];
+    }
 
     const STabConfigDecleration* GetDecleration() const { return m_decl; }
 
@@ -88,6 +93,8 @@ private:
 
     std::unique_ptr<u8[]> m_record;
     i32 m_rows = 0;
+    i32 m_keptRows = 0;
+    std::vector<u8> m_keptCols;
     SCfgTextArena m_texts;
     std::unique_ptr<char[]> m_text;  // the preloaded file, until Reload
     u32 m_textLen = 0;

@@ -18,6 +18,7 @@
 #include "script/world_script_lib.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/combat_stores.h"
+#include "world/combat/missle.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/item/global_buysell.h"
 #include "world/item/item_cfgs.h"
@@ -180,6 +181,7 @@ SServerParts SGameServerParts() {
     p.mapBlock = SMapPool::BlockSize();
     p.itemBlock = sizeof(SItem);
     p.objBlock = sizeof(SObj);
+    p.missleBlock = sizeof(SMissle);
     p.openWorldScriptLib = tolua_orv_world_all_open;
     p.openCenterScriptLib = tolua_orv_center_all_open;
     return p;

@@ -6,7 +6,10 @@
 
 SSkillMgr* SGetSkillMgr() { return SGetWorldModuleAs<SSkillMgr>(SWM_SKILL); }
 SStatusMgr* SGetStatusMgr() { return SGetWorldModuleAs<SStatusMgr>(SWM_STATUS); }
-SMissleSet* SGetMissleSet() { return SGetWorldModuleAs<SMissleSet>(SWM_MISSLESET); }
+SMissleSet* SGetMissleSet() {
+    if (SMissleSet* own = SThreadMissleSet()) return own;
+    return SGetWorldModuleAs<SMissleSet>(SWM_MISSLESET);
+}
 
 IWorldLogicModule* SMakeWorldCombatWorldModule(u32 slot) {
     switch (slot) {

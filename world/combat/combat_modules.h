@@ -1,9 +1,9 @@
 // Skills, statuses and missiles: this subsystem's logic modules, registered in the cores' module managers with
-// their ids and script globals. The skill module lives in skill_mgr.h; the missile module so far only fills
-// its slot. Each runs on the runner of its core.
+// their ids and script globals. The skill module lives in skill_mgr.h, the missile module in missleset.h. Each runs on the runner of its core.
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "world/combat/missleset.h"
 #include "world/combat/skill_mgr.h"
 
 class SStatus;
@@ -26,8 +26,6 @@ public:
     static void DestroyStatus(SStatus* status);
 };
 
-class SMissleSet : public IWorldLogicModule {
-};
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.

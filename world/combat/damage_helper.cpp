@@ -4,6 +4,8 @@
 
 #include "core/world_communication.h"
 
+#include "world/combat/missle.h"
+#include "world/combat/missleset.h"
 #include "world/combat/skill.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -231,10 +233,9 @@ u32 SDamageHelper::SyncDetail(i32 player, i32 hit, i32 split, i32 sourceType, u3
 
 void SDamageHelper::SyncCurHit(i32 attackerIdx, SSkill* skill, i32 missileIdx) {
     if (!skill) return;
-    // Missiles come with their own module: until then every hit is the skill's.
-    (void)missileIdx;
-    const i32 sourceType = 0;
-    const u32 sourceId = skill->GetSkillId();
+    const SMissle* missile = SGetMissle(missileIdx);
+    const i32 sourceType = missile ? 2 : 0;
+    const u32 sourceId = missile ? missile->GetKey() : skill->GetSkillId();
     const i32 hit = m_closed - 1;
     const i32 g = m_write - 1;
     if (hit < 0 || !InRange(g) || m_groups[g].count == 0) return;

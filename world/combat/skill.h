@@ -62,6 +62,15 @@ public:
     static const Filter m_Filter[4];
 };
 
+// The missile changes of a skill's enhancements for one damage key.
+struct SSkillMissleEnhanceData {
+    i32 lifeTime = 0;
+    i32 collide = 0;
+    i32 speed = 0;
+    i32 flyDist = 0;
+    i32 extra = 0;  // collected, not used by creation
+};
+
 // What carries a hit: the hit percent of the missile that carries it (100 without one).
 struct SSkillCalcEnv {
     i32 hitPercent = 100;
@@ -430,6 +439,37 @@ public:
                          i32& p3) const;
     i32 FindDirAtkable(i32 caster, i32 dir) const;
     void GetAiAtkInfo(i32& height, i32& reach, i32& angle, SNpc* npc) const;
+
+    // ---- missiles, summons and attacks on missiles of a hit (world/combat/missle_cast.cpp) ----
+    i32 GetMissleId() const { return Tpl0(skill_attr_missle_id); }
+    u32 CanAtkMissle() const { return Tpl0(skill_attr_missle_atk_type) != 0 ? 1 : 0; }
+    void FetchMissleEnhanceData(SSkillMissleEnhanceData& data, i32 trigger) const;
+    // Launches the missiles of a mode (2 the cast's own, 1 at an attacked target, 4 at a drawn one): the
+    // skill's template form without a damage key (trigger -1), else the key's ten slots. 1 when launched (for
+    // a form: when it ran); 0 also when a slot names a missile template without a row.
+    u32 CastMissle(i32 mode, u32 seed, i32 caster, i32 p1, i32 p2, i32 p3, i32 missile, i32 trigger, i32 t,
+                   i32 hitParam);
+    u32 CastWallMissle(i32 caster, i32 p1, i32 p2, i32 p3, const SSkillMissleEnhanceData& data, i32 missile, u32 seed);
+    u32 CastLineMissle(i32 caster, i32 p1, i32 p2, i32 p3, const SSkillMissleEnhanceData& data, i32 missile, u32 seed);
+    u32 CastSpreedMissle(i32 caster, i32 p1, i32 p2, i32 p3, const SSkillMissleEnhanceData& data, i32 missile,
+                         u32 seed);
+    u32 CastCircleMissle(i32 caster, i32 p1, i32 p2, i32 p3, const SSkillMissleEnhanceData& data, i32 missile,
+                         u32 seed);
+    // One missile of the caster's map, shown around: its pool index, or -1.
+    i32 CreateMissle(i32 caster, i32 target, const SSkillMissleEnhanceData& data, const SLogicVector& pos,
+                     const SLogicVector& dir, i32 waitTicks, i32 number, u32 templateId, u32 key);
+    // The launch message ('[' from a carrying missile, else '7' or '8' around the caster).
+    void SyncMissleApply(i32 caster, i32 p1, i32 p2, i32 p3, i32 missile, i32 trigger, i32 t, i32 hitParam, u32 seed,
+                         i32 mode);
+    // The skill's summon: the follower's pool index, 0 or negative when none came.
+    i32 CastSummonSkill(i32 caster, const SLogicVector& origin, i32 dir, i32 trigger);
+    // Strikes the missiles around origin whose launcher the caster may attack.
+    void AtkMultiMissle(i32 caster, i32 map, i32 zone, const SLogicVector& origin, i32 dir, i32 trigger);
+    void AtkMissleInZone(i32 caster, SZone* zone, const SLogicVector& origin, i32 dir, i32 trigger);
+    // A missile's hit on an actor, computed, sent and applied; 0 for an invalid victim or no row.
+    u32 Damage(i32 caster, i32 victim, const SLogicVector& pos, i32 dir, i32 missile);
+    // The slope factor (a tangent, pitch within about a twelfth of a turn) of the ground dist ahead.
+    static i32 CalcZAngleForMissle(i32 map, const SLogicVector& from, i32 dir, i32 dist);
 
     // ---- honours of a hit (a living player avatar or player's pet as attacker) ----
     static void OnHonorMinistun(SNpc* attacker, SDamageHelper* damage);

@@ -11,6 +11,8 @@
 #include "world/combat/damage_helper.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/skill.h"
+#include "world/combat/missle.h"
+#include "world/combat/missleset.h"
 #include "world/combat/skill_mgr.h"
 #include "world/map/map.h"
 #include "world/map/zone.h"
@@ -274,7 +276,7 @@ i32 SSkill::FetchFilterParams(i32 caster, i32 trigger, i32 dir, SDirSkillFilterP
 
 void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLogicVector& origin, i32 dir,
                         i32 lookAhead, i32* bestPause, SDamageRecord* pauseRecord, i32 trigger,
-                        const SSkillCalcEnv* env, i32 missile, i32 t, u32) {
+                        const SSkillCalcEnv* env, i32 missile, i32 t, u32 noStatus) {
     SNpc* c = Live(caster);
     SNpc* v = Live(target);
     if (!damage || !c || !v) return;
@@ -288,13 +290,15 @@ void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLo
     }
     SSkillAttrQueryer row(m_id);
     CalcDamage(&rec, row, caster, origin, dir, target, trigger, lookAhead, bestPause, pauseRecord, trigger, env,
-               missile, t, 0, damage);
+               missile, t, noStatus, damage);
     damage->PushDamageRecord(rec);
     const SDamagePlayerOps& ops = SGetDamagePlayerOps();
     if (v != c && v->GetType() == npc_type_player && rec.life > 0 && ops.onDamaged)
         if (SPlayer* p = v->GetPlayer()) ops.onDamaged(p, caster, rec.life);
-    // Missiles hear of their attacks with the missile module.
-    if (c->GetType() == npc_type_player) c->GetAction()->OnAtking();
+    if (c->GetType() == npc_type_player) {
+        if (SMissle* m = SGetMissle(missile)) m->OnAtking();
+        else c->GetAction()->OnAtking();
+    }
 }
 
 void SSkill::CalcSingleTarget(SDamageHelper* damage, i32 caster, i32 target, const SLogicVector& origin, i32 dir,
@@ -425,10 +429,18 @@ void SSkill::Calc(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32
         damage->EnableGroupApply(0);
         return;
     }
-    // Missiles aim from their cast point with the missile module; until then every hit aims from the caster.
+    // A hit a missile carries aims from where the missile last cast, with the missile's power.
     SLogicVector origin;
-    const i32 dir = static_cast<i32>(c->GetCurHuntingPos(lookAhead, origin));
+    i32 dir = 0;
+    SSkillCalcEnv missileEnv;
     const SSkillCalcEnv* env = nullptr;
+    if (const SMissle* m = missile >= 0 ? SGetMissle(missile) : nullptr) {
+        origin = m->GetCastPos(), dir = m->GetCastDir();
+        missileEnv.hitPercent = m->GetDmgP();
+        env = &missileEnv;
+    } else {
+        dir = static_cast<i32>(c->GetCurHuntingPos(lookAhead, origin));
+    }
     // Catching comes with the actor's catch state: a key that hits only the caught actor hits nobody yet.
     if (key && (key->U8(key_flags) & 8)) return;
     switch (style) {
@@ -450,8 +462,8 @@ void SSkill::Calc(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32
     }
 }
 
-void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32, i32 missile, i32 trigger, i32 castTime,
-                   i32) {
+void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32 missile, i32 trigger, i32 castTime,
+                   i32 hitParam) {
     if (!damage) return;
     SNpc* c = Live(caster);
     SSkillAttrQueryer row(m_id);
@@ -459,10 +471,17 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32, i32 m
         damage->Apply();
         return;
     }
-    (void)missile, (void)castTime;
     const SMotionSkillDmgKeyFrame* key = KeyOf(c, trigger);
     if (row.Int(skill_attr_style) == 0 && (p1 != -1 || !OnMapOf(c, p2))) return;
-    // Summons and missiles of a hit are launched with the missile module.
+    SLogicVector origin = c->GetPos();
+    i32 facing = static_cast<i32>(c->GetDir());
+    if (const SMissle* m = SGetMissle(missile)) origin = m->GetPos(), facing = m->GetHeading();
+    const i32 t = static_cast<i32>(static_cast<i64>(castTime) * (100 + m_castTimeScale) / 100);
+    CastSummonSkill(caster, origin, facing, trigger);
+    SMissleSet* missles = SGetMissleSet();
+    const u32 seed = missles ? missles->GenMissleSeed() : 0;
+    if (missles && CastMissle(2, seed, caster, p1, p2, p3, missile, trigger, t, hitParam))
+        SyncMissleApply(caster, p1, p2, p3, missile, trigger, t, hitParam, seed, 2);
     if (trigger == -1) {
         ApplyStatus(row, caster, caster, 1);
     } else if (key) {
@@ -498,11 +517,24 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32, i32 m
     if (kills > 5) OnHonorMultikill(c, damage, kills);
     else if (kills >= 1) OnHonorFinalKill(c, damage);
     if (speedKill) OnHonorImekill(c, damage);
-    // The catch comes with the actor's catch state; missiles of modes 1 and 4 with the missile module.
+    // The catch comes with the actor's catch state.
     (void)row.Int(skill_attr_catchef);
+    if (mgr && missles) {
+        const auto& attacked = mgr->GetAttacked();
+        auto aimAt = [&](i32 mode, const std::pair<i32, i32>& entry) {
+            const SDamageRecord* rec = damage->GetRecord(g, entry.second);
+            const i32 hitDir = rec ? rec->dir : 0;
+            const i32 aim = static_cast<i32>(static_cast<u32>(hitDir) << 16);
+            if (CastMissle(mode, seed, caster, -1, entry.first, aim, missile, trigger, castTime, hitDir))
+                SyncMissleApply(caster, -1, entry.first, aim, missile, trigger, castTime, hitDir, seed, mode);
+        };
+        for (const auto& entry : attacked) aimAt(1, entry);
+        if (!attacked.empty()) aimAt(4, attacked[SLogicRand(static_cast<i32>(attacked.size()))]);
+    }
     if (mgr) mgr->EndCalcAttacked();
     damage->SyncHonor(caster, 0, m_id);
     damage->Apply();
+    if (CanAtkMissle()) AtkMultiMissle(caster, c->GetMapIndex(), c->GetZoneIndex(), origin, facing, trigger);
 }
 
 void SSkill::DeCast(i32 npc) const {

@@ -1,11 +1,12 @@
 #include "world/combat/skill_cfgs.h"
 
+#include "world/combat/missleset.h"
+
 #include <new>
 
 
 namespace {
 
-SStandinTabCreator<SMissleTemplateSet> s_MissleTemplate("./settings/skill/missletemplate.txt");
 SStatusTemplateSetCreator s_NpcStatus;
 SStandinTabCreator<STalentCfg> s_Talent("./settings/skill/talent.txt");
 SStandinTabCreator<STalentGroupSet> s_TalentGroup("./settings/skill/talentgroup.txt");
@@ -18,7 +19,7 @@ const SCfgDecl kDecls[] = {
     {"SkillLevel", &SSkillLvInfoSet::m_Creator, 1},
     {"NpcStatus", &s_NpcStatus, 1},
     {"SkillEnhance", &SSkillEnhanceSet::m_Creator, 1},
-    {"MissleTemplate", &s_MissleTemplate, 1},
+    {"MissleTemplate", &SMissleTemplateSet::m_Creator, 1},
     {"Talent", &s_Talent, 1},
     {"TalentGroup", &s_TalentGroup, 1},
     {"SkillRtCfg", &SSkillLvRtCfg::m_Creator, 1},

@@ -1,13 +1,13 @@
 // The tables of skills, statuses and missiles in the configuration lists: their registration and the calling
-// core's accessors. The missile and talent tables are still plain readers on their files (core/cfg_standin.h)
-// behind their class names until their own work builds them.
+// core's accessors. The talent tables are still plain readers on their files (core/cfg_standin.h) behind their
+// class names until their own work builds them; the missile table lives in missleset.h.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/combat/skilllevel.h"
 #include "world/combat/skilltemplate.h"
 
-ORV_STANDIN_TAB(SMissleTemplateSet)
+class SMissleTemplateSet;
 ORV_STANDIN_TAB(STalentCfg)
 ORV_STANDIN_TAB(STalentGroupSet)
 

@@ -5,6 +5,8 @@
 
 #include "core/server_core.h"
 #include "nav/map_geometry.h"
+#include "world/combat/missle.h"
+#include "world/combat/missleset.h"
 #include "world/combat/damage_helper.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/numeric.h"
@@ -256,10 +258,9 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         if ((kinds & 1) == 0) parts[0].value = 0;
         if ((kinds & 2) == 0) parts[1].value = 0;
         rec->hitBits = static_cast<u8>(critical);
-        // Missiles carry their own source with the missile module; until then every hit is the skill's.
-        (void)missile;
+        const SMissle* from = SGetMissle(missile);
         i32 rl = 0, rm = 0;
-        a->CalcDamage(victimIdx, reflect, 8, rl, rm, 0, m_id, 0, 1);
+        a->CalcDamage(victimIdx, reflect, 8, rl, rm, from ? 2 : 0, from ? from->GetTemplateId() : m_id, 0, 1);
         rec->reflectLife = rl, rec->reflectMana = rm;
         i32 life = 0, mana = 0;
         v->CalcDamage(caster, parts, 8, life, mana, 0, m_id, positive, positive);

@@ -26,6 +26,8 @@ SMapPlayerOps g_ops{};
 SMapNpcOps g_npcOps{};
 SMapObjOps g_objOps{};
 bool g_hasObjOps = false;
+SMapMissleOps g_missleOps{};
+bool g_hasMissleOps = false;
 std::atomic<u32> g_nextSerial{0};
 bool g_hasOps = false;
 bool g_hasNpcOps = false;
@@ -66,6 +68,13 @@ void SSetMapObjOps(const SMapObjOps& ops) {
 }
 
 const SMapObjOps* SGetMapObjOps() { return g_hasObjOps ? &g_objOps : nullptr; }
+
+void SSetMapMissleOps(const SMapMissleOps& ops) {
+    g_missleOps = ops;
+    g_hasMissleOps = ops.live && ops.zoneOf && ops.setPlace && ops.broadcastRemove && ops.destroy;
+}
+
+const SMapMissleOps* SGetMapMissleOps() { return g_hasMissleOps ? &g_missleOps : nullptr; }
 
 // ---- template queries ----
 
@@ -656,6 +665,32 @@ void SMap::RemoveObj(i32 objSlot) {
         zone->RemoveObj(objSlot);
     }
     g_objOps.setPlace(objSlot, -1, -1, SLogicVector(-1, -1, -1));
+}
+
+u32 SMap::AddMissle(i32 missle, const SLogicVector& pos) {
+    if (!g_hasMissleOps || !m_valid || !g_missleOps.live(missle)) return 0;
+    const i32 z = MapCoordToZoneIdx(pos);
+    if (!GetZone(z)) return 0;
+    m_zones[z]->AddMissle(missle);
+    g_missleOps.setPlace(missle, m_index, z, pos);
+    return 1;
+}
+
+void SMap::RemoveMissle(i32 missle) {
+    if (!g_hasMissleOps || !g_missleOps.live(missle)) return;
+    if (SZone* zone = GetZone(g_missleOps.zoneOf(missle))) {
+        g_missleOps.broadcastRemove(missle);
+        zone->RemoveMissle(missle);
+    }
+    g_missleOps.setPlace(missle, m_index, -1, SLogicVector(-1, -1, -1));
+}
+
+u32 SMap::MissleChangeZone(i32 missle, i32 from, i32 to) {
+    SZone* a = GetZone(from);
+    SZone* b = GetZone(to);
+    if (!a || !b || from == to || !a->RemoveMissle(missle)) return 0;
+    b->AddMissle(missle);
+    return 1;
 }
 
 namespace {

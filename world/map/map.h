@@ -134,6 +134,22 @@ struct SMapObjOps {
 void SSetMapObjOps(const SMapObjOps& ops);
 const SMapObjOps* SGetMapObjOps();
 
+// What the map and its zones ask of the missiles (missile pool indexes); the missile module installs it.
+// Without it maps take no missiles.
+struct SMapMissleOps {
+    // The slot holds a missile; the zone index it flies in (-1 none).
+    u32 (*live)(i32 missle) = nullptr;
+    i32 (*zoneOf)(i32 missle) = nullptr;
+    // Sets where the missile is (-1, -1 and a position of -1s when it leaves the map).
+    void (*setPlace)(i32 missle, i32 map, i32 zone, const SLogicVector& pos) = nullptr;
+    // The missile's removal to the players around it.
+    void (*broadcastRemove)(i32 missle) = nullptr;
+    // Destroys the missile through its core's missile module.
+    void (*destroy)(i32 missle) = nullptr;
+};
+void SSetMapMissleOps(const SMapMissleOps& ops);
+const SMapMissleOps* SGetMapMissleOps();
+
 class SMap {
 public:
     // Makes this slot a running map of that template and instance, width x height logic units (each at least
@@ -305,6 +321,13 @@ public:
     u32 AddObj(i32 objSlot, const SLogicVector& pos);
     // Its removal is sent to the players around, it leaves its zone and lies nowhere.
     void RemoveObj(i32 objSlot);
+    // A missile (missile pool slot) enters the zone of pos and gets its place; 0 (nothing changes) for a
+    // position outside the zone grid or a free slot.
+    u32 AddMissle(i32 missle, const SLogicVector& pos);
+    // Its removal is sent around, it leaves its zone and is nowhere (zone -1, position -1s).
+    void RemoveMissle(i32 missle);
+    // Moves a missile between two zone lists of this map (both indexes valid); 0 otherwise.
+    u32 MissleChangeZone(i32 missle, i32 from, i32 to);
     // The navigation questions of this map, or null while it has none (actors then move unblocked): the map's
     // own geometry when its template has a navigation mesh, else one set from outside (not owned).
     SMapGeometry* GetGeometry() const { return m_geometry; }

@@ -336,6 +336,16 @@ void SZone::TransAllPlayerToPos(const SLogicVector& pos) {
     }
 }
 
+u32 SZone::RemoveMissle(i32 missle) {
+    for (size_t i = 0; i < m_missles.size(); ++i)
+        if (m_missles[i] == missle) {
+            m_missles[i] = m_missles.back();
+            m_missles.pop_back();
+            return 1;
+        }
+    return 0;
+}
+
 void SZone::Unit() {
     SMap* map = SGetMap(m_mapIndex);
     for (m_cUnit = 0; m_cUnit < m_npcs.size();) {
@@ -350,6 +360,12 @@ void SZone::Unit() {
         if (const SMapNpcOps* ops = SGetMapNpcOps(); ops && ops->destroyNpc) ops->destroyNpc(idx);
     }
     DestroyObjs();
+    // Destroying a missile takes it off this list: walk a copy.
+    if (const SMapMissleOps* mops = SGetMapMissleOps()) {
+        const std::vector<i32> missles = m_missles;
+        for (i32 m : missles) mops->destroy(m);
+    }
+    m_missles.clear();
     m_pos = SZonePos();
     m_npcs.clear();
     m_sensitive = 0;

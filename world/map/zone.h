@@ -98,6 +98,11 @@ public:
     void DestroyObjs();
     const std::vector<i32>& GetObjs() const { return m_objs; }
 
+    // The missiles (missile pool indexes) flying in the zone; RemoveMissle answers 1 when it was listed.
+    void AddMissle(i32 missle) { m_missles.push_back(missle); }
+    u32 RemoveMissle(i32 missle);
+    const std::vector<i32>& GetMissles() const { return m_missles; }
+
     // Shows every actor of the zone to the player (by pool index) / hides them.
     void SyncNpcTo(i32 player) const;
     void SyncRmvNpcTo(i32 player) const;
@@ -120,7 +125,8 @@ public:
     void TransAllPlayerToPos(const SLogicVector& pos);
 
     // The map closes: every live actor is destroyed through the NPC module (one that records another map is
-    // logged first), the actor list emptied, the position unset. The player list stays.
+    // logged first), the actor list emptied, its missiles destroyed through their module, the position unset.
+    // The player list stays.
     void Unit();
 
     const std::vector<i32>& GetPlayers() const { return m_players; }
@@ -154,6 +160,7 @@ private:
     i32 m_sensitive = 0;
     std::vector<i32> m_objs;
     u32 m_cObj = 0;
+    std::vector<i32> m_missles;
 };
 
 // The pool of zones. Require and Abandon from any world runner.

@@ -1,0 +1,299 @@
+// Missiles: the template table, the module's keys and seeds, the forms and launch messages of skills, flight,
+// collision and the attack on missiles, on a flat map without navigation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../support/motion_support.h"
+#include "core/logiccfg.h"
+#include "core/server_interface_imp.h"
+#include "damage_fixture.h"
+#include "world/combat/missle.h"
+#include "world/combat/missleset.h"
+#include "world/combat/npcskilllist.h"
+#include "world/map/zone.h"
+
+using namespace orvtest;
+
+namespace {
+
+SkillRow Row(std::initializer_list<std::pair<const std::string, std::string>> cells) {
+    SkillRow r{{"skill_attr_castacion", "-1"}, {"skill_attr_damage_avalable", "1"},
+               {"skill_attr_npcdamage_percent", "100"}, {"skill_attr_target", "30"}};
+    for (const auto& [k, v] : cells) r[k] = v;
+    return r;
+}
+
+std::vector<std::string> g_log;
+std::vector<std::vector<u8>> g_zone;
+
+std::string MissleText(const std::vector<SkillRow>& rows) {
+    return TabText(SMissleTemplateSet::m_Creator.GetDecleration(), rows);
+}
+
+// Templates: 1 a straight flying shot that hits one actor and vanishes; 2 a standing field others can hit;
+// 3 a standing field that hits missiles.
+std::vector<SkillRow> Templates3() {
+    SkillRow shot{{"missle_move_kind", "1"},          {"missle_move_style", "1"},     {"missle_speed", "4000"},
+                  {"missle_lifetime", "2000"},        {"missle_colide_range", "60"},  {"missle_colide_vanlish", "1"},
+                  {"missle_max_hitcount", "1"},       {"missle_mcolide_flag", "6"},   {"missle_mcolide_z", "-1"},
+                  {"missle_skilldamage_enable", "1"}, {"missle_atkp", "100"},         {"missle_com_moveline_scale_x", "100"}};
+    SkillRow field{{"missle_move_kind", "0"}, {"missle_move_style", "1"}, {"missle_lifetime", "-1"},
+                   {"missle_colide_range", "50"}, {"missle_mcolide_flag", "66"}, {"missle_mcolide_z", "-1"}};
+    SkillRow eater = field;
+    eater["missle_mcolide_flag"] = "1";
+    return {shot, field, eater};
+}
+
+}  // namespace
+
+class Missles : public DamageWorld {
+protected:
+    // 1 a direction skill whose own hit reaches nobody, launching one shot (form 2); 2 a wall of three
+    // fields; 3 a self skill of reach 500 that destroys missiles it may attack.
+    std::vector<SkillRow> Skills() const override {
+        return {Row({{"skill_attr_style", "2"}, {"skill_attr_missle_id", "1"}, {"skill_attr_missle_form", "2"},
+                     {"skill_attr_missle_num", "1"}}),
+                Row({{"skill_attr_style", "2"}, {"skill_attr_missle_id", "2"}, {"skill_attr_missle_form", "1"},
+                     {"skill_attr_missle_num", "3"}}),
+                Row({{"skill_attr_style", "1"}, {"skill_attr_attack_radius", "500"}, {"skill_attr_missle_atk_type", "1"},
+                     {"skill_attr_mostattack", "-1"}})};
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        DamageWorld::RegExtraCfgs(m);
+        RegNoMotionCfg(m);
+        ASSERT_TRUE(WriteFile(dir.file("missletemplate.txt"), MissleText(Templates3())));
+        tpls = std::make_unique<SMissleTemplateSetCreator>(dir.file("missletemplate.txt").c_str());
+        m->RegCfg("MissleTemplate", tpls.get(), 1);
+        // The table's build reads "MotionCfg" through the process's manager while it loads.
+        savedMgr = g_CfgMgr, g_CfgMgr = m;
+    }
+    void SetUp() override {
+        DamageWorld::SetUp();
+        g_CfgMgr = savedMgr;
+        ASSERT_NE(SMissleTemplates(), nullptr);
+        ASSERT_EQ(g_Missles.alloc.Create(sizeof(SMissle), 64), 1);
+        g_Missles.blocks = 64;
+        SSetThreadMissleSet(&set);
+        g_log.clear(), g_zone.clear();
+        SSetMissleLogSink([](const char* line) { g_log.push_back(line); });
+        SMapPlayerOps ops = *SGetMapPlayerOps();
+        ops.sendMsg = [](SPlayer*, const u8* m, u32 len) { g_zone.emplace_back(m, m + len); };
+        SSetMapPlayerOps(ops);
+        SNpcPlayerOps nops = SGetNpcPlayerOps();
+        nops.avatarOf = [](SPlayer*) -> SNpc* { return g_avatar; };
+        nops.sendNpcPack = [](SPlayer*, i32, const u8* m, u32 len, u32) -> u32 {
+            g_zone.emplace_back(m, m + len);
+            return 1;
+        };
+        SSetNpcPlayerOps(nops);
+        me = Spawn(1, 1000, 1000, players[0]);
+        ASSERT_NE(me, nullptr);
+        g_avatar = me;
+        me->SetDir(0);
+        ASSERT_EQ(map->GetZone(0)->IsPlayerIn(players[0]), 1u);
+    }
+    void TearDown() override {
+        while (!set.GetKeys().empty()) set.Destroy(set.GetKeys().begin()->second);
+        SSetThreadMissleSet(nullptr);
+        SSetMissleLogSink(nullptr);
+        DamageWorld::TearDown();
+        g_Missles.alloc.Clear();
+        g_Missles.blocks = 0;
+    }
+    // What the players saw of a first byte: the zone's messages and those sent to one player.
+    std::vector<std::vector<u8>> Zone(u8 first) const {
+        std::vector<std::vector<u8>> out;
+        for (const auto& m : g_zone)
+            if (!m.empty() && m[0] == first) out.push_back(m);
+        for (const auto& m : g_sent)
+            if (!m.bytes.empty() && m.bytes[0] == first) out.push_back(m.bytes);
+        return out;
+    }
+    SSkill Skill(u32 id) {
+        SSkill s;
+        s.Init(id, skill_status_usable);
+        return s;
+    }
+
+    static inline SNpc* g_avatar = nullptr;
+    std::unique_ptr<SMissleTemplateSetCreator> tpls;
+    ILogicCfgMgr* savedMgr = nullptr;
+    SMissleSet set;
+    SNpc* me = nullptr;
+};
+
+TEST_F(Missles, TemplateColumnsLoadInTicksWithTheirTurnLists) {
+    struct Case {
+        const char* col;
+        const char* value;
+        i32 loaded;
+    } cases[] = {{"missle_lifetime", "-1", -1},       {"missle_lifetime", "0", 0},   {"missle_lifetime", "1000", 20},
+                 {"missle_speed", "600", 30},         {"missle_speed", "-1", 0},     {"missle_accelerate", "800", 2},
+                 {"missle_accelerateex", "16000", 2}, {"missle_damageinterval", "-50", -50},
+                 {"missle_follow_rechginterval", "200", 4}, {"missle_colliderange_scale_speed", "100", 5}};
+    const auto& decl = SMissleTemplateSet::m_Creator.GetDecleration();
+    for (const Case& c : cases) {
+        SMissleTemplateSet t(dir.file("unused"), &decl);
+        ASSERT_EQ(t.LoadText(MissleText({{{c.col, c.value}}}).c_str()), 1u);
+        i32 col = -1;
+        for (size_t i = 0; i < decl.cols.size(); ++i)
+            if (decl.cols[i].name == c.col) col = static_cast<i32>(i);
+        EXPECT_EQ(SMissleAttrQueryer(&t, 1).Int(col), c.loaded) << c.col << " " << c.value;
+    }
+    SMissleTemplateSet t(dir.file("unused"), &decl);
+    ASSERT_EQ(t.LoadText(MissleText({{{"missle_colide_chgangle", "100,-200"}, {"missle_com_moveline", "nowhere"}},
+                                     {}})
+                             .c_str()),
+              1u);
+    EXPECT_EQ(t.GetAngleChg(1, 0), 100);
+    EXPECT_EQ(t.GetAngleChg(1, 1), -200);
+    EXPECT_EQ(t.GetAngleChg(1, 2), 100);
+    EXPECT_EQ(t.GetAngleChg(2, 0), 0) << "no turn list";
+    EXPECT_EQ(t.GetMoveLineIdx(1), -1);
+    EXPECT_EQ(t.GetMoveLineIdx(3), -1) << "no row";
+    EXPECT_FALSE(SMissleAttrQueryer(&t, 3).IsValid());
+
+    // A hot update keeps an unmarked column from the version it replaces, already in ticks.
+    std::string text = MissleText({{{"missle_speed", "600"}}});
+    SMissleTemplateSet next(dir.file("unused"), &decl);
+    ASSERT_EQ(next.LoadText(text.c_str(), &t), 1u);
+    EXPECT_EQ(SMissleAttrQueryer(&next, 1).Int(missle_speed), SMissleAttrQueryer(&t, 1).Int(missle_speed));
+    SMissleTemplateSet empty(dir.file("unused"), &decl);
+    EXPECT_EQ(empty.LoadText(MissleText({}).c_str()), 1u) << "an empty table builds";
+}
+
+TEST_F(Missles, SeedSkipsZeroAndALiveKeyIsRefused) {
+    for (i32 i = 0; i < 65535; ++i) set.GenMissleSeed();
+    EXPECT_EQ(set.GenMissleSeed(), 1u);
+    EXPECT_EQ(set.GenMissleSeed(), 2u);
+
+    const u32 key = 1u << 16 | 5;
+    const i32 first = set.Create(2, map->GetIndex(), SLogicVector(500, 500, 0), key);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(set.Create(3, map->GetIndex(), SLogicVector(900, 900, 0), key), -1);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "Missle Create failed:3 MapId:1");
+    EXPECT_EQ(set.FindMissleIdx(key), first);
+    EXPECT_EQ(SGetMissle(first)->GetTemplateId(), 2u);
+    EXPECT_EQ(SGetMissle(first)->GetPos(), SLogicVector(500, 500, 0));
+    EXPECT_EQ(set.Create(9, map->GetIndex(), SLogicVector(900, 900, 0), key + 1), -1) << "no such template";
+    EXPECT_EQ(set.Create(2, map->GetIndex(), SLogicVector(90000, 900, 0), key + 1), -1) << "off the map";
+
+    SMissleSet other;
+    other.Destroy(first);
+    EXPECT_EQ(set.FindMissle(key), SGetMissle(first)) << "another core's module leaves it";
+    set.Destroy(first);
+    set.Destroy(first);
+    EXPECT_EQ(set.FindMissleIdx(key), -1);
+    EXPECT_EQ(set.GetCount(), 0u);
+    EXPECT_TRUE(map->GetZone(0)->GetMissles().empty());
+}
+
+TEST_F(Missles, WallOfThreeStandsAcrossTheFacing) {
+    SSkill wall = Skill(2);
+    ASSERT_EQ(wall.CastMissle(2, 7, me->GetIndex(), -2, 0, 0, -1, -1, 0, -1), 1u);
+    auto shown = Zone(0x5C);
+    ASSERT_EQ(shown.size(), 3u);
+    const i32 across[] = {968, 1000, 1032};
+    for (i32 i = 0; i < 3; ++i) {
+        ASSERT_EQ(shown[i].size(), 47u);
+        EXPECT_EQ(Rd<u32>(shown[i], 1), 7u << 16 | static_cast<u32>(i) << 5);
+        EXPECT_EQ(Rd<u16>(shown[i], 5), 2);
+        EXPECT_EQ(Rd<i32>(shown[i], 9), 1032) << i;
+        EXPECT_EQ(Rd<i32>(shown[i], 13), across[i]) << i;
+        EXPECT_EQ(Rd<u32>(shown[i], 37), me->GetID());
+    }
+}
+
+TEST_F(Missles, LaunchMessageNamesTheTargetByItsUniqueId) {
+    SNpc* target = nullptr;
+    while (!target) {
+        SNpc* n = Spawn(2, 1300, 1000);
+        ASSERT_NE(n, nullptr);
+        if (n->GetIndex() == 17) target = n;
+    }
+    ASSERT_NE(target->GetID(), 17u);
+    SSkill shot = Skill(1);
+    shot.SyncMissleApply(me->GetIndex(), -1, 17, 3 << 16, -1, 2, 40, 3, 9, 1);
+    auto launch = Zone('8');
+    ASSERT_EQ(launch.size(), 1u);
+    const auto& m = launch[0];
+    ASSERT_EQ(m.size(), 29u);
+    EXPECT_EQ(Rd<u32>(m, 1), me->GetID());
+    EXPECT_EQ(Rd<u16>(m, 5), 1);
+    EXPECT_EQ(Rd<u32>(m, 7), static_cast<u32>(-1));
+    EXPECT_EQ(Rd<u32>(m, 11), target->GetID());
+    EXPECT_EQ(m[19], 2);
+    EXPECT_EQ(Rd<u16>(m, 20), 40);
+    EXPECT_EQ(Rd<u16>(m, 22), 9);
+    EXPECT_EQ(Rd<u32>(m, 24), 3u);
+    EXPECT_EQ(m[28], 1);
+}
+
+TEST_F(Missles, StraightShotHitsTheNearestAndVanishes) {
+    // The farther one is found first.
+    SNpc* far = Spawn(2, 1390, 1000);
+    SNpc* near = Spawn(2, 1340, 1000);
+    ASSERT_TRUE(near && far);
+    const i32 nearLife = near->GetLife(), farLife = far->GetLife();
+    ASSERT_EQ(me->GetSkillList()->AddSkill(1, skill_status_usable), 1u);
+    SSkill shot = Skill(1);
+    ASSERT_EQ(shot.Cast(me->GetIndex(), -2, 0, 0, -1, -1, 0, -1), 1u);
+    ASSERT_EQ(Zone('8').size(), 1u);
+    ASSERT_EQ(Zone(0x5C).size(), 1u);
+    const u32 key = Rd<u32>(Zone(0x5C)[0], 1);
+    ASSERT_NE(set.FindMissle(key), nullptr);
+    g_sent.clear();
+    // 200 units a tick: it reaches the pair on the second tick and is gone on the next.
+    for (i32 i = 0; i < 4 && set.GetCount(); ++i) set.TimeTrigger20FPS();
+    EXPECT_EQ(set.GetCount(), 0u);
+    EXPECT_LT(near->GetLife(), nearLife);
+    EXPECT_EQ(far->GetLife(), farLife) << "one hit, the nearest";
+    auto hits = Sent(players[0], 0);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0][4], 2) << "the source is the missile";
+    EXPECT_EQ(Rd<u32>(hits[0], 5), key);
+    auto gone = Zone(0x5F);
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_EQ(gone[0].size(), 6u);
+    EXPECT_EQ(Rd<u32>(gone[0], 1), key);
+    EXPECT_EQ(gone[0][5], 2);
+}
+
+TEST_F(Missles, AttackOnMisslesStrikesOnlyThoseOfAttackableLaunchers) {
+    SNpc* boar = Spawn(2, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    const i32 theirs = set.Create(2, map->GetIndex(), SLogicVector(1100, 1000, 0), 100);
+    const i32 mine = set.Create(2, map->GetIndex(), SLogicVector(1100, 1050, 0), 101);
+    ASSERT_TRUE(theirs >= 0 && mine >= 0);
+    SGetMissle(theirs)->SetLauncher(boar->GetIndex());
+    SGetMissle(mine)->SetLauncher(me->GetIndex());
+    SSkill strike = Skill(3);
+    strike.AtkMultiMissle(me->GetIndex(), map->GetIndex(), 0, me->GetPos(), 0, -1);
+    EXPECT_TRUE(SGetMissle(theirs)->IsVanished());
+    EXPECT_FALSE(SGetMissle(mine)->IsVanished());
+    auto gone = Zone(0x5F);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(Rd<u32>(gone[0], 1), 100u);
+    EXPECT_EQ(gone[0][5], 0);
+    set.TimeTrigger20FPS();
+    EXPECT_EQ(set.FindMissleIdx(100), -1);
+    EXPECT_EQ(set.FindMissleIdx(101), mine);
+}
+
+TEST_F(Missles, MissleThatHitsMisslesSparesItsOwnLauncher) {
+    SNpc* boar = Spawn(2, 1200, 1000);
+    const i32 eater = set.Create(3, map->GetIndex(), SLogicVector(2000, 2000, 0), 200);
+    const i32 prey = set.Create(2, map->GetIndex(), SLogicVector(2040, 2000, 0), 201);
+    const i32 kin = set.Create(2, map->GetIndex(), SLogicVector(2000, 2040, 0), 202);
+    ASSERT_TRUE(boar && eater >= 0 && prey >= 0 && kin >= 0);
+    SGetMissle(eater)->SetLauncher(me->GetIndex());
+    SGetMissle(prey)->SetLauncher(boar->GetIndex());
+    SGetMissle(kin)->SetLauncher(me->GetIndex());
+    for (i32 m : {eater, prey, kin}) SGetMissle(m)->MoveStartWaitTime(100);
+    set.TimeTrigger20FPS();
+    EXPECT_EQ(SGetMissle(prey)->GetState(), missle_state_fly) << "struck: set flying";
+    EXPECT_EQ(SGetMissle(kin)->GetState(), missle_state_wait);
+}
