@@ -65,6 +65,7 @@ SSkill* Resolve(u32 id, SNpc* owner) {
 
 u32 SMissle::Init(i32 index, u32 key, u32 templateId) {
     *this = SMissle();
+    m_magic = kMagic;
     m_index = index;
     m_key = key;
     m_template = templateId;
@@ -310,15 +311,18 @@ void SMissle::Activate() {
     else if (m_state == missle_state_fly) OnFly();
 }
 
+u32 SMissle::LauncherCheckFails() const {
+    if (m_launcherId == 0) return 0;
+    SNpc* l = LiveLauncher();
+    const SZone* lz = l ? l->GetZone() : nullptr;
+    const SZone* mz = Zone();
+    if (!lz || !mz) return 1;
+    const SZonePos a = lz->GetZonePos(), b = mz->GetZonePos();
+    return std::abs(a.x - b.x) > 1 || std::abs(a.y - b.y) > 1 ? 1 : 0;
+}
+
 u32 SMissle::IsOverdue() const {
-    if (m_launcherId != 0) {
-        SNpc* l = LiveLauncher();
-        const SZone* lz = l ? l->GetZone() : nullptr;
-        const SZone* mz = Zone();
-        if (!lz || !mz) return 1;
-        const SZonePos a = lz->GetZonePos(), b = mz->GetZonePos();
-        if (std::abs(a.x - b.x) > 1 || std::abs(a.y - b.y) > 1) return 1;
-    }
+    if (LauncherCheckFails()) return 1;
     if (m_age <= 9) return 0;
     SMissleAttrQueryer row(m_template);
     if (row.Int(missle_followhurtaway)) {
@@ -935,7 +939,7 @@ void SMissle::CastSubSkills(i32 when, SNpc* hit) {
                  {row.Int(missle_subskill_id_ex), row.Int(missle_subskill_casttime_ex)}};
     SNpc* owner = nullptr;
     if (when == 1) {
-        owner = m_launcherId != 0 && !IsOverdue() ? LiveLauncher() : nullptr;
+        owner = m_launcherId != 0 && !LauncherCheckFails() ? LiveLauncher() : nullptr;
         if (!owner)
             if (SMap* map = Map()) owner = map->GetDirector();
     } else {

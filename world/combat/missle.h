@@ -18,13 +18,16 @@ enum SMissleState : i32 { missle_state_wait = 0, missle_state_fly = 1, missle_st
 class SMissle {
 public:
     static constexpr i32 kDmgStack = 25;
+    static constexpr u32 kMagic = 0x4D49534C;
 
     // Fresh state of a template under key in a pool slot, then LoadFromTemplate; 0 when the template has no
     // row (the module then drops the missile).
     u32 Init(i32 index, u32 key, u32 templateId);
     u32 LoadFromTemplate();
     // The slot is given back: pool index -1.
-    void Unit() { m_index = -1; }
+    void Unit() { m_index = -1, m_magic = 0; }
+    // A constructed, initialised missile (a pool block never used reads as none).
+    u32 IsLive() const { return m_magic == kMagic && m_index >= 0; }
 
     // ---- set by creators right after SMissleSet::Create ----
     // Index and unique id of a live actor, or -1 / 0.
@@ -136,6 +139,8 @@ private:
     SNpc* LiveTarget() const;
     SNpc* LiveLauncher() const;
     u32 IsOverdue() const;
+    // A launcher is named and is gone, has no zone, or stands more than one zone away.
+    u32 LauncherCheckFails() const;
     void ProcessApobiosis();
     void DoFly();
     void DoVanish(u32 cast);
@@ -159,6 +164,7 @@ private:
     u32 PackAll(u8* buf) const;
     void Send(SZone* zone, const u8* msg, u32 len) const;
 
+    u32 m_magic = 0;
     u32 m_template = 0;
     u32 m_key = 0;
     i32 m_kind = 0;

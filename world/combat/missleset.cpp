@@ -173,7 +173,7 @@ SMissleAttrQueryer::SMissleAttrQueryer(u32 id) : SMissleAttrQueryer(SMissleTempl
 SMissle* SGetMissle(i32 index) {
     if (index < 0 || index >= g_Missles.blocks) return nullptr;
     SMissle* m = static_cast<SMissle*>(g_Missles.alloc.GetBlock(index));
-    return m && m->GetIndex() == index ? m : nullptr;
+    return m && m->IsLive() && m->GetIndex() == index ? m : nullptr;
 }
 
 // ---- the module ----
@@ -211,8 +211,11 @@ const bool g_mapOpsInstalled = [] {
 }  // namespace
 
 SMissleSet::~SMissleSet() {
-    // Missiles left at shut-down go back to the pool.
-    while (!m_keys.empty()) Destroy(m_keys.begin()->second);
+    // Missiles left at shut-down go back to the pool (while it still exists).
+    std::vector<i32> left;
+    for (const auto& entry : m_keys) left.push_back(entry.second);
+    for (i32 idx : left) Destroy(idx);
+    m_keys.clear();
 }
 
 u32 SMissleSet::Init() {
