@@ -664,7 +664,10 @@ i32 SMissle::StepFly(i32 step, u32 check, i32 dz) {
                     m_yaw = Wrap(m_hitDir);
                 }
                 if (!(row.Int(missle_represent_flag) & 2)) return 2;
-                if (g_MathUtility.AngleAtan(oldZ) > 1819) {
+                // The climb as a signed angle: only a shot rising more than about ten degrees ends here.
+                i32 climb = g_MathUtility.AngleAtan(oldZ);
+                if (climb > 32768) climb -= kTurn;
+                if (climb > 1819) {
                     if (m_life != -1) m_life = m_age;
                 } else {
                     m_zacc += row.Int(missle_max_flyed_g);

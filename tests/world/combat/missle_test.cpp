@@ -33,7 +33,8 @@ std::string MissleText(const std::vector<SkillRow>& rows) {
 }
 
 // Templates: 1 a straight flying shot that hits one actor and vanishes; 2 a standing field others can hit;
-// 3 a standing field that hits missiles.
+// 3 a standing field that hits missiles; 4 a homing shot turning at most 10 degrees every 4 steps; 5 a shot
+// that ends at 150 units; 6 one that drops there.
 std::vector<SkillRow> Templates3() {
     SkillRow shot{{"missle_move_kind", "1"},          {"missle_move_style", "1"},     {"missle_speed", "4000"},
                   {"missle_lifetime", "2000"},        {"missle_colide_range", "60"},  {"missle_colide_vanlish", "1"},
@@ -43,7 +44,16 @@ std::vector<SkillRow> Templates3() {
                    {"missle_colide_range", "50"}, {"missle_mcolide_flag", "66"}, {"missle_mcolide_z", "-1"}};
     SkillRow eater = field;
     eater["missle_mcolide_flag"] = "1";
-    return {shot, field, eater};
+    SkillRow homing{{"missle_move_kind", "4"},       {"missle_move_style", "1"},
+                    {"missle_speed", "200"},         {"missle_lifetime", "-1"},
+                    {"missle_mcolide_flag", "16"},   {"missle_follow_rechginterval", "200"},
+                    {"missle_follow_chgangle_limit", "10"}};
+    SkillRow limited{{"missle_move_kind", "1"},     {"missle_move_style", "1"}, {"missle_speed", "2000"},
+                     {"missle_lifetime", "5000"},   {"missle_mcolide_flag", "16"}, {"missle_max_flyed_dist", "150"}};
+    SkillRow dropping = limited;
+    dropping["missle_represent_flag"] = "2";
+    dropping["missle_max_flyed_g"] = "4000";
+    return {shot, field, eater, homing, limited, dropping};
 }
 
 }  // namespace
@@ -296,4 +306,60 @@ TEST_F(Missles, MissleThatHitsMisslesSparesItsOwnLauncher) {
     set.TimeTrigger20FPS();
     EXPECT_EQ(SGetMissle(prey)->GetState(), missle_state_fly) << "struck: set flying";
     EXPECT_EQ(SGetMissle(kin)->GetState(), missle_state_wait);
+}
+
+TEST_F(Missles, RepeatRuleKeepsTheLast25Victims) {
+    const i32 shot = set.Create(1, map->GetIndex(), SLogicVector(500, 500, 0), 300);
+    const i32 field = set.Create(2, map->GetIndex(), SLogicVector(600, 500, 0), 301);
+    ASSERT_TRUE(shot >= 0 && field >= 0);
+    SMissle* s = SGetMissle(shot);
+    SMissle* f = SGetMissle(field);
+    s->PushNpcInDamageStack(5), f->PushNpcInDamageStack(5);
+    EXPECT_EQ(s->CheckCanDamage(5), 0u) << "a flying shot hits an actor once";
+    EXPECT_EQ(f->CheckCanDamage(5), 1u) << "a standing field hits on every search";
+    for (i32 i = 10; i < 34; ++i) s->PushNpcInDamageStack(i);
+    EXPECT_EQ(s->CheckCanDamage(5), 0u) << "still among the last 25";
+    s->PushNpcInDamageStack(5);
+    s->PushNpcInDamageStack(40);
+    EXPECT_EQ(s->CheckCanDamage(5), 1u) << "pushed out by the 26th";
+    s->ClearDmgStack();
+    EXPECT_EQ(s->CheckCanDamage(40), 1u);
+}
+
+TEST_F(Missles, HomingShotReaimsEveryFifthStepByItsTurnLimit) {
+    SNpc* boar = Spawn(2, 3000, 1030);
+    ASSERT_NE(boar, nullptr);
+    const i32 idx = set.Create(4, map->GetIndex(), SLogicVector(1000, 1000, 0), 302);
+    SMissle* m = SGetMissle(idx);
+    ASSERT_NE(m, nullptr);
+    m->SetTarget(boar->GetIndex());
+    m->SetDir(SLogicVector(65536, 0, 0));
+    m->Activate();
+    ASSERT_EQ(m->GetState(), missle_state_fly);
+    const i32 bearing = g_MathUtility.RotByZAxis(2000, 30);
+    ASSERT_LT(bearing, 1820) << "the bearing differs by less than one turn step";
+    std::vector<i32> headings;
+    for (i32 i = 0; i < 6; ++i) {
+        m->StepFly(10, 0, 0);
+        headings.push_back(m->GetHeading());
+    }
+    // The flight's first tick was the first step: the fifth re-aims.
+    EXPECT_EQ(headings, (std::vector<i32>{0, 0, 0, 1820, 1820, 1820})) << "turns the whole limit, overshooting";
+}
+
+TEST_F(Missles, DistanceLimitEndsOrDropsTheShot) {
+    const i32 a = set.Create(5, map->GetIndex(), SLogicVector(1000, 1000, 500), 303);
+    const i32 b = set.Create(6, map->GetIndex(), SLogicVector(1000, 2000, 500), 304);
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    SMissle* ends = SGetMissle(a);
+    SMissle* drops = SGetMissle(b);
+    for (SMissle* m : {ends, drops}) m->SetDir(SLogicVector(65536, 0, 0));
+    set.TimeTrigger20FPS();
+    EXPECT_EQ(ends->GetFlyedDist(), 100);
+    set.TimeTrigger20FPS();
+    EXPECT_TRUE(ends->IsVanished()) << "the limit reached without the drop bit";
+    EXPECT_EQ(ends->GetPos().x, 1100);
+    EXPECT_FALSE(drops->IsVanished());
+    EXPECT_EQ(drops->GetPos().x, 1150) << "the last step is cut at the limit";
+    EXPECT_EQ(drops->GetLife(), drops->GetAge() + 8) << "a level shot falls for eight more ticks";
 }
