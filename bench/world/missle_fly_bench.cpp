@@ -55,13 +55,19 @@ std::string TemplateText() {
 
 int main() {
     SSetUnixTimeStamp(1000000);
-    if (!g_MathUtility.Init(65535, 65536, 65536)) return 1;
+    if (!g_MathUtility.Init(65535, 65536, 65536)) {
+        std::fprintf(stderr, "math tables failed\n");
+        return 1;
+    }
     SMapNpcOps ops;
     ops.getNpc = SNpcStore::GetNpc;
     SSetMapNpcOps(ops);
     ILogicCfgMgr* mgr = SCreateLogicCfgMgr();
     orvtest::RegNoMotionCfg(mgr);
-    if (!mgr->LoadAll()) return 1;
+    if (!mgr->LoadAll()) {
+        std::fprintf(stderr, "motion table failed\n");
+        return 1;
+    }
     g_CfgMgr = mgr;
     SMissleTemplateSet templates("unused", &SMissleTemplateSet::m_Creator.GetDecleration());
     if (!templates.LoadText(TemplateText().c_str())) {
@@ -70,16 +76,19 @@ int main() {
     }
     SSetThreadMissleTemplates(&templates);
     if (!SNpcStore::InitSlots(kActors + 16) || !SMapPool::InitSlots(1) ||
-        !g_Missles.alloc.Create(sizeof(SMissle), kMissles)) {
+        !g_Missles.alloc.Create(sizeof(SMissle), kMissles + 64)) {
         std::fprintf(stderr, "pools failed\n");
         return 1;
     }
-    g_Missles.blocks = kMissles;
+    g_Missles.blocks = kMissles + 64;
     const i32 mapIdx = SMapPool::CreateMap(1, 0, 65536, 65536, 0);
     SMap* map = SMapPool::GetMap(mapIdx);
     for (int i = 0; i < kActors; ++i) {
         SNpc* n = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
-        if (!n || !map->AddNpc(n, SLogicVector(8192 + Rand(49152), 8192 + Rand(49152), 0))) return 1;
+        if (!n || !map->AddNpc(n, SLogicVector(8192 + Rand(49152), 8192 + Rand(49152), 0))) {
+            std::fprintf(stderr, "placing actor %d failed\n", i);
+            return 1;
+        }
     }
     SMissleSet set;
     SSetThreadMissleSet(&set);
@@ -87,7 +96,10 @@ int main() {
         const i32 idx = set.Create(1, mapIdx, SLogicVector(12000 + Rand(41000), 12000 + Rand(41000), 0),
                                    static_cast<u32>(i + 1) << 5);
         SMissle* m = SGetMissle(idx);
-        if (!m) return 1;
+        if (!m) {
+            std::fprintf(stderr, "missile %d failed\n", i);
+            return 1;
+        }
         const i32 a = Rand(32768) * 2;
         m->SetDir(SLogicVector(g_MathUtility.AngleCos(a), g_MathUtility.AngleSin(a), 0));
     }
