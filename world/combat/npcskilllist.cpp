@@ -6,6 +6,7 @@
 #include "core/c2w_messager.h"
 #include "core/server_core.h"
 #include "db/db_datatable.h"
+#include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/logic_math.h"
@@ -18,6 +19,8 @@
 #include "world/combat/skill_mgr.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
+#include "world/society/playerleague.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -577,4 +580,289 @@ u32 SNpcSkillList::SyncAll() {
         at += 9;
     }
     return SSkillSendToPlayer(Player(), m, at);
+}
+
+// ---- learning and levelling up ----
+
+namespace {
+
+SSkillLearnPlayerOps g_learn;
+
+constexpr u32 kUiPraySetting = 25;
+
+i32 LearnType(u32 id) {
+    SSkillAttrQueryer q(id);
+    return q.IsValid() ? q.Int(skill_attr_learntype) : -1;
+}
+
+u32 ProficiencySkill(const SSkill* s) { return s && (s->GetActStyle() == 2 || s->GetActStyle() == 3) ? 1 : 0; }
+
+}  // namespace
+
+void SSetSkillLearnPlayerOps(const SSkillLearnPlayerOps& ops) { g_learn = ops; }
+
+i32 SNpcSkillList::Price(u32 id, i32 (SSkill::*get)(i32) const) const {
+    if (const SSkill* s = FindSameSubSkill(id)) return (s->*get)(s->GetBaseLevel() + 1);
+    if (!SSkillAttrQueryer(id).IsValid()) return 0;
+    // A fresh record at level 0, as the skill module's description records are.
+    SSkill desc;
+    desc.Init(id, skill_status_usable);
+    desc.SetBaseLevel(0);
+    return (desc.*get)(1);
+}
+
+i32 SNpcSkillList::GetLevelUpMoneyCost(u32 id) const { return Price(id, &SSkill::GetLvUpCostMoney); }
+i32 SNpcSkillList::GetLevelUpExp(u32 id) const { return Price(id, &SSkill::GetLvUpCostExp); }
+i32 SNpcSkillList::GetLevelUpProfeciency(u32 id) const { return Price(id, &SSkill::GetLvUpCostProfeciency); }
+i32 SNpcSkillList::GetLevelUpEnergyP(u32 id) const { return Price(id, &SSkill::GetLvUpCostEnergy); }
+i32 SNpcSkillList::GetLevelUpContribute(u32 id) const { return Price(id, &SSkill::GetLvUpCostContribute); }
+i32 SNpcSkillList::GetLevelUpLeagueRes(u32 id) const { return Price(id, &SSkill::GetLvUpLeagueRes); }
+
+u32 SNpcSkillList::IsCurLeagueOp() const {
+    if (!IsAvatar() || !g_ops.svrUIType || !g_learn.uiParam) return 0;
+    const u32 ui = g_ops.svrUIType(Player());
+    if (ui == kUiPraySetting) return g_learn.uiParam(Player(), 0) != 0 ? 1 : 0;
+    if (ui == kUiSkillLearn) return g_learn.uiParam(Player(), 2) != 0 ? 1 : 0;
+    return 0;
+}
+
+u32 SNpcSkillList::NeedLeagueLmt(u32 id) const { return LearnType(id) != 3 ? 1 : 0; }
+u32 SNpcSkillList::CanComsumeHistroy(u32 id) const { return LearnType(id) == 0 ? 1 : 0; }
+
+u32 SNpcSkillList::CanEnergyLearn(u32 id, i32 league) const {
+    if (!IsAvatar() || LearnType(id) != 3) return 0;
+    const u32 asLeague = league != -1 ? (league != 0 ? 1 : 0) : IsCurLeagueOp();
+    if (asLeague) {
+        SPlayerLeague* lg = g_learn.league ? g_learn.league(Player()) : nullptr;
+        return lg && lg->CanPray(id) ? 1 : 0;
+    }
+    return g_learn.canPray && g_learn.canPray(Player(), id) ? 1 : 0;
+}
+
+u32 SNpcSkillList::IsLearnableSkill(u32 id) const {
+    if (!IsAvatar() || id < 1 || id > ORV_SKILL_MAX_ID) return 0;
+    const SMainSeriesRelationSet* ms = SGetMainSeriesRelationSet();
+    const u32 series = ms ? ms->GetMainSeriesOf(id) : 0;
+    SSkillAttrQueryer q(id);
+    if (series == 0 || !q.IsValid()) return 0;
+    const i32 style = q.Int(skill_attr_act_style);
+    // One produce and one make skill at a time.
+    if ((style == 2 || style == 3) && GetActStyleCount(style) > 0) return 0;
+    if (style == 5) return CanEnergyLearn(id, -1);
+    if (IsCurLeagueOp() && NeedLeagueLmt(id)) {
+        SPlayerLeague* lg = g_learn.league ? g_learn.league(Player()) : nullptr;
+        if (lg && lg->GetLeagueSkillLvLmt(id) == 0) return 0;
+    }
+    if (q.Int(skill_attr_talent_req) > 0) return 0;
+    const SProfSkillMainSeriesRelationSet* ps = SGetProfSkillMainSeriesRelationSet();
+    if (!ps) return 0;
+    const i32 prof = g_learn.prof ? g_learn.prof(Player()) : -1;
+    const i32 roleSeries = g_learn.series ? g_learn.series(Player()) : 0;
+    const i32 count = ps->GetMainSeriesIdNum(prof, roleSeries);
+    for (i32 n = 0; n < count; ++n)
+        if (ps->GetMainSeriesId(prof, roleSeries, n) == series) return 1;
+    return 0;
+}
+
+u32 SNpcSkillList::ChkLearnCond(u32 id) const {
+    if (!IsLearnableSkill(id)) return 0;
+    SSkill desc;
+    desc.Init(id, skill_status_usable);
+    desc.SetBaseLevel(0);
+    const i32 level = g_learn.level ? g_learn.level(Player()) : 0;
+    return desc.GetLvUpReq(1) <= level ? 1 : 0;
+}
+
+u32 SNpcSkillList::ChkLevelUpCond(u32 id) const {
+    SSkill* s = FindSkill(id);
+    if (!s) return ChkLearnCond(id);
+    if (!IsAvatar()) return 0;
+    i32 max = SSkillAttrQueryer(id).Int(skill_attr_max_lv);
+    if (IsCurLeagueOp() && NeedLeagueLmt(id)) {
+        SPlayerLeague* lg = g_learn.league ? g_learn.league(Player()) : nullptr;
+        max = lg ? lg->GetLeagueSkillLvLmt(id) : -1;
+    }
+    const i32 lv = s->GetBaseLevel();
+    if (lv > 99 || lv + 1 > max) return 0;
+    const i32 level = g_learn.level ? g_learn.level(Player()) : 0;
+    if (level < s->GetLvUpReq(lv + 1)) return 0;
+    return s->GetStatus() == skill_status_usable ? 1 : 0;
+}
+
+u32 SNpcSkillList::MoneyPayable(u32 id, i32 m) const {
+    i64 have = g_learn.money ? g_learn.money(Player()) : 0;
+    if (LearnType(id) != 3 && g_learn.bindMoney) have += g_learn.bindMoney(Player());
+    return m <= have ? 1 : 0;
+}
+
+u32 SNpcSkillList::LeagueOpPayable(u32 id) const {
+    SPlayerLeague* lg = g_learn.league ? g_learn.league(Player()) : nullptr;
+    if (!lg || GetLevelUpContribute(id) > lg->GetCurContribute()) return 0;
+    i32 res = 0;
+    return lg->GetLgUnaryAttr(12, &res) && GetLevelUpLeagueRes(id) <= res ? 1 : 0;
+}
+
+u32 SNpcSkillList::InnerCanLearnSkill(u32 id, i32 mode) const {
+    if (!IsAvatar() || !ChkLearnCond(id)) return 0;
+    if (!MoneyPayable(id, GetLevelUpMoneyCost(id))) return 0;
+    if (IsCurLeagueOp() && !LeagueOpPayable(id)) return 0;
+    if (mode == skill_lvup_exp) {
+        const i32 e = GetLevelUpExp(id);
+        return e <= 0 || (g_learn.exp && g_learn.exp(Player()) >= e) ? 1 : 0;
+    }
+    if (mode == skill_lvup_pray) {
+        const i32 g = GetLevelUpEnergyP(id);
+        return g <= 0 || (g_learn.energy && g_learn.energy(Player()) >= g) ? 1 : 0;
+    }
+    return 0;
+}
+
+u32 SNpcSkillList::InnerCanLevelUpSkill(SSkill* s, i32 mode) const {
+    if (!s || !IsAvatar() || !ChkLevelUpCond(s->GetSkillId())) return 0;
+    const u32 id = s->GetSkillId();
+    const i32 n = s->GetBaseLevel() + 1;
+    if (IsCurLeagueOp()) {
+        if (!LeagueOpPayable(id)) return 0;
+    } else if (!MoneyPayable(id, s->GetLvUpCostMoney(n))) {
+        return 0;
+    }
+    switch (mode) {
+        case skill_lvup_exp: return g_learn.exp && g_learn.exp(Player()) >= s->GetLvUpCostExp(n) ? 1 : 0;
+        case skill_lvup_profacient:
+            return ProficiencySkill(s) && s->GetPrficiency() >= s->GetLvUpCostProfeciency(n) ? 1 : 0;
+        case skill_lvup_pray: return g_learn.energy && g_learn.energy(Player()) >= s->GetLvUpCostEnergy(n) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+u32 SNpcSkillList::CanLevelUpSkill(u32 id, i32 mode) const {
+    SSkill* s = FindSkill(id);
+    return s ? InnerCanLevelUpSkill(s, mode) : IsLearnableSkill(id);
+}
+
+u32 SNpcSkillList::ConsumeUpdateCost(u32 id, i32 mode) {
+    if (!IsAvatar()) return 0;
+    const i32 player = Player();
+    const i32 m = GetLevelUpMoneyCost(id);
+    const u32 history = CanComsumeHistroy(id);
+    SWorldStatisticMgr* stat = SGetWorldStatistic();
+    if (IsCurLeagueOp()) {
+        SPlayerLeague* lg = g_learn.league ? g_learn.league(player) : nullptr;
+        const i32 c = GetLevelUpContribute(id);
+        if (!lg || c > lg->GetCurContribute() || !lg->CostContribute(c)) return 0;
+        const i32 r = GetLevelUpLeagueRes(id);
+        i32 res = 0;
+        if (!lg->GetLgUnaryAttr(12, &res) || r > res) return 0;
+        lg->ModLgUnaryAttr(12, -r);
+    } else if (LearnType(id) == 3) {
+        if (!g_learn.pay || !g_learn.pay(player, m, 124, 0)) return 0;
+        if (stat) stat->ConcurrencyComChg(16, m);
+    } else {
+        u32 money = 0, bind = 0;
+        if (!g_learn.unionPay || !g_learn.unionPay(player, m, 123, 0, 124, 0, &money, &bind)) return 0;
+        if (stat) {
+            stat->ConcurrencyComChg(16, static_cast<i32>(money));
+            stat->ConcurrencyComChg(17, static_cast<i32>(bind));
+        }
+    }
+    if (history && g_learn.history) g_learn.history(player, 0, m);
+    if (!SSkillAttrQueryer(id).IsValid()) return 0;
+    switch (mode) {
+        case skill_lvup_exp: {
+            const i32 e = GetLevelUpExp(id);
+            if (e > 0) {
+                if (!g_learn.costExp || !g_learn.costExp(player, e)) return 0;
+                if (history && g_learn.history) g_learn.history(player, e, 0);
+            }
+            return 1;
+        }
+        case skill_lvup_profacient: {
+            if (!SSkillMgr::IsProficientcyAve(id)) return 0;
+            const i32 p = GetLevelUpProfeciency(id);
+            if (p > 0) {
+                SSkill* s = FindSkill(id);
+                if (!s || s->GetPrficiency() < p) return 0;
+            }
+            ModSkillProf(id, -p);
+            if (history && g_learn.history) g_learn.history(player, p, 0);
+            return 1;
+        }
+        case skill_lvup_pray: {
+            const i32 g = GetLevelUpEnergyP(id);
+            if (g > 0) {
+                if (!g_learn.energy || g > g_learn.energy(player)) return 0;
+                if (g_learn.modEnergy) g_learn.modEnergy(player, -g);
+                SLogicLogHelper::LogPlayerComEvent(player, 230, g, 0, 0, nullptr);
+            }
+            return 1;
+        }
+        default: return 0;
+    }
+}
+
+u32 SNpcSkillList::LearnSkill(u32 id, i32 mode) {
+    if (!InnerCanLearnSkill(id, mode) || !ConsumeUpdateCost(id, mode)) return 0;
+    if (!SSkillAttrQueryer(id).IsValid() || !AddSkill(id, static_cast<u32>(SSkillMgr::GetSkillInitStatus(id)))) return 0;
+    SNpc* owner = Owner();
+    if (!owner) return 1;
+    owner->GetStatusList()->OnCommonEvent(11, static_cast<i32>(id), 0);
+    if (SSkillAttrQueryer(id).Int(skill_attr_act_style) == 4)
+        owner->GetStatusList()->OnCommonEvent(12, static_cast<i32>(id), 0);
+    return 1;
+}
+
+u32 SNpcSkillList::LevelUpSkill(u32 id, i32 mode) {
+    if (!IsAvatar() || !g_ops.svrUIType || g_ops.svrUIType(Player()) != kUiSkillLearn) return 0;
+    SNpc* owner = Owner();
+    if (owner->IsCasting()) {
+        SWorldSendSkillMsg(Player(), 1);
+        return 0;
+    }
+    SSkill* s = FindSkill(id);
+    if (!s) return LearnSkill(id, mode);
+    if (!InnerCanLevelUpSkill(s, mode)) {
+        SWorldSendSkillMsg(Player(), 1);
+        return 0;
+    }
+    if (!ConsumeUpdateCost(id, mode)) return 0;
+    ExcLevelUp(s);
+    if (SWorldStatisticMgr* stat = SGetWorldStatistic())
+        stat->CommonSkillLvupChg(id, g_learn.level ? g_learn.level(Player()) : 0);
+    u8 buf[64];
+    const i32 head = SS2CRPCPackHeader("SkillLvUp", buf, sizeof buf);
+    if (head <= 0) return 0;
+    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
+    if (!pack.PushVal(id)) return 0;
+    return SSkillSendToPlayer(Player(), buf, static_cast<u32>(head + pack.GetPackedSize()));
+}
+
+void SNpcSkillList::ExcLevelUp(SSkill* s) {
+    if (!s) return;
+    const i32 level = s->GetBaseLevel() + 1;
+    ChgSkillLv(s, level);
+    if (ProficiencySkill(s)) s->SetSyncAttr(skill_sync_proficiency, 0);
+    SNpc* owner = Owner();
+    if (owner) owner->GetStatusList()->OnCommonEvent(9, static_cast<i32>(s->GetSkillId()), 0);
+    if (s->GetActStyle() == 5) m_prayDirty = 1;
+    MarkDirtyIfSaved(s);
+    const i32 event = g_learn.lvUpEvent ? g_learn.lvUpEvent() : 0;
+    if (owner && IsAvatar() && event != 0 && event != -1) owner->AddStatusTo(owner, static_cast<u32>(event), 0, -2);
+    for (i32 k = 0; k < 5; ++k) {
+        const u32 linked = s->GetConnectSkill(k);
+        if (linked == 0) break;
+        if (SSkill* c = FindSkill(linked)) ChgSkillLv(c, level);
+    }
+}
+
+void SNpcSkillList::ReqChgPray(u32 id, u32 on) {
+    if (!IsAvatar() || !g_ops.svrUIType || g_ops.svrUIType(Player()) != kUiPraySetting) return;
+    if (SNpc* owner = Owner()) owner->GetStatusList()->OnCommonEvent(17, static_cast<i32>(id), static_cast<i32>(on));
+    if (IsCurLeagueOp()) {
+        SPlayerLeague* lg = g_learn.league ? g_learn.league(Player()) : nullptr;
+        if (!lg || !lg->HavePower(0x40)) return;
+        const SMainSeriesRelationSet* ms = SGetMainSeriesRelationSet();
+        lg->ChgPryable(ms ? ms->GetMainSeriesOf(id) : 0, id, on);
+        return;
+    }
+    if (g_learn.chgPrayable) g_learn.chgPrayable(Player(), id, on);
 }

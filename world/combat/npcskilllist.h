@@ -36,6 +36,47 @@ struct SSkillListPlayerOps {
 };
 void SSetSkillListPlayerOps(const SSkillListPlayerOps& ops);
 
+class SPlayerLeague;
+
+// What learning and levelling up ask of an avatar's player (subsystem 7 installs it); an entry left null
+// answers 0 or does nothing.
+struct SSkillLearnPlayerOps {
+    // The open server-side UI's parameter i.
+    u32 (*uiParam)(i32 player, i32 i) = nullptr;
+    i32 (*level)(i32 player) = nullptr;
+    i32 (*prof)(i32 player) = nullptr;
+    // The role's skill series.
+    i32 (*series)(i32 player) = nullptr;
+    // Ordinary and bound money in the item box.
+    i32 (*money)(i32 player) = nullptr;
+    i32 (*bindMoney)(i32 player) = nullptr;
+    i64 (*exp)(i32 player) = nullptr;
+    // SPlayerExp::CostExp: 1 when spent.
+    u32 (*costExp)(i32 player, i32 amount) = nullptr;
+    i32 (*energy)(i32 player) = nullptr;
+    void (*modEnergy)(i32 player, i32 d) = nullptr;
+    // SPlayer::Pay and SPlayer::UnionPay (the parts paid from money and from bound money): 1 when paid.
+    u32 (*pay)(i32 player, i32 amount, i32 reason, u32 sub) = nullptr;
+    u32 (*unionPay)(i32 player, i32 amount, i32 bindReason, u32 bindSub, i32 reason, u32 sub, u32* money,
+                    u32* bind) = nullptr;
+    // SPlayerExp::SkillLvUpContributeHistroy.
+    void (*history)(i32 player, i64 a, i64 b) = nullptr;
+    SPlayerLeague* (*league)(i32 player) = nullptr;
+    // SPrayer::IsSkillCanPray and SPrayer::ChgSkillPrayable.
+    u32 (*canPray)(i32 player, u32 skill) = nullptr;
+    void (*chgPrayable)(i32 player, u32 skill, u32 on) = nullptr;
+    // The player setting player_skilllvup_event.
+    i32 (*lvUpEvent)() = nullptr;
+};
+void SSetSkillLearnPlayerOps(const SSkillLearnPlayerOps& ops);
+
+// Payment modes of learning and levelling up.
+enum SSkillLvUpMode : i32 {
+    skill_lvup_exp = 0,
+    skill_lvup_profacient = 1,
+    skill_lvup_pray = 2,
+};
+
 class SNpcSkillList {
 public:
     static constexpr u32 kMaxSkills = 256;
@@ -145,6 +186,37 @@ public:
     u32 ModEnhance(u32 id, i32 slot);
     u32 ModDehance(u32 id, i32 slot);
 
+    // ---- learning and levelling up (player avatars; 0 for every other actor) ----
+    // The open UI makes this a league operation: prayer settings with parameter 0, skill learning with 2.
+    u32 IsCurLeagueOp() const;
+    u32 NeedLeagueLmt(u32 id) const;
+    u32 CanComsumeHistroy(u32 id) const;
+    // Prayer skills only; league -1 lets the open UI choose league or personal.
+    u32 CanEnergyLearn(u32 id, i32 league) const;
+    u32 IsLearnableSkill(u32 id) const;
+    u32 ChkLearnCond(u32 id) const;
+    u32 ChkLevelUpCond(u32 id) const;
+    u32 InnerCanLearnSkill(u32 id, i32 mode) const;
+    u32 InnerCanLevelUpSkill(SSkill* skill, i32 mode) const;
+    // Not owned: learnable; owned: can level up.
+    u32 CanLevelUpSkill(u32 id, i32 mode) const;
+    // Takes the price step by step; nothing is refunded when a later step fails.
+    u32 ConsumeUpdateCost(u32 id, i32 mode);
+    u32 LearnSkill(u32 id, i32 mode);
+    // With the skill-learning UI open: learns an unowned id, else raises its level ("SkillLvUp"(id));
+    // refused checks send the skill message 1.
+    u32 LevelUpSkill(u32 id, i32 mode);
+    void ExcLevelUp(SSkill* skill);
+    // With the prayer-setting UI open: the player's or the league's prayer setting of a skill.
+    void ReqChgPray(u32 id, u32 on);
+    // The price of the next level of an owned line, or of learning an unowned id; 0 without a template row.
+    i32 GetLevelUpMoneyCost(u32 id) const;
+    i32 GetLevelUpExp(u32 id) const;
+    i32 GetLevelUpProfeciency(u32 id) const;
+    i32 GetLevelUpEnergyP(u32 id) const;
+    i32 GetLevelUpContribute(u32 id) const;
+    i32 GetLevelUpLeagueRes(u32 id) const;
+
     // ---- ticks ----
     // Once a second: an avatar's dirty skill attributes, then the prayer rank when it is due.
     void Active();
@@ -171,6 +243,10 @@ public:
 
 private:
     u32 IsAvatar() const;
+    // The price getter of the line's record for its next level, or of a fresh record of id for level 1.
+    i32 Price(u32 id, i32 (SSkill::*get)(i32) const) const;
+    u32 LeagueOpPayable(u32 id) const;
+    u32 MoneyPayable(u32 id, i32 m) const;
     i32 Player() const;
     SNpc* Owner() const;
     u32 InnerAdd(u32 id, u32 state);

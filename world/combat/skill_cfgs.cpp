@@ -1,15 +1,14 @@
 #include "world/combat/skill_cfgs.h"
 
-#include "world/combat/missleset.h"
-
+#include <cstdio>
 #include <new>
+
+#include "world/combat/missleset.h"
 
 
 namespace {
 
 SStatusTemplateSetCreator s_NpcStatus;
-SStandinTabCreator<STalentCfg> s_Talent("./settings/skill/talent.txt");
-SStandinTabCreator<STalentGroupSet> s_TalentGroup("./settings/skill/talentgroup.txt");
 
 // In the order the process registers them; "NpcStatus" is registered here once, for the status code too.
 const SCfgDecl kDecls[] = {
@@ -20,8 +19,8 @@ const SCfgDecl kDecls[] = {
     {"NpcStatus", &s_NpcStatus, 1},
     {"SkillEnhance", &SSkillEnhanceSet::m_Creator, 1},
     {"MissleTemplate", &SMissleTemplateSet::m_Creator, 1},
-    {"Talent", &s_Talent, 1},
-    {"TalentGroup", &s_TalentGroup, 1},
+    {"Talent", &STalentCfg::m_Creator, 1},
+    {"TalentGroup", &STalentGroupSet::m_Creator, 1},
     {"SkillRtCfg", &SSkillLvRtCfg::m_Creator, 1},
     {"SkillEffectGroup", &SSkillEfGrpCfg::m_Creator, 1},
 };
@@ -32,6 +31,64 @@ T* CfgAs(u32 worldPos, u32 centerPos) {
 }
 
 }  // namespace
+
+TalentCfgCreator STalentCfg::m_Creator;
+STalentGroupSetCreator STalentGroupSet::m_Creator;
+
+TalentCfgCreator::TalentCfgCreator(const char* path) : STabConfigCreator(path) {
+    DecColInt("talent_id");
+    DecColStr("talent_name", 64);
+    DecColInt("talent_parent_group_id");
+    DecColStr("talent_icon", 64);
+    DecColStr("talent_desc", 256);
+    DecColStr("talent_tips", 256);
+    DecColInt("talent_lv_max");
+    DecColInt("talent_cond_skill");
+    DecColInt("talent_group_cond");
+    char name[64];
+    for (i32 k = 0; k < ORV_TALENT_MAX_COND_TALENT_CNT; ++k) {
+        std::snprintf(name, sizeof name, "talent_cond_id_%d", k);
+        DecColInt(name);
+        std::snprintf(name, sizeof name, "talent_cond_lv_%d", k);
+        DecColInt(name);
+    }
+    for (i32 n = 1; n <= 5; ++n) {
+        std::snprintf(name, sizeof name, "talent_desc_detail_%d", n);
+        DecColStr(name, 256);
+        std::snprintf(name, sizeof name, "talent_add_status_%d", n);
+        DecColInt(name);
+        std::snprintf(name, sizeof name, "talent_rmv_status_%d", n);
+        DecColInt(name);
+    }
+}
+
+ILogicCfg* TalentCfgCreator::Create() { return new (std::nothrow) STalentCfg(GetPath(), &GetDecleration()); }
+
+STalentGroupSetCreator::STalentGroupSetCreator(const char* path) : STabConfigCreator(path) {
+    DecColInt("talent_parent_group_id");
+    DecColStr("talent_group_name", 64);
+    DecColStr("talent_group_icon", 64);
+    DecColStr("talent_group_mainicon", 64);
+    DecColStr("talent_group_desc", 256);
+    DecColStr("talent_group_tips", 256);
+    char name[64];
+    for (i32 k = 0; k < ORV_TALENT_SPECIAL_SKILL_CNT; ++k) {
+        std::snprintf(name, sizeof name, "talent_group_skill_id_%d", k);
+        DecColInt(name);
+    }
+}
+
+ILogicCfg* STalentGroupSetCreator::Create() { return new (std::nothrow) STalentGroupSet(GetPath(), &GetDecleration()); }
+
+STalentQueryer::STalentQueryer(u32 id) {
+    const STalentCfg* set = SGetTalentCfgSet();
+    if (set && id >= 1 && id <= static_cast<u32>(set->GetRowNum())) set->GetRowQueryer(*this, static_cast<i32>(id - 1));
+}
+
+STalentGroupQueryer::STalentGroupQueryer(u32 id) {
+    const STalentGroupSet* set = SGetTalentGroupSet();
+    if (set && id >= 1 && id <= static_cast<u32>(set->GetRowNum())) set->GetRowQueryer(*this, static_cast<i32>(id - 1));
+}
 
 SStatusTemplateSetCreator::SStatusTemplateSetCreator(const char* path) : STabConfigCreator(path) {
     static const char* const kCols[SSC_NUM] = {

@@ -1,6 +1,5 @@
-// The tables of skills, statuses and missiles in the configuration lists: their registration and the calling
-// core's accessors. The talent tables are still plain readers on their files (core/cfg_standin.h) behind their
-// class names until their own work builds them; the missile table lives in missleset.h.
+// The tables of skills, statuses, talents and missiles in the configuration lists: their registration and the
+// calling core's accessors; the missile table lives in missleset.h.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
@@ -8,8 +7,75 @@
 #include "world/combat/skilltemplate.h"
 
 class SMissleTemplateSet;
-ORV_STANDIN_TAB(STalentCfg)
-ORV_STANDIN_TAB(STalentGroupSet)
+
+// The talent table "Talent" (talent.txt): talent id N is data row N - 1.
+enum STalentCol : i32 {
+    talent_id = 0,
+    talent_name,
+    talent_parent_group_id,
+    talent_icon,
+    talent_desc,
+    talent_tips,
+    talent_lv_max,
+    talent_cond_skill,
+    talent_group_cond,
+    talent_cond_id_0,  // id and points of condition k at 9 + 2k (k = 0..4)
+    talent_desc_detail_1 = 19,  // text, add status, remove status of point n at 19 + 3(n - 1) (n = 1..5)
+    TALENT_COLS = 34,
+};
+constexpr i32 ORV_TALENT_MAX_COND_TALENT_CNT = 5;
+constexpr i32 ORV_TALENT_SPECIAL_SKILL_CNT = 3;
+
+class STalentCfg : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+    u32 LoadText(const char* text) { return ReloadText(text, nullptr); }
+    static class TalentCfgCreator m_Creator;
+};
+
+class TalentCfgCreator : public STabConfigCreator {
+public:
+    explicit TalentCfgCreator(const char* path = "./settings/skill/talent.txt");
+    ILogicCfg* Create() override;
+};
+
+// The talent group table "TalentGroup" (talentgroup.txt): group N is data row N - 1.
+enum STalentGroupCol : i32 {
+    talent_group_parent_id = 0,
+    talent_group_name,
+    talent_group_icon,
+    talent_group_mainicon,
+    talent_group_desc,
+    talent_group_tips,
+    talent_group_skill_id_0,  // 3 columns
+    TALENT_GROUP_COLS = 9,
+};
+
+class STalentGroupSet : public STabConfigHelper {
+public:
+    using STabConfigHelper::STabConfigHelper;
+    u32 LoadText(const char* text) { return ReloadText(text, nullptr); }
+    static class STalentGroupSetCreator m_Creator;
+};
+
+class STalentGroupSetCreator : public STabConfigCreator {
+public:
+    explicit STalentGroupSetCreator(const char* path = "./settings/skill/talentgroup.txt");
+    ILogicCfg* Create() override;
+};
+
+// A row of the calling core's talent or talent group table; unbound (integers -1, texts "") for id 0 or
+// beyond the rows.
+class STalentQueryer : public STabRowQueryer {
+public:
+    explicit STalentQueryer(u32 id);
+    i32 Int(i32 col) const { return static_cast<i32>(GetInt(col)); }
+};
+class STalentGroupQueryer : public STabRowQueryer {
+public:
+    explicit STalentGroupQueryer(u32 id);
+    i32 Int(i32 col) const { return static_cast<i32>(GetInt(col)); }
+};
 
 // The status templates "NpcStatus" (status.txt): template id N is data row N - 1; the build derives nothing.
 enum SStatusCol : i32 {

@@ -212,8 +212,10 @@ i32 SSkillMgr::GetLearnOriginalMax(u32 id) {
     return q.IsValid() ? q.Int(skill_attr_original_lv_max) : 0;
 }
 
-// The talent group table is still read by its ids only: it has no names to give yet.
-const char* SSkillMgr::GetTalentGroupName(u32) { return ""; }
+const char* SSkillMgr::GetTalentGroupName(u32 group) {
+    STalentGroupQueryer q(group);
+    return q.IsValid() ? q.GetStr(talent_group_name) : "";
+}
 
 u32 SSkillMgr::IsSameSubSkill(u32 a, u32 b) {
     if (a == b) return 1;

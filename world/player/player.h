@@ -292,6 +292,8 @@ public:
     u32 IsFirstLogin() const { return m_gameTime == 0 ? 1 : 0; }
     u32 GetEnterMapDeltaTime() const;
     u64 GetExp() const { return static_cast<u64>(m_exp.GetExp()); }
+    // Spends experience; 1 when it was there.
+    u32 CostExp(i32 amount) { return m_exp.CostExp(amount); }
     // The current requirement when the next level is available, else 0.
     u64 GetLvExp() const { return m_exp.IsLvAvailable() ? static_cast<u64>(m_exp.GetLvMaxExp()) : 0; }
     u32 GetHistroy() const { return static_cast<u32>(m_exp.GetHistroy()); }

@@ -173,7 +173,8 @@ void SPlayerExp::LevelUp() {
         addDot(1, row.GetMagAttack());
         add(SNCA_DEFENSE1, row.GetMagDefense());
         add(SNCA_WEAPONENERGY_REC, row.GetWeaponEnergyRec());
-        // Talent points and the row's skills wait for the talent and skill lists; the status goes on.
+        // The row's skills wait for the skill list; talent points and the status go on.
+        if (row.GetTalent() > 0) p->GetTalent().AddTalentRes(row.GetTalent());
         if (row.GetLvUpStatus() != 0) p->AddStatus(static_cast<u32>(row.GetLvUpStatus()));
     }
     p->OnLevelUp(npc->GetLevel());

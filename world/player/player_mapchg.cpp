@@ -555,6 +555,7 @@ void SPlayer::OnEnterMap(SMap* map) {
     if (!map) return;
     SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
     m_task.OnPlayerEnter(map);
+    m_talent.OnEnterMap(map);
     m_creatures.EnterMap();
     if (!map->CanRide()) m_rides.SummonRide(0);
     else if (!m_rides.CanSummon()) m_rides.OnRideStateChg();

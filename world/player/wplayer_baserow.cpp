@@ -274,6 +274,7 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
             case SPDB_PRAYDATA: ok = p->m_prayer.Load(data, len); break;
             case SPDB_RIDE: ok = p->m_rides.LoadFromBuff(data, len); break;
             case SPDB_CREATURE: ok = p->m_creatures.LoadFromBuff(data, len); break;
+            case SPDB_TALENT: ok = p->m_talent.LoadFromBuff(data, len); break;
             default: own = 0;
         }
         if (!ok) return 0;

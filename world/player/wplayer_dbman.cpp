@@ -3,6 +3,9 @@
 #include "world/combat/npcskilllist.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/skill_mgr.h"
+#include "world/combat/talent.h"
+#include "world/player/player_cfgs.h"
+#include "world/map/map.h"
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
 #include "world/npc/npc.h"
@@ -12,6 +15,7 @@
 
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "core/world_communication.h"
 #include "db/db_datatable.h"
 #include "db/db_procedure.h"
 #include "logging/logic_loger.h"
@@ -136,6 +140,155 @@ SSkillListPlayerOps SkillListOps() {
 }
 
 const int s_skillHooks = (SSetSkillListPlayerOps(SkillListOps()), 0);
+
+SSkillLearnPlayerOps SkillLearnOps() {
+    SSkillLearnPlayerOps o;
+    o.uiParam = [](i32 i, i32 k) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetSvrUIState().GetCurUIParam(k) : 0;
+    };
+    o.level = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetLevel() : 0;
+    };
+    o.prof = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetProf() : -1;
+    };
+    o.series = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<i32>(p->GetAttr(SPAA_SERIES)) : 0;
+    };
+    o.money = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<i32>(p->GetMoneyInBox()) : 0;
+    };
+    o.bindMoney = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<i32>(p->GetBindMoneyInBox()) : 0;
+    };
+    o.exp = [](i32 i) -> i64 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<i64>(p->GetExp()) : 0;
+    };
+    o.costExp = [](i32 i, i32 amount) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->CostExp(amount) : 0;
+    };
+    o.energy = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetEnergyPoint() : 0;
+    };
+    o.modEnergy = [](i32 i, i32 d) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->ModEnergyPoint(d);
+    };
+    o.pay = [](i32 i, i32 amount, i32 reason, u32 sub) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->Pay(amount, reason, sub) : 0;
+    };
+    o.unionPay = [](i32 i, i32 amount, i32 bindReason, u32 bindSub, i32 reason, u32 sub, u32* money, u32* bind) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->UnionPay(amount, bindReason, bindSub, reason, sub, money, bind) : 0;
+    };
+    o.history = [](i32 i, i64 a, i64 b) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GMModHistry(a, b);
+    };
+    o.league = [](i32 i) -> SPlayerLeague* {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? &p->GetLeague() : nullptr;
+    };
+    o.canPray = [](i32 i, u32 skill) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetPrayer().IsSkillCanPray(skill) : 0;
+    };
+    o.chgPrayable = [](i32 i, u32 skill, u32 on) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GetPrayer().ChgSkillPrayable(skill, on);
+    };
+    o.lvUpEvent = [] { return SGetPlayerComVar(PCV_PLAYER_SKILLLVUP_EVENT); };
+    return o;
+}
+
+const int s_learnHooks = (SSetSkillLearnPlayerOps(SkillLearnOps()), 0);
+
+STalentPlayerOps TalentOps() {
+    STalentPlayerOps o;
+    o.valid = [](i32 i) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p && p->IsValid() ? 1 : 0;
+    };
+    o.level = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetLevel() : 0;
+    };
+    o.prof = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetProf() : -1;
+    };
+    o.avatar = [](i32 i) -> SNpc* {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetNpc() : nullptr;
+    };
+    o.money = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? static_cast<i32>(p->GetMoneyInBox()) : 0;
+    };
+    o.pay = [](i32 i, i32 amount, i32 reason, u32 sub) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->Pay(amount, reason, sub) : 0;
+    };
+    o.switchSuit = [](i32 i, i32 suit) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GetItemList().ReqSwitchSuit(suit);
+    };
+    o.taskVal = [](i32 i, u32 id) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetTask().GetTaskVal(id) : 0;
+    };
+    o.setTaskVal = [](i32 i, u32 id, u32 v) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GetTask().ChgTaskVal(id, static_cast<i32>(v));
+    };
+    o.mapIsCate = [](i32 i, i32 cate) -> u32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        SMap* m = p ? p->GetMap() : nullptr;
+        return m ? m->IsCate(cate) : 0;
+    };
+    o.shareMainTalent = [](i32 i, u32 talent) {
+        SPlayer* p = SGetPlayerByIndex(i);
+        if (p && p->GetShrData()) p->GetShrData()->ChgWorldShrIData(SPSW_TALENT_STYLE, static_cast<i32>(talent));
+    };
+    o.markDirty = [](i32 i) {
+        if (SPlayer* p = SGetPlayerByIndex(i)) p->GetDBMgr().SetDirtyFlag(SPDB_TALENT, 1);
+    };
+    o.levelTalentPoints = [](i32 i, i32 level) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        if (!p) return 0;
+        SPlayerLvCfgQueyer row = SGetPlayerLvCfg(p->GetProf(), 0, level);
+        return row.IsValid() ? row.GetTalent() : 0;
+    };
+    o.roleName = [](i32 i) -> const char* {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetName() : "";
+    };
+    o.dbIndex = [](i32 i) -> i32 {
+        SPlayer* p = SGetPlayerByIndex(i);
+        return p ? p->GetDBIndex() : 0;
+    };
+    o.send = [](i32 i, const u8* msg, u32 len, u32 flags) -> u32 {
+        return SSendMsgToPlayer(i, msg, static_cast<int>(len), flags) > 0 ? 1 : 0;
+    };
+    return o;
+}
+
+STalentSettings TalentSettings() {
+    STalentSettings s;
+    s.firstStyleLv = SGetPlayerComVar(PCV_PLAYER_TALENT_GAINFIRTGROUP_LV);
+    s.secondStyleLv = SGetPlayerComVar(PCV_PLAYER_TALENT_GAINSCDGROUP_LV);
+    s.secondStyleMoney = SGetPlayerComVar(PCV_PLAYER_TALENT_GAINEXTRATALENT_MONEY);
+    s.mainTalentP = SGetPlayerComVar(PCV_PLAYER_TALENT_MAINTALENT_P);
+    s.switchCDTime = SGetPlayerComVar(PCV_PLAYER_COMMON_TALENT_CD_TIME);
+    return s;
+}
+
+const int s_talentHooks = (SSetTalentPlayerOps(TalentOps()), SSetTalentSettingsFn(&TalentSettings), 0);
 
 }  // namespace
 
@@ -362,7 +515,10 @@ u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetCreatureList().Save(ctx, len) : 0;
 }
-u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) { return SaveKept(SPDB_TALENT, "Talent", ctx, len); }
+u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetTalent().Save(ctx, len) : 0;
+}
 u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) { return SaveKept(SPDB_INSTLIMIT, "InstLimit", ctx, len); }
 
 u32 SWPlayerDBMgr::SaveStar(u8* ctx, u32 len) {

@@ -25,6 +25,14 @@ public:
     void CostSaleItemCnt(i32, i32) {}
     i32 GetCurContribute() const { return 0; }
     u32 CostContribute(i32) { return 0; }
+    // League skills and prayer: the level of a league skill (-1 without an active league), the prayer
+    // setting, the position's powers, and the league's unary attributes (0 without an active league).
+    i32 GetLeagueSkillLvLmt(u32) const { return -1; }
+    u32 CanPray(u32) const { return 0; }
+    void ChgPryable(u32, u32, u32) {}
+    u32 HavePower(u32) const { return 0; }
+    u32 GetLgUnaryAttr(i32, i32*) const { return 0; }
+    void ModLgUnaryAttr(i32, i32) {}
 
 private:
     i32 m_owner = -1;

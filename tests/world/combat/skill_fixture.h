@@ -64,6 +64,9 @@ protected:
     }
     virtual std::vector<SkillRow> Levels() const { return {}; }
     virtual std::vector<SkillRow> Series() const { return {{{"mainseries_subskill_0", "1"}}}; }
+    virtual std::vector<SkillRow> Profs() const { return {}; }
+    virtual std::vector<SkillRow> Talents() const { return {}; }
+    virtual std::vector<SkillRow> TalentGroups() const { return {}; }
     virtual std::vector<SkillRow> Enhances() const { return {}; }
     virtual std::vector<SkillRow> EffectGroups() const { return {}; }
     // The status table text ("NpcStatus").
@@ -75,7 +78,9 @@ protected:
         Write("skllrtcfg.txt", TabText(SSkillLvRtCfg::m_Creator.GetDecleration(), Rates()));
         Write("skilllevel.txt", TabText(SSkillLvInfoSet::m_Creator.GetDecleration(), Levels()));
         Write("mainskill.txt", TabText(SMainSeriesRelationSet::m_Creator.GetDecleration(), Series()));
-        Write("profseriesskill.txt", TabText(SProfSkillMainSeriesRelationSet::m_Creator.GetDecleration(), {}));
+        Write("profseriesskill.txt", TabText(SProfSkillMainSeriesRelationSet::m_Creator.GetDecleration(), Profs()));
+        Write("talent.txt", TabText(STalentCfg::m_Creator.GetDecleration(), Talents()));
+        Write("talentgroup.txt", TabText(STalentGroupSet::m_Creator.GetDecleration(), TalentGroups()));
         Write("skillenhance.txt", TabText(SSkillEnhanceSet::m_Creator.GetDecleration(), Enhances()));
         Write("skilleffectgroup.txt", TabText(SSkillEfGrpCfg::m_Creator.GetDecleration(), EffectGroups()));
         Write("status.txt", Statuses());
@@ -88,6 +93,8 @@ protected:
         en = std::make_unique<SSkillEnhanceSetCreator>(dir.file("skillenhance.txt").c_str());
         eg = std::make_unique<SSkillEfGrpCfgCreator>(dir.file("skilleffectgroup.txt").c_str());
         st = std::make_unique<SStatusTemplateSetCreator>(dir.file("status.txt").c_str());
+        ta = std::make_unique<TalentCfgCreator>(dir.file("talent.txt").c_str());
+        tg = std::make_unique<STalentGroupSetCreator>(dir.file("talentgroup.txt").c_str());
         npc = std::make_unique<SNpcCfgCreator>(dir.file("npccfg.ini").c_str());
         mgr = SCreateLogicCfgMgr();
         mgr->RegCfg("SkillTemplate", tpl.get(), 1);
@@ -98,6 +105,8 @@ protected:
         mgr->RegCfg("SkillEnhance", en.get(), 1);
         mgr->RegCfg("SkillEffectGroup", eg.get(), 1);
         mgr->RegCfg("NpcStatus", st.get(), 1);
+        mgr->RegCfg("Talent", ta.get(), 1);
+        mgr->RegCfg("TalentGroup", tg.get(), 1);
         mgr->RegCfg("NpcCfg", npc.get(), 1);
         RegListCfgsLeft(mgr);
         ASSERT_EQ(mgr->LoadAll(), 1u);
@@ -132,6 +141,8 @@ protected:
     std::unique_ptr<SSkillEnhanceSetCreator> en;
     std::unique_ptr<SSkillEfGrpCfgCreator> eg;
     std::unique_ptr<SStatusTemplateSetCreator> st;
+    std::unique_ptr<TalentCfgCreator> ta;
+    std::unique_ptr<STalentGroupSetCreator> tg;
     std::unique_ptr<SNpcCfgCreator> npc;
     ILogicCfgMgr* mgr = nullptr;
     std::unique_ptr<SWorldCfgList> list;
