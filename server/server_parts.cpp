@@ -19,6 +19,8 @@
 #include "world/combat/combat_modules.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/missle.h"
+#include "logging/logic_log_helper.h"
+#include "world/combat/npcskilllist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/item/global_buysell.h"
 #include "world/item/item_cfgs.h"
@@ -155,6 +157,9 @@ void SInstallGameModules() {
     SSetCfgSubMgrFactory(MakeCfgSubMgr);
     SSetWorldPlayerOps(SGetWorldPlayerOps());
     SSetItemOwnerOps(SGetItemOwnerOps());
+    SSetSkillComEventLogger([](i32 player, i32 event, i32 value) {
+        SLogicLogHelper::LogPlayerComEvent(player, event, value, 0, 0, nullptr);
+    });
 }
 
 SServerParts SGameServerParts() {

@@ -6,7 +6,6 @@
 #include "core/c2w_messager.h"
 #include "core/server_core.h"
 #include "db/db_datatable.h"
-#include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/logic_math.h"
@@ -587,6 +586,7 @@ u32 SNpcSkillList::SyncAll() {
 namespace {
 
 SSkillLearnPlayerOps g_learn;
+void (*g_comEvent)(i32, i32, i32) = nullptr;
 
 constexpr u32 kUiPraySetting = 25;
 
@@ -600,6 +600,7 @@ u32 ProficiencySkill(const SSkill* s) { return s && (s->GetActStyle() == 2 || s-
 }  // namespace
 
 void SSetSkillLearnPlayerOps(const SSkillLearnPlayerOps& ops) { g_learn = ops; }
+void SSetSkillComEventLogger(void (*fn)(i32, i32, i32)) { g_comEvent = fn; }
 
 i32 SNpcSkillList::Price(u32 id, i32 (SSkill::*get)(i32) const) const {
     if (const SSkill* s = FindSameSubSkill(id)) return (s->*get)(s->GetBaseLevel() + 1);
@@ -792,7 +793,7 @@ u32 SNpcSkillList::ConsumeUpdateCost(u32 id, i32 mode) {
             if (g > 0) {
                 if (!g_learn.energy || g > g_learn.energy(player)) return 0;
                 if (g_learn.modEnergy) g_learn.modEnergy(player, -g);
-                SLogicLogHelper::LogPlayerComEvent(player, 230, g, 0, 0, nullptr);
+                if (g_comEvent) g_comEvent(player, 230, g);
             }
             return 1;
         }

@@ -69,6 +69,9 @@ struct SSkillLearnPlayerOps {
     i32 (*lvUpEvent)() = nullptr;
 };
 void SSetSkillLearnPlayerOps(const SSkillLearnPlayerOps& ops);
+// Where the player common events of learning go (the game-event log sits above this library); the process
+// installs it on the main thread.
+void SSetSkillComEventLogger(void (*fn)(i32 player, i32 event, i32 value));
 
 // Payment modes of learning and levelling up.
 enum SSkillLvUpMode : i32 {

@@ -62,7 +62,8 @@ protected:
         return {{{"talent_group_name", "Blade"}}, {{"talent_group_name", "Guard"}, {"talent_group_skill_id_0", "1"}}};
     }
     std::string Statuses() const override {
-        return "status_persist\tstatus_group\r\n0\t0\r\n60000\t1\r\n60000\t2\r\n60000\t3\r\n";
+        return "status_persist\tstatus_group\tstatus_level\tstatus_precond\r\n0\t0\t0\t0\r\n60000\t1\t0\t0\r\n"
+               "60000\t2\t0\t0\r\n60000\t3\t0\t0\r\n";
     }
 
     void SetUp() override {

@@ -46,7 +46,8 @@ TEST_F(TalentBlock, NoStyleStoresFourBytes) {
     ASSERT_NE(Enter(81, name, 0), nullptr);
     OnWorld([&] { Set().FindPlayer(81)->ReqLogout(); });
     ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
-    EXPECT_EQ(SqlValue("SELECT HEX(data) FROM role_data" + Where(name)), "02000000");
+    // Version 2, no current style (-1), no style.
+    EXPECT_EQ(SqlValue("SELECT HEX(data) FROM role_data" + Where(name)), "0200FF00");
 }
 
 TEST_F(TalentBlock, VersionOneBlobLoadsAndAClearedStyleIsSavedPeriodically) {
