@@ -10,6 +10,7 @@
 #include "script/script_helper.h"
 #include "tests/world/combat/skill_fixture.h"
 #include "world/combat/npcskilllist.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/combat/skill.h"
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 using orvtest::SkillRow;
 
 struct FakePlayer {
-    i32 level = 1, money = 0, bind = 0, energy = 0;
+    i32 level = 1, money = 0, bind = 0, energy = 0, lvUpEvent = 0;
     i64 exp = 0;
-    u32 ui = 15;
+    u32 ui = 15, uiParam2 = 0, canPray = 0;
     std::vector<std::pair<i64, i64>> history;
     std::vector<std::string> sent;
 };
@@ -31,19 +32,21 @@ u32 Capture(i32, const u8* m, u32 len) {
 }
 
 // 1 a combat skill of series 1 up to level 100 (required level = skill level); 2, 3 produce skills of series
-// 1; 4 a combat skill of series 2, which profession 0 does not learn; 5 a talent skill. Every level-up costs
-// 500 money and 1000 experience.
+// 1; 4 a combat skill of series 2, which profession 0 does not learn; 5 a talent skill; 6 a prayer skill of
+// series 2. Every level-up costs 500 money and 1000 experience.
 class SkillLearn : public orvtest::SkillWorld {
 protected:
     std::vector<SkillRow> Skills() const override {
         const SkillRow common = {{"skill_attr_initusable", "1"}, {"skill_attr_max_lv", "100"},
                                  {"skill_attr_lv_param_a", "1"}, {"skill_attr_lv_exp", "100"},
                                  {"skill_attr_lv_money", "100"}, {"skill_attr_save", "1"}};
-        SkillRow produce = common, talent = common;
+        SkillRow produce = common, talent = common, pray = common;
         produce["skill_attr_act_style"] = "2";
         produce["skill_attr_learntype"] = "1";
         talent["skill_attr_talent_req"] = "1";
-        return {common, produce, produce, common, talent};
+        pray["skill_attr_act_style"] = "5";
+        pray["skill_attr_learntype"] = "3";
+        return {common, produce, produce, common, talent, pray};
     }
     std::vector<SkillRow> Rates() const override {
         std::vector<SkillRow> r = orvtest::SkillWorld::Rates();
@@ -53,9 +56,12 @@ protected:
     std::vector<SkillRow> Series() const override {
         return {{{"mainseries_subskill_0", "1"}, {"mainseries_subskill_1", "2"}, {"mainseries_subskill_2", "3"},
                  {"mainseries_subskill_3", "5"}},
-                {{"mainseries_subskill_0", "4"}}};
+                {{"mainseries_subskill_0", "4"}, {"mainseries_subskill_1", "6"}}};
     }
     std::vector<SkillRow> Profs() const override { return {{{"prof_main_mainseries_0", "1"}}}; }
+    std::string Statuses() const override {
+        return "status_persist\tstatus_group\tstatus_level\tstatus_precond\r\n0\t0\t0\t0\r\n60000\t1\t0\t0\r\n";
+    }
 
     void SetUp() override {
         orvtest::SkillWorld::SetUp();
@@ -65,7 +71,9 @@ protected:
         ops.svrUIType = [](i32) { return g_p.ui; };
         SSetSkillListPlayerOps(ops);
         SSkillLearnPlayerOps learn;
-        learn.uiParam = [](i32, i32) -> u32 { return 0; };
+        learn.uiParam = [](i32, i32 i) -> u32 { return i == 2 ? g_p.uiParam2 : 0; };
+        learn.canPray = [](i32, u32) { return g_p.canPray; };
+        learn.lvUpEvent = [] { return g_p.lvUpEvent; };
         learn.level = [](i32) { return g_p.level; };
         learn.prof = [](i32) { return 0; };
         learn.money = [](i32) { return g_p.money; };
@@ -108,7 +116,7 @@ TEST_F(SkillLearn, LearnabilityBySeriesProfessionTalentAndProduceSkills) {
     EXPECT_EQ(list->IsLearnableSkill(1), 1u);
     EXPECT_EQ(list->IsLearnableSkill(4), 0u);  // a series the profession does not learn
     EXPECT_EQ(list->IsLearnableSkill(5), 0u);  // a talent skill
-    EXPECT_EQ(list->IsLearnableSkill(6), 0u);  // no template
+    EXPECT_EQ(list->IsLearnableSkill(7), 0u);  // no template
     EXPECT_EQ(list->IsLearnableSkill(2), 1u);
     ASSERT_EQ(list->AddSkill(3, 2), 1u);
     EXPECT_EQ(list->IsLearnableSkill(2), 0u);  // one produce skill at a time
@@ -178,6 +186,25 @@ TEST_F(SkillLearn, LevelCapsStateAndTheRequest) {
     ASSERT_EQ(list->LevelUpSkill(2, skill_lvup_exp), 1u);
     ASSERT_NE(list->FindSkill(2), nullptr);
     EXPECT_EQ(list->FindSkill(2)->GetBaseLevel(), 1);
+}
+
+TEST_F(SkillLearn, PrayerLeagueAndTheLevelUpStatus) {
+    // A prayer skill is learnable exactly when it may be prayed; the profession's series do not count.
+    EXPECT_EQ(list->IsLearnableSkill(6), 0u);
+    g_p.canPray = 1;
+    EXPECT_EQ(list->IsLearnableSkill(6), 1u);
+
+    Rich();
+    ASSERT_EQ(list->AddSkill(1, 2), 1u);
+    // A league operation without an active league levels nothing up.
+    g_p.uiParam2 = 1;
+    EXPECT_EQ(list->IsCurLeagueOp(), 1u);
+    EXPECT_EQ(list->CanLevelUpSkill(1, skill_lvup_exp), 0u);
+    g_p.uiParam2 = 0;
+    // The setting's status goes on the avatar with every level-up.
+    g_p.lvUpEvent = 1;
+    ASSERT_EQ(list->LevelUpSkill(1, skill_lvup_exp), 1u);
+    EXPECT_TRUE(avatar->GetStatusList()->HasStatus(1));
 }
 
 TEST_F(SkillLearn, ProficiencyLevelsUpLifeSkills) {
