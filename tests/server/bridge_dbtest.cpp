@@ -48,7 +48,7 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            system(("mkdir -p '" + settings + "' '" + scripts + "' '" + folder + "/settings/map' '" + folder +
                    "/settings/player' '" + folder + "/scripts/player' '" + folder + "/scripts/dialogue' '" + folder +
                    "/scripts/item' '" + folder + "/scripts/status' '" + folder + "/scripts/skill' '" + folder +
-                   "/scripts/task' '" + folder + "/scripts/npc'")
+                   "/scripts/task' '" + folder + "/scripts/npc' '" + folder + "/scripts/map'")
                       .c_str()) == 0 &&
            WriteFile(folder + "/settings/map/loginscence.ini", "[login_scence_map]\r\n") &&
            WriteFile(folder + "/settings/player/playercfg.ini", "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n") &&
@@ -59,6 +59,7 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            WriteFile(folder + "/scripts/skill/preload.lua", "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(folder + "/scripts/task/preload_s.lua", "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(folder + "/scripts/npc/preload.lua", "NpcEnv = NpcEnv or {}\n") &&
+           WriteFile(folder + "/scripts/map/preload.lua", "MapEvent = MapEvent or {}\n") &&
            WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 1)) &&
            WriteFile(folder + "/paklist.txt", PakList()) &&
            WriteFile(folder + "/settings/stringres.txt", "STRING\tAudioId\r\n0\t0\r\nServer\t0\r\n") &&

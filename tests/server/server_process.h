@@ -71,7 +71,7 @@ inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = ""
     return system(("mkdir -p '" + dir.file("scripts/utility") + "' '" + dir.file("scripts/player") + "' '" +
                    dir.file("scripts/dialogue") + "' '" + dir.file("scripts/item") + "' '" + dir.file("scripts/status") +
                    "' '" + dir.file("scripts/skill") + "' '" + dir.file("scripts/task") + "' '" + dir.file("scripts/npc") +
-                   "'")
+                   "' '" + dir.file("scripts/map") + "'")
                       .c_str()) == 0 &&
            WriteFile(dir.file("scripts/dialogue/preload_s.lua"), "DiagEnv = DiagEnv or {}\n") &&
            WriteFile(dir.file("scripts/item/preload.lua"), "ItemEnv = ItemEnv or {}\n") &&
@@ -79,6 +79,7 @@ inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = ""
            WriteFile(dir.file("scripts/skill/preload.lua"), "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(dir.file("scripts/task/preload_s.lua"), "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(dir.file("scripts/npc/preload.lua"), "NpcEnv = NpcEnv or {}\n") &&
+           WriteFile(dir.file("scripts/map/preload.lua"), "MapEvent = MapEvent or {}\n") &&
            WriteFile(dir.file("scripts/c2srpc.lua"), "C2SGate = C2SGate or {}\nfunction C2SGate.Nop(player) end\n") &&
            WriteFile(dir.file("scripts/player/preload.lua"), "PlayerEvent = PlayerEvent or {}\n") &&
            WriteFile(dir.file("scripts/utility/world.lua"), "-- world bootstrap\n") &&

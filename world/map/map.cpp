@@ -214,6 +214,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;
     m_createTime = SUnixTimeStamp();
+    ResetPresentation();
     m_valid = 1;
     return 1;
 }
@@ -263,6 +264,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_fromRow = 1;
     m_teams.clear();
     m_spawner.Init(index, templateId);
+    ResetPresentation();
     // A template without a navigation mesh still runs (tests and content under construction); it then has
     // no barrier test.
     m_geoBound = m_ownGeometry.Init(templateId) ? 1 : 0;
@@ -275,6 +277,9 @@ void SMap::Destroy() {
     // Maps made by size alone are the test worlds' and count nothing.
     if (m_valid && m_fromRow) WriteStatistics();
     m_spawner.Unit();
+    FreeFlags();
+    m_timers.clear();
+    m_traper.Unit();
     if (m_geoBound) m_ownGeometry.Unit();
     m_geoBound = 0;
     m_teams.clear();
@@ -321,6 +326,7 @@ void SMap::TimeTrigger1FPS() {
     ChkValidMap();
     SMapTemplateQueryer row(m_template);
     if (!row.IsValid()) return;
+    ProcessTimer();
     ProcessChnlRcycle();
     if (!m_players.empty()) {
         m_emptySeconds = 0;
@@ -334,6 +340,7 @@ void SMap::TimeTrigger1FPS() {
     }
     m_spawner.Active();
     if (m_isInstance) InstanceActive();
+    for (auto& [id, flag] : m_flagTrackers) flag->Active();
 }
 
 void SMap::InstanceActive() {
@@ -771,6 +778,8 @@ void SMap::OnPlayerEnter(SPlayer* player) {
     }
     CallMapEvent("OnPlayerEnter", player, nullptr, nullptr);
     if (!StillHere(player, "OnPlayerEnter")) return;
+    if (m_sceneMovie != 0 && g_ops.moviePlay) g_ops.moviePlay(player, m_sceneMovie);
+    SyncTimersTo(player);
     if (const i32 status = Col(m_template, SMTC_ENTER_STATUS); status > 0 && g_npcOps.selfStatus) {
         g_npcOps.selfStatus(avatar, static_cast<u32>(status));
         if (!StillHere(player, "AddStatusTo")) return;
@@ -784,6 +793,11 @@ void SMap::OnPlayerEnter(SPlayer* player) {
 void SMap::OnPlayerLeave(SPlayer* player) {
     SNpc* avatar = g_ops.avatarOf(player);
     if (!avatar) return;
+    if (m_sceneMovie != 0) {
+        if (g_ops.movieStopAsked && g_ops.movieStopAsked(player)) --m_movieStoppers;
+        if (g_ops.movieStop) g_ops.movieStop(player);
+        RefreshMovieState();
+    }
     if (const i32 status = Col(m_template, SMTC_LEAVE_STATUS); status > 0 && g_npcOps.selfStatus) {
         g_npcOps.selfStatus(avatar, static_cast<u32>(status));
         if (!StillHere(player, "AddStatusTomap_leave_status")) return;
@@ -1003,7 +1017,21 @@ void SMap::Arrange() {
 void SMap::OnMapClose() { CallMapEvent("OnMapClose", nullptr, nullptr, nullptr); }
 
 void SMap::PlayerEnterSync(SPlayer* player) {
-    if (g_hasOps && player) g_ops.enterSync(player);
+    if (!g_hasOps || !player) return;
+    g_ops.enterSync(player);
+    if (!g_ops.playerIndex) return;
+    const i32 index = g_ops.playerIndex(player);
+    for (auto& [id, flag] : m_flagTrackers) flag->Sync(index);
+}
+
+void SMap::ResetPresentation() {
+    m_timers.clear();
+    m_timerIdCounter = 0;
+    m_movieStoppers = 0;
+    m_audio = 0;
+    m_sceneMovie = 0;
+    m_flagIdCounter = 0;
+    m_traper.Init(m_index);
 }
 
 void SMap::PlayerLeaveSync(SPlayer* player) {

@@ -15,8 +15,10 @@
 #include "platform/base.h"
 #include "nav/map_geometry.h"
 #include "platform/logic_math.h"
+#include "world/map/map_flag.h"
 #include "world/map/map_spawner.h"
 #include "world/map/map_template.h"
+#include "world/map/map_traper.h"
 #include "world/map/zone.h"
 
 class SMap;
@@ -80,6 +82,58 @@ struct SMapPlayerOps {
     void (*teamOnWorld)(SPlayer* player, std::vector<SPlayer*>& out) = nullptr;
     u32 (*exchangeWorld)(SPlayer* player, const SWorldPos& pos) = nullptr;
     void (*sysMsgId)(SPlayer* player, u32 stringId) = nullptr;
+    // Optional, for the map's presentation: the player's movie starts (SPlayerMovie::Play) / stops; whether
+    // the player asked to stop the playing movie; audio starts / stops; a move to a map instance and position
+    // (SPlayer::ChangeMap); a system message with its two values, by string id with its two values, a banner.
+    void (*moviePlay)(SPlayer* player, u32 movie) = nullptr;
+    void (*movieStop)(SPlayer* player) = nullptr;
+    u32 (*movieStopAsked)(SPlayer* player) = nullptr;
+    void (*playAudio)(SPlayer* player, u32 id, u32 arg) = nullptr;
+    void (*stopAudio)(SPlayer* player, u32 id) = nullptr;
+    u32 (*changeMap)(SPlayer* player, u32 mapTemplateId, const SLogicVector& pos, u32 instanceId) = nullptr;
+    void (*sysMsgArgs)(SPlayer* player, const char* text, u32 a, u32 b) = nullptr;
+    void (*sysMsgIdArgs)(SPlayer* player, u32 stringId, u32 a, u32 b) = nullptr;
+    void (*banner)(SPlayer* player, const struct SMapBanner& banner) = nullptr;
+    // Optional, for the local searches: what a player shows in a search (0 when it shows nothing); what the
+    // world's team registry knows of a team (0 for a team it does not know).
+    u32 (*searchInfo)(SPlayer* player, struct SMapSearchInfo& out) = nullptr;
+    u32 (*teamInfo)(u32 team, struct SMapTeamInfo& out) = nullptr;
+    // Optional, for traps: the player goes through a trap (SPlayer::TrapTo); the instance choice panel opens
+    // (SPlayerInstanceChoicer::ReqOpen); the server-driven panel closes (SWPlayerSvrUIState::Close(0)).
+    void (*trapTo)(SPlayer* player, u32 mapId, u32 reviveId, u32 movieId, i32 teamWait) = nullptr;
+    void (*openInstChoice)(SPlayer* player, u32 choiceId) = nullptr;
+    void (*closeSvrUI)(SPlayer* player) = nullptr;
+    // Optional: the player whose avatar the actor is (null for other actors); without it the actor's owner
+    // index names the player.
+    SPlayer* (*playerOf)(SNpc* npc) = nullptr;
+};
+
+// The values of a banner, passed through to the clients unread.
+struct SMapBanner {
+    u32 stringId = 0, time = 2000, a = 0;
+    const char* texts[4] = {"", "", "", ""};
+    i32 b = 1, c = 1, d = 0, e = 0;
+    u32 f = 1;
+};
+
+// A player as a search entry shows it; the texts live as long as the player.
+struct SMapSearchInfo {
+    const char* name = "";
+    i32 level = 0;
+    i32 prof = 0;
+    const char* league = nullptr;  // null without a league
+    u32 playerId = 0;
+};
+
+// A team as the world's team registry describes it.
+struct SMapTeamInfo {
+    u32 count = 0;
+    std::string search;  // "title target description"
+    std::string title;
+    u8 targetKind = 0;
+    u32 targetId = 0;
+    u8 targetLv = 0;
+    u8 targetExtra[3] = {};
 };
 void SSetMapPlayerOps(const SMapPlayerOps& ops);
 // The installed operations, or null before the player subsystem installed them.
@@ -104,6 +158,13 @@ struct SMapNpcOps {
     void (*combatLvFix)(SNpc* npc, u32 begin) = nullptr;
     void (*fightState)(SNpc* npc, u32 on) = nullptr;
     void (*selfStatus)(SNpc* npc, u32 status) = nullptr;
+    // Optional: the actor casts an effect for the players around it (SNpc::CastEF(effect, 0, none)); the
+    // actor's AI type (0 without a script AI); director hooks are reached through the AI.
+    void (*castEF)(SNpc* npc, u32 effect) = nullptr;
+    u32 (*aiType)(SNpc* npc) = nullptr;
+    // Optional: the actor's move collide filter and collision check flags (0 without).
+    u32 (*moveFilter)(SNpc* npc) = nullptr;
+    u32 (*collideFlags)(SNpc* npc) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -267,9 +328,20 @@ public:
         m_lvFixMethod = method;
         for (u32 i = 0; i < 32; ++i) m_lvFixParam[i] = params && i < n ? params[i] : 0;
     }
-    // Undoes / does the effect of a map trap on an actor (pool index); no trap acts yet.
-    void UnDoTrap(i32, u32) {}
-    void DoTrap(i32, u32) {}
+    // ---- traps and flags ----
+    // The trap finder of this map.
+    const SMapTraper& GetTraper() const { return m_traper; }
+    // An actor (pool index) of this map steps into / out of trap row: the script and director hooks, then the
+    // row's one effect (an enter status; else, for a player, the instance choice panel; else its transfer).
+    // Nothing for an actor that is not live or a row the map's trap table does not have.
+    void DoTrap(i32 npc, u32 row);
+    void UnDoTrap(i32 npc, u32 row);
+    // A new flag tracker from the map set's pool under the next flag id, or null when the pool is exhausted or
+    // the id is taken. The map owns it until DestroyFlag or its release.
+    SMapFlagTracker* CreateFlag();
+    // Takes the tracker out of the map (its clients are told) and back to the pool.
+    void DestroyFlag(SMapFlagTracker* flag);
+    u32 GetFlagCount() const { return static_cast<u32>(m_flagTrackers.size()); }
     // The flag word: 4 forbids the revive choices, 16 leaving by request, 16384 the default revive choice.
     u32 GetFlags() const { return m_flags; }
     void SetFlags(u32 flags) { m_flags = flags; }
@@ -294,6 +366,66 @@ public:
     u32 GetLogTemplateId() const { return GetParentTemplateId(); }
     u32 GetDeathCount() const { return m_deaths; }
     void OnPlayerMonitorDataChged(SPlayer*, u32) {}
+
+    // ---- scripts, timers and presentation ----
+    // A named timer of the map.
+    struct SMapTimer {
+        u32 id = 0;
+        u32 start = 0;     // millisecond clock at the last restart
+        u32 duration = 0;  // ms
+        u32 shown = 0;     // clients are told of it
+        i32 fired = 0;
+        i32 param = 0;
+        i32 stopped = 0;   // erased on the next tick
+    };
+    // Runs server text as a chunk with the map as global "Me" (nil again afterwards); 0 when it fails. Only
+    // server code and server scripts call it: outside text enters a chunk only as an escaped string literal.
+    u32 ExcScript(const char* text);
+    // (Re)starts the named timer under a new id; a shown one is announced ("RmvMT" of the old, "AddMT").
+    void RestartTimer(const char* name, u32 durationMs, u32 shown, i32 param);
+    // Stops it ("RmvMT" when shown); the next tick erases it.
+    void StopTimer(const char* name);
+    // The tick's walk: erases stopped timers, fires those that ran out once.
+    void ProcessTimer();
+    // The milliseconds left of the timer; 0 without one.
+    i32 GetTimerLeft(const char* name) const;
+    // The timer of that name, or null; valid until the next timer call.
+    const SMapTimer* FindTimer(const char* name) const;
+    // A timer ran out: the director's AI hears of it.
+    void OnMapTimerTrigger(const char* name);
+    // Plays a scene movie for every player (a movie row may place them anew); nothing while one plays.
+    void PlaySceneMovie(u32 movie);
+    void StopSceneMovie();
+    u32 IsPlayingMovie() const { return m_sceneMovie != 0 ? 1 : 0; }
+    i32 GetMovieStoppers() const { return m_movieStoppers; }
+    // A player of the map asked to stop the playing movie.
+    void OnPlayerReqStopMovie();
+    // Stops the movie once every player asked to.
+    void RefreshMovieState();
+    void PlayAudio(u32 id, u32 arg);
+    // Stops id, or the playing audio for 0.
+    void StopAudio(u32 id);
+    u32 GetAudio() const { return m_audio; }
+    // Client script calls to the map's players, values passed through unread.
+    void ShowGameBillboard(u32 a, i32 b, const char* const texts[20]);
+    void ShowGameStartCounter(u32 v);
+    void ShowGameVS(u32 a, const char* s1, const char* s2, i32 b, i32 c, const char* s3, const char* s4);
+    void HideGameVS();
+    void ShowBanner(const SMapBanner& banner);
+    void HideBanner();
+    void SysMsg(const char* text, u32 a, u32 b);
+    void SysMsgId(u32 stringId, u32 a, u32 b);
+    // Every player's avatar casts the effect; 0 does nothing.
+    void EFBroadCastMap(u32 effect);
+    // A changed flag word is stored and sent ("SyncMapFlags"); the bit forms go through it.
+    void SetSpecialFlags(i32 flags);
+    void SetSpecialFlagBit(i32 bit, u32 on);
+    void SetForbidPlyExit(u32 on) { SetSpecialFlagBit(0x10, on); }
+    // The local searches answered to the asking player (client message 126, subs 9 and 7); nothing for a
+    // null player or a page below 1.
+    void SearchLocalPlayerTo(SPlayer* player, const char* name, i32 prof, i32 minLv, i32 maxLv, const char* league,
+                             i32 sortKey, u32 descending, i32 page);
+    void SearchLocalTeamTo(SPlayer* player, const char* text, i32 page);
 
     // 1 when the player (pool index) may enter at pos: the map is not closing, the entry conditions of mask 767
     // hold and CanAddNpc accepts its avatar; corrected is the position to use. Refusals are logged.
@@ -440,6 +572,14 @@ private:
     // Tells the avatar's player about every actor around zone z (skipping those it saw from skipZone).
     void TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in);
     u32 Place(SNpc* npc, const SLogicVector& pos);
+    // Sends a client call to every player of the map (a null player list: all of them) / to one player.
+    void BroadcastCall(const u8* msg, u32 len);
+    // Every running shown timer to one entering player.
+    void SyncTimersTo(SPlayer* player);
+    // Releases every flag tracker without telling anyone.
+    void FreeFlags();
+    // A fresh map's timers, movie, audio, flag counter and trap finder.
+    void ResetPresentation();
     // The player's enter and leave hooks.
     void OnPlayerEnter(SPlayer* player);
     void OnPlayerLeave(SPlayer* player);
@@ -448,6 +588,10 @@ private:
     // Calls MapEvent.<fn>(template id, map, player[, extra]); the first result through ok/result.
     u32 CallMapEvent(const char* fn, SPlayer* player, const i32* extra, i32* result);
     u32 CallMapEnv(const char* fn, SPlayer* player, i32* result);
+    // MapEvent.<fn>(template id, map, player, trap name, row).
+    void CallTrapEvent(const char* fn, SPlayer* player, const char* name, u32 row);
+    // The player of an avatar of this world, or null.
+    static SPlayer* AvatarPlayer(SNpc* npc);
 
     u32 m_valid = 0;
     i32 m_index = -1;
@@ -486,6 +630,13 @@ private:
     SMapGeometry m_ownGeometry;
     SMapSpawner m_spawner;
     std::map<u32, i32> m_teams;
+    std::map<std::string, SMapTimer> m_timers;
+    u32 m_timerIdCounter = 0;
+    i32 m_movieStoppers = 0;
+    u32 m_audio = 0;
+    std::map<u32, SMapFlagTracker*> m_flagTrackers;
+    u32 m_flagIdCounter = 0;
+    SMapTraper m_traper;
     i32 m_iterPlayerZone = -1, m_iterNpcZone = -1;
 };
 

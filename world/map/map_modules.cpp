@@ -1,6 +1,7 @@
 #include "world/map/map_modules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "core/world_core.h"
@@ -8,6 +9,7 @@
 #include "core/time_task.h"
 #include "core/world_communication.h"
 #include "core/instance_shrdata.h"
+#include "script/scriptenv.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_pool.h"
@@ -25,7 +27,25 @@ void TickInvoker(void* self) { static_cast<SMapSet*>(self)->Tick1FPS(); }
 }  // namespace
 
 u32 SMapSet::Init() {
-    return SPublishScriptGlobal(this, "SMapSet", "MapSet") && SRegTimeTask(STTL_1000MS, TickInvoker, this) ? 1 : 0;
+    if (m_flagPool.GetBlockSize() == 0) m_flagPool.Create(static_cast<i32>(sizeof(SMapFlagTracker)), -1);
+    return SPublishScriptGlobal(this, "SMapSet", "MapSet") && ReloadScripts() &&
+                   SRegTimeTask(STTL_1000MS, TickInvoker, this)
+               ? 1
+               : 0;
+}
+
+u32 SMapSet::ReloadScripts() {
+    IScriptEnv* env = SGetScriptEnv();
+    if (!env || !env->DoFile("./scripts/map/preload.lua")) return 0;
+    const SMapTemplateSet* set = SGetMapTemplateSet();
+    const i32 rows = set ? set->GetRowNum() : 0;
+    char path[64];
+    // Maps without a script of their own are the common case.
+    for (i32 id = 1; id < rows; ++id) {
+        std::snprintf(path, sizeof path, "./scripts/map/mapenvs/map%d.lua", id);
+        env->DoFile(path);
+    }
+    return 1;
 }
 
 u32 SMapSet::StartupLoop() {
@@ -124,6 +144,17 @@ const SGloablInstanceReg* SMapSet::FindGlobalInstanceReg(u32 templateId, u32 cha
 }
 
 SMapSet* SGetMapSet() { return SGetWorldModuleAs<SMapSet>(SWM_MAPSET); }
+
+SMiniBlockAlloc* SGetMapFlagTrackerPool() {
+    SMapSet* set = SGetMapSet();
+    SMiniBlockAlloc* pool = set ? &set->GetFlagTrackerPool() : nullptr;
+    if (!pool) {
+        thread_local SMiniBlockAlloc local;
+        pool = &local;
+    }
+    if (pool->GetBlockSize() == 0) pool->Create(static_cast<i32>(sizeof(SMapFlagTracker)), -1);
+    return pool;
+}
 
 IWorldLogicModule* SMakeWorldMapWorldModule(u32 slot) {
     switch (slot) {

@@ -10,6 +10,7 @@
 #include "core/logic_module.h"
 #include "core/running_map_list.h"
 #include "core/world_module_mgr.h"
+#include "platform/minimem_alloc.h"
 
 class SCenterInstanceShrData;
 
@@ -33,6 +34,9 @@ public:
     u32 StartupLoop() override;
     // The tick: every map's TimeTrigger1FPS, then a closing map that is empty is destroyed.
     void Tick1FPS();
+    // Runs "./scripts/map/preload.lua" (0 when that fails) and then each template's
+    // "./scripts/map/mapenvs/map<id>.lua" that exists; 1.
+    u32 ReloadScripts();
     // Closes every map of this world.
     void Unit() override;
     ~SMapSet() override { Unit(); }
@@ -61,8 +65,11 @@ public:
     void UnRegGlobalInstance(u32 templateId, u32 instanceId);
     // Every registration of the template; null for template 0 or above 512. Valid until the next change.
     const SInstRegs* FindInstReg(u32 templateId) const;
+    // The blocks of the maps' flag trackers (SMap::CreateFlag); world runner.
+    SMiniBlockAlloc& GetFlagTrackerPool() { return m_flagPool; }
 
 private:
+    SMiniBlockAlloc m_flagPool;
     std::vector<i32> m_maps;
     u32 m_opened = 0;
     SGloablInstanceReg m_reg;

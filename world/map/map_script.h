@@ -1,6 +1,8 @@
 // What the script bindings need of the map classes: the running map's pool key, through which a script's box
 // of a map is checked on every call (the slot must still run the same map).
 #pragma once
+#include <array>
+
 #include "script/bind/bind_runtime.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"

@@ -12,9 +12,13 @@ public:
     // The daily and weekly clean-ups of the instance choice.
     void DayClean() {}
     void WeekClean() {}
+    // A server script or trap opens a choice for the player; the choice it opened last (0 none).
+    void ReqOpen(u32 choice) { m_opened = choice; }
+    u32 GetOpenedChoice() const { return m_opened; }
 
 private:
     i32 m_owner = -1;
+    u32 m_opened = 0;
 };
 
 // Instance entry and records.

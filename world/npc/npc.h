@@ -238,6 +238,10 @@ public:
     void OnChgMap();
     void OnChgMapDone();
     void RefreshTrap();
+    // After a move from `from` to `to`: the map's trap under the move (sampled along it with path set) becomes
+    // the current trap, leaving the old one and entering the new. Only gamer-type actors and those with
+    // special flag 0x80000 trigger traps.
+    void ChkTrap(const SLogicVector& from, const SLogicVector& to, u32 path);
     // Saving of savable actors (template npcta_cansave and a UUID): Save asks the NPC module to store it.
     u32 IsSavable() const;
     u32 IsNeedSave() const;

@@ -29,8 +29,9 @@ const SMotionData* SNpc::GetActData(u32 act) const {
     return set->GetNpcActData(static_cast<u32>(m_unary[SNUA_RES]), act, static_cast<i32>(GetCurActGroup()));
 }
 
-u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32) {
+u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
     if (pos == m_pos) return 0;
+    const SLogicVector from = m_pos;
     if (SMap* map = GetMap()) {
         if (!map->MoveNpc(this, pos)) return 0;
     } else {
@@ -38,7 +39,19 @@ u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32) {
         SetMoved();
     }
     m_action.RequestEnvChk();
+    ChkTrap(from, m_pos, trapFlag);
     return 1;
+}
+
+void SNpc::ChkTrap(const SLogicVector& from, const SLogicVector& to, u32 path) {
+    SMap* map = GetMap();
+    if (!map || (!IsGamerType() && !(static_cast<u32>(GetSpecialFlags()) & 0x80000u))) return;
+    const u32 trap = map->GetTraper().ChkTrap(from, to, path);
+    if (trap == m_trapId) return;
+    if (m_trapId != 0) map->UnDoTrap(m_index, m_trapId);
+    m_trapId = trap;
+    // Leaving the old trap may have moved the actor off this map.
+    if (trap != 0 && GetMap() == map) map->DoTrap(m_index, trap);
 }
 
 u32 SNpc::MoveChkCollide(const SLogicVector& delta, i32 length, u32, u32 methodType, SLogicVector& out) {

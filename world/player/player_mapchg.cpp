@@ -81,6 +81,38 @@ const bool g_mapOpsSet = [] {
     ops.teamOnWorld = TeamOnWorld;
     ops.exchangeWorld = [](SPlayer* p, const SWorldPos& pos) { return p->ToExchangeWorld(pos); };
     ops.sysMsgId = [](SPlayer* p, u32 id) { p->GetChater().SysMsgID(id, 0, 3, "", "", "", "", 0, 0, 0, 0); };
+    ops.moviePlay = [](SPlayer* p, u32 movie) { p->GetMovie().Play(movie); };
+    ops.movieStop = [](SPlayer* p) { p->GetMovie().Stop(); };
+    ops.movieStopAsked = [](SPlayer* p) { return p->GetMovie().IsStopRequested(); };
+    ops.playAudio = [](SPlayer* p, u32 id, u32 arg) { p->PlayAudio(id, arg); };
+    ops.stopAudio = [](SPlayer* p, u32 id) { p->StopAudio(id); };
+    ops.changeMap = [](SPlayer* p, u32 map, const SLogicVector& pos, u32 instance) -> u32 {
+        p->ChangeMap(map, pos.x, pos.y, pos.z, instance, 0);
+        return 1;
+    };
+    ops.sysMsgIdArgs = [](SPlayer* p, u32 id, u32 a, u32 b) {
+        p->GetChater().SysMsgID(id, a, b, "", "", "", "", 0, 2000, 1, 0);
+    };
+    ops.banner = [](SPlayer* p, const SMapBanner& b) {
+        p->ShowBanner(b.stringId, b.time, b.a, b.texts[0], b.texts[1], b.texts[2], b.texts[3], b.b, b.c, b.d, b.f);
+    };
+    ops.searchInfo = [](SPlayer* p, SMapSearchInfo& out) -> u32 {
+        out.name = p->GetName();
+        out.level = p->GetLevel();
+        out.prof = p->GetProf();
+        out.league = nullptr;
+        out.playerId = p->GetPlayerId();
+        return 1;
+    };
+    ops.trapTo = [](SPlayer* p, u32 map, u32 revive, u32 movie, i32 teamWait) {
+        p->TrapTo(map, revive, movie, teamWait, 0);
+    };
+    ops.openInstChoice = [](SPlayer* p, u32 choice) {
+        p->GetInstanceChoicer().ReqOpen(choice);
+        p->GetSvrUIState().OpenInstanceChoicer(choice, 0);
+    };
+    ops.closeSvrUI = [](SPlayer* p) { p->GetSvrUIState().Close(SPSUI_NONE); };
+    ops.playerOf = [](SNpc* n) { return n->GetPlayer(); };
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;
     npcs.getNpc = SNpcStore::GetNpc;
@@ -94,6 +126,10 @@ const bool g_mapOpsSet = [] {
     npcs.combatLvFix = [](SNpc* n, u32 begin) { begin ? n->BeginCombatLvFix() : n->EndCombatLvFix(); };
     npcs.fightState = [](SNpc* n, u32 on) { n->SetFightState(on, 0); };
     npcs.selfStatus = [](SNpc* n, u32 status) { n->AddStatusTo(n, status, 0, 0); };
+    npcs.castEF = [](SNpc* n, u32 effect) { n->CastEF(effect, 0, nullptr); };
+    npcs.aiType = [](SNpc* n) { return n->GetAICtrl()->GetType(); };
+    npcs.moveFilter = [](SNpc* n) { return n->GetMoveCollideFilter(); };
+    npcs.collideFlags = [](SNpc* n) { return n->GetCollideChkFlag(); };
     SSetMapNpcOps(npcs);
     return true;
 }();

@@ -306,9 +306,10 @@ protected:
         std::string why;
         ASSERT_TRUE(TestDb(db, &why)) << why;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(system("mkdir -p scripts/player scripts/npc settings/player"), 0);
+        ASSERT_EQ(system("mkdir -p scripts/player scripts/npc scripts/map settings/player"), 0);
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua", "C2SGate = {}\n"));
         ASSERT_TRUE(orvtest::WriteFile("scripts/npc/preload.lua", "NpcEnv = NpcEnv or {}\n"));
+        ASSERT_TRUE(orvtest::WriteFile("scripts/map/preload.lua", "MapEvent = MapEvent or {}\n"));
         ASSERT_TRUE(orvtest::WriteFile("scripts/player/preload.lua",
                                        "PlayerEvent = {}\nentered = 0\nleft = 0\n"
                                        "function PlayerEvent.OnEnterGame(p) entered = entered + 1 end\n"

@@ -1,0 +1,72 @@
+// Map scripts with a player on the map: chunks run with the map as "Me", a script's shown timer reaches the
+// client, and the trap hooks fire as the avatar walks into and out of a trap.
+#include "tests/world/player/world_fixture.h"
+#include "script/scriptenv.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
+
+namespace {
+
+using namespace wptest;
+
+class MapScripts : public WorldPlayers {
+protected:
+    // Map 41 with a sphere trap of range 100 at (1000, 1000, 0), named "gate".
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {{41, {{"map_type", 0}}}}, {});
+        ASSERT_EQ(system("mkdir -p settings/map/trap"), 0);
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/map/trap/41.txt",
+            "map_trap_id\tmap_trap_shape\tmap_trap_x\tmap_trap_y\tmap_trap_z\tmap_trap_dir\tmap_trap_pitch\t"
+            "map_trap_rol\tmap_trap_traprange\tmap_trap_name\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+            "1\t0\t1000\t1000\t0\t0\t0\t0\t100\tgate\r\n"));
+        static SMapTrapCfgCreator traps("./settings/map/trap/41.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("MTrap_41", &traps, 1), 1u);
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        EndTestMapTables();
+    }
+};
+
+TEST_F(MapScripts, ChunksTimersAndTrapHooksReachScriptsAndClient) {
+    const i32 idx = MakeMap(41);
+    SPlayer* p = Enter(68, "Tam", 0, 41, 1000, 500);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SMap* m = SGetMap(idx);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(p->GetMap(), m);
+        // "Me" is the map during the chunk and nil after it; the hooks record into MapEvent.
+        EXPECT_EQ(m->ExcScript("assert(Me:GetTemplateID() == 41) MapEvent.seen = {}"
+                               " function MapEvent.OnPlayerTrap(t, map, pl, name, row)"
+                               "   table.insert(MapEvent.seen, 'in ' .. name .. ' ' .. row .. ' ' .. pl:GetName()) end"
+                               " function MapEvent.OnPlayerUnTrap(t, map, pl, name, row)"
+                               "   table.insert(MapEvent.seen, 'out ' .. name .. ' ' .. row) end"
+                               " Me:RestartTimer('wave', 60000, 1, 3)"),
+                  1u);
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(Me == nil)"), 1u);
+        EXPECT_EQ(m->ExcScript("assert(MapEvent.seen ~= nil)"), 1u);
+        EXPECT_EQ(m->ExcScript(""), 0u);
+        EXPECT_NE(m->FindTimer("wave"), nullptr);
+        SNpc* avatar = p->GetNpc();
+        // 1099 is inside the range, 1100 not.
+        avatar->MoveTo(SLogicVector(1000, 1100, 0), 1, 0);
+        avatar->MoveTo(SLogicVector(1000, 1099, 0), 1, 0);
+        EXPECT_EQ(avatar->GetTrapId(), 1u);
+        avatar->MoveTo(SLogicVector(1000, 1050, 0), 1, 0);
+        avatar->MoveTo(SLogicVector(1000, 500, 0), 1, 0);
+        EXPECT_EQ(avatar->GetTrapId(), 0u);
+        EXPECT_EQ(m->ExcScript("assert(#MapEvent.seen == 2)"
+                               " assert(MapEvent.seen[1] == 'in gate 1 Tam', MapEvent.seen[1])"
+                               " assert(MapEvent.seen[2] == 'out gate 1')"
+                               " assert(Me:GetTimerLeft('wave') > 50000)"),
+                  1u);
+    });
+    FlushClients();
+    u8 buf[64];
+    const i32 head = SS2CRPCPackHeader("AddMT", buf, sizeof buf);
+    EXPECT_TRUE(conns[0].Got(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head))));
+}
+
+}  // namespace
