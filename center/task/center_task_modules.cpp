@@ -4,7 +4,6 @@
 
 #include "core/center_core.h"
 
-SCenterAnswerMgr* SGetCenterAnswerMgr() { return SGetCenterModuleAs<SCenterAnswerMgr>(SCM_ANSWER); }
 SCenterFightMgr* SGetCenterFightMgr() { return SGetCenterModuleAs<SCenterFightMgr>(SCM_FIGHT); }
 SCenterFirstGiftMGr* SGetCFirstGiftMgr() { return SGetCenterModuleAs<SCenterFirstGiftMGr>(SCM_FIRSTGIFT); }
 SCenterVerifyMgr* SGetCenterVerifyMgr() { return SGetCenterModuleAs<SCenterVerifyMgr>(SCM_VERIFY); }

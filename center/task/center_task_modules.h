@@ -1,17 +1,10 @@
 // Tasks, activities and events: the center's logic modules of this subsystem, registered in the center's module
 // manager with their ids and script globals. So far each module only publishes itself; its messages and tables
-// come with the subsystem's own work. Each runs on the center runner.
+// come with the subsystem's own work (the quiz is center_answermgr.h). Each runs on the center runner.
 #pragma once
+#include "center/task/center_answermgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
-
-class SCenterAnswerMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CAnswerMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterAnswerMgr", "CAnswerMgr"); }
-    // A player's new answer score; no answer activity runs yet.
-    void OnPlyAnswerScoreChg(u32, i32) {}
-};
 
 class SCenterFightMgr : public ICenterLogicModule {
 public:
@@ -38,7 +31,6 @@ public:
 };
 
 // The center core's module; null when the core does not carry this class in its slot.
-SCenterAnswerMgr* SGetCenterAnswerMgr();
 SCenterFightMgr* SGetCenterFightMgr();
 SCenterFirstGiftMGr* SGetCFirstGiftMgr();
 SCenterVerifyMgr* SGetCenterVerifyMgr();

@@ -26,3 +26,8 @@ function C2SGate.TaskAccept(player, task, accept) player:GetTask():RspRspTaskRcv
 function C2SGate.TaskReward(player, task, choice) player:GetTask():RspRword(task, choice) end
 -- Picking up a ground object (its unique id); the server checks the owner, the distance and the bag.
 function C2SGate.Pickup(player, obj) player:Pickup(obj) end
+-- The quiz window: joining (1) or leaving (0) with the question number the client shows, an answer at a
+-- display position 0..3, and a prop (0 double, 1 remove a wrong choice).
+function C2SGate.QuizJoin(player, join, question) player:GetAnswer():ReqChgAnswerState(join, question) end
+function C2SGate.QuizAnswer(player, question, position) player:GetAnswer():ReqAnswerQuestion(question, position) end
+function C2SGate.QuizProp(player, prop, question) player:GetAnswer():ReqUseProp(prop, question) end

@@ -1,9 +1,11 @@
-// Stand-in for the player components of the tasks subsystem other than the task list: duels, sign-ups,
-// first gifts, quizzes and the sign-up agent, each bound to its player and doing nothing yet.
+// Stand-in for the player components of the tasks subsystem other than the task list and the quiz
+// (playeranswer.h): duels, sign-ups, first gifts and the sign-up agent, each bound to its player and doing
+// nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
 #include "platform/base.h"
+#include "world/task/playeranswer.h"
 
 // Duels.
 class SPlayerFight {
@@ -32,18 +34,6 @@ public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
     void Online() {}
-
-private:
-    i32 m_owner = -1;
-};
-
-// Quizzes.
-class SPlayerAnswer {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    void Online() {}
-    void Offline() {}
 
 private:
     i32 m_owner = -1;

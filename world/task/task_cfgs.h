@@ -5,6 +5,7 @@
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/task/answer_cfg.h"
 #include "world/task/special_task_cfg.h"
 #include "world/task/task_cfg.h"
 #include "world/task/task_time.h"
@@ -12,9 +13,6 @@
 
 ORV_STANDIN_TAB(SSignupRuleSet)
 ORV_STANDIN_TAB(SFirstGiftCfg)
-ORV_STANDIN_TAB(SAnswerQuestCfg)
-ORV_STANDIN_INI(SAnswerCommonCfg)
-ORV_STANDIN_TAB(SQuestionRewardCfg)
 ORV_STANDIN_TAB(SGBossCfg)
 ORV_STANDIN_TAB(SSvrOpenTaskCfg)
 ORV_STANDIN_TAB(SFestivalTaskCfg)

@@ -12,7 +12,6 @@ SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr() { return SGetWorldModuleAs<SW
 STaskMgr* SGetTaskMgr() { return SGetWorldModuleAs<STaskMgr>(SWM_TASK); }
 SWorldSignupMgr* SGetWorldSignupMgr() { return SGetWorldModuleAs<SWorldSignupMgr>(SWM_SIGNUP); }
 SSignupMgr* SGetSignupMgr() { return SGetWorldModuleAs<SSignupMgr>(SWM_SIGNUPMGR); }
-SAnswerMgr* SGetAnswerMgr() { return SGetWorldModuleAs<SAnswerMgr>(SWM_ANSWER); }
 SFightMgr* SGetFightMgr() { return SGetWorldModuleAs<SFightMgr>(SWM_FIGHT); }
 SFirstGiftMgr* SGetFirstGiftMgr() { return SGetWorldModuleAs<SFirstGiftMgr>(SWM_FIRSTGIFT); }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "world/task/answermgr.h"
 #include "world/task/task_mgr.h"
 #include "world/task/world_globaltaskagent.h"
 
@@ -14,12 +15,6 @@ public:
 };
 
 class SSignupMgr : public IWorldLogicModule {
-};
-
-class SAnswerMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "AnswerMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SAnswerMgr", "AnswerMgr"); }
 };
 
 class SFightMgr : public IWorldLogicModule {
@@ -37,7 +32,6 @@ public:
 // The calling world core's module; null when the core does not carry this class in its slot.
 SWorldSignupMgr* SGetWorldSignupMgr();
 SSignupMgr* SGetSignupMgr();
-SAnswerMgr* SGetAnswerMgr();
 SFightMgr* SGetFightMgr();
 SFirstGiftMgr* SGetFirstGiftMgr();
 

@@ -244,6 +244,8 @@ private:
 };
 
 inline u32 g_ClockOffset = 0;
+// Modules a test adds to the world cores beside this subsystem's (null: none); the slot's module or null.
+inline IWorldLogicModule* (*g_ExtraWorldModule)(u32 slot) = nullptr;
 inline u32 TestClock() { return static_cast<u32>(SUnixTimeStamp()) + g_ClockOffset; }
 
 // What the world sent the center, each message as text: named calls as "Name(v,v,...)", module messages as
@@ -367,6 +369,8 @@ protected:
         SSetItemOwnerOps(SGetItemOwnerOps());
         // Only this subsystem's modules; every other slot idles.
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+            if (g_ExtraWorldModule)
+                if (IWorldLogicModule* m = g_ExtraWorldModule(slot)) return m;
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
             if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
             if (slot == SWM_OBJSET) return SMakeWorldItemWorldModule(slot);
