@@ -5,7 +5,6 @@
 #include "core/center_core.h"
 
 SCenterFightMgr* SGetCenterFightMgr() { return SGetCenterModuleAs<SCenterFightMgr>(SCM_FIGHT); }
-SCenterFirstGiftMGr* SGetCFirstGiftMgr() { return SGetCenterModuleAs<SCenterFirstGiftMGr>(SCM_FIRSTGIFT); }
 SCenterVerifyMgr* SGetCenterVerifyMgr() { return SGetCenterModuleAs<SCenterVerifyMgr>(SCM_VERIFY); }
 SCenterCrtAtyMgr* SGetCenterCrtAtyMgr() { return SGetCenterModuleAs<SCenterCrtAtyMgr>(SCM_CRTATY); }
 

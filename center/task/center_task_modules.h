@@ -1,8 +1,10 @@
 // Tasks, activities and events: the center's logic modules of this subsystem, registered in the center's module
 // manager with their ids and script globals. So far each module only publishes itself; its messages and tables
-// come with the subsystem's own work (the quiz is center_answermgr.h). Each runs on the center runner.
+// come with the subsystem's own work (the quiz is center_answermgr.h, the
+// server-opening rank awards center_firstgiftmgr.h). Each runs on the center runner.
 #pragma once
 #include "center/task/center_answermgr.h"
+#include "center/task/center_firstgiftmgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 
@@ -10,12 +12,6 @@ class SCenterFightMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CFightMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterFightMgr", "CFightMgr"); }
-};
-
-class SCenterFirstGiftMGr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CFirstGiftMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFirstGiftMGr", "CFirstGiftMgr"); }
 };
 
 class SCenterVerifyMgr : public ICenterLogicModule {
@@ -32,7 +28,6 @@ public:
 
 // The center core's module; null when the core does not carry this class in its slot.
 SCenterFightMgr* SGetCenterFightMgr();
-SCenterFirstGiftMGr* SGetCFirstGiftMgr();
 SCenterVerifyMgr* SGetCenterVerifyMgr();
 SCenterCrtAtyMgr* SGetCenterCrtAtyMgr();
 

@@ -31,3 +31,6 @@ function C2SGate.Pickup(player, obj) player:Pickup(obj) end
 function C2SGate.QuizJoin(player, join, question) player:GetAnswer():ReqChgAnswerState(join, question) end
 function C2SGate.QuizAnswer(player, question, position) player:GetAnswer():ReqAnswerQuestion(question, position) end
 function C2SGate.QuizProp(player, prop, question) player:GetAnswer():ReqUseProp(prop, question) end
+-- Server-opening awards (a task's group) and the first-charge gift.
+function C2SGate.SOTAward(player, task, group) player:GetFirstGift():ReqReceiveAward(task, group) end
+function C2SGate.FirstGift(player) player:GetFirstGift():ReqGetGift() end

@@ -2,6 +2,10 @@
 // ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
 // subsystem's own work. Each runs on the runner of its core.
 #pragma once
+#include <map>
+#include <string>
+#include <vector>
+
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 
@@ -13,10 +17,29 @@ public:
     void SysMsgIdTo(u32, u32, u32, int, int) {}
 };
 
+// A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.
+struct SStandinMail {
+    std::string receiver, title, body;
+    i32 genre, detail, particular, level, count;
+    u32 bound;
+};
+
 class SWorldGMCmd : public IWorldLogicModule {
 public:
     // Publishes the module as "GM".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldGMCmd", "GM"); }
+    // A system mail with money fields and one item attachment to a role by name. Mail is not carried yet: the
+    // stand-in keeps what was sent, in order, for the world's own checks. 1.
+    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
+                         i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32) {
+        m_sent.push_back({receiver ? receiver : "", title ? title : "", body ? body : "", genre, detail, particular,
+                          level, count, bound});
+        return 1;
+    }
+    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
+
+private:
+    std::vector<SStandinMail> m_sent;
 };
 
 class SWorldTeamAgentMgr : public IWorldLogicModule {
@@ -43,10 +66,30 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldAucAgentMgr", "AucMgr"); }
 };
 
+// A cached rank list: its record count (0..30) and the records, each with the ranked role's name (empty
+// beyond the count).
+struct SRankRecord {
+    char name[17];
+};
+struct SRankRecSet {
+    u32 count = 0;
+    SRankRecord recs[30] = {};
+};
+
 class SWorldRankingMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "WRankMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldRankingMgr", "WRankMgr"); }
+    // The world's cached copy of a rank list, or null; valid until the list is cached again.
+    const SRankRecSet* GetCacheRecSet(u32 rankListId) const {
+        auto it = m_cache.find(rankListId);
+        return it == m_cache.end() ? nullptr : &it->second;
+    }
+    // Caches a rank list as it arrives (rank lists are not loaded yet: only the world's own callers fill it).
+    void SetCacheRecSet(u32 rankListId, const SRankRecSet& set) { m_cache[rankListId] = set; }
+
+private:
+    std::map<u32, SRankRecSet> m_cache;
 };
 
 class SLeagueMgr : public IWorldLogicModule {

@@ -20,7 +20,7 @@ SScheduleTaskRwdCreator s_scheduletasksrwd("./settings/task/scheduletasksrwd.txt
 SAppCreator s_app("./settings/task/app.txt");
 SLGiftCreator s_lvgift("./settings/task/lvgift.txt");
 SVIPCfgCreator s_vipcfg("./settings/ib/vipdesc.txt");
-SStandinTabCreator<SFirstGiftCfg> s_firstgift("./settings/player/firstgift.txt");
+SFirstGiftCreator s_firstgift("./settings/player/firstgift.txt");
 SInstanListCreator s_instanlist("./settings/task/instanlist.txt");
 SRandomTaskCreator s_randomtask("./settings/task/randomtask.txt");
 SAnswerQuestCreator s_answerquestion("./settings/task/answerquestion.txt");
@@ -28,8 +28,8 @@ SAnswerCommonCreator s_AnswerCommonCfg("./settings/task/questioncfg.ini");
 SVCardCreator s_VCard("./settings/ib/vcard.txt");
 SQuestionRewardCreator s_questionreward("./settings/task/questionreward.txt");
 SStandinTabCreator<SGBossCfg> s_GBoss("./settings/task/gboss.txt");
-SStandinTabCreator<SSvrOpenTaskCfg> s_SvrOpenTask("./settings/task/svropentask.txt");
-SStandinTabCreator<SFestivalTaskCfg> s_FestivalTask("./settings/task/festivaltask.txt");
+SSvrOpenTaskCreator s_SvrOpenTask("./settings/task/svropentask.txt");
+SFestivalTaskCreator s_FestivalTask("./settings/task/festivaltask.txt");
 
 const SCfgDecl kDecls[] = {
     {"task", &s_task, 1},

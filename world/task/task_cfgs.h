@@ -6,16 +6,14 @@
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/task/answer_cfg.h"
+#include "world/task/firstgift_cfg.h"
 #include "world/task/special_task_cfg.h"
 #include "world/task/task_cfg.h"
 #include "world/task/task_time.h"
 #include "world/task/taskrwd_cfg.h"
 
 ORV_STANDIN_TAB(SSignupRuleSet)
-ORV_STANDIN_TAB(SFirstGiftCfg)
 ORV_STANDIN_TAB(SGBossCfg)
-ORV_STANDIN_TAB(SSvrOpenTaskCfg)
-ORV_STANDIN_TAB(SFestivalTaskCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

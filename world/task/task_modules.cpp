@@ -13,7 +13,6 @@ STaskMgr* SGetTaskMgr() { return SGetWorldModuleAs<STaskMgr>(SWM_TASK); }
 SWorldSignupMgr* SGetWorldSignupMgr() { return SGetWorldModuleAs<SWorldSignupMgr>(SWM_SIGNUP); }
 SSignupMgr* SGetSignupMgr() { return SGetWorldModuleAs<SSignupMgr>(SWM_SIGNUPMGR); }
 SFightMgr* SGetFightMgr() { return SGetWorldModuleAs<SFightMgr>(SWM_FIGHT); }
-SFirstGiftMgr* SGetFirstGiftMgr() { return SGetWorldModuleAs<SFirstGiftMgr>(SWM_FIRSTGIFT); }
 
 IWorldLogicModule* SMakeWorldTaskWorldModule(u32 slot) {
     switch (slot) {

@@ -5,6 +5,7 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "world/task/answermgr.h"
+#include "world/task/firstgift_mgr.h"
 #include "world/task/task_mgr.h"
 #include "world/task/world_globaltaskagent.h"
 
@@ -23,17 +24,10 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SFightMgr", "FightMgr"); }
 };
 
-class SFirstGiftMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "FirstGiftMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SFirstGiftMgr", "FirstGiftMgr"); }
-};
-
 // The calling world core's module; null when the core does not carry this class in its slot.
 SWorldSignupMgr* SGetWorldSignupMgr();
 SSignupMgr* SGetSignupMgr();
 SFightMgr* SGetFightMgr();
-SFirstGiftMgr* SGetFirstGiftMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
 // chains this into the module factory of the world cores.

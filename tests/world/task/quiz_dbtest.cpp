@@ -1,5 +1,6 @@
 // The quiz with a real center and two worlds: the center's question cycle in simulated seconds, the players'
-// answers, props and scores through their shared slots, the ranking and the rewards by place.
+// answers, props and scores through their shared slots, the ranking and the rewards by place; and the center's
+// server-opening rank awards, which only world 1 mails.
 #include <atomic>
 #include <set>
 
@@ -16,6 +17,8 @@
 #include "script/center_script_lib.h"
 #include "tests/center/login/center_runners.h"
 #include "tests/world/player/world_fixture.h"
+#include "core/center_shrdata.h"
+#include "world/society/society_modules.h"
 #include "world/task/answermgr.h"
 #include "world/task/task_modules.h"
 
@@ -39,7 +42,10 @@ protected:
     u32 ExtraWorlds() const override { return 1; }
     void BeforeCfgLoad() override {
         // Both worlds carry the quiz module; the hook is read when a world core is built.
-        g_ExtraWorldModule = [](u32 slot) { return slot == SWM_ANSWER ? SMakeWorldTaskWorldModule(slot) : nullptr; };
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            if (slot == SWM_ANSWER || slot == SWM_FIRSTGIFT) return SMakeWorldTaskWorldModule(slot);
+            return slot == SWM_RANKING || slot == SWM_GMCMD ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+        };
         ASSERT_EQ(system("mkdir -p settings/task"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/task/answerquestion.txt", QuestionTable(95)));
         // Bands: 200 and more, 1 and more.
@@ -50,13 +56,23 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/task/questioncfg.ini",
                                        "[QuestionCommonVar]\r\nexp_param_a=100\r\nexp_param_b=1000\r\n"
                                        "gold_param_a=10\r\ngold_param_b=100\r\n"));
-        for (const char* name : {"answerquestion", "questionreward", "AnswerCommonCfg"})
+        // Two ranking tasks: the first due at once with groups for places 1 and 3 of rank list 7, the second
+        // never (award end 0).
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/task/svropentask.txt",
+            "svropentask_id\tsvropentask_award_end_time\tsvropentask_is_ranklist\tsvropentask_award_group0_desc\t"
+            "svropentask_award_group0_param\tsvropentask_award_group0_item0\tsvropentask_award_group0_item0_cnt\t"
+            "svropentask_award_group1_desc\tsvropentask_award_group1_param\tsvropentask_award_group1_item0\t"
+            "svropentask_award_group1_item0_cnt\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+            "1\t100\t1\tfirst\t7|1|1|0|0\t1,1,0,0\t1\tthird\t7|3|3|0|0\t1,1,0,0\t1\r\n"
+            "2\t0\t1\t\t\t\t0\t\t\t\t0\r\n"));
+        for (const char* name : {"answerquestion", "questionreward", "AnswerCommonCfg", "SvrOpenTask"})
             ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, name), 1) << name;
     }
     IRunnerCore* CenterCore() override {
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
             if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
-            if (slot == SCM_ANSWER) return SMakeCenterTaskCenterModule(slot);
+            if (slot == SCM_ANSWER || slot == SCM_FIRSTGIFT) return SMakeCenterTaskCenterModule(slot);
             return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
         });
         SCenterAnswerMgr::SetClock(Now);
@@ -96,7 +112,7 @@ protected:
             ASSERT_TRUE(cc->GetCfgList().Init(g_CfgMgr));
             SBindCfgList(&cc->GetCfgList());
             ASSERT_TRUE(Mgr()->InitWith(2, 30));
-            for (u32 slot : {SCM_PLAYERTRANSPORT, SCM_MAP, SCM_ANSWER})
+            for (u32 slot : {SCM_PLAYERTRANSPORT, SCM_MAP, SCM_ANSWER, SCM_FIRSTGIFT})
                 ASSERT_TRUE(cc->GetModuleMgr().GetModule(slot)->Init()) << slot;
             ok = true;
         });
@@ -460,6 +476,49 @@ TEST_F(Quiz, EqualScoresKeepNameOrderAndOfflinePlayersTakeNoPlace) {
     OnPlayer(2, [&](SPlayer& p) { prof = p.GetProf(); });
     EXPECT_EQ(Calls(3, "AEnd"), std::vector<std::string>{"AEnd('Amy'," + std::to_string(prof) + ")"});
     OnPlayer(4, [](SPlayer& p) { EXPECT_EQ(p.GetAnswer().GetScore(), 0); });
+}
+
+// The center's rank-award step: one group a second for the first due ranking task, counted in global task
+// value 3; the eleventh tick finds the counter at 10 and spends the entry. Only world 1 mails.
+TEST_F(Quiz, RankAwardsGoOneGroupASecondToWorldOneOnly) {
+    SChgGlobalTaskShrData(3, 0);
+    SChgCenterComShrData(6665, 1);
+    SChgCenterComShrData(6663, static_cast<i32>(g_now.load()) - 1000);
+    auto cache = [] {
+        SRankRecSet set;
+        set.count = 3;
+        for (int i = 0; i < 3; ++i) std::snprintf(set.recs[i].name, sizeof set.recs[i].name, "R%d", i + 1);
+        SGetWorldRankingMgr()->SetCacheRecSet(7, set);
+    };
+    OnWorld(cache);
+    OnWorld2(cache);
+    std::vector<u32> counters;
+    for (int tick = 0; tick < 12; ++tick) {
+        OnCenter([&] {
+            SGetCFirstGiftMgr()->TimeTrigger1FPS();
+            counters.push_back(static_cast<u32>(SGetGlobalTaskShrData(3)));
+        });
+        Exchange();
+    }
+    EXPECT_EQ(counters, (std::vector<u32>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 10}));
+    OnCenter([&] {
+        ASSERT_EQ(SGetCFirstGiftMgr()->GetList().size(), 2u);
+        EXPECT_EQ(SGetCFirstGiftMgr()->GetList()[0].taskId, 0u);
+        EXPECT_EQ(SGetCFirstGiftMgr()->GetList()[1].taskId, 2u);
+    });
+    // Groups 0 and 1 name places 1 and 3 of list 7; the others have no parameters.
+    std::vector<std::string> w1, w2;
+    OnWorld([&] {
+        for (const SStandinMail& m : SGetWorldGMCmd()->GetSentMails()) w1.push_back(m.receiver);
+    });
+    OnWorld2([&] {
+        for (const SStandinMail& m : SGetWorldGMCmd()->GetSentMails()) w2.push_back(m.receiver);
+    });
+    EXPECT_EQ(w1, (std::vector<std::string>{"R1", "R3"}));
+    EXPECT_TRUE(w2.empty());
+    SChgCenterComShrData(6665, 0);
+    SChgCenterComShrData(6663, 0);
+    SChgGlobalTaskShrData(3, 0);
 }
 
 TEST(QuizQuestions, NinetyFiveRowsGiveSlicesOfThree) {
