@@ -59,6 +59,12 @@ std::string SotTable(const std::vector<SotRow>& rows) {
 
 SItemTemplateId T(i32 g, i32 d) { return SItemTemplateId{g, d, 0, 0}; }
 
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 class Promotions : public WorldPlayers {
 protected:
     void SetUp() override {
@@ -95,10 +101,11 @@ protected:
                         {"7|12|0|0|0", "1,2,0,0", "1"}}},
                       {0, 0, 0, 400000000, 0, {{"", "1,1,0,0", "15"}, {"", "1,2,0,0", "2"}}},
                       {0, 0, 0, past, 0, {{"", "1,1,0,0", "1"}}}})));
+        // One row per profession, all alike.
         ASSERT_TRUE(orvtest::WriteFile("settings/player/firstgift.txt",
                                        "firstgift_rs_0\tfirstgift_goodsname0\tfirstgift_goodsnum0\tfirstgift_goodsname1\t"
-                                       "firstgift_goodsnum1\r\n0\t0\t0\t0\t0\r\nA\t1,1,0,0\t15\t1,2,0,0\t0\r\n"
-                                       "B\t1,1,0,0\t15\t1,2,0,0\t0\r\n"));
+                                       "firstgift_goodsnum1\r\n0\t0\t0\t0\t0\r\n" +
+                                           Repeat("P\t1,1,0,0\t15\t1,2,0,0\t0\r\n", 5)));
         for (const char* name : {"SvrOpenTask", "firstgift"}) ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, name), 1) << name;
     }
     SPlayer* Fresh(u32 id, const char* name, u32 slot) {
