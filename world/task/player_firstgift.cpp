@@ -167,8 +167,9 @@ void SPlayerFirstGift::Online() {
     if (!p) return;
     if (!SIsCurSvrDataLimit()) SPlayerCompCall(*p, "OSTime", SGetCenterComShrData(kSlotOpenTime));
     const u32 festival = SFirstGiftMgr::GetCurFestivalTaskId();
+    if (!festival) return;
     const SFestivalTaskCfg* cfg = SGetFestivalTaskCfg();
-    if (!festival || !cfg || !cfg->HasRow(festival)) return;
+    if (!cfg || !cfg->HasRow(festival)) return;
     const i32 buff = cfg->GetBuff(festival);
     if (buff > 0) p->AddStatus(static_cast<u32>(buff));
     NotifyFTChg(festival, 0);
