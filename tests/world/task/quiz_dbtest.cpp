@@ -301,9 +301,9 @@ protected:
 
 // Ann answers every question at once; Bob only the last one; Kid is too young to take part.
 TEST_F(Quiz, AFullQuizRunsFromBeginToEndOverBothWorlds) {
-    Login(1, "Ann", 0, 20);
-    Login(2, "Bob", 1, 20);
-    Login(3, "Kid", 2, 10);
+    Login(1, "QzAnn", 0, 20);
+    Login(2, "QzBob", 1, 20);
+    Login(3, "QzKid", 2, 10);
     u32 w1 = 0, w2 = 0;
     OnCenter([&] { w1 = Mgr()->FindPlayer(1)->GetWorldID(), w2 = Mgr()->FindPlayer(2)->GetWorldID(); });
     EXPECT_NE(w1, w2);
@@ -345,7 +345,7 @@ TEST_F(Quiz, AFullQuizRunsFromBeginToEndOverBothWorlds) {
     // By question 30 the board held both scorers: Ann with 290 points first.
     const std::string& last = asked.back();
     ASSERT_EQ(static_cast<u8>(last[7]), 1u);
-    EXPECT_STREQ(last.data() + 16, "Ann");
+    EXPECT_STREQ(last.data() + 16, "QzAnn");
     i32 top;
     std::memcpy(&top, last.data() + 16 + 17, 4);
     EXPECT_EQ(top, 290);
@@ -354,7 +354,7 @@ TEST_F(Quiz, AFullQuizRunsFromBeginToEndOverBothWorlds) {
     EXPECT_TRUE(Questions(2).empty());
     i32 prof = 0;
     OnPlayer(1, [&](SPlayer& p) { prof = p.GetProf(); });
-    for (u32 slot : {0u, 1u, 2u}) EXPECT_EQ(Calls(slot, "AEnd"), std::vector<std::string>{"AEnd('Ann'," + std::to_string(prof) + ")"});
+    for (u32 slot : {0u, 1u, 2u}) EXPECT_EQ(Calls(slot, "AEnd"), std::vector<std::string>{"AEnd('QzAnn'," + std::to_string(prof) + ")"});
     // 300 points: the first band, 200 % of 100 x 20 + 1000 and 150 % of 10 x 20 + 100. Bob scored only on the
     // last question, after which no question came to set his scored flag.
     EXPECT_EQ(Calls(0, "AnsRwd"), std::vector<std::string>{"AnsRwd(1,6000,450)"});
@@ -368,7 +368,7 @@ TEST_F(Quiz, AFullQuizRunsFromBeginToEndOverBothWorlds) {
 }
 
 TEST_F(Quiz, AnswersScoreByTheirSecondsOnceAndPropsFollowTheirRules) {
-    Login(1, "Ann", 0, 20);
+    Login(1, "QzAnn", 0, 20);
     Begin(1);
     UntilQuestion(1, 1);
     OnPlayer(1, [](SPlayer& p) { p.GetAnswer().ReqChgAnswerState(1, 0); });
@@ -428,7 +428,7 @@ TEST_F(Quiz, AnswersScoreByTheirSecondsOnceAndPropsFollowTheirRules) {
 }
 
 TEST_F(Quiz, EqualScoresKeepNameOrderAndOfflinePlayersTakeNoPlace) {
-    const char* names[] = {"Zed", "Amy", "Cid", "Dan"};
+    const char* names[] = {"QzZed", "QzAmy", "QzCid", "QzDan"};
     const i32 scores[] = {30, 30, 20, 10};
     for (u32 i = 0; i < 4; ++i) Login(i + 1, names[i], i, 20);
     // Family 14 shorter than its counts say, or of another sub, changes nothing.
@@ -456,7 +456,7 @@ TEST_F(Quiz, EqualScoresKeepNameOrderAndOfflinePlayersTakeNoPlace) {
     const std::vector<std::string> asked = Questions(0);
     ASSERT_EQ(asked.size(), 1u);
     ASSERT_EQ(asked[0].size(), 16u + 4 * 21);
-    const char* order[] = {"Amy", "Zed", "Cid", "Dan"};
+    const char* order[] = {"QzAmy", "QzZed", "QzCid", "QzDan"};
     for (u32 i = 0; i < 4; ++i) EXPECT_STREQ(asked[0].data() + 16 + 21 * i, order[i]) << i;
     // Cid leaves; the center has not seen his score drop yet, so he is still third on the board.
     OnPlayer(3, [](SPlayer& p) { p.ReqLogoutToRoleLs(); });
@@ -474,7 +474,7 @@ TEST_F(Quiz, EqualScoresKeepNameOrderAndOfflinePlayersTakeNoPlace) {
     EXPECT_TRUE(Calls(2, "AnsRwd").empty());
     i32 prof = 0;
     OnPlayer(2, [&](SPlayer& p) { prof = p.GetProf(); });
-    EXPECT_EQ(Calls(3, "AEnd"), std::vector<std::string>{"AEnd('Amy'," + std::to_string(prof) + ")"});
+    EXPECT_EQ(Calls(3, "AEnd"), std::vector<std::string>{"AEnd('QzAmy'," + std::to_string(prof) + ")"});
     OnPlayer(4, [](SPlayer& p) { EXPECT_EQ(p.GetAnswer().GetScore(), 0); });
 }
 
