@@ -685,12 +685,6 @@ void SItem::RefreshTotalUpgradeAttrP() {
     SyncAttribute(SISA_TOTAL_UPGRADE_P, s);
 }
 
-void SItem::UpgradeLvAttrP(i32 lv) {
-    if (lv < 1 || lv > 24) return;
-    if (GetUpgrade() < lv) ChgUpgrade(lv);
-    ChgUpgradeLvAttrP(lv, 0);
-}
-
 void SItem::ChgTotalUpgradeLvAttrP(i32 p) {
     if (p == m_attrs[SISA_TOTAL_UPGRADE_P]) return;
     SetTotalUpgradeLvAttrP(p);
@@ -722,11 +716,6 @@ void SItem::RandomSlot(const char* text) {
 }
 
 SItem* SItem::GetInlayStoneByIdx(i32 i) const { return SGetItemByIndex(m_slots.GetInlay(i)); }
-
-void SItem::RefreshInlayArrange() {
-    // The arrangement statuses come from the inlay effect rules; without them no arrangement applies.
-    std::memset(m_arrange, 0, sizeof m_arrange);
-}
 
 // ---- packed contents ----
 

@@ -59,6 +59,46 @@ enum SItemGenre : i32 {
     item_stone = 6,
 };
 
+// Result codes of the equipment operations (the script constants of the same names).
+enum SItemOpErrorType : i32 {
+    item_op_errortype_noerror = 0,
+    item_op_errortype_less_money = 1,
+    item_op_errortype_noequip = 2,
+    item_op_errortype_noitem = 3,
+    item_op_errortype_upgrade_nostone = 4,
+    item_op_errortype_upgrade_cannotup = 5,
+    item_op_errortype_upgrade_lessstonecnt = 6,
+    item_op_errortype_upgrade_lvnoaccord = 7,
+    item_op_errortype_upgrade_maxuplv = 8,
+    item_op_errortype_unbind_isnotbind = 9,
+    item_op_errortype_unbind_nostone = 10,
+    item_op_errortype_unbind_lessstonecnt = 11,
+    item_op_errortype_resetattr_novaluable = 12,
+    item_op_errortype_resetattr_noaccord = 13,
+    item_op_errortype_gemcommon_noslot = 14,
+    item_op_errortype_crtslot_nochisel = 15,
+    item_op_errortype_crtslot_cannotcrt = 16,
+    item_op_errortype_crtslot_slotlmt = 17,
+    item_op_errortype_crtslot_lesschiselcnt = 18,
+    item_op_errortype_inlay_nogemstone = 19,
+    item_op_errortype_inlay_cannotinlay = 20,
+    item_op_errortype_inlay_havegemstone = 21,
+    item_op_errortype_inlay_havesamestone = 22,
+    item_op_errortype_inlay_nohaveidleslot = 23,
+    item_op_errortype_disinlay_nouninlay = 24,
+    item_op_errortype_disinlay_cannotdisinlay = 25,
+    item_op_errortype_disinlay_nogemstone = 26,
+    item_op_errortype_disinlay_noenough_bagspace = 27,
+    item_op_errortype_inherit_nosrcequip = 28,
+    item_op_errortype_inherit_nodstequip = 29,
+    item_op_errortype_inherit_nosolrune = 30,
+    item_op_errortype_inherit_srcequip_lesslv = 31,
+    item_op_errortype_inherit_dstequip_cannotinherit = 32,
+    item_op_errortype_inherit_dstequip_haveupgrade = 33,
+    item_op_errortype_inherit_dstequip_lessupglv = 34,
+    item_op_errortype_unbind_unbindcntlmt = 35,
+};
+
 constexpr i32 SITEM_BATCH_NUM = 10;
 constexpr i32 SITEM_RANDOM_ATTR_NUM = 5;
 constexpr i32 SITEM_MAX_SLOTS = 6;
@@ -168,6 +208,7 @@ enum SItemListCfgKey : i32 {
     SILC_COMMON_EQUIP_BUFFID = 3,
     SILC_ELEM_BUFFID_0 = 4,  // 4..8 by element
     SILC_ABRADE_HIT_CNT = 9,
+    SILC_GAIN_INLY_EF_BUFFID = 10,
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);
@@ -410,6 +451,15 @@ public:
     i32 CalcBatchRandomResultCnt() const;
     i32 GetRandomBatchAttrVal(i32 i, i32 j) const;
     i32 GetRandomAttrVal(i32 j) const { return j >= 0 && j < SITEM_RANDOM_ATTR_NUM ? m_randVal[j] : 0; }
+    // The batch row's attribute type j of result i; -1 outside the ranges, for an empty result or without a
+    // batch table.
+    i32 GetRandomBatchAttrType(i32 i, i32 j) const;
+    // The batch row's status of result i; 0 when empty, outside, without a table or for -1.
+    i32 GetRandomBatchStatus(i32 i) const;
+    // The sum of the batch attribute values whose row type is t.
+    i32 GetRandomAttrValByType(i32 t) const;
+    // 0 only for a batch the template fixes (an id and a probability of 1000 or more).
+    u32 IsRandomBatchAttr(i32 i) const;
     i32 GetActivatedSkillIdx() const { return m_activeSkill; }
     // -1 unless a weapon of detail 16.
     i32 GetActiveElem() const { return GetGenre() == 0 && GetDetailType() == 16 ? m_activeElem : -1; }
@@ -425,16 +475,54 @@ public:
     }
     void ChgUpgradeLvAttrP(i32 lv, i32 p);
     void RefreshTotalUpgradeAttrP();
-    void SetTotalUpgradeLvAttrP(i32 p) { m_attrs[SISA_TOTAL_UPGRADE_P] = p; }
+    // Stores attribute 36 (off the wearer and back while enabled), without message.
+    void SetTotalUpgradeLvAttrP(i32 p);
     void ChgTotalUpgradeLvAttrP(i32 p);
-    // Raises the upgrade level to lv and rolls that level's percentage within the upgrade rule's range
-    // (0 without the rule table).
+    // Raises the upgrade level to lv when below and rolls level lv's percentage in lo..max of the upgrade
+    // rule, lo being the rule's minimum raised by global task value lv + 18 (clamped to 0..max).
     void UpgradeLvAttrP(i32 lv);
+    // The sum of the rule maxima of levels 1..upgrade level.
+    i32 GetMaxTotalUpgradeLvAttrP() const;
+    // The last level of 1..24 reachable in a row: its rule's need level is not -1 and below the item's level
+    // requirement.
+    i32 GetMaxUpgradeLv() const;
+    // The upgrade level is at most 23 and the level requirement reaches the next level's need level.
+    u32 ChkUpgradeNeelLv() const;
+    i32 GetUpgradeLvNeed() const;
+    // The next level's weight x the base cost of (detail, colour); 0 when the next level has no weight.
+    i32 GetUpgradeCost() const;
+    // What degrading n levels gives back (32-bit products); 0 for n below 1.
+    i32 GetDegradeGain(i32 n) const;
+    u32 CanbeUpgrade() const { return IsValEquip() && T(SITC_ACTIVE_TYPE) == 2 ? 1 : 0; }
+    u32 CanbeFeed() const { return GetGenre() == item_stone && T(SITC_ACTIVE_TYPE) == 1 ? 1 : 0; }
+    i32 GetFeedIB(i32) const { return 0; }
+    i32 GetFeedMoney(i32) const { return 0; }
+    // Moves this equipment's upgrade onto the live item of pool index target: 0, or 1
+    // (compound_error_failed) / 16 (compound_error_less_inherit_upgrade) with nothing changed.
+    i32 Inherit(i32 target);
 
     // ---- inlay slots ----
     i32 GetMaxCreateSlot() const;
-    // null text: the template's slot chances.
+    // null text: the template's slot chances; an empty text changes nothing, else the slots are made anew.
     void RandomSlot(const char* text);
+    // 0 when a slot can be made, else the item operation code.
+    i32 ChkCreateSlot() const;
+    u32 CanCreateSlot() const { return ChkCreateSlot() == 0 ? 1 : 0; }
+    // Appends one empty slot (count >= 1) below the maximum: 0; 0 also for count 0; else
+    // compound_error_max_slot_num.
+    i32 CreateSlot(i32 count);
+    // 0 when a stone may go into slot (-1: the first idle one), else the item operation code.
+    i32 ChkInlay(i32 slot) const;
+    u32 CanInlay(i32 slot) const { return ChkInlay(slot) == 0 ? 1 : 0; }
+    // Sets one unit of the stone (pool index, in the owner's list) into slot (-1: the first idle one): a
+    // bound copy goes into the slot and the unit leaves the list. 0, or a compound error with nothing changed.
+    i32 Inlay(i32 stone, i32 slot);
+    i32 ChkDistilInlay(i32 slot) const;
+    u32 CanDistilInlay(i32 slot) const { return ChkDistilInlay(slot) == 0 ? 1 : 0; }
+    // Gives the slot's stone back to the owner's list (gain reason 9): 0, or a compound error with nothing
+    // changed.
+    i32 DistilInlay(i32 slot);
+    void UnInlay(i32, i32) {}
     SItemSlotSet& GetSlots() { return m_slots; }
     const SItemSlotSet& GetSlots() const { return m_slots; }
     // The stone in slot i, or null.

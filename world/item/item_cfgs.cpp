@@ -10,15 +10,8 @@ SItemAbradeCfgCreator s_Abrade;
 SObjTemplateCreator s_obj;
 SItemCfgCreator s_ItemCfg;
 SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");
-SStandinTabCreator<SItemInlayArrange> s_ItemInlay("./settings/item/inlay.txt");
-SStandinTabCreator<SItemInlayEffectArrange> s_InlayEffect("./settings/item/inlayeffect.txt");
-SStandinTabCreator<SItemCompoundRule> s_ItemCompund("./settings/item/compound.txt");
-SStandinTabCreator<SItemCompoundFlagCfg> s_CompoundFlag("./settings/item/compoundflag.txt");
 SStandinTabCreator<SStoneMoneyCostSet> s_stonelvpay("./settings/item/stonelvpay.txt");
 SStandinTabCreator<SStoneRuleSet> s_stonerule("./settings/item/stonerule.txt");
-SStandinTabCreator<SItemUpgradeCostBaseCfg> s_enhance_base("./settings/item/enhance_base.txt");
-SStandinTabCreator<SItemUpgradeLvWeightCfg> s_enhance_weight("./settings/item/enhance_weight.txt");
-SStandinTabCreator<SItemUpgradeRuleCfg> s_enhance_rule("./settings/item/enhance_rule.txt");
 SRandomItemCreator s_random_item;
 SStandinTabCreator<STreasureCfg> s_TreasureCfg("./settings/item/treasurecfg.txt");
 SStandinTabCreator<STreasureAreaCfg> s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
@@ -29,15 +22,15 @@ const SCfgDecl kDecls[] = {
     {"obj", &s_obj, 1},
     {"ItemCfg", &s_ItemCfg, 1},
     {"armorset", &s_armorset, 1},
-    {"ItemInlay", &s_ItemInlay, 1},
-    {"InlayEffect", &s_InlayEffect, 1},
-    {"ItemCompund", &s_ItemCompund, 1},
-    {"CompoundFlag", &s_CompoundFlag, 1},
+    {"ItemInlay", &SItemInlayArrange::m_Creator, 1},
+    {"InlayEffect", &SItemInlayEffectArrange::m_Creator, 1},
+    {"ItemCompund", &SItemCompoundRule::m_Creator, 1},
+    {"CompoundFlag", &SItemCompoundFlagCfg::m_Creator, 1},
     {"stonelvpay", &s_stonelvpay, 1},
     {"stonerule", &s_stonerule, 1},
-    {"enhance_base", &s_enhance_base, 1},
-    {"enhance_weight", &s_enhance_weight, 1},
-    {"enhance_rule", &s_enhance_rule, 1},
+    {"enhance_base", &SItemUpgradeCostBaseCfg::m_Creator, 1},
+    {"enhance_weight", &SItemUpgradeLvWeightCfg::m_Creator, 1},
+    {"enhance_rule", &SItemUpgradeRuleCfg::m_Creator, 1},
     {"random_item", &s_random_item, 1},
     {"TreasureCfg", &s_TreasureCfg, 1},
     {"TreasureAreaCfg", &s_TreasureAreaCfg, 1},
@@ -99,28 +92,8 @@ STabConfigCreator* MakeCreator(const char* path) {
 
 }  // namespace
 
-u32 SCompoundShopCfgMgr::RegSelf(SCfgNameMap& map) {
-    m_info = map.Enter("compoundinfo");
-    return (m_info ? 1 : 0) + m_shops.RegSelf(map, "compound%d", 1);
-}
-SCompoundInfoCfg* SCompoundShopCfgMgr::GetInfo() const { return static_cast<SCompoundInfoCfg*>(CfgOf(m_info)); }
-
 u32 SDropRulesMgr::RegSelf(SCfgNameMap& map) {
     return m_items.RegSelf(map, "dropitem%d", 1) + m_money.RegSelf(map, "dropmoney%d", 1);
-}
-
-i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr) {
-    return SRegCfgPath(mgr, "compoundinfo", "./settings/item/compound/info.txt", 1,
-                       SMakeStandinTabCreator<SCompoundInfoCfg>) &&
-                   SRegCfgFamily(mgr, "compound%d", "./settings/item/compound/%d.txt", 1, 100, SCFM_FROM_FIRST, 1,
-                                 SMakeStandinTabCreator<SCompoundShopCfg>)
-               ? 1
-               : 0;
-}
-
-i32 SGlobalRegUpgradeMainMgr(ILogicCfgMgr* mgr) {
-    return SRegCfgFamily(mgr, "enhance_prof%d", "./settings/item/enhance_main%d.txt", 0, 4, SCFM_ALWAYS, 1,
-                         SMakeStandinTabCreator<SItemUpgradeMainCfg>);
 }
 
 i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr) {
@@ -132,14 +105,9 @@ i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr) {
                : 0;
 }
 
-i32 SGlobalRegCompoundRandomCfg(ILogicCfgMgr* mgr) {
-    return SRegCfgFamily(mgr, "compoundrandom%d", "./settings/item/compound/random%d.txt", 1, 4, SCFM_EXISTING, 1,
-                         SMakeStandinTabCreator<SCompoundRandomTab>);
-}
-
 i32 SGlobalRegItemInlayEffectCfg(ILogicCfgMgr* mgr) {
     return SRegCfgFamily(mgr, "inlayeffectcfg%d", "./settings/item/inlayeffectcfg%d.txt", 1, 9, SCFM_EXISTING, 1,
-                         SMakeStandinTabCreator<SItemInlayEffectTab>);
+                         MakeCreator<SItemInlayEffectCfgCreator>);
 }
 
 ICfgSubMgr* SMakeWorldItemCfgSubMgr(u32 kind) {

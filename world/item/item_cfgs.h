@@ -1,28 +1,23 @@
-// Stands in for the item subsystem's tables of the world list and its families of item templates,
-// compound shops, enhancement, drops, compound randoms and inlay effects until that subsystem builds them:
-// plain readers on their files (core/cfg_standin.h) behind the real class names, registration names and
-// accessors.
+// The item subsystem's tables of the world list and its families of item templates, shops, compound shops,
+// enhancement, drops, compound randoms and inlay effects. Tables not built yet are plain readers on their
+// files (core/cfg_standin.h) behind the real class names, registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/item/buysell.h"
 #include "world/item/item_abrade.h"
 #include "world/item/droprule.h"
+#include "world/item/item_compound_rule.h"
+#include "world/item/item_inlay_cfg.h"
+#include "world/item/item_upgrade_cfg.h"
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
 #include "world/item/objtemplate.h"
 
 ORV_STANDIN_TAB(SArmorsetCfgs)
-ORV_STANDIN_TAB(SItemInlayArrange)
-ORV_STANDIN_TAB(SItemInlayEffectArrange)
-ORV_STANDIN_TAB(SItemCompoundRule)
-ORV_STANDIN_TAB(SItemCompoundFlagCfg)
 ORV_STANDIN_TAB(SStoneMoneyCostSet)
 ORV_STANDIN_TAB(SStoneRuleSet)
-ORV_STANDIN_TAB(SItemUpgradeCostBaseCfg)
-ORV_STANDIN_TAB(SItemUpgradeLvWeightCfg)
-ORV_STANDIN_TAB(SItemUpgradeRuleCfg)
 ORV_STANDIN_TAB(STreasureCfg)
 ORV_STANDIN_TAB(STreasureAreaCfg)
 ORV_STANDIN_TAB(SSmeltGoldCfg)
@@ -51,35 +46,8 @@ STreasureAreaCfg* SGetTreasureAreaCfg();
 SSmeltGoldCfg* SGetSmeltGoldCfg();
 
 
-// Shops: "buysellinfo" and "buysell%d" (world/item/buysell.h); compound shops: "compoundinfo" and "compound%d"
-// (1..100).
-ORV_STANDIN_TAB(SCompoundInfoCfg)
-ORV_STANDIN_TAB(SCompoundShopCfg)
-
-class SCompoundShopCfgMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override;
-    SCompoundInfoCfg* GetInfo() const;
-    SCompoundShopCfg* GetShop(i32 id) const { return static_cast<SCompoundShopCfg*>(m_shops.Get(id)); }
-
-private:
-    ILogicCfgReader* m_info = nullptr;
-    SCfgIdFamily<100> m_shops;
-};
-
-// Enhancement tables by profession: "enhance_prof%d" (0..4).
-ORV_STANDIN_TAB(SItemUpgradeMainCfg)
-class SItemUpgradeMainMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "enhance_prof%d", 0); }
-    // The profession's table; null outside 0..4.
-    SItemUpgradeMainCfg* GetCfg(i32 profession) const {
-        return static_cast<SItemUpgradeMainCfg*>(m_tables.Get(profession));
-    }
-
-private:
-    SCfgIdFamily<5> m_tables;
-};
+// Shops: "buysellinfo" and "buysell%d" (world/item/buysell.h); compound shops, compound randoms and
+// enhancement by profession: world/item/item_compound_rule.h, world/item/item_upgrade_cfg.h.
 
 // Drop rules: "dropitem%d" and "dropmoney%d" (1..500 each, world/item/droprule.h).
 class SDropRulesMgr final : public ICfgSubMgr {
@@ -94,35 +62,12 @@ private:
     SCfgIdFamily<500> m_money;
 };
 
-// Compound random tables "compoundrandom%d" (1..4) and inlay effect tables "inlayeffectcfg%d" (1..9).
-ORV_STANDIN_TAB(SCompoundRandomTab)
-ORV_STANDIN_TAB(SItemInlayEffectTab)
-class SCompoundRandomTabMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "compoundrandom%d", 1); }
-    SCompoundRandomTab* GetCfg(i32 id) const { return static_cast<SCompoundRandomTab*>(m_tables.Get(id)); }
-
-private:
-    SCfgIdFamily<4> m_tables;
-};
-class SItemInlayEffectTabMgr final : public ICfgSubMgr {
-public:
-    u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "inlayeffectcfg%d", 1); }
-    SItemInlayEffectTab* GetCfg(i32 id) const { return static_cast<SItemInlayEffectTab*>(m_tables.Get(id)); }
-
-private:
-    SCfgIdFamily<9> m_tables;
-};
-
+// Inlay effect lists "inlayeffectcfg%d" (1..9): world/item/item_inlay_cfg.h.
 // Registration of the families, main thread at start-up; each 0 when a registration fails (and, for the
-// families of existing files or ids from 1 up, without a package manager), else 1:
-// "compoundinfo" always, "compound%d" from 1 up (the shops' SGlobalRegShopCfg is in world/item/buysell.h);
-i32 SGlobalRegCompoundShopCfg(ILogicCfgMgr* mgr);
-// "enhance_prof%d" for 0 to 4; "dropitem%d" and "dropmoney%d" each from 1 up; the existing "compoundrandom%d"
-// and "inlayeffectcfg%d". All in the first pass.
-i32 SGlobalRegUpgradeMainMgr(ILogicCfgMgr* mgr);
+// families of existing files or ids from 1 up, without a package manager), else 1: "dropitem%d" and
+// "dropmoney%d" each from 1 up; the existing "inlayeffectcfg%d". All in the first pass. (Compound shops,
+// compound randoms and enhancement by profession: their own headers.)
 i32 SGlobalRegDropRuleCfg(ILogicCfgMgr* mgr);
-i32 SGlobalRegCompoundRandomCfg(ILogicCfgMgr* mgr);
 i32 SGlobalRegItemInlayEffectCfg(ILogicCfgMgr* mgr);
 
 // This subsystem's sub-managers (item templates, shops, compound shops, enhancement, drops, compound randoms,

@@ -760,6 +760,7 @@ i32 OwnerCfg(i32 key) {
     case SILC_ELEM_BUFFID_0 + 3:
     case SILC_ELEM_BUFFID_0 + 4: return SGetPlayerComVar(PCV_PLAYER_ELEM_BUFFID_0 + (key - SILC_ELEM_BUFFID_0));
     case SILC_ABRADE_HIT_CNT: return SGetPlayerComVar(PCV_PLAYER_ABRADE_HIT_CNT);
+    case SILC_GAIN_INLY_EF_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_GAIN_INLY_EF_BUFFID);
     default: return -1;
     }
 }
