@@ -34,7 +34,8 @@ const char kPakList[] =
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kOre{2, 1, 8, 0};
 const SItemTemplateId kPotion{1, 1, 0, 0};
-SItemTemplateId Stone(i32 level) { return SItemTemplateId{6, 1, 1, level}; }
+// Gems of levels 1..4: the sample ruby and copies of it in stone rows 2..4.
+SItemTemplateId Stone(i32 level) { return SItemTemplateId{6, level, 1, level}; }
 
 // A tab table text: a header, the updatable line and the rows.
 std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
@@ -154,9 +155,28 @@ protected:
         m_paks->Release();
         EXPECT_EQ(chdir(m_cwd.c_str()), 0);
     }
-    // Tables beside the sample's: a default base percentage of 30, shops 1, 2 and 4 (no 3), random tables 1 and
+    // Tables beside the sample's: gems of levels 2..4, a default base percentage of 30, shops 1, 2 and 4 (no 3), random tables 1 and
     // 3, rules of priorities 5, 1 and 3 after the sample's rule, and batch rows with a level requirement.
     void WriteExtraTables() {
+        std::string stones = orvtest::ReadFile("settings/item/stones.txt");
+        const size_t ruby = stones.find("Ruby Chip");
+        ASSERT_NE(ruby, std::string::npos);
+        std::string row = stones.substr(ruby, stones.find("\r\n", ruby) - ruby);
+        for (int lv = 2; lv <= 4; ++lv) {
+            // Columns 2 and 4 are the detail (the row number) and the level.
+            std::vector<std::string> cells;
+            for (size_t at = 0, tab;; at = tab + 1) {
+                tab = row.find('\t', at);
+                cells.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+                if (tab == std::string::npos) break;
+            }
+            cells[2] = cells[4] = std::to_string(lv);
+            std::string line;
+            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+            if (stones.size() >= 2 && stones.compare(stones.size() - 2, 2, "\r\n") != 0) stones += "\r\n";
+            stones += line + "\r\n";
+        }
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/stones.txt", stones));
         ASSERT_EQ(system("sed -i 's/^item_random_base_p_def=.*/item_random_base_p_def=30/' settings/item/itemcfg.ini"),
                   0);
         ASSERT_TRUE(orvtest::WriteFile(
@@ -460,7 +480,7 @@ TEST_F(Crafting, RollsOfBasePercentagesAndBatchIds) {
 
     // Rows 0..5000 and 5000..10000 are free; the row of level 50 in between is skipped by a level-1 sword.
     bool low = false, high = false;
-    for (u32 seed = 1; seed < 40; ++seed) {
+    for (u32 seed = 1; seed < 4000000; seed += 100003) {
         SSetProcessRandSeed(seed);
         const u32 r = SLogicRand(10000);
         SSetProcessRandSeed(seed);
