@@ -213,7 +213,8 @@ u32 SCompoundShopCfgMgr::RegSelf(SCfgNameMap& map) {
     m_info = map.Enter("compoundinfo");
     const u32 n = (m_info ? 1 : 0) + m_shops.RegSelf(map, "compound%d", 1);
     const ILogicCfgReader* rules = map.Enter("ItemCompund");
-    const SItemCompoundRule* table = rules ? static_cast<const SItemCompoundRule*>(rules->GetCfg()) : nullptr;
+    // A list whose rule table is of another kind (a test's empty stand-in) sorts nothing.
+    const SItemCompoundRule* table = rules ? dynamic_cast<const SItemCompoundRule*>(rules->GetCfg()) : nullptr;
     // Rules that do not exist sort last, so the order stays a strict one.
     const auto priority = [table](u32 id) {
         if (!table || id == 0 || id > static_cast<u32>(table->GetRowNum())) return static_cast<i64>(INT64_MAX);
