@@ -56,6 +56,11 @@ BEGIN
       VALUES (p_role_id, p_uuid, p_game_id, p_account, p_account_id, p_name, p_sex, p_class, IFNULL(p_level, 1),
               CAST(p_map AS SIGNED), CAST(p_revive_map AS SIGNED), p_appearance, p_figure, UNIX_TIMESTAMP(),
               p_peer);
+    -- The level-1 avatar's starting attributes (the world reads them with the base row): full life and mana,
+    -- physical and magic damage ranges, defences. Level-ups add to these.
+    UPDATE role SET life = 200, life_max = 200, mana = 100, mana_max = 100, range0_low = 20, range0_high = 30,
+                    range1_low = 20, range1_high = 30, defense0 = 10, defense0b = 10, defense1 = 10, defense1b = 10
+      WHERE role_id = p_role_id;
     SET @result = 1;
   END IF;
 END //

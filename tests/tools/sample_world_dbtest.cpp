@@ -1,0 +1,105 @@
+// The sample world met through the server binary, the way a game client meets it: what a new role sees around
+// its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
+// boar fought down with the knight's first skill.
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+i64 Dist2(const SPlayView::Actor& a, i64 x, i64 y) {
+    const i64 dx = static_cast<i64>(a.x) - x, dy = static_cast<i64>(a.y) - y;
+    return dx * dx + dy * dy;
+}
+
+// The live actors named name shown within r of (x, y).
+int ShownNear(const SPlayView& v, const std::string& name, i64 x, i64 y, i64 r) {
+    int n = 0;
+    for (const auto& [id, a] : v.actors)
+        if (!a.removed && a.name == name && Dist2(a, x, y) <= r * r) ++n;
+    return n;
+}
+
+TEST(SampleWorld, ANewRoleSeesTheMonstersNearItsEntryAndThoseFurtherEastAsItRunsThere) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("walk"), "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("walker", "Walker")) << c.Describe() << s.server.RunningLog();
+    // The new role enters map 1 at (2048, 2048): the three boars of (5000, 2500) and the elder at
+    // (2600, 2300) stand within its nine zones; the boars of (22000, 4000) five columns east do not.
+    ASSERT_TRUE(c.Until(
+        [&] {
+            return ShownNear(c.View(), "Wild Boar", 5000, 2500, 400) == 3 &&
+                   ShownNear(c.View(), "Elder Aldric", 2600, 2300, 50) == 1;
+        },
+        30000))
+        << c.Describe();
+    EXPECT_EQ(ShownNear(c.View(), "Wild Boar", 22000, 4000, 400), 0);
+    // South of the wall across the middle (x 12288..12800, y 1024..7168) into column 3: the elder's and the
+    // western boars' columns go out of sight.
+    auto where = [&] { return std::to_string(c.Actor(c.Self())->x) + "," + std::to_string(c.Actor(c.Self())->y); };
+    ASSERT_TRUE(c.RunTo(12544, 700, 60000)) << where();
+    EXPECT_EQ(ShownNear(c.View(), "Elder Aldric", 2600, 2300, 50), 0);
+    // On to column 5, where the eastern boars come into sight.
+    ASSERT_TRUE(c.RunTo(21000, 3000, 60000)) << where();
+    EXPECT_TRUE(c.Until([&] { return ShownNear(c.View(), "Wild Boar", 22000, 4000, 400) == 3; }, 10000))
+        << c.Describe();
+    EXPECT_EQ(ShownNear(c.View(), "Wild Boar", 5000, 2500, 2000), 0);
+    EXPECT_FALSE(c.State().closed);
+    c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(SampleWorld, AWalkerIsChasedAndCastAtAndLeftBeyondTheChaseRange) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("chase"), "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("walker1", "Walker")) << c.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c.Until([&] { return ShownNear(c.View(), "Wild Boar", 5000, 2500, 400) == 3; }, 30000))
+        << c.Describe();
+    // Where each boar stands before the chase is its spawn point.
+    const SPlayView spawned = c.View();
+    c.Send(SBuildRunRequest(4300, 2500));
+    ASSERT_TRUE(c.Until([&] { return c.CastsAtMe(0) >= 2; }, 60000)) << c.Describe() << s.server.RunningLog();
+    const u32 boar = c.FirstCasterAtMe();
+    ASSERT_EQ(spawned.actors.count(boar), 1u);
+    const SPlayView::Actor home = spawned.actors.at(boar);
+    auto away = [&] { return Dist2(*c.Actor(boar), home.x, home.y); };
+    EXPECT_GT(away(), 300 * 300) << "it came after the walker";
+    // Back past the entry point, farther than the 1500 the boar chases: it runs back to its spawn point.
+    c.Send(SBuildRunRequest(600, 2048));
+    EXPECT_TRUE(c.Until([&] { return away() < 150 * 150; }, 60000)) << c.Describe();
+    c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(SampleWorld, AKnightFightsABoarDownWithItsFirstSkill) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("fight"), "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("fighter", "Fighter")) << c.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c.Until([&] { return c.View().FirstUsableSkill() != 0; }, 30000)) << c.Describe();
+    const u16 skill = static_cast<u16>(c.View().FirstUsableSkill());
+    // Up to the boars: the first to cast at the knight is the one it fights.
+    c.Send(SBuildRunRequest(4300, 2500));
+    ASSERT_TRUE(c.Until([&] { return c.CastsAtMe(0) >= 1; }, 60000)) << c.Describe();
+    const u32 boar = c.FirstCasterAtMe();
+    ASSERT_NE(c.Actor(boar), nullptr);
+    // A cast sent while the last one runs is refused: send again, twice a second, until the boar falls.
+    u32 polls = 0;
+    const bool fell = c.Until(
+        [&] {
+            if (c.Actor(boar)->lifePct == 0) return true;
+            if (polls++ % 25 == 0) c.Send(SBuildCastRequest(skill, boar));
+            return false;
+        },
+        90000);
+    EXPECT_TRUE(fell) << "life " << c.Actor(boar)->lifePct << " hits " << c.View().hitsDealt << " " << c.Describe();
+    // Its figure reports hits in detail: the knight's client was told of each hit it dealt.
+    EXPECT_GT(c.View().hitsDealt, 0u) << c.Describe();
+    EXPECT_GT(c.View().damageDealt, 0);
+    c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+}  // namespace
+}  // namespace orvtest
