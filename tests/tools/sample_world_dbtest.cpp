@@ -1,6 +1,6 @@
 // The sample world met through the server binary, the way a game client meets it: what a new role sees around
 // its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
-// boar fought down with the knight's first skill.
+// boar fought down with the knight's first skill, dropping its loot.
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -97,6 +97,13 @@ TEST(SampleWorld, AKnightFightsABoarDownWithItsFirstSkill) {
     // Its figure reports hits in detail: the knight's client was told of each hit it dealt.
     EXPECT_GT(c.View().hitsDealt, 0u) << c.Describe();
     EXPECT_GT(c.View().damageDealt, 0);
+    // Its drop rules throw money and an item on the ground beside it.
+    auto dropped = [&] {
+        int n = 0;
+        for (const auto& [id, g] : c.View().ground) n += g.dropper == boar ? 1 : 0;
+        return n;
+    };
+    EXPECT_TRUE(c.Until([&] { return dropped() >= 1; }, 10000)) << c.Describe();
     c.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }

@@ -432,7 +432,7 @@ u32 SDeathPunisher::FindPlaceToPlaceObj(SLogicVector& pos, SNpc* around, int spr
             cand = reached;
         SLogicVectorBase raised(cand.x, cand.y, cand.z + 100);
         i32 z = cand.z;
-        if (geo->CheckPosBarrier(raised, &z, nullptr, 3, nullptr, 0)) return 0;
+        if (geo->CheckPosBarrier(raised, &z, nullptr, 0, nullptr, 3)) return 0;
         cand.z = z;
     }
     pos = cand;
