@@ -1,6 +1,6 @@
 // The sample world met through the server binary, the way a game client meets it: what a new role sees around
 // its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
-// boar fought down with the knight's first skill, dropping its loot.
+// boar fought down with the knight's first skill, dropping its loot, and the test client's bots playing it.
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -105,6 +105,33 @@ TEST(SampleWorld, AKnightFightsABoarDownWithItsFirstSkill) {
     };
     EXPECT_TRUE(c.Until([&] { return dropped() >= 1; }, 10000)) << c.Describe();
     c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// The test client's bots command line, playing: 20 bots hunt the western boars, loot and relog.
+TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
+    const std::string bots = std::string(TESTCLIENT) + " bots";
+    // Relogging is a playing bot's, and every second of it at least one.
+    for (const char* bad : {" --port 1 --relog-every 5", " --port 1 --play --relog-every 0", " --port 1 --play --relog-every"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCommand(bots + bad + " 2>&1").status, 2);
+    }
+    SampleServer s;
+    ASSERT_EQ(s.Start("bots"), "");
+    const CommandRun r = RunCommand(bots + " --port " + std::to_string(s.port) +
+                                    " --bots 20 --play --rate 0 --hold 60000 --relog-every 20 --busy-retry 500"
+                                    " --prefix pl --progress 0 2>/dev/null");
+    EXPECT_EQ(r.status, 0) << r.out;
+    auto figure = [&](const std::string& key) -> long {
+        const size_t at = r.out.find(" " + key + "=");
+        return at == std::string::npos ? -1 : std::atol(r.out.c_str() + at + key.size() + 2);
+    };
+    EXPECT_EQ(figure("finished"), 20) << r.out;
+    EXPECT_GT(figure("kills"), 0) << r.out;
+    EXPECT_GT(figure("pickups"), 0) << r.out;
+    EXPECT_GT(figure("relogs"), 0) << r.out;
+    EXPECT_EQ(figure("relog_mismatch"), 0) << r.out;
+    EXPECT_NE(r.out.find("errors total=0"), std::string::npos) << r.out;
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

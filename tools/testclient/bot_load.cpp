@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 #include "tools/testclient/login_client.h"
+#include "tools/testclient/play_view.h"
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
 
@@ -18,6 +21,35 @@ u64 NowUs() {
 
 enum Step { kWaiting, kLogin, kBusy, kRole, kWorld, kDraining, kDone, kFailed };
 
+// What a playing bot does in the world: settle until the map is loaded, hunt, loot, and before a relog ask
+// where it stands.
+enum Phase { kSettle, kHunt, kLoot, kLocate };
+
+// A held item as a client can recognise it after a relog (ids are handed out anew at every load).
+using ItemKey = std::tuple<u8, u16, u16, u16, u8, u16, u8>;
+
+struct Play {
+    SPlayView view;
+    Phase phase = kSettle;
+    u64 phaseUs = 0, lastMsgUs = 0, lastCastUs = 0, lastPosUs = 0, lastRunUs = 0, nextRelogUs = 0;
+    u32 target = 0;      // the monster it casts at
+    bool castAt = false;  // it has cast at the target
+    std::set<u32> picking;  // ground objects asked for
+    // The last relog: what the bot held and where it stood; checked once back in.
+    bool checking = false, itemsChecked = false, posChecked = false, died = false;
+    std::multiset<ItemKey> items;
+    u32 x = 0, y = 0;
+};
+
+std::multiset<ItemKey> HeldItems(const SPlayView& v) {
+    std::multiset<ItemKey> keys;
+    for (const auto& e : v.items) {
+        const SPlayView::Item& i = e.second;
+        keys.insert(ItemKey(i.genre, i.detail, i.particular, i.level, i.posType, i.x, i.y));
+    }
+    return keys;
+}
+
 struct Bot {
     Step step = kWaiting;
     u32 conn = 0;
@@ -26,10 +58,12 @@ struct Bot {
     u64 loginStartUs = 0;  // the first login attempt
     u64 retryAtUs = 0;     // kBusy: when to log in again
     u64 enteredUs = 0;
+    u64 firstEnteredUs = 0;  // the hold counts from the first entry, across relogs
     bool creating = false;
     u32 nextSeq = 0;
     u32 echoed = 0;
     std::vector<u64> sentUs;  // by sequence number
+    Play play;
 };
 
 double Pct(const std::vector<u64>& sorted, double q) {
@@ -72,6 +106,15 @@ std::string SBotSummary::Describe() const {
                   static_cast<unsigned long long>(echoed), static_cast<unsigned long long>(calls), peakInWorld,
                   seconds, peakRate);
     std::string s = b;
+    if (moves || casts || relogs) {
+        std::snprintf(b, sizeof b,
+                      "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu relogs=%llu relog_mismatch=%llu\n",
+                      static_cast<unsigned long long>(moves), static_cast<unsigned long long>(casts),
+                      static_cast<unsigned long long>(hitsSeen), static_cast<unsigned long long>(kills),
+                      static_cast<unsigned long long>(pickups), static_cast<unsigned long long>(relogs),
+                      static_cast<unsigned long long>(relogMismatch));
+        s += b;
+    }
     s += "login_ms " + login.Describe() + "\n";
     s += "enter_ms " + enter.Describe() + "\n";
     s += "rtt_ms " + rtt.Describe() + "\n";
@@ -126,6 +169,14 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         m.result = -1;
         m.messages.clear();
         driver.SendBody(b.conn, req);
+        if (spec.play) {
+            // A new view for the new entry; what a relog is to check stays.
+            Play& pl = b.play;
+            Play fresh;
+            fresh.checking = pl.checking, fresh.items = std::move(pl.items), fresh.x = pl.x, fresh.y = pl.y;
+            fresh.died = pl.died;
+            pl = std::move(fresh);
+        }
         b.step = kRole;
         b.stepStartUs = NowUs();
     };
@@ -151,6 +202,121 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         driver.Start(b.conn, ls);
         b.step = kLogin;
         return true;
+    };
+
+    // One step of a playing bot in the world; true when it left the world to log in again.
+    auto PlayStep = [&](Bot& b, u64 now) -> bool {
+        Play& pl = b.play;
+        SPlayView& v = pl.view;
+        const u32 self = v.selfId;
+        auto send = [&](const std::vector<u8>& body) { driver.SendBody(b.conn, body); };
+        if (self && v.actors[self].lifePct == 0) pl.died = true;
+        sum.hitsSeen += v.hitsDealt;
+        v.hitsDealt = 0;
+        auto runToHunt = [&] {
+            // Each bot a little apart from the others.
+            const i32 k = static_cast<i32>(&b - bots.data());
+            send(SBuildRunRequest(spec.huntX + (k % 7) * 40 - 120, spec.huntY + (k % 5) * 40 - 80));
+            ++sum.moves;
+            pl.lastRunUs = now;
+        };
+        switch (pl.phase) {
+            case kSettle:
+                // The map is loaded once the entry's burst of messages is over.
+                if (!self || !v.mapsSent || now - pl.lastMsgUs < 1000000) return false;
+                send(SBuildScriptCall("MapReady"));
+                if (pl.checking) v.actors[self].x = 0;
+                runToHunt();
+                pl.phase = kHunt;
+                pl.phaseUs = now;
+                return false;
+            case kLocate:
+                if (v.actors[self].x != 0) {
+                    // Out and in again: what it holds and where it stands are checked once back.
+                    pl.items = HeldItems(v);
+                    pl.x = v.actors[self].x, pl.y = v.actors[self].y;
+                    pl.checking = true, pl.died = false;
+                    pl.itemsChecked = pl.posChecked = false;
+                    client.Close(b.conn);
+                    --inWorldNow;
+                    ++sum.relogs;
+                    b.loginStartUs = now;
+                    login(b);
+                    return true;
+                }
+                if (now - pl.lastPosUs >= 400000) send(SBuildPosRequest(self)), pl.lastPosUs = now;
+                if (now - pl.phaseUs > stepLimitUs) fail(b, "locate_timeout");
+                return b.step == kFailed;
+            default:
+                break;
+        }
+        // Back from a relog: the items once they came, the position once asked for.
+        if (pl.checking) {
+            if (!pl.itemsChecked && !v.items.empty() && now - b.enteredUs >= 3000000) {
+                pl.itemsChecked = true;
+                if (HeldItems(v) != pl.items) ++sum.relogMismatch, sum.errors["relog_items"]++;
+            }
+            if (!pl.posChecked) {
+                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                    pl.posChecked = true;
+                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x, dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                    // A dead avatar comes back where it revives.
+                    if (!pl.died && dx * dx + dy * dy > 300 * 300) ++sum.relogMismatch, sum.errors["relog_pos"]++;
+                } else if (now - pl.lastPosUs >= 400000) {
+                    send(SBuildPosRequest(self));
+                    pl.lastPosUs = now;
+                }
+            }
+            if (pl.itemsChecked && pl.posChecked) pl.checking = false;
+        }
+        if (pl.died) return false;
+        if (pl.phase == kHunt) {
+            const SPlayView::Actor* t = pl.target ? &v.actors[pl.target] : nullptr;
+            if (t && pl.castAt && t->lifePct == 0) {
+                ++sum.kills;
+                pl.phase = kLoot;
+                pl.phaseUs = now;
+                return false;
+            }
+            if (!t || t->removed || t->lifePct == 0) {
+                pl.target = v.Nearest(spec.monster, static_cast<u32>(spec.huntX), static_cast<u32>(spec.huntY));
+                pl.castAt = false;
+                if (!pl.target && now - pl.lastRunUs > 5000000) runToHunt();
+            }
+            const u32 skill = v.FirstUsableSkill();
+            if (pl.target && skill && now - pl.lastCastUs >= 500000) {
+                send(SBuildCastRequest(static_cast<u16>(skill), pl.target));
+                ++sum.casts;
+                pl.castAt = true;
+                pl.lastCastUs = now;
+            }
+            if (spec.relogEveryMs && now >= pl.nextRelogUs && !pl.checking) {
+                pl.phase = kLocate;
+                pl.phaseUs = now;
+                v.actors[self].x = 0;
+            }
+            return false;
+        }
+        // Looting: what the kill dropped is asked for; an object gone from the ground after that was taken.
+        for (auto it = pl.picking.begin(); it != pl.picking.end();) {
+            if (!v.ground.count(*it)) {
+                ++sum.pickups;
+                it = pl.picking.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& e : v.ground)
+            if (e.second.dropper == pl.target && !pl.picking.count(e.first)) {
+                send(SBuildScriptCall("Pickup", {static_cast<i32>(e.first)}));
+                pl.picking.insert(e.first);
+            }
+        if (now - pl.phaseUs > 4000000) {
+            pl.picking.clear();
+            pl.target = 0;
+            pl.phase = kHunt;
+        }
+        return false;
     };
 
     while (ended < spec.bots) {
@@ -196,7 +362,10 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (b.step == kRole) {
                 // A creation is answered with a result first; the world's first message means the role is in.
                 bool entered = false;
-                for (const SLoginMsg& m : st.messages) entered = entered || m.kind == SLoginMsg::kOther;
+                for (const SLoginMsg& m : st.messages) {
+                    entered = entered || m.kind == SLoginMsg::kOther;
+                    if (spec.play && m.kind == SLoginMsg::kOther) b.play.view.Take(m.bytes.data(), m.bytes.size());
+                }
                 st.messages.clear();
                 if (entered && st.result <= 1) {
                     if (b.creating) ++sum.created;
@@ -204,6 +373,11 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     enterUs.push_back(now - b.stepStartUs);
                     b.step = kWorld;
                     b.enteredUs = now;
+                    if (!b.firstEnteredUs) b.firstEnteredUs = now;
+                    if (spec.play) {
+                        b.play.phaseUs = b.play.lastMsgUs = now;
+                        b.play.nextRelogUs = spec.relogEveryMs ? now + spec.relogEveryMs * 1000ull : 0;
+                    }
                     sum.peakInWorld = std::max(sum.peakInWorld, ++inWorldNow);
                     st.messages.clear();
                 } else if (st.result > 1) {
@@ -216,6 +390,10 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 continue;
             }
             // In the world: take the echoes that came back.
+            if (spec.play && !st.messages.empty()) {
+                for (const SLoginMsg& m : st.messages) b.play.view.Take(m.bytes.data(), m.bytes.size());
+                b.play.lastMsgUs = now;
+            }
             for (const SLoginMsg& m : st.messages) {
                 if (m.bytes.size() != 5 || m.bytes[0] != 1) continue;
                 u32 seq = 0;
@@ -235,8 +413,10 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 fail(b, "closed_in_world");
                 continue;
             }
+            if (b.step == kWorld && spec.play && PlayStep(b, now)) continue;
             if (b.step == kWorld) {
-                if (spec.holdTogetherMs ? now >= stopAllUs : now - b.enteredUs >= static_cast<u64>(spec.holdMs) * 1000) {
+                if (spec.holdTogetherMs ? now >= stopAllUs
+                                        : now - b.firstEnteredUs >= static_cast<u64>(spec.holdMs) * 1000) {
                     b.step = kDraining;
                     b.stepStartUs = now;
                 } else if (intervalUs && now - b.enteredUs >= b.nextSeq * intervalUs) {

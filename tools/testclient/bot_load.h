@@ -5,6 +5,9 @@
 // script call, and logs out by closing its
 // connection. Every failure is counted by kind. A bot whose account is still online from its last logout can
 // wait for it: it logs in again until the account is free.
+// Playing bots (SBotSpec::play) also play the sample world: once the map is loaded each runs to the western
+// boars, casts its first usable skill at the nearest monster until it dies, picks up what it dropped, and
+// every relogEveryMs logs out and in again, checking that its items and its position came back.
 #pragma once
 #include <cstdio>
 #include <map>
@@ -38,6 +41,10 @@ struct SBotSpec {
     // new connection this long after, within the login step's limit; 0 counts it as a failure at once.
     u32 busyRetryMs = 0;
     u32 progressMs = 1000;   // a progress line this often (0: none)
+    bool play = false;
+    std::string monster = "Wild Boar";  // what playing bots fight
+    i32 huntX = 4300, huntY = 2500;      // where they run to find it
+    u32 relogEveryMs = 0;               // 0: no relog
     std::FILE* progress = nullptr;
 };
 
@@ -51,13 +58,16 @@ struct SPercentiles {
 struct SBotSummary {
     u32 bots = 0;
     u32 connected = 0;  // connections made
-    u32 loggedIn = 0;   // reached their role list
+    u32 loggedIn = 0;   // reached their role list (again after each relog)
     u32 created = 0;    // created their role
     u32 inWorld = 0;    // entered the world
     u32 finished = 0;   // sent for the whole hold, had every echo back and logged out
     u32 busyRetries = 0;  // logins refused with 5 and tried again
     u64 sent = 0, echoed = 0;
     u64 calls = 0;      // client script calls sent
+    // Playing bots: runs sent, casts sent, own hits reported back, monsters killed, objects picked up (gone
+    // from the ground after the bot's request), relogs done and relogs that found items or position changed.
+    u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, relogs = 0, relogMismatch = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
     SPercentiles login;  // connect to role list
     SPercentiles enter;  // role request to the world's first answer
@@ -67,7 +77,8 @@ struct SBotSummary {
     u32 peakInWorld = 0;  // most bots in the world at once
     double loginSpanS = 0;  // the first role list to the last
     u32 ErrorCount() const;
-    // Lines: "bots ...", "login_ms ...", "enter_ms ...", "rtt_ms ...", "errors total=N kind=n ...".
+    // Lines: "bots ...", "play ..." (playing bots), "login_ms ...", "enter_ms ...", "rtt_ms ...",
+    // "errors total=N kind=n ...".
     std::string Describe() const;
 };
 

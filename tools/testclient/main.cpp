@@ -53,13 +53,16 @@ void Usage() {
                  "       orv_testclient bots --port N [--host 127.0.0.1] [--bots 10] [--ramp 20] [--prefix load]\n"
                  "                      [--password pw] [--web --join-key KEY [--server-id 1]] [--class 1]\n"
                  "                      [--rate 5] [--call NAME] [--hold ms] [--step-timeout ms] [--progress ms]\n"
-                 "                      [--busy-retry ms]\n"
+                 "                      [--busy-retry ms] [--play [--relog-every S]]\n"
                  "Runs N bots from one loop: each logs in as PREFIXi, creates role PREFIXi on first use (else\n"
                  "selects its first role), enters the world, sends RATE echoes a second for HOLD ms and logs out.\n"
                  "With --call every echo goes with a client script call of C2SGate.NAME (at most 31 characters).\n"
                  "Bots start RAMP a second (at most 20, the gate's rate). With --busy-retry a bot refused with 5\n"
                  "(its account still online from the last logout) logs in again after that many ms, within the\n"
-                 "step timeout. A progress line goes to standard error;\n"
+                 "step timeout. With --play each bot also plays the sample world once its map is loaded: it runs to\n"
+                 "the western boars, casts its first skill at the nearest one until it dies and picks up what it\n"
+                 "dropped; with --relog-every it logs out and in again every S seconds and checks that its items\n"
+                 "and position came back (the summary's play line). A progress line goes to standard error;\n"
                  "the summary to standard output. Exit status 0 when every bot finished with no error.\n");
 }
 
@@ -378,6 +381,10 @@ int RunBots(int argc, char** argv) {
             spec.web = true;
             continue;
         }
+        if (!std::strcmp(a, "--play")) {
+            spec.play = true;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = v != nullptr;
         u32 n = 0;
@@ -416,6 +423,10 @@ int RunBots(int argc, char** argv) {
             ok = ParseU32(v, spec.progressMs);
         } else if (!std::strcmp(a, "--busy-retry")) {
             ok = ParseU32(v, spec.busyRetryMs);
+        } else if (!std::strcmp(a, "--relog-every")) {
+            u32 sec = 0;
+            ok = ParseU32(v, sec) && sec >= 1 && sec <= 86400;
+            spec.relogEveryMs = sec * 1000;
         } else {
             ok = false;
         }
@@ -426,7 +437,7 @@ int RunBots(int argc, char** argv) {
         }
         ++i;
     }
-    if (spec.port == 0 || (spec.web && spec.joinKey.empty())) {
+    if (spec.port == 0 || (spec.web && spec.joinKey.empty()) || (spec.relogEveryMs && !spec.play)) {
         Usage();
         return kExitUsage;
     }
