@@ -199,6 +199,11 @@ struct SItemOwnerOps {
     void (*cancelTrade)(i32 player) = nullptr;
     u32 (*delayUse)(i32 player, i32 ms, u32 itemId, u32 target) = nullptr;
     void (*spyUse)(i32 player, const char* itemName) = nullptr;
+    // The player's trade: its state (0 none, 1 the offer is open), the partner's pool index while a trade is
+    // open (-1 none), and the offer changed (the partner's lock is undone).
+    i32 (*tradeState)(i32 player) = nullptr;
+    i32 (*tradePartner)(i32 player) = nullptr;
+    void (*tradeChanged)(i32 player) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {

@@ -326,6 +326,18 @@ public:
     // Takes the whole item out (the caller owns it then) and sends 'j'.
     u32 Remove(u32 itemId, i32 reason);
     u32 TradeRmv(u32 itemId);
+
+    // ---- the trade room (room 2, cells 0..4 of row 0) ----
+    // Shows the item now in trade cell (x, y), or its emptiness, to the trade partner as position type 4.
+    void SyncTradeOppositeItem(const SItemPos& pos) const;
+    // The trade completed: every trade-room item goes to the receiver's list (gain type 4); an item the
+    // receiver refuses is destroyed after a log line.
+    void DoTradeTo(i32 receiverSlot);
+    // The trade ended without an exchange: every trade-room item goes back into this list.
+    void CancelTrade();
+    // 1 when this list can take every item of the giver's trade room: room in the item box and task box,
+    // the item count limit and each template's ownership limit.
+    u32 ChkTradeReceive(const SPlayerItemList& giver) const;
     u32 ExchangeRmv(u32 itemId);
     u32 RmvInTaskBox(i32 g, i32 d, i32 p, i32 l, i32 n);
     u32 RmvInItemBox(i32 g, i32 d, i32 p, i32 l, i32 n, i32 lockFlag);

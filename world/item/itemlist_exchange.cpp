@@ -271,8 +271,14 @@ u32 SPlayerItemList::ExchangePrecheck(const SItemPos& src, const SItemPos& dst) 
         dstItem = GetItemFromPlace(dst);
         if (dstItem && !entryNames(dstItem, dst)) return 0;
     }
-    // The trade offer may only change while a trade is open; none is open until trading is built.
-    if (src.type == pos_room_trade || dst.type == pos_room_trade) return 0;
+    // The trade offer may only change while the trade is open, and only with items that may change hands.
+    if (src.type == pos_room_trade || dst.type == pos_room_trade) {
+        if (!Ops().tradeState || Ops().tradeState(m_owner) != 1) return 0;
+        if (dst.type == pos_room_trade && src.type != pos_room_trade && (!srcItem || !srcItem->CurCanExchange()))
+            return 0;
+        if (src.type == pos_room_trade && dst.type != pos_room_trade && dstItem && !dstItem->CurCanExchange())
+            return 0;
+    }
     const u32 srcStore = src.type == pos_room_store || src.type == pos_room_store_extend;
     const u32 dstStore = dst.type == pos_room_store || dst.type == pos_room_store_extend;
     if (srcStore || dstStore) {
@@ -399,6 +405,11 @@ void SPlayerItemList::OnExchangeDone(const SItemPos& src, const SItemPos& dst) {
         const SItem* it = GetItemFromPlace(p);
         return it ? it->GetPoolIndex() : -1;
     };
+    if (src.type == pos_room_trade || dst.type == pos_room_trade) {
+        if (src.type == pos_room_trade) SyncTradeOppositeItem(src);
+        if (dst.type == pos_room_trade) SyncTradeOppositeItem(dst);
+        if (Ops().tradeChanged) Ops().tradeChanged(m_owner);
+    }
     // Sizes follow what now sits in the two cells.
     if (src.type == pos_room_itembox && dst.type == pos_room_itembox_extend)
         ModRoomSize(SIR_ITEMBOX, BagExtend(at(dst), 4) - BagExtend(at(src), 4));

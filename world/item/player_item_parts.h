@@ -1,41 +1,18 @@
-// Stand-in for the player components of the items subsystem other than the item list and the NPC shop
-// (world/item/buysell.h): trade, viewer, crafting, stall and premium shop, each bound to its player and doing
-// nothing yet.
+// Stand-in for the player components of the items subsystem other than the item list, the NPC shop
+// (world/item/buysell.h), the trade (world/item/player_trade.h) and the viewer (world/item/player_itemview.h):
+// crafting, stall and premium shop, each bound to its player and doing nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 #include "world/item/buysell.h"
+#include "world/item/player_itemview.h"
+#include "world/item/player_trade.h"
 
 // The choice of a compound (six values).
 struct SCompoundChoiceParam {
     i32 v[6] = {};
-};
-
-// Trading with another player; no trade runs yet.
-class SPlayerTrade {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    // Cancels a running trade with the reason.
-    void Cancel(u32) {}
-    void OnMove() {}
-
-private:
-    i32 m_owner = -1;
-};
-
-// Viewing another player's items; the viewer is shown nothing yet.
-class SPlayerItemViewer {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    void OnViewItemReq(u32, u32) {}
-    void OnViewEquipReq(u32, int, int, int) {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // Crafting.

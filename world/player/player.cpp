@@ -815,6 +815,18 @@ void OwnerViewCard(i32 player, u8* card) {
 void OwnerCancelTrade(i32 player) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTrade().Cancel(1);
 }
+i32 OwnerTradeState(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->GetTrade().GetState() : 0;
+}
+i32 OwnerTradePartner(i32 player) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    SPlayer* other = p ? p->GetTrade().GetTradeTarget() : nullptr;
+    return other ? other->GetIndex() : -1;
+}
+void OwnerTradeChanged(i32 player) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTrade().UnlockOpsite();
+}
 u32 OwnerDelayUse(i32 player, i32 ms, u32 itemId, u32 target) {
     SPlayer* p = SGetPlayerByIndex(player);
     if (!p) return 0;
@@ -873,6 +885,9 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.unionPay = OwnerUnionPay;
     ops.repaired = OwnerRepaired;
     ops.cancelTrade = OwnerCancelTrade;
+    ops.tradeState = OwnerTradeState;
+    ops.tradePartner = OwnerTradePartner;
+    ops.tradeChanged = OwnerTradeChanged;
     ops.delayUse = OwnerDelayUse;
     ops.spyUse = OwnerSpyUse;
     return ops;

@@ -4,6 +4,8 @@
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
+#include <cstdio>
+
 #include "platform/base.h"
 
 // Votes.
@@ -93,11 +95,21 @@ private:
 // Friends.
 class SWPlayerFriendAgent {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex, m_contactReqs = 0, m_lastContact[0] = 0; }
     void Unit() { m_owner = -1; }
+    // Asks for a recent contact by name; the stand-in keeps the last name asked for and the count.
+    void ReqAddContacter(const char* name) {
+        if (!name || !name[0]) return;
+        std::snprintf(m_lastContact, sizeof m_lastContact, "%s", name);
+        ++m_contactReqs;
+    }
+    const char* GetLastContactReq() const { return m_lastContact; }
+    u32 GetContactReqCount() const { return m_contactReqs; }
 
 private:
     i32 m_owner = -1;
+    u32 m_contactReqs = 0;
+    char m_lastContact[32] = {};
 };
 
 // Mail.

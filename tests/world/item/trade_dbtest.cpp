@@ -1,0 +1,377 @@
+// Two players on one map trade face to face in a running world against the real database and fake clients:
+// requests and answers, the tax, the distance rule, the precheck, and a full exchange of money, items, a pet
+// and a ride that moves everything once and only the taxes out of the game.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/center_shrdata.h"
+#include "core/string_res.h"
+#include "platform/logic_math.h"
+#include "tests/world/item/trade_tables.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcskilllist.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/combat/skilllevel.h"
+#include "world/combat/skilltemplate.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
+#include "world/item/player_trade.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_pool.h"
+#include "world/npc/npc.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_list.h"
+#include "world/pet/ride_list.h"
+#include "world/player/player_cfgs.h"
+
+namespace {
+
+using namespace wptest;
+
+using tradetest::kElixir;
+using tradetest::kPotion;
+
+ICfgSubMgr* SubMgrs(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+class TradeDb : public WorldPlayers {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
+        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        WorldPlayers::SetUp();
+        SSetCfgSubMgrFactory(nullptr);
+        OnWorld([&] { SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0); });
+        SChgCenterComShrData(SPlayerTrade::kSwitchSlot, 1);
+        SChgCenterComShrData(SPlayerTrade::kTaxFixSlot, 10);
+        SChgCenterComShrData(SPlayerTrade::kTaxRateSlot, 500);
+    }
+    void TearDown() override {
+        for (i32 s : {SPlayerTrade::kSwitchSlot, SPlayerTrade::kTaxFixSlot, SPlayerTrade::kTaxRateSlot})
+            SChgCenterComShrData(s, 0);
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SCreatureStore::Unit();
+        SRideStore::Unit();
+    }
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        SSetCfgSubMgrFactory(SubMgrs);
+        tradetest::RegTables(g_CfgMgr);
+    }
+    // A role standing at (1000, 1000) of map 7 at level 5, with the riding skill.
+    SPlayer* EnterAt(u32 id, const char* name, int slot) {
+        EnsureRole(name);
+        std::string why;
+        // What an earlier run traded is gone: every run starts from empty lists.
+        EXPECT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'", &why)) << why;
+        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
+                                    "instance_id = 0 WHERE name = '") + name + "'",
+                        &why))
+            << why;
+        Handoff(id, name, &conns[slot], &shared[slot]);
+        Pass();
+        SPlayer* p = Player(id);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            OnWorld([&] {
+                p->GetNpc()->SetLevel(5);
+                p->GetNpc()->GetSkillList()->AddSkill(12, 0);
+            });
+        return p;
+    }
+    // The client script calls a slot received since the last look, those beginning with prefix.
+    std::vector<std::string> Calls(int slot, const std::string& prefix) {
+        FlushClients();
+        std::vector<std::string> out;
+        const std::vector<std::string> all = ScriptCalls(conns[slot]);
+        for (size_t i = seen[slot]; i < all.size(); ++i)
+            if (all[i].compare(0, prefix.size(), prefix) == 0) out.push_back(all[i]);
+        return out;
+    }
+    void Forget() {
+        FlushClients();
+        for (int s = 0; s < 3; ++s) seen[s] = ScriptCalls(conns[s]).size();
+    }
+    void Leave(SPlayer* p, u32 id) {
+        OnWorld([&] { p->ReqLogout(); });
+        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
+    }
+    // Opens a trade of p (asking) and q (accepting).
+    static void Open(SPlayer* p, SPlayer* q) {
+        p->GetTrade().Request(q->GetPlayerId());
+        q->GetTrade().Respons(p->GetPlayerId(), 1);
+        ASSERT_EQ(p->GetTrade().GetState(), player_trade_trading);
+        ASSERT_EQ(q->GetTrade().GetState(), player_trade_trading);
+    }
+    static void LockAndDecide(SPlayer* p, SPlayer* q) {
+        p->GetTrade().Lock();
+        q->GetTrade().Lock();
+        p->GetTrade().Decide();
+        q->GetTrade().Decide();
+    }
+    static SItem* AddItem(SPlayer* p, const SItemTemplateId& id, i32 count) {
+        SItemAddFeedback fb;
+        EXPECT_EQ(p->GetItemList().Add(id.genre, id.detailType, id.particular, id.level, count, 1, &fb), 1u);
+        return SGetItemByIndex(fb.index);
+    }
+    // Moves a held item into trade cell x.
+    static u32 Offer(SPlayer* p, SItem* it, i32 x) {
+        SItemPos from;
+        if (!p->GetItemList().GetItemPos(it->GetID(), &from, nullptr)) return 0;
+        return p->GetItemList().Exchange(from.type, from.x, from.y, pos_room_trade, x, 0);
+    }
+    static i64 Money(SPlayer* p) { return p->GetItemList().GetItemboxMoney(); }
+    static int Msg(i32 idx) { return static_cast<int>(SGetStringRes()->PlayerResStringID(idx)); }
+
+    size_t seen[3] = {};
+};
+
+TEST_F(TradeDb, RequestsAnswersAndTheTax) {
+    SPlayer* p = EnterAt(61, "Seller", 0);
+    SPlayer* q = EnterAt(62, "Buyer", 1);
+    SPlayer* r = EnterAt(63, "Bystander", 2);
+    ASSERT_TRUE(p && q && r);
+    OnWorld([&] {
+        // With the switch off, to oneself or to nobody: nothing at all.
+        SChgCenterComShrData(SPlayerTrade::kSwitchSlot, 0);
+        p->GetTrade().Request(q->GetPlayerId());
+        SChgCenterComShrData(SPlayerTrade::kSwitchSlot, 1);
+        p->GetTrade().Request(p->GetPlayerId());
+        p->GetTrade().Request(999);
+        EXPECT_EQ(p->GetTrade().GetPartnerSlot(), -1);
+        // A real request: the target is asked, each adds the other as a contact.
+        p->GetTrade().Request(q->GetPlayerId());
+        EXPECT_EQ(p->GetTrade().GetPartnerSlot(), q->GetIndex());
+        EXPECT_STREQ(p->GetFriends().GetLastContactReq(), "Buyer");
+        EXPECT_STREQ(q->GetFriends().GetLastContactReq(), "Seller");
+        // Someone who was not asked cannot answer.
+        r->GetTrade().Respons(p->GetPlayerId(), 1);
+        EXPECT_EQ(r->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        // Refusals: reason 0 reads as busy, any other as refused.
+        q->GetTrade().Respons(p->GetPlayerId(), 0, 0);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), Msg(3));
+        q->GetTrade().Respons(p->GetPlayerId(), 0, 1);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), Msg(4));
+        EXPECT_NE(Msg(3), Msg(4));
+        Open(p, q);
+        // A third asking either of them hears that they are busy.
+        r->GetTrade().Request(p->GetPlayerId());
+        EXPECT_EQ(SGetLastSysMsg(r->GetIndex()), Msg(3));
+    });
+    EXPECT_EQ(Calls(1, "ReqTrade"), std::vector<std::string>({"ReqTrade(61)", "ReqTrade(61)"}));
+    EXPECT_TRUE(Calls(2, "StartTrade").empty());
+    EXPECT_EQ(Calls(0, "StartTrade"), std::vector<std::string>({"StartTrade(62,10,500)"}));
+    EXPECT_EQ(Calls(1, "StartTrade"), std::vector<std::string>({"StartTrade(61,10,500)"}));
+    Forget();
+    OnWorld([&] {
+        // Flat 10 and 5 %: 1000 costs 60; nothing is charged on nothing; a huge rate saturates.
+        EXPECT_EQ(SPlayerTrade::CalcTradeTax(1000), 60);
+        EXPECT_EQ(SPlayerTrade::CalcTradeTax(0), 0);
+        EXPECT_EQ(SPlayerTrade::GetTradeTaxP(), 5);
+        SChgCenterComShrData(SPlayerTrade::kTaxRateSlot, 2000000000);
+        EXPECT_EQ(SPlayerTrade::CalcTradeTax(2000000000), 2147483647);
+        SChgCenterComShrData(SPlayerTrade::kTaxRateSlot, 500);
+        // Offers: nothing, a negative amount or more than carried are ignored; a second replaces the first.
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1059);
+        for (i32 bad : {0, -5, 1060}) p->GetTrade().MoveMoney(bad);
+        EXPECT_EQ(p->GetItemList().GetMoney(SIR_TRADE), 0u);
+        p->GetTrade().MoveMoney(500);
+        p->GetTrade().MoveMoney(1000);
+        EXPECT_EQ(p->GetItemList().GetMoney(SIR_TRADE), 1000u);
+        EXPECT_EQ(p->GetTrade().CalcTradeTax(), 60);
+        // Deciding while the partner still trades does nothing; the first of two confirmations tells both.
+        p->GetTrade().Lock();
+        p->GetTrade().Decide();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_locked);
+        q->GetTrade().Lock();
+        p->GetTrade().Decide();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_confirmed);
+        p->GetTrade().Unlock();  // a confirmed side stays confirmed
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_confirmed);
+        // 1000 and its tax of 60 need 1060 carried: the precheck cancels with reason 0.
+        q->GetTrade().Decide();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(q->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(Money(p), 1059);
+        // With 1060 the same offer goes through.
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1060);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 0);
+        Open(p, q);
+        p->GetTrade().MoveMoney(1000);
+        LockAndDecide(p, q);
+        EXPECT_EQ(Money(p), 0);
+        EXPECT_EQ(Money(q), 1000);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+    });
+    EXPECT_EQ(Calls(1, "TradeNotiMoney"), std::vector<std::string>({"TradeNotiMoney(500)", "TradeNotiMoney(1000)",
+                                                                    "TradeNotiMoney(1000)"}));
+    EXPECT_EQ(Calls(0, "TradeSelfOK").size(), 2u);
+    EXPECT_EQ(Calls(1, "TradeOpOK").size(), 2u);
+    EXPECT_EQ(Calls(1, "CancelTrade"), std::vector<std::string>({"CancelTrade(1,0)"}));
+    EXPECT_EQ(Calls(0, "CancelTrade"), std::vector<std::string>({"CancelTrade(0,0)"}));
+    EXPECT_EQ(Calls(0, "TradeDone").size(), 1u);
+    EXPECT_EQ(Calls(1, "TradeDone").size(), 1u);
+    Leave(p, 61);
+    Leave(q, 62);
+    Leave(r, 63);
+}
+
+TEST_F(TradeDb, WalkingAwayFromTheStartCancels) {
+    SPlayer* p = EnterAt(64, "Walker", 0);
+    SPlayer* q = EnterAt(65, "Stayer", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        Open(p, q);
+        SNpc* n = p->GetNpc();
+        const SLogicVector start = n->GetPos();
+        n->SetPos(start.x + 800, start.y, start.z);
+        p->OnMove();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_trading);
+        n->SetPos(start.x + 801, start.y, start.z);
+        p->OnMove();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(q->GetTrade().GetState(), player_trade_idle);
+        // Too far apart, a request is not even made.
+        p->GetTrade().Request(q->GetPlayerId());
+        EXPECT_EQ(p->GetTrade().GetPartnerSlot(), -1);
+    });
+    EXPECT_EQ(Calls(0, "CancelTrade"), std::vector<std::string>({"CancelTrade(1,1)"}));
+    EXPECT_EQ(Calls(1, "CancelTrade"), std::vector<std::string>({"CancelTrade(0,1)"}));
+    Leave(p, 64);
+    Leave(q, 65);
+}
+
+TEST_F(TradeDb, AFullExchangeMovesEverythingOnceAndOnlyTheTaxesLeave) {
+    SPlayer* p = EnterAt(66, "Giver", 0);
+    SPlayer* q = EnterAt(67, "Taker", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 3000);
+        SItem* potions = AddItem(p, kPotion, 3);
+        SItem* elixir = AddItem(p, kElixir, 1);
+        ASSERT_TRUE(potions && elixir);
+        const u32 potionId = potions->GetID(), elixirId = elixir->GetID();
+        SCreatureList& pets = p->GetCreatureList();
+        SCreature* pet = pets.Add(1, 0, -1);
+        ASSERT_NE(pet, nullptr);
+        pets.SetCurCrtNotGuardState();
+        const u32 petId = pet->GetID();
+        SRideList& rides = p->GetRideList();
+        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);  // the active one stays
+        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);
+        u32 rideId = 0;
+        for (SRide* r = rides.BeginIterRides(); r; r = rides.IterNextRides())
+            if (r != rides.GetCurActivatedRide()) rideId = r->GetID();
+        ASSERT_NE(rideId, 0u);
+
+        // The trade room is closed outside a trade.
+        EXPECT_EQ(Offer(p, potions, 0), 0u);
+        Open(p, q);
+        ASSERT_EQ(Offer(p, potions, 0), 1u);
+        ASSERT_EQ(Offer(p, elixir, 1), 1u);
+        p->GetTrade().ChgSelfTradeCrt(petId, 1);
+        p->GetTrade().ChgSelfTradeRide(rideId, 1);
+        p->GetTrade().MoveMoney(2000);
+        q->GetTrade().MoveMoney(500);
+        // Changing the offer unlocks the partner.
+        q->GetTrade().Lock();
+        p->GetTrade().MoveMoney(2000);
+        EXPECT_EQ(q->GetTrade().GetState(), player_trade_trading);
+        const i64 before = Money(p) + Money(q);
+        LockAndDecide(p, q);
+        ASSERT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        // Taxes 10 + 100 and 10 + 25 leave the game; the difference of 1500 moves.
+        EXPECT_EQ(Money(p), 5000 - 110 - 1500);
+        EXPECT_EQ(Money(q), 3000 - 35 + 1500);
+        EXPECT_EQ(before - (Money(p) + Money(q)), 145);
+        // Every item, the pet and the ride on the other side, once.
+        EXPECT_EQ(p->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_EQ(p->GetItemList().SearchID(elixirId), nullptr);
+        ASSERT_NE(q->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_EQ(q->GetItemList().SearchID(potionId)->GetItemCount(), 3);
+        EXPECT_NE(q->GetItemList().SearchID(elixirId), nullptr);
+        EXPECT_EQ(q->GetItemList().GetRoomSize(SIR_TRADE, 2), 0);
+        EXPECT_EQ(pets.SearchID(petId), nullptr);
+        SCreature* got = q->GetCreatureList().SearchID(petId);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->GetUnaryAttr(creature_unary_bind), 1);
+        EXPECT_EQ(got->GetUnaryAttr(creature_unary_tradelock), 0);
+        EXPECT_EQ(rides.FindRideByID(rideId), nullptr);
+        SRide* ride = q->GetRideList().FindRideByID(rideId);
+        ASSERT_NE(ride, nullptr);
+        EXPECT_EQ(ride->GetUnaryAttr(ride_unary_traded), 1);
+        EXPECT_EQ(ride->GetUnaryAttr(ride_unary_tradelock), 0);
+        EXPECT_EQ(ride->GetBelong(), q->GetIndex());
+        // Neither may go on again.
+        u32 tpl = 0, in = 0;
+        EXPECT_EQ(q->GetCreatureList().AddTradeCreature(petId, tpl, in), 0u);
+        EXPECT_EQ(q->GetRideList().AddTradeRide(rideId, tpl, in), 0u);
+
+        // Equal offers move only the taxes.
+        Open(p, q);
+        p->GetTrade().MoveMoney(300);
+        q->GetTrade().MoveMoney(300);
+        const i64 p0 = Money(p), q0 = Money(q);
+        LockAndDecide(p, q);
+        EXPECT_EQ(Money(p), p0 - 25);
+        EXPECT_EQ(Money(q), q0 - 25);
+    });
+    EXPECT_EQ(Calls(1, "ChgTCrt").size(), 1u);
+    EXPECT_EQ(Calls(1, "ChgTRide").size(), 1u);
+    EXPECT_EQ(Calls(0, "TradeDone").size(), 2u);
+    Leave(p, 66);
+    Leave(q, 67);
+}
+
+TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {
+    SPlayer* p = EnterAt(68, "Rich", 0);
+    SPlayer* q = EnterAt(69, "Richer", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        // Money beyond the purse's limit.
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1999999500);
+        Open(p, q);
+        p->GetTrade().MoveMoney(1000);
+        LockAndDecide(p, q);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(Money(p), 5000);
+        EXPECT_EQ(Money(q), 1999999500);
+        // An item box without a free cell.
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 0);
+        SItem* potion = AddItem(p, kPotion, 1);
+        ASSERT_EQ(q->GetItemList().SetRoomSize(SIR_ITEMBOX, 1), 1u);
+        AddItem(q, kElixir, 1);
+        ASSERT_EQ(q->GetItemList().GetRoomSize(SIR_ITEMBOX, 3), 0);
+        Open(p, q);
+        ASSERT_EQ(Offer(p, potion, 0), 1u);
+        LockAndDecide(p, q);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        // The offer went back to its owner.
+        SItemPos pos;
+        ASSERT_EQ(p->GetItemList().GetItemPos(potion->GetID(), &pos, nullptr), 1u);
+        EXPECT_EQ(pos.type, pos_room_itembox);
+        EXPECT_EQ(q->GetItemList().SearchID(potion->GetID()), nullptr);
+    });
+    EXPECT_EQ(Calls(0, "CancelTrade"), std::vector<std::string>({"CancelTrade(0,0)", "CancelTrade(0,0)"}));
+    EXPECT_TRUE(Calls(0, "TradeDone").empty());
+    Leave(p, 68);
+    Leave(q, 69);
+}
+
+}  // namespace

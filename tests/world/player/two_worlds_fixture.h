@@ -1,0 +1,140 @@
+// A center core and a second world beside the world fixture's first: the center carries the real player
+// registry, transport and map modules; both worlds load the test's tables. Players added through the center
+// go to the world with fewer players.
+#pragma once
+#include "center/login/center_player_transport.h"
+#include "center/login/center_playermgr.h"
+#include "center/login/cplayer.h"
+#include "center/login/login_modules.h"
+#include "center/map/center_map_modules.h"
+#include "core/center_communication.h"
+#include "core/center_core.h"
+#include "core/center_module_mgr.h"
+#include "script/center_script_lib.h"
+#include "tests/center/login/center_runners.h"
+#include "tests/world/player/world_fixture.h"
+
+namespace wptest {
+
+class TwoWorlds : public WorldPlayers {
+protected:
+    u32 ExtraWorlds() const override { return 1; }
+    IRunnerCore* CenterCore() override {
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        centerCore = std::make_unique<orvtest::TaskCore>(true);
+        return centerCore.get();
+    }
+    void StartCenter() override {
+        world2 = std::make_unique<SWorldCore>(2, runners);
+        ASSERT_TRUE(runners->GetRunner(2)->SetCore(&task2));
+        ASSERT_TRUE(runners->GetRunner(2)->Startup());
+        bool ok = false;
+        OnWorld2([&] {
+            ASSERT_TRUE(world2->InitCoreBase());
+            ASSERT_TRUE(world2->InitDBProcs(startupCfg, 0));
+            world2->SetCompressor(SCreateMiniLzoCompressor());
+            IScriptEnv* env = SCreateScriptEnv("World2", 1);
+            world2->SetScriptEnv(env);
+            ASSERT_TRUE(tolua_orv_world_all_open(env->GetState()));
+            ASSERT_TRUE(world2->GetCommunication().Init());
+            ASSERT_TRUE(world2->GetCfgList().Init(g_CfgMgr));
+            SBindCfgList(&world2->GetCfgList());
+            ASSERT_TRUE(world2->GetModuleMgr().Init());
+            ASSERT_TRUE(env->EnableGlobalDataModify(0));
+            world2->GetScheduler().Start();
+            ok = true;
+        });
+        ASSERT_TRUE(ok);
+        ok = false;
+        OnCenter([&] {
+            // A center core of its own, so that the center's modules find each other through it.
+            cc = std::make_unique<SCenterCore>(2, runners);
+            SCurRunnerCoreScope scope(cc.get(), 0);
+            IScriptEnv* env = SCreateScriptEnv("Center", 1);
+            cc->SetScriptEnv(env);
+            ASSERT_TRUE(tolua_orv_center_all_open(env->GetState()));
+            cc->SetCompressor(SCreateMiniLzoCompressor());
+            ASSERT_TRUE(cc->GetCommunication().Init());
+            ASSERT_TRUE(Mgr()->InitWith(1 + ExtraWorlds(), 30));
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_PLAYERTRANSPORT)->Init());
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_MAP)->Init());
+            ok = true;
+        });
+        ASSERT_TRUE(ok);
+    }
+    void StopCenter() override {
+        if (cc) {
+            OnCenter([&] {
+                Mgr()->Unit();
+                cc->GetCommunication().Unit();
+                cc->SetScriptEnv(nullptr);
+                cc->SetCompressor(nullptr);
+                cc.reset();
+            });
+        }
+        SSetCenterModuleFactory(nullptr);
+        if (world2) {
+            OnWorld2([&] {
+                world2->GetModuleMgr().Unit();
+                SBindCfgList(nullptr);
+                world2->GetCfgList().Unit();
+                world2->UnitDBProcs();
+                world2->UnitCoreBase();
+                world2->GetCommunication().Unit();
+                world2->SetScriptEnv(nullptr);
+                world2->SetCompressor(nullptr);
+            });
+            world2.reset();
+        }
+    }
+    void OnCenter(std::function<void()> fn) {
+        centerCore->Run([&] {
+            if (!cc) return fn();
+            SCurRunnerCoreScope scope(cc.get(), 0);
+            fn();
+        });
+    }
+    void OnWorld2(std::function<void()> fn) {
+        task2.Run([&] {
+            SCurRunnerCoreScope scope(world2.get(), 2);
+            fn();
+        });
+    }
+    SCenterPlayerMgr* Mgr() { return static_cast<SCenterPlayerMgr*>(cc->GetModuleMgr().GetModule(SCM_PLAYER)); }
+    // The center's messaging, a pass of each world, and the center again.
+    void Exchange() {
+        OnCenter([&] { cc->GetCommunication().ProcessWorldMsg(); });
+        OnWorld([&] {
+            world->Pass();
+            world->GetCommunication().FlushMsgToCenter();
+        });
+        OnWorld2([&] {
+            world2->Pass();
+            world2->GetCommunication().FlushMsgToCenter();
+        });
+        OnCenter([&] { cc->GetCommunication().ProcessWorldMsg(); });
+    }
+    bool ExchangeUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 600; ++i) {
+            Exchange();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(35));
+        }
+        return false;
+    }
+    SPlayer* InWorld2(u32 id) {
+        SPlayer* p = nullptr;
+        OnWorld2([&] { p = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(id); });
+        return p;
+    }
+
+    std::unique_ptr<SWorldCore> world2;
+    TaskCore task2;
+    std::unique_ptr<orvtest::TaskCore> centerCore;
+    std::unique_ptr<SCenterCore> cc;
+};
+
+}  // namespace wptest
