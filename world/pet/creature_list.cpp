@@ -913,7 +913,8 @@ void SCreatureList::ProcessDbRet(u8 sub, IProcResult* result) {
             ProcessDbAddMix(result);
             break;
         case kSubMixCount:
-            break;  // the mixing part's own query
+            m_mix.ProcessDbGetCrtNum(result);
+            break;
         case kSubGetMix:
             ProcessDbGetMix(result);
             break;

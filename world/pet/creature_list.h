@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "platform/base.h"
+#include "world/pet/creature_mix.h"
+#include "world/pet/player_creatureview.h"
 
 class IProcResult;
 class SCreature;
 class SNpc;
 class SPlayer;
 
-// The pet mixing and pet fight ladder parts of the list; they hold nothing yet.
-class SCreatureMix {
-public:
-    u32 Init(i32 owner) { return m_owner = owner, 1; }
-    void Unit() { m_owner = -1; }
-    void CancelTwinMix() {}
-
-private:
-    i32 m_owner = -1;
-};
-
+// The pet fight ladder part of the list; it holds nothing yet.
 class SCreatureActivity {
 public:
     u32 Init(i32 owner) { return m_owner = owner, 1; }
@@ -262,16 +254,4 @@ private:
     i32 m_added[6] = {};
     u32 m_lastReq = 0;
     u32 m_loadFailed = 0;
-};
-
-// Viewing another player's pets; the viewer is shown nothing yet.
-class SPlayerCreatureViewer {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    void OnViewCreatureReq(u32, u32, int, int, int) {}
-    void OnViewCrtReqUUID(u32, const char*, int, int, int) {}
-
-private:
-    i32 m_owner = -1;
 };

@@ -253,13 +253,18 @@ void SWPlayerSvrUIState::OpenCreatureUpMix() {
     p->GetCreatureList().OpenUpMix();
 }
 
-// The creature mixing windows show themselves once creature mixing lands with the pets.
 void SWPlayerSvrUIState::OpenCreatureSingleMix() {
-    if (Player(m_owner)) Open(SPSUI_CREATURESINGLEMIX);
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_CREATURESINGLEMIX);
+    p->GetCreatureList().GetCreatureMix().OpenSingleMix();
 }
 
 void SWPlayerSvrUIState::OpenCreatureTwinMix() {
-    if (Player(m_owner)) Open(SPSUI_CREATURETWINMIX);
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_CREATURETWINMIX);
+    p->GetCreatureList().GetCreatureMix().OpenTwinMix();
 }
 
 void SWPlayerSvrUIState::OpenPlant(SNpc* npc) {
