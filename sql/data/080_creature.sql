@@ -77,4 +77,16 @@ BEGIN
   END IF;
 END //
 
+-- The offspring two roles have not drawn yet: one row per role (the first, then the other), each with the
+-- count still waiting for its time and the count ready to draw; @result 1.
+CREATE OR REPLACE PROCEDURE GetMixTimeupCount(IN p_uuid TEXT, IN p_other TEXT)
+BEGIN
+  SELECT (SELECT COUNT(*) FROM creature_mix WHERE role_uuid = p_uuid AND ready_at > UNIX_TIMESTAMP()) AS waiting,
+         (SELECT COUNT(*) FROM creature_mix WHERE role_uuid = p_uuid AND ready_at <= UNIX_TIMESTAMP()) AS ready
+  UNION ALL
+  SELECT (SELECT COUNT(*) FROM creature_mix WHERE role_uuid = p_other AND ready_at > UNIX_TIMESTAMP()),
+         (SELECT COUNT(*) FROM creature_mix WHERE role_uuid = p_other AND ready_at <= UNIX_TIMESTAMP());
+  SET @result = 1;
+END //
+
 DELIMITER ;

@@ -204,6 +204,8 @@ struct SItemOwnerOps {
     i32 (*tradeState)(i32 player) = nullptr;
     i32 (*tradePartner)(i32 player) = nullptr;
     void (*tradeChanged)(i32 player) = nullptr;
+    // The item-trade event row of an item handed from giver to receiver (both pool indexes).
+    void (*logTradeItem)(i32 giver, i32 receiver, const SItemTemplateId& id, const SLUUID& uuid, i32 count) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {

@@ -5,7 +5,6 @@
 
 #include "core/server_core.h"
 #include "core/world_communication.h"
-#include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -73,7 +72,7 @@ void SPlayerItemList::DoTradeTo(i32 receiverSlot) {
             SItemMgr::DestoryItem(idx);
             continue;
         }
-        if (logLv >= LogLvMin()) SLogicLogHelper::LogTradeItemEvent(m_owner, receiverSlot, tid, uuid, count, 0);
+        if (logLv >= LogLvMin() && Ops().logTradeItem) Ops().logTradeItem(m_owner, receiverSlot, tid, uuid, count);
     }
 }
 

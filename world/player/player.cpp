@@ -8,6 +8,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
+#include "logging/logic_log_helper.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
@@ -827,6 +828,9 @@ i32 OwnerTradePartner(i32 player) {
 void OwnerTradeChanged(i32 player) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTrade().UnlockOpsite();
 }
+void OwnerLogTradeItem(i32 giver, i32 receiver, const SItemTemplateId& id, const SLUUID& uuid, i32 count) {
+    SLogicLogHelper::LogTradeItemEvent(giver, receiver, id, uuid, count, 0);
+}
 u32 OwnerDelayUse(i32 player, i32 ms, u32 itemId, u32 target) {
     SPlayer* p = SGetPlayerByIndex(player);
     if (!p) return 0;
@@ -888,6 +892,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.tradeState = OwnerTradeState;
     ops.tradePartner = OwnerTradePartner;
     ops.tradeChanged = OwnerTradeChanged;
+    ops.logTradeItem = OwnerLogTradeItem;
     ops.delayUse = OwnerDelayUse;
     ops.spyUse = OwnerSpyUse;
     return ops;

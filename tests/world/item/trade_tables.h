@@ -1,5 +1,6 @@
 // The tables of the trade and view tests: two medicine templates, ten player levels with room for 3 pets,
-// the riding skill 12 (4 rides), one ride and one pet template ("Turtle", use level 0). Written into the
+// the riding skill 12 (4 rides), one ride and one pet template ("Turtle", use level 0) with the given pet
+// settings. Written into the
 // current folder and registered; main thread, from a fixture's BeforeCfgLoad.
 #pragma once
 #include <string>
@@ -19,7 +20,7 @@ namespace tradetest {
 const SItemTemplateId kPotion = {1, 1, 0, 0};
 const SItemTemplateId kElixir = {1, 2, 0, 0};
 
-inline void RegTables(ILogicCfgMgr* mgr) {
+inline void RegTables(ILogicCfgMgr* mgr, const std::string& petCfg = crttest::CreatureCfgText()) {
     ASSERT_EQ(orvtest::RegItemTemplates(mgr, {{kPotion, 20, "Potion"}, {kElixir, 20, "Elixir"}}), 1);
     // Ten player levels, each with room for 3 pets.
     SPlayerLvCreator lv;
@@ -60,7 +61,7 @@ inline void RegTables(ILogicCfgMgr* mgr) {
     ASSERT_EQ(SSkillStore::Init(), 1u);
     tasktest::Row turtle = crttest::CreatureRow("Turtle");
     turtle["creature_attr_uselv"] = "0";
-    crttest::WriteCreatureTables({turtle}, {100000}, crttest::CreatureCfgText());
+    crttest::WriteCreatureTables({turtle}, {100000}, petCfg);
     crttest::RegCreatureTables(mgr);
 }
 
