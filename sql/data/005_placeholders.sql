@@ -373,6 +373,11 @@ BEGIN
   SET @result = 0;
 END //
 
+CREATE OR REPLACE PROCEDURE GetMixTimeupCount(IN a1 TEXT, IN a2 TEXT)
+BEGIN
+  SET @result = 0;
+END //
+
 CREATE OR REPLACE PROCEDURE GetNewMailSummary(IN a1 TEXT, IN a2 INT)
 BEGIN
   SET @result = 0;
