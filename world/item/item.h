@@ -216,6 +216,8 @@ enum SItemListCfgKey : i32 {
     SILC_ELEM_BUFFID_0 = 4,  // 4..8 by element
     SILC_ABRADE_HIT_CNT = 9,
     SILC_GAIN_INLY_EF_BUFFID = 10,
+    SILC_ENHANCE_BUFFID = 11,
+    SILC_INLY_BUFFID = 12,
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);

@@ -4,6 +4,7 @@
 // object, bound with Init(owner pool index) and released with Unit(); it runs on the owning world's runner.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -525,14 +526,63 @@ public:
     // check or the payment fails. 1 when repaired.
     u32 Repaire(u32 itemId);
 
-    // ---- the owners' ends of paid operations; counted until the improvement rules land ----
-    void DoFeedStone(u32, int) { ++m_paidOps; }
-    void DoUpgrade(u32, u32, u32, u32) { ++m_paidOps; }
+    // ---- the owners' ends of paid operations; renewals and treasures are counted until their rules land ----
+    // Feeding a stone gives nothing in this system.
+    void DoFeedStone(u32, int) {}
     void DoItemRenew(u32, int) { ++m_paidOps; }
     void OnGainTreasureItems(int, int) { ++m_paidOps; }
-    void RolbackUpgradeCD(u32) { ++m_rollbacks; }
     u32 GetPaidOps() const { return m_paidOps; }
-    u32 GetRollbacks() const { return m_rollbacks; }
+
+    // ---- equipment work (the owner's world runner). Checks return an item operation code (0 success) and
+    // change nothing; an operation takes its money and materials together or neither. ----
+    // Upgrading equipment with n unlocked stones of a template from the item box.
+    i32 ChkUpgradeExc(u32 equipId, i32 g, i32 d, i32 p, i32 l, i32 n) const;
+    // 1 when the check refuses (nothing sent), else 0 after the attempt ("UpgResult").
+    i32 ReqUpgradeExc(u32 equipId, i32 g, i32 d, i32 p, i32 l, i32 n);
+    // Pays, takes the stones and rolls the success; 0 without an avatar or when the payment or stones fail.
+    u32 DoUpgradeExc(u32 equipId, i32 g, i32 d, i32 p, i32 l, i32 n);
+    // A paid premium upgrade: one level more.
+    void DoUpgrade(u32 equipId, u32, u32, u32);
+    void ReqUprade(u32, u32, u32, u32) {}
+    // (stone level - 1) x cfg0 x level requirement + cfg1 of ItemOpCost; 0 when either is not held.
+    i32 GetUpgradeCost(u32 stoneId, u32 equipId) const;
+    i32 GetUpgradeProability(i32 n) const;
+    i32 GetUpgradeStoneMaxCnt() const;
+    void SendUpgradeResult(u32 itemId, u32 success, i32 p, i32 max, i32 lv) const;
+    // Drops min(n, level) levels for their degrade gain in bound money; 1 when done.
+    u32 ReqDegrade(u32 equipId, i32 n);
+    // The upgrade cool-down ("UpgCD" to the client).
+    void CDUpgrade(u32 restart);
+    i32 CDLeftTime() const;
+    u32 IsUpgradeCDing() const { return m_upgradeCdStart != 0 ? 1 : 0; }
+    u32 IsEnableUpgrade() const;
+    i32 GetUpgradeCDCost() const;
+    i32 GetUpgradeMaxCDTime() const;
+    i32 GetUpgradeOnceTime() const;
+    void SendUpgradeCD() const;
+    // A premium upgrade payment failed: the cool-down start goes back.
+    void RolbackUpgradeCD(u32 start);
+    // Once a second: the world's upgrade rate (shared integers 5124, 5125) and the end of the cool-down.
+    void ChkUpgradeRefresh();
+    i32 GetUpgradeRate() const { return m_upgradeRate; }
+    // Slots, inlay and distil; the Req forms send the code with "InlayError".
+    i32 DoCreateSlot(u32 equipId, u32 chiselId);
+    i32 DoInlay(u32 equipId, u32 gemId, i32 slot);
+    i32 DoDistilInlay(u32 equipId, i32 slot, u32 runeId);
+    void ReqCreateSlot(u32 equipId, u32 chiselId);
+    void ReqInlay(u32 equipId, u32 gemId, i32 slot);
+    void ReqDistilInlay(u32 equipId, i32 slot, u32 runeId);
+    void SendInlayErrorCode(i32 code) const;
+    i32 GetInlayCost(u32 equipId) const;
+    // Unbinding with unbind stones ("UnBindSuc"); the Req form returns the check's code, else 0.
+    i32 ChkUnBind(u32 itemId) const;
+    i32 ReqUnBind(u32 itemId);
+    i32 GetUnbindCost(u32 itemId) const;
+    i32 GetNeedUnBindStoneCnt(u32 itemId) const;
+    // Passing an upgrade on with an inheritance rune ("InheritSuc"); the Req form as unbinding.
+    i32 ChkInherit(u32 srcId, u32 dstId, u32 runeId) const;
+    i32 ReqInherit(u32 srcId, u32 dstId, u32 runeId);
+    i32 GetInheritCost(u32 srcId) const;
 
     // ---- the client's item requests, routed by the item module ----
     // The use request (13 bytes: [12][u32 item id][u32 target][i32 parameter]); another length is dropped.
@@ -555,6 +605,14 @@ private:
         return m_owner >= 0 && ops.itemList && ops.itemList(m_owner) == this ? 1 : 0;
     }
     i32 Have(i32 room, i32 g, i32 d, i32 p, i32 l, u32 noIB) const;
+    SNpc* Avatar() const;
+    SItem* HeldEquip(u32 itemId) const;
+    i32 CountUnlockedInBox(i32 g, i32 d, i32 p, i32 l) const;
+    i32 CountUnlockedUnbindStones() const;
+    u32 TakeUnbindStones(i32 n);
+    i32 UpgradeCostOf(const SItem& equip, i32 quality) const;
+    // Pays cost, then runs take; the money goes back when take fails. 1 when both happened.
+    u32 PayThenTake(i32 cost, const std::function<u32()>& take);
     SItem* FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const;
     u32 RmvByTemplate(const i32* rooms, i32 roomCount, i32 g, i32 d, i32 p, i32 l, i32 n, u32 noIB);
     i32 HeldOfTemplate(const SItemTemplateId& id) const;
@@ -584,7 +642,8 @@ private:
     SItem* m_opItem = nullptr;
     SItem* m_removedItem = nullptr;
     u32 m_paidOps = 0;
-    u32 m_rollbacks = 0;
+    i32 m_upgradeRate = 0;
+    u32 m_upgradeRateValue = 0;
     u32 m_requests[4] = {};
     u32 m_treasures = 0;
     u32 m_dbRets = 0;

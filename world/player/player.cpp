@@ -762,6 +762,8 @@ i32 OwnerCfg(i32 key) {
     case SILC_ELEM_BUFFID_0 + 4: return SGetPlayerComVar(PCV_PLAYER_ELEM_BUFFID_0 + (key - SILC_ELEM_BUFFID_0));
     case SILC_ABRADE_HIT_CNT: return SGetPlayerComVar(PCV_PLAYER_ABRADE_HIT_CNT);
     case SILC_GAIN_INLY_EF_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_GAIN_INLY_EF_BUFFID);
+    case SILC_ENHANCE_BUFFID: return SGetPlayerComVar(PCV_PLAYER_ENHANCE_BUFFID);
+    case SILC_INLY_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_INLY_BUFFID);
     default: return -1;
     }
 }

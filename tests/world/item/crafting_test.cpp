@@ -34,6 +34,12 @@ const char kPakList[] =
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kOre{2, 1, 8, 0};
 const SItemTemplateId kPotion{1, 1, 0, 0};
+// The sample's upgrade stone of quality 1, and copies of the sample ore in material rows 3..5: an un-inlay rune,
+// an unbind stone and an inheritance rune.
+const SItemTemplateId kUpStone{2, 2, 4, 1};
+const SItemTemplateId kUninlayRune{2, 3, 2, 0};
+const SItemTemplateId kUnbindStone{2, 4, 9, 0};
+const SItemTemplateId kInheritRune{2, 5, 3, 0};
 // Gems of levels 1..4: the sample ruby and copies of it in stone rows 2..4.
 SItemTemplateId Stone(i32 level) { return SItemTemplateId{6, level, 1, level}; }
 
@@ -75,9 +81,10 @@ std::string RuleTable(const std::vector<std::vector<std::string>>& rules) {
     return Tab(cols, rows);
 }
 
-// One online player: pool index g_Player owns g_List.
+// One online player: pool index g_Player owns g_List; its pay takes item-box money while g_PayOk.
 std::unique_ptr<SPlayerItemList> g_List;
 i32 g_Player = -1;
+bool g_PayOk = true;
 
 SItemOwnerOps Owners() {
     SItemOwnerOps ops;
@@ -87,6 +94,7 @@ SItemOwnerOps Owners() {
     ops.setDirty = [](i32, u32) {};
     ops.cfg = [](i32 key) { return key == SILC_BOX_INITSIZE ? 48 : key == SILC_STORE_INITSIZE ? 36 : -1; };
     ops.level = [](i32) { return 1; };
+    ops.pay = [](i32, i32 amount, i32) { return g_PayOk && g_List->Pay(amount) ? 1u : 0u; };
     return ops;
 }
 
@@ -133,6 +141,7 @@ protected:
         g_List = std::make_unique<SPlayerItemList>();
         g_List->Init(g_Player);
         g_List->SetLoaded(1);
+        g_PayOk = true;
         SSetProcessRandSeed(12345);
     }
     void TearDown() override {
@@ -158,25 +167,10 @@ protected:
     // Tables beside the sample's: gems of levels 2..4, a default base percentage of 30, shops 1, 2 and 4 (no 3), random tables 1 and
     // 3, rules of priorities 5, 1 and 3 after the sample's rule, and batch rows with a level requirement.
     void WriteExtraTables() {
-        std::string stones = orvtest::ReadFile("settings/item/stones.txt");
-        const size_t ruby = stones.find("Ruby Chip");
-        ASSERT_NE(ruby, std::string::npos);
-        std::string row = stones.substr(ruby, stones.find("\r\n", ruby) - ruby);
-        for (int lv = 2; lv <= 4; ++lv) {
-            // Columns 2 and 4 are the detail (the row number) and the level.
-            std::vector<std::string> cells;
-            for (size_t at = 0, tab;; at = tab + 1) {
-                tab = row.find('\t', at);
-                cells.push_back(row.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-                if (tab == std::string::npos) break;
-            }
-            cells[2] = cells[4] = std::to_string(lv);
-            std::string line;
-            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
-            if (stones.size() >= 2 && stones.compare(stones.size() - 2, 2, "\r\n") != 0) stones += "\r\n";
-            stones += line + "\r\n";
-        }
-        ASSERT_TRUE(orvtest::WriteFile("settings/item/stones.txt", stones));
+        CopyRows("settings/item/stones.txt", "Ruby Chip", {Stone(2), Stone(3), Stone(4)});
+        CopyRows("settings/item/material.txt", "Iron Ore", {kUninlayRune, kUnbindStone, kInheritRune});
+        ASSERT_EQ(system("sed -i 's/^item_unbind_stone_color0=.*/item_unbind_stone_color0=2/' settings/item/itemcfg.ini"),
+                  0);
         ASSERT_EQ(system("sed -i 's/^item_random_base_p_def=.*/item_random_base_p_def=30/' settings/item/itemcfg.ini"),
                   0);
         ASSERT_TRUE(orvtest::WriteFile(
@@ -209,6 +203,29 @@ protected:
                                        Tab(batch, {{"1", "-1", "0", "0", "0", "5000"},
                                                    {"2", "50", "0", "0", "5000", "8000"},
                                                    {"3", "-1", "0", "0", "5000", "10000"}})));
+    }
+    // Appends copies of the named row with the given detail (its row number), particular and level.
+    static void CopyRows(const std::string& file, const std::string& name, const std::vector<SItemTemplateId>& ids) {
+        std::string text = orvtest::ReadFile(file);
+        const size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos);
+        const std::string row = text.substr(at, text.find("\r\n", at) - at);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+        for (const SItemTemplateId& id : ids) {
+            std::vector<std::string> cells;
+            for (size_t from = 0, tab;; from = tab + 1) {
+                tab = row.find('\t', from);
+                cells.push_back(row.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+                if (tab == std::string::npos) break;
+            }
+            cells[2] = std::to_string(id.detailType);
+            cells[3] = std::to_string(id.particular);
+            cells[4] = std::to_string(id.level);
+            std::string line;
+            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+            text += line + "\r\n";
+        }
+        ASSERT_TRUE(orvtest::WriteFile(file, text));
     }
     i32 Make(const SItemTemplateId& id, i32 count = 1) {
         const i32 idx = SItemMgr::CreateItem(id, count, 0);
@@ -605,6 +622,130 @@ TEST_F(Crafting, AFailedStoneCopyTakesNothing) {
     for (i32 idx : fill) SItemMgr::DestoryItem(idx);
     EXPECT_EQ(It(sword)->Inlay(stack, -1), compound_error_no);
     EXPECT_EQ(It(stack)->GetItemCount(), 4);
+}
+
+TEST_F(Crafting, UpgradeChecksAndDegrade) {
+    const i32 sword = Give(kSword);
+    ASSERT_GE(sword, 0);
+    SItem* s = It(sword);
+    const u32 id = s->GetID();
+    g_List->SetMoney(1000, 0, 0);
+    const SItemTemplateId st = kUpStone;
+    EXPECT_EQ(g_List->ChkUpgradeExc(999, st.genre, st.detailType, st.particular, st.level, 1),
+              item_op_errortype_noequip);
+    EXPECT_EQ(g_List->ChkUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 1),
+              item_op_errortype_upgrade_nostone);
+    ASSERT_GE(Give(st, 3), 0);
+    // The rule of level 1 wants 2 stones: one is too few even with three held; four are more than held.
+    EXPECT_EQ(g_List->ChkUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 1),
+              item_op_errortype_upgrade_lessstonecnt);
+    EXPECT_EQ(g_List->ChkUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 4),
+              item_op_errortype_upgrade_lessstonecnt);
+    EXPECT_EQ(g_List->ChkUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 2), 0);
+    g_List->SetMoney(0, 0, 0);
+    EXPECT_EQ(g_List->ChkUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 2),
+              item_op_errortype_less_money);
+    // Without an avatar nothing is taken.
+    g_List->SetMoney(1000, 0, 0);
+    EXPECT_EQ(g_List->DoUpgradeExc(id, st.genre, st.detailType, st.particular, st.level, 2), 0u);
+    EXPECT_EQ(g_List->CountItemInBox(st.genre, st.detailType, st.particular, st.level), 3);
+    EXPECT_EQ(g_List->GetItemboxMoney(), 1000);
+
+    // Degrading more levels than the sword has removes them all for their gain.
+    s->ChgUpgrade(3);
+    s->SetColor(2);
+    const i32 gain = s->GetDegradeGain(3);
+    ASSERT_GT(gain, 0);
+    ASSERT_EQ(g_List->ReqDegrade(id, 9), 1u);
+    EXPECT_EQ(s->GetUpgrade(), 0);
+    EXPECT_EQ(g_List->GetItemboxBindMoney(), gain);
+    EXPECT_EQ(g_List->ReqDegrade(id, 1), 0u);
+}
+
+TEST_F(Crafting, UpgradeCoolDownAndRate) {
+    SSetUnixTimeStamp(1700000000);
+    g_List->CDUpgrade(0);
+    EXPECT_EQ(g_List->IsUpgradeCDing(), 1u);
+    EXPECT_EQ(g_List->GetUpgradeCDLength(), 300u);
+    g_List->CDUpgrade(0);
+    EXPECT_EQ(g_List->GetUpgradeCDLength(), 600u);
+    EXPECT_EQ(g_List->CDLeftTime(), 600);
+    EXPECT_EQ(g_List->IsEnableUpgrade(), 1u);  // at most 3600 s
+    SSetUnixTimeStamp(1700000000 + 5);
+    EXPECT_EQ(g_List->GetUpgradeCDCost(), 60);  // 595 s at 10 s a unit, rounded up
+    g_List->CDUpgrade(1);
+    EXPECT_EQ(g_List->GetUpgradeCDLength(), 300u);
+    const u32 start = g_List->GetUpgradeCDStart();
+    g_List->RolbackUpgradeCD(start - 1000);
+    EXPECT_EQ(g_List->GetUpgradeCDStart(), start - 1000);
+    // Long past its length: the refresh ends it (rate index 0 of the unset shared block).
+    g_List->ChkUpgradeRefresh();
+    EXPECT_EQ(g_List->IsUpgradeCDing(), 0u);
+    EXPECT_EQ(g_List->GetUpgradeRate(), 100);
+    SRefreshUnixTimeStamp();
+}
+
+TEST_F(Crafting, InlayDistilUnbindAndInheritAtTheSmith) {
+    const i32 sword = Give(kSword);
+    ASSERT_GE(sword, 0);
+    SItem* s = It(sword);
+    const u32 id = s->GetID();
+    g_List->SetMoney(1000, 0, 0);
+    const i32 gem = Give(Stone(1), 2);
+    ASSERT_EQ(g_List->DoInlay(id, It(gem)->GetID(), -1), 0);
+    EXPECT_EQ(It(gem)->GetItemCount(), 1);
+    EXPECT_EQ(g_List->GetItemboxMoney(), 1000 - 10);  // 1 x 10 x 0 used slots + 10
+    EXPECT_EQ(g_List->DoInlay(id, It(gem)->GetID(), -1), item_op_errortype_inlay_havesamestone);
+    EXPECT_EQ(s->IsBind(), 1);
+
+    // Distil without room keeps the rune and the stone.
+    const i32 rune = Give(kUninlayRune, 2);
+    ASSERT_GE(rune, 0);
+    g_List->SetRoomSize(SIR_ITEMBOX, g_List->GetRoomSize(SIR_ITEMBOX, 2));
+    EXPECT_EQ(g_List->DoDistilInlay(id, 0, It(rune)->GetID()), item_op_errortype_disinlay_noenough_bagspace);
+    EXPECT_EQ(It(rune)->GetItemCount(), 2);
+    EXPECT_FALSE(s->GetSlots().IsEmpty(0));
+    g_List->SetRoomSize(SIR_ITEMBOX, 48);
+    EXPECT_EQ(g_List->DoDistilInlay(id, 0, It(rune)->GetID()), 0);
+    EXPECT_EQ(It(rune)->GetItemCount(), 1);
+    EXPECT_TRUE(s->GetSlots().IsEmpty(0));
+
+    // Unbinding: a refused payment keeps the stones and the binding.
+    s->SetColor(0);
+    const i32 ub = Give(kUnbindStone, 3);
+    ASSERT_GE(ub, 0);
+    EXPECT_EQ(g_List->ChkUnBind(id), 0);
+    g_PayOk = false;
+    EXPECT_EQ(g_List->ReqUnBind(id), 0);
+    EXPECT_EQ(It(ub)->GetItemCount(), 3);
+    EXPECT_EQ(s->IsBind(), 1);
+    g_PayOk = true;
+    const i32 before = g_List->GetItemboxMoney();
+    ASSERT_EQ(g_List->ReqUnBind(id), 0);
+    EXPECT_EQ(s->IsBind(), 0);
+    EXPECT_EQ(s->GetUnbindCnt(), 1);
+    EXPECT_EQ(It(ub)->GetItemCount(), 1);  // two for colour 0 in this fixture
+    EXPECT_EQ(g_List->GetItemboxMoney(), before - 20);
+    EXPECT_EQ(g_List->ChkUnBind(id), item_op_errortype_unbind_isnotbind);
+
+    // Inheriting level 4 (a loss of 1) onto a fresh sword with a rune.
+    const i32 other = Give(kSword);
+    ASSERT_GE(other, 0);
+    const i32 inh = Give(kInheritRune, 1);
+    ASSERT_GE(inh, 0);
+    const u32 inhId = It(inh)->GetID();
+    EXPECT_EQ(g_List->ChkInherit(id, It(other)->GetID(), inhId), item_op_errortype_inherit_srcequip_lesslv);
+    for (i32 lv = 1; lv <= 4; ++lv) s->UpgradeLvAttrP(lv);
+    g_PayOk = false;
+    EXPECT_EQ(g_List->ReqInherit(id, It(other)->GetID(), inhId), 0);
+    EXPECT_NE(g_List->SearchID(inhId), nullptr);
+    EXPECT_EQ(s->GetUpgrade(), 4);
+    g_PayOk = true;
+    ASSERT_EQ(g_List->ReqInherit(id, It(other)->GetID(), inhId), 0);
+    EXPECT_EQ(g_List->SearchID(inhId), nullptr);
+    EXPECT_EQ(s->GetUpgrade(), 0);
+    EXPECT_EQ(It(other)->GetUpgrade(), 3);
+    EXPECT_EQ(It(other)->IsBind(), 1);
 }
 
 }  // namespace
