@@ -34,7 +34,11 @@ struct Play {
     u64 phaseUs = 0, lastMsgUs = 0, lastCastUs = 0, lastPosUs = 0, lastRunUs = 0, nextRelogUs = 0;
     u32 target = 0;      // the monster it casts at
     bool castAt = false;  // it has cast at the target
-    std::set<u32> picking;  // ground objects asked for
+    // Looting: the object it walks to and then asks for, and those it is done with.
+    u32 lootObj = 0;
+    bool asked = false;
+    u64 lootRunUs = 0;
+    std::set<u32> looted;
     // The last relog: what the bot held and where it stood; checked once back in.
     bool checking = false, itemsChecked = false, posChecked = false, died = false;
     std::multiset<ItemKey> items;
@@ -297,24 +301,37 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             }
             return false;
         }
-        // Looting: what the kill dropped is asked for; an object gone from the ground after that was taken.
-        for (auto it = pl.picking.begin(); it != pl.picking.end();) {
-            if (!v.ground.count(*it)) {
-                ++sum.pickups;
-                it = pl.picking.erase(it);
-            } else {
-                ++it;
+        // Looting: it runs to each object the kill dropped, asks for it, and counts it taken once it is gone from
+        // the ground; one it is refused (another's share) is left after a while.
+        if (pl.lootObj) {
+            if (!v.ground.count(pl.lootObj)) {
+                if (pl.asked) ++sum.pickups;
+                pl.looted.insert(pl.lootObj);
+                pl.lootObj = 0;
+            } else if (!pl.asked && now - pl.lootRunUs >= 1500000) {
+                send(SBuildScriptCall("Pickup", {static_cast<i32>(pl.lootObj)}));
+                pl.asked = true;
+            } else if (now - pl.lootRunUs >= 5000000) {
+                pl.looted.insert(pl.lootObj);
+                pl.lootObj = 0;
             }
         }
-        for (const auto& e : v.ground)
-            if (e.second.dropper == pl.target && !pl.picking.count(e.first)) {
-                send(SBuildScriptCall("Pickup", {static_cast<i32>(e.first)}));
-                pl.picking.insert(e.first);
-            }
-        if (now - pl.phaseUs > 4000000) {
-            pl.picking.clear();
+        if (!pl.lootObj)
+            for (const auto& e : v.ground)
+                if (e.second.dropper == pl.target && !pl.looted.count(e.first)) {
+                    pl.lootObj = e.first;
+                    pl.asked = false;
+                    pl.lootRunUs = now;
+                    send(SBuildRunRequest(e.second.x, e.second.y));
+                    ++sum.moves;
+                    break;
+                }
+        // Drops come a moment after the death; once none is left, back to the hunt.
+        if (!pl.lootObj && now - pl.phaseUs > 3000000) {
+            pl.looted.clear();
             pl.target = 0;
             pl.phase = kHunt;
+            runToHunt();
         }
         return false;
     };
