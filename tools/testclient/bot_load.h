@@ -7,8 +7,8 @@
 // wait for it: it logs in again until the account is free.
 // Playing bots (SBotSpec::play) also play the sample world: once the map is loaded each runs to the western
 // boars, casts its first usable skill at the nearest monster until it dies, walks to what it dropped and
-// picks it up, and
-// every relogEveryMs logs out and in again, checking that its items and its position came back.
+// picks it up, and every relogEveryMs logs out and in again, checking that its items and its position came
+// back.
 #pragma once
 #include <cstdio>
 #include <map>
