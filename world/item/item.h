@@ -206,6 +206,8 @@ struct SItemOwnerOps {
     void (*tradeChanged)(i32 player) = nullptr;
     // The item-trade event row of an item handed from giver to receiver (both pool indexes).
     void (*logTradeItem)(i32 giver, i32 receiver, const SItemTemplateId& id, const SLUUID& uuid, i32 count) = nullptr;
+    // Carries out an unlocked feature for the player (bits 1..32 of the lock mask) with its argument.
+    void (*lockAction)(i32 player, i32 bit, u32 arg) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {
@@ -357,6 +359,7 @@ public:
     u32 IsCate(i32 c) const;
     u32 IsStatMedicine() const { return IsCate(6) || IsCate(7) ? 1 : 0; }
     u32 IsInstanceLimit() const { return GetGenre() == 0 && GetDetailType() == 0 && GetLevel() == 9 ? 1 : 0; }
+    u32 NeedEquipRestore() const { return IsInstanceLimit(); }
     i32 GetArmorsetID() const;
     i32 GetEquipPartType() const;
     i32 GetEquipSubType() const;

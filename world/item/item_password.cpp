@@ -69,7 +69,6 @@ u32 SPlayerItemList::SetNewPassword(const char* clear) {
     if (!SItemPasswordMake(clear, digest)) return 0;
     std::memcpy(m_password, digest, sizeof digest);
     m_password[32] = 0;
-    m_locked = m_password[0] != 0;
     return 1;
 }
 

@@ -16,9 +16,11 @@
 #include "world/combat/numeric.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
+#include "world/item/item_compound_rule.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemlist.h"
+#include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 
@@ -107,7 +109,11 @@ i32 SItem::ChkUse(i32 player, u32 targetId, i32 param) const {
     if (!CanBeUse() || !IsMatchLevelRequirement(player)) return 0;
     if (!IsMatchProfessionRequirement(player) || !IsMatchPropertyRequirement()) return 0;
     if (!IsMatchTalentRequirement(player)) return 0;
-    // Maps carry no item limit categories yet: nothing is forbidden by the map.
+    if (SMap* map = avatar->GetMap())
+        for (i32 i = 0; i < 5; ++i) {
+            const i32 c = map->GetItemLimitCate(i);
+            if (c > 0 && IsCate(c)) return 17;
+        }
     SPlayerItemList* list = Ops().itemList(player);
     if (UseNeedTarget()) {
         if (IsNpcTarget()) {
@@ -136,14 +142,23 @@ i32 SItem::ChkUse(i32 player, u32 targetId, i32 param) const {
     SStatus* st = SStatusMgr::CreateStatus(static_cast<u32>(s), 0);
     if (!st) return 0;
     i32 r = -1;
-    if (st->HasPrecond() && !st->VarifyPrecond(avatar->GetIndex(), m_itemId, targetId)) r = 18;
-    (void)param;
+    if (st->HasPrecond()) {
+        // The status is judged on whom it would land: the avatar itself, or the target NPC.
+        SNpc* on = avatar;
+        if (!IsNoTarget() && !IsItemTarget()) on = SNpcStore::FindById(targetId);
+        if (on) st->SetOwner(on->GetIndex());
+        st->SetIntVal(0, param);
+        if (!on || !st->VarifyPrecond(avatar->GetIndex(), m_itemId, targetId)) r = 18;
+    }
     SStatusMgr::DestroyStatus(st);
     return r;
 }
 
 i32 SItem::ChkUseItemTarget(i32 player, const SItem& target) const {
-    // Target-item descriptions come with the compound rules; until then only the kind of the target counts.
+    SCompoundItemDesc desc;
+    if (!SItemCompoundRuleHelper::ParseTargetItemDesc(m_tmpl.Str(SITC_TARGET), desc) ||
+        !SItemCompoundRuleHelper::MatchDesc(target.GetPoolIndex(), desc, 1))
+        return 0;
     const SPlayerItemList* list = Ops().itemList ? Ops().itemList(player) : nullptr;
     const SItemSlotSet& slots = target.GetSlots();
     switch (GetParticular()) {

@@ -24,7 +24,6 @@ constexpr i32 kDefaultStoreSize = 48;
 constexpr u32 kFixTaskVal = 1;
 constexpr i32 kFixTaskBit = 21;
 constexpr u32 kFixLifetime = 604800;
-constexpr i32 kThrowLockBit = 64;
 
 const SItemOwnerOps& Ops() { return SGetItemOwnerOpsInstalled(); }
 u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
@@ -79,8 +78,8 @@ void SPlayerItemList::Init(int ownerPoolIndex) {
     m_owner = ownerPoolIndex;
     m_iter = m_index.end();
     m_stoneFeedCnt = 0;
-    m_lockMask = 0;
-    m_locked = 0;
+    m_lockMask = m_lockState = lock_all;
+    m_pwdFails = m_pwdRefused = m_pwdRefusedAt = 0;
     for (i32& e : m_equip) e = -1;
     const i32 box = Ops().cfg ? Ops().cfg(SILC_BOX_INITSIZE) : -1;
     const i32 store = Ops().cfg ? Ops().cfg(SILC_STORE_INITSIZE) : -1;
@@ -105,6 +104,7 @@ void SPlayerItemList::Init(int ownerPoolIndex) {
     m_upgradeCdStart = m_upgradeCdLength = 0;
     m_pendingAction = -1;
     m_pendingArg = 0;
+    m_lockRef[0] = m_lockRef[1] = m_lockRef[2] = -1;
     m_opItem = m_removedItem = nullptr;
 }
 
@@ -917,10 +917,9 @@ u32 SPlayerItemList::Throw(u32 itemId) {
     const i32 idx = e->second.index;
     SItem* it = SGetItemByIndex(idx);
     if (!it) return 0;
-    if (m_locked && (m_lockMask & kThrowLockBit) && it->GetLogLevel() >= LogLvMin()) {
+    if (IsLocked(lock_throw) && it->GetLogLevel() >= LogLvMin()) {
         // Thrown once the player unlocks.
-        m_pendingAction = kThrowLockBit;
-        m_pendingArg = itemId;
+        SetThrowItemCallBack(itemId);
         return 0;
     }
     if (!it->CurDiscardable() || !Remove(itemId, 4)) return 0;

@@ -445,31 +445,73 @@ public:
     // The header times of the blob.
     u32 GetStoneFeedTime() const { return m_stoneFeedTime; }
     void SetStoneFeedTime(u32 t) { m_stoneFeedTime = t; }
+    // The item to put back on when the temporary item that displaced it is taken off; 0 none.
+    u32 GetRestoreId() const { return m_restoreId; }
     u32 GetUpgradeCDStart() const { return m_upgradeCdStart; }
     u32 GetUpgradeCDLength() const { return m_upgradeCdLength; }
     void SetUpgradeCD(u32 start, u32 length) { m_upgradeCdStart = start, m_upgradeCdLength = length; }
 
     // ---- protection password and locks ----
-    // The item protection password as stored (a tagged salted digest, or a legacy clear value), the lock
-    // switch and the lock mask.
+    // Feature bits of the lock mask, the lock state and the pending action; a full mask is 127.
+    enum SPwdLockMaskType : i32 {
+        lock_store = 1,
+        lock_trade = 2,
+        lock_mail = 4,
+        lock_auction = 8,
+        lock_sale = 16,
+        lock_ibtrade = 32,
+        lock_throw = 64,
+        lock_all = 127,
+    };
+    // The item protection password as stored (a tagged salted digest, or a legacy clear value).
     const char* GetPassword() const { return m_password; }
-    void SetPassword(const char* stored) {
-        std::memset(m_password, 0, sizeof m_password);
-        if (stored) std::memcpy(m_password, stored, strnlen(stored, sizeof m_password - 1));
-    }
-    // Stores a new password as a salted digest (an empty one clears it and the lock); 0 when no salt could be
-    // had (nothing changed).
+    // Takes the stored form loaded with the base row (its first 31 characters).
+    void SetPwd(const char* stored);
+    u32 IsProtectPwdExist() const { return m_password[0] != 0 ? 1 : 0; }
+    // Stores a new password as a salted digest (an empty one clears it); 0 when no salt could be had
+    // (nothing changed). Leaves the lock state alone.
     u32 SetNewPassword(const char* clear);
     // 1 when no password is set or clear matches (compared in constant time); a value kept in the clear from
     // before is replaced by its digest at the first good check.
     u32 CheckPassword(const char* clear);
-    u32 IsLocked() const { return m_locked; }
-    void SetLock(u32 on) { m_locked = on ? 1 : 0; }
-    i32 GetLockMask() const { return m_lockMask; }
-    void SetLockMask(i32 mask) { m_lockMask = mask; }
+    // 1 when a password is set and the bit is in both the lock mask and the lock state.
+    u32 IsLocked(i32 bit) const;
+    u32 GetLockMask() const { return m_lockMask; }
+    u32 GetLockState() const { return m_lockState; }
+    // The lock state becomes the mask (on) or 0, and "BoxPS" (2 x on + password set) is sent.
+    void SwitchLock(u32 on);
+    // "BoxPS" with the state as it is.
+    void SendProtectState(u32 on) const;
+    // A different mask becomes both the mask and the state, and "SyncLMV" is sent; an equal one changes nothing.
+    void SetLockMaskVal(u32 mask);
+    // Sets (on nonzero) or clears the bits of a client lock type 0..5; other types leave the mask as it is.
+    void ReqChgLockUIState(i32 type, i32 on);
+    // The client's password operations; a wrong password is answered with item message 12 (13 for a change),
+    // and after five wrong ones in a row every try is refused for a minute, the right one too.
+    void ReqResetPwd(const char* oldText, const char* newText);
+    void ReqUnlock(const char* text);
+    void ReqOpenProtectSetting(const char* text);
+    // Asks the client for the password ("OpenUnlock").
+    void OpenUnlock() const;
+    // A locked feature waits for the password: it becomes the pending action (replacing an earlier one), the
+    // avatar's position is its reference point, and the client is asked to unlock.
+    void SetOpenStoreCallback() { Defer(lock_store, 0); }
+    void SetOpenTradeCallback(u32 targetPlayerId) { Defer(lock_trade, targetPlayerId); }
+    void SetOpenMailCallback() { Defer(lock_mail, 0); }
+    void SetOpenAuctionCallback() { Defer(lock_auction, 0); }
+    void SetOpenSaleCallback(u32 arg) { Defer(lock_sale, arg); }
+    void SetOpenIBTradeCallBack(u32 arg) { Defer(lock_ibtrade, arg); }
+    void SetThrowItemCallBack(u32 itemId) { Defer(lock_throw, itemId); }
+    // Unlocks the pending feature until the player leaves (or the lock or mask changes) and carries it out.
+    void DoLockCallback();
+    // Each avatar move: a pending action is dropped once the avatar is more than 800 units from where it
+    // was deferred.
+    void OnMove();
     // The pending unlock action (a feature bit, -1 none) and its argument.
     i32 GetPendingAction() const { return m_pendingAction; }
     u32 GetPendingArg() const { return m_pendingArg; }
+    // The clock of the password refusal window (milliseconds); tests hand in their own, null restores it.
+    static void SetLockClock(u32 (*clock)());
 
     // ---- item uses ----
     // Uses an item of the item box or the task box on the target: after its action time as a delayed action
@@ -496,6 +538,11 @@ public:
     void LoopGroupCoolDown();
     void SyncGroupCDAdd(i32 group, u32 durationMs) const;
     void SyncGroupCDDel(i32 group) const;
+
+    // Spends one use of a usable, unexpired item of the category (the first in id order; with checkUnlimited
+    // nothing is spent and 1 returned when such an item has unlimited uses, else the last is spent); an item
+    // used up goes. The use's result, 0 when no item fits.
+    u32 CostItemCateTimes(i32 category, u32 checkUnlimited);
 
     // ---- script helpers ----
     // With skip 0, uses the item of that template with the least durability in the item box.
@@ -526,10 +573,14 @@ public:
     // check or the payment fails. 1 when repaired.
     u32 Repaire(u32 itemId);
 
-    // ---- the owners' ends of paid operations; renewals and treasures are counted until their rules land ----
+    // ---- the owners' ends of paid operations; treasures are counted until their rules land ----
     // Feeding a stone gives nothing in this system.
     void DoFeedStone(u32, int) {}
-    void DoItemRenew(u32, int) { ++m_paidOps; }
+    // A paid renewal of kind 0..2: the item's expiry moves to now + "item_renew_methord_time_%d" days, or
+    // goes (no expiry) when that setting is -1. 0 when the item is not held or the kind is unknown.
+    u32 DoItemRenew(u32 itemId, int kind);
+    // The client's renewal request goes through the premium agent; nothing happens here.
+    void ReqRenew(u32, int) {}
     void OnGainTreasureItems(int, int) { ++m_paidOps; }
     u32 GetPaidOps() const { return m_paidOps; }
 
@@ -620,6 +671,10 @@ private:
     void OnPlaceChanged(i32 type) const;
     i32 FindInSellBox(u32 oldest) const;
     void SendGroupCD(u8 op, i32 group, u32 durationMs) const;
+    void Defer(i32 bit, u32 arg);
+    // The password check of the client's operations, with the refusal window; sends failMsg when refused.
+    u32 PwdAccepted(const char* text, i32 failMsg);
+    void SendLockCall(const char* name, const i32* value, const u32* uvalue) const;
 
     i32 m_owner = -1;
     i32 m_equip[itempart_num];
@@ -635,10 +690,14 @@ private:
     u32 m_upgradeCdStart = 0;
     u32 m_upgradeCdLength = 0;
     char m_password[33] = {};
-    u32 m_locked = 0;
-    i32 m_lockMask = 0;
+    u32 m_lockMask = lock_all;
+    u32 m_lockState = lock_all;
     i32 m_pendingAction = -1;
     u32 m_pendingArg = 0;
+    i32 m_lockRef[3] = {-1, -1, -1};
+    u32 m_pwdFails = 0;
+    u32 m_pwdRefusedAt = 0;
+    u32 m_pwdRefused = 0;
     SItem* m_opItem = nullptr;
     SItem* m_removedItem = nullptr;
     u32 m_paidOps = 0;

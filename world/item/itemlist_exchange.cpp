@@ -101,6 +101,8 @@ u32 SPlayerItemList::Equip(const SItemPos& pos, i32 part) {
         }
         auto oe = m_index.find(old->GetID());
         if (oe != m_index.end()) oe->second = {old->GetPoolIndex(), pos.type, pos.x, pos.y};
+        // A temporary item remembers what it displaced, to put that back on when it goes.
+        if (it->NeedEquipRestore() && m_restoreId == 0) m_restoreId = old->GetID();
     }
     if (it->IsEquipBind() && !it->IsBind()) it->ChgAutoSyncAttr(SISA_BIND, 1);
     e->second = {idx, pos_equip, part, 0};

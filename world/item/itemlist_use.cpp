@@ -1,6 +1,7 @@
 // Using an item of a player's bag, and the cool-down groups that usable items share.
 #include <cstring>
 
+#include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
 #include "platform/time.h"
@@ -54,11 +55,15 @@ u32 SPlayerItemList::EatMecidine(u32 itemId, u32 target, i32 arg) {
     if (e->second.type != pos_room_itembox && e->second.type != pos_room_taskbox) return 0;
     const SItem* it = SGetItemByIndex(e->second.index);
     if (!it || ChkUseItem(e->second.index, target, arg) != -1) return 0;
+    const i32 action = it->GetTemplate().Int(SITC_USEACTION);
     if (it->GetActionTime() >= 1 && Ops().delayUse) {
         if (!Ops().delayUse(m_owner, it->GetActionTime(), itemId, target)) return 0;
     } else {
         DirectEatMecidineLocal(e, target, arg);
     }
+    // The entry may be gone with the item: the action comes from the template.
+    avatar = Ops().avatar(m_owner);
+    if (avatar) avatar->OnTakeDrug(action);
     return 1;
 }
 
@@ -141,6 +146,41 @@ void SPlayerItemList::SendGroupCD(u8 op, i32 group, u32 durationMs) const {
     std::memcpy(m + 2, &group, 4);
     std::memcpy(m + 6, &durationMs, 4);
     SSendMsgToPlayer(m_owner, m, sizeof m, 0);
+}
+
+// ---- spending by category ----
+
+u32 SPlayerItemList::CostItemCateTimes(i32 category, u32 checkUnlimited) {
+    SItem* chosen = nullptr;
+    for (const auto& e : m_index) {
+        SItem* it = SGetItemByIndex(e.second.index);
+        if (!it || it->GetID() != e.first || !it->IsCate(category) || !it->CanBeUse() || it->IsOverdate()) continue;
+        if (!checkUnlimited) {
+            chosen = it;
+            break;
+        }
+        if (it->GetTemplate().Int(SITC_USE_TIMES) < 0) return 1;
+        chosen = it;
+    }
+    if (!chosen) return 0;
+    const u32 result = chosen->DoUse(m_owner);
+    if (chosen->GetItemCount() > 0) return result;
+    const i32 idx = chosen->GetPoolIndex();
+    if (chosen->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, 43, 0);
+    if (Remove(chosen->GetID(), 1)) SItemMgr::DestoryItem(idx);
+    return result;
+}
+
+// ---- renewals ----
+
+u32 SPlayerItemList::DoItemRenew(u32 itemId, int kind) {
+    SItem* it = SearchID(itemId);
+    const SItemCfg* c = SGetItemCfg();
+    if (!it || !c || kind < 0 || kind > 2) return 0;
+    const i32 days = c->Int(SICS_COMMON, SICK_RENEW_TIME_0 + kind);
+    const i64 until = days == -1 ? 0 : SUnixTimeStamp() + static_cast<i64>(days) * 86400;
+    it->ChgAutoSyncAttr(SISA_EXPIRY, static_cast<i32>(static_cast<u32>(until)));
+    return 1;
 }
 
 // ---- script helpers ----

@@ -51,6 +51,9 @@ public:
     // The shop's end of a purchase (result 0 success) and of a smelting; the stand-in keeps the last result.
     void OnCostIBResult(int result, int, const SLUUID&, unsigned int) { m_lastResult = result, ++m_results; }
     void SmeltGoldCallback(unsigned int, int, int) { ++m_results; }
+    // Opens the real-money shop for the client; the stand-in keeps the parameter.
+    void NotifyOpenRealMoneyShop(int param) { m_openedShop = param; }
+    int GetOpenedShop() const { return m_openedShop; }
     int GetLastResult() const { return m_lastResult; }
     u32 GetResults() const { return m_results; }
 
@@ -58,4 +61,5 @@ private:
     i32 m_owner = -1;
     int m_lastResult = -1;
     u32 m_results = 0;
+    int m_openedShop = -1;
 };

@@ -122,6 +122,7 @@ i32 SMap::GetMapActivityId() const { return Col(m_template, SMTC_ACTIVITY_AUTOCH
 i32 SMap::AILimit() const { return Col(m_template, SMTC_EF_NPCFINDLIMIT); }
 u32 SMap::NeedPvpBalance() const { return Col(m_template, SMTC_PVPRULE_USE) == 1 ? 1 : 0; }
 i32 SMap::GetSkillLimitCate(i32 n) const { return n >= 0 && n < 5 ? Col(m_template, SMTC_SKILL_LIMIT_CATE_0 + n) : 0; }
+i32 SMap::GetItemLimitCate(i32 n) const { return n >= 0 && n < 5 ? Col(m_template, SMTC_ITEM_LIMIT_CATE_0 + n) : 0; }
 
 u32 SGetMapRevivePos(u32 templateId, i32 row, SWorldPos& out) {
     const SMapReviveCfg* rev = SGetMapReviveCfg(templateId);

@@ -251,6 +251,8 @@ public:
     u32 NeedPvpBalance() const;
     // The forbidden skill category n (0..4); 0 outside.
     i32 GetSkillLimitCate(i32 n) const;
+    // The forbidden item category n (0..4); 0 outside.
+    i32 GetItemLimitCate(i32 n) const;
 
     void SetInstanceId(u32 id) { m_instance = id; }
     void SetShrData(SCenterInstanceShrData* shr) { m_shr = shr; }

@@ -470,6 +470,8 @@ public:
     void ForceDodge(u32 dir, u32 dodgeDirection, u32 dodgeType);
     // The step animation of direction 0-3 as a special action; whether it exists.
     u32 Step(u32 direction);
+    // Plays an item's use action while standing or running: -1 the default drinking action, -2 none.
+    void OnTakeDrug(i32 action);
     void ChkAgreeClientPos(const SLogicVector& pos) { m_action.ChkClientRunPos(pos); }
     void FlyToWithSpeed(const SLogicVector& dest, i32 speed) {
         if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);

@@ -238,3 +238,11 @@ u32 SNpc::Step(u32 direction) {
     m_action.ForceSpecial(act, 0, 1, 1, 65536, 0, 1, 0, 1, 0);
     return 1;
 }
+
+void SNpc::OnTakeDrug(i32 action) {
+    const u32 doing = m_action.GetCurDoing();
+    if ((doing != npcdo_stand && doing != npcdo_run) || action == -2) return;
+    if (action == -1) action = IsFightState() || !GetActData(250) ? 108 : 250;
+    if (action < 0 || !GetActData(static_cast<u32>(action))) return;
+    m_action.ForceSpecial(static_cast<u32>(action), 0, 1, 1, static_cast<u32>(-1), 1, 1, 100, 1, 1);
+}

@@ -607,6 +607,7 @@ void SPlayer::OnMove() {
     m_trade.OnMove();
     m_dialogue.OnMove();
     m_prayer.OnMove();
+    m_itemList.OnMove();
     m_moved = 1;
 }
 
@@ -856,6 +857,34 @@ void OwnerRepaired(i32 player, i32 item) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTask().OnPlayerRepaire(SGetItemByIndex(item));
 }
 
+// The feature the player unlocked with the item password.
+void OwnerLockAction(i32 player, i32 bit, u32 arg) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return;
+    switch (bit) {
+        case SPlayerItemList::lock_store:
+            p->GetSvrUIState().OpenRepository();
+            break;
+        case SPlayerItemList::lock_trade:
+            p->GetTrade().Request(arg);
+            break;
+        case SPlayerItemList::lock_mail:
+            p->GetSvrUIState().OpenMail();
+            break;
+        case SPlayerItemList::lock_auction:
+            p->GetSvrUIState().OpenAuction();
+            break;
+        case SPlayerItemList::lock_sale:
+            p->GetSvrUIState().OpenSale(arg);
+            break;
+        case SPlayerItemList::lock_ibtrade:
+            p->GetIBShopAgent().NotifyOpenRealMoneyShop(static_cast<i32>(arg));
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 SItemOwnerOps SGetItemOwnerOps() {
@@ -897,6 +926,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.logTradeItem = OwnerLogTradeItem;
     ops.delayUse = OwnerDelayUse;
     ops.spyUse = OwnerSpyUse;
+    ops.lockAction = OwnerLockAction;
     return ops;
 }
 

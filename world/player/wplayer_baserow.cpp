@@ -162,9 +162,9 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     SPlayerItemList& items = p->m_itemList;
     items.SetMoney(static_cast<i32>(b.money[0]), static_cast<i32>(b.money[1]), 0);
     items.SetBindMoney(static_cast<i32>(b.money[2]), static_cast<i32>(b.money[3]));
-    items.SetPassword(b.password);
-    items.SetLock(b.password[0] != 0);
-    items.SetLockMask(b.lockMask);
+    items.SetPwd(b.password);
+    items.SwitchLock(items.IsProtectPwdExist());
+    items.SetLockMaskVal(static_cast<u32>(b.lockMask));
     // 5.
     p->m_battleMan.ChgGiftScore(b.giftScore, 0);
     p->ChgSyncAttr(SPAA_VOUCHER, b.voucher);
@@ -337,7 +337,7 @@ u32 SWPlayerDBMgr::SaveBaseData(u8* ctx, u32 len) {
                p->m_fatigue.GetTotal(), p->m_fatigue.GetRefillTime(), it.GetPassword(),
                p->m_battleMan.GetGiftScore(), U(p->GetAttr(SPAA_BINDIB)), p->m_fatigue.GetDropVal(),
                npc->GetWeaponEnergy(), npc->GetCompoundBase(SNCA_WEAPONENERGY_REC), p->m_exp.GetHistoryB(),
-               p->m_exp.GetHistoryA(), it.GetLockMask(), p->GetAttr(SPAA_ENERGY),
+               p->m_exp.GetHistoryA(), static_cast<i32>(it.GetLockMask()), p->GetAttr(SPAA_ENERGY),
                static_cast<u32>(p->m_prayer.GetCurSeledPrayItemIdx()), p->GetAttr(SPAA_VOUCHER), ctx, len, p->GetDBIndex())
                ? 1
                : 0;

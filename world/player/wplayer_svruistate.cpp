@@ -15,9 +15,6 @@ namespace {
 // Squared distance beyond which a move closes the open window (1024 units).
 constexpr i64 kCloseDistance2 = 1048576;
 
-// The item password lock's functions of the four openers with a lock.
-constexpr i32 kLockStore = 0x1, kLockMail = 0x4, kLockAuction = 0x8, kLockSale = 0x10;
-
 void UseFunc(SPlayer* p, unsigned func) {
     if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->UseFunc(func, p->GetLevel());
 }
@@ -26,11 +23,6 @@ void UseFunc(SPlayer* p, unsigned func) {
 SPlayer* Player(i32 owner) {
     SPlayer* p = SGetPlayerByIndex(owner);
     return p && p->GetNpc() ? p : nullptr;
-}
-
-u32 Locked(SPlayer* p, i32 mask) {
-    const SPlayerItemList& items = p->GetItemList();
-    return items.IsLocked() && (items.GetLockMask() & mask) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -118,7 +110,10 @@ void SWPlayerSvrUIState::CurUINoMoveInterrupt() {
 void SWPlayerSvrUIState::OpenSale(u32 shop) {
     SPlayer* p = Player(m_owner);
     // An open stall of the player's own blocks the shop.
-    if (!p || m_kind == SPSUI_USERSALE || Locked(p, kLockSale)) return;
+    if (!p || m_kind == SPSUI_USERSALE) return;
+    // Behind the item password: reopened once it is given.
+    SPlayerItemList& items = p->GetItemList();
+    if (items.IsLocked(SPlayerItemList::lock_sale)) return items.SetOpenSaleCallback(shop);
     Open(SPSUI_SALE);
     p->GetBuySell().OpenSale(shop);
     UseFunc(p, 6);
@@ -126,7 +121,8 @@ void SWPlayerSvrUIState::OpenSale(u32 shop) {
 
 void SWPlayerSvrUIState::OpenRepository() {
     SPlayer* p = Player(m_owner);
-    if (!p || Locked(p, kLockStore)) return;
+    if (!p) return;
+    if (p->GetItemList().IsLocked(SPlayerItemList::lock_store)) return p->GetItemList().SetOpenStoreCallback();
     Open(SPSUI_REPOSITORY);
     UseFunc(p, 1);
     SPlayerClientCall("OpenRepository").SendToIndex(m_owner);
@@ -134,7 +130,8 @@ void SWPlayerSvrUIState::OpenRepository() {
 
 void SWPlayerSvrUIState::OpenMail() {
     SPlayer* p = Player(m_owner);
-    if (!p || Locked(p, kLockMail)) return;
+    if (!p) return;
+    if (p->GetItemList().IsLocked(SPlayerItemList::lock_mail)) return p->GetItemList().SetOpenMailCallback();
     Open(SPSUI_MAIL);
     UseFunc(p, 0);
     SPlayerClientCall("OpenMail").SendToIndex(m_owner);
@@ -142,7 +139,8 @@ void SWPlayerSvrUIState::OpenMail() {
 
 void SWPlayerSvrUIState::OpenAuction() {
     SPlayer* p = Player(m_owner);
-    if (!p || Locked(p, kLockAuction)) return;
+    if (!p) return;
+    if (p->GetItemList().IsLocked(SPlayerItemList::lock_auction)) return p->GetItemList().SetOpenAuctionCallback();
     Open(SPSUI_AUCTION);
     UseFunc(p, 2);
     SPlayerClientCall("OpenAuction").SendToIndex(m_owner);

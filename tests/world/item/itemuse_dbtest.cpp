@@ -14,6 +14,7 @@
 #include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 
 namespace {
@@ -193,3 +194,190 @@ TEST_F(ItemUseDb, HitsWearOneWornPartAndRepairsAreCharged) {
 }
 
 }  // namespace
+
+// ---- the item protection password and the locks it guards ----
+
+u32 g_lockNow = 1000;
+u32 LockNow() { return g_lockNow; }
+
+class ItemLockDb : public ItemUseDb {
+protected:
+    void SetUp() override {
+        ItemUseDb::SetUp();
+        g_lockNow = 1000;
+        SPlayerItemList::SetLockClock(LockNow);
+        // The role's base row keeps what an earlier test stored: start without a password, all masked.
+        OnWorld([&] {
+            Items().SetPwd("");
+            Items().SwitchLock(0);
+            Items().SetLockMaskVal(127);
+        });
+        Forget();
+    }
+    void TearDown() override {
+        SPlayerItemList::SetLockClock(nullptr);
+        ItemUseDb::TearDown();
+    }
+    // The script calls of one name since the last Forget, as "Name(v,...)".
+    std::vector<std::string> Calls(const std::string& name) {
+        std::vector<std::string> out;
+        for (const std::string& c : ScriptCalls(conns[0]))
+            if (c.compare(0, name.size() + 1, name + "(") == 0) out.push_back(c);
+        return out;
+    }
+    i32 LastMsg() { return SGetLastItemMsg(p->GetPoolIndex()); }
+    // A blade in the bag whose removal is logged, so that throwing it is guarded.
+    u32 GuardedBlade() {
+        EXPECT_EQ(Items().Add(0, 16, 1, 0, 1, 1, nullptr), 1u);
+        SItem* b = Items().FindInItemBox(0, 16, 1, 0);
+        if (!b) return 0;
+        b->SetSpecialFlag(SISF_ALWAYS_LOG, 1);
+        return b->GetID();
+    }
+    const std::string k31 = std::string(31, 'a');
+};
+
+TEST_F(ItemLockDb, PasswordIsSetWithinThirtyOneCharactersChangedOnlyWithTheOldAndCleared) {
+    OnWorld([&] {
+        // No password: nothing is locked, whatever the mask.
+        EXPECT_EQ(Items().GetLockMask(), 127u);
+        for (i32 bit = 1; bit <= 64; bit <<= 1) EXPECT_EQ(Items().IsLocked(bit), 0u) << bit;
+        Items().ReqResetPwd("", (k31 + "b").c_str());
+        EXPECT_EQ(LastMsg(), 14);
+        EXPECT_EQ(Items().IsProtectPwdExist(), 0u);
+        Items().ReqResetPwd("", k31.c_str());
+        EXPECT_EQ(LastMsg(), -1);
+        EXPECT_EQ(Items().IsProtectPwdExist(), 1u);
+        // Only the salted digest is kept.
+        EXPECT_EQ(std::string(Items().GetPassword()).find("aaaa"), std::string::npos);
+        for (i32 bit = 1; bit <= 64; bit <<= 1) EXPECT_EQ(Items().IsLocked(bit), 1u) << bit;
+        struct {
+            const char* oldText;
+            const char* newText;
+            i32 msg;
+        } refused[] = {{"", "next", 13}, {"wrong", "next", 13}, {nullptr, "next", 13}, {k31.c_str(), nullptr, 14}};
+        for (const auto& c : refused) {
+            Items().ReqResetPwd(c.oldText, c.newText);
+            EXPECT_EQ(LastMsg(), c.msg) << (c.oldText ? c.oldText : "(null)");
+        }
+        Items().ReqResetPwd(k31.c_str(), "");
+        EXPECT_EQ(LastMsg(), -1);
+        EXPECT_EQ(Items().IsProtectPwdExist(), 0u);
+        EXPECT_EQ(Items().IsLocked(1), 0u);
+    });
+    Pass();
+    EXPECT_EQ(Calls("BoxPS"), (std::vector<std::string>{"BoxPS(3)", "BoxPS(0)"}));
+}
+
+TEST_F(ItemLockDb, LockTypesSwitchTheirBitsAndAnEqualMaskSendsNothing) {
+    OnWorld([&] {
+        Items().SetLockMaskVal(0);
+        struct {
+            i32 type, on;
+            u32 mask;
+        } steps[] = {{4, 1, 96}, {5, 0, 32}, {2, 1, 44}, {9, 1, 44}, {1, 0, 44}, {0, 1, 45}, {3, 1, 61}};
+        for (const auto& s : steps) {
+            Items().ReqChgLockUIState(s.type, s.on);
+            EXPECT_EQ(Items().GetLockMask(), s.mask) << s.type;
+            EXPECT_EQ(Items().GetLockState(), s.mask) << s.type;
+        }
+    });
+    Pass();
+    EXPECT_EQ(Calls("SyncLMV"),
+              (std::vector<std::string>{"SyncLMV(0)", "SyncLMV(96)", "SyncLMV(32)", "SyncLMV(44)", "SyncLMV(45)",
+                                        "SyncLMV(61)"}));
+}
+
+TEST_F(ItemLockDb, ALockedActionWaitsForThePasswordAndOnlyTheLastOneRuns) {
+    u32 blade = 0;
+    OnWorld([&] {
+        Items().ReqResetPwd("", "secret");
+        blade = GuardedBlade();
+        ASSERT_NE(blade, 0u);
+        // The store waits; a throw asked for next replaces it.
+        p->GetSvrUIState().OpenRepository();
+        EXPECT_EQ(Items().GetPendingAction(), 1);
+        EXPECT_EQ(Items().Throw(blade), 0u);
+        EXPECT_EQ(Items().GetPendingAction(), 64);
+        EXPECT_NE(Items().SearchID(blade), nullptr);
+        Items().ReqUnlock("wrong");
+        EXPECT_EQ(LastMsg(), 12);
+        EXPECT_NE(Items().SearchID(blade), nullptr);
+    });
+    Pass();
+    EXPECT_EQ(Calls("OpenUnlock").size(), 2u);
+    Forget();
+    OnWorld([&] {
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(LastMsg(), -1);
+        EXPECT_EQ(Items().SearchID(blade), nullptr);
+        EXPECT_EQ(Items().GetPendingAction(), -1);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+        // Throwing stays unlocked until the lock is switched again; the store is still locked.
+        EXPECT_EQ(Items().IsLocked(64), 0u);
+        EXPECT_EQ(Items().IsLocked(1), 1u);
+        p->GetSvrUIState().OpenRepository();
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_REPOSITORY);
+        Items().SwitchLock(1);
+        EXPECT_EQ(Items().IsLocked(64), 1u);
+    });
+    Pass();
+    EXPECT_EQ(Calls("OpenRepository").size(), 1u);
+}
+
+TEST_F(ItemLockDb, FiveWrongPasswordsRefuseEveryTryForAMinute) {
+    OnWorld([&] {
+        Items().ReqResetPwd("", "secret");
+        // A right one in between starts the count anew.
+        for (int i = 0; i < 4; ++i) Items().ReqUnlock("bad");
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(LastMsg(), -1);
+        // The three operations count together.
+        Items().ReqUnlock("bad");
+        Items().ReqOpenProtectSetting("bad");
+        Items().ReqResetPwd("bad", "x");
+        Items().ReqUnlock("");
+        Items().ReqOpenProtectSetting(nullptr);
+        Items().SetOpenMailCallback();
+        g_lockNow += 59999;
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(LastMsg(), 12);
+        Items().ReqResetPwd("secret", "x");
+        EXPECT_EQ(LastMsg(), 13);
+        EXPECT_EQ(Items().GetPendingAction(), 4);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+        g_lockNow += 1;
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(LastMsg(), -1);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_MAIL);
+        Items().ReqOpenProtectSetting("secret");
+    });
+    Pass();
+    EXPECT_EQ(Calls("OpenPS"), std::vector<std::string>{"OpenPS()"});
+    EXPECT_EQ(Calls("OpenMail").size(), 1u);
+}
+
+TEST_F(ItemLockDb, APendingActionIsDroppedBeyondEightHundredUnitsOfWhereItWasAsked) {
+    OnWorld([&] {
+        Items().ReqResetPwd("", "secret");
+        SNpc* a = p->GetNpc();
+        a->SetPos(5000, 5000, 0);
+        Items().SetOpenAuctionCallback();
+        // 700 units, then exactly 800 twice: still waiting.
+        struct {
+            i32 x, y, z;
+        } moves[] = {{5700, 5000, 0}, {5000, 5480, 640}, {4200, 5000, 0}};
+        for (const auto& m : moves) {
+            a->SetPos(m.x, m.y, m.z);
+            Items().OnMove();
+        }
+        EXPECT_EQ(Items().GetPendingAction(), 8);
+        a->SetPos(5801, 5000, 0);
+        p->OnMove();
+        EXPECT_EQ(Items().GetPendingAction(), -1);
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+    });
+}

@@ -376,8 +376,8 @@ TEST_F(PlayerActs, OpeningTheMailBoxClosesTheShopAndMovingFarClosesTheWindow) {
 
     // The item password lock on the warehouse keeps it shut; the mail box is not covered.
     OnWorld([&] {
-        p->GetItemList().SetLock(1);
-        p->GetItemList().SetLockMask(0x1);
+        ASSERT_EQ(p->GetItemList().SetNewPassword("pw"), 1u);
+        p->GetItemList().SetLockMaskVal(0x1);
         Ui().OpenRepository();
         EXPECT_EQ(Ui().GetCurUIType(), SPSUI_NONE);
         Ui().OpenMail();

@@ -33,7 +33,7 @@ TEST(ItemPassword, ClearValueIsUpgradedAtTheFirstGoodCheck) {
     SPlayerItemList list;
     list.Init(0);
     EXPECT_EQ(list.CheckPassword("anything"), 1u);
-    list.SetPassword("old-clear");
+    list.SetPwd("old-clear");
     EXPECT_EQ(list.CheckPassword("wrong"), 0u);
     EXPECT_STREQ(list.GetPassword(), "old-clear");
     EXPECT_EQ(list.CheckPassword("old-clear"), 1u);
@@ -41,7 +41,7 @@ TEST(ItemPassword, ClearValueIsUpgradedAtTheFirstGoodCheck) {
     EXPECT_EQ(list.CheckPassword("old-clear"), 1u);
     EXPECT_EQ(list.CheckPassword("wrong"), 0u);
     ASSERT_EQ(list.SetNewPassword("next"), 1u);
-    EXPECT_EQ(list.IsLocked(), 1u);
+    EXPECT_EQ(list.IsProtectPwdExist(), 1u);
     EXPECT_EQ(list.CheckPassword("next"), 1u);
     EXPECT_EQ(list.CheckPassword("old-clear"), 0u);
 }
