@@ -67,6 +67,11 @@ protected:
                                        "[abrade_repair]\r\nabrade_repair_factor=50\r\n"
                                        "abrade_repair_maxdur_dropfactor=30\r\n"));
         ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "Abrade"), 1);
+        // The sample's item settings with renewal kind 2 lifting the expiry.
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/item/itemcfg.ini settings/item/ && sed -i "
+                         "'s/^item_renew_methord_time_2=[0-9]*/item_renew_methord_time_2=-1/' settings/item/itemcfg.ini"),
+                  0);
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_abrade_hit_cnt=3\r\n"));
     }
@@ -194,6 +199,32 @@ TEST_F(ItemUseDb, HitsWearOneWornPartAndRepairsAreCharged) {
 }
 
 }  // namespace
+
+TEST_F(ItemUseDb, CategoryCostsSpendOneUseAndRenewalsMoveTheExpiry) {
+    OnWorld([&] {
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 2, 1, nullptr), 1u);
+        const u32 id = Items().FindInItemBox(1, 1, 0, 0)->GetID();
+        // The potion is of category 6 only.
+        EXPECT_EQ(Items().CostItemCateTimes(7, 0), 0u);
+        EXPECT_EQ(Items().CostItemCateTimes(6, 0), 1u);
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 1);
+        EXPECT_EQ(Items().CostItemCateTimes(6, 1), 1u);
+        EXPECT_EQ(Items().SearchID(id), nullptr);
+        EXPECT_EQ(Items().CostItemCateTimes(6, 0), 0u);
+
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 1, 1, nullptr), 1u);
+        SItem* it = Items().FindInItemBox(1, 1, 0, 0);
+        const i64 now = SUnixTimeStamp();
+        ASSERT_EQ(Items().DoItemRenew(it->GetID(), 1), 1u);
+        const i64 until = static_cast<u32>(it->GetAttr(SISA_EXPIRY));
+        EXPECT_GE(until, now + 30 * 86400);
+        EXPECT_LE(until, now + 30 * 86400 + 5);
+        ASSERT_EQ(Items().DoItemRenew(it->GetID(), 2), 1u);
+        EXPECT_EQ(it->GetAttr(SISA_EXPIRY), 0);
+        EXPECT_EQ(Items().DoItemRenew(it->GetID(), 3), 0u);
+        EXPECT_EQ(Items().DoItemRenew(it->GetID() + 1000, 0), 0u);
+    });
+}
 
 // ---- the item protection password and the locks it guards ----
 
@@ -380,4 +411,26 @@ TEST_F(ItemLockDb, APendingActionIsDroppedBeyondEightHundredUnitsOfWhereItWasAsk
         Items().ReqUnlock("secret");
         EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
     });
+}
+
+TEST_F(ItemLockDb, ThePasswordAndMaskComeBackWithTheBaseRowAfterARelog) {
+    OnWorld([&] {
+        Items().ReqResetPwd("", "secret");
+        Items().ReqChgLockUIState(5, 0);
+    });
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
+    Forget();
+    p = Enter(81, "UseRole", 0);
+    ASSERT_NE(p, nullptr);
+    Pass();
+    OnWorld([&] {
+        EXPECT_EQ(Items().IsProtectPwdExist(), 1u);
+        EXPECT_EQ(Items().GetLockMask(), 63u);
+        EXPECT_EQ(Items().IsLocked(1), 1u);
+        EXPECT_EQ(Items().IsLocked(64), 0u);
+        Items().ReqUnlock("secret");
+        EXPECT_EQ(LastMsg(), -1);
+    });
+    EXPECT_EQ(Calls("BoxPS"), std::vector<std::string>{"BoxPS(3)"});
 }
