@@ -16,6 +16,7 @@
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
+#include "world/map/map_cfgs.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using namespace wptest;
 
 const SItemTemplateId kPotion{1, 1, 0, 0};
 const SItemTemplateId kBlade{0, 16, 1, 0};
+const SItemTemplateId kScroll{4, 1, 0, 0};
 constexpr u32 kHealStatus = 4;
 
 ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
@@ -57,6 +59,12 @@ protected:
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kBlade, 1, "Blade", 40, 2}}), 1);
+        // A scroll used on the blade: its target text names the blade's template, every other field open.
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/target.txt",
+                                       "item_attr_name\titem_attr_general\titem_attr_detail\titem_attr_particualr\t"
+                                       "item_attr_level\titem_attr_statck\titem_attr_target\titem_attr_reqpro\t"
+                                       "item_attr_lvreq\r\n1\t1\t1\t1\t1\t1\t1\t1\t1\r\n"
+                                       "Scroll\t4\t1\t0\t0\t5\t0|16|1|0|-1|-1|-1|-1|-1\t1.1.1.2\t1\r\n"));
         // The sample's potion (use group 1, 2000 ms, the healing status) and its status table.
         ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/item/medicine.txt "
                          "settings/item/ && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt settings/skill/"),
@@ -224,6 +232,57 @@ TEST_F(ItemUseDb, CategoryCostsSpendOneUseAndRenewalsMoveTheExpiry) {
         EXPECT_EQ(Items().DoItemRenew(it->GetID(), 3), 0u);
         EXPECT_EQ(Items().DoItemRenew(it->GetID() + 1000, 0), 0u);
     });
+}
+
+TEST_F(ItemUseDb, AnItemTargetMustFitTheTargetTextAndBeWornOrInTheBag) {
+    OnWorld([&] {
+        ASSERT_EQ(Items().Add(4, 1, 0, 0, 1, 1, nullptr), 1u);
+        ASSERT_EQ(Items().Add(0, 16, 1, 0, 1, 1, nullptr), 1u);
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 1, 1, nullptr), 1u);
+        const SItem* scroll = Items().FindInItemBox(4, 1, 0, 0);
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_EQ(scroll->IsItemTarget(), 1u);
+        const u32 blade = Items().FindInItemBox(0, 16, 1, 0)->GetID();
+        const u32 potion = Items().FindInItemBox(1, 1, 0, 0)->GetID();
+        EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), blade, 0), -1);
+        EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), potion, 0), 0);
+        EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), blade + 1000, 0), 0);
+    });
+}
+
+// A map whose limit categories forbid the potion (category 6), and one that forbids nothing.
+ICfgSubMgr* MapAndItemSubMgrs(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+class ItemMapLimitDb : public ItemUseDb {
+protected:
+    void BeforeCfgLoad() override {
+        ItemUseDb::BeforeCfgLoad();
+        RegTestMapTables(g_CfgMgr, {{8, {{"map_item_limit_cate_2", 6}}}, {9, {{"map_item_limit_cate_0", 7}}}}, {});
+        SSetCfgSubMgrFactory(MapAndItemSubMgrs);
+    }
+};
+
+TEST_F(ItemMapLimitDb, AMapRefusesTheItemsOfItsLimitCategories) {
+    struct {
+        u32 map;
+        i32 result;
+    } cases[] = {{8, 17}, {9, -1}};
+    for (const auto& c : cases) {
+        OnWorld([&] { p->ReqLogout(); });
+        ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
+        OnWorld([&] { SGetMapSet()->CreateMap(c.map, 0, 40000, 40000, 0); });
+        p = Enter(81, "UseRole", 0, c.map, 1000, 1000);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] {
+            ASSERT_NE(p->GetNpc()->GetMap(), nullptr);
+            ASSERT_EQ(Items().Add(1, 1, 0, 0, 1, 1, nullptr), 1u);
+            const SItem* potion = Items().FindInItemBox(1, 1, 0, 0);
+            EXPECT_EQ(Items().ChkUseItem(potion->GetPoolIndex(), 0, 0), c.result) << c.map;
+        });
+    }
 }
 
 // ---- the item protection password and the locks it guards ----
