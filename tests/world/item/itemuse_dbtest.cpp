@@ -285,6 +285,39 @@ TEST_F(ItemMapLimitDb, AMapRefusesTheItemsOfItsLimitCategories) {
     }
 }
 
+// The blade's batch table: batch 1 puts the healing status on the wearer.
+class ItemBatchDb : public ItemUseDb {
+protected:
+    void BeforeCfgLoad() override {
+        ItemUseDb::BeforeCfgLoad();
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/randombatch/val_atker.txt",
+                                       "item_random_batch_id\titem_random_batch_status_0\r\n1\t1\r\n1\t4\r\n"));
+    }
+};
+
+TEST_F(ItemBatchDb, ABatchStatusIsOnTheWearerOnlyWhileTheItemIsWorn) {
+    OnWorld([&] {
+        SItem* b = SGetItemByIndex(SItemMgr::CreateItem(kBlade, 1, 0));
+        ASSERT_NE(b, nullptr);
+        for (i32 k = 0; k < SITEM_BATCH_NUM; ++k) b->SetBatchRandomResultId(k, k == 0 ? 1 : 0);
+        SNpcStatusList* statuses = p->GetNpc()->GetStatusList();
+        ASSERT_EQ(statuses->HasStatus(kHealStatus), 0u);
+        Items().DoChgEquip(17, b->GetPoolIndex());
+        EXPECT_EQ(statuses->HasStatus(kHealStatus), 1u);
+        Items().DoChgEquip(17, -1);
+        EXPECT_EQ(statuses->HasStatus(kHealStatus), 0u);
+        // On, off and on again: one taking-off leaves nothing behind.
+        Items().DoChgEquip(17, b->GetPoolIndex());
+        Items().DoChgEquip(17, -1);
+        Items().DoChgEquip(17, b->GetPoolIndex());
+        EXPECT_EQ(statuses->HasStatus(kHealStatus), 1u);
+        Items().DoChgEquip(17, -1);
+        EXPECT_EQ(statuses->HasStatus(kHealStatus), 0u);
+        b->SetOwner(-1);
+        SItemMgr::DestoryItem(b->GetPoolIndex());
+    });
+}
+
 // ---- the item protection password and the locks it guards ----
 
 u32 g_lockNow = 1000;
