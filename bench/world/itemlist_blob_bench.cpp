@@ -1,6 +1,6 @@
 // A player's "ItemList" block of 530 items (stacks in the bag and the store, worn items): building it from the
 // list and reading it back into a fresh list (items created and placed), each beside a memcpy of the same
-// bytes. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
+// bytes; then the block at the 1 MiB buffer's limit of 2193 entries, written from and read into loose items. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,7 +61,7 @@ int Fail(int step) {
 int main() {
     orvtest::TempDir dir;
     std::unique_ptr<SWorldCfgList> cfgs;
-    constexpr i32 kBlocks = 4096;
+    constexpr i32 kBlocks = 8192;
     if (const int step = orvbench::SetUpItemBenchWorld(dir, cfgs, kBlocks)) return Fail(step);
     SBindCfgList(cfgs.get());
     SSetItemOwnerOps(Owners());
@@ -124,6 +124,82 @@ int main() {
                                        load.spread / 1e3, bare.median / 1e3),
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
                          saveCopy.median / load.median, 0.1);
+
+    // The block at the buffer's limit: 2193 entries, more than one list may hold (530), so the entries are
+    // made from and read into loose pooled items; the load creates each item from its record.
+    constexpr u32 kMaxEntries = (SItemMgr::kItemDataSize - SITEM_DB_HEADER_SIZE) / SITEM_DB_ENTRY_SIZE;
+    std::vector<i32> loose;
+    for (u32 i = 0; i < kMaxEntries; ++i) {
+        const i32 idx = SItemMgr::CreateItem(i % 2 ? potion : sword, i % 2 ? 20 : 1, 0);
+        if (idx < 0) return Fail(9);
+        loose.push_back(idx);
+    }
+    const u32 full = SITEM_DB_HEADER_SIZE + SITEM_DB_ENTRY_SIZE * kMaxEntries;
+    auto saveFull = [&] {
+        SItemDBDataHeaderV0 head;
+        head.count = static_cast<u16>(kMaxEntries);
+        u32 at = SItemTransHelper::SaveItemHeader(&head, buf.data(), full);
+        SItemTransferDataV2 rec;
+        for (u32 i = 0; i < kMaxEntries; ++i) {
+            SGetItemByIndex(loose[i])->GetItemtransfersData(rec);
+            at += SItemTransHelper::SaveItemTransferData(rec, buf.data() + at, full - at);
+            buf[at] = SIR_ITEMBOX + 1;
+            const u16 x = static_cast<u16>(i % 12), y = static_cast<u16>(i / 12);
+            std::memcpy(buf.data() + at + 1, &x, 2);
+            std::memcpy(buf.data() + at + 3, &y, 2);
+            at += 5;
+        }
+        if (at != full) std::exit(1);
+    };
+    saveFull();
+    std::vector<i32> made(kMaxEntries);
+    auto loadFull = [&] {
+        static const SLUUID kNone;
+        SItemDBDataHeaderV0 head;
+        u32 at = SItemTransHelper::LoadItemHearderV0(buf.data(), full, &head);
+        SItemTransferDataV2 rec;
+        for (u32 i = 0; i < head.count; ++i) {
+            rec.Clear();
+            at += SItemTransHelper::LoadItemTransferDataV2(buf.data() + at, full - at, rec) + 5;
+            SItemTemplateId t;
+            t.genre = rec.bytes[SITO_GENRE];
+            t.detailType = rec.Get<u16>(SITO_DETAIL);
+            t.particular = rec.Get<u16>(SITO_PARTICULAR);
+            t.level = rec.Get<u16>(SITO_LEVEL);
+            made[i] = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
+            SItem* it = SGetItemByIndex(made[i]);
+            if (!it) std::exit(1);
+            it->SetItemtransfersData(rec);
+        }
+    };
+    const STimes saveMax = Rounds(saveFull, kSaveReps);
+    const STimes copyMax = Rounds([&] {
+        std::memcpy(copy.data(), buf.data(), full);
+        asm volatile("" ::"r"(copy.data()) : "memory");
+    }, kSaveReps * 20);
+    // Each load round frees what it made, timed apart so the load figure stands without it.
+    std::vector<double> loadT, freeT;
+    for (int r = 0; r < kRounds; ++r) {
+        const double a = orvbench::NowNs();
+        loadFull();
+        const double b = orvbench::NowNs();
+        for (i32 idx : made) SItemMgr::DestoryItem(idx);
+        loadT.push_back(b - a);
+        freeT.push_back(orvbench::NowNs() - b);
+    }
+    const double loadMax = orvbench::Median(loadT);
+    orvbench::PrintRatio(orvbench::Fmt("ItemList block save, %u entries (%.2f MB, the buffer's limit)", kMaxEntries,
+                                       full / 1e6),
+                         orvbench::Fmt("%.1f us (spread %.1f)", saveMax.median / 1e3, saveMax.spread / 1e3),
+                         orvbench::Fmt("%.1f us memcpy (spread %.1f)", copyMax.median / 1e3, copyMax.spread / 1e3),
+                         copyMax.median / saveMax.median, 0.2);
+    orvbench::PrintRatio(orvbench::Fmt("ItemList block load, %u entries, items created from their records",
+                                       kMaxEntries),
+                         orvbench::Fmt("%.1f us (spread %.1f; freeing %.1f)", loadMax / 1e3,
+                                       orvbench::Spread(loadT) / 1e3, orvbench::Median(freeT) / 1e3),
+                         orvbench::Fmt("%.1f us memcpy (spread %.1f)", copyMax.median / 1e3, copyMax.spread / 1e3),
+                         copyMax.median / loadMax, 1.0 / 30);
+    for (i32 idx : loose) SItemMgr::DestoryItem(idx);
 
     for (auto& l : g_Lists) l.reset();
     orvbench::TearDownItemBenchWorld(cfgs);

@@ -208,6 +208,9 @@ struct SItemOwnerOps {
     void (*logTradeItem)(i32 giver, i32 receiver, const SItemTemplateId& id, const SLUUID& uuid, i32 count) = nullptr;
     // Carries out an unlocked feature for the player (bits 1..32 of the lock mask) with its argument.
     void (*lockAction)(i32 player, i32 bit, u32 arg) = nullptr;
+    // The player's task add of count items of a template (sub, mark, notify, random seed); 1 when added.
+    u32 (*taskAdd)(i32 player, const SItemTemplateId& id, i32 count, i32 sub, u32 mark, u32 notify,
+                   i32 randSeed) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {
@@ -220,6 +223,7 @@ enum SItemListCfgKey : i32 {
     SILC_GAIN_INLY_EF_BUFFID = 10,
     SILC_ENHANCE_BUFFID = 11,
     SILC_INLY_BUFFID = 12,
+    SILC_DEATH_ITEM_0 = 13,  // 13..16: genre, detail, particular and level of the revive item
 };
 const SItemOwnerOps& SGetItemOwnerOpsInstalled();
 void SSetItemOwnerOps(const SItemOwnerOps& ops);
@@ -359,6 +363,9 @@ public:
     u32 IsCate(i32 c) const;
     u32 IsStatMedicine() const { return IsCate(6) || IsCate(7) ? 1 : 0; }
     u32 IsInstanceLimit() const { return GetGenre() == 0 && GetDetailType() == 0 && GetLevel() == 9 ? 1 : 0; }
+    // An instance weapon drops to the ground when its holder leaves the map, and the weapon it replaced is
+    // put on again when it comes off.
+    u32 NeedChgMapDrop() const { return IsInstanceLimit(); }
     u32 NeedEquipRestore() const { return IsInstanceLimit(); }
     i32 GetArmorsetID() const;
     i32 GetEquipPartType() const;

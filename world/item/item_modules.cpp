@@ -186,6 +186,13 @@ SItem* SItemMgr::GetMemGainsChkItem(i32 i) {
     return cfg && i >= 0 && i <= 2 ? GetDescItemByItemIdStr(cfg->GetMemberChkItem(i)) : nullptr;
 }
 
+SItem* SItemMgr::GetReviveDescItem() {
+    const SItemOwnerOps& ops = SGetItemOwnerOpsInstalled();
+    if (!ops.cfg) return nullptr;
+    return GetDescItem(ops.cfg(SILC_DEATH_ITEM_0), ops.cfg(SILC_DEATH_ITEM_0 + 1), ops.cfg(SILC_DEATH_ITEM_0 + 2),
+                       ops.cfg(SILC_DEATH_ITEM_0 + 3));
+}
+
 i32 SItemMgr::CalcItemSpace(i32 genre, i32 detail, i32 particular, i32 level, i32 count) {
     const SItemTemplate t = SGetItemTemplate(SItemTemplateId{genre, detail, particular, level});
     if (!t.IsValid() || count <= 0) return 0;

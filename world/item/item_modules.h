@@ -62,6 +62,8 @@ public:
     // The member gains item / check item i (0..2) of the item settings; null for another i or no setting.
     SItem* GetMemGainsItem(i32 i);
     SItem* GetMemGainsChkItem(i32 i);
+    // The revive item of the player settings (player_death_item_*); null when they name no template.
+    SItem* GetReviveDescItem();
     // Cells that count items of the template take ((count + s - 1) / s, s the stack size or 1); 0 for an
     // unknown template.
     static i32 CalcItemSpace(i32 genre, i32 detail, i32 particular, i32 level, i32 count);

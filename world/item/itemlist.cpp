@@ -10,6 +10,9 @@
 #include "world/item/item_modules.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtransfer.h"
+#include "world/item/objset.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {
@@ -47,6 +50,33 @@ bool Matches(const SItem* it, i32 g, i32 d, i32 p, i32 l) {
 
 void Log(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, 5);
+}
+
+// What a player gains goes into the world's statistics: equipment by colour, logged items by template, and
+// for kills and pick-ups also by map.
+void StatisticGain(const SItem* it, i32 reason, const SMap* map) {
+    SWorldStatisticMgr* stats = SGetWorldStatistic();
+    if (!stats || !map || reason == 0 || reason == 4 || reason == 6 || reason == 14) return;
+    const i32 n = it->GetItemCount();
+    const bool byMap = reason == 13 || reason == 3;
+    const u32 logMap = map->GetLogTemplateId();
+    if (it->GetGenre() == item_equip) {
+        stats->CommonItemColorChg(it->GetColor(), n, 0);
+        if (byMap) stats->CommonMapColorChg(logMap, map->GetInstanceLv(), it->GetColor(), n, reason == 13 ? 1 : 0);
+        if (reason == 8) stats->CommonItemColorChg(it->GetColor(), n, 2);
+        return;
+    }
+    if (it->GetGenre() == item_task || it->GetLogLevel() < LogLvMin()) return;
+    stats->CommonItemChg(it->GetTemplateId(), n, 0);
+    if (byMap) {
+        stats->CommonItemChg(it->GetTemplateId(), n, 1);
+        stats->CommonMapItemChg(logMap, map->GetInstanceLv(), it->GetTemplateId(), n);
+    }
+}
+
+void StatisticCost(const SItem* it, i32 reason, i32 count) {
+    if (reason == 12 || reason == 5 || reason == 7 || reason == 8 || it->GetLogLevel() < LogLvMin()) return;
+    if (SWorldStatisticMgr* stats = SGetWorldStatistic()) stats->CommonItemCost(it->GetTemplateId(), count);
 }
 
 void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
@@ -541,6 +571,7 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
     const i32 restrict = it->GetRestrictCount();
     if (reason != 0 && restrict >= 1 && static_cast<i64>(restrict) < static_cast<i64>(HeldOfTemplate(tid)) + it->GetItemCount())
         return fail();
+    if (SNpc* avatar = Ops().avatar ? Ops().avatar(m_owner) : nullptr) StatisticGain(it, reason, avatar->GetMap());
 
     i32 at = poolIndex;
     if (posType != pos_equip) {
@@ -670,6 +701,17 @@ u32 SPlayerItemList::Add(i32 g, i32 d, i32 p, i32 l, i32 count, i32 reason, SIte
     return 1;
 }
 
+u32 SPlayerItemList::RandomAdd(i32 randomId, i32 count, i32 sub, u32 mark, u32 notify, i32 randSeed) {
+    const SRandomItemCfg* cfg = SGetRandomItemCfg();
+    if (randomId < 1 || randomId > SRandomItemCfg::kGroups || !cfg || !Ops().taskAdd) return 0;
+    const i32 row = cfg->RandomItem(randomId);
+    if (row < 1) return 0;
+    const char* text = cfg->GetStr(row - 1, SRIC_ITEMID);
+    SItemTemplateId t;
+    if (!text || !*text || !SItemTemplateStr2Id(text, t)) return 0;
+    return Ops().taskAdd(m_owner, t, count, sub, mark, notify, randSeed);
+}
+
 u32 SPlayerItemList::AddItemPreChk(const SItemTransferDataV2& rec, i32 count) const {
     SItemTemplateId t;
     t.genre = rec.bytes[SITO_GENRE];
@@ -714,6 +756,15 @@ u32 SPlayerItemList::DoRemove(SIndex::iterator entry, i32 count) {
     m_index.erase(entry);
     OnPlaceChanged(place.type);
     it->SetOwner(-1);
+    if (place.type == pos_equip && m_restoreId != 0 && it->NeedEquipRestore()) {
+        auto back = m_index.find(m_restoreId);
+        if (back != m_index.end()) {
+            m_restoreId = 0;
+            SItemPos from;
+            from.type = back->second.type, from.x = back->second.x, from.y = back->second.y;
+            Equip(from, place.x);
+        }
+    }
     SetDirtyFlag();
     m_removedItem = it;
     if (it->GetKeepStatus() > 0 && Ops().keepStatus)
@@ -731,6 +782,7 @@ u32 SPlayerItemList::RemoveCount(u32 itemId, i32 count, i32 reason, i32 logCode,
     if (!it || idx == m_inUse) return 0;
     const i32 had = it->GetItemCount();
     if (!DoRemove(e, count)) return 0;
+    StatisticCost(it, reason, count >= 1 && count < had ? count : had);
     if (count >= 1 && count < had) return 1;
     if (logCode != -1 && it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, logCode, logArg);
     SItemMgr::DestoryItem(idx);
@@ -740,8 +792,11 @@ u32 SPlayerItemList::RemoveCount(u32 itemId, i32 count, i32 reason, i32 logCode,
 
 u32 SPlayerItemList::Remove(u32 itemId, i32 reason) {
     auto e = m_index.find(itemId);
-    if (e == m_index.end() || e->second.index == m_inUse || !SGetItemByIndex(e->second.index)) return 0;
+    SItem* it = e != m_index.end() && e->second.index != m_inUse ? SGetItemByIndex(e->second.index) : nullptr;
+    if (!it) return 0;
+    const i32 had = it->GetItemCount();
     if (!DoRemove(e, 0)) return 0;
+    StatisticCost(it, reason, had);
     SendRemoveItem(itemId, reason);
     return 1;
 }
@@ -908,6 +963,38 @@ u32 SPlayerItemList::ChkCanBuyBack(u32 itemId, i32 n, u32* outPrice) const {
 }
 
 // ---- throw ----
+
+void SPlayerItemList::ChkMapDrop() {
+    constexpr u32 kMaxDrops = 32;
+    u32 ids[kMaxDrops];
+    u32 n = 0;
+    for (const auto& e : m_index) {
+        if (n == kMaxDrops) break;
+        const SItem* it = SGetItemByIndex(e.second.index);
+        if (it && it->NeedChgMapDrop()) ids[n++] = e.first;
+    }
+    SNpc* avatar = n && Ops().avatar ? Ops().avatar(m_owner) : nullptr;
+    SObjSet* objs = SGetObjSet();
+    for (u32 i = 0; i < n; ++i) {
+        auto e = m_index.find(ids[i]);
+        if (e == m_index.end()) return;
+        const i32 idx = e->second.index;
+        SItem* it = SGetItemByIndex(idx);
+        if (!it || !Remove(ids[i], 4)) return;
+        if (it->GetOwner() == m_owner) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%sMap chg drop failed from %s", it->GetName(),
+                          Ops().name ? Ops().name(m_owner) : "");
+            Log(line);
+            return;
+        }
+        if (it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, 46, 0);
+        const i32 obj = avatar && objs ? objs->CreateItemObj(idx, avatar->GetMapIndex(), avatar->GetPos(),
+                                                             avatar->GetID(), 0, avatar->IsDead())
+                                       : -1;
+        if (obj < 0) SItemMgr::DestoryItem(idx);
+    }
+}
 
 u32 SPlayerItemList::Throw(u32 itemId) {
     auto e = m_index.find(itemId);

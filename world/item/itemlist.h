@@ -316,6 +316,10 @@ public:
     u32 AddToPlace(const SItemTransferDataV2& rec, i32 posType, i32 x, i32 y, i32 reason, SItemAddFeedback* fb);
     // count items of a template in full stacks; the stacks added before a failure stay.
     u32 Add(i32 g, i32 d, i32 p, i32 l, i32 count, i32 reason, SItemAddFeedback* fb);
+    // A template drawn from group randomId (1..100) of the random item table, given to the player's task add
+    // with count and the add's sub, mark, notify and random seed; its result, 0 for no group, no draw or
+    // an empty template text.
+    u32 RandomAdd(i32 randomId, i32 count, i32 sub, u32 mark, u32 notify, i32 randSeed);
     // The ownership-limit pre-check of a record about to be added.
     u32 AddItemPreChk(const SItemTransferDataV2& rec, i32 count) const;
 
@@ -363,8 +367,9 @@ public:
     // ---- throw and map change ----
     // Throws a held item away (item box, task box, ride bag, treasure bag); 1 when thrown.
     u32 Throw(u32 itemId);
-    // Drops what may not leave the map; nothing here drops on a map change yet.
-    void ChkMapDrop() {}
+    // Drops up to 32 held items that may not leave the map onto the avatar's spot (destroyed when no object
+    // can be made there); stops at the first item that cannot be taken out.
+    void ChkMapDrop();
 
     // ---- the saved blob ----
     // Builds and writes "ItemList", "Figure" and "EquipSuit"; 1 when "ItemList" was queued.

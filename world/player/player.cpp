@@ -765,6 +765,10 @@ i32 OwnerCfg(i32 key) {
     case SILC_GAIN_INLY_EF_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_GAIN_INLY_EF_BUFFID);
     case SILC_ENHANCE_BUFFID: return SGetPlayerComVar(PCV_PLAYER_ENHANCE_BUFFID);
     case SILC_INLY_BUFFID: return SGetPlayerComVar(PCV_PLAYER_COMMON_INLY_BUFFID);
+    case SILC_DEATH_ITEM_0: return SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_GENERAL);
+    case SILC_DEATH_ITEM_0 + 1: return SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_DETAIL);
+    case SILC_DEATH_ITEM_0 + 2: return SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_PARTICULAR);
+    case SILC_DEATH_ITEM_0 + 3: return SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_LEVEL);
     default: return -1;
     }
 }
@@ -816,6 +820,10 @@ void OwnerViewCard(i32 player, u8* card) {
     std::memcpy(card + 38, &s5, 4);
 }
 
+u32 OwnerTaskAdd(i32 player, const SItemTemplateId& t, i32 count, i32 sub, u32 mark, u32 notify, i32 randSeed) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    return p ? p->TaskAddItem(t.genre, t.detailType, t.particular, t.level, count, sub, mark, notify, randSeed) : 0;
+}
 void OwnerCancelTrade(i32 player) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTrade().Cancel(1);
 }
@@ -927,6 +935,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.delayUse = OwnerDelayUse;
     ops.spyUse = OwnerSpyUse;
     ops.lockAction = OwnerLockAction;
+    ops.taskAdd = OwnerTaskAdd;
     return ops;
 }
 

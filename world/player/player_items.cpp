@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/server_interface_imp.h"
+#include "world/combat/combat_modules.h"
+#include "world/combat/npcstatus.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
@@ -24,6 +26,17 @@ constexpr i32 kTaskGenre = 3;
 constexpr u32 kLvGiftTaskVal = 30;
 constexpr i32 kWholeCount = -1;  // 4294967295: every such item
 constexpr i64 kPickupDist2 = 262143;
+constexpr i32 kDropAroundRange = 200;
+
+// A status token's status must exist, and its precondition, when it has one, must take the avatar.
+u32 StatusAccepts(u32 statusId, SNpc& avatar) {
+    if (statusId == 0) return 0;
+    SStatus* st = SStatusMgr::CreateStatus(statusId, 0);
+    if (!st) return 0;
+    const u32 ok = !st->HasPrecond() || st->VarifyPrecond(avatar.GetIndex(), 0, 0) ? 1 : 0;
+    SStatusMgr::DestroyStatus(st);
+    return ok;
+}
 
 SItemTemplateId Tmpl(i32 g, i32 d, i32 p, i32 l) {
     SItemTemplateId t;
@@ -150,8 +163,8 @@ u32 SPlayer::DropItemAround(i32 itemIndex, u32 belongToMe, i32 lifetime) {
     SNpc* npc = GetNpc();
     SObjSet* objs = SGetObjSet();
     if (!npc || !objs) return 0;
-    // The avatar's own spot: the actor has no free-position search yet.
-    SLogicVector pos(npc->GetX(), npc->GetY(), npc->GetZ());
+    SLogicVector pos;
+    if (!npc->FindDropablePos(pos, kDropAroundRange)) return 0;
     i32 slot = objs->CreateItemObj(itemIndex, npc->GetMapIndex(), pos, npc->GetID(), 0, npc->IsDead());
     SObj* o = SGetObjByIndex(slot);
     if (!o) return 0;
@@ -168,7 +181,7 @@ u32 SPlayer::ChkPickup(u32 objectId, i32& objectIndex) {
     objectIndex = -1;
     SNpc* npc = GetNpc();
     SObjSet* objs = SGetObjSet();
-    if (!npc || npc->IsDead() || !objs) return 0;
+    if (!npc || npc->IsActionBusy() || npc->IsDead() || !objs) return 0;
     const i32 slot = objs->FindByID(objectId);
     SObj* o = SGetObjByIndex(slot);
     if (!o) return 0;
@@ -199,7 +212,7 @@ u32 SPlayer::ChkPickup(u32 objectId, i32& objectIndex) {
         SWorldSendItemMsg(m_poolIndex, 1);
         return 0;
     }
-    if (o->GetKind() == objtype_status && o->GetStatus() == 0) return 0;
+    if (o->GetKind() == objtype_status && !StatusAccepts(o->GetStatus(), *npc)) return 0;
     const SLogicVector& at = o->GetPos();
     const i64 dx = static_cast<i64>(npc->GetX()) - at.x, dy = static_cast<i64>(npc->GetY()) - at.y,
               dz = static_cast<i64>(npc->GetZ()) - at.z;

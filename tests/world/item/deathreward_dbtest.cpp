@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "pak/pakfile_mgr.h"
+#include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/numeric.h"
@@ -229,6 +230,39 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
     FlushClients();
     EXPECT_TRUE(conns[0].Got("h"));
     EXPECT_TRUE(conns[0].Got("q"));
+}
+
+TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
+    SPlayer* p = EnterAt(961, "BoarScripter", 0, kMap, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    const i32 b = Boar(5300, 5000);
+    OnWorld([&] {
+        SNpc* boar = SNpcStore::GetNpc(b);
+        IScriptEnv* env = SGetScriptEnv();
+        ASSERT_NE(env, nullptr);
+        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{boar, "SNpc"}), 1u);
+        ASSERT_EQ(env->SetGlobal("boar"), 1u);
+        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{p, "SPlayer"}), 1u);
+        ASSERT_EQ(env->SetGlobal("who"), 1u);
+        // Two thrown potion stacks owned by the player, one token of status 3, then the drop override that
+        // the death uses: one draw of item rule 1 and none of money.
+        ASSERT_EQ(env->DoString("boar:ThrowItem(1, 1, 0, 0, 3, who) boar:ThrowItem(1, 1, 0, 0, 2, who) "
+                                "boar:ThrowStatus(3, 0, 1, who) boar:ResetDropHit(1, 1, 1, 0, 0, 0, 0, 0, 10000)"),
+                  1u);
+        i32 money = 0, items = 0;
+        Lying(money, items);
+        EXPECT_EQ(items, 2);
+        EXPECT_EQ(money, 0);
+        EXPECT_EQ(SGetObjSet()->GetCount(), 3u);
+        SMap* m = SGetMap(map);
+        for (i32 z = 0; z < m->GetZoneCount(); ++z)
+            for (i32 o : m->GetZone(z)->GetObjs()) EXPECT_EQ(SGetObjByIndex(o)->GetOwnerPlayer(), 961u);
+        boar->GetDeathPunisher()->RefreshBelong(p->GetNpc()->GetIndex());
+        boar->ForceDead(p->GetNpc()->GetIndex());
+        Lying(money, items);
+        EXPECT_EQ(items, 3);
+        EXPECT_EQ(money, 0);
+    });
 }
 
 TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {

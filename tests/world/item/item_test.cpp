@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "pak/pakfile_mgr.h"
 #include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
+#include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
@@ -458,6 +460,84 @@ TEST_F(Items, SpaceDialogueIdsAndDescriptionsByText) {
     EXPECT_EQ(m_mgr->GetDescItemByItemIdStr(nullptr), nullptr);
     EXPECT_EQ(m_mgr->GetMemGainsItem(3), nullptr);
     EXPECT_EQ(m_mgr->GetMemGainsItem(0), nullptr);  // the sample gives none
+    // The revive item comes from the player settings; settings that name no template give none.
+    struct Case {
+        i32 genre, detail;
+        bool found;
+    };
+    static i32 s_genre, s_detail;
+    for (const Case& c : {Case{1, 1, true}, Case{-1, -1, false}, Case{1, 9, false}}) {
+        s_genre = c.genre, s_detail = c.detail;
+        SItemOwnerOps ops;
+        ops.cfg = [](i32 key) {
+            return key == SILC_DEATH_ITEM_0 ? s_genre : key == SILC_DEATH_ITEM_0 + 1 ? s_detail
+                                                      : key > SILC_DEATH_ITEM_0 && key <= SILC_DEATH_ITEM_0 + 3 ? 0
+                                                                                                             : -1;
+        };
+        SSetItemOwnerOps(ops);
+        SItem* r = m_mgr->GetReviveDescItem();
+        EXPECT_EQ(r != nullptr, c.found) << c.genre << "," << c.detail;
+        if (r) EXPECT_EQ(r->GetTemplateId(), (SItemTemplateId{1, 1, 0, 0}));
+    }
+    SSetItemOwnerOps(SItemOwnerOps());
+    EXPECT_EQ(m_mgr->GetReviveDescItem(), nullptr);
+}
+
+TEST_F(Items, ARandomAddGivesADrawnTemplateToTheTaskAdd) {
+    static SItemTemplateId s_got;
+    static i32 s_args[5];
+    static u32 s_calls;
+    SItemOwnerOps ops;
+    ops.taskAdd = [](i32, const SItemTemplateId& t, i32 count, i32 sub, u32 mark, u32 notify, i32 seed) -> u32 {
+        ++s_calls;
+        s_got = t;
+        const i32 args[5] = {count, sub, static_cast<i32>(mark), static_cast<i32>(notify), seed};
+        std::memcpy(s_args, args, sizeof args);
+        return t.genre == 6 ? 0 : 1;
+    };
+    SSetItemOwnerOps(ops);
+    g_Lists[0].Init(0);
+    // The sample's group 1: a potion, an ore and a horse; what the task add answers is the result.
+    const SItemTemplateId group[] = {{1, 1, 0, 0}, {2, 1, 8, 0}, {6, 1, 1, 1}};
+    for (i32 k = 0; k < 20; ++k) {
+        const u32 r = g_Lists[0].RandomAdd(1, 2, 7, 0, 1, 5);
+        EXPECT_NE(std::find(std::begin(group), std::end(group), s_got), std::end(group));
+        EXPECT_EQ(r, s_got.genre == 6 ? 0u : 1u);
+        EXPECT_EQ(std::vector<i32>(s_args, s_args + 5), (std::vector<i32>{2, 7, 0, 1, 5}));
+    }
+    EXPECT_EQ(s_calls, 20u);
+    // No group 0 or 101, and group 2 is empty: nothing reaches the task add.
+    for (i32 id : {0, 101, 2}) EXPECT_EQ(g_Lists[0].RandomAdd(id, 1, 0, 1, 0, -1), 0u) << id;
+    EXPECT_EQ(s_calls, 20u);
+    g_Lists[0].Unit();
+    SSetItemOwnerOps(SItemOwnerOps());
+}
+
+TEST_F(Items, DatabaseAnswersGoToTheListOfThePlayerInTheirContext) {
+    for (i32 i = 0; i < 2; ++i) g_Lists[i].Init(i);
+    SSetItemOwnerOps(TwoPlayers());
+    auto ctx = [](u32 playerId, u32 len) {
+        std::string c(len, '\0');
+        c[0] = 11;
+        if (len >= 6) std::memcpy(&c[2], &playerId, 4);
+        return c;
+    };
+    struct Case {
+        u32 playerId, len;
+        u32 first, second;
+    };
+    // Player 71 is list 1, 70 list 0; a player who left or a context too short for the id reaches nobody.
+    const Case cases[] = {{71, 6, 0, 1}, {70, 10, 1, 0}, {72, 6, 0, 0}, {70, 5, 0, 0}};
+    for (const Case& c : cases) {
+        const u32 before[2] = {g_Lists[0].GetDBRetCount(), g_Lists[1].GetDBRetCount()};
+        wptest::CtxResult r(1, ctx(c.playerId, c.len));
+        m_mgr->ProcessDbRet(&r);
+        EXPECT_EQ(g_Lists[0].GetDBRetCount() - before[0], c.first) << c.playerId << " " << c.len;
+        EXPECT_EQ(g_Lists[1].GetDBRetCount() - before[1], c.second) << c.playerId << " " << c.len;
+    }
+    m_mgr->ProcessDbRet(nullptr);
+    for (SPlayerItemList& l : g_Lists) l.Unit();
+    SSetItemOwnerOps(SItemOwnerOps());
 }
 
 TEST_F(Items, ClientRequestsReachTheSendersListAndTreasureNewsIsCheckedFirst) {

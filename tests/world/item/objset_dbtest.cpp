@@ -4,11 +4,16 @@
 
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_msg.h"
+#include "world/item/itemtransfer.h"
 #include "world/item/objset.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -40,7 +45,11 @@ protected:
         potion.genre = 1, potion.detailType = 1;
         SItemTemplateId letter;
         letter.genre = 3, letter.detailType = 1;
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{potion, 10, "Potion"}, {letter, 1, "Letter"}}), 1);
+        SItemTemplateId helm;
+        helm.genre = 0, helm.detailType = 1, helm.particular = 1;
+        ASSERT_EQ(orvtest::RegItemTemplates(
+                      g_CfgMgr, {{potion, 10, "Potion"}, {letter, 1, "Letter"}, {helm, 1, "Helm", 10, 3}}),
+                  1);
         std::string obj = "obj_attr_id\tobj_attr_name\tobj_attr_lifetime\r\n1\t1\t1\r\n";
         const i32 lives[] = {0, 5000, 20, 100, -3};
         for (i32 id = 1; id <= 79; ++id)
@@ -48,6 +57,13 @@ protected:
         ASSERT_EQ(system("mkdir -p settings/item"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/item/obj.txt", obj));
         ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "obj"), 1);
+        // Status templates 1 and 2 for status tokens.
+        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n10000\t1\t0\t0\t1\r\n10000\t2\t0\t0\t1\r\n"));
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
     }
     // A role whose saved place is (x, y) on the test map, online.
     SPlayer* EnterAt(u32 id, const char* name, u32 slot, i32 x, i32 y) {
@@ -301,6 +317,135 @@ TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
         // The taken item outlives its object.
         EXPECT_NE(SGetItemByIndex(item), nullptr);
         EXPECT_EQ(mate->GetItemList().CountItemInBox(1, 1, 0, 0), held + 3);
+    });
+}
+
+TEST_F(GroundObjs, ABusyAvatarAndAnUnknownStatusPickNothing) {
+    SPlayer* p = EnterAt(910, "ObjBusy", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    const u32 potion = DropPotion(5000, 5000, 0);
+    OnWorld([&] {
+        i32 slot = -1;
+        p->GetNpc()->SetActionBusy(1);
+        EXPECT_EQ(p->ChkPickup(potion, slot), 0u);
+        p->GetNpc()->SetActionBusy(0);
+        EXPECT_EQ(p->ChkPickup(potion, slot), 1u);
+        // A token of status 0 or of a status the table lacks stays; one of a known status is taken and given.
+        struct Case {
+            u32 status;
+            u32 ok;
+        };
+        for (const Case& c : {Case{0, 0}, Case{99, 0}, Case{2, 1}}) {
+            const i32 o = Objs().CreateStatusObj(c.status, 4, map, SLogicVector(5000, 5000, 0), 0, 0, 0);
+            ASSERT_GE(o, 0);
+            const u32 id = SGetObjByIndex(o)->GetID();
+            EXPECT_EQ(p->ChkPickup(id, slot), c.ok) << c.status;
+            p->Pickup(id);
+            EXPECT_EQ(Objs().FindByID(id) == -1, c.ok == 1) << c.status;
+            if (Objs().FindByID(id) != -1) Objs().Destroy(o);
+        }
+        EXPECT_EQ(p->GetNpc()->GetStatusList()->HasStatus(2), 1u);
+    });
+}
+
+TEST_F(GroundObjs, AnItemDroppedAroundAPlayerLiesOffItsFeetAndStaysItsOwn) {
+    SPlayer* p = EnterAt(911, "ObjDropper", 0, 5000, 5000);
+    SPlayer* other = EnterAt(912, "ObjPasser", 1, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(other, nullptr);
+    OnWorld([&] {
+        SItemTemplateId t;
+        t.genre = 1, t.detailType = 1;
+        const i32 item = SItemMgr::CreateItem(t, 2, 0);
+        ASSERT_EQ(p->DropItemAround(item, 1, 30), 1u);
+        SItem* it = SGetItemByIndex(item);
+        ASSERT_NE(it, nullptr);
+        SObj* o = SGetObjByIndex(it->GetObjIdx());
+        ASSERT_NE(o, nullptr);
+        const i64 dx = o->GetPos().x - 5000, dy = o->GetPos().y - 5000;
+        EXPECT_GE(dx * dx + dy * dy, 200 * 200 - 2) << o->GetPos().x << "," << o->GetPos().y;
+        EXPECT_EQ(o->GetOwnerPlayer(), 911u);
+        EXPECT_EQ(o->IsNoShare(), 1u);
+        EXPECT_EQ(o->GetProtectTime(), 30);
+        i32 slot = -1;
+        EXPECT_EQ(other->ChkPickup(o->GetID(), slot), 0u);
+        const u32 id = o->GetID();
+        p->Pickup(id);
+        EXPECT_EQ(Objs().FindByID(id), -1);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 2);
+    });
+}
+
+TEST_F(GroundObjs, AnInstanceWeaponDropsWhenItsHolderLeavesTheMap) {
+    SPlayer* p = EnterAt(913, "ObjLeaver", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    u32 weaponId = 0;
+    OnWorld([&] {
+        ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 2), 1u);
+        // No table gives an instance weapon (genre 0, detail 0, level 9): one stack is rewritten into one.
+        SItem* held = p->GetItemList().FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(held, nullptr);
+        SItemTransferDataV2 rec;
+        held->GetItemtransfersData(rec);
+        rec.bytes[SITO_GENRE] = 0;
+        rec.Put<u16>(SITO_DETAIL, 0);
+        rec.Put<u16>(SITO_LEVEL, 9);
+        held->SetItemtransfersData(rec);
+        ASSERT_EQ(held->NeedChgMapDrop(), 1u);
+        weaponId = held->GetID();
+        ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 3), 1u);
+    });
+    Take(0, 'j');
+    OnWorld([&] {
+        p->GetItemList().ChkMapDrop();
+        EXPECT_EQ(p->GetItemList().SearchID(weaponId), nullptr);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 3);
+        ASSERT_EQ(Objs().GetCount(), 1u);
+    });
+    auto gone = Take(0, 'j');
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(U32(gone[0], 1), weaponId);
+    EXPECT_EQ(static_cast<u8>(gone[0][5]), 4);
+    OnWorld([&] {
+        // It lies where the avatar stood, dropped by the avatar, and anybody may take it.
+        const SObj* o = nullptr;
+        for (i32 i = 0; i < g_Objs.blocks && !o; ++i) o = SGetObjByIndex(i);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetPos().x, 5000);
+        EXPECT_EQ(o->GetPos().y, 5000);
+        EXPECT_EQ(o->GetDropper(), p->GetNpc()->GetID());
+        EXPECT_EQ(o->GetOwnerPlayer(), 0u);
+        SItem* it = SGetItemByIndex(o->GetItemSlot());
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->GetID(), weaponId);
+        // Nothing else goes the next time.
+        p->GetItemList().ChkMapDrop();
+        EXPECT_EQ(Objs().GetCount(), 1u);
+    });
+}
+
+TEST_F(GroundObjs, GainedEquipmentIsCountedByColourAndHowItCame) {
+    SPlayer* p = EnterAt(914, "ObjCounter", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SWorldStatisticMgr* stats = SGetWorldStatistic();
+        ASSERT_NE(stats, nullptr);
+        // Colour 3 counts under kind 0 (every gain) and kind 2 (reason 8 also); reasons 0 and 4 count nothing.
+        const u32 kind0 = 86161 + 3, kind2 = 86161 + 8 + 3;
+        SItemTemplateId t;
+        t.genre = 0, t.detailType = 1, t.particular = 1;
+        struct Case {
+            i32 reason;
+            i64 k0, k2;
+        };
+        for (const Case& c : {Case{3, 1, 0}, Case{8, 1, 1}, Case{0, 0, 0}, Case{4, 0, 0}}) {
+            const i64 before0 = stats->GetCounter(kind0), before2 = stats->GetCounter(kind2);
+            const i32 item = SItemMgr::CreateItem(t, 1, 0);
+            ASSERT_EQ(SGetItemByIndex(item)->GetColor(), 3);
+            ASSERT_EQ(p->GetItemList().Add(item, c.reason, nullptr), 1u) << c.reason;
+            EXPECT_EQ(stats->GetCounter(kind0) - before0, c.k0) << c.reason;
+            EXPECT_EQ(stats->GetCounter(kind2) - before2, c.k2) << c.reason;
+        }
     });
 }
 

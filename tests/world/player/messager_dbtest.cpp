@@ -173,6 +173,16 @@ TEST_F(WorldPlayers, RefusedPacketKicksWithReasonZeroAndSavesEverything) {
     EXPECT_TRUE(Sent("Trans:ReqLogout(32,0)"));
 }
 
+TEST_F(WorldPlayers, AnItemUseOneByteShortKicksItsSender) {
+    Handoff(34, "ShortUse", &conns[3], &shared[3]);
+    Pass();
+    ASSERT_NE(Player(34), nullptr);
+    conns[3].Queue(std::string("\x0c", 1) + std::string(11, '\0'));
+    Pass();
+    EXPECT_TRUE(SentPrefix("GM:SendLog(2,ShortUse Protocol wrong kick"));
+    ASSERT_TRUE(PassUntil([&] { return Player(34) == nullptr; }));
+}
+
 TEST_F(WorldPlayers, AnIdleClientIsKickedOnlyOnceOnlineOver150sAndSilentOver30s) {
     Handoff(33, "Idle", &conns[2], &shared[2]);
     Pass();
