@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "pak/pakfile_mgr.h"
+#include <lua.hpp>
+
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
@@ -240,15 +242,19 @@ TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
         SNpc* boar = SNpcStore::GetNpc(b);
         IScriptEnv* env = SGetScriptEnv();
         ASSERT_NE(env, nullptr);
-        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{boar, "SNpc"}), 1u);
-        ASSERT_EQ(env->SetGlobal("boar"), 1u);
-        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{p, "SPlayer"}), 1u);
-        ASSERT_EQ(env->SetGlobal("who"), 1u);
         // Two thrown potion stacks owned by the player, one token of status 3, then the drop override that
-        // the death uses: one draw of item rule 1 and none of money.
-        ASSERT_EQ(env->DoString("boar:ThrowItem(1, 1, 0, 0, 3, who) boar:ThrowItem(1, 1, 0, 0, 2, who) "
-                                "boar:ThrowStatus(3, 0, 1, who) boar:ResetDropHit(1, 1, 1, 0, 0, 0, 0, 0, 10000)"),
-                  1u);
+        // the death uses: one draw of item rule 1 and none of money. The world's globals are locked, so the
+        // actor and the player come in as the chunk's arguments.
+        lua_State* L = env->GetState();
+        const int top = lua_gettop(L);
+        ASSERT_EQ(luaL_loadstring(L, "local boar, who = ... "
+                                     "boar:ThrowItem(1, 1, 0, 0, 3, who) boar:ThrowItem(1, 1, 0, 0, 2, who) "
+                                     "boar:ThrowStatus(3, 0, 1, who) boar:ResetDropHit(1, 1, 1, 0, 0, 0, 0, 0, 10000)"),
+                  0);
+        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{boar, "SNpc"}), 1u);
+        ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{p, "SPlayer"}), 1u);
+        EXPECT_EQ(lua_pcall(L, 2, 0, 0), 0) << lua_tostring(L, -1);
+        lua_settop(L, top);
         i32 money = 0, items = 0;
         Lying(money, items);
         EXPECT_EQ(items, 2);

@@ -23,7 +23,12 @@ constexpr u32 kMap = 65541;
 
 class GroundObjs : public WorldPlayers {
 protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
+        // The world's statistics count what players gain.
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_STATISTIC ? SMakeWorldStatisticWorldModule(slot) : nullptr;
+        };
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
         SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
@@ -35,6 +40,7 @@ protected:
     }
     void TearDown() override {
         WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
         SSetCfgSubMgrFactory(nullptr);
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
@@ -87,6 +93,20 @@ protected:
         return v;
     }
     SObjSet& Objs() { return *SGetObjSet(); }
+    // No table gives an instance weapon (genre 0, detail 0, level 9): a potion in the player's bag is
+    // rewritten into one. Its id, 0 when that failed. On the world runner.
+    static u32 InstanceWeapon(SPlayer* p) {
+        if (!p->GMAddItem(1, 1, 0, 0, 2)) return 0;
+        SItem* held = p->GetItemList().FindInItemBox(1, 1, 0, 0);
+        if (!held) return 0;
+        SItemTransferDataV2 rec;
+        held->GetItemtransfersData(rec);
+        rec.bytes[SITO_GENRE] = 0;
+        rec.Put<u16>(SITO_DETAIL, 0);
+        rec.Put<u16>(SITO_LEVEL, 9);
+        held->SetItemtransfersData(rec);
+        return held->NeedChgMapDrop() && held->NeedEquipRestore() ? held->GetID() : 0;
+    }
     void Ticks(i32 n) {
         OnWorld([&] {
             for (i32 i = 0; i < n; ++i) Objs().TimeTrigger1FPS();
@@ -381,18 +401,7 @@ TEST_F(GroundObjs, AnInstanceWeaponDropsWhenItsHolderLeavesTheMap) {
     ASSERT_NE(p, nullptr);
     u32 weaponId = 0;
     OnWorld([&] {
-        ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 2), 1u);
-        // No table gives an instance weapon (genre 0, detail 0, level 9): one stack is rewritten into one.
-        SItem* held = p->GetItemList().FindInItemBox(1, 1, 0, 0);
-        ASSERT_NE(held, nullptr);
-        SItemTransferDataV2 rec;
-        held->GetItemtransfersData(rec);
-        rec.bytes[SITO_GENRE] = 0;
-        rec.Put<u16>(SITO_DETAIL, 0);
-        rec.Put<u16>(SITO_LEVEL, 9);
-        held->SetItemtransfersData(rec);
-        ASSERT_EQ(held->NeedChgMapDrop(), 1u);
-        weaponId = held->GetID();
+        weaponId = InstanceWeapon(p);
         ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 3), 1u);
     });
     Take(0, 'j');
@@ -420,6 +429,32 @@ TEST_F(GroundObjs, AnInstanceWeaponDropsWhenItsHolderLeavesTheMap) {
         EXPECT_EQ(it->GetID(), weaponId);
         // Nothing else goes the next time.
         p->GetItemList().ChkMapDrop();
+        EXPECT_EQ(Objs().GetCount(), 1u);
+    });
+}
+
+TEST_F(GroundObjs, AWornInstanceWeaponGivesItsPartBackToWhatItReplaced) {
+    SPlayer* p = EnterAt(915, "ObjRestorer", 0, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerItemList& list = p->GetItemList();
+        SItemTemplateId t;
+        t.genre = 0, t.detailType = 1, t.particular = 1;
+        const i32 helm = SItemMgr::CreateItem(t, 1, 0);
+        ASSERT_EQ(list.DoAdd(helm, pos_equip, 1, 0, 0, nullptr), 1u);
+        const u32 weaponId = InstanceWeapon(p);
+        ASSERT_NE(weaponId, 0u);
+        SItemPos at;
+        ASSERT_EQ(list.GetItemPos(weaponId, &at, nullptr), 1u);
+        ASSERT_EQ(list.Equip(at, 1), 1u);
+        ASSERT_NE(list.GetEquipment(1), nullptr);
+        EXPECT_EQ(list.GetEquipment(1)->GetID(), weaponId);
+        EXPECT_EQ(list.GetItemFromPlace(at), SGetItemByIndex(helm));
+        // Leaving the map drops the worn weapon, and the helm goes back on.
+        list.ChkMapDrop();
+        EXPECT_EQ(list.SearchID(weaponId), nullptr);
+        EXPECT_EQ(list.GetEquipment(1), SGetItemByIndex(helm));
+        EXPECT_EQ(list.GetItemFromPlace(at), nullptr);
         EXPECT_EQ(Objs().GetCount(), 1u);
     });
 }
