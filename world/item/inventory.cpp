@@ -289,6 +289,101 @@ i32 SInventory::FindNormalItemByID(u32 id, SInventoryPos* pos) const {
     return -1;
 }
 
+template <class P>
+i32 SInventory::First(i32 n, SInventoryPos* pos, P&& pred) const {
+    if (!m_cells || !pos) return -1;
+    for (i32 i = 0; i < n; ++i)
+        if (const SItem* it = Live(i))
+            if (pred(*it)) {
+                pos->x = i % m_width, pos->y = i / m_width;
+                return m_cells[i];
+            }
+    pos->x = pos->y = -1;
+    return -1;
+}
+
+namespace {
+
+bool Wild(const SItem& it, i32 g, i32 d, i32 p, i32 l) {
+    return Match(g, it.GetGenre()) && Match(d, it.GetDetailType()) && Match(p, it.GetParticular()) &&
+           Match(l, it.GetLevel());
+}
+
+bool Unlocked(const SItem& it) { return it.GetLockCount() < 1; }
+
+}  // namespace
+
+i32 SInventory::HaveNormalUnlockedItem(i32 g, i32 d, i32 p, i32 l, i32 colour) const {
+    i32 sum = 0;
+    for (i32 i = 0; i < m_capacity; ++i)
+        if (const SItem* it = Live(i))
+            if (Wild(*it, g, d, p, l) && Match(colour, it->GetColor()) && Unlocked(*it)) sum += it->GetItemCount();
+    return sum;
+}
+
+i32 SInventory::CalcTotalNoOverdateDurability(i32 g, i32 d, i32 p, i32 l) const {
+    i32 sum = 0;
+    for (i32 i = 0; i < m_capacity; ++i)
+        if (const SItem* it = Live(i))
+            if (Wild(*it, g, d, p, l) && !it->IsOverdate()) sum += it->GetDurability();
+    return sum;
+}
+
+i32 SInventory::HaveNormalFreeItem(i32 g, i32 d, i32 p, i32 l) const {
+    STempItem t(SItemTemplateId{g, d, p, l});
+    if (!t.ok) return 0;
+    const i32 m = t.item.GetMaxStackCount() < 1 ? 0 : t.item.GetMaxStackCount();
+    i32 sum = 0;
+    for (i32 i = 0; i < m_capacity; ++i)
+        if (const SItem* it = Live(i))
+            if (it->CanCombine(t.item) && m > it->GetItemCount()) sum += m - it->GetItemCount();
+    return sum;
+}
+
+i32 SInventory::FindNoIBNormalItem(i32 g, i32 d, i32 p, i32 l, SInventoryPos* pos) const {
+    return First(m_capacity, pos, [&](const SItem& it) {
+        return !it.ChkSpecialFlag(SISF_IBSHOP) && Wild(it, g, d, p, l) && Unlocked(it);
+    });
+}
+
+i32 SInventory::FindNormalUnlockedItem(i32 g, i32 d, i32 p, i32 l, i32 colour, SInventoryPos* pos) const {
+    return First(m_capacity, pos, [&](const SItem& it) {
+        return Wild(it, g, d, p, l) && Match(colour, it.GetColor()) && Unlocked(it);
+    });
+}
+
+i32 SInventory::FindNormalItemByCate(i32 cate, u32 skipExpired, SInventoryPos* pos) const {
+    return First(m_capacity, pos,
+                 [&](const SItem& it) { return it.IsCate(cate) && !(skipExpired && it.IsOverdate()); });
+}
+
+i32 SInventory::FindLeastDurabilityItem(i32 g, i32 d, i32 p, i32 l, SInventoryPos* pos) const {
+    if (!m_cells || !pos) return -1;
+    i32 best = -1;
+    for (i32 i = 0; i < m_capacity; ++i) {
+        const SItem* it = Live(i);
+        if (!it || it->GetGenre() != g || it->GetDetailType() != d || it->GetParticular() != p ||
+            it->GetLevel() != l || !Unlocked(*it))
+            continue;
+        if (best < 0 || it->GetDurability() < Live(best)->GetDurability()) best = i;
+    }
+    if (best < 0) {
+        pos->x = pos->y = -1;
+        return -1;
+    }
+    pos->x = best % m_width, pos->y = best / m_width;
+    return m_cells[best];
+}
+
+i32 SInventory::FindSameParticularType(i32 g, i32 d, i32 p, SInventoryPos* pos) const {
+    return First(Usable(), pos, [&](const SItem& it) { return it.IsSameParitcularItem(g, d, p) != 0; });
+}
+
+i32 SInventory::FindLockedParticularItem(i32 g, i32 d, i32 p, SInventoryPos* pos) const {
+    return First(Usable(), pos,
+                 [&](const SItem& it) { return it.IsSameParitcularItem(g, d, p) && it.GetLockCount() >= 1; });
+}
+
 i32 SInventory::CalcSameParticularType(i32 g, i32 d, i32 p) const {
     i32 sum = 0;
     for (i32 i = 0; i < Usable(); ++i)

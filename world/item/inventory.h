@@ -87,14 +87,35 @@ public:
     i32 HaveNormalItem(i32 g, i32 d, i32 p, i32 l) const;
     i32 HaveNoIBItem(i32 g, i32 d, i32 p, i32 l) const;
     i32 HaveNoOverdateItem(i32 g, i32 d, i32 p, i32 l) const;
-    // First matches: the pool index (or -1) with its position.
+    // Wildcards for all five; unlocked items only.
+    i32 HaveNormalUnlockedItem(i32 g, i32 d, i32 p, i32 l, i32 colour) const;
+    // Durabilities of the unexpired matches (wildcards).
+    i32 CalcTotalNoOverdateDurability(i32 g, i32 d, i32 p, i32 l) const;
+    // The room left in the stacks of items that combine with a new one of the template; empty cells do not
+    // count. 0 for an unknown template.
+    i32 HaveNormalFreeItem(i32 g, i32 d, i32 p, i32 l) const;
+    // First matches: the pool index (or -1, the position then -1 too) with its position; -1 without cells or
+    // without pos.
     i32 FindNormalItem(i32 g, i32 d, i32 p, i32 l, SInventoryPos* pos) const;
     i32 FindNormalItemByID(u32 id, SInventoryPos* pos) const;
+    // Not premium-shop items, unlocked, wildcards.
+    i32 FindNoIBNormalItem(i32 g, i32 d, i32 p, i32 l, SInventoryPos* pos) const;
+    i32 FindNormalUnlockedItem(i32 g, i32 d, i32 p, i32 l, i32 colour, SInventoryPos* pos) const;
+    // An item of that category; with skipExpired an unexpired one.
+    i32 FindNormalItemByCate(i32 cate, u32 skipExpired, SInventoryPos* pos) const;
+    // The unlocked item of exactly that template with the lowest durability (the first of equals).
+    i32 FindLeastDurabilityItem(i32 g, i32 d, i32 p, i32 l, SInventoryPos* pos) const;
+    // Over the usable cells only: the first item of that particular type, and the first locked one.
+    i32 FindSameParticularType(i32 g, i32 d, i32 p, SInventoryPos* pos) const;
+    i32 FindLockedParticularItem(i32 g, i32 d, i32 p, SInventoryPos* pos) const;
     i32 CalcSameParticularType(i32 g, i32 d, i32 p) const;
 
 private:
     i32 Usable() const { return m_validSize < m_capacity ? m_validSize : m_capacity; }
     SItem* Live(i32 cell) const;
+    // The first live item in cells 0..n-1 that pred accepts: its pool index and position, else -1 and (-1, -1).
+    template <class P>
+    i32 First(i32 n, SInventoryPos* pos, P&& pred) const;
 
     std::unique_ptr<i32[]> m_cells;
     i32 m_width = 0;

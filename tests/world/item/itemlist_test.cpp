@@ -207,6 +207,44 @@ TEST_F(ItemList, SearchesOverAllCellsSeeItemsBeyondTheValidSize) {
     EXPECT_EQ(L().CountItemInBox(1, 1, 0, 0), 9);
 }
 
+TEST_F(ItemList, TheOtherSearchesFilterLocksDurabilityStackRoomAndUsableCells) {
+    const i32 far = Put(kPotion, 4, pos_room_itembox, 40);
+    const i32 locked = Put(kPotion, 5, pos_room_itembox, 2);
+    const i32 ore = Put(kOre, 43, pos_room_itembox, 1);
+    const i32 worn = Put(kSword, 1, pos_room_itembox, 3), fresh = Put(kSword, 1, pos_room_itembox, 5);
+    for (i32 idx : {far, locked, ore, worn, fresh}) ASSERT_GE(idx, 0);
+    SGetItemByIndex(locked)->SetAttr(SISA_LOCK, 1);
+    SGetItemByIndex(worn)->SetAttr(SISA_DURABILITY, 30);
+    SGetItemByIndex(fresh)->SetAttr(SISA_DURABILITY, 50);
+    SInventory* box = L().GetRoom(SIR_ITEMBOX);
+    ASSERT_EQ(L().SetRoomSize(SIR_ITEMBOX, 10), 1u);
+    SInventoryPos pos;
+    // Sums over every cell: unlocked pieces, durabilities, the room left in open stacks.
+    EXPECT_EQ(box->HaveNormalUnlockedItem(1, 1, -1, -1, -1), 4);
+    EXPECT_EQ(box->CalcTotalNoOverdateDurability(0, 16, -1, -1), 80);
+    EXPECT_EQ(box->HaveNormalFreeItem(2, 1, 8, 0), 7);
+    EXPECT_EQ(box->HaveNormalFreeItem(9, 9, 9, 9), 0);
+    // First matches: locks keep items out, the least durable sword wins until it is locked.
+    EXPECT_EQ(box->FindNoIBNormalItem(1, 1, -1, -1, &pos), far);
+    EXPECT_EQ(box->FindNormalUnlockedItem(-1, -1, -1, -1, -1, &pos), ore);
+    EXPECT_EQ(box->FindLeastDurabilityItem(0, 16, 1, 0, &pos), worn);
+    EXPECT_EQ(pos.x, 3);
+    SGetItemByIndex(worn)->SetAttr(SISA_LOCK, 1);
+    EXPECT_EQ(box->FindLeastDurabilityItem(0, 16, 1, 0, &pos), fresh);
+    // The usable cells only: the far potion is not seen.
+    EXPECT_EQ(box->FindLockedParticularItem(1, 1, 0, &pos), locked);
+    EXPECT_EQ(pos.x, 2);
+    SGetItemByIndex(locked)->SetAttr(SISA_LOCK, 0);
+    EXPECT_EQ(box->FindLockedParticularItem(1, 1, 0, &pos), -1);
+    EXPECT_EQ(pos.x, -1);
+    EXPECT_EQ(pos.y, -1);
+    EXPECT_EQ(box->FindSameParticularType(1, 1, 0, &pos), locked);
+    ASSERT_EQ(L().Remove(SGetItemByIndex(locked)->GetID(), 0), 1u);
+    m_made.push_back(locked);  // the test owns it again
+    EXPECT_EQ(box->FindSameParticularType(1, 1, 0, &pos), -1);
+    EXPECT_EQ(box->FindNoIBNormalItem(1, 1, -1, -1, nullptr), -1);
+}
+
 TEST_F(ItemList, RoomsPartsAndPlacesMapAsTheTablesSay) {
     EXPECT_EQ(L().GetRoomSize(SIR_RIDE_BAG, 1), 0);
     EXPECT_EQ(L().GetRoomSize(SIR_TRADE_OPSITE, 0), 0);
