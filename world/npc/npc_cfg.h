@@ -7,6 +7,7 @@
 // Keys of section 0 the actors read.
 enum SNpcCfgKey : i32 {
     SNCK_DROP_PERSIST_TIME = 0,
+    SNCK_DROP_MONEY_LOG_AMOUNT = 1,
     SNCK_DEFG_NORMAL = 3,
     SNCK_JUMP_G_FIRST = 4,  // 3 + 3 x profession + jump level
     SNCK_RELAX_INTERVAL = 19,

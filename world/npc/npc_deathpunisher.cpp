@@ -1,8 +1,12 @@
 #include "world/npc/npc_deathpunisher.h"
 
+#include <cstdio>
+
 #include "core/server_core.h"
 #include "core/world_communication.h"
+#include "logging/logic_loger.h"
 #include "nav/map_geometry.h"
+#include "world/combat/numeric.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemcfg.h"
@@ -28,6 +32,7 @@ constexpr i32 kMinDropDist = 200;
 constexpr i32 kTaskRestrictCol = 39;
 constexpr i32 kComInstanceObjLifetime = 53;  // item_cominstance_objlifetime
 constexpr u32 kNoRestrict = 0xFFFFFFFFu;
+constexpr u32 kOwnerLevelExpFlag = 0x1000;
 // Template columns of the drop strategies: variant -1..2, option 0..1, nine attributes each.
 constexpr i32 kStrategyBase = 595;
 
@@ -46,6 +51,25 @@ enum SDropAttr : i32 {
 i32 DropAttr(const SNpcTemplateQueryer& q, i32 variant, i32 option, i32 attr) {
     if (variant < -1 || variant > 2 || option < 0 || option > 1) return -1;
     return q.Int(kStrategyBase + 18 * variant + 9 * option + attr);
+}
+
+// The kill experience of a template for an actor of that level on a map of that level variant (-1..2).
+i32 KillExpAt(u32 templateId, i32 variant, i32 level) {
+    SNpcTemplateQueryer q(templateId);
+    if (!q.IsValid()) return 0;
+    const i32 base = SNTC_KILLEXP_0 + 4 * (variant >= 0 && variant <= 2 ? variant + 1 : 0);
+    const i32 a = q.Int(base);
+    return a > 0 ? SNpcNumeric::LevelComput(level, a, q.Int(base + 1), q.Int(base + 2), q.Int(base + 3)) : 0;
+}
+
+// A game-event row of a drop: the dead actor's template id as the text.
+void LogDrop(i32 event, const SNpc* npc, long long amount, const char* itemText) {
+    ILogicLoger* log = SGetLoger();
+    if (!log) return;
+    char tpl[16];
+    std::snprintf(tpl, sizeof tpl, "%u", npc->GetTemplateId());
+    const SLUUID item(itemText);
+    log->CommonLog(event, nullptr, nullptr, itemText ? &item : nullptr, amount, 0, tpl, 0, -1);
 }
 
 SNpc* LiveNpc(i32 index) {
@@ -174,7 +198,13 @@ void SDeathPunisher::DoPulish() {
     if (!killer && owner) killer = g_ops.avatarOf(owner);
     if (owner && g_ops.antiState(owner) == 3) return;
 
-    ContributeExp(owner, static_cast<int>(npc->GetKillExp()), npc->GetLevel());
+    i32 killExp = static_cast<i32>(npc->GetKillExp()), level = npc->GetLevel();
+    // Maps of this flag pay the kill as if the actor had the owner's level.
+    if (owner && (map->GetFlags() & kOwnerLevelExpFlag)) {
+        level = g_ops.level(owner);
+        killExp = KillExpAt(npc->GetTemplateId(), map->GetInstanceLv(), level);
+    }
+    ContributeExp(owner, killExp, level);
 
     SNpcTemplateQueryer q(npc->GetTemplateId());
     if (!q.IsValid()) return;
@@ -265,6 +295,8 @@ void SDeathPunisher::DrawMoney(SPlayer* player, SNpc* killer, u32 rule, i32 mone
         SObj* o = SGetObjByIndex(slot);
         if (!o) continue;
         if (npc->GetMap()->IsGamingInstance()) o->SetLifeTime(ItemCfgInt(kComInstanceObjLifetime));
+        const SNpcCfg* cfg = SGetNpcCfg();
+        if (cfg && amount >= cfg->Common(SNCK_DROP_MONEY_LOG_AMOUNT)) LogDrop(moneyType == 1 ? 1 : 131, npc, amount, nullptr);
         // A player's own share: nobody else takes it while the protection lasts.
         o->SetBelong(g_ops.poolIndex(player));
         o->SetProtectTime(PersistTime());
@@ -301,6 +333,11 @@ void SDeathPunisher::NpcDrop(const SItemTemplateId& tpl, int count, SPlayer* own
     SItem* it = SGetItemByIndex(item);
     if (!it) return;
     it->DropRandGen();
+    if (it->GetLogLevel() >= ItemCfgInt(SICK_LOG_LV_MIN)) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%d,%d,%d,%d", tpl.genre, tpl.detailType, tpl.particular, tpl.level);
+        LogDrop(0, npc, 0, text);
+    }
     const i32 slot = objs->CreateItemObj(item, npc->GetMapIndex(), pos, npc->GetID(), 0, DeadDrop(npc));
     SObj* o = SGetObjByIndex(slot);
     if (!o) {

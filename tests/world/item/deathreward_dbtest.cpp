@@ -127,10 +127,10 @@ protected:
         return p;
     }
     // A boar standing on the test map; its pool index.
-    i32 Boar(i32 x, i32 y) {
+    i32 Boar(i32 x, i32 y, u32 level = 1) {
         i32 n = -1;
         OnWorld([&] {
-            n = SGetNpcSet()->Create(kBoar, 1, static_cast<u32>(-1), 0, 0, 0);
+            n = SGetNpcSet()->Create(kBoar, level, static_cast<u32>(-1), 0, 0, 0);
             ASSERT_GE(n, 0);
             ASSERT_EQ(SGetNpcSet()->Add(n, map, SLogicVector(x, y, 0)), 1u);
         });
@@ -268,6 +268,30 @@ TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
         Lying(money, items);
         EXPECT_EQ(items, 3);
         EXPECT_EQ(money, 0);
+    });
+}
+
+TEST_F(KillRewards, OnAnOwnerLevelMapAKillPaysAsIfTheActorHadTheOwnersLevel) {
+    SPlayer* p = EnterAt(962, "LevelHunter", 0, kMap, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    const i32 b = Boar(5300, 5000, 7);
+    OnWorld([&] {
+        SNpc* boar = SNpcStore::GetNpc(b);
+        SMap* m = SGetMap(map);
+        // A boar of the player's level on this map's level variant carries the kill experience to expect.
+        const i32 lv = p->GetLevel();
+        const i32 ref = SGetNpcSet()->Create(kBoar, static_cast<u32>(lv), static_cast<u32>(m->GetInstanceLv()), 0, 0, 0);
+        ASSERT_GE(ref, 0);
+        SNpc* same = SNpcStore::GetNpc(ref);
+        const i64 atOwner = SNpcNumeric::KillExpCalc(lv, lv, same->GetKillExp(), -10, 10, 20);
+        ASSERT_NE(atOwner, KillExp(boar, p));
+        ASSERT_GT(atOwner, 0);
+        SNpcStore::Destroy(ref);
+        m->SetFlags(m->GetFlags() | 0x1000);
+        const u64 before = p->GetExp();
+        boar->GetDeathPunisher()->RefreshBelong(p->GetNpc()->GetIndex());
+        boar->ForceDead(p->GetNpc()->GetIndex());
+        EXPECT_EQ(p->GetExp() - before, static_cast<u64>(atOwner));
     });
 }
 
