@@ -141,8 +141,17 @@ private:
     const SItemCompoundRuleBuildData* m_build = nullptr;
 };
 
-// The description helpers of the rule executor.
-struct SItemCompoundRuleHelper {
+// The choice of an item-box check: the first id must be 0; the probability item is optional (0 none).
+struct SCompoundChoice {
+    u32 firstId = 0;
+    u32 probItemId = 0;
+};
+
+// Checks a compound rule against what a player offers and runs it. A fresh helper serves one request on
+// the world runner of the player; every check clears what the previous one left. The codes are
+// SCompoundError values.
+class SItemCompoundRuleHelper {
+public:
     // Up to nine '|'-separated integers from the front of text; 0 for a null or empty text or when none
     // was read (desc unchanged).
     static u32 ParseTargetItemDesc(const char* text, SCompoundItemDesc& desc);
@@ -150,6 +159,43 @@ struct SItemCompoundRuleHelper {
     // compareCount is nonzero). World runners.
     static u32 MatchDesc(i32 item, const SCompoundItemDesc& desc, u32 compareCount);
     static u32 ItemDescIsValid(const SCompoundItemDesc& desc);
+    // Rule types 5..8 work on a pet.
+    static u32 ChkIsCreatureRuleType(i32 type) { return type >= 5 && type <= 8 ? 1 : 0; }
+    // The pet of that id, when it is the player's current one, leaves / re-enters guard state.
+    static void AutoDeactiveCreature(i32 player, u32 petId);
+    static void AutoActiveCreature(i32 player, u32 petId);
+    static i32 RandomResultItemRowId(i32) { return 0; }
+
+    // Matches the source item and the seven offered items (0 none) against the rule and records the source,
+    // stone, distil and inherit items and the chosen pet in the player's compound component. extra is
+    // passed through unread. Leaves the player's items untouched.
+    i32 OnlyChkRule(u32 rule, i32 player, u32 srcId, const u32 ids[SCOMPOUND_MATERIAL_NUM], u32 extra, u32 petId);
+    // 1 for an invalid player, 4 for a rule that does not exist, else OnlyChkRule.
+    i32 ChkRule(u32 rule, i32 player, u32 srcId, const u32 ids[SCOMPOUND_MATERIAL_NUM], u32 extra, u32 petId);
+    // The item-box check of a choice.
+    i32 ChkRule(u32 rule, i32 player, const SCompoundChoice& choice);
+    // Checks, runs the rule's operation status, takes the offered materials and makes the result. Nothing is
+    // taken before the result is known to be makeable; the status codes 19 and 22 take the materials and
+    // make nothing.
+    i32 ExcRule(u32 rule, i32 player, u32 srcId, const u32 ids[SCOMPOUND_MATERIAL_NUM], u32 extra, u32 petId);
+    // times repetitions of a rule whose materials come straight from the item box.
+    i32 ExcRuleExceptSrc(i32 player, u32 rule, i32 times);
+
+    i32 GetMatchTotal() const { return m_matchTotal; }
+    i32 GetConsume(i32 j) const { return j >= 0 && j < SCOMPOUND_MATERIAL_NUM ? m_consume[j] : 0; }
+
+private:
+    struct SSlot {
+        i32 cond = 0;
+        i32 satisfied = 0;
+        i32 used = 0;
+        i32 need = 0;
+    };
+    void Clear();
+
+    SSlot m_slot[SCOMPOUND_MATERIAL_NUM];
+    i32 m_matchTotal = 0;
+    i32 m_consume[SCOMPOUND_MATERIAL_NUM] = {};
 };
 
 // compoundflag.txt: loaded for scripts; the server reads nothing of it.

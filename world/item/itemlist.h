@@ -100,6 +100,7 @@ enum SItemGainType : i32 {
     item_gain_type_mail = 6,
     item_gain_type_split = 7,
     item_gain_type_task = 8,
+    item_gain_type_compound = 10,
     item_gain_type_ibshopbuy = 11,
     item_gain_type_gm = 12,
     item_gain_type_count = 22,
@@ -286,6 +287,8 @@ public:
     // ---- room searches by template ----
     i32 CountItemInBox(i32 g, i32 d, i32 p, i32 l) const { return Have(SIR_ITEMBOX, g, d, p, l, 0); }
     i32 CountItemInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return Have(SIR_TASKBOX, g, d, p, l, 0); }
+    // The item box's unlocked items of that template.
+    i32 CountUnlockedItemInBox(i32 g, i32 d, i32 p, i32 l) const { return CountUnlockedInBox(g, d, p, l); }
     // Item box and task box; with all nonzero also the store, the ride bag and the treasure bag.
     i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;
     i32 CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;

@@ -1,6 +1,6 @@
 // Stand-in for the player components of the items subsystem other than the item list, the NPC shop
-// (world/item/buysell.h), the trade (world/item/player_trade.h) and the viewer (world/item/player_itemview.h):
-// crafting, stall and premium shop, each bound to its player and doing nothing yet.
+// (world/item/buysell.h), the trade (world/item/player_trade.h), the viewer (world/item/player_itemview.h) and
+// crafting (world/item/playercompound.h): stall and premium shop, each bound to its player and doing nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -9,25 +9,7 @@
 #include "world/item/buysell.h"
 #include "world/item/player_itemview.h"
 #include "world/item/player_trade.h"
-
-// The choice of a compound (six values).
-struct SCompoundChoiceParam {
-    i32 v[6] = {};
-};
-
-// Crafting.
-class SPlayerCompound {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    // Opens / closes the compound shop window; crafts nothing yet.
-    void OpenShop(u32) {}
-    void CloseShop() {}
-    void Compound(u32, const SCompoundChoiceParam&) {}
-
-private:
-    i32 m_owner = -1;
-};
+#include "world/item/playercompound.h"
 
 // The player's own stall.
 class SPlayerSale {
