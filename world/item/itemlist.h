@@ -642,6 +642,25 @@ public:
     i32 ChkInherit(u32 srcId, u32 dstId, u32 runeId) const;
     i32 ReqInherit(u32 srcId, u32 dstId, u32 runeId);
     i32 GetInheritCost(u32 srcId) const;
+    // Re-rolling attributes with a reset stone, whose reset kind picks the base attributes (0), all random
+    // batches (1) or one (2); the Req form as unbinding. The re-rolled values wait until ReqReplaceAttr makes
+    // them current: mode 0 the batches, any other mode the base attributes.
+    i32 ChkResetAttr(u32 equipId, u32 stoneId) const;
+    i32 ReqResetAttr(u32 equipId, u32 stoneId);
+    i32 GetResetAttrCost(u32 equipId) const;
+    void ReqReplaceAttr(u32 itemId, i32 mode);
+    // The stone-feed counter: feeding itself gives nothing here and costs nothing.
+    void AcceptFeed(u32) {}
+    void RequireFeed(u32, i32) {}
+    i32 CalcStoneFeedCost(u32) const { return 0; }
+    i32 CalcStoneFeedIB(u32) const { return 0; }
+    u32 GetStoneFeedCnt() const { return m_stoneFeedCnt; }
+    // item_stone_feed_limit_a x the player's level + 20; 0 without a valid player.
+    i32 CalcStoneFeedAttrLvLimit() const;
+    // Once a second: a new day (or the refresh hour) clears the count and sends "StoneBasic", once per
+    // refresh.
+    void ChkFeedRefresh();
+    void SendStoneBasic() const;
 
     // ---- the client's item requests, routed by the item module ----
     // The use request (13 bytes: [12][u32 item id][u32 target][i32 parameter]); another length is dropped.

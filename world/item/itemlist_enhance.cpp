@@ -1,6 +1,7 @@
 // The item list's equipment work: upgrading with stones and degrading, the upgrade cool-down and rate, slots,
-// inlay and distil, unbinding and inheriting. Each operation checks, then takes money and materials as one:
-// when the second take fails the first is given back.
+// inlay and distil, unbinding, inheriting, resetting attributes and the stone-feed counter. Each operation
+// checks, then takes money and materials as one: when the second take fails the first is given back.
+#include <ctime>
 #include <initializer_list>
 
 #include "core/center_shrdata.h"
@@ -13,6 +14,7 @@
 #include "world/item/itemcfg.h"
 #include "world/item/itemlist.h"
 #include "world/npc/npc.h"
+#include "world/player/player_cfg.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {
@@ -418,4 +420,87 @@ i32 SPlayerItemList::ReqInherit(u32 srcId, u32 dstId, u32 runeId) {
     MakeLightDirtyFlag(3);
     if (PlayerValid()) SendCall(m_owner, "InheritSuc", {});
     return 0;
+}
+
+// ---- resetting attributes ----
+
+i32 SPlayerItemList::GetResetAttrCost(u32 equipId) const {
+    const SItem* it = HeldEquip(equipId);
+    return it ? Plus(Mul(LvReq(*it), Cfg(SICS_OPCOST, SIOK_RESETATTR_0)), Cfg(SICS_OPCOST, SIOK_RESETATTR_1)) : 0;
+}
+
+i32 SPlayerItemList::ChkResetAttr(u32 equipId, u32 stoneId) const {
+    const SItem* equip = HeldEquip(equipId);
+    if (!equip) return item_op_errortype_noequip;
+    const SItem* stone = SearchID(stoneId);
+    if (!stone || !stone->IsResetValuable()) return item_op_errortype_resetattr_novaluable;
+    if (equip->GetColor() > stone->GetColor() || LvReq(*equip) > stone->GetItemQuality())
+        return item_op_errortype_resetattr_noaccord;
+    if (!ChkItemOpMoney(GetResetAttrCost(equipId))) return item_op_errortype_less_money;
+    return item_op_errortype_noerror;
+}
+
+i32 SPlayerItemList::ReqResetAttr(u32 equipId, u32 stoneId) {
+    const i32 code = ChkResetAttr(equipId, stoneId);
+    if (code != item_op_errortype_noerror) return code;
+    SItem* equip = HeldEquip(equipId);
+    SItem* stone = SearchID(stoneId);
+    const i32 kind = stone->GetResetValuableFunc();
+    if (SNpc* avatar = Avatar()) {
+        SItem* before = m_opItem;
+        m_opItem = stone;
+        AddAvatarStatus(avatar, SGetPlayerComVar(PCV_PLAYER_COMMON_EQUIP_REVIVE));
+        m_opItem = before;
+    }
+    if (!PayThenTake(GetResetAttrCost(equipId), [&] { return RemoveCount(stoneId, 1, 15, 185, 0); })) return 0;
+    if (kind == 1) equip->ResetBatchData();
+    else if (kind == 2) equip->ResetOneBatchData();
+    else if (kind == 0) equip->ResetBaseAttr();
+    equip->ChgBind(1);
+    equip->ChgSpecialFlag(SISF_ALWAYS_LOG, 1);
+    return 0;
+}
+
+void SPlayerItemList::ReqReplaceAttr(u32 itemId, i32 mode) {
+    SItem* it = SearchID(itemId);
+    if (!it) return;
+    if (mode != 0) {
+        if (it->IsResetType(0)) it->ReplaceBaseAttr();
+        return;
+    }
+    if (!it->IsResetType(1) && !it->IsResetType(2)) return;
+    it->ReplaceBatchData();
+    const i32 buff = Cfg(SICS_OPERATE, SIOP_RESETATTR_BUFFID);
+    SNpc* avatar = Avatar();
+    if (buff <= 0 || !avatar) return;
+    SItem* before = m_opItem;
+    m_opItem = it;
+    avatar->GetStatusList()->AddStatus(avatar->GetIndex(), static_cast<u32>(buff), 0, 0,
+                                       static_cast<u32>(it->GetBatchAttrCnt()));
+    m_opItem = before;
+}
+
+// ---- the stone-feed counter ----
+
+i32 SPlayerItemList::CalcStoneFeedAttrLvLimit() const {
+    if (!PlayerValid() || !Ops().level) return 0;
+    return Plus(Mul(Cfg(SICS_COMMON, SICK_STONE_FEED_LIMIT_A), Ops().level(m_owner)), 20);
+}
+
+void SPlayerItemList::SendStoneBasic() const {
+    if (PlayerValid()) SendCall(m_owner, "StoneBasic", {I(static_cast<i32>(m_stoneFeedCnt))});
+}
+
+void SPlayerItemList::ChkFeedRefresh() {
+    const time_t ref = m_stoneFeedTime, now = Now();
+    std::tm a{}, b{};
+    localtime_r(&ref, &a);
+    localtime_r(&now, &b);
+    const i32 hour = Cfg(SICS_COMMON, SICK_STONE_FEED_REFRESH);
+    if (a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && b.tm_mday - a.tm_mday < 2 && b.tm_hour != hour) return;
+    // The reference moves to now, so one refresh hour clears the count once, not every second.
+    if (a.tm_year == b.tm_year && a.tm_yday == b.tm_yday && a.tm_hour == b.tm_hour && b.tm_hour == hour) return;
+    m_stoneFeedCnt = 0;
+    m_stoneFeedTime = static_cast<u32>(now);
+    SendStoneBasic();
 }

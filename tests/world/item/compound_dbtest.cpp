@@ -31,6 +31,10 @@ const SItemTemplateId kOre{2, 1, 8, 0};
 const SItemTemplateId kPotion{1, 1, 0, 0};
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kUpStone{2, 2, 4, 1};
+// Reset stones of the base-attribute kind, copies of the upgrade stone: quality 10, and quality 0 (below the
+// sword's level requirement of 1).
+const SItemTemplateId kResetStone{2, 3, 5, 0};
+const SItemTemplateId kWeakResetStone{2, 4, 5, 0};
 
 // Rules by id (row order): 1 five ore make a potion; 2 the same of two ore, perfect match; 3 and 4 one ore
 // under a status setting code 17 / 19; 5 one ore drawing from a random table with no row for 0; 6 two ore
@@ -126,6 +130,8 @@ protected:
                                        "compound_random_id\tcompound_random_item\tcompound_random_item_count\t"
                                        "compound_random_item_area\tcompound_random_item_desc\r\n1\t1\t1\t1\t1\r\n"
                                        "1\t1,1,0,0\t1\t10\t\r\n2\t1,1,0,0\t1\t20\t\r\n"));
+        AddResetStones();
+        ASSERT_EQ(system("sed -i 's/^item_random_base_p_def=.*/item_random_base_p_def=30/' settings/item/itemcfg.ini"), 0);
         ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
         for (const char* name : {"ItemCompund", "enhance_base", "enhance_weight", "enhance_rule"})
             ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, name), 1) << name;
@@ -154,6 +160,27 @@ protected:
             "  if tmpl == 1 then c:SetResultCode(17) elseif tmpl == 2 then c:SetResultCode(19)\n"
             "  else c:SetResultCode(100 + c:HaveExistItem(2, 1, -1, -1)) end\n"
             "end\n"));
+    }
+    static void AddResetStones() {
+        std::string text = orvtest::ReadFile("settings/item/material.txt");
+        const size_t at = text.find("Upgrade Stone");
+        ASSERT_NE(at, std::string::npos);
+        const std::string row = text.substr(at, text.find("\r\n", at) - at);
+        if (text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+        for (const auto& [id, quality] : {std::pair{kResetStone, 10}, std::pair{kWeakResetStone, 0}}) {
+            std::vector<std::string> cells;
+            for (size_t from = 0, tab;; from = tab + 1) {
+                tab = row.find('\t', from);
+                cells.push_back(row.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+                if (tab == std::string::npos) break;
+            }
+            cells[0] = "Reset Stone";
+            cells[2] = std::to_string(id.detailType), cells[3] = std::to_string(id.particular);
+            cells[4] = std::to_string(id.level), cells[10] = std::to_string(quality);
+            for (size_t i = 0; i < cells.size(); ++i) text += (i ? "\t" : "") + cells[i];
+            text += "\r\n";
+        }
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/material.txt", text));
     }
     // A new item in the player's item box; its id.
     u32 Give(const SItemTemplateId& t, i32 count, i32 bound = 0) {
@@ -419,6 +446,52 @@ TEST_F(CompoundDb, OneStoneSucceedsForRollsUpToTheRateFourAlways) {
             }
         }
     });
+}
+
+TEST_F(CompoundDb, ResetStonesRerollWhatTheReplacementMakesCurrent) {
+    OnWorld([&] {
+        const u32 sword = Give(kSword, 1), ore = Give(kOre, 1), weak = Give(kWeakResetStone, 1);
+        const u32 stone = Give(kResetStone, 1);
+        ASSERT_EQ(Items().GetResetAttrCost(sword), 20);
+        Items().SetMoney(19, 0, 0);
+        const struct {
+            u32 equip, stone;
+            i32 code;
+        } kChecks[] = {{ore, stone, item_op_errortype_noequip},
+                       {sword, ore, item_op_errortype_resetattr_novaluable},
+                       {sword, weak, item_op_errortype_resetattr_noaccord},
+                       {sword, stone, item_op_errortype_less_money}};
+        for (const auto& c : kChecks) EXPECT_EQ(Items().ReqResetAttr(c.equip, c.stone), c.code) << c.code;
+        EXPECT_EQ(Items().SearchID(sword)->IsResetType(0), 0u);
+
+        Items().SetMoney(25, 0, 0);
+        EXPECT_EQ(Items().ReqResetAttr(sword, stone), 0);
+        EXPECT_EQ(Items().GetItemboxMoney(), 5);
+        EXPECT_EQ(Items().SearchID(stone), nullptr);
+        SItem* it = Items().SearchID(sword);
+        EXPECT_EQ(it->IsBind(), 1);
+        EXPECT_EQ(it->IsResetType(0), 1u);
+        // The batch replacement leaves a pending base roll alone; the base one makes it current.
+        Items().ReqReplaceAttr(sword, 0);
+        EXPECT_EQ(it->IsResetType(0), 1u);
+        Items().ReqReplaceAttr(sword, 1);
+        EXPECT_EQ(it->IsResetType(0), 0u);
+    });
+}
+
+TEST_F(CompoundDb, TheStoneFeedCountClearsOncePerNewDay) {
+    OnWorld([&] {
+        EXPECT_EQ(Items().CalcStoneFeedAttrLvLimit(), 10 * p->GetLevel() + 20);
+        Items().ChkFeedRefresh();
+        Items().SetStoneFeedTime(Items().GetStoneFeedTime() - 3 * 86400);
+        Items().ChkFeedRefresh();
+        Items().ChkFeedRefresh();
+    });
+    u8 buf[64];
+    const i32 head = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
+    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    packer.PushVal(static_cast<i32>(0));
+    EXPECT_EQ(Sent(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()))), 1u);
 }
 
 }  // namespace
