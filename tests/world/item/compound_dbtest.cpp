@@ -13,6 +13,8 @@
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
+#include "world/combat/npcskilllist.h"
+#include "world/combat/skill.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -38,7 +40,8 @@ const SItemTemplateId kWeakResetStone{2, 4, 5, 0};
 
 // Rules by id (row order): 1 five ore make a potion; 2 the same of two ore, perfect match; 3 and 4 one ore
 // under a status setting code 17 / 19; 5 one ore drawing from a random table with no row for 0; 6 two ore
-// make a potion; 7 any material under a status reporting 100 + HaveExistItem of ore.
+// make a potion; 7 any material under a status reporting 100 + HaveExistItem of ore; 8 and 9 one ore under
+// life skill 1 of level 1 (proficiency 100) and of level 5.
 const std::vector<std::vector<std::pair<std::string, std::string>>> kRules = {
     {{"type", "0"}, {"material_item_0", "2|1|8|0|5"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"}},
     {{"type", "0"}, {"material_item_0", "2|1|8|0|2"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"}, {"is_perfect_match", "1"}},
@@ -47,6 +50,10 @@ const std::vector<std::vector<std::pair<std::string, std::string>>> kRules = {
     {{"type", "0"}, {"material_item_0", "2|1|8|0|1"}, {"result_random_table", "1"}},
     {{"type", "0"}, {"material_item_0", "2|1|8|0|2"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"}},
     {{"type", "3"}, {"material_item_0", "2|-1|-1|-1|1"}, {"operation_buff", "3"}},
+    {{"type", "3"}, {"material_item_0", "2|1|8|0|1"}, {"item_compound_bindlifeskill_id", "1"},
+     {"item_compound_bindlifeskill_lv", "1"}, {"item_compound_bindlifefecency", "100"}},
+    {{"type", "3"}, {"material_item_0", "2|1|8|0|1"}, {"item_compound_bindlifeskill_id", "1"},
+     {"item_compound_bindlifeskill_lv", "5"}},
 };
 // Shop 1's rows: rule, cost, fatigue, money cost rule.
 enum : i32 { kRowBoundIfAny = 0, kRowFromBox = 1, kRowUnion = 2, kRowNoResult = 3, kRowSlots = 4 };
@@ -67,7 +74,7 @@ std::string RuleTable() {
             if (cols[i].name == "item_compound_rule_condition_type_0") v = "1";
             if (cols[i].name == "item_compound_rule_config_value_0") v = "100";
             for (const auto& kv : kRules[r])
-                if (cols[i].name == "item_compound_rule_" + kv.first) v = kv.second;
+                if (cols[i].name == kv.first || cols[i].name == "item_compound_rule_" + kv.first) v = kv.second;
             t += (i ? "\t" : "") + v;
         }
         t += "\r\n";
@@ -150,6 +157,10 @@ protected:
                                        "1000\t1\t0\t0\t2\t0\t0\t1\r\n1000\t2\t0\t0\t2\t0\t0\t1\r\n"
                                        "1000\t3\t0\t0\t2\t0\t0\t1\r\n"));
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        RegTestSkillTables(g_CfgMgr, 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "player_lifeskill_lvreduce=30\r\nplayer_lifeskill_lvreducemin=50\r\n"));
         ASSERT_EQ(SStatusStore::Init(), 1u);
         ASSERT_TRUE(orvtest::WriteFile(
             "scripts/player/preload.lua",
@@ -492,6 +503,28 @@ TEST_F(CompoundDb, TheStoneFeedCountClearsOncePerNewDay) {
     SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
     packer.PushVal(static_cast<i32>(0));
     EXPECT_EQ(Sent(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()))), 1u);
+}
+
+TEST_F(CompoundDb, LifeSkillLevelsAboveTheRuleTrainLessDownToTheFloor) {
+    OnWorld([&] {
+        SNpcSkillList* skills = p->GetNpc()->GetSkillList();
+        ASSERT_EQ(skills->AddSkill(1, 0), 1u);
+        SSkill* s = skills->FindSkill(1);
+        ASSERT_NE(s, nullptr);
+        s->SetSyncAttr(skill_sync_learned_lv, 2);
+        ASSERT_EQ(s->GetLevel(), 3);
+        const u32 ore = Give(kOre, 3);
+        // A rule above the skill's level is no rule for this player.
+        EXPECT_EQ(Exc(9, {ore}), compound_error_no_rule);
+        EXPECT_EQ(s->GetPrficiency(), 0);
+        // Two levels above with 30 per level is 40 %, raised to the floor of 50 %.
+        EXPECT_EQ(Exc(8, {ore}), compound_error_no);
+        EXPECT_EQ(s->GetPrficiency(), 50);
+        SItemCompoundRuleHelper h;
+        EXPECT_EQ(h.ExcRuleExceptSrc(p->GetIndex(), 8, 2), compound_error_no);
+        EXPECT_EQ(s->GetPrficiency(), 150);
+        EXPECT_EQ(Count(kOre), 0);
+    });
 }
 
 }  // namespace
