@@ -15,6 +15,10 @@ function C2SGate.ShopBuy(player, row, count) player:GetBuySell():Buy(row, count)
 function C2SGate.ShopSell(player, item, count) player:GetBuySell():Sell(item, count) end
 function C2SGate.ShopBuyBack(player, item, count) player:GetBuySell():BuyBack(item, count) end
 function C2SGate.ShopRepair(player, item) player:GetBuySell():Repaire(item) end
+-- The open compound shop: a shop row run on a main item and up to seven more, or count times on materials
+-- from the bag. The shop is the one the server-UI state opened.
+function C2SGate.Compound(player, row, main, ...) player:GetCompound():ReqCompound(row, main, ...) end
+function C2SGate.CompoundFromBag(player, row, count) player:GetCompound():ReqCompoundExceptSrc(row, count) end
 -- The client has loaded the map it was sent to: until then its avatar neither moves nor is shown.
 function C2SGate.MapReady(player) player:CMapReady() end
 -- Talking to an NPC (its unique id) and answering the open dialogue with an option's number, as text.

@@ -131,8 +131,10 @@ protected:
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(system("mkdir -p settings && cp -r " ORV_SOURCE_DIR "/sample/settings/item settings/"), 0);
-        ASSERT_TRUE(orvtest::WriteFile("settings/item/compound.txt", RuleTable()));
-        ASSERT_TRUE(orvtest::WriteFile("settings/item/compound/1.txt", kShop));
+        if (!m_sampleRules) {
+            ASSERT_TRUE(orvtest::WriteFile("settings/item/compound.txt", RuleTable()));
+            ASSERT_TRUE(orvtest::WriteFile("settings/item/compound/1.txt", kShop));
+        }
         ASSERT_TRUE(orvtest::WriteFile("settings/item/compound/random1.txt",
                                        "compound_random_id\tcompound_random_item\tcompound_random_item_count\t"
                                        "compound_random_item_area\tcompound_random_item_desc\r\n1\t1\t1\t1\t1\r\n"
@@ -235,6 +237,13 @@ protected:
         return h.ExcRule(rule, p->GetIndex(), 0, offered.data(), 0, 0);
     }
     SPlayer* p = nullptr;
+    bool m_sampleRules = false;
+};
+
+// The sample's own compound tables.
+class SampleBenchDb : public CompoundDb {
+protected:
+    SampleBenchDb() { m_sampleRules = true; }
 };
 
 TEST_F(CompoundDb, OfferedStacksFillMaterialsInSlotOrder) {
@@ -525,6 +534,23 @@ TEST_F(CompoundDb, LifeSkillLevelsAboveTheRuleTrainLessDownToTheFloor) {
         EXPECT_EQ(s->GetPrficiency(), 150);
         EXPECT_EQ(Count(kOre), 0);
     });
+}
+
+TEST_F(SampleBenchDb, TwoOresBrewAPotionForMoneyAndFatigue) {
+    OnWorld([&] {
+        EXPECT_STREQ(Comp().GetCurShopName(), "Alchemy Bench");
+        Items().SetMoney(15, 0, 0);
+        const u32 ore = Give(kOre, 3);
+        Comp().ReqCompound(0, 0, ore);
+        EXPECT_EQ(Count(kOre), 1);
+        EXPECT_EQ(Count(kPotion), 1);
+        EXPECT_EQ(Items().GetItemboxMoney(), 5);
+        EXPECT_EQ(p->GetFatigue().GetTotal(), 99);
+        // Short of money: refused without an answer.
+        Comp().ReqCompound(0, 0, ore);
+        EXPECT_EQ(Count(kOre), 1);
+    });
+    EXPECT_EQ(Sent(Call("CompoundResult", 0)), 1u);
 }
 
 }  // namespace

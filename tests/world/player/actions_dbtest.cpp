@@ -198,7 +198,7 @@ TEST_F(PlayerActs, AnswersGoToTheScriptsAndAnEmptyAnswerCloses) {
     EXPECT_EQ(Count(B({125, 4})), 0);
     // The same id with another key runs the script again.
     OnWorld([&] { p->GetDialoguer().ProcessInput("1"); });
-    EXPECT_EQ(Msgs().back(), kOpen + U32(2) + U32(id) + Z("market") + Z("Thank you"));
+    EXPECT_EQ(Msgs().back(), kOpen + U32(2) + U32(id) + Z("market") + Z("Thank you") + Z("Show me the alchemy bench"));
     // An answer that opens nothing closes the dialogue.
     OnWorld([&] {
         p->GetDialoguer().ProcessInput("1");
