@@ -215,7 +215,8 @@ i32 SItemCompoundRuleHelper::OnlyChkRule(u32 rule, i32 player, u32 srcId, const 
                 m_slot[i].satisfied = 1;
                 m_slot[j].used = 1;
                 m_slot[i].need = 0;
-                m_matchTotal = static_cast<i32>(static_cast<u32>(m_matchTotal) + static_cast<u32>(q.GetMaterialCfgVal(i)));
+                m_matchTotal =
+                    static_cast<i32>(static_cast<u32>(m_matchTotal) + static_cast<u32>(q.GetMaterialCfgVal(i)));
                 const i64 c = static_cast<i64>(m_consume[j]) + need;
                 m_consume[j] = c < have ? static_cast<i32>(c) : have;
             } else {
@@ -422,7 +423,8 @@ i32 SItemCompoundRuleHelper::ExcRuleExceptSrc(i32 player, u32 rule, i32 times) {
         const SItemCfg* cfg = SGetItemCfg();
         const i32 buff = cfg ? cfg->Int(SICS_OPERATE, SIOP_COMPOUNDSTONE_BUFFID) : 0;
         if (gem && buff > 0)
-            if (SNpc* avatar = p->GetNpc()) avatar->GetStatusList()->AddStatus(avatar->GetIndex(), static_cast<u32>(buff));
+            if (SNpc* avatar = p->GetNpc())
+                avatar->GetStatusList()->AddStatus(avatar->GetIndex(), static_cast<u32>(buff));
     }
     TrainLifeSkill(q, p->GetNpc(), times);
     return compound_error_no;

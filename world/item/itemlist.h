@@ -633,6 +633,9 @@ public:
     void ReqDistilInlay(u32 equipId, i32 slot, u32 runeId);
     void SendInlayErrorCode(i32 code) const;
     i32 GetInlayCost(u32 equipId) const;
+    // The unlocked chisel of the item box fitting the equipment: of at least its colour, the lowest such colour,
+    // the first on a tie; null when the equipment is not held or no chisel fits.
+    SItem* GetCrtSlotChiselByEquip(u32 equipId) const;
     // Unbinding with unbind stones ("UnBindSuc"); the Req form returns the check's code, else 0.
     i32 ChkUnBind(u32 itemId) const;
     i32 ReqUnBind(u32 itemId);

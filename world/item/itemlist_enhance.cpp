@@ -257,6 +257,19 @@ i32 SPlayerItemList::GetInlayCost(u32 equipId) const {
                 Cfg(SICS_OPCOST, SIOK_INLAY_COST_1));
 }
 
+SItem* SPlayerItemList::GetCrtSlotChiselByEquip(u32 equipId) const {
+    const SItem* equip = HeldEquip(equipId);
+    if (!equip) return nullptr;
+    SItem* best = nullptr;
+    const SInventory& r = m_rooms[SIR_ITEMBOX];
+    for (i32 c = 0; c < r.GetCapacity(); ++c) {
+        SItem* x = SGetItemByIndex(r.CellAt(c));
+        if (!x || x->GetItemCount() < 1 || !x->IsCreateSlotChisel() || x->IsLocked()) continue;
+        if (x->GetColor() >= equip->GetColor() && (!best || x->GetColor() < best->GetColor())) best = x;
+    }
+    return best;
+}
+
 void SPlayerItemList::SendInlayErrorCode(i32 code) const {
     if (PlayerValid()) SendCall(m_owner, "InlayError", {I(code)});
 }

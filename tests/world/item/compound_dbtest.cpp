@@ -37,6 +37,8 @@ const SItemTemplateId kUpStone{2, 2, 4, 1};
 // sword's level requirement of 1).
 const SItemTemplateId kResetStone{2, 3, 5, 0};
 const SItemTemplateId kWeakResetStone{2, 4, 5, 0};
+// A slot chisel, another copy.
+const SItemTemplateId kChisel{2, 5, 7, 0};
 
 // Rules by id (row order): 1 five ore make a potion; 2 the same of two ore, perfect match; 3 and 4 one ore
 // under a status setting code 17 / 19; 5 one ore drawing from a random table with no row for 0; 6 two ore
@@ -44,7 +46,8 @@ const SItemTemplateId kWeakResetStone{2, 4, 5, 0};
 // life skill 1 of level 1 (proficiency 100) and of level 5.
 const std::vector<std::vector<std::pair<std::string, std::string>>> kRules = {
     {{"type", "0"}, {"material_item_0", "2|1|8|0|5"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"}},
-    {{"type", "0"}, {"material_item_0", "2|1|8|0|2"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"}, {"is_perfect_match", "1"}},
+    {{"type", "0"}, {"material_item_0", "2|1|8|0|2"}, {"result_item", "1,1,0,0"}, {"result_item_count", "1"},
+     {"is_perfect_match", "1"}},
     {{"type", "3"}, {"material_item_0", "2|1|8|0|1"}, {"operation_buff", "1"}},
     {{"type", "3"}, {"material_item_0", "2|1|8|0|1"}, {"operation_buff", "2"}},
     {{"type", "0"}, {"material_item_0", "2|1|8|0|1"}, {"result_random_table", "1"}},
@@ -140,7 +143,8 @@ protected:
                                        "compound_random_item_area\tcompound_random_item_desc\r\n1\t1\t1\t1\t1\r\n"
                                        "1\t1,1,0,0\t1\t10\t\r\n2\t1,1,0,0\t1\t20\t\r\n"));
         AddResetStones();
-        ASSERT_EQ(system("sed -i 's/^item_random_base_p_def=.*/item_random_base_p_def=30/' settings/item/itemcfg.ini"), 0);
+        ASSERT_EQ(
+            system("sed -i 's/^item_random_base_p_def=.*/item_random_base_p_def=30/' settings/item/itemcfg.ini"), 0);
         ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
         for (const char* name : {"ItemCompund", "enhance_base", "enhance_weight", "enhance_rule"})
             ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, name), 1) << name;
@@ -154,8 +158,8 @@ protected:
         // Statuses 1..3 run the add event: they set code 17, 19, or 100 + the slot of the first source ore.
         ASSERT_EQ(system("mkdir -p settings/skill"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
-                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\tstatus_save\t"
-                                       "status_offline\tstatus_event_mask\r\n0\t0\t0\t0\t0\t0\t0\t0\r\n"
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\t"
+                                       "status_save\tstatus_offline\tstatus_event_mask\r\n0\t0\t0\t0\t0\t0\t0\t0\r\n"
                                        "1000\t1\t0\t0\t2\t0\t0\t1\r\n1000\t2\t0\t0\t2\t0\t0\t1\r\n"
                                        "1000\t3\t0\t0\t2\t0\t0\t1\r\n"));
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
@@ -174,20 +178,22 @@ protected:
             "  else c:SetResultCode(100 + c:HaveExistItem(2, 1, -1, -1)) end\n"
             "end\n"));
     }
+    // Copies of the upgrade stone's row: the reset stones and the chisel.
     static void AddResetStones() {
         std::string text = orvtest::ReadFile("settings/item/material.txt");
         const size_t at = text.find("Upgrade Stone");
         ASSERT_NE(at, std::string::npos);
         const std::string row = text.substr(at, text.find("\r\n", at) - at);
         if (text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
-        for (const auto& [id, quality] : {std::pair{kResetStone, 10}, std::pair{kWeakResetStone, 0}}) {
+        for (const auto& [id, quality] :
+             {std::pair{kResetStone, 10}, std::pair{kWeakResetStone, 0}, std::pair{kChisel, 0}}) {
             std::vector<std::string> cells;
             for (size_t from = 0, tab;; from = tab + 1) {
                 tab = row.find('\t', from);
                 cells.push_back(row.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
                 if (tab == std::string::npos) break;
             }
-            cells[0] = "Reset Stone";
+            cells[0] = id.particular == 5 ? "Reset Stone" : "Chisel";
             cells[2] = std::to_string(id.detailType), cells[3] = std::to_string(id.particular);
             cells[4] = std::to_string(id.level), cells[10] = std::to_string(quality);
             for (size_t i = 0; i < cells.size(); ++i) text += (i ? "\t" : "") + cells[i];
@@ -551,6 +557,22 @@ TEST_F(SampleBenchDb, TwoOresBrewAPotionForMoneyAndFatigue) {
         EXPECT_EQ(Count(kOre), 1);
     });
     EXPECT_EQ(Sent(Call("CompoundResult", 0)), 1u);
+}
+
+TEST_F(CompoundDb, TheChiselForAnEquipmentIsTheLowestColourAtLeastItsOwn) {
+    OnWorld([&] {
+        const u32 sword = Give(kSword, 1);
+        Items().SearchID(sword)->SetColor(2);
+        std::vector<u32> chisels;
+        for (i32 colour : {1, 4, 3, 2, 3}) {
+            chisels.push_back(Give(kChisel, 1));
+            Items().SearchID(chisels.back())->SetColor(colour);
+        }
+        // The colour-2 one is locked: the first of colour 3 fits best.
+        Items().SearchID(chisels[3])->Lock();
+        EXPECT_EQ(Items().GetCrtSlotChiselByEquip(sword), Items().SearchID(chisels[2]));
+        EXPECT_EQ(Items().GetCrtSlotChiselByEquip(chisels[0]), nullptr);
+    });
 }
 
 }  // namespace
