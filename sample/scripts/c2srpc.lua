@@ -38,3 +38,7 @@ function C2SGate.QuizProp(player, prop, question) player:GetAnswer():ReqUseProp(
 -- Server-opening awards (a task's group) and the first-charge gift.
 function C2SGate.SOTAward(player, task, group) player:GetFirstGift():ReqReceiveAward(task, group) end
 function C2SGate.FirstGift(player) player:GetFirstGift():ReqGetGift() end
+-- The daily sign-in, a month's calendar (1..12), and the member gains of a level 0..2.
+function C2SGate.SignIn(player) player:GetDailySignup():ReqSignup() end
+function C2SGate.SignInCalendar(player, month) player:GetDailySignup():ReqSignupData(month, 0) end
+function C2SGate.MemberGains(player, level) player:GetDailySignup():ReqReceive(level) end

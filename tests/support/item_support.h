@@ -24,6 +24,7 @@ struct SItemRow {
     i32 color = 0;
     i32 lvreq = 1;
     i32 sellPrice = 0;
+    i32 cate = 0;  // the first category column
 };
 
 inline const char* ItemTableFile(const SItemTemplateId& id) {
@@ -51,8 +52,8 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
         "item_attr_name\titem_attr_general\titem_attr_detail\titem_attr_particualr\titem_attr_level\t"
         "item_attr_statck\titem_attr_durability\titem_attr_color\titem_attr_lvreq\titem_attr_sellprice\t"
         "item_attr_canexchange\titem_attr_cansell\titem_attr_candiscard\titem_attr_flags\titem_attr_active_type\t"
-        "item_attr_overdate_time\titem_attr_log_lv\titem_attr_restrictcount\r\n"
-        "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\r\n";
+        "item_attr_overdate_time\titem_attr_log_lv\titem_attr_restrictcount\titem_attr_cate_0\r\n"
+        "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\r\n";
     if (std::system("mkdir -p settings/item/randombatch") != 0) return 0;
     for (const char* f : kFiles) {
         std::string text = head;
@@ -60,9 +61,9 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
             const char* file = ItemTableFile(r.id);
             if (!file || std::string(file) != f) continue;
             char line[512];
-            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t0\t0\r\n", r.name, r.id.genre,
-                          r.id.detailType, r.id.particular, r.id.level, r.stack, r.durability, r.color, r.lvreq,
-                          r.sellPrice);
+            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t0\t0\t%d\r\n", r.name,
+                          r.id.genre, r.id.detailType, r.id.particular, r.id.level, r.stack, r.durability, r.color,
+                          r.lvreq, r.sellPrice, r.cate);
             text += line;
         }
         if (!WriteFile(std::string("settings/item/") + f + ".txt", text)) return 0;

@@ -211,6 +211,8 @@ struct SItemOwnerOps {
     // The player's task add of count items of a template (sub, mark, notify, random seed); 1 when added.
     u32 (*taskAdd)(i32 player, const SItemTemplateId& id, i32 count, i32 sub, u32 mark, u32 notify,
                    i32 randSeed) = nullptr;
+    // An item bought in the premium shop has just been added to the player's list.
+    void (*ibShopBought)(i32 player, i32 item) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {

@@ -496,6 +496,15 @@ SItem* SPlayerItemList::FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const {
     return nullptr;
 }
 
+SItem* SPlayerItemList::FindInItemBox(i32 category, u32) const {
+    const SInventory& r = m_rooms[SIR_ITEMBOX];
+    for (i32 i = 0; i < r.GetCapacity(); ++i) {
+        SItem* it = SGetItemByIndex(r.CellAt(i));
+        if (it && it->IsCate(category)) return it;
+    }
+    return nullptr;
+}
+
 i32 SPlayerItemList::CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all) const {
     i64 n = static_cast<i64>(Have(SIR_ITEMBOX, g, d, p, l, 0)) + Have(SIR_TASKBOX, g, d, p, l, 0);
     if (all)
@@ -624,7 +633,11 @@ u32 SPlayerItemList::Add(i32 poolIndex, i32 reason, SItemAddFeedback* fb) {
     SItem* it = SGetItemByIndex(poolIndex);
     if (fb) *fb = {poolIndex, 0};
     if (!it) return 0;
-    return AddToRoom(poolIndex, reason, IsTaskItem(it) ? SIR_TASKBOX : SIR_ITEMBOX, fb);
+    const u32 ok = AddToRoom(poolIndex, reason, IsTaskItem(it) ? SIR_TASKBOX : SIR_ITEMBOX, fb);
+    // A stack merged away is gone from the pool; only the item itself is reported.
+    if (ok && reason == item_gain_type_ibshopbuy && Ops().ibShopBought && SGetItemByIndex(poolIndex) == it)
+        Ops().ibShopBought(m_owner, poolIndex);
+    return ok;
 }
 
 u32 SPlayerItemList::AddToRoom(i32 poolIndex, i32 reason, i32 room, SItemAddFeedback* fb) {

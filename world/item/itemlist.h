@@ -293,6 +293,9 @@ public:
     i32 CountItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;
     i32 CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 all = 1) const;
     SItem* FindInItemBox(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_ITEMBOX, g, d, p, l); }
+    // The first bag item having category c (one of a template's three category columns); the second argument
+    // only selects this form.
+    SItem* FindInItemBox(i32 category, u32) const;
     SItem* FindInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_TASKBOX, g, d, p, l); }
     SItem* FindInStore(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_STORE, g, d, p, l); }
     SItem* FindInAllbox(i32 g, i32 d, i32 p, i32 l) const;

@@ -57,18 +57,9 @@ void SocietyMsg(SPlayer* p, int idx) {
     if (p && res && chat) chat->SysMsgIdTo(p->GetPlayerId(), res->SocietyStringID(idx), static_cast<u32>(idx), 3, 0);
 }
 
+// The string resource holds one %s for the item's name.
 void Spy(SPlayer* p, SPlayerSpyType kind, int stringIdx, const char* itemName) {
-    if (!p->GetSpyer().IsNeedRecordAction(kind)) return;
-    SStringRes* res = SGetStringRes();
-    const char* fmt = res ? res->PlayerResString(stringIdx) : "";
-    char text[64];
-    // The string resource holds one %s for the item's name; anything else is taken as plain text.
-    const char* s = std::strstr(fmt, "%s");
-    if (s && !std::strchr(s + 2, '%') && std::strchr(fmt, '%') == s)
-        std::snprintf(text, sizeof text, "%.*s%s%s", static_cast<int>(s - fmt), fmt, itemName, s + 2);
-    else
-        std::snprintf(text, sizeof text, "%s", fmt);
-    p->GetSpyer().RecordPlayerAction(kind, text);
+    p->GetSpyer().RecordPlayerActionStr(kind, stringIdx, itemName);
 }
 
 // What the shop reads of an article's template: its stack size (0 for a bag) and the most a player may hold.

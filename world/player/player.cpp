@@ -857,6 +857,9 @@ void OwnerSpyUse(i32 player, const char* itemName) {
     std::snprintf(text, sizeof text, "%s %s", res ? res->PlayerResString(9) : "", itemName ? itemName : "");
     p->GetSpyer().RecordPlayerAction(SPST_USEITEM, text);
 }
+void OwnerIBShopBought(i32 player, i32 item) {
+    if (SPlayer* p = SGetPlayerByIndex(player)) p->GetDailySignup().OnGainsIBShopBuy(SGetItemByIndex(item));
+}
 u32 OwnerUnionPay(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) {
     SPlayer* p = SGetPlayerByIndex(player);
     return p ? p->UnionPay(amount, bindReason, 0, reason, 0, paidMoney, paidBind) : 0;
@@ -936,6 +939,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.spyUse = OwnerSpyUse;
     ops.lockAction = OwnerLockAction;
     ops.taskAdd = OwnerTaskAdd;
+    ops.ibShopBought = OwnerIBShopBought;
     return ops;
 }
 

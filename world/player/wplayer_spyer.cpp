@@ -1,8 +1,10 @@
 #include "world/player/wplayer_spyer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "core/string_res.h"
 #include "logging/logic_procedure.h"
 #include "world/player/player.h"
 
@@ -33,6 +35,20 @@ u32 SWPlayerSpyer::RecordPlayerAction(SPlayerSpyType kind, const char* text) {
                                  p->GetDBIndex())
                ? 1
                : 0;
+}
+
+u32 SWPlayerSpyer::RecordPlayerActionStr(SPlayerSpyType kind, int stringIdx, const char* arg) {
+    if (!IsNeedRecordAction(kind)) return 0;
+    SStringRes* res = SGetStringRes();
+    const char* fmt = res ? res->PlayerResString(stringIdx) : "";
+    if (!fmt) fmt = "";
+    char text[64];
+    const char* s = std::strstr(fmt, "%s");
+    if (s && !std::strchr(s + 2, '%') && std::strchr(fmt, '%') == s)
+        std::snprintf(text, sizeof text, "%.*s%s%s", static_cast<int>(s - fmt), fmt, arg ? arg : "", s + 2);
+    else
+        std::snprintf(text, sizeof text, "%s", fmt);
+    return RecordPlayerAction(kind, text);
 }
 
 u32 SWPlayerSpyer::IsNeedRecordProtocol() const {

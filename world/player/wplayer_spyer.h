@@ -45,6 +45,9 @@ public:
     u32 IsNeedRecordAction(SPlayerSpyType kind) const;
     // Queues the action record when IsNeedRecordAction holds; the queue result, else 0.
     u32 RecordPlayerAction(SPlayerSpyType kind, const char* text);
+    // The same with the text of player string stringIdx, its one "%s" replaced by arg as plain text (a string
+    // with any other conversion is recorded as it stands).
+    u32 RecordPlayerActionStr(SPlayerSpyType kind, int stringIdx, const char* arg);
     // 1 while the spy level is above 1.
     u32 IsNeedRecordProtocol() const;
     // Queues the message record when IsNeedRecordProtocol holds and len is not 0 (sub-id 0 for a one-byte

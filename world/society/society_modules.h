@@ -58,6 +58,18 @@ class SWorldMailAgentMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "MailMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldMailAgentMgr", "MailMgr"); }
+    // A system mail with one item attachment of a template and count to a role by name. Mail is not carried
+    // yet: the stand-in keeps what was sent, in order, for the world's own checks. 1.
+    u32 SysSendMailPlus(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
+                        i32 detail, i32 particular, i32 level, i32 count, u32 bound) {
+        m_sent.push_back({receiver ? receiver : "", title ? title : "", body ? body : "", genre, detail, particular,
+                          level, count, bound});
+        return 1;
+    }
+    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
+
+private:
+    std::vector<SStandinMail> m_sent;
 };
 
 class SWorldAucAgentMgr : public IWorldLogicModule {

@@ -14,7 +14,7 @@ STaskValCreator s_taskvaldesc("./settings/dummy/taskvaldesc.txt");
 STowerRaidCreator s_TowerRaid("./settings/task/towerraid.txt");
 STaskRandRangeCreator s_taskrandrange("./settings/task/taskrandrange.txt");
 SCircleTaskCreator s_circletaskseries("./settings/task/circletaskseries.txt");
-SStandinTabCreator<SSignupRuleSet> s_sign_in_rule("./settings/item/sign_in_rule.txt");
+SSignupRuleCreator s_sign_in_rule("./settings/item/sign_in_rule.txt");
 SScheduleTaskCreator s_scheduletasks("./settings/task/scheduletasks.txt");
 SScheduleTaskRwdCreator s_scheduletasksrwd("./settings/task/scheduletasksrwd.txt");
 SAppCreator s_app("./settings/task/app.txt");

@@ -7,12 +7,12 @@
 #include "core/cfg_standin.h"
 #include "world/task/answer_cfg.h"
 #include "world/task/firstgift_cfg.h"
+#include "world/task/signup_cfg.h"
 #include "world/task/special_task_cfg.h"
 #include "world/task/task_cfg.h"
 #include "world/task/task_time.h"
 #include "world/task/taskrwd_cfg.h"
 
-ORV_STANDIN_TAB(SSignupRuleSet)
 ORV_STANDIN_TAB(SGBossCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);

@@ -15,7 +15,12 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldSignupMgr", "WSignupMgr"); }
 };
 
+// The daily sign-in's database results (id 8): sub-operation 0 the Sign result, 1 a month's sign-ins, each
+// handed to its online player; a Sign result whose player has gone mails the rule gift it earned.
 class SSignupMgr : public IWorldLogicModule {
+public:
+    void ProcessDbRet(IProcResult* result) override;
+    static void ProcessDbBusySignup(IProcResult* result);
 };
 
 class SFightMgr : public IWorldLogicModule {

@@ -657,7 +657,7 @@ protected:
 };
 
 // A database result that carries only a return code and its context, for the result router.
-class CtxResult final : public IProcResult {
+class CtxResult : public IProcResult {
 public:
     CtxResult(i32 ret, std::string c) : ret(ret), ctx(std::move(c)) {}
     i32 AddRef() override { return 1; }

@@ -88,8 +88,9 @@ protected:
         SSetCfgSubMgrFactory(nullptr);
     }
     void BeforeCfgLoad() override {
-        // Potions stack by 10, scrolls not at all.
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}}), 1);
+        // Potions stack by 10, scrolls not at all; a rune's row gives no stack size.
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}, {T(1, 3), 0, "Rune"}}),
+                  1);
         ASSERT_EQ(system("mkdir -p settings/task settings/player"), 0);
         const u32 now = static_cast<u32>(SUnixTimeStamp());
         const i32 past = static_cast<i32>(now - kOpen) - 100;  // an award window that closed 100 s ago
@@ -100,7 +101,8 @@ protected:
                        {{"7|0|5|0|0", "1,2,0,0", "1"}, {"7|28|40|0|0", "1,2,0,0", "1"}, {"7|3|1|0|0", "1,2,0,0", "1"},
                         {"7|12|0|0|0", "1,2,0,0", "1"}}},
                       {0, 0, 0, 400000000, 0, {{"", "1,1,0,0", "15"}, {"", "1,2,0,0", "2"}}},
-                      {0, 0, 0, past, 0, {{"", "1,1,0,0", "1"}}}})));
+                      {0, 0, 0, past, 0, {{"", "1,1,0,0", "1"}}},
+                      {0, 0, 0, 400000000, 0, {{"", "1,3,0,0", "3"}}}})));
         // One row per profession, all alike.
         ASSERT_TRUE(orvtest::WriteFile("settings/player/firstgift.txt",
                                        "firstgift_rs_0\tfirstgift_goodsname0\tfirstgift_goodsnum0\tfirstgift_goodsname1\t"
@@ -218,6 +220,23 @@ TEST_F(Promotions, AwardsAndTheFirstGiftNeedTheRoomTheirStacksTake) {
         // Without the flag nothing more is given.
         p->GetFirstGift().ReqGetGift();
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 15);
+    });
+}
+
+TEST_F(Promotions, AnAwardWithoutAStackSizeTakesACellAPiece) {
+    SPlayer* p = Fresh(33, "Runa", 2);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] { p->GetTask().ChgTaskValBit(60, 0, 1); });
+    FillBag(p, 2);
+    OnWorld([&] {
+        p->GetFirstGift().ReqReceiveAward(5, 0);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 157);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 3, 0, 0), 0);
+        p->GetItemList().RemoveCount(p->GetItemList().FindInItemBox(1, 2, 0, 0)->GetID(), 1, 21, 0, 0);
+        p->GetFirstGift().ReqReceiveAward(5, 0);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 3, 0, 0), 3);
+        EXPECT_EQ(p->GetItemList().GetRoomSize(SIR_ITEMBOX, 3), 0);
+        EXPECT_EQ(p->GetTask().GetTaskValBit(61, 0), 1u);
     });
 }
 
