@@ -34,7 +34,11 @@ public:
     u32 EnterInstance(u32 mapTemplateId, i32 instance, i32, i32, u32 revivePoint, u32 mode, i32, i32, i32, i32,
                       i32);
     void OnDamaged() {}
+    // Asks for a fresh instance of that map template; until instances are created only the map is kept.
+    void ReqResetInstance(u32 mapTemplateId) { m_resetMap = mapTemplateId; }
+    u32 GetResetMap() const { return m_resetMap; }
 
 private:
     i32 m_owner = -1;
+    u32 m_resetMap = 0;
 };

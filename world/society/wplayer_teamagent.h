@@ -28,10 +28,21 @@ public:
         return NextIter();
     }
     const SWorldTeamMember* NextIter() const { return m_iter < m_members.size() ? &m_members[m_iter++] : nullptr; }
+    // The captain's player id: until teams run, the first member to join; 0 for an empty registry.
+    u32 FindCaptain() const { return m_members.empty() ? 0 : m_members.front().GetPlayerId(); }
+    // Asks every member into an instance of that map template; until teams run, the request is only kept (the
+    // map template and the extra argument, the tower layer of a tower raid) for the world's own checks.
+    void DoEnterInstance(u32 mapTemplateId, i32, i32, i32, i32, i32 extra, i32, i32, i32, u32) const {
+        m_lastEnter[0] = mapTemplateId;
+        m_lastEnter[1] = static_cast<u32>(extra);
+    }
+    u32 GetLastEnterMap() const { return m_lastEnter[0]; }
+    u32 GetLastEnterExtra() const { return m_lastEnter[1]; }
 
 private:
     std::vector<SWorldTeamMember> m_members;
     mutable size_t m_iter = 0;
+    mutable u32 m_lastEnter[2] = {};
 };
 
 // The player's team.
@@ -52,6 +63,9 @@ public:
     i32 GetMemberCnt() const { return 0; }
     // 1 when the player leads its team.
     u32 IsLeader() const { return 0; }
+    // Asks the centre to reset the team's instance of that map; until teams run, only the map is kept.
+    void ReqRstInst(u32 mapTemplateId) { m_resetMap = mapTemplateId; }
+    u32 GetResetMap() const { return m_resetMap; }
 
     // The agent's state (2 in a joined team) and its team's registry on this world (null without a team).
     u32 GetState() const { return m_state; }
@@ -66,4 +80,5 @@ private:
     i32 m_owner = -1;
     const SWorldTeamRegestry* m_reg = nullptr;
     u32 m_state = 0;
+    u32 m_resetMap = 0;
 };

@@ -170,6 +170,17 @@ public:
     // The cell of a layer; 0 / "" for layer 0 or beyond the rows.
     i32 GetIntAttr(u32 layer, i32 attr) const;
     const char* GetStrAttr(u32 layer, i32 attr) const;
+
+    // Spawns group 1..13 of a layer around the revive point "SGD<group>" of the NPC's map template.
+    void Spawn(SNpc* npc, i32 layer, i32 group) const;
+    // One transporter (or special NPC) of the layer at its named revive point of the NPC's map.
+    void SpawnTranser(SNpc* npc, i32 layer) const;
+    void SpawnSpecail(SNpc* npc, i32 layer) const;
+    // Takes the player (and its team, through the captain on this world) into a fresh instance of the layer's map.
+    void Trans(SPlayer* player, i32 layer) const;
+
+private:
+    void SpawnAtNamedPoint(SNpc* npc, i32 layer, i32 tplCol, i32 posCol) const;
 };
 
 // Creators (path given; an empty path for tests that load texts).
