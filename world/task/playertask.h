@@ -134,6 +134,11 @@ public:
     SProcTaskQueryer* GetProcTaskQuery(u32 id);
     u32 GetNoteCount() const { return static_cast<u32>(m_notes.size()); }
     u32 GetLimitViewCnt() const { return m_limitViewCnt; }
+    // The random-map-task pick kept for a map template (null when none); carried from load to save unchanged.
+    const SRandTaskInfo* GetRandTaskPick(u32 mapTemplateId) const {
+        auto it = m_picks.find(mapTemplateId);
+        return it == m_picks.end() ? nullptr : &it->second;
+    }
     u32 GetLimitMaxCnt() const { return kLimitMax; }
     u32 IsViewLimitTask(u32 id) const;
     u32 IsCntAve(u32 id) const { return !IsViewLimitTask(id) || m_limitViewCnt < kLimitMax ? 1 : 0; }

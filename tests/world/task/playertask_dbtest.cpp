@@ -179,14 +179,16 @@ std::string Msg(std::initializer_list<int> bytes) {
 
 std::string Le32(u32 v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
-// One stored block: values, done records, notes (id, params, time conditions), no picks.
+// One stored block: values, done records, notes (id, params, time conditions), random-map-task picks (map, task).
 struct Block {
     std::vector<std::pair<u16, u32>> vals;
     std::vector<std::pair<u16, u8>> done;
     std::vector<u16> notes;
+    std::vector<std::pair<u32, u32>> picks;
     std::string Bytes() const {
         std::string b(10, '\0');
-        u16 head[5] = {2, static_cast<u16>(vals.size()), static_cast<u16>(done.size()), static_cast<u16>(notes.size()), 0};
+        u16 head[5] = {2, static_cast<u16>(vals.size()), static_cast<u16>(done.size()), static_cast<u16>(notes.size()),
+                       static_cast<u16>(picks.size())};
         std::memcpy(&b[0], head, 10);
         for (auto [id, v] : vals) b += std::string(reinterpret_cast<char*>(&id), 2) + Le32(v);
         for (auto [id, c] : done) b += std::string(reinterpret_cast<char*>(&id), 2) + static_cast<char>(c);
@@ -195,6 +197,7 @@ struct Block {
             for (int k = 0; k < 5; ++k) b += Le32(static_cast<u32>(k + 1));
             for (int k = 0; k < 5; ++k) b += Le32(kTaskTimeNotStarted);
         }
+        for (auto [map, task] : picks) b += Le32(map) + Le32(task);
         return b;
     }
 };
@@ -303,6 +306,56 @@ TEST_F(PlayerTaskTest, ABlockLoadsClippedClocksCutRecordsAndRefusedTasks) {
         SGetScriptEnv()->DoString("allowLoad = 1");
     });
     EXPECT_EQ(Calls(), "LoadTask 1;LoadTask 6;UnLoadTask 1;UnLoadTask 6;LoadTask 1");
+}
+
+// Maps 1 and 2 name random-map-task rules 1 (the sample's: task 2) and 9 (no such row); map 3 names none.
+class TaskPicks : public PlayerTaskTest {
+protected:
+    void BeforeCfgLoad() override {
+        PlayerTaskTest::BeforeCfgLoad();
+        wptest::RegTestMapTables(g_CfgMgr,
+                                 {{1, {{"map_random_task_rand_id", 1}}}, {2, {{"map_random_task_rand_id", 9}}}, {3, {}}},
+                                 {});
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/task/randtask.txt settings/task/"), 0);
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "TaskRand"), 1);
+    }
+    void TearDown() override {
+        PlayerTaskTest::TearDown();
+        wptest::EndTestMapTables();
+    }
+};
+
+TEST_F(TaskPicks, PicksOfMapsWithARuleLoadWithTheirPlaceInItAndSaveUnchanged) {
+    SPlayer* p = Enter(509, "TaskPick", 0);
+    ASSERT_NE(p, nullptr);
+    Block b;
+    b.picks = {{1, 2}, {2, 2}, {3, 2}};
+    const std::string one = b.Bytes();
+    b.picks = {{1, 7}};
+    const std::string other = b.Bytes();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.Unit();
+        t.Init(p->GetIndex());
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(one.data()), static_cast<u32>(one.size())), 1u);
+        ASSERT_NE(t.GetRandTaskPick(1), nullptr);
+        EXPECT_EQ(t.GetRandTaskPick(1)->taskId, 2u);
+        EXPECT_EQ(t.GetRandTaskPick(1)->index, 0);
+        EXPECT_EQ(t.GetRandTaskPick(2), nullptr);  // its rule has no row
+        EXPECT_EQ(t.GetRandTaskPick(3), nullptr);  // no rule
+        u8 buf[SPlayerTask::kBlockSize];
+        const u32 n = t.SaveToBuff(buf);
+        ASSERT_EQ(n, 10u + 8u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf) + 10, 8), Le32(1) + Le32(2));
+        // A task outside the rule keeps its pick with no place in it.
+        t.Unit();
+        t.Init(p->GetIndex());
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(other.data()), static_cast<u32>(other.size())), 1u);
+        ASSERT_NE(t.GetRandTaskPick(1), nullptr);
+        EXPECT_EQ(t.GetRandTaskPick(1)->index, -1);
+        EXPECT_EQ(t.SaveToBuff(buf), 10u + 8u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf) + 10, 8), Le32(1) + Le32(7));
+    });
 }
 
 TEST_F(PlayerTaskTest, TheSaveBudgetStopsEachSectionAtItsFirstRecordThatDoesNotFit) {
