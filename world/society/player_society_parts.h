@@ -85,11 +85,16 @@ class SWPlayerChater {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
-    // Shows the player a system message of a string row; no chat is carried yet.
-    void SysMsgID(u32, u32, u32, const char*, const char*, const char*, const char*, u32, u32, i32, i32) {}
+    // Shows the player a system message of a string row. No chat is carried yet: the stand-in keeps the last
+    // row asked for (0 none) for the world's own checks.
+    void SysMsgID(u32 id, u32, u32, const char*, const char*, const char*, const char*, u32, u32, i32, i32) {
+        m_lastMsgId = id;
+    }
+    u32 GetLastSysMsgID() const { return m_lastMsgId; }
 
 private:
     i32 m_owner = -1;
+    u32 m_lastMsgId = 0;
 };
 
 // Friends.

@@ -757,6 +757,7 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
     STaskMgr mgr;
     OnWorld([&] {
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // no team
+        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), 2127u);
         for (SPlayer* p : {a, b, c}) p->SetTeamId(9), p->GetTeam().SetRegestry(&three, 2);
         EXPECT_EQ(mgr.CanTwinGain(a, 5), 0u);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);
@@ -782,6 +783,10 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
         b->GetTask().GetProcTaskQuery(6)->ChgParam(0, 0);
         mgr.NotiTwin(522, 521, 6, 2);  // the centre's relay
         EXPECT_EQ(b->GetTask().GetProcTaskQuery(6)->GetParam(0), -1);
+        // The failed side's partner is told why: reason 1 is string row 2658.
+        b->GetTask().GetProcTaskQuery(6)->ChgParam(0, 0);
+        mgr.NotiTwin(522, 521, 6, 1);
+        EXPECT_EQ(b->GetChater().GetLastSysMsgID(), 2658u);
         // A partner elsewhere is told through the centre.
         a->GetTask().NotiTwinAbandon(777, 6, 1);
     });
