@@ -147,6 +147,8 @@ struct SNpcPlayerOps {
     u32 (*lvCfgValue)(SPlayer* player, i32 level, u32 column, i32* out) = nullptr;
     // The player's experience.
     i64 (*getExp)(SPlayer* player) = nullptr;
+    // The points of a talent in the player's current talent style.
+    i32 (*curTalentP)(SPlayer* player, u32 talent) = nullptr;
     // SWPlayerRankAgent::SetScore(kind, value, -1, 0).
     void (*setRankScore)(SPlayer* player, u32 kind, i32 value) = nullptr;
     // "player_damageed_aitrigger_rec_%d" of the player settings (i 0..5).
@@ -946,6 +948,8 @@ public:
     i32 GetAttackElemDmgType() const;
     i32 GetAttackDmgType() const;
     i64 GetExp() const;
+    // A player avatar's points of that talent in its current style; 0 for any other actor.
+    i32 GetCurTalentP(u32 talent) const;
 
     // ---- value buffers, titles, figure ----
     i32 GetValueBuffVal(u32 i) const { return i < 6 ? m_valueBuf[i] : -1; }

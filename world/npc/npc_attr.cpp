@@ -313,6 +313,12 @@ i64 SNpc::GetExp() const {
     return p && ops.getExp ? ops.getExp(p) : 0;
 }
 
+i32 SNpc::GetCurTalentP(u32 talent) const {
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;
+    return p && ops.curTalentP ? ops.curTalentP(p, talent) : 0;
+}
+
 // ---- value buffers, titles, figure ----
 
 void SNpc::SetValueBuffVal(u32 i, i32 v, u32 toAll) {

@@ -52,6 +52,7 @@ u32 LvCfgValue(SPlayer* p, i32 level, u32 column, i32* out) {
 }
 
 i64 GetExp(SPlayer* p) { return static_cast<i64>(p->GetExp()); }
+i32 CurTalentP(SPlayer* p, u32 talent) { return p->GetTalent().GetCurTalentP(talent); }
 void SetRankScore(SPlayer* p, u32 kind, i32 value) { p->GetRankAgent().SetScore(kind, value, -1, 0); }
 i32 AiTriggerRec(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_REC_0 + static_cast<i32>(i)) : 0; }
 
@@ -162,6 +163,7 @@ void SInstallNpcPlayerOps() {
     ops.isMapFresh = IsMapFresh;
     ops.lvCfgValue = LvCfgValue;
     ops.getExp = GetExp;
+    ops.curTalentP = CurTalentP;
     ops.setRankScore = SetRankScore;
     ops.aiTriggerRec = AiTriggerRec;
     ops.sendToClient = SendToClient;

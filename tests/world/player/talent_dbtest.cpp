@@ -68,6 +68,8 @@ TEST_F(TalentBlock, VersionOneBlobLoadsAndAClearedStyleIsSavedPeriodically) {
         EXPECT_EQ(t.GetStyle(0)->leftPoints, 7);
         EXPECT_EQ(t.GetCurTalentP(1), 2);
         EXPECT_EQ(t.GetCurTalentP(2), 1);
+        // Its avatar reads the same points.
+        EXPECT_EQ(Set().FindPlayer(82)->GetNpc()->GetCurTalentP(1), 2);
         EXPECT_EQ(Set().FindPlayer(82)->GetMainTalent(), 1u);
     });
     EXPECT_EQ(AllTalentsMessages(conns[0]), 1u);
