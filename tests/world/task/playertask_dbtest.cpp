@@ -23,6 +23,7 @@
 #include "world/task/task_cfgs.h"
 #include "world/task/task_mgr.h"
 #include "world/task/task_time.h"
+#include "world/task/task_modules.h"
 #include "world/task/world_globaltaskagent.h"
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
@@ -760,7 +761,9 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
         EXPECT_EQ(a->GetChater().GetLastSysMsgID(), 2127u);
         for (SPlayer* p : {a, b, c}) p->SetTeamId(9), p->GetTeam().SetRegestry(&three, 2);
         EXPECT_EQ(mgr.CanTwinGain(a, 5), 0u);
+        a->GetChater().SysMsgID(0, 0, 0, "", "", "", "", 0, 0, 0, 0);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);
+        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), 2127u);  // a team of three
         for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 1);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // not yet joined
         for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 2);
@@ -1057,6 +1060,50 @@ TEST_F(PlayerTaskTest, GlobalValuesLiveInTheSharedSlotsAndActivitiesReachEveryPl
         SChgCenterComShrData(511, 0);
     });
     EXPECT_EQ(TaskMsgs(0), (std::vector<std::string>{Msg({0x7D, 12, 3, 0, 0})}));
+}
+
+// The world's own global task module, reached by the centre's script calls.
+class GlobalTasks : public PlayerTaskTest {
+protected:
+    void SetUp() override {
+        wptest::g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_GLOBALTASKAGENT ? SMakeWorldTaskWorldModule(slot) : nullptr;
+        };
+        PlayerTaskTest::SetUp();
+    }
+    void TearDown() override {
+        PlayerTaskTest::TearDown();
+        wptest::g_ExtraWorldModule = nullptr;
+    }
+};
+
+TEST_F(GlobalTasks, TheCentresEnablingReachesEveryOnlinePlayer) {
+    SPlayer* a = Enter(513, "TaskGlobA", 0);
+    SPlayer* b = Enter(514, "TaskGlobB", 1);
+    ASSERT_TRUE(a && b);
+    TaskMsgs(0);
+    TaskMsgs(1);
+    Calls();
+    CallWorld("GTask:ChgTaskEnbaled", 1u, 1u);  // not an activity
+    CallWorld("GTask:ChgTaskEnbaled", 3u, 1u);
+    const std::string on = Msg({0x7D, 12, 3, 0, 1});
+    std::vector<std::string> got[2];
+    ASSERT_TRUE(PassUntil([&] {
+        for (u32 s = 0; s < 2; ++s)
+            for (const std::string& m : TaskMsgs(s)) got[s].push_back(m);
+        return !got[0].empty() && !got[1].empty();
+    }));
+    EXPECT_EQ(got[0], std::vector<std::string>{on});
+    EXPECT_EQ(got[1], std::vector<std::string>{on});
+    EXPECT_EQ(Calls(), "SetTaskEnabled 3 1");
+    OnWorld([&] {
+        SWorldGlobalTaskAgentMgr* g = SGetWorldGlobalTaskMgr();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->RunningActivities().size(), 1u);
+        g->ChgTaskEnbaled(3, 0);
+        SChgCenterComShrData(1027 + 3, 0);
+        SChgCenterComShrData(511, 0);
+    });
 }
 
 }  // namespace
