@@ -37,6 +37,10 @@ public:
     void SetPos(const SLogicVector& pos) { m_pos = pos; }
     void SetSkill(u32 skillId, i32 relationFilter) { m_skillId = skillId, m_filter = relationFilter; }
     void SetSpawnId(i32 id) { m_spawnId = id; }
+    // The launch parameter: a skill's missiles take it from the skill row, scene missiles 10.
+    void SetLaunchParam(i32 v) { m_launchParam = v; }
+    i32 GetLaunchParam() const { return m_launchParam; }
+    i32 GetSpawnId() const { return m_spawnId; }
     void SetDmgKeyNumber(i32 n) { m_turnCursor = n; }
     void SetHitDir(i32 dir) { m_hitDir = dir; }
     void SetAttachOffset(i32 x, i32 y, i32 z) { m_attach[0] = x, m_attach[1] = y, m_attach[2] = z; }
@@ -180,6 +184,7 @@ private:
     i32 m_castDir = 0;
     i32 m_target = -1;
     u32 m_targetId = 0;
+    i32 m_launchParam = 0;
     i32 m_launcher = -1;
     u32 m_launcherId = 0;
     i32 m_state = missle_state_wait;

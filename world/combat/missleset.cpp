@@ -15,6 +15,7 @@
 #include "world/combat/missle.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
+#include "platform/logic_math.h"
 #include "world/map/map_pool.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_motion_cfg.h"
@@ -203,6 +204,26 @@ const bool g_mapOpsInstalled = [] {
     };
     ops.destroy = [](i32 m) {
         if (SMissleSet* set = SGetMissleSet()) set->Destroy(m);
+    };
+    ops.templateInt = [](u32 tpl, i32 col, i32* out) -> u32 {
+        SMissleAttrQueryer row(tpl);
+        *out = row.IsValid() ? row.Int(col) : -1;
+        return row.IsValid() ? 1 : 0;
+    };
+    ops.reviveFrame = [](u32 tpl) { return SMissleSet::GetMissleReviveFrame(tpl); };
+    ops.spawn = [](u32 tpl, i32 map, const SLogicVector& pos, u32 keyLow, i32 angle, i32 pitch, i32 roll,
+                   i32 spawnIndex) -> u32 {
+        SMissleSet* set = SGetMissleSet();
+        if (!set) return 0;
+        SMissle* m = SGetMissle(set->Create(tpl, map, pos, (set->GenMissleSeed() << 16) | keyLow));
+        if (!m) return 0;
+        m->SetDir(SLogicVector(g_MathUtility.AngleCos(angle), g_MathUtility.AngleSin(angle), 0));
+        m->SetLaunchParam(10);
+        m->ModMoveLineRotation(angle, pitch, roll);
+        m->DoWait();
+        m->SetSpawnId(spawnIndex);
+        m->BroadcastAll();
+        return 1;
     };
     SSetMapMissleOps(ops);
     return true;

@@ -207,6 +207,14 @@ struct SMapMissleOps {
     void (*broadcastRemove)(i32 missle) = nullptr;
     // Destroys the missile through its core's missile module.
     void (*destroy)(i32 missle) = nullptr;
+    // Scene missiles of the spawner: a template cell (1, or 0 and -1 without a row) and the template's revive
+    // frames (-1 without a row); a missile of the template made on the map at pos under a key of a fresh seed
+    // (bits 16..31) and keyLow, heading at angle with its move line turned by (angle, pitch, roll), waiting,
+    // counted for the spawn point and shown around: 1 when made.
+    u32 (*templateInt)(u32 templateId, i32 column, i32* out) = nullptr;
+    i32 (*reviveFrame)(u32 templateId) = nullptr;
+    u32 (*spawn)(u32 templateId, i32 map, const SLogicVector& pos, u32 keyLow, i32 angle, i32 pitch, i32 roll,
+                 i32 spawnIndex) = nullptr;
 };
 void SSetMapMissleOps(const SMapMissleOps& ops);
 const SMapMissleOps* SGetMapMissleOps();

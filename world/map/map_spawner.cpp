@@ -9,6 +9,8 @@
 #include "logging/logic_loger.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
+#include "nav/map_geometry.h"
+#include "platform/time.h"
 #include "world/map/map_pool.h"
 
 namespace {
@@ -20,6 +22,12 @@ void SpawnLog(const char* what, i32 id) {
     std::string line = std::string(what) + std::to_string(id) + " Spawn failed";
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line.c_str(), 6, 1);
 }
+
+// Missile template columns the spawner reads.
+constexpr i32 kMissleMoveStyleCol = 3;
+constexpr i32 kMissleHightCol = 10;
+constexpr i32 kMissleExchgCol = 64;  // id, weight pairs up to 73
+constexpr i32 kMissleFollowRechgCol = 75;
 
 bool SameName(const char* a, const char* b) { return a && b && *a && std::strcmp(a, b) == 0; }
 
@@ -77,9 +85,12 @@ i32 SMapSpawner::RespawnDelay(i32 index) const {
     if (!t || !GetRecord(index)) return 1;
     const i32 row = static_cast<i32>(m_records[static_cast<size_t>(index)].rowId);
     i32 frames = 0;
-    // Missiles have no revive frames until the missile module lands.
-    if (t->GetIntAttr(row, map_spawn_objtype) == 0 && g_hasSpawnOps)
-        frames = g_spawnOps.reviveFrame(static_cast<u32>(t->GetIntAttr(row, map_spawn_objid)));
+    const u32 objId = static_cast<u32>(t->GetIntAttr(row, map_spawn_objid));
+    if (t->GetIntAttr(row, map_spawn_objtype) == 0) {
+        if (g_hasSpawnOps) frames = g_spawnOps.reviveFrame(objId);
+    } else if (const SMapMissleOps* m = SGetMapMissleOps(); m && m->reviveFrame) {
+        frames = m->reviveFrame(objId);
+    }
     return std::max(frames / 20, 1);
 }
 
@@ -128,8 +139,10 @@ void SMapSpawner::RefreshSpawn(i32 index, i32 runtimeLevel, i32 level) {
         SLogicVector pos = movie ? SLogicVector(col(map_spawn_movie_x) + b, col(map_spawn_movie_y) + a, col(map_spawn_movie_z))
                                  : SLogicVector(col(map_spawn_x) + b, col(map_spawn_y) + a, col(map_spawn_z));
         if (!actor) {
-            // No missile module runs scene missiles yet: every member is a failed creation.
-            SpawnLog("Missle:", objId);
+            if (SpawnMissle(index, k, objId, pos)) {
+                rec.lastPos = pos;
+                ++rec.live;
+            }
             continue;
         }
         i32 special = 0;
@@ -152,6 +165,67 @@ void SMapSpawner::RefreshSpawn(i32 index, i32 runtimeLevel, i32 level) {
         g_spawnOps.bind(npc, pos, index, group ? group : "", col(map_spawn_camp));
     }
     if (col(map_spawn_autoreborn) == 0) rec.enabled = 0;
+}
+
+u32 SMapSpawner::SpawnMissle(i32 index, i32 k, i32 objId, SLogicVector& pos) {
+    const SMapMissleOps* ops = SGetMapMissleOps();
+    SMap* map = SGetMap(m_mapIndex);
+    const SMapSpawnCfg* t = Table();
+    if (!ops || !ops->templateInt || !ops->spawn || !map || !t) {
+        SpawnLog("Missle:", objId);
+        return 0;
+    }
+    const i32 row = static_cast<i32>(m_records[static_cast<size_t>(index)].rowId);
+    const u32 tpl = static_cast<u32>(objId);
+    auto cell = [&](i32 col) {
+        i32 v = -1;
+        ops->templateInt(tpl, col, &v);
+        return v;
+    };
+    i32 id = objId;
+    // Up to five alternatives (id, weight) in columns 64..73, used when column 75 is set.
+    i32 follow = 0;
+    if (ops->templateInt(tpl, kMissleFollowRechgCol, &follow) && follow != 0) {
+        i32 ids[5], total = 0, named = 0;
+        for (i32 i = 0; i < 5; ++i) {
+            ids[i] = cell(kMissleExchgCol + 2 * i);
+            total += cell(kMissleExchgCol + 2 * i + 1);
+        }
+        const i32 r = static_cast<i32>(SLogicRand(static_cast<u32>(std::max(total, 0))));
+        i32 from = 0, drawn = 0;
+        for (i32 i = 0; i < 5 && !drawn; ++i) {
+            if (ids[i] == 0) continue;
+            ++named;
+            const i32 w = cell(kMissleExchgCol + 2 * i + 1);
+            if (r >= from && r < from + w) drawn = ids[i];
+            from += w;
+        }
+        if (drawn) {
+            id = drawn;
+        } else if (named > 0) {
+            const i32 alt = cell(kMissleExchgCol + 2 * static_cast<i32>((SGetMilliSecondes() + static_cast<u32>(k)) %
+                                                                        static_cast<u32>(named)));
+            if (alt != 0) id = alt;
+        }
+    }
+    // A ground-bound template stands on the ground below its point, raised by its height.
+    if (cell(kMissleMoveStyleCol) == 0) {
+        if (SMapGeometry* geo = map->GetGeometry()) {
+            const SLogicVectorBase raised(pos.x, pos.y, pos.z + 128);
+            i32 z = pos.z;
+            geo->CheckPosBarrier(raised, &z, nullptr, 0, nullptr, 3);
+            if (z != -1) pos.z = z;
+        }
+        pos.z += cell(kMissleHightCol);
+    }
+    const u32 keyLow = (static_cast<u32>(index % 16) << 11) | (static_cast<u32>(k % 16) << 5);
+    const auto col = [&](i32 c) { return t->GetIntAttr(row, c); };
+    if (!ops->spawn(static_cast<u32>(id), m_mapIndex, pos, keyLow, col(map_spawn_dir), col(map_spawn_pitch),
+                    col(map_spawn_rol), index)) {
+        SpawnLog("Missle:", id);
+        return 0;
+    }
+    return 1;
 }
 
 void SMapSpawner::DecSpawnCounter(i32 index) {

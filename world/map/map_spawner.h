@@ -78,6 +78,9 @@ public:
 
 private:
     const SMapSpawnCfg* Table() const;
+    // Member k of missile point index: the template or one of its alternatives made at pos (its z set for a
+    // ground-bound template); 1 when made, else logged.
+    u32 SpawnMissle(i32 index, i32 k, i32 objId, SLogicVector& pos);
     u32 InGroup(const SMapSpawnCfg* t, i32 index, const char* group) const;
 
     std::vector<SMapSpawnRecord> m_records;

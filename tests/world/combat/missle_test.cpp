@@ -12,6 +12,9 @@
 #include "world/combat/missle.h"
 #include "world/combat/missleset.h"
 #include "world/combat/npcskilllist.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_spawn_cfg.h"
+#include "world/map/map_spawner.h"
 #include "world/map/zone.h"
 
 using namespace orvtest;
@@ -34,7 +37,7 @@ std::string MissleText(const std::vector<SkillRow>& rows) {
 
 // Templates: 1 a straight flying shot that hits one actor and vanishes; 2 a standing field others can hit;
 // 3 a standing field that hits missiles; 4 a homing shot turning at most 10 degrees every 4 steps; 5 a shot
-// that ends at 150 units; 6 one that drops there.
+// that ends at 150 units; 6 one that drops there; 7 a scene effect (below).
 std::vector<SkillRow> Templates3() {
     SkillRow shot{{"missle_move_kind", "1"},          {"missle_move_style", "1"},     {"missle_speed", "4000"},
                   {"missle_lifetime", "2000"},        {"missle_colide_range", "60"},  {"missle_colide_vanlish", "1"},
@@ -53,7 +56,11 @@ std::vector<SkillRow> Templates3() {
     SkillRow dropping = limited;
     dropping["missle_represent_flag"] = "2";
     dropping["missle_max_flyed_g"] = "4000";
-    return {shot, field, eater, homing, limited, dropping};
+    // 7 a ground-bound scene effect 40 above the ground that turns into template 3 when spawned.
+    SkillRow scene{{"missle_move_kind", "0"},         {"missle_move_style", "0"},       {"missle_lifetime", "-1"},
+                   {"missle_hight", "40"},            {"missle_follow_rechginterval", "200"},
+                   {"missle_exchg_id_0", "3"},        {"missle_exchg_prob_0", "10"},    {"missle_revivetime", "100"}};
+    return {shot, field, eater, homing, limited, dropping, scene};
 }
 
 }  // namespace
@@ -362,4 +369,88 @@ TEST_F(Missles, DistanceLimitEndsOrDropsTheShot) {
     EXPECT_FALSE(drops->IsVanished());
     EXPECT_EQ(drops->GetPos().x, 1150) << "the last step is cut at the limit";
     EXPECT_EQ(drops->GetLife(), drops->GetAge() + 8) << "a level shot falls for eight more ticks";
+}
+
+// Map template 1's spawn table: two standing fields facing +y at (3000, 3000), one scene effect at
+// (3500, 3000), both points refilled.
+class MissleSpawns : public Missles {
+protected:
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        Missles::RegExtraCfgs(m);
+        const std::string path = dir.file("spawn1.txt");
+        spawnCreator = std::make_unique<SMapSpawnCfgCreator>(path.c_str());
+        SkillRow common{{"map_spawn_objtype", "1"}, {"map_spawn_y", "3000"}, {"map_spawn_autoreborn", "1"},
+                        {"map_spawn_instance_lv_limit", "-1"}, {"map_spawn_instance_lv_limit_max", "-1"},
+                        {"map_spawn_name", "fx"}};
+        SkillRow fields = common, effect = common;
+        for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{
+                 {"map_spawn_objid", "2"}, {"map_spawn_x", "3000"}, {"map_spawn_count", "2"}, {"map_spawn_dir", "16384"}})
+            fields[k] = v;
+        for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{
+                 {"map_spawn_objid", "7"}, {"map_spawn_x", "3500"}, {"map_spawn_count", "1"}})
+            effect[k] = v;
+        ASSERT_TRUE(WriteFile(path, TabText(spawnCreator->GetDecleration(), {fields, effect})));
+        m->RegCfg("MSpawn_1", spawnCreator.get(), 1);
+        oldFactory = SGetCfgSubMgrFactory();
+        SSetCfgSubMgrFactory(SMakeWorldMapCfgSubMgr);
+    }
+    void TearDown() override {
+        map->GetSpawner().Unit();
+        Missles::TearDown();
+        SSetCfgSubMgrFactory(oldFactory);
+    }
+    std::unique_ptr<SMapSpawnCfgCreator> spawnCreator;
+    SCfgSubMgrFactory oldFactory = nullptr;
+};
+
+TEST_F(MissleSpawns, MissilePointsMakeWaitingSceneMissilesAndRefillAfterOneVanishes) {
+    SMapSpawner& sp = map->GetSpawner();
+    sp.Init(map->GetIndex(), 1);
+    ASSERT_EQ(sp.GetRecordCount(), 2);
+    sp.Active();
+    EXPECT_EQ(sp.GetRecord(0)->live, 2);
+    EXPECT_EQ(sp.GetRecord(1)->live, 1);
+    ASSERT_EQ(set.GetCount(), 3u);
+    u32 members[2] = {};
+    SMissle* effect = nullptr;
+    for (const auto& [key, idx] : set.GetKeys()) {
+        SMissle* m = SGetMissle(idx);
+        ASSERT_NE(m, nullptr);
+        const i32 point = m->GetSpawnId();
+        ASSERT_TRUE(point == 0 || point == 1) << point;
+        // Key: a fresh seed above bit 16, the point in bits 11..14, the member in bits 5..8, nothing else.
+        EXPECT_NE(key >> 16, 0u);
+        EXPECT_EQ((key >> 11) & 15u, static_cast<u32>(point));
+        EXPECT_EQ((key >> 5) & 15u, members[point]++);
+        EXPECT_EQ(key & 0x861Fu, 0u);
+        EXPECT_EQ(m->GetState(), missle_state_wait);
+        EXPECT_EQ(m->GetLaunchParam(), 10);
+        if (point == 0) {
+            EXPECT_EQ(m->GetTemplateId(), 2u);
+            EXPECT_EQ(m->GetPos().z, 0);
+            EXPECT_EQ(m->GetDir().x, g_MathUtility.AngleCos(16384));
+            EXPECT_EQ(m->GetDir().y, g_MathUtility.AngleSin(16384));
+        } else {
+            effect = m;
+        }
+    }
+    // The effect became its alternative, template 3, and stands 40 above its point (no navigation here).
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetTemplateId(), 3u);
+    EXPECT_EQ(effect->GetPos().x, 3500);
+    EXPECT_EQ(effect->GetPos().z, 40);
+    // Its vanishing lowers its point's count; the point refills once its delay (100 ms of revive time: the
+    // one-second floor) has passed.
+    effect->ForceCollideDead();
+    EXPECT_EQ(sp.GetRecord(1)->live, 0);
+    set.TimeTrigger20FPS();
+    EXPECT_EQ(set.GetCount(), 2u);
+    const i64 now = SUnixTimeStamp();
+    sp.Active();
+    EXPECT_EQ(set.GetCount(), 2u);
+    SSetUnixTimeStamp(now + 1);
+    sp.Active();
+    EXPECT_EQ(sp.GetRecord(1)->live, 1);
+    EXPECT_EQ(set.GetCount(), 3u);
+    SSetUnixTimeStamp(now);
 }
