@@ -29,6 +29,7 @@
 #include "db/db_procedure.h"
 #include "net/net_connection.h"
 #include "net/sock.h"
+#include "platform/logic_math.h"
 #include "script/script_helper.h"
 #include "script/world_script_lib.h"
 #include "tests/support/cfg_support.h"
@@ -305,6 +306,8 @@ public:
 
 protected:
     void SetUp() override {
+        // Placing actors and drops turns by the logic maths' tables.
+        ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1);
         std::string why;
         ASSERT_TRUE(TestDb(db, &why)) << why;
         ASSERT_EQ(chdir(dir.path().c_str()), 0);

@@ -1090,7 +1090,8 @@ TEST_F(GlobalTasks, TheCentresEnablingReachesEveryOnlinePlayer) {
     std::vector<std::string> got[2];
     ASSERT_TRUE(PassUntil([&] {
         for (u32 s = 0; s < 2; ++s)
-            for (const std::string& m : TaskMsgs(s)) got[s].push_back(m);
+            for (const std::string& m : TaskMsgs(s))
+                if (m.size() > 1 && m[1] == 12) got[s].push_back(m);
         return !got[0].empty() && !got[1].empty();
     }));
     EXPECT_EQ(got[0], std::vector<std::string>{on});

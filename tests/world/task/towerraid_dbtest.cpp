@@ -1,7 +1,6 @@
 // A tower raid's layer in a running world: its spawn groups at the "SGD<n>" points, the transporter and the
 // special NPC at their named points, and the way a player (alone or through the team's captain) is sent into
 // the layer's map.
-#include "platform/logic_math.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/map/map_spawn_cfg.h"
@@ -54,8 +53,6 @@ std::string TowerTable() {
 
 class TowerRaid : public wptest::WorldPlayers {
 protected:
-    // Formations face their leader's way.
-    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void BeforeCfgLoad() override {
         wptest::RegTestMapTables(g_CfgMgr, {{kFloor, {}}, {kLayerMap, {}}}, {{kFloor, {}}, {kLayerMap, {}}});
         // The revive tables again, now with the names the layer's columns look up.
