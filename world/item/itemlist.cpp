@@ -786,6 +786,13 @@ u32 SPlayerItemList::DoRemove(SIndex::iterator entry, i32 count) {
     return 1;
 }
 
+// An item that leaves the trade room of an open trade takes the trade down with it: the partner must not
+// accept an offer that has changed.
+u32 SPlayerItemList::OfferedInTrade(i32 posType) const {
+    return posType == pos_room_trade && Ops().tradeState && Ops().cancelTrade && Ops().tradeState(m_owner) != 0 ? 1
+                                                                                                                 : 0;
+}
+
 u32 SPlayerItemList::RemoveCount(u32 itemId, i32 count, i32 reason, i32 logCode, i32 logArg) {
     if (count == 0) return 0;
     auto e = m_index.find(itemId);
@@ -794,12 +801,14 @@ u32 SPlayerItemList::RemoveCount(u32 itemId, i32 count, i32 reason, i32 logCode,
     SItem* it = SGetItemByIndex(idx);
     if (!it || idx == m_inUse) return 0;
     const i32 had = it->GetItemCount();
+    const u32 offered = OfferedInTrade(e->second.type);
     if (!DoRemove(e, count)) return 0;
     StatisticCost(it, reason, count >= 1 && count < had ? count : had);
     if (count >= 1 && count < had) return 1;
     if (logCode != -1 && it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, logCode, logArg);
     SItemMgr::DestoryItem(idx);
     SendRemoveItem(itemId, reason);
+    if (offered) Ops().cancelTrade(m_owner);
     return 1;
 }
 
@@ -808,9 +817,11 @@ u32 SPlayerItemList::Remove(u32 itemId, i32 reason) {
     SItem* it = e != m_index.end() && e->second.index != m_inUse ? SGetItemByIndex(e->second.index) : nullptr;
     if (!it) return 0;
     const i32 had = it->GetItemCount();
+    const u32 offered = OfferedInTrade(e->second.type);
     if (!DoRemove(e, 0)) return 0;
     StatisticCost(it, reason, had);
     SendRemoveItem(itemId, reason);
+    if (offered) Ops().cancelTrade(m_owner);
     return 1;
 }
 
@@ -825,7 +836,9 @@ u32 SPlayerItemList::ExchangeRmv(u32 itemId) {
     auto e = m_index.find(itemId);
     if (e == m_index.end()) return 0;
     const i32 idx = e->second.index;
+    const u32 offered = OfferedInTrade(e->second.type);
     if (!DoRemove(e, 0)) return 0;
+    if (offered) Ops().cancelTrade(m_owner);
     SItem* it = SGetItemByIndex(idx);
     if (it && it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, 42, 0);
     return 1;

@@ -359,6 +359,8 @@ public:
     }
     u32 RmvInAllStorageBox(i32 g, i32 d, i32 p, i32 l, i32 n);
     u32 MarkRmvItem(i32 poolIndex) const { return poolIndex != m_inUse ? 1 : 0; }
+    // 1 when an item at that position type sits in the trade room of the player's open trade.
+    u32 OfferedInTrade(i32 posType) const;
     void SendRemovePlace(i32 type, i32 x, i32 y) const;
     void SendRemoveItem(u32 itemId, i32 reason) const;
 

@@ -245,6 +245,41 @@ TEST_F(ItemList, TheOtherSearchesFilterLocksDurabilityStackRoomAndUsableCells) {
     EXPECT_EQ(box->FindNoIBNormalItem(1, 1, -1, -1, nullptr), -1);
 }
 
+TEST_F(ItemList, TakingAnOfferedItemAwayCancelsTheOpenTrade) {
+    static i32 s_state, s_cancels;
+    SItemOwnerOps ops = Owners();
+    ops.tradeState = [](i32) { return s_state; };
+    ops.cancelTrade = [](i32) { ++s_cancels; };
+    SSetItemOwnerOps(ops);
+    s_cancels = 0;
+    struct Case {
+        i32 type, state, count;
+        i32 cancels;
+    };
+    // Only a whole item leaving the trade room of an open trade cancels it.
+    const Case cases[] = {{pos_room_trade, 1, 5, 1}, {pos_room_trade, 1, 2, 0}, {pos_room_trade, 0, 5, 0},
+                          {pos_room_itembox, 1, 5, 0}};
+    for (const Case& c : cases) {
+        const i32 idx = Put(kPotion, 5, c.type, 0);
+        ASSERT_GE(idx, 0) << c.type;
+        const u32 id = SGetItemByIndex(idx)->GetID();
+        s_state = c.state;
+        const i32 before = s_cancels;
+        EXPECT_EQ(L().RemoveCount(id, c.count), 1u);
+        EXPECT_EQ(s_cancels - before, c.cancels) << c.type << " " << c.state << " " << c.count;
+        if (SGetItemByIndex(idx)) EXPECT_EQ(L().RemoveCount(id, 3), 1u);
+    }
+    // Taking it out whole (the caller keeps it) cancels as well.
+    const i32 idx = Put(kPotion, 5, pos_room_trade, 0);
+    ASSERT_GE(idx, 0);
+    s_state = 1;
+    const i32 before = s_cancels;
+    ASSERT_EQ(L().Remove(SGetItemByIndex(idx)->GetID(), 0), 1u);
+    m_made.push_back(idx);
+    EXPECT_EQ(s_cancels - before, 1);
+    SSetItemOwnerOps(Owners());
+}
+
 TEST_F(ItemList, RoomsPartsAndPlacesMapAsTheTablesSay) {
     EXPECT_EQ(L().GetRoomSize(SIR_RIDE_BAG, 1), 0);
     EXPECT_EQ(L().GetRoomSize(SIR_TRADE_OPSITE, 0), 0);
