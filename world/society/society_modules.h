@@ -24,22 +24,34 @@ struct SStandinMail {
     u32 bound;
 };
 
-class SWorldGMCmd : public IWorldLogicModule {
+// What the modules that send system mails keep of them until mail is carried, in order, for the world's own
+// checks.
+class SStandinMailLog {
 public:
-    // Publishes the module as "GM".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldGMCmd", "GM"); }
-    // A system mail with money fields and one item attachment to a role by name. Mail is not carried yet: the
-    // stand-in keeps what was sent, in order, for the world's own checks. 1.
-    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
-                         i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32) {
+    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
+
+protected:
+    u32 Keep(const char* receiver, const char* title, const char* body, i32 genre, i32 detail, i32 particular,
+             i32 level, i32 count, u32 bound) {
         m_sent.push_back({receiver ? receiver : "", title ? title : "", body ? body : "", genre, detail, particular,
                           level, count, bound});
         return 1;
     }
-    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
 
 private:
     std::vector<SStandinMail> m_sent;
+};
+
+class SWorldGMCmd : public IWorldLogicModule, public SStandinMailLog {
+public:
+    // Publishes the module as "GM".
+    u32 Init() override { return SPublishScriptGlobal(this, "SWorldGMCmd", "GM"); }
+    // A system mail with money fields and one item attachment to a role by name; kept (mail is not carried
+    // yet). 1.
+    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
+                         i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32) {
+        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
+    }
 };
 
 class SWorldTeamAgentMgr : public IWorldLogicModule {
@@ -54,22 +66,16 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldFriendAgentMgr", "FrdMgr"); }
 };
 
-class SWorldMailAgentMgr : public IWorldLogicModule {
+class SWorldMailAgentMgr : public IWorldLogicModule, public SStandinMailLog {
 public:
     // Publishes the module as "MailMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldMailAgentMgr", "MailMgr"); }
-    // A system mail with one item attachment of a template and count to a role by name. Mail is not carried
-    // yet: the stand-in keeps what was sent, in order, for the world's own checks. 1.
+    // A system mail with one item attachment of a template and count to a role by name; kept (mail is not
+    // carried yet). 1.
     u32 SysSendMailPlus(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
                         i32 detail, i32 particular, i32 level, i32 count, u32 bound) {
-        m_sent.push_back({receiver ? receiver : "", title ? title : "", body ? body : "", genre, detail, particular,
-                          level, count, bound});
-        return 1;
+        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
     }
-    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
-
-private:
-    std::vector<SStandinMail> m_sent;
 };
 
 class SWorldAucAgentMgr : public IWorldLogicModule {
