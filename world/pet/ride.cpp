@@ -1,5 +1,6 @@
 #include "world/pet/ride.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,8 +11,15 @@
 #include "platform/thread.h"
 #include "platform/time.h"
 #include "platform/uuid.h"
+#include "logging/logic_loger.h"
 #include "world/combat/numeric.h"
+#include "world/combat/skilltemplate.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
 #include "world/item/item_msg.h"
+#include "world/item/itemcfg.h"
+#include "world/item/itemtemplate.h"
+#include "world/statistic/world_statistic.h"
 #include "world/npc/npc.h"
 #include "world/pet/pet_cfgs.h"
 #include "world/pet/ride_list.h"
@@ -27,12 +35,45 @@ constexpr i32 kRideSkillSwitchSlot = 6666;
 constexpr i32 kSeatFarSq = 268435456;  // 16384 logic units
 constexpr int kStrSeatTaken = 2096;
 constexpr int kStrTooFar = 21;  // task message 1
+constexpr u32 kFeedStatus = 2409;
+constexpr u32 kStatTrainMoney = 36;
+constexpr i32 kPayFeed = 158, kRmvFeed = 160, kPayRevive = 157, kRmvRevive = 161;
+// ItemStrVar keys in the order itemcfg.ini declares them.
+constexpr i32 kKeyReviveItem = 29, kKeyLockColourItem = 30, kKeyFeedItem = 31;
 
 void Put16(u8* p, u32 v) {
     u16 x = static_cast<u16>(v);
     std::memcpy(p, &x, 2);
 }
 void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
+
+// The item template an ItemStrVar key names; 0 when the key is empty or does not parse.
+u32 CfgItem(i32 key, SItemTemplateId& id) {
+    const SItemCfg* c = SGetItemCfg();
+    const char* text = c ? c->GetStr(SICS_STR, key) : nullptr;
+    return text && text[0] && SItemTemplateStr2Id(text, id) ? 1 : 0;
+}
+
+u32 HeldInBox(SPlayer* p, const SItemTemplateId& id) {
+    return p->CountItemInBox(id.genre, id.detailType, id.particular, id.level) > 0 ? 1 : 0;
+}
+
+u32 TakeOne(SPlayer* p, const SItemTemplateId& id, i32 reason) {
+    return p->SysRmvItem(id.genre, id.detailType, id.particular, id.level, 1, reason, 0);
+}
+
+// A payment whose items could not be taken goes back to the owner, so a failed removal costs nothing.
+void Refund(SPlayer* p, i32 cost, i32 reason, const char* what) {
+    p->Earn(cost, reason, 0);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s ride %s: item removal failed after payment, %d money given back\n",
+                  p->GetName(), what, cost);
+    if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 4, 1);
+}
+
+void AddTrainMoney(i32 cost) {
+    if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kStatTrainMoney, cost);
+}
 
 }  // namespace
 
@@ -352,6 +393,123 @@ void SRide::RandomSkill(i32 prof) {
     u32 out[kMaxSkills] = {};
     const i32 n = skills->RandomRideSkill(static_cast<u32>(prof), g, out, kMaxSkills, count);
     if (n >= 1 && n <= static_cast<i32>(kMaxSkills)) m_skills.insert(m_skills.end(), out, out + n);
+}
+
+// ---- training ----
+
+i32 SRide::GetFeedSucExtraRate() const {
+    const SRideFeedCfg* f = SGetRideFeedCfg();
+    const i32 L = GetFeedLv();
+    if (!f || L < 0 || L >= f->GetRowNum()) return 0;
+    const i64 cap = f->GetInt(L, ride_feed_failed_max);
+    return cap > 0 ? static_cast<i32>(static_cast<i64>(m_unary[ride_unary_feedfail]) * 10 / cap) : 0;
+}
+
+i32 SRide::GetFeedSucRate() const {
+    const SRideFeedCfg* f = SGetRideFeedCfg();
+    const i32 L = GetFeedLv();
+    if (!f || L < 0 || L >= f->GetRowNum()) return 0;
+    return SSatAttr(f->GetInt(L, ride_feed_suc_rate) + GetFeedSucExtraRate());
+}
+
+u32 SRide::Feed(u32& figureChanged) {
+    figureChanged = 0;
+    const SRideFeedCfg* f = SGetRideFeedCfg();
+    SPlayer* p = Owner();
+    const i32 L = GetFeedLv();
+    if (!f || !p || L < 0 || L >= f->GetRowNum()) return 0;
+    const i64 cost = f->GetInt(L, ride_feed_money_cost);
+    if (cost < 0 || cost > static_cast<i64>(p->GetMoneyInBox())) return 0;
+    SItemTemplateId food{};
+    if (!CfgItem(kKeyFeedItem, food) || !HeldInBox(p, food)) return 0;
+    const i32 money = static_cast<i32>(cost);
+    if (!p->Pay(money, kPayFeed, 0)) return 0;
+    if (!TakeOne(p, food, kRmvFeed)) {
+        Refund(p, money, kPayFeed, "feed");
+        return 0;
+    }
+    AddTrainMoney(money);
+    const bool won = GetFeedSucRate() >= static_cast<i32>(SLogicRand(100));
+    if (won) {
+        SetUnaryAttr(ride_unary_feedlv, L + 1);
+        SetUnaryAttr(ride_unary_feedfail, 0);
+        RefreshBaseAttr();
+    } else {
+        const i64 cap = f->GetInt(L, ride_feed_failed_max);
+        const i64 n = static_cast<i64>(m_unary[ride_unary_feedfail]) + 1;
+        SetUnaryAttr(ride_unary_feedfail, static_cast<i32>(n < cap ? n : cap));
+    }
+    SPlayerClientCall("OnRideFeed").Val(won ? 1u : 0u).SendTo(p);
+    for (i32 k = 0; k < 3; ++k)
+        if (GetFeedLv() == Tpl(ride_rp_chg_0_lv + 3 * k)) figureChanged = 1;
+    if (!won) return 1;
+    if (SNpc* npc = p->GetNpc())
+        npc->GetStatusList()->AddStatus(npc->GetIndex(), kFeedStatus, 0, 0, static_cast<u32>(GetColor()),
+                                        static_cast<u32>(GetFeedLv()));
+    p->GetDBMgr().SetDirtyFlag(SPDB_RIDE, 1);
+    return 1;
+}
+
+u32 SRide::ReGen(i32 mode) {
+    SPlayer* p = Owner();
+    if (!p) return 0;
+    const i32 cost = SGetPlayerComVar(PCV_PLAYER_RIDE_REGEN_COST);
+    if (cost < 0 || static_cast<u32>(cost) > p->GetMoneyInBox()) return 0;
+    SItemTemplateId item{}, lock{};
+    if (!CfgItem(kKeyReviveItem, item) || !HeldInBox(p, item)) return 0;
+    if (mode == 2 && (!CfgItem(kKeyLockColourItem, lock) || !HeldInBox(p, lock))) return 0;
+    if (!p->Pay(cost, kPayRevive, 0)) return 0;
+    if (!TakeOne(p, item, kRmvRevive) || (mode == 2 && !TakeOne(p, lock, kRmvRevive))) {
+        Refund(p, cost, kPayRevive, "revival");
+        return 0;
+    }
+    AddTrainMoney(cost);
+    ReTemplate();
+    Gen(mode);
+    m_unary[ride_unary_revive] += 1;
+    SPlayerClientCall("OnRideRevive").SendTo(p);
+    return 1;
+}
+
+void SRide::StudySkill(u32 skillId, u32 keepSkillId) {
+    SPlayer* p = Owner();
+    if (SGetCenterComShrData(kRideSkillSwitchSlot) == 0 || !p || !p->IsValid() || skillId < 1 || skillId > 4000 ||
+        !p->GetNpc())
+        return;
+    const u32 keep = ChkIsSelfSkill(keepSkillId);
+    const u32 n = GetSkillCount() < kMaxSkills ? GetSkillCount() : kMaxSkills;
+    const bool active = p->GetRideList().GetCurActivatedRide() == this;
+    if (active) RmvSkillToPlayer();
+    const SRideCommonCfg* cfg = SGetRideCommonCfg();
+    const i32 open = cfg ? cfg->GetOpenGridpPro(static_cast<i32>(keep ? n - 1 : n)) : 0;
+    if (open > static_cast<i32>(SLogicRand(100)) && n <= 9) {
+        m_skills.push_back(skillId);
+    } else {
+        i32 weights[kMaxSkills] = {};
+        i64 sum = 0;
+        for (u32 k = 0; k < n; ++k) {
+            SSkillAttrQueryer q(m_skills[k]);
+            if (!q.IsValid() || (keep && m_skills[k] == keepSkillId)) continue;
+            const i32 w = cfg ? cfg->GetReplaceSkillWeight(q.Int(skill_attr_lv)) : 0;
+            weights[k] = w > 0 ? w : 0;
+            sum += weights[k];
+        }
+        if (sum > 0) {
+            const i64 r = SLogicRand(static_cast<i32>(sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum));
+            i64 run = 0;
+            for (u32 k = 0; k < n; ++k) {
+                if (!weights[k]) continue;
+                run += weights[k];
+                if (r < run) {
+                    m_skills[k] = skillId;
+                    break;
+                }
+            }
+        }
+    }
+    if (active) AddSkillToPlayer();
+    SyncSkillList();
+    SPlayerClientCall("RSStudy").Val(skillId).SendTo(p);
 }
 
 // ---- the rider ----

@@ -145,6 +145,23 @@ public:
     // New skills of the template's skill group for a profession 0..4 (needs the ride-skill switch).
     void RandomSkill(i32 prof);
 
+    // ---- training (owner's runner) ----
+    // The feed row of the ride's feed level: its success rate plus the failure bonus (failures x 10 / the
+    // row's failure cap, 0 when the cap is not positive). 0 without a row.
+    i32 GetFeedSucRate() const;
+    i32 GetFeedSucExtraRate() const;
+    // Pays the feed row's money and one feed item for a chance at the next feed level; figureChanged is set
+    // when the feed level stands on a figure stage afterwards. 1 for a paid feed (won or lost), 0 when refused
+    // (the last feed level, too little money, no feed item) or when the item could not be taken after the
+    // payment: then the money is given back and the ride is unchanged.
+    u32 Feed(u32& figureChanged);
+    // Pays the revival money and item (mode 2 also the colour-lock item and keeps the colour), maybe moves to
+    // another template of the group, rolls new percentages. 1 when revived; 0 as Feed.
+    u32 ReGen(i32 mode);
+    // Learns a skill into a free slot by the open chance, else replaces one of the skills by level weights;
+    // keepSkillId, when held, is never replaced. Needs the ride-skill switch and the owner's avatar.
+    void StudySkill(u32 skillId, u32 keepSkillId);
+
     // ---- the rider ----
     void Apply();
     void DeApply();

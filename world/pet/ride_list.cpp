@@ -1,13 +1,20 @@
 #include "world/pet/ride_list.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "core/text_filter.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "world/combat/skill.h"
+#include "world/combat/skilltemplate.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/combat/skilllevel.h"
+#include "world/item/item.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/item_modules.h"
@@ -34,6 +41,25 @@ constexpr i32 kPlayerMsgBadName = 35;
 constexpr i32 kRideStateEvent = 13;
 constexpr u32 kRideStatusCate = 3;
 constexpr u32 kVCardRide = 4;
+constexpr i32 kRideSkillSwitchSlot = 6666;
+constexpr int kStrBookLevel = 2857;  // NPC message 5
+constexpr int kStrBookFeed = 2858;   // NPC message 6
+constexpr int kStrNoLockItem = 2865; // NPC message 7
+constexpr i32 kLogFeed = 216, kLogRevive = 215;
+constexpr i32 kRmvBookReason = 23;
+
+// A string row with one integer argument as the owner's system message.
+void SendNumberMsg(i32 owner, int row, i32 n) {
+    const SStringRes* res = SGetStringRes();
+    const char* fmt = res ? res->Id2String(row) : "";
+    char text[256];
+    const char* at = std::strchr(fmt, '%');
+    if (at && at[1] == 'd' && !std::strchr(at + 2, '%'))
+        std::snprintf(text, sizeof text, fmt, n);
+    else
+        std::snprintf(text, sizeof text, "%s", fmt);
+    SWorldSendSysMsg(owner, row, text);
+}
 
 }  // namespace
 
@@ -318,6 +344,63 @@ void SRideList::ReqRenameRide(u32 id, const char* name) {
         return;
     }
     ride->Rename(name);
+}
+
+void SRideList::ReqFeed(i32) {
+    SRide* ride = m_active;
+    if (!ride) return;
+    u32 figureChanged = 0;
+    if (ride->Feed(figureChanged)) SLogicLogHelper::LogPlayerOpRide(m_owner, ride, kLogFeed);
+    if (figureChanged && m_summonStatus) {
+        SummonRide(0);
+        SummonRide(1);
+    }
+    ExcActiveRide(nullptr);
+    ExcActiveRide(ride);
+}
+
+void SRideList::ReqRevive(i32, i32 lockColour) {
+    SRide* ride = m_active;
+    if (!ride) return;
+    if (ride->ReGen(lockColour ? 2 : 1)) {
+        if (ride->CanRecordLog()) SLogicLogHelper::LogPlayerOpRide(m_owner, ride, kLogRevive);
+        ride->Active();
+    }
+    MarkDirty();
+}
+
+void SRideList::ReqStudySkill(u32 rideId, u32 itemId, u32 keepSkillId, u32 lockItemId) {
+    SRide* ride = FindRideByID(rideId);
+    SPlayer* p = Owner();
+    if (SGetCenterComShrData(kRideSkillSwitchSlot) == 0 || !ride || !p) return;
+    SPlayerItemList& items = p->GetItemList();
+    SItem* book = items.SearchID(itemId);
+    if (!book || !book->IsRideSkillItem()) return;
+    const u32 skillId = static_cast<u32>(book->GetUserDefinedVal());
+    // The book's skill as the skill table describes it.
+    if (!SSkillAttrQueryer(skillId).IsValid()) return;
+    SSkill skill;
+    skill.Init(skillId, skill_status_usable);
+    const i32 needLevel = skill.GetCurUserDataVal(0), needFeed = skill.GetCurUserDataVal(1);
+    if (needLevel > ride->GetUseLv()) {
+        SendNumberMsg(m_owner, kStrBookLevel, needLevel);
+        return;
+    }
+    if (needFeed > ride->GetFeedLv()) {
+        SendNumberMsg(m_owner, kStrBookFeed, needFeed);
+        return;
+    }
+    SItem* lock = nullptr;
+    if (ride->ChkIsSelfSkill(keepSkillId)) {
+        lock = items.SearchID(lockItemId);
+        if (!lock) {
+            SWorldSendSysMsg(m_owner, kStrNoLockItem, nullptr);
+            return;
+        }
+    }
+    if (!items.RemoveCount(itemId, 1, kRmvBookReason)) return;
+    if (lock && !items.RemoveCount(lockItemId, 1, kRmvBookReason)) return;
+    ride->StudySkill(skillId, keepSkillId);
 }
 
 void SRideList::ActiveAt(u32 now) {

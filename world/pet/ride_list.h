@@ -83,6 +83,15 @@ public:
     void AddCurExp(i64 amount);
     void SetCurColor(i32 colour);
     void SetCurFeedLv(i32 level);
+    // Feeds the active ride (nothing without one), logs a paid feed, re-summons on a new figure stage, and puts
+    // the ride on the avatar again whatever happened. The argument is not used.
+    void ReqFeed(i32);
+    // Revives the active ride (lockColour nonzero keeps its colour); the block is marked dirty either way.
+    void ReqRevive(i32, i32 lockColour);
+    // Teaches a held ride the skill of a ride skill book of the owner's; keepSkillId, when the ride holds it,
+    // is protected at the price of one lockItemId item. Refusals of level and feed level, and a missing lock
+    // item, are told to the owner; others are silent. The book is spent whatever the draw gives.
+    void ReqStudySkill(u32 rideId, u32 itemId, u32 keepSkillId, u32 lockItemId);
     // A held ride renamed; a name the role-name check refuses gives player message 35 and changes nothing.
     void ReqRenameRide(u32 id, const char* name);
     // The per-second tick; ActiveAt takes the millisecond clock reading (SGetMilliSecondes) it runs at.

@@ -5,6 +5,7 @@
 #include "world/combat/damage_helper.h"
 #include "world/combat/skill.h"
 #include "world/combat/skill_mgr.h"
+#include "world/combat/skilltemplate.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_deathpunisher.h"
@@ -79,6 +80,8 @@ i32 KillNpcStatus() { return SGetPlayerComVar(PCV_PLAYER_KILLNPC_BUFFID); }
 i32 AiTriggerLine(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_LINE_0 + static_cast<i32>(i)) : 0; }
 i32 PkProtectLevel() { return SGetPlayerComVar(PCV_PLAYER_PK_PROTOCT_LEVEL); }
 
+constexpr u32 kRideFigurePart = 6;
+
 SNpc* AvatarOfIndex(i32 player) {
     SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
     return p ? p->GetNpc() : nullptr;
@@ -86,8 +89,19 @@ SNpc* AvatarOfIndex(i32 player) {
 
 // A cast the client asked for goes to the avatar's cast state; a refusal by the cast check is told.
 void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32) {
-    SNpc* avatar = AvatarOfIndex(player);
+    SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
+    SNpc* avatar = p ? p->GetNpc() : nullptr;
     if (!avatar || !avatar->GetSkillList()->FindSkill(id)) return;
+    // On a mount (figure part 6 above 1) a combat cast or a ride skill is not cast: it makes the ride list
+    // recheck the riding state, which dismounts.
+    if (avatar->GetFigure(kRideFigurePart) > 1) {
+        const SSkillAttrQueryer q(id);
+        const i32 kind = q.IsValid() ? q.Int(skill_attr_act_style) : -1;
+        if (kind == 0 || kind == 4) {
+            p->GetRideList().OnRideStateChg();
+            return;
+        }
+    }
     const u32 code = avatar->GetAction()->ForceCastSkill(id, p1, p2, p3, 0);
     if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
 }

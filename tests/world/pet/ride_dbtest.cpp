@@ -6,17 +6,24 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "tests/support/item_support.h"
 #include "tests/world/pet/ride_fixture.h"
 #include "tests/world/player/world_fixture.h"
+#include "core/center_shrdata.h"
+#include "core/runner_mgr.h"
+#include "core/server_core.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/skill_cfgs.h"
+#include "world/combat/skill_mgr.h"
 #include "world/combat/skilltemplate.h"
 #include "world/combat/skilllevel.h"
 #include "world/item/item.h"
+#include "world/item/itemcfg.h"
+#include "world/pet/pet_cfgs.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
@@ -32,10 +39,40 @@ using namespace wptest;
 using ridetest::Row;
 
 constexpr u32 kFigureStatus = 1;
+constexpr SItemTemplateId kBook{2, 1, 10, 0}, kHighBook{2, 2, 10, 0}, kOats{2, 3, 0, 0}, kHerb{2, 4, 0, 0},
+    kColourLock{2, 5, 0, 0}, kSkillLock{2, 6, 0, 0};
 
 ICfgSubMgr* SubMgrs(u32 kind) {
     if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
     return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+// Sets the calling core's generator so that its next SLogicRand(n) satisfies ok. World runner.
+void NextDraw(i32 n, const std::function<bool(u32)>& ok) {
+    auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
+    for (u32 seed = 1; seed < 100000; ++seed) {
+        core->SetRandSeed(seed);
+        if (ok(SLogicRand(n))) {
+            core->SetRandSeed(seed);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no seed gives such a draw";
+}
+
+i32 Held(SPlayer* p, const SItemTemplateId& t) {
+    return p->CountItemInBox(t.genre, t.detailType, t.particular, t.level);
+}
+
+u32 ItemIdOf(SPlayer* p, const SItemTemplateId& t) {
+    SItem* it = p->GetItemList().FindInItemBox(t.genre, t.detailType, t.particular, t.level);
+    return it ? it->GetID() : 0;
+}
+
+std::vector<u32> SkillsOf(const SRide* r) {
+    std::vector<u32> out;
+    for (u32 i = 0; i < r->GetSkillCount(); ++i) out.push_back(r->GetSkillIdByIdx(i));
+    return out;
 }
 
 class RideDb : public WorldPlayers {
@@ -59,9 +96,19 @@ protected:
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
         SSetCfgSubMgrFactory(SubMgrs);
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"}}), 1);
-        ASSERT_EQ(system("mkdir -p settings/skill settings/item && cp " ORV_SOURCE_DIR
-                         "/sample/settings/item/itemcfg.ini settings/item/"),
+        // Ride skill books teach skill 7 (no needs) and skill 8 (ride level 99); the training items of itemcfg.
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"},
+                                                       {kBook, 50, "Book", 0, 0, 1, 0, 0, 7},
+                                                       {kHighBook, 50, "High Book", 0, 0, 1, 0, 0, 8},
+                                                       {kOats, 50, "Oats"},
+                                                       {kHerb, 50, "Herb"},
+                                                       {kColourLock, 50, "Colour Lock"},
+                                                       {kSkillLock, 50, "Skill Lock"}}),
+                  1);
+        ASSERT_EQ(system("mkdir -p settings/skill settings/item && sed -e 's/^item_ride_feeditem=.*/item_ride_feeditem=2,3,0,0\\r/' "
+                         "-e 's/^item_ride_revive_item=.*/item_ride_revive_item=2,4,0,0\\r/' "
+                         "-e 's/^item_ride_lockcolr_item=.*/item_ride_lockcolr_item=2,5,0,0\\r/' " ORV_SOURCE_DIR
+                         "/sample/settings/item/itemcfg.ini > settings/item/itemcfg.ini"),
                   0);
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
                                        "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
@@ -69,6 +116,7 @@ protected:
         // Skill 12 rides (action style 4) at level 1, which allows 3 rides.
         std::vector<Row> skills(12, Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
         skills[11]["skill_attr_act_style"] = "4";
+        skills[7]["skill_special_userdata_0"] = "99";
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt",
                                        tasktest::TabText(SSkillTemplateSet::m_Creator, skills)));
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt",
@@ -90,10 +138,32 @@ protected:
         }
         Row b = a;
         b["ride_name"] = "Mule";
-        ridetest::WriteRideTables({a, b}, {}, {}, {}, "[RideComVal]\r\n");
+        // Templates 3..5 are one revival group; 5 has another bag size, so no revival reaches it.
+        Row roan = a;
+        roan["ride_name"] = "Roan";
+        roan["ride_group_id"] = "1";
+        roan["ride_group_genrate"] = "10";
+        for (int i = 0; i < 6; ++i) roan["ride_base_rp_" + std::to_string(i)] = "50";
+        Row dun = roan, ox = roan;
+        dun["ride_name"] = "Dun";
+        ox["ride_name"] = "Ox";
+        ox["ride_bagnum"] = "8";
+        // Feed level 0 never wins but by a draw of 0, level 1 always wins, level 2 is the last.
+        const std::vector<Row> feeds = {
+            {{"ride_feed_money_cost", "100"}, {"ride_feed_enhance_p", "10"}, {"ride_feed_suc_rate", "0"},
+             {"ride_feed_failed_max", "5"}},
+            {{"ride_feed_money_cost", "100"}, {"ride_feed_enhance_p", "20"}, {"ride_feed_suc_rate", "100"},
+             {"ride_feed_failed_max", "5"}}};
+        std::string ridecfg = "[RideComVal]\r\n[RideOpenGrid]\r\n";
+        for (int n = 0; n <= 10; ++n)  // open chances 50, 100, 0, 100, 0, ..., 100 by skill count
+            ridecfg += "skill_cnt_" + std::to_string(n) + "=" + (n == 0 ? "50" : n % 2 || n == 10 ? "100" : "0") +
+                       "\r\n";
+        ridecfg += "[RideReplaceSkill]\r\nreplace_weight0=10\r\n";
+        ridetest::WriteRideTables({a, b, roan, dun, ox}, feeds, {}, {}, ridecfg);
         ridetest::RegRideTables(g_CfgMgr);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
-                                       ridetest::PlayerCfgText("player_box_initsize=48\r\nplayer_store_initsize=36\r\n")));
+                                       ridetest::PlayerCfgText("player_box_initsize=48\r\nplayer_store_initsize=36\r\n"
+                                                               "player_ride_regen_cost=500\r\n")));
     }
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
         EnsureRole(name);
@@ -305,10 +375,21 @@ TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
         EXPECT_EQ(r->GetLife(), 0);
         EXPECT_EQ(l.GetSummonStatus(), 0u);
         EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2823);
-        // Damage, a hurt and death each end the summon.
+        // Damage, a hurt, death, and on a mount (figure part 6 above 1) a client's combat cast or ride skill
+        // each end the summon.
         r->ModLife(50);
+        p->GetNpc()->GetSkillList()->AddSkill(1, 0);
+        auto cast = [&](u32 skill) {
+            p->GetNpc()->ChgFigure(6, 2);
+            const i32 pos[3] = {p->GetNpc()->GetPos().x, p->GetNpc()->GetPos().y, p->GetNpc()->GetPos().z};
+            SGetSkillPlayerOps().forceCast(p->GetIndex(), skill, -2, 0, 0, pos, 0, 0);
+        };
         const std::pair<const char*, std::function<void()>> hooks[] = {
-            {"damage", [&] { p->OnDamaged(); }}, {"hurt", [&] { p->OnHurt(); }}, {"death", [&] { p->OnDeath(-1); }}};
+            {"damage", [&] { p->OnDamaged(); }},
+            {"hurt", [&] { p->OnHurt(); }},
+            {"death", [&] { p->OnDeath(-1); }},
+            {"combat cast", [&] { cast(1); }},
+            {"ride skill", [&] { cast(12); }}};
         for (const auto& [what, hook] : hooks) {
             l.SummonRide(1);
             ASSERT_NE(l.GetSummonStatus(), 0u) << what;
@@ -346,7 +427,207 @@ TEST_F(RideDb, RenamingARide) {
         if (c.rfind("RideRename", 0) == 0) renames.push_back(c);
     ASSERT_EQ(renames.size(), 1u);
     EXPECT_EQ(renames[0], "RideRename(" + std::to_string(id) + ",'Thunder')");
+    // The name comes back with the "Ride" block at the next login.
     Leave(p, 96);
+    SPlayer* again = EnterAt(96, name, 0);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] {
+        ASSERT_NE(again->GetRideList().GetCurActivatedRide(), nullptr);
+        EXPECT_STREQ(again->GetRideList().GetCurRideName(), "Thunder");
+    });
+    Leave(again, 96);
+}
+
+TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
+    const char* name = "RideFeeder";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(99, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(p->GMEarn(10000), 1u);
+        ASSERT_EQ(p->GMAddItem(kOats.genre, kOats.detailType, kOats.particular, kOats.level, 20), 1u);
+        const u32 money = p->GetMoneyInBox();
+        i32 paid = 0;
+        auto feed = [&](const std::function<bool(u32)>& draw) {
+            NextDraw(100, draw);
+            l.ReqFeed(0);
+            ++paid;
+        };
+        // Rate 0: a draw of 1 loses; six more losses leave the count at the cap of 5, worth 10 points.
+        feed([](u32 v) { return v == 1; });
+        EXPECT_EQ(r->GetFeedLv(), 0);
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_feedfail), 1);
+        EXPECT_EQ(r->GetFeedSucRate(), 2);
+        for (int i = 0; i < 6; ++i) feed([](u32 v) { return v >= 50; });
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_feedfail), 5);
+        EXPECT_EQ(r->GetFeedSucExtraRate(), 10);
+        EXPECT_EQ(r->GetFeedSucRate(), 10);
+        // Rate 0 still wins on a draw of 0; the level's enhancement reaches the avatar's attributes.
+        r->SetUnaryAttr(ride_unary_feedfail, 0);
+        const i32 before = r->GetAtkAttrVal(0);
+        feed([](u32 v) { return v == 0; });
+        EXPECT_EQ(r->GetFeedLv(), 1);
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_feedfail), 0);
+        EXPECT_EQ(r->GetAtkAttrVal(0), before * 110 / 100);
+        // Rate 100 wins on the highest draw.
+        feed([](u32 v) { return v == 99; });
+        EXPECT_EQ(r->GetFeedLv(), 2);
+        EXPECT_EQ(p->GetDBMgr().IsDirty(SPDB_RIDE), 1u);
+        // Level 2 is the table's last: refused, nothing paid.
+        l.ReqFeed(0);
+        EXPECT_EQ(r->GetFeedLv(), 2);
+        EXPECT_EQ(p->GetMoneyInBox(), money - 100u * static_cast<u32>(paid));
+        EXPECT_EQ(Held(p, kOats), 20 - paid);
+        // The feed item cannot be taken after the payment: the money comes back and the ride stays.
+        l.SetCurFeedLv(1);
+        SItem* oats = p->GetItemList().FindInItemBox(kOats.genre, kOats.detailType, kOats.particular, kOats.level);
+        ASSERT_NE(oats, nullptr);
+        ASSERT_EQ(p->GetItemList().BeginUseItem(oats->GetPoolIndex()), 1u);
+        feed([](u32) { return true; });
+        --paid;
+        p->GetItemList().EndUseItem(oats->GetPoolIndex());
+        EXPECT_EQ(r->GetFeedLv(), 1);
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_feedfail), 0);
+        EXPECT_EQ(p->GetMoneyInBox(), money - 100u * static_cast<u32>(paid));
+        EXPECT_EQ(Held(p, kOats), 20 - paid);
+    });
+    FlushClients();
+    i32 won = 0, lost = 0;
+    for (const std::string& c : ScriptCalls(conns[0])) {
+        won += c == "OnRideFeed(1)";
+        lost += c == "OnRideFeed(0)";
+    }
+    EXPECT_EQ(won, 2);
+    EXPECT_EQ(lost, 7);
+    Leave(p, 99);
+}
+
+TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
+    const char* name = "RideReviver";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(100, name, 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(3, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(p->GMEarn(100000), 1u);
+        for (const SItemTemplateId& t : {kHerb, kColourLock})
+            ASSERT_EQ(p->GMAddItem(t.genre, t.detailType, t.particular, t.level, 40), 1u);
+        const u32 money = p->GetMoneyInBox();
+        const i32 colour = r->GetColor();
+        std::set<i32> templates, percents;
+        for (int i = 0; i < 20; ++i) {
+            l.ReqRevive(0, 1);
+            EXPECT_EQ(r->GetColor(), colour);
+            EXPECT_EQ(r->GetBagExtend(), 4);
+            templates.insert(r->GetTemplateId());
+            percents.insert(r->GetBasePercent(0));
+        }
+        EXPECT_EQ(templates, (std::set<i32>{3, 4}));  // never template 5, which has 8 cells
+        EXPECT_GT(percents.size(), 1u);
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_revive), 20);
+        // Without the lock only the revival item goes; five plain revivals.
+        for (int i = 0; i < 5; ++i) l.ReqRevive(0, 0);
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_revive), 25);
+        EXPECT_EQ(p->GetMoneyInBox(), money - 25u * 500u);
+        EXPECT_EQ(Held(p, kHerb), 40 - 25);
+        EXPECT_EQ(Held(p, kColourLock), 40 - 20);
+        // A revival item that cannot be taken after the payment: money back, ride as it was.
+        SItem* herb = p->GetItemList().FindInItemBox(kHerb.genre, kHerb.detailType, kHerb.particular, kHerb.level);
+        ASSERT_NE(herb, nullptr);
+        ASSERT_EQ(p->GetItemList().BeginUseItem(herb->GetPoolIndex()), 1u);
+        l.ReqRevive(0, 0);
+        p->GetItemList().EndUseItem(herb->GetPoolIndex());
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_revive), 25);
+        EXPECT_EQ(p->GetMoneyInBox(), money - 25u * 500u);
+        EXPECT_EQ(Held(p, kHerb), 15);
+    });
+    FlushClients();
+    i32 revived = 0;
+    for (const std::string& c : ScriptCalls(conns[0])) revived += c == "OnRideRevive()";
+    EXPECT_EQ(revived, 25);
+    Leave(p, 100);
+}
+
+TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
+    const char* name = "RideScholar";
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    SPlayer* p = EnterAt(101, name, 0);
+    ASSERT_NE(p, nullptr);
+    const i32 wasOn = SGetCenterComShrData(6666);
+    SChgCenterComShrData(6666, 1);
+    OnWorld([&] {
+        SRideList& l = p->GetRideList();
+        ASSERT_EQ(l.Create(1, 1, 1, 213), 1u);
+        SRide* r = l.GetCurActivatedRide();
+        ASSERT_NE(r, nullptr);
+        for (const SItemTemplateId& t : {kBook, kHighBook, kSkillLock})
+            ASSERT_EQ(p->GMAddItem(t.genre, t.detailType, t.particular, t.level, 30), 1u);
+        auto study = [&](u32 keep, const std::function<bool(u32)>& draw) {
+            NextDraw(100, draw);
+            l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), keep, ItemIdOf(p, kSkillLock));
+        };
+        // Skill 8 needs ride level 99: NPC message 5, the book stays.
+        SClearItemMsgs();
+        l.ReqStudySkill(r->GetID(), ItemIdOf(p, kHighBook), 0, 0);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2857);
+        EXPECT_EQ(Held(p, kHighBook), 30);
+        // No skills, the open chance of 50 fails: the book is spent, nothing learnt.
+        study(0, [](u32 v) { return v >= 50; });
+        EXPECT_EQ(Held(p, kBook), 29);
+        EXPECT_TRUE(SkillsOf(r).empty());
+        study(0, [](u32 v) { return v < 50; });
+        EXPECT_EQ(SkillsOf(r), (std::vector<u32>{7}));
+        EXPECT_EQ(p->GetNpc()->GetSkillList()->FindSkill(7) != nullptr, true);
+        // Two skills, 1 protected: the chance is read for one skill (100) and the book opens a slot; unprotected,
+        // the chance for two (0) makes it replace.
+        const u32 two[] = {1, 2};
+        r->SetSkills(two, 2);
+        study(1, [](u32) { return true; });
+        EXPECT_EQ(SkillsOf(r), (std::vector<u32>{1, 2, 7}));
+        EXPECT_EQ(Held(p, kSkillLock), 29);
+        r->SetSkills(two, 2);
+        study(0, [](u32) { return true; });
+        EXPECT_EQ(r->GetSkillCount(), 2u);
+        EXPECT_TRUE(r->ChkIsSelfSkill(7));
+        // Three skills with 1 protected (chance for two: 0): only 2 and 3 are ever replaced.
+        const u32 three[] = {1, 2, 3};
+        for (int i = 0; i < 6; ++i) {
+            r->SetSkills(three, 3);
+            study(1, [](u32) { return true; });
+            const std::vector<u32> got = SkillsOf(r);
+            ASSERT_EQ(got.size(), 3u);
+            EXPECT_EQ(got[0], 1u);
+            EXPECT_TRUE(got[1] == 7 || got[2] == 7);
+        }
+        // Ten skills: always a replacement, even on an open chance of 100.
+        const u32 ten[] = {1, 2, 3, 4, 5, 6, 9, 10, 11, 12};
+        r->SetSkills(ten, 10);
+        study(0, [](u32) { return true; });
+        EXPECT_EQ(r->GetSkillCount(), 10u);
+        EXPECT_TRUE(r->ChkIsSelfSkill(7));
+        // A protected skill without the lock item: NPC message 7, the book stays.
+        const i32 books = Held(p, kBook);
+        l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), 1, 0);
+        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2865);
+        EXPECT_EQ(Held(p, kBook), books);
+        // The switch off: nothing.
+        SChgCenterComShrData(6666, 0);
+        l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), 0, 0);
+        EXPECT_EQ(Held(p, kBook), books);
+    });
+    SChgCenterComShrData(6666, wasOn);
+    FlushClients();
+    i32 studied = 0;
+    for (const std::string& c : ScriptCalls(conns[0])) studied += c == "RSStudy(7)";
+    EXPECT_EQ(studied, 11);
+    Leave(p, 101);
 }
 
 TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
