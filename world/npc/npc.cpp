@@ -194,7 +194,7 @@ void SNpc::Unit() {
             if (SNpcSet* set = SGetNpcSet()) set->Destroy(m_creature);
         m_creature = -1;
     }
-    DismissAllFollowers();
+    DissmissAllFollower();
     if (m_type == npc_type_creature)
         if (SNpc* owner = GetOwner())
             if (owner->m_creature == m_index) owner->m_creature = -1;
@@ -209,9 +209,6 @@ void SNpc::Unit() {
     m_index = m_ownerPlayer = m_mapIndex = m_zoneIndex = -1;
 }
 
-void SNpc::DismissAllFollowers() {
-    m_followers.clear();
-}
 
 // ---- ticks ----
 
@@ -336,7 +333,7 @@ void SNpc::OnChgMap() {
     if (!IsWorldShutdownPreparing()) Save();
     if (m_ai.GetType() != 0) m_ai.OnTrans(1);
     m_status.OnChgMap();
-    DismissAllFollowers();
+    DissmissAllFollower();
     if (m_trapId != 0) {
         if (SMap* map = GetMap()) map->UnDoTrap(m_index, m_trapId);
         m_trapId = 0;
@@ -388,7 +385,19 @@ SPlayer* SNpc::GetOwnerPlayer() const {
     return o ? o->GetPlayer() : nullptr;
 }
 
-void SNpc::SetOwner(const SNpc* owner) { m_owner.Set(owner); }
+u32 SNpc::SetOwner(i32 index) {
+    SNpc* owner = SNpcStore::GetNpc(index);
+    if (!owner || m_owner.IsValidToNpc(m_index) || owner->GetMapIndex() != m_mapIndex) return 0;
+    m_owner.Set(owner);
+    return 1;
+}
+
+u32 SNpc::SetOwner(const SNpc* owner) { return owner ? SetOwner(owner->GetIndex()) : 0; }
+
+u32 SNpc::SetOwner(SPlayer* player) {
+    SNpc* avatar = player && g_PlayerOps.avatarOf ? g_PlayerOps.avatarOf(player) : nullptr;
+    return SetOwner(avatar);
+}
 
 SPlayer* SNpc::GetRltPlayer() const {
     if (m_type == npc_type_player) return GetPlayer();

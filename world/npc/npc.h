@@ -165,6 +165,7 @@ struct SNpcPlayerOps {
     void (*onCombatValChged)(SPlayer* player, i32 value) = nullptr;
     u32 (*playerId)(SPlayer* player) = nullptr;
     const char* (*roleUUID)(SPlayer* player) = nullptr;
+    const char* (*roleName)(SPlayer* player) = nullptr;
     // SWPlayerSyncMgr::ReqSyncNpcPos of the player's view: the position of the actor of that unique id.
     void (*reqSyncNpcPos)(SPlayer* player, u32 npcId) = nullptr;
     // The player's GM flag; whether a player action (SPlayer::IsActionEnabled) is enabled.
@@ -274,7 +275,12 @@ public:
     // The owner actor while the owner handle is valid, and its player.
     SNpc* GetOwner() const;
     SPlayer* GetOwnerPlayer() const;
-    void SetOwner(const SNpc* owner);
+    // 1 when the owner is set: index must be a live actor on this actor's map while no valid owner is held
+    // (RmvOwner first); else 0 and nothing changes. Null (or a player without an avatar) gives 0.
+    u32 SetOwner(i32 index);
+    u32 SetOwner(const SNpc* owner);
+    u32 SetOwner(SPlayer* player);
+    void RmvOwner() { m_owner.Clear(); }
     // Avatar: its player; creature: its owner's player; others null.
     SPlayer* GetRltPlayer() const;
     u32 IsGamerType() const;
@@ -294,6 +300,14 @@ public:
     const char* GetMasterUUIDStr() const { return m_masterUuid; }
     void SetUUID(const SLUUID& id);
     void SetMasterUUID(const SLUUID& id) { std::memcpy(m_masterUuid, id.Text(), sizeof m_masterUuid); }
+    // Null gives an empty UUID; at most 49 characters are kept.
+    void SetMasterUUIDStr(const char* text);
+    // The role UUID and name of npc's live player, when npc is a player avatar; else nothing.
+    void SetMaster(SNpc* npc);
+    // npc is a player avatar whose live player's role UUID is the master UUID.
+    u32 IsMaster(SNpc* npc) const;
+    // The live player at the master player index, else null.
+    SPlayer* GetMasterPlayer() const;
     const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
     void SetSpawnGroup(const char* group) {
         if (group) m_spawnGroup = group;
@@ -362,12 +376,48 @@ public:
                          i32 appearAtOnce);
     // 3001, 3002, ... and 3000 again after the counter wraps.
     u32 GenFollowerID();
+    // Sets the counter GenFollowerID counts on from.
+    void SetLastFollowerId(u32 id) { m_lastFollowerId = id; }
     // The tracked follower of that id while its handle is valid, else null.
     SNpc* FindFollower(u32 id) const;
+    // Forgets the stale handles (each second).
+    void ChkFollowers();
     // Forgets stale handles, then the longest-lived tracked follower dies at once and is forgotten.
     void ChkReserveFollower();
+    // Every tracked follower still alive dies; all are forgotten. Called at this actor's death, map change
+    // and release.
+    void DissmissAllFollower();
+    // Iteration over the tracked followers whose handles are valid: restart, then the next one or null.
+    void RestartFollower();
+    SNpc* NextFollower();
+
+    // ---- the pet body (a player avatar's creature) ----
     // Whether a pet body is out (the creature index is a live actor).
     u32 HasCreature() const;
+    SNpc* GetCreature() const;
+    // Records the pet body brought out for this avatar (-1: none).
+    void SetCreature(i32 index) { m_creature = index; }
+    // The body dies with this actor as killer (unless dead already) and is forgotten.
+    void DismissCreature();
+    void OnCreatureDistroyed(i32 index) {
+        if (index == m_creature) DismissCreature();
+    }
+
+    // ---- carried actors ----
+    // Carries the live actor at index (not this one, not already carried); 1 when bound.
+    u32 BindNpc(i32 index);
+    void UnBindNpc(i32 index);
+    // The record of that kind and unique id, or null.
+    const SNpcBindedData* FindBinded(u32 type, u32 uniqueId) const;
+    u32 GetBindedCount() const { return static_cast<u32>(m_binded.size()); }
+    // Changes the actor that carries this one (-1: none); a binder on another map is refused.
+    void RefreshBinder(i32 index);
+    void RmvBinder();
+    // The binder's pool index, -1 when none or no longer valid.
+    i32 GetBinder();
+
+    // Player avatars of the same team (a team id, unary 2, that is not 0).
+    u32 IsTeammate(const SNpc* npc) const;
 
     // ---- map and place ----
     // The live map at the map index, or null; its zone at the actor's position.
@@ -392,7 +442,12 @@ public:
     i32 GetZ() const { return m_pos.z; }
     u32 GetDir() const { return m_dir; }
     // Both directions; the change goes out with the direction strategy.
-    void SetDir(u32 dir) { m_dir = dir & 0xFFFF, m_logicDir = m_dir, m_chgDir = 1; }
+    void SetDir(u32 dir) {
+        const u32 old = m_dir;
+        m_dir = dir & 0xFFFF, m_logicDir = m_dir, m_chgDir = 1;
+        // Carried actors turn along with their carrier.
+        if (old != m_dir && !m_binded.empty()) TurnCarried(static_cast<i32>(m_dir) - static_cast<i32>(old));
+    }
     const SLogicVector& GetSpawnPos() const { return m_spawnPos; }
     void SetSpawnPos(const SLogicVector& p) { m_spawnPos = p; }
     // Moves the actor to pos through its map (which may refuse a position off the map), or in place when it
@@ -1042,10 +1097,10 @@ public:
     // Whether the template gives the actor a barrier (player avatars always have one).
     u32 GetTemplateBarrier() const;
 private:
-    void ChkFollowers() {}
     SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                            i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);
-    void DismissAllFollowers();
+    void CarryBy(const SLogicVector& delta);
+    void TurnCarried(i32 angle);
     void SendPlayerScore(u32 kind, i32 value) const;
     void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,
                        i32 limit);
@@ -1151,6 +1206,7 @@ private:
     u32 m_summonFlags = 0;
     i32 m_creature = -1;
     std::map<u32, SNpcValidater> m_followers;
+    u64 m_followerCursor = 0;  // the next follower id NextFollower looks from; above u32 at the end
     u32 m_lastFollowerId = 3000;
     u32 m_forceSave = 0;
     u32 m_lastSave = 0;

@@ -136,7 +136,7 @@ void SNpc::OnDeathAction() {
             if (SNpcSet* set = SGetNpcSet()) set->Destroy(m_creature);
         m_creature = -1;
     }
-    DismissAllFollowers();
+    DissmissAllFollower();
     if (TplInt(SNTC_BARRIER_AUTOFLAG, 0) & 1) SetCauseBarrier(0);
 }
 

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/world_communication.h"
 #include "nav/map_geometry.h"
 #include "platform/logic_math.h"
 #include "world/map/map.h"
@@ -7,6 +8,12 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 #include "world/npc/npc_template_cfg.h"
+
+namespace {
+
+constexpr u32 kCarriedAct = 151;
+
+}  // namespace
 
 u32 SNpc::GenFollowerID() {
     // Ids below 3000 belong to the callers that choose their own.
@@ -36,7 +43,189 @@ void SNpc::ChkReserveFollower() {
     m_followers.erase(oldestAt);
 }
 
-u32 SNpc::HasCreature() const { return SNpcStore::GetNpc(m_creature) ? 1 : 0; }
+void SNpc::ChkFollowers() {
+    for (auto it = m_followers.begin(); it != m_followers.end();)
+        it = it->second.IsValidToNpc(m_index) ? std::next(it) : m_followers.erase(it);
+}
+
+void SNpc::DissmissAllFollower() {
+    // Taken out first: a dying follower may reach back into this actor.
+    std::map<u32, SNpcValidater> followers;
+    followers.swap(m_followers);
+    for (auto& e : followers)
+        if (SNpc* f = e.second.Get(); f && !f->IsRemoved() && !f->IsDead()) f->ForceDead(-1);
+    m_followerCursor = 0;
+}
+
+void SNpc::RestartFollower() { m_followerCursor = 0; }
+
+SNpc* SNpc::NextFollower() {
+    while (m_followerCursor <= 0xFFFFFFFFull) {
+        auto it = m_followers.lower_bound(static_cast<u32>(m_followerCursor));
+        if (it == m_followers.end()) break;
+        m_followerCursor = static_cast<u64>(it->first) + 1;
+        if (it->second.IsValidToNpc(m_index)) return it->second.Get();
+    }
+    m_followerCursor = 0x100000000ull;
+    return nullptr;
+}
+
+// ---- owner and master ----
+
+void SNpc::SetMasterUUIDStr(const char* text) {
+    std::memset(m_masterUuid, 0, sizeof m_masterUuid);
+    if (text) std::strncpy(m_masterUuid, text, sizeof m_masterUuid - 1);
+}
+
+void SNpc::SetMaster(SNpc* npc) {
+    SPlayer* p = npc ? npc->GetPlayer() : nullptr;
+    if (!p) return;
+    SetMasterUUIDStr(SGetNpcPlayerOps().roleUUID ? SGetNpcPlayerOps().roleUUID(p) : "");
+    SetMasterName(SGetNpcPlayerOps().roleName ? SGetNpcPlayerOps().roleName(p) : "");
+}
+
+u32 SNpc::IsMaster(SNpc* npc) const {
+    SPlayer* p = npc ? npc->GetPlayer() : nullptr;
+    const char* uuid = p && SGetNpcPlayerOps().roleUUID ? SGetNpcPlayerOps().roleUUID(p) : nullptr;
+    if (!uuid) return 0;
+    char full[sizeof m_masterUuid] = {};
+    std::strncpy(full, uuid, sizeof full - 1);
+    return std::memcmp(full, m_masterUuid, sizeof full) == 0 ? 1 : 0;
+}
+
+SPlayer* SNpc::GetMasterPlayer() const {
+    return m_masterPlayer >= 0 ? static_cast<SPlayer*>(SGetValidPlayer(m_masterPlayer)) : nullptr;
+}
+
+u32 SNpc::IsTeammate(const SNpc* npc) const {
+    if (!npc || m_type != npc_type_player || npc->m_type != npc_type_player) return 0;
+    const i32 team = m_unary[SNUA_TEAMID];
+    return team != 0 && team == npc->m_unary[SNUA_TEAMID] ? 1 : 0;
+}
+
+// ---- the pet body ----
+
+u32 SNpc::HasCreature() const { return GetCreature() ? 1 : 0; }
+
+SNpc* SNpc::GetCreature() const {
+    SNpc* body = SNpcStore::GetNpc(m_creature);
+    return body && !body->IsRemoved() ? body : nullptr;
+}
+
+void SNpc::DismissCreature() {
+    SNpc* body = GetCreature();
+    if (!body) return;
+    m_creature = -1;
+    if (!body->IsDead()) body->ForceDead(m_index);
+}
+
+// ---- carried actors ----
+
+u32 SNpc::BindNpc(i32 index) {
+    SNpc* n = SNpcStore::GetNpc(index);
+    if (!n || n == this || FindBinded(0, n->GetID())) return 0;
+    m_binded.push_back({0, index, n->GetID()});
+    if (n->GetActData(kCarriedAct)) n->GetAction()->ForceSpecial(kCarriedAct, 0, 1, 1, static_cast<u32>(-1), 0, 1, 100, 1, 0);
+    return 1;
+}
+
+void SNpc::UnBindNpc(i32 index) {
+    SNpc* n = SNpcStore::GetNpc(index);
+    if (!n || n == this) return;
+    for (auto it = m_binded.begin(); it != m_binded.end(); ++it)
+        if (it->type == 0 && it->id == n->GetID()) {
+            m_binded.erase(it);
+            return;
+        }
+}
+
+const SNpcBindedData* SNpc::FindBinded(u32 type, u32 uniqueId) const {
+    for (const SNpcBindedData& b : m_binded)
+        if (b.type == type && b.id == uniqueId) return &b;
+    return nullptr;
+}
+
+void SNpc::RmvBinder() {
+    if (m_binder.IsValidToNpc(m_index))
+        if (SNpc* b = m_binder.Get()) b->UnBindNpc(m_index);
+    m_binder.Clear();
+}
+
+void SNpc::RefreshBinder(i32 index) {
+    if (index == m_binder.GetIndex()) return;
+    RmvBinder();
+    if (index == -1 || !IsValid()) return;
+    SNpc* b = SNpcStore::GetNpc(index);
+    if (!b || b->GetMapIndex() != m_mapIndex) return;
+    b->BindNpc(m_index);
+    m_binder.Set(b);
+}
+
+i32 SNpc::GetBinder() {
+    if (!m_binder.IsValidToNpc(m_index)) m_binder.Clear();
+    return m_binder.GetIndex();
+}
+
+namespace {
+
+// Carriers carrying carriers: a ring of them must not recurse without end.
+thread_local i32 t_carryDepth = 0;
+constexpr i32 kMaxCarryDepth = 8;
+
+// A carried actor goes where the move takes it, stopping where its own barrier meets something.
+void CarryTo(SNpc* n, const SLogicVector& delta) {
+    if (t_carryDepth >= kMaxCarryDepth) return;
+    ++t_carryDepth;
+    SLogicVector to(n->GetX() + delta.x, n->GetY() + delta.y, n->GetZ() + delta.z);
+    SMap* map = n->GetMap();
+    if (SMapGeometry* geo = map ? map->GetGeometry() : nullptr) {
+        i32 kind = 0, hit = 0;
+        SLogicVector reached;
+        if (geo->ChkSpacePos(n->GetX(), n->GetY(), n->GetZ(), delta.x, delta.y, delta.z, &reached.x, &reached.y,
+                             &reached.z, &kind, n->GetBarrier(), n->GetMoveCollideFilter(), n->GetCollideChkFlag(),
+                             &hit, nullptr))
+            to = reached;
+    }
+    n->MoveTo(to, 2, 1);
+    --t_carryDepth;
+}
+
+}  // namespace
+
+void SNpc::CarryBy(const SLogicVector& delta) {
+    for (auto it = m_binded.begin(); it != m_binded.end();) {
+        if (it->type != 0) {
+            ++it;
+            continue;
+        }
+        SNpc* n = SNpcStore::GetNpc(it->index);
+        if (!n || n->GetID() != it->id || n->m_binder.GetID() != m_id) {
+            it = m_binded.erase(it);
+            continue;
+        }
+        CarryTo(n, delta);
+        ++it;
+    }
+}
+
+void SNpc::TurnCarried(i32 angle) {
+    for (auto it = m_binded.begin(); it != m_binded.end();) {
+        if (it->type != 0) {
+            ++it;
+            continue;
+        }
+        SNpc* n = SNpcStore::GetNpc(it->index);
+        if (!n || n->GetID() != it->id || n->m_binder.GetID() != m_id) {
+            it = m_binded.erase(it);
+            continue;
+        }
+        const SLogicVector off(n->GetX() - m_pos.x, n->GetY() - m_pos.y, n->GetZ() - m_pos.z);
+        SLogicVector turned = off;
+        g_MathUtility.RotVectorByZAxis(off, angle, turned);
+        CarryTo(n, SLogicVector(turned.x - off.x, turned.y - off.y, turned.z - off.z));
+        ++it;
+    }
+}
 
 i32 SNpc::SummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                          i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction) {

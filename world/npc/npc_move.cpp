@@ -40,6 +40,7 @@ u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
     }
     m_action.RequestEnvChk();
     ChkTrap(from, m_pos, trapFlag);
+    if (!m_binded.empty()) CarryBy(SLogicVector(m_pos.x - from.x, m_pos.y - from.y, m_pos.z - from.z));
     return 1;
 }
 

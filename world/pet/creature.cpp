@@ -868,11 +868,15 @@ SNpc* SCreature::CreateSelfNpc() {
     body->SetValueBuffVal(0, GetTemplateIntVal(creature_attr_color), 1);
     body->SetName(BodyName(SIdToString(kBodyNameRow), p->GetName()).c_str());
     m_body.Set(body);
+    avatar->SetCreature(body->GetIndex());
     return body;
 }
 
 void SCreature::KillSelfNpc() {
-    if (SNpc* body = m_body.Get()) body->ForceImeDead();
+    if (SNpc* body = m_body.Get()) {
+        if (SNpc* avatar = Avatar(); avatar && avatar->GetCreature() == body) avatar->SetCreature(-1);
+        body->ForceImeDead();
+    }
     m_body.Clear();
 }
 

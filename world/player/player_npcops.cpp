@@ -188,6 +188,7 @@ void SInstallNpcPlayerOps() {
     ops.onCombatValChged = OnCombatValChged;
     ops.playerId = PlayerId;
     ops.roleUUID = RoleUUID;
+    ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };

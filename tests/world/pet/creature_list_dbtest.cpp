@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,7 @@ using crttest::Row;
 
 constexpr u32 kGuardStatus = 1, kSpiritStatus = 2;
 constexpr u32 kCubBody = 14;
+constexpr u32 kWolf = 13, kPup = 16;
 
 ICfgSubMgr* SubMgrs(u32 kind) {
     if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
@@ -133,6 +137,20 @@ protected:
                                                               "max_extend_num=2\r\n") +
                                          "[CreatureReset]\r\nbase_reset_stone_id=1,1,0,0\r\nresetstone_def_val=100\r\n");
         crttest::RegCreatureTables(g_CfgMgr);
+        // A wolf pup (the sample's grey wolf as template 16) of which an actor tracks at most two.
+        std::ifstream in("settings/npc/npctemplate.txt", std::ios::binary);
+        std::string npcs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = npcs.find("\r\n13\t");
+        ASSERT_NE(at, std::string::npos);
+        std::vector<std::string> cells;
+        std::stringstream row(npcs.substr(at + 2, npcs.find("\r\n", at + 2) - at - 2));
+        for (std::string c; std::getline(row, c, '\t');) cells.push_back(c);
+        ASSERT_GT(cells.size(), 36u);
+        cells[0] = std::to_string(kPup), cells[2] = "Wolf Pup", cells[36] = "2";
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+        if (npcs.size() < 2 || npcs.compare(npcs.size() - 2, 2, "\r\n") != 0) npcs += "\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt", npcs + line + "\r\n"));
     }
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
         EnsureRole(name);
@@ -248,6 +266,137 @@ TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {
     });
     EXPECT_EQ(Calls(0, "CrtMax").size(), 1u);
     Leave(p, 81);
+}
+
+TEST_F(CreatureListDb, FollowerIdsTheSummonCountAndThePetBody) {
+    SPlayer* p = EnterAt(102, "Summoner", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SNpc* a = p->GetNpc();
+        const SLogicVector at = a->GetPos();
+        auto summon = [&](u32 tpl, u32 track, u32 id = 0) { return a->SummonFollower(tpl, 1, at, track, -1, 0, id, 1, 0); };
+        // Ids 3001 and 3002; the pup's summon count of 2 takes the older of two out for a third.
+        const i32 first = summon(kPup, 1), second = summon(kPup, 1);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        EXPECT_EQ(a->FindFollower(3001), SNpcStore::GetNpc(first));
+        EXPECT_EQ(a->FindFollower(3002), SNpcStore::GetNpc(second));
+        const i32 third = summon(kPup, 1);
+        ASSERT_GT(third, 0);
+        EXPECT_TRUE(SNpcStore::GetNpc(first)->IsRemoved());
+        EXPECT_EQ(a->FindFollower(3001), nullptr);
+        EXPECT_EQ(a->FindFollower(3002), SNpcStore::GetNpc(second));
+        EXPECT_EQ(a->FindFollower(3003), SNpcStore::GetNpc(third));
+        EXPECT_EQ(a->GetFollowerCount(), 2u);
+        // An id already tracked points at the new follower; the old one lives on untracked.
+        const i32 again = summon(kWolf, 1, 3003);
+        ASSERT_GT(again, 0);
+        EXPECT_EQ(a->FindFollower(3003), SNpcStore::GetNpc(again));
+        EXPECT_FALSE(SNpcStore::GetNpc(third)->IsRemoved());
+        // The iteration sees the tracked followers in id order.
+        a->RestartFollower();
+        EXPECT_EQ(a->NextFollower(), SNpcStore::GetNpc(second));
+        EXPECT_EQ(a->NextFollower(), SNpcStore::GetNpc(again));
+        EXPECT_EQ(a->NextFollower(), nullptr);
+        // Past 4294967295 the counter restarts at 3000.
+        a->SetLastFollowerId(4294967295u);
+        EXPECT_EQ(a->GenFollowerID(), 3000u);
+        EXPECT_EQ(a->GenFollowerID(), 3001u);
+        // With the pet body out a tracked summon is refused and makes nothing; an untracked one is not.
+        SCreatureList& l = p->GetCreatureList();
+        SCreature* cub = l.Add(3, 0, -1);
+        ASSERT_NE(cub, nullptr);
+        l.SwitchGuardState(cub->GetID(), creature_state_view);
+        SNpc* body = cub->GetSelfNpc();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(a->GetCreature(), body);
+        const u32 tracked = a->GetFollowerCount();
+        EXPECT_EQ(summon(kWolf, 1), -1);
+        EXPECT_EQ(a->GetFollowerCount(), tracked);
+        EXPECT_GT(summon(kWolf, 0), 0);
+        // Putting the body away forgets it; dismissing a body kills it.
+        l.CallBackCurCreature();
+        EXPECT_EQ(a->GetCreature(), nullptr);
+        l.SwitchGuardState(cub->GetID(), creature_state_view);
+        body = cub->GetSelfNpc();
+        ASSERT_NE(body, nullptr);
+        a->DismissCreature();
+        EXPECT_EQ(a->GetCreature(), nullptr);
+        EXPECT_TRUE(body->IsDead());
+    });
+    Leave(p, 102);
+}
+
+TEST_F(CreatureListDb, FollowersDieWithTheirSummonerOrOwnerOrLifetime) {
+    const i32 m = map->GetIndex();
+    const i32 boss = PlaceNpc(m, 3000, 3000, kWolf), keeper = PlaceNpc(m, 5000, 5000, kWolf);
+    SNpcValidater guards[2], bound, free;
+    OnWorld([&] {
+        SNpc* b = SNpcStore::GetNpc(boss);
+        SNpc* k = SNpcStore::GetNpc(keeper);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(k, nullptr);
+        for (SNpcValidater& g : guards) g.Set(SNpcStore::GetNpc(b->SummonFollower(kWolf, 1, b->GetPos(), 1, -1, 0, 0, 1, 0)));
+        // Summon flag 2: dies once its owner is gone; the other only when its 3 seconds are up.
+        bound.Set(SNpcStore::GetNpc(k->SummonFollower(kWolf, 1, k->GetPos(), 0, -1, 2, 0, 1, 0)));
+        free.Set(SNpcStore::GetNpc(k->SummonFollower(kWolf, 1, k->GetPos(), 0, 3, 0, 0, 1, 0)));
+        for (SNpcValidater* v : {&guards[0], &guards[1], &bound, &free}) ASSERT_NE(v->Get(), nullptr);
+        EXPECT_EQ(bound.Get()->GetOwner(), k);
+        b->ForceDead(-1);
+        for (SNpcValidater& g : guards) EXPECT_TRUE(g.Get()->IsDead());
+        EXPECT_EQ(b->GetFollowerCount(), 0u);
+        SGetNpcSet()->Destroy(keeper);
+    });
+    ASSERT_TRUE(PassUntil([&] {
+        bool done = false;
+        OnWorld([&] { done = !guards[0].IsValidInMap(m) && !guards[1].IsValidInMap(m) && !bound.IsValidInMap(m); });
+        return done;
+    }));
+    OnWorld([&] { EXPECT_TRUE(free.IsValidInMap(m) && !free.Get()->IsDead()); });
+    ASSERT_TRUE(PassUntil([&] {
+        bool dead = false;
+        OnWorld([&] { dead = !free.IsValidInMap(m) || free.Get()->IsDead(); });
+        return dead;
+    }));
+}
+
+TEST_F(CreatureListDb, CarriedActorsTurnAndMoveWithTheirCarrierAndOwnersStay) {
+    const i32 m = map->GetIndex();
+    const i32 deck = PlaceNpc(m, 2000, 2000, kWolf), rider = PlaceNpc(m, 2100, 2000, kWolf),
+              pet = PlaceNpc(m, 2500, 2500, kWolf);
+    OnWorld([&] {
+        SNpc* d = SNpcStore::GetNpc(deck);
+        SNpc* r = SNpcStore::GetNpc(rider);
+        SNpc* x = SNpcStore::GetNpc(pet);
+        r->RefreshBinder(deck);
+        EXPECT_EQ(r->GetBinder(), deck);
+        EXPECT_EQ(d->BindNpc(rider), 0u);  // once only
+        EXPECT_EQ(d->GetBindedCount(), 1u);
+        // A quarter turn carries the rider 100 units east round to the rotated side.
+        SLogicVector east(100, 0, 0), turned;
+        g_MathUtility.RotVectorByZAxis(east, 16384, turned);
+        ASSERT_EQ(turned.x * turned.x + turned.y * turned.y, 10000);
+        ASSERT_EQ(turned.x, 0);
+        d->SetDir(d->GetDir() + 16384);
+        EXPECT_EQ(r->GetX(), 2000 + turned.x);
+        EXPECT_EQ(r->GetY(), 2000 + turned.y);
+        // A move of the carrier carries the rider by the same step.
+        const SLogicVector before = r->GetPos();
+        ASSERT_EQ(d->MoveTo(SLogicVector(2050, 2000, 0), 1, 1), 1u);
+        EXPECT_EQ(r->GetX(), before.x + 50);
+        EXPECT_EQ(r->GetY(), before.y);
+        r->RefreshBinder(-1);
+        EXPECT_EQ(d->GetBindedCount(), 0u);
+        EXPECT_EQ(r->GetBinder(), -1);
+        // One owner at a time.
+        EXPECT_EQ(x->SetOwner(deck), 1u);
+        EXPECT_EQ(x->SetOwner(rider), 0u);
+        EXPECT_EQ(x->GetOwner(), d);
+        x->RmvOwner();
+        EXPECT_EQ(x->SetOwner(rider), 1u);
+        EXPECT_EQ(x->GetOwner(), r);
+        EXPECT_EQ(x->SetOwner(-1), 0u);
+    });
 }
 
 TEST_F(CreatureListDb, AShownPetWalksBesideItsOwnerAsAFollower) {
