@@ -188,6 +188,9 @@ struct SNpcPlayerOps {
     void (*onKilling)(SPlayer* player, SNpc* victim) = nullptr;
     void (*onKilled)(SPlayer* player, SNpc* killer) = nullptr;
     void (*addStatus)(SPlayer* player, u32 statusId) = nullptr;
+    // The avatars of the team's members on this world, the player's own included (at most max): their count,
+    // or -1 when the player is in no team with a registry here.
+    i32 (*teamAvatars)(SPlayer* player, SNpc** out, u32 max) = nullptr;
     // The team's members on the player's map (SWPlayerTeamAgent::GetMapTeamMembCnt).
     u32 (*mapTeamMembers)(SPlayer* player) = nullptr;
     // player_fade_death_buffid (the ghost status) and player_killnpc_buffid of the player settings.
@@ -418,6 +421,17 @@ public:
 
     // Player avatars of the same team (a team id, unary 2, that is not 0).
     u32 IsTeammate(const SNpc* npc) const;
+
+    // ---- team statuses (player avatars; a radius of -1 is the whole map instance, else squared distances
+    // below radius x radius from the avatar) ----
+    // To the related player's team members when share is set and it is in a team, else to this actor.
+    void ShareStatus(u32 templateId, i32 a, i32 b, i32 persist, i32 c, u32 share, i32 radius);
+    // In a team to its members, else to this avatar alone when alone is set.
+    void AddTeamStatusByTplId(u32 templateId, i32 radius, u32 alone);
+    void RmvTeamStatusByTplId(u32 templateId, i32 radius, u32 alone);
+    void RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone);
+    // The members in range (at most five) are brought to their average life, each shown the effect.
+    void AvgTeamBlood(i32 radius, u32 effect, u32 id, i32 kind);
 
     // ---- map and place ----
     // The live map at the map index, or null; its zone at the actor's position.
@@ -1100,6 +1114,8 @@ private:
     SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                            i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);
     void CarryBy(const SLogicVector& delta);
+    // The team's member avatars on this actor's map instance within radius of it; -1 when not in a team.
+    i32 TeamInRange(i32 radius, SNpc** out, u32 max) const;
     void TurnCarried(i32 angle);
     void SendPlayerScore(u32 kind, i32 value) const;
     void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,

@@ -103,6 +103,96 @@ u32 SNpc::IsTeammate(const SNpc* npc) const {
     return team != 0 && team == npc->m_unary[SNUA_TEAMID] ? 1 : 0;
 }
 
+// ---- team statuses ----
+
+i32 SNpc::TeamInRange(i32 radius, SNpc** out, u32 max) const {
+    SPlayer* p = GetPlayer();
+    SNpc* all[32];
+    const i32 n = p && SGetNpcPlayerOps().teamAvatars ? SGetNpcPlayerOps().teamAvatars(p, all, 32) : -1;
+    if (n < 0) return -1;
+    u32 k = 0;
+    for (i32 i = 0; i < n && k < max; ++i) {
+        SNpc* m = all[i];
+        if (!m || m->GetMapIndex() != m_mapIndex || m->IsRemoved()) continue;
+        const i64 dx = static_cast<i64>(m->GetX()) - m_pos.x, dy = static_cast<i64>(m->GetY()) - m_pos.y,
+                  dz = static_cast<i64>(m->GetZ()) - m_pos.z;
+        if (radius != -1 && dx * dx + dy * dy + dz * dz >= static_cast<i64>(radius) * radius) continue;
+        out[k++] = m;
+    }
+    return static_cast<i32>(k);
+}
+
+namespace {
+
+constexpr u32 kMaxTeam = 32;
+
+void GiveOwnStatus(SNpc* n, u32 templateId, i32 a, i32 b, i32 persist, i32 c) {
+    n->GetStatusList()->AddStatus(n->GetIndex(), templateId, 0, 0, static_cast<u32>(a), static_cast<u32>(b), nullptr,
+                                  static_cast<u32>(c), 0, persist);
+}
+
+}  // namespace
+
+void SNpc::ShareStatus(u32 templateId, i32 a, i32 b, i32 persist, i32 c, u32 share, i32 radius) {
+    SPlayer* p = GetRltPlayer();
+    SNpc* avatar = p && SGetNpcPlayerOps().avatarOf ? SGetNpcPlayerOps().avatarOf(p) : nullptr;
+    SNpc* members[kMaxTeam];
+    const i32 n = share && avatar ? avatar->TeamInRange(radius, members, kMaxTeam) : -1;
+    if (n < 0) {
+        GiveOwnStatus(this, templateId, a, b, persist, c);
+        return;
+    }
+    for (i32 i = 0; i < n; ++i) GiveOwnStatus(members[i], templateId, a, b, persist, c);
+}
+
+void SNpc::AddTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
+    if (m_type != npc_type_player) return;
+    SNpc* members[kMaxTeam];
+    const i32 n = TeamInRange(radius, members, kMaxTeam);
+    if (n < 0) {
+        if (alone) GiveOwnStatus(this, templateId, 0, 0, -2, 0);
+        return;
+    }
+    for (i32 i = 0; i < n; ++i) GiveOwnStatus(members[i], templateId, 0, 0, -2, 0);
+}
+
+void SNpc::RmvTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
+    if (m_type != npc_type_player) return;
+    SNpc* members[kMaxTeam];
+    const i32 n = TeamInRange(radius, members, kMaxTeam);
+    if (n < 0) {
+        if (alone) m_status.RmvStatusByTemplateID(templateId);
+        return;
+    }
+    for (i32 i = 0; i < n; ++i) members[i]->GetStatusList()->RmvStatusByTemplateID(templateId);
+}
+
+void SNpc::RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone) {
+    if (m_type != npc_type_player) return;
+    SNpc* members[kMaxTeam];
+    const i32 n = TeamInRange(radius, members, kMaxTeam);
+    if (n < 0) {
+        if (alone) m_status.RmvStatusByCate(cate);
+        return;
+    }
+    for (i32 i = 0; i < n; ++i) members[i]->GetStatusList()->RmvStatusByCate(cate);
+}
+
+void SNpc::AvgTeamBlood(i32 radius, u32 effect, u32 id, i32 kind) {
+    if (m_type != npc_type_player) return;
+    // A normal team holds five; a larger one is taken as its first five here.
+    SNpc* members[5];
+    const i32 n = TeamInRange(radius, members, 5);
+    if (n <= 0) return;
+    i64 sum = 0;
+    for (i32 i = 0; i < n; ++i) sum += members[i]->GetLife();
+    const i32 average = static_cast<i32>(sum / n);
+    for (i32 i = 0; i < n; ++i) {
+        members[i]->CombatModLifeV(average - members[i]->GetLife(), nullptr, id, kind, 0);
+        if (effect != 0) members[i]->CastEF(effect, 1, nullptr);
+    }
+}
+
 // ---- the pet body ----
 
 u32 SNpc::HasCreature() const { return GetCreature() ? 1 : 0; }

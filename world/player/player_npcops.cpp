@@ -12,6 +12,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/playerset.h"
 
 namespace {
 
@@ -106,6 +107,18 @@ void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32)
     if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
 }
 
+// The avatars of the player's team on this world, by its registry here.
+i32 TeamAvatars(SPlayer* p, SNpc** out, u32 max) {
+    const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
+    SPlayerSet* set = SGetPlayerSet();
+    if (!reg) return -1;
+    u32 n = 0;
+    for (const SWorldTeamMember* m = reg->BeginIter(); m && n < max; m = reg->NextIter())
+        if (SPlayer* q = set ? set->FindPlayer(m->GetPlayerId()) : nullptr)
+            if (SNpc* avatar = q->GetNpc()) out[n++] = avatar;
+    return static_cast<i32>(n);
+}
+
 // ---- death rewards ----
 
 i32 PoolIndexOf(SPlayer* p) { return p->GetPoolIndex(); }
@@ -189,6 +202,7 @@ void SInstallNpcPlayerOps() {
     ops.playerId = PlayerId;
     ops.roleUUID = RoleUUID;
     ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
+    ops.teamAvatars = TeamAvatars;
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };

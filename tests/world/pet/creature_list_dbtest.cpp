@@ -38,6 +38,7 @@
 #include "world/pet/creature_transfer.h"
 #include "world/pet/ride_list.h"
 #include "world/player/player_cfgs.h"
+#include "world/society/wplayer_teamagent.h"
 
 namespace {
 
@@ -397,6 +398,56 @@ TEST_F(CreatureListDb, CarriedActorsTurnAndMoveWithTheirCarrierAndOwnersStay) {
         EXPECT_EQ(x->GetOwner(), r);
         EXPECT_EQ(x->SetOwner(-1), 0u);
     });
+}
+
+TEST_F(CreatureListDb, TeamStatusesReachTheMembersInRange) {
+    SPlayer* p = EnterAt(103, "TeamLead", 0);
+    SPlayer* q = EnterAt(104, "TeamMate", 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    SWorldTeamRegestry team;
+    OnWorld([&] {
+        SNpc* a = p->GetNpc();
+        SNpc* b = q->GetNpc();
+        constexpr u32 kBuff = 3;
+        // No team: only alone gives or takes the status, and only on the avatar itself.
+        a->AddTeamStatusByTplId(kBuff, -1, 0);
+        EXPECT_EQ(Piles(p, kBuff), 0);
+        a->AddTeamStatusByTplId(kBuff, -1, 1);
+        EXPECT_GT(Piles(p, kBuff), 0);
+        a->RmvTeamStatusByTplId(kBuff, -1, 1);
+        EXPECT_EQ(Piles(p, kBuff), 0);
+        EXPECT_EQ(a->IsTeammate(b), 0u);
+        team.AddMember(p->GetID());
+        team.AddMember(q->GetID());
+        for (SPlayer* m : {p, q}) {
+            m->GetTeam().SetRegestry(&team, 2);
+            m->GetNpc()->SetUnaryAttr(SNUA_TEAMID, 9);
+        }
+        EXPECT_EQ(a->IsTeammate(b), 1u);
+        // In a team: every member within the radius.
+        ASSERT_EQ(b->MoveTo(SLogicVector(a->GetX() + 500, a->GetY(), a->GetZ()), 1, 1), 1u);
+        a->AddTeamStatusByTplId(kBuff, 100, 0);
+        EXPECT_GT(Piles(p, kBuff), 0);
+        EXPECT_EQ(Piles(q, kBuff), 0);
+        a->AddTeamStatusByTplId(kBuff, -1, 0);
+        EXPECT_GT(Piles(q, kBuff), 0);
+        a->RmvTeamStatusByTplId(kBuff, 501, 0);
+        EXPECT_EQ(Piles(p, kBuff), 0);
+        EXPECT_EQ(Piles(q, kBuff), 0);
+        a->ShareStatus(kBuff, 0, 0, -2, 0, 1, 1000);
+        EXPECT_GT(Piles(q, kBuff), 0);
+        // Lives 100 and 40 become 70 each.
+        a->ModLifeV(100 - a->GetLife());
+        b->ModLifeV(40 - b->GetLife());
+        ASSERT_EQ(b->GetLife(), 40);
+        a->AvgTeamBlood(-1, 0, 0, 1);
+        EXPECT_EQ(a->GetLife(), 70);
+        EXPECT_EQ(b->GetLife(), 70);
+        for (SPlayer* m : {p, q}) m->GetTeam().SetRegestry(nullptr, 0);
+    });
+    Leave(p, 103);
+    Leave(q, 104);
 }
 
 TEST_F(CreatureListDb, AShownPetWalksBesideItsOwnerAsAFollower) {
