@@ -191,6 +191,8 @@ struct SNpcPlayerOps {
     // The avatars of the team's members on this world, the player's own included (at most max): their count,
     // or -1 when the player is in no team with a registry here.
     i32 (*teamAvatars)(SPlayer* player, SNpc** out, u32 max) = nullptr;
+    // SCreatureList::CanBeCoolDownSkill of the player's pets.
+    u32 (*canCDCreatureSkill)(SPlayer* player) = nullptr;
     // The team's members on the player's map (SWPlayerTeamAgent::GetMapTeamMembCnt).
     u32 (*mapTeamMembers)(SPlayer* player) = nullptr;
     // player_fade_death_buffid (the ghost status) and player_killnpc_buffid of the player settings.
@@ -405,6 +407,8 @@ public:
     void OnCreatureDistroyed(i32 index) {
         if (index == m_creature) DismissCreature();
     }
+    // A player avatar whose pet list allows a pet skill cool-down; 0 for other actors.
+    u32 CanBeCDCreatureSkill() const;
 
     // ---- carried actors ----
     // Carries the live actor at index (not this one, not already carried); 1 when bound.

@@ -202,6 +202,11 @@ SNpc* SNpc::GetCreature() const {
     return body && !body->IsRemoved() ? body : nullptr;
 }
 
+u32 SNpc::CanBeCDCreatureSkill() const {
+    SPlayer* p = GetPlayer();
+    return p && SGetNpcPlayerOps().canCDCreatureSkill ? SGetNpcPlayerOps().canCDCreatureSkill(p) : 0;
+}
+
 void SNpc::DismissCreature() {
     SNpc* body = GetCreature();
     if (!body) return;

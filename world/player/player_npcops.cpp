@@ -203,6 +203,7 @@ void SInstallNpcPlayerOps() {
     ops.roleUUID = RoleUUID;
     ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
     ops.teamAvatars = TeamAvatars;
+    ops.canCDCreatureSkill = [](SPlayer* p) -> u32 { return p->GetCreatureList().CanBeCoolDownSkill(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };

@@ -315,6 +315,19 @@ TEST_F(CreatureListDb, FollowerIdsTheSummonCountAndThePetBody) {
         EXPECT_EQ(summon(kWolf, 1), -1);
         EXPECT_EQ(a->GetFollowerCount(), tracked);
         EXPECT_GT(summon(kWolf, 0), 0);
+        // The avatar answers for its pets' skill cool-down.
+        EXPECT_EQ(a->CanBeCDCreatureSkill(), 1u);
+        l.BeginCoolDownSkill(60);
+        EXPECT_EQ(a->CanBeCDCreatureSkill(), 0u);
+        // A follower made the role's: its master is the avatar's role, until the UUID is cleared.
+        SNpc* wolf = SNpcStore::GetNpc(again);
+        wolf->SetMaster(a);
+        EXPECT_STREQ(wolf->GetMasterName(), "Summoner");
+        EXPECT_EQ(wolf->IsMaster(a), 1u);
+        EXPECT_EQ(wolf->IsMaster(wolf), 0u);
+        wolf->SetMasterUUIDStr(nullptr);
+        EXPECT_STREQ(wolf->GetMasterUUIDStr(), "");
+        EXPECT_EQ(wolf->IsMaster(a), 0u);
         // Putting the body away forgets it; dismissing a body kills it.
         l.CallBackCurCreature();
         EXPECT_EQ(a->GetCreature(), nullptr);
