@@ -209,7 +209,6 @@ void SNpc::Unit() {
     m_index = m_ownerPlayer = m_mapIndex = m_zoneIndex = -1;
 }
 
-
 // ---- ticks ----
 
 void SNpc::TimeTrigger20FPS() {
