@@ -34,12 +34,12 @@ const char kPakList[] =
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kOre{2, 1, 8, 0};
 const SItemTemplateId kPotion{1, 1, 0, 0};
-// The sample's upgrade stone of quality 1, and copies of the sample ore in material rows 3..5: an un-inlay rune,
-// an unbind stone and an inheritance rune.
+// The sample's upgrade stone of quality 1, and copies of the sample ore after the sample's six material rows: an
+// un-inlay rune, an unbind stone and an inheritance rune.
 const SItemTemplateId kUpStone{2, 2, 4, 1};
-const SItemTemplateId kUninlayRune{2, 3, 2, 0};
-const SItemTemplateId kUnbindStone{2, 4, 9, 0};
-const SItemTemplateId kInheritRune{2, 5, 3, 0};
+const SItemTemplateId kUninlayRune{2, 7, 2, 0};
+const SItemTemplateId kUnbindStone{2, 8, 9, 0};
+const SItemTemplateId kInheritRune{2, 9, 3, 0};
 // Gems of levels 1..4: the sample ruby and copies of it in stone rows 2..4.
 SItemTemplateId Stone(i32 level) { return SItemTemplateId{6, level, 1, level}; }
 

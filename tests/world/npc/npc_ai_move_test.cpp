@@ -275,6 +275,7 @@ TEST_F(NpcAiMove, OwnerThreatComesFirstAndOwnerRingsEnd) {
     // Two creatures owning each other answer.
     SNpc* other = Place(3, 1400, 1000);
     hound->SetSummonFlags(0x1), other->SetSummonFlags(0x1);
+    hound->RmvOwner();  // one owner at a time
     hound->SetOwner(other), other->SetOwner(hound);
     EXPECT_EQ(h->GetMostThreat(), foe);
     EXPECT_EQ(h->GetNpcThreat(foe), -1);
@@ -287,7 +288,8 @@ TEST_F(NpcAiMove, OwnerThreatComesFirstAndOwnerRingsEnd) {
 }
 
 TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
-    SNpc* avatar = Make(2, 1);
+    // Owners stand on their creatures' map, out of the searches' reach.
+    SNpc* avatar = Place(2, 7000, 7000);
     // PK mode 5 is hostile to everyone: the wolf's and the avatar's (which its creatures stand for).
     wolf->SetUnaryAttr(SNUA_PKMODE, 5);
     avatar->SetUnaryAttr(SNUA_PKMODE, 5);
@@ -304,7 +306,9 @@ TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
     SMap* limited = MakeMap(2);
     SNpc* monster = Place(1, 1000, 1000, limited);
     SNpc* pet = Place(3, 1200, 1000, limited);
-    pet->SetOwner(avatar);
+    SNpc* keeper = Place(2, 7000, 7000, limited);
+    keeper->SetUnaryAttr(SNUA_PKMODE, 5);
+    EXPECT_EQ(pet->SetOwner(keeper), 1u);
     EXPECT_EQ(monster->GetAICtrl()->FindAtkable(1000, 0, 1), nullptr);
     EXPECT_EQ(pet->GetAICtrl()->FindAtkable(1000, 0, 1), monster);
 }
