@@ -33,12 +33,12 @@ const SItemTemplateId kOre{2, 1, 8, 0};
 const SItemTemplateId kPotion{1, 1, 0, 0};
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kUpStone{2, 2, 4, 1};
-// Reset stones of the base-attribute kind, copies of the upgrade stone: quality 10, and quality 0 (below the
-// sword's level requirement of 1).
-const SItemTemplateId kResetStone{2, 3, 5, 0};
-const SItemTemplateId kWeakResetStone{2, 4, 5, 0};
+// Reset stones of the base-attribute kind, copies of the upgrade stone after the sample's six material rows:
+// quality 10, and quality 0 (below the sword's level requirement of 1).
+const SItemTemplateId kResetStone{2, 7, 5, 0};
+const SItemTemplateId kWeakResetStone{2, 8, 5, 0};
 // A slot chisel, another copy.
-const SItemTemplateId kChisel{2, 5, 7, 0};
+const SItemTemplateId kChisel{2, 9, 7, 0};
 
 // Rules by id (row order): 1 five ore make a potion; 2 the same of two ore, perfect match; 3 and 4 one ore
 // under a status setting code 17 / 19; 5 one ore drawing from a random table with no row for 0; 6 two ore
