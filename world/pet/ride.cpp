@@ -459,7 +459,14 @@ u32 SRide::ReGen(i32 mode) {
     if (!CfgItem(kKeyReviveItem, item) || !HeldInBox(p, item)) return 0;
     if (mode == 2 && (!CfgItem(kKeyLockColourItem, lock) || !HeldInBox(p, lock))) return 0;
     if (!p->Pay(cost, kPayRevive, 0)) return 0;
-    if (!TakeOne(p, item, kRmvRevive) || (mode == 2 && !TakeOne(p, lock, kRmvRevive))) {
+    if (!TakeOne(p, item, kRmvRevive)) {
+        Refund(p, cost, kPayRevive, "revival");
+        return 0;
+    }
+    if (mode == 2 && !TakeOne(p, lock, kRmvRevive)) {
+        // The revival item already went: it comes back (bound, as a copy cannot say how it was held).
+        p->SysAddItem(item.genre, item.detailType, item.particular, item.level, 1, 0, kRmvRevive, 0, 1, 0, 0, -1, -1,
+                      -1);
         Refund(p, cost, kPayRevive, "revival");
         return 0;
     }

@@ -547,6 +547,18 @@ TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
         EXPECT_EQ(r->GetUnaryAttr(ride_unary_revive), 25);
         EXPECT_EQ(p->GetMoneyInBox(), money - 25u * 500u);
         EXPECT_EQ(Held(p, kHerb), 15);
+        // A colour lock that cannot be taken once the revival item went: the money and the revival item back.
+        SItem* lockItem =
+            p->GetItemList().FindInItemBox(kColourLock.genre, kColourLock.detailType, kColourLock.particular,
+                                           kColourLock.level);
+        ASSERT_NE(lockItem, nullptr);
+        ASSERT_EQ(p->GetItemList().BeginUseItem(lockItem->GetPoolIndex()), 1u);
+        l.ReqRevive(0, 1);
+        p->GetItemList().EndUseItem(lockItem->GetPoolIndex());
+        EXPECT_EQ(r->GetUnaryAttr(ride_unary_revive), 25);
+        EXPECT_EQ(p->GetMoneyInBox(), money - 25u * 500u);
+        EXPECT_EQ(Held(p, kHerb), 15);
+        EXPECT_EQ(Held(p, kColourLock), 20);
     });
     FlushClients();
     i32 revived = 0;
