@@ -77,10 +77,20 @@ void SCenterPlayerTransport::OnTick(void* self) { static_cast<SCenterPlayerTrans
 u32 SCenterPlayerTransport::LoginToWorld(u32 playerId, const SWorldPos& entry) {
     SCPlayer* p = Find(playerId);
     if (!p) return 0;
-    u32 world = Mgr()->FindFreeworld();
-    if (!world) return 0;
+    // The map manager places the player on the world that runs (or now creates) a channel or instance of
+    // his map; without an answer he goes to the world with the fewest players.
+    SWorldPos at = entry;
+    u32 instance = entry.instanceId;
+    i32 world = 0;
+    if (SCenterMapMgr* maps = SGetCenterMapMgr()) {
+        if (instance == 0) instance = p->GetInstance().FindEnterableInstance(entry.mapId);
+        world = maps->FindEnterableInsWorld(entry.mapId, instance, &instance);
+    }
+    if (world > 0) at.instanceId = instance;
+    else world = static_cast<i32>(Mgr()->FindFreeworld());
+    if (world <= 0) return 0;
     p->SetTransing(1);
-    return SendPlayerLoginWorld(p, world, entry);
+    return SendPlayerLoginWorld(p, static_cast<u32>(world), at);
 }
 
 void SCenterPlayerTransport::BuildPlayerLoginWorld(const SCPlayer* p, const SWorldPos& entry, u8* out) {
@@ -145,7 +155,7 @@ void SCenterPlayerTransport::BeginTrans(u32 playerId, u32 fromWorld, u32, u32) {
 u32 SCenterPlayerTransport::ChooseWorld(SCPlayer* p, u32 mapTemplate, u32& mapInstance) {
     if (mapInstance == 0) mapInstance = p->GetInstance().FindEnterableInstance(mapTemplate);
     i32 world = 0;
-    if (auto* maps = SGetCenterModuleAs<SCenterMapMgr>(SCM_MAP)) {
+    if (SCenterMapMgr* maps = SGetCenterMapMgr()) {
         world = maps->FindEnterableInsWorld(mapTemplate, mapInstance, &mapInstance);
     }
     if (world > 0) return static_cast<u32>(world);

@@ -8,6 +8,7 @@
 #include "center/login/center_player_transport.h"
 #include "center/login/login_calls.h"
 #include "center/login/login_scence_cfg.h"
+#include "center/map/center_map_modules.h"
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
@@ -98,7 +99,36 @@ SCenterPlayerMgr::~SCenterPlayerMgr() { Unit(); }
 
 u32 SCenterPlayerMgr::Init() { return InitWith(static_cast<u32>(SGetWorldNum()), SGetMaxPlayerNum()); }
 
+namespace {
+
+// The map manager sits below the registry and reaches the players through these.
+void RegMapHooks() {
+    SCenterMapPlayerHooks h;
+    h.findPlayer = [](u32 id) -> SCPlayer* {
+        SCenterPlayerMgr* m = SGetCenterPlayerMgr();
+        return m ? m->FindPlayer(id) : nullptr;
+    };
+    h.findPlayerByUUID = [](const SLUUID& uuid) -> SCPlayer* {
+        SCenterPlayerMgr* m = SGetCenterPlayerMgr();
+        return m ? m->FindPlayerByUUID(uuid) : nullptr;
+    };
+    h.instanceOf = [](SCPlayer* p) -> SCPlayerInstance* { return &p->GetInstance(); };
+    h.playerId = [](SCPlayer* p) { return p->GetPlayerId(); };
+    h.uuidOf = [](SCPlayer* p) -> const SLUUID* { return &p->GetUUID(); };
+    h.sendToWorld = [](SCPlayer* p, const void* msg, u32 len) { return p->SendMsgToPlayerWorld(msg, len); };
+    h.worldExcScript = [](SCPlayer* p, const char* text) { p->WorldExcScript(text); };
+    h.sysMsg = [](SCPlayer* p, const char* text) { return p->SysMsg(text); };
+    h.worldPlayerCount = [](u32 world) {
+        SCenterPlayerMgr* m = SGetCenterPlayerMgr();
+        return m ? m->GetWorldPlayerCount(world) : 0u;
+    };
+    SSetCenterMapPlayerHooks(h);
+}
+
+}  // namespace
+
 u32 SCenterPlayerMgr::InitWith(u32 worldCount, u32 maxPlayers) {
+    RegMapHooks();
     u32 now = g_msClock();
     m_lastOnlineReport = now;
     m_lastIBCheck = now;

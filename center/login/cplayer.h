@@ -3,7 +3,7 @@
 // worlds, and the center's share of loading and saving it. Records live in the player registry's pool and
 // belong to the center runner; only the shared block (SCWPlayerShrData) is also touched by the player's world.
 #pragma once
-#include "center/login/cplayer_instance.h"
+#include "center/map/cplayer_instance.h"
 #include "center/login/cplayer_shrdata.h"
 #include "center/society/cplayer_components.h"
 #include "platform/base.h"

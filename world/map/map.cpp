@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "core/center_shrdata.h"
 #include "core/string_res.h"
@@ -274,6 +275,18 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     return 1;
 }
 
+void SMap::SetOwner(u32 type, u32 team, const char* uuid) {
+    m_ownerType = type;
+    m_ownerTeam = team;
+    std::memset(m_ownerUUID, 0, sizeof m_ownerUUID);
+    if (uuid) std::strncpy(m_ownerUUID, uuid, sizeof m_ownerUUID - 1);
+}
+
+void SMap::OnLeagueRmv(const SLUUID& league) {
+    if (m_ownerType == 3 && league.Text()[0] && std::strncmp(m_ownerUUID, league.Text(), sizeof m_ownerUUID) == 0)
+        SetOwner(0, 0, "");
+}
+
 void SMap::Destroy() {
     // Maps made by size alone are the test worlds' and count nothing.
     if (m_valid && m_fromRow) WriteStatistics();
@@ -300,6 +313,7 @@ void SMap::Destroy() {
     m_serial = 0;
     m_shr = nullptr;
     m_template = m_instance = m_isInstance = m_worldId = 0;
+    SetOwner(0, 0, "");
 }
 
 // ---- the tick ----

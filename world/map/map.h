@@ -15,6 +15,7 @@
 #include "platform/base.h"
 #include "nav/map_geometry.h"
 #include "platform/logic_math.h"
+#include "platform/logic_uuid.h"
 #include "world/map/map_flag.h"
 #include "world/map/map_spawner.h"
 #include "world/map/map_template.h"
@@ -106,6 +107,24 @@ struct SMapPlayerOps {
     // Optional: the player whose avatar the actor is (null for other actors); without it the actor's owner
     // index names the player.
     SPlayer* (*playerOf)(SNpc* npc) = nullptr;
+    // Optional, for the map set: the live player at a pool index (null for none); the facts the entry checks
+    // read (0 when unknown); whether the avatar carries a status of that template; the center's answer to
+    // the player's request for an instance id.
+    SPlayer* (*playerAt)(i32 index) = nullptr;
+    u32 (*enterFacts)(SPlayer* player, struct SMapEnterFacts& out) = nullptr;
+    u32 (*hasStatus)(SPlayer* player, i32 statusTemplate) = nullptr;
+    void (*centerInstanceId)(u32 playerId, u32 mapId, u32 instanceId) = nullptr;
+};
+
+// What the entry checks of instance maps read of a player.
+struct SMapEnterFacts {
+    i32 level = 0;
+    i32 sex = 0;
+    i32 profession = 0;
+    i32 series = 0;
+    i32 fatigue = 0;
+    u32 hasTeam = 0;
+    u32 bigTeam = 0;
 };
 
 // The values of a banner, passed through to the clients unread.
@@ -312,9 +331,13 @@ public:
     i32 GetLevel() const { return m_level < 0 ? 0 : m_level; }
     // The second value the instance was created with.
     i32 GetCreateVal2() const { return 0; }
-    // Owner type (2: owned by a team) and the owning team; no map is owned yet.
-    u32 GetOwnerType() const { return 0; }
-    u32 GetOwnerTeam() const { return 0; }
+    // Owner type (0 none, 1 a player, 2 a team, 3 a league), the owning team and the owner's UUID text.
+    u32 GetOwnerType() const { return m_ownerType; }
+    u32 GetOwnerTeam() const { return m_ownerTeam; }
+    const char* GetOwnerUUID() const { return m_ownerUUID; }
+    void SetOwner(u32 type, u32 team, const char* uuid);
+    // The league is gone: a map it owned forgets it.
+    void OnLeagueRmv(const SLUUID& league);
     // The text of the map's extra record (its offset 100), or null without a record.
     const char* GetExtraText() const { return nullptr; }
     // Adds to the bytes sent to the clients of players on this map.
@@ -611,6 +634,9 @@ private:
     u32 m_serial = 0;
     u32 m_template = 0;
     u32 m_instance = 0;
+    u32 m_ownerType = 0;
+    u32 m_ownerTeam = 0;
+    char m_ownerUUID[50] = {};
     u32 m_isInstance = 0;
     u32 m_worldId = 0;
     i32 m_width = 0, m_height = 0;

@@ -124,6 +124,18 @@ i32 SMapPool::OpenMap(u32 templateId, i32 level, i32 mode) {
     return Take([&](SMap& m, i32 idx) { return m.Init(idx, templateId, level, mode) != 0; });
 }
 
+u32 SMapPool::InitMapAt(i32 index, u32 templateId, i32 level, i32 mode) {
+    if (index < 0 || index >= g_liveCount || g_live[index].load(std::memory_order_acquire)) return 0;
+    SMap* m = new (g_Maps.alloc.GetBlock(index)) SMap;
+    if (!m->Init(index, templateId, level, mode)) {
+        m->~SMap();
+        g_Maps.alloc.FreeIdx(index);
+        return 0;
+    }
+    g_live[index].store(1, std::memory_order_release);
+    return 1;
+}
+
 void SMapPool::DestroyMap(i32 index) {
     if (index < 0 || index >= g_liveCount || !g_live[index].load(std::memory_order_acquire)) return;
     g_live[index].store(0, std::memory_order_release);

@@ -24,6 +24,9 @@ public:
     // row (SMap::Init); its index, -1 when the pool is full or the map refuses. Any world runner.
     static i32 CreateMap(u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance);
     static i32 OpenMap(u32 templateId, i32 level, i32 mode);
+    // Makes the block at index, which the center took from g_Maps, a running map of a template row; 1, or 0
+    // with the block returned to g_Maps (an index outside the pool or a live block is left alone).
+    static u32 InitMapAt(i32 index, u32 templateId, i32 level, i32 mode);
     // Closes the map and frees its block; nothing for a free one.
     static void DestroyMap(i32 index);
 };

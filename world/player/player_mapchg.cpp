@@ -113,6 +113,15 @@ const bool g_mapOpsSet = [] {
     };
     ops.closeSvrUI = [](SPlayer* p) { p->GetSvrUIState().Close(SPSUI_NONE); };
     ops.playerOf = [](SNpc* n) { return n->GetPlayer(); };
+    ops.playerAt = SGetPlayerByIndex;
+    ops.enterFacts = [](SPlayer* p, SMapEnterFacts& f) -> u32 {
+        f.level = p->GetLevel();
+        f.sex = p->GetSex();
+        f.profession = p->GetProf();
+        f.fatigue = p->GetTotalFatigue();
+        f.hasTeam = p->GetTeamId() != 0 ? 1 : 0;
+        return 1;
+    };
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;
     npcs.getNpc = SNpcStore::GetNpc;

@@ -485,19 +485,25 @@ protected:
     }
 };
 
-TEST_F(ArrangedMaps, TheWorldOpensItsArrangedChannelsAndAPlayerEntersOne) {
-    u32 world = 0;
-    OnWorld([&] {
-        world = SGetCurWorldId();
-        ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);
-        ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);  // once only
-    });
-    ASSERT_EQ(world, 1u);  // arrangement row 1
+TEST_F(ArrangedMaps, TheCentersOrderOpensAChannelAndAPlayerEntersIt) {
+    // The world opens no map of its own: the arranged channel waits for the center's order.
     u32 channel = 0, instance = 0;
+    SCenterInstanceShrData shr;
     OnWorld([&] {
-        channel = SGetMapSet()->FindMapIdx(1, 0);
+        ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);
+        EXPECT_EQ(SGetMapSet()->GetMapCount(), 0u);
+        u8 order[93] = {2, 0, 1, 0, 0, 0, 1, 0, 0xFF};  // channel 1 of map 1, level -1
+        const i32 block = g_Maps.alloc.AllocIdx();
+        ASSERT_GE(block, 0);
+        std::memcpy(order + 11, &block, 4);
+        const u64 addr = reinterpret_cast<u64>(&shr);
+        std::memcpy(order + 69, &addr, 8);
+        SGetMapSet()->ProcessCenterMsg(order, sizeof order);
+        channel = SGetMapSet()->FindMapIdx(1, 1);
         instance = SGetMapSet()->FindMapIdx(2, 0);
         EXPECT_EQ(SGetMapSet()->GetMapCount(), 1u);
+        ASSERT_NE(SGetMapSet()->FindGlobalInstanceReg(1, 1), nullptr);
+        EXPECT_EQ(SGetMapSet()->FindGlobalInstanceReg(1, 1)->shr, &shr);
     });
     ASSERT_NE(channel, 4294967295u);
     EXPECT_EQ(instance, 4294967295u);  // instances wait for the center's order
@@ -505,13 +511,14 @@ TEST_F(ArrangedMaps, TheWorldOpensItsArrangedChannelsAndAPlayerEntersOne) {
         SMap* m = SMapPool::GetMap(static_cast<i32>(channel));
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->GetZoneCount(), 4);
+        EXPECT_EQ(m->GetShrData(), &shr);
         // The tick keeps an empty channel whose recycle time is -1.
-        for (int i = 0; i < 130; ++i) SGetMapSet()->Tick1FPS();
+        for (int i = 0; i < 130; ++i) SGetMapSet()->TimeTrigger1FPS();
         EXPECT_EQ(SMapPool::GetMap(static_cast<i32>(channel)), m);
     });
     EnsureRole("Ada");
     std::string why;
-    ASSERT_TRUE(Sql("UPDATE role SET map_id = 1, pos_x = 2048, pos_y = 2048, pos_z = 0, instance_id = 0 WHERE name = 'Ada'",
+    ASSERT_TRUE(Sql("UPDATE role SET map_id = 1, pos_x = 2048, pos_y = 2048, pos_z = 0, instance_id = 1 WHERE name = 'Ada'",
                     &why))
         << why;
     Handoff(90, "Ada", &conns[0], &shared[0]);
@@ -604,7 +611,7 @@ TEST_F(MapRules, ARecycledChannelSendsItsPlayersToTheChannelsWithMostRoomUntilNo
     for (u32 i = 0; i < 6; ++i) ASSERT_NE(Enter(81 + i, names[i], i, 45, 1000 + 100 * static_cast<i32>(i), 1000), nullptr);
     OnWorld([&] {
         for (u32 c = 0; c < 3; ++c) SMapPool::GetMap(ch[c])->SetShrData(&shr[c]);
-        for (u32 c = 1; c < 3; ++c) SGetMapSet()->RegGlobalInstance(45, c, &shr[c], 1);
+        for (u32 c = 1; c < 3; ++c) SGetMapSet()->ApplyRegInstance(45, c, &shr[c]);
         SMap* m = SMapPool::GetMap(ch[0]);
         EXPECT_EQ(m->GetPlayerCount(), 6u);
         // Without the recycling flag nothing moves.
