@@ -418,7 +418,10 @@ void SCPlayerSession::OnPayEnterGameResult(i32 result, u32 secondsLeft) {
     acc.dbIndex = m_dbIndex;
     acc.backFlag = m_backFlag;
     SCenterPlayerMgr* players = SGetCenterPlayerMgr();
-    if (players && players->Add(m_id, acc, m_conn, SLUUID(r.uuid), r.name, m_entryPos)) {
+    // The map manager places the player by the map he is on.
+    SWorldPos entry = m_entryPos;
+    if (entry.mapId == 0 && r.map > 0) entry.mapId = static_cast<u32>(r.map);
+    if (players && players->Add(m_id, acc, m_conn, SLUUID(r.uuid), r.name, entry)) {
         EnterState(SSS_PLAYING);
         return;
     }

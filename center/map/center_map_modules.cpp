@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -35,6 +37,33 @@ constexpr u32 kGlobalRecord = 1;
 constexpr u32 kRecycleAge = 180;
 
 SCenterMapPlayerHooks g_hooks;
+
+// The shared blocks: they live as long as the process. A block returns for reuse only when its record was
+// erased after every world's unregistration; blocks of records dropped at shut-down are never reused.
+class SShrStore {
+public:
+    SCenterInstanceShrData* Take() {
+        std::lock_guard<std::mutex> g(m_mu);
+        if (m_free.empty()) return &m_blocks.emplace_back();
+        SCenterInstanceShrData* b = m_free.back();
+        m_free.pop_back();
+        return b;
+    }
+    void Give(SCenterInstanceShrData* b) {
+        std::lock_guard<std::mutex> g(m_mu);
+        m_free.push_back(b);
+    }
+
+private:
+    std::mutex m_mu;
+    std::deque<SCenterInstanceShrData> m_blocks;
+    std::vector<SCenterInstanceShrData*> m_free;
+};
+
+SShrStore& ShrStore() {
+    static SShrStore* store = new SShrStore;  // never destroyed: worlds may outlive the center
+    return *store;
+}
 
 void Log(const char* text, i32 event, i32 level = 3) {
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, event, level);
@@ -308,7 +337,8 @@ u32 SCenterMapMgr::CreateInstance(u32 mapId, i32 level, i32 mode, const SLUUID* 
     auto [it, fresh] = m_regs[mapId].try_emplace(id);
     SInstanceReg& reg = it->second;
     reg.mapId = mapId;
-    reg.shr.Init();
+    reg.shr = ShrStore().Take();
+    reg.shr->Init();
     reg.ownerType = ownerType;
     reg.owner = ownerId;
     reg.teamId = teamId;
@@ -319,8 +349,8 @@ u32 SCenterMapMgr::CreateInstance(u32 mapId, i32 level, i32 mode, const SLUUID* 
     const i32 ef = CalcMapEFVal(mapId);
     m_worlds[world - 1].hot += ef;
     if (channel) m_channels[mapId][id] = 1;
-    reg.shr.ChgComData(SISS_CREATETIME, static_cast<i32>(SUnixTimeStamp()));
-    reg.shr.ChgComData(SISS_FIRST, m_regs[mapId].size() == 1 ? 1 : 0);
+    reg.shr->ChgComData(SISS_CREATETIME, static_cast<i32>(SUnixTimeStamp()));
+    reg.shr->ChgComData(SISS_FIRST, m_regs[mapId].size() == 1 ? 1 : 0);
 
     u8 m[93] = {kFamily, 0};
     Put32(m + 2, id);
@@ -331,12 +361,13 @@ u32 SCenterMapMgr::CreateInstance(u32 mapId, i32 level, i32 mode, const SLUUID* 
     Put32(m + 11, static_cast<u32>(block));
     Put32(m + 15, teamId);
     std::memcpy(m + 19, ownerId.m_text, SLUUID::kSize);
-    Put64(m + 69, reinterpret_cast<u64>(&reg.shr));
+    Put64(m + 69, reinterpret_cast<u64>(reg.shr));
     for (i32 i = 0; i < 4; ++i) Put32(m + 77 + 4 * i, params && i < paramCount ? static_cast<u32>(params[i]) : 0);
     if (Send(world, m, sizeof m) <= 0) {
         // The world will never run it nor report it closed: nothing of it may stay.
         m_worlds[world - 1].hot -= ef;
         if (channel) m_channels[mapId][id] = 0;
+        ShrStore().Give(reg.shr);
         m_regs[mapId].erase(it);
         g_Maps.alloc.FreeIdx(block);
         return 0;
@@ -344,7 +375,7 @@ u32 SCenterMapMgr::CreateInstance(u32 mapId, i32 level, i32 mode, const SLUUID* 
     u8 r[16] = {kFamily, 2};
     Put32(r + 2, id);
     Put16(r + 6, mapId);
-    Put64(r + 8, reinterpret_cast<u64>(&reg.shr));
+    Put64(r + 8, reinterpret_cast<u64>(reg.shr));
     Send(SWORLD_ID_ALL, r, sizeof r);
     OnCreated(mapId, id);
     return id;
@@ -380,6 +411,7 @@ void SCenterMapMgr::EraseRecord(u32 mapId, u32 id) {
     if (STplRow(mapId).IsChannelMap() && id <= kMaxChannels) m_channels[mapId][id] = 0;
     if (reg.worldId >= 1 && static_cast<i32>(reg.worldId) <= m_worldNum)
         m_worlds[reg.worldId - 1].hot -= CalcMapEFVal(mapId);
+    ShrStore().Give(reg.shr);
     m_regs[mapId].erase(it);
 }
 
@@ -395,7 +427,7 @@ u32 SCenterMapMgr::IsInstanceNeedAutoReg(u32 mapId, u32 id) const {
 
 SCenterInstanceShrData* SCenterMapMgr::FindInstShrData(u32 mapId, u32 id) {
     const SInstanceReg* r = FindInstance(mapId, id);
-    return r && r->worldId != 0 ? const_cast<SCenterInstanceShrData*>(&r->shr) : nullptr;
+    return r && r->worldId != 0 ? r->shr : nullptr;
 }
 
 // ---- choosing ----
@@ -416,14 +448,14 @@ i32 SCenterMapMgr::FindEnterableChlWorld(u32 mapId, i32 playerLimit, u32 create,
     const SInstanceReg* any = nullptr;
     u32 openId = 0, anyId = 0;
     for (const auto& [cid, reg] : m_regs[mapId]) {
-        const i32 players = reg.shr.GetComData(SISS_PLAYERS);
+        const i32 players = reg.shr->GetComData(SISS_PLAYERS);
         if (players >= capacity || players >= playerLimit) continue;
-        if (reg.shr.GetComData(SISS_RECYCLING) == 0 &&
-            (!open || players < open->shr.GetComData(SISS_PLAYERS))) {
+        if (reg.shr->GetComData(SISS_RECYCLING) == 0 &&
+            (!open || players < open->shr->GetComData(SISS_PLAYERS))) {
             open = &reg;
             openId = cid;
         }
-        if (allowRecycling && (!any || players < any->shr.GetComData(SISS_PLAYERS))) {
+        if (allowRecycling && (!any || players < any->shr->GetComData(SISS_PLAYERS))) {
             any = &reg;
             anyId = cid;
         }
@@ -447,7 +479,7 @@ i32 SCenterMapMgr::FindEnterableChlWorld(u32 mapId, i32 playerLimit, u32 create,
 u32 SCenterMapMgr::FindExchangeInst(u32 mapId, u32 channel) {
     if (!STplRow(mapId).IsChannelMap()) return channel;
     const SInstanceReg* r = FindInstance(mapId, channel);
-    i32 limit = r ? r->shr.GetComData(SISS_PLAYERS) - 20 : 0;
+    i32 limit = r ? r->shr->GetComData(SISS_PLAYERS) - 20 : 0;
     if (limit < 0) limit = 0;
     u32 out = 0;
     FindEnterableChlWorld(mapId, limit, 0, &out, 0);
@@ -518,7 +550,7 @@ const char* SCenterMapMgr::DumpSchedule() {
             if (row.IsChannelMap()) {
                 for (const auto& [id, reg] : m_regs[mapId]) {
                     if (reg.worldId != static_cast<u32>(w)) continue;
-                    std::snprintf(line, sizeof line, "[%u:%d] ", id, reg.shr.GetComData(SISS_PLAYERS));
+                    std::snprintf(line, sizeof line, "[%u:%d] ", id, reg.shr->GetComData(SISS_PLAYERS));
                     piece += line;
                 }
             }
@@ -548,16 +580,16 @@ void SCenterMapMgr::TimeTrigger1FPS() {
             i64 room = 0;
             SInstanceReg* cand = nullptr;
             for (auto& [id, reg] : m_regs[mapId]) {
-                if (reg.shr.GetComData(SISS_RECYCLING)) return;
-                const i32 players = reg.shr.GetComData(SISS_PLAYERS);
+                if (reg.shr->GetComData(SISS_RECYCLING)) return;
+                const i32 players = reg.shr->GetComData(SISS_PLAYERS);
                 room += capacity - players;
-                if (players <= threshold && reg.shr.GetComData(SISS_NORECYCLE) <= 0 &&
-                    now - reg.shr.GetComData(SISS_CREATETIME) >= kRecycleAge &&
-                    (!cand || players < cand->shr.GetComData(SISS_PLAYERS)))
+                if (players <= threshold && reg.shr->GetComData(SISS_NORECYCLE) <= 0 &&
+                    now - reg.shr->GetComData(SISS_CREATETIME) >= kRecycleAge &&
+                    (!cand || players < cand->shr->GetComData(SISS_PLAYERS)))
                     cand = &reg;
             }
             if (cand && room > threshold + 20) {
-                cand->shr.ChgComData(SISS_RECYCLING, 1);
+                cand->shr->ChgComData(SISS_RECYCLING, 1);
                 return;
             }
         }

@@ -18,12 +18,13 @@ class SCPlayer;
 class SCPlayerInstance;
 class SInstanceTicketSet;
 
-// One registered channel or instance. The shared block is handed to the worlds by address, so a record
-// never moves while it lives (records are nodes of an ordered map).
+// One registered channel or instance. Its shared block is handed to the worlds by address; it comes from a
+// process-wide store and goes back only once every world dropped the registration, so a world never writes
+// into a freed block, not even while the center shuts down before the worlds.
 class SInstanceReg {
 public:
     u32 mapId = 0;
-    SCenterInstanceShrData shr;
+    SCenterInstanceShrData* shr = nullptr;
     u32 ownerType = 0;  // 0 none, 1 a player, 2 a team, 3 a league
     SLUUID owner;
     u32 teamId = 0;

@@ -289,6 +289,14 @@ SMap* SMapSet::FindInstanceMap(u32 mapId, u32 instanceId) const {
     return SMapPool::GetMap(FindInstanceIdx(mapId, instanceId));
 }
 
+i32 SMapSet::FindLocalChannelIdx(u32 mapId) const {
+    SMapTemplateQueryer row(mapId);
+    if (mapId > kMaxMapId || !row.IsValid() || row.IsInstance()) return kNoIdx;
+    for (const auto& [id, idx] : m_running[mapId])
+        if (SMapPool::GetMap(idx)) return idx;
+    return kNoIdx;
+}
+
 u32 SMapSet::GetMapCount() const {
     size_t n = m_loose.size();
     for (const auto& r : m_running) n += r.size();
@@ -421,9 +429,9 @@ u32 SMapSet::BasicChkCanEnter(u32 mapId, i32 playerIndex, i32 level, u32 mask) c
     if ((mask & map_enter_cond_playerlv_min) && minLv > 0 && minLv > f.level) return map_enter_cond_playerlv_min;
     const i32 sex = row.GetInt(SMTC_INSTANCE_SEX);
     if ((mask & map_enter_cond_sex) && sex >= 0 && sex != f.sex) return map_enter_cond_sex;
-    if ((mask & map_enter_cond_team) && row.GetInt(SMTC_INSTANCE_TEAM_NEED) != 0) {
+    if ((mask & map_enter_cond_team) && row.GetInt(SMTC_INSTANCE_TEAM_NEED) > 0) {
         if (!f.hasTeam) return map_enter_cond_team;
-        if (row.GetInt(SMTC_INSTANCE_TEAM_BIGTEAM) != 0 && !f.bigTeam) return map_enter_cond_team;
+        if (row.GetInt(SMTC_INSTANCE_TEAM_BIGTEAM) > 0 && !f.bigTeam) return map_enter_cond_team;
     }
     if (mask & map_enter_cond_prof) {
         const u32 bit = static_cast<u32>(f.profession + f.series) % 32;

@@ -83,6 +83,8 @@ public:
     i32 FindInstanceIdx(u32 mapId, u32 instanceId) const;
     u32 FindMapIdx(u32 mapId, u32 instanceId) const { return static_cast<u32>(FindInstanceIdx(mapId, instanceId)); }
     SMap* FindInstanceMap(u32 mapId, u32 instanceId) const;
+    // The pool index of the lowest-numbered channel of a channel template that this world runs, or -1.
+    i32 FindLocalChannelIdx(u32 mapId) const;
     SMap* FindMap(u32 mapId, u32 instanceId) const { return FindInstanceMap(mapId, instanceId); }
     u32 GetMapCount() const;
     // Null when not registered. Valid until the registrations of the template change.

@@ -177,8 +177,10 @@ void SPlayer::ProcessDBRet(IProcResult* result) { m_dbMgr.ProcessDBRet(result); 
 void SPlayer::OnDBLoadReady() {
     if (m_state != SPS_LOADING) return;
     SMapTemplateQueryer tpl(m_savedPos.mapId);
-    if (!tpl.IsValid() || tpl.GetInt(9) == 0) m_savedPos.instanceId = 0;
     const SWorldPos& e = m_enterPos;
+    // Channels are numbered anew in every run: the one to enter is the center's choice of this hand-off.
+    if (!tpl.IsValid() || tpl.GetInt(9) == 0)
+        m_savedPos.instanceId = e.mapId == m_savedPos.mapId ? e.instanceId : 0;
     if (e.mapId > 0 && e.x >= 0 && e.y >= 0 && e.z >= 0) {
         m_transTarget = m_enterPos;
         m_returnPos = m_savedPos;

@@ -170,6 +170,7 @@ u32 SPlayer::AttachMap() {
     if (PosValid(to)) {
         Unset(m_savedPos);
         u32 idx = maps->FindMapIdx(to.mapId, to.instanceId);
+        if (idx == kNoMap && to.instanceId == 0) idx = static_cast<u32>(maps->FindLocalChannelIdx(to.mapId));
         if (idx != kNoMap && AttachNpcToMap(static_cast<i32>(idx), SLogicVector(to.x, to.y, to.z))) {
             if (m_scheduleType != 0) EndScheduleTrans();
             return 1;

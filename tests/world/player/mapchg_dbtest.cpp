@@ -11,12 +11,13 @@ using namespace wptest;
 class Maps : public WorldPlayers {
 protected:
     // Map 42: type 0, default revive point 1, minimum level 1; map 43: minimum level 50; map 62: default revive
-    // point 2. The revive points of maps 21, 41, 42 and 62.
+    // point 2; map 51: channels of 100 players. The revive points of maps 21, 41, 42 and 62.
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr,
                          {{41, {{"map_type", 0}}},
                           {42, {{"map_def_enterpos", 1}, {"map_rec_lvmin", 1}}},
                           {43, {{"map_rec_lvmin", 50}}},
+                          {51, {{"map_ef_playercount", 100}}},
                           {62, {{"map_def_enterpos", 2}}}},
                          {{21, {SLogicVector(300, 300, 0), SLogicVector(300, 400, 0), SLogicVector(5000, 400, 0)}},
                           {41, {SLogicVector(9000, 100, 0)}},
@@ -372,6 +373,9 @@ TEST_F(Maps, ConsecutiveLoginDaysGoOnOnlyFromAnOfflineOfAboutADay) {
 TEST_F(Maps, ChannelChangeGoesThroughTheTransportOnlyToAChannelThatRuns) {
     MakeMap(51, 0, 0);
     MakeMap(51, 0, 2);
+    // Channel 2 as the center registered it; channel 3 is registered nowhere.
+    SCenterInstanceShrData shr;
+    OnWorld([&] { SGetMapSet()->ApplyRegInstance(51, 2, &shr); });
     EnsureRole("Tom");
     ASSERT_TRUE(Sql("UPDATE role SET map_id = 51, pos_x = 800, pos_y = 900, pos_z = 0, instance_id = 0 "
                     "WHERE name = 'Tom'"));
@@ -382,7 +386,7 @@ TEST_F(Maps, ChannelChangeGoesThroughTheTransportOnlyToAChannelThatRuns) {
     OnWorld([&] {
         ASSERT_NE(p->GetMap(), nullptr);
         ASSERT_EQ(p->GetMap()->GetInstanceId(), 0u);
-        // The channel it is on, and one that no world runs: nothing.
+        // The channel it is on, and one that is not registered: nothing.
         p->ChgMapChnl(0);
         p->ChgMapChnl(3);
         EXPECT_EQ(Trans().FindTransOut(75), nullptr);
@@ -518,7 +522,7 @@ TEST_F(ArrangedMaps, TheCentersOrderOpensAChannelAndAPlayerEntersIt) {
     });
     EnsureRole("Ada");
     std::string why;
-    ASSERT_TRUE(Sql("UPDATE role SET map_id = 1, pos_x = 2048, pos_y = 2048, pos_z = 0, instance_id = 1 WHERE name = 'Ada'",
+    ASSERT_TRUE(Sql("UPDATE role SET map_id = 1, pos_x = 2048, pos_y = 2048, pos_z = 0, instance_id = 0 WHERE name = 'Ada'",
                     &why))
         << why;
     Handoff(90, "Ada", &conns[0], &shared[0]);

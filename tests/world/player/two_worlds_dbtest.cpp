@@ -8,12 +8,33 @@ namespace {
 
 using namespace wptest;
 
-TEST_F(TwoWorlds, ChangeToAMapOfTheSecondWorldArrivesThereWithItsState) {
+// Channel maps 31 and 32, which the center's map manager places on the two worlds.
+class TwoWorldMaps : public TwoWorlds {
+protected:
+    void BeforeCfgLoad() override {
+        const std::map<std::string, i32> row = {
+            {"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 0}, {"map_ef_playercount", 100}, {"map_ef_recycletime", -1}};
+        RegTestMapTables(g_CfgMgr, {{31, row}, {32, row}}, {});
+    }
+    void TearDown() override {
+        TwoWorlds::TearDown();
+        EndTestMapTables();
+    }
+};
+
+TEST_F(TwoWorldMaps, ChangeToAMapOfTheSecondWorldArrivesThereWithItsState) {
+    UseCenterMaps();
+    // Equal hot values put the first channel on world 1, the second on the cooler world 2.
+    OnCenter([&] {
+        EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u);
+        EXPECT_EQ(CMaps()->CreateInstance(32, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u);
+    });
     i32 first = -1, second = -1;
-    OnWorld([&] { first = SGetMapSet()->CreateMap(31, 0, 20000, 20000); });
-    OnWorld2([&] { second = SGetMapSet()->CreateMap(32, 0, 20000, 20000); });
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
+    ASSERT_TRUE(ExchangeUntil([&] {
+        OnWorld([&] { first = SGetMapSet()->FindInstanceIdx(31, 1); });
+        OnWorld2([&] { second = SGetMapSet()->FindInstanceIdx(32, 1); });
+        return first >= 0 && second >= 0;
+    }));
     EnsureRole("Quin", "acc");
     std::string why;
     ASSERT_TRUE(Sql("UPDATE role SET map_id = 31, pos_x = 500, pos_y = 600, pos_z = 0 WHERE name = 'Quin'", &why))

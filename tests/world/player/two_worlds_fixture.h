@@ -65,9 +65,24 @@ protected:
         });
         ASSERT_TRUE(ok);
     }
+    // The center's map manager reads the templates through a list of the center's own and takes both worlds
+    // as connected, so that it places channels and instances on them.
+    void UseCenterMaps() {
+        OnCenter([&] {
+            ASSERT_TRUE(cc->GetCfgList().Init(g_CfgMgr));
+            SBindCfgList(&cc->GetCfgList());
+            centerCfgBound = true;
+            for (u32 w = 1; w <= 1 + ExtraWorlds(); ++w) cc->GetModuleMgr().GetModule(SCM_MAP)->OnWorldConnect(w);
+        });
+    }
+    SCenterMapMgr* CMaps() { return static_cast<SCenterMapMgr*>(cc->GetModuleMgr().GetModule(SCM_MAP)); }
     void StopCenter() override {
         if (cc) {
             OnCenter([&] {
+                if (centerCfgBound) {
+                    SBindCfgList(nullptr);
+                    cc->GetCfgList().Unit();
+                }
                 Mgr()->Unit();
                 cc->GetCommunication().Unit();
                 cc->SetScriptEnv(nullptr);
@@ -135,6 +150,7 @@ protected:
     TaskCore task2;
     std::unique_ptr<orvtest::TaskCore> centerCore;
     std::unique_ptr<SCenterCore> cc;
+    bool centerCfgBound = false;
 };
 
 }  // namespace wptest

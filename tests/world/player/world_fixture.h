@@ -298,6 +298,8 @@ public:
     virtual void StopCenter() {}
     // Runners beyond the first world's (2, 3, ...) that a test gives worlds of its own, linked to the center.
     virtual u32 ExtraWorlds() const { return 0; }
+    // Blocks of the map pool.
+    virtual i32 MapSlots() const { return 16; }
     // Runs in the test folder after "PlayerCfg" is registered and before every table loads: a test writes
     // its files and registers its own tables here (the list's other tables are then registered empty).
     virtual void BeforeCfgLoad() {}
@@ -362,7 +364,7 @@ protected:
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
         ASSERT_EQ(SNpcStore::InitSlots(256, 16), 1u);
-        ASSERT_EQ(SMapPool::InitSlots(16), 1u);
+        ASSERT_EQ(SMapPool::InitSlots(MapSlots()), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
         // Ground objects for drops and pick-ups.

@@ -1,0 +1,392 @@
+// Channels and instances across cores: the center's map manager with the map sets of two worlds, talking
+// through the real center-world rings.
+#include <cstring>
+
+#include "center/map/cplayer_instance.h"
+#include "core/svr_startup_cfg.h"
+#include "tests/world/player/two_worlds_fixture.h"
+#include "world/map/map.h"
+
+namespace {
+
+using namespace wptest;
+
+// A core of the test's own with the data connection open, whose results go to one map manager; its logger's
+// debug lines (sent toward the center, as a world's are) are kept.
+class MapDbCore final : public SServerCore {
+public:
+    MapDbCore() : SServerCore(SRCT_WORLD) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+    i32 Open(const orvtest::DbConfig& db) {
+        auto section = [&](const char* name, const std::string& dbName) {
+            return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
+                   "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + std::to_string(db.port) + "\r\n";
+        };
+        const std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
+        auto* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+        const i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? InitDBProcs(cfg, 0) : 0;
+        cfg->Release();
+        return ok;
+    }
+    SCenterMapMgr* mgr = nullptr;
+    std::vector<std::string> contexts, lines;
+
+protected:
+    void ProcessDbRet(IProcResult* r) override {
+        u32 n = 0;
+        const u8* p = r->GetParam(n);
+        contexts.emplace_back(reinterpret_cast<const char*>(p), n);
+        if (mgr) mgr->ProcessDbRet(r);
+    }
+    i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
+        const u32 n = static_cast<u32>(std::strlen(name));
+        if (n + 3 > size) return -1;
+        buf[0] = 1;
+        buf[1] = static_cast<u8>(n);
+        std::memcpy(buf + 2, name, n + 1);
+        return static_cast<i32>(n + 3);
+    }
+    i32 LogerSendToCenter(const void* msg, u32 len) override {
+        lines.emplace_back(static_cast<const char*>(msg), len);
+        return 1;
+    }
+};
+
+constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4;
+
+class Arrange : public TwoWorlds {
+protected:
+    i32 MapSlots() const override { return 80; }
+    void BeforeCfgLoad() override {
+        auto row = [](i32 isInstance, i32 type, i32 width) {
+            return std::map<std::string, i32>{{"map_name", 0},          {"map_width", width},     {"map_hight", 8192},
+                                              {"map_isinstance", isInstance}, {"map_type", type},
+                                              {"map_ef_playercount", 100},    {"map_spawn_ef", 20},
+                                              {"map_ef_recycletime", -1},     {"map_instance_lifetime", -1}};
+        };
+        // Map 3 is one unit wider than 1296 zones allow.
+        RegTestMapTables(g_CfgMgr,
+                         {{kChannelMap, row(0, 0, 8192)},
+                          {kInstanceMap, row(1, 1, 8192)},
+                          {kWideMap, row(0, 0, 1296 * 4096 + 1)},
+                          {kBattleMap, row(1, 3, 8192)}},
+                         {{kChannelMap, {SLogicVector(2048, 2048, 0)}}});
+    }
+    void SetUp() override {
+        TwoWorlds::SetUp();
+        UseCenterMaps();
+    }
+    void TearDown() override {
+        TwoWorlds::TearDown();
+        EndTestMapTables();
+    }
+    u32 Create(u32 map) {
+        u32 id = 0;
+        OnCenter([&] { id = CMaps()->CreateInstance(map, 0, 0, nullptr, 0, nullptr, nullptr, 0); });
+        return id;
+    }
+    // Message passes until fn holds (bounded).
+    bool Settle(const std::function<bool()>& fn) { return ExchangeUntil(fn); }
+    i32 RunningOn(u32 world, u32 map, u32 id) {
+        i32 idx = -1;
+        OnAt(world, [&] { idx = SGetMapSet()->FindInstanceIdx(map, id); });
+        return idx;
+    }
+    const SGloablInstanceReg* RegOn(u32 world, u32 map, u32 id) {
+        const SGloablInstanceReg* r = nullptr;
+        OnAt(world, [&] { r = SGetMapSet()->FindGlobalInstanceReg(map, id); });
+        return r;
+    }
+    const SInstanceReg* Record(u32 map, u32 id) {
+        const SInstanceReg* r = nullptr;
+        OnCenter([&] { r = CMaps()->FindInstance(map, id); });
+        return r;
+    }
+    void OnAt(u32 world, std::function<void()> fn) { world == 1 ? OnWorld(fn) : OnWorld2(fn); }
+    void FromWorld(u32 world, std::vector<u8> msg) {
+        OnCenter([&] { CMaps()->ProcessWorldMsg(world, msg.data(), static_cast<int>(msg.size())); });
+    }
+    static std::vector<u8> MapMsg(u8 id, u32 map, u32 inst) {
+        std::vector<u8> m(8);
+        m[0] = 2;
+        m[1] = id;
+        const u16 m16 = static_cast<u16>(map);
+        std::memcpy(&m[2], &m16, 2);
+        std::memcpy(&m[4], &inst, 4);
+        return m;
+    }
+    SCPlayer* Login(u32 id, const char* name, u32 slot) {
+        EnsureRole(name, "acc");
+        std::string why;
+        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 1, pos_x = 2000, pos_y = 2000, pos_z = 0, instance_id = 0 "
+                                    "WHERE name = '") + name + "'", &why)) << why;
+        SAccountData a;
+        std::strncpy(a.account, "acc", sizeof a.account - 1);
+        a.dbIndex = -1;
+        a.homeSvrId = static_cast<u32>(SGetSvrId());
+        SCPlayer* cp = nullptr;
+        SWorldPos entry;
+        entry.mapId = kChannelMap;  // the role's map, as the role list names it
+        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, entry); });
+        return cp;
+    }
+};
+
+TEST_F(Arrange, IdsWorldsAndTheOrdersEachWorldGets) {
+    // Equal hot values: world 1 runs the first instance; both worlds register it with the record's block.
+    const u32 first = Create(kInstanceMap);
+    EXPECT_EQ(first, 4294966297u);
+    ASSERT_TRUE(Settle([&] { return RunningOn(1, kInstanceMap, first) >= 0 && RegOn(2, kInstanceMap, first); }));
+    const SInstanceReg* rec = Record(kInstanceMap, first);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->worldId, 1u);
+    EXPECT_EQ(RegOn(1, kInstanceMap, first)->shr, rec->shr);
+    EXPECT_EQ(RegOn(2, kInstanceMap, first)->shr, rec->shr);
+    EXPECT_EQ(rec->shr->GetComData(SISS_FIRST), 1);
+    OnCenter([&] { EXPECT_EQ(CMaps()->GetHotValue(1), 150); });  // 100 players + max(20, 50)
+    OnWorld([&] {
+        SMap* m = SGetMapSet()->FindInstanceMap(kInstanceMap, first);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetShrData(), rec->shr);
+        EXPECT_EQ(m->GetInstanceId(), first);
+    });
+    // The cooler world takes the next one; it is not its map's first.
+    const u32 second = Create(kInstanceMap);
+    EXPECT_EQ(second, 4294966298u);
+    ASSERT_TRUE(Settle([&] { return RunningOn(2, kInstanceMap, second) >= 0; }));
+    EXPECT_EQ(Record(kInstanceMap, second)->shr->GetComData(SISS_FIRST), 0);
+    EXPECT_EQ(RunningOn(1, kInstanceMap, second), -1);
+    // A disconnected world gets nothing; with none connected nothing is made.
+    OnCenter([&] {
+        CMaps()->OnWorldDisconnect(1);
+        EXPECT_EQ(CMaps()->FindWorldForInsArrange(kInstanceMap), 2u);
+        CMaps()->OnWorldDisconnect(2);
+        EXPECT_EQ(CMaps()->CreateInstance(kInstanceMap, 0, 0, nullptr, 0, nullptr, nullptr, 0), 0u);
+        CMaps()->OnWorldConnect(1);
+        CMaps()->OnWorldConnect(2);
+        // The counter wraps past 0xFFFFFFFF to 1.
+        CMaps()->SetIdCounter(0xFFFFFFFEu);
+        EXPECT_EQ(CMaps()->GenId(), 4294967295u);
+        EXPECT_EQ(CMaps()->GenId(), 1u);
+        // The report names every world.
+        const std::string dump = CMaps()->DumpSchedule();
+        EXPECT_EQ(dump.rfind("Center Map Arrangement:\nWorldId:1\nPlayerCnt:0\nHotVal:150\n0(2):1   \n\n", 0), 0u)
+            << dump;
+        EXPECT_NE(dump.find("WorldId:2\nPlayerCnt:0\nHotVal:150\n0(2):1   \n\n"), std::string::npos) << dump;
+    });
+}
+
+TEST_F(Arrange, ChannelIdsRunOutAtSixtyFourAndComeBackLowestFirst) {
+    for (u32 k = 1; k <= 64; ++k) ASSERT_EQ(Create(kChannelMap), k);
+    EXPECT_EQ(Create(kChannelMap), 0u);
+    ASSERT_TRUE(Settle([&] { return RunningOn(2, kChannelMap, 64) >= 0; }));
+    // Channel 7 closes on its world; once both worlds dropped it, its id is the one given next.
+    const u32 world = Record(kChannelMap, 7)->worldId;
+    OnAt(world, [&] { SGetMapSet()->FindInstanceMap(kChannelMap, 7)->ToClose(); });
+    ASSERT_TRUE(Settle([&] { return Record(kChannelMap, 7) == nullptr; }));
+    EXPECT_EQ(RegOn(1, kChannelMap, 7), nullptr);
+    EXPECT_EQ(RegOn(2, kChannelMap, 7), nullptr);
+    EXPECT_EQ(Create(kChannelMap), 7u);
+}
+
+TEST_F(Arrange, AMapTheWorldCannotMakeIsDestroyedAndForgottenEverywhere) {
+    const i32 used = g_Maps.alloc.GetUsedCount();
+    const u32 id = Create(kWideMap);
+    ASSERT_EQ(id, 1u);
+    EXPECT_GT(g_Maps.alloc.GetUsedCount(), used);
+    // World 1 refuses it (InstanceDestroyed), the center orders both worlds to unregister, both answer.
+    ASSERT_TRUE(Settle([&] { return Record(kWideMap, id) == nullptr; }));
+    EXPECT_EQ(RunningOn(1, kWideMap, id), -1);
+    EXPECT_EQ(RegOn(1, kWideMap, id), nullptr);
+    EXPECT_EQ(RegOn(2, kWideMap, id), nullptr);
+    EXPECT_EQ(g_Maps.alloc.GetUsedCount(), used);
+    OnCenter([&] {
+        EXPECT_EQ(CMaps()->GetHotValue(1), 0);
+        EXPECT_EQ(CMaps()->IsChannelUsed(kWideMap, 1), 0u);
+    });
+}
+
+TEST_F(Arrange, EachWorldsUnregistrationCountsOnce) {
+    const u32 id = Create(kInstanceMap);
+    ASSERT_TRUE(Settle([&] { return RegOn(2, kInstanceMap, id) != nullptr; }));
+    // The closing world answers twice; short messages are dropped.
+    FromWorld(1, MapMsg(1, kInstanceMap, id));
+    FromWorld(1, MapMsg(1, kInstanceMap, id));
+    std::vector<u8> shortMsg = MapMsg(1, kInstanceMap, id);
+    shortMsg.pop_back();
+    FromWorld(2, shortMsg);
+    ASSERT_NE(Record(kInstanceMap, id), nullptr);
+    EXPECT_EQ(Record(kInstanceMap, id)->pendingWorlds, 1);
+    FromWorld(2, MapMsg(1, kInstanceMap, id));
+    EXPECT_EQ(Record(kInstanceMap, id), nullptr);
+    OnCenter([&] { EXPECT_EQ(CMaps()->GetHotValue(1), 0); });
+}
+
+TEST_F(Arrange, ACreateOrderThatCannotBeQueuedLeavesNothing) {
+    // A third world the manager counts but no ring reaches, and the coolest: the order cannot be queued.
+    OnCenter([&] {
+        CMaps()->Unit();
+        ASSERT_EQ(CMaps()->InitWith(3), 1u);
+        for (u32 w = 1; w <= 3; ++w) CMaps()->OnWorldConnect(w);
+    });
+    ASSERT_EQ(Create(kInstanceMap), 4294966297u);
+    ASSERT_EQ(Create(kInstanceMap), 4294966298u);
+    ASSERT_TRUE(Settle([&] { return RunningOn(2, kInstanceMap, 4294966298u) >= 0; }));
+    const i32 used = g_Maps.alloc.GetUsedCount();
+    EXPECT_EQ(Create(kChannelMap), 0u);
+    OnCenter([&] {
+        EXPECT_EQ(CMaps()->FindInstRegs(kChannelMap)->size(), 0u);
+        EXPECT_EQ(CMaps()->GetHotValue(3), 0);
+        EXPECT_EQ(CMaps()->IsChannelUsed(kChannelMap, 1), 0u);
+    });
+    EXPECT_EQ(g_Maps.alloc.GetUsedCount(), used);
+    for (int i = 0; i < 3; ++i) Exchange();
+    EXPECT_EQ(RegOn(1, kChannelMap, 1), nullptr);
+    EXPECT_EQ(RegOn(2, kChannelMap, 1), nullptr);
+}
+
+TEST_F(Arrange, ATicketOnACrowdedChannelMovesToAnOpenOneWithTwentyOneFewer) {
+    ASSERT_EQ(Create(kChannelMap), 1u);
+    ASSERT_EQ(Create(kChannelMap), 2u);
+    struct Case {
+        i32 onTicket, onOther, recycling;
+        u32 want;
+    } cases[] = {{30, 5, 0, 2}, {15, 5, 0, 1}, {30, 5, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.onTicket);
+        OnCenter([&] {
+            auto& one = const_cast<SInstanceReg&>(*CMaps()->FindInstance(kChannelMap, 1));
+            auto& two = const_cast<SInstanceReg&>(*CMaps()->FindInstance(kChannelMap, 2));
+            one.shr->ChgComData(SISS_PLAYERS, c.onTicket);
+            two.shr->ChgComData(SISS_PLAYERS, c.onOther);
+            // A ticket on a recycling channel is dropped: the emptiest open channel is chosen instead.
+            one.shr->ChgComData(SISS_RECYCLING, c.recycling);
+            SCPlayerInstance inst;
+            inst.Init(nullptr);
+            inst.SetInstanceID(kChannelMap, 1);
+            EXPECT_EQ(inst.FindEnterableInstance(kChannelMap), c.want);
+            EXPECT_EQ(inst.GetInstanceID(kChannelMap), c.recycling ? 0u : 1u);
+        });
+    }
+    // An instance map without a ticket: nothing, and nothing is made.
+    OnCenter([&] {
+        SCPlayerInstance inst;
+        inst.Init(nullptr);
+        EXPECT_EQ(inst.FindEnterableInstance(kInstanceMap), 0u);
+        EXPECT_EQ(CMaps()->FindInstRegs(kInstanceMap)->size(), 0u);
+    });
+}
+
+TEST_F(Arrange, NewRolesEnterOneChannelMadeOnTheCoolerWorld) {
+    // World 1 already runs an instance: the channel that the first new role needs goes to world 2.
+    ASSERT_NE(Create(kInstanceMap), 0u);
+    SCPlayer* a = Login(81, "Ana", 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && InWorld2(81) && InWorld2(81)->IsAttached(); }));
+    EXPECT_EQ(a->GetWorldID(), 2u);
+    // The second new role goes to the same channel, not to the world with fewer players, and sees the first.
+    SCPlayer* b = Login(82, "Bea", 1);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(Settle([&] { return b->IsTransing() == 0 && InWorld2(82) && InWorld2(82)->IsAttached(); }));
+    EXPECT_EQ(b->GetWorldID(), 2u);
+    u32 seen = 0;
+    SPlayer* pa = InWorld2(81);
+    SPlayer* pb = InWorld2(82);
+    OnWorld2([&] {
+        ASSERT_NE(pa->GetMap(), nullptr);
+        EXPECT_EQ(pa->GetMap(), pb->GetMap());
+        EXPECT_EQ(pa->GetMap()->GetTemplateID(), kChannelMap);
+        EXPECT_EQ(pa->GetMap()->GetInstanceId(), 1u);
+        EXPECT_EQ(pa->GetMap()->GetShrData()->GetComData(SISS_PLAYERS), 2);
+        seen = pa->GetNpc()->GetID();
+    });
+    OnCenter([&] { EXPECT_EQ(CMaps()->FindInstRegs(kChannelMap)->size(), 1u); });
+    EXPECT_EQ(RunningOn(1, kChannelMap, 1), -1);
+    // The second role's client is kept told of the first role's avatar.
+    bool told = false;
+    for (int i = 0; i < 40 && !told; ++i) {
+        Exchange();
+        OnWorld2([&] { told = pb->GetSyncMgr().FindNpcInDlySyncSet(seen) != pb->GetSyncMgr().DlySyncEnd(); });
+    }
+    EXPECT_TRUE(told);
+}
+
+TEST_F(Arrange, ScriptRequestsGoOneAtATimeAndEachCallbackGetsItsValue) {
+    OnWorld2([&] {
+        IScriptEnv* env = SGetScriptEnv();
+        env->EnableGlobalDataModify(1);
+        ASSERT_TRUE(env->DoString("Got = '' function OnInst(id, v) Got = Got .. id .. ':' .. v .. ' ' end"));
+        SGetMapSet()->QueueCreateInstanceOp(kInstanceMap, 1, 0, 0, nullptr, 11, "OnInst");
+        SGetMapSet()->QueueCreateInstanceOp(kBattleMap, 0, 0, 0, nullptr, 22, "OnInst");
+        EXPECT_EQ(SGetMapSet()->GetQueuedOpCount(), 2u);
+    });
+    std::string got;
+    ASSERT_TRUE(Settle([&] {
+        OnWorld2([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            const i32 top = env->GetTopIdx();
+            if (env->GetGlobal(SSDataPath("Got"))) env->ToVal(env->GetTopIdx(), got);
+            env->SetTopIdx(top);
+        });
+        return got.size() > 24;
+    })) << got << " queued " << [&] {
+        u32 n = 0;
+        OnWorld2([&] { n = SGetMapSet()->GetQueuedOpCount(); });
+        return n;
+    }();
+    EXPECT_EQ(got, "4294966297:11 4294966298:22 ");
+    // The battle map joined the battle set; a watcher is sent there by integers alone.
+    OnCenter([&] {
+        SMapInstanceKey k;
+        ASSERT_EQ(CMaps()->RandChooseBattle(k), 1u);
+        EXPECT_EQ(k.mapId, kBattleMap);
+        EXPECT_EQ(k.instanceId, 4294966298u);
+    });
+}
+
+TEST_F(Arrange, TheStartCounterIsLoadedOnceAndSavedOneHigher) {
+    struct Case {
+        const char* name;
+        const char* stored;  // hex of record 1, null for none
+        u32 counter;
+        const char* after;
+    } cases[] = {
+        {"none", nullptr, 0, ""},
+        {"version 1", "0141000000", 0x42, "0142000000"},
+        {"other version", "0241000000", 0, "0241000000"},
+        {"too short", "01410000", 0, "01410000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Sql("DELETE FROM global_data WHERE id = 1"));
+        if (c.stored) ASSERT_TRUE(Sql(std::string("INSERT INTO global_data VALUES (1, x'") + c.stored + "')"));
+        MapDbCore core;
+        SCurRunnerCoreScope scope(&core, 3);
+        ASSERT_EQ(core.Open(db), 1);
+        SCenterMapMgr mgr;
+        core.mgr = &mgr;
+        ASSERT_EQ(mgr.InitWith(2), 1u);
+        for (int i = 0; i < 5000 && (!mgr.StartupLoop() || core.contexts.size() < (c.counter ? 2u : 1u)); ++i) {
+            core.ProcessDBResults();
+            SThreadSleep(1);
+        }
+        EXPECT_EQ(mgr.StartupLoop(), 1u);
+        EXPECT_EQ(mgr.GetStartCounter(), c.counter);
+        // The load's context, then the save's.
+        ASSERT_GE(core.contexts.size(), 1u);
+        EXPECT_EQ(core.contexts[0], std::string("\x07\x01", 2));
+        if (c.counter) {
+            ASSERT_EQ(core.contexts.size(), 2u);
+            EXPECT_EQ(core.contexts[1], std::string("\x07\x00", 2));
+        }
+        EXPECT_EQ(SqlValue("SELECT HEX(data) FROM global_data WHERE id = 1"), c.after);
+        bool ready = false;
+        for (const std::string& l : core.lines) ready |= l.find("Center Map Ready, WorldNum:2") != std::string::npos;
+        EXPECT_TRUE(ready);
+        core.mgr = nullptr;
+        mgr.Unit();
+        core.UnitDBProcs();
+    }
+}
+
+}  // namespace
