@@ -52,14 +52,14 @@ protected:
     }
 };
 
-constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4;
+constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4, kLevelMap = 5, kNoRow = 9;
 
 class Arrange : public TwoWorlds {
 protected:
     i32 MapSlots() const override { return 80; }
     void BeforeCfgLoad() override {
         auto row = [](i32 isInstance, i32 type, i32 width) {
-            return std::map<std::string, i32>{{"map_name", 0},          {"map_width", width},     {"map_hight", 8192},
+            return std::map<std::string, i32>{{"map_instance_rwd_coin_lv_1", 7},{"map_name", 0},          {"map_width", width},     {"map_hight", 8192},
                                               {"map_isinstance", isInstance}, {"map_type", type},
                                               {"map_ef_playercount", 100},    {"map_spawn_ef", 20},
                                               {"map_ef_recycletime", -1},     {"map_instance_lifetime", -1}};
@@ -69,7 +69,11 @@ protected:
                          {{kChannelMap, row(0, 0, 8192)},
                           {kInstanceMap, row(1, 1, 8192)},
                           {kWideMap, row(0, 0, 1296 * 4096 + 1)},
-                          {kBattleMap, row(1, 3, 8192)}},
+                          {kBattleMap, row(1, 3, 8192)},
+                          {kLevelMap, {{"map_isinstance", 1}, {"map_instance_lv_min_0", 10}, {"map_instance_lv_min_1", 20},
+                                       {"map_instance_lv_min_2", 30}, {"map_instance_fatigue_2", 3},
+                                       {"map_instance_trans_id_0", 0}, {"map_instance_trans_id_1", kInstanceMap},
+                                       {"map_parent_id", kInstanceMap}}}},
                          {{kChannelMap, {SLogicVector(2048, 2048, 0)}}});
     }
     void SetUp() override {
@@ -387,6 +391,52 @@ TEST_F(Arrange, TheStartCounterIsLoadedOnceAndSavedOneHigher) {
         mgr.Unit();
         core.UnitDBProcs();
     }
+}
+
+TEST_F(Arrange, TemplateAnswersPositionTextsAndShortOrders) {
+    OnWorld([&] {
+        SMapSet& set = *SGetMapSet();
+        struct Case {
+            const char* what;
+            i32 got, want;
+        } cases[] = {
+            {"min level, negative level", set.GetInstanceMinLv(kLevelMap, -1), 0},
+            {"min level 1", set.GetInstanceMinLv(kLevelMap, 1), 20},
+            {"min level 3 reads 2", set.GetInstanceMinLv(kLevelMap, 3), 30},
+            {"fatigue 2", set.GetFatigueCost(kLevelMap, 2), 3},
+            {"fatigue 3", set.GetFatigueCost(kLevelMap, 3), 0},
+            {"fatigue, no row", set.GetFatigueCost(kNoRow, 0), 0},
+            {"trans 0 is itself", static_cast<i32>(set.TransInstanceMapId(kLevelMap, 0)), kLevelMap},
+            {"trans 1", static_cast<i32>(set.TransInstanceMapId(kLevelMap, 1)), kInstanceMap},
+            {"trans 3 is itself", static_cast<i32>(set.TransInstanceMapId(kLevelMap, 3)), kLevelMap},
+            {"trans, no row", static_cast<i32>(set.TransInstanceMapId(kNoRow, 1)), kNoRow},
+            {"parent", static_cast<i32>(set.GetInstParentTemplateId(kLevelMap)), kInstanceMap},
+            {"no parent", static_cast<i32>(set.GetInstParentTemplateId(kChannelMap)), kChannelMap},
+            {"gift cost from the parent", set.GetInstExtraGiftCost(kLevelMap, 1), 7},
+            {"gift cost, level 3", set.GetInstExtraGiftCost(kLevelMap, 3), 0},
+        };
+        for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+        SWorldPos pos;
+        pos.instanceId = 6;
+        EXPECT_EQ(SMapPosStr2WorldPos("3,10,20,30", pos), 1u);
+        EXPECT_EQ(pos.mapId, 3u);
+        EXPECT_EQ(pos.instanceId, 6u);
+        EXPECT_EQ(pos.z, 30);
+        EXPECT_EQ(SMapPosStr2WorldPos("3,10,20", pos), 0u);
+        // An order one byte short is dropped; a repeated registration keeps the first block.
+        u8 order[93] = {2, 0, 5, 0, 0, 0, kInstanceMap, 0};
+        const i32 block = g_Maps.alloc.AllocIdx();
+        std::memcpy(order + 11, &block, 4);
+        set.ProcessCenterMsg(order, 92);
+        EXPECT_EQ(set.FindInstanceIdx(kInstanceMap, 5), -1);
+        g_Maps.alloc.FreeIdx(block);
+        SCenterInstanceShrData a, b;
+        set.ApplyRegInstance(kInstanceMap, 5, &a);
+        set.ApplyRegInstance(kInstanceMap, 5, &b);
+        EXPECT_EQ(set.FindGlobalInstanceReg(kInstanceMap, 5)->shr, &a);
+        set.ApplyUnregInstance(kInstanceMap, 5);
+        EXPECT_EQ(set.FindGlobalInstanceReg(kInstanceMap, 5), nullptr);
+    });
 }
 
 }  // namespace
