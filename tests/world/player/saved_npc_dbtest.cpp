@@ -41,7 +41,7 @@ protected:
         RegTestMapTables(g_CfgMgr,
                          {{kMap, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 0}, {"map_isinstance", 0}, {"map_ef_recycletime", -1}}}},
                          {});
-        // World 1 opens the map at start.
+        // The arrangement names the map for world 1; the center's order opens it.
         std::string cols, zeros, row;
         for (int i = 1; i <= 128; ++i) {
             cols += (i > 1 ? "\t" : "") + std::string("ID") + std::to_string(i);
@@ -106,8 +106,18 @@ TEST_F(SavedNpcMap, ASavedActorComesBackAtItsPlaceWithItsStatusesAndValuesWhenIt
     });
     ASSERT_EQ(Find("Tent of Alys"), nullptr);
 
-    // The world starts its arranged map.
-    OnWorld([&] { ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u); });
+    // The center's order opens the map again, as its channel 1.
+    SCenterInstanceShrData shr;
+    OnWorld([&] {
+        u8 order[93] = {2, 0, 1, 0, 0, 0, static_cast<u8>(kMap), static_cast<u8>(kMap >> 8), 0xFF};
+        const i32 block = g_Maps.alloc.AllocIdx();
+        ASSERT_GE(block, 0);
+        std::memcpy(order + 11, &block, 4);
+        const u64 addr = reinterpret_cast<u64>(&shr);
+        std::memcpy(order + 69, &addr, 8);
+        SGetMapSet()->ProcessCenterMsg(order, sizeof order);
+        ASSERT_GE(SGetMapSet()->FindInstanceIdx(kMap, 1), 0);
+    });
     ASSERT_TRUE(PassUntil([&] { return Find("Tent of Alys") != nullptr; }));
     OnWorld([&] {
         SNpc* n = SGetNpcSet()->FindNpcByName("Tent of Alys");
