@@ -106,8 +106,9 @@ TEST_F(SavedNpcMap, ASavedActorComesBackAtItsPlaceWithItsStatusesAndValuesWhenIt
     });
     ASSERT_EQ(Find("Tent of Alys"), nullptr);
 
-    // The center's order opens the map again, as its channel 1.
+    // The center's order opens the map again, as its only channel.
     SCenterInstanceShrData shr;
+    shr.ChgComData(SISS_FIRST, 1);
     OnWorld([&] {
         u8 order[93] = {2, 0, 1, 0, 0, 0, static_cast<u8>(kMap), static_cast<u8>(kMap >> 8), 0xFF};
         const i32 block = g_Maps.alloc.AllocIdx();
