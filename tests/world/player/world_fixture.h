@@ -364,8 +364,6 @@ protected:
         ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
         // Room for the avatars the base rows make.
         ASSERT_EQ(SNpcStore::InitSlots(256, 16), 1u);
-        // The vector tables the server builds at start-up (drops around an actor turn by angle).
-        ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1);
         ASSERT_EQ(SMapPool::InitSlots(MapSlots()), 1u);
         ASSERT_TRUE(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 16));
         g_Players.blocks = 16;
