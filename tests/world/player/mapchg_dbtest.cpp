@@ -487,12 +487,13 @@ protected:
         WorldPlayers::TearDown();
         wptest::EndTestMapTables();
     }
+    // The center's shared block of the channel, which the map writes until the world closes it.
+    SCenterInstanceShrData shr;
 };
 
 TEST_F(ArrangedMaps, TheCentersOrderOpensAChannelAndAPlayerEntersIt) {
     // The world opens no map of its own: the arranged channel waits for the center's order.
     u32 channel = 0, instance = 0;
-    SCenterInstanceShrData shr;
     OnWorld([&] {
         ASSERT_EQ(SGetMapSet()->StartupLoop(), 1u);
         EXPECT_EQ(SGetMapSet()->GetMapCount(), 0u);

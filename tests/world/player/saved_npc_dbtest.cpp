@@ -55,6 +55,8 @@ protected:
         WorldPlayers::TearDown();
         EndTestMapTables();
     }
+    // The center's shared block of the channel, which the map writes until the world closes it.
+    SCenterInstanceShrData shr;
     SNpc* Find(const char* name) {
         SNpc* n = nullptr;
         OnWorld([&] { n = SGetNpcSet()->FindNpcByName(name); });
@@ -107,7 +109,6 @@ TEST_F(SavedNpcMap, ASavedActorComesBackAtItsPlaceWithItsStatusesAndValuesWhenIt
     ASSERT_EQ(Find("Tent of Alys"), nullptr);
 
     // The center's order opens the map again, as its only channel.
-    SCenterInstanceShrData shr;
     shr.ChgComData(SISS_FIRST, 1);
     OnWorld([&] {
         u8 order[93] = {2, 0, 1, 0, 0, 0, static_cast<u8>(kMap), static_cast<u8>(kMap >> 8), 0xFF};
