@@ -1120,6 +1120,9 @@ private:
     void CarryBy(const SLogicVector& delta);
     // The team's member avatars on this actor's map instance within radius of it; -1 when not in a team.
     i32 TeamInRange(i32 radius, SNpc** out, u32 max) const;
+    // f on each teammate within radius, or on this actor alone (when asked) without a team; players only.
+    template <class F>
+    void EachTeammateInRange(i32 radius, u32 alone, F f);
     void TurnCarried(i32 angle);
     void SendPlayerScore(u32 kind, i32 value) const;
     void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,

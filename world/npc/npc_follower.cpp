@@ -145,37 +145,28 @@ void SNpc::ShareStatus(u32 templateId, i32 a, i32 b, i32 persist, i32 c, u32 sha
     for (i32 i = 0; i < n; ++i) GiveOwnStatus(members[i], templateId, a, b, persist, c);
 }
 
-void SNpc::AddTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
+template <class F>
+void SNpc::EachTeammateInRange(i32 radius, u32 alone, F f) {
     if (m_type != npc_type_player) return;
     SNpc* members[kMaxTeam];
     const i32 n = TeamInRange(radius, members, kMaxTeam);
     if (n < 0) {
-        if (alone) GiveOwnStatus(this, templateId, 0, 0, -2, 0);
+        if (alone) f(this);
         return;
     }
-    for (i32 i = 0; i < n; ++i) GiveOwnStatus(members[i], templateId, 0, 0, -2, 0);
+    for (i32 i = 0; i < n; ++i) f(members[i]);
+}
+
+void SNpc::AddTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
+    EachTeammateInRange(radius, alone, [&](SNpc* m) { GiveOwnStatus(m, templateId, 0, 0, -2, 0); });
 }
 
 void SNpc::RmvTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
-    if (m_type != npc_type_player) return;
-    SNpc* members[kMaxTeam];
-    const i32 n = TeamInRange(radius, members, kMaxTeam);
-    if (n < 0) {
-        if (alone) m_status.RmvStatusByTemplateID(templateId);
-        return;
-    }
-    for (i32 i = 0; i < n; ++i) members[i]->GetStatusList()->RmvStatusByTemplateID(templateId);
+    EachTeammateInRange(radius, alone, [&](SNpc* m) { m->GetStatusList()->RmvStatusByTemplateID(templateId); });
 }
 
 void SNpc::RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone) {
-    if (m_type != npc_type_player) return;
-    SNpc* members[kMaxTeam];
-    const i32 n = TeamInRange(radius, members, kMaxTeam);
-    if (n < 0) {
-        if (alone) m_status.RmvStatusByCate(cate);
-        return;
-    }
-    for (i32 i = 0; i < n; ++i) members[i]->GetStatusList()->RmvStatusByCate(cate);
+    EachTeammateInRange(radius, alone, [&](SNpc* m) { m->GetStatusList()->RmvStatusByCate(cate); });
 }
 
 void SNpc::AvgTeamBlood(i32 radius, u32 effect, u32 id, i32 kind) {
