@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +30,11 @@ struct SampleServer {
     unsigned port = 0;
     ServerProcess server;
 
-    // Empty when all went well, else what failed.
-    std::string Start(const std::string& name) {
+    // Empty when all went well, else what failed. adjust, when given, changes the prepared run folder first.
+    std::string Start(const std::string& name, const std::function<bool(const std::string&)>& adjust = {}) {
         run = dir.file(name);
         if (!PrepareSampleRun(run, ORV_BINARY_DIR)) return "preparing the run folder";
+        if (adjust && !adjust(run)) return "adjusting the run folder";
         if (!db.Start(run)) return "starting the database";
         port = FreeLoopbackPort();
         if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port))) return "writing the start-up file";
