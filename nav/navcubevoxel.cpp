@@ -43,42 +43,7 @@ void Walk(const float* a, const float* b, const float* c, const SGrid& g, F&& ce
             if (tmin[k] > g.bmax[k] || tmax[k] < g.bmin[k]) return;
         }
     }
-    if (g.maxX < 0 || g.maxZ < 0) return;  // a grid without a cell on an axis
-    const int x0 = Clamp(Trunc((tmin[0] - g.bmin[0]) * g.inv), 0, g.maxX);
-    const int x1 = Clamp(Trunc((tmax[0] - g.bmin[0]) * g.inv), 0, g.maxX);
-    const int z0 = Clamp(Trunc((tmin[2] - g.bmin[2]) * g.inv), 0, g.maxZ);
-    const int z1 = Clamp(Trunc((tmax[2] - g.bmin[2]) * g.inv), 0, g.maxZ);
-    if (z0 > z1) return;
-    const float by = g.bmax[1] - g.bmin[1];
-    float in[7 * 3], lower[7 * 3], rowBuf[7 * 3], left[7 * 3], pieceBuf[7 * 3];
-    std::memcpy(in, a, 3 * sizeof(float));
-    std::memcpy(in + 3, b, 3 * sizeof(float));
-    std::memcpy(in + 6, c, 3 * sizeof(float));
-    for (int z = z0; z <= z1; ++z) {
-        const float cz = g.bmin[2] + static_cast<float>(z) * g.s;
-        int n = 0;
-        const float* row = SClipPolyView(in, 3, lower, 0, 1, -cz, n);
-        if (n < 3) continue;
-        row = SClipPolyView(row, n, rowBuf, 0, -1, cz + g.s, n);
-        if (n < 3) continue;
-        for (int x = x0; x <= x1; ++x) {
-            const float cx = g.bmin[0] + static_cast<float>(x) * g.s;
-            int m = 0;
-            const float* piece = SClipPolyView(row, n, left, 1, 0, -cx, m);
-            if (m < 3) continue;
-            piece = SClipPolyView(piece, m, pieceBuf, -1, 0, cx + g.s, m);
-            if (m < 3) continue;
-            float smin = piece[1], smax = piece[1];
-            for (int i = 1; i < m; ++i) {
-                smin = std::min(smin, piece[i * 3 + 1]);
-                smax = std::max(smax, piece[i * 3 + 1]);
-            }
-            smin -= g.bmin[1];
-            smax -= g.bmin[1];
-            if (smax < 0 || smin > by) continue;
-            cell(x, z, std::max(smin, 0.0f), std::min(smax, by));
-        }
-    }
+    SNavCellWalk(a, b, c, g.bmin, g.s, g.inv, g.maxX, g.maxZ, g.bmax[1] - g.bmin[1], cell);
 }
 
 // Height cells (int)(smin x inv) .. (int)(smax x inv), each clamped to [0, lim].

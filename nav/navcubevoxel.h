@@ -8,6 +8,7 @@
 // containers it is handed, and one caller at a time uses a mesh or cube.
 #pragma once
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/base.h"
@@ -49,6 +50,103 @@ inline const float* SClipPolyView(const float* in, int n, float* out, float pnx,
         }
     }
     return out;
+}
+
+// Splits a convex polygon of n points (at most 12) at coordinate axis (0 x, 2 z) = p into the part at or below p
+// (lo, nlo points) and the part at or above it (hi, nhi points); points on the line go to both, so that what
+// lies exactly on a cell boundary belongs to the cells on either side. Each output holds at most n + 1 points.
+inline void SDividePoly(const float* in, int n, float* lo, int& nlo, float* hi, int& nhi, int axis, float p) {
+    float d[12];
+    for (int i = 0; i < n; ++i) d[i] = in[i * 3 + axis] - p;
+    nlo = nhi = 0;
+    for (int i = 0, j = n - 1; i < n; j = i, ++i) {
+        const bool a = d[j] >= 0, b = d[i] >= 0;
+        if (a != b) {
+            const float s = d[j] / (d[j] - d[i]);
+            for (int k = 0; k < 3; ++k) lo[nlo * 3 + k] = hi[nhi * 3 + k] = in[j * 3 + k] + (in[i * 3 + k] - in[j * 3 + k]) * s;
+            ++nlo;
+            ++nhi;
+            if (d[i] > 0) {
+                for (int k = 0; k < 3; ++k) hi[nhi * 3 + k] = in[i * 3 + k];
+                ++nhi;
+            } else if (d[i] < 0) {
+                for (int k = 0; k < 3; ++k) lo[nlo * 3 + k] = in[i * 3 + k];
+                ++nlo;
+            }
+            continue;
+        }
+        if (d[i] >= 0) {
+            for (int k = 0; k < 3; ++k) hi[nhi * 3 + k] = in[i * 3 + k];
+            ++nhi;
+            if (d[i] != 0) continue;
+        }
+        for (int k = 0; k < 3; ++k) lo[nlo * 3 + k] = in[i * 3 + k];
+        ++nlo;
+    }
+}
+
+// The x-z cells of a grid (origin bmin, cell edge s, inverse inv, cells 0..maxX and 0..maxZ) that a triangle
+// covers, with the height range of the piece inside each (from bmin.y, clamped to 0..height): cell(x, z, smin,
+// smax). Cell k spans bmin + k x s .. bmin + (k + 1) x s, each boundary computed once, so that neighbouring
+// cells share it exactly; each row and column is cut off what is left of the triangle in one pass.
+template <class F>
+void SNavCellWalk(const float* a, const float* b, const float* c, const float* bmin, float s, float inv, int maxX,
+                  int maxZ, float height, F&& cell) {
+    if (maxX < 0 || maxZ < 0) return;
+    float tmin[3], tmax[3];
+    for (int k = 0; k < 3; ++k) {
+        tmin[k] = a[k] < b[k] ? (a[k] < c[k] ? a[k] : c[k]) : (b[k] < c[k] ? b[k] : c[k]);
+        tmax[k] = a[k] > b[k] ? (a[k] > c[k] ? a[k] : c[k]) : (b[k] > c[k] ? b[k] : c[k]);
+    }
+    auto plane = [&](int axis, int k) { return bmin[axis] + static_cast<float>(k) * s; };
+    // The first and last cell by index, one further where the triangle reaches the boundary beyond it; -1 for
+    // a start before the grid, whose piece is cut off and dropped.
+    auto range = [&](int axis, int lim, int& lo, int& hi) -> bool {
+        const float f0 = (tmin[axis] - bmin[axis]) * inv, f1 = (tmax[axis] - bmin[axis]) * inv;
+        if (!(f1 >= -1.0f) || !(f0 <= static_cast<float>(lim) + 1.0f)) return false;
+        lo = f0 < 0 ? -1 : static_cast<int>(f0);
+        hi = f1 > static_cast<float>(lim) ? lim : static_cast<int>(f1);
+        if (lo >= 0 && tmin[axis] < plane(axis, lo)) --lo;
+        if (hi < lim && tmax[axis] >= plane(axis, hi + 1)) ++hi;
+        if (lo > lim) lo = lim;
+        return hi >= 0 && lo <= hi;
+    };
+    int x0, x1, z0, z1;
+    if (!range(0, maxX, x0, x1) || !range(2, maxZ, z0, z1)) return;
+    float buf[4][13 * 3];
+    float* rest = buf[0];
+    float* spare = buf[1];
+    float* row = buf[2];
+    float* piece = buf[3];
+    for (int k = 0; k < 3; ++k) rest[k] = a[k], rest[3 + k] = b[k], rest[6 + k] = c[k];
+    int nRest = 3;
+    for (int z = z0; z <= z1 && nRest >= 3; ++z) {
+        int nRow = 0, nLeft = 0;
+        SDividePoly(rest, nRest, row, nRow, spare, nLeft, 2, plane(2, z + 1));
+        std::swap(rest, spare);
+        nRest = nLeft;
+        if (nRow < 3 || z < 0) continue;
+        float* rowRest = row;
+        float* rowSpare = spare;
+        for (int x = x0; x <= x1 && nRow >= 3; ++x) {
+            int nPiece = 0, nAfter = 0;
+            SDividePoly(rowRest, nRow, piece, nPiece, rowSpare, nAfter, 0, plane(0, x + 1));
+            std::swap(rowRest, rowSpare);
+            nRow = nAfter;
+            if (nPiece < 3 || x < 0) continue;
+            float smin = piece[1], smax = piece[1];
+            for (int i = 1; i < nPiece; ++i) {
+                const float y = piece[i * 3 + 1];
+                smin = y < smin ? y : smin;
+                smax = y > smax ? y : smax;
+            }
+            smin -= bmin[1];
+            smax -= bmin[1];
+            if (smax < 0 || smin > height) continue;
+            cell(x, z, smin < 0 ? 0.0f : smin, smax > height ? height : smax);
+        }
+        // The row's buffers are the walk's spares again: row and rowSpare hold nothing still needed.
+    }
 }
 
 // Sets flag (one bit; other values set nothing) on every brick of cube that the triangle occupies; boxMin and

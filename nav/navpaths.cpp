@@ -270,7 +270,10 @@ i32 SNavigation::FindPath(const SLogicVectorBase& start, const SLogicVectorBase&
     u32 steps = 0, type = 0;
     const i32* first = straight;
     f.Clamp(s);
-    if (len == 0 || m_navMesh->LineCheck2D(s[0], s[1], s[2], first[0], first[2], kMaxWalk, fresh, o, steps, type,
+    // Without brick checks no brick is solid, not even the floor, so a walk of more than one brick would find
+    // no ground: there is nothing to check, and the polygon path stands.
+    if (len == 0 || !(checkFlags & 1) ||
+        m_navMesh->LineCheck2D(s[0], s[1], s[2], first[0], first[2], kMaxWalk, fresh, o, steps, type,
                                            nullptr, filter, checkFlags, nullptr)) {
         for (u32 k = 0; k < len && k < maxPoints; ++k) points[k] = f.ToLogic(straight + k * 3);
         return count <= maxPoints ? 1 : 0;

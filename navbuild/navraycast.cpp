@@ -53,46 +53,11 @@ void RasterizeTri(const float* v0, const float* v1, const float* v2, u8 flags, S
     for (int i = 0; i < 3; ++i) {
         if (tmin[i] > bmax[i] || tmax[i] < bmin[i]) return;
     }
-    const int x0 = Clampi(static_cast<int>((tmin[0] - bmin[0]) * ics), 0, hf.width - 1);
-    const int x1 = Clampi(static_cast<int>((tmax[0] - bmin[0]) * ics), 0, hf.width - 1);
-    const int z0 = Clampi(static_cast<int>((tmin[2] - bmin[2]) * ics), 0, hf.height - 1);
-    const int z1 = Clampi(static_cast<int>((tmax[2] - bmin[2]) * ics), 0, hf.height - 1);
-    if (z0 > z1) return;
-
-    // A plane that cuts nothing hands its input on uncopied; most cells of small triangles cut little.
-    float in[7 * 3], lower[7 * 3], rowBuf[7 * 3], left[7 * 3], cellBuf[7 * 3];
-    std::memcpy(in, v0, 3 * sizeof(float));
-    std::memcpy(in + 3, v1, 3 * sizeof(float));
-    std::memcpy(in + 6, v2, 3 * sizeof(float));
-    for (int z = z0; z <= z1; ++z) {
-        const float cz = bmin[2] + z * cs;
-        int n = 0;
-        const float* row = SClipPolyView(in, 3, lower, 0, 1, -cz, n);
-        if (n < 3) continue;
-        row = SClipPolyView(row, n, rowBuf, 0, -1, cz + cs, n);
-        if (n < 3) continue;
-        for (int x = x0; x <= x1; ++x) {
-            const float cx = bmin[0] + x * cs;
-            int m = 0;
-            const float* cell = SClipPolyView(row, n, left, 1, 0, -cx, m);
-            if (m < 3) continue;
-            cell = SClipPolyView(cell, m, cellBuf, -1, 0, cx + cs, m);
-            if (m < 3) continue;
-            float smin = cell[1], smax = cell[1];
-            for (int i = 1; i < m; ++i) {
-                smin = Minf(smin, cell[i * 3 + 1]);
-                smax = Maxf(smax, cell[i * 3 + 1]);
-            }
-            smin -= bmin[1];
-            smax -= bmin[1];
-            if (smax < 0.0f || smin > by) continue;
-            if (smin < 0.0f) smin = 0;
-            if (smax > by) smax = by;
-            const int ismin = Clampi(static_cast<int>(SNavFloor(smin * ich)), 0, 0x7fff);
-            const int ismax = Clampi(static_cast<int>(SNavCeil(smax * ich)), 0, 0x7fff);
-            SNBAddSpan(hf, x, z, static_cast<u16>(ismin), static_cast<u16>(ismax), flags, flagMergeThr);
-        }
-    }
+    SNavCellWalk(v0, v1, v2, bmin, cs, ics, hf.width - 1, hf.height - 1, by, [&](int x, int z, float smin, float smax) {
+        const int ismin = Clampi(static_cast<int>(SNavFloor(smin * ich)), 0, 0x7fff);
+        const int ismax = Clampi(static_cast<int>(SNavCeil(smax * ich)), 0, 0x7fff);
+        SNBAddSpan(hf, x, z, static_cast<u16>(ismin), static_cast<u16>(ismax), flags, flagMergeThr);
+    });
 }
 
 }  // namespace

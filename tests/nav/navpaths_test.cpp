@@ -57,9 +57,12 @@ TEST_F(NavPaths, OnePolygon) {
     const SCase cases[] = {
         {{100, 1948, 1}, {400, 1700, 1}, {100 + 300 * 30 / 389, 2048 - (100 + 248 * 30 / 389), 32}},
         {{100, 1948, 1}, {120, 1948, 1}, {110, 1948, 32}},
+        // From a brick corner toward lower bricks: the first stretch leaves the start brick.
+        {{128, 1920, 1}, {20, 2040, 1}, {128 - 108 * 30 / 161, 2048 - (128 - 120 * 30 / 161), 32}},
     };
     for (const SCase& c : cases) {
-        for (u32 checkFlags : {1u, 3u}) {
+        // Without brick checks (0) the polygon path stands as it is.
+        for (u32 checkFlags : {0u, 1u, 3u}) {
             SPoints pts;
             u32 count = 0;
             u8 flags[8] = {};

@@ -136,6 +136,35 @@ TEST(NavRaycast, AnEdgeOnAColumnBoundaryReachesTheNextColumn) {
     }
 }
 
+// A wall standing exactly on a column boundary is kept by a column beside it, whichever way the boundary's
+// float rounds: in x and in z, over fields whose origin and cell size are not exact binary fractions (the
+// second lost one wall on each axis when the boundary was computed two ways).
+TEST(NavRaycast, AWallInACellBoundaryIsKept) {
+    const int n = 128;
+    const struct {
+        float cs, origin;
+    } fields[] = {{0.3f, 0.37f}, {0.2048f, -3.3f}};
+    for (const auto& f : fields) {
+        const float bmin[3] = {f.origin, 0, f.origin}, bmax[3] = {f.origin + n * f.cs, 2, f.origin + n * f.cs};
+        for (int axis : {0, 2}) {
+            int lost = 0;
+            for (int k = 1; k < n; ++k) {
+                const float w = bmin[axis] + k * f.cs;
+                SScene sc;
+                if (axis == 0) sc.Wall(w, bmin[2] + 1, w, bmin[2] + 2, 0.5f, 1.5f);
+                else sc.Wall(bmin[0] + 1, w, bmin[0] + 2, w, 0.5f, 1.5f);
+                SHeightfield h(n, n, bmin, bmax, f.cs, 0.1f);
+                h.Rasterize(sc, 1);
+                int spans = 0;
+                for (int r = 0; r < n; ++r)
+                    for (int c = k - 1; c <= k; ++c) spans += axis == 0 ? h.SpanCount(c, r) : h.SpanCount(r, c);
+                lost += spans == 0;
+            }
+            EXPECT_EQ(lost, 0) << "axis " << axis << ", cell " << f.cs << ", origin " << f.origin;
+        }
+    }
+}
+
 TEST(NavRaycast, TheTileFormRasterisesOnlyGroupOne) {
     SScene sc;
     sc.Floor(0, 0, 4, 2, 0.5f);  // vertices 0-3: group 0 ...
