@@ -1,9 +1,12 @@
 #include "navbuild/navbuildregion.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "navbuild/navbuildlog.h"
 #include "navbuild/navbuildtimes.h"
@@ -169,24 +172,30 @@ bool FloodRegion(int x, int z, int i, u16 level, u16 r, const SNBCompactHeightfi
     return count > 0;
 }
 
-// Grows the labelled regions into the unlabelled spans at dist >= level, alternating src and dst; on return
-// src and srcDist point at the latest labels.
-void ExpandRegions(int maxIter, u16 level, const SNBCompactHeightfield& chf, u16*& srcReg, u16*& srcDist, u16*& dstReg,
-                   u16*& dstDist, SNBIntArray& stack) {
+// Every labellable span (area not null) by its place in a scan over the cells: x, z and span index.
+struct SScanSpans {
+    std::vector<int> x, z, i;
+};
+
+// Grows the labelled regions into the unlabelled spans at dist >= level. Each pass reads the labels as they
+// stood before it: what it labels is gathered in dirty (span, region, distance) and written after the pass.
+// The candidates are the spans still unlabelled with dist >= level, in scan order.
+void ExpandRegions(int maxIter, u16 level, const SNBCompactHeightfield& chf, u16* srcReg, u16* srcDist,
+                   const SScanSpans& spans, const std::vector<int>& candidates, SNBIntArray& stack,
+                   SNBIntArray& dirty) {
     stack.Resize(0);
-    ForEachSpan(chf, [&](int x, int z, int i) {
-        if (chf.dist[i] >= level && srcReg[i] == 0 && chf.areas[i] != SNB_NULL_AREA) {
-            stack.Push(x);
-            stack.Push(z);
+    for (const int p : candidates) {
+        const int i = spans.i[p];
+        if (chf.dist[i] >= level && srcReg[i] == 0) {
+            stack.Push(spans.x[p]);
+            stack.Push(spans.z[p]);
             stack.Push(i);
         }
-    });
-    const size_t bytes = static_cast<size_t>(chf.spanCount) * sizeof(u16);
+    }
     int iter = 0;
     while (stack.Size() > 0) {
         int failed = 0;
-        std::memcpy(dstReg, srcReg, bytes);
-        std::memcpy(dstDist, srcDist, bytes);
+        dirty.Resize(0);
         for (int j = 0; j < stack.Size(); j += 3) {
             const int x = stack[j], z = stack[j + 1], i = stack[j + 2];
             if (i < 0) {
@@ -208,14 +217,17 @@ void ExpandRegions(int maxIter, u16 level, const SNBCompactHeightfield& chf, u16
             }
             if (r) {
                 stack[j + 2] = -1;
-                dstReg[i] = r;
-                dstDist[i] = static_cast<u16>(d2);
+                dirty.Push(i);
+                dirty.Push(r);
+                dirty.Push(d2);
             } else {
                 ++failed;
             }
         }
-        std::swap(srcReg, dstReg);
-        std::swap(srcDist, dstDist);
+        for (int j = 0; j < dirty.Size(); j += 3) {
+            srcReg[dirty[j]] = static_cast<u16>(dirty[j + 1]);
+            srcDist[dirty[j]] = static_cast<u16>(dirty[j + 2]);
+        }
         if (failed * 3 == stack.Size()) break;
         if (level > 0 && ++iter >= maxIter) break;
     }
@@ -515,37 +527,68 @@ bool SNBBuildDistanceField(SNBCompactHeightfield& chf) {
 bool SNBBuildRegions(SNBCompactHeightfield& chf, int borderSize, int minRegionSize, int mergeRegionSize) {
     const long long start = SNBGetPerformanceTimer();
     const size_t n = static_cast<size_t>(chf.spanCount > 0 ? chf.spanCount : 1);
-    u16* tmp = static_cast<u16*>(std::calloc(n * 4, sizeof(u16)));
+    u16* tmp = static_cast<u16*>(std::calloc(n * 2, sizeof(u16)));
     if (!tmp) {
-        LogError("Regions: no memory for the working array of %d values.", chf.spanCount * 4);
+        LogError("Regions: no memory for the working array of %d values.", chf.spanCount * 2);
         return false;
     }
     const long long watershedStart = SNBGetPerformanceTimer();
-    SNBIntArray stack(1024);
+    SNBIntArray stack(1024), dirty(1024);
     u16* srcReg = tmp;
     u16* srcDist = tmp + n;
-    u16* dstReg = tmp + n * 2;
-    u16* dstDist = tmp + n * 3;
 
     u16 regionId = 1;
     u16 level = static_cast<u16>((chf.maxDistance + 1) & ~1);
     PaintBorders(borderSize, chf, srcReg);
     regionId = 5;
 
+    // The levels run top - 2, top - 4, .. 0. Rather than scanning every span at each level, each span waits in
+    // the bucket of the first level that reaches its distance, and the spans a level leaves unlabelled are
+    // carried on: merged by scan place, the two give the same candidates in the same order as a full scan.
+    const int top = level;
+    const int levels = top / 2;
+    SScanSpans spans;
+    std::vector<int> bucketOf, bucketStart(static_cast<size_t>(levels) + 2, 0);
+    ForEachSpan(chf, [&](int x, int z, int i) {
+        if (chf.areas[i] == SNB_NULL_AREA || srcReg[i] != 0) return;
+        const int d = chf.dist[i] & ~1;
+        const int k = levels > 0 ? (top - 2 - std::min(d, top - 2)) / 2 : 0;
+        spans.x.push_back(x);
+        spans.z.push_back(z);
+        spans.i.push_back(i);
+        bucketOf.push_back(k);
+        ++bucketStart[static_cast<size_t>(k) + 1];
+    });
+    for (size_t k = 1; k < bucketStart.size(); ++k) bucketStart[k] += bucketStart[k - 1];
+    std::vector<int> byBucket(spans.i.size());
+    {
+        std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (size_t p = 0; p < bucketOf.size(); ++p) byBucket[static_cast<size_t>(fill[bucketOf[p]]++)] = static_cast<int>(p);
+    }
+    std::vector<int> candidates, rest;
+    if (levels == 0) rest.assign(byBucket.begin(), byBucket.end());
+
     long long expandTime = 0, floodTime = 0;
-    while (level > 0) {
-        level = level >= 2 ? static_cast<u16>(level - 2) : 0;
+    for (int k = 0; k < levels; ++k) {
+        level = static_cast<u16>(top - 2 - 2 * k);
+        candidates.clear();
+        std::merge(rest.begin(), rest.end(), byBucket.begin() + bucketStart[k], byBucket.begin() + bucketStart[k + 1],
+                   std::back_inserter(candidates));
         const long long e0 = SNBGetPerformanceTimer();
-        ExpandRegions(8, level, chf, srcReg, srcDist, dstReg, dstDist, stack);
+        ExpandRegions(8, level, chf, srcReg, srcDist, spans, candidates, stack, dirty);
         expandTime += SNBGetDeltaTimeUsec(e0, SNBGetPerformanceTimer());
         const long long f0 = SNBGetPerformanceTimer();
-        ForEachSpan(chf, [&](int x, int z, int i) {
-            if (chf.dist[i] < level || srcReg[i] != 0 || chf.areas[i] == SNB_NULL_AREA) return;
-            if (FloodRegion(x, z, i, level, regionId, chf, srcReg, srcDist, stack)) ++regionId;
-        });
+        rest.clear();
+        for (const int p : candidates) {
+            const int i = spans.i[p];
+            if (srcReg[i] != 0) continue;
+            if (FloodRegion(spans.x[p], spans.z[p], i, level, regionId, chf, srcReg, srcDist, stack)) ++regionId;
+        }
+        for (const int p : candidates)
+            if (srcReg[spans.i[p]] == 0) rest.push_back(p);
         floodTime += SNBGetDeltaTimeUsec(f0, SNBGetPerformanceTimer());
     }
-    ExpandRegions(64, 0, chf, srcReg, srcDist, dstReg, dstDist, stack);
+    ExpandRegions(64, 0, chf, srcReg, srcDist, spans, rest, stack, dirty);
     SNBAddTime(&SNBBuildTimes::buildRegionsWatershed, watershedStart);
     if (SNBBuildTimes* t = SNBGetBuildTimes()) {
         t->buildRegionsExpand += static_cast<i32>(expandTime);

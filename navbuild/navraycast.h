@@ -51,6 +51,10 @@ public:
     // Grows the capacity to 8, then doubling, until it holds n; the size becomes n in every case.
     void Resize(int n);
     void Push(int v) {
+        if (m_size < m_cap) {
+            m_data[m_size++] = v;
+            return;
+        }
         Resize(m_size + 1);
         m_data[m_size - 1] = v;
     }
