@@ -113,26 +113,58 @@ void SNavCellWalk(const float* a, const float* b, const float* c, const float* b
     };
     int x0, x1, z0, z1;
     if (!range(0, maxX, x0, x1) || !range(2, maxZ, z0, z1)) return;
-    float buf[4][13 * 3];
-    float* rest = buf[0];
-    float* spare = buf[1];
-    float* row = buf[2];
-    float* piece = buf[3];
-    for (int k = 0; k < 3; ++k) rest[k] = a[k], rest[3 + k] = b[k], rest[6 + k] = c[k];
-    int nRest = 3;
+    // A polygon wholly on one side of a boundary is handed on as it is: it is what dividing it would give.
+    auto span = [](const float* poly, int n, int axis, float& lo, float& hi) {
+        lo = hi = poly[axis];
+        for (int i = 1; i < n; ++i) {
+            const float v = poly[i * 3 + axis];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+    };
+    float restBuf[2][13 * 3], rowBuf[13 * 3], colBuf[2][13 * 3], pieceBuf[13 * 3];
+    for (int k = 0; k < 3; ++k) restBuf[0][k] = a[k], restBuf[0][3 + k] = b[k], restBuf[0][6 + k] = c[k];
+    const float* rest = restBuf[0];
+    int nRest = 3, restNext = 1;
     for (int z = z0; z <= z1 && nRest >= 3; ++z) {
-        int nRow = 0, nLeft = 0;
-        SDividePoly(rest, nRest, row, nRow, spare, nLeft, 2, plane(2, z + 1));
-        std::swap(rest, spare);
-        nRest = nLeft;
+        const float pz = plane(2, z + 1);
+        float lo, hi;
+        span(rest, nRest, 2, lo, hi);
+        const float* row = rest;
+        int nRow = nRest;
+        if (hi < pz) {
+            nRest = 0;
+        } else if (lo > pz) {
+            nRow = 0;
+        } else {
+            float* out = restBuf[restNext];
+            restNext ^= 1;
+            int nLeft = 0;
+            SDividePoly(rest, nRest, rowBuf, nRow, out, nLeft, 2, pz);
+            row = rowBuf;
+            rest = out;
+            nRest = nLeft;
+        }
         if (nRow < 3 || z < 0) continue;
-        float* rowRest = row;
-        float* rowSpare = spare;
+        int colNext = 0;
         for (int x = x0; x <= x1 && nRow >= 3; ++x) {
-            int nPiece = 0, nAfter = 0;
-            SDividePoly(rowRest, nRow, piece, nPiece, rowSpare, nAfter, 0, plane(0, x + 1));
-            std::swap(rowRest, rowSpare);
-            nRow = nAfter;
+            const float px = plane(0, x + 1);
+            span(row, nRow, 0, lo, hi);
+            const float* piece = row;
+            int nPiece = nRow;
+            if (hi < px) {
+                nRow = 0;
+            } else if (lo > px) {
+                nPiece = 0;
+            } else {
+                float* out = colBuf[colNext];
+                colNext ^= 1;
+                int nAfter = 0;
+                SDividePoly(row, nRow, pieceBuf, nPiece, out, nAfter, 0, px);
+                piece = pieceBuf;
+                row = out;
+                nRow = nAfter;
+            }
             if (nPiece < 3 || x < 0) continue;
             float smin = piece[1], smax = piece[1];
             for (int i = 1; i < nPiece; ++i) {
@@ -145,7 +177,6 @@ void SNavCellWalk(const float* a, const float* b, const float* c, const float* b
             if (smax < 0 || smin > height) continue;
             cell(x, z, smin < 0 ? 0.0f : smin, smax > height ? height : smax);
         }
-        // The row's buffers are the walk's spares again: row and rowSpare hold nothing still needed.
     }
 }
 

@@ -38,6 +38,15 @@ void FreeSpan(SNBHeightfield& hf, SNBSpan* s) {
     hf.freelist = s;
 }
 
+// floor (or ceil when up) of a height in cells, clamped to 0..0x7fff; the heights handed in are not negative,
+// where floor is truncation.
+inline u16 HeightCell(float v, bool up) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 32767.0f) return 0x7fff;
+    const int i = static_cast<int>(v);
+    return static_cast<u16>(up && static_cast<float>(i) < v ? i + 1 : i);
+}
+
 void RasterizeTri(const float* v0, const float* v1, const float* v2, u8 flags, SNBHeightfield& hf, int flagMergeThr) {
     const float* bmin = hf.bmin;
     const float* bmax = hf.bmax;
@@ -54,9 +63,7 @@ void RasterizeTri(const float* v0, const float* v1, const float* v2, u8 flags, S
         if (tmin[i] > bmax[i] || tmax[i] < bmin[i]) return;
     }
     SNavCellWalk(v0, v1, v2, bmin, cs, ics, hf.width - 1, hf.height - 1, by, [&](int x, int z, float smin, float smax) {
-        const int ismin = Clampi(static_cast<int>(SNavFloor(smin * ich)), 0, 0x7fff);
-        const int ismax = Clampi(static_cast<int>(SNavCeil(smax * ich)), 0, 0x7fff);
-        SNBAddSpan(hf, x, z, static_cast<u16>(ismin), static_cast<u16>(ismax), flags, flagMergeThr);
+        SNBAddSpan(hf, x, z, HeightCell(smin * ich, false), HeightCell(smax * ich, true), flags, flagMergeThr);
     });
 }
 
