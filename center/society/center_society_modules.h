@@ -2,6 +2,9 @@
 // ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
 // subsystem's own work. Each runs on the runner of its core.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 
@@ -90,6 +93,24 @@ public:
     // A world's debug line (its "GM:SendLog"): to the management bridge when one is connected, else into the
     // center's running log beside the center's own lines. Center runner.
     void SendLog(int category, const char* text, int level);
+    // A system mail with money fields and one item attachment to a role by name, for a world to send; kept in
+    // order (mail is not carried yet) for the center's own checks. 1.
+    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
+                         i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32) {
+        m_mails.push_back({receiver ? receiver : "", title ? title : "", body ? body : "",
+                           {genre, detail, particular, level}, count, bound});
+        return 1;
+    }
+    struct SMailRec {
+        std::string receiver, title, body;
+        i32 item[4];
+        i32 count;
+        u32 bound;
+    };
+    const std::vector<SMailRec>& GetSentMails() const { return m_mails; }
+
+private:
+    std::vector<SMailRec> m_mails;
 };
 
 class SInstanceRanking : public ICenterLogicModule {

@@ -42,3 +42,9 @@ function C2SGate.FirstGift(player) player:GetFirstGift():ReqGetGift() end
 function C2SGate.SignIn(player) player:GetDailySignup():ReqSignup() end
 function C2SGate.SignInCalendar(player, month) player:GetDailySignup():ReqSignupData(month, 0) end
 function C2SGate.MemberGains(player, level) player:GetDailySignup():ReqReceive(level) end
+-- The pet fight ladder: its window, a page of ten ranks from a rank, a challenge of a rank the window offers,
+-- and the replay of a fight of the history by its id.
+function C2SGate.CFOpen(player) player:GetCreatureList():GetActivity():ReqOpen() end
+function C2SGate.CFRankPage(player, first) player:GetCreatureList():GetActivity():ReqSearchRank(first) end
+function C2SGate.CFChallenge(player, rank) player:GetCreatureList():GetActivity():ReqChallenge(rank) end
+function C2SGate.CFLook(player, fight) player:GetCreatureList():GetActivity():ReqLookResult(fight) end

@@ -220,7 +220,7 @@ SCreature* SCreatureList::Add(i32 templateId, i32 type, i32 fitAdd, i32 baseExtr
         Destroy(pet);
         return nullptr;
     }
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 0);
     pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
     return pet;
 }
@@ -641,7 +641,7 @@ void SCreatureList::ReqReset(u32 petId, u32 lockSkills) {
     if (!RmvBoxItem(stone, 16)) return;
     if (lockSkills && !RmvBoxItem(lock, 16)) return;
     AddStatusAroundSel(static_cast<i32>(kStatusResetStone), static_cast<i32>(lockSkills));
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 0);
     pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
 }
 
@@ -657,7 +657,7 @@ void SCreatureList::ReqResetByIB(u32 petId, u32 lockSkills) {
     if (!RmvBoxItem(pearl, 16)) return;
     if (lockSkills && !RmvBoxItem(lock, 16)) return;
     AddStatusAroundSel(static_cast<i32>(kStatusResetPearl), static_cast<i32>(lockSkills));
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 0);
     pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
 }
 
@@ -684,7 +684,7 @@ void SCreatureList::ReqExtractSkill(u32 petId) {
     if (p->GetItemList().GetRoomSize(SIR_ITEMBOX, 3) < 1) return SWorldSendCreatureMsg(m_owner, 10);
     if (!RmvBoxItem(key, 18)) return;
     AddStatusAroundSel(static_cast<i32>(kStatusExtract), 0);
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 0);
     pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
 }
 
@@ -699,7 +699,7 @@ void SCreatureList::ReqStudySkill(u32 petId, u32 itemId) {
     pet->ChgSpecialFlag(creature_special_log, 1);
     if (!p->GetItemList().RemoveCount(itemId, 1, 19, kItemLogCode, 0)) return;
     AddStatusAroundSel(static_cast<i32>(kStatusStudy), level);
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 0);
     pet->OnlySetSpecialFlag(creature_special_fightrefresh, 1);
 }
 
@@ -716,7 +716,7 @@ void SCreatureList::ReqDismiss(u32 petId) {
         return;
     }
     Remove(petId, kLogDismiss);
-    m_activity.MarkRefDirtyFlag(1);
+    m_activity.MarkRefDirtyFlag(1, 1);
 }
 
 i32 SCreatureList::ChkUpMix(i32 index1, i32 index2) const {
@@ -919,7 +919,7 @@ void SCreatureList::ProcessDbRet(u8 sub, IProcResult* result) {
             ProcessDbGetMix(result);
             break;
         default:
-            m_activity.ProcessDbRet(sub, result);
+            m_activity.ProcDBRet(result);
             break;
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base.h"
+#include "world/pet/creature_activity.h"
 #include "world/pet/creature_mix.h"
 #include "world/pet/player_creatureview.h"
 
@@ -17,22 +18,6 @@ class IProcResult;
 class SCreature;
 class SNpc;
 class SPlayer;
-
-// The pet fight ladder part of the list; it holds nothing yet.
-class SCreatureActivity {
-public:
-    u32 Init(i32 owner) { return m_owner = owner, 1; }
-    void Unit() { m_owner = -1; }
-    void Load() {}
-    void Active() {}
-    void NotifyFight(const char*, i32) {}
-    void ProcessDbRet(u8, IProcResult*) {}
-    // The ladder refreshes its record of the pets (kind 1: a pet changed).
-    void MarkRefDirtyFlag(i32) {}
-
-private:
-    i32 m_owner = -1;
-};
 
 enum SCreatureUpmixError : i32 {
     creature_upmix_error_no = 0,
@@ -69,7 +54,7 @@ public:
     void EnterMap();
     void LeaveMap();
     void RevivalGuardCreature();
-    void OnPlayerLvUp() {}
+    void OnPlayerLvUp() { m_activity.OnPlayerLvUp(); }
     void Active1FPS();
     void Active3FPS() {}
     // (expparam + extra percent) x exp / 100 to the pet that is out.
@@ -163,7 +148,7 @@ public:
     u32 GetCoolDownEnd() const { return m_cdEnd; }
 
     void SetDirtyFlag() const;
-    void MarkRefDirtyFlag(i32 kind) { m_activity.MarkRefDirtyFlag(kind); }
+    void MarkRefDirtyFlag(u32 refresh, u32 force) { m_activity.MarkRefDirtyFlag(refresh, force); }
     void CostMoney(i32 amount);
     u32 ChkMoney(i32 amount) const;
 

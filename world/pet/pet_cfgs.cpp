@@ -1,11 +1,9 @@
 #include "world/pet/pet_cfgs.h"
 
+#include "core/cfg_standin.h"
+
 
 namespace {
-
-SStandinTabCreator<SCrtSkillEffectCfg> s_CreatureSkillEffect("./settings/npc/creatureskilleffect.txt");
-SStandinTabCreator<SCrtSkillDamageCfg> s_CreatureDamage("./settings/npc/creaturedamage.txt");
-SStandinTabCreator<SCrtAwardCfg> s_CreatureAward("./settings/npc/creatureaward.txt");
 
 const SCfgDecl kDecls[] = {
     {"creature", &SCreatureTemplateSet::m_Creator, 1},
@@ -16,9 +14,9 @@ const SCfgDecl kDecls[] = {
     {"rideskill", &SRideSkillCfg::m_Creator, 1},
     {"rideskillgroup", &SRideSkillGrpCfg::m_Creator, 1},
     {"ridecfg", &SRideCommonCfg::m_Creator, 1},
-    {"CreatureSkillEffect", &s_CreatureSkillEffect, 1},
-    {"CreatureDamage", &s_CreatureDamage, 1},
-    {"CreatureAward", &s_CreatureAward, 1},
+    {"CreatureSkillEffect", &SCrtSkillEffectCfg::m_Creator, 1},
+    {"CreatureDamage", &SCrtSkillDamageCfg::m_Creator, 1},
+    {"CreatureAward", &SCrtAwardCfg::m_Creator, 1},
 };
 
 }  // namespace

@@ -1,17 +1,12 @@
 // The tables of the pets-and-rides subsystem in the world list: the ride tables (world/pet/ride_cfg.h), the pet
-// tables (world/pet/creature_template_cfg.h, world/pet/creature_cfg.h) and, until the pet fight ladder is built,
-// plain readers on its files (core/cfg_standin.h) behind the real class names, registration names and
-// accessors.
+// tables (world/pet/creature_template_cfg.h, world/pet/creature_cfg.h) and the pet fight tables
+// (world/pet/creature_activity_cfg.h).
 #pragma once
 #include "core/cfg_list.h"
-#include "core/cfg_standin.h"
+#include "world/pet/creature_activity_cfg.h"
 #include "world/pet/creature_cfg.h"
 #include "world/pet/creature_template_cfg.h"
 #include "world/pet/ride_cfg.h"
-
-ORV_STANDIN_TAB(SCrtSkillEffectCfg)
-ORV_STANDIN_TAB(SCrtSkillDamageCfg)
-ORV_STANDIN_TAB(SCrtAwardCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

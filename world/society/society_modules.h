@@ -15,6 +15,19 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldChatMgr", "ChatMgr"); }
     // Sends the player a system message by string id; no chat is carried yet.
     void SysMsgIdTo(u32, u32, u32, int, int) {}
+    // A message shown on all worlds; kept in order (chat is not carried yet) for the world's own checks.
+    struct SGlobalMsgRec {
+        u32 row;
+        std::string texts[4];
+    };
+    void GlobalMsg(u32 row, u32, u32, u32, const char* t1, const char* t2, const char* t3, const char* t4, i32, i32,
+                   i32, i32) {
+        m_global.push_back({row, {t1 ? t1 : "", t2 ? t2 : "", t3 ? t3 : "", t4 ? t4 : ""}});
+    }
+    const std::vector<SGlobalMsgRec>& GetGlobalMsgs() const { return m_global; }
+
+private:
+    std::vector<SGlobalMsgRec> m_global;
 };
 
 // A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.

@@ -1,5 +1,8 @@
 -- Bootstrap of the center core's script state; runs before the center's modules publish themselves.
 
+-- The pet fight ladder is open on this server.
+SChgCenterComShrData(6669, 1)
+
 -- A world's answer to SCallCenterCB: its world id and the two texts it was given.
 function SWCallBack(worldId, a, b)
 end

@@ -1,0 +1,327 @@
+// The pet fight ladder across a center and two worlds against the real database: two players enrol, the
+// lower one challenges the top rank and wins, the ranks switch, both copies of the fight are stored, and the
+// defender on the other world is told through the center and shown the fight. And the center's weekly rank
+// rewards from the reward table.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "center/society/center_society_modules.h"
+#include "center/task/center_task_modules.h"
+#include "core/center_shrdata.h"
+#include "db/db_datatable.h"
+#include "platform/logic_math.h"
+#include "tests/world/item/trade_tables.h"
+#include "tests/world/pet/creature_fixture.h"
+#include "tests/world/player/two_worlds_fixture.h"
+#include "world/item/item.h"
+#include "world/map/map.h"
+#include "world/map/map_cfgs.h"
+#include "world/npc/npc.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_activity.h"
+#include "world/pet/creature_list.h"
+#include "world/pet/creature_mgr.h"
+
+namespace {
+
+using namespace wptest;
+
+ICfgSubMgr* SubMgrs(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return orvtest::PlayerAndItemSubMgr(kind);
+}
+
+std::string Hex(const void* data, size_t n) {
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        const u8 b = static_cast<const u8*>(data)[i];
+        s += d[b >> 4];
+        s += d[b & 15];
+    }
+    return s;
+}
+
+class CreatureLadderDb : public TwoWorlds {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+    IRunnerCore* CenterCore() override {
+        IRunnerCore* c = TwoWorlds::CenterCore();
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_CRTATY || slot == SCM_GMCMD)
+                return slot == SCM_CRTATY ? SMakeCenterTaskCenterModule(slot) : SMakeCenterSocietyCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        return c;
+    }
+    void StartCenter() override {
+        TwoWorlds::StartCenter();
+        OnCenter([&] {
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_CRTATY)->Init());
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_GMCMD)->Init());
+        });
+    }
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
+        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 1);
+        TwoWorlds::SetUp();
+        SSetCfgSubMgrFactory(nullptr);
+        OnWorld([&] {
+            world->GetModuleMgr().RegModule(&pets1, 256, 0, 256, SCreatureMgr::kDbId);
+            ASSERT_TRUE(pets1.Init());
+        });
+        OnWorld2([&] {
+            world2->GetModuleMgr().RegModule(&pets2, 256, 0, 256, SCreatureMgr::kDbId);
+            ASSERT_TRUE(pets2.Init());
+        });
+    }
+    void TearDown() override {
+        TwoWorlds::TearDown();
+        EndTestMapTables();
+        SSetCfgSubMgrFactory(nullptr);
+        SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 0);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SCreatureStore::Unit();
+        SRideStore::Unit();
+    }
+    void BeforeCfgLoad() override {
+        const std::map<std::string, i32> row = {{"map_width", 20000},      {"map_hight", 20000},
+                                                {"map_isinstance", 0},     {"map_ef_playercount", 100},
+                                                {"map_ef_recycletime", -1}};
+        RegTestMapTables(g_CfgMgr, {{31, row}, {32, row}}, {});
+        SSetCfgSubMgrFactory(SubMgrs);
+        // No misses and no fatal strikes, so that the fight is decided by the records alone.
+        tradetest::RegTables(g_CfgMgr, crttest::CreatureCfgText() +
+                                           "[CreatureFight]\r\ncrt_lift_cfg=100\r\ncrt_dodge_basepro=0\r\n"
+                                           "crt_fatal_basepro=0\r\ncrt_defense_cfg=1\r\ncrt_fatal_cfg=0\r\n"
+                                           "crt_fatal_pro=100\r\nenablechallenge_cnt=3\r\ncrtfight_lesslv=10\r\n"
+                                           "fight_award_cfg=1000\r\nfight_award_decreasecfg=50\r\n"
+                                           "fight_award_failedcfg=20\r\nfight_award_ranklower=10\r\n");
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/creatureaward.txt",
+                                       "crtaward_rank\tcrtaward_awarditem\tcrtaward_awarditem_cnt\t"
+                                       "crtaward_awarditem_isbind\tcrtaward_awarditem_icon\tcrtaward_awarditem_tips\r\n"
+                                       "0\t0\t0\t0\t0\t0\r\n1\t1,1,0,0\t5\t1\t\t\r\n2\t\t3\t1\t\t\r\n"
+                                       "3\t2,3,4\t1\t0\t\t\r\n"));
+        ASSERT_EQ(SRegWorldPetCfg(g_CfgMgr, "CreatureAward"), 1);
+    }
+    // A role of level 20 on map 31 (world 1) or 32 (world 2), entered through the center.
+    SCPlayer* Arrive(u32 id, const char* name, u32 map, int slot) {
+        EnsureRole(name, name);
+        std::string why;
+        EXPECT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'", &why)) << why;
+        EXPECT_TRUE(Sql("UPDATE role SET level = 20, map_id = " + std::to_string(map) +
+                            ", pos_x = 500, pos_y = 600, pos_z = 0, instance_id = 0 WHERE name = '" + name + "'",
+                        &why))
+            << why;
+        SAccountData a;
+        std::strncpy(a.account, name, sizeof a.account - 1);
+        a.gameId = 3;
+        a.clientLine = 1;
+        a.dbIndex = -1;
+        a.homeSvrId = static_cast<u32>(SGetSvrId());
+        SCPlayer* cp = nullptr;
+        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, SWorldPos{}); });
+        EXPECT_NE(cp, nullptr);
+        if (cp) {
+            EXPECT_TRUE(ExchangeUntil([&] { return cp->IsTransing() == 0 && cp->GetWorldID() != 0; }));
+        }
+        return cp;
+    }
+    SPlayer* On(u32 world, u32 id) { return world == 1 ? Player(id) : InWorld2(id); }
+    void Run(u32 world, const std::function<void()>& fn) { world == 1 ? OnWorld(fn) : OnWorld2(fn); }
+    // Gives the player one pet that may go out and stores it on the ladder.
+    void Enrol(u32 world, SPlayer* p) {
+        Run(world, [&] {
+            p->CMapReady();
+            SCreatureList& l = p->GetCreatureList();
+            SCreature* pet = l.Add(1, 0, -1);
+            ASSERT_NE(pet, nullptr);
+            pet->LoadUnaryAttr(creature_unary_lifetime, 60);
+            pet->LoadUnaryAttr(creature_unary_lv, 1);
+            ASSERT_EQ(pet->ChkCanBeActive(), -1);
+            ASSERT_GT(pet->CalcFightVal(), 0);
+            l.GetActivity().MarkRefDirtyFlag(1, 1);
+            l.GetActivity().Active();
+        });
+    }
+    u32 Rank(u32 world, SPlayer* p) {
+        u32 r = 0;
+        Run(world, [&] { r = p->GetCreatureList().GetActivity().GetSelfRank(); });
+        return r;
+    }
+    // The pet messages of sub-id 8 a connection received.
+    std::vector<std::string> FightMsgs(int slot) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 134 && m[1] == 8) out.push_back(m);
+        return out;
+    }
+
+    SCreatureMgr pets1, pets2;
+};
+
+TEST_F(CreatureLadderDb, TheLowerRankWinsAndBothSidesKeepTheFight) {
+    UseCenterMaps();
+    OnCenter([&] {
+        EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u);
+        EXPECT_EQ(CMaps()->CreateInstance(32, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u);
+    });
+    ASSERT_TRUE(ExchangeUntil([&] {
+        i32 a = -1, b = -1;
+        OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
+        OnWorld2([&] { b = SGetMapSet()->FindInstanceIdx(32, 1); });
+        return a >= 0 && b >= 0;
+    }));
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_fight", &why)) << why;
+
+    // The holder enrols first and takes rank 1; his stored pet is then made weak.
+    SCPlayer* ch = Arrive(91, "Holder", 31, 0);
+    ASSERT_TRUE(ch && ch->GetWorldID() == 1);
+    SPlayer* holder = On(1, 91);
+    ASSERT_NE(holder, nullptr);
+    Enrol(1, holder);
+    ASSERT_TRUE(ExchangeUntil([&] { return Rank(1, holder) == 1; }));
+    SCrtFightCrtInfo weak;
+    OnWorld([&] {
+        weak = holder->GetCreatureList().GetActivity().GetSelfCrtInfo();
+        EXPECT_EQ(holder->GetTask().GetTaskValBit(1, 23), 1u);
+    });
+    ASSERT_NE(weak.uuid[0], 0);
+    weak.attack = weak.defence = 10;
+    weak.explode = weak.explodeDef = 0;
+    u8 blob[SCreatureActivity::kRecordBlob] = {1, 0};
+    std::memcpy(blob + 2, &weak, sizeof weak);
+    ASSERT_TRUE(Sql("UPDATE crt_ladder SET record = X'" + Hex(blob, sizeof blob) + "' WHERE role_name = 'Holder'", &why))
+        << why;
+
+    // The climber enrols at rank 2 and is offered the holder.
+    SCPlayer* cc2 = Arrive(92, "Climber", 32, 1);
+    ASSERT_TRUE(cc2 && cc2->GetWorldID() == 2);
+    SPlayer* climber = On(2, 92);
+    ASSERT_NE(climber, nullptr);
+    Enrol(2, climber);
+    ASSERT_TRUE(ExchangeUntil([&] {
+        bool offered = false;
+        OnWorld2([&] { offered = climber->GetCreatureList().GetActivity().GetChallengeList().count(1) == 1; });
+        return offered;
+    }));
+    EXPECT_EQ(Rank(2, climber), 2u);
+    u32 money = 0;
+    OnWorld2([&] {
+        money = climber->GetMoneyInBox();
+        SCreatureActivity& a = climber->GetCreatureList().GetActivity();
+        a.AgeRequestTimes(5000);
+        a.ReqChallenge(1);
+    });
+    // The defender on world 1 learns of it through the center and loads the fight.
+    ASSERT_TRUE(ExchangeUntil([&] {
+        size_t n = 0;
+        OnWorld([&] { n = holder->GetCreatureList().GetActivity().GetHistory().size(); });
+        return n == 1;
+    }));
+    EXPECT_EQ(SqlValue("SELECT rank_no FROM crt_ladder WHERE role_name = 'Climber'"), "1");
+    EXPECT_EQ(SqlValue("SELECT rank_no FROM crt_ladder WHERE role_name = 'Holder'"), "2");
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(role_name ORDER BY seq) FROM crt_fight"), "Climber,Holder");
+    EXPECT_EQ(Rank(1, holder), 2u);
+    EXPECT_EQ(Rank(2, climber), 1u);
+    OnWorld2([&] {
+        // A win at rank 2: 1000 - 1 x 50.
+        EXPECT_EQ(climber->GetMoneyInBox() - money, 950u);
+        EXPECT_EQ(climber->GetTask().GetTaskVal(56), 1u);
+        EXPECT_EQ(climber->GetTask().GetTaskVal(57), 1u);
+        const SCreatureActivity& a = climber->GetCreatureList().GetActivity();
+        ASSERT_EQ(a.GetHistory().size(), 1u);
+        EXPECT_EQ(a.GetLookedAt(), &a.GetHistory().front());
+        EXPECT_EQ(a.GetSelfCrtIdx(), a.GetHistory().front().info.ownSide);
+        EXPECT_STREQ(a.GetCrtMasterName(1 - a.GetSelfCrtIdx()), "Holder");
+        EXPECT_GE(a.GetAllRound(), 1);
+    });
+    OnWorld([&] {
+        const SCacheCrtFightInfo& e = holder->GetCreatureList().GetActivity().GetHistory().front();
+        EXPECT_EQ(+e.result.result, 1);
+        EXPECT_EQ(+e.result.awarded, 0);
+        EXPECT_EQ(+e.result.rank, 2u);
+        EXPECT_EQ(+e.result.rankChange, 2);
+        EXPECT_STREQ(e.info.players[e.info.ownSide].name, "Holder");
+    });
+    FlushClients();
+    // Each side's client got the 216-byte fight message: won with a better rank, lost with a worse one.
+    const std::vector<std::string> mine = FightMsgs(1), theirs = FightMsgs(0);
+    ASSERT_EQ(mine.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    for (const std::string* m : {&mine[0], &theirs[0]}) ASSERT_EQ(m->size(), SCreatureActivity::kMsgFightLen);
+    EXPECT_EQ(std::string(mine[0].c_str() + 52), "Holder");
+    EXPECT_EQ(std::string(theirs[0].c_str() + 52), "Climber");
+    EXPECT_EQ(static_cast<u8>(mine[0][208]), 0 * 16 + 1);
+    EXPECT_EQ(static_cast<u8>(theirs[0][208]), 1 * 16 + 2);
+    u32 award = 0;
+    std::memcpy(&award, mine[0].data() + 210, 4);
+    EXPECT_EQ(award, 950u);
+    EXPECT_EQ(static_cast<u8>(mine[0][214]), 1);
+    EXPECT_EQ(static_cast<u8>(theirs[0][214]), 2);
+}
+
+// A rank query's result as the database would hand it to the center: rows of (rank, role name).
+struct RankRows {
+    RankRows(const std::vector<std::string>& names) {
+        table.Init(buf, sizeof buf);
+        const u8 ctx[2] = {SCenterCrtAtyMgr::kDbId, 0};
+        table.SetArg(ctx, 2);
+        table.SetRetCode(1);
+        table.SetExeCode(0);
+        table.SetRowColCount(static_cast<u32>(names.size()), 2);
+        for (u32 r = 0; r < names.size(); ++r) {
+            const std::string rank = std::to_string(r + 1);
+            table.AppendData(r, 0, rank.data(), static_cast<u32>(rank.size()));
+            table.AppendData(r, 1, names[r].data(), static_cast<u32>(names[r].size()));
+        }
+    }
+    u8 buf[4096];
+    SDataTable table;
+};
+
+TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
+    UseCenterMaps();
+    OnCenter([&] {
+        auto* mgr = static_cast<SCenterCrtAtyMgr*>(cc->GetModuleMgr().GetModule(SCM_CRTATY));
+        auto* gm = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD));
+        // Three reward rows, the second without an item: ranks 1 and 3 of a ladder of three are mailed.
+        RankRows three({"First", "Second", "Third"});
+        mgr->ProcessDbRet(&three.table);
+        ASSERT_EQ(gm->GetSentMails().size(), 2u);
+        const SCenterGMCmd::SMailRec& a = gm->GetSentMails()[0];
+        const SCenterGMCmd::SMailRec& c = gm->GetSentMails()[1];
+        EXPECT_EQ(a.receiver, "First");
+        EXPECT_EQ(a.item[0], 1);
+        EXPECT_EQ(a.item[1], 1);
+        EXPECT_EQ(a.count, 5);
+        EXPECT_EQ(a.bound, 1u);
+        EXPECT_EQ(c.receiver, "Third");
+        EXPECT_EQ(c.item[0], 2);
+        EXPECT_EQ(c.item[1], 3);
+        EXPECT_EQ(c.item[2], 4);
+        EXPECT_EQ(c.item[3], 0);
+        EXPECT_EQ(c.bound, 0u);
+        // A ladder shorter than the table mails only its ranks; a failed query mails nothing.
+        RankRows one({"Only"});
+        mgr->ProcessDbRet(&one.table);
+        ASSERT_EQ(gm->GetSentMails().size(), 3u);
+        EXPECT_EQ(gm->GetSentMails()[2].receiver, "Only");
+        RankRows failed({"Nobody"});
+        failed.table.SetRetCode(-1);
+        mgr->ProcessDbRet(&failed.table);
+        EXPECT_EQ(gm->GetSentMails().size(), 3u);
+    });
+}
+
+}  // namespace
