@@ -22,7 +22,10 @@ constexpr u8 kSubAward = 0;
 // Columns of the reward table.
 constexpr i32 kColItem = 1, kColCount = 2, kColBound = 3;
 
-const STabConfigHelper* AwardTable() { return SGetCoreCfgAs<STabConfigHelper>(SCFG_NO_POS, SCCP_CreatureAward); }
+// Read as no table when a run loads another table in its place.
+const STabConfigHelper* AwardTable() {
+    return dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SCFG_NO_POS, SCCP_CreatureAward));
+}
 
 SCPlayer* Online(SCPlayer* p) { return p && p->GetWorldID() ? p : nullptr; }
 

@@ -39,11 +39,13 @@ SRideFeedCfg* SGetRideFeedCfg() { return SGetCoreCfgAs<SRideFeedCfg>(SWCP_ridefe
 SRideSkillCfg* SGetRideSkillCfg() { return SGetCoreCfgAs<SRideSkillCfg>(SWCP_rideskill, SCFG_NO_POS); }
 SRideSkillGrpCfg* SGetRideSkillGrpCfg() { return SGetCoreCfgAs<SRideSkillGrpCfg>(SWCP_rideskillgroup, SCFG_NO_POS); }
 SRideCommonCfg* SGetRideCommonCfg() { return SGetCoreCfgAs<SRideCommonCfg>(SWCP_ridecfg, SCFG_NO_POS); }
+// The fight tables too: read as no table when a run loads another table in their place.
 SCrtSkillEffectCfg* SGetCrtSkillEfCfg() {
-    return SGetCoreCfgAs<SCrtSkillEffectCfg>(SWCP_CreatureSkillEffect, SCFG_NO_POS);
+    return dynamic_cast<SCrtSkillEffectCfg*>(SGetCoreCfg(SWCP_CreatureSkillEffect, SCFG_NO_POS));
 }
 SCrtSkillDamageCfg* SGetCrtSkillDamageCfg() {
-    return SGetCoreCfgAs<SCrtSkillDamageCfg>(SWCP_CreatureDamage, SCFG_NO_POS);
+    return dynamic_cast<SCrtSkillDamageCfg*>(SGetCoreCfg(SWCP_CreatureDamage, SCFG_NO_POS));
 }
-SCrtAwardCfg* SGetCrtAwardCfg() { return SGetCoreCfgAs<SCrtAwardCfg>(SWCP_CreatureAward, SCCP_CreatureAward); }
-
+SCrtAwardCfg* SGetCrtAwardCfg() {
+    return dynamic_cast<SCrtAwardCfg*>(SGetCoreCfg(SWCP_CreatureAward, SCCP_CreatureAward));
+}

@@ -10,6 +10,8 @@
 #include "center/society/center_society_modules.h"
 #include "center/task/center_task_modules.h"
 #include "core/center_shrdata.h"
+#include "core/server_core.h"
+#include "script/scriptenv.h"
 #include "db/db_datatable.h"
 #include "platform/logic_math.h"
 #include "tests/world/item/trade_tables.h"
@@ -74,11 +76,17 @@ protected:
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] {
             world->GetModuleMgr().RegModule(&pets1, 256, 0, 256, SCreatureMgr::kDbId);
+            // The pet module answers the center's named calls as "CreatureMgr".
+            ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
             ASSERT_TRUE(pets1.Init());
+            ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(0));
         });
         OnWorld2([&] {
             world2->GetModuleMgr().RegModule(&pets2, 256, 0, 256, SCreatureMgr::kDbId);
+            // The pet module answers the center's named calls as "CreatureMgr".
+            ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
             ASSERT_TRUE(pets2.Init());
+            ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(0));
         });
     }
     void TearDown() override {
@@ -100,7 +108,7 @@ protected:
         // No misses and no fatal strikes, so that the fight is decided by the records alone.
         tradetest::RegTables(g_CfgMgr, crttest::CreatureCfgText() +
                                            "[CreatureFight]\r\ncrt_lift_cfg=100\r\ncrt_dodge_basepro=0\r\n"
-                                           "crt_fatal_basepro=0\r\ncrt_defense_cfg=1\r\ncrt_fatal_cfg=0\r\n"
+                                           "crt_fatal_basepro=0\r\ncrt_defense_cfg=100\r\ncrt_fatal_cfg=0\r\n"
                                            "crt_fatal_pro=100\r\nenablechallenge_cnt=3\r\ncrtfight_lesslv=10\r\n"
                                            "fight_award_cfg=1000\r\nfight_award_decreasecfg=50\r\n"
                                            "fight_award_failedcfg=20\r\nfight_award_ranklower=10\r\n");
@@ -197,7 +205,7 @@ TEST_F(CreatureLadderDb, TheLowerRankWinsAndBothSidesKeepTheFight) {
         EXPECT_EQ(holder->GetTask().GetTaskValBit(1, 23), 1u);
     });
     ASSERT_NE(weak.uuid[0], 0);
-    weak.attack = weak.defence = 10;
+    weak.attack = weak.defence = 1;
     weak.explode = weak.explodeDef = 0;
     u8 blob[SCreatureActivity::kRecordBlob] = {1, 0};
     std::memcpy(blob + 2, &weak, sizeof weak);
