@@ -25,6 +25,7 @@
 #include "world/pet/creature_activity.h"
 #include "world/pet/creature_list.h"
 #include "world/pet/creature_mgr.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ protected:
         ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
         ASSERT_EQ(SRideStore::InitSlots(64), 1u);
         SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 1);
+        // The chat module keeps the streak announcements.
+        g_ExtraWorldModule = [](u32 slot) { return slot == SWM_CHAT ? SMakeWorldSocietyWorldModule(slot) : nullptr; };
         TwoWorlds::SetUp();
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] {
@@ -91,6 +94,7 @@ protected:
     }
     void TearDown() override {
         TwoWorlds::TearDown();
+        g_ExtraWorldModule = nullptr;
         EndTestMapTables();
         SSetCfgSubMgrFactory(nullptr);
         SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 0);
@@ -111,7 +115,13 @@ protected:
                                            "crt_fatal_basepro=0\r\ncrt_defense_cfg=100\r\ncrt_fatal_cfg=0\r\n"
                                            "crt_fatal_pro=100\r\nenablechallenge_cnt=3\r\ncrtfight_lesslv=10\r\n"
                                            "fight_award_cfg=1000\r\nfight_award_decreasecfg=50\r\n"
-                                           "fight_award_failedcfg=20\r\nfight_award_ranklower=10\r\n");
+                                           "fight_award_failedcfg=20\r\nfight_award_ranklower=10\r\n"
+                                           "continuewin_sysprompt_needcnt0=3\r\ncontinuewin_sysprompt_needcnt1=5\r\n"
+                                           "continuewin_sysprompt_needcnt2=7\r\ncontinuewin_sysprompt_needcnt3=10\r\n"
+                                           "continuewin_sysprompt_needcnt4=20\r\n"
+                                           "continuewin_sysprompt_stringid0=101\r\ncontinuewin_sysprompt_stringid1=102\r\n"
+                                           "continuewin_sysprompt_stringid2=103\r\ncontinuewin_sysprompt_stringid3=104\r\n"
+                                           "continuewin_sysprompt_stringid4=105\r\n");
         ASSERT_TRUE(orvtest::WriteFile("settings/npc/creatureaward.txt",
                                        "crtaward_rank\tcrtaward_awarditem\tcrtaward_awarditem_cnt\t"
                                        "crtaward_awarditem_isbind\tcrtaward_awarditem_icon\tcrtaward_awarditem_tips\r\n"
@@ -277,6 +287,122 @@ TEST_F(CreatureLadderDb, TheLowerRankWinsAndBothSidesKeepTheFight) {
     EXPECT_EQ(award, 950u);
     EXPECT_EQ(static_cast<u8>(mine[0][214]), 1);
     EXPECT_EQ(static_cast<u8>(theirs[0][214]), 2);
+}
+
+// A stored fight record as the database hands it back to its player: [7][8][player id] and 4 more bytes,
+// rows of (fight id, role name, record, outcome).
+struct FightRow {
+    FightRow(u32 playerId, const std::string& id, u8 ownSide) {
+        table.Init(buf, sizeof buf);
+        u8 ctx[10] = {SCreatureMgr::kDbId, 8};
+        std::memcpy(ctx + 2, &playerId, 4);
+        table.SetArg(ctx, sizeof ctx);
+        table.SetRetCode(1);
+        table.SetExeCode(0);
+        table.SetRowColCount(1, 4);
+        u8 rec[SCreatureActivity::kFightBlob] = {1, 0}, res[SCreatureActivity::kResultBlob] = {1, 0};
+        SCrtFightInfo info = {};
+        info.rounds = 1;
+        info.ownSide = ownSide;
+        std::memcpy(rec + 2, &info, sizeof info);
+        table.AppendData(0, 0, id.data(), static_cast<u32>(id.size()));
+        table.AppendData(0, 1, "Keeper", 6);
+        table.AppendData(0, 2, rec, sizeof rec);
+        table.AppendData(0, 3, res, sizeof res);
+    }
+    u8 buf[4096];
+    SDataTable table;
+};
+
+TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
+    UseCenterMaps();
+    OnCenter([&] { EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u); });
+    ASSERT_TRUE(ExchangeUntil([&] {
+        i32 a = -1;
+        OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
+        return a >= 0;
+    }));
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_fight", &why)) << why;
+    ASSERT_NE(Arrive(93, "Keeper", 31, 0), nullptr);
+    SPlayer* p = On(1, 93);
+    ASSERT_NE(p, nullptr);
+    Enrol(1, p);
+    ASSERT_TRUE(ExchangeUntil([&] { return Rank(1, p) == 1; }));
+    FlushClients();
+    const size_t before = FightMsgs(0).size();
+    OnWorld([&] {
+        SCreatureActivity& a = p->GetCreatureList().GetActivity();
+        // Six records arrive: the first is dropped; one whose own side is not 0 or 1 is kept but not shown.
+        for (int i = 1; i <= 6; ++i) {
+            FightRow row(93, "fight-" + std::to_string(i), i == 4 ? 5 : 1);
+            a.ProcDBRet(&row.table);
+        }
+        ASSERT_EQ(a.GetHistory().size(), 5u);
+        EXPECT_STREQ(a.GetHistory().front().fightId, "fight-2");
+        EXPECT_STREQ(a.GetHistory().back().fightId, "fight-6");
+        // Replays: one paced out, one of the dropped fight, which changes nothing.
+        SClearCreatureMsgs();
+        a.AgeRequestTimes(1000);
+        a.ReqLookResult("fight-6");
+        ASSERT_NE(a.GetLookedAt(), nullptr);
+        EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
+        EXPECT_EQ(a.GetSelfCrtIdx(), 1);
+        EXPECT_EQ(a.GetAllRound(), 1);
+        EXPECT_EQ(a.GetCrtFightState(1, 20), 0);
+        EXPECT_STREQ(a.GetCrtMasterName(2), "");
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
+        a.ReqLookResult("fight-5");
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), 11);
+        EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
+        a.AgeRequestTimes(1000);
+        a.ReqLookResult("fight-1");
+        EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
+        // A challenge at once after an accepted one is paced out; one a second later goes through.
+        SClearCreatureMsgs();
+        a.AgeRequestTimes(1001);
+        a.ReqChallenge(3);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
+        a.ReqChallenge(3);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), 11);
+    });
+    FlushClients();
+    EXPECT_EQ(FightMsgs(0).size() - before, 5u);
+
+    // The seventh win in a row, against a worse rank: no switch, no rank change, streak row 2 announced.
+    u32 money = 0;
+    OnWorld([&] {
+        p->GetTask().ChgTaskVal(56, 6);
+        money = p->GetMoneyInBox();
+        SCrtFightCrtInfo weak = {};
+        std::snprintf(weak.uuid, sizeof weak.uuid, "uuid-weak");
+        weak.level = 1;
+        weak.attack = weak.defence = 1;
+        p->GetCreatureList().GetActivity().ImitateFight("Nobody", 2, weak, 5);
+        EXPECT_EQ(p->GetMoneyInBox() - money, 1000u);
+        EXPECT_EQ(p->GetTask().GetTaskVal(56), 7u);
+        SWorldChatMgr* chat = SGetWorldChatMgr();
+        ASSERT_NE(chat, nullptr);
+        ASSERT_EQ(chat->GetGlobalMsgs().size(), 1u);
+        EXPECT_EQ(chat->GetGlobalMsgs()[0].row, 103u);
+        EXPECT_EQ(chat->GetGlobalMsgs()[0].texts[0], "Keeper");
+        EXPECT_EQ(chat->GetGlobalMsgs()[0].texts[2], "7");
+    });
+    ASSERT_TRUE(ExchangeUntil([&] {
+        std::string last;
+        OnWorld([&] { last = p->GetCreatureList().GetActivity().GetHistory().back().info.players[1].name; });
+        return last == "Nobody" || last == "Keeper";
+    }));
+    EXPECT_TRUE(ExchangeUntil([&] { return SqlValue("SELECT COUNT(*) FROM crt_fight WHERE role_name = 'Nobody'") == "1"; }));
+    OnWorld([&] {
+        const SCacheCrtFightInfo& e = p->GetCreatureList().GetActivity().GetHistory().back();
+        EXPECT_EQ(+e.result.result, 0);
+        EXPECT_EQ(+e.result.rank, 1u);
+        EXPECT_EQ(+e.result.rankChange, 0);
+    });
+    EXPECT_EQ(Rank(1, p), 1u);
+    EXPECT_EQ(SqlValue("SELECT rank_no FROM crt_ladder WHERE role_name = 'Keeper'"), "1");
 }
 
 // A rank query's result as the database would hand it to the center: rows of (rank, role name).
