@@ -1,5 +1,5 @@
-// One 20-round pet fight of two records with nine skills each (the skill tables indexed by skill id) against
-// the same round arithmetic with the random rolls but without any table lookup or skill scan.
+// One 20-round pet fight of two records with nine skills each, the skill tables read through their index by
+// skill id, against the same round arithmetic over plain arrays without any table lookup.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -33,29 +33,64 @@ SCrtFightCrtInfo Record(u32 firstSkill) {
     return r;
 }
 
-// The ceiling: the rolls, the damage formula and the strikes of 20 rounds with fixed values.
-u32 g_seed = 1;
-u32 Roll(u32 n) {
-    g_seed = g_seed * 214013u + 2531011u;
-    return ((g_seed >> 16) & 0x7FFF) % n;
-}
-int64_t BareFight() {
-    int64_t life[2] = {1000000, 1000000};
-    const int64_t atk[2] = {500, 480}, def[2] = {400, 410}, lvl[2] = {30, 30};
+// The ceiling: the same rounds (rolls of the core's generator, the skill scan over nine weights a side, the
+// round-state changes, the damage formula and the strikes) over plain arrays, without any table lookup.
+struct BareSide {
+    int64_t attack, defence, level, life, fatal;
+    int32_t character;
+    int32_t weight[9], best[9], kind[9], var[7], rounds[7];
+};
+int64_t BareFight(const BareSide (&sides)[2]) {
+    int32_t v[2][15];
+    for (int s = 0; s < 2; ++s) {
+        for (int k = 0; k < 15; ++k) v[s][k] = k == 3 || k == 5 ? 1 : (k == 6 ? 100 : 0);
+        v[s][14] = static_cast<int32_t>(sides[s].life);
+    }
     int64_t dealt = 0;
     for (int round = 0; round < 20; ++round) {
-        int64_t dmg[2];
+        int64_t dmg[2] = {0, 0};
+        u32 state[2];
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < 7; ++k)
+                if (v[s][7 + k] > 0 && --v[s][7 + k] == 0) v[s][k] = k == 3 || k == 5 ? 1 : (k == 6 ? 100 : 0);
         for (int s = 0; s < 2; ++s) {
-            const u32 state = Roll(10000) < 500 ? 1 : 0;
-            const u32 skill = Roll(10000);
-            const int64_t t = 100 * def[s] / (100 * lvl[s] + def[s]);
-            dmg[s] = state ? 0 : (100 + (skill & 7)) * atk[s] * (100 - t) / 10000;
+            const int32_t roll = static_cast<int32_t>(SLogicRand(10000));
+            const int32_t miss = 500 * v[s][6] / 100;
+            state[s] = roll < miss ? 1 : (roll < miss + sides[s].fatal ? 2 : 0);
         }
-        life[1] -= dmg[0];
-        life[0] -= dmg[1];
-        dealt += dmg[0] + dmg[1];
+        for (int s = 0; s < 2; ++s) {
+            const int64_t roll = SLogicRand(10000);
+            int64_t total = 0;
+            int fired = -1;
+            for (int pass = 0; pass < 2 && fired < 0; ++pass) {
+                const BareSide& o = sides[pass == 0 ? s : 1 - s];
+                for (int i = 0; i < 9 && fired < 0; ++i) {
+                    if (o.kind[i] != pass + 1) continue;
+                    int64_t w = o.weight[i] * (o.best[i] == sides[s].character ? 2 : 1) * v[pass == 0 ? s : 1 - s][5];
+                    const int64_t before = total;
+                    total += w;
+                    if (roll >= before && roll < total) fired = i;
+                }
+            }
+            if (fired >= 0)
+                for (int k = 0; k < 7; ++k) {
+                    if (sides[s].rounds[k] == -1) continue;
+                    v[s][k] += sides[s].var[k];
+                    v[s][7 + k] = sides[s].rounds[k];
+                }
+        }
+        for (int s = 0; s < 2; ++s) {
+            const int64_t D = sides[s].defence, L = sides[s].level;
+            const int64_t t = (100 - v[s][0]) * D / (100 * L + D);
+            int64_t d = (100 + v[s][1] + v[s][3] * v[s][2]) * sides[s].attack * (100 - t) / 10000;
+            d = d < 0 ? 0 : (d > 2147483647 ? 2147483647 : d);
+            dmg[s] = state[s] == 1 ? 0 : (state[s] == 2 ? 150 * d / 100 : d);
+        }
+        v[1][14] -= static_cast<int32_t>(dmg[0]);
+        v[0][14] -= static_cast<int32_t>(dmg[1]);
+        dealt += dmg[0] + dmg[1] + v[0][4] * sides[0].life / 100 + v[1][4] * sides[1].life / 100;
     }
-    return dealt + life[0] + life[1];
+    return dealt + v[0][14] + v[1][14];
 }
 
 }  // namespace
@@ -105,7 +140,21 @@ int main() {
             sink = sink + rec.round[0][19].damage;
         },
         reps, rounds);
-    const orvbench::STimes ceiling = orvbench::Rounds([&] { bare = bare + BareFight(); }, reps, rounds);
+    BareSide bareSides[2];
+    for (int s = 0; s < 2; ++s) {
+        BareSide& b = bareSides[s];
+        b.attack = 500;
+        b.defence = 400;
+        b.level = 30;
+        b.life = 100000000;
+        b.fatal = 300 + 10 * 50 / 100;
+        b.character = 0;
+        for (int i = 0; i < 9; ++i) b.weight[i] = 150, b.best[i] = i % 5, b.kind[i] = s + 1;
+        const int32_t var[7] = {5, 10, 2, 1, 5, 0, 0}, rnd[7] = {2, 2, 2, 2, 1, -1, -1};
+        std::memcpy(b.var, var, sizeof var);
+        std::memcpy(b.rounds, rnd, sizeof rnd);
+    }
+    const orvbench::STimes ceiling = orvbench::Rounds([&] { bare = bare + BareFight(bareSides); }, reps, rounds);
     std::printf("fight: median %.0f ns (spread %.0f), bare loop: median %.0f ns (spread %.0f)\n", ours.median,
                 ours.spread, ceiling.median, ceiling.spread);
     orvbench::PrintRatio("pet fight of 20 rounds", orvbench::Fmt("%.0f ns", ours.median),

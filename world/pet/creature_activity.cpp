@@ -197,6 +197,17 @@ void SCreatureActivity::InitFightVal(const SCrtFightCrtInfo* rec, const SCrtFigh
     const i32 over = std::max(0, Sub(Wrap(rec->explode), Wrap(rec->explodeDef)));
     out.fatal = Add(env.fatalBase, Div(Mul(env.fatalCfg, over), 100));
     std::memcpy(out.skills, rec->skills, sizeof out.skills);
+    while (out.skillCount < 9 && !SkillEnd(out.skills[out.skillCount])) {
+        const u32 id = out.skills[out.skillCount];
+        SCrtFightSkillRow& row = out.rows[out.skillCount++];
+        row.kind = !IsCate(env, id, kCateTrigger) ? 0 : IsCate(env, id, kCateAttack) ? 1 : IsCate(env, id, kCateDefence) ? 2 : 0;
+        row.bestCharacter = DamageCol(env, id, 3);
+        row.weight = DamageCol(env, id, 4);
+        for (i32 k = 0; k < 7; ++k) {
+            row.variable[k] = DamageCol(env, id, 5 + k);
+            row.round[k] = DamageCol(env, id, 12 + k);
+        }
+    }
 }
 
 void SCreatureActivity::InitDamageHelper(const SCrtFightFinalCrtInfo& side, SCrtDamageHelper& h) {
@@ -213,37 +224,39 @@ void SCreatureActivity::RandCrtFightState(const SCrtFightFinalCrtInfo& x, const 
 
 void SCreatureActivity::RandCrtFightSkill(const SCrtFightFinalCrtInfo& x, SCrtDamageHelper& hx,
                                           SCrtFightRoundData& r, const SCrtFightFinalCrtInfo& y,
-                                          const SCrtDamageHelper& hy, const SCrtFightEnv& env) {
+                                          const SCrtDamageHelper& hy, const SCrtFightEnv&) {
     const i64 roll = SLogicRand(10000);
     r.skill = 0;
     i64 total = 0;
-    u32 fired = 0;
-    // The acting side's attack skills, then the other side's defence skills, on one running total.
+    const SCrtFightSkillRow* fired = nullptr;
+    // The acting side's attack skills, then the other side's defence skills, on one running total; the best
+    // character is always compared with the acting side's.
     const struct {
         const SCrtFightFinalCrtInfo* owner;
         const SCrtDamageHelper* state;
-        i32 cate;
-    } passes[2] = {{&x, &hx, kCateAttack}, {&y, &hy, kCateDefence}};
+        u8 kind;
+    } passes[2] = {{&x, &hx, 1}, {&y, &hy, 2}};
     for (const auto& pass : passes) {
-        for (u32 i = 0; i < 9 && !fired; ++i) {
-            const u32 id = pass.owner->skills[i];
-            if (SkillEnd(id)) break;
-            if (!IsCate(env, id, kCateTrigger) || !IsCate(env, id, pass.cate)) continue;
-            i64 w = DamageCol(env, id, 4);
-            if (DamageCol(env, id, 3) == x.character) w *= 2;
+        for (u32 i = 0; i < pass.owner->skillCount && !fired; ++i) {
+            const SCrtFightSkillRow& row = pass.owner->rows[i];
+            if (row.kind != pass.kind) continue;
+            i64 w = row.weight;
+            if (row.bestCharacter == x.character) w *= 2;
             w *= pass.state->v[5];
             const i64 before = total;
             total += w;
-            if (roll >= before && roll < total) fired = id;
+            if (roll >= before && roll < total) {
+                fired = &row;
+                r.skill = pass.owner->skills[i];
+            }
         }
         if (fired) break;
     }
     if (!fired) return;
-    r.skill = fired;
     for (i32 k = 0; k < 7; ++k) {
-        const i32 d = DamageCol(env, fired, 12 + k);
+        const i32 d = fired->round[k];
         if (d == -1) continue;
-        hx.v[k] = Add(hx.v[k], DamageCol(env, fired, 5 + k));
+        hx.v[k] = Add(hx.v[k], fired->variable[k]);
         hx.v[7 + k] = d;
         if (d <= 0) hx.v[k] = Default(k), hx.v[7 + k] = 0;
     }

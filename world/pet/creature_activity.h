@@ -85,6 +85,16 @@ struct SCacheCrtFightInfo {
 };
 
 // The fight values of one side.
+// A trigger skill's damage-table row as a fight reads it, looked up once when the fight is set up; a skill
+// missing from the table reads -1 everywhere.
+struct SCrtFightSkillRow {
+    u8 kind;  // 1 attack, 2 defence (both also trigger skills), 0 neither
+    i32 bestCharacter;
+    i32 weight;
+    i32 variable[7];
+    i32 round[7];
+};
+
 struct SCrtFightFinalCrtInfo {
     u16 level;
     u8 character;
@@ -93,6 +103,8 @@ struct SCrtFightFinalCrtInfo {
     i32 life;
     i32 fatal;
     u32 skills[9];
+    u32 skillCount;  // the skills before the first empty or out-of-range id
+    SCrtFightSkillRow rows[9];
 };
 
 // The round state of one side: values 0..6, their remaining rounds 7..13, the remaining life 14.
