@@ -27,15 +27,13 @@ const STabConfigHelper* AwardTable() {
     return dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SCFG_NO_POS, SCCP_CreatureAward));
 }
 
-SCPlayer* Online(SCPlayer* p) { return p && p->GetWorldID() ? p : nullptr; }
-
 }  // namespace
 
 u32 SCenterCrtAtyMgr::Init() { return SPublishScriptGlobal(this, "SCenterCrtAtyMgr", "CCrtAtyMgr"); }
 
 void SCenterCrtAtyMgr::NotifyFight(const char* defenderName, const char* fightId, i32 rank) {
     SCenterPlayerMgr* mgr = SGetCenterPlayerMgr();
-    SCPlayer* p = mgr && defenderName ? Online(mgr->FindPlayerByName(defenderName)) : nullptr;
+    SCPlayer* p = mgr && defenderName ? mgr->FindPlayerByName(defenderName) : nullptr;
     if (!p) return;
     u8 buf[1024];
     const u32 len = SBuildWorldCall(buf, sizeof buf, "CreatureMgr:NotifyFight", p->GetPlayerId(), fightId ? fightId : "",
@@ -45,7 +43,7 @@ void SCenterCrtAtyMgr::NotifyFight(const char* defenderName, const char* fightId
 
 void SCenterCrtAtyMgr::RspToFighMap(u32 playerId) {
     SCenterPlayerMgr* mgr = SGetCenterPlayerMgr();
-    SCPlayer* p = mgr ? Online(mgr->FindPlayer(playerId)) : nullptr;
+    SCPlayer* p = mgr ? mgr->FindPlayer(playerId) : nullptr;
     SCenterMapMgr* maps = SGetCenterMapMgr();
     if (!p || !maps) return;
     const u32 id = maps->CreateInstance(kFightMap, 0, 0, nullptr, 0, nullptr, nullptr, 0);
