@@ -256,6 +256,7 @@ void SCreature::ApplyUnary(i32 attr, i32 value) {
             if (out) {
                 RefreshCompoundAttr();
                 if (p) p->GetCreatureList().RenewGuardStatus();
+                if (p) p->GetCreatureList().MarkRefDirtyFlag(1, 0);
                 OnlySetSpecialFlag(creature_special_fightrefresh, 1);
             }
             break;

@@ -330,6 +330,17 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
     ASSERT_NE(p, nullptr);
     Enrol(1, p);
     ASSERT_TRUE(ExchangeUntil([&] { return Rank(1, p) == 1; }));
+    OnWorld([&] {
+        // The pet that is out gains a level: its record is to be refreshed at the next tick, not forced.
+        SCreatureActivity& a = p->GetCreatureList().GetActivity();
+        SCreature* pet = p->GetCreatureList().GetCreatureByIdx(0);
+        ASSERT_NE(pet, nullptr);
+        ASSERT_NE(pet->GetUnaryAttr(creature_unary_state), creature_state_none);
+        EXPECT_EQ(a.GetRefreshFlag(), 0u);
+        pet->SetUnaryAttr(creature_unary_lv, 2);
+        EXPECT_EQ(a.GetRefreshFlag(), 1u);
+        EXPECT_EQ(a.GetForceFlag(), 0u);
+    });
     FlushClients();
     const size_t before = FightMsgs(0).size();
     OnWorld([&] {
