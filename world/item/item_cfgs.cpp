@@ -9,12 +9,12 @@ namespace {
 SItemAbradeCfgCreator s_Abrade;
 SObjTemplateCreator s_obj;
 SItemCfgCreator s_ItemCfg;
-SStandinTabCreator<SArmorsetCfgs> s_armorset("./settings/item/armorset.txt");
-SStandinTabCreator<SStoneMoneyCostSet> s_stonelvpay("./settings/item/stonelvpay.txt");
-SStandinTabCreator<SStoneRuleSet> s_stonerule("./settings/item/stonerule.txt");
+SArmorsetCfgCreator s_armorset("./settings/item/armorset.txt");
+SStoneMoneyCostSetCreator s_stonelvpay("./settings/item/stonelvpay.txt");
+SStoneRuleSetCreator s_stonerule("./settings/item/stonerule.txt");
 SRandomItemCreator s_random_item;
-SStandinTabCreator<STreasureCfg> s_TreasureCfg("./settings/item/treasurecfg.txt");
-SStandinTabCreator<STreasureAreaCfg> s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
+STreasureCfgCreator s_TreasureCfg("./settings/item/treasurecfg.txt");
+STreasureAreaCfgCreator s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
 SStandinTabCreator<SSmeltGoldCfg> s_SmeltGoldCfg("./settings/item/smeltgoldcfg.txt");
 
 const SCfgDecl kDecls[] = {

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "world/item/armorset_cfg.h"
 #include "world/item/buysell.h"
 #include "world/item/item_abrade.h"
 #include "world/item/droprule.h"
@@ -13,13 +14,9 @@
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
+#include "world/item/treasure_cfg.h"
 #include "world/item/objtemplate.h"
 
-ORV_STANDIN_TAB(SArmorsetCfgs)
-ORV_STANDIN_TAB(SStoneMoneyCostSet)
-ORV_STANDIN_TAB(SStoneRuleSet)
-ORV_STANDIN_TAB(STreasureCfg)
-ORV_STANDIN_TAB(STreasureAreaCfg)
 ORV_STANDIN_TAB(SSmeltGoldCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);

@@ -122,6 +122,8 @@ class SItemInlayEffectTabMgr final : public ICfgSubMgr {
 public:
     u32 RegSelf(SCfgNameMap& map) override { return m_tables.RegSelf(map, "inlayeffectcfg%d", 1); }
     SItemInlayEffectCfg* GetCfg(i32 t) const { return static_cast<SItemInlayEffectCfg*>(m_tables.Get(t)); }
+    // 1 when t is 1..9 and list t is registered.
+    bool IsValidInlayEffect(u32 t) const { return List(t) != nullptr; }
     // The rows of list t; 0 outside 1..9 or without the list.
     i32 GetInlayEffectNum(u32 t) const;
     // The effect rule id of row e of list t; 0 outside the rows.

@@ -9,6 +9,7 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_math.h"
+#include "world/item/center_itemmgr.h"
 #include "world/item/item.h"
 #include "world/item/objset.h"
 
@@ -83,8 +84,6 @@ private:
 class SWorldIBShopMgr : public IWorldLogicModule {
 };
 
-class SCenterItemMgr : public ICenterLogicModule {
-};
 
 class SCenterIBShop : public ICenterLogicModule {
 public:

@@ -107,6 +107,11 @@ void SPlayerItemList::Init(int ownerPoolIndex) {
     Clear();
     m_owner = ownerPoolIndex;
     m_iter = m_index.end();
+    m_basicEquip.Init();
+    m_armorset.Init();
+    m_reclaimSet.clear();
+    m_treasureOpMs = 0;
+    m_treasureCost = 0;
     m_stoneFeedCnt = 0;
     m_lockMask = m_lockState = lock_all;
     m_pwdFails = m_pwdRefused = m_pwdRefusedAt = 0;
@@ -566,31 +571,26 @@ SItem* SPlayerItemList::NextIter(i32 mask) {
 
 u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason, SItemAddFeedback* fb) {
     SItem* it = SGetItemByIndex(poolIndex);
-    const i32 oldBind = it ? it->IsBind() : 0;
-    if (it && reason != 0 && it->IsGainBind()) it->SetAttr(SISA_BIND, 1);
-    auto fail = [&]() -> u32 {
-        if (it) it->SetAttr(SISA_BIND, oldBind);
-        return 0;
-    };
+    SItemAddHelper bindOnGain(poolIndex, reason != 0 ? 1 : 0);
     if (fb) *fb = {poolIndex, 0};
-    if (!PlayerValid() || !it) return fail();
-    if (reason != 0 && !m_loaded) return fail();
-    if (static_cast<i32>(m_index.size()) >= kItemListMaxItems) return fail();
+    if (!PlayerValid() || !it) return 0;
+    if (reason != 0 && !m_loaded) return 0;
+    if (static_cast<i32>(m_index.size()) >= kItemListMaxItems) return 0;
     const SItemTemplateId tid = it->GetTemplateId();
     const i32 restrict = it->GetRestrictCount();
     if (reason != 0 && restrict >= 1 && static_cast<i64>(restrict) < static_cast<i64>(HeldOfTemplate(tid)) + it->GetItemCount())
-        return fail();
+        return 0;
     if (SNpc* avatar = Ops().avatar ? Ops().avatar(m_owner) : nullptr) StatisticGain(it, reason, avatar->GetMap());
 
     i32 at = poolIndex;
     if (posType != pos_equip) {
         const i32 room = CorePos2coreRoom(posType);
-        if (posType == pos_room_stone || room >= SIR_COUNT) return fail();
+        if (posType == pos_room_stone || room >= SIR_COUNT) return 0;
         SInventory& r = m_rooms[room];
         const i32 bag = posType == pos_room_itembox_extend ? BagCells(it, 4)
                         : posType == pos_room_store_extend ? BagCells(it, 5)
                                                            : 0;
-        if (!r.PlaceItem(x, y, poolIndex, m_owner)) return fail();
+        if (!r.PlaceItem(x, y, poolIndex, m_owner)) return 0;
         // A merge destroyed the added item: from here only the stack counts.
         at = r.FindItem(x, y);
         if (at < 0) return 0;
@@ -600,8 +600,8 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
         }
         if (bag > 0 && at == poolIndex) ModRoomSize(posType == pos_room_itembox_extend ? SIR_ITEMBOX : SIR_STORE, bag);
     } else {
-        if (x < 0 || x >= itempart_num || GetEquipment(x)) return fail();
-        if (reason != 0 && !EquipPosCheck(it, x)) return fail();
+        if (x < 0 || x >= itempart_num || GetEquipment(x)) return 0;
+        if (reason != 0 && !EquipPosCheck(it, x)) return 0;
         it->SetOwner(m_owner);
         m_equip[x] = poolIndex;
         it->Enable(1);
@@ -619,6 +619,7 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
     e->second = {at, posType, x, y};
     held->SyncItem(m_owner, static_cast<u8>(posType), static_cast<u16>(x), static_cast<u8>(y), static_cast<u8>(reason));
     if (reason != 0 && held->IsGainBind()) held->ChgAutoSyncAttr(SISA_BIND, 1);
+    bindOnGain.Commit();
     if (reason != 0) SetDirtyFlag();
     OnPlaceChanged(posType);
     return 1;

@@ -12,6 +12,7 @@
 #include "world/item/equip_monitor.h"
 #include "world/item/inventory.h"
 #include "world/item/item.h"
+#include "world/item/treasure_cfg.h"
 
 class IProcResult;
 struct SItemTransferDataV2;
@@ -103,6 +104,8 @@ enum SItemGainType : i32 {
     item_gain_type_compound = 10,
     item_gain_type_ibshopbuy = 11,
     item_gain_type_gm = 12,
+    item_gain_type_usersale = 14,
+    item_gain_type_treasure = 21,
     item_gain_type_count = 22,
 };
 
@@ -594,8 +597,55 @@ public:
     u32 DoItemRenew(u32 itemId, int kind);
     // The client's renewal request goes through the premium agent; nothing happens here.
     void ReqRenew(u32, int) {}
-    void OnGainTreasureItems(int, int) { ++m_paidOps; }
     u32 GetPaidOps() const { return m_paidOps; }
+
+    // ---- equipment reclaim (the owner's world runner) ----
+    // Empties the reclaim set and sends "OpRec".
+    void OnOpenEquipReclaim();
+    void ClearReclaimSet() { m_reclaimSet.clear(); }
+    // Appends the id unless the set holds it.
+    void AddtoReclaimSet(u32 itemId);
+    const std::vector<u32>& GetReclaimSet() const { return m_reclaimSet; }
+    // 0 when the item may be reclaimed; 1 not an item-box item or no valid player, 2 player below level 15,
+    // 3 not value equipment, 4 its level requirement more than 5 from the player's level.
+    i32 ChkCanReclaim(u32 itemId) const;
+    // item_reclaim_proportion_<colour> x the reward weight "item roll-back" of that level / 100; 0 for a
+    // colour outside 0..5.
+    i32 GetReclaimExpPerEquip(i32 colour, i32 level) const;
+    // Pieces reclaimed so far (task value 53) and the most there may be.
+    i32 GetCurEquipReclaimTimes() const;
+    static i32 GetReclaimTotalNum() { return 40; }
+    // Takes one of each reclaimable item of the set while the total stays within 40, gives the summed
+    // experience and sends "RecRes" with it. The set stays.
+    void GainReclaimRwd();
+
+    // ---- treasure exploring ----
+    // Draws the area's count of kind (0..2) into the result records and hands the cost to the premium agent;
+    // 1 when handed over. Checked first, nothing charged on a refusal: valid player, room in the treasure bag
+    // for every drawn item (and their restrict counts), level, balance, 500 ms since the last request (item
+    // message 7 otherwise), the feature switch (shared 6673) and its minimum level.
+    u32 ReqExploreTreasure(i32 area, i32 kind);
+    // 0 (and item message 7) within 500 ms of the last accepted request, else 1 and the time is kept.
+    u32 ChkTreasureOpTime();
+    // The premium agent's end: the n first results go to the treasure bag (gain type 21), "NtyTRwd" lists
+    // them, announced ones go to the center as the treasure announcement. What cannot be added after payment
+    // is logged with the player and its share of the cost.
+    void OnGainTreasureItems(int area, int n);
+    // "TreasureItem AddToRoom Failed:" (kind 1) or "Create TreasureItem Failed, got an invalid Index:" (kind
+    // 0) and the template to the running log.
+    void OnAddTreasureItemFailed(const SItemTemplateId& id, i32 kind) const;
+    // The area table's columns: sort flag, level window k (0 min, 1 max), count and cost of a kind, name; 0
+    // or "" for an area above 3 or a kind above 2.
+    i32 GetTreasureAreaIsSort(i32 area) const;
+    i32 GetTreasureAreaLvLimit(i32 area, i32 k) const;
+    i32 GetTreasureTimesCnt(i32 area, i32 kind) const;
+    i32 GetTreasureCost(i32 area, i32 kind) const;
+    const char* GetTreasureAreaNameByIdx(i32 area) const;
+    // The level bracket of the player's level: the first explore_treasure_lvrange<i> above it; 0 when a
+    // threshold of 0 or less comes first or none is above.
+    i32 GetTreasureLvRange() const;
+    const STreasureInfo* GetTreasureResults() const { return m_treasureInfo; }
+    static void SetTreasureClock(u64 (*clock)());
 
     // ---- equipment work (the owner's world runner). Checks return an item operation code (0 success) and
     // change nothing; an operation takes its money and materials together or neither. ----
@@ -677,12 +727,12 @@ public:
     void ProcessThrowItem(u32 itemId) { ++m_requests[3], Throw(itemId); }
     // Requests 12..15 reached so far (index first byte - 12), and treasure news.
     u32 GetRequestCount(i32 i) const { return i >= 0 && i < 4 ? m_requests[i] : 0; }
-    void ProcessTreasureMsg(const u8*, i32) { ++m_treasures; }
+    // The relayed treasure announcement to this player's client as 'x' (21 + 256 k bytes); dropped unless it
+    // holds 22 + 256 k bytes with k at most 50.
+    void ProcessTreasureMsg(const u8* msg, i32 len);
     // Item-module answers reached so far.
     u32 GetDBRetCount() const { return m_dbRets; }
     u32 GetTreasureCount() const { return m_treasures; }
-    // Shows the equipment reclaim window.
-    void OnOpenEquipReclaim() {}
 
 private:
     // The bound player is valid (its list is this one).
@@ -749,4 +799,8 @@ private:
     u32 m_savedWeaponLook = 0;
     SArmorsetMonitor m_armorset;
     SEquipBasicMonitor m_basicEquip;
+    std::vector<u32> m_reclaimSet;
+    STreasureInfo m_treasureInfo[STreasureCfg::kMaxDraw];
+    u64 m_treasureOpMs = 0;
+    i32 m_treasureCost = 0;
 };
