@@ -1,6 +1,7 @@
 // Stand-in for the player components of the items subsystem other than the item list, the NPC shop
 // (world/item/buysell.h), the trade (world/item/player_trade.h), the viewer (world/item/player_itemview.h) and
-// crafting (world/item/playercompound.h): stall and premium shop, each bound to its player and doing nothing yet.
+// crafting (world/item/playercompound.h), and the stall (world/item/player_sale.h): the premium shop, bound to its
+// player and doing nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -8,22 +9,9 @@
 #include "platform/logic_uuid.h"
 #include "world/item/buysell.h"
 #include "world/item/player_itemview.h"
+#include "world/item/player_sale.h"
 #include "world/item/player_trade.h"
 #include "world/item/playercompound.h"
-
-// The player's own stall.
-class SPlayerSale {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-    // Opens the player's own stall / views another's / closes the stall window.
-    void OpenSale(u32) {}
-    void OpenView(u32) {}
-    void CloseSale() {}
-
-private:
-    i32 m_owner = -1;
-};
 
 // The premium-currency shop.
 class SWPlayerIBShopAgent {

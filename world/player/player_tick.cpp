@@ -42,6 +42,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_prayer.Active();
     m_rides.Active();
     m_creatures.Active1FPS();
+    m_sale.Active();
     RefOnlineTime();
 }
 

@@ -1,0 +1,250 @@
+// The player stall on a real world core: two players, one selling and one viewing and buying.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/item_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
+#include "world/item/player_sale.h"
+#include "world/item/player_trade.h"
+#include "world/player/player.h"
+
+namespace {
+
+using namespace wptest;
+
+const SItemTemplateId kPotion{1, 1, 0, 0};  // stacks 10
+const SItemTemplateId kBlade{0, 16, 1, 0};
+
+u32 g_now = 50000;
+u32 Now() { return g_now; }
+
+ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
+
+class StallDb : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 512));
+        g_Items.blocks = 512;
+        SSetCfgSubMgrFactory(SubMgrs);
+        WorldPlayers::SetUp();
+        SPlayerSale::SetClock(Now);
+        g_now = 50000;
+        for (const char* n : {"'Seller'", "'Buyer'"}) ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = ") + n));
+        seller = Enter(91, "Seller", 0);
+        buyer = Enter(92, "Buyer", 1);
+        ASSERT_NE(seller, nullptr);
+        ASSERT_NE(buyer, nullptr);
+        OnWorld([&] {
+            for (SPlayer* p : {seller, buyer}) {
+                p->ChgFlags(0x4, 1);
+                p->GetPlayerSale().SetEnabled(1);
+                p->GetItemList().SetMoney(1000, 0, 0);
+            }
+        });
+        Forget();
+    }
+    void TearDown() override {
+        OnWorld([&] {
+            for (SPlayer* p : {seller, buyer})
+                if (p) p->GetPlayerSale().CloseSale(), p->ReqLogout();
+        });
+        PassUntil([&] { return Player(91) == nullptr && Player(92) == nullptr; });
+        SPlayerSale::SetClock(nullptr);
+        WorldPlayers::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}, {kBlade, 1, "Blade", 40, 1}}), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_sale_min_time=600\r\n"
+                                       "player_sale_min_price=50\r\nplayer_sale_maxcnt_item=3\r\n"));
+    }
+    void Forget() {
+        Pass();
+        for (int s = 0; s < 2; ++s) {
+            std::lock_guard<std::mutex> g(conns[s].mu);
+            conns[s].msgs.clear();
+        }
+    }
+    std::vector<std::string> Msgs(int slot, char b) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[slot].msgs)
+            if (!m.empty() && m[0] == b) out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> Calls(int slot, const std::string& name) {
+        std::vector<std::string> out;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.compare(0, name.size() + 1, name + "(") == 0) out.push_back(c);
+        return out;
+    }
+    // A stack of count potions in the seller's bag; its id.
+    u32 Potions(SPlayer* p, i32 count) {
+        const i32 idx = SItemMgr::CreateItem(kPotion, count, 0);
+        SItemAddFeedback fb;
+        EXPECT_EQ(p->GetItemList().Add(idx, 1, &fb), 1u);
+        return SGetItemByIndex(fb.index)->GetID();
+    }
+    SPlayer* seller = nullptr;
+    SPlayer* buyer = nullptr;
+};
+
+TEST_F(StallDb, TimeIsBoughtInWholeUnitsAndTheFeeIsPaidOnOpening) {
+    struct {
+        i64 asked, duration, fee;
+    } cases[] = {{1000, 1200, 100}, {0, 600, 50}, {600, 600, 50}, {601, 1200, 100}, {-5, 600, 50}};
+    OnWorld([&] {
+        for (const auto& c : cases) {
+            EXPECT_EQ(SPlayerSale::FixTime(c.asked), c.duration) << c.asked;
+            EXPECT_EQ(SPlayerSale::GetTotalCost(c.duration), c.fee) << c.asked;
+        }
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(1000);
+        EXPECT_EQ(s.GetState(), SPlayerSale::kSelling);
+        EXPECT_EQ(s.GetDuration(), 1200u);
+        EXPECT_EQ(seller->GetMoneyInBox(), 900u);
+        // More time at the same rate; then the paid time runs out.
+        s.ExtendTime(1);
+        EXPECT_EQ(s.GetDuration(), 1800u);
+        EXPECT_EQ(seller->GetMoneyInBox(), 850u);
+        g_now += 1800;
+        s.Active();
+        EXPECT_EQ(s.GetState(), SPlayerSale::kSelling);
+        g_now += 1;
+        s.Active();
+        EXPECT_EQ(s.GetState(), SPlayerSale::kIdle);
+        // A fee beyond the money, or a duration beyond 31 bits, opens nothing and charges nothing.
+        seller->GetItemList().SetMoney(40, 0, 0);
+        s.OpenSale(10);
+        EXPECT_EQ(s.GetState(), SPlayerSale::kIdle);
+        seller->GetItemList().SetMoney(1000000, 0, 0);
+        s.OpenSale(0x7FFFFFFF);
+        EXPECT_EQ(s.GetState(), SPlayerSale::kIdle);
+        EXPECT_EQ(seller->GetMoneyInBox(), 1000000u);
+        // With the switch clear nothing opens.
+        s.SetEnabled(0);
+        s.OpenSale(10);
+        EXPECT_EQ(s.GetState(), SPlayerSale::kIdle);
+    });
+    Pass();
+    EXPECT_EQ(Calls(0, "OpenUserSale"), (std::vector<std::string>{"OpenUserSale(1000)"}));
+    EXPECT_EQ(Calls(0, "SaleExtTime"), (std::vector<std::string>{"SaleExtTime(600)"}));
+}
+
+TEST_F(StallDb, ViewersSeeGoodsAddedAndRemovedAndTheNewestHistory) {
+    u32 potion = 0;
+    OnWorld([&] {
+        potion = Potions(seller, 5);
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        // 65 messages overwrite the oldest one; an attaching viewer gets the 63 newest.
+        for (int i = 1; i <= 65; ++i) s.Chat(("m" + std::to_string(i)).c_str());
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        EXPECT_EQ(buyer->GetPlayerSale().GetState(), SPlayerSale::kViewing);
+        EXPECT_EQ(s.GetViewers().size(), 2u);
+        // Price below 1 and unknown items are refused; the goods are locked while on sale.
+        EXPECT_EQ(s.AddGoods(potion, 0), 0u);
+        EXPECT_EQ(s.AddGoods(999999, 5), 0u);
+        EXPECT_EQ(s.AddGoods(potion, 7), 1u);
+        EXPECT_EQ(s.AddGoods(potion, 7), 0u);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->IsLocked(), 1u);
+        EXPECT_EQ(s.RmvGoods(potion), 1u);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->IsLocked(), 0u);
+    });
+    Pass();
+    const auto history = Calls(1, "SaleMsg");
+    ASSERT_EQ(history.size(), 63u);
+    EXPECT_EQ(history.front(), "SaleMsg('Seller','m3')");
+    EXPECT_EQ(history.back(), "SaleMsg('Seller','m65')");
+    const auto o = Msgs(1, 'o');
+    ASSERT_EQ(o.size(), 2u);
+    ASSERT_EQ(o[0].size(), 483u);
+    EXPECT_EQ(o[0][1], 0);
+    u32 id = 0;
+    i32 price = 0;
+    std::memcpy(&id, &o[0][2], 4);
+    std::memcpy(&price, &o[0][479], 4);
+    EXPECT_EQ(id, potion);
+    EXPECT_EQ(price, 7);
+    ASSERT_EQ(o[1].size(), 6u);
+    EXPECT_EQ(o[1][1], 1);
+}
+
+TEST_F(StallDb, BuyingPartOfAStackGivesACopyAndTheSellerThePriceLessTax) {
+    u32 potion = 0;
+    OnWorld([&] {
+        potion = Potions(seller, 5);
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(potion, 20), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        const u32 sellerMoney = seller->GetMoneyInBox();
+        buyer->GetPlayerSale().ReqBuyItem(potion, 3);
+        SItem* mine = buyer->GetItemList().FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->GetItemCount(), 3);
+        EXPECT_NE(mine->GetID(), potion);
+        EXPECT_NE(std::string(mine->GetUUID().Text()), seller->GetItemList().SearchID(potion)->GetUUID().Text());
+        EXPECT_EQ(mine->IsLocked(), 0u);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 2);
+        EXPECT_EQ(buyer->GetMoneyInBox(), 1000u - 60);
+        EXPECT_EQ(seller->GetMoneyInBox(), sellerMoney + 60 - static_cast<u32>(SPlayerTrade::CalcTradeTax(60)));
+        // The rest leaves the stall and joins the buyer's stack.
+        buyer->GetPlayerSale().ReqBuyItem(potion, 2);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion), nullptr);
+        EXPECT_EQ(buyer->GetItemList().CountItemInBox(1, 1, 0, 0), 5);
+        EXPECT_TRUE(s.GetGoods().empty());
+        EXPECT_EQ(buyer->GetMoneyInBox(), 1000u - 100);
+        // A whole item moves itself, unlocked.
+        SItemAddFeedback fb;
+        ASSERT_EQ(seller->GetItemList().Add(SItemMgr::CreateItem(kBlade, 1, 0), 1, &fb), 1u);
+        const u32 blade = SGetItemByIndex(fb.index)->GetID();
+        ASSERT_EQ(s.AddGoods(blade, 5), 1u);
+        buyer->GetPlayerSale().ReqBuyItem(blade, 1);
+        EXPECT_EQ(seller->GetItemList().SearchID(blade), nullptr);
+        ASSERT_NE(buyer->GetItemList().SearchID(blade), nullptr);
+        EXPECT_EQ(buyer->GetItemList().SearchID(blade)->IsLocked(), 0u);
+    });
+    Pass();
+    EXPECT_EQ(Calls(1, "SaleItemChg"), (std::vector<std::string>{"SaleItemChg(" + std::to_string(potion) + ",2)"}));
+    const auto o = Msgs(1, 'o');
+    ASSERT_FALSE(o.empty());
+    EXPECT_EQ(o.back().size(), 6u);
+    EXPECT_EQ(o.back()[1], 1);
+}
+
+TEST_F(StallDb, ABuyerWithAFullBagOrTooLittleMoneyPaysNothing) {
+    u32 potion = 0;
+    OnWorld([&] {
+        potion = Potions(seller, 5);
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(potion, 300), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        // 4 x 300 is more than the buyer's 1000.
+        buyer->GetPlayerSale().ReqBuyItem(potion, 4);
+        EXPECT_EQ(buyer->GetMoneyInBox(), 1000u);
+        for (int i = 0; i < 300; ++i)
+            if (!buyer->GetItemList().Add(SItemMgr::CreateItem(kBlade, 1, 0), 1, nullptr)) break;
+        buyer->GetPlayerSale().ReqBuyItem(potion, 1);
+        EXPECT_EQ(buyer->GetMoneyInBox(), 1000u);
+        EXPECT_EQ(SGetLastItemMsg(buyer->GetPoolIndex()), 2);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
+        // Closing the stall unlocks what was on sale and closes the viewer's view.
+        s.CloseSale();
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->IsLocked(), 0u);
+        EXPECT_EQ(buyer->GetPlayerSale().GetState(), SPlayerSale::kIdle);
+    });
+    Pass();
+    EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
+}
+
+}  // namespace
