@@ -256,22 +256,3 @@ void SPlayerItemList::OnGainTreasureItems(int area, int n) {
     for (i32 k = 0; k < linkCount; ++k) std::memcpy(msg + 22 + kLinkLen * k, links[k], kLinkLen - 1);
     SSendMsgToCenter(msg, static_cast<int>(size));
 }
-
-void SPlayerItemList::ProcessTreasureMsg(const u8* msg, i32 len) {
-    ++m_treasures;
-    if (!msg || len < 22) return;
-    const i32 k = msg[20];
-    if (k > STreasureCfg::kMaxDraw || len < 22 + kLinkLen * k || m_owner < 0) return;
-    static u8 out[21 + kLinkLen * STreasureCfg::kMaxDraw];
-    out[0] = 'x';
-    std::memcpy(out + 1, msg + 2, 17);
-    out[17] = 0;
-    out[18] = msg[19];
-    out[19] = static_cast<u8>(k);
-    out[20] = msg[21];
-    for (i32 i = 0; i < k; ++i) {
-        std::memcpy(out + 21 + kLinkLen * i, msg + 22 + kLinkLen * i, kLinkLen);
-        out[21 + kLinkLen * i + kLinkLen - 1] = 0;
-    }
-    SSendMsgToPlayer(m_owner, out, 21 + kLinkLen * k, 0);
-}
