@@ -111,9 +111,9 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(m_world->GetCfg(SWCP_COUNT), nullptr);
     // 104 positions, 5 level tables, 44 item tables, the two shop infos, the sample's shop 1 and compound shop 1, 5
     // enhancement tables, the spawns of maps 1 and 2,
-    // traps and areas, the revive points of maps 1 and 2, reward table 1, task reward item table 3 and the boar's
-    // drop tables (items 1, money 1).
-    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 1 + 1 + 5 + 2 + 2 + 2 + 1 + 1 + 2);
+    // traps and areas, the revive points of maps 1 and 2, reward table 1, task reward item table 3, the boar's
+    // drop tables (items 1, money 1) and inlay effect list 1.
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 1 + 1 + 5 + 2 + 2 + 2 + 1 + 1 + 2 + 1);
     EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 2);
 
     EXPECT_EQ(SGetPlayerCfg(), nullptr);  // nothing bound
