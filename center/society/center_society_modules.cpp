@@ -1,6 +1,9 @@
 #include "center/society/center_society_modules.h"
 
+#include "center/login/login_calls.h"
+#include "center/task/centerglobal_boss.h"
 #include "core/center_core.h"
+#include "core/time_task.h"
 #include "core/server_core.h"
 #include "logging/logic_loger.h"
 
@@ -21,6 +24,29 @@ SCenterGMCmd* SGetCenterGMCmd() { return SGetCenterModuleAs<SCenterGMCmd>(SCM_GM
 void SCenterGMCmd::SendLog(int category, const char* text, int level) {
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text ? text : "", category, level);
 }
+u32 SCenterGlobalTaskMgr::Init() {
+    if (!SPublishScriptGlobal(this, "SCenterGlobalTaskMgr", "CGTask")) return 0;
+    if (!SRegTimeTask(STTL_1000MS, [](void* self) { static_cast<SCenterGlobalTaskMgr*>(self)->Routine(); }, this))
+        return 0;
+    return SRegTimeTask(STTL_100MS, [](void* self) { static_cast<SCenterGlobalTaskMgr*>(self)->HiRoutine(); }, this)
+               ? 1
+               : 0;
+}
+
+void SCenterGlobalTaskMgr::Routine() { SGetGBoss()->ActiveCenter(); }
+
+void SCenterGlobalTaskMgr::HiRoutine() { SGetGBoss()->SwapRank(0); }
+
+void SCenterChatMgr::ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3,
+                                     const char* t4, i32 c, i32 d) {
+    m_lastBanner = stringRow;
+    SCenterCore* core = SGetCenterCoreOfCall();
+    const u32 worlds = core ? core->GetWorldCount() : 0;
+    for (u32 w = 1; w <= worlds; ++w)
+        SCallWorldByName(w, "ChatMgr:ShowBannerToAll", stringRow, a, b, t1 ? t1 : "", t2 ? t2 : "", t3 ? t3 : "",
+                         t4 ? t4 : "", c, d);
+}
+
 SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 

@@ -32,14 +32,27 @@ public:
 
 class SCenterGlobalTaskMgr : public ICenterLogicModule {
 public:
-    // Publishes the module as "CGTask".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterGlobalTaskMgr", "CGTask"); }
+    // Publishes the module as "CGTask" and registers Routine (every second) and HiRoutine (every 100 ms); 0
+    // when a step fails.
+    u32 Init() override;
+    // So far only the global boss's tick; the global task values and activity windows come with this module.
+    void Routine();
+    // Publishes a pending global boss ranking.
+    void HiRoutine();
 };
 
 class SCenterChatMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CChatMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterChatMgr", "CChatMgr"); }
+    // Sends "ChatMgr:ShowBannerToAll" with these nine values to every world; the string row is kept for the
+    // center's own checks (0 none).
+    void ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3, const char* t4,
+                         i32 c, i32 d);
+    u32 GetLastBanner() const { return m_lastBanner; }
+
+private:
+    u32 m_lastBanner = 0;
 };
 
 class SCenterTeamMgr : public ICenterLogicModule {

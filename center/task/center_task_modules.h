@@ -1,29 +1,16 @@
 // Tasks, activities and events: the center's logic modules of this subsystem, registered in the center's module
 // manager with their ids and script globals. So far each module only publishes itself; its messages and tables
 // come with the subsystem's own work (the quiz is center_answermgr.h, the
-// server-opening rank awards center_firstgiftmgr.h, the pet fight ladder center_crtactivity_mgr.h). Each runs on the center runner.
+// server-opening rank awards center_firstgiftmgr.h, the pet fight ladder center_crtactivity_mgr.h, duels
+// center_fightmgr.h, the verification interval center_verifymgr.h). Each runs on the center runner.
 #pragma once
 #include "center/task/center_answermgr.h"
 #include "center/task/center_crtactivity_mgr.h"
+#include "center/task/center_fightmgr.h"
 #include "center/task/center_firstgiftmgr.h"
+#include "center/task/center_verifymgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
-
-class SCenterFightMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CFightMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFightMgr", "CFightMgr"); }
-};
-
-class SCenterVerifyMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CVerifyMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterVerifyMgr", "CVerifyMgr"); }
-};
-
-// The center core's module; null when the core does not carry this class in its slot.
-SCenterFightMgr* SGetCenterFightMgr();
-SCenterVerifyMgr* SGetCenterVerifyMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
 // chains this into the module factory of the center core.

@@ -37,6 +37,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_stat.Active();
     m_fatigue.Active();
     m_comInvite.OnTime();
+    m_fight.Active();
     m_title.Active();
     m_antienthral.Active();
     m_prayer.Active();

@@ -247,9 +247,10 @@ public:
     void SyncActivityEnter(i32 a) const;
     i32 GetExtraPickTaskLimit() const;
     void ModPickTaskLimit(i32 delta);
-    // No global boss runs on this server yet: both read 0.
-    i32 GetGBossDmg() const { return 0; }
-    i32 GetGBossRank() const { return 0; }
+    // The run-time damage and rank of the player's global boss participant (center slot 4); 0 and -1 for an
+    // index outside the list, 0 without a player.
+    i32 GetGBossDmg() const;
+    i32 GetGBossRank() const;
     u32 IsSeriesAbandAll(u32 series) const;
 
     // Messages of the family sent to the owner.

@@ -27,7 +27,7 @@ SAnswerQuestCreator s_answerquestion("./settings/task/answerquestion.txt");
 SAnswerCommonCreator s_AnswerCommonCfg("./settings/task/questioncfg.ini");
 SVCardCreator s_VCard("./settings/ib/vcard.txt");
 SQuestionRewardCreator s_questionreward("./settings/task/questionreward.txt");
-SStandinTabCreator<SGBossCfg> s_GBoss("./settings/task/gboss.txt");
+SGBossCfgCreator s_GBoss("./settings/task/gboss.txt");
 SSvrOpenTaskCreator s_SvrOpenTask("./settings/task/svropentask.txt");
 SFestivalTaskCreator s_FestivalTask("./settings/task/festivaltask.txt");
 

@@ -22,8 +22,10 @@ namespace {
 constexpr u8 kFamily = 18;
 constexpr u8 kTaskFamily = 0x7D;
 
-void RefreshBillboard(void*) {
-    // The world boss's published ranking is copied here once it runs on this server.
+void RefreshBillboard(void* self) {
+    SGBoss* boss = SGetGBoss();
+    auto* mgr = static_cast<STaskMgr*>(self);
+    if (boss && boss->IsProcess()) boss->RrefreshBillboard(&mgr->GetGBossCopy(), mgr->GetGBossVersion());
 }
 
 const STaskCfgSet* Tasks() { return SGetTaskCfgSet(); }
@@ -38,6 +40,8 @@ i32 Cell(u32 id, i32 col) {
 
 u32 STaskMgr::Init() {
     if (!SPublishScriptGlobal(this, "STaskMgr", "TaskMgr")) return 0;
+    m_gbossCopy = SGBossRankBillboard{};
+    m_gbossVersion = 0;
     if (!SRegTimeTask(STTL_1000MS, RefreshBillboard, this)) return 0;
     return ReloadScripts();
 }

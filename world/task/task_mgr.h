@@ -1,6 +1,7 @@
 // The world's task module "TaskMgr": loads the task scripts, answers which task state an NPC shows (client
 // family 18), and offers the scripts the task queries. Runs on its world core's runner.
 #pragma once
+#include "center/task/centerglobal_boss.h"
 #include "core/logic_module.h"
 #include "world/item/item.h"
 
@@ -54,8 +55,15 @@ public:
     // The state byte of a QueryNpcDlgState answer: bits 0..2 for three non-zero results; 0 for another count.
     static u8 NpcStateBits(i32 results, const i32* values);
 
+    // The world's copy of the global boss ranking and the rank version it was taken at; refreshed once a second
+    // while the event runs.
+    SGBossRankBillboard& GetGBossCopy() { return m_gbossCopy; }
+    i32& GetGBossVersion() { return m_gbossVersion; }
+
 private:
     SItem m_scratch;
+    SGBossRankBillboard m_gbossCopy{};
+    i32 m_gbossVersion = 0;
 };
 
 STaskMgr* SGetTaskMgr();

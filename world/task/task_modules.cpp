@@ -7,12 +7,35 @@
 #include "core/server_core.h"
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
+#include "world/player/player.h"
+#include "world/player/playerset.h"
 
 SWorldGlobalTaskAgentMgr* SGetWorldGlobalTaskMgr() { return SGetWorldModuleAs<SWorldGlobalTaskAgentMgr>(SWM_GLOBALTASKAGENT); }
 STaskMgr* SGetTaskMgr() { return SGetWorldModuleAs<STaskMgr>(SWM_TASK); }
 SWorldSignupMgr* SGetWorldSignupMgr() { return SGetWorldModuleAs<SWorldSignupMgr>(SWM_SIGNUP); }
 SSignupMgr* SGetSignupMgr() { return SGetWorldModuleAs<SSignupMgr>(SWM_SIGNUPMGR); }
 SFightMgr* SGetFightMgr() { return SGetWorldModuleAs<SFightMgr>(SWM_FIGHT); }
+
+namespace {
+
+SPlayer* Find(u32 playerId) {
+    SPlayerSet* set = SGetPlayerSet();
+    return set ? set->FindPlayer(playerId) : nullptr;
+}
+
+}  // namespace
+
+void SWorldSignupMgr::RspSig(u32 playerId, u32 activityId) {
+    if (SPlayer* p = Find(playerId)) p->GetSignuper().OnRspSig(activityId);
+}
+
+void SWorldSignupMgr::RspQuit(u32 playerId, u32 ok, i32 reason) {
+    if (SPlayer* p = Find(playerId)) p->GetSignuper().OnRspQuit(ok, reason);
+}
+
+void SFightMgr::ProcClearState(u32 playerId, u32 requesterId) {
+    if (SPlayer* p = Find(playerId)) p->GetFight().ClearBy(requesterId);
+}
 
 IWorldLogicModule* SMakeWorldTaskWorldModule(u32 slot) {
     switch (slot) {
