@@ -67,6 +67,12 @@ public:
     // Publishes a pending ranking; unforced it gives up when a reader holds the lock.
     void SwapRank(u32 force);
 
+    // Sets the pool and its upper limit (tests and benchmarks).
+    void SetLifeForTest(i32 life) {
+        m_curLife.store(static_cast<u32>(life));
+        m_lifeUpLimit = life;
+    }
+
     // ---- world runners ----
     // The attacker's related player deals -delta (a heal when positive); 1 when this call killed the boss.
     u32 ModLife(SNpc* attacker, i32 delta);
