@@ -220,11 +220,13 @@ u32 SGBoss::ModLifeOf(i32 index, i32 delta) {
     if (index < 0 || index >= kGBossMaxParticipants) return 0;
     m_parts[index].damage.fetch_add(0u - static_cast<u32>(delta));
     const u32 before = m_curLife.fetch_add(static_cast<u32>(delta));
-    if (Signed(before) > 0 && Signed(before + static_cast<u32>(delta)) <= 0) {
+    const i32 after = Signed(before + static_cast<u32>(delta));
+    if (Signed(before) > 0 && after <= 0) {
         m_curLife.store(0);
         m_killer.store(index);
         return 1;
     }
+    if (after >= 0) return 0;
     // A hit past the kill leaves the pool below 0 for a moment; raise it back without losing a later change.
     u32 cur = m_curLife.load();
     while (Signed(cur) < 0 && !m_curLife.compare_exchange_weak(cur, 0u)) {

@@ -122,10 +122,11 @@ private:
     std::atomic<i32> m_count{0};
     std::atomic<i32> m_state{Idle};
     std::atomic<u32> m_stateTime{0};
-    std::atomic<u32> m_curLife{0};  // read as i32; adds wrap in unsigned
+    // Every hit of every world adds here: a cache line of its own keeps the other fields' readers off it.
+    alignas(64) std::atomic<u32> m_curLife{0};  // read as i32; adds wrap in unsigned
+    alignas(64) std::atomic<i32> m_killer{-1};
     i32 m_lifeUpLimit = 0;
     std::atomic<u32> m_published{0};
-    std::atomic<i32> m_killer{-1};
     std::atomic<i32> m_rankVersion{0};
     u32 m_swapPending = 0;
     SWRLock m_lock;
