@@ -1,12 +1,12 @@
 // The task and activity tables of the configuration lists: their registration names and the calling core's
 // accessors. The task tables, time-window series, special task tables and reward item tables are real
-// (task_cfg.h, task_time.h, special_task_cfg.h, taskrwd_cfg.h, centerglobal_boss.h); the activity tables not built yet stand in as
+// (task_cfg.h, task_time.h, special_task_cfg.h, taskrwd_cfg.h, gboss_cfg.h); the activity tables not built yet stand in as
 // plain readers on their files (core/cfg_standin.h) behind their real class names.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "world/task/answer_cfg.h"
-#include "world/task/centerglobal_boss.h"
+#include "world/task/gboss_cfg.h"
 #include "world/task/firstgift_cfg.h"
 #include "world/task/signup_cfg.h"
 #include "world/task/special_task_cfg.h"

@@ -40,9 +40,9 @@ protected:
         };
         ASSERT_EQ(system("mkdir -p scripts/task"), 0);
         ASSERT_TRUE(orvtest::WriteFile("scripts/task/preload_s.lua",
-                                       "TaskEnv = TaskEnv or {}\nfunction TaskEnv:Refresh() end\nentered = ''\n"
+                                       "TaskEnv = TaskEnv or {}\nfunction TaskEnv:Refresh() end\nbossEntered = ''\n"
                                        "TaskEnv[2018] = {}\nTaskEnv[2018].PlyEnter = function(self, m, i, p)\n"
-                                       "  entered = entered .. Me:GetID() .. ':' .. m .. ':' .. i .. ':' .. p .. ';'\n"
+                                       "  bossEntered = bossEntered .. Me:GetID() .. ':' .. m .. ':' .. i .. ':' .. p .. ';'\n"
                                        "end\n"));
         std::string cfg = "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n[SPlayerGBoss]\r\n";
         for (int b = 0; b < 6; ++b) cfg += "gboss_life_p_" + std::to_string(b) + "=" + std::to_string(10 * (b + 1)) + "\r\n";
@@ -109,7 +109,7 @@ protected:
         std::string all;
         auto read = [&] {
             lua_State* L = SGetScriptEnv()->GetState();
-            lua_getglobal(L, "entered");
+            lua_getglobal(L, "bossEntered");
             if (const char* s = lua_tostring(L, -1)) all += s;
             lua_pop(L, 1);
         };
