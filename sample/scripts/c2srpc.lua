@@ -48,3 +48,14 @@ function C2SGate.CFOpen(player) player:GetCreatureList():GetActivity():ReqOpen()
 function C2SGate.CFRankPage(player, first) player:GetCreatureList():GetActivity():ReqSearchRank(first) end
 function C2SGate.CFChallenge(player, rank) player:GetCreatureList():GetActivity():ReqChallenge(rank) end
 function C2SGate.CFLook(player, fight) player:GetCreatureList():GetActivity():ReqLookResult(fight) end
+
+-- The instance choice window: only the window the server opened takes a selection.
+function C2SGate.InsSel(player, slot) player:GetInstanceChoicer():ReqSelInstance(slot) end
+function C2SGate.InsSelLv(player, level) player:GetInstanceChoicer():ReqSelLv(level) end
+function C2SGate.InsSelMode(player, mode) player:GetInstanceChoicer():ReqSelMode(mode) end
+function C2SGate.InsCanEnter(player) player:GetInstanceChoicer():ReqCanEnter() end
+function C2SGate.InsEnter(player) player:GetInstanceChoicer():ReqEnter() end
+function C2SGate.InsClose(player) player:GetInstanceChoicer():ReqClose() end
+-- The gift rounds at an instance's end.
+function C2SGate.InsGenGift(player) player:GetInstanceAgent():ReqGenGift() end
+function C2SGate.InsAcptGift(player, accept) player:GetInstanceAgent():ReqAcptGift(accept) end

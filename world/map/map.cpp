@@ -111,8 +111,9 @@ u32 SMap::CanRide() const {
 }
 
 u32 SMap::GetParentTemplateId() const {
+    // A table without the column reads -1: no parent either.
     const i32 parent = Col(m_template, SMTC_PARENT_ID);
-    return parent != 0 ? static_cast<u32>(parent) : m_template;
+    return parent > 0 ? static_cast<u32>(parent) : m_template;
 }
 
 u32 SMap::IsSameDescent(u32 id) const {
@@ -1016,8 +1017,22 @@ u32 SMap::NpcTemplateOf(i32 npc, u32& templateId) const {
 
 void SMap::OnMapOpen() {
     CallMapEvent("OnMapOpen", nullptr, nullptr, nullptr);
+    InitDirector();
     m_spawner.Active();
+    DirectorEvent("OnMapOpen");
+    DirectorEvent("OnSpawnComplete");
     Arrange();
+}
+
+void SMap::DirectorEvent(const char* event) {
+    SNpc* director = GetDirector();
+    const SMapNpcOps* npcs = SGetMapNpcOps();
+    if (!director || !npcs || !npcs->aiType) return;
+    const u32 type = npcs->aiType(director);
+    IScriptEnv* env = SGetScriptEnv();
+    if (type == 0 || !env) return;
+    SScriptCallHelper call(env, SSDataPath("NpcAi", event), 0);
+    if (call.IsReady() && env->PushVal(type) && env->PushVal(SSCRIPTOBJARG{director, "SNpc"})) call.DoCall();
 }
 
 void SMap::Arrange() {
@@ -1040,6 +1055,16 @@ void SMap::PlayerEnterSync(SPlayer* player) {
 }
 
 void SMap::ResetPresentation() {
+    // A fresh map's director and games too.
+    UnitDirector();
+    m_gameState = 0;
+    m_gameBegin = m_gameEnd = m_bossBirth = 0;
+    std::memset(m_bossName, 0, sizeof m_bossName);
+    std::memset(m_giftSeed, 0, sizeof m_giftSeed);
+    std::memset(m_giftColor, 0, sizeof m_giftColor);
+    m_battleFormat = -1;
+    m_battleType = 0;
+    m_battlers.clear();
     m_timers.clear();
     m_timerIdCounter = 0;
     m_movieStoppers = 0;

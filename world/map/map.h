@@ -114,6 +114,22 @@ struct SMapPlayerOps {
     u32 (*enterFacts)(SPlayer* player, struct SMapEnterFacts& out) = nullptr;
     u32 (*hasStatus)(SPlayer* player, i32 statusTemplate) = nullptr;
     void (*centerInstanceId)(u32 playerId, u32 mapId, u32 instanceId) = nullptr;
+    // Optional, for games and battles: the player's instance agent starts / ends a game; its highest hit,
+    // total score and kill count; the player's battle score of a type and its change (delta, type, reason,
+    // format); a battle log row's role UUID and the center-written word 9 of its shared block; its level.
+    void (*instGameStart)(SPlayer* player) = nullptr;
+    void (*instGameEnd)(SPlayer* player, u32 won) = nullptr;
+    i32 (*instHighestHit)(SPlayer* player) = nullptr;
+    i32 (*instTotalScore)(SPlayer* player) = nullptr;
+    i32 (*instKillCount)(SPlayer* player) = nullptr;
+    i32 (*battleScore)(SPlayer* player, i32 type) = nullptr;
+    void (*battleChg)(SPlayer* player, i32 delta, i32 type, i32 reason, i32 format) = nullptr;
+    const char* (*roleUUID)(SPlayer* player) = nullptr;
+    i32 (*centerWord9)(SPlayer* player) = nullptr;
+    i32 (*level)(SPlayer* player) = nullptr;
+    // The stakes of a battle between camp sums a >= b (SCalcBattleScore); a global system message by id.
+    i32 (*calcBattleScore)(i32 format, i32 a, i32 b, u32 higherWins) = nullptr;
+    void (*globalMsg)(u32 msgId, const char* text) = nullptr;
 };
 
 // What the entry checks of instance maps read of a player.
@@ -184,6 +200,18 @@ struct SMapNpcOps {
     // Optional: the actor's move collide filter and collision check flags (0 without).
     u32 (*moveFilter)(SNpc* npc) = nullptr;
     u32 (*collideFlags)(SNpc* npc) = nullptr;
+    // Optional, for the director and games: a new invisible actor of that template on the map at (1, 1, 1)
+    // (null when it cannot be made); the actor kills itself / dies at once; adds a status at a level to
+    // itself; resets its AI type.
+    SNpc* (*createDirector)(u32 templateId, i32 mapIdx) = nullptr;
+    void (*killSelf)(SNpc* npc) = nullptr;
+    void (*forceImeDead)(SNpc* npc) = nullptr;
+    void (*statusAtLv)(SNpc* npc, u32 status, i32 level) = nullptr;
+    void (*chgAIType)(SNpc* npc, u32 type) = nullptr;
+    // A random colour for the item template a text names; -1 when it names no valid template.
+    i32 (*itemRandColor)(const char* itemText) = nullptr;
+    // SNpc::IsGamerType (without it avatars and creatures count as gamers).
+    u32 (*isGamer)(SNpc* npc) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -234,6 +262,9 @@ struct SMapMissleOps {
     i32 (*reviveFrame)(u32 templateId) = nullptr;
     u32 (*spawn)(u32 templateId, i32 map, const SLogicVector& pos, u32 keyLow, i32 angle, i32 pitch, i32 roll,
                  i32 spawnIndex) = nullptr;
+    // Optional: the missile's launcher (actor pool index, -1 none); it collides and dies at once.
+    i32 (*launcherOf)(i32 missle) = nullptr;
+    void (*forceCollideDead)(i32 missle) = nullptr;
 };
 void SSetMapMissleOps(const SMapMissleOps& ops);
 const SMapMissleOps* SGetMapMissleOps();
@@ -343,8 +374,78 @@ public:
     // Adds to the bytes sent to the clients of players on this map.
     void AddSentBytes(u32 n) { m_sentBytes += n; }
     u64 GetSentBytes() const { return m_sentBytes; }
-    // The map's director, or null.
-    SNpc* GetDirector() const { return nullptr; }
+    // ---- director, games and battles ----
+    // The director actor of the template (map_instance_director_npc_id), made once at opening; logged when
+    // it cannot be made. UnitDirector forgets it.
+    void InitDirector();
+    void UnitDirector() { m_director = -1, m_directorId = 0; }
+    // The director's AI hears a map event (NpcAi.<event>(AI type, director)).
+    void DirectorEvent(const char* event);
+    // The live director, or null.
+    SNpc* GetDirector() const;
+    void ChgDirectorAI(u32 type);
+    // A game of a scored game instance begins once (state 0 -> 1) / ends: gift colours, every player's end,
+    // the map's end statistics, the remaining monsters killed, state 2.
+    void BeginGame();
+    void EndGame();
+    // Both gift seeds and the 24 colours from the map's reward table; nothing without rows.
+    void GenGift();
+    // The drawn colour of a place (0 outside side 0..1, place 0..11); the seed of a side.
+    i32 GetGiftColor(i32 side, i32 place) const;
+    i32 GetGiftSeed(i32 side) const { return side == 0 || side == 1 ? m_giftSeed[side] : 0; }
+    // Every live monster (no player-like actor, scene object, dialoguer or the director) dies without drops.
+    void GameEndKill();
+    void BeginActivity();
+    void EndActivity();
+    i32 IsPlayerReadyGame() const;
+    i32 CalcPlayerAvgLv() const;
+    void OnBossDead(SNpc* boss);
+    u32 GetBossBirthTime() const { return m_bossBirth; }
+    const char* GetBossName() const { return m_bossName; }
+    u32 GetGameBeginTime() const { return m_gameBegin; }
+    u32 GetGameEndTime() const { return m_gameEnd; }
+    // map_instance_rwd_lv_<level> of the parent template for a game instance of level 0..2, else 0.
+    i32 GetRwdMethordId() const;
+    // A scored game instance with flag 0x100.
+    u32 CanReplay() const { return IsGamingInstance() && (m_flags & 0x100) ? 1 : 0; }
+
+    // A battler of a two-camp battle, by the avatar's name.
+    struct SBattlerData {
+        i32 prof = 0;
+        i32 kills = 0;
+        i32 score = 0;
+        i32 camp = 2;
+    };
+    void FormatForBattle(i32 format, i32 type) { m_battleFormat = format, m_battleType = type; }
+    void FormatForLeague() {}
+    i32 GetBattleFormat() const { return m_battleFormat; }
+    i32 GetBattleType() const { return m_battleType; }
+    u32 HasBattleData() const { return m_battleFormat != -1 ? 1 : 0; }
+    const std::map<std::string, SBattlerData>& GetBattlers() const { return m_battlers; }
+    // The battle begins: battlers and their camps, the stakes in data slots 0 and 1, the begin and attendance
+    // logs. Formats 2 and 3 only set the state.
+    void BeginBattle();
+    // The battle ends with result 2 (draw), 1 (camp 1 won) or another value (camp 2 won): "BtRes", score
+    // changes, statuses, the result and end logs.
+    void EndBattle(i32 result);
+    // The player's battler record takes its instance kill count.
+    void RefreshPlayerBattle(i32 playerIndex);
+
+    // ---- map-wide operations ----
+    // The first live actor of the template (and spawn group when given) in zone order, or null.
+    SNpc* FindNpcByTemplateId(u32 templateId, const char* group) const;
+    // The first actor whose spawn id + 1 is id, or null.
+    SNpc* FindNpcBySpawnId(u32 id) const;
+    // The first player avatar within radius of revive row `row`, or null.
+    SNpc* FindNpcByPos(i32 row, i32 radius) const;
+    // The first percent of the group's actors kill themselves.
+    void DecSpawnByP(const char* group, i32 percent);
+    // Dead actors of that type (any type above 4) other than the director die at once.
+    void ClearDeadNpc(i32 type);
+    // Row 1..count of the map's revive table; 0 for a missing row or a negative x or y, else whether z >= 0.
+    i32 GetRevivePos(i32 row, SLogicVector& out) const;
+    // Every player goes to the revive row's position.
+    void TransAllPlayerTo(i32 row);
     // One member of team `team` arrived (delta 1) or left (-1); the entry goes when its count falls below 1.
     void OnLocalTeamMembChg(u32 team, i32 delta);
     // The player asks to leave: refused on a map with flag 0x10 or when MapEvent.OnPlayerReqLeave answers 0;
@@ -674,6 +775,15 @@ private:
     u32 m_flagIdCounter = 0;
     SMapTraper m_traper;
     i32 m_iterPlayerZone = -1, m_iterNpcZone = -1;
+    i32 m_director = -1;
+    u32 m_directorId = 0;
+    u32 m_gameBegin = 0, m_gameEnd = 0;
+    u32 m_bossBirth = 0;
+    char m_bossName[32] = {};
+    i32 m_giftSeed[2] = {};
+    i32 m_giftColor[2][12] = {};
+    i32 m_battleFormat = -1, m_battleType = 0;
+    std::map<std::string, SBattlerData> m_battlers;
 };
 
 // Revive point row (1-based) of the map template's revive table as a position (the template, instance 0); 0

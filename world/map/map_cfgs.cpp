@@ -1,16 +1,17 @@
 #include "world/map/map_cfgs.h"
 
+#include "core/cfg_standin.h"
+
 
 namespace {
 
-SStandinTabCreator<SInstanceChoice> s_InstanceChoice("./settings/map/instancechoice.txt");
 SInsRankCfgCreator s_instrankrwd;
 
 const SCfgDecl kDecls[] = {
     {"MapArrange", &SMapArrange::m_Creator, 1},
     {"MapTemplate", &SMapTemplateSet::m_Creator, 1},
     {"PathSet", &SMapPathSet::m_Creator, 1},
-    {"InstanceChoice", &s_InstanceChoice, 1},
+    {"InstanceChoice", &SInstanceChoice::m_Creator, 1},
     {"instrankrwd", &s_instrankrwd, 1},
 };
 

@@ -1,16 +1,13 @@
 // The map subsystem's tables in the configuration lists: the arrangement, the templates, the path sets, the
 // instance choice and the rank rewards, the per-map families of spawn, trap, revive and area tables and the
-// instance reward tables; their registration, sub-managers and accessors. The instance choice is still a
-// plain reader on its file (core/cfg_standin.h) until its issue builds it.
+// instance reward tables; their registration, sub-managers and accessors.
 #pragma once
 #include "core/cfg_list.h"
-#include "core/cfg_standin.h"
 #include "world/map/inst_rwd_cfg.h"
+#include "world/map/instance_choice.h"
 #include "world/map/map_pos_cfgs.h"
 #include "world/map/map_spawn_cfg.h"
 #include "world/map/map_template.h"
-
-ORV_STANDIN_TAB(SInstanceChoice)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

@@ -457,8 +457,9 @@ i32 SMapSet::GetRecommendLv(u32 mapId, i32 level) const {
     return LevelCol(mapId, level, SMTC_INSTANCE_RECOMMEND_0, 0);
 }
 u32 SMapSet::TransInstanceMapId(u32 mapId, i32 level) const {
+    // A table without the column reads -1: no other map either.
     const i32 to = LevelCol(mapId, level, SMTC_INSTANCE_TRANS_ID_0, 0);
-    return to != 0 ? static_cast<u32>(to) : mapId;
+    return to > 0 ? static_cast<u32>(to) : mapId;
 }
 i32 SMapSet::GetMapTaskRandomId(u32 mapId) const {
     SMapTemplateQueryer row(mapId);
@@ -467,11 +468,30 @@ i32 SMapSet::GetMapTaskRandomId(u32 mapId) const {
 u32 SMapSet::GetInstParentTemplateId(u32 mapId) const {
     SMapTemplateQueryer row(mapId);
     const i32 parent = row.IsValid() ? row.GetInt(SMTC_PARENT_ID) : 0;
-    return parent != 0 ? static_cast<u32>(parent) : mapId;
+    return parent > 0 ? static_cast<u32>(parent) : mapId;
 }
 i32 SMapSet::GetInstExtraGiftCost(u32 mapId, i32 level) const {
     if (level > 2) return 0;
     return LevelCol(GetInstParentTemplateId(mapId), level, SMTC_INSTANCE_RWD_COIN_LV_0, 0);
+}
+
+u32 SMapSet::GetInstGroupId(u32 mapId) const {
+    const SInstanceChoice* t = SGetInstanceChoice();
+    u32 choice = 0, slot = 0;
+    return t && t->GetChoice(mapId, choice, slot) ? choice : 0;
+}
+
+u32 SMapSet::GetInstSelId(u32 mapId) const {
+    const SInstanceChoice* t = SGetInstanceChoice();
+    u32 choice = 0, slot = 0;
+    return t && t->GetChoice(mapId, choice, slot) ? slot : 0;
+}
+
+u32 SMapSet::IsInstanceGroupMapSubLvEnabled(u32 choice, i32 slot, i32 level) const {
+    const SInstanceChoice* t = SGetInstanceChoice();
+    if (!t || level < 0 || level > 31 || !t->HasGroup(choice)) return 0;
+    const i32 mask = t->GetSlotInt(choice, slot, SICC_MAP_LVMASK);
+    return (static_cast<u32>(mask) >> level) & 1;
 }
 
 u32 SMapPosStr2WorldPos(const char* text, SWorldPos& pos) {

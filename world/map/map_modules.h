@@ -118,6 +118,11 @@ public:
     i32 GetMapTaskRandomId(u32 mapId) const;
     u32 GetInstParentTemplateId(u32 mapId) const;
     i32 GetInstExtraGiftCost(u32 mapId, i32 level) const;
+    // The instance choice row and slot the map belongs to; 0 when none.
+    u32 GetInstGroupId(u32 mapId) const;
+    u32 GetInstSelId(u32 mapId) const;
+    // Bit level of the slot's level mask in the choice row; 0 for a negative level or a missing row.
+    u32 IsInstanceGroupMapSubLvEnabled(u32 choice, i32 slot, i32 level) const;
 
     // Lends the scratch list, emptied.
     std::vector<i32>& ReuseVecHelper() {

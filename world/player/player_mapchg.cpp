@@ -11,6 +11,9 @@
 #include "logging/logic_loger.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
+#include "world/item/item.h"
+#include "world/item/item_modules.h"
+#include "world/item/itemtemplate.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"
 #include "world/map/map_pool.h"
@@ -18,6 +21,7 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
+#include "world/player/player_battleman.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_trans.h"
 #include "world/society/society_modules.h"
@@ -107,10 +111,24 @@ const bool g_mapOpsSet = [] {
     ops.trapTo = [](SPlayer* p, u32 map, u32 revive, u32 movie, i32 teamWait) {
         p->TrapTo(map, revive, movie, teamWait, 0);
     };
-    ops.openInstChoice = [](SPlayer* p, u32 choice) {
-        p->GetInstanceChoicer().ReqOpen(choice);
-        p->GetSvrUIState().OpenInstanceChoicer(choice, 0);
+    ops.openInstChoice = [](SPlayer* p, u32 choice) { p->GetInstanceChoicer().ReqOpen(choice); };
+    ops.centerInstanceId = [](u32 playerId, u32 map, u32 id) {
+        SPlayerSet* set = SGetPlayerSet();
+        if (SPlayer* p = set ? set->FindPlayer(playerId) : nullptr) p->GetInstanceAgent().ProcessCenterInstanceID(map, id);
     };
+    ops.instGameStart = [](SPlayer* p) { p->GetInstanceAgent().OnGameStart(); };
+    ops.instGameEnd = [](SPlayer* p, u32 won) { p->GetInstanceAgent().OnGameEnd(won); };
+    ops.instHighestHit = [](SPlayer* p) { return p->GetInstanceAgent().GetHighedHitCount(); };
+    ops.instTotalScore = [](SPlayer* p) { return p->GetInstanceAgent().CalcTotalScore(); };
+    ops.instKillCount = [](SPlayer* p) { return p->GetInstanceAgent().GetKillCount(); };
+    ops.battleScore = [](SPlayer* p, i32 type) { return p->GetBattleMan().GetScore(type); };
+    ops.battleChg = [](SPlayer* p, i32 delta, i32 type, i32 reason, i32 format) {
+        p->GetBattleMan().BattleChg(delta, type, static_cast<u32>(reason), format);
+    };
+    ops.roleUUID = [](SPlayer* p) -> const char* { return p->GetUUIDStr(); };
+    ops.centerWord9 = [](SPlayer* p) -> i32 { return p->GetShrData() ? p->GetShrData()->GetCenterShrIData(static_cast<SPlayerShrCenterWIData>(9)) : -1; };
+    ops.level = [](SPlayer* p) -> i32 { return p->GetLevel(); };
+    ops.calcBattleScore = SCalcBattleScore;
     ops.closeSvrUI = [](SPlayer* p) { p->GetSvrUIState().Close(SPSUI_NONE); };
     ops.playerOf = [](SNpc* n) { return n->GetPlayer(); };
     ops.playerAt = SGetPlayerByIndex;
@@ -139,6 +157,23 @@ const bool g_mapOpsSet = [] {
     npcs.aiType = [](SNpc* n) { return n->GetAICtrl()->GetType(); };
     npcs.moveFilter = [](SNpc* n) { return n->GetMoveCollideFilter(); };
     npcs.collideFlags = [](SNpc* n) { return n->GetCollideChkFlag(); };
+    npcs.createDirector = [](u32 tpl, i32 mapIdx) -> SNpc* {
+        SNpcSet* set = SGetNpcSet();
+        const i32 i = set ? set->Create(tpl, 1, mapIdx, SLogicVector(1, 1, 1), 0, 0, 1, 1, nullptr, 0, 0, nullptr, "",
+                                        0, 0, -1, -1)
+                          : -1;
+        return i >= 0 ? SNpcStore::GetNpc(i) : nullptr;
+    };
+    npcs.killSelf = [](SNpc* n) { n->KillSelf(n); };
+    npcs.isGamer = [](SNpc* n) { return n->IsGamerType(); };
+    npcs.forceImeDead = [](SNpc* n) { n->ForceImeDead(); };
+    npcs.statusAtLv = [](SNpc* n, u32 status, i32) { n->AddStatusTo(n, status, 0, 0); };
+    npcs.chgAIType = [](SNpc* n, u32 type) { n->GetAICtrl()->ResetAIType(type); };
+    npcs.itemRandColor = [](const char* text) -> i32 {
+        SItemTemplateId id;
+        if (!text || !SItemTemplateStr2Id(text, id) || !SGetItemTemplate(id).IsValid()) return -1;
+        return SItemMgr::RandColor(id);
+    };
     SSetMapNpcOps(npcs);
     return true;
 }();
@@ -608,8 +643,11 @@ void SPlayer::OnEnterMap(SMap* map) {
     m_enterMapTime = SGetMilliSecondes();
     Unset(m_returnPos);
     m_transTries = 0;
-    if (!map->IsInstance())
+    if (!map->IsInstance()) {
         if (SMapSet* maps = SGetMapSet()) maps->SyncChnl(map->GetTemplateID(), m_poolIndex);
+        // The center's ticket follows the channel the player is on.
+        m_instance.ReqRecordInstance(map->GetTemplateID(), map->GetInstanceId());
+    }
 }
 
 void SPlayer::OnLeaveMap(SMap* map) {
@@ -618,6 +656,7 @@ void SPlayer::OnLeaveMap(SMap* map) {
     if (SNpc* npc = GetNpc()) m_returnPos = npc->GetWorldPos();
     m_itemList.ChkMapDrop();
     m_svrUIState.OnChgMap();
+    m_instance.OnChgMap();
     m_dialogue.UnregDialogueNpc();
     m_trade.Cancel(1);
     m_moved = 1;

@@ -215,6 +215,8 @@ void SInstallNpcPlayerOps() {
     ops.onHurt = OnHurt;
     ops.onDelayedEvent = OnDelayedEvent;
     ops.addStatus = AddStatus;
+    ops.onKilling = [](SPlayer* p, SNpc* victim) { p->GetInstanceAgent().OnKilling(victim); };
+    ops.onKilled = [](SPlayer* p, SNpc* killer) { p->GetInstanceAgent().OnKilled(killer); };
     ops.ghostStatus = GhostStatus;
     ops.killNpcStatus = KillNpcStatus;
     ops.aiTriggerLine = AiTriggerLine;

@@ -23,6 +23,7 @@ void SPlayer::TimeTrigger10FPS() {
 
 void SPlayer::TimeTrigger3FPS() {
     m_actionDelayer.Active();
+    m_instance.TimeTrigger10FPS();
     m_task.Active();
     m_creatures.Active3FPS();
 }

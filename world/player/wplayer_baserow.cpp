@@ -275,6 +275,7 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
             case SPDB_RIDE: ok = p->m_rides.LoadFromBuff(data, len); break;
             case SPDB_CREATURE: ok = p->m_creatures.LoadFromBuff(data, len); break;
             case SPDB_TALENT: ok = p->m_talent.LoadFromBuff(data, len); break;
+            case SPDB_INSTLIMIT: ok = p->m_instChoicer.LoadFromBuff(data, len); break;
             default: own = 0;
         }
         if (!ok) return 0;

@@ -519,7 +519,10 @@ u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetTalent().Save(ctx, len) : 0;
 }
-u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) { return SaveKept(SPDB_INSTLIMIT, "InstLimit", ctx, len); }
+u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetInstanceChoicer().Save(ctx, len) : 0;
+}
 
 u32 SWPlayerDBMgr::SaveStar(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);

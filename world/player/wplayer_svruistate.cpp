@@ -74,6 +74,9 @@ void SWPlayerSvrUIState::CloseAction(SPlayerSvrUIType newKind) {
         case SPSUI_USERSALE:
             p->GetPlayerSale().CloseSale();
             break;
+        case SPSUI_INSTANCECHOICE:
+            p->GetInstanceChoicer().Close(0);
+            break;
         default:
             break;
     }
@@ -182,9 +185,11 @@ void SWPlayerSvrUIState::OpenTaskRwd(u32 a, u32 b, const char* text) {
     p->GetTask().AskRewordDlg(a, b, text ? text : "");
 }
 
-void SWPlayerSvrUIState::OpenInstanceChoicer(u32, u32) {
-    // The instance chooser shows itself once the instance choice lands with the maps.
-    if (Player(m_owner)) Open(SPSUI_INSTANCECHOICE);
+void SWPlayerSvrUIState::OpenInstanceChoicer(u32 id, u32 silent) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_INSTANCECHOICE);
+    p->GetInstanceChoicer().Open(id, silent);
 }
 
 void SWPlayerSvrUIState::OpenCompound(u32 shop) {

@@ -74,7 +74,7 @@ protected:
                                        {"map_instance_lv_min_2", 30}, {"map_instance_fatigue_2", 3},
                                        {"map_instance_trans_id_0", 0}, {"map_instance_trans_id_1", kInstanceMap},
                                        {"map_parent_id", kInstanceMap}}}},
-                         {{kChannelMap, {SLogicVector(2048, 2048, 0)}}});
+                         {{kChannelMap, {SLogicVector(2048, 2048, 0)}}, {kInstanceMap, {SLogicVector(1024, 1024, 0)}}});
     }
     void SetUp() override {
         TwoWorlds::SetUp();
@@ -313,6 +313,28 @@ TEST_F(Arrange, NewRolesEnterOneChannelMadeOnTheCoolerWorld) {
         OnWorld2([&] { told = pb->GetSyncMgr().FindNpcInDlySyncSet(seen) != pb->GetSyncMgr().DlySyncEnd(); });
     }
     EXPECT_TRUE(told);
+}
+
+TEST_F(Arrange, APlayerAskingForAnInstanceGoesToTheOneMadeOnTheCoolerWorld) {
+    SCPlayer* a = Login(83, "Ina", 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && Player(83) && Player(83)->IsAttached(); }));
+    EXPECT_EQ(a->GetWorldID(), 1u);
+    SPlayer* p = Player(83);
+    // World 1 runs the channel the role stands on, so the instance goes to world 2, and the player with it.
+    OnWorld([&] { EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kInstanceMap, 0, 0, 1, 1), 1u); });
+    ASSERT_TRUE(Settle([&] { return RunningOn(2, kInstanceMap, 4294966297u) >= 0; }));
+    ASSERT_TRUE(Settle([&] { return RegOn(1, kInstanceMap, 4294966297u) != nullptr; }));
+    ASSERT_TRUE(Settle([&] { u32 pend = 1; OnWorld([&] { pend = p->GetInstanceAgent().IsPending(); }); return pend == 0; }));
+    ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && InWorld2(83) && InWorld2(83)->IsAttached(); }));
+    EXPECT_EQ(a->GetWorldID(), 2u);
+    SPlayer* q = InWorld2(83);
+    OnWorld2([&] {
+        ASSERT_NE(q->GetMap(), nullptr);
+        EXPECT_EQ(q->GetMap()->GetTemplateID(), kInstanceMap);
+        EXPECT_EQ(q->GetMap()->GetInstanceId(), 4294966297u);
+        EXPECT_EQ(q->GetNpc()->GetX(), 1024);
+    });
 }
 
 TEST_F(Arrange, ScriptRequestsGoOneAtATimeAndEachCallbackGetsItsValue) {

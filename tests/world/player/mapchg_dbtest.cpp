@@ -312,10 +312,26 @@ TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
         EXPECT_EQ(p->GetMap()->GetTemplateID(), 42u);
         EXPECT_EQ(p->GetNpc()->GetX(), 700);
         EXPECT_EQ(p->GetNpc()->GetY(), 800);
-        // A trap to another map goes through the instance agent to that map's revive point.
+        // A trap to another map asks the center, through the instance agent, which channel to enter.
         EXPECT_EQ(p->TrapTo(41, 1, 0, 0, 0), 1u);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 42u);
+        SGetMapSet()->ApplyRegInstance(41, 5, nullptr);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("msg 2 3 31"));
+    // The center's answer names channel 5 of map 41, which this world runs: the player goes to its revive point.
+    const i32 five = MakeMap(41, 0, 5);
+    u8 answer[12] = {2, 4};
+    const u32 id = 67, map = 41, channel = 5;
+    std::memcpy(answer + 2, &id, 4);
+    std::memcpy(answer + 6, &map, 2);
+    std::memcpy(answer + 8, &channel, 4);
+    ASSERT_TRUE(Runner(1)->PushPack(0, answer, sizeof answer));
+    Pass();
+    OnWorld([&] {
         ASSERT_NE(p->GetMap(), nullptr);
-        EXPECT_EQ(p->GetMap()->GetTemplateID(), 41u);
+        EXPECT_EQ(p->GetMap(), SGetMap(five));
+        EXPECT_EQ(p->GetNpc()->GetX(), 9000);
     });
     // Free transfers refuse what they cannot pay: nothing moves.
     OnWorld([&] {

@@ -4,7 +4,8 @@
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/map/map_spawn_cfg.h"
-#include "world/map/player_instance.h"
+#include "world/player/player_inst_choicer.h"
+#include "world/player/wplayer_instance.h"
 #include "world/npc/npc.h"
 #include "world/society/wplayer_teamagent.h"
 #include "world/task/special_task_cfg.h"
@@ -122,7 +123,7 @@ TEST_F(TowerRaid, LayersSpawnTheirGroupsAndNpcsAtTheirNamedPoints) {
 
 TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCaptain) {
     MakeMap(kFloor);
-    MakeMap(kLayerMap);
+    MakeMap(kLayerMap, 0, 3);
     SPlayer* alone = Enter(701, "Climber", 0, kFloor, 1000, 1000);
     SPlayer* captain = Enter(702, "Captain", 1, kFloor, 1100, 1000);
     SPlayer* member = Enter(703, "Member", 2, kFloor, 1200, 1000);
@@ -133,14 +134,15 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
     OnWorld([&] {
         const STowerRaidCfg* tower = SGetTowerRaid();
         tower->Trans(alone, 2);  // a layer without a map
-        EXPECT_EQ(alone->GetInstanceAgent().GetResetMap(), 0u);
+        EXPECT_EQ(alone->GetInstanceAgent().IsPending(), 0u);
         tower->Trans(alone, 1);
-        EXPECT_EQ(alone->GetInstanceAgent().GetResetMap(), kLayerMap);
+        // The entry asks the center for the layer's instance.
+        EXPECT_EQ(alone->GetInstanceAgent().IsPending(), 1u);
         member->GetTeam().SetRegestry(&team, 2);
         tower->Trans(member, 1);
         EXPECT_EQ(captain->GetTeam().GetResetMap(), kLayerMap);
         EXPECT_EQ(member->GetTeam().GetResetMap(), 0u);
-        EXPECT_EQ(member->GetInstanceAgent().GetResetMap(), 0u);
+        EXPECT_EQ(member->GetInstanceAgent().IsPending(), 0u);
         EXPECT_EQ(team.GetLastEnterMap(), kLayerMap);
         EXPECT_EQ(team.GetLastEnterExtra(), 1u);
         // A captain on another world: nothing is asked.
@@ -152,7 +154,14 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
         EXPECT_EQ(away.GetLastEnterMap(), 0u);
         member->GetTeam().SetRegestry(nullptr, 0);
     });
-    // The lone climber's entry moves it to the layer's map.
+    // The center answers the lone climber with the layer's map 3, which this world runs: the climber goes there.
+    OnWorld([&] { SGetMapSet()->ApplyRegInstance(kLayerMap, 3, nullptr); });
+    u8 answer[12] = {2, 4};
+    const u32 id = 701, map = kLayerMap, inst = 3;
+    std::memcpy(answer + 2, &id, 4);
+    std::memcpy(answer + 6, &map, 2);
+    std::memcpy(answer + 8, &inst, 4);
+    ASSERT_TRUE(Runner(1)->PushPack(0, answer, sizeof answer));
     EXPECT_TRUE(PassUntil([&] {
         u32 tpl = 0;
         OnWorld([&] {

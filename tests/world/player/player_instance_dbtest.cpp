@@ -1,0 +1,516 @@
+// The player's instance state on a world: the choice's entry and completion counters with their limits,
+// resets and stored blob, the window's selection and entry request, the score and rank of a scored game, the
+// end of a game with its pay and coin, the gift rounds, and the map's games, gift colours, battles and
+// map-wide operations around them.
+#include "tests/world/player/world_fixture.h"
+
+#include "core/center_shrdata.h"
+#include "script/scriptenv.h"
+#include "tests/support/item_support.h"
+#include "world/item/item.h"
+#include "world/map/map.h"
+#include "world/player/player_cfgs.h"
+#include "world/npc/npc.h"
+#include "world/player/player_inst_choicer.h"
+#include "world/player/wplayer_instance.h"
+
+namespace {
+
+using namespace wptest;
+
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBig = 512;
+const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
+const SItemTemplateId kPrize{2, 1, 0, 0};
+
+// The 215 columns of the choice table: every cell 0 but those given (by column name) for choice 1.
+std::string ChoiceTable(const std::map<std::string, std::string>& row) {
+    const auto& cols = SInstanceChoice::m_Creator.GetDecleration().cols;
+    std::string head, marks, data;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        head += (i ? "\t" : "") + cols[i].name;
+        marks += i ? "\t0" : "0";
+        auto it = row.find(cols[i].name);
+        data += (i ? "\t" : "") + (it != row.end() ? it->second : std::string("0"));
+    }
+    return head + "\r\n" + marks + "\r\n" + data + "\r\n";
+}
+
+class PlayerInstance : public WorldPlayers {
+protected:
+    // Items for the lucky coin and the prize.
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        WorldPlayers::SetUp();
+    }
+    void BeforeCfgLoad() override {
+        // Map 2: a scored game instance; level 0 limited to 3 entries a day, level 1 to 2 a week; ranks at
+        // 100/200/300/400/500 points. Map 3 opens once level 2 of map 2 is done; map 512 is a scored instance too.
+        std::map<std::string, i32> inst = {{"map_type", 1},
+                                           {"map_isinstance", 1},
+                                           {"map_instance_max_playercount", 5},
+                                           {"map_def_enterpos", 1},
+                                           {"map_ef_playercount", 5},
+                                           {"map_instance_timeslimit_lv_0", 3},
+                                           {"map_instance_timeslimittype_lv_0", 0},
+                                           {"map_instance_timeslimit_lv_1", 2},
+                                           {"map_instance_timeslimittype_lv_1", 1},
+                                           {"map_inst_rank_endgame_score_lv_0", 100},
+                                           {"map_instance_base_exp_0", 1000},
+                                           {"map_instance_recommend_0", 10},
+                                           {"map_instance_rwd_lv_0", 1}};
+        RegTestMapTables(g_CfgMgr,
+                         {{kChannel, {{"map_type", 5}, {"map_ef_playercount", 100}}},
+                          {kInst, inst},
+                          {kNext, inst},
+                          {kBig, inst}},
+                         {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/player/playercfg.ini",
+            "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_instance_damaged_score=1\r\n"
+            "player_instance_kill_score=10\r\nplayer_instance_lv_n=0\r\nplayer_instance_rank_line_0=0\r\n"
+            "player_instance_rank_line_1=0\r\nplayer_instance_rank_line_2=0\r\nplayer_instance_rank_line_3=0\r\n"
+            "player_instance_rank_line_4=0\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/map/instancechoice.txt",
+            ChoiceTable({{"instance_choice_group_mapcount", "2"},
+                         {"instance_choice_map_id0_lv0", "2"},
+                         {"instance_choice_map_lvmask0", "7"},
+                         {"instance_choice_map_id1_lv0", "3"},
+                         {"instance_choice_map_lvmask1", "1"},
+                         {"instance_choice_map_cond_mapid1", "2"},
+                         {"instance_choice_map_cond_lv1", "2"}})));
+        ASSERT_EQ(SRegWorldMapCfg(g_CfgMgr, "InstanceChoice"), 1);
+        ASSERT_EQ(system("mkdir -p settings/map/instrwd"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/rank.txt",
+                                       "inst_rwd_rank_score\tinst_rwd_rank_param_0\tinst_rwd_rank_param_1\r\n0\t0\t0\r\n"
+                                       "100\t0\t0\r\n200\t0\t0\r\n300\t0\t0\r\n400\t0\t0\r\n500\t0\t0\r\n"));
+        ASSERT_EQ(SRegWorldMapCfg(g_CfgMgr, "instrankrwd"), 1);
+        // Five gift rows: the prize (colour 3, 500 experience) and four bad item texts.
+        std::string rwd = "inst_rwd_attr_range\tinst_rwd_attr_item\tinst_rwd_attr_item_color\tinst_rwd_attr_bind_money\t"
+                          "inst_rwd_attr_bind_ib\tinst_rwd_attr_exp\tinst_rwd_attr_item_weight\tinst_rwd_attr_itembind\r\n"
+                          "0\t0\t0\t0\t0\t0\t0\t0\r\n0\t2,1,0,0\t3\t0\t0\t500\t1\t1\r\n";
+        for (int i = 0; i < 4; ++i) rwd += "0\tnone\t1\t0\t0\t0\t1\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r1.txt", rwd));
+        static SInstRwdCreator gifts("./settings/map/instrwd/r1.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("instrwd1", &gifts, 1), 1u);
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kCoin, 99, "Lucky coin"}, {kPrize, 1, "Prize"}}), 1);
+        ASSERT_EQ(system("sed 's/^item_inst_lucky_coin=.*/item_inst_lucky_coin=3,1,0,0/' " ORV_SOURCE_DIR
+                         "/sample/settings/item/itemcfg.ini > settings/item/itemcfg.ini"),
+                  0);
+        // Battles read the players' battle scores.
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/battlepredef.txt",
+                                       "battle_predefscore_line\tbattle_predefscore_rate_high\tbattle_predefscore_rate_low\r\n"
+                                       "0\t0\t0\r\n50\t500\t500\r\n"));
+        ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "BattlePredefScoreCfg"), 1);
+        SSetCfgSubMgrFactory([](u32 kind) -> ICfgSubMgr* {
+            if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+            return orvtest::PlayerAndItemSubMgr(kind);
+        });
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        EndTestMapTables();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+
+    // A player on a running game instance of map 2 (level 0) that stands on this world.
+    SPlayer* OnInstance(u32 id, const char* name, u32 slot, i32& mapIdx) {
+        const i32 channel = MakeMap(kChannel);
+        SPlayer* p = Enter(id, name, slot, kChannel, 2048, 2048);
+        mapIdx = MakeMap(kInst, 1, 7);
+        EXPECT_NE(p, nullptr);
+        if (!p) return nullptr;
+        OnWorld([&] {
+            EXPECT_EQ(p->GetMap(), SGetMap(channel));
+            EXPECT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
+        });
+        return p;
+    }
+    // The client messages of a connection that begin with byte b.
+    std::vector<std::string> Msgs(u32 slot, u8 b) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[slot].msgs)
+            if (!m.empty() && static_cast<u8>(m[0]) == b) out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> Calls(u32 slot, const std::string& name) {
+        std::vector<std::string> out;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.compare(0, name.size() + 1, name + "(") == 0) out.push_back(c);
+        return out;
+    }
+    void ClearClient(u32 slot) {
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        conns[slot].msgs.clear();
+    }
+    i32 Coins(SPlayer* p) {
+        return p->CountItemInBox(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level) +
+               p->CountItemInTaskBox(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level);
+    }
+};
+
+TEST_F(PlayerInstance, FirstCompletionCompletesLowerLevelsAndLaterOnesOnlyCount) {
+    MakeMap(kChannel);
+    SPlayer* p = Enter(81, "Ina", 0, kChannel, 2048, 2048);
+    ASSERT_NE(p, nullptr);
+    FlushClients();
+    ClearClient(0);
+    OnWorld([&] {
+        SPlayerInstanceChoicer& c = p->GetInstanceChoicer();
+        c.OnGameEnd(kInst, 2);
+        for (i32 l = 0; l < 3; ++l) EXPECT_EQ(c.GetCmpTimes(kInst, l), 1u) << l;
+        c.OnGameEnd(kInst, 2);
+        EXPECT_EQ(c.GetCmpTimes(kInst, 2), 2u);
+        EXPECT_EQ(c.GetCmpTimes(kInst, 0), 1u);
+        // A map outside the choice table counts nothing.
+        c.OnGameEnd(kChannel, 0);
+        EXPECT_EQ(c.GetCmpTimes(kChannel, 0), 0u);
+    });
+    FlushClients();
+    // Levels 0 and 1 completed on the way, and map 3, which needs level 2, reported at level 3; once.
+    const auto open = Calls(0, "InstOpen");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0], "InstOpen({'uMapId'=2,'nLv'=0},{'uMapId'=2,'nLv'=1},{'uMapId'=3,'nLv'=3})");
+    // Counter messages: levels 0, 1, 2 completed, then level 2 twice.
+    const auto counters = Msgs(0, 8);
+    ASSERT_EQ(counters.size(), 4u);
+    EXPECT_EQ(counters[3], std::string("\x08\x02\x00\x02\x00\x02\x00", 7));
+}
+
+TEST_F(PlayerInstance, DayAndWeekResetsClearTheirEntriesOnlyAndCountsAreCutForTheClient) {
+    MakeMap(kChannel);
+    SPlayer* p = Enter(82, "Dax", 0, kChannel, 2048, 2048);
+    ASSERT_NE(p, nullptr);
+    FlushClients();
+    ClearClient(0);
+    OnWorld([&] {
+        SPlayerInstanceChoicer& c = p->GetInstanceChoicer();
+        c.DirChgEnterTimes(kInst, 0, 300);
+        c.DirChgEnterTimes(kInst, 1, 2);
+        c.DirChgCmpTimes(kInst, 0, 4);
+        EXPECT_EQ(c.GetAvalbleTimes(kInst, 0), 3 - 300);
+        // Three entries a day: the fourth is refused by the limit.
+        EXPECT_EQ(c.ChkEnterCond(kInst, 0), static_cast<u32>(map_enter_cond_timeslimit));
+        c.DayClean();
+        EXPECT_EQ(c.GetEnterTimes(kInst, 0), 0u);
+        EXPECT_EQ(c.GetEnterTimes(kInst, 1), 2u);
+        c.WeekClean();
+        EXPECT_EQ(c.GetEnterTimes(kInst, 1), 0u);
+        EXPECT_EQ(c.GetCmpTimes(kInst, 0), 4u);
+        c.DirChgEnterTimes(kInst, 0, 300);
+        u8 blob[SPlayerInstanceChoicer::kSaveBuffer];
+        const u32 n = c.SaveToBuff(blob);
+        ASSERT_EQ(n, 5u + 7u * 2u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(blob), 12), std::string("\x02\x02\x00\x00\x00\x02\x00\x00\x2c\x01\x04\x00", 12));
+        EXPECT_EQ(p->GetDBMgr().IsDirty(SPDB_INSTLIMIT), 1u);
+    });
+    FlushClients();
+    // 300 goes to the client as its low byte.
+    const auto counters = Msgs(0, 8);
+    ASSERT_FALSE(counters.empty());
+    EXPECT_EQ(counters[0], std::string("\x08\x02\x00\x00\x2c\x00\x00", 7));
+}
+
+TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
+    MakeMap(kChannel);
+    SPlayer* p = Enter(83, "Bo", 0, kChannel, 2048, 2048);
+    ASSERT_NE(p, nullptr);
+    struct {
+        std::string blob;
+        u32 ok;
+        u32 enter, cmp;  // of (2, 1) afterwards
+    } cases[] = {
+        {"", 1, 0, 0},
+        {std::string("\x02\x01\x00", 3), 0, 0, 0},
+        {std::string("\x01\x01\x00\x00\x00\x02\x00\x01\x05\x00", 10), 1, 5, 0},
+        {std::string("\x02\x01\x00\x00\x00\x02\x00\x01\x05\x00\x07\x00", 12), 1, 5, 7},
+        // A count of 3 over one entry's bytes loads the one entry.
+        {std::string("\x02\x03\x00\x00\x00\x02\x00\x01\x06\x00\x01\x00", 12), 1, 6, 1},
+        {std::string("\x09\x01\x00\x00\x00\x02\x00\x01\x05\x00\x07\x00", 12), 1, 0, 0},
+    };
+    OnWorld([&] {
+        for (const auto& c : cases) {
+            SPlayerInstanceChoicer& ch = p->GetInstanceChoicer();
+            ch.Unit();
+            ch.Init(p->GetPoolIndex());
+            EXPECT_EQ(ch.LoadFromBuff(reinterpret_cast<const u8*>(c.blob.data()), static_cast<u32>(c.blob.size())), c.ok)
+                << c.blob.size();
+            EXPECT_EQ(ch.GetEnterTimes(kInst, 1), c.enter) << c.blob.size();
+            EXPECT_EQ(ch.GetCmpTimes(kInst, 1), c.cmp) << c.blob.size();
+        }
+    });
+}
+
+TEST_F(PlayerInstance, CountsSurviveARelog) {
+    MakeMap(kChannel);
+    SPlayer* p = Enter(84, "Rel", 0, kChannel, 2048, 2048);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        p->GetInstanceChoicer().OnEnterMap(kInst, 0);
+        p->GetInstanceChoicer().OnEnterMap(kChannel, 0);  // no choice map: not counted
+        EXPECT_EQ(p->GetInstanceChoicer().GetEnterTimes(kInst, 0), 1u);
+        p->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(84) == nullptr; }));
+    EXPECT_EQ(SqlValue("SELECT HEX(data) FROM role_data WHERE name = 'Rel' AND data_key = 'InstLimit'"),
+              "020100000002000001000000");
+    Handoff(85, "Rel", &conns[1], &shared[1]);
+    Pass();
+    SPlayer* again = Player(85);
+    ASSERT_NE(again, nullptr);
+    OnWorld([&] { EXPECT_EQ(again->GetInstanceChoicer().GetEnterTimes(kInst, 0), 1u); });
+}
+
+TEST_F(PlayerInstance, TheWindowTakesOnlyTheServersChoiceAndEnteringAsksTheCenter) {
+    MakeMap(kChannel);
+    SPlayer* p = Enter(86, "Win", 0, kChannel, 2048, 2048);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerInstanceChoicer& c = p->GetInstanceChoicer();
+        // Nothing is accepted before the server opened a window.
+        c.ReqSelInstance(0);
+        EXPECT_EQ(c.GetSelSlot(), -1);
+        c.ReqOpen(1);
+        EXPECT_EQ(c.GetWindowState(), 2u);
+        EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_INST_CHOOSER), 1);
+        // Slot 2 is past the choice's two maps, level 3 past the levels.
+        c.ReqSelInstance(2);
+        c.ReqSelLv(3);
+        EXPECT_EQ(c.GetSelSlot(), -1);
+        EXPECT_EQ(c.GetSelLv(), 0);
+        c.ReqSelInstance(0);
+        EXPECT_EQ(c.GetSelSlot(), 0);
+        EXPECT_EQ(c.GetCurSelInstanceEnterMap(), kInst);
+        EXPECT_EQ(c.GetCurSelInstanceMapEnterPos(), 1u);
+        c.ReqEnter();
+        // The entry counted, the window closed, the ticket dropped and the instance asked for.
+        EXPECT_EQ(c.GetEnterTimes(kInst, 0), 1u);
+        EXPECT_EQ(c.GetWindowState(), 0u);
+        EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_INST_CHOOSER), 0);
+        EXPECT_EQ(p->GetInstanceAgent().IsPending(), 1u);
+        // A second request waits for the answer.
+        EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kInst, 0, 0, 1, 0), 0u);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("msg 2 7 8"));
+    EXPECT_TRUE(Sent("msg 2 3 31"));
+    FlushClients();
+    EXPECT_EQ(Calls(0, "OpenInsCho"), std::vector<std::string>{"OpenInsCho(1)"});
+    EXPECT_EQ(Calls(0, "SelIns"), std::vector<std::string>{"SelIns(0)"});
+    EXPECT_EQ(Calls(0, "CloseInsCho").size(), 1u);
+    // The answer for an instance this world has not registered is used up and moves nobody.
+    OnWorld([&] {
+        p->GetInstanceAgent().ProcessCenterInstanceID(kInst, 9);
+        EXPECT_EQ(p->GetInstanceAgent().IsPending(), 0u);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), kChannel);
+    });
+}
+
+TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(87, "Sco", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        m->BeginGame();
+        EXPECT_EQ(m->GetGameState(), 1);
+        // The start puts both slots half-way into rank 1: (100 + 50) / 2.
+        EXPECT_EQ(in.GetScore(0), 75);
+        EXPECT_EQ(in.GetScoreRank(), 1);
+        in.SetScore(0, 1500);
+        EXPECT_EQ(in.GetScore(0), 1200);
+        in.SetScore(1, 1200);
+        in.SetScore(2, 100);
+        EXPECT_EQ(in.CalcTotalScore(), 2400);
+        EXPECT_EQ(in.GetScoreRank(), 4);
+        // player_instance_damaged_score 1 still takes a point from slots 1 and 0.
+        in.OnDamaged();
+        EXPECT_EQ(in.GetScore(0), 1199);
+        EXPECT_EQ(in.GetScore(1), 1199);
+        EXPECT_EQ(in.GetHurtedCount(), 1);
+        EXPECT_EQ(Coins(p), 0);
+        m->EndGame();
+        EXPECT_EQ(m->GetGameState(), 2);
+        EXPECT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftWon);
+        EXPECT_EQ(Coins(p), 1);
+        EXPECT_EQ(p->GetInstanceChoicer().GetCmpTimes(kInst, 0), 1u);
+        // A second game ended at rank 2 pays no coin.
+        m->SetGameState(0);
+        m->BeginGame();
+        in.SetScore(0, 130);
+        in.SetScore(1, 130);
+        EXPECT_EQ(in.GetScoreRank(), 2);
+        m->EndGame();
+        EXPECT_EQ(Coins(p), 1);
+        // Ended: the scores stay as they are.
+        in.OnDamaged();
+        EXPECT_EQ(in.GetScore(0), 130);
+    });
+    FlushClients();
+    const auto results = Calls(0, "InstResult");
+    ASSERT_EQ(results.size(), 2u);
+    // Experience (0 + 100) x 1000 x q / 10000 with q = (0 + 100 x 11) / 11 = 100; rank 4; 2400 points.
+    EXPECT_EQ(results[0], "InstResult(87,1000,4,2400)");
+    EXPECT_EQ(results[1], "InstResult(87,1000,2,260)");
+    EXPECT_EQ(Calls(0, "InstSelfResult").size(), 2u);
+    // Rank messages went out as the rank changed.
+    const auto ranks = Msgs(0, 15);
+    ASSERT_FALSE(ranks.empty());
+    EXPECT_EQ(ranks.front(), std::string("\x0f\x01\x32", 3));
+}
+
+TEST_F(PlayerInstance, ATotalAboveTheCapIsReportedAsTwentyFourHundred) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(88, "Cap", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        m->BeginGame();
+        in.SetScore(0, 1200);
+        in.SetScore(1, 1200);
+        in.SetScore(2, 100);
+        EXPECT_EQ(in.CalcTotalScore(), 2400);
+        m->EndGame();
+    });
+    FlushClients();
+    const auto results = Calls(0, "InstResult");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], "InstResult(88,1000,4,2400)");
+}
+
+TEST_F(PlayerInstance, GiftRoundsDrawRedrawForACoinAndEnd) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(89, "Gif", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        m->BeginGame();
+        in.SetScore(0, 150);  // rank 2: no coin
+        in.SetScore(1, 50);
+        m->EndGame();
+        ASSERT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftWon);
+        EXPECT_EQ(Coins(p), 0);
+        in.BeginGiftRound();
+        EXPECT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftFirst);
+        in.ReqGenGift();
+        EXPECT_EQ(in.GetGift().state, 1);
+        EXPECT_EQ(in.GetGiftDrawn(0), 1u);
+        // A redraw with the gift on the table and no coin changes nothing.
+        in.ReqGenGift();
+        EXPECT_EQ(in.GetGiftDrawn(0), 1u);
+        ASSERT_EQ(p->TaskAddItem(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level, 1), 1u);
+        EXPECT_EQ(Coins(p), 1);
+        in.ReqGenGift();
+        EXPECT_EQ(in.GetGiftDrawn(0), 2u);
+        EXPECT_EQ(Coins(p), 0);
+        in.ReqAcptGift(0);
+        // The first stage stays open for the extra stage; declining the extra one ends the rounds.
+        EXPECT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftFirst);
+        in.BeginGiftRound();
+        EXPECT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftExtra);
+        in.ReqAcptGift(0);
+        EXPECT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftNone);
+    });
+    FlushClients();
+    EXPECT_EQ(Calls(0, "BeginInsGift").size(), 2u);
+    EXPECT_EQ(Calls(0, "InsGift").size(), 2u);
+    EXPECT_EQ(Calls(0, "InsAcpGift").size(), 2u);
+    EXPECT_EQ(Calls(0, "EndInsGift").size(), 2u);
+}
+
+TEST_F(PlayerInstance, GamesStartOnceOnlyOnScoredInstancesAndGiftSeedsComeFromTheSharedCursor) {
+    const i32 inst = MakeMap(kInst, 1, 11);
+    const i32 big = MakeMap(kBig, 1, 12);
+    const i32 channel = MakeMap(kChannel);
+    OnWorld([&] {
+        SMap* m = SGetMap(inst);
+        m->BeginGame();
+        const u32 first = m->GetGameBeginTime();
+        EXPECT_EQ(m->GetGameState(), 1);
+        m->SetGameState(1);
+        m->BeginGame();
+        EXPECT_EQ(m->GetGameBeginTime(), first);
+        SGetMap(channel)->BeginGame();
+        EXPECT_EQ(SGetMap(channel)->GetGameState(), 0);
+        // Seeds: 7 mod 5 and 13 mod 5; the cursor moves by 6 per side.
+        const i32 slot = 5127 + static_cast<i32>(kInst) * 3;
+        SChgCenterComShrData(slot, 7);
+        m->GenGift();
+        EXPECT_EQ(m->GetGiftSeed(0), 2);
+        EXPECT_EQ(m->GetGiftSeed(1), 3);
+        EXPECT_EQ(SGetCenterComShrData(slot), 19);
+        // Place k of side 0 takes row (k + 2) mod 5: only row 0 holds a valid item (colour 3).
+        for (i32 k = 0; k < 12; ++k) EXPECT_EQ(m->GetGiftColor(0, k), (k + 2) % 5 == 0 ? 3 : 0) << k;
+        EXPECT_EQ(m->GetGiftColor(2, 0), 0);
+        EXPECT_EQ(m->GetGiftColor(0, 12), 0);
+        // Template 512 has no cursor in the shared block and leaves the slots after it alone.
+        i32 before[3];
+        for (i32 i = 0; i < 3; ++i) before[i] = SGetCenterComShrData(6663 + i);
+        SGetMap(big)->GenGift();
+        for (i32 i = 0; i < 3; ++i) EXPECT_EQ(SGetCenterComShrData(6663 + i), before[i]) << i;
+        const i32 s0 = SGetMap(big)->GetGiftSeed(0), s1 = SGetMap(big)->GetGiftSeed(1);
+        EXPECT_EQ((s0 + 6) % 5, s1);
+    });
+}
+
+TEST_F(PlayerInstance, BattlesDrawWithoutChangesAndFormatsTwoAndThreeOnlySetTheState) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(90, "Bat", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    std::string game;
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        game = m->GetGameUUID();
+        m->FormatForBattle(2, 0);
+        m->BeginBattle();
+        EXPECT_TRUE(m->GetBattlers().empty());
+        m->EndBattle(1);
+        EXPECT_EQ(m->GetGameState(), 2);
+        m->SetGameState(0);
+        m->FormatForBattle(1, 0);
+        const i32 score = p->GetBattleMan().GetScore(0);
+        m->BeginBattle();
+        ASSERT_EQ(m->GetBattlers().size(), 1u);
+        EXPECT_EQ(m->GetBattlers().begin()->first, p->GetNpc()->GetName());
+        m->EndBattle(2);
+        EXPECT_EQ(m->GetGameState(), 2);
+        EXPECT_EQ(p->GetBattleMan().GetScore(0), score);
+    });
+    FlushClients();
+    const auto res = Calls(0, "BtRes");
+    ASSERT_EQ(res.size(), 1u);
+    EXPECT_NE(res[0].find("'Delta'=0"), std::string::npos) << res[0];
+    EXPECT_NE(res[0].find("'KillCnt '=0"), std::string::npos) << res[0];
+    // The battle's row holds its begin and its draw; the attendance its camp.
+    EXPECT_TRUE(PassUntil([&] { return SqlValue("SELECT result FROM battle_log WHERE game_uuid = '" + game + "'") == "2"; }));
+    EXPECT_EQ(SqlValue("SELECT camp1 FROM battle_attend WHERE game_uuid = '" + game + "'"), "0");
+}
+
+TEST_F(PlayerInstance, SpawnGroupsShrinkByPercentAndDeadActorsAreCleared) {
+    const i32 mapIdx = MakeMap(kInst, 1, 13);
+    std::vector<i32> boars;
+    OnWorld([&] {
+        for (i32 i = 0; i < 3; ++i) {
+            const i32 n = SGetNpcSet()->Create(11, 1, mapIdx, SLogicVector(1000 + 200 * i, 1000, 0), 0, 0, 1, 1,
+                                               nullptr, 0, 0, nullptr, "pack", 0, 1, 0, -1);
+            ASSERT_GE(n, 0);
+            boars.push_back(n);
+        }
+        SMap* m = SGetMap(mapIdx);
+        EXPECT_EQ(m->CalcSpawnCnt("pack", 0), 3);
+        m->DecSpawnByP("pack", 33);
+        EXPECT_EQ(m->CalcSpawnCnt("pack", 0), 3);
+        m->DecSpawnByP("pack", 50);
+        EXPECT_EQ(m->CalcSpawnCnt("pack", 0), 2);
+        EXPECT_NE(m->FindNpcByTemplateId(11, "pack"), nullptr);
+        EXPECT_EQ(m->FindNpcByTemplateId(11, "other"), nullptr);
+    });
+}
+
+}  // namespace
