@@ -163,8 +163,9 @@ u32 SWPlayerInstance::DoEnterIntanceByID(u32 mapId, u32 instanceId, i32, i32 mod
         LogChgMapFailed(p, mapId, what);
         return 0;
     }
-    if (row.IsInstance() && reg->shr &&
-        reg->shr->GetComData(SISS_PLAYERS) > row.GetInt(SMTC_INSTANCE_MAX_PLAYERCOUNT)) {
+    // A table without the column reads -1: no limit.
+    const i32 most = row.GetInt(SMTC_INSTANCE_MAX_PLAYERCOUNT);
+    if (row.IsInstance() && reg->shr && most >= 0 && reg->shr->GetComData(SISS_PLAYERS) > most) {
         LogChgMapFailed(p, mapId, "PlayerCntFailed");
         return 0;
     }

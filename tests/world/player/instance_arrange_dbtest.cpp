@@ -325,7 +325,12 @@ TEST_F(Arrange, APlayerAskingForAnInstanceGoesToTheOneMadeOnTheCoolerWorld) {
     OnWorld([&] { EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kInstanceMap, 0, 0, 1, 1), 1u); });
     ASSERT_TRUE(Settle([&] { return RunningOn(2, kInstanceMap, 4294966297u) >= 0; }));
     ASSERT_TRUE(Settle([&] { return RegOn(1, kInstanceMap, 4294966297u) != nullptr; }));
-    ASSERT_TRUE(Settle([&] { u32 pend = 1; OnWorld([&] { pend = p->GetInstanceAgent().IsPending(); }); return pend == 0; }));
+    // The center's answer ends the pending entry.
+    ASSERT_TRUE(Settle([&] {
+        u32 pending = 1;
+        OnWorld([&] { pending = p->GetInstanceAgent().IsPending(); });
+        return pending == 0;
+    }));
     ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && InWorld2(83) && InWorld2(83)->IsAttached(); }));
     EXPECT_EQ(a->GetWorldID(), 2u);
     SPlayer* q = InWorld2(83);
