@@ -144,7 +144,7 @@ void SWPlayerInstance::ProcessCenterInstanceID(u32 mapId, u32 instanceId) {
     DoEnterIntanceByID(mapId, instanceId, m_enterLv, m_enterMode, m_enterPos, m_enterExtra);
 }
 
-u32 SWPlayerInstance::DoEnterIntanceByID(u32 mapId, u32 instanceId, i32, i32 mode, u32 enterPos, u32 extra) {
+u32 SWPlayerInstance::DoEnterIntanceByID(u32 mapId, u32 instanceId, i32 level, i32 mode, u32 enterPos, u32 extra) {
     SPlayer* p = Owner(m_owner);
     const SMapSet* set = SGetMapSet();
     if (!p || !set || instanceId == 0 || !p->GetNpc()) return 0;
@@ -156,8 +156,8 @@ u32 SWPlayerInstance::DoEnterIntanceByID(u32 mapId, u32 instanceId, i32, i32 mod
     if (posId == 0) posId = row.GetInt(SMTC_DEF_ENTERPOS);
     SLogicVector pos;
     if (!revive->GetPos(posId, pos)) return 0;
-    // The request passed every condition before it was sent; the mode stands for them now.
-    if (const u32 r = set->BasicChkCanEnter(mapId, m_owner, mode, static_cast<u32>(mode))) {
+    // The request passed every condition before it was sent; the mode stands for them now as the mask.
+    if (const u32 r = set->BasicChkCanEnter(mapId, m_owner, level, static_cast<u32>(mode))) {
         char what[48];
         std::snprintf(what, sizeof what, "Result:%u", r);
         LogChgMapFailed(p, mapId, what);

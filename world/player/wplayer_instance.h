@@ -46,7 +46,8 @@ public:
                       i32 p2, i32 p3);
     // The center's answer: used only while pending; the pending entry ends whatever happens.
     void ProcessCenterInstanceID(u32 mapId, u32 instanceId);
-    // Moves the player into the registered instance; 0 (logged for the entry checks) when it cannot.
+    // Moves the player into the registered instance (the mode is the mask of the entry checks made again); 0
+    // (logged for the entry checks) when it cannot.
     u32 DoEnterIntanceByID(u32 mapId, u32 instanceId, i32 level, i32 mode, u32 enterPos, u32 extra);
     u32 IsPending() const { return m_pending; }
     // The player's map changed: a pending entry is given up.
