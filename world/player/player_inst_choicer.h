@@ -8,7 +8,7 @@
 
 #include "platform/base.h"
 
-struct IProcResult;
+class IProcResult;
 
 // (map template id, level), ordered by its 8 bytes as stored, byte by byte.
 struct SInstanceTemplateKey {
