@@ -258,9 +258,8 @@ TEST_F(PlayerInstance, CountsSurviveARelog) {
     EXPECT_EQ(SqlValue("SELECT HEX(data) FROM role_data WHERE name = 'Rel' AND data_key = 'InstLimit'"),
               "020100000002000001000000");
     Handoff(85, "Rel", &conns[1], &shared[1]);
-    Pass();
+    ASSERT_TRUE(PassUntil([&] { return Player(85) && Player(85)->GetState() == SPS_INGAME; }));
     SPlayer* again = Player(85);
-    ASSERT_NE(again, nullptr);
     OnWorld([&] { EXPECT_EQ(again->GetInstanceChoicer().GetEnterTimes(kInst, 0), 1u); });
 }
 
