@@ -115,10 +115,16 @@ protected:
         g_Items.blocks = 0;
     }
 
+    // A player in the game on channel map 1 (null, with a failure, when it does not get there).
+    SPlayer* OnChannel(u32 id, const char* name, u32 slot) {
+        Enter(id, name, slot, kChannel, 2048, 2048);
+        EXPECT_TRUE(PassUntil([&] { return Player(id) && Player(id)->GetState() == SPS_INGAME; }));
+        return Player(id);
+    }
     // A player on a running game instance of map 2 (level 0) that stands on this world.
     SPlayer* OnInstance(u32 id, const char* name, u32 slot, i32& mapIdx) {
         const i32 channel = MakeMap(kChannel);
-        SPlayer* p = Enter(id, name, slot, kChannel, 2048, 2048);
+        SPlayer* p = OnChannel(id, name, slot);
         mapIdx = MakeMap(kInst, 1, 7);
         EXPECT_NE(p, nullptr);
         if (!p) return nullptr;
@@ -154,7 +160,7 @@ protected:
 
 TEST_F(PlayerInstance, FirstCompletionCompletesLowerLevelsAndLaterOnesOnlyCount) {
     MakeMap(kChannel);
-    SPlayer* p = Enter(81, "Ina", 0, kChannel, 2048, 2048);
+    SPlayer* p = OnChannel(81, "Ina", 0);
     ASSERT_NE(p, nullptr);
     FlushClients();
     ClearClient(0);
@@ -182,7 +188,7 @@ TEST_F(PlayerInstance, FirstCompletionCompletesLowerLevelsAndLaterOnesOnlyCount)
 
 TEST_F(PlayerInstance, DayAndWeekResetsClearTheirEntriesOnlyAndCountsAreCutForTheClient) {
     MakeMap(kChannel);
-    SPlayer* p = Enter(82, "Dax", 0, kChannel, 2048, 2048);
+    SPlayer* p = OnChannel(82, "Dax", 0);
     ASSERT_NE(p, nullptr);
     FlushClients();
     ClearClient(0);
@@ -216,7 +222,7 @@ TEST_F(PlayerInstance, DayAndWeekResetsClearTheirEntriesOnlyAndCountsAreCutForTh
 
 TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
     MakeMap(kChannel);
-    SPlayer* p = Enter(83, "Bo", 0, kChannel, 2048, 2048);
+    SPlayer* p = OnChannel(83, "Bo", 0);
     ASSERT_NE(p, nullptr);
     struct {
         std::string blob;
@@ -246,7 +252,7 @@ TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
 
 TEST_F(PlayerInstance, CountsSurviveARelog) {
     MakeMap(kChannel);
-    SPlayer* p = Enter(84, "Rel", 0, kChannel, 2048, 2048);
+    SPlayer* p = OnChannel(84, "Rel", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         p->GetInstanceChoicer().OnEnterMap(kInst, 0);
@@ -265,7 +271,7 @@ TEST_F(PlayerInstance, CountsSurviveARelog) {
 
 TEST_F(PlayerInstance, TheWindowTakesOnlyTheServersChoiceAndEnteringAsksTheCenter) {
     MakeMap(kChannel);
-    SPlayer* p = Enter(86, "Win", 0, kChannel, 2048, 2048);
+    SPlayer* p = OnChannel(86, "Win", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SPlayerInstanceChoicer& c = p->GetInstanceChoicer();
