@@ -47,7 +47,7 @@ using crttest::Row;
 
 constexpr u32 kGuardStatus = 1, kSpiritStatus = 2;
 constexpr u32 kCubBody = 14;
-constexpr u32 kWolf = 13, kPup = 16;
+constexpr u32 kWolf = 13, kPup = 17;
 
 ICfgSubMgr* SubMgrs(u32 kind) {
     if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
@@ -138,7 +138,8 @@ protected:
                                                               "max_extend_num=2\r\n") +
                                          "[CreatureReset]\r\nbase_reset_stone_id=1,1,0,0\r\nresetstone_def_val=100\r\n");
         crttest::RegCreatureTables(g_CfgMgr);
-        // A wolf pup (the sample's grey wolf as template 16) of which an actor tracks at most two.
+        // A wolf pup (the sample's grey wolf as template 17, after the sample's last row) of which an actor
+        // tracks at most two.
         std::ifstream in("settings/npc/npctemplate.txt", std::ios::binary);
         std::string npcs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t at = npcs.find("\r\n13\t");

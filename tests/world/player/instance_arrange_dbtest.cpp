@@ -316,7 +316,7 @@ TEST_F(Arrange, NewRolesEnterOneChannelMadeOnTheCoolerWorld) {
 }
 
 TEST_F(Arrange, APlayerAskingForAnInstanceGoesToTheOneMadeOnTheCoolerWorld) {
-    SCPlayer* a = Login(83, "Ina", 0);
+    SCPlayer* a = Login(83, "Crossa", 0);
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && Player(83) && Player(83)->IsAttached(); }));
     EXPECT_EQ(a->GetWorldID(), 1u);

@@ -222,7 +222,7 @@ TEST_F(PlayerInstance, DayAndWeekResetsClearTheirEntriesOnlyAndCountsAreCutForTh
 
 TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
     MakeMap(kChannel);
-    SPlayer* p = OnChannel(83, "Bo", 0);
+    SPlayer* p = OnChannel(83, "Blobby", 0);
     ASSERT_NE(p, nullptr);
     struct {
         std::string blob;
