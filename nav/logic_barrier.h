@@ -10,6 +10,14 @@ public:
     const SLogicBarrier* colExcepter = nullptr;
     // 1 while the map geometry has the barrier in its instance's obstacle table.
     u32 attached = 0;
+    // What the owner records about itself; the obstacle tables read only the shape and the category.
+    i32 owner = -1;     // the owning actor's pool index
+    i32 group = -1;     // collide group
+    u32 cls = 0;        // collide class (also the category)
+    u32 cls2 = 0;       // second class
+    u32 funcFlag = 0;   // the owner carries function flag 256
+    i32 height = 0;
+    i32 radius = 0;
 
     void ResetColExcepter(const SLogicBarrier* other) { colExcepter = other; }
 };

@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
+#include "core/world_cfg_list.h"
 #include "nav/map_geometry.h"
 #include "nav/nav_geometry_set.h"
 #include "nav/navigation.h"
 #include "tests/nav/nav_file_writer.h"
+#include "tests/support/cfg_support.h"
+#include "world/map/map_template.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/npc/npc.h"
@@ -55,6 +60,11 @@ i32 Rand(i32 n) {
 
 volatile u64 g_sink;
 
+// The sample's map templates: map 1 checks static and dynamic obstacles, the flags that choose its path table.
+struct SampleMapTemplates : SMapTemplateSetCreator {
+    SampleMapTemplates() { m_path = ORV_SOURCE_DIR "/sample/settings/map/maptemplate.txt"; }
+};
+
 }  // namespace
 
 int main() {
@@ -83,6 +93,15 @@ int main() {
         std::fprintf(stderr, "npc_ai_follow_bench: the sample mesh did not load\n");
         return 1;
     }
+    SampleMapTemplates templates;
+    ILogicCfgMgr* cfgs = SCreateLogicCfgMgr();
+    cfgs->RegCfg("MapTemplate", &templates, 1);
+    SWorldCfgList list;
+    if (orvtest::RegListCfgsLeft(cfgs) != 1 || cfgs->LoadAll() != 1 || list.Init(cfgs) != 1) {
+        std::fprintf(stderr, "npc_ai_follow_bench: the sample map templates did not load\n");
+        return 1;
+    }
+    SBindCfgList(&list);
     SMapNpcOps ops;
     ops.getNpc = SNpcStore::GetNpc;
     SSetMapNpcOps(ops);
@@ -159,6 +178,10 @@ int main() {
     SNpcStore::Unit();
     set.Unit();
     SSetNavWorldHooks(nullptr);
+    SBindCfgList(nullptr);
+    list.Unit();
+    cfgs->UnloadAll();
+    cfgs->Release();
     std::remove(g_nav.c_str());
     std::remove(g_path.c_str());
     rmdir(dir);

@@ -295,6 +295,12 @@ void SMap::Destroy() {
     FreeFlags();
     m_timers.clear();
     m_traper.Unit();
+    // Barriers leave the obstacle table before the table goes.
+    if (g_npcOps.barrier)
+        for (i32 z = 0; z < m_zoneCount; ++z)
+            if (m_zones[z])
+                for (i32 i : m_zones[z]->GetNpcs())
+                    if (SNpc* n = NpcAt(i)) g_npcOps.barrier(n, 0);
     if (m_geoBound) m_ownGeometry.Unit();
     m_geoBound = 0;
     m_teams.clear();
@@ -745,6 +751,7 @@ u32 SMap::Place(SNpc* npc, const SLogicVector& pos) {
     npc->m_zoneIndex = z;
     npc->m_saveMapId = m_template;
     npc->m_saveInstId = m_instance;
+    if (g_npcOps.barrier) g_npcOps.barrier(npc, 1);
     TellWatchers(npc, z, -1, true, 0);
     TellOwnSight(npc, z, -1, true);
     return 1;
@@ -765,6 +772,7 @@ u32 SMap::RemoveNpc(SNpc* npc) {
     }
     const i32 spawn = npc->GetUnaryAttr(SNUA_SPAWNID);
     if (npc->GetKind() != 0 && spawn != -1) m_spawner.DecSpawnCounter(spawn);
+    if (g_npcOps.barrier) g_npcOps.barrier(npc, 0);
     npc->m_mapIndex = npc->m_zoneIndex = -1;
     npc->SetPos(-1, -1, -1);
     return 1;

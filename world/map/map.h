@@ -212,6 +212,8 @@ struct SMapNpcOps {
     i32 (*itemRandColor)(const char* itemText) = nullptr;
     // SNpc::IsGamerType (without it avatars and creatures count as gamers).
     u32 (*isGamer)(SNpc* npc) = nullptr;
+    // Optional: the actor's barrier enters (1) or leaves (0) the map geometry as the actor enters or leaves.
+    void (*barrier)(SNpc* npc, u32 add) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "core/server_interface_imp.h"
+#include "core/tab_config.h"
+#include "core/world_cfg_list.h"
 #include "core/world_communication.h"
 #include "core/world_core.h"
 #include "platform/time.h"
@@ -272,17 +274,6 @@ u32 SNpc::IsSvrCtrling() const {
     return g_PlayerOps.isSvrCtrl && g_PlayerOps.isSvrCtrl(p) ? 1 : 0;
 }
 
-u32 SNpc::GetMoveCollideFilter() const {
-    if (!(GetStateFlags() & SNSF_MOVECOLLIDE)) return 0;
-    if (static_cast<u32>(GetSpecialFlags()) & (1u << 20)) return 6;
-    SMap* map = GetMap();
-    if (!map || (map->GetFlags() & 0x2000)) return 0;
-    // No actor's barrier is attached to the geometry yet, so every colliding mover keeps to the static scene.
-    const i32 cls = m_type == npc_type_player ? 1 : TplInt(SNTC_BARRIER, 0);
-    if (cls == 0 || !m_barrierAttached) return 4;
-    return cls == 2 ? 5 : cls == 1 ? 6 : 7;
-}
-
 u32 SNpc::GetCollideChkFlag() const {
     SMap* map = GetMap();
     return map ? static_cast<u32>(map->GetBarrierChkFlag()) : 0xFFFFFFFFu;
@@ -494,10 +485,46 @@ SWorldPos SNpc::GetSaveableWorldPos() const {
     return p;
 }
 
-u32 SNpc::TransTo(const SLogicVector& pos, u32, u32) {
-    if (SMap* map = GetMap()) return map->MoveNpc(this, pos);
-    SetPos(pos.x, pos.y, pos.z);
+u32 SNpc::TransTo(const SLogicVector& pos, u32 movie, u32) {
+    SMap* map = GetMap();
+    SLogicVector at;
+    if (!map || !map->IsValidPos(pos) || !map->CanAddNpc(this, pos, at)) return 0;
+    if (movie != 0 && !(static_cast<u32>(MovieFlags(movie)) & 0x2)) {
+        const SMapPlayerOps* ops = SGetMapPlayerOps();
+        if (SPlayer* p = GetPlayer(); p && ops && ops->moviePlay) ops->moviePlay(p, movie);
+    }
+    MoveTo(at, 1, 0);
+    m_action.RequestEnvChk();
+    if (m_type == npc_type_player) m_action.StopPosRelativeAct(20);
+    BroadcastForcePosChg(movie, 0);
+    // A transferred corpse lies where it now is.
+    if (IsDead()) m_action.RefreshDeathPos();
+    if (m_ai.IsEnabled()) m_ai.OnTrans(0);
     return 1;
+}
+
+u32 SNpc::TransToRevPos(u32 point, u32 movie) {
+    SMap* map = GetMap();
+    SWorldPos at;
+    if (!map || !SGetMapRevivePos(map->GetTemplateID(), static_cast<i32>(point), at)) return 0;
+    return TransTo(SLogicVector(at.x, at.y, at.z), movie, 0);
+}
+
+u32 SNpc::TransToNpc(SNpc* other) { return other ? TransTo(other->GetPos(), 0, 0) : 0; }
+
+u32 SNpc::SwitchPos(SNpc* other) {
+    if (!other || other == this || !GetMap() || other->GetMap() != GetMap()) return 0;
+    const SLogicVector mine = m_pos, theirs = other->GetPos();
+    const u32 a = TransTo(theirs, 0, 0);
+    const u32 b = other->TransTo(mine, 0, 0);
+    return a && b ? 1 : 0;
+}
+
+i32 SNpc::MovieFlags(u32 movie) {
+    const auto* tab = dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SWCP_Movie, SCFG_NO_POS));
+    if (!tab || movie == 0 || movie > static_cast<u32>(tab->GetRowNum())) return 0;
+    const u32 v = tab->GetInt(static_cast<i32>(movie - 1), 6);
+    return v == 0xFFFFFFFFu ? 0 : static_cast<i32>(v);
 }
 
 SNpc* SNpc::SearchNearestFuncNpc(i32 function, i32 range) const {

@@ -168,6 +168,8 @@ struct SNpcPlayerOps {
     const char* (*roleName)(SPlayer* player) = nullptr;
     // SWPlayerSyncMgr::ReqSyncNpcPos of the player's view: the position of the actor of that unique id.
     void (*reqSyncNpcPos)(SPlayer* player, u32 npcId) = nullptr;
+    // SPlayerLeague::GetSyncAttr(i) of the player's league (0 without).
+    i32 (*leagueSyncAttr)(SPlayer* player, u32 i) = nullptr;
     // The player's GM flag; whether a player action (SPlayer::IsActionEnabled) is enabled.
     u32 (*isGM)(SPlayer* player) = nullptr;
     u32 (*isActionEnabled)(SPlayer* player, u32 action) = nullptr;
@@ -313,6 +315,16 @@ public:
     u32 IsMaster(SNpc* npc) const;
     // The live player at the master player index, else null.
     SPlayer* GetMasterPlayer() const;
+    // A master UUID is set.
+    u32 HasMaster() const { return m_masterUuid[0] != 0 ? 1 : 0; }
+    // ---- league land (world/npc/npc_league.cpp) ----
+    // The house actor on a league's map (type 4) whose league has the master UUID as its own.
+    u32 IsLeagueMasterHouse() const;
+    // The league land number of this actor (0 for none); whether the land actor stands near it.
+    u32 GetLeagueLandPos() const;
+    u32 HaveLeagueLand() const;
+    // The player holds this actor's land (its league value 1); 0 for null or an actor without land.
+    u32 IsPlayerLand(SPlayer* player) const;
     const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
     void SetSpawnGroup(const char* group) {
         if (group) m_spawnGroup = group;
@@ -453,7 +465,11 @@ public:
         m_saveMapId = p.mapId, m_saveInstId = p.instanceId;
         SetPos(p.x, p.y, p.z);
     }
-    void SetPos(i32 x, i32 y, i32 z) { m_pos.x = x, m_pos.y = y, m_pos.z = z; }
+    // The raw position write; the barrier record goes along (MoveTo tells the geometry).
+    void SetPos(i32 x, i32 y, i32 z) {
+        m_pos.x = x, m_pos.y = y, m_pos.z = z;
+        m_barrier.pos = m_pos;
+    }
     const SLogicVector& GetPos() const { return m_pos; }
     i32 GetX() const { return m_pos.x; }
     i32 GetY() const { return m_pos.y; }
@@ -463,14 +479,23 @@ public:
     void SetDir(u32 dir) {
         const u32 old = m_dir;
         m_dir = dir & 0xFFFF, m_logicDir = m_dir, m_chgDir = 1;
+        OnDirWritten(old);
         // Carried actors turn along with their carrier.
         if (old != m_dir && !m_binded.empty()) TurnCarried(static_cast<i32>(m_dir) - static_cast<i32>(old));
     }
     const SLogicVector& GetSpawnPos() const { return m_spawnPos; }
     void SetSpawnPos(const SLogicVector& p) { m_spawnPos = p; }
-    // Moves the actor to pos through its map (which may refuse a position off the map), or in place when it
-    // stands on none. 1 when it moved.
-    u32 TransTo(const SLogicVector& pos, u32 mode, u32 sync);
+    // Transfers the actor to pos on its map (the map corrects the point onto the ground): plays the movie for
+    // a player unless its row flags 0x2, moves without a trap path test, tells the players around (0x41)
+    // and the AI. 0 without a map or when the map refuses the point.
+    u32 TransTo(const SLogicVector& pos, u32 movie, u32 flag);
+    // Transfers to the map's revive point of that number (0 when it has none), onto another actor's position
+    // without movie; SwitchPos swaps two actors of one map. 1 when done.
+    u32 TransToRevPos(u32 point, u32 movie);
+    u32 TransToNpc(SNpc* other);
+    u32 SwitchPos(SNpc* other);
+    // The flags column of a movie row; 0 without table or row.
+    static i32 MovieFlags(u32 movie);
     // Reacts to a new position (traps, areas); nothing to react to yet.
     void PosReact() {}
     // The nearest actor of that function within range on the actor's map, or null.
@@ -530,7 +555,9 @@ public:
     u32 GetLogicDir() const { return m_logicDir; }
     // The direction clients see, alone.
     void SetDirOnly(u32 dir) {
+        const u32 old = m_dir;
         if ((dir & 0xFFFF) != m_dir) m_dir = dir & 0xFFFF, m_chgDir = 1;
+        OnDirWritten(old);
     }
     // Both directions at once.
     void TurnAtOnce(u32 dir) { SetDir(dir); }
@@ -918,8 +945,29 @@ public:
     u32 CanSkill() const { return (GetStateFlags() & SNSF_NOSKILL) == 0 ? 1 : 0; }
     u32 CanMove() const { return (GetStateFlags() & SNSF_NOMOVE) == 0 ? 1 : 0; }
     u32 IsCaptain() const { return (GetStateFlags() & SNSF_CAPTAIN) != 0 ? 1 : 0; }
-    u32 CauseBarrier() const { return (GetStateFlags() & SNSF_BARRIER) != 0 ? 1 : 0; }
-    void SetCauseBarrier(u32 on) { SetBroadcastFlag(SNSF_BARRIER, on); }
+    // ---- barrier (world/npc/npc_barrier.cpp) ----
+    // A barrier type (1 for avatars, else the template's) and state flag 0x8.
+    u32 CauseBarrier() const { return GetBarrierType() != 0 && (GetStateFlags() & SNSF_BARRIER) != 0 ? 1 : 0; }
+    // Sets state flag 0x8 and, on a change, rebuilds the barrier (attached only while it is caused).
+    void SetCauseBarrier(u32 on);
+    void EnableBarrier(u32 on) { SetCauseBarrier(on); }
+    // 0 none, 1 body, 2 animation model: 1 for player avatars, else the template's; 0 without template.
+    u32 GetBarrierType() const;
+    // Fills the barrier record by the actor's kind and barrier type and attaches it when the actor causes
+    // one. Nothing without a map, on a map without geometry or with barriers off (flag 0x2000).
+    void AddBarrier();
+    // Takes an attached barrier out of the map geometry.
+    void RmvBarrier();
+    // Keeps an animation-model barrier on the model of the current action; every frame.
+    void UpdateActBarrier();
+    // The collision model of the current client action (-1 above 255 or without a motion), of an action.
+    i32 GetCurActBarrier() const;
+    i32 GetActBarrier(u32 act) const;
+    u32 NeedSkyRmvBarrier() const { return (static_cast<u32>(GetSpecialFlags()) & 0x20) != 0 ? 1 : 0; }
+    void ResetColExcepter(const SLogicBarrier* other) { m_barrier.ResetColExcepter(other); }
+    u32 IsBarrierAttached() const { return m_barrier.attached; }
+    // The template's automatic collision flags (0x1 off at death, 0x2 carries who stands on it).
+    i32 GetCollideAuto() const;
     void EnableMinsitunL(u32 kind, u32 on) {
         if (kind < 3) SetBroadcastFlag(SNSF_MINISTUN_NORMAL << kind, on);
     }
@@ -1124,6 +1172,11 @@ private:
     template <class F>
     void EachTeammateInRange(i32 radius, u32 alone, F f);
     void TurnCarried(i32 angle);
+    void UpdateAttachedBarrier();
+    // The geometry learns of a turn with the frame's barrier update.
+    void OnDirWritten(u32 old) {
+        if (old != m_dir) m_barrier.angle = static_cast<i32>(m_dir);
+    }
     void SendPlayerScore(u32 kind, i32 value) const;
     void BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i32& count, u32 affinity, u32 mode,
                        i32 limit);
@@ -1155,7 +1208,7 @@ private:
     i32 m_mapIndex = -1;
     i32 m_zoneIndex = -1;
     SLogicBarrier m_barrier;
-    u32 m_barrierAttached = 0;  // the barrier stands in the map geometry
+    i32 m_barrierAngle = 0;  // the direction the geometry last had of an attached barrier
     SLogicVector m_spawnPos{-1, -1, -1};
     SLogicVector m_pos{-1, -1, -1};
     u32 m_dir = 0;

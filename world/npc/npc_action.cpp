@@ -127,6 +127,7 @@ void SNpcAction::StateStep() {
 void SNpcAction::EnvCheck() {
     SNpc* n = Owner();
     if (!n || !n->GetMap()) return;
+    n->UpdateActBarrier();
     const u32 now = SGetMilliSecondes();
     if (!m_envChk || now - m_lastEnvChk < 200) return;
     m_envChk = 0;

@@ -213,6 +213,9 @@ public:
     SNpc* FindAtkable(i32 range, u32 excludeScene, u32 nearest);
     // A friendly AI actor out of fight within range whose own most-threat is below threat (-1: ours).
     SNpc* FindHelper(i32 range, i32 threat);
+    // The actor gives the status to every player avatar of its map (within range, 3-D; -1 for all), with
+    // values p2, p3, p5 and the template's own persistence.
+    void AddStatusToMapPlayers(u32 statusTemplate, i32 p2, i32 p3, i32 range, i32 p5);
     // Damage taken by this actor / by the owner of this creature: threat (for damage without a skill; a skill
     // hit brings its threat itself), anger and the script event.
     void OnReciveDamage(i32 attackerIndex, i32 mana, i32 life, SSkill* skill);

@@ -196,6 +196,26 @@ SNpc* SNpcAI::FindHelper(i32 range, i32 threat) {
     return nullptr;
 }
 
+void SNpcAI::AddStatusToMapPlayers(u32 statusTemplate, i32 p2, i32 p3, i32 range, i32 p5) {
+    SNpc* n = Owner();
+    SMap* map = n ? n->GetMap() : nullptr;
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    if (!map || !ops.avatarOf) return;
+    const i64 r2 = static_cast<i64>(range) * range;
+    // A status may move or remove a player; the walk runs over a copy.
+    for (SPlayer* p : std::vector<SPlayer*>(map->GetPlayers())) {
+        SNpc* avatar = p ? ops.avatarOf(p) : nullptr;
+        if (!avatar) continue;
+        if (range != -1) {
+            const i64 dx = avatar->GetX() - n->GetX(), dy = avatar->GetY() - n->GetY(),
+                      dz = avatar->GetZ() - n->GetZ();
+            if (dx * dx + dy * dy + dz * dz >= r2) continue;
+        }
+        avatar->GetStatusList()->AddStatus(n->GetIndex(), statusTemplate, 0, 0, static_cast<u32>(p2),
+                                           static_cast<u32>(p3), nullptr, static_cast<u32>(p5), 0, -2);
+    }
+}
+
 // ---- anger and damage ----
 
 void SNpcAI::ModAngerByP(i32 p) {

@@ -34,6 +34,7 @@ u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
     const SLogicVector from = m_pos;
     if (SMap* map = GetMap()) {
         if (!map->MoveNpc(this, pos)) return 0;
+        UpdateAttachedBarrier();
     } else {
         SetPos(pos.x, pos.y, pos.z);
         SetMoved();

@@ -174,6 +174,7 @@ const bool g_mapOpsSet = [] {
         if (!text || !SItemTemplateStr2Id(text, id) || !SGetItemTemplate(id).IsValid()) return -1;
         return SItemMgr::RandColor(id);
     };
+    npcs.barrier = [](SNpc* n, u32 add) { add ? n->AddBarrier() : n->RmvBarrier(); };
     SSetMapNpcOps(npcs);
     return true;
 }();

@@ -205,6 +205,7 @@ void SInstallNpcPlayerOps() {
     ops.teamAvatars = TeamAvatars;
     ops.canCDCreatureSkill = [](SPlayer* p) -> u32 { return p->GetCreatureList().CanBeCoolDownSkill(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;
+    ops.leagueSyncAttr = [](SPlayer* p, u32 i) -> i32 { return p->GetLeague().GetSyncAttr(i); };
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
     ops.isSvrCtrl = [](SPlayer* p) -> u32 { return (p->GetAttr(SPAA_FLAGS) & SPF_SVRCTRL) != 0 ? 1 : 0; };

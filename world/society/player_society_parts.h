@@ -21,6 +21,8 @@ private:
 // House and planting.
 class SPlayerHouse {
 public:
+    // The template of player house actors.
+    static constexpr u32 GetHouseTemplateId() { return 659; }
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
     void OnNpcCome(i32) {}

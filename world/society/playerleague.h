@@ -32,6 +32,8 @@ public:
     void ChgPryable(u32, u32, u32) {}
     u32 HavePower(u32) const { return 0; }
     u32 GetLgUnaryAttr(i32, i32*) const { return 0; }
+    // The player's league values 0 and 1 (1: the land it holds); 0 without a league.
+    i32 GetSyncAttr(u32) const { return 0; }
     void ModLgUnaryAttr(i32, i32) {}
 
 private:

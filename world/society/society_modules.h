@@ -123,10 +123,21 @@ private:
     std::map<u32, SRankRecSet> m_cache;
 };
 
+// The world's copy of a league; no league is carried to the worlds yet.
+class SLeagueObj {
+public:
+    const char* GetUUIDStr() const { return m_uuid; }
+
+private:
+    char m_uuid[50] = {};
+};
+
 class SLeagueMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "LeagueMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SLeagueMgr", "LeagueMgr"); }
+    // The world copy of the league of that UUID, or null; none is carried yet.
+    SLeagueObj* FindLeague(const char*) { return nullptr; }
 };
 
 class SWorldGameMasterMgr : public IWorldLogicModule {

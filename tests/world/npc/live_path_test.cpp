@@ -1,5 +1,6 @@
-// Paths of actors standing on the first sample map as make run builds it: the quick path query goes round the
-// wall, and the AI's path move takes it.
+// Actors standing on the first sample map as make run builds it: the quick path query goes round the wall and
+// the AI's path move takes it; actors' barriers stand in the map's obstacles and stop the movers that collide
+// with their class.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +31,8 @@ class LivePath : public NpcWorld {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1);
-        ASSERT_EQ(SNavInit(0), 1);
+        // Node blocks for the actors' barriers in the obstacle tables.
+        ASSERT_EQ(SNavInit(64), 1);
     }
     static void TearDownTestSuite() { SNavUnInit(); }
     std::vector<NpcRow> Templates() const override {
@@ -115,6 +117,110 @@ TEST_F(LivePath, AQuickPathGoesRoundTheWallAndTheAiMoveTakesIt) {
     EXPECT_EQ(boar->GetCollideChkFlag(), 0xFFFFFFFFu);
     EXPECT_EQ(boar->GetMoveCollideFilter(), 0u);
     EXPECT_EQ(path.Build(SLogicVector(11000, 4096, 32), to, 1), 0);
+}
+
+// Actors of every barrier kind, on the map's geometry from the start as on a live map.
+class LiveBarrier : public LivePath {
+protected:
+    std::vector<NpcRow> Templates() const override {
+        return {{{"npcta_name", "Boar"}, {"npcta_type", "1"}, {"npcta_aitype", "2"}},
+                {{"npcta_name", "Ogre"}, {"npcta_type", "1"}, {"npcta_barrier", "1"}},
+                {{"npcta_name", "Crate"}, {"npcta_type", "4"}, {"npcta_barrier", "1"}},
+                {{"npcta_name", "Elder"}, {"npcta_type", "2"}, {"npcta_barrier", "2"}},
+                {{"npcta_name", "Hero"}, {"npcta_type", "0"}}};
+    }
+    SNpc* Place(u32 t, const SLogicVector& at) {
+        SNpc* n = Make(t, 1);
+        if (!n) return nullptr;
+        n->ChgRes(2);
+        return map->AddNpc(n, at) ? n : nullptr;
+    }
+};
+
+TEST_F(LiveBarrier, EachKindGetsItsClassAndOnlyCausedBarriersStandInTheScene) {
+    struct Case {
+        u32 tpl;
+        u32 cls, cls2, shape, attached, filter;
+        i32 group;
+    };
+    const Case cases[] = {
+        {1, 0, 0, SSHAPE_CAPSULE, 0, 4, -1},     // barrier type 0 causes none
+        {2, 1, 1, SSHAPE_CAPSULE, 1, 6, 0},      // a monster's body
+        {3, 4, 4, SSHAPE_CAPSULE, 1, 7, 2},      // a scene object
+        {4, 0, 0, SSHAPE_DCOLLISION, 1, 4, -1},  // a dialogue actor's animation model, class 0 stops nobody
+        {5, 2, 2, SSHAPE_CAPSULE, 1, 5, 1},      // a player avatar
+    };
+    const i32 before = g_GeoRegistry.load();
+    i32 x = 8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tpl);
+        SNpc* n = Place(c.tpl, SLogicVector(x += 300, 4096, 32));
+        ASSERT_TRUE(n);
+        const SLogicBarrier& b = *n->GetBarrier();
+        EXPECT_EQ(b.cls, c.cls);
+        EXPECT_EQ(b.cls2, c.cls2);
+        EXPECT_EQ(b.group, c.group);
+        EXPECT_EQ(b.type, c.shape);
+        EXPECT_EQ(b.attached, c.attached);
+        EXPECT_EQ(b.owner, n->GetIndex());
+        EXPECT_EQ(n->GetMoveCollideFilter(), c.filter);
+        if (c.shape == SSHAPE_CAPSULE) {
+            EXPECT_EQ(b.b, n->GetR());
+        }
+    }
+    EXPECT_EQ(g_GeoRegistry.load(), before + 4);
+    // Map flag 0x2000 turns barriers off: nothing more is attached and moves do not collide.
+    map->SetFlags(map->GetFlags() | 0x2000);
+    SNpc* late = Place(2, SLogicVector(x + 300, 4096, 32));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->IsBarrierAttached(), 0u);
+    EXPECT_EQ(late->GetMoveCollideFilter(), 0u);
+    EXPECT_EQ(g_GeoRegistry.load(), before + 4);
+}
+
+TEST_F(LiveBarrier, AMonsterBodyStopsTheAvatarButNotAnotherMonsterAndFollowsItsOwner) {
+    SNpc* ogre = Place(2, SLogicVector(10000, 4096, 32));
+    SNpc* hero = Place(5, SLogicVector(9000, 4096, 32));
+    SNpc* wolf = Place(1, SLogicVector(9000, 4400, 32));
+    ASSERT_TRUE(ogre && hero && wolf);
+    ASSERT_EQ(ogre->IsBarrierAttached(), 1u);
+    // A straight move of 2000 east through space from x 9000, as a knock or a flight takes it.
+    auto reach = [&](SNpc* n) {
+        n->MoveTo(SLogicVector(9000, n->GetY(), 40), 1, 0);
+        SLogicVector out;
+        n->MoveChkCollide(SLogicVector(1, 0, 0), 2000, 3, 2, out);
+        return out.x;
+    };
+    const i32 heroReach = reach(hero);
+    EXPECT_LT(heroReach, 10000) << "the avatar stops at the monster";
+    wolf->MoveTo(SLogicVector(9000, 4096, 32), 1, 0);
+    EXPECT_GE(reach(wolf), 10900) << "monsters pass through each other";
+
+    // The barrier moves with its owner, and switched off it stops nobody.
+    ogre->MoveTo(SLogicVector(10000, 4400, 32), 1, 0);
+    hero->MoveTo(SLogicVector(9000, 4400, 32), 1, 0);
+    EXPECT_LT(reach(hero), 10000);
+    ogre->SetCauseBarrier(0);
+    EXPECT_EQ(ogre->IsBarrierAttached(), 0u);
+    EXPECT_GE(reach(hero), 10900);
+    ogre->SetCauseBarrier(1);
+    EXPECT_EQ(ogre->IsBarrierAttached(), 1u);
+    EXPECT_LT(reach(hero), 10000);
+    // Leaving the map takes the barrier out of the scene.
+    ASSERT_TRUE(map->RemoveNpc(ogre));
+    EXPECT_EQ(ogre->IsBarrierAttached(), 0u);
+    EXPECT_GE(reach(hero), 10900);
+}
+
+TEST_F(LiveBarrier, ATransferLandsOnTheGroundAndAPointOffTheMapIsRefused) {
+    SNpc* hero = Place(5, SLogicVector(9000, 4096, 32));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->TransTo(SLogicVector(9500, 4096, 600), 0, 1), 1u);
+    EXPECT_EQ(hero->GetX(), 9500);
+    EXPECT_LT(hero->GetZ(), 100) << "the map corrects the point onto the floor";
+    EXPECT_EQ(hero->GetBarrier()->pos.x, 9500) << "the barrier goes along";
+    EXPECT_EQ(hero->TransTo(SLogicVector(90000, 4096, 32), 0, 1), 0u);
+    EXPECT_EQ(hero->GetX(), 9500);
 }
 
 }  // namespace

@@ -109,6 +109,7 @@ protected:
             if (SNpcSet* set = SGetNpcSet()) set->Destroy(index);
         };
         npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
+        npcs.barrier = [](SNpc* n, u32 add) { add ? n->AddBarrier() : n->RmvBarrier(); };
         SSetMapNpcOps(npcs);
         SSetUnixTimeStamp(1000000);
     }
