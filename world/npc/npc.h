@@ -494,6 +494,11 @@ public:
     u32 TransToRevPos(u32 point, u32 movie);
     u32 TransToNpc(SNpc* other);
     u32 SwitchPos(SNpc* other);
+    // Speech through the world chat module's packet: to the players around (affinity 1, throttled), or by
+    // string id to one player. Nothing without the module or for a text it refuses.
+    void TalkAroundID(u32 stringId);
+    void TalkAround(const char* text);
+    void TalkToPlayer(SPlayer* player, u32 stringId);
     // The flags column of a movie row; 0 without table or row.
     static i32 MovieFlags(u32 movie);
     // Reacts to a new position (traps, areas); nothing to react to yet.

@@ -14,6 +14,7 @@
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_template_cfg.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -777,4 +778,28 @@ void SNpc::ManualCastSkill(u32 skill) {
     u8 buf[256];
     u32 n = PackCall(buf, sizeof buf, "ManualCast", [&](SScriptValPacker& p) { return p.PushVal(static_cast<u32>(skill)); });
     if (n) SendOwn(buf, n);
+}
+
+// ---- speech ----
+
+void SNpc::TalkAroundID(u32 stringId) {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    int len = 0;
+    const u8* m = chat ? chat->PackNpcTalkMsgID(m_id, stringId, len) : nullptr;
+    if (m && len > 0) Broadcast(m, static_cast<u32>(len), 0, 1, 1, -1);
+}
+
+void SNpc::TalkAround(const char* text) {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    int len = 0;
+    const u8* m = chat ? chat->PackNpcTalkMsg(m_id, text, len) : nullptr;
+    if (m && len > 0) Broadcast(m, static_cast<u32>(len), 0, 1, 1, -1);
+}
+
+void SNpc::TalkToPlayer(SPlayer* player, u32 stringId) {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    int len = 0;
+    const u8* m = chat && player ? chat->PackNpcTalkMsgID(m_id, stringId, len) : nullptr;
+    if (m && len > 0 && ops.sendToClient) ops.sendToClient(player, m, static_cast<u32>(len));
 }

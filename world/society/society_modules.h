@@ -26,8 +26,15 @@ public:
     }
     const std::vector<SGlobalMsgRec>& GetGlobalMsgs() const { return m_global; }
 
+    // An NPC's speech as the client's chat record 0x7C kind 2 (by string id, 10 bytes) or kind 3 (text of at
+    // most 255 characters, text + 7 bytes), in the module's pack buffer until the next pack; null with length
+    // 0 for a missing or longer text. The module's runner.
+    const u8* PackNpcTalkMsgID(u32 npcId, u32 stringId, int& length);
+    const u8* PackNpcTalkMsg(u32 npcId, const char* text, int& length);
+
 private:
     std::vector<SGlobalMsgRec> m_global;
+    u8 m_pack[1024] = {};
 };
 
 // A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.

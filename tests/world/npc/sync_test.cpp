@@ -9,6 +9,7 @@
 #include "npc_fixture.h"
 #include "world/map/zone.h"
 #include "world/npc/npc_anicfg.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -279,6 +280,44 @@ TEST(AnimationTables, NamesAndGroups) {
     EXPECT_EQ(headingsOnly.GetGroups().AniGroup2Id("P"), -1);
     SNpcAniCfgSet none;
     EXPECT_EQ(none.LoadTexts(nullptr, groups.c_str()), 0u);
+}
+
+TEST_F(Sync, RunsGoOutInFullEveryThirdTimeOutOfFightAndAlwaysInFight) {
+    Players players(2);
+    SNpc* runner = Avatar(players.index[0], SLogicVector(1000, 1000, 0));
+    Avatar(players.index[1], SLogicVector(1200, 1000, 0));
+    auto kinds = [&](int runs) {
+        sent.clear();
+        std::string seen;
+        for (int i = 0; i < runs; ++i) runner->BroadcastRun(SLogicVector(3000, 1000, 0), 0, 0);
+        for (const Sent& m : sent) {
+            EXPECT_EQ(m.player, players.index[1]) << "the runner's own client is left out";
+            seen += m.bytes[0] == 0x2C && m.bytes.size() == 13 ? "F" : m.bytes[0] == 0x2B && m.bytes.size() == 12 ? "s" : "?";
+        }
+        return seen;
+    };
+    EXPECT_EQ(kinds(6), "ssFssF");
+    runner->SetFightState(1, 0);
+    EXPECT_EQ(kinds(3), "FFF");
+}
+
+TEST(NpcSpeech, TheChatModulePacksSpeechByIdAndByText) {
+    SWorldChatMgr chat;
+    int len = -1;
+    const u8* m = chat.PackNpcTalkMsgID(0x01020304, 77, len);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m), static_cast<size_t>(len)),
+              std::string("\x7C\x02\x04\x03\x02\x01\x4D\0\0\0", 10));
+    m = chat.PackNpcTalkMsg(5, "Grr", len);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m), static_cast<size_t>(len)),
+              std::string("\x7C\x03\x05\0\0\0Grr\0", 10));
+    const std::string longest(255, 'a');
+    EXPECT_TRUE(chat.PackNpcTalkMsg(5, longest.c_str(), len));
+    EXPECT_EQ(len, 262);
+    EXPECT_EQ(chat.PackNpcTalkMsg(5, (longest + "a").c_str(), len), nullptr);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(chat.PackNpcTalkMsg(5, nullptr, len), nullptr);
 }
 
 }  // namespace
