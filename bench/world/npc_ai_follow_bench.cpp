@@ -20,10 +20,13 @@
 #include "nav/navigation.h"
 #include "tests/nav/nav_file_writer.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/motion_support.h"
 #include "world/map/map_template.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfg.h"
+#include "world/npc/npc_template_cfg.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 
@@ -69,7 +72,7 @@ struct SampleMapTemplates : SMapTemplateSetCreator {
 
 int main() {
     SSetUnixTimeStamp(1000000);
-    if (!SNavInit(1 << 18)) return 1;
+    if (!g_MathUtility.Init(65535, 65536, 65536) || !SNavInit(1 << 18)) return 1;
     char dirTemplate[] = "/tmp/npc_ai_follow_benchXXXXXX";
     const char* dir = mkdtemp(dirTemplate);
     if (!dir) return 1;
@@ -96,6 +99,12 @@ int main() {
     SampleMapTemplates templates;
     ILogicCfgMgr* cfgs = SCreateLogicCfgMgr();
     cfgs->RegCfg("MapTemplate", &templates, 1);
+    SNpcTemplateSetCreator npcs(ORV_SOURCE_DIR "/sample/settings/npc/npctemplate.txt");
+    SNpcCfgCreator settings(ORV_SOURCE_DIR "/sample/settings/npc/npccfg.ini");
+    cfgs->RegCfg("NpcTemplate", &npcs, 1);
+    cfgs->RegCfg("NpcCfg", &settings, 1);
+    // Runs without motions: the figure's run distance moves them.
+    orvtest::RegNoMotionCfg(cfgs);
     SWorldCfgList list;
     if (orvtest::RegListCfgsLeft(cfgs) != 1 || cfgs->LoadAll() != 1 || list.Init(cfgs) != 1) {
         std::fprintf(stderr, "npc_ai_follow_bench: the sample map templates did not load\n");

@@ -18,10 +18,13 @@
 #include "nav/navigation.h"
 #include "tests/nav/nav_file_writer.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/motion_support.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/map/map_template.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfg.h"
+#include "world/npc/npc_template_cfg.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_figure_cfg.h"
 #include "world/npc/npc_store.h"
@@ -79,6 +82,12 @@ int main() {
     SNpcFigureSetCreator figures(ORV_SOURCE_DIR "/sample/settings/npc/npcfigures.txt");
     ILogicCfgMgr* cfgs = SCreateLogicCfgMgr();
     cfgs->RegCfg("MapTemplate", &templates, 1);
+    SNpcTemplateSetCreator npcs(ORV_SOURCE_DIR "/sample/settings/npc/npctemplate.txt");
+    SNpcCfgCreator settings(ORV_SOURCE_DIR "/sample/settings/npc/npccfg.ini");
+    cfgs->RegCfg("NpcTemplate", &npcs, 1);
+    cfgs->RegCfg("NpcCfg", &settings, 1);
+    // Runs without motions: the figure's run distance moves them.
+    orvtest::RegNoMotionCfg(cfgs);
     cfgs->RegCfg("NpcFigure", &figures, 1);
     SWorldCfgList list;
     if (orvtest::RegListCfgsLeft(cfgs) != 1 || cfgs->LoadAll() != 1 || list.Init(cfgs) != 1) {
