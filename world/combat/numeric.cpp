@@ -7,6 +7,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfg.h"
 #include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_deathpunisher.h"
 #include "world/npc/npc_store.h"
 
 namespace {
@@ -150,33 +151,91 @@ i32 SNpcNumeric::CalcOneAttrVal(i32 value, i32 kind) const {
     return n ? Weighted(value, kind, n->GetLevel()) : 0;
 }
 
-i32 SNpcNumeric::CalcDefenseVal() const {
+// The weighted sum of the current values of some attributes of the bound actor, wrapping in 32 bits.
+i32 SNpcNumeric::WeightedSum(std::initializer_list<u32> attrs, i32 kind) const {
     SNpc* n = Bound(m_npc);
     if (!n) return 0;
-    return static_cast<i32>(static_cast<u32>(CalcOneAttrVal(Cur(n, 12), 3)) +
-                            static_cast<u32>(CalcOneAttrVal(Cur(n, 13), 3)));
+    u32 s = 0;
+    for (u32 a : attrs) s += static_cast<u32>(CalcOneAttrVal(Cur(n, a), kind));
+    return static_cast<i32>(s);
 }
 
-i32 SNpcNumeric::CalcCombatVal() const {
+// Kinds 0..4 of every element: attribute SNCA_ELEM_BEGIN + 5 x element + kind.
+i32 SNpcNumeric::ElemSum(u32 kindA, u32 kindB, i32 weightKind) const {
+    u32 s = 0;
+    for (u32 e = 0; e < 5; ++e)
+        s += static_cast<u32>(WeightedSum({SNCA_ELEM_BEGIN + 5 * e + kindA, SNCA_ELEM_BEGIN + 5 * e + kindB}, weightKind));
+    return static_cast<i32>(s);
+}
+
+i32 SNpcNumeric::CalcLifeLimitVal() const { return WeightedSum({0}, 0); }
+i32 SNpcNumeric::CalcManaLimitVal() const { return WeightedSum({1}, 1); }
+
+i32 SNpcNumeric::CalcAttackVal() const {
     SNpc* n = Bound(m_npc);
     if (!n) return 0;
-    auto sum = [this, n](std::initializer_list<u32> attrs, i32 kind) {
-        u32 s = 0;
-        for (u32 a : attrs) s += static_cast<u32>(CalcOneAttrVal(Cur(n, a), kind));
-        return static_cast<i32>(s);
-    };
     u32 atk = 0;
     for (u32 r = 0; r < 2; ++r) {
-        i32 mid = static_cast<i32>((static_cast<u32>(n->GetRangeAttr(r, 0, compound_current_idx)) +
-                                    static_cast<u32>(n->GetRangeAttr(r, 1, compound_current_idx)))) / 2;
+        const i32 mid = static_cast<i32>(static_cast<u32>(n->GetRangeAttr(r, 0, compound_current_idx)) +
+                                         static_cast<u32>(n->GetRangeAttr(r, 1, compound_current_idx))) / 2;
         atk += static_cast<u32>(CalcOneAttrVal(mid, 2));
     }
-    // The element and debuff components need the element attribute layout of the actor; they read 0 until
-    // the actor's element attributes are numbered.
-    i32 slots[15] = {sum({0}, 0), sum({1}, 1), static_cast<i32>(atk), CalcDefenseVal(), sum({5, 6}, 4), 0, 0, 0,
-                     sum({45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}, 8), sum({57}, 9), sum({58}, 10),
-                     sum({2}, 11), sum({4}, 12), sum({8, 9, 10}, 13), sum({17, 18, 19}, 14)};
+    return static_cast<i32>(atk);
+}
+
+i32 SNpcNumeric::CalcDefenseVal() const { return WeightedSum({12, 13}, 3); }
+i32 SNpcNumeric::CalcExplodeVal() const { return WeightedSum({5, 6}, 4); }
+
+i32 SNpcNumeric::CalcElemAttackVal() const {
+    SNpc* n = Bound(m_npc);
+    if (!n) return 0;
+    i32 best = 0;
+    for (u32 e = 0; e < 5; ++e) best = std::max(best, Cur(n, SNCA_ELEM_BEGIN + 5 * e));
+    return CalcOneAttrVal(best, 5);
+}
+
+i32 SNpcNumeric::CalcElemResistVal() const { return ElemSum(1, 2, 6); }
+i32 SNpcNumeric::CalcElemEffectVal() const { return ElemSum(3, 4, 7); }
+i32 SNpcNumeric::CalcSkillEffectVal() const {
+    return WeightedSum({45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}, 8);
+}
+i32 SNpcNumeric::CalcLifeRecoveryVal() const { return WeightedSum({57}, 9); }
+i32 SNpcNumeric::CalcManaRecoveryVal() const { return WeightedSum({58}, 10); }
+i32 SNpcNumeric::CalcRunSpeedVal() const { return WeightedSum({2}, 11); }
+i32 SNpcNumeric::CalcAttackSpeedVal() const { return WeightedSum({4}, 12); }
+i32 SNpcNumeric::CalcMinistunVal() const { return WeightedSum({8, 9, 10}, 13); }
+i32 SNpcNumeric::CalcOtherVal() const { return WeightedSum({17, 18, 19}, 14); }
+
+const SNpcNumeric::SCalcVal SNpcNumeric::m_CalcNpcVal[15] = {
+    &SNpcNumeric::CalcLifeLimitVal,    &SNpcNumeric::CalcManaLimitVal,   &SNpcNumeric::CalcAttackVal,
+    &SNpcNumeric::CalcDefenseVal,      &SNpcNumeric::CalcExplodeVal,     &SNpcNumeric::CalcElemAttackVal,
+    &SNpcNumeric::CalcElemResistVal,   &SNpcNumeric::CalcElemEffectVal,  &SNpcNumeric::CalcSkillEffectVal,
+    &SNpcNumeric::CalcLifeRecoveryVal, &SNpcNumeric::CalcManaRecoveryVal, &SNpcNumeric::CalcRunSpeedVal,
+    &SNpcNumeric::CalcAttackSpeedVal,  &SNpcNumeric::CalcMinistunVal,    &SNpcNumeric::CalcOtherVal,
+};
+
+i32 SNpcNumeric::CalcCombatVal() const {
+    if (!Bound(m_npc)) return 0;
+    i32 slots[15];
+    for (i32 i = 0; i < 15; ++i) slots[i] = (this->*m_CalcNpcVal[i])();
     return CombatValOf(slots, NpcKey("npc_value_param"));
+}
+
+void SNpcNumeric::CalcTotalDamage(i64 out[2]) const {
+    SNpc* n = Bound(m_npc);
+    for (u32 k = 0; k < 2; ++k) out[k] = n ? n->GetDotDamage(k) : 0;
+}
+
+void SNpcNumeric::CalcTotalDefense(i64 out[2]) const {
+    SNpc* n = Bound(m_npc);
+    for (u32 k = 0; k < 2; ++k) out[k] = n ? n->GetDotDefense(k, compound_current_idx) : 0;
+}
+
+i64 SNpcNumeric::KillExpCalc(i32 npcLevel, i32 playerLevel, i64 exp) {
+    const SDeathRewardOps* ops = SGetDeathRewardOps();
+    auto setting = [ops](u32 which) { return ops && ops->setting ? ops->setting(which) : -1; };
+    return KillExpCalc(npcLevel, playerLevel, exp, setting(SDRS_EXP_GAIN_LO), setting(SDRS_EXP_GAIN_HI),
+                       setting(SDRS_EXP_GAIN_BASE));
 }
 
 i32 SNpcNumeric::CalcCtrlVal(i32 damageVal, i32 defenseVal) const {

@@ -6,6 +6,8 @@
 #include "core/server_core.h"
 #include "platform/base.h"
 
+#include <initializer_list>
+
 enum SCompoundVarMemIdx : u32 {
     compound_base_idx = 0,
     compound_append_idx = 1,
@@ -83,6 +85,10 @@ public:
     // Applies appended attribute id with value; 0 (nothing done) for a null actor, an id outside 0..117 or a
     // value of 0. The actor's world runner.
     static u32 Modify(SNpc* actor, i32 id, i32 value);
+    // The constellation stamp modifiers, the same way by stamp attribute id 0..15.
+    static constexpr i32 kStampAttrNum = 16;
+    static const SModifier m_StampModifiers[kStampAttrNum];
+    static u32 ModifyStamp(SNpc* actor, i32 id, i32 value);
 
     // Binds to the actor of that pool slot; Unit does nothing (the actor outlives nothing it binds).
     void Init(int npcIndex) { m_npc = npcIndex; }
@@ -139,15 +145,43 @@ public:
     i64 GetDebuffDmgTrigProb(SNpc* victim, i32 debuff, i32 baseChance, i64 added = 0, i32 percent = 0,
                              i32 scale = 0) const;
 
+    // The bound actor's physical (0) and magic (1) attack damage, and its physical and magic defence (current);
+    // both 0 while unbound.
+    void CalcTotalDamage(i64 out[2]) const;
+    void CalcTotalDefense(i64 out[2]) const;
+    // Kill experience with the window and base from the player settings (the death rewards' settings; each
+    // reads -1 while they are not installed).
+    static i64 KillExpCalc(i32 npcLevel, i32 playerLevel, i64 exp);
+
     // Actor-bound forms, weighted by the NPC settings; 0 while unbound.
     i32 CalcDamageVal() const { return 0; }
     i32 CalcOneAttrVal(i32 value, i32 kind) const;
+    // The 15 components of the combat value, in the order of m_CalcNpcVal; sums wrap in 32 bits.
+    i32 CalcLifeLimitVal() const;
+    i32 CalcManaLimitVal() const;
+    i32 CalcAttackVal() const;
     i32 CalcDefenseVal() const;
+    i32 CalcExplodeVal() const;
+    i32 CalcElemAttackVal() const;
+    i32 CalcElemResistVal() const;
+    i32 CalcElemEffectVal() const;
+    i32 CalcSkillEffectVal() const;
+    i32 CalcLifeRecoveryVal() const;
+    i32 CalcManaRecoveryVal() const;
+    i32 CalcRunSpeedVal() const;
+    i32 CalcAttackSpeedVal() const;
+    i32 CalcMinistunVal() const;
+    i32 CalcOtherVal() const;
+    using SCalcVal = i32 (SNpcNumeric::*)() const;
+    static const SCalcVal m_CalcNpcVal[15];
+    // The sum of the components, divided by npc_value_param when that is at least 1.
     i32 CalcCombatVal() const;
     i32 CalcCtrlVal(i32 damageVal, i32 defenseVal) const;
     i32 CalcCtrlVal() const { return CalcCtrlVal(CalcDamageVal(), CalcDefenseVal()); }
 
 private:
+    i32 WeightedSum(std::initializer_list<u32> attrs, i32 kind) const;
+    i32 ElemSum(u32 kindA, u32 kindB, i32 weightKind) const;
     static i32 Clamp0(i64 v) { return v < 0 ? 0 : v > 2147483647LL ? 2147483647 : static_cast<i32>(v); }
     int m_npc = -1;
 };

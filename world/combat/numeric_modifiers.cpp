@@ -22,6 +22,18 @@ void Range(SNpc& a, i32 v) {
     a.ModRangeAttr(Which, End, Member, v);
 }
 
+// Every end of both attack ranges.
+template <u32 Member>
+void AllDamage(SNpc& a, i32 v) {
+    for (u32 r : {damage_dot_physics, damage_dot_magic})
+        for (u32 end : {range_low_idx, range_high_idx}) a.ModRangeAttr(r, end, Member, v);
+}
+// The attack value of all five elements.
+template <u32 Member>
+void AllElemAttack(SNpc& a, i32 v) {
+    for (u32 e = 0; e < 5; ++e) a.ModCompoundAttr(SNCA_ELEM_BEGIN + 5 * e, Member, v);
+}
+
 constexpr u32 V = compound_append_idx;
 constexpr u32 P = compound_percent_idx;
 
@@ -66,11 +78,28 @@ const SNpcNumeric::SModifier SNpcNumeric::m_Modifiers[kAppendAttrNum] = {
     Compound<SNCA_MANA_REC, V>, Compound<SNCA_MANA_REC, P>,                 // 116, 117
 };
 
+const SNpcNumeric::SModifier SNpcNumeric::m_StampModifiers[kStampAttrNum] = {
+    AllDamage<V>, AllDamage<P>,                                   // 0, 1
+    Compound<SNCA_ATTR7, V>, Compound<SNCA_ATTR7, P>,             // 2, 3
+    Compound<SNCA_ATTR8, V>, Compound<SNCA_ATTR8, P>,             // 4, 5
+    Compound<SNCA_DEFENSE0, V>, Compound<SNCA_DEFENSE0, P>,       // 6, 7
+    Compound<SNCA_DEFENSE1, V>, Compound<SNCA_DEFENSE1, P>,       // 8, 9
+    LifeLimit<V>, LifeLimit<P>,                                   // 10, 11
+    ManaLimit<V>, ManaLimit<P>,                                   // 12, 13
+    AllElemAttack<V>, AllElemAttack<P>,                           // 14, 15
+};
+
 #undef ORV_ELEM
 #undef ORV_DEBUFF
 
 u32 SNpcNumeric::Modify(SNpc* actor, i32 id, i32 value) {
     if (!actor || id < 0 || id >= kAppendAttrNum || value == 0) return 0;
     m_Modifiers[id](*actor, value);
+    return 1;
+}
+
+u32 SNpcNumeric::ModifyStamp(SNpc* actor, i32 id, i32 value) {
+    if (!actor || id < 0 || id >= kStampAttrNum || value == 0) return 0;
+    m_StampModifiers[id](*actor, value);
     return 1;
 }

@@ -412,10 +412,8 @@ void SDeathPunisher::ContributeExp(SPlayer* player, int killExp, int level) {
     SNpc* own = g_ops.avatarOf(player);
     SMap* map = npc->GetMap();
     if (!own || !own->GetMap() || !map) return;
-    const i32 lo = g_ops.setting(SDRS_EXP_GAIN_LO), hi = g_ops.setting(SDRS_EXP_GAIN_HI),
-              base = g_ops.setting(SDRS_EXP_GAIN_BASE);
     const auto expFor = [&](SPlayer* p) {
-        const i64 e = SNpcNumeric::KillExpCalc(level, g_ops.level(p), killExp, lo, hi, base);
+        const i64 e = SNpcNumeric::KillExpCalc(level, g_ops.level(p), killExp);
         return static_cast<i32>(e > 0x7FFFFFFF ? 0x7FFFFFFF : e);
     };
     if (g_ops.teamId(player) == 0 || g_ops.teamMode(player) != 0) {
