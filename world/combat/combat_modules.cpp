@@ -48,6 +48,7 @@ u32 SStatusMgr::ReloadScripts() {
         std::snprintf(path, sizeof path, "./scripts/status/statusevent/%d.lua", n);
         env->DoFile(path);
     }
+    SDropStatusEventFns(env->GetState());
     return 1;
 }
 

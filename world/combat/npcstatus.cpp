@@ -47,7 +47,60 @@ void Put16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
 
 u32 OwnerUid(const SNpc* n) { return n ? n->GetID() : 0; }
 
+// StatusEnv and its event functions, looked up by name once per state and kept in a registry table (keyed by
+// this address) until the status scripts are reloaded: a fan-out to k statuses then costs k calls, not k
+// rounds of name look-ups. Slot 0 holds StatusEnv, slot bit + 1 the function or false when there is none.
+char g_eventFnKey;
+
+// Pushes the event's function and StatusEnv (its first argument); 0 with nothing pushed when either is missing.
+u32 PushEventFn(lua_State* L, u32 bit, const char* name) {
+    lua_pushlightuserdata(L, &g_eventFnKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &g_eventFnKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    const int cache = lua_gettop(L);
+    const int slot = static_cast<int>(bit) + 1;
+    lua_rawgeti(L, cache, slot);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_getglobal(L, "StatusEnv");
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawseti(L, cache, 0);
+            lua_getfield(L, -1, name);
+        } else {
+            lua_pushnil(L);
+        }
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushboolean(L, 0);
+        }
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, cache, slot);
+        lua_remove(L, -2);
+    }
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, cache - 1);
+        return 0;
+    }
+    lua_rawgeti(L, cache, 0);
+    lua_remove(L, cache);
+    return 1;
+}
+
 }  // namespace
+
+void SDropStatusEventFns(lua_State* L) {
+    if (!L) return;
+    lua_pushlightuserdata(L, &g_eventFnKey);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
 
 void SSetStatusScriptState(lua_State* L) { t_state = L; }
 
@@ -95,18 +148,11 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
     lua_State* L = ScriptState();
     if (!L) return 0;
     const char* name = bit < SSE_NUM ? g_StatusEventNames[bit] : "PreCond";
-    int top = lua_gettop(L);
-    lua_getglobal(L, "StatusEnv");
-    if (!lua_istable(L, -1)) {
+    const int top = lua_gettop(L);
+    if (!PushEventFn(L, bit, name)) {
         lua_settop(L, top);
         return 0;
     }
-    lua_getfield(L, -1, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_settop(L, top);
-        return 0;
-    }
-    lua_pushvalue(L, -2);
     lua_pushnumber(L, static_cast<lua_Number>(m_template));
     SScriptPushObject(L, this, "SStatus");
     for (i32 i = 0; i < n; ++i) {

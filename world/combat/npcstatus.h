@@ -166,6 +166,9 @@ void SSetStatusSender(SStatusSendFn fn);
 // calling core's.
 struct lua_State;
 void SSetStatusScriptState(lua_State* L);
+// Status events find StatusEnv's functions once per state and keep them; this forgets them in L (the status
+// scripts were run again), so the next event looks them up anew. The thread that owns L.
+void SDropStatusEventFns(lua_State* L);
 void SStatusSendToPlayer(i32 playerIndex, const u8* msg, u32 len);
 // Sends msg to the owner actor's own player when it is a player avatar.
 void SStatusSendToOwner(const SNpc* owner, const u8* msg, u32 len);

@@ -234,6 +234,24 @@ TEST_F(Statuses, IntervalTickFiresTwiceAndKeepsTheRest) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("time:3:")), 2);
 }
 
+// Event functions are found once per state: after the status scripts ran again (a new StatusEnv) and the
+// found ones were forgotten, events call the new functions, and an event that lost its function calls nothing.
+TEST_F(Statuses, RerunScriptsReplaceTheEventFunctions) {
+    ASSERT_NE(Add(3), 0u);
+    list->Active1FPS();
+    ASSERT_EQ(luaL_dostring(L, "StatusEnv = {OnTime = function() calls[#calls + 1] = 'new' end}"), 0);
+    SDropStatusEventFns(L);
+    list->Active1FPS();
+    std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("time:3:")), 2);
+    EXPECT_GT(std::count(calls.begin(), calls.end(), std::string("new")), 0);
+    ASSERT_EQ(luaL_dostring(L, "StatusEnv = {}"), 0);
+    SDropStatusEventFns(L);
+    const size_t before = Calls().size();
+    list->Active1FPS();
+    EXPECT_EQ(Calls().size(), before);
+}
+
 TEST_F(Statuses, PersistZeroAddsAndRemovesAtOnce) {
     EXPECT_EQ(Add(7), 0u);
     std::vector<std::string> calls = Calls();
