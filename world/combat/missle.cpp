@@ -16,6 +16,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_motion_cfg.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -208,7 +209,10 @@ u32 SMissle::NeedSync() const {
 void SMissle::OnAtking() {
     if (m_atkCounted) return;
     SNpc* l = LiveLauncher();
-    if (l && l->GetType() == npc_type_player) m_atkCounted = 1;
+    if (!l || l->GetType() != npc_type_player) return;
+    m_atkCounted = 1;
+    SMap* map = Map();
+    if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->SkillAtkChg(m_skillId, map && !map->IsPVP() ? 1 : 0);
 }
 
 void SMissle::DoCollision() {
@@ -874,10 +878,11 @@ u32 SMissle::ProcessCollision(const SLogicVector& delta, i32 dz) {
             const i64 nh = n->GetH();
             // Vertical middles compared at twice their value to stay in integers.
             if (std::llabs(2 * n->GetZ() + nh - mid2) >= nh + half2) continue;
+            // An actor of barrier kind 2 is hit where the shape meets its barrier, not by distance.
+            const u32 byShape = n->GetBarrierType() == 2 ? 1 : 0;
             const i64 rr = static_cast<i64>(n->GetR()) + r;
-            if (moving) {
-                if (!ChkInCollisionXY(m_pos, heading, l2, n->GetPos(), rr * rr)) continue;
-            } else {
+            if (!byShape && moving && !ChkInCollisionXY(m_pos, heading, l2, n->GetPos(), rr * rr)) continue;
+            if (!byShape && !moving) {
                 const i64 dx = n->GetX() - m_pos.x, dy = n->GetY() - m_pos.y;
                 if (dx * dx + dy * dy > rr * rr) continue;
             }
@@ -889,6 +894,7 @@ u32 SMissle::ProcessCollision(const SLogicVector& delta, i32 dz) {
             } else if (!n->IsGamerType()) {
                 continue;
             }
+            if (byShape && !ShapeMeetsBarrier(map, n)) continue;
             if (single) {
                 const i64 dx = n->GetX() - m_pos.x, dy = n->GetY() - m_pos.y, dzz = n->GetZ() - m_pos.z;
                 const i64 d2 = dx * dx + dy * dy + dzz * dzz;
@@ -931,7 +937,21 @@ void SMissle::CollideNpc(SNpc* npc, SSkill* skill, SSkill* sub1, SSkill* sub2, S
     if (sub1 && row.Int(missle_subskill_casttime) == 0) CastSubSkill(sub1, npc);
     if (sub2 && row.Int(missle_subskill_casttime_ex) == 0) CastSubSkill(sub2, npc);
     if (passive) CastSubSkill(passive, npc);
+    if (row.Int(missle_mcolide_flag) & missle_cf_tell_target)
+        if (SNpc* target = LiveTarget()) target->OnPassiveCollide();
     PushNpcInDamageStack(npc->GetIndex());
+}
+
+u32 SMissle::ShapeMeetsBarrier(SMap* map, SNpc* npc) const {
+    SMapGeometry* geo = map ? map->GetGeometry() : nullptr;
+    if (!geo || !npc) return 0;
+    SDCollisionPar par;
+    par.shapes[0] = npc->GetBarrier();
+    par.listCount = 1;
+    u32 results[SNAV_MAX_PAR_SHAPES] = {};
+    SCollisionShapeOutPar out;
+    out.results = results;
+    return geo->ShapeCheck(m_shape, par, out, 0, 0, 0) != 0 && results[0] != 0 ? 1 : 0;
 }
 
 void SMissle::CastSubSkills(i32 when, SNpc* hit) {

@@ -127,6 +127,8 @@ public:
     i32 Col(i32 col) const;
     // Repeat rule: an actor may be hit (column 14 set, kind 0, or not among the last 25 hit).
     u32 CheckCanDamage(i32 npc) const;
+    // Whether the collision shape meets the actor's barrier in the map geometry (0 without geometry).
+    u32 ShapeMeetsBarrier(SMap* map, SNpc* npc) const;
     void PushNpcInDamageStack(i32 npc);
     void ClearDmgStack();
 

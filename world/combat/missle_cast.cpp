@@ -354,6 +354,7 @@ i32 SSkill::CastSummonSkill(i32 caster, const SLogicVector& origin, i32 dir, i32
     if (!f) return idx;
     f->SetDir(static_cast<u32>(dir));
     f->GetSkillList()->ChgAllEnance(GetSummonEnhanceBits());
+    f->GetAction()->SetReviveWaitTime(0);
     f->ForceSyncAround();
     if (key && (key->U8(dk_flags) & 4)) {
         f->ForceCatched(c, static_cast<u32>(key->I32(dk_caught_action)), 0);

@@ -923,7 +923,10 @@ public:
     }
     u32 OnSkillIn(i32 attacker, SSkill* skill);
     void ResetColExcepter(const SNpc*) {}
-    void OnSkyAtked() {}
+    // Hit while in the air: an actor with special flag 0x8000 dies of it (no attacker).
+    void OnSkyAtked();
+    // Told by a missile that follows it that it hit: reacts only in the air (position type 0).
+    void OnPassiveCollide();
     void ForceThrow(u32 mode) { m_action.ForceThrow(mode); }
     void OnCatchSucess(i32 victim) { m_action.OnCastCatch(victim, 0); }
     void OnCatchFailed() { m_action.OnCastCatch(-1, 1); }
@@ -1167,6 +1170,8 @@ private:
 public:
     // Whether the template gives the actor a barrier (player avatars always have one).
     u32 GetTemplateBarrier() const;
+    // The barrier kind: 1 for player avatars, else the template's (0 without one); 2 is tested by shape.
+    i32 GetBarrierType() const;
 private:
     SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                            i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);

@@ -37,7 +37,7 @@ std::string MissleText(const std::vector<SkillRow>& rows) {
 
 // Templates: 1 a straight flying shot that hits one actor and vanishes; 2 a standing field others can hit;
 // 3 a standing field that hits missiles; 4 a homing shot turning at most 10 degrees every 4 steps; 5 a shot
-// that ends at 150 units; 6 one that drops there; 7 a scene effect (below).
+// that ends at 150 units; 6 one that drops there; 7 a scene effect (below); 8 a field that tells its target.
 std::vector<SkillRow> Templates3() {
     SkillRow shot{{"missle_move_kind", "1"},          {"missle_move_style", "1"},     {"missle_speed", "4000"},
                   {"missle_lifetime", "2000"},        {"missle_colide_range", "60"},  {"missle_colide_vanlish", "1"},
@@ -60,7 +60,10 @@ std::vector<SkillRow> Templates3() {
     SkillRow scene{{"missle_move_kind", "0"},         {"missle_move_style", "0"},       {"missle_lifetime", "-1"},
                    {"missle_hight", "40"},            {"missle_follow_rechginterval", "200"},
                    {"missle_exchg_id_0", "3"},        {"missle_exchg_prob_0", "10"},    {"missle_revivetime", "100"}};
-    return {shot, field, eater, homing, limited, dropping, scene};
+    // 8 a standing field that hits any actor and tells its target.
+    SkillRow teller = field;
+    teller["missle_mcolide_flag"] = "12";
+    return {shot, field, eater, homing, limited, dropping, scene, teller};
 }
 
 }  // namespace
@@ -76,6 +79,14 @@ protected:
                      {"skill_attr_missle_num", "3"}}),
                 Row({{"skill_attr_style", "1"}, {"skill_attr_attack_radius", "500"}, {"skill_attr_missle_atk_type", "1"},
                      {"skill_attr_mostattack", "-1"}})};
+    }
+    // Template 4: a boar that dies of a hit in the air.
+    std::vector<NpcRow> Templates() const override {
+        auto t = DamageWorld::Templates();
+        NpcRow fragile = t[1];
+        fragile["npcta_special_flag"] = "32768";
+        t.push_back(fragile);
+        return t;
     }
     void RegExtraCfgs(ILogicCfgMgr* m) override {
         DamageWorld::RegExtraCfgs(m);
@@ -313,6 +324,31 @@ TEST_F(Missles, MissleThatHitsMisslesSparesItsOwnLauncher) {
     set.TimeTrigger20FPS();
     EXPECT_EQ(SGetMissle(prey)->GetState(), missle_state_fly) << "struck: set flying";
     EXPECT_EQ(SGetMissle(kin)->GetState(), missle_state_wait);
+}
+
+// A field that hits an actor tells its own target; a target that dies of hits in the air dies of it there,
+// and only there.
+TEST_F(Missles, AToldTargetInTheAirDiesOfItsFlag) {
+    const struct {
+        i32 posType;
+        bool dies;
+    } cases[] = {{0, true}, {1, false}};
+    i32 y = 1000;
+    for (auto c : cases) {
+        SNpc* hit = Spawn(2, 2000, y);
+        SNpc* target = Spawn(4, 2500, y);
+        ASSERT_TRUE(hit && target);
+        target->SetPosType(c.posType);
+        const i32 m = set.Create(8, map->GetIndex(), SLogicVector(2000, y, 0), static_cast<u32>(300 + y));
+        ASSERT_GE(m, 0);
+        SGetMissle(m)->SetLauncher(me->GetIndex());
+        SGetMissle(m)->SetSkill(1, 30);
+        SGetMissle(m)->SetTarget(target->GetIndex());
+        for (i32 i = 0; i < 3; ++i) set.TimeTrigger20FPS();
+        EXPECT_EQ(target->IsDead() != 0, c.dies) << "position type " << c.posType;
+        set.Destroy(m);
+        y += 2000;
+    }
 }
 
 TEST_F(Missles, RepeatRuleKeepsTheLast25Victims) {
