@@ -1,6 +1,9 @@
 #include "world/combat/damage_helper.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/world_communication.h"
 
@@ -31,11 +34,42 @@ SPlayer* RltPlayer(const SNpc* n) { return n ? n->GetRltPlayer() : nullptr; }
 i32 SplitOf(const SNpc* attacker, const SSkill* skill, i32 hitIdx) {
     const i32 act = skill->GetActionId();
     if (act != -1 && attacker) {
-        const SMotionSkillDmgKeyFrame* key = attacker->GetDmgData(static_cast<u32>(act), hitIdx);
+        const SMotionSkillDmgKeyFrame* key = skill->KeyOf(attacker, hitIdx);
         if (key && (key->U8(521) & 1)) return key->U8(525);
     }
     return skill->SplitCombat();
 }
+
+// Casts of one runner between a key's pre-trigger and its hit (two frames) at the same time.
+constexpr i32 kCastBuffers = 32;
+struct SCastDamagePool {
+    SDamageHelper buffers[kCastBuffers];
+    u8 used[kCastBuffers] = {};
+};
+thread_local std::unique_ptr<SCastDamagePool> t_castPool;
+
+// PackDmg of a record's changes (losses sent as negative changes) without branches on the fields: every
+// field is written at the running position, which moves on only past the fields present. Needs 18 bytes of
+// room at p, which a summary always has (see kMsgRoom).
+u32 PackEntry(u8* p, const SDamageRecord& r) {
+    const u32 hb = r.hitBits, ex = r.extra;
+    const u32 life = 0u - U(r.life), mana = 0u - U(r.mana);
+    const u32 rl = 0u - U(r.reflectLife), rm = 0u - U(r.reflectMana);
+    const u32 flags = static_cast<u32>(hb != 0) | static_cast<u32>(ex != 0) << 1 | static_cast<u32>(life != 0) << 2 |
+                      static_cast<u32>(mana != 0) << 3 | static_cast<u32>(r.dodged != 0) << 4 |
+                      static_cast<u32>(rl != 0) << 5 | static_cast<u32>(rm != 0) << 6;
+    Put32(p, r.victimId);
+    Put16(p + 4, flags);
+    u8* q = p + 6;
+    *q = static_cast<u8>(hb), q += hb != 0;
+    *q = static_cast<u8>(ex), q += ex != 0;
+    Put32(q, life), q += (life != 0) * 4;
+    Put16(q, mana), q += (mana != 0) * 2;
+    Put16(q, rl), q += (rl != 0) * 2;
+    Put16(q, rm), q += (rm != 0) * 2;
+    return static_cast<u32>(q - p);
+}
+static_assert(16 + SDamageHelper::kRecords * 18 <= SDamageHelper::kMsgRoom, "a summary always fits its buffer");
 
 }  // namespace
 
@@ -52,6 +86,7 @@ i32 SPlayerIndexOf(const SPlayer* player) {
 void SDamageRecord::SetVictim(const SNpc* npc) {
     victimId = npc ? npc->GetID() : 0;
     victimIdx = npc ? npc->GetIndex() : -1;
+    shown = npc && (npc->GetRPFlag() & 8) ? 1 : 0;
 }
 
 // ---- the buffer ----
@@ -163,12 +198,8 @@ u32 SDamageHelper::PackSummary(u8* buf, i32 hit, i32 split, i32 sourceType, u32 
     u32 len = 16, n = 0;
     for (i32 i = 0; i < grp.count; ++i) {
         const SDamageRecord& r = grp.records[i];
-        const SNpc* v = Live(r.Victim());
-        if (!v || (v->GetRPFlag() & 8) == 0) continue;
-        const u32 w = PackDmg(buf + len, kMsgRoom - 16 - (len - 16), r.victimId, -r.life, -r.mana, r.dodged,
-                              r.hitBits, -r.reflectLife, -r.reflectMana, r.extra);
-        if (w == 0) break;
-        len += w;
+        if (!r.shown) continue;
+        len += PackEntry(buf + len, r);
         ++n;
     }
     Put8(buf + 15, n);
@@ -303,4 +334,23 @@ void SDamageHelper::SyncHonor(i32 attackerIdx, u32 sourceType, u32 sourceId) con
     m[0] = 'H', m[1] = 3, m[2] = 255, m[3] = 0;
     Put8(m + 4, sourceType), Put32(m + 5, sourceId), Put32(m + 9, a->GetID()), Put16(m + 13, honor);
     SSkillSendToPlayer(SPlayerIndexOf(p), m, sizeof m);
+}
+
+SDamageHelper* SAcquireCastDamage() {
+    if (!t_castPool) t_castPool.reset(new (std::nothrow) SCastDamagePool);
+    if (!t_castPool) return nullptr;
+    for (i32 i = 0; i < kCastBuffers; ++i) {
+        if (t_castPool->used[i]) continue;
+        t_castPool->used[i] = 1;
+        t_castPool->buffers[i].Clear();
+        return &t_castPool->buffers[i];
+    }
+    return nullptr;
+}
+
+void SReleaseCastDamage(SDamageHelper* buffer) {
+    if (!buffer || !t_castPool) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(buffer), first = reinterpret_cast<std::uintptr_t>(t_castPool->buffers);
+    if (at < first || at >= first + sizeof t_castPool->buffers) return;
+    t_castPool->used[(at - first) / sizeof(SDamageHelper)] = 0;
 }

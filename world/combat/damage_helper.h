@@ -36,13 +36,16 @@ struct SDamageRecord {
     i32 reflectLife = 0;
     i32 reflectMana = 0;
     u8 noCtrl = 0;
+    // 1: the victim's hits are shown in detail (represent flag 8), read when the victim is set, so that the
+    // attacker's summary needs no look-up per victim.
+    u8 shown = 0;
 
     SNpcValidater Victim() const { return SNpcValidater(victimId, victimIdx); }
-    // Points the record at the actor (empty for null).
+    // Points the record at the actor and notes whether its hits are shown (empty for null).
     void SetVictim(const SNpc* npc);
 };
 #pragma pack(pop)
-static_assert(sizeof(SDamageRecord) == 72);
+static_assert(sizeof(SDamageRecord) == 73);
 
 // Honour bits of a hit group (the script constants skill_dmg_honor_*).
 enum SDamageHonor : u32 {
@@ -168,3 +171,10 @@ private:
     i32 m_closed = 0;
     i32 m_apply = 0;
 };
+
+// Damage buffers that carry a cast's hits from a damage key's pre-trigger (computed and shown) to its hit
+// (applied). Each runner thread has a pool of its own, made on its first use; a buffer is cleared when handed
+// out and lives until given back. Null when the pool is spent (the hit then computes and applies at once).
+// The runner thread of the caster; a buffer of another thread given back is ignored.
+SDamageHelper* SAcquireCastDamage();
+void SReleaseCastDamage(SDamageHelper* buffer);

@@ -494,7 +494,7 @@ private:
     // The hurt decision of a victim after its damage, and carrying the record's hurt out.
     void CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a, SNpc* v, const SOutputDamageInfo* parts,
                   const SLogicVector& origin, i32 dir, i32 trigger, i32 lookAhead, i32* pause, SDamageRecord* pauseRec,
-                  i32 keyIndex, const SMotionSkillDmgKeyFrame* key);
+                  i32 keyIndex, const SMotionSkillDmgKeyFrame* key, i32 missile);
     void DoHurt(SDamageRecord* rec, SNpc* a, SNpc* v, i32 trigger, i32 lookAhead, SDamageHelper* damage);
     i32 Tpl(i32 col) const;
     // The same, 0 without a row.

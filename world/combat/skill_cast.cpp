@@ -17,6 +17,7 @@
 #include "world/map/map.h"
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_utility.h"
 #include "world/npc/npc_motion_cfg.h"
 #include "world/npc/npc_store.h"
 
@@ -652,7 +653,8 @@ void SSkill::GetAiAtkInfo(i32& height, i32& reach, i32& angle, SNpc* npc) const 
         case 4: height = KeyS(key, 2), reach = (KeyS(key, 1) + KeyS(key, 0)) / 2; break;
         default: break;
     }
-    const SMotionData* m = npc->GetActData(static_cast<u32>(GetActionId()));
+    const i32 motion = SNpcAttackId2ActId(GetActionId());
+    const SMotionData* m = motion < 0 ? nullptr : npc->GetActData(static_cast<u32>(motion));
     if (!m) return;
     for (const SMotionTransKeyFrame& tk : m->trans)
         if (tk.frame <= key->FirstTime())

@@ -16,6 +16,7 @@
 #include "world/npc/npc_motion_cfg.h"
 #include "world/npc/npc_store.h"
 #include "world/npc/npc_template_cfg.h"
+#include "world/npc/npc_utility.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ i32 Bisect(i32 a, i32 dir) {
 const SMotionSkillDmgKeyFrame* SSkill::KeyOf(const SNpc* caster, i32 key) const {
     const i32 act = GetActionId();
     if (!caster || act == -1 || key < 0) return nullptr;
-    return caster->GetDmgData(static_cast<u32>(act), key);
+    // The template names an attack; its keys are those of the attack's motion action.
+    const i32 motion = SNpcAttackId2ActId(act);
+    return motion < 0 ? nullptr : caster->GetDmgData(static_cast<u32>(motion), key);
 }
 
 i32 SSkill::GetPreCalcFrame() const {
@@ -280,7 +283,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         if (v->IsKeepProtecting() && positive) OnHonorKeep(v, rec);
     }
 
-    CalcHurt(rec, row, a, v, parts, origin, dir, trigger, lookAhead, pause, pauseRec, keyIndex, key);
+    CalcHurt(rec, row, a, v, parts, origin, dir, trigger, lookAhead, pause, pauseRec, keyIndex, key, missile);
 
     if (!v->IsDead() && v->GetPosType() == 0) v->OnSkyAtked();
     if (v->IsDead() && (mask & 32) == 0) return;
@@ -310,7 +313,8 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
 
 void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a, SNpc* v,
                       const SOutputDamageInfo* parts, const SLogicVector& origin, i32 dir, i32 trigger, i32 lookAhead,
-                      i32* pause, SDamageRecord* pauseRec, i32 keyIndex, const SMotionSkillDmgKeyFrame* key) {
+                      i32* pause, SDamageRecord* pauseRec, i32 keyIndex, const SMotionSkillDmgKeyFrame* key,
+                      i32 missile) {
     if (key ? key->I32(key_hurt_switch) == 0
             : row.Int(skill_attr_hurtaway_prob) == 0 && row.Int(skill_attr_hurtback_prob) == 0 &&
                   row.Int(skill_attr_hurtpercent) == 0)
@@ -344,8 +348,10 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
             v->GetAICtrl()->OnMinistunHurt(a, 0);
         }
     }
-    // Missiles force control through their own template with the missile module.
-    const u32 forced = key ? (key->U8(key_flags) & 16) != 0 : ForceCtrl();
+    // A missile's hit forces control by its own template; every hit also by its key, or the skill without one.
+    const SMissle* m = SGetMissle(missile);
+    const u32 byMissile = m && (SMissleAttrQueryer(m->GetTemplateId()).Int(missle_mcolide_flag) & missle_cf_force_ctrl);
+    const u32 forced = byMissile || (key ? (key->U8(key_flags) & 16) != 0 : ForceCtrl());
     if (forced && !v->ChkFunctionType(256) && !broke) broke = 1, kind = 0;
     u32 doHurt = broke;
     if (v->IsNoCtrling() && kind == 0) doHurt = 0;

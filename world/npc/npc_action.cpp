@@ -49,6 +49,7 @@ u32 DirClass(u32 moveDir, u32 facing) {
 SNpc* SNpcAction::Owner() const { return m_owner >= 0 ? SNpcStore::GetNpc(m_owner) : nullptr; }
 
 void SNpcAction::Init(int ownerIndex) {
+    ReleaseCastDamage();
     const u32 relax0 = m_relax[0], relax1 = m_relax[1];
     *this = SNpcAction();
     m_relax[0] = relax0, m_relax[1] = relax1;
@@ -58,6 +59,7 @@ void SNpcAction::Init(int ownerIndex) {
 }
 
 void SNpcAction::Unit() {
+    ReleaseCastDamage();
     m_motion.Unit();
     m_owner = -1;
     m_cur = m_prev = SRecord();
@@ -179,6 +181,7 @@ void SNpcAction::Leave(u32 newDoing) {
     m_motion.StopAct();
     m_envChk = 1;
     const u32 old = m_cur.doing;
+    if (old == npcdo_skill) ReleaseCastDamage();
     if (newDoing == npcdo_run && old == npcdo_run) {
         m_stride = 1;
         return;
@@ -753,7 +756,9 @@ void SNpcAction::OnActHit(i32 key, u32 pre) {
         ++m_preHits;
     else
         ++m_hits;
-    if (!pre && m_cur.doing == npcdo_skill) OnSkillHit(key);
+    if (m_cur.doing != npcdo_skill) return;
+    if (pre) OnSkillPreHit(key);
+    else OnSkillHit(key);
 }
 
 void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector& delta, u32 broadcast, const SLogicVector& normal) {

@@ -8,6 +8,7 @@
 #include "platform/logic_math.h"
 #include "world/npc/npc_motion_ctrl.h"
 
+class SDamageHelper;
 class SNpc;
 class SSkill;
 
@@ -294,11 +295,16 @@ private:
     void SvrAutoInsectDetect(SSkill* skill);
     void SkillServeTurn(SSkill* skill);
     void EndSkill();
+    void OnSkillPreHit(i32 key);
     void OnSkillHit(i32 key);
+    void ReleaseCastDamage();
 
     i32 m_owner = -1;
     mutable SSkillCast m_cast;
     u32 m_hitGroups = 0;
+    // The cast's hits computed at their keys' pre-triggers and waiting for their hits (key bits).
+    SDamageHelper* m_castDamage = nullptr;
+    u32 m_preGroups = 0;
     SRecord m_prev;
     SRecord m_cur;
     SRecord m_cmd;

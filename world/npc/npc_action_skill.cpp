@@ -6,6 +6,7 @@
 #include "core/world_communication.h"
 #include "platform/time.h"
 #include "world/combat/combat_modules.h"
+#include "world/combat/damage_helper.h"
 #include "world/combat/npcskilllist.h"
 #include "world/combat/skill.h"
 #include "world/combat/skill_mgr.h"
@@ -399,6 +400,21 @@ void SNpcAction::EndSkill() { PosReact(); }
 
 // ---- hits and triggers ----
 
+// A damage key's pre-trigger computes its hit into the cast's buffer and shows it; the key's hit applies it.
+// Without a buffer (the runner's pool is spent, or the key had no pre-trigger) the hit does both at once.
+void SNpcAction::OnSkillPreHit(i32 key) {
+    SNpc* n = Owner();
+    SSkill* skill = CastSkill();
+    if (!n || !skill || key < 0 || key >= 32 || ((m_hitGroups | m_preGroups) & (1u << key))) return;
+    if (!m_castDamage) m_castDamage = SAcquireCastDamage();
+    if (!m_castDamage || !m_castDamage->BeginDamageGroup(key)) return;
+    m_preGroups |= 1u << key;
+    skill->Calc(m_castDamage, n->GetIndex(), static_cast<i32>(m_cur.p[1]), static_cast<i32>(m_cur.p[2]),
+                static_cast<i32>(m_cur.p[3]), 2, -1, key, static_cast<i32>(m_cast.frames));
+    m_castDamage->EndDamageGroup();
+    m_castDamage->SyncCurHit(n->GetIndex(), skill, -1);
+}
+
 void SNpcAction::OnSkillHit(i32 key) {
     SNpc* n = Owner();
     SSkill* skill = CastSkill();
@@ -412,8 +428,28 @@ void SNpcAction::OnSkillHit(i32 key) {
         if (m_hitGroups & (1u << key)) return;
         m_hitGroups |= 1u << key;
     }
-    skill->Cast(n->GetIndex(), static_cast<i32>(m_cur.p[1]), static_cast<i32>(m_cur.p[2]), static_cast<i32>(m_cur.p[3]), -1,
-                key, static_cast<i32>(m_cast.frames), m_cast.pursuit);
+    const i32 p1 = static_cast<i32>(m_cur.p[1]), p2 = static_cast<i32>(m_cur.p[2]), p3 = static_cast<i32>(m_cur.p[3]);
+    SDamageHelper* d = m_castDamage;
+    if (d && key >= 0 && key < 32 && (m_preGroups & (1u << key))) {
+        m_preGroups &= ~(1u << key);
+        // Groups of keys whose hits were skipped (a seek past them) are dropped unapplied.
+        while (d->GetApplyIdx() < d->GetWriteIdx() && d->GetGroupHitIdx(d->GetApplyIdx()) != key) {
+            const i32 skipped = d->GetGroupHitIdx(d->GetApplyIdx());
+            if (skipped >= 0 && skipped < 32) m_preGroups &= ~(1u << skipped);
+            d->Apply();
+        }
+        if (d->GetApplyIdx() < d->GetWriteIdx())
+            skill->Apply(d, n->GetIndex(), p1, p2, p3, -1, key, static_cast<i32>(m_cast.frames), m_cast.pursuit);
+        if (m_castDamage == d && d->GetWriteIdx() == 0) ReleaseCastDamage();
+        return;
+    }
+    skill->Cast(n->GetIndex(), p1, p2, p3, -1, key, static_cast<i32>(m_cast.frames), m_cast.pursuit);
+}
+
+void SNpcAction::ReleaseCastDamage() {
+    SReleaseCastDamage(m_castDamage);
+    m_castDamage = nullptr;
+    m_preGroups = 0;
 }
 
 void SNpcAction::CancelCurSkill(u32 noSeek) {

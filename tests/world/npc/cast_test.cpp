@@ -62,9 +62,10 @@ protected:
     }
     void RegExtraCfgs(ILogicCfgMgr* m) override {
         DamageWorld::RegExtraCfgs(m);
-        files.files["./settings/npc/motion/caster.sct"] = sctgen::FromText(kFigure);
+        files.files["./settings/npc/motion/caster.sct"] = sctgen::FromText(FigureText());
         m->RegCfg("MotionCfg", &motions, 1);
     }
+    virtual const char* FigureText() const { return kFigure; }
     void SetUp() override {
         DamageWorld::SetUp();
         SNpcAtkToolInit();
@@ -134,6 +135,31 @@ TEST_F(ActorCast, MonsterCastAtAPlayerIsToldAndItsDamageKeyHits) {
     Frames(boar, 3);
     EXPECT_EQ(boar->IsCasting(), 0u);
     EXPECT_EQ(victim->GetLife(), after);
+}
+
+// The damage key's pre-trigger computes the hit and shows it (the attacker's summary) frames before the key's
+// hit applies it; the summary names exactly the life the victim then loses, and nothing is sent twice.
+TEST_F(ActorCast, AKeyShowsItsHitBeforeItAppliesIt) {
+    SNpc* knight = Caster(1000, 1000, players[0]);
+    SNpc* boar = Spawn(2, 1200, 1000);
+    ASSERT_TRUE(knight && boar);
+    const i32 life = boar->GetLife();
+    g_sent.clear();
+    ASSERT_EQ(knight->CastSkillTo(1, boar), 1u);
+    i32 shownAt = -1, lostAt = -1;
+    for (i32 f = 1; f <= 12; ++f) {
+        Frames(knight, 1);
+        if (shownAt < 0 && !Sent(players[0], 0).empty()) shownAt = f;
+        if (lostAt < 0 && boar->GetLife() < life) lostAt = f;
+    }
+    ASSERT_GT(shownAt, 0);
+    ASSERT_GT(lostAt, 0);
+    EXPECT_LT(shownAt, lostAt);
+    const auto summaries = Sent(players[0], 0);
+    ASSERT_EQ(summaries.size(), 1u);
+    ASSERT_GE(summaries[0].size(), 16u + 10u);
+    EXPECT_EQ(Rd<u32>(summaries[0], 16), boar->GetID());
+    EXPECT_EQ(Rd<i32>(summaries[0], 22), boar->GetLife() - life);
 }
 
 TEST_F(ActorCast, RefusalsLeaveTheStateAlone) {
@@ -206,4 +232,55 @@ TEST_F(ActorCast, TurnLimitedCastTurns819AFrameAndEveryThirdTurnReachesAll) {
         EXPECT_EQ(seen[0], own[1]);
         EXPECT_EQ(seen[1], own[4]);
     }
+}
+
+// A hit that pauses its attacker: the damage key reaches 1000 round the caster, hurts (switch 1) without
+// knocking (mode 0) and always pauses 50 ms; the two victims' templates add 100 and 200 ms, so they report pauses of 3 and 5 frames.
+class PauseCast : public ActorCast {
+protected:
+    const char* FigureText() const override {
+        return "group normal\n"
+               "pair a66 frames 12 done 9 free 10\n"
+               "dmg 4 7\n"
+               "set 50 i32 1\n"
+               "set 87 u8 100\n"
+               "set 521 u8 32\n"
+               "set 526 i32 3\n"
+               "set 530 i32 1000\n"
+               "set 550 u16 50\n";
+    }
+    std::vector<SkillRow> Skills() const override {
+        return {Cast({{"skill_attr_style", "2"}, {"skill_attr_mostattack", "-1"}})};
+    }
+    std::vector<NpcRow> Templates() const override {
+        auto t = ActorCast::Templates();
+        NpcRow slow = t[1], slower = t[1];
+        slow["npcta_delta_heated_pause"] = "100";
+        slower["npcta_delta_heated_pause"] = "200";
+        t.push_back(slow);
+        t.push_back(slower);
+        return t;
+    }
+};
+
+TEST_F(PauseCast, TheLongestPauseOfAnAreaHitIsPushedOnceAfterAllTargets) {
+    SNpc* caster = Caster(1000, 1000);
+    SNpc* a = Spawn(4, 1100, 1000);
+    SNpc* b = Spawn(5, 1000, 1100);
+    ASSERT_TRUE(caster && a && b);
+    SSkill skill;
+    skill.Init(1, skill_status_usable);
+    SDamageHelper d;
+    ASSERT_EQ(d.BeginDamageGroup(0), 1u);
+    skill.Calc(&d, caster->GetIndex(), -2, 0, 0, 0, -1, 0, 0);
+    ASSERT_EQ(d.GetCurRecordNum(), 3) << "two victims and one pause record";
+    i32 pauses = 0;
+    for (i32 i = 0; i < 2; ++i) pauses += d.GetCurRecord(i)->hurtType == 4;
+    EXPECT_EQ(pauses, 0) << "the victims' own records carry no pause";
+    const SDamageRecord& last = *d.GetCurRecord(2);
+    EXPECT_EQ(last.hurtType, 4);
+    i32 p[9];
+    std::memcpy(p, last.p, sizeof p);
+    EXPECT_EQ(p[0], 5);
+    EXPECT_EQ(u32{last.victimId}, b->GetID());
 }
