@@ -37,7 +37,7 @@ std::string MissleText(const std::vector<SkillRow>& rows) {
 
 // Templates: 1 a straight flying shot that hits one actor and vanishes; 2 a standing field others can hit;
 // 3 a standing field that hits missiles; 4 a homing shot turning at most 10 degrees every 4 steps; 5 a shot
-// that ends at 150 units; 6 one that drops there; 7 a scene effect (below); 8 a field that tells its target.
+// that ends at 150 units; 6 one that drops there; 7 a scene effect (below); 8 a field that tells its target; 9 a field that forces control.
 std::vector<SkillRow> Templates3() {
     SkillRow shot{{"missle_move_kind", "1"},          {"missle_move_style", "1"},     {"missle_speed", "4000"},
                   {"missle_lifetime", "2000"},        {"missle_colide_range", "60"},  {"missle_colide_vanlish", "1"},
@@ -63,7 +63,10 @@ std::vector<SkillRow> Templates3() {
     // 8 a standing field that hits any actor and tells its target.
     SkillRow teller = field;
     teller["missle_mcolide_flag"] = "12";
-    return {shot, field, eater, homing, limited, dropping, scene, teller};
+    // 9 a field whose hits force control.
+    SkillRow forcing = field;
+    forcing["missle_mcolide_flag"] = "32";
+    return {shot, field, eater, homing, limited, dropping, scene, teller, forcing};
 }
 
 }  // namespace
@@ -71,14 +74,15 @@ std::vector<SkillRow> Templates3() {
 class Missles : public DamageWorld {
 protected:
     // 1 a direction skill whose own hit reaches nobody, launching one shot (form 2); 2 a wall of three
-    // fields; 3 a self skill of reach 500 that destroys missiles it may attack.
+    // fields; 3 a self skill of reach 500 that destroys missiles it may attack; 4 a target skill that hurts.
     std::vector<SkillRow> Skills() const override {
         return {Row({{"skill_attr_style", "2"}, {"skill_attr_missle_id", "1"}, {"skill_attr_missle_form", "2"},
                      {"skill_attr_missle_num", "1"}}),
                 Row({{"skill_attr_style", "2"}, {"skill_attr_missle_id", "2"}, {"skill_attr_missle_form", "1"},
                      {"skill_attr_missle_num", "3"}}),
                 Row({{"skill_attr_style", "1"}, {"skill_attr_attack_radius", "500"}, {"skill_attr_missle_atk_type", "1"},
-                     {"skill_attr_mostattack", "-1"}})};
+                     {"skill_attr_mostattack", "-1"}}),
+                Row({{"skill_attr_style", "0"}, {"skill_attr_hurtpercent", "100"}})};
     }
     // Template 4: a boar that dies of a hit in the air.
     std::vector<NpcRow> Templates() const override {
@@ -206,7 +210,7 @@ TEST_F(Missles, SeedSkipsZeroAndALiveKeyIsRefused) {
     EXPECT_EQ(set.FindMissleIdx(key), first);
     EXPECT_EQ(SGetMissle(first)->GetTemplateId(), 2u);
     EXPECT_EQ(SGetMissle(first)->GetPos(), SLogicVector(500, 500, 0));
-    EXPECT_EQ(set.Create(9, map->GetIndex(), SLogicVector(900, 900, 0), key + 1), -1) << "no such template";
+    EXPECT_EQ(set.Create(99, map->GetIndex(), SLogicVector(900, 900, 0), key + 1), -1) << "no such template";
     EXPECT_EQ(set.Create(2, map->GetIndex(), SLogicVector(90000, 900, 0), key + 1), -1) << "off the map";
 
     SMissleSet other;
@@ -346,6 +350,34 @@ TEST_F(Missles, AToldTargetInTheAirDiesOfItsFlag) {
         SGetMissle(m)->SetTarget(target->GetIndex());
         for (i32 i = 0; i < 3; ++i) set.TimeTrigger20FPS();
         EXPECT_EQ(target->IsDead() != 0, c.dies) << "position type " << c.posType;
+        set.Destroy(m);
+        y += 2000;
+    }
+}
+
+// A missile's hit on a victim whose ministun line holds only flinches it (hurt type 5), unless the missile's
+// template forces control: then it is stunned (type 1).
+TEST_F(Missles, AMissileTemplateForcesControlOfItsHits) {
+    const struct {
+        u32 tpl;
+        u32 hurt;
+    } cases[] = {{2, 5}, {9, 1}};
+    i32 y = 1000;
+    for (auto c : cases) {
+        SNpc* v = Spawn(2, 1300, y);
+        ASSERT_NE(v, nullptr);
+        v->SetCompoundAttr(SNCA_ATTR8, compound_base_idx, 1000);
+        v->SetMinistunLine(1000);
+        const i32 m = set.Create(c.tpl, map->GetIndex(), SLogicVector(1300, y, 0), static_cast<u32>(400 + y));
+        ASSERT_GE(m, 0);
+        SGetMissle(m)->SetLauncher(me->GetIndex());
+        g_zone.clear(), g_sent.clear();
+        SSkill hurts = Skill(4);
+        ASSERT_EQ(hurts.Damage(me->GetIndex(), v->GetIndex(), SLogicVector(1300, y, 0), 0, m), 1u);
+        u32 seen = 0;
+        for (const auto& h : Zone('H'))
+            if (h.size() > 12 && h[1] == 2 && Rd<u32>(h, 8) == v->GetID()) seen = h[12] >> 4;
+        EXPECT_EQ(seen, c.hurt) << "template " << c.tpl;
         set.Destroy(m);
         y += 2000;
     }
