@@ -24,6 +24,7 @@ void SSetStatusDirtyHook(SStatusDirtyFn fn) { g_dirty = fn; }
 void SNpcStatusList::Unit() {
     for (SStatus* s : m_statuses) SStatusMgr::DestroyStatus(s);
     m_statuses.clear();
+    m_masks.clear();
     std::memset(m_counters, 0, sizeof m_counters);
 }
 
@@ -40,6 +41,7 @@ void SNpcStatusList::FreeAt(size_t i) {
     SStatus* s = m_statuses[i];
     Count(s, -1);
     m_statuses.erase(m_statuses.begin() + static_cast<std::ptrdiff_t>(i));
+    m_masks.erase(m_masks.begin() + static_cast<std::ptrdiff_t>(i));
     SStatusMgr::DestroyStatus(s);
 }
 
@@ -91,6 +93,7 @@ u32 SNpcStatusList::AddStatus(i32 launcherIdx, u32 templateId, u32 a, u32 b, u32
         return 0;
     }
     m_statuses.push_back(fresh);
+    m_masks.push_back(fresh->GetEventMask());
     Count(fresh, 1);
     if (fresh->IsSave()) SetDirtyFlag();
     fresh->SyncAdd();
@@ -201,6 +204,7 @@ u32 SNpcStatusList::FilterStatusyByTemplateIDUInt(u32 templateId, u32 u) const {
     do {                                                            \
         if (m_counters[bit] == 0) break;                            \
         for (size_t i_ = 0; i_ < m_statuses.size(); ++i_) {         \
+            if ((m_masks[i_] & (1u << (bit))) == 0) continue;       \
             SStatus* s = m_statuses[i_];                            \
             if (s->IsKilled()) continue;                            \
             body;                                                   \
@@ -405,6 +409,7 @@ u32 SNpcStatusList::LoadFromBuff(const u8* buf, i32 size) {
         for (i32 k = 0; k < 3; ++k) s->SetIntVal(k, SGetRaw<i32>(r + 32 + 4 * k));
         s->SetOwner(m_owner);
         m_statuses.push_back(s);
+        m_masks.push_back(s->GetEventMask());
         Count(s, 1);
         s->OnAdd(m_owner, 0, 0, 0);
         s->SyncAdd();

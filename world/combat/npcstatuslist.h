@@ -107,6 +107,8 @@ private:
 
     i32 m_owner = -1;
     std::vector<SStatus*> m_statuses;
+    // The event masks of m_statuses, entry by entry: a fan-out touches only the statuses that subscribe.
+    std::vector<u32> m_masks;
     u32 m_counters[32] = {};
     u32 m_lastSave = 0;
 };
