@@ -1170,8 +1170,6 @@ private:
 public:
     // Whether the template gives the actor a barrier (player avatars always have one).
     u32 GetTemplateBarrier() const;
-    // The barrier kind: 1 for player avatars, else the template's (0 without one); 2 is tested by shape.
-    i32 GetBarrierType() const;
 private:
     SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                            i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);

@@ -22,8 +22,6 @@ u32 SNpc::GetTemplateBarrier() const {
     return m_type == npc_type_player || TplInt(SNTC_BARRIER, 0) != 0 ? 1 : 0;
 }
 
-i32 SNpc::GetBarrierType() const { return m_type == npc_type_player ? 1 : TplInt(SNTC_BARRIER, 0); }
-
 void SNpc::OnSkyAtked() {
     if (!IsDead() && (static_cast<u32>(GetSpecialFlags()) & 0x8000)) ForceDead(-1);
 }
