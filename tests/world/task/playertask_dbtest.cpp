@@ -13,6 +13,10 @@
 #include "world/item/item.h"
 #include "world/item/itemlist.h"
 #include "world/combat/npcskilllist.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/npcstatus.h"
 #include "world/map/map_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/player/player_clientcall.h"
@@ -803,6 +807,57 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
         EXPECT_EQ(b->GetTask().IsTaskProc(6), 0u);
         EXPECT_EQ(b->GetTask().GetTaskDoneCnt(6), 1);
     });
+}
+
+// Twin tasks with a second task drawn from the sample's range row 1 (always task 2), and the status table
+// holding row 2075 that names the partner on each avatar.
+class TwinStatusTasks : public TaskItemsAndShares {
+protected:
+    void BeforeCfgLoad() override {
+        TaskItemsAndShares::BeforeCfgLoad();
+        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+        std::string t = "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\tstatus_save\t"
+                        "status_offline\r\n0\t0\t0\t0\t0\t0\t0\r\n";
+        for (int id = 1; id <= 2075; ++id) t += "60000\t0\t0\t0\t0\t0\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt", t));
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+    }
+    // The partner named by the avatar's status 2075 and its duration; 0 and 0 without one.
+    std::pair<u32, i32> TwinMark(SPlayer* p) {
+        for (SStatus* s : p->GetNpc()->GetStatusList()->GetStatuses())
+            if (s->GetTempID() == 2075) return {s->GetUIntVal(0), s->GetPersist()};
+        return {0, 0};
+    }
+};
+
+TEST_F(TwinStatusTasks, ASecondTaskFromTheRangeMarksEachAvatarWithItsPartner) {
+    SPlayer* a = Enter(531, "TwinMarkA", 0, 5, 1000, 1000);
+    SPlayer* b = Enter(532, "TwinMarkB", 1, 5, 1100, 1000);
+    ASSERT_TRUE(a && b);
+    Lua("function TaskEnv:AcptRcv(p, id) calls[#calls + 1] = 'AcptRcv ' .. id .. ' ' .. p:GetID() "
+        "p:GetTask():GainTask(id) return 1 end");
+    Calls();
+    SWorldTeamRegestry two;
+    for (u32 id : {531u, 532u}) two.AddMember(id);
+    STaskMgr mgr;
+    OnWorld([&] {
+        for (SPlayer* p : {a, b}) p->SetTeamId(9), p->GetTeam().SetRegestry(&two, 2);
+        // Without the status flag both take the second task and carry no mark.
+        EXPECT_EQ(mgr.TwinGain(a, 5, 1, 0), 1u);
+        EXPECT_EQ(TwinMark(a).first, 0u);
+        EXPECT_EQ(TwinMark(b).first, 0u);
+    });
+    EXPECT_EQ(Calls(), "AcptRcv 5 531;AcptRcv 5 532;AcptRcv 2 531;AcptRcv 2 532");
+    OnWorld([&] {
+        for (SPlayer* p : {a, b}) p->GetTask().ReqAbandon(5), p->GetTask().ReqAbandon(2);
+        EXPECT_EQ(mgr.TwinGain(a, 6, 1, 1), 1u);
+        EXPECT_EQ(TwinMark(a), std::make_pair(532u, -1));
+        EXPECT_EQ(TwinMark(b), std::make_pair(531u, -1));
+        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(nullptr, 0), p->SetTeamId(0);
+    });
+    EXPECT_EQ(Calls(),
+              "Abandon 5;Abandon 2;Abandon 5;Abandon 2;AcptRcv 6 531;AcptRcv 6 532;AcptRcv 2 531;AcptRcv 2 532");
 }
 
 // Board 1 draws from range row 1 (tasks 1, 2, 4, 6), keeps its refresh time in task value 50 and its start
