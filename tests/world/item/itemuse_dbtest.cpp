@@ -1,5 +1,6 @@
 // Using items from the bag with their group cool-downs, and the wear and repair of worn equipment: a real world
 // core with one player, the sample's potion and healing status.
+#include <lua.hpp>
 #include <unistd.h>
 
 #include <cstring>
@@ -283,6 +284,48 @@ TEST_F(ItemMapLimitDb, AMapRefusesTheItemsOfItsLimitCategories) {
             EXPECT_EQ(Items().ChkUseItem(potion->GetPoolIndex(), 0, 0), c.result) << c.map;
         });
     }
+}
+
+// The healing status with a precondition: the script judges it on the avatar with the use's parameter.
+class ItemPrecondDb : public ItemUseDb {
+protected:
+    void BeforeCfgLoad() override {
+        ItemUseDb::BeforeCfgLoad();
+        // The potion's use type 0 (no use hook), its status with the precondition flag.
+        ASSERT_EQ(system("sed -i 's/^4\\tHealing draught\\t5000\\t7\\t0/4\\tHealing draught\\t5000\\t7\\t1/' "
+                         "settings/skill/status.txt && grep -q '^4.Healing draught.5000.7.1' settings/skill/status.txt && "
+                         "awk -F'\\t' -v OFS='\\t' 'NR == 3 { $43 = 0 } { print }' settings/item/medicine.txt > m.txt && "
+                         "mv m.txt settings/item/medicine.txt"),
+                  0);
+    }
+};
+
+TEST_F(ItemPrecondDb, AStatusPreconditionDecidesTheUseWithTheUsesParameter) {
+    OnWorld([&] {
+        ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
+        ASSERT_EQ(SGetScriptEnv()->DoString(
+                      "seen = '' StatusEnv = StatusEnv or {} "
+                      "function StatusEnv:PreCond(tid, st, launcher, item, target) "
+                      "seen = tid .. ' ' .. st:GetIntVal(0) .. ' ' .. tostring(st:GetTarget() == launcher) "
+                      "return allow end"),
+                  1u);
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 1, 1, nullptr), 1u);
+        const SItem* potion = Items().FindInItemBox(1, 1, 0, 0);
+        struct {
+            const char* allow;
+            i32 param, result;
+        } cases[] = {{"1", 7, -1}, {"0", 9, 18}, {"nil", 3, 18}};
+        for (const auto& c : cases) {
+            ASSERT_EQ(SGetScriptEnv()->DoString((std::string("allow = ") + c.allow).c_str()), 1u);
+            EXPECT_EQ(Items().ChkUseItem(potion->GetPoolIndex(), 0, c.param), c.result) << c.allow;
+            lua_State* L = SGetScriptEnv()->GetState();
+            lua_getglobal(L, "seen");
+            EXPECT_EQ(std::string(lua_tostring(L, -1)), "4 " + std::to_string(c.param) + " true") << c.allow;
+            lua_pop(L, 1);
+        }
+        // A refused use drinks nothing.
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 1);
+    });
 }
 
 // The blade's batch table: batch 1 puts the healing status on the wearer.
