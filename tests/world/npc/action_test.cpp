@@ -26,7 +26,9 @@ const char* kWolf =
     "pair a30 frames 10\n"
     "pair a44 frames 8 free 4\n"
     "pair a158 frames 10\n"
-    "pair a175 frames 6\n";
+    "pair a175 frames 6\n"
+    "pair a108 frames 6\n"
+    "pair a250 frames 6\n";
 
 class Action : public orvtest::NpcWorld {
 protected:
@@ -174,6 +176,29 @@ TEST_F(Action, DistancesGravityAndStillMoves) {
 
 SNpc* g_avatar;
 std::vector<u32>* g_posReqs;
+
+// A drug plays the drinking action only from standing or running: -1 picks 250 in peace and 108 in a fight,
+// -2 and an action without motion data play nothing.
+TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
+    struct {
+        i32 action;
+        u32 fight, doing, cact;
+    } cases[] = {{-1, 0, npcdo_specialaction, 250}, {-1, 1, npcdo_specialaction, 108}, {158, 0, npcdo_specialaction, 158},
+                 {-2, 0, npcdo_stand, 256}, {999, 0, npcdo_stand, 256}};
+    for (const auto& c : cases) {
+        act->ForceStand();
+        wolf->SetFightState(c.fight, 0);
+        wolf->OnTakeDrug(c.action);
+        EXPECT_EQ(act->GetCurDoing(), c.doing) << c.action << " fight " << c.fight;
+        if (c.doing == npcdo_specialaction) EXPECT_EQ(act->GetCurCAct(), c.cact) << c.action;
+    }
+    wolf->SetFightState(0, 0);
+    // Already in a special: the next drug waits.
+    act->ForceStand();
+    wolf->OnTakeDrug(158);
+    wolf->OnTakeDrug(250);
+    EXPECT_EQ(act->GetCurCAct(), 158u);
+}
 
 class AvatarCommands : public Action {
 protected:
