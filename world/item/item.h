@@ -199,6 +199,8 @@ struct SItemOwnerOps {
     void (*cancelTrade)(i32 player) = nullptr;
     u32 (*delayUse)(i32 player, i32 ms, u32 itemId, u32 target) = nullptr;
     void (*spyUse)(i32 player, const char* itemName) = nullptr;
+    // Records an item action of that spy kind for a watched player: player string stringIdx filled with the name.
+    void (*spyItem)(i32 player, i32 kind, i32 stringIdx, const char* itemName) = nullptr;
     // The player's trade: its state (0 none, 1 the offer is open), the partner's pool index while a trade is
     // open (-1 none), and the offer changed (the partner's lock is undone).
     i32 (*tradeState)(i32 player) = nullptr;

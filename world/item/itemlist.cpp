@@ -1016,6 +1016,7 @@ void SPlayerItemList::ChkMapDrop() {
             return;
         }
         if (it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, 46, 0);
+        if (Ops().spyItem) Ops().spyItem(m_owner, 19, 24, it->GetName());
         const i32 obj = avatar && objs ? objs->CreateItemObj(idx, avatar->GetMapIndex(), avatar->GetPos(),
                                                              avatar->GetID(), 0, avatar->IsDead())
                                        : -1;
@@ -1027,7 +1028,10 @@ u32 SPlayerItemList::Throw(u32 itemId) {
     auto e = m_index.find(itemId);
     if (e == m_index.end()) return 0;
     const i32 t = e->second.type;
-    if (t != pos_room_itembox && t != pos_room_taskbox && t != pos_room_ride_bag && t != pos_room_treasure_bag) return 0;
+    const u32 inStore = t == pos_room_store && Ops().storeOpen && Ops().storeOpen(m_owner);
+    if (t != pos_room_itembox && t != pos_room_taskbox && t != pos_room_ride_bag && t != pos_room_treasure_bag &&
+        !inStore)
+        return 0;
     const i32 idx = e->second.index;
     SItem* it = SGetItemByIndex(idx);
     if (!it) return 0;
@@ -1038,6 +1042,7 @@ u32 SPlayerItemList::Throw(u32 itemId) {
     }
     if (!it->CurDiscardable() || !Remove(itemId, 4)) return 0;
     if (it->GetLogLevel() >= LogLvMin() && Ops().logRmvItem) Ops().logRmvItem(m_owner, idx, 44, 0);
+    if (Ops().spyItem) Ops().spyItem(m_owner, 7, 13, it->GetName());
     SItemMgr::DestoryItem(idx);
     return 1;
 }

@@ -851,6 +851,11 @@ u32 OwnerDelayUse(i32 player, i32 ms, u32 itemId, u32 target) {
     a.data[0] = static_cast<i32>(itemId), a.data[1] = static_cast<i32>(target), a.data[2] = -1;
     return p->GetActionDelayer().NewAction(a, 0);
 }
+void OwnerSpyItem(i32 player, i32 kind, i32 stringIdx, const char* itemName) {
+    if (SPlayer* p = SGetPlayerByIndex(player))
+        p->GetSpyer().RecordPlayerActionStr(static_cast<SPlayerSpyType>(kind), stringIdx, itemName);
+}
+
 void OwnerSpyUse(i32 player, const char* itemName) {
     SPlayer* p = SGetPlayerByIndex(player);
     if (!p || !p->GetSpyer().IsNeedRecordAction(SPST_USEITEM)) return;
@@ -939,6 +944,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.logTradeItem = OwnerLogTradeItem;
     ops.delayUse = OwnerDelayUse;
     ops.spyUse = OwnerSpyUse;
+    ops.spyItem = OwnerSpyItem;
     ops.lockAction = OwnerLockAction;
     ops.taskAdd = OwnerTaskAdd;
     ops.ibShopBought = OwnerIBShopBought;

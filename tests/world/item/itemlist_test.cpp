@@ -280,6 +280,36 @@ TEST_F(ItemList, TakingAnOfferedItemAwayCancelsTheOpenTrade) {
     SSetItemOwnerOps(Owners());
 }
 
+TEST_F(ItemList, AThrowTakesFromTheBagsOrTheOpenStoreAndIsRecorded) {
+    static u32 s_open;
+    static std::vector<std::string> s_spy;
+    SItemOwnerOps ops = Owners();
+    ops.storeOpen = [](i32) { return s_open; };
+    ops.spyItem = [](i32, i32 kind, i32 str, const char* name) {
+        s_spy.push_back(std::to_string(kind) + " " + std::to_string(str) + " " + name);
+    };
+    SSetItemOwnerOps(ops);
+    s_spy.clear();
+    const SItem* potion = SGetItemByIndex(Put(kPotion, 5, pos_room_itembox, 0));
+    const SItem* ore = SGetItemByIndex(Put(kOre, 30, pos_room_store, 0));
+    const u32 bag = potion->GetID(), stored = ore->GetID();
+    const std::vector<std::string> spied = {std::string("7 13 ") + ore->GetName(),
+                                            std::string("7 13 ") + potion->GetName()};
+    const u32 sold = SGetItemByIndex(Put(kSword, 1, pos_room_sellbox, 0))->GetID();
+    s_open = 0;
+    EXPECT_EQ(L().Throw(stored), 0u);  // the store window is closed
+    EXPECT_EQ(L().Throw(sold), 0u);
+    EXPECT_EQ(L().Throw(12345), 0u);
+    s_open = 1;
+    EXPECT_EQ(L().Throw(stored), 1u);
+    EXPECT_EQ(L().Throw(bag), 1u);
+    EXPECT_EQ(L().SearchID(stored), nullptr);
+    EXPECT_EQ(L().SearchID(bag), nullptr);
+    EXPECT_NE(L().SearchID(sold), nullptr);
+    EXPECT_EQ(s_spy, spied);
+    SSetItemOwnerOps(Owners());
+}
+
 TEST_F(ItemList, RoomsPartsAndPlacesMapAsTheTablesSay) {
     EXPECT_EQ(L().GetRoomSize(SIR_RIDE_BAG, 1), 0);
     EXPECT_EQ(L().GetRoomSize(SIR_TRADE_OPSITE, 0), 0);

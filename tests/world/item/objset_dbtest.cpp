@@ -405,8 +405,11 @@ TEST_F(GroundObjs, AnInstanceWeaponDropsWhenItsHolderLeavesTheMap) {
         ASSERT_EQ(p->GMAddItem(1, 1, 0, 0, 3), 1u);
     });
     Take(0, 'j');
+    ASSERT_TRUE(Sql(std::string("DELETE FROM spy_action WHERE role_uuid = '") + p->GetUUIDStr() + "'"));
     OnWorld([&] {
+        p->SetSpyLv(1);  // watched: the drop is recorded
         p->GetItemList().ChkMapDrop();
+        p->SetSpyLv(0);
         EXPECT_EQ(p->GetItemList().SearchID(weaponId), nullptr);
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 3);
         ASSERT_EQ(Objs().GetCount(), 1u);
@@ -431,6 +434,9 @@ TEST_F(GroundObjs, AnInstanceWeaponDropsWhenItsHolderLeavesTheMap) {
         p->GetItemList().ChkMapDrop();
         EXPECT_EQ(Objs().GetCount(), 1u);
     });
+    const std::string kinds = std::string("SELECT GROUP_CONCAT(kind) FROM spy_action WHERE role_uuid = '") +
+                              p->GetUUIDStr() + "'";
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(kinds) == "19"; })) << SqlValue(kinds);
 }
 
 TEST_F(GroundObjs, AWornInstanceWeaponGivesItsPartBackToWhatItReplaced) {
