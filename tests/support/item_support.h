@@ -26,6 +26,8 @@ struct SItemRow {
     i32 sellPrice = 0;
     i32 cate = 0;  // the first category column
     i32 userVal = -1;  // item_attr_user_defined_val (-1 as when the column is absent)
+    i32 logLevel = 0;
+    i32 restrictCount = 0;  // item_attr_restrictcount (how many one player may hold of task drops)
 };
 
 inline const char* ItemTableFile(const SItemTemplateId& id) {
@@ -63,9 +65,9 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
             const char* file = ItemTableFile(r.id);
             if (!file || std::string(file) != f) continue;
             char line[512];
-            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t0\t0\t%d\t%d\r\n", r.name,
-                          r.id.genre, r.id.detailType, r.id.particular, r.id.level, r.stack, r.durability, r.color,
-                          r.lvreq, r.sellPrice, r.cate, r.userVal);
+            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t%d\t%d\t%d\t%d\r\n",
+                          r.name, r.id.genre, r.id.detailType, r.id.particular, r.id.level, r.stack, r.durability,
+                          r.color, r.lvreq, r.sellPrice, r.logLevel, r.restrictCount, r.cate, r.userVal);
             text += line;
         }
         if (!WriteFile(std::string("settings/item/") + f + ".txt", text)) return 0;

@@ -1,6 +1,7 @@
 #include "world/npc/npc_deathpunisher.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/server_core.h"
 #include "core/world_communication.h"
@@ -70,6 +71,13 @@ void LogDrop(i32 event, const SNpc* npc, long long amount, const char* itemText)
     std::snprintf(tpl, sizeof tpl, "%u", npc->GetTemplateId());
     const SLUUID item(itemText);
     log->CommonLog(event, nullptr, nullptr, itemText ? &item : nullptr, amount, 0, tpl, 0, -1);
+}
+
+// A template as the drop events write it.
+std::string TemplateText(const SItemTemplateId& tpl) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", tpl.genre, tpl.detailType, tpl.particular, tpl.level);
+    return text;
 }
 
 SNpc* LiveNpc(i32 index) {
@@ -333,11 +341,7 @@ void SDeathPunisher::NpcDrop(const SItemTemplateId& tpl, int count, SPlayer* own
     SItem* it = SGetItemByIndex(item);
     if (!it) return;
     it->DropRandGen();
-    if (it->GetLogLevel() >= ItemCfgInt(SICK_LOG_LV_MIN)) {
-        char text[48];
-        std::snprintf(text, sizeof text, "%d,%d,%d,%d", tpl.genre, tpl.detailType, tpl.particular, tpl.level);
-        LogDrop(0, npc, 0, text);
-    }
+    if (it->GetLogLevel() >= ItemCfgInt(SICK_LOG_LV_MIN)) LogDrop(0, npc, 0, TemplateText(tpl).c_str());
     const i32 slot = objs->CreateItemObj(item, npc->GetMapIndex(), pos, npc->GetID(), 0, DeadDrop(npc));
     SObj* o = SGetObjByIndex(slot);
     if (!o) {
@@ -384,6 +388,7 @@ void SDeathPunisher::TaskPulish(u32 taskValue, int genre, int detail, int partic
         if (count > room) count = static_cast<i32>(room < 0 ? 0 : room);
     }
     if (count <= 0) return;
+    if (t.Int(SITC_LOG_LV) >= ItemCfgInt(SICK_LOG_LV_MIN)) LogDrop(0, npc, 0, TemplateText(tpl).c_str());
     if (toBag == 0) {
         SObjSet* objs = SGetObjSet();
         SLogicVector pos;

@@ -91,7 +91,10 @@ protected:
     void BeforeCfgLoad() override {
         SItemTemplateId potion;
         potion.genre = 1, potion.detailType = 1;
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{potion, 10, "Potion"}}), 1);
+        orvtest::SItemRow row{potion, 10, "Potion"};
+        row.logLevel = 5;        // its drops are logged
+        row.restrictCount = 3;   // a player holds three at most from task drops
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {row}), 1);
         ASSERT_EQ(system("mkdir -p settings/item/drop"), 0);
         const std::string items = "map_drop_itemid\tmap_drop_item_weight_low\tmap_drop_item_weight_high\r\n1\t1\t1\r\n"
                                   "1,1,0,0\t-1\t10000\r\n";
@@ -115,7 +118,9 @@ protected:
         paks->Uninit();
         paks->Release();
         ASSERT_EQ(reg, 1);
-        ASSERT_EQ(system("sed -i 's/^npc_drop_persist_time=.*/npc_drop_persist_time=0\r/' settings/npc/npccfg.ini"), 0);
+        ASSERT_EQ(system("sed -i 's/^npc_drop_persist_time=.*/npc_drop_persist_time=0\r/; "
+                         "s/^npc_drop_money_log_amount=.*/npc_drop_money_log_amount=25\r/' settings/npc/npccfg.ini"),
+                  0);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_team_share_range=3000\r\n"
                                        "player_exp_gain_param1=-10\r\nplayer_exp_gain_param2=10\r\n"
@@ -171,6 +176,7 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
     ASSERT_NE(killer, nullptr);
     ASSERT_NE(stranger, nullptr);
     const i32 b = Boar(5300, 5000);
+    const std::string after = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
     i64 expected = 0;
     u64 before = 0;
     OnWorld([&] {
@@ -208,6 +214,7 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
     EXPECT_EQ(money, 1);
     EXPECT_EQ(items, 1);
     ASSERT_EQ(ids.size(), 2u);
+
     // Both belong to the killer: the stranger is refused.
     OnWorld([&] {
         for (u32 id : ids) {
@@ -232,6 +239,10 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
     FlushClients();
     EXPECT_TRUE(conns[0].Got("h"));
     EXPECT_TRUE(conns[0].Got("q"));
+    // The drops' game events name the boar's template: the 25 bound coins at the log amount (1), the potion (0).
+    const std::string events = "SELECT GROUP_CONCAT(CONCAT(event, ':', text, ':', number) ORDER BY id) FROM game_log "
+                               "WHERE id > " + after + " AND event IN (0, 1, 131)";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(events) == "1:11:25,0:11:0"; })) << LogValue(events);
 }
 
 TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
@@ -269,6 +280,40 @@ TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
         EXPECT_EQ(items, 3);
         EXPECT_EQ(money, 0);
     });
+}
+
+TEST_F(KillRewards, ATaskDropLiesBoundToItsTaskOrGoesToTheTaskRoomAndIsLogged) {
+    SPlayer* p = EnterAt(962, "BoarTasker", 0, kMap, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    const i32 b = Boar(5300, 5000);
+    const std::string after = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    OnWorld([&] {
+        SNpc* boar = SNpcStore::GetNpc(b);
+        lua_State* L = SGetScriptEnv()->GetState();
+        const int top = lua_gettop(L);
+        // One potion into the task room; then five asked on the ground bound to task value 77, cut to the two
+        // left under the limit of three; a 0 % chance drops nothing.
+        ASSERT_EQ(luaL_loadstring(L, "local boar, who = ... "
+                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 1, 1, 100, who, 1, 1) "
+                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 5, 5, 100, who, 0, 1) "
+                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 1, 1, 0, who, 0, 1)"),
+                  0);
+        ASSERT_EQ(SGetScriptEnv()->PushVal(SSCRIPTOBJARG{boar, "SNpc"}), 1u);
+        ASSERT_EQ(SGetScriptEnv()->PushVal(SSCRIPTOBJARG{p, "SPlayer"}), 1u);
+        EXPECT_EQ(lua_pcall(L, 2, 0, 0), 0) << lua_tostring(L, -1);
+        lua_settop(L, top);
+        ASSERT_EQ(SGetObjSet()->GetCount(), 1u);
+        const SObj* o = nullptr;
+        for (i32 i = 0; i < g_Objs.blocks && !o; ++i) o = SGetObjByIndex(i);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetTaskId(), 77u);
+        EXPECT_EQ(o->GetOwnerPlayer(), 962u);
+        EXPECT_EQ(SGetItemByIndex(o->GetItemSlot())->GetItemCount(), 2);
+        EXPECT_EQ(p->GetItemList().CountItem(SItemTemplateId{1, 1, 0, 0}), 1);
+    });
+    const std::string events = "SELECT GROUP_CONCAT(CONCAT(event, ':', text) ORDER BY id) FROM game_log WHERE id > " +
+                               after + " AND event = 0";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(events) == "0:11,0:11"; })) << LogValue(events);
 }
 
 TEST_F(KillRewards, OnAnOwnerLevelMapAKillPaysAsIfTheActorHadTheOwnersLevel) {
@@ -324,6 +369,22 @@ TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {
         EXPECT_EQ(b->GetExp(), exp[1]);
         EXPECT_EQ(c->GetExp() - exp[2], static_cast<u64>(share));
         EXPECT_EQ(d->GetExp(), exp[3]);
+    });
+    // A team of another mode shares no experience: the killer alone gets it.
+    const i32 second = Boar(5300, 5000);
+    OnWorld([&] {
+        SDeathRewardOps ops = *SGetDeathRewardOps();
+        const SDeathRewardOps saved = ops;
+        ops.teamMode = [](SPlayer*) -> u32 { return 1; };
+        SSetDeathRewardOps(ops);
+        SPlayer* all[] = {a, b, c, d};
+        for (i32 i = 0; i < 4; ++i) exp[i] = all[i]->GetExp();
+        SNpc* n = SNpcStore::GetNpc(second);
+        n->GetDeathPunisher()->RefreshBelong(c->GetNpc()->GetIndex());
+        n->ForceDead(c->GetNpc()->GetIndex());
+        SSetDeathRewardOps(saved);
+        EXPECT_EQ(a->GetExp(), exp[0]);
+        EXPECT_EQ(c->GetExp() - exp[2], static_cast<u64>(KillExp(n, c)));
     });
 }
 

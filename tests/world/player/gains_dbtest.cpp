@@ -128,33 +128,14 @@ protected:
 
     // Game-event rows of the role with that event code above row id after, in the log database.
     int LogRows(const std::string& uuid, int event, long long number, const std::string& after) {
-        MYSQL* m = mysql_init(nullptr);
-        int n = -1;
-        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.logDb.c_str(), db.port,
-                               db.socket.empty() ? nullptr : db.socket.c_str(), 0)) {
-            std::string q = "SELECT COUNT(*) FROM game_log WHERE id > " + after + " AND first_id = '" + uuid +
-                            "' AND event = " + std::to_string(event) + " AND number = " + std::to_string(number);
-            if (mysql_query(m, q.c_str()) == 0)
-                if (MYSQL_RES* r = mysql_store_result(m)) {
-                    if (MYSQL_ROW row = mysql_fetch_row(r)) n = std::atoi(row[0]);
-                    mysql_free_result(r);
-                }
-        }
-        mysql_close(m);
-        return n;
+        const std::string n = LogValue("SELECT COUNT(*) FROM game_log WHERE id > " + after + " AND first_id = '" +
+                                       uuid + "' AND event = " + std::to_string(event) +
+                                       " AND number = " + std::to_string(number));
+        return n.empty() ? -1 : std::atoi(n.c_str());
     }
     std::string LastLogId() {
-        MYSQL* m = mysql_init(nullptr);
-        std::string v = "0";
-        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.logDb.c_str(), db.port,
-                               db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
-            mysql_query(m, "SELECT IFNULL(MAX(id), 0) FROM game_log") == 0)
-            if (MYSQL_RES* r = mysql_store_result(m)) {
-                if (MYSQL_ROW row = mysql_fetch_row(r)) v = row[0];
-                mysql_free_result(r);
-            }
-        mysql_close(m);
-        return v;
+        const std::string v = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+        return v.empty() ? "0" : v;
     }
 
     u32 account = 0;

@@ -104,20 +104,8 @@ protected:
         return n;
     }
     std::string LogText(const std::string& uuid, int event) {
-        MYSQL* m = mysql_init(nullptr);
-        std::string v;
-        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.logDb.c_str(), db.port,
-                               db.socket.empty() ? nullptr : db.socket.c_str(), 0)) {
-            std::string q = "SELECT CONCAT(text, '|', second_id, '|', number, '|', value) FROM game_log WHERE first_id = '" +
-                            uuid + "' AND event = " + std::to_string(event) + " ORDER BY id DESC LIMIT 1";
-            if (mysql_query(m, q.c_str()) == 0)
-                if (MYSQL_RES* r = mysql_store_result(m)) {
-                    if (MYSQL_ROW row = mysql_fetch_row(r)) v = row[0] ? row[0] : "";
-                    mysql_free_result(r);
-                }
-        }
-        mysql_close(m);
-        return v;
+        return LogValue("SELECT CONCAT(text, '|', second_id, '|', number, '|', value) FROM game_log WHERE first_id = '" +
+                        uuid + "' AND event = " + std::to_string(event) + " ORDER BY id DESC LIMIT 1");
     }
 
     u32 account = 0;

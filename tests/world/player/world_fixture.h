@@ -488,11 +488,13 @@ protected:
         mysql_close(m);
         return ok;
     }
-    // One cell of a query's first row, "" without one.
-    std::string SqlValue(const std::string& text) {
+    // One cell of a query's first row, "" without one; LogValue asks the log database.
+    std::string SqlValue(const std::string& text) { return DbValue(db.dataDb, text); }
+    std::string LogValue(const std::string& text) { return DbValue(db.logDb, text); }
+    std::string DbValue(const std::string& database, const std::string& text) {
         MYSQL* m = mysql_init(nullptr);
         std::string v;
-        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
+        if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), database.c_str(), db.port,
                                db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
             mysql_query(m, text.c_str()) == 0) {
             if (MYSQL_RES* r = mysql_store_result(m)) {
