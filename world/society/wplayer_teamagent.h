@@ -66,6 +66,10 @@ public:
     // Asks the centre to reset the team's instance of that map; until teams run, only the map is kept.
     void ReqRstInst(u32 mapTemplateId) { m_resetMap = mapTemplateId; }
     u32 GetResetMap() const { return m_resetMap; }
+    // Shares coins the player picked up (bound coins when bound is set) among the members of its joined team
+    // standing on its map: an equal part each, the rest to the picker. 0 when the player is in no joined team
+    // (nothing is paid then); 1 when paid. Defined with the player's pick-up.
+    u32 SharePickupMoney(i32 amount, u32 bound);
 
     // The agent's state (2 in a joined team) and its team's registry on this world (null without a team).
     u32 GetState() const { return m_state; }

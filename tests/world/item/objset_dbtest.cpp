@@ -13,6 +13,7 @@
 #include "world/item/objset.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/society/wplayer_teamagent.h"
 #include "world/statistic/world_statistic.h"
 
 namespace {
@@ -270,6 +271,44 @@ TEST_F(GroundObjs, ProtectionKeepsStrangersOffUntilItRunsOut) {
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(static_cast<u8>(gone[0][5]), 4);
     EXPECT_EQ(U32(gone[0], 6), 906u);
+}
+
+TEST_F(GroundObjs, CoinsPickedUpInAJoinedTeamAreSplitAmongTheMembersOnTheMap) {
+    SPlayer* picker = EnterAt(921, "ObjSharer", 0, 5000, 5000);
+    SPlayer* mate = EnterAt(922, "ObjSharee", 1, 5100, 5000);
+    SPlayer* away = Enter(923, "ObjAway", 2, 5, 1000, 1000);
+    ASSERT_TRUE(picker && mate && away);
+    SWorldTeamRegestry team;
+    for (u32 id : {921u, 922u, 923u}) team.AddMember(id);
+    struct {
+        i32 amount, type;
+        u32 state;
+        i32 picker, mate;
+    } cases[] = {{25, 1, 2, 13, 12}, {7, 2, 2, 4, 3}, {1, 1, 2, 1, 0}, {9, 1, 1, 9, 0}};
+    for (const auto& c : cases) {
+        i32 before[3][2] = {};
+        OnWorld([&] {
+            SPlayer* all[] = {picker, mate, away};
+            for (i32 i = 0; i < 3; ++i) {
+                all[i]->GetTeam().SetRegestry(&team, c.state);
+                before[i][0] = all[i]->GetItemList().GetItemboxMoney();
+                before[i][1] = all[i]->GetItemList().GetItemboxBindMoney();
+            }
+            const i32 h = Objs().CreateMoneyObj(c.amount, map, SLogicVector(5000, 5000, 0), 0, 0, c.type);
+            const u32 id = SGetObjByIndex(h)->GetID();
+            picker->Pickup(id);
+            EXPECT_EQ(Objs().FindByID(id), -1);
+            const i32 k = c.type == 1 ? 1 : 0;
+            const auto got = [&](SPlayer* p, i32 i) {
+                return (k ? p->GetItemList().GetItemboxBindMoney() : p->GetItemList().GetItemboxMoney()) -
+                       before[i][k];
+            };
+            EXPECT_EQ(got(picker, 0), c.picker) << c.amount << " state " << c.state;
+            EXPECT_EQ(got(mate, 1), c.mate) << c.amount << " state " << c.state;
+            EXPECT_EQ(got(away, 2), 0) << c.amount;
+            for (SPlayer* p : all) p->GetTeam().SetRegestry(nullptr, 0);
+        });
+    }
 }
 
 TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
