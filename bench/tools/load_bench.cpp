@@ -2,6 +2,8 @@
 // second, create their roles, enter the worlds and send 5 echoes a second each; once every bot is in, the
 // server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
 // trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
+// Then the play round: as many bots play the sample world (walk, fight, loot, relog) on its 2 worlds for 60 s
+// after the ramp, against the server's processor time per player of the echo round.
 //
 //   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep)
 #include <netinet/in.h>
@@ -27,6 +29,7 @@
 #include "bench/support/bench_line.h"
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
+#include "tests/tools/sample_run.h"
 #include "tools/testclient/bot_load.h"
 #include "tools/testclient/testclient.h"
 
@@ -37,7 +40,9 @@ constexpr double kFlushDelayMs = 16;
 
 constexpr u32 kRate = 5;          // echoes per player per second
 constexpr u32 kHoldMs = 20000;    // everyone in the world, sending
+constexpr u32 kPlayMs = 60000;    // everyone in the world, playing
 constexpr u32 kWorlds = 2;
+constexpr u32 kSendBudget = 56;   // client messages a second the server takes from one client
 
 // The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
 class BareEcho {
@@ -242,6 +247,119 @@ bool StartServer(const orvtest::DbConfig& c, const orvtest::TempDir& dir, orvtes
     return true;
 }
 
+// The processor seconds (user and system) the process has used so far; -1 when unreadable.
+double CpuSeconds(pid_t pid) {
+    const std::string stat = orvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    // After the name: state is field 3, utime and stime are fields 14 and 15.
+    unsigned long long utime = 0, stime = 0;
+    const char* p = stat.c_str() + close + 2;
+    for (int field = 3; field < 14 && *p; ++field) p = std::strchr(p, ' ') ? std::strchr(p, ' ') + 1 : "";
+    if (std::sscanf(p, "%llu %llu", &utime, &stime) != 2) return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Each world's pass p50 and p99 from a status line, printed; the worst p99 (-1 when a world is missing).
+double PrintPasses(const std::string& status, const char* round, u32 players) {
+    double worst = 0;
+    for (u32 w = 1; w <= kWorlds; ++w) {
+        const std::string key = "world" + std::to_string(w) + " ";
+        const size_t at = status.find(key);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "load: no pass times of world %u\n", w);
+            return -1;
+        }
+        const std::string part = status.substr(at, status.find(" world", at + 1) - at);
+        const double p50 = Field(part, "p50_ms"), p99 = Field(part, "p99_ms");
+        worst = std::max(worst, p99);
+        std::printf("  %s: world %u pass p50 %.3f ms\n", round, w, p50);
+        orvbench::PrintFigure(orvbench::Fmt("%s: world %u pass p99, %u players", round, w, players), p99, "ms", 10);
+    }
+    return worst;
+}
+
+// The play round on the sample world; 0 when every bot played to the end without an error. echoCpu is the
+// server's processor seconds per player-second of the echo round (0: unknown).
+int PlayRound(u32 bots, double echoCpu) {
+    orvtest::TempDir dir;
+    const std::string run = dir.file("play");
+    orvtest::SampleDb db;
+    if (!orvtest::PrepareSampleRun(run, ORV_BINARY_DIR) || !db.Start(run)) {
+        std::fprintf(stderr, "load: the sample run folder or its database did not start\n");
+        return 1;
+    }
+    const unsigned port = orvtest::FreeLoopbackPort();
+    orvtest::ServerProcess p;
+    if (!orvtest::WriteFile(run + "/svrstartup.ini", orvtest::SampleStartupFile(db.config, port, bots + 16)) ||
+        !p.Start(run, {}) ||
+        !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 180000)) {
+        std::fprintf(stderr, "load: the sample server did not start:\n%s", p.Log().c_str());
+        return 1;
+    }
+    const std::string idle = AskStatus(p);
+    const double rampS = static_cast<double>(bots) / 20.0;
+    std::printf("Play: %u bots on the sample world, ramp %.0f s, %u s with everyone in, relogging every 30 s.\n",
+                bots, rampS, kPlayMs / 1000);
+    std::fflush(stdout);
+    SBotSpec spec;
+    spec.port = static_cast<u16>(port);
+    spec.bots = bots;
+    spec.prefix = "pl" + std::to_string(getpid() % 100000) + "x";
+    spec.rate = 0;
+    spec.play = true;
+    spec.relogEveryMs = 30000;
+    spec.busyRetryMs = 1000;
+    spec.holdTogetherMs = kPlayMs;
+    spec.stepTimeoutMs = 120000;
+    spec.progress = stderr;
+    spec.progressMs = 5000;
+    SBotSummary sum;
+    std::thread bot([&] { sum = SRunBots(spec); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<u64>(rampS * 1000) + 3000));
+    AskStatus(p);
+    const double cpu0 = CpuSeconds(p.Pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPlayMs - 5000));
+    const std::string loaded = AskStatus(p);
+    const double cpu1 = CpuSeconds(p.Pid());
+    const double heldS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bot.join();
+    std::printf("  play loaded: %s\n", loaded.c_str());
+    std::printf("%s", sum.Describe().c_str());
+    p.Write("q\n");
+    if (!p.WaitExit(180000)) std::fprintf(stderr, "load: the sample server did not stop\n");
+
+    int status = sum.ErrorCount() == 0 && sum.finished == bots ? 0 : 1;
+    if (status) std::fprintf(stderr, "load: play: %u errors, %u of %u bots finished\n", sum.ErrorCount(), sum.finished,
+                             bots);
+    std::printf("  play: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu\n",
+                sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
+                static_cast<unsigned long long>(sum.pickups), static_cast<unsigned long long>(sum.relogs),
+                static_cast<unsigned long long>(sum.relogMismatch));
+    const double idleKb = Field(idle, "rss_kb"), loadedKb = Field(loaded, "rss_kb");
+    if (sum.peakInWorld && loadedKb > 0)
+        std::printf("  play: resident memory idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", idleKb, loadedKb,
+                    (loadedKb - idleKb) / sum.peakInWorld);
+    if (PrintPasses(loaded, "play", sum.peakInWorld) < 0) status = 1;
+    if (sum.peakInWorld && cpu0 >= 0 && cpu1 >= cpu0 && heldS > 0) {
+        const double playCpu = (cpu1 - cpu0) / heldS / sum.peakInWorld;
+        std::printf("  play: server processor time %.1f us per player-second, echo round %.1f us\n", playCpu * 1e6,
+                    echoCpu * 1e6);
+        if (echoCpu > 0 && playCpu > 0)
+            orvbench::PrintRatio("server processor time per player: echo-only player against playing player",
+                                 orvbench::Fmt("%.1f us/s", echoCpu * 1e6), orvbench::Fmt("%.1f us/s", playCpu * 1e6),
+                                 echoCpu / playCpu, 1.0 / 3);
+    }
+    const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
+    std::printf("  play: to each player %.1f messages and %.0f bytes a second\n",
+                static_cast<double>(sum.msgsIn) * perS, static_cast<double>(sum.bytesIn) * perS);
+    orvbench::PrintFigure(orvbench::Fmt("play: most client messages one bot sent in one second (budget %u)",
+                                        kSendBudget),
+                          sum.peakSendsPerSec, "messages", kSendBudget + 1);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,8 +427,12 @@ int main(int argc, char** argv) {
     // The status line once the ramp is over and again at the end of the hold: the second covers the hold.
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<u64>(rampS * 1000) + 3000));
     AskStatus(p);
+    const double echoCpu0 = CpuSeconds(p.Pid());
+    const auto echoT0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs - 5000));
     const std::string loaded = AskStatus(p);
+    const double echoCpu1 = CpuSeconds(p.Pid());
+    const double echoHeldS = std::chrono::duration<double>(std::chrono::steady_clock::now() - echoT0).count();
     run.join();
     std::printf("  loaded: %s\n", loaded.c_str());
     std::printf("%s", sum.Describe().c_str());
@@ -328,21 +450,8 @@ int main(int argc, char** argv) {
     if (sum.peakInWorld && loadedKb > 0)
         std::printf("  resident memory: idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", idleKb, loadedKb,
                     (loadedKb - idleKb) / sum.peakInWorld);
-    double passP99 = 0;
-    for (u32 w = 1; w <= kWorlds; ++w) {
-        std::string key = "world" + std::to_string(w) + " ";
-        size_t at = loaded.find(key);
-        if (at == std::string::npos) {
-            std::fprintf(stderr, "load: no pass times of world %u\n", w);
-            status = 1;
-            continue;
-        }
-        std::string part = loaded.substr(at, loaded.find(" world", at + 1) - at);
-        const double p99 = Field(part, "p99_ms");
-        if (p99 > passP99) passP99 = p99;
-        orvbench::PrintFigure(orvbench::Fmt("world %u pass p99, %u players at %u/s", w, sum.peakInWorld, kRate),
-                              p99, "ms", 10);
-    }
+    double passP99 = PrintPasses(loaded, "echo", sum.peakInWorld);
+    if (passP99 < 0) status = 1, passP99 = 0;
     const double loginRate = sum.login.count > 1 && sum.loginSpanS > 0 ? (sum.login.count - 1) / sum.loginSpanS : 0;
     orvbench::PrintRatio("logins per second against the gate's 20", orvbench::Fmt("%.1f/s", loginRate), "20/s",
                          loginRate / 20.0, 0.9);
@@ -355,5 +464,10 @@ int main(int argc, char** argv) {
                                        kRate),
                          orvbench::Fmt("%.3f ms", sum.rtt.p99), orvbench::Fmt("%.3f ms", ceiling),
                          sum.rtt.p99 > 0 ? ceiling / sum.rtt.p99 : 0, 1 / 1.5);
+    const double echoCpu = sum.peakInWorld && echoCpu0 >= 0 && echoCpu1 >= echoCpu0 && echoHeldS > 0
+                               ? (echoCpu1 - echoCpu0) / echoHeldS / sum.peakInWorld
+                               : 0;
+    std::fflush(stdout);
+    if (PlayRound(bots, echoCpu) != 0) status = 1;
     return status;
 }

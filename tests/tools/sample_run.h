@@ -25,8 +25,8 @@ inline bool PrepareSampleRun(const std::string& run, const std::string& bin) {
 }
 
 // The sample's start-up file with the instance's database keys and the given client port, as tools/run
-// writes it (CR LF lines kept).
-inline std::string SampleStartupFile(const DbConfig& db, unsigned port) {
+// writes it (CR LF lines kept); a non-zero maxCon replaces the connection and queue limits.
+inline std::string SampleStartupFile(const DbConfig& db, unsigned port, unsigned maxCon = 0) {
     std::istringstream in(ReadFile(ORV_SOURCE_DIR "/sample/svrstartup.ini"));
     std::string line, section, out;
     while (std::getline(in, line)) {
@@ -42,6 +42,8 @@ inline std::string SampleStartupFile(const DbConfig& db, unsigned port) {
             if (key == "Port") line = "Port=" + std::to_string(db.port);
         }
         if (section == "[Net]" && key == "Port") line = "Port=" + std::to_string(port);
+        if (section == "[Net]" && maxCon && (key == "MaxCon" || key == "MaxQueue"))
+            line = key + "=" + std::to_string(maxCon);
         out += line + "\r\n";
     }
     return out;

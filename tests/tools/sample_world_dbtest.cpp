@@ -131,6 +131,12 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     EXPECT_GT(figure("pickups"), 0) << r.out;
     EXPECT_GT(figure("relogs"), 0) << r.out;
     EXPECT_EQ(figure("relog_mismatch"), 0) << r.out;
+    EXPECT_GE(figure("refused_casts"), 0) << r.out;
+    // What the world sent them, and the client's message budget never exceeded.
+    EXPECT_GT(figure("msgs_per_player_s"), 0) << r.out;
+    EXPECT_GT(figure("bytes_per_player_s"), 0) << r.out;
+    EXPECT_GT(figure("peak_sends_per_s"), 0) << r.out;
+    EXPECT_LE(figure("peak_sends_per_s"), 56) << r.out;
     EXPECT_NE(r.out.find("errors total=0"), std::string::npos) << r.out;
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }

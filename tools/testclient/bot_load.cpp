@@ -68,6 +68,9 @@ struct Bot {
     u32 echoed = 0;
     std::vector<u64> sentUs;  // by sequence number
     Play play;
+    // The messages it sent in the current one-second window.
+    u64 sendWindowUs = 0;
+    u32 sendsInWindow = 0;
 };
 
 double Pct(const std::vector<u64>& sorted, double q) {
@@ -110,15 +113,23 @@ std::string SBotSummary::Describe() const {
                   static_cast<unsigned long long>(echoed), static_cast<unsigned long long>(calls), peakInWorld,
                   seconds, peakRate);
     std::string s = b;
-    if (moves || casts || relogs) {
+    if (play) {
         std::snprintf(b, sizeof b,
-                      "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu relogs=%llu relog_mismatch=%llu\n",
+                      "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu relogs=%llu relog_mismatch=%llu "
+                      "refused_casts=%llu\n",
                       static_cast<unsigned long long>(moves), static_cast<unsigned long long>(casts),
                       static_cast<unsigned long long>(hitsSeen), static_cast<unsigned long long>(kills),
                       static_cast<unsigned long long>(pickups), static_cast<unsigned long long>(relogs),
-                      static_cast<unsigned long long>(relogMismatch));
+                      static_cast<unsigned long long>(relogMismatch), static_cast<unsigned long long>(refusedCasts));
         s += b;
     }
+    const double perBot = inWorldSeconds > 0 ? 1 / inWorldSeconds : 0;
+    std::snprintf(b, sizeof b,
+                  "traffic msgs_in=%llu bytes_in=%llu inworld_s=%.0f msgs_per_player_s=%.1f bytes_per_player_s=%.0f "
+                  "peak_sends_per_s=%u\n",
+                  static_cast<unsigned long long>(msgsIn), static_cast<unsigned long long>(bytesIn), inWorldSeconds,
+                  static_cast<double>(msgsIn) * perBot, static_cast<double>(bytesIn) * perBot, peakSendsPerSec);
+    s += b;
     s += "login_ms " + login.Describe() + "\n";
     s += "enter_ms " + enter.Describe() + "\n";
     s += "rtt_ms " + rtt.Describe() + "\n";
@@ -131,6 +142,7 @@ std::string SBotSummary::Describe() const {
 SBotSummary SRunBots(const SBotSpec& spec) {
     SBotSummary sum;
     sum.bots = spec.bots;
+    sum.play = spec.play;
     STestClient client;
     SLoginDriver driver(client);
     std::vector<Bot> bots(spec.bots);
@@ -146,6 +158,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     const u64 stopAllUs = t0 + static_cast<u64>(spec.bots ? spec.bots - 1 : 0) * 1000000ull / ramp +
                           static_cast<u64>(spec.holdTogetherMs) * 1000;
 
+    // Counts a message a bot sends against its one-second window.
+    auto noteSend = [&](Bot& b) {
+        const u64 now = NowUs();
+        if (now - b.sendWindowUs >= 1000000) b.sendWindowUs = now, b.sendsInWindow = 0;
+        sum.peakSendsPerSec = std::max(sum.peakSendsPerSec, ++b.sendsInWindow);
+    };
     auto fail = [&](Bot& b, const std::string& kind) {
         sum.errors[kind]++;
         if (b.step == kWorld || b.step == kDraining) --inWorldNow;
@@ -213,10 +231,14 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         Play& pl = b.play;
         SPlayView& v = pl.view;
         const u32 self = v.selfId;
-        auto send = [&](const std::vector<u8>& body) { driver.SendBody(b.conn, body); };
+        auto send = [&](const std::vector<u8>& body) {
+            driver.SendBody(b.conn, body);
+            noteSend(b);
+        };
         if (self && v.actors[self].lifePct == 0) pl.died = true;
         sum.hitsSeen += v.hitsDealt;
-        v.hitsDealt = 0;
+        sum.refusedCasts += v.castRefusals;
+        v.hitsDealt = v.castRefusals = 0;
         auto runToHunt = [&] {
             // Each bot a little apart from the others.
             const i32 k = static_cast<i32>(&b - bots.data());
@@ -336,8 +358,11 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         return false;
     };
 
+    u64 lastLoopUs = t0;
     while (ended < spec.bots) {
         u64 now = NowUs();
+        sum.inWorldSeconds += static_cast<double>(inWorldNow) * static_cast<double>(now - lastLoopUs) / 1e6;
+        lastLoopUs = now;
         // The ramp: bot i starts at i / ramp seconds.
         while (started < spec.bots && now - t0 >= static_cast<u64>(started) * 1000000ull / ramp) {
             Bot& b = bots[started];
@@ -407,6 +432,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 continue;
             }
             // In the world: take the echoes that came back.
+            sum.msgsIn += st.messages.size();
+            for (const SLoginMsg& m : st.messages) sum.bytesIn += m.bytes.size();
             if (spec.play && !st.messages.empty()) {
                 for (const SLoginMsg& m : st.messages) b.play.view.Take(m.bytes.data(), m.bytes.size());
                 b.play.lastMsgUs = now;
@@ -443,11 +470,13 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++b.nextSeq;
                     ++sum.sent;
                     client.SendPak(b.conn, echo, sizeof echo);
+                    noteSend(b);
                     if (!spec.call.empty()) {
                         // Byte 0 is the script call, bytes 1..32 the zero-padded name.
                         u8 rpc[33] = {0};
                         std::memcpy(rpc + 1, spec.call.data(), std::min<size_t>(spec.call.size(), 31));
                         client.SendPak(b.conn, rpc, sizeof rpc);
+                        noteSend(b);
                         ++sum.calls;
                     }
                 }

@@ -58,6 +58,7 @@ struct SPercentiles {
 
 struct SBotSummary {
     u32 bots = 0;
+    bool play = false;  // the bots played
     u32 connected = 0;  // connections made
     u32 loggedIn = 0;   // reached their role list (again after each relog)
     u32 created = 0;    // created their role
@@ -69,6 +70,13 @@ struct SBotSummary {
     // Playing bots: runs sent, casts sent, own hits reported back, monsters killed, objects picked up (gone
     // from the ground after the bot's request), relogs done and relogs that found items or position changed.
     u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, relogs = 0, relogMismatch = 0;
+    // Casts the world refused (a cast result of a refused request: cool-downs, range, a target gone).
+    u64 refusedCasts = 0;
+    // What came from the world while in it: messages and their bytes, and the bots' time in the world in
+    // bot-seconds, for rates per player; the most messages one bot sent within one second.
+    u64 msgsIn = 0, bytesIn = 0;
+    double inWorldSeconds = 0;
+    u32 peakSendsPerSec = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
     SPercentiles login;  // connect to role list
     SPercentiles enter;  // role request to the world's first answer
@@ -78,8 +86,8 @@ struct SBotSummary {
     u32 peakInWorld = 0;  // most bots in the world at once
     double loginSpanS = 0;  // the first role list to the last
     u32 ErrorCount() const;
-    // Lines: "bots ...", "play ..." (playing bots), "login_ms ...", "enter_ms ...", "rtt_ms ...",
-    // "errors total=N kind=n ...".
+    // Lines: "bots ...", "play ..." (playing bots), "traffic ...", "login_ms ...", "enter_ms ...",
+    // "rtt_ms ...", "errors total=N kind=n ...".
     std::string Describe() const;
 };
 

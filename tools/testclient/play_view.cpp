@@ -135,6 +135,9 @@ void SPlayView::Take(const u8* m, size_t n) {
                 Coords(m, 7, a.x, a.y);
             }
             break;
+        case 0x57:  // a cast result: b = 0 is a refused request, with its code
+            if (n == 7 && selfId && At<u32>(m, 1) == selfId && m[5] == 0) ++castRefusals;
+            break;
         case 0x45:
         case 0x4D:  // an exact position, seen or asked for
             if (n == 17) {

@@ -59,6 +59,7 @@ struct SPlayView {
     std::map<u32, u32> skills;  // skill id -> status (2 usable), from the server's AddSkill calls
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks
     i64 damageDealt = 0;        // the life those entries took
+    u32 castRefusals = 0;       // our casts the world refused (cast result 0x57 with b = 0)
 
     // Takes one world message; unknown messages change nothing. Every read is checked against n.
     void Take(const u8* m, size_t n);

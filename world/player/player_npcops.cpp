@@ -104,7 +104,11 @@ void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32)
         }
     }
     const u32 code = avatar->GetAction()->ForceCastSkill(id, p1, p2, p3, 0);
-    if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
+    if (code > 1) {
+        // The client hears of the refusal twice: as a cast result and as its system text.
+        avatar->SyncCastResult(code, 0, 0);
+        SWorldSendSkillMsg(player, static_cast<i32>(code));
+    }
 }
 
 // The avatars of the player's team on this world, by its registry here.
