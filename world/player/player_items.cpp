@@ -247,6 +247,8 @@ void SPlayer::Pickup(u32 objectId) {
             return;
         }
         if (it->GetObjIdx() != slot || it->IsLocked()) return;
+        // A drop that may be shared is offered to the team; the picker keeps it meanwhile.
+        if (!o->IsNoShare()) m_team.ShareItem(item, it->GetColor());
         // The item leaves the object first: a bag that refuses it drops it around the player again.
         o->SetItemSlot(-1);
         it->SetObjIdx(-1);

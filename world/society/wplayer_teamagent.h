@@ -38,10 +38,18 @@ public:
     }
     u32 GetLastEnterMap() const { return m_lastEnter[0]; }
     u32 GetLastEnterExtra() const { return m_lastEnter[1]; }
+    // The lowest item colour the team offers to all its members when one picks it up; -1: none is offered.
+    i32 GetShareColor() const { return m_shareColor; }
+    void SetShareColor(i32 color) { m_shareColor = color; }
+    // Items offered so far; until teams run their loot rules, an offered item stays with its picker.
+    u32 GetOfferedCnt() const { return m_offered; }
+    void NoteOffered() const { ++m_offered; }
 
 private:
     std::vector<SWorldTeamMember> m_members;
     mutable size_t m_iter = 0;
+    i32 m_shareColor = -1;
+    mutable u32 m_offered = 0;
     mutable u32 m_lastEnter[2] = {};
 };
 
@@ -70,6 +78,14 @@ public:
     // standing on its map: an equal part each, the rest to the picker. 0 when the player is in no joined team
     // (nothing is paid then); 1 when paid. Defined with the player's pick-up.
     u32 SharePickupMoney(i32 amount, u32 bound);
+    // Offers an item (pool index) the player picked up to its joined team when the item's colour reaches the
+    // team's sharing colour; 1 when offered. The offer itself is the team's: until its loot rules run, the
+    // registry counts the offer and the item stays with the picker.
+    u32 ShareItem(i32, i32 color) const {
+        if (!m_reg || m_state != 2 || m_reg->GetShareColor() < 0 || color < m_reg->GetShareColor()) return 0;
+        m_reg->NoteOffered();
+        return 1;
+    }
 
     // The agent's state (2 in a joined team) and its team's registry on this world (null without a team).
     u32 GetState() const { return m_state; }

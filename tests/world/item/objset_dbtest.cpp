@@ -311,6 +311,37 @@ TEST_F(GroundObjs, CoinsPickedUpInAJoinedTeamAreSplitAmongTheMembersOnTheMap) {
     }
 }
 
+TEST_F(GroundObjs, ItemsOfTheTeamsSharingColourAreOfferedUnlessTheDropMayNotBeShared) {
+    SPlayer* picker = EnterAt(924, "ObjOfferer", 0, 5000, 5000);
+    ASSERT_NE(picker, nullptr);
+    SWorldTeamRegestry team;
+    team.AddMember(924);
+    team.SetShareColor(2);
+    struct {
+        SItemTemplateId tpl;
+        u32 noShare, state, offered;
+    } cases[] = {{{0, 1, 1, 0}, 0, 2, 1},   // the colour-3 helm reaches colour 2
+                 {{1, 1, 0, 0}, 0, 2, 0},   // a colour-0 potion does not
+                 {{0, 1, 1, 0}, 1, 2, 0},   // a drop that may not be shared
+                 {{0, 1, 1, 0}, 0, 1, 0}};  // a team not yet joined
+    for (const auto& c : cases) {
+        OnWorld([&] {
+            picker->GetTeam().SetRegestry(&team, c.state);
+            const u32 before = team.GetOfferedCnt();
+            const i32 item = SItemMgr::CreateItem(c.tpl, 1, 0);
+            const i32 o = Objs().CreateItemObj(item, map, SLogicVector(5000, 5000, 0), 0, 0, 0);
+            ASSERT_GE(o, 0);
+            SGetObjByIndex(o)->SetNoShare(c.noShare);
+            const u32 itemId = SGetItemByIndex(item)->GetID();
+            picker->Pickup(SGetObjByIndex(o)->GetID());
+            EXPECT_EQ(team.GetOfferedCnt() - before, c.offered) << c.tpl.genre << " " << c.noShare << " " << c.state;
+            // Until the team runs its loot rules the picker keeps it.
+            EXPECT_NE(picker->GetItemList().SearchID(itemId), nullptr);
+            picker->GetTeam().SetRegestry(nullptr, 0);
+        });
+    }
+}
+
 TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
     SPlayer* owner = EnterAt(907, "ObjLead", 0, 5000, 5000);
     SPlayer* mate = EnterAt(908, "ObjMate", 1, 5000, 5000);
