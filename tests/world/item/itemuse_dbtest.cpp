@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,11 @@ protected:
         g_Items.blocks = 64;
         SSetCfgSubMgrFactory(SubMgrs);
         WorldPlayers::SetUp();
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'UseRole'"));
-        p = Enter(81, "UseRole", 0);
+        // Each test its own role: the tests of these suites run at once against one database.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        role = "Use" + std::to_string(std::hash<std::string>()(test) % 1000000);
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
+        p = Enter(81, role.c_str(), 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] {
             ASSERT_NE(p->GetNpc(), nullptr);
@@ -107,6 +111,7 @@ protected:
     }
     SPlayerItemList& Items() { return p->GetItemList(); }
     SPlayer* p = nullptr;
+    std::string role;
 };
 
 TEST_F(ItemUseDb, ThePotionHealsUnderItsGroupCoolDownAndTheLastOneGoes) {
@@ -275,7 +280,7 @@ TEST_F(ItemMapLimitDb, AMapRefusesTheItemsOfItsLimitCategories) {
         OnWorld([&] { p->ReqLogout(); });
         ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
         OnWorld([&] { SGetMapSet()->CreateMap(c.map, 0, 40000, 40000, 0); });
-        p = Enter(81, "UseRole", 0, c.map, 1000, 1000);
+        p = Enter(81, role.c_str(), 0, c.map, 1000, 1000);
         ASSERT_NE(p, nullptr);
         OnWorld([&] {
             ASSERT_NE(p->GetNpc()->GetMap(), nullptr);
@@ -556,7 +561,7 @@ TEST_F(ItemLockDb, ThePasswordAndMaskComeBackWithTheBaseRowAfterARelog) {
     OnWorld([&] { p->ReqLogout(); });
     ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
     Forget();
-    p = Enter(81, "UseRole", 0);
+    p = Enter(81, role.c_str(), 0);
     ASSERT_NE(p, nullptr);
     Pass();
     OnWorld([&] {
