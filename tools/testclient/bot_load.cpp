@@ -257,7 +257,17 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 pl.phaseUs = now;
                 return false;
             case kLocate:
-                if (v.actors[self].x != 0) {
+                // It waits until two answers in a row agree: an avatar still running or pushed back would be
+                // saved somewhere else than where it was seen.
+                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x,
+                              dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                    if (pl.x == 0 || dx * dx + dy * dy > 16 * 16) {
+                        pl.x = v.actors[self].x, pl.y = v.actors[self].y;
+                        v.actors[self].x = 0;
+                    }
+                }
+                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
                     // Out and in again: what it holds and where it stands are checked once back.
                     pl.items = HeldItems(v);
                     pl.x = v.actors[self].x, pl.y = v.actors[self].y;
@@ -319,6 +329,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (spec.relogEveryMs && now >= pl.nextRelogUs && !pl.checking) {
                 pl.phase = kLocate;
                 pl.phaseUs = now;
+                pl.x = pl.y = 0;
                 v.actors[self].x = 0;
             }
             return false;
