@@ -91,15 +91,23 @@ protected:
     void BeforeCfgLoad() override {
         SItemTemplateId potion;
         potion.genre = 1, potion.detailType = 1;
-        orvtest::SItemRow row{potion, 10, "Potion"};
-        row.logLevel = 5;        // its drops are logged
-        row.restrictCount = 3;   // a player holds three at most from task drops
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {row}), 1);
+        // Logged drops: a tonic only task drops give (a player holds three at most) and a salve only item
+        // rule 2 gives, so that each test finds its own game events among those of the tests beside it.
+        SItemTemplateId tonic = potion, salve = potion;
+        tonic.detailType = 2, salve.detailType = 3;
+        orvtest::SItemRow rows[] = {{potion, 10, "Potion"}, {tonic, 10, "Tonic"}, {salve, 10, "Salve"}};
+        rows[1].logLevel = rows[2].logLevel = 5;
+        rows[1].restrictCount = 3;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {rows[0], rows[1], rows[2]}), 1);
         ASSERT_EQ(system("mkdir -p settings/item/drop"), 0);
         const std::string items = "map_drop_itemid\tmap_drop_item_weight_low\tmap_drop_item_weight_high\r\n1\t1\t1\r\n"
                                   "1,1,0,0\t-1\t10000\r\n";
-        for (int n : {1, 2, 3, 5})
-            ASSERT_TRUE(orvtest::WriteFile("settings/item/drop/dropitem" + std::to_string(n) + ".txt", items));
+        for (int n : {1, 2, 3, 5}) {
+            const std::string text = n == 2 ? "map_drop_itemid\tmap_drop_item_weight_low\tmap_drop_item_weight_high\r\n"
+                                              "1\t1\t1\r\n1,3,0,0\t-1\t10000\r\n"
+                                            : items;
+            ASSERT_TRUE(orvtest::WriteFile("settings/item/drop/dropitem" + std::to_string(n) + ".txt", text));
+        }
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/item/drop/dropmoney1.txt",
             "map_drop_money_low\tmap_drop_money_high\tmap_drop_money_weight_low_param_0\t"
@@ -188,8 +196,8 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
         boar->GetDeathPunisher()->RefreshBelong(killer->GetNpc()->GetIndex());
         EXPECT_EQ(boar->GetDeathPunisher()->GetBelongTime(), 1);
         EXPECT_EQ(boar->GetDeathPunisher()->GetBelong().Get(), killer->GetNpc());
-        // One draw each of money rule 1 and item rule 1, always.
-        boar->GetDeathPunisher()->ResetDropHit(1, 1, 1, 1, 0, 1, 1, 0, 10000);
+        // One draw each of money rule 1 and item rule 2 (the salve), always.
+        boar->GetDeathPunisher()->ResetDropHit(2, 1, 1, 1, 0, 1, 1, 0, 10000);
         boar->ForceDead(killer->GetNpc()->GetIndex());
     });
     ASSERT_GT(expected, 0);
@@ -233,16 +241,20 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
             killer->Pickup(id);
         }
         EXPECT_EQ(killer->GetItemList().GetItemboxBindMoney(), bound + 25);
-        EXPECT_EQ(killer->GetItemList().CountItemInBox(1, 1, 0, 0), 1);
+        EXPECT_EQ(killer->GetItemList().CountItemInBox(1, 3, 0, 0), 1);
         EXPECT_EQ(SGetObjSet()->GetCount(), 0u);
     });
     FlushClients();
     EXPECT_TRUE(conns[0].Got("h"));
     EXPECT_TRUE(conns[0].Got("q"));
-    // The drops' game events name the boar's template: the 25 bound coins at the log amount (1), the potion (0).
-    const std::string events = "SELECT GROUP_CONCAT(CONCAT(event, ':', text, ':', number) ORDER BY id) FROM game_log "
-                               "WHERE id > " + after + " AND event IN (0, 1, 131)";
-    EXPECT_TRUE(PassUntil([&] { return LogValue(events) == "1:11:25,0:11:0"; })) << LogValue(events);
+    // The drops' game events name the boar's template: the salve (event 0, its template as the third id) and
+    // the 25 bound coins at the log amount (event 1; the tests beside this one drop such coins too).
+    const std::string salve = "SELECT GROUP_CONCAT(CONCAT(event, ':', text, ':', number)) FROM game_log WHERE id > " +
+                              after + " AND third_id = '1,3,0,0'";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(salve) == "0:11:0"; })) << LogValue(salve);
+    const std::string coins = "SELECT COUNT(*) > 0 FROM game_log WHERE id > " + after +
+                              " AND event = 1 AND text = '11' AND number = 25";
+    EXPECT_EQ(LogValue(coins), "1");
 }
 
 TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
@@ -294,9 +306,9 @@ TEST_F(KillRewards, ATaskDropLiesBoundToItsTaskOrGoesToTheTaskRoomAndIsLogged) {
         // One potion into the task room; then five asked on the ground bound to task value 77, cut to the two
         // left under the limit of three; a 0 % chance drops nothing.
         ASSERT_EQ(luaL_loadstring(L, "local boar, who = ... "
-                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 1, 1, 100, who, 1, 1) "
-                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 5, 5, 100, who, 0, 1) "
-                                     "boar:TaskDropItem(77, 1, 1, 0, 0, 1, 1, 0, who, 0, 1)"),
+                                     "boar:TaskDropItem(77, 1, 2, 0, 0, 1, 1, 100, who, 1, 1) "
+                                     "boar:TaskDropItem(77, 1, 2, 0, 0, 5, 5, 100, who, 0, 1) "
+                                     "boar:TaskDropItem(77, 1, 2, 0, 0, 1, 1, 0, who, 0, 1)"),
                   0);
         ASSERT_EQ(SGetScriptEnv()->PushVal(SSCRIPTOBJARG{boar, "SNpc"}), 1u);
         ASSERT_EQ(SGetScriptEnv()->PushVal(SSCRIPTOBJARG{p, "SPlayer"}), 1u);
@@ -309,10 +321,10 @@ TEST_F(KillRewards, ATaskDropLiesBoundToItsTaskOrGoesToTheTaskRoomAndIsLogged) {
         EXPECT_EQ(o->GetTaskId(), 77u);
         EXPECT_EQ(o->GetOwnerPlayer(), 962u);
         EXPECT_EQ(SGetItemByIndex(o->GetItemSlot())->GetItemCount(), 2);
-        EXPECT_EQ(p->GetItemList().CountItem(SItemTemplateId{1, 1, 0, 0}), 1);
+        EXPECT_EQ(p->GetItemList().CountItem(SItemTemplateId{1, 2, 0, 0}), 1);
     });
     const std::string events = "SELECT GROUP_CONCAT(CONCAT(event, ':', text) ORDER BY id) FROM game_log WHERE id > " +
-                               after + " AND event = 0";
+                               after + " AND third_id = '1,2,0,0'";
     EXPECT_TRUE(PassUntil([&] { return LogValue(events) == "0:11,0:11"; })) << LogValue(events);
 }
 
