@@ -2,6 +2,10 @@
 // lower one challenges the top rank and wins, the ranks switch, both copies of the fight are stored, and the
 // defender on the other world is told through the center and shown the fight. And the center's weekly rank
 // rewards from the reward table.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -68,6 +72,10 @@ protected:
         });
     }
     void SetUp() override {
+        // The ladder is one table: this suite's tests, each a process of its own, take turns at it.
+        m_lock = open(ORV_BINARY_DIR "/crt_ladder_tests.lock", O_CREAT | O_RDWR, 0644);
+        ASSERT_GE(m_lock, 0);
+        ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
         ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
@@ -102,7 +110,9 @@ protected:
         g_Items.blocks = 0;
         SCreatureStore::Unit();
         SRideStore::Unit();
+        if (m_lock >= 0) close(m_lock);
     }
+    int m_lock = -1;
     void BeforeCfgLoad() override {
         const std::map<std::string, i32> row = {{"map_width", 20000},      {"map_hight", 20000},
                                                 {"map_isinstance", 0},     {"map_ef_playercount", 100},
