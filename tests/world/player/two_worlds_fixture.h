@@ -132,8 +132,10 @@ protected:
         });
         OnCenter([&] { cc->GetCommunication().ProcessWorldMsg(); });
     }
+    // Up to a minute: a full parallel test run can slow a hand-off between the cores many times over.
     bool ExchangeUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 600; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
             Exchange();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(35));
