@@ -140,6 +140,7 @@ private:
 
 // The ways an item reaches its owner and the owner's name, installed by the player subsystem (main thread,
 // before the worlds run). Without them an item has no owner to tell.
+class IProcResult;
 struct SItemOwnerOps {
     SPlayerItemList* (*itemList)(i32 player) = nullptr;
     const char* (*name)(i32 player) = nullptr;
@@ -215,6 +216,8 @@ struct SItemOwnerOps {
                    i32 randSeed) = nullptr;
     // An item bought in the premium shop has just been added to the player's list.
     void (*ibShopBought)(i32 player, i32 item) = nullptr;
+    // An answer of the premium shop's procedures for the online player of that id (dropped when none).
+    void (*ibShopDbRet)(u32 playerId, IProcResult* result) = nullptr;
 };
 // The player settings the item list reads through SItemOwnerOps::cfg.
 enum SItemListCfgKey : i32 {

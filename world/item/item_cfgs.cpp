@@ -15,7 +15,7 @@ SStoneRuleSetCreator s_stonerule("./settings/item/stonerule.txt");
 SRandomItemCreator s_random_item;
 STreasureCfgCreator s_TreasureCfg("./settings/item/treasurecfg.txt");
 STreasureAreaCfgCreator s_TreasureAreaCfg("./settings/item/treasureareacfg.txt");
-SStandinTabCreator<SSmeltGoldCfg> s_SmeltGoldCfg("./settings/item/smeltgoldcfg.txt");
+SSmeltGoldCfgCreator s_SmeltGoldCfg;
 
 const SCfgDecl kDecls[] = {
     {"Abrade", &s_Abrade, 1},

@@ -16,8 +16,8 @@
 #include "world/item/itemtemplate.h"
 #include "world/item/treasure_cfg.h"
 #include "world/item/objtemplate.h"
+#include "world/item/smelt_gold_cfg.h"
 
-ORV_STANDIN_TAB(SSmeltGoldCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.

@@ -12,6 +12,7 @@
 #include "world/item/center_itemmgr.h"
 #include "world/item/item.h"
 #include "world/item/objset.h"
+#include "world/item/world_ibshopmgr.h"
 
 // The item module of a world core: the item pool's creation and destruction, item ids and the scratch items
 // that describe templates to scripts and messages.
@@ -81,8 +82,6 @@ private:
     std::unique_ptr<u8[]> m_itemData;
 };
 
-class SWorldIBShopMgr : public IWorldLogicModule {
-};
 
 
 class SCenterIBShop : public ICenterLogicModule {

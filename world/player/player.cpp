@@ -864,6 +864,11 @@ void OwnerSpyUse(i32 player, const char* itemName) {
     std::snprintf(text, sizeof text, "%s %s", res ? res->PlayerResString(9) : "", itemName ? itemName : "");
     p->GetSpyer().RecordPlayerAction(SPST_USEITEM, text);
 }
+void OwnerIBShopDbRet(u32 playerId, IProcResult* result) {
+    SPlayerSet* set = SGetPlayerSet();
+    if (SPlayer* p = set ? set->FindPlayer(playerId) : nullptr) p->GetIBShopAgent().ProcessDbRet(result);
+}
+
 void OwnerIBShopBought(i32 player, i32 item) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetDailySignup().OnGainsIBShopBuy(SGetItemByIndex(item));
 }
@@ -948,6 +953,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.lockAction = OwnerLockAction;
     ops.taskAdd = OwnerTaskAdd;
     ops.ibShopBought = OwnerIBShopBought;
+    ops.ibShopDbRet = OwnerIBShopDbRet;
     return ops;
 }
 

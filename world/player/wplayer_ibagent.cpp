@@ -240,7 +240,6 @@ void SWPlayerIBAgent::ProcessOpResult(int result, const SLUUID& order) {
     const u32 price = m_args[0], count = m_args[1];
     if (result == 0 && !(kind == SIBOP_IBSHOP && static_cast<i32>(price) <= 0)) p->OnIBPay();
     if (kind == SIBOP_NONE || kind >= SIBOP_COUNT || kind == 8) return;
-    if (kind == SIBOP_SMELTGOLD && SGetCenterComShrData(kSmeltGoldSwitch) == 0) return;
     const SKindRule& rule = kRules[kind];
     if (kind == SIBOP_IBSHOP) {
         if (result == 0) {
@@ -258,6 +257,8 @@ void SWPlayerIBAgent::ProcessOpResult(int result, const SLUUID& order) {
         if (rule.refund >= 0) CommonIBFailedRollback(m_pay, rule.refund, rule.bindRefund, 0);
         if (kind == SIBOP_UPGRADE) p->GetItemList().RolbackUpgradeCD(m_args[4]);
         SWorldSendItemMsg(m_owner, rule.failMsg);
+        // The shop waits for the outcome of a smelting either way.
+        if (kind == SIBOP_SMELTGOLD) p->GetIBShopAgent().SmeltGoldCallback(0, 0, static_cast<int>(m_args[1]));
         return;
     }
     CommonMoneyStat(m_pay, rule.counter, rule.counter + 1, rule.counter + 2, rule.counter + 3);

@@ -126,9 +126,13 @@ public:
     void Unit() { m_owner = -1; }
     // The mail box window closed.
     void Close() {}
+    // Tells the client that new mail came; the stand-in counts the notices.
+    void SendNewmailNotify(u32, const char*, const char*) { ++m_notices; }
+    u32 GetNewmailNotices() const { return m_notices; }
 
 private:
     i32 m_owner = -1;
+    u32 m_notices = 0;
 };
 
 // Auction.

@@ -8,6 +8,7 @@
 
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
+#include "platform/logic_uuid.h"
 
 class SWorldChatMgr : public IWorldLogicModule {
 public:
@@ -94,6 +95,15 @@ public:
     // carried yet). 1.
     u32 SysSendMailPlus(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
                         i32 detail, i32 particular, i32 level, i32 count, u32 bound) {
+        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
+    }
+    // The same with the purchase kind, the order UUID and the database of the receiver; the mail's UUID
+    // becomes the order. Kept as above; 0 for an empty receiver or a count below 1.
+    u32 SysSendMailPlusEx(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
+                          i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32, SLUUID& mailUUID,
+                          const SLUUID& order, i32, const void*, i32) {
+        if (!receiver || !receiver[0] || count < 1) return 0;
+        mailUUID = order;
         return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
     }
 };

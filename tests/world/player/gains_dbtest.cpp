@@ -108,6 +108,9 @@ protected:
         ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "lvgift"), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "vipcfg"), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/smeltgoldcfg.txt",
+                                       "smeltgold_times\tsmeltgold_cost_ib\tsmeltgold_gain_gold\r\n0\t0\t0\r\n1\t30\t100\r\n"));
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "SmeltGoldCfg"), 1);
     }
 
     // A new role in the game on connection slot, outside the online-time rules, with an account of this run.
@@ -622,7 +625,7 @@ TEST_F(Gains, SpyRecordsKeepPasswordsOut) {
               "14:npc 5");
 }
 
-TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
+TEST_F(Gains, ShopAnswersReachTheShopAndAPaidSmeltingOutlivesItsSwitch) {
     SPlayer* p = Enter(172, "ShopRt", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -650,14 +653,16 @@ TEST_F(Gains, ShopAnswersReachTheShopAndASwitchedOffSmeltingDoesNothing) {
         EXPECT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
         EXPECT_EQ(shop.GetResults(), results);
         ib.ClearOp();
-        // The smelt-gold switch turned off between the request and the answer: no callback, and the agent
-        // takes new requests afterwards.
+        // The smelt-gold switch turned off between the request and the answer: the paid smelting still
+        // reaches the shop, and the agent takes no new requests while the switch is off.
         SChgCenterComShrData(6672, 1);
         ASSERT_EQ(ib.ReqSmeltGold(p, 30, 1), 1u);
         SChgCenterComShrData(6672, 0);
         CtxResult ok(1, PayCtx(172));
         ib.ProcessIBPay(&ok);
-        EXPECT_EQ(shop.GetResults(), results);
+        EXPECT_EQ(shop.GetResults(), results + 1);
+        EXPECT_EQ(shop.GetLastResult(), 0);
+        EXPECT_EQ(p->GetTask().GetTaskVal(60), 1u);
         EXPECT_EQ(ib.IsPending(), 0u);
         EXPECT_EQ(ib.ReqSmeltGold(p, 30, 1), 0u);
         EXPECT_EQ(ib.ReqLeagueOp(nullptr, 30, 1), 0u);

@@ -1,0 +1,863 @@
+// The premium shop agent on a real world core: purchases for oneself and as gifts, smelting gold, shop pages and
+// the player market. Most answers are fed by hand (a fake procedure result with rows), so each step is seen
+// alone; the last tests run the real procedures against the test database.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/center_shrdata.h"
+#include "core/global_services.h"
+#include "logging/logic_procedure.h"
+#include "tests/support/item_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
+#include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
+#include "world/item/world_ibshopmgr.h"
+#include "world/item/wplayer_ibshop.h"
+#include "world/society/society_modules.h"
+#include "world/task/task_cfgs.h"
+
+namespace {
+
+using namespace wptest;
+
+SItemTemplateId T(i32 g, i32 d, i32 p = 0, i32 l = 0) {
+    SItemTemplateId t;
+    t.genre = g, t.detailType = d, t.particular = p, t.level = l;
+    return t;
+}
+
+// A procedure answer with text cells, a return code, an execution code and a context.
+class RowsResult : public IProcResult {
+public:
+    RowsResult(i32 ret, std::string ctx, std::vector<std::vector<std::string>> rows = {}, i32 exe = 0)
+        : ret(ret), exe(exe), ctx(std::move(ctx)), rows(std::move(rows)) {}
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    u32 GetRowCount() override { return static_cast<u32>(rows.size()); }
+    u32 GetColCount() override { return rows.empty() ? 0 : static_cast<u32>(rows[0].size()); }
+    i32 GetRetCode() override { return ret; }
+    i32 GetExeCode() override { return exe; }
+    const u8* GetParam(u32& length) override {
+        length = static_cast<u32>(ctx.size());
+        return reinterpret_cast<const u8*>(ctx.data());
+    }
+    const std::string* Cell(u32 r, u32 c) const {
+        return r < rows.size() && c < rows[r].size() ? &rows[r][c] : nullptr;
+    }
+    template <typename T>
+    T Num(u32 r, u32 c, T& v) {
+        const std::string* s = Cell(r, c);
+        v = s && !s->empty() ? static_cast<T>(std::stoll(*s)) : 0;
+        return v;
+    }
+    int GetData(u32 r, u32 c, int& v) override { return Num(r, c, v); }
+    unsigned int GetData(u32 r, u32 c, unsigned int& v) override { return Num(r, c, v); }
+    short GetData(u32 r, u32 c, short& v) override { return Num(r, c, v); }
+    unsigned short GetData(u32 r, u32 c, unsigned short& v) override { return Num(r, c, v); }
+    long long GetData(u32 r, u32 c, long long& v) override { return Num(r, c, v); }
+    unsigned long long GetData(u32 r, u32 c, unsigned long long& v) override { return Num(r, c, v); }
+    u32 GetData(u32 r, u32 c, char* b, u32 size) override {
+        const std::string* s = Cell(r, c);
+        if (!s || s->empty() || !b || !size) return 0;
+        const u32 n = std::min<u32>(static_cast<u32>(s->size()), size - 1);
+        std::memcpy(b, s->data(), n);
+        b[n] = 0;
+        return n;
+    }
+    u32 GetData(u32 r, u32 c, const char*& d) override {
+        const std::string* s = Cell(r, c);
+        d = s ? s->data() : nullptr;
+        return s ? static_cast<u32>(s->size()) : 0;
+    }
+    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
+    i32 ret, exe;
+    std::string ctx;
+    std::vector<std::vector<std::string>> rows;
+};
+
+constexpr u32 kBuyer = 181, kFriend = 182;
+
+// The context of the shop's calls: [4][op][player id] and the op's data.
+std::string Ctx(u8 op, u32 id, std::initializer_list<u32> data = {}) {
+    std::string c(6, '\0');
+    c[0] = 4;
+    c[1] = static_cast<char>(op);
+    std::memcpy(&c[2], &id, 4);
+    for (u32 v : data) c.append(reinterpret_cast<const char*>(&v), 4);
+    return c;
+}
+
+// A price row: template, count, unit price, percent, currency, gift allowed, bound allowed, name, packed text.
+std::vector<std::vector<std::string>> PriceRow(const SItemTemplateId& t, i32 count, i32 price, i32 percent,
+                                               i32 currency = 0, i32 gift = 1, i32 bound = 1) {
+    return {{std::to_string(t.genre), std::to_string(t.detailType), std::to_string(t.particular),
+             std::to_string(t.level), std::to_string(count), std::to_string(price), std::to_string(percent),
+             std::to_string(currency), std::to_string(gift), std::to_string(bound), "Goods", ""}};
+}
+
+// The premium-currency agent's answer context of a shop purchase, carrying the order.
+std::string ShopPayCtx(u32 id, const char* order) {
+    std::string c(56, '\0');
+    c[0] = 1;
+    c[1] = 8;
+    std::memcpy(&c[2], &id, 4);
+    std::memcpy(&c[6], order, std::strlen(order));
+    return c;
+}
+
+std::string IBPayCtx(u32 id) {
+    std::string c(56, '\0');
+    c[0] = 1;
+    c[1] = 7;
+    std::memcpy(&c[2], &id, 4);
+    std::memcpy(&c[6], "smelt-order", 11);
+    return c;
+}
+
+IWorldLogicModule* ShopModules(u32 slot) {
+    if (slot == SWM_IBSHOP) return SMakeWorldItemWorldModule(slot);
+    if (slot == SWM_MAILAGENT) return SMakeWorldSocietyWorldModule(slot);
+    return nullptr;
+}
+
+ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
+
+class IBShop : public WorldPlayers {
+protected:
+    // Rows of the smelting table, each costing 30 and gaining 5000.
+    virtual i32 SmeltRows() const { return 6; }
+
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 128));
+        g_Items.blocks = 128;
+        SSetCfgSubMgrFactory(SubMgrs);
+        g_ExtraWorldModule = ShopModules;
+        WorldPlayers::SetUp();
+        SChgCenterComShrData(6671, 1);
+        SChgCenterComShrData(6672, 1);
+        SChgGlobalTaskShrData(50, 20);
+        shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+        shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, 18100);
+        shared[1].ChgCenterShrIData(SPSC_BILL_ACCID, 18200);
+        shared[0].ChgCenterShrIData(SPSC_ROLEID, 18101);
+        shared[1].ChgCenterShrIData(SPSC_ROLEID, 18201);
+        // Each test starts from an empty bag.
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name IN ('IBBuyerRt', 'IBFriendRt')"));
+        p = Enter(kBuyer, "IBBuyerRt", 0);
+        ASSERT_NE(p, nullptr);
+        OnWorld([&] {
+            p->GetAntienthral().ChgState(SATS_NORMAL);
+            p->GetItemList().SetMoney(0, 0, 0);
+        });
+        Forget();
+    }
+    void TearDown() override {
+        for (u32 id : {kBuyer, kFriend}) {
+            SPlayer* who = Player(id);
+            if (!who) continue;
+            OnWorld([&] { who->ReqLogout(); });
+            PassUntil([&] { return Player(id) == nullptr; });
+        }
+        WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SChgCenterComShrData(6671, 0);
+        SChgCenterComShrData(6672, 0);
+        SChgGlobalTaskShrData(50, 0);
+    }
+    void BeforeCfgLoad() override {
+        // The potion stacks to 10; the scroll to 1.
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}}), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "player_smeltgold_base_maxcnt=3\r\nplayer_common_smeltgoldcfg=100\r\n"));
+        std::string smelt = "smeltgold_times\tsmeltgold_cost_ib\tsmeltgold_gain_gold\r\n0\t0\t0\r\n";
+        for (i32 i = 1; i <= SmeltRows(); ++i) smelt += std::to_string(i) + "\t30\t5000\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/smeltgoldcfg.txt", smelt));
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "SmeltGoldCfg"), 1);
+        ASSERT_EQ(system("mkdir -p settings/ib"), 0);
+        std::string vip = "vip_lv\tvip_score";
+        for (int i = 0; i < 8; ++i) vip += "\tvip_desc_" + std::to_string(i);
+        vip += "\tvip_append_buff\tvip_deppend_buff\tvip_smeltgold_addcnt\r\n0\t0\t\t\t\t\t\t\t\t\t0\t0\t0\r\n";
+        for (int lv = 1; lv <= 2; ++lv)
+            vip += std::to_string(lv) + "\t0\t\t\t\t\t\t\t\t\t0\t0\t" + std::to_string(lv == 2 ? 2 : -4) + "\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/ib/vipdesc.txt", vip));
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "vipcfg"), 1);
+    }
+    void Forget() {
+        Pass();
+        Clear();
+    }
+    // Forgets what the clients got without a world pass, so that no database answer comes in meanwhile.
+    void Clear() {
+        FlushClients();
+        for (auto& c : conns) {
+            std::lock_guard<std::mutex> g(c.mu);
+            c.msgs.clear();
+        }
+    }
+    // The client calls of the buyer since the last Forget, as "Name(v,...)".
+    std::vector<std::string> Calls(u32 slot = 0) {
+        FlushClients();
+        return ScriptCalls(conns[slot]);
+    }
+    std::string LastCall(u32 slot = 0) {
+        auto c = Calls(slot);
+        return c.empty() ? "" : c.back();
+    }
+    // The messages of client family 131 with that sub-id.
+    std::vector<std::string> Pages(u8 sub, u32 slot = 0) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const auto& m : conns[slot].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 131 && static_cast<u8>(m[1]) == sub) out.push_back(m);
+        return out;
+    }
+    SWPlayerIBShopAgent& Shop() { return p->GetIBShopAgent(); }
+    i32 Procs(i32 id) { return SGetGlobalService()->GetProcCount(id); }
+    static void Wait() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
+    template <typename T>
+    static T At(const std::string& m, size_t at) {
+        T v{};
+        std::memcpy(&v, m.data() + at, sizeof v);
+        return v;
+    }
+    SPlayer* p = nullptr;
+};
+
+// ---- purchases ----
+
+TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> row;
+        i32 units;
+        const char* receiver;
+        i32 ib, bindIb;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"no price row", {}, 1, "", 0, 0, "IBRes(3)"},
+        {"not a gift", PriceRow(T(1, 1), 5, 10, 100, 0, 0), 2, "IBFriendRt", 100, 0, "IBRes(10)"},
+        {"25 at stack 10 needs 2 cells", PriceRow(T(1, 1), 25, 10, 100), 1, "", 100, 0, "IBRes(8)"},
+        {"unknown template", PriceRow(T(1, 9), 1, 10, 100), 1, "", 100, 0, "IBRes(3)"},
+        {"premium and bound both short", PriceRow(T(1, 1), 5, 100, 100), 1, "", 60, 39, "IBRes(5)"},
+        {"premium only, for oneself", PriceRow(T(1, 1), 5, 100, 100, 0, 1, 0), 1, "", 99, 500, "IBRes(16)"},
+        {"premium only, a gift", PriceRow(T(1, 1), 5, 100, 100), 1, "IBFriendRt", 99, 500, "IBRes(15)"},
+        {"units x count past 32 bits", PriceRow(T(1, 1), 1 << 20, 1, 100), 1 << 12, "IBFriendRt", 100, 0, "IBRes(3)"},
+        {"voucher gift short for all units", PriceRow(T(1, 1), 5, 10, 100, 1), 11, "IBFriendRt", 0, 0, "IBRes(5)"},
+    };
+    for (const Case& c : cases) {
+        const i32 calls = Procs(kProcBuyIBItem);
+        OnWorld([&] {
+            p->GetItemList().SetRoomSize(0, 1);
+            p->SetSyncAttr(SPAA_IB, c.ib);
+            p->SetSyncAttr(SPAA_BINDIB, c.bindIb);
+            p->ModVoucher(100 - p->GetAttr(SPAA_VOUCHER));
+            Shop().Buy(7, c.receiver, 0, 1, c.units);
+            ASSERT_EQ(Shop().GetOp(), SIBSOP_BUY) << c.what;
+            if (c.receiver[0]) {
+                RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", c.receiver, "1"}});
+                Shop().ProcessDbRet(&found);
+            }
+            RowsResult price(1, Ctx(1, kBuyer, {7}), c.row);
+            Shop().ProcessDbRet(&price);
+            EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE) << c.what;
+            EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 100u) << c.what;
+        });
+        EXPECT_EQ(LastCall(), c.code) << c.what;
+        EXPECT_EQ(Procs(kProcBuyIBItem), calls) << c.what;
+        Clear();
+    }
+    // Refused before any call: a purchase kind above 2, a gift of no units, a second request meanwhile.
+    const i32 asked = Procs(kProcGetIBItem) + Procs(kProcFindRoleInfo);
+    OnWorld([&] {
+        Shop().Buy(7, "", 0, 3, 1);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        Shop().Buy(7, "IBFriendRt", 0, 0, 0);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+    });
+    EXPECT_EQ(Procs(kProcGetIBItem) + Procs(kProcFindRoleInfo), asked);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(3)", "IBRes(3)"}));
+    Clear();
+    OnWorld([&] {
+        Shop().Buy(7, "NoSuchRoleRt", 0, 0, 2);
+        Shop().Buy(7, "", 0, 0, 1);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_BUY);
+        // The receiver does not exist.
+        RowsResult none(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23));
+        Shop().ProcessDbRet(&none);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)", "IBRes(4)"}));
+}
+
+TEST_F(IBShop, ASelfPurchaseGivesOneBoundItemNamedByItsOrderWhateverTheUnits) {
+    // 5 potions at stack 10 need one free cell; 199 at 50 % asks 99 of the premium agent.
+    OnWorld([&] {
+        p->GetItemList().SetRoomSize(0, 1);
+        p->SetSyncAttr(SPAA_IB, 99);
+        p->SetSyncAttr(SPAA_BINDIB, 0);
+        Shop().Buy(8, "", 0, 2, 40);
+        RowsResult price(1, Ctx(1, kBuyer, {8}), PriceRow(T(1, 1), 5, 199, 50));
+        Shop().ProcessDbRet(&price);
+        SWPlayerIBAgent& ib = p->GetIBAgent();
+        ASSERT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        // A second purchase meanwhile is refused by the shop itself.
+        Shop().Buy(8, "", 0, 2, 1);
+        CtxResult paid(1, ShopPayCtx(kBuyer, "order-self-1"));
+        ib.ProcessIBShop(&paid);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(Shop().GetLastResult(), 0);
+        SItem* it = p->GetItemList().FindInItemBox(1, 1, 0, 0);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->GetItemCount(), 5);
+        EXPECT_EQ(it->IsBind(), 1);
+        EXPECT_STREQ(it->GetUUID().Text(), "order-self-1");
+        EXPECT_EQ(it->ChkSpecialFlag(SISF_IBSHOP), 1u);
+        EXPECT_EQ(it->GetAttr(SISA_SELECTED_ATTR), 2);
+        EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 1, 0, 0), 5);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)", "IBRes(0)"}));
+}
+
+TEST_F(IBShop, VouchersPayAtOnceAndAGiftPaysForEveryUnit) {
+    OnWorld([&] {
+        SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
+        ASSERT_NE(mail, nullptr);
+        // For oneself: 199 at 50 % takes 99 vouchers, and the item carries no premium flag.
+        p->ModVoucher(1000 - p->GetAttr(SPAA_VOUCHER));
+        Shop().Buy(9, "", 0, 0, 3);
+        RowsResult price(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 1, 199, 50, 1));
+        Shop().ProcessDbRet(&price);
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 901u);
+        SItem* it = p->GetItemList().FindInItemBox(1, 2, 0, 0);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->ChkSpecialFlag(SISF_IBSHOP), 0u);
+        // A gift of 4 units of 5 scrolls: 4 x 99 vouchers, one mail of 20 to the receiver.
+        Shop().Buy(9, "IBFriendRt", 0, 1, 4);
+        RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", "IBFriendRt", "1"}});
+        Shop().ProcessDbRet(&found);
+        RowsResult gift(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 5, 199, 50, 1));
+        Shop().ProcessDbRet(&gift);
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 505u);
+        ASSERT_FALSE(mail->GetSentMails().empty());
+        const SStandinMail& m = mail->GetSentMails().back();
+        EXPECT_EQ(m.receiver, "IBFriendRt");
+        EXPECT_EQ(m.count, 20);
+        EXPECT_EQ(m.genre * 10 + m.detail, 12);
+        EXPECT_EQ(m.bound, 1u);
+        EXPECT_STREQ(Shop().GetReceiverName(), "IBFriendRt");
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(0)", "IBRes(0)"}));
+}
+
+TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
+    OnWorld([&] {
+        SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
+        ASSERT_NE(mail, nullptr);
+        const size_t mails = mail->GetSentMails().size();
+        const i32 used = g_Items.alloc.GetUsedCount();
+        p->GetItemList().SetRoomSize(0, 1);
+        p->SetSyncAttr(SPAA_IB, 500);
+        Shop().Buy(10, "", 0, 0, 1);
+        RowsResult price(1, Ctx(1, kBuyer, {10}), PriceRow(T(1, 2), 1, 100, 100));
+        Shop().ProcessDbRet(&price);
+        ASSERT_EQ(p->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        // The last cell fills while the payment is on its way.
+        ASSERT_EQ(p->GMAddItem(1, 2, 0, 0, 1), 1u);
+        CtxResult paid(1, ShopPayCtx(kBuyer, "order-full-1"));
+        p->GetIBAgent().ProcessIBShop(&paid);
+        ASSERT_EQ(mail->GetSentMails().size(), mails + 1);
+        EXPECT_EQ(mail->GetSentMails().back().receiver, "IBBuyerRt");
+        EXPECT_EQ(mail->GetSentMails().back().count, 1);
+        // The item that found no place is gone from the pool; the bag holds only the one added by hand.
+        EXPECT_EQ(g_Items.alloc.GetUsedCount(), used + 1);
+        EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 2, 0, 0), 1);
+    });
+    EXPECT_EQ(LastCall(), "IBRes(0)");
+}
+
+TEST_F(IBShop, ThePremiumAgentMayAnswerBeforeOrAfterTheRequestReturns) {
+    RowsResult price(1, Ctx(1, kBuyer, {11}), PriceRow(T(1, 2), 1, 100, 100));
+    OnWorld([&] {
+        p->SetSyncAttr(SPAA_IB, 500);
+        // A premium agent still busy with another payment refuses: item message 7 and the shop is free.
+        SUltraPayResult none;
+        ASSERT_EQ(p->GetIBAgent().ReqRenewOp(5, 1, 1, none), 1u);
+        Shop().Buy(11, "", 0, 0, 1);
+        Shop().ProcessDbRet(&price);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 7);
+        p->GetIBAgent().ClearOp();
+        // A payment call that cannot be queued is answered inside the request: one "IBRes" 1 and the premium
+        // agent's own message 11, not 7.
+        Shop().Buy(11, "", 0, 0, 1);
+        shared[0].ChgCenterShrIData(SPSC_DB_INDEX, 7);
+        Shop().ProcessDbRet(&price);
+        shared[0].ChgCenterShrIData(SPSC_DB_INDEX, -1);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 11);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)"}));
+    OnWorld([&] {
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        // A payment answered 2 later, for an item that takes no bound currency: 16.
+        Shop().Buy(11, "", 0, 0, 1);
+        RowsResult price(1, Ctx(1, kBuyer, {11}), PriceRow(T(1, 2), 1, 100, 100, 0, 1, 0));
+        Shop().ProcessDbRet(&price);
+        CtxResult refused(2, ShopPayCtx(kBuyer, "order-x"));
+        p->GetIBAgent().ProcessIBShop(&refused);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 2, 0, 0), 0);
+    });
+    EXPECT_EQ(LastCall(), "IBRes(16)");
+}
+
+// ---- smelting gold ----
+
+TEST_F(IBShop, SmeltingCountsEachPaidRoundAndGainsByTheFormula) {
+    OnWorld([&] {
+        p->SetUserDefinedVipLv(2);
+        ASSERT_EQ(p->GetVipLv(), 2);
+        // Base 3 plus 2 of the second VIP row; (100 + 20) x 5000 / 100 per smelting.
+        EXPECT_EQ(Shop().GetMaxSmeltCnt(), 5);
+        EXPECT_EQ(Shop().GetSmeltGainGold(1), 6000);
+        EXPECT_EQ(Shop().GetSmeltGainGold(7), 0);
+        Shop().ReqGetSmeltGainGold(2);
+        SWPlayerIBAgent& ib = p->GetIBAgent();
+        for (int round = 1; round <= 5; ++round) {
+            p->SetSyncAttr(SPAA_IB, 1000);
+            Shop().ReqSmeltGold();
+            ASSERT_EQ(Shop().GetOp(), SIBSOP_SMELTGOLD) << round;
+            ASSERT_EQ(ib.GetPendingKind(), static_cast<u32>(SIBOP_SMELTGOLD)) << round;
+            // Paid smeltings are credited even when the switch went off meanwhile.
+            if (round == 5) SChgCenterComShrData(6672, 0);
+            CtxResult paid(1, IBPayCtx(kBuyer));
+            ib.ProcessIBPay(&paid);
+            EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+            EXPECT_EQ(p->GetTask().GetTaskVal(60), static_cast<u32>(round));
+            EXPECT_EQ(p->GetItemList().GetMoney(0), static_cast<u32>(6000 * round));
+        }
+        // Switched off, nothing starts.
+        Shop().ReqSmeltGold();
+        SChgCenterComShrData(6672, 1);
+        // The sixth is past the maximum (the table has a sixth row).
+        Shop().ReqSmeltGold();
+        EXPECT_EQ(ib.IsPending(), 0u);
+        // A refused payment frees the shop and counts nothing.
+        Shop().ClearSmeltGoldCnt();
+        EXPECT_EQ(Shop().GetCurSmeltCnt(), 0);
+        Shop().ReqSmeltGold();
+        ASSERT_EQ(Shop().GetOp(), SIBSOP_SMELTGOLD);
+        CtxResult refused(2, IBPayCtx(kBuyer));
+        ib.ProcessIBPay(&refused);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(Shop().GetCurSmeltCnt(), 0);
+        EXPECT_EQ(p->GetItemList().GetMoney(0), 30000u);
+        // A VIP level beyond the table's rows adds nothing.
+        p->GetNpc()->SetVip(3);
+        EXPECT_EQ(Shop().GetMaxSmeltCnt(), 3);
+        p->SetUserDefinedVipLv(1);
+        EXPECT_EQ(Shop().GetMaxSmeltCnt(), 3);
+    });
+    const std::vector<std::string> calls = Calls();
+    const std::vector<std::string> expected = {"GetSGGold(2,6000)", "SmeltGSuc(1)", "SmeltGSuc(2)", "SmeltGSuc(3)",
+                                               "SmeltGSuc(4)",     "SmeltGSuc(5)", "IBRes(3)",     "IBRes(3)"};
+    EXPECT_EQ(calls, expected);
+}
+
+class IBShopThreeRows : public IBShop {
+protected:
+    i32 SmeltRows() const override { return 3; }
+};
+
+TEST_F(IBShopThreeRows, AThreeRowTableRefusesTheFourthSmelting) {
+    OnWorld([&] {
+        p->SetUserDefinedVipLv(2);
+        EXPECT_EQ(Shop().GetMaxSmeltCnt(), 5);
+        p->GetTask().ChgTaskVal(60, 3);
+        Shop().ReqSmeltGold();
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(p->GetIBAgent().IsPending(), 0u);
+    });
+    EXPECT_EQ(LastCall(), "IBRes(3)");
+}
+
+// ---- pages and searches ----
+
+// One shop row of 25 columns: id, name, template, then the numbered columns as given (others 0).
+std::vector<std::string> ShopRow(u32 id, const char* name, std::initializer_list<std::pair<u32, std::string>> cols) {
+    std::vector<std::string> r(25, "0");
+    r[0] = std::to_string(id);
+    r[1] = name;
+    for (const auto& c : cols) r[c.first] = c.second;
+    return r;
+}
+
+TEST_F(IBShop, AShopPageCompressesExactlyItsInnerLayout) {
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    std::vector<std::vector<std::string>> rows = {
+        ShopRow(31, "Potion pack", {{2, "1"}, {3, "1"}, {6, "10"}, {7, "45"}, {9, "1"}, {10, "1"}, {12, "0"},
+                                    {15, "1"}, {16, "80"}, {19, "3"}, {20, "7"}, {22, "0"}, {23, "icon"},
+                                    {24, "Ten potions"}}),
+        ShopRow(32, "Old offer", {{12, std::to_string(now - 100)}}),
+        ShopRow(33, "New offer", {{12, std::to_string(now + 3600)}}),
+    };
+    OnWorld([&] {
+        RowsResult page(25, Ctx(0, kBuyer, {2, 1, 7, 10}), rows);
+        Shop().ProcessDbRet(&page);
+    });
+    const auto pages = Pages(0);
+    ASSERT_EQ(pages.size(), 1u);
+    std::string inner(65536, '\0');
+    u32 n = static_cast<u32>(inner.size());
+    ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n,
+                                reinterpret_cast<const u8*>(pages[0].data()) + 2, static_cast<u32>(pages[0].size() - 2)));
+    inner.resize(n);
+    ASSERT_EQ(inner.size(), 9u + 3 * 358);
+    EXPECT_EQ(static_cast<u8>(inner[0]), 131);
+    EXPECT_EQ(inner[1], 0);
+    EXPECT_EQ(At<u16>(inner, 2), 2);
+    EXPECT_EQ(At<u16>(inner, 4), 3);  // 25 at 10 a page
+    EXPECT_EQ(inner[6], 3);
+    EXPECT_EQ(inner[7], 7);
+    EXPECT_EQ(inner[8], 1);
+    const std::string r0 = inner.substr(9, 358);
+    EXPECT_EQ(At<u32>(r0, 0), 31u);
+    EXPECT_EQ(std::string(r0.c_str() + 4), "Potion pack");
+    EXPECT_EQ(At<i32>(r0, 36) * 10 + At<i32>(r0, 40), 11);
+    EXPECT_EQ(At<u16>(r0, 52), 10);
+    EXPECT_EQ(r0[54] * 10 + r0[55], 11);
+    EXPECT_EQ(At<u16>(r0, 56), 45);
+    EXPECT_EQ(r0[58], 1);
+    EXPECT_EQ(At<u16>(r0, 59), 80);
+    EXPECT_EQ(At<u16>(r0, 61), 3);
+    EXPECT_EQ(At<u32>(r0, 63), 0xFFFFFFFFu);  // no end
+    EXPECT_EQ(At<u16>(r0, 67), 7);
+    EXPECT_EQ(r0[69], 0);
+    EXPECT_EQ(std::string(r0.c_str() + 70), "icon");
+    EXPECT_EQ(std::string(r0.c_str() + 102), "Ten potions");
+    EXPECT_EQ(At<u32>(inner, 9 + 358 + 63), 0u);          // ended
+    EXPECT_EQ(At<u32>(inner, 9 + 716 + 63), now + 3600);  // still running
+    // Kind 0 (the promotions) is followed by the sales ranking at once; an error answers 1, too many rows nothing.
+    const i32 ranks = Procs(kProcQueryIBShopStatRank);
+    Clear();
+    OnWorld([&] {
+        std::vector<std::string> shortRow = ShopRow(1, "A", {});
+        shortRow.resize(22);  // columns 22.. absent
+        RowsResult promo(1, Ctx(0, kBuyer, {1, 0, 0, 5}), {shortRow});
+        Shop().ProcessDbRet(&promo);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_SEARCH);
+        Shop().ClearComplexOp();
+        RowsResult failed(-1, Ctx(0, kBuyer, {1, 1, 0, 5}));
+        Shop().ProcessDbRet(&failed);
+        RowsResult tooMany(200, Ctx(0, kBuyer, {1, 1, 0, 5}), std::vector<std::vector<std::string>>(109, ShopRow(1, "", {})));
+        Shop().ProcessDbRet(&tooMany);
+    });
+    EXPECT_EQ(Procs(kProcQueryIBShopStatRank), ranks + 1);
+    ASSERT_EQ(Pages(0).size(), 1u);
+    const std::string promo = Pages(0)[0];
+    u32 m = static_cast<u32>(inner.size());
+    inner.assign(65536, '\0');
+    m = static_cast<u32>(inner.size());
+    ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), m, reinterpret_cast<const u8*>(promo.data()) + 2,
+                                static_cast<u32>(promo.size() - 2)));
+    ASSERT_EQ(m, 9u + 358);
+    EXPECT_EQ(inner[8], 0);
+    EXPECT_EQ(inner[9 + 69], 1);  // an absent column 22 reads 1
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)"}));
+}
+
+TEST_F(IBShop, SearchesAreCheckedThrottledAndQueuedByKind) {
+    const i32 group = Procs(kProcSearchIBShopGroup), plain = Procs(kProcSearchIBShop), recent = Procs(kProcGetRecentIBRec);
+    Wait();
+    OnWorld([&] {
+        // Ignored without an answer: kind 12, page sizes 0 and 109.
+        Shop().Search(0, 12, -1, 1, 0, 1, 10, "", "", 0);
+        Shop().Search(0, 1, -1, 1, 0, 1, 0, "", "", 0);
+        Shop().Search(0, 1, -1, 1, 0, 1, 109, "", "", 0);
+        Shop().Search(0, 6, -1, 1, 0, 1, 10, "50%", "1,1,0,0", 0);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_SEARCH);
+        Shop().ClearComplexOp();
+        // Within 100 ms of the last: refused.
+        Shop().Search(0, 1, -1, 1, 0, 1, 10, "", "", 0);
+    });
+    Wait();
+    OnWorld([&] {
+        // A page below 1 and an offset past 32 bits.
+        Shop().Search(0, 1, -1, 1, 0, 0, 10, "", "", 0);
+    });
+    Wait();
+    OnWorld([&] { Shop().Search(0, 1, -1, 1, 0, 30000000, 100, "", "", 0); });
+    Wait();
+    OnWorld([&] {
+        Shop().Search(0, 9, -1, 1, 0, 1, 5, "", "", 0);
+        Shop().ClearComplexOp();
+    });
+    Wait();
+    OnWorld([&] { Shop().Search(3, 10, -1, 1, 0, 2, 20, "sword", "bad", 0); });
+    EXPECT_EQ(Procs(kProcSearchIBShopGroup), group + 1);
+    EXPECT_EQ(Procs(kProcSearchIBShop), plain + 1);
+    EXPECT_EQ(Procs(kProcGetRecentIBRec), recent + 1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)", "IBRes(3)", "IBRes(3)"}));
+}
+
+// ---- the market ----
+
+TEST_F(IBShop, MarketPagesCountTwelveAListingAndMarkTheBuyersOwn) {
+    for (i32 total : {24, 25}) {
+        std::vector<std::vector<std::string>> rows = {{"5", "100", "40", "18100"}, {"6", "100", "50", "99"}};
+        OnWorld([&] {
+            RowsResult money(total, Ctx(4, kBuyer, {1, 0}), rows);
+            Shop().ProcessDbRet(&money);
+            RowsResult premium(total, Ctx(6, kBuyer, {1, 2}), rows);
+            Shop().ProcessDbRet(&premium);
+        });
+        for (u8 sub : {1, 2}) {
+            const auto pages = Pages(sub);
+            ASSERT_EQ(pages.size(), 1u) << total;
+            const std::string& m = pages[0];
+            ASSERT_EQ(m.size(), 8u + 16 * 2);
+            EXPECT_EQ(At<u16>(m, 2), 1);
+            EXPECT_EQ(At<u16>(m, 4), total == 24 ? 2 : 3);
+            EXPECT_EQ(m[6], 2);
+            EXPECT_EQ(m[7], sub == 1 ? 0 : 2);
+            EXPECT_EQ(At<u32>(m, 8), 5u);
+            EXPECT_EQ(At<u32>(m, 16), 40u);
+            EXPECT_EQ(At<u32>(m, 20), 1u);
+            EXPECT_EQ(At<u32>(m, 36), 0u);
+        }
+        Clear();
+    }
+}
+
+TEST_F(IBShop, EveryRefusedSaleOrPurchaseLeavesTheMoneyAsItWas) {
+    const i32 wins = Procs(kProcWinDiamondSale), unlocks = Procs(kProcUnlockDiamondSale);
+    auto money = [&] {
+        u32 m = 0;
+        OnWorld([&] { m = p->GetItemList().GetMoney(0); });
+        return m;
+    };
+    // An account the database does not know, so that the calls queued beside the fed answers list nothing.
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, 18999);
+    OnWorld([&] { p->GetItemList().SetMoney(1000, 0, 0); });
+    // Premium listings: the 5 % fee comes back on answers 0 (3), 2 (5), an execution error (3) and any other (nothing).
+    struct Answer {
+        i32 ret, exe;
+    };
+    for (Answer a : {Answer{0, 0}, Answer{2, 0}, Answer{1, 1064}, Answer{7, 0}}) {
+        Wait();
+        OnWorld([&] {
+            Shop().ReqSellIB(0, 200);
+            ASSERT_EQ(Shop().GetOp(), SIBSOP_SELLIB);
+            EXPECT_EQ(p->GetItemList().GetMoney(0), 990u);
+            RowsResult r(a.ret, Ctx(7, kBuyer, {10}), {}, a.exe);
+            Shop().ProcessDbRet(&r);
+        });
+        EXPECT_EQ(money(), 1000u) << a.ret;
+    }
+    // Money listings: bundle 100 and its fee 5 come back.
+    for (Answer a : {Answer{0, 0}, Answer{1, 1064}}) {
+        Wait();
+        OnWorld([&] {
+            Shop().ReqSellMoney(0, 50);
+            ASSERT_EQ(Shop().GetOp(), SIBSOP_SELLMONEY);
+            EXPECT_EQ(p->GetItemList().GetMoney(0), 895u);
+            RowsResult r(a.ret, Ctx(3, kBuyer, {105}), {}, a.exe);
+            Shop().ProcessDbRet(&r);
+        });
+        EXPECT_EQ(money(), 1000u);
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(3)", "IBRes(5)", "IBRes(3)", "IBRes(3)", "IBRes(3)"}));
+    Clear();
+    // A price of 100000 is refused after the throttle was stamped.
+    Wait();
+    OnWorld([&] {
+        Shop().ReqSellMoney(0, 100000);
+        Shop().SearchMoney(0, 0);
+    });
+    EXPECT_EQ(money(), 1000u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(13)", "IBRes(1)"}));
+    Clear();
+    // Buying a premium listing: a price the purse cannot pay unlocks it and queues no purchase; a purchase
+    // lost to another buyer gives the price back.
+    Wait();
+    OnWorld([&] {
+        Shop().ReqBuyIB(77);
+        ASSERT_EQ(Shop().GetOp(), SIBSOP_LOCKIB);
+        RowsResult locked(1, Ctx(8, kBuyer, {77}), {{"5000"}});
+        Shop().ProcessDbRet(&locked);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+    });
+    EXPECT_EQ(Procs(kProcWinDiamondSale), wins);
+    EXPECT_EQ(Procs(kProcUnlockDiamondSale), unlocks + 1);
+    for (i32 ret : {2, 3, 4, 0}) {
+        Wait();
+        OnWorld([&] {
+            Shop().ReqBuyIB(78);
+            RowsResult locked(1, Ctx(8, kBuyer, {78}), {{"300"}});
+            Shop().ProcessDbRet(&locked);
+            ASSERT_EQ(Shop().GetOp(), SIBSOP_BUYIB);
+            EXPECT_EQ(p->GetItemList().GetMoney(0), 700u);
+            RowsResult lost(ret, Ctx(9, kBuyer, {300}));
+            Shop().ProcessDbRet(&lost);
+        });
+        EXPECT_EQ(money(), 1000u) << ret;
+    }
+    EXPECT_EQ(Procs(kProcWinDiamondSale), wins + 4);
+    // Buying a money listing takes nothing on the server's side, whatever the answer.
+    for (i32 ret : {2, 3, 4, 5, 0}) {
+        Wait();
+        OnWorld([&] {
+            Shop().ReqBuyMoney(79);
+            RowsResult r(ret, Ctx(5, kBuyer));
+            Shop().ProcessDbRet(&r);
+        });
+        EXPECT_EQ(money(), 1000u) << ret;
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(2)", "IBRes(11)", "IBRes(3)", "IBRes(14)", "IBRes(3)",
+                                                 "IBRes(5)", "IBRes(3)", "IBRes(14)", "IBRes(12)", "IBRes(3)"}));
+    // With the market switched off nothing answers.
+    Clear();
+    SChgCenterComShrData(6671, 0);
+    Wait();
+    OnWorld([&] {
+        Shop().ReqSellIB(0, 200);
+        Shop().SearchIB(0, 0);
+    });
+    EXPECT_TRUE(Calls().empty());
+}
+
+// ---- the real procedures ----
+
+TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM ib_shop_item WHERE shop_id >= 9000", &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM ib_shop_record WHERE role_word = 18101", &why)) << why;
+    std::string rows;
+    for (int i = 0; i < 25; ++i)
+        rows += std::string(i ? "," : "") + "(" + std::to_string(9001 + i) + ", 'Stone " + std::to_string(i) +
+                "', 1, 2, 0, 0, 1, 10, 100, 7)";
+    ASSERT_TRUE(Sql("INSERT INTO ib_shop_item (shop_id, name, genre, detail, particular, level, item_count, "
+                    "unit_price, percent, category) VALUES " + rows + ", (9100, 'Potion 50%off', 1, 1, 0, 0, 5, 199, "
+                    "50, 7), (9101, 'Potion 50 off', 1, 1, 0, 0, 5, 199, 50, 7)",
+                    &why))
+        << why;
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (18100, 500) ON DUPLICATE KEY UPDATE "
+                    "balance = 500, bind_balance = 0",
+                    &why))
+        << why;
+    // Page 3 of the stones at 10 a page: the last 7 of 27.
+    Wait();
+    OnWorld([&] { Shop().Search(4, 7, -1, 3, 0, 3, 10, "", "", 0); });
+    ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
+    {
+        const std::string m = Pages(0)[0];
+        std::string inner(65536, '\0');
+        u32 n = static_cast<u32>(inner.size());
+        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
+                                    static_cast<u32>(m.size() - 2)));
+        EXPECT_EQ(At<u16>(inner, 4), 3);
+        EXPECT_EQ(inner[6], 7);
+    }
+    // The filter's % is a plain character.
+    Clear();
+    Wait();
+    OnWorld([&] { Shop().Search(4, 7, -1, 3, 0, 1, 10, "50%", "", 0); });
+    ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
+    {
+        const std::string m = Pages(0)[0];
+        std::string inner(65536, '\0');
+        u32 n = static_cast<u32>(inner.size());
+        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
+                                    static_cast<u32>(m.size() - 2)));
+        ASSERT_EQ(inner[6], 1);
+        EXPECT_EQ(At<u32>(inner, 9), 9100u);
+    }
+    // A purchase for oneself through the real price and payment: 99 from the account, 5 potions in the bag.
+    Clear();
+    OnWorld([&] {
+        p->SetSyncAttr(SPAA_IB, 500);
+        Shop().Buy(9100, "", 0, 0, 1);
+    });
+    ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(0)"; })) << LastCall();
+    OnWorld([&] { EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 1, 0, 0), 5); });
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18100"), "401");
+    EXPECT_EQ(SqlValue("SELECT sold FROM ib_shop_item WHERE shop_id = 9100"), "1");
+    // The recent purchases of this role now hold the potion.
+    Clear();
+    Wait();
+    OnWorld([&] { Shop().Search(4, 9, -1, 1, 0, 1, 5, "", "", 0); });
+    ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
+    {
+        const std::string m = Pages(0)[0];
+        std::string inner(65536, '\0');
+        u32 n = static_cast<u32>(inner.size());
+        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
+                                    static_cast<u32>(m.size() - 2)));
+        ASSERT_EQ(inner[6], 1);
+        EXPECT_EQ(At<u32>(inner, 9), 9100u);
+    }
+}
+
+TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
+    std::string why;
+    ASSERT_TRUE(Sql("UPDATE diamond_sale SET state = 2 WHERE state = 0", &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (18100, 100), (18200, 0) ON DUPLICATE KEY "
+                    "UPDATE balance = VALUES(balance)",
+                    &why))
+        << why;
+    SPlayer* b = Enter(kFriend, "IBFriendRt", 1);
+    ASSERT_NE(b, nullptr);
+    // The seller puts up 10 premium for 200 money, paying a fee of 10.
+    OnWorld([&] {
+        p->GetItemList().SetMoney(1000, 0, 0);
+        b->GetItemList().SetMoney(1000, 0, 0);
+    });
+    Wait();
+    OnWorld([&] { Shop().ReqSellIB(0, 200); });
+    ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(0)"; })) << LastCall();
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18100"), "90");
+    const std::string sale = SqlValue("SELECT MAX(sale_id) FROM diamond_sale WHERE state = 0 AND account_id = 18100");
+    ASSERT_FALSE(sale.empty());
+    // The buyer finds it on the first page and buys it.
+    Wait();
+    OnWorld([&] { b->GetIBShopAgent().SearchIB(0, 0); });
+    ASSERT_TRUE(PassUntil([&] { return !Pages(2, 1).empty(); }));
+    const std::string page = Pages(2, 1)[0];
+    ASSERT_EQ(page.size(), 8u + 16);
+    EXPECT_EQ(At<u32>(page, 8), static_cast<u32>(std::stoul(sale)));
+    EXPECT_EQ(At<u32>(page, 20), 0u);  // not the buyer's own
+    Wait();
+    OnWorld([&] { b->GetIBShopAgent().ReqBuyIB(static_cast<u32>(std::stoul(sale))); });
+    ASSERT_TRUE(PassUntil([&] { return LastCall(1) == "IBRes(0)"; })) << LastCall(1);
+    OnWorld([&] {
+        EXPECT_EQ(p->GetItemList().GetMoney(0), 990u);
+        EXPECT_EQ(b->GetItemList().GetMoney(0), 800u);
+        EXPECT_EQ(b->GetMails().GetNewmailNotices(), 1u);
+    });
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18200"), "10");
+    EXPECT_EQ(SqlValue("SELECT money FROM market_mail WHERE sale_kind = 2 AND sale_id = " + sale), "200");
+    EXPECT_TRUE(SentPrefix("CMailMgr:NotifyToPly(IBBuyerRt,"));
+    // The listing is gone: a second buyer's lock is refused.
+    Wait();
+    OnWorld([&] { Shop().ReqBuyIB(static_cast<u32>(std::stoul(sale))); });
+    ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(3)"; })) << LastCall();
+    OnWorld([&] { EXPECT_EQ(p->GetItemList().GetMoney(0), 990u); });
+}
+
+}  // namespace
