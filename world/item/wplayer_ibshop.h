@@ -11,6 +11,7 @@
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 
+class ICompressor;
 class IProcResult;
 class SItem;
 class SPlayer;
@@ -113,8 +114,9 @@ public:
     // Builds the client's shop page [131][0] (uncompressed) from a result: its length, 0 when the rows do not
     // fit. Exposed for the page benchmark.
     static u32 BuildShopPage(IProcResult* r, u32 page, u32 pageSize, u8 p1, u8 kind, u8* out, u32 room);
-    // Compresses an inner page into [131][0] + compressed bytes: the length, 0 when it does not fit 8192.
-    static u32 PackShopPage(const u8* inner, u32 len, u8* out, u32 room);
+    // Compresses an inner page with c into [131][0] + compressed bytes: the length, 0 without a compressor or
+    // when the compressed form passes 8192 bytes. One page at a time per thread.
+    static u32 PackShopPage(ICompressor* c, const u8* inner, u32 len, u8* out, u32 room);
 
 private:
     SPlayer* Owner() const;

@@ -64,26 +64,51 @@ u16 PageCount(i64 total, i64 size) {
     return static_cast<u16>(n > 0xFFFF ? 0xFFFF : n);
 }
 
+// A cell's decimal text as a 64-bit number (what the result's own numeric reads give), read in place; absent
+// when the result has no such column, 0 for an empty cell.
+i64 CellNum(IProcResult* r, u32 row, u32 col, u32 cols, i64 absent = 0) {
+    if (col >= cols) return absent;
+    const char* d = nullptr;
+    const u32 n = r->GetData(row, col, d);
+    if (!d || n == 0) return 0;
+    u32 i = 0;
+    const bool neg = d[0] == '-';
+    if (neg || d[0] == '+') ++i;
+    u64 v = 0;
+    for (; i < n && i < 20 && d[i] >= '0' && d[i] <= '9'; ++i) v = v * 10 + static_cast<u64>(d[i] - '0');
+    return neg ? -static_cast<i64>(v) : static_cast<i64>(v);
+}
+
+void CellText(IProcResult* r, u32 row, u32 col, u32 cols, u8* out, u32 size) {
+    if (col >= cols) return;
+    const char* d = nullptr;
+    u32 n = r->GetData(row, col, d);
+    if (!d) return;
+    if (n > size - 1) n = size - 1;
+    std::memcpy(out, d, n);
+}
+
 // One shop item record from row `row`; the columns not listed stay off the wire.
-void PutShopRecord(IProcResult* r, u32 row, u8* out) {
+void PutShopRecord(IProcResult* r, u32 row, u8* out, u32 now) {
     std::memset(out, 0, SWPlayerIBShopAgent::kRecordSize);
-    Put<u32>(out, 0, ReadU32(r, row, 0));
-    ReadText(r, row, 1, reinterpret_cast<char*>(out + 4), 32);
-    for (u32 c = 2; c <= 5; ++c) Put<i32>(out, 36 + (c - 2) * 4, ReadInt(r, row, c));
-    Put<u16>(out, 52, static_cast<u16>(ReadInt(r, row, 6)));
-    out[54] = static_cast<u8>(ReadInt(r, row, 9));
-    out[55] = static_cast<u8>(ReadInt(r, row, 10));
-    Put<u16>(out, 56, static_cast<u16>(ReadInt(r, row, 7)));
-    out[58] = static_cast<u8>(ReadInt(r, row, 15));
-    Put<u16>(out, 59, static_cast<u16>(ReadInt(r, row, 16)));
-    Put<u16>(out, 61, static_cast<u16>(ReadInt(r, row, 19)));
-    const u32 end = ReadU32(r, row, 12);
-    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    const u32 cols = r->GetColCount();
+    auto num = [&](u32 col, i64 absent = 0) { return CellNum(r, row, col, cols, absent); };
+    Put<u32>(out, 0, static_cast<u32>(num(0)));
+    CellText(r, row, 1, cols, out + 4, 32);
+    for (u32 c = 2; c <= 5; ++c) Put<i32>(out, 36 + (c - 2) * 4, static_cast<i32>(num(c)));
+    Put<u16>(out, 52, static_cast<u16>(num(6)));
+    out[54] = static_cast<u8>(num(9));
+    out[55] = static_cast<u8>(num(10));
+    Put<u16>(out, 56, static_cast<u16>(num(7)));
+    out[58] = static_cast<u8>(num(15));
+    Put<u16>(out, 59, static_cast<u16>(num(16)));
+    Put<u16>(out, 61, static_cast<u16>(num(19)));
+    const u32 end = static_cast<u32>(num(12));
     Put<u32>(out, 63, end == 0 ? 0xFFFFFFFFu : end > now ? end : 0u);
-    Put<u16>(out, 67, static_cast<u16>(ReadInt(r, row, 20)));
-    out[69] = static_cast<u8>(ReadInt(r, row, 22, 1));
-    ReadText(r, row, 23, reinterpret_cast<char*>(out + 70), 32);
-    ReadText(r, row, 24, reinterpret_cast<char*>(out + 102), 256);
+    Put<u16>(out, 67, static_cast<u16>(num(20)));
+    out[69] = static_cast<u8>(num(22, 1));
+    CellText(r, row, 23, cols, out + 70, 32);
+    CellText(r, row, 24, cols, out + 102, 256);
 }
 
 SLUUID NewOrder() {
@@ -127,12 +152,12 @@ u32 SWPlayerIBShopAgent::BuildShopPage(IProcResult* r, u32 page, u32 pageSize, u
     out[6] = static_cast<u8>(rows);
     out[7] = p1;
     out[8] = kind;
-    for (u32 i = 0; i < rows; ++i) PutShopRecord(r, i, out + 9 + i * kRecordSize);
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    for (u32 i = 0; i < rows; ++i) PutShopRecord(r, i, out + 9 + i * kRecordSize, now);
     return len;
 }
 
-u32 SWPlayerIBShopAgent::PackShopPage(const u8* inner, u32 len, u8* out, u32 room) {
-    ICompressor* c = SGetCompressor();
+u32 SWPlayerIBShopAgent::PackShopPage(ICompressor* c, const u8* inner, u32 len, u8* out, u32 room) {
     if (!c || room < 2 || len > kInnerMax) return 0;
     // The compressor does not bound its output: it writes into room for its worst case, and only a result
     // within the page limit is sent.
@@ -206,7 +231,7 @@ void SWPlayerIBShopAgent::OnSearch(IProcResult* r) {
     static thread_local u8 inner[kInnerMax];
     static thread_local u8 packed[2 + kMaxPacked];
     const u32 n = BuildShopPage(r, page, size, static_cast<u8>(p1), static_cast<u8>(kind), inner, sizeof inner);
-    const u32 m = n ? PackShopPage(inner, n, packed, sizeof packed) : 0;
+    const u32 m = n ? PackShopPage(SGetCompressor(), inner, n, packed, sizeof packed) : 0;
     if (!m) return SendOpResult(1);
     SSendMsgToPlayer(m_owner, packed, static_cast<int>(m), 1);
     if (kind == 0) {
@@ -237,7 +262,8 @@ void SWPlayerIBShopAgent::OnExact(IProcResult* r) {
     out[1] = 3;
     out[2] = static_cast<u8>(rows);
     out[3] = ctx[6];
-    for (u32 i = 0; i < rows; ++i) PutShopRecord(r, i, out + 4 + i * kRecordSize);
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    for (u32 i = 0; i < rows; ++i) PutShopRecord(r, i, out + 4 + i * kRecordSize, now);
     SSendMsgToPlayer(m_owner, out, static_cast<int>(4 + rows * kRecordSize), 1);
 }
 
