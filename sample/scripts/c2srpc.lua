@@ -59,3 +59,12 @@ function C2SGate.InsClose(player) player:GetInstanceChoicer():ReqClose() end
 -- The gift rounds at an instance's end.
 function C2SGate.InsGenGift(player) player:GetInstanceAgent():ReqGenGift() end
 function C2SGate.InsAcptGift(player, accept) player:GetInstanceAgent():ReqAcptGift(accept) end
+-- The premium shop: a page of one tab (kind 0 the promotions, then the sales ranking), a purchase for oneself
+-- (an empty receiver) or as a gift, and smelting gold.
+function C2SGate.IBShopPage(player, kind, page, size, name)
+  player:GetIBShopAgent():Search(0, kind, -1, 1, 0, page, size, name or '', '', 0)
+end
+function C2SGate.IBShopBuy(player, shopId, receiver, kind, units)
+  player:GetIBShopAgent():Buy(shopId, receiver or '', 0, kind, units)
+end
+function C2SGate.SmeltGold(player) player:GetIBShopAgent():ReqSmeltGold() end

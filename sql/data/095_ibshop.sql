@@ -87,14 +87,19 @@ CREATE TABLE IF NOT EXISTS market_mail (
   KEY market_mail_receiver (receiver)
 ) ENGINE=InnoDB;
 
--- A handful of goods for the sample world's shop page (ids below 1000 are the sample's).
-INSERT IGNORE INTO ib_shop_item (shop_id, name, genre, detail, particular, level, item_count, unit_price, percent,
-                                 category, promotion, description)
-VALUES (1, 'Small potion pack', 1, 1, 0, 0, 10, 20, 100, 4, 1, 'Ten small healing potions.'),
-       (2, 'Large potion pack', 1, 1, 0, 0, 25, 45, 80, 4, 0, 'Twenty-five healing potions at a discount.'),
-       (3, 'Iron sword', 0, 1, 1, 0, 1, 120, 100, 1, 1, 'A plain iron sword.'),
-       (4, 'Mana draught', 1, 2, 0, 0, 5, 15, 100, 4, 0, 'Five mana draughts.'),
-       (5, 'Traveller''s garb', 0, 2, 1, 0, 1, 200, 50, 6, 1, 'Half price this week.');
+-- A handful of goods for the sample world's shop page (ids below 1000 are the sample's), of the sample's own
+-- item templates.
+INSERT INTO ib_shop_item (shop_id, name, genre, detail, particular, level, item_count, unit_price, percent,
+                          category, promotion, description)
+VALUES (1, 'Red potion pack', 1, 1, 0, 0, 10, 20, 100, 4, 1, 'Ten red potions.'),
+       (2, 'Large potion pack', 1, 1, 0, 0, 25, 45, 80, 4, 0, 'Twenty-five red potions at a discount.'),
+       (3, 'Warrior cap', 0, 1, 1, 0, 1, 120, 100, 1, 1, 'A sturdy cap for warriors.'),
+       (4, 'Archer cap', 0, 1, 2, 0, 1, 120, 100, 1, 0, 'A light cap for archers.'),
+       (5, 'Mage cap', 0, 1, 3, 0, 1, 200, 50, 6, 1, 'Half price this week.')
+ON DUPLICATE KEY UPDATE name = VALUES(name), genre = VALUES(genre), detail = VALUES(detail),
+                        particular = VALUES(particular), level = VALUES(level), item_count = VALUES(item_count),
+                        unit_price = VALUES(unit_price), percent = VALUES(percent), category = VALUES(category),
+                        promotion = VALUES(promotion), description = VALUES(description);
 
 DELIMITER //
 
