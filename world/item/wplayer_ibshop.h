@@ -106,7 +106,8 @@ public:
 
     // An answer of the shop's procedures, by context op; others ignored.
     void ProcessDbRet(IProcResult* r);
-    // Fails when less than 100 ms passed since the last stamp; otherwise stamps now.
+    // Fails when less than 100 ms passed since the last stamp; otherwise stamps now. A reset stamps 100 ms ago,
+    // so that the next request passes.
     u32 ChkSearchOpTime();
     // "IBRes" with the code.
     void SendOpResult(i32 code) const;

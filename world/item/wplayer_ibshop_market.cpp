@@ -236,7 +236,7 @@ void SWPlayerIBShopAgent::OnSearch(IProcResult* r) {
     SSendMsgToPlayer(m_owner, packed, static_cast<int>(m), 1);
     if (kind == 0) {
         // A promotion page is always followed by the sales ranking.
-        m_lastOpTime = 0;
+        m_lastOpTime = SGetMilliSecondes() - kSearchInterval;
         Search(static_cast<i32>(p1), 8, -1, -1, 1, 1, 5, "", "", 0);
     }
 }
@@ -465,7 +465,7 @@ void SWPlayerIBShopAgent::OnWinDiamond(IProcResult* r) {
         p->GetMails().SendNewmailNotify(0, IBText(18), IBText(20));
         SendOpResult(0);
         p->GetIBAgent().UpdateIB();
-        m_lastOpTime = 0;
+        m_lastOpTime = SGetMilliSecondes() - kSearchInterval;
         char seller[257];
         ReadText(r, 0, 0, seller, sizeof seller);
         SLogicLogHelper::LogPlayerComEvent(m_owner, 177, ReadInt(r, 0, 1), ReadU32(r, 0, 2), 0, seller);
@@ -502,7 +502,7 @@ void SWPlayerIBShopAgent::OnWinGold(IProcResult* r) {
         p->GetMails().SendNewmailNotify(0, IBText(18), IBText(19));
         SendOpResult(0);
         p->GetIBAgent().UpdateIB();
-        m_lastOpTime = 0;
+        m_lastOpTime = SGetMilliSecondes() - kSearchInterval;
         char seller[257];
         ReadText(r, 0, 0, seller, sizeof seller);
         SLogicLogHelper::LogPlayerComEvent(m_owner, 176, ReadInt(r, 0, 1), ReadU32(r, 0, 2), 0, seller);

@@ -138,6 +138,12 @@ protected:
     virtual i32 SmeltRows() const { return 6; }
 
     void SetUp() override {
+        // Roles and accounts of this test alone: the tests of this folder run side by side on one database.
+        const u32 h = static_cast<u32>(
+            std::hash<std::string>()(::testing::UnitTest::GetInstance()->current_test_info()->name()) % 9000 + 1000);
+        buyerName = "IBRt" + std::to_string(h);
+        friendName = "IBFr" + std::to_string(h);
+        accBuyer = 100000 + h, accFriend = 200000 + h;
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 128));
         g_Items.blocks = 128;
         SSetCfgSubMgrFactory(SubMgrs);
@@ -147,13 +153,13 @@ protected:
         SChgCenterComShrData(6672, 1);
         SChgGlobalTaskShrData(50, 20);
         shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
-        shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, 18100);
-        shared[1].ChgCenterShrIData(SPSC_BILL_ACCID, 18200);
-        shared[0].ChgCenterShrIData(SPSC_ROLEID, 18101);
-        shared[1].ChgCenterShrIData(SPSC_ROLEID, 18201);
+        shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(accBuyer));
+        shared[1].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(accFriend));
+        shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(accBuyer));
+        shared[1].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(accFriend));
         // Each test starts from an empty bag.
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name IN ('IBBuyerRt', 'IBFriendRt')"));
-        p = Enter(kBuyer, "IBBuyerRt", 0);
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name IN ('" + buyerName + "', '" + friendName + "')"));
+        p = Enter(kBuyer, buyerName.c_str(), 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] {
             p->GetAntienthral().ChgState(SATS_NORMAL);
@@ -236,6 +242,8 @@ protected:
         return v;
     }
     SPlayer* p = nullptr;
+    std::string buyerName, friendName;
+    u32 accBuyer = 0, accFriend = 0;
 };
 
 // ---- purchases ----
@@ -251,14 +259,14 @@ TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
     };
     const Case cases[] = {
         {"no price row", {}, 1, "", 0, 0, "IBRes(3)"},
-        {"not a gift", PriceRow(T(1, 1), 5, 10, 100, 0, 0), 2, "IBFriendRt", 100, 0, "IBRes(10)"},
+        {"not a gift", PriceRow(T(1, 1), 5, 10, 100, 0, 0), 2, friendName.c_str(), 100, 0, "IBRes(10)"},
         {"25 at stack 10 needs 2 cells", PriceRow(T(1, 1), 25, 10, 100), 1, "", 100, 0, "IBRes(8)"},
         {"unknown template", PriceRow(T(1, 9), 1, 10, 100), 1, "", 100, 0, "IBRes(3)"},
         {"premium and bound both short", PriceRow(T(1, 1), 5, 100, 100), 1, "", 60, 39, "IBRes(5)"},
         {"premium only, for oneself", PriceRow(T(1, 1), 5, 100, 100, 0, 1, 0), 1, "", 99, 500, "IBRes(16)"},
-        {"premium only, a gift", PriceRow(T(1, 1), 5, 100, 100), 1, "IBFriendRt", 99, 500, "IBRes(15)"},
-        {"units x count past 32 bits", PriceRow(T(1, 1), 1 << 20, 1, 100), 1 << 12, "IBFriendRt", 100, 0, "IBRes(3)"},
-        {"voucher gift short for all units", PriceRow(T(1, 1), 5, 10, 100, 1), 11, "IBFriendRt", 0, 0, "IBRes(5)"},
+        {"premium only, a gift", PriceRow(T(1, 1), 5, 100, 100), 1, friendName.c_str(), 99, 500, "IBRes(15)"},
+        {"units x count past 32 bits", PriceRow(T(1, 1), 1 << 20, 1, 100), 1 << 12, friendName.c_str(), 100, 0, "IBRes(3)"},
+        {"voucher gift short for all units", PriceRow(T(1, 1), 5, 10, 100, 1), 11, friendName.c_str(), 0, 0, "IBRes(5)"},
     };
     for (const Case& c : cases) {
         const i32 calls = Procs(kProcBuyIBItem);
@@ -287,7 +295,7 @@ TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
     OnWorld([&] {
         Shop().Buy(7, "", 0, 3, 1);
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
-        Shop().Buy(7, "IBFriendRt", 0, 0, 0);
+        Shop().Buy(7, friendName.c_str(), 0, 0, 0);
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
     });
     EXPECT_EQ(Procs(kProcGetIBItem) + Procs(kProcFindRoleInfo), asked);
@@ -348,19 +356,19 @@ TEST_F(IBShop, VouchersPayAtOnceAndAGiftPaysForEveryUnit) {
         ASSERT_NE(it, nullptr);
         EXPECT_EQ(it->ChkSpecialFlag(SISF_IBSHOP), 0u);
         // A gift of 4 units of 5 scrolls: 4 x 99 vouchers, one mail of 20 to the receiver.
-        Shop().Buy(9, "IBFriendRt", 0, 1, 4);
-        RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", "IBFriendRt", "1"}});
+        Shop().Buy(9, friendName.c_str(), 0, 1, 4);
+        RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", friendName.c_str(), "1"}});
         Shop().ProcessDbRet(&found);
         RowsResult gift(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 5, 199, 50, 1));
         Shop().ProcessDbRet(&gift);
         EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 505u);
         ASSERT_FALSE(mail->GetSentMails().empty());
         const SStandinMail& m = mail->GetSentMails().back();
-        EXPECT_EQ(m.receiver, "IBFriendRt");
+        EXPECT_EQ(m.receiver, friendName);
         EXPECT_EQ(m.count, 20);
         EXPECT_EQ(m.genre * 10 + m.detail, 12);
         EXPECT_EQ(m.bound, 1u);
-        EXPECT_STREQ(Shop().GetReceiverName(), "IBFriendRt");
+        EXPECT_EQ(std::string(Shop().GetReceiverName()), friendName);
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(0)", "IBRes(0)"}));
 }
@@ -382,7 +390,7 @@ TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
         CtxResult paid(1, ShopPayCtx(kBuyer, "order-full-1"));
         p->GetIBAgent().ProcessIBShop(&paid);
         ASSERT_EQ(mail->GetSentMails().size(), mails + 1);
-        EXPECT_EQ(mail->GetSentMails().back().receiver, "IBBuyerRt");
+        EXPECT_EQ(mail->GetSentMails().back().receiver, buyerName);
         EXPECT_EQ(mail->GetSentMails().back().count, 1);
         // The item that found no place is gone from the pool; the bag holds only the one added by hand.
         EXPECT_EQ(g_Items.alloc.GetUsedCount(), used + 1);
@@ -620,7 +628,7 @@ TEST_F(IBShop, SearchesAreCheckedThrottledAndQueuedByKind) {
 
 TEST_F(IBShop, MarketPagesCountTwelveAListingAndMarkTheBuyersOwn) {
     for (i32 total : {24, 25}) {
-        std::vector<std::vector<std::string>> rows = {{"5", "100", "40", "18100"}, {"6", "100", "50", "99"}};
+        std::vector<std::vector<std::string>> rows = {{"5", "100", "40", std::to_string(accBuyer)}, {"6", "100", "50", "99"}};
         OnWorld([&] {
             RowsResult money(total, Ctx(4, kBuyer, {1, 0}), rows);
             Shop().ProcessDbRet(&money);
@@ -653,7 +661,7 @@ TEST_F(IBShop, EveryRefusedSaleOrPurchaseLeavesTheMoneyAsItWas) {
         return m;
     };
     // An account the database does not know, so that the calls queued beside the fed answers list nothing.
-    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, 18999);
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(300000 + accBuyer % 100000));
     OnWorld([&] { p->GetItemList().SetMoney(1000, 0, 0); });
     // Premium listings: the 5 % fee comes back on answers 0 (3), 2 (5), an execution error (3) and any other (nothing).
     struct Answer {
@@ -747,7 +755,7 @@ TEST_F(IBShop, EveryRefusedSaleOrPurchaseLeavesTheMoneyAsItWas) {
 TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
     std::string why;
     ASSERT_TRUE(Sql("DELETE FROM ib_shop_item WHERE shop_id >= 9000", &why)) << why;
-    ASSERT_TRUE(Sql("DELETE FROM ib_shop_record WHERE role_word = 18101", &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM ib_shop_record WHERE role_word = " + std::to_string(accBuyer), &why)) << why;
     std::string rows;
     for (int i = 0; i < 25; ++i)
         rows += std::string(i ? "," : "") + "(" + std::to_string(9001 + i) + ", 'Stone " + std::to_string(i) +
@@ -757,8 +765,8 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
                     "50, 7), (9101, 'Potion 50 off', 1, 1, 0, 0, 5, 199, 50, 7)",
                     &why))
         << why;
-    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (18100, 500) ON DUPLICATE KEY UPDATE "
-                    "balance = 500, bind_balance = 0",
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + std::to_string(accBuyer) +
+                        ", 500) ON DUPLICATE KEY UPDATE balance = 500, bind_balance = 0",
                     &why))
         << why;
     // Page 3 of the stones at 10 a page: the last 7 of 27.
@@ -796,7 +804,7 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
     });
     ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(0)"; })) << LastCall();
     OnWorld([&] { EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 1, 0, 0), 5); });
-    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18100"), "401");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(accBuyer)), "401");
     EXPECT_EQ(SqlValue("SELECT sold FROM ib_shop_item WHERE shop_id = 9100"), "1");
     // The recent purchases of this role now hold the potion.
     Clear();
@@ -816,12 +824,12 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
 
 TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
     std::string why;
-    ASSERT_TRUE(Sql("UPDATE diamond_sale SET state = 2 WHERE state = 0", &why)) << why;
-    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (18100, 100), (18200, 0) ON DUPLICATE KEY "
-                    "UPDATE balance = VALUES(balance)",
+    ASSERT_TRUE(Sql("UPDATE diamond_sale SET state = 2 WHERE state = 0 AND bundle = 10", &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + std::to_string(accBuyer) + ", 100), (" +
+                        std::to_string(accFriend) + ", 0) ON DUPLICATE KEY UPDATE balance = VALUES(balance)",
                     &why))
         << why;
-    SPlayer* b = Enter(kFriend, "IBFriendRt", 1);
+    SPlayer* b = Enter(kFriend, friendName.c_str(), 1);
     ASSERT_NE(b, nullptr);
     // The seller puts up 10 premium for 200 money, paying a fee of 10.
     OnWorld([&] {
@@ -831,8 +839,9 @@ TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
     Wait();
     OnWorld([&] { Shop().ReqSellIB(0, 200); });
     ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(0)"; })) << LastCall();
-    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18100"), "90");
-    const std::string sale = SqlValue("SELECT MAX(sale_id) FROM diamond_sale WHERE state = 0 AND account_id = 18100");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(accBuyer)), "90");
+    const std::string sale = SqlValue("SELECT MAX(sale_id) FROM diamond_sale WHERE state = 0 AND account_id = " +
+                                       std::to_string(accBuyer));
     ASSERT_FALSE(sale.empty());
     // The buyer finds it on the first page and buys it.
     Wait();
@@ -850,9 +859,9 @@ TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
         EXPECT_EQ(b->GetItemList().GetMoney(0), 800u);
         EXPECT_EQ(b->GetMails().GetNewmailNotices(), 1u);
     });
-    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = 18200"), "10");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(accFriend)), "10");
     EXPECT_EQ(SqlValue("SELECT money FROM market_mail WHERE sale_kind = 2 AND sale_id = " + sale), "200");
-    EXPECT_TRUE(SentPrefix("CMailMgr:NotifyToPly(IBBuyerRt,"));
+    EXPECT_TRUE(SentPrefix("CMailMgr:NotifyToPly(" + buyerName + ","));
     // The listing is gone: a second buyer's lock is refused.
     Wait();
     OnWorld([&] { Shop().ReqBuyIB(static_cast<u32>(std::stoul(sale))); });
