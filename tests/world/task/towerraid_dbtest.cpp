@@ -124,9 +124,9 @@ TEST_F(TowerRaid, LayersSpawnTheirGroupsAndNpcsAtTheirNamedPoints) {
 TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCaptain) {
     MakeMap(kFloor);
     MakeMap(kLayerMap, 0, 3);
-    SPlayer* alone = Enter(701, "Climber", 0, kFloor, 1000, 1000);
-    SPlayer* captain = Enter(702, "Captain", 1, kFloor, 1100, 1000);
-    SPlayer* member = Enter(703, "Member", 2, kFloor, 1200, 1000);
+    SPlayer* alone = Enter(701, "TowerClimber", 0, kFloor, 1000, 1000);
+    SPlayer* captain = Enter(702, "TowerCaptain", 1, kFloor, 1100, 1000);
+    SPlayer* member = Enter(703, "TowerMember", 2, kFloor, 1200, 1000);
     ASSERT_TRUE(alone && captain && member);
     SWorldTeamRegestry team;
     team.AddMember(captain->GetPlayerId());
