@@ -299,8 +299,10 @@ int PlayRound(u32 bots, double echoCpu) {
     }
     const std::string idle = AskStatus(p);
     const double rampS = static_cast<double>(bots) / 20.0;
-    std::printf("Play: %u bots on the sample world, ramp %.0f s, %u s with everyone in, relogging every 30 s.\n",
-                bots, rampS, kPlayMs / 1000);
+    // No relogs here: 2,000 bots relogging every 30 s would ask the gate for 67 logins a second, more than its
+    // 20, and most would wait outside the world (the playing-bots test covers relogs).
+    std::printf("Play: %u bots on the sample world, ramp %.0f s, %u s with everyone in.\n", bots, rampS,
+                kPlayMs / 1000);
     std::fflush(stdout);
     SBotSpec spec;
     spec.port = static_cast<u16>(port);
@@ -308,7 +310,6 @@ int PlayRound(u32 bots, double echoCpu) {
     spec.prefix = "pl" + std::to_string(getpid() % 100000) + "x";
     spec.rate = 0;
     spec.play = true;
-    spec.relogEveryMs = 30000;
     spec.busyRetryMs = 1000;
     spec.holdTogetherMs = kPlayMs;
     spec.stepTimeoutMs = 120000;
