@@ -44,6 +44,12 @@ bool Succeeded(IProcResult* r) { return r && r->GetRetCode() != 0 && r->GetExeCo
 
 }  // namespace
 
+template <auto Part>
+u32 SWPlayerDBMgr::SavePart(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? (p->*Part)().Save(ctx, len) : 0;
+}
+
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
     &SWPlayerDBMgr::LoadBaseData, &SWPlayerDBMgr::LoadSkills, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
     &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
@@ -51,12 +57,24 @@ const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
 };
 
 const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
-    &SWPlayerDBMgr::SaveBaseData,     &SWPlayerDBMgr::SaveSkills,      &SWPlayerDBMgr::SaveRides,
-    &SWPlayerDBMgr::SaveItems,        &SWPlayerDBMgr::SaveTasks,       &SWPlayerDBMgr::SaveStatuses,
-    &SWPlayerDBMgr::SaveAchievements, &SWPlayerDBMgr::SaveTitles,      &SWPlayerDBMgr::SaveCreatures,
-    &SWPlayerDBMgr::SaveTalents,      &SWPlayerDBMgr::SaveInstLimits,  &SWPlayerDBMgr::SaveStar,
-    &SWPlayerDBMgr::SaveShortcut,     nullptr,                         &SWPlayerDBMgr::SavePrayData,
-    nullptr,                          &SWPlayerDBMgr::SaveCommonData,  &SWPlayerDBMgr::SaveBaseAttrData,
+    &SWPlayerDBMgr::SaveBaseData,
+    &SWPlayerDBMgr::SaveSkills,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetRideList>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetItemList>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetTask>,
+    &SWPlayerDBMgr::SaveStatuses,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetAchievement>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetTitle>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetCreatureList>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetTalent>,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetInstanceChoicer>,
+    &SWPlayerDBMgr::SaveStar,
+    &SWPlayerDBMgr::SaveShortcut,
+    nullptr,
+    &SWPlayerDBMgr::SavePrayData,
+    nullptr,
+    &SWPlayerDBMgr::SaveCommonData,
+    &SWPlayerDBMgr::SaveBaseAttrData,
     &SWPlayerDBMgr::SaveExtraAttrData,
 };
 
@@ -490,38 +508,6 @@ u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     npc->GetStatusList()->SaveToBuff(buf, size);
     SBinary bin{buf, static_cast<u32>(size)};
     return SDBSetRoleData(p->GetName(), "StatusList", bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
-}
-u32 SWPlayerDBMgr::SaveRides(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetRideList().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveItems(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetItemList().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveTasks(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTask().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveAchievements(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetAchievement().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveTitles(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTitle().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveCreatures(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetCreatureList().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveTalents(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTalent().Save(ctx, len) : 0;
-}
-u32 SWPlayerDBMgr::SaveInstLimits(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetInstanceChoicer().Save(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::SaveStar(u8* ctx, u32 len) {

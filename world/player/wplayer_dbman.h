@@ -162,15 +162,10 @@ private:
     // Saves of kept blocks under their keys.
     u32 SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len);
     u32 SaveSkills(u8* ctx, u32 len);
-    u32 SaveRides(u8* ctx, u32 len);
-    u32 SaveItems(u8* ctx, u32 len);
-    u32 SaveTasks(u8* ctx, u32 len);
     u32 SaveStatuses(u8* ctx, u32 len);
-    u32 SaveAchievements(u8* ctx, u32 len);
-    u32 SaveTitles(u8* ctx, u32 len);
-    u32 SaveCreatures(u8* ctx, u32 len);
-    u32 SaveTalents(u8* ctx, u32 len);
-    u32 SaveInstLimits(u8* ctx, u32 len);
+    // A player part whose list saves itself into the context.
+    template <auto Part>
+    u32 SavePart(u8* ctx, u32 len);
     u32 SaveStar(u8* ctx, u32 len);
     u32 SaveShortcut(u8* ctx, u32 len);
     u32 SavePrayData(u8* ctx, u32 len);

@@ -618,7 +618,7 @@ TEST_F(CreatureListDb, AResetChecksBeforeItPays) {
 
 TEST_F(CreatureListDb, BlockVersionsAndARelog) {
     const char* name = "PetRelog";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(84, name, 0);
     ASSERT_NE(p, nullptr);
     std::vector<u8> saved;
@@ -707,7 +707,7 @@ TEST_F(CreatureListDb, BlockVersionsAndARelog) {
 
 TEST_F(CreatureListDb, AMalformedBlockKicksAndIsNeverOverwritten) {
     const char* name = "PetBroken";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(86, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {

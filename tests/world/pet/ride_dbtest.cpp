@@ -197,7 +197,7 @@ protected:
 
 TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
     const char* name = "RideRelog";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(91, name, 0);
     ASSERT_NE(p, nullptr);
     u32 first = 0, second = 0;
@@ -277,8 +277,7 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
 TEST_F(RideDb, DismissalSeatAndDropRefusal) {
     const char* name = "RideRules";
     const char* other = "RideGuest";
-    for (const char* n : {name, other})
-        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + n + "'"));
+    for (const char* n : {name, other}) ASSERT_TRUE(ForgetRoleData(n));
     SPlayer* p = EnterAt(93, name, 0);
     SPlayer* q = EnterAt(94, other, 1);
     ASSERT_NE(p, nullptr);
@@ -335,7 +334,7 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
 
 TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
     const char* name = "RideDrain";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(95, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -403,7 +402,7 @@ TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
 
 TEST_F(RideDb, RenamingARide) {
     const char* name = "RideNamer";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(96, name, 0);
     ASSERT_NE(p, nullptr);
     u32 id = 0;
@@ -440,7 +439,7 @@ TEST_F(RideDb, RenamingARide) {
 
 TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
     const char* name = "RideFeeder";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(99, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -508,7 +507,7 @@ TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
 
 TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
     const char* name = "RideReviver";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(100, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -569,7 +568,7 @@ TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
 
 TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
     const char* name = "RideScholar";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(101, name, 0);
     ASSERT_NE(p, nullptr);
     const i32 wasOn = SGetCenterComShrData(6666);
@@ -645,8 +644,7 @@ TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
 TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
     const char* name = "RideTrader";
     const char* other = "RideBuyer";
-    for (const char* n : {name, other})
-        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + n + "'"));
+    for (const char* n : {name, other}) ASSERT_TRUE(ForgetRoleData(n));
     SPlayer* p = EnterAt(95, name, 0);
     SPlayer* q = EnterAt(96, other, 1);
     ASSERT_NE(p, nullptr);
@@ -740,7 +738,7 @@ protected:
 
 TEST_F(SampleRide, ANewRoleOwnsItsRideAndSummonsIt) {
     const char* name = "SampleRider";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(97, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {

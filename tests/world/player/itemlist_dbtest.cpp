@@ -72,7 +72,7 @@ protected:
 
 TEST_F(ItemListDb, MoneyAndRemovalsSendTheirMessages) {
     const char* name = "ItemMsgRt";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = Enter(61, name, 0);
     ASSERT_NE(p, nullptr);
     Forget(0);
@@ -122,7 +122,7 @@ TEST_F(ItemListDb, MoneyAndRemovalsSendTheirMessages) {
 
 TEST_F(ItemListDb, ItemsWornAndStackedComeBackAfterARelog) {
     const char* name = "ItemBlobRt";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = Enter(62, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(SampleRole, ANewRoleKeepsItsStartingItemsOverARelog) {
     const char* name = "SampleKit";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = Enter(64, name, 0);
     ASSERT_NE(p, nullptr);
     i32 kind = 0;
@@ -239,7 +239,7 @@ protected:
 
 TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
     const char* name = "SampleWear";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = Enter(66, name, 0);
     ASSERT_NE(p, nullptr);
     Forget(0);
@@ -338,7 +338,7 @@ TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
 
 TEST_F(SampleWear, SuitsAndTheKitStayWornOverARelog) {
     const char* name = "SampleSuit";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = Enter(67, name, 0);
     ASSERT_NE(p, nullptr);
     Forget(0);

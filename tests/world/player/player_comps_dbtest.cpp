@@ -86,7 +86,7 @@ protected:
     }
 
     void Fresh(const char* name) {
-        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+        ASSERT_TRUE(ForgetRoleData(name));
         ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + name + "'"));
     }
     void LogIn(u32 id, const char* name, u32 slot) {

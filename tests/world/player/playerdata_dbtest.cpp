@@ -24,7 +24,7 @@ std::vector<u8> V(const std::string& s) { return std::vector<u8>(s.begin(), s.en
 
 TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
     const char* name = "KeeperRt";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + name + "'"));
     Handoff(41, name, &conns[0], &shared[0]);
     Pass();
@@ -115,7 +115,7 @@ TEST_F(WorldPlayers, BadBlocksAndForeignRowsFailTheLoadWithKickFour) {
     u32 id = 50;
     for (const auto& c : cases) {
         ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + c.name + "'"));
-        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + c.name + "'"));
+        ASSERT_TRUE(ForgetRoleData(c.name));
         EnsureRole(c.name, c.account);
         if (c.setup) {
             ASSERT_TRUE(Sql(c.setup));

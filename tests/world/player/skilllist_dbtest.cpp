@@ -23,7 +23,7 @@ protected:
 
 TEST_F(SkillBlock, SavedSkillsComeBackAndAnUnsavedOneDoesNot) {
     const char* name = "SkillRt";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     Handoff(61, name, &conns[0], &shared[0]);
     Pass();
     ASSERT_NE(Player(61), nullptr);
@@ -52,7 +52,7 @@ TEST_F(SkillBlock, SavedSkillsComeBackAndAnUnsavedOneDoesNot) {
 
 TEST_F(SkillBlock, TwoHundredFiftySixSkillsSaveTheFirst255AndLoadBack) {
     const char* name = "SkillFull";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     Handoff(63, name, &conns[0], &shared[0]);
     Pass();
     ASSERT_NE(Player(63), nullptr);

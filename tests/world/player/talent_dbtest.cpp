@@ -42,7 +42,7 @@ protected:
 
 TEST_F(TalentBlock, NoStyleStoresFourBytes) {
     const char* name = "TalentNone";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     ASSERT_NE(Enter(81, name, 0), nullptr);
     OnWorld([&] { Set().FindPlayer(81)->ReqLogout(); });
     ASSERT_TRUE(PassUntil([&] { return Player(81) == nullptr; }));
@@ -52,7 +52,7 @@ TEST_F(TalentBlock, NoStyleStoresFourBytes) {
 
 TEST_F(TalentBlock, VersionOneBlobLoadsAndAClearedStyleIsSavedPeriodically) {
     const char* name = "TalentOld";
-    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(ForgetRoleData(name));
     // Version 1, current style 0, one style: two talents, 7 points left, main talent 1; talent 1 has 2 points,
     // talent 2 has 1.
     const std::string v1 = "010000010200070000000100010002020001";

@@ -507,6 +507,10 @@ protected:
         mysql_close(m);
         return v;
     }
+    // The role of that name keeps none of its saved parts (its next load starts as a new role's).
+    bool ForgetRoleData(const std::string& name) {
+        return Sql("DELETE FROM role_data WHERE name = '" + name + "'");
+    }
     // A live role row of that name (and account) with what a new role holds; kept when it exists.
     void EnsureRole(const char* name, const char* account = "account") {
         u32 id = static_cast<u32>(std::hash<std::string>()(name) & 0x7FFFFFFF);
