@@ -23,6 +23,15 @@ CREATE TABLE IF NOT EXISTS battle_attend (
   PRIMARY KEY (game_uuid, role_uuid)
 ) ENGINE=InnoDB //
 
+-- Roles that left a running battle: how often and when last.
+CREATE TABLE IF NOT EXISTS battle_quit (
+  game_uuid VARBINARY(64) NOT NULL,
+  role_uuid VARBINARY(64) NOT NULL,
+  quits INT UNSIGNED NOT NULL,
+  quit_time INT UNSIGNED NOT NULL,
+  PRIMARY KEY (game_uuid, role_uuid)
+) ENGINE=InnoDB //
+
 -- A battle begins: its type and the stakes of both camps. @result 1.
 CREATE OR REPLACE PROCEDURE LogBattleBegin(IN a1 TEXT, IN a2 INT UNSIGNED, IN a3 INT UNSIGNED, IN a4 INT UNSIGNED)
 BEGIN
@@ -55,6 +64,14 @@ BEGIN
   INSERT INTO battle_attend (game_uuid, role_uuid, score, prof, camp1, format, won)
     VALUES (a1, a2, 0, 0, 0, -1, a3)
     ON DUPLICATE KEY UPDATE won = a3;
+  SET @result = 1;
+END //
+
+-- A role left a running battle (and paid its camp's stake). @result 1.
+CREATE OR REPLACE PROCEDURE LogPlayerBattleQuit(IN a1 TEXT, IN a2 TEXT)
+BEGIN
+  INSERT INTO battle_quit (game_uuid, role_uuid, quits, quit_time) VALUES (a1, a2, 1, UNIX_TIMESTAMP())
+    ON DUPLICATE KEY UPDATE quits = quits + 1, quit_time = UNIX_TIMESTAMP();
   SET @result = 1;
 END //
 

@@ -12,6 +12,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "logging/logic_loger.h"
+#include "logging/logic_procedure.h"
 #include "platform/uuid.h"
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
@@ -207,6 +208,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_width = width;
     m_height = height;
     m_players.clear();
+    m_ownerPresent = -1;
     m_sentBytes = 0;
     m_flags = m_reviveMask = m_deaths = 0;
     m_reviveCostType = -1;
@@ -250,6 +252,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_width = w;
     m_height = h;
     m_players.clear();
+    m_ownerPresent = -1;
     m_sentBytes = 0;
     m_flags = static_cast<u32>(row.GetInt(SMTC_FLAGS));
     m_reviveMask = static_cast<u32>(row.GetInt(SMTC_USER_REVIVE_DETAIL));
@@ -279,6 +282,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
 void SMap::SetOwner(u32 type, u32 team, const char* uuid) {
     m_ownerType = type;
     m_ownerTeam = team;
+    m_ownerPresent = -1;
     std::memset(m_ownerUUID, 0, sizeof m_ownerUUID);
     if (uuid) std::strncpy(m_ownerUUID, uuid, sizeof m_ownerUUID - 1);
 }
@@ -367,6 +371,10 @@ void SMap::TimeTrigger1FPS() {
 
 void SMap::InstanceActive() {
     if (m_closing || m_alive <= 9) return;
+    if (!InstanceOwnerChk()) {
+        ToClose();
+        return;
+    }
     const i32 life = Col(m_template, SMTC_INSTANCE_LIFETIME);
     if (life < 0) return;
     if (m_alive >= static_cast<u32>(life)) {
@@ -607,7 +615,9 @@ u32 SMap::ChkEnterCondition(SPlayer* player, u32 mask) {
         const i32 most = row.GetInt(SMTC_INSTANCE_MAX_PLAYERCOUNT);
         if (most >= 1 && most <= static_cast<i32>(GetPlayerCount())) return map_enter_cond_playercount_limit;
     }
-    // Owned maps come with their owners; a map without an owner takes everyone.
+    // A map without an owner (or owned by a league) takes everyone.
+    if ((mask & map_enter_cond_owner) && (m_ownerType == 1 || m_ownerType == 2) && !IsOwner(player))
+        return map_enter_cond_owner;
     if (mask & map_enter_cond_script) {
         i32 result = 0;
         if (!CallMapEnv("ChkEnterCond", player, &result) || result == 0) return map_enter_cond_script;
@@ -785,6 +795,63 @@ bool SMap::StillHere(SPlayer* player, const char* step) const {
     return false;
 }
 
+u32 SMap::IsOwner(SPlayer* player) const {
+    if (!player || !g_hasOps) return 0;
+    if (m_ownerType == 1)
+        return m_ownerUUID[0] && g_ops.roleUUID && std::strncmp(g_ops.roleUUID(player), m_ownerUUID, sizeof m_ownerUUID) == 0
+                   ? 1
+                   : 0;
+    if (m_ownerType == 2) return m_ownerTeam != 0 && g_ops.teamId && g_ops.teamId(player) == m_ownerTeam ? 1 : 0;
+    return 0;
+}
+
+u32 SMap::InstanceOwnerChk() const {
+    if (m_ownerType == 1) {
+        for (SPlayer* p : m_players)
+            if (IsOwner(p)) return 1;
+        return 0;
+    }
+    if (m_ownerType == 2) {
+        // Without the world's team registry the team counts as known.
+        SMapTeamInfo info;
+        return !g_hasOps || !g_ops.teamInfo || g_ops.teamInfo(m_ownerTeam, info) ? 1 : 0;
+    }
+    return 1;
+}
+
+void SMap::KickPlayer(SPlayer* player) {
+    SNpc* avatar = player && g_hasOps ? g_ops.avatarOf(player) : nullptr;
+    if (avatar && avatar->m_mapIndex == m_index && g_ops.kickOut) g_ops.kickOut(player);
+}
+
+void SMap::EnterPositions(SPlayer* player, SNpc* avatar) {
+    SMapTemplateQueryer row(m_template);
+    SWorldPos at;
+    if (const i32 revive = row.GetInt(SMTC_INSTANCE_REVIVEPOS_ID);
+        revive > 0 && !m_isInstance && g_ops.setRevive && SGetMapRevivePos(m_template, revive, at))
+        g_ops.setRevive(player, m_template, static_cast<u32>(revive));
+    if (const i32 activity = row.GetInt(SMTC_ACTIVITY_AUTOCHG_ID); activity >= 1 && activity <= 4096) {
+        if (g_ops.setActivity) g_ops.setActivity(player, activity, 1);
+        if (SWorldStatisticMgr* stats = SGetWorldStatistic()) stats->TaskRcvChg(static_cast<u32>(activity), avatar->GetLevel());
+    }
+    if (!g_ops.instRemPos || !g_ops.setInstRemPos) return;
+    if (!m_isInstance) g_ops.setInstRemPos(player, SWorldPos());
+    const i32 remMap = row.GetInt(SMTC_INSTANCE_REMPOS_MAP_ID), remRow = row.GetInt(SMTC_INSTANCE_REMPOS_REV_ID);
+    if (remMap > 0 && remRow > 0 && SGetMapRevivePos(static_cast<u32>(remMap), remRow, at)) {
+        at.instanceId = 0;
+        g_ops.setInstRemPos(player, at);
+    }
+    if (!m_isInstance || !g_ops.lastPos) return;
+    SWorldPos rem;
+    g_ops.instRemPos(player, rem);
+    if (rem.mapId != 0 && rem.x >= 0 && rem.y >= 0 && rem.z >= 0) return;
+    // An instance is left for where the player came from, unless that was an instance too.
+    SWorldPos last;
+    g_ops.lastPos(player, last);
+    SMapTemplateQueryer from(last.mapId);
+    if (from.IsValid() && !from.IsInstance()) g_ops.setInstRemPos(player, last);
+}
+
 void SMap::OnPlayerEnter(SPlayer* player) {
     SNpc* avatar = g_ops.avatarOf(player);
     if (!avatar) return;
@@ -795,6 +862,8 @@ void SMap::OnPlayerEnter(SPlayer* player) {
     if (NeedLvFix() && g_npcOps.combatLvFix) g_npcOps.combatLvFix(avatar, 1);
     if (g_ops.teamId)
         if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, 1);
+    if (IsOwner(player) && g_ops.playerIndex) m_ownerPresent = g_ops.playerIndex(player);
+    EnterPositions(player, avatar);
     // Unless the map keeps it, entering starts or ends the fight.
     if (!(m_flags & 0x20) && g_npcOps.fightState) {
         if (m_flags & 0x40) g_npcOps.fightState(avatar, 1);
@@ -803,6 +872,10 @@ void SMap::OnPlayerEnter(SPlayer* player) {
     CallMapEvent("OnPlayerEnter", player, nullptr, nullptr);
     if (!StillHere(player, "OnPlayerEnter")) return;
     if (m_sceneMovie != 0 && g_ops.moviePlay) g_ops.moviePlay(player, m_sceneMovie);
+    if (SNpc* director = GetDirector(); director && g_npcOps.aiPlayerEnter) {
+        g_npcOps.aiPlayerEnter(director, player);
+        if (!StillHere(player, "GetAICtrl.OnPlayerEnter")) return;
+    }
     SyncTimersTo(player);
     if (const i32 status = Col(m_template, SMTC_ENTER_STATUS); status > 0 && g_npcOps.selfStatus) {
         g_npcOps.selfStatus(avatar, static_cast<u32>(status));
@@ -822,6 +895,8 @@ void SMap::OnPlayerLeave(SPlayer* player) {
         if (g_ops.movieStop) g_ops.movieStop(player);
         RefreshMovieState();
     }
+    if (const i32 activity = Col(m_template, SMTC_ACTIVITY_AUTOCHG_ID); activity >= 1 && activity <= 4096 && g_ops.setActivity)
+        g_ops.setActivity(player, 0, 0);
     if (const i32 status = Col(m_template, SMTC_LEAVE_STATUS); status > 0 && g_npcOps.selfStatus) {
         g_npcOps.selfStatus(avatar, static_cast<u32>(status));
         if (!StillHere(player, "AddStatusTomap_leave_status")) return;
@@ -829,6 +904,7 @@ void SMap::OnPlayerLeave(SPlayer* player) {
     const i32 one = 1;
     CallMapEvent("OnPlayerLeave", player, &one, nullptr);
     if (!StillHere(player, "OnPlayerLeave")) return;
+    if (m_ownerPresent >= 0 && g_ops.playerIndex && g_ops.playerIndex(player) == m_ownerPresent) m_ownerPresent = -1;
     if (NeedLvFix() && g_npcOps.combatLvFix) g_npcOps.combatLvFix(avatar, 0);
     if (g_ops.teamId)
         if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, -1);
@@ -889,8 +965,19 @@ u32 SMap::OnPlayerReqLeave(SPlayer* player) {
     if (m_flags & 0x10) return 0;
     i32 answer = 1;
     if (CallMapEvent("OnPlayerReqLeave", player, nullptr, &answer) && answer == 0) return 0;
-    ++m_stats[6];
-    return 1;
+    u32 allowed = 1;
+    if (SNpc* director = GetDirector(); director && g_npcOps.aiPlayerReqLeave)
+        allowed = g_npcOps.aiPlayerReqLeave(director, player) != 0 ? 1 : 0;
+    // Leaving a running battle costs the camp's stake, even when the director keeps the player.
+    if ((m_battleFormat == 0 || m_battleFormat == 1) && m_gameState != 2 && g_hasOps) {
+        SNpc* avatar = g_ops.avatarOf(player);
+        const i32 stake = GetData(avatar && avatar->GetUnaryAttr(SNUA_CAMP) == 1 ? 1 : 0);
+        if (g_ops.battleChg) g_ops.battleChg(player, -stake, m_battleType, 161, m_battleFormat);
+        SDBLogPlayerBattleQuit(GetGameUUID(), g_ops.roleUUID ? g_ops.roleUUID(player) : "", nullptr, 0,
+                               g_ops.centerWord9 ? g_ops.centerWord9(player) : -1);
+    }
+    if (allowed) ++m_stats[6];
+    return allowed;
 }
 
 void SMap::OnLocalTeamMembChg(u32 team, i32 delta) {

@@ -130,6 +130,15 @@ struct SMapPlayerOps {
     // The stakes of a battle between camp sums a >= b (SCalcBattleScore); a global system message by id.
     i32 (*calcBattleScore)(i32 format, i32 a, i32 b, u32 higherWins) = nullptr;
     void (*globalMsg)(u32 msgId, const char* text) = nullptr;
+    // Optional, for the entry steps: the predefined and local revive point become row `row` of map `map`;
+    // the current activity (shared world slot 9 and the client's activity attribute) becomes `id`, with
+    // logEvent the player's task event 139 logged for it; the position the player leaves an instance for
+    // (read / written); where it stood before this map.
+    void (*setRevive)(SPlayer* player, u32 map, u32 row) = nullptr;
+    void (*setActivity)(SPlayer* player, i32 id, u32 logEvent) = nullptr;
+    void (*instRemPos)(SPlayer* player, SWorldPos& out) = nullptr;
+    void (*setInstRemPos)(SPlayer* player, const SWorldPos& pos) = nullptr;
+    void (*lastPos)(SPlayer* player, SWorldPos& out) = nullptr;
 };
 
 // What the entry checks of instance maps read of a player.
@@ -214,6 +223,10 @@ struct SMapNpcOps {
     u32 (*isGamer)(SNpc* npc) = nullptr;
     // Optional: the actor's barrier enters (1) or leaves (0) the map geometry as the actor enters or leaves.
     void (*barrier)(SNpc* npc, u32 add) = nullptr;
+    // Optional: the director's AI hears that a player entered; it answers whether a player may leave (1
+    // without a say).
+    void (*aiPlayerEnter)(SNpc* director, SPlayer* player) = nullptr;
+    u32 (*aiPlayerReqLeave)(SNpc* director, SPlayer* player) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -453,8 +466,13 @@ public:
     // The player asks to leave: refused on a map with flag 0x10 or when MapEvent.OnPlayerReqLeave answers 0;
     // a granted request counts. 1 for a null player.
     u32 OnPlayerReqLeave(SPlayer* player);
-    // The map sends the player away (a kick from a team-owned map): nothing until maps have owners.
-    void KickPlayer(SPlayer*) {}
+    // A player of this map is sent out of it (revived first when dead); nothing for a player elsewhere.
+    void KickPlayer(SPlayer* player);
+    // 1 while the owner holds the instance: a player owner stands on the map, a team owner is still known to
+    // the world; maps of other owner types always pass.
+    u32 InstanceOwnerChk() const;
+    // The pool index of the owner player while it is on the map, else -1.
+    i32 GetOwnerPresent() const { return m_ownerPresent; }
     // The level fix of player avatars' attributes: whether the map needs one, its method (1 scale to the level
     // of parameter 0, 2 replace by a parameter) and its parameters 0..31 (0 outside). A new map needs none.
     u32 NeedLvFix() const { return m_lvFixMethod != 0 ? 1 : 0; }
@@ -728,6 +746,10 @@ private:
     void CallTrapEvent(const char* fn, SPlayer* player, const char* name, u32 row);
     // The player of an avatar of this world, or null.
     static SPlayer* AvatarPlayer(SNpc* npc);
+    // 1 when the player owns the map: its role for owner type 1, its team for type 2.
+    u32 IsOwner(SPlayer* player) const;
+    // Entry steps 3 to 5: revive point, activity and the position an instance is left for.
+    void EnterPositions(SPlayer* player, SNpc* avatar);
 
     u32 m_valid = 0;
     i32 m_index = -1;
@@ -740,6 +762,7 @@ private:
     u32 m_ownerType = 0;
     u32 m_ownerTeam = 0;
     char m_ownerUUID[50] = {};
+    i32 m_ownerPresent = -1;
     u32 m_isInstance = 0;
     u32 m_worldId = 0;
     i32 m_width = 0, m_height = 0;

@@ -251,6 +251,7 @@ public:
     const SWorldPos& GetTransTarget() const { return m_transTarget; }
     const SWorldPos& GetReturnPos() const { return m_returnPos; }
     const SWorldPos& GetInstanceRemPos() const { return m_instRemPos; }
+    void SetInstanceRemPos(const SWorldPos& pos) { m_instRemPos = pos; }
     void SetSavedPos(const SWorldPos& pos) { m_savedPos = pos; }
     // The instance the center chose for a transfer between worlds: the saved position's, where the receiving
     // world attaches the player.

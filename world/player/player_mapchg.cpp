@@ -8,6 +8,7 @@
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "core/world_core.h"
+#include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
@@ -140,6 +141,18 @@ const bool g_mapOpsSet = [] {
         f.hasTeam = p->GetTeamId() != 0 ? 1 : 0;
         return 1;
     };
+    ops.setRevive = [](SPlayer* p, u32 map, u32 row) {
+        p->SetRevivePredefPos(map, row);
+        p->SetLocalRevivePos(row);
+    };
+    ops.setActivity = [](SPlayer* p, i32 id, u32 logEvent) {
+        if (SCWPlayerShrData* shr = p->GetShrData()) shr->ChgWorldShrIData(SPSW_ACTIVITY, id);
+        p->ChgSyncAttr(SPAA_ACTIVITYTASK, id);
+        if (logEvent) SLogicLogHelper::LogPlayerTaskEvent(p->GetPoolIndex(), 139, static_cast<u32>(id));
+    };
+    ops.instRemPos = [](SPlayer* p, SWorldPos& out) { out = p->GetInstanceRemPos(); };
+    ops.setInstRemPos = [](SPlayer* p, const SWorldPos& pos) { p->SetInstanceRemPos(pos); };
+    ops.lastPos = [](SPlayer* p, SWorldPos& out) { out = p->GetReturnPos(); };
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;
     npcs.getNpc = SNpcStore::GetNpc;
@@ -175,6 +188,8 @@ const bool g_mapOpsSet = [] {
         return SItemMgr::RandColor(id);
     };
     npcs.barrier = [](SNpc* n, u32 add) { add ? n->AddBarrier() : n->RmvBarrier(); };
+    npcs.aiPlayerEnter = [](SNpc* d, SPlayer* p) { d->GetAICtrl()->OnPlayerEnter(p); };
+    npcs.aiPlayerReqLeave = [](SNpc* d, SPlayer* p) { return d->GetAICtrl()->OnPlyReqLv(p); };
     SSetMapNpcOps(npcs);
     return true;
 }();

@@ -557,14 +557,21 @@ TEST_F(ArrangedMaps, TheCentersOrderOpensAChannelAndAPlayerEntersIt) {
 
 namespace {
 
-// Map 44: an instance map of 2 x 2 zones opened from its row; map 45: channels of at most 3 players.
+// Map 44: an instance map of 2 x 2 zones opened from its row; map 45: channels of at most 3 players; map 46:
+// a channel map with revive row 2 as its revive point and activity 7; maps 47 and 48: instances, 47 left for
+// revive row 1 of map 46; map 49: an instance of 2 x 2 zones with the cave director (actor template 16).
 class MapRules : public wptest::WorldPlayers {
 protected:
     void BeforeCfgLoad() override {
         wptest::RegTestMapTables(g_CfgMgr,
                                  {{44, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 1}, {"map_isinstance", 1}}},
-                                  {45, {{"map_ef_playercount", 3}, {"map_ef_recycletime", -1}}}},
-                                 {});
+                                  {45, {{"map_ef_playercount", 3}, {"map_ef_recycletime", -1}}},
+                                  {46, {{"map_instance_revivepos_id", 2}, {"map_activity_autochg_id", 7}}},
+                                  {47, {{"map_isinstance", 1}, {"map_instance_rempos_map_id", 46}, {"map_instance_rempos_rev_id", 1}}},
+                                  {48, {{"map_isinstance", 1}}},
+                                  {49, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 3}, {"map_isinstance", 1},
+                                        {"map_instance_director_npc_id", 16}, {"map_flags", 0}}}},
+                                 {{46, {SLogicVector(100, 100, 0), SLogicVector(3000, 3100, 0)}}});
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -654,6 +661,114 @@ TEST_F(MapRules, ARecycledChannelSendsItsPlayersToTheChannelsWithMostRoomUntilNo
     for (u32 i = 0; i < 5; ++i)
         EXPECT_TRUE(Sent("Trans:BeginTrans(" + std::to_string(81 + i) + ",1,45," + std::to_string(to[i]) + ")")) << i;
     EXPECT_FALSE(SentPrefix("Trans:BeginTrans(86,"));
+}
+
+std::string PosText(const SWorldPos& p) {
+    return std::to_string(p.mapId) + ":" + std::to_string(p.instanceId) + ":" + std::to_string(p.x) + "," +
+           std::to_string(p.y) + "," + std::to_string(p.z);
+}
+
+TEST_F(MapRules, EnteringSetsTheRevivePointTheActivityAndWhereAnInstanceIsLeftFor) {
+    MakeMap(46);
+    MakeMap(47, 1, 5);
+    MakeMap(48, 1, 6);
+    SPlayer* p = Enter(91, "Xan", 0, 46, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    auto activity = [&] { return shared[0].GetWorldShrIData(SPSW_ACTIVITY); };
+    OnWorld([&] {
+        SWorldPos rev;
+        p->GetRevivePos(rev);
+        EXPECT_EQ(PosText(rev), "46:0:3000,3100,0");
+        EXPECT_EQ(activity(), 7);
+    });
+    // Each move, and where the instance exit is afterwards: an instance without its own exit keeps the place
+    // the player came from, one with an exit row takes that row, and a channel map forgets it.
+    const struct {
+        u32 map, instance;
+        const char* exit;
+        i32 activity;
+    } moves[] = {{48, 6, "46:0:5000,5000,0", 0}, {47, 5, "46:0:100,100,0", 0}, {46, 0, "0:0:-1,-1,-1", 7}};
+    for (const auto& m : moves) {
+        OnWorld([&] {
+            p->CMapReady();
+            p->ChangeMap(m.map, 2000, 2000, 0, m.instance, 0);
+            ASSERT_NE(p->GetMap(), nullptr);
+            EXPECT_EQ(p->GetMap()->GetTemplateID(), m.map);
+            EXPECT_EQ(PosText(p->GetInstanceRemPos()), m.exit) << m.map;
+            EXPECT_EQ(activity(), m.activity) << m.map;
+        });
+    }
+    // The client saw its activity attribute go 7, 0 and back to 7.
+    std::vector<i32> seen;
+    FlushClients();
+    for (const auto& s : conns[0].msgs)
+        if (s.size() >= 6 && static_cast<u8>(s[0]) == 19 && static_cast<u8>(s[1]) == SPAA_ACTIVITYTASK) {
+            i32 v;
+            std::memcpy(&v, s.data() + 2, 4);
+            seen.push_back(v);
+        }
+    EXPECT_EQ(seen, (std::vector<i32>{7, 0, 7}));
+}
+
+TEST_F(MapRules, AnOwnedInstanceChecksItsOwnerAndItsDirectorSaysWhoEntersAndWhoMayLeave) {
+    i32 a = MakeMap(11);
+    SPlayer* p = Enter(93, "Yra", 0, 11, 1000, 1000);
+    SPlayer* q = Enter(94, "Zed", 1, 11, 1200, 1000);
+    ASSERT_TRUE(p && q);
+    i32 cave = -1;
+    OnWorld([&] {
+        cave = SMapPool::OpenMap(49, 0, 0);
+        ASSERT_GE(cave, 0);
+        SMap* m = SMapPool::GetMap(cave);
+        m->InitDirector();
+        ASSERT_NE(m->GetDirector(), nullptr);
+        m->ChgDirectorAI(5);
+        ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'entered', '') rawset(_G, 'NpcAi', {"
+                                            "OnPlayerEnter = function(t, n, p) entered = entered .. p:GetName() .. ' ' end, "
+                                            "OnPlyReqLv = function(t, n, p) if p:GetName() == 'Yra' then return 0 end "
+                                            "return 1 end})"),
+                  1u);
+        m->SetOwner(1, 0, p->GetUUIDStr());
+        // Only the owner's own entry check asks for the owner; the player's entry does not.
+        EXPECT_EQ(m->ChkEnterCondition(p, map_enter_cond_owner), 0u);
+        EXPECT_EQ(m->ChkEnterCondition(q, map_enter_cond_owner), 256u);
+        EXPECT_EQ(m->ChkEnterCondition(q, kPlayerEnterMask), 0u);
+        EXPECT_EQ(m->InstanceOwnerChk(), 0u);
+        for (SPlayer* who : {p, q}) {
+            SMapPool::GetMap(a)->RemovePlayer(who);
+            ASSERT_EQ(m->AddPlayer(who, SLogicVector(1000, 1000, 0)), 1u);
+        }
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(entered == 'Yra Zed ')"), 1u);
+        EXPECT_EQ(m->GetOwnerPresent(), p->GetPoolIndex());
+        EXPECT_EQ(m->InstanceOwnerChk(), 1u);
+
+        // A running battle charges a leaver its camp's stake, also when the director keeps it on the map.
+        m->FormatForBattle(0, 0);
+        m->SetGameState(1);
+        EXPECT_EQ(m->OnPlayerReqLeave(p), 0u);
+        EXPECT_EQ(m->OnPlayerReqLeave(q), 1u);
+        m->SetGameState(2);
+        EXPECT_EQ(m->OnPlayerReqLeave(q), 1u);
+        EXPECT_EQ(m->GetProcessCount(6), 2);
+
+        // The owner gone, the instance closes at its next look at the owner.
+        m->RemovePlayer(p);
+        EXPECT_EQ(m->GetOwnerPresent(), -1);
+        EXPECT_EQ(m->InstanceOwnerChk(), 0u);
+        for (int s = 0; s < 10 && !m->IsClosing(); ++s) m->TimeTrigger1FPS();
+        EXPECT_EQ(m->IsClosing(), 1u);
+        EXPECT_GE(m->GetSecondsAlive(), 10u);
+    });
+    // One quit row each for the two requests of the running battle; none after it ended.
+    std::string quits;
+    const std::string query = std::string("SELECT GROUP_CONCAT(quits ORDER BY quits) FROM battle_quit WHERE role_uuid IN ('") +
+                              p->GetUUIDStr() + "', '" + q->GetUUIDStr() + "')";
+    for (int i = 0; i < 200 && quits != "1,1"; ++i) {
+        quits = SqlValue(query);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(quits, "1,1");
+    OnWorld([&] { SMapPool::DestroyMap(cave); });
 }
 
 }  // namespace
