@@ -771,4 +771,26 @@ TEST_F(MapRules, AnOwnedInstanceChecksItsOwnerAndItsDirectorSaysWhoEntersAndWhoM
     OnWorld([&] { SMapPool::DestroyMap(cave); });
 }
 
+TEST_F(MapRules, AMapsFlagsStartEndOrKeepTheFightOfAnAvatarThatEnters) {
+    // Flags that start the fight (0x40), end it (0x80), and keep it (0x20 beside 0x40).
+    const u32 flags[] = {0x40, 0x80, 0x60};
+    for (u32 i = 0; i < 3; ++i) {
+        const i32 m = MakeMap(50 + i);
+        OnWorld([&] { SMapPool::GetMap(m)->SetFlags(flags[i]); });
+    }
+    SPlayer* p = Enter(95, "Aby", 0, 51, 1000, 1000);
+    ASSERT_NE(p, nullptr);
+    const struct {
+        u32 map, before, after;
+    } moves[] = {{50, 0, 1}, {51, 1, 0}, {52, 0, 0}, {50, 0, 1}, {52, 1, 1}};
+    for (const auto& m : moves)
+        OnWorld([&] {
+            EXPECT_EQ(p->GetNpc()->IsFightState(), m.before) << m.map;
+            p->CMapReady();
+            p->ChangeMap(m.map, 2000, 2000, 0, 0, 0);
+            ASSERT_EQ(p->GetMap()->GetTemplateID(), m.map);
+            EXPECT_EQ(p->GetNpc()->IsFightState(), m.after) << m.map;
+        });
+}
+
 }  // namespace
