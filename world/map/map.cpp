@@ -1139,7 +1139,10 @@ void SMap::Arrange() {
     if (g_hasNpcOps && g_npcOps.loadSaved) g_npcOps.loadSaved(m_template, m_instance);
 }
 
-void SMap::OnMapClose() { CallMapEvent("OnMapClose", nullptr, nullptr, nullptr); }
+void SMap::OnMapClose() {
+    DirectorEvent("OnMapClose");
+    CallMapEvent("OnMapClose", nullptr, nullptr, nullptr);
+}
 
 void SMap::PlayerEnterSync(SPlayer* player) {
     if (!g_hasOps || !player) return;

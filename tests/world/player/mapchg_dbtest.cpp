@@ -3,6 +3,8 @@
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/society/wplayer_teamagent.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -791,6 +793,82 @@ TEST_F(MapRules, AMapsFlagsStartEndOrKeepTheFightOfAnAvatarThatEnters) {
             ASSERT_EQ(p->GetMap()->GetTemplateID(), m.map);
             EXPECT_EQ(p->GetNpc()->IsFightState(), m.after) << m.map;
         });
+}
+
+TEST_F(MapRules, ATeamOnARecycledChannelMovesTogetherAndEndsThatSecondsPass) {
+    // Channel 1 has room for 3, channel 2 for 1; Bo and Cy are one team, Al walks first and alone.
+    i32 ch[3];
+    for (u32 c = 0; c < 3; ++c) ch[c] = MakeMap(45, 0, c);
+    SCenterInstanceShrData shr[3];
+    for (auto& s : shr) s.Init();
+    shr[2].ChgComData(SISS_PLAYERS, 2);
+    const char* names[] = {"Al", "Bo", "Cy", "Di"};
+    SPlayer* ps[4];
+    for (u32 i = 0; i < 4; ++i) ASSERT_NE(ps[i] = Enter(101 + i, names[i], i, 45, 1000 + 100 * static_cast<i32>(i), 1000), nullptr);
+    SWorldTeamRegestry team;
+    team.AddMember(102);
+    team.AddMember(103);
+    OnWorld([&] {
+        for (u32 i : {1u, 2u}) {
+            ps[i]->SetTeamId(7);
+            ps[i]->GetTeam().SetRegestry(&team, 2);
+        }
+        for (u32 c = 0; c < 3; ++c) SMapPool::GetMap(ch[c])->SetShrData(&shr[c]);
+        for (u32 c = 1; c < 3; ++c) SGetMapSet()->ApplyRegInstance(45, c, &shr[c]);
+        shr[0].ChgComData(SISS_RECYCLING, 1);
+        SMapPool::GetMap(ch[0])->TimeTrigger1FPS();
+    });
+    Pass();
+    // Al alone to the most room, then the team together, and the pass stops before Di.
+    for (u32 id : {101u, 102u, 103u}) EXPECT_TRUE(Sent("Trans:BeginTrans(" + std::to_string(id) + ",1,45,1)")) << id;
+    EXPECT_FALSE(SentPrefix("Trans:BeginTrans(104,"));
+    // Once the transport took the three away, the next second sends Di.
+    OnWorld([&] {
+        for (u32 i = 0; i < 3; ++i) SMapPool::GetMap(ch[0])->RemovePlayer(ps[i]);
+        SMapPool::GetMap(ch[0])->TimeTrigger1FPS();
+    });
+    Pass();
+    EXPECT_TRUE(SentPrefix("Trans:BeginTrans(104,1,45,"));
+    OnWorld([&] {
+        for (u32 i : {1u, 2u}) ps[i]->GetTeam().SetRegestry(nullptr, 0);
+    });
+}
+
+// The same maps, with the world's statistics running.
+class MapStats : public MapRules {
+protected:
+    void BeforeCfgLoad() override {
+        MapRules::BeforeCfgLoad();
+        g_ExtraWorldModule = [](u32 slot) { return SMakeWorldStatisticWorldModule(slot); };
+    }
+    void TearDown() override {
+        MapRules::TearDown();
+        g_ExtraWorldModule = nullptr;
+    }
+};
+
+TEST_F(MapStats, AReleasedMapWritesItsProcessCountersUnderItsTemplateAndLevel) {
+    OnWorld([&] {
+        SWorldStatisticMgr* st = SGetWorldStatistic();
+        ASSERT_NE(st, nullptr);
+        // Map 44 at level 0: its ten counters start at 8227 + 40 x 44 + 10 x (0 + 1).
+        const u32 base = 8227 + 40 * 44 + 10;
+        i64 before[10];
+        for (u32 k = 0; k < 10; ++k) before[k] = st->GetCounter(base + k);
+        const i32 cave = SMapPool::OpenMap(44, 0, 0);
+        ASSERT_GE(cave, 0);
+        SMap* m = SMapPool::GetMap(cave);
+        m->AddProcessCount(1, 500);
+        m->AddProcessCount(5, 7);
+        m->AddProcessCount(4, 9);  // the map's own slot: not the services'
+        m->OnPlayerUseMedicine(nullptr, 6);
+        m->OnPlayerUseMedicine(nullptr, 2);
+        m->OnPlayerUseMedicine(nullptr, 3);
+        m->OnPlayerDeath(nullptr);
+        SMapPool::DestroyMap(cave);
+        const i64 delta[10] = {0, 500, 0, 0, 1, 7, 0, 1, 1, 2};
+        for (u32 k = 0; k < 10; ++k) EXPECT_EQ(st->GetCounter(base + k) - before[k], delta[k]) << k;
+    });
 }
 
 }  // namespace
