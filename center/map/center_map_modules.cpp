@@ -314,12 +314,19 @@ u32 SCenterMapMgr::CreateInstance(u32 mapId, i32 level, i32 mode, const SLUUID* 
     u32 ownerType = 0;
     SLUUID ownerId;
     if (row.Int(SMTC_TYPE) == map_type_social) {
-        // Leagues are not kept on this center yet: a league map finds no owner.
-        (void)league;
-        return 0;
+        SInstanceTicketSet* tickets =
+            league && league->Text()[0] && g_hooks.findLeagueTickets ? g_hooks.findLeagueTickets(*league) : nullptr;
+        if (!tickets) return 0;
+        tickets->SetInstanceID(mapId, id);
+        ownerType = 3;
+        ownerId = *league;
+        teamId = 0;
     } else if (teamId != 0) {
-        // Nor are teams.
-        return 0;
+        SInstanceTicketSet* tickets = g_hooks.findTeamTickets ? g_hooks.findTeamTickets(teamId) : nullptr;
+        if (!tickets) return 0;
+        tickets->SetInstanceID(mapId, id);
+        if (channel) LogId("TeamOwner Created:", mapId);
+        ownerType = 2;
     } else if (owner && owner->Text()[0]) {
         SCPlayer* p = g_hooks.findPlayerByUUID ? g_hooks.findPlayerByUUID(*owner) : nullptr;
         if (!p) return 0;
@@ -405,6 +412,8 @@ void SCenterMapMgr::EraseRecord(u32 mapId, u32 id) {
     if (it == m_regs[mapId].end()) return;
     SInstanceReg& reg = it->second;
     OnDestroy(mapId, id);
+    if (reg.ownerType == 2 && g_hooks.teamInstDestroy) g_hooks.teamInstDestroy(reg.teamId, mapId, id);
+    if (reg.ownerType == 3 && g_hooks.leagueInstDestroy) g_hooks.leagueInstDestroy(reg.owner, mapId);
     if (reg.ownerType == 1 && g_hooks.findPlayerByUUID && g_hooks.instanceOf)
         if (SCPlayer* p = g_hooks.findPlayerByUUID(reg.owner))
             if (SCPlayerInstance* inst = g_hooks.instanceOf(p)) inst->SetInstanceID(mapId, 0);
@@ -644,11 +653,17 @@ void SCenterMapMgr::ProcessRecycleNotify(u32, const u8* msg, int) {
     const u32 mapId = Get16(msg + 2), id = Get32(msg + 4), value = Get32(msg + 8);
     const SInstanceReg* r = FindInstance(mapId, id);
     STplRow row(mapId);
-    if (!r || !row.Valid() || r->ownerType != 1) return;
-    // Team owners are not kept yet; a player owner hears it from his chat agent.
-    SCPlayer* p = g_hooks.findPlayerByUUID ? g_hooks.findPlayerByUUID(r->owner) : nullptr;
+    if (!r || !row.Valid()) return;
     SStringRes* res = SGetStringRes();
     char text[512];
+    if (r->ownerType == 2) {
+        if (res && g_hooks.teamSysMsg && FormatNameValue(res->TeamResString(33), row.Str(SMTC_NAME), value, text, sizeof text))
+            g_hooks.teamSysMsg(r->teamId, text);
+        return;
+    }
+    if (r->ownerType != 1) return;
+    // A player owner hears it from his chat agent.
+    SCPlayer* p = g_hooks.findPlayerByUUID ? g_hooks.findPlayerByUUID(r->owner) : nullptr;
     if (p && res && g_hooks.sysMsg &&
         FormatNameValue(res->PlayerResString(5), row.Str(SMTC_NAME), value, text, sizeof text))
         g_hooks.sysMsg(p, text);

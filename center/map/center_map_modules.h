@@ -59,6 +59,15 @@ struct SCenterMapPlayerHooks {
     SInstanceTicketSet* (*leagueTickets)(SCPlayer* p) = nullptr;
     // Online players whose current world is worldId.
     u32 (*worldPlayerCount)(u32 worldId) = nullptr;
+    // The ticket set of a team (SCenterTeamMgr::FindTeam) or a league (SCLeagueMgr::FindLeague) that owns an
+    // instance; null when the center does not know it, which refuses the instance.
+    SInstanceTicketSet* (*findTeamTickets)(u32 teamId) = nullptr;
+    SInstanceTicketSet* (*findLeagueTickets)(const SLUUID& league) = nullptr;
+    // The owning team hears that its instance is gone (SCTeam::OnInstDestroy), the league that its map is
+    // (SCLeagueObj::OnInstanceDestroy); a system message to a team's members (SCenterChatMgr::SysMsgToTeam).
+    void (*teamInstDestroy)(u32 teamId, u32 mapId, u32 id) = nullptr;
+    void (*leagueInstDestroy)(const SLUUID& league, u32 mapId) = nullptr;
+    u32 (*teamSysMsg)(u32 teamId, const char* text) = nullptr;
 };
 // Main thread or center runner, before players arrive.
 void SSetCenterMapPlayerHooks(const SCenterMapPlayerHooks& hooks);

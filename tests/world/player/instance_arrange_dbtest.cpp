@@ -52,7 +52,7 @@ protected:
     }
 };
 
-constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4, kLevelMap = 5, kNoRow = 9;
+constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4, kLevelMap = 5, kLeagueMap = 6, kNoRow = 9;
 
 class Arrange : public TwoWorlds {
 protected:
@@ -73,7 +73,8 @@ protected:
                           {kLevelMap, {{"map_isinstance", 1}, {"map_instance_lv_min_0", 10}, {"map_instance_lv_min_1", 20},
                                        {"map_instance_lv_min_2", 30}, {"map_instance_fatigue_2", 3},
                                        {"map_instance_trans_id_0", 0}, {"map_instance_trans_id_1", kInstanceMap},
-                                       {"map_parent_id", kInstanceMap}}}},
+                                       {"map_parent_id", kInstanceMap}}},
+                          {kLeagueMap, row(1, 4, 8192)}},
                          {{kChannelMap, {SLogicVector(2048, 2048, 0)}}, {kInstanceMap, {SLogicVector(1024, 1024, 0)}}});
     }
     void SetUp() override {
@@ -224,6 +225,65 @@ TEST_F(Arrange, EachWorldsUnregistrationCountsOnce) {
     FromWorld(2, MapMsg(1, kInstanceMap, id));
     EXPECT_EQ(Record(kInstanceMap, id), nullptr);
     OnCenter([&] { EXPECT_EQ(CMaps()->GetHotValue(1), 0); });
+}
+
+// The teams and leagues the center knows in the next test, and what they heard.
+SInstanceTicketSet g_teamTickets, g_leagueTickets;
+std::vector<std::string> g_ownerNews;
+
+TEST_F(Arrange, TeamAndLeagueOwnersTakeTheirTicketsAndHearWhenTheirInstanceIsGone) {
+    g_teamTickets.Clear(), g_leagueTickets.Clear(), g_ownerNews.clear();
+    SCenterMapPlayerHooks saved;
+    OnCenter([&] {
+        saved = SGetCenterMapPlayerHooks();
+        SCenterMapPlayerHooks h = saved;
+        h.findTeamTickets = [](u32 team) { return team == 7 ? &g_teamTickets : nullptr; };
+        h.findLeagueTickets = [](const SLUUID& l) { return std::strcmp(l.Text(), "guild-1") == 0 ? &g_leagueTickets : nullptr; };
+        h.teamInstDestroy = [](u32 team, u32 map, u32 id) {
+            g_ownerNews.push_back("team " + std::to_string(team) + " " + std::to_string(map) + " " + std::to_string(id));
+        };
+        h.leagueInstDestroy = [](const SLUUID& l, u32 map) {
+            g_ownerNews.push_back(std::string("league ") + l.Text() + " " + std::to_string(map));
+        };
+        SSetCenterMapPlayerHooks(h);
+    });
+    const SLUUID guild("guild-1"), stranger("guild-2");
+    u32 byTeam = 0, byLeague = 0;
+    OnCenter([&] {
+        // An unknown team or league, or a league map without one, gets nothing.
+        EXPECT_EQ(CMaps()->CreateInstance(kInstanceMap, 0, 0, nullptr, 8, nullptr, nullptr, 0), 0u);
+        EXPECT_EQ(CMaps()->CreateInstance(kLeagueMap, 0, 0, nullptr, 0, nullptr, nullptr, 0), 0u);
+        EXPECT_EQ(CMaps()->CreateInstance(kLeagueMap, 0, 0, nullptr, 0, &stranger, nullptr, 0), 0u);
+        byTeam = CMaps()->CreateInstance(kInstanceMap, 0, 0, nullptr, 7, nullptr, nullptr, 0);
+        byLeague = CMaps()->CreateInstance(kLeagueMap, 0, 0, nullptr, 0, &guild, nullptr, 0);
+    });
+    ASSERT_NE(byTeam, 0u);
+    ASSERT_NE(byLeague, 0u);
+    EXPECT_EQ(g_teamTickets.GetInstanceID(kInstanceMap), byTeam);
+    EXPECT_EQ(g_leagueTickets.GetInstanceID(kLeagueMap), byLeague);
+    EXPECT_EQ(Record(kInstanceMap, byTeam)->ownerType, 2u);
+    EXPECT_EQ(Record(kLeagueMap, byLeague)->ownerType, 3u);
+    // The running worlds' maps know their owners.
+    ASSERT_TRUE(Settle([&] { return RunningOn(Record(kLeagueMap, byLeague)->worldId, kLeagueMap, byLeague) >= 0; }));
+    OnAt(Record(kInstanceMap, byTeam)->worldId, [&] {
+        SMap* m = SGetMapSet()->FindInstanceMap(kInstanceMap, byTeam);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetOwnerType(), 2u);
+        EXPECT_EQ(m->GetOwnerTeam(), 7u);
+    });
+    OnAt(Record(kLeagueMap, byLeague)->worldId, [&] {
+        SMap* m = SGetMapSet()->FindInstanceMap(kLeagueMap, byLeague);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetOwnerType(), 3u);
+        EXPECT_STREQ(m->GetOwnerUUID(), "guild-1");
+    });
+    // Once both worlds dropped them, the owners hear of it.
+    for (u32 w : {1u, 2u}) {
+        FromWorld(w, MapMsg(1, kInstanceMap, byTeam));
+        FromWorld(w, MapMsg(1, kLeagueMap, byLeague));
+    }
+    EXPECT_EQ(g_ownerNews, (std::vector<std::string>{"team 7 2 " + std::to_string(byTeam), "league guild-1 6"}));
+    OnCenter([&] { SSetCenterMapPlayerHooks(saved); });
 }
 
 TEST_F(Arrange, ACreateOrderThatCannotBeQueuedLeavesNothing) {
@@ -390,7 +450,9 @@ TEST_F(Arrange, TheStartCounterIsLoadedOnceAndSavedOneHigher) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Sql("DELETE FROM global_data WHERE id = 1"));
-        if (c.stored) ASSERT_TRUE(Sql(std::string("INSERT INTO global_data VALUES (1, x'") + c.stored + "')"));
+        if (c.stored) {
+            ASSERT_TRUE(Sql(std::string("INSERT INTO global_data VALUES (1, x'") + c.stored + "')"));
+        }
         MapDbCore core;
         SCurRunnerCoreScope scope(&core, 3);
         ASSERT_EQ(core.Open(db), 1);
