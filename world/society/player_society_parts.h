@@ -8,85 +8,61 @@
 
 #include "platform/base.h"
 
-// Votes.
-class SPlayerVote {
+// What each part does until its subsystem runs: remembers its player.
+class SPlayerBoundPart {
 public:
     void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
     void Unit() { m_owner = -1; }
 
-private:
+protected:
     i32 m_owner = -1;
 };
 
+// Votes.
+class SPlayerVote : public SPlayerBoundPart {};
+
 // House and planting.
-class SPlayerHouse {
+class SPlayerHouse : public SPlayerBoundPart {
 public:
     // The template of player house actors.
     static constexpr u32 GetHouseTemplateId() { return 659; }
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     void OnNpcCome(i32) {}
     void OnNpcLeave(i32) {}
     void OnPlayerLvUp() {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // Marriage.
-class SPlayerMarriager {
+class SPlayerMarriager : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     // The ends of paid marriage operations; nothing to marry yet.
     void DoReqMarriage(unsigned int, int) {}
     void DoChoiceWedding(int) {}
     void DoWeddingGift(unsigned int, int) {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // Constellations.
-class SPlayerConstellation {
+class SPlayerConstellation : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     void Online() {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // The treasure bowl.
-class SPlayerTreasureBowl {
+class SPlayerTreasureBowl : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     // The daily clean-up of the bowl's records.
     void CleanTBowlInfoByDay() {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // The marriage ceremony.
-class SPlayerMarriageCooper {
+class SPlayerMarriageCooper : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     // Shows the wedding choice.
     void DoOpenWeddingChoose(u32) {}
-
-private:
-    i32 m_owner = -1;
 };
 
 // Chat and system messages.
-class SWPlayerChater {
+class SWPlayerChater : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     // Shows the player a system message of a string row. No chat is carried yet: the stand-in keeps the last
     // row asked for (0 none) for the world's own checks.
     void SysMsgID(u32 id, u32, u32, const char*, const char*, const char*, const char*, u32, u32, i32, i32) {
@@ -95,7 +71,6 @@ public:
     u32 GetLastSysMsgID() const { return m_lastMsgId; }
 
 private:
-    i32 m_owner = -1;
     u32 m_lastMsgId = 0;
 };
 
@@ -120,10 +95,8 @@ private:
 };
 
 // Mail.
-class SWPlayerMailAgent {
+class SWPlayerMailAgent : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     // The mail box window closed.
     void Close() {}
     // Tells the client that new mail came; the stand-in counts the notices.
@@ -131,19 +104,11 @@ public:
     u32 GetNewmailNotices() const { return m_notices; }
 
 private:
-    i32 m_owner = -1;
     u32 m_notices = 0;
 };
 
 // Auction.
-class SWPlayerAucAgent {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
-
-private:
-    i32 m_owner = -1;
-};
+class SWPlayerAucAgent : public SPlayerBoundPart {};
 
 // Rankings; scores are not kept yet.
 class SWPlayerRankAgent {
@@ -173,12 +138,7 @@ private:
 };
 
 // GM commands.
-class SWPlayerGMAgent {
+class SWPlayerGMAgent : public SPlayerBoundPart {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() { m_owner = -1; }
     void Online() {}
-
-private:
-    i32 m_owner = -1;
 };
