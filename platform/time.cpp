@@ -72,6 +72,37 @@ i64 SFromDataTime(const _ORV_DATETIME& dateTime) {
     return static_cast<i64>(mktime(&t));
 }
 
+namespace {
+constexpr i64 kDay = 86400;
+constexpr i64 kWeek = 604800;
+}  // namespace
+
+i64 SFixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) {
+    SToDataTime(time, out);
+    if (out.hour < hour) SToDataTime(time >= kDay ? time - kDay : 0, out);
+    out.hour = hour;
+    out.minute = 0;
+    out.second = 0;
+    const i64 t = SFromDataTime(out);
+    SToDataTime(t, out);
+    return t;
+}
+
+i64 SFixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out) {
+    SToDataTime(time, out);
+    if (out.weekday < weekday || (out.weekday == weekday && out.hour < hour)) {
+        SToDataTime(time >= kWeek ? time - kWeek : 0, out);
+    }
+    out.day += weekday - out.weekday;
+    out.weekday = weekday;
+    out.hour = hour;
+    out.minute = 0;
+    out.second = 0;
+    const i64 t = SFromDataTime(out);
+    SToDataTime(t, out);
+    return t;
+}
+
 void SFileTimeToDate(i64 unixTime, _ORV_DATETIME& dateTime) {
     tm t = LocalTm(unixTime);
     dateTime.year = t.tm_year + 1900;

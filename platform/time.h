@@ -40,6 +40,10 @@ i64 SFromDataTime(const _ORV_DATETIME& dateTime);
 void SFileTimeToDate(i64 unixTime, _ORV_DATETIME& dateTime);
 // As SFromDataTime, also storing the result in unixTime; → the result.
 i64 SDateToFileTime(const _ORV_DATETIME& dateTime, i64& unixTime);
+// The latest moment at or before time whose clock shows hour:00:00; out gets its calendar fields.
+i64 SFixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out);
+// The latest moment at or before time on weekday (0 = Sunday) at hour:00:00; out gets its fields.
+i64 SFixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out);
 // Writes the local time as "YYYY-MM-DD hh:mm:ss" (19 characters and a zero), cut to size; → buffer.
 char* SFormatTime(i64 unixTime, char* buffer, u32 size);
 // SFormatTime of now; the log writer stamps its lines with it.

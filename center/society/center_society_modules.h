@@ -32,13 +32,53 @@ public:
 
 class SCenterGlobalTaskMgr : public ICenterLogicModule {
 public:
-    // Publishes the module as "CGTask" and registers Routine (every second) and HiRoutine (every 100 ms); 0
-    // when a step fails.
+    static constexpr u32 kValues = 500, kTmpValues = 256, kTasks = 4096;
+    // The value blob: values 1..500 as little-endian 32-bit numbers.
+    static constexpr u32 kBlobSize = kValues * 4;
+    // Value 13: the weekly turn-over point last passed.
+    static constexpr u32 kWeekPointValue = 13;
+
+    // Publishes the module as "CGTask", registers Routine (every second) and HiRoutine (every 100 ms) and queues
+    // the load of the global values; 0 when publishing or registering fails.
     u32 Init() override;
-    // So far only the global boss's tick; the global task values and activity windows come with this module.
+    void ProcessDbRet(IProcResult* result) override;
+    // Saves changed values, runs the global boss and the weekly turn-over.
     void Routine();
     // Publishes a pending global boss ranking.
     void HiRoutine();
+    // The weekly turn-over: once a new week has begun (the configured weekday and hour), the pet fight ladder's
+    // rewards go out while the ladder is on, and the week's point is kept in value 13. Runs only once the values
+    // are loaded, so a restart never mistakes the missing point for a new week.
+    void ActivePerweak();
+    // Queues the save of values 1..500 (context {8, 0, shutdown}); 1 without saving before they are loaded, 0
+    // when it cannot be queued.
+    u32 Save(u32 shutdown);
+    // Queues the load of the values (context {8, 1}) and of the opening time ({8, 2}); 0 when either cannot be
+    // queued.
+    u32 Load();
+    u32 IsLoaded() const { return m_loadFlags & 1u; }
+
+    // Global values 1..500 (0 and ignored outside), temporary values 1..256 (no change flag), task switches.
+    i32 GetTaskVal(u32 id) const;
+    u32 GetTaskUVal(u32 id) const { return static_cast<u32>(GetTaskVal(id)); }
+    void ChgTaskVal(u32 id, i32 value);
+    void ChgTaskUVal(u32 id, u32 value) { ChgTaskVal(id, static_cast<i32>(value)); }
+    i32 GetTmpTaskVal(u32 id) const;
+    u32 GetTmpTaskUVal(u32 id) const { return static_cast<u32>(GetTmpTaskVal(id)); }
+    void ChgTmpTaskVal(u32 id, i32 value);
+    void ChgTmpTaskUVal(u32 id, u32 value) { ChgTmpTaskVal(id, static_cast<i32>(value)); }
+    u32 GetTaskEnbaled(u32 id) const;
+    // The local calendar: weekday 0..6 (Sunday 0), hour, minute.
+    i32 GetCurWeakDay() const;
+    i32 GetCurDayHour() const;
+    i32 GetCurMinitue() const;
+
+private:
+    void OnValuesLoaded(IProcResult* r);
+    void OnOpenTimeLoaded(IProcResult* r);
+
+    u32 m_loadFlags = 0;  // bit 0 values, bit 1 opening time
+    i64 m_shutdownSaved = 0;
 };
 
 class SCenterChatMgr : public ICenterLogicModule {

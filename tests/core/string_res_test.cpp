@@ -119,4 +119,16 @@ TEST_F(StringResTest, TextLookups) {
     EXPECT_EQ(m_res->GetInt(0, 1), 7u);  // AudioId is declared and loaded
 }
 
+// The sample's own file names the pet ladder's weekly reward mail.
+TEST(SampleStrings, TheLadderRewardMailHasATitleAndABody) {
+    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
+    SStringRes* res = static_cast<SStringRes*>(creator.Create());
+    res->Preload();
+    ASSERT_EQ(res->Reload(nullptr), 1u);
+    EXPECT_STREQ(res->Id2String(1), "Warrior");
+    EXPECT_STREQ(res->Id2String(2945), "Weekly pet ladder reward");
+    EXPECT_NE(std::string(res->Id2String(2946)), "");
+    res->Release();
+}
+
 }  // namespace

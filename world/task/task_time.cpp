@@ -14,7 +14,6 @@
 namespace {
 
 constexpr i64 kDay = 86400;
-constexpr i64 kWeek = 604800;
 
 _ORV_DATETIME At(const _ORV_DATETIME& day, i32 hour, i32 minute, i32 second) {
     _ORV_DATETIME t = day;
@@ -148,30 +147,10 @@ i32 STaskTimeObj::GetWeekDay(i32 year, i32 month, i32 day) {
     return static_cast<i32>(v % 7);
 }
 
-i64 STaskTimeObj::FixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) {
-    SToDataTime(time, out);
-    if (out.hour < hour) SToDataTime(time >= kDay ? time - kDay : 0, out);
-    out.hour = hour;
-    out.minute = 0;
-    out.second = 0;
-    const i64 t = SFromDataTime(out);
-    SToDataTime(t, out);
-    return t;
-}
+i64 STaskTimeObj::FixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) { return SFixPointDayTime(time, hour, out); }
 
 i64 STaskTimeObj::FixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out) {
-    SToDataTime(time, out);
-    if (out.weekday < weekday || (out.weekday == weekday && out.hour < hour)) {
-        SToDataTime(time >= kWeek ? time - kWeek : 0, out);
-    }
-    out.day += weekday - out.weekday;
-    out.weekday = weekday;
-    out.hour = hour;
-    out.minute = 0;
-    out.second = 0;
-    const i64 t = SFromDataTime(out);
-    SToDataTime(t, out);
-    return t;
+    return SFixPointWeakTime(time, weekday, hour, out);
 }
 
 i32 STaskSeriesCfg::GetIntAttr(u32 seriesId, STaskSeriesAttr attr) const {

@@ -17,6 +17,7 @@
 #include "core/server_core.h"
 #include "script/scriptenv.h"
 #include "db/db_datatable.h"
+#include "platform/time.h"
 #include "platform/logic_math.h"
 #include "tests/world/item/trade_tables.h"
 #include "tests/world/pet/creature_fixture.h"
@@ -54,14 +55,15 @@ std::string Hex(const void* data, size_t n) {
 class CreatureLadderDb : public TwoWorlds {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+    static ICenterLogicModule* CenterModules(u32 slot) {
+        if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+        if (slot == SCM_CRTATY || slot == SCM_GMCMD)
+            return slot == SCM_CRTATY ? SMakeCenterTaskCenterModule(slot) : SMakeCenterSocietyCenterModule(slot);
+        return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+    }
     IRunnerCore* CenterCore() override {
         IRunnerCore* c = TwoWorlds::CenterCore();
-        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
-            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
-            if (slot == SCM_CRTATY || slot == SCM_GMCMD)
-                return slot == SCM_CRTATY ? SMakeCenterTaskCenterModule(slot) : SMakeCenterSocietyCenterModule(slot);
-            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
-        });
+        SSetCenterModuleFactory(CenterModules);
         return c;
     }
     void StartCenter() override {
@@ -184,12 +186,12 @@ protected:
         Run(world, [&] { r = p->GetCreatureList().GetActivity().GetSelfRank(); });
         return r;
     }
-    // The pet messages of sub-id 8 a connection received.
-    std::vector<std::string> FightMsgs(int slot) {
+    // The pet messages of a sub-id (8: fights, 6: rank pages) a connection received.
+    std::vector<std::string> FightMsgs(int slot, char sub = 8) {
         std::lock_guard<std::mutex> g(conns[slot].mu);
         std::vector<std::string> out;
         for (const std::string& m : conns[slot].msgs)
-            if (m.size() >= 2 && static_cast<u8>(m[0]) == 134 && m[1] == 8) out.push_back(m);
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 134 && m[1] == sub) out.push_back(m);
         return out;
     }
 
@@ -445,6 +447,58 @@ struct RankRows {
     SDataTable table;
 };
 
+TEST_F(CreatureLadderDb, RankPagesStartAtRankOneRefuseTheTopAndIgnoreAnotherContextLength) {
+    UseCenterMaps();
+    OnCenter([&] { EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u); });
+    ASSERT_TRUE(ExchangeUntil([&] {
+        i32 a = -1;
+        OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
+        return a >= 0;
+    }));
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO crt_ladder (role_name, rank_no) VALUES ('Ace', 1), ('Bee', 2)", &why)) << why;
+    ASSERT_NE(Arrive(94, "Pager", 31, 0), nullptr);
+    SPlayer* p = On(1, 94);
+    ASSERT_NE(p, nullptr);
+    auto page = [&](i32 first) {
+        OnWorld([&] {
+            SCreatureActivity& a = p->GetCreatureList().GetActivity();
+            a.AgeRequestTimes(1000);
+            a.ReqSearchRank(first);
+        });
+    };
+    // A first rank below 1 asks from rank 1: both entries, with the page's first rank 1.
+    page(-3);
+    ASSERT_TRUE(ExchangeUntil([&] {
+        FlushClients();
+        return FightMsgs(0, 6).size() == 1;
+    }));
+    const std::string first = FightMsgs(0, 6)[0];
+    ASSERT_EQ(first.size(), 9u + 19 * 2);
+    EXPECT_EQ(static_cast<u8>(first[6]) | static_cast<u8>(first[7]) << 8, 1);
+    EXPECT_EQ(static_cast<u8>(first[8]), 2);
+    EXPECT_EQ(first.substr(11, 3), "Ace");
+    // A page whose last rank would pass the largest rank asks nothing; the highest page that fits is asked.
+    page(2147483647 - 9);
+    page(2147483647 - 10);
+    ASSERT_TRUE(ExchangeUntil([&] {
+        FlushClients();
+        return FightMsgs(0, 6).size() == 2;
+    }));
+    EXPECT_EQ(static_cast<u8>(FightMsgs(0, 6)[1][8]), 0);
+    // A rank page answer whose context is not the request's ten bytes is dropped.
+    OnWorld([&] {
+        RankRows shortCtx({"Ace"});
+        const u8 ctx[9] = {SCreatureMgr::kDbId, 5, 94, 0, 0, 0, 1, 0, 0};
+        shortCtx.table.SetArg(ctx, sizeof ctx);
+        p->GetCreatureList().GetActivity().ProcDBRet(&shortCtx.table);
+    });
+    for (int i = 0; i < 5; ++i) Exchange();
+    FlushClients();
+    EXPECT_EQ(FightMsgs(0, 6).size(), 2u);
+}
+
 TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
     UseCenterMaps();
     OnCenter([&] {
@@ -476,6 +530,103 @@ TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
         failed.table.SetRetCode(-1);
         mgr->ProcessDbRet(&failed.table);
         EXPECT_EQ(gm->GetSentMails().size(), 3u);
+    });
+}
+
+// The centre's global task module as well: its weekly turn-over gives the ladder's rewards.
+class CreatureLadderWeekly : public CreatureLadderDb {
+protected:
+    IRunnerCore* CenterCore() override {
+        IRunnerCore* c = CreatureLadderDb::CenterCore();
+        SSetCenterModuleFactory([](u32 slot) {
+            return slot == SCM_GLOBALTASK ? SMakeCenterSocietyCenterModule(slot) : CenterModules(slot);
+        });
+        return c;
+    }
+    void StartCenter() override {
+        ASSERT_TRUE(Sql("DELETE FROM global_data WHERE id = 0"));
+        CreatureLadderDb::StartCenter();
+        OnCenter([&] {
+            ASSERT_TRUE(cc->InitDBProcs(startupCfg, 0));
+            // Loaded by hand: the test runs the routine itself.
+            ASSERT_TRUE(Tasks()->Load());
+        });
+    }
+    void StopCenter() override {
+        if (cc) OnCenter([&] { cc->UnitDBProcs(); });
+        CreatureLadderDb::StopCenter();
+    }
+    SCenterGlobalTaskMgr* Tasks() { return static_cast<SCenterGlobalTaskMgr*>(cc->GetModuleMgr().GetModule(SCM_GLOBALTASK)); }
+    size_t Mails() {
+        size_t n = 0;
+        OnCenter([&] { n = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails().size(); });
+        return n;
+    }
+    bool CenterUntil(const std::function<bool()>& done) {
+        return ExchangeUntil([&] {
+            bool ok = false;
+            OnCenter([&] {
+                cc->ProcessDBResults();
+                ok = done();
+            });
+            return ok;
+        });
+    }
+};
+
+TEST_F(CreatureLadderWeekly, ANewWeekMailsTheLadderOnceAndOnlyWhileTheLadderIsOn) {
+    UseCenterMaps();
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO crt_ladder (role_name, rank_no) VALUES ('First', 1), ('Second', 2), ('Third', 3)", &why))
+        << why;
+    // Nothing turns over before the values are loaded: the stored point is not known yet.
+    OnCenter([&] {
+        Tasks()->ActivePerweak();
+        EXPECT_EQ(Tasks()->GetTaskVal(SCenterGlobalTaskMgr::kWeekPointValue), 0);
+    });
+    ASSERT_TRUE(CenterUntil([&] { return Tasks()->IsLoaded() != 0; }));
+    // A first turn-over with the ladder off only keeps the week's point (within the last week), and saves it.
+    SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 0);
+    u32 week = 0;
+    OnCenter([&] {
+        Tasks()->ActivePerweak();
+        week = Tasks()->GetTaskUVal(SCenterGlobalTaskMgr::kWeekPointValue);
+        const i64 now = SGetTime();
+        EXPECT_TRUE(week <= now && now - week < 604800) << week;
+        EXPECT_EQ(SGetCenterComShrData(SCSD_GTASK_CHANGED), 1);
+        Tasks()->Routine();
+    });
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", week & 0xFF, week >> 8 & 0xFF, week >> 16 & 0xFF, week >> 24);
+    EXPECT_TRUE(CenterUntil([&] {
+        return SqlValue("SELECT CONCAT(LENGTH(data), ':', HEX(SUBSTRING(data, 49, 4))) FROM global_data WHERE id = 0") ==
+               std::string("2000:") + hex;
+    }));
+    EXPECT_EQ(Mails(), 0u);
+
+    // The same week again with the ladder on: nothing.
+    SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 1);
+    OnCenter([&] { Tasks()->ActivePerweak(); });
+    for (int i = 0; i < 5; ++i) OnCenter([&] { cc->ProcessDBResults(); });
+    EXPECT_EQ(Mails(), 0u);
+
+    // A week later: ranks 1 and 3 have reward rows with items and are mailed, once.
+    OnCenter([&] {
+        Tasks()->ChgTaskUVal(SCenterGlobalTaskMgr::kWeekPointValue, week - 604800);
+        Tasks()->ActivePerweak();
+        EXPECT_EQ(Tasks()->GetTaskUVal(SCenterGlobalTaskMgr::kWeekPointValue), week);
+        Tasks()->ActivePerweak();
+    });
+    ASSERT_TRUE(CenterUntil([&] {
+        return static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails().size() >= 2;
+    }));
+    for (int i = 0; i < 5; ++i) OnCenter([&] { cc->ProcessDBResults(); });
+    OnCenter([&] {
+        const auto& mails = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails();
+        ASSERT_EQ(mails.size(), 2u);
+        EXPECT_EQ(mails[0].receiver, "First");
+        EXPECT_EQ(mails[1].receiver, "Third");
     });
 }
 
