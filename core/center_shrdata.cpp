@@ -32,6 +32,19 @@ bool IsGlobalTask(u32 id) { return id >= 1 && id <= SCenterShrData::kGlobalTasks
 i32 GlobalTaskSlot(u32 id) { return static_cast<i32>(id) + SCSD_GTASK_FIRST - 1; }
 }  // namespace
 
+i32 SGetGlobalTmpTaskShrData(u32 id) {
+    return id >= 1 && id <= 256 ? g_CShrData.GetComData(static_cast<i32>(id) + SCSD_GTASK_TMP_FIRST - 1) : 0;
+}
+
+void SChgGlobalTmpTaskShrData(u32 id, i32 value) {
+    if (id >= 1 && id <= 256) g_CShrData.ChgComData(static_cast<i32>(id) + SCSD_GTASK_TMP_FIRST - 1, value);
+}
+
+u32 SGetGlobalTaskSwitch(u32 id) {
+    return id >= 1 && id <= 4096 ? static_cast<u32>(g_CShrData.GetComData(static_cast<i32>(id) + SCSD_GTASK_SWITCH_FIRST - 1))
+                                 : 0;
+}
+
 i32 SGetGlobalTaskShrData(u32 id) { return IsGlobalTask(id) ? g_CShrData.GetComData(GlobalTaskSlot(id)) : 0; }
 
 void SChgGlobalTaskShrData(u32 id, i32 value) {

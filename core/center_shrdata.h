@@ -107,6 +107,11 @@ void SChgCenterDebugEnable(i32 enable);
 i32 SGetGlobalTaskShrData(u32 id);
 void SChgGlobalTaskShrData(u32 id, i32 value);
 void SModGlobalTaskShrData(u32 id, i32 delta);
+// Temporary global task values of ids 1..256 (slot id + 511, no change flag) and the switches of tasks
+// 1..4096 (slot id + 1027); other ids read 0 and are not written.
+i32 SGetGlobalTmpTaskShrData(u32 id);
+void SChgGlobalTmpTaskShrData(u32 id, i32 value);
+u32 SGetGlobalTaskSwitch(u32 id);
 
 // The trade tax of an amount: amount x rate (slot 1027) / 10000 + fixed part (slot 1026), saturated to
 // 2147483647; 0 for an amount of 0 or less.

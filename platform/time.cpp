@@ -75,17 +75,22 @@ i64 SFromDataTime(const _ORV_DATETIME& dateTime) {
 namespace {
 constexpr i64 kDay = 86400;
 constexpr i64 kWeek = 604800;
-}  // namespace
 
-i64 SFixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) {
-    SToDataTime(time, out);
-    if (out.hour < hour) SToDataTime(time >= kDay ? time - kDay : 0, out);
+// The day's hour:00:00; out gets the fields of that moment.
+i64 OnTheHour(_ORV_DATETIME& out, i32 hour) {
     out.hour = hour;
     out.minute = 0;
     out.second = 0;
     const i64 t = SFromDataTime(out);
     SToDataTime(t, out);
     return t;
+}
+}  // namespace
+
+i64 SFixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) {
+    SToDataTime(time, out);
+    if (out.hour < hour) SToDataTime(time >= kDay ? time - kDay : 0, out);
+    return OnTheHour(out, hour);
 }
 
 i64 SFixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out) {
@@ -95,12 +100,7 @@ i64 SFixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out) {
     }
     out.day += weekday - out.weekday;
     out.weekday = weekday;
-    out.hour = hour;
-    out.minute = 0;
-    out.second = 0;
-    const i64 t = SFromDataTime(out);
-    SToDataTime(t, out);
-    return t;
+    return OnTheHour(out, hour);
 }
 
 void SFileTimeToDate(i64 unixTime, _ORV_DATETIME& dateTime) {

@@ -37,7 +37,6 @@ namespace {
 
 constexpr u8 kGTaskDb = 8;
 constexpr u8 kOpSave = 0, kOpValues = 1, kOpOpenTime = 2;
-constexpr i32 kValSlot = 10, kTmpSlot = 511, kSwitchSlot = 1027;
 // playercfg.ini, section PlayerCommonVar: player_daytask_hour, player_weaktask_wday.
 constexpr i32 kCfgCommonVar = 0, kCfgDayTaskHour = 176, kCfgWeekTaskDay = 189;
 constexpr i64 kWeek = 604800;
@@ -105,7 +104,7 @@ void SCenterGlobalTaskMgr::OnValuesLoaded(IProcResult* r) {
         for (u32 i = 0; i < count; ++i) {
             i32 v = 0;
             std::memcpy(&v, data + i * 4, 4);
-            SChgCenterComShrData(static_cast<i32>(i + 1) + kValSlot, v);
+            SChgCenterComShrData(static_cast<i32>(i) + SCSD_GTASK_FIRST, v);
         }
         SChgCenterComShrData(SCSD_GTASK_CHANGED, 0);
     }
@@ -148,27 +147,11 @@ void SCenterGlobalTaskMgr::ActivePerweak() {
     ChgTaskUVal(kWeekPointValue, static_cast<u32>(point));
 }
 
-i32 SCenterGlobalTaskMgr::GetTaskVal(u32 id) const {
-    return id >= 1 && id <= kValues ? SGetCenterComShrData(static_cast<i32>(id) + kValSlot) : 0;
-}
-
-void SCenterGlobalTaskMgr::ChgTaskVal(u32 id, i32 value) {
-    if (id < 1 || id > kValues) return;
-    SChgCenterComShrData(static_cast<i32>(id) + kValSlot, value);
-    SChgCenterComShrData(SCSD_GTASK_CHANGED, 1);
-}
-
-i32 SCenterGlobalTaskMgr::GetTmpTaskVal(u32 id) const {
-    return id >= 1 && id <= kTmpValues ? SGetCenterComShrData(static_cast<i32>(id) + kTmpSlot) : 0;
-}
-
-void SCenterGlobalTaskMgr::ChgTmpTaskVal(u32 id, i32 value) {
-    if (id >= 1 && id <= kTmpValues) SChgCenterComShrData(static_cast<i32>(id) + kTmpSlot, value);
-}
-
-u32 SCenterGlobalTaskMgr::GetTaskEnbaled(u32 id) const {
-    return id >= 1 && id <= kTasks ? static_cast<u32>(SGetCenterComShrData(static_cast<i32>(id) + kSwitchSlot)) : 0;
-}
+i32 SCenterGlobalTaskMgr::GetTaskVal(u32 id) const { return SGetGlobalTaskShrData(id); }
+void SCenterGlobalTaskMgr::ChgTaskVal(u32 id, i32 value) { SChgGlobalTaskShrData(id, value); }
+i32 SCenterGlobalTaskMgr::GetTmpTaskVal(u32 id) const { return SGetGlobalTmpTaskShrData(id); }
+void SCenterGlobalTaskMgr::ChgTmpTaskVal(u32 id, i32 value) { SChgGlobalTmpTaskShrData(id, value); }
+u32 SCenterGlobalTaskMgr::GetTaskEnbaled(u32 id) const { return SGetGlobalTaskSwitch(id); }
 
 i32 SCenterGlobalTaskMgr::GetCurWeakDay() const { return Now().weekday; }
 i32 SCenterGlobalTaskMgr::GetCurDayHour() const { return Now().hour; }

@@ -10,37 +10,17 @@
 
 namespace {
 
-constexpr i32 kValSlot = 10;
-constexpr i32 kChangedSlot = 511;
-constexpr i32 kTmpSlot = 511;
-constexpr i32 kEnableSlot = 1027;
 constexpr i32 kActivityCategory = 3;
 
 }  // namespace
 
 u32 SWorldGlobalTaskAgentMgr::Init() { return SPublishScriptGlobal(this, "SWorldGlobalTaskAgentMgr", "GTask"); }
 
-i32 SWorldGlobalTaskAgentMgr::GetTaskVal(u32 id) const {
-    return id >= 1 && id <= kValues ? SGetCenterComShrData(static_cast<i32>(id) + kValSlot) : 0;
-}
-
-void SWorldGlobalTaskAgentMgr::ChgTaskVal(u32 id, i32 v) {
-    if (id < 1 || id > kValues) return;
-    SChgCenterComShrData(static_cast<i32>(id) + kValSlot, v);
-    SChgCenterComShrData(kChangedSlot, 1);
-}
-
-i32 SWorldGlobalTaskAgentMgr::GetTmpTaskVal(u32 id) const {
-    return id >= 1 && id <= kTmpValues ? SGetCenterComShrData(static_cast<i32>(id) + kTmpSlot) : 0;
-}
-
-void SWorldGlobalTaskAgentMgr::ChgTmpTaskVal(u32 id, i32 v) {
-    if (id >= 1 && id <= kTmpValues) SChgCenterComShrData(static_cast<i32>(id) + kTmpSlot, v);
-}
-
-u32 SWorldGlobalTaskAgentMgr::GetTaskEnbaled(u32 id) const {
-    return id >= 1 && id <= kTasks ? static_cast<u32>(SGetCenterComShrData(static_cast<i32>(id) + kEnableSlot)) : 0;
-}
+i32 SWorldGlobalTaskAgentMgr::GetTaskVal(u32 id) const { return SGetGlobalTaskShrData(id); }
+void SWorldGlobalTaskAgentMgr::ChgTaskVal(u32 id, i32 v) { SChgGlobalTaskShrData(id, v); }
+i32 SWorldGlobalTaskAgentMgr::GetTmpTaskVal(u32 id) const { return SGetGlobalTmpTaskShrData(id); }
+void SWorldGlobalTaskAgentMgr::ChgTmpTaskVal(u32 id, i32 v) { SChgGlobalTmpTaskShrData(id, v); }
+u32 SWorldGlobalTaskAgentMgr::GetTaskEnbaled(u32 id) const { return SGetGlobalTaskSwitch(id); }
 
 void SWorldGlobalTaskAgentMgr::ChgTaskEnbaled(u32 id, u32 value) {
     if (id < 1 || id > kTasks || SGetTaskCategory(id) != kActivityCategory) return;

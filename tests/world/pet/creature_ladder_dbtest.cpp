@@ -164,6 +164,16 @@ protected:
         }
         return cp;
     }
+    // The centre's maps, with map 31 open on world 1.
+    void OpenFirstWorldsMap() {
+        UseCenterMaps();
+        OnCenter([&] { EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u); });
+        ASSERT_TRUE(ExchangeUntil([&] {
+            i32 a = -1;
+            OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
+            return a >= 0;
+        }));
+    }
     SPlayer* On(u32 world, u32 id) { return world == 1 ? Player(id) : InWorld2(id); }
     void Run(u32 world, const std::function<void()>& fn) { world == 1 ? OnWorld(fn) : OnWorld2(fn); }
     // Gives the player one pet that may go out and stores it on the ladder.
@@ -327,13 +337,7 @@ struct FightRow {
 };
 
 TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
-    UseCenterMaps();
-    OnCenter([&] { EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u); });
-    ASSERT_TRUE(ExchangeUntil([&] {
-        i32 a = -1;
-        OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
-        return a >= 0;
-    }));
+    OpenFirstWorldsMap();
     std::string why;
     ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
     ASSERT_TRUE(Sql("DELETE FROM crt_fight", &why)) << why;
@@ -448,13 +452,7 @@ struct RankRows {
 };
 
 TEST_F(CreatureLadderDb, RankPagesStartAtRankOneRefuseTheTopAndIgnoreAnotherContextLength) {
-    UseCenterMaps();
-    OnCenter([&] { EXPECT_EQ(CMaps()->CreateInstance(31, 0, 0, nullptr, 0, nullptr, nullptr, 0), 1u); });
-    ASSERT_TRUE(ExchangeUntil([&] {
-        i32 a = -1;
-        OnWorld([&] { a = SGetMapSet()->FindInstanceIdx(31, 1); });
-        return a >= 0;
-    }));
+    OpenFirstWorldsMap();
     std::string why;
     ASSERT_TRUE(Sql("DELETE FROM crt_ladder", &why)) << why;
     ASSERT_TRUE(Sql("INSERT INTO crt_ladder (role_name, rank_no) VALUES ('Ace', 1), ('Bee', 2)", &why)) << why;
