@@ -17,6 +17,7 @@
 #include "world/map/map.h"
 #include "platform/logic_math.h"
 #include "world/map/map_pool.h"
+#include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_motion_cfg.h"
 
@@ -224,6 +225,36 @@ const bool g_mapOpsInstalled = [] {
         m->SetSpawnId(spawnIndex);
         m->BroadcastAll();
         return 1;
+    };
+    ops.launcherOf = [](i32 m) -> i32 {
+        const SMissle* p = SGetMissle(m);
+        return p ? p->GetLauncher() : -1;
+    };
+    ops.forceCollideDead = [](i32 m) {
+        if (SMissle* p = SGetMissle(m); p && !p->IsVanished()) p->ForceCollideDead();
+    };
+    ops.create = [](u32 tpl, i32 map, const SLogicVector& pos, u32 keyLow, i32 launcher, i32 target) -> u32 {
+        SMissleSet* set = SGetMissleSet();
+        SMissle* m = set ? SGetMissle(set->Create(tpl, map, pos, (set->GenMissleSeed() << 16) | keyLow)) : nullptr;
+        if (!m) return 0;
+        m->SetLaunchParam(10);
+        m->DoWait();
+        m->SetLauncher(launcher);
+        if (target >= 0) m->SetTarget(target);
+        m->BroadcastAll();
+        return 1;
+    };
+    ops.templateOf = [](i32 m) -> u32 {
+        const SMissle* p = SGetMissle(m);
+        return p ? p->GetTemplateId() : 0;
+    };
+    ops.posOf = [](i32 m) {
+        const SMissle* p = SGetMissle(m);
+        return p ? p->GetPos() : SLogicVector(-1, -1, -1);
+    };
+    ops.mayAttackLauncher = [](SNpc* actor, i32 m, u32 relation) -> u32 {
+        const SMissle* p = SGetMissle(m);
+        return p && actor && p->GetLauncher() >= 0 && actor->IsAttackTarget(p->GetLauncher(), relation) ? 1 : 0;
     };
     SSetMapMissleOps(ops);
     return true;

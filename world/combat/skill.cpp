@@ -11,6 +11,8 @@
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_motion_cfg.h"
+#include "world/npc/npc_utility.h"
 #include "world/npc/npc_store.h"
 
 namespace {
@@ -30,9 +32,12 @@ SNpc* LiveNpc(i32 index) {
     return n && n->IsValid() ? n : nullptr;
 }
 
-// The frame count of the caster's motion for a skill action; -1 while the actor offers no motion lookup by
-// attack id, which reads as "no action record".
-i32 ActionFrames(SNpc*, i32) { return -1; }
+// The frame count of the caster's motion for a skill's attack id; -1 when the caster has no such action.
+i32 ActionFrames(SNpc* caster, i32 attackId) {
+    const i32 act = SNpcAttackId2ActId(attackId);
+    const SMotionData* m = act >= 0 ? caster->GetActData(static_cast<u32>(act)) : nullptr;
+    return m ? static_cast<i32>(m->frameCount) : -1;
+}
 
 }  // namespace
 

@@ -57,6 +57,14 @@ const bool g_objOpsSet = [] {
     ops.destroy = [](i32 slot) {
         if (SObjSet* set = SGetObjSet()) set->Destroy(slot);
     };
+    ops.templateOf = [](i32 slot) -> u32 {
+        const SObj* o = SGetObjByIndex(slot);
+        return o ? o->GetTemplateId() : 0;
+    };
+    ops.createStatus = [](u32 status, u32 value, i32 map, const SLogicVector& pos) -> i32 {
+        SObjSet* set = SGetObjSet();
+        return set ? set->CreateStatusObj(status, value, map, pos, 0, 0, 0) : -1;
+    };
     SSetMapObjOps(ops);
     return true;
 }();

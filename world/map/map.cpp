@@ -1113,6 +1113,7 @@ u32 SMap::NpcTemplateOf(i32 npc, u32& templateId) const {
 void SMap::OnMapOpen() {
     CallMapEvent("OnMapOpen", nullptr, nullptr, nullptr);
     InitDirector();
+    if (SNpc* d = GetDirector(); d && g_hasNpcOps && g_npcOps.step20) g_npcOps.step20(d);
     m_spawner.Active();
     DirectorEvent("OnMapOpen");
     DirectorEvent("OnSpawnComplete");

@@ -227,6 +227,10 @@ struct SMapNpcOps {
     // without a say).
     void (*aiPlayerEnter)(SNpc* director, SPlayer* player) = nullptr;
     u32 (*aiPlayerReqLeave)(SNpc* director, SPlayer* player) = nullptr;
+    // Optional: one of the actor's 20-per-second steps, run at once; the league arrangement's actors of that
+    // name load onto (1) or unload from (0) the map.
+    void (*step20)(SNpc* npc) = nullptr;
+    void (*leagueLand)(i32 mapIdx, const char* name, u32 load) = nullptr;
 };
 void SSetMapNpcOps(const SMapNpcOps& ops);
 const SMapNpcOps* SGetMapNpcOps();
@@ -253,6 +257,10 @@ struct SMapObjOps {
     void (*syncRemove)(i32 slot, i32 player) = nullptr;
     // Destroys the object through the world's object set.
     void (*destroy)(i32 slot) = nullptr;
+    // Optional: the object's template id; a new status object (status template, value) lying on the map at
+    // pos, its slot or -1.
+    u32 (*templateOf)(i32 slot) = nullptr;
+    i32 (*createStatus)(u32 status, u32 value, i32 map, const SLogicVector& pos) = nullptr;
 };
 void SSetMapObjOps(const SMapObjOps& ops);
 const SMapObjOps* SGetMapObjOps();
@@ -277,9 +285,18 @@ struct SMapMissleOps {
     i32 (*reviveFrame)(u32 templateId) = nullptr;
     u32 (*spawn)(u32 templateId, i32 map, const SLogicVector& pos, u32 keyLow, i32 angle, i32 pitch, i32 roll,
                  i32 spawnIndex) = nullptr;
-    // Optional: the missile's launcher (actor pool index, -1 none); it collides and dies at once.
+    // Optional: the missile's launcher (actor pool index, -1 none); it collides and dies at once (nothing for
+    // one that already vanished).
     i32 (*launcherOf)(i32 missle) = nullptr;
     void (*forceCollideDead)(i32 missle) = nullptr;
+    // Optional, for the map-wide operations: a waiting missile of the template made on the map at pos under a
+    // key of a fresh seed (bits 16..31) and keyLow, launched by / aimed at those actors (-1 none), shown
+    // around: 1 when made. The missile's template id (0 for a free slot) and position; whether the actor may
+    // attack the missile's launcher under those relation flags (0 without a live launcher).
+    u32 (*create)(u32 templateId, i32 map, const SLogicVector& pos, u32 keyLow, i32 launcher, i32 target) = nullptr;
+    u32 (*templateOf)(i32 missle) = nullptr;
+    SLogicVector (*posOf)(i32 missle) = nullptr;
+    u32 (*mayAttackLauncher)(SNpc* actor, i32 missle, u32 relation) = nullptr;
 };
 void SSetMapMissleOps(const SMapMissleOps& ops);
 const SMapMissleOps* SGetMapMissleOps();
@@ -408,7 +425,8 @@ public:
     // The drawn colour of a place (0 outside side 0..1, place 0..11); the seed of a side.
     i32 GetGiftColor(i32 side, i32 place) const;
     i32 GetGiftSeed(i32 side) const { return side == 0 || side == 1 ? m_giftSeed[side] : 0; }
-    // Every live monster (no player-like actor, scene object, dialoguer or the director) dies without drops.
+    // Every live monster (no player-like actor, scene object, dialoguer or the director) dies without drops;
+    // the missiles launched by no one or by the director end.
     void GameEndKill();
     void BeginActivity();
     void EndActivity();
@@ -461,6 +479,26 @@ public:
     i32 GetRevivePos(i32 row, SLogicVector& out) const;
     // Every player goes to the revive row's position.
     void TransAllPlayerTo(i32 row);
+    // Count waiting missiles of a valid template scattered within radius of pos (on the ground for a
+    // ground-bound template), launched by the launcher or else the director, aimed at target when given. The
+    // Pos form starts from revive row `row` and does nothing for row 0 or a missing row.
+    void CreateMissleAround(const SLogicVector& pos, u32 templateId, i32 count, i32 radius, SNpc* launcher,
+                            SNpc* target);
+    void CreateMissleArroundPos(i32 row, u32 templateId, i32 count, i32 radius, SNpc* launcher, SNpc* target);
+    // Missiles of the template (any for 0) within radius of pos collide and die; with an actor, flag 1 spares
+    // those it did not launch, flags 2 / 4 those whose launcher it may not attack as a friend / a foe.
+    void FadeMissleAround(const SLogicVector& pos, u32 templateId, i32 radius, u32 flags, SNpc* actor);
+    void FadeMissleAroundPos(i32 row, u32 templateId, i32 radius, u32 flags, SNpc* actor);
+    // Every missile of the map collides and dies; keepOwn spares those of the director or of no one.
+    void FadeAllMissle(u32 keepOwn);
+    // Every ground object of that template on the map is destroyed.
+    void DestroyObj(u32 templateId);
+    // A status object (status template, value) at revive row `row`: its object slot, -1 for a missing row or
+    // when it cannot be made.
+    i32 CreateStatusObj(u32 status, u32 value, i32 row);
+    // The league arrangement's actors of that name load onto / unload from the map; nothing for an empty name.
+    void CreateLeagueLand(const char* name);
+    void DestroyLeagueLand(const char* name);
     // One member of team `team` arrived (delta 1) or left (-1); the entry goes when its count falls below 1.
     void OnLocalTeamMembChg(u32 team, i32 delta);
     // The player asks to leave: refused on a map with flag 0x10 or when MapEvent.OnPlayerReqLeave answers 0;
@@ -519,7 +557,8 @@ public:
     // The template the map's statistics go under: the parent's.
     u32 GetLogTemplateId() const { return GetParentTemplateId(); }
     u32 GetDeathCount() const { return m_deaths; }
-    void OnPlayerMonitorDataChged(SPlayer*, u32) {}
+    // The director's AI hears it (NpcAi.OnPlyMonDataChg(AI type, director, player, bit)).
+    void OnPlayerMonitorDataChged(SPlayer* player, u32 bit);
 
     // ---- scripts, timers and presentation ----
     // A named timer of the map.

@@ -1,5 +1,6 @@
 // The map's director, its games and activities with their gift colours, two-camp battles, and the map-wide
-// operations the instance scripts use on actors, spawns and revive points.
+// operations the instance scripts use on actors, spawns, missiles, ground objects, league lands and revive
+// points.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "nav/map_geometry.h"
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "world/map/map.h"
@@ -72,6 +74,18 @@ std::vector<i32> BattleLogDbs() {
     return out;
 }
 
+// Missile template columns the scatter reads: the move style (0 keeps it on the ground) and its height.
+constexpr i32 kMissleMoveStyleCol = 3;
+constexpr i32 kMissleHightCol = 10;
+
+// Every missile of the map's zones, copied: a missile's end may change the lists.
+std::vector<i32> MisslesOf(SZone* const* zones, i32 n) {
+    std::vector<i32> out;
+    for (i32 z = 0; z < n; ++z)
+        if (zones[z]) out.insert(out.end(), zones[z]->GetMissles().begin(), zones[z]->GetMissles().end());
+    return out;
+}
+
 void StatusAt(SNpc* avatar, u32 status, i32 level) {
     const SMapNpcOps* n = NpcOps();
     if (avatar && n && n->statusAtLv) n->statusAtLv(avatar, status, level);
@@ -80,6 +94,19 @@ void StatusAt(SNpc* avatar, u32 status, i32 level) {
 }  // namespace
 
 // ---- director ----
+
+void SMap::OnPlayerMonitorDataChged(SPlayer* player, u32 bit) {
+    SNpc* director = GetDirector();
+    const SMapNpcOps* n = NpcOps();
+    if (!director || !player || !n || !n->aiType) return;
+    const u32 type = n->aiType(director);
+    IScriptEnv* env = SGetScriptEnv();
+    if (type == 0 || !env) return;
+    SScriptCallHelper call(env, SSDataPath("NpcAi", "OnPlyMonDataChg"), 0);
+    if (call.IsReady() && env->PushVal(type) && env->PushVal(SSCRIPTOBJARG{director, "SNpc"}) &&
+        env->PushVal(SSCRIPTOBJARG{player, "SPlayer"}) && env->PushVal(bit))
+        call.DoCall();
+}
 
 void SMap::InitDirector() {
     if (GetDirector()) return;
@@ -212,14 +239,13 @@ void SMap::GameEndKill() {
         a->m_dropId = 0;
         if (n && n->killSelf) n->killSelf(a);
     }
+    // The scene's missiles (launched by no one or by the director) end with the game.
     const SMapMissleOps* m = SGetMapMissleOps();
-    if (m && m->forceCollideDead)
-        for (i32 z = 0; z < m_zoneCount; ++z)
-            if (m_zones[z])
-                for (i32 ms : std::vector<i32>(m_zones[z]->GetMissles())) {
-                    const i32 launcher = m->launcherOf ? m->launcherOf(ms) : -1;
-                    if (launcher < 0 || (director && launcher == director->GetIndex())) m->forceCollideDead(ms);
-                }
+    if (!m || !m->forceCollideDead) return;
+    for (i32 ms : MisslesOf(m_zones, m_zoneCount)) {
+        const i32 launcher = m->launcherOf ? m->launcherOf(ms) : -1;
+        if (launcher < 0 || (director && launcher == director->GetIndex())) m->forceCollideDead(ms);
+    }
 }
 
 void SMap::BeginActivity() {
@@ -458,4 +484,113 @@ void SMap::TransAllPlayerTo(i32 row) {
     if (!GetRevivePos(row, at)) return;
     for (i32 z = 0; z < m_zoneCount; ++z)
         if (m_zones[z]) m_zones[z]->TransAllPlayerToPos(at);
+}
+
+// ---- missiles, ground objects and league lands ----
+
+void SMap::CreateMissleAround(const SLogicVector& pos, u32 templateId, i32 count, i32 radius, SNpc* launcher,
+                              SNpc* target) {
+    const SMapMissleOps* m = SGetMapMissleOps();
+    i32 style = -1, height = 0;
+    if (!m_valid || !m || !m->create || !m->templateInt || !m->templateInt(templateId, kMissleMoveStyleCol, &style))
+        return;
+    m->templateInt(templateId, kMissleHightCol, &height);
+    SNpc* director = GetDirector();
+    const i32 from = launcher ? launcher->GetIndex() : director ? director->GetIndex() : -1;
+    const i32 at = target ? target->GetIndex() : -1;
+    for (i32 i = 0; i < count; ++i) {
+        SLogicVector p = pos;
+        for (i32* c : {&p.x, &p.y}) {
+            const i32 off = radius > 0 ? static_cast<i32>(SLogicRand(radius)) : 0;
+            *c += SLogicRand(2) ? -off : off;
+        }
+        if (style == 0)
+            if (SMapGeometry* geo = GetGeometry()) {
+                i32 z = p.z;
+                geo->CheckPosBarrier(SLogicVectorBase(p.x, p.y, p.z + 100), &z, nullptr, 0, nullptr, 3);
+                if (z != -1) p.z = z;
+            }
+        p.z += height;
+        const u32 keyLow = static_cast<u32>(i % 16) * 32 + (templateId % 16) * 2048;
+        m->create(templateId, m_index, p, keyLow, from, at);
+    }
+}
+
+void SMap::CreateMissleArroundPos(i32 row, u32 templateId, i32 count, i32 radius, SNpc* launcher, SNpc* target) {
+    SWorldPos at;
+    if (row != 0 && SGetMapRevivePos(m_template, row, at))
+        CreateMissleAround(SLogicVector(at.x, at.y, at.z), templateId, count, radius, launcher, target);
+}
+
+void SMap::FadeMissleAround(const SLogicVector& pos, u32 templateId, i32 radius, u32 flags, SNpc* actor) {
+    const SMapMissleOps* m = SGetMapMissleOps();
+    if (!m || !m->forceCollideDead || !m->templateOf || !m->posOf) return;
+    SZone* zones[8];
+    const i32 n = SearchAroundZone(pos, zones, 8, radius);
+    const i64 r2 = static_cast<i64>(radius) * radius;
+    for (i32 ms : MisslesOf(zones, n)) {
+        const u32 tpl = m->templateOf(ms);
+        if (tpl == 0 || (templateId != 0 && tpl != templateId)) continue;
+        const SLogicVector at = m->posOf(ms);
+        const i64 dx = static_cast<i64>(at.x) - pos.x, dy = static_cast<i64>(at.y) - pos.y,
+                  dz = static_cast<i64>(at.z) - pos.z;
+        if (dx * dx + dy * dy + dz * dz > r2) continue;
+        if (actor) {
+            const i32 launcher = m->launcherOf ? m->launcherOf(ms) : -1;
+            if ((flags & 1) && launcher != actor->GetIndex()) continue;
+            auto spared = [&](u32 relation) {
+                return launcher >= 0 && (!m->mayAttackLauncher || !m->mayAttackLauncher(actor, ms, relation));
+            };
+            if ((flags & 2) && spared(20)) continue;
+            if ((flags & 4) && spared(10)) continue;
+        }
+        m->forceCollideDead(ms);
+    }
+}
+
+void SMap::FadeMissleAroundPos(i32 row, u32 templateId, i32 radius, u32 flags, SNpc* actor) {
+    SWorldPos at;
+    if (row != 0 && SGetMapRevivePos(m_template, row, at))
+        FadeMissleAround(SLogicVector(at.x, at.y, at.z), templateId, radius, flags, actor);
+}
+
+void SMap::FadeAllMissle(u32 keepOwn) {
+    const SMapMissleOps* m = SGetMapMissleOps();
+    if (!m || !m->forceCollideDead) return;
+    SNpc* director = GetDirector();
+    for (i32 ms : MisslesOf(m_zones, m_zoneCount)) {
+        if (keepOwn) {
+            const i32 launcher = m->launcherOf ? m->launcherOf(ms) : -1;
+            if (launcher < 0 || (director && launcher == director->GetIndex())) continue;
+        }
+        m->forceCollideDead(ms);
+    }
+}
+
+void SMap::DestroyObj(u32 templateId) {
+    const SMapObjOps* o = SGetMapObjOps();
+    if (!o || !o->templateOf) return;
+    std::vector<i32> doomed;
+    for (i32 z = 0; z < m_zoneCount; ++z)
+        if (m_zones[z])
+            for (i32 slot : m_zones[z]->GetObjs())
+                if (o->templateOf(slot) == templateId) doomed.push_back(slot);
+    for (i32 slot : doomed) o->destroy(slot);
+}
+
+i32 SMap::CreateStatusObj(u32 status, u32 value, i32 row) {
+    const SMapObjOps* o = SGetMapObjOps();
+    SWorldPos at;
+    if (!o || !o->createStatus || row == 0 || !SGetMapRevivePos(m_template, row, at)) return -1;
+    return o->createStatus(status, value, m_index, SLogicVector(at.x, at.y, at.z));
+}
+
+void SMap::CreateLeagueLand(const char* name) {
+    const SMapNpcOps* n = NpcOps();
+    if (name && name[0] && n && n->leagueLand) n->leagueLand(m_index, name, 1);
+}
+
+void SMap::DestroyLeagueLand(const char* name) {
+    const SMapNpcOps* n = NpcOps();
+    if (name && name[0] && n && n->leagueLand) n->leagueLand(m_index, name, 0);
 }

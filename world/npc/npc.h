@@ -888,6 +888,10 @@ public:
     SNpc* SearchNearestNpc(u32 relationMask, i32 radius, i32 ownerFilter, u32 templateId) const;
     // The first actor within radius whose spawn group is group; null for a null or empty group.
     SNpc* FindAroundNpcGroup(const char* group, i32 radius) const;
+    // The map's missile scatter / fade at this actor's position: the scatter names this actor as launcher only
+    // with fromSelf; the fade always passes it (for its flags).
+    void CreateMissleAround(u32 templateId, i32 count, i32 radius, u32 fromSelf, SNpc* target);
+    void FadeMissleAround(u32 templateId, i32 radius, u32 flags);
     // The fight state: flag 4; hold keeps it until it is switched off, else an automatically changing actor
     // leaves it after 601 one-second steps.
 

@@ -65,7 +65,8 @@ void SNpc::PretendDead(SNpc* killer) {
 }
 
 void SNpc::ForceImeDead() {
-    if (m_type == npc_type_player || IsDead() || m_removed) return;
+    // A dying actor is still a live slot: clearing corpses relies on this.
+    if (m_type == npc_type_player || m_removed) return;
     // Deleting a savable actor's stored copy comes with the NPC module's storage.
     m_removed = 1;
 }

@@ -43,6 +43,10 @@ u32 SNpc::IsLeagueMasterHouse() const {
     return league && HasMaster() && std::strncmp(league->GetUUIDStr(), m_masterUuid, sizeof m_masterUuid) == 0 ? 1 : 0;
 }
 
+u32 SLeagueMapArranger::LoadNpcs(i32, const char*) { return 0; }
+
+u32 SLeagueMapArranger::UnloadNpcs(i32, const char*) { return 0; }
+
 u32 SNpc::GetLeagueLandPos() const { return SLeagueMapArranger::GetLeagueLandPos(m_index); }
 
 u32 SNpc::HaveLeagueLand() const { return SLeagueMapArranger::FindLand(m_index) >= 0 ? 1 : 0; }

@@ -105,6 +105,14 @@ SNpc* SNpc::FindAroundNpcGroup(const char* group, i32 radius) const {
     return nullptr;
 }
 
+void SNpc::CreateMissleAround(u32 templateId, i32 count, i32 radius, u32 fromSelf, SNpc* target) {
+    if (SMap* map = GetMap()) map->CreateMissleAround(m_pos, templateId, count, radius, fromSelf ? this : nullptr, target);
+}
+
+void SNpc::FadeMissleAround(u32 templateId, i32 radius, u32 flags) {
+    if (SMap* map = GetMap()) map->FadeMissleAround(m_pos, templateId, radius, flags, this);
+}
+
 // ---- fight state ----
 
 u32 SNpc::IsFightStateAutoChg() const {

@@ -25,6 +25,7 @@
 #include "world/player/player_battleman.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_trans.h"
+#include "world/society/league_map_arranger.h"
 #include "world/society/society_modules.h"
 
 namespace {
@@ -190,6 +191,10 @@ const bool g_mapOpsSet = [] {
     npcs.barrier = [](SNpc* n, u32 add) { add ? n->AddBarrier() : n->RmvBarrier(); };
     npcs.aiPlayerEnter = [](SNpc* d, SPlayer* p) { d->GetAICtrl()->OnPlayerEnter(p); };
     npcs.aiPlayerReqLeave = [](SNpc* d, SPlayer* p) { return d->GetAICtrl()->OnPlyReqLv(p); };
+    npcs.step20 = [](SNpc* n) { n->TimeTrigger20FPS(); };
+    npcs.leagueLand = [](i32 map, const char* name, u32 load) {
+        load ? SLeagueMapArranger::LoadNpcs(map, name) : SLeagueMapArranger::UnloadNpcs(map, name);
+    };
     SSetMapNpcOps(npcs);
     return true;
 }();

@@ -11,4 +11,8 @@ public:
     // The pool index of the actor of spawn group "l<n>" within 4096 around the actor of land number n; -1 when
     // there is none or the actor has no land number. World runner.
     static i32 FindLand(i32 actorIndex);
+    // Loads / unloads the actors of the league arrangement of that name on the map (pool index); 0 when there is
+    // no such arrangement, which is always so until arrangements are loaded. World runner.
+    static u32 LoadNpcs(i32 mapIdx, const char* name);
+    static u32 UnloadNpcs(i32 mapIdx, const char* name);
 };

@@ -2,6 +2,9 @@
 // collision and the attack on missiles, on a flat map without navigation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -437,6 +440,105 @@ TEST_F(Missles, DistanceLimitEndsOrDropsTheShot) {
     EXPECT_FALSE(drops->IsVanished());
     EXPECT_EQ(drops->GetPos().x, 1150) << "the last step is cut at the limit";
     EXPECT_EQ(drops->GetLife(), drops->GetAge() + 8) << "a level shot falls for eight more ticks";
+}
+
+// The map's scatter: each missile waits within the radius of the point (raised by its template's height),
+// under a key of its own seed, place and template, launched and aimed as asked, and is shown around.
+TEST_F(Missles, TheMapScattersWaitingMissilesAroundAPoint) {
+    SNpc* boar = Spawn(2, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    const SLogicVector at(3000, 3000, 0);
+    map->CreateMissleAround(at, 7, 3, 200, me, boar);
+    map->CreateMissleAround(at, 99, 3, 200, me, boar);
+    ASSERT_EQ(set.GetCount(), 3u) << "a template without a row makes nothing";
+    std::vector<u32> places;
+    for (const auto& [key, idx] : set.GetKeys()) {
+        const SMissle* m = SGetMissle(idx);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NE(key >> 16, 0u);
+        EXPECT_EQ(key >> 11 & 31, 7u) << "the template's low bits";
+        places.push_back(key >> 5 & 63);
+        EXPECT_EQ(m->GetState(), missle_state_wait);
+        EXPECT_EQ(m->GetLaunchParam(), 10);
+        EXPECT_EQ(m->GetLauncher(), me->GetIndex());
+        EXPECT_EQ(m->GetTarget(), boar->GetIndex());
+        EXPECT_LT(std::abs(m->GetPos().x - at.x), 200);
+        EXPECT_LT(std::abs(m->GetPos().y - at.y), 200);
+        EXPECT_EQ(m->GetPos().z, 40);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<u32>{0, 1, 2}));
+    EXPECT_EQ(Zone(0x5C).size(), 3u);
+    // Without a launcher (and without a director) none is named; radius 0 keeps the point.
+    map->CreateMissleAround(at, 2, 1, 0, nullptr, nullptr);
+    ASSERT_EQ(set.GetCount(), 4u);
+    for (const auto& [key, idx] : set.GetKeys())
+        if (SGetMissle(idx)->GetTemplateId() == 2) {
+            EXPECT_EQ(SGetMissle(idx)->GetLauncher(), -1);
+            EXPECT_EQ(SGetMissle(idx)->GetPos(), at);
+        }
+}
+
+// What the map's fades end: by template and radius, by the actor's flags on the launchers, all of the map, and
+// at a game's end what no actor launched (without a director). Mine (1100, 1000) and a boar's (1150, 1000) are standing fields, a
+// boar's missile eater stands at (1000, 1100), a launcher-less field at (1000, 950) and a boar's field far off.
+TEST_F(Missles, FadesEndMissilesByTemplateRadiusAndLauncher) {
+    SNpc* boar = Spawn(2, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    // The boar is a peaceful non-player: relation 20 (peaceful ones) may attack it, relation 10 (hostile) not.
+    ASSERT_TRUE(me->IsAttackTarget(boar->GetIndex(), 20) && !me->IsAttackTarget(boar->GetIndex(), 10));
+    enum { kMine, kBoars, kEater, kNobodys, kFar };
+    struct Case {
+        const char* name;
+        std::function<void(SMap*, SNpc*)> fade;
+        std::vector<i32> ended;
+    };
+    const SLogicVector here(1000, 1000, 0);
+    const std::vector<Case> cases = {
+        {"any template", [&](SMap* m, SNpc*) { m->FadeMissleAround(here, 0, 300, 0, nullptr); },
+         {kMine, kBoars, kEater, kNobodys}},
+        {"one template", [&](SMap* m, SNpc*) { m->FadeMissleAround(here, 2, 300, 0, nullptr); },
+         {kMine, kBoars, kNobodys}},
+        {"a small radius", [&](SMap* m, SNpc*) { m->FadeMissleAround(here, 0, 120, 0, nullptr); }, {kMine, kEater, kNobodys}},
+        {"only the actor's", [&](SMap* m, SNpc* a) { m->FadeMissleAround(here, 0, 300, 1, a); }, {kMine}},
+        {"launchers it may attack as peaceful ones", [&](SMap* m, SNpc* a) { m->FadeMissleAround(here, 0, 300, 2, a); },
+         {kBoars, kEater, kNobodys}},
+        {"launchers it may attack as hostile ones", [&](SMap* m, SNpc* a) { m->FadeMissleAround(here, 0, 300, 4, a); },
+         {kNobodys}},
+        {"the actor's own form", [&](SMap*, SNpc* a) { a->FadeMissleAround(0, 300, 1); }, {kMine}},
+        {"the whole map", [&](SMap* m, SNpc*) { m->FadeAllMissle(0); }, {kMine, kBoars, kEater, kNobodys, kFar}},
+        {"the whole map keeping its own", [&](SMap* m, SNpc*) { m->FadeAllMissle(1); }, {kMine, kBoars, kEater, kFar}},
+        {"a game's end", [&](SMap* m, SNpc*) { m->GameEndKill(); }, {kNobodys}},
+    };
+    for (const Case& c : cases) {
+        while (!set.GetKeys().empty()) set.Destroy(set.GetKeys().begin()->second);
+        g_zone.clear();
+        const struct {
+            u32 tpl;
+            SLogicVector pos;
+            SNpc* launcher;
+        } made[] = {{2, {1100, 1000, 0}, me},
+                    {2, {1150, 1000, 0}, boar},
+                    {3, {1000, 1100, 0}, boar},
+                    {2, {1000, 950, 0}, nullptr},
+                    {2, {6000, 6000, 0}, boar}};
+        std::vector<i32> idx;
+        for (u32 k = 0; k < 5; ++k) {
+            idx.push_back(set.Create(made[k].tpl, map->GetIndex(), made[k].pos, 1000 + k));
+            ASSERT_GE(idx.back(), 0) << c.name;
+            SGetMissle(idx.back())->SetLauncher(made[k].launcher ? made[k].launcher->GetIndex() : -1);
+        }
+        c.fade(map, me);
+        std::vector<i32> ended;
+        for (i32 k = 0; k < 5; ++k)
+            if (SGetMissle(idx[static_cast<size_t>(k)])->IsVanished()) ended.push_back(k);
+        EXPECT_EQ(ended, c.ended) << c.name;
+        EXPECT_EQ(Zone(0x5F).size(), c.ended.size()) << c.name;
+    }
+    // A missile that already ended is not ended again.
+    g_zone.clear();
+    map->FadeAllMissle(0);
+    EXPECT_EQ(Zone(0x5F).size(), 4u);
 }
 
 // Map template 1's spawn table: two standing fields facing +y at (3000, 3000), one scene effect at

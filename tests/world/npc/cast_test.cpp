@@ -1,5 +1,6 @@
 // The cast state of an actor: refusals, the cast message, the damage key that applies the hit, interrupts
 // by range and by a continuous cast's time limit, the turn steps of a turn-limited skill and their messages.
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -283,4 +284,24 @@ TEST_F(PauseCast, TheLongestPauseOfAnAreaHitIsPushedOnceAfterAllTargets) {
     std::memcpy(p, last.p, sizeof p);
     EXPECT_EQ(p[0], 5);
     EXPECT_EQ(u32{last.victimId}, b->GetID());
+}
+
+// The shortest cast interval is the action's frames at 50 ms each, over the caster's speeds; a skill without
+// action has none to wait for.
+TEST_F(ActorCast, TheShortestCastIntervalComesFromTheActionsFrames) {
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_NE(boar, nullptr);
+    const struct {
+        u32 skill;
+        i32 ms;
+    } cases[] = {{1, 12 * 50}, {4, 40 * 50}, {6, INT_MAX}};
+    for (const auto& c : cases) {
+        SSkill s;
+        s.Init(c.skill, skill_status_usable);
+        EXPECT_EQ(s.CalcMincastInterval(boar->GetIndex()), c.ms) << c.skill;
+    }
+    boar->ChgRes(0);
+    SSkill s;
+    s.Init(1, skill_status_usable);
+    EXPECT_EQ(s.CalcMincastInterval(boar->GetIndex()), 0) << "no motion for the action";
 }

@@ -8,6 +8,7 @@
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
+#include "world/item/obj.h"
 #include "world/map/map.h"
 #include "world/player/player_cfgs.h"
 #include "world/npc/npc.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace wptest;
 
-constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBig = 512;
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kBig = 512;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
 const SItemTemplateId kPrize{2, 1, 0, 0};
 
@@ -63,6 +64,7 @@ protected:
                          {{kChannel, {{"map_type", 5}, {"map_ef_playercount", 100}}},
                           {kInst, inst},
                           {kNext, inst},
+                          {kBroken, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 999}}},
                           {kBig, inst}},
                          {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
         ASSERT_TRUE(orvtest::WriteFile(
@@ -515,7 +517,57 @@ TEST_F(PlayerInstance, SpawnGroupsShrinkByPercentAndDeadActorsAreCleared) {
         EXPECT_EQ(m->CalcSpawnCnt("pack", 0), 2);
         EXPECT_NE(m->FindNpcByTemplateId(11, "pack"), nullptr);
         EXPECT_EQ(m->FindNpcByTemplateId(11, "other"), nullptr);
+        // The dead boar and a dead dialoguer: a type clears only its own dead, a type above 4 every one.
+        SNpc* corpse = nullptr;
+        for (i32 i : boars)
+            if (SNpcStore::GetNpc(i)->IsDead()) corpse = SNpcStore::GetNpc(i);
+        ASSERT_NE(corpse, nullptr);
+        const i32 t = SGetNpcSet()->Create(11, 1, mapIdx, SLogicVector(1600, 1000, 0), 0, 0, 1, 1, nullptr, 0, 0,
+                                           nullptr, "", 0, 1, 0, -1);
+        ASSERT_GE(t, 0);
+        SNpc* talker = SNpcStore::GetNpc(t);
+        talker->SetType(npc_type_dialoger);
+        talker->KillSelf(nullptr);
+        ASSERT_TRUE(talker->IsDead());
+        m->ClearDeadNpc(2);
+        EXPECT_TRUE(talker->IsRemoved());
+        EXPECT_FALSE(corpse->IsRemoved());
+        m->ClearDeadNpc(5);
+        EXPECT_TRUE(corpse->IsRemoved());
+        for (i32 i : boars)
+            if (SNpcStore::GetNpc(i) != corpse) EXPECT_FALSE(SNpcStore::GetNpc(i)->IsRemoved()) << "the living stay";
     });
+}
+
+TEST_F(PlayerInstance, StatusObjectsLieAtReviveRowsAndGoByTemplate) {
+    const i32 mapIdx = MakeMap(kInst, 1, 14);
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        const i32 a = m->CreateStatusObj(9, 1, 1);
+        const i32 b = m->CreateStatusObj(9, 2, 1);
+        ASSERT_TRUE(a >= 0 && b >= 0);
+        EXPECT_EQ(SGetObjByIndex(a)->GetPos(), SLogicVector(1024, 1024, 0));
+        EXPECT_EQ(SGetObjByIndex(a)->GetMapSlot(), mapIdx);
+        EXPECT_EQ(m->CreateStatusObj(9, 1, 0), -1) << "row 0";
+        EXPECT_EQ(m->CreateStatusObj(9, 1, 5), -1) << "a missing row";
+        m->DestroyObj(1);
+        EXPECT_EQ(SGetObjByIndex(a), nullptr);
+        EXPECT_NE(SGetObjByIndex(b), nullptr) << "another template stays";
+    });
+}
+
+TEST_F(PlayerInstance, ADirectorThatCannotBeMadeIsLogged) {
+    const i32 mapIdx = MakeMap(kBroken, 1, 15);
+    OnWorld([&] {
+        SGetMap(mapIdx)->InitDirector();
+        EXPECT_EQ(SGetMap(mapIdx)->GetDirector(), nullptr);
+    });
+    Pass();
+    EXPECT_TRUE(SentPrefix("GM:SendLog(11,Instance Director Init failed MapId:4 , Director:999 \n")) << [&] {
+        std::string all;
+        for (const auto& g : center.got) all += g + "\n";
+        return all;
+    }();
 }
 
 }  // namespace
