@@ -35,6 +35,8 @@ public:
     SCollisionOutPar lineOut;
     u32 tableId = 5;
     i32 posType = 1;
+    // Shape checks report every listed shape as met.
+    u32 shapeMeets = 0;
 
     static void Put(SCall& c, const SLogicVectorBase& v) {
         c.args.push_back(v.x);
@@ -147,8 +149,11 @@ public:
         out = lineOut;
         return lineResult;
     }
-    i32 ShapeCheckShape(const SNavBaseShape&, SDCollisionPar& par, SCollisionShapeOutPar&, u32 mode, u32 a, u32 b) override {
+    i32 ShapeCheckShape(const SNavBaseShape&, SDCollisionPar& par, SCollisionShapeOutPar& out, u32 mode, u32 a,
+                        u32 b) override {
         Rec("ShapeCheckShape", &par).args = {mode, a, b};
+        if (shapeMeets && out.results)
+            for (u32 i = 0; i < par.listCount && i < SNAV_MAX_PAR_SHAPES; ++i) out.results[i] = 1;
         return 1;
     }
     i32 GetLogicPosType(const SLogicVectorBase& pos, SDCollisionPar& par, SCollisionOutPar& out, u32 mask,

@@ -19,6 +19,9 @@
 #include "world/map/map_spawn_cfg.h"
 #include "world/map/map_spawner.h"
 #include "world/map/zone.h"
+#include "nav/map_geometry.h"
+#include "nav/nav_geometry_set.h"
+#include "tests/nav/nav_fake.h"
 
 using namespace orvtest;
 
@@ -539,6 +542,83 @@ TEST_F(Missles, FadesEndMissilesByTemplateRadiusAndLauncher) {
     g_zone.clear();
     map->FadeAllMissle(0);
     EXPECT_EQ(Zone(0x5F).size(), 4u);
+}
+
+// The same world over a recording navigation, for actors whose barrier is their shape (kind 2).
+navfake::SRecordingNav* g_nav = nullptr;
+SNavGeometrySet* g_geoSet = nullptr;
+
+class MissleBarriers : public Missles {
+protected:
+    // Template 5: a boar whose barrier is its shape.
+    std::vector<NpcRow> Templates() const override {
+        auto t = Missles::Templates();
+        NpcRow shaped = t[1];
+        shaped["npcta_barrier"] = "2";
+        t.push_back(shaped);
+        return t;
+    }
+    void SetUp() override {
+        Missles::SetUp();
+        g_nav = &nav, g_geoSet = &geoSet;
+        nav.testPosHeight = 0;  // the ground is at 0
+        static const SNavWorldHooks hooks = {
+            [](i32& rows) {
+                rows = 1;
+                return 1;
+            },
+            [](i32, SNavMapTemplateRow& out) {
+                out.resName = "field";
+                out.width = out.height = 8192;
+                return 1;
+            },
+            []() { return g_geoSet; }, nullptr, [](const char*, u32, const char*) -> INavigation* { return g_nav; }};
+        SSetNavWorldHooks(&hooks);
+        ASSERT_EQ(geoSet.Init(), 1u);
+        ASSERT_EQ(geo.Init(1), 1);
+        map->SetGeometry(&geo);
+    }
+    void TearDown() override {
+        map->SetGeometry(nullptr);
+        Missles::TearDown();
+        geoSet.Unit();
+        SSetNavWorldHooks(nullptr);
+    }
+    navfake::SRecordingNav nav;
+    SNavGeometrySet geoSet;
+    SMapGeometry geo;
+};
+
+// A standing field's search hits an actor of barrier kind 2 where the geometry finds the field's shape meeting
+// the actor's barrier, however far it stands; a plain actor is hit by distance alone.
+TEST_F(MissleBarriers, AnActorOfBarrierKindTwoIsHitWhereTheShapeMeetsItsBarrier) {
+    const struct {
+        u32 tpl;
+        i32 dx;
+        u32 meets;
+        i32 hit;
+    } cases[] = {{5, 400, 1, 1}, {5, 10, 0, 0}, {2, 10, 0, 1}, {2, 400, 1, 0}};
+    i32 y = 1000;
+    for (const auto& c : cases) {
+        SNpc* a = Spawn(c.tpl, 2000 + c.dx, y);
+        ASSERT_NE(a, nullptr);
+        ASSERT_EQ(a->GetBarrierType(), c.tpl == 5 ? 2u : 0u);
+        const i32 m = set.Create(8, map->GetIndex(), SLogicVector(2000, y, 0), static_cast<u32>(500 + y));
+        ASSERT_GE(m, 0);
+        SGetMissle(m)->SetLauncher(me->GetIndex());
+        SGetMissle(m)->SetSkill(1, 30);
+        nav.shapeMeets = c.meets;
+        nav.calls.clear();
+        EXPECT_EQ(SGetMissle(m)->CheckCollision(SLogicVector(0, 0, 0), 0), c.hit) << c.tpl << " at " << c.dx;
+        u32 asked = 0;
+        for (const navfake::SCall& call : nav.calls)
+            if (call.op == "ShapeCheckShape" && call.parCopy.listCount == 1 && call.parCopy.shapes[0] == a->GetBarrier())
+                ++asked;
+        EXPECT_EQ(asked, c.tpl == 5 ? 1u : 0u) << "the geometry is asked about a shaped actor's own barrier";
+        set.Destroy(m);
+        a->ForceImeDead();  // out of the next searches
+        y += 2000;
+    }
 }
 
 // Map template 1's spawn table: two standing fields facing +y at (3000, 3000), one scene effect at
