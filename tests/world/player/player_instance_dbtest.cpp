@@ -19,7 +19,9 @@ namespace {
 
 using namespace wptest;
 
-constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kBig = 512;
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kBig = 512;
+// The sample's director template (AI type 2).
+constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
 const SItemTemplateId kPrize{2, 1, 0, 0};
 
@@ -65,6 +67,7 @@ protected:
                           {kInst, inst},
                           {kNext, inst},
                           {kBroken, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 999}}},
+                          {kCave, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", kDirector}}},
                           {kBig, inst}},
                          {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
         ASSERT_TRUE(orvtest::WriteFile(
@@ -83,6 +86,13 @@ protected:
                          {"instance_choice_map_cond_mapid1", "2"},
                          {"instance_choice_map_cond_lv1", "2"}})));
         ASSERT_EQ(SRegWorldMapCfg(g_CfgMgr, "InstanceChoice"), 1);
+        // A director's AI that writes what it hears of monitored data into its map's data slots 0..2.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/npc/preload.lua",
+                                       "NpcEnv = NpcEnv or {}\nNpcAi = {}\n"
+                                       "function NpcAi.OnPlyMonDataChg(t, npc, player, bit)\n"
+                                       "  local m = npc:GetMap()\n"
+                                       "  m:SetData(0, t) m:SetData(1, bit) m:SetData(2, player and 1 or 0)\n"
+                                       "end\n"));
         ASSERT_EQ(system("mkdir -p settings/map/instrwd"), 0);
         ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/rank.txt",
                                        "inst_rwd_rank_score\tinst_rwd_rank_param_0\tinst_rwd_rank_param_1\r\n0\t0\t0\r\n"
@@ -553,6 +563,27 @@ TEST_F(PlayerInstance, StatusObjectsLieAtReviveRowsAndGoByTemplate) {
         m->DestroyObj(1);
         EXPECT_EQ(SGetObjByIndex(a), nullptr);
         EXPECT_NE(SGetObjByIndex(b), nullptr) << "another template stays";
+    });
+}
+
+// The director takes one of its steps as the map opens, before the spawn, and its AI hears a player's
+// monitored data change.
+TEST_F(PlayerInstance, TheDirectorStepsAtOpeningAndHearsMonitoredData) {
+    i32 inst = -1;
+    SPlayer* p = OnInstance(91, "Mon", 0, inst);
+    ASSERT_NE(p, nullptr);
+    const i32 mapIdx = MakeMap(kCave, 1, 16);
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        m->OnMapOpen();
+        SNpc* d = m->GetDirector();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetTemplateId(), static_cast<u32>(kDirector));
+        EXPECT_EQ(d->GetTick(), 1u);
+        m->OnPlayerMonitorDataChged(p, 4);
+        EXPECT_EQ(m->GetData(0), 2) << "the director's AI type";
+        EXPECT_EQ(m->GetData(1), 4);
+        EXPECT_EQ(m->GetData(2), 1);
     });
 }
 
