@@ -131,6 +131,9 @@ const bool g_mapOpsSet = [] {
     ops.centerWord9 = [](SPlayer* p) -> i32 { return p->GetShrData() ? p->GetShrData()->GetCenterShrIData(static_cast<SPlayerShrCenterWIData>(9)) : -1; };
     ops.level = [](SPlayer* p) -> i32 { return p->GetLevel(); };
     ops.calcBattleScore = SCalcBattleScore;
+    ops.globalMsg = [](u32 id, const char* text) {
+        if (SWorldChatMgr* chat = SGetWorldChatMgr()) chat->GlobalMsg(id, 2000, 0, 0, text, "", "", "", 1, 3, 0, 1);
+    };
     ops.closeSvrUI = [](SPlayer* p) { p->GetSvrUIState().Close(SPSUI_NONE); };
     ops.playerOf = [](SNpc* n) { return n->GetPlayer(); };
     ops.playerAt = SGetPlayerByIndex;

@@ -14,6 +14,7 @@
 #include "world/npc/npc.h"
 #include "world/player/player_inst_choicer.h"
 #include "world/player/wplayer_instance.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
+        // Battles announce their winners through the chat module.
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_CHAT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+        };
         WorldPlayers::SetUp();
     }
     void BeforeCfgLoad() override {
@@ -122,6 +127,7 @@ protected:
     }
     void TearDown() override {
         WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
         EndTestMapTables();
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
@@ -507,6 +513,33 @@ TEST_F(PlayerInstance, BattlesDrawWithoutChangesAndFormatsTwoAndThreeOnlySetTheS
     // The battle's row holds its begin and its draw; the attendance its camp.
     EXPECT_TRUE(PassUntil([&] { return SqlValue("SELECT result FROM battle_log WHERE game_uuid = '" + game + "'") == "2"; }));
     EXPECT_EQ(SqlValue("SELECT camp1 FROM battle_attend WHERE game_uuid = '" + game + "'"), "0");
+}
+
+// The second camp wins a battle of format 0: its battler gets camp 2's stake, "BtRes" shows it, and the winners'
+// names go out as global message 574.
+TEST_F(PlayerInstance, AWonBattlePaysTheStakeAndIsAnnounced) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(92, "Victor", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    i32 stake = 0, before = 0;
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        ASSERT_NE(p->GetNpc()->GetUnaryAttr(8), 1) << "the avatar stands in camp 2";
+        m->FormatForBattle(0, 0);
+        before = p->GetBattleMan().GetScore(0);
+        m->BeginBattle();
+        stake = m->GetData(1);
+        m->EndBattle(0);
+        EXPECT_EQ(p->GetBattleMan().GetScore(0), before + stake);
+        const auto& msgs = SGetWorldChatMgr()->GetGlobalMsgs();
+        ASSERT_FALSE(msgs.empty());
+        EXPECT_EQ(msgs.back().row, 574u);
+        EXPECT_EQ(msgs.back().texts[0].compare(0, 6, "Victor"), 0) << msgs.back().texts[0];
+    });
+    FlushClients();
+    const auto res = Calls(0, "BtRes");
+    ASSERT_EQ(res.size(), 1u);
+    EXPECT_NE(res[0].find("'Delta'=" + std::to_string(stake)), std::string::npos) << res[0];
 }
 
 TEST_F(PlayerInstance, SpawnGroupsShrinkByPercentAndDeadActorsAreCleared) {
