@@ -38,6 +38,30 @@ TEST(CreatureFightRules, AwardFallsWithRankDownToTheLowerBound) {
             << c.rank << "/" << int(c.result);
 }
 
+// The effect product wraps in 32 bits before the division, as the stored fights were computed.
+TEST(CreatureFightRules, TheEffectProductWrapsInThirtyTwoBits) {
+    struct Case {
+        i32 life, percent;
+        u32 effect;
+    };
+    const Case cases[] = {
+        {1000, 30, 300},
+        {100000000, 50, 7050327},      // 5e9 wraps to 705032704
+        {100000000, 30, 4282017624u},  // 3e9 wraps to -1294967296; the quotient is stored as unsigned
+    };
+    for (const Case& c : cases) {
+        SCrtFightFinalCrtInfo x;
+        std::memset(&x, 0, sizeof x);
+        x.life = c.life;
+        SCrtDamageHelper h = {};
+        h.v[4] = c.percent;
+        SCrtFightRoundData r = {};
+        SCreatureActivity::CalcCrtEffectVal(x, h, r);
+        const u32 effect = r.effect;  // a packed record's field
+        EXPECT_EQ(effect, c.effect) << c.life << " x " << c.percent;
+    }
+}
+
 SCrtFightCrtInfo Record(const char* name, u16 level, u32 atk, u32 def, u32 exp, u32 expDef) {
     SCrtFightCrtInfo r;
     std::memset(&r, 0, sizeof r);
