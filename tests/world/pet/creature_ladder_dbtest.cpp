@@ -497,6 +497,22 @@ TEST_F(CreatureLadderDb, RankPagesStartAtRankOneRefuseTheTopAndIgnoreAnotherCont
     EXPECT_EQ(FightMsgs(0, 6).size(), 2u);
 }
 
+// The fight map has no template here, so no instance is made and the player is not sent anywhere.
+TEST_F(CreatureLadderDb, NoFightMapInstanceSendsNoTransfer) {
+    OpenFirstWorldsMap();
+    ASSERT_NE(Arrive(96, "Watcher", 31, 0), nullptr);
+    OnCenter([&] { static_cast<SCenterCrtAtyMgr*>(cc->GetModuleMgr().GetModule(SCM_CRTATY))->RspToFighMap(96); });
+    for (int i = 0; i < 20; ++i) Exchange();
+    u32 tpl = 0;
+    OnWorld([&] {
+        SPlayer* p = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(96);
+        ASSERT_NE(p, nullptr);
+        tpl = p->GetMap() ? p->GetMap()->GetTemplateID() : 0;
+        EXPECT_NE(p->GetTransTarget().mapId, SCenterCrtAtyMgr::kFightMap);
+    });
+    EXPECT_EQ(tpl, 31u);
+}
+
 TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
     UseCenterMaps();
     OnCenter([&] {
