@@ -22,6 +22,9 @@
 #include "nav/map_geometry.h"
 #include "nav/nav_geometry_set.h"
 #include "tests/nav/nav_fake.h"
+#include "tests/world/npc/motion_fixture.h"
+#include "tools/sctgen/sct_writer.h"
+#include "world/npc/npc_utility.h"
 
 using namespace orvtest;
 
@@ -619,6 +622,48 @@ TEST_F(MissleBarriers, AnActorOfBarrierKindTwoIsHitWhereTheShapeMeetsItsBarrier)
         a->ForceImeDead();  // out of the next searches
         y += 2000;
     }
+}
+
+// Attack 66 of the figure "caster": one damage key whose slot 0 launches template 1 and whose slot 1 names
+// template 99, which has no row.
+const char* kKeyFigure =
+    "group normal\n"
+    "pair a66 frames 12 done 9 free 10\n"
+    "dmg 4 7\n"
+    "set 111 i32 1\n"
+    "set 152 i32 99\n";
+
+class MissleKeys : public Missles {
+protected:
+    // Skill 5: a direction skill whose missiles come from its action's damage key.
+    std::vector<SkillRow> Skills() const override {
+        auto s = Missles::Skills();
+        s.push_back(Row({{"skill_attr_style", "2"}, {"skill_attr_castacion", "0"}}));
+        return s;
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        files.files["./settings/npc/motion/caster.sct"] = sctgen::FromText(kKeyFigure);
+        m->RegCfg("MotionCfg", &motions, 1);
+        Missles::RegExtraCfgs(m);
+    }
+    void SetUp() override {
+        Missles::SetUp();
+        SNpcAtkToolInit();
+        me->ChgRes(1);
+    }
+    std::string names = AniNames();
+    MotionFiles files;
+    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tcaster\r\n", names.c_str(),
+                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
+    MotionSource motions{&src};
+};
+
+// A key slot naming a template without a row fails the whole launch, even after an earlier slot launched, so
+// that no launch message goes out for it.
+TEST_F(MissleKeys, ASlotWithoutATemplateRowFailsTheLaunchAfterEarlierSlots) {
+    SSkill s = Skill(5);
+    EXPECT_EQ(s.CastMissle(2, 7, me->GetIndex(), -2, 0, 0, -1, 0, 4, -1), 0u);
+    EXPECT_EQ(set.GetCount(), 1u) << "slot 0 launched before slot 1 ended the launch";
 }
 
 // Map template 1's spawn table: two standing fields facing +y at (3000, 3000), one scene effect at
