@@ -24,8 +24,7 @@ i64 FlatDist2(const SNpc* a, const SNpc* b) {
 }
 
 u32 Friendly(const SNpc* a, const SNpc* b) {
-    const SNpcSet* set = SGetNpcSet();
-    return set && set->GetRelation(a->GetIndex(), b->GetIndex()) == kFriendly ? 1 : 0;
+    return SNpcSet::GetRelation(a->GetIndex(), b->GetIndex()) == kFriendly ? 1 : 0;
 }
 
 // The zones around the actor within range, at most nine.

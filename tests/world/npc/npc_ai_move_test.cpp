@@ -1,5 +1,6 @@
 // The AI moving its actor and choosing targets: the move state, following, running away, patrol order,
-// turning and geometry, the owner-first threat queries, the attackable search and formation places.
+// turning and geometry, the owner-first threat queries, threat passed on to friends, the search for helpers, the
+// attackable search and formation places.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -285,6 +286,45 @@ TEST_F(NpcAiMove, OwnerThreatComesFirstAndOwnerRingsEnd) {
     h->ContriThreat(hound, 5);
     h->ContriThreat(foe, 0);
     EXPECT_EQ(h->GetThreat()->GetCount(), 0u);
+}
+
+TEST_F(NpcAiMove, ThreatIsPassedOnAndHelpIsAskedOnlyOfFriendsInRange) {
+    // One camp makes friends; another camp is no friend, however near.
+    wolf->SetUnaryAttr(SNUA_CAMP, 1);
+    SNpc* near = Place(1, 1300, 1000);
+    SNpc* idle = Place(1, 1000, 1400);
+    SNpc* far = Place(1, 2500, 1000);
+    SNpc* rival = Place(1, 1200, 1000);
+    SNpc* foe = Place(1, 1000, 600);
+    SNpc* avatar = Place(2, 1000, 700);  // no AI type
+    for (SNpc* n : {near, idle, far}) n->SetUnaryAttr(SNUA_CAMP, 1);
+    rival->SetUnaryAttr(SNUA_CAMP, 2);
+    foe->SetUnaryAttr(SNUA_CAMP, 3);
+    ai->ContriThreat(foe, 40);
+    ai->BrdcstNpcThreat(foe, -1, 1000);  // -1: what the wolf holds against the foe
+    ai->BrdcstNpcThreat(foe, 7, 1000);
+    struct Held {
+        SNpc* who;
+        i32 threat;
+    };
+    for (const Held& h : std::vector<Held>{{near, 47}, {idle, 47}, {far, -1}, {rival, -1}, {wolf, 40}})
+        EXPECT_EQ(h.who->GetAICtrl()->GetNpcThreat(foe), h.threat) << h.who->GetX() << "," << h.who->GetY();
+    // Threat about an actor without an AI reaches nobody.
+    ai->BrdcstNpcThreat(avatar, 30, 1000);
+    EXPECT_EQ(near->GetAICtrl()->GetNpcThreat(avatar), -1);
+    EXPECT_EQ(near->GetAICtrl()->GetThreat()->GetCount(), 1u);
+
+    // A helper is a friend in range and out of fight whose own worst threat is below the given one
+    // (-1: the wolf's own worst, 40), or that has none.
+    idle->GetAICtrl()->ClearAllThreat();
+    EXPECT_EQ(ai->FindHelper(0, 100), nullptr);
+    EXPECT_EQ(ai->FindHelper(1000, -1), idle);
+    idle->SetFightState(1, 1);
+    EXPECT_EQ(ai->FindHelper(1000, -1), nullptr);  // the near one holds 47
+    EXPECT_EQ(ai->FindHelper(1000, 48), near);
+    EXPECT_EQ(ai->FindHelper(3000, -1), far);
+    far->GetAICtrl()->SetAIType(0);
+    EXPECT_EQ(ai->FindHelper(3000, -1), nullptr);
 }
 
 TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
