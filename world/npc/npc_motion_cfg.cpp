@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/server_core.h"
 #include "logging/logic_loger.h"
@@ -45,10 +46,50 @@ bool Block(const u8* buf, u32 len, u32& pos, u32 rec, u32& count) {
     return static_cast<u64>(count) * rec <= len - pos;
 }
 
+// Room for the keys already there and n more, the old ones copied in front; null when memory runs out.
+template <class T>
+T* Grow(const SMotionKeys<T>& keys, u32 n, SMotionFrameAlloc& frames) {
+    T* room = static_cast<T*>(frames.Alloc(sizeof(T) * (static_cast<size_t>(keys.count) + n)));
+    if (room && keys.count) std::memcpy(room, keys.items, sizeof(T) * keys.count);
+    return room;
+}
+
 }  // namespace
 
-i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8* moveFlag) {
+void* SMotionFrameAlloc::Alloc(size_t bytes) {
+    bytes = (bytes + 7) & ~static_cast<size_t>(7);
+    if (bytes == 0) bytes = 8;
+    if (bytes > kBlock) {
+        // A block of its own; the current block stays in use.
+        u8* big = static_cast<u8*>(std::malloc(bytes));
+        if (!big) return nullptr;
+        m_blocks.push_back(big);
+        return big;
+    }
+    if (bytes > m_left) {
+        u8* block = static_cast<u8*>(std::malloc(kBlock));
+        if (!block) return nullptr;
+        m_blocks.push_back(block);
+        m_cur = block;
+        m_left = kBlock;
+    }
+    void* p = m_cur;
+    m_cur += bytes;
+    m_left -= bytes;
+    return p;
+}
+
+void SMotionFrameAlloc::Clear() {
+    for (u8* b : m_blocks) std::free(b);
+    m_blocks.clear();
+    m_cur = nullptr;
+    m_left = 0;
+}
+
+i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& result, u8* moveFlag,
+                      SMotionFrameAlloc& frames) {
     if ((version != 1 && version != 2) || !buf || len < 8) return -1;
+    SMotionData out = result;
     out.moveType = buf[0];
     out.barrierMode = buf[1];
     out.envCtrl = buf[2];
@@ -59,29 +100,38 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
     u8 flag = 0;
     if (!Block(buf, len, pos, sizeof(SMotionTransKeyFrame), n)) return -1;
     i64 moved = 0;
-    out.trans.reserve(out.trans.size() + n);
-    for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionTransKeyFrame)) {
-        SMotionTransKeyFrame k;
-        std::memcpy(&k, buf + pos, sizeof k);
-        moved += std::llabs(static_cast<i64>(k.dx)) + std::llabs(static_cast<i64>(k.dy)) +
-                 std::llabs(static_cast<i64>(k.dz));
-        out.trans.push_back(k);
+    if (n) {
+        SMotionTransKeyFrame* to = Grow(out.trans, n, frames);
+        if (!to) return -1;
+        std::memcpy(to + out.trans.count, buf + pos, sizeof(SMotionTransKeyFrame) * n);
+        for (u32 i = 0; i < n; ++i) {
+            const SMotionTransKeyFrame& k = to[out.trans.count + i];
+            moved += std::llabs(static_cast<i64>(k.dx)) + std::llabs(static_cast<i64>(k.dy)) +
+                     std::llabs(static_cast<i64>(k.dz));
+        }
+        out.trans.items = to;
+        out.trans.count += n;
+        pos += static_cast<u32>(sizeof(SMotionTransKeyFrame)) * n;
     }
     if (moved > 500) flag |= 1;
     if (!Block(buf, len, pos, sizeof(SMotionCtrlKeyFrame), n)) return -1;
-    out.ctrls.reserve(out.ctrls.size() + n);
-    for (u32 i = 0; i < n; ++i, pos += sizeof(SMotionCtrlKeyFrame)) {
-        SMotionCtrlKeyFrame k;
-        std::memcpy(&k, buf + pos, sizeof k);
-        if (k.action == 1) flag |= 1;
-        out.ctrls.push_back(k);
+    if (n) {
+        SMotionCtrlKeyFrame* to = Grow(out.ctrls, n, frames);
+        if (!to) return -1;
+        std::memcpy(to + out.ctrls.count, buf + pos, sizeof(SMotionCtrlKeyFrame) * n);
+        for (u32 i = 0; i < n; ++i)
+            if (to[out.ctrls.count + i].action == 1) flag |= 1;
+        out.ctrls.items = to;
+        out.ctrls.count += n;
+        pos += static_cast<u32>(sizeof(SMotionCtrlKeyFrame)) * n;
     }
     const u32 dmgSize = version == 2 ? SMOTION_DMGKEY_V2 : SMOTION_DMGKEY_V1;
     if (!Block(buf, len, pos, dmgSize, n)) return -1;
-    out.dmgs.reserve(out.dmgs.size() + n);
+    SMotionSkillDmgKeyFrame* dmgTo = n ? Grow(out.dmgs, n, frames) : nullptr;
+    if (n && !dmgTo) return -1;
     for (u32 i = 0; i < n; ++i, pos += dmgSize) {
-        SMotionSkillDmgKeyFrame k;
-        std::memset(k.raw, 0, sizeof k.raw);
+        SMotionSkillDmgKeyFrame& k = dmgTo[out.dmgs.count + i];
+        if (dmgSize < sizeof k.raw) std::memset(k.raw + dmgSize, 0, sizeof k.raw - dmgSize);
         std::memcpy(k.raw, buf + pos, dmgSize);
         if (k.HurtMode() == 2) {
             k.SetI32(58, k.HurtValue(0) / 20);
@@ -90,7 +140,10 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
         } else if (k.HurtMode() == 1 && (k.HurtValue(0) & 0xFF) >= 2) {
             k.SetI32(58, k.HurtValue(0) & ~0xFF);
         }
-        out.dmgs.push_back(k);
+    }
+    if (n) {
+        out.dmgs.items = dmgTo;
+        out.dmgs.count += n;
     }
     if (!Block(buf, len, pos, 4, n)) return -1;
     u16 done = 0, freeF = 0;
@@ -103,10 +156,11 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8*
     out.skillDoneFrame = done;
     out.freeFrame = freeF;
     if (moveFlag) *moveFlag = flag;
+    result = out;
     return static_cast<i32>(pos);
 }
 
-void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig) {
+void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig, SMotionFrameAlloc& frames) {
     if (!buf || len < 8) return;
     const u32 version = RdU32(buf);
     const i32 groups = RdI32(buf + 4);
@@ -137,27 +191,28 @@ void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFi
                 pos += skip;
                 continue;
             }
-            // Read into a copy, so that a damaged detail leaves the motion as it was (skipped).
-            std::unique_ptr<SMotionData>& slot = fig.motions[group][action];
-            std::unique_ptr<SMotionData> next(slot ? new (std::nothrow) SMotionData(*slot) : new (std::nothrow) SMotionData);
-            if (!next) {
-                pos += skip;
-                continue;
-            }
+            // The reader changes the motion only on success, so a damaged detail leaves it as it was (skipped).
+            SMotionData*& slot = fig.motions[group][action];
+            SMotionData next = slot ? *slot : SMotionData();
             u8 flag = 0;
-            const i32 used = SReadMotionDetail(detail, room, version, *next, &flag);
-            if (used < 0) {
+            const i32 used = SReadMotionDetail(detail, room, version, next, &flag, frames);
+            if (!slot && used >= 0) {
+                void* at = frames.Alloc(sizeof(SMotionData));
+                slot = at ? new (at) SMotionData() : nullptr;
+            }
+            if (used < 0 || !slot) {
                 pos += skip;
                 continue;
             }
-            slot = std::move(next);
+            *slot = next;
             fig.moveFlag[group][action] = flag;
             pos += kPairHead + static_cast<u32>(used);
         }
     }
 }
 
-void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index) {
+void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index,
+                    SMotionFrameAlloc& frames) {
     moves.clear();
     index.clear();
     if (!buf || len < 76) return;
@@ -178,13 +233,13 @@ void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std
             continue;
         }
         SMotionData m;
-        const i32 used = SReadMotionDetail(buf + pos + kPairHead, left - kPairHead, version, m, nullptr);
+        const i32 used = SReadMotionDetail(buf + pos + kPairHead, left - kPairHead, version, m, nullptr, frames);
         if (used < 0) {
             pos += skip;
             continue;
         }
         index[name] = static_cast<i32>(moves.size());
-        moves.push_back(std::move(m));
+        moves.push_back(m);
         pos += kPairHead + static_cast<u32>(used);
     }
 }
@@ -258,7 +313,7 @@ u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const c
         char path[512];
         std::snprintf(path, sizeof path, "./settings/npc/motion/%s.sct", res);
         file.clear();
-        if (read(ctx, path, file) && !file.empty()) SReadMotionSet(file.data(), static_cast<u32>(file.size()), names, *m_figures.back());
+        if (read(ctx, path, file) && !file.empty()) SReadMotionSet(file.data(), static_cast<u32>(file.size()), names, *m_figures.back(), m_frames);
         if (read != PakRead) continue;
         std::snprintf(path, sizeof path, "./settings/obstacle/%s.dnav", res);
         SPakfile probe;
@@ -272,7 +327,7 @@ u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const c
     }
     file.clear();
     if (read(ctx, "./settings/npc/motion/moveline.sct", file))
-        SReadComMotion(file.data(), static_cast<u32>(file.size()), m_comMoves, m_comIndex);
+        SReadComMotion(file.data(), static_cast<u32>(file.size()), m_comMoves, m_comIndex, m_frames);
     return 1;
 }
 
@@ -297,8 +352,8 @@ const SMotionData* SNpcMotionSet::GetNpcActData(u32 figure, u32 action, i32 grou
     if (group < 0 || group >= SMOTION_GROUPS) group = 0;
     const SMotionFigure& f = *m_figures[figure - 1];
     if (f.disabled[group][action]) return nullptr;
-    const SMotionData* m = f.motions[group][action].get();
-    if (!m) m = f.motions[0][action].get();
+    const SMotionData* m = f.motions[group][action];
+    if (!m) m = f.motions[0][action];
     return m && m->frameCount != 0 ? m : nullptr;
 }
 

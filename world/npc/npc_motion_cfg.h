@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/logiccfg.h"
@@ -59,6 +60,44 @@ struct SMotionSkillDmgKeyFrame {
 };
 static_assert(sizeof(SMotionSkillDmgKeyFrame) == SMOTION_DMGKEY_V2);
 
+// The memory of one table's motions: taken from blocks of 5120 bytes (a larger request gets a block of its
+// own) and given back all at once when the table goes. What is placed here is never destroyed one by one.
+class SMotionFrameAlloc {
+public:
+    static constexpr size_t kBlock = 5120;
+    SMotionFrameAlloc() = default;
+    SMotionFrameAlloc(const SMotionFrameAlloc&) = delete;
+    SMotionFrameAlloc& operator=(const SMotionFrameAlloc&) = delete;
+    ~SMotionFrameAlloc() { Clear(); }
+    // bytes of room aligned to 8; null when memory runs out.
+    void* Alloc(size_t bytes);
+    void Clear();
+    size_t BlockCount() const { return m_blocks.size(); }
+
+private:
+    std::vector<u8*> m_blocks;
+    u8* m_cur = nullptr;
+    size_t m_left = 0;
+};
+
+// A motion's keys of one kind, in file order, held in the table's frame memory.
+template <class T>
+struct SMotionKeys {
+    T* items = nullptr;
+    u32 count = 0;
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T* data() const { return items; }
+    const T& operator[](size_t i) const { return items[i]; }
+    T& operator[](size_t i) { return items[i]; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
+    const T& front() const { return items[0]; }
+    const T& back() const { return items[count - 1]; }
+};
+
+// Trivially copyable: a copy shares the keys; readers that append put the whole list in new room, so the
+// keys a copy points at never change.
 struct SMotionData {
     i32 moveType = 0;
     i32 barrierMode = 0;
@@ -66,12 +105,13 @@ struct SMotionData {
     i32 envCtrl = 0;
     i32 mixFlag = 0;
     i32 extra = 0;
-    std::vector<SMotionTransKeyFrame> trans;
-    std::vector<SMotionCtrlKeyFrame> ctrls;
-    std::vector<SMotionSkillDmgKeyFrame> dmgs;
+    SMotionKeys<SMotionTransKeyFrame> trans;
+    SMotionKeys<SMotionCtrlKeyFrame> ctrls;
+    SMotionKeys<SMotionSkillDmgKeyFrame> dmgs;
     u16 skillDoneFrame = 0;
     u16 freeFrame = 0;
 };
+static_assert(std::is_trivially_copyable_v<SMotionData> && std::is_trivially_destructible_v<SMotionData>);
 
 constexpr i32 SMOTION_GROUPS = 6;
 constexpr i32 SMOTION_ACTIONS = 256;
@@ -88,7 +128,7 @@ public:
 // One figure's motions: per group and action the motion (or none), a disabled flag and the movement flag
 // (bit 0: the motion moves the actor); per action the collision model id (-1 none).
 struct SMotionFigure {
-    std::unique_ptr<SMotionData> motions[SMOTION_GROUPS][SMOTION_ACTIONS];
+    SMotionData* motions[SMOTION_GROUPS][SMOTION_ACTIONS] = {};  // in the table's frame memory
     u8 disabled[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
     u8 moveFlag[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
     i32 barrier[SMOTION_ACTIONS];
@@ -98,13 +138,15 @@ struct SMotionFigure {
 };
 
 // The readers of the ".sct" format. Every count and length is checked against the bytes left before use.
+// Keys and motions are placed in frames, which must outlive what is read.
 // Reads one detail of the given version into out (keys appended); *moveFlag gets bit 0 when it moves. The
-// bytes used, or -1 when the detail does not fit or the version is not 1 or 2.
-i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8* moveFlag);
+// bytes used, or -1 when the detail does not fit or the version is not 1 or 2 (out then unchanged).
+i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& out, u8* moveFlag, SMotionFrameAlloc& frames);
 // Reads a figure file into fig.
-void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig);
+void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFigure& fig, SMotionFrameAlloc& frames);
 // Reads "moveline.sct": moves and the name -> index map (first name wins).
-void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index);
+void SReadComMotion(const u8* buf, u32 len, std::vector<SMotionData>& moves, std::map<std::string, i32>& index,
+                    SMotionFrameAlloc& frames);
 // A name that may build a content path: no ".." component, no leading "/" or "\".
 bool SMotionNameIsSafe(const char* name);
 
@@ -142,6 +184,7 @@ public:
 
 private:
     const Source* m_src = nullptr;
+    SMotionFrameAlloc m_frames;  // declared first: the motions below point into it
     std::vector<std::unique_ptr<SMotionFigure>> m_figures;
     std::vector<std::string> m_figureNames;
     std::vector<SMotionData> m_comMoves;

@@ -27,16 +27,17 @@ const char* kAniGroups = "action_group_name\r\nflag\r\nnormal\r\nfight\r\nsix0\r
 const char* kFigures = "npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\twolf\r\n2\t\r\n3\t../etc/x\r\n4\t/abs\r\n";
 
 TEST(MotionCfg, LoadConversionsAndMovementFlag) {
+    SMotionFrameAlloc frames;
     SMotionData m;
     u8 flag = 9;
     auto b = Sct("group normal\npair stand frames 10\ntrans 0 300 0 0\ntrans 1 0 -100 100\n");
     // Detail starts after version, group count, group header and pair head.
-    ASSERT_GT(SReadMotionDetail(b.data() + 8 + 68 + 68, static_cast<u32>(b.size() - 144), 2, m, &flag), 0);
+    ASSERT_GT(SReadMotionDetail(b.data() + 8 + 68 + 68, static_cast<u32>(b.size() - 144), 2, m, &flag, frames), 0);
     EXPECT_EQ(flag, 0);           // exactly 500: no movement
     EXPECT_EQ(m.skillDoneFrame, 9);  // 0 in the file: frames - 1
     b = Sct("group normal\npair stand frames 10 done 3 free 4\ntrans 0 301 0 0\ntrans 1 0 -100 100\n");
     SMotionData m2;
-    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m2, &flag), 0);
+    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m2, &flag, frames), 0);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(m2.skillDoneFrame, 3);
     EXPECT_EQ(m2.freeFrame, 4);
@@ -45,7 +46,7 @@ TEST(MotionCfg, LoadConversionsAndMovementFlag) {
             "dmg 4 7\nset 54 i32 2\nset 58 i32 400\nset 62 i32 41\nset 66 i32 800\n"
             "dmg 1 1\nset 54 i32 1\nset 58 i32 258\n");
     SMotionData m3;
-    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m3, &flag), 0);
+    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m3, &flag, frames), 0);
     EXPECT_EQ(flag, 1);
     ASSERT_EQ(m3.dmgs.size(), 2u);
     EXPECT_EQ(m3.dmgs[0].HurtValue(0), 20);
@@ -56,12 +57,13 @@ TEST(MotionCfg, LoadConversionsAndMovementFlag) {
 }
 
 TEST(MotionCfg, VersionOneKeysWidenWithZeroedTail) {
+    SMotionFrameAlloc frames;
     auto b = Sct("version 1\ngroup normal\npair stand frames 8\ndmg 2 3\nset 546 i32 77\nset 544 u16 5\n");
     auto b2 = Sct("version 2\ngroup normal\npair stand frames 8\ndmg 2 3\nset 546 i32 77\nset 550 u16 9\n");
     EXPECT_EQ(b2.size() - b.size(), 20u);
     SMotionData v1, v2;
-    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 1, v1, nullptr), 0);
-    ASSERT_GT(SReadMotionDetail(b2.data() + 144, static_cast<u32>(b2.size() - 144), 2, v2, nullptr), 0);
+    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 1, v1, nullptr, frames), 0);
+    ASSERT_GT(SReadMotionDetail(b2.data() + 144, static_cast<u32>(b2.size() - 144), 2, v2, nullptr, frames), 0);
     ASSERT_EQ(v1.dmgs.size(), 1u);
     EXPECT_EQ(v1.dmgs[0].U16(544), 5);
     EXPECT_EQ(v1.dmgs[0].WeakMode(), 0);
@@ -69,12 +71,12 @@ TEST(MotionCfg, VersionOneKeysWidenWithZeroedTail) {
     EXPECT_EQ(v2.dmgs[0].WeakMode(), 77);
     EXPECT_EQ(v2.dmgs[0].PauseMs(), 9);
     SMotionData bad;
-    EXPECT_EQ(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 3, bad, nullptr), -1);
+    EXPECT_EQ(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 3, bad, nullptr, frames), -1);
     // Every truncation of the detail fails rather than reading past it.
     for (u32 n = 0; n < b2.size() - 144; ++n) {
         std::vector<u8> cut(b2.begin() + 144, b2.begin() + 144 + n);
         SMotionData t;
-        EXPECT_EQ(SReadMotionDetail(cut.data(), n, 2, t, nullptr), -1) << n;
+        EXPECT_EQ(SReadMotionDetail(cut.data(), n, 2, t, nullptr, frames), -1) << n;
     }
 }
 
@@ -111,6 +113,7 @@ TEST(MotionCfg, FigureLookupsAndSkipRules) {
 }
 
 TEST(MotionCfg, PairMappingToNoActionEndsTheFile) {
+    SMotionFrameAlloc frames;
     struct Names final : IMotionNames {
         i32 GroupId(const char*) const override { return 0; }
         bool ActionId(const char* n, u32& a) const override {
@@ -120,7 +123,7 @@ TEST(MotionCfg, PairMappingToNoActionEndsTheFile) {
     } names;
     auto b = Sct("group g\npair a frames 2\npair b frames 2\npair none frames 2\npair c frames 2\n");
     SMotionFigure fig;
-    SReadMotionSet(b.data(), static_cast<u32>(b.size()), names, fig);
+    SReadMotionSet(b.data(), static_cast<u32>(b.size()), names, fig, frames);
     EXPECT_TRUE(fig.motions[0][0] && fig.motions[0][1]);
     EXPECT_FALSE(fig.motions[0][2]);
     // A detail length that lies past the end: the pair fails and reading stops inside the buffer.
@@ -129,21 +132,22 @@ TEST(MotionCfg, PairMappingToNoActionEndsTheFile) {
     b[8 + 68 + 65] = 0xFF;
     std::vector<u8> cut(b.begin(), b.end() - 10);
     SMotionFigure f2;
-    SReadMotionSet(cut.data(), static_cast<u32>(cut.size()), names, f2);
+    SReadMotionSet(cut.data(), static_cast<u32>(cut.size()), names, f2, frames);
     EXPECT_EQ(f2.motions[0][0], nullptr);  // a damaged motion is skipped whole
 }
 
 TEST(MotionCfg, MoveLinesFirstNameWins) {
+    SMotionFrameAlloc frames;
     auto b = Sct("group lines\npair arc frames 4\npair line frames 6\npair arc frames 9\n");
     std::vector<SMotionData> moves;
     std::map<std::string, i32> idx;
-    SReadComMotion(b.data(), static_cast<u32>(b.size()), moves, idx);
+    SReadComMotion(b.data(), static_cast<u32>(b.size()), moves, idx, frames);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(idx.at("arc"), 0);
     EXPECT_EQ(moves[0].frameCount, 4);
     EXPECT_EQ(idx.at("line"), 1);
     std::vector<u8> shortFile(b.begin(), b.begin() + 75);
-    SReadComMotion(shortFile.data(), 75, moves, idx);
+    SReadComMotion(shortFile.data(), 75, moves, idx, frames);
     EXPECT_TRUE(moves.empty());
     MotionFiles f;
     f.files["./settings/npc/motion/moveline.sct"] = b;
@@ -154,6 +158,36 @@ TEST(MotionCfg, MoveLinesFirstNameWins) {
     EXPECT_EQ(set.ComMoveDataName2Idx("nope"), -1);
     EXPECT_EQ(set.GetComMoveData(1)->frameCount, 6);
     EXPECT_EQ(set.GetComMoveData(2), nullptr);
+}
+
+TEST(MotionCfg, FrameMemoryComesInBlocksAndLargeKeyListsGetTheirOwn) {
+    SMotionFrameAlloc frames;
+    struct Step {
+        size_t bytes;
+        size_t blocks;  // after the request
+    };
+    // 100 and 5000 share no block; 6000 is over a block and takes one of its own, leaving the current one open.
+    for (const Step& s : std::vector<Step>{{100, 1}, {6000, 2}, {100, 2}, {5000, 3}, {5120, 4}, {1, 5}}) {
+        void* p = frames.Alloc(s.bytes);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+        EXPECT_EQ(frames.BlockCount(), s.blocks) << s.bytes;
+    }
+    // Twelve damage keys (6792 bytes) and a second pair of the same action appending to the first: an earlier
+    // copy of the motion keeps its keys.
+    std::string text = "group normal\npair stand frames 40\n";
+    for (int i = 0; i < 12; ++i) text += "dmg " + std::to_string(i) + " " + std::to_string(i + 2) + "\n";
+    auto b = Sct(text);
+    SMotionData m;
+    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m, nullptr, frames), 0);
+    ASSERT_EQ(m.dmgs.size(), 12u);
+    for (u32 i = 0; i < 12; ++i) EXPECT_EQ(m.dmgs[i].HitFrame(), static_cast<i32>(i) + 1) << i;
+    const SMotionData before = m;
+    ASSERT_GT(SReadMotionDetail(b.data() + 144, static_cast<u32>(b.size() - 144), 2, m, nullptr, frames), 0);
+    EXPECT_EQ(m.dmgs.size(), 24u);
+    EXPECT_EQ(m.dmgs[23].HitFrame(), 12);
+    EXPECT_EQ(before.dmgs.size(), 12u);
+    EXPECT_EQ(before.dmgs[11].HitFrame(), 12);
 }
 
 TEST(MotionCfg, PathNamesRefused) {

@@ -20,10 +20,11 @@ struct Names final : IMotionNames {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const u32 n = static_cast<u32>(size > 65536 ? 65536 : size);
     std::vector<u8> buf(data, data + n);
+    SMotionFrameAlloc frames;
     SMotionFigure fig;
-    SReadMotionSet(buf.data(), n, Names(), fig);
+    SReadMotionSet(buf.data(), n, Names(), fig, frames);
     std::vector<SMotionData> moves;
     std::map<std::string, i32> idx;
-    SReadComMotion(buf.data(), n, moves, idx);
+    SReadComMotion(buf.data(), n, moves, idx, frames);
     return 0;
 }
