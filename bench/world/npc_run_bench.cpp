@@ -4,30 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/support/bench_line.h"
-#include "core/cfg_list.h"
-#include "core/logiccfg.h"
-#include "core/server_interface_imp.h"
-#include "core/world_cfg_list.h"
-#include "nav/map_geometry.h"
-#include "nav/nav_geometry_set.h"
-#include "nav/navigation.h"
-#include "tests/nav/nav_file_writer.h"
-#include "tests/support/cfg_support.h"
-#include "tests/support/motion_support.h"
-#include "world/map/map.h"
-#include "world/map/map_pool.h"
-#include "world/map/map_template.h"
-#include "world/npc/npc.h"
-#include "world/npc/npc_cfg.h"
-#include "world/npc/npc_template_cfg.h"
+#include "bench/support/npc_bench_world.h"
 #include "world/npc/npc_action.h"
-#include "world/npc/npc_figure_cfg.h"
-#include "world/npc/npc_store.h"
 
 namespace {
 
@@ -35,94 +17,17 @@ constexpr int kActors = 2000;
 constexpr i32 kSize = 8192;
 constexpr double kFrameNs = 50e6;
 
-std::string g_nav, g_path;
-SNavGeometrySet* g_set = nullptr;
-
-const SNavWorldHooks kHooks = {
-    [](i32& rows) {
-        rows = 1;
-        return 1;
-    },
-    [](i32, SNavMapTemplateRow& out) {
-        out.resName = "field";
-        out.width = out.height = kSize;
-        return 1;
-    },
-    []() { return g_set; },
-    nullptr,
-    [](const char*, u32 load, const char*) -> INavigation* {
-        return SCreateNavigation(g_nav.c_str(), load, g_path.c_str());
-    },
-};
-
-struct SampleMapTemplates : SMapTemplateSetCreator {
-    SampleMapTemplates() { m_path = ORV_SOURCE_DIR "/sample/settings/map/maptemplate.txt"; }
-};
-
 volatile u64 g_sink;
 
-}  // namespace
-
-int main() {
-    SSetUnixTimeStamp(1000000);
-    if (!g_MathUtility.Init(65535, 65536, 65536) || !SNavInit(1 << 18)) return 1;
-    char dirTemplate[] = "/tmp/npc_run_benchXXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
-    if (!dir) return 1;
-    g_nav = std::string(dir) + "/field.SNav";
-    g_path = std::string(dir) + "/field.SPath";
-    {
-        const navfile::SSampleFiles f = navfile::SampleFiles(navfile::SSampleMap{});
-        std::ofstream(g_nav, std::ios::binary).write(reinterpret_cast<const char*>(f.nav.data()),
-                                                      static_cast<std::streamsize>(f.nav.size()));
-        std::ofstream(g_path, std::ios::binary).write(reinterpret_cast<const char*>(f.path.data()),
-                                                       static_cast<std::streamsize>(f.path.size()));
-    }
-    SampleMapTemplates templates;
-    SNpcFigureSetCreator figures(ORV_SOURCE_DIR "/sample/settings/npc/npcfigures.txt");
-    ILogicCfgMgr* cfgs = SCreateLogicCfgMgr();
-    cfgs->RegCfg("MapTemplate", &templates, 1);
-    SNpcTemplateSetCreator npcs(ORV_SOURCE_DIR "/sample/settings/npc/npctemplate.txt");
-    SNpcCfgCreator settings(ORV_SOURCE_DIR "/sample/settings/npc/npccfg.ini");
-    cfgs->RegCfg("NpcTemplate", &npcs, 1);
-    cfgs->RegCfg("NpcCfg", &settings, 1);
-    // Runs without motions: the figure's run distance moves them.
-    orvtest::RegNoMotionCfg(cfgs);
-    cfgs->RegCfg("NpcFigure", &figures, 1);
-    SWorldCfgList list;
-    if (orvtest::RegListCfgsLeft(cfgs) != 1 || cfgs->LoadAll() != 1 || list.Init(cfgs) != 1) {
-        std::fprintf(stderr, "npc_run_bench: the sample tables did not load\n");
-        return 1;
-    }
-    SBindCfgList(&list);
-    SNavGeometrySet set;
-    g_set = &set;
-    SSetNavWorldHooks(&kHooks);
-    SMapGeometry geo;
-    if (!set.Init() || !set.GetGeometry(1) || !geo.Init(1)) {
-        std::fprintf(stderr, "npc_run_bench: the sample mesh did not load\n");
-        return 1;
-    }
-    SMapNpcOps ops;
-    ops.getNpc = SNpcStore::GetNpc;
-    SSetMapNpcOps(ops);
-    if (!SNpcStore::InitSlots(kActors + 16) || !SMapPool::InitSlots(1)) {
-        std::fprintf(stderr, "pools failed\n");
-        return 1;
-    }
-    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, kSize, kSize, 0));
+int Run(orvbench::NpcBenchWorld& world) {
     std::vector<SNpc*> runners;
     for (int i = 0; i < kActors; ++i) {
-        SNpc* n = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
-        const i32 y = 256 + (i % 200) * 38, x = 300 + (i / 200) * 40;
-        if (!n || !map->AddNpc(n, SLogicVector(x, y, 32))) {
-            std::fprintf(stderr, "placing actor %d failed\n", i);
-            return 1;
-        }
-        n->ChgRes(2);
+        SNpc* n = world.Place(300 + (i / 200) * 40, 256 + (i % 200) * 38, 2);
+        if (!n) return 1;
         runners.push_back(n);
     }
-    map->SetGeometry(&geo);
+    world.AttachGeometry();
+    SMapGeometry& geo = world.Geometry();
     // Each runner heads east and back again when its run ends.
     auto restart = [&](SNpc* n) {
         const i32 to = n->GetX() < kSize / 2 ? kSize - 300 : 300;
@@ -170,17 +75,24 @@ int main() {
                 100.0 * ns / kFrameNs);
     orvbench::PrintRatio("one 50 ms frame of 2000 runners vs the bare ground steps", orvbench::Fmt("%.3f ms", ns / 1e6),
                          orvbench::Fmt("%.3f ms", bareNs / 1e6), orvbench::Median(r), 1.0 / 1.5);
-    map->SetGeometry(nullptr);
-    SMapPool::Unit();
-    SNpcStore::Unit();
-    set.Unit();
-    SSetNavWorldHooks(nullptr);
-    SBindCfgList(nullptr);
-    list.Unit();
-    cfgs->UnloadAll();
-    cfgs->Release();
-    std::remove(g_nav.c_str());
-    std::remove(g_path.c_str());
-    rmdir(dir);
     return 0;
+}
+
+}  // namespace
+
+int main() {
+    char dirTemplate[] = "/tmp/npc_run_benchXXXXXX";
+    const char* dir = mkdtemp(dirTemplate);
+    if (!dir) return 1;
+    orvbench::NpcBenchMesh mesh;
+    if (!orvbench::WriteSampleMesh(navfile::SSampleMap{}, dir, "field", mesh)) return 1;
+    int rc = 1;
+    {
+        orvbench::NpcBenchWorld world;
+        if (world.Start("npc_run_bench", mesh, kActors)) rc = Run(world);
+    }
+    std::remove(mesh.nav.c_str());
+    std::remove(mesh.path.c_str());
+    rmdir(dir);
+    return rc;
 }
