@@ -186,13 +186,22 @@ void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFi
             if (action >= SMOTION_ACTIONS) return;
             const u8* detail = buf + pos + kPairHead;
             const u32 room = left - kPairHead;
+            SMotionGroup*& grp = fig.groups[group];
+            if (!grp) {
+                grp = static_cast<SMotionGroup*>(frames.Alloc(sizeof(SMotionGroup)));
+                if (!grp) {
+                    pos += skip;
+                    continue;
+                }
+                std::memset(grp, 0, sizeof *grp);
+            }
             if (room >= 8 && RdU32(detail + 3) == 0) {
-                fig.disabled[group][action] = 1;
+                grp->disabled[action] = 1;
                 pos += skip;
                 continue;
             }
             // The reader changes the motion only on success, so a damaged detail leaves it as it was (skipped).
-            SMotionData*& slot = fig.motions[group][action];
+            SMotionData*& slot = grp->motions[action];
             SMotionData next = slot ? *slot : SMotionData();
             u8 flag = 0;
             const i32 used = SReadMotionDetail(detail, room, version, next, &flag, frames);
@@ -205,7 +214,7 @@ void SReadMotionSet(const u8* buf, u32 len, const IMotionNames& names, SMotionFi
                 continue;
             }
             *slot = next;
-            fig.moveFlag[group][action] = flag;
+            grp->moveFlag[action] = flag;
             pos += kPairHead + static_cast<u32>(used);
         }
     }
@@ -351,9 +360,9 @@ const SMotionData* SNpcMotionSet::GetNpcActData(u32 figure, u32 action, i32 grou
     if (figure < 1 || figure > m_figures.size() || action >= SMOTION_ACTIONS) return nullptr;
     if (group < 0 || group >= SMOTION_GROUPS) group = 0;
     const SMotionFigure& f = *m_figures[figure - 1];
-    if (f.disabled[group][action]) return nullptr;
-    const SMotionData* m = f.motions[group][action];
-    if (!m) m = f.motions[0][action];
+    if (f.Disabled(group, action)) return nullptr;
+    const SMotionData* m = f.Motion(group, action);
+    if (!m) m = f.Motion(0, action);
     return m && m->frameCount != 0 ? m : nullptr;
 }
 
@@ -374,7 +383,7 @@ i32 SNpcMotionSet::GetNpcActEFFlag(u32 figure, u32 action, i32 group) const {
     if (figure < 1 || figure > m_figures.size() || action >= SMOTION_ACTIONS) return 0;
     if (group < 0 || group >= SMOTION_GROUPS) group = 0;
     const SMotionFigure& f = *m_figures[figure - 1];
-    return f.motions[group][action] ? f.moveFlag[group][action] : f.moveFlag[0][action];
+    return f.Motion(group, action) ? f.MoveFlag(group, action) : f.MoveFlag(0, action);
 }
 
 i32 SNpcMotionSet::GetNpcActBarrier(u32 figure, u32 action, i32) const {

@@ -125,16 +125,25 @@ public:
     virtual bool ActionId(const char* name, u32& action) const = 0;
 };
 
-// One figure's motions: per group and action the motion (or none), a disabled flag and the movement flag
-// (bit 0: the motion moves the actor); per action the collision model id (-1 none).
+// The motions of one action group of a figure: per action the motion (or none), a disabled flag and the
+// movement flag (bit 0: the motion moves the actor).
+struct SMotionGroup {
+    SMotionData* motions[SMOTION_ACTIONS];
+    u8 disabled[SMOTION_ACTIONS];
+    u8 moveFlag[SMOTION_ACTIONS];
+};
+
+// One figure's motions: the groups its file names (in the table's frame memory; most figures use one or
+// two of the six), and per action the collision model id (-1 none).
 struct SMotionFigure {
-    SMotionData* motions[SMOTION_GROUPS][SMOTION_ACTIONS] = {};  // in the table's frame memory
-    u8 disabled[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
-    u8 moveFlag[SMOTION_GROUPS][SMOTION_ACTIONS] = {};
+    SMotionGroup* groups[SMOTION_GROUPS] = {};
     i32 barrier[SMOTION_ACTIONS];
     SMotionFigure() {
         for (i32& b : barrier) b = -1;
     }
+    SMotionData* Motion(i32 group, u32 action) const { return groups[group] ? groups[group]->motions[action] : nullptr; }
+    u8 Disabled(i32 group, u32 action) const { return groups[group] ? groups[group]->disabled[action] : 0; }
+    u8 MoveFlag(i32 group, u32 action) const { return groups[group] ? groups[group]->moveFlag[action] : 0; }
 };
 
 // The readers of the ".sct" format. Every count and length is checked against the bytes left before use.

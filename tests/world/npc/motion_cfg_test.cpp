@@ -124,8 +124,8 @@ TEST(MotionCfg, PairMappingToNoActionEndsTheFile) {
     auto b = Sct("group g\npair a frames 2\npair b frames 2\npair none frames 2\npair c frames 2\n");
     SMotionFigure fig;
     SReadMotionSet(b.data(), static_cast<u32>(b.size()), names, fig, frames);
-    EXPECT_TRUE(fig.motions[0][0] && fig.motions[0][1]);
-    EXPECT_FALSE(fig.motions[0][2]);
+    EXPECT_TRUE(fig.Motion(0, 0) && fig.Motion(0, 1));
+    EXPECT_FALSE(fig.Motion(0, 2));
     // A detail length that lies past the end: the pair fails and reading stops inside the buffer.
     b = Sct("group g\npair a frames 2\ntrans 0 1 1 1\n");
     b[8 + 68 + 64] = 0xFF;
@@ -133,7 +133,7 @@ TEST(MotionCfg, PairMappingToNoActionEndsTheFile) {
     std::vector<u8> cut(b.begin(), b.end() - 10);
     SMotionFigure f2;
     SReadMotionSet(cut.data(), static_cast<u32>(cut.size()), names, f2, frames);
-    EXPECT_EQ(f2.motions[0][0], nullptr);  // a damaged motion is skipped whole
+    EXPECT_EQ(f2.Motion(0, 0), nullptr);  // a damaged motion is skipped whole
 }
 
 TEST(MotionCfg, MoveLinesFirstNameWins) {
