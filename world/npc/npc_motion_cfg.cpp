@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "core/server_core.h"
@@ -56,6 +57,45 @@ T* Grow(const SMotionKeys<T>& keys, u32 n, SMotionFrameAlloc& frames) {
 
 }  // namespace
 
+namespace {
+
+// Standard blocks given back by tables that went, kept for the next table (a hot update builds a whole new
+// one): handing them to the heap lets it return the pages, which the next load then faults in again. At most
+// 20 MB are kept; tables are built and released on different threads.
+struct SFrameBlockPool {
+    static constexpr size_t kKept = 4096;
+    std::mutex mu;
+    std::vector<u8*> blocks;
+    u8* Take() {
+        {
+            std::lock_guard<std::mutex> g(mu);
+            if (!blocks.empty()) {
+                u8* b = blocks.back();
+                blocks.pop_back();
+                return b;
+            }
+        }
+        return static_cast<u8*>(std::malloc(SMotionFrameAlloc::kBlock));
+    }
+    void Give(std::vector<u8*>& from) {
+        std::lock_guard<std::mutex> g(mu);
+        while (!from.empty()) {
+            u8* b = from.back();
+            from.pop_back();
+            if (blocks.size() < kKept) blocks.push_back(b);
+            else std::free(b);
+        }
+    }
+};
+
+// Never destroyed: a table may go after the statics at exit.
+SFrameBlockPool& BlockPool() {
+    static SFrameBlockPool* pool = new SFrameBlockPool;
+    return *pool;
+}
+
+}  // namespace
+
 void* SMotionFrameAlloc::Alloc(size_t bytes) {
     bytes = (bytes + 7) & ~static_cast<size_t>(7);
     if (bytes == 0) bytes = 8;
@@ -63,11 +103,11 @@ void* SMotionFrameAlloc::Alloc(size_t bytes) {
         // A block of its own; the current block stays in use.
         u8* big = static_cast<u8*>(std::malloc(bytes));
         if (!big) return nullptr;
-        m_blocks.push_back(big);
+        m_large.push_back(big);
         return big;
     }
     if (bytes > m_left) {
-        u8* block = static_cast<u8*>(std::malloc(kBlock));
+        u8* block = BlockPool().Take();
         if (!block) return nullptr;
         m_blocks.push_back(block);
         m_cur = block;
@@ -80,8 +120,9 @@ void* SMotionFrameAlloc::Alloc(size_t bytes) {
 }
 
 void SMotionFrameAlloc::Clear() {
-    for (u8* b : m_blocks) std::free(b);
-    m_blocks.clear();
+    BlockPool().Give(m_blocks);
+    for (u8* b : m_large) std::free(b);
+    m_large.clear();
     m_cur = nullptr;
     m_left = 0;
 }
@@ -133,12 +174,14 @@ i32 SReadMotionDetail(const u8* buf, u32 len, u32 version, SMotionData& result, 
         SMotionSkillDmgKeyFrame& k = dmgTo[out.dmgs.count + i];
         if (dmgSize < sizeof k.raw) std::memset(k.raw + dmgSize, 0, sizeof k.raw - dmgSize);
         std::memcpy(k.raw, buf + pos, dmgSize);
-        if (k.HurtMode() == 2) {
-            k.SetI32(58, k.HurtValue(0) / 20);
-            k.SetI32(62, k.HurtValue(1) / 20);
-            k.SetI32(66, k.HurtValue(2) / 400);
-        } else if (k.HurtMode() == 1 && (k.HurtValue(0) & 0xFF) >= 2) {
-            k.SetI32(58, k.HurtValue(0) & ~0xFF);
+        // The file's own values: the change table scripts fill is no business of the load.
+        const i32 mode = RdI32(k.raw + 54), v0 = RdI32(k.raw + 58);
+        if (mode == 2) {
+            k.SetI32(58, v0 / 20);
+            k.SetI32(62, RdI32(k.raw + 62) / 20);
+            k.SetI32(66, RdI32(k.raw + 66) / 400);
+        } else if (mode == 1 && (v0 & 0xFF) >= 2) {
+            k.SetI32(58, v0 & ~0xFF);
         }
     }
     if (n) {

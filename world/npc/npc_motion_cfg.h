@@ -72,10 +72,11 @@ public:
     // bytes of room aligned to 8; null when memory runs out.
     void* Alloc(size_t bytes);
     void Clear();
-    size_t BlockCount() const { return m_blocks.size(); }
+    size_t BlockCount() const { return m_blocks.size() + m_large.size(); }
 
 private:
-    std::vector<u8*> m_blocks;
+    std::vector<u8*> m_blocks;  // of kBlock bytes
+    std::vector<u8*> m_large;   // requests above a block
     u8* m_cur = nullptr;
     size_t m_left = 0;
 };
