@@ -97,7 +97,7 @@ def rows():
         per_group(boar, "npcta_dot%d_damage_high" % k, 4, [100, 0, 4, 10])
         per_group(boar, "npcta_dot%d_defense" % k, 2, [2, 5])
     out.append(boar)
-    elder = {"npcta_name": "Elder Aldric", "npcta_type": 2, "npcta_res": 3, "npcta_radius": 300, "npcta_dlgid": 1,
+    elder = {"npcta_name": "Elder Aldric", "npcta_type": 2, "npcta_res": 3, "npcta_radius": 400, "npcta_dlgid": 1,
              "npcta_dlgstyle": 1, "npcta_special_flag": 1 << 21}
     common(elder)
     per_group(elder, "npcta_life", 4, [100, 0, 0, 1000])

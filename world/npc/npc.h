@@ -499,6 +499,17 @@ public:
     void TalkAroundID(u32 stringId);
     void TalkAround(const char* text);
     void TalkToPlayer(SPlayer* player, u32 stringId);
+    // ---- dialogues (world/npc/npc_dialog.cpp) ----
+    // 1 when the player's avatar stands on the actor's map within its dialogue radius + 300.
+    u32 ChkDialogDistance(i32 playerIndex) const;
+    // 1 when a dialogue NPC, alive, accepts a dialogue with that live player within reach: NpcEnv.DefDialgChk
+    // (actor, player) answers a non-zero number.
+    u32 ChkDialog(i32 playerIndex);
+    // Opens the dialogue with a live player within reach: the AI hears of it and NpcEnv.DefDialgFunc(actor,
+    // player) runs; with dialogue style 4 the player's avatar leaves its fight state first.
+    void Dialog(i32 playerIndex);
+    // A player avatar's pending dialogue with this actor was cancelled: counted and told to the AI.
+    void OnDialogCancel(SNpc* other);
     // The flags column of a movie row; 0 without table or row.
     static i32 MovieFlags(u32 movie);
     // Reacts to a new position (traps, areas); nothing to react to yet.
@@ -626,7 +637,8 @@ public:
     }
     // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
     // a blocked move.
-    void OnActHitTrigger(i32 key) { m_action.OnActHit(key, 0); }
+    // A damage key hit; keys the cast skill's notify flags name are told to the AI and the statuses.
+    void OnActHitTrigger(i32 key);
     void OnActHitPreTrigger(i32 key) { m_action.OnActHit(key, 1); }
     void OnEnvSpeedZChgDir(u32 kind);
     void OnActBarrier(u32 flags, u32 landed, const SLogicVector& delta, i32 colId, const SLogicVector& normal);
@@ -892,6 +904,24 @@ public:
     // with fromSelf; the fade always passes it (for its flags).
     void CreateMissleAround(u32 templateId, i32 count, i32 radius, u32 fromSelf, SNpc* target);
     void FadeMissleAround(u32 templateId, i32 radius, u32 flags);
+
+    // ---- area effects (world/npc/npc_area.cpp) ----
+    // Flag 1: the status goes to (or leaves) this actor alone. Otherwise every actor of the zones around within
+    // radius, this one as caster; flag 2 skips those failing IsAttackTarget(them, 20), flag 4 (them, 10).
+    void AddAroundStatusByTplId(u32 templateId, i32 radius, u32 flags) { AroundStatusByTplId(templateId, radius, flags, 1); }
+    void RmvAroundStatusByTplId(u32 templateId, i32 radius, u32 flags) { AroundStatusByTplId(templateId, radius, flags, 0); }
+    // Pulls the actor toward a point (or an actor) by one appended move of dist units over time ms; nothing
+    // for a time of 0 or a null actor.
+    void ForceCombatSuck(const SLogicVector& to, i32 dist, i32 time);
+    void ForceCombatSuck(SNpc* to, i32 dist, i32 time);
+    // Pulls the attackable actors around (within radius, beyond the own radius; a monster only players and
+    // their creatures) toward this one, each by its distance but at most maxDist.
+    void AreaCombatSuck(i32 maxDist, i32 time, i32 radius);
+    // Passes this actor's threat about target to every peaceful actor with AI in its zone and the 8 around
+    // (within radius on the plane when radius > 0); nothing when it holds no threat about target.
+    void BroadcastThreat(SNpc* target, i32 radius, u32 excludeSelf);
+    // Queues an interaction event for the target's AI; nothing without one.
+    void SendInterActEvent(SNpc* target, i32 a, i32 b, i32 c, i32 d, i32 e);
     // The fight state: flag 4; hold keeps it until it is switched off, else an automatically changing actor
     // leaves it after 601 one-second steps.
 
@@ -1167,6 +1197,7 @@ private:
     void ChkDecAITriggerVal();
     void ChkMinistunRecovery();
     u32 HasAiTriggers() const;
+    void AroundStatusByTplId(u32 templateId, i32 radius, u32 flags, u32 add);
     void ChkLifeManaRecovery();
     void ChkWeaponEnergyRecovery();
     void ChkSpecialMinistunRecovery();

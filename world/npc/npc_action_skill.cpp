@@ -17,6 +17,7 @@
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_motion_cfg.h"
 #include "world/npc/npc_utility.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -143,6 +144,13 @@ u32 SNpcAction::DoSkill(u32 notifySelf) {
         case 4: skill->ApplyStatus(SSkillAttrQueryer(id), n->GetIndex(), n->GetIndex(), 1); break;
         default: break;
     }
+    if (n->GetType() == npc_type_player)
+        if (SMap* map = n->GetMap(); map && SGetWorldStatistic()) {
+            if (!map->IsPVP())
+                SGetWorldStatistic()->SkillUseChg(requested, 1, n->GetLevel());
+            else if (map->GetType() == 2 || map->GetType() == 3)
+                SGetWorldStatistic()->SkillUseChg(requested, 0, n->GetLevel());
+        }
     n->OnSkillEndOut(id);
     if (requested != id) n->OnSkillEndOut(requested);
     return 0;

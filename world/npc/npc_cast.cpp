@@ -115,6 +115,15 @@ void SNpc::OnSkillEndOut(u32 skill) {
     }
 }
 
+void SNpc::OnActHitTrigger(i32 key) {
+    m_action.OnActHit(key, 0);
+    const u32 skill = m_action.GetCurCastingSkill();
+    if (!skill || key < 0 || key >= 32 || !(static_cast<u32>(Col(skill, skill_attr_notify_trigger_flag)) & (1u << key)))
+        return;
+    m_ai.OnSkillDmgTrig(skill, key);
+    m_status.OnSkillDmgTrigger(skill, key);
+}
+
 // ---- the cast's aim ----
 
 void SNpc::UpdateCastDir(i32 dir, i32 pitch, i32 pursuit, u32 rotType) {

@@ -28,13 +28,6 @@ u32 FileOpens(const char* path) {
     return f.Open(path, nullptr, SPAKFILE_OPEN_READ, 1);
 }
 
-// The dialogue NPCs open their dialogue for a player through its UI state.
-void OpenNpcDialogue(i32 playerIndex, u32 dialogueId) {
-    if (SPlayer* p = SGetPlayerByIndex(playerIndex)) p->GetSvrUIState().OpenDialogue(dialogueId, "");
-}
-
-const bool kOpenerInstalled = (SSetNpcDialogOpener(OpenNpcDialogue), true);
-
 void Put16(std::string& m, u16 v) { m.append(reinterpret_cast<const char*>(&v), 2); }
 void Put32(std::string& m, u32 v) { m.append(reinterpret_cast<const char*>(&v), 4); }
 void PutText(std::string& m, const char* s) {
@@ -56,7 +49,6 @@ void CopyKey(char (&out)[32], const char* key) {
 // ---- the world's dialogue module ----
 
 u32 SWorldDialogueMgr::Init() {
-    (void)kOpenerInstalled;
     if (!SPublishScriptGlobal(this, "SWorldDialogueMgr", "DlgMgr")) return 0;
     return ReloadScripts();
 }

@@ -21,3 +21,14 @@ end
 
 function NpcEnv.DefReviveFunc(npc)
 end
+
+-- A player may talk to a dialogue NPC that has a dialogue; talking opens it in the player's dialogue window.
+function NpcEnv.DefDialgChk(npc, player)
+  if npc:GetDiaId() ~= 0 then return 1 end
+  return 0
+end
+
+function NpcEnv.DefDialgFunc(npc, player)
+  local id = npc:GetDiaId()
+  if id ~= 0 then player:GetSvrUIState():OpenDialogue(id) end
+end

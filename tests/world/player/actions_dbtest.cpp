@@ -41,7 +41,10 @@ protected:
             env->EnableGlobalDataModify(1);
             env->DoString("deaths = 0 revives = 0 answers = ''\n"
                           "function PlayerEvent.OnDeath(p) deaths = deaths + 1 end\n"
-                          "function PlayerEvent.OnRevive(p) revives = revives + 1 end\n");
+                          "function PlayerEvent.OnRevive(p) revives = revives + 1 end\n"
+                          "NpcEnv = NpcEnv or {}\n"
+                          "function NpcEnv.DefDialgChk(npc, player) return 1 end\n"
+                          "function NpcEnv.DefDialgFunc(npc, player) player:GetSvrUIState():OpenDialogue(1) end\n");
             SWorldDialogueMgr mgr;
             loaded = mgr.ReloadScripts();
             env->EnableGlobalDataModify(0);
@@ -65,8 +68,8 @@ protected:
             i32 n = SNpcStore::Create(1, -1);
             npc = SNpcStore::GetNpc(n);
             EXPECT_EQ(SGetNpcSet()->Add(n, map->GetIndex(), SLogicVector(1100, 1000, 0)), 1u);
+            npc->SetType(npc_type_dialoger);
             npc->SetDialgTime(600);
-            npc->SetDialogId(1);
         });
         ASSERT_NE(avatar, nullptr);
         ASSERT_EQ(avatar->GetMap(), map);

@@ -1,0 +1,127 @@
+// An actor's nearest-player search over a 3 x 3 block of zones holding 100 players, against a bare loop over the
+// same avatars that only computes the squared distances and keeps the smallest: the ratio of the two (target 2
+// times the bare loop or less, printed as 0.5 or more).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bench/support/bench_line.h"
+#include "core/server_interface_imp.h"
+#include "core/world_communication.h"
+#include "world/map/map.h"
+#include "world/map/map_pool.h"
+#include "world/map/zone.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+
+namespace {
+
+constexpr int kPlayers = 100;
+constexpr int kRounds = 100;
+
+std::vector<SNpc*> g_avatarOf;
+
+i32 IndexOf(SPlayer* p) {
+    i32 idx;
+    std::memcpy(&idx, p, 4);
+    return idx;
+}
+
+volatile const void* g_sink;
+
+}  // namespace
+
+int main() {
+    SSetUnixTimeStamp(1000000);
+    g_Players.alloc.Create(64, kPlayers + 8);
+    std::vector<i32> players;
+    for (int i = 0; i < kPlayers; ++i) players.push_back(g_Players.alloc.AllocIdx());
+    g_Players.blocks = *std::max_element(players.begin(), players.end()) + 1;
+    g_avatarOf.assign(static_cast<size_t>(g_Players.blocks), nullptr);
+    for (i32 idx : players) {
+        struct {
+            i32 index;
+            u32 id;
+        } head{idx, static_cast<u32>(idx + 1)};
+        std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
+    }
+    SNpcStore::InitSlots(kPlayers + 16);
+    SMapPool::InitSlots(1);
+    SMapNpcOps npcs;
+    npcs.getNpc = SNpcStore::GetNpc;
+    SSetMapNpcOps(npcs);
+    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, 3 * kZoneSize, 3 * kZoneSize, 0));
+    SNpc* actor = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
+    const SLogicVector centre(kZoneSize + kZoneSize / 2, kZoneSize + kZoneSize / 2, 0);
+    if (!map || !actor || !map->AddNpc(actor, centre)) {
+        std::fprintf(stderr, "bench set-up failed: map %p actor %p\n", static_cast<void*>(map), static_cast<void*>(actor));
+        return 1;
+    }
+    std::vector<SNpc*> avatars;
+    for (int i = 0; i < kPlayers; ++i) {
+        SNpc* a = SNpcStore::GetNpc(SNpcStore::Create(0, players[static_cast<size_t>(i)]));
+        // Spread over the nine zones, the nearest one last so that the search keeps replacing its best.
+        SLogicVector at((i % 3) * kZoneSize + 100 + 17 * (kPlayers - i), ((i / 3) % 3) * kZoneSize + 100 + 13 * i, 0);
+        if (!a || !map->AddNpc(a, at)) {
+            std::fprintf(stderr, "avatar %d failed\n", i);
+            return 1;
+        }
+        g_avatarOf[static_cast<size_t>(players[static_cast<size_t>(i)])] = a;
+        avatars.push_back(a);
+    }
+    SNpcPlayerOps ops;
+    ops.avatarOf = [](SPlayer* p) { return g_avatarOf[static_cast<size_t>(IndexOf(p))]; };
+    SSetNpcPlayerOps(ops);
+
+    // Without a relation table every pair answers relation 1, so mask 1 accepts each avatar after the full
+    // relation walk.
+    const i32 radius = kZoneSize;
+    SNpc* found = actor->SearchNearestPlayer(1, radius);
+    auto ours = [&] {
+        for (int k = 0; k < kRounds; ++k) g_sink = actor->SearchNearestPlayer(1, radius);
+    };
+    auto ceiling = [&] {
+        for (int k = 0; k < kRounds; ++k) {
+            const SLogicVector& c = actor->GetPos();
+            SNpc* best = nullptr;
+            i64 bestD = 0;
+            for (SNpc* a : avatars) {
+                const SLogicVector& p = a->GetPos();
+                const i64 dx = static_cast<i64>(p.x) - c.x, dy = static_cast<i64>(p.y) - c.y, dz = static_cast<i64>(p.z) - c.z;
+                const i64 d = dx * dx + dy * dy + dz * dz;
+                if (!best || d < bestD) best = a, bestD = d;
+            }
+            g_sink = best;
+        }
+    };
+    SNpc* bare = nullptr;
+    {
+        i64 bestD = 0;
+        for (SNpc* a : avatars) {
+            const i64 d = actor->DistanceSquareTo(a);
+            if (!bare || d < bestD) bare = a, bestD = d;
+        }
+    }
+    if (!found || found != bare) {
+        std::fprintf(stderr, "the search found %p, the bare loop %p\n", static_cast<void*>(found), static_cast<void*>(bare));
+        return 1;
+    }
+    orvbench::MedianNs(ours, 20);
+    orvbench::MedianNs(ceiling, 20);
+    std::vector<double> a, c;
+    for (int r = 0; r < 7; ++r) {
+        a.push_back(orvbench::MedianNs(ours, 30) / kRounds);
+        c.push_back(orvbench::MedianNs(ceiling, 30) / kRounds);
+    }
+    const double ns = orvbench::Median(a), loop = orvbench::Median(c);
+    std::printf("nearest player of %d in 3 x 3 zones: %.0f ns (spread %.0f), bare distance loop %.0f ns (spread %.0f)\n",
+                kPlayers, ns, orvbench::Spread(a), loop, orvbench::Spread(c));
+    orvbench::PrintRatio("SearchNearestPlayer, 100 players in 3 x 3 zones, vs a bare distance loop",
+                         orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", loop), loop / ns, 0.5);
+    SMapPool::Unit();
+    SNpcStore::Unit();
+    g_Players.alloc.Clear();
+    g_Players.blocks = 0;
+    return 0;
+}
