@@ -637,6 +637,11 @@ public:
     }
     // Motion playback's events: damage key hit and pre-hit frames, the rise ended (1) or the fall began (0),
     // a blocked move.
+    // While casting a skill that lets its user steer it now: the steering (velocity, acceleration, distance
+    // limit) for the next cast frame; 1 when taken. ByDir steers by the skill's own speed toward the actor's
+    // direction turned by degrees, limited by the skill's steering distance.
+    u32 ChkChgSkillEnv(const SLogicVector& first, const SLogicVector& second, u32 param);
+    u32 ChkChgSkillEnvByDir(i32 degrees);
     // A damage key hit; keys the cast skill's notify flags name are told to the AI and the statuses.
     void OnActHitTrigger(i32 key);
     void OnActHitPreTrigger(i32 key) { m_action.OnActHit(key, 1); }

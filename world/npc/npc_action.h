@@ -141,6 +141,13 @@ public:
     void StoreCastDir(i32 dir, i32 pitch, i32 pursuit);
     // The cast's aim follows dir, pitch and pursuit (-1 keeps it); 1 when it changed (a turn message is due).
     u32 UpdateCastDir(i32 dir, i32 pitch, i32 pursuit);
+    // 1 while the cast's skill lets its user steer its effect now: its steering switch is on, the animation
+    // frame lies within the skill's begin and end times, the changes so far are within its limit and its
+    // interval has passed since the last one.
+    u32 CanUserChgEnv() const;
+    // When allowed, the steering (a velocity, an acceleration and a distance limit) is stored for the next
+    // cast frame, which tells the clients around (0x39) and hands it to the motion; 1 when taken.
+    u32 ChkChgSkillEnv(const SLogicVector& first, const SLogicVector& second, u32 param);
     // Stands the actor and locks runs for that many frames (a map change, a transfer).
     void StopPosRelativeAct(u32 frames);
 
@@ -282,6 +289,9 @@ private:
         u32 chain = 0;
         u32 facing = 0;
         i32 cmdDir = -1, cmdPitch = -1, cmdPursuit = -1;
+        u8 envPending = 0;
+        u32 envCount = 0, envTime = 0, envParam = 0;
+        SLogicVector envFirst, envSecond;
     };
     SSkill* CastSkill() const;
     u32 DoSkill(u32 notifySelf);
@@ -294,6 +304,7 @@ private:
     void SvrChkConti(SSkill* skill);
     void SvrAutoInsectDetect(SSkill* skill);
     void SkillServeTurn(SSkill* skill);
+    void SkillServeEnv();
     void EndSkill();
     void OnSkillPreHit(i32 key);
     void OnSkillHit(i32 key);

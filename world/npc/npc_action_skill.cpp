@@ -277,6 +277,7 @@ void SNpcAction::OnSkill() {
         if (m_cur.doing != npcdo_skill) return;
     }
     SkillServeTurn(skill);
+    SkillServeEnv();
     if ((m_cast.flags & kDone) && n->GetPosType() == 1 && m_motion.IsActFree()) m_free = 1;
     if (m_motion.IsActDone()) EndSkill();
 }
@@ -402,6 +403,46 @@ void SNpcAction::SkillServeTurn(SSkill* skill) {
     m_cast.turnPending = 0;
     m_cast.facing = facing;
     m_cast.lastTurnTick = now;
+}
+
+u32 SNpcAction::CanUserChgEnv() const {
+    SSkill* skill = m_cur.doing == npcdo_skill ? CastSkill() : nullptr;
+    if (!skill || skill->CanUserChgEnv() == 0) return 0;
+    const i32 frame = m_motion.GetCurFrame();
+    const i32 begin = skill->GetChgEnvBeginTime(), end = skill->GetChgEnvEndTime();
+    if ((begin > 0 && frame < begin / 50) || (end > 0 && frame > end / 50)) return 0;
+    const i32 times = skill->GetChgEnvLimitTimes(), interval = skill->GetChgEnvLimitInterval();
+    if (times >= 1 && m_cast.envCount > static_cast<u32>(times)) return 0;
+    if (interval >= 1 && m_cast.envCount > 0 && SGetMilliSecondes() - m_cast.envTime < static_cast<u32>(interval))
+        return 0;
+    return 1;
+}
+
+u32 SNpcAction::ChkChgSkillEnv(const SLogicVector& first, const SLogicVector& second, u32 param) {
+    if (!CanUserChgEnv()) return 0;
+    m_cast.envFirst = first;
+    m_cast.envSecond = second;
+    m_cast.envParam = param;
+    ++m_cast.envCount;
+    m_cast.envTime = SGetMilliSecondes();
+    m_cast.envPending = 1;
+    return 1;
+}
+
+void SNpcAction::SkillServeEnv() {
+    SNpc* n = Owner();
+    if (!n || !m_cast.envPending) return;
+    m_cast.envPending = 0;
+    u8 m[27] = {SNPC_MSG_CAST_ENV};
+    Put32(m + 1, n->GetID());
+    Put32(m + 5, static_cast<u32>(n->GetX())), Put32(m + 9, static_cast<u32>(n->GetY()));
+    Put32(m + 13, static_cast<u32>(n->GetZ()));
+    Put32(m + 17, static_cast<u32>(m_cast.envFirst.x)), Put32(m + 21, static_cast<u32>(m_cast.envFirst.y));
+    Put16(m + 25, m_cast.envParam);
+    n->Broadcast(m, sizeof m, 0, 0, 1, -1);
+    // A distance limit of -1 (or 0) steers without one.
+    const i32 dist = static_cast<i32>(m_cast.envParam);
+    m_motion.ChgEnv(1, m_cast.envFirst, m_cast.envSecond, dist >= 1 ? 1 : 0, dist, 0);
 }
 
 void SNpcAction::EndSkill() { PosReact(); }

@@ -124,6 +124,21 @@ void SNpc::OnActHitTrigger(i32 key) {
     m_status.OnSkillDmgTrigger(skill, key);
 }
 
+u32 SNpc::ChkChgSkillEnv(const SLogicVector& first, const SLogicVector& second, u32 param) {
+    return IsCasting() ? m_action.ChkChgSkillEnv(first, second, param) : 0;
+}
+
+u32 SNpc::ChkChgSkillEnvByDir(i32 degrees) {
+    const u32 skill = m_action.GetCurCastingSkill();
+    const i32 d = Col(skill, skill_contichg_speed_val);
+    if (!skill || d <= 0) return 0;
+    // 65535 steps a turn here, as the client counts them.
+    const i32 dir = static_cast<i32>((static_cast<i64>(GetDir()) + 65535 + static_cast<i64>(degrees) * 65536 / 360) % 65535);
+    const SLogicVector v(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(dir)) * d >> 16),
+                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(dir)) * d >> 16), 0);
+    return ChkChgSkillEnv(v, SLogicVector(), static_cast<u32>(Col(skill, skill_contichg_speed_limit_dist)));
+}
+
 // ---- the cast's aim ----
 
 void SNpc::UpdateCastDir(i32 dir, i32 pitch, i32 pursuit, u32 rotType) {

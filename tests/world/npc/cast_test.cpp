@@ -42,7 +42,9 @@ u32 Rd32(const std::vector<u8>& b, size_t at) {
 class ActorCast : public DamageWorld {
 protected:
     // 1 a target skill; 2 only in the air; 3 broken off out of shoot range; 4 a continuous cast of at most
-    // 1000 ms; 5 a direction skill turning 90 degrees a second; 6 a skill without action (hits at once).
+    // 1000 ms; 5 a direction skill turning 90 degrees a second; 6 a skill without action (hits at once); 7 a
+    // direction skill its user steers from its fifth frame on, twice at most, at 600 a second (30 a frame) for
+    // at most 200.
     std::vector<SkillRow> Skills() const override {
         return {Cast({}),
                 Cast({{"skill_attr_act_cond", "5"}}),
@@ -54,7 +56,14 @@ protected:
                 Cast({{"skill_attr_style", "2"},
                       {"skill_attr_castacion", "1"},
                       {"skill_attr_chgdir_angle_limit", "90"}}),
-                Cast({{"skill_attr_castacion", "-1"}})};
+                Cast({{"skill_attr_castacion", "-1"}}),
+                Cast({{"skill_attr_style", "2"},
+                      {"skill_attr_castacion", "1"},
+                      {"skill_contichg_speed_op", "1"},
+                      {"skill_contichg_speed_val", "600"},
+                      {"skill_contichg_speed_def_begintime", "250"},
+                      {"skill_contichg_speed_limit_times", "1"},
+                      {"skill_contichg_speed_limit_dist", "200"}})};
     }
     std::vector<NpcRow> Templates() const override {
         auto t = DamageWorld::Templates();
@@ -87,7 +96,7 @@ protected:
         SNpc* n = Spawn(player >= 0 ? 1 : 2, x, y, player);
         if (!n) return nullptr;
         n->ChgRes(1);
-        for (u32 id = 1; id <= 6; ++id) n->GetSkillList()->AddSkill(id, skill_status_usable);
+        for (u32 id = 1; id <= 7; ++id) n->GetSkillList()->AddSkill(id, skill_status_usable);
         return n;
     }
     void Frames(SNpc* n, int count) {
@@ -233,6 +242,36 @@ TEST_F(ActorCast, TurnLimitedCastTurns819AFrameAndEveryThirdTurnReachesAll) {
         EXPECT_EQ(seen[0], own[1]);
         EXPECT_EQ(seen[1], own[4]);
     }
+}
+
+TEST_F(ActorCast, AUserSteersItsCastWithinTheSkillsWindowAndLimitAndEveryoneAroundSeesIt) {
+    SNpc* me = Caster(1000, 1000, players[0]);
+    SNpc* watcher = Spawn(1, 1100, 1000, players[1]);
+    ASSERT_TRUE(me && watcher);
+    EXPECT_EQ(me->ChkChgSkillEnvByDir(0), 0u) << "not casting";
+    ASSERT_EQ(me->GetAction()->ForceCastSkill(7, -2, 0, 0, 1), 0u);
+    EXPECT_EQ(me->ChkChgSkillEnvByDir(0), 0u) << "before the skill's begin time";
+    Frames(me, 5);
+    g_sent.clear();
+    ASSERT_EQ(me->ChkChgSkillEnvByDir(0), 1u);
+    EXPECT_TRUE(Got(players[1], SNPC_MSG_CAST_ENV).empty()) << "told at the next cast frame";
+    Frames(me, 1);
+    for (i32 p : {players[0], players[1]}) {
+        const auto env = Got(p, SNPC_MSG_CAST_ENV);
+        ASSERT_EQ(env.size(), 1u) << p;
+        ASSERT_EQ(env[0].size(), 27u);
+        EXPECT_EQ(Rd32(env[0], 1), me->GetID());
+        EXPECT_EQ(static_cast<i32>(Rd32(env[0], 5)), me->GetX());
+        EXPECT_EQ(static_cast<i32>(Rd32(env[0], 17)), 30) << "the skill's speed along the caster's direction";
+        EXPECT_EQ(static_cast<i32>(Rd32(env[0], 21)), 0);
+        EXPECT_EQ(env[0][25] | env[0][26] << 8, 200) << "the skill's steering distance";
+    }
+    SLogicVectorBase v{}, a{};
+    me->GetMotionCtrl()->GetEnv(1, v, a, 0);
+    EXPECT_EQ(v.x, 30);
+    // A limit of 1 allows two changes.
+    EXPECT_EQ(me->ChkChgSkillEnvByDir(90), 1u);
+    EXPECT_EQ(me->ChkChgSkillEnvByDir(90), 0u);
 }
 
 // A hit that pauses its attacker: the damage key reaches 1000 round the caster, hurts (switch 1) without
