@@ -28,7 +28,7 @@ i32 IndexOf(SPlayer* p) {
     return idx;
 }
 
-volatile const void* g_sink;
+const void* volatile g_sink;
 
 }  // namespace
 
@@ -59,10 +59,13 @@ int main() {
         return 1;
     }
     std::vector<SNpc*> avatars;
+    u32 seed = 7;
     for (int i = 0; i < kPlayers; ++i) {
         SNpc* a = SNpcStore::GetNpc(SNpcStore::Create(0, players[static_cast<size_t>(i)]));
-        // Spread over the nine zones, the nearest one last so that the search keeps replacing its best.
-        SLogicVector at((i % 3) * kZoneSize + 100 + 17 * (kPlayers - i), ((i / 3) % 3) * kZoneSize + 100 + 13 * i, 0);
+        // Spread over the nine zones at scattered points (a fixed sequence, so every run sees the same).
+        seed = seed * 1103515245u + 12345u;
+        const i32 dx = static_cast<i32>((seed >> 8) % (kZoneSize - 200)), dy = static_cast<i32>((seed >> 20) % (kZoneSize - 200));
+        SLogicVector at((i % 3) * kZoneSize + 100 + dx, ((i / 3) % 3) * kZoneSize + 100 + dy, 0);
         if (!a || !map->AddNpc(a, at)) {
             std::fprintf(stderr, "avatar %d failed\n", i);
             return 1;
@@ -83,6 +86,8 @@ int main() {
     };
     auto ceiling = [&] {
         for (int k = 0; k < kRounds; ++k) {
+            // Each round reads the positions anew, as the search does.
+            asm volatile("" : : "r"(avatars.data()) : "memory");
             const SLogicVector& c = actor->GetPos();
             SNpc* best = nullptr;
             i64 bestD = 0;

@@ -172,9 +172,12 @@ SNpc* SNpc::SearchNearestPlayer(u32 relationMask, i32 radius) const {
         for (i32 p : zones[z]->GetPlayers()) {
             SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(p));
             SNpc* avatar = player ? ops.avatarOf(player) : nullptr;
-            if (!avatar || !avatar->IsValid() || !(SNpcSet::GetRelation(m_index, avatar->GetIndex()) & relationMask)) continue;
+            if (!avatar) continue;
+            // The relation is asked only of one that would be the nearest so far: the same answer, fewer asks.
             const i64 d = Dist2(m_pos, avatar->GetPos());
-            if (!best || d < bestD) best = avatar, bestD = d;
+            if (best && d >= bestD) continue;
+            if (!avatar->IsValid() || !(SNpcSet::GetRelation(m_index, avatar->GetIndex()) & relationMask)) continue;
+            best = avatar, bestD = d;
         }
     return best;
 }
@@ -190,10 +193,11 @@ SNpc* SNpc::SearchNearestNpc(u32 relationMask, i32 radius, i32 ownerFilter, u32 
         for (i32 idx : zones[z]->GetNpcs()) {
             SNpc* o = SNpcStore::GetNpc(idx);
             if (!o || o->IsRemoved() || (templateId != 0 && o->GetTemplateId() != templateId)) continue;
+            const i64 d = Dist2(m_pos, o->GetPos());
+            if (best && d >= bestD) continue;
             if (ownerFilter != -1 && static_cast<i32>(o->GetOwner() == this ? 1 : 0) != ownerFilter) continue;
             if (!(SNpcSet::GetRelation(m_index, idx) & relationMask)) continue;
-            const i64 d = Dist2(m_pos, o->GetPos());
-            if (!best || d < bestD) best = o, bestD = d;
+            best = o, bestD = d;
         }
     return best;
 }
