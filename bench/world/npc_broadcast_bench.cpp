@@ -97,9 +97,13 @@ int main() {
     auto ours = [&] {
         for (int k = 0; k < 100; ++k) actor->Broadcast(msg, sizeof msg, 0, 0, 1, -1);
     };
+    // The length is read at run time, as a messager gets it: a constant would let the compiler inline a
+    // fixed-size copy that no sender of variable messages has.
+    volatile u32 runtimeLen = sizeof msg;
     auto ceiling = [&] {
+        const u32 n = runtimeLen;
         for (int k = 0; k < 100; ++k)
-            for (int i = 0; i < reached; ++i) g_batches[static_cast<size_t>(players[static_cast<size_t>(i)])].Append(msg, sizeof msg);
+            for (int i = 0; i < reached; ++i) g_batches[static_cast<size_t>(players[static_cast<size_t>(i)])].Append(msg, n);
         g_sink = static_cast<u32>(g_batches[0].used);
     };
     MedianNs(ours, 20);

@@ -109,9 +109,10 @@ void SNpc::BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i
             continue;
         }
         if (count >= cap + 4) return;
-        SNpc* avatar = ops.avatarOf ? ops.avatarOf(p) : nullptr;
-        if (!avatar) continue;
+        // The first third of the cap goes out unconditionally, without looking at the avatar.
         if (count > cap / 3) {
+            SNpc* avatar = ops.avatarOf ? ops.avatarOf(p) : nullptr;
+            if (!avatar) continue;
             if (ops.isWatchingMovie && ops.isWatchingMovie(p)) continue;
             if (avatar->GetNoneMoveTime() > 19) continue;
             i64 dx = avatar->m_pos.x - m_pos.x, dy = avatar->m_pos.y - m_pos.y, dz = avatar->m_pos.z - m_pos.z;
