@@ -49,6 +49,45 @@ TEST(SampleWorld, ANewRoleSeesTheMonstersNearItsEntryAndThoseFurtherEastAsItRuns
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+// Two clients at the entry point: one runs two zone columns east and the two lose sight of each other, and the
+// runner of the elder by the entry.
+TEST(SampleWorld, TwoClientsLoseSightOfEachOtherTwoZoneColumnsApart) {
+    SampleServer s;
+    // Without the map's monsters, whose hits would break the run.
+    ASSERT_EQ(s.Start("two",
+                      [](const std::string& run) {
+                          const std::string f = run + "/settings/map/spawn/1.txt";
+                          const std::string t = ReadFile(f);
+                          std::string kept = t.substr(0, t.find('\n', t.find('\n') + 1) + 1);
+                          // The elder's row stays.
+                          const size_t elder = t.find("\telder\t");
+                          if (elder == std::string::npos) return false;
+                          const size_t from = t.rfind('\n', elder) + 1;
+                          kept += t.substr(from, t.find('\n', elder) + 1 - from);
+                          return WriteFile(f, kept);
+                      }),
+              "");
+    SampleClient b(s.port), a(s.port);
+    ASSERT_TRUE(b.Enter("watcher", "Watcher")) << b.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(a.Enter("runner", "Runner")) << a.Describe() << s.server.RunningLog();
+    const u32 aId = a.Self(), bId = b.Self();
+    auto sees = [](SampleClient& c, u32 id) {
+        const SPlayView::Actor* x = c.Actor(id);
+        return x && !x->removed;
+    };
+    ASSERT_TRUE(b.Until([&] { return sees(b, aId); }, 30000)) << b.Describe();
+    ASSERT_TRUE(a.Until([&] { return sees(a, bId) && ShownNear(a.View(), "Elder Aldric", 2600, 2300, 50) == 1; }, 30000))
+        << a.Describe();
+    // Column 2 (x 8192..12288): the entry's column 0 is out of the runner's nine zones.
+    ASSERT_TRUE(a.RunTo(9500, 2048, 60000)) << a.Describe();
+    EXPECT_TRUE(a.Until([&] { return !sees(a, bId) && ShownNear(a.View(), "Elder Aldric", 2600, 2300, 50) == 0; }, 10000))
+        << a.Describe();
+    EXPECT_TRUE(b.Until([&] { return !sees(b, aId); }, 10000)) << b.Describe();
+    a.Close();
+    b.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 TEST(SampleWorld, AWalkerIsChasedAndCastAtAndLeftBeyondTheChaseRange) {
     SampleServer s;
     ASSERT_EQ(s.Start("chase"), "");

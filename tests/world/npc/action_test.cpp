@@ -301,6 +301,37 @@ TEST_F(AvatarCommands, AJumpNeedsGroundOrACastAndAStepAnAvatarThatCanMove) {
     EXPECT_EQ(act->GetCurDoing(), npcdo_specialaction);
 }
 
+TEST_F(AvatarCommands, AReportedPositionIsTakenWithinThreeRunStepsAndPulledOntoTheLineBeyond) {
+    // The wolf runs 2 a frame: the client may be 6 off.
+    ASSERT_EQ(wolf->GetRunDist(1, 0), 2);
+    std::vector<u8> jump(19, 0);
+    jump[0] = 6;
+    auto report = [&](i32 x, i32 y) {
+        const i32 at[3] = {x, y, 0};
+        std::memcpy(&jump[5], at, sizeof at);
+        Send(jump);
+    };
+    // Standing, the report changes nothing.
+    report(1100, 1100);
+    EXPECT_EQ(wolf->GetX(), 1000);
+    EXPECT_EQ(wolf->GetY(), 1000);
+    act->ForceStand();
+    struct Case {
+        i32 dx, dy;     // the report, from where the server has the runner
+        i32 ex, ey;     // where the runner then stands, from there
+    };
+    for (const Case& c : std::vector<Case>{{3, 4, 3, 4}, {0, -6, 0, -6}, {600, 800, 3, 4}, {-3000, 0, -6, 0}}) {
+        SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+        act->ForceStand();
+        Send(Run(0, 5000, 1000, 0));
+        ASSERT_EQ(act->GetCurDoing(), npcdo_run);
+        const i32 x = wolf->GetX(), y = wolf->GetY();
+        report(x + c.dx, y + c.dy);
+        EXPECT_EQ(wolf->GetX() - x, c.ex);
+        EXPECT_EQ(wolf->GetY() - y, c.ey);
+    }
+}
+
 u32 g_svrCtrl = 0;
 
 TEST_F(AvatarCommands, AServerControlledAvatarDropsItsMoves) {
