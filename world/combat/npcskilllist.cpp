@@ -51,6 +51,7 @@ void SNpcSkillList::Init(i32 owner) {
     for (i32& c : m_styleCounts) c = 0;
     m_prayDirty = 0;
     for (Group& g : m_groups) g = Group();
+    m_dirtyGroups = 0;
     m_groupCursor = 0;
     m_iterValid = 0;
 }
@@ -142,7 +143,9 @@ u32 SNpcSkillList::IsPassive(const SSkill* s) const { return s && s->GetStyle() 
 
 void SNpcSkillList::MarkGroup(const SSkill* s) {
     const i32 g = s->GetEffectGroup();
-    if (g >= 1 && g <= kEffectGroups) m_groups[g - 1].dirty = 1;
+    if (g < 1 || g > kEffectGroups || m_groups[g - 1].dirty) return;
+    m_groups[g - 1].dirty = 1;
+    ++m_dirtyGroups;
 }
 
 void SNpcSkillList::OnAdd(SSkill* s) {
@@ -444,11 +447,14 @@ void SNpcSkillList::CalcPrayRank() {
 }
 
 void SNpcSkillList::ActiveEffectGroup() {
+    // Most actors have nothing to refresh: the frame costs one test then.
+    if (m_dirtyGroups == 0) return;
     for (i32 n = 0; n < 30; ++n) {
         const i32 i = m_groupCursor;
         m_groupCursor = static_cast<u16>((m_groupCursor + 1) % kEffectGroups);
         if (!m_groups[i].dirty) continue;
         m_groups[i].dirty = 0;
+        --m_dirtyGroups;
         RefreshGrpSkillEffect(i + 1);
         return;
     }

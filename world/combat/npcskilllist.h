@@ -277,5 +277,6 @@ private:
     i32 m_styleCounts[6] = {};
     u32 m_prayDirty = 0;
     Group m_groups[kEffectGroups];
+    u32 m_dirtyGroups = 0;
     u16 m_groupCursor = 0;
 };
