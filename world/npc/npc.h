@@ -26,6 +26,7 @@
 #include "world/npc/npc_utility.h"
 #include "world/npc/npc_validater.h"
 
+class SLeagueObj;
 class SMap;
 class SPlayer;
 class SSkill;
@@ -170,6 +171,10 @@ struct SNpcPlayerOps {
     void (*reqSyncNpcPos)(SPlayer* player, u32 npcId) = nullptr;
     // SPlayerLeague::GetSyncAttr(i) of the player's league (0 without).
     i32 (*leagueSyncAttr)(SPlayer* player, u32 i) = nullptr;
+    // SPlayerExp::AddExp(exp, 1, kind, 1) of the player (the task reason, with the player's rates).
+    void (*addExp)(SPlayer* player, i32 exp, u32 kind) = nullptr;
+    // The world copy of the player's league (null without one) with the player's position and position flag.
+    const SLeagueObj* (*league)(SPlayer* player, i32* position, u32* positionFlag) = nullptr;
     // The player's GM flag; whether a player action (SPlayer::IsActionEnabled) is enabled.
     u32 (*isGM)(SPlayer* player) = nullptr;
     u32 (*isActionEnabled)(SPlayer* player, u32 action) = nullptr;
@@ -296,6 +301,9 @@ public:
     const char* GetName() const { return m_name; }
     const char* GetAppendName() const { return m_appendName; }
     const char* GetDescribe() const { return m_describe; }
+    // A player avatar's describe: its league position (string rows 2845 or 2846) when its league shows
+    // positions, else empty.
+    void RebuildDescribe();
     const char* GetMasterName() const { return m_masterName; }
     // Copy at most 31 (describe 255) characters; null names read as ""; a new name or append name is announced
     // around ("NC", "ANC").
@@ -925,6 +933,9 @@ public:
     // Passes this actor's threat about target to every peaceful actor with AI in its zone and the 8 around
     // (within radius on the plane when radius > 0); nothing when it holds no threat about target.
     void BroadcastThreat(SNpc* target, i32 radius, u32 excludeSelf);
+    // Gives every player avatar of the zones around within radius (squared distance below radius x radius) its
+    // player the experience, of that kind.
+    void AddExpAround(i32 radius, i32 exp, u32 kind);
     // Queues an interaction event for the target's AI; nothing without one.
     void SendInterActEvent(SNpc* target, i32 a, i32 b, i32 c, i32 d, i32 e);
     // The fight state: flag 4; hold keeps it until it is switched off, else an automatically changing actor

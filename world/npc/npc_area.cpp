@@ -1,5 +1,5 @@
-// What an actor does to those around it: statuses over an area, pulls toward a point or an actor, and threat
-// passed to the friendly AIs near it.
+// What an actor does to those around it: statuses and experience over an area, pulls toward a point or an
+// actor, and threat passed to the friendly AIs near it.
 #include <cstdlib>
 
 #include "world/map/map.h"
@@ -47,6 +47,23 @@ void SNpc::AroundStatusByTplId(u32 templateId, i32 radius, u32 flags, u32 add) {
             if ((flags & 4) && !IsAttackTarget(idx, 10)) continue;
             if (add) o->GetStatusList()->AddStatus(m_index, templateId);
             else o->GetStatusList()->RmvStatusByTemplateID(templateId);
+        }
+    }
+}
+
+void SNpc::AddExpAround(i32 radius, i32 exp, u32 kind) {
+    SMap* map = GetMap();
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    if (!map || !ops.addExp) return;
+    SZone* zones[9];
+    const i32 n = map->SearchAroundZone(m_pos, zones, 9, radius);
+    const i64 r2 = static_cast<i64>(radius) * radius;
+    for (i32 z = 0; z < n; ++z) {
+        const std::vector<i32> members = zones[z]->GetNpcs();
+        for (i32 idx : members) {
+            SNpc* o = SNpcStore::GetNpc(idx);
+            if (!o || o->m_type != npc_type_player || Dist2(m_pos, o->GetPos()) >= r2) continue;
+            if (SPlayer* p = o->GetPlayer()) ops.addExp(p, exp, kind);
         }
     }
 }

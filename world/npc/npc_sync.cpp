@@ -5,12 +5,14 @@
 
 #include "core/c2w_messager.h"
 #include "core/server_core.h"
+#include "core/string_res.h"
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
 #include "platform/logic_math.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
+#include "world/map/map_text.h"
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_template_cfg.h"
@@ -274,14 +276,59 @@ u32 SNpc::PackDetail(u8* m, u32 size, i32 viewer) {
     }
     if (m_type == npc_type_player && GetPlayer()) {
         if (!room(273)) return 0;
-        // The league position text comes with the league agent; until then the describe is empty.
-        m_describe[0] = 0;
+        RebuildDescribe();
         FormatStr(m_describe, w, end);
         FormatStr("", w, end);
         flags |= 0x8000;
     }
     Put16(m + 5, flags);
     return static_cast<u32>(w - m);
+}
+
+namespace {
+
+constexpr int kStrLeaguePosFlagged = 2845, kStrLeaguePosNamed = 2846;
+constexpr i32 kLeagueShowsPosition = 8;
+
+// fmt with one integer and then one text: a row whose conversions are not exactly an integer followed by %s
+// stands as it is, so a wrong row can never read past its arguments.
+void FormatIntText(const char* fmt, i32 n, const char* text, char* out, u32 size) {
+    char kinds[2];
+    u32 count = 0, bad = 0;
+    for (const char* p = fmt; *p && !bad;) {
+        if (*p++ != '%') continue;
+        if (*p == '%') {
+            ++p;
+            continue;
+        }
+        while (*p == '-' || *p == '0' || *p == '+' || *p == ' ') ++p;
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
+            if (++digits > 2) bad = 1;
+        if (!*p || count == 2) bad = 1;
+        else kinds[count++] = *p++;
+    }
+    const bool ok = !bad && count == 2 && (kinds[0] == 'd' || kinds[0] == 'i' || kinds[0] == 'u') && kinds[1] == 's';
+    if (ok) std::snprintf(out, size, fmt, n, text ? text : "");
+    else std::snprintf(out, size, "%s", fmt);
+}
+
+}  // namespace
+
+void SNpc::RebuildDescribe() {
+    m_describe[0] = 0;
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    SPlayer* p = GetPlayer();
+    i32 position = 0;
+    u32 flagged = 0;
+    const SLeagueObj* league = p && ops.league ? ops.league(p, &position, &flagged) : nullptr;
+    if (!league || league->GetUnaryAttr(kLeagueShowsPosition) != 1) return;
+    const SStringRes* res = SGetStringRes();
+    const i32 shown = static_cast<i32>(static_cast<u32>(position) + 100);
+    if (flagged)
+        SFormatContentText(res ? res->Id2String(kStrLeaguePosFlagged) : "", &shown, 1, m_describe, sizeof m_describe);
+    else
+        FormatIntText(res ? res->Id2String(kStrLeaguePosNamed) : "", shown, league->GetPositionName(position, 0),
+                      m_describe, sizeof m_describe);
 }
 
 u32 SNpc::SyncDetail(i32 playerIndex) {

@@ -13,6 +13,7 @@
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
 #include "world/player/playerset.h"
+#include "world/society/society_modules.h"
 
 namespace {
 
@@ -210,6 +211,14 @@ void SInstallNpcPlayerOps() {
     ops.canCDCreatureSkill = [](SPlayer* p) -> u32 { return p->GetCreatureList().CanBeCoolDownSkill(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.leagueSyncAttr = [](SPlayer* p, u32 i) -> i32 { return p->GetLeague().GetSyncAttr(i); };
+    ops.addExp = [](SPlayer* p, i32 exp, u32 kind) { p->TaskAddExp(exp, kind); };
+    ops.league = [](SPlayer* p, i32* position, u32* flag) -> const SLeagueObj* {
+        const SPlayerLeague& l = p->GetLeague();
+        SLeagueMgr* leagues = SGetLeagueMgr();
+        const SLeagueObj* o = leagues ? leagues->FindLeague(l.GetLeagueUUIDStr()) : nullptr;
+        if (o) *position = l.GetPosition(), *flag = l.GetPositionFlag();
+        return o;
+    };
     ops.isGM = [](SPlayer* p) -> u32 { return p->GetGMFlag() != 0 ? 1 : 0; };
     ops.isActionEnabled = [](SPlayer* p, u32 action) -> u32 { return p->IsActionEnabled(action); };
     ops.isSvrCtrl = [](SPlayer* p) -> u32 { return (p->GetAttr(SPAA_FLAGS) & SPF_SVRCTRL) != 0 ? 1 : 0; };

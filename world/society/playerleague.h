@@ -1,14 +1,30 @@
-// Stand-in for the player's league component of the world-side society agents: no league yet.
+// Stand-in for the player's league component of the world-side society agents: the league the player belongs
+// to (none until one is joined), its position there and the position flag.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
+#include <cstdio>
+
 #include "platform/base.h"
 
 // League membership.
 class SPlayerLeague {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
+    void Init(int ownerPoolIndex) {
+        m_owner = ownerPoolIndex;
+        Join("", 0, 0);
+    }
     void Unit() { m_owner = -1; }
+    // The UUID of the player's league ("" for none), its position there and whether the position's flag is set.
+    const char* GetLeagueUUIDStr() const { return m_league; }
+    i32 GetPosition() const { return m_position; }
+    u32 GetPositionFlag() const { return m_positionFlag; }
+    // The membership as the league reports it; "" leaves the league.
+    void Join(const char* uuid, i32 position, u32 flag) {
+        std::snprintf(m_league, sizeof m_league, "%s", uuid ? uuid : "");
+        m_position = position;
+        m_positionFlag = flag ? 1 : 0;
+    }
     void Online() {}
     void Offline() {}
     void AttachWolrd() {}
@@ -38,4 +54,7 @@ public:
 
 private:
     i32 m_owner = -1;
+    char m_league[50] = {};
+    i32 m_position = 0;
+    u32 m_positionFlag = 0;
 };

@@ -147,6 +147,24 @@ TEST_F(Around, PullsGoTowardTheCasterAndAMonsterPullsOnlyPlayersInReach) {
     EXPECT_EQ(Pull(capped).y, -5);
 }
 
+std::vector<std::string> g_exp;
+
+TEST_F(Around, ExperienceGoesToThePlayersWithinTheRadiusOnly) {
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.addExp = [](SPlayer* p, i32 exp, u32 kind) {
+        g_exp.push_back(std::to_string(SPlayerIndexOf(p)) + " " + std::to_string(exp) + " " + std::to_string(kind));
+    };
+    SSetNpcPlayerOps(ops);
+    g_exp.clear();
+    SNpc* boss = At(2, 3000, 3000);
+    i32 near = -1;
+    Avatar(3000, 3499, &near);
+    Avatar(3000, 3500);  // exactly at the radius: out
+    At(1, 3000, 3100);          // no player's
+    boss->AddExpAround(500, 70, 4);
+    EXPECT_EQ(g_exp, (std::vector<std::string>{std::to_string(near) + " 70 4"}));
+}
+
 TEST_F(Around, ThreatGoesToPeacefulAIsAroundOnlyWhenHeld) {
     SNpc* wolf = At(1, 1000, 1000);
     SNpc* pack = At(1, 1200, 1000);     // peaceful, with AI

@@ -185,6 +185,58 @@ TEST_F(Sync, FullPictureAndExactLayouts) {
     EXPECT_EQ(U32(Of(0x45)[0].bytes, 13), 5u);
 }
 
+const SLeagueObj* g_league;
+i32 g_position;
+u32 g_flagged;
+
+TEST_F(Sync, AnAvatarsDetailDescribesItsLeaguePositionWhenTheLeagueShowsIt) {
+    Players players(2);
+    SNpc* avatar = Avatar(players.index[0], SLogicVector(300, 400, 0));
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.league = [](SPlayer*, i32* position, u32* flagged) {
+        *position = g_position, *flagged = g_flagged;
+        return g_league;
+    };
+    SSetNpcPlayerOps(ops);
+    SLeagueMgr leagues;
+    SLeagueObj* league = leagues.AddLeague("lg-1");
+    ASSERT_NE(league, nullptr);
+    EXPECT_EQ(leagues.FindLeague("lg-1"), league);
+    EXPECT_EQ(leagues.FindLeague(""), nullptr);
+    league->SetPositionName(3, "Steward");
+    // The describe ends the detail, before the empty couple name.
+    auto detail = [&] {
+        sent.clear();
+        avatar->SyncDetail(players.index[1]);
+        const auto d = Of(0x1D);
+        return d.size() == 1 ? d[0].bytes : std::string();
+    };
+    struct Case {
+        const SLeagueObj* league;
+        i32 shows, position;
+        u32 flagged;
+        std::string text;  // as the sample's string rows 2845 and 2846 make it
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, 1, 3, 0, ""},
+                                           {league, 0, 3, 0, ""},
+                                           {league, 1, 3, 0, "League position 103: Steward"},
+                                           {league, 1, 3, 1, "League position 103"},
+                                           {league, 1, 4, 0, "League position 104: "}}) {
+        g_league = c.league, g_position = c.position, g_flagged = c.flagged;
+        league->SetUnaryAttr(8, c.shows);
+        const std::string d = detail();
+        SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.flagged) + " " + std::to_string(c.shows));
+        ASSERT_FALSE(d.empty());
+        if (c.text.empty()) {
+            EXPECT_EQ(d.find("League"), std::string::npos);
+        } else {
+            const std::string tail = c.text + std::string(2, '\0');
+            ASSERT_GE(d.size(), tail.size());
+            EXPECT_EQ(d.substr(d.size() - tail.size()), tail);
+        }
+    }
+}
+
 TEST_F(Sync, ChangesGoOutOnTheirStaggeredTick) {
     Players players(1);
     SNpc* boar = Make(2, 1);
