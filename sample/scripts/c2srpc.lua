@@ -68,3 +68,15 @@ function C2SGate.IBShopBuy(player, shopId, receiver, kind, units)
   player:GetIBShopAgent():Buy(shopId, receiver or '', 0, kind, units)
 end
 function C2SGate.SmeltGold(player) player:GetIBShopAgent():ReqSmeltGold() end
+-- Player stalls: opening one's own for a duration in seconds (through the stall window), viewing another's by
+-- player id, putting goods or a pet up at a price, taking them back, buying, chatting and closing.
+function C2SGate.StallOpen(player, seconds) player:GetSvrUIState():OpenUserSale(seconds) end
+function C2SGate.StallView(player, owner) player:GetSvrUIState():OpenUserView(owner) end
+function C2SGate.StallAddItem(player, item, price) player:GetPlayerSale():AddGoods(item, price) end
+function C2SGate.StallRmvItem(player, item) player:GetPlayerSale():RmvGoods(item) end
+function C2SGate.StallAddPet(player, pet, price) player:GetPlayerSale():AddCreature(pet, price) end
+function C2SGate.StallRmvPet(player, pet) player:GetPlayerSale():RmvCreature(pet) end
+function C2SGate.StallBuyItem(player, item, count) player:GetPlayerSale():ReqBuyItem(item, count) end
+function C2SGate.StallBuyPet(player, pet) player:GetPlayerSale():ReqBuyCreature(pet) end
+function C2SGate.StallChat(player, text) player:GetPlayerSale():Chat(text) end
+function C2SGate.StallClose(player) player:GetPlayerSale():CloseSale() end

@@ -127,15 +127,4 @@ BEGIN
   SET @result = 1;
 END //
 
--- Up to p_max role names whose premium currency changed, each handed out once; @result the row count.
-CREATE OR REPLACE PROCEDURE CheckDiamondSale(IN p_max INT)
-BEGIN
-  DECLARE n INT DEFAULT GREATEST(IFNULL(p_max, 0), 0);
-  DECLARE last_id INT UNSIGNED DEFAULT 0;
-  SET @result = LEAST((SELECT COUNT(*) FROM diamond_sale_notice), n);
-  SET last_id = IFNULL((SELECT MAX(id) FROM (SELECT id FROM diamond_sale_notice ORDER BY id LIMIT n) AS t), 0);
-  SELECT name FROM diamond_sale_notice WHERE id <= last_id ORDER BY id;
-  DELETE FROM diamond_sale_notice WHERE id <= last_id;
-END //
-
 DELIMITER ;

@@ -138,47 +138,6 @@ proc: BEGIN
   SET @result = 1;
 END //
 
--- A premium-shop purchase of count goods at the goods' price. @result 1 bought, 2 not enough currency,
--- 3 unknown goods or a bad count, 0 an order id already used.
-CREATE OR REPLACE PROCEDURE BuyIBItem(IN p_goods INT UNSIGNED, IN p_count INT UNSIGNED, IN p_account_id INT UNSIGNED,
-                                      IN p_role_id INT UNSIGNED, IN p_role TEXT, IN p_level INT UNSIGNED,
-                                      IN p_prof INT UNSIGNED, IN p_ip INT UNSIGNED, IN p_four INT, IN p_item TEXT,
-                                      IN p_order TEXT, IN p_ib_only INT)
-proc: BEGIN
-  DECLARE v_price INT UNSIGNED DEFAULT NULL;
-  DECLARE v_cost BIGINT UNSIGNED DEFAULT 0;
-  DECLARE v_bal INT UNSIGNED DEFAULT 0;
-  DECLARE v_bind INT UNSIGNED DEFAULT 0;
-  DECLARE v_from_bind BIGINT UNSIGNED DEFAULT 0;
-  SELECT price INTO v_price FROM ib_goods WHERE goods_id = p_goods;
-  IF v_price IS NULL OR p_count IS NULL OR p_count = 0 OR p_count > 10000 THEN
-    SET @result = 3;
-    LEAVE proc;
-  END IF;
-  SET v_cost = v_price * p_count;
-  START TRANSACTION;
-  INSERT IGNORE INTO ib_order (order_id, account_id, kind, item, cost)
-    VALUES (IFNULL(p_order, ''), p_account_id, 4, LEFT(IFNULL(p_item, ''), 64), LEAST(v_cost, 4294967295));
-  IF ROW_COUNT() = 0 THEN
-    ROLLBACK;
-    SET @result = 0;
-    LEAVE proc;
-  END IF;
-  SELECT balance, bind_balance INTO v_bal, v_bind FROM account_ib WHERE account_id = p_account_id FOR UPDATE;
-  IF IFNULL(p_ib_only, 1) = 0 THEN
-    SET v_from_bind = LEAST(v_bind, v_cost);
-  END IF;
-  IF v_bal + v_from_bind < v_cost THEN
-    ROLLBACK;
-    SET @result = 2;
-    LEAVE proc;
-  END IF;
-  UPDATE account_ib SET bind_balance = bind_balance - v_from_bind, balance = balance - (v_cost - v_from_bind)
-   WHERE account_id = p_account_id;
-  COMMIT;
-  SET @result = 1;
-END //
-
 -- Moves amount from the sender's balance to the receiver's. @result 1 moved, 2 not enough, 0 a bad amount or
 -- one account on both sides.
 CREATE OR REPLACE PROCEDURE CashExchange(IN p_from INT UNSIGNED, IN p_from_acc TEXT, IN p_from_role_id INT UNSIGNED,

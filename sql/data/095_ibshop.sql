@@ -43,7 +43,7 @@ CREATE TABLE IF NOT EXISTS ib_shop_record (
   KEY ib_shop_record_role (role_word, id)
 ) ENGINE=InnoDB;
 
--- state: 0 open, 1 sold, 2 given back.
+-- state: 0 open, 1 sold, 2 given back (expired or withdrawn).
 CREATE TABLE IF NOT EXISTS gold_sale (
   sale_id       INT UNSIGNED  NOT NULL AUTO_INCREMENT PRIMARY KEY,
   account_id    INT UNSIGNED  NOT NULL,
@@ -75,8 +75,8 @@ CREATE TABLE IF NOT EXISTS diamond_sale (
   KEY diamond_sale_open (state, bundle, price)
 ) ENGINE=InnoDB;
 
--- What a sale delivers by mail: the money of a gold sale to its buyer, the money of a diamond sale to its
--- seller. The mail service hands them out.
+-- What a sale delivers by mail: the money of a gold sale to its buyer (or back to its seller when it ends
+-- unsold), the money of a diamond sale to its seller. The mail service hands them out.
 CREATE TABLE IF NOT EXISTS market_mail (
   id         BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
   receiver   VARBINARY(17)   NOT NULL,
@@ -225,9 +225,11 @@ proc: BEGIN
   DECLARE v_bal INT UNSIGNED DEFAULT 0;
   DECLARE v_bind INT UNSIGNED DEFAULT 0;
   DECLARE v_from_bind BIGINT UNSIGNED DEFAULT 0;
+  DECLARE v_in_shop INT DEFAULT 1;
   SELECT unit_price * percent DIV 100 INTO v_price FROM ib_shop_item
    WHERE shop_id = p_goods AND on_sale = 1 AND unit_price >= 0 AND percent >= 0;
   IF v_price IS NULL THEN
+    SET v_in_shop = 0;
     SELECT price INTO v_price FROM ib_goods WHERE goods_id = p_goods;
   END IF;
   IF v_price IS NULL OR p_count IS NULL OR p_count = 0 OR p_count > 10000 THEN
@@ -254,14 +256,38 @@ proc: BEGIN
   END IF;
   UPDATE account_ib SET bind_balance = bind_balance - v_from_bind, balance = balance - (v_cost - v_from_bind)
    WHERE account_id = p_account_id;
-  UPDATE ib_shop_item SET sold = sold + p_count WHERE shop_id = p_goods;
-  INSERT INTO ib_shop_record (account_id, role_word, shop_id, units, cost)
-    VALUES (p_account_id, IFNULL(p_role_id, 0), p_goods, p_count, v_cost);
+  -- Only shop goods count as sold and join the buyer's recent purchases, whose page lists shop rows.
+  IF v_in_shop = 1 THEN
+    UPDATE ib_shop_item SET sold = sold + p_count WHERE shop_id = p_goods;
+    INSERT INTO ib_shop_record (account_id, role_word, shop_id, units, cost)
+      VALUES (p_account_id, IFNULL(p_role_id, 0), p_goods, p_count, v_cost);
+  END IF;
   COMMIT;
   SET @result = 1;
 END //
 
 -- ---- gold sales: money put up for premium currency ----
+
+-- Inside the caller's transaction: records the order and takes cost from the account's premium balance.
+-- p_code 1 taken, 2 not enough premium currency, 0 an order id already used (nothing taken).
+CREATE OR REPLACE PROCEDURE MarketCharge(IN p_order TEXT, IN p_account_id INT UNSIGNED, IN p_item TEXT,
+                                         IN p_cost INT UNSIGNED, OUT p_code INT)
+proc: BEGIN
+  DECLARE v_bal INT UNSIGNED DEFAULT 0;
+  INSERT IGNORE INTO ib_order (order_id, account_id, kind, item, cost)
+    VALUES (IFNULL(p_order, ''), p_account_id, 8, p_item, p_cost);
+  IF ROW_COUNT() = 0 THEN
+    SET p_code = 0;
+    LEAVE proc;
+  END IF;
+  SELECT balance INTO v_bal FROM account_ib WHERE account_id = p_account_id FOR UPDATE;
+  IF v_bal < p_cost THEN
+    SET p_code = 2;
+    LEAVE proc;
+  END IF;
+  UPDATE account_ib SET balance = balance - p_cost WHERE account_id = p_account_id;
+  SET p_code = 1;
+END //
 
 -- The money was taken by the server. @result 1 listed, 0 bad figures.
 CREATE OR REPLACE PROCEDURE NewGoldSale(IN p_account_id INT UNSIGNED, IN p_word INT UNSIGNED, IN p_name TEXT,
@@ -306,7 +332,7 @@ proc: BEGIN
   DECLARE v_bundle INT UNSIGNED DEFAULT 0;
   DECLARE v_price INT UNSIGNED DEFAULT 0;
   DECLARE v_expires INT UNSIGNED DEFAULT 0;
-  DECLARE v_bal INT UNSIGNED DEFAULT 0;
+  DECLARE v_code INT DEFAULT 0;
   START TRANSACTION;
   SELECT state, account_id, seller, bundle, price, expires
     INTO v_state, v_seller_acc, v_seller, v_bundle, v_price, v_expires
@@ -326,21 +352,13 @@ proc: BEGIN
     SET @result = 4;
     LEAVE proc;
   END IF;
-  INSERT IGNORE INTO ib_order (order_id, account_id, kind, item, cost)
-    VALUES (IFNULL(p_order, ''), p_account_id, 8, CONCAT('gold-', p_sale), v_price);
-  IF ROW_COUNT() = 0 THEN
+  CALL MarketCharge(p_order, p_account_id, CONCAT('gold-', p_sale), v_price, v_code);
+  IF v_code <> 1 THEN
     ROLLBACK;
-    SET @result = 0;
-    LEAVE proc;
-  END IF;
-  SELECT balance INTO v_bal FROM account_ib WHERE account_id = p_account_id FOR UPDATE;
-  IF v_bal < v_price THEN
-    ROLLBACK;
-    SET @result = 2;
+    SET @result = v_code;
     LEAVE proc;
   END IF;
   INSERT IGNORE INTO account_ib (account_id) VALUES (v_seller_acc);
-  UPDATE account_ib SET balance = balance - v_price WHERE account_id = p_account_id;
   UPDATE account_ib SET balance = balance + v_price WHERE account_id = v_seller_acc;
   UPDATE gold_sale SET state = 1, buyer = LEFT(IFNULL(p_role, ''), 50) WHERE sale_id = p_sale;
   INSERT INTO market_mail (receiver, money, sale_kind, sale_id)
@@ -360,26 +378,18 @@ CREATE OR REPLACE PROCEDURE NewDiamondSale(IN p_account_id INT UNSIGNED, IN p_wo
                                            IN p_ip INT UNSIGNED, IN p_eight INT, IN p_text TEXT,
                                            IN p_one INT UNSIGNED, IN p_order TEXT)
 proc: BEGIN
-  DECLARE v_bal INT UNSIGNED DEFAULT 0;
+  DECLARE v_code INT DEFAULT 0;
   IF IFNULL(p_bundle, 0) = 0 OR IFNULL(p_price, 0) = 0 OR IFNULL(p_seconds, 0) <= 0 THEN
     SET @result = 0;
     LEAVE proc;
   END IF;
   START TRANSACTION;
-  INSERT IGNORE INTO ib_order (order_id, account_id, kind, item, cost)
-    VALUES (IFNULL(p_order, ''), p_account_id, 8, 'diamond-sale', p_bundle);
-  IF ROW_COUNT() = 0 THEN
+  CALL MarketCharge(p_order, p_account_id, 'diamond-sale', p_bundle, v_code);
+  IF v_code <> 1 THEN
     ROLLBACK;
-    SET @result = 0;
+    SET @result = v_code;
     LEAVE proc;
   END IF;
-  SELECT balance INTO v_bal FROM account_ib WHERE account_id = p_account_id FOR UPDATE;
-  IF v_bal < p_bundle THEN
-    ROLLBACK;
-    SET @result = 2;
-    LEAVE proc;
-  END IF;
-  UPDATE account_ib SET balance = balance - p_bundle WHERE account_id = p_account_id;
   INSERT INTO diamond_sale (account_id, account_word, seller, bundle, price, fee, expires, order_id)
     VALUES (p_account_id, IFNULL(p_word, 0), LEFT(IFNULL(p_name, ''), 16), p_bundle, p_price,
             GREATEST(0, IFNULL(p_fee, 0)), UNIX_TIMESTAMP() + p_seconds, IFNULL(p_order, ''));
@@ -474,6 +484,101 @@ proc: BEGIN
   COMMIT;
   SET @result = 1;
   SELECT v_seller, v_bundle, v_price;
+END //
+
+-- ---- listings that end unsold ----
+
+-- Gives one open gold listing back: its money goes to the seller by mail (the fee stays taken).
+-- @result 1 given back, 0 no such open listing.
+CREATE OR REPLACE PROCEDURE ReturnGoldSale(IN p_sale INT)
+proc: BEGIN
+  DECLARE v_state INT DEFAULT NULL;
+  DECLARE v_seller VARBINARY(17) DEFAULT '';
+  DECLARE v_bundle INT UNSIGNED DEFAULT 0;
+  START TRANSACTION;
+  SELECT state, seller, bundle INTO v_state, v_seller, v_bundle FROM gold_sale WHERE sale_id = p_sale FOR UPDATE;
+  IF v_state IS NULL OR v_state <> 0 THEN
+    ROLLBACK;
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  UPDATE gold_sale SET state = 2 WHERE sale_id = p_sale;
+  INSERT INTO market_mail (receiver, money, sale_kind, sale_id) VALUES (v_seller, v_bundle, 1, p_sale);
+  COMMIT;
+  SET @result = 1;
+END //
+
+-- Every expired open gold listing given back as ReturnGoldSale does; @result how many.
+CREATE OR REPLACE PROCEDURE CheckGoldSale()
+BEGIN
+  DECLARE v_now INT UNSIGNED DEFAULT UNIX_TIMESTAMP();
+  START TRANSACTION;
+  -- State -1 marks the rows of this round while they are locked.
+  UPDATE gold_sale SET state = -1 WHERE state = 0 AND expires <= v_now;
+  SET @result = ROW_COUNT();
+  INSERT INTO market_mail (receiver, money, sale_kind, sale_id)
+    SELECT seller, bundle, 1, sale_id FROM gold_sale WHERE state = -1;
+  UPDATE gold_sale SET state = 2 WHERE state = -1;
+  COMMIT;
+END //
+
+-- Gives one open premium listing back to its seller's balance, unless a buyer holds it now, and notes the
+-- seller for the premium balance refresh. @result 1 given back, 2 held by a buyer, 0 no such open listing.
+CREATE OR REPLACE PROCEDURE ReturnDiamondSale(IN p_sale INT)
+proc: BEGIN
+  DECLARE v_state INT DEFAULT NULL;
+  DECLARE v_acc INT UNSIGNED DEFAULT 0;
+  DECLARE v_seller VARBINARY(17) DEFAULT '';
+  DECLARE v_bundle INT UNSIGNED DEFAULT 0;
+  DECLARE v_locker VARBINARY(50) DEFAULT NULL;
+  DECLARE v_locked INT UNSIGNED DEFAULT 0;
+  START TRANSACTION;
+  SELECT state, account_id, seller, bundle, locker, locked_at
+    INTO v_state, v_acc, v_seller, v_bundle, v_locker, v_locked
+    FROM diamond_sale WHERE sale_id = p_sale FOR UPDATE;
+  IF v_state IS NULL OR v_state <> 0 THEN
+    ROLLBACK;
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  IF v_locker IS NOT NULL AND v_locked + 60 > UNIX_TIMESTAMP() THEN
+    ROLLBACK;
+    SET @result = 2;
+    LEAVE proc;
+  END IF;
+  INSERT IGNORE INTO account_ib (account_id) VALUES (v_acc);
+  UPDATE account_ib SET balance = balance + v_bundle WHERE account_id = v_acc;
+  UPDATE diamond_sale SET state = 2, locker = NULL, locked_at = 0 WHERE sale_id = p_sale;
+  INSERT INTO diamond_sale_notice (name, created_at) VALUES (v_seller, UNIX_TIMESTAMP());
+  COMMIT;
+  SET @result = 1;
+END //
+
+-- The centre's periodic check: first every expired listing goes back (gold ones by mail, premium ones to
+-- their sellers' balances, skipping those a buyer holds this minute), then up to p_max role names whose
+-- premium currency changed are handed out once. @result the number of names.
+CREATE OR REPLACE PROCEDURE CheckDiamondSale(IN p_max INT)
+BEGIN
+  DECLARE n INT DEFAULT GREATEST(IFNULL(p_max, 0), 0);
+  DECLARE last_id INT UNSIGNED DEFAULT 0;
+  DECLARE v_now INT UNSIGNED DEFAULT UNIX_TIMESTAMP();
+  CALL CheckGoldSale();
+  START TRANSACTION;
+  UPDATE diamond_sale SET state = -1
+   WHERE state = 0 AND expires <= v_now AND (locker IS NULL OR locked_at + 60 <= v_now);
+  INSERT IGNORE INTO account_ib (account_id) SELECT DISTINCT account_id FROM diamond_sale WHERE state = -1;
+  UPDATE account_ib a
+    JOIN (SELECT account_id, SUM(bundle) AS back FROM diamond_sale WHERE state = -1 GROUP BY account_id) t
+      ON a.account_id = t.account_id
+     SET a.balance = a.balance + t.back;
+  INSERT INTO diamond_sale_notice (name, created_at)
+    SELECT seller, v_now FROM diamond_sale WHERE state = -1 GROUP BY seller;
+  UPDATE diamond_sale SET state = 2, locker = NULL, locked_at = 0 WHERE state = -1;
+  COMMIT;
+  SET @result = LEAST((SELECT COUNT(*) FROM diamond_sale_notice), n);
+  SET last_id = IFNULL((SELECT MAX(id) FROM (SELECT id FROM diamond_sale_notice ORDER BY id LIMIT n) AS t), 0);
+  SELECT name FROM diamond_sale_notice WHERE id <= last_id ORDER BY id;
+  DELETE FROM diamond_sale_notice WHERE id <= last_id;
 END //
 
 DELIMITER ;

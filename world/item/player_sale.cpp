@@ -30,6 +30,8 @@ namespace {
 constexpr i32 kPayReason = 129, kEarnReason = 130;
 constexpr u32 kStallNameString = 1573, kSoldString = 1574, kSystemSenderString = 101;
 constexpr i32 kItemMsgBagFull = 2;
+// The seated stall keeper.
+constexpr u32 kStallAction = 233;
 constexpr i64 kMax31 = 0x7FFFFFFF;
 
 u32 (*g_clock)() = nullptr;
@@ -145,6 +147,7 @@ void SPlayerSale::OpenSale(i32 t) {
     m_viewed = 0;
     Copy(m_name, sizeof m_name, SIdToString(kStallNameString));
     m_intro[0] = 0;
+    p->GetNpc()->StartSpecial(kStallAction, 0, 1, 1, 0, 0, -1, 1, 0, 1);
     p->GetNpc()->SetAppendName(m_name);
     if (fee > 0 && !p->Pay(static_cast<i32>(fee), kPayReason)) {
         CloseSale();
@@ -174,7 +177,10 @@ void SPlayerSale::Active() {
 void SPlayerSale::CloseSale() {
     SPlayer* p = Owner();
     SNpc* avatar = p ? p->GetNpc() : nullptr;
-    if (m_state == kSelling && avatar) avatar->SetAppendName("");
+    if (m_state == kSelling && avatar) {
+        avatar->EndSpecial();
+        avatar->SetAppendName("");
+    }
     if (p) {
         for (const auto& [id, sale] : m_goods)
             if (SItem* it = p->GetItemList().SearchID(id)) it->Unlock();

@@ -82,8 +82,10 @@ public:
     void NotifyViewerNameChg() const;
     void NotifyViewerIntroChg() const;
 
-    // The stall's owner enables stalls (they stay closed until something sets the switch).
+    // Stalls, views and goods need the switch; Init clears it and scripts set it (the sample's player
+    // script sets it when a player enters the game).
     void SetEnabled(i32 on) { m_enabled = on; }
+    i32 IsEnabled() const { return m_enabled; }
     i32 GetState() const { return m_state; }
     const char* GetName() const { return m_name; }
     const char* GetIntro() const { return m_intro; }

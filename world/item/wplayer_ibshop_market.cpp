@@ -136,6 +136,16 @@ const char* IBText(i32 idx) {
 constexpr u32 kInnerMax = 9 + SWPlayerIBShopAgent::kMaxPageSize * SWPlayerIBShopAgent::kRecordSize;
 constexpr u32 kPackRoom = 2 + kInnerMax + kInnerMax / 16 + 64 + 3;
 
+// A listing's answer: its owner and what the server took for the listing (context bytes 6..9, given back
+// on a refusal); null when the owner is gone or the context is short.
+SPlayer* ListingAnswer(SPlayer* p, IProcResult* r, u32& taken) {
+    u32 len = 0;
+    const u8* ctx = r->GetParam(len);
+    if (len < 10 || !p || !ctx) return nullptr;
+    std::memcpy(&taken, ctx + 6, 4);
+    return p;
+}
+
 }  // namespace
 
 // ---- pages ----
@@ -353,17 +363,14 @@ void SWPlayerIBShopAgent::ReqSellIB(i32 key, i32 price) {
 
 void SWPlayerIBShopAgent::OnNewDiamondSale(IProcResult* r) {
     m_op = SIBSOP_NONE;
-    u32 len = 0;
-    const u8* ctx = r->GetParam(len);
-    SPlayer* p = Owner();
-    if (len < 10 || !p) return;
+    u32 fee = 0;
+    SPlayer* p = ListingAnswer(Owner(), r, fee);
+    if (!p) return;
     if (r->GetExeCode() == 0 && r->GetRetCode() == 1) {
         SendOpResult(0);
         p->GetIBAgent().UpdateIB();
         return;
     }
-    u32 fee;
-    std::memcpy(&fee, ctx + 6, 4);
     if (fee != 0) p->Earn(static_cast<i32>(fee), 175, 0);
     if (r->GetExeCode() != 0 || r->GetRetCode() == 0) SendOpResult(3);
     else if (r->GetRetCode() == 2) SendOpResult(5);
@@ -392,13 +399,10 @@ void SWPlayerIBShopAgent::ReqSellMoney(i32 key, i32 price) {
 
 void SWPlayerIBShopAgent::OnNewGoldSale(IProcResult* r) {
     m_op = SIBSOP_NONE;
-    u32 len = 0;
-    const u8* ctx = r->GetParam(len);
-    SPlayer* p = Owner();
-    if (len < 10 || !p) return;
+    u32 taken = 0;
+    SPlayer* p = ListingAnswer(Owner(), r, taken);
+    if (!p) return;
     if (r->GetExeCode() == 0 && r->GetRetCode() != 0) return SendOpResult(0);
-    u32 taken;
-    std::memcpy(&taken, ctx + 6, 4);
     if (taken != 0) p->Earn(static_cast<i32>(taken), 165, 0);
     SendOpResult(3);
 }

@@ -598,6 +598,12 @@ public:
     u32 Step(u32 direction);
     // Plays an item's use action while standing or running: -1 the default drinking action, -2 none.
     void OnTakeDrug(i32 action);
+    // Plays special action `action` (nothing without its motion data or with mode 3 and up); stand first
+    // stands a live actor. The arguments go to SNpcAction::ForceSpecial as (action, mode, a, b, e, d, c, 100, f, g).
+    void StartSpecial(u32 action, u32 mode = 0, u32 a = 1, u32 b = 1, u32 c = 1, u32 d = 0, i32 e = -1, u32 f = 1,
+                      u32 stand = 0, u32 g = 1);
+    // Ends a running special: one repeating for ever stands, any other plays its ending part.
+    void EndSpecial();
     void ChkAgreeClientPos(const SLogicVector& pos) { m_action.ChkClientRunPos(pos); }
     void FlyToWithSpeed(const SLogicVector& dest, i32 speed) {
         if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);

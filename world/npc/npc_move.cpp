@@ -241,6 +241,19 @@ u32 SNpc::Step(u32 direction) {
     return 1;
 }
 
+void SNpc::StartSpecial(u32 action, u32 mode, u32 a, u32 b, u32 c, u32 d, i32 e, u32 f, u32 stand, u32 g) {
+    if (mode >= 3 || !GetActData(action)) return;
+    if (stand && !IsDead()) m_action.ForceStand();
+    m_action.ForceSpecial(action, mode, a, b, static_cast<u32>(e), d, c, 100, f, g);
+}
+
+void SNpc::EndSpecial() {
+    u32 p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+    if (m_action.GetCurDoing(p1, p2, p3, p4) != npcdo_specialaction) return;
+    if ((p4 & 0xFF) == 255) return m_action.ForceStand();
+    m_action.ForceSpecial(p1, 2, 1, 1, 65536, p3 >> 16, p3 & 0xFFFF, p2 >> 16, p2 & 0xFF, 1);
+}
+
 void SNpc::OnTakeDrug(i32 action) {
     const u32 doing = m_action.GetCurDoing();
     if ((doing != npcdo_stand && doing != npcdo_run) || action == -2) return;

@@ -13,6 +13,9 @@ function PlayerEvent.OnEnterGame(player)
   local list = npc:GetSkillList()
   if not list:FindSkill(skill) then list:AddSkill(skill, 2) end
   if not list:FindSkill(RidingSkill) then list:AddSkill(RidingSkill, 0) end
+  -- Every player of the sample world may open a stall (the switch, and player flag 4 that a seller needs).
+  player:GetPlayerSale():SetEnabled(1)
+  player:ChgFlags(4, 1)
 end
 -- A new role starts with its profession's sword and coat and five potions; the check keeps a second call
 -- from giving them twice.

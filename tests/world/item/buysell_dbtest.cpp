@@ -8,6 +8,7 @@
 
 #include "platform/kernel.h"
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/buysell.h"
 #include "world/item/global_buysell.h"
@@ -36,13 +37,11 @@ constexpr u32 kShop = 1;
 // Rows of the test's shop: the potion at 1000 of level 0, the same at level 8, a limited potion row of 2.
 enum : u32 { kRowPotion = 1, kRowLevel8 = 2, kRowLimited = 3 };
 
-class ShopDb : public WorldPlayers {
+class ShopDb : public itemtest::ItemPlayers {
 protected:
+    ShopDb() : ItemPlayers(64, SubMgrs) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
-        g_Items.blocks = 64;
-        SSetCfgSubMgrFactory(SubMgrs);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
         g_GBuysellMgr.ModifyGFix(10000);
         g_GBuysellMgr.ModifyLevelFix(0, 10000);
         g_GBuysellMgr.ModifyFix(kShop, kRowPotion, 10000);
@@ -63,14 +62,8 @@ protected:
         Forget();
     }
     void TearDown() override {
-        if (p) {
-            OnWorld([&] { p->ReqLogout(); });
-            PassUntil([&] { return Player(71) == nullptr; });
-        }
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        Leave(p, 71);
+        ItemPlayers::TearDown();
     }
     void BeforeCfgLoad() override {
         // The potion stacks to 20, has 100 points of durability and sells for 10.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
@@ -25,15 +26,11 @@ const SItemTemplateId kWeakBlade{0, 16, 4, 0};     // basic 6, refused while 7 i
 const SItemTemplateId kBindBlade{0, 16, 5, 0};     // binds on gain
 constexpr u32 kPoison = 1, kTough = 3, kWeak = 6, kStrong = 7;
 
-ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
-
-class EquipStatusDb : public WorldPlayers {
+class EquipStatusDb : public itemtest::ItemPlayers {
 protected:
+    EquipStatusDb() : ItemPlayers(64) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
-        g_Items.blocks = 64;
-        SSetCfgSubMgrFactory(SubMgrs);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
         ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'EquipRole'"));
         p = Enter(82, "EquipRole", 0);
         ASSERT_NE(p, nullptr);
@@ -53,10 +50,7 @@ protected:
             });
             PassUntil([&] { return Player(82) == nullptr; });
         }
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        ItemPlayers::TearDown();
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {}), 1);

@@ -1,8 +1,10 @@
 // The premium shop agent on a real world core: purchases for oneself and as gifts, smelting gold, shop pages and
 // the player market. Most answers are fed by hand (a fake procedure result with rows), so each step is seen
 // alone; the last tests run the real procedures against the test database.
+#include <mysql.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -185,7 +187,10 @@ protected:
     }
     void BeforeCfgLoad() override {
         // The potion stacks to 10; the scroll to 1.
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}}), 1);
+        // The charm may be held once.
+        orvtest::SItemRow charm{T(1, 3), 1, "Charm"};
+        charm.restrictCount = 1;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}, charm}), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_smeltgold_base_maxcnt=3\r\nplayer_common_smeltgoldcfg=100\r\n"));
@@ -311,6 +316,22 @@ TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)", "IBRes(4)"}));
+    // A second charm for oneself is past the possession limit: refused before any payment.
+    Clear();
+    const i32 bought = Procs(kProcBuyIBItem);
+    OnWorld([&] {
+        p->GetItemList().SetRoomSize(0, 2);
+        ASSERT_EQ(p->GetItemList().Add(1, 3, 0, 0, 1, 1, nullptr), 1u);
+        p->SetSyncAttr(SPAA_IB, 100);
+        Shop().Buy(7, "", 0, 0, 1);
+        RowsResult price(1, Ctx(1, kBuyer, {7}), PriceRow(T(1, 3), 1, 10, 100));
+        Shop().ProcessDbRet(&price);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+        EXPECT_EQ(p->GetAttr(SPAA_IB), 100u);
+        EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 3, 0, 0, 1), 1);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(9)"}));
+    EXPECT_EQ(Procs(kProcBuyIBItem), bought);
 }
 
 TEST_F(IBShop, ASelfPurchaseGivesOneBoundItemNamedByItsOrderWhateverTheUnits) {
@@ -867,6 +888,90 @@ TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
     OnWorld([&] { Shop().ReqBuyIB(static_cast<u32>(std::stoul(sale))); });
     ASSERT_TRUE(PassUntil([&] { return LastCall() == "IBRes(3)"; })) << LastCall();
     OnWorld([&] { EXPECT_EQ(p->GetItemList().GetMoney(0), 990u); });
+}
+
+// A procedure's result rows (first column) and its @result, on one connection.
+std::pair<std::vector<std::string>, std::string> CallProc(const orvtest::DbConfig& db, const std::string& call) {
+    std::pair<std::vector<std::string>, std::string> out;
+    MYSQL* m = mysql_init(nullptr);
+    if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
+                           db.socket.empty() ? nullptr : db.socket.c_str(), CLIENT_MULTI_RESULTS) &&
+        mysql_query(m, call.c_str()) == 0) {
+        bool first = true;
+        do {
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (first)
+                    while (MYSQL_ROW row = mysql_fetch_row(r)) out.first.emplace_back(row[0] ? row[0] : "");
+                first = false;
+                mysql_free_result(r);
+            }
+        } while (mysql_next_result(m) == 0);
+        if (mysql_query(m, "SELECT @result") == 0)
+            if (MYSQL_RES* r = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(r)) out.second = row[0] ? row[0] : "";
+                mysql_free_result(r);
+            }
+    }
+    mysql_close(m);
+    return out;
+}
+
+// Listings that end unsold go back: expired money by mail, expired premium currency to the seller's balance
+// with the seller named once for the balance refresh; a premium listing a buyer holds this minute waits, and
+// a listing is given back only once.
+TEST_F(IBShop, ExpiredListingsGoBackToTheirSellersOnce) {
+    std::string why;
+    const std::string acc = std::to_string(accBuyer), who = "'" + buyerName + "'";
+    for (const char* t : {"gold_sale", "diamond_sale"})
+        ASSERT_TRUE(Sql(std::string("DELETE FROM ") + t + " WHERE seller = " + who, &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM market_mail WHERE receiver = " + who, &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
+                        ", 100) ON DUPLICATE KEY UPDATE balance = 100",
+                    &why))
+        << why;
+    // Bundles tell the rows apart: gold 5001 expired, 5002 running; premium 31 expired, 32 expired but held
+    // 10 s ago, 33 expired and held 100 s ago (the hold lapsed), 34 running.
+    const std::string gold = "INSERT INTO gold_sale (account_id, account_word, seller, bundle, price, fee, expires) "
+                             "VALUES ";
+    ASSERT_TRUE(Sql(gold + "(" + acc + ", 0, " + who + ", 5001, 10, 250, UNIX_TIMESTAMP() - 5), (" + acc + ", 0, " +
+                        who + ", 5002, 10, 250, UNIX_TIMESTAMP() + 3600)",
+                    &why))
+        << why;
+    const std::string dia = "INSERT INTO diamond_sale (account_id, account_word, seller, bundle, price, fee, expires, "
+                            "locker, locked_at) VALUES ";
+    ASSERT_TRUE(Sql(dia + "(" + acc + ", 0, " + who + ", 31, 500, 25, UNIX_TIMESTAMP() - 5, NULL, 0), (" + acc +
+                        ", 0, " + who + ", 32, 500, 25, UNIX_TIMESTAMP() - 5, 'Holder', UNIX_TIMESTAMP() - 10), (" +
+                        acc + ", 0, " + who + ", 33, 500, 25, UNIX_TIMESTAMP() - 5, 'Holder', UNIX_TIMESTAMP() - 100), (" +
+                        acc + ", 0, " + who + ", 34, 500, 25, UNIX_TIMESTAMP() + 3600, NULL, 0)",
+                    &why))
+        << why;
+    auto state = [&](const char* table, int bundle) {
+        return SqlValue(std::string("SELECT state FROM ") + table + " WHERE seller = " + who +
+                        " AND bundle = " + std::to_string(bundle));
+    };
+    const auto names = CallProc(db, "CALL CheckDiamondSale(100)").first;
+    EXPECT_EQ(std::count(names.begin(), names.end(), buyerName), 1);
+    EXPECT_EQ(state("gold_sale", 5001), "2");
+    EXPECT_EQ(state("gold_sale", 5002), "0");
+    EXPECT_EQ(state("diamond_sale", 31), "2");
+    EXPECT_EQ(state("diamond_sale", 32), "0");
+    EXPECT_EQ(state("diamond_sale", 33), "2");
+    EXPECT_EQ(state("diamond_sale", 34), "0");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "164");
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money) FROM market_mail WHERE receiver = " + who), "5001");
+    // A second round finds nothing more of these.
+    const auto again = CallProc(db, "CALL CheckDiamondSale(100)").first;
+    EXPECT_EQ(std::count(again.begin(), again.end(), buyerName), 0);
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "164");
+    // One listing by id: a running gold listing goes back once; a held premium one waits.
+    const std::string running = SqlValue("SELECT sale_id FROM gold_sale WHERE seller = " + who + " AND bundle = 5002");
+    const std::string held = SqlValue("SELECT sale_id FROM diamond_sale WHERE seller = " + who + " AND bundle = 32");
+    EXPECT_EQ(CallProc(db, "CALL ReturnGoldSale(" + running + ")").second, "1");
+    EXPECT_EQ(CallProc(db, "CALL ReturnGoldSale(" + running + ")").second, "0");
+    EXPECT_EQ(CallProc(db, "CALL ReturnDiamondSale(" + held + ")").second, "2");
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money ORDER BY id) FROM market_mail WHERE receiver = " + who),
+              "5001,5002");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "164");
 }
 
 }  // namespace

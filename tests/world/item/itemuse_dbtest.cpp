@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "script/scriptenv.h"
 #include "world/combat/combat_stores.h"
@@ -29,15 +30,11 @@ const SItemTemplateId kBlade{0, 16, 1, 0};
 const SItemTemplateId kScroll{4, 1, 0, 0};
 constexpr u32 kHealStatus = 4;
 
-ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
-
-class ItemUseDb : public WorldPlayers {
+class ItemUseDb : public itemtest::ItemPlayers {
 protected:
+    ItemUseDb() : ItemPlayers(64) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
-        g_Items.blocks = 64;
-        SSetCfgSubMgrFactory(SubMgrs);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
         // Each test its own role: the tests of these suites run at once against one database.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         role = "Use" + std::to_string(std::hash<std::string>()(test) % 1000000);
@@ -53,14 +50,8 @@ protected:
         Forget();
     }
     void TearDown() override {
-        if (p) {
-            OnWorld([&] { p->ReqLogout(); });
-            PassUntil([&] { return Player(81) == nullptr; });
-        }
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        Leave(p, 81);
+        ItemPlayers::TearDown();
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kBlade, 1, "Blade", 40, 2}}), 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
@@ -23,15 +24,11 @@ const SItemTemplateId kBlade{0, 16, 1, 0};
 u32 g_now = 50000;
 u32 Now() { return g_now; }
 
-ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
-
-class StallDb : public WorldPlayers {
+class StallDb : public itemtest::ItemPlayers {
 protected:
+    StallDb() : ItemPlayers(512) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 512));
-        g_Items.blocks = 512;
-        SSetCfgSubMgrFactory(SubMgrs);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
         SPlayerSale::SetClock(Now);
         g_now = 50000;
         for (const char* n : {"'Seller'", "'Buyer'"}) ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = ") + n));
@@ -55,10 +52,7 @@ protected:
         });
         PassUntil([&] { return Player(91) == nullptr && Player(92) == nullptr; });
         SPlayerSale::SetClock(nullptr);
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        ItemPlayers::TearDown();
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}, {kBlade, 1, "Blade", 40, 1}}), 1);

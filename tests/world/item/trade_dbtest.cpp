@@ -3,6 +3,8 @@
 // and a ride that moves everything once and only the taxes out of the game.
 #include <unistd.h>
 
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
+#include "world/item/player_sale.h"
 #include "world/item/player_trade.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_pool.h"
@@ -375,3 +378,74 @@ TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {
 }
 
 }  // namespace
+
+// A stall sells a pet: the viewer sees it put up (185 bytes) and taken back (6 bytes), a pet on sale stays
+// locked, a buyer short of money gets nothing, and a sale moves the pet once and pays the price less tax.
+TEST_F(TradeDb, AStallSellsAPetOnceToItsViewer) {
+    SPlayer* p = EnterAt(68, "PetSeller", 0);
+    SPlayer* q = EnterAt(69, "PetBuyer", 1);
+    ASSERT_TRUE(p && q);
+    u32 petId = 0;
+    OnWorld([&] {
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 250);
+        SCreature* pet = p->GetCreatureList().Add(1, 0, -1);
+        ASSERT_NE(pet, nullptr);
+        p->GetCreatureList().SetCurCrtNotGuardState();
+        petId = pet->GetID();
+        for (SPlayer* s : {p, q}) s->ChgFlags(0x4, 1), s->GetPlayerSale().SetEnabled(1);
+        SPlayerSale& stall = p->GetPlayerSale();
+        stall.OpenSale(600);
+        ASSERT_EQ(stall.GetState(), SPlayerSale::kSelling);
+        q->GetPlayerSale().OpenView(p->GetPlayerId());
+        EXPECT_EQ(stall.AddCreature(petId, 0), 0u);
+        EXPECT_EQ(stall.AddCreature(petId + 1000, 300), 0u);
+        ASSERT_EQ(stall.AddCreature(petId, 300), 1u);
+        EXPECT_EQ(stall.AddCreature(petId, 300), 0u);
+        EXPECT_NE(pet->GetUnaryAttr(creature_unary_tradelock), 0);
+        ASSERT_EQ(stall.RmvCreature(petId), 1u);
+        EXPECT_EQ(pet->GetUnaryAttr(creature_unary_tradelock), 0);
+        ASSERT_EQ(stall.AddCreature(petId, 300), 1u);
+        // 300 is more than the buyer carries.
+        q->GetPlayerSale().ReqBuyCreature(petId);
+        EXPECT_EQ(Money(q), 250);
+        EXPECT_NE(p->GetCreatureList().SearchID(petId), nullptr);
+        EXPECT_EQ(stall.GetPets().size(), 1u);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1000);
+        const i64 sellerBefore = Money(p);
+        q->GetPlayerSale().ReqBuyCreature(petId);
+        EXPECT_EQ(Money(q), 700);
+        EXPECT_EQ(Money(p), sellerBefore + 300 - SPlayerTrade::CalcTradeTax(300));
+        EXPECT_EQ(p->GetCreatureList().SearchID(petId), nullptr);
+        SCreature* got = q->GetCreatureList().SearchID(petId);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->GetUnaryAttr(creature_unary_tradelock), 0);
+        EXPECT_TRUE(stall.GetPets().empty());
+        // Gone from the stall, it cannot be bought twice.
+        q->GetPlayerSale().ReqBuyCreature(petId);
+        EXPECT_EQ(Money(q), 700);
+        stall.CloseSale();
+    });
+    FlushClients();
+    std::vector<std::string> o;
+    {
+        std::lock_guard<std::mutex> g(conns[1].mu);
+        for (const auto& m : conns[1].msgs)
+            if (!m.empty() && m[0] == 'o') o.push_back(m);
+    }
+    ASSERT_EQ(o.size(), 4u);
+    const size_t sizes[] = {185, 6, 185, 6};
+    const int kinds[] = {2, 3, 2, 3};
+    for (size_t i = 0; i < o.size(); ++i) {
+        EXPECT_EQ(o[i].size(), sizes[i]) << i;
+        EXPECT_EQ(o[i][1], kinds[i]) << i;
+        u32 id = 0;
+        std::memcpy(&id, &o[i][2], 4);
+        EXPECT_EQ(id, petId) << i;
+    }
+    i32 price = 0;
+    std::memcpy(&price, &o[0][181], 4);
+    EXPECT_EQ(price, 300);
+    Leave(p, 68);
+    Leave(q, 69);
+}

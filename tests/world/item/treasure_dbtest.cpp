@@ -6,6 +6,7 @@
 
 #include "core/center_shrdata.h"
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
@@ -26,21 +27,17 @@ const SItemTemplateId kCap{0, 1, 1, 0};      // not value equipment
 u64 g_ms = 100000;
 u64 TestMs() { return g_ms; }
 
-ICfgSubMgr* SubMgrs(u32 kind) { return orvtest::PlayerAndItemSubMgr(kind); }
-
 std::string Row(const std::vector<std::string>& cells) {
     std::string s;
     for (size_t i = 0; i < cells.size(); ++i) s += (i ? "\t" : "") + cells[i];
     return s + "\r\n";
 }
 
-class TreasureDb : public WorldPlayers {
+class TreasureDb : public itemtest::ItemPlayers {
 protected:
+    TreasureDb() : ItemPlayers(512) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 512));
-        g_Items.blocks = 512;
-        SSetCfgSubMgrFactory(SubMgrs);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
         SPlayerItemList::SetTreasureClock(TestMs);
         g_ms = 100000;
         SChgCenterComShrData(SCSD_TREASURE_ON, 1);
@@ -51,16 +48,10 @@ protected:
         Forget();
     }
     void TearDown() override {
-        if (p) {
-            OnWorld([&] { p->ReqLogout(); });
-            PassUntil([&] { return Player(83) == nullptr; });
-        }
+        Leave(p, 83);
         SChgCenterComShrData(SCSD_TREASURE_ON, 0);
         SPlayerItemList::SetTreasureClock(nullptr);
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        ItemPlayers::TearDown();
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"},

@@ -28,7 +28,8 @@ const char* kWolf =
     "pair a158 frames 10\n"
     "pair a175 frames 6\n"
     "pair a108 frames 6\n"
-    "pair a250 frames 6\n";
+    "pair a250 frames 6\n"
+    "pair a233 frames 10\n";
 
 class Action : public orvtest::NpcWorld {
 protected:
@@ -198,6 +199,27 @@ TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
     wolf->OnTakeDrug(158);
     wolf->OnTakeDrug(250);
     EXPECT_EQ(act->GetCurCAct(), 158u);
+}
+
+// A scripted special plays only with its motion data and a mode below 3; ending it stands the actor, and
+// ending nothing changes nothing.
+TEST_F(Action, AScriptedSpecialPlaysAndEnds) {
+    struct {
+        u32 action, mode, loops;
+        u32 doing;
+    } cases[] = {{233, 0, 1, npcdo_specialaction}, {233, 0, 255, npcdo_specialaction}, {233, 3, 1, npcdo_stand},
+                 {999, 0, 1, npcdo_stand}};
+    for (const auto& c : cases) {
+        act->ForceStand();
+        wolf->StartSpecial(c.action, c.mode, 1, c.loops, 0, 0, -1, 1, 0, 1);
+        EXPECT_EQ(act->GetCurDoing(), c.doing) << c.action << " mode " << c.mode;
+        if (c.doing != npcdo_specialaction) continue;
+        EXPECT_EQ(act->GetCurCAct(), c.action);
+        wolf->EndSpecial();
+        EXPECT_EQ(act->GetCurDoing(), npcdo_stand) << c.loops;
+    }
+    wolf->EndSpecial();
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
 }
 
 class AvatarCommands : public Action {

@@ -226,8 +226,8 @@ TEST(MotionCfg, SampleFiguresHaveTheirMotions) {
         ASSERT_EQ(atk->dmgs.size(), 1u);
         EXPECT_EQ(atk->dmgs[0].HitFrame(), 5);
     }
-    // The avatars jump and step to four sides, calm and in fight.
-    for (u32 act : {30u, 173u, 174u, 175u, 176u, 177u, 178u, 179u, 180u})
+    // The avatars jump, step to four sides, calm and in fight, and sit at a stall.
+    for (u32 act : {30u, 173u, 174u, 175u, 176u, 177u, 178u, 179u, 180u, 233u})
         EXPECT_NE(set.GetNpcActData(1, act, 0), nullptr) << act;
     EXPECT_NE(set.GetNpcActData(3, 0, 0), nullptr);
     EXPECT_EQ(set.GetNpcActData(3, 66, 0), nullptr);

@@ -369,6 +369,22 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
         ASSERT_EQ(a.GetHistory().size(), 5u);
         EXPECT_STREQ(a.GetHistory().front().fightId, "fight-2");
         EXPECT_STREQ(a.GetHistory().back().fightId, "fight-6");
+        // A record with a context one byte short, or with return code -1, is dropped.
+        for (int bad = 0; bad < 2; ++bad) {
+            FightRow row(93, "fight-bad", 1);
+            if (bad == 0) {
+                u8 ctx[9] = {SCreatureMgr::kDbId, 8};
+                const u32 id = 93;
+                std::memcpy(ctx + 2, &id, 4);
+                row.table.SetArg(ctx, sizeof ctx);
+                a.ProcDBRet(&row.table);
+            } else {
+                row.table.SetRetCode(-1);
+                a.ProcDBRet(&row.table);
+            }
+            EXPECT_STREQ(a.GetHistory().back().fightId, "fight-6") << bad;
+            EXPECT_STREQ(a.GetHistory().front().fightId, "fight-2") << bad;
+        }
         // Replays: one paced out, one of the dropped fight, which changes nothing.
         SClearCreatureMsgs();
         a.AgeRequestTimes(1000);
