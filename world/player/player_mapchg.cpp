@@ -169,7 +169,8 @@ const bool g_mapOpsSet = [] {
     npcs.chgMapDone = [](SNpc* n) { n->OnChgMapDone(); };
     npcs.combatLvFix = [](SNpc* n, u32 begin) { begin ? n->BeginCombatLvFix() : n->EndCombatLvFix(); };
     npcs.fightState = [](SNpc* n, u32 on) { n->SetFightState(on, 0); };
-    npcs.selfStatus = [](SNpc* n, u32 status) { n->AddStatusTo(n, status, 0, 0); };
+    // Persistence -2 keeps the template's own (0 would end the status at once).
+    npcs.selfStatus = [](SNpc* n, u32 status) { n->AddStatusTo(n, status, 0, -2); };
     npcs.castEF = [](SNpc* n, u32 effect) { n->CastEF(effect, 0, nullptr); };
     npcs.aiType = [](SNpc* n) { return n->GetAICtrl()->GetType(); };
     npcs.moveFilter = [](SNpc* n) { return n->GetMoveCollideFilter(); };
@@ -184,7 +185,10 @@ const bool g_mapOpsSet = [] {
     npcs.killSelf = [](SNpc* n) { n->KillSelf(n); };
     npcs.isGamer = [](SNpc* n) { return n->IsGamerType(); };
     npcs.forceImeDead = [](SNpc* n) { n->ForceImeDead(); };
-    npcs.statusAtLv = [](SNpc* n, u32 status, i32) { n->AddStatusTo(n, status, 0, 0); };
+    // The level goes where a skill's level goes.
+    npcs.statusAtLv = [](SNpc* n, u32 status, i32 level) {
+        n->GetStatusList()->AddStatus(n->GetIndex(), status, 0, static_cast<u32>(level));
+    };
     npcs.chgAIType = [](SNpc* n, u32 type) { n->GetAICtrl()->ResetAIType(type); };
     npcs.itemRandColor = [](const char* text) -> i32 {
         SItemTemplateId id;

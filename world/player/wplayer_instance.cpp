@@ -437,7 +437,7 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
         p->GetTask().OnGameInstanceEnd(m_rank, m_kills, m_deaths, m_hurts);
         p->GetInstanceChoicer().OnGameEnd(map->GetLogTemplateId(), level);
         const i32 buff = ComVar(PCV_PLAYER_INST_COMP_BUFFID);
-        if (buff > 0) avatar->AddStatusTo(avatar, static_cast<u32>(buff), 0, 0);
+        if (buff > 0) avatar->AddStatusTo(avatar, static_cast<u32>(buff), 0, -2);
         SItemTemplateId coin;
         if ((m_rank == 3 || m_rank == 4) && LuckyCoin(coin))
             p->DoGiftItem(coin.genre, coin.detailType, coin.particular, coin.level, 1, kReasonGift, 1, 1, -1, kAddGift);

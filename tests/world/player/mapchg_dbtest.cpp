@@ -1,6 +1,9 @@
 // A player's places in the world: entering its saved map and the client's loading handshake, changing map
 // inside the world, moves inside a map across zones, and the transfer schedule with its fallbacks.
 #include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/society/wplayer_teamagent.h"
@@ -572,7 +575,8 @@ protected:
                                   {47, {{"map_isinstance", 1}, {"map_instance_rempos_map_id", 46}, {"map_instance_rempos_rev_id", 1}}},
                                   {48, {{"map_isinstance", 1}}},
                                   {49, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 3}, {"map_isinstance", 1},
-                                        {"map_instance_director_npc_id", 16}, {"map_flags", 0}}}},
+                                        {"map_instance_director_npc_id", 16}, {"map_flags", 0}}},
+                                  {50, {{"map_enter_status", 1}, {"map_leave_status", 2}}}},
                                  {{46, {SLogicVector(100, 100, 0), SLogicVector(3000, 3100, 0)}}});
     }
     void TearDown() override {
@@ -840,6 +844,13 @@ protected:
     void BeforeCfgLoad() override {
         MapRules::BeforeCfgLoad();
         g_ExtraWorldModule = [](u32 slot) { return SMakeWorldStatisticWorldModule(slot); };
+        // Statuses 1 and 2, which map 50 gives on entering and on leaving.
+        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n"));
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
     }
     void TearDown() override {
         MapRules::TearDown();
@@ -868,6 +879,36 @@ TEST_F(MapStats, AReleasedMapWritesItsProcessCountersUnderItsTemplateAndLevel) {
         SMapPool::DestroyMap(cave);
         const i64 delta[10] = {0, 500, 0, 0, 1, 7, 0, 1, 1, 2};
         for (u32 k = 0; k < 10; ++k) EXPECT_EQ(st->GetCounter(base + k) - before[k], delta[k]) << k;
+    });
+}
+
+TEST_F(MapStats, EnteringAndLeavingGiveTheMapsStatusesAndTheEntryIsCounted) {
+    MakeMap(46);
+    MakeMap(50);
+    SPlayer* p = Enter(93, "Zed", 0, 46, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SWorldStatisticMgr* st = SGetWorldStatistic();
+        ASSERT_NE(st, nullptr);
+        // Entries of map 50, a channel (level -1): the sum of the avatars' levels at 59 + 16 x 50 + 2, the count
+        // after it.
+        const u32 sum = 59 + 16 * 50 + 2;
+        const i64 levels = st->GetCounter(sum), count = st->GetCounter(sum + 1);
+        SNpcStatusList* statuses = p->GetNpc()->GetStatusList();
+        p->CMapReady();
+        p->ChangeMap(50, 2000, 2000, 0, 0, 0);
+        ASSERT_NE(p->GetMap(), nullptr);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 50u);
+        // The entry status stays (it keeps its template's persistence); the leave status is not there yet.
+        EXPECT_EQ(statuses->HasStatus(1), 1u);
+        EXPECT_EQ(statuses->HasStatus(2), 0u);
+        EXPECT_EQ(st->GetCounter(sum + 1) - count, 1);
+        EXPECT_EQ(st->GetCounter(sum) - levels, p->GetNpc()->GetLevel());
+        p->CMapReady();
+        p->ChangeMap(46, 2000, 2000, 0, 0, 0);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 46u);
+        EXPECT_EQ(statuses->HasStatus(2), 1u);
+        EXPECT_EQ(st->GetCounter(sum + 1) - count, 1);
     });
 }
 
