@@ -31,6 +31,7 @@
 #include "core/world_module_mgr.h"
 #include "script/scriptenv.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/closure_core.h"
 #include "tests/support/test_support.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
@@ -42,42 +43,7 @@ namespace {
 constexpr u32 kMapId = 1;
 constexpr int kBatch = 64;
 
-// A runner's core that runs the task it is handed and waits for the next.
-class BenchCore final : public SServerCore {
-public:
-    BenchCore() : SServerCore(SRCT_WORLD) {}
-    void CoreProc(const std::atomic<u32>* stop) override {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (!stop->load()) {
-            if (!m_cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_task != nullptr; })) continue;
-            std::function<void()> task = std::move(m_task);
-            m_task = nullptr;
-            lock.unlock();
-            task();
-            lock.lock();
-            m_done = true;
-            m_cv.notify_all();
-        }
-        SetScriptEnv(nullptr);
-        SetCompressor(nullptr);
-    }
-    void Run(std::function<void()> task) {
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_task = std::move(task);
-        m_done = false;
-        m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_done; });
-    }
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-
-private:
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::function<void()> m_task;
-    bool m_done = true;
-};
+using BenchCore = orvtest::SClosureCore;
 
 }  // namespace
 

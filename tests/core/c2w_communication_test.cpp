@@ -27,6 +27,7 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
+#include "tests/support/closure_core.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,31 +64,9 @@ private:
 };
 
 // A core whose runner thread runs the test's closures one at a time until the runner is stopped.
-class TaskCore final : public SServerCore {
+class TaskCore final : public orvtest::SClosureCore {
 public:
-    explicit TaskCore(SRUNNER_CORE_TYPE type) : SServerCore(type) {}
-    void CoreProc(const std::atomic<u32>* stop) override {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (!stop->load()) {
-            if (!m_cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_task != nullptr; })) continue;
-            std::function<void()> task = std::move(m_task);
-            m_task = nullptr;
-            lock.unlock();
-            task();
-            lock.lock();
-            m_done = true;
-            m_cv.notify_all();
-        }
-        SetScriptEnv(nullptr);
-        SetCompressor(nullptr);
-    }
-    void Run(std::function<void()> task) {
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_task = std::move(task);
-        m_done = false;
-        m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_done; });
-    }
+    explicit TaskCore(SRUNNER_CORE_TYPE type) : SClosureCore(type) {}
     // The script state (with the table of its kind) and the compressor; on the core's thread.
     void Setup(const char* name) {
         IScriptEnv* env = SCreateScriptEnv(name, 1);
@@ -112,15 +91,6 @@ public:
     void Do(const std::string& text) {
         Run([&] { EXPECT_TRUE(GetScriptEnv()->DoString(text.c_str())) << text; });
     }
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-
-private:
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::function<void()> m_task;
-    bool m_done = true;
 };
 
 std::string g_Sent;  // what the router sent to players: "index:bytes" per message

@@ -24,6 +24,7 @@
 #include "script/center_script_lib.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
+#include "tests/support/closure_core.h"
 #include "tests/support/test_support.h"
 
 namespace orvtest {
@@ -50,31 +51,9 @@ private:
 };
 
 // The center's stand-in core says it is a world, so that nothing takes it for the process's SCenterCore.
-class TaskCore final : public SServerCore {
+class TaskCore final : public orvtest::SClosureCore {
 public:
-    explicit TaskCore(bool center) : SServerCore(SRCT_WORLD), m_isCenter(center) {}
-    void CoreProc(const std::atomic<u32>* stop) override {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (!stop->load()) {
-            if (!m_cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_task != nullptr; })) continue;
-            std::function<void()> task = std::move(m_task);
-            m_task = nullptr;
-            lock.unlock();
-            task();
-            lock.lock();
-            m_done = true;
-            m_cv.notify_all();
-        }
-        SetScriptEnv(nullptr);
-        SetCompressor(nullptr);
-    }
-    void Run(std::function<void()> task) {
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_task = std::move(task);
-        m_done = false;
-        m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_done; });
-    }
+    explicit TaskCore(bool center) : SClosureCore(SRCT_WORLD), m_isCenter(center) {}
     void Setup(const char* name) {
         IScriptEnv* env = SCreateScriptEnv(name, 1);
         SetScriptEnv(env);
@@ -108,10 +87,6 @@ public:
 
 private:
     bool m_isCenter;
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::function<void()> m_task;
-    bool m_done = true;
 };
 
 // Worlds' scripts record the transport's and the player set's named calls in the global "calls".

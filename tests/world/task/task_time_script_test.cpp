@@ -11,45 +11,12 @@
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "script/scriptenv.h"
+#include "tests/support/closure_core.h"
 #include "world/task/task_time.h"
 
 namespace {
 
-// A world core whose runner runs the test's closures one at a time.
-class TaskCore final : public SServerCore {
-public:
-    TaskCore() : SServerCore(SRCT_WORLD) {}
-    void CoreProc(const std::atomic<u32>* stop) override {
-        std::unique_lock<std::mutex> lock(m_mu);
-        while (!stop->load()) {
-            if (!m_cv.wait_for(lock, std::chrono::milliseconds(1), [&] { return m_task != nullptr; })) continue;
-            std::function<void()> task = std::move(m_task);
-            m_task = nullptr;
-            lock.unlock();
-            task();
-            lock.lock();
-            m_done = true;
-            m_cv.notify_all();
-        }
-        SetScriptEnv(nullptr);
-    }
-    void Run(std::function<void()> task) {
-        std::unique_lock<std::mutex> lock(m_mu);
-        m_task = std::move(task);
-        m_done = false;
-        m_cv.notify_all();
-        m_cv.wait(lock, [&] { return m_done; });
-    }
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-
-private:
-    std::mutex m_mu;
-    std::condition_variable m_cv;
-    std::function<void()> m_task;
-    bool m_done = true;
-};
+using TaskCore = orvtest::SClosureCore;
 
 TEST(TaskTimeScript, ScriptedWindowsAskTaskEnv) {
     IRunnerMgr* runners = SCreateRunnerMgr(1);
