@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "nav/map_geometry.h"
+#include "nav/nav_geometry_set.h"
 #include "nav/navigation.h"
 
 namespace navfake {
@@ -233,5 +235,25 @@ public:
     i32 LogicLineCheck(const SLogicVectorBase&, const SLogicVectorBase&, SDCollisionPar&, SCollisionOutPar&, u32,
                        u32) override { return 0; }
 };
+
+// Installs a navigation world of one map, "field", 8192 units square, with that geometry set and navigation,
+// until the next install or SSetNavWorldHooks(nullptr).
+inline void InstallFieldWorld(SNavGeometrySet* set, INavigation* nav) {
+    static SNavGeometrySet* s_set = nullptr;
+    static INavigation* s_nav = nullptr;
+    s_set = set, s_nav = nav;
+    static const SNavWorldHooks hooks = {
+        [](i32& rows) {
+            rows = 1;
+            return 1;
+        },
+        [](i32, SNavMapTemplateRow& out) {
+            out.resName = "field";
+            out.width = out.height = 8192;
+            return 1;
+        },
+        []() { return s_set; }, nullptr, [](const char*, u32, const char*) -> INavigation* { return s_nav; }};
+    SSetNavWorldHooks(&hooks);
+}
 
 }  // namespace navfake

@@ -548,9 +548,6 @@ TEST_F(Missles, FadesEndMissilesByTemplateRadiusAndLauncher) {
 }
 
 // The same world over a recording navigation, for actors whose barrier is their shape (kind 2).
-navfake::SRecordingNav* g_nav = nullptr;
-SNavGeometrySet* g_geoSet = nullptr;
-
 class MissleBarriers : public Missles {
 protected:
     // Template 5: a boar whose barrier is its shape.
@@ -563,20 +560,8 @@ protected:
     }
     void SetUp() override {
         Missles::SetUp();
-        g_nav = &nav, g_geoSet = &geoSet;
         nav.testPosHeight = 0;  // the ground is at 0
-        static const SNavWorldHooks hooks = {
-            [](i32& rows) {
-                rows = 1;
-                return 1;
-            },
-            [](i32, SNavMapTemplateRow& out) {
-                out.resName = "field";
-                out.width = out.height = 8192;
-                return 1;
-            },
-            []() { return g_geoSet; }, nullptr, [](const char*, u32, const char*) -> INavigation* { return g_nav; }};
-        SSetNavWorldHooks(&hooks);
+        navfake::InstallFieldWorld(&geoSet, &nav);
         ASSERT_EQ(geoSet.Init(), 1u);
         ASSERT_EQ(geo.Init(1), 1);
         map->SetGeometry(&geo);

@@ -133,27 +133,11 @@ TEST_F(NpcAiMove, FollowingEndsBeyondItsLimit) {
 }
 
 // The same world over a recording navigation whose quick paths are (0, 0, 0), (1, 0, 0), (2, 0, 0).
-navfake::SRecordingNav* g_nav = nullptr;
-SNavGeometrySet* g_set = nullptr;
-
 class NpcAiPath : public NpcAiMove {
 protected:
     void SetUp() override {
         NpcAiMove::SetUp();
-        g_nav = &nav;
-        g_set = &set;
-        static const SNavWorldHooks hooks = {
-            [](i32& rows) {
-                rows = 1;
-                return 1;
-            },
-            [](i32, SNavMapTemplateRow& out) {
-                out.resName = "field";
-                out.width = out.height = 8192;
-                return 1;
-            },
-            []() { return g_set; }, nullptr, [](const char*, u32, const char*) -> INavigation* { return g_nav; }};
-        SSetNavWorldHooks(&hooks);
+        navfake::InstallFieldWorld(&set, &nav);
         ASSERT_EQ(set.Init(), 1u);
         ASSERT_EQ(geo.Init(1), 1);
         map->SetGeometry(&geo);
