@@ -240,6 +240,17 @@ protected:
     SWPlayerIBShopAgent& Shop() { return p->GetIBShopAgent(); }
     i32 Procs(i32 id) { return SGetGlobalService()->GetProcCount(id); }
     static void Wait() { std::this_thread::sleep_for(std::chrono::milliseconds(110)); }
+    // The inner layout of a compressed page message (after its two-byte head); empty when it does not unpack.
+    std::string Inner(const std::string& page) {
+        std::string inner(65536, '\0');
+        u32 n = static_cast<u32>(inner.size());
+        if (page.size() < 2 || !lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n,
+                                                reinterpret_cast<const u8*>(page.data()) + 2,
+                                                static_cast<u32>(page.size() - 2)))
+            return "";
+        inner.resize(n);
+        return inner;
+    }
     template <typename T>
     static T At(const std::string& m, size_t at) {
         T v{};
@@ -552,11 +563,7 @@ TEST_F(IBShop, AShopPageCompressesExactlyItsInnerLayout) {
     });
     const auto pages = Pages(0);
     ASSERT_EQ(pages.size(), 1u);
-    std::string inner(65536, '\0');
-    u32 n = static_cast<u32>(inner.size());
-    ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n,
-                                reinterpret_cast<const u8*>(pages[0].data()) + 2, static_cast<u32>(pages[0].size() - 2)));
-    inner.resize(n);
+    std::string inner = Inner(pages[0]);
     ASSERT_EQ(inner.size(), 9u + 3 * 358);
     EXPECT_EQ(static_cast<u8>(inner[0]), 131);
     EXPECT_EQ(inner[1], 0);
@@ -600,12 +607,8 @@ TEST_F(IBShop, AShopPageCompressesExactlyItsInnerLayout) {
     EXPECT_EQ(Procs(kProcQueryIBShopStatRank), ranks + 1);
     ASSERT_EQ(Pages(0).size(), 1u);
     const std::string promo = Pages(0)[0];
-    u32 m = static_cast<u32>(inner.size());
-    inner.assign(65536, '\0');
-    m = static_cast<u32>(inner.size());
-    ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), m, reinterpret_cast<const u8*>(promo.data()) + 2,
-                                static_cast<u32>(promo.size() - 2)));
-    ASSERT_EQ(m, 9u + 358);
+    inner = Inner(promo);
+    ASSERT_EQ(inner.size(), 9u + 358);
     EXPECT_EQ(inner[8], 0);
     EXPECT_EQ(inner[9 + 69], 1);  // an absent column 22 reads 1
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)"}));
@@ -795,11 +798,8 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
     OnWorld([&] { Shop().Search(4, 7, -1, 3, 0, 3, 10, "", "", 0); });
     ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
     {
-        const std::string m = Pages(0)[0];
-        std::string inner(65536, '\0');
-        u32 n = static_cast<u32>(inner.size());
-        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
-                                    static_cast<u32>(m.size() - 2)));
+        const std::string inner = Inner(Pages(0)[0]);
+        ASSERT_FALSE(inner.empty());
         EXPECT_EQ(At<u16>(inner, 4), 3);
         EXPECT_EQ(inner[6], 7);
     }
@@ -809,11 +809,8 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
     OnWorld([&] { Shop().Search(4, 7, -1, 3, 0, 1, 10, "50%", "", 0); });
     ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
     {
-        const std::string m = Pages(0)[0];
-        std::string inner(65536, '\0');
-        u32 n = static_cast<u32>(inner.size());
-        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
-                                    static_cast<u32>(m.size() - 2)));
+        const std::string inner = Inner(Pages(0)[0]);
+        ASSERT_FALSE(inner.empty());
         ASSERT_EQ(inner[6], 1);
         EXPECT_EQ(At<u32>(inner, 9), 9100u);
     }
@@ -833,11 +830,8 @@ TEST_F(IBShop, TheShopsProceduresPageSearchAndSellForReal) {
     OnWorld([&] { Shop().Search(4, 9, -1, 1, 0, 1, 5, "", "", 0); });
     ASSERT_TRUE(PassUntil([&] { return !Pages(0).empty(); }));
     {
-        const std::string m = Pages(0)[0];
-        std::string inner(65536, '\0');
-        u32 n = static_cast<u32>(inner.size());
-        ASSERT_TRUE(lzo->DeCompress(reinterpret_cast<u8*>(&inner[0]), n, reinterpret_cast<const u8*>(m.data()) + 2,
-                                    static_cast<u32>(m.size() - 2)));
+        const std::string inner = Inner(Pages(0)[0]);
+        ASSERT_FALSE(inner.empty());
         ASSERT_EQ(inner[6], 1);
         EXPECT_EQ(At<u32>(inner, 9), 9100u);
     }
