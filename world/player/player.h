@@ -524,9 +524,11 @@ public:
     u32 IsDefReviveChoice() const;
     u32 IsCurCanLocalRevive() const;
     u32 IsCurCanDefPRevive() const;
-    // How many revive items the item box holds; whether it holds one.
+    // How many revive items the item box holds; whether it holds one; the first of them (null: none; the
+    // item list owns it).
     i32 CountReviveItem() const;
     u32 HasReviveItem() const { return CountReviveItem() > 0 ? 1 : 0; }
+    SItem* FindReviveItem() const;
 
     // ---- player actions ----
     // Talking to an NPC: checks the avatar and the NPC, sends [22][u32 npc id], stops the avatar and starts

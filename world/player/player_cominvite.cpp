@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 
+#include "world/item/item.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
 #include "world/player/player_parts_clock.h"
@@ -24,10 +25,6 @@ u32 SameMap(const SPlayer& a, const SPlayer& b) {
     SMap* m = a.GetMap();
     return m && m == b.GetMap() ? 1 : 0;
 }
-
-// The revive item (player_death_item_*) in the owner's item box: item lists hold no items yet, so there is
-// never one and revive offers are refused.
-u32 HasReviveItem(const SPlayer&) { return 0; }
 
 }  // namespace
 
@@ -135,8 +132,13 @@ void SPlayerComInvite::OnRespons(i32 responder, u32 inviteId, u32 accept) {
     if (!owner) return;
     switch (rec.kind) {
         case SPIK_REVIVE:
-            if (!accept) SWorldSendPlayerMsg(owner->GetID(), kTargetRefuseString);
-            // Using the revive item waits for item lists that hold items (HasReviveItem is never true yet).
+            if (!accept) {
+                SWorldSendPlayerMsg(owner->GetID(), kTargetRefuseString);
+            } else if (ChkReviveInvite(responder) && r->GetNpc()) {
+                // The item's own use revives the teammate (and spends it).
+                if (const SItem* item = owner->FindReviveItem())
+                    owner->GetItemList().EatMecidine(item->GetID(), r->GetNpc()->GetID(), -1);
+            }
             break;
         case SPIK_TEAMTRANS:
             if (accept && ChkTeamInvite(rec.teamId))
@@ -182,7 +184,8 @@ u32 SPlayerComInvite::ChkReviveInvite(i32 target) const {
     u32 team = p->GetTeamId();
     if (team == 0 || t->GetTeamId() != team) return 0;
     if (!t->GetNpc() || t->IsAlive()) return 0;
-    return HasReviveItem(*p);
+    if (!p->CanUserRevive() || !t->CanUserRevive()) return 0;
+    return p->HasReviveItem();
 }
 
 u32 SPlayerComInvite::ChkRideInvite(i32 target) const {

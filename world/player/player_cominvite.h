@@ -58,6 +58,8 @@ public:
     void OnTime();
 
     u32 ChkTeamInvite(u32 teamId) const;
+    // The target is dead on the owner's map and in the owner's team, both may be revived by a player there,
+    // and the owner's item box holds a revive item.
     u32 ChkReviveInvite(i32 target) const;
     u32 ChkRideInvite(i32 target) const;
 

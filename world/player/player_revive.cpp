@@ -98,11 +98,7 @@ void SPlayer::ReqRevive(i32 type) {
         return;
     }
     // A paid revive: the revive item's effect revives through ExcCostRevive.
-    const SItem* item = m_itemList.FindInItemBox(SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_GENERAL),
-                                       SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_DETAIL),
-                                       SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_PARTICULAR),
-                                       SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_LEVEL));
-    if (item) m_itemList.EatMecidine(item->GetID(), npc->GetID(), -1);
+    if (const SItem* item = FindReviveItem()) m_itemList.EatMecidine(item->GetID(), npc->GetID(), -1);
 }
 
 void SPlayer::ExcCostRevive() {
@@ -154,4 +150,11 @@ i32 SPlayer::CountReviveItem() const {
                                      SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_DETAIL),
                                      SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_PARTICULAR),
                                      SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_LEVEL));
+}
+
+SItem* SPlayer::FindReviveItem() const {
+    return m_itemList.FindInItemBox(SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_GENERAL),
+                                    SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_DETAIL),
+                                    SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_PARTICULAR),
+                                    SGetPlayerComVar(PCV_PLAYER_DEATH_ITEM_LEVEL));
 }
