@@ -10,7 +10,10 @@
 
 #include "../../support/motion_support.h"
 #include "core/logiccfg.h"
+#include "core/runner_mgr.h"
 #include "core/server_interface_imp.h"
+#include "core/world_core.h"
+#include "core/world_module_mgr.h"
 #include "damage_fixture.h"
 #include "world/combat/missle.h"
 #include "world/combat/missleset.h"
@@ -24,6 +27,8 @@
 #include "tests/nav/nav_fake.h"
 #include "tests/world/npc/motion_fixture.h"
 #include "tools/sctgen/sct_writer.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_modules.h"
 #include "world/npc/npc_utility.h"
 
 using namespace orvtest;
@@ -649,6 +654,87 @@ TEST_F(MissleKeys, ASlotWithoutATemplateRowFailsTheLaunchAfterEarlierSlots) {
     SSkill s = Skill(5);
     EXPECT_EQ(s.CastMissle(2, 7, me->GetIndex(), -2, 0, 0, -1, 0, 4, -1), 0u);
     EXPECT_EQ(set.GetCount(), 1u) << "slot 0 launched before slot 1 ended the launch";
+}
+
+// The figure "imp": a revive animation of 6 frames.
+const char* kImpFigure =
+    "group normal\n"
+    "pair a0 frames 10\n"
+    "pair a27 frames 6\n";
+
+// Skill 5 summons the imp (template 5, motion figure 1) 100 ahead of its caster. The followers are placed by
+// the world core's actor module: a world core carrying only that module is current on the test thread.
+class MissleSummons : public Missles {
+protected:
+    std::vector<SkillRow> Skills() const override {
+        auto s = Missles::Skills();
+        s.push_back(Row({{"skill_attr_style", "1"}, {"skill_attr_summon_id", "5"}, {"skill_attr_summon_lv", "1"},
+                         {"skill_attr_summon_lifetime", "60"}, {"skill_attr_cast_radius", "100"}}));
+        return s;
+    }
+    std::vector<NpcRow> Templates() const override {
+        auto t = Missles::Templates();
+        t.push_back({{"npcta_name", "Imp"}, {"npcta_type", "1"}, {"npcta_res", "1"}, {"npcta_ministun_dmg_p", "100"}});
+        return t;
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        files.files["./settings/npc/motion/imp.sct"] = sctgen::FromText(kImpFigure);
+        m->RegCfg("MotionCfg", &motions, 1);
+        Missles::RegExtraCfgs(m);
+    }
+    void SetUp() override {
+        Missles::SetUp();
+        SSetWorldModuleFactory([](u32 slot, u32) { return slot == SWM_NPCSET ? SMakeWorldNpcWorldModule(slot) : nullptr; });
+        core = std::make_unique<SWorldCore>(1, nullptr);
+        SSetWorldModuleFactory(nullptr);
+        scope = std::make_unique<SCurRunnerCoreScope>(core.get(), 1);
+        ASSERT_NE(SGetNpcSet(), nullptr);
+    }
+    void TearDown() override {
+        if (SNpcSet* npcs = SGetNpcSet()) npcs->Unit();
+        scope.reset();
+        core.reset();
+        Missles::TearDown();
+    }
+    // The frame (1-based, within 40) at which the actor's revive ended; 0 when it did not.
+    static i32 FramesToStand(SNpc* n) {
+        for (i32 frame = 1; frame <= 40; ++frame) {
+            n->GetAction()->Active(50);
+            if (n->GetAction()->GetCurDoing() != npcdo_revive) return frame;
+        }
+        return 0;
+    }
+    std::string names = AniNames();
+    MotionFiles files;
+    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\timp\r\n", names.c_str(),
+                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
+    MotionSource motions{&src};
+    std::unique_ptr<SWorldCore> core;
+    std::unique_ptr<SCurRunnerCoreScope> scope;
+};
+
+// A summoned follower comes up through its revive animation without the revive wait: it stands once the
+// animation has played, where a follower summoned the ordinary way still waits its ten frames.
+TEST_F(MissleSummons, ASummonedFollowerStandsOnceItsReviveAnimationHasPlayed) {
+    SSkill s = Skill(5);
+    SNpc* f = SNpcStore::GetNpc(s.CastSummonSkill(me->GetIndex(), me->GetPos(), 0, -1));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetTemplateId(), 5u);
+    EXPECT_EQ(f->GetOwner(), me);
+    EXPECT_EQ(f->GetX(), 1100);
+    EXPECT_EQ(f->GetY(), 1000);
+    SNpc* plain = SNpcStore::GetNpc(me->SummonFollower(5, 1, SLogicVector(3000, 1000, 0), 0, 60, 2, 0, 0, -1));
+    ASSERT_NE(plain, nullptr);
+    for (SNpc* n : {f, plain}) {
+        ASSERT_EQ(n->GetAction()->GetCurDoing(), npcdo_revive);
+        ASSERT_EQ(n->GetAction()->GetCurCAct(), 27u) << "the revive animation plays";
+    }
+    const i32 summoned = FramesToStand(f), ordinary = FramesToStand(plain);
+    EXPECT_GE(summoned, 6);
+    EXPECT_LE(summoned, 7);
+    EXPECT_EQ(ordinary - summoned, 9) << "the ordinary revive counts its ten wait frames after the animation";
+    EXPECT_EQ(f->GetAction()->GetCurDoing(), npcdo_stand);
+    EXPECT_EQ(f->IsDead(), 0u);
 }
 
 // Map template 1's spawn table: two standing fields facing +y at (3000, 3000), one scene effect at
