@@ -1,17 +1,23 @@
 // The player stall on a real world core: two players, one selling and one viewing and buying.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/item_support.h"
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
+#include "tools/sctgen/sct_writer.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_sale.h"
 #include "world/item/player_trade.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_cfgs.h"
 #include "world/player/player.h"
 
 namespace {
@@ -239,6 +245,47 @@ TEST_F(StallDb, ABuyerWithAFullBagOrTooLittleMoneyPaysNothing) {
     });
     Pass();
     EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
+}
+
+// The stall with the sellers' avatars in the sample's human figure, whose motions include sitting at a stall.
+class StallAvatarDb : public StallDb {
+protected:
+    void BeforeCfgLoad() override {
+        StallDb::BeforeCfgLoad();
+        ASSERT_EQ(system("mkdir -p settings/npc/res settings/npc/motion && cp " ORV_SOURCE_DIR
+                         "/sample/settings/npc/npcfigures.txt settings/npc/ && cp " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
+                  0);
+        std::ifstream in(ORV_SOURCE_DIR "/sample/motionsrc/human.sctdesc");
+        std::stringstream desc;
+        desc << in.rdbuf();
+        const std::vector<uint8_t> sct = sctgen::FromText(desc.str());
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/motion/human.sct", std::string(sct.begin(), sct.end())));
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
+    }
+};
+
+// Opening sits the seller's avatar down (special action 233, played once from its start); closing ends it.
+TEST_F(StallAvatarDb, TheSellersAvatarSitsWhileTheStallIsOpen) {
+    OnWorld([&] {
+        SNpc* avatar = seller->GetNpc();
+        ASSERT_NE(avatar->GetActData(233), nullptr);
+        SNpcAction* act = avatar->GetAction();
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(1000);
+        ASSERT_EQ(s.GetState(), SPlayerSale::kSelling);
+        u32 action = 0, modes = 0, flags = 0, loops = 0;
+        EXPECT_EQ(act->GetCurDoing(action, modes, flags, loops), npcdo_specialaction);
+        EXPECT_EQ(action, 233u);
+        EXPECT_EQ((modes >> 8) & 0xFF, 0u) << "played from its start";
+        EXPECT_EQ(loops & 0xFF, 1u);
+        s.CloseSale();
+        const u32 doing = act->GetCurDoing(action, modes, flags, loops);
+        EXPECT_TRUE(doing == npcdo_stand || (doing == npcdo_specialaction && ((modes >> 8) & 0xFF) == 2))
+            << "standing, or playing the special's ending: " << doing;
+        EXPECT_STREQ(avatar->GetAppendName(), "");
+    });
 }
 
 }  // namespace
