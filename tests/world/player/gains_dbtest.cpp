@@ -12,6 +12,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
@@ -46,22 +47,17 @@ SItemTemplateId T(i32 g, i32 d) {
     return t;
 }
 
-class Gains : public WorldPlayers {
+// The world's list gets the level tables' and the item templates' sub-managers.
+class Gains : public itemtest::ItemPlayers {
 protected:
+    Gains() : ItemPlayers(256) {}
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
         // Accounts of this run only, so rows of earlier runs in the shared database do not count.
         account = 500000 + static_cast<u32>(getpid() % 100000) * 8;
-        // The world's list gets the level tables' and the item templates' sub-managers.
-        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
-        WorldPlayers::SetUp();
+        ItemPlayers::SetUp();
     }
     void TearDown() override {
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
+        ItemPlayers::TearDown();
         for (i32 slot : {0, 1, 9, 6672}) SChgCenterComShrData(slot, 0);
     }
     void BeforeCfgLoad() override {

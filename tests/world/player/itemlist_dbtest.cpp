@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item.h"
@@ -25,20 +26,9 @@ SItemTemplateId T(i32 g, i32 d, i32 p = 0, i32 l = 0) {
     return t;
 }
 
-class ItemListDb : public WorldPlayers {
+class ItemListDb : public itemtest::ItemPlayers {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
-        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
-        WorldPlayers::SetUp();
-    }
-    void TearDown() override {
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
-    }
+    ItemListDb() : ItemPlayers(256) {}
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(0, 16, 1), 1, "Blade", 40}, {T(1, 1), 20, "Potion"}}), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
