@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "world/item/item.h"
+#include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
 #include "world/player/player_parts_clock.h"
@@ -15,6 +16,7 @@ std::atomic<u32> g_InviteId{0};
 
 constexpr i32 kTargetRefuseString = 4;  // player_string_target_refuse
 constexpr u32 kRideTimeout = 10000;
+constexpr u32 kMountFigurePart = 6;  // the avatar's mount figure part
 
 SPlayer* FindById(u32 playerId) {
     SPlayerSet* set = SGetPlayerSet();
@@ -149,7 +151,7 @@ void SPlayerComInvite::OnRespons(i32 responder, u32 inviteId, u32 accept) {
             break;
         case SPIK_RIDE:
             if (!accept) SWorldSendPlayerMsg(owner->GetID(), kTargetRefuseString);
-            else owner->GetRideList().Seet(r->GetNpc());
+            else if (ChkRideInvite(responder) && r->GetNpc()) owner->GetRideList().Seet(r->GetNpc());
             break;
         default:
             break;
@@ -191,8 +193,9 @@ u32 SPlayerComInvite::ChkReviveInvite(i32 target) const {
 u32 SPlayerComInvite::ChkRideInvite(i32 target) const {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     SPlayer* t = SGetPlayerByIndex(target);
-    // Nobody is caught and no mount figure is above 0 yet, so map, life and avatar decide.
-    return p && t && SameMap(*p, *t) && t->GetNpc() && t->IsAlive() ? 1 : 0;
+    if (!p || !t || !SameMap(*p, *t) || !t->IsAlive()) return 0;
+    const SNpc* avatar = t->GetNpc();
+    return avatar && !avatar->IsCatched() && avatar->GetFigure(kMountFigurePart) < 2 ? 1 : 0;
 }
 
 const SPlayerComInvite::SPlayerInviteRec* SPlayerComInvite::FindInvite(u32 inviteId) const {

@@ -61,6 +61,8 @@ public:
     // The target is dead on the owner's map and in the owner's team, both may be revived by a player there,
     // and the owner's item box holds a revive item.
     u32 ChkReviveInvite(i32 target) const;
+    // The target is alive on the owner's map with an avatar that is not caught and whose mount figure
+    // value is below 2.
     u32 ChkRideInvite(i32 target) const;
 
     // The owner's answer to the team's instance re-create vote: 0 none, 1 yes, 2 no.

@@ -1,5 +1,5 @@
-// A teammate's revive offer on a real world core: who may be offered one, and the revive item that an
-// accepted offer spends.
+// Revive and ride offers on a real world core: who may be offered one, and the revive item that an accepted
+// revive offer spends.
 #include <string>
 #include <vector>
 
@@ -19,9 +19,9 @@ using namespace wptest;
 
 const SItemTemplateId kStone{1, 1, 0, 0};  // the revive item, stacks 10
 
-class ReviveInviteDb : public itemtest::ItemPlayers {
+class InviteDb : public itemtest::ItemPlayers {
 protected:
-    ReviveInviteDb() : ItemPlayers(64) {}
+    InviteDb() : ItemPlayers(64) {}
     void SetUp() override {
         ItemPlayers::SetUp();
         for (const char* n : {"'Healer'", "'Fallen'"}) ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = ") + n));
@@ -77,7 +77,7 @@ protected:
 };
 
 // An offer needs the teammate dead on the same map, both allowed a player's revive, and a revive item.
-TEST_F(ReviveInviteDb, AnOfferNeedsADeadTeammateAMapThatAllowsItAndARevivesItem) {
+TEST_F(InviteDb, AnOfferNeedsADeadTeammateAMapThatAllowsItAndARevivesItem) {
     OnWorld([&] {
         EXPECT_EQ(Offer(), 0u) << "no revive item";
         const u32 stone = Stones(2);
@@ -109,7 +109,7 @@ TEST_F(ReviveInviteDb, AnOfferNeedsADeadTeammateAMapThatAllowsItAndARevivesItem)
 
 // The teammate's yes uses one revive item on his avatar; a no uses none; a yes after the item is gone does
 // nothing; each answer ends the offer.
-TEST_F(ReviveInviteDb, AnAcceptedOfferUsesOneReviveItem) {
+TEST_F(InviteDb, AnAcceptedOfferUsesOneReviveItem) {
     OnWorld([&] {
         const u32 stone = Stones(2);
         SPlayerComInvite& inv = healer->GetComInviter();
@@ -130,6 +130,24 @@ TEST_F(ReviveInviteDb, AnAcceptedOfferUsesOneReviveItem) {
         fallen->GetComInviter().ReqRespons(healer->GetID(), late, 1);
         EXPECT_EQ(inv.FindInvite(late), nullptr);
         EXPECT_EQ(healer->HasReviveItem(), 0u);
+    });
+}
+
+// A ride offer needs the invited player alive on the rider's map and his mount figure value below 2.
+TEST_F(InviteDb, ARideOfferNeedsALivingPlayerWhoseMountFigureIsBelowTwo) {
+    OnWorld([&] {
+        SPlayerComInvite& inv = healer->GetComInviter();
+        EXPECT_EQ(inv.AddRideInvite(fallen->GetIndex(), 10000), 0u) << "dead";
+        SNpc* a = fallen->GetNpc();
+        a->SetDead(0);
+        const struct {
+            u32 figure;
+            bool offered;
+        } cases[] = {{2, false}, {3, false}, {1, true}, {0, true}};
+        for (const auto& c : cases) {
+            a->ChgFigure(6, c.figure);
+            EXPECT_EQ(inv.AddRideInvite(fallen->GetIndex(), 10000) != 0, c.offered) << c.figure;
+        }
     });
 }
 
