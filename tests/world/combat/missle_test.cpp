@@ -26,7 +26,6 @@
 #include "nav/nav_geometry_set.h"
 #include "tests/nav/nav_fake.h"
 #include "tests/world/npc/motion_fixture.h"
-#include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_utility.h"
@@ -632,8 +631,7 @@ protected:
         return s;
     }
     void RegExtraCfgs(ILogicCfgMgr* m) override {
-        files.files["./settings/npc/motion/caster.sct"] = sctgen::FromText(kKeyFigure);
-        m->RegCfg("MotionCfg", &motions, 1);
+        motions.Reg(m);
         Missles::RegExtraCfgs(m);
     }
     void SetUp() override {
@@ -641,11 +639,7 @@ protected:
         SNpcAtkToolInit();
         me->ChgRes(1);
     }
-    std::string names = AniNames();
-    MotionFiles files;
-    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tcaster\r\n", names.c_str(),
-                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
-    MotionSource motions{&src};
+    OneFigureMotions motions{"caster", kKeyFigure};
 };
 
 // A key slot naming a template without a row fails the whole launch, even after an earlier slot launched, so
@@ -678,8 +672,7 @@ protected:
         return t;
     }
     void RegExtraCfgs(ILogicCfgMgr* m) override {
-        files.files["./settings/npc/motion/imp.sct"] = sctgen::FromText(kImpFigure);
-        m->RegCfg("MotionCfg", &motions, 1);
+        motions.Reg(m);
         Missles::RegExtraCfgs(m);
     }
     void SetUp() override {
@@ -704,11 +697,7 @@ protected:
         }
         return 0;
     }
-    std::string names = AniNames();
-    MotionFiles files;
-    SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\timp\r\n", names.c_str(),
-                              "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
-    MotionSource motions{&src};
+    OneFigureMotions motions{"imp", kImpFigure};
     std::unique_ptr<SWorldCore> core;
     std::unique_ptr<SCurRunnerCoreScope> scope;
 };
