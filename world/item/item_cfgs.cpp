@@ -83,8 +83,6 @@ T* Sub(u32 kind) {
     return static_cast<T*>(SGetCoreCfgSubMgr(kind));
 }
 
-ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
-
 template <class C>
 STabConfigCreator* MakeCreator(const char* path) {
     return new (std::nothrow) C(path);

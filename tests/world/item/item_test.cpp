@@ -477,7 +477,9 @@ TEST_F(Items, SpaceDialogueIdsAndDescriptionsByText) {
         SSetItemOwnerOps(ops);
         SItem* r = m_mgr->GetReviveDescItem();
         EXPECT_EQ(r != nullptr, c.found) << c.genre << "," << c.detail;
-        if (r) EXPECT_EQ(r->GetTemplateId(), (SItemTemplateId{1, 1, 0, 0}));
+        if (r) {
+            EXPECT_EQ(r->GetTemplateId(), (SItemTemplateId{1, 1, 0, 0}));
+        }
     }
     SSetItemOwnerOps(SItemOwnerOps());
     EXPECT_EQ(m_mgr->GetReviveDescItem(), nullptr);

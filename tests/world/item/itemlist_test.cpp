@@ -267,7 +267,9 @@ TEST_F(ItemList, TakingAnOfferedItemAwayCancelsTheOpenTrade) {
         const i32 before = s_cancels;
         EXPECT_EQ(L().RemoveCount(id, c.count), 1u);
         EXPECT_EQ(s_cancels - before, c.cancels) << c.type << " " << c.state << " " << c.count;
-        if (SGetItemByIndex(idx)) EXPECT_EQ(L().RemoveCount(id, 3), 1u);
+        if (SGetItemByIndex(idx)) {
+            EXPECT_EQ(L().RemoveCount(id, 3), 1u);
+        }
     }
     // Taking it out whole (the caller keeps it) cancels as well.
     const i32 idx = Put(kPotion, 5, pos_room_trade, 0);
