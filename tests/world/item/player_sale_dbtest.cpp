@@ -247,6 +247,33 @@ TEST_F(StallDb, ABuyerWithAFullBagOrTooLittleMoneyPaysNothing) {
     EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
 }
 
+// A viewer who logs out leaves the stall's viewers; the player next on his connection is told nothing of the
+// stall.
+TEST_F(StallDb, AViewerWhoLogsOutIsToldNothingMore) {
+    OnWorld([&] {
+        // As the client's requests open them: through the windows of the server's UI state.
+        seller->GetSvrUIState().OpenUserSale(600);
+        buyer->GetSvrUIState().OpenUserView(seller->GetID());
+        EXPECT_EQ(seller->GetPlayerSale().GetViewers().size(), 2u);
+    });
+    Leave(buyer, 92);
+    buyer = nullptr;
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'Newcomer'"));
+    SPlayer* next = Enter(93, "Newcomer", 1);
+    ASSERT_NE(next, nullptr);
+    Forget();
+    OnWorld([&] {
+        EXPECT_EQ(seller->GetPlayerSale().GetViewers().size(), 1u);
+        seller->GetPlayerSale().Chat("still open");
+        ASSERT_EQ(seller->GetPlayerSale().AddGoods(Potions(seller, 2), 5), 1u);
+    });
+    Pass();
+    EXPECT_TRUE(Calls(1, "SaleMsg").empty());
+    EXPECT_TRUE(Msgs(1, 'o').empty());
+    EXPECT_EQ(Calls(0, "SaleMsg").size(), 1u) << "the seller still sees his own stall";
+    Leave(next, 93);
+}
+
 // The stall with the sellers' avatars in the sample's human figure, whose motions include sitting at a stall.
 class StallAvatarDb : public StallDb {
 protected:
