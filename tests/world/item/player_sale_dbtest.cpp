@@ -18,6 +18,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_action.h"
 #include "world/npc/npc_cfgs.h"
+#include "world/npc/npc_modules.h"
 #include "world/player/player.h"
 
 namespace {
@@ -272,6 +273,29 @@ TEST_F(StallDb, AViewerWhoLogsOutIsToldNothingMore) {
     EXPECT_TRUE(Msgs(1, 'o').empty());
     EXPECT_EQ(Calls(0, "SaleMsg").size(), 1u) << "the seller still sees his own stall";
     Leave(next, 93);
+}
+
+// A stall whose seller has lost his avatar still closes whole: the goods unlocked, the viewers' views closed,
+// the stall cleared.
+TEST_F(StallDb, ClosingWithoutAnAvatarStillUnlocksAndClosesTheViews) {
+    u32 potion = 0;
+    OnWorld([&] {
+        potion = Potions(seller, 5);
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(potion, 7), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        SGetNpcSet()->Destroy(seller->GetNpc()->GetIndex());
+        ASSERT_EQ(seller->GetNpc(), nullptr);
+        s.CloseSale();
+        EXPECT_EQ(s.GetState(), SPlayerSale::kIdle);
+        EXPECT_TRUE(s.GetGoods().empty());
+        EXPECT_TRUE(s.GetViewers().empty());
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->IsLocked(), 0u);
+        EXPECT_EQ(buyer->GetPlayerSale().GetState(), SPlayerSale::kIdle);
+    });
+    Pass();
+    EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
 }
 
 // The stall with the sellers' avatars in the sample's human figure, whose motions include sitting at a stall.
