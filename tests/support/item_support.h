@@ -10,6 +10,7 @@
 #include "tests/support/test_support.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemtemplate.h"
+#include "world/map/map_cfgs.h"
 #include "world/player/player_cfgs.h"
 
 namespace orvtest {
@@ -82,6 +83,12 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
 inline ICfgSubMgr* PlayerAndItemSubMgr(u32 kind) {
     if (ICfgSubMgr* m = SMakeWorldPlayerCfgSubMgr(kind)) return m;
     return kind == SCFGSUB_ITEMTEMPLATE ? SMakeWorldItemCfgSubMgr(kind) : nullptr;
+}
+
+// The map subsystem's sub-managers (map templates and revive points) beside those.
+inline ICfgSubMgr* MapPlayerAndItemSubMgr(u32 kind) {
+    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
+    return PlayerAndItemSubMgr(kind);
 }
 
 }  // namespace orvtest

@@ -248,17 +248,12 @@ TEST_F(ItemUseDb, AnItemTargetMustFitTheTargetTextAndBeWornOrInTheBag) {
 }
 
 // A map whose limit categories forbid the potion (category 6), and one that forbids nothing.
-ICfgSubMgr* MapAndItemSubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
 class ItemMapLimitDb : public ItemUseDb {
 protected:
     void BeforeCfgLoad() override {
         ItemUseDb::BeforeCfgLoad();
         RegTestMapTables(g_CfgMgr, {{8, {{"map_item_limit_cate_2", 6}}}, {9, {{"map_item_limit_cate_0", 7}}}}, {});
-        SSetCfgSubMgrFactory(MapAndItemSubMgrs);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
     }
 };
 

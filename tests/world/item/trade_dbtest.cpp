@@ -39,11 +39,6 @@ using namespace wptest;
 using tradetest::kElixir;
 using tradetest::kPotion;
 
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
 class TradeDb : public WorldPlayers {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
@@ -71,7 +66,7 @@ protected:
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         tradetest::RegTables(g_CfgMgr);
     }
     // A role standing at (1000, 1000) of map 7 at level 5, with the riding skill.

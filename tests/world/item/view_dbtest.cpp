@@ -31,11 +31,6 @@ using namespace wptest;
 std::atomic<u32> g_Now{100000};
 u32 Now() { return g_Now.load(); }
 
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
 class ViewDb : public TwoWorlds {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
@@ -67,7 +62,7 @@ protected:
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         tradetest::RegTables(g_CfgMgr);
     }
     // A role entering through the center, on map 7, in the world the center picks (which must be `world`).

@@ -501,17 +501,13 @@ TEST_F(PlayerTaskTest, TheRewardDialogReopensItsDialogueOnALeftReward) {
 }
 
 // Players on maps 5 and 6 with quest items (genre 3) and a potion to offer.
-ICfgSubMgr* MapPlayerItemSubMgr(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
 
 class TaskItemsAndShares : public PlayerTaskTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
         g_Items.blocks = 64;
-        SSetCfgSubMgrFactory(MapPlayerItemSubMgr);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         PlayerTaskTest::SetUp();
         if (HasFatalFailure()) return;
         MakeMap(5);
@@ -526,7 +522,7 @@ protected:
     void BeforeCfgLoad() override {
         PlayerTaskTest::BeforeCfgLoad();
         wptest::RegTestMapTables(g_CfgMgr, {{5, {}}, {6, {}}}, {});
-        SSetCfgSubMgrFactory(MapPlayerItemSubMgr);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         auto t = [](i32 g, i32 d) {
             SItemTemplateId id;
             id.genre = g, id.detailType = d;
