@@ -552,8 +552,10 @@ public:
     // A ground step of at most dist units from toward to; 0 when it does not move, else 1 with the point and
     // the step's direction.
     u32 PathTo(const SLogicVector& from, const SLogicVector& to, i32 dist, SLogicVector& out, u32& dir) const;
-    // The geometry's position type at the actor's position, cached (1 on a map without navigation).
-    i32 UpdatePosType();
+    // The geometry's position type at the actor's position, cached (1 on a map without navigation). on, when
+    // given, gets the actor barrier stood on (type 1) or in (type 2), null when none; it lives while its actor
+    // does.
+    i32 UpdatePosType(const SLogicBarrier** on = nullptr);
     // The collision parameters of the actor's geometry moves.
     // The collide filter of the actor's moves (0, 4, 5, 6 or 7) by its state flag 0x100, special flag 1 << 20,
     // map flag 0x2000 and barrier class.

@@ -70,7 +70,7 @@ u32 SNpcAction::HasAct(u32 act) const {
     return n && n->GetActData(act) ? 1 : 0;
 }
 
-void SNpcAction::PlayAct(u32 act, float speed, u32 noMove) { m_motion.PlayAct(static_cast<i32>(act), speed, 0, 0, noMove); }
+void SNpcAction::PlayAct(u32 act, float speed, u32 merged) { m_motion.PlayAct(static_cast<i32>(act), speed, 0, 0, merged); }
 
 // ---- the frame loop ----
 
@@ -131,16 +131,65 @@ void SNpcAction::EnvCheck() {
     if (!n || !n->GetMap()) return;
     n->UpdateActBarrier();
     const u32 now = SGetMilliSecondes();
-    if (!m_envChk || now - m_lastEnvChk < 200) return;
+    if ((static_cast<u32>(n->GetSpecialFlags()) & 0x800) || !m_envChk || now - m_lastEnvChk < 200) return;
     m_envChk = 0;
     m_lastEnvChk = now;
-    const i32 type = n->UpdatePosType();
-    if (type != 0) return;
+    const SLogicBarrier* on = nullptr;
+    const i32 type = n->UpdatePosType(&on);
+    // The actor owning the barrier stood on or in; a record left behind by a gone actor counts as none.
+    SNpc* carrier = on ? SNpcStore::GetNpc(on->owner) : nullptr;
+    if (carrier && (carrier == n || carrier->IsRemoved() || carrier->GetMap() != n->GetMap() ||
+                    carrier->GetBarrier() != on))
+        carrier = nullptr;
+    const u32 carries = carrier && (carrier->GetCollideAuto() & 0x2) ? 1 : 0;
+    if (type == 1) {
+        if (!on) {
+            n->RefreshBinder(-1);
+            return;
+        }
+        // Standing on another's body: looked at again, as that body may move away.
+        m_envChk = 1;
+        if (!carrier)
+            n->RefreshBinder(-1);
+        else if (carries)
+            n->RefreshBinder(carrier->GetIndex());
+        return;
+    }
+    if (type == 2) {
+        SMapGeometry* geo = n->GetMap()->GetGeometry();
+        SLogicVectorBase out;
+        if (carries && geo && geo->FindValidStandPosOn(n->GetPos(), out, n->GetBarrier()))
+            n->MoveTo(SLogicVector(out.x, out.y, out.z), 5, 1);
+        return;
+    }
+    n->RefreshBinder(-1);
     switch (m_cur.doing) {
         case npcdo_stand:
         case npcdo_run: PosReact(); break;
+        case npcdo_skill:
+        case npcdo_death:
+        case npcdo_specialaction:
+            if (m_motion.GetMoveType() == 1) ForceActionFall();
+            break;
+        case npcdo_hurt:
+            if (m_motion.IsActDone()) ForceActionFall();
+            break;
+        case npcdo_jump:
+            if (m_data[kJumpLanded]) ForceActionFall();
+            break;
         default: break;
     }
+}
+
+void SNpcAction::ForceActionFall() {
+    SNpc* n = Owner();
+    if (!n) return;
+    SLogicVectorBase v, a;
+    m_motion.GetEnv(0, v, a, 1);
+    if (a.x == 0 && a.y == 0 && a.z == 0)
+        m_motion.ChgSkyEnv(v, SLogicVectorBase(0, 0, -(n->GetG(0) * 1024)), 1);
+    m_motion.ForceEnvCtrl(1);
+    m_motion.ForceMoveType(2);
 }
 
 void SNpcAction::PosReact() {
@@ -253,17 +302,50 @@ u32 SNpcAction::DoRun() {
     const u32 runType = m_cmd.p[2];
     const i32 dist = runType == npc_run_walk ? n->GetWalkDist(1, 0) : n->GetRunDist(1, 0);
     if (dist < 1 || !n->GetMap()) return 1;
-    if (!n->CanMove() || !m_free) return 0;
+    if (!n->CanMove()) return 0;
     const i32 x = static_cast<i32>(m_cmd.p[0]), y = static_cast<i32>(m_cmd.p[1]);
     const u32 flag = m_cmd.p[3];
+    const u32 mixes = m_motion.IsActCanMix(m_motion.GetCurAct());
+    if (m_cur.doing == npcdo_skill) {
+        const SSkill* skill = CastSkill();
+        if (skill && skill->CanRunCast() && mixes) {
+            m_cast.merge = MergeRun(x, y, runType, flag);
+            return 0;
+        }
+        if (!m_free && !ChkSkillActionInterrupt(1)) return 0;
+    } else if (m_cur.doing == npcdo_specialaction && ((m_cur.p[2] >> 16) & 0x1) && mixes) {
+        m_data[0] = MergeRun(x, y, runType, flag);
+        return 0;
+    } else if (!m_free) {
+        return 0;
+    }
     ChgDoing(npcdo_run, 1, m_cmd.p[0], m_cmd.p[1], runType, flag);
     const u32 mix = m_motion.IsActCanMix(runType == npc_run_walk ? 39 : 3) ? 2 : 3;
-    if (!DoLandMove(x, y, 0, mix, runType)) DoStand();
+    if (!DoLandMove(x, y, 0, mix, runType, flag)) DoStand();
     return 1;
 }
 
-void SNpcAction::SetLandVelocity(i32 speed, i32 dist) {
-    const u32 dir = m_data[kRunDir];
+u32 SNpcAction::MergeRun(i32 x, i32 y, u32 runType, u32 flag) {
+    if (DoLandMove(x, y, 0, 2, runType, flag, 1)) return 1;
+    EndMergedRun();
+    return 0;
+}
+
+void SNpcAction::EndMergedRun() {
+    m_motion.ChgLandEnv(SLogicVectorBase(), SLogicVectorBase(), -1, 1);
+    m_motion.ResetBaseMove(SLogicVector(-1, -1, -1));
+}
+
+void SNpcAction::ResumeMergedRun() {
+    const u32* r = RunWords();
+    const u32 x = r[kRunX], y = r[kRunY], kind = r[kRunKind];
+    ChgDoing(npcdo_run, 1, x, y, kind, 0);
+    std::memset(m_data, 0, sizeof m_data);
+    const u32 mix = m_motion.IsActCanMix(kind == npc_run_walk ? 39 : 3) ? 2 : 3;
+    if (!DoLandMove(static_cast<i32>(x), static_cast<i32>(y), 0, mix, kind, 0)) PosReact();
+}
+
+void SNpcAction::SetLandVelocity(i32 speed, i32 dist, u32 dir) {
     const i64 s = static_cast<i64>(speed) * m_stride;
     SLogicVectorBase v(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(static_cast<i32>(dir))) * s >> 16),
                        static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(dir))) * s >> 16), 0);
@@ -271,7 +353,7 @@ void SNpcAction::SetLandVelocity(i32 speed, i32 dist) {
     m_motion.ChgLandEnv(v, SLogicVectorBase(), dist, speed > 1024 ? 1 : 0);
 }
 
-u32 SNpcAction::DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType) {
+u32 SNpcAction::DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType, u32 flag, u32 merged) {
     SNpc* n = Owner();
     if (!n) return 0;
     const i64 dx = static_cast<i64>(x) - n->GetX(), dy = static_cast<i64>(y) - n->GetY();
@@ -285,64 +367,73 @@ u32 SNpcAction::DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType) {
         const bool fast = n->IsFightState() && speed > 7 && (speed < 1024 || speed > 8191);
         m_stride = fast ? 1 : 2;
     }
-    m_data[kRunKind] = kind;
-    m_data[kRunSpeed] = static_cast<u32>(speed);
-    m_data[kRunDir] = dir;
-    m_data[kRunX] = static_cast<u32>(x);
-    m_data[kRunY] = static_cast<u32>(y);
-    m_data[kRunFlag] = m_cmd.p[3] & 0xFF;
-    m_data[kRunCounter] = 0;
-    m_data[kRunBlocked] = 0;
-    m_data[kRunPending] = 1;
-    m_data[kRunSync] = SGetMilliSecondes();
+    u32* r = RunWords();
+    r[kRunKind] = kind;
+    r[kRunSpeed] = static_cast<u32>(speed);
+    r[kRunDir] = dir;
+    r[kRunX] = static_cast<u32>(x);
+    r[kRunY] = static_cast<u32>(y);
+    r[kRunFlag] = flag & 0xFF;
+    r[kRunCounter] = 0;
+    r[kRunBlocked] = 0;
+    r[kRunPending] = merged ? 0 : 1;
+    r[kRunSync] = SGetMilliSecondes();
     if (mode == 3 && cls != 1) n->TurnAtOnce(dir);
     m_motion.ResetBaseMove(SLogicVector(x, y, n->GetZ()));
-    SetLandVelocity(speed, dist);
+    SetLandVelocity(speed, dist, dir);
+    // The run moves the actor along the ground whatever the animation over it says.
+    m_motion.ForceEnvCtrl(1);
+    m_motion.ForceMoveType(1);
     return 1;
 }
 
 u32 SNpcAction::OnLandMove() {
     SNpc* n = Owner();
     if (!n) return 0;
-    const u32 dir = m_data[kRunDir];
+    u32* const r = RunWords();
+    const u32 dir = r[kRunDir];
     const u32 backwards = AngleDiff(dir, n->GetLogicDir()) > kQuarter ? 1 : 0;
-    const u32 oldBack = (m_data[kRunPending] >> 8) & 1;
-    if (m_data[kRunPending] & 1) {
-        n->BroadcastRun(SLogicVector(static_cast<i32>(m_data[kRunX]), static_cast<i32>(m_data[kRunY]), 0),
-                        m_data[kRunKind], m_data[kRunFlag]);
-        m_data[kRunPending] = backwards << 8;
+    const u32 oldBack = (r[kRunPending] >> 8) & 1;
+    if (r[kRunPending] & 1) {
+        n->BroadcastRun(SLogicVector(static_cast<i32>(r[kRunX]), static_cast<i32>(r[kRunY]), 0),
+                        r[kRunKind], r[kRunFlag]);
+        r[kRunPending] = backwards << 8;
     } else {
         const u32 now = SGetMilliSecondes();
-        if (backwards != oldBack || now - m_data[kRunSync] >= 501) {
+        if (backwards != oldBack || now - r[kRunSync] >= 501) {
             n->SyncDir(1, 1);
-            m_data[kRunSync] = now;
-            m_data[kRunPending] = backwards << 8;
+            r[kRunSync] = now;
+            r[kRunPending] = backwards << 8;
         }
     }
-    ++m_data[kRunCounter];
-    const i64 dx = static_cast<i64>(static_cast<i32>(m_data[kRunX])) - n->GetX();
-    const i64 dy = static_cast<i64>(static_cast<i32>(m_data[kRunY])) - n->GetY();
+    ++r[kRunCounter];
+    const i64 dx = static_cast<i64>(static_cast<i32>(r[kRunX])) - n->GetX();
+    const i64 dy = static_cast<i64>(static_cast<i32>(r[kRunY])) - n->GetY();
     if (m_motion.IsNoAppend()) {
-        if (m_data[kRunBlocked] || dx * dx + dy * dy < 16) return 0;
+        if (r[kRunBlocked] || dx * dx + dy * dy < 16) return 0;
     } else if (m_motion.IsEnvStoped(0)) {
         return 0;
     }
-    if ((m_data[kRunCounter] & 1) == 0) {
-        i32 speed = static_cast<i32>(m_data[kRunSpeed]);
-        if (speed < 1) speed = n->GetRunDistDir(dir, m_data[kRunKind], 1);
+    if ((r[kRunCounter] & 1) == 0) {
+        i32 speed = static_cast<i32>(r[kRunSpeed]);
+        if (speed < 1) speed = n->GetRunDistDir(dir, r[kRunKind], 1);
         const i32 left = g_MathUtility.Sqrt(dx * dx + dy * dy) + 1;
-        SetLandVelocity(speed, m_motion.IsNoAppend() ? left : -1);
+        // Whole-unit velocities stray from the line; aimed at the destination again, the run still ends there.
+        const u32 aim =
+            dx || dy ? static_cast<u32>(g_MathUtility.RotByZAxis(static_cast<i32>(dx), static_cast<i32>(dy))) & 0xFFFF
+                     : dir;
+        SetLandVelocity(speed, m_motion.IsNoAppend() ? left : -1, aim);
     }
-    if (m_data[kRunCounter] >= 2) n->OnRunSuc();
+    if (r[kRunCounter] >= 2) n->OnRunSuc();
     return 1;
 }
 
 void SNpcAction::OnRunEnd() {
     SNpc* n = Owner();
     if (!n) return;
-    if (m_data[kRunKind] == 0 && !m_data[kRunBlocked]) {
+    if (RunWords()[kRunKind] == 0 && !RunWords()[kRunBlocked]) {
         const bool fight = n->IsFightState(), hurt = fight && n->IsHurtState();
-        const u32 cls = DirClass(m_data[kRunDir], n->GetLogicDir());
+        const u32 cls = DirClass(RunWords()[kRunDir], n->GetLogicDir());
         const u32 bases[3] = {hurt ? 147u : fight ? 143u : 139u, fight ? 143u : 139u, 139u};
         u32 act = 256;
         for (u32 b : bases)
@@ -351,7 +442,7 @@ void SNpcAction::OnRunEnd() {
                 break;
             }
         if (act == 256 && cls >= 2) {
-            const u32 fallback = AngleDiff(m_data[kRunDir], n->GetLogicDir()) > 20480 ? 1 : 0;
+            const u32 fallback = AngleDiff(RunWords()[kRunDir], n->GetLogicDir()) > 20480 ? 1 : 0;
             for (u32 b : bases)
                 if (HasAct(b + fallback)) {
                     act = b + fallback;
@@ -643,6 +734,12 @@ void SNpcAction::DoSpecialAction(u32 broadcast, u32 includeSelf) {
     if ((!m_free && loopMode != 2) || loopMode >= 3 || !HasAct(act)) return;
     const u32 dirField = m_cmd.p[3] >> 8;
     if (dirField < 65536) n->TurnAtOnce(dirField);
+    // A run going on (its own or merged into the special being replaced) may go on under this one.
+    const u32 hadRun = IsRunning() && m_cur.doing != npcdo_skill;
+    u32 run[kRunSync + 1] = {};
+    if (hadRun) std::memcpy(run, RunWords(), sizeof run);
+    const u32 merge = hadRun && ((m_cmd.p[2] >> 16) & 0x1) && m_motion.IsActCanMix(static_cast<i32>(act)) ? 1 : 0;
+    if (merge && (m_cmd.p[1] & 0xFF) == 0) m_cmd.p[1] |= 1;
     ChgDoing(npcdo_specialaction, m_cmd.p[2] & 0xFFFF, m_cmd.p[0], m_cmd.p[1], m_cmd.p[2], m_cmd.p[3]);
     std::memset(m_data, 0, sizeof m_data);
     if (broadcast) {
@@ -656,7 +753,9 @@ void SNpcAction::DoSpecialAction(u32 broadcast, u32 includeSelf) {
         Put32(m + 21, static_cast<u32>(n->GetZ()));
         n->Broadcast(m, sizeof m, includeSelf ? 0 : 1, 0, 1, -1);
     }
-    if (m_motion.GetCurAct() != static_cast<i32>(act)) PlayAct(act, 1.0f);
+    if (m_motion.GetCurAct() != static_cast<i32>(act)) PlayAct(act, 1.0f, merge);
+    if (merge)
+        m_data[0] = MergeRun(static_cast<i32>(run[kRunX]), static_cast<i32>(run[kRunY]), run[kRunKind], run[kRunFlag]);
     if (loopMode == 1) m_motion.SeekToLoop(1);
     if (loopMode == 2 && !m_motion.SeekToEnd(1, 0, 0)) DoStand();
 }
@@ -665,9 +764,19 @@ void SNpcAction::OnSpecial() {
     SNpc* n = Owner();
     if (!n) return;
     const u32 loops = m_cur.p[3] & 0xFF;
-    if (loops == 255 || !m_motion.IsActDone()) return;
+    if (loops == 255) return;
+    if (!m_motion.IsActDone()) {
+        if (m_data[0] && !OnLandMove()) {
+            m_data[0] = 0;
+            EndMergedRun();
+        }
+        return;
+    }
     const SRecord was = m_cur;
-    PosReact();
+    if (m_data[0])
+        ResumeMergedRun();
+    else
+        PosReact();
     if (loops != 1) {
         m_cmd = SRecord{npcdo_specialaction,
                         {was.p[0], was.p[1], was.p[2], ((loops - 1) & 0xFF) | (n->GetDir() << 8)}};
@@ -686,7 +795,21 @@ u32 SNpcAction::GetCurDoing(u32& p1, u32& p2, u32& p3, u32& p4) const {
 
 u32 SNpcAction::GetRunDir() const {
     SNpc* n = Owner();
-    return m_cur.doing == npcdo_run ? m_data[kRunDir] : n ? n->GetDir() : 0;
+    return IsRunning() ? RunWords()[kRunDir] : n ? n->GetDir() : 0;
+}
+
+SLogicVector SNpcAction::GetRunCmdDest() const {
+    if (IsRunning()) return SLogicVector(static_cast<i32>(RunWords()[kRunX]), static_cast<i32>(RunWords()[kRunY]), 0);
+    SNpc* n = Owner();
+    return n ? n->GetPos() : SLogicVector();
+}
+
+u32 SNpcAction::GetRunSyncDlyState(i32& x, i32& y) const {
+    x = y = 0;
+    if (!IsRunning()) return 0;
+    const u32* r = RunWords();
+    x = static_cast<i32>(r[kRunX]), y = static_cast<i32>(r[kRunY]);
+    return r[kRunPending] & 1;
 }
 
 u32 SNpcAction::GetCurCAct() const {
@@ -722,11 +845,16 @@ u32 SNpcAction::GetHuntingPos(u32 frames, SLogicVector& out) const {
     out = n->GetPos();
     const u32 steps = static_cast<u32>(n->GetCalcActAccPercent()) * frames / 100 / static_cast<u32>(m_stride);
     if (steps == 0 || !n->CanMove()) return n->GetDir();
-    if (m_cur.doing == npcdo_run) {
-        const i32 d = n->GetRunDistDir(m_data[kRunDir], m_data[kRunKind], 0) * static_cast<i32>(steps);
-        SLogicVector dest(static_cast<i32>(m_data[kRunX]), static_cast<i32>(m_data[kRunY]), n->GetZ());
+    if (IsRunning()) {
+        const u32* r = RunWords();
+        // Under a skill or special the animation's own motion comes first.
+        SLogicVector from = n->GetPos();
+        if (m_cur.doing != npcdo_run) m_motion.GetHuntingPos(steps * 50, from);
+        out = from;
+        const i32 d = n->GetRunDistDir(r[kRunDir], r[kRunKind], 0) * static_cast<i32>(steps);
+        SLogicVector dest(static_cast<i32>(r[kRunX]), static_cast<i32>(r[kRunY]), from.z);
         u32 way = 0;
-        return n->PathTo(n->GetPos(), dest, d, out, way) ? way : n->GetDir();
+        return n->PathTo(from, dest, d, out, way) ? way : n->GetDir();
     }
     m_motion.GetHuntingPos(steps * 50, out);
     return n->GetDir();
@@ -734,7 +862,7 @@ u32 SNpcAction::GetHuntingPos(u32 frames, SLogicVector& out) const {
 
 void SNpcAction::ChkClientRunPos(const SLogicVector& pos) {
     SNpc* n = Owner();
-    if (!n || m_cur.doing != npcdo_run) return;
+    if (!n || (m_cur.doing != npcdo_run && !(m_cur.doing == npcdo_skill && HasMergedRun()))) return;
     const i64 limit = 3 * static_cast<i64>(n->GetRunDist(1, 0));
     const i64 dx = static_cast<i64>(pos.x) - n->GetX(), dy = static_cast<i64>(pos.y) - n->GetY(),
               dz = static_cast<i64>(pos.z) - n->GetZ();
@@ -768,8 +896,10 @@ void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector& delta, u32 br
     if (m_cur.doing == npcdo_run) {
         m_data[kRunBlocked] = 1;
         n->OnRunFailed();
+    } else if (HasMergedRun()) {
+        RunWords()[kRunBlocked] = 1;
     }
-    if (m_cur.doing == npcdo_jump && landed) m_data[kJumpLanded] = 1;
+    if ((m_cur.doing == npcdo_jump || GetCastMerge() == 2) && landed) m_data[kJumpLanded] = 1;
     if (m_cur.doing == npcdo_hurt) HurtBarrier(landed, delta, normal);
     if (m_cur.doing == npcdo_death && landed) m_data[2] = 1;
     if (landed && (m_cur.doing == npcdo_jump || m_cur.doing == npcdo_skill || m_cur.doing == npcdo_hurt) &&

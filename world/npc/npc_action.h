@@ -161,10 +161,21 @@ public:
     i32 GetStride() const { return m_stride; }
     u32 GetFrameCount() const { return m_frames; }
     u32 GetStandFrames() const { return m_cur.doing == npcdo_stand ? m_data[0] : 0; }
-    u32 IsRunning() const { return m_cur.doing == npcdo_run ? 1 : 0; }
-    u32 GetRunType() const { return m_cur.doing == npcdo_run ? m_data[0] : 2; }
+    // Running, or casting or playing a special with a run merged under it.
+    u32 IsRunning() const { return m_cur.doing == npcdo_run || HasMergedRun() ? 1 : 0; }
+    // The run kind of the run or merged run, else 2.
+    u32 GetRunType() const { return IsRunning() ? RunWords()[0] : 2; }
     u32 GetRunDir() const;
-    u32 GetCurJumpLv() const { return m_cur.doing == npcdo_jump ? m_data[0] : 0; }
+    // The destination of the run or merged run (z 0), else the actor's position.
+    SLogicVector GetRunCmdDest() const;
+    // The broadcast-pending flag and destination of the run or merged run; 0 and zeros when not running.
+    u32 GetRunSyncDlyState(i32& x, i32& y) const;
+    // The jump level while jumping or casting merged into a jump, else 0.
+    u32 GetCurJumpLv() const {
+        return m_cur.doing == npcdo_jump || (m_cur.doing == npcdo_skill && m_cast.merge == 2) ? m_data[0] : 0;
+    }
+    // 0 none, 1 a run goes on under the cast, 2 the cast is made in the air during a jump.
+    u32 GetCastMerge() const { return m_cur.doing == npcdo_skill ? m_cast.merge : 0; }
     u32 IsActJumping() const { return m_cur.doing == npcdo_jump ? 1 : 0; }
     u32 CanActFly() const { return m_free; }
     u32 CanActBigTurn() const { return m_free; }
@@ -246,10 +257,26 @@ private:
     void DoFly();
     void DoBigTurn();
     void DoSpecialAction(u32 broadcast, u32 includeSelf);
-    // Starts a land move; 0 when the destination is nearer than 4 units.
-    u32 DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType);
+    // Starts a land move in the run words of the state; 0 when the destination is nearer than 4 units.
+    // A merged move (under a skill or special) does not announce itself.
+    u32 DoLandMove(i32 x, i32 y, i32 speed, u32 mode, u32 runType, u32 flag, u32 merged = 0);
     // The land move's frame; 0 when the run has ended.
     u32 OnLandMove();
+    // The run words of the current state: the run's own, or those of a run merged into a special or a skill.
+    u32* RunWords() { return m_data + (m_cur.doing == npcdo_specialaction ? 1 : 0); }
+    const u32* RunWords() const { return m_data + (m_cur.doing == npcdo_specialaction ? 1 : 0); }
+    u32 HasMergedRun() const {
+        return (m_cur.doing == npcdo_specialaction && m_data[0]) || (m_cur.doing == npcdo_skill && m_cast.merge == 1)
+                   ? 1
+                   : 0;
+    }
+    // Runs on toward (x, y) under the current skill or special; 0 when the point is too near (no merge).
+    u32 MergeRun(i32 x, i32 y, u32 runType, u32 flag);
+    void EndMergedRun();
+    // The merged run becomes the run itself (a skill or special ended under it).
+    void ResumeMergedRun();
+    // Falls from where the actor is: gravity in the sky environment, the environment moving it.
+    void ForceActionFall();
     void OnRunEnd();
     void OnJump();
     void OnDodge();
@@ -267,13 +294,14 @@ private:
     void OnRevive();
     void OnCatched();
     void HurtBarrier(u32 landed, const SLogicVector& delta, const SLogicVector& normal);
-    void SetLandVelocity(i32 speed, i32 dist);
+    void SetLandVelocity(i32 speed, i32 dist, u32 dir);
     u32 HasAct(u32 act) const;
     u32 NextJumpAllowed() const;
     void PlayAct(u32 act, float speed, u32 noMove = 0);
 
     struct SSkillCast {
         u32 targetId = 0;
+        u32 merge = 0;
         float speed = 1.0f;
         u32 flags = 0;
         u32 frames = 0;
@@ -305,6 +333,8 @@ private:
     void SvrAutoInsectDetect(SSkill* skill);
     void SkillServeTurn(SSkill* skill);
     void SkillServeEnv();
+    // The run or jump going on under the cast.
+    void SkillServeMove();
     void EndSkill();
     void OnSkillPreHit(i32 key);
     void OnSkillHit(i32 key);

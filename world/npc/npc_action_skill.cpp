@@ -178,8 +178,29 @@ u32 SNpcAction::DoOrdinSkill(SSkill* skill, i32 c2, i32 c3, i32 c4) {
     if (m_cur.doing == npcdo_hurt) skill->OnHonorRollback(n);
     const SRecord old = m_cur;
     const SSkillCast was = m_cast;
+    // What goes on under the cast: a run (the run's own or the previous cast's) or a jump in the air.
+    const u32 oldRun = old.doing == npcdo_run || (old.doing == npcdo_skill && was.merge == 1);
+    const u32 oldSky = old.doing == npcdo_jump || (old.doing == npcdo_skill && was.merge == 2);
+    u32 oldData[sizeof m_data / sizeof m_data[0]];
+    std::memcpy(oldData, m_data, sizeof m_data);
+    const SNpcEnvSlot sky = m_motion.GetEnvSlot(0);
     ChgDoing(npcdo_skill, 0, skill->GetSkillId(), static_cast<u32>(c2), static_cast<u32>(c3), static_cast<u32>(c4));
     m_cast = SSkillCast();
+    std::memset(m_data, 0, sizeof m_data);
+    if (oldRun && skill->CanRunCast()) {
+        const u32 kind = old.doing == npcdo_run ? static_cast<u32>(skill->GetSkillMixRunType()) : oldData[0];
+        m_cast.merge = MergeRun(static_cast<i32>(oldData[3]), static_cast<i32>(oldData[4]), kind, oldData[5]);
+        // A run still to be announced is announced by the cast's frames.
+        if (m_cast.merge) m_data[8] |= oldData[8] & 1;
+    } else if (oldSky && n->GetPosType() == 0 && (old.doing == npcdo_skill || !(skill->GetSpecialFlag() & 0x8))) {
+        m_cast.merge = 2;
+        // The jump goes on (level, landed, handled, changes), with no further level from it.
+        std::memcpy(m_data, oldData, 4 * sizeof m_data[0]);
+        m_data[4] = 0;
+        m_motion.ChgEnv(0, sky.v, sky.a, sky.flags, sky.dist, 1);
+        m_motion.ForceEnvCtrl(1);
+        m_motion.ForceMoveType(2);
+    }
     if (old.doing == npcdo_skill) {
         if (was.victim >= 0 && (was.flags & kCarrying)) {
             m_cast.victim = was.victim, m_cast.victimId = was.victimId;
@@ -218,7 +239,14 @@ u32 SNpcAction::DoOrdinSkill(SSkill* skill, i32 c2, i32 c3, i32 c4) {
     const i32 runDir = static_cast<i32>(GetRunDir());
     m_cast.facing = ((dir - runDir + 65536) & 0xFFFF) != 32768 ? 1 : 0;
     n->TurnAtOnce(static_cast<u32>(dir));
-    if (act >= 0) PlayAct(static_cast<u32>(act), m_cast.speed);
+    if (act >= 0) PlayAct(static_cast<u32>(act), m_cast.speed, m_cast.merge == 1 ? 1 : 0);
+    // The animation took its own motion settings; what goes on under it keeps moving the actor.
+    if (m_cast.merge) m_motion.ForceEnvCtrl(1);
+    if (m_cast.merge == 1) {
+        m_motion.ForceMoveType(1);
+        m_motion.ResetBaseMove(SLogicVector(static_cast<i32>(m_data[3]), static_cast<i32>(m_data[4]), n->GetZ()));
+    }
+    if (m_cast.merge == 2) m_motion.ForceMoveType(2);
     m_cast.turnPending = 0;
     return 1;
 }
@@ -238,6 +266,22 @@ void SNpcAction::SendCastMsg(SSkill* skill, u32 notifySelf) {
                                                                                 static_cast<i32>(n->GetCurActGroup())))
                                        : 0;
     const u32 mode = 1 - (effect & 0x1);
+    if (m_cast.merge == 2) {
+        SLogicVectorBase v, a;
+        m_motion.GetSkyEnv(v, a);
+        u8 m[35] = {SNPC_MSG_CAST_SKY};
+        Put32(m + 1, n->GetID());
+        m[5] = static_cast<u8>(enh);
+        Put32(m + 6, static_cast<u32>(c2));
+        Put32(m + 10, c2 == -1 ? m_cast.targetId : static_cast<u32>(c3));
+        Put32(m + 14, static_cast<u32>(c4));
+        Put32(m + 18, static_cast<u32>(n->GetZ()));
+        Put16(m + 22, static_cast<u32>(v.x)), Put16(m + 24, static_cast<u32>(v.y)), Put16(m + 26, static_cast<u32>(v.z));
+        m[28] = static_cast<u8>(m_data[0]);
+        std::memcpy(m + 29, packed, 6);
+        n->Broadcast(m, sizeof m, notifySelf ? 0 : 1, 2, 1, -1);
+        return;
+    }
     if (c2 == -2) {
         u8 m[19] = {SNPC_MSG_CAST_DIR};
         Put32(m + 1, n->GetID());
@@ -277,6 +321,7 @@ void SNpcAction::OnSkill() {
         if (m_cur.doing != npcdo_skill) return;
     }
     SkillServeTurn(skill);
+    SkillServeMove();
     SkillServeEnv();
     if ((m_cast.flags & kDone) && n->GetPosType() == 1 && m_motion.IsActFree()) m_free = 1;
     if (m_motion.IsActDone()) EndSkill();
@@ -445,7 +490,28 @@ void SNpcAction::SkillServeEnv() {
     m_motion.ChgEnv(1, m_cast.envFirst, m_cast.envSecond, dist >= 1 ? 1 : 0, dist, 0);
 }
 
-void SNpcAction::EndSkill() { PosReact(); }
+void SNpcAction::SkillServeMove() {
+    if (m_cast.merge == 1) {
+        if (!OnLandMove()) {
+            m_cast.merge = 0;
+            EndMergedRun();
+        }
+    } else if (m_cast.merge == 2 && m_data[1] && !m_data[2]) {
+        // Landed: the jump under the cast is over (the cast's animation is not sought).
+        m_data[2] = 1;
+        m_data[0] = 0;
+        m_cast.merge = 0;
+    }
+}
+
+void SNpcAction::EndSkill() {
+    if (m_cast.merge == 1) {
+        ResumeMergedRun();
+        return;
+    }
+    PosReact();
+    if (m_cur.doing == npcdo_jump) m_data[4] = 0;
+}
 
 // ---- hits and triggers ----
 

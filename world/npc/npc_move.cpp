@@ -97,19 +97,28 @@ u32 SNpc::PathTo(const SLogicVector& from, const SLogicVector& to, i32 dist, SLo
     return 1;
 }
 
-i32 SNpc::UpdatePosType() {
+i32 SNpc::UpdatePosType(const SLogicBarrier** on) {
+    if (on) *on = nullptr;
     SMap* map = GetMap();
     if (!map) return m_posType = 2;
     SMapGeometry* geo = map->GetGeometry();
     if (!geo) return m_posType = 1;
-    const i32 t = geo->GetLogicPosType(m_pos, &m_barrier, GetMoveCollideFilter(), nullptr, 3);
+    const SNavCollisionShape* inside = nullptr;
+    const i32 t = geo->GetLogicPosType(m_pos, &m_barrier, GetMoveCollideFilter(), &inside, 3);
     // The geometry answers 0 free, 1 solid at the point, 2 solid above: standing is a free point on ground.
     i32 ground = m_pos.z;
     SLogicVector up = m_pos;
     up.z += 100;
-    const i32 noGround = geo->CheckPosBarrier(up, &ground, &m_barrier, GetMoveCollideFilter(), nullptr, 3);
-    if (t != 0) return m_posType = 2;
-    return m_posType = !noGround && m_pos.z - ground <= 10 ? 1 : 0;
+    const SNavCollisionShape* under = nullptr;
+    const i32 noGround = geo->CheckPosBarrier(up, &ground, &m_barrier, GetMoveCollideFilter(), &under, 3);
+    // The only dynamic obstacles of a map's scene are actors' barriers.
+    if (t != 0) {
+        if (on) *on = static_cast<const SLogicBarrier*>(inside);
+        return m_posType = 2;
+    }
+    m_posType = !noGround && m_pos.z - ground <= 10 ? 1 : 0;
+    if (on && m_posType == 1) *on = static_cast<const SLogicBarrier*>(under);
+    return m_posType;
 }
 
 void SNpc::OnEnvSpeedZChgDir(u32 kind) { m_action.OnActEnvChgDir(kind); }

@@ -3,12 +3,17 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/world_communication.h"
 #include "npc_fixture.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
+#include "../combat/skill_fixture.h"
+#include "tests/nav/nav_fake.h"
+#include "world/map/map_template.h"
 #include "tests/world/npc/motion_fixture.h"
 
 namespace {
@@ -29,7 +34,9 @@ const char* kWolf =
     "pair a175 frames 6\n"
     "pair a108 frames 6\n"
     "pair a250 frames 6\n"
-    "pair a233 frames 10\n";
+    "pair a233 frames 10\n"
+    "pair a200 frames 6 mix 1\n"
+    "pair a201 frames 6\n";
 
 class Action : public orvtest::NpcWorld {
 protected:
@@ -115,6 +122,58 @@ TEST_F(Action, RunsStartOnlyBeyondFourUnitsAndStopAtTheDestination) {
     EXPECT_EQ(act->ForceRun(1200, 1000, 0, 0), 0u);
 }
 
+TEST_F(Action, ARunGoesOnUnderASpecialThatLetsItAndIsTheRunAgainAfterIt) {
+    act->ForceStand();
+    ASSERT_EQ(act->ForceRun(1400, 1000, 0, 0), 1u);
+    act->Active(50);
+    act->Active(50);
+    // Move flag 1 and an animation that mixes with the run; merge flag 0 given.
+    act->ForceSpecial(200, 0, 0, 1, 65536, 1, 0, 0, 0, 1);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_specialaction);
+    EXPECT_EQ(act->IsRunning(), 1u);
+    EXPECT_EQ(act->GetRecord().p[1] & 0xFF, 1u) << "a merged special's merge flag is 1";
+    act->Active(50);
+    i32 x = wolf->GetX();
+    act->Active(50);
+    EXPECT_EQ(wolf->GetX(), x + 2) << "two units every frame under the special";
+    // A run command re-aims the merged run instead of replacing the special.
+    EXPECT_EQ(act->ForceRun(1400, 1100, 0, 0), 0u);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_specialaction);
+    EXPECT_EQ(act->GetRunCmdDest(), SLogicVector(1400, 1100, 0));
+    for (int i = 0; i < 10 && act->GetCurDoing() == npcdo_specialaction; ++i) act->Active(50);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_run) << "the special ended under the run";
+    EXPECT_EQ(act->GetRecord().p[0], 1400u);
+    EXPECT_EQ(act->GetRecord().p[1], 1100u);
+    EXPECT_GT(wolf->GetY(), 1000);
+    for (int i = 0; i < 400 && act->GetCurDoing() == npcdo_run; ++i) act->Active(50);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    EXPECT_NEAR(wolf->GetX(), 1400, 4);
+    EXPECT_NEAR(wolf->GetY(), 1100, 4);
+
+    // Without the move flag, or with an animation that does not mix, the special stops the run, and a
+    // special that is not free refuses runs.
+    const struct {
+        u32 act, moveFlags;
+    } stops[] = {{200, 0}, {201, 1}};
+    for (const auto& c : stops) {
+        SCOPED_TRACE(c.act);
+        act->ForceStand();
+        ASSERT_EQ(act->ForceRun(wolf->GetX() - 200, 1100, 0, 0), 1u);
+        act->Active(50);
+        act->Active(50);
+        act->ForceSpecial(c.act, 0, 0, 1, 65536, c.moveFlags, 0, 0, 0, 1);
+        ASSERT_EQ(act->GetCurDoing(), npcdo_specialaction);
+        EXPECT_EQ(act->IsRunning(), 0u);
+        x = wolf->GetX();
+        act->Active(50);
+        act->Active(50);
+        EXPECT_EQ(wolf->GetX(), x);
+        EXPECT_EQ(act->ForceRun(wolf->GetX() - 200, 1100, 0, 0), 0u);
+        for (int i = 0; i < 10 && act->GetCurDoing() == npcdo_specialaction; ++i) act->Active(50);
+        EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    }
+}
+
 TEST_F(Action, DodgesOutsideTheirRangesAreIgnored) {
     act->ForceStand();
     const SLogicVector at = wolf->GetPos();
@@ -191,7 +250,9 @@ TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
         wolf->SetFightState(c.fight, 0);
         wolf->OnTakeDrug(c.action);
         EXPECT_EQ(act->GetCurDoing(), c.doing) << c.action << " fight " << c.fight;
-        if (c.doing == npcdo_specialaction) EXPECT_EQ(act->GetCurCAct(), c.cact) << c.action;
+        if (c.doing == npcdo_specialaction) {
+            EXPECT_EQ(act->GetCurCAct(), c.cact) << c.action;
+        }
     }
     wolf->SetFightState(0, 0);
     // Already in a special: the next drug waits.
@@ -376,6 +437,118 @@ TEST_F(AvatarCommands, AServerControlledAvatarDropsItsMoves) {
     EXPECT_EQ(wolf->IsSvrCtrling(), 1u);
     wolf->SetPlayerOwner(npc_type_normal, -1);
     EXPECT_EQ(wolf->IsSvrCtrling(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The wolf on a navigation whose answers the test sets: what it stands on, or is inside of.
+class ActionOnNav : public Action {
+protected:
+    std::vector<NpcRow> Templates() const override {
+        return {{{"npcta_name", "Wolf"}, {"npcta_type", "1"}},
+                {{"npcta_name", "Raft"}, {"npcta_type", "4"}, {"npcta_barrier", "1"}, {"npcta_barrier_autoflag", "2"}},
+                {{"npcta_name", "Crate"}, {"npcta_type", "4"}, {"npcta_barrier", "1"}}};
+    }
+    struct MapTemplates : SMapTemplateSetCreator {
+        explicit MapTemplates(const std::string& path) { m_path = path; }
+    };
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        Action::RegExtraCfgs(m);
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"),
+                                       orvtest::TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
+        maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
+    }
+    void SetUp() override {
+        Action::SetUp();
+        navfake::InstallFieldWorld(&set, &nav);
+        ASSERT_EQ(set.Init(), 1u);
+        ASSERT_EQ(geo.Init(1), 1);
+        map->SetGeometry(&geo);
+    }
+    void TearDown() override {
+        map->SetGeometry(nullptr);
+        Action::TearDown();
+        set.Unit();
+        SSetNavWorldHooks(nullptr);
+    }
+    SNpc* Place(u32 t, i32 x, i32 y) {
+        SNpc* n = Make(t, 1);
+        if (!n) return nullptr;
+        n->ChgRes(1);
+        return map->AddNpc(n, SLogicVector(x, y, 0)) ? n : nullptr;
+    }
+    // The navigation finds the wolf standing on the body's barrier (none: on the floor), or inside it.
+    void Stand(SNpc* body, i32 inside = 0) {
+        nav.posType = inside ? 1 : 0;
+        nav.testPosHeight = wolf->GetZ();
+        nav.testPosHitKind = body ? SNAV_HIT_DYNAMIC : SNAV_HIT_NONE;
+        nav.hitObject = body ? body->GetBarrier() : nullptr;
+    }
+    // The environment check runs at most every 200 ms of the wall clock, after a change.
+    void EnvCheck() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(210));
+        act->RequestEnvChk();
+        act->Active(50);
+    }
+
+    std::unique_ptr<MapTemplates> maps;
+    navfake::SRecordingNav nav;
+    SNavGeometrySet set;
+    SMapGeometry geo;
+};
+
+TEST_F(ActionOnNav, AnActorOnABodyThatCarriesIsBoundToItUntilItStandsElsewhere) {
+    SNpc* raft = Place(2, 1200, 1000);
+    SNpc* crate = Place(3, 1400, 1000);
+    ASSERT_TRUE(raft && crate);
+    act->ForceStand();
+    const SLogicBarrier* on = nullptr;
+    Stand(raft);
+    EXPECT_EQ(wolf->UpdatePosType(&on), 1);
+    EXPECT_EQ(on, raft->GetBarrier());
+    const struct {
+        SNpc* on;
+        i32 binder;
+    } steps[] = {{crate, -1},              // a body without the carrying flag carries nobody
+                 {raft, raft->GetIndex()},  // carried by the raft
+                 {crate, raft->GetIndex()}, // and such a body leaves the binding as it was
+                 {nullptr, -1}};           // back on the floor
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.on ? s.on->GetIndex() : -1);
+        Stand(s.on);
+        EnvCheck();
+        EXPECT_EQ(wolf->GetPosType(), 1);
+        EXPECT_EQ(wolf->GetBinder(), s.binder);
+        EXPECT_EQ(raft->FindBinded(0, wolf->GetID()) != nullptr, s.binder >= 0);
+        EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
+    }
+    // Standing on a body keeps the check going, so a body taken away frees its rider at the next look.
+    Stand(raft);
+    EnvCheck();
+    ASSERT_EQ(wolf->GetBinder(), raft->GetIndex());
+    ASSERT_TRUE(map->RemoveNpc(raft));
+    std::this_thread::sleep_for(std::chrono::milliseconds(210));
+    act->Active(50);
+    EXPECT_EQ(wolf->GetBinder(), -1);
+}
+
+TEST_F(ActionOnNav, AnActorInsideABodyThatCarriesIsPutWhereItCanStand) {
+    SNpc* raft = Place(2, 1200, 1000);
+    SNpc* crate = Place(3, 1400, 1000);
+    ASSERT_TRUE(raft && crate);
+    act->ForceStand();
+    const SLogicVector at = wolf->GetPos();
+    Stand(crate, 1);
+    EnvCheck();
+    EXPECT_EQ(wolf->GetPosType(), 2);
+    EXPECT_EQ(wolf->GetPos(), at) << "a body that carries nobody leaves it be";
+    Stand(raft, 1);
+    EnvCheck();
+    // The navigation's free point beside it.
+    EXPECT_EQ(wolf->GetPos(), SLogicVector(at.x + 1, at.y + 1, at.z));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../combat/damage_fixture.h"
+#include "tests/nav/nav_fake.h"
 #include "tools/sctgen/sct_writer.h"
 #include "world/npc/npc_action.h"
 #include "tests/world/npc/motion_fixture.h"
@@ -343,4 +344,168 @@ TEST_F(ActorCast, TheShortestCastIntervalComesFromTheActionsFrames) {
     SSkill s;
     s.Init(1, skill_status_usable);
     EXPECT_EQ(s.CalcMincastInterval(boar->GetIndex()), 0) << "no motion for the action";
+}
+
+// Casts made while running or jumping: a run goes on under a skill that may be cast running and comes back as
+// the run when the cast ends; a cast in the air during a jump keeps the jump and is told as such (0x34).
+class CastMerge : public ActorCast {
+protected:
+    // 1 cast while running (its animation mixes); 2 a plain cast; 3 one a run breaks off; 4 cast in the air;
+    // 5 cast in the air but never merged into the jump.
+    std::vector<SkillRow> Skills() const override {
+        return {Cast({{"skill_attr_canmovecast", "1"}}), Cast({}), Cast({{"skill_attr_interruptmode", "1"}}),
+                Cast({{"skill_attr_canmovecast", "2"}}),
+                Cast({{"skill_attr_canmovecast", "2"}, {"skill_special_flag", "8"}})};
+    }
+    SkillRow Figure() const override {
+        SkillRow r = ActorCast::Figure();
+        r["npc_figure_run_distance"] = "20";
+        return r;
+    }
+    const char* FigureText() const override {
+        return "group normal\n"
+               "pair a30 frames 30\n"
+               "pair a66 frames 12 done 9 free 10 mix 1\n";
+    }
+    SNpcAction* Act(SNpc* n) { return n->GetAction(); }
+};
+
+TEST_F(CastMerge, ARunGoesOnUnderACastThatAllowsItAndIsTheRunAgainAfterIt) {
+    SNpc* victim = Spawn(1, 1300, 1000, players[0]);
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_TRUE(victim && boar);
+    ASSERT_EQ(Act(boar)->ForceRun(1600, 1000, 0, 0), 1u);
+    Frames(boar, 2);
+    ASSERT_EQ(boar->GetDoing(), npcdo_run);
+    ASSERT_EQ(Act(boar)->ForceCastSkill(1, -1, victim->GetIndex(), 0, 1), 0u);
+    EXPECT_EQ(boar->IsCasting(), 1u);
+    EXPECT_EQ(Act(boar)->GetCastMerge(), 1u);
+    EXPECT_EQ(Act(boar)->IsRunning(), 1u);
+    EXPECT_EQ(Got(players[0], SNPC_MSG_CAST_TARGET).size(), 1u);
+    // Moving every frame while casting (the stride is 1 under a cast).
+    i32 x = boar->GetX();
+    for (int f = 0; f < 3; ++f) {
+        Frames(boar, 1);
+        EXPECT_GT(boar->GetX(), x) << f;
+        x = boar->GetX();
+    }
+    // A new run command re-aims the merged run and is not taken as a run of its own.
+    EXPECT_EQ(Act(boar)->ForceRun(1600, 1200, 0, 0), 0u);
+    EXPECT_EQ(boar->IsCasting(), 1u);
+    EXPECT_EQ(Act(boar)->GetRunCmdDest(), SLogicVector(1600, 1200, 0));
+    Frames(boar, 1);
+    EXPECT_GT(boar->GetY(), 1000);
+    for (int f = 0; f < 20 && boar->IsCasting(); ++f) Frames(boar, 1);
+    ASSERT_EQ(boar->IsCasting(), 0u);
+    EXPECT_EQ(boar->GetDoing(), npcdo_run) << "the cast ended under the run";
+    EXPECT_EQ(Act(boar)->GetRunCmdDest(), SLogicVector(1600, 1200, 0));
+    for (int f = 0; f < 60 && boar->GetDoing() == npcdo_run; ++f) Frames(boar, 1);
+    EXPECT_EQ(boar->GetDoing(), npcdo_stand);
+    EXPECT_NEAR(boar->GetX(), 1600, 4);
+    EXPECT_NEAR(boar->GetY(), 1200, 4);
+}
+
+TEST_F(CastMerge, OtherCastsStopTheRunRefuseRunsOrAreBrokenOffByOne) {
+    SNpc* victim = Spawn(1, 1250, 1150, players[0]);
+    ASSERT_TRUE(victim);
+    const struct {
+        u32 skill;
+        u32 runTaken;  // a run command during the cast
+    } cases[] = {{2, 0}, {3, 1}};
+    i32 y = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skill);
+        SNpc* boar = Caster(1000, y += 100);
+        ASSERT_TRUE(boar);
+        ASSERT_EQ(Act(boar)->ForceRun(1600, y, 0, 0), 1u);
+        Frames(boar, 2);
+        ASSERT_EQ(Act(boar)->ForceCastSkill(c.skill, -1, victim->GetIndex(), 0, 1), 0u);
+        EXPECT_EQ(Act(boar)->GetCastMerge(), 0u);
+        EXPECT_EQ(Act(boar)->IsRunning(), 0u);
+        const i32 x = boar->GetX();
+        Frames(boar, 3);
+        EXPECT_EQ(boar->GetX(), x) << "the cast stopped the run";
+        EXPECT_EQ(Act(boar)->ForceRun(1600, y, 0, 0), c.runTaken);
+        EXPECT_EQ(boar->GetDoing(), c.runTaken ? npcdo_run : npcdo_skill);
+        for (int f = 0; f < 20 && boar->IsCasting(); ++f) Frames(boar, 1);
+        EXPECT_EQ(boar->GetDoing(), c.runTaken ? npcdo_run : npcdo_stand);
+    }
+}
+
+// With a navigation that has the caster in the air.
+class AirCast : public CastMerge {
+protected:
+    void SetUp() override {
+        CastMerge::SetUp();
+        nav.posType = 0;
+        nav.testPosHeight = 0;
+        navfake::InstallFieldWorld(&set, &nav);
+        ASSERT_EQ(set.Init(), 1u);
+        ASSERT_EQ(geo.Init(1), 1);
+        map->SetGeometry(&geo);
+    }
+    void TearDown() override {
+        map->SetGeometry(nullptr);
+        CastMerge::TearDown();
+        set.Unit();
+        SSetNavWorldHooks(nullptr);
+    }
+    navfake::SRecordingNav nav;
+    SNavGeometrySet set;
+    SMapGeometry geo;
+};
+
+TEST_F(AirCast, ACastDuringAJumpKeepsTheJumpAndIsToldWithItsFlight) {
+    SNpc* victim = Spawn(1, 1300, 1000, players[0]);
+    SNpc* boar = Caster(1000, 1000);
+    ASSERT_TRUE(victim && boar);
+    boar->TurnAtOnce(0);
+    Act(boar)->ForceJump(30, 0, 40, 1, 0);
+    ASSERT_EQ(boar->GetDoing(), npcdo_jump);
+    ASSERT_TRUE(map->MoveNpc(boar, SLogicVector(1000, 1000, 400)));
+    ASSERT_EQ(boar->UpdatePosType(), 0);
+    g_sent.clear();
+    ASSERT_EQ(Act(boar)->ForceCastSkill(4, -1, victim->GetIndex(), 0, 1), 0u);
+    EXPECT_EQ(Act(boar)->GetCastMerge(), 2u);
+    EXPECT_EQ(Act(boar)->GetCurJumpLv(), 1u);
+    EXPECT_EQ(boar->GetMotionCtrl()->GetMoveType(), 2);
+    SLogicVectorBase v, a;
+    boar->GetMotionCtrl()->GetSkyEnv(v, a);
+    EXPECT_EQ(v, SLogicVectorBase(30, 0, 40)) << "the flight goes on";
+    EXPECT_TRUE(Got(players[0], SNPC_MSG_CAST_TARGET).empty());
+    const auto sky = Got(players[0], SNPC_MSG_CAST_SKY);
+    ASSERT_EQ(sky.size(), 1u);
+    ASSERT_EQ(sky[0].size(), 35u);
+    EXPECT_EQ(Rd32(sky[0], 1), boar->GetID());
+    EXPECT_EQ(static_cast<i32>(Rd32(sky[0], 6)), -1);
+    EXPECT_EQ(Rd32(sky[0], 10), victim->GetID());
+    EXPECT_EQ(Rd32(sky[0], 14), 0u);
+    EXPECT_EQ(Rd32(sky[0], 18), 400u);
+    i16 vel[3];
+    std::memcpy(vel, sky[0].data() + 22, sizeof vel);
+    EXPECT_EQ(vel[0], 30);
+    EXPECT_EQ(vel[1], 0);
+    EXPECT_EQ(vel[2], 40);
+    EXPECT_EQ(sky[0][28], 1) << "jump level";
+    u8 packed[6];
+    SMap::PakCoordEx(1000, 1000, 4, packed);
+    EXPECT_EQ(std::memcmp(sky[0].data() + 29, packed, 6), 0);
+    // Landing ends the jump under the cast; the cast goes on.
+    Act(boar)->OnActBarrier(4, 1, SLogicVector(), 0, SLogicVector());
+    Frames(boar, 1);
+    EXPECT_EQ(Act(boar)->GetCastMerge(), 0u);
+    EXPECT_EQ(Act(boar)->GetCurJumpLv(), 0u);
+
+    // A skill that keeps out of jumps is cast in the air without the jump.
+    SNpc* other = Caster(1000, 2000);
+    ASSERT_TRUE(other);
+    Act(other)->ForceJump(30, 0, 40, 1, 0);
+    ASSERT_TRUE(map->MoveNpc(other, SLogicVector(1000, 2000, 400)));
+    ASSERT_EQ(other->UpdatePosType(), 0);
+    g_sent.clear();
+    ASSERT_EQ(Act(other)->ForceCastSkill(5, -1, victim->GetIndex(), 0, 1), 0u);
+    EXPECT_EQ(Act(other)->GetCastMerge(), 0u);
+    EXPECT_EQ(Act(other)->GetCurJumpLv(), 0u);
+    EXPECT_EQ(Got(players[0], SNPC_MSG_CAST_TARGET).size(), 1u);
+    EXPECT_TRUE(Got(players[0], SNPC_MSG_CAST_SKY).empty());
 }
