@@ -83,6 +83,9 @@ const SMapMissleOps* SGetMapMissleOps() { return g_hasMissleOps ? &g_missleOps :
 namespace {
 
 // A column of the map's row; 0 for a missing row.
+// The template's level-fix parameters (map_lvbalance_param0..27).
+constexpr i32 kLvFixParams = 28;
+
 i32 Col(u32 tpl, i32 col) {
     SMapTemplateQueryer q(tpl);
     return q.IsValid() ? q.GetInt(col) : 0;
@@ -215,6 +218,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
     m_level = isInstance ? 0 : -1;
     m_mode = 0;
+    LoadLvFix();
     m_shr = nullptr;
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;
@@ -222,6 +226,13 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     ResetPresentation();
     m_valid = 1;
     return 1;
+}
+
+// The template's level fix; none without a row.
+void SMap::LoadLvFix() {
+    i32 params[kLvFixParams];
+    for (i32 i = 0; i < kLvFixParams; ++i) params[i] = Col(m_template, SMTC_LVBALANCE_PARAM0 + i);
+    SetLvFix(Col(m_template, SMTC_LVBALANCE_METHORD), params, kLvFixParams);
 }
 
 u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
@@ -261,6 +272,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
     m_level = level;
     m_mode = mode;
+    LoadLvFix();
     m_shr = nullptr;
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;
@@ -859,6 +871,10 @@ void SMap::OnPlayerEnter(SPlayer* player) {
         g_npcOps.chgMapDone(avatar);
         if (!StillHere(player, "OnChgMapDone")) return;
     }
+    if (g_npcOps.posChged) {
+        g_npcOps.posChged(avatar);
+        if (!StillHere(player, "OnPosChged")) return;
+    }
     if (NeedLvFix() && g_npcOps.combatLvFix) g_npcOps.combatLvFix(avatar, 1);
     if (g_ops.teamId)
         if (const u32 team = g_ops.teamId(player)) OnLocalTeamMembChg(team, 1);
@@ -893,7 +909,11 @@ void SMap::OnPlayerLeave(SPlayer* player) {
     if (m_sceneMovie != 0) {
         if (g_ops.movieStopAsked && g_ops.movieStopAsked(player)) --m_movieStoppers;
         if (g_ops.movieStop) g_ops.movieStop(player);
-        RefreshMovieState();
+        // The leaver no longer counts: once all who stay asked to stop, the movie ends (else they would wait
+        // for a request that can never come).
+        const bool listed = std::find(m_players.begin(), m_players.end(), player) != m_players.end();
+        const i64 staying = static_cast<i64>(m_players.size()) - (listed ? 1 : 0);
+        if (staying > 0 && staying <= m_movieStoppers) StopSceneMovie();
     }
     if (const i32 activity = Col(m_template, SMTC_ACTIVITY_AUTOCHG_ID); activity >= 1 && activity <= 4096 && g_ops.setActivity)
         g_ops.setActivity(player, 0, 0);

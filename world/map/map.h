@@ -199,6 +199,8 @@ struct SMapNpcOps {
     // begins (1) or ends (0) its combat level fix, enters (1) or leaves (0) its fight state, takes a status
     // on itself.
     void (*chgMapDone)(SNpc* npc) = nullptr;
+    // Optional: the actor reports its position as changed in place (its traps are checked where it stands).
+    void (*posChged)(SNpc* npc) = nullptr;
     void (*combatLvFix)(SNpc* npc, u32 begin) = nullptr;
     void (*fightState)(SNpc* npc, u32 on) = nullptr;
     void (*selfStatus)(SNpc* npc, u32 status) = nullptr;
@@ -778,6 +780,7 @@ private:
     void OnPlayerLeave(SPlayer* player);
     // 1 while the player's avatar still stands on this map; else a trace line naming the step.
     bool StillHere(SPlayer* player, const char* step) const;
+    void LoadLvFix();
     // Calls MapEvent.<fn>(template id, map, player[, extra]); the first result through ok/result.
     u32 CallMapEvent(const char* fn, SPlayer* player, const i32* extra, i32* result);
     u32 CallMapEnv(const char* fn, SPlayer* player, i32* result);

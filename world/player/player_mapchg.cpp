@@ -166,7 +166,16 @@ const bool g_mapOpsSet = [] {
     npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
     npcs.loadSaved = SNpcSet::OnMapArrange;
     npcs.entered = SNpcSet::OnEnteredMap;
-    npcs.chgMapDone = [](SNpc* n) { n->OnChgMapDone(); };
+    npcs.chgMapDone = [](SNpc* n) {
+        n->OnChgMapDone();
+        // The avatar's talents learn of the new map: the style switch's cool-down holds only on some.
+        if (SPlayer* p = n->GetPlayer(); p && n->GetMap()) p->GetTalent().OnEnterMap(n->GetMap());
+    };
+    // Arriving counts as a move in place: a trap under the arrival point is entered.
+    npcs.posChged = [](SNpc* n) {
+        n->SetMoved();
+        n->ChkTrap(n->GetPos(), n->GetPos(), 0);
+    };
     npcs.combatLvFix = [](SNpc* n, u32 begin) { begin ? n->BeginCombatLvFix() : n->EndCombatLvFix(); };
     npcs.fightState = [](SNpc* n, u32 on) { n->SetFightState(on, 0); };
     // Persistence -2 keeps the template's own (0 would end the status at once).

@@ -3,16 +3,10 @@
 #include <cstdio>
 #include <new>
 
+#include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
-
-namespace {
-
-// No map plays scene movies yet, so a stop request always ends the movie at once.
-u32 MapPlaysSceneMovie(const SMap*) { return 0; }
-
-}  // namespace
 
 void SPlayerMovie::Init(int ownerPoolIndex) {
     m_owner = ownerPoolIndex;
@@ -47,7 +41,9 @@ void SPlayerMovie::ReqStopMovie() {
     m_stopReq = 1;
     SPlayer* p = SGetPlayerByIndex(m_owner);
     SMap* map = p ? p->GetMap() : nullptr;
-    if (!map || !MapPlaysSceneMovie(map)) Stop();
+    // A scene movie ends for everyone once enough of the map's players asked; the map decides.
+    if (map && map->IsPlayingMovie()) map->OnPlayerReqStopMovie();
+    else Stop();
 }
 
 void SPlayerMovie::Stop() {

@@ -11,9 +11,9 @@ using namespace wptest;
 
 class MapScripts : public WorldPlayers {
 protected:
-    // Map 41 with a sphere trap of range 100 at (1000, 1000, 0), named "gate".
+    // Map 41 with a sphere trap of range 100 at (1000, 1000, 0), named "gate"; map 42 without traps.
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {{41, {{"map_type", 0}}}}, {});
+        RegTestMapTables(g_CfgMgr, {{41, {{"map_type", 0}}}, {42, {{"map_type", 0}}}}, {});
         ASSERT_EQ(system("mkdir -p settings/map/trap"), 0);
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/map/trap/41.txt",
@@ -67,6 +67,45 @@ TEST_F(MapScripts, ChunksTimersAndTrapHooksReachScriptsAndClient) {
     u8 buf[64];
     const i32 head = SS2CRPCPackHeader("AddMT", buf, sizeof buf);
     EXPECT_TRUE(conns[0].Got(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head))));
+}
+
+// Arriving on a trap enters it at once, before the map's entry hook; a trap hook that sends the player on ends
+// the entry there, with its trace.
+TEST_F(MapScripts, ArrivingOnATrapEntersItAndAHookThatSendsThePlayerOnEndsTheEntry) {
+    const i32 gate = MakeMap(41);
+    const i32 field = MakeMap(42);
+    SPlayer* p = Enter(69, "Ari", 0, 42, 1000, 500);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_EQ(SGetMap(gate)->ExcScript("MapEvent.seen = {}"
+                                           " function MapEvent.OnPlayerTrap(t, map, pl, name, row)"
+                                           "   table.insert(MapEvent.seen, name)"
+                                           "   if MapEvent.away then pl:ChangeMap(42, 600, 600) end end"
+                                           " function MapEvent.OnPlayerEnter(t, map, pl)"
+                                           "   if t == 41 then table.insert(MapEvent.seen, 'enter') end end"),
+                  1u);
+        p->CMapReady();
+        p->ChangeMap(41, 1000, 1000, 0, 0, 0);
+        ASSERT_EQ(p->GetMap(), SGetMap(gate));
+        EXPECT_EQ(p->GetNpc()->GetTrapId(), 1u);
+        p->CMapReady();
+        p->ChangeMap(42, 500, 500, 0, 0, 0);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 42u);
+        EXPECT_EQ(p->GetNpc()->GetTrapId(), 0u);
+        // Placed there straight (a running map change would hold the hook's change back).
+        EXPECT_EQ(SGetScriptEnv()->DoString("MapEvent.away = true"), 1u);
+        SGetMap(field)->RemovePlayer(p);
+        EXPECT_EQ(SGetMap(gate)->AddPlayer(p, SLogicVector(1000, 1000, 0)), 1u);
+        ASSERT_NE(p->GetMap(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), 42u);
+        EXPECT_EQ(p->GetNpc()->GetX(), 600);
+        EXPECT_EQ(SGetScriptEnv()->DoString("local s = table.concat(MapEvent.seen, ' ')"
+                                            " assert(s == 'gate enter gate', s)"),
+                  1u);
+        EXPECT_EQ(SGetMap(gate)->GetPlayerCount(), 0u);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("GM:SendLog(15,OnPosChged,3)"));
 }
 
 }  // namespace

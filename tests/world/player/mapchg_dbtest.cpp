@@ -2,6 +2,7 @@
 // inside the world, moves inside a map across zones, and the transfer schedule with its fallbacks.
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
+#include "world/combat/npcstatus.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
@@ -564,7 +565,8 @@ namespace {
 
 // Map 44: an instance map of 2 x 2 zones opened from its row; map 45: channels of at most 3 players; map 46:
 // a channel map with revive row 2 as its revive point and activity 7; maps 47 and 48: instances, 47 left for
-// revive row 1 of map 46; map 49: an instance of 2 x 2 zones with the cave director (actor template 16).
+// revive row 1 of map 46; map 49: an instance of 2 x 2 zones with the cave director (actor template 16); map
+// 50 gives statuses 1 on entering and 2 on leaving; map 60 fixes its players' life and mana limits at 1000 and 600.
 class MapRules : public wptest::WorldPlayers {
 protected:
     void BeforeCfgLoad() override {
@@ -576,7 +578,8 @@ protected:
                                   {48, {{"map_isinstance", 1}}},
                                   {49, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 3}, {"map_isinstance", 1},
                                         {"map_instance_director_npc_id", 16}, {"map_flags", 0}}},
-                                  {50, {{"map_enter_status", 1}, {"map_leave_status", 2}}}},
+                                  {50, {{"map_enter_status", 1}, {"map_leave_status", 2}}},
+                                  {60, {{"map_lvbalance_methord", 2}, {"map_lvbalance_param6", 1000}, {"map_lvbalance_param7", 600}}}},
                                  {{46, {SLogicVector(100, 100, 0), SLogicVector(3000, 3100, 0)}}});
     }
     void TearDown() override {
@@ -844,13 +847,8 @@ protected:
     void BeforeCfgLoad() override {
         MapRules::BeforeCfgLoad();
         g_ExtraWorldModule = [](u32 slot) { return SMakeWorldStatisticWorldModule(slot); };
-        // Statuses 1 and 2, which map 50 gives on entering and on leaving.
-        ASSERT_EQ(system("mkdir -p settings/skill"), 0);
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
-                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
-                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n"));
-        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
-        ASSERT_EQ(SStatusStore::Init(), 1u);
+        // Statuses 1 and 2, which map 50 gives on entering and on leaving; 3 hears its owner's map changes.
+        RegTestStatusTable(g_CfgMgr, {{1, {-1, 1}}, {2, {-1, 2}}, {3, {-1, 3, 1, 1u << SSE_CHGMAPDONE}}});
     }
     void TearDown() override {
         MapRules::TearDown();
@@ -910,6 +908,99 @@ TEST_F(MapStats, EnteringAndLeavingGiveTheMapsStatusesAndTheEntryIsCounted) {
         EXPECT_EQ(statuses->HasStatus(2), 1u);
         EXPECT_EQ(st->GetCounter(sum + 1) - count, 1);
     });
+}
+
+// Entering a level-fixed map: once the avatar's map change is done (its statuses and talents hear of it), its
+// life and mana are scaled to the map's limits; leaving scales them back, keeping what changed on the map.
+TEST_F(MapStats, ALevelFixedMapScalesLifeAndManaOnceTheMapChangeIsDoneAndLeavingScalesThemBack) {
+    MakeMap(46);
+    MakeMap(60);
+    SPlayer* p = Enter(96, "Lev", 0, 46, 5000, 5000);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SNpc* a = p->GetNpc();
+        ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'done', 0) rawset(_G, 'StatusEnv', {OnChgMapDone = "
+                                            "function(env, tid) if tid == 3 then done = done + 1 end end})"),
+                  1u);
+        SDropStatusEventFns(SGetScriptEnv()->GetState());
+        ASSERT_NE(a->AddStatusTo(a, 3, 0, -2), 0u);
+        a->SetLifeUpLimit(compound_base_idx, 400);
+        a->SetManaUpLimit(compound_base_idx, 200);
+        ASSERT_EQ(a->GetLifeUpLimit(compound_current_idx), 400);
+        ASSERT_EQ(a->GetManaUpLimit(compound_current_idx), 200);
+        a->SetLife(300);
+        a->SetMana(100);
+        // A running style-switch cool-down, which a map outside the fight categories clears.
+        p->GetTask().ChgTaskVal(STalentList::kCDTaskVal, static_cast<i32>(SUnixTimeStamp() + 600));
+        ASSERT_GT(p->GetTalent().GetSwitchCDTime(), 0);
+
+        p->CMapReady();
+        p->ChangeMap(60, 2000, 2000, 0, 0, 0);
+        ASSERT_NE(p->GetMap(), nullptr);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 60u);
+        EXPECT_EQ(a->GetLifeUpLimit(compound_current_idx), 1000);
+        EXPECT_EQ(a->GetManaUpLimit(compound_current_idx), 600);
+        EXPECT_EQ(a->GetLife(), 750);
+        EXPECT_EQ(a->GetMana(), 300);
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(done == 1, done)"), 1u);
+        EXPECT_EQ(p->GetTalent().GetSwitchCDTime(), 0);
+
+        a->SetLife(500);
+        p->CMapReady();
+        p->ChangeMap(46, 2000, 2000, 0, 0, 0);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 46u);
+        EXPECT_EQ(a->GetLife(), 200);
+        EXPECT_EQ(a->GetMana(), 100);
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(done == 2, done)"), 1u);
+    });
+}
+
+// A scene movie plays for whoever enters while it runs and ends once every player staying on the map asked to
+// stop it; a leaver's movie stops and its request goes with it.
+TEST_F(MapRules, ASceneMoviePlaysForWhoeverEntersAndEndsOnceEveryoneStayingAskedToStop) {
+    const i32 hall = MakeMap(46);
+    MakeMap(45);
+    SPlayer* p = Enter(111, "Mov", 0, 46, 1000, 1000);
+    SPlayer* q = Enter(112, "Vie", 1, 45, 1000, 1000);
+    SPlayer* r = Enter(113, "Wat", 2, 45, 1200, 1000);
+    ASSERT_TRUE(p && q && r);
+    auto move = [](SPlayer* who, u32 map) {
+        who->CMapReady();
+        who->ChangeMap(map, 2000, 2000, 0, 0, 0);
+        ASSERT_NE(who->GetMap(), nullptr);
+        EXPECT_EQ(who->GetMap()->GetTemplateID(), map);
+    };
+    OnWorld([&] {
+        SMap* m = SGetMap(hall);
+        m->PlaySceneMovie(5);
+        EXPECT_EQ(p->GetMovie().IsPlaying(), 1u);
+        for (SPlayer* who : {q, r}) {
+            move(who, 46);
+            EXPECT_EQ(who->GetMovie().IsPlaying(), 1u) << who->GetName();
+        }
+        // Two of three asked: the movie goes on for everyone.
+        p->GetMovie().ReqStopMovie();
+        q->GetMovie().ReqStopMovie();
+        EXPECT_EQ(m->GetMovieStoppers(), 2);
+        EXPECT_EQ(p->GetMovie().IsPlaying(), 1u);
+        EXPECT_EQ(q->GetMovie().IsPlaying(), 1u);
+        // One who asked leaves: its movie stops, its request no longer counts.
+        move(q, 45);
+        EXPECT_EQ(q->GetMovie().IsPlaying(), 0u);
+        EXPECT_EQ(m->GetMovieStoppers(), 1);
+        EXPECT_EQ(m->IsPlayingMovie(), 1u);
+        // The one who never asked leaves: the only player staying asked, so the movie ends.
+        move(r, 45);
+        EXPECT_EQ(m->IsPlayingMovie(), 0u);
+        EXPECT_EQ(p->GetMovie().IsPlaying(), 0u);
+    });
+    FlushClients();
+    for (u32 slot : {0u, 1u, 2u}) {
+        std::vector<std::string> movie;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.find("Movie(") != std::string::npos) movie.push_back(c);
+        EXPECT_EQ(movie, (std::vector<std::string>{"PlayMovie(5)", "StopMovie()"})) << slot;
+    }
 }
 
 }  // namespace

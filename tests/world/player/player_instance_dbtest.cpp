@@ -9,6 +9,8 @@
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/obj.h"
+#include "world/combat/npcstatus.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/map/map.h"
 #include "world/player/player_cfgs.h"
 #include "world/npc/npc.h"
@@ -25,6 +27,7 @@ constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kBig =
 constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
 const SItemTemplateId kPrize{2, 1, 0, 0};
+constexpr u32 kBattleEnd = 2678;
 
 // The 215 columns of the choice table: every cell 0 but those given (by column name) for choice 1.
 std::string ChoiceTable(const std::map<std::string, std::string>& row) {
@@ -120,6 +123,8 @@ protected:
                                        "battle_predefscore_line\tbattle_predefscore_rate_high\tbattle_predefscore_rate_low\r\n"
                                        "0\t0\t0\r\n50\t500\t500\r\n"));
         ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "BattlePredefScoreCfg"), 1);
+        // The status a battle's end leaves on its battlers; its script hears when it is added.
+        RegTestStatusTable(g_CfgMgr, {{kBattleEnd, {-1, 1, 1, 1u << SSE_ADD}}});
         SSetCfgSubMgrFactory([](u32 kind) -> ICfgSubMgr* {
             if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
             return orvtest::PlayerAndItemSubMgr(kind);
@@ -540,6 +545,34 @@ TEST_F(PlayerInstance, AWonBattlePaysTheStakeAndIsAnnounced) {
     const auto res = Calls(0, "BtRes");
     ASSERT_EQ(res.size(), 1u);
     EXPECT_NE(res[0].find("'Delta'=" + std::to_string(stake)), std::string::npos) << res[0];
+}
+
+// A battle's end leaves its status on the battler, its level (where a skill's level goes) telling the result: 0
+// won, 1 lost, 2 a draw.
+TEST_F(PlayerInstance, ABattlesEndLeavesItsStatusOnTheBattlerWithTheResultAsItsLevel) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(93, "Lore", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'levels', '') rawset(_G, 'StatusEnv', {OnAdd = "
+                                            "function(env, tid, s, launcher, skill, lv) "
+                                            "if tid == 2678 then levels = levels .. lv .. ' ' end end})"),
+                  1u);
+        SDropStatusEventFns(SGetScriptEnv()->GetState());
+        SMap* m = SGetMap(mapIdx);
+        SNpcStatusList* statuses = p->GetNpc()->GetStatusList();
+        ASSERT_NE(p->GetNpc()->GetUnaryAttr(8), 1) << "the avatar stands in camp 2";
+        // Results 0 (camp 2 wins), 1 (camp 1 wins) and 2 (a draw).
+        for (i32 result : {0, 1, 2}) {
+            m->SetGameState(0);
+            m->FormatForBattle(0, 0);
+            m->BeginBattle();
+            m->EndBattle(result);
+            EXPECT_EQ(statuses->HasStatus(kBattleEnd), 1u) << result;
+            statuses->RmvStatusByTemplateID(kBattleEnd);
+        }
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(levels == '0 1 2 ', levels)"), 1u);
+    });
 }
 
 TEST_F(PlayerInstance, SpawnGroupsShrinkByPercentAndDeadActorsAreCleared) {

@@ -124,6 +124,28 @@ inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0) {
     ASSERT_EQ(SSkillStore::Init(), 1u);
 }
 
+// A status template of the test status table; ids the table does not name are plain rows of group 0.
+struct TestStatusRow {
+    i32 persist = -1, group = 0, sync = 1, eventMask = 0;
+};
+// "settings/skill/status.txt" with statuses 1 up to the highest id given, registered, and the status store
+// filled. Call from BeforeCfgLoad (in the test folder).
+inline void RegTestStatusTable(ILogicCfgMgr* mgr, const std::map<u32, TestStatusRow>& rows) {
+    ASSERT_EQ(system("mkdir -p settings/skill"), 0);
+    std::string t = "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\tstatus_event_mask\r\n"
+                    "0\t0\t0\t0\t0\t0\r\n";
+    const u32 last = rows.empty() ? 0 : rows.rbegin()->first;
+    for (u32 id = 1; id <= last; ++id) {
+        auto it = rows.find(id);
+        const TestStatusRow r = it != rows.end() ? it->second : TestStatusRow{0, 0, 0, 0};
+        t += std::to_string(r.persist) + "\t" + std::to_string(r.group) + "\t0\t0\t" + std::to_string(r.sync) + "\t" +
+             std::to_string(r.eventMask) + "\r\n";
+    }
+    ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt", t));
+    ASSERT_EQ(SRegWorldCombatCfg(mgr, "NpcStatus"), 1);
+    ASSERT_EQ(SStatusStore::Init(), 1u);
+}
+
 // A client connection that keeps what the world sends and hands over what the test queues.
 class FakeConn final : public IConnection {
 public:
