@@ -218,7 +218,8 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
     m_level = isInstance ? 0 : -1;
     m_mode = 0;
-    LoadLvFix();
+    // Maps made by size are the test worlds': no level fix unless a test sets one.
+    SetLvFix(0, nullptr, 0);
     m_shr = nullptr;
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;

@@ -579,7 +579,8 @@ protected:
                                   {49, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 3}, {"map_isinstance", 1},
                                         {"map_instance_director_npc_id", 16}, {"map_flags", 0}}},
                                   {50, {{"map_enter_status", 1}, {"map_leave_status", 2}}},
-                                  {60, {{"map_lvbalance_methord", 2}, {"map_lvbalance_param6", 1000}, {"map_lvbalance_param7", 600}}}},
+                                  {60, {{"map_width", 8192}, {"map_hight", 8192}, {"map_lvbalance_methord", 2}, {"map_lvbalance_param6", 1000},
+                                        {"map_lvbalance_param7", 600}}}},
                                  {{46, {SLogicVector(100, 100, 0), SLogicVector(3000, 3100, 0)}}});
     }
     void TearDown() override {
@@ -914,10 +915,13 @@ TEST_F(MapStats, EnteringAndLeavingGiveTheMapsStatusesAndTheEntryIsCounted) {
 // life and mana are scaled to the map's limits; leaving scales them back, keeping what changed on the map.
 TEST_F(MapStats, ALevelFixedMapScalesLifeAndManaOnceTheMapChangeIsDoneAndLeavingScalesThemBack) {
     MakeMap(46);
-    MakeMap(60);
     SPlayer* p = Enter(96, "Lev", 0, 46, 5000, 5000);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
+        // Map 60 opened from its row, as the center's order opens a channel.
+        const i32 block = g_Maps.alloc.AllocIdx();
+        ASSERT_GE(block, 0);
+        ASSERT_EQ(SGetMapSet()->ApplyCreateInstance(60, -1, 0, block, 0, 0, "", 0, nullptr, nullptr, 0), 1u);
         SNpc* a = p->GetNpc();
         ASSERT_EQ(SGetScriptEnv()->DoString("rawset(_G, 'done', 0) rawset(_G, 'StatusEnv', {OnChgMapDone = "
                                             "function(env, tid) if tid == 3 then done = done + 1 end end})"),
