@@ -142,6 +142,24 @@ protected:
         }
         return false;
     }
+    // A role of that level, on account "acc", handed to the center's player registry on connection slot
+    // `slot` (null, with a failure, when the registry refuses it); the center then sends it to a world.
+    SCPlayer* AddThroughCenter(u32 id, const char* name, u32 slot, i32 level) {
+        EnsureRole(name, "acc");
+        std::string why;
+        EXPECT_TRUE(Sql("UPDATE role SET level = " + std::to_string(level) + " WHERE name = '" + name + "'", &why))
+            << why;
+        SAccountData a;
+        std::snprintf(a.account, sizeof a.account, "acc");
+        a.gameId = 3;
+        a.clientLine = 1;
+        a.dbIndex = -1;
+        a.homeSvrId = static_cast<u32>(SGetSvrId());
+        SCPlayer* cp = nullptr;
+        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, SWorldPos{}); });
+        EXPECT_NE(cp, nullptr);
+        return cp;
+    }
     SPlayer* InWorld2(u32 id) {
         SPlayer* p = nullptr;
         OnWorld2([&] { p = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(id); });

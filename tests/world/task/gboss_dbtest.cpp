@@ -81,19 +81,8 @@ protected:
     }
     // A role of that level logged in through the center on connection slot `slot`.
     SCPlayer* Login(u32 id, const char* name, u32 slot, i32 level) {
-        EnsureRole(name, "acc");
-        std::string why;
-        EXPECT_TRUE(Sql("UPDATE role SET level = " + std::to_string(level) + " WHERE name = '" + name + "'", &why))
-            << why;
-        SAccountData a;
-        std::snprintf(a.account, sizeof a.account, "acc");
-        a.gameId = 3;
-        a.clientLine = 1;
-        a.dbIndex = -1;
-        a.homeSvrId = static_cast<u32>(SGetSvrId());
-        SCPlayer* cp = nullptr;
-        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, SWorldPos{}); });
-        EXPECT_NE(cp, nullptr);
+        SCPlayer* cp = AddThroughCenter(id, name, slot, level);
+        if (!cp) return nullptr;
         EXPECT_TRUE(ExchangeUntil([&] {
             SPlayer* p = Where(id);
             return p && p->GetState() == SPS_INGAME && cp->IsTransing() == 0 &&

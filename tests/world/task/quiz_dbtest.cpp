@@ -16,7 +16,7 @@
 #include "core/center_module_mgr.h"
 #include "script/center_script_lib.h"
 #include "tests/center/login/center_runners.h"
-#include "tests/world/player/world_fixture.h"
+#include "tests/world/player/two_worlds_fixture.h"
 #include "core/center_shrdata.h"
 #include "world/society/society_modules.h"
 #include "world/task/answermgr.h"
@@ -37,9 +37,8 @@ std::string QuestionTable(int rows) {
     return t;
 }
 
-class Quiz : public WorldPlayers {
+class Quiz : public TwoWorlds {
 protected:
-    u32 ExtraWorlds() const override { return 1; }
     void BeforeCfgLoad() override {
         // Both worlds carry the quiz module; the hook is read when a world core is built.
         g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
@@ -81,86 +80,25 @@ protected:
         return centerCore.get();
     }
     void StartCenter() override {
-        world2 = std::make_unique<SWorldCore>(2, runners);
-        ASSERT_TRUE(runners->GetRunner(2)->SetCore(&task2));
-        ASSERT_TRUE(runners->GetRunner(2)->Startup());
+        TwoWorlds::StartCenter();
+        if (HasFatalFailure()) return;
         bool ok = false;
-        OnWorld2([&] {
-            ASSERT_TRUE(world2->InitCoreBase());
-            ASSERT_TRUE(world2->InitDBProcs(startupCfg, 0));
-            world2->SetCompressor(SCreateMiniLzoCompressor());
-            IScriptEnv* env = SCreateScriptEnv("World2", 1);
-            world2->SetScriptEnv(env);
-            ASSERT_TRUE(tolua_orv_world_all_open(env->GetState()));
-            ASSERT_TRUE(world2->GetCommunication().Init());
-            ASSERT_TRUE(world2->GetCfgList().Init(g_CfgMgr));
-            SBindCfgList(&world2->GetCfgList());
-            ASSERT_TRUE(world2->GetModuleMgr().Init());
-            ASSERT_TRUE(env->EnableGlobalDataModify(0));
-            ok = true;
-        });
-        ASSERT_TRUE(ok);
-        ok = false;
         OnCenter([&] {
-            cc = std::make_unique<SCenterCore>(2, runners);
-            SCurRunnerCoreScope scope(cc.get(), 0);
-            IScriptEnv* env = SCreateScriptEnv("Center", 1);
-            cc->SetScriptEnv(env);
-            ASSERT_TRUE(tolua_orv_center_all_open(env->GetState()));
-            cc->SetCompressor(SCreateMiniLzoCompressor());
-            ASSERT_TRUE(cc->GetCommunication().Init());
             ASSERT_TRUE(cc->GetCfgList().Init(g_CfgMgr));
             SBindCfgList(&cc->GetCfgList());
-            ASSERT_TRUE(Mgr()->InitWith(2, 30));
-            for (u32 slot : {SCM_PLAYERTRANSPORT, SCM_MAP, SCM_ANSWER, SCM_FIRSTGIFT})
+            centerCfgBound = true;
+            for (u32 slot : {SCM_ANSWER, SCM_FIRSTGIFT})
                 ASSERT_TRUE(cc->GetModuleMgr().GetModule(slot)->Init()) << slot;
             ok = true;
         });
         ASSERT_TRUE(ok);
     }
     void StopCenter() override {
-        if (cc) {
-            OnCenter([&] {
-                Answer()->Unit();
-                Mgr()->Unit();
-                SBindCfgList(nullptr);
-                cc->GetCfgList().Unit();
-                cc->GetCommunication().Unit();
-                cc->SetScriptEnv(nullptr);
-                cc->SetCompressor(nullptr);
-                cc.reset();
-            });
-        }
-        SSetCenterModuleFactory(nullptr);
+        if (cc) OnCenter([&] { Answer()->Unit(); });
+        TwoWorlds::StopCenter();
         g_ExtraWorldModule = nullptr;
         SCenterAnswerMgr::SetClock(nullptr);
         SAnswerMgr::SetClock(nullptr);
-        if (world2) {
-            OnWorld2([&] {
-                world2->GetModuleMgr().Unit();
-                SBindCfgList(nullptr);
-                world2->GetCfgList().Unit();
-                world2->UnitDBProcs();
-                world2->UnitCoreBase();
-                world2->GetCommunication().Unit();
-                world2->SetScriptEnv(nullptr);
-                world2->SetCompressor(nullptr);
-            });
-            world2.reset();
-        }
-    }
-    void OnCenter(std::function<void()> fn) {
-        centerCore->Run([&] {
-            if (!cc) return fn();
-            SCurRunnerCoreScope scope(cc.get(), 0);
-            fn();
-        });
-    }
-    void OnWorld2(std::function<void()> fn) {
-        task2.Run([&] {
-            SCurRunnerCoreScope scope(world2.get(), 2);
-            fn();
-        });
     }
     // Runs fn on the world core that holds the player.
     void OnPlayer(u32 id, std::function<void(SPlayer&)> fn) {
@@ -172,7 +110,6 @@ protected:
         if (!done) OnWorld2(in);
         EXPECT_TRUE(done) << id;
     }
-    SCenterPlayerMgr* Mgr() { return static_cast<SCenterPlayerMgr*>(cc->GetModuleMgr().GetModule(SCM_PLAYER)); }
     SCenterAnswerMgr* Answer() { return static_cast<SCenterAnswerMgr*>(cc->GetModuleMgr().GetModule(SCM_ANSWER)); }
     void Exchange() {
         for (int round = 0; round < 2; ++round) {
@@ -210,18 +147,7 @@ protected:
     // A role of that level logged in through the center on connection slot `slot`, in the game on the world
     // the center chose.
     void Login(u32 id, const char* name, u32 slot, i32 level) {
-        EnsureRole(name, "acc");
-        std::string why;
-        ASSERT_TRUE(Sql("UPDATE role SET level = " + std::to_string(level) + " WHERE name = '" + name + "'", &why))
-            << why;
-        SAccountData a;
-        std::snprintf(a.account, sizeof a.account, "acc");
-        a.gameId = 3;
-        a.clientLine = 1;
-        a.dbIndex = -1;
-        a.homeSvrId = static_cast<u32>(SGetSvrId());
-        SCPlayer* cp = nullptr;
-        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, SWorldPos{}); });
+        SCPlayer* cp = AddThroughCenter(id, name, slot, level);
         ASSERT_NE(cp, nullptr);
         ASSERT_TRUE(ExchangeUntil([&] {
             bool in = false;
@@ -293,10 +219,6 @@ protected:
         ASSERT_EQ(Question(id).first, q);
     }
 
-    std::unique_ptr<SWorldCore> world2;
-    TaskCore task2;
-    std::unique_ptr<orvtest::TaskCore> centerCore;
-    std::unique_ptr<SCenterCore> cc;
 };
 
 // Ann answers every question at once; Bob only the last one; Kid is too young to take part.
