@@ -150,15 +150,7 @@ protected:
                             ", pos_x = 500, pos_y = 600, pos_z = 0, instance_id = 0 WHERE name = '" + name + "'",
                         &why))
             << why;
-        SAccountData a;
-        std::strncpy(a.account, name, sizeof a.account - 1);
-        a.gameId = 3;
-        a.clientLine = 1;
-        a.dbIndex = -1;
-        a.homeSvrId = static_cast<u32>(SGetSvrId());
-        SCPlayer* cp = nullptr;
-        OnCenter([&] { cp = Mgr()->Add(id, a, &conns[slot], SLUUID(name), name, SWorldPos{}); });
-        EXPECT_NE(cp, nullptr);
+        SCPlayer* cp = HandToCenter(id, name, name, static_cast<u32>(slot));
         if (cp) {
             EXPECT_TRUE(ExchangeUntil([&] { return cp->IsTransing() == 0 && cp->GetWorldID() != 0; }));
         }

@@ -149,8 +149,12 @@ protected:
         std::string why;
         EXPECT_TRUE(Sql("UPDATE role SET level = " + std::to_string(level) + " WHERE name = '" + name + "'", &why))
             << why;
+        return HandToCenter(id, name, "acc", slot);
+    }
+    // An existing role of that account handed to the center's player registry on connection slot `slot`.
+    SCPlayer* HandToCenter(u32 id, const char* name, const char* account, u32 slot) {
         SAccountData a;
-        std::snprintf(a.account, sizeof a.account, "acc");
+        std::strncpy(a.account, account, sizeof a.account - 1);
         a.gameId = 3;
         a.clientLine = 1;
         a.dbIndex = -1;
