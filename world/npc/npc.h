@@ -208,6 +208,10 @@ struct SNpcPlayerOps {
     // "player_damageed_aitrigger_line_%d" (i 0..5) and player_pk_protoct_level of the player settings.
     i32 (*aiTriggerLine)(u32 i) = nullptr;
     i32 (*pkProtectLevel)() = nullptr;
+    // Records an action of a watched player (SWPlayerSpyer, nothing when not watched): the text of a player
+    // string with its one text conversion taking name, or its integer conversion taking value.
+    void (*spyActionText)(SPlayer* player, u32 kind, i32 stringIdx, const char* name) = nullptr;
+    void (*spyActionNum)(SPlayer* player, u32 kind, i32 stringIdx, i32 value) = nullptr;
 };
 void SSetNpcPlayerOps(const SNpcPlayerOps& ops);
 const SNpcPlayerOps& SGetNpcPlayerOps();
@@ -658,6 +662,9 @@ public:
     // direction turned by degrees, limited by the skill's steering distance.
     u32 ChkChgSkillEnv(const SLogicVector& first, const SLogicVector& second, u32 param);
     u32 ChkChgSkillEnvByDir(i32 degrees);
+    // A player's aim point (x, y): a point more than 31 away on either axis steers an own skill of a steering
+    // speed above 0 toward it at that speed, no farther than the point nor the skill's steering distance.
+    u32 ChkChgSkillEnvToPoint(i32 x, i32 y);
     // A damage key hit; keys the cast skill's notify flags name are told to the AI and the statuses.
     void OnActHitTrigger(i32 key);
     void OnActHitPreTrigger(i32 key) { m_action.OnActHit(key, 1); }
@@ -998,6 +1005,10 @@ public:
     void OnSkillThreat(i32 attacker, i32 threat);
     // Adds a status of that template to target's list with this actor as its launcher; 0 for null.
     u32 AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist);
+    // The same with the status's values: a, b and c its integer values 0..2, u (when non-zero) its unsigned
+    // value 0, persist its persistence (-2 keeps the template's). The new status's id; 0 for a null target or
+    // when nothing new was added.
+    u32 AddStatusTo(SNpc* target, u32 status, i32 a, i32 b, i32 persist, i32 c, u32 u);
     u32 IsFightState() const { return (GetStateFlags() & SNSF_FIGHT) != 0 ? 1 : 0; }
     void SetFightState(u32 on, u32 hold);
     u32 IsFightStateAutoChg() const;

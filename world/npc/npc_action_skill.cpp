@@ -30,6 +30,9 @@ void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 constexpr u32 kCatchFailed = 0x1, kCarrying = 0x2, kDone = 0x4, kCancelled = 0x8;
 constexpr u32 kMaxCastFrames = 65535;
 constexpr u32 kMaxSkillId = 4000;
+// The watch record of a combat cast: action kind 2 with player string 8 and the skill id.
+constexpr u32 kSpyCastSkill = 2;
+constexpr i32 kSpyCastSkillString = 8;
 
 i32 Col(u32 skill, i32 col) {
     SSkillAttrQueryer row(skill);
@@ -159,6 +162,9 @@ u32 SNpcAction::DoSkill(u32 notifySelf) {
 u32 SNpcAction::SvrDoCombatSkill(SSkill* skill, i32 c2, i32 c3, i32 c4, u32 notifySelf) {
     SNpc* n = Owner();
     if (!n || !n->GetMap()) return 1;
+    if (SPlayer* p = n->GetType() == npc_type_player ? n->GetPlayer() : nullptr)
+        if (const SNpcPlayerOps& ops = SGetNpcPlayerOps(); ops.spyActionNum)
+            ops.spyActionNum(p, kSpyCastSkill, kSpyCastSkillString, static_cast<i32>(skill->GetSkillId()));
     if (skill->GetActionId() == -1) {
         skill->Cast(n->GetIndex(), c2, c3, c4, -1, -1, 0, -1);
         return 0;

@@ -527,4 +527,10 @@ u32 SNpc::AddStatusTo(SNpc* target, u32 status, u32 skillId, i32 persist) {
     return target->GetStatusList()->AddStatus(m_index, status, skillId, 0, 0, 0, nullptr, 0, 0, persist);
 }
 
+u32 SNpc::AddStatusTo(SNpc* target, u32 status, i32 a, i32 b, i32 persist, i32 c, u32 u) {
+    if (!target) return 0;
+    return target->GetStatusList()->AddStatus(m_index, status, 0, 0, static_cast<u32>(a), static_cast<u32>(b),
+                                              nullptr, static_cast<u32>(c), u, persist);
+}
+
 void SNpc::OnSkillThreat(i32 attacker, i32 threat) { m_ai.GetThreat()->Contribute(attacker, threat); }

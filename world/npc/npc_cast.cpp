@@ -139,6 +139,24 @@ u32 SNpc::ChkChgSkillEnvByDir(i32 degrees) {
     return ChkChgSkillEnv(v, SLogicVector(), static_cast<u32>(Col(skill, skill_contichg_speed_limit_dist)));
 }
 
+u32 SNpc::ChkChgSkillEnvToPoint(i32 x, i32 y) {
+    if (!IsCasting()) return 0;
+    const i64 dx = static_cast<i64>(x) - m_pos.x, dy = static_cast<i64>(y) - m_pos.y;
+    // Smaller moves are the client's jitter.
+    if (dx >= -31 && dx <= 31 && dy >= -31 && dy <= 31) return 0;
+    const u32 id = m_action.GetCurCastingSkill();
+    SSkill* skill = SSkillAttrQueryer(id).IsValid() ? m_skills.FindSkill(id) : nullptr;
+    const i32 speed = skill ? skill->GetChgEnvChgSpeed() : 0;
+    if (speed <= 0) return 0;
+    const i32 angle = g_MathUtility.RotByZAxis(static_cast<i32>(dx), static_cast<i32>(dy));
+    const i32 dist = g_MathUtility.Sqrt(dx * dx + dy * dy);
+    i32 limit = Col(id, skill_contichg_speed_limit_dist);
+    if (limit != -1 && dist < limit) limit = dist;
+    const SLogicVector v(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(angle)) * speed >> 16),
+                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(angle)) * speed >> 16), 0);
+    return ChkChgSkillEnv(v, SLogicVector(), static_cast<u32>(limit));
+}
+
 // ---- the cast's aim ----
 
 void SNpc::UpdateCastDir(i32 dir, i32 pitch, i32 pursuit, u32 rotType) {

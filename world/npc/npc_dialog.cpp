@@ -13,6 +13,9 @@ namespace {
 constexpr i64 kDialogReach = 300;
 // Dialogue style bit: talking ends the player's fight state.
 constexpr i32 kStyleEndsFight = 4;
+// The watch record of a talk: action kind 14 with player string 19 and the actor's name.
+constexpr u32 kSpyTalkNpc = 14;
+constexpr i32 kSpyTalkNpcString = 19;
 
 // Calls NpcEnv.<fn>(npc, player); 1 when it ran, with its first result as an integer in *result (0 when it
 // gave none or not a number).
@@ -59,6 +62,8 @@ void SNpc::Dialog(i32 playerIndex) {
     if (avatar && avatar->IsFightState() && (GetDialogActStyle() & kStyleEndsFight)) avatar->SetFightState(0, 0);
     m_ai.OnDialgued(p);
     CallDialogScript("DefDialgFunc", this, p, nullptr);
+    if (const SNpcPlayerOps& ops = SGetNpcPlayerOps(); ops.spyActionText)
+        ops.spyActionText(p, kSpyTalkNpc, kSpyTalkNpcString, GetName());
 }
 
 void SNpc::OnDialogCancel(SNpc* other) {

@@ -538,6 +538,8 @@ public:
     void DoDialg(u32 npcId);
     // Toggles the avatar's fight state.
     void ReqSwitchFightState();
+    // The client's new aim point for the avatar's running cast: steers a steerable cast toward it.
+    void ChkUpdateEnv(i32 x, i32 y);
     // Scripted requests for client input; UserInput counts an answer of the expected type at most once per
     // minimum interval.
     void UserInput(i32 type);

@@ -42,6 +42,10 @@ void SPlayer::ReqSwitchFightState() {
     if (SNpc* npc = GetNpc()) npc->SetFightState(npc->IsFightState() ? 0 : 1, 1);
 }
 
+void SPlayer::ChkUpdateEnv(i32 x, i32 y) {
+    if (SNpc* npc = GetNpc()) npc->ChkChgSkillEnvToPoint(x, y);
+}
+
 // ---- client input asked for by a script ----
 
 void SPlayer::UserInput(i32 type) {

@@ -1,5 +1,6 @@
 // What the actor asks of its player (world/npc/npc.h); installed with the map's player operations
 // (world/player/player_mapchg.cpp), before any world runs.
+#include "core/string_res.h"
 #include "core/world_communication.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/damage_helper.h"
@@ -7,6 +8,7 @@
 #include "world/combat/skill_mgr.h"
 #include "world/combat/skilltemplate.h"
 #include "world/map/map.h"
+#include "world/map/map_text.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_deathpunisher.h"
 #include "world/player/player.h"
@@ -110,6 +112,17 @@ void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32)
         avatar->SyncCastResult(code, 0, 0);
         SWorldSendSkillMsg(player, static_cast<i32>(code));
     }
+}
+
+// A watched player's action with a player string taking one integer (at most 64 bytes).
+void SpyActionNum(SPlayer* p, u32 kind, i32 str, i32 value) {
+    SWPlayerSpyer& spy = p->GetSpyer();
+    if (!spy.IsNeedRecordAction(static_cast<SPlayerSpyType>(kind))) return;
+    const SStringRes* res = SGetStringRes();
+    const char* fmt = res ? res->PlayerResString(str) : nullptr;
+    char text[64];
+    SFormatContentText(fmt ? fmt : "", &value, 1, text, sizeof text);
+    spy.RecordPlayerAction(static_cast<SPlayerSpyType>(kind), text);
 }
 
 // The avatars of the player's team on this world, by its registry here.
@@ -235,6 +248,10 @@ void SInstallNpcPlayerOps() {
     ops.killNpcStatus = KillNpcStatus;
     ops.aiTriggerLine = AiTriggerLine;
     ops.pkProtectLevel = PkProtectLevel;
+    ops.spyActionText = [](SPlayer* p, u32 kind, i32 str, const char* name) {
+        p->GetSpyer().RecordPlayerActionStr(static_cast<SPlayerSpyType>(kind), str, name);
+    };
+    ops.spyActionNum = SpyActionNum;
     SSetNpcPlayerOps(ops);
     SDamagePlayerOps dmg;
     dmg.hitCount = [](SPlayer* p) { return static_cast<i32>(p->GetAttr(SPAA_HITCNT)); };
@@ -249,6 +266,9 @@ void SInstallNpcPlayerOps() {
     };
     skills.avatar = AvatarOfIndex;
     skills.forceCast = ForceCast;
+    skills.updateEnv = [](i32 i, i32 x, i32 y) {
+        if (SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(i))) p->ChkUpdateEnv(x, y);
+    };
     skills.updateCastDir = [](SNpc* avatar, i32 dir, i32 pitch, i32 pursuit) { avatar->ChkUpdateCastDir(dir, pitch, pursuit); };
     skills.cancelCurSkill = [](SNpc* avatar) { avatar->GetAction()->ChkCancelCurSkill(); };
     SSetSkillPlayerOps(skills);

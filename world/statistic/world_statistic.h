@@ -89,10 +89,12 @@ public:
     void CommonRideChg(unsigned, int) {}
     void CommonCompoundChg(unsigned, unsigned) {}
     void CommonNpcDeathChg(unsigned) {}
-    void SkillUseChg(unsigned, int, int) {}
     void SkillAtkChg(unsigned, int) {}
     void UseFunc(unsigned, int) {}
     void FatigueComChg(int, int) {}
+    // A player's cast of a skill (kind 1 outside PVP maps, 0 on them) at its level; virtual so that a test can
+    // watch the calls.
+    virtual void SkillUseChg(unsigned, int, int) {}
 
     // ---- script methods ("StatMgr") ----
     void PlantGain(int id) { CommonLifePlantChg(static_cast<unsigned>(id), 0); }

@@ -47,6 +47,8 @@ protected:
     }
     // The skill rows (skill id = position + 1).
     virtual std::vector<SkillRow> Skills() const { return {}; }
+    // The status table text ("NpcStatus"); no statuses by default.
+    virtual std::string Statuses() const { return "status_persist\tstatus_group\r\n0\t0\r\n"; }
     // Figure 1: radius 40, height 180, hits shown in detail (flag 15).
     virtual SkillRow Figure() const {
         return {{"npc_figure_id", "1"}, {"npc_figure_flag", "15"}, {"npc_figure_r", "40"}, {"npc_figure_h", "180"}};
@@ -58,7 +60,7 @@ protected:
         for (auto& row : rates)
             for (const auto& c : SSkillLvRtCfg::m_Creator.GetDecleration().cols) row[c.name] = "100";
         ASSERT_TRUE(WriteFile(dir.file("skllrtcfg.txt"), TabText(SSkillLvRtCfg::m_Creator.GetDecleration(), rates)));
-        ASSERT_TRUE(WriteFile(dir.file("status.txt"), "status_persist\tstatus_group\r\n0\t0\r\n"));
+        ASSERT_TRUE(WriteFile(dir.file("status.txt"), Statuses()));
         skills = std::make_unique<SSkillTemplateSetCreator>(dir.file("skilltemplate.txt").c_str());
         rt = std::make_unique<SSkillLvRtCfgCreator>(dir.file("skllrtcfg.txt").c_str());
         st = std::make_unique<SStatusTemplateSetCreator>(dir.file("status.txt").c_str());

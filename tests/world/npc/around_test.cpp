@@ -13,6 +13,7 @@
 #include "core/world_communication.h"
 #include "lua.h"
 #include "../combat/damage_fixture.h"
+#include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
 #include "world/map/map_template.h"
@@ -59,6 +60,11 @@ protected:
             {{"npcta_name", "Hunter"}, {"npcta_type", "1"}, {"npcta_aitype", "3"}, {"npcta_pkmode", "5"}}};
         for (auto& r : rows) r["npcta_res"] = "1";
         return rows;
+    }
+    // Statuses 1 and 2 of their own groups, 10 s, shown to nobody.
+    std::string Statuses() const override {
+        return "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n0\t0\t0\t0\t0\r\n"
+               "10000\t1\t1\t0\t0\r\n10000\t2\t1\t0\t0\r\n";
     }
     void SetUp() override {
         DamageWorld::SetUp();
@@ -147,6 +153,80 @@ TEST_F(Around, PullsGoTowardTheCasterAndAMonsterPullsOnlyPlayersInReach) {
     EXPECT_EQ(Pull(capped).y, -5);
 }
 
+TEST_F(Around, AreaStatusesGoToSelfAllOrOnlyPeacefulOrHostileActorsInTheRadius) {
+    // Rocks without AI: a relation comes from their camps alone.
+    SNpc* self = At(2, 1000, 1000);
+    SNpc* friendly = At(2, 1100, 1000);
+    SNpc* edge = At(2, 1000, 1300);   // exactly at the radius: in
+    SNpc* foe = At(2, 1000, 800);
+    SNpc* beyond = At(2, 1301, 1000);
+    for (SNpc* n : {self, friendly, edge, beyond}) n->SetUnaryAttr(SNUA_CAMP, 1);
+    foe->SetUnaryAttr(SNUA_CAMP, 2);
+    const std::vector<SNpc*> all = {self, friendly, edge, foe, beyond};
+    auto holders = [&](u32 status) {
+        std::string out;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i]->GetStatusList()->IsHaveStatusByTemplateID(status)) out += std::to_string(i);
+        return out;
+    };
+    struct Case {
+        u32 flags;
+        const char* got;  // positions in `all`
+    };
+    for (const Case& c : std::vector<Case>{{1, "0"}, {0, "0123"}, {2, "12"}, {4, "3"}}) {
+        self->AddAroundStatusByTplId(1, 300, c.flags);
+        EXPECT_EQ(holders(1), c.got) << "flags " << c.flags;
+        self->RmvAroundStatusByTplId(1, 300, 0);
+        EXPECT_EQ(holders(1), "") << "flags " << c.flags;
+    }
+    // Removal keeps to the same rules: only the hostile one loses it, and only the template named.
+    self->AddAroundStatusByTplId(1, 300, 0);
+    self->AddAroundStatusByTplId(2, 300, 0);
+    self->RmvAroundStatusByTplId(1, 300, 4);
+    EXPECT_EQ(holders(1), "012");
+    EXPECT_EQ(holders(2), "0123");
+    self->RmvAroundStatusByTplId(2, 300, 1);
+    EXPECT_EQ(holders(2), "123");
+}
+
+TEST_F(Around, AStatusGivenToAnotherCarriesItsValuesAndPersistence) {
+    SNpc* giver = At(2, 1000, 1000);
+    SNpc* taker = At(2, 1100, 1000);
+    EXPECT_EQ(giver->AddStatusTo(nullptr, 1, 1, 2, -2, 3, 0), 0u);
+    const u32 id = giver->AddStatusTo(taker, 1, 11, 12, 5000, 13, 0);
+    ASSERT_NE(id, 0u);
+    const SStatus* s = taker->GetStatusList()->FindStatusInstanceByID(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetIntVal(0), 11);
+    EXPECT_EQ(s->GetIntVal(1), 12);
+    EXPECT_EQ(s->GetIntVal(2), 13);
+    EXPECT_EQ(s->GetPersist(), 5000);
+    EXPECT_EQ(s->GetLauncher(), giver);
+    // A non-zero unsigned value takes the place of the first; -2 keeps the template's time.
+    const u32 second = giver->AddStatusTo(taker, 2, -1, 0, -2, 0, 77);
+    s = taker->GetStatusList()->FindStatusInstanceByID(second);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetUIntVal(0), 77u);
+    EXPECT_EQ(s->GetPersist(), 10000);
+    // From a script, with the defaults of the missing values.
+    env->EnableGlobalDataModify(1);
+    ASSERT_EQ(env->DoString("function GiveStatus(g, t) return g:AddStatusTo(t, 1, 21) end"), 1u);
+    u32 added = 0;
+    {
+        SScriptCallHelper call(env, "GiveStatus", 0);
+        ASSERT_TRUE(call.IsReady());
+        ASSERT_TRUE(env->PushVal(SSCRIPTOBJARG{giver, "SNpc"}) && env->PushVal(SSCRIPTOBJARG{taker, "SNpc"}));
+        ASSERT_EQ(call.DoCall(), 1u);
+        ASSERT_EQ(call.GetResultNum(), 1);
+        env->ToVal(call.ResultIdx2StackIdx(0), added);
+    }
+    s = taker->GetStatusList()->FindStatusByTpltID(1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(added, s->GetID());
+    EXPECT_EQ(s->GetIntVal(0), 21);
+    EXPECT_EQ(s->GetPersist(), 10000);
+}
+
 std::vector<std::string> g_exp;
 
 TEST_F(Around, ExperienceGoesToThePlayersWithinTheRadiusOnly) {
@@ -190,7 +270,16 @@ TEST_F(Around, ThreatGoesToPeacefulAIsAroundOnlyWhenHeld) {
                                              "OnRecvThreat 3 " + Id(away) + " " + Id(wolf) + " " + Id(prey) + " 40"}));
 }
 
+std::vector<std::string> g_spied;
+
 TEST_F(Around, DialoguesAreDecidedAndOpenedByTheScriptsWithinReach) {
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.spyActionText = [](SPlayer* p, u32 kind, i32 str, const char* name) {
+        g_spied.push_back(std::to_string(SPlayerIndexOf(p)) + " " + std::to_string(kind) + " " + std::to_string(str) +
+                          " " + name);
+    };
+    SSetNpcPlayerOps(ops);
+    g_spied.clear();
     SNpc* elder = At(4, 2000, 2000);
     SNpc* rock = At(2, 2100, 2000);
     i32 inReach = -1, outOfReach = -1;
@@ -215,8 +304,11 @@ TEST_F(Around, DialoguesAreDecidedAndOpenedByTheScriptsWithinReach) {
     talker->SetFightState(1, 0);
     elder->Dialog(outOfReach);
     EXPECT_TRUE(Lines("DlgLog").empty());
+    EXPECT_TRUE(g_spied.empty());
     elder->Dialog(inReach);
     EXPECT_EQ(Lines("DlgLog"), (std::vector<std::string>{"open " + Id(elder) + " userdata"}));
+    // The watch record of the talk: kind 14, player string 19, the actor's name.
+    EXPECT_EQ(g_spied, (std::vector<std::string>{std::to_string(inReach) + " 14 19 Elder"}));
     EXPECT_EQ(Lines("AiLog"), (std::vector<std::string>{"OnDialgued 3 " + Id(elder) + " #" + std::to_string(inReach + 1000)}));
     EXPECT_EQ(talker->IsFightState(), 0u);
 

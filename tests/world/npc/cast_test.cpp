@@ -9,7 +9,10 @@
 #include "../combat/damage_fixture.h"
 #include "tests/nav/nav_fake.h"
 #include "tools/sctgen/sct_writer.h"
+#include "core/runner_mgr.h"
+#include "core/world_core.h"
 #include "world/npc/npc_action.h"
+#include "world/statistic/world_statistic.h"
 #include "tests/world/npc/motion_fixture.h"
 
 namespace {
@@ -273,6 +276,74 @@ TEST_F(ActorCast, AUserSteersItsCastWithinTheSkillsWindowAndLimitAndEveryoneArou
     // A limit of 1 allows two changes.
     EXPECT_EQ(me->ChkChgSkillEnvByDir(90), 1u);
     EXPECT_EQ(me->ChkChgSkillEnvByDir(90), 0u);
+}
+
+TEST_F(ActorCast, APlayersAimPointSteersItsCastTowardItWithinTheNearerLimit) {
+    SNpc* me = Caster(1000, 1000, players[0]);
+    SNpc* other = Caster(3000, 3000, players[1]);
+    ASSERT_TRUE(me && other);
+    EXPECT_EQ(me->ChkChgSkillEnvToPoint(1000, 1500), 0u) << "not casting";
+    ASSERT_EQ(other->GetAction()->ForceCastSkill(5, -2, 0, 0, 1), 0u);
+    Frames(other, 5);
+    EXPECT_EQ(other->ChkChgSkillEnvToPoint(3000, 3500), 0u) << "a skill without steering speed";
+    ASSERT_EQ(me->GetAction()->ForceCastSkill(7, -2, 0, 0, 1), 0u);
+    Frames(me, 5);
+    // 31 on both axes is jitter; 32 on one axis steers.
+    EXPECT_EQ(me->ChkChgSkillEnvToPoint(1031, 969), 0u);
+    g_sent.clear();
+    ASSERT_EQ(me->ChkChgSkillEnvToPoint(1000, 1032), 1u);
+    Frames(me, 1);
+    auto env = Got(players[0], SNPC_MSG_CAST_ENV);
+    ASSERT_EQ(env.size(), 1u);
+    ASSERT_EQ(env[0].size(), 27u);
+    // Toward +y at the skill's 30 a frame, no farther than the point.
+    EXPECT_EQ(static_cast<i32>(Rd32(env[0], 17)), 0);
+    EXPECT_EQ(static_cast<i32>(Rd32(env[0], 21)), 30);
+    EXPECT_EQ(env[0][25] | env[0][26] << 8, 32);
+    // A point beyond the skill's steering distance is held to it.
+    g_sent.clear();
+    ASSERT_EQ(me->ChkChgSkillEnvToPoint(500, 1000), 1u);
+    Frames(me, 1);
+    env = Got(players[0], SNPC_MSG_CAST_ENV);
+    ASSERT_EQ(env.size(), 1u);
+    EXPECT_EQ(static_cast<i32>(Rd32(env[0], 17)), -30);
+    EXPECT_EQ(env[0][25] | env[0][26] << 8, 200);
+}
+
+std::vector<std::string> g_uses, g_spied;
+
+// Only a player's cast counts as a skill use (kind 1 on a map that is no PVP map, with the avatar's level) and
+// makes a watch record of player string 8 with the skill id; a refused one neither.
+TEST_F(ActorCast, APlayersCastIsCountedAndRecorded) {
+    struct Watch : SWorldStatisticMgr {
+        void SkillUseChg(unsigned skill, int kind, int level) override {
+            g_uses.push_back(std::to_string(skill) + " " + std::to_string(kind) + " " + std::to_string(level));
+        }
+    };
+    SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* { return slot == SWM_STATISTIC ? new Watch : nullptr; });
+    SWorldCore world(1, nullptr);
+    SSetWorldModuleFactory(nullptr);
+    SCurRunnerCoreScope scope(&world, 1);
+    SNpcPlayerOps ops = SGetNpcPlayerOps();
+    ops.spyActionNum = [](SPlayer* p, u32 kind, i32 str, i32 value) {
+        g_spied.push_back(std::to_string(SPlayerIndexOf(p)) + " " + std::to_string(kind) + " " + std::to_string(str) +
+                          " " + std::to_string(value));
+    };
+    SSetNpcPlayerOps(ops);
+    g_uses.clear();
+    g_spied.clear();
+    SNpc* me = Caster(1000, 1000, players[0]);
+    SNpc* boar = Caster(1200, 1000);
+    ASSERT_TRUE(me && boar);
+    ASSERT_EQ(boar->CastSkillTo(1, me), 1u);
+    ASSERT_EQ(me->GetAction()->ForceCastSkill(2, -1, boar->GetIndex(), 0, 1), 1u);
+    EXPECT_TRUE(g_uses.empty());
+    EXPECT_TRUE(g_spied.empty());
+    ASSERT_EQ(me->GetAction()->ForceCastSkill(6, -1, boar->GetIndex(), 0, 1), 0u);
+    ASSERT_EQ(me->CastSkillTo(1, boar), 1u);
+    EXPECT_EQ(g_uses, (std::vector<std::string>{"6 1 10", "1 1 10"}));
+    const std::string who = std::to_string(players[0]);
+    EXPECT_EQ(g_spied, (std::vector<std::string>{who + " 2 8 6", who + " 2 8 1"}));
 }
 
 // A hit that pauses its attacker: the damage key reaches 1000 round the caster, hurts (switch 1) without

@@ -238,6 +238,55 @@ TEST_F(NpcAiAtk, CastAtAnActorRefusesWhatCannotBeCastAndAimsBySkillKind) {
     EXPECT_EQ(b, 0);
 }
 
+// Damage keys told onward: skill 1 names every key, skill 2 only key 1; the boar carries status 1, which
+// listens to damage-key events.
+class CastKeys : public AiFight {
+protected:
+    std::vector<SkillRow> Skills() const override {
+        auto rows = AiFight::Skills();
+        rows[1]["skill_attr_notify_trigger_flag"] = "2";
+        return rows;
+    }
+    std::string Statuses() const override {
+        return "status_persist\tstatus_group\tstatus_level\tstatus_event_mask\tstatus_sync\r\n0\t0\t0\t0\t0\r\n"
+               "60000\t1\t1\t" + std::to_string(1u << SSE_SKILLDMGTRIGGER) + "\t0\r\n";
+    }
+};
+
+TEST_F(CastKeys, ANamedDamageKeyIsToldToTheAIAndTheStatuses) {
+    SNpc* boar = Boar(1000, 1000);
+    SNpc* hero = Avatar(1200, 1000, 0);
+    ASSERT_TRUE(boar && hero);
+    ASSERT_NE(boar->AddStatusTo(boar, 1, 0, 0, -2, 0, 0), 0u);
+    ASSERT_EQ(env->DoString("KeyLog = ''\n"
+                            "StatusEnv = {OnSkillDmgTrigger = function(_, tid, s, skill, key)\n"
+                            "  KeyLog = KeyLog .. tid .. ':' .. skill .. ':' .. key .. ' ' end}\n"),
+              1u);
+    auto keyLog = [&] {
+        std::string out;
+        lua_State* L = env->GetState();
+        lua_getfield(L, LUA_GLOBALSINDEX, "KeyLog");
+        out = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        env->DoString("KeyLog = ''");
+        return out;
+    };
+    Log();
+    const i32 life = hero->GetLife();
+    ASSERT_EQ(boar->CastSkillTo(1, hero), 1u);
+    Tick({boar}, 14);
+    EXPECT_EQ(Logged("OnSkillDmgTrig"), (std::vector<std::string>{"OnSkillDmgTrig 4 " + Id(boar) + " 1 0"}));
+    EXPECT_EQ(keyLog(), "1:1:0 ");
+    const i32 between = hero->GetLife();
+    EXPECT_LT(between, life);
+    // Key 0 hits again but is not named by skill 2.
+    ASSERT_EQ(boar->CastSkillTo(2, hero), 1u);
+    Tick({boar}, 14);
+    EXPECT_LT(hero->GetLife(), between);
+    EXPECT_TRUE(Logged("OnSkillDmgTrig").empty());
+    EXPECT_EQ(keyLog(), "");
+}
+
 }  // namespace
 }  // namespace orvtest
 

@@ -183,6 +183,32 @@ TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayD
     EXPECT_EQ(npc->GetDialgueRef(), 0);
 }
 
+// A watched player's talk is recorded with player string 19 and the NPC's name, a cast with player string 8
+// and the skill id; nothing once the watch ends.
+TEST_F(PlayerActs, AWatchedPlayersTalksAndCastsAreRecorded) {
+    const std::string uuid = p->GetUUIDStr();
+    ASSERT_TRUE(Sql("DELETE FROM spy_action WHERE role_uuid = '" + uuid + "'"));
+    const u32 id = npc->GetID();
+    OnWorld([&] {
+        p->SetSpyLv(1);
+        p->DialogTo(id);
+    });
+    ASSERT_TRUE(PassUntil([&] { return Index(kOpen) >= 0; }));
+    OnWorld([&] {
+        SGetNpcPlayerOps().spyActionNum(p, 2, 8, 7);
+        p->SetSpyLv(0);
+        SGetNpcPlayerOps().spyActionNum(p, 2, 8, 9);
+    });
+    const std::string want = std::string("14:Talked to ") + npc->GetName() + ",2:Cast skill 7";
+    std::string rows;
+    for (int i = 0; i < 200 && rows != want; ++i) {
+        rows = SqlValue("SELECT GROUP_CONCAT(CONCAT(kind, ':', text) ORDER BY id) FROM spy_action WHERE role_uuid = '" +
+                        uuid + "'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(rows, want);
+}
+
 TEST_F(PlayerActs, AnswersGoToTheScriptsAndAnEmptyAnswerCloses) {
     npc->SetDialgTime(0);
     u32 id = npc->GetID();
