@@ -168,15 +168,23 @@ SNpc* SNpc::SearchNearestPlayer(u32 relationMask, i32 radius) const {
     const i32 n = map->SearchAroundZone(m_pos, zones, 9, radius);
     SNpc* best = nullptr;
     i64 bestD = 0;
+    // A zone lists each of its players together with the player's avatar among its actors, in the same order,
+    // so the actor list is walked: positions are read directly, and only an actor nearer than the best so far
+    // is checked for being an avatar, its player, its life and its relation (the same answer, far fewer asks).
+    // The zones of this actor's map hold actors of this runner alone, so the slots are read relaxed, and the
+    // reads are kept out of the loop.
+    const SLogicVector at = m_pos;
+    std::atomic<SNpc*>* const slots = g_NpcSlots;
+    const i32 slotCount = g_NpcSlotCount;
     for (i32 z = 0; z < n; ++z)
-        for (i32 p : zones[z]->GetPlayers()) {
-            SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(p));
-            SNpc* avatar = player ? ops.avatarOf(player) : nullptr;
+        for (i32 idx : zones[z]->GetNpcs()) {
+            SNpc* avatar = idx >= 0 && idx < slotCount ? slots[idx].load(std::memory_order_relaxed) : nullptr;
             if (!avatar) continue;
-            // The relation is asked only of one that would be the nearest so far: the same answer, fewer asks.
-            const i64 d = Dist2(m_pos, avatar->GetPos());
-            if (best && d >= bestD) continue;
-            if (!avatar->IsValid() || !(SNpcSet::GetRelation(m_index, avatar->GetIndex()) & relationMask)) continue;
+            const i64 d = Dist2(at, avatar->m_pos);
+            if ((best && d >= bestD) || avatar->m_type != npc_type_player || avatar->m_ownerPlayer < 0) continue;
+            SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(avatar->m_ownerPlayer));
+            if (!player || ops.avatarOf(player) != avatar || !avatar->IsValid()) continue;
+            if (!(SNpcSet::GetRelation(m_index, idx) & relationMask)) continue;
             best = avatar, bestD = d;
         }
     return best;

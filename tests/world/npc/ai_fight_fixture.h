@@ -27,17 +27,6 @@ namespace orvtest {
 inline u32 g_aiNow = 0;
 inline u32 AiTestClock() { return g_aiNow; }
 
-class AiFightCore final : public SServerCore {
-public:
-    // Typed as the center so that nothing takes it for a whole world core; the AI needs only its script state.
-    AiFightCore() : SServerCore(SRCT_CENTER) {}
-    void CoreProc(const std::atomic<u32>*) override {}
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-};
-
-
 class AiFight : public DamageWorld {
 protected:
     // Skills 1..5: target skills reaching 300 (attack 66); 6: a position skill; 7: a direction skill.
@@ -83,11 +72,8 @@ protected:
         SSetNpcPlayerOps(ops);
         g_aiNow = 100000;
         SNpcAI::SetClock(AiTestClock);
-        env = SCreateScriptEnv("World1", 1);
+        env = MakeAiLogEnv(core);
         ASSERT_NE(env, nullptr);
-        ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
-        ASSERT_EQ(env->DoString(kAiLogScript), 1u);
-        core.SetScriptEnv(env);
     }
     void TearDown() override {
         core.SetScriptEnv(nullptr);
@@ -135,23 +121,7 @@ protected:
         }
     }
     // The calls logged since the last look, then a fresh log.
-    std::vector<std::string> Log() {
-        lua_State* L = env->GetState();
-        std::vector<std::string> out;
-        lua_getfield(L, LUA_GLOBALSINDEX, "AiLog");
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            out.push_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        env->DoString("AiLog = {}");
-        return out;
-    }
+    std::vector<std::string> Log() { return TakeLines(env, "AiLog"); }
     // The logged calls of one event.
     std::vector<std::string> Logged(const std::string& event) {
         std::vector<std::string> out;
@@ -173,7 +143,7 @@ protected:
     SNpcMotionSet::Source src{"npc_figure_id\tnpc_figure_res\r\nflag\tflag\r\n1\tcaster\r\n", names.c_str(),
                               "action_group_name\r\nflag\r\nnormal\r\n", MotionFiles::Read, &files};
     MotionSource motions{&src};
-    AiFightCore core;
+    ScriptOnlyCore core;
     SCurRunnerCoreScope scope{&core, 1};
     IScriptEnv* env = nullptr;
     std::vector<u32> casts;

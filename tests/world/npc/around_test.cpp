@@ -23,16 +23,6 @@
 namespace orvtest {
 namespace {
 
-class ScriptCore final : public SServerCore {
-public:
-    // Typed as the center so that nothing takes it for a whole world core; the actors need only its script state.
-    ScriptCore() : SServerCore(SRCT_CENTER) {}
-    void CoreProc(const std::atomic<u32>*) override {}
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-};
-
 const char* kDialogScript = R"(
 DlgLog = {}
 DlgRet = nil
@@ -68,12 +58,9 @@ protected:
     }
     void SetUp() override {
         DamageWorld::SetUp();
-        env = SCreateScriptEnv("World1", 1);
+        env = MakeAiLogEnv(core);
         ASSERT_NE(env, nullptr);
-        ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
-        ASSERT_EQ(env->DoString(kAiLogScript), 1u);
         ASSERT_EQ(env->DoString(kDialogScript), 1u);
-        core.SetScriptEnv(env);
         SNpcPlayerOps ops = SGetNpcPlayerOps();
         ops.avatarOf = [](SPlayer* p) -> SNpc* {
             for (i32 i = 0; i < 64; ++i)
@@ -94,23 +81,7 @@ protected:
         if (player) *player = idx;
         return Spawn(3, x, y, idx);
     }
-    std::vector<std::string> Lines(const char* table) {
-        lua_State* L = env->GetState();
-        std::vector<std::string> out;
-        lua_getfield(L, LUA_GLOBALSINDEX, table);
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            out.push_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        env->DoString((std::string(table) + " = {}").c_str());
-        return out;
-    }
+    std::vector<std::string> Lines(const char* table) { return TakeLines(env, table); }
     std::string Id(const SNpc* n) const { return "#" + std::to_string(n->GetID()); }
     static SLogicVectorBase Pull(SNpc* n) {
         SLogicVectorBase v{}, a{};
@@ -118,7 +89,7 @@ protected:
         return v;
     }
 
-    ScriptCore core;
+    ScriptOnlyCore core;
     SCurRunnerCoreScope scope{&core, 1};
     IScriptEnv* env = nullptr;
     size_t nextPlayer = 0;

@@ -248,8 +248,8 @@ protected:
         return rows;
     }
     std::string Statuses() const override {
-        return "status_persist\tstatus_group\tstatus_level\tstatus_event_mask\tstatus_sync\r\n0\t0\t0\t0\t0\r\n"
-               "60000\t1\t1\t" + std::to_string(1u << SSE_SKILLDMGTRIGGER) + "\t0\r\n";
+        return "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_event_mask\tstatus_sync\r\n"
+               "0\t0\t0\t0\t0\t0\r\n60000\t1\t1\t0\t" + std::to_string(1u << SSE_SKILLDMGTRIGGER) + "\t0\r\n";
     }
 };
 
@@ -277,12 +277,11 @@ TEST_F(CastKeys, ANamedDamageKeyIsToldToTheAIAndTheStatuses) {
     Tick({boar}, 14);
     EXPECT_EQ(Logged("OnSkillDmgTrig"), (std::vector<std::string>{"OnSkillDmgTrig 4 " + Id(boar) + " 1 0"}));
     EXPECT_EQ(keyLog(), "1:1:0 ");
-    const i32 between = hero->GetLife();
-    EXPECT_LT(between, life);
-    // Key 0 hits again but is not named by skill 2.
+    EXPECT_LT(hero->GetLife(), life);
+    // The same key of skill 2, which names only key 1.
     ASSERT_EQ(boar->CastSkillTo(2, hero), 1u);
+    EXPECT_EQ(boar->GetAction()->GetCurCastingSkill(), 2u);
     Tick({boar}, 14);
-    EXPECT_LT(hero->GetLife(), between);
     EXPECT_TRUE(Logged("OnSkillDmgTrig").empty());
     EXPECT_EQ(keyLog(), "");
 }

@@ -22,16 +22,6 @@
 namespace orvtest {
 namespace {
 
-class AiCore final : public SServerCore {
-public:
-    // Typed as the center so that nothing takes it for a whole world core; the AI needs only its script state.
-    AiCore() : SServerCore(SRCT_CENTER) {}
-    void CoreProc(const std::atomic<u32>*) override {}
-
-protected:
-    void ProcessDbRet(IProcResult*) override {}
-};
-
 struct AiMapTemplates : SMapTemplateSetCreator {
     explicit AiMapTemplates(const std::string& path) { m_path = path; }
 };
@@ -60,11 +50,8 @@ protected:
 
     void SetUp() override {
         NpcWorld::SetUp();
-        env = SCreateScriptEnv("World1", 1);
+        env = MakeAiLogEnv(core);
         ASSERT_NE(env, nullptr);
-        ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
-        ASSERT_EQ(env->DoString(kAiLogScript), 1u);
-        core.SetScriptEnv(env);
     }
     void TearDown() override {
         core.SetScriptEnv(nullptr);
@@ -72,23 +59,7 @@ protected:
     }
 
     // The calls logged since the last look, then a fresh log.
-    std::vector<std::string> Log() {
-        lua_State* L = env->GetState();
-        std::vector<std::string> out;
-        lua_getfield(L, LUA_GLOBALSINDEX, "AiLog");
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            out.push_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        env->DoString("AiLog = {}");
-        return out;
-    }
+    std::vector<std::string> Log() { return TakeLines(env, "AiLog"); }
     std::string Id(const SNpc* n) const { return "#" + std::to_string(n->GetID()); }
 
     // An actor of template t whose unique id is uid.
@@ -110,7 +81,7 @@ protected:
         return at;
     }
 
-    AiCore core;
+    ScriptOnlyCore core;
     SCurRunnerCoreScope scope{&core, 1};
     IScriptEnv* env = nullptr;
     std::unique_ptr<AiMapTemplates> maps;

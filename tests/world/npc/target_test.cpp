@@ -152,6 +152,11 @@ TEST_F(Target, NearestSearchesTakeTheFirstOfEqualDistances) {
     // Two at 200: the first listed wins.
     EXPECT_EQ(boar->SearchNearestPlayer(8, 1024), avatars[1]);
     EXPECT_EQ(boar->SearchNearestPlayer(4, 1024), nullptr);
+    // An avatar whose player slot was let go is passed over, however near: the other at 200 wins.
+    const i32 gone = -1;
+    std::memcpy(SPlayerPoolObject(players[1]), &gone, sizeof gone);
+    EXPECT_EQ(boar->SearchNearestPlayer(8, 1024), avatars[2]);
+    std::memcpy(SPlayerPoolObject(players[1]), &players[1], sizeof gone);
     SNpc* near = On(map, 1, SLogicVector(1000, 1050, 0));
     SNpc* twin = On(map, 1, SLogicVector(1050, 1000, 0));
     (void)twin;
