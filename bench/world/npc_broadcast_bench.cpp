@@ -8,13 +8,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
-#include "core/server_interface_imp.h"
-#include "core/world_communication.h"
-#include "world/map/map.h"
-#include "world/map/map_pool.h"
-#include "world/map/zone.h"
-#include "world/npc/npc.h"
-#include "world/npc/npc_store.h"
+#include "bench/support/zone_block_world.h"
 
 namespace {
 
@@ -33,14 +27,6 @@ struct SBatch {
 };
 
 std::vector<SBatch> g_batches(kPlayers + 8);
-std::vector<SNpc*> g_avatarOf;
-
-i32 IndexOf(SPlayer* p) {
-    i32 idx;
-    std::memcpy(&idx, p, 4);
-    return idx;
-}
-
 using orvbench::MedianNs;
 
 volatile u32 g_sink;
@@ -48,47 +34,20 @@ volatile u32 g_sink;
 }  // namespace
 
 int main() {
-    SSetUnixTimeStamp(1000000);
-    g_Players.alloc.Create(64, kPlayers + 8);
-    std::vector<i32> players;
-    for (int i = 0; i < kPlayers; ++i) players.push_back(g_Players.alloc.AllocIdx());
-    g_Players.blocks = *std::max_element(players.begin(), players.end()) + 1;
-    g_avatarOf.assign(static_cast<size_t>(g_Players.blocks), nullptr);
+    orvbench::ZoneBlock block;
+    if (!block.Build(kPlayers, SLogicVector(kZoneSize + 2048, kZoneSize + 2048, 0))) return 1;
+    SNpc* actor = block.actor;
+    const std::vector<i32>& players = block.players;
     g_batches.resize(static_cast<size_t>(g_Players.blocks));
-    for (i32 idx : players) {
-        struct {
-            i32 index;
-            u32 id;
-        } head{idx, static_cast<u32>(idx + 1)};
-        std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
-    }
-    SNpcStore::InitSlots(kPlayers + 16);
-    SMapPool::InitSlots(1);
-    SMapNpcOps npcs;
-    npcs.getNpc = SNpcStore::GetNpc;
-    SSetMapNpcOps(npcs);
-    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, 3 * kZoneSize, 3 * kZoneSize, 0));
-    SNpc* actor = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
-    if (!map || !actor || !map->AddNpc(actor, SLogicVector(kZoneSize + 2048, kZoneSize + 2048, 0))) {
-        std::fprintf(stderr, "bench set-up failed: map %p actor %p\n", static_cast<void*>(map), static_cast<void*>(actor));
-        return 1;
-    }
-    for (int i = 0; i < kPlayers; ++i) {
-        SNpc* a = SNpcStore::GetNpc(SNpcStore::Create(0, players[i]));
-        // Spread over the nine zones, within the broadcast range of the actor.
-        SLogicVector at((i % 3) * kZoneSize + 2048 + i, ((i / 3) % 3) * kZoneSize + 2048, 0);
-        if (!a || !map->AddNpc(a, at)) {
-            std::fprintf(stderr, "avatar %d failed\n", i);
-            return 1;
-        }
-        g_avatarOf[static_cast<size_t>(players[i])] = a;
-    }
+    // Spread over the nine zones, within the broadcast range of the actor.
+    for (int i = 0; i < kPlayers; ++i)
+        if (!block.AddAvatar(i, SLogicVector((i % 3) * kZoneSize + 2048 + i, ((i / 3) % 3) * kZoneSize + 2048, 0))) return 1;
     SNpcPlayerOps ops;
     ops.sendNpcPack = [](SPlayer* p, i32, const u8* m, u32 n, u32) -> u32 {
-        g_batches[static_cast<size_t>(IndexOf(p))].Append(m, n);
+        g_batches[static_cast<size_t>(orvbench::ZoneBlock::IndexOf(p))].Append(m, n);
         return 1;
     };
-    ops.avatarOf = [](SPlayer* p) { return g_avatarOf[static_cast<size_t>(IndexOf(p))]; };
+    ops.avatarOf = orvbench::ZoneBlock::AvatarOf;
     ops.isWatchingMovie = [](SPlayer*) -> u32 { return 0; };
     SSetNpcPlayerOps(ops);
 
@@ -120,9 +79,5 @@ int main() {
                 reached, kPlayers, ns, a.front() / 100, a.back() / 100, reached, bare, c.front() / 100, c.back() / 100);
     orvbench::PrintRatio("throttled actor broadcast, 200 players in 3 x 3 zones, vs memcpy to 60 buffers",
                          orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", bare), bare / ns, 1.0 / 3.0);
-    SMapPool::Unit();
-    SNpcStore::Unit();
-    g_Players.alloc.Clear();
-    g_Players.blocks = 0;
     return 0;
 }

@@ -7,74 +7,34 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
-#include "core/server_interface_imp.h"
-#include "core/world_communication.h"
-#include "world/map/map.h"
-#include "world/map/map_pool.h"
-#include "world/map/zone.h"
-#include "world/npc/npc.h"
-#include "world/npc/npc_store.h"
+#include "bench/support/zone_block_world.h"
 
 namespace {
 
 constexpr int kPlayers = 100;
 constexpr int kRounds = 100;
 
-std::vector<SNpc*> g_avatarOf;
-
-i32 IndexOf(SPlayer* p) {
-    i32 idx;
-    std::memcpy(&idx, p, 4);
-    return idx;
-}
-
 const void* volatile g_sink;
 
 }  // namespace
 
 int main() {
-    SSetUnixTimeStamp(1000000);
-    g_Players.alloc.Create(64, kPlayers + 8);
-    std::vector<i32> players;
-    for (int i = 0; i < kPlayers; ++i) players.push_back(g_Players.alloc.AllocIdx());
-    g_Players.blocks = *std::max_element(players.begin(), players.end()) + 1;
-    g_avatarOf.assign(static_cast<size_t>(g_Players.blocks), nullptr);
-    for (i32 idx : players) {
-        struct {
-            i32 index;
-            u32 id;
-        } head{idx, static_cast<u32>(idx + 1)};
-        std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
-    }
-    SNpcStore::InitSlots(kPlayers + 16);
-    SMapPool::InitSlots(1);
-    SMapNpcOps npcs;
-    npcs.getNpc = SNpcStore::GetNpc;
-    SSetMapNpcOps(npcs);
-    SMap* map = SMapPool::GetMap(SMapPool::CreateMap(1, 0, 3 * kZoneSize, 3 * kZoneSize, 0));
-    SNpc* actor = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
+    orvbench::ZoneBlock block;
     const SLogicVector centre(kZoneSize + kZoneSize / 2, kZoneSize + kZoneSize / 2, 0);
-    if (!map || !actor || !map->AddNpc(actor, centre)) {
-        std::fprintf(stderr, "bench set-up failed: map %p actor %p\n", static_cast<void*>(map), static_cast<void*>(actor));
-        return 1;
-    }
+    if (!block.Build(kPlayers, centre)) return 1;
+    SNpc* actor = block.actor;
     std::vector<SNpc*> avatars;
     u32 seed = 7;
     for (int i = 0; i < kPlayers; ++i) {
-        SNpc* a = SNpcStore::GetNpc(SNpcStore::Create(0, players[static_cast<size_t>(i)]));
         // Spread over the nine zones at scattered points (a fixed sequence, so every run sees the same).
         seed = seed * 1103515245u + 12345u;
         const i32 dx = static_cast<i32>((seed >> 8) % (kZoneSize - 200)), dy = static_cast<i32>((seed >> 20) % (kZoneSize - 200));
-        SLogicVector at((i % 3) * kZoneSize + 100 + dx, ((i / 3) % 3) * kZoneSize + 100 + dy, 0);
-        if (!a || !map->AddNpc(a, at)) {
-            std::fprintf(stderr, "avatar %d failed\n", i);
-            return 1;
-        }
-        g_avatarOf[static_cast<size_t>(players[static_cast<size_t>(i)])] = a;
+        SNpc* a = block.AddAvatar(i, SLogicVector((i % 3) * kZoneSize + 100 + dx, ((i / 3) % 3) * kZoneSize + 100 + dy, 0));
+        if (!a) return 1;
         avatars.push_back(a);
     }
     SNpcPlayerOps ops;
-    ops.avatarOf = [](SPlayer* p) { return g_avatarOf[static_cast<size_t>(IndexOf(p))]; };
+    ops.avatarOf = orvbench::ZoneBlock::AvatarOf;
     SSetNpcPlayerOps(ops);
 
     // Without a relation table every pair answers relation 1, so mask 1 accepts each avatar after the full
@@ -124,9 +84,5 @@ int main() {
                 kPlayers, ns, orvbench::Spread(a), loop, orvbench::Spread(c));
     orvbench::PrintRatio("SearchNearestPlayer, 100 players in 3 x 3 zones, vs a bare distance loop",
                          orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", loop), loop / ns, 0.5);
-    SMapPool::Unit();
-    SNpcStore::Unit();
-    g_Players.alloc.Clear();
-    g_Players.blocks = 0;
     return 0;
 }
