@@ -118,6 +118,23 @@ protected:
         g_Players.blocks = 0;
     }
 
+    // Over the current player operations: actor messages to players are captured like the others, and a pool
+    // player's avatar is the player-type actor it owns among the first 64 slots.
+    static void CapturePacksAndFindAvatars() {
+        SNpcPlayerOps ops = SGetNpcPlayerOps();
+        ops.sendNpcPack = [](SPlayer* p, i32, const u8* m, u32 n, u32) -> u32 {
+            g_sent.push_back({SPlayerIndexOf(p), std::vector<u8>(m, m + n)});
+            return 1;
+        };
+        ops.avatarOf = [](SPlayer* p) -> SNpc* {
+            for (i32 i = 0; i < 64; ++i)
+                if (SNpc* n = SNpcStore::GetNpc(i);
+                    n && n->GetType() == npc_type_player && n->GetOwnerIndex() == SPlayerIndexOf(p))
+                    return n;
+            return nullptr;
+        };
+        SSetNpcPlayerOps(ops);
+    }
     // An actor of template t at level lv on the map at (x, y); with player >= 0 it is that player's avatar.
     SNpc* Spawn(u32 t, i32 x, i32 y, i32 player = -1, u32 lv = 10) {
         SNpc* n = SNpcStore::GetNpc(SNpcStore::Create(player >= 0 ? 0 : 1, player));

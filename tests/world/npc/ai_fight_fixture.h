@@ -57,19 +57,7 @@ protected:
     void SetUp() override {
         DamageWorld::SetUp();
         SNpcAtkToolInit();
-        SNpcPlayerOps ops = SGetNpcPlayerOps();
-        ops.sendNpcPack = [](SPlayer* p, i32, const u8* msg, u32 n, u32) -> u32 {
-            g_sent.push_back({SPlayerIndexOf(p), std::vector<u8>(msg, msg + n)});
-            return 1;
-        };
-        ops.avatarOf = [](SPlayer* p) -> SNpc* {
-            for (i32 i = 0; i < 64; ++i)
-                if (SNpc* n = SNpcStore::GetNpc(i);
-                    n && n->GetType() == npc_type_player && n->GetOwnerIndex() == SPlayerIndexOf(p))
-                    return n;
-            return nullptr;
-        };
-        SSetNpcPlayerOps(ops);
+        CapturePacksAndFindAvatars();
         g_aiNow = 100000;
         SNpcAI::SetClock(AiTestClock);
         env = MakeAiLogEnv(core);

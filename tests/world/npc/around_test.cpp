@@ -61,14 +61,7 @@ protected:
         env = MakeAiLogEnv(core);
         ASSERT_NE(env, nullptr);
         ASSERT_EQ(env->DoString(kDialogScript), 1u);
-        SNpcPlayerOps ops = SGetNpcPlayerOps();
-        ops.avatarOf = [](SPlayer* p) -> SNpc* {
-            for (i32 i = 0; i < 64; ++i)
-                if (SNpc* n = SNpcStore::GetNpc(i); n && n->GetType() == npc_type_player && n->GetOwnerIndex() == SPlayerIndexOf(p))
-                    return n;
-            return nullptr;
-        };
-        SSetNpcPlayerOps(ops);
+        CapturePacksAndFindAvatars();
     }
     void TearDown() override {
         core.SetScriptEnv(nullptr);
