@@ -62,7 +62,8 @@ void SNpc::Dialog(i32 playerIndex) {
     if (avatar && avatar->IsFightState() && (GetDialogActStyle() & kStyleEndsFight)) avatar->SetFightState(0, 0);
     m_ai.OnDialgued(p);
     CallDialogScript("DefDialgFunc", this, p, nullptr);
-    if (const SNpcPlayerOps& ops = SGetNpcPlayerOps(); ops.spyActionText)
+    // The script may have let the player go.
+    if (const SNpcPlayerOps& ops = SGetNpcPlayerOps(); ops.spyActionText && SGetValidPlayer(playerIndex) == p)
         ops.spyActionText(p, kSpyTalkNpc, kSpyTalkNpcString, GetName());
 }
 
