@@ -141,9 +141,13 @@ u32 SNpc::ChkChgSkillEnvByDir(i32 degrees) {
 
 u32 SNpc::ChkChgSkillEnvToPoint(i32 x, i32 y) {
     if (!IsCasting()) return 0;
-    const i64 dx = static_cast<i64>(x) - m_pos.x, dy = static_cast<i64>(y) - m_pos.y;
+    i64 dx = static_cast<i64>(x) - m_pos.x, dy = static_cast<i64>(y) - m_pos.y;
     // Smaller moves are the client's jitter.
     if (dx >= -31 && dx <= 31 && dy >= -31 && dy <= 31) return 0;
+    // A client's point far off any map keeps its side, so that the squares below cannot overflow.
+    constexpr i64 kFar = 1 << 24;
+    dx = dx < -kFar ? -kFar : dx > kFar ? kFar : dx;
+    dy = dy < -kFar ? -kFar : dy > kFar ? kFar : dy;
     const u32 id = m_action.GetCurCastingSkill();
     SSkill* skill = SSkillAttrQueryer(id).IsValid() ? m_skills.FindSkill(id) : nullptr;
     const i32 speed = skill ? skill->GetChgEnvChgSpeed() : 0;

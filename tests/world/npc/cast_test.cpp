@@ -297,6 +297,12 @@ TEST_F(ActorCast, APlayersAimPointSteersItsCastTowardItWithinTheNearerLimit) {
     ASSERT_EQ(env.size(), 1u);
     EXPECT_EQ(static_cast<i32>(Rd32(env[0], 17)), -30);
     EXPECT_EQ(env[0][25] | env[0][26] << 8, 200);
+    // A point at the very corner of the coordinates steers like any far point.
+    SNpc* third = Caster(5000, 5000, players[2]);
+    ASSERT_TRUE(third);
+    ASSERT_EQ(third->GetAction()->ForceCastSkill(7, -2, 0, 0, 1), 0u);
+    Frames(third, 5);
+    EXPECT_EQ(third->ChkChgSkillEnvToPoint(INT_MIN, INT_MIN), 1u);
 }
 
 std::vector<std::string> g_uses, g_spied;
