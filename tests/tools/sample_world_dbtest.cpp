@@ -50,7 +50,7 @@ TEST(SampleWorld, ANewRoleSeesTheMonstersNearItsEntryAndThoseFurtherEastAsItRuns
 }
 
 // Two clients at the entry point: one runs two zone columns east and the two lose sight of each other, and the
-// runner of the elder by the entry.
+// runner of the elder by the entry; back by the entry they see each other again.
 TEST(SampleWorld, TwoClientsLoseSightOfEachOtherTwoZoneColumnsApart) {
     SampleServer s;
     // Without the map's monsters, whose hits would break the run.
@@ -83,6 +83,10 @@ TEST(SampleWorld, TwoClientsLoseSightOfEachOtherTwoZoneColumnsApart) {
     EXPECT_TRUE(a.Until([&] { return !sees(a, bId) && ShownNear(a.View(), "Elder Aldric", 2600, 2300, 50) == 0; }, 10000))
         << a.Describe();
     EXPECT_TRUE(b.Until([&] { return !sees(b, aId); }, 10000)) << b.Describe();
+    // Back west by the entry, all the way: the two see each other again.
+    ASSERT_TRUE(a.RunTo(2300, 2048, 60000)) << a.Describe();
+    EXPECT_TRUE(b.Until([&] { return sees(b, aId); }, 10000)) << b.Describe();
+    EXPECT_TRUE(a.Until([&] { return sees(a, bId); }, 10000)) << a.Describe();
     a.Close();
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();

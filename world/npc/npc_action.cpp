@@ -74,7 +74,23 @@ void SNpcAction::PlayAct(u32 act, float speed, u32 merged) { m_motion.PlayAct(st
 
 // ---- the frame loop ----
 
+u32 SNpcAction::Now() {
+    if (m_clock == 0) return SGetMilliSecondes();
+    if (m_clock == 1) {
+        m_now = SGetMilliSecondes();
+        m_clock = 2;
+    }
+    return m_now;
+}
+
 void SNpcAction::Active(u32 ms) {
+    // The frames of one call are one moment: the clock is read at most once for all of them.
+    m_clock = 1;
+    Frames(ms);
+    m_clock = 0;
+}
+
+void SNpcAction::Frames(u32 ms) {
     SNpc* n = Owner();
     if (!n) return;
     const u32 units = static_cast<u32>(n->GetCalcActAccPercent()) * ms / 100 + m_leftover;
@@ -130,8 +146,9 @@ void SNpcAction::EnvCheck() {
     SNpc* n = Owner();
     if (!n || !n->GetMap()) return;
     n->UpdateActBarrier();
-    const u32 now = SGetMilliSecondes();
-    if ((static_cast<u32>(n->GetSpecialFlags()) & 0x800) || !m_envChk || now - m_lastEnvChk < 200) return;
+    if (!m_envChk || (static_cast<u32>(n->GetSpecialFlags()) & 0x800)) return;
+    const u32 now = Now();
+    if (now - m_lastEnvChk < 200) return;
     m_envChk = 0;
     m_lastEnvChk = now;
     const SLogicBarrier* on = nullptr;
@@ -399,7 +416,7 @@ u32 SNpcAction::OnLandMove() {
                         r[kRunKind], r[kRunFlag]);
         r[kRunPending] = backwards << 8;
     } else {
-        const u32 now = SGetMilliSecondes();
+        const u32 now = Now();
         if (backwards != oldBack || now - r[kRunSync] >= 501) {
             n->SyncDir(1, 1);
             r[kRunSync] = now;

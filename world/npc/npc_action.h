@@ -245,6 +245,9 @@ public:
 
 private:
     SNpc* Owner() const;
+    void Frames(u32 ms);
+    // The wall clock in ms, read once per Active call.
+    u32 Now();
     void ChgDoing(u32 doing, u32 freeFlag, u32 p1, u32 p2, u32 p3, u32 p4);
     void Leave(u32 newDoing);
     void CommandStep();
@@ -356,6 +359,9 @@ private:
     u32 m_free = 1;
     SNpcMotionCtrl m_motion;
     u32 m_lastEnvChk = 0;
+    // 0 outside Active, 1 inside and not read yet, 2 read into m_now.
+    u32 m_clock = 0;
+    u32 m_now = 0;
     u32 m_envChk = 0;
     i32 m_stride = 1;
     u32 m_deathLatch = 0;
