@@ -359,6 +359,8 @@ void SPlayer::OnLeaveGame() {
     m_trade.Cancel(1);
     m_itemList.ChkMapDrop();
     m_svrUIState.OnLeaveGame();
+    // A stall or view that a script opened outside the UI state closes too, while its viewers can be told.
+    m_sale.CloseSale();
     m_dialogue.UnregDialogueNpc();
     m_rankAgent.Offline();
     m_answer.Offline();
@@ -394,6 +396,7 @@ void SPlayer::Unit() {
     m_marriageCooper.Unit();
     m_rideViewer.Unit();
     m_exp.Unit();
+    m_sale.Unit();
     m_itemList.Unit();
     m_buySell.Unit();
     m_task.Unit();

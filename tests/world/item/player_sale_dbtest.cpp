@@ -1,6 +1,7 @@
 // The player stall on a real world core: two players, one selling and one viewing and buying.
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,6 +297,52 @@ TEST_F(StallDb, ClosingWithoutAnAvatarStillUnlocksAndClosesTheViews) {
     });
     Pass();
     EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
+}
+
+// A stall and a view that a script opened directly, outside the UI state, close when their players log out:
+// the viewer's view ends with the seller's stall, the seller's viewers lose the viewer who leaves, and the next
+// player on a pool slot starts with an empty stall.
+TEST_F(StallDb, AStallAndAViewOpenedByAScriptCloseAtLogout) {
+    SPlayer* const sellerSlot = seller;
+    OnWorld([&] {
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(Potions(seller, 5), 7), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        EXPECT_EQ(s.GetViewers().size(), 2u);
+    });
+    Forget();
+    Leave(seller, 91);
+    seller = nullptr;
+    OnWorld([&] { EXPECT_EQ(buyer->GetPlayerSale().GetState(), SPlayerSale::kIdle); });
+    Pass();
+    EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
+
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'Heir'"));
+    SPlayer* heir = Enter(94, "Heir", 0);
+    ASSERT_NE(heir, nullptr);
+    OnWorld([&] {
+        if (heir == sellerSlot) {
+            EXPECT_TRUE(heir->GetPlayerSale().GetGoods().empty());
+            EXPECT_TRUE(heir->GetPlayerSale().GetViewers().empty());
+        } else {
+            ADD_FAILURE() << "the heir was expected on the seller's pool slot";
+        }
+        heir->ChgFlags(0x4, 1);
+        heir->GetPlayerSale().SetEnabled(1);
+        heir->GetItemList().SetMoney(1000, 0, 0);
+        heir->GetPlayerSale().OpenSale(600);
+        ASSERT_EQ(heir->GetPlayerSale().GetState(), SPlayerSale::kSelling);
+        buyer->GetPlayerSale().OpenView(heir->GetID());
+        EXPECT_EQ(heir->GetPlayerSale().GetViewers().size(), 2u);
+    });
+    Leave(buyer, 92);
+    buyer = nullptr;
+    OnWorld([&] {
+        EXPECT_EQ(heir->GetPlayerSale().GetViewers(), (std::set<u32>{94u}));
+        heir->GetPlayerSale().CloseSale();
+    });
+    Leave(heir, 94);
 }
 
 // The stall with the sellers' avatars in the sample's human figure, whose motions include sitting at a stall.
