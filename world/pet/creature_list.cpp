@@ -38,10 +38,8 @@ constexpr i32 kNoPetsMapFlag = 0x400;
 constexpr i32 kMoneyReason = 18;
 constexpr i32 kLogDismiss = 197;
 constexpr i32 kLogUpmix = 198;
-constexpr i32 kLogScript = 195;
 constexpr i32 kLogDraw = 196;
 constexpr u32 kStatusUpfit = 2673;
-constexpr i32 kEventLost = 19;
 constexpr u8 kSubAddMix = 0, kSubMixCount = 1, kSubGetMix = 2;
 
 i32 Common(i32 key) { return SCreatureCfgInt(SCCS_COMMON, key); }

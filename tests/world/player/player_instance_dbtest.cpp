@@ -610,8 +610,11 @@ TEST_F(PlayerInstance, SpawnGroupsShrinkByPercentAndDeadActorsAreCleared) {
         EXPECT_FALSE(corpse->IsRemoved());
         m->ClearDeadNpc(5);
         EXPECT_TRUE(corpse->IsRemoved());
-        for (i32 i : boars)
-            if (SNpcStore::GetNpc(i) != corpse) EXPECT_FALSE(SNpcStore::GetNpc(i)->IsRemoved()) << "the living stay";
+        for (i32 i : boars) {
+            if (SNpcStore::GetNpc(i) != corpse) {
+                EXPECT_FALSE(SNpcStore::GetNpc(i)->IsRemoved()) << "the living stay";
+            }
+        }
     });
 }
 
