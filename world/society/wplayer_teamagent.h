@@ -76,7 +76,7 @@ public:
     u32 GetResetMap() const { return m_resetMap; }
     // Shares coins the player picked up (bound coins when bound is set) among the members of its joined team
     // standing on its map: an equal part each, the rest to the picker. 0 when the player is in no joined team
-    // (nothing is paid then); 1 when paid. Defined with the player's pick-up.
+    // (nothing is paid then); 1 when paid.
     u32 SharePickupMoney(i32 amount, u32 bound);
     // Offers an item (pool index) the player picked up to its joined team when the item's colour reaches the
     // team's sharing colour; 1 when offered. The offer itself is the team's: until its loot rules run, the
