@@ -181,6 +181,38 @@ TEST_F(Statuses, GroupLevelRefusesWithoutSideEffectsThenReplaces) {
     EXPECT_EQ(list->IsHaveStatusByTemplateID(1), 0u);
 }
 
+// A table without the precondition column reads it as -1 like any absent integer column, so the script
+// precondition decides every add, the same way each time: a refusal leaves nothing behind.
+TEST_F(Statuses, AbsentPrecondColumnLetsThePreconditionDecideEveryAdd) {
+    set->Release();
+    set = new SStatusTemplateSet("", &creator.GetDecleration());
+    ASSERT_EQ(set->LoadText("status_persist\tstatus_group\tstatus_level\r\n0\t0\t0\r\n10000\t1\t1\r\n"), 1u);
+    SSetThreadStatusTemplates(set);
+    ASSERT_EQ(set->GetInt(0, SSC_PRECOND), 0xFFFFFFFFu);
+    ASSERT_EQ(luaL_dostring(L,
+                            "allow = 0\n"
+                            "StatusEnv.PreCond = function(env, tid, s, launcher, a, b)\n"
+                            "  calls[#calls + 1] = 'pre:' .. tid .. ':' .. a .. ',' .. b\n"
+                            "  return allow end\n"),
+              0);
+    for (i32 i = 0; i < 5; ++i) {
+        SStatus* out = reinterpret_cast<SStatus*>(1);
+        EXPECT_EQ(list->AddStatus(avatar->GetIndex(), 1, 7, 8, 0, 0, &out), 0u);
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_EQ(Calls(), std::vector<std::string>(5, "pre:1:7,8"));
+    EXPECT_TRUE(list->GetStatuses().empty());
+    EXPECT_TRUE(g_sent.empty());
+
+    ASSERT_EQ(luaL_dostring(L, "allow = 1"), 0);
+    EXPECT_NE(list->AddStatus(avatar->GetIndex(), 1, 7, 8, 0, 0), 0u);
+    EXPECT_EQ(list->IsHaveStatusByTemplateID(1), 1u);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[5], "pre:1:7,8");
+    EXPECT_EQ(calls[6].substr(0, 6), "add:1:");
+}
+
 TEST_F(Statuses, PilesDecPileAndKillOnce) {
     SStatus* out = nullptr;
     u32 id = Add(4, &out);
