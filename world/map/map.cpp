@@ -788,6 +788,14 @@ u32 SMap::AddNpc(SNpc* npc, const SLogicVector& pos) {
 
 u32 SMap::RemoveNpc(SNpc* npc) {
     if (!npc || npc->m_mapIndex != m_index) return 0;
+    if (g_npcOps.leaving) g_npcOps.leaving(npc);
+    // Leaving a trap may already have sent the actor elsewhere.
+    if (npc->m_mapIndex != m_index) return 1;
+    return DoRemoveNpc(npc);
+}
+
+u32 SMap::DoRemoveNpc(SNpc* npc) {
+    if (!npc || npc->m_mapIndex != m_index) return 0;
     i32 z = ZoneOf(npc->GetX(), npc->GetY());
     if (z >= 0) {
         LeaveZone(m_zones[z], npc);
@@ -961,7 +969,8 @@ u32 SMap::RemovePlayer(SPlayer* player) {
     SNpc* avatar = g_ops.avatarOf(player);
     if (!avatar || avatar->m_mapIndex != m_index) return 0;
     const i32 zone = avatar->m_zoneIndex;
-    OnPlayerLeave(player);
+    if (g_npcOps.leaving) g_npcOps.leaving(avatar);
+    if (avatar->m_mapIndex == m_index) OnPlayerLeave(player);
     if (avatar->m_mapIndex != m_index || avatar->m_zoneIndex != zone) {
         SMap* cur = avatar->GetMap();
         char line[96];
@@ -976,7 +985,7 @@ u32 SMap::RemovePlayer(SPlayer* player) {
     auto it = std::find(m_players.begin(), m_players.end(), player);
     if (it != m_players.end()) m_players.erase(it);
     if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
-    RemoveNpc(avatar);
+    DoRemoveNpc(avatar);
     PlayerLeaveSync(player);
     return 1;
 }

@@ -195,6 +195,9 @@ struct SMapNpcOps {
     void (*loadSaved)(u32 mapTemplate, u32 instanceId) = nullptr;
     // An actor that entered the map; a savable one gets its placement recorded. May be null.
     void (*entered)(SNpc* npc) = nullptr;
+    // Optional: the actor is leaving the map (SNpc::OnChgMap: its binder, map flag, save, AI, statuses,
+    // followers and trap), run before it is taken off the zones.
+    void (*leaving)(SNpc* npc) = nullptr;
     // Optional steps of a player's entry and leave: the actor finishes its map change (SNpc::OnChgMapDone),
     // begins (1) or ends (0) its combat level fix, enters (1) or leaves (0) its fight state, takes a status
     // on itself.
@@ -767,6 +770,8 @@ private:
     // Tells the avatar's player about every actor around zone z (skipping those it saw from skipZone).
     void TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in);
     u32 Place(SNpc* npc, const SLogicVector& pos);
+    // Takes a live actor of this map off its zone, the spawner's count, the geometry and the map.
+    u32 DoRemoveNpc(SNpc* npc);
     // Sends a client call to every player of the map (a null player list: all of them) / to one player.
     void BroadcastCall(const u8* msg, u32 len);
     // Every running shown timer to one entering player.

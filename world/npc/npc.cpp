@@ -12,6 +12,7 @@
 #include "platform/uuid.h"
 #include "nav/map_geometry.h"
 #include "world/map/map.h"
+#include "world/map/map_flag.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_template_cfg.h"
@@ -204,7 +205,7 @@ void SNpc::Unit() {
     m_status.Unit();
     m_numeric.Unit();
     m_action.Unit();
-    m_mapFlag = nullptr;
+    UnbindMapFlag();
     m_ai.Unit();
     m_punisher.Unit();
     m_id = 0;
@@ -319,7 +320,7 @@ u32 SNpc::FindAroundBstPlace(i32 range, SLogicVector& out) const {
 void SNpc::OnChgMap() {
     m_binder.Clear();
     m_action.StopPosRelativeAct(20);
-    m_mapFlag = nullptr;
+    UnbindMapFlag();
     if (!IsWorldShutdownPreparing()) Save();
     if (m_ai.GetType() != 0) m_ai.OnTrans(1);
     m_status.OnChgMap();
@@ -334,6 +335,26 @@ void SNpc::OnChgMapDone() {
     if (!IsDead()) m_action.StopPosRelativeAct(10);
     m_action.RefreshLandPos();
     m_status.OnChgMapDone();
+}
+
+void SNpc::BindMapFlag(u32 image) {
+    SMap* map = GetMap();
+    if (!map) return;
+    if (m_mapFlag) {
+        m_mapFlag->UpdateImage(image);
+        return;
+    }
+    m_mapFlag = map->CreateFlag();
+    if (!m_mapFlag) return;
+    m_mapFlag->UpdateImage(image);
+    m_mapFlag->UpdatePos(m_pos);
+}
+
+void SNpc::UnbindMapFlag() {
+    if (!m_mapFlag) return;
+    // The flag belongs to the map the actor stands on; a map already gone took its flags with it.
+    if (SMap* map = GetMap()) map->DestroyFlag(m_mapFlag);
+    m_mapFlag = nullptr;
 }
 
 void SNpc::RefreshTrap() {

@@ -28,6 +28,7 @@
 
 class SLeagueObj;
 class SMap;
+class SMapFlagTracker;
 class SPlayer;
 class SSkill;
 struct SOutputDamageInfo;
@@ -256,6 +257,11 @@ public:
     // The actor is leaving its map / has arrived on the new one.
     void OnChgMap();
     void OnChgMapDone();
+    // A flag every client of the map draws at the actor with that image; binding again changes only the
+    // image. Nothing without a map. The flag follows the actor's moves and goes when it leaves the map.
+    void BindMapFlag(u32 image);
+    void UnbindMapFlag();
+    const SMapFlagTracker* GetMapFlag() const { return m_mapFlag; }
     void RefreshTrap();
     // After a move from `from` to `to`: the map's trap under the move (sampled along it with path set) becomes
     // the current trap, leaving the old one and entering the new. Only gamer-type actors and those with
@@ -1316,7 +1322,7 @@ private:
     i32 m_posType = -1;
     std::string m_spawnGroup;
     char m_masterName[32] = {};
-    void* m_mapFlag = nullptr;
+    SMapFlagTracker* m_mapFlag = nullptr;
     u32 m_broadcastRange = 6144;
     u32 m_svrFlags = 0;
     u32 m_deathMode = 0;

@@ -1,6 +1,7 @@
 // The actor's motion lookups, moves, directions, distances and movement entry points.
 #include "nav/map_geometry.h"
 #include "world/map/map.h"
+#include "world/map/map_flag.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_motion_cfg.h"
@@ -40,6 +41,7 @@ u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
         SetMoved();
     }
     m_action.RequestEnvChk();
+    if (m_mapFlag) m_mapFlag->UpdatePos(m_pos);
     ChkTrap(from, m_pos, trapFlag);
     if (!m_binded.empty()) CarryBy(SLogicVector(m_pos.x - from.x, m_pos.y - from.y, m_pos.z - from.z));
     return 1;

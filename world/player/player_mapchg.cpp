@@ -166,6 +166,7 @@ const bool g_mapOpsSet = [] {
     npcs.transTo = [](SNpc* n, const SLogicVector& pos) { n->TransTo(pos, 0, 1); };
     npcs.loadSaved = SNpcSet::OnMapArrange;
     npcs.entered = SNpcSet::OnEnteredMap;
+    npcs.leaving = [](SNpc* n) { n->OnChgMap(); };
     npcs.chgMapDone = [](SNpc* n) {
         n->OnChgMapDone();
         // The avatar's talents learn of the new map: the style switch's cool-down holds only on some.

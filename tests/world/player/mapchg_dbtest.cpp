@@ -6,6 +6,7 @@
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
+#include "world/map/map_flag.h"
 #include "world/npc/npc.h"
 #include "world/society/wplayer_teamagent.h"
 #include "world/statistic/world_statistic.h"
@@ -179,6 +180,56 @@ TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcross
         p->ChangeMap(12, 50000, 100, 0, 0, 0);
         EXPECT_EQ(p->GetNpc()->GetX(), 36000);
     });
+}
+
+TEST_F(Maps, AnActorsMapFlagFollowsItAndGoesWhenItLeavesTheMap) {
+    const i32 a = MakeMap(11);
+    MakeMap(12);
+    const i32 guard = PlaceNpc(a, 2000, 2000);
+    SPlayer* p = Enter(63, "FlagBearer", 0, 11, 1200, 1200);
+    SPlayer* q = Enter(64, "FlagWatcher", 1, 11, 1300, 1300);
+    ASSERT_TRUE(p && q);
+    u32 avatarFlag = 0, guardFlag = 0;
+    OnWorld([&] {
+        SMap* map = SMapPool::GetMap(a);
+        SNpc* n = p->GetNpc();
+        n->BindMapFlag(42);
+        const SMapFlagTracker* f = n->GetMapFlag();
+        ASSERT_NE(f, nullptr);
+        avatarFlag = f->GetId();
+        EXPECT_EQ(f->GetImage(), 42u);
+        EXPECT_EQ(f->GetX(), 1200);
+        // Binding again changes only the image; the flag goes along with every move.
+        n->BindMapFlag(43);
+        EXPECT_EQ(n->GetMapFlag(), f);
+        EXPECT_EQ(f->GetImage(), 43u);
+        ASSERT_EQ(n->MoveTo(SLogicVector(1500, 1250, 0), 0, 0), 1u);
+        EXPECT_EQ(f->GetX(), 1500);
+        EXPECT_EQ(f->GetY(), 1250);
+        SNpc* g = SNpcStore::GetNpc(guard);
+        g->BindMapFlag(7);
+        ASSERT_NE(g->GetMapFlag(), nullptr);
+        guardFlag = g->GetMapFlag()->GetId();
+        EXPECT_EQ(map->GetFlagCount(), 2u);
+        // An actor taken off the map and an avatar changing map take their flags with them.
+        SGetNpcSet()->Destroy(guard);
+        EXPECT_EQ(map->GetFlagCount(), 1u);
+        p->CMapReady();
+        p->ChangeMap(12, 20000, 20100, 0, 0, 0);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 12u);
+        EXPECT_EQ(map->GetFlagCount(), 0u);
+        EXPECT_EQ(n->GetMapFlag(), nullptr);
+        EXPECT_EQ(p->GetMap()->GetFlagCount(), 0u);
+    });
+    // The watcher saw both flags go.
+    std::vector<u32> removed;
+    for (const auto& m : Msgs(1, 137))
+        if (m.size() == SMapFlagTracker::kRemoveSize && m[1] == 0) {
+            u32 id;
+            std::memcpy(&id, m.data() + 2, 4);
+            removed.push_back(id);
+        }
+    EXPECT_EQ(removed, (std::vector<u32>{guardFlag, avatarFlag}));
 }
 
 // Ids of the 0x1A (shown) or 0x1F (removed) messages a client got from message number `from` on.
