@@ -579,6 +579,9 @@ public:
     i32 GetWalkDist(u32 forward, u32 raw) const;
     // The distance for a move in direction dir of run kind (1 walk).
     i32 GetRunDistDir(u32 dir, u32 runKind, u32 raw) const;
+    // Sets the run speed's append part so the actor runs as far a frame as `other` (nothing without either's
+    // figure distance).
+    void EqualRunSpeed(const SNpc* other);
     // Gravity of a jump level (1-3 by profession, else the normal one); at least 1.
     i32 GetG(i32 level) const;
     // Fall damage of a landing height (player avatars only).
@@ -605,6 +608,8 @@ public:
     // ---- movement entry points of clients, the AI and scripts ----
     void ForceJump(u32 dir, u32 turnDir, u32 move, u32 level, i32 vz, u32 flag);
     void ForceChgJumpDir(u32 dir, u32 x);
+    // A jump one level up, turned from the actor's direction by angleDegrees, speed units a frame (0: straight up).
+    void ForceJumpDir(i32 angleDegrees, i32 speed);
     void ForceDodge(u32 dir, u32 dodgeDirection, u32 dodgeType);
     // The step animation of direction 0-3 as a special action; whether it exists.
     u32 Step(u32 direction);

@@ -506,11 +506,7 @@ void SNpcAI::AtomDoJump(u32 id, i32 a, i32 b) {
     m_atomOp = op_jump;
     m_atom.id = id;
     OnAtomSetupSuc(nullptr, -1);
-    // A jump one level up along the direction turned by a degrees, b units a frame.
-    const i32 heading = static_cast<i32>((static_cast<i64>(n->GetDir()) + 65535 + Steps(a)) % 65535);
-    const i32 vx = b ? static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(heading)) * b >> 16) : 0;
-    const i32 vy = b ? static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(heading)) * b >> 16) : 0;
-    n->GetAction()->ForceJump(vx, vy, 0, n->GetAction()->GetCurJumpLv() + 1, 0);
+    n->ForceJumpDir(a, b);
 }
 
 void SNpcAI::ProcessAtomJump() {

@@ -148,6 +148,15 @@ i32 SNpc::GetRunDist(u32 forward, u32 raw) const {
     return ScaleDist(v, raw, GetCompoundAttr(SNCA_RUNSPEED, compound_current_idx));
 }
 
+void SNpc::EqualRunSpeed(const SNpc* other) {
+    if (!other) return;
+    const i32 own = FigureInt(m_unary[SNUA_RES], SNFC_RUN);
+    if (own == 0) return;
+    const i64 pct = static_cast<i64>(other->GetRunDist(1, 1)) * 100 / own;
+    SetCompoundAttr(SNCA_RUNSPEED, compound_append_idx,
+                    static_cast<i32>(pct - GetCompoundBase(SNCA_RUNSPEED)));
+}
+
 i32 SNpc::GetWalkDist(u32 forward, u32 raw) const {
     const i32 v = FigureInt(m_unary[SNUA_RES], forward ? SNFC_WALK : SNFC_WALKBACK);
     return ScaleDist(v, raw, GetCompoundAttr(SNCA_WALKSPEED, compound_current_idx));
@@ -229,6 +238,18 @@ void SNpc::ForceJump(u32 dir, u32 turnDir, u32 move, u32 level, i32 vz, u32 flag
                          static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(dir))) * d >> 16), 0);
     }
     m_action.ForceJump(v.x, v.y, vz, level, flag);
+}
+
+void SNpc::ForceJumpDir(i32 angleDegrees, i32 speed) {
+    SLogicVector v;
+    if (speed != 0) {
+        i64 heading = (static_cast<i64>(m_dir) + 65535 + static_cast<i64>(angleDegrees) * 65536 / 360) % 65535;
+        if (heading < 0) heading += 65535;
+        const i32 h = static_cast<i32>(heading);
+        v = SLogicVector(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(h)) * speed >> 16),
+                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(h)) * speed >> 16), 0);
+    }
+    m_action.ForceJump(v.x, v.y, 0, m_action.GetCurJumpLv() + 1, 0);
 }
 
 void SNpc::ForceChgJumpDir(u32 dir, u32) {

@@ -239,6 +239,38 @@ std::vector<u32>* g_posReqs;
 
 // A drug plays the drinking action only from standing or running: -1 picks 250 in peace and 108 in a fight,
 // -2 and an action without motion data play nothing.
+TEST_F(Action, AScriptedJumpTurnsByDegreesAndAnActorRunsAsFastAsAnother) {
+    wolf->TurnAtOnce(0);
+    wolf->SetPosType(1);
+    // A quarter turn left of direction 0, 30 units a frame.
+    wolf->ForceJumpDir(90, 30);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_jump);
+    EXPECT_EQ(act->GetCurJumpLv(), 1u);
+    EXPECT_EQ(static_cast<i32>(act->GetRecord().p[0]), 0);
+    EXPECT_EQ(static_cast<i32>(act->GetRecord().p[1]), 30);
+    act->ForceStand();
+    wolf->SetPosType(1);
+    wolf->ForceJumpDir(-90, 0);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_jump);
+    EXPECT_EQ(act->GetRecord().p[0], 0u);
+    EXPECT_EQ(act->GetRecord().p[1], 0u);
+
+    SNpc* other = Make(1, 1);
+    ASSERT_TRUE(other);
+    other->ChgRes(1);
+    wolf->ModCompoundAttr(SNCA_RUNSPEED, compound_percent_idx, 50);
+    ASSERT_EQ(wolf->GetRunDist(1, 1), 3072);
+    other->EqualRunSpeed(wolf);
+    EXPECT_EQ(other->GetRunDist(1, 1), 3072);
+    // Without the other actor or a figure distance of its own nothing changes.
+    other->EqualRunSpeed(nullptr);
+    EXPECT_EQ(other->GetRunDist(1, 1), 3072);
+    other->ChgRes(2);
+    const i32 append = other->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx);
+    other->EqualRunSpeed(wolf);
+    EXPECT_EQ(other->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), append);
+}
+
 TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
     struct {
         i32 action;
