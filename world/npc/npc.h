@@ -984,6 +984,14 @@ public:
     // Landing or flying from a knock-away (the action machine's); a hit reads them.
     u32 IsLanding() const { return m_action.IsLanding(); }
     u32 IsHurtawaySkying() const { return m_action.IsHurtawaySkying(); }
+    // Whether the actor is landing (kind 0), in a normal hurt (1), casting (2) or running (3); 0 for other kinds.
+    u32 JudgeActionState(u32 kind) const;
+    // Playing a special action: any (-1) or that one.
+    u32 IsDoSpecial(i32 id) const;
+    // A ground step toward the point 100 ahead would not move (1 also without a map).
+    u32 IsForthObstruct() const;
+    // On a map of that template with that revive point, within radius of it (3D).
+    u32 ChkPos(u32 mapTemplateId, i32 revivePoint, i32 radius) const;
     // States a hit reads; the actions that set them come with the actor's action machine.
     u32 IsNoCtrlDoding() const { return 0; }
     u32 IsNoCtrling() const { return GetActMinistunResist() == -1 || m_noCtrl > 0 ? 1 : 0; }

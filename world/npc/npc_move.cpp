@@ -148,6 +148,52 @@ i32 SNpc::GetRunDist(u32 forward, u32 raw) const {
     return ScaleDist(v, raw, GetCompoundAttr(SNCA_RUNSPEED, compound_current_idx));
 }
 
+u32 SNpc::JudgeActionState(u32 kind) const {
+    switch (kind) {
+    case 0:
+        return m_action.IsLanding();
+    case 1:
+        return m_action.IsHurtNormal();
+    case 2:
+        return IsCasting();
+    case 3:
+        return m_action.IsRunning();
+    default:
+        return 0;
+    }
+}
+
+u32 SNpc::IsDoSpecial(i32 id) const {
+    u32 act = 0, p2 = 0, p3 = 0, p4 = 0;
+    if (m_action.GetCurDoing(act, p2, p3, p4) != npcdo_specialaction) return 0;
+    return id == -1 || act == static_cast<u32>(id) ? 1 : 0;
+}
+
+u32 SNpc::IsForthObstruct() const {
+    SMap* map = GetMap();
+    if (!map) return 1;
+    SMapGeometry* geo = map->GetGeometry();
+    if (!geo) return 0;
+    const SLogicVector ahead(
+        m_pos.x + static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(static_cast<i32>(m_dir))) * 100 >> 16),
+        m_pos.y + static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(m_dir))) * 100 >> 16),
+        m_pos.z);
+    SLogicBarrier* b = const_cast<SLogicBarrier*>(&m_barrier);
+    SLogicVectorBase r;
+    geo->StepPos(m_pos, ahead, 150, r, b, GetMoveCollideFilter(), GetCollideChkFlag(), nullptr, nullptr,
+                 m_type == npc_type_player ? 1 : 0, m_type == npc_type_player ? 0 : 1);
+    return r.x == m_pos.x && r.y == m_pos.y ? 1 : 0;
+}
+
+u32 SNpc::ChkPos(u32 mapTemplateId, i32 revivePoint, i32 radius) const {
+    SMap* map = GetMap();
+    SWorldPos at;
+    if (!map || map->GetTemplateID() != mapTemplateId || !SGetMapRevivePos(mapTemplateId, revivePoint, at)) return 0;
+    const i64 dx = static_cast<i64>(at.x) - m_pos.x, dy = static_cast<i64>(at.y) - m_pos.y,
+              dz = static_cast<i64>(at.z) - m_pos.z;
+    return dx * dx + dy * dy + dz * dz <= static_cast<i64>(radius) * radius ? 1 : 0;
+}
+
 void SNpc::EqualRunSpeed(const SNpc* other) {
     if (!other) return;
     const i32 own = FigureInt(m_unary[SNUA_RES], SNFC_RUN);

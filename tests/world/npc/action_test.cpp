@@ -271,6 +271,26 @@ TEST_F(Action, AScriptedJumpTurnsByDegreesAndAnActorRunsAsFastAsAnother) {
     EXPECT_EQ(other->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx), append);
 }
 
+TEST_F(Action, ScriptsReadTheActionStateAndWhatLiesAhead) {
+    act->ForceStand();
+    EXPECT_EQ(wolf->JudgeActionState(3), 0u);
+    ASSERT_EQ(act->ForceRun(1500, 1000, 0, 0), 1u);
+    EXPECT_EQ(wolf->JudgeActionState(3), 1u);
+    EXPECT_EQ(wolf->JudgeActionState(2), 0u);
+    EXPECT_EQ(wolf->JudgeActionState(9), 0u);
+    EXPECT_EQ(wolf->IsDoSpecial(-1), 0u);
+    act->ForceStand();
+    ASSERT_EQ(wolf->Step(0), 1u);
+    EXPECT_EQ(wolf->IsDoSpecial(-1), 1u);
+    EXPECT_EQ(wolf->IsDoSpecial(175), 1u);
+    EXPECT_EQ(wolf->IsDoSpecial(176), 0u);
+    // Without geometry nothing is in the way; off every map everything is.
+    EXPECT_EQ(wolf->IsForthObstruct(), 0u);
+    SNpc* loose = Make(1, 1);
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->IsForthObstruct(), 1u);
+}
+
 TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
     struct {
         i32 action;

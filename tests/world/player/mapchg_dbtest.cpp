@@ -232,6 +232,20 @@ TEST_F(Maps, AnActorsMapFlagFollowsItAndGoesWhenItLeavesTheMap) {
     EXPECT_EQ(removed, (std::vector<u32>{guardFlag, avatarFlag}));
 }
 
+TEST_F(Maps, AnActorChecksItStandsNearARevivePointOfItsMap) {
+    const i32 m = MakeMap(42);
+    const i32 n = PlaceNpc(m, 700, 900);
+    OnWorld([&] {
+        const SNpc* a = SNpcStore::GetNpc(n);
+        ASSERT_NE(a, nullptr);
+        // Revive point 1 of map 42 lies at (700, 800, 0): 100 away.
+        EXPECT_EQ(a->ChkPos(42, 1, 100), 1u);
+        EXPECT_EQ(a->ChkPos(42, 1, 99), 0u);
+        EXPECT_EQ(a->ChkPos(41, 1, 100), 0u);
+        EXPECT_EQ(a->ChkPos(42, 2, 1000), 0u);
+    });
+}
+
 // Ids of the 0x1A (shown) or 0x1F (removed) messages a client got from message number `from` on.
 std::vector<u32> Ids(const std::vector<std::string>& msgs, size_t from) {
     std::vector<u32> ids;
