@@ -256,4 +256,19 @@ inline void InstallFieldWorld(SNavGeometrySet* set, INavigation* nav) {
     SSetNavWorldHooks(&hooks);
 }
 
+// The field world as a running map's geometry, over a navigation the fixture keeps: Attach in SetUp (then give
+// the map `geo`), take the geometry off the map before its tear-down and Release after it.
+struct FieldGeometry {
+    SNavGeometrySet set;
+    SMapGeometry geo;
+    bool Attach(INavigation* nav) {
+        InstallFieldWorld(&set, nav);
+        return set.Init() == 1 && geo.Init(1) == 1;
+    }
+    void Release() {
+        set.Unit();
+        SSetNavWorldHooks(nullptr);
+    }
+};
+
 }  // namespace navfake

@@ -565,20 +565,16 @@ protected:
     void SetUp() override {
         Missles::SetUp();
         nav.testPosHeight = 0;  // the ground is at 0
-        navfake::InstallFieldWorld(&geoSet, &nav);
-        ASSERT_EQ(geoSet.Init(), 1u);
-        ASSERT_EQ(geo.Init(1), 1);
-        map->SetGeometry(&geo);
+        ASSERT_TRUE(field.Attach(&nav));
+        map->SetGeometry(&field.geo);
     }
     void TearDown() override {
         map->SetGeometry(nullptr);
         Missles::TearDown();
-        geoSet.Unit();
-        SSetNavWorldHooks(nullptr);
+        field.Release();
     }
     navfake::SRecordingNav nav;
-    SNavGeometrySet geoSet;
-    SMapGeometry geo;
+    navfake::FieldGeometry field;
 };
 
 // A standing field's search hits an actor of barrier kind 2 where the geometry finds the field's shape meeting

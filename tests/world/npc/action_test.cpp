@@ -515,16 +515,13 @@ protected:
     }
     void SetUp() override {
         Action::SetUp();
-        navfake::InstallFieldWorld(&set, &nav);
-        ASSERT_EQ(set.Init(), 1u);
-        ASSERT_EQ(geo.Init(1), 1);
-        map->SetGeometry(&geo);
+        ASSERT_TRUE(field.Attach(&nav));
+        map->SetGeometry(&field.geo);
     }
     void TearDown() override {
         map->SetGeometry(nullptr);
         Action::TearDown();
-        set.Unit();
-        SSetNavWorldHooks(nullptr);
+        field.Release();
     }
     SNpc* Place(u32 t, i32 x, i32 y) {
         SNpc* n = Make(t, 1);
@@ -548,8 +545,7 @@ protected:
 
     std::unique_ptr<MapTemplates> maps;
     navfake::SRecordingNav nav;
-    SNavGeometrySet set;
-    SMapGeometry geo;
+    navfake::FieldGeometry field;
 };
 
 TEST_F(ActionOnNav, AnActorOnABodyThatCarriesIsBoundToItUntilItStandsElsewhere) {

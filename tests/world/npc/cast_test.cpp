@@ -505,20 +505,16 @@ protected:
         CastMerge::SetUp();
         nav.posType = 0;
         nav.testPosHeight = 0;
-        navfake::InstallFieldWorld(&set, &nav);
-        ASSERT_EQ(set.Init(), 1u);
-        ASSERT_EQ(geo.Init(1), 1);
-        map->SetGeometry(&geo);
+        ASSERT_TRUE(field.Attach(&nav));
+        map->SetGeometry(&field.geo);
     }
     void TearDown() override {
         map->SetGeometry(nullptr);
         CastMerge::TearDown();
-        set.Unit();
-        SSetNavWorldHooks(nullptr);
+        field.Release();
     }
     navfake::SRecordingNav nav;
-    SNavGeometrySet set;
-    SMapGeometry geo;
+    navfake::FieldGeometry field;
 };
 
 TEST_F(AirCast, ACastDuringAJumpKeepsTheJumpAndIsToldWithItsFlight) {

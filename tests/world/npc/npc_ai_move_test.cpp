@@ -137,21 +137,17 @@ class NpcAiPath : public NpcAiMove {
 protected:
     void SetUp() override {
         NpcAiMove::SetUp();
-        navfake::InstallFieldWorld(&set, &nav);
-        ASSERT_EQ(set.Init(), 1u);
-        ASSERT_EQ(geo.Init(1), 1);
-        map->SetGeometry(&geo);
+        ASSERT_TRUE(field.Attach(&nav));
+        map->SetGeometry(&field.geo);
     }
     void TearDown() override {
         map->SetGeometry(nullptr);
         NpcAiMove::TearDown();
-        set.Unit();
-        SSetNavWorldHooks(nullptr);
+        field.Release();
     }
 
     navfake::SRecordingNav nav;
-    SNavGeometrySet set;
-    SMapGeometry geo;
+    navfake::FieldGeometry field;
 };
 
 TEST_F(NpcAiPath, APathEndingShortWaitsAndABlockedPathRunTurnsFurther) {
