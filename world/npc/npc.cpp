@@ -541,6 +541,26 @@ u32 SNpc::SwitchPos(SNpc* other) {
     return a && b ? 1 : 0;
 }
 
+void SNpc::GuardTrans(SNpc* other, i32 lx, i32 ly, i32, u32 effectBefore, u32 effectAfter) {
+    SMap* map = GetMap();
+    if (!other || other == this || !map || other->GetMap() != map) return;
+    i32 wx = lx, wy = ly;
+    g_MathUtility.TransDeltaLocalToWorld(lx, ly, static_cast<i32>(other->GetDir()), wx, wy);
+    const SLogicVector from = other->GetPos();
+    SLogicVector spot(from.x + wx, from.y + wy, from.z);
+    if (SMapGeometry* geo = map->GetGeometry()) {
+        SLogicVector ground = spot;
+        const u32 player = m_type == npc_type_player ? 1 : 0;
+        if (geo->ChkGroundPos(from.x, from.y, from.z, wx, wy, &ground.x, &ground.y, &ground.z, GetBarrier(),
+                              GetMoveCollideFilter(), GetCollideChkFlag(), nullptr, nullptr, player, !player))
+            spot = ground;
+    }
+    if (effectBefore != 0) CastEF(effectBefore, 0, nullptr);
+    Turn(static_cast<i32>(other->GetDir()), 0, 1, 1, 0);
+    TransTo(spot, 0, 0);
+    if (effectAfter != 0) CastEF(effectAfter, 0, nullptr);
+}
+
 i32 SNpc::MovieFlags(u32 movie) {
     const auto* tab = dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SWCP_Movie, SCFG_NO_POS));
     if (!tab || movie == 0 || movie > static_cast<u32>(tab->GetRowNum())) return 0;

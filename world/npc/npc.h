@@ -512,6 +512,9 @@ public:
     u32 TransToRevPos(u32 point, u32 movie);
     u32 TransToNpc(SNpc* other);
     u32 SwitchPos(SNpc* other);
+    // Transfers the actor to the offset (lx, ly, lz) in the other actor's frame, found on the ground from the
+    // other's position, facing the other's way, with an effect before and after (0: none).
+    void GuardTrans(SNpc* other, i32 lx, i32 ly, i32 lz, u32 effectBefore, u32 effectAfter);
     // Speech through the world chat module's packet: to the players around (affinity 1, throttled), or by
     // string id to one player. Nothing without the module or for a text it refuses.
     void TalkAroundID(u32 stringId);

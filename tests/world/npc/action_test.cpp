@@ -291,6 +291,24 @@ TEST_F(Action, ScriptsReadTheActionStateAndWhatLiesAhead) {
     EXPECT_EQ(loose->IsForthObstruct(), 1u);
 }
 
+TEST_F(Action, AGuardTakesItsPlaceInTheFrameOfWhomItGuards) {
+    SNpc* lord = Make(1, 1);
+    ASSERT_TRUE(lord);
+    ASSERT_TRUE(map->AddNpc(lord, SLogicVector(2000, 2000, 0)));
+    lord->TurnAtOnce(16384);
+    // 100 ahead of a lord facing +y is 100 up the y axis; the guard faces the same way.
+    wolf->GuardTrans(lord, 100, 0, 0, 0, 0);
+    EXPECT_EQ(wolf->GetX(), 2000);
+    EXPECT_EQ(wolf->GetY(), 2100);
+    EXPECT_EQ(wolf->GetDir(), 16384u);
+    // Nobody to guard, or one on no map: it stays.
+    wolf->GuardTrans(nullptr, 100, 0, 0, 0, 0);
+    SNpc* loose = Make(1, 1);
+    ASSERT_TRUE(loose);
+    wolf->GuardTrans(loose, 100, 0, 0, 0, 0);
+    EXPECT_EQ(wolf->GetY(), 2100);
+}
+
 TEST_F(Action, TakingADrugPlaysItsActionOnlyFromStandingOrRunning) {
     struct {
         i32 action;
