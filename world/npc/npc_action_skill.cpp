@@ -272,16 +272,21 @@ void SNpcAction::SendCastMsg(SSkill* skill, u32 notifySelf) {
                                                                                 static_cast<i32>(n->GetCurActGroup())))
                                        : 0;
     const u32 mode = 1 - (effect & 0x1);
-    if (m_cast.merge == 2) {
-        SLogicVectorBase v, a;
-        m_motion.GetSkyEnv(v, a);
-        u8 m[35] = {SNPC_MSG_CAST_SKY};
+    // The head a cast at a target and a cast in the air share: the actor, the enhancement, the cast's values
+    // and the height.
+    auto targetHead = [&](u8* m) {
         Put32(m + 1, n->GetID());
         m[5] = static_cast<u8>(enh);
         Put32(m + 6, static_cast<u32>(c2));
         Put32(m + 10, c2 == -1 ? m_cast.targetId : static_cast<u32>(c3));
         Put32(m + 14, static_cast<u32>(c4));
         Put32(m + 18, static_cast<u32>(n->GetZ()));
+    };
+    if (m_cast.merge == 2) {
+        SLogicVectorBase v, a;
+        m_motion.GetSkyEnv(v, a);
+        u8 m[35] = {SNPC_MSG_CAST_SKY};
+        targetHead(m);
         Put16(m + 22, static_cast<u32>(v.x)), Put16(m + 24, static_cast<u32>(v.y)), Put16(m + 26, static_cast<u32>(v.z));
         m[28] = static_cast<u8>(m_data[0]);
         std::memcpy(m + 29, packed, 6);
@@ -298,12 +303,7 @@ void SNpcAction::SendCastMsg(SSkill* skill, u32 notifySelf) {
         return;
     }
     u8 m[28] = {SNPC_MSG_CAST_TARGET};
-    Put32(m + 1, n->GetID());
-    m[5] = static_cast<u8>(enh);
-    Put32(m + 6, static_cast<u32>(c2));
-    Put32(m + 10, c2 == -1 ? m_cast.targetId : static_cast<u32>(c3));
-    Put32(m + 14, static_cast<u32>(c4));
-    Put32(m + 18, static_cast<u32>(n->GetZ()));
+    targetHead(m);
     std::memcpy(m + 22, packed, 6);
     n->Broadcast(m, sizeof m, notifySelf ? 0 : 1, 2, mode, -1);
 }

@@ -156,8 +156,8 @@ u32 SNpc::ChkChgSkillEnvToPoint(i32 x, i32 y) {
     const i32 dist = g_MathUtility.Sqrt(dx * dx + dy * dy);
     i32 limit = Col(id, skill_contichg_speed_limit_dist);
     if (limit != -1 && dist < limit) limit = dist;
-    const SLogicVector v(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(angle)) * speed >> 16),
-                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(angle)) * speed >> 16), 0);
+    SLogicVector v;
+    v.ExtendByAngle(angle, speed);
     return ChkChgSkillEnv(v, SLogicVector(), static_cast<u32>(limit));
 }
 

@@ -174,10 +174,8 @@ u32 SNpc::IsForthObstruct() const {
     if (!map) return 1;
     SMapGeometry* geo = map->GetGeometry();
     if (!geo) return 0;
-    const SLogicVector ahead(
-        m_pos.x + static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(static_cast<i32>(m_dir))) * 100 >> 16),
-        m_pos.y + static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(static_cast<i32>(m_dir))) * 100 >> 16),
-        m_pos.z);
+    SLogicVector ahead = m_pos;
+    ahead.ExtendByAngle(static_cast<i32>(m_dir), 100);
     SLogicBarrier* b = const_cast<SLogicBarrier*>(&m_barrier);
     SLogicVectorBase r;
     geo->StepPos(m_pos, ahead, 150, r, b, GetMoveCollideFilter(), GetCollideChkFlag(), nullptr, nullptr,
@@ -291,9 +289,7 @@ void SNpc::ForceJumpDir(i32 angleDegrees, i32 speed) {
     if (speed != 0) {
         i64 heading = (static_cast<i64>(m_dir) + 65535 + static_cast<i64>(angleDegrees) * 65536 / 360) % 65535;
         if (heading < 0) heading += 65535;
-        const i32 h = static_cast<i32>(heading);
-        v = SLogicVector(static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(h)) * speed >> 16),
-                         static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(h)) * speed >> 16), 0);
+        v.ExtendByAngle(static_cast<i32>(heading), speed);
     }
     m_action.ForceJump(v.x, v.y, 0, m_action.GetCurJumpLv() + 1, 0);
 }
