@@ -488,7 +488,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
         if (n > maxVertsPerCont) maxVertsPerCont = n;
     }
     if (maxVertices > SNB_MAX_MESH_VERTS) {
-        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: %lld outline vertices, more than %d.", maxVertices, SNB_MAX_MESH_VERTS);
+        SNBLogCurrent(SNB_LOG_ERROR, "SNBBuildPolyMesh: Too many vertices %lld.", maxVertices);
         return false;
     }
     const int nvMax = static_cast<int>(maxVertices);
@@ -566,7 +566,7 @@ bool SNBBuildPolyMesh(SNBContourSet& cset, int nvp, SNBPolyMesh& mesh) {
     }
 
     if (!buildMeshAdjacency(mesh.polys, mesh.npolys, mesh.nverts, nvp)) {
-        SNBLogCurrent(SNB_LOG_ERROR, "Polygon mesh: the neighbour links could not be built.");
+        SNBLogCurrent(SNB_LOG_ERROR, "SNBBuildPolyMesh: Adjacency failed.");
         return false;
     }
     mesh.flags = new (std::nothrow) u16[static_cast<size_t>(mesh.npolys > 0 ? mesh.npolys : 1)]();

@@ -20,6 +20,7 @@
 class SInputGeom;
 class SDCollision;
 class SDDDebugDraw;
+class SNavFileOut;
 struct SNBHeightfield;
 struct SNBCompactHeightfield;
 struct SNBContourSet;
@@ -212,13 +213,16 @@ public:
     i32 IsInObstruct(const SLogicVectorBase& p);
 
     // --- Navigation files (navbuild/navsample.cpp) ---
+    //
+    // Every file goes to a temporary beside its target and replaces it only once all of it is on the disk
+    // (navbuild/navfileout.h): a save that fails leaves the old file as it was.
 
     // Writes a navigation file: kind 0 the whole mesh, kind 1 the index of a tile-file set, whose cell ids are
     // appended to cellIds. 0 (logged) for a null path, no mesh, a file that cannot be made or a short write.
     i32 SaveAll(const char* path, std::vector<u32>& cellIds, u32 kind);
     // Writes the index, the polygon file and the non-empty cell files of a tile-file set. 0 (logged) for a path
     // without a folder part or with its last "." before its last "/", no mesh, a cell grid wider than 100 cells
-    // on an axis, or a file that cannot be made or written; earlier files then stay.
+    // on an axis, or a file that cannot be made or written; the old set then stays as it was.
     i32 SaveToTileFile(const char* path);
     // Appends the names of every file SaveToTileFile writes for path.
     void GetTilePathes(std::string& path, std::vector<std::string>& out);
@@ -350,6 +354,8 @@ private:
     // BuildNavmesh's last steps: the accurate triangles into the mesh's cubes, then their brick forms.
     void BuildCubeForms();
     void BuildBrickForms();
+    // SaveAll's bytes (kind 0 the whole mesh, kind 1 the index of a tile-file set) into an open file.
+    void PutAll(SNavFileOut& out, std::vector<u32>& cellIds, u32 kind);
 };
 
 // The repair after a tile build: while check reports a bad tile (1 and its grid position), remove takes it out.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <vector>
@@ -15,88 +16,12 @@
 #include "nav/navtilemath.h"
 #include "navbuild/navbuildlog.h"
 #include "navbuild/naveditor.h"
+#include "navbuild/navfileout.h"
 #include "navbuild/navinputgeom.h"
-#include "pak/pakfile.h"
 
 namespace {
 
 constexpr u32 kMaxCellsPerAxis = 100;  // the two-digit cell codes
-
-// A file written through the package layer behind a buffer; the first failed or short write sticks.
-class SNavFileOut {
-public:
-    SNavFileOut() = default;
-    SNavFileOut(const SNavFileOut&) = delete;
-    SNavFileOut& operator=(const SNavFileOut&) = delete;
-    ~SNavFileOut() { Close(); }
-
-    bool Create(const char* path) {
-        m_file = SCreatePakfile();
-        if (!m_file || !m_file->Create(path, 1)) {
-            if (m_file) m_file->Release();
-            m_file = nullptr;
-            return false;
-        }
-        m_buf.reserve(kBuffer);
-        return true;
-    }
-    void Put(const void* data, u64 n) {
-        if (!m_ok || n == 0) return;
-        const u8* p = static_cast<const u8*>(data);
-        if (m_buf.size() + n > kBuffer) Flush();
-        if (n >= kBuffer) {
-            Write(p, n);
-            return;
-        }
-        m_buf.insert(m_buf.end(), p, p + n);
-    }
-    void U32(u32 v) { Put(&v, 4); }
-    void I32(i32 v) { Put(&v, 4); }
-    // Flushes and closes; false when any write fell short.
-    bool Close() {
-        if (!m_file) return m_ok;
-        Flush();
-        m_file->Close();
-        m_file->Release();
-        m_file = nullptr;
-        return m_ok;
-    }
-    u64 Written() const { return m_written; }
-
-private:
-    static constexpr size_t kBuffer = 1 << 16;
-    void Flush() {
-        if (!m_buf.empty()) Write(m_buf.data(), m_buf.size());
-        m_buf.clear();
-    }
-    void Write(const u8* p, u64 n) {
-        while (m_ok && n > 0) {
-            const u32 part = n > 0x40000000u ? 0x40000000u : static_cast<u32>(n);
-            u32 done = 0;
-            if (!m_file->WriteFile(p, part, &done) || done != part) m_ok = false;
-            m_written += done;
-            p += done;
-            n -= done;
-        }
-    }
-    IPakfile* m_file = nullptr;
-    std::vector<u8> m_buf;
-    bool m_ok = true;
-    u64 m_written = 0;
-};
-
-bool Finish(SNavFileOut& out, const char* path) {
-    if (out.Close()) return true;
-    SNBLogCurrent(SNB_LOG_ERROR, "save: writing '%s' stopped after %llu bytes", path,
-                  static_cast<unsigned long long>(out.Written()));
-    return false;
-}
-
-bool Open(SNavFileOut& out, const char* path) {
-    if (out.Create(path)) return true;
-    SNBLogCurrent(SNB_LOG_ERROR, "save: cannot create '%s'", path);
-    return false;
-}
 
 // The 84-byte head of every navigation file.
 void PutHeader(SNavFileOut& out, const SNMNavMesh& m, i32 tileCount) {
@@ -222,9 +147,14 @@ i32 DeCodeTileName(const char* code, u32& i, u32& j, u32& k) {
 
 i32 SNavEditorHelper::SaveAll(const char* path, std::vector<u32>& cellIds, u32 kind) {
     if (!path || !m_navMesh) return 0;
-    const SNMNavMesh& m = *m_navMesh;
     SNavFileOut out;
-    if (!Open(out, path)) return 0;
+    if (!out.Create(path)) return 0;
+    PutAll(out, cellIds, kind);
+    return out.Finish() && out.Commit() ? 1 : 0;
+}
+
+void SNavEditorHelper::PutAll(SNavFileOut& out, std::vector<u32>& cellIds, u32 kind) {
+    const SNMNavMesh& m = *m_navMesh;
     PutHeader(out, m, kind == 0 ? TilesWithData(m) : 0);
     out.U32(kind);
     u32 cubes = 0;
@@ -264,7 +194,6 @@ i32 SNavEditorHelper::SaveAll(const char* path, std::vector<u32>& cellIds, u32 k
         out.Put(block, size);
         delete[] block;
     }
-    return Finish(out, path) ? 1 : 0;
 }
 
 i32 SNavEditorHelper::SaveToTileFile(const char* path) {
@@ -282,18 +211,25 @@ i32 SNavEditorHelper::SaveToTileFile(const char* path) {
                       static_cast<unsigned long long>(g.n[2]), kMaxCellsPerAxis);
         return 0;
     }
+    // Every file of the set is written beside its target first; only when all went through do they replace the
+    // old set, the index last, so a failed save leaves the old set whole.
     std::vector<u32> ids;
-    if (!SaveAll(path, ids, 1)) return 0;
-    if (ids.empty()) return 1;
+    SNavFileOut index;
+    if (!index.Create(path)) return 0;
+    PutAll(index, ids, 1);
+    if (!index.Finish()) return 0;
+    if (ids.empty()) return index.Commit() ? 1 : 0;
 
+    std::vector<std::unique_ptr<SNavFileOut>> files;
     const std::string meshPath = dir + name + "/" + name + "navmsh" + ext;
     {
-        SNavFileOut out;
-        if (!Open(out, meshPath.c_str())) return 0;
+        files.push_back(std::make_unique<SNavFileOut>());
+        SNavFileOut& out = *files.back();
+        if (!out.Create(meshPath.c_str())) return 0;
         PutHeader(out, m, 0);
         out.I32(TilesWithData(m));
         PutTiles(out, m);
-        if (!Finish(out, meshPath.c_str())) return 0;
+        if (!out.Finish()) return 0;
     }
 
     const float* verts = m.GetAccurateVerts();
@@ -317,8 +253,9 @@ i32 SNavEditorHelper::SaveToTileFile(const char* path) {
         SortUnique(triSet);
         SortUnique(vertSet);
         const std::string cellPath = CellFileName(dir, name, ext, i, j, k);
-        SNavFileOut out;
-        if (!Open(out, cellPath.c_str())) return 0;
+        files.push_back(std::make_unique<SNavFileOut>());
+        SNavFileOut& out = *files.back();
+        if (!out.Create(cellPath.c_str())) return 0;
         PutHeader(out, m, 0);
         out.U32(static_cast<u32>(slots.size()));
         out.U32(static_cast<u32>(triSet.size()));
@@ -338,9 +275,12 @@ i32 SNavEditorHelper::SaveToTileFile(const char* path) {
             out.U32(0);
         }
         for (u32 s : slots) PutCube(out, *m.GetCube(s));
-        if (!Finish(out, cellPath.c_str())) return 0;
+        if (!out.Finish()) return 0;
     }
-    return 1;
+    for (const std::unique_ptr<SNavFileOut>& f : files) {
+        if (!f->Commit()) return 0;
+    }
+    return index.Commit() ? 1 : 0;
 }
 
 void SNavEditorHelper::GetTilePathes(std::string& path, std::vector<std::string>& out) {
@@ -418,7 +358,7 @@ i32 SNavEditorHelper::SaveFindPathTable(const char* path) {
     if (!m_navMesh || !m_geom || !path) return 0;
     const SNMNavMesh& m = *m_navMesh;
     SNavFileOut out;
-    if (!Open(out, path)) return 0;
+    if (!out.Create(path)) return 0;
     PutHeader(out, m, TilesWithData(m));
     u32 layers = 0;
     while (layers < static_cast<u32>(SNM_MAX_PATH_LAYERS) && m.GetLayerMask(static_cast<i32>(layers)) >= 2) ++layers;
@@ -426,7 +366,6 @@ i32 SNavEditorHelper::SaveFindPathTable(const char* path) {
     for (i32 l = 0; l < SNM_MAX_PATH_LAYERS; ++l) out.U32(m.GetLayerMask(l));
     for (u32 l = 0; l < layers; ++l) {
         if (!m.GetPathTable(static_cast<i32>(l), 0)) {
-            Finish(out, path);
             SNBLogCurrent(SNB_LOG_ERROR, "save path tables: layer %u of type %u has no tables", l,
                           m.GetLayerMask(static_cast<i32>(l)));
             return 0;
@@ -454,7 +393,7 @@ i32 SNavEditorHelper::SaveFindPathTable(const char* path) {
             }
         }
     }
-    return Finish(out, path) ? 1 : 0;
+    return out.Finish() && out.Commit() ? 1 : 0;
 }
 
 i32 SNavEditorHelper::LoadNavPathTable(const char* path) { return m_navMesh ? m_navMesh->LoadFindPath(path) : 0; }

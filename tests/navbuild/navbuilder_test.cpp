@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "nav/navigation.h"
 #include "nav/navtilemath.h"
 #include "nav/navtilemesh.h"
+#include "navbuild/navbuildlog.h"
 #include "tests/navbuild/navbuild_scene.h"
 
 namespace {
@@ -151,6 +153,31 @@ TEST_F(NavBuilder, OneTriangleTileHasTheExactLayout) {
     ASSERT_TRUE(SNMCreateNavMeshData(&r.p, &c.data, &c.size));
     EXPECT_EQ(c.Header().walkableClimb, 123);
     EXPECT_EQ(c.Header().bmin[0], -123);
+}
+
+// Detail triangles are counted in 16 bits in the tile: 65535 fit, one more is refused with a line.
+TEST_F(NavBuilder, MoreDetailTrianglesThanATileCountsAreRefused) {
+    std::vector<u8> tris(4 * 65536, 0);
+    for (const int count : {65535, 65536}) {
+        SNBLog log;
+        SNBSetLog(&log);
+        STriangleTile t({2, 0, 2, 2, 0, 8, 8, 0, 2});
+        t.dmeshes[3] = 0xffff;
+        t.p.detailTris = tris.data();
+        t.p.detailTriCount = count;
+        SBlock b;
+        EXPECT_EQ(SNMCreateNavMeshData(&t.p, &b.data, &b.size), count == 65535) << count;
+        if (count == 65535) {
+            EXPECT_EQ(b.Header().detailTriCount, 65535);
+            EXPECT_EQ(log.m_messageCount, 0);
+        } else {
+            EXPECT_EQ(b.data, nullptr);
+            ASSERT_EQ(log.m_messageCount, 1);
+            EXPECT_EQ(log.m_messages[0][0], SNB_LOG_ERROR);
+            EXPECT_NE(std::string(log.m_messages[0] + 1).find("65536"), std::string::npos) << log.m_messages[0] + 1;
+        }
+        SNBSetLog(nullptr);
+    }
 }
 
 TEST_F(NavBuilder, TileBorderEdgesArePortals) {

@@ -183,4 +183,22 @@ TEST(NavBuildFilter, AColumnBeyondTheCellCountFails) {
     EXPECT_EQ(c2.Cell(0, 0).count, 255u);
 }
 
+// A tile of 257 x 257 columns that all share one chain of 255 walkable spans: 16,842,495 spans, more than the
+// cells' 24-bit first index reaches; refused before anything is allocated.
+TEST(NavBuildFilter, MoreSpansThanTheCellsAddressFail) {
+    SLogged logged;
+    SHeightfield h(257, 257, kMin, kMax, 1, 0.1f);
+    for (int k = 0; k < 255; ++k) SNBAddSpan(h.hf, 0, 0, static_cast<u16>(3 * k), static_cast<u16>(3 * k + 1), 1, 0);
+    SNBSpan* chain = h.hf.spans[0];
+    for (int i = 1; i < 257 * 257; ++i) h.hf.spans[i] = chain;
+    SCompact c;
+    EXPECT_FALSE(SNBBuildCompactHeightfield(2, 1, 1, h.hf, c.chf));
+    EXPECT_EQ(c.chf.cells, nullptr);
+    EXPECT_EQ(c.chf.spans, nullptr);
+    EXPECT_EQ(logged.LastCategory(), SNB_LOG_ERROR);
+    EXPECT_NE(logged.Last().find("16842495"), std::string::npos) << logged.Last();
+    // The spans are the pools', which the heightfield frees once.
+    for (int i = 1; i < 257 * 257; ++i) h.hf.spans[i] = nullptr;
+}
+
 }  // namespace

@@ -278,4 +278,44 @@ TEST(NavBuildMesh, JoiningMeshesWeldsTheSharedEdge) {
     SNBSetLog(nullptr);
 }
 
+// The 16-bit limits that would otherwise number a large tile's vertices or edges wrong.
+TEST(NavBuildMesh, VertexAndEdgeLimitsRefuseWithTheirLines) {
+    auto log = std::make_unique<SNBLog>();
+    SNBSetLog(log.get());
+    // One outline of 65534 points: past the 65533 vertices a mesh holds, refused before anything is made.
+    std::vector<SPoint> ring;
+    for (int i = 0; i < 65534; ++i) ring.push_back({i % 200, i / 200, 0});
+    SOutlines big({ring});
+    SMesh m;
+    EXPECT_FALSE(SNBBuildPolyMesh(big.cset, 6, m.m));
+    EXPECT_EQ(m.m.verts, nullptr);
+    ASSERT_EQ(log->m_messageCount, 1);
+    EXPECT_EQ(log->m_messages[0][0], SNB_LOG_ERROR);
+    EXPECT_STREQ(log->m_messages[0] + 1, "SNBBuildPolyMesh: Too many vertices 65534.");
+
+    // Triangles (i, i + 1, i + 2) record two edges each, a two-corner polygon one: 65535 edges are numbered,
+    // 65536 refused with a line.
+    const int tris = 32767;
+    for (const int extra : {0, 1}) {
+        SNBLog l;
+        SNBSetLog(&l);
+        const int npolys = tris + 1 + extra;
+        std::vector<u16> polys(static_cast<size_t>(npolys) * 6, SNB_MESH_NULL_IDX);
+        for (int i = 0; i < tris; ++i) {
+            for (int k = 0; k < 3; ++k) polys[i * 6 + k] = static_cast<u16>(i + k);
+        }
+        for (int i = tris; i < npolys; ++i) {
+            polys[i * 6] = 0;
+            polys[i * 6 + 1] = 1;
+        }
+        EXPECT_EQ(buildMeshAdjacency(polys.data(), npolys, tris + 2, 3), extra == 0) << npolys;
+        ASSERT_EQ(l.m_messageCount, extra);
+        if (extra) {
+            EXPECT_EQ(l.m_messages[0][0], SNB_LOG_ERROR);
+            EXPECT_NE(std::string(l.m_messages[0] + 1).find("65536"), std::string::npos) << l.m_messages[0] + 1;
+        }
+    }
+    SNBSetLog(nullptr);
+}
+
 }  // namespace

@@ -315,14 +315,28 @@ TEST_F(NavSample, TileFileSetRefusals) {
     fs::current_path(cwd);
 }
 
+// A save that falls short over an existing file or tile-file set leaves every old file as it was and no
+// temporary behind; the same save without the limit then replaces them.
 TEST_F(NavSample, ShortWriteFailsTheSave) {
     SNavEditorHelper h;
     h.Init();
     FillMesh(h, {{{0, 0, 0}, {0}}});
     std::vector<u32> ids;
     ASSERT_EQ(h.SaveAll(P("full.SNav").c_str(), ids, 0), 1);
+    ASSERT_EQ(h.SaveToTileFile(P("set/m.SNav").c_str()), 1);
     ASSERT_GT(Bytes(P("full.SNav")).size(), 1000u);
-    // A file that cannot grow past 1000 bytes.
+    std::string setPath = P("set/m.SNav");
+    std::vector<std::string> setFiles;
+    h.GetTilePathes(setPath, setFiles);
+    ASSERT_EQ(setFiles.size(), 3u);
+    std::map<std::string, std::vector<u8>> before;
+    for (const std::string& f : setFiles) before[f] = Bytes(f);
+    before[P("full.SNav")] = Bytes(P("full.SNav"));
+    ASSERT_LT(before[setFiles[0]].size(), 1000u);  // the index alone would fit under the limit
+
+    // Changed parameters change the whole file and the index.
+    h.GetPar()->agentHeight += 1;
+    // Files that cannot grow past 1000 bytes.
     struct sigaction ignore = {}, old = {};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
@@ -331,14 +345,23 @@ TEST_F(NavSample, ShortWriteFailsTheSave) {
     rlimit small = was;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const i32 whole = h.SaveAll(P("cut.SNav").c_str(), ids, 0);
-    const i32 set = h.SaveToTileFile(P("cut/m.SNav").c_str());
+    const i32 whole = h.SaveAll(P("full.SNav").c_str(), ids, 0);
+    const i32 set = h.SaveToTileFile(P("set/m.SNav").c_str());
     setrlimit(RLIMIT_FSIZE, &was);
     sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_EQ(whole, 0);
     EXPECT_EQ(set, 0);
-    EXPECT_EQ(Bytes(P("cut.SNav")).size(), 1000u);
     EXPECT_GE(log.m_messageCount, 2);
+    for (const auto& [f, bytes] : before) EXPECT_EQ(Bytes(f), bytes) << f;
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) files.push_back(e.path().string());
+    EXPECT_EQ(files.size(), before.size() + 2) << "only the old files and the set's two folders";
+
+    ASSERT_EQ(h.SaveAll(P("full.SNav").c_str(), ids, 0), 1);
+    ASSERT_EQ(h.SaveToTileFile(P("set/m.SNav").c_str()), 1);
+    EXPECT_NE(Bytes(P("full.SNav")), before[P("full.SNav")]);
+    EXPECT_NE(Bytes(setFiles[0]), before[setFiles[0]]);
+    EXPECT_EQ(Bytes(setFiles[1]), before[setFiles[1]]);
 }
 
 TEST_F(NavSample, PathTablesSaveAndLoadBack) {

@@ -27,6 +27,7 @@
 #include "navbuild/navbuildmeshloaderobj.h"
 #include "navbuild/navdebugdraw.h"
 #include "navbuild/naveditor.h"
+#include "navbuild/navfileout.h"
 
 namespace {
 
@@ -250,12 +251,6 @@ int ReadGeometry(INavMeshEditor* ed, const std::string& path) {
     return 0;
 }
 
-bool WriteAll(const std::string& path, const unsigned char* data, unsigned int size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-}
-
 bool g_quiet = false;
 
 void Progress(const char* text, unsigned int done, unsigned int total) {
@@ -301,7 +296,7 @@ int Build(INavMeshEditor* ed, const SOptions& o, const std::string& name) {
         unsigned int size = 0;
         if (!rc && (!ed->BuildDCollison() || !ed->GetDCollisionData(data, size)))
             rc = Fail("the collision models failed");
-        if (!rc && !WriteAll(base + ".dnav", data, size)) rc = Fail("cannot write " + base + ".dnav");
+        if (!rc && !SNavWriteFile((base + ".dnav").c_str(), data, size)) rc = Fail("cannot write " + base + ".dnav");
         delete[] data;
     }
     for (int i = 0; i < ed->GetLogMessageCount(); ++i) std::printf("log: %s\n", ed->GetLogMessage(i));
