@@ -4,7 +4,8 @@
 #include <cstdio>
 
 namespace {
-SNBLog* g_log = nullptr;
+// Each thread of a parallel tile build logs into a log of its own.
+thread_local SNBLog* g_log = nullptr;
 }
 
 SNBLog::SNBLog() : m_messages(), m_messageCount(0), m_text(), m_textLen(0) {}

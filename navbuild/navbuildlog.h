@@ -28,7 +28,7 @@ public:
     i32 m_textLen;
 };
 
-// The current log (null at start); the caller keeps ownership.
+// The current log of the calling thread (null at start); the caller keeps ownership.
 void SNBSetLog(SNBLog* log);
 SNBLog* SNBGetLog();
 

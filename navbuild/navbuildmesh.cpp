@@ -279,14 +279,30 @@ namespace {
 
 // Merges the polygons (nvp corners each) greedily, longest shared edge first, the first pair in scan order on
 // ties; regs and areas, when given, move with the polygons. Returns the polygon count left. Each pair's merge
-// value is kept and only the pairs of the two polygons a merge changes are valued again.
+// value is kept and only the pairs of the two polygons a merge changes are valued again; the candidates wait in
+// a heap ordered as the scan would find them, an entry counting only while it still holds its pair's value.
 int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* regs, u16* areas) {
     if (npolys < 2) return npolys;
     const size_t n = static_cast<size_t>(npolys);
+    struct SCandidate {
+        int v, i, j;
+    };
+    // The top is the largest value, then the smallest i, then the smallest j.
+    auto later = [](const SCandidate& a, const SCandidate& b) {
+        if (a.v != b.v) return a.v < b.v;
+        if (a.i != b.i) return a.i > b.i;
+        return a.j > b.j;
+    };
     std::vector<int> val(n * n), eas(n * n), ebs(n * n);
+    std::vector<SCandidate> heap;
     auto value = [&](int i, int j) {
         const size_t k = static_cast<size_t>(i) * n + static_cast<size_t>(j);
-        val[k] = getPolyMergeValue(&polys[i * nvp], &polys[j * nvp], verts, eas[k], ebs[k], nvp);
+        const int v = getPolyMergeValue(&polys[i * nvp], &polys[j * nvp], verts, eas[k], ebs[k], nvp);
+        val[k] = v;
+        if (v > 0) {
+            heap.push_back({v, i, j});
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
     };
     auto revalue = [&](int p) {
         for (int x = 0; x < npolys; ++x) {
@@ -298,18 +314,18 @@ int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* r
         for (int j = i + 1; j < npolys; ++j) value(i, j);
     }
     for (;;) {
-        int best = 0, bestPa = 0, bestPb = 0;
-        for (int i = 0; i < npolys - 1; ++i) {
-            for (int j = i + 1; j < npolys; ++j) {
-                const int v = val[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
-                if (v > best) {
-                    best = v;
-                    bestPa = i;
-                    bestPb = j;
-                }
+        int bestPa = -1, bestPb = -1;
+        while (!heap.empty()) {
+            const SCandidate c = heap.front();
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+            if (c.j < npolys && val[static_cast<size_t>(c.i) * n + static_cast<size_t>(c.j)] == c.v) {
+                bestPa = c.i;
+                bestPb = c.j;
+                break;
             }
         }
-        if (best <= 0) return npolys;
+        if (bestPa < 0) return npolys;
         const size_t k = static_cast<size_t>(bestPa) * n + static_cast<size_t>(bestPb);
         mergePolys(&polys[bestPa * nvp], &polys[bestPb * nvp], eas[k], ebs[k], tmp, nvp);
         const int last = npolys - 1;

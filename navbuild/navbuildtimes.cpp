@@ -1,7 +1,7 @@
 #include "navbuild/navbuildtimes.h"
 
 namespace {
-SNBBuildTimes* g_times = nullptr;
+thread_local SNBBuildTimes* g_times = nullptr;
 }
 
 void SNBSetBuildTimes(SNBBuildTimes* times) { g_times = times; }

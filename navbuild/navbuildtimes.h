@@ -28,7 +28,7 @@ struct SNBBuildTimes {
     i32 mergePolyMeshDetail;      // 21
 };
 
-// The current record (null at start); the caller keeps ownership.
+// The current record of the calling thread (null at start); the caller keeps ownership.
 void SNBSetBuildTimes(SNBBuildTimes* times);
 SNBBuildTimes* SNBGetBuildTimes();
 

@@ -25,7 +25,7 @@ SNavEditorHelper::SNavEditorHelper() {
 SNavEditorHelper::~SNavEditorHelper() {
     Cleanup();
     if (m_navMesh) m_navMesh->Release();
-    delete m_geom;
+    if (!m_borrowedGeom) delete m_geom;
     delete m_dd;
 }
 

@@ -160,6 +160,13 @@ public:
     // Builds every tile of the grid row by row, replacing each tile that built, keeping the old one where a
     // build failed, then removes the tiles the mesh's validation reports. 0 without a ready mesh or geometry.
     i32 BuildAllTiles();
+    // How many tiles BuildAllTiles builds at once: 1 (the default) builds them on the calling thread; more
+    // start that many worker threads for the build, while the mesh, the log and the progress callback still
+    // take each tile on the calling thread in row order, so the mesh and its files come out the same. While
+    // intermediate results are kept the build stays on the calling thread. Below 1 counts as 1.
+    void SetBuildThreads(i32 threads) { m_buildThreads = threads < 1 ? 1 : threads; }
+    // The tile grid over the geometry's bounds, tiles along x and z; 0 and 0 without geometry.
+    void GetTileGrid(i32& tw, i32& th) const { TileGrid(tw, th); }
     // Builds and replaces the one tile under p (editor units). 0 without a ready mesh, when the tile builds no
     // data or the mesh refuses it.
     i32 BuildTile(const float* p);
@@ -315,6 +322,9 @@ private:
     SNBPolyMesh* m_pmesh = nullptr;
     SNBPolyMeshDetail* m_dmesh = nullptr;
 
+    i32 m_buildThreads = 1;
+    bool m_borrowedGeom = false;  // a worker of a parallel build reads its owner's geometry
+
     SNBTileConfig m_cfg = {};
     i32 m_maxTiles = 0;
     i32 m_maxPolys = 0;
@@ -340,6 +350,9 @@ private:
     // The tile grid of the geometry's bounds, in tiles along x and z.
     void TileGrid(i32& tw, i32& th) const;
     void SetTileBox(i32 tx, i32 ty, u32 colour);
+    // BuildAllTiles' row loop over m_buildThreads worker threads; false, with nothing built, when the workers
+    // cannot be started.
+    bool BuildTilesInParallel(i32 tw, i32 th);
     // Swaps the data in as tile (tx, ty); 0, the data freed, when the mesh refuses it.
     i32 ReplaceTile(i32 tx, i32 ty, u8* data, i32 size);
     i32 TilePosOf(const float* p, i32& tx, i32& ty) const;
@@ -414,6 +427,10 @@ public:
     virtual int BuildTileAt(const float* p) = 0;
     // The whole build (progress through the SetNotify callback). 0 (logged) on failure.
     virtual int BuildNavmesh() = 0;
+    // Tiles built at once by BuildNavmesh (SNavEditorHelper::SetBuildThreads); the output is the same.
+    virtual void SetBuildThreads(int threads) = 0;
+    // The tile grid BuildNavmesh builds, tiles along x and z (SNavEditorHelper::GetTileGrid).
+    virtual void GetTileGrid(int& tw, int& th) = 0;
     virtual int BuildFindPathTable() = 0;
     // Removes nothing; 0.
     virtual int RemoveTileAt(const float* p) = 0;

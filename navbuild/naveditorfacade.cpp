@@ -111,6 +111,8 @@ public:
     void RemoveFindPathPoint(const float* p) override { m_h.RemoveFindPathPoint(p); }
     int BuildTileAt(const float*) override { return 0; }
     int BuildNavmesh() override { return m_h.BuildNavmesh(); }
+    void SetBuildThreads(int threads) override { m_h.SetBuildThreads(threads); }
+    void GetTileGrid(int& tw, int& th) override { m_h.GetTileGrid(tw, th); }
     int BuildFindPathTable() override { return m_h.BuildFindPathTable(); }
     int RemoveTileAt(const float*) override { return 0; }
     int RemoveAllTile() override { return m_h.RemoveAllTiles(); }

@@ -2,7 +2,10 @@
 // voxel stages, the tiles swapped into the mesh and the bad ones taken out again.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "navbuild/naveditor.h"
 #include "navbuild/navinputgeom.h"
 #include "navbuild/navraycast.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -108,6 +112,87 @@ i32 RemoveMeshTile(void* ctx, i32 x, i32 z) {
     SNMNavMesh* m = static_cast<SMeshCtx*>(ctx)->mesh;
     return m->RemoveTile(m->GetTileRefAt(x, z), nullptr, nullptr, 1);
 }
+
+// One tile of a parallel build: built by a worker, taken on the calling thread in row order.
+struct STileResult {
+    i32 tx = 0, ty = 0;
+    float bmin[3] = {0, 0, 0}, bmax[3] = {0, 0, 0};
+    u8* data = nullptr;
+    i32 size = 0;
+    std::unique_ptr<SNBLog> log;  // what its build logged, handed on to the caller's log
+    SNBBuildTimes times = {};
+    float buildTime = 0, memUsage = 0;
+    i32 triCount = 0;
+    bool done = false;
+};
+
+// The tiles of a parallel build. Workers take tiles in row order, at most window ahead of the one the calling
+// thread waits for, so finished tiles never pile up.
+struct STileJob {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<STileResult> tiles;
+    i32 total = 0, window = 1, next = 0, taken = 0;
+    bool stop = false;
+
+    ~STileJob() {
+        for (STileResult& r : tiles) delete[] r.data;
+    }
+    // The next tile for a worker; -1 when there is none left.
+    i32 Claim() {
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return stop || next >= total || next < taken + window; });
+        if (stop || next >= total) return -1;
+        return next++;
+    }
+    void Done(i32 i) {
+        std::lock_guard<std::mutex> lock(mu);
+        tiles[static_cast<size_t>(i)].done = true;
+        cv.notify_all();
+    }
+    // Waits for tile i.
+    STileResult& Take(i32 i) {
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return tiles[static_cast<size_t>(i)].done; });
+        return tiles[static_cast<size_t>(i)];
+    }
+    // Tile i is handed on; its log goes and the workers may run one tile further.
+    void Release(i32 i) {
+        std::lock_guard<std::mutex> lock(mu);
+        tiles[static_cast<size_t>(i)].log.reset();
+        taken = i + 1;
+        cv.notify_all();
+    }
+    void Stop() {
+        std::lock_guard<std::mutex> lock(mu);
+        stop = true;
+        cv.notify_all();
+    }
+};
+
+class STileWorker final : public SThread {
+public:
+    ~STileWorker() { Close(); }
+    SNavEditorHelper* helper = nullptr;
+    STileJob* job = nullptr;
+
+protected:
+    i32 ThreadProc() override {
+        for (i32 i = job->Claim(); i >= 0; i = job->Claim()) {
+            STileResult& r = job->tiles[static_cast<size_t>(i)];
+            r.log.reset(new (std::nothrow) SNBLog());
+            SNBSetLog(r.log.get());
+            r.data = helper->BuildTileMesh(r.tx, r.ty, r.bmin, r.bmax, r.size);
+            SNBSetLog(nullptr);
+            if (const SNBBuildTimes* t = SNBGetBuildTimes()) r.times = *t;
+            r.buildTime = helper->GetTileBuildTime();
+            r.memUsage = helper->GetTileMemUsage();
+            r.triCount = helper->GetTileTriCount();
+            job->Done(i);
+        }
+        return 1;
+    }
+};
 
 }  // namespace
 
@@ -258,6 +343,9 @@ i32 SNavEditorHelper::BuildAllTiles() {
     if (!Ready()) return 0;
     i32 tw = 0, th = 0;
     TileGrid(tw, th);
+    if (m_buildThreads > 1 && !m_keepInterResults && tw > 0 && th > 0 && BuildTilesInParallel(tw, th)) {
+        th = 0;  // built
+    }
     for (i32 ty = 0; ty < th; ++ty) {
         for (i32 tx = 0; tx < tw; ++tx) {
             SetTileBox(tx, ty, m_tileBox.colour);
@@ -271,6 +359,66 @@ i32 SNavEditorHelper::BuildAllTiles() {
     SMeshCtx ctx{m_navMesh};
     SNavRemoveBadTiles(CheckMesh, RemoveMeshTile, &ctx);
     return 1;
+}
+
+bool SNavEditorHelper::BuildTilesInParallel(i32 tw, i32 th) {
+    const i32 total = tw * th;
+    const i32 threads = std::min(m_buildThreads, total);
+    STileJob job;
+    job.total = total;
+    job.window = threads * 4;
+    job.tiles.resize(static_cast<size_t>(total));
+    for (i32 i = 0; i < total; ++i) {
+        STileResult& r = job.tiles[static_cast<size_t>(i)];
+        r.tx = i % tw;
+        r.ty = i / tw;
+        SetTileBox(r.tx, r.ty, m_tileBox.colour);
+        std::memcpy(r.bmin, m_tileBox.bmin, sizeof r.bmin);
+        std::memcpy(r.bmax, m_tileBox.bmax, sizeof r.bmax);
+    }
+    std::vector<std::unique_ptr<SNavEditorHelper>> helpers;
+    std::vector<std::unique_ptr<STileWorker>> workers;
+    for (i32 k = 0; k < threads; ++k) {
+        auto h = std::unique_ptr<SNavEditorHelper>(new (std::nothrow) SNavEditorHelper());
+        auto w = std::unique_ptr<STileWorker>(new (std::nothrow) STileWorker());
+        if (!h || !w) break;
+        h->m_geom = m_geom;
+        h->m_borrowedGeom = true;
+        h->m_par = m_par;
+        w->helper = h.get();
+        w->job = &job;
+        helpers.push_back(std::move(h));
+        workers.push_back(std::move(w));
+    }
+    i32 started = 0;
+    if (static_cast<i32>(workers.size()) == threads) {
+        while (started < threads && workers[static_cast<size_t>(started)]->Start()) ++started;
+    }
+    if (started < threads) {
+        job.Stop();
+        workers.clear();  // joins the ones that started
+        SNBLogCurrent(SNB_LOG_WARNING, "tile build: %d worker threads could not be started; building on one", threads);
+        return false;
+    }
+    Cleanup();
+    for (i32 i = 0; i < total; ++i) {
+        STileResult& r = job.Take(i);
+        SetTileBox(r.tx, r.ty, m_tileBox.colour);
+        if (r.log) {
+            for (i32 m = 0; m < r.log->m_messageCount; ++m)
+                SNBLogCurrent(static_cast<SNBLogCategory>(r.log->m_messages[m][0]), "%s", r.log->m_messages[m] + 1);
+        }
+        m_buildTimes = r.times;
+        m_tileBuildTime = r.buildTime;
+        m_tileMemUsage = r.memUsage;
+        m_tileTriCount = r.triCount;
+        if (r.data) ReplaceTile(r.tx, r.ty, r.data, r.size);
+        r.data = nullptr;
+        job.Release(i);
+        if (r.tx == tw - 1) Notify("Building", static_cast<u32>(r.ty), static_cast<u32>(th));
+    }
+    SNBSetBuildTimes(&m_buildTimes);
+    return true;
 }
 
 i32 SNavEditorHelper::TilePosOf(const float* p, i32& tx, i32& ty) const {

@@ -127,6 +127,8 @@ TEST_F(NavBuildTool, OptionsAndRefusals) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/tiles/m/mnavmsh.SNav")));
     const std::string dump = orvtest::ReadFile(log);
     for (const char* kind : {"points ", "lines ", "tris "}) EXPECT_NE(dump.find(kind), std::string::npos) << kind;
+    EXPECT_NE(dump.find("tiles built: 1 in "), std::string::npos) << "the summary line";
+    EXPECT_EQ(dump.find("progress:"), std::string::npos) << "-quiet";
     INavigation* n = SCreateNavigation(dir.file("out/m.SNav").c_str(), 1, dir.file("out/m.SPath").c_str());
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->TestOnNavmesh({1000, 1000, 100}, 0xFFFF), 1);
@@ -144,6 +146,7 @@ TEST_F(NavBuildTool, OptionsAndRefusals) {
         {"-set cellSize=abc m.geom out", "wants a number"},
         {"-set boxMin=1,2 m.geom out", "X,Y,Z"},
         {"-acc crate.obj -1 m.geom out", "flag"},
+        {"-j 0 m.geom out", "thread count"},
         {"missing.geom out", "cannot read"},
         {"-acc missing.obj 1 m.geom out", "cannot read the mesh"},
         {"m.geom crate.obj", "cannot write"},  // a file where the folder should be

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -186,6 +190,61 @@ TEST_F(NavSampleTile, PlaneWithABoxBuildsTilesTheRuntimeWalks) {
     EXPECT_EQ(h.GetTileBox().colour, 0xFF4DCC00u);
     EXPECT_EQ(h.RemoveAllTiles(), 1);
     EXPECT_EQ(m->GetpolysCount(), 0);
+}
+
+// Tiles built on four worker threads give the very bytes of the one-thread build, the same log, and the same
+// progress calls, all on the calling thread.
+TEST_F(NavSampleTile, ParallelTileBuildsWriteTheSameFile) {
+    char tmpl[] = "/tmp/navsampletile_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct SRun {
+        std::vector<char> file;
+        std::vector<std::string> log;
+        std::vector<std::pair<std::string, std::pair<u32, u32>>> calls;
+        bool offThread = false;
+    };
+    static SRun* run = nullptr;
+    static std::thread::id caller;
+    caller = std::this_thread::get_id();
+    SRun runs[2];
+    const i32 threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        run = &runs[k];
+        SNavEditorHelper h;
+        SSceneBuilder s;
+        s.Floor(0, 0, 6000, 6000, 0);
+        for (int b = 0; b < 9; ++b) {
+            const float x = 500 + (b % 3) * 1900, z = 700 + (b / 3) * 1800;  // several across tile borders
+            s.Box(x, z, x + 300 + 60 * b, z + 500, 100 + 40 * b);
+        }
+        s.Floor(2600, 2600, 3400, 3400, 250);  // a floating deck
+        MakeScene(h, s, 6000);
+        SNBLog log;
+        SNBSetLog(&log);
+        h.SetBuildThreads(threads[k]);
+        h.SetNotify([](const char* text, unsigned done, unsigned total) {
+            run->calls.push_back({text, {done, total}});
+            run->offThread |= std::this_thread::get_id() != caller;
+        });
+        ASSERT_EQ(h.BuildNavmesh(), 1);
+        i32 tw = 0, th = 0;
+        h.GetTileGrid(tw, th);
+        EXPECT_EQ(tw * th, 9);
+        std::vector<u32> ids;
+        const std::string path = dir + "/m" + std::to_string(k) + ".SNav";
+        ASSERT_EQ(h.SaveAll(path.c_str(), ids, 0), 1);
+        std::ifstream f(path, std::ios::binary);
+        runs[k].file.assign(std::istreambuf_iterator<char>(f), {});
+        for (i32 i = 0; i < log.m_messageCount; ++i) runs[k].log.push_back(log.m_messages[i]);
+        SNBSetLog(nullptr);
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(runs[0].file.size(), 10000u);
+    EXPECT_TRUE(runs[0].file == runs[1].file) << "the four-thread file differs";
+    EXPECT_EQ(runs[0].log, runs[1].log);
+    EXPECT_EQ(runs[0].calls, runs[1].calls);
+    EXPECT_FALSE(runs[1].offThread);
 }
 
 // Vertical triangles that are not walked on mark the ground along their foot with their flag.

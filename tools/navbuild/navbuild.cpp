@@ -12,15 +12,23 @@
 //   -point X Y Z TYPE a find-path point (editor units) of a path type
 //   -tiles PATH       also the tile-file set whose index is PATH (a ".SNav" name inside a folder)
 //   -dcol NAME FILE   a dynamic collision model from a text mesh; writes OUTDIR/<name>.dnav
+//   -j N              builds N tiles at once (default: the core count); the files are the same for every N
 //   -draw             prints the dump of the whole drawing after the build
 //   -quiet            no progress lines
+// Progress (tiles built of all, then the cube steps, with the time so far) is shown at most once a second, on
+// one line rewritten in place on a terminal; a summary line with the tiles per second ends the build.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nav/navtilemath.h"
@@ -33,7 +41,7 @@ namespace {
 
 const char kUsage[] =
     "usage: navbuild [-set NAME=VALUE]... [-acc FILE FLAG]... [-point X Y Z TYPE]... [-tiles PATH]\n"
-    "                [-dcol NAME FILE]... [-draw] [-quiet] GEOMETRY OUTDIR\n";
+    "                [-dcol NAME FILE]... [-j N] [-draw] [-quiet] GEOMETRY OUTDIR\n";
 
 struct SParam {
     const char* name;
@@ -73,6 +81,7 @@ struct SOptions {
     std::vector<SPoint> points;
     std::vector<SCollision> collisions;
     std::string tiles;
+    unsigned int threads = 0;  // 0: the core count
     bool draw = false;
     bool quiet = false;
     std::string geometry, outDir;
@@ -134,6 +143,10 @@ int ParseArgs(int argc, char** argv, SOptions& o) {
         } else if (a == "-dcol" && need(2)) {
             o.collisions.push_back({argv[i + 1], argv[i + 2]});
             i += 2;
+        } else if (a == "-j" && need(1)) {
+            if (!ParseUint(argv[i + 1], o.threads) || o.threads < 1 || o.threads > 1024)
+                return Fail(std::string("-j wants a thread count from 1 to 1024, not ") + argv[i + 1]);
+            ++i;
         } else if (a == "-draw") {
             o.draw = true;
         } else if (a == "-quiet") {
@@ -251,11 +264,41 @@ int ReadGeometry(INavMeshEditor* ed, const std::string& path) {
     return 0;
 }
 
-bool g_quiet = false;
+// Progress of one build: at most a line a second, rewritten in place on a terminal.
+struct SProgress {
+    bool quiet = false, terminal = false, open = false;  // open: a terminal line waits for its end
+    int tilesPerRow = 0, tiles = 0;
+    std::chrono::steady_clock::time_point start, shown;
 
-void Progress(const char* text, unsigned int done, unsigned int total) {
-    if (!g_quiet) std::printf("progress: %s %u/%u\n", text, done, total);
-}
+    double Elapsed() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    void Show(const char* text, unsigned int done, unsigned int total) {
+        if (quiet) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - shown < std::chrono::seconds(1)) return;
+        shown = now;
+        char line[160];
+        // Rows come in as rows done of all; the grid turns them into tiles.
+        if (std::strcmp(text, "Building") == 0 && tilesPerRow > 0 && total > 1)
+            std::snprintf(line, sizeof line, "tiles %u/%d, %.1f s", std::min(done + 1, total) * tilesPerRow, tiles,
+                          Elapsed());
+        else
+            std::snprintf(line, sizeof line, "%s %u/%u, %.1f s", text, done, total, Elapsed());
+        if (terminal) {
+            std::printf("\r\033[Kprogress: %s", line);
+            open = true;
+        } else {
+            std::printf("progress: %s\n", line);
+        }
+        std::fflush(stdout);
+    }
+    void EndLine() {
+        if (open) std::printf("\n");
+        open = false;
+    }
+};
+SProgress g_progress;
+
+void Progress(const char* text, unsigned int done, unsigned int total) { g_progress.Show(text, done, total); }
 
 int Build(INavMeshEditor* ed, const SOptions& o, const std::string& name) {
     ed->Init();
@@ -271,10 +314,23 @@ int Build(INavMeshEditor* ed, const SOptions& o, const std::string& name) {
             ed->AddAccurateTri(&m.verts[m.tris[t] * 3], &m.verts[m.tris[t + 1] * 3], &m.verts[m.tris[t + 2] * 3], flag);
     }
     for (const SPoint& p : o.points) ed->AddFindPathPoint(p.p, p.type);
-    g_quiet = o.quiet;
     ed->SetNotify(Progress);
     ed->ReSetPar();
+    const unsigned int threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    ed->SetBuildThreads(static_cast<int>(threads));
+    int tw = 0, th = 0;
+    ed->GetTileGrid(tw, th);
+    g_progress.quiet = o.quiet;
+    g_progress.terminal = isatty(STDOUT_FILENO) == 1;
+    g_progress.tilesPerRow = tw;
+    g_progress.tiles = tw * th;
+    g_progress.start = std::chrono::steady_clock::now();
+    g_progress.shown = g_progress.start;
     const int built = ed->BuildNavmesh();
+    g_progress.EndLine();
+    const double seconds = g_progress.Elapsed();
+    std::printf("tiles built: %d in %.2f s (%.1f tiles/s on %u threads)\n", tw * th, seconds,
+                seconds > 0 ? tw * th / seconds : 0.0, threads);
     int rc = 0;
     if (!built) rc = Fail("the build failed");
     const std::string base = o.outDir + "/" + name;
