@@ -48,11 +48,17 @@ inline const int* Pt(const int* verts, const int* indices, int i) { return &vert
 bool Diagonalie(int i, int j, int n, const int* verts, const int* indices) {
     const int* d0 = Pt(verts, indices, i);
     const int* d1 = Pt(verts, indices, j);
+    // An edge wholly beside the segment's box can neither cross it nor end on it.
+    const int x0 = std::min(d0[0], d1[0]), x1 = std::max(d0[0], d1[0]);
+    const int z0 = std::min(d0[2], d1[2]), z1 = std::max(d0[2], d1[2]);
     for (int k = 0; k < n; ++k) {
         const int k1 = Next(k, n);
         if (k == i || k1 == i || k == j || k1 == j) continue;
         const int* p0 = Pt(verts, indices, k);
         const int* p1 = Pt(verts, indices, k1);
+        if ((p0[0] < x0 && p1[0] < x0) || (p0[0] > x1 && p1[0] > x1) || (p0[2] < z0 && p1[2] < z0) ||
+            (p0[2] > z1 && p1[2] > z1))
+            continue;
         if (Vequalrc(d0, p0) || Vequalrc(d1, p0) || Vequalrc(d0, p1) || Vequalrc(d1, p1)) continue;
         if (Intersect(d0, d1, p0, p1)) return false;
     }
@@ -277,15 +283,30 @@ bool buildMeshAdjacency(u16* polys, int npolys, int nverts, int nvp) {
 
 namespace {
 
+// 1 when the two polygons have an edge in common, either way round.
+bool SharesEdge(const u16* pa, const u16* pb, int nvp) {
+    const int na = countPolyVerts(pa, nvp), nb = countPolyVerts(pb, nvp);
+    for (int i = 0; i < na; ++i) {
+        const u16 a0 = pa[i], a1 = pa[(i + 1) % na];
+        for (int j = 0; j < nb; ++j) {
+            const u16 b0 = pb[j], b1 = pb[(j + 1) % nb];
+            if ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0)) return true;
+        }
+    }
+    return false;
+}
+
 // Merges the polygons (nvp corners each) greedily, longest shared edge first, the first pair in scan order on
-// ties; regs and areas, when given, move with the polygons. Returns the polygon count left. Each pair's merge
-// value is kept and only the pairs of the two polygons a merge changes are valued again; the candidates wait in
-// a heap ordered as the scan would find them, an entry counting only while it still holds its pair's value.
+// ties; regs and areas, when given, move with the polygons. Returns the polygon count left.
+// Only polygons with an edge in common can merge, so each polygon keeps the list of those beside it; a merged
+// polygon's neighbours were its two parts' neighbours. The candidate pairs wait in a heap ordered as a scan of
+// every pair would find them; an entry counts while neither of its polygons has changed since it was valued.
 int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* regs, u16* areas) {
     if (npolys < 2) return npolys;
     const size_t n = static_cast<size_t>(npolys);
     struct SCandidate {
-        int v, i, j;
+        int v, i, j, ea, eb;
+        u32 vi, vj;
     };
     // The top is the largest value, then the smallest i, then the smallest j.
     auto later = [](const SCandidate& a, const SCandidate& b) {
@@ -293,50 +314,117 @@ int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* r
         if (a.i != b.i) return a.i > b.i;
         return a.j > b.j;
     };
-    std::vector<int> val(n * n), eas(n * n), ebs(n * n);
-    std::vector<SCandidate> heap;
+    // Scratch kept from call to call on each thread: a tile merges many small outlines.
+    thread_local std::vector<SCandidate> heap;
+    thread_local std::vector<u32> version;
+    thread_local std::vector<std::vector<int>> beside;
+    thread_local std::vector<std::pair<u32, int>> edges;
+    thread_local std::vector<int> around;
+    heap.clear();
+    edges.clear();
+    version.assign(n, 0);
+    if (beside.size() < n) beside.resize(n);
+    for (size_t i = 0; i < n; ++i) beside[i].clear();
+    auto poly = [&](int i) { return &polys[i * nvp]; };
     auto value = [&](int i, int j) {
-        const size_t k = static_cast<size_t>(i) * n + static_cast<size_t>(j);
-        const int v = getPolyMergeValue(&polys[i * nvp], &polys[j * nvp], verts, eas[k], ebs[k], nvp);
-        val[k] = v;
-        if (v > 0) {
-            heap.push_back({v, i, j});
+        if (i > j) std::swap(i, j);
+        SCandidate c{0, i, j, -1, -1, version[static_cast<size_t>(i)], version[static_cast<size_t>(j)]};
+        c.v = getPolyMergeValue(poly(i), poly(j), verts, c.ea, c.eb, nvp);
+        if (c.v > 0) {
+            heap.push_back(c);
             std::push_heap(heap.begin(), heap.end(), later);
         }
     };
-    auto revalue = [&](int p) {
-        for (int x = 0; x < npolys; ++x) {
-            if (x < p) value(x, p);
-            else if (x > p) value(p, x);
-        }
+    auto drop = [&](int from, int x) {
+        std::vector<int>& l = beside[static_cast<size_t>(from)];
+        l.erase(std::remove(l.begin(), l.end(), x), l.end());
     };
-    for (int i = 0; i < npolys - 1; ++i) {
-        for (int j = i + 1; j < npolys; ++j) value(i, j);
+
+    // First neighbours from the edges sorted by their two vertices.
+    for (int i = 0; i < npolys; ++i) {
+        const u16* p = poly(i);
+        const int nv = countPolyVerts(p, nvp);
+        for (int k = 0; k < nv; ++k) {
+            const u16 a = p[k], b = p[(k + 1) % nv];
+            edges.push_back({(static_cast<u32>(std::min(a, b)) << 16) | std::max(a, b), i});
+        }
     }
+    std::sort(edges.begin(), edges.end());
+    for (size_t s = 0; s < edges.size();) {
+        size_t e = s + 1;
+        while (e < edges.size() && edges[e].first == edges[s].first) ++e;
+        for (size_t x = s; x < e; ++x) {
+            for (size_t y = x + 1; y < e; ++y) {
+                const int i = edges[x].second, j = edges[y].second;
+                if (i == j) continue;
+                std::vector<int>& l = beside[static_cast<size_t>(i)];
+                if (std::find(l.begin(), l.end(), j) != l.end()) continue;
+                l.push_back(j);
+                beside[static_cast<size_t>(j)].push_back(i);
+            }
+        }
+        s = e;
+    }
+    for (int i = 0; i < npolys; ++i) {
+        for (int j : beside[static_cast<size_t>(i)]) {
+            if (j > i) value(i, j);
+        }
+    }
+
     for (;;) {
-        int bestPa = -1, bestPb = -1;
+        SCandidate best{};
+        bool found = false;
         while (!heap.empty()) {
-            const SCandidate c = heap.front();
+            best = heap.front();
             std::pop_heap(heap.begin(), heap.end(), later);
             heap.pop_back();
-            if (c.j < npolys && val[static_cast<size_t>(c.i) * n + static_cast<size_t>(c.j)] == c.v) {
-                bestPa = c.i;
-                bestPb = c.j;
+            if (best.j < npolys && best.vi == version[static_cast<size_t>(best.i)] &&
+                best.vj == version[static_cast<size_t>(best.j)]) {
+                found = true;
                 break;
             }
         }
-        if (bestPa < 0) return npolys;
-        const size_t k = static_cast<size_t>(bestPa) * n + static_cast<size_t>(bestPb);
-        mergePolys(&polys[bestPa * nvp], &polys[bestPb * nvp], eas[k], ebs[k], tmp, nvp);
-        const int last = npolys - 1;
-        if (bestPb != last) {
-            std::memcpy(&polys[bestPb * nvp], &polys[last * nvp], sizeof(u16) * static_cast<size_t>(nvp));
-            if (regs) regs[bestPb] = regs[last];
-            if (areas) areas[bestPb] = areas[last];
+        if (!found) return npolys;
+        const int pa = best.i, pb = best.j, last = npolys - 1;
+        mergePolys(poly(pa), poly(pb), best.ea, best.eb, tmp, nvp);
+
+        // The merged polygon's neighbours come from its two parts'.
+        around = beside[static_cast<size_t>(pa)];
+        around.insert(around.end(), beside[static_cast<size_t>(pb)].begin(), beside[static_cast<size_t>(pb)].end());
+        std::sort(around.begin(), around.end());
+        around.erase(std::unique(around.begin(), around.end()), around.end());
+        for (int x : beside[static_cast<size_t>(pa)]) drop(x, pa);
+        for (int x : beside[static_cast<size_t>(pb)]) drop(x, pb);
+        beside[static_cast<size_t>(pa)].clear();
+        beside[static_cast<size_t>(pb)].clear();
+        for (int x : around) {
+            if (x == pa || x == pb || !SharesEdge(poly(pa), poly(x), nvp)) continue;
+            beside[static_cast<size_t>(pa)].push_back(x);
+            beside[static_cast<size_t>(x)].push_back(pa);
+        }
+        ++version[static_cast<size_t>(pa)];
+        ++version[static_cast<size_t>(pb)];
+        ++version[static_cast<size_t>(last)];
+
+        // The last polygon moves into the freed slot and takes its neighbours along.
+        if (pb != last) {
+            std::memcpy(poly(pb), poly(last), sizeof(u16) * static_cast<size_t>(nvp));
+            if (regs) regs[pb] = regs[last];
+            if (areas) areas[pb] = areas[last];
+            beside[static_cast<size_t>(pb)].swap(beside[static_cast<size_t>(last)]);
+            for (int x : beside[static_cast<size_t>(pb)]) {
+                for (int& y : beside[static_cast<size_t>(x)]) {
+                    if (y == last) y = pb;
+                }
+            }
         }
         --npolys;
-        revalue(bestPa);
-        if (bestPb < npolys) revalue(bestPb);
+        for (int x : beside[static_cast<size_t>(pa)]) value(pa, x);
+        if (pb < npolys) {
+            for (int x : beside[static_cast<size_t>(pb)]) {
+                if (x != pa) value(pb, x);
+            }
+        }
     }
 }
 

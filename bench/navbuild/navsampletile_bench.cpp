@@ -2,9 +2,11 @@
 // triangles per second of that build over a scene of about a million triangles, against a plain pass that
 // writes and reads arrays of the tile's solid spans, compact spans, distances and areas once per stage pass
 // over them (the memory bandwidth those stages cannot beat), in the same run. Rounds alternate; prints the
-// median of the rounds' ratios and their spread.
+// median of the rounds' ratios and their spread. Last, the scene's tiles on every core against one thread.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "bench/navbuild/navbuild_bench_scene.h"
@@ -152,6 +154,23 @@ int main() {
                          orvbench::Fmt("%.0f tris/s", total / all.ours), orvbench::Fmt("%.0f tris/s", total / all.ceiling),
                          all.ratio, 0.05);
     std::printf("  %d tiles; spread %.3f .. %.3f\n", tiles, all.lo, all.hi);
+
+    // The same tiles on every core against one thread: the speed-up of a parallel build (its output is the same).
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const navbbench::SStat par = navbbench::Compare(
+        [&] {
+            h.SetBuildThreads(cores);
+            h.BuildAllTiles();
+        },
+        [&] {
+            h.SetBuildThreads(1);
+            h.BuildAllTiles();
+        },
+        1, 1);
+    orvbench::PrintRatio(orvbench::Fmt("every tile of a million-triangle scene on %d threads (vs one thread)", cores),
+                         orvbench::Fmt("%.2f s, %.1f tiles/s", par.ours, tiles / par.ours),
+                         orvbench::Fmt("%.2f s, %.1f tiles/s", par.ceiling, tiles / par.ceiling), par.ratio);
+    std::printf("  spread %.2f .. %.2f\n", par.lo, par.hi);
     std::printf("(checksum %lld)\n", g_keep);
     SNavUnInit();
     return 0;
