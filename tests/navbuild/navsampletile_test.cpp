@@ -2,6 +2,7 @@
 // mesh, the wall areas, the bad-tile repair, progress, and the cube grid operations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -245,6 +246,148 @@ TEST_F(NavSampleTile, ParallelTileBuildsWriteTheSameFile) {
     EXPECT_EQ(runs[0].log, runs[1].log);
     EXPECT_EQ(runs[0].calls, runs[1].calls);
     EXPECT_FALSE(runs[1].offThread);
+}
+
+// A path query on the built mesh from a to b (integer units, y the floor's): its straight-path points, and
+// whether the polygon path ends in b's polygon. Empty when a has no polygon.
+struct SWalk {
+    bool reached = false;
+    bool startFound = false;
+    bool endFound = false;
+    std::vector<std::array<i32, 3>> points;
+};
+
+SWalk Walk(SNMNavMesh& m, const std::array<i32, 3>& a, const std::array<i32, 3>& b) {
+    SWalk w;
+    const i32 ext[3] = {60, 150, 60};
+    i32 na[3], nb[3];
+    const u32 ra = m.FindNearestPoly(a.data(), ext, 0, na), rb = m.FindNearestPoly(b.data(), ext, 0, nb);
+    w.startFound = ra != 0;
+    w.endFound = rb != 0;
+    if (!ra) return w;
+    u32 path[512];
+    const i32 n = rb ? m.FindPath(ra, rb, na, nb, 0, path, 512) : 0;
+    if (n < 1) return w;
+    w.reached = path[n - 1] == rb;
+    i32 pts[3 * 128];
+    u8 flags[128];
+    u32 refs[128];
+    const i32 np = m.FindStraightPath(na, nb, path, n, pts, flags, refs, 128);
+    for (i32 i = 0; i < np; ++i) w.points.push_back({pts[i * 3], pts[i * 3 + 1], pts[i * 3 + 2]});
+    return w;
+}
+
+// A room of walls 40 thick and 300 high under a roof over 1200..2800 on both axes, standing on a floor of
+// 0..4000; with a door, its south wall (z 2760..2800) leaves x 1800..2200 open.
+SSceneBuilder Room(bool door) {
+    SSceneBuilder s;
+    s.Floor(0, 0, 4000, 4000, 0);
+    s.Box(1200, 1200, 1240, 2800, 300);
+    s.Box(2760, 1200, 2800, 2800, 300);
+    s.Box(1240, 1200, 2760, 1240, 300);
+    if (door) {
+        s.Box(1240, 2760, 1800, 2800, 300);
+        s.Box(2200, 2760, 2760, 2800, 300);
+    } else {
+        s.Box(1240, 2760, 2760, 2800, 300);
+    }
+    s.Floor(1200, 1200, 2800, 2800, 300);
+    return s;
+}
+
+// The room's floor has polygons of its own; from outside a path never gets in, and with a door it goes in
+// through the door and nowhere else. The room spans all four tiles.
+TEST_F(NavSampleTile, AClosedRoomIsNotEnteredAndAnOpenOneOnlyThroughItsDoor) {
+    const std::array<i32, 3> outside = {400, 0, 2000}, inside = {2000, 0, 1600};
+    auto insideRoom = [](const std::array<i32, 3>& p) {
+        return p[0] > 1240 && p[0] < 2760 && p[2] > 1240 && p[2] < 2760 && p[1] < 200;
+    };
+    for (const bool door : {false, true}) {
+        SNavEditorHelper h;
+        MakeScene(h, Room(door), 4000);
+        ASSERT_EQ(h.BuildNavmesh(), 1);
+        const SWalk w = Walk(*h.GetNavMesh(), outside, inside);
+        ASSERT_TRUE(w.startFound);
+        ASSERT_TRUE(w.endFound) << "the room's floor has a polygon";
+        ASSERT_FALSE(w.points.empty());
+        if (!door) {
+            EXPECT_FALSE(w.reached);
+            for (const auto& p : w.points) EXPECT_FALSE(insideRoom(p)) << p[0] << "," << p[1] << "," << p[2];
+            continue;
+        }
+        EXPECT_TRUE(w.reached);
+        EXPECT_TRUE(insideRoom(w.points.back()));
+        // Every leg that crosses the room's outline does so in the door.
+        int doorCrossings = 0;
+        for (size_t i = 0; i + 1 < w.points.size(); ++i) {
+            const auto& p = w.points[i];
+            const auto& q = w.points[i + 1];
+            if (insideRoom(p) == insideRoom(q)) continue;
+            ASSERT_NE(p[2], q[2]);
+            const double t = (2780.0 - p[2]) / (q[2] - p[2]);
+            ASSERT_GE(t, 0.0) << "the leg enters through the south wall's line";
+            ASSERT_LE(t, 1.0);
+            const double x = p[0] + t * (q[0] - p[0]);
+            EXPECT_GT(x, 1800);
+            EXPECT_LT(x, 2200);
+            ++doorCrossings;
+        }
+        EXPECT_EQ(doorCrossings, 1);
+    }
+}
+
+// Region filtering at the default 2500 and 400: two plateaus joined by a bridge two units wide stay one
+// walkable piece (the bridge's small regions merge, they are not dropped), a 5 x 5 island is dropped as too
+// small, a 12 x 12 one is kept.
+TEST_F(NavSampleTile, ANarrowBridgeJoinsTwoPlateausAndASmallIslandIsDropped) {
+    SNavEditorHelper h;
+    SSceneBuilder s;
+    s.Floor(0, 0, 1500, 1500, 0);
+    s.Floor(2500, 0, 4000, 1500, 0);
+    s.Floor(1500, 650, 2500, 850, 0);
+    s.Floor(200, 3000, 700, 3500, 0);
+    s.Floor(2500, 2600, 3700, 3800, 0);
+    MakeScene(h, s, 4000);
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    EXPECT_EQ(h.GetTileConfig().minRegionArea, 2500);
+    EXPECT_EQ(h.GetTileConfig().mergeRegionArea, 400);
+    SNMNavMesh& m = *h.GetNavMesh();
+    const SWalk w = Walk(m, {600, 0, 750}, {3400, 0, 750});
+    EXPECT_TRUE(w.reached);
+    bool onBridge = false;  // a leg runs along it
+    for (size_t i = 0; i + 1 < w.points.size(); ++i) {
+        onBridge |= w.points[i][0] <= 1600 && w.points[i + 1][0] >= 2400 && w.points[i][2] > 650 &&
+                    w.points[i][2] < 850;
+    }
+    EXPECT_TRUE(onBridge);
+    EXPECT_FALSE(Walk(m, {450, 0, 3250}, {450, 0, 3250}).startFound) << "the small island";
+    EXPECT_TRUE(Walk(m, {3100, 0, 3200}, {3100, 0, 3200}).startFound) << "the larger island";
+}
+
+// Two floors one above the other (0 and 400, the upper over 1000..3000) through the rasteriser: both get
+// polygons over the same ground, at their own heights, and without stairs the upper one is not reached.
+TEST_F(NavSampleTile, TwoStoreysBuildPolygonsAtBothHeights) {
+    SNavEditorHelper h;
+    SSceneBuilder s;
+    s.Floor(0, 0, 4000, 4000, 0);
+    s.Floor(1000, 1000, 3000, 3000, 400);
+    MakeScene(h, s, 4000);
+    ASSERT_EQ(h.BuildNavmesh(), 1);
+    SNMNavMesh& m = *h.GetNavMesh();
+    const i32 ext[3] = {50, 80, 50};
+    for (const std::array<i32, 3>& at : {std::array<i32, 3>{1500, 0, 1500}, std::array<i32, 3>{2500, 0, 2500}}) {
+        i32 low[3], high[3];
+        const i32 up[3] = {at[0], 400, at[2]};
+        const u32 a = m.FindNearestPoly(at.data(), ext, 0, low), b = m.FindNearestPoly(up, ext, 0, high);
+        ASSERT_NE(a, 0u);
+        ASSERT_NE(b, 0u);
+        EXPECT_NE(a, b);
+        EXPECT_NEAR(low[1], 0, 40);
+        EXPECT_NEAR(high[1], 400, 40);
+    }
+    const SWalk w = Walk(m, {500, 0, 500}, {2000, 400, 2000});
+    EXPECT_TRUE(w.endFound);
+    EXPECT_FALSE(w.reached);
 }
 
 // Vertical triangles that are not walked on mark the ground along their foot with their flag.
