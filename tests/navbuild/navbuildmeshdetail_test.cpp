@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "navbuild/navbuildfilter.h"
 #include "navbuild/navbuildlog.h"
+#include "navbuild/navbuildmesh.h"
+#include "navbuild/navraycast.h"
 #include "tests/navbuild/navbuild_scene.h"
 
 namespace {
@@ -174,6 +178,53 @@ TEST(NavBuildMeshDetail, JoiningShiftsTheBases) {
     EXPECT_FALSE(SNBMergePolyMeshDetails(huge, 2, none));
     EXPECT_EQ(none.verts, nullptr);
     EXPECT_EQ(logged.Count(SNB_LOG_ERROR), 1);
+}
+
+// A hexagon with edges long enough for 64 samples each over ground that jumps two units from cell to cell:
+// every edge sample is kept until the polygon holds 255 vertices, and then the edges stop taking samples (the
+// inner samples stop at 256), so the detail stays within its fixed 256-vertex tables.
+TEST(NavBuildMeshDetail, EdgeSamplesStopAtTheVertexLimit) {
+    SLogged logged;
+    const int w = 80;
+    const float lo[3] = {0, 0, 0}, hi[3] = {w * kCs, 10, w * kCs};
+    navbscene::SHeightfield h(w, w, lo, hi, kCs, kCh);
+    for (int z = 0; z < w; ++z) {
+        for (int x = 0; x < w; ++x) {
+            const u16 y = static_cast<u16>(((x + z) % 2) * 20);
+            SNBAddSpan(h.hf, x, z, y, static_cast<u16>(y + 1), 1, 0);
+        }
+    }
+    navbscene::SCompact c;
+    ASSERT_TRUE(SNBBuildCompactHeightfield(2, 30, 1, h.hf, c.chf));
+    u16 verts[18] = {10, 0, 40, 25, 0, 70, 55, 0, 70, 70, 0, 40, 55, 0, 10, 25, 0, 10};
+    u16 polys[12] = {0, 1, 2, 3, 4, 5, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
+    SNBPolyMesh pm;
+    std::memset(&pm, 0, sizeof pm);
+    pm.verts = verts;
+    pm.polys = polys;
+    pm.nverts = 6;
+    pm.npolys = 1;
+    pm.nvp = 6;
+    pm.cs = kCs;
+    pm.ch = kCh;
+    SNBPolyMeshDetail d;
+    std::memset(&d, 0, sizeof d);
+    ASSERT_TRUE(SNBBuildPolyMeshDetail(pm, c.chf, kCs / 2, 0.01f, d));
+    ASSERT_EQ(d.nmeshes, 1);
+    const u16* sm = d.meshes;
+    EXPECT_GE(sm[1], 255);
+    EXPECT_LE(sm[1], 256);
+    EXPECT_EQ(sm[1], d.nverts);
+    ASSERT_GT(sm[3], 0);
+    for (int t = 0; t < sm[3]; ++t) {
+        for (int k = 0; k < 3; ++k) EXPECT_LT(d.tris[(sm[2] + t) * 4 + k], sm[1]);
+    }
+    // The corners come first, as they were.
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FLOAT_EQ(d.verts[k * 3], verts[k * 3] * kCs);
+        EXPECT_FLOAT_EQ(d.verts[k * 3 + 2], verts[k * 3 + 2] * kCs);
+    }
+    SNBFreePolyMeshDetail(d);
 }
 
 }  // namespace
