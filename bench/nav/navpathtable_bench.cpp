@@ -1,6 +1,7 @@
 // Quick paths from built path tables (SNMNavMesh::FindPath with a point buffer) against the builder's own polygon
 // search (FindPathForTable) over the same polygon pairs, on a generated mesh of 8 x 8 tiles of 16 cells with
-// holes. Pairs lie in one tile or in tiles up to two apart, and only pairs the tables connect are timed.
+// holes. Pairs lie in one tile or in tiles up to two apart, and only pairs the tables connect are timed: all of
+// them, then those within one tile and those across tiles apart.
 // Prints the median of several rounds of each, their spread, and the ratio of our speed to the search's.
 #include <algorithm>
 #include <chrono>
@@ -77,25 +78,37 @@ int main() {
     }
     if (pairs.empty()) return 1;
 
-    std::vector<double> ours, search;
-    for (i32 r = 0; r < kRounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (const SPair& p : pairs) g_keep = g_keep + static_cast<u64>(m->FindPath(p.from, p.to, 1, 64, pts));
-        ours.push_back(pairs.size() / Seconds(t0));
-        u32 path[64];
-        t0 = std::chrono::steady_clock::now();
-        for (const SPair& p : pairs) {
-            g_keep = g_keep + static_cast<u64>(m->FindPathForTable(p.from, p.to, p.s, p.e, 1, path, 64));
+    // Each set of pairs timed in alternating rounds; prints its medians and the ratio.
+    auto timed = [&](const std::vector<SPair>& set, const char* what) {
+        std::vector<double> ours, search;
+        for (i32 r = 0; r < kRounds; ++r) {
+            auto t0 = std::chrono::steady_clock::now();
+            for (const SPair& p : set) g_keep = g_keep + static_cast<u64>(m->FindPath(p.from, p.to, 1, 64, pts));
+            ours.push_back(set.size() / Seconds(t0));
+            u32 path[64];
+            t0 = std::chrono::steady_clock::now();
+            for (const SPair& p : set) {
+                g_keep = g_keep + static_cast<u64>(m->FindPathForTable(p.from, p.to, p.s, p.e, 1, path, 64));
+            }
+            search.push_back(set.size() / Seconds(t0));
         }
-        search.push_back(pairs.size() / Seconds(t0));
+        std::sort(ours.begin(), ours.end());
+        std::sort(search.begin(), search.end());
+        const double a = ours[ours.size() / 2], c = search[search.size() / 2];
+        std::printf("%zu pairs%s; table paths/s median %.3g (%.3g-%.3g), searches/s median %.3g (%.3g-%.3g)\n",
+                    set.size(), what, a, ours.front(), ours.back(), c, search.front(), search.back());
+        orvbench::PrintRatio(std::string("path-table paths vs FindPathForTable searches") + what,
+                             orvbench::Fmt("%.3g paths/s", a), orvbench::Fmt("%.3g searches/s", c), a / c, 0.8);
+    };
+    std::vector<SPair> within, across;
+    for (const SPair& p : pairs) {
+        const bool same = p.s[0] / (kCell * kCellsPerTile) == p.e[0] / (kCell * kCellsPerTile) &&
+                          p.s[2] / (kCell * kCellsPerTile) == p.e[2] / (kCell * kCellsPerTile);
+        (same ? within : across).push_back(p);
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(search.begin(), search.end());
-    const double a = ours[ours.size() / 2], c = search[search.size() / 2];
-    std::printf("%zu pairs; table paths/s median %.3g (%.3g-%.3g), searches/s median %.3g (%.3g-%.3g)\n",
-                pairs.size(), a, ours.front(), ours.back(), c, search.front(), search.back());
-    orvbench::PrintRatio("path-table paths vs FindPathForTable searches", orvbench::Fmt("%.3g paths/s", a),
-                         orvbench::Fmt("%.3g searches/s", c), a / c, 0.8);
+    timed(pairs, "");
+    if (!within.empty()) timed(within, " within one tile");
+    if (!across.empty()) timed(across, " across tiles");
     m->Release();
     SNavUnInit();
     return 0;
