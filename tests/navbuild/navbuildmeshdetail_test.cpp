@@ -108,6 +108,43 @@ TEST(NavBuildMeshDetail, TheDetailFollowsARampWithinTheSampleError) {
         }
     }
     EXPECT_GT(checked, 30);
+
+    // Against the heightfield it sampled, the detail holds the sample error alone: at every inner sample point
+    // of a polygon (a grid of the sample distance, more than half of it inside the outline) the surface lies
+    // within err of the height there, one cell above the span.
+    const float sd = kCs;
+    STileBuild fine(sc, kMin, kMax, 20, kCs, kCh, 3, sd, err);
+    ASSERT_TRUE(fine.ok);
+    int samples = 0;
+    for (int i = 0; i < fine.pmesh.npolys; ++i) {
+        const u16* p = &fine.pmesh.polys[i * fine.pmesh.nvp * 2];
+        const int n = countPolyVerts(p, fine.pmesh.nvp);
+        for (int gz = 0; gz * sd < kMax[2]; ++gz) {
+            for (int gx = 0; gx * sd < kMax[0]; ++gx) {
+                const float x = gx * sd, z = gz * sd;
+                int left = 0, right = 0;  // edges the point lies well to the one or the other side of
+                for (int k = 0, j = n - 1; k < n; j = k++) {
+                    const u16* a = &fine.pmesh.verts[p[j] * 3];
+                    const u16* b = &fine.pmesh.verts[p[k] * 3];
+                    const float ax = a[0] * kCs, az = a[2] * kCs, ex = b[0] * kCs - ax, ez = b[2] * kCs - az;
+                    const float len = std::sqrt(ex * ex + ez * ez);
+                    const float d = len > 0 ? (ex * (z - az) - ez * (x - ax)) / len : 0;
+                    left += d > sd / 2 + 0.05f;
+                    right += d < -(sd / 2 + 0.05f);
+                }
+                if (left != n && right != n) continue;
+                const int cx = static_cast<int>(std::floor(x / kCs + 0.01f)), cz = static_cast<int>(std::floor(z / kCs + 0.01f));
+                const SNBCompactCell& cell = fine.c.Cell(cx, cz);
+                if (cell.count != 1) continue;  // its height comes from a neighbour
+                const float want = fine.c.chf.spans[cell.index].y * kCh + kCh;
+                const float got = SurfaceAt(fine.dmesh, x, z);
+                ASSERT_FALSE(std::isnan(got)) << x << "," << z;
+                EXPECT_LE(std::fabs(got - want), err + 1e-3f) << x << "," << z;
+                ++samples;
+            }
+        }
+    }
+    EXPECT_GT(samples, 20);
     // Every detail triangle edge on a polygon's outline carries flag 1.
     int outline = 0;
     for (int i = 0; i < t.dmesh.ntris; ++i) {
