@@ -19,6 +19,8 @@ function C2SGate.ShopRepair(player, item) player:GetBuySell():Repaire(item) end
 -- from the bag. The shop is the one the server-UI state opened.
 function C2SGate.Compound(player, row, main, ...) player:GetCompound():ReqCompound(row, main, ...) end
 function C2SGate.CompoundFromBag(player, row, count) player:GetCompound():ReqCompoundExceptSrc(row, count) end
+-- A dead avatar's revive: 0 where it fell, 1 at the map's revive point (as far as the map allows either).
+function C2SGate.Revive(player, kind) player:ReqRevive(kind) end
 -- The client has loaded the map it was sent to: until then its avatar neither moves nor is shown.
 function C2SGate.MapReady(player) player:CMapReady() end
 -- Talking to an NPC (its unique id) and answering the open dialogue with an option's number, as text.

@@ -8,7 +8,6 @@
 #include "tests/net/echo_owner.h"
 #include "tests/net/server_fixture.h"
 #include "tests/support/test_support.h"
-#include "tools/testclient/actor_view.h"
 #include "tools/testclient/play_view.h"
 
 namespace {
@@ -42,6 +41,22 @@ TEST(TestClientTool, EchoRunAgainstAServer) {
         ToolRun r = Client(bad);
         EXPECT_EQ(2, r.status) << r.out;
         EXPECT_EQ(0u, r.out.find("usage: orv_testclient --port N")) << r.out;
+    }
+}
+
+// A creation the server leaves unanswered (class above 4, sex above 1) is refused with its reason, before any
+// connection; the play command wants an account and a role.
+TEST(TestClientTool, RefusesRequestsTheServerWouldNotAnswer) {
+    for (const char* bad : {"login --port 1 --account a --create 9,0,1,2,3,Name", "login --port 1 --account a --create 1,2,1,2,3,Name",
+                            "play --port 1 --account a --role Name --class 9"}) {
+        SCOPED_TRACE(bad);
+        ToolRun r = Client(bad);
+        EXPECT_EQ(2, r.status) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("answers no other")) << r.out;
+    }
+    for (const char* bad : {"play --port 1 --account a", "play --port 1 --role R", "play --account a --role R"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(2, Client(bad).status);
     }
 }
 
@@ -133,6 +148,36 @@ TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
     std::vector<u8> cut = addSkill(1, 2);
     v.Take(cut.data(), cut.size() - 1);
     EXPECT_EQ(v.FirstUsableSkill(), 2u);
+
+    // A loaded list ('V': points, then id, level, state, enhancement, cool-down per skill) names the skills a
+    // relogged role holds; a list whose length is not whole skills is not read.
+    SPlayView relogged;
+    std::vector<u8> list = {'V', 0, 0, 0, 0, 2, 0, 1, 2, 0, 0, 0, 0, 0, 12, 0, 1, 0, 0, 0, 0, 0, 0};
+    relogged.Take(list.data(), list.size() - 1);
+    EXPECT_TRUE(relogged.skills.empty());
+    std::string line;
+    relogged.Take(list.data(), list.size(), &line);
+    EXPECT_EQ(relogged.FirstUsableSkill(), 2u);
+    EXPECT_EQ(relogged.skills.at(12), 0u);
+    EXPECT_EQ(line, "skills 2/lv1/usable 12/lv1/inactive");
+}
+
+// The client-gate calls by name: the table's kinds for a known function, a word's own kind for another.
+TEST(TestClientPlay, NamedCallsPackTheirValuesByTheTable) {
+    std::string error;
+    EXPECT_EQ(SBuildNamedCall("DialogAnswer", {"4"}, error), SBuildScriptCall("DialogAnswer", {"4"}));
+    EXPECT_EQ(SBuildNamedCall("TaskAccept", {"1", "1"}, error), SBuildScriptCall("TaskAccept", {1, 1}));
+    EXPECT_EQ(SBuildNamedCall("Custom", {"7", "boar"}, error), SBuildScriptCall("Custom", {7, "boar"}));
+    struct Bad {
+        std::string name;
+        std::vector<std::string> words;
+    };
+    const std::vector<Bad> bad = {{"Pickup", {"one"}}, {"Revive", {"1", "2"}}, {"", {}}, {std::string(32, 'a'), {}}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(SBuildNamedCall(b.name, b.words, error).empty());
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ struct Play {
     std::set<u32> looted;
     // The last relog: what the bot held and where it stood; checked once back in.
     bool checking = false, itemsChecked = false, posChecked = false, died = false;
+    // Dead now: it asks to revive every two seconds.
+    bool dead = false;
+    u64 reviveUs = 0;
+    // Its own kill: the target's death brings this bot the kill's experience (an experience message); its own
+    // pick-up: an item or money came after the request.
+    u32 expMark = 0;
+    u64 fellUs = 0;
+    size_t itemsMark = 0;
+    i64 moneyMark = 0, bindMark = 0;
     std::multiset<ItemKey> items;
     u32 x = 0, y = 0;
 };
@@ -115,11 +124,12 @@ std::string SBotSummary::Describe() const {
     std::string s = b;
     if (play) {
         std::snprintf(b, sizeof b,
-                      "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu relogs=%llu relog_mismatch=%llu "
-                      "refused_casts=%llu\n",
+                      "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu deaths=%llu relogs=%llu "
+                      "relog_mismatch=%llu refused_casts=%llu\n",
                       static_cast<unsigned long long>(moves), static_cast<unsigned long long>(casts),
                       static_cast<unsigned long long>(hitsSeen), static_cast<unsigned long long>(kills),
-                      static_cast<unsigned long long>(pickups), static_cast<unsigned long long>(relogs),
+                      static_cast<unsigned long long>(pickups), static_cast<unsigned long long>(deaths),
+                      static_cast<unsigned long long>(relogs),
                       static_cast<unsigned long long>(relogMismatch), static_cast<unsigned long long>(refusedCasts));
         s += b;
     }
@@ -238,7 +248,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         if (self && v.actors[self].lifePct == 0) pl.died = true;
         sum.hitsSeen += v.hitsDealt;
         sum.refusedCasts += v.castRefusals;
-        v.hitsDealt = v.castRefusals = 0;
+        sum.deaths += v.deaths;
+        v.hitsDealt = v.castRefusals = v.deaths = 0;
         auto runToHunt = [&] {
             // Each bot a little apart from the others.
             const i32 k = static_cast<i32>(&b - bots.data());
@@ -305,10 +316,30 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             }
             if (pl.itemsChecked && pl.posChecked) pl.checking = false;
         }
-        if (pl.died) return false;
+        // Dead: it revives at the map's revive point and goes back to the hunt.
+        if (self && v.actors[self].lifePct == 0) {
+            pl.dead = true;
+            if (now - pl.reviveUs >= 2000000) send(SBuildScriptCall("Revive", {1})), pl.reviveUs = now;
+            return false;
+        }
+        if (pl.dead) {
+            pl.dead = false;
+            pl.target = 0;
+            pl.phase = kHunt;
+            runToHunt();
+            return false;
+        }
         if (pl.phase == kHunt) {
             const SPlayView::Actor* t = pl.target ? &v.actors[pl.target] : nullptr;
             if (t && pl.castAt && t->lifePct == 0) {
+                if (!pl.fellUs) pl.fellUs = now;
+                // Another's kill pays this bot nothing: it hunts on.
+                if (v.expGains == pl.expMark && now - pl.fellUs < 2000000) return false;
+                pl.fellUs = 0;
+                if (v.expGains == pl.expMark) {
+                    pl.target = 0;
+                    return false;
+                }
                 ++sum.kills;
                 pl.phase = kLoot;
                 pl.phaseUs = now;
@@ -317,6 +348,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (!t || t->removed || t->lifePct == 0) {
                 pl.target = v.Nearest(spec.monster, static_cast<u32>(spec.huntX), static_cast<u32>(spec.huntY));
                 pl.castAt = false;
+                pl.expMark = v.expGains;
+                pl.fellUs = 0;
                 if (!pl.target && now - pl.lastRunUs > 5000000) runToHunt();
             }
             const u32 skill = v.FirstUsableSkill();
@@ -338,12 +371,14 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         // the ground; one it is refused (another's share) is left after a while.
         if (pl.lootObj) {
             if (!v.ground.count(pl.lootObj)) {
-                if (pl.asked) ++sum.pickups;
+                if (pl.asked && (v.items.size() > pl.itemsMark || v.money > pl.moneyMark || v.bindMoney > pl.bindMark))
+                    ++sum.pickups;
                 pl.looted.insert(pl.lootObj);
                 pl.lootObj = 0;
             } else if (!pl.asked && now - pl.lootRunUs >= 1500000) {
                 send(SBuildScriptCall("Pickup", {static_cast<i32>(pl.lootObj)}));
                 pl.asked = true;
+                pl.itemsMark = v.items.size(), pl.moneyMark = v.money, pl.bindMark = v.bindMoney;
             } else if (now - pl.lootRunUs >= 5000000) {
                 pl.looted.insert(pl.lootObj);
                 pl.lootObj = 0;

@@ -7,8 +7,8 @@
 // wait for it: it logs in again until the account is free.
 // Playing bots (SBotSpec::play) also play the sample world: once the map is loaded each runs to the western
 // boars, casts its first usable skill at the nearest monster until it dies, walks to what it dropped and
-// picks it up, and every relogEveryMs logs out and in again, checking that its items and its position came
-// back.
+// picks it up, revives at the map's revive point when it is killed, and every relogEveryMs logs out and in
+// again, checking that its items and its position came back.
 #pragma once
 #include <cstdio>
 #include <map>
@@ -67,9 +67,10 @@ struct SBotSummary {
     u32 busyRetries = 0;  // logins refused with 5 and tried again
     u64 sent = 0, echoed = 0;
     u64 calls = 0;      // client script calls sent
-    // Playing bots: runs sent, casts sent, own hits reported back, monsters killed, objects picked up (gone
-    // from the ground after the bot's request), relogs done and relogs that found items or position changed.
-    u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, relogs = 0, relogMismatch = 0;
+    // Playing bots: runs sent, casts sent, own hits reported back, own kills (the kill's experience came to
+    // the bot), own pick-ups (an item or money came after the bot's request), the bots' deaths, relogs done and
+    // relogs that found items or position changed.
+    u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, deaths = 0, relogs = 0, relogMismatch = 0;
     // Casts the world refused (a cast result of a refused request: cool-downs, range, a target gone).
     u64 refusedCasts = 0;
     // What came from the world while in it: messages and their bytes, and the bots' time in the world in

@@ -1,18 +1,20 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
-#include "tools/testclient/actor_view.h"
-#include "tools/testclient/play_view.h"
 #include "tools/testclient/bot_load.h"
 #include "tools/testclient/login_client.h"
+#include "tools/testclient/play_session.h"
+#include "tools/testclient/play_view.h"
 #include "tools/testclient/role_client.h"
 #include "tools/testclient/testclient.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,7 +65,16 @@ void Usage() {
                  "the western boars, casts its first skill at the nearest one until it dies and picks up what it\n"
                  "dropped; with --relog-every it logs out and in again every S seconds and checks that its items\n"
                  "and position came back (the summary's play line). A progress line goes to standard error;\n"
-                 "the summary to standard output. Exit status 0 when every bot finished with no error.\n");
+                 "the summary to standard output. Exit status 0 when every bot finished with no error.\n"
+                 "\n"
+                 "       orv_testclient play --port N --account NAME --role NAME [--host 127.0.0.1] [--password TEXT]\n"
+                 "                      [--class 1] [--sex 0] [--file PATH] [--moves]\n"
+                 "Logs in, enters with the role (created with the class and sex when the account has none), reports\n"
+                 "the map loaded and runs the commands of the file (standard input without --file), one a line,\n"
+                 "printing every world message decoded by name (runs and exact positions too with --moves). From a\n"
+                 "file or a pipe the first failed command ends the session. Exit status: 0 every command did what\n"
+                 "it says, 1 one failed, 2 usage, 3 it could not enter. Commands:\n");
+    std::fputs(SPlayCommandHelp(), stderr);
 }
 
 bool ParseU32(const char* text, u32& out) {
@@ -265,6 +276,12 @@ int RunLogin(int argc, char** argv) {
             std::vector<std::string> f = Split(v, 6);
             u32 x[5] = {};
             for (int k = 0; ok && k < 5; ++k) ok = f.size() == 6 && ParseU32(f[k].c_str(), x[k]) && x[k] < 256;
+            // The server leaves such a creation unanswered: waiting for it would only time out.
+            const std::string refusal = ok ? SCreateRoleRefusal(x[0], x[1]) : std::string();
+            if (!refusal.empty()) {
+                std::fprintf(stderr, "orv_testclient: --create %s: %s\n", v, refusal.c_str());
+                return kExitUsage;
+            }
             if (ok) {
                 roleReqs.push_back(SBuildCreateRoleRequest(static_cast<u8>(x[0]), static_cast<u8>(x[1]),
                                                            static_cast<u8>(x[2]), static_cast<u8>(x[3]),
@@ -446,6 +463,73 @@ int RunBots(int argc, char** argv) {
     return sum.ErrorCount() == 0 && sum.finished == sum.bots ? 0 : 1;
 }
 
+int RunPlay(int argc, char** argv) {
+    SPlaySpec spec;
+    const char* file = nullptr;
+    u32 cls = 1, sex = 0;
+    bool haveRole = false, haveAccount = false;
+    for (int i = 2; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--moves")) {
+            spec.moves = true;
+            continue;
+        }
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
+        u32 n = 0;
+        if (!ok) {
+        } else if (!std::strcmp(a, "--host")) {
+            spec.host = v;
+        } else if (!std::strcmp(a, "--port")) {
+            ok = ParseU32(v, n) && n > 0 && n < 65536;
+            spec.port = static_cast<u16>(n);
+        } else if (!std::strcmp(a, "--account")) {
+            spec.account = v;
+            haveAccount = true;
+        } else if (!std::strcmp(a, "--password")) {
+            spec.password = v;
+        } else if (!std::strcmp(a, "--role")) {
+            spec.role.name = v;
+            haveRole = !spec.role.name.empty();
+        } else if (!std::strcmp(a, "--class")) {
+            ok = ParseU32(v, cls);
+        } else if (!std::strcmp(a, "--sex")) {
+            ok = ParseU32(v, sex);
+        } else if (!std::strcmp(a, "--file")) {
+            file = v;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
+            Usage();
+            return kExitUsage;
+        }
+        ++i;
+    }
+    if (spec.port == 0 || !haveAccount || !haveRole) {
+        Usage();
+        return kExitUsage;
+    }
+    const std::string refusal = SCreateRoleRefusal(cls, sex);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "orv_testclient: %s\n", refusal.c_str());
+        return kExitUsage;
+    }
+    spec.role.cls = static_cast<u8>(cls);
+    spec.role.sex = static_cast<u8>(sex);
+    std::FILE* in = stdin;
+    if (file && !(in = std::fopen(file, "r"))) {
+        std::fprintf(stderr, "orv_testclient: cannot read %s: %s\n", file, std::strerror(errno));
+        return kExitUsage;
+    }
+    // At a terminal a failed command is only reported.
+    spec.stopOnFailure = !isatty(fileno(in));
+    const int status = SRunPlaySession(spec, in);
+    if (in != stdin) std::fclose(in);
+    return status;
+}
+
 int RunEcho(int argc, char** argv) {
     const char* host = "127.0.0.1";
     u32 port = 0, conns = 1;
@@ -489,5 +573,6 @@ int RunEcho(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "login")) return RunLogin(argc, argv);
     if (argc >= 2 && !std::strcmp(argv[1], "bots")) return RunBots(argc, argv);
+    if (argc >= 2 && !std::strcmp(argv[1], "play")) return RunPlay(argc, argv);
     return RunEcho(argc, argv);
 }

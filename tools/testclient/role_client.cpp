@@ -48,3 +48,9 @@ std::vector<u8> SBuildRenameRoleRequest(const std::string& oldName, const std::s
     PutText(m, 19, 17, newName);
     return m;
 }
+
+std::string SCreateRoleRefusal(u32 cls, u32 sex) {
+    if (cls > 4) return "class " + std::to_string(cls) + ": the server takes classes 0 to 4 and answers no other";
+    if (sex > 1) return "sex " + std::to_string(sex) + ": the server takes sexes 0 and 1 and answers no other";
+    return std::string();
+}

@@ -14,3 +14,7 @@ std::vector<u8> SBuildDeleteRoleRequest(const std::string& name, const std::stri
 std::vector<u8> SBuildSelectRoleRequest(const std::string& name);
 // 36 bytes: the current name and the new one.
 std::vector<u8> SBuildRenameRoleRequest(const std::string& oldName, const std::string& newName);
+
+// Why the center would not answer a creation of this class and sex (it ignores a class above 4 or a sex above
+// 1 without a word); empty when it answers.
+std::string SCreateRoleRefusal(u32 cls, u32 sex);

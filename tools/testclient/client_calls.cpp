@@ -1,0 +1,135 @@
+#include "tools/testclient/client_calls.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <class T>
+void Put(std::vector<u8>& m, size_t at, T v) {
+    std::memcpy(&m[at], &v, sizeof v);
+}
+
+// The value tags of the server's script value packer.
+constexpr u8 kTagInt = 'i', kTagStr = 's';
+
+// The sample's client-gate functions a playing client calls (scripts/c2srpc.lua); others are sent as given.
+const SClientCall kCalls[] = {
+    {"MapReady", "", "the client loaded its map: until then the avatar neither moves nor is shown"},
+    {"Revive", "i", "a dead avatar revives: 0 where it fell, 1 at the map's revive point"},
+    {"Pickup", "i", "picks up a ground object (its id)"},
+    {"DialogTo", "i", "talks to an NPC (its id)"},
+    {"DialogAnswer", "s", "answers the open dialogue with an option's number"},
+    {"TaskAccept", "ii", "takes (1) or refuses (0) the task on offer"},
+    {"TaskReward", "ii", "takes a task's reward (choice)"},
+    {"ShopBuy", "ii", "buys count of a row of the open shop"},
+    {"ShopSell", "ii", "sells count of an item (its id) to the open shop"},
+    {"ShopBuyBack", "ii", "buys back a sold item"},
+    {"ShopRepair", "i", "repairs an item"},
+    {"SummonRide", "i", "summons (1) or dismisses (0) the active ride"},
+    {"Nop", "", "does nothing"},
+    {nullptr, nullptr, nullptr},
+};
+
+bool ReadsAsNumber(const std::string& w, i32& v) {
+    if (w.empty()) return false;
+    char* end = nullptr;
+    long long n = std::strtoll(w.c_str(), &end, 10);
+    if (*end || n < -2147483648LL || n > 4294967295LL) return false;
+    v = static_cast<i32>(static_cast<u32>(n));
+    return true;
+}
+
+}  // namespace
+
+std::vector<u8> SBuildRunRequest(i32 x, i32 y) {
+    std::vector<u8> m(12, 0);
+    m[0] = 10;
+    Put(m, 3, x);
+    Put(m, 7, y);
+    return m;
+}
+
+std::vector<u8> SBuildPosRequest(u32 actorId) {
+    std::vector<u8> m(5, 0);
+    m[0] = 5;
+    Put(m, 1, actorId);
+    return m;
+}
+
+std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId) {
+    std::vector<u8> m(33, 0);
+    m[0] = 16;
+    m[1] = 1;
+    Put(m, 2, skill);
+    Put(m, 4, i32{-1});  // p1 -1: p2 is an actor's unique id
+    Put(m, 8, targetId);
+    Put(m, 28, i32{-1});  // no pursuit
+    return m;
+}
+
+std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy) {
+    std::vector<u8> m(11, 0);
+    m[0] = 13;
+    m[1] = srcType;
+    Put(m, 2, sx);
+    Put(m, 4, sy);
+    m[6] = dstType;
+    Put(m, 7, dx);
+    Put(m, 9, dy);
+    return m;
+}
+
+std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCallArg>& args) {
+    std::vector<u8> m(33, 0);
+    std::memcpy(&m[1], name.data(), name.size() < 31 ? name.size() : 31);
+    for (const SCallArg& a : args) {
+        if (a.isText) {
+            const u16 len = static_cast<u16>(a.text.size() < 0xFFFF ? a.text.size() : 0xFFFF);
+            m.push_back(kTagStr);
+            m.push_back(static_cast<u8>(len & 0xFF));
+            m.push_back(static_cast<u8>(len >> 8));
+            m.insert(m.end(), a.text.begin(), a.text.begin() + len);
+            m.push_back(0);
+        } else {
+            m.push_back(kTagInt);
+            const size_t at = m.size();
+            m.resize(at + 4);
+            Put(m, at, a.num);
+        }
+    }
+    return m;
+}
+
+const SClientCall* SClientCalls() { return kCalls; }
+
+const SClientCall* SFindClientCall(const std::string& name) {
+    for (const SClientCall* c = kCalls; c->name; ++c)
+        if (name == c->name) return c;
+    return nullptr;
+}
+
+std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error) {
+    error.clear();
+    if (name.empty() || name.size() > 31) {
+        error = "a client-gate name has 1 to 31 characters";
+        return {};
+    }
+    const SClientCall* row = SFindClientCall(name);
+    if (row && words.size() > std::strlen(row->args)) {
+        error = name + " takes " + std::to_string(std::strlen(row->args)) + " values";
+        return {};
+    }
+    std::vector<SCallArg> args;
+    for (size_t k = 0; k < words.size(); ++k) {
+        i32 v = 0;
+        const bool number = ReadsAsNumber(words[k], v);
+        if (row && row->args[k] == 'i' && !number) {
+            error = name + ": value " + std::to_string(k + 1) + " is a number, not \"" + words[k] + "\"";
+            return {};
+        }
+        if (number && !(row && row->args[k] == 's')) args.emplace_back(v);
+        else args.emplace_back(words[k]);
+    }
+    return SBuildScriptCall(name, args);
+}

@@ -1,0 +1,47 @@
+// Everything a playing client sends into the world, byte for byte: the requests of fixed layout (run, position,
+// cast, item move) and the client script calls (message 0), with the table of the sample's client-gate functions
+// (scripts/c2srpc.lua) and the kinds of their values. One place for every request: the play session, the bots
+// and the tests build theirs here.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/base.h"
+
+// 12 bytes: the run command (10) to x, y; the server turns the avatar toward the point.
+std::vector<u8> SBuildRunRequest(i32 x, i32 y);
+// 5 bytes: asks for an actor's exact position (answered with 0x4D); the server drops a request that comes
+// within 300 ms of the last one.
+std::vector<u8> SBuildPosRequest(u32 actorId);
+// 33 bytes: the cast of skill at the actor of that unique id (the skill message 16, sub-type 1), no aim
+// direction, no pursuit.
+std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId);
+// 11 bytes: the item move (13) from (type, x, y) to (type, x, y); equipping is a move to type 0, x the part.
+std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy);
+
+// A client script call (message 0): C2SGate.name (at most 31 characters) with the values packed as the
+// server unpacks them; an int goes as a signed value, a text as a string.
+struct SCallArg {
+    SCallArg(i32 v) : isText(false), num(v) {}
+    SCallArg(const char* t) : isText(true), text(t) {}
+    SCallArg(const std::string& t) : isText(true), text(t) {}
+    bool isText;
+    i32 num = 0;
+    std::string text;
+};
+std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCallArg>& args = {});
+
+// A client-gate function of the sample and the kinds of its values, in order: 'i' a number, 's' a text.
+struct SClientCall {
+    const char* name;
+    const char* args;
+    const char* what;  // one line for the play session's help
+};
+// The table; ends with a null name.
+const SClientCall* SClientCalls();
+// The row of that name; null when the table has none.
+const SClientCall* SFindClientCall(const std::string& name);
+// The call of name with words as its values: the table's kinds for a known name, else a number for every
+// word that reads as one and a text for the others. Empty, with why in error, when a known call gets a word
+// of the wrong kind or too many words.
+std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error);

@@ -1,0 +1,428 @@
+// Every world message the test client understands, in one table by first byte: each decoder checks the length,
+// updates the view and, when asked, says what came in one line. SPlayView::Take is the table's only reader.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/testclient/play_view.h"
+
+namespace {
+
+template <class T>
+T At(const u8* m, size_t at) {
+    T v;
+    std::memcpy(&v, m + at, sizeof v);
+    return v;
+}
+
+// 17 bits of x and y from an actor message's packed coordinates.
+void Coords(const u8* m, size_t at, u32& x, u32& y) {
+    x = m[at] | (m[at + 1] << 8) | ((m[at + 2] & 1u) << 16);
+    y = (m[at + 2] >> 1) | (m[at + 3] << 7) | ((m[at + 4] & 3u) << 15);
+}
+
+std::string Text(const u8* m, size_t at, size_t n) {
+    return at < n ? std::string(reinterpret_cast<const char*>(m + at), strnlen(reinterpret_cast<const char*>(m + at), n - at))
+                  : std::string();
+}
+
+std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* f, ...) {
+    char b[512];
+    va_list a;
+    va_start(a, f);
+    std::vsnprintf(b, sizeof b, f, a);
+    va_end(a);
+    return b;
+}
+
+// A decoder: false when the message is malformed (the view is left as it was).
+using Decode = bool (*)(SPlayView& v, const u8* m, size_t n, std::string* line);
+
+// A packed script value list from at: "2 Wild Boar 7" (texts as they are); false when it is cut short.
+bool Values(const u8* m, size_t at, size_t n, std::string& out, std::vector<u32>* nums = nullptr) {
+    while (at < n) {
+        const u8 tag = m[at++];
+        if (tag == 'i' || tag == 'u' || tag == 'f') {
+            if (at + 4 > n) return false;
+            if (tag == 'i') out += " " + std::to_string(At<i32>(m, at));
+            else if (tag == 'u') out += " " + std::to_string(At<u32>(m, at));
+            else out += Fmt(" %g", static_cast<double>(At<float>(m, at)));
+            if (nums) nums->push_back(At<u32>(m, at));
+            at += 4;
+        } else if (tag == 's') {
+            if (at + 2 > n) return false;
+            const u16 len = At<u16>(m, at);
+            if (at + 2 + len + 1 > n) return false;
+            out += " " + std::string(reinterpret_cast<const char*>(m + at + 2), len);
+            at += 2 + len + 1u;
+        } else if (tag == 'n') {
+            out += " nil";
+        } else {
+            out += " ...";  // a table: the rest is shown as elided
+            return true;
+        }
+    }
+    return true;
+}
+
+// 2: a client script call the server makes, [2][name length][name][0][packed values].
+bool ScriptCall(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 3 || static_cast<size_t>(m[1]) + 3 > n || m[2 + m[1]] != 0) return false;
+    const std::string name(reinterpret_cast<const char*>(m + 2), m[1]);
+    std::string vals;
+    std::vector<u32> nums;
+    if (!Values(m, 3u + m[1], n, vals, &nums)) return false;
+    // AddSkill(u id, u status), RmvSkill(u id)
+    if (name == "AddSkill" && nums.size() == 2) v.skills[nums[0]] = nums[1];
+    if (name == "RmvSkill" && nums.size() == 1) v.skills.erase(nums[0]);
+    if (line) *line = "call " + name + vals;
+    return true;
+}
+
+bool Experience(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 9) return false;
+    const i64 e = static_cast<i64>(At<u64>(m, 1));
+    if (v.exp >= 0 && e > v.exp) ++v.expGains;
+    if (line) *line = v.exp >= 0 ? Fmt("exp %lld (%+lld)", static_cast<long long>(e), static_cast<long long>(e - v.exp))
+                                 : Fmt("exp %lld", static_cast<long long>(e));
+    v.exp = e;
+    return true;
+}
+
+bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 3) return false;
+    ++v.mapsSent;
+    if (line) *line = Fmt("map %u", static_cast<unsigned>(At<u16>(m, 1)));
+    return true;
+}
+
+// The avatar's own base: its unique id, ..., its name at 78.
+bool SelfBase(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 80) return false;
+    v.selfId = At<u32>(m, 1);
+    v.actors[v.selfId].name = Text(m, 78, n);
+    if (line) *line = Fmt("self %u %s", v.selfId, v.actors[v.selfId].name.c_str());
+    return true;
+}
+
+bool ActorPos(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 36) return false;
+    SPlayView::Actor& a = v.actors[At<u32>(m, 1)];
+    Coords(m, 5, a.x, a.y);
+    a.removed = false;
+    if (line)
+        *line = Fmt("actor + %u at %u %u z %u level %u", At<u32>(m, 1), a.x, a.y, static_cast<unsigned>(At<u16>(m, 11)),
+                    static_cast<unsigned>(m[14]));
+    return true;
+}
+
+// Life to 0 is a death; the avatar's own is counted.
+void SetLife(SPlayView& v, u32 id, int pct, std::string* line) {
+    SPlayView::Actor& a = v.actors[id];
+    const bool died = pct == 0 && a.lifePct != 0;
+    if (died && id == v.selfId && a.lifePct > 0) ++v.deaths;
+    a.lifePct = pct;
+    if (line && died) *line += Fmt(" / death %u %s", id, v.NameOf(id).c_str());
+}
+
+// Its figure: state flags, life, mana and ministun percents, then the name.
+bool Figure(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 12) return false;
+    const u32 id = At<u32>(m, 1);
+    v.actors[id].name = Text(m, 11, n);
+    if (line) *line = Fmt("actor %u is %s life %u%%", id, v.actors[id].name.c_str(), static_cast<unsigned>(m[7]));
+    SetLife(v, id, m[7], line);
+    return true;
+}
+
+bool ActorGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 6) return false;
+    v.actors[At<u32>(m, 1)].removed = true;
+    if (line) *line = Fmt("actor - %u%s", At<u32>(m, 1), m[5] ? " left the map" : "");
+    return true;
+}
+
+// The avatar's own life, mana, ministun and weapon energy as values (others see only percents): an empty life
+// is its death, a life again after one its revive.
+bool OwnLife(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 21) return false;
+    const u32 id = At<u32>(m, 1);
+    const i32 life = At<i32>(m, 5);
+    if (line) *line = Fmt("life %s %d mana %d", v.NameOf(id).c_str(), life, At<i32>(m, 9));
+    if (id == v.selfId) v.life = life;
+    const int pct = v.actors[id].lifePct;
+    if (life <= 0) SetLife(v, id, 0, line);
+    else if (pct <= 0) v.actors[id].lifePct = 100;  // alive; the next percent message says how much
+    return true;
+}
+
+// Life, mana and ministun percents.
+bool LifePct(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 8) return false;
+    const u32 id = At<u32>(m, 1);
+    if (line) *line = Fmt("life %s %u%%", v.NameOf(id).c_str(), static_cast<unsigned>(m[5]));
+    SetLife(v, id, m[5], line);
+    return true;
+}
+
+// A run: where it goes is where it will be.
+bool Run(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (!((n == 12 && m[0] == 0x2B) || (n == 13 && m[0] == 0x2C))) return false;
+    SPlayView::Actor& a = v.actors[At<u32>(m, 1)];
+    Coords(m, 7, a.x, a.y);
+    if (line) *line = Fmt("actor %u runs to %u %u", At<u32>(m, 1), a.x, a.y);
+    return true;
+}
+
+// A cast: caster, skill, target.
+bool Cast(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 28) return false;
+    if (line)
+        *line = Fmt("cast by %s at %s", v.NameOf(At<u32>(m, 1)).c_str(), v.NameOf(At<u32>(m, 10)).c_str());
+    return true;
+}
+
+// An exact position, seen (0x45) or asked for (0x4D).
+bool ExactPos(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 17) return false;
+    SPlayView::Actor& a = v.actors[At<u32>(m, 1)];
+    a.x = At<u32>(m, 5);
+    a.y = At<u32>(m, 9);
+    if (line) *line = Fmt("actor %u at %u %u z %u", At<u32>(m, 1), a.x, a.y, At<u32>(m, 13));
+    return true;
+}
+
+// A cast result: b = 0 is a refused request, with its code.
+bool CastResult(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 7) return false;
+    const bool mine = v.selfId && At<u32>(m, 1) == v.selfId;
+    if (mine && m[5] == 0) ++v.castRefusals;
+    if (line) *line = Fmt("cast %s %s code %u", v.NameOf(At<u32>(m, 1)).c_str(), m[5] ? "done" : "refused",
+                          static_cast<unsigned>(m[6]));
+    return true;
+}
+
+// Hits: our own summary (sub-type 0) with victim entries of [id][flags][...]; the others named only.
+bool Hits(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    if (m[1] != 0) {
+        if (line) *line = Fmt("hit report %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+        return true;
+    }
+    if (n < 16) return false;
+    size_t at = 16;
+    std::string victims;
+    for (u32 k = 0; k < m[15] && at + 6 <= n; ++k) {
+        const u32 id = At<u32>(m, at);
+        const u16 flags = At<u16>(m, at + 4);
+        size_t p = at + 6 + ((flags & 1) ? 1 : 0) + ((flags & 2) ? 1 : 0);
+        i32 life = 0;
+        if ((flags & 4) && p + 4 <= n) life = At<i32>(m, p);
+        p += (flags & 4) ? 4 : 0;
+        p += ((flags & 8) ? 2 : 0) + ((flags & 32) ? 2 : 0) + ((flags & 64) ? 2 : 0);
+        if (p > n) break;
+        v.damageDealt -= life;
+        if (!(flags & 16)) ++v.hitsDealt;
+        victims += (flags & 16) ? Fmt(" %s dodged", v.NameOf(id).c_str()) : Fmt(" %s %d", v.NameOf(id).c_str(), life);
+        at = p;
+    }
+    if (line) *line = Fmt("hit by %s skill %u:", v.NameOf(At<u32>(m, 9)).c_str(), At<u32>(m, 5)) + victims;
+    return true;
+}
+
+// The loaded skill list: skill points, then 9 bytes a skill (id, level, state, enhancement bits, cool-down).
+bool SkillList(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 5 || (n - 5) % 9 != 0) return false;
+    std::string s;
+    for (size_t at = 5; at + 9 <= n; at += 9) {
+        const u16 id = At<u16>(m, at);
+        v.skills[id] = m[at + 3];
+        s += Fmt(" %u/lv%u/%s", static_cast<unsigned>(id), static_cast<unsigned>(m[at + 2]),
+                 m[at + 3] == 2 ? "usable" : "inactive");
+    }
+    if (line) *line = "skills" + s;
+    return true;
+}
+
+bool Money(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 13) return false;
+    v.money = At<u32>(m, 1);
+    if (line) *line = Fmt("money %u store %u trade %u", At<u32>(m, 1), At<u32>(m, 5), At<u32>(m, 9));
+    return true;
+}
+
+bool BindMoney(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 9) return false;
+    v.bindMoney = At<u32>(m, 1);
+    if (line) *line = Fmt("bound money %u store %u", At<u32>(m, 1), At<u32>(m, 5));
+    return true;
+}
+
+// A ground object: id, template, dropper, x, y, z, colour, kind and mode, name.
+bool GroundObj(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 26) return false;
+    SPlayView::Ground& g = v.ground[At<u32>(m, 1)];
+    g.tpl = At<u16>(m, 5);
+    g.dropper = At<u32>(m, 7);
+    g.x = At<i32>(m, 11);
+    g.y = At<i32>(m, 15);
+    g.z = At<i32>(m, 19);
+    g.kind = static_cast<u8>(m[24] >> 4);
+    static const char* kKinds[] = {"object", "item", "money", "status"};
+    if (line)
+        *line = Fmt("ground + %u %s %s at %d %d from %s", At<u32>(m, 1), g.kind < 4 ? kKinds[g.kind] : "object",
+                    Text(m, 25, n).c_str(), g.x, g.y, v.NameOf(g.dropper).c_str());
+    return true;
+}
+
+bool GroundGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 5) return false;
+    v.ground.erase(At<u32>(m, 1));
+    if (line) *line = Fmt("ground - %u", At<u32>(m, 1));
+    return true;
+}
+
+// An item: id, template, place, count.
+bool ItemMsg(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 131) return false;
+    SPlayView::Item& it = v.items[At<u32>(m, 2)];
+    it.genre = m[6];
+    it.detail = At<u16>(m, 7);
+    it.particular = At<u16>(m, 9);
+    it.level = At<u16>(m, 11);
+    it.posType = m[13];
+    it.x = At<u16>(m, 14);
+    it.y = m[16];
+    it.count = At<u16>(m, 26);
+    if (line)
+        *line = Fmt("item + %u %u,%u,%u,%u x%u in %s %u %u", At<u32>(m, 2), static_cast<unsigned>(it.genre),
+                    static_cast<unsigned>(it.detail), static_cast<unsigned>(it.particular),
+                    static_cast<unsigned>(it.level), static_cast<unsigned>(it.count),
+                    it.posType == 0 ? "equipment" : it.posType == 1 ? "bag" : "room", static_cast<unsigned>(it.x),
+                    static_cast<unsigned>(it.y));
+    return true;
+}
+
+// An item moved from one place to another (a swap when the other place held one).
+bool ItemMoved(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 9) return false;
+    const u8 st = m[1], sy = m[4], dt = m[5], dy = m[8];
+    const u16 sx = At<u16>(m, 2), dx = At<u16>(m, 6);
+    SPlayView::Item* from = nullptr;
+    SPlayView::Item* to = nullptr;
+    u32 id = 0;
+    for (auto& e : v.items) {
+        SPlayView::Item& it = e.second;
+        if (it.posType == st && it.x == sx && it.y == sy) from = &it, id = e.first;
+        else if (it.posType == dt && it.x == dx && it.y == dy) to = &it;
+    }
+    if (from) from->posType = dt, from->x = dx, from->y = dy;
+    if (to) to->posType = st, to->x = sx, to->y = sy;
+    if (line)
+        *line = Fmt("item %u moved %u %u %u -> %u %u %u", id, static_cast<unsigned>(st), static_cast<unsigned>(sx),
+                    static_cast<unsigned>(sy), static_cast<unsigned>(dt), static_cast<unsigned>(dx),
+                    static_cast<unsigned>(dy));
+    return true;
+}
+
+bool ItemGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 6) return false;
+    v.items.erase(At<u32>(m, 1));
+    if (line) *line = Fmt("item - %u", At<u32>(m, 1));
+    return true;
+}
+
+// Chat records: a system message by id (kind 0): category, message index, string id; NPC speech (2, 3).
+bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    if (m[1] == 0 && n >= 16) {
+        if (m[2] == 5) v.lastItemMsg = m[3];
+        if (line)
+            *line = Fmt("system message %s %u string %u", m[2] == 5 ? "item" : "category", m[2] == 5 ? m[3] : m[2],
+                        At<u32>(m, 4));
+        return true;
+    }
+    if (m[1] == 3 && n >= 7) {
+        if (line) *line = Fmt("%s says %s", v.NameOf(At<u32>(m, 2)).c_str(), Text(m, 6, n).c_str());
+        return true;
+    }
+    if (line) *line = Fmt("chat %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    return true;
+}
+
+// Dialogue: opened (3: id, NPC, key, options), closed (4), said (5).
+bool Dialogue(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    if (m[1] == 3 && n >= 11) {
+        size_t at = 10 + Text(m, 10, n).size() + 1;
+        std::string options;
+        for (int k = 1; at < n; ++k) {
+            const std::string o = Text(m, at, n);
+            options += (options.empty() ? "" : "|") + o;
+            at += o.size() + 1;
+        }
+        v.dialogue = options;
+        if (line) {
+            *line = Fmt("dialogue %u of %s:", At<u32>(m, 2), v.NameOf(At<u32>(m, 6)).c_str());
+            int k = 1;
+            for (size_t from = 0; from <= options.size() && !options.empty(); ++k) {
+                const size_t bar = options.find('|', from);
+                *line += Fmt(" %d) %s", k, options.substr(from, bar == std::string::npos ? bar : bar - from).c_str());
+                if (bar == std::string::npos) break;
+                from = bar + 1;
+            }
+        }
+        return true;
+    }
+    if (m[1] == 4) {
+        v.dialogue.clear();
+        if (line) *line = "dialogue closed";
+        return true;
+    }
+    if (m[1] == 5 && n >= 5) {
+        if (line) *line = "dialogue says " + Text(m, 4, n);
+        return true;
+    }
+    // The rest of family 0x7D: the task book's messages.
+    if (line) *line = Fmt("task message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    return true;
+}
+
+struct Row {
+    u8 id;
+    Decode decode;
+};
+
+const Row kRows[] = {
+    {2, ScriptCall},    {6, Experience},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
+    {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
+    {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
+    {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
+    {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
+    {125, Dialogue},
+};
+
+Decode Find(u8 id) {
+    for (const Row& r : kRows)
+        if (r.id == id) return r.decode;
+    return nullptr;
+}
+
+}  // namespace
+
+void SPlayView::Take(const u8* m, size_t n, std::string* line) {
+    if (line) line->clear();
+    if (!m || n < 1) return;
+    Decode d = Find(m[0]);
+    if (d && d(*this, m, n, line)) return;
+    if (line) *line = Fmt("message 0x%02x %zu bytes", static_cast<unsigned>(m[0]), n);
+}
+
+std::string SDescribeActorMsg(const u8* m, size_t n) {
+    if (n < 1 || !(m[0] == 0x1A || m[0] == 0x1F || m[0] == 0x2B || m[0] == 0x2C || m[0] == 0x45)) return std::string();
+    SPlayView scratch;
+    std::string line;
+    Decode d = Find(m[0]);
+    return d && d(scratch, m, n, &line) ? line : std::string();
+}
