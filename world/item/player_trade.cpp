@@ -138,7 +138,16 @@ SPlayer* SPlayerTrade::GetTradeTarget() const { return m_state != player_trade_i
 
 void SPlayerTrade::UnlockOpsite() {
     if (m_state == player_trade_idle) return;
-    if (SPlayer* other = Partner()) other->GetTrade().Unlock();
+    if (SPlayer* other = Partner()) other->GetTrade().Reopen();
+}
+
+void SPlayerTrade::Reopen() {
+    SPlayer* me = Owner();
+    SPlayer* other = Partner();
+    if (!me || !other || (m_state != player_trade_locked && m_state != player_trade_confirmed)) return;
+    m_state = player_trade_trading;
+    Call(me, "TradeSelfUlk");
+    Call(other, "TradeOpUlk");
 }
 
 // ---- request and answer ----
@@ -218,22 +227,29 @@ void SPlayerTrade::Lock() {
 }
 
 void SPlayerTrade::Unlock() {
-    SPlayer* me = Owner();
     SPlayer* other = Partner();
-    if (!me || !other || m_state != player_trade_locked) return;
-    m_state = player_trade_trading;
-    Call(me, "TradeSelfUlk");
-    Call(other, "TradeOpUlk");
+    if (!Owner() || !other || m_state != player_trade_locked) return;
+    Reopen();
+    SPlayerTrade& theirs = other->GetTrade();
+    if (theirs.m_state == player_trade_confirmed) theirs.Reopen();
 }
 
 void SPlayerTrade::ChgSelfTradeCrt(u32 petId, u32 add) {
     SPlayer* me = Owner();
-    if (me && m_state == player_trade_trading) me->GetCreatureList().ChgSelfTradeCrt(m_partner, petId, add);
+    if (!me || m_state != player_trade_trading) return;
+    SCreatureList& list = me->GetCreatureList();
+    const i32 before = list.GetTradeCreatureCnt();
+    list.ChgSelfTradeCrt(m_partner, petId, add);
+    if (list.GetTradeCreatureCnt() != before) UnlockOpsite();
 }
 
 void SPlayerTrade::ChgSelfTradeRide(u32 rideId, u32 add) {
     SPlayer* me = Owner();
-    if (me && m_state == player_trade_trading) me->GetRideList().ChgTradeRide(m_partner, rideId, add);
+    if (!me || m_state != player_trade_trading) return;
+    SRideList& list = me->GetRideList();
+    const i32 before = list.GetTradeRideCnt();
+    list.ChgTradeRide(m_partner, rideId, add);
+    if (list.GetTradeRideCnt() != before) UnlockOpsite();
 }
 
 // ---- confirming and the exchange ----

@@ -51,7 +51,8 @@ public:
     // Replaces the offered money while trading; 0, negative or more than carried is ignored.
     void MoveMoney(i32 amount);
     void Lock();
-    // Back from locked to trading; a confirmed side cannot unlock.
+    // Back from locked to trading; a confirmed side cannot unlock. A partner who had confirmed goes back to
+    // trading too: its confirmation was of the offers as they stood.
     void Unlock();
     // Confirms a locked trade; the second confirmation runs the precheck and the exchange.
     void Decide();
@@ -70,7 +71,7 @@ public:
     static i32 GetTradeTaxP();
     // The partner while a trade is open and the partner is a valid player; null otherwise.
     SPlayer* GetTradeTarget() const;
-    // The offer changed: the partner's lock is undone.
+    // The offer changed: the partner's lock or confirmation is undone.
     void UnlockOpsite();
     // After every movement of the owner: cancels (reason 1) beyond 800 units of the start position.
     void OnMove();
@@ -84,6 +85,8 @@ private:
     // Both avatars on one map within 800 units.
     static u32 InReach(SPlayer* a, SPlayer* b);
     void MarkStart(SPlayer* p);
+    // Locked or confirmed back to trading, "TradeSelfUlk" to the owner and "TradeOpUlk" to the partner.
+    void Reopen();
     void Spy(SPlayer* me, SPlayer* other, u32 action, i32 stringIdx) const;
     u32 PreCheck(SPlayer* me, SPlayer* other);
     u32 Exchange(SPlayer* me, SPlayer* other);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -372,6 +373,97 @@ TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {
     Leave(q, 69);
 }
 
+// A confirmation is of the offers as they stood: the partner unlocking or changing money, items, pets or
+// rides sends the side that had confirmed or locked back to trading, and the exchange waits for two new
+// confirmations of what is offered now.
+TEST_F(TradeDb, AChangedOfferNeedsBothConfirmationsAgain) {
+    SPlayer* p = EnterAt(70, "Changer", 0);
+    SPlayer* q = EnterAt(71, "Confirmer", 1);
+    ASSERT_TRUE(p && q);
+    Forget();
+    OnWorld([&] {
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 0);
+        Open(p, q);
+        p->GetTrade().MoveMoney(2000);
+        p->GetTrade().Lock();
+        q->GetTrade().Lock();
+        q->GetTrade().Decide();
+        ASSERT_EQ(q->GetTrade().GetState(), player_trade_confirmed);
+        // The one who has not confirmed unlocks and lowers the offer.
+        p->GetTrade().Unlock();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_trading);
+        EXPECT_EQ(q->GetTrade().GetState(), player_trade_trading);
+        p->GetTrade().MoveMoney(500);
+        p->GetTrade().Lock();
+        p->GetTrade().Decide();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_locked);
+        EXPECT_EQ(Money(p), 5000);
+        EXPECT_EQ(Money(q), 0);
+        // Both confirm what stands now: 500 and its tax of 35.
+        q->GetTrade().Lock();
+        q->GetTrade().Decide();
+        p->GetTrade().Decide();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+        EXPECT_EQ(Money(p), 5000 - 500 - 35);
+        EXPECT_EQ(Money(q), 500);
+    });
+    EXPECT_EQ(Calls(0, "TradeSelfUlk").size(), 1u);
+    EXPECT_EQ(Calls(0, "TradeOpUlk").size(), 1u);
+    EXPECT_EQ(Calls(1, "TradeSelfUlk").size(), 1u);
+    EXPECT_EQ(Calls(1, "TradeOpUlk").size(), 1u);
+    EXPECT_EQ(Calls(1, "TradeNotiMoney"), std::vector<std::string>({"TradeNotiMoney(2000)", "TradeNotiMoney(500)"}));
+    EXPECT_EQ(Calls(0, "TradeDone").size(), 1u);
+    Forget();
+    OnWorld([&] {
+        SCreature* pet = p->GetCreatureList().Add(1, 0, -1);
+        ASSERT_NE(pet, nullptr);
+        p->GetCreatureList().SetCurCrtNotGuardState();
+        SRideList& rides = p->GetRideList();
+        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);
+        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);
+        u32 rideId = 0;
+        for (SRide* r = rides.BeginIterRides(); r; r = rides.IterNextRides())
+            if (r != rides.GetCurActivatedRide()) rideId = r->GetID();
+        SItem* potion = AddItem(p, kPotion, 1);
+        ASSERT_TRUE(rideId && potion);
+        Open(p, q);
+        // Each change of the offer sends the locked (then confirmed) partner back; a refused one does not.
+        const struct {
+            const char* what;
+            std::function<void()> change;
+            i32 partnerAfter;
+        } cases[] = {
+            {"pet offered", [&] { p->GetTrade().ChgSelfTradeCrt(pet->GetID(), 1); }, player_trade_trading},
+            {"unknown pet", [&] { p->GetTrade().ChgSelfTradeCrt(pet->GetID() + 1000, 1); }, player_trade_locked},
+            {"pet withdrawn", [&] { p->GetTrade().ChgSelfTradeCrt(pet->GetID(), 0); }, player_trade_trading},
+            {"ride offered", [&] { p->GetTrade().ChgSelfTradeRide(rideId, 1); }, player_trade_trading},
+            {"ride withdrawn", [&] { p->GetTrade().ChgSelfTradeRide(rideId, 0); }, player_trade_trading},
+            {"item offered", [&] { ASSERT_EQ(Offer(p, potion, 0), 1u); }, player_trade_trading},
+            {"money moved", [&] { p->GetTrade().MoveMoney(100); }, player_trade_trading},
+        };
+        for (const auto& c : cases) {
+            q->GetTrade().Lock();
+            c.change();
+            EXPECT_EQ(q->GetTrade().GetState(), c.partnerAfter) << c.what;
+            q->GetTrade().Unlock();
+        }
+        // The same against a confirmation: it is dropped and the exchange does not run on it.
+        p->GetTrade().Lock();
+        q->GetTrade().Lock();
+        p->GetTrade().Decide();
+        q->GetTrade().Unlock();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_trading);
+        q->GetTrade().Lock();
+        q->GetTrade().Decide();
+        EXPECT_EQ(q->GetTrade().GetState(), player_trade_locked);
+        EXPECT_NE(p->GetItemList().SearchID(potion->GetID()), nullptr);
+        p->GetTrade().Cancel();
+    });
+    Leave(p, 70);
+    Leave(q, 71);
+}
+
 }  // namespace
 
 // A stall sells a pet: the viewer sees it put up (185 bytes) and taken back (6 bytes), a pet on sale stays
@@ -406,7 +498,16 @@ TEST_F(TradeDb, AStallSellsAPetOnceToItsViewer) {
         EXPECT_EQ(Money(q), 250);
         EXPECT_NE(p->GetCreatureList().SearchID(petId), nullptr);
         EXPECT_EQ(stall.GetPets().size(), 1u);
+        // A seller 10 short of the purse's limit could not take the proceeds: nobody pays, the pet stays.
         q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1000);
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, SPlayerTrade::kMaxCarried - 10);
+        q->GetPlayerSale().ReqBuyCreature(petId);
+        EXPECT_EQ(Money(q), 1000);
+        EXPECT_EQ(Money(p), SPlayerTrade::kMaxCarried - 10);
+        EXPECT_NE(p->GetCreatureList().SearchID(petId), nullptr);
+        EXPECT_EQ(q->GetCreatureList().SearchID(petId), nullptr);
+        EXPECT_EQ(stall.GetPets().size(), 1u);
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
         const i64 sellerBefore = Money(p);
         q->GetPlayerSale().ReqBuyCreature(petId);
         EXPECT_EQ(Money(q), 700);
