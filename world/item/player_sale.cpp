@@ -44,6 +44,11 @@ SPlayer* Online(u32 playerId) {
 
 void Copy(char* dst, size_t room, const char* src) { std::snprintf(dst, room, "%s", src ? src : ""); }
 
+// The seller's purse can take the proceeds of a sale.
+u32 CanTakeProceeds(SPlayer* seller, i32 net) {
+    return static_cast<i64>(seller->GetItemList().GetItemboxMoney()) + (net > 0 ? net : 0) <= ORV_INVENTORY_MAX_MONEY;
+}
+
 void RunLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, 5);
 }
@@ -437,6 +442,8 @@ void SPlayerSale::ReqBuyItem(u32 itemId, i32 count) {
     const i32 price = e->second.price;
     const i64 total = static_cast<i64>(price) * count;
     if (total <= 0 || total > kMax31 || total > static_cast<i64>(buyer->GetMoneyInBox())) return;
+    const i32 net = static_cast<i32>(total) - SPlayerTrade::CalcTradeTax(static_cast<i32>(total));
+    if (!CanTakeProceeds(seller, net)) return;
     if (!to.ChkEnoughFreeCnt(it->GetTemplateId(), count)) {
         SWorldSendItemMsg(buyer->GetPoolIndex(), kItemMsgBagFull);
         return;
@@ -444,22 +451,36 @@ void SPlayerSale::ReqBuyItem(u32 itemId, i32 count) {
     const std::string name = it->GetName();
     const SItemTemplateId tmpl = it->GetTemplateId();
     if (count == it->GetItemCount()) {
-        // The whole stack changes hands: the seller's item itself moves.
+        // The whole stack changes hands: the seller's item itself moves. Until the proceeds are in, every step
+        // can be undone: the item back to the seller and on the stall at its price.
         if (!stall.RmvGoods(itemId)) return;
         const i32 idx = it->GetPoolIndex();
         if (!from.Remove(itemId, 5)) return;
+        const auto back = [&](u32 fromBuyer) {
+            SItem* held = fromBuyer ? to.SearchID(itemId) : SGetItemByIndex(idx);
+            if (!held || (fromBuyer && !to.Remove(itemId, 5))) return;
+            if (!from.Add(held->GetPoolIndex(), 0, nullptr)) {
+                SItemMgr::DestoryItem(held->GetPoolIndex());
+                return;
+            }
+            stall.AddGoods(itemId, price);
+        };
         if (!to.Add(idx, item_gain_type_usersale, nullptr)) {
-            if (!from.Add(idx, 0, nullptr)) SItemMgr::DestoryItem(idx);
+            back(0);
             return;
         }
         if (!buyer->Pay(static_cast<i32>(total), kPayReason)) {
-            SItem* back = to.SearchID(itemId);
-            if (back && to.Remove(itemId, 5) && !from.Add(back->GetPoolIndex(), 0, nullptr))
-                SItemMgr::DestoryItem(back->GetPoolIndex());
+            back(1);
+            return;
+        }
+        if (net > 0 && !seller->Earn(net, kEarnReason, 0)) {
+            buyer->Earn(static_cast<i32>(total), kPayReason, 0);
+            back(1);
             return;
         }
     } else {
-        // Part of a stack: a copy of the seller's item with its own UUID, unlocked, goes to the buyer.
+        // Part of a stack: a copy of the seller's item with its own UUID, unlocked, goes to the buyer; the
+        // seller's stack shrinks only once the proceeds are in.
         const i32 idx = SItemMgr::CreateItem(tmpl, count, 0);
         SItem* copy = SGetItemByIndex(idx);
         if (!copy) return;
@@ -474,16 +495,22 @@ void SPlayerSale::ReqBuyItem(u32 itemId, i32 count) {
             SItemMgr::DestoryItem(idx);
             return;
         }
-        if (!buyer->Pay(static_cast<i32>(total), kPayReason)) {
-            // Only the goods of this purchase go back out of the buyer's bag.
+        // Only the goods of this purchase go back out of the buyer's bag.
+        const auto back = [&] {
             if (SItem* got = SGetItemByIndex(fb.index)) to.RemoveCount(got->GetID(), count, 0, 14);
+        };
+        if (!buyer->Pay(static_cast<i32>(total), kPayReason)) {
+            back();
+            return;
+        }
+        if (net > 0 && !seller->Earn(net, kEarnReason, 0)) {
+            buyer->Earn(static_cast<i32>(total), kPayReason, 0);
+            back();
             return;
         }
         from.RemoveCount(itemId, count, 0, 14);
         if (SItem* left = from.SearchID(itemId)) stall.NotifyItemCountChg(itemId, left->GetItemCount());
     }
-    const i32 net = static_cast<i32>(total) - SPlayerTrade::CalcTradeTax(static_cast<i32>(total));
-    if (net > 0) seller->Earn(net, kEarnReason, 0);
     stall.AddChatMsg(SIdToString(kSystemSenderString),
                      Fill(SIdToString(kSoldString), {buyer->GetName(), std::to_string(price), std::to_string(count), name})
                          .c_str());
@@ -499,9 +526,20 @@ void SPlayerSale::ReqBuyCreature(u32 petId) {
     SCreature* pet = seller->GetCreatureList().SearchID(petId);
     const i32 price = e->second.price;
     if (!pet || price <= 0 || price > static_cast<i32>(buyer->GetMoneyInBox())) return;
+    const i32 net = price - SPlayerTrade::CalcTradeTax(price);
+    if (!CanTakeProceeds(seller, net)) return;
     if (!buyer->GetCreatureList().CanAddCreature(pet)) return;
     if (!stall.RmvCreature(petId)) return;
-    if (!buyer->Pay(price, kPayReason)) return;
+    if (!buyer->Pay(price, kPayReason)) {
+        stall.AddCreature(petId, price);
+        return;
+    }
+    // The proceeds go in while the pet is still the seller's, so that a refused credit undoes the purchase.
+    if (net > 0 && !seller->Earn(net, kEarnReason, 0)) {
+        buyer->Earn(price, kPayReason, 0);
+        stall.AddCreature(petId, price);
+        return;
+    }
     const std::string name = pet->GetName();
     pet = seller->GetCreatureList().DoRemove(petId, -1);
     if (!pet) return;
@@ -514,8 +552,6 @@ void SPlayerSale::ReqBuyCreature(u32 petId) {
     } else if (pet->CanRecordLog()) {
         SLogicLogHelper::LogSaleCreatureEvent(seller->GetPoolIndex(), buyer->GetPoolIndex(), pet);
     }
-    const i32 net = price - SPlayerTrade::CalcTradeTax(price);
-    if (net > 0) seller->Earn(net, kEarnReason, 0);
     stall.AddChatMsg(SIdToString(kSystemSenderString),
                      Fill(SIdToString(kSoldString), {buyer->GetName(), std::to_string(price), "1", name}).c_str());
 }

@@ -249,6 +249,53 @@ TEST_F(StallDb, ABuyerWithAFullBagOrTooLittleMoneyPaysNothing) {
     EXPECT_EQ(Calls(1, "CloseUserSale").size(), 1u);
 }
 
+// A sale whose proceeds the seller's purse could not take, or whose total does not fit 31 bits, is refused
+// before anyone pays: money, goods and the stall stay as they were, for part of a stack and a whole item.
+TEST_F(StallDb, ASaleTheSellerCouldNotBePaidForChangesNothing) {
+    OnWorld([&] {
+        const u32 potion = Potions(seller, 5);
+        SItemAddFeedback fb;
+        ASSERT_EQ(seller->GetItemList().Add(SItemMgr::CreateItem(kBlade, 1, 0), 1, &fb), 1u);
+        const u32 blade = SGetItemByIndex(fb.index)->GetID();
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(potion, 100), 1u);
+        ASSERT_EQ(s.AddGoods(blade, 100), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        const i32 nearCap = ORV_INVENTORY_MAX_MONEY - 10;
+        seller->GetItemList().SetMoney(nearCap, 0, 0);
+        buyer->GetItemList().SetMoney(1000, 0, 0);
+        ASSERT_EQ(SPlayerTrade::CalcTradeTax(100), 0);
+        const struct {
+            u32 item;
+            i32 count;
+        } buys[] = {{potion, 1}, {blade, 1}};
+        for (const auto& b : buys) {
+            buyer->GetPlayerSale().ReqBuyItem(b.item, b.count);
+            EXPECT_EQ(seller->GetMoneyInBox(), static_cast<u32>(nearCap)) << b.item;
+            EXPECT_EQ(buyer->GetMoneyInBox(), 1000u) << b.item;
+        }
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
+        EXPECT_NE(seller->GetItemList().SearchID(blade), nullptr);
+        EXPECT_EQ(buyer->GetItemList().CountItemInBox(1, 1, 0, 0), 0);
+        EXPECT_EQ(buyer->GetItemList().SearchID(blade), nullptr);
+        EXPECT_EQ(s.GetGoods().size(), 2u);
+        // 3 x 1431655766 wraps to 2 in 32 bits: refused, not sold for 2.
+        ASSERT_EQ(s.RmvGoods(potion), 1u);
+        ASSERT_EQ(s.AddGoods(potion, 1431655766), 1u);
+        seller->GetItemList().SetMoney(1000, 0, 0);
+        buyer->GetPlayerSale().ReqBuyItem(potion, 3);
+        EXPECT_EQ(buyer->GetMoneyInBox(), 1000u);
+        EXPECT_EQ(seller->GetMoneyInBox(), 1000u);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
+        // With room in the seller's purse the same blade sells.
+        buyer->GetPlayerSale().ReqBuyItem(blade, 1);
+        EXPECT_EQ(seller->GetMoneyInBox(), 1100u);
+        EXPECT_EQ(buyer->GetMoneyInBox(), 900u);
+        EXPECT_NE(buyer->GetItemList().SearchID(blade), nullptr);
+    });
+}
+
 // A viewer who logs out leaves the stall's viewers; the player next on his connection is told nothing of the
 // stall.
 TEST_F(StallDb, AViewerWhoLogsOutIsToldNothingMore) {
