@@ -213,3 +213,45 @@ BEGIN
 END //
 
 DELIMITER ;
+
+-- How much of an order's cost went back to the account (IBRefund).
+ALTER TABLE ib_order ADD COLUMN IF NOT EXISTS refunded INT UNSIGNED NOT NULL DEFAULT 0;
+
+DELIMITER //
+
+-- What an order paid and did not buy goes back to its account: at most the order's cost less what it already
+-- gave back, the balance's part first, then the bound part; the total bought does not change. It works
+-- whether or not the player is online: the next balance read (at the latest the next login) shows it.
+-- @result 1 given back, 0 an unknown order, another account's order or nothing left to give back.
+CREATE OR REPLACE PROCEDURE IBRefund(IN p_account_id INT UNSIGNED, IN p_order TEXT, IN p_amount INT UNSIGNED)
+proc: BEGIN
+  DECLARE v_cost INT UNSIGNED DEFAULT 0;
+  DECLARE v_bound INT UNSIGNED DEFAULT 0;
+  DECLARE v_done INT UNSIGNED DEFAULT 0;
+  DECLARE v_back INT UNSIGNED DEFAULT 0;
+  DECLARE v_plain INT UNSIGNED DEFAULT 0;
+  DECLARE v_found INT DEFAULT 0;
+  IF p_amount IS NULL OR p_amount = 0 OR p_order IS NULL OR p_order = '' THEN
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  START TRANSACTION;
+  SELECT COUNT(*), IFNULL(MAX(cost), 0), IFNULL(MAX(from_bound), 0), IFNULL(MAX(refunded), 0)
+    INTO v_found, v_cost, v_bound, v_done
+    FROM ib_order WHERE order_id = p_order AND account_id = p_account_id FOR UPDATE;
+  IF v_found = 0 OR v_done >= v_cost THEN
+    ROLLBACK;
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  SET v_back = LEAST(p_amount, v_cost - v_done);
+  -- The balance paid cost - from_bound; whatever of that is not given back yet goes first.
+  SET v_plain = LEAST(v_back, GREATEST(0, CAST(v_cost AS SIGNED) - v_bound - v_done));
+  UPDATE account_ib SET balance = balance + v_plain, bind_balance = bind_balance + (v_back - v_plain)
+   WHERE account_id = p_account_id;
+  UPDATE ib_order SET refunded = refunded + v_back WHERE order_id = p_order;
+  COMMIT;
+  SET @result = 1;
+END //
+
+DELIMITER ;

@@ -192,12 +192,18 @@ void SPlayerItemList::OnAddTreasureItemFailed(const SItemTemplateId& id, i32 kin
 void SPlayerItemList::OnGainTreasureItems(int area, int n) {
     ++m_paidOps;
     SPlayer* p = PlayerValid() ? SGetPlayerByIndex(m_owner) : nullptr;
-    if (!p || SGetCenterComShrData(SCSD_TREASURE_ON) == 0) return;
+    if (!p) return;
+    // Paid for while the feature was on, and it went off before the answer: the premium currency goes back.
+    if (SGetCenterComShrData(SCSD_TREASURE_ON) == 0) {
+        if (m_treasureCost > 0) p->GetIBAgent().RefundLastPaid(static_cast<u32>(m_treasureCost));
+        return;
+    }
     if (n < 0) n = 0;
     if (n > STreasureCfg::kMaxDraw) n = STreasureCfg::kMaxDraw;
     const STreasureCfg* table = SGetTreasureCfg();
     const char* areaName = GetTreasureAreaNameByIdx(area);
-    static char links[STreasureCfg::kMaxDraw][kLinkLen];
+    // Per call: world cores run draws in parallel.
+    char links[STreasureCfg::kMaxDraw][kLinkLen];
     i32 linkCount = 0, lost = 0;
     SPlayerClientCall call("NtyTRwd");
     call.Val(static_cast<i32>(area)).Val(static_cast<i32>(n)).BeginTable();
@@ -236,16 +242,18 @@ void SPlayerItemList::OnGainTreasureItems(int area, int n) {
     call.EndTable();
     call.SendTo(p);
     if (lost > 0) {
-        // Paid for but not given: kept in the log for a refund by hand.
+        // Paid for but not given: their share of the cost goes back.
         char line[192];
         const i64 share = n > 0 ? static_cast<i64>(m_treasureCost) * lost / n : 0;
-        std::snprintf(line, sizeof line, "Treasure items lost after payment: player %s (%s), %d of %d, cost %lld",
-                      p->GetName(), p->GetUUIDStr(), lost, n, static_cast<long long>(share));
+        const u32 back = share > 0 ? p->GetIBAgent().RefundLastPaid(static_cast<u32>(share)) : 0;
+        std::snprintf(line, sizeof line, "Treasure items lost after payment: player %s (%s), %d of %d, %s %lld",
+                      p->GetName(), p->GetUUIDStr(), lost, n, back ? "refunded" : "not refunded",
+                      static_cast<long long>(share));
         RunLog(line);
     }
     if (linkCount == 0) return;
     const u32 size = 22 + kLinkLen * static_cast<u32>(linkCount);
-    static u8 msg[22 + kLinkLen * STreasureCfg::kMaxDraw];
+    u8 msg[22 + kLinkLen * STreasureCfg::kMaxDraw];
     std::memset(msg, 0, size);
     msg[0] = 9;
     msg[1] = 0;

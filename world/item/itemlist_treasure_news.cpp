@@ -16,7 +16,8 @@ void SPlayerItemList::ProcessTreasureMsg(const u8* msg, i32 len) {
     if (!msg || len < 22) return;
     const i32 k = msg[20];
     if (k > STreasureCfg::kMaxDraw || len < 22 + kLinkLen * k || m_owner < 0) return;
-    static u8 out[21 + kLinkLen * STreasureCfg::kMaxDraw];
+    // Per call: every world core relays the news to its own players at once.
+    u8 out[21 + kLinkLen * STreasureCfg::kMaxDraw];
     out[0] = 'x';
     std::memcpy(out + 1, msg + 2, 17);
     out[17] = 0;

@@ -95,6 +95,7 @@ void SWPlayerIBAgent::Unit() {
                       p ? p->GetPlayerId() : 0u, p ? p->GetName() : "", m_kind, m_order.Text(), m_pay.money,
                       m_pay.bindMoney, m_pay.third, m_pay.premium);
         if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 4, 4);
+        if (m_kind == SIBOP_TREASURE && p) RefundLastPaid(m_pay.premium);
     }
     m_owner = -1;
     m_kind = SIBOP_NONE;
@@ -465,6 +466,22 @@ u32 SWPlayerIBAgent::ReqCostVIPScore(int points, int kind) {
     std::memcpy(ctx + 2, &id, 4);
     ctx[6] = static_cast<u8>(kind);
     return SDBVIPPointPay(p->GetAccountId(), static_cast<u32>(points), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
+}
+
+u32 SWPlayerIBAgent::RefundLastPaid(u32 amount) {
+    SPlayer* p = Owner();
+    if (!p || amount == 0 || m_order.Text()[0] == 0) return 0;
+    if (!SDBIBRefund(p->GetAccountId(), m_order.Text(), amount, nullptr, 0, p->GetDBIndex())) return 0;
+    UpdateIB();
+    return 1;
+}
+
+u32 SWPlayerIBAgent::RefundVIPScore(int points) {
+    SPlayer* p = Owner();
+    if (!p || points < 1) return 0;
+    if (!SDBAddAccBalance(p->GetAccountId(), 0, 0, points, nullptr, 0, p->GetDBIndex())) return 0;
+    UpdateIB();
+    return 1;
 }
 
 u32 SWPlayerIBAgent::ReqIBUse(const SLUUID& order) {

@@ -47,7 +47,9 @@ public:
     // Binds the owner, nothing pending; 1.
     u32 Init(int ownerPoolIndex);
     // Owner -1. A pending operation is dropped; its kind, order and pay record go to the running log first, so
-    // that an operator can repair a payment whose answer never came.
+    // that an operator can repair a payment whose answer never came. A pending treasure draw is given back
+    // whole (IBRefund of its order, which finds nothing when the payment itself failed): the player was
+    // removed before the prizes could be placed, and the account's balance shows it at the next login.
     void Unit();
     void ClearOp() { m_kind = SIBOP_NONE; }
     u32 IsPending() const { return m_kind != SIBOP_NONE ? 1 : 0; }
@@ -92,6 +94,13 @@ public:
     // receiver or an amount below 1.
     u32 ReqCashExchange(const SPlayer* receiver, unsigned int amount);
     u32 ReqCostVIPScore(int points, int kind);
+    // Gives back amount of what the last paid operation's order took (IBRefund: at most what the order paid,
+    // its balance part first), then reads the balance again; 0 when nothing was queued (no owner, no order,
+    // amount 0).
+    u32 RefundLastPaid(u32 amount);
+    // Gives VIP points back to the account (AddAccBalance), then reads the balance again; 0 when nothing was
+    // queued (no owner, points below 1).
+    u32 RefundVIPScore(int points);
     // Reports the use of a premium item; no answer is read.
     u32 ReqIBUse(const SLUUID& order);
     void OnCashExchangeResult(unsigned int) {}

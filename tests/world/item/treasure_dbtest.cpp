@@ -1,6 +1,7 @@
 // Treasure exploring and equipment reclaim of a real world core's player: the draw into the treasure bag, its
 // announcement to the center and to clients, the request's refusals, and reclaim for experience.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/npc/npc.h"
+#include "world/player/wplayer_ibagent.h"
 #include "world/task/task_cfgs.h"
 
 namespace {
@@ -188,6 +190,57 @@ TEST_F(TreasureDb, ABagWithFewerFreeCellsThanTheDrawIsRefused) {
         EXPECT_EQ(Items().ReqExploreTreasure(0, 0), 1u);
         EXPECT_EQ(InBag(kPotion), 2);
     });
+}
+
+// A paid draw is delivered or given back: the feature switched off before the payment's answer gives all of
+// it back, a player removed while the answer is out is owed all of it at the next login, and prizes that no
+// longer fit the bag give back their share.
+TEST_F(TreasureDb, APaidDrawIsDeliveredOrGivenBack) {
+    // An account of this test alone: the folder's tests share one database.
+    const u32 acc = 400083;
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(acc));
+    const std::string balance = "SELECT balance FROM account_ib WHERE account_id = " + std::to_string(acc);
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + std::to_string(acc) +
+                    ", 100) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0"));
+    // Kind 1 of area 0 draws 3 potions for 50; meanwhile runs before the payment's answer comes.
+    auto draw = [&](const std::function<void()>& meanwhile) {
+        OnWorld([&] {
+            g_ms += 1000;
+            p->SetSyncAttr(SPAA_IB, 100);
+            EXPECT_EQ(Items().ReqExploreTreasure(0, 1), 1u);
+            EXPECT_EQ(p->GetIBAgent().GetPendingKind(), SIBOP_TREASURE);
+            meanwhile();
+        });
+        EXPECT_TRUE(PassUntil([&] { return !p->GetIBAgent().IsPending(); }));
+    };
+    draw([] { SChgCenterComShrData(SCSD_TREASURE_ON, 0); });
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "100" && p->GetIB() == 100; }))
+        << SqlValue(balance) << " " << p->GetIB();
+    OnWorld([&] { EXPECT_EQ(InBag(kPotion), 0); });
+    SChgCenterComShrData(SCSD_TREASURE_ON, 1);
+
+    // The player object lets go of the pending draw, as when it is removed at the logout's deadline.
+    draw([&] {
+        p->GetIBAgent().Unit();
+        p->GetIBAgent().Init(p->GetPoolIndex());
+    });
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "100"; })) << SqlValue(balance);
+    OnWorld([&] { EXPECT_EQ(InBag(kPotion), 0); });
+    Leave(p, 83);
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(acc));
+    p = Enter(83, "Digger", 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetAccountId(), acc);
+    EXPECT_TRUE(PassUntil([&] { return p->GetIB() == 100; })) << p->GetIB();
+
+    // One free cell is left for three prizes: two thirds of 50 come back.
+    draw([&] {
+        while (Items().GetRoomSize(SIR_TREASURE_BAG, 3) > 1)
+            ASSERT_EQ(Items().AddToRoom(SItemMgr::CreateItem(kBlade, 1, 0), 1, SIR_TREASURE_BAG, nullptr), 1u);
+    });
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "83" && p->GetIB() == 83; }))
+        << SqlValue(balance) << " " << p->GetIB();
+    OnWorld([&] { EXPECT_EQ(InBag(kPotion), 1); });
 }
 
 TEST_F(TreasureDb, ABracketIsTheFirstThresholdAboveTheLevel) {
