@@ -379,13 +379,16 @@ void SPlayerBuySell::ProcessBuyVipItem(u32 result) {
     SPlayer* p = Valid(m_owner);
     if (!p) return;
     const i32 price = TransPrice(shop, row);
-    const i32 left = count - Purchase(shop, row, count, 1);
-    if (left <= 0) return;
-    // The points were taken for every unit; the agent has no way to give points back, so the shortfall is
-    // kept on record for the operators.
+    const i32 done = Purchase(shop, row, count, 1);
+    const i32 left = count - (done > 0 ? done : 0);
+    if (left <= 0 || price <= 0) return;
+    // The points were taken for every unit: those of the units not delivered go back.
+    const i64 owed = static_cast<i64>(price) * left;
+    const i32 points = owed > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(owed);
+    const u32 back = p->GetIBAgent().RefundVIPScore(points);
     char line[160];
-    std::snprintf(line, sizeof line, "VIP shop points not refunded: player %u amount %lld", p->GetPlayerId(),
-                  static_cast<long long>(price) * left);
+    std::snprintf(line, sizeof line, "VIP shop units not delivered: player %u, %d of %d, points %d %s", p->GetPlayerId(),
+                  left, count, points, back ? "refunded" : "not refunded");
     RunLog(line);
 }
 

@@ -289,4 +289,33 @@ TEST_F(ShopDb, VipRowsArriveWithThePaymentAnswer) {
     });
 }
 
+// The points of VIP units that could not be delivered go back to the account: 25 potions at 30 are paid,
+// the item pool has room for the first portion of 20 only, so 5 x 30 come back.
+TEST_F(ShopDb, VipPointsOfUndeliveredUnitsGoBack) {
+    // An account of this test alone: the folder's tests share one database.
+    const u32 acc = 400071;
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(acc));
+    const std::string score = "SELECT vip_score FROM account_ib WHERE account_id = " + std::to_string(acc);
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, vip_score) VALUES (" + std::to_string(acc) +
+                    ", 1000) ON DUPLICATE KEY UPDATE vip_score = 1000"));
+    std::vector<i32> fill;
+    OnWorld([&] {
+        p->GetSvrUIState().OpenSale(2);
+        p->ChgSyncAttr(SPAA_VIPSCORE, 1000);
+        Shop().Buy(1, 25);
+        EXPECT_EQ(Shop().GetReady(), 0);
+        for (i32 idx; (idx = SItemMgr::CreateItem(T(1, 1), 1, 0)) >= 0;) fill.push_back(idx);
+        ASSERT_FALSE(fill.empty());
+        SItemMgr::DestoryItem(fill.back());
+        fill.pop_back();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Shop().GetReady() == 1; }));
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(score) == "400" && p->GetAttr(SPAA_VIPSCORE) == 400u; }))
+        << SqlValue(score) << " " << p->GetAttr(SPAA_VIPSCORE);
+    OnWorld([&] {
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 20);
+        for (i32 idx : fill) SItemMgr::DestoryItem(idx);
+    });
+}
+
 }  // namespace
