@@ -458,6 +458,29 @@ void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 sid
     if (!tile || !target) return;
     const u16 m = static_cast<u16>(SNM_EXT_LINK | side);
     const int ax = (side == 0 || side == 4) ? 2 : 0;
+    // The target's edges on the facing side, gathered once in polygon order instead of once per edge here:
+    // the same candidates FindConnectingPolys walks to, in the same order.
+    struct SFacing {
+        i32 poly;
+        i64 rect[4];
+    };
+    thread_local std::vector<SFacing> facing;
+    facing.clear();
+    const i32 back = OppositeTile(side);
+    const u16 mb = static_cast<u16>(SNM_EXT_LINK | back);
+    const i32 climb = target->header->walkableClimb;
+    for (i32 i = 0; i < target->header->polyCount; ++i) {
+        const SNMPoly& poly = target->polys[i];
+        for (i32 j = 0; j < poly.vertCount; ++j) {
+            if (poly.neis[j] != mb) continue;
+            SFacing f{i, {}};
+            SlabRect(&target->verts[poly.verts[j] * 3], &target->verts[poly.verts[(j + 1) % poly.vertCount] * 3], back,
+                     climb, f.rect);
+            facing.push_back(f);
+        }
+    }
+    if (facing.empty()) return;
+    const u32 base = GetTilePolyRefBase(target);
     for (i32 i = 0; i < tile->header->polyCount; ++i) {
         SNMPoly& poly = tile->polys[i];
         for (i32 j = 0; j < poly.vertCount; ++j) {
@@ -466,7 +489,21 @@ void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 sid
             const i32* vb = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
             u32 nei[4];
             i32 neia[8];
-            const i32 nnei = FindConnectingPolys(va, vb, target, OppositeTile(side), nei, neia, 4);
+            i32 nnei = 0;
+            i64 a[4];
+            SlabRect(va, vb, back, climb, a);
+            // A polygon connects once, by its first overlapping edge; at most four connect.
+            i32 last = -1;
+            for (const SFacing& f : facing) {
+                if (nnei >= 4) break;
+                if (f.poly == last) continue;
+                const i64* b = f.rect;
+                if (a[0] > b[2] || a[2] < b[0] || a[1] > b[3] || a[3] < b[1]) continue;
+                neia[nnei * 2] = static_cast<i32>(std::max(a[0], b[0]));
+                neia[nnei * 2 + 1] = static_cast<i32>(std::min(a[2], b[2]));
+                nei[nnei++] = base | static_cast<u32>(f.poly);
+                last = f.poly;
+            }
             const float lo = static_cast<float>(std::min(va[ax], vb[ax]));
             const float span = static_cast<float>(std::max(va[ax], vb[ax])) - lo;
             for (i32 k = 0; k < nnei; ++k) {
