@@ -1,5 +1,6 @@
 #include "navbuild/navchunkytrimesh.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -54,6 +55,7 @@ struct Builder {
     i32* outTris;
     i32 curTri;
     i32 lostNodes;
+    bool ordered;  // no bound is NaN
 
     void subdivide(i32 imin, i32 imax) {
         if (curNode >= maxNodes) {
@@ -79,7 +81,15 @@ struct Builder {
         }
         const float xlen = node.bmax[0] - node.bmin[0];
         const float zlen = node.bmax[1] - node.bmin[1];
-        std::qsort(items + imin, static_cast<size_t>(n), sizeof(BoundsItem), zlen > xlen ? compareItemY : compareItemX);
+        // The library's qsort is a stable merge sort here, so a stable sort with the comparison inline orders
+        // alike; a NaN bound has no such order and keeps the qsort of the comparators.
+        if (ordered) {
+            const int axis = zlen > xlen ? 1 : 0;
+            std::stable_sort(items + imin, items + imax,
+                             [axis](const BoundsItem& a, const BoundsItem& b) { return a.bmin[axis] < b.bmin[axis]; });
+        } else {
+            std::qsort(items + imin, static_cast<size_t>(n), sizeof(BoundsItem), zlen > xlen ? compareItemY : compareItemX);
+        }
         const i32 isplit = imin + n / 2;
         subdivide(imin, isplit);
         subdivide(isplit, imax);
@@ -119,7 +129,9 @@ bool SNBCreateChunkyTriMesh(const float* verts, const i32* tris, i32 ntris, i32 
             if (v[2] > it.bmax[1]) it.bmax[1] = v[2];
         }
     }
-    Builder b{items, tris, trisPerChunk, static_cast<i32>(maxNodes), cm->nodes, 0, cm->tris, 0, 0};
+    bool ordered = true;
+    for (i32 t = 0; t < ntris && ordered; ++t) ordered = items[t].bmin[0] == items[t].bmin[0] && items[t].bmin[1] == items[t].bmin[1];
+    Builder b{items, tris, trisPerChunk, static_cast<i32>(maxNodes), cm->nodes, 0, cm->tris, 0, 0, ordered};
     if (ntris > 0) b.subdivide(0, ntris);
     delete[] items;
     cm->nnodes = b.curNode;
