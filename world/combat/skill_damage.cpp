@@ -22,6 +22,9 @@ namespace {
 
 // Damage key fields by byte offset.
 enum : u32 {
+    key_offset_fwd = 8,
+    key_offset_side = 12,
+    key_offset_up = 16,
     key_victim_status = 45,
     key_victim_status_prob = 49,
     key_hurt_switch = 50,
@@ -465,6 +468,16 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
         }
         if (away) {
             if (dist < 0) dist = 1;
+            // A victim held by the attacker flies from where the key's catch point puts it.
+            if (key && (key->I32(key_catch_ef) & 2) && v->GetCatcher() == a) {
+                const i64 pct = a->GetCompoundAttr(SNCA_SCALE, compound_current_idx);
+                i32 wx = 0, wy = 0;
+                g_MathUtility.TransDeltaLocalToWorld(static_cast<i32>(key->I32(key_offset_fwd) * pct / 100),
+                                                     static_cast<i32>(key->I32(key_offset_side) * pct / 100),
+                                                     static_cast<i32>(a->GetDir()), wx, wy);
+                target = SLogicVector(origin.x + wx, origin.y + wy,
+                                      origin.z + static_cast<i32>(key->I32(key_offset_up) * pct / 100));
+            }
             const i32 pitch = a->GetAction()->GetSkillActPitch();
             i32 chase;
             if (key) {
@@ -481,20 +494,29 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
                 height += static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(pitch)) * dist >> 16);
                 dist = static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(pitch)) * dist >> 16);
             }
+            // Aimed at the cast point: the launch that lands there.
+            i32 cx = 0, cy = 0, cz = 0;
+            if (key && (key->I32(key_hurtaway_flags) & 4) && a->GetCurCastParam(cx, cy, cz) && cx > 0)
+                height = g_MathUtility.CaluLastSpeed(origin, SLogicVector(cx, cy, cz),
+                                                     static_cast<i32>(static_cast<u32>(dist) * 20u),
+                                                     static_cast<i32>(static_cast<u32>(g) * static_cast<u32>(-400))) /
+                         20;
             air += m_hurtaway[3];
             const i32 d2 = std::max(0, dist + m_hurtaway[0] + static_cast<i32>(SLogicRand(8, salt)));
             const i32 h2 = height + m_hurtaway[1] + static_cast<i32>(SLogicRand(8, salt));
-            // The knock-away flies from the aim unless the skill chases toward the victim's bearing.
-            const i32 bearing = g_MathUtility.RotByZAxis(target.x - origin.x, target.y - origin.y);
-            i32 fly = dir & 0xFFFF;
-            if (chase != 0 && (target.x != origin.x || target.y != origin.y)) {
-                i32 d = bearing - fly;
-                if (d > 32768) d -= 65536;
-                if (d < -32768) d += 65536;
-                if (chase == 1) d = std::clamp(d, -16384, 16384);
-                fly = (fly + d) & 0xFFFF;
-            }
+            const i64 nx = static_cast<i64>(a->GetPos().x) - target.x, ny = static_cast<i64>(a->GetPos().y) - target.y;
+            const u32 near = nx * nx + ny * ny < 40000 ? 1 : 0;
+            u32 fly = 0;
+            SNpcAction::CalcHurtawayDir(static_cast<u32>(dir), origin, target, fly, d2, static_cast<u32>(chase), near);
             rec->dir = static_cast<u16>(fly);
+            // Whatever stands between the victim and where it is flung stops it there.
+            if (SMapGeometry* geo = v->GetMap() ? v->GetMap()->GetGeometry() : nullptr) {
+                SLogicVectorBase reached = target;
+                u32 flags = 0;
+                geo->FlyTo(v->GetPos(), target, 14, &reached, &flags, v->GetBarrier(), v->GetMoveCollideFilter(),
+                           v->GetCollideChkFlag(), nullptr, nullptr);
+                target = reached;
+            }
             rec->hurtType = 2;
             rec->p[0] = target.x, rec->p[1] = target.y, rec->p[2] = target.z;
             rec->p[3] = g;

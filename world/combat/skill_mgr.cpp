@@ -107,7 +107,8 @@ void SSkillMgr::ProcessAutoCast(i32 player, const u8* msg, i32) {
             break;
         case 4:
             if (avatar && g_ops.updatePosCastDir)
-                g_ops.updatePosCastDir(avatar, Rd32(msg + 4), Rd32(msg + 8), Rd32(msg + 12));
+                g_ops.updatePosCastDir(avatar, SLogicVector(Rd32(msg + 16), Rd32(msg + 20), Rd32(msg + 24)), Rd32(msg + 4),
+                                       Rd32(msg + 8), Rd32(msg + 12));
             break;
         case 5:
             if (g_ops.updateEnv) g_ops.updateEnv(player, Rd32(msg + 16), Rd32(msg + 20));

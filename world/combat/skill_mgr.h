@@ -25,10 +25,11 @@ struct SSkillPlayerOps {
     void (*forceCast)(i32 player, u32 skill, i32 p1, i32 p2, i32 p3, const i32 pos[3], u32 followUp, i32 dir) = nullptr;
     // SPlayer::ChkUpdateEnv(x, y): the player's moving cast point.
     void (*updateEnv)(i32 player, i32 x, i32 y) = nullptr;
-    // What the avatar does with sub-types 2 to 4 (the cast direction, cancelling, re-aiming at a point).
+    // What the avatar does with sub-types 2 to 4 (the cast direction, cancelling, re-aiming at a point); the
+    // point of sub-type 4 is the message's position.
     void (*updateCastDir)(SNpc* avatar, i32 a, i32 b, i32 c) = nullptr;
     void (*cancelCurSkill)(SNpc* avatar) = nullptr;
-    void (*updatePosCastDir)(SNpc* avatar, i32 a, i32 b, i32 c) = nullptr;
+    void (*updatePosCastDir)(SNpc* avatar, const SLogicVector& pos, i32 a, i32 b, i32 c) = nullptr;
 };
 // Copied; main thread before the world runners start (tests: on their own thread).
 void SSetSkillPlayerOps(const SSkillPlayerOps& ops);

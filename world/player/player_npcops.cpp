@@ -271,5 +271,8 @@ void SInstallNpcPlayerOps() {
     };
     skills.updateCastDir = [](SNpc* avatar, i32 dir, i32 pitch, i32 pursuit) { avatar->ChkUpdateCastDir(dir, pitch, pursuit); };
     skills.cancelCurSkill = [](SNpc* avatar) { avatar->GetAction()->ChkCancelCurSkill(); };
+    skills.updatePosCastDir = [](SNpc* avatar, const SLogicVector& pos, i32 dir, i32 pitch, i32 pursuit) {
+        avatar->ChkUpdatePosCastDir(pos, dir, pitch, pursuit);
+    };
     SSetSkillPlayerOps(skills);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "damage_fixture.h"
+#include "tests/nav/nav_fake.h"
 
 using namespace orvtest;
 
@@ -132,5 +133,67 @@ TEST_F(SkillDamage, KnockAwayAirRateIsSentClampedToAByte) {
         u8 m[40];
         ASSERT_EQ(SDamageHelper::PackHurt(m, 0, 0, 0, c.skill, a->GetID(), v->GetID(), rec), 39u);
         EXPECT_EQ(m[37], c.air);
+    }
+}
+
+// Knocked away by a hit: the flight direction comes from the action machine (free chase: from the origin
+// toward the victim, unless the attacker stands within 200 of it), the victim's path is traced through the map
+// geometry and a wall stops it where the trace ends.
+class SkillKnockAway : public SkillDamage {
+protected:
+    void SetUp() override {
+        SkillDamage::SetUp();
+        nav.flyResult = 1;
+        ASSERT_TRUE(field.Attach(&nav));
+        map->SetGeometry(&field.geo);
+    }
+    void TearDown() override {
+        map->SetGeometry(nullptr);
+        SkillDamage::TearDown();
+        field.Release();
+    }
+    navfake::SRecordingNav nav;
+    navfake::FieldGeometry field;
+};
+
+TEST_F(SkillKnockAway, AHitFromTheEastFlingsTheVictimWestAndAWallStopsIt) {
+    const struct {
+        const char* what;
+        i32 ax, ay, vx, vy;
+        bool wall;
+        i32 wantDir;
+    } cases[] = {
+        // The attacker 50 east, aiming west: near, so the aim direction is kept.
+        {"near, open ground", 1050, 1000, 1000, 1000, false, 32768},
+        {"near, a wall 30 west of the victim", 3050, 1000, 3000, 1000, true, 32768},
+        // 300 east and 300 south of the victim, aiming west: far, the victim flies along the bearing (north-west).
+        {"far, along the bearing", 5300, 700, 5000, 1000, false, 24576},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SNpc* a = Spawn(2, c.ax, c.ay);
+        SNpc* v = Spawn(2, c.vx, c.vy);
+        ASSERT_TRUE(a && v);
+        a->SetDir(32768);
+        nav.calls.clear();
+        nav.flyOut = SCollisionOutPar();
+        nav.flyOut.hitPos = c.wall ? SLogicVectorBase(c.vx - 30, c.vy, 0) : SLogicVectorBase(c.vx, c.vy, 0);
+        const SDamageRecord rec = Hit(4, a, v);
+        ASSERT_EQ(rec.hurtType, 2);
+        EXPECT_NEAR(i32{rec.dir}, c.wantDir, 8);
+        // The skill's 100 in the table's twentieths (5) plus a jitter of 0 to 7, launched along the direction.
+        EXPECT_GE(i32{rec.p[5]}, 5);
+        EXPECT_LE(i32{rec.p[5]}, 12);
+        i32 sx = 0, sy = 0, sz = 0;
+        SSkill::CalcHurtawayParam(rec.dir, rec.p[5], rec.p[6], sx, sy, sz);
+        const i32 along = c.wantDir == 32768 ? rec.p[5] : rec.p[5] * 46341 >> 16;
+        EXPECT_NEAR(sx, -along, 1) << "flung west";
+        EXPECT_NEAR(sy, c.wantDir == 32768 ? 0 : along, 1);
+        const navfake::SCall* fly = nav.Find("FlyTo");
+        ASSERT_NE(fly, nullptr) << "the path is traced";
+        EXPECT_EQ(fly->args[0], c.vx);
+        EXPECT_EQ(fly->args[6], 14) << "sliding mode 14";
+        EXPECT_EQ(i32{rec.p[0]}, c.wall ? c.vx - 30 : c.vx);
+        EXPECT_EQ(i32{rec.p[1]}, c.vy);
     }
 }

@@ -296,6 +296,23 @@ TEST_F(SkillRecords, SkillMessageReachesTheCastWithTheTargetsSlot) {
     send(4, Msg16(6, 3, 100, 200, 300));
     send(4, Msg16(1, 3, 100, 200, 300).substr(0, 32));
     EXPECT_EQ(g_cast.calls, 3);
+    // Re-aiming at a point: the avatar gets the message's position with the words at 4, 8 and 12.
+    ops.avatar = [](i32) { return SNpcStore::GetNpc(g_cast.calls); };
+    ops.updatePosCastDir = [](SNpc* avatar, const SLogicVector& pos, i32 dir, i32 pitch, i32 pursuit) {
+        g_cast.player = avatar->GetIndex(), g_cast.p1 = dir, g_cast.p2 = pitch, g_cast.p3 = pursuit;
+        g_cast.pos[0] = pos.x, g_cast.pos[1] = pos.y, g_cast.pos[2] = pos.z;
+    };
+    SSetSkillPlayerOps(ops);
+    g_cast = CastSeen();
+    g_cast.calls = target->GetIndex();
+    send(4, Msg16(4, 3, 16000, 20, -1));
+    EXPECT_EQ(g_cast.player, target->GetIndex());
+    EXPECT_EQ(g_cast.p1, 16000);
+    EXPECT_EQ(g_cast.p2, 20);
+    EXPECT_EQ(g_cast.p3, -1);
+    EXPECT_EQ(g_cast.pos[0], 11);
+    EXPECT_EQ(g_cast.pos[1], 12);
+    EXPECT_EQ(g_cast.pos[2], 13);
     SSetSkillPlayerOps(SSkillPlayerOps());
 }
 
