@@ -32,4 +32,10 @@ public:
     static void Abandon(SStatus* status);
     // The next id the counter would hand out (tests).
     static u32 PeekNextId();
+    // A pooled instance's slot and serial (a fresh serial every Require, never 0); 0 for null or an instance
+    // that is not from the pool. Any thread.
+    static u32 KeyOf(const SStatus* status, u32& slot, u32& serial);
+    // The instance of slot while it still carries serial, else null: a slot given back or reused since the key
+    // was taken answers null. Any thread; the caller uses the instance only on the core that owns it.
+    static SStatus* Find(u32 slot, u32 serial);
 };

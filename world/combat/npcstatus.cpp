@@ -187,7 +187,9 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
 u32 SStatus::Init(u32 id, u32 templateId) {
     SStatusAttrQueryer q(templateId);
     if (templateId < 1 || !q.IsValid()) return 0;
+    const i32 slot = m_slot;
     *this = SStatus();
+    m_slot = slot;
     m_id = id;
     m_template = templateId;
     m_startTime = SGetMilliSecondes();

@@ -135,6 +135,7 @@ public:
     void OnLvChg();
 
 private:
+    friend class SStatusStore;
     struct Arg;
     // Calls the event's script function with the arguments; 1 with *result set when it returned a number.
     u32 Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded = 1);
@@ -157,6 +158,8 @@ private:
     i32 m_launcherIdx = -1;
     u32 m_running = 0;
     u32 m_vals[3] = {0, 0, 0};
+    // The store's slot of a pooled instance (-1 otherwise); it outlives Init.
+    i32 m_slot = -1;
 };
 
 // Where status messages go: the player pool index of a send (SSendMsgToPlayer by default). Tests set their own.

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/time.h"
+#include "script/world_script_lib.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatus.h"
@@ -295,6 +296,27 @@ TEST_F(Statuses, PersistZeroAddsAndRemovesAtOnce) {
     list->Active1FPS();
     EXPECT_EQ(list->GetSubscribers(SSE_ADD), 0u);
     EXPECT_TRUE(list->GetStatuses().empty());
+}
+
+// A script that keeps a status after it ended cannot reach the instance another status now uses: its box
+// carries the instance's serial, and a call through it is refused.
+TEST_F(Statuses, AKeptStatusBoxIsRefusedOnceItsInstanceServesAnother) {
+    ASSERT_EQ(tolua_orv_world_all_open(L), 1);
+    ASSERT_EQ(luaL_dostring(L, "StatusEnv = {OnAdd = function(env, tid, s) if tid == 4 then kept = s end end}"), 0);
+    SDropStatusEventFns(L);
+    SStatus* first = nullptr;
+    ASSERT_NE(Add(4, &first), 0u);
+    ASSERT_EQ(luaL_dostring(L, "return kept:GetTempID()"), 0);
+    EXPECT_EQ(lua_tonumber(L, -1), 4);
+    lua_pop(L, 1);
+    list->RmvStatusByTemplateID(4);
+    list->Active1FPS();
+    SStatus* second = nullptr;
+    ASSERT_NE(Add(1, &second), 0u);
+    ASSERT_EQ(second, first) << "the pool hands the freed instance out again";
+    ASSERT_NE(luaL_dostring(L, "return kept:GetTempID()"), 0) << "read " << lua_tonumber(L, -1);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("released object as 'self'"), std::string::npos);
+    lua_pop(L, 1);
 }
 
 TEST_F(Statuses, ShortListHoldsFiftyEntries) {
