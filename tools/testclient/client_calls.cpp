@@ -68,6 +68,18 @@ std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId) {
     return m;
 }
 
+std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z) {
+    std::vector<u8> m(33, 0);
+    m[0] = 16;
+    m[1] = 1;
+    Put(m, 2, skill);
+    Put(m, 4, x);
+    Put(m, 8, y);
+    Put(m, 12, z);
+    Put(m, 28, i32{-1});
+    return m;
+}
+
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy) {
     std::vector<u8> m(11, 0);
     m[0] = 13;

@@ -17,6 +17,14 @@ struct SPlayView {
         int lifePct = -1;  // -1 until a figure or life message came
         bool removed = false;
     };
+    // A hurt reaction seen around its victim ('H' sub-type 2): its kind, the point it is moved to, and for a
+    // knock-away the launch distance and direction.
+    struct Hurt {
+        u32 attacker = 0, victim = 0;
+        u8 type = 0;
+        i32 x = 0, y = 0, z = 0;
+        u16 dist = 0, dir = 0;
+    };
     struct Ground {
         u16 tpl = 0;
         u32 dropper = 0;
@@ -41,6 +49,8 @@ struct SPlayView {
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks
     i64 damageDealt = 0;        // the life those entries took
     u32 castRefusals = 0;       // our casts the world refused (cast result 0x57 with b = 0)
+    std::vector<Hurt> hurts;             // the hurt reactions seen, in order
+    std::map<u32, i64> damageTo;         // life taken by our own attacks, by victim ('H' sub-type 0)
     i64 money = -1, bindMoney = -1;  // the item box's money ('p') and bound money ('q'); -1 until sent
     i64 exp = -1;               // experience (6); -1 until sent
     i64 life = -1;              // the avatar's own life value (0x20); -1 until sent

@@ -206,6 +206,22 @@ bool CastResult(SPlayView& v, const u8* m, size_t n, std::string* line) {
 // Hits: our own summary (sub-type 0) with victim entries of [id][flags][...]; the others named only.
 bool Hits(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 2) return false;
+    if (m[1] == 2 && n >= 19) {  // a hurt around its victim: knock-away 39 bytes, stun 33, knock-back 32
+        SPlayView::Hurt h;
+        h.attacker = At<u32>(m, 4), h.victim = At<u32>(m, 8), h.type = static_cast<u8>(m[12] >> 4);
+        if (h.type == 2 && n == 39) {
+            h.x = At<i32>(m, 16), h.y = At<i32>(m, 20), h.z = At<i32>(m, 24);
+            h.dist = At<u16>(m, 28), h.dir = At<u16>(m, 32);
+        } else if (h.type == 1 && n == 33) {
+            h.x = At<i32>(m, 16), h.y = At<i32>(m, 20), h.z = At<i32>(m, 24);
+        } else if (h.type == 3 && n == 32) {
+            h.dir = At<u16>(m, 16), h.x = At<i32>(m, 20), h.y = At<i32>(m, 24), h.z = At<i32>(m, 28);
+        }
+        v.hurts.push_back(h);
+        if (line) *line = Fmt("hurt %u of %s by %s at %d,%d dir %u", static_cast<unsigned>(h.type), v.NameOf(h.victim).c_str(),
+                              v.NameOf(h.attacker).c_str(), h.x, h.y, static_cast<unsigned>(h.dir));
+        return true;
+    }
     if (m[1] != 0) {
         if (line) *line = Fmt("hit report %u, %zu bytes", static_cast<unsigned>(m[1]), n);
         return true;
@@ -223,6 +239,7 @@ bool Hits(SPlayView& v, const u8* m, size_t n, std::string* line) {
         p += ((flags & 8) ? 2 : 0) + ((flags & 32) ? 2 : 0) + ((flags & 64) ? 2 : 0);
         if (p > n) break;
         v.damageDealt -= life;
+        v.damageTo[id] -= life;
         if (!(flags & 16)) ++v.hitsDealt;
         victims += (flags & 16) ? Fmt(" %s dodged", v.NameOf(id).c_str()) : Fmt(" %s %d", v.NameOf(id).c_str(), life);
         at = p;

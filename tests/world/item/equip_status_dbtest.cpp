@@ -22,9 +22,9 @@ using namespace wptest;
 const SItemTemplateId kPoisonBlade{0, 16, 1, 0};   // basic 1 (piles), never-broken 3
 const SItemTemplateId kPoisonBlade2{0, 16, 2, 0};  // basic 1
 const SItemTemplateId kToughBlade{0, 16, 3, 0};    // basic 3 (each add its own instance)
-const SItemTemplateId kWeakBlade{0, 16, 4, 0};     // basic 6, refused while 7 is on
+const SItemTemplateId kWeakBlade{0, 16, 4, 0};     // basic 7, refused while 8 is on
 const SItemTemplateId kBindBlade{0, 16, 5, 0};     // binds on gain
-constexpr u32 kPoison = 1, kTough = 3, kWeak = 6, kStrong = 7;
+constexpr u32 kPoison = 1, kTough = 3, kWeak = 7, kStrong = 8;
 
 class EquipStatusDb : public itemtest::ItemPlayers {
 protected:
@@ -62,13 +62,13 @@ protected:
             "Poison Blade\t0\t16\t1\t0\t1\t40\t1\t3\t0\t1\r\n"
             "Poison Blade 2\t0\t16\t2\t0\t1\t40\t1\t0\t0\t1\r\n"
             "Tough Blade\t0\t16\t3\t0\t1\t40\t3\t0\t0\t1\r\n"
-            "Weak Blade\t0\t16\t4\t0\t1\t40\t6\t0\t0\t1\r\n"
+            "Weak Blade\t0\t16\t4\t0\t1\t40\t7\t0\t0\t1\r\n"
             "Bind Blade\t0\t16\t5\t0\t1\t40\t0\t0\t1\t1\r\n"));
         // The sample's statuses and two of one group: level 2 keeps level 1 out.
         ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt settings/skill/"),
                   0);
         ASSERT_EQ(system("awk -F'\\t' 'BEGIN{OFS=\"\\t\"} NR==3{n=NF;for(i=1;i<=NF;i++){a[i]=$i}} {print} "
-                         "END{for(k=6;k<=7;k++){a[1]=k;a[2]=\"Grade\" k;a[3]=-1;a[8]=7;a[9]=k-5;a[13]=0;a[14]=0;"
+                         "END{for(k=7;k<=8;k++){a[1]=k;a[2]=\"Grade\" k;a[3]=-1;a[8]=7;a[9]=k-6;a[13]=0;a[14]=0;"
                          "a[15]=0;s=a[1];for(i=2;i<=n;i++)s=s OFS a[i];print s}}' "
                          "settings/skill/status.txt > status.tmp && mv status.tmp settings/skill/status.txt"),
                   0);

@@ -11,6 +11,7 @@
 #include "tests/support/item_support.h"
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
+#include "script/bind/bind_runtime.h"
 #include "script/scriptenv.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
@@ -244,6 +245,22 @@ TEST_F(ItemUseDb, AnItemTargetMustFitTheTargetTextAndBeWornOrInTheBag) {
         EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), blade, 0), -1);
         EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), potion, 0), 0);
         EXPECT_EQ(Items().ChkUseItem(scroll->GetPoolIndex(), blade + 1000, 0), 0);
+        // Scripts ask the same of an item: its target kind and its profession requirement.
+        ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
+        ASSERT_EQ(SGetScriptEnv()->DoString("function ItemAsks(it) return it:IsNoTarget() .. it:IsNpcTarget() .. "
+                                            "it:IsItemTarget() .. it:HasProfRequire() .. it:IsMatchProfRequire(0) end"),
+                  1u);
+        for (const SItem* it : {scroll, static_cast<const SItem*>(Items().FindInItemBox(0, 16, 1, 0))}) {
+            lua_State* L = SGetScriptEnv()->GetState();
+            lua_getglobal(L, "ItemAsks");
+            SScriptPushObject(L, const_cast<SItem*>(it), "SItem");
+            ASSERT_EQ(lua_pcall(L, 1, 1, 0), 0) << lua_tostring(L, -1);
+            const std::string want = std::to_string(it->IsNoTarget()) + std::to_string(it->IsNpcTarget()) +
+                                     std::to_string(it->IsItemTarget()) + std::to_string(it->HasProfRequire()) +
+                                     std::to_string(it->IsMatchProfRequire(0));
+            EXPECT_EQ(std::string(lua_tostring(L, -1)), want);
+            lua_pop(L, 1);
+        }
     });
 }
 

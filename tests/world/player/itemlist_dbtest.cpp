@@ -9,6 +9,8 @@
 #include "tests/support/item_support.h"
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
@@ -202,6 +204,14 @@ namespace {
 // and what is worn after a relog.
 class SampleWear : public SampleRole {
 protected:
+    // With the sample's statuses, which the sword's equip status comes from.
+    void BeforeCfgLoad() override {
+        SampleRole::BeforeCfgLoad();
+        ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt settings/skill/"),
+                  0);
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+    }
     // Every compound and range member of the avatar.
     static std::vector<i32> Attrs(SNpc* n) {
         std::vector<i32> v;
@@ -259,12 +269,20 @@ TEST_F(SampleWear, TheWeaponsAttributesComeAndGoWithIt) {
         EXPECT_EQ(l.GetEquipment(17), nullptr);
         EXPECT_EQ(sword->IsEnabled(), 0u);
         EXPECT_EQ(Attrs(avatar), before);
-        const size_t statuses = avatar->GetStatusList()->GetStatuses().size();
+        // Statuses that ended stay listed until the next tick: only the live ones count.
+        auto live = [&] {
+            size_t n = 0;
+            for (SStatus* st : avatar->GetStatusList()->GetStatuses()) n += st->IsKilled() ? 0 : 1;
+            return n;
+        };
+        const size_t statuses = live();
         ASSERT_EQ(l.Exchange(from.type, from.x, from.y, pos_equip, 17, 0), 1u);
         ASSERT_EQ(l.Exchange(pos_equip, 17, 0, from.type, from.x, from.y), 1u);
         ASSERT_EQ(l.Exchange(from.type, from.x, from.y, pos_equip, 17, 0), 1u);
         EXPECT_EQ(avatar->GetCompoundAttr(SNCA_LIFEMAX, compound_append_idx), life + 50);
-        EXPECT_LE(avatar->GetStatusList()->GetStatuses().size(), statuses + 1);
+        // Worn, taken off and worn again: its equip status (Toughness) is on the wearer once.
+        EXPECT_EQ(live(), statuses + 1);
+        EXPECT_EQ(avatar->GetStatusList()->GetStatusPileCount(3), 1);
         // A potion cannot be worn; a move onto the same place does nothing.
         SItem* potion = l.FindInItemBox(1, 1, 0, 0);
         ASSERT_NE(potion, nullptr);

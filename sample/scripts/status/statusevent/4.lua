@@ -1,7 +1,8 @@
--- Healing draught: the target gains the template's first parameter of life each second.
+-- Healing draught: the target gains the template's first parameter of life each second through the combat
+-- life change.
 StatusEnv.Tpl[4] = {
   OnTime = function(status)
     local npc = status:GetTarget()
-    if npc and npc.ModLife then npc:ModLife(status:GetParam(0)) end
+    if npc then npc:CombatModLifeV(status:GetParam(0), nil, status:GetTempID()) end
   end,
 }
