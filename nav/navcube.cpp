@@ -265,7 +265,9 @@ i32 SNMNavMesh::RemoveCube(i32 x, i32 y, i32 z) {
     return 1;
 }
 
-i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used) {
+i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used) { return ReadCube(data, size, used, false); }
+
+i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used, bool brickChecked) {
     used = 0;
     if (!data || size < SNM_CUBE_RECORD_SIZE) return -1;
     SNMNavMeshCube c;
@@ -281,7 +283,7 @@ i32 SNMNavMesh::ReadCube(const u8* data, u32 size, u32& used) {
     if (size - SNM_CUBE_RECORD_SIZE < blocks) return -1;
     used = SNM_CUBE_RECORD_SIZE + blocks;
     const u8* body = data + SNM_CUBE_RECORD_SIZE;
-    if (!SNMCheckCubeBrickData(body, c.brickDataSize, c.layerCount)) return -1;
+    if (!brickChecked && !SNMCheckCubeBrickData(body, c.brickDataSize, c.layerCount)) return -1;
     const u32 refs = c.triListSize / 3u;
     for (int k = 0; k < 9; ++k) {
         if (c.octOffsets[k] > refs || (k < 8 && c.octOffsets[k] > c.octOffsets[k + 1])) return -1;

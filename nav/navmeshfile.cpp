@@ -137,21 +137,30 @@ bool ReadHeader(SNavFileIn& in, SHeader& h) {
 bool Fits(const SNavFileIn& in, u64 count, u64 per) { return count * per <= in.Left(); }
 
 // The palette entries every code of the cube names lie below entries, its triangle references below the
-// triangle count, and those triangles' vertices below the vertex count. The brick data is checked first.
+// triangle count, and those triangles' vertices below the vertex count. The brick data's own bounds (those
+// SNMCheckCubeBrickData checks) are checked in the same pass over the codes.
 bool CubeRefsFit(const u8* rec, u32 size, const SNMCubeStore& s) {
     if (size < kCubeFixed) return false;
     const u32 a = Rd16(rec + 6), r = Rd16(rec + 8), layers = Rd16(rec + 10);
     if (size - kCubeFixed < a + r) return false;
     const u8* data = rec + kCubeFixed;
-    if (!SNMCheckCubeBrickData(data, a, layers)) return false;
+    if (static_cast<u64>(layers) * 3 > a) return false;
     for (u32 l = 0; l < layers; ++l) {
-        const u8* layer = data + Rd16(data + layers + 2 * l);
+        const u32 off = Rd16(data + layers + 2 * l);
+        if (static_cast<u64>(off) + 64 > a) return false;
+        const u8* layer = data + off;
+        const u32 room = a - off;
         for (u32 b = 0; b < 64; ++b) {
             u32 e = layer[b];
             if (e == 0) continue;
             if (e >= 192) {
-                e = Rd16(layer + 64 + 2 * (e - 192));
-                if (e > 0xFE7F) e = Rd32(layer + (e - 0xFE40));
+                const u32 at = 64 + 2 * (e & 63);
+                if (at + 2 > room) return false;
+                e = Rd16(layer + at);
+                if (e > 0xFE7F) {
+                    if (static_cast<u64>(e - 0xFE40) + 4 > room) return false;
+                    e = Rd32(layer + (e - 0xFE40));
+                }
             }
             if (e >= s.paletteCount) return false;
         }
@@ -225,7 +234,7 @@ struct SNMFileLoader {
     void EnterCube(const std::vector<u8>& r) {
         if (!CubeRefsFit(r.data(), static_cast<u32>(r.size()), m.m_cubes)) return;
         u32 used = 0;
-        m.ReadCube(r.data(), static_cast<u32>(r.size()), used);
+        m.ReadCube(r.data(), static_cast<u32>(r.size()), used, true);  // CubeRefsFit checked the brick data
     }
 
     void ReadCubes(SNavFileIn& in, u32 count, bool now) {
@@ -252,8 +261,9 @@ struct SNMFileLoader {
             if (size < 0 || size > SNM_FILE_MAX_TILE) return false;
             u8* blob = FrameAlloc(static_cast<u64>(size));
             if (!blob) return false;
-            std::memset(blob, 0, static_cast<size_t>(size));
-            in.Read(blob, static_cast<u64>(size));
+            // A blob cut short by the file's end keeps zeros in the rest.
+            const u64 got = in.Read(blob, static_cast<u64>(size));
+            std::memset(blob + got, 0, static_cast<size_t>(static_cast<u64>(size) - got));
             m.m_cubes.frameOwned = 1;
             m.AddTile(blob, size, SNM_TILE_FREE_DATA | SNM_TILE_FRAME_DATA, ref);
         }

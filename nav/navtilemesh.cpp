@@ -289,6 +289,13 @@ u32 SNMNavMesh::AddTile(u8* data, i32 dataSize, i32 flags, u32 lastRef) {
         tile->links[i].next = i + 1 < header->maxLinkCount ? static_cast<u32>(i + 1) : SNM_NULL_LINK;
     }
 
+    tile->portalSides = 0;
+    for (i32 i = 0; i < header->polyCount; ++i) {
+        const SNMPoly& poly = tile->polys[i];
+        for (i32 j = 0; j < poly.vertCount; ++j) {
+            if (poly.neis[j] & SNM_EXT_LINK) tile->portalSides |= 1u << (poly.neis[j] & 7);
+        }
+    }
     ConnectIntLinks(tile);
     BaseOffMeshLinks(tile);
     for (i32 d = 0; d < 8; ++d) {
@@ -456,6 +463,8 @@ i32 SNMNavMesh::FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshT
 
 void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side) {
     if (!tile || !target) return;
+    // Neither tile has an edge on the shared side: nothing to link, without walking their polygons.
+    if (!(tile->portalSides & (1u << (side & 7))) || !(target->portalSides & (1u << (OppositeTile(side) & 7)))) return;
     const u16 m = static_cast<u16>(SNM_EXT_LINK | side);
     const int ax = (side == 0 || side == 4) ? 2 : 0;
     // The target's edges on the facing side, gathered once in polygon order instead of once per edge here:

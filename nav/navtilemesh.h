@@ -169,6 +169,7 @@ struct SNMMeshTile {
     i32 dataSize;
     i32 flags;
     SNMMeshTile* next;
+    u32 portalSides;  // bit s: some polygon edge leads out through side s (set when the tile is added)
 };
 
 class SNMNavMesh : public IOrvane {
@@ -597,6 +598,8 @@ private:
     void UnconnectExtLinks(SNMMeshTile* tile, i32 side);
     i32 FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshTile* tile, i32 side, u32* con, i32* conarea,
                             i32 maxcon) const;
+    // ReadCube; with brickChecked the caller has already checked the brick data (SNMCheckCubeBrickData).
+    i32 ReadCube(const u8* data, u32 size, u32& used, bool brickChecked);
     SNMMeshTile* GetNeighbourTileAt(i32 x, i32 y, i32 side) const;
     i32 ValidTileBlob(const u8* data, i32 dataSize) const;
     // 0 when the polygon has no detail triangles (closest then unwritten).
