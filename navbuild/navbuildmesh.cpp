@@ -172,10 +172,10 @@ int getPolyMergeValue(const u16* pa, const u16* pb, const u16* verts, int& ea, i
     ea = -1;
     eb = -1;
     for (int i = 0; i < na; ++i) {
-        u16 va0 = pa[i], va1 = pa[(i + 1) % na];
+        u16 va0 = pa[i], va1 = pa[i + 1 < na ? i + 1 : 0];
         if (va0 > va1) std::swap(va0, va1);
         for (int j = 0; j < nb; ++j) {
-            u16 vb0 = pb[j], vb1 = pb[(j + 1) % nb];
+            u16 vb0 = pb[j], vb1 = pb[j + 1 < nb ? j + 1 : 0];
             if (vb0 > vb1) std::swap(vb0, vb1);
             if (va0 == vb0 && va1 == vb1) {
                 ea = i;
@@ -287,9 +287,9 @@ namespace {
 bool SharesEdge(const u16* pa, const u16* pb, int nvp) {
     const int na = countPolyVerts(pa, nvp), nb = countPolyVerts(pb, nvp);
     for (int i = 0; i < na; ++i) {
-        const u16 a0 = pa[i], a1 = pa[(i + 1) % na];
+        const u16 a0 = pa[i], a1 = pa[i + 1 < na ? i + 1 : 0];
         for (int j = 0; j < nb; ++j) {
-            const u16 b0 = pb[j], b1 = pb[(j + 1) % nb];
+            const u16 b0 = pb[j], b1 = pb[j + 1 < nb ? j + 1 : 0];
             if ((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0)) return true;
         }
     }
@@ -345,7 +345,7 @@ int MergeAll(u16* polys, int npolys, const u16* verts, int nvp, u16* tmp, u16* r
         const u16* p = poly(i);
         const int nv = countPolyVerts(p, nvp);
         for (int k = 0; k < nv; ++k) {
-            const u16 a = p[k], b = p[(k + 1) % nv];
+            const u16 a = p[k], b = p[k + 1 < nv ? k + 1 : 0];
             edges.push_back({(static_cast<u32>(std::min(a, b)) << 16) | std::max(a, b), i});
         }
     }
