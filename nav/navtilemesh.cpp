@@ -1,6 +1,7 @@
 #include "nav/navtilemesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -302,7 +303,6 @@ u32 SNMNavMesh::AddTile(u8* data, i32 dataSize, i32 flags, u32 lastRef) {
         SNMMeshTile* nei = GetNeighbourTileAt(header->x, header->y, d);
         if (!nei) continue;
         ConnectExtLinks(tile, nei, d);
-        ConnectExtLinks(nei, tile, OppositeTile(d));
         ConnectExtOffMeshLinks(tile, nei, d);
         ConnectExtOffMeshLinks(nei, tile, OppositeTile(d));
     }
@@ -461,68 +461,71 @@ i32 SNMNavMesh::FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshT
     return n;
 }
 
-void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side) {
-    if (!tile || !target) return;
-    // Neither tile has an edge on the shared side: nothing to link, without walking their polygons.
-    if (!(tile->portalSides & (1u << (side & 7))) || !(target->portalSides & (1u << (OppositeTile(side) & 7)))) return;
-    const u16 m = static_cast<u16>(SNM_EXT_LINK | side);
-    const int ax = (side == 0 || side == 4) ? 2 : 0;
-    // The target's edges on the facing side, gathered once in polygon order instead of once per edge here:
-    // the same candidates FindConnectingPolys walks to, in the same order.
-    struct SFacing {
-        i32 poly;
-        i64 rect[4];
-    };
-    thread_local std::vector<SFacing> facing;
-    facing.clear();
+void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* nei, i32 side) {
+    if (!tile || !nei) return;
     const i32 back = OppositeTile(side);
-    const u16 mb = static_cast<u16>(SNM_EXT_LINK | back);
-    const i32 climb = target->header->walkableClimb;
-    for (i32 i = 0; i < target->header->polyCount; ++i) {
-        const SNMPoly& poly = target->polys[i];
-        for (i32 j = 0; j < poly.vertCount; ++j) {
-            if (poly.neis[j] != mb) continue;
-            SFacing f{i, {}};
-            SlabRect(&target->verts[poly.verts[j] * 3], &target->verts[poly.verts[(j + 1) % poly.vertCount] * 3], back,
-                     climb, f.rect);
-            facing.push_back(f);
+    // Neither way has an edge to link when one tile has none on the shared side.
+    if (!(tile->portalSides & (1u << side)) || !(nei->portalSides & (1u << back))) return;
+    // Each tile's edges on the shared side, gathered once in polygon and edge order: the order the links are
+    // made in, tile's first, and the order a polygon's candidates across are taken in.
+    struct SEdge {
+        i32 poly, edge;
+        const i32* va;
+        const i32* vb;
+    };
+    thread_local std::vector<SEdge> here, there;
+    thread_local std::vector<std::array<i64, 4>> rects;
+    auto gather = [](const SNMMeshTile* t, i32 s, std::vector<SEdge>& out) {
+        out.clear();
+        const u16 m = static_cast<u16>(SNM_EXT_LINK | s);
+        for (i32 i = 0; i < t->header->polyCount; ++i) {
+            const SNMPoly& poly = t->polys[i];
+            for (i32 j = 0; j < poly.vertCount; ++j) {
+                if (poly.neis[j] != m) continue;
+                out.push_back({i, j, &t->verts[poly.verts[j] * 3], &t->verts[poly.verts[(j + 1) % poly.vertCount] * 3]});
+            }
         }
-    }
-    if (facing.empty()) return;
-    const u32 base = GetTilePolyRefBase(target);
-    for (i32 i = 0; i < tile->header->polyCount; ++i) {
-        SNMPoly& poly = tile->polys[i];
-        for (i32 j = 0; j < poly.vertCount; ++j) {
-            if (poly.neis[j] != m) continue;
-            const i32* va = &tile->verts[poly.verts[j] * 3];
-            const i32* vb = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-            u32 nei[4];
-            i32 neia[8];
-            i32 nnei = 0;
-            i64 a[4];
-            SlabRect(va, vb, back, climb, a);
+    };
+    // src's edges through side s to the polygons of dst beside them, measured with dst's climb.
+    auto link = [&](SNMMeshTile* src, const std::vector<SEdge>& own, const SNMMeshTile* dst,
+                    const std::vector<SEdge>& facing, i32 s) {
+        const i32 climb = dst->header->walkableClimb;
+        const u32 base = GetTilePolyRefBase(dst);
+        const int ax = (s == 0 || s == 4) ? 2 : 0;
+        rects.resize(facing.size());
+        for (size_t f = 0; f < facing.size(); ++f) SlabRect(facing[f].va, facing[f].vb, s, climb, rects[f].data());
+        for (const SEdge& e : own) {
+            u32 con[4];
+            i32 area[8];
+            i32 n = 0;
+            i64 r[4];
+            SlabRect(e.va, e.vb, s, climb, r);
             // A polygon connects once, by its first overlapping edge; at most four connect.
             i32 last = -1;
-            for (const SFacing& f : facing) {
-                if (nnei >= 4) break;
-                if (f.poly == last) continue;
-                const i64* b = f.rect;
-                if (a[0] > b[2] || a[2] < b[0] || a[1] > b[3] || a[3] < b[1]) continue;
-                neia[nnei * 2] = static_cast<i32>(std::max(a[0], b[0]));
-                neia[nnei * 2 + 1] = static_cast<i32>(std::min(a[2], b[2]));
-                nei[nnei++] = base | static_cast<u32>(f.poly);
-                last = f.poly;
+            for (size_t f = 0; f < facing.size() && n < 4; ++f) {
+                if (facing[f].poly == last) continue;
+                const i64* q = rects[f].data();
+                if (r[0] > q[2] || r[2] < q[0] || r[1] > q[3] || r[3] < q[1]) continue;
+                area[n * 2] = static_cast<i32>(std::max(r[0], q[0]));
+                area[n * 2 + 1] = static_cast<i32>(std::min(r[2], q[2]));
+                con[n++] = base | static_cast<u32>(facing[f].poly);
+                last = facing[f].poly;
             }
-            const float lo = static_cast<float>(std::min(va[ax], vb[ax]));
-            const float span = static_cast<float>(std::max(va[ax], vb[ax])) - lo;
-            for (i32 k = 0; k < nnei; ++k) {
-                const float tmin = (static_cast<float>(neia[k * 2]) - lo) / span;
-                const float tmax = (static_cast<float>(neia[k * 2 + 1]) - lo) / span;
-                PushLink(this, tile, poly, AllocLink(tile), nei[k], static_cast<u8>(j), static_cast<u8>(side),
+            const float lo = static_cast<float>(std::min(e.va[ax], e.vb[ax]));
+            const float span = static_cast<float>(std::max(e.va[ax], e.vb[ax])) - lo;
+            SNMPoly& poly = src->polys[e.poly];
+            for (i32 k = 0; k < n; ++k) {
+                const float tmin = (static_cast<float>(area[k * 2]) - lo) / span;
+                const float tmax = (static_cast<float>(area[k * 2 + 1]) - lo) / span;
+                PushLink(this, src, poly, AllocLink(src), con[k], static_cast<u8>(e.edge), static_cast<u8>(s),
                          PortalByte(tmin), PortalByte(tmax));
             }
         }
-    }
+    };
+    gather(tile, side, here);
+    gather(nei, back, there);
+    link(tile, here, nei, there, side);
+    link(nei, there, tile, here, back);
 }
 
 void SNMNavMesh::ConnectExtOffMeshLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side) {

@@ -593,7 +593,8 @@ private:
     void FreeLink(SNMMeshTile* tile, u32 link);
     void ConnectIntLinks(SNMMeshTile* tile);
     void BaseOffMeshLinks(SNMMeshTile* tile);
-    void ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side);
+    // Links tile and its neighbour nei across side, both ways: tile's polygons to nei's, then nei's to tile's.
+    void ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* nei, i32 side);
     void ConnectExtOffMeshLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side);
     void UnconnectExtLinks(SNMMeshTile* tile, i32 side);
     i32 FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshTile* tile, i32 side, u32* con, i32* conarea,
