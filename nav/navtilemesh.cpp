@@ -434,33 +434,6 @@ void SNMNavMesh::BaseOffMeshLinks(SNMMeshTile* tile) {
     }
 }
 
-i32 SNMNavMesh::FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshTile* tile, i32 side, u32* con,
-                                    i32* conarea, i32 maxcon) const {
-    if (!tile) return 0;
-    const i32 climb = tile->header->walkableClimb;
-    i64 amin[4];
-    SlabRect(va, vb, side, climb, amin);
-    const u16 m = static_cast<u16>(SNM_EXT_LINK | side);
-    const u32 base = GetTilePolyRefBase(tile);
-    i32 n = 0;
-    for (i32 i = 0; i < tile->header->polyCount && n < maxcon; ++i) {
-        const SNMPoly& poly = tile->polys[i];
-        for (i32 j = 0; j < poly.vertCount; ++j) {
-            if (poly.neis[j] != m) continue;
-            const i32* vc = &tile->verts[poly.verts[j] * 3];
-            const i32* vd = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
-            i64 b[4];
-            SlabRect(vc, vd, side, climb, b);
-            if (amin[0] > b[2] || amin[2] < b[0] || amin[1] > b[3] || amin[3] < b[1]) continue;
-            conarea[n * 2] = static_cast<i32>(std::max(amin[0], b[0]));
-            conarea[n * 2 + 1] = static_cast<i32>(std::min(amin[2], b[2]));
-            con[n++] = base | static_cast<u32>(i);
-            break;
-        }
-    }
-    return n;
-}
-
 void SNMNavMesh::ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* nei, i32 side) {
     if (!tile || !nei) return;
     const i32 back = OppositeTile(side);

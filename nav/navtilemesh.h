@@ -597,8 +597,6 @@ private:
     void ConnectExtLinks(SNMMeshTile* tile, SNMMeshTile* nei, i32 side);
     void ConnectExtOffMeshLinks(SNMMeshTile* tile, SNMMeshTile* target, i32 side);
     void UnconnectExtLinks(SNMMeshTile* tile, i32 side);
-    i32 FindConnectingPolys(const i32* va, const i32* vb, const SNMMeshTile* tile, i32 side, u32* con, i32* conarea,
-                            i32 maxcon) const;
     // ReadCube; with brickChecked the caller has already checked the brick data (SNMCheckCubeBrickData).
     i32 ReadCube(const u8* data, u32 size, u32& used, bool brickChecked);
     SNMMeshTile* GetNeighbourTileAt(i32 x, i32 y, i32 side) const;
