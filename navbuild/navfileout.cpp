@@ -73,6 +73,7 @@ void SNavFileOut::Write(const u8* p, u64 n) {
 bool SNavFileOut::Finish() {
     if (!m_file) return false;
     Flush();
+    std::vector<u8>().swap(m_buf);  // a tile-file set keeps every finished file until it commits them
     m_file->Close();
     m_file->Release();
     m_file = nullptr;
