@@ -102,7 +102,7 @@ int main() {
 
     for (SNpc* n : actors) SNpcStore::Destroy(n->GetIndex());
     SNpcStore::Unit();
+    // The core holds the state's one reference since SetScriptEnv; this releases it.
     core.SetScriptEnv(nullptr);
-    env->Release();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/bench_line.h"
@@ -42,6 +43,34 @@ bool Exec(MYSQL* m, const std::string& q) {
         if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
     } while (mysql_next_result(m) == 0);
     return true;
+}
+
+// The queries of one connection from a general log file, the first connection that asked for the base rows. A
+// line is "[time]\t[\t]<id> Query\t<text>"; an escaped call holds no line break, so one line is one call.
+std::vector<std::string> WorldCalls(const std::string& path) {
+    std::vector<std::string> calls;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return calls;
+    std::string all;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, n);
+    std::fclose(f);
+    static const std::string kQuery = " Query\t";
+    std::string thread;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\n', at);
+        if (end == std::string::npos) end = all.size();
+        std::string_view line(all.data() + at, end - at);
+        at = end + 1;
+        size_t q = line.find(kQuery);
+        if (q == std::string_view::npos) continue;
+        size_t idStart = line.find_last_of("\t ", q - 1);
+        std::string id(line.substr(idStart == std::string_view::npos ? 0 : idStart + 1, q - idStart - 1));
+        std::string_view text = line.substr(q + kQuery.size());
+        if (thread.empty() && text.substr(0, 21) == "CALL GetRoleBaseData ") thread = id;
+        if (!thread.empty() && thread == id) calls.emplace_back(text);
+    }
+    return calls;
 }
 
 class CycleWorld : public wptest::WorldPlayers {
@@ -140,27 +169,19 @@ int main() {
     if (w.Wave(nextId) <= 0) return 1;
     nextId += kWave;
     MYSQL* admin = Admin(db.config());
-    if (!admin || !Exec(admin, "TRUNCATE mysql.general_log") || !Exec(admin, "SET GLOBAL log_output = 'TABLE'") ||
-        !Exec(admin, "SET GLOBAL general_log = 1"))
+    // The log goes to a file: the log table stores the text in the server's own character set, which writes a blob
+    // argument's bytes as "\xFF" text and cuts the call short, while the file keeps the bytes as they were sent.
+    const std::string logFile = db.config().socket.substr(0, db.config().socket.rfind('/') + 1) + "cycle_general.log";
+    if (!admin || !Exec(admin, "SET GLOBAL general_log_file = '" + logFile + "'") ||
+        !Exec(admin, "SET GLOBAL log_output = 'FILE'") || !Exec(admin, "SET GLOBAL general_log = 1")) {
+        std::fprintf(stderr, "general log: %s\n", admin ? mysql_error(admin) : "no connection");
         return 1;
+    }
     if (w.Wave(nextId) <= 0) return 1;
     nextId += kWave;
     Exec(admin, "SET GLOBAL general_log = 0");
     // The world's calls: every query on the connection that asked for the base rows.
-    std::vector<std::string> calls;
-    std::string thread;
-    if (mysql_query(admin, "SELECT thread_id, CONVERT(argument USING binary) FROM mysql.general_log "
-                           "WHERE command_type = 'Query'") == 0) {
-        if (MYSQL_RES* r = mysql_store_result(admin)) {
-            while (MYSQL_ROW row = mysql_fetch_row(r)) {
-                unsigned long* len = mysql_fetch_lengths(r);
-                std::string text(row[1], len[1]);
-                if (thread.empty() && text.compare(0, 21, "CALL GetRoleBaseData ") == 0) thread = row[0];
-                if (!thread.empty() && thread == row[0]) calls.push_back(text);
-            }
-            mysql_free_result(r);
-        }
-    }
+    std::vector<std::string> calls = WorldCalls(logFile);
     mysql_close(admin);
     if (calls.size() < kWave * 20) {
         std::fprintf(stderr, "only %zu calls logged for the wave\n", calls.size());
@@ -169,6 +190,8 @@ int main() {
 
     const orvtest::DbConfig& c = db.config();
     MYSQL* raw = mysql_init(nullptr);
+    // The world's character set, so each call's bytes mean what they meant there.
+    mysql_options(raw, MYSQL_SET_CHARSET_NAME, "binary");
     if (!mysql_real_connect(raw, c.host.c_str(), c.user.c_str(), c.password.c_str(), c.dataDb.c_str(), c.port,
                             nullptr, CLIENT_MULTI_STATEMENTS)) {
         std::fprintf(stderr, "raw connection: %s\n", mysql_error(raw));
