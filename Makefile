@@ -27,12 +27,14 @@ fuzz: setup
 	@cmake --build build/Fuzz -j $(JOBS) --target fuzzers
 	@ctest --test-dir build/Fuzz -L fuzz -j $(JOBS) --output-on-failure
 
-# The fuzz runs go first so that CTest's summary of the unit tests closes the output. Every benchmark program is
-# built too (in the debug tree, not run), so that a benchmark that no longer builds fails here.
+# The fuzz runs go first. Every benchmark program is built too (in the debug tree, with the sanitizers) and, after
+# the unit tests, run once in the short mode (a few iterations each, figures not checked), so that a benchmark that
+# no longer builds, crashes or fails fails here.
 test: fuzz debug
 	@cmake -S . -B build/Debug $(GEN) -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build build/Debug -j $(JOBS) --target benchmarks
 	@ctest --test-dir build/Debug -j $(JOBS) --output-on-failure
+	@./tools/run-benches --short build/Debug
 
 # The server and the tools an operator uses beside it (README: Tools); the run's exit status is the server's.
 run: setup

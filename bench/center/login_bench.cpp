@@ -161,7 +161,7 @@ public:
 // walk that reads each connection the same way.
 void SessionPassCost(double& ours, double& ceiling) {
     constexpr u32 kSessions = 2000;
-    constexpr int kPasses = 200;
+    const int kPasses = orvbench::Few(200, 2);
     SRefreshUnixTimeStamp();
     SCenterLoginMgr mgr;
     std::vector<IdleConnection> conns(kSessions);
@@ -175,7 +175,7 @@ void SessionPassCost(double& ours, double& ceiling) {
         bare[i + 1] = &conns[i];
     }
     std::vector<double> a, b;
-    for (int round = 0; round < 9; ++round) {
+    for (int round = 0; round < orvbench::Few(9); ++round) {
         u64 t0 = NowUs();
         for (int p = 0; p < kPasses; ++p)
             for (auto& [id, s] : byId) s->Runtine();
@@ -209,12 +209,15 @@ int main() {
         return 1;
     }
     std::vector<double> rates;
-    for (u32 round = 0; round < 3; ++round) rates.push_back(LoginsPerSecond(s, 100, round));
-    std::printf("logins per second, 100 clients at once: rounds %.1f %.1f %.1f\n", rates[0], rates[1], rates[2]);
+    const u32 clients = orvbench::Short() ? 10 : 100;
+    for (int round = 0; round < orvbench::Few(3); ++round) rates.push_back(LoginsPerSecond(s, clients, round));
+    std::printf("logins per second, %u clients at once: rounds", clients);
+    for (double r : rates) std::printf(" %.1f", r);
+    std::printf("\n");
     Ratio("logins to the role list, 100 clients", Median(rates), 20.0, "logins/s", 0.9, true);
 
     std::vector<double> lat;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < orvbench::Few(15, 2); ++i) {
         double us = LoginLatencyUs(s, "lat" + std::to_string(i));
         if (us > 0) lat.push_back(us);
     }

@@ -27,7 +27,7 @@ using orvbench::Median;
 
 constexpr u32 kFrames = 400000;
 constexpr u32 kFrameSize = 24;
-constexpr int kRounds = 5;
+const int kRounds = orvbench::Few(5);
 
 using NoCallBack = orvtest::SSilentPayment;
 

@@ -22,9 +22,9 @@ using orvbench::Median;
 
 using orvbench::Server;
 
-constexpr u32 kClients = 200;
-constexpr int kRounds = 5;
-constexpr double kRoundSeconds = 2.0;
+const u32 kClients = orvbench::Short() ? 10 : 200;
+const int kRounds = orvbench::Few(5);
+const double kRoundSeconds = orvbench::Short() ? 0.2 : 2.0;
 
 u64 NowUs() {
     return static_cast<u64>(

@@ -109,7 +109,7 @@ int main() {
     ILogicCfgReader* reader = mgr->AquireCfgReader("Big");
     ILogicCfgUpdater* up = mgr->AquireCfgUpdater(0);
 
-    const int kRounds = 7;
+    const int kRounds = orvbench::Few(7);
     std::vector<double> ours, ceiling, direct;
     for (int r = 0; r < kRounds; ++r) {
         // The same reload through a bare writer on this thread: what the table build costs without the updater.
@@ -154,7 +154,7 @@ int main() {
     std::vector<double> pass;
     u32 switched = 0;
     for (int r = 0; r < kRounds; ++r) {
-        const int kPasses = 2000;
+        const int kPasses = orvbench::Few(2000, 2);
         double t0 = NowNs();
         for (int p = 0; p < kPasses; ++p) {
             for (ILogicCfgReader* x : readers) {
@@ -184,7 +184,7 @@ int main() {
         listReaders = list.GetNameMap().GetCount();
         std::vector<double> lp;
         for (int r = 0; r < kRounds; ++r) {
-            const int kPasses = 2000;
+            const int kPasses = orvbench::Few(2000, 2);
             double t0 = NowNs();
             for (int p = 0; p < kPasses; ++p) switched += list.UpdateAll();
             lp.push_back((NowNs() - t0) / kPasses);

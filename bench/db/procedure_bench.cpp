@@ -134,7 +134,7 @@ int main() {
         TearDown();
         return 1;
     }
-    const int kRounds = 7;
+    const int kRounds = orvbench::Few(7);
     const double kSeconds = 0.5;
     for (int threads : {1, kConnections}) {
         Rate(RunProcedure, threads, 0.2);  // warm up

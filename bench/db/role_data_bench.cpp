@@ -18,8 +18,8 @@
 namespace {
 
 constexpr u32 kBlob = 22 + 478 * 530;
-constexpr int kRounds = 7;
-constexpr int kReps = 20;
+const int kRounds = orvbench::Few(7);
+const int kReps = orvbench::Few(20, 2);
 constexpr char kRole[] = "BenchRole";
 constexpr char kKey[] = "ItemList";
 

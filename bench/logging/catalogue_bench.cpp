@@ -120,7 +120,7 @@ int main() {
         return 1;
     }
     mysql_set_character_set(raw, "binary");
-    const int kRounds = 15;
+    const int kRounds = orvbench::Few(15);
     const double kSeconds = 0.3;
     Ours(core, 0.2);  // warm up
     Raw(raw, 0.2);

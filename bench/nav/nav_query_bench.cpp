@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "nav/navigation.h"
 #include "nav/navnode.h"
 #include "nav/navtilemesh.h"
@@ -22,8 +23,8 @@
 namespace {
 
 constexpr i32 kTiles = 32, kCellsPerTile = 4, kCell = 64;
-constexpr i32 kRounds = 7;
-constexpr i32 kRayReps = 100;  // rays are short: enough of them per round to time
+const i32 kRounds = orvbench::Few(7);
+const i32 kRayReps = orvbench::Few(100, 2);  // rays are short: enough of them per round to time
 
 struct SQuery {
     u32 from, to;
@@ -96,7 +97,7 @@ int main() {
     std::vector<SQuery> queries;
     const i32 n = kTiles * kCellsPerTile;
     u64 sink = 0;
-    while (queries.size() < 200) {
+    while (queries.size() < (orvbench::Short() ? 20u : 200u)) {
         SQuery q;
         const i32 x0 = static_cast<i32>(Rand() % n), z0 = static_cast<i32>(Rand() % n);
         const i32 x1 = std::clamp(x0 + static_cast<i32>(Rand() % 61) - 30, 0, n - 1);

@@ -18,7 +18,7 @@ namespace {
 
 using orvbench::Median;
 
-constexpr i32 kCubesPerAxis = 12;  // 12 x 4 x 12 cubes, about two thirds present
+const i32 kCubesPerAxis = orvbench::Short() ? 4 : 12;  // 12 x 4 x 12 cubes, about two thirds present
 constexpr u32 kPositions = 1 << 16;
 volatile u32 g_keep = 0;
 
@@ -153,7 +153,7 @@ int main() {
     auto bareF = [&](i32 x, i32 y, i32 z) { return BareFlag(bare, x, y, z); };
     Rate(ours, pos, 0.2, sinkA);
     Rate(bareF, pos, 0.2, sinkB);
-    const int kRounds = 11;
+    const int kRounds = orvbench::Few(11);
     std::vector<double> a, b, ratios;
     for (int r = 0; r < kRounds; ++r) {
         a.push_back(Rate(ours, pos, 0.3, sinkA));

@@ -29,8 +29,8 @@ namespace {
 
 constexpr i32 kSizeX = 40960, kSizeY = 8192;
 constexpr i32 kBodies = 300;
-constexpr i32 kRounds = 21;
-constexpr i32 kThreadPasses = 10;  // passes over the path queries per thread and round
+const i32 kRounds = orvbench::Few(21);
+const i32 kThreadPasses = orvbench::Few(10, 2);  // passes over the path queries per thread and round
 constexpr double kTarget = 1 / 1.3;  // our time at most 1.3 times the primitives'
 u64 g_sink = 0;                  // main thread only; printed at the end
 std::atomic<u64> g_threadSink{0};

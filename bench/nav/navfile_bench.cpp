@@ -75,7 +75,7 @@ int main() {
         ours();
         rawRead();
         std::vector<double> r, a, b;
-        for (int round = 0; round < 9; ++round) {
+        for (int round = 0; round < orvbench::Few(9); ++round) {
             a.push_back(TimeOf(ours, 10));
             b.push_back(TimeOf(rawRead, 10));
             r.push_back(b.back() / a.back());

@@ -18,7 +18,7 @@ namespace {
 
 using orvbench::Median;
 
-constexpr i32 kCubes = 12;  // 12 x 4 x 12 cubes, about two thirds present
+const i32 kCubes = orvbench::Short() ? 4 : 12;  // 12 x 4 x 12 cubes, about two thirds present
 constexpr u32 kSegments = 2048;
 constexpr u32 kProbes = 1 << 15;
 volatile u32 g_keep = 0;
@@ -41,7 +41,7 @@ SResult Compare(A&& ours, B&& tight) {
     Rate(ours, 0.1);
     Rate(tight, 0.1);
     std::vector<double> a, b, r;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < orvbench::Few(7); ++i) {
         a.push_back(Rate(ours, 0.2));
         b.push_back(Rate(tight, 0.2));
         r.push_back(a.back() / b.back());

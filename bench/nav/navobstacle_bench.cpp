@@ -76,7 +76,7 @@ int main() {
     if (!SNavInit(cores * 512 + 320000)) return 1;
     Rate(1, 0.1);
     std::vector<double> scale, one, all;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < orvbench::Few(5); ++round) {
         one.push_back(Rate(1, 0.3));
         all.push_back(Rate(cores, 0.3));
         scale.push_back(all.back() / one.back());

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr i32 kTiles = 8, kCellsPerTile = 4, kCell = 64;
-constexpr i32 kRounds = 7;
+const i32 kRounds = orvbench::Few(7);
 constexpr i32 kPairs = 4000;
 
 u32 g_seed = 777;

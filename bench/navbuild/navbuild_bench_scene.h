@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "navbuild/navbuildarea.h"
 #include "navbuild/navbuildfilter.h"
 #include "navbuild/navraycast.h"
@@ -20,17 +21,20 @@ double Seconds(F&& f, int reps) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
 }
 
-// Medians of seven alternating rounds of ours and the ceiling (seconds per call) and of their ratios.
+// Medians of seven alternating rounds (one in the short mode) of ours and the ceiling (seconds per call) and of their ratios.
 struct SStat {
     double ours, ceiling, ratio, lo, hi;
 };
 
 template <class A, class B>
 SStat Compare(A&& ours, B&& ceiling, int repsA, int repsB) {
+    repsA = orvbench::Few(repsA);
+    repsB = orvbench::Few(repsB);
     Seconds(ours, 1);
     Seconds(ceiling, repsB);
     std::vector<double> a, b, r;
-    for (int i = 0; i < 7; ++i) {
+    const int rounds = orvbench::Few(7);
+    for (int i = 0; i < rounds; ++i) {
         a.push_back(Seconds(ours, repsA));
         b.push_back(Seconds(ceiling, repsB));
         r.push_back(b.back() / a.back());  // speed of ours over speed of the ceiling
@@ -39,7 +43,7 @@ SStat Compare(A&& ours, B&& ceiling, int repsA, int repsB) {
     std::sort(sa.begin(), sa.end());
     std::sort(sb.begin(), sb.end());
     std::sort(r.begin(), r.end());
-    return {sa[3], sb[3], r[3], r.front(), r.back()};
+    return {sa[rounds / 2], sb[rounds / 2], r[rounds / 2], r.front(), r.back()};
 }
 
 constexpr int kTile = 140;

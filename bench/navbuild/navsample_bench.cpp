@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRounds = 7;
-constexpr int kRepeats = 3;  // runs per timed round, so that one slow run on a busy machine weighs less
+const int kRounds = orvbench::Few(7);
+const int kRepeats = orvbench::Few(3, 2);  // runs per timed round, so that one slow run on a busy machine weighs less
 constexpr i32 kTiles = 16, kCellsPerTile = 8, kCell = 128;  // 16 x 16 tiles of 1024 units
 constexpr i32 kCubesPerAxis = 24;                             // 24 x 2 x 24 cubes of 512 units
 

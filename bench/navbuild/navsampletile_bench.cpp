@@ -91,9 +91,10 @@ void PlainPass(const SSizes& s, std::vector<SNBSpan>& spans, std::vector<u64>& c
 
 int main() {
     if (SNavInit(0) != 1) return 1;
-    // 8 x 8 tiles of 2048 units, 2 x 708 x 708 triangles: about a million.
-    const int n = 708;
-    const float side = 8 * 2048.0f;
+    // 8 x 8 tiles of 2048 units, 2 x 708 x 708 triangles: about a million (the short mode's
+    // scene is a quarter of it and coarser).
+    const int n = orvbench::Short() ? 60 : 708;
+    const float side = (orvbench::Short() ? 4 : 8) * 2048.0f;
     SNavEditorHelper h;
     h.Init();
     Scene(h, n, side);

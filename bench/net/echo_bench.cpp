@@ -124,7 +124,7 @@ struct Load {
 };
 constexpr Load kLoads[] = {{1, 1}, {1, 32}, {100, 8}, {1000, 4}};
 constexpr u32 kSize = 64;
-constexpr int kRounds = 9;
+const int kRounds = orvbench::Few(9);
 constexpr u32 kWarmupMs = 100;
 constexpr u32 kDurationMs = 400;
 

@@ -55,7 +55,7 @@ void Prepare() {
     fclose(f);
 }
 
-constexpr int kRounds = 9;
+const int kRounds = orvbench::Few(9);
 std::vector<double> g_ours, g_ceiling;  // microseconds per open and close, one per round
 
 void BM_PakfileOpen(benchmark::State& st) {

@@ -28,10 +28,10 @@ namespace {
 
 using orvbench::Median;
 
-constexpr u64 kTotal = 200ull << 20;
+const u64 kTotal = (orvbench::Short() ? 8ull : 200ull) << 20;
 constexpr u32 kPiece = 131072;  // the archive writer's piece: one block
-constexpr int kRounds = 21;
-constexpr int kPassesPerRound = 3;
+const int kRounds = orvbench::Few(21);
+const int kPassesPerRound = orvbench::Few(3);
 
 struct Corpus {
     std::string dir;

@@ -88,8 +88,8 @@ void BM_ReadAndMemchr(benchmark::State& st) {
     st.SetBytesProcessed(st.iterations() * bytes);
 }
 
-BENCHMARK(BM_TabFileLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TabFileLoad)->Unit(benchmark::kMillisecond)->MinTime(orvbench::Short() ? 0.001 : 2.0);
+BENCHMARK(BM_ReadAndMemchr)->Unit(benchmark::kMillisecond)->MinTime(orvbench::Short() ? 0.001 : 2.0);
 
 }  // namespace
 

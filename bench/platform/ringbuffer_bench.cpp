@@ -29,7 +29,7 @@ using orvbench::Median;
 
 constexpr u32 kRingBytes = 8u << 20;  // also the hand-off's slot area and memcpy's target
 constexpr u32 kMaxPacket = 16384;
-constexpr int kRounds = 7;
+const int kRounds = orvbench::Few(7);
 constexpr double kTarget = 0.8;
 
 using Clock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -41,12 +42,14 @@ int HandAddInClass(lua_State* L) {
 
 // The hand-written method: the box's class, two numbers and nothing more checked, then the call.
 int HandAdd(lua_State* L) {
-    SBenchObj** box = static_cast<SBenchObj**>(luaL_checkudata(L, 1, "HandBenchObj"));
+    // The script allocator's blocks are not pointer-aligned: the box is read and written byte-wise.
+    SBenchObj* self = nullptr;
+    std::memcpy(&self, luaL_checkudata(L, 1, "HandBenchObj"), sizeof self);
     lua_Integer a = luaL_checkinteger(L, 2);
     lua_Integer b = luaL_checkinteger(L, 3);
     if (lua_gettop(L) > 3) return luaL_error(L, "too many arguments");
-    if (!*box) return luaL_error(L, "invalid self");
-    lua_pushnumber(L, (*box)->Add(static_cast<i32>(a), static_cast<i32>(b)));
+    if (!self) return luaL_error(L, "invalid self");
+    lua_pushnumber(L, self->Add(static_cast<i32>(a), static_cast<i32>(b)));
     return 1;
 }
 
@@ -64,7 +67,8 @@ struct SBench {
         SScriptPushObject(L, &bound, "SBenchObj");
         lua_setglobal(L, "B");
 
-        *static_cast<SBenchObj**>(lua_newuserdata(L, sizeof(SBenchObj*))) = &hand;
+        SBenchObj* handPtr = &hand;
+        std::memcpy(lua_newuserdata(L, sizeof handPtr), &handPtr, sizeof handPtr);
         luaL_newmetatable(L, "HandBenchObj");
         lua_newtable(L);
         lua_pushcfunction(L, HandAdd);

@@ -105,5 +105,6 @@ int main(int argc, char** argv) {
         if (it != rep.runs.end()) std::printf("%s: %.1f MB/s\n", n, it->second.bytesPerSec / 1e6);
     }
     benchmark::Shutdown();
+    Env()->Release();
     return 0;
 }

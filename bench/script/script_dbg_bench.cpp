@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_line.h"
 #include "script/script_dbg_client.h"
 #include "script/script_dbg_svr.h"
 #include "script/script_helper.h"
@@ -121,7 +122,7 @@ int main() {
         return 1;
     }
 
-    const int kCalls = 4000, kRounds = 9;
+    const int kCalls = orvbench::Few(4000, 2), kRounds = orvbench::Few(9);
     RunMs(plain, 200);
     RunMs(hooked, 200);
     RunMs(attached, 200);

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int kRounds = 5;
-constexpr int kRoundMs = 2000;
-constexpr int kSettleMs = 1000;
+const int kRounds = orvbench::Few(5);
+const int kRoundMs = orvbench::Short() ? 200 : 2000;
+const int kSettleMs = orvbench::Short() ? 100 : 1000;
 
 // Run time of every thread of pid so far, in nanoseconds; the thread count through threads.
 double RunNs(pid_t pid, int* threads) {
@@ -126,7 +126,7 @@ int main() {
     struct {
         int worlds;
         double target;
-    } cases[] = {{2, 5}, {64, 25}};
+    } cases[] = {{2, 5}, {orvbench::Short() ? 4 : 64, 25}};
     int status = 0;
     for (const auto& c : cases) {
         int threads = 0;

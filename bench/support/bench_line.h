@@ -10,14 +10,29 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace orvbench {
 
+// The short mode of the test run (ORV_BENCH_SHORT set, as `tools/run-benches --short` does): every measurement
+// runs a few times only, so that a program that crashes or fails shows within seconds; its figures mean nothing.
+inline bool Short() {
+    static const bool on = [] {
+        const char* v = std::getenv("ORV_BENCH_SHORT");
+        return v && *v && *v != '0';
+    }();
+    return on;
+}
+
+// A count of rounds, repetitions or passes: n in a full run, at most few in the short mode.
+inline int Few(int n, int few = 1) { return Short() && n > few ? few : n; }
+
 // The median wall time of `rounds` calls of f, in nanoseconds (rounds >= 1).
 template <class F>
 double MedianNs(F&& f, int rounds) {
+    rounds = Few(rounds);
     std::vector<double> t;
     for (int r = 0; r < rounds; ++r) {
         auto a = std::chrono::steady_clock::now();
@@ -57,6 +72,8 @@ struct STimes {
 };
 template <class F>
 STimes Rounds(F&& f, int reps, int rounds) {
+    reps = Few(reps, 2);
+    rounds = Few(rounds);
     std::vector<double> t;
     for (int r = 0; r < rounds; ++r) t.push_back(MedianNs([&] {
                                                      for (int i = 0; i < reps; ++i) f();

@@ -39,8 +39,8 @@ namespace {
 constexpr double kFlushDelayMs = 16;
 
 constexpr u32 kRate = 5;          // echoes per player per second
-constexpr u32 kHoldMs = 20000;    // everyone in the world, sending
-constexpr u32 kPlayMs = 60000;    // everyone in the world, playing
+const u32 kHoldMs = orvbench::Short() ? 6000 : 20000;  // everyone in the world, sending
+const u32 kPlayMs = orvbench::Short() ? 6000 : 60000;  // everyone in the world, playing
 constexpr u32 kWorlds = 2;
 constexpr u32 kSendBudget = 56;   // client messages a second the server takes from one client
 
@@ -364,10 +364,11 @@ int PlayRound(u32 bots, double echoCpu) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    u32 bots = 2000;
+    const u32 defaultBots = orvbench::Short() ? 20 : 2000;
+    u32 bots = defaultBots;
     if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
     if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
-    if (bots == 0) bots = 2000;
+    if (bots == 0) bots = defaultBots;
     signal(SIGPIPE, SIG_IGN);
     orvtest::PrivateDb db;
     if (!db.Start()) {
@@ -384,7 +385,7 @@ int main(int argc, char** argv) {
     const u32 maxFit = static_cast<u32>(std::min<u64>(hard / 4, 20000));
     u32 last = 0;
     for (u32 wanted : {1000u, 5000u, 20000u}) {
-        if (idleSweep && !std::strcmp(idleSweep, "0")) break;
+        if ((idleSweep && !std::strcmp(idleSweep, "0")) || orvbench::Short()) break;
         const u32 maxCon = std::min(wanted, maxFit);
         if (maxCon < wanted)
             std::printf("  idle sweep: MaxCon %u needs %u descriptors, the hard limit is %llu: MaxCon %u used\n", wanted,

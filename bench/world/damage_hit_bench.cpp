@@ -80,7 +80,7 @@ int main() {
         std::fprintf(stderr, "damage_hit_bench: %u entries encoded, 64 expected\n", entries);
         return 1;
     }
-    constexpr int kIters = 20000, kRounds = 9;
+    const int kIters = orvbench::Few(20000, 2), kRounds = orvbench::Few(9);
     std::vector<double> ours, raw;
     volatile u32 sink = 0;
     for (int r = 0; r < kRounds; ++r) {

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kReps = 200;
+const int kRounds = orvbench::Few(9);
+const int kReps = orvbench::Few(200, 2);
 constexpr u32 kViewMax = 10781;
 
 std::unique_ptr<SPlayerItemList> g_List;

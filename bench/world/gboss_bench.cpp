@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+const int kRounds = orvbench::Few(9);
 constexpr int kHits = 400000;
 constexpr i32 kSpacing = 64;  // participants far apart, so each thread's damage has a line of its own
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kReps = 300;
+const int kRounds = orvbench::Few(9);
+const int kReps = orvbench::Few(300, 2);
 constexpr u32 kRows = 108;
 
 int Fail(int step) {

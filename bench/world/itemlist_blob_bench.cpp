@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kSaveReps = 50;
-constexpr int kLoadReps = 10;
+const int kRounds = orvbench::Few(9);
+const int kSaveReps = orvbench::Few(50, 2);
+const int kLoadReps = orvbench::Few(10, 2);
 
 std::unique_ptr<SPlayerItemList> g_Lists[2];
 

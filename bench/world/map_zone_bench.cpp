@@ -103,7 +103,7 @@ SResult Measure(A&& ours, B&& bare, int reps) {
     orvbench::MedianNs(o, 10);
     orvbench::MedianNs(b, 10);
     std::vector<double> a, c;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < orvbench::Few(7); ++r) {
         a.push_back(orvbench::MedianNs(o, 30) / reps);
         c.push_back(orvbench::MedianNs(b, 30) / reps);
     }

@@ -132,7 +132,7 @@ int main() {
     orvbench::MedianNs(ours, 10);
     orvbench::MedianNs(ceiling, 10);
     std::vector<double> a, c;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < orvbench::Few(7); ++k) {
         a.push_back(orvbench::MedianNs(ours, 20));
         c.push_back(orvbench::MedianNs(ceiling, 20));
     }

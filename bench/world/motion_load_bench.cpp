@@ -92,7 +92,7 @@ int main() {
     MedianNs(ours, 3);
     MedianNs(ceiling, 3);
     std::vector<double> a, c;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < orvbench::Few(7); ++k) {
         a.push_back(MedianNs(ours, 5));
         c.push_back(MedianNs(ceiling, 5));
     }

@@ -80,7 +80,7 @@ int Run(orvbench::NpcBenchWorld& world) {
                 static_cast<double>(g_sink) / kActors, static_cast<unsigned long long>(found), kActors,
                 static_cast<unsigned long long>(moving));
     std::vector<double> a, c, r;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < orvbench::Few(9); ++k) {
         a.push_back(orvbench::MedianNs(ours, 3));
         c.push_back(orvbench::MedianNs(ceiling, 3));
         r.push_back(c.back() / a.back());

@@ -68,7 +68,7 @@ int main() {
     MedianNs(ours, 20);
     MedianNs(ceiling, 20);
     std::vector<double> a, c;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < orvbench::Few(7); ++r) {
         a.push_back(MedianNs(ours, 30));
         c.push_back(MedianNs(ceiling, 30));
     }

@@ -63,7 +63,7 @@ int Run(orvbench::NpcBenchWorld& world) {
     for (SNpc* n : runners) running += n->GetDoing() == npcdo_run;
     std::printf("runners running %llu of %d\n", static_cast<unsigned long long>(running), kActors);
     std::vector<double> a, c, r;
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < orvbench::Few(9); ++k) {
         a.push_back(orvbench::MedianNs(ours, 5));
         c.push_back(orvbench::MedianNs(ceiling, 5));
         r.push_back(c.back() / a.back());

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kPlayers = 100;
-constexpr int kRounds = 100;
+const int kRounds = orvbench::Few(100);
 
 const void* volatile g_sink;
 
@@ -75,7 +75,7 @@ int main() {
     orvbench::MedianNs(ours, 20);
     orvbench::MedianNs(ceiling, 20);
     std::vector<double> a, c;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < orvbench::Few(7); ++r) {
         a.push_back(orvbench::MedianNs(ours, 30) / kRounds);
         c.push_back(orvbench::MedianNs(ceiling, 30) / kRounds);
     }

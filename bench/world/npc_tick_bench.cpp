@@ -57,7 +57,7 @@ int main() {
     MedianNs(ours, 20);
     MedianNs(ceiling, 20);
     std::vector<double> a, c;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < orvbench::Few(7); ++k) {
         a.push_back(MedianNs(ours, 40));
         c.push_back(MedianNs(ceiling, 40));
     }

@@ -51,7 +51,7 @@ int main() {
     orvbench::MedianNs(ours, 20);
     orvbench::MedianNs(ceiling, 20);
     std::vector<double> a, c;
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < orvbench::Few(7); ++k) {
         a.push_back(orvbench::MedianNs(ours, 40));
         c.push_back(orvbench::MedianNs(ceiling, 40));
     }

@@ -19,8 +19,8 @@ namespace {
 
 constexpr i32 kMaxCon = 1000;
 constexpr i32 kObjs = kMaxCon * 3 + 1000;
-constexpr int kRounds = 9;
-constexpr int kTicks = 200;
+const int kRounds = orvbench::Few(9);
+const int kTicks = orvbench::Few(200, 2);
 
 volatile u64 g_sink;
 

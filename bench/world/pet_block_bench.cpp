@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kReps = 10;
+const int kRounds = orvbench::Few(9);
+const int kReps = orvbench::Few(10, 2);
 constexpr u32 kPets = 374;
 
 int Fail(int step) {

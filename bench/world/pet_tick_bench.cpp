@@ -24,8 +24,8 @@
 namespace {
 
 constexpr int kPets = 5000;
-constexpr int kRounds = 9;
-constexpr int kReps = 50;
+const int kRounds = orvbench::Few(9);
+const int kReps = orvbench::Few(50, 2);
 
 int Fail(int step) {
     std::fprintf(stderr, "pet tick bench: set-up step %d failed\n", step);

@@ -22,7 +22,7 @@ namespace {
 using orvbench::Median;
 
 constexpr u32 kWave = 16;
-constexpr int kRounds = 5;
+const int kRounds = orvbench::Few(5);
 
 MYSQL* Admin(const orvtest::DbConfig& db) {
     MYSQL* m = mysql_init(nullptr);

@@ -121,7 +121,7 @@ int main() {
     std::vector<std::string> msgs = Messages();
     SinkConn a, b;
     std::vector<double> ours, ceil, ratio;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < orvbench::Few(7); ++round) {
         ours.push_back(Ours(msgs, a, 200));
         ceil.push_back(Ceiling(msgs, b, 200));
         ratio.push_back(ours.back() / ceil.back());

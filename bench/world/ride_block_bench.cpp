@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kReps = 20;
+const int kRounds = orvbench::Few(9);
+const int kReps = orvbench::Few(20, 2);
 constexpr u32 kRides = SRideList::kMaxSaved;
 
 using orvbench::STimes;

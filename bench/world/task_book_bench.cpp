@@ -42,9 +42,9 @@ void SaveLoad() {
     for (u32 id = 2000; id < 2000 + SPlayerTask::kMaxNotes; ++id) book.GainTask(id);
     static u8 buf[SPlayerTask::kBlockSize], copy[SPlayerTask::kBlockSize], copy2[SPlayerTask::kBlockSize];
     const u32 len = book.SaveToBuff(buf);
-    const int kReps = 200;
+    const int kReps = orvbench::Few(200, 2);
     std::vector<double> ours, ceil, ratio;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < orvbench::Few(7); ++r) {
         double t0 = NowNs();
         for (int k = 0; k < kReps; ++k) {
             book.SaveToBuff(buf);
@@ -93,7 +93,7 @@ void Step(int count) {
     }
     std::vector<double> ours, ceil, ratio;
     volatile i64 sink = 0;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < orvbench::Few(7); ++r) {
         double t0 = NowNs();
         for (SPlayer* p : players) p->GetTask().Active();
         const double a = NowNs() - t0;
