@@ -1,5 +1,6 @@
 // The sample's fights through the server binary, the way a game client sees them: the knight's Whirlwind
-// flinging the boars around it away.
+// flinging the boars around it away, the boar's venom eating the knight's life and the red potion giving it
+// back, the drinker's exact life to itself (0x20) and its percent to a watcher (0x21).
 #include "platform/logic_math.h"
 #include "tests/tools/sample_client.h"
 
@@ -7,6 +8,18 @@ namespace orvtest {
 namespace {
 
 constexpr u16 kWhirlwind = 6;
+constexpr u16 kPoison = 1;
+
+// Whether the server told this client of a status of template tpl on its avatar ('e': id, template, ...).
+bool HasStatus(const SampleClient& c, u16 tpl) {
+    for (const SLoginMsg& m : c.State().messages) {
+        u16 t = 0;
+        if (m.bytes.size() != 12 || m.bytes[0] != 'e') continue;
+        std::memcpy(&t, &m.bytes[5], 2);
+        if (t == tpl) return true;
+    }
+    return false;
+}
 
 // Fights at the western boars until done() holds or ms pass; false when it never held.
 template <class F>
@@ -56,6 +69,49 @@ TEST(SampleCombat, TheKnightsWhirlwindFlingsTheBoarsAroundItAway) {
     EXPECT_EQ(flung, c.View().damageTo.size()) << c.Describe();
     for (const auto& [boar, life] : c.View().damageTo) EXPECT_GT(life, 0) << boar;
     c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(SampleCombat, TheBoarsVenomHurtsAndTheRedPotionHeals) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("venom"), "");
+    SampleClient w(s.port), c(s.port);
+    ASSERT_TRUE(w.Enter("watcher2", "Watcher")) << w.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c.Enter("drinker", "Drinker")) << c.Describe() << s.server.RunningLog();
+    std::vector<i64> lives;
+    auto track = [&] {
+        if (c.View().life >= 0 && (lives.empty() || lives.back() != c.View().life)) lives.push_back(c.View().life);
+    };
+    ASSERT_TRUE(FightUntil(c, [&] { return track(), HasStatus(c, kPoison); }, 120000)) << c.Describe();
+    // Away from the boars, beyond their chase: what the knight loses now is the venom's 5 a pile a second.
+    c.Send(SBuildRunRequest(2300, 2048));
+    const size_t from = lives.size();
+    auto steps = [&](size_t k0, auto fits) {
+        u32 n = 0;
+        for (size_t k = k0 > 0 ? k0 : 1; k < lives.size(); ++k) n += fits(lives[k] - lives[k - 1]) ? 1 : 0;
+        return n;
+    };
+    auto venom = [](i64 d) { return d == -5 || d == -10 || d == -15; };
+    c.Until([&] { return track(), steps(from, venom) >= 2; }, 8000);
+    std::string trace;
+    for (size_t k = from; k < lives.size(); ++k) trace += " " + std::to_string(lives[k]);
+    ASSERT_GE(steps(from, venom), 2u) << "venom ticks in the exact life:" << trace;
+    // The potion: 40 a second, less the venom's 5 a pile while it lasts, up to the life's limit.
+    const u32 potion = c.View().FindItem(1, 1);
+    ASSERT_NE(potion, 0u);
+    const int pctBefore = w.Actor(c.Self()) ? w.Actor(c.Self())->lifePct : -1;
+    const size_t mark = lives.size();
+    c.Send(SBuildUseItemRequest(potion));
+    auto draught = [](i64 d) { return d == 40 || d == 35 || d == 30 || d == 25; };
+    c.Until([&] { return track(), steps(mark, draught) >= 2; }, 15000);
+    trace.clear();
+    for (size_t k = mark > 0 ? mark - 1 : 0; k < lives.size(); ++k) trace += " " + std::to_string(lives[k]);
+    EXPECT_GE(steps(mark, draught), 2u) << "draught ticks in the exact life:" << trace;
+    // The watcher sees the drinker's life percent rise.
+    EXPECT_TRUE(w.Until([&] { return w.Actor(c.Self()) && w.Actor(c.Self())->lifePct > pctBefore; }, 10000))
+        << pctBefore << " " << w.Describe();
+    c.Close();
+    w.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

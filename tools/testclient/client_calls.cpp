@@ -80,6 +80,13 @@ std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z) {
     return m;
 }
 
+std::vector<u8> SBuildUseItemRequest(u32 itemId) {
+    std::vector<u8> m(13, 0);
+    m[0] = 12;
+    Put(m, 1, itemId);
+    return m;
+}
+
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy) {
     std::vector<u8> m(11, 0);
     m[0] = 13;

@@ -18,6 +18,8 @@ std::vector<u8> SBuildPosRequest(u32 actorId);
 std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId);
 // 33 bytes: the cast of a position skill at the point (x, y, z) (message 16, sub-type 1), no pursuit.
 std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z);
+// 13 bytes: using the item of that id (12), no target.
+std::vector<u8> SBuildUseItemRequest(u32 itemId);
 // 11 bytes: the item move (13) from (type, x, y) to (type, x, y); equipping is a move to type 0, x the part.
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy);
 

@@ -232,6 +232,34 @@ TEST_F(ItemUseDb, CategoryCostsSpendOneUseAndRenewalsMoveTheExpiry) {
     });
 }
 
+// The sample's status scripts change life through the bound combat change: each second the healing draught
+// gives 40 and the poison takes 5 a pile.
+TEST_F(ItemUseDb, TheSamplesDraughtHealsAndItsPoisonHurtsEachSecond) {
+    OnWorld([&] {
+        IScriptEnv* env = SGetScriptEnv();
+        ASSERT_TRUE(env->EnableGlobalDataModify(1));
+        for (const char* f : {"preload", "statusevent/1", "statusevent/4"})
+            ASSERT_EQ(env->DoFile((std::string(ORV_SOURCE_DIR "/sample/scripts/status/") + f + ".lua").c_str()), 1u) << f;
+        SDropStatusEventFns(env->GetState());
+        SNpc* avatar = p->GetNpc();
+        SNpcStatusList* statuses = avatar->GetStatusList();
+        const i32 full = avatar->GetLifeUpLimit(compound_current_idx);
+        ASSERT_GE(full, 100);
+        avatar->SetLife(1);
+        ASSERT_NE(statuses->AddStatus(avatar->GetIndex(), kHealStatus, 0, 0, 0, 0, nullptr, 0, 0, -2), 0u);
+        statuses->Active1FPS();
+        EXPECT_EQ(avatar->GetLife(), 41);
+        statuses->Active1FPS();
+        EXPECT_EQ(avatar->GetLife(), 81);
+        statuses->RmvStatusByTemplateID(kHealStatus);
+        statuses->Active1FPS();
+        const i32 life = avatar->GetLife();
+        ASSERT_NE(statuses->AddStatus(avatar->GetIndex(), 1, 0, 0, 0, 0, nullptr, 0, 0, -2), 0u);
+        statuses->Active1FPS();
+        EXPECT_EQ(avatar->GetLife(), life - 5);
+    });
+}
+
 TEST_F(ItemUseDb, AnItemTargetMustFitTheTargetTextAndBeWornOrInTheBag) {
     OnWorld([&] {
         ASSERT_EQ(Items().Add(4, 1, 0, 0, 1, 1, nullptr), 1u);
