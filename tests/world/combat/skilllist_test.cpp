@@ -217,8 +217,13 @@ TEST_F(SkillList, BlobVersionsLengthsAndOfflineTime) {
         list->Unit();
         return list->LoadFromBuff(reinterpret_cast<const u8*>(b.data()), static_cast<u32>(b.size()));
     };
-    g_offline = static_cast<u32>(SUnixTimeStamp()) - 3;
+    // The seconds clock stands still here; the load starts on a fresh millisecond, so that it and the list
+    // it sends read one millisecond.
+    SSetUnixTimeStamp(1700000000);
+    g_offline = 1700000000 - 3;
     g_sent.clear();
+    for (const u32 ms = SGetMilliSecondes(); SGetMilliSecondes() == ms;) {
+    }
     ASSERT_EQ(load(Blob(2, 9, {{0, 1, 5000, 2, 77}, {0, 2, 5000, 1, 0}})), 1u);
     EXPECT_EQ(list->GetSkillPoint(), 9);
     EXPECT_EQ(list->FindSkill(1)->GetPrficiency(), 77);
@@ -228,10 +233,9 @@ TEST_F(SkillList, BlobVersionsLengthsAndOfflineTime) {
     ASSERT_EQ(v[0].size(), 5u + 9u * 2u);
     EXPECT_EQ(At<u16>(v[0], 5), 1u);
     EXPECT_EQ(static_cast<u8>(v[0][7]), 2u);
-    // 5000 ms left at the save, 3 s offline (the clock may have ticked once since).
-    EXPECT_LE(At<u32>(v[0], 10), 2000u);
-    EXPECT_GT(At<u32>(v[0], 10), 900u);
-    g_offline = static_cast<u32>(SUnixTimeStamp()) - 10;
+    // 5000 ms left at the save, 3 s offline.
+    EXPECT_EQ(At<u32>(v[0], 10), 2000u);
+    g_offline = 1700000000 - 10;
     ASSERT_EQ(load(Blob(2, 9, {{0, 1, 5000, 2, 77}})), 1u);
     EXPECT_FALSE(list->FindSkill(1)->IsCooling());
 
