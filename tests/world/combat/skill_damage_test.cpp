@@ -31,14 +31,15 @@ SkillRow KnockAway(const char* airRate) {
 class SkillDamage : public DamageWorld {
 protected:
     // 1 melee, 2 melee with a sure critical strike of 150 percent, 3 melee adding 100 physical damage,
-    // 4 and 5 knock-aways with air rates 300 and -5, 6 a heal of 1000.
+    // 4 and 5 knock-aways with air rates 300 and -5, 6 a heal of 1000, 7 melee that may hurt.
     std::vector<SkillRow> Skills() const override {
         return {Melee(),
                 Melee({{"skill_attr_explode_prob", "100"}, {"skill_attr_explode_damage", "150"}}),
                 Melee({{"skill_attr_damage_val_0", "100"}}),
                 KnockAway("300"),
                 KnockAway("-5"),
-                Melee({{"skill_attr_npcdamage_percent", "-100"}, {"skill_attr_damage_val_0", "-1000"}})};
+                Melee({{"skill_attr_npcdamage_percent", "-100"}, {"skill_attr_damage_val_0", "-1000"}}),
+                Melee({{"skill_attr_hurtpercent", "100"}})};
     }
 
     // One hit of skill id from a on v computed and applied; the record.
@@ -116,6 +117,33 @@ TEST_F(SkillDamage, HealsAndKillsThroughTheRecord) {
     EXPECT_EQ(v->GetKillerIndex(), -1);
     const SDamageRecord after = Hit(1, a, v);
     EXPECT_EQ(i32{after.life}, 0) << "a dead victim is not hit without attack-mask bit 32";
+}
+
+// A victim on its physical ministun line is stunned only by the hit that breaks the line; one that keeps some
+// line flinches without losing control.
+TEST_F(SkillDamage, OnlyTheHitThatBreaksThePhysicalLineStuns) {
+    const struct {
+        i32 line;
+        u8 hurt, kind;
+    } cases[] = {{100, 1, 1}, {100000, 5, 0}};
+    i32 x = 100;
+    for (auto c : cases) {
+        SNpc* a = Spawn(2, x, 100);
+        SNpc* v = Spawn(2, x + 50, 100);
+        x += 300;
+        ASSERT_TRUE(a && v);
+        for (u32 end = 0; end < 2; ++end) a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+        v->EnableMinsitunL(0, 0);
+        v->EnableMinsitunL(1, 1);
+        v->SetCompoundAttr(SNCA_ATTR8 + 1, compound_base_idx, 200000);
+        v->SetPhyMinistunLine(c.line);
+        const SDamageRecord rec = Hit(7, a, v);
+        ASSERT_GT(i32{rec.life}, 0);
+        EXPECT_EQ(rec.hurtType, c.hurt) << c.line;
+        EXPECT_EQ(rec.ministunType, c.kind) << c.line;
+        // Lowered by the physical part (300 on no defence), not by the whole life damage.
+        EXPECT_EQ(v->GetMinistunLine(1), c.line > 300 ? c.line - 300 : 0) << c.line;
+    }
 }
 
 TEST_F(SkillDamage, KnockAwayAirRateIsSentClampedToAByte) {
