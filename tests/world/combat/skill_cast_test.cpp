@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "damage_fixture.h"
+#include "tests/world/npc/motion_fixture.h"
+#include "world/npc/npc_utility.h"
 
 using namespace orvtest;
 
@@ -208,4 +212,72 @@ TEST_F(SkillCast, AppliedDamageRaisesTheVictimsThreat) {
     EXPECT_EQ(boar->GetAICtrl()->GetThreat()->GetNpcThreat(boar->GetIndex(), me->GetIndex()), s.CalcThreat(lost));
     ASSERT_EQ(s.Cast(me->GetIndex(), -2, 0, 0, -1, -1, 0, -1), 1u);
     EXPECT_EQ(boar->GetAICtrl()->GetThreat()->GetNpcThreat(boar->GetIndex(), me->GetIndex()), 2 * s.CalcThreat(lost));
+}
+
+namespace {
+
+// The caster's attack: one hit whose key is a ring fan with a hole of 300 (s0), a reach of 1000 (s1), a height
+// of 500 (s2) and a quarter turn (s3).
+const char* kRingFigure =
+    "group normal\n"
+    "pair a66 frames 12 done 9 free 10\n"
+    "dmg 4 7\n"
+    "set 50 i32 1\n"
+    "set 87 u8 100\n"
+    "set 526 i32 4\n"
+    "set 530 i32 300\n"
+    "set 534 i32 1000\n"
+    "set 538 i32 500\n"
+    "set 542 i32 16384\n";
+
+}  // namespace
+
+// Skill 7 hits through that key.
+class SkillRingKey : public SkillCast {
+protected:
+    std::vector<SkillRow> Skills() const override {
+        auto s = SkillCast::Skills();
+        s.push_back(Row({{"skill_attr_style", "2"},
+                         {"skill_attr_castacion", "0"},
+                         {"skill_attr_mostattack", "-1"},
+                         {"skill_attr_notify_trigger_flag", "-1"}}));
+        return s;
+    }
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        motions.Reg(m);
+        SkillCast::RegExtraCfgs(m);
+    }
+    void SetUp() override {
+        SkillCast::SetUp();
+        SNpcAtkToolInit();
+    }
+    OneFigureMotions motions{"caster", kRingFigure};
+};
+
+// A ring-fan key is searched as a fan: what stands in its hole is hit, what stands behind is not.
+TEST_F(SkillRingKey, ARingFanKeyIsSearchedAsAFanWithoutItsHole) {
+    SNpc* me = Spawn(1, 1000, 1000, players[0]);
+    SNpc* inHole = Spawn(2, 1200, 1000);
+    SNpc* ahead = Spawn(2, 1700, 1000);
+    SNpc* behind = Spawn(2, 500, 1000);
+    ASSERT_TRUE(me && inHole && ahead && behind);
+    me->ChgRes(1);
+    me->SetDir(0);
+    SSkill s = Skill(7);
+    ASSERT_NE(s.KeyOf(me, 0), nullptr) << "the key of the caster's attack";
+    SDirSkillFilterParam shape;
+    i32 reach = 0, height = 0;
+    SLogicVector origin = me->GetPos();
+    EXPECT_EQ(s.FetchFilterParams(me->GetIndex(), 0, 0, &shape, &reach, &height, origin), 2) << "a fan";
+    EXPECT_EQ(reach, 1000);
+    EXPECT_EQ(shape.param2, 300);
+    SDamageHelper d;
+    d.BeginDamageGroup(0);
+    s.Calc(&d, me->GetIndex(), -2, 0, 0, 0, -1, 0, 0);
+    std::vector<u32> hit;
+    for (i32 i = 0; i < d.GetCurRecordNum(); ++i) hit.push_back(u32{d.GetCurRecord(i)->victimId});
+    std::sort(hit.begin(), hit.end());
+    std::vector<u32> want{inHole->GetID(), ahead->GetID()};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(hit, want);
 }
