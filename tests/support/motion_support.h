@@ -1,7 +1,8 @@
-// A motion table without figures for tests whose actors play nothing: their actions find no motion (instead of
-// reading an empty stand-in table as a motion table). Register it before RegListCfgsLeft.
+// A motion table without figures and an NPC resource table without resources, for tests whose actors play
+// nothing: their actions find no motion (instead of reading empty stand-in tables). Register before RegListCfgsLeft.
 #pragma once
 #include "core/logiccfg.h"
+#include "world/npc/npc_figure_cfg.h"
 #include "world/npc/npc_motion_cfg.h"
 
 namespace orvtest {
@@ -16,9 +17,23 @@ private:
                                 "action_group_name\r\nflag\r\nnormal\r\n", Read, nullptr};
 };
 
-// Registers the motion table under its name; 0 when the test registered its own.
+// An NPC resource table without any figure's resources.
+class SNoNpcResSet final : public SNpcResSet {
+public:
+    u32 Reload(const ILogicCfg*) override { return 1; }
+};
+
+class SNoNpcResCreator : public ILogicCfgCreator {
+public:
+    ILogicCfg* Create() override { return new SNoNpcResSet; }
+};
+
+// Registers the motion table and an empty NPC resource table under their names (an avatar's motions look its
+// figure parts up there); 0 when the test registered its own motion table.
 inline u32 RegNoMotionCfg(ILogicCfgMgr* mgr) {
     static SNoMotionCfgCreator creator;
+    static SNoNpcResCreator res;
+    mgr->RegCfg("NpcRes", &res, 1);
     return mgr->RegCfg("MotionCfg", &creator, 1);
 }
 

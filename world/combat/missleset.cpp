@@ -206,6 +206,12 @@ const bool g_mapOpsInstalled = [] {
     ops.destroy = [](i32 m) {
         if (SMissleSet* set = SGetMissleSet()) set->Destroy(m);
     };
+    ops.syncTo = [](i32 m, i32 player) {
+        if (SMissle* p = SGetMissle(m)) p->SyncAll(player);
+    };
+    ops.syncRmvTo = [](i32 m, i32 player) {
+        if (SMissle* p = SGetMissle(m)) p->SyncRmv(player);
+    };
     ops.templateInt = [](u32 tpl, i32 col, i32* out) -> u32 {
         SMissleAttrQueryer row(tpl);
         *out = row.IsValid() ? row.Int(col) : -1;

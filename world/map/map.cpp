@@ -352,6 +352,9 @@ void SMap::ChkValidMap() {
                 std::to_string(GetOwnerTeam() != 0 ? 1 : 0) + " Lv:" + std::to_string(m_level) + " \n";
     } else if (director > 0 && !GetDirector()) {
         text += std::string(" Map InstWrong: Director Lose:") + " Lv:" + std::to_string(m_level) + " \n";
+    } else if (SNpc* d = director > 0 ? GetDirector() : nullptr; d && d->GetTemplateId() != static_cast<u32>(director)) {
+        text += std::string(" Map InstWrong: Director wrong:") + " old:" + std::to_string(director) +
+                " new:" + std::to_string(d->GetTemplateId()) + " \n";
     } else {
         return;
     }
@@ -696,8 +699,9 @@ void SMap::TellOwnSight(SNpc* avatar, i32 z, i32 skipZone, bool in) {
             else g_ops.npcOutSight(own, i, 0);
         }
         if (!g_ops.playerIndex) continue;
-        if (in) zone->SyncObjsTo(g_ops.playerIndex(own));
-        else zone->SyncRmvObjTo(g_ops.playerIndex(own));
+        const i32 player = g_ops.playerIndex(own);
+        if (in) zone->SyncObjsTo(player), zone->SyncMisslesTo(player);
+        else zone->SyncRmvObjTo(player), zone->SyncRmvMissleTo(player);
     }
 }
 

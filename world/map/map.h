@@ -232,6 +232,9 @@ struct SMapNpcOps {
     // without a say).
     void (*aiPlayerEnter)(SNpc* director, SPlayer* player) = nullptr;
     u32 (*aiPlayerReqLeave)(SNpc* director, SPlayer* player) = nullptr;
+    // Optional: the director's AI hears an actor step into (enter 1) or out of a named trap; player is the
+    // actor's player for an avatar, else null.
+    void (*aiTrap)(SNpc* director, SNpc* npc, SPlayer* player, const char* trap, u32 row, u32 enter) = nullptr;
     // Optional: one of the actor's 20-per-second steps, run at once; the league arrangement's actors of that
     // name load onto (1) or unload from (0) the map.
     void (*step20)(SNpc* npc) = nullptr;
@@ -302,6 +305,9 @@ struct SMapMissleOps {
     u32 (*templateOf)(i32 missle) = nullptr;
     SLogicVector (*posOf)(i32 missle) = nullptr;
     u32 (*mayAttackLauncher)(SNpc* actor, i32 missle, u32 relation) = nullptr;
+    // Optional: the missile's full state to one player (pool index) when it is worth showing / its removal.
+    void (*syncTo)(i32 missle, i32 player) = nullptr;
+    void (*syncRmvTo)(i32 missle, i32 player) = nullptr;
 };
 void SSetMapMissleOps(const SMapMissleOps& ops);
 const SMapMissleOps* SGetMapMissleOps();
@@ -791,6 +797,7 @@ private:
     u32 CallMapEnv(const char* fn, SPlayer* player, i32* result);
     // MapEvent.<fn>(template id, map, player, trap name, row).
     void CallTrapEvent(const char* fn, SPlayer* player, const char* name, u32 row);
+    void DirectorTrap(SNpc* npc, SPlayer* player, const char* name, u32 row, u32 enter);
     // The player of an avatar of this world, or null.
     static SPlayer* AvatarPlayer(SNpc* npc);
     // 1 when the player owns the map: its role for owner type 1, its team for type 2.

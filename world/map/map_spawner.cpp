@@ -9,6 +9,7 @@
 #include "logging/logic_loger.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
+#include "world/npc/npc.h"
 #include "nav/map_geometry.h"
 #include "platform/time.h"
 #include "world/map/map_pool.h"
@@ -97,6 +98,8 @@ i32 SMapSpawner::RespawnDelay(i32 index) const {
 void SMapSpawner::Active() {
     SMap* map = SGetMap(m_mapIndex);
     if (!map || !Table()) return;
+    // Nothing comes while the director is still reviving.
+    if (const SNpc* d = map->GetDirector(); d && d->GetDoing() == npcdo_revive) return;
     for (i32 i = 0; i < GetRecordCount(); ++i)
         if (IsSpawnSceneAF(i)) RefreshSpawn(i, -1, -1);
     for (i32 i = 0; i < GetRecordCount(); ++i)

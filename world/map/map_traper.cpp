@@ -63,6 +63,12 @@ void SMap::CallTrapEvent(const char* fn, SPlayer* player, const char* name, u32 
     call.DoCall();
 }
 
+void SMap::DirectorTrap(SNpc* npc, SPlayer* player, const char* name, u32 row, u32 enter) {
+    SNpc* director = GetDirector();
+    const SMapNpcOps* npcs = SGetMapNpcOps();
+    if (director && npcs && npcs->aiTrap) npcs->aiTrap(director, npc, player, name, row, enter);
+}
+
 void SMap::DoTrap(i32 npcIndex, u32 row) {
     const SMapNpcOps* npcs = SGetMapNpcOps();
     SNpc* npc = npcs ? npcs->getNpc(npcIndex) : nullptr;
@@ -76,13 +82,14 @@ void SMap::DoTrap(i32 npcIndex, u32 row) {
     const i32 mapId = traps->GetIntAttr(r, SMTRC_MAP_ID), revive = traps->GetIntAttr(r, SMTRC_TOREVIVE_ID);
     const i32 status = traps->GetIntAttr(r, SMTRC_ENTER_STATUS_ID), choice = traps->GetIntAttr(r, SMTRC_INSCHOICE_ID);
     SPlayer* player = AvatarPlayer(npc);
-    if (!name.empty() && player) {
-        CallTrapEvent("OnPlayerTrap", player, name.c_str(), row);
+    if (!name.empty()) {
+        if (player) CallTrapEvent("OnPlayerTrap", player, name.c_str(), row);
         // The hook may have sent the actor elsewhere; the rest of the trap belongs to this map.
         if (npc->m_mapIndex != m_index) {
             TrapLog("OnPlayerTrap");
             return;
         }
+        DirectorTrap(npc, player, name.c_str(), row, 1);
     }
     const SMapPlayerOps* ops = SGetMapPlayerOps();
     if (status >= 1) {
@@ -103,7 +110,10 @@ void SMap::UnDoTrap(i32 npcIndex, u32 row) {
     const i32 r = static_cast<i32>(row);
     const std::string name = traps->GetStrAttr(r, SMTRC_NAME) ? traps->GetStrAttr(r, SMTRC_NAME) : "";
     SPlayer* player = AvatarPlayer(npc);
-    if (!name.empty() && player) CallTrapEvent("OnPlayerUnTrap", player, name.c_str(), row);
+    if (!name.empty()) {
+        if (player) CallTrapEvent("OnPlayerUnTrap", player, name.c_str(), row);
+        DirectorTrap(npc, player, name.c_str(), row, 0);
+    }
     const SMapPlayerOps* ops = SGetMapPlayerOps();
     if (traps->GetIntAttr(r, SMTRC_ENTER_STATUS_ID) < 1) {
         if (player && traps->GetIntAttr(r, SMTRC_INSCHOICE_ID) > 0 && ops && ops->closeSvrUI) ops->closeSvrUI(player);

@@ -156,6 +156,20 @@ void SZone::SyncRmvObjTo(i32 player) const {
         if (ops->live(o)) ops->syncRemove(o, player);
 }
 
+void SZone::SyncMisslesTo(i32 player) const {
+    const SMapMissleOps* ops = SGetMapMissleOps();
+    if (!ops || !ops->syncTo || !LivePlayer(player)) return;
+    for (i32 m : m_missles)
+        if (ops->live(m)) ops->syncTo(m, player);
+}
+
+void SZone::SyncRmvMissleTo(i32 player) const {
+    const SMapMissleOps* ops = SGetMapMissleOps();
+    if (!ops || !ops->syncRmvTo || !LivePlayer(player)) return;
+    for (i32 m : m_missles)
+        if (ops->live(m)) ops->syncRmvTo(m, player);
+}
+
 void SZone::DestroyObjs() {
     const SMapObjOps* ops = SGetMapObjOps();
     // Each destroy takes its object out of the list.

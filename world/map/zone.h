@@ -94,6 +94,9 @@ public:
     // player does not have in progress / hides every object.
     void SyncObjsTo(i32 player) const;
     void SyncRmvObjTo(i32 player) const;
+    // Shows the player (by pool index) every missile of the zone that is worth showing / hides every one.
+    void SyncMisslesTo(i32 player) const;
+    void SyncRmvMissleTo(i32 player) const;
     // Destroys every ground object of the zone through the world's object set.
     void DestroyObjs();
     const std::vector<i32>& GetObjs() const { return m_objs; }

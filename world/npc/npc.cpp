@@ -12,6 +12,7 @@
 #include "platform/uuid.h"
 #include "nav/map_geometry.h"
 #include "world/map/map.h"
+#include "world/map/map_cfgs.h"
 #include "world/map/map_flag.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_modules.h"
@@ -217,9 +218,9 @@ void SNpc::Unit() {
 void SNpc::TimeTrigger20FPS() {
     ++m_tick;
     SyncStrategy();
-    // The direction refresh comes with the actor's movement.
     m_ai.Active20FPS();
     if (m_tick % 6 == m_id % 6) TimeTrigger3FPS();
+    RefreshDir();
     if (m_tick % 20 == m_id % 20) TimeTrigger1FPS();
     m_action.Active(50);
     m_skills.Active20();
@@ -358,7 +359,7 @@ void SNpc::UnbindMapFlag() {
 }
 
 void SNpc::RefreshTrap() {
-    if (m_trapId == 0) return;
+    if (m_trapId == 0 || !CanTrap()) return;
     if (SMap* map = GetMap()) {
         map->UnDoTrap(m_index, m_trapId);
         map->DoTrap(m_index, m_trapId);
@@ -617,10 +618,39 @@ u32 SNpc::IsHurtState() const {
 
 u32 SNpc::IsResChging() const { return m_unary[SNUA_RES] != TplInt(SNTC_RES, 0) ? 1 : 0; }
 
+namespace {
+
+// The spawn table of the actor's live map and the actor's row in it; null without either.
+const SMapSpawnCfg* SpawnRow(const SNpc* n, i32& row) {
+    SMap* map = n->GetMap();
+    row = n->GetUnaryAttr(SNUA_SPAWNID);
+    if (!map || row < 1) return nullptr;
+    const SMapSpawnCfg* cfg = SGetMapSpawnCfg(map->GetTemplateID());
+    return cfg && row <= cfg->GetRowNum() ? cfg : nullptr;
+}
+
+}  // namespace
+
 i32 SNpc::GetSpawnFlag() const {
-    i32 f = TplInt(SNTC_SPAWN_FLAG, 0);
-    // The spawn table's own flag comes with the map spawner.
-    return f > 0 ? f : 0;
+    const i32 f = TplInt(SNTC_SPAWN_FLAG, 0);
+    if (f > 0) return f;
+    i32 row = 0;
+    const SMapSpawnCfg* cfg = SpawnRow(this, row);
+    const i32 style = cfg ? cfg->GetIntAttr(row, map_spawn_style) : -1;
+    return style >= 0 ? style : 0;
+}
+
+const char* SNpc::GetSpawnMovieRoleName() const {
+    i32 row = 0;
+    const SMapSpawnCfg* cfg = SpawnRow(this, row);
+    const char* name = cfg ? cfg->GetStrAttr(row, map_spawn_movierolename) : nullptr;
+    return name ? name : "";
+}
+
+i32 SNpc::GetSpawnDir() const {
+    i32 row = 0;
+    const SMapSpawnCfg* cfg = SpawnRow(this, row);
+    return cfg ? cfg->GetIntAttr(row, map_spawn_dir) : 0;
 }
 
 u32 SNpc::OriginalNeedHeadInfo() const {

@@ -263,6 +263,8 @@ public:
     void UnbindMapFlag();
     const SMapFlagTracker* GetMapFlag() const { return m_mapFlag; }
     void RefreshTrap();
+    // Players' kinds of actors and those of special flag 0x80000 step into traps.
+    u32 CanTrap() const;
     // After a move from `from` to `to`: the map's trap under the move (sampled along it with path set) becomes
     // the current trap, leaving the old one and entering the new. Only gamer-type actors and those with
     // special flag 0x80000 trigger traps.
@@ -587,6 +589,12 @@ public:
     void EqualRunSpeed(const SNpc* other);
     // Gravity of a jump level (1-3 by profession, else the normal one); at least 1.
     i32 GetG(i32 level) const;
+    // The vertical speed of the motion's base environment (slot 0), in whole units.
+    i32 GetBaseEnvSpeedZ() const {
+        SLogicVectorBase v, a;
+        m_action.GetMotionCtrl()->GetEnv(0, v, a, 0);
+        return v.z;
+    }
     // Fall damage of a landing height (player avatars only).
     void OnFelldown(i32 height);
     // Blocked runs: after 4 in a row the player is sent the real position.
@@ -629,6 +637,15 @@ public:
         if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);
     }
     void ForceStand() { m_action.ForceStand(); }
+    // Ends the actor's run where it stands; with broadcast set the stop (0x31) goes to its viewers. 1 when
+    // it was running.
+    u32 StopRun(u32 broadcast = 1) {
+        if (!m_action.StopRun()) return 0;
+        if (broadcast) BroadcastStopRun();
+        return 1;
+    }
+    // Busy while the action's free-to-act flag is clear (casting, hurt, caught, jumping, ...).
+    u32 IsActionBusy() const { return m_action.IsFree() ? 0 : 1; }
     // The server steers the avatar (its own commands are dropped, its AI steps): an avatar without a live player
     // always, else while its player's server-control flag is set. Never for other actors.
     u32 IsSvrCtrling() const;
@@ -737,12 +754,14 @@ public:
     void SyncHurtDizzCancel(u32 toAll);
     void SyncCastResult(u32 code, u32 b, u32 toAll);
     void SyncLevelUp(u32 announce);
-    void SyncBodyEF(i32 playerIndex, u32 a, u32 b, u32 toAll);
+    // The body effect around (mode 1) when toAll, else to player (nothing for null).
+    void SyncBodyEF(SPlayer* player, u32 a, u32 b, u32 toAll);
     void CastEF(u32 effect, u32 toAll, const SNpc* target);
     void SyncType();
     void SyncValueBuffVal(u32 i, i32 v, u32 toAll);
     void ChgCoupleName(const char* name, u32 toAll);
-    void ManualCastSkill(u32 skill);
+    // Asks the own client to cast skill; 1 when it was sent.
+    u32 ManualCastSkill(u32 skill);
     // Packers: each writes the changed entries after the message head and clears their flags.
     u32 PackPos(u8* msg) const;
     u32 PackFigure(u8* msg, u32 size) const;
@@ -1192,9 +1211,12 @@ public:
     void SetAppearance(u32 i, u32 v) {
         if (i < 4) m_appearance[i] = v & 15;
     }
-    // 0 for a player avatar; the figure part 2 resource entry's group otherwise comes with the figure tables.
-    u32 GetCurActGroup() const { return 0; }
-    i32 GetCurActRes() const { return m_unary[SNUA_RES]; }
+    // The action group of a player avatar's figure part 2 resource ("NpcRes"), 0 when it has none; 0 for
+    // every other actor.
+    u32 GetCurActGroup() const;
+    // The motion resource: a player avatar's figure part 6 resource names one when it links a figure (a
+    // mount, a weapon), else and for every other actor the figure resource id (unary 6).
+    i32 GetCurActRes() const;
 
     // ---- template ----
     // Scales a spawned actor to a runtime level.
@@ -1225,6 +1247,9 @@ public:
     u32 IsHurtState() const;
     u32 IsResChging() const;
     i32 GetSpawnFlag() const;
+    // The actor's row of its map's spawn table: the movie role name ("" without one) and the facing (0).
+    const char* GetSpawnMovieRoleName() const;
+    i32 GetSpawnDir() const;
     i32 GetRelaxDiaIntv() const;
     i32 GetReviveWaitFrame() const;
     i32 GetDeathMovieId() const;

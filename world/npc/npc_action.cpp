@@ -285,6 +285,18 @@ void SNpcAction::ForceStand() {
     m_cmd = SRecord();
 }
 
+u32 SNpcAction::StopRun() {
+    if (m_cur.doing == npcdo_run) {
+        DoStand();
+        return 1;
+    }
+    if (!HasMergedRun()) return 0;
+    EndMergedRun();
+    if (m_cur.doing == npcdo_skill) m_cast.merge = 0;
+    else m_data[0] = 0;
+    return 1;
+}
+
 void SNpcAction::DoStand() {
     if (m_cur.doing == npcdo_stand) return;
     ChgDoing(npcdo_stand, 1, 0, 0, 0, 0);

@@ -71,6 +71,8 @@ public:
 
     // ---- commands (each carried out at once; CmdDoAction only stores it for the next frame) ----
     void ForceStand();
+    // Ends a run (its own or one merged under a cast or special) where the actor stands; 0 when not running.
+    u32 StopRun();
     // 0 when refused.
     u32 ForceRun(i32 x, i32 y, u32 runType, u32 flag);
     void ForceJump(i32 vx, i32 vy, i32 vz, u32 level, u32 startFlag, u32 = 0);

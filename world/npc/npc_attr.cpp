@@ -2,6 +2,7 @@
 // buffers, titles, figure parts, PK mode, levels and the attributes a template row gives at a level.
 #include <cstring>
 
+#include "nav/navdcollision.h"
 #include "world/combat/skill.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -83,9 +84,10 @@ void SNpc::EnableWeakness(u32 bit, u32 on) {
 }
 
 u32 SNpc::GetWeaknessCnt() {
-    // Only an actor whose barrier is shaped by its animation model has weak spots; the barrier kinds and the
-    // animation models come with the actor's movement and the motion tables.
-    return 0;
+    // Only an actor whose barrier is shaped by its animation model has weak spots.
+    if (!CauseBarrier() || GetBarrierType() != 2 || m_barrier.type != SSHAPE_DCOLLISION) return 0;
+    if (m_barrier.a < 0) m_barrier.a = GetCurActBarrier();
+    return m_barrier.a < 0 ? 0 : GetWeeknessNumber(static_cast<u32>(m_barrier.a));
 }
 
 void SNpc::ChgPKMode(i32 mode) {

@@ -102,7 +102,7 @@ private:
 };
 
 // "NpcRes": the part names and the resource lists of one version.
-class SNpcResSet final : public SOrvaneImpl<ILogicCfg> {
+class SNpcResSet : public SOrvaneImpl<ILogicCfg> {
 public:
     // SFigureDescSet::Load, then SFigureResSet::Load; the old version is not used.
     u32 Reload(const ILogicCfg* old) override;

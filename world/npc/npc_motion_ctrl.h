@@ -33,6 +33,7 @@ public:
     // no-move flag on, speed 1.0, slots zero).
     void Init(i32 owner);
     void Unit() { m_owner = -1; }
+    u32 IsBound() const { return m_owner >= 0 ? 1 : 0; }
     // Starts action act at speed factor speed; stops instead when the actor has no motion for it.
     void PlayAct(i32 act, float speed, i32 unused1, i32 unused2, u32 noMove);
     void StopAct();

@@ -24,10 +24,33 @@ i32 ScaleDist(i32 v, u32 raw, i32 pct) {
 
 }  // namespace
 
+namespace {
+
+// The resource entry of an avatar's figure part, or null.
+const SFigureResRecord* AvatarPartRes(u32 figure, i32 part, u32 value) {
+    const SNpcResSet* res = SGetNpcResSet();
+    return res && figure > 0 ? res->GetRes().GetFigureRes(figure, part, value) : nullptr;
+}
+
+}  // namespace
+
+u32 SNpc::GetCurActGroup() const {
+    if (m_type != npc_type_player) return 0;
+    const SFigureResRecord* r = AvatarPartRes(static_cast<u32>(m_unary[SNUA_RES]), 2, m_figure[2]);
+    return r && r->group > 0 ? static_cast<u32>(r->group) : 0;
+}
+
+i32 SNpc::GetCurActRes() const {
+    if (m_type != npc_type_player) return m_unary[SNUA_RES];
+    const SFigureResRecord* r = AvatarPartRes(static_cast<u32>(m_unary[SNUA_RES]), 6, m_figure[6]);
+    return r && r->linkedFigure != 0 ? r->linkedFigure : m_unary[SNUA_RES];
+}
+
 const SMotionData* SNpc::GetActData(u32 act) const {
     const SNpcMotionSet* set = GetNpcMotionSet();
-    if (!set || m_unary[SNUA_RES] <= 0) return nullptr;
-    return set->GetNpcActData(static_cast<u32>(m_unary[SNUA_RES]), act, static_cast<i32>(GetCurActGroup()));
+    const i32 res = GetCurActRes();
+    if (!set || res <= 0) return nullptr;
+    return set->GetNpcActData(static_cast<u32>(res), act, static_cast<i32>(GetCurActGroup()));
 }
 
 u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
@@ -47,9 +70,13 @@ u32 SNpc::MoveTo(const SLogicVector& pos, i32, u32 trapFlag) {
     return 1;
 }
 
+u32 SNpc::CanTrap() const {
+    return IsGamerType() || (static_cast<u32>(GetSpecialFlags()) & 0x80000u) ? 1 : 0;
+}
+
 void SNpc::ChkTrap(const SLogicVector& from, const SLogicVector& to, u32 path) {
     SMap* map = GetMap();
-    if (!map || (!IsGamerType() && !(static_cast<u32>(GetSpecialFlags()) & 0x80000u))) return;
+    if (!map || !CanTrap()) return;
     const u32 trap = map->GetTraper().ChkTrap(from, to, path);
     if (trap == m_trapId) return;
     if (m_trapId != 0) map->UnDoTrap(m_index, m_trapId);
@@ -248,17 +275,25 @@ void SNpc::OnRunFailed() {
 
 // ---- direction ----
 
-void SNpc::Turn(i32 dir, u32, u32 setDir, u32 setLogic, u32) {
+void SNpc::Turn(i32 dir, u32, u32 setDir, u32 setLogic, u32 rotType) {
     if (dir < 0) dir += 65536;
     if (dir > 65535) dir -= 65536;
     const u32 d = static_cast<u32>(dir) & 0xFFFF;
     if (setLogic && m_logicDir != d) m_logicDir = d, m_chgDir = 1;
-    if (setDir) SetDirOnly(d);
+    if (setDir) {
+        // A cast keeps the body where the skill holds it and turns its aim instead.
+        if (IsCasting()) UpdateCastDir(static_cast<i32>(d), m_action.GetSkillActPitch(), -1, rotType);
+        else SetDirOnly(d);
+    }
     RefreshDir();
 }
 
 void SNpc::RefreshDir() {
-    if (m_dir == m_logicDir) return;
+    if (m_dir == m_logicDir || !m_action.IsActionCanTurn(0)) return;
+    if (IsCasting()) {
+        UpdateCastDir(static_cast<i32>(m_logicDir), m_action.GetSkillActPitch(), -1, 0);
+        return;
+    }
     i32 angle = static_cast<i32>((m_logicDir - m_dir) & 0xFFFF);
     const u32 side = angle <= 32768 ? 1 : 2;
     if (angle > 32768) angle = 65536 - angle;

@@ -111,10 +111,10 @@ void SNpc::BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i
             continue;
         }
         if (count >= cap + 4) return;
-        // The first third of the cap goes out unconditionally, without looking at the avatar.
+        SNpc* avatar = ops.avatarOf ? ops.avatarOf(p) : nullptr;
+        if (!avatar) continue;
+        // Beyond the first third of the cap only moving, near viewers that watch no movie.
         if (count > cap / 3) {
-            SNpc* avatar = ops.avatarOf ? ops.avatarOf(p) : nullptr;
-            if (!avatar) continue;
             if (ops.isWatchingMovie && ops.isWatchingMovie(p)) continue;
             if (avatar->GetNoneMoveTime() > 19) continue;
             i64 dx = avatar->m_pos.x - m_pos.x, dy = avatar->m_pos.y - m_pos.y, dz = avatar->m_pos.z - m_pos.z;
@@ -698,8 +698,14 @@ void SNpc::BroadcastMotion() {
     m[5] = static_cast<u8>(m_action.GetCurCAct());
     m[6] = static_cast<u8>(m_action.GetCurCActFrame());
     Put32(m + 7, U(m_pos.x)), Put32(m + 11, U(m_pos.y)), Put32(m + 15, U(m_pos.z));
-    // The motion control's environment vector comes with motion playback: none yet.
-    Put16(m + 19, 0xFFFF), Put16(m + 21, 0xFFFF), Put16(m + 23, 0xFFFF);
+    // The land slot's velocity in whole units; an unbound motion control has none.
+    SLogicVectorBase v, a;
+    if (m_action.GetMotionCtrl()->IsBound()) {
+        m_action.GetMotionCtrl()->GetEnv(0, v, a, 0);
+        Put16(m + 19, U(v.x)), Put16(m + 21, U(v.y)), Put16(m + 23, U(v.z));
+    } else {
+        Put16(m + 19, 0xFFFF), Put16(m + 21, 0xFFFF), Put16(m + 23, 0xFFFF);
+    }
     Broadcast(m, sizeof m, 0, 0, 1, -1);
 }
 
@@ -752,13 +758,14 @@ void SNpc::SyncLevelUp(u32 announce) {
     Broadcast(m, sizeof m, 0, 1, 1, -1);
 }
 
-void SNpc::SyncBodyEF(i32 playerIndex, u32 a, u32 b, u32 toAll) {
+void SNpc::SyncBodyEF(SPlayer* player, u32 a, u32 b, u32 toAll) {
     u8 m[8];
     Head(m, 0x43, m_id);
     m[5] = static_cast<u8>(a);
     Put16(m + 6, b);
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
     if (toAll) Broadcast(m, sizeof m, 0, 0, 1, -1);
-    else SendTo(playerIndex, m, sizeof m);
+    else if (player && ops.sendToClient) ops.sendToClient(player, m, sizeof m);
 }
 
 void SNpc::CastEF(u32 effect, u32 toAll, const SNpc* target) {
@@ -822,10 +829,12 @@ void SNpc::SyncValueBuffVal(u32 i, i32 v, u32 toAll) {
     else if (m_masterPlayer >= 0) SendTo(m_masterPlayer, buf, n);
 }
 
-void SNpc::ManualCastSkill(u32 skill) {
+u32 SNpc::ManualCastSkill(u32 skill) {
     u8 buf[256];
     u32 n = PackCall(buf, sizeof buf, "ManualCast", [&](SScriptValPacker& p) { return p.PushVal(static_cast<u32>(skill)); });
-    if (n) SendOwn(buf, n);
+    if (!n || m_type != npc_type_player || !GetPlayer()) return 0;
+    SendOwn(buf, n);
+    return 1;
 }
 
 // ---- speech ----

@@ -1,7 +1,6 @@
 // The dialogue state of an actor that SNpc carries (its dialogues themselves are in npc_dialog.cpp): the
 // dialogue time and id taken from its template, how many players talk to it and how many dialogues with it
-// were cancelled; and, standing in for the actor's run control as the player's delayed actions use it,
-// stopped runs and the busy flag. Used on the runner of the actor's world.
+// were cancelled. Used on the runner of the actor's world.
 #pragma once
 #include "platform/base.h"
 
@@ -20,12 +19,6 @@ public:
     i32 GetDialgueRef() const { return m_dlgRef; }
     // Dialogues of players with the actor that were cancelled before they opened.
     u32 GetDialogCancelCnt() const { return m_dlgCancels; }
-    // Stops a running move; counted.
-    void StopRun(u32) { ++m_runStops; }
-    u32 GetRunStopCnt() const { return m_runStops; }
-    // 1 while the actor is busy with an action that a dialogue may not break.
-    u32 IsActionBusy() const { return m_busy; }
-    void SetActionBusy(u32 on) { m_busy = on ? 1 : 0; }
 
 protected:
     void CountDialogCancel() { ++m_dlgCancels; }
@@ -35,6 +28,4 @@ private:
     u32 m_dlgId = 0;
     i32 m_dlgRef = 0;
     u32 m_dlgCancels = 0;
-    u32 m_runStops = 0;
-    u32 m_busy = 0;
 };

@@ -208,6 +208,11 @@ const bool g_mapOpsSet = [] {
     npcs.barrier = [](SNpc* n, u32 add) { add ? n->AddBarrier() : n->RmvBarrier(); };
     npcs.aiPlayerEnter = [](SNpc* d, SPlayer* p) { d->GetAICtrl()->OnPlayerEnter(p); };
     npcs.aiPlayerReqLeave = [](SNpc* d, SPlayer* p) { return d->GetAICtrl()->OnPlyReqLv(p); };
+    npcs.aiTrap = [](SNpc* d, SNpc* n, SPlayer* p, const char* trap, u32 row, u32 enter) {
+        SNpcAI* ai = d->GetAICtrl();
+        if (p) enter ? ai->OnPlayerEnterTrap(p, trap, row) : ai->OnPlayerLeaveTrap(p, trap, row);
+        else enter ? ai->OnNpcEnterTrap(n, trap, row) : ai->OnNpcLeaveTrap(n, trap, row);
+    };
     npcs.step20 = [](SNpc* n) { n->TimeTrigger20FPS(); };
     npcs.leagueLand = [](i32 map, const char* name, u32 load) {
         load ? SLeagueMapArranger::LoadNpcs(map, name) : SLeagueMapArranger::UnloadNpcs(map, name);

@@ -489,6 +489,37 @@ TEST_F(Missles, TheMapScattersWaitingMissilesAroundAPoint) {
         }
 }
 
+// A player whose avatar comes into sight of a flying missile is shown it, and hidden it again on leaving.
+TEST_F(Missles, AnAvatarComingIntoSightOfAFlyingMissileIsShownIt) {
+    SMap* wide = SMapPool::GetMap(SMapPool::CreateMap(1, 0, 32768, 8192, 0));
+    ASSERT_NE(wide, nullptr);
+    SMapPlayerOps ops = *SGetMapPlayerOps();
+    ops.playerIndex = [](SPlayer* p) { return SPlayerIndexOf(p); };
+    SSetMapPlayerOps(ops);
+    SMap* home = map;
+    map = wide;
+    SNpc* scout = Spawn(1, 1000, 1000, players[1]);
+    map = home;
+    ASSERT_NE(scout, nullptr);
+    wide->CreateMissleAround(SLogicVector(20000, 1000, 0), 7, 1, 0, nullptr, nullptr);
+    ASSERT_EQ(set.GetCount(), 1u);
+    const u32 key = set.GetKeys().begin()->first;
+    auto toScout = [&](u8 id) {
+        u32 n = 0;
+        for (const SentMsg& m : g_sent)
+            n += m.player == players[1] && m.bytes.size() >= 5 && m.bytes[0] == id && Rd<u32>(m.bytes, 1) == key;
+        return n;
+    };
+    g_sent.clear();
+    // Zone 3 has the missile's zone 4 beside it; zone 0 does not.
+    wide->MoveNpc(scout, SLogicVector(16000, 1000, 0));
+    EXPECT_EQ(toScout(0x5C), 1u);
+    EXPECT_EQ(toScout(0x5F), 0u);
+    wide->MoveNpc(scout, SLogicVector(1000, 1000, 0));
+    EXPECT_EQ(toScout(0x5C), 1u);
+    EXPECT_EQ(toScout(0x5F), 1u);
+}
+
 // What the map's fades end: by template and radius, by the actor's flags on the launchers, all of the map, and
 // at a game's end what no actor launched (without a director). Mine (1100, 1000) and a boar's (1150, 1000) are standing fields, a
 // boar's missile eater stands at (1000, 1100), a launcher-less field at (1000, 950) and a boar's field far off.

@@ -416,9 +416,11 @@ TEST_F(GroundObjs, ABusyAvatarAndAnUnknownStatusPickNothing) {
     const u32 potion = DropPotion(5000, 5000, 0);
     OnWorld([&] {
         i32 slot = -1;
-        p->GetNpc()->SetActionBusy(1);
+        // A flight keeps the avatar busy until it stands.
+        p->GetNpc()->FlyToWithSpeed(SLogicVector(5000, 6000, 0), 10);
+        ASSERT_EQ(p->GetNpc()->IsActionBusy(), 1u);
         EXPECT_EQ(p->ChkPickup(potion, slot), 0u);
-        p->GetNpc()->SetActionBusy(0);
+        p->GetNpc()->ForceStand();
         EXPECT_EQ(p->ChkPickup(potion, slot), 1u);
         // A token of status 0 or of a status the table lacks stays; one of a known status is taken and given.
         struct Case {

@@ -118,6 +118,7 @@ TEST_F(ActorCast, MonsterCastAtAPlayerIsToldAndItsDamageKeyHits) {
     g_sent.clear();
     ASSERT_EQ(boar->CastSkillTo(1, victim), 1u);
     EXPECT_EQ(boar->IsCasting(), 1u);
+    EXPECT_EQ(boar->IsActionBusy(), 1u) << "a dialogue, a stall or a ride is refused meanwhile";
     EXPECT_EQ(boar->GetMotionCtrl()->GetCurAct(), 66);
     const auto casts = Got(players[0], SNPC_MSG_CAST_TARGET);
     ASSERT_EQ(casts.size(), 1u);
@@ -137,6 +138,7 @@ TEST_F(ActorCast, MonsterCastAtAPlayerIsToldAndItsDamageKeyHits) {
     EXPECT_EQ(boar->IsCurSkillDone(), 1u);
     Frames(boar, 3);
     EXPECT_EQ(boar->IsCasting(), 0u);
+    EXPECT_EQ(boar->IsActionBusy(), 0u);
     EXPECT_EQ(victim->GetLife(), after);
 }
 

@@ -170,10 +170,9 @@ TEST_F(NpcAiAtkFar, BeyondTheChaseLimitTheRunStopsAndTheLostBudgetIsSpent) {
     ASSERT_TRUE(boar && hero);
     SNpcAI* ai = boar->GetAICtrl();
     // Three seconds of lost target at one AI step a second; the start's own step uses the first.
-    const u32 stops = boar->GetRunStopCnt();
     Start(boar, hero, 1, {{1, 100}}, 3000);
     EXPECT_EQ(ai->GetCurAction(), 3u);
-    EXPECT_EQ(boar->GetRunStopCnt(), stops + 1);
+    EXPECT_NE(boar->GetDoing(), static_cast<u32>(npcdo_run));
     EXPECT_EQ(ai->GetAtkLostSteps(), 2);
     // Back in range the budget is not given back.
     map->MoveNpc(hero, SLogicVector(1200, 1000, 0));
@@ -185,6 +184,30 @@ TEST_F(NpcAiAtkFar, BeyondTheChaseLimitTheRunStopsAndTheLostBudgetIsSpent) {
     EXPECT_EQ(ai->GetAtkLostSteps(), 0);
     Tick({boar, hero}, 20, boar);
     EXPECT_EQ(ai->GetCurAction(), 0u);
+}
+
+// Told to stand, a running boar stops where it is and the players around see the stop.
+TEST_F(NpcAiAtk, AStandingOrderStopsTheRunWhereItIsAndItsViewersSeeIt) {
+    SNpc* boar = Boar(1000, 1000);
+    SNpc* hero = Avatar(1500, 1500, 0);
+    ASSERT_TRUE(boar && hero);
+    SNpcAI* ai = boar->GetAICtrl();
+    ASSERT_EQ(ai->ActionRunTo(3000, 1000, 0, npc_run_run), 1u);
+    Tick({boar}, 5);
+    ASSERT_EQ(boar->GetDoing(), static_cast<u32>(npcdo_run));
+    const i32 x = boar->GetX();
+    ASSERT_GT(x, 1000);
+    g_sent.clear();
+    ai->ForceStand();
+    EXPECT_EQ(boar->GetDoing(), static_cast<u32>(npcdo_stand));
+    Tick({boar}, 5);
+    EXPECT_EQ(boar->GetX(), x);
+    const auto stops = Got(0, 0x31);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(Rd<u32>(stops[0], 1), boar->GetID());
+    // A standing actor has no run to stop: nothing more goes out.
+    EXPECT_EQ(boar->StopRun(1), 0u);
+    EXPECT_EQ(Got(0, 0x31).size(), 1u);
 }
 
 TEST_F(NpcAiAtk, ATargetBeyondTheReachLimitEndsTheActionAtOnce) {

@@ -116,10 +116,14 @@ u32 U32(const std::string& s, size_t at) {
 }
 
 TEST_F(Sync, ThrottledBroadcastReachesSixtyTheFirstNineteenUnconditionally) {
-    Players players(100);
+    Players players(101);
     SNpc* boar = Make(2, 1);
     const SLogicVector at(4096 + 500, 4096 + 500, 0);
     ASSERT_TRUE(map->AddNpc(boar, at));
+    SZone* zone = map->GetZone(boar->GetZoneIndex());
+    ASSERT_TRUE(zone);
+    // Player 100 heads the zone's list without an avatar: even among the first nineteen it is skipped.
+    ASSERT_EQ(zone->AddPlayer(players.index[100]), 1u);
     std::vector<SNpc*> avatars;
     for (int i = 0; i < 100; ++i) {
         // Player 21 stands 6145 units above; every other one near.
@@ -146,15 +150,13 @@ TEST_F(Sync, ThrottledBroadcastReachesSixtyTheFirstNineteenUnconditionally) {
     EXPECT_EQ(got, want);
 
     // Mode 0 reaches everyone; an invalid slot in the zone's list is dropped from it and the rest still get it.
-    SZone* zone = map->GetZone(boar->GetZoneIndex());
-    ASSERT_TRUE(zone);
-    ASSERT_EQ(zone->GetPlayers().size(), 100u);
+    ASSERT_EQ(zone->GetPlayers().size(), 101u);
     // Player 3's slot is let go of while it stays in the list.
     std::memset(SPlayerPoolObject(players.index[3]), 0, 8);
     sent.clear();
     boar->Broadcast(msg, sizeof msg, 0, 0, 0, -1);
-    EXPECT_EQ(sent.size(), 99u);
-    EXPECT_EQ(zone->GetPlayers().size(), 99u);
+    EXPECT_EQ(sent.size(), 100u);
+    EXPECT_EQ(zone->GetPlayers().size(), 100u);
 }
 
 TEST_F(Sync, FullPictureAndExactLayouts) {

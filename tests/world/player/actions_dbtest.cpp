@@ -155,15 +155,21 @@ const std::string kOpen = B({125, 3});
 
 TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayDropsTheNpc) {
     u32 id = npc->GetID();
-    OnWorld([&] { p->DialogTo(id); });
+    OnWorld([&] {
+        // A busy avatar is refused.
+        avatar->FlyToWithSpeed(SLogicVector(1000, 1500, 0), 10);
+        ASSERT_EQ(avatar->IsActionBusy(), 1u);
+        p->DialogTo(id);
+        avatar->ForceStand();
+        p->DialogTo(id);
+    });
     // The dialogue-opened message, then the bar of the NPC's dialogue time; the dialogue waits for the bar.
     int opened = Index(B({22}) + U32(id));
     int bar = Index(B({14, 0}) + U32(600) + B({2}));
     ASSERT_GE(opened, 0);
     EXPECT_GT(bar, opened);
     EXPECT_EQ(Index(kOpen), -1);
-    EXPECT_EQ(npc->GetRunStopCnt(), 0u);
-    EXPECT_EQ(avatar->GetRunStopCnt(), 1u);
+    EXPECT_EQ(Count(B({22}) + U32(id)), 1) << "only the free avatar's request opened";
 
     ASSERT_TRUE(PassUntil([&] { return Index(kOpen) >= 0; }));
     EXPECT_GT(Index(kOpen), bar);

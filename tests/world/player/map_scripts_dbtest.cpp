@@ -4,6 +4,8 @@
 #include "script/scriptenv.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_modules.h"
+#include "world/npc/npc_store.h"
 
 namespace {
 
@@ -11,17 +13,25 @@ using namespace wptest;
 
 class MapScripts : public WorldPlayers {
 protected:
-    // Map 41 with a sphere trap of range 100 at (1000, 1000, 0), named "gate"; map 42 without traps.
+    // Maps 41 and 43 with a sphere trap of range 100 at (1000, 1000, 0), named "gate", 43 with the cave
+    // director (actor template 16); map 42 without traps.
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {{41, {{"map_type", 0}}}, {42, {{"map_type", 0}}}}, {});
+        RegTestMapTables(g_CfgMgr,
+                         {{41, {{"map_type", 0}}},
+                          {42, {{"map_type", 0}}},
+                          {43, {{"map_type", 0}, {"map_instance_director_npc_id", 16}}}},
+                         {});
         ASSERT_EQ(system("mkdir -p settings/map/trap"), 0);
-        ASSERT_TRUE(orvtest::WriteFile(
-            "settings/map/trap/41.txt",
-            "map_trap_id\tmap_trap_shape\tmap_trap_x\tmap_trap_y\tmap_trap_z\tmap_trap_dir\tmap_trap_pitch\t"
-            "map_trap_rol\tmap_trap_traprange\tmap_trap_name\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
-            "1\t0\t1000\t1000\t0\t0\t0\t0\t100\tgate\r\n"));
+        for (const char* t : {"41", "43"})
+            ASSERT_TRUE(orvtest::WriteFile(
+                std::string("settings/map/trap/") + t + ".txt",
+                "map_trap_id\tmap_trap_shape\tmap_trap_x\tmap_trap_y\tmap_trap_z\tmap_trap_dir\tmap_trap_pitch\t"
+                "map_trap_rol\tmap_trap_traprange\tmap_trap_name\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n"
+                "1\t0\t1000\t1000\t0\t0\t0\t0\t100\tgate\r\n"));
         static SMapTrapCfgCreator traps("./settings/map/trap/41.txt");
         ASSERT_EQ(g_CfgMgr->RegCfg("MTrap_41", &traps, 1), 1u);
+        static SMapTrapCfgCreator directed("./settings/map/trap/43.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("MTrap_43", &directed, 1), 1u);
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -67,6 +77,41 @@ TEST_F(MapScripts, ChunksTimersAndTrapHooksReachScriptsAndClient) {
     u8 buf[64];
     const i32 head = SS2CRPCPackHeader("AddMT", buf, sizeof buf);
     EXPECT_TRUE(conns[0].Got(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head))));
+}
+
+// The map's director hears a player's avatar and any other actor step into and out of a named trap.
+TEST_F(MapScripts, TheDirectorHearsActorsStepIntoAndOutOfATrap) {
+    const i32 idx = MakeMap(43);
+    SPlayer* p = Enter(70, "Dov", 0, 43, 1000, 500);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SMap* m = SGetMap(idx);
+        ASSERT_EQ(p->GetMap(), m);
+        if (!m->GetDirector()) m->InitDirector();
+        ASSERT_NE(m->GetDirector(), nullptr);
+        m->ChgDirectorAI(5);
+        ASSERT_EQ(SGetScriptEnv()->DoString(
+                      "rawset(_G, 'heard', '') local function note(w) return function(t, n, who, trap, row)"
+                      " heard = heard .. w .. ':' .. who:GetName() .. ':' .. trap .. ':' .. row .. ' ' end end"
+                      " rawset(_G, 'NpcAi', {OnPlayerEnterTrap = note('pin'), OnPlayerLeaveTrap = note('pout'),"
+                      " OnNpcEnterTrap = note('nin'), OnNpcLeaveTrap = note('nout')})"),
+                  1u);
+        SNpc* avatar = p->GetNpc();
+        avatar->MoveTo(SLogicVector(1000, 1050, 0), 1, 0);
+        avatar->MoveTo(SLogicVector(1000, 500, 0), 1, 0);
+        SNpc* boar = SNpcStore::GetNpc(SNpcStore::Create(1, -1));
+        ASSERT_NE(boar, nullptr);
+        ASSERT_EQ(SGetNpcSet()->Add(boar->GetIndex(), idx, SLogicVector(1000, 500, 0)), 1u);
+        // A monster steps into traps only by its special flag: the map runs the trap for it straight.
+        m->DoTrap(boar->GetIndex(), 1);
+        m->UnDoTrap(boar->GetIndex(), 1);
+        const std::string b = boar->GetName();
+        EXPECT_EQ(SGetScriptEnv()->DoString(
+                      ("assert(heard == 'pin:Dov:gate:1 pout:Dov:gate:1 nin:" + b + ":gate:1 nout:" + b +
+                       ":gate:1 ', heard)")
+                          .c_str()),
+                  1u);
+    });
 }
 
 // Arriving on a trap enters it at once, before the map's entry hook; a trap hook that sends the player on ends
