@@ -150,6 +150,13 @@ bool CubeRefsFit(const u8* rec, u32 size, const SNMCubeStore& s) {
         if (static_cast<u64>(off) + 64 > a) return false;
         const u8* layer = data + off;
         const u32 room = a - off;
+        // Most layers hold direct palette numbers only (codes below 192): then the largest is all to check.
+        u32 top = 0;
+        for (u32 b = 0; b < 64; ++b) top = layer[b] > top ? layer[b] : top;
+        if (top < 192) {
+            if (top != 0 && top >= s.paletteCount) return false;
+            continue;
+        }
         for (u32 b = 0; b < 64; ++b) {
             u32 e = layer[b];
             if (e == 0) continue;
