@@ -42,15 +42,32 @@ SStore& Store() {
 }  // namespace
 
 void SWakeup::Notify() {
+    // Pairs with the owner's clearing of m_busy: either this poke sees the owner busy (and the owner looks
+    // again before it sleeps), or the owner's last look sees the work made visible before this fence.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_busy.load(std::memory_order_relaxed)) {
+        if (!m_busyPoke.load(std::memory_order_relaxed)) m_busyPoke.store(1, std::memory_order_release);
+        return;
+    }
     m_seq.fetch_add(1, std::memory_order_seq_cst);
     if (m_sleeping.load(std::memory_order_seq_cst)) Futex(&m_seq, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
 }
 
+i32 SWakeup::Poked() {
+    m_lastPokeNs = NowNs();
+    m_busy.store(1, std::memory_order_relaxed);
+    return 1;
+}
+
 i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
-    if (m_seq.load(std::memory_order_seq_cst) != mark) {
-        m_lastPokeNs = NowNs();
+    if (m_busy.load(std::memory_order_relaxed)) {
+        if (m_busyPoke.exchange(0, std::memory_order_seq_cst)) return Poked();
+        // No poke found the owner busy since its last wait, but one may come until the flag is down: clear it,
+        // then have the owner look once more before it may sleep.
+        m_busy.store(0, std::memory_order_seq_cst);
         return 1;
     }
+    if (m_seq.load(std::memory_order_seq_cst) != mark) return Poked();
     if (timeoutUs == 0) return 0;
     // Right after a poke more work tends to follow at once: look for it a little while before paying for a
     // sleep and a wake-up. An idle loop skips this.
@@ -58,10 +75,7 @@ i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
     if (now - m_lastPokeNs < kHotNs) {
         u64 until = now + (timeoutUs * 1000ull < kSpinNs ? timeoutUs * 1000ull : kSpinNs);
         for (u32 i = 1;; ++i) {
-            if (m_seq.load(std::memory_order_acquire) != mark) {
-                m_lastPokeNs = NowNs();
-                return 1;
-            }
+            if (m_seq.load(std::memory_order_acquire) != mark) return Poked();
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
@@ -76,8 +90,7 @@ i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
     if (m_seq.load(std::memory_order_seq_cst) == mark) Futex(&m_seq, FUTEX_WAIT_PRIVATE, mark, &t);
     m_sleeping.store(0, std::memory_order_relaxed);
     if (m_seq.load(std::memory_order_seq_cst) == mark) return 0;
-    m_lastPokeNs = NowNs();
-    return 1;
+    return Poked();
 }
 
 SWakeup* SAcquireWakeup() {

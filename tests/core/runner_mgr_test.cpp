@@ -320,6 +320,7 @@ TEST(RunnerWakeup, AWakeupPokedBeforeTheWaitIsNotLost) {
     EXPECT_EQ(w->Wait(mark, 0), 0);
     w->Notify();
     EXPECT_EQ(w->Wait(mark, 60u * 1000 * 1000), 1);  // returns at once
+    EXPECT_EQ(w->Wait(w->Mark(), 0), 1);  // the end of the busy stretch: one more look
     mark = w->Mark();
     std::thread poker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -327,7 +328,48 @@ TEST(RunnerWakeup, AWakeupPokedBeforeTheWaitIsNotLost) {
     });
     EXPECT_EQ(w->Wait(mark, 60u * 1000 * 1000), 1);
     poker.join();
+    EXPECT_EQ(w->Wait(w->Mark(), 1000), 1);  // the end of the busy stretch
     EXPECT_EQ(w->Wait(w->Mark(), 1000), 0);  // a millisecond without a poke
+    SReleaseWakeup(w);
+}
+
+TEST(RunnerWakeup, APokeWhileTheOwnerIsBusyOnlyRaisesAFlagAndIsNotLost) {
+    SWakeup* w = SAcquireWakeup();
+    ASSERT_NE(w, nullptr);
+    u32 mark = w->Mark();
+    w->Notify();
+    ASSERT_EQ(w->Wait(mark, 0), 1);  // the owner is busy from here
+    mark = w->Mark();
+    w->Notify();
+    EXPECT_EQ(w->Mark(), mark);  // no count taken
+    EXPECT_EQ(w->Wait(mark, 60u * 1000 * 1000), 1);  // but the next wait sees it at once
+    EXPECT_EQ(w->Wait(w->Mark(), 60u * 1000 * 1000), 1);  // no poke: busy ends, one more look
+    EXPECT_EQ(w->Wait(w->Mark(), 1000), 0);  // now it sleeps
+    SReleaseWakeup(w);
+
+    // A producer handing over items as fast as it can, in bursts: the owner never waits out a time-out while
+    // an item is there for it.
+    w = SAcquireWakeup();
+    ASSERT_NE(w, nullptr);
+    constexpr u32 kItems = 200000;
+    std::atomic<u32> produced{0};
+    std::thread producer([&] {
+        for (u32 i = 1; i <= kItems; ++i) {
+            produced.store(i, std::memory_order_release);
+            w->Notify();
+            if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    u32 taken = 0, timeOuts = 0;
+    while (taken < kItems && timeOuts < 3) {
+        const u32 m = w->Mark();
+        taken = produced.load(std::memory_order_acquire);
+        if (taken == kItems) break;
+        if (w->Wait(m, 5u * 1000 * 1000) == 0 && produced.load(std::memory_order_acquire) > taken) ++timeOuts;
+    }
+    producer.join();
+    EXPECT_EQ(taken, kItems);
+    EXPECT_EQ(timeOuts, 0u);
     SReleaseWakeup(w);
 }
 
