@@ -262,6 +262,26 @@ TEST_F(PlayerTaskTest, ValuesAndCountersSendTheirMessagesWithinTheirRanges) {
     EXPECT_EQ(TaskMsgs(0), want);
 }
 
+// A stored block of 75 notes: the book takes the first 72 and leaves the rest out.
+TEST_F(PlayerTaskTest, ABlockOfMoreThanSeventyTwoNotesKeepsTheFirstSeventyTwo) {
+    SPlayer* p = Enter(530, "TaskLimit", 0);
+    ASSERT_NE(p, nullptr);
+    TaskMsgs(0);
+    Block b;
+    for (u16 id = 1; id <= 75; ++id) b.notes.push_back(id);
+    const std::string full = b.Bytes();
+    OnWorld([&] {
+        SPlayerTask& t = p->GetTask();
+        t.Unit();
+        t.Init(p->GetIndex());
+        ASSERT_EQ(t.LoadFromBuff(reinterpret_cast<const u8*>(full.data()), static_cast<u32>(full.size())), 1u);
+        EXPECT_EQ(t.GetNoteCount(), 72u);
+        EXPECT_NE(t.GetProcTaskQuery(72), nullptr);
+        EXPECT_EQ(t.GetProcTaskQuery(73), nullptr);
+        EXPECT_EQ(t.GetProcTaskQuery(75), nullptr);
+    });
+}
+
 TEST_F(PlayerTaskTest, ABlockLoadsClippedClocksCutRecordsAndRefusedTasks) {
     SPlayer* p = Enter(503, "TaskLoad", 0);
     ASSERT_NE(p, nullptr);
