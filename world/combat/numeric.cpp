@@ -15,15 +15,34 @@ namespace {
 
 i32 Wrap(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
 
+// The place of a key among section 0's declared keys; -1 when it is not one. Every hit asks for several keys
+// by name, so each thread keeps the places of the names it asked for by their address (the callers pass
+// literals), and only a new name walks the declaration.
+i32 NpcKeyIndex(const char* key) {
+    static const SNpcCfgCreator s_decl;
+    struct Seen {
+        const char* key;
+        i32 index;
+    };
+    thread_local Seen seen[32];
+    thread_local u32 count = 0;
+    for (u32 k = 0; k < count; ++k)
+        if (seen[k].key == key) return seen[k].index;
+    if (s_decl.GetSections().empty()) return -1;
+    const auto& keys = s_decl.GetSections()[0].keys;
+    i32 index = -1;
+    for (size_t i = 0; i < keys.size() && index < 0; ++i)
+        if (keys[i].name == key) index = static_cast<i32>(i);
+    if (count < 32) seen[count++] = {key, index};
+    return index;
+}
+
 // A key of section 0 of the NPC settings by name; -1 when nothing is loaded (an unloaded table reads -1).
 i32 NpcKey(const char* key) {
-    static const SNpcCfgCreator s_decl;
     const SNpcCfg* cfg = SGetNpcCfg();
-    if (!cfg || s_decl.GetSections().empty()) return -1;
-    const auto& keys = s_decl.GetSections()[0].keys;
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys[i].name == key) return cfg->Common(static_cast<i32>(i));
-    return -1;
+    if (!cfg) return -1;
+    const i32 i = NpcKeyIndex(key);
+    return i < 0 ? -1 : cfg->Common(i);
 }
 
 // Section 1 "NpcValueSettings" holds type and weight of each kind in turn.

@@ -72,7 +72,8 @@ struct SRangeVar {
 class SNpc;
 
 // A key of the NPC settings' common section by name; -1 while no settings are loaded or for an unknown key.
-// The calling core's version.
+// The calling core's version. The name is a text that stays as it is for the process's life (a literal): its
+// place in the section is remembered by its address.
 i32 SNpcSettingKey(const char* key);
 
 class SNpcNumeric {
