@@ -82,3 +82,14 @@ function C2SGate.StallBuyItem(player, item, count) player:GetPlayerSale():ReqBuy
 function C2SGate.StallBuyPet(player, pet) player:GetPlayerSale():ReqBuyCreature(pet) end
 function C2SGate.StallChat(player, text) player:GetPlayerSale():Chat(text) end
 function C2SGate.StallClose(player) player:GetPlayerSale():CloseSale() end
+-- Face-to-face trade: asking a player (by player id), answering an asker (1 accept, 0 refuse), the offered
+-- money, the offer's lock and unlock, the confirmation and the cancel; items go in by moves to the trade room.
+function C2SGate.TradeReq(player, target) player:GetTrade():Request(target) end
+function C2SGate.TradeAnswer(player, asker, accept) player:GetTrade():Respons(asker, accept, 1) end
+function C2SGate.TradeMoney(player, amount) player:GetTrade():MoveMoney(amount) end
+function C2SGate.TradeLock(player) player:GetTrade():Lock() end
+function C2SGate.TradeUnlock(player) player:GetTrade():Unlock() end
+function C2SGate.TradeDecide(player) player:GetTrade():Decide() end
+function C2SGate.TradeCancel(player) player:GetTrade():Cancel(1) end
+function C2SGate.TradePet(player, pet, add) player:GetTrade():ChgSelfTradeCrt(pet, add) end
+function C2SGate.TradeRide(player, ride, add) player:GetTrade():ChgSelfTradeRide(ride, add) end

@@ -1,6 +1,9 @@
 // The sample world met through the server binary, the way a game client meets it: what a new role sees around
 // its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
-// boar fought down with the knight's first skill, dropping its loot, and the test client's bots playing it.
+// boar fought down with the knight's first skill, dropping its loot, the test client's bots playing it, and two
+// players trading face to face.
+#include <mysql.h>
+
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -181,6 +184,98 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     EXPECT_GT(figure("peak_sends_per_s"), 0) << r.out;
     EXPECT_LE(figure("peak_sends_per_s"), 56) << r.out;
     EXPECT_NE(r.out.find("errors total=0"), std::string::npos) << r.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// The role id (the world's player id) of a role of the run's database; "" when there is none.
+std::string RoleId(const DbConfig& db, const std::string& name) {
+    MYSQL* m = mysql_init(nullptr);
+    std::string v;
+    if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
+                           db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
+        mysql_query(m, ("SELECT role_id FROM role WHERE name = '" + name + "'").c_str()) == 0)
+        if (MYSQL_RES* r = mysql_store_result(m)) {
+            MYSQL_ROW row = mysql_fetch_row(r);
+            if (row && row[0]) v = row[0];
+            mysql_free_result(r);
+        }
+    mysql_close(m);
+    return v;
+}
+
+// Two players at the entry trade: the giver offers 2000, both lock, the taker confirms; the giver unlocks and
+// lowers the offer to 500. The taker's confirmation is gone with it, the giver's own confirmation does not end
+// the trade, and only once both have confirmed again does the 500 move.
+TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("trade",
+                      [](const std::string& run) {
+                          // Without the map's monsters, and with a purse the test can fill.
+                          const std::string f = run + "/settings/map/spawn/1.txt";
+                          const std::string t = ReadFile(f);
+                          const std::string gate = run + "/scripts/c2srpc.lua";
+                          return WriteFile(f, t.substr(0, t.find('\n', t.find('\n') + 1) + 1)) &&
+                                 WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n");
+                      }),
+              "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("giver", "Giver")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("taker", "Taker")) << b.Describe() << s.server.RunningLog();
+    const std::string taker = RoleId(s.db.config, "Taker");
+    ASSERT_FALSE(taker.empty());
+    auto calls = [](SampleClient& c, const std::string& name) {
+        const auto e = c.View().calls.find(name);
+        return e == c.View().calls.end() ? 0u : e->second;
+    };
+    auto heard = [&](SampleClient& c, const std::string& name, u32 n) {
+        return c.Until([&] { return calls(c, name) >= n; }, 10000);
+    };
+    auto say = [](SampleClient& c, const std::string& name, const std::vector<SCallArg>& args = {}) {
+        c.Send(SBuildScriptCall(name, args));
+    };
+    say(a, "TestEarn", {5000});
+    ASSERT_TRUE(a.Until([&] { return a.View().money == 5000; }, 10000)) << a.View().money;
+    say(a, "TradeReq", {std::atoi(taker.c_str())});
+    ASSERT_TRUE(heard(b, "ReqTrade", 1)) << b.Describe();
+    say(b, "TradeAnswer", {static_cast<i32>(b.View().tradeWith), 1});
+    ASSERT_TRUE(heard(a, "StartTrade", 1) && heard(b, "StartTrade", 1));
+    say(a, "TradeMoney", {2000});
+    ASSERT_TRUE(heard(b, "TradeNotiMoney", 1));
+    say(a, "TradeLock");
+    ASSERT_TRUE(heard(b, "TradeOpLk", 1));
+    say(b, "TradeLock");
+    ASSERT_TRUE(heard(a, "TradeOpLk", 1));
+    say(b, "TradeDecide");
+    ASSERT_TRUE(heard(a, "TradeOpOK", 1));
+    // The giver takes the offer back and lowers it: the taker is back to trading, and hears both unlocks.
+    say(a, "TradeUnlock");
+    EXPECT_TRUE(heard(b, "TradeSelfUlk", 1));
+    EXPECT_TRUE(heard(b, "TradeOpUlk", 1));
+    EXPECT_TRUE(heard(a, "TradeOpUlk", 1));
+    say(a, "TradeMoney", {500});
+    ASSERT_TRUE(heard(b, "TradeNotiMoney", 2));
+    say(a, "TradeLock");
+    ASSERT_TRUE(heard(a, "TradeSelfLk", 2));
+    // The giver confirms alone. Its unlock right after is answered in order: the confirmation ended nothing.
+    say(a, "TradeDecide");
+    say(a, "TradeUnlock");
+    ASSERT_TRUE(a.Until([&] { return calls(a, "TradeSelfUlk") >= 2 || calls(a, "TradeDone") > 0; }, 10000));
+    EXPECT_EQ(calls(a, "TradeDone"), 0u);
+    EXPECT_EQ(a.View().money, 5000);
+    // Both confirm what stands now.
+    say(a, "TradeLock");
+    ASSERT_TRUE(heard(b, "TradeOpLk", 3));
+    say(b, "TradeLock");
+    ASSERT_TRUE(heard(a, "TradeOpLk", 2));
+    say(b, "TradeDecide");
+    ASSERT_TRUE(heard(a, "TradeOpOK", 2));
+    say(a, "TradeDecide");
+    EXPECT_TRUE(heard(a, "TradeDone", 1));
+    EXPECT_TRUE(heard(b, "TradeDone", 1));
+    EXPECT_TRUE(a.Until([&] { return a.View().money == 4500; }, 10000)) << a.View().money;
+    EXPECT_TRUE(b.Until([&] { return b.View().money == 500; }, 10000)) << b.View().money;
+    a.Close();
+    b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

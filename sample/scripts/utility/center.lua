@@ -2,6 +2,8 @@
 
 -- The pet fight ladder is open on this server.
 SChgCenterComShrData(6669, 1)
+-- Players may trade face to face.
+SChgCenterComShrData(3, 1)
 
 -- A world's answer to SCallCenterCB: its world id and the two texts it was given.
 function SWCallBack(worldId, a, b)

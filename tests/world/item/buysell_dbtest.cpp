@@ -251,6 +251,18 @@ TEST_F(ShopDb, SellThenBuyBack) {
         EXPECT_EQ(Shop().BuyBack(copyId, 3), 0u);
         EXPECT_NE(Items().SearchID(copyId), nullptr);
         Items().SetBindMoney(static_cast<i32>(cost) + 7, 0);
+        // A bag without a free cell refuses the pieces: the money comes back and they stay bought back later.
+        const i32 cells = Items().GetRoomSize(SIR_ITEMBOX, 1);
+        ASSERT_EQ(Items().SetRoomSize(SIR_ITEMBOX, 1), 1u);
+        SItemAddFeedback full;
+        ASSERT_EQ(Items().Add(1, 1, 0, 0, 20, 1, &full), 1u);
+        ASSERT_EQ(Items().GetRoomSize(SIR_ITEMBOX, 3), 0);
+        EXPECT_EQ(Shop().BuyBack(copyId, 3), 0u);
+        EXPECT_EQ(Items().GetBindMoney(0), cost + 7);
+        EXPECT_NE(Items().SearchID(copyId), nullptr);
+        EXPECT_EQ(Items().CountItemInBox(1, 1, 0, 0), 20);
+        ASSERT_EQ(Items().RemoveCount(SGetItemByIndex(full.index)->GetID(), 20, 0, -1), 1u);
+        ASSERT_EQ(Items().SetRoomSize(SIR_ITEMBOX, cells), 1u);
         EXPECT_EQ(Shop().BuyBack(copyId, 3), 1u);
         EXPECT_EQ(Items().GetBindMoney(0), 7u);
         EXPECT_EQ(Items().SearchID(copyId), nullptr);

@@ -133,6 +133,18 @@ protected:
         return p->GetItemList().Exchange(from.type, from.x, from.y, pos_room_trade, x, 0);
     }
     static i64 Money(SPlayer* p) { return p->GetItemList().GetItemboxMoney(); }
+    // A pet out of guard and a second ride beside the active one, both free to go up for trade; the ride's id
+    // (0 when something failed).
+    static u32 PetAndSpareRide(SPlayer* p, SCreature*& pet) {
+        pet = p->GetCreatureList().Add(1, 0, -1);
+        p->GetCreatureList().SetCurCrtNotGuardState();
+        SRideList& rides = p->GetRideList();
+        if (!rides.Create(1, 1, 1, 213) || !rides.Create(1, 1, 1, 213)) return 0;
+        u32 rideId = 0;
+        for (SRide* r = rides.BeginIterRides(); r; r = rides.IterNextRides())
+            if (r != rides.GetCurActivatedRide()) rideId = r->GetID();
+        return rideId;
+    }
     static int Msg(i32 idx) { return static_cast<int>(SGetStringRes()->PlayerResStringID(idx)); }
 
     size_t seen[3] = {};
@@ -373,6 +385,46 @@ TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {
     Leave(q, 69);
 }
 
+// A pet or ride the receiver has no room for (3 pets, 4 rides with the riding skill) cancels the trade at
+// the second confirmation with reason 0; the offer stays with its owner.
+TEST_F(TradeDb, ThePrecheckRefusesAPetOrRideWithoutRoom) {
+    SPlayer* p = EnterAt(72, "Breeder", 0);
+    SPlayer* q = EnterAt(73, "Stable", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        SCreature* pet = nullptr;
+        const u32 rideId = PetAndSpareRide(p, pet);
+        ASSERT_TRUE(pet && rideId);
+        SRideList& rides = p->GetRideList();
+        for (int i = 0; i < 3; ++i) ASSERT_NE(q->GetCreatureList().Add(1, 0, -1), nullptr);
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(q->GetRideList().Create(1, 1, 1, 213), 1u);
+        const struct {
+            const char* what;
+            std::function<void()> offer;
+        } cases[] = {
+            {"pet", [&] { p->GetTrade().ChgSelfTradeCrt(pet->GetID(), 1); }},
+            {"ride", [&] { p->GetTrade().ChgSelfTradeRide(rideId, 1); }},
+        };
+        for (const auto& c : cases) {
+            Open(p, q);
+            c.offer();
+            LockAndDecide(p, q);
+            EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle) << c.what;
+            EXPECT_EQ(q->GetTrade().GetState(), player_trade_idle) << c.what;
+        }
+        EXPECT_NE(p->GetCreatureList().SearchID(pet->GetID()), nullptr);
+        EXPECT_EQ(pet->GetUnaryAttr(creature_unary_tradelock), 0);
+        ASSERT_NE(rides.FindRideByID(rideId), nullptr);
+        EXPECT_EQ(rides.FindRideByID(rideId)->GetUnaryAttr(ride_unary_tradelock), 0);
+        EXPECT_EQ(q->GetCreatureList().GetCreatureCnt(), 3);
+        EXPECT_EQ(q->GetRideList().GetRideCnt(), 4);
+    });
+    EXPECT_EQ(Calls(0, "CancelTrade"), std::vector<std::string>({"CancelTrade(0,0)", "CancelTrade(0,0)"}));
+    EXPECT_TRUE(Calls(0, "TradeDone").empty());
+    Leave(p, 72);
+    Leave(q, 73);
+}
+
 // A confirmation is of the offers as they stood: the partner unlocking or changing money, items, pets or
 // rides sends the side that had confirmed or locked back to trading, and the exchange waits for two new
 // confirmations of what is offered now.
@@ -416,17 +468,10 @@ TEST_F(TradeDb, AChangedOfferNeedsBothConfirmationsAgain) {
     EXPECT_EQ(Calls(0, "TradeDone").size(), 1u);
     Forget();
     OnWorld([&] {
-        SCreature* pet = p->GetCreatureList().Add(1, 0, -1);
-        ASSERT_NE(pet, nullptr);
-        p->GetCreatureList().SetCurCrtNotGuardState();
-        SRideList& rides = p->GetRideList();
-        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);
-        ASSERT_EQ(rides.Create(1, 1, 1, 213), 1u);
-        u32 rideId = 0;
-        for (SRide* r = rides.BeginIterRides(); r; r = rides.IterNextRides())
-            if (r != rides.GetCurActivatedRide()) rideId = r->GetID();
+        SCreature* pet = nullptr;
+        const u32 rideId = PetAndSpareRide(p, pet);
         SItem* potion = AddItem(p, kPotion, 1);
-        ASSERT_TRUE(rideId && potion);
+        ASSERT_TRUE(pet && rideId && potion);
         Open(p, q);
         // Each change of the offer sends the locked (then confirmed) partner back; a refused one does not.
         const struct {
