@@ -2,8 +2,6 @@
 // its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
 // boar fought down with the knight's first skill, dropping its loot, the test client's bots playing it, and two
 // players trading face to face.
-#include <mysql.h>
-
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -187,22 +185,6 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
-// The role id (the world's player id) of a role of the run's database; "" when there is none.
-std::string RoleId(const DbConfig& db, const std::string& name) {
-    MYSQL* m = mysql_init(nullptr);
-    std::string v;
-    if (mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
-                           db.socket.empty() ? nullptr : db.socket.c_str(), 0) &&
-        mysql_query(m, ("SELECT role_id FROM role WHERE name = '" + name + "'").c_str()) == 0)
-        if (MYSQL_RES* r = mysql_store_result(m)) {
-            MYSQL_ROW row = mysql_fetch_row(r);
-            if (row && row[0]) v = row[0];
-            mysql_free_result(r);
-        }
-    mysql_close(m);
-    return v;
-}
-
 // Two players at the entry trade: the giver offers 2000, both lock, the taker confirms; the giver unlocks and
 // lowers the offer to 500. The taker's confirmation is gone with it, the giver's own confirmation does not end
 // the trade, and only once both have confirmed again does the 500 move.
@@ -221,23 +203,32 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("giver", "Giver")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("taker", "Taker")) << b.Describe() << s.server.RunningLog();
-    const std::string taker = RoleId(s.db.config, "Taker");
-    ASSERT_FALSE(taker.empty());
     auto calls = [](SampleClient& c, const std::string& name) {
         const auto e = c.View().calls.find(name);
         return e == c.View().calls.end() ? 0u : e->second;
     };
+    // Both connections are polled (a connection writes what it was given only while it is polled) until done
+    // or 10 s pass.
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 250 && !done(); ++i) {
+            a.Until([] { return false; }, 20);
+            b.Until([] { return false; }, 20);
+        }
+        return done();
+    };
     auto heard = [&](SampleClient& c, const std::string& name, u32 n) {
-        return c.Until([&] { return calls(c, name) >= n; }, 10000);
+        return until([&] { return calls(c, name) >= n; });
     };
     auto say = [](SampleClient& c, const std::string& name, const std::vector<SCallArg>& args = {}) {
         c.Send(SBuildScriptCall(name, args));
     };
+    // The taker's avatar is on the map (the giver sees it) before it is asked.
+    ASSERT_TRUE(until([&] { return b.View().playerId != 0 && a.Actor(b.Self()) && !a.Actor(b.Self())->removed; }));
     say(a, "TestEarn", {5000});
-    ASSERT_TRUE(a.Until([&] { return a.View().money == 5000; }, 10000)) << a.View().money;
-    say(a, "TradeReq", {std::atoi(taker.c_str())});
+    ASSERT_TRUE(until([&] { return a.View().money == 5000; })) << a.View().money;
+    say(a, "TradeReq", {b.View().playerId});
     ASSERT_TRUE(heard(b, "ReqTrade", 1)) << b.Describe();
-    say(b, "TradeAnswer", {static_cast<i32>(b.View().tradeWith), 1});
+    say(b, "TradeAnswer", {b.View().tradeWith, 1});
     ASSERT_TRUE(heard(a, "StartTrade", 1) && heard(b, "StartTrade", 1));
     say(a, "TradeMoney", {2000});
     ASSERT_TRUE(heard(b, "TradeNotiMoney", 1));
@@ -259,7 +250,7 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     // The giver confirms alone. Its unlock right after is answered in order: the confirmation ended nothing.
     say(a, "TradeDecide");
     say(a, "TradeUnlock");
-    ASSERT_TRUE(a.Until([&] { return calls(a, "TradeSelfUlk") >= 2 || calls(a, "TradeDone") > 0; }, 10000));
+    ASSERT_TRUE(until([&] { return calls(a, "TradeSelfUlk") >= 2 || calls(a, "TradeDone") > 0; }));
     EXPECT_EQ(calls(a, "TradeDone"), 0u);
     EXPECT_EQ(a.View().money, 5000);
     // Both confirm what stands now.
@@ -272,8 +263,8 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     say(a, "TradeDecide");
     EXPECT_TRUE(heard(a, "TradeDone", 1));
     EXPECT_TRUE(heard(b, "TradeDone", 1));
-    EXPECT_TRUE(a.Until([&] { return a.View().money == 4500; }, 10000)) << a.View().money;
-    EXPECT_TRUE(b.Until([&] { return b.View().money == 500; }, 10000)) << b.View().money;
+    EXPECT_TRUE(until([&] { return a.View().money == 4500 && b.View().money == 500; }))
+        << a.View().money << " " << b.View().money;
     a.Close();
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();

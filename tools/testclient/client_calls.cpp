@@ -11,7 +11,7 @@ void Put(std::vector<u8>& m, size_t at, T v) {
 }
 
 // The value tags of the server's script value packer.
-constexpr u8 kTagInt = 'i', kTagStr = 's';
+constexpr u8 kTagInt = 'i', kTagUint = 'u', kTagStr = 's';
 
 // The sample's client-gate functions a playing client calls (scripts/c2srpc.lua); others are sent as given.
 const SClientCall kCalls[] = {
@@ -28,6 +28,15 @@ const SClientCall kCalls[] = {
     {"ShopRepair", "i", "repairs an item"},
     {"SummonRide", "i", "summons (1) or dismisses (0) the active ride"},
     {"Nop", "", "does nothing"},
+    {"TradeReq", "u", "asks a player (its player id) to trade"},
+    {"TradeAnswer", "ui", "answers a trade asker (its player id): 1 accepts, 0 refuses"},
+    {"TradeMoney", "i", "offers that much money in the open trade"},
+    {"TradeLock", "", "locks the own trade offer"},
+    {"TradeUnlock", "", "unlocks the own trade offer"},
+    {"TradeDecide", "", "confirms the locked trade"},
+    {"TradeCancel", "", "cancels the open trade"},
+    {"TradePet", "ii", "offers (1) or withdraws (0) a pet (its id) in the open trade"},
+    {"TradeRide", "ii", "offers (1) or withdraws (0) a ride (its id) in the open trade"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -111,7 +120,7 @@ std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCal
             m.insert(m.end(), a.text.begin(), a.text.begin() + len);
             m.push_back(0);
         } else {
-            m.push_back(kTagInt);
+            m.push_back(a.isUnsigned ? kTagUint : kTagInt);
             const size_t at = m.size();
             m.resize(at + 4);
             Put(m, at, a.num);
@@ -143,11 +152,13 @@ std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::
     for (size_t k = 0; k < words.size(); ++k) {
         i32 v = 0;
         const bool number = ReadsAsNumber(words[k], v);
-        if (row && row->args[k] == 'i' && !number) {
+        const char kind = row ? row->args[k] : 0;
+        if ((kind == 'i' || kind == 'u') && !number) {
             error = name + ": value " + std::to_string(k + 1) + " is a number, not \"" + words[k] + "\"";
             return {};
         }
-        if (number && !(row && row->args[k] == 's')) args.emplace_back(v);
+        if (number && kind == 'u') args.emplace_back(static_cast<u32>(v));
+        else if (number && kind != 's') args.emplace_back(v);
         else args.emplace_back(words[k]);
     }
     return SBuildScriptCall(name, args);

@@ -24,18 +24,21 @@ std::vector<u8> SBuildUseItemRequest(u32 itemId);
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy);
 
 // A client script call (message 0): C2SGate.name (at most 31 characters) with the values packed as the
-// server unpacks them; an int goes as a signed value, a text as a string.
+// server unpacks them; an int goes as a signed value, a u32 as an unsigned one (player ids), a text as a string.
 struct SCallArg {
     SCallArg(i32 v) : isText(false), num(v) {}
+    SCallArg(u32 v) : isText(false), isUnsigned(true), num(static_cast<i32>(v)) {}
     SCallArg(const char* t) : isText(true), text(t) {}
     SCallArg(const std::string& t) : isText(true), text(t) {}
     bool isText;
+    bool isUnsigned = false;
     i32 num = 0;
     std::string text;
 };
 std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCallArg>& args = {});
 
-// A client-gate function of the sample and the kinds of its values, in order: 'i' a number, 's' a text.
+// A client-gate function of the sample and the kinds of its values, in order: 'i' a number, 'u' an unsigned
+// number (a player id), 's' a text.
 struct SClientCall {
     const char* name;
     const char* args;

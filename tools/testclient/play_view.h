@@ -58,6 +58,9 @@ struct SPlayView {
     u32 deaths = 0;             // times the avatar's own life went to 0
     std::string dialogue;       // the open dialogue's options, '|' between them; empty when none is open
     int lastItemMsg = -2;       // the last item system message (0x7C kind 0, category 5); -2 none
+    std::map<std::string, u32> calls;  // the server's script calls received, counted by name
+    u32 playerId = 0;           // the own player id, from the own player message (4)
+    u32 tradeWith = 0;          // the player id of the last trade asker ("ReqTrade") or partner ("StartTrade")
 
     // Takes one world message; unknown or malformed messages change nothing. Every read is checked against n.
     // With line, it is set to the message decoded by name and field ("actor + 7 at ...", "money 30 ...");

@@ -76,6 +76,9 @@ bool ScriptCall(SPlayView& v, const u8* m, size_t n, std::string* line) {
     // AddSkill(u id, u status), RmvSkill(u id)
     if (name == "AddSkill" && nums.size() == 2) v.skills[nums[0]] = nums[1];
     if (name == "RmvSkill" && nums.size() == 1) v.skills.erase(nums[0]);
+    // ReqTrade(u asker), StartTrade(u partner, i fix, i rate)
+    if ((name == "ReqTrade" || name == "StartTrade") && !nums.empty()) v.tradeWith = nums[0];
+    ++v.calls[name];
     if (line) *line = "call " + name + vals;
     return true;
 }
@@ -98,6 +101,14 @@ bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
 }
 
 // The avatar's own base: its unique id, ..., its name at 78.
+// 4: the own player: its player id (what trades and other players' requests name it by), UUID and name.
+bool CurPlayer(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 77) return false;
+    v.playerId = At<u32>(m, 1);
+    if (line) *line = Fmt("player %u %s", v.playerId, Text(m, 55, 71).c_str());
+    return true;
+}
+
 bool SelfBase(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 80) return false;
     v.selfId = At<u32>(m, 1);
@@ -412,7 +423,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {6, Experience},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
