@@ -39,9 +39,15 @@ protected:
         ItemPlayers::SetUp();
         SPlayerSale::SetClock(Now);
         g_now = 50000;
-        for (const char* n : {"'Seller'", "'Buyer'"}) ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = ") + n));
-        seller = Enter(91, "Seller", 0);
-        buyer = Enter(92, "Buyer", 1);
+        // Roles of this test alone: the suite's tests run side by side on one database, and one's saved bag
+        // must not be another's loaded one.
+        const std::string h = std::to_string(
+            std::hash<std::string>()(::testing::UnitTest::GetInstance()->current_test_info()->name()) % 9000 + 1000);
+        sellerName = "Seller" + h;
+        for (const std::string& n : {sellerName, "Buyer" + h})
+            ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + n + "'"));
+        seller = Enter(91, sellerName.c_str(), 0);
+        buyer = Enter(92, ("Buyer" + h).c_str(), 1);
         ASSERT_NE(seller, nullptr);
         ASSERT_NE(buyer, nullptr);
         OnWorld([&] {
@@ -95,6 +101,7 @@ protected:
         EXPECT_EQ(p->GetItemList().Add(idx, 1, &fb), 1u);
         return SGetItemByIndex(fb.index)->GetID();
     }
+    std::string sellerName;
     SPlayer* seller = nullptr;
     SPlayer* buyer = nullptr;
 };
@@ -164,8 +171,8 @@ TEST_F(StallDb, ViewersSeeGoodsAddedAndRemovedAndTheNewestHistory) {
     Pass();
     const auto history = Calls(1, "SaleMsg");
     ASSERT_EQ(history.size(), 63u);
-    EXPECT_EQ(history.front(), "SaleMsg('Seller','m3')");
-    EXPECT_EQ(history.back(), "SaleMsg('Seller','m65')");
+    EXPECT_EQ(history.front(), "SaleMsg('" + sellerName + "','m3')");
+    EXPECT_EQ(history.back(), "SaleMsg('" + sellerName + "','m65')");
     const auto o = Msgs(1, 'o');
     ASSERT_EQ(o.size(), 2u);
     ASSERT_EQ(o[0].size(), 483u);
@@ -262,6 +269,9 @@ TEST_F(StallDb, ASaleTheSellerCouldNotBePaidForChangesNothing) {
         ASSERT_EQ(s.AddGoods(potion, 100), 1u);
         ASSERT_EQ(s.AddGoods(blade, 100), 1u);
         buyer->GetPlayerSale().OpenView(seller->GetID());
+        // As counted now: the stack may have joined one the role brought in.
+        const i32 stack = seller->GetItemList().SearchID(potion)->GetItemCount();
+        const i32 held = buyer->GetItemList().CountItemInBox(1, 1, 0, 0);
         const i32 nearCap = ORV_INVENTORY_MAX_MONEY - 10;
         seller->GetItemList().SetMoney(nearCap, 0, 0);
         buyer->GetItemList().SetMoney(1000, 0, 0);
@@ -275,9 +285,9 @@ TEST_F(StallDb, ASaleTheSellerCouldNotBePaidForChangesNothing) {
             EXPECT_EQ(seller->GetMoneyInBox(), static_cast<u32>(nearCap)) << b.item;
             EXPECT_EQ(buyer->GetMoneyInBox(), 1000u) << b.item;
         }
-        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), stack);
         EXPECT_NE(seller->GetItemList().SearchID(blade), nullptr);
-        EXPECT_EQ(buyer->GetItemList().CountItemInBox(1, 1, 0, 0), 0);
+        EXPECT_EQ(buyer->GetItemList().CountItemInBox(1, 1, 0, 0), held);
         EXPECT_EQ(buyer->GetItemList().SearchID(blade), nullptr);
         EXPECT_EQ(s.GetGoods().size(), 2u);
         // 3 x 1431655766 wraps to 2 in 32 bits: refused, not sold for 2.
@@ -287,7 +297,7 @@ TEST_F(StallDb, ASaleTheSellerCouldNotBePaidForChangesNothing) {
         buyer->GetPlayerSale().ReqBuyItem(potion, 3);
         EXPECT_EQ(buyer->GetMoneyInBox(), 1000u);
         EXPECT_EQ(seller->GetMoneyInBox(), 1000u);
-        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), stack);
         // With room in the seller's purse the same blade sells.
         buyer->GetPlayerSale().ReqBuyItem(blade, 1);
         EXPECT_EQ(seller->GetMoneyInBox(), 1100u);
