@@ -222,6 +222,15 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     auto say = [](SampleClient& c, const std::string& name, const std::vector<SCallArg>& args = {}) {
         c.Send(SBuildScriptCall(name, args));
     };
+    // The giver locks (its lock number giverLocks), then the taker (its round-th), and the taker confirms.
+    auto lockAndTakerConfirms = [&](u32 giverLocks, u32 round) {
+        say(a, "TradeLock");
+        if (!heard(b, "TradeOpLk", giverLocks)) return false;
+        say(b, "TradeLock");
+        if (!heard(a, "TradeOpLk", round)) return false;
+        say(b, "TradeDecide");
+        return heard(a, "TradeOpOK", round);
+    };
     // The taker's avatar is on the map (the giver sees it) before it is asked.
     ASSERT_TRUE(until([&] { return b.View().playerId != 0 && a.Actor(b.Self()) && !a.Actor(b.Self())->removed; }));
     say(a, "TestEarn", {5000});
@@ -232,12 +241,7 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     ASSERT_TRUE(heard(a, "StartTrade", 1) && heard(b, "StartTrade", 1));
     say(a, "TradeMoney", {2000});
     ASSERT_TRUE(heard(b, "TradeNotiMoney", 1));
-    say(a, "TradeLock");
-    ASSERT_TRUE(heard(b, "TradeOpLk", 1));
-    say(b, "TradeLock");
-    ASSERT_TRUE(heard(a, "TradeOpLk", 1));
-    say(b, "TradeDecide");
-    ASSERT_TRUE(heard(a, "TradeOpOK", 1));
+    ASSERT_TRUE(lockAndTakerConfirms(1, 1));
     // The giver takes the offer back and lowers it: the taker is back to trading, and hears both unlocks.
     say(a, "TradeUnlock");
     EXPECT_TRUE(heard(b, "TradeSelfUlk", 1));
@@ -254,12 +258,7 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
     EXPECT_EQ(calls(a, "TradeDone"), 0u);
     EXPECT_EQ(a.View().money, 5000);
     // Both confirm what stands now.
-    say(a, "TradeLock");
-    ASSERT_TRUE(heard(b, "TradeOpLk", 3));
-    say(b, "TradeLock");
-    ASSERT_TRUE(heard(a, "TradeOpLk", 2));
-    say(b, "TradeDecide");
-    ASSERT_TRUE(heard(a, "TradeOpOK", 2));
+    ASSERT_TRUE(lockAndTakerConfirms(3, 2));
     say(a, "TradeDecide");
     EXPECT_TRUE(heard(a, "TradeDone", 1));
     EXPECT_TRUE(heard(b, "TradeDone", 1));
