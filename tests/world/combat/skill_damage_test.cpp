@@ -225,3 +225,37 @@ TEST_F(SkillKnockAway, AHitFromTheEastFlingsTheVictimWestAndAWallStopsIt) {
         EXPECT_EQ(i32{rec.p[1]}, c.vy);
     }
 }
+
+// A debuff part of a hit rolls its trigger: the skill's base chance of 100 adds the debuff's status on the
+// victim when the hit is carried out; a chance of 0 adds nothing.
+class SkillDebuffs : public SkillDamage {
+protected:
+    // 8 and 9: melee with the first debuff part at base chances 100 and 0, its status 1.
+    std::vector<SkillRow> Skills() const override {
+        auto s = SkillDamage::Skills();
+        for (const char* chance : {"100", "0"})
+            s.push_back(Melee({{"skill_attr_damage_val_12", "1"},
+                               {"skill_attr_debuffbaseprob_0", chance},
+                               {"skill_attr_debuffbuffid_0", "1"}}));
+        return s;
+    }
+    std::string Statuses() const override {
+        return "status_persist\tstatus_group\tstatus_precond\tstatus_level\r\n0\t0\t0\t0\r\n10000\t1\t0\t1\r\n";
+    }
+};
+
+TEST_F(SkillDebuffs, TheDebuffRollDecidesTheStatus) {
+    const struct {
+        u32 skill, has;
+    } cases[] = {{8, 1}, {9, 0}};
+    i32 x = 100;
+    for (auto c : cases) {
+        SNpc* a = Spawn(2, x, 100);
+        SNpc* v = Spawn(2, x + 50, 100);
+        x += 300;
+        ASSERT_TRUE(a && v);
+        const SDamageRecord rec = Hit(c.skill, a, v);
+        EXPECT_EQ((rec.triggerBits >> 5) & 1u, c.has) << c.skill;
+        EXPECT_EQ(v->GetStatusList()->IsHaveStatusByTemplateID(1), c.has) << c.skill;
+    }
+}
