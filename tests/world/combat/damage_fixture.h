@@ -49,6 +49,8 @@ protected:
     virtual std::vector<SkillRow> Skills() const { return {}; }
     // The status table text ("NpcStatus"); no statuses by default.
     virtual std::string Statuses() const { return "status_persist\tstatus_group\r\n0\t0\r\n"; }
+    // Map template 1's cells; every column 0 by default.
+    virtual SkillRow MapRow() const { return {}; }
     // Figure 1: radius 40, height 180, hits shown in detail (flag 15).
     virtual SkillRow Figure() const {
         return {{"npc_figure_id", "1"}, {"npc_figure_flag", "15"}, {"npc_figure_r", "40"}, {"npc_figure_h", "180"}};
@@ -67,7 +69,7 @@ protected:
         m->RegCfg("SkillTemplate", skills.get(), 1);
         m->RegCfg("SkillRtCfg", rt.get(), 1);
         m->RegCfg("NpcStatus", st.get(), 1);
-        ASSERT_TRUE(WriteFile(dir.file("maptemplate.txt"), TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
+        ASSERT_TRUE(WriteFile(dir.file("maptemplate.txt"), TabText(SMapTemplateSet::m_Creator.GetDecleration(), {MapRow()})));
         maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
         m->RegCfg("MapTemplate", maps.get(), 1);
         SNpcFigureSetCreator decl("unused");

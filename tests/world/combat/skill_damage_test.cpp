@@ -259,3 +259,20 @@ TEST_F(SkillDebuffs, TheDebuffRollDecidesTheStatus) {
         EXPECT_EQ(v->GetStatusList()->IsHaveStatusByTemplateID(1), c.has) << c.skill;
     }
 }
+
+// On a map of the PvP rule every part of a hit is scaled by npc_dmgcal_param_b (50 here).
+class SkillPvpBalance : public SkillDamage {
+protected:
+    SkillRow MapRow() const override { return {{"map_pvprule_use", "1"}}; }
+};
+
+TEST_F(SkillPvpBalance, EveryPartOfAHitIsScaled) {
+    SNpc* a = Spawn(2, 100, 100);
+    SNpc* v = Spawn(2, 150, 100);
+    ASSERT_TRUE(a && v);
+    ASSERT_EQ(map->NeedPvpBalance(), 1u);
+    for (u32 end = 0; end < 2; ++end) a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+    v->SetCompoundAttr(SNCA_DEFENSE0, compound_base_idx, 100);
+    // Without the rule: physical 200 and the magic floor 5 (the first case of the formula table).
+    EXPECT_EQ(i32{Hit(1, a, v).life}, 100 + 2);
+}
