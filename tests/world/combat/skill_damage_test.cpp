@@ -244,6 +244,45 @@ protected:
     }
 };
 
+// An element part rolls its trigger too: with the attacker's trigger attribute the attacker's element status
+// lands on the victim (chance npc_elemcalc_param_c, 100 here), without it nothing does.
+class SkillElements : public SkillDebuffs {
+protected:
+    std::vector<NpcRow> Templates() const override {
+        auto t = SkillDebuffs::Templates();
+        t[0]["npcta_elembuffid_0"] = "1";
+        return t;
+    }
+    std::string Settings() const override {
+        return SkillDebuffs::Settings() + "npc_elemcalc_param_a=0\r\nnpc_elemcalc_param_b=0\r\nnpc_elemcalc_param_c=100\r\n";
+    }
+    // 10: melee with an element trigger part.
+    std::vector<SkillRow> Skills() const override {
+        auto s = SkillDebuffs::Skills();
+        s.push_back(Melee({{"skill_attr_damage_val_7", "1"}}));
+        return s;
+    }
+};
+
+TEST_F(SkillElements, TheElementRollDecidesTheStatus) {
+    const struct {
+        i32 trigger;
+        u32 has;
+    } cases[] = {{100, 1}, {0, 0}};
+    i32 x = 100;
+    for (auto c : cases) {
+        SNpc* a = Spawn(1, x, 100, players[0]);
+        SNpc* v = Spawn(2, x + 50, 100);
+        x += 300;
+        ASSERT_TRUE(a && v);
+        a->SetElemAttr(0, 0, compound_base_idx, 100);
+        a->SetElemAttr(0, 3, compound_base_idx, c.trigger);
+        const SDamageRecord rec = Hit(10, a, v);
+        EXPECT_EQ(rec.triggerBits & 1u, c.has) << c.trigger;
+        EXPECT_EQ(v->GetStatusList()->IsHaveStatusByTemplateID(1), c.has) << c.trigger;
+    }
+}
+
 TEST_F(SkillDebuffs, TheDebuffRollDecidesTheStatus) {
     const struct {
         u32 skill, has;
