@@ -108,40 +108,46 @@ void SBindRegisterPool(lua_State* L, const char* cls, const SBindPoolClass* desc
     lua_pop(L, 1);
 }
 
-void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 uid) {
+i32 SBindPushPoolClass(lua_State* L, const char* cls) {
+    luaL_getmetatable(L, cls);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    PushBoxCache(L, lua_gettop(L));
+    return 1;
+}
+
+void SBindPushPoolBoxWith(lua_State* L, void* obj, int mtIdx, int cacheIdx, u32 index, u32 uid) {
     if (!obj) {
         lua_pushnil(L);
         return;
     }
-    luaL_getmetatable(L, cls);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-        return;
-    }
-    int mt = lua_gettop(L);
-    PushBoxCache(L, mt);
-    int cache = lua_gettop(L);
     lua_pushlightuserdata(L, obj);
-    lua_rawget(L, cache);
+    lua_rawget(L, cacheIdx);
     // The cached box is this object's only while its key matches: a reused slot gets a box of its own and
     // the old box stays stale.
     SBindPoolBox box;
-    if (lua_isuserdata(L, -1) && SBindPoolBoxAt(L, -1, box) && box.index == index && box.uid == uid) {
-        lua_replace(L, mt);
-        lua_settop(L, mt);
-        return;
-    }
+    if (lua_isuserdata(L, -1) && SBindPoolBoxAt(L, -1, box) && box.index == index && box.uid == uid) return;
     lua_pop(L, 1);
     box = {obj, index, uid};
     std::memcpy(lua_newuserdata(L, sizeof(SBindPoolBox)), &box, sizeof(box));
-    lua_pushvalue(L, mt);
+    lua_pushvalue(L, mtIdx);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
     lua_pushlightuserdata(L, obj);
     lua_pushvalue(L, -2);
-    lua_rawset(L, cache);
+    lua_rawset(L, cacheIdx);
+}
+
+void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 uid) {
+    if (!obj || !SBindPushPoolClass(L, cls)) {
+        lua_pushnil(L);
+        return;
+    }
+    const int mt = lua_gettop(L) - 1;
+    SBindPushPoolBoxWith(L, obj, mt, mt + 1, index, uid);
     lua_replace(L, mt);
     lua_settop(L, mt);
 }

@@ -134,6 +134,11 @@ void SBindRegisterPool(lua_State* L, const char* cls, const SBindPoolClass* desc
 
 // Pushes the box of a pool object with its key; nil for a null address or an object that is not live.
 void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 uid);
+// For callers that push many boxes of one class: pushes the class's metatable and its box cache (two values),
+// 0 (nothing pushed) for a class the state does not know; then SBindPushPoolBoxWith pushes one box with them at
+// the absolute indices mtIdx and cacheIdx, as SBindPushPoolBox would.
+i32 SBindPushPoolClass(lua_State* L, const char* cls);
+void SBindPushPoolBoxWith(lua_State* L, void* obj, int mtIdx, int cacheIdx, u32 index, u32 uid);
 
 // 1 when the box at idx is a pool box that still names obj (its address) and the slot still holds it.
 // Read with memcpy: the script allocator does not promise aligned blocks.

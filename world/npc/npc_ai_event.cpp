@@ -31,20 +31,64 @@ SArg P(SPlayer* v) { return SArg{SArg::Player, 0, 0, nullptr, v}; }
 SArg K(SSkill* v) { return SArg{SArg::Skill, 0, 0, nullptr, v}; }
 SArg H(void* v) { return SArg{SArg::Handle, 0, 0, nullptr, v}; }
 
-// Actor boxes go straight to the pool push: the push by class name would look the class up on every event.
-u32 PushNpc(IScriptEnv* env, SNpc* npc) {
-    lua_State* L = env->GetState();
-    if (!L || !lua_checkstack(L, 1)) return 0;
-    SBindPushPool(L, npc, "SNpc");
+// What an event needs of its state besides the handler, kept in the state's registry (so it dies with the
+// state): the interned names of the table NpcAi and of each event, so that no event hashes a name, and the actor
+// class's metatable with its box cache. The handler itself is looked up by those names on every event, so a
+// script that reloads or replaces one is heard at once.
+char g_cacheKey;
+constexpr int kSlotTable = 1, kSlotNpcClass = 2, kSlotNpcBoxes = 3;
+
+// Pushes the cache table of the state.
+void PushCache(lua_State* L) {
+    lua_pushlightuserdata(L, &g_cacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, "NpcAi");
+    lua_rawseti(L, -2, kSlotTable);
+    if (SBindPushPoolClass(L, "SNpc")) {
+        lua_rawseti(L, -3, kSlotNpcBoxes);
+        lua_rawseti(L, -2, kSlotNpcClass);
+    }
+    lua_pushlightuserdata(L, &g_cacheKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the interned name of an event (a string literal: its address is its key in the cache).
+void PushEventName(lua_State* L, int cache, const char* event) {
+    lua_pushlightuserdata(L, const_cast<char*>(event));
+    lua_rawget(L, cache);
+    if (!lua_isnil(L, -1)) return;
+    lua_pop(L, 1);
+    lua_pushstring(L, event);
+    lua_pushlightuserdata(L, const_cast<char*>(event));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, cache);
+}
+
+// The values one call keeps at fixed stack slots: the cache, and the actor class and box cache (or nil).
+struct SFrame {
+    int cache, npcClass, npcBoxes;
+};
+
+// Actor boxes go straight to the pool push with the class read from the cache.
+u32 PushNpc(lua_State* L, const SFrame& f, SNpc* npc) {
+    if (!lua_checkstack(L, 1)) return 0;
+    u32 index = 0, uid = 0;
+    if (!npc || !SScriptPoolTraits<SNpc>::Key(npc, index, uid)) lua_pushnil(L);
+    else if (lua_isnil(L, f.npcClass)) SBindPushPoolBox(L, npc, "SNpc", index, uid);
+    else SBindPushPoolBoxWith(L, npc, f.npcClass, f.npcBoxes, index, uid);
     return 1;
 }
 
-u32 Push(IScriptEnv* env, const SArg& a) {
+u32 Push(IScriptEnv* env, const SFrame& f, const SArg& a) {
     switch (a.kind) {
         case SArg::Int: return env->PushVal(a.i);
         case SArg::UInt: return env->PushVal(a.u);
         case SArg::Str: return env->PushVal(a.s);
-        case SArg::Npc: return PushNpc(env, static_cast<SNpc*>(a.p));
+        case SArg::Npc: return PushNpc(env->GetState(), f, static_cast<SNpc*>(a.p));
         case SArg::Player: return env->PushVal(SSCRIPTOBJARG{a.p, "SPlayer"});
         case SArg::Skill: return env->PushVal(SSCRIPTOBJARG{a.p, "SSkill"});
         case SArg::Handle: return env->PushVal(SSCRIPTOBJARG{a.p, nullptr});
@@ -59,21 +103,49 @@ struct SOutcome {
     u32 number = 0;
 };
 
+// 1 when the value at idx can be indexed: a table, or a userdata with a metatable.
+bool Indexable(lua_State* L, int idx) {
+    const int t = lua_type(L, idx);
+    if (t == LUA_TTABLE) return true;
+    if ((t != LUA_TUSERDATA && t != LUA_TLIGHTUSERDATA) || !lua_getmetatable(L, idx)) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+// NpcAi.<event>(type, self, args...) with the state's error function, as a call helper by path makes it.
 SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SArg> args) {
     SOutcome out;
     IScriptEnv* env = SGetScriptEnv();
-    if (!env) return out;
-    SScriptCallHelper call(env, SSDataPath("NpcAi", event), 0);
-    if (!call.IsReady()) return out;
-    // A failed push leaves the rest out; the call is made all the same.
-    if (env->PushVal(type) && PushNpc(env, self))
-        for (const SArg& a : args)
-            if (!Push(env, a)) break;
-    out.ran = call.DoCall();
-    if (out.ran && call.GetResultNum() >= 1) {
-        const i32 idx = call.ResultIdx2StackIdx(0);
-        if (lua_type(env->GetState(), idx) == LUA_TNUMBER && env->ToVal(idx, out.number)) out.hasNumber = 1;
+    lua_State* L = env ? env->GetState() : nullptr;
+    if (!L || !lua_checkstack(L, 12)) return out;
+    const int top = lua_gettop(L);
+    PushCache(L);
+    const SFrame f{top + 1, top + 2, top + 3};
+    lua_rawgeti(L, f.cache, kSlotNpcClass);
+    lua_rawgeti(L, f.cache, kSlotNpcBoxes);
+    env->GetErrFunc();
+    const int errFunc = top + 4;
+    lua_rawgeti(L, f.cache, kSlotTable);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    if (lua_isnil(L, -1) || !Indexable(L, -1)) {
+        lua_settop(L, top);
+        return out;
     }
+    PushEventName(L, f.cache, event);
+    lua_gettable(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
+        return out;
+    }
+    const int fn = lua_gettop(L);
+    // A failed push leaves the rest out; the call is made all the same.
+    if (env->PushVal(type) && PushNpc(L, f, self))
+        for (const SArg& a : args)
+            if (!Push(env, f, a)) break;
+    out.ran = env->SafeCall(lua_gettop(L) - fn, -1, errFunc);
+    if (out.ran && lua_gettop(L) >= fn && lua_type(L, fn) == LUA_TNUMBER && env->ToVal(fn, out.number))
+        out.hasNumber = 1;
+    lua_settop(L, top);
     return out;
 }
 

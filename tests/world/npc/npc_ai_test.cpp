@@ -373,6 +373,21 @@ TEST_F(NpcAiTest, EventsCarryTypeAndActorAndSkipTypeZeroWhereTheyShould) {
     EXPECT_EQ(ai->OnPlyReqLv(nullptr), 1u);
 }
 
+// Each event looks its handler up by name: one replaced by a running event, not by a loaded file, is the one the
+// next event calls.
+TEST_F(NpcAiTest, AHandlerReplacedByAnEventAnswersTheNextEvent) {
+    SNpcAI* ai = MakeWithId(1, 20)->GetAICtrl();
+    ASSERT_EQ(env->DoString("NpcAi.OnTimeTrigger = function(t, npc, p)\n"
+                            "  AiLog[#AiLog + 1] = 'first ' .. p\n"
+                            "  NpcAi.OnTimeTrigger = function(t, npc, p) AiLog[#AiLog + 1] = 'second ' .. p end\n"
+                            "end"),
+              1u);
+    ai->OnTimeTrigger(1);
+    ai->OnTimeTrigger(2);
+    ai->OnTimeTrigger(3);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"first 1", "second 2", "second 3"}));
+}
+
 TEST_F(NpcAiTest, AngerFromHitsAndItsEnds) {
     SNpc* wolf = MakeWithId(1, 20);
     SNpc* foe = MakeWithId(1, 21);
