@@ -219,19 +219,23 @@ TEST_F(TreasureDb, APaidDrawIsDeliveredOrGivenBack) {
     OnWorld([&] { EXPECT_EQ(InBag(kPotion), 0); });
     SChgCenterComShrData(SCSD_TREASURE_ON, 1);
 
-    // The player object lets go of the pending draw, as when it is removed at the logout's deadline.
-    draw([&] {
-        p->GetIBAgent().Unit();
-        p->GetIBAgent().Init(p->GetPoolIndex());
+    // The player is removed while the draw's answer is out, as at the logout's deadline: what it paid is owed
+    // and the next login's balance shows it.
+    OnWorld([&] {
+        g_ms += 1000;
+        p->SetSyncAttr(SPAA_IB, 100);
+        EXPECT_EQ(Items().ReqExploreTreasure(0, 1), 1u);
+        Set().Destroy(p->GetPoolIndex());
     });
     EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "100"; })) << SqlValue(balance);
-    OnWorld([&] { EXPECT_EQ(InBag(kPotion), 0); });
-    Leave(p, 83);
+    ASSERT_TRUE(PassUntil([&] { return Player(83) == nullptr; }));
     shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(acc));
     p = Enter(83, "Digger", 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetAccountId(), acc);
     EXPECT_TRUE(PassUntil([&] { return p->GetIB() == 100; })) << p->GetIB();
+    // Removed unsaved: the level the test gave is not kept.
+    OnWorld([&] { p->GetNpc()->SetLevel(25); });
 
     // One free cell is left for three prizes: two thirds of 50 come back.
     draw([&] {
