@@ -12,6 +12,7 @@
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
 #include "world/map/map_cfgs.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/npc/npc.h"
 #include "world/pet/creature.h"
 #include "world/pet/creature_list.h"
@@ -60,10 +61,13 @@ protected:
         SSetCfgSubMgrFactory(SubMgrs);
         // Loyalty 100 and life 50 at least; level 4 before the first mix, 8 before the second.
         tradetest::RegTables(g_CfgMgr, crttest::CreatureCfgText("mix_cost=100\r\nselfmix_itemid=1,1,0,0\r\n"
-                                                                "gene_mix_crt=0\r\nmix_min_lifetime=50\r\n"
+                                                                "gene_mix_crt=" + std::string(GeneMix()) +
+                                                                "\r\nmix_min_lifetime=50\r\n"
                                                                 "twins_mix_range=10\r\nmax_extend_num=2\r\n") +
                                            "[CreatureMixTimes]\r\nmixtimes1_needlv=4\r\nmixtimes2_needlv=8\r\n");
     }
+    // The status a mix gives the breeder (gene_mix_crt); none here.
+    virtual const char* GeneMix() const { return "0"; }
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
         EnsureRole(name);
         std::string why;
@@ -266,6 +270,38 @@ TEST_F(CreatureMixDb, ATwinMixWaitsForTheSecondConfirmation) {
     });
     Leave(p, 72);
     Leave(q, 73);
+}
+
+// With gene_mix_crt naming status 1, the mix gives the breeder that status.
+class CreatureGeneMixDb : public CreatureMixDb {
+protected:
+    const char* GeneMix() const override { return "1"; }
+    void BeforeCfgLoad() override {
+        CreatureMixDb::BeforeCfgLoad();
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
+                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+                                       "0\t0\t0\t0\t0\r\n60000\t1\t1\t0\t0\r\n"));
+    }
+};
+
+TEST_F(CreatureGeneMixDb, AMixGivesTheBreederTheGeneMixStatus) {
+    SPlayer* p = EnterAt(77, "GeneBreeder", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreature* pa = Parent(p, 0, 40);
+        SCreature* pb = Parent(p, 1, 61);
+        ASSERT_TRUE(pa && pb);
+        SItemAddFeedback fb;
+        ASSERT_EQ(p->GetItemList().Add(1, 1, 0, 0, 3, 1, &fb), 1u);
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1000);
+        p->GetSvrUIState().Open(SPSUI_CREATURESINGLEMIX);
+        SNpcStatusList* statuses = p->GetNpc()->GetStatusList();
+        ASSERT_EQ(statuses->IsHaveStatusByTemplateID(1), 0u);
+        p->GetCreatureList().GetCreatureMix().SelfMix(pa->GetID(), pb->GetID());
+        EXPECT_EQ(pa->GetUnaryAttr(creature_unary_mixtimes), 1) << "the mix ran";
+        EXPECT_EQ(statuses->IsHaveStatusByTemplateID(1), 1u);
+    });
+    Leave(p, 77);
 }
 
 }  // namespace
