@@ -284,7 +284,7 @@ protected:
     }
 };
 
-TEST_F(CreatureGeneMixDb, AMixGivesTheBreederTheGeneMixStatus) {
+TEST_F(CreatureGeneMixDb, AMixGivesTheGeneMixStatusAndADrawIntoAFullListKeepsTheRefusedOffspring) {
     SPlayer* p = EnterAt(77, "GeneBreeder", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -301,6 +301,20 @@ TEST_F(CreatureGeneMixDb, AMixGivesTheBreederTheGeneMixStatus) {
         EXPECT_EQ(pa->GetUnaryAttr(creature_unary_mixtimes), 1) << "the mix ran";
         EXPECT_EQ(statuses->IsHaveStatusByTemplateID(1), 1u);
     });
+    // A draw asked with room for both offspring, the list filled before its answer: the one refused goes back
+    // to the pending mixes instead of being lost.
+    ASSERT_TRUE(PassUntil([&] { return Pending(77) == 2; }));
+    i32 most = 0;
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        l.ModExtendNum(1);
+        l.ReqDrawCreature();
+        ASSERT_NE(l.Add(1, 0, -1), nullptr);
+        most = l.GetCreatureMaxCnt();
+    });
+    ASSERT_TRUE(PassUntil([&] { return !Calls(0, "DrawMixFsh").empty(); }));
+    EXPECT_TRUE(PassUntil([&] { return Pending(77) == 1; }));
+    OnWorld([&] { EXPECT_EQ(p->GetCreatureList().GetCreatureCnt(), most); });
     Leave(p, 77);
 }
 
