@@ -220,7 +220,7 @@ ILogicCfg* SSkillTemplateSetCreator::Create() {
 
 u32 SSkillTemplateSet::Reload(const ILogicCfg* old) { return STabConfigHelper::Reload(old) ? Build() : 0; }
 
-u32 SSkillTemplateSet::LoadText(const char* text) { return ReloadText(text, nullptr) ? Build() : 0; }
+u32 SSkillTemplateSet::LoadText(const char* text, const ILogicCfg* old) { return ReloadText(text, old) ? Build() : 0; }
 
 u32 SSkillTemplateSet::Build() {
     for (i32 r = 0; r < GetRowNum(); ++r) {
@@ -232,7 +232,10 @@ u32 SSkillTemplateSet::Build() {
             v(skill_attr_cost_val) < 0 || v(skill_attr_explode_prob) < 0 || v(skill_attr_explode_damage) < 0 ||
             !in(skill_attr_missle_form, 0, 4) || v(skill_attr_missle_waittime) < 0)
             return 0;
-        if (v(skill_attr_missle_waittime) > 0) SetInt(r, skill_attr_missle_waittime, v(skill_attr_missle_waittime) / 50);
+        // A cell kept from the replaced version holds the converted value already.
+        auto fresh = [&](i32 col) { return !IsCellKept(r, col); };
+        if (fresh(skill_attr_missle_waittime) && v(skill_attr_missle_waittime) > 0)
+            SetInt(r, skill_attr_missle_waittime, v(skill_attr_missle_waittime) / 50);
         if (v(skill_attr_missle_gendata) < 0) return 0;
         static const struct {
             i32 col, div;
@@ -242,9 +245,9 @@ u32 SSkillTemplateSet::Build() {
                      {skill_attr_ministuntime, 50},
                      {skill_contichg_speed_val, 20}};
         for (const auto& d : kDivs)
-            if (v(d.col) > 0) SetInt(r, d.col, v(d.col) / d.div);
+            if (fresh(d.col) && v(d.col) > 0) SetInt(r, d.col, v(d.col) / d.div);
         // Degrees to angle steps; 65535 per turn here, not 65536.
-        if (v(skill_attr_filter_type) == 2)
+        if (fresh(skill_attr_filter_param1) && v(skill_attr_filter_type) == 2)
             SetInt(r, skill_attr_filter_param1,
                    static_cast<i32>(static_cast<i64>(v(skill_attr_filter_param1)) * 65535 / 360));
     }

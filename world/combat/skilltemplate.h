@@ -183,14 +183,14 @@ public:
     using STabConfigHelper::STabConfigHelper;
     // The framework's parse, then Build; 0 when either fails.
     u32 Reload(const ILogicCfg* old) override;
-    // The same from a text instead of the file (tests and tools).
-    u32 LoadText(const char* text);
+    // The same from a text instead of the file (tests and tools), as a hot update over old when given.
+    u32 LoadText(const char* text, const ILogicCfg* old = nullptr);
 
     static class SSkillTemplateSetCreator m_Creator;
 
 private:
-    // Checks every row and converts the stored times, speeds and angles; 0 at the first row that breaks a
-    // rule (nothing is logged).
+    // Checks every row and converts the stored times, speeds and angles read from the file (cells kept from
+    // the replaced version are converted already); 0 at the first row that breaks a rule (nothing is logged).
     u32 Build();
 };
 

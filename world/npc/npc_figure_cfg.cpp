@@ -92,6 +92,8 @@ u32 SNpcFigureSet::Reload(const ILogicCfg* old) { return STabConfigHelper::Reloa
 
 u32 SNpcFigureSet::Varify() {
     for (i32 r = 0; r < GetRowNum(); ++r) {
+        // A cell kept from the replaced version is already divided.
+        if (IsCellKept(r, SNFC_POPUP_SPEED_LIMIT)) continue;
         i32 v = static_cast<i32>(GetInt(r, SNFC_POPUP_SPEED_LIMIT));
         if (v != -1) SetInt(r, SNFC_POPUP_SPEED_LIMIT, v / 20);
     }

@@ -40,7 +40,8 @@ public:
     using STabConfigHelper::STabConfigHelper;
     // The framework's load, then every popup speed limit other than -1 divided by 20; 0 when the load fails.
     u32 Reload(const ILogicCfg* old) override;
-    u32 LoadText(const char* text) { return ReloadText(text, nullptr) && Varify(); }
+    // The same load from a text (tests), as a hot update over old when given.
+    u32 LoadText(const char* text, const ILogicCfg* old = nullptr) { return ReloadText(text, old) && Varify(); }
     // The id (row + 1) of the first figure whose resource name is res; 0 for a null or empty name or none.
     u32 GetFigureIDByName(const char* res) const;
 

@@ -120,6 +120,8 @@ u32 SNpcTemplateSet::Reload(const ILogicCfg* old) { return STabConfigHelper::Rel
 
 u32 SNpcTemplateSet::Varify() {
     for (i32 r = 0; r < GetRowNum(); ++r) {
+        // A cell kept from the replaced version is already in frames.
+        if (IsCellKept(r, SNTC_REVIVEFRAME)) continue;
         i32 v = static_cast<i32>(GetInt(r, SNTC_REVIVEFRAME));
         if (v > 0) SetInt(r, SNTC_REVIVEFRAME, v / 50);
     }

@@ -108,10 +108,10 @@ public:
     using STabConfigHelper::STabConfigHelper;
     // The framework's load, then Varify; 0 when the load fails.
     u32 Reload(const ILogicCfg* old) override;
-    // Turns the revive waits (column 37) from milliseconds into 50 ms frames; 1.
+    // Turns the revive waits (column 37) read from the file from milliseconds into 50 ms frames; 1.
     u32 Varify();
-    // The same load from a text (tests).
-    u32 LoadText(const char* text) { return ReloadText(text, nullptr) && Varify(); }
+    // The same load from a text (tests), as a hot update over old when given.
+    u32 LoadText(const char* text, const ILogicCfg* old = nullptr) { return ReloadText(text, old) && Varify(); }
 };
 
 // The declaration of the 662 columns, over the file.

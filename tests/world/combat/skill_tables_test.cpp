@@ -71,6 +71,19 @@ TEST(SkillTemplate, LoadRulesAndConversions) {
     EXPECT_EQ(static_cast<i32>(set.GetInt(0, skill_attr_filter_param1)), 16383);
     EXPECT_EQ(static_cast<i32>(set.GetInt(1, skill_attr_filter_param1)), 90);
 
+    // Hot updates keep unmarked cells in the units they were converted to, however often they run.
+    const std::string row = SkillTplText({{{"skill_attr_missle_waittime", "120"}, {"skill_attr_flyg", "1000"},
+                                           {"skill_attr_filter_type", "2"}, {"skill_attr_filter_param1", "90"}}});
+    SSkillTemplateSet v1("", &decl), v2("", &decl), v3("", &decl);
+    ASSERT_EQ(v1.LoadText(row.c_str()), 1u);
+    ASSERT_EQ(v2.LoadText(row.c_str(), &v1), 1u);
+    ASSERT_EQ(v3.LoadText(row.c_str(), &v2), 1u);
+    for (const SSkillTemplateSet* s : {&v1, &v2, &v3}) {
+        EXPECT_EQ(static_cast<i32>(s->GetInt(0, skill_attr_missle_waittime)), 2);
+        EXPECT_EQ(static_cast<i32>(s->GetInt(0, skill_attr_flyg)), 2);
+        EXPECT_EQ(static_cast<i32>(s->GetInt(0, skill_attr_filter_param1)), 16383);
+    }
+
     // A file without a checked column fails; one without skill_attr_type (read as -1) passes.
     SSkillTemplateSet partial("", &decl);
     EXPECT_EQ(partial.LoadText("skill_attr_style\tskill_attr_lv\r\n0\t0\r\n0\t1\r\n"), 0u);

@@ -487,6 +487,10 @@ TEST_F(NpcLooks, FigureTableDividesPopupSpeedsAndFindsByName) {
     EXPECT_EQ(figures->GetFigureIDByName("crown"), 4u);
     EXPECT_EQ(figures->GetFigureIDByName(""), 0u);
     EXPECT_EQ(figures->GetFigureIDByName("none"), 0u);
+    // A hot update keeps the unmarked speeds as they were divided, not divided again.
+    SNpcFigureSet next("unused", figures->GetDecleration());
+    ASSERT_EQ(next.LoadText(orvtest::ReadFile("settings/npc/npcfigures.txt").c_str(), figures), 1u);
+    EXPECT_EQ(SNpcFigureQueryer(&next, 2).Int(SNFC_POPUP_SPEED_LIMIT), 2);
     r->Release();
 }
 

@@ -49,6 +49,43 @@ TEST(NpcTables, ReviveWaitsLoadInFrames) {
     set->Release();
 }
 
+TEST(NpcTables, HotUpdatesConvertOnlyWhatTheFileBrings) {
+    // The sample marks no column updatable, so every hot update keeps the revive waits of the version before.
+    const std::string text = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/npc/npctemplate.txt");
+    ASSERT_FALSE(text.empty());
+    SNpcTemplateSetCreator c("unused");
+    SNpcTemplateSet* v[3] = {};
+    for (auto*& s : v) s = static_cast<SNpcTemplateSet*>(c.Create());
+    ASSERT_EQ(v[0]->LoadText(text.c_str()), 1u);
+    ASSERT_EQ(v[1]->LoadText(text.c_str(), v[0]), 1u);
+    ASSERT_EQ(v[2]->LoadText(text.c_str(), v[1]), 1u);
+    u32 boar = 0;
+    for (u32 id = 1; id <= static_cast<u32>(v[0]->GetRowNum()); ++id)
+        if (std::string(SNpcTemplateQueryer(v[0], id).GetStr(SNTC_NAME)) == "Wild Boar") boar = id;
+    ASSERT_NE(boar, 0u);
+    for (auto* s : v) EXPECT_EQ(static_cast<i32>(SNpcTemplateQueryer(s, boar).GetInt(SNTC_REVIVEFRAME)), 2);
+
+    // With the column marked, the update takes the file's milliseconds and converts them once.
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+        nl = text.find('\n', at);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+    }
+    ASSERT_GT(lines.size(), 2u);
+    std::string& marks = lines[1];
+    size_t cell = 0;
+    for (i32 col = 1; col < v[0]->GetFileCol(SNTC_REVIVEFRAME); ++col) cell = marks.find('\t', cell) + 1;
+    marks[cell] = '1';
+    std::string markedText;
+    for (const std::string& l : lines) markedText += l + "\n";
+    SNpcTemplateSet* marked = static_cast<SNpcTemplateSet*>(c.Create());
+    ASSERT_EQ(marked->LoadText(markedText.c_str(), v[2]), 1u);
+    EXPECT_EQ(static_cast<i32>(SNpcTemplateQueryer(marked, boar).GetInt(SNTC_REVIVEFRAME)), 2);
+    marked->Release();
+    for (auto* s : v) s->Release();
+}
+
 TEST(NpcTables, SettingsConvertTheirUnits) {
     SNpcCfgCreator c("unused");
     SNpcCfg* cfg = static_cast<SNpcCfg*>(c.Create());
