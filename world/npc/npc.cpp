@@ -371,6 +371,11 @@ u32 SNpc::IsSavable() const {
     return t.IsValid() && t.Int(SNTC_CANSAVE) != 0 && m_uuid[0] != 0 ? 1 : 0;
 }
 
+void SNpc::DelSaved() {
+    if (!IsSavable()) return;
+    if (SNpcSet* set = SGetNpcSet()) set->DelSavedNpc(m_index);
+}
+
 u32 SNpc::IsNeedSave() const { return m_forceSave || Now() - m_lastSave > 300 ? 1 : 0; }
 
 void SNpc::Save() {

@@ -273,6 +273,8 @@ public:
     u32 IsSavable() const;
     u32 IsNeedSave() const;
     void Save();
+    // A savable actor's stored copy deleted through the NPC module, for an actor that is gone for good.
+    void DelSaved();
     void SetForceSave(unsigned on) { m_forceSave = on; }
     // What Save does beside the call: the dirty flag cleared, the save time stamped (Unix seconds).
     void MarkSaved(u32 now) { m_forceSave = 0, m_lastSave = now; }

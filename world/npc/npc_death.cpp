@@ -67,7 +67,7 @@ void SNpc::PretendDead(SNpc* killer) {
 void SNpc::ForceImeDead() {
     // A dying actor is still a live slot: clearing corpses relies on this.
     if (m_type == npc_type_player || m_removed) return;
-    // Deleting a savable actor's stored copy comes with the NPC module's storage.
+    DelSaved();
     m_removed = 1;
 }
 
@@ -171,7 +171,7 @@ void SNpc::OnDeathComplete() {
         SNpcTemplateQueryer t(m_template);
         if (t.IsValid()) m_compound[SNCA_RUNSPEED].Set(compound_append_idx, t.Int(SNTC_RUNSPEED));
     }
-    // Deleting a savable actor's stored copy comes with the NPC module's storage.
+    DelSaved();
     m_removed = 1;
 }
 

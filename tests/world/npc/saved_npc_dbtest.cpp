@@ -1,6 +1,6 @@
 // The saved NPCs on the test database: the procedures give back a save and a placement with every column as
 // written and a deletion takes both rows away; the NPC module's saves, deletions, autosave and shut-down steps,
-// its load query and the restoring of a result row.
+// its load query and the restoring of a result row; an actor gone for good leaves storage.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/svr_startup_cfg.h"
+#include "core/world_core.h"
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
@@ -25,22 +26,25 @@ struct SRow {
     std::vector<std::string> cells;
 };
 
+// Connects core to the test databases; 1 on success.
+i32 OpenDb(SServerCore& core, const orvtest::DbConfig& db) {
+    std::string port = std::to_string(db.port);
+    auto section = [&](const char* name, const std::string& dbName) {
+        return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
+               "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + port + "\r\n";
+    };
+    std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
+    SIniConfigHelper* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
+    i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? core.InitDBProcs(cfg, 0) : 0;
+    cfg->Release();
+    return ok;
+}
+
 class NpcDbCore final : public SServerCore {
 public:
     explicit NpcDbCore(SRUNNER_CORE_TYPE type = SRCT_WORLD) : SServerCore(type) {}
     void CoreProc(const std::atomic<u32>*) override {}
-    i32 Open(const orvtest::DbConfig& db) {
-        std::string port = std::to_string(db.port);
-        auto section = [&](const char* name, const std::string& dbName) {
-            return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
-                   "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + port + "\r\n";
-        };
-        std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
-        SIniConfigHelper* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
-        i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? InitDBProcs(cfg, 0) : 0;
-        cfg->Release();
-        return ok;
-    }
+    i32 Open(const orvtest::DbConfig& db) { return OpenDb(*this, db); }
     void Wait(size_t count) {
         for (u32 i = 0; i < 20000 && answers.size() < count; ++i) {
             ProcessDBResults();
@@ -399,6 +403,60 @@ TEST_F(SavedNpcSet, ARowIsRestoredWithItsRecordsCutOrFilledToSize) {
         EXPECT_EQ(n->GetUnValueBuffVal(1), full ? 7u : 0u);
         set.Destroy(n->GetIndex());
     }
+}
+
+TEST_F(SavedNpcSet, AnActorGoneForGoodLeavesStorageAndIsNotSavedOnItsWayOut) {
+    // The actors die on a world whose NPC module deletes what they left in storage.
+    SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+        return slot == SWM_NPCSET ? new (std::nothrow) SNpcSet : nullptr;
+    });
+    SWorldCore world(1, nullptr);
+    SSetWorldModuleFactory(nullptr);
+    ASSERT_EQ(OpenDb(world, db), 1);
+    const char* ways[] = {"dies", "removed"};
+    u8 ctx[2] = {9, 0};
+    for (const char* way : ways) {
+        const std::string uuid = std::string("gone-") + way;
+        SNpc* n = Place(1, uuid);
+        ASSERT_NE(n, nullptr);
+        ASSERT_EQ(SDBAddNpcMapRelation(uuid.c_str(), 1, 0, 100, 100, 0, ctx, 2, -1), 1);
+        ASSERT_EQ(set.SaveNpc(n->GetIndex()), 1u);
+        // Stored before it goes: the delete runs on the world's own connection.
+        const size_t stored = core.answers.size() + 2;
+        core.Wait(stored);
+        ASSERT_EQ(core.answers.size(), stored);
+        const i32 saves = Saves();
+        {
+            SCurRunnerCoreScope onWorld(&world, 1);
+            ASSERT_NE(SGetNpcSet(), nullptr);
+            if (std::string(way) == "dies") {
+                n->KillSelf(nullptr);
+                n->OnDeathComplete();
+            } else {
+                n->ForceImeDead();
+            }
+            EXPECT_TRUE(n->IsRemoved()) << way;
+            EXPECT_EQ(SGetNpcSet()->GetDeleteSeq(), 1u) << way;
+            // The module's destroy takes it off the map, whose leave step saves live actors.
+            set.Destroy(n->GetIndex());
+            EXPECT_EQ(Saves(), saves) << way;
+            for (u32 i = 0; i < 20000 && SGetNpcSet()->GetDeleteSeq() != 0; ++i) {
+                world.ProcessDBResults();
+                SThreadSleep(1);
+            }
+            EXPECT_EQ(SGetNpcSet()->GetDeleteSeq(), 0u) << way;
+        }
+    }
+    // What a restarted server would read for the map holds neither.
+    const size_t before = core.answers.size();
+    ASSERT_EQ(SDBQueryNpcMapRelation(nullptr, 1, -1, ctx, 2, -1), 1);
+    core.Wait(before + 1);
+    ASSERT_EQ(core.answers.size(), before + 1);
+    for (const SRow& r : core.answers.back()) {
+        ASSERT_FALSE(r.cells.empty());
+        EXPECT_NE(r.cells[0].rfind("gone-", 0), 0u) << r.cells[0];
+    }
+    world.UnitDBProcs();
 }
 
 }  // namespace
