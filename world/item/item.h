@@ -188,11 +188,16 @@ struct SItemOwnerOps {
     void (*equipped)(i32 player, i32 item) = nullptr;
     // The gain event row of an item (pool index) with a log code and count.
     void (*logGainItem)(i32 player, i32 item, i32 code, i32 count) = nullptr;
+    // A game event row of the player with its two numbers.
+    void (*logEvent)(i32 player, i32 event, i32 value, i64 number) = nullptr;
     // The card of the equipment view (59 bytes, zeroed by the caller) and the guarding pet's and mount's ids.
     void (*viewCard)(i32 player, u8* card) = nullptr;
     void (*viewPets)(i32 player, u32* pet, u32* mount) = nullptr;
     // The player's combined pay (bound money first) with the two reasons; 1 when all was paid, with the parts.
     u32 (*unionPay)(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidMoney, u32* paidBind) = nullptr;
+    // Money (bound: bound money) earned through the player's purse rules, so it is logged as money under
+    // reason; filtered passes it through the anti-addiction filter first. 1 when added.
+    u32 (*earn)(i32 player, i32 amount, i32 reason, u32 bound, u32 filtered) = nullptr;
     // The avatar repaired an item: the task component hears of it.
     void (*repaired)(i32 player, i32 item) = nullptr;
     // Cancels the player's trade; starts the delayed use of an item (ms, item id, target; 1 when started);

@@ -747,8 +747,10 @@ private:
     i32 CountUnlockedUnbindStones() const;
     u32 TakeUnbindStones(i32 n);
     i32 UpgradeCostOf(const SItem& equip, i32 quality) const;
-    // Pays cost, then runs take; the money goes back when take fails. 1 when both happened.
+    // Pays cost, then runs take; the money goes back (logged) when take fails. 1 when both happened.
     u32 PayThenTake(i32 cost, const std::function<u32()>& take);
+    // Earns through the owner's purse rules (SItemOwnerOps::earn), or straight into the box without them.
+    u32 OwnerEarn(i32 n, i32 reason, u32 bound, u32 filtered);
     SItem* FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const;
     u32 RmvByTemplate(const i32* rooms, i32 roomCount, i32 g, i32 d, i32 p, i32 l, i32 n, u32 noIB);
     i32 HeldOfTemplate(const SItemTemplateId& id) const;

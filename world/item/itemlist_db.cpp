@@ -10,6 +10,7 @@
 #include "db/db_procedure.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "script/script_helper.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
 #include "world/item/itemtransfer.h"
@@ -65,6 +66,16 @@ void LogItemLine(const char* fmt, i32 player, const char* itemName) {
 
 // ---- the "ItemList" block ----
 
+void SPlayerItemList::SendStoneBasic() const {
+    if (!PlayerValid()) return;
+    u8 buf[64];
+    const i32 head = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
+    if (head <= 0) return;
+    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    if (!packer.PushVal(static_cast<i32>(m_stoneFeedCnt))) return;
+    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+}
+
 u32 SItemTransHelper::SaveAllItemData(const SPlayerItemList& list, u8* buf, u32 size) {
     SItemDBDataHeaderV0 head;
     head.stoneFeedTime = list.GetStoneFeedTime();
@@ -96,17 +107,23 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
     const u32 now = Now();
     list.SetStoneFeedTime(head.stoneFeedTime > now ? now : head.stoneFeedTime);
     list.SetUpgradeCD(head.upgradeCdStart > now ? now : head.upgradeCdStart, head.upgradeCdLength);
+    list.SendStoneBasic();
     const i32 player = list.GetBelongPlayerIndex();
     std::vector<i32> pending;
+    // The items waiting for a new place belong to no list yet: a failed load must not strand them in the pool.
+    auto fail = [&pending]() -> u32 {
+        for (i32 idx : pending) SItemMgr::DestoryItem(idx);
+        return 0;
+    };
     SItemTransferDataV2 rec;
     for (u32 pass = 1; pass <= 2; ++pass) {
         for (u32 at = SITEM_DB_HEADER_SIZE; at < len;) {
             rec.Clear();
             const u32 n = LoadItemTransferDataV2(data + at, len - at, rec);
-            if (!n) return 0;
+            if (!n) return fail();
             at += n;
             if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
-            if (len - at < kPlaceSize) return 0;
+            if (len - at < kPlaceSize) return fail();
             const i32 type = data[at], x = Get16(data + at + 1), y = Get16(data + at + 3);
             at += kPlaceSize;
             const u8 genre = rec.bytes[SITO_GENRE];
@@ -122,7 +139,7 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
             static const SLUUID kNone;
             const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
             SItem* it = SGetItemByIndex(idx);
-            if (!it) return 0;
+            if (!it) return fail();
             it->SetItemtransfersData(rec);
             it->ChkItemOverdataByCfg();
             if (list.DoAdd(idx, type, x, y, 0, nullptr)) continue;
@@ -132,7 +149,7 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
             if (!other || other == it) {
                 LogItemLine("Acc:%s Role:%s Item data load failed:%s", player, it->GetName());
                 SItemMgr::DestoryItem(idx);
-                return 0;
+                return fail();
             }
             pending.push_back(idx);
         }

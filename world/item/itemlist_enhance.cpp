@@ -19,6 +19,11 @@
 
 namespace {
 
+// The money reason of item operations (CostItemOpMoney pays under it), the bound money of a degrade, and the
+// game event of a stone upgrade.
+constexpr i32 kReasonItemOp = 153, kReasonDegrade = 72;
+constexpr i32 kEventStoneUpgrade = 237;
+
 const SItemOwnerOps& Ops() { return SGetItemOwnerOpsInstalled(); }
 
 i32 Cfg(i32 section, i32 key) {
@@ -80,9 +85,14 @@ SItem* SPlayerItemList::HeldEquip(u32 itemId) const {
 u32 SPlayerItemList::PayThenTake(i32 cost, const std::function<u32()>& take) {
     if (cost > 0 && !CostItemOpMoney(cost)) return 0;
     if (take()) return 1;
-    // The materials could not be taken: the money goes back.
-    if (cost > 0) Earn(cost);
+    // The materials could not be taken: the money goes back, on the money log like its payment.
+    if (cost > 0) OwnerEarn(cost, kReasonItemOp, 0, 0);
     return 0;
+}
+
+u32 SPlayerItemList::OwnerEarn(i32 n, i32 reason, u32 bound, u32 filtered) {
+    if (m_owner >= 0 && Ops().earn) return Ops().earn(m_owner, n, reason, bound, filtered);
+    return bound ? BindEarn(n) : Earn(n);
 }
 
 // ---- upgrading ----
@@ -146,7 +156,8 @@ u32 SPlayerItemList::DoUpgradeExc(u32 equipId, i32 g, i32 d, i32 p, i32 l, i32 n
     equip->UpgradeLvAttrP(q);
     equip->ChgSpecialFlag(SISF_ALWAYS_LOG, 1);
     const SItemUpgradeRuleCfg* rule = SGetItemUpgradeRuleCfg();
-    SendUpgradeResult(equipId, 1, equip->GetUpgradeLvAttrP(q), rule ? rule->GetMaxUpgradeVal(q) : 0, q);
+    const i32 percent = equip->GetUpgradeLvAttrP(q);
+    SendUpgradeResult(equipId, 1, percent, rule ? rule->GetMaxUpgradeVal(q) : 0, q);
     MakeLightDirtyFlag(0);
     MakeLightDirtyFlag(3);
     const i32 buff = Cfg(SICS_OPERATE, SIOP_UPGRADE_BUFFID);
@@ -157,6 +168,9 @@ u32 SPlayerItemList::DoUpgradeExc(u32 equipId, i32 g, i32 d, i32 p, i32 l, i32 n
                                            static_cast<u32>(equip->GetUpgrade()));
         m_opItem = before;
     }
+    if (Ops().logEvent) Ops().logEvent(m_owner, kEventStoneUpgrade, q, n);
+    if (SWorldStatisticMgr* s = SGetWorldStatistic())
+        s->EquipEnhanceChg(equip->GetUpgrade(), Ops().level ? Ops().level(m_owner) : 0, percent);
     return 1;
 }
 
@@ -182,7 +196,7 @@ u32 SPlayerItemList::ReqDegrade(u32 equipId, i32 n) {
     const i32 gain = equip->GetDegradeGain(k);
     if (gain <= 0) return 0;
     equip->ModUpgrade(-k);
-    BindEarn(gain);
+    OwnerEarn(gain, kReasonDegrade, 1, 1);
     if (SWorldStatisticMgr* s = SGetWorldStatistic()) s->ConcurrencyComChg(53, gain);
     return 1;
 }
@@ -498,10 +512,6 @@ void SPlayerItemList::ReqReplaceAttr(u32 itemId, i32 mode) {
 i32 SPlayerItemList::CalcStoneFeedAttrLvLimit() const {
     if (!PlayerValid() || !Ops().level) return 0;
     return Plus(Mul(Cfg(SICS_COMMON, SICK_STONE_FEED_LIMIT_A), Ops().level(m_owner)), 20);
-}
-
-void SPlayerItemList::SendStoneBasic() const {
-    if (PlayerValid()) SendCall(m_owner, "StoneBasic", {I(static_cast<i32>(m_stoneFeedCnt))});
 }
 
 void SPlayerItemList::ChkFeedRefresh() {

@@ -781,6 +781,9 @@ void OwnerLogRmvItem(i32 player, i32 item, i32 code, i32 arg) { SPlayerEventRows
 void OwnerLogGainItem(i32 player, i32 item, i32 code, i32 count) {
     SPlayerEventRows::AddItem(player, item, code, 0, 0, count);
 }
+void OwnerLogEvent(i32 player, i32 event, i32 value, i64 number) {
+    SLogicLogHelper::LogPlayerComEvent(player, event, value, 0, number, nullptr);
+}
 SNpc* OwnerAvatar(i32 player) {
     SPlayer* p = SGetPlayerByIndex(player);
     return p ? p->GetNpc() : nullptr;
@@ -879,6 +882,12 @@ u32 OwnerUnionPay(i32 player, i32 amount, i32 bindReason, i32 reason, u32* paidM
     SPlayer* p = SGetPlayerByIndex(player);
     return p ? p->UnionPay(amount, bindReason, 0, reason, 0, paidMoney, paidBind) : 0;
 }
+u32 OwnerEarn(i32 player, i32 amount, i32 reason, u32 bound, u32 filtered) {
+    SPlayer* p = SGetPlayerByIndex(player);
+    if (!p) return 0;
+    if (filtered) amount = p->GetAntienthral().FilterMoneyGain(amount);
+    return bound ? p->BindEarn(amount, reason, 0) : p->Earn(amount, reason, 0);
+}
 void OwnerRepaired(i32 player, i32 item) {
     if (SPlayer* p = SGetPlayerByIndex(player)) p->GetTask().OnPlayerRepaire(SGetItemByIndex(item));
 }
@@ -933,6 +942,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.cfg = OwnerCfg;
     ops.logRmvItem = OwnerLogRmvItem;
     ops.logGainItem = OwnerLogGainItem;
+    ops.logEvent = OwnerLogEvent;
     ops.avatar = OwnerAvatar;
     ops.object = OwnerObject;
     ops.level = OwnerLevel;
@@ -944,6 +954,7 @@ SItemOwnerOps SGetItemOwnerOps() {
     ops.equipped = OwnerEquipped;
     ops.viewCard = OwnerViewCard;
     ops.unionPay = OwnerUnionPay;
+    ops.earn = OwnerEarn;
     ops.repaired = OwnerRepaired;
     ops.cancelTrade = OwnerCancelTrade;
     ops.tradeState = OwnerTradeState;

@@ -45,6 +45,8 @@ void SPlayer::TimeTrigger1FPS() {
     m_rides.Active();
     m_creatures.Active1FPS();
     m_sale.Active();
+    m_itemList.ChkUpgradeRefresh();
+    m_itemList.ChkFeedRefresh();
     RefOnlineTime();
 }
 

@@ -6,7 +6,9 @@
 #include "core/server_core.h"
 #include "logging/logic_procedure.h"
 #include "world/item/item.h"
+#include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
+#include "world/item/itemcfg.h"
 #include "world/item/itemtemplate.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
@@ -25,6 +27,13 @@ constexpr i32 kGainLvGift = 18;
 constexpr i32 kReasonSOT = 217;
 constexpr i32 kReasonFirstGift = 166;
 constexpr u32 kMsgBagNeeds = 157;
+// The player string the spy record of an award is written with.
+constexpr i32 kSpyAwardString = 55;
+
+i32 LogLvMin() {
+    const SItemCfg* c = SGetItemCfg();
+    return c ? c->Int(SICS_COMMON, SICK_LOG_LV_MIN) : 0;
+}
 
 void RunLog(const char* text, i32 event) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, event, 1);
@@ -119,8 +128,11 @@ void SPlayerFirstGift::ReqReceiveAward(u32 taskId, i32 group) {
                 break;
             }
             if (cell.bind) it->ChgAutoSyncAttr(SISA_BIND, 1);
+            // Read before the add, which may stack the item into another and free it.
+            const i32 logLevel = it->GetLogLevel();
             if (list.Add(idx, kGainActivity, nullptr)) {
-                if (it->GetLogLevel() >= 0) SPlayerEventRows::AddItem(m_owner, idx, kReasonSOT, 0, 0, n);
+                if (logLevel >= LogLvMin()) SPlayerEventRows::AddItem(m_owner, idx, kReasonSOT, 0, 0, n);
+                p->GetSpyer().RecordPlayerActionStr(SPST_AWARD, kSpyAwardString, cell.name);
             } else if (it->GetOwner() == m_owner) {
                 RunLog("Rmv item failed when SvrOpenTask gains ", 5);
             } else {

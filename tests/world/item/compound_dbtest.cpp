@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/c2w_messager.h"
+#include "core/center_shrdata.h"
 #include "core/server_core.h"
 #include "script/script_helper.h"
 #include "tests/support/item_support.h"
@@ -22,6 +23,9 @@
 #include "world/item/item_modules.h"
 #include "world/item/item_upgrade_cfg.h"
 #include "world/item/itemlist.h"
+#include "world/item/itemtransfer.h"
+#include "world/player/wplayer_antienthral.h"
+#include "world/statistic/world_statistic.h"
 #include "world/item/playercompound.h"
 
 namespace {
@@ -105,6 +109,10 @@ std::string Call(const char* name, u32 v) {
 class CompoundDb : public WorldPlayers {
 protected:
     void SetUp() override {
+        // The world's statistics count the upgrades.
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_STATISTIC ? SMakeWorldStatisticWorldModule(slot) : nullptr;
+        };
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 128));
         g_Items.blocks = 128;
         SSetCfgSubMgrFactory(SubMgrs);
@@ -128,6 +136,7 @@ protected:
             PassUntil([&] { return Player(73) == nullptr; });
         }
         WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
         SSetCfgSubMgrFactory(nullptr);
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
@@ -517,7 +526,83 @@ TEST_F(CompoundDb, TheStoneFeedCountClearsOncePerNewDay) {
     const i32 head = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
     SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
     packer.PushVal(static_cast<i32>(0));
-    EXPECT_EQ(Sent(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()))), 1u);
+    const std::string stoneBasic(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
+    EXPECT_EQ(Sent(stoneBasic), 1u);
+    // Loading the item block tells the client its stone information too.
+    Forget();
+    OnWorld([&] {
+        SItemDBDataHeaderV0 header;
+        header.stoneFeedTime = Items().GetStoneFeedTime();
+        u8 block[SITEM_DB_HEADER_SIZE];
+        ASSERT_EQ(SItemTransHelper::SaveItemHeader(&header, block, sizeof block), SITEM_DB_HEADER_SIZE);
+        EXPECT_EQ(SItemTransHelper::LoadAllItemData(Items(), block, sizeof block), SITEM_DB_HEADER_SIZE);
+    });
+    EXPECT_EQ(Sent(stoneBasic), 1u);
+}
+
+TEST_F(CompoundDb, EquipmentWorkLeavesItsMoneyEventAndStatisticRecords) {
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    const SItemTemplateId& st = kUpStone;
+    i32 cost = 0, gain = 0;
+    i64 enhanced = 0;
+    std::string uuid;
+    OnWorld([&] {
+        uuid = p->GetUUIDStr();
+        const u32 sword = Give(kSword, 1);
+        const u32 stone = Give(st, 3);
+        Give(st, 1);
+        Items().SetMoney(100000, 0, 0);
+        cost = Items().GetUpgradeCost(stone, sword);
+        ASSERT_GT(cost, 0);
+        // Paid, then the stones cannot all be taken: the money comes back.
+        EXPECT_EQ(Items().DoUpgradeExc(sword, st.genre, st.detailType, st.particular, st.level, 9), 0u);
+        EXPECT_EQ(Items().GetItemboxMoney(), 100000);
+        // Four stones at 25 each cannot fail.
+        SWorldStatisticMgr* stat = SGetWorldStatistic();
+        ASSERT_NE(stat, nullptr);
+        SItem* s = Items().SearchID(sword);
+        const i32 before = static_cast<i32>(stat->GetCounter(84091 + 3 * static_cast<u32>(s->GetUpgrade()) + 2));
+        ASSERT_EQ(Items().DoUpgradeExc(sword, st.genre, st.detailType, st.particular, st.level, 4), 1u);
+        enhanced = stat->GetCounter(84091 + 3 * static_cast<u32>(s->GetUpgrade()) + 2) - before;
+        // A degrade's bound money passes the anti-addiction filter: halved here.
+        s->ChgUpgrade(2);
+        s->SetColor(2);
+        gain = s->GetDegradeGain(2);
+        ASSERT_GT(gain, 1);
+        p->GetAntienthral().ChgState(SATS_HALF);
+        Items().SetBindMoney(0, 0);
+        ASSERT_EQ(Items().ReqDegrade(sword, 2), 1u);
+        EXPECT_EQ(Items().GetItemboxBindMoney(), gain / 2);
+        p->GetAntienthral().ChgState(SATS_NORMAL);
+    });
+    EXPECT_EQ(enhanced, 1);
+    const std::string rows = "SELECT GROUP_CONCAT(CONCAT(event, ':', number, ':', value) ORDER BY id) FROM game_log "
+                             "WHERE id > " + mark + " AND first_id = '" + uuid + "' AND event IN (153, 237, 72)";
+    const std::string want = "153:-" + std::to_string(cost) + ":0,153:" + std::to_string(cost) + ":0,153:-" +
+                             std::to_string(cost) + ":0,237:4:1,72:" + std::to_string(gain / 2) + ":0";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(rows) == want; })) << LogValue(rows) << " want " << want;
+}
+
+TEST_F(CompoundDb, TheUpgradeRateAndTheStoneFeedCountRefreshOnThePlayersSecond) {
+    // The rate of index 0 and a new companion value; the count of a new day, 0.
+    SChgCenterUComShrData(5125, 7);
+    u8 buf[64];
+    const i32 head = SS2CRPCPackHeader("UpgSync", buf, sizeof buf);
+    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    packer.PushVal(static_cast<i32>(100));
+    packer.PushVal(static_cast<u32>(7));
+    const std::string sync(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
+    const i32 head2 = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
+    SScriptValPacker packer2(buf + head2, static_cast<i32>(sizeof buf) - head2);
+    packer2.PushVal(static_cast<i32>(0));
+    const std::string stoneBasic(reinterpret_cast<char*>(buf), static_cast<size_t>(head2 + packer2.GetPackedSize()));
+    OnWorld([&] { Items().SetStoneFeedTime(Items().GetStoneFeedTime() - 3 * 86400); });
+    Forget();
+    EXPECT_TRUE(PassUntil([&] { return Sent(sync) && Sent(stoneBasic); }));
+    SChgCenterUComShrData(5125, 0);
+    u32 since = 0;
+    OnWorld([&] { since = static_cast<u32>(SUnixTimeStamp()) - Items().GetStoneFeedTime(); });
+    EXPECT_LT(since, 60u) << "the reference moved to now";
 }
 
 TEST_F(CompoundDb, LifeSkillLevelsAboveTheRuleTrainLessDownToTheFloor) {

@@ -565,6 +565,21 @@ TEST_F(ItemList, ABadBlobFailsAndACollisionIsPlacedElsewhere) {
         EXPECT_EQ(SItemTransHelper::LoadAllItemData(fresh, bad.data(), len), 0u) << len;
     }
     EXPECT_EQ(SItemTransHelper::LoadAllItemData(r, a.data(), 21), 0u);
+    // An item waiting for a new place goes back to the pool when a later entry fails the load: a third
+    // entry of no known template, which fails only when its item is made.
+    std::vector<u8> clashThenCut(clash.begin(), clash.end());
+    clashThenCut.insert(clashThenCut.end(), a.begin() + 22, a.begin() + 22 + 478);
+    const u16 unknown = 999;
+    std::memcpy(&clashThenCut[22 + 2 * 478 + 3], &unknown, 2);
+    clashThenCut[22 + 2 * 478 + 474] = 9;
+    // Loaded into a fresh list of owner 1 (the old one and its items go first).
+    g_List[1] = std::make_unique<SPlayerItemList>();
+    g_List[1]->Init(1);
+    const i32 used = g_Items.alloc.GetUsedCount();
+    EXPECT_EQ(SItemTransHelper::LoadAllItemData(*g_List[1], clashThenCut.data(), static_cast<u32>(clashThenCut.size())),
+              0u);
+    EXPECT_EQ(g_List[1]->GetTotalCount(), 1);
+    EXPECT_EQ(g_Items.alloc.GetUsedCount(), used + 1) << "only the item the list holds";
     // A buffer too small or a stale entry builds nothing.
     EXPECT_EQ(SItemTransHelper::SaveAllItemData(L(), a.data(), 22 + 478 + 4), 0u);
 }

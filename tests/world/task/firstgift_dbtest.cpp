@@ -88,9 +88,11 @@ protected:
         SSetCfgSubMgrFactory(nullptr);
     }
     void BeforeCfgLoad() override {
-        // Potions stack by 10, scrolls not at all; a rune's row gives no stack size.
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}, {T(1, 3), 0, "Rune"}}),
-                  1);
+        // Potions stack by 10, scrolls not at all; a rune's row gives no stack size. Only scrolls are worth a
+        // log row (the sample's item_log_lv_min is 1).
+        orvtest::SItemRow scroll{T(1, 2), 1, "Scroll"};
+        scroll.logLevel = 1;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, scroll, {T(1, 3), 0, "Rune"}}), 1);
         ASSERT_EQ(system("mkdir -p settings/task settings/player"), 0);
         const u32 now = static_cast<u32>(SUnixTimeStamp());
         const i32 past = static_cast<i32>(now - kOpen) - 100;  // an award window that closed 100 s ago
@@ -192,6 +194,29 @@ TEST_F(Promotions, AGroupIsCollectedOnceWhileItsAwardWindowIsOpen) {
         EXPECT_EQ(gift.ChkReceiveSOTItem(99, 0), 1);
     });
     EXPECT_EQ(Calls(0, "SOTRecSuc"), std::vector<std::string>{"SOTRecSuc(3,0)"});
+}
+
+TEST_F(Promotions, ACollectedAwardLogsTheItemsWorthLoggingAndEachGainForAWatchedPlayer) {
+    SPlayer* p = Fresh(34, "Spyra", 0);
+    ASSERT_NE(p, nullptr);
+    const std::string uuid = p->GetUUIDStr();
+    ASSERT_TRUE(Sql("DELETE FROM spy_action WHERE role_uuid = '" + uuid + "'"));
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    OnWorld([&] {
+        p->SetSpyLv(1);
+        p->GetTask().ChgTaskValBit(60, 0, 1);
+        p->GetTask().ChgTaskValBit(60, 1, 1);
+        p->GetFirstGift().ReqReceiveAward(3, 0);
+        p->GetFirstGift().ReqReceiveAward(3, 1);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 15);
+        EXPECT_EQ(p->GetItemList().CountItemInBox(1, 2, 0, 0), 2);
+    });
+    // Two potion stacks and two scrolls: four gains watched, the two scrolls logged.
+    const std::string logged =
+        "SELECT COUNT(*) FROM game_log WHERE id > " + mark + " AND event = 217 AND first_id = '" + uuid + "'";
+    const std::string spied = "SELECT COUNT(*) FROM spy_action WHERE kind = 29 AND role_uuid = '" + uuid + "'";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(logged) == "2" && SqlValue(spied) == "4"; }))
+        << LogValue(logged) << " logged, " << SqlValue(spied) << " spied";
 }
 
 TEST_F(Promotions, AwardsAndTheFirstGiftNeedTheRoomTheirStacksTake) {
