@@ -9,6 +9,7 @@
 #include "center/login/login_calls.h"
 #include "center/login/login_scence_cfg.h"
 #include "center/map/center_map_modules.h"
+#include "core/c2w_messager.h"
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
@@ -29,7 +30,8 @@ constexpr i32 kLogCategory = 2;
 constexpr u32 kOnlineReportMs = 30000;
 constexpr u32 kIBCheckMs = 120000;
 constexpr u32 kSaveSteps = 20;
-constexpr u32 kMaxRelay = 8191;
+// A relay is re-headed one byte shorter, so the center passes on the longest a world can send it.
+constexpr u32 kMaxRelay = SC2W_MAX_MSG - 1;
 
 SCenterPlayerMgr::SMsClockFn g_msClock = SGetMilliSecondes;
 

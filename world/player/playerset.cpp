@@ -212,8 +212,13 @@ void SPlayerSet::SendPackToPlayer(u32 playerId, const u8* msg, int len, u32 flag
         p->SendMsgToClient(msg, static_cast<u32>(len), 0);
         return;
     }
-    if (len > kRelayMsgMax) return;
-    u8 buf[7 + kRelayMsgMax];
+    if (len > kRelayMsgMax) {
+        char line[96];
+        std::snprintf(line, sizeof line, "PlayerSet relay of %d bytes for player %u too long", len, playerId);
+        Log(line, 4);
+        return;
+    }
+    static thread_local u8 buf[7 + kRelayMsgMax];
     buf[0] = 3;
     buf[1] = 2;
     std::memcpy(buf + 2, &playerId, 4);

@@ -7,6 +7,7 @@
 #pragma once
 #include <map>
 
+#include "core/c2w_messager.h"
 #include "core/logic_module.h"
 #include "core/world_core.h"
 #include "platform/logic_uuid.h"
@@ -19,8 +20,9 @@ class SWPlayerDBMgr;
 
 // The most kicks per 100 ms tick while the world prepares its shut-down.
 constexpr u32 kShutdownKicksPerTick = 5;
-// The longest client message relayed through the center for a player in another world.
-constexpr i32 kRelayMsgMax = 4096;
+// The longest client message relayed through the center for a player in another world: what one world
+// message holds after the 7-byte relay head, so an equipment view (10781 bytes) goes whole.
+constexpr i32 kRelayMsgMax = static_cast<i32>(SC2W_MAX_MSG) - 7;
 
 class SPlayerSet : public IWorldLogicModule, public IWorldMsgRoutine {
 public:
@@ -73,7 +75,8 @@ public:
     void TimeTrigger1FPS();
 
     // ---- sending ----
-    // To the player's client when it is here; else, up to 4096 bytes, relayed through the center.
+    // To the player's client when it is here; else, up to kRelayMsgMax bytes, relayed through the center (a
+    // longer message is logged and not sent).
     void SendPackToPlayer(u32 playerId, const u8* msg, int len, u32 flag);
     void BroadCastAllPlayer(const u8* msg, u32 len);
 

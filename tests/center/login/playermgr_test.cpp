@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/c2w_messager.h"
 #include "db/db_datatable.h"
 
 namespace {
@@ -157,8 +158,8 @@ TEST_F(PlayerMgrTest, FamilyThreeMessages) {
         Mgr()->ProcessWorldMsg(2, pos, 24);
         EXPECT_EQ(a->GetWorldPos().mapId, 16u);
         EXPECT_EQ(a->GetWorldPos().instanceId, 44u);
-        // Relay: the re-headed message is one byte shorter; 8191 bytes pass, 8192 are dropped.
-        for (u32 total : {8192u, 8193u, 6u}) {
+        // Relay: the re-headed message is one byte shorter; the longest world message passes whole.
+        for (u32 total : {SC2W_MAX_MSG, SC2W_MAX_MSG + 1, 6u}) {
             std::string m(total, 'p');
             m[0] = 3;
             m[1] = 2;
@@ -180,7 +181,7 @@ TEST_F(PlayerMgrTest, FamilyThreeMessages) {
             EXPECT_EQ(m.bytes.back(), 'p');
         }
     }
-    EXPECT_EQ(relayed, std::vector<size_t>{8191});
+    EXPECT_EQ(relayed, std::vector<size_t>{SC2W_MAX_MSG - 1});
 }
 
 TEST_F(PlayerMgrTest, LogoutEndsInTheTickAndTheCountsFollow) {

@@ -280,4 +280,20 @@ TEST_F(ViewDb, EquipmentByNameReachesThePlayerOnTheOtherWorld) {
     EXPECT_EQ(near[0], expected);
 }
 
+TEST_F(ViewDb, AViewOfTheLargestSizeReachesTheOtherWorldWhole) {
+    ASSERT_TRUE(owner && remote);
+    // As large as an equipment view may grow: well past one relay of the old 4096 bytes.
+    std::string view(10781, '\0');
+    view[0] = 's';
+    for (size_t i = 1; i < view.size(); ++i) view[i] = static_cast<char>(i * 7 + 3);
+    OnWorld([&] {
+        SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)
+            ->SendPackToPlayer(remote->GetPlayerId(), reinterpret_cast<const u8*>(view.data()),
+                               static_cast<int>(view.size()), 0);
+    });
+    const std::vector<std::string> far = Await(1, "s");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0], view);
+}
+
 }  // namespace

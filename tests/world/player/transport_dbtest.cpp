@@ -423,6 +423,8 @@ TEST_F(WorldPlayers, CenterCallsRelayAndScriptsOfThePlayerSet) {
     Pass();
     EXPECT_TRUE(Sent("msg 3 2 10"));
     EXPECT_FALSE(Sent("msg 3 2 " + std::to_string(kRelayMsgMax + 8)));
+    EXPECT_TRUE(SentPrefix("GM:SendLog(4,PlayerSet relay of " + std::to_string(kRelayMsgMax + 1) +
+                           " bytes for player 777 too long"));
     // Lookups and the script walk.
     Handoff(52, "Ida", &conns[1], &shared[1]);
     Pass();
