@@ -27,6 +27,16 @@ const STabConfigHelper* AwardTable() {
     return dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SCFG_NO_POS, SCCP_CreatureAward));
 }
 
+// The body shows the rank through one %d; a row with any other conversion stands as it is, so a designer's
+// text can never read past the one number given.
+void FormatRank(const char* fmt, i32 rank, char* out, size_t size) {
+    const char* at = std::strchr(fmt, '%');
+    if (at && at[1] == 'd' && !std::strchr(at + 2, '%'))
+        std::snprintf(out, size, fmt, rank);
+    else
+        std::snprintf(out, size, "%s", fmt);
+}
+
 }  // namespace
 
 u32 SCenterCrtAtyMgr::Init() { return SPublishScriptGlobal(this, "SCenterCrtAtyMgr", "CCrtAtyMgr"); }
@@ -86,9 +96,8 @@ void SCenterCrtAtyMgr::ProcessDbAwardItem(IProcResult* result) {
             if (!c) break;
             ++c;
         }
-        // The body is a format with the rank as its one number.
         char text[256];
-        std::snprintf(text, sizeof text, body ? body : "", static_cast<i32>(row + 1));
+        FormatRank(body ? body : "", static_cast<i32>(row + 1), text, sizeof text);
         gm->SendMailToPlayer(name, title ? title : "", text, 0, 0, 0, key[0], key[1], key[2], key[3],
                              static_cast<i32>(t->GetInt(static_cast<i32>(row), kColCount)),
                              t->GetInt(static_cast<i32>(row), kColBound), -1, -1);

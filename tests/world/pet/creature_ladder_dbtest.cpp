@@ -15,6 +15,7 @@
 #include "center/task/center_task_modules.h"
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
+#include "core/string_res.h"
 #include "script/scriptenv.h"
 #include "db/db_datatable.h"
 #include "platform/time.h"
@@ -33,6 +34,9 @@
 #include "world/society/society_modules.h"
 
 namespace {
+
+// The reward mail body of the test's string table: a rank and a text it is never given.
+const char kBody[] = "Rank %d of %s";
 
 using namespace wptest;
 
@@ -121,6 +125,16 @@ protected:
                                                 {"map_ef_recycletime", -1}};
         RegTestMapTables(g_CfgMgr, {{31, row}, {32, row}}, {});
         SSetCfgSubMgrFactory(SubMgrs);
+        // The reward mail's body row carries a conversion beside the rank's.
+        std::string strings = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
+        const std::string sampleBody = "Your pet held its place on the ladder this week; here is its reward.";
+        const size_t at = strings.find(sampleBody);
+        ASSERT_NE(at, std::string::npos);
+        strings.replace(at, sampleBody.size(), kBody);
+        ASSERT_EQ(system("mkdir -p settings"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/stringres.txt", strings));
+        static SStringResCreator stringRes("./settings/stringres.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("StringRes", &stringRes, 1), 1u);
         // No misses and no fatal strikes, so that the fight is decided by the records alone.
         tradetest::RegTables(g_CfgMgr, crttest::CreatureCfgText() +
                                            "[CreatureFight]\r\ncrt_lift_cfg=100\r\ncrt_dodge_basepro=0\r\n"
@@ -537,6 +551,7 @@ TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
         EXPECT_EQ(a.item[1], 1);
         EXPECT_EQ(a.count, 5);
         EXPECT_EQ(a.bound, 1u);
+        EXPECT_EQ(a.body, kBody) << "not a format";
         EXPECT_EQ(c.receiver, "Third");
         EXPECT_EQ(c.item[0], 2);
         EXPECT_EQ(c.item[1], 3);
