@@ -12,6 +12,7 @@
 #include "core/svr_startup_cfg.h"
 #include "db/db_datatable.h"
 #include "platform/thread.h"
+#include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
 
 namespace logtest {
@@ -22,18 +23,7 @@ public:
     void CoreProc(const std::atomic<u32>*) override {}
 
     // Opens the core's own pair on the instance; 1 on success.
-    i32 Open(const orvtest::DbConfig& db) {
-        std::string port = std::to_string(db.port);
-        auto section = [&](const char* name, const std::string& dbName) {
-            return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
-                   "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + port + "\r\n";
-        };
-        std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
-        SIniConfigHelper* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
-        i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? InitDBProcs(cfg, 0) : 0;
-        cfg->Release();
-        return ok;
-    }
+    i32 Open(const orvtest::DbConfig& db) { return orvtest::OpenCoreDb(*this, db); }
     // Collects results of the data connection until `count` have come (at most about `ms` milliseconds).
     void WaitResults(size_t count, u32 ms = 20000) {
         for (u32 i = 0; i < ms && results.size() < count; ++i) {

@@ -14,6 +14,7 @@
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
+#include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
 #include "tests/world/npc/npc_fixture.h"
 #include "core/global_services.h"
@@ -26,25 +27,11 @@ struct SRow {
     std::vector<std::string> cells;
 };
 
-// Connects core to the test databases; 1 on success.
-i32 OpenDb(SServerCore& core, const orvtest::DbConfig& db) {
-    std::string port = std::to_string(db.port);
-    auto section = [&](const char* name, const std::string& dbName) {
-        return std::string("[") + name + "]\r\nHostName=" + db.host + "\r\nUser=" + db.user +
-               "\r\nPwd=" + db.password + "\r\nDBName=" + dbName + "\r\nPort=" + port + "\r\n";
-    };
-    std::string text = section("Db", db.dataDb) + section("LogDb", db.logDb);
-    SIniConfigHelper* cfg = static_cast<SIniConfigHelper*>(SServerStartupCfgCreator::Instance().Create());
-    i32 ok = cfg->ReloadMem(text.c_str(), nullptr) == 1 ? core.InitDBProcs(cfg, 0) : 0;
-    cfg->Release();
-    return ok;
-}
-
 class NpcDbCore final : public SServerCore {
 public:
     explicit NpcDbCore(SRUNNER_CORE_TYPE type = SRCT_WORLD) : SServerCore(type) {}
     void CoreProc(const std::atomic<u32>*) override {}
-    i32 Open(const orvtest::DbConfig& db) { return OpenDb(*this, db); }
+    i32 Open(const orvtest::DbConfig& db) { return orvtest::OpenCoreDb(*this, db); }
     void Wait(size_t count) {
         for (u32 i = 0; i < 20000 && answers.size() < count; ++i) {
             ProcessDBResults();
@@ -412,7 +399,7 @@ TEST_F(SavedNpcSet, AnActorGoneForGoodLeavesStorageAndIsNotSavedOnItsWayOut) {
     });
     SWorldCore world(1, nullptr);
     SSetWorldModuleFactory(nullptr);
-    ASSERT_EQ(OpenDb(world, db), 1);
+    ASSERT_EQ(orvtest::OpenCoreDb(world, db), 1);
     const char* ways[] = {"dies", "removed"};
     u8 ctx[2] = {9, 0};
     for (const char* way : ways) {
