@@ -5,6 +5,7 @@
 // The typed accessors live with the table classes in their subsystems' folders and read this generic layer
 // by position (SGetCoreCfg): one thread-local load, one array lookup and the reader's GetCfg.
 #pragma once
+#include <typeinfo>
 #include <map>
 #include <string>
 
@@ -176,6 +177,23 @@ ILogicCfg* SGetCoreCfg(u32 worldPos, u32 centerPos);
 template <class T>
 T* SGetCoreCfgAs(u32 worldPos, u32 centerPos) {
     return static_cast<T*>(SGetCoreCfg(worldPos, centerPos));
+}
+// The calling core's table at a position as a T, null when there is none or it is no T. The type check is
+// made once per table object and thread (a table's type never changes), not once a read.
+template <class T>
+T* SGetCoreCfgChecked(u32 worldPos, u32 centerPos) {
+    ILogicCfg* cfg = SGetCoreCfg(worldPos, centerPos);
+    if (!cfg) return nullptr;
+    thread_local const ILogicCfg* last = nullptr;
+    thread_local const std::type_info* lastType = nullptr;
+    thread_local T* cast = nullptr;
+    const std::type_info* type = &typeid(*cfg);
+    if (cfg != last || type != lastType) {
+        cast = dynamic_cast<T*>(cfg);
+        last = cfg;
+        lastType = type;
+    }
+    return cast;
 }
 // The calling core's sub-manager of a kind; null off a bound thread or where the list has none.
 ICfgSubMgr* SGetCoreCfgSubMgr(u32 kind);

@@ -54,12 +54,23 @@ SNodeAddress ProbeNodeAddress() {
     return a;
 }
 
-const SNodeAddress& NodeAddress() {
-    static const SNodeAddress addr = ProbeNodeAddress();
-    return addr;
+// What every identifier of the process carries: read by every core, written once.
+struct SFixedParts {
+    SNodeAddress node;
+    u32 process;
+};
+
+const SFixedParts& FixedParts() {
+    static const SFixedParts parts{ProbeNodeAddress(), static_cast<u32>(getpid()) & 0xFFFFu};
+    return parts;
 }
 
-std::atomic<i32> g_sequence{0};
+// Every core writes the counter once an identifier: it has its cache line to itself, so the fixed parts
+// the cores read do not travel with it.
+struct alignas(64) SSequence {
+    std::atomic<i32> value{0};
+};
+SSequence g_sequence;
 
 }  // namespace
 
@@ -109,8 +120,8 @@ void SUUIDRandomNode(u8 node[6]) {
 SUUID::SUUID() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
 i32 SUUID::Generate(SUUID& out) {
-    const SNodeAddress& node = NodeAddress();
-    const u32 seq = static_cast<u32>(SAtomExchangeAdd(&g_sequence, 1)) + 1;
+    const SFixedParts& fixed = FixedParts();
+    const u32 seq = static_cast<u32>(SAtomExchangeAdd(&g_sequence.value, 1)) + 1;
     // The real-time clock, not the monotonic one: keys are stored for good and must not repeat after the
     // machine restarts.
     timespec ts{};
@@ -121,11 +132,10 @@ i32 SUUID::Generate(SUUID& out) {
     out.m_timeMid = static_cast<u16>(t >> 32);
     out.m_timeHiVersion = static_cast<u16>((t >> 48) | 0x1000u);
     // Both ids are fixed for the thread and the process; asking the kernel for them is most of the cost.
-    static const u32 process = static_cast<u32>(getpid()) & 0xFFFFu;
     thread_local const u32 thread = static_cast<u32>(SThreadGetCurID()) & 0xFFFFu;
     out.m_thread = thread;
-    out.m_process = process;
-    std::memcpy(out.m_node, node.bytes, 6);
+    out.m_process = fixed.process;
+    std::memcpy(out.m_node, fixed.node.bytes, 6);
     return 1;
 }
 

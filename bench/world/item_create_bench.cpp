@@ -1,5 +1,6 @@
 // Item creation and destruction from 1 to 64 world threads sharing the one item pool, beside the bare pool
-// alloc/free plus one uncontended atomic add (the id) of the same pattern. Prints ours / bare per thread count.
+// alloc/free plus one uncontended atomic add (the id) of the same pattern and beside the floor of one UUID made
+// and printed. Prints ours / bare and ours / floor per thread count, and the 8-thread rate over the 1-thread one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/create_scaling.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
@@ -29,6 +31,7 @@ SWorldCfgList* g_List = nullptr;
 SMiniBlockSafeAlloc* g_Bare = nullptr;
 
 void BM_ItemCreateDestroy(benchmark::State& st) {
+    orvbench::SBenchWorldCore core(st.thread_index() + 1);
     SBindCfgList(g_List);
     i32 held[kHeld];
     for (auto _ : st) {
@@ -58,23 +61,8 @@ void BM_BarePool(benchmark::State& st) {
 
 BENCHMARK(BM_ItemCreateDestroy)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BarePool)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
-
-// Without colour, so the result lines that follow the table start at the beginning of their line.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    SRatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> items, spread;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto i = r.counters.find("items_per_second");
-            if (i == r.counters.end()) continue;
-            const std::string key = r.run_name.function_name + "/" + std::to_string(r.threads);
-            if (r.aggregate_name == "median") items[key] = i->second.value;
-            if (r.aggregate_name == "stddev") spread[key] = i->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using orvbench::BM_UuidFloor;
+BENCHMARK(BM_UuidFloor)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 const char kPakList[] =
     "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
@@ -103,18 +91,9 @@ int main(int argc, char** argv) {
     g_Items.blocks = kBlocks;
     g_Bare = new SMiniBlockSafeAlloc(static_cast<i32>(sizeof(SItem)), kBlocks);
 
-    SRatioReporter rep;
+    orvbench::SScalingReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    for (int t = 1; t <= 64; t *= 2) {
-        const std::string ours = "BM_ItemCreateDestroy/" + std::to_string(t);
-        const std::string bare = "BM_BarePool/" + std::to_string(t);
-        if (!rep.items.count(ours) || !rep.items.count(bare)) continue;
-        orvbench::PrintRatio(orvbench::Fmt("item create/destroy, %d thread(s)", t),
-                             orvbench::Fmt("%.2f M items/s (spread %.2f)", rep.items[ours] / 1e6, rep.spread[ours] / 1e6),
-                             orvbench::Fmt("%.2f M alloc/free+add/s (spread %.2f)", rep.items[bare] / 1e6,
-                                           rep.spread[bare] / 1e6),
-                             rep.items[ours] / rep.items[bare], t == 1 ? 0.5 : 0);
-    }
+    orvbench::PrintCreateScaling(rep, "item", "BM_ItemCreateDestroy", "BM_BarePool", 0.5, 5.0);
     delete g_Bare;
     g_Items.alloc.Clear();
     g_Items.blocks = 0;

@@ -1,6 +1,6 @@
 // Pet creation and destruction from 1 to 64 world threads sharing the one pet pool (a fresh roll and UUID per
 // pet), beside the bare pool alloc/free plus one atomic add (the id) of the same pattern. Prints ours / bare
-// per thread count.
+// per thread count, ours beside the floor of one UUID made and printed, and the 8-thread rate over the 1-thread one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/create_scaling.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
 #include "core/world_cfg_list.h"
@@ -28,6 +29,7 @@ SMiniBlockSafeAlloc* g_Bare = nullptr;
 std::atomic<i32> g_BareIds{0};
 
 void BM_PetCreateDestroy(benchmark::State& st) {
+    orvbench::SBenchWorldCore core(st.thread_index() + 1);
     SBindCfgList(g_List);
     SCreatureMgr mgr;
     SCreature* held[kHeld];
@@ -55,23 +57,8 @@ void BM_BarePool(benchmark::State& st) {
 
 BENCHMARK(BM_PetCreateDestroy)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BarePool)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
-
-// Without colour, so the result lines that follow the table start at the beginning of their line.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    SRatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> items, spread;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            auto i = r.counters.find("items_per_second");
-            if (i == r.counters.end()) continue;
-            const std::string key = r.run_name.function_name + "/" + std::to_string(r.threads);
-            if (r.aggregate_name == "median") items[key] = i->second.value;
-            if (r.aggregate_name == "stddev") spread[key] = i->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+using orvbench::BM_UuidFloor;
+BENCHMARK(BM_UuidFloor)->ThreadRange(1, 64)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -91,18 +78,9 @@ int main(int argc, char** argv) {
     if (!SCreatureStore::InitSlots(kBlocks)) return 1;
     g_Bare = new SMiniBlockSafeAlloc(static_cast<i32>(sizeof(SCreature)), kBlocks);
 
-    SRatioReporter rep;
+    orvbench::SScalingReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    for (int t = 1; t <= 64; t *= 2) {
-        const std::string ours = "BM_PetCreateDestroy/" + std::to_string(t);
-        const std::string bare = "BM_BarePool/" + std::to_string(t);
-        if (!rep.items.count(ours) || !rep.items.count(bare)) continue;
-        orvbench::PrintRatio(orvbench::Fmt("pet create/destroy, %d thread(s)", t),
-                             orvbench::Fmt("%.3f M pets/s (spread %.3f)", rep.items[ours] / 1e6, rep.spread[ours] / 1e6),
-                             orvbench::Fmt("%.3f M alloc/free+add/s (spread %.3f)", rep.items[bare] / 1e6,
-                                           rep.spread[bare] / 1e6),
-                             rep.items[ours] / rep.items[bare], 0.5);
-    }
+    orvbench::PrintCreateScaling(rep, "pet", "BM_PetCreateDestroy", "BM_BarePool", 0.5, 5.0);
     delete g_Bare;
     SCreatureStore::Unit();
     list->Unit();

@@ -117,24 +117,28 @@ u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count,
     m_poolIndex = poolIndex;
     m_itemId = itemId;
     m_tmplId = id;
-    m_color = m_baseRandP = m_pendingBaseP = m_activeSkill = m_activeElem = m_batchCnt = m_potency = 0;
-    m_resetFlags = 0;
-    std::memset(m_attrs, 0, sizeof m_attrs);
-    std::memset(m_arrange, 0, sizeof m_arrange);
-    std::memset(m_randVal, 0, sizeof m_randVal);
-    std::memset(m_randMax, 0, sizeof m_randMax);
-    std::memset(m_batchVal, 0, sizeof m_batchVal);
-    for (SBatch& b : m_batch) b = SBatch{};
-    for (SBatch& b : m_pending) b = SBatch{};
-    std::memset(m_packText, 0, sizeof m_packText);
-    m_pack.clear();
-    m_packCursor = 0;
-    m_scriptVal = 0;
-    m_actionTime = 0;
-    m_value = -1;
-    m_objIdx = -1;
-    m_owner = -1;
-    m_slots.ClearSlots();
+    // A just-constructed item is already clear; only a reused one (the description items) is cleared again.
+    if (!m_fresh) {
+        m_color = m_baseRandP = m_pendingBaseP = m_activeSkill = m_activeElem = m_batchCnt = m_potency = 0;
+        m_resetFlags = 0;
+        std::memset(m_attrs, 0, sizeof m_attrs);
+        std::memset(m_arrange, 0, sizeof m_arrange);
+        std::memset(m_randVal, 0, sizeof m_randVal);
+        std::memset(m_randMax, 0, sizeof m_randMax);
+        std::memset(m_batchVal, 0, sizeof m_batchVal);
+        for (SBatch& b : m_batch) b = SBatch{};
+        for (SBatch& b : m_pending) b = SBatch{};
+        std::memset(m_packText, 0, sizeof m_packText);
+        m_pack.clear();
+        m_packCursor = 0;
+        m_scriptVal = 0;
+        m_actionTime = 0;
+        m_value = -1;
+        m_objIdx = -1;
+        m_owner = -1;
+        m_slots.ClearSlots();
+    }
+    m_fresh = false;
     m_slots.Init();
     if (uuid) {
         m_uuid = *uuid;
@@ -721,8 +725,9 @@ SItem* SItem::GetInlayStoneByIdx(i32 i) const { return SGetItemByIndex(m_slots.G
 
 void SItem::RepackagedItem(const char* text, u32 notify) {
     if (!text) return;
-    std::memset(m_packText, 0, sizeof m_packText);
+    // strncpy fills the rest of the field with zeros.
     std::strncpy(m_packText, text, sizeof m_packText - 1);
+    m_packText[sizeof m_packText - 1] = 0;
     if (!m_packText[0]) return;
     m_pack.clear();
     const char* at = m_packText;

@@ -699,6 +699,7 @@ private:
     i32 m_objIdx = -1;
     i32 m_owner = -1;
     u32 m_enabled = 0;
+    bool m_fresh = true;  // constructed and not initialised yet
 };
 
 // The item of pool index index when the index lies in g_Items, its block exists, its id is not 0 and it

@@ -8,6 +8,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
+#include "platform/id_runs.h"
 #include "script/scriptenv.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemlist.h"
@@ -15,7 +16,13 @@
 #include <cstdio>
 #include <cstring>
 
-std::atomic<u32> SItemMgr::s_IDGen{static_cast<u32>(-1000)};
+namespace {
+
+// Ids start 1000 below the wrap so the skip of 0 is met early.
+SIdRuns g_ItemIds{static_cast<u32>(-1000)};
+thread_local SIdRuns::SRun t_ItemIdRun;
+
+}  // namespace
 
 SItemMgr::SItemMgr() : m_logicDesc(new (std::nothrow) SItem), m_desc(new (std::nothrow) SItem) {}
 
@@ -27,13 +34,9 @@ SItemMgr::~SItemMgr() {
     }
 }
 
-u32 SItemMgr::GenID() {
-    u32 id;
-    do {
-        id = s_IDGen.fetch_add(1, std::memory_order_relaxed);
-    } while (id == 0);
-    return id;
-}
+u32 SItemMgr::GenID() { return g_ItemIds.Take(t_ItemIdRun); }
+
+void SItemMgr::SetNextID(u32 id) { g_ItemIds.Reset(id); }
 
 i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid) {
     if (count < 1) return -1;

@@ -46,7 +46,8 @@ public:
     // Destroys a live item (its stones first) and frees its block; "Item confused when destroy" when it is
     // still owned or on the ground. Nothing for an index that names no live item. World runners.
     static void DestoryItem(i32 index);
-    // A process-wide item id, never 0. Any thread.
+    // A process-wide item id, never 0, unique among live items until the counter wraps; each thread takes
+    // them from a run of its own (platform/id_runs.h). Any thread.
     static u32 GenID();
     // The first colour k whose threshold item_attr_random_color_k exceeds a roll of 0..9999; 0 when none
     // or without template. The calling core's generator.
@@ -72,11 +73,10 @@ public:
     // The template's dialogue id; 0 for an unknown template.
     static i32 GetItemDlgId(i32 genre, i32 detail, i32 particular, i32 level);
 
-    // The next id the counter hands out (tests).
-    static void SetNextID(u32 id) { s_IDGen.store(id); }
+    // The next id the counter hands out, on every thread (tests; nothing else taking ids).
+    static void SetNextID(u32 id);
 
 private:
-    static std::atomic<u32> s_IDGen;
     SItem* m_logicDesc = nullptr;
     SItem* m_desc = nullptr;
     std::unique_ptr<u8[]> m_itemData;

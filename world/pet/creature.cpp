@@ -10,6 +10,7 @@
 #include "core/string_res.h"
 #include "core/text_filter.h"
 #include "logging/logic_procedure.h"
+#include "platform/id_runs.h"
 #include "platform/minimem_alloc.h"
 #include "platform/thread.h"
 #include "platform/time.h"
@@ -1047,7 +1048,8 @@ namespace {
 
 SMiniBlockSafeAlloc g_CreatureStore;
 // Ids start 1000 below the wrap so the skip of 0 is met early.
-std::atomic<i32> g_CreatureIds{-1000};
+SIdRuns g_CreatureIds{static_cast<u32>(-1000)};
+thread_local SIdRuns::SRun t_CreatureIdRun;
 
 }  // namespace
 
@@ -1061,9 +1063,7 @@ u32 SCreatureStore::InitSlots(i32 pets) {
 void SCreatureStore::Unit() { g_CreatureStore.Clear(); }
 
 SCreature* SCreatureStore::Require(u32& id) {
-    do {
-        id = static_cast<u32>(SAtomExchangeAdd(&g_CreatureIds, 1));
-    } while (id == 0);
+    id = g_CreatureIds.Take(t_CreatureIdRun);
     void* block = g_CreatureStore.Alloc();
     return block ? new (block) SCreature : nullptr;
 }
@@ -1076,4 +1076,4 @@ void SCreatureStore::Abandon(SCreature* pet) {
 
 i32 SCreatureStore::GetUsedCount() { return g_CreatureStore.GetUsedCount(); }
 
-void SCreatureStore::ResetIdGen() { g_CreatureIds.store(-1000); }
+void SCreatureStore::ResetIdGen() { g_CreatureIds.Reset(static_cast<u32>(-1000)); }

@@ -28,11 +28,11 @@ i32 SRegWorldPetCfg(ILogicCfgMgr* mgr, const char* name) {
 // Every player carries a pet list, so the pet tables are read in runs that load other tables in their place;
 // those read as no table.
 SCreatureTemplateSet* SGetCreatureTemplateSet() {
-    return dynamic_cast<SCreatureTemplateSet*>(SGetCoreCfg(SWCP_creature, SCFG_NO_POS));
+    return SGetCoreCfgChecked<SCreatureTemplateSet>(SWCP_creature, SCFG_NO_POS);
 }
-SCreatureCfg* SGetCreatureCfg() { return dynamic_cast<SCreatureCfg*>(SGetCoreCfg(SWCP_CreatureCfg, SCFG_NO_POS)); }
+SCreatureCfg* SGetCreatureCfg() { return SGetCoreCfgChecked<SCreatureCfg>(SWCP_CreatureCfg, SCFG_NO_POS); }
 SCreatureLvUpSet* SGetCreatureLvUpAttr() {
-    return dynamic_cast<SCreatureLvUpSet*>(SGetCoreCfg(SWCP_creaturelv, SCFG_NO_POS));
+    return SGetCoreCfgChecked<SCreatureLvUpSet>(SWCP_creaturelv, SCFG_NO_POS);
 }
 SRideCfg* SGetRideCfg() { return SGetCoreCfgAs<SRideCfg>(SWCP_ride, SCFG_NO_POS); }
 SRideFeedCfg* SGetRideFeedCfg() { return SGetCoreCfgAs<SRideFeedCfg>(SWCP_ridefeed, SCFG_NO_POS); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <lua.hpp>
+#include <optional>
 
 #include "core/server_core.h"
 #include "script/script_helper.h"
@@ -11,9 +12,10 @@ class SPlayer;
 
 class STaskHook {
 public:
-    explicit STaskHook(const char* hook)
-        : m_env(SGetScriptEnv()), m_call(m_env ? new SScriptCallHelper(m_env, SSDataPath("TaskEnv", hook), 1) : nullptr) {}
-    ~STaskHook() { delete m_call; }
+    // The helper lives in the hook itself: hooks run for every visited note, so no allocation per call.
+    explicit STaskHook(const char* hook) : m_env(SGetScriptEnv()) {
+        if (m_env) m_call.emplace(m_env, SSDataPath("TaskEnv", hook), 1);
+    }
     STaskHook(const STaskHook&) = delete;
     STaskHook& operator=(const STaskHook&) = delete;
 
@@ -50,7 +52,7 @@ public:
 
 private:
     IScriptEnv* m_env;
-    SScriptCallHelper* m_call;
+    std::optional<SScriptCallHelper> m_call;
     u32 m_ok = 1;
     u32 m_called = 0;
 };

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/cfg_list.h"
@@ -365,6 +367,51 @@ TEST_F(Items, RandomItemGroupsDrawByWeight) {
     EXPECT_EQ(ic->GetBuyMoneyType(0), 100);
     EXPECT_STREQ(ic->GetMemberGainsItem(3), "");
     EXPECT_EQ(ic->Int(SICS_COMMON, SICK_RANDOM_BASE_P_DEF), 60);
+}
+
+// Cores create items at once: every UUID and every item id is handed out once.
+TEST_F(Items, ItemsMadeOnEightThreadsHaveUniqueUuidsAndIds) {
+    constexpr int kThreads = 8, kRounds = 400, kHeld = 6;  // 48 live at most, the pool holds 64
+    std::vector<std::vector<std::string>> keys(kThreads);
+    std::vector<std::vector<u32>> ids(kThreads);
+    std::atomic<int> failed{0};
+    SWorldCfgList* list = m_list.get();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            SBindCfgList(list);
+            for (int r = 0; r < kRounds; ++r) {
+                i32 held[kHeld];
+                for (i32& h : held) {
+                    h = SItemMgr::CreateItem(kPotion, 1, 0);
+                    SItem* it = SGetItemByIndex(h);
+                    if (!it) {
+                        ++failed;
+                        continue;
+                    }
+                    keys[t].push_back(it->GetUUID().Text());
+                    ids[t].push_back(it->GetID());
+                }
+                for (i32 h : held) SItemMgr::DestoryItem(h);
+            }
+            SBindCfgList(nullptr);
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failed.load(), 0);
+    std::vector<std::string> allKeys;
+    std::vector<u32> allIds;
+    for (int t = 0; t < kThreads; ++t) {
+        allKeys.insert(allKeys.end(), keys[t].begin(), keys[t].end());
+        allIds.insert(allIds.end(), ids[t].begin(), ids[t].end());
+    }
+    ASSERT_EQ(allKeys.size(), static_cast<size_t>(kThreads * kRounds * kHeld));
+    std::sort(allKeys.begin(), allKeys.end());
+    EXPECT_EQ(std::adjacent_find(allKeys.begin(), allKeys.end()), allKeys.end());
+    std::sort(allIds.begin(), allIds.end());
+    EXPECT_EQ(std::adjacent_find(allIds.begin(), allIds.end()), allIds.end());
+    EXPECT_EQ(std::count(allIds.begin(), allIds.end(), 0u), 0);
+    for (const std::string& k : allKeys) ASSERT_EQ(k.size(), 49u) << k;
 }
 
 TEST_F(Items, ModuleIdsColoursTemplatesAndCreation) {
