@@ -16,6 +16,9 @@
 #include "logging/logic_procedure.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/combat/combat_stores.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
@@ -126,8 +129,11 @@ std::string IBPayCtx(u32 id) {
     return c;
 }
 
+// Whether the item module runs beside the shop (the purchase status names the bought item through it).
+bool g_withItemMgr = false;
+
 IWorldLogicModule* ShopModules(u32 slot) {
-    if (slot == SWM_IBSHOP) return SMakeWorldItemWorldModule(slot);
+    if (slot == SWM_IBSHOP || (slot == SWM_ITEM && g_withItemMgr)) return SMakeWorldItemWorldModule(slot);
     if (slot == SWM_MAILAGENT) return SMakeWorldSocietyWorldModule(slot);
     return nullptr;
 }
@@ -138,6 +144,8 @@ class IBShop : public WorldPlayers {
 protected:
     // Rows of the smelting table, each costing 30 and gaining 5000.
     virtual i32 SmeltRows() const { return 6; }
+    // Lines added to the player settings' common section.
+    virtual std::string MorePlayerCfg() const { return ""; }
 
     void SetUp() override {
         // Roles and accounts of this test alone: the tests of this folder run side by side on one database.
@@ -193,7 +201,8 @@ protected:
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, {T(1, 2), 1, "Scroll"}, charm}), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
-                                       "player_smeltgold_base_maxcnt=3\r\nplayer_common_smeltgoldcfg=100\r\n"));
+                                       "player_smeltgold_base_maxcnt=3\r\nplayer_common_smeltgoldcfg=100\r\n" +
+                                           MorePlayerCfg()));
         std::string smelt = "smeltgold_times\tsmeltgold_cost_ib\tsmeltgold_gain_gold\r\n0\t0\t0\r\n";
         for (i32 i = 1; i <= SmeltRows(); ++i) smelt += std::to_string(i) + "\t30\t5000\r\n";
         ASSERT_TRUE(orvtest::WriteFile("settings/item/smeltgoldcfg.txt", smelt));
@@ -282,6 +291,7 @@ TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
         {"premium only, for oneself", PriceRow(T(1, 1), 5, 100, 100, 0, 1, 0), 1, "", 99, 500, "IBRes(16)"},
         {"premium only, a gift", PriceRow(T(1, 1), 5, 100, 100), 1, friendName.c_str(), 99, 500, "IBRes(15)"},
         {"units x count past 32 bits", PriceRow(T(1, 1), 1 << 20, 1, 100), 1 << 12, friendName.c_str(), 100, 0, "IBRes(3)"},
+        {"cost x units past 32 bits", PriceRow(T(1, 1), 1, 1 << 20, 100), 1 << 12, friendName.c_str(), 100, 0, "IBRes(3)"},
         {"voucher gift short for all units", PriceRow(T(1, 1), 5, 10, 100, 1), 11, friendName.c_str(), 0, 0, "IBRes(5)"},
     };
     for (const Case& c : cases) {
@@ -327,6 +337,15 @@ TEST_F(IBShop, RefusalsBeforeAnyPaymentAnswerTheirCodes) {
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)", "IBRes(4)"}));
+    // A receiver's name is cut to 16 characters before it is looked up.
+    Clear();
+    OnWorld([&] {
+        Shop().Buy(7, "ABCDEFGHIJKLMNOPQRST", 0, 0, 1);
+        EXPECT_STREQ(Shop().GetReceiverName(), "ABCDEFGHIJKLMNOP");
+        RowsResult none(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23));
+        Shop().ProcessDbRet(&none);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(4)"}));
     // A second charm for oneself is past the possession limit: refused before any payment.
     Clear();
     const i32 bought = Procs(kProcBuyIBItem);
@@ -772,6 +791,94 @@ TEST_F(IBShop, EveryRefusedSaleOrPurchaseLeavesTheMoneyAsItWas) {
         Shop().SearchIB(0, 0);
     });
     EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(IBShop, AMarketPageBelowZeroIsRefusedWithoutAsking) {
+    const i32 asked = Procs(kProcSearchDiamondSale) + Procs(kProcSearchGoldSale);
+    Wait();
+    OnWorld([&] { Shop().SearchIB(0, -1); });
+    Wait();
+    OnWorld([&] {
+        Shop().SearchMoney(0, -1);
+        EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
+    });
+    EXPECT_EQ(Procs(kProcSearchDiamondSale) + Procs(kProcSearchGoldSale), asked);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(3)", "IBRes(3)"}));
+}
+
+TEST_F(IBShop, TheRealMoneyShopOpensAtOnceOrOnceThePasswordUnlocksIt) {
+    OnWorld([&] {
+        SPlayerItemList& items = p->GetItemList();
+        items.SetPwd("");
+        items.SwitchLock(0);
+        items.SetLockMaskVal(127);
+        Shop().RspOpenRealMoneyShop(7);
+        items.ReqResetPwd("", "secret");
+        Shop().RspOpenRealMoneyShop(5);
+        EXPECT_EQ(items.GetPendingAction(), static_cast<i32>(SPlayerItemList::lock_ibtrade));
+    });
+    auto opened = [&] {
+        std::vector<std::string> out;
+        for (const std::string& c : Calls())
+            if (c.rfind("NtyOpRMS(", 0) == 0) out.push_back(c);
+        return out;
+    };
+    EXPECT_EQ(opened(), std::vector<std::string>{"NtyOpRMS(7)"});
+    Clear();
+    OnWorld([&] { p->GetItemList().ReqUnlock("secret"); });
+    EXPECT_EQ(opened(), std::vector<std::string>{"NtyOpRMS(5)"});
+}
+
+// The player settings name a status that every purchase gives the buyer.
+class IBShopBuff : public IBShop {
+protected:
+    std::string MorePlayerCfg() const override { return "player_common_ibbuy_buff=2\r\n"; }
+    void SetUp() override {
+        g_withItemMgr = true;
+        IBShop::SetUp();
+    }
+    void TearDown() override {
+        IBShop::TearDown();
+        g_withItemMgr = false;
+    }
+    void BeforeCfgLoad() override {
+        IBShop::BeforeCfgLoad();
+        ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR
+                         "/sample/settings/skill/status.txt settings/skill/"),
+                  0);
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        ASSERT_EQ(SStatusStore::Init(), 1u);
+        ASSERT_EQ(system("mkdir -p scripts/item"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/item/preload.lua", "\n"));
+    }
+    i32 Live(u32 templ) {
+        i32 n = 0;
+        for (SStatus* s : p->GetNpc()->GetStatusList()->GetStatuses())
+            if (!s->IsKilled() && s->GetTempID() == templ) ++n;
+        return n;
+    }
+};
+
+TEST_F(IBShopBuff, APurchaseForOneselfOrAsAGiftGivesTheBuyerTheSettingsStatus) {
+    OnWorld([&] {
+        ASSERT_NE(p->GetNpc(), nullptr);
+        EXPECT_EQ(Live(2), 0);
+        p->ModVoucher(1000 - p->GetAttr(SPAA_VOUCHER));
+        Shop().Buy(9, "", 0, 0, 1);
+        RowsResult price(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 1, 10, 100, 1));
+        Shop().ProcessDbRet(&price);
+        EXPECT_EQ(Live(2), 1);
+        p->GetNpc()->GetStatusList()->RmvStatusByTemplateID(2);
+        EXPECT_EQ(Live(2), 0);
+        Shop().Buy(9, friendName.c_str(), 0, 0, 1);
+        RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", friendName.c_str(), "1"}});
+        Shop().ProcessDbRet(&found);
+        RowsResult gift(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 1, 10, 100, 1));
+        Shop().ProcessDbRet(&gift);
+        EXPECT_EQ(Live(2), 1);
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 980u);
+    });
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(0)", "IBRes(0)"}));
 }
 
 // ---- the real procedures ----

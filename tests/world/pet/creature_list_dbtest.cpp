@@ -13,6 +13,7 @@
 
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
+#include "db/db_datatable.h"
 #include "platform/logic_math.h"
 #include "tests/support/item_support.h"
 #include "tests/world/pet/creature_fixture.h"
@@ -34,7 +35,9 @@
 #include "world/map/map_pool.h"
 #include "world/npc/npc.h"
 #include "world/pet/creature.h"
+#include "world/pet/creature_activity.h"
 #include "world/pet/creature_list.h"
+#include "world/pet/creature_mgr.h"
 #include "world/pet/creature_transfer.h"
 #include "world/pet/ride_list.h"
 #include "world/player/player_cfgs.h"
@@ -731,6 +734,50 @@ TEST_F(CreatureListDb, AMalformedBlockKicksAndIsNeverOverwritten) {
     EXPECT_EQ(SqlValue(std::string("SELECT HEX(data) FROM role_data WHERE name = '") + name +
                        "' AND data_key = 'Creature'"),
               before);
+}
+
+// A ladder answer is used only with execution code 0, a return code other than -1 and the request's context
+// length; any other is dropped with its codes on the debug output.
+TEST_F(CreatureListDb, ALadderAnswerThatDoesNotFitIsDroppedWithItsCodesLogged) {
+    SPlayer* p = EnterAt(97, "PetLadder", 0);
+    ASSERT_NE(p, nullptr);
+    Calls(0, "");
+    struct Case {
+        i32 exe, ret;
+        u32 ctxLen;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1064, 1, 6, "GM:SendLog(0,ExeCode=1064, RetCode=1\n,5)"},
+        {0, -1, 6, "GM:SendLog(0,ExeCode=0, RetCode=-1\n,5)"},
+        {0, 2, 5, "GM:SendLog(0,ExeCode=0, RetCode=2\n,5)"},
+        {0, 1, 6, nullptr},
+    };
+    for (const Case& c : cases) {
+        center.got.clear();
+        OnWorld([&] {
+            u8 buf[1024];
+            SDataTable t;
+            t.Init(buf, sizeof buf);
+            const u8 ctx[6] = {SCreatureMgr::kDbId, 3, 97, 0, 0, 0};
+            t.SetArg(ctx, c.ctxLen);
+            t.SetRetCode(c.ret);
+            t.SetExeCode(c.exe);
+            t.SetRowColCount(1, 3);
+            t.AppendData(0, 0, "PetLadder", 9);
+            t.AppendData(0, 1, "7", 1);
+            p->GetCreatureList().GetActivity().ProcDBRet(&t);
+        });
+        Pass();
+        if (c.line) {
+            EXPECT_TRUE(Sent(c.line)) << c.line;
+            EXPECT_EQ(p->GetCreatureList().GetActivity().GetSelfRank(), 0u) << c.line;
+        } else {
+            EXPECT_FALSE(SentPrefix("GM:SendLog(0,ExeCode="));
+            EXPECT_EQ(p->GetCreatureList().GetActivity().GetSelfRank(), 7u);
+        }
+    }
+    EXPECT_EQ(Calls(0, "CFRank"), std::vector<std::string>{"CFRank(7)"});
 }
 
 }  // namespace

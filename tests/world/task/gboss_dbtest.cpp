@@ -28,6 +28,8 @@ constexpr u32 kDuelMap = 42;
 
 class CenterActivities : public TwoWorlds {
 protected:
+    // The map template every duel is fought on.
+    virtual u32 BattleMap() const { return kDuelMap; }
     void BeforeCfgLoad() override {
         const std::map<std::string, i32> boss = {{"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 1},
                                                  {"map_ef_playercount", 3}, {"map_ef_recycletime", -1}};
@@ -48,8 +50,9 @@ protected:
         for (int b = 0; b < 6; ++b) cfg += "gboss_life_p_" + std::to_string(b) + "=" + std::to_string(10 * (b + 1)) + "\r\n";
         cfg += "gboss_map_id=41\r\n";
         for (int k = 0; k < 5; ++k) cfg += "gboss_enterpos_" + std::to_string(k) + "=" + std::to_string(100 + k) + "\r\n";
-        cfg += "gboss_totaltime=600\r\n[SPlayerBattleAttr]\r\nplayer_battle_map_id_0=42\r\nplayer_battle_map_id_1=42\r\n"
-               "player_battle_map_id_2=42\r\nplayer_battle_lv=1\r\n";
+        cfg += "gboss_totaltime=600\r\n[SPlayerBattleAttr]\r\n";
+        for (int k = 0; k < 3; ++k) cfg += "player_battle_map_id_" + std::to_string(k) + "=" + std::to_string(BattleMap()) + "\r\n";
+        cfg += "player_battle_lv=1\r\n";
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", cfg));
         SGBoss::SetClock(Now);
     }
@@ -272,6 +275,29 @@ TEST_F(CenterActivities, AnAcceptedDuelSendsBothPlayersToRevivePointOneOfANewDue
     const std::string tail = ":42:1:" + std::to_string(instance) + ";";
     EXPECT_NE(moved.find("950" + tail), std::string::npos) << moved;
     EXPECT_NE(moved.find("951" + tail), std::string::npos) << moved;
+}
+
+// The duel maps name a template no table holds, so no instance can be made.
+class CenterActivitiesNoDuelMap : public CenterActivities {
+protected:
+    u32 BattleMap() const override { return 43; }
+};
+
+TEST_F(CenterActivitiesNoDuelMap, ADuelWhoseMapCannotBeMadeMovesNobody) {
+    ASSERT_NE(Login(952, "Duel3", 0, 20), nullptr);
+    ASSERT_NE(Login(953, "Duel4", 1, 20), nullptr);
+    auto note = [&] {
+        ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
+        ASSERT_TRUE(SGetScriptEnv()->DoString(
+            "moved = ''\nlocal p = PlayerSet:FindPlayer(952) or PlayerSet:FindPlayer(953)\n"
+            "getmetatable(p).ChangeMapToPos = function(self, m, r, i) moved = moved .. self:GetID() .. ';' end\n"));
+    };
+    OnWorld(note);
+    OnWorld2(note);
+    OnCenter([&] { Center<SCenterFightMgr>(SCM_FIGHT)->RspToFightMap(952, 953); });
+    EXPECT_EQ(Instances(43), 0u);
+    for (int i = 0; i < 20; ++i) Exchange();
+    EXPECT_EQ(Moved(), "");
 }
 
 TEST_F(CenterActivities, TheVerificationIntervalStartsAtTwo) {
