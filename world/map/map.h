@@ -448,6 +448,8 @@ public:
     const char* GetBossName() const { return m_bossName; }
     u32 GetGameBeginTime() const { return m_gameBegin; }
     u32 GetGameEndTime() const { return m_gameEnd; }
+    // How long the game ran: its end time less its begin time (wrapping as the times do).
+    u32 GetGameProcInterval() const { return m_gameEnd - m_gameBegin; }
     // map_instance_rwd_lv_<level> of the parent template for a game instance of level 0..2, else 0.
     i32 GetRwdMethordId() const;
     // A scored game instance with flag 0x100.
