@@ -63,6 +63,22 @@ public:
         return SPlayClient::Enter(account, "secret", role);
     }
 
+    // Waits for map (its template id) after the maps-th current-map message and, once its burst of messages is
+    // over, says it is loaded; false when it does not come in ms.
+    bool MapChanged(u32 maps, u32 map, u32 ms) {
+        if (!Until([&] { return View().mapsSent > maps && View().mapId == map; }, ms)) return false;
+        size_t last = State().messages.size();
+        u32 quiet = 0;
+        Until(
+            [&] {
+                if (State().messages.size() != last) last = State().messages.size(), quiet = 0;
+                return (quiet += 20) >= 1000;
+            },
+            10000);
+        Send(SBuildScriptCall("MapReady"));
+        return true;
+    }
+
     // Every world message of the connection so far, for a failure's report.
     std::string Describe() const {
         std::string s;

@@ -4,6 +4,8 @@
 // players trading face to face.
 #include "tests/tools/sample_client.h"
 
+#include <vector>
+
 namespace orvtest {
 namespace {
 
@@ -52,22 +54,37 @@ TEST(SampleWorld, ANewRoleSeesTheMonstersNearItsEntryAndThoseFurtherEastAsItRuns
 
 // Two clients at the entry point: one runs two zone columns east and the two lose sight of each other, and the
 // runner of the elder by the entry; back by the entry they see each other again.
+// Keeps of map's spawn table the head, row 0 and the one row of group name, at level lv when lv is not 0 (its
+// level offset then 0); false when the row is missing.
+bool KeepSpawnRow(const std::string& run, int map, const std::string& name, int lv = 0) {
+    const std::string f = run + "/settings/map/spawn/" + std::to_string(map) + ".txt";
+    const std::string t = ReadFile(f);
+    std::string kept = t.substr(0, t.find('\n', t.find('\n') + 1) + 1);
+    const size_t at = t.find("\t" + name + "\t");
+    if (at == std::string::npos) return false;
+    const size_t from = t.rfind('\n', at) + 1;
+    std::string row = t.substr(from, t.find('\n', at) + 1 - from);
+    if (lv) {
+        std::vector<std::string> cells;
+        for (size_t b = 0, e; b < row.size(); b = e + 1) {
+            e = row.find_first_of("\t\r\n", b);
+            if (e == std::string::npos) e = row.size();
+            cells.push_back(row.substr(b, e - b));
+            if (e < row.size() && row[e] != '\t') break;
+        }
+        if (cells.size() < 15) return false;
+        cells[3] = std::to_string(lv), cells[14] = "0";
+        row.clear();
+        for (size_t i = 0; i < cells.size(); ++i) row += (i ? "\t" : "") + cells[i];
+        row += "\r\n";
+    }
+    return WriteFile(f, kept + row);
+}
+
 TEST(SampleWorld, TwoClientsLoseSightOfEachOtherTwoZoneColumnsApart) {
     SampleServer s;
-    // Without the map's monsters, whose hits would break the run.
-    ASSERT_EQ(s.Start("two",
-                      [](const std::string& run) {
-                          const std::string f = run + "/settings/map/spawn/1.txt";
-                          const std::string t = ReadFile(f);
-                          std::string kept = t.substr(0, t.find('\n', t.find('\n') + 1) + 1);
-                          // The elder's row stays.
-                          const size_t elder = t.find("\telder\t");
-                          if (elder == std::string::npos) return false;
-                          const size_t from = t.rfind('\n', elder) + 1;
-                          kept += t.substr(from, t.find('\n', elder) + 1 - from);
-                          return WriteFile(f, kept);
-                      }),
-              "");
+    // Without the map's monsters, whose hits would break the run; the elder's row stays.
+    ASSERT_EQ(s.Start("two", [](const std::string& run) { return KeepSpawnRow(run, 1, "elder"); }), "");
     SampleClient b(s.port), a(s.port);
     ASSERT_TRUE(b.Enter("watcher", "Watcher")) << b.Describe() << s.server.RunningLog();
     ASSERT_TRUE(a.Enter("runner", "Runner")) << a.Describe() << s.server.RunningLog();
@@ -266,6 +283,69 @@ TEST(SampleWorld, ATradeLoweredAfterTheOtherConfirmedWaitsForBothToConfirmAgain)
         << a.View().money << " " << b.View().money;
     a.Close();
     b.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// Steps on the cave's gate (a trap of range 300 at (8192, 2048) that opens choice 1), chooses the cave at
+// level 0 in the window and waits to stand in it.
+bool EnterTheCave(SampleClient& c) {
+    const u32 opened = c.View().calls.count("OpenInsCho") ? c.View().calls.at("OpenInsCho") : 0;
+    c.Send(SBuildRunRequest(8192, 2048));
+    if (!c.Until([&] { return c.View().calls.count("OpenInsCho") && c.View().calls.at("OpenInsCho") > opened; },
+                 60000))
+        return false;
+    EXPECT_EQ(c.View().callNums.at("OpenInsCho"), std::vector<u32>{1});
+    const u32 maps = c.View().mapsSent;
+    c.Send(SBuildScriptCall("InsSel", {0}));
+    c.Send(SBuildScriptCall("InsSelLv", {0}));
+    c.Send(SBuildScriptCall("InsEnter"));
+    return c.MapChanged(maps, 2, 60000);
+}
+
+// The sample cave through the server's two worlds: a role steps on the cave's gate, gets the choice window,
+// chooses the cave, arrives in the instance the center made, kills the cave's leader and gets the result and
+// the gift round; the entry is counted in its saved instance record.
+TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("cave",
+                      [](const std::string& run) {
+                          return KeepSpawnRow(run, 1, "elder") && KeepSpawnRow(run, 2, "cave_leader", 1);
+                      }),
+              "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("caver", "Caver")) << c.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c.Until([&] { return c.View().FirstUsableSkill() != 0; }, 30000)) << c.Describe();
+    const u16 skill = static_cast<u16>(c.View().FirstUsableSkill());
+    ASSERT_TRUE(EnterTheCave(c)) << c.Describe() << s.server.RunningLog();
+    // The leader stands at (5500, 5500).
+    u32 leader = 0;
+    ASSERT_TRUE(c.Until([&] { return (leader = c.View().Nearest("Wild Boar", 5500, 5500)) != 0; }, 30000))
+        << c.Describe();
+    c.Send(SBuildRunRequest(5400, 5400));
+    u32 polls = 0;
+    ASSERT_TRUE(c.Until(
+        [&] {
+            if (c.Actor(leader)->lifePct == 0) return true;
+            if (polls++ % 25 == 0) c.Send(SBuildCastRequest(skill, leader));
+            return false;
+        },
+        120000))
+        << "life " << c.Actor(leader)->lifePct << " " << c.Describe();
+    EXPECT_TRUE(c.Until([&] { return c.View().calls.count("InstResult") && c.View().calls.count("BeginInsGift"); },
+                        30000))
+        << c.Describe() << s.server.RunningLog();
+    // Entered once and completed once at level 0.
+    EXPECT_EQ(c.View().instTimes.count(2 * 4), 1u);
+    if (c.View().instTimes.count(2 * 4)) EXPECT_EQ(c.View().instTimes.at(2 * 4), std::make_pair(1u, 1u));
+    c.Close();
+    // Back after a relog, left outside the cave: the next entry counts on from the saved one.
+    SampleClient again(s.port);
+    ASSERT_TRUE(again.Enter("caver", "Caver")) << again.Describe() << s.server.RunningLog();
+    EXPECT_EQ(again.View().mapId, 1u);
+    ASSERT_TRUE(EnterTheCave(again)) << again.Describe() << s.server.RunningLog();
+    ASSERT_EQ(again.View().instTimes.count(2 * 4), 1u);
+    EXPECT_EQ(again.View().instTimes.at(2 * 4).first, 2u);
+    again.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

@@ -44,6 +44,7 @@ struct SPlayView {
     std::map<u32, Ground> ground;
     std::map<u32, Item> items;  // by item id
     u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded
+    u32 mapId = 0;              // the map template of the last of them
     // skill id -> status (2 usable), from the loaded list ('V') and the server's later AddSkill calls
     std::map<u32, u32> skills;
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks
@@ -61,6 +62,9 @@ struct SPlayView {
     std::map<std::string, u32> calls;  // the server's script calls received, counted by name
     u32 playerId = 0;           // the own player id, from the own player message (4)
     u32 tradeWith = 0;          // the player id of the last trade asker ("ReqTrade") or partner ("StartTrade")
+    std::map<std::string, std::vector<u32>> callNums;  // the numbers of the last call of each name
+    // Instance entry counters (8) by map id * 4 + level: entry and completion times.
+    std::map<u32, std::pair<u32, u32>> instTimes;
 
     // Takes one world message; unknown or malformed messages change nothing. Every read is checked against n.
     // With line, it is set to the message decoded by name and field ("actor + 7 at ...", "money 30 ...");

@@ -79,6 +79,7 @@ bool ScriptCall(SPlayView& v, const u8* m, size_t n, std::string* line) {
     // ReqTrade(u asker), StartTrade(u partner, i fix, i rate)
     if ((name == "ReqTrade" || name == "StartTrade") && !nums.empty()) v.tradeWith = nums[0];
     ++v.calls[name];
+    v.callNums[name] = nums;
     if (line) *line = "call " + name + vals;
     return true;
 }
@@ -96,7 +97,17 @@ bool Experience(SPlayView& v, const u8* m, size_t n, std::string* line) {
 bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 3) return false;
     ++v.mapsSent;
-    if (line) *line = Fmt("map %u", static_cast<unsigned>(At<u16>(m, 1)));
+    v.mapId = At<u16>(m, 1);
+    if (line) *line = Fmt("map %u", static_cast<unsigned>(v.mapId));
+    return true;
+}
+
+// An instance counter: u16 map id, u8 level, u8 entry times, u16 completion times.
+bool InstTimes(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 7) return false;
+    const u32 map = At<u16>(m, 1), entries = m[4], done = At<u16>(m, 5);
+    v.instTimes[map * 4 + (m[3] & 3)] = {entries, done};
+    if (line) *line = Fmt("instance %u level %u entered %u done %u", map, static_cast<unsigned>(m[3]), entries, done);
     return true;
 }
 
@@ -423,7 +434,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {8, InstTimes},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},

@@ -54,5 +54,8 @@ function ai.OnDeath(npc, killer)
   npc:GetAICtrl():ClearAllThreat()
   -- The leader of the sample cave ends its game.
   local map = npc:GetMap()
-  if map and map:GetTemplateID() == 2 and npc:GetSpawnGroupName() == "cave_leader" then map:EndGame() end
+  if map and map:GetTemplateID() == 2 and npc:GetSpawnGroupName() == "cave_leader" then
+    map:EndGame()
+    NpcAI[2].OnLeaderDead(map)
+  end
 end
