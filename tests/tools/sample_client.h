@@ -30,13 +30,15 @@ struct SampleServer {
     ServerProcess server;
 
     // Empty when all went well, else what failed. adjust, when given, changes the prepared run folder first.
-    std::string Start(const std::string& name, const std::function<bool(const std::string&)>& adjust = {}) {
+    // A non-zero worlds replaces the sample's number of world cores.
+    std::string Start(const std::string& name, const std::function<bool(const std::string&)>& adjust = {},
+                      unsigned worlds = 0) {
         run = dir.file(name);
         if (!PrepareSampleRun(run, ORV_BINARY_DIR)) return "preparing the run folder";
         if (adjust && !adjust(run)) return "adjusting the run folder";
         if (!db.Start(run)) return "starting the database";
         port = FreeLoopbackPort();
-        if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port))) return "writing the start-up file";
+        if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port, 0, worlds))) return "writing the start-up file";
         signal(SIGPIPE, SIG_IGN);
         if (!server.Start(run, {})) return "starting the server";
         if (!WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))

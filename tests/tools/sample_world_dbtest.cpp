@@ -302,15 +302,17 @@ bool EnterTheCave(SampleClient& c) {
     return c.MapChanged(maps, 2, 60000);
 }
 
-// The sample cave through the server's two worlds: a role steps on the cave's gate, gets the choice window,
-// chooses the cave, arrives in the instance the center made, kills the cave's leader and gets the result and
-// the gift round; the entry is counted in its saved instance record.
+// The sample cave through the server: a role steps on the cave's gate, gets the choice window, chooses the
+// cave, arrives in the instance the center made, kills the cave's leader and gets the result and the gift
+// round; after a relog its next entry counts on from the saved one. On one world, where the center's choice
+// is that world.
 TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound) {
     SampleServer s;
     ASSERT_EQ(s.Start("cave",
                       [](const std::string& run) {
                           return KeepSpawnRow(run, 1, "elder") && KeepSpawnRow(run, 2, "cave_leader", 1);
-                      }),
+                      },
+                      1),
               "");
     SampleClient c(s.port);
     ASSERT_TRUE(c.Enter("caver", "Caver")) << c.Describe() << s.server.RunningLog();
