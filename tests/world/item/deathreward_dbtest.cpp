@@ -257,6 +257,45 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
     EXPECT_EQ(LogValue(coins), "1");
 }
 
+// The second money rule drops ordinary money, logged as event 131 at the log amount.
+TEST_F(KillRewards, TheSecondMoneyRuleDropsOrdinaryCoinsLoggedAsEvent131) {
+    SPlayer* killer = EnterAt(953, "CoinHunter", 0, kMap, 5000, 5000);
+    ASSERT_NE(killer, nullptr);
+    const i32 b = Boar(5300, 5000);
+    const std::string after = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    u32 id = 0;
+    OnWorld([&] {
+        SNpc* boar = SNpcStore::GetNpc(b);
+        boar->GetDeathPunisher()->RefreshBelong(killer->GetNpc()->GetIndex());
+        // No item rule and no first money rule: one draw of money rule 1 as the second rule.
+        boar->GetDeathPunisher()->ResetDropHit(0, 0, 0, 0, 1, 1, 1, 0, 10000);
+        boar->ForceDead(killer->GetNpc()->GetIndex());
+        SMap* m = SGetMap(map);
+        i32 heaps = 0;
+        for (i32 z = 0; z < m->GetZoneCount(); ++z)
+            for (i32 o : m->GetZone(z)->GetObjs()) {
+                const SObj* obj = SGetObjByIndex(o);
+                ASSERT_EQ(obj->GetKind(), objtype_money);
+                EXPECT_EQ(obj->GetMoney(), 25);
+                EXPECT_EQ(obj->GetMoneyType(), 2);
+                id = obj->GetID();
+                ++heaps;
+            }
+        EXPECT_EQ(heaps, 1);
+    });
+    ASSERT_NE(id, 0u);
+    OnWorld([&] {
+        const i32 money = killer->GetItemList().GetItemboxMoney(), bound = killer->GetItemList().GetItemboxBindMoney();
+        SGetMap(map)->MoveNpc(killer->GetNpc(), SGetObjByIndex(SGetObjSet()->FindByID(id))->GetPos());
+        killer->Pickup(id);
+        EXPECT_EQ(killer->GetItemList().GetItemboxMoney(), money + 25);
+        EXPECT_EQ(killer->GetItemList().GetItemboxBindMoney(), bound);
+    });
+    const std::string coins = "SELECT GROUP_CONCAT(CONCAT(event, ':', text, ':', number)) FROM game_log WHERE id > " +
+                              after + " AND event = 131";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(coins) == "131:11:25"; })) << LogValue(coins);
+}
+
 TEST_F(KillRewards, ScriptsThrowItemsAndOverrideTheDropsOfAnActor) {
     SPlayer* p = EnterAt(961, "BoarScripter", 0, kMap, 5000, 5000);
     ASSERT_NE(p, nullptr);
