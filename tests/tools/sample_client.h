@@ -69,15 +69,7 @@ public:
     // over, says it is loaded; false when it does not come in ms.
     bool MapChanged(u32 maps, u32 map, u32 ms) {
         if (!Until([&] { return View().mapsSent > maps && View().mapId == map; }, ms)) return false;
-        size_t last = State().messages.size();
-        u32 quiet = 0;
-        Until(
-            [&] {
-                if (State().messages.size() != last) last = State().messages.size(), quiet = 0;
-                return (quiet += 20) >= 1000;
-            },
-            10000);
-        Send(SBuildScriptCall("MapReady"));
+        MapLoaded();
         return true;
     }
 

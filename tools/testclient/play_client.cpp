@@ -35,6 +35,11 @@ bool SPlayClient::Enter(const std::string& account, const std::string& password,
         return fail(r > 1 ? (create ? "creation" : "selection") + std::string(" refused with ") + std::to_string(r)
                           : "no world entry");
     }
+    MapLoaded();
+    return true;
+}
+
+void SPlayClient::MapLoaded() {
     // As a client that loads the map: once the entry's burst of messages is over.
     size_t last = State().messages.size();
     u32 quiet = 0;
@@ -45,7 +50,6 @@ bool SPlayClient::Enter(const std::string& account, const std::string& password,
         },
         10000);
     Send(SBuildScriptCall("MapReady"));
-    return true;
 }
 
 void SPlayClient::Feed() {

@@ -29,6 +29,8 @@ public:
 
     i32 Send(const std::vector<u8>& body) { return m_driver.SendBody(m_conn, body); }
     void Close() { m_client.Close(m_conn); }
+    // Says the current map is loaded (MapReady) once the burst of messages that shows it is over.
+    void MapLoaded();
 
     // Polls, feeding the view, until done() or ms pass or the server closes; done()'s last value.
     template <class F>
