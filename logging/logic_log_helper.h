@@ -9,6 +9,9 @@
 // third UUID column carries short texts too; they are cut to its 49 characters.
 //
 // Threads: a world core's thread, on players and objects of that world. No call reports failure.
+//
+// The helpers sit below the world: they read its players, items, rides and creatures through the plain
+// accessors that the world installs at start (SSetLogicLogAccessors). Without them no row is written.
 #pragma once
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
@@ -16,6 +19,43 @@
 struct SItemTemplateId;
 class SCreature;
 class SRide;
+
+// What a row takes of a player, an item, a ride and a creature. The UUIDs point into the object read and
+// live as long as it does.
+struct SLogPlayerFacts {
+    const SLUUID* uuid = nullptr;
+    i32 dbIndex = -1;
+    u32 onlineTime = 0;
+};
+struct SLogItemFacts {
+    const SLUUID* uuid = nullptr;
+    i32 tmpl[4] = {};  // genre, detail type, particular, level
+    i32 count = 0;
+};
+struct SLogRideFacts {
+    const SLUUID* uuid = nullptr;
+    i32 templateId = 0, color = 0, level = 0, feedLv = 0;
+    const char* templateName = nullptr;
+};
+struct SLogCreatureFacts {
+    const SLUUID* uuid = nullptr;
+    i32 templateId = 0, fit = 0, star = 0, skillCount = 0;
+    const char* templateName = nullptr;
+};
+
+// Each reader fills its facts and returns 1, or returns 0 when there is nothing to read (a player not in the
+// pool, an absent item, a null ride or creature).
+struct SLogicLogAccessors {
+    u32 (*player)(int index, SLogPlayerFacts& out) = nullptr;
+    u32 (*item)(int index, SLogItemFacts& out) = nullptr;
+    u32 (*ride)(const SRide* ride, SLogRideFacts& out) = nullptr;
+    u32 (*creature)(const SCreature* creature, SLogCreatureFacts& out) = nullptr;
+    // An item template id's genre, detail type, particular and level.
+    void (*templateId)(const SItemTemplateId& id, i32 out[4]) = nullptr;
+};
+// Installs the world's readers; the table is kept by address and must outlive the process's cores (a static).
+// Main thread, before the worlds run; null takes them away.
+void SSetLogicLogAccessors(const SLogicLogAccessors* accessors);
 
 class SLogicLogHelper {
 public:

@@ -157,6 +157,7 @@ void SInstallGameModules() {
     SSetCfgSubMgrFactory(MakeCfgSubMgr);
     SSetWorldPlayerOps(SGetWorldPlayerOps());
     SSetItemOwnerOps(SGetItemOwnerOps());
+    SSetLogicLogAccessors(SGetLogicLogAccessors());
     SSetSkillComEventLogger([](i32 player, i32 event, i32 value) {
         SLogicLogHelper::LogPlayerComEvent(player, event, value, 0, 0, nullptr);
     });

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
-#include "center/task/centerglobal_boss.h"
+#include "records/global_boss.h"
 
 namespace {
 

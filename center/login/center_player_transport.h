@@ -6,8 +6,8 @@
 #pragma once
 #include <vector>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/logic_module.h"
+#include "records/cplayer_shrdata.h"
 
 class SCPlayer;
 

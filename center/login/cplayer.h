@@ -4,10 +4,10 @@
 // belong to the center runner; only the shared block (SCWPlayerShrData) is also touched by the player's world.
 #pragma once
 #include "center/map/cplayer_instance.h"
-#include "center/login/cplayer_shrdata.h"
 #include "center/society/cplayer_components.h"
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
+#include "records/cplayer_shrdata.h"
 
 class IConnection;
 class IProcResult;

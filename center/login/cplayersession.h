@@ -4,8 +4,8 @@
 //
 // Sessions live in the login manager's pool and run only on the center runner; nothing here is locked.
 #pragma once
-#include "center/login/cplayer_shrdata.h"
 #include "platform/base.h"
+#include "records/cplayer_shrdata.h"
 
 class IConnection;
 class IProcResult;

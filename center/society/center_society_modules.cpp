@@ -128,7 +128,7 @@ void SCenterGlobalTaskMgr::Routine() {
         Save(0);
         SChgCenterComShrData(SCSD_GTASK_CHANGED, 0);
     }
-    SGetGBoss()->ActiveCenter();
+    SGBossActiveCenter(SGetGBoss());
     ActivePerweak();
 }
 

@@ -9,18 +9,7 @@
 
 #include "core/logic_module.h"
 #include "platform/base.h"
-
-// One ranking entry: the role name (zero-terminated) and the score.
-struct SAnswerRankInfo {
-    char name[17];
-    i32 score;
-};
-
-// The wire sizes of family 14.
-constexpr u32 kAnswerFamily = 14;
-constexpr u32 kAnswerRankMax = 20;
-constexpr u32 kAnswerRankRecord = 21;
-constexpr u32 kAnswerQuestions = 30;
+#include "records/answer_rank.h"
 
 class SCenterAnswerMgr : public ICenterLogicModule {
 public:

@@ -9,10 +9,10 @@
 #include <new>
 #include <string>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/global_services.h"
 #include "core/server_interface_imp.h"
 #include "logging/logic_procedure.h"
+#include "records/cplayer_shrdata.h"
 #include "tests/logging/db_core.h"
 #include "world/item/item.h"
 #include "tests/world/pet/creature_fixture.h"
@@ -32,6 +32,7 @@ protected:
         std::string why;
         ASSERT_TRUE(orvtest::SharedDb(db, &why)) << why;
         ASSERT_EQ(core.Open(db), 1);
+        SSetLogicLogAccessors(SGetLogicLogAccessors());
         ASSERT_EQ(g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), kPlayers), 1);
         // The pool holds whole pages; every index it can hand out counts.
         g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
@@ -206,6 +207,13 @@ TEST_F(LogHelper, CallsThatWriteNothing) {
         {"creature trade with a player out of the pool",
          [&] { SLogicLogHelper::LogTradeCreatureEvent(a, g_Players.blocks, &pet); }},
         {"ride trade without a ride", [&] { SLogicLogHelper::LogTradeRideEvent(a, b, nullptr); }},
+        {"no accessors installed",
+         [&] {
+             SSetLogicLogAccessors(nullptr);
+             SLogicLogHelper::LogPlayerExpEvent(a, 1, 11, 1);
+             SLogicLogHelper::LogTradeRideEvent(a, b, &ride);
+             SSetLogicLogAccessors(SGetLogicLogAccessors());
+         }},
     };
     for (const Case& c : cases) {
         i32 before = Rows();

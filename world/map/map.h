@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/instance_shrdata.h"
 #include "platform/base.h"
 #include "nav/map_geometry.h"
 #include "platform/logic_math.h"
 #include "platform/logic_uuid.h"
+#include "records/cplayer_shrdata.h"
 #include "world/map/map_flag.h"
 #include "world/map/map_spawner.h"
 #include "world/map/map_template.h"

@@ -9,11 +9,11 @@
 #include <map>
 #include <vector>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_uuid.h"
 #include "platform/minimem_alloc.h"
+#include "records/cplayer_shrdata.h"
 
 class SCenterInstanceShrData;
 class SMap;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "center/login/cplayer_shrdata.h"
 #include "nav/logic_barrier.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "platform/logic_uuid.h"
+#include "records/cplayer_shrdata.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/numeric.h"
 #include "world/combat/npcskilllist.h"

@@ -6,10 +6,10 @@
 #pragma once
 #include <map>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_math.h"
+#include "records/cplayer_shrdata.h"
 
 class SMap;
 class SNpc;

@@ -9,11 +9,11 @@
 #pragma once
 #include <list>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/world_communication.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "platform/logic_uuid.h"
+#include "records/cplayer_shrdata.h"
 #include "world/combat/talent.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_item_parts.h"
@@ -882,6 +882,9 @@ constexpr u32 SPlayerPoolBlockSize() { return static_cast<u32>(sizeof(SPlayer)) 
 SWorldPlayerOps SGetWorldPlayerOps();
 // The items' view of their owners, for SSetItemOwnerOps.
 SItemOwnerOps SGetItemOwnerOps();
+// The game-event log helpers' readers of players, items, rides and creatures, for SSetLogicLogAccessors.
+struct SLogicLogAccessors;
+const SLogicLogAccessors* SGetLogicLogAccessors();
 // 1 for professions 1 and 3, else 0.
 i32 SProf2Sex(i32 profession);
 // Installs what the actors ask of their players (SSetNpcPlayerOps). Any thread, before the worlds run.

@@ -6,8 +6,8 @@
 #pragma once
 #include <map>
 
-#include "center/login/cplayer_shrdata.h"
 #include "platform/base.h"
+#include "records/cplayer_shrdata.h"
 
 enum SPlayerInviteKind : u32 {
     SPIK_REVIVE = 0,

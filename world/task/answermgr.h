@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
-#include "center/task/center_answermgr.h"
 #include "core/logic_module.h"
 #include "platform/base.h"
+#include "records/answer_rank.h"
 
 class SPlayer;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "center/login/cplayer_shrdata.h"
+#include "records/cplayer_shrdata.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
@@ -15,8 +15,6 @@
 namespace {
 
 constexpr i32 kBillboardPlaces = 11;
-
-i32 Signed(u32 v) { return static_cast<i32>(v); }
 
 // The participant index the center wrote into the player's slot 4; -1 without a shared block.
 i32 IndexOf(const SPlayer* p) {
@@ -43,78 +41,87 @@ void Pay(SPlayer* p, i32 rate) {
     p->TaskEarn(money, kGBossTaskId);
 }
 
-}  // namespace
-
-u32 SGBoss::ModLife(SNpc* attacker, i32 delta) {
-    SPlayer* p = attacker ? attacker->GetRltPlayer() : nullptr;
-    if (!p) return 0;
-    return ModLifeOf(IndexOf(p), delta);
+// A participant's record, null outside 0..2999.
+const SGBossParticipant* Part(const SGBoss* boss, u32 index) {
+    return boss && index < static_cast<u32>(kGBossMaxParticipants) ? boss->GetParticipant(static_cast<i32>(index))
+                                                                   : nullptr;
 }
 
-void SGBoss::Billboard(SMap* map) {
+}  // namespace
+
+u32 SGBossModLife(SGBoss* boss, SNpc* attacker, i32 delta) {
+    SPlayer* p = attacker ? attacker->GetRltPlayer() : nullptr;
+    if (!boss || !p) return 0;
+    return boss->ModLifeOf(IndexOf(p), delta);
+}
+
+void SGBossBillboard(SGBoss* boss, SMap* map) {
     STaskMgr* mgr = SGetTaskMgr();
-    if (!map || !mgr) return;
+    if (!boss || !map || !mgr) return;
     const i32 version = mgr->GetGBossVersion();
     if (map->GetData(0) == version) return;
     map->SetData(0, version);
-    const i32 n = std::min(m_count.load(), kBillboardPlaces);
-    const i32 killer = m_killer.load();
+    const i32 n = std::min(boss->GetCount(), kBillboardPlaces);
+    const SGBossParticipant* killer = boss->GetKiller() >= 0 ? Part(boss, static_cast<u32>(boss->GetKiller())) : nullptr;
     const SGBossRankData* copy = mgr->GetGBossCopy().data;
     map->RestartIterPlayer();
     while (SPlayer* p = map->IterPlayer()) {
         const i32 index = IndexOf(p);
         if (index < 0) continue;
         SPlayerClientCall call("BossB");
-        call.Val(killer >= 0 && killer < kGBossMaxParticipants ? m_parts[killer].name : "").Val(n).Val(m_lifeUpLimit);
+        call.Val(killer ? killer->name : "").Val(n).Val(boss->GetLifeUpLimit());
         for (i32 r = 0; r < n; ++r) {
-            const u32 who = copy[r].index < static_cast<u32>(kGBossMaxParticipants) ? copy[r].index : 0;
+            const SGBossParticipant* who = Part(boss, copy[r].index);
+            if (!who) who = Part(boss, 0);
             call.BeginTable()
                 .Val("Nm")
-                .Val(m_parts[who].name)
+                .Val(who->name)
                 .Val("Prf")
-                .Val(m_parts[who].profession)
+                .Val(who->profession)
                 .Val("Dmg")
                 .Val(copy[r].damage)
                 .Val("Dir")
-                .Val(m_parts[who].trend)
+                .Val(who->trend)
                 .EndTable();
         }
-        call.Val(GetRuntimeRank(index)).SendTo(p);
+        call.Val(boss->GetRuntimeRank(index)).SendTo(p);
     }
 }
 
-void SGBoss::Award(SMap* map) {
+void SGBossAward(SGBoss* boss, SMap* map) {
     STaskMgr* mgr = SGetTaskMgr();
     const SGBossCfg* cfg = SGetGBossCfg();
-    if (!map || !mgr || !cfg) return;
-    RrefreshBillboard(&mgr->GetGBossCopy(), mgr->GetGBossVersion());
-    const u32 killed = Signed(m_curLife.load()) <= 0 ? 1 : 0;
-    const i32 count = m_count.load();
+    if (!boss || !map || !mgr || !cfg) return;
+    boss->RrefreshBillboard(&mgr->GetGBossCopy(), mgr->GetGBossVersion());
+    const u32 killed = boss->GetCurLife() <= 0 ? 1 : 0;
+    const i32 count = boss->GetCount();
     map->RestartIterPlayer();
     while (SPlayer* p = map->IterPlayer()) {
         const i32 index = IndexOf(p);
         if (index < 0 || index >= count) continue;
-        if (index == m_killer.load()) Pay(p, cfg->GetRate(SGBossCfg::kRowKiller, killed));
+        if (index == boss->GetKiller()) Pay(p, cfg->GetRate(SGBossCfg::kRowKiller, killed));
         const i32 rank = p->GetTask().GetGBossRank();
         if (rank >= 0 && rank <= 9)
             Pay(p, cfg->GetRate(rank, killed));
-        else if (GetRuntimeDmg(index) >= m_lifeUpLimit / 100)
+        else if (boss->GetRuntimeDmg(index) >= boss->GetLifeUpLimit() / 100)
             Pay(p, cfg->GetRate(SGBossCfg::kRowOnePercent, killed));
         Pay(p, cfg->GetRate(SGBossCfg::kRowEveryone, killed));
     }
 }
 
-const char* SGBoss::GetGBossRankName(i32 place) const {
+const char* SGBossRankName(const SGBoss* boss, i32 place) {
     const SGBossRankData* d = Copy(place);
-    return d && d->index < static_cast<u32>(kGBossMaxParticipants) ? m_parts[d->index].name : "";
+    const SGBossParticipant* who = d ? Part(boss, d->index) : nullptr;
+    return who ? who->name : "";
 }
 
-u32 SGBoss::GetGBossRankProf(i32 place) const {
+u32 SGBossRankProf(const SGBoss* boss, i32 place) {
     const SGBossRankData* d = Copy(place);
-    return d && d->index < static_cast<u32>(kGBossMaxParticipants) ? m_parts[d->index].profession : 0;
+    const SGBossParticipant* who = d ? Part(boss, d->index) : nullptr;
+    return who ? who->profession : 0;
 }
 
-i32 SGBoss::GetGBossRankDmg(i32 place) const {
+i32 SGBossRankDmg(const SGBoss*, i32 place) {
     const SGBossRankData* d = Copy(place);
     return d ? d->damage : 0;
 }

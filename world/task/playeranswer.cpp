@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "center/login/cplayer_shrdata.h"
 #include "core/server_core.h"
+#include "records/cplayer_shrdata.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"

@@ -1,8 +1,8 @@
 // The world's task module "TaskMgr": loads the task scripts, answers which task state an NPC shows (client
 // family 18), and offers the scripts the task queries. Runs on its world core's runner.
 #pragma once
-#include "center/task/centerglobal_boss.h"
 #include "core/logic_module.h"
+#include "records/global_boss.h"
 #include "world/item/item.h"
 
 class SPlayer;

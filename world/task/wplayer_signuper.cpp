@@ -1,7 +1,7 @@
 #include "world/task/wplayer_signuper.h"
 
-#include "center/login/cplayer_shrdata.h"
 #include "world/map/map.h"
+#include "records/cplayer_shrdata.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
 #include "world/task/task_center_call.h"

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "center/login/cplayer_shrdata.h"
 #include "compress/mlzocompressor.h"
 #include "core/c2w_messager.h"
 #include "core/logiccfg.h"
@@ -27,9 +26,11 @@
 #include "core/svr_startup_cfg.h"
 #include "core/world_core.h"
 #include "db/db_procedure.h"
+#include "logging/logic_log_helper.h"
 #include "net/net_connection.h"
 #include "net/sock.h"
 #include "platform/logic_math.h"
+#include "records/cplayer_shrdata.h"
 #include "script/script_helper.h"
 #include "script/world_script_lib.h"
 #include "tests/support/cfg_support.h"
@@ -394,6 +395,7 @@ protected:
         g_Objs.blocks = 64;
         SSetWorldPlayerOps(SGetWorldPlayerOps());
         SSetItemOwnerOps(SGetItemOwnerOps());
+        SSetLogicLogAccessors(SGetLogicLogAccessors());
         // Only this subsystem's modules; every other slot idles.
         SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
             if (g_ExtraWorldModule)

@@ -334,8 +334,8 @@ TEST_F(BossMap, TheBillboardListsElevenOfThreeThousandOnceAVersion) {
     OnWorld([&] {
         SGetTaskMgr()->ReloadScripts();
         boss->RrefreshBillboard(&SGetTaskMgr()->GetGBossCopy(), SGetTaskMgr()->GetGBossVersion());
-        boss->Billboard(Map());
-        boss->Billboard(Map());  // the same version again: nothing
+        SGBossBillboard(boss, Map());
+        SGBossBillboard(boss, Map());  // the same version again: nothing
     });
     std::vector<std::string> boards;
     for (const std::string& s : Calls(0))
@@ -365,7 +365,7 @@ TEST_F(BossMap, AwardsPayByRankByOnePercentAndTheKillerFromTheKilledColumn) {
     boss->Rerank();
     // Index 0 takes the last hit from an avatar: the killer, ranked first by far.
     u32 killed = 0;
-    OnWorld([&] { killed = boss->ModLife(top->GetNpc(), -50000); });
+    OnWorld([&] { killed = SGBossModLife(boss, top->GetNpc(), -50000); });
     EXPECT_EQ(killed, 1u);
     EXPECT_EQ(boss->GetCurLife(), 0);
     EXPECT_EQ(boss->GetKiller(), 0);
@@ -377,7 +377,7 @@ TEST_F(BossMap, AwardsPayByRankByOnePercentAndTheKillerFromTheKilledColumn) {
             ps[i]->GetAntienthral().ChgState(SATS_NORMAL);
             before[i] = ps[i]->GetItemList().GetMoney(0);
         }
-        boss->Award(Map());
+        SGBossAward(boss, Map());
     });
     // Killer 7% + rank 1 100% + everyone 10%; 1% of the pool 50% + 10%; below 1% only the 10%.
     const i64 want[3] = {70 + 1000 + 100, 500 + 100, 100};
@@ -396,7 +396,7 @@ TEST_F(BossMap, ATimeOutPaysTheFailedColumnAndNoKillerAward) {
     OnWorld([&] {
         p->GetAntienthral().ChgState(SATS_NORMAL);
         before = p->GetItemList().GetMoney(0);
-        boss->Award(Map());
+        SGBossAward(boss, Map());
         after = p->GetItemList().GetMoney(0);
     });
     // Rank 1 10% + everyone 1%.

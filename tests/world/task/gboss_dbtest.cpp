@@ -14,6 +14,7 @@
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/task/centerglobal_boss.h"
 #include "world/task/task_modules.h"
 
 namespace {
@@ -145,8 +146,8 @@ TEST_F(CenterActivities, SevenSignUpsFillThreeBossMapsAndTheLastHitsOfTwoWorldsK
     SGBoss* boss = SGetGBoss();
     OnCenter([&] {
         boss->Prestart();
-        for (SCPlayer* cp : cps) boss->PushStartParam(cp);
-        boss->Start();
+        for (SCPlayer* cp : cps) SGBossPushStartParam(boss, cp);
+        SGBossStart(boss);
     });
     // Bands 0, 1, 2, 3, 4, 5, 5.
     EXPECT_EQ(boss->GetLifeUpLimit(), 10 + 20 + 30 + 40 + 50 + 60 + 60);
@@ -181,9 +182,9 @@ TEST_F(CenterActivities, SevenSignUpsFillThreeBossMapsAndTheLastHitsOfTwoWorldsK
     SPlayer* two = InWorld2(901);
     ASSERT_TRUE(one && two);
     u32 w1 = 0, w2 = 0;
-    OnWorld([&] { EXPECT_EQ(boss->ModLife(one->GetNpc(), -200), 0u); });
-    std::thread a([&] { OnWorld([&] { w1 = boss->ModLife(one->GetNpc(), -50); }); });
-    std::thread b([&] { OnWorld2([&] { w2 = boss->ModLife(two->GetNpc(), -50); }); });
+    OnWorld([&] { EXPECT_EQ(SGBossModLife(boss, one->GetNpc(), -200), 0u); });
+    std::thread a([&] { OnWorld([&] { w1 = SGBossModLife(boss, one->GetNpc(), -50); }); });
+    std::thread b([&] { OnWorld2([&] { w2 = SGBossModLife(boss, two->GetNpc(), -50); }); });
     a.join();
     b.join();
     EXPECT_EQ(w1 + w2, 1u);
@@ -191,7 +192,7 @@ TEST_F(CenterActivities, SevenSignUpsFillThreeBossMapsAndTheLastHitsOfTwoWorldsK
     EXPECT_EQ(boss->GetKiller(), w1 ? 0 : 1);
     EXPECT_EQ(boss->GetRuntimeDmg(0), 250);
     // The dead boss ends at the next tick with a final ranking.
-    OnCenter([&] { boss->ActiveCenter(); });
+    OnCenter([&] { SGBossActiveCenter(boss); });
     EXPECT_EQ(boss->GetState(), SGBoss::Ending);
     EXPECT_EQ(boss->GetRuntimeRank(0), 0);
     EXPECT_EQ(boss->GetRuntimeRank(1), 1);
@@ -203,7 +204,7 @@ TEST_F(CenterActivities, AnEventWithoutSignUpsEndsAtTheNextTickAndGoesIdleWithTh
     auto* tasks = Center<SCenterGlobalTaskMgr>(SCM_GLOBALTASK);
     OnCenter([&] {
         boss->Prestart();
-        boss->Start();
+        SGBossStart(boss);
         EXPECT_EQ(boss->GetLifeUpLimit(), 0);
         tasks->Routine();
         EXPECT_EQ(boss->GetState(), SGBoss::Ending);
@@ -224,20 +225,20 @@ TEST_F(CenterActivities, ARunningEventEndsOnTimeOutWithTheBossAlive) {
     OnCenter([&] {
         boss->Prestart();
         boss->AddParticipant("x", 0, 20, 0);
-        boss->Start();
+        SGBossStart(boss);
         EXPECT_EQ(boss->GetCurLife(), 20);
-        boss->ActiveCenter();
+        SGBossActiveCenter(boss);
         EXPECT_EQ(boss->GetState(), SGBoss::Running);
         EXPECT_EQ(boss->GetLeftTime(), 600);
     });
     g_now += 600;
     OnCenter([&] {
-        boss->ActiveCenter();
+        SGBossActiveCenter(boss);
         EXPECT_EQ(boss->GetState(), SGBoss::Running);
     });
     g_now += 1;
     OnCenter([&] {
-        boss->ActiveCenter();
+        SGBossActiveCenter(boss);
         EXPECT_EQ(boss->GetState(), SGBoss::Ending);
         EXPECT_EQ(boss->GetCurLife(), 20);
     });

@@ -114,7 +114,7 @@ TEST_F(GBoss, SignUpsStopAtThreeThousand) {
     for (i32 i = 0; i < kGBossMaxParticipants; ++i) ASSERT_EQ(boss->AddParticipant("p", 0, 1, 0), 1u);
     EXPECT_EQ(boss->AddParticipant("late", 0, 1, 0), 0u);
     EXPECT_EQ(boss->GetCount(), kGBossMaxParticipants);
-    boss->PushStartParam(nullptr);
+    SGBossPushStartParam(boss, nullptr);
     EXPECT_EQ(boss->GetCount(), kGBossMaxParticipants);
 }
 
