@@ -111,8 +111,10 @@ TEST(Thread, HelperRunsBothMembersInOrder) {
     EXPECT_EQ(target.plain.load(), 1);
     EXPECT_EQ(target.arg.load(), 0x123456789ULL);
 
-    SThreadHelper<STarget> empty;  // no target: returns at once
-    ASSERT_EQ(empty.Start(64 * 1024), 1);
+    // No target: returns at once. The stack given must hold the thread-local blocks of every library loaded
+    // (the test build loads all of the server's, near half a megabyte).
+    SThreadHelper<STarget> empty;
+    ASSERT_EQ(empty.Start(2 * 1024 * 1024), 1);
     EXPECT_EQ(empty.Join(), 1);
 }
 
