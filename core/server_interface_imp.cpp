@@ -329,8 +329,13 @@ bool StartupFileParses() {
     // A zero byte ends the text early, so the lines behind it would be lost: the file does not parse there.
     if (!bad && n != size) bad = 1 + static_cast<u32>(std::count(t, t + n, '\r'));
     if (!bad) return true;
-    char line[96];
-    std::snprintf(line, sizeof line, "./svrstartup.ini does not parse: line %u", bad);
+    // Lines end at CR only: a file written with LF ends alone is one long first line, so say why.
+    const char* lf = std::strchr(t, '\n');
+    const char* cr = std::strchr(t, '\r');
+    const bool lfEnds = bad == 1 && lf && (!cr || lf < cr);
+    char line[128];
+    std::snprintf(line, sizeof line, "./svrstartup.ini does not parse: line %u%s", bad,
+                  lfEnds ? " ends without CR: the file has LF line ends" : "");
     SWriteStartupLog(line);
     return false;
 }

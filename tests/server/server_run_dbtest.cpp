@@ -246,13 +246,20 @@ TEST(ServerRun, AStartThatCannotFinishEndsWithItsReasonOnStandardError) {
                                    StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 100000)));
          },
          "WorldNum 100000 is more than this machine can run"},
-        {"a start-up file that does not parse",
+        {"a start-up file with LF line ends",
          [&](const TempDir& d) {
              std::string ini = StartupIni(db.port, db.user, db.password, db.dataDb);
              for (size_t at; (at = ini.find("\r\n")) != std::string::npos;) ini.replace(at, 2, "\n");
              ASSERT_TRUE(WriteFile(d.file("svrstartup.ini"), ini));
          },
-         "./svrstartup.ini does not parse: line 1"},
+         "./svrstartup.ini does not parse: line 1 ends without CR: the file has LF line ends\n"},
+        // CR LF ends are the file's own: a broken line of such a file is named without the LF cause.
+        {"a start-up file with CR LF line ends and a broken line",
+         [&](const TempDir& d) {
+             ASSERT_TRUE(WriteFile(d.file("svrstartup.ini"),
+                                   "; run\r\n[Broken\r\n" + StartupIni(db.port, db.user, db.password, db.dataDb)));
+         },
+         "./svrstartup.ini does not parse: line 2\n"},
         {"a settings table missing",
          [](const TempDir& d) { ASSERT_EQ(std::remove(d.file("settings/npc/ride.txt").c_str()), 0); },
          "ride Cfg Load Failed"},
