@@ -8,6 +8,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include "core/client_call.h"
 #include "core/named_script_call.h"
 #include "core/protocol_size_cs.h"
 #include "core/runner_mgr.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr u32 kWorldReadLimit = 16;
 constexpr i32 kLogCategory = 2;
 constexpr u32 kCallCenterRoom = 10240;
-constexpr u32 kCallClientRoom = 4096;
 constexpr int kClientRPCHead = 33;
 // No client packet is longer; the client script call copies its values into a room of this size.
 constexpr int kClientPakMax = 16384;
@@ -71,14 +71,9 @@ int SWorldCommunication::SLAPICallClientScript(lua_State* L) {
         if (player) std::memcpy(&head, player, sizeof head);
         // Only a live player of the pool, found again by its own index, is sent to.
         if (player && SGetValidPlayer(head.index) == player) {
-            u8 buf[kCallClientRoom];
-            i32 h = SS2CRPCPackHeader(lua_tostring(L, 2), buf, sizeof buf);
-            if (h > 0) {
-                SScriptValPacker packer(buf + h, static_cast<i32>(sizeof buf) - h);
-                if (packer.PushCallerStackVal(L, 3, top - 2)) {
-                    ok = t_comm->SendMsgToPlayer(head.index, buf, h + packer.GetPackedSize(), 0) ? 1 : 0;
-                }
-            }
+            SClientCall call(lua_tostring(L, 2));
+            if (call.StackVals(L, 3, top - 2).Fits())
+                ok = t_comm->SendMsgToPlayer(head.index, call.Bytes(), call.Size(), 0) ? 1 : 0;
         }
     }
     lua_pushnumber(L, ok);

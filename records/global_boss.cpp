@@ -34,6 +34,10 @@ u32 SGBoss::Now() { return g_clock ? g_clock() : static_cast<u32>(SUnixTimeStamp
 
 SGBoss::SGBoss() {
     std::memset(m_rank, 0, sizeof m_rank);
+    ClearParts();
+}
+
+void SGBoss::ClearParts() {
     for (auto& p : m_parts) {
         std::memset(p.name, 0, sizeof p.name);
         p.profession = 0;
@@ -58,13 +62,7 @@ void SGBoss::Prestart() {
     m_curLife.store(0);
     m_lifeUpLimit = 0;
     std::memset(m_rank, 0, sizeof m_rank);
-    for (auto& p : m_parts) {
-        std::memset(p.name, 0, sizeof p.name);
-        p.profession = 0;
-        p.damage.store(0);
-        p.level = p.trend = p.rank = 0;
-        p.centerPlayerId = 0;
-    }
+    ClearParts();
     m_count.store(0);
     m_published.store(0);
     m_swapPending = 0;
@@ -94,13 +92,7 @@ void SGBoss::End() {
     m_stateTime.store(0);
     m_curLife.store(0);
     m_lifeUpLimit = 0;
-    for (i32 i = 0; i < kGBossMaxParticipants; ++i) {
-        SGBossParticipant& p = m_parts[i];
-        std::memset(p.name, 0, sizeof p.name);
-        p.damage.store(0);
-        p.level = p.trend = p.rank = 0;
-        p.profession = p.centerPlayerId = 0;
-    }
+    ClearParts();
     m_count.store(0);
 }
 

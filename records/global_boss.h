@@ -109,6 +109,8 @@ public:
     static u32 Now();
 
 private:
+    void ClearParts();
+
     SGBossParticipant m_parts[kGBossMaxParticipants];
     std::atomic<i32> m_count{0};
     std::atomic<i32> m_state{Idle};

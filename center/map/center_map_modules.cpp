@@ -14,6 +14,7 @@
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/cfg_list.h"
+#include "core/content_text.h"
 #include "core/ini_config.h"
 #include "core/map_template_cols.h"
 #include "core/server_core.h"
@@ -127,25 +128,6 @@ void SendEcho(u32 worldId, u32 id) {
     u8 m[6] = {kFamily, 5};
     Put32(m + 2, id);
     Send(worldId, m, sizeof m);
-}
-
-// A content text with one %s then one integer conversion (any other shape is refused): designers' rows
-// never read past the two values given.
-u32 FormatNameValue(const char* fmt, const char* name, u32 value, char* out, u32 size) {
-    if (!fmt || !*fmt || size == 0) return 0;
-    std::string kinds;
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        if (*p == '%') continue;
-        while (*p && std::strchr("-0+ ", *p)) ++p;
-        while (*p >= '0' && *p <= '9') ++p;
-        if (!*p) return 0;
-        kinds += *p;
-    }
-    if (kinds != "sd" && kinds != "su" && kinds != "si") return 0;
-    std::snprintf(out, size, fmt, name ? name : "", value);
-    return 1;
 }
 
 }  // namespace
@@ -656,8 +638,10 @@ void SCenterMapMgr::ProcessRecycleNotify(u32, const u8* msg, int) {
     if (!r || !row.Valid()) return;
     SStringRes* res = SGetStringRes();
     char text[512];
+    // The rows name the map, then the value.
+    const SContentArg args[] = {row.Str(SMTC_NAME), value};
     if (r->ownerType == 2) {
-        if (res && g_hooks.teamSysMsg && FormatNameValue(res->TeamResString(33), row.Str(SMTC_NAME), value, text, sizeof text))
+        if (res && g_hooks.teamSysMsg && SFormatContentText(res->TeamResString(33), args, 2, text, sizeof text))
             g_hooks.teamSysMsg(r->teamId, text);
         return;
     }
@@ -665,7 +649,7 @@ void SCenterMapMgr::ProcessRecycleNotify(u32, const u8* msg, int) {
     // A player owner hears it from his chat agent.
     SCPlayer* p = g_hooks.findPlayerByUUID ? g_hooks.findPlayerByUUID(r->owner) : nullptr;
     if (p && res && g_hooks.sysMsg &&
-        FormatNameValue(res->PlayerResString(5), row.Str(SMTC_NAME), value, text, sizeof text))
+        SFormatContentText(res->PlayerResString(5), args, 2, text, sizeof text))
         g_hooks.sysMsg(p, text);
 }
 

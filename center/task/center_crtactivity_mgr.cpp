@@ -10,6 +10,7 @@
 #include "center/map/center_map_modules.h"
 #include "center/society/center_society_modules.h"
 #include "core/cfg_list.h"
+#include "core/content_text.h"
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "core/tab_config.h"
@@ -25,16 +26,6 @@ constexpr i32 kColItem = 1, kColCount = 2, kColBound = 3;
 // Read as no table when a run loads another table in its place.
 const STabConfigHelper* AwardTable() {
     return dynamic_cast<const STabConfigHelper*>(SGetCoreCfg(SCFG_NO_POS, SCCP_CreatureAward));
-}
-
-// The body shows the rank through one %d; a row with any other conversion stands as it is, so a designer's
-// text can never read past the one number given.
-void FormatRank(const char* fmt, i32 rank, char* out, size_t size) {
-    const char* at = std::strchr(fmt, '%');
-    if (at && at[1] == 'd' && !std::strchr(at + 2, '%'))
-        std::snprintf(out, size, fmt, rank);
-    else
-        std::snprintf(out, size, "%s", fmt);
 }
 
 }  // namespace
@@ -96,8 +87,10 @@ void SCenterCrtAtyMgr::ProcessDbAwardItem(IProcResult* result) {
             if (!c) break;
             ++c;
         }
+        // The body is a content text with the rank as its one number; a body of another shape goes as written.
         char text[256];
-        FormatRank(body ? body : "", static_cast<i32>(row + 1), text, sizeof text);
+        const i32 rank = static_cast<i32>(row + 1);
+        SFormatContentText(body, &rank, 1, text, sizeof text);
         gm->SendMailToPlayer(name, title ? title : "", text, 0, 0, 0, key[0], key[1], key[2], key[3],
                              static_cast<i32>(t->GetInt(static_cast<i32>(row), kColCount)),
                              t->GetInt(static_cast<i32>(row), kColBound), -1, -1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/c2w_messager.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
@@ -129,12 +130,10 @@ void SNpcSkillList::SendCD(u32 id, u32 op, u32 ms) const {
 // A client script call of n unsigned values.
 void SNpcSkillList::SendCall(const char* name, u32 a, u32 b, u32 n) const {
     if (!IsAvatar()) return;
-    u8 buf[4096];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!pack.PushVal(a) || (n > 1 && !pack.PushVal(b))) return;
-    SSkillSendToPlayer(Player(), buf, static_cast<u32>(head + pack.GetPackedSize()));
+    SClientCall call(name);
+    call.Val(a);
+    if (n > 1) call.Val(b);
+    if (call.Fits()) SSkillSendToPlayer(Player(), call.Bytes(), call.Size());
 }
 
 // ---- owning ----
@@ -835,12 +834,9 @@ u32 SNpcSkillList::LevelUpSkill(u32 id, i32 mode) {
     ExcLevelUp(s);
     if (SWorldStatisticMgr* stat = SGetWorldStatistic())
         stat->CommonSkillLvupChg(id, g_learn.level ? g_learn.level(Player()) : 0);
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("SkillLvUp", buf, sizeof buf);
-    if (head <= 0) return 0;
-    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!pack.PushVal(id)) return 0;
-    return SSkillSendToPlayer(Player(), buf, static_cast<u32>(head + pack.GetPackedSize()));
+    SClientCall call("SkillLvUp");
+    if (!call.Val(id).Fits()) return 0;
+    return SSkillSendToPlayer(Player(), call.Bytes(), call.Size());
 }
 
 void SNpcSkillList::ExcLevelUp(SSkill* s) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/c2w_messager.h"
+#include "core/client_call.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
@@ -115,13 +116,9 @@ u32 STalentList::Send(const u8* msg, u32 len, u32 flags) const {
 }
 
 void STalentList::SendCall(const char* name, const i32* vals, u32 n) const {
-    u8 buf[256];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
-    for (u32 i = 0; i < n; ++i)
-        if (!pack.PushVal(vals[i])) return;
-    Send(buf, static_cast<u32>(head + pack.GetPackedSize()), 0);
+    SClientCall call(name);
+    for (u32 i = 0; i < n; ++i) call.Val(vals[i]);
+    if (call.Fits()) Send(call.Bytes(), call.Size(), 0);
 }
 
 // ---- statuses ----

@@ -6,6 +6,7 @@
 
 #include "core/c2w_messager.h"
 #include "core/center_shrdata.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -203,13 +204,11 @@ void SItem::SendToOwner(const u8* msg, u32 len, u32 flag) const {
 void SItem::SendClientCall(const char* name, u32 id, i32 v, const char* text) const {
     const i32 owner = ValidOwner();
     if (owner < 0) return;
-    u8 buf[4096];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(id)) return;
-    if (text ? !packer.PushVal(text) : !packer.PushVal(v)) return;
-    SSendMsgToPlayer(owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall call(name);
+    call.Val(id);
+    if (text) call.Val(text);
+    else call.Val(v);
+    call.SendToIndex(owner);
 }
 
 void SItem::ChgAutoSyncAttr(i32 attr, i32 value) {

@@ -1,5 +1,6 @@
 // The durability of a player's items: wear from hits, changes by id or place, and mending for money.
 #include "core/world_communication.h"
+#include "core/client_call.h"
 #include "logging/logic_loger.h"
 #include "core/server_core.h"
 #include "script/script_helper.h"
@@ -63,9 +64,7 @@ u32 SPlayerItemList::Repaire(u32 itemId) {
     it->ChgDurability(it->GetMaxDurability());
     if (Ops().repaired) Ops().repaired(m_owner, it->GetPoolIndex());
     if (SNpc* avatar = Ops().avatar ? Ops().avatar(m_owner) : nullptr) avatar->GetStatusList()->OnCommonEvent(6, 0, 0);
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("RepaireSuc", buf, sizeof buf);
-    if (head > 0) SSendMsgToPlayer(m_owner, buf, head, 0);
+    SClientCall("RepaireSuc").SendToIndex(m_owner);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/center_shrdata.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -49,15 +50,12 @@ SCallArg U(i64 v) { return {v, false}; }
 // A named client call with 32-bit values.
 void SendCall(i32 owner, const char* name, std::initializer_list<SCallArg> args) {
     if (owner < 0) return;
-    u8 buf[256];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
+    SClientCall call(name);
     for (const SCallArg& a : args) {
-        const bool ok = a.isSigned ? packer.PushVal(static_cast<i32>(a.v)) : packer.PushVal(static_cast<u32>(a.v));
-        if (!ok) return;
+        if (a.isSigned) call.Val(static_cast<i32>(a.v));
+        else call.Val(static_cast<u32>(a.v));
     }
-    SSendMsgToPlayer(owner, buf, head + packer.GetPackedSize(), 0);
+    call.SendToIndex(owner);
 }
 
 void AddAvatarStatus(SNpc* avatar, i32 status) {

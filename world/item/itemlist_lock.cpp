@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/c2w_messager.h"
+#include "core/client_call.h"
 #include "core/world_communication.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
@@ -58,13 +59,10 @@ u32 SPlayerItemList::IsLocked(i32 bit) const {
 
 void SPlayerItemList::SendLockCall(const char* name, const i32* value, const u32* uvalue) const {
     if (m_owner < 0) return;
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (value && !packer.PushVal(*value)) return;
-    if (uvalue && !packer.PushVal(*uvalue)) return;
-    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall call(name);
+    if (value) call.Val(*value);
+    if (uvalue) call.Val(*uvalue);
+    call.SendToIndex(m_owner);
 }
 
 void SPlayerItemList::SwitchLock(u32 on) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/server_core.h"
+#include "core/client_call.h"
 #include "core/world_communication.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
@@ -82,12 +83,7 @@ void SPlayerItemList::ReqSaveSuit(i32 i) {
 
 void SPlayerItemList::OnSaveSuitSucess(i32 i) {
     if (!GetSuit(i) || m_owner < 0) return;
-    u8 buf[256];
-    const i32 head = SS2CRPCPackHeader("SaveSuitSuc", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(i)) return;
-    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall("SaveSuitSuc").Val(i).SendToIndex(m_owner);
 }
 
 void SPlayerItemList::ReqSwitchSuit(i32 i) {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/server_interface_imp.h"
+#include "core/client_call.h"
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
 #include "platform/time.h"
@@ -210,12 +211,5 @@ u32 SPlayerItemList::UseUnpackItem(u32 itemId) {
 
 void SPlayerItemList::ShowConfirmDlg(u32 a, u32 b, u32 c, const char* text1, const char* text2, u32 d, u32 e) const {
     if (m_owner < 0) return;
-    u8 buf[1024];
-    const i32 head = SS2CRPCPackHeader("OpUsItemDlg", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(a) || !packer.PushVal(b) || !packer.PushVal(c) || !packer.PushVal(text1 ? text1 : "") ||
-        !packer.PushVal(text2 ? text2 : "") || !packer.PushVal(d) || !packer.PushVal(e))
-        return;
-    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall("OpUsItemDlg").Val(a).Val(b).Val(c).Val(text1).Val(text2).Val(d).Val(e).SendToIndex(m_owner);
 }

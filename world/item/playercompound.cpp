@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "core/client_call.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "logging/logic_loger.h"
@@ -38,12 +39,7 @@ void Stat(int id, i64 amount) {
 // A named client call with one unsigned value.
 void SendCallU(i32 owner, const char* name, u32 value) {
     if (owner < 0) return;
-    u8 buf[128];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(value)) return;
-    SSendMsgToPlayer(owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall(name).Val(value).SendToIndex(owner);
 }
 
 // A cost times a count, or -1 beyond the 32-bit range.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/center_shrdata.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
@@ -48,13 +49,9 @@ void RunLog(const char* text) {
 // A client script call with integer values.
 void SendCall(i32 owner, const char* name, std::initializer_list<i32> values) {
     if (owner < 0) return;
-    u8 buf[128];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    for (i32 v : values)
-        if (!packer.PushVal(v)) return;
-    SSendMsgToPlayer(owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall call(name);
+    for (i32 v : values) call.Val(v);
+    call.SendToIndex(owner);
 }
 
 // The text with its first "%s" replaced by arg (the rest stays as written), cut to the buffer.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/center_shrdata.h"
+#include "core/content_text.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
 #include "core/world_core.h"
@@ -18,7 +19,6 @@
 #include "script/scriptenv.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_modules.h"
-#include "world/map/map_text.h"
 #include "world/npc/npc.h"
 #include "world/statistic/world_statistic.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/center_shrdata.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
@@ -347,19 +348,24 @@ void SMap::EndBattle(i32 result) {
     std::vector<SPlayer*> players;
     RestartIterPlayer();
     while (SPlayer* p = IterPlayer()) players.push_back(p);
-    u8 buf[4096];
-    const i32 head = SS2CRPCPackHeader("BtRes", buf, sizeof buf);
-    if (head < 0) return;
-    SScriptValPacker pk(buf + head, static_cast<i32>(sizeof buf) - head);
-    bool fits = true;
+    SClientCall call("BtRes");
     auto table = [&](const std::string& name, const SBattlerData& b, i32 delta) {
-        fits = fits && pk.BeginPushTable() && pk.PushVal("Prof") && pk.PushVal(b.prof) && pk.PushVal("Name") &&
-               pk.PushVal(name.c_str()) && pk.PushVal("KillCnt ") && pk.PushVal(b.kills) && pk.PushVal("Score") &&
-               pk.PushVal(b.score) && pk.PushVal("Delta") && pk.PushVal(delta) && pk.EndPushTable();
+        call.BeginTable()
+            .Val("Prof")
+            .Val(b.prof)
+            .Val("Name")
+            .Val(name.c_str())
+            .Val("KillCnt ")
+            .Val(b.kills)
+            .Val("Score")
+            .Val(b.score)
+            .Val("Delta")
+            .Val(delta)
+            .EndTable();
     };
     if (result == 2) {
         for (const auto& [name, b] : m_battlers) table(name, b, 0);
-        if (fits) MsgBroadCastMap(buf, static_cast<u32>(head + pk.GetPackedSize()));
+        if (call.Fits()) MsgBroadCastMap(call.Bytes(), call.Size());
         for (SPlayer* p : players) {
             SNpc* a = AvatarOf(p);
             if (!a) break;
@@ -388,7 +394,7 @@ void SMap::EndBattle(i32 result) {
                 if (!list.empty()) list += kNameSep;
                 list += name;
             }
-        if (fits) MsgBroadCastMap(buf, static_cast<u32>(head + pk.GetPackedSize()));
+        if (call.Fits()) MsgBroadCastMap(call.Bytes(), call.Size());
         SStringRes* res = SGetStringRes();
         std::string text = winners + (res ? res->PlayerResString(kStrWinners) : "") + losers;
         if (m_battleFormat == 0 && res) text += res->PlayerResString(kStrFormat0);

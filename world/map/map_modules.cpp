@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/c2w_messager.h"
 #include "core/cfg_list.h"
+#include "core/client_call.h"
 #include "core/instance_shrdata.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -384,29 +384,27 @@ void SMapSet::AnswerFirstOp(u32 id) {
 void SMapSet::SyncChnl(u32 mapId, i32 playerIndex) {
     if (mapId == 0 || mapId > kMaxMapId) return;
     const SMapPlayerOps* ops = SGetMapPlayerOps();
-    auto build = [&](u32 first, u8* buf, u32 cap) -> u32 {
-        const i32 head = SS2CRPCPackHeader("SChnlSync", buf, cap);
-        if (head < 0) return 0;
-        SScriptValPacker p(buf + head, static_cast<i32>(cap) - head);
-        // Values that no longer fit are left out.
-        if (p.PushVal(first))
-            for (const auto& [id, reg] : m_regs[mapId])
-                if (!p.PushVal(id)) break;
-        return static_cast<u32>(head + p.GetPackedSize());
+    // The first value, then the instances; those that no longer fit are left out.
+    auto build = [&](SClientCall& call, u32 first) {
+        call.Val(first);
+        for (const auto& [id, reg] : m_regs[mapId])
+            if (!call.ValIfRoom(id)) break;
+        return call.Fits();
     };
-    u8 buf[4096];
     SPlayer* player = playerIndex >= 0 && ops && ops->playerAt ? ops->playerAt(playerIndex) : nullptr;
     if (player) {
         const SNpc* avatar = ops->avatarOf ? ops->avatarOf(player) : nullptr;
         const SMap* on = avatar ? avatar->GetMap() : nullptr;
-        if (const u32 len = build(on ? on->GetInstanceId() : 0, buf, sizeof buf))
-            SSendMsgToPlayer(playerIndex, buf, static_cast<int>(len), 0);
+        SClientCall call("SChnlSync");
+        if (build(call, on ? on->GetInstanceId() : 0))
+            SSendMsgToPlayer(playerIndex, call.Bytes(), static_cast<int>(call.Size()), 0);
         return;
     }
     for (const auto& [id, reg] : m_regs[mapId]) {
         SMap* m = FindInstanceMap(mapId, id);
         if (!m) continue;
-        if (const u32 len = build(id, buf, sizeof buf)) m->MsgBroadCastMap(buf, len);
+        SClientCall call("SChnlSync");
+        if (build(call, id)) m->MsgBroadCastMap(call.Bytes(), call.Size());
     }
 }
 

@@ -1,8 +1,7 @@
 // The map's scripts, named timers, scene movies, audio and client presentation.
 #include <cstring>
-#include <optional>
 
-#include "core/c2w_messager.h"
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/cfg_list.h"
 #include "core/tab_config.h"
@@ -14,32 +13,6 @@
 #include "world/npc/npc.h"
 
 namespace {
-
-// A client script call built into a 4096-byte buffer; once anything did not fit nothing is sent.
-class SMapCall {
-public:
-    explicit SMapCall(const char* name) : m_head(SS2CRPCPackHeader(name, m_buf, sizeof m_buf)) {
-        if (m_head > 0) m_packer.emplace(m_buf + m_head, static_cast<i32>(sizeof m_buf) - m_head);
-    }
-    template <class T>
-    SMapCall& Val(T v) {
-        if (!m_packer || !m_packer->PushVal(v)) m_failed = true;
-        return *this;
-    }
-    SMapCall& Val(const char* v) {
-        if (!m_packer || !m_packer->PushVal(v ? v : "")) m_failed = true;
-        return *this;
-    }
-    bool Fits() const { return m_packer && !m_failed; }
-    const u8* Bytes() const { return m_buf; }
-    u32 Size() const { return static_cast<u32>(m_head + m_packer->GetPackedSize()); }
-
-private:
-    u8 m_buf[4096];
-    i32 m_head;
-    std::optional<SScriptValPacker> m_packer;
-    bool m_failed = false;
-};
 
 // A column of the movie row; 0 for a missing table, row or column.
 i32 MovieInt(u32 movie, i32 col) {
@@ -88,7 +61,7 @@ void SMap::RestartTimer(const char* name, u32 durationMs, u32 shown, i32 param) 
     t.param = param;
     t.stopped = 0;
     if (!shown) return;
-    SMapCall call("AddMT");
+    SClientCall call("AddMT");
     call.Val(id).Val(durationMs).Val(param);
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
@@ -98,7 +71,7 @@ void SMap::StopTimer(const char* name) {
     auto it = m_timers.find(name);
     if (it == m_timers.end()) return;
     if (it->second.shown) {
-        SMapCall call("RmvMT");
+        SClientCall call("RmvMT");
         call.Val(it->second.id);
         if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
     }
@@ -160,7 +133,7 @@ void SMap::SyncTimersTo(SPlayer* player) {
     for (const auto& [name, t] : m_timers) {
         const u32 elapsed = now - t.start;
         if (!t.shown || t.stopped || elapsed >= t.duration) continue;
-        SMapCall call("AddMT");
+        SClientCall call("AddMT");
         call.Val(t.id).Val(t.duration - elapsed).Val(t.param);
         if (call.Fits()) ops->sendMsg(player, call.Bytes(), call.Size());
     }
@@ -229,26 +202,26 @@ void SMap::StopAudio(u32 id) {
 // ---- client calls and messages ----
 
 void SMap::ShowGameBillboard(u32 a, i32 b, const char* const texts[20]) {
-    SMapCall call("ShowBib");
+    SClientCall call("ShowBib");
     call.Val(a).Val(b);
     for (i32 i = 0; i < 20; ++i) call.Val(texts ? texts[i] : "");
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
 
 void SMap::ShowGameStartCounter(u32 v) {
-    SMapCall call("ShowGSC");
+    SClientCall call("ShowGSC");
     call.Val(v);
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
 
 void SMap::ShowGameVS(u32 a, const char* s1, const char* s2, i32 b, i32 c, const char* s3, const char* s4) {
-    SMapCall call("ShowVs");
+    SClientCall call("ShowVs");
     call.Val(a).Val(s1).Val(s2).Val(b).Val(c).Val(s3).Val(s4);
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
 
 void SMap::HideGameVS() {
-    SMapCall call("CloseVs");
+    SClientCall call("CloseVs");
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
 
@@ -259,7 +232,7 @@ void SMap::ShowBanner(const SMapBanner& banner) {
 }
 
 void SMap::HideBanner() {
-    SMapCall call("HideBaner");
+    SClientCall call("HideBaner");
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }
 
@@ -286,7 +259,7 @@ void SMap::EFBroadCastMap(u32 effect) {
 void SMap::SetSpecialFlags(i32 flags) {
     if (static_cast<u32>(flags) == m_flags) return;
     m_flags = static_cast<u32>(flags);
-    SMapCall call("SyncMapFlags");
+    SClientCall call("SyncMapFlags");
     call.Val(m_template).Val(flags);
     if (call.Fits()) BroadcastCall(call.Bytes(), call.Size());
 }

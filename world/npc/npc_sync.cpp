@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/c2w_messager.h"
+#include "core/client_call.h"
+#include "core/content_text.h"
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
@@ -12,7 +13,6 @@
 #include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
-#include "world/map/map_text.h"
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_template_cfg.h"
@@ -290,28 +290,6 @@ namespace {
 constexpr int kStrLeaguePosFlagged = 2845, kStrLeaguePosNamed = 2846;
 constexpr i32 kLeagueShowsPosition = 8;
 
-// fmt with one integer and then one text: a row whose conversions are not exactly an integer followed by %s
-// stands as it is, so a wrong row can never read past its arguments.
-void FormatIntText(const char* fmt, i32 n, const char* text, char* out, u32 size) {
-    char kinds[2];
-    u32 count = 0, bad = 0;
-    for (const char* p = fmt; *p && !bad;) {
-        if (*p++ != '%') continue;
-        if (*p == '%') {
-            ++p;
-            continue;
-        }
-        while (*p == '-' || *p == '0' || *p == '+' || *p == ' ') ++p;
-        for (int digits = 0; *p >= '0' && *p <= '9'; ++p)
-            if (++digits > 2) bad = 1;
-        if (!*p || count == 2) bad = 1;
-        else kinds[count++] = *p++;
-    }
-    const bool ok = !bad && count == 2 && (kinds[0] == 'd' || kinds[0] == 'i' || kinds[0] == 'u') && kinds[1] == 's';
-    if (ok) std::snprintf(out, size, fmt, n, text ? text : "");
-    else std::snprintf(out, size, "%s", fmt);
-}
-
 }  // namespace
 
 void SNpc::RebuildDescribe() {
@@ -327,8 +305,10 @@ void SNpc::RebuildDescribe() {
     if (flagged)
         SFormatContentText(res ? res->Id2String(kStrLeaguePosFlagged) : "", &shown, 1, m_describe, sizeof m_describe);
     else
-        FormatIntText(res ? res->Id2String(kStrLeaguePosNamed) : "", shown, league->GetPositionName(position, 0),
-                      m_describe, sizeof m_describe);
+    {
+        const SContentArg args[] = {shown, league->GetPositionName(position, 0)};
+        SFormatContentText(res ? res->Id2String(kStrLeaguePosNamed) : "", args, 2, m_describe, sizeof m_describe);
+    }
 }
 
 u32 SNpc::SyncDetail(i32 playerIndex) {
@@ -786,54 +766,29 @@ void SNpc::SyncType() {
 
 // ---- client script calls ----
 
-namespace {
-
-// A client call of that name with the actor's id and values pushed by fill; its length, 0 when it does not fit.
-template <class F>
-u32 PackCall(u8* buf, u32 cap, const char* name, F&& fill) {
-    i32 h = SS2CRPCPackHeader(name, buf, cap);
-    if (h <= 0) return 0;
-    SScriptValPacker packer(buf + h, static_cast<i32>(cap) - h);
-    if (!fill(packer)) return 0;
-    return static_cast<u32>(h + packer.GetPackedSize());
-}
-
-}  // namespace
-
 void SNpc::AnnounceName(const char* call, const char* text) {
-    u8 buf[4096];
-    u32 n = PackCall(buf, sizeof buf, call, [&](SScriptValPacker& p) {
-        return p.PushVal(static_cast<u32>(m_id)) && p.PushVal(text ? text : "");
-    });
-    if (n) Broadcast(buf, n, 0, 1, 0, -1);
+    SClientCall c(call);
+    if (c.Val(static_cast<u32>(m_id)).Val(text).Fits()) Broadcast(c.Bytes(), c.Size(), 0, 1, 0, -1);
 }
 
 void SNpc::ChgCoupleName(const char* name, u32 toAll) {
-    u8 buf[4096];
-    u32 n = PackCall(buf, sizeof buf, "CC", [&](SScriptValPacker& p) {
-        return p.PushVal(static_cast<u32>(m_id)) && p.PushVal(name ? name : "");
-    });
-    if (!n) return;
-    if (toAll) Broadcast(buf, n, 0, 1, 0, -1);
-    else SendOwn(buf, n);
+    SClientCall c("CC");
+    if (!c.Val(static_cast<u32>(m_id)).Val(name).Fits()) return;
+    if (toAll) Broadcast(c.Bytes(), c.Size(), 0, 1, 0, -1);
+    else SendOwn(c.Bytes(), c.Size());
 }
 
 void SNpc::SyncValueBuffVal(u32 i, i32 v, u32 toAll) {
-    u8 buf[256];
-    u32 n = PackCall(buf, sizeof buf, "SVBV", [&](SScriptValPacker& p) {
-        return p.PushVal(static_cast<u32>(m_id)) && p.PushVal(static_cast<i32>(i)) &&
-               p.PushVal(v);
-    });
-    if (!n) return;
-    if (toAll) Broadcast(buf, n, 0, 0, 1, -1);
-    else if (m_masterPlayer >= 0) SendTo(m_masterPlayer, buf, n);
+    SClientCall c("SVBV");
+    if (!c.Val(static_cast<u32>(m_id)).Val(static_cast<i32>(i)).Val(v).Fits()) return;
+    if (toAll) Broadcast(c.Bytes(), c.Size(), 0, 0, 1, -1);
+    else if (m_masterPlayer >= 0) SendTo(m_masterPlayer, c.Bytes(), c.Size());
 }
 
 u32 SNpc::ManualCastSkill(u32 skill) {
-    u8 buf[256];
-    u32 n = PackCall(buf, sizeof buf, "ManualCast", [&](SScriptValPacker& p) { return p.PushVal(static_cast<u32>(skill)); });
-    if (!n || m_type != npc_type_player || !GetPlayer()) return 0;
-    SendOwn(buf, n);
+    SClientCall c("ManualCast");
+    if (!c.Val(static_cast<u32>(skill)).Fits() || m_type != npc_type_player || !GetPlayer()) return 0;
+    SendOwn(c.Bytes(), c.Size());
     return 1;
 }
 

@@ -1,6 +1,7 @@
 // What the actor asks of its player (world/npc/npc.h); installed with the map's player operations
 // (world/player/player_mapchg.cpp), before any world runs.
 #include "core/string_res.h"
+#include "core/content_text.h"
 #include "core/world_communication.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/damage_helper.h"
@@ -8,7 +9,6 @@
 #include "world/combat/skill_mgr.h"
 #include "world/combat/skilltemplate.h"
 #include "world/map/map.h"
-#include "world/map/map_text.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_deathpunisher.h"
 #include "world/player/player.h"

@@ -8,6 +8,7 @@
 
 #include "core/c2w_messager.h"
 #include "script/script_helper.h"
+#include "tests/support/client_call_support.h"
 #include "tests/world/combat/skill_fixture.h"
 #include "world/combat/npcskilllist.h"
 #include "world/combat/npcstatuslist.h"
@@ -172,12 +173,8 @@ TEST_F(SkillLearn, LevelCapsStateAndTheRequest) {
     g_p.sent.clear();
     ASSERT_EQ(list->LevelUpSkill(1, skill_lvup_exp), 1u);
     EXPECT_EQ(s->GetBaseLevel(), 100);
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("SkillLvUp", buf, sizeof buf);
-    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
-    pack.PushVal(1u);
     ASSERT_FALSE(g_p.sent.empty());
-    EXPECT_EQ(g_p.sent.back(), std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + pack.GetPackedSize())));
+    EXPECT_EQ(g_p.sent.back(), orvtest::ClientCallBytes("SkillLvUp", 1u));
     EXPECT_EQ(list->CanLevelUpSkill(1, skill_lvup_exp), 0u);
     EXPECT_EQ(list->LevelUpSkill(1, skill_lvup_exp), 0u);
     EXPECT_EQ(s->GetBaseLevel(), 100);

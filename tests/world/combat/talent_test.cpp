@@ -9,6 +9,7 @@
 #include "core/c2w_messager.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
+#include "tests/support/client_call_support.h"
 #include "tests/world/combat/skill_fixture.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill.h"
@@ -28,11 +29,9 @@ struct FakePlayer {
 FakePlayer g_p;
 
 std::string Call(const char* name, std::vector<i32> vals) {
-    u8 buf[256];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    SScriptValPacker pack(buf + head, static_cast<i32>(sizeof buf) - head);
-    for (i32 v : vals) pack.PushVal(v);
-    return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(head + pack.GetPackedSize()));
+    SClientCall call(name);
+    for (i32 v : vals) call.Val(v);
+    return std::string(reinterpret_cast<const char*>(call.Bytes()), call.Size());
 }
 
 template <class T>

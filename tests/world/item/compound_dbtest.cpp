@@ -11,6 +11,7 @@
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
 #include "script/script_helper.h"
+#include "tests/support/client_call_support.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
@@ -98,13 +99,7 @@ ICfgSubMgr* SubMgrs(u32 kind) {
 }
 
 // A client call with one unsigned value, as the world sends it.
-std::string Call(const char* name, u32 v) {
-    u8 buf[128];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    packer.PushVal(v);
-    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
-}
+std::string Call(const char* name, u32 v) { return orvtest::ClientCallBytes(name, v); }
 
 class CompoundDb : public WorldPlayers {
 protected:
@@ -522,11 +517,7 @@ TEST_F(CompoundDb, TheStoneFeedCountClearsOncePerNewDay) {
         Items().ChkFeedRefresh();
         Items().ChkFeedRefresh();
     });
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    packer.PushVal(static_cast<i32>(0));
-    const std::string stoneBasic(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
+    const std::string stoneBasic = orvtest::ClientCallBytes("StoneBasic", static_cast<i32>(0));
     EXPECT_EQ(Sent(stoneBasic), 1u);
     // Loading the item block tells the client its stone information too.
     Forget();
@@ -586,16 +577,8 @@ TEST_F(CompoundDb, EquipmentWorkLeavesItsMoneyEventAndStatisticRecords) {
 TEST_F(CompoundDb, TheUpgradeRateAndTheStoneFeedCountRefreshOnThePlayersSecond) {
     // The rate of index 0 and a new companion value; the count of a new day, 0.
     SChgCenterUComShrData(5125, 7);
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("UpgSync", buf, sizeof buf);
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    packer.PushVal(static_cast<i32>(100));
-    packer.PushVal(static_cast<u32>(7));
-    const std::string sync(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
-    const i32 head2 = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
-    SScriptValPacker packer2(buf + head2, static_cast<i32>(sizeof buf) - head2);
-    packer2.PushVal(static_cast<i32>(0));
-    const std::string stoneBasic(reinterpret_cast<char*>(buf), static_cast<size_t>(head2 + packer2.GetPackedSize()));
+    const std::string sync = orvtest::ClientCallBytes("UpgSync", static_cast<i32>(100), static_cast<u32>(7));
+    const std::string stoneBasic = orvtest::ClientCallBytes("StoneBasic", static_cast<i32>(0));
     OnWorld([&] { Items().SetStoneFeedTime(Items().GetStoneFeedTime() - 3 * 86400); });
     Forget();
     EXPECT_TRUE(PassUntil([&] { return Sent(sync) && Sent(stoneBasic); }));

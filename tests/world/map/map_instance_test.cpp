@@ -11,7 +11,6 @@
 #include "tests/support/test_support.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
-#include "world/map/map_text.h"
 #include "world/map/zone.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfg.h"
@@ -232,25 +231,6 @@ TEST_F(MapInstance, ScriptDataHasFourSlots) {
     // A template without a director column names no director: nothing to report.
     m->TimeTrigger1FPS();
     EXPECT_EQ(m->IsInvalidReported(), 0u);
-}
-
-TEST(ContentText, ConversionsAreCheckedAgainstTheNumbers) {
-    char out[32];
-    const i32 args[] = {3600, 7};
-    EXPECT_EQ(SFormatContentText("Closes in %d s", args, 1, out, sizeof out), 1u);
-    EXPECT_STREQ(out, "Closes in 3600 s");
-    EXPECT_EQ(SFormatContentText("%d of %u, 100%%", args, 2, out, sizeof out), 1u);
-    EXPECT_STREQ(out, "3600 of 7, 100%");
-    // A text asking for more numbers, or another kind, goes out as it stands.
-    EXPECT_EQ(SFormatContentText("%d and %d", args, 1, out, sizeof out), 0u);
-    EXPECT_STREQ(out, "%d and %d");
-    EXPECT_EQ(SFormatContentText("%s left", args, 1, out, sizeof out), 0u);
-    EXPECT_STREQ(out, "%s left");
-    EXPECT_EQ(SFormatContentText("no number", args, 1, out, sizeof out), 0u);
-    // The output is bounded.
-    char small[8];
-    EXPECT_EQ(SFormatContentText("%05d%05d", args, 2, small, sizeof small), 1u);
-    EXPECT_STREQ(small, "0360000");
 }
 
 }  // namespace

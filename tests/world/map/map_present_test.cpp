@@ -17,6 +17,7 @@
 #include "platform/logic_math.h"
 #include "script/script_helper.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/client_call_support.h"
 #include "tests/support/test_support.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
@@ -46,11 +47,7 @@ void Ask(const std::string& what) { g_asked.push_back(what); }
 // A client call as the map builds it.
 template <class... V>
 std::string Call(const char* name, V... vals) {
-    u8 buf[4096];
-    const i32 head = SS2CRPCPackHeader(name, buf, sizeof buf);
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    (packer.PushVal(vals), ...);
-    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head + packer.GetPackedSize()));
+    return orvtest::ClientCallBytes(name, vals...);
 }
 
 class MapPresent : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Map scripts with a player on the map: chunks run with the map as "Me", a script's shown timer reaches the
 // client, and the trap hooks fire as the avatar walks into and out of a trap.
+#include "tests/support/client_call_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "script/scriptenv.h"
 #include "world/map/map.h"
@@ -74,9 +75,7 @@ TEST_F(MapScripts, ChunksTimersAndTrapHooksReachScriptsAndClient) {
                   1u);
     });
     FlushClients();
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("AddMT", buf, sizeof buf);
-    EXPECT_TRUE(conns[0].Got(std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(head))));
+    EXPECT_TRUE(conns[0].Got(orvtest::ClientCallBytes("AddMT")));
 }
 
 // The map's director hears a player's avatar and any other actor step into and out of a named trap.

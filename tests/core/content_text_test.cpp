@@ -1,0 +1,65 @@
+// Content texts: every conversion is checked against the kind of its value before anything is formatted, and
+// the output is bounded.
+#include "core/content_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ContentText, ConversionsAreCheckedAgainstTheNumbers) {
+    char out[32];
+    const i32 args[] = {3600, 7};
+    EXPECT_EQ(SFormatContentText("Closes in %d s", args, 1, out, sizeof out), 1u);
+    EXPECT_STREQ(out, "Closes in 3600 s");
+    EXPECT_EQ(SFormatContentText("%d of %u, 100%%", args, 2, out, sizeof out), 1u);
+    EXPECT_STREQ(out, "3600 of 7, 100%");
+    // A text asking for more numbers, or another kind, goes out as it stands.
+    EXPECT_EQ(SFormatContentText("%d and %d", args, 1, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "%d and %d");
+    EXPECT_EQ(SFormatContentText("%s left", args, 1, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "%s left");
+    EXPECT_EQ(SFormatContentText("no number", args, 1, out, sizeof out), 0u);
+    // The output is bounded.
+    char small[8];
+    EXPECT_EQ(SFormatContentText("%05d%05d", args, 2, small, sizeof small), 1u);
+    EXPECT_STREQ(small, "0360000");
+}
+
+// Names and numbers in any order, each conversion taking a value of its own kind: the shapes the center's map
+// messages, the actors' league titles and the ladder's mails use, and the rows that would read a number as a
+// text or the other way round.
+TEST(ContentText, TextsAndNumbersTakeOnlyValuesOfTheirKind) {
+    const std::string longName(300, 'n');
+    struct Case {
+        const char* fmt;
+        std::vector<SContentArg> args;
+        u32 ok;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"%s closes in %d s", {"Cave", 30}, 1, "Cave closes in 30 s"},
+        {"No.%d %s", {101, "Elder"}, 1, "No.101 Elder"},
+        {"[%-6s]%3u", {"ab", 7u}, 1, "[ab    ]  7"},
+        {"%s", {static_cast<const char*>(nullptr)}, 1, ""},
+        {"%s closes in %d s", {30, "Cave"}, 0, "%s closes in %d s"},
+        {"%d %s", {5, 6}, 0, "%d %s"},
+        {"%s", {}, 0, "%s"},
+        {"%s and %s", {"a"}, 0, "%s and %s"},
+        {"%d", {1, "extra"}, 0, "%d"},
+        {"%.3s", {"abcdef"}, 0, "%.3s"},
+        {"%n", {1}, 0, "%n"},
+        // A long name is cut to the room left, with the text terminated.
+        {"<%s>", {longName.c_str()}, 1, "<" + std::string(62, 'n')},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        EXPECT_EQ(SFormatContentText(c.fmt, c.args.data(), static_cast<u32>(c.args.size()), out, sizeof out), c.ok)
+            << c.fmt;
+        EXPECT_EQ(std::string(out), c.out) << c.fmt;
+    }
+}
+
+}  // namespace
