@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "core/client_call.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -68,12 +69,7 @@ void LogItemLine(const char* fmt, i32 player, const char* itemName) {
 
 void SPlayerItemList::SendStoneBasic() const {
     if (!PlayerValid()) return;
-    u8 buf[64];
-    const i32 head = SS2CRPCPackHeader("StoneBasic", buf, sizeof buf);
-    if (head <= 0) return;
-    SScriptValPacker packer(buf + head, static_cast<i32>(sizeof buf) - head);
-    if (!packer.PushVal(static_cast<i32>(m_stoneFeedCnt))) return;
-    SSendMsgToPlayer(m_owner, buf, head + packer.GetPackedSize(), 0);
+    SClientCall("StoneBasic").Val(static_cast<i32>(m_stoneFeedCnt)).SendToIndex(m_owner);
 }
 
 u32 SItemTransHelper::SaveAllItemData(const SPlayerItemList& list, u8* buf, u32 size) {
