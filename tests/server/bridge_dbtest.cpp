@@ -125,6 +125,10 @@ public:
         return false;
     }
     std::string Out() const { return ReadFile(m_out); }
+    // true once the console printed its ready line (it waits for the server), within ms.
+    bool WaitReady(int ms = kReadyLineMs) const {
+        return WaitUntil([&] { return Err().find("waiting for the server") != std::string::npos; }, ms);
+    }
     std::string Err() const { return ReadFile(m_err); }
     bool Saw(const std::string& what, int ms) const {
         return WaitUntil([&] { return Out().find(what) != std::string::npos; }, ms);
@@ -167,7 +171,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
                                g + "g:CommonOP(\"local g = SGetGlobalService() g:AppendPrint(string.rep('y', 1020)) "
                                    "g:AppendPrint('z') g:AppendPrint('w')\")",
                                "-c", g + "g:EnableDBStat(1) g:GetVersion()", folder}));
-    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ASSERT_TRUE(console.WaitReady());
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
 
@@ -252,7 +256,7 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
                                            "SUpdate('StringRes', '', '', '', '') SUpdate('StringRes', '', '', '', '') SRemoteStopServer() "
                                            "SRemoteStopServer() SGetGlobalService():GetSvrState()",
                                            folder}));
-    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ASSERT_TRUE(console.WaitReady());
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
     int cstatus = -1;
@@ -294,12 +298,12 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
                           "function SWCallBack(w, a, b) print(a .. ' W' .. w .. '=' .. b) end\n"));
     ConsoleProcess console;
     ASSERT_TRUE(console.Start(dir.path(), {"-i", "-s", dir.file("start.ini"), "-c", "SGetGlobalService():GetSvrState()", folder}));
-    ASSERT_TRUE(WaitUntil([&] { return console.Err().find("waiting for the server") != std::string::npos; }, 10000));
+    ASSERT_TRUE(console.WaitReady());
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
     ASSERT_TRUE(console.Saw("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>", 30000))
         << console.Out() << server.Stdout() << server.Log();
-    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready") != std::string::npos; }, 30000));
+    ASSERT_TRUE(server.WaitReady());
     auto update = [&](const std::string& names, const std::string& tag) {
         console.Write("SUpdate(" + names + ", \"print('" + tag + " C='..SIdToString(1))\", \"SCallCenterCB('" + tag +
                       "', SIdToString(1))\")\n");
@@ -377,7 +381,7 @@ TEST(Bridge, SegmentsOpenToOthersAreRefused) {
     }
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
-    bool ready = WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000);
+    bool ready = server.WaitReady();
     EXPECT_TRUE(ready) << server.Log();
     EXPECT_NE(server.Log().find(" -> Bridge failed\n"), std::string::npos) << server.Log();
     EXPECT_EQ(rings[0]->GetDataSize(), 0u);  // no attach notice

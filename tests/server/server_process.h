@@ -112,6 +112,10 @@ inline bool AllStamped(const std::string& log, std::string* bad) {
     return true;
 }
 
+// How long a test waits for a process it started to print its ready line: generous, since the tests run on
+// loaded machines, and the wait ends as soon as the line is there.
+constexpr int kReadyLineMs = 120000;
+
 inline bool WaitUntil(const std::function<bool()>& cond, int ms) {
     for (int i = 0; i < ms / 10; ++i) {
         if (cond()) return true;
@@ -187,6 +191,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    // true once the server printed its ready line, within ms.
+    bool WaitReady(int ms = kReadyLineMs) const {
+        return WaitUntil([&] { return Stdout().find("Server Start ready ...") != std::string::npos; }, ms);
     }
     pid_t Pid() const { return m_pid; }
     std::string Stdout() const { return ReadFile(m_folder + "/stdout.txt"); }

@@ -40,7 +40,7 @@ TEST(ServerRun, ConsoleRunUntilQuit) {
     ASSERT_TRUE(WriteScripts(dir, LogWorldStates()));
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
-    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000))
+    ASSERT_TRUE(p.WaitReady())
         << p.Log();
 
     // 2 x (MaxCon + MaxQueue) open files, unlimited core dumps, both soft and hard.
@@ -151,7 +151,7 @@ TEST(ServerRun, TestChargeIsBoundOnlyWhenTheStartUpFileSetsItToOne) {
                                       "  noti(w, s) end\n"));
         ServerProcess p;
         ASSERT_TRUE(p.Start(dir.path(), {}));
-        ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 60000))
+        ASSERT_TRUE(p.WaitReady())
             << p.Log();
         p.Write("q\n");
         ASSERT_TRUE(p.WaitExit(30000));
@@ -328,8 +328,7 @@ TEST(ServerRun, StopSignalsRunTheOrderedShutDown) {
         WriteGoodRun(dir, db, 2);
         ServerProcess p;
         ASSERT_TRUE(p.Start(dir.path(), {}));
-        ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; },
-                              30000))
+        ASSERT_TRUE(p.WaitReady())
             << p.Log();
         p.Signal(sig);
         int status = -1;
@@ -354,7 +353,7 @@ TEST(ServerRun, ASecondStopSignalDuringTheShutDownEndsTheProcessAtOnce) {
     WriteGoodRun(dir, db, 1, "SWorldPrepareShutdown = function() for i = 1, 4e9 do end end\n");
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {}));
-    ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 30000))
+    ASSERT_TRUE(p.WaitReady())
         << p.Log();
     p.Signal(SIGTERM);
     ASSERT_TRUE(WaitUntil([&] { return p.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
@@ -403,8 +402,8 @@ TEST(ServerRun, ADaemonStopsInOrderOnSigterm) {
     WriteGoodRun(dir, db, 1);
     ServerProcess p;
     ASSERT_TRUE(p.Start(dir.path(), {"-d"}));
-    ASSERT_TRUE(p.WaitExit(20000));  // the parent
-    ASSERT_TRUE(WaitUntil([&] { return p.RunningLog().find("World 1 state 1") != std::string::npos; }, 30000))
+    ASSERT_TRUE(p.WaitExit(kReadyLineMs));  // the parent
+    ASSERT_TRUE(WaitUntil([&] { return p.RunningLog().find("World 1 state 1") != std::string::npos; }, kReadyLineMs))
         << p.Log();
     pid_t daemon = ServerIn(dir.path());
     ASSERT_GT(daemon, 0);

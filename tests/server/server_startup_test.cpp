@@ -46,7 +46,7 @@ TEST(ServerStartup, FailedStepsAreLoggedAndTheShutDownRuns) {
         ServerProcess p;
         ASSERT_TRUE(p.Start(dir.path(), {}));
         int status = -1;
-        ASSERT_TRUE(p.WaitExit(20000, &status));
+        ASSERT_TRUE(p.WaitExit(kReadyLineMs, &status));
         EXPECT_EQ(status, 1);
         // On the console the same lines reach standard error, without their stamps.
         std::string err = p.Stderr();
@@ -75,12 +75,12 @@ TEST(ServerStartup, FirstArgumentBeginningWithDashDMakesADaemon) {
         // With no mask of its own the log is created 0666; a daemon sets its mask to 027.
         ASSERT_TRUE(p.Start(dir.path(), c.args, 0));
         int status = -1;
-        ASSERT_TRUE(p.WaitExit(20000, &status));
+        ASSERT_TRUE(p.WaitExit(kReadyLineMs, &status));
         // A daemon's parent returns at once, with success; its child finishes the (failed) start on its own,
         // with no console to write to.
         EXPECT_EQ(status, c.daemon ? 0 : 1);
         ASSERT_TRUE(WaitUntil([&] { return LastLine(p.Log()).find("Shutdown.ready") != std::string::npos; },
-                              20000))
+                              kReadyLineMs))
             << p.Log();
         EXPECT_EQ(p.Stderr().find("InitDB.Init failed") != std::string::npos, !c.daemon) << p.Stderr();
         struct stat st {};

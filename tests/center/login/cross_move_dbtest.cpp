@@ -83,7 +83,7 @@ public:
         return true;
     }
     bool WaitReady(std::string* why) {
-        if (WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; }, 60000))
+        if (proc.WaitReady())
             return true;
         if (why) *why += proc.Log() + proc.RunningLog();
         return false;

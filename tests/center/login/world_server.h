@@ -37,7 +37,7 @@ public:
             return false;
         }
         started = true;
-        if (WaitUntil([&] { return proc.Stdout().find("Server Start ready ...") != std::string::npos; }, 60000))
+        if (proc.WaitReady())
             return true;
         if (why) *why = proc.Log() + proc.RunningLog();
         return false;
