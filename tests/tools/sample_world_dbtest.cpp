@@ -338,7 +338,9 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
         << c.Describe() << s.server.RunningLog();
     // Entered once and completed once at level 0.
     EXPECT_EQ(c.View().instTimes.count(2 * 4), 1u);
-    if (c.View().instTimes.count(2 * 4)) EXPECT_EQ(c.View().instTimes.at(2 * 4), std::make_pair(1u, 1u));
+    if (c.View().instTimes.count(2 * 4)) {
+        EXPECT_EQ(c.View().instTimes.at(2 * 4), std::make_pair(1u, 1u));
+    }
     c.Close();
     // Back after a relog, left outside the cave: the next entry counts on from the saved one.
     SampleClient again(s.port);
