@@ -24,6 +24,7 @@
 #include "core/protocol_size_cs.h"
 #include "core/runner_mgr.h"
 #include "core/world_core.h"
+#include "db/db_mysql.h"
 #include "db/db_service.h"
 #include "nav/logic_barrier.h"
 #include "nav/nav_geometry_set.h"
@@ -393,7 +394,33 @@ i32 SServerInterface::SvrPreInit() {
     return 1;
 }
 
+namespace {
+
+// Role names and every other player text are bytes of the game's code page, kept as they come only by a
+// database whose default character set is binary (the one the procedures' text arguments take): in any other
+// the roles made there are refused once written. A database that cannot be reached is left to the start's
+// own connections, which say so.
+i32 CheckDBCharset(i32 section, const char* name) {
+    const i32 port = CfgInt(section, SSC_DB_PORT);
+    SMySQLLibraryInit();
+    SMySQLConnection conn;
+    if (!conn.Connect(CfgStr(section, SSC_DB_HOSTNAME), CfgStr(section, SSC_DB_USER), CfgStr(section, SSC_DB_PWD), 0,
+                      CfgStr(section, SSC_DB_DBNAME), port < 0 ? 0 : static_cast<u32>(port)))
+        return 1;
+    std::string charset;
+    if (!conn.GetDatabaseCharset(charset) || charset == "binary") return 1;
+    const std::string line = std::string(name) + " character set is " + charset + " on database " +
+                             CfgStr(section, SSC_DB_DBNAME) +
+                             ": the server needs binary (load sql/, whose first file sets it, or ALTER DATABASE ... "
+                             "CHARACTER SET binary and load sql/ again)";
+    SWriteStartupLog(line.c_str());
+    return 0;
+}
+
+}  // namespace
+
 i32 SServerInterface::InitDB() {
+    if (!CheckDBCharset(SSC_DB, "Db") || !CheckDBCharset(SSC_LOGDB, "LogDb")) return 0;
     if (g_DBService || !(g_DBService = SCreateDBService(kOrvDBMySQL))) {
         SWriteStartupLog("DataBase init failed.");
         return 0;

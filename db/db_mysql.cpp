@@ -108,6 +108,18 @@ u32 SMySQLConnection::Escape(char* to, const char* from, u32 length) const {
     return static_cast<u32>(mysql_real_escape_string(m_escape, to, from, length));
 }
 
+i32 SMySQLConnection::GetDatabaseCharset(std::string& name) {
+    static const char kQuery[] = "SELECT @@character_set_database";
+    if (!m_connected || mysql_real_query(m_handle, kQuery, sizeof kQuery - 1) != 0) return 0;
+    MYSQL_RES* res = mysql_store_result(m_handle);
+    if (!res) return 0;
+    MYSQL_ROW row = mysql_num_fields(res) == 1 ? mysql_fetch_row(res) : nullptr;
+    const bool ok = row && row[0];
+    if (ok) name = row[0];
+    mysql_free_result(res);
+    return ok ? 1 : 0;
+}
+
 u32 SMySQLConnection::HexString(const char* from, char* to, u32 length) const {
     if (!to || !from) return 0;
     return static_cast<u32>(mysql_hex_string(to, from, length));

@@ -36,6 +36,9 @@ public:
     i32 ExeSQL(const char* text, u32 length, SDataTable& table);
     // Pings the server (which reconnects a lost connection); 1 when it answers. Worker thread.
     i32 Ping();
+    // The default character set of the connection's database (@@character_set_database) into `name`; 1 when it
+    // was read. Thread of the connection's user, outside any call.
+    i32 GetDatabaseCharset(std::string& name);
     // Escapes `length` bytes into `to` (room for 2 * length + 1) for a quoted SQL text with the escaping rules of
     // this connection; → the length written, without the terminating zero. Owning core's thread; 0 before
     // Connect.

@@ -1,6 +1,10 @@
 #include "world/item/item_msg.h"
 
+#include <cstring>
 #include <map>
+
+#include "core/string_res.h"
+#include "core/world_communication.h"
 
 namespace {
 
@@ -19,6 +23,17 @@ void SWorldSendItemMsg(int index, int n) {
     SSent& s = t_sent[index];
     s.last = n;
     ++s.count;
+    // The chat's system message by id (kind 0), category 5: its string row, no value, 2000 ms, show type 1 and
+    // four empty texts.
+    if (!SGetValidPlayer(index)) return;
+    const SStringRes* res = SGetStringRes();
+    const u32 row = res ? res->ItemResStringID(n) : 0;
+    const u16 showMs = 2000;
+    u8 m[20] = {0x7C, 0, 5, static_cast<u8>(n)};
+    std::memcpy(m + 4, &row, 4);
+    std::memcpy(m + 12, &showMs, 2);
+    m[14] = 1;
+    SSendMsgToPlayer(index, m, sizeof m, 0);
 }
 
 int SGetLastItemMsg(int index) {

@@ -1,6 +1,6 @@
-// Stand-in for the item system messages of the items subsystem: item message n (0..28) to one player, an entry
-// of the item string table shown as a system message. The chat carries no system message yet, so the stand-in
-// only keeps, per world thread, the last message each player slot was sent.
+// The item system messages: item message n (-1..28) to one player, an entry of the item string table shown as
+// a system message. Until the world chat module sends them, the message goes to the client as the chat's
+// system-message record itself, and each world thread keeps the last message each player slot was sent.
 #pragma once
 #include "platform/base.h"
 

@@ -246,6 +246,10 @@ void SPlayer::OnEnterGame() {
     m_ip = m_messager.GetIp();
     m_dbMgr.Online();
     m_dbMgr.OnEnterGame();
+    // A role that left the game dead comes back alive at its revive point; its saved life is the avatar's
+    // only once the data manager has entered it.
+    if (SNpc* npc = GetNpc())
+        if (npc->GetLife() < 1) ExcRevive(player_revive_remote, 1);
     if (m_spyer.IsNeedRecordAction(SPST_ENTERGAME)) {
         SStringRes* res = SGetStringRes();
         m_spyer.RecordPlayerAction(SPST_ENTERGAME, res ? res->PlayerResString(7) : "");

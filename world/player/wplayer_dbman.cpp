@@ -562,9 +562,16 @@ u32 SWPlayerDBMgr::QueryBattle() { return Call(SPDBOP_BATTLE); }
 
 void SWPlayerDBMgr::OnEnterGame() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (!p || p->IsFirstLogin()) return;
-    SNpc* npc = p->GetNpc();
+    SNpc* npc = p ? p->GetNpc() : nullptr;
     if (!npc) return;
+    // A new role has nothing saved to come back to: it starts whole, not at what its avatar was made with
+    // before the base row raised its limits.
+    if (p->IsFirstLogin()) {
+        npc->SetLifePercent(100);
+        npc->SetManaPercent(100);
+        npc->SetMinistunLinePercent(100);
+        return;
+    }
     npc->ModLife(static_cast<i32>(m_savedLife - static_cast<u32>(npc->GetLife())));
     npc->ModMana(static_cast<i32>(m_savedMana - static_cast<u32>(npc->GetMana())));
     npc->ModMinistun(static_cast<i32>(m_savedMinistun - static_cast<u32>(npc->GetMinistun())));

@@ -14,9 +14,12 @@ setmetatable(NpcAi, {__index = function(_, event)
   end
 end})
 
--- Every actor that is not a player's calls these when it dies (with its killer, or nil) and when it comes back;
--- the sample's monsters need nothing more than the server does itself.
+-- Every actor that is not a player's calls these when it dies (with its killer, or nil) and when it comes back.
+-- A kill by a player (its avatar or its pet) goes to the task scripts, whose tasks count slain monsters.
 function NpcEnv.DefDeathFunc(npc, killer)
+  if not killer then return end
+  local player = killer:GetRltPlayer()
+  if player and TaskEnv and TaskEnv.OnMonsterSlain then TaskEnv:OnMonsterSlain(player, npc:GetTemplateId()) end
 end
 
 function NpcEnv.DefReviveFunc(npc)

@@ -109,7 +109,8 @@ end
 
 function TaskEnv:Refresh() end
 
--- Called by the monsters' death scripts: a monster of the road slain by a player on the task fulfils it.
+-- Called by the monsters' death script (NpcEnv.DefDeathFunc): a monster of the road slain by a player on the
+-- task fulfils it.
 function TaskEnv:OnMonsterSlain(player, templateId)
     if templateId ~= kRoadMonster then return end
     local q = player:GetTask():GetProcTaskQuery(kRoadTask)

@@ -1,0 +1,101 @@
+// The test client's play command through the server binary on the sample run folder, as a content designer
+// plays it: a new role fights the boars, completes the guide's task and is paid, buys a potion with that money,
+// relogs and hits with its class skill; another dies to the boars, revives and plays on, and one that left the
+// game dead comes back alive. A second client sees the new role at full life.
+#include <thread>
+
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+// Runs `orv_testclient play` on the server's port with the commands of session; its status and output.
+CommandRun Play(const SampleServer& s, const std::string& account, const std::string& role, const std::string& session,
+                const std::string& more = "") {
+    const std::string file = s.dir.file(account + ".play");
+    if (!WriteFile(file, session)) return CommandRun{};
+    return RunCommand(std::string(TESTCLIENT) + " play --port " + std::to_string(s.port) + " --account " + account +
+                      " --password secret --role " + role + " " + more + " --file '" + file + "' 2>&1");
+}
+
+// The first line of out that holds text after from; npos when none.
+size_t Find(const std::string& out, const std::string& text, size_t from = 0) { return out.find(text, from); }
+
+TEST(PlaySession, ANewRoleCompletesTheGuidesTaskBuysAPotionWithItsPayAndHitsWithItsClassSkillAfterARelog) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("play"), "");
+    // A watcher by the entry point sees the new role come in.
+    SampleClient watcher(s.port);
+    ASSERT_TRUE(watcher.Enter("watcher", "Watcher")) << watcher.Describe() << s.server.RunningLog();
+    CommandRun r;
+    std::thread session([&] {
+        r = Play(s, "hero", "Hero",
+                 "talk Elder Aldric\nanswer 4\naccept 1\n"
+                 "walk 4300 2500\nkill Wild Boar\npickup\n"
+                 "walk 2500 2250\ntalk Elder Aldric\nanswer 4\nreward 1\nuntil money 100\n"
+                 "talk Elder Aldric\nanswer 1\nbuy 1 1\nuntil money 80\n"
+                 "relog\nuntil skills 2/lv1/usable\nwalk 4300 2500\nkill Wild Boar\n");
+    });
+    u32 hero = 0;
+    int firstSeen = -2;
+    watcher.Until(
+        [&] {
+            for (const auto& [id, a] : watcher.View().actors)
+                if (a.name == "Hero" && a.lifePct >= 0) hero = id, firstSeen = a.lifePct;
+            return hero != 0;
+        },
+        60000);
+    EXPECT_EQ(firstSeen, 100) << "others see a new role at full life";
+    session.join();
+    watcher.Close();
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The boar's death reaches the task scripts: the guide pays 500 experience and 100 money for the road.
+    const size_t rewarded = Find(r.out, "> reward 1");
+    ASSERT_NE(rewarded, std::string::npos) << r.out;
+    EXPECT_NE(Find(r.out, " (+500)", rewarded), std::string::npos) << r.out;
+    EXPECT_NE(Find(r.out, "money 100 store 0", rewarded), std::string::npos) << r.out;
+    // The potion costs 20 of it and comes into the bag.
+    const size_t bought = Find(r.out, "> buy 1 1");
+    ASSERT_NE(bought, std::string::npos) << r.out;
+    EXPECT_NE(Find(r.out, "money 80 store 0", bought), std::string::npos) << r.out;
+    EXPECT_NE(Find(r.out, " 1,1,0,0 x", bought), std::string::npos) << r.out;
+    // After the relog the loaded skill list holds the class skill, and its casts hit.
+    const size_t relogged = Find(r.out, "> relog");
+    ASSERT_NE(relogged, std::string::npos) << r.out;
+    EXPECT_NE(Find(r.out, "hit by Hero skill 2: Wild Boar -", relogged), std::string::npos) << r.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAtTheRevivePoint) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("death"), "");
+    // A warrior (class 0) with no money: the shop refuses its purchase with item message 8. At the boars it
+    // dies, revives at the map's revive point and walks on; killed again, it leaves the game dead.
+    CommandRun first = Play(s, "fallen", "Fallen",
+                            "talk Elder Aldric\nanswer 1\nbuy 1 1\nuntil system message item 8 10000\n"
+                            "walk 4500 2500\nuntil death 300000\nrevive\nuntil life Fallen 1 mana 10000\n"
+                            "walk 2300 2300\nwalk 4500 2500\nuntil death 300000\nquit\n",
+                            "--class 0");
+    EXPECT_EQ(first.status, 0) << first.out;
+    const size_t revived = Find(first.out, "> revive");
+    ASSERT_NE(revived, std::string::npos) << first.out;
+    EXPECT_NE(Find(first.out, "> walk 2300 2300", revived), std::string::npos);
+    EXPECT_EQ(Find(first.out, "failed:"), std::string::npos) << first.out;
+    // Back in: alive at the revive point (2048, 2048), and it moves.
+    CommandRun back = Play(s, "fallen", "Fallen", "where\nwalk 2300 2300\n");
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_NE(Find(back.out, "at 2048 2048 life 1 "), std::string::npos) << back.out;
+    // The role was made as the sample's class 0 (the account is held a few seconds after the last session).
+    CommandRun list;
+    for (int tries = 0; tries < 20; ++tries) {
+        list = RunCommand(std::string(TESTCLIENT) + " login --port " + std::to_string(s.port) +
+                          " --account fallen --password secret 2>&1");
+        if (list.status == 0) break;
+        SThreadSleep(1000);
+    }
+    EXPECT_NE(Find(list.out, "role name=Fallen class=0 "), std::string::npos) << list.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+}  // namespace
+}  // namespace orvtest
