@@ -1,7 +1,7 @@
 // The test client's play command through the server binary on the sample run folder, as a content designer
 // plays it: a new role fights the boars, completes the guide's task and is paid, buys a potion with that money,
 // relogs and hits with its class skill; another dies to the boars, revives and plays on, and one that left the
-// game dead comes back alive. A second client sees the new role at full life.
+// game dead comes back alive. A second client sees the new role at full life; an idle client is kicked.
 #include <thread>
 
 #include "tests/tools/sample_client.h"
@@ -94,6 +94,26 @@ TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAt
         SThreadSleep(1000);
     }
     EXPECT_NE(Find(list.out, "role name=Fallen class=0 "), std::string::npos) << list.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// A world drops a player in for more than 150 s whose client has sent nothing for 30 s, and says so in the
+// running log; the test client's hold sends what an idle game client sends and keeps its connection.
+TEST(PlaySession, AnIdleClientIsKickedAndLoggedWhileAHoldingOneKeepsItsConnection) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("idle"), "");
+    SampleClient silent(s.port);
+    ASSERT_TRUE(silent.Enter("silent", "Silent")) << silent.Describe() << s.server.RunningLog();
+    // The silent client is not polled (it sends nothing) while the hold runs.
+    const CommandRun hold = RunCommand(std::string(TESTCLIENT) + " login --port " + std::to_string(s.port) +
+                                       " --account holder --password secret --create 1,0,3,4,5,Holder --hold 190000 2>&1");
+    EXPECT_EQ(hold.status, 0) << hold.out;
+    EXPECT_NE(hold.out.find("held 190000 ms"), std::string::npos) << hold.out;
+    EXPECT_TRUE(silent.Until([&] { return silent.State().closed || silent.State().result == 14; }, 10000))
+        << "the silent client is kicked";
+    EXPECT_NE(s.server.RunningLog().find("Silent Idle kick: no packet for 30 s"), std::string::npos)
+        << s.server.RunningLog();
+    EXPECT_EQ(s.server.RunningLog().find("Holder Idle kick"), std::string::npos) << s.server.RunningLog();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

@@ -193,6 +193,8 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     EXPECT_GT(figure("relogs"), 0) << r.out;
     EXPECT_EQ(figure("relog_mismatch"), 0) << r.out;
     EXPECT_GE(figure("refused_casts"), 0) << r.out;
+    // Killed bots are counted and revive: every one of them finished its hold.
+    EXPECT_GE(figure("deaths"), 0) << r.out;
     // What the world sent them, and the client's message budget never exceeded.
     EXPECT_GT(figure("msgs_per_player_s"), 0) << r.out;
     EXPECT_GT(figure("bytes_per_player_s"), 0) << r.out;

@@ -73,6 +73,29 @@ def common(row):
         row["npcta_strength_lmt_%d" % g] = 100
 
 
+def drops(row):
+    """The monsters' drop strategies, the same in every level variant: option 0 (r up to 6000) one money draw of
+    money rule 1 and one item draw of item rule 1, option 1 (the rest) one or two money draws."""
+    for s in range(4):
+        for a, v in enumerate([0, 6000, 1, 1, 1, 1, 1, 1, 0]):
+            row["npcta_drop_strategy_%d_0_%d" % (s, a)] = v
+        for a, v in enumerate([6000, 10000, 1, 0, 1, 2, 0, 0, 0]):
+            row["npcta_drop_strategy_%d_1_%d" % (s, a)] = v
+
+
+def fighter(row, life, killexp):
+    """A monster's life, mana, kill experience, ministun resistance, damage and defence circles."""
+    per_group(row, "npcta_life", 4, life)
+    per_group(row, "npcta_mana", 4, [100, 0, 5, 50])
+    per_group(row, "npcta_killexp", 4, killexp)
+    per_group(row, "npcta_ministunresist", 4, [100, 0, 2, 50])
+    for k in range(2):
+        per_group(row, "npcta_dot%d_damage_low" % k, 4, [100, 0, 3, 5])
+        per_group(row, "npcta_dot%d_damage_high" % k, 4, [100, 0, 4, 10])
+        per_group(row, "npcta_dot%d_defense" % k, 2, [2, 5])
+    drops(row)
+
+
 def rows():
     profs = ["Knight", "Archer", "Warlock", "Creator", "Wanderer"]
     out = []
@@ -84,24 +107,32 @@ def rows():
             for g in range(4):
                 r["npcta_strength_recov_%d" % g] = 5
             out.append(r)
+    # The boar fights with skill 8, which its AI's parameter 0 names.
     boar = {"npcta_name": "Wild Boar", "npcta_type": 1, "npcta_pkmode": 5, "npcta_res": 2, "npcta_aitype": 1,
-            "npcta_reviveframe": 10000, "npcta_deathlieframe": 60, "npcta_radius": 60}
+            "npcta_reviveframe": 100, "npcta_deathlieframe": 60, "npcta_radius": 60, "npcta_ai_param_0": 8,
+            "npcta_skill_0": 8}
     common(boar)
     # Circles (percent, a, b, c): ((a L + b) L + c) x percent / 100.
-    per_group(boar, "npcta_life", 4, [100, 0, 20, 100])
-    per_group(boar, "npcta_mana", 4, [100, 0, 5, 50])
-    per_group(boar, "npcta_killexp", 4, [100, 0, 5, 10])
-    per_group(boar, "npcta_ministunresist", 4, [100, 0, 2, 50])
-    for k in range(2):
-        per_group(boar, "npcta_dot%d_damage_low" % k, 4, [100, 0, 3, 5])
-        per_group(boar, "npcta_dot%d_damage_high" % k, 4, [100, 0, 4, 10])
-        per_group(boar, "npcta_dot%d_defense" % k, 2, [2, 5])
+    fighter(boar, [100, 0, 20, 100], [100, 0, 5, 10])
     out.append(boar)
     elder = {"npcta_name": "Elder Aldric", "npcta_type": 2, "npcta_res": 3, "npcta_radius": 400, "npcta_dlgid": 1,
              "npcta_dlgstyle": 1, "npcta_special_flag": 1 << 21}
     common(elder)
     per_group(elder, "npcta_life", 4, [100, 0, 0, 1000])
     out.append(elder)
+    # The grey wolf, and the bodies of the pets (type 3): the fox cub and the stone turtle.
+    for name, kind in [("Grey Wolf", 1), ("Fox Cub", 3), ("Stone Turtle", 3)]:
+        beast = {"npcta_name": name, "npcta_type": kind, "npcta_pkmode": 5, "npcta_res": 2, "npcta_aitype": 1,
+                 "npcta_reviveframe": 8000, "npcta_deathlieframe": 60, "npcta_radius": 60}
+        common(beast)
+        fighter(beast, [100, 0, 20, 150], [100, 0, 5, 15])
+        out.append(beast)
+    # The cave's director: a dialogue NPC of AI type 2.
+    director = {"npcta_name": "Cave Director", "npcta_type": 2, "npcta_res": 3, "npcta_radius": 300,
+                "npcta_dlgid": 1, "npcta_dlgstyle": 1, "npcta_special_flag": 1 << 21, "npcta_aitype": 2}
+    common(director)
+    per_group(director, "npcta_life", 4, [100, 0, 0, 1000])
+    out.append(director)
     for i, r in enumerate(out):
         r["npcta_id"] = i + 1
     return out

@@ -51,6 +51,13 @@ bool ReadsAsNumber(const std::string& w, i32& v) {
 
 }  // namespace
 
+std::vector<u8> SBuildEchoRequest(u32 seq) {
+    std::vector<u8> m(5, 0);
+    m[0] = 1;
+    Put(m, 1, seq);
+    return m;
+}
+
 std::vector<u8> SBuildRunRequest(i32 x, i32 y) {
     std::vector<u8> m(12, 0);
     m[0] = 10;

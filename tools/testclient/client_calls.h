@@ -8,6 +8,9 @@
 
 #include "platform/base.h"
 
+// 5 bytes: the echo (1) with a sequence number, which the world sends back as it is; an idle client sends it
+// so that the world, which drops a player silent for 30 s, keeps it.
+std::vector<u8> SBuildEchoRequest(u32 seq);
 // 12 bytes: the run command (10) to x, y; the server turns the avatar toward the point.
 std::vector<u8> SBuildRunRequest(i32 x, i32 y);
 // 5 bytes: asks for an actor's exact position (answered with 0x4D); the server drops a request that comes

@@ -63,7 +63,8 @@ void Usage() {
                  "(its account still online from the last logout) logs in again after that many ms, within the\n"
                  "step timeout. With --play each bot also plays the sample world once its map is loaded: it runs to\n"
                  "the western boars, casts its first skill at the nearest one until it dies and picks up what it\n"
-                 "dropped; with --relog-every it logs out and in again every S seconds and checks that its items\n"
+                 "dropped, revives when killed; with --relog-every it logs out and in again every S seconds and\n"
+                 "checks that its items\n"
                  "and position came back (the summary's play line). A progress line goes to standard error;\n"
                  "the summary to standard output. Exit status 0 when every bot finished with no error.\n"
                  "\n"
@@ -91,6 +92,20 @@ bool ParseI64(const char* text, i64& out) {
     if (!text[0] || *end) return false;
     out = v;
     return true;
+}
+
+bool ParsePort(const char* text, u16& port) {
+    u32 n = 0;
+    if (!ParseU32(text, n) || n == 0 || n >= 65536) return false;
+    port = static_cast<u16>(n);
+    return true;
+}
+
+// A bad or missing value of an option: the reason and the usage.
+int BadValue(const char* option) {
+    std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", option);
+    Usage();
+    return kExitUsage;
 }
 
 // The comma-separated fields of text; the last field takes the rest, commas included, once n - 1 are taken.
@@ -309,11 +324,7 @@ int RunLogin(int argc, char** argv) {
         } else {
             ok = false;
         }
-        if (!ok) {
-            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
-            Usage();
-            return kExitUsage;
-        }
+        if (!ok) return BadValue(a);
         ++i;
     }
     if (port == 0 || !haveAccount || (spec.web && spec.joinKey.empty() && spec.webDigest.empty())) {
@@ -377,8 +388,18 @@ int RunLogin(int argc, char** argv) {
             driver.SendBody(0, SBuildRunRequest(walkX, walkY));
             std::printf("walk to %d %d\n", walkX, walkY);
         }
+        // The world drops a player silent for 30 s once it has been in for 150 s: an idle client still sends
+        // its echo (message 1) every 10 s.
         const u64 until = SGetMilliSecondes64() + holdMs;
-        while (SGetMilliSecondes64() < until && !driver.State(0).closed) driver.Poll(50);
+        u64 lastSent = SGetMilliSecondes64();
+        u32 seq = 0;
+        while (SGetMilliSecondes64() < until && !driver.State(0).closed) {
+            driver.Poll(50);
+            if (SGetMilliSecondes64() - lastSent >= 10000) {
+                driver.SendBody(0, SBuildEchoRequest(seq++));
+                lastSent = SGetMilliSecondes64();
+            }
+        }
         show();
         if (driver.State(0).closed) {
             std::fprintf(stderr, "orv_testclient: the server closed the connection during the hold\n");
@@ -409,8 +430,7 @@ int RunBots(int argc, char** argv) {
         } else if (!std::strcmp(a, "--host")) {
             spec.host = v;
         } else if (!std::strcmp(a, "--port")) {
-            ok = ParseU32(v, n) && n > 0 && n < 65536;
-            spec.port = static_cast<u16>(n);
+            ok = ParsePort(v, spec.port);
         } else if (!std::strcmp(a, "--bots")) {
             ok = ParseU32(v, spec.bots);
         } else if (!std::strcmp(a, "--ramp")) {
@@ -447,11 +467,7 @@ int RunBots(int argc, char** argv) {
         } else {
             ok = false;
         }
-        if (!ok) {
-            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
-            Usage();
-            return kExitUsage;
-        }
+        if (!ok) return BadValue(a);
         ++i;
     }
     if (spec.port == 0 || (spec.web && spec.joinKey.empty()) || (spec.relogEveryMs && !spec.play)) {
@@ -476,13 +492,11 @@ int RunPlay(int argc, char** argv) {
         }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = v != nullptr;
-        u32 n = 0;
         if (!ok) {
         } else if (!std::strcmp(a, "--host")) {
             spec.host = v;
         } else if (!std::strcmp(a, "--port")) {
-            ok = ParseU32(v, n) && n > 0 && n < 65536;
-            spec.port = static_cast<u16>(n);
+            ok = ParsePort(v, spec.port);
         } else if (!std::strcmp(a, "--account")) {
             spec.account = v;
             haveAccount = true;
@@ -500,11 +514,7 @@ int RunPlay(int argc, char** argv) {
         } else {
             ok = false;
         }
-        if (!ok) {
-            std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", a);
-            Usage();
-            return kExitUsage;
-        }
+        if (!ok) return BadValue(a);
         ++i;
     }
     if (spec.port == 0 || !haveAccount || !haveRole) {

@@ -1,6 +1,7 @@
 #include "tools/testclient/play_client.h"
 
 #include "platform/thread.h"
+#include "platform/time.h"
 #include "tools/testclient/role_client.h"
 
 bool SPlayClient::Enter(const std::string& account, const std::string& password, const SRoleChoice& role,
@@ -50,6 +51,15 @@ void SPlayClient::MapLoaded() {
         },
         10000);
     Send(SBuildScriptCall("MapReady"));
+}
+
+i32 SPlayClient::Send(const std::vector<u8>& body) {
+    m_lastSendMs = SGetMilliSecondes64();
+    return m_driver.SendBody(m_conn, body);
+}
+
+void SPlayClient::KeepAlive() {
+    if (Self() && SGetMilliSecondes64() - m_lastSendMs >= 10000) Send(SBuildEchoRequest(m_echoSeq++));
 }
 
 void SPlayClient::Feed() {

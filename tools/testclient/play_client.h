@@ -27,7 +27,7 @@ public:
     // role, creating it first when the account has none; false, with why, when it does not get into the world.
     bool Enter(const std::string& account, const std::string& password, const SRoleChoice& role, std::string* why = nullptr);
 
-    i32 Send(const std::vector<u8>& body) { return m_driver.SendBody(m_conn, body); }
+    i32 Send(const std::vector<u8>& body);
     void Close() { m_client.Close(m_conn); }
     // Says the current map is loaded (MapReady) once the burst of messages that shows it is over.
     void MapLoaded();
@@ -40,6 +40,7 @@ public:
             if (done()) return true;
             if (State().closed) return false;
             m_driver.Poll(20);
+            KeepAlive();
         }
         Feed();
         return done();
@@ -61,6 +62,8 @@ public:
 
 private:
     void Feed();
+    // An idle client's echo every 10 s: the world drops a player silent for 30 s.
+    void KeepAlive();
 
     std::string m_host;
     u16 m_port;
@@ -69,4 +72,6 @@ private:
     u32 m_conn = 0;
     size_t m_seen = 0;
     SPlayView m_view;
+    u64 m_lastSendMs = 0;
+    u32 m_echoSeq = 0;
 };

@@ -199,6 +199,10 @@ void SWPlayerMessager::ProcessClientMsg() {
     CheckFlushNagleBuff();
     u32 now = Now();
     if (p->GetOnlineTime() > kIdleOnline && now - m_lastRecv > kIdleSilence) {
+        // An operator asking why a client was dropped finds it here; the client itself only hears result 14.
+        char line[80];
+        std::snprintf(line, sizeof line, "%s Idle kick: no packet for %u s\n", p->GetName(), kIdleSilence);
+        if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 2, 1);
         p->Kick(1);
         return;
     }
