@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "world/player/player.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "world/map/map.h"
@@ -25,6 +26,7 @@ public:
     ~ZoneBlock() {
         SMapPool::Unit();
         SNpcStore::Unit();
+        for (i32 idx : players) static_cast<SPlayer*>(SPlayerPoolObject(idx))->~SPlayer();
         g_Players.alloc.Clear();
         g_Players.blocks = 0;
         AvatarTable().clear();
@@ -33,7 +35,7 @@ public:
     // count players and the map with a monster at actorAt; false (the failing step printed) when it fails.
     bool Build(int count, const SLogicVector& actorAt) {
         SSetUnixTimeStamp(1000000);
-        g_Players.alloc.Create(64, count + 8);
+        g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), count + 8);
         for (int i = 0; i < count; ++i) players.push_back(g_Players.alloc.AllocIdx());
         g_Players.blocks = *std::max_element(players.begin(), players.end()) + 1;
         AvatarTable().assign(static_cast<size_t>(g_Players.blocks), nullptr);
@@ -42,7 +44,7 @@ public:
                 i32 index;
                 u32 id;
             } head{idx, static_cast<u32>(idx + 1)};
-            std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
+            std::memcpy(static_cast<void*>(new (SPlayerPoolObject(idx)) SPlayer), &head, sizeof head);
         }
         SNpcStore::InitSlots(count + 16);
         SMapPool::InitSlots(1);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "world/player/player.h"
 #include "bench/support/bench_line.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
@@ -36,21 +37,24 @@ u32 Drop(i32, const u8*, u32) { return 1; }
 struct World {
     SNpc* attacker = nullptr;
     std::vector<SNpc*> victims;
+    i32 player = -1;
     World() {
-        g_Players.alloc.Create(64, 4);
+        g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 4);
         const i32 idx = g_Players.alloc.AllocIdx();
         g_Players.blocks = idx + 1;
         const struct {
             i32 index;
             u32 id;
         } head{idx, 1000u};
-        std::memcpy(SPlayerPoolObject(idx), &head, sizeof head);
+        std::memcpy(static_cast<void*>(new (SPlayerPoolObject(idx)) SPlayer), &head, sizeof head);
+        player = idx;
         SNpcStore::InitSlots(128);
         attacker = SNpcStore::GetNpc(SNpcStore::Create(0, idx));
         attacker->SetPlayerOwner(0, idx);
         for (i32 i = 0; i < 64; ++i) victims.push_back(SNpcStore::GetNpc(SNpcStore::Create(1, -1)));
         SSetSkillSender(&Drop);
     }
+    ~World() { static_cast<SPlayer*>(SPlayerPoolObject(player))->~SPlayer(); }
 };
 
 void Fill(SDamageHelper& d, const World& w) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "world/player/player.h"
 #include "bench/support/bench_line.h"
 #include "core/server_interface_imp.h"
 #include "core/world_cfg_list.h"
@@ -161,14 +162,14 @@ int main() {
     SSetUnixTimeStamp(1000000);
     Tables tables;
     if (!tables.Load()) return Fail("the tables");
-    g_Players.alloc.Create(64, 4);
+    g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), 4);
     const i32 player = g_Players.alloc.AllocIdx();
     g_Players.blocks = player + 1;
     const struct {
         i32 index;
         u32 id;
     } head{player, 1000u};
-    std::memcpy(SPlayerPoolObject(player), &head, sizeof head);
+    std::memcpy(static_cast<void*>(new (SPlayerPoolObject(player)) SPlayer), &head, sizeof head);
     if (!SNpcStore::InitSlots(kTargets + 16) || !SSkillStore::Init() || !SMapPool::InitSlots(1)) return Fail("the pools");
     SMapNpcOps ops;
     ops.getNpc = SNpcStore::GetNpc;
@@ -245,6 +246,7 @@ int main() {
                          orvbench::Fmt("%.0f us (spread %.0f)", loop / 1000, orvbench::Spread(c) / 1000), loop / ns, 0.05);
     SMapPool::Unit();
     SNpcStore::Unit();
+    static_cast<SPlayer*>(SPlayerPoolObject(player))->~SPlayer();
     g_Players.alloc.Clear();
     g_Players.blocks = 0;
     return 0;

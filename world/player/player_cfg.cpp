@@ -20,7 +20,7 @@ ILogicCfg* SPlayerCfgCreator::Create() { return new (std::nothrow) SPlayerCfg(Ge
 
 u32 SRegPlayerCfg(ILogicCfgMgr* mgr) { return mgr ? mgr->RegCfg(kPlayerCfgName, &SPlayerCfgCreator::m_Creator, 1) : 0; }
 
-SPlayerCfg* SGetPlayerCfg() { return static_cast<SPlayerCfg*>(SGetCoreCfg(SWCP_PlayerCfg, SCCP_PlayerCfg)); }
+SPlayerCfg* SGetPlayerCfg() { return SGetCoreCfgChecked<SPlayerCfg>(SWCP_PlayerCfg, SCCP_PlayerCfg); }
 
 i32 SGetPlayerComVar(i32 key) {
     SPlayerCfg* cfg = SGetPlayerCfg();
