@@ -155,6 +155,7 @@ u32 SCenterPlayerMgr::InitWith(u32 worldCount, u32 maxPlayers) {
         m_tickRegistered = 1;
     }
     t_mgr = this;
+    SSetCPlayerDirectory(this);
     if (!TestChargeOn()) HideTestCharge();
     SChgCenterComShrData(SCSD_TRAFFIC_ON, 0);
     if (SIniConfigHelper* ini = SGetCenterPlayerCfg()) {
@@ -174,6 +175,7 @@ void SCenterPlayerMgr::Unit() {
         Destroy(p);
     }
     if (t_mgr == this) t_mgr = nullptr;
+    if (SGetCPlayerDirectory() == this) SSetCPlayerDirectory(nullptr);
     m_worldCounts.reset();
     m_pool.Clear();
     m_iterAtEnd = m_saveAtEnd = 1;
@@ -284,6 +286,13 @@ SCPlayer* SCenterPlayerMgr::FindPlayerByAccGame(const char* account, u32 gameId)
         if (p->GetAccount().gameId == gameId && std::strcmp(p->GetAccount().account, account) == 0) return p;
     }
     return nullptr;
+}
+
+void SCenterPlayerMgr::ForEachCPlayer(u32 (*fn)(ICPlayer* player, void* ctx), void* ctx) {
+    if (!fn) return;
+    for (auto& [id, p] : m_byId) {
+        if (!fn(p, ctx)) return;
+    }
 }
 
 void SCenterPlayerMgr::RestartIterPlayer() {
@@ -501,7 +510,7 @@ void SCenterPlayerMgr::Rp(u32 requester, const char* name) {
     char panel[34] = {};
     i32 level = 0, prof = 0;
     if (t) {
-        std::memcpy(panel, t->GetFriends().GetPanelText(), 33);
+        std::memcpy(panel, t->GetSociety()->GetFriendPanelText(), 33);
         level = t->GetShrData().GetWorldShrIData(SPSW_LEVEL);
         prof = t->GetShrData().GetWorldShrIData(SPSW_PROF);
     }

@@ -27,7 +27,7 @@ constexpr u8 kCPlayerMgrDbId = 2;
 // Context operations of the registry's own calls (byte 1), beside the players' 0 (load) and 1 (save).
 constexpr u8 kCPlayerMgrIBChk = 2;
 
-class SCenterPlayerMgr : public ICenterLogicModule {
+class SCenterPlayerMgr : public ICenterLogicModule, public ICPlayerDirectory {
 public:
     SCenterPlayerMgr() = default;
     ~SCenterPlayerMgr() override;
@@ -55,6 +55,11 @@ public:
     SCPlayer* FindPlayerByUUID(const SLUUID& uuid) const;
     // The first in id order with these values; null when none.
     SCPlayer* FindPlayerByAccId(u32 billAccId) const;
+    // The registry as the society parts see it (published while the registry is initialised).
+    ICPlayer* FindCPlayer(u32 playerId) override { return FindPlayer(playerId); }
+    ICPlayer* FindCPlayerByName(const char* roleName) override { return FindPlayerByName(roleName); }
+    ICPlayer* FindCPlayerByUUID(const SLUUID& uuid) override { return FindPlayerByUUID(uuid); }
+    void ForEachCPlayer(u32 (*fn)(ICPlayer* player, void* ctx), void* ctx) override;
     SCPlayer* FindPlayerByPaymentInfo(u32 billAccId, u32 gameId) const;
     SCPlayer* FindPlayerByAccGame(const char* account, u32 gameId) const;
     void RestartIterPlayer();

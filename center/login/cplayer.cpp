@@ -55,6 +55,8 @@ u32 MakeContext(u8* ctx, u8 op, u8 part, u32 playerId, i32 final = -1) {
 
 }  // namespace
 
+SCPlayer::~SCPlayer() { delete m_society; }
+
 void SCPlayer::SetClock(SClockFn clock) { g_clock = clock ? clock : UnixNow; }
 u32 SCPlayer::Now() { return g_clock(); }
 
@@ -85,17 +87,11 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     m_ticks = 0;
     m_dataReady = SCP_READY_INIT;
     m_dirty = 0;
-    m_chater.Init(this);
-    m_team.Init(this);
-    m_friends.Init(this);
-    m_mail.Init(this);
-    m_auction.Init(this);
+    if (!m_society) m_society = SMakeCPlayerSociety();
+    if (!m_society) return 0;
     m_instance.Init(this);
-    m_signuper.Init(this);
     m_shr.Init();
-    m_rank.Init(this);
-    m_league.Init(this);
-    m_offlineMsg.Init(this);
+    m_society->Init(this);
     m_shr.ChgCenterShrIData(SPSC_AUTH, static_cast<i32>(m_account.authValue));
     m_shr.ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, static_cast<i32>(m_account.antienthralLeft));
     m_shr.ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(m_account.billAccId));
@@ -107,20 +103,12 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     return 1;
 }
 
-void SCPlayer::Online() { m_league.Online(); }
+void SCPlayer::Online() { m_society->Online(); }
 
 void SCPlayer::Unit() {
     SetWorldID(0);
-    m_offlineMsg.Unit();
-    m_league.Unit();
-    m_rank.Unit();
-    m_team.Unit();
-    m_chater.Unit();
-    m_friends.Unit();
-    m_mail.Unit();
+    if (m_society) m_society->Unit();
     m_instance.Unit();
-    m_auction.Unit();
-    m_signuper.Reset();
 }
 
 i32 SCPlayer::SendMsgToPlayerWorld(const void* msg, u32 len) {
@@ -187,12 +175,12 @@ void SCPlayer::Load() {
     LoadFriend();
     LoadBase();
     LoadLeague();
-    m_mail.DBQueryNewMail();
+    m_society->OnLoad();
 }
 
 i32 SCPlayer::LoadFriend() {
     u8 ctx[8];
-    return m_friends.Load(ctx, MakeContext(ctx, kOpLoad, kPartFriend, m_playerId));
+    return m_society->LoadFriend(ctx, MakeContext(ctx, kOpLoad, kPartFriend, m_playerId));
 }
 
 i32 SCPlayer::LoadBase() {
@@ -205,22 +193,22 @@ i32 SCPlayer::LoadBase() {
 
 i32 SCPlayer::LoadLeague() {
     u8 ctx[8];
-    return m_league.Load(ctx, MakeContext(ctx, kOpLoad, kPartLeague, m_playerId));
+    return m_society->LoadLeague(ctx, MakeContext(ctx, kOpLoad, kPartLeague, m_playerId));
 }
 
 i32 SCPlayer::LoadOfflineMsg() {
     u8 ctx[8];
-    return m_offlineMsg.Load(ctx, MakeContext(ctx, kOpLoad, kPartOfflineMsg, m_playerId));
+    return m_society->LoadOfflineMsg(ctx, MakeContext(ctx, kOpLoad, kPartOfflineMsg, m_playerId));
 }
 
 i32 SCPlayer::SaveFriend() {
     u8 ctx[8];
-    return m_friends.Save(ctx, MakeContext(ctx, kOpSave, kPartFriend, m_playerId));
+    return m_society->SaveFriend(ctx, MakeContext(ctx, kOpSave, kPartFriend, m_playerId));
 }
 
 i32 SCPlayer::SaveLeague(u32 final) {
     u8 ctx[8];
-    return m_league.Save(ctx, MakeContext(ctx, kOpSave, kPartLeague, m_playerId, final ? 1 : 0));
+    return m_society->SaveLeague(ctx, MakeContext(ctx, kOpSave, kPartLeague, m_playerId, final ? 1 : 0));
 }
 
 i32 SCPlayer::SaveBase(u32 final) {
@@ -244,10 +232,10 @@ void SCPlayer::ProcessDBRet(IProcResult* result) {
     if (!ctx || len < 7) return;
     if (ctx[1] == kOpLoad) {
         switch (ctx[2]) {
-            case kPartFriend: m_friends.OnLoaded(result); break;
+            case kPartFriend: m_society->OnFriendLoaded(result); break;
             case kPartBase: OnLoadBaseRet(result); break;
-            case kPartLeague: m_league.OnLoad(result); break;
-            case kPartOfflineMsg: m_offlineMsg.OnLoad(result); break;
+            case kPartLeague: m_society->OnLeagueLoaded(result); break;
+            case kPartOfflineMsg: m_society->OnOfflineMsgLoaded(result); break;
             default: break;
         }
     } else if (ctx[1] == kOpSave && ctx[2] == kPartBase && len >= 8 && ctx[7]) {
@@ -269,7 +257,7 @@ void SCPlayer::OnLoadBaseRet(IProcResult* result) {
         char text[SLUUID::kSize];
         std::memcpy(text, blob + 5, SLUUID::kSize);
         text[SLUUID::kSize - 1] = 0;
-        m_team.OnLoaded(SLUUID(text), t);
+        m_society->OnTeamLoaded(SLUUID(text), t);
     }
     ModDataReady(SCP_READY_BASE);
 }
@@ -284,19 +272,14 @@ void SCPlayer::TimeTrigger1FPS() {
     ++m_ticks;
     // A final save the queue refused is tried again until it goes out or CanQuit lets the player go.
     if (m_finalBase == kFinalBaseDue && SaveBase(1) != SCP_SAVE_REFUSED) m_finalBase = kFinalBaseQueued;
-    m_team.Active();
-    m_friends.Active();
+    m_society->Active();
     ShrDataNotify();
 }
 
 void SCPlayer::ShrDataNotify() {
     i32 bits = m_shr.GetWorldShrIData(SPSW_CHANGE_BITS);
     if (!bits) return;
-    if (bits & SPSW_CHG_LEVEL) m_league.OnMemLevelChg(m_shr.GetWorldShrIData(SPSW_LEVEL));
-    if (bits & SPSW_CHG_CUR_CONTRIBUTE) m_league.OnCurContributeChg(m_shr.GetWorldShrIData(SPSW_CUR_CONTRIBUTE));
-    if (bits & (SPSW_CHG_ALL_CONTRIBUTE | SPSW_CHG_ALL_CONTRIBUTE2)) {
-        m_league.OnAllContributeChg(m_shr.GetWorldShrIData(SPSW_ALL_CONTRIBUTE));
-    }
+    m_society->OnShrDataChg(static_cast<u32>(bits));
     if (bits & SPSW_CHG_ANSWER_SCORE) {
         if (auto* answer = SGetCenterModuleAs<SCenterAnswerMgr>(SCM_ANSWER)) {
             answer->OnPlyAnswerScoreChg(m_playerId, m_shr.GetWorldShrIData(SPSW_ANSWER_SCORE));
@@ -355,13 +338,11 @@ i32 SCPlayer::Save(u32 final) {
 void SCPlayer::Offline(i32 kind) {
     if (m_offlineTime) return;
     m_offlineKind = kind;
-    m_auction.Offline();
-    m_signuper.Offline();
+    m_society->PreOffline();
     Save(1);
     // Only a final record on its way is waited for; a refused one is retried by the tick.
     if (m_finalBase == kFinalBaseNone || SIsCurSvrDataLimit()) m_saveAcked = 1;
-    m_league.Offline();
-    if (SCTeam* team = m_team.GetTeam()) team->Leave(m_playerId);
+    m_society->Offline();
     u32 now = Now();
     m_offlineTime = now ? now : 1;
 }
@@ -376,11 +357,6 @@ u32 SCPlayer::GetAntienthralLeftTime() const {
 u64 SCPlayer::GetExp() const {
     return (static_cast<u64>(static_cast<u32>(m_shr.GetWorldShrIData(SPSW_EXP_HIGH))) << 32) |
            static_cast<u32>(m_shr.GetWorldShrIData(SPSW_EXP_LOW));
-}
-
-i32 SCPlayer::GetTeamMaxLv() {
-    SCTeam* team = m_team.GetTeam();
-    return team ? team->CalcMaxLv() : GetLevel();
 }
 
 void SCPlayer::ExcChgSvr(u32 serverId, const char* key) {
@@ -412,6 +388,4 @@ i32 SCPlayer::ReqExchgBackSvr(u32 serverId) {
     return sent;
 }
 
-void SCPlayer::OnParentDisconnect() {
-    if (m_signuper.IsRemoteSignuping()) m_signuper.QuitRemote();
-}
+void SCPlayer::OnParentDisconnect() { m_society->QuitRemoteSignup(); }

@@ -4,7 +4,7 @@
 // belong to the center runner; only the shared block (SCWPlayerShrData) is also touched by the player's world.
 #pragma once
 #include "center/map/cplayer_instance.h"
-#include "center/society/cplayer_components.h"
+#include "center/cplayer_link/cplayer_link.h"
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 #include "records/cplayer_shrdata.h"
@@ -12,40 +12,22 @@
 class IConnection;
 class IProcResult;
 
-#pragma pack(push, 1)
-// The account record of a role in the game, 68 bytes, built by the login session.
-struct SAccountData {
-    u32 gameId = 0;
-    char account[32] = {};
-    u32 billAccId = 0;
-    u32 roleId = 0;
-    u32 authValue = 0;
-    u32 antienthralLeft = 0;  // seconds
-    u32 clientLine = 0;       // 1..3
-    u32 homeSvrId = 0;
-    i32 dbIndex = -1;         // -1 this server's data database, i cross-server child i
-    u32 backFlag = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(SAccountData) == 68, "the account record is 68 bytes");
-
 // Offline kinds.
 enum : i32 { SCP_OFFLINE_LOGOUT = 0, SCP_OFFLINE_ROLELIST = 1, SCP_OFFLINE_EXCHGSVR = 2 };
 // Bits of the data-ready mask.
 enum : u32 { SCP_READY_INIT = 1, SCP_READY_WORLD = 2, SCP_READY_BASE = 4, SCP_READY_LEAGUE = 8, SCP_READY_ALL = 15 };
 // What SaveBase did.
 enum : i32 { SCP_SAVE_REFUSED = 0, SCP_SAVE_QUEUED = 1, SCP_SAVE_NOTHING = 2 };
-// Bits of the database dirty mask.
-enum : u32 { SCP_DIRTY_FRIEND = 1, SCP_DIRTY_LEAGUE = 2, SCP_DIRTY_BASE = 4 };
 
 constexpr u32 kTransCacheSize = 8192;
 // The role-data key of the center's own record and its size.
 extern const char* const kCPlayerBaseKey;  // "InstanceList"
 constexpr u32 kCPlayerBaseSize = 55;
 
-class SCPlayer {
+class SCPlayer final : public ICPlayer {
 public:
     SCPlayer() = default;
+    ~SCPlayer();
     SCPlayer(const SCPlayer&) = delete;
     SCPlayer& operator=(const SCPlayer&) = delete;
 
@@ -60,7 +42,7 @@ public:
 
     // ---- Messages to the player's world ----
     // Cached while a transfer is under way, else sent at once. 1 when sent or cached.
-    i32 SendMsgToPlayerWorld(const void* msg, u32 len);
+    i32 SendMsgToPlayerWorld(const void* msg, u32 len) override;
     // To the world the player is in now; 0 while in none or when the queue refused it.
     i32 DoSendPack(const void* msg, u32 len);
     // Appends [u16 len][msg] to the transfer cache; 0 ("TransCache overflow") when it does not fit.
@@ -69,7 +51,7 @@ public:
     // overflow"). The cache is empty afterwards.
     void FlushTransCache();
     // The world runs the text as a script for this player ("PlayerSet:PlayerExc").
-    void WorldExcScript(const char* text);
+    void WorldExcScript(const char* text) override;
     void ReqUpateIB() { WorldExcScript("Me:UpdIB()"); }
 
     // ---- World placement ----
@@ -103,7 +85,7 @@ public:
     // Once a second from the registry.
     void TimeTrigger1FPS();
     void SetNextAutoSaveTime(u32 t) { m_lastSave = t; }
-    void SetDBDirtyFlag(u32 bits, i32 on) { m_dirty = on ? (m_dirty | bits) : (m_dirty & ~bits); }
+    void SetDBDirtyFlag(u32 bits, i32 on) override { m_dirty = on ? (m_dirty | bits) : (m_dirty & ~bits); }
 
     // ---- Exchange between servers ----
     // Stores the key (at most 49 characters) and the target, and has the world start the move.
@@ -123,27 +105,27 @@ public:
     u32 GetAntienthralLeftTime() const;
     u64 GetExp() const;
     i32 GetBattleScore(i32 kind = 0) const { return kind == 0 ? m_shr.GetWorldShrIData(SPSW_RANK_SCORE) : 0; }
-    i32 GetTeamMaxLv();
-    i32 GetLevel() const { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
-    u32 IsInTeam() const { return m_team.GetTeam() ? 1 : 0; }
-    u32 GetTeamId() const { return m_team.GetTeamId(); }
-    const char* GetRoleName() const { return m_roleName; }
-    u32 GetSignupParam(i32 i) const { return m_signuper.GetCurSignupParam(i); }
-    u32 GetSignupWaitTime() const { return m_signuper.GetWaitTime(); }
-    u32 SysMsg(const char* text, i32 a = 0, i32 b = 0) { return m_chater.SysMsg(text, a, b); }
-    u32 SysMsgID(u32 id, i32 a = 0, i32 b = 0) { return m_chater.SysMsgID(id, a, b); }
+    i32 GetTeamMaxLv() { return m_society->GetTeamMaxLv(); }
+    i32 GetLevel() const override { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
+    u32 IsInTeam() const { return m_society->IsInTeam(); }
+    u32 GetTeamId() const { return m_society->GetTeamId(); }
+    const char* GetRoleName() const override { return m_roleName; }
+    u32 GetSignupParam(i32 i) const { return m_society->GetSignupParam(i); }
+    u32 GetSignupWaitTime() const { return m_society->GetSignupWaitTime(); }
+    u32 SysMsg(const char* text, i32 a = 0, i32 b = 0) { return m_society->SysMsg(text, a, b); }
+    u32 SysMsgID(u32 id, i32 a = 0, i32 b = 0) { return m_society->SysMsgID(id, a, b); }
 
     IConnection* GetConnection() const { return m_conn; }
-    const SAccountData& GetAccount() const { return m_account; }
-    const SLUUID& GetUUID() const { return m_uuid; }
-    u32 GetPlayerId() const { return m_playerId; }
-    u32 GetWorldID() const { return m_worldId; }
-    const SWorldPos& GetWorldPos() const { return m_pos; }
+    const SAccountData& GetAccount() const override { return m_account; }
+    const SLUUID& GetUUID() const override { return m_uuid; }
+    u32 GetPlayerId() const override { return m_playerId; }
+    u32 GetWorldID() const override { return m_worldId; }
+    const SWorldPos& GetWorldPos() const override { return m_pos; }
     u32 IsTransing() const { return m_transing; }
     void SetTransing(u32 on) { m_transing = on; }
     u32 GetTransCacheLen() const { return m_cacheLen; }
     i32 GetOfflineKind() const { return m_offlineKind; }
-    u32 GetOfflineTime() const { return m_offlineTime; }
+    u32 GetOfflineTime() const override { return m_offlineTime; }
     u32 GetDataReady() const { return m_dataReady; }
     u32 GetDirty() const { return m_dirty; }
     u32 GetLastSave() const { return m_lastSave; }
@@ -151,8 +133,9 @@ public:
     u32 GetExchgTarget() const { return m_exchgTarget; }
     const char* GetExchgKey() const { return m_exchgKey; }
     u32 GetExchgBack() const { return m_exchgBack; }
-    SCWPlayerShrData& GetShrData() { return m_shr; }
-    SCPlayerFriends& GetFriends() { return m_friends; }
+    SCWPlayerShrData& GetShrData() override { return m_shr; }
+    // The player's society parts; never null once the record was initialised.
+    ICPlayerSociety* GetSociety() override { return m_society; }
 
     // The seconds clock the record reads (SUnixTimeStamp unless a test installs another); null restores it.
     typedef u32 (*SClockFn)();
@@ -189,16 +172,9 @@ private:
     u32 m_exchgTarget = 0;
     u32 m_exchgBack = 0;
     SCWPlayerShrData m_shr;
-    SCPlayerChater m_chater;
-    SCPlayerTeam m_team;
-    SCPlayerFriends m_friends;
-    SCPlayerMail m_mail;
-    SCPlayerAuction m_auction;
+    // Made once for the record and kept while it is reused.
+    ICPlayerSociety* m_society = nullptr;
     SCPlayerInstance m_instance;
-    SCPlayerSignuper m_signuper;
-    SCPlayerRank m_rank;
-    SCPlayerLeague m_league;
-    SCPlayerOfflineMsg m_offlineMsg;
 
 public:
     SCPlayerInstance& GetInstance() { return m_instance; }

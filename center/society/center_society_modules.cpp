@@ -1,5 +1,7 @@
 #include "center/society/center_society_modules.h"
 
+#include "center/society/cplayer_society.h"
+
 #include "center/login/login_calls.h"
 #include "center/task/center_crtactivity_mgr.h"
 #include "center/task/centerglobal_boss.h"
@@ -171,6 +173,8 @@ SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRan
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 
 ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot) {
+    // A center with the society services gives every player record its society parts.
+    SCPlayerSociety::Install();
     switch (slot) {
         case SCM_REMOTESIGNUP:
             return new (std::nothrow) SRemoteCenterSignupMgr;

@@ -1,16 +1,17 @@
-// Stands in for the center player's society components (chat, team, friends, mail, auction, sign-up, ranking,
+// Stands in for the center player's society parts (chat, team, friends, mail, auction, sign-up, ranking,
 // league, offline messages) until the center's society services are built: each keeps the operations the
-// center player calls and does nothing with them. Header-only, so the player record links without them.
+// player's society set (cplayer_society.h) calls and does nothing with them. A part that is built moves to its
+// own files and leaves this one.
 #pragma once
+#include "center/cplayer_link/cplayer_link.h"
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 
-class SCPlayer;
 class IProcResult;
 
 class SCPlayerChater {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     // System messages to the player; 0: nothing was sent.
     u32 SysMsg(const char*, i32, i32) { return 0; }
@@ -25,7 +26,7 @@ public:
 
 class SCPlayerTeam {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     void Active() {}
     void OnLoaded(const SLUUID&, u32) {}
@@ -36,7 +37,7 @@ public:
 
 class SCPlayerFriends {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     void Active() {}
     // Queue the friends query / save with the context given; 1 when queued.
@@ -52,21 +53,21 @@ private:
 
 class SCPlayerMail {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     void DBQueryNewMail() {}
 };
 
 class SCPlayerAuction {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     void Offline() {}
 };
 
 class SCPlayerSignuper {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     void Reset() {}
     u32 IsRemoteSignuping() const { return 0; }
@@ -78,13 +79,13 @@ public:
 
 class SCPlayerRank {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
 };
 
 class SCPlayerLeague {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     // Queue the league load / save with the context given; 1 when queued.
     i32 Load(u8*, u32) { return 1; }
@@ -99,7 +100,7 @@ public:
 
 class SCPlayerOfflineMsg {
 public:
-    void Init(SCPlayer*) {}
+    void Init(ICPlayer*) {}
     void Unit() {}
     i32 Load(u8*, u32) { return 1; }
     void OnLoad(IProcResult*) {}

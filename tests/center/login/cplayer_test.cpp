@@ -136,6 +136,90 @@ TEST_F(CPlayerTest, CanQuitAfterTenSecondsOrTheAcknowledgedFinalSave) {
     EXPECT_EQ(p.GetOfflineKind(), SCP_OFFLINE_ROLELIST);
 }
 
+// Society parts that write down what their player drives them through.
+class RecordingSociety final : public ICPlayerSociety {
+public:
+    static std::string log;
+    void Init(ICPlayer* player) override { log += "init:" + std::string(player->GetRoleName()) + " "; }
+    void Unit() override { log += "unit "; }
+    void Online() override { log += "online "; }
+    void OnLoad() override { log += "load "; }
+    void Active() override { log += "active "; }
+    void PreOffline() override { log += "preoffline "; }
+    void Offline() override { log += "offline "; }
+    void OnShrDataChg(u32 bits) override { log += "shr:" + std::to_string(bits) + " "; }
+    i32 LoadFriend(u8*, u32) override { return 1; }
+    i32 SaveFriend(u8*, u32 len) override {
+        log += "savefriend:" + std::to_string(len) + " ";
+        return 1;
+    }
+    i32 LoadLeague(u8*, u32) override { return 1; }
+    i32 SaveLeague(u8*, u32 len) override {
+        log += "saveleague:" + std::to_string(len) + " ";
+        return 1;
+    }
+    i32 LoadOfflineMsg(u8*, u32) override { return 1; }
+    void OnFriendLoaded(IProcResult*) override {}
+    void OnLeagueLoaded(IProcResult*) override {}
+    void OnOfflineMsgLoaded(IProcResult*) override {}
+    void OnTeamLoaded(const SLUUID&, u32) override {}
+    u32 IsInTeam() override { return 1; }
+    u32 GetTeamId() override { return 77; }
+    i32 GetTeamMaxLv() override { return 60; }
+    u32 GetSignupParam(i32 i) override { return static_cast<u32>(i) + 100; }
+    u32 GetSignupWaitTime() override { return 5; }
+    void QuitRemoteSignup() override { log += "quitremote "; }
+    u32 SysMsg(const char* text, i32, i32) override {
+        log += "sysmsg:" + std::string(text) + " ";
+        return 1;
+    }
+    u32 SysMsgID(u32 id, i32, i32) override {
+        log += "sysmsgid:" + std::to_string(id) + " ";
+        return 1;
+    }
+    const char* GetFriendPanelText() override { return "panel"; }
+};
+std::string RecordingSociety::log;
+ICPlayerSociety* MakeRecording() { return new RecordingSociety; }
+
+TEST_F(CPlayerTest, ThePlayerDrivesItsSocietyPartsThroughTheirInterfaceOnly) {
+    // Without a society subsystem the parts are inert: nothing is sent and the team level is the player's.
+    SSetCPlayerSocietyMaker(nullptr);
+    {
+        SCPlayer p;
+        ASSERT_EQ(p.Init(1, nullptr, Account("a"), SLUUID("u"), "n"), 1);
+        p.GetShrData().ChgWorldShrIData(SPSW_LEVEL, 12);
+        ASSERT_NE(p.GetSociety(), nullptr);
+        EXPECT_EQ(p.GetSociety()->IsInert(), 1u);
+        EXPECT_EQ(p.SysMsgID(5), 0u);
+        EXPECT_EQ(p.IsInTeam(), 0u);
+        EXPECT_EQ(p.GetTeamMaxLv(), 12);
+    }
+    SSetCPlayerSocietyMaker(MakeRecording);
+    RecordingSociety::log.clear();
+    {
+        SCPlayer p;
+        ASSERT_EQ(p.Init(9, nullptr, Account("a"), SLUUID("u"), "role"), 1);
+        p.Online();
+        EXPECT_EQ(p.SysMsg("hi"), 1u);
+        EXPECT_EQ(p.SysMsgID(2825), 1u);
+        EXPECT_EQ(p.GetTeamId(), 77u);
+        EXPECT_EQ(p.GetTeamMaxLv(), 60);
+        EXPECT_EQ(p.GetSignupParam(3), 103u);
+        p.GetShrData().ChgWorldShrIData(SPSW_LEVEL, 20);
+        p.GetShrData().SetChangeBits(SPSW_CHG_LEVEL);
+        p.TimeTrigger1FPS();
+        p.OnParentDisconnect();
+        // Parts that leave (auction, sign-up) go before the final save; league and team after it.
+        p.Offline(SCP_OFFLINE_LOGOUT);
+        p.Unit();
+    }
+    SSetCPlayerSocietyMaker(nullptr);
+    EXPECT_EQ(RecordingSociety::log,
+              "init:role online sysmsg:hi sysmsgid:2825 active shr:" + std::to_string(SPSW_CHG_LEVEL) +
+                  " quitremote preoffline savefriend:7 saveleague:8 offline unit ");
+}
+
 // A center core without databases whose running log is a file of the test: its queue refuses every call.
 class NoDbCenter final : public SServerCore {
 public:

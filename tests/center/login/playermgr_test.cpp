@@ -92,7 +92,17 @@ TEST_F(PlayerMgrTest, HandOffGoesToTheWorldWithFewestPlayers) {
         EXPECT_EQ(Mgr()->FindPlayerByUUID(SLUUID("beta")), b);
         EXPECT_EQ(Mgr()->FindPlayerByAccGame("acc", 3), a);
         EXPECT_EQ(Mgr()->FindPlayerByName(nullptr), nullptr);
+        // The society parts find the same players through the runner's directory.
+        ICPlayerDirectory* dir = SGetCPlayerDirectory();
+        ASSERT_NE(dir, nullptr);
+        EXPECT_EQ(dir->FindCPlayer(102), b);
+        EXPECT_EQ(dir->FindCPlayerByName("alpha"), a);
+        EXPECT_EQ(dir->FindCPlayerByUUID(SLUUID("beta")), b);
+        u32 n = 0;
+        dir->ForEachCPlayer([](ICPlayer*, void* c) -> u32 { return ++*static_cast<u32*>(c) < 2 ? 1u : 0u; }, &n);
+        EXPECT_EQ(n, 2u);
     });
+    Center().Run([&] { EXPECT_EQ(SGetCPlayerDirectory(), Mgr()); });
     // Scripts reach the registry; the test charge is not there unless the start-up file asks for it.
     Center().Do("assert(CPlayerMgr:GetCount() == 3)\n"
                 "assert(CPlayerMgr.TestCharge == nil and CPlayerMgr.ChgRename ~= nil)");
