@@ -15,6 +15,7 @@
 #include "core/world_cfg_list.h"
 #include "core/world_module_mgr.h"
 #include "pak/pakfile_mgr.h"
+#include "records/league_cfgs.h"
 #include "server/server_parts.h"
 #include "tests/support/test_support.h"
 #include "world/item/item_cfgs.h"
@@ -125,6 +126,9 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(static_cast<ILogicCfg*>(SGetAnswerCommonCfg()), m_world->GetCfg(SWCP_AnswerCommonCfg));
     EXPECT_EQ(SGetLoginScenceCfg(), nullptr);  // center-only tables
     EXPECT_EQ(SGetLeagueTaskSet(), nullptr);
+    ASSERT_NE(SGetLeagueCfg(), nullptr);  // the sample's league rules, read on both sides
+    EXPECT_EQ(SGetLeagueCfg()->Common(LCV_league_create_lv), 1);
+    EXPECT_EQ(SGetLeagueBuildSet()->GetGoldLmt(1), 10000);
     EXPECT_NE(SGetAniCfgSet(), nullptr);
     EXPECT_EQ(SGetNpcAnimationNameSet(), &SGetAniCfgSet()->GetNames());
     // Map families: only ids whose file existed at start-up, none outside 1..512.
@@ -226,7 +230,9 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(static_cast<ILogicCfg*>(SGetAnswerCommonCfg()), m_center->GetCfg(SCCP_AnswerCommonCfg));
     EXPECT_EQ(static_cast<ILogicCfg*>(SGetPlayerCfg()), m_center->GetCfg(SCCP_PlayerCfg));
     EXPECT_NE(SGetLoginScenceCfg(), nullptr);
-    EXPECT_NE(SGetLeagueTaskSet(), nullptr);
+    ASSERT_NE(SGetLeagueTaskSet(), nullptr);
+    EXPECT_EQ(SGetLeagueTaskSet()->GetEnabledTasks().size(), 1u);
+    EXPECT_STREQ(SGetLeagueCfg()->GetStr(SLCS_POSITION, 4), "Member");
     EXPECT_NE(SGetMapSpawnCfg(1), nullptr);
     EXPECT_EQ(SGetMapSpawnCfg(513), nullptr);
     EXPECT_EQ(SGetFatigueSet(), nullptr);  // world-only tables and sub-managers

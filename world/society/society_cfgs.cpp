@@ -3,7 +3,7 @@
 
 namespace {
 
-SStandinTabCreator<SLeagueTaskSet> s_LeagueTask("./settings/task/leaguetask.txt");
+SLeagueTaskSetCreator s_LeagueTask;
 SStandinTabCreator<SRankListSet> s_RankList("./settings/task/ranklist.txt");
 SStandinTabCreator<SScoreSet> s_Score("./settings/task/score.txt");
 SStandinTabCreator<SPlayerHouseLv> s_houselv("./settings/player/houselv.txt");
@@ -14,10 +14,10 @@ SStandinTabCreator<SScoreTypeSet> s_pointrank("./settings/pointrank.txt");
 SStandinTabCreator<SConstellationSet> s_constellation("./settings/player/constellation.txt");
 SStandinTabCreator<SConstellBuffSet> s_constellbuff("./settings/player/constellbuff.txt");
 SStandinTabCreator<SConstellStarSet> s_constellstar("./settings/player/constellstar.txt");
-SStandinIniCreator<SLeagueCfg> s_LeagueCfg("./settings/task/leaguecfg.ini");
-SStandinTabCreator<SLeagueBuildSet> s_LeagueBuild("./settings/task/leaguebuild.txt");
-SStandinTabCreator<SLeagueBuildUpgradeSet> s_LeagueBuildUpgrade("./settings/task/leaguebuildupgrade.txt");
-SStandinTabCreator<SLeagueShopSellSet> s_LeagueShopSell("./settings/task/leagueshopsell.txt");
+SLeagueCfgCreator s_LeagueCfg;
+SLeagueBuildSetCreator s_LeagueBuild;
+SLeagueBuildUpgradeSetCreator s_LeagueBuildUpgrade;
+SLeagueShopSellSetCreator s_LeagueShopSell;
 SStandinTabCreator<SRankWrdSet> s_Rankwrd("./settings/task/rankwrd.txt");
 SStandinIniCreator<SConstellCfg> s_constellcfg("./settings/player/constellcfg.ini");
 
@@ -57,15 +57,6 @@ SScoreTypeSet* SGetScoreTypeSet() { return SGetCoreCfgAs<SScoreTypeSet>(SWCP_poi
 SConstellationSet* SGetConstellationSet() { return SGetCoreCfgAs<SConstellationSet>(SWCP_constellation, SCFG_NO_POS); }
 SConstellBuffSet* SGetConstellBuffSet() { return SGetCoreCfgAs<SConstellBuffSet>(SWCP_constellbuff, SCFG_NO_POS); }
 SConstellStarSet* SGetConstellStarSet() { return SGetCoreCfgAs<SConstellStarSet>(SWCP_constellstar, SCFG_NO_POS); }
-SLeagueCfg* SGetLeagueCfg() { return SGetCoreCfgAs<SLeagueCfg>(SWCP_LeagueCfg, SCCP_LeagueCfg); }
-SLeagueBuildSet* SGetLeagueBuildSet() { return SGetCoreCfgAs<SLeagueBuildSet>(SWCP_LeagueBuild, SCCP_LeagueBuild); }
-SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet() {
-    return SGetCoreCfgAs<SLeagueBuildUpgradeSet>(SWCP_LeagueBuildUpgrade, SCCP_LeagueBuildUpgrade);
-}
-SLeagueShopSellSet* SGetLeagueShopSellSet() {
-    return SGetCoreCfgAs<SLeagueShopSellSet>(SWCP_LeagueShopSell, SCCP_LeagueShopSell);
-}
 SRankWrdSet* SGetRankWrdSet() { return SGetCoreCfgAs<SRankWrdSet>(SWCP_Rankwrd, SCCP_Rankwrd); }
 SConstellCfg* SGetConstellCfg() { return SGetCoreCfgAs<SConstellCfg>(SWCP_constellcfg, SCFG_NO_POS); }
-SLeagueTaskSet* SGetLeagueTaskSet() { return SGetCoreCfgAs<SLeagueTaskSet>(SCFG_NO_POS, SCCP_LeagueTask); }
 

@@ -1,11 +1,11 @@
-// Stands in for the league, ranking, house, plant, marriage and constellation tables of the configuration
-// lists until that subsystem builds them: plain readers on their files (core/cfg_standin.h) behind the real
-// class names, registration names and accessors.
+// Registers the league tables (records/league_cfgs.h) and stands in for the ranking, house, plant, marriage and
+// constellation tables of the configuration lists until that subsystem builds them: plain readers on their
+// files (core/cfg_standin.h) behind the real class names, registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
+#include "records/league_cfgs.h"
 
-ORV_STANDIN_TAB(SLeagueTaskSet)
 ORV_STANDIN_TAB(SRankListSet)
 ORV_STANDIN_TAB(SScoreSet)
 ORV_STANDIN_TAB(SPlayerHouseLv)
@@ -16,10 +16,6 @@ ORV_STANDIN_TAB(SScoreTypeSet)
 ORV_STANDIN_TAB(SConstellationSet)
 ORV_STANDIN_TAB(SConstellBuffSet)
 ORV_STANDIN_TAB(SConstellStarSet)
-ORV_STANDIN_INI(SLeagueCfg)
-ORV_STANDIN_TAB(SLeagueBuildSet)
-ORV_STANDIN_TAB(SLeagueBuildUpgradeSet)
-ORV_STANDIN_TAB(SLeagueShopSellSet)
 ORV_STANDIN_TAB(SRankWrdSet)
 ORV_STANDIN_INI(SConstellCfg)
 
@@ -39,12 +35,6 @@ SScoreTypeSet* SGetScoreTypeSet();  // both
 SConstellationSet* SGetConstellationSet();
 SConstellBuffSet* SGetConstellBuffSet();
 SConstellStarSet* SGetConstellStarSet();
-SLeagueCfg* SGetLeagueCfg();  // both
-SLeagueBuildSet* SGetLeagueBuildSet();  // both
-SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet();  // both
-SLeagueShopSellSet* SGetLeagueShopSellSet();  // both
 SRankWrdSet* SGetRankWrdSet();  // both
 SConstellCfg* SGetConstellCfg();
-// The center's version of "LeagueTask", which only the center reads; null off the center runner.
-SLeagueTaskSet* SGetLeagueTaskSet();
 
