@@ -724,15 +724,12 @@ public:
     // The use request (13 bytes: [12][u32 item id][u32 target][i32 parameter]); another length is dropped.
     void ProcessUseItem(const u8* msg, u32 len);
     // The throw request.
-    void ProcessThrowItem(u32 itemId) { ++m_requests[3], Throw(itemId); }
-    // Requests 12..15 reached so far (index first byte - 12), and treasure news.
-    u32 GetRequestCount(i32 i) const { return i >= 0 && i < 4 ? m_requests[i] : 0; }
+    void ProcessThrowItem(u32 itemId) { Throw(itemId); }
     // The relayed treasure announcement to this player's client as 'x' (21 + 256 k bytes); dropped unless it
     // holds 22 + 256 k bytes with k at most 50.
     void ProcessTreasureMsg(const u8* msg, i32 len);
     // Item-module answers reached so far.
     u32 GetDBRetCount() const { return m_dbRets; }
-    u32 GetTreasureCount() const { return m_treasures; }
 
 private:
     // The bound player is valid (its list is this one).
@@ -790,8 +787,6 @@ private:
     u32 m_paidOps = 0;
     i32 m_upgradeRate = 0;
     u32 m_upgradeRateValue = 0;
-    u32 m_requests[4] = {};
-    u32 m_treasures = 0;
     u32 m_dbRets = 0;
     u32 m_hitCnt = 0;
     std::map<i32, SItemGroupCD> m_groupCD;

@@ -195,7 +195,6 @@ u32 SPlayerItemList::DesetupStone(const SItemPos& pos) {
 // ---- moving ----
 
 u32 SPlayerItemList::Exchange(i32 srcType, i32 srcX, i32 srcY, i32 dstType, i32 dstX, i32 dstY) {
-    ++m_requests[1];
     return ExchangeItem(Pos(srcType, srcX, srcY), Pos(dstType, dstX, dstY));
 }
 
@@ -426,7 +425,6 @@ void SPlayerItemList::OnExchangeDone(const SItemPos& src, const SItemPos& dst) {
 // ---- splitting ----
 
 u32 SPlayerItemList::Split(i32 srcType, i32 srcX, i32 srcY, i32 dstType, i32 dstX, i32 dstY, i32 count) {
-    ++m_requests[2];
     return SplitItem(Pos(srcType, srcX, srcY), Pos(dstType, dstX, dstY), count);
 }
 

@@ -12,7 +12,6 @@ constexpr i32 kLinkLen = 256;
 }  // namespace
 
 void SPlayerItemList::ProcessTreasureMsg(const u8* msg, i32 len) {
-    ++m_treasures;
     if (!msg || len < 22) return;
     const i32 k = msg[20];
     if (k > STreasureCfg::kMaxDraw || len < 22 + kLinkLen * k || m_owner < 0) return;

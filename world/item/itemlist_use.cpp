@@ -33,7 +33,6 @@ void Log(const char* text) {
 // ---- using ----
 
 void SPlayerItemList::ProcessUseItem(const u8* msg, u32 len) {
-    ++m_requests[0];
     // Only the exact form is read: [12][u32 item id][u32 target][i32 parameter].
     if (!msg || len != 13) return;
     u32 id, target;

@@ -596,58 +596,99 @@ TEST_F(Items, ClientRequestsReachTheSendersListAndTreasureNewsIsCheckedFirst) {
     EXPECT_EQ(g_C2SProtoSize[13], 11u);
     EXPECT_EQ(g_C2SProtoSize[14], 15u);
     EXPECT_EQ(g_C2SProtoSize[15], 5u);
-    for (i32 i = 0; i < 2; ++i) g_Lists[i].Init(i);
-    SSetItemOwnerOps(TwoPlayers());
+    for (i32 i = 0; i < 2; ++i) g_Lists[i].Init(i), g_Lists[i].SetLoaded(1);
+    SItemOwnerOps ops = TwoPlayers();
+    // The use request asks for the sender's avatar (there is none, so nothing is drunk).
+    static std::vector<i32> asked;
+    asked.clear();
+    ops.avatar = [](i32 player) -> SNpc* {
+        asked.push_back(player);
+        return nullptr;
+    };
+    SSetItemOwnerOps(ops);
     SItem* p = Make(kPotion, 3);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(g_Lists[1].Add(p->GetPoolIndex(), 0, nullptr), 1u);
     m_made.clear();  // the list owns it now
-    u8 use[13] = {12};
     const u32 id = p->GetID();
+    auto where = [&](SItemPos* pos) { return g_Lists[1].GetItemPos(id, pos, nullptr); };
+    SItemPos at;
+    ASSERT_EQ(where(&at), 1u);
+    u8 use[13] = {12};
     std::memcpy(use + 1, &id, 4);
     m_mgr->ProcessClientMsg(1, use, 13);
-    EXPECT_EQ(g_Lists[1].GetRequestCount(0), 1u);
-    // Without an avatar the potion is not drunk.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked, std::vector<i32>(asked.size(), 1));
     EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 3);
-    // Move and split: a destination or source of type 9 (the sell box) is dropped.
-    const u8 move[11] = {13, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0};
-    u8 toSellBox[11];
-    std::memcpy(toSellBox, move, 11);
-    toSellBox[6] = 9;
-    u8 fromSellBox[11];
-    std::memcpy(fromSellBox, move, 11);
-    fromSellBox[1] = 9;
-    m_mgr->ProcessClientMsg(1, move, 11);
+    // Move and split within the item box; a destination or source of type 9 (the sell box) is dropped.
+    auto cell = [](u8* m, i32 offset, const SItemPos& pos) {
+        m[offset] = static_cast<u8>(pos.type);
+        const i16 x = static_cast<i16>(pos.x), y = static_cast<i16>(pos.y);
+        std::memcpy(m + offset + 1, &x, 2), std::memcpy(m + offset + 3, &y, 2);
+    };
+    SItemPos next = at;
+    next.x = at.x + 1;
+    u8 move[11] = {13};
+    cell(move, 1, at), cell(move, 6, next);
+    u8 toSellBox[11], fromSellBox[11];
+    std::memcpy(toSellBox, move, 11), std::memcpy(fromSellBox, move, 11);
+    toSellBox[6] = 9, fromSellBox[1] = 9;
     m_mgr->ProcessClientMsg(1, toSellBox, 11);
     m_mgr->ProcessClientMsg(1, fromSellBox, 11);
-    EXPECT_EQ(g_Lists[1].GetRequestCount(1), 1u);
-    u8 split[15] = {14, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 0, 0};
+    SItemPos now;
+    ASSERT_EQ(where(&now), 1u);
+    EXPECT_EQ(now.x, at.x);
+    m_mgr->ProcessClientMsg(0, move, 11);  // the other player's list holds nothing there
+    ASSERT_EQ(where(&now), 1u);
+    EXPECT_EQ(now.x, at.x);
+    m_mgr->ProcessClientMsg(1, move, 11);
+    ASSERT_EQ(where(&now), 1u);
+    EXPECT_EQ(now.type, at.type);
+    EXPECT_EQ(now.x, next.x);
+    u8 split[15] = {14};
+    cell(split, 1, next), cell(split, 6, at);
+    const u32 two = 2;
+    std::memcpy(split + 11, &two, 4);
+    u8 splitToSellBox[15];
+    std::memcpy(splitToSellBox, split, 15);
+    splitToSellBox[6] = 9;
+    m_mgr->ProcessClientMsg(1, splitToSellBox, 15);
+    EXPECT_EQ(p->GetItemCount(), 3);
     m_mgr->ProcessClientMsg(1, split, 15);
-    split[6] = 9;
-    m_mgr->ProcessClientMsg(1, split, 15);
-    EXPECT_EQ(g_Lists[1].GetRequestCount(2), 1u);
-    const u8 toss[5] = {15, 1, 0, 0, 0};
+    EXPECT_EQ(p->GetItemCount(), 1);
+    EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 3);
+    // Throwing destroys the piece the sender names.
+    const u8 toss[5] = {15, static_cast<u8>(id), static_cast<u8>(id >> 8), static_cast<u8>(id >> 16),
+                        static_cast<u8>(id >> 24)};
+    m_mgr->ProcessClientMsg(0, toss, 5);
+    EXPECT_EQ(where(&now), 1u);
     m_mgr->ProcessClientMsg(1, toss, 5);
-    EXPECT_EQ(g_Lists[1].GetRequestCount(3), 1u);
-    EXPECT_EQ(g_Lists[0].GetRequestCount(0) + g_Lists[0].GetRequestCount(1) + g_Lists[0].GetRequestCount(3), 0u);
-    // Treasure news: n = 0 in 22 bytes reaches both; n = 51, a short body or a short header is dropped.
+    EXPECT_EQ(where(&now), 0u);
+    EXPECT_EQ(g_Lists[1].CountItemInBox(1, 1, 0, 0), 2);
+    // Treasure news goes round every online player only when whole: n = 0 in 22 bytes and n = 2 with its two
+    // texts do; n = 51, a short body, a short header or another sub do not.
+    static u32 rounds;
+    rounds = 0;
+    ops.firstPlayer = [] {
+        ++rounds;
+        return g_Cursor = 0;
+    };
+    SSetItemOwnerOps(ops);
     std::vector<u8> news(22 + 256 * 2, 'a');
     news[0] = 16, news[1] = 0, news[20] = 0;
     m_mgr->ProcessCenterMsg(news.data(), 22);
-    EXPECT_EQ(g_Lists[0].GetTreasureCount(), 1u);
-    EXPECT_EQ(g_Lists[1].GetTreasureCount(), 1u);
+    EXPECT_EQ(rounds, 1u);
     news[20] = 2;
     m_mgr->ProcessCenterMsg(news.data(), 22 + 256 * 2 - 1);
     news[20] = 51;
     m_mgr->ProcessCenterMsg(news.data(), static_cast<int>(news.size()));
     m_mgr->ProcessCenterMsg(news.data(), 21);
-    news[1] = 1;  // another sub
-    news[20] = 0;
+    news[1] = 1, news[20] = 0;
     m_mgr->ProcessCenterMsg(news.data(), 22);
-    EXPECT_EQ(g_Lists[0].GetTreasureCount(), 1u);
+    EXPECT_EQ(rounds, 1u);
     news[1] = 0, news[20] = 2;
     m_mgr->ProcessCenterMsg(news.data(), static_cast<int>(news.size()));
-    EXPECT_EQ(g_Lists[1].GetTreasureCount(), 2u);
+    EXPECT_EQ(rounds, 2u);
     for (SPlayerItemList& l : g_Lists) l.Unit();
     SSetItemOwnerOps(SItemOwnerOps());
 }
