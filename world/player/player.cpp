@@ -246,11 +246,11 @@ void SPlayer::OnEnterGame() {
     m_ip = m_messager.GetIp();
     m_dbMgr.Online();
     m_dbMgr.OnEnterGame();
-    // A role that left the game dead comes back alive at its revive point; its saved life is the avatar's
-    // only once the data manager has entered it, and a new role, or an avatar that holds no life at all, has
-    // none to have lost.
+    // A role that left the game dead comes back alive at its revive point, whatever life its row holds; one
+    // without the flag is taken for dead by its life, which is the avatar's only once the data manager has
+    // entered it (a new role, or an avatar that holds no life at all, has none to have lost).
     if (SNpc* npc = GetNpc())
-        if (!IsFirstLogin() && npc->GetLife() < 1 && npc->GetLifeUpLimit(compound_current_idx) >= 1)
+        if (m_dead || (!IsFirstLogin() && npc->GetLife() < 1 && npc->GetLifeUpLimit(compound_current_idx) >= 1))
             ExcRevive(player_revive_remote, 1);
     if (m_spyer.IsNeedRecordAction(SPST_ENTERGAME)) {
         SStringRes* res = SGetStringRes();

@@ -175,6 +175,8 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     p->m_createTime = b.createTime;
     p->m_lastOffline = b.logoutTime;
     p->m_ip = b.ip;
+    // A role saved dead stays dead until entering the game revives it; a save before then keeps the flag.
+    p->m_dead = b.dead ? 1 : 0;
     p->m_revivePreset = SWorldPos();
     p->m_revivePreset.mapId = b.reviveMap;
     p->m_revivePoint = b.revivePoint;

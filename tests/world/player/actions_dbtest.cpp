@@ -477,6 +477,48 @@ TEST_F(PlayerActs, DeathThenReqReviveRemoteRevivesAtTheRevivePoint) {
     EXPECT_EQ(Global("revives"), 1);
 }
 
+// The dead flag of the saved row says that the role left the game dead, whatever life the row holds: it
+// comes back alive at the revive point, and its next save clears the flag.
+TEST_F(PlayerActs, ARoleThatLeftTheGameDeadComesBackAliveAtTheRevivePointWhateverLifeItsRowHolds) {
+    // A role of its own: the other tests' Alice may enter meanwhile.
+    const char* name = "LazarusRt";
+    const std::string row = std::string(" FROM role WHERE name = '") + name + "'";
+    SPlayer* first = Enter(9, name, 1, 7, 1000, 1000);
+    ASSERT_NE(first, nullptr);
+    OnWorld([&] {
+        SNpc* a = first->GetNpc();
+        ASSERT_NE(a, nullptr);
+        a->SetDead(1);
+        a->ModLife(-a->GetLife());
+        first->OnDeath(-1);
+        first->ReqLogout();
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(9) == nullptr; }));
+    EXPECT_EQ(SqlValue("SELECT CONCAT(dead_flag, ' ', life)" + row), "1 0");
+    // Its revive preset is map 7's point 1; the row holds life all the same.
+    ASSERT_TRUE(Sql("UPDATE role SET life = 40, revive_map_id = 7, revive_point = 1" + row.substr(row.find(" WHERE"))));
+    const i32 revives = Global("revives");
+    Handoff(10, name, &conns[2], &shared[2]);
+    Pass();
+    SPlayer* back = Player(10);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetState(), SPS_INGAME);
+    OnWorld([&] {
+        SNpc* a = back->GetNpc();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(back->IsDead(), 0u);
+        EXPECT_EQ(a->IsDead(), 0u);
+        EXPECT_EQ(a->GetMap(), map);
+        EXPECT_EQ(a->GetX(), 300);
+        EXPECT_EQ(a->GetY(), 400);
+        back->ReqLogout();
+    });
+    EXPECT_EQ(Global("revives"), revives + 1);
+    EXPECT_EQ(shared[2].GetWorldShrIData(SPSW_ALIVE), 1);
+    ASSERT_TRUE(PassUntil([&] { return Player(10) == nullptr; }));
+    EXPECT_EQ(SqlValue("SELECT dead_flag" + row), "0");
+}
+
 TEST_F(PlayerActs, ReviveQueriesFollowTheMapsFlags) {
     struct {
         u32 flags, mask;

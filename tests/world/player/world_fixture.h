@@ -592,12 +592,12 @@ protected:
         return n;
     }
     // A role whose saved position is on that map, online in the world. One that an earlier test left dead
-    // comes with a little life: entering dead would revive it at its revive point instead.
+    // comes alive with a little life: entering dead would revive it at its revive point instead.
     SPlayer* Enter(u32 id, const char* name, u32 slot, u32 tpl, i32 x, i32 y) {
         EnsureRole(name);
         std::string why;
         EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(tpl) + ", pos_x = " + std::to_string(x) +
-                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0, life = GREATEST(life, 1) "
+                            ", pos_y = " + std::to_string(y) + ", pos_z = 0, instance_id = 0, life = GREATEST(life, 1), dead_flag = 0 "
                             "WHERE name = '" + name + "'",
                         &why))
             << why;
