@@ -4,7 +4,8 @@
 #include <map>
 
 #include "core/string_res.h"
-#include "core/world_communication.h"
+#include "world/player/player.h"
+#include "world/society/world_chatmgr.h"
 
 namespace {
 
@@ -23,17 +24,9 @@ void SWorldSendItemMsg(int index, int n) {
     SSent& s = t_sent[index];
     s.last = n;
     ++s.count;
-    // The chat's system message by id (kind 0), category 5: its string row, no value, 2000 ms, show type 1 and
-    // four empty texts.
-    if (!SGetValidPlayer(index)) return;
     const SStringRes* res = SGetStringRes();
-    const u32 row = res ? res->ItemResStringID(n) : 0;
-    const u16 showMs = 2000;
-    u8 m[20] = {0x7C, 0, 5, static_cast<u8>(n)};
-    std::memcpy(m + 4, &row, 4);
-    std::memcpy(m + 12, &showMs, 2);
-    m[14] = 1;
-    SSendMsgToPlayer(index, m, sizeof m, 0);
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    if (res && chat) chat->SysMsgIdTo(index, res->ItemResStringID(n), static_cast<u32>(n), 5, 0);
 }
 
 int SGetLastItemMsg(int index) {
@@ -48,8 +41,12 @@ u32 SGetItemMsgCount(int index) {
 
 void SClearItemMsgs() { t_sent.clear(); }
 
-void SWorldSendSysMsg(int index, int stringId, const char*) {
-    if (index >= 0) t_sys[index] = stringId;
+void SWorldSendSysMsg(int index, int stringId, const char* arg) {
+    if (index < 0) return;
+    t_sys[index] = stringId;
+    SPlayer* p = SGetPlayerByIndex(index);
+    if (p && p->IsValid())
+        p->GetChater().SysMsgID(static_cast<u32>(stringId), 0, 3, arg ? arg : "", "", "", "", 0, 2000, 1, 0);
 }
 
 int SGetLastSysMsg(int index) {

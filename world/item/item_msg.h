@@ -1,6 +1,6 @@
-// The item system messages: item message n (-1..28) to one player, an entry of the item string table shown as
-// a system message. Until the world chat module sends them, the message goes to the client as the chat's
-// system-message record itself, and each world thread keeps the last message each player slot was sent.
+// Item system messages: item message n (-1..28) to one player, the item string table's row shown as a category 5
+// system message. The world also keeps, per world thread, the last message each pool index was sent, for the
+// operator's and the tests' reading.
 #pragma once
 #include "platform/base.h"
 
@@ -11,6 +11,6 @@ int SGetLastItemMsg(int index);
 u32 SGetItemMsgCount(int index);
 void SClearItemMsgs();
 // Shows string row stringId with one argument to the player of that pool index as a chat system message.
-// The chat has no system messages yet: the stand-in keeps the last row sent per pool index on this thread.
+// The last row sent per pool index on this thread is kept as well.
 void SWorldSendSysMsg(int index, int stringId, const char* arg);
 int SGetLastSysMsg(int index);

@@ -54,7 +54,7 @@ void Stat(int id, i64 amount) {
 void SocietyMsg(SPlayer* p, int idx) {
     SStringRes* res = SGetStringRes();
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    if (p && res && chat) chat->SysMsgIdTo(p->GetPlayerId(), res->SocietyStringID(idx), static_cast<u32>(idx), 3, 0);
+    if (p && res && chat) chat->SysMsgIdTo(p->GetPoolIndex(), res->SocietyStringID(idx), static_cast<u32>(idx), 3, 0);
 }
 
 // The string resource holds one %s for the item's name.

@@ -40,7 +40,6 @@ void RunLog(const char* text) {
 }
 
 void PlayerMsg(SPlayer* p, i32 idx) {
-    SWorldSendPlayerMsg(p->GetPlayerId(), idx);
     if (const SStringRes* res = SGetStringRes())
         SWorldSendSysMsg(p->GetIndex(), static_cast<int>(res->PlayerResStringID(idx)), nullptr);
 }
@@ -48,8 +47,6 @@ void PlayerMsg(SPlayer* p, i32 idx) {
 void SocietyMsg(SPlayer* p, i32 idx) {
     const SStringRes* res = SGetStringRes();
     if (!res) return;
-    if (SWorldChatMgr* chat = SGetWorldChatMgr())
-        chat->SysMsgIdTo(static_cast<u32>(p->GetIndex()), res->SocietyStringID(idx), 0, 15, 0);
     SWorldSendSysMsg(p->GetIndex(), static_cast<int>(res->SocietyStringID(idx)), nullptr);
 }
 

@@ -74,11 +74,9 @@ void PlayerStrMsg(SPlayer* p, i32 idx) {
     if (p && res) SWorldSendSysMsg(p->GetIndex(), static_cast<int>(res->PlayerResStringID(idx)), nullptr);
 }
 
-void SocietyMsg(SPlayer* p, i32 idx, u32 arg) {
+void SocietyMsg(SPlayer* p, i32 idx, u32) {
     const SStringRes* res = SGetStringRes();
     if (!p || !res) return;
-    if (SWorldChatMgr* chat = SGetWorldChatMgr())
-        chat->SysMsgIdTo(static_cast<u32>(p->GetIndex()), res->SocietyStringID(idx), arg, 15, 0);
     SWorldSendSysMsg(p->GetIndex(), static_cast<int>(res->SocietyStringID(idx)), nullptr);
 }
 

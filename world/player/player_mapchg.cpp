@@ -86,7 +86,12 @@ const bool g_mapOpsSet = [] {
     ops.leavingWorld = [](SPlayer* p) -> u32 { return p->GetState() == SPS_LEAVING ? 1 : 0; };
     ops.teamOnWorld = TeamOnWorld;
     ops.exchangeWorld = [](SPlayer* p, const SWorldPos& pos) { return p->ToExchangeWorld(pos); };
-    ops.sysMsgId = [](SPlayer* p, u32 id) { p->GetChater().SysMsgID(id, 0, 3, "", "", "", "", 0, 0, 0, 0); };
+    ops.sysMsgId = [](SPlayer* p, u32 id) {
+        if (SWorldChatMgr* chat = SGetWorldChatMgr()) chat->SysMsgIdTo(p->GetPoolIndex(), id, 0, 3, 0);
+    };
+    ops.sysMsg = [](SPlayer* p, const char* text) { p->GetChater().SysMsg(text, 0, 3, 0); };
+    ops.sysMsgArgs = [](SPlayer* p, const char* text, u32 a, u32 b) { p->GetChater().SysMsg(text, a, b, 0); };
+    ops.chatRecv = [](SPlayer* p) { return p->GetChater().CanRecv(); };
     ops.moviePlay = [](SPlayer* p, u32 movie) { p->GetMovie().Play(movie); };
     ops.movieStop = [](SPlayer* p) { p->GetMovie().Stop(); };
     ops.movieStopAsked = [](SPlayer* p) { return p->GetMovie().IsStopRequested(); };
@@ -452,10 +457,9 @@ constexpr i32 kMsgNoChannel = 51;
 constexpr i32 kMsgChannelBusy = 56;
 
 // A banner is a system message of the chat component, shown for 2000 ms.
-void Banner(u32 playerId, int str) {
-    SStringRes* res = SGetStringRes();
-    SWorldChatMgr* chat = SGetWorldChatMgr();
-    if (res && chat) chat->SysMsgIdTo(playerId, res->PlayerResStringID(str), static_cast<u32>(str), 2000, 0);
+void Banner(SPlayer& p, int str) {
+    if (SStringRes* res = SGetStringRes())
+        p.GetChater().SysMsgID(res->PlayerResStringID(str), static_cast<u32>(str), 0, "", "", "", "", 0, 2000, 1, 0);
 }
 
 bool FreeTransType(i32 type) { return type == 0 || type == 4 || type == 5; }
@@ -493,7 +497,7 @@ void SPlayer::ReqTrans(u32 map) {
     if (tpl.GetInt(kTplType) == 0) {
         i32 minLv = tpl.GetInt(kTplMinLevel);
         if (minLv > 0 && minLv > GetLevel()) {
-            Banner(m_playerId, kStrLevelTooLow);
+            Banner(*this, kStrLevelTooLow);
             return;
         }
         SMapSet* maps = SGetMapSet();
@@ -519,13 +523,13 @@ void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
     if (!cur) return;
     SMapTemplateQueryer tpl(dest.mapId);
     if (!FreeTransType(cur->GetType()) || dest.mapId == kLeagueMap || (tpl.IsValid() && !FreeTransType(tpl.GetInt(kTplType)))) {
-        Banner(m_playerId, kStrNoFreeTrans);
+        Banner(*this, kStrNoFreeTrans);
         return;
     }
     if (!tpl.IsValid()) return;
     i32 minLv = tpl.GetInt(kTplMinLevel);
     if (minLv > 0 && minLv > GetLevel()) {
-        Banner(m_playerId, kStrLevelTooLow);
+        Banner(*this, kStrLevelTooLow);
         return;
     }
     SMapSet* maps = SGetMapSet();

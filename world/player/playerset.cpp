@@ -363,5 +363,6 @@ SPlayerSet* SGetPlayerSet() { return SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET
 void SWorldSendPlayerMsg(u32 playerId, i32 idx) {
     SStringRes* res = SGetStringRes();
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    if (res && chat) chat->SysMsgIdTo(playerId, res->PlayerResStringID(idx), static_cast<u32>(idx), 3, 0);
+    SPlayer* p = res && chat ? SGetPlayerSet()->FindPlayer(playerId) : nullptr;
+    if (p) chat->SysMsgIdTo(p->GetPoolIndex(), res->PlayerResStringID(idx), static_cast<u32>(idx), 3, 0);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/base.h"
+#include "world/society/wplayer_chat.h"
 
 // What each part does until its subsystem runs: remembers its player.
 class SPlayerBoundPart {
@@ -58,20 +59,6 @@ class SPlayerMarriageCooper : public SPlayerBoundPart {
 public:
     // Shows the wedding choice.
     void DoOpenWeddingChoose(u32) {}
-};
-
-// Chat and system messages.
-class SWPlayerChater : public SPlayerBoundPart {
-public:
-    // Shows the player a system message of a string row. No chat is carried yet: the stand-in keeps the last
-    // row asked for (0 none) for the world's own checks.
-    void SysMsgID(u32 id, u32, u32, const char*, const char*, const char*, const char*, u32, u32, i32, i32) {
-        m_lastMsgId = id;
-    }
-    u32 GetLastSysMsgID() const { return m_lastMsgId; }
-
-private:
-    u32 m_lastMsgId = 0;
 };
 
 // Friends.

@@ -6,7 +6,6 @@
 
 #include <new>
 
-SWorldChatMgr* SGetWorldChatMgr() { return SGetWorldModuleAs<SWorldChatMgr>(SWM_CHAT); }
 SWorldGMCmd* SGetWorldGMCmd() { return SGetWorldModuleAs<SWorldGMCmd>(SWM_GMCMD); }
 SWorldTeamAgentMgr* SGetWorldTeamAgentMgr() { return SGetWorldModuleAs<SWorldTeamAgentMgr>(SWM_TEAMAGENT); }
 SWorldFriendAgentMgr* SGetWorldFriendAgentMgr() { return SGetWorldModuleAs<SWorldFriendAgentMgr>(SWM_FRIENDAGENT); }
@@ -42,23 +41,4 @@ IWorldLogicModule* SMakeWorldSocietyWorldModule(u32 slot) {
         default:
             return nullptr;
     }
-}
-
-const u8* SWorldChatMgr::PackNpcTalkMsgID(u32 npcId, u32 stringId, int& length) {
-    m_pack[0] = 0x7C, m_pack[1] = 2;
-    std::memcpy(m_pack + 2, &npcId, 4);
-    std::memcpy(m_pack + 6, &stringId, 4);
-    length = 10;
-    return m_pack;
-}
-
-const u8* SWorldChatMgr::PackNpcTalkMsg(u32 npcId, const char* text, int& length) {
-    length = 0;
-    const size_t n = text ? std::strlen(text) : 0;
-    if (!text || n > 255) return nullptr;
-    m_pack[0] = 0x7C, m_pack[1] = 3;
-    std::memcpy(m_pack + 2, &npcId, 4);
-    std::memcpy(m_pack + 6, text, n + 1);
-    length = static_cast<int>(n + 7);
-    return m_pack;
 }

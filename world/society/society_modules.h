@@ -10,34 +10,7 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_uuid.h"
-
-class SWorldChatMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "ChatMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldChatMgr", "ChatMgr"); }
-    // Sends the player a system message by string id; no chat is carried yet.
-    void SysMsgIdTo(u32, u32, u32, int, int) {}
-    // A message shown on all worlds; kept in order (chat is not carried yet) for the world's own checks.
-    struct SGlobalMsgRec {
-        u32 row;
-        std::string texts[4];
-    };
-    void GlobalMsg(u32 row, u32, u32, u32, const char* t1, const char* t2, const char* t3, const char* t4, i32, i32,
-                   i32, i32) {
-        m_global.push_back({row, {t1 ? t1 : "", t2 ? t2 : "", t3 ? t3 : "", t4 ? t4 : ""}});
-    }
-    const std::vector<SGlobalMsgRec>& GetGlobalMsgs() const { return m_global; }
-
-    // An NPC's speech as the client's chat record 0x7C kind 2 (by string id, 10 bytes) or kind 3 (text of at
-    // most 255 characters, text + 7 bytes), in the module's pack buffer until the next pack; null with length
-    // 0 for a missing or longer text. The module's runner.
-    const u8* PackNpcTalkMsgID(u32 npcId, u32 stringId, int& length);
-    const u8* PackNpcTalkMsg(u32 npcId, const char* text, int& length);
-
-private:
-    std::vector<SGlobalMsgRec> m_global;
-    u8 m_pack[1024] = {};
-};
+#include "world/society/world_chatmgr.h"
 
 // A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.
 struct SStandinMail {
@@ -204,7 +177,6 @@ public:
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.
-SWorldChatMgr* SGetWorldChatMgr();
 SWorldGMCmd* SGetWorldGMCmd();
 SWorldTeamAgentMgr* SGetWorldTeamAgentMgr();
 SWorldFriendAgentMgr* SGetWorldFriendAgentMgr();

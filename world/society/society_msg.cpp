@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "core/string_res.h"
+#include "world/player/player.h"
+
 namespace {
 
 struct SSent {
@@ -13,11 +16,16 @@ thread_local std::map<int, SSent> t_sent;
 
 }  // namespace
 
-void SWorldSendSocietyMsg(int index, int type, int) {
-    if (index < 0) return;
+void SWorldSendSocietyMsg(int index, int type, int flag) {
+    SPlayer* p = SGetPlayerByIndex(index);
+    const SStringRes* res = SGetStringRes();
+    if (!p || !p->IsValid()) return;
     SSent& s = t_sent[index];
     s.last = type;
     ++s.count;
+    if (res)
+        p->GetChater().SysMsgID(res->SocietyStringID(type), static_cast<u32>(type), 11, "", "", "", "", 0, 2000, 1,
+                                flag);
 }
 
 int SGetLastSocietyMsg(int index) {

@@ -198,7 +198,7 @@ void SPlayerTask::SendTaskMsg(i32 index) const {
     if (!p || !chat) return;
     const SStringRes* res = SGetStringRes();
     const u32 sid = res ? res->TaskStringID(index) : kTaskMsgString[index];
-    chat->SysMsgIdTo(p->GetID(), sid ? sid : kTaskMsgString[index], static_cast<u32>(index), 10, 0);
+    chat->SysMsgIdTo(p->GetPoolIndex(), sid ? sid : kTaskMsgString[index], static_cast<u32>(index), 10, 0);
 }
 
 void SPlayerTask::SendAllNotes() const {
