@@ -2,6 +2,8 @@
 // its entry point and as it runs east, the boars that chase it and give up beyond their chase range, and a
 // boar fought down with the knight's first skill, dropping its loot, the test client's bots playing it, and two
 // players trading face to face.
+#include <chrono>
+
 #include "tests/tools/sample_client.h"
 
 #include <vector>
@@ -357,3 +359,58 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
 
 }  // namespace
 }  // namespace orvtest
+
+// Two players at the entry chat: A's local line reaches both as room 3 from A; A's next local line within the
+// sample's 3 s gets the too-fast error and B sees nothing of it; at level 1 A's global line is refused with the
+// channel's error.
+TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsTooFast) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("chat",
+                      [](const std::string& run) {
+                          const std::string f = run + "/settings/map/spawn/1.txt";
+                          const std::string t = ReadFile(f);
+                          return WriteFile(f, t.substr(0, t.find('\n', t.find('\n') + 1) + 1));
+                      }),
+              "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("talker", "Talker")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("hearer", "Hearer")) << b.Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 250 && !done(); ++i) {
+            a.Until([] { return false; }, 20);
+            b.Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto lines = [](SampleClient& c, u8 kind) {
+        std::vector<SPlayView::ChatLine> out;
+        for (const auto& l : c.View().chats)
+            if (l.kind == kind) out.push_back(l);
+        return out;
+    };
+    ASSERT_TRUE(until([&] { return a.Actor(b.Self()) && !a.Actor(b.Self())->removed; }));
+    a.Send(SBuildChatRequest(3, "hello"));
+    const auto said = std::chrono::steady_clock::now();
+    ASSERT_TRUE(until([&] { return lines(a, 5).size() == 1 && lines(b, 5).size() == 1; })) << b.Describe();
+    for (SampleClient* c : {&a, &b}) {
+        const auto l = lines(*c, 5)[0];
+        EXPECT_EQ(l.room, 3u);
+        EXPECT_EQ(l.name, "Talker");
+        EXPECT_EQ(l.text, "hello");
+    }
+    a.Send(SBuildChatRequest(3, "again"));
+    auto errors = [&](u32 id) {
+        u32 k = 0;
+        for (const auto& l : lines(a, 0)) k += l.category == 1 && l.stringId == id;
+        return k;
+    };
+    ASSERT_TRUE(until([&] { return errors(25) == 1; })) << a.Describe();
+    // Past the sample's 1 s between any two lines (a clock of whole seconds) before the global line.
+    until([&] { return std::chrono::steady_clock::now() - said > std::chrono::milliseconds(2100); });
+    a.Send(SBuildChatRequest(2, "everyone"));
+    ASSERT_TRUE(until([&] { return errors(22) == 1; })) << a.Describe();
+    EXPECT_EQ(lines(b, 5).size(), 1u);
+    a.Close();
+    b.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}

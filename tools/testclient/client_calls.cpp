@@ -1,5 +1,6 @@
 #include "tools/testclient/client_calls.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +101,32 @@ std::vector<u8> SBuildUseItemRequest(u32 itemId) {
     std::vector<u8> m(13, 0);
     m[0] = 12;
     Put(m, 1, itemId);
+    return m;
+}
+
+std::vector<u8> SBuildChatRequest(u32 room, const std::string& text) {
+    std::vector<u8> m(6, 0);
+    m[0] = 17;
+    Put(m, 2, room);
+    m.insert(m.end(), text.begin(), text.end());
+    m.push_back(0);
+    return m;
+}
+
+std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::string& text) {
+    std::vector<u8> m(19, 0);
+    m[0] = 17, m[1] = 1;
+    std::memcpy(&m[2], target.data(), std::min<size_t>(target.size(), 16));
+    m.insert(m.end(), text.begin(), text.end());
+    m.push_back(0);
+    return m;
+}
+
+std::vector<u8> SBuildTypingRequest(const std::string& target, u8 state) {
+    std::vector<u8> m(20, 0);
+    m[0] = 17, m[1] = 2;
+    std::memcpy(&m[2], target.data(), std::min<size_t>(target.size(), 16));
+    m[19] = state;
     return m;
 }
 

@@ -24,6 +24,10 @@ std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z);
 // 13 bytes: using the item of that id (12), no target.
 std::vector<u8> SBuildUseItemRequest(u32 itemId);
 // 11 bytes: the item move (13) from (type, x, y) to (type, x, y); equipping is a move to type 0, x the part.
+// Chat (family 17): a room line (sub 0), a whisper to a role name (sub 1), a typing notice (sub 2, 20 bytes).
+std::vector<u8> SBuildChatRequest(u32 room, const std::string& text);
+std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::string& text);
+std::vector<u8> SBuildTypingRequest(const std::string& target, u8 state);
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy);
 
 // A client script call (message 0): C2SGate.name (at most 31 characters) with the values packed as the

@@ -59,6 +59,14 @@ struct SPlayView {
     u32 deaths = 0;             // times the avatar's own life went to 0
     std::string dialogue;       // the open dialogue's options, '|' between them; empty when none is open
     int lastItemMsg = -2;       // the last item system message (0x7C kind 0, category 5); -2 none
+    // Chat records (0x7C) in order: kind, room (kinds 5), category (kinds 0, 1), string id (kinds 0, 4, 7, 10),
+    // the name (kinds 4-6, 8) and the text (kinds 1, 3, 5, 6).
+    struct ChatLine {
+        u8 kind = 0;
+        u32 room = 0, category = 0, stringId = 0;
+        std::string name, text;
+    };
+    std::vector<ChatLine> chats;
     std::map<std::string, u32> calls;  // the server's script calls received, counted by name
     u32 playerId = 0;           // the own player id, from the own player message (4)
     u32 tradeWith = 0;          // the player id of the last trade asker ("ReqTrade") or partner ("StartTrade")

@@ -372,9 +372,30 @@ bool ItemGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
-// Chat records: a system message by id (kind 0): category, message index, string id; NPC speech (2, 3).
+// Chat records: system messages by id (kind 0) and text (1), NPC speech (2, 3), room lines (4, 5), whispers (6),
+// banners (7), typing (8), league messages (10).
 bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 2) return false;
+    SPlayView::ChatLine c;
+    c.kind = m[1];
+    if ((c.kind == 0 && n >= 16) || (c.kind == 1 && n >= 7)) c.category = m[2];
+    if (c.kind == 1 && n >= 7) c.text = Text(m, 6, n);
+    if ((c.kind == 0 && n >= 16) || (c.kind == 7 && n >= 14) || (c.kind == 10 && n >= 9))
+        c.stringId = At<u32>(m, c.kind == 0 ? 4 : 2);
+    if ((c.kind >= 4 && c.kind <= 6 && n >= 25) || (c.kind == 8 && n == 20)) c.name = Text(m, 2, 19);
+    if (c.kind == 4 && n == 32) c.stringId = At<u32>(m, 20);
+    if (c.kind == 5 && n >= 29) c.room = At<u32>(m, 20), c.text = Text(m, 28, n);
+    if (c.kind == 6 && n >= 26) c.text = Text(m, 25, n);
+    v.chats.push_back(c);
+    if (c.kind == 5 || c.kind == 6) {
+        if (line) *line = Fmt("chat %s room %u from %s: %s", c.kind == 5 ? "room" : "whisper", c.room, c.name.c_str(),
+                              c.text.c_str());
+        return true;
+    }
+    if (c.kind == 1) {
+        if (line) *line = Fmt("chat system message category %u: %s", c.category, c.text.c_str());
+        return true;
+    }
     if (m[1] == 0 && n >= 16) {
         if (m[2] == 5) v.lastItemMsg = m[3];
         if (line)

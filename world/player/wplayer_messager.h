@@ -24,6 +24,8 @@ public:
 
     // Binds the messager to the player of that pool index and its connection (may be null); connected is
     // the connection's own state; every counter, the batch and the compress flag cleared; 16 ms delay.
+    // The client connection the player was created on; null before Init.
+    IConnection* GetConnection() const { return m_conn; }
     void Init(int poolIndex, IConnection* conn, u32 buffering);
     void Unit();
     // Last receive = now. Detaching flushes the batch first.

@@ -274,7 +274,7 @@ protected:
         Pass();
         EXPECT_TRUE(Sent("msg 9 0 " + std::to_string(22 + 256 * 2)));
         u32 sys = 0;
-        OnWorld([&] { sys = p->GetChater().GetLastSysMsgID(); });
+        OnWorld([&] { sys = LastSysMsgRow(p); });
         EXPECT_EQ(sys, kType == 2 ? 3014u : 0u);
         EXPECT_EQ(Calls("NtyTRwd").size(), 1u);
     }

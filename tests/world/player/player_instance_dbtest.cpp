@@ -536,12 +536,10 @@ TEST_F(PlayerInstance, AWonBattlePaysTheStakeAndIsAnnounced) {
         stake = m->GetData(1);
         m->EndBattle(0);
         EXPECT_EQ(p->GetBattleMan().GetScore(0), before + stake);
-        const auto& msgs = SGetWorldChatMgr()->GetGlobalMsgs();
-        ASSERT_FALSE(msgs.empty());
-        EXPECT_EQ(msgs.back().row, 574u);
-        EXPECT_EQ(msgs.back().texts[0].compare(0, 6, "Victor"), 0) << msgs.back().texts[0];
     });
-    FlushClients();
+    // The announcement goes to the center for every world.
+    Pass();
+    EXPECT_TRUE(SentPrefix("CChatMgr:GlobalMsg(574,2000,0,Victor"));
     const auto res = Calls(0, "BtRes");
     ASSERT_EQ(res.size(), 1u);
     EXPECT_NE(res[0].find("'Delta'=" + std::to_string(stake)), std::string::npos) << res[0];

@@ -650,6 +650,23 @@ protected:
         u32 len = 0;
         while (u8* p = Runner(0)->PopPack(1, len)) reader.Dispatch(p, len, lzo.get(), center);
     }
+    // The string row of the last chat system message (0x7C kind 0) the player's client got since the previous
+    // look, 0 when none. The player's world runner.
+    u32 LastSysMsgRow(SPlayer* p) {
+        p->GetMessager().FlushNagleBuff();
+        for (u32 i = 0; i < 16; ++i) {
+            if (p->GetMessager().GetConnection() != &conns[i]) continue;
+            std::lock_guard<std::mutex> g(conns[i].mu);
+            u32 row = 0;
+            for (size_t k = seenChat[i]; k < conns[i].msgs.size(); ++k) {
+                const std::string& m = conns[i].msgs[k];
+                if (m.size() >= 8 && static_cast<u8>(m[0]) == 0x7C && m[1] == 0) std::memcpy(&row, m.data() + 4, 4);
+            }
+            seenChat[i] = conns[i].msgs.size();
+            return row;
+        }
+        return 0;
+    }
     bool Sent(const std::string& s) const {
         for (const auto& g : center.got)
             if (g == s) return true;
@@ -684,6 +701,7 @@ protected:
     SIniConfigHelper* startupCfg = nullptr;
     SCWPlayerShrData shared[16];
     FakeConn conns[16];
+    size_t seenChat[16] = {};
     CenterSink center;
     SC2WReader reader{9, SC2W_CENTER_UNPACK};
     struct LzoRelease {

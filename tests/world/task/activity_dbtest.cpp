@@ -76,10 +76,7 @@ protected:
     // The fight message row a player was shown last (0 none), cleared for the next look.
     u32 FightRow(SPlayer* p) {
         u32 row = 0;
-        OnWorld([&] {
-            row = p->GetChater().GetLastSysMsgID();
-            p->GetChater().SysMsgID(0, 0, 0, "", "", "", "", 0, 0, 0, 0);
-        });
+        OnWorld([&] { row = LastSysMsgRow(p); });
         return row;
     }
     u32 Row(i32 index) {

@@ -778,12 +778,12 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
     STaskMgr mgr;
     OnWorld([&] {
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // no team
-        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), 2127u);
+        EXPECT_EQ(LastSysMsgRow(a), 2127u);
         for (SPlayer* p : {a, b, c}) p->SetTeamId(9), p->GetTeam().SetRegestry(&three, 2);
         EXPECT_EQ(mgr.CanTwinGain(a, 5), 0u);
-        a->GetChater().SysMsgID(0, 0, 0, "", "", "", "", 0, 0, 0, 0);
+        LastSysMsgRow(a);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);
-        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), 2127u);  // a team of three
+        EXPECT_EQ(LastSysMsgRow(a), 2127u);  // a team of three
         for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 1);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // not yet joined
         for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 2);
@@ -809,7 +809,7 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
         // The failed side's partner is told why: reason 1 is string row 2658.
         b->GetTask().GetProcTaskQuery(6)->ChgParam(0, 0);
         mgr.NotiTwin(522, 521, 6, 1);
-        EXPECT_EQ(b->GetChater().GetLastSysMsgID(), 2658u);
+        EXPECT_EQ(LastSysMsgRow(b), 2658u);
         // A partner elsewhere is told through the centre.
         a->GetTask().NotiTwinAbandon(777, 6, 1);
     });
