@@ -169,16 +169,6 @@ void SCenterChatMgr::ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1
                          t4 ? t4 : "", c, d);
 }
 
-void SCenterChatMgr::GlobalMsg(u32 stringId, u32 showMs, u32 bannerValue, const char* t1, const char* t2,
-                               const char* t3, const char* t4, i32 byteA, i32 byteB, u32 value, i32 showType,
-                               i32 flag) {
-    SCenterCore* core = SGetCenterCoreOfCall();
-    const u32 worlds = core ? core->GetWorldCount() : 0;
-    for (u32 w = 1; w <= worlds; ++w)
-        SCallWorldByName(w, "ChatMgr:GMsg", stringId, showMs, bannerValue, t1 ? t1 : "", t2 ? t2 : "",
-                         t3 ? t3 : "", t4 ? t4 : "", byteA, byteB, value, showType, flag);
-}
-
 SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 

@@ -90,9 +90,6 @@ public:
     void ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3, const char* t4,
                          i32 c, i32 d);
     u32 GetLastBanner() const { return m_lastBanner; }
-    // "CChatMgr:GlobalMsg" from a world: "ChatMgr:GMsg" with the same values to every world.
-    void GlobalMsg(u32 stringId, u32 showMs, u32 bannerValue, const char* t1, const char* t2, const char* t3,
-                   const char* t4, i32 byteA, i32 byteB, u32 value, i32 showType, i32 flag);
 
 private:
     u32 m_lastBanner = 0;

@@ -432,16 +432,6 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
         EXPECT_EQ(p->GetMoneyInBox() - money, 1000u);
         EXPECT_EQ(p->GetTask().GetTaskVal(56), 7u);
     });
-    // The streak goes round the center to every world: the keeper's own client shows row 103.
-    ASSERT_TRUE(ExchangeUntil([&] {
-        std::lock_guard<std::mutex> g(conns[0].mu);
-        for (const std::string& m : conns[0].msgs) {
-            u32 row = 0;
-            if (m.size() >= 17 && static_cast<u8>(m[0]) == 0x7C && m[1] == 0) std::memcpy(&row, m.data() + 4, 4);
-            if (row == 103 && std::string(m.c_str() + 16) == "Keeper") return true;
-        }
-        return false;
-    }));
     ASSERT_TRUE(ExchangeUntil([&] {
         std::string last;
         OnWorld([&] { last = p->GetCreatureList().GetActivity().GetHistory().back().info.players[1].name; });

@@ -36,6 +36,7 @@
 #include "tests/support/cfg_support.h"
 #include "tests/support/motion_support.h"
 #include "tests/support/db_support.h"
+#include "world/society/society_modules.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/playerset.h"
@@ -403,6 +404,8 @@ protected:
             if (slot == SWM_NPCSET) return SMakeWorldNpcWorldModule(slot);
             if (slot == SWM_MAPSET) return SMakeWorldMapWorldModule(slot);
             if (slot == SWM_OBJSET) return SMakeWorldItemWorldModule(slot);
+            // Every player's system messages are packed by the chat module.
+            if (slot == SWM_CHAT) return SMakeWorldSocietyWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT || slot == SWM_VERIFY
                        ? SMakeWorldPlayerWorldModule(slot)
                        : nullptr;
