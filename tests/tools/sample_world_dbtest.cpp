@@ -357,8 +357,6 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
-}  // namespace
-}  // namespace orvtest
 
 // Two players at the entry chat: A's local line reaches both as room 3 from A; A's next local line within the
 // sample's 3 s gets the too-fast error and B sees nothing of it; at level 1 A's global line is refused with the
@@ -414,3 +412,6 @@ TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsToo
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
+
+}  // namespace
+}  // namespace orvtest
