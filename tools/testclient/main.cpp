@@ -40,7 +40,7 @@ void Usage() {
                  "                      [--exchange-key KEY] [--raw]\n"
                  "                      [--create CLASS,SEX,A,B,C,NAME] [--delete NAME] [--rename OLD,NEW]\n"
                  "                      [--select NAME] (role requests, sent in the order given after the pages)\n"
-                 "                      [--follow N] [--hold ms] [--walk X,Y]\n"
+                 "                      [--follow N] [--hold ms] [--walk X,Y] [--say ROOM,TEXT] [--whisper NAME,TEXT]\n"
                  "Logs in (plainly, with a web token made from the key, or with an exchange key), waits in the\n"
                  "queue, prints every answer (result CODE ARG / queue POS / rolelist ... / role ...) and asks\n"
                  "for the pages given. --raw also prints each message in hex. --follow N then waits for up to N\n"
@@ -48,7 +48,8 @@ void Usage() {
                  "then stays connected (in the world, once a role entered) that long before leaving, printing the\n"
                  "actors it is shown (actor + ID at X Y, actor - ID, runs, exact positions); --walk X,Y first\n"
                  "reports the map loaded (C2SGate.MapReady) and sends the avatar running to that point (the run\n"
-                 "command). Exit status:\n"
+                 "command). --say and --whisper, once a role entered, send a chat line to that room or a whisper to\n"
+                 "that role, in the order given, and print a chat line per chat record. Exit status:\n"
                  "0 role list, 1 login refused, 2 usage, 3 no connection, 4 closed or timed out without an answer\n"
                  "(or without the exchange gates asked for).\n"
                  "\n"
@@ -224,6 +225,7 @@ int RunLogin(int argc, char** argv) {
     bool raw = false;
     std::vector<u8> pages;
     std::vector<std::vector<u8>> roleReqs;
+    std::vector<std::vector<u8>> chatReqs;
     SLoginSpec spec;
     bool haveAccount = false;
     for (int i = 2; i < argc; ++i) {
@@ -310,6 +312,14 @@ int RunLogin(int argc, char** argv) {
             std::vector<std::string> f = Split(v, 2);
             ok = f.size() == 2;
             if (ok) roleReqs.push_back(SBuildRenameRoleRequest(f[0], f[1]));
+        } else if (!std::strcmp(a, "--say")) {
+            std::vector<std::string> f = Split(v ? v : "", 2);
+            ok = f.size() == 2 && ParseU32(f[0].c_str(), n);
+            if (ok) chatReqs.push_back(SBuildChatRequest(n, f[1]));
+        } else if (!std::strcmp(a, "--whisper")) {
+            std::vector<std::string> f = Split(v ? v : "", 2);
+            ok = f.size() == 2 && !f[0].empty();
+            if (ok) chatReqs.push_back(SBuildWhisperRequest(f[0], f[1]));
         } else if (!std::strcmp(a, "--pages")) {
             std::string list = v;
             size_t at = 0;
@@ -378,6 +388,18 @@ int RunLogin(int argc, char** argv) {
         }
         show();
         if (driver.State(0).messages.size() == before) std::printf("no answer\n");
+    }
+    // Each chat request: what arrives until a second passes without another message.
+    for (const std::vector<u8>& req : chatReqs) {
+        driver.SendBody(0, req);
+        u64 waited = 0, quiet = 0;
+        while (waited < timeout && quiet < 1000 && !driver.State(0).closed) {
+            const size_t before = driver.State(0).messages.size();
+            driver.Poll(50);
+            waited += 50;
+            quiet = driver.State(0).messages.size() != before ? 0 : quiet + 50;
+        }
+        show();
     }
     if (holdMs) {
         // Staying: what the world sends meanwhile is printed; the server closing first is reported.

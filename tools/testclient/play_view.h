@@ -60,9 +60,10 @@ struct SPlayView {
     std::string dialogue;       // the open dialogue's options, '|' between them; empty when none is open
     int lastItemMsg = -2;       // the last item system message (0x7C kind 0, category 5); -2 none
     // Chat records (0x7C) in order: kind, room (kinds 5), category (kinds 0, 1), string id (kinds 0, 4, 7, 10),
-    // the name (kinds 4-6, 8) and the text (kinds 1, 3, 5, 6).
+    // the name (kinds 4-6, 8), the text (kinds 1, 3, 5, 6) and a whisper's incoming and offline bits.
     struct ChatLine {
         u8 kind = 0;
+        bool incoming = false, offline = false;
         u32 room = 0, category = 0, stringId = 0;
         std::string name, text;
     };
@@ -89,5 +90,5 @@ struct SPlayView {
 };
 
 // The line the test client's login --hold prints for an actor's position (0x1A), its removal (0x1F), a run
-// (0x2B short, 0x2C full) or an exact position (0x45); empty for any other message.
+// (0x2B short, 0x2C full), an exact position (0x45) or a chat record (0x7C); empty for any other message.
 std::string SDescribeActorMsg(const u8* m, size_t n);

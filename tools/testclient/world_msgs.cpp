@@ -385,11 +385,16 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if ((c.kind >= 4 && c.kind <= 6 && n >= 25) || (c.kind == 8 && n == 20)) c.name = Text(m, 2, 19);
     if (c.kind == 4 && n == 32) c.stringId = At<u32>(m, 20);
     if (c.kind == 5 && n >= 29) c.room = At<u32>(m, 20), c.text = Text(m, 28, n);
-    if (c.kind == 6 && n >= 26) c.text = Text(m, 25, n);
+    if (c.kind == 6 && n >= 26) c.text = Text(m, 25, n), c.offline = m[19] & 1, c.incoming = (m[20] >> 4) & 1;
     v.chats.push_back(c);
-    if (c.kind == 5 || c.kind == 6) {
-        if (line) *line = Fmt("chat %s room %u from %s: %s", c.kind == 5 ? "room" : "whisper", c.room, c.name.c_str(),
-                              c.text.c_str());
+    if (c.kind == 5) {
+        if (line) *line = Fmt("chat room %u from %s: %s", c.room, c.name.c_str(), c.text.c_str());
+        return true;
+    }
+    if (c.kind == 6) {
+        if (line)
+            *line = Fmt("chat whisper %s %s%s: %s", c.incoming ? "from" : "to", c.name.c_str(),
+                        c.offline ? " offline" : "", c.text.c_str());
         return true;
     }
     if (c.kind == 1) {
@@ -399,7 +404,7 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (m[1] == 0 && n >= 16) {
         if (m[2] == 5) v.lastItemMsg = m[3];
         if (line)
-            *line = Fmt("system message %s %u string %u", m[2] == 5 ? "item" : "category", m[2] == 5 ? m[3] : m[2],
+            *line = Fmt("chat system message %s %u string %u", m[2] == 5 ? "item" : "category", m[2] == 5 ? m[3] : m[2],
                         At<u32>(m, 4));
         return true;
     }
@@ -480,7 +485,8 @@ void SPlayView::Take(const u8* m, size_t n, std::string* line) {
 }
 
 std::string SDescribeActorMsg(const u8* m, size_t n) {
-    if (n < 1 || !(m[0] == 0x1A || m[0] == 0x1F || m[0] == 0x2B || m[0] == 0x2C || m[0] == 0x45)) return std::string();
+    if (n < 1 || !(m[0] == 0x1A || m[0] == 0x1F || m[0] == 0x2B || m[0] == 0x2C || m[0] == 0x45 || m[0] == 0x7C))
+        return std::string();
     SPlayView scratch;
     std::string line;
     Decode d = Find(m[0]);

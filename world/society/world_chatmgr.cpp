@@ -4,13 +4,18 @@
 #include <cstring>
 
 #include "core/c2w_messager.h"
+#include "core/content_text.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
 #include "script/script_helper.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/map/zone.h"
+#include "world/item/item.h"
 #include "world/npc/npc.h"
+#include "world/pet/creature.h"
+#include "world/pet/creature_template_cfg.h"
+#include "world/pet/ride.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"
@@ -336,15 +341,67 @@ void SWorldChatMgr::SendSysMsgToLeagueMem(const char* leagueId, u32 stringId, u3
                Or(t4), Or(t5), Or(t6), Or(t7));
 }
 
+// ---- link texts ----
+
+namespace {
+
+const char kDelim[2] = {static_cast<char>(0xFF), 0};
+
+// A colour row's RGB value in hexadecimal; 0 for a missing or unreadable row.
+i32 ColourOf(i32 row) {
+    unsigned v = 0;
+    return std::sscanf(SIdToString(row), "%8X", &v) == 1 ? static_cast<i32>(v) : 0;
+}
+
+}  // namespace
+
+template <size_t N>
+const char* SWorldChatMgr::Link(u32 row, const SContentArg (&args)[N]) {
+    SFormatContentText(SIdToString(static_cast<i32>(row)), args, N, m_link, sizeof m_link);
+    return m_link;
+}
+
+const char* SWorldChatMgr::GetItemLinkStr(SPlayer* owner, SItem* item) {
+    m_link[0] = 0;
+    if (!owner || !item) return m_link;
+    const i32 c = item->GetColor();
+    const i32 colour = c >= 0 && c <= 5 ? ColourOf(2643 + c) : 0;
+    return Link(2520, {kDelim, item->GetGenre(), item->GetDetailType(), item->GetParticular(), item->GetLevel(),
+                       owner->GetPlayerId(), item->GetID(), colour, kDelim});
+}
+
+const char* SWorldChatMgr::GetCreatureLinkStr(SPlayer* owner, SCreature* pet) {
+    m_link[0] = 0;
+    if (!owner || !pet) return m_link;
+    const i32 q = pet->GetTemplateIntVal(creature_attr_color);
+    const i32 colour = q >= 0 && q <= 3 ? ColourOf(2644 + q) : 0;
+    return Link(2521, {kDelim, owner->GetPlayerId(), pet->GetID(), pet->GetTemplateID(), colour, pet->GetName(),
+                       kDelim});
+}
+
+const char* SWorldChatMgr::GetCreatureLinkStrByTmpId(i32 templateId) {
+    m_link[0] = 0;
+    if (templateId < 1) return m_link;
+    SCreatureTemplateQueryer q(static_cast<u32>(templateId));
+    return Link(2521, {kDelim, 0, 0, templateId, ColourOf(2644), q.IsValid() ? q.GetStr(creature_attr_name) : "",
+                       kDelim});
+}
+
+const char* SWorldChatMgr::GetRideLinkStr(SPlayer* owner, SRide* ride) {
+    m_link[0] = 0;
+    if (!owner || !ride) return m_link;
+    const i32 c = ride->GetColor();
+    const i32 colour = c >= 0 && c <= 5 ? ColourOf(2643 + c) : 0;
+    return Link(2859, {kDelim, owner->GetPlayerId(), ride->GetID(), ride->GetTemplateId(), colour, ride->GetName(),
+                       kDelim});
+}
+
 const char* SWorldChatMgr::GetPlayerLinkStr(const char* name) {
     m_link[0] = 0;
     if (!name || !*name) return m_link;
     SPlayerSet* set = SGetPlayerSet();
     SPlayer* p = set ? set->FindPlayerByName(name) : nullptr;
-    const i32 prof = p ? p->GetProf() : 100;
-    const char delim[2] = {static_cast<char>(0xFF), 0};
-    std::snprintf(m_link, sizeof m_link, SIdToString(2825), delim, prof, name, delim);
-    return m_link;
+    return Link(2825, {kDelim, p ? p->GetProf() : 100, name, kDelim});
 }
 
 // ---- client family 17 ----

@@ -4,11 +4,15 @@
 // family 4. Everything runs on the owning world core's runner; a packed record lives in the module's buffer
 // until the next pack on the same core, so callers send it at once.
 #pragma once
+#include "core/content_text.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/base.h"
 
 class SPlayer;
+class SItem;
+class SCreature;
+class SRide;
 
 // Chat rooms as the records carry them.
 enum SChatRoom : u32 {
@@ -96,8 +100,17 @@ public:
 
     // The chat text filter: the world applies none.
     u32 FilterText(const char*) const { return 1; }
+    // Chat link texts, each between two 0xFF delimiters, valid until the next link text on this core; "" for
+    // a missing player, item, pet or mount. Item: row 2520 with its template, owner, id and the colour of row
+    // 2643 + its colour; pet: row 2521 with owner, id, template, the colour of row 2644 + its quality and its
+    // name; mount: row 2859 like the pet with the colour of row 2643 + its colour.
+    const char* GetItemLinkStr(SPlayer* owner, SItem* item);
+    const char* GetCreatureLinkStr(SPlayer* owner, SCreature* pet);
+    const char* GetRideLinkStr(SPlayer* owner, SRide* ride);
+    // Row 2521 for a pet template (owner and id 0, the colour of row 2644); "" for a template id below 1.
+    const char* GetCreatureLinkStrByTmpId(i32 templateId);
     // Format row 2825 with (0xFF, the profession of the player of that name on this world or 100, name,
-    // 0xFF); "" for an empty name. Valid until the next link text on this core.
+    // 0xFF); "" for an empty name.
     const char* GetPlayerLinkStr(const char* name);
 
 private:
@@ -111,6 +124,9 @@ private:
     void OnCenterSys(const u8* m, int len);
     void OnCenterTyping(const u8* m, int len);
     void OnCenterSpeaker(const u8* m, int len);
+
+    template <size_t N>
+    const char* Link(u32 row, const SContentArg (&args)[N]);
 
     u8 m_pack[kPackRoom] = {};
     char m_link[512] = {};
