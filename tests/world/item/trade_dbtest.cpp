@@ -44,10 +44,7 @@ class TradeDb : public WorldPlayers {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
-        ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
-        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        crttest::OpenStores(64, 64);
         WorldPlayers::SetUp();
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] { SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0); });
@@ -60,10 +57,7 @@ protected:
             SChgCenterComShrData(s, 0);
         WorldPlayers::TearDown();
         SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
-        SCreatureStore::Unit();
-        SRideStore::Unit();
+        crttest::CloseStores();
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});

@@ -22,24 +22,7 @@ const SItemTemplateId kElixir = {1, 2, 0, 0};
 
 inline void RegTables(ILogicCfgMgr* mgr, const std::string& petCfg = crttest::CreatureCfgText()) {
     ASSERT_EQ(orvtest::RegItemTemplates(mgr, {{kPotion, 20, "Potion"}, {kElixir, 20, "Elixir"}}), 1);
-    // Ten player levels, each with room for 3 pets.
-    SPlayerLvCreator lv;
-    const auto& cols = lv.GetDecleration().cols;
-    std::string text, marks;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        text += (i ? "\t" : "") + cols[i].name;
-        marks += i ? "\t1" : "1";
-    }
-    text += "\r\n" + marks + "\r\n";
-    for (int l = 1; l <= 10; ++l) {
-        for (size_t i = 0; i < cols.size(); ++i)
-            text += (i ? "\t" : "") + std::string(cols[i].name == "lv_creature_col_base_cnt" ? "3" : "0");
-        text += "\r\n";
-    }
-    ASSERT_EQ(system("mkdir -p settings/player/playerlv settings/skill"), 0);
-    for (int p = 0; p < 5; ++p)
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
-    ASSERT_EQ(SGlobalRegPlayerLvCfg(mgr), 1);
+    crttest::WritePlayerLevels(mgr);
     // Skill 12 rides (action style 4) at level 1, which allows 4 rides.
     std::vector<ridetest::Row> skills(12, ridetest::Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
     skills[11]["skill_attr_act_style"] = "4";

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/server_interface_imp.h"
 #include "tests/support/test_support.h"
 #include "tests/world/task/task_tab_text.h"
 #include "world/pet/creature_cfg.h"
 #include "world/pet/creature_template_cfg.h"
 #include "world/pet/pet_cfgs.h"
+#include "world/item/item.h"
+#include "world/pet/pet_stores.h"
+#include "world/player/player_cfgs.h"
 
 namespace crttest {
 
@@ -69,6 +73,44 @@ inline std::string CreatureCfgText(const std::string& extra = "") {
     t += "[CreatureFitFaild]\r\nlevel_range0=3\r\nlevel_range1=6\r\nlevel_range2=9\r\nlevel_range3=12\r\n"
          "degrade_lv0=0\r\ndegrade_lv1=2\r\ndegrade_lv2=5\r\ndegrade_lv3=8\r\n";
     return t;
+}
+
+// The item pool (256 blocks) and the pet and ride stores of a world test with pets. Main thread, before the
+// world starts; CloseStores after it stopped.
+inline void OpenStores(u32 creatures, u32 rides) {
+    ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+    g_Items.blocks = 256;
+    if (creatures) ASSERT_EQ(SCreatureStore::InitSlots(creatures), 1u);
+    if (rides) ASSERT_EQ(SRideStore::InitSlots(rides), 1u);
+}
+
+inline void CloseStores() {
+    g_Items.alloc.Clear();
+    g_Items.blocks = 0;
+    SCreatureStore::Unit();
+    SRideStore::Unit();
+}
+
+// Ten player levels, each with room for petRoom pets, for every profession, registered. Main thread, before
+// LoadAll.
+inline void WritePlayerLevels(ILogicCfgMgr* mgr, int petRoom = 3) {
+    SPlayerLvCreator lv;
+    const auto& cols = lv.GetDecleration().cols;
+    std::string text, marks;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        text += (i ? "\t" : "") + cols[i].name;
+        marks += i ? "\t1" : "1";
+    }
+    text += "\r\n" + marks + "\r\n";
+    for (int l = 1; l <= 10; ++l) {
+        for (size_t i = 0; i < cols.size(); ++i)
+            text += (i ? "\t" : "") + (cols[i].name == "lv_creature_col_base_cnt" ? std::to_string(petRoom) : std::string("0"));
+        text += "\r\n";
+    }
+    ASSERT_EQ(system("mkdir -p settings/player/playerlv settings/skill"), 0);
+    for (int p = 0; p < 5; ++p)
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
+    ASSERT_EQ(SGlobalRegPlayerLvCfg(mgr), 1);
 }
 
 }  // namespace crttest

@@ -82,10 +82,7 @@ protected:
         m_lock = open(ORV_BINARY_DIR "/crt_ladder_tests.lock", O_CREAT | O_RDWR, 0644);
         ASSERT_GE(m_lock, 0);
         ASSERT_EQ(flock(m_lock, LOCK_EX), 0);
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
-        ASSERT_EQ(SCreatureStore::InitSlots(64), 1u);
-        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        crttest::OpenStores(64, 64);
         SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 1);
         // The chat module keeps the streak announcements.
         g_ExtraWorldModule = [](u32 slot) { return slot == SWM_CHAT ? SMakeWorldSocietyWorldModule(slot) : nullptr; };
@@ -112,10 +109,7 @@ protected:
         EndTestMapTables();
         SSetCfgSubMgrFactory(nullptr);
         SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 0);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
-        SCreatureStore::Unit();
-        SRideStore::Unit();
+        crttest::CloseStores();
         if (m_lock >= 0) close(m_lock);
     }
     int m_lock = -1;

@@ -62,10 +62,7 @@ protected:
     // A shown pet's body is placed by its owner's direction.
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
-        ASSERT_EQ(SCreatureStore::InitSlots(256), 1u);
-        ASSERT_EQ(SRideStore::InitSlots(64), 1u);
+        crttest::OpenStores(256, 64);
         WorldPlayers::SetUp();
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
@@ -74,10 +71,7 @@ protected:
     void TearDown() override {
         WorldPlayers::TearDown();
         SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
-        SCreatureStore::Unit();
-        SRideStore::Unit();
+        crttest::CloseStores();
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
@@ -88,24 +82,7 @@ protected:
                                        "item_attr_name\titem_attr_general\titem_attr_detail\titem_attr_particualr\t"
                                        "item_attr_level\titem_attr_statck\titem_attr_lvreq\titem_attr_reqpro\r\n"
                                        "1\t1\t1\t1\t1\t1\t1\t1\r\nPotion\t1\t1\t0\t0\t20\t0\t1.1.1.1.1\r\n"));
-        // Ten player levels, each with room for 3 pets.
-        SPlayerLvCreator lv;
-        const auto& cols = lv.GetDecleration().cols;
-        std::string text, marks;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            text += (i ? "\t" : "") + cols[i].name;
-            marks += i ? "\t1" : "1";
-        }
-        text += "\r\n" + marks + "\r\n";
-        for (int l = 1; l <= 10; ++l) {
-            for (size_t i = 0; i < cols.size(); ++i)
-                text += (i ? "\t" : "") + std::string(cols[i].name == "lv_creature_col_base_cnt" ? "3" : "0");
-            text += "\r\n";
-        }
-        ASSERT_EQ(system("mkdir -p settings/player/playerlv settings/skill"), 0);
-        for (int p = 0; p < 5; ++p)
-            ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
-        ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
+        crttest::WritePlayerLevels(g_CfgMgr);
         // Statuses 1 (guard), 2 (spirit) and 3 (the reset's buff); skills 1..9, of which the pets know 5, 6 and 7.
         ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
                                        "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"

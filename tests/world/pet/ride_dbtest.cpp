@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "tests/support/item_support.h"
+#include "tests/world/pet/creature_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "core/center_shrdata.h"
@@ -78,9 +79,7 @@ std::vector<u32> SkillsOf(const SRide* r) {
 class RideDb : public WorldPlayers {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
-        g_Items.blocks = 256;
-        ASSERT_EQ(SRideStore::InitSlots(256), 1u);
+        crttest::OpenStores(0, 256);
         WorldPlayers::SetUp();
         SSetCfgSubMgrFactory(nullptr);
         OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
@@ -89,9 +88,7 @@ protected:
     void TearDown() override {
         WorldPlayers::TearDown();
         SSetCfgSubMgrFactory(nullptr);
-        g_Items.alloc.Clear();
-        g_Items.blocks = 0;
-        SRideStore::Unit();
+        crttest::CloseStores();
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
