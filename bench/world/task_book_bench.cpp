@@ -2,14 +2,23 @@
 // note) against copying the 10240-byte block twice; and one periodic step of 5000 players' books, each with
 // three running tasks and an empty ChkItemCond hook, against a bare loop over the same notes. Medians of 7
 // rounds.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "core/world_cfg_list.h"
+#include "pak/pakfile_mgr.h"
+#include "server/server_parts.h"
+#include "tests/support/test_support.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_core.h"
@@ -136,7 +145,38 @@ int main() {
         return 1;
     }
     SaveLoad();
+    // The step reads the player settings (the day and week turn-over points; without them every step would
+    // take each book through a turn-over), and each player's parts their own tables: all the sample's, as the
+    // server loads them.
+    orvtest::TempDir dir;
+    static const char kPakList[] =
+        "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
+        "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
+    if (std::system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + dir.path() + "/'").c_str()) != 0 ||
+        !orvtest::WriteFile(dir.file("paklist.txt"), kPakList) || chdir(dir.path().c_str()) != 0) {
+        std::fprintf(stderr, "settings copy failed\n");
+        return 1;
+    }
+    IPakfileMgr* paks = SCreatePakfileMgr();
+    if (paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr) != 1) return 1;
+    SSetGlobalPakfileMgr(paks);
+    SInstallGameModules();
+    g_CfgMgr = SCreateLogicCfgMgr();
+    SWorldCfgList cfgs;
+    if (SGameServerParts().regCfgs() != 1 || g_CfgMgr->LoadAll() != 1 || cfgs.Init() != 1) {
+        std::fprintf(stderr, "settings failed to load\n");
+        return 1;
+    }
+    SBindCfgList(&cfgs);
     Step(5000);
+    SBindCfgList(nullptr);
+    cfgs.Unit();
+    g_CfgMgr->UnloadAll();
+    g_CfgMgr->Release();
+    g_CfgMgr = nullptr;
+    SSetGlobalPakfileMgr(nullptr);
+    paks->Uninit();
+    paks->Release();
     world.SetScriptEnv(nullptr);
     runners->Release();
     return 0;
