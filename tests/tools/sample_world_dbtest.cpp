@@ -306,23 +306,32 @@ bool EnterTheCave(SampleClient& c) {
     return c.MapChanged(maps, 2, 60000);
 }
 
-// The sample cave through the server: a role steps on the cave's gate, gets the choice window, chooses the
-// cave, arrives in the instance the center made, kills the cave's leader and gets the result and the gift
-// round; after a relog its next entry counts on from the saved one. On one world, where the center's choice
-// is that world.
+// The sample cave through the server on two worlds: a role steps on the cave's gate, gets the choice window,
+// chooses the cave, arrives in the instance the center made on the world of lower hot value, kills the cave's
+// leader and gets the result and the gift round; after a relog its next entry counts on from the saved one.
 TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound) {
     SampleServer s;
     ASSERT_EQ(s.Start("cave",
                       [](const std::string& run) {
-                          return KeepSpawnRow(run, 1, "elder") && KeepSpawnRow(run, 2, "cave_leader", 1);
+                          // The test's gate call pays the player the number of the world it plays on.
+                          const std::string gate = run + "/scripts/c2srpc.lua";
+                          return KeepSpawnRow(run, 1, "elder") && KeepSpawnRow(run, 2, "cave_leader", 1) &&
+                                 WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestWorld(player) "
+                                                                  "player:GMEarn(SGetCurWorldId()) end\n");
                       },
-                      1),
+                      2),
               "");
     SampleClient c(s.port);
     ASSERT_TRUE(c.Enter("caver", "Caver")) << c.Describe() << s.server.RunningLog();
     ASSERT_TRUE(c.Until([&] { return c.View().FirstUsableSkill() != 0; }, 30000)) << c.Describe();
     const u16 skill = static_cast<u16>(c.View().FirstUsableSkill());
+    // The new role's channel of map 1 runs on world 1, the first of two idle worlds; that load sends the cave
+    // to world 2. The new role's purse was empty.
+    c.Send(SBuildScriptCall("TestWorld"));
+    ASSERT_TRUE(c.Until([&] { return c.View().money == 1; }, 30000)) << c.View().money;
     ASSERT_TRUE(EnterTheCave(c)) << c.Describe() << s.server.RunningLog();
+    c.Send(SBuildScriptCall("TestWorld"));
+    EXPECT_TRUE(c.Until([&] { return c.View().money == 1 + 2; }, 30000)) << c.View().money;
     // The leader stands at (5500, 5500).
     u32 leader = 0;
     ASSERT_TRUE(c.Until([&] { return (leader = c.View().Nearest("Wild Boar", 5500, 5500)) != 0; }, 30000))

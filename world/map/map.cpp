@@ -36,6 +36,8 @@ bool g_hasNpcOps = false;
 
 // The seconds left at which an instance tells its players that it closes.
 constexpr u32 kCloseNotices[] = {3600, 1800, 900, 300, 180, 120, 60, 45, 30, 15, 10, 5};
+// An instance's owner, and the first player of a fresh map, are given this many seconds to arrive.
+constexpr u32 kArrivalSeconds = 9;
 
 // The player whose avatar this actor is, or null.
 SPlayer* PlayerOf(const SNpc* npc) {
@@ -215,7 +217,7 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
     m_sentBytes = 0;
     m_flags = m_reviveMask = m_deaths = 0;
     m_reviveCostType = -1;
-    m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
+    m_alive = m_emptySeconds = m_entered = m_closing = m_invalidReported = 0;
     m_level = isInstance ? 0 : -1;
     m_mode = 0;
     // Maps made by size are the test worlds': no level fix unless a test sets one.
@@ -270,7 +272,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_reviveMask = static_cast<u32>(row.GetInt(SMTC_USER_REVIVE_DETAIL));
     m_reviveCostType = m_reviveMask == 0 ? -1 : ((m_reviveMask & 1) ? 0 : 1);
     m_deaths = 0;
-    m_alive = m_emptySeconds = m_closing = m_invalidReported = 0;
+    m_alive = m_emptySeconds = m_entered = m_closing = m_invalidReported = 0;
     m_level = level;
     m_mode = mode;
     LoadLvFix();
@@ -372,7 +374,7 @@ void SMap::TimeTrigger1FPS() {
     ProcessChnlRcycle();
     if (!m_players.empty()) {
         m_emptySeconds = 0;
-    } else if (++m_emptySeconds != 0) {
+    } else if (++m_emptySeconds != 0 && (m_entered || m_alive > kArrivalSeconds)) {
         const i32 recycle = row.GetInt(SMTC_EF_RECYCLETIME);
         const bool recycling = m_shr && m_shr->GetComData(SISS_RECYCLING) != 0;
         if ((recycling && m_emptySeconds > 120) || (!recycling && recycle >= 0 && m_emptySeconds > static_cast<u32>(recycle))) {
@@ -386,7 +388,7 @@ void SMap::TimeTrigger1FPS() {
 }
 
 void SMap::InstanceActive() {
-    if (m_closing || m_alive <= 9) return;
+    if (m_closing || m_alive <= kArrivalSeconds) return;
     if (!InstanceOwnerChk()) {
         ToClose();
         return;
@@ -958,6 +960,7 @@ u32 SMap::AddPlayer(SPlayer* player, const SLogicVector& pos) {
     SLogicVector at;
     if (!CanAddPlayerP(player, pos, at) || !Place(avatar, at)) return 0;
     m_players.push_back(player);
+    m_entered = 1;
     if (m_shr) m_shr->ChgComData(SISS_PLAYERS, static_cast<i32>(m_players.size()));
     const bool recycling = m_shr && m_shr->GetComData(SISS_RECYCLING) != 0;
     PlayerEnterSync(player);

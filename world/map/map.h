@@ -365,7 +365,9 @@ public:
     u32 GetEmptySeconds() const { return m_emptySeconds; }
 
     // The once-a-second tick: validity report, empty closing (after map_ef_recycletime empty seconds, or 120
-    // while the center recycles the channel) and an instance's life with its close notices.
+    // while the center recycles the channel) and an instance's life with its close notices. A map nobody has
+    // entered yet waits out its first 10 seconds before it closes empty: the player it was made for may be on
+    // his way from another world.
     void TimeTrigger1FPS();
     // Starts closing: every player is sent off the map.
     void ToClose();
@@ -827,6 +829,7 @@ private:
     SZone* m_zones[kMaxMapZones] = {};
     u32 m_alive = 0;
     u32 m_emptySeconds = 0;
+    u32 m_entered = 0;
     i32 m_level = -1;
     i32 m_mode = 0;
     u32 m_closing = 0;

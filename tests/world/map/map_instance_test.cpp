@@ -163,9 +163,18 @@ TEST_F(MapInstance, EmptyMapsCloseByTheirRecycleTime) {
     SMap* now = SGetMap(SMapPool::OpenMap(5, -1, 0));
     SMap* kept = SGetMap(SMapPool::OpenMap(6, -1, 0));
     ASSERT_TRUE(now && kept);
+    // Recycle time 0: the first empty tick once a player has been and gone; a map nobody entered yet waits its
+    // first ten seconds for the player it was made for.
+    SMap* awaited = SGetMap(SMapPool::OpenMap(5, -1, 0));
+    ASSERT_NE(awaited, nullptr);
+    EXPECT_EQ(now->RemovePlayer(FakePlayer(now)), 1u);
     now->TimeTrigger1FPS();
-    EXPECT_EQ(now->IsClosing(), 1u);  // recycle time 0: the first empty tick
+    EXPECT_EQ(now->IsClosing(), 1u);
     EXPECT_EQ(now->ChkClose(), 1u);
+    for (int i = 1; i <= 9; ++i) awaited->TimeTrigger1FPS();
+    EXPECT_EQ(awaited->IsClosing(), 0u);
+    awaited->TimeTrigger1FPS();
+    EXPECT_EQ(awaited->IsClosing(), 1u);
     for (int i = 0; i < 500; ++i) kept->TimeTrigger1FPS();
     EXPECT_EQ(kept->IsClosing(), 0u);  // -1: never by emptiness alone
     SCenterInstanceShrData shr;

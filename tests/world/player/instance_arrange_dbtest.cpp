@@ -52,7 +52,8 @@ protected:
     }
 };
 
-constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4, kLevelMap = 5, kLeagueMap = 6, kNoRow = 9;
+constexpr u32 kChannelMap = 1, kInstanceMap = 2, kWideMap = 3, kBattleMap = 4, kLevelMap = 5, kLeagueMap = 6,
+              kQuickMap = 7, kNoRow = 9;
 
 class Arrange : public TwoWorlds {
 protected:
@@ -64,6 +65,9 @@ protected:
                                               {"map_ef_playercount", 100},    {"map_spawn_ef", 20},
                                               {"map_ef_recycletime", -1},     {"map_instance_lifetime", -1}};
         };
+        // Map 7 closes as soon as it stands empty.
+        auto quick = row(1, 1, 8192);
+        quick["map_ef_recycletime"] = 0;
         // Map 3 is one unit wider than 1296 zones allow.
         RegTestMapTables(g_CfgMgr,
                          {{kChannelMap, row(0, 0, 8192)},
@@ -74,8 +78,11 @@ protected:
                                        {"map_instance_lv_min_2", 30}, {"map_instance_fatigue_2", 3},
                                        {"map_instance_trans_id_0", 0}, {"map_instance_trans_id_1", kInstanceMap},
                                        {"map_parent_id", kInstanceMap}}},
-                          {kLeagueMap, row(1, 4, 8192)}},
-                         {{kChannelMap, {SLogicVector(2048, 2048, 0)}}, {kInstanceMap, {SLogicVector(1024, 1024, 0)}}});
+                          {kLeagueMap, row(1, 4, 8192)},
+                          {kQuickMap, quick}},
+                         {{kChannelMap, {SLogicVector(2048, 2048, 0)}},
+                          {kInstanceMap, {SLogicVector(1024, 1024, 0)}},
+                          {kQuickMap, {SLogicVector(1024, 1024, 0)}}});
     }
     void SetUp() override {
         TwoWorlds::SetUp();
@@ -400,6 +407,43 @@ TEST_F(Arrange, APlayerAskingForAnInstanceGoesToTheOneMadeOnTheCoolerWorld) {
         EXPECT_EQ(q->GetMap()->GetInstanceId(), 4294966297u);
         EXPECT_EQ(q->GetNpc()->GetX(), 1024);
     });
+}
+
+// An instance that closes as soon as it stands empty, made on the other world: the once-a-second tick that
+// falls within the player's trip there does not close it before he arrives. Made for nobody, it closes once
+// its first ten seconds are over.
+TEST_F(Arrange, AFreshInstanceThatClosesEmptyWaitsForThePlayerOnHisWayFromTheOtherWorld) {
+    SCPlayer* a = Login(84, "Quicka", 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && Player(84) && Player(84)->IsAttached(); }));
+    SPlayer* p = Player(84);
+    OnWorld([&] { EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kQuickMap, 0, 0, 1, 1), 1u); });
+    u32 id = 0;
+    ASSERT_TRUE(Settle([&] {
+        OnCenter([&] {
+            const auto* regs = CMaps()->FindInstRegs(kQuickMap);
+            id = regs && !regs->empty() ? regs->begin()->first : 0;
+        });
+        return id != 0 && RunningOn(2, kQuickMap, id) >= 0;
+    }));
+    OnWorld2([] { SGetMapSet()->TimeTrigger1FPS(); });
+    ASSERT_TRUE(Settle([&] { return a->IsTransing() == 0 && InWorld2(84) && InWorld2(84)->IsAttached(); }));
+    SPlayer* q = InWorld2(84);
+    OnWorld2([&] {
+        ASSERT_NE(q->GetMap(), nullptr);
+        EXPECT_EQ(q->GetMap()->GetTemplateID(), kQuickMap);
+        EXPECT_EQ(q->GetMap()->GetInstanceId(), id);
+    });
+
+    const u32 idle = Create(kQuickMap);
+    ASSERT_NE(idle, 0u);
+    ASSERT_TRUE(Settle([&] { return RunningOn(1, kQuickMap, idle) >= 0 || RunningOn(2, kQuickMap, idle) >= 0; }));
+    const u32 world = RunningOn(1, kQuickMap, idle) >= 0 ? 1 : 2;
+    for (int s = 1; s <= 9; ++s) OnAt(world, [] { SGetMapSet()->TimeTrigger1FPS(); });
+    EXPECT_GE(RunningOn(world, kQuickMap, idle), 0);
+    OnAt(world, [] { SGetMapSet()->TimeTrigger1FPS(); });
+    EXPECT_EQ(RunningOn(world, kQuickMap, idle), -1);
+    EXPECT_GE(RunningOn(2, kQuickMap, id), 0);
 }
 
 TEST_F(Arrange, ScriptRequestsGoOneAtATimeAndEachCallbackGetsItsValue) {
