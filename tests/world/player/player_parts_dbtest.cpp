@@ -1,6 +1,8 @@
 // The smaller player components in a running world: battle stakes and scores, invitations with their
 // time-outs, verification pictures, movies, god view and the audio table, and their script calls.
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
@@ -533,6 +535,69 @@ TEST_F(PlayerParts, ScriptsReachTheComponents) {
         EXPECT_EQ(p->ExcScript("Me:GetComInviter():ReqRespons(333, 12345, 1)"), 1u);
     });
     EXPECT_EQ(CallsOf(0), (std::vector<std::string>{"BtS(0,24)", "PlayMovie(3)", "StopMovie()", "VeriRes(0)"}));
+}
+
+// The player's messages through the scripts reach its client as chat records with the fixed values the calls
+// add (SysMsgID: value 0, 2000 ms, show type 1, flag 0; SysMsg: flag 0; ShowBanner through the player), the
+// banner is hidden and the billboard shown with its twenty texts; the team, the bag and the instance exit
+// position answer.
+TEST_F(PlayerParts, ScriptMessagesCarryTheirFixedValuesAndTheStateQueriesAnswer) {
+    SPlayer* p = Enter(334, "ScriptMsg", 0);
+    ASSERT_NE(p, nullptr);
+    ClearConn(conns[0]);
+    std::string texts;
+    for (int i = 0; i < 20; ++i) texts += ", 't" + std::to_string(i) + "'";
+    OnWorld([&] {
+        EXPECT_EQ(p->ExcScript("assert(Me:SysMsgID(77, 3, 5, 'a', 'b') == 1)"), 1u);
+        EXPECT_EQ(p->ExcScript("assert(Me:SysMsg('hello', 2, 6) == 1)"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:ShowBanner(78, 4, 9, 'c')"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:HideBanner()"), 1u);
+        EXPECT_EQ(p->ExcScript(("Me:ShowGameBillboard(1, -2" + texts + ")").c_str()), 1u);
+        EXPECT_EQ(p->ExcScript("assert(Me:IsInTeam() == 0)"), 1u);
+        EXPECT_EQ(p->ExcScript("assert(Me:ChkItemCanPlace(9999, 9999, 9999, 0, 1) == 0)"), 1u);
+        EXPECT_EQ(p->ExcScript("assert(Me:ChkItemCanPlace(1, 1, 1, 0, 0) == 0)"), 1u);
+        EXPECT_EQ(p->ExcScript("Me:SetInstanceRemPos(1, 300, 400, 5, 7)"), 1u);
+        const SWorldPos& rem = p->GetInstanceRemPos();
+        EXPECT_EQ(std::vector<i64>({rem.mapId, rem.instanceId, rem.x, rem.y, rem.z}),
+                  std::vector<i64>({1, 7, 300, 400, 5}));
+        EXPECT_EQ(p->ExcScript("Me:SetInstanceRemPos(1, 10, 20)"), 1u);
+        EXPECT_EQ(std::vector<i64>({p->GetInstanceRemPos().instanceId, p->GetInstanceRemPos().z}),
+                  std::vector<i64>({0, 0}));
+    });
+    const std::vector<std::string> calls = CallsOf(0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideBaner()"), 1);
+    std::string bib = "ShowBib(1,-2";
+    for (int i = 0; i < 20; ++i) bib += ",'t" + std::to_string(i) + "'";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), bib + ")"), 1) << ::testing::PrintToString(calls);
+    // The chat records: 0x7C, the kind, then the fields as packed.
+    std::vector<std::string> recs;
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        for (const std::string& m : conns[0].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x7C) recs.push_back(m);
+    }
+    ASSERT_EQ(recs.size(), 3u);
+    auto num = [](const std::string& m, size_t at, size_t n) {
+        u32 v = 0;
+        std::memcpy(&v, m.data() + at, n);
+        return v;
+    };
+    const std::string& id = recs[0];
+    ASSERT_GE(id.size(), 16u);
+    EXPECT_EQ(std::vector<u32>({static_cast<u8>(id[1]), num(id, 2, 1), num(id, 3, 1), num(id, 4, 4), num(id, 8, 4),
+                                num(id, 12, 2), num(id, 14, 1), num(id, 15, 1)}),
+              std::vector<u32>({0, 5, 3, 77, 0, 2000, 1, 0}));
+    EXPECT_EQ(id.substr(16), std::string("a\0b\0\0\0", 6));
+    const std::string& text = recs[1];
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(std::vector<u32>({static_cast<u8>(text[1]), num(text, 2, 1), num(text, 3, 1), num(text, 4, 1)}),
+              std::vector<u32>({1, 6, 2, 0}));
+    EXPECT_EQ(text.substr(6), std::string("hello\0", 6));
+    const std::string& banner = recs[2];
+    ASSERT_GE(banner.size(), 14u);
+    EXPECT_EQ(std::vector<u32>({static_cast<u8>(banner[1]), num(banner, 2, 4), num(banner, 6, 2), num(banner, 8, 4),
+                                num(banner, 12, 1), num(banner, 13, 1)}),
+              std::vector<u32>({7, 78, 4, 9, 1, 1}));
 }
 
 }  // namespace
