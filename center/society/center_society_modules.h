@@ -7,6 +7,7 @@
 
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
+#include "platform/logic_uuid.h"
 
 class SRemoteCenterSignupMgr : public ICenterLogicModule {
 public:
@@ -90,9 +91,22 @@ public:
     void ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3, const char* t4,
                          i32 c, i32 d);
     u32 GetLastBanner() const { return m_lastBanner; }
+    // A league message to the members' chat; kept in order (league chat is not carried yet).
+    void LeagueMsg(const SLUUID& league, u32 stringId, u32 showTime, i32 showType, const char* t1, const char* t2,
+                   const char*, const char*, const char*, const char*, const char*) {
+        m_leagueMsgs.push_back({league, stringId, showTime, showType, t1 ? t1 : "", t2 ? t2 : ""});
+    }
+    struct SLeagueMsgRec {
+        SLUUID league;
+        u32 stringId, showTime;
+        i32 showType;
+        std::string t1, t2;
+    };
+    const std::vector<SLeagueMsgRec>& GetLeagueMsgs() const { return m_leagueMsgs; }
 
 private:
     u32 m_lastBanner = 0;
+    std::vector<SLeagueMsgRec> m_leagueMsgs;
 };
 
 class SCenterTeamMgr : public ICenterLogicModule {
@@ -161,9 +175,19 @@ public:
         u32 bound;
     };
     const std::vector<SMailRec>& GetSentMails() const { return m_mails; }
+    // A script text to run for the role of that name once it is online; kept in order (not run yet). 1.
+    u32 Save(const char* name, const char* text) {
+        m_delayed.push_back({name ? name : "", text ? text : ""});
+        return 1;
+    }
+    struct SDelayedCmd {
+        std::string name, text;
+    };
+    const std::vector<SDelayedCmd>& GetDelayedCmds() const { return m_delayed; }
 
 private:
     std::vector<SMailRec> m_mails;
+    std::vector<SDelayedCmd> m_delayed;
 };
 
 class SInstanceRanking : public ICenterLogicModule {

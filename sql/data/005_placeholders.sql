@@ -1178,4 +1178,9 @@ BEGIN
   SET @result = 0;
 END //
 
+CREATE OR REPLACE PROCEDURE SetSocietyName(IN a1 TEXT, IN a2 TEXT)
+BEGIN
+  SET @result = 0;
+END //
+
 DELIMITER ;

@@ -9,7 +9,7 @@
 // holds a live player.
 #pragma once
 #include "platform/base.h"
-#include "world/player/praydata.h"
+#include "records/praydata.h"
 
 class SPrayer {
 public:

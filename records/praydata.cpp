@@ -1,4 +1,4 @@
-#include "world/player/praydata.h"
+#include "records/praydata.h"
 
 #include <cstring>
 

@@ -1,0 +1,178 @@
+-- The leagues: one row per league, in the columns "LoadSociety" returns (0..31), and the saves of its
+-- figures, texts and blobs.
+CREATE TABLE IF NOT EXISTS society (
+  society_uuid    VARCHAR(50)    NOT NULL,
+  name            VARBINARY(32)  NOT NULL,
+  level           INT            NOT NULL DEFAULT 1,
+  state           INT            NOT NULL DEFAULT 0,
+  leader_uuid     VARCHAR(50)    NOT NULL DEFAULT '',
+  leader_name     VARBINARY(32)  NOT NULL DEFAULT '',
+  member_count    INT            NOT NULL DEFAULT 0,
+  max_mem_count   INT            NOT NULL DEFAULT 0,
+  bulletin        BLOB           NULL,
+  declaration     BLOB           NULL,
+  position_name   BLOB           NULL,
+  position_power  BLOB           NULL,
+  gold            INT UNSIGNED   NOT NULL DEFAULT 0,
+  coffers_lv      INT            NOT NULL DEFAULT 0,
+  shop_lv         INT            NOT NULL DEFAULT 0,
+  house_lv        INT            NOT NULL DEFAULT 0,
+  store_lv        INT            NOT NULL DEFAULT 0,
+  college_lv      INT            NOT NULL DEFAULT 0,
+  data            LONGBLOB       NULL,
+  recycle_time    BIGINT         NOT NULL DEFAULT 0,
+  prosperity      INT            NOT NULL DEFAULT 0,
+  popularity      INT            NOT NULL DEFAULT 0,
+  cur_progress    INT            NOT NULL DEFAULT 0,
+  cur_build       INT            NOT NULL DEFAULT -1,
+  resource        INT UNSIGNED   NOT NULL DEFAULT 0,
+  tax_rate        INT            NOT NULL DEFAULT 0,
+  unreg_time      INT UNSIGNED   NOT NULL DEFAULT 0,
+  land_count      INT            NOT NULL DEFAULT 0,
+  leader_prof     INT            NOT NULL DEFAULT 0,
+  create_time     INT UNSIGNED   NOT NULL DEFAULT 0,
+  war_limit       BLOB           NULL,
+  war_sign_money  INT UNSIGNED   NOT NULL DEFAULT 0,
+  rate1_base      INT            NOT NULL DEFAULT 0,
+  rate2_base      INT            NOT NULL DEFAULT 0,
+  rate3_base      INT            NOT NULL DEFAULT 0,
+  PRIMARY KEY (society_uuid),
+  UNIQUE KEY society_name (name)
+) ENGINE=InnoDB;
+
+DELIMITER //
+
+-- One league by id (a1) or, without an id, by name (a2): @result 1 with its row, else 0 and no row.
+CREATE OR REPLACE PROCEDURE LoadSociety(IN a1 TEXT, IN a2 TEXT)
+BEGIN
+  DECLARE n INT DEFAULT 0;
+  IF a1 IS NOT NULL AND a1 <> '' THEN
+    SELECT COUNT(*) INTO n FROM society WHERE society_uuid = a1;
+  ELSE
+    SELECT COUNT(*) INTO n FROM society WHERE name = a2;
+  END IF;
+  SET @result = IF(n > 0, 1, 0);
+  SELECT society_uuid, name, level, state, leader_uuid, leader_name, member_count, max_mem_count, bulletin,
+         declaration, position_name, position_power, gold, coffers_lv, shop_lv, house_lv, store_lv, college_lv,
+         data, recycle_time, prosperity, popularity, cur_progress, cur_build, resource, tax_rate, unreg_time,
+         land_count, leader_prof, create_time, war_limit, war_sign_money
+    FROM society
+   WHERE (a1 IS NOT NULL AND a1 <> '' AND society_uuid = a1) OR ((a1 IS NULL OR a1 = '') AND name = a2);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyData(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET data = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyLevel(IN a1 TEXT, IN a2 INT)
+BEGIN
+  UPDATE society SET level = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+-- The tax rate (rate 0's result), the gold and the bases of rates 1..3; the other arguments are unused.
+CREATE OR REPLACE PROCEDURE SetSocietyRate(IN a1 TEXT, IN a2 INT, IN a3 INT, IN a4 INT UNSIGNED, IN a5 INT, IN a6 INT,
+                                           IN a7 INT, IN a8 INT, IN a9 INT, IN a10 INT, IN a11 INT)
+BEGIN
+  UPDATE society SET tax_rate = a2, gold = a4, rate1_base = a5, rate2_base = a6, rate3_base = a7
+   WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyGold(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  UPDATE society SET gold = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyResource(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  UPDATE society SET resource = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyProsperity(IN a1 TEXT, IN a2 INT, IN a3 INT)
+BEGIN
+  UPDATE society SET prosperity = a2, popularity = a3 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyCurBuild(IN a1 TEXT, IN a2 INT)
+BEGIN
+  UPDATE society SET cur_build = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyCurProgress(IN a1 TEXT, IN a2 INT)
+BEGIN
+  UPDATE society SET cur_progress = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+-- Levels of buildings 1..5 (coffers, shop, house, store, college).
+CREATE OR REPLACE PROCEDURE SetSocietyBuildLv(IN a1 TEXT, IN a2 INT, IN a3 INT, IN a4 INT, IN a5 INT, IN a6 INT)
+BEGIN
+  UPDATE society SET coffers_lv = a2, shop_lv = a3, house_lv = a4, store_lv = a5, college_lv = a6
+   WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyWarSignMoney(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  UPDATE society SET war_sign_money = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyDeclaration(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET declaration = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyBulletin(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET bulletin = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyWarLimitData(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET war_limit = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyPositionPower(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET position_power = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyPositionName(IN a1 TEXT, IN a2 LONGBLOB)
+BEGIN
+  UPDATE society SET position_name = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+-- The last withdrawal time in Unix seconds; 0 clears it.
+CREATE OR REPLACE PROCEDURE SetSocietyUnRegTime(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  UPDATE society SET unreg_time = a2 WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
+-- A renamed league keeps its new name; @result 0 when another league holds it.
+CREATE OR REPLACE PROCEDURE SetSocietyName(IN a1 TEXT, IN a2 TEXT)
+BEGIN
+  DECLARE n INT DEFAULT 0;
+  SELECT COUNT(*) INTO n FROM society WHERE name = a2 AND society_uuid <> a1;
+  IF n = 0 THEN
+    UPDATE society SET name = a2 WHERE society_uuid = a1;
+    SET @result = 1;
+  ELSE
+    SET @result = 0;
+  END IF;
+END //
+
+DELIMITER ;

@@ -1,0 +1,192 @@
+// A center league over small league tables, with a recording port: what it sends to the worlds, the league
+// messages, mails and delayed GM commands it makes, and which players are online.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "center/society/center_leagueobj.h"
+#include "core/center_cfg_list.h"
+#include "core/cfg_list.h"
+#include "core/logiccfg.h"
+#include "db/db_datatable.h"
+#include "records/league_cfgs.h"
+#include "tests/support/cfg_support.h"
+#include "tests/support/test_support.h"
+
+namespace lgtest {
+
+struct SSent {
+    u32 world;
+    std::string bytes;
+    u8 Sub() const { return bytes.size() > 1 ? static_cast<u8>(bytes[1]) : 0xFF; }
+};
+
+class SRecordingPort final : public ICLeaguePort {
+public:
+    i32 SendToWorld(u32 worldId, const void* msg, u32 len) override {
+        sent.push_back({worldId, std::string(static_cast<const char*>(msg), len)});
+        return 1;
+    }
+    u32 WorldOfRole(const SLUUID& roleId) override { return roles.count(roleId.Text()) ? roles[roleId.Text()].second : 0; }
+    u32 PlayerOfRole(const SLUUID& roleId) override { return roles.count(roleId.Text()) ? roles[roleId.Text()].first : 0; }
+    u32 WorldOfPlayer(u32 playerId) override { return players.count(playerId) ? players[playerId] : 0; }
+    i32 DbIndexOfPlayer(u32 playerId) override { return players.count(playerId) ? -1 : -1; }
+    u32 IsOnlineByName(const char* name) override { return online.count(name) ? 1 : 0; }
+    void SocietyMsgToRole(const SLUUID&, i32 type) override { societyMsgs.push_back(type); }
+    void LeagueMsg(const SLUUID&, u32 stringId, const char*, const char*) override { leagueMsgs.push_back(stringId); }
+    void SendMail(const char* to, const char*, const char*, const i32 item[4]) override {
+        mails.push_back({to, {item[0], item[1], item[2], item[3]}});
+    }
+    void SaveGMCmd(const char* name, const char* text) override { gmCmds.push_back({name, text}); }
+    u32 IsInSOTTime(u32) override { return sot; }
+
+    // The messages of one sub sent so far.
+    std::vector<SSent> OfSub(u8 sub) const {
+        std::vector<SSent> out;
+        for (const SSent& s : sent)
+            if (s.Sub() == sub) out.push_back(s);
+        return out;
+    }
+
+    std::vector<SSent> sent;
+    std::map<std::string, std::pair<u32, u32>> roles;  // role id -> player id, world
+    std::map<u32, u32> players;                        // player id -> world
+    std::map<std::string, int> online;
+    std::vector<i32> societyMsgs;
+    std::vector<u32> leagueMsgs;
+    struct SMail {
+        std::string to;
+        std::vector<i32> item;
+    };
+    std::vector<SMail> mails;
+    std::vector<std::pair<std::string, std::string>> gmCmds;
+    u32 sot = 0;
+};
+
+// A tab file: header, the update-mark line, then the rows.
+inline std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
+    std::string t;
+    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
+    t += "\r\n";
+    for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
+    t += "\r\n";
+    for (const auto& r : rows) {
+        for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
+        t += "\r\n";
+    }
+    return t;
+}
+
+class LeagueFixture : public ::testing::Test {
+protected:
+    virtual std::string LeagueIni() const {
+        return "[LeagueCommonVar]\r\nleague_praysettings_cost=10\r\n"
+               "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"
+               "[LeagueBuild]\r\nleague_buildname0=Hall\r\nleague_buildname1=Coffers\r\n"
+               "[LeagueScore]\r\nleague_score_cfg0=100\r\nleague_score_cfg1=10\r\nleague_score_cfg5=1\r\n"
+               "[LeagueSkill]\r\nleague_skill_0=7\r\nleague_skill_1=3\r\nleague_skill_2=7\r\nleague_skill_3=5000\r\n"
+               "[LeagueWarLevelCfg]\r\nwar_arawdscore_cfg1=3\r\n"
+               "[LeagueWarAwardItem]\r\nwar_lv0_arawditem0=5,6\r\nwar_leader_arawditem0=1,2,3,4\r\n"
+               "[LeagueWarScoreCfg]\r\nwar_rank2_score_cfg0=4\r\nwar_rank2_score_cfg1=1\r\n";
+    }
+    void SetUp() override {
+        Write("leaguecfg.ini", LeagueIni());
+        Write("leaguebuild.txt",
+              Tab({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh"},
+                  {{"1", "1000", "5"}, {"2", "2000", "7"}, {"3", "3000", "9"}}));
+        Write("leaguebuildupgrade.txt",
+              Tab({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
+                   "leaguebuildupgrade_build_needprogress"},
+                  {{"1", "100", "50"}, {"2", "200", "80"}}));
+        Write("leaguetask.txt", Tab({"leaguetask_attr_id", "leaguetask_attr_taskid", "leaguetask_attr_enable",
+                                     "leaguetask_attr_name", "leaguetask_attr_buffid"},
+                                    {{"1", "11", "1", "a", "0"}, {"2", "12", "0", "b", "0"}, {"3", "13", "1", "c", "0"}}));
+        m_cfg = std::make_unique<SLeagueCfgCreator>(m_dir.file("leaguecfg.ini").c_str());
+        m_build = std::make_unique<SLeagueBuildSetCreator>(m_dir.file("leaguebuild.txt").c_str());
+        m_up = std::make_unique<SLeagueBuildUpgradeSetCreator>(m_dir.file("leaguebuildupgrade.txt").c_str());
+        m_task = std::make_unique<SLeagueTaskSetCreator>(m_dir.file("leaguetask.txt").c_str());
+        m_mgr = SCreateLogicCfgMgr();
+        m_mgr->RegCfg("LeagueCfg", m_cfg.get(), 1);
+        m_mgr->RegCfg("LeagueBuild", m_build.get(), 1);
+        m_mgr->RegCfg("LeagueBuildUpgrade", m_up.get(), 1);
+        m_mgr->RegCfg("LeagueTask", m_task.get(), 1);
+        orvtest::RegListCfgsLeft(m_mgr);
+        ASSERT_EQ(m_mgr->LoadAll(), 1u);
+        m_list = std::make_unique<SCenterCfgList>();
+        ASSERT_EQ(m_list->Init(m_mgr), 1u);
+        SBindCfgList(m_list.get());
+        SCLeagueObj::SetPort(&port);
+        // Purpose 5 queues no load.
+        ASSERT_EQ(lg.Init(SLUUID("lg-1"), "Lg", 1, 5, 0, nullptr, 0), 1u);
+    }
+    void TearDown() override {
+        lg.Unit();
+        SCLeagueObj::SetPort(nullptr);
+        SBindCfgList(nullptr);
+        if (m_list) m_list->Unit();
+        m_list.reset();
+        if (m_mgr) {
+            m_mgr->UnloadAll();
+            m_mgr->Release();
+        }
+    }
+    void Write(const char* name, const std::string& text) { ASSERT_TRUE(orvtest::WriteFile(m_dir.file(name), text)); }
+
+    orvtest::TempDir m_dir;
+    std::unique_ptr<SLeagueCfgCreator> m_cfg;
+    std::unique_ptr<SLeagueBuildSetCreator> m_build;
+    std::unique_ptr<SLeagueBuildUpgradeSetCreator> m_up;
+    std::unique_ptr<SLeagueTaskSetCreator> m_task;
+    ILogicCfgMgr* m_mgr = nullptr;
+    std::unique_ptr<SCenterCfgList> m_list;
+    SRecordingPort port;
+    SCLeagueObj lg;
+};
+
+// One "LoadSociety" answer row: columns 0..31 as texts (blobs as bytes); empty cells where not given.
+class SLoadRow {
+public:
+    SLoadRow() : m_cells(32) {}
+    SLoadRow& Set(u32 col, const std::string& v) {
+        m_cells[col] = v;
+        return *this;
+    }
+    SLoadRow& Set(u32 col, i64 v) { return Set(col, std::to_string(v)); }
+    // The answer with context ctx; valid while this object lives.
+    IProcResult* Result(const std::string& ctx, i32 ret = 1, i32 exe = 0) {
+        m_buf.assign(64 * 1024, 0);
+        m_table.Init(m_buf.data(), static_cast<u32>(m_buf.size()));
+        m_table.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
+        m_table.SetRowColCount(1, 32);
+        for (u32 c = 0; c < 32; ++c)
+            if (!m_cells[c].empty()) m_table.AppendData(0, c, m_cells[c].data(), static_cast<u32>(m_cells[c].size()));
+        m_table.SetRetCode(ret);
+        m_table.SetExeCode(exe);
+        return &m_table;
+    }
+
+private:
+    std::vector<std::string> m_cells;
+    std::vector<u8> m_buf;
+    SDataTable m_table;
+};
+
+inline std::string LoadCtx(const char* id) {
+    std::string c(52, '\0');
+    c[0] = 10;
+    c[1] = 0;
+    std::string s(id);
+    c.replace(2, s.size(), s);
+    return c;
+}
+
+inline u32 Le32(const std::string& b, size_t at) {
+    return static_cast<u8>(b[at]) | static_cast<u8>(b[at + 1]) << 8 | static_cast<u8>(b[at + 2]) << 16 |
+           static_cast<u32>(static_cast<u8>(b[at + 3])) << 24;
+}
+
+}  // namespace lgtest
