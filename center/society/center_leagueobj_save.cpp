@@ -291,7 +291,7 @@ u32 SCLeagueObj::SavePosName(const char* const names[5]) {
 }
 
 u32 SCLeagueObj::SaveLgName(const char* name) {
-    if (name) {
+    if (name && name != m_name) {
         std::memset(m_name, 0, kNameSize);
         u32 n = 0;
         while (n < kNameSize - 1 && name[n]) ++n;

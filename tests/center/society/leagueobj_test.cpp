@@ -339,6 +339,11 @@ TEST_F(LeagueObj, ALoadedRowSyncsTheWorldsOnceAndKeepsDefaultPowersForAShortBlob
     EXPECT_EQ(Le32(m, 257), 3u);
     EXPECT_EQ(m.substr(m.size() - 14), std::string("hello\0we hunt\0", 14));
 
+    // Without a database the gold cannot be queued: its slot stays marked for the next second.
+    lg.SetUnaryAttr(league_unary_gold, 600);
+    lg.TimeTrigger1FPS();
+    EXPECT_EQ(lg.IsSaveDirty(lgsave_gold), 1u);
+
     // A second answer for the same record is ignored.
     SLoadRow again;
     again.Set(0, "lg-1").Set(1, "Other").Set(3, 1);

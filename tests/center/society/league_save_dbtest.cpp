@@ -1,0 +1,159 @@
+// A league saved through its slots and blobs into the society table and loaded back into a fresh record.
+#include <mysql.h>
+
+#include <functional>
+#include <string>
+
+#include "core/global_services.h"
+#include "core/runner_mgr.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "logging/logic_procedure.h"
+#include "platform/thread.h"
+#include "tests/center/society/league_fixture.h"
+#include "tests/support/core_db.h"
+#include "tests/support/db_support.h"
+
+namespace {
+
+using namespace lgtest;
+
+class LeagueDbCore final : public SServerCore {
+public:
+    LeagueDbCore() : SServerCore(SRCT_CENTER) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+    // Hands results to the league until one of kind 0 came (about 20 s at most).
+    void WaitLoad(SCLeagueObj& league) {
+        m_loads = 0;
+        m_league = &league;
+        for (u32 i = 0; i < 20000 && m_loads == 0; ++i) {
+            ProcessDBResults();
+            if (m_loads == 0) SThreadSleep(1);
+        }
+        m_league = nullptr;
+    }
+    u32 m_loads = 0;
+
+protected:
+    void ProcessDbRet(IProcResult* r) override {
+        u32 n = 0;
+        const u8* ctx = r->GetParam(n);
+        if (!ctx || n < 2 || ctx[0] != 10 || !m_league) return;
+        m_league->ProcessDbRet(r);
+        if (ctx[1] == 0) ++m_loads;
+    }
+
+private:
+    SCLeagueObj* m_league = nullptr;
+};
+
+class LeagueSaveDb : public LeagueFixture {
+protected:
+    void SetUp() override {
+        LeagueFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::string why;
+        ASSERT_TRUE(orvtest::SharedDb(m_db, &why)) << why;
+        ASSERT_EQ(orvtest::OpenCoreDb(m_core, m_db), 1);
+        m_scope = std::make_unique<SCurRunnerCoreScope>(&m_core, 0);
+    }
+    void TearDown() override {
+        m_scope.reset();
+        m_core.UnitDBProcs();
+        LeagueFixture::TearDown();
+    }
+    void Sql(const std::string& text) {
+        MYSQL* m = mysql_init(nullptr);
+        ASSERT_NE(mysql_real_connect(m, m_db.host.c_str(), m_db.user.c_str(), m_db.password.c_str(),
+                                     m_db.dataDb.c_str(), m_db.port, nullptr, 0),
+                  nullptr);
+        EXPECT_EQ(mysql_query(m, text.c_str()), 0) << mysql_error(m);
+        mysql_close(m);
+    }
+
+    orvtest::DbConfig m_db;
+    LeagueDbCore m_core;
+    std::unique_ptr<SCurRunnerCoreScope> m_scope;
+};
+
+TEST_F(LeagueSaveDb, ASavedLeagueLoadsBackWithTheSameFiguresTextsAndBlob) {
+    Sql("DELETE FROM society WHERE society_uuid = 'rt-1' OR name IN ('Rt', 'Rt2')");
+    Sql("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, leader_prof,"
+        " create_time) VALUES ('rt-1', 'Rt', 1, 1, 'boss-1', 'Boss', 2, 3, 12345)");
+    SCLeagueObj a;
+    ASSERT_EQ(a.Init(SLUUID("rt-1"), "", 7, 0, 0, nullptr, 0), 1u);
+    m_core.WaitLoad(a);
+    ASSERT_EQ(a.IsLoaded(), 1u);
+    EXPECT_STREQ(a.GetLeagueName(), "Rt");
+    EXPECT_STREQ(a.GetLeaderName(), "Boss");
+    a.TimeTrigger1FPS();  // what the load marked goes out first
+
+    const i32 gold0 = SGetGlobalService()->GetProcCount(kProcSetSocietyGold);
+    a.SetBuildLevel(1, 2);
+    a.SetUnaryAttr(league_unary_gold, 1500);
+    a.SetUnaryAttr(league_unary_prosperity, 40);
+    a.SetUnaryAttr(league_unary_popularity, 41);
+    a.SetUnaryAttr(league_unary_resource, 42);
+    a.SetUnaryAttr(league_unary_curbuild, 2);
+    a.SetUnaryAttr(league_unary_curprogress, 5);
+    a.SetWarSignupMoney(777);
+    const std::string blob("\x02\x00\x09\x00\x00\x00\x07\x00\x00\x00\x02\x00\x00\x00"
+                           "\x01\x00\x07\x00\x00\x00\x01\x00\x00\x00\x01\x00\x03\x00\x00\x00\x02\x00\x00\x00"
+                           "\x01\x00\x01\x00\x00\x00\x05\x00\x09\x00"
+                           "\x09\x00\x00\x00\x10\x00\x00\x00\x01\x0B\x00\x00\x00",
+                           57);
+    a.OnLoadData(reinterpret_cast<const u8*>(blob.data()), static_cast<u32>(blob.size()));
+    a.ModScoreValue(4);
+    a.SyncBulletin("we meet at dawn", 1);
+    a.SyncDeclaration("strength", 1);
+    const char* names[5] = {"Chief", "Second", "Third", "Fourth", "Fifth"};
+    a.SyncPositionName(names, 1);
+    a.SyncPositionPower(2, 14, 1);
+    a.SyncWarLimit(3, 50, 20, 1);
+    a.SyncLeagueName("Rt2", 1);
+    a.TimeTrigger1FPS();
+    EXPECT_EQ(SGetGlobalService()->GetProcCount(kProcSetSocietyGold), gold0 + 1);
+    a.TimeTrigger1FPS();  // the weekly activity reset of the first second is saved now; the gold is not again
+    EXPECT_EQ(SGetGlobalService()->GetProcCount(kProcSetSocietyGold), gold0 + 1);
+    for (i32 s = 0; s < lgsave_count; ++s) EXPECT_EQ(a.IsSaveDirty(s), 0u) << s;
+
+    // A fresh record by id, after a restart.
+    SCLeagueObj b;
+    ASSERT_EQ(b.Init(SLUUID("rt-1"), "", 8, 0, 0, nullptr, 0), 1u);
+    port.sent.clear();
+    m_core.WaitLoad(b);
+    ASSERT_EQ(b.IsLoaded(), 1u);
+    EXPECT_STREQ(b.GetLeagueName(), "Rt2");
+    EXPECT_EQ(b.GetBuildLevel(1), 2);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_gold), 1500);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_prosperity), 40);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_popularity), 41);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_resource), 42);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_curbuild), 2);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_curprogress), 5);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_research), 9);
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_discussskill), 7);
+    EXPECT_EQ(b.GetSkillLv(7), 1);
+    EXPECT_EQ(b.GetSkillLv(3), 2);
+    EXPECT_EQ(b.GetPrayData().CanPray(9), 1u);
+    EXPECT_EQ(b.GetBonusScore(), 15);
+    EXPECT_EQ(b.GetActivityResetTime(), a.GetActivityResetTime());
+    EXPECT_EQ(b.GetWarSignupMoney(), 777);
+    EXPECT_EQ(b.GetWarLimit(0), 3);
+    EXPECT_EQ(b.GetWarLimit(1), 50);
+    EXPECT_EQ(b.GetWarLimit(2), 20);
+    EXPECT_EQ(b.GetPositionPower(2), 14u);
+    EXPECT_EQ(b.GetPositionPower(0), 4094u);
+    EXPECT_STREQ(b.GetPositionName(1), "Second");
+    EXPECT_EQ(b.GetLeaderProf(), 3);
+    EXPECT_EQ(b.GetCreateTime(), 12345u);
+    // The worlds get the stored texts with the full information.
+    auto all = port.OfSub(2);
+    ASSERT_EQ(all.size(), 1u);
+    const std::string tail = std::string("we meet at dawn", 16) + std::string("strength", 9);
+    EXPECT_EQ(all[0].bytes.substr(all[0].bytes.size() - tail.size()), tail);
+    a.Unit();
+    b.Unit();
+}
+
+}  // namespace
