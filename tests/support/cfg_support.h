@@ -1,6 +1,7 @@
 // Configuration lists for tests whose cores need complete lists but read only a few tables.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/center_cfg_list.h"
 #include "core/logiccfg.h"
@@ -10,6 +11,20 @@
 #include "core/world_cfg_list.h"
 
 namespace orvtest {
+
+// A tab table's text: the header, the update-mark line (nothing marked), then the rows.
+inline std::string TabRows(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
+    std::string t;
+    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
+    t += "\r\n";
+    for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
+    t += "\r\n";
+    for (const auto& r : rows) {
+        for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
+        t += "\r\n";
+    }
+    return t;
+}
 
 // A table with nothing in it that always loads.
 class SEmptyTestCfg : public SOrvaneImpl<ILogicCfg> {

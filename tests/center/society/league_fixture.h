@@ -12,6 +12,7 @@
 #include "core/center_cfg_list.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
+#include "core/tab_config.h"
 #include "db/db_datatable.h"
 #include "records/league_cfgs.h"
 #include "tests/support/cfg_support.h"
@@ -67,19 +68,7 @@ public:
     u32 sot = 0;
 };
 
-// A tab file: header, the update-mark line, then the rows.
-inline std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
-    std::string t;
-    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
-    t += "\r\n";
-    for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
-    t += "\r\n";
-    for (const auto& r : rows) {
-        for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
-        t += "\r\n";
-    }
-    return t;
-}
+using orvtest::TabRows;
 
 class LeagueFixture : public ::testing::Test {
 protected:
@@ -96,20 +85,35 @@ protected:
     void SetUp() override {
         Write("leaguecfg.ini", LeagueIni());
         Write("leaguebuild.txt",
-              Tab({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh"},
+              TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh"},
                   {{"1", "1000", "5"}, {"2", "2000", "7"}, {"3", "3000", "9"}}));
         Write("leaguebuildupgrade.txt",
-              Tab({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
+              TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
                    "leaguebuildupgrade_build_needprogress"},
                   {{"1", "100", "50"}, {"2", "200", "80"}}));
-        Write("leaguetask.txt", Tab({"leaguetask_attr_id", "leaguetask_attr_taskid", "leaguetask_attr_enable",
+        Write("leaguetask.txt", TabRows({"leaguetask_attr_id", "leaguetask_attr_taskid", "leaguetask_attr_enable",
                                      "leaguetask_attr_name", "leaguetask_attr_buffid"},
                                     {{"1", "11", "1", "a", "0"}, {"2", "12", "0", "b", "0"}, {"3", "13", "1", "c", "0"}}));
         m_cfg = std::make_unique<SLeagueCfgCreator>(m_dir.file("leaguecfg.ini").c_str());
         m_build = std::make_unique<SLeagueBuildSetCreator>(m_dir.file("leaguebuild.txt").c_str());
         m_up = std::make_unique<SLeagueBuildUpgradeSetCreator>(m_dir.file("leaguebuildupgrade.txt").c_str());
         m_task = std::make_unique<SLeagueTaskSetCreator>(m_dir.file("leaguetask.txt").c_str());
+        // Research: the runtime table's column 14 by level, the template's column 250 by skill id - 1.
+        std::vector<std::string> rtCols, tplCols;
+        for (int c = 0; c <= 14; ++c) rtCols.push_back("rt" + std::to_string(c));
+        for (int c = 0; c <= 250; ++c) tplCols.push_back("tpl" + std::to_string(c));
+        std::vector<std::vector<std::string>> rtRows(3, std::vector<std::string>(15, "0"));
+        rtRows[0][14] = "10";
+        rtRows[1][14] = "20";
+        std::vector<std::vector<std::string>> tplRows(7, std::vector<std::string>(251, "0"));
+        tplRows[6][250] = "2";
+        Write("skllrtcfg.txt", TabRows(rtCols, rtRows));
+        Write("skilltemplate.txt", TabRows(tplCols, tplRows));
+        m_rt = std::make_unique<SColsCreator>(m_dir.file("skllrtcfg.txt"), rtCols);
+        m_tpl = std::make_unique<SColsCreator>(m_dir.file("skilltemplate.txt"), tplCols);
         m_mgr = SCreateLogicCfgMgr();
+        m_mgr->RegCfg("SkillRtCfg", m_rt.get(), 1);
+        m_mgr->RegCfg("SkillTemplate", m_tpl.get(), 1);
         m_mgr->RegCfg("LeagueCfg", m_cfg.get(), 1);
         m_mgr->RegCfg("LeagueBuild", m_build.get(), 1);
         m_mgr->RegCfg("LeagueBuildUpgrade", m_up.get(), 1);
@@ -141,6 +145,14 @@ protected:
     std::unique_ptr<SLeagueBuildSetCreator> m_build;
     std::unique_ptr<SLeagueBuildUpgradeSetCreator> m_up;
     std::unique_ptr<SLeagueTaskSetCreator> m_task;
+    // A plain tab table of the columns named.
+    class SColsCreator : public STabConfigCreator {
+    public:
+        SColsCreator(const std::string& path, const std::vector<std::string>& cols) : STabConfigCreator(path.c_str()) {
+            for (const std::string& c : cols) DecColInt(c.c_str());
+        }
+    };
+    std::unique_ptr<SColsCreator> m_rt, m_tpl;
     ILogicCfgMgr* m_mgr = nullptr;
     std::unique_ptr<SCenterCfgList> m_list;
     SRecordingPort port;

@@ -209,6 +209,28 @@ TEST_F(LeagueObj, OfflineMembersGetTheirServerOpeningStatusAsAnExactLiteral) {
     lua_close(L);
 }
 
+TEST_F(LeagueObj, ResearchRaisesOneLevelPerCallUntilTheTemplatesHighest) {
+    lg.SetUnaryAttr(league_unary_discussskill, 7);
+    lg.SetUnaryAttr(league_unary_research, 25);
+    lg.ChkDiscussExp();  // level 0 needs 10
+    EXPECT_EQ(lg.GetSkillLv(7), 1);
+    EXPECT_EQ(lg.GetUnaryAttr(league_unary_research), 15);
+    ASSERT_EQ(port.OfSub(11).size(), 1u);
+    EXPECT_EQ(Le32(port.OfSub(11)[0].bytes, 56), 1u);
+    lg.ChkDiscussExp();  // level 1 needs 20
+    EXPECT_EQ(lg.GetSkillLv(7), 1);
+    lg.SetUnaryAttr(league_unary_research, 21);
+    lg.ChkDiscussExp();  // level 2 is the template's highest: research ends
+    EXPECT_EQ(lg.GetSkillLv(7), 2);
+    EXPECT_EQ(lg.GetUnaryAttr(league_unary_discussskill), -1);
+    EXPECT_EQ(lg.GetUnaryAttr(league_unary_research), 0);
+    lg.SetUnaryAttr(league_unary_discussskill, 4);  // not a league skill
+    lg.SetUnaryAttr(league_unary_research, 100);
+    lg.ChkDiscussExp();
+    EXPECT_EQ(lg.GetUnaryAttr(league_unary_discussskill), -1);
+    EXPECT_EQ(lg.GetUnaryAttr(league_unary_research), 100);
+}
+
 TEST_F(LeagueObj, TheTaskQueueRunsEnabledTasksInOrder) {
     lg.LoadTaskCfg();
     ASSERT_EQ(lg.GetTasks().size(), 2u);  // the disabled row is left out
