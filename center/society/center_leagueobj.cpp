@@ -196,6 +196,7 @@ u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purp
     m_tick = 0;
     m_createTime = static_cast<u32>(SUnixTimeStamp());
     m_activityReset = 0;
+    m_activityDueValid = 0;
     m_unregTime = SGetMilliSecondes() + kWithdrawDelayMs;
     m_unregAnnounced = 0;
     m_recycleTime = kNever;
@@ -713,10 +714,15 @@ void SCLeagueObj::ChkShrDataFlag() {
 }
 
 void SCLeagueObj::ActiveLmtCntReset() {
-    _ORV_DATETIME at{};
-    const i64 monday = SFixPointWeakTime(m_activityReset, 1, 0, at);
+    // The next reset moment changes only with the reset time, so the calendar is asked once per reset.
+    if (!m_activityDueValid || m_activityDueFor != m_activityReset) {
+        _ORV_DATETIME at{};
+        m_activityDue = SFixPointWeakTime(m_activityReset, 1, 0, at) + 604800;
+        m_activityDueFor = m_activityReset;
+        m_activityDueValid = 1;
+    }
     const i64 now = SUnixTimeStamp();
-    if (monday + 604800 > now) return;
+    if (m_activityDue > now) return;
     m_shr.ChgCWShrIData(SLCW_ACTIVITIES, 2);
     m_activityReset = static_cast<u32>(now);
     MakeSaveDirtyFlag(lgsave_data);

@@ -350,6 +350,9 @@ private:
     i32 m_bonusScore = 0;
     i32 m_warSignMoney = 0;
     u32 m_activityReset = 0;
+    i64 m_activityDue = 0;  // the first moment the activities reset again
+    u32 m_activityDueFor = 0;
+    u32 m_activityDueValid = 0;
     u32 m_flags = 0;
     u32 m_warAward[4] = {};
     SCLeagueMembCache m_membs;
