@@ -299,11 +299,14 @@ bool EnterTheCave(SampleClient& c) {
                  60000))
         return false;
     EXPECT_EQ(c.View().callNums.at("OpenInsCho"), std::vector<u32>{1});
-    const u32 maps = c.View().mapsSent;
+    const u32 maps = c.View().mapsSent, left = c.View().mapsLeft;
     c.Send(SBuildScriptCall("InsSel", {0}));
     c.Send(SBuildScriptCall("InsSelLv", {0}));
     c.Send(SBuildScriptCall("InsEnter"));
-    return c.MapChanged(maps, 2, 60000);
+    if (!c.MapChanged(maps, 2, 60000)) return false;
+    // It was taken off map 1 first.
+    EXPECT_EQ(c.View().mapsLeft, left + 1);
+    return true;
 }
 
 // The sample cave through the server on two worlds: a role steps on the cave's gate, gets the choice window,

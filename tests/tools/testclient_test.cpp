@@ -76,6 +76,14 @@ TEST(TestClientActors, DecodesPositionsRemovalsAndRuns) {
     EXPECT_EQ(SDescribeActorMsg(at, 16), "");
     unsigned char other[5] = {0x22, 7, 0, 0, 0};
     EXPECT_EQ(SDescribeActorMsg(other, sizeof other), "");
+    // The leave-map message is the one byte 13; a longer one is not it.
+    SPlayView v;
+    std::string line;
+    const unsigned char left[2] = {13, 0};
+    v.Take(left, 1, &line);
+    EXPECT_EQ(line, "left the map");
+    v.Take(left, 2, &line);
+    EXPECT_EQ(v.mapsLeft, 1u);
 }
 
 TEST(TestClientPlay, RequestBytes) {

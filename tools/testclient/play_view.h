@@ -45,6 +45,7 @@ struct SPlayView {
     std::map<u32, Item> items;  // by item id
     u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded
     u32 mapId = 0;              // the map template of the last of them
+    u32 mapsLeft = 0;           // leave-map messages (13, one byte): the avatar was taken off its map
     // skill id -> status (2 usable), from the loaded list ('V') and the server's later AddSkill calls
     std::map<u32, u32> skills;
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks

@@ -102,6 +102,13 @@ bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+bool LeftMap(SPlayView& v, const u8*, size_t n, std::string* line) {
+    if (n != 1) return false;
+    ++v.mapsLeft;
+    if (line) *line = "left the map";
+    return true;
+}
+
 // An instance counter: u16 map id, u8 level, u8 entry times, u16 completion times.
 bool InstTimes(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n != 7) return false;
@@ -460,7 +467,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {8, InstTimes},  {11, CurMap},      {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},

@@ -119,7 +119,8 @@ TEST_F(MapTables, TrapGridAndShapes) {
                                                   {"1", "5000", "1000", "0", "0", "10", "10", "10"},
                                                   {"0", "130000", "5000", "0", "2000", "0", "0", "0"},
                                                   {"0", "2048", "100", "0", "0", "0", "0", "0"},
-                                                  {"2", "9000", "9000", "0", "500", "0", "0", "0"}}));
+                                                  {"2", "9000", "9000", "0", "500", "0", "0", "0"},
+                                                  {"0", "60000", "60000", "0", "50000", "0", "0", "0"}}));
     ASSERT_NE(trap, nullptr);
     const struct {
         SLogicVectorBase p;
@@ -130,6 +131,7 @@ TEST_F(MapTables, TrapGridAndShapes) {
         {{129000, 5000, 0}, 3}, {{131071, 5000, 0}, 3}, {{131072, 5000, 0}, 0},
         {{2048, 100, 0}, 0},                                                 // range 0
         {{9000, 9000, 0}, 0},                                                // unknown shape
+        {{60000, 99999, 0}, 6}, {{60000, 110000, 0}, 0},                     // a range whose square passes 2^31
         {{-1000, 1000, 0}, 0}};
     for (const auto& c : cases) EXPECT_EQ(trap->FindTrap(c.p.x, c.p.y, c.p.z), c.id) << c.p.x << "," << c.p.y;
     // The trap 1072 units below the upper x edge: columns 62 and 63 only; range 0 in no cell.

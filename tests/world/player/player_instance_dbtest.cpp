@@ -335,6 +335,16 @@ TEST_F(PlayerInstance, TheWindowTakesOnlyTheServersChoiceAndEnteringAsksTheCente
         EXPECT_EQ(p->GetInstanceAgent().IsPending(), 0u);
         EXPECT_EQ(p->GetMap()->GetTemplateID(), kChannel);
     });
+    // A change of map drops an unanswered entry, so the player may ask again at once.
+    const i32 second = MakeMap(kChannel, 0, 2);
+    OnWorld([&] {
+        ASSERT_EQ(p->GetInstanceAgent().EnterInstance(kInst, 0, 0, 1, 0), 1u);
+        p->CMapReady();
+        p->ChangeMap(kChannel, 3000, 3000, 0, 2, 0);
+        ASSERT_EQ(p->GetMap(), SGetMap(second));
+        EXPECT_EQ(p->GetInstanceAgent().IsPending(), 0u);
+        EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kInst, 0, 0, 1, 0), 1u);
+    });
 }
 
 TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
