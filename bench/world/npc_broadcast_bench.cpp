@@ -1,6 +1,8 @@
 // A throttled broadcast around an actor in a 3 x 3 block of zones holding 200 players, each send appended to
 // that player's outgoing buffer as a messager batches it, against memcpy of the same bytes into the same
-// number of buffers: the ratio of the two (target 3 times the memcpy time or less, printed as 0.33 or more).
+// number of buffers: the ratio of the two (target 3 times the memcpy time or less, printed as 0.33 or more). The
+// memcpy runs twice: with the length read at run time, as a messager gets it, and with the length known at
+// compile time, the tighter ceiling of a fixed-size copy; each ratio is printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -65,19 +67,31 @@ int main() {
             for (int i = 0; i < reached; ++i) g_batches[static_cast<size_t>(players[static_cast<size_t>(i)])].Append(msg, n);
         g_sink = static_cast<u32>(g_batches[0].used);
     };
+    auto fixedCeiling = [&] {
+        for (int k = 0; k < 100; ++k)
+            for (int i = 0; i < reached; ++i) g_batches[static_cast<size_t>(players[static_cast<size_t>(i)])].Append(msg, sizeof msg);
+        g_sink = static_cast<u32>(g_batches[0].used);
+    };
     MedianNs(ours, 20);
     MedianNs(ceiling, 20);
-    std::vector<double> a, c;
+    MedianNs(fixedCeiling, 20);
+    std::vector<double> a, c, f;
     for (int r = 0; r < orvbench::Few(7); ++r) {
         a.push_back(MedianNs(ours, 30));
         c.push_back(MedianNs(ceiling, 30));
+        f.push_back(MedianNs(fixedCeiling, 30));
     }
     std::sort(a.begin(), a.end());
     std::sort(c.begin(), c.end());
-    double ns = a[a.size() / 2] / 100, bare = c[c.size() / 2] / 100;
-    std::printf("broadcast to %d of %d players: %.0f ns (spread %.0f..%.0f), memcpy into %d buffers %.0f ns (spread %.0f..%.0f)\n",
-                reached, kPlayers, ns, a.front() / 100, a.back() / 100, reached, bare, c.front() / 100, c.back() / 100);
+    std::sort(f.begin(), f.end());
+    double ns = a[a.size() / 2] / 100, bare = c[c.size() / 2] / 100, fixed = f[f.size() / 2] / 100;
+    std::printf("broadcast to %d of %d players: %.0f ns (spread %.0f..%.0f), memcpy into %d buffers %.0f ns (spread %.0f..%.0f),"
+                " with the length known at compile time %.0f ns (spread %.0f..%.0f)\n",
+                reached, kPlayers, ns, a.front() / 100, a.back() / 100, reached, bare, c.front() / 100, c.back() / 100,
+                fixed, f.front() / 100, f.back() / 100);
     orvbench::PrintRatio("throttled actor broadcast, 200 players in 3 x 3 zones, vs memcpy to 60 buffers",
                          orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", bare), bare / ns, 1.0 / 3.0);
+    orvbench::PrintRatio("throttled actor broadcast, 200 players in 3 x 3 zones, vs memcpy of a compile-time length to 60 buffers",
+                         orvbench::Fmt("%.0f ns", ns), orvbench::Fmt("%.0f ns", fixed), fixed / ns, 1.0 / 3.0);
     return 0;
 }
