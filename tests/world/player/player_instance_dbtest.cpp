@@ -4,6 +4,8 @@
 // map-wide operations around them.
 #include "tests/world/player/world_fixture.h"
 
+#include <algorithm>
+
 #include "core/center_shrdata.h"
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
@@ -664,18 +666,29 @@ TEST_F(PlayerInstance, TheDirectorStepsAtOpeningAndHearsMonitoredData) {
     });
 }
 
+// The map without the director its template names also says so on its tick, once.
 TEST_F(PlayerInstance, ADirectorThatCannotBeMadeIsLogged) {
     const i32 mapIdx = MakeMap(kBroken, 1, 15);
+    std::string name;
     OnWorld([&] {
         SGetMap(mapIdx)->InitDirector();
         EXPECT_EQ(SGetMap(mapIdx)->GetDirector(), nullptr);
+        name = SGetMap(mapIdx)->GetName();
+        SGetMap(mapIdx)->TimeTrigger1FPS();
+        SGetMap(mapIdx)->TimeTrigger1FPS();
     });
     Pass();
-    EXPECT_TRUE(SentPrefix("GM:SendLog(11,Instance Director Init failed MapId:4 , Director:999 \n")) << [&] {
-        std::string all;
-        for (const auto& g : center.got) all += g + "\n";
-        return all;
-    }();
+    auto all = [&] {
+        std::string t;
+        for (const auto& g : center.got) t += g + "\n";
+        return t;
+    };
+    EXPECT_TRUE(SentPrefix("GM:SendLog(11,Instance Director Init failed MapId:4 , Director:999 \n")) << all();
+    const std::string lose = "GM:SendLog(4," + name + " Map InstWrong: Director Lose: Lv:0 \n";
+    EXPECT_EQ(std::count_if(center.got.begin(), center.got.end(),
+                            [&](const std::string& g) { return g.compare(0, lose.size(), lose) == 0; }),
+              1)
+        << all();
 }
 
 }  // namespace
