@@ -247,10 +247,8 @@ u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purp
 }
 
 void SCLeagueObj::Unit() {
-    for (const SCLeagueMemb& m : m_membs.GetMembs()) {
-        // The members' league parts forget the league when it leaves memory (the player's league part).
-        (void)m;
-    }
+    // The online members' league parts drop their link themselves when the league leaves memory: the player's
+    // league part is not carried yet.
     for (u32 t = 1; t <= 512; ++t) {
         if (m_tickets.GetInstanceID(t)) ResetInstance(t);
     }
@@ -416,10 +414,10 @@ i32 SCLeagueObj::GetSkillLv(u32 skill) const {
     return it == m_skills.end() ? 0 : it->second;
 }
 
-void SCLeagueObj::RegMemb(const void* player) {
+void SCLeagueObj::RegMemb(const ICPlayer* player) {
     if (player) SetUnaryAttr(league_unary_online, m_unary[league_unary_online] + 1);
 }
-void SCLeagueObj::UnregMemb(const void* player) {
+void SCLeagueObj::UnregMemb(const ICPlayer* player) {
     if (player) SetUnaryAttr(league_unary_online, m_unary[league_unary_online] - 1);
 }
 

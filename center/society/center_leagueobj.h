@@ -15,6 +15,7 @@
 #include "records/league_shrdata.h"
 #include "records/praydata.h"
 
+class ICPlayer;
 class IProcResult;
 
 enum SLeagueUnaryAttrType : i32 {
@@ -168,8 +169,8 @@ public:
     i32 GetSkillLvLmt(u32 skill) const { return GetSkillLv(skill); }
     const std::map<u32, i32>& GetSkills() const { return m_skills; }
     // Online-member count; nothing for a null player.
-    void RegMemb(const void* player);
-    void UnregMemb(const void* player);
+    void RegMemb(const ICPlayer* player);
+    void UnregMemb(const ICPlayer* player);
     // Withdrawal and deletion times: the withdrawal deadline follows the members online (never while one is,
     // 180000 ms after the last left); the registry announces the withdrawal, which freezes it.
     void RefUnRegTime();
