@@ -15,10 +15,10 @@
 #include "center/society/center_leagueobj.h"
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
-#include "db/db_datatable.h"
 #include "platform/thread.h"
 #include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
+#include "tests/support/league_support.h"
 
 namespace {
 
@@ -41,21 +41,6 @@ protected:
     }
 };
 
-class NoWorlds final : public ICLeaguePort {
-public:
-    i32 SendToWorld(u32, const void*, u32) override { return 1; }
-    u32 WorldOfRole(const SLUUID&) override { return 0; }
-    u32 WorldOfPlayer(u32) override { return 0; }
-    u32 PlayerOfRole(const SLUUID&) override { return 0; }
-    i32 DbIndexOfPlayer(u32) override { return -1; }
-    u32 IsOnlineByName(const char*) override { return 0; }
-    void SocietyMsgToRole(const SLUUID&, i32) override {}
-    void LeagueMsg(const SLUUID&, u32, const char*, const char*) override {}
-    void SendMail(const char*, const char*, const char*, const i32*) override {}
-    void SaveGMCmd(const char*, const char*) override {}
-    u32 IsInSOTTime(u32) override { return 0; }
-};
-
 std::string Id(int i) { return "bench-lg-" + std::to_string(i); }
 
 bool Query(MYSQL* m, const std::string& text) {
@@ -75,26 +60,12 @@ bool Query(MYSQL* m, const std::string& text) {
 // Loaded, formal leagues over rows of the society table.
 std::vector<std::unique_ptr<SCLeagueObj>> MakeLeagues(MYSQL* m) {
     std::vector<std::unique_ptr<SCLeagueObj>> out;
-    std::vector<u8> buf(16384);
     Query(m, "DELETE FROM society WHERE society_uuid LIKE 'bench-lg-%'");
     for (int i = 0; i < kLeagues; ++i) {
         const std::string id = Id(i);
         Query(m, "INSERT INTO society (society_uuid, name, state) VALUES ('" + id + "', '" + id + "', 1)");
         out.emplace_back(new SCLeagueObj);
-        out.back()->Init(SLUUID(id.c_str()), "", static_cast<u32>(i + 1), 5, 0, nullptr, 0);
-        SDataTable t;
-        t.Init(buf.data(), static_cast<u32>(buf.size()));
-        std::string ctx(52, '\0');
-        ctx[0] = 10;
-        ctx.replace(2, id.size(), id);
-        t.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
-        t.SetRowColCount(1, 32);
-        t.AppendData(0, 0, id.data(), static_cast<u32>(id.size()));
-        t.AppendData(0, 2, "1", 1);
-        t.AppendData(0, 3, "1", 1);
-        t.SetRetCode(1);
-        t.SetExeCode(0);
-        out.back()->ProcessDbRet(&t);
+        orvtest::LoadFormalLeague(*out.back(), id, static_cast<u32>(i + 1));
     }
     return out;
 }
@@ -156,7 +127,7 @@ int main() {
         std::fprintf(stderr, "league_save_bench: the core could not open its connections\n");
         return 1;
     }
-    NoWorlds port;
+    orvtest::SQuietLeaguePort port;
     SCLeagueObj::SetPort(&port);
     std::vector<double> ours, rawTimes;
     {

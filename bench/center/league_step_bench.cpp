@@ -11,8 +11,9 @@
 #include "bench/support/bench_ratio.h"
 #include "center/society/center_leagueobj.h"
 #include "core/center_communication.h"
-#include "db/db_datatable.h"
+#include "core/server_interface_imp.h"
 #include "platform/ringbuffer.h"
+#include "tests/support/league_support.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct Rings {
     }
 };
 
-class RingPort final : public ICLeaguePort {
+class RingPort final : public orvtest::SQuietLeaguePort {
 public:
     explicit RingPort(Rings& r) : m_rings(r) {}
     i32 SendToWorld(u32 worldId, const void* msg, u32 len) override {
@@ -49,16 +50,6 @@ public:
         m_rings.Send(msg, len);
         return 1;
     }
-    u32 WorldOfRole(const SLUUID&) override { return 0; }
-    u32 WorldOfPlayer(u32) override { return 0; }
-    u32 PlayerOfRole(const SLUUID&) override { return 0; }
-    i32 DbIndexOfPlayer(u32) override { return -1; }
-    u32 IsOnlineByName(const char*) override { return 0; }
-    void SocietyMsgToRole(const SLUUID&, i32) override {}
-    void LeagueMsg(const SLUUID&, u32, const char*, const char*) override {}
-    void SendMail(const char*, const char*, const char*, const i32*) override {}
-    void SaveGMCmd(const char*, const char*) override {}
-    u32 IsInSOTTime(u32) override { return 0; }
 
 private:
     Rings& m_rings;
@@ -67,24 +58,11 @@ private:
 // Loaded, formal leagues "lg-0" ...
 std::vector<std::unique_ptr<SCLeagueObj>> MakeLeagues(Rings& rings) {
     std::vector<std::unique_ptr<SCLeagueObj>> out;
-    std::vector<u8> buf(16384);
     for (int i = 0; i < kLeagues; ++i) {
         out.emplace_back(new SCLeagueObj);
-        const std::string id = "lg-" + std::to_string(i);
-        out.back()->Init(SLUUID(id.c_str()), "", static_cast<u32>(i + 1), 5, 0, nullptr, 0);
-        SDataTable t;
-        t.Init(buf.data(), static_cast<u32>(buf.size()));
-        std::string ctx(52, '\0');
-        ctx[0] = 10;
-        ctx.replace(2, id.size(), id);
-        t.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
-        t.SetRowColCount(1, 32);
-        t.AppendData(0, 0, id.data(), static_cast<u32>(id.size()));
-        t.AppendData(0, 2, "1", 1);
-        t.AppendData(0, 3, "1", 1);
-        t.SetRetCode(1);
-        t.SetExeCode(0);
-        out.back()->ProcessDbRet(&t);
+        // Reset this week: the step does the work of a league whose saves went out, not of one still due.
+        orvtest::LoadFormalLeague(*out.back(), "lg-" + std::to_string(i), static_cast<u32>(i + 1),
+                                  static_cast<u32>(SUnixTimeStamp()));
         out.back()->TimeTrigger1FPS();
     }
     rings.Drain();

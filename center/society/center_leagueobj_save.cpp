@@ -136,8 +136,8 @@ void SCLeagueObj::SaveStrategy() {
 }
 
 u32 SCLeagueObj::BuildDataBlob(u8* buf, u32 cap) const {
+    // Every byte up to the length is written below, so only what is used is touched.
     if (cap < 14) return 0;
-    std::memset(buf, 0, cap);
     Put16(buf, kBlobVersion);
     Put32(buf + 2, static_cast<u32>(m_unary[league_unary_research]));
     Put32(buf + 6, static_cast<u32>(m_unary[league_unary_discussskill]));

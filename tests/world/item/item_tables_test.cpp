@@ -20,18 +20,8 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string Tab(const std::vector<std::string>& cols, const Rows& rows) {
-    std::string t;
-    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
-    t += "\r\n";
-    for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
-    t += "\r\n";
-    for (const auto& r : rows) {
-        for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
-        t += "\r\n";
-    }
-    return t;
-}
+// A tab table text: the column names, no column updatable, the rows.
+constexpr auto& Tab = orvtest::TabRows;
 
 template <class T, class C>
 std::unique_ptr<T, void (*)(T*)> Load(C& creator, const std::string& text) {

@@ -3,6 +3,7 @@
 // days and spends past its total; the cool-down cut's price grows with the cuts made.
 #include "core/global_services.h"
 #include "logging/logic_procedure.h"
+#include "tests/support/cfg_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/npc/npc.h"
 #include "world/player/player_cfgs.h"
@@ -12,19 +13,8 @@ namespace {
 
 using namespace wptest;
 
-// A tab table text (CR LF lines): the column names, no column updatable, the rows.
-std::string Tab(const std::vector<std::string>& cols, const std::vector<std::vector<std::string>>& rows) {
-    std::string t;
-    for (size_t i = 0; i < cols.size(); ++i) t += (i ? "\t" : "") + cols[i];
-    t += "\r\n";
-    for (size_t i = 0; i < cols.size(); ++i) t += i ? "\t0" : "0";
-    t += "\r\n";
-    for (const auto& r : rows) {
-        for (size_t i = 0; i < r.size(); ++i) t += (i ? "\t" : "") + r[i];
-        t += "\r\n";
-    }
-    return t;
-}
+// A tab table text: the column names, no column updatable, the rows.
+constexpr auto& Tab = orvtest::TabRows;
 
 // The tables of the components: fatigue 20 a day up to 100 at level 1; 300 achievements worth 2 points each; titles 1 (slot 0, permanent), 2 (slot 1, an hour), 3 (slot 0, invalid); twelve cool-downs, the first
 // priced 5 a step, the second 5 a step less 10.
