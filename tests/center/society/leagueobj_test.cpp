@@ -374,6 +374,20 @@ TEST_F(LeagueObj, ALoadedRowSyncsTheWorldsOnceAndKeepsDefaultPowersForAShortBlob
     EXPECT_EQ(port.OfSub(2).size(), 1u);
 }
 
+TEST_F(LeagueObj, MessagesThatWouldNotFitAreNotSent) {
+    const char* names[5] = {"a", "b", "c", "d", "e"};
+    // 500 prayer pairs: 2006 bytes, with the two skills and the texts' zeros just within 2048.
+    for (u32 s = 1; s <= 500; ++s) lg.GetPrayData().AddPrayable(1, s);
+    EXPECT_EQ(lg.SyncAllInfo("", "", names, 4, 0, 1), 1u);
+    EXPECT_EQ(lg.SyncAllInfo(std::string(40, 'x').c_str(), "", names, 4, 0, 1), 0u);
+    ASSERT_EQ(port.OfSub(2).size(), 1u);
+    EXPECT_EQ(port.OfSub(2)[0].bytes.size(), 257u + 12 + 2006 + 2);
+    std::string big(4096 - 56, 'p');
+    EXPECT_EQ(lg.SyncPrayData(reinterpret_cast<const u8*>(big.data()), static_cast<u32>(big.size()), 0), 1u);
+    EXPECT_EQ(lg.SyncPrayData(reinterpret_cast<const u8*>(big.data()), static_cast<u32>(big.size()) + 1, 0), 0u);
+    EXPECT_EQ(port.OfSub(12).size(), 1u);
+}
+
 TEST_F(LeagueObj, AFailedOrDueLoadSyncsNothing) {
     SLoadRow row;
     row.Set(0, "lg-1").Set(1, "Lg").Set(3, 1);
