@@ -8,6 +8,7 @@
 
 #include "platform/base.h"
 #include "world/society/wplayer_chat.h"
+#include "world/society/wplayer_gmagent.h"
 
 // What each part does until its subsystem runs: remembers its player.
 class SPlayerBoundPart {
@@ -124,8 +125,3 @@ private:
     i32 m_scores[kScoreKinds] = {};
 };
 
-// GM commands.
-class SWPlayerGMAgent : public SPlayerBoundPart {
-public:
-    void Online() {}
-};

@@ -13,7 +13,6 @@ SWorldMailAgentMgr* SGetWorldMailAgentMgr() { return SGetWorldModuleAs<SWorldMai
 SWorldAucAgentMgr* SGetWorldAucAgentMgr() { return SGetWorldModuleAs<SWorldAucAgentMgr>(SWM_AUCAGENT); }
 SWorldRankingMgr* SGetWorldRankingMgr() { return SGetWorldModuleAs<SWorldRankingMgr>(SWM_RANKING); }
 SLeagueMgr* SGetLeagueMgr() { return SGetWorldModuleAs<SLeagueMgr>(SWM_LEAGUE); }
-SWorldGameMasterMgr* SGetGameMasterMgr() { return SGetWorldModuleAs<SWorldGameMasterMgr>(SWM_GAMEMASTER); }
 SConstellationMgr* SGetConstellationMgr() { return SGetWorldModuleAs<SConstellationMgr>(SWM_CONSTELLATION); }
 
 IWorldLogicModule* SMakeWorldSocietyWorldModule(u32 slot) {

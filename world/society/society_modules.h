@@ -11,6 +11,7 @@
 #include "core/world_module_mgr.h"
 #include "platform/logic_uuid.h"
 #include "world/society/world_chatmgr.h"
+#include "world/society/world_gamemaster_mgr.h"
 
 // A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.
 struct SStandinMail {
@@ -163,12 +164,6 @@ private:
     std::map<std::string, SLeagueObj> m_leagues;
 };
 
-class SWorldGameMasterMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "GMMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldGameMasterMgr", "GMMgr"); }
-};
-
 class SConstellationMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "ConstellaMgr".
@@ -184,7 +179,6 @@ SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
 SWorldRankingMgr* SGetWorldRankingMgr();
 SLeagueMgr* SGetLeagueMgr();
-SWorldGameMasterMgr* SGetGameMasterMgr();
 SConstellationMgr* SGetConstellationMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
