@@ -93,3 +93,8 @@ function C2SGate.TradeDecide(player) player:GetTrade():Decide() end
 function C2SGate.TradeCancel(player) player:GetTrade():Cancel(1) end
 function C2SGate.TradePet(player, pet, add) player:GetTrade():ChgSelfTradeCrt(pet, add) end
 function C2SGate.TradeRide(player, ride, add) player:GetTrade():ChgSelfTradeRide(ride, add) end
+-- The GM question box: a question of type 0..3, the player's questions from a position, the rating of an
+-- answer.
+function C2SGate.GMAsk(player, kind, text) player:GetGMAgent():ReqCmtQue(kind, text) end
+function C2SGate.GMQuestions(player, start) player:GetGMAgent():ReqGetQue(start) end
+function C2SGate.GMRate(player, id, rating) player:GetGMAgent():ReqAssess(id, rating) end

@@ -73,6 +73,14 @@ struct SPlayView {
     u32 playerId = 0;           // the own player id, from the own player message (4)
     u32 tradeWith = 0;          // the player id of the last trade asker ("ReqTrade") or partner ("StartTrade")
     std::map<std::string, std::vector<u32>> callNums;  // the numbers of the last call of each name
+    // The GM question box's last question list (0x85 0): each question with its answer (empty while none).
+    struct GmQuestion {
+        u32 id = 0, type = 0, asked = 0, answered = 0;
+        i32 rating = -1;
+        std::string question, answer;
+    };
+    std::vector<GmQuestion> gmQuestions;
+    u32 gmLists = 0;  // question lists received
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

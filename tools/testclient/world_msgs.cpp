@@ -461,6 +461,30 @@ bool Dialogue(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// 0x85 0: the GM question list, [133][0][u16 start][u16 code][u8 count] and count records of 529 bytes.
+bool GmQuestions(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 7 || m[1] != 0 || m[6] > 10 || n != 7u + 529u * m[6]) return false;
+    v.gmQuestions.clear();
+    ++v.gmLists;
+    std::string text = Fmt("gm questions from %u code %d: %u", static_cast<unsigned>(At<u16>(m, 2)),
+                           static_cast<int>(static_cast<i16>(At<u16>(m, 4))), static_cast<unsigned>(m[6]));
+    for (u32 i = 0; i < m[6]; ++i) {
+        const u8* r = m + 7 + 529 * i;
+        SPlayView::GmQuestion q;
+        q.id = At<u32>(r, 0);
+        q.type = At<u32>(r, 4);
+        q.question.assign(reinterpret_cast<const char*>(r + 8), strnlen(reinterpret_cast<const char*>(r + 8), 256));
+        q.asked = At<u32>(r, 264);
+        q.answer.assign(reinterpret_cast<const char*>(r + 268), strnlen(reinterpret_cast<const char*>(r + 268), 256));
+        q.answered = At<u32>(r, 524);
+        q.rating = static_cast<i8>(r[528]);
+        text += Fmt(" | #%u type %u \"", q.id, q.type) + q.question + "\" answer \"" + q.answer + "\"";
+        v.gmQuestions.push_back(q);
+    }
+    if (line) *line = text;
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -472,7 +496,7 @@ const Row kRows[] = {
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
-    {125, Dialogue},
+    {125, Dialogue},    {0x85, GmQuestions},
 };
 
 Decode Find(u8 id) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gm_answer.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/society/society_modules.h"
 #include "world/society/society_msg.h"
@@ -171,7 +172,8 @@ TEST_F(GmQuestionDb, AnAnsweredQuestionIsAnnouncedListedAndRated) {
     ASSERT_TRUE(PassUntil([&] { return Called(1, "CmtQueSuc()"); }));
     // The list the commit asks for is read before the answer is written, or it would see the answer.
     ASSERT_TRUE(PassUntil([&] { return !Lists(1).empty(); }));
-    ASSERT_TRUE(Sql(std::string("CALL orvtest_gm_answer('") + name + "', 'north of the wood')"));
+    std::string why;
+    ASSERT_TRUE(orvtest::GmAnswer(db, name, "north of the wood", &why)) << why;
     const std::string id =
         DbValue(db.dataDb, std::string("SELECT id FROM gm_question WHERE role_name = '") + name + "'");
     ASSERT_FALSE(id.empty());
