@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "center/society/center_friendmgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
+
+class ICPlayer;
 
 class SRemoteCenterSignupMgr : public ICenterLogicModule {
 public:
@@ -104,21 +107,29 @@ public:
     };
     const std::vector<SLeagueMsgRec>& GetLeagueMsgs() const { return m_leagueMsgs; }
 
+    // A private message that came while the player was offline, handed over at its next login; chat does not
+    // carry it yet: the stand-in keeps what it was handed, in order, for the center's own checks.
+    struct SOflMsgRec {
+        std::string sender, text;
+        u32 time;
+    };
+    void PrivateOflMsgTo(const char* sender, ICPlayer*, const char* text, u32 time) {
+        m_oflMsgs.push_back({sender ? sender : "", text ? text : "", time});
+    }
+    const std::vector<SOflMsgRec>& GetOflMsgs() const { return m_oflMsgs; }
+    // The sender's own copy of a private message it sent; not carried yet.
+    void ToSenderP2PMsg(ICPlayer*, const char*, const char*, u32) {}
+
 private:
     u32 m_lastBanner = 0;
     std::vector<SLeagueMsgRec> m_leagueMsgs;
+    std::vector<SOflMsgRec> m_oflMsgs;
 };
 
 class SCenterTeamMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CTeamMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterTeamMgr", "CTeamMgr"); }
-};
-
-class SCenterFriendMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CFrdMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterFriendMgr", "CFrdMgr"); }
 };
 
 class SCenterMailMgr : public ICenterLogicModule {
@@ -209,7 +220,6 @@ SCenterSignupMgr* SGetCenterSignupMgr();
 SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr();
 SCenterChatMgr* SGetCenterChatMgr();
 SCenterTeamMgr* SGetCenterTeamMgr();
-SCenterFriendMgr* SGetCenterFriendMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
 SCenterRankingMgr* SGetCenterRankingMgr();

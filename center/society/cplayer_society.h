@@ -4,6 +4,7 @@
 #pragma once
 #include "center/cplayer_link/cplayer_link.h"
 #include "center/society/cplayer_components.h"
+#include "center/society/cplayer_friends.h"
 
 class SCPlayerSociety final : public ICPlayerSociety {
 public:

@@ -98,3 +98,23 @@ function C2SGate.TradeRide(player, ride, add) player:GetTrade():ChgSelfTradeRide
 function C2SGate.GMAsk(player, kind, text) player:GetGMAgent():ReqCmtQue(kind, text) end
 function C2SGate.GMQuestions(player, start) player:GetGMAgent():ReqGetQue(start) end
 function C2SGate.GMRate(player, id, rating) player:GetGMAgent():ReqAssess(id, rating) end
+-- Friends: asking a role (by name) into a group (1 the friends, 2 the block list), answering an asker, removing
+-- a friend, the player's own groups (made, renamed, deleted by id), the friend text, refusing strangers'
+-- whispers (1) or not (0), summoning the married partner and answering a summoner (its player id), and asking
+-- for an intimacy action and answering one.
+function C2SGate.FriendAdd(player, name, group) player:GetFriends():ReqAddFrd(name, group) end
+function C2SGate.FriendReply(player, accept, name, group) player:GetFriends():ReplyReqAddFrd(accept, name, group) end
+function C2SGate.FriendRemove(player, name) player:GetFriends():ReqRmvFrd(name) end
+function C2SGate.FriendGroupCreate(player, name) player:GetFriends():ReqCrtGrp(name) end
+function C2SGate.FriendGroupRename(player, group, name) player:GetFriends():ReqRenGrp(group, name) end
+function C2SGate.FriendGroupDelete(player, group) player:GetFriends():ReqDelGrp(group) end
+function C2SGate.FriendFeel(player, text) player:GetFriends():ReqSetFeel(text) end
+function C2SGate.FriendPrevent(player, flag) player:GetFriends():RspSetPreventUnFam(flag) end
+function C2SGate.FriendSummon(player, name) player:GetFriends():ReqSummon(name) end
+function C2SGate.FriendSummonReply(player, accept, name, summoner)
+  player:GetFriends():ReplyReqSummon(accept, name, summoner)
+end
+function C2SGate.FriendImtAction(player, name) player:GetFriends():ReqImtAction(name) end
+function C2SGate.FriendImtReply(player, accept, name, requester)
+  player:GetFriends():ReplyReqImtAction(accept, name, requester)
+end

@@ -118,11 +118,12 @@ BEGIN
    WHERE shop_id = p_shop_id AND on_sale = 1 AND (end_time = 0 OR end_time > UNIX_TIMESTAMP());
 END //
 
--- @result 1 and the live role of that name (id, name, level); no row when there is none.
+-- @result 1 and the live role of that name (id, name, level, profession, level); no row when there is none.
 CREATE OR REPLACE PROCEDURE FindRoleInfo(IN p_name TEXT)
 BEGIN
   SET @result = 1;
-  SELECT role_id, name, level FROM role WHERE name = LEFT(IFNULL(p_name, ''), 16) AND deleted = 0 LIMIT 1;
+  SELECT role_id, name, level, profession, level FROM role
+   WHERE name = LEFT(IFNULL(p_name, ''), 16) AND deleted = 0 LIMIT 1;
 END //
 
 -- The page columns of one shop row, shared by every page query below (see the server's shop record).

@@ -38,6 +38,18 @@ const SClientCall kCalls[] = {
     {"TradeCancel", "", "cancels the open trade"},
     {"TradePet", "ii", "offers (1) or withdraws (0) a pet (its id) in the open trade"},
     {"TradeRide", "ii", "offers (1) or withdraws (0) a ride (its id) in the open trade"},
+    {"FriendAdd", "si", "asks a role (its name) into a friend group: 1 the friends, 2 the block list"},
+    {"FriendReply", "isi", "answers a friend request of a role (its name) into own group: 1 accepts, 0 refuses"},
+    {"FriendRemove", "s", "removes a friend (its name)"},
+    {"FriendGroupCreate", "s", "makes a friend group of that name"},
+    {"FriendGroupRename", "us", "renames an own friend group (its id)"},
+    {"FriendGroupDelete", "u", "deletes an own empty friend group (its id)"},
+    {"FriendFeel", "s", "sets the friend text"},
+    {"FriendPrevent", "i", "refuses (1) or takes (0) whispers from roles that are not friends"},
+    {"FriendSummon", "s", "summons the married partner (its name)"},
+    {"FriendSummonReply", "isu", "answers a summon of a partner (name, player id): 1 accepts, 0 refuses"},
+    {"FriendImtAction", "s", "asks a partner (its name) for an intimacy action"},
+    {"FriendImtReply", "isu", "answers an intimacy action asked by a partner (name, player id)"},
     {nullptr, nullptr, nullptr},
 };
 

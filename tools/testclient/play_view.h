@@ -81,6 +81,19 @@ struct SPlayView {
     };
     std::vector<GmQuestion> gmQuestions;
     u32 gmLists = 0;  // question lists received
+    std::map<std::string, std::string> callVals;        // the values of the last call of each name, " 1 x"
+    // The friend list of the 0x7F records: the feel text, the groups by id and the friends by name.
+    struct Friend {
+        u32 group = 0, map = 0, relations = 0;
+        u8 online = 0, prof = 0, level = 0, appellation = 0;
+        u16 bowl = 0;
+    };
+    struct FriendList {
+        u32 lists = 0;  // whole lists (kind 0) received
+        std::string feel;
+        std::map<u32, std::string> groups;
+        std::map<std::string, Friend> friends;
+    } friends;
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

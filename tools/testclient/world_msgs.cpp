@@ -80,6 +80,7 @@ bool ScriptCall(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if ((name == "ReqTrade" || name == "StartTrade") && !nums.empty()) v.tradeWith = nums[0];
     ++v.calls[name];
     v.callNums[name] = nums;
+    v.callVals[name] = vals;
     if (line) *line = "call " + name + vals;
     return true;
 }
@@ -485,6 +486,53 @@ bool GmQuestions(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// A friend record (34 bytes) of the 0x7F messages: name[17], u32 group, u8 online << 4 | profession, u8 level,
+// u32 map, u8 appellation, u32 appended relations, u16 treasure-bowl count.
+std::string FriendAt(SPlayView& v, const u8* r) {
+    const std::string name = Text(r, 0, 17);
+    SPlayView::Friend& f = v.friends.friends[name];
+    f.group = At<u32>(r, 17);
+    f.online = r[21] >> 4;
+    f.prof = r[21] & 0xF;
+    f.level = r[22];
+    f.map = At<u32>(r, 23);
+    f.appellation = r[27];
+    f.relations = At<u32>(r, 28);
+    f.bowl = At<u16>(r, 32);
+    return Fmt("%s group %u %s", name.c_str(), f.group, f.online ? "online" : "offline");
+}
+
+// The friend list (0x7F): kind 0 the whole list (37 + 15 G + 34 F), 1 a friend added (36), 2 a friend changed
+// (33: name, then the record's bytes from the combined byte on, and the recent-contact flag).
+bool Friends(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    if (m[1] == 0) {
+        if (n < 37 || n != 37 + 15u * m[2] + 34u * m[3]) return false;
+        v.friends = SPlayView::FriendList{v.friends.lists + 1, Text(m, 4, 37), {}, {}};
+        for (u32 g = 0; g < m[2]; ++g) v.friends.groups[At<u32>(m, 37 + 15 * g + 11)] = Text(m, 37 + 15 * g, 37 + 15 * g + 11);
+        for (u32 f = 0; f < m[3]; ++f) FriendAt(v, m + 37 + 15 * m[2] + 34 * f);
+        if (line) *line = Fmt("friends '%s' %u groups %u friends", v.friends.feel.c_str(), m[2], m[3]);
+        return true;
+    }
+    if (m[1] == 1 && n == 36) {
+        const std::string s = FriendAt(v, m + 2);
+        if (line) *line = "friend added " + s;
+        return true;
+    }
+    if (m[1] == 2 && n == 33) {
+        u8 r[34] = {};
+        std::memcpy(r, m + 2, 17);
+        const auto old = v.friends.friends.find(Text(m, 2, 19));
+        const u32 group = old == v.friends.friends.end() ? 0 : old->second.group;
+        std::memcpy(r + 17, &group, 4);
+        std::memcpy(r + 21, m + 19, 13);
+        const std::string s = FriendAt(v, r);
+        if (line) *line = "friend changed " + s;
+        return true;
+    }
+    return false;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -496,7 +544,7 @@ const Row kRows[] = {
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
-    {125, Dialogue},    {0x85, GmQuestions},
+    {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends},
 };
 
 Decode Find(u8 id) {

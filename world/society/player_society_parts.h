@@ -1,5 +1,5 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, marriage, constellation, treasure bowl, chat, friends, mail, auction, ranking and GM agents, each
+// house, marriage, constellation, treasure bowl, mail, auction, ranking and GM agents, each
 // bound to its player and doing nothing yet.
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
@@ -9,6 +9,9 @@
 #include "platform/base.h"
 #include "world/society/wplayer_chat.h"
 #include "world/society/wplayer_gmagent.h"
+#include "world/society/wplayer_friendagent.h"
+
+class IProcResult;
 
 // What each part does until its subsystem runs: remembers its player.
 class SPlayerBoundPart {
@@ -40,6 +43,8 @@ public:
     void DoReqMarriage(unsigned int, int) {}
     void DoChoiceWedding(int) {}
     void DoWeddingGift(unsigned int, int) {}
+    // The center's seven-day divorce delay ran out; nothing to undo yet.
+    void Divorce() {}
 };
 
 // Constellations.
@@ -53,6 +58,11 @@ class SPlayerTreasureBowl : public SPlayerBoundPart {
 public:
     // The daily clean-up of the bowl's records.
     void CleanTBowlInfoByDay() {}
+    // A bowl database result (id 10) and the friend help steps; the bowl keeps nothing yet.
+    void ProcessDbRet(IProcResult*) {}
+    void TBowlByFriends(const char*, i32) {}
+    void TBowlToFriends(const char*) {}
+    void RefFrdTBowl(const char*, i32) {}
 };
 
 // The marriage ceremony.
@@ -60,26 +70,6 @@ class SPlayerMarriageCooper : public SPlayerBoundPart {
 public:
     // Shows the wedding choice.
     void DoOpenWeddingChoose(u32) {}
-};
-
-// Friends.
-class SWPlayerFriendAgent {
-public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex, m_contactReqs = 0, m_lastContact[0] = 0; }
-    void Unit() { m_owner = -1; }
-    // Asks for a recent contact by name; the stand-in keeps the last name asked for and the count.
-    void ReqAddContacter(const char* name) {
-        if (!name || !name[0]) return;
-        std::snprintf(m_lastContact, sizeof m_lastContact, "%s", name);
-        ++m_contactReqs;
-    }
-    const char* GetLastContactReq() const { return m_lastContact; }
-    u32 GetContactReqCount() const { return m_contactReqs; }
-
-private:
-    i32 m_owner = -1;
-    u32 m_contactReqs = 0;
-    char m_lastContact[32] = {};
 };
 
 // Mail.

@@ -12,6 +12,7 @@
 #include "platform/logic_uuid.h"
 #include "world/society/world_chatmgr.h"
 #include "world/society/world_gamemaster_mgr.h"
+#include "world/society/wplayer_friendagentmgr.h"
 
 // A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.
 struct SStandinMail {
@@ -54,12 +55,6 @@ class SWorldTeamAgentMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "TeamMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldTeamAgentMgr", "TeamMgr"); }
-};
-
-class SWorldFriendAgentMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "FrdMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldFriendAgentMgr", "FrdMgr"); }
 };
 
 class SWorldMailAgentMgr : public IWorldLogicModule, public SStandinMailLog {
@@ -174,7 +169,6 @@ public:
 // when the core does not carry this class in its slot.
 SWorldGMCmd* SGetWorldGMCmd();
 SWorldTeamAgentMgr* SGetWorldTeamAgentMgr();
-SWorldFriendAgentMgr* SGetWorldFriendAgentMgr();
 SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
 SWorldRankingMgr* SGetWorldRankingMgr();

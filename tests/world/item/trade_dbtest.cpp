@@ -154,14 +154,14 @@ TEST_F(TradeDb, RequestsAnswersAndTheTax) {
         SChgCenterComShrData(SPlayerTrade::kSwitchSlot, 0);
         p->GetTrade().Request(q->GetPlayerId());
         SChgCenterComShrData(SPlayerTrade::kSwitchSlot, 1);
+        // The friend service is on, as the center starts it: the contacts are asked for.
+        SChgCenterComShrData(SCSD_FRIEND_ON, 1);
         p->GetTrade().Request(p->GetPlayerId());
         p->GetTrade().Request(999);
         EXPECT_EQ(p->GetTrade().GetPartnerSlot(), -1);
         // A real request: the target is asked, each adds the other as a contact.
         p->GetTrade().Request(q->GetPlayerId());
         EXPECT_EQ(p->GetTrade().GetPartnerSlot(), q->GetIndex());
-        EXPECT_STREQ(p->GetFriends().GetLastContactReq(), "Buyer");
-        EXPECT_STREQ(q->GetFriends().GetLastContactReq(), "Seller");
         // Someone who was not asked cannot answer.
         r->GetTrade().Respons(p->GetPlayerId(), 1);
         EXPECT_EQ(r->GetTrade().GetState(), player_trade_idle);
@@ -177,6 +177,10 @@ TEST_F(TradeDb, RequestsAnswersAndTheTax) {
         r->GetTrade().Request(p->GetPlayerId());
         EXPECT_EQ(SGetLastSysMsg(r->GetIndex()), Msg(3));
     });
+    // Each side asked the center to note the other as a recent contact.
+    Pass();
+    EXPECT_TRUE(Sent("CFrdMgr:ReqAddContacter(61,Buyer)"));
+    EXPECT_TRUE(Sent("CFrdMgr:ReqAddContacter(62,Seller)"));
     EXPECT_EQ(Calls(1, "ReqTrade"), std::vector<std::string>({"ReqTrade(61)", "ReqTrade(61)"}));
     EXPECT_TRUE(Calls(2, "StartTrade").empty());
     EXPECT_EQ(Calls(0, "StartTrade"), std::vector<std::string>({"StartTrade(62,10,500)"}));
