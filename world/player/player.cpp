@@ -826,7 +826,9 @@ void OwnerEquipped(i32 player, i32 item) {
 void OwnerViewCard(i32 player, u8* card) {
     SPlayer* p = SGetPlayerByIndex(player);
     if (!p) return;
-    std::strncpy(reinterpret_cast<char*>(card), p->GetName(), 16);
+    // The name field is 16 bytes, zero-padded, without a terminator when the name fills it.
+    std::memset(card, 0, 16);
+    std::memcpy(card, p->GetName(), strnlen(p->GetName(), 16));
     card[17] = static_cast<u8>(p->GetLevel());
     const u32 v[4] = {p->GetMainTalent(), p->GetHistroy(), static_cast<u32>(p->GetRankAgent().GetScore(3)), 0};
     std::memcpy(card + 18, v, sizeof v);
