@@ -80,8 +80,12 @@ inline std::string CreatureCfgText(const std::string& extra = "") {
 inline void OpenStores(u32 creatures, u32 rides) {
     ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
     g_Items.blocks = 256;
-    if (creatures) ASSERT_EQ(SCreatureStore::InitSlots(creatures), 1u);
-    if (rides) ASSERT_EQ(SRideStore::InitSlots(rides), 1u);
+    if (creatures) {
+        ASSERT_EQ(SCreatureStore::InitSlots(creatures), 1u);
+    }
+    if (rides) {
+        ASSERT_EQ(SRideStore::InitSlots(rides), 1u);
+    }
 }
 
 inline void CloseStores() {
