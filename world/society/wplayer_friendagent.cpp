@@ -83,6 +83,16 @@ u32 SWPlayerFriendAgent::ChkOpTime() {
 
 void SWPlayerFriendAgent::Msg(u32 kind) const { SWorldSendFriendMsg(m_owner, kind); }
 
+u32 SWPlayerFriendAgent::PassesNameChk(SPlayer* p, const char* name, u32 notify) const {
+    u32 err = 0;
+    if (!FriendServiceOn()) err = friend_op_sysbusy;
+    else if (!Len(name)) err = friend_player_notexist;
+    else if (std::strcmp(name, p->GetName()) == 0) err = notify ? friend_op_failed : friend_op_sucess;
+    else return 1;
+    if (err) Msg(err);
+    return 0;
+}
+
 void SWPlayerFriendAgent::ReqAddFrd(const char* name, u32 group, u32 notify) {
     SPlayer* p = Owner();
     if (!p) return;
@@ -105,12 +115,7 @@ void SWPlayerFriendAgent::ReqAddFrd(const char* name, u32 group, u32 notify) {
 void SWPlayerFriendAgent::ReplyReqAddFrd(u32 accept, const char* name, u32 group, u32 notify) {
     SPlayer* p = Owner();
     if (!p) return;
-    if (!FriendServiceOn()) return Msg(friend_op_sysbusy);
-    if (!Len(name)) return Msg(friend_player_notexist);
-    if (std::strcmp(name, p->GetName()) == 0) {
-        if (notify) Msg(friend_op_failed);
-        return;
-    }
+    if (!PassesNameChk(p, name, notify)) return;
     STaskCallCenter("CFrdMgr:ReplyReqAddFrd", p->GetID(), accept, name, group, notify);
 }
 
@@ -173,24 +178,14 @@ void SWPlayerFriendAgent::RspSetPreventUnFam(u32 flag) {
 void SWPlayerFriendAgent::ReqImtAction(const char* name, u32 notify) {
     SPlayer* p = Owner();
     if (!p) return;
-    if (!FriendServiceOn()) return Msg(friend_op_sysbusy);
-    if (!Len(name)) return Msg(friend_player_notexist);
-    if (std::strcmp(name, p->GetName()) == 0) {
-        if (notify) Msg(friend_op_failed);
-        return;
-    }
+    if (!PassesNameChk(p, name, notify)) return;
     STaskCallCenter("CFrdMgr:ReqImtAction", p->GetID(), name, notify);
 }
 
 void SWPlayerFriendAgent::ReplyReqImtAction(u32 accept, const char* name, u32 requesterId, u32 notify) {
     SPlayer* p = Owner();
     if (!p) return;
-    if (!FriendServiceOn()) return Msg(friend_op_sysbusy);
-    if (!Len(name)) return Msg(friend_player_notexist);
-    if (std::strcmp(name, p->GetName()) == 0) {
-        if (notify) Msg(friend_op_failed);
-        return;
-    }
+    if (!PassesNameChk(p, name, notify)) return;
     STaskCallCenter("CFrdMgr:ReplyReqImtAction", p->GetID(), accept, name, requesterId, notify);
 }
 
@@ -217,12 +212,7 @@ u32 SWPlayerFriendAgent::CanTrans() {
 void SWPlayerFriendAgent::ReqSummon(const char* name, u32 notify) {
     SPlayer* p = Owner();
     if (!p) return;
-    if (!FriendServiceOn()) return Msg(friend_op_sysbusy);
-    if (!Len(name)) return Msg(friend_player_notexist);
-    if (std::strcmp(name, p->GetName()) == 0) {
-        if (notify) Msg(friend_op_failed);
-        return;
-    }
+    if (!PassesNameChk(p, name, notify)) return;
     if (!CanSummon() || !p->GetNpc()) return;
     if (STaskCallCenter("CFrdMgr:ReqSummon", p->GetID(), name, notify)) ChgSumSta(1, 1);
 }

@@ -73,6 +73,9 @@ private:
     SPlayer* Owner() const;
     u32 ChkOpTime();
     void Msg(u32 kind) const;
+    // The friend service is on, the name is given and is not the player's own (a refusal is said, the own
+    // name only with notify); 1 when all pass.
+    u32 PassesNameChk(SPlayer* p, const char* name, u32 notify) const;
     void SetCouple(const char* name, u32 married);
 
     i32 m_owner = -1;

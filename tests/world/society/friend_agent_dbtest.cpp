@@ -5,6 +5,7 @@
 #include "core/center_shrdata.h"
 #include "records/friend_defs.h"
 #include "tests/world/player/world_fixture.h"
+#include "tests/world/society/friend_settings.h"
 #include "world/player/player.h"
 #include "world/society/society_modules.h"
 #include "world/society/wplayer_friendagent.h"
@@ -13,27 +14,14 @@ namespace {
 
 using namespace wptest;
 
-u32 g_ms = 0;
-u32 FakeMs() { return g_ms; }
+using frdtest::g_ms;
 
 class FriendAgent : public WorldPlayers {
 protected:
-    FriendAgent() {
-        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
-            return slot == SWM_FRIENDAGENT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
-        };
-    }
+    FriendAgent() { g_ExtraWorldModule = frdtest::FriendModule; }
     ~FriendAgent() override { g_ExtraWorldModule = nullptr; }
     void BeforeCfgLoad() override {
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
-                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
-                                       "player_common_friend_base_cnt=50\r\n"));
-        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/stringres.txt settings/"), 0);
-        static SStringResCreator res("./settings/stringres.txt");
-        ASSERT_EQ(g_CfgMgr->RegCfg("StringRes", &res, 1), 1u);
-        g_ms = 100000;
-        SWPlayerFriendAgent::SetClock(FakeMs);
-        SChgCenterComShrData(SCSD_FRIEND_ON, 1);
+        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr));
     }
     void TearDown() override {
         WorldPlayers::TearDown();

@@ -8,6 +8,9 @@
 #include "core/center_shrdata.h"
 #include "records/friend_defs.h"
 #include "tests/world/player/two_worlds_fixture.h"
+#include "tests/world/society/friend_settings.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
 #include "world/society/society_modules.h"
 #include "world/society/wplayer_friendagent.h"
 
@@ -15,16 +18,11 @@ namespace {
 
 using namespace wptest;
 
-u32 g_ms = 0;
-u32 FakeMs() { return g_ms; }
+using frdtest::g_ms;
 
 class FriendWorlds : public TwoWorlds {
 protected:
-    FriendWorlds() {
-        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
-            return slot == SWM_FRIENDAGENT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
-        };
-    }
+    FriendWorlds() { g_ExtraWorldModule = frdtest::FriendModule; }
     ~FriendWorlds() override { g_ExtraWorldModule = nullptr; }
     IRunnerCore* CenterCore() override {
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
@@ -36,15 +34,7 @@ protected:
         return centerCore.get();
     }
     void BeforeCfgLoad() override {
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
-                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
-                                       "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n"));
-        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/stringres.txt settings/"), 0);
-        static SStringResCreator res("./settings/stringres.txt");
-        ASSERT_EQ(g_CfgMgr->RegCfg("StringRes", &res, 1), 1u);
-        g_ms = 100000;
-        SWPlayerFriendAgent::SetClock(FakeMs);
-        SChgCenterComShrData(SCSD_FRIEND_ON, 1);
+        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr));
         // Channel maps 31 and 32, which the center's map manager places on the two worlds.
         const std::map<std::string, i32> row = {{"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 0},
                                                 {"map_ef_playercount", 100}, {"map_ef_recycletime", -1}};
@@ -336,6 +326,69 @@ TEST_F(FriendWorlds, ADivorceComesSevenDaysAfterItsRequestAndTheListStopsAt255) 
         EXPECT_EQ(f.AddFriend("Extra", 3, 0), 12u);
     });
     SCPlayerFriends::SetClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A context of the friend module's results: [3][kind][u32 player id] and the kind's bytes.
+std::string FrdCtx(u8 kind, u32 player, const std::string& rest) {
+    std::string c(6, '\0');
+    c[0] = 3;
+    c[1] = static_cast<char>(kind);
+    std::memcpy(&c[2], &player, 4);
+    return c + rest;
+}
+
+TEST_F(FriendWorlds, AStoredWhisperThatFailedIsToldAndASummonMovesTheTargetOnlyToAValidPlace) {
+    SCPlayer* a = Login(101, "Ann", 0, 31);
+    SCPlayer* b = Login(102, "Bea", 1, 32);
+    ASSERT_TRUE(a && b);
+    // An offline whisper the database refused with code 3: friend message 22 for its sender.
+    std::string rest(17 + 233, '\0');
+    std::strcpy(&rest[0], "Bea");
+    std::strcpy(&rest[17], "hello");
+    CtxResult stored(3, FrdCtx(3, 101, rest));
+    OnCenter([&] { Frd()->ProcessDbRet(&stored); });
+    EXPECT_EQ(LastFriendMsg(a), 22u);
+    // Married friends: a summon reaches the partner on the other world.
+    OnCenter([&] {
+        ASSERT_EQ(List(a).AddFriend("Bea", 1, 1), 0u);
+        ASSERT_EQ(List(b).AddFriend("Ann", 1, 1), 0u);
+        SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
+        ASSERT_NE(rec, nullptr);
+        rec->appellation = 5;
+        Frd()->ReqSummon(101, "Bea", 1);
+    });
+    ASSERT_TRUE(Until([&] { return Called(1, "FOnReqSummon('Ann',101)"); }));
+    // The summoner on instance 0: the answer moves nobody and drops the request.
+    SWorldPos pos = a->GetWorldPos();
+    OnCenter([&] {
+        SWorldPos bad = pos;
+        bad.instanceId = 0;
+        a->SetWorldPos(bad);
+        Frd()->ReplyReqSummon(102, 1, "Ann", 101, 1);
+        EXPECT_EQ(List(a).IsReqSummonExist(102, 0), 0u);
+    });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(b->GetWorldID(), 2u);
+    // Asked again, with the summoner where it stands: the partner comes to its place on the first world.
+    OnCenter([&] { Frd()->ReqSummon(101, "Bea", 1); });
+    OnCenter([&] {
+        SWorldPos good = pos;
+        good.instanceId = 1;
+        a->SetWorldPos(good);
+        Frd()->ReplyReqSummon(102, 1, "Ann", 101, 1);
+    });
+    ASSERT_TRUE(Until([&] { return b->GetWorldID() == 1u && !b->IsTransing() && Player(102) != nullptr; }));
+    SPlayer* moved = Player(102);
+    OnWorld([&] {
+        ASSERT_NE(moved->GetMap(), nullptr);
+        EXPECT_EQ(moved->GetMap()->GetTemplateID(), pos.mapId);
+        EXPECT_EQ(moved->GetNpc()->GetX(), pos.x);
+        EXPECT_EQ(moved->GetNpc()->GetY(), pos.y);
+    });
 }
 
 }  // namespace
