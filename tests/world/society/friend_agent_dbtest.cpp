@@ -131,7 +131,7 @@ TEST_F(FriendAgent, RequestsPassTheRateCheckOnlyAfterMoreThanASecond) {
 }
 
 TEST_F(FriendAgent, FeelTextGroupsAndTheFriendLimit) {
-    SPlayer* a = Role(82, "Ada", 0);
+    SPlayer* a = Role(82, "Abe", 0);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_FRIEND_LIMIT), 50);
     const std::string f32(32, 'f'), f33(33, 'f');
@@ -164,7 +164,7 @@ TEST_F(FriendAgent, FeelTextGroupsAndTheFriendLimit) {
 }
 
 TEST_F(FriendAgent, TheCentersListReachesTheClientAndNamesTheCouple) {
-    SPlayer* a = Role(83, "Ada", 0);
+    SPlayer* a = Role(83, "Ace", 0);
     ASSERT_NE(a, nullptr);
     const auto groups = std::vector<std::string>{Group("Friends", 1), Group("Blocked", 2)};
     std::string full = SyncAll(83, groups, {Entry("Ann", 1, 0x13, 4), Entry("Bob", 1, 0x02, 5), Entry("Cal", 2, 0, 0)});
@@ -219,7 +219,7 @@ TEST_F(FriendAgent, TheCentersListReachesTheClientAndNamesTheCouple) {
 }
 
 TEST_F(FriendAgent, TheCentersCallsBecomeClientCallsAndRelays) {
-    SPlayer* a = Role(84, "Ada", 0);
+    SPlayer* a = Role(84, "Aly", 0);
     ASSERT_NE(a, nullptr);
     CallWorld("FrdMgr:OnReqAddFrd", 84u, "Bob");
     CallWorld("FrdMgr:CrtGrp", 84u, 4294966297u, "Guild");

@@ -174,27 +174,27 @@ TEST_F(FriendWorlds, AnAcceptedRequestAcrossWorldsPutsEachInTheOthersList) {
 }
 
 TEST_F(FriendWorlds, AnAnswerNeedsARequestAndARefusalIsReported) {
-    SCPlayer* a = Login(93, "Ann", 0, 31);
-    SCPlayer* b = Login(94, "Bea", 1, 32);
-    SCPlayer* c = Login(95, "Cid", 2, 31);
+    SCPlayer* a = Login(93, "Amy", 0, 31);
+    SCPlayer* b = Login(94, "Bob", 1, 32);
+    SCPlayer* c = Login(95, "Cal", 2, 31);
     ASSERT_TRUE(a && b && c);
-    // Bea answers for Cid, who never asked: neither list changes.
-    OnItsWorld(b, [](SPlayer* p) { p->GetFriends().ReplyReqAddFrd(1, "Cid", 1, 1); });
+    // Bob answers for Cal, who never asked: neither list changes.
+    OnItsWorld(b, [](SPlayer* p) { p->GetFriends().ReplyReqAddFrd(1, "Cal", 1, 1); });
     for (int i = 0; i < 8; ++i) Step();
     OnCenter([&] {
-        EXPECT_EQ(List(b).FindFriend("Cid"), nullptr);
-        EXPECT_EQ(List(c).FindFriend("Bea"), nullptr);
+        EXPECT_EQ(List(b).FindFriend("Cal"), nullptr);
+        EXPECT_EQ(List(c).FindFriend("Bob"), nullptr);
     });
-    EXPECT_FALSE(Added(1, "Cid", 1, 1));
-    EXPECT_FALSE(Added(2, "Bea", 1, 1));
-    // Ann asks, Bea refuses: Ann hears friend message 17.
+    EXPECT_FALSE(Added(1, "Cal", 1, 1));
+    EXPECT_FALSE(Added(2, "Bob", 1, 1));
+    // Amy asks, Bob refuses: Amy hears friend message 17.
     g_ms += 2000;
-    OnItsWorld(a, [](SPlayer* p) { p->GetFriends().ReqAddFrd("Bea", 1, 1); });
-    ASSERT_TRUE(Until([&] { return Called(1, "FOnReqAddFrd('Ann')"); }));
-    OnItsWorld(b, [](SPlayer* p) { p->GetFriends().ReplyReqAddFrd(0, "Ann", 1, 1); });
+    OnItsWorld(a, [](SPlayer* p) { p->GetFriends().ReqAddFrd("Bob", 1, 1); });
+    ASSERT_TRUE(Until([&] { return Called(1, "FOnReqAddFrd('Amy')"); }));
+    OnItsWorld(b, [](SPlayer* p) { p->GetFriends().ReplyReqAddFrd(0, "Amy", 1, 1); });
     ASSERT_TRUE(Until([&] { return LastFriendMsg(a) == 17; }));
     OnCenter([&] {
-        EXPECT_EQ(List(b).FindFriend("Ann"), nullptr);
+        EXPECT_EQ(List(b).FindFriend("Amy"), nullptr);
         EXPECT_EQ(Frd()->GetIntimityCnt(), 0u);
     });
 }
@@ -203,7 +203,7 @@ TEST_F(FriendWorlds, AnOfflineRoleIsLookedUpAndTheListIsSaved) {
     EnsureRole("Dora", "acc");
     std::string why;
     ASSERT_TRUE(Sql("UPDATE role SET profession = 3, level = 27 WHERE name = 'Dora'", &why)) << why;
-    SCPlayer* a = Login(96, "Ann", 0, 31);
+    SCPlayer* a = Login(96, "Ivy", 0, 31);
     ASSERT_NE(a, nullptr);
     u32 k = 0;
     OnCenter([&] { k = List(a).AddFriend("Dora", 1, 0); });
@@ -226,7 +226,7 @@ TEST_F(FriendWorlds, AnOfflineRoleIsLookedUpAndTheListIsSaved) {
     });
     ASSERT_EQ(saved, 1);
     ASSERT_TRUE(Until([&] {
-        return SqlValue("SELECT CONCAT(LENGTH(data), ',', ASCII(data)) FROM role_data WHERE name = 'Ann' AND "
+        return SqlValue("SELECT CONCAT(LENGTH(data), ',', ASCII(data)) FROM role_data WHERE name = 'Ivy' AND "
                         "data_key = 'FriendsList'") == std::to_string(36 + 15 * 3 + 80) + ",2";
     }));
 }
@@ -239,16 +239,16 @@ u32 g_now = 0;
 u32 FakeNow() { return g_now; }
 
 TEST_F(FriendWorlds, OfflineMessagesComeEightASecondOnceEach) {
-    EnsureRole("Ann", "acc");
+    EnsureRole("Olga", "acc");
     std::string why;
-    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Ann'", &why)) << why;
-    // Nine private messages stored while Ann was away: [1][sender 17][receiver 17][text 256].
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Olga'", &why)) << why;
+    // Nine private messages stored while Olga was away: [1][sender 17][receiver 17][text 256].
     for (int i = 0; i < 9; ++i) {
         const std::string sender = "Sender" + std::to_string(i);
         std::string blob(291, '\0');
         blob[0] = 1;
         blob.replace(1, sender.size(), sender);
-        blob.replace(18, 3, "Ann");
+        blob.replace(18, 4, "Olga");
         const std::string text = "text " + std::to_string(i);
         blob.replace(35, text.size(), text);
         std::string hex;
@@ -257,12 +257,12 @@ TEST_F(FriendWorlds, OfflineMessagesComeEightASecondOnceEach) {
             std::snprintf(h, sizeof h, "%02x", ch);
             hex += h;
         }
-        ASSERT_TRUE(Sql("INSERT INTO offline_op (owner, sender, op_type, data, created_at) VALUES ('Ann', '" + sender +
+        ASSERT_TRUE(Sql("INSERT INTO offline_op (owner, sender, op_type, data, created_at) VALUES ('Olga', '" + sender +
                             "', 4, x'" + hex + "', " + std::to_string(1000 + i) + ")",
                         &why))
             << why;
     }
-    SCPlayer* a = Login(97, "Ann", 0, 31);
+    SCPlayer* a = Login(97, "Olga", 0, 31);
     ASSERT_NE(a, nullptr);
     SCenterChatMgr* chat = nullptr;
     OnCenter([&] { chat = static_cast<SCenterChatMgr*>(cc->GetModuleMgr().GetModule(SCM_CHAT)); });
@@ -292,11 +292,11 @@ TEST_F(FriendWorlds, OfflineMessagesComeEightASecondOnceEach) {
         OnCenter([&] { st = List(a).GetMsgState(); });
         return st == 3;
     }));
-    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Ann'"), "0");
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Olga'"), "0");
 }
 
 TEST_F(FriendWorlds, ADivorceComesSevenDaysAfterItsRequestAndTheListStopsAt255) {
-    SCPlayer* a = Login(98, "Ann", 0, 31);
+    SCPlayer* a = Login(98, "Dina", 0, 31);
     ASSERT_NE(a, nullptr);
     SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
     g_now = 2000000000u;
@@ -342,44 +342,44 @@ std::string FrdCtx(u8 kind, u32 player, const std::string& rest) {
 }
 
 TEST_F(FriendWorlds, AStoredWhisperThatFailedIsToldAndASummonMovesTheTargetOnlyToAValidPlace) {
-    SCPlayer* a = Login(101, "Ann", 0, 31);
-    SCPlayer* b = Login(102, "Bea", 1, 32);
+    SCPlayer* a = Login(101, "Eli", 0, 31);
+    SCPlayer* b = Login(102, "Fay", 1, 32);
     ASSERT_TRUE(a && b);
     // An offline whisper the database refused with code 3: friend message 22 for its sender.
     std::string rest(17 + 233, '\0');
-    std::strcpy(&rest[0], "Bea");
+    std::strcpy(&rest[0], "Fay");
     std::strcpy(&rest[17], "hello");
     CtxResult stored(3, FrdCtx(3, 101, rest));
     OnCenter([&] { Frd()->ProcessDbRet(&stored); });
     EXPECT_EQ(LastFriendMsg(a), 22u);
     // Married friends: a summon reaches the partner on the other world.
     OnCenter([&] {
-        ASSERT_EQ(List(a).AddFriend("Bea", 1, 1), 0u);
-        ASSERT_EQ(List(b).AddFriend("Ann", 1, 1), 0u);
+        ASSERT_EQ(List(a).AddFriend("Fay", 1, 1), 0u);
+        ASSERT_EQ(List(b).AddFriend("Eli", 1, 1), 0u);
         SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
         ASSERT_NE(rec, nullptr);
         rec->appellation = 5;
-        Frd()->ReqSummon(101, "Bea", 1);
+        Frd()->ReqSummon(101, "Fay", 1);
     });
-    ASSERT_TRUE(Until([&] { return Called(1, "FOnReqSummon('Ann',101)"); }));
+    ASSERT_TRUE(Until([&] { return Called(1, "FOnReqSummon('Eli',101)"); }));
     // The summoner on instance 0: the answer moves nobody and drops the request.
     SWorldPos pos = a->GetWorldPos();
     OnCenter([&] {
         SWorldPos bad = pos;
         bad.instanceId = 0;
         a->SetWorldPos(bad);
-        Frd()->ReplyReqSummon(102, 1, "Ann", 101, 1);
+        Frd()->ReplyReqSummon(102, 1, "Eli", 101, 1);
         EXPECT_EQ(List(a).IsReqSummonExist(102, 0), 0u);
     });
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_EQ(b->GetWorldID(), 2u);
     // Asked again, with the summoner where it stands: the partner comes to its place on the first world.
-    OnCenter([&] { Frd()->ReqSummon(101, "Bea", 1); });
+    OnCenter([&] { Frd()->ReqSummon(101, "Fay", 1); });
     OnCenter([&] {
         SWorldPos good = pos;
         good.instanceId = 1;
         a->SetWorldPos(good);
-        Frd()->ReplyReqSummon(102, 1, "Ann", 101, 1);
+        Frd()->ReplyReqSummon(102, 1, "Eli", 101, 1);
     });
     ASSERT_TRUE(Until([&] { return b->GetWorldID() == 1u && !b->IsTransing() && Player(102) != nullptr; }));
     SPlayer* moved = Player(102);
