@@ -177,6 +177,7 @@ public:
     void SetUnRegTime(u32 ms);
     u32 IsTimeToUnReg() const;
     void SetUnRegAnnounced() { m_unregAnnounced = 1; }
+    u32 IsUnRegAnnounced() const { return m_unregAnnounced; }
     u32 IsTimeToDelete() const;
     // Sets the recycle time and queues "SetSocietyRecycleTime"; a formal league takes only "never".
     void SetDeleteTime(u32 t);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "center/society/center_friendmgr.h"
+#include "center/society/center_leaguemgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -18,14 +19,6 @@ public:
     u32 Init() override { return SPublishScriptGlobal(this, "SRemoteCenterSignupMgr", "CCrossSignupMgr"); }
     // On the cross server: drops what belongs to a lost child server; no remote sign-up is kept yet.
     void OnChildDisconnect(int) {}
-};
-
-// The league war activity. Stands in for the league service's activity part.
-class SLeagueActivity {
-public:
-    // Takes the league-war save data a child receives from the cross server, decompressed; none is kept yet.
-    // 0 for a null buffer or a negative length.
-    u32 LoadFromBuff(u8* data, int length) { return data && length >= 0 ? 1 : 0; }
 };
 
 class SCenterSignupMgr : public ICenterLogicModule {
@@ -148,20 +141,6 @@ class SCenterRankingMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CRankMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterRankingMgr", "CRankMgr"); }
-};
-
-class SCLeagueMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CLeagueMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCLeagueMgr", "CLeagueMgr"); }
-    // Renames a member in the cached member list of the league with that id; no league is cached yet.
-    void ResetCacheMemName(const char*, const char*, const char*) {}
-    // On the cross server: sends the league data to a newly connected child; none is kept yet.
-    void OnChildSvrConnect(int) {}
-    SLeagueActivity& GetActivity() { return m_activity; }
-
-private:
-    SLeagueActivity m_activity;
 };
 
 class SCenterGMCmd : public ICenterLogicModule {
