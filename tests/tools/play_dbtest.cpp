@@ -1,6 +1,7 @@
 // A new role plays the sample world through the server binary, the way a game client does: it wears its
 // starting sword, takes the guide's task through the dialogue, and after a relog finds the sword worn, the task
-// under way and itself where it stood.
+// under way and itself where it stood. A dead role's requests are refused as the dead's are.
+#include "platform/time.h"
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -80,6 +81,81 @@ TEST(SamplePlay, ANewRoleWearsItsSwordTakesTheGuidesTaskAndFindsBothAfterARelog)
         << "the task came back with the role";
     server.Write("q\n");
     EXPECT_TRUE(server.WaitExit(60000));
+}
+
+// What a dead role's requests answer: a cast is refused with cast result 1 (refused by state), while a run, a
+// talk, a purchase from the shop its death closed and a sale are dropped without a word; the revive request
+// is the one it acts on.
+TEST(SamplePlay, ADeadRolesRequestsAreRefusedAsTheDeadAreUntilItRevives) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("dead"), "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("corpse", "Corpse")) << c.Describe() << s.server.RunningLog();
+    const u32 self = c.Self();
+    ASSERT_TRUE(c.Until([&] { return c.View().Nearest("Elder Aldric", 0, 0) != 0; }, 10000)) << c.Describe();
+    const u32 guide = c.View().Nearest("Elder Aldric", 0, 0);
+    u32 sword = 0;
+    for (const auto& i : c.View().items)
+        if (i.second.genre == 0 && i.second.posType == 1 && i.second.detail == 16) sword = i.first;
+    ASSERT_NE(sword, 0u) << "a new knight carries a sword";
+    // Alive, with no money, the guide's shop refuses a purchase with item message 8.
+    c.Send(SBuildScriptCall("DialogTo", {static_cast<i32>(guide)}));
+    ASSERT_TRUE(c.Until([&] { return !c.View().dialogue.empty(); }, 10000)) << c.Describe();
+    c.Send(SBuildScriptCall("DialogAnswer", {"1"}));
+    c.Send(SBuildScriptCall("ShopBuy", {1, 1}));
+    ASSERT_TRUE(c.Until([&] { return c.View().lastItemMsg == 8; }, 10000)) << c.Describe();
+    // The boars kill it.
+    ASSERT_TRUE(c.RunTo(4500, 2500, 60000)) << c.Describe();
+    ASSERT_TRUE(c.Until([&] { return c.View().deaths > 0; }, 300000)) << c.Describe();
+    // Its death plays out first.
+    c.Until([] { return false; }, 1000);
+    ASSERT_TRUE(c.Locate());
+    const u32 x = c.Actor(self)->x, y = c.Actor(self)->y;
+    const u32 boar = c.View().Nearest("Wild Boar", x, y);
+    ASSERT_NE(boar, 0u) << c.Describe();
+
+    // The messages from mark on that are about the avatar or answer the request, as "id/size/code" words.
+    auto answers = [&](size_t mark) {
+        std::string out;
+        const auto& msgs = c.State().messages;
+        for (size_t k = mark; k < msgs.size(); ++k) {
+            const std::vector<u8>& b = msgs[k].bytes;
+            u32 id = 0;
+            if (b.size() >= 5) std::memcpy(&id, &b[1], 4);
+            const bool own = id == self && (b[0] == 0x2B || b[0] == 0x2C || b[0] == 0x57);
+            const bool reply = b[0] == 22 || b[0] == 125 || (b[0] == 0x7C && b.size() >= 4 && b[1] == 0 && b[2] == 5) ||
+                               b[0] == 'j' || b[0] == 'p' || b[0] == 'q';
+            if (!own && !reply) continue;
+            out += (out.empty() ? "" : " ") + std::to_string(b[0]) + "/" + std::to_string(b.size()) + "/" +
+                   std::to_string(b.size() >= 7 && b[0] == 0x57 ? b[6] : (b[0] == 0x7C ? b[3] : 0));
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        std::vector<u8> request;
+        const char* answer;
+    } rows[] = {
+        {"a cast at a boar", SBuildCastRequest(2, boar), "87/7/1"},
+        {"a run", SBuildRunRequest(2300, 2300), ""},
+        {"a talk to the guide", SBuildScriptCall("DialogTo", {static_cast<i32>(guide)}), ""},
+        {"a purchase from the closed shop", SBuildScriptCall("ShopBuy", {1, 1}), ""},
+        {"a sale of the sword", SBuildScriptCall("ShopSell", {static_cast<i32>(sword), 1}), ""},
+    };
+    for (const auto& r : rows) {
+        const size_t mark = c.State().messages.size();
+        c.Send(r.request);
+        c.Until([] { return false; }, 1500);
+        EXPECT_EQ(answers(mark), r.answer) << r.what;
+    }
+    ASSERT_TRUE(c.Locate());
+    EXPECT_EQ(c.Actor(self)->x, x);
+    EXPECT_EQ(c.Actor(self)->y, y);
+    EXPECT_EQ(c.View().items.count(sword), 1u);
+    // The revive is taken.
+    c.Send(SBuildScriptCall("Revive", {1}));
+    ASSERT_TRUE(c.Until([&] { return c.View().life > 0; }, 10000)) << c.Describe();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
 }  // namespace

@@ -107,11 +107,11 @@ void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32)
         }
     }
     const u32 code = avatar->GetAction()->ForceCastSkill(id, p1, p2, p3, 0);
-    if (code > 1) {
-        // The client hears of the refusal twice: as a cast result and as its system text.
-        avatar->SyncCastResult(code, 0, 0);
-        SWorldSendSkillMsg(player, static_cast<i32>(code));
-    }
+    if (code == 0) return;
+    // Every refusal is a cast result; the cast check's own refusals come with their system text too, a refusal
+    // by state (dead, busy, held) without it.
+    avatar->SyncCastResult(code, 0, 0);
+    if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
 }
 
 // A watched player's action with a player string taking one integer (at most 64 bytes).
