@@ -83,6 +83,55 @@ TEST(SamplePlay, ANewRoleWearsItsSwordTakesTheGuidesTaskAndFindsBothAfterARelog)
     EXPECT_TRUE(server.WaitExit(60000));
 }
 
+// A monster's drop belongs to its killer for a while: a second client's pick-up is refused with item message 1
+// and leaves the object lying, the killer's takes it.
+TEST(SamplePlay, ASecondClientIsRefusedTheFirstKillersLootAndTheKillerTakesIt) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("loot"), "");
+    SampleClient killer(s.port), other(s.port);
+    ASSERT_TRUE(killer.Enter("hunter", "Hunter")) << killer.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(other.Enter("robber", "Robber")) << other.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(killer.RunTo(4300, 2500, 60000)) << killer.Describe();
+    ASSERT_TRUE(killer.Until([&] { return killer.View().FirstUsableSkill() != 0; }, 10000));
+    const u16 skill = static_cast<u16>(killer.View().FirstUsableSkill());
+    ASSERT_TRUE(killer.Locate());
+    const u32 boar = killer.View().Nearest("Wild Boar", killer.Actor(killer.Self())->x, killer.Actor(killer.Self())->y);
+    ASSERT_NE(boar, 0u) << killer.Describe();
+    u64 last = 0;
+    ASSERT_TRUE(killer.Until(
+        [&] {
+            const SPlayView::Actor* a = killer.Actor(boar);
+            if (!a || a->lifePct == 0) return true;
+            if (SGetMilliSecondes64() - last >= 500) killer.Send(SBuildCastRequest(skill, boar)), last = SGetMilliSecondes64();
+            other.Until([] { return false; }, 20);  // the other client keeps reading and stays online
+            return false;
+        },
+        90000))
+        << killer.Describe();
+    // Drops come a moment after the death.
+    u32 obj = 0;
+    ASSERT_TRUE(killer.Until(
+        [&] {
+            for (const auto& [id, g] : killer.View().ground)
+                if (g.dropper == boar) obj = id;
+            return obj != 0;
+        },
+        5000))
+        << "the boar dropped nothing: " << killer.Describe();
+    const SPlayView::Ground g = killer.View().ground.at(obj);
+    ASSERT_TRUE(other.RunTo(g.x, g.y, 60000)) << other.Describe();
+    ASSERT_TRUE(other.Until([&] { return other.View().ground.count(obj) != 0; }, 5000)) << other.Describe();
+    other.Send(SBuildScriptCall("Pickup", {static_cast<i32>(obj)}));
+    EXPECT_TRUE(other.Until([&] { return other.View().lastItemMsg == 1; }, 5000)) << other.Describe();
+    other.Until([] { return false; }, 500);
+    EXPECT_EQ(other.View().ground.count(obj), 1u) << "the object still lies";
+    ASSERT_TRUE(killer.RunTo(g.x, g.y, 60000)) << killer.Describe();
+    killer.Send(SBuildScriptCall("Pickup", {static_cast<i32>(obj)}));
+    EXPECT_TRUE(killer.Until([&] { return killer.View().ground.count(obj) == 0; }, 5000)) << killer.Describe();
+    EXPECT_NE(killer.View().lastItemMsg, 1);
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 // What a dead role's requests answer: a cast is refused with cast result 1 (refused by state), while a run, a
 // talk, a purchase from the shop its death closed and a sale are dropped without a word; the revive request
 // is the one it acts on.
