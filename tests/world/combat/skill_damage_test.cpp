@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
 
 #include "damage_fixture.h"
+#include "script/world_script_lib.h"
 #include "tests/nav/nav_fake.h"
 
 using namespace orvtest;
@@ -314,4 +318,53 @@ TEST_F(SkillPvpBalance, EveryPartOfAHitIsScaled) {
     v->SetCompoundAttr(SNCA_DEFENSE0, compound_base_idx, 100);
     // Without the rule: physical 200 and the magic floor 5 (the first case of the formula table).
     EXPECT_EQ(i32{Hit(1, a, v).life}, 100 + 2);
+}
+
+// A victim's status that fills the reflection array sends that damage back: the record carries it and the
+// attacker loses it; without the status nothing comes back.
+class SkillReflection : public SkillDamage {
+protected:
+    // 1: a status that sees the hits its bearer takes (event bit 7, OnDotIn).
+    std::string Statuses() const override {
+        return "status_persist\tstatus_group\tstatus_precond\tstatus_level\tstatus_event_mask\r\n0\t0\t0\t0\t0\r\n"
+               "10000\t1\t0\t1\t128\r\n";
+    }
+    void SetUp() override {
+        SkillDamage::SetUp();
+        if (HasFatalFailure()) return;
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(tolua_orv_world_all_open(L), 1);
+        // Half the physical part goes back to the attacker.
+        ASSERT_EQ(luaL_dostring(L, "StatusEnv = {OnDotIn = function(env, tid, s, attacker, hit, back)\n"
+                                   "  back:Set(0, math.floor(hit:Get(0) / 2)) end}"),
+                  0);
+        SSetStatusScriptState(L);
+    }
+    void TearDown() override {
+        SSetStatusScriptState(nullptr);
+        SkillDamage::TearDown();
+        if (L) lua_close(L);
+    }
+    lua_State* L = nullptr;
+};
+
+TEST_F(SkillReflection, TheVictimsStatusSendsHalfThePhysicalPartBack) {
+    i32 x = 100;
+    for (u32 reflects : {1u, 0u}) {
+        SNpc* a = Spawn(2, x, 100);
+        SNpc* v = Spawn(2, x + 50, 100);
+        x += 300;
+        ASSERT_TRUE(a && v);
+        for (u32 end = 0; end < 2; ++end) a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+        v->SetCompoundAttr(SNCA_DEFENSE0, compound_base_idx, 100);
+        if (reflects) {
+            ASSERT_NE(v->GetStatusList()->AddStatus(v->GetIndex(), 1), 0u);
+        }
+        // Physical 200 and the magic floor 5 (the first case of the formula table); 100 of it comes back.
+        const SDamageRecord rec = Hit(1, a, v);
+        EXPECT_EQ(i32{rec.reflectLife}, reflects ? 100 : 0) << reflects;
+        EXPECT_EQ(a->GetLife(), 100000 - (reflects ? 100 : 0)) << reflects;
+        EXPECT_EQ(v->GetLife(), 100000 - 205) << reflects;
+    }
 }
