@@ -643,4 +643,33 @@ TEST_F(CompoundDb, TheChiselForAnEquipmentIsTheLowestColourAtLeastItsOwn) {
     });
 }
 
+// A stone taken out of its slot comes into the bag as an un-inlay gain (reason 9): its item message says so.
+TEST_F(CompoundDb, ADistilledStoneComesBackAsAnUninlayGain) {
+    const SItemTemplateId ruby{6, 1, 1, 1};
+    u32 stone = 0;
+    SItem* sword = nullptr;
+    OnWorld([&] {
+        sword = Items().SearchID(Give(kSword, 1));
+        ASSERT_NE(sword, nullptr);
+        if (sword->GetSlots().GetCount() == 0) {
+            ASSERT_EQ(sword->CreateSlot(1), compound_error_no);
+        }
+        ASSERT_EQ(sword->Inlay(Items().SearchID(Give(ruby, 1))->GetPoolIndex(), 0), compound_error_no);
+        ASSERT_NE(sword->GetInlayStoneByIdx(0), nullptr);
+        stone = sword->GetInlayStoneByIdx(0)->GetID();
+    });
+    ASSERT_NE(stone, 0u);
+    Forget();
+    OnWorld([&] { EXPECT_EQ(sword->DistilInlay(0), compound_error_no); });
+    Pass();
+    std::lock_guard<std::mutex> g(conns[0].mu);
+    std::vector<u32> kinds;
+    for (const std::string& m : conns[0].msgs) {
+        u32 id = 0;
+        if (m.size() >= 131 && m[0] == 'h') std::memcpy(&id, m.data() + 2, 4);
+        if (id == stone) kinds.push_back(static_cast<u8>(m[1]));
+    }
+    EXPECT_EQ(kinds, std::vector<u32>{9});
+}
+
 }  // namespace
