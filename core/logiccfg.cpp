@@ -253,3 +253,9 @@ private:
 ILogicCfgMgr* SCreateLogicCfgMgr() { return new SLogicCfgMgr(); }
 
 void SSetLogicCfgLog(SLogicCfgLogFn fn) { g_logFn.store(fn, std::memory_order_release); }
+
+void SWriteLogicCfgLog(const char* text) {
+    if (!text) return;
+    if (SLogicCfgLogFn fn = g_logFn.load(std::memory_order_acquire)) fn(text);
+    else std::fprintf(stderr, "%s\n", text);
+}

@@ -106,3 +106,6 @@ extern ILogicCfgMgr* g_CfgMgr;
 // given null, lines go to standard error. Main thread, before LoadAll.
 typedef void (*SLogicCfgLogFn)(const char* text);
 void SSetLogicCfgLog(SLogicCfgLogFn fn);
+// One line (without its end) to the same place: what a table finds while it loads on the main thread, before
+// any core and its log exist. Any thread.
+void SWriteLogicCfgLog(const char* text);

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <new>
 
+#include "core/logiccfg.h"
 #include "core/server_core.h"
 
 namespace {
 
+// The start-up load runs before the cores (and their logs): its lines go where the table loads report.
 void Warn(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, 5);
+    else SWriteLogicCfgLog(text);
 }
 
 SItemTemplateId ParseTemplate(const char* text) {

@@ -103,11 +103,18 @@ TEST(TreasureCfg, ADrawRefusesBadArgumentsAndWritesAtMostFifty) {
     }
 }
 
+std::string g_CfgLines;
+
 TEST(TreasureCfg, EntriesBeyondTheLargestDrawAreNeverWon) {
-    // 32767 + the light row: draws lie in 0..32767, so the row whose running sum starts beyond them loses.
+    // 32767 + the light row: draws lie in 0..32767, so the row whose running sum starts beyond them loses. The
+    // load runs without a core, as at start-up: its warning goes where table loads report.
+    g_CfgLines.clear();
+    SSetLogicCfgLog([](const char* text) { g_CfgLines += std::string(text) + "|"; });
     auto t = Load<STreasureCfg>(g_TreasureCreator, Tab(kTreasureCols, {Prize(1, "1,1,0,0", 32767, 1, 1, 1),
                                                                        Prize(2, "2,1,0,0", 40000, 1, 1, 1)}));
+    SSetLogicCfgLog(nullptr);
     ASSERT_TRUE(t);
+    EXPECT_EQ(g_CfgLines, "TreasureCfg: area 1 prof 0 lvrange 0 weighs 72767, above 32768|");
     EXPECT_EQ(t->GetBucketWeight(0, 0, 0), 72767);
     STreasureInfo out[50];
     for (int round = 0; round < 20; ++round) {
