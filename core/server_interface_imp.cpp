@@ -51,7 +51,8 @@ namespace {
 constexpr u32 kPlaceholderBlock = 16;
 
 // Process-wide values: written on the main thread during start-up, read by every thread afterwards.
-u32 g_SvrType = 0;
+// Atomic: a test may change it while cores run.
+std::atomic<u32> g_SvrType{0};
 i32 g_SvrId = 0;
 u32 g_CrossEnabled = 0;
 u32 g_MaxPlayerNum = 0;
@@ -367,7 +368,7 @@ i32 SServerInterface::SvrPreInit() {
     }
 
     i32 type = CfgInt(SSC_BASESETTING, SSC_SVRTYPE);
-    g_SvrType = type < 0 ? 0 : static_cast<u32>(type);
+    g_SvrType.store(type < 0 ? 0 : static_cast<u32>(type), std::memory_order_relaxed);
     g_SvrId = CfgInt(SSC_BASESETTING, SSC_SVRID);
     g_CrossEnabled = CfgInt(SSC_CROSS, SSC_WARSVRID) > 0 ? 1 : 0;
 
@@ -789,7 +790,8 @@ i32 SGetGameExitStatus() { return g_ExitStatus; }
 void SGetCurVersion(SVERSION& version) { version = g_Version; }
 const SIniConfigHelper* GetGlobalServerStartupCfg() { return g_StartupCfg; }
 u32 SGetMaxPlayerNum() { return g_MaxPlayerNum; }
-u32 SGetSvrType() { return g_SvrType; }
+u32 SGetSvrType() { return g_SvrType.load(std::memory_order_relaxed); }
+void SSetSvrType(u32 type) { g_SvrType.store(type, std::memory_order_relaxed); }
 i32 SGetSvrId() { return g_SvrId; }
 u32 SIsCrossSvrEnabled() { return g_CrossEnabled; }
 u32 SGetSvrRandSeed() { return g_SvrRandSeed; }

@@ -167,6 +167,8 @@ void SGetCurVersion(SVERSION& version);
 const SIniConfigHelper* GetGlobalServerStartupCfg();
 u32 SGetMaxPlayerNum();
 u32 SGetSvrType();
+// Sets the server type that the start-up file gives: for tests that play a cross host (type 1) without one.
+void SSetSvrType(u32 type);
 i32 SGetSvrId();
 u32 SIsCrossSvrEnabled();
 u32 SGetSvrRandSeed();

@@ -14,6 +14,7 @@
 #include "center/society/center_society_modules.h"
 #include "center/task/center_task_modules.h"
 #include "core/center_shrdata.h"
+#include "core/server_interface_imp.h"
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "script/scriptenv.h"
@@ -402,9 +403,14 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
         a.AgeRequestTimes(1000);
         a.ReqLookResult("fight-1");
         EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
-        // A challenge at once after an accepted one is paced out; one a second later goes through.
+        // A challenge at once after an accepted one is paced out; one a second later goes through. A cross host
+        // takes none: it neither answers nor paces the next.
         SClearCreatureMsgs();
         a.AgeRequestTimes(1001);
+        SSetSvrType(1);
+        a.ReqChallenge(3);
+        SSetSvrType(0);
+        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
         a.ReqChallenge(3);
         EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
         a.ReqChallenge(3);
