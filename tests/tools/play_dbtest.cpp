@@ -1,6 +1,7 @@
 // A new role plays the sample world through the server binary, the way a game client does: it wears its
 // starting sword, takes the guide's task through the dialogue, and after a relog finds the sword worn, the task
-// under way and itself where it stood. A dead role's requests are refused as the dead's are.
+// under way and itself where it stood. A killer's loot is its own for a while; a dead role's requests are
+// refused as the dead's are.
 #include "platform/time.h"
 #include "tests/tools/sample_client.h"
 
