@@ -410,10 +410,13 @@ TEST_F(RideDb, RenamingARide) {
         ASSERT_NE(r, nullptr);
         id = r->GetID();
         const std::string before = r->GetName();
-        l.ReqRenameRide(id, "");  // refused by the name check
+        LastSysMsgRow(p);
+        l.ReqRenameRide(id, "");  // refused by the name check, with player message 35 (string 1578)
         EXPECT_EQ(r->GetName(), before);
-        l.ReqRenameRide(id + 1, "Nobody");  // not held
+        EXPECT_EQ(LastSysMsgRow(p), 1578u);
+        l.ReqRenameRide(id + 1, "Nobody");  // not held: nothing said
         EXPECT_EQ(r->GetName(), before);
+        EXPECT_EQ(LastSysMsgRow(p), 0u);
         l.ReqRenameRide(id, "Thunder");
         EXPECT_STREQ(r->GetName(), "Thunder");
     });

@@ -109,11 +109,17 @@ TEST_F(Activities, ASignUpShowsAtOnceWaitsForTheAnswerAndARefusalUndoesIt) {
     EXPECT_EQ(shared[0].GetWorldShrIData(SPSW_ACTIVITY), 9);
     EXPECT_EQ(p->GetAttr(SPAA_ACTIVITYTASK), 9u);
     EXPECT_TRUE(Has(Calls(0), "Sigup(9,0)"));
-    // While the answer is out neither a sign-up nor a quit goes.
+    // While the answer is out neither a sign-up nor a quit goes; each refusal is player message 29.
+    u32 busy = 0;
     OnWorld([&] {
+        busy = SGetStringRes()->PlayerResStringID(29);
+        LastSysMsgRow(p);
         EXPECT_EQ(s.ReqSignup(3, 0, 0, 1), 0);
+        EXPECT_EQ(LastSysMsgRow(p), busy);
         EXPECT_EQ(s.ReqQuit(), 0);
+        EXPECT_EQ(LastSysMsgRow(p), busy);
     });
+    EXPECT_NE(busy, 0u);
     Pass();
     EXPECT_FALSE(SentPrefix("CSignupMgr:ReqSup(801,3"));
     EXPECT_FALSE(SentPrefix("CSignupMgr:ReqQuit"));
