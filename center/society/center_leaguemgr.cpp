@@ -2,12 +2,15 @@
 // database results that come back to module 10.
 #include "center/society/center_leaguemgr.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "core/center_communication.h"
+#include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_procedure.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -27,6 +30,8 @@ SLUUID IdAt(const u8* p) {
 
 u32 SCLeagueMgr::Init() {
     if (!SPublishScriptGlobal(this, "SCLeagueMgr", "CLeagueMgr")) return 0;
+    if (!SRegTimeTask(STTL_1000MS, [](void* self) { static_cast<SCLeagueMgr*>(self)->TimeTrigger1FPS(); }, this))
+        return 0;
     // A core started without a player limit holds no leagues; it still starts.
     const u32 maxCon = SGetMaxPlayerNum();
     return maxCon == 0 ? 1 : InitPool(maxCon);
@@ -49,6 +54,7 @@ u32 SCLeagueMgr::InitPool(u32 count) {
 void SCLeagueMgr::Unit() {
     for (auto& [id, league] : m_leagues) AbandonLeague(league);
     m_leagues.clear();
+    m_deleted.clear();
     m_free.clear();
     m_gen.clear();
     m_pool.reset();
@@ -146,5 +152,35 @@ void SCLeagueMgr::ProcessDbRet(IProcResult* result) {
         RegisterLeague(id, league);
         SyncLeagueReg(id, league);
         league->OnLoad(result);
+    }
+}
+
+const SLeagueDelInfo* SCLeagueMgr::FindDelLeague(const SLUUID& id) const {
+    auto it = m_deleted.find(id);
+    return it == m_deleted.end() ? nullptr : &it->second;
+}
+
+void SCLeagueMgr::TimeTrigger1FPS() {
+    for (auto it = m_leagues.begin(); it != m_leagues.end();) {
+        SCLeagueObj* league = it->second;
+        if (league->IsTimeToUnReg()) {
+            if (!league->IsUnRegAnnounced()) {
+                PreAbandonLeague(league);
+            } else if (league->GetShrData().GetWorldShrIData(SLWS_REG_WORLDS) <= 0) {
+                // Freed only once no world holds a copy that still points at the record.
+                it = m_leagues.erase(it);
+                AbandonLeague(league);
+                continue;
+            }
+        } else if (league->IsTimeToDelete()) {
+            SLeagueDelInfo& del = m_deleted[it->first];
+            std::snprintf(del.name, sizeof del.name, "%s", league->GetLeagueName());
+            del.state = 2;
+            league->SetUnRegTime(SGetMilliSecondes());
+            league->SetUnaryAttr(league_unary_state, 2);
+        } else {
+            league->TimeTrigger1FPS();
+        }
+        ++it;
     }
 }

@@ -17,6 +17,12 @@ public:
     u32 LoadFromBuff(u8* data, int length) { return data && length >= 0 ? 1 : 0; }
 };
 
+// A league queued for deletion. State 2 waiting, 3 asked of the database, 4 deleted.
+struct SLeagueDelInfo {
+    char name[SCLeagueObj::kNameSize] = {};
+    u32 state = 0;
+};
+
 class SCLeagueMgr : public ICenterLogicModule {
 public:
     static constexpr u32 kRegMsgLen = 60, kUnRegMsgLen = 52;
@@ -45,6 +51,11 @@ public:
     void SyncLeagueReg(const SLUUID& id, SCLeagueObj* league);
     // 11/1 to every world, and the league remembers it was withdrawn.
     void PreAbandonLeague(SCLeagueObj* league);
+    // The queued deletion of that league; null for none.
+    const SLeagueDelInfo* FindDelLeague(const SLUUID& id) const;
+    // The league walk: a league due for withdrawal is withdrawn from the worlds once, then freed when no world
+    // holds a copy any more; a league due for deletion is queued for it (state 2); every other league steps.
+    void TimeTrigger1FPS();
     // The record of a pool index and generation from a load context; null when it was freed since.
     SCLeagueObj* FromRegIndex(u32 index, u32 gen) const;
     u32 GetFreeCount() const { return static_cast<u32>(m_free.size()); }
@@ -62,6 +73,7 @@ private:
     std::vector<u32> m_free;
     u32 m_poolSize = 0;
     std::map<SLUUID, SCLeagueObj*> m_leagues;
+    std::map<SLUUID, SLeagueDelInfo> m_deleted;
     SLeagueActivity m_activity;
 };
 

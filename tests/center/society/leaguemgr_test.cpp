@@ -1,6 +1,7 @@
 // The league registry: its pool, the map by league id, the world announcements and the loads it routes.
 #include "center/society/center_leaguemgr.h"
 #include "core/center_communication.h"
+#include "platform/time.h"
 #include "tests/center/society/league_fixture.h"
 
 namespace {
@@ -117,6 +118,45 @@ TEST_F(LeagueMgr, ByNameLoadsRegisterOnceAndASecondCopyOfOneIdGivesWay) {
     mgr.ProcessDbRet(none.Result(ByNameCtx(1, *miss), 0));
     EXPECT_EQ(mgr.GetFreeCount(), 1u);
     EXPECT_EQ(mgr.FindLeagueByName("Nope"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+TEST_F(LeagueMgr, AWithdrawnLeagueIsAnnouncedOnceAndFreedOnlyWhenNoWorldHoldsItAndADueOneIsQueuedForDeletion) {
+    SCLeagueObj* a = Take("lg-1", "Lg");
+    SCLeagueObj* d = Take("lg-2", "Gone");
+    ASSERT_TRUE(a && d);
+    a->SetUnaryAttr(league_unary_state, 1);
+    a->SetUnRegTime(SGetMilliSecondes());
+    a->GetShrData().ChgWorldShrIData(SLWS_REG_WORLDS, 2);
+    d->SetUnaryAttr(league_unary_state, 3);
+
+    EXPECT_EQ(a->GetUnaryAttr(league_unary_state), 1);
+    EXPECT_EQ(a->IsTimeToUnReg(), 1u);
+    mgr.TimeTrigger1FPS();
+    EXPECT_EQ(a->IsUnRegAnnounced(), 1u);
+    // The league marked for deletion on the first tick is withdrawn on the second.
+    mgr.TimeTrigger1FPS();
+    EXPECT_EQ(port.OfSub(1).size(), 2u);
+    EXPECT_EQ(mgr.FindLeague(SLUUID("lg-1")), a);
+    const SLeagueDelInfo* del = mgr.FindDelLeague(SLUUID("lg-2"));
+    ASSERT_TRUE(del);
+    EXPECT_EQ(del->state, 2u);
+    EXPECT_STREQ(del->name, "Gone");
+    EXPECT_EQ(d->GetUnaryAttr(league_unary_state), 2);
+
+    a->GetShrData().ChgWorldShrIData(SLWS_REG_WORLDS, 0);
+    mgr.TimeTrigger1FPS();
+    EXPECT_EQ(mgr.HaveLeague(SLUUID("lg-1")), 0u);
+    EXPECT_EQ(mgr.GetLeagueCount(), 0u);
+    EXPECT_EQ(mgr.GetFreeCount(), 2u);
+    EXPECT_EQ(port.OfSub(1).size(), 2u);
+    // Its deletion is still queued after the record is gone.
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-2"))->state, 2u);
 }
 
 }  // namespace
