@@ -75,8 +75,8 @@ CREATE TABLE IF NOT EXISTS diamond_sale (
   KEY diamond_sale_open (state, bundle, price)
 ) ENGINE=InnoDB;
 
--- What a sale delivers by mail: the money of a gold sale to its buyer (or back to its seller when it ends
--- unsold), the money of a diamond sale to its seller. The mail service hands them out.
+-- Where sale money waited before the market paid it out as mail (096_mail.sql moves old rows into the boxes);
+-- nothing writes it now.
 CREATE TABLE IF NOT EXISTS market_mail (
   id         BIGINT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
   receiver   VARBINARY(17)   NOT NULL,
@@ -362,8 +362,7 @@ proc: BEGIN
   INSERT IGNORE INTO account_ib (account_id) VALUES (v_seller_acc);
   UPDATE account_ib SET balance = balance + v_price WHERE account_id = v_seller_acc;
   UPDATE gold_sale SET state = 1, buyer = LEFT(IFNULL(p_role, ''), 50) WHERE sale_id = p_sale;
-  INSERT INTO market_mail (receiver, money, sale_kind, sale_id)
-    VALUES (LEFT(IFNULL(p_name, ''), 16), v_bundle, 1, p_sale);
+  CALL MailMarketMoney(LEFT(IFNULL(p_name, ''), 16), v_bundle, 'Gold bought');
   COMMIT;
   SET @result = 1;
   SELECT v_seller, v_bundle, v_price;
@@ -481,7 +480,7 @@ proc: BEGIN
   INSERT IGNORE INTO account_ib (account_id) VALUES (p_account_id);
   UPDATE account_ib SET balance = balance + v_bundle WHERE account_id = p_account_id;
   UPDATE diamond_sale SET state = 1, buyer = LEFT(IFNULL(p_role, ''), 50) WHERE sale_id = p_sale;
-  INSERT INTO market_mail (receiver, money, sale_kind, sale_id) VALUES (v_seller, v_price, 2, p_sale);
+  CALL MailMarketMoney(v_seller, v_price, 'Diamond sale sold');
   COMMIT;
   SET @result = 1;
   SELECT v_seller, v_bundle, v_price;
@@ -504,7 +503,7 @@ proc: BEGIN
     LEAVE proc;
   END IF;
   UPDATE gold_sale SET state = 2 WHERE sale_id = p_sale;
-  INSERT INTO market_mail (receiver, money, sale_kind, sale_id) VALUES (v_seller, v_bundle, 1, p_sale);
+  CALL MailMarketMoney(v_seller, v_bundle, 'Gold sale returned');
   COMMIT;
   SET @result = 1;
 END //
@@ -517,8 +516,10 @@ BEGIN
   -- State -1 marks the rows of this round while they are locked.
   UPDATE gold_sale SET state = -1 WHERE state = 0 AND expires <= v_now;
   SET @result = ROW_COUNT();
-  INSERT INTO market_mail (receiver, money, sale_kind, sale_id)
-    SELECT seller, bundle, 1, sale_id FROM gold_sale WHERE state = -1;
+  INSERT INTO mail (receiver, sender, title, sender_kind, body, money, sent_at, expires)
+    SELECT seller, 'Market', 'Gold sale returned', 2, CONCAT('Gold sale returned', CHAR(0 USING binary)), bundle,
+           v_now, v_now + 30 * 86400
+      FROM gold_sale WHERE state = -1;
   UPDATE gold_sale SET state = 2 WHERE state = -1;
   COMMIT;
 END //

@@ -982,7 +982,9 @@ TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
         EXPECT_EQ(b->GetMails().GetNewmailNotices(), 1u);
     });
     EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(accFriend)), "10");
-    EXPECT_EQ(SqlValue("SELECT money FROM market_mail WHERE sale_kind = 2 AND sale_id = " + sale), "200");
+    EXPECT_EQ(SqlValue("SELECT money FROM mail WHERE sender_kind = 2 AND receiver = '" + buyerName +
+                       "' ORDER BY mail_id DESC LIMIT 1"),
+              "200");
     EXPECT_TRUE(SentPrefix("CMailMgr:NotifyToPly(" + buyerName + ","));
     // The listing is gone: a second buyer's lock is refused.
     Wait();
@@ -1025,7 +1027,7 @@ TEST_F(IBShop, ExpiredListingsGoBackToTheirSellersOnce) {
     const std::string acc = std::to_string(accBuyer), who = "'" + buyerName + "'";
     for (const char* t : {"gold_sale", "diamond_sale"})
         ASSERT_TRUE(Sql(std::string("DELETE FROM ") + t + " WHERE seller = " + who, &why)) << why;
-    ASSERT_TRUE(Sql("DELETE FROM market_mail WHERE receiver = " + who, &why)) << why;
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = " + who, &why)) << why;
     ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
                         ", 100) ON DUPLICATE KEY UPDATE balance = 100",
                     &why))
@@ -1059,7 +1061,7 @@ TEST_F(IBShop, ExpiredListingsGoBackToTheirSellersOnce) {
     EXPECT_EQ(state("diamond_sale", 33), "2");
     EXPECT_EQ(state("diamond_sale", 34), "0");
     EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "164");
-    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money) FROM market_mail WHERE receiver = " + who), "5001");
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money) FROM mail WHERE receiver = " + who), "5001");
     // A second round finds nothing more of these.
     const auto again = CallProc(db, "CALL CheckDiamondSale(100)").first;
     EXPECT_EQ(std::count(again.begin(), again.end(), buyerName), 0);
@@ -1070,7 +1072,7 @@ TEST_F(IBShop, ExpiredListingsGoBackToTheirSellersOnce) {
     EXPECT_EQ(CallProc(db, "CALL ReturnGoldSale(" + running + ")").second, "1");
     EXPECT_EQ(CallProc(db, "CALL ReturnGoldSale(" + running + ")").second, "0");
     EXPECT_EQ(CallProc(db, "CALL ReturnDiamondSale(" + held + ")").second, "2");
-    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money ORDER BY id) FROM market_mail WHERE receiver = " + who),
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(money ORDER BY mail_id) FROM mail WHERE receiver = " + who),
               "5001,5002");
     EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "164");
 }
