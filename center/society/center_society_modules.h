@@ -7,6 +7,7 @@
 
 #include "center/society/center_friendmgr.h"
 #include "center/society/center_leaguemgr.h"
+#include "center/society/center_mailmgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -123,12 +124,6 @@ class SCenterTeamMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CTeamMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SCenterTeamMgr", "CTeamMgr"); }
-};
-
-class SCenterMailMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CMailMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterMailMgr", "CMailMgr"); }
 };
 
 class SCenterAucMgr : public ICenterLogicModule {

@@ -45,13 +45,6 @@ public:
     u32 GetTeamId() const { return 0; }
 };
 
-class SCPlayerMail {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    void DBQueryNewMail() {}
-};
-
 class SCPlayerAuction {
 public:
     void Init(ICPlayer*) {}

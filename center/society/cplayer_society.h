@@ -5,6 +5,7 @@
 #include "center/cplayer_link/cplayer_link.h"
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
+#include "center/society/cplayer_mail.h"
 
 class SCPlayerSociety final : public ICPlayerSociety {
 public:

@@ -154,6 +154,54 @@ std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i1
     return m;
 }
 
+namespace {
+std::vector<u8> MailRequest(u8 sub, size_t size) {
+    std::vector<u8> m(size, 0);
+    m[0] = 19;
+    m[1] = sub;
+    return m;
+}
+std::vector<u8> MailIdRequest(u8 sub, u32 mailId) {
+    std::vector<u8> m = MailRequest(sub, 6);
+    Put(m, 2, mailId);
+    return m;
+}
+}  // namespace
+
+std::vector<u8> SBuildMailListRequest(u8 page) {
+    std::vector<u8> m = MailRequest(0, 36);
+    m[2] = page;
+    return m;
+}
+std::vector<u8> SBuildMailOpenRequest(u32 mailId) { return MailIdRequest(1, mailId); }
+std::vector<u8> SBuildMailTakeMoneyRequest() { return MailRequest(2, 2); }
+std::vector<u8> SBuildMailTakePlusRequest(i32 index) {
+    std::vector<u8> m = MailRequest(3, 9);
+    Put(m, 2, index);
+    m[6] = 14;
+    m[7] = 0xFF;
+    m[8] = 0xFF;
+    return m;
+}
+std::vector<u8> SBuildMailDeleteRequest(u32 mailId) { return MailIdRequest(4, mailId); }
+std::vector<u8> SBuildMailReturnRequest(u32 mailId) { return MailIdRequest(5, mailId); }
+
+std::vector<u8> SBuildMailSendRequest(const std::string& receiver, const std::string& title, i32 money, i32 price,
+                                      const std::vector<u32>& itemIds, const std::string& text) {
+    const size_t t = text.size() + 1;
+    std::vector<u8> m = MailRequest(6, 86 + t);
+    std::memcpy(&m[2], receiver.data(), receiver.size() < 16 ? receiver.size() : 16);
+    std::memcpy(&m[19], title.data(), title.size() < 31 ? title.size() : 31);
+    Put(m, 51, money);
+    Put(m, 55, price);
+    const size_t n = itemIds.size() < 6 ? itemIds.size() : 6;
+    m[59] = static_cast<u8>(n);
+    for (size_t i = 0; i < n; ++i) Put(m, 60 + 4 * i, itemIds[i]);
+    Put(m, 84, static_cast<i16>(t));
+    std::memcpy(&m[86], text.data(), text.size());
+    return m;
+}
+
 std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCallArg>& args) {
     std::vector<u8> m(33, 0);
     std::memcpy(&m[1], name.data(), name.size() < 31 ? name.size() : 31);

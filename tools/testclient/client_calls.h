@@ -30,6 +30,19 @@ std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::strin
 std::vector<u8> SBuildTypingRequest(const std::string& target, u8 state);
 std::vector<u8> SBuildMoveItemRequest(u8 srcType, i16 sx, i16 sy, u8 dstType, i16 dx, i16 dy);
 
+// The mail box (family 19), answered with the mail records 0x80; the window must be the mail box.
+// 36 bytes: a list page. 6: open a mail of the page. 2: take the opened mail's money. 9: take attachment
+// index of the opened mail where the server finds room. 6: delete / return to sender a mail of the page.
+std::vector<u8> SBuildMailListRequest(u8 page);
+std::vector<u8> SBuildMailOpenRequest(u32 mailId);
+std::vector<u8> SBuildMailTakeMoneyRequest();
+std::vector<u8> SBuildMailTakePlusRequest(i32 index);
+std::vector<u8> SBuildMailDeleteRequest(u32 mailId);
+std::vector<u8> SBuildMailReturnRequest(u32 mailId);
+// 86 + text + 1 bytes: a mail to receiver with money, a price and up to 6 items of the bag.
+std::vector<u8> SBuildMailSendRequest(const std::string& receiver, const std::string& title, i32 money, i32 price,
+                                      const std::vector<u32>& itemIds, const std::string& text);
+
 // A client script call (message 0): C2SGate.name (at most 31 characters) with the values packed as the
 // server unpacks them; an int goes as a signed value, a u32 as an unsigned one (player ids), a text as a string.
 struct SCallArg {

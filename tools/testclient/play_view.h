@@ -94,6 +94,24 @@ struct SPlayView {
         std::map<u32, std::string> groups;
         std::map<std::string, Friend> friends;
     } friends;
+    // The mail box (0x80): the unread count, new-mail notices, the last list page, the opened mail, and the
+    // money and attachments taken, deletes and returns done.
+    struct MailHead {
+        u32 id = 0;
+        std::string sender, title;
+        i32 money = 0, price = 0;
+        u8 kindByte = 0, plusByte = 0;
+    };
+    i32 mailUnread = -1;
+    u32 mailNotices = 0;
+    u8 lastNoticeKind = 0;
+    std::vector<MailHead> mailPage;
+    u32 mailPages = 0;
+    u32 mailTotal = 0;
+    u32 openedMail = 0;
+    std::string openedText;
+    u32 openedPlus = 0;
+    u32 mailMoneyTaken = 0, mailPlusTaken = 0, mailDeleted = 0, mailReturned = 0;
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

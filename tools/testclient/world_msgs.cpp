@@ -533,6 +533,81 @@ bool Friends(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return false;
 }
 
+// The mail box: unread count (0), notice (1), list page (2), opened mail (3), money (4) and attachment (5)
+// taken, deleted (6), returned (7).
+bool Mail(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    switch (m[1]) {
+        case 0:
+            if (n < 4) return false;
+            v.mailUnread = At<u16>(m, 2);
+            if (line) *line = Fmt("mail unread %u", static_cast<unsigned>(At<u16>(m, 2)));
+            return true;
+        case 1:
+            if (n < 52) return false;
+            ++v.mailNotices;
+            v.lastNoticeKind = m[2];
+            if (line) *line = Fmt("mail new from %s: %s (kind %u)", Text(m, 3, 20).c_str(), Text(m, 20, 52).c_str(),
+                              static_cast<unsigned>(m[2]));
+            return true;
+        case 2: {
+            if (n < 7) return false;
+            const i16 count = At<i16>(m, 3);
+            if (count < 0 || n < 7 + 71 * static_cast<size_t>(count)) return false;
+            v.mailPage.clear();
+            ++v.mailPages;
+            v.mailTotal = At<u16>(m, 5);
+            for (i16 i = 0; i < count; ++i) {
+                const size_t e = 7 + 71 * static_cast<size_t>(i);
+                SPlayView::MailHead h;
+                h.id = At<u32>(m, e);
+                h.sender = Text(m, e + 4, e + 21);
+                h.title = Text(m, e + 21, e + 53);
+                h.money = At<i32>(m, e + 53);
+                h.price = At<i32>(m, e + 57);
+                h.kindByte = m[e + 61];
+                h.plusByte = m[e + 62];
+                v.mailPage.push_back(h);
+            }
+            if (line) {
+                *line = Fmt("mail page %u: %d of %u", static_cast<unsigned>(m[2]), count, v.mailTotal);
+                for (const auto& h : v.mailPage)
+                    *line += Fmt(" [%u %s \"%s\" money %d price %d]", h.id, h.sender.c_str(), h.title.c_str(), h.money,
+                                 h.price);
+            }
+            return true;
+        }
+        case 3: {
+            if (n < 10) return false;
+            const size_t t = At<u16>(m, 6), a = At<u16>(m, 8);
+            if (n < 10 + t + a) return false;
+            v.openedMail = At<u32>(m, 2);
+            v.openedText = Text(m, 10, 10 + t);
+            v.openedPlus = static_cast<u32>(a / 473);
+            if (line) *line = Fmt("mail %u: %s, %u attachments", v.openedMail, v.openedText.c_str(), v.openedPlus);
+            return true;
+        }
+        case 4:
+            if (n < 6) return false;
+            ++v.mailMoneyTaken;
+            if (line) *line = Fmt("mail %u money taken", At<u32>(m, 2));
+            return true;
+        case 5:
+            if (n < 10) return false;
+            ++v.mailPlusTaken;
+            if (v.openedPlus) --v.openedPlus;
+            if (line) *line = Fmt("mail %u attachment %u taken", At<u32>(m, 2), At<u32>(m, 6));
+            return true;
+        case 6:
+        case 7:
+            ++(m[1] == 6 ? v.mailDeleted : v.mailReturned);
+            if (line) *line = m[1] == 6 ? "mail deleted" : "mail returned";
+            return true;
+        default:
+            return false;
+    }
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -544,7 +619,7 @@ const Row kRows[] = {
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
-    {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends},
+    {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail},
 };
 
 Decode Find(u8 id) {

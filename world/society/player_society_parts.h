@@ -1,6 +1,6 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, marriage, constellation, treasure bowl, mail, auction, ranking and GM agents, each
-// bound to its player and doing nothing yet.
+// house, marriage, constellation, treasure bowl, auction, ranking and GM agents, each bound to its player
+// and doing nothing yet (mail, chat and friends have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -10,6 +10,7 @@
 #include "world/society/wplayer_chat.h"
 #include "world/society/wplayer_gmagent.h"
 #include "world/society/wplayer_friendagent.h"
+#include "world/society/wplayer_mailagent.h"
 
 class IProcResult;
 
@@ -70,19 +71,6 @@ class SPlayerMarriageCooper : public SPlayerBoundPart {
 public:
     // Shows the wedding choice.
     void DoOpenWeddingChoose(u32) {}
-};
-
-// Mail.
-class SWPlayerMailAgent : public SPlayerBoundPart {
-public:
-    // The mail box window closed.
-    void Close() {}
-    // Tells the client that new mail came; the stand-in counts the notices.
-    void SendNewmailNotify(u32, const char*, const char*) { ++m_notices; }
-    u32 GetNewmailNotices() const { return m_notices; }
-
-private:
-    u32 m_notices = 0;
 };
 
 // Auction.

@@ -12,70 +12,24 @@
 #include "platform/logic_uuid.h"
 #include "world/society/world_chatmgr.h"
 #include "world/society/world_gamemaster_mgr.h"
+#include "world/society/world_mailagent_mgr.h"
 #include "world/society/wplayer_friendagentmgr.h"
 
-// A system mail as the mail stand-in keeps it: receiver, title, body and the one item attachment.
-struct SStandinMail {
-    std::string receiver, title, body;
-    i32 genre, detail, particular, level, count;
-    u32 bound;
-};
-
-// What the modules that send system mails keep of them until mail is carried, in order, for the world's own
-// checks.
-class SStandinMailLog {
-public:
-    const std::vector<SStandinMail>& GetSentMails() const { return m_sent; }
-
-protected:
-    u32 Keep(const char* receiver, const char* title, const char* body, i32 genre, i32 detail, i32 particular,
-             i32 level, i32 count, u32 bound) {
-        m_sent.push_back({receiver ? receiver : "", title ? title : "", body ? body : "", genre, detail, particular,
-                          level, count, bound});
-        return 1;
-    }
-
-private:
-    std::vector<SStandinMail> m_sent;
-};
-
-class SWorldGMCmd : public IWorldLogicModule, public SStandinMailLog {
+class SWorldGMCmd : public IWorldLogicModule {
 public:
     // Publishes the module as "GM".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldGMCmd", "GM"); }
-    // A system mail with money fields and one item attachment to a role by name; kept (mail is not carried
-    // yet). 1.
-    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
-                         i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32) {
-        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
-    }
+    // A system mail with money fields and one item attachment to a role by name, through the mail module (the
+    // colour is not used); its result.
+    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind, i32 money,
+                         i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32 color,
+                         i32 timeLimit);
 };
 
 class SWorldTeamAgentMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "TeamMgr".
     u32 Init() override { return SPublishScriptGlobal(this, "SWorldTeamAgentMgr", "TeamMgr"); }
-};
-
-class SWorldMailAgentMgr : public IWorldLogicModule, public SStandinMailLog {
-public:
-    // Publishes the module as "MailMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldMailAgentMgr", "MailMgr"); }
-    // A system mail with one item attachment of a template and count to a role by name; kept (mail is not
-    // carried yet). 1.
-    u32 SysSendMailPlus(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
-                        i32 detail, i32 particular, i32 level, i32 count, u32 bound) {
-        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
-    }
-    // The same with the purchase kind, the order UUID and the database of the receiver; the mail's UUID
-    // becomes the order. Kept as above; 0 for an empty receiver or a count below 1.
-    u32 SysSendMailPlusEx(const char* receiver, const char* title, const char* body, i32, i32, i32, i32 genre,
-                          i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32, i32, SLUUID& mailUUID,
-                          const SLUUID& order, i32, const void*, i32) {
-        if (!receiver || !receiver[0] || count < 1) return 0;
-        mailUUID = order;
-        return Keep(receiver, title, body, genre, detail, particular, level, count, bound);
-    }
 };
 
 class SWorldAucAgentMgr : public IWorldLogicModule {

@@ -15,6 +15,7 @@
 #include "core/global_services.h"
 #include "logging/logic_procedure.h"
 #include "tests/support/item_support.h"
+#include "tests/support/mail_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
@@ -413,22 +414,25 @@ TEST_F(IBShop, VouchersPayAtOnceAndAGiftPaysForEveryUnit) {
         RowsResult gift(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 5, 199, 50, 1));
         Shop().ProcessDbRet(&gift);
         EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 505u);
-        ASSERT_FALSE(mail->GetSentMails().empty());
-        const SStandinMail& m = mail->GetSentMails().back();
-        EXPECT_EQ(m.receiver, friendName);
-        EXPECT_EQ(m.count, 20);
-        EXPECT_EQ(m.genre * 10 + m.detail, 12);
-        EXPECT_EQ(m.bound, 1u);
         EXPECT_EQ(std::string(Shop().GetReceiverName()), friendName);
     });
+    Pass();
+    // The 20 arrive in as many mails as their stacks need, all to the receiver.
+    i32 units = 0;
+    for (const orvtest::SentSysMail& m : orvtest::SentSysMails(center.raw)) {
+        EXPECT_EQ(m.receiver, friendName);
+        for (const orvtest::SentMailRec& r : m.recs) {
+            units += r.count;
+            EXPECT_EQ(r.genre * 10 + r.detail, 12);
+            EXPECT_EQ(r.bound, 1);
+        }
+    }
+    EXPECT_EQ(units, 20);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(0)", "IBRes(0)"}));
 }
 
 TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
     OnWorld([&] {
-        SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
-        ASSERT_NE(mail, nullptr);
-        const size_t mails = mail->GetSentMails().size();
         const i32 used = g_Items.alloc.GetUsedCount();
         p->GetItemList().SetRoomSize(0, 1);
         p->SetSyncAttr(SPAA_IB, 500);
@@ -440,13 +444,17 @@ TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
         ASSERT_EQ(p->GMAddItem(1, 2, 0, 0, 1), 1u);
         CtxResult paid(1, ShopPayCtx(kBuyer, "order-full-1"));
         p->GetIBAgent().ProcessIBShop(&paid);
-        ASSERT_EQ(mail->GetSentMails().size(), mails + 1);
-        EXPECT_EQ(mail->GetSentMails().back().receiver, buyerName);
-        EXPECT_EQ(mail->GetSentMails().back().count, 1);
         // The item that found no place is gone from the pool; the bag holds only the one added by hand.
         EXPECT_EQ(g_Items.alloc.GetUsedCount(), used + 1);
         EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 2, 0, 0), 1);
     });
+    const size_t before = orvtest::SentSysMails(center.raw).size();
+    Pass();
+    const std::vector<orvtest::SentSysMail> sent = orvtest::SentSysMails(center.raw);
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back().receiver, buyerName);
+    ASSERT_EQ(sent.back().recs.size(), 1u);
+    EXPECT_EQ(sent.back().recs[0].count, 1);
     EXPECT_EQ(LastCall(), "IBRes(0)");
 }
 
@@ -979,8 +987,9 @@ TEST_F(IBShop, APremiumListingIsSoldFromOnePlayerToAnother) {
     OnWorld([&] {
         EXPECT_EQ(p->GetItemList().GetMoney(0), 990u);
         EXPECT_EQ(b->GetItemList().GetMoney(0), 800u);
-        EXPECT_EQ(b->GetMails().GetNewmailNotices(), 1u);
     });
+    // The seller hears of the money mail as the client's new-mail notice.
+    EXPECT_TRUE(conns[1].Got(std::string("\x80\x01", 2)));
     EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(accFriend)), "10");
     EXPECT_EQ(SqlValue("SELECT money FROM mail WHERE sender_kind = 2 AND receiver = '" + buyerName +
                        "' ORDER BY mail_id DESC LIMIT 1"),

@@ -281,6 +281,7 @@ public:
         if (msg[0] != 1) {
             got.push_back("msg " + std::to_string(msg[0]) + " " + std::to_string(len > 1 ? msg[1] : 0) + " " +
                           std::to_string(len));
+            raw.emplace_back(reinterpret_cast<const char*>(msg), len);
             return;
         }
         u32 n = msg[1];
@@ -312,6 +313,8 @@ public:
         got.push_back(s + ")");
     }
     std::vector<std::string> got;
+    // The module messages as they were sent.
+    std::vector<std::string> raw;
 };
 
 class WorldPlayers : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/center_shrdata.h"
+#include "tests/support/mail_support.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
@@ -73,7 +74,7 @@ protected:
         SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
         g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
             if (slot == SWM_FIRSTGIFT) return SMakeWorldTaskWorldModule(slot);
-            if (slot == SWM_RANKING || slot == SWM_GMCMD) return SMakeWorldSocietyWorldModule(slot);
+            if (slot == SWM_RANKING || slot == SWM_GMCMD || slot == SWM_MAILAGENT) return SMakeWorldSocietyWorldModule(slot);
             return nullptr;
         };
         SChgCenterComShrData(kSlotOpenTime, static_cast<i32>(kOpen));
@@ -159,13 +160,15 @@ TEST_F(Promotions, RankAwardsMailThePlacesOfTheGroupUpToThirty) {
         for (i32 g = 0; g < 4; ++g) mgr->SOTRankAward(2, g);
         mgr->SOTRankAward(2, 10);
         mgr->SOTRankAward(3, 0);  // not a ranking group: no rank list in its parameter
-        for (const SStandinMail& m : SGetWorldGMCmd()->GetSentMails()) {
-            got.push_back(m.receiver);
-            EXPECT_EQ(m.genre * 10 + m.detail, 12);
-            EXPECT_EQ(m.count, 1);
-            EXPECT_EQ(m.bound, 1u);
-        }
     });
+    Pass();
+    for (const orvtest::SentSysMail& m : orvtest::SentSysMails(center.raw)) {
+        got.push_back(m.receiver);
+        ASSERT_EQ(m.recs.size(), 1u);
+        EXPECT_EQ(m.recs[0].genre * 10 + m.recs[0].detail, 12);
+        EXPECT_EQ(m.recs[0].count, 1);
+        EXPECT_EQ(m.recs[0].bound, 1);
+    }
     // Group 0: first rank 0, last 5: place 5 alone. Group 1: places 28 to 40: 28 and 30 (29 is nameless).
     // Group 2: first rank after the last. Group 3: place 12 of list 7.
     EXPECT_EQ(got, (std::vector<std::string>{"R5", "R28", "R30", "R12"}));

@@ -15,6 +15,8 @@
 #include "core/center_core.h"
 #include "core/center_module_mgr.h"
 #include "script/center_script_lib.h"
+#include "tests/support/item_support.h"
+#include "tests/support/mail_support.h"
 #include "tests/center/login/center_runners.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "core/center_shrdata.h"
@@ -37,15 +39,41 @@ std::string QuestionTable(int rows) {
     return t;
 }
 
+// What reaches the center's mail family (system mails) from each world, kept as sent.
+class MailSink final : public ICenterLogicModule {
+public:
+    void ProcessWorldMsg(u32 world, const u8* msg, int len) override {
+        (world == 1 ? w1 : w2).emplace_back(reinterpret_cast<const char*>(msg), static_cast<size_t>(len));
+    }
+    std::vector<std::string> w1, w2;
+};
+MailSink* g_MailSink = nullptr;
+
 class Quiz : public TwoWorlds {
 protected:
+    // The rank awards build their mailed items in the item pool.
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        TwoWorlds::SetUp();
+    }
+    void TearDown() override {
+        TwoWorlds::TearDown();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SSetCfgSubMgrFactory(nullptr);
+    }
     void BeforeCfgLoad() override {
         // Both worlds carry the quiz module; the hook is read when a world core is built.
         g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
             if (slot == SWM_ANSWER || slot == SWM_FIRSTGIFT) return SMakeWorldTaskWorldModule(slot);
-            return slot == SWM_RANKING || slot == SWM_GMCMD ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+            return slot == SWM_RANKING || slot == SWM_GMCMD || slot == SWM_MAILAGENT ? SMakeWorldSocietyWorldModule(slot)
+                                                                                  : nullptr;
         };
         ASSERT_EQ(system("mkdir -p settings/task"), 0);
+        // The rank awards mail the item of template 1,1.
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{SItemTemplateId{1, 1, 0, 0}, 10, "Potion"}}), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/task/answerquestion.txt", QuestionTable(95)));
         // Bands: 200 and more, 1 and more.
         ASSERT_TRUE(orvtest::WriteFile("settings/task/questionreward.txt",
@@ -72,6 +100,7 @@ protected:
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
             if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
             if (slot == SCM_ANSWER || slot == SCM_FIRSTGIFT) return SMakeCenterTaskCenterModule(slot);
+            if (slot == SCM_MAIL) return g_MailSink = new MailSink;
             return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
         });
         SCenterAnswerMgr::SetClock(Now);
@@ -430,12 +459,9 @@ TEST_F(Quiz, RankAwardsGoOneGroupASecondToWorldOneOnly) {
     });
     // Groups 0 and 1 name places 1 and 3 of list 7; the others have no parameters.
     std::vector<std::string> w1, w2;
-    OnWorld([&] {
-        for (const SStandinMail& m : SGetWorldGMCmd()->GetSentMails()) w1.push_back(m.receiver);
-    });
-    OnWorld2([&] {
-        for (const SStandinMail& m : SGetWorldGMCmd()->GetSentMails()) w2.push_back(m.receiver);
-    });
+    ASSERT_NE(g_MailSink, nullptr);
+    for (const orvtest::SentSysMail& m : orvtest::SentSysMails(g_MailSink->w1)) w1.push_back(m.receiver);
+    for (const orvtest::SentSysMail& m : orvtest::SentSysMails(g_MailSink->w2)) w2.push_back(m.receiver);
     EXPECT_EQ(w1, (std::vector<std::string>{"R1", "R3"}));
     EXPECT_TRUE(w2.empty());
     SChgCenterComShrData(6665, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/time.h"
+#include "tests/support/mail_support.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
@@ -229,13 +230,15 @@ TEST_F(SignIn, AMonthStillToComeIsShownEmptyWithoutTheDatabaseAndAGoneSignerIsMa
     OnWorld([&] {
         Counted result(1, ctx);
         SSignupMgr::ProcessDbBusySignup(&result);
-        const std::vector<SStandinMail>& mails = SGetWorldMailAgentMgr()->GetSentMails();
-        ASSERT_EQ(mails.size(), 1u);
-        EXPECT_EQ(mails[0].receiver, "Gone");
-        EXPECT_EQ(mails[0].genre * 10 + mails[0].detail, 12);
-        EXPECT_EQ(mails[0].count, 1);
-        EXPECT_EQ(mails[0].bound, 1u);
     });
+    Pass();
+    const std::vector<orvtest::SentSysMail> mails = orvtest::SentSysMails(center.raw);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].receiver, "Gone");
+    ASSERT_EQ(mails[0].recs.size(), 1u);
+    EXPECT_EQ(mails[0].recs[0].genre * 10 + mails[0].recs[0].detail, 12);
+    EXPECT_EQ(mails[0].recs[0].count, 1);
+    EXPECT_EQ(mails[0].recs[0].bound, 1);
 }
 
 TEST_F(SignIn, MemberGainsNeedTheLevelsItemAndCoolDownUntilAShopPurchase) {

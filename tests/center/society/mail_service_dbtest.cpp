@@ -1,0 +1,395 @@
+// The center's mail service and the players' mail parts on a center runner with the test database: the
+// tickets shut-down waits for, the checks of a system mail, what a player's mail request stores, and the
+// family 8 answers built from the procedures' results.
+#include <gtest/gtest.h>
+#include <mysql.h>
+
+#include <algorithm>
+#include <mutex>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "center/login/center_playermgr.h"
+#include "center/login/cplayer.h"
+#include "center/society/center_mailmgr.h"
+#include "center/society/center_society_modules.h"
+#include "center/society/cplayer_mail.h"
+#include "center/society/cplayer_society.h"
+#include "db/db_datatable.h"
+#include "tests/world/player/two_worlds_fixture.h"
+
+namespace {
+
+
+template <class T>
+T At(const std::string& m, size_t at) {
+    T v;
+    std::memcpy(&v, m.data() + at, sizeof v);
+    return v;
+}
+
+// A procedure answer with text cells.
+class Rows : public IProcResult {
+public:
+    Rows(i32 ret, std::string ctx, std::vector<std::vector<std::string>> rows = {}, i32 exe = 0)
+        : ret(ret), exe(exe), ctx(std::move(ctx)), rows(std::move(rows)) {}
+    i32 AddRef() override { return 1; }
+    i32 Release() override { return 0; }
+    i32 GetRef() override { return 1; }
+    u32 GetRowCount() override { return static_cast<u32>(rows.size()); }
+    u32 GetColCount() override { return rows.empty() ? 0 : static_cast<u32>(rows[0].size()); }
+    i32 GetRetCode() override { return ret; }
+    i32 GetExeCode() override { return exe; }
+    const u8* GetParam(u32& length) override {
+        length = static_cast<u32>(ctx.size());
+        return reinterpret_cast<const u8*>(ctx.data());
+    }
+    const std::string* Cell(u32 r, u32 c) const { return r < rows.size() && c < rows[r].size() ? &rows[r][c] : nullptr; }
+    template <typename T>
+    T Num(u32 r, u32 c, T& v) {
+        const std::string* s = Cell(r, c);
+        v = s && !s->empty() ? static_cast<T>(std::stoll(*s)) : 0;
+        return v;
+    }
+    int GetData(u32 r, u32 c, int& v) override { return Num(r, c, v); }
+    unsigned int GetData(u32 r, u32 c, unsigned int& v) override { return Num(r, c, v); }
+    short GetData(u32 r, u32 c, short& v) override { return Num(r, c, v); }
+    unsigned short GetData(u32 r, u32 c, unsigned short& v) override { return Num(r, c, v); }
+    long long GetData(u32 r, u32 c, long long& v) override { return Num(r, c, v); }
+    unsigned long long GetData(u32 r, u32 c, unsigned long long& v) override { return Num(r, c, v); }
+    u32 GetData(u32 r, u32 c, char* b, u32 size) override {
+        const std::string* s = Cell(r, c);
+        if (!s || s->empty() || !b || !size) return 0;
+        const u32 n = std::min<u32>(static_cast<u32>(s->size()), size - 1);
+        std::memcpy(b, s->data(), n);
+        b[n] = 0;
+        return n;
+    }
+    u32 GetData(u32 r, u32 c, const char*& d) override {
+        const std::string* s = Cell(r, c);
+        d = s ? s->data() : nullptr;
+        return s ? static_cast<u32>(s->size()) : 0;
+    }
+    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
+    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
+    i32 ret, exe;
+    std::string ctx;
+    std::vector<std::vector<std::string>> rows;
+};
+
+std::string Ctx(u8 kind, u32 player, u32 ticket, std::string tail = "") {
+    std::string c(10, '\0');
+    c[0] = 6;
+    c[1] = static_cast<char>(kind);
+    std::memcpy(&c[2], &player, 4);
+    std::memcpy(&c[6], &ticket, 4);
+    return c + tail;
+}
+
+// The family 8 messages the worlds' mail slot got, as sent.
+std::mutex g_RecMu;
+std::vector<std::string> g_Rec;
+class RecMail final : public IWorldLogicModule {
+public:
+    void ProcessCenterMsg(const u8* msg, int len) override {
+        std::lock_guard<std::mutex> g(g_RecMu);
+        g_Rec.emplace_back(reinterpret_cast<const char*>(msg), static_cast<size_t>(len));
+    }
+};
+
+class MailService : public wptest::TwoWorlds {
+protected:
+    IRunnerCore* CenterCore() override {
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_MAIL) return SMakeCenterSocietyCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        centerCore = std::make_unique<orvtest::TaskCore>(true);
+        return centerCore.get();
+    }
+    void SetUp() override {
+        {
+            std::lock_guard<std::mutex> g(g_RecMu);
+            g_Rec.clear();
+        }
+        wptest::g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_MAILAGENT ? new RecMail : nullptr;
+        };
+        TwoWorlds::SetUp();
+        if (HasFatalFailure()) return;
+        bool ok = false;
+        OnCenter([&] { ok = cc->InitDBProcs(startupCfg, 0) != 0; });
+        ASSERT_TRUE(ok);
+        std::string why;
+        for (const char* n : {"MsvcA", "MsvcB"})
+            ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + n + "' OR sender = '" + n + "'", &why))
+                << why;
+        a = AddThroughCenter(11, "MsvcA", 0, 5);
+        b = AddThroughCenter(12, "MsvcB", 1, 5);
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(ExchangeUntil([&] { return InGame(11) && InGame(12) && !a->IsTransing() && !b->IsTransing(); }));
+        Settle();
+        std::lock_guard<std::mutex> g(g_RecMu);
+        g_Rec.clear();
+    }
+    void TearDown() override {
+        if (cc) OnCenter([&] { cc->UnitDBProcs(); });
+        TwoWorlds::TearDown();
+        wptest::g_ExtraWorldModule = nullptr;
+    }
+    bool InGame(u32 id) {
+        bool in = false;
+        OnWorld([&] { in |= Set().FindPlayer(id) && Set().FindPlayer(id)->GetState() == SPS_INGAME; });
+        OnWorld2([&] {
+            SPlayer* p = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(id);
+            in |= p && p->GetState() == SPS_INGAME;
+        });
+        return in;
+    }
+    SCenterMailMgr* Svc() { return static_cast<SCenterMailMgr*>(cc->GetModuleMgr().GetModule(SCM_MAIL)); }
+    SCPlayerMail& MailOf(SCPlayer* p) { return SCPlayerSociety::Of(p)->GetMail(); }
+    std::string Value(const std::string& text) { return SqlValue(text); }
+    // Passes until every outstanding mail call came back and the answers reached the worlds.
+    void Settle() {
+        for (int i = 0; i < 2000; ++i) {
+            u32 left = 1;
+            OnCenter([&] {
+                cc->ProcessDBResults();
+                left = Svc()->GetOutstandingCount();
+            });
+            if (!left) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // Results that carry no ticket may still be on their way.
+        for (int i = 0; i < 20; ++i) {
+            OnCenter([&] { cc->ProcessDBResults(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Exchange();
+        Exchange();
+    }
+    // The family 8 messages of one sub-id sent for that player.
+    std::vector<std::string> ToPlayer(u32 id, u8 sub) {
+        std::lock_guard<std::mutex> g(g_RecMu);
+        std::vector<std::string> out;
+        for (const auto& m : g_Rec)
+            if (m.size() >= 6 && m[0] == 8 && static_cast<u8>(m[1]) == sub && At<u32>(m, 2) == id) out.push_back(m);
+        return out;
+    }
+    void World7(u32 w, const std::string& m) {
+        OnCenter([&] { Svc()->ProcessWorldMsg(w, reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size())); });
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> g(g_RecMu);
+        g_Rec.clear();
+    }
+
+    SCPlayer* a = nullptr;
+    SCPlayer* b = nullptr;
+};
+
+TEST_F(MailService, TicketsWrapPastZeroAndShutDownWaitsForEveryOutstandingCall) {
+    OnCenter([&] {
+        SCenterMailMgr* s = Svc();
+        EXPECT_EQ(s->ShutdownLoop(), 1u);
+        s->RegImportantOPTicket(0xFFFFFFFFu);
+        EXPECT_EQ(s->QueryImportantOPTicket(), 1u);
+        const u32 second = s->QueryImportantOPTicket();
+        s->RegImportantOPTicket(second);
+        EXPECT_EQ(s->ShutdownLoop(), 0u);
+        // The later one back first: still waiting for the earlier.
+        Rows r2(1, Ctx(SMCK_FETCHMONEY, 999, second));
+        s->ProcessDbRet(&r2);
+        EXPECT_EQ(s->ShutdownLoop(), 0u);
+        std::string sys(6, '\0');
+        sys[0] = 6;
+        sys[1] = SMCK_SYSSEND;
+        const u32 t = 0xFFFFFFFFu;
+        std::memcpy(&sys[2], &t, 4);
+        Rows r1(1, sys);
+        s->ProcessDbRet(&r1);
+        EXPECT_EQ(s->ShutdownLoop(), 1u);
+    });
+}
+
+TEST_F(MailService, ASystemMailIsCheckedThenStoredAndHeardOfOnceQueued) {
+    const std::string t30(30, 'T'), t31(31, 'T'), x511(511, 'x'), x512(512, 'x');
+    u32 ok = 0, longTitle = 0, longText = 0, okText = 0, negative = 0, badDb = 0, noReceiver = 0;
+    OnCenter([&] {
+        const u8 plus[473] = {2};
+        ok = Svc()->SysSendMail("MsvcB", t30.c_str(), "hello", 4, 7, 9, plus, sizeof plus, "Gm", -1);
+        longTitle = Svc()->SysSendMail("MsvcB", t31.c_str(), "hello", 4, 0, 0, nullptr, 0, nullptr, -1);
+        longText = Svc()->SysSendMail("MsvcB", "T", x512.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
+        okText = Svc()->SysSendMail("MsvcA", "T", x511.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
+        negative = Svc()->SysSendMail("MsvcB", "T", "x", 4, -1, 0, nullptr, 0, nullptr, -1);
+        badDb = Svc()->SysSendMail("MsvcB", "T", "x", 4, 0, 0, nullptr, 0, nullptr, 3);
+        noReceiver = Svc()->SysSendMail("", "T", "x", 4, 0, 0, nullptr, 0, nullptr, -1);
+    });
+    EXPECT_EQ(ok, 1u);
+    EXPECT_EQ(okText, 1u);
+    EXPECT_EQ(longTitle + longText + negative + badDb + noReceiver, 0u);
+    Settle();
+    // SendMail(sender, receiver, title, 0, 2, class, text + 0, attachments, money, amount2, 30, 0, 0).
+    EXPECT_EQ(Value("SELECT CONCAT_WS(',', sender, title = REPEAT('T', 30), mail_type, sender_kind, mail_class, "
+                    "HEX(body), LENGTH(plus), money, cost, ROUND((expires - sent_at) / 86400)) FROM mail "
+                    "WHERE receiver = 'MsvcB'"),
+              "Gm,1,0,2,4,68656C6C6F00,473,7,9,30");
+    EXPECT_EQ(Value("SELECT LENGTH(body) FROM mail WHERE receiver = 'MsvcA'"), "512");
+    // The online receiver heard of it once (the refused ones sent nothing), with the attachment bit.
+    const auto notices = ToPlayer(12, 1);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].size(), 56u);
+    EXPECT_EQ(static_cast<u8>(notices[0][6]), 0x10);
+    EXPECT_EQ(std::string(&notices[0][7]), "Gm");
+}
+
+// A list result: the page sent back, at most six entries of 71 bytes and how each packs its columns.
+TEST_F(MailService, AListResultPacksAtMostSixEntries) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 9; ++i)
+        rows.push_back({std::to_string(100 + i), "Sender", "Title", "1", "2", "1", "50", "7", "1", i == 0 ? "-5" : "99"});
+    std::string ctx = Ctx(SMCK_LIST, 12, 0, std::string(1, '\x05'));
+    OnCenter([&] {
+        Rows r(3, ctx, rows);
+        MailOf(b).ProcessDBRet(&r);
+        Rows wrong(3, ctx + "x", rows);
+        MailOf(b).ProcessDBRet(&wrong);
+    });
+    Exchange();
+    const auto pages = ToPlayer(12, 3);
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string& m = pages[0];
+    ASSERT_EQ(m.size(), 437u);
+    EXPECT_EQ(static_cast<u8>(m[6]), 3);
+    EXPECT_EQ(At<u16>(m, 7), 6u);
+    EXPECT_EQ(At<u16>(m, 9), 3u);
+    EXPECT_EQ(At<u32>(m, 11), 100u);
+    EXPECT_EQ(std::string(&m[15]), "Sender");
+    EXPECT_EQ(At<i32>(m, 11 + 53), 50);
+    EXPECT_EQ(At<i32>(m, 11 + 57), 7);
+    EXPECT_EQ(static_cast<u8>(m[11 + 61]), 0x21);
+    EXPECT_EQ(static_cast<u8>(m[11 + 62]), 0x11);
+    EXPECT_EQ(At<i32>(m, 11 + 67), 0);
+    EXPECT_EQ(At<i32>(m, 11 + 71 + 67), 99);
+}
+
+TEST_F(MailService, AMailBodyIsSentOnlyBelowTheMessageLimit) {
+    OnCenter([&] {
+        Rows small(1, Ctx(SMCK_GETMAIL, 12, 0, std::string(4, '\0')), {{"5", std::string("hi\0", 3), std::string(473, 'r')}});
+        MailOf(b).ProcessDBRet(&small);
+        Rows big(1, Ctx(SMCK_GETMAIL, 12, 0, std::string(4, '\0')), {{"6", std::string(512, 't'), std::string(2838, 'r')}});
+        MailOf(b).ProcessDBRet(&big);
+    });
+    Exchange();
+    const auto bodies = ToPlayer(12, 4);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].size(), 14u + 3 + 473);
+    EXPECT_EQ(At<u32>(bodies[0], 6), 5u);
+}
+
+// Family 7 from a world: malformed messages are dropped before a field is read.
+TEST_F(MailService, MalformedRequestsAreDropped) {
+    std::string send(68 + 3, '\0');
+    send[0] = 7;
+    send[1] = 2;
+    u32 id = 11;
+    std::memcpy(&send[2], &id, 4);
+    std::strcpy(&send[6], "MsvcB");
+    std::strcpy(&send[23], "T");
+    const i16 tooLong = 40;
+    std::memcpy(&send[63], &tooLong, 2);
+    World7(1, send);
+    World7(1, std::string("\x07\x09", 2));
+    World7(1, std::string("\x07\x01\x0b\x00", 4));
+    u32 left = 0;
+    OnCenter([&] { left = Svc()->GetOutstandingCount(); });
+    EXPECT_EQ(left, 0u);
+    Exchange();
+    std::lock_guard<std::mutex> g(g_RecMu);
+    EXPECT_TRUE(g_Rec.empty());
+}
+
+// A player's mail through the procedures: A mails B while B is online, B lists it, B returns it and A hears of
+// the returned mail.
+TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
+    std::string send(68 + 3, '\0');
+    send[0] = 7;
+    send[1] = 2;
+    u32 id = 11;
+    std::memcpy(&send[2], &id, 4);
+    std::strcpy(&send[6], "MsvcB");
+    std::strcpy(&send[23], "Priced");
+    const i32 cost = 100;
+    std::memcpy(&send[59], &cost, 4);
+    const i16 t = 3;
+    std::memcpy(&send[63], &t, 2);
+    std::memcpy(&send[68], "hi\0", 3);
+    World7(1, send);
+    Settle();
+    ASSERT_EQ(ToPlayer(11, 2).size(), 1u);
+    EXPECT_EQ(At<u16>(ToPlayer(11, 2)[0], 6), 0u);
+    // A priced mail is kept one day.
+    EXPECT_EQ(Value("SELECT ROUND((expires - sent_at) / 86400) FROM mail WHERE receiver = 'MsvcB'"), "1");
+    const auto notice = ToPlayer(12, 1);
+    ASSERT_EQ(notice.size(), 1u);
+    EXPECT_EQ(std::string(&notice[0][7]), "MsvcA");
+    // B lists its box.
+    std::string list(40, '\0');
+    list[0] = 7;
+    id = 12;
+    std::memcpy(&list[2], &id, 4);
+    World7(2, list);
+    Settle();
+    const auto pages = ToPlayer(12, 3);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(At<u16>(pages[0], 7), 1u);
+    const u32 mailId = At<u32>(pages[0], 11);
+    EXPECT_EQ(At<i32>(pages[0], 11 + 57), 100);
+    // B returns it: A is online, so A hears of it with the returned bit.
+    Clear();
+    std::string ret(59, '\0');
+    ret[0] = 7;
+    ret[1] = 6;
+    std::memcpy(&ret[2], &id, 4);
+    std::memcpy(&ret[6], &mailId, 4);
+    std::strcpy(&ret[10], "MsvcA");
+    std::strcpy(&ret[27], "Priced");
+    World7(2, ret);
+    Settle();
+    ASSERT_EQ(ToPlayer(12, 2).size(), 1u);
+    EXPECT_EQ(At<u16>(ToPlayer(12, 2)[0], 6), 0u);
+    const auto back = ToPlayer(11, 1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(static_cast<u8>(back[0][6]) & 1, 1);
+    EXPECT_EQ(std::string(&back[0][24]), "Priced");
+    EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', cost) FROM mail WHERE mail_id = " + std::to_string(mailId)), "MsvcA,0");
+}
+
+// The receiver limit: a box of 100 mails takes no more player mails, but a payment mail always arrives.
+TEST_F(MailService, AFullBoxRefusesPlayerMailsButNotPayments) {
+    std::string why;
+    ASSERT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sent_at, expires) WITH RECURSIVE s(n) AS "
+                    "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100) SELECT 'MsvcB', 'x', 'fill', "
+                    "UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400 FROM s",
+                    &why))
+        << why;
+    u32 queued = 0, payment = 0;
+    OnCenter([&] {
+        const u8 text[] = "t";
+        queued = MailOf(a).DBSendMail("MsvcB", "Full", text, 2, nullptr, 0, 5, 0, 0);
+        payment = MailOf(a).DBSendMail("MsvcB", "Pay", text, 2, nullptr, 0, 5, 0, 1);
+    });
+    EXPECT_EQ(queued, 1u);
+    EXPECT_EQ(payment, 1u);
+    Settle();
+    const auto echoes = ToPlayer(11, 2);
+    ASSERT_EQ(echoes.size(), 2u);
+    EXPECT_EQ(At<u16>(echoes[0], 6), 1u);
+    EXPECT_EQ(At<u16>(echoes[1], 6), 0u);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE receiver = 'MsvcB' AND title = 'Pay'"), "1");
+}
+
+}  // namespace

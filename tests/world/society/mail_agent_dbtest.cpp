@@ -1,0 +1,379 @@
+// The world's mail module and a player's mail agent on a real world core: what sending costs, what the agent
+// refuses, what an echo gives back, taking money and attachments from an opened mail, and the system mails
+// the world sends its center. The test plays the center: it reads family 7 and answers with family 8.
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/center_shrdata.h"
+#include "core/string_res.h"
+#include "tests/support/item_support.h"
+#include "tests/support/mail_support.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/item/itemlist.h"
+#include "world/item/itemtransfer.h"
+#include "world/item/player_trade.h"
+#include "world/society/society_modules.h"
+#include "world/society/world_mailagent_mgr.h"
+
+namespace {
+
+using namespace wptest;
+
+constexpr i32 kTextTax = 10, kPlusTax = 100;
+const SItemTemplateId kPotion{1, 1, 0, 0}, kPair{1, 2, 0, 0}, kRune{1, 3, 0, 0};
+
+template <class T>
+T At(const std::string& m, size_t at) {
+    T v;
+    std::memcpy(&v, m.data() + at, sizeof v);
+    return v;
+}
+template <class T>
+void Put(std::string& m, size_t at, T v) {
+    std::memcpy(&m[at], &v, sizeof v);
+}
+
+class MailAgent : public WorldPlayers {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            if (slot == SWM_MAILAGENT) return SMakeWorldSocietyWorldModule(slot);
+            return nullptr;
+        };
+        SChgCenterComShrData(SCSD_MAIL_ON, 1);
+        WorldPlayers::SetUp();
+        if (HasFatalFailure()) return;
+        a = Enter(501, "MailerA", 0);
+        b = Enter(502, "MailerB", 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        OnWorld([&] {
+            a->GetSvrUIState().OpenMail();
+            b->GetSvrUIState().OpenMail();
+            a->GetItemList().SetMoney(10000, 0, 0);
+            b->GetItemList().SetMoney(100, 0, 0);
+        });
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+        SSetCfgSubMgrFactory(nullptr);
+    }
+    void BeforeCfgLoad() override {
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_sendmail_text_tax=10\r\n"
+                                       "player_sendmail_plus_tax=100\r\nplayer_money_chg_logline=100000\r\n"));
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}, {kPair, 2, "Pair"}, {kRune, 1, "Rune"}}), 1);
+    }
+
+    SWorldMailAgentMgr& Mgr() { return *SGetWorldMailAgentMgr(); }
+    void Client(SPlayer* p, const std::string& m) {
+        OnWorld([&] { Mgr().ProcessClientMsg(p->GetPoolIndex(), reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size())); });
+    }
+    void FromCenter(const std::string& m) {
+        OnWorld([&] { Mgr().ProcessCenterMsg(reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size())); });
+    }
+    // The mail message (category 7) the player on that slot was last shown since the last call, as its index in
+    // the mail table (-1 none).
+    i32 LastMailMsg(SPlayer* p) {
+        const u32 slot = p == a ? 0 : 1;
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        i32 found = -1;
+        for (size_t i = shown[slot]; i < conns[slot].msgs.size(); ++i) {
+            const std::string& m = conns[slot].msgs[i];
+            if (m.size() >= 8 && static_cast<u8>(m[0]) == 0x7C && m[1] == 0 && m[2] == 7) found = static_cast<u8>(m[3]);
+        }
+        shown[slot] = conns[slot].msgs.size();
+        return found;
+    }
+    // Whether the client on that slot got a message beginning with these bytes.
+    bool ClientGot(u32 slot, const std::string& head) {
+        FlushClients();
+        return conns[slot].Got(head);
+    }
+    u32 Money(SPlayer* p) {
+        u32 m = 0;
+        OnWorld([&] { m = p->GetItemList().GetMoney(0); });
+        return m;
+    }
+    u32 ItemId(SPlayer* p, const SItemTemplateId& t) {
+        u32 id = 0;
+        OnWorld([&] {
+            if (SItem* it = p->GetItemList().FindInItemBox(t.genre, t.detailType, t.particular, t.level)) id = it->GetID();
+        });
+        return id;
+    }
+    // Client sub 6.
+    static std::string SendReq(const char* to, i32 money, i32 price, const std::vector<u32>& items,
+                               const std::string& text = std::string("hi\0", 3)) {
+        std::string m(86 + text.size(), '\0');
+        m[0] = 19;
+        m[1] = 6;
+        std::strncpy(&m[2], to, 16);
+        std::strncpy(&m[19], "Greetings", 31);
+        Put(m, 51, money);
+        Put(m, 55, price);
+        m[59] = static_cast<char>(items.size());
+        for (size_t i = 0; i < items.size() && i < 6; ++i) Put(m, 60 + 4 * i, items[i]);
+        Put(m, 84, static_cast<i16>(text.size()));
+        std::memcpy(&m[86], text.data(), text.size());
+        return m;
+    }
+    // The family 7 messages of one sub-id the world sent since the last call.
+    std::vector<std::string> Sent(u8 sub) {
+        Pass();
+        std::vector<std::string> out;
+        for (size_t i = seen; i < center.raw.size(); ++i)
+            if (center.raw[i].size() >= 2 && center.raw[i][0] == 7 && static_cast<u8>(center.raw[i][1]) == sub)
+                out.push_back(center.raw[i]);
+        return out;
+    }
+    void Forget() {
+        Pass();
+        seen = center.raw.size();
+    }
+    static std::string Echo(u32 playerId, u16 result) {
+        std::string m(8, '\0');
+        m[0] = 8;
+        m[1] = 2;
+        Put(m, 2, playerId);
+        Put(m, 6, result);
+        return m;
+    }
+    // A list page of one mail (family 8 sub 3) and its content (sub 4) with n potions attached.
+    void OpenMailOf(SPlayer* p, u32 mailId, i32 money, i32 price, u32 potions) {
+        std::string page(11 + 71, '\0');
+        page[0] = 8;
+        page[1] = 3;
+        Put(page, 2, p->GetPlayerId());
+        Put(page, 7, static_cast<i16>(1));
+        Put(page, 9, static_cast<u16>(1));
+        Put(page, 11, mailId);
+        std::strcpy(&page[15], "MailerA");
+        std::strcpy(&page[32], "Parcel");
+        Put(page, 64, money);
+        Put(page, 68, price);
+        page[73] = static_cast<char>(potions ? 0x10 : 0);
+        FromCenter(page);
+        std::string body(14 + 5 + 473 * potions, '\0');
+        body[0] = 8;
+        body[1] = 4;
+        Put(body, 2, p->GetPlayerId());
+        Put(body, 6, mailId);
+        Put(body, 10, static_cast<u16>(5));
+        Put(body, 12, static_cast<u16>(473 * potions));
+        std::memcpy(&body[14], "take\0", 5);
+        OnWorld([&] {
+            for (u32 i = 0; i < potions; ++i) {
+                const i32 idx = SItemMgr::CreateItem(kPotion, 3, 0);
+                SItemTransferDataV2 rec;
+                SGetItemByIndex(idx)->GetItemtransfersData(rec);
+                std::memcpy(&body[19 + 473 * i], rec.bytes, 473);
+                SItemMgr::DestoryItem(idx);
+            }
+        });
+        FromCenter(body);
+    }
+
+    SPlayer* a = nullptr;
+    SPlayer* b = nullptr;
+    size_t seen = 0;
+    size_t shown[2] = {};
+};
+
+TEST_F(MailAgent, SendingChargesPostageAndTaxAndCarriesTheAttachments) {
+    Forget();
+    // Nothing but a text: the text tax twice (tax and postage).
+    Client(a, SendReq("MailerB", 0, 0, {}));
+    auto sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Money(a), 10000u - 2 * kTextTax);
+    FromCenter(Echo(a->GetPlayerId(), 0));
+    EXPECT_EQ(LastMailMsg(a), 0);
+    // Three attachments: two text taxes and three plus taxes; the message is 68 + text + 3 records.
+    for (int i = 0; i < 3; ++i) OnWorld([&] { ASSERT_EQ(a->GMAddItem(kRune.genre, kRune.detailType, 0, 0, 1), 1u); });
+    std::vector<u32> ids;
+    OnWorld([&] {
+        SPlayerItemList& l = a->GetItemList();
+        l.BeginIter();
+        while (SItem* it = l.NextIter(-1))
+            if (it->GetTemplateId().detailType == kRune.detailType) ids.push_back(it->GetID());
+    });
+    ASSERT_EQ(ids.size(), 3u);
+    Forget();
+    Client(a, SendReq("MailerB", 0, 0, ids));
+    sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 68u + 3 + 1419);
+    EXPECT_EQ(Money(a), 10000u - 4 * kTextTax - 3 * kPlusTax);
+    EXPECT_EQ(ItemId(a, kRune), 0u);
+    FromCenter(Echo(a->GetPlayerId(), 0));
+    // Money 10 with one attachment: the trade tax of 10, the 10, and postage for the text and one attachment.
+    OnWorld([&] { ASSERT_EQ(a->GMAddItem(kPotion.genre, kPotion.detailType, 0, 0, 1), 1u); });
+    const u32 before = Money(a);
+    Client(a, SendReq("MailerB", 10, 0, {ItemId(a, kPotion)}));
+    EXPECT_EQ(Money(a), before - static_cast<u32>(SPlayerTrade::CalcTradeTax(10)) - 10 - kTextTax - kPlusTax);
+    FromCenter(Echo(a->GetPlayerId(), 0));
+}
+
+TEST_F(MailAgent, RefusalsAreAnsweredWithTheirMailMessage) {
+    struct Case {
+        const char* what;
+        std::string msg;
+        i32 expect;
+    };
+    const std::vector<Case> cases = {
+        {"to oneself", SendReq("MailerA", 0, 0, {}), 1},
+        {"a price with money", SendReq("MailerB", 5, 10, {}), 1},
+        {"a price without attachments", SendReq("MailerB", 0, 10, {}), 1},
+        {"an item not held", SendReq("MailerB", 0, 0, {12345}), 1},
+        {"more than the purse", SendReq("MailerB", 9999, 0, {}), 5},
+        {"a text too long", SendReq("MailerB", 0, 0, {}, std::string(513, 'x')), 7},
+    };
+    for (const Case& c : cases) {
+        LastMailMsg(a);
+        const u32 before = Money(a);
+        Client(a, c.msg);
+        EXPECT_EQ(LastMailMsg(a), c.expect) << c.what;
+        EXPECT_EQ(Money(a), before) << c.what;
+    }
+    // The same item twice.
+    OnWorld([&] { ASSERT_EQ(a->GMAddItem(kPotion.genre, kPotion.detailType, 0, 0, 1), 1u); });
+    const u32 id = ItemId(a, kPotion);
+    LastMailMsg(a);
+    Client(a, SendReq("MailerB", 0, 0, {id, id}));
+    EXPECT_EQ(LastMailMsg(a), 1);
+    // Two operations within 100 ms: the second is too fast.
+    std::string list(36, '\0');
+    list[0] = 19;
+    LastMailMsg(a);
+    Client(a, list);
+    Client(a, list);
+    EXPECT_EQ(LastMailMsg(a), 3);
+}
+
+TEST_F(MailAgent, AFailedSendGivesEverythingBackAndMailsWhatTheBagCannotTake) {
+    OnWorld([&] { ASSERT_EQ(a->GMAddItem(kPotion.genre, kPotion.detailType, 0, 0, 2), 1u); });
+    const u32 before = Money(a);
+    Forget();
+    Client(a, SendReq("MailerB", 50, 0, {ItemId(a, kPotion)}));
+    ASSERT_EQ(Sent(2).size(), 1u);
+    EXPECT_LT(Money(a), before);
+    u32 pending = 0;
+    OnWorld([&] { pending = a->GetCounter(SPC_MAILOP); });
+    EXPECT_EQ(pending, 1u);
+    FromCenter(Echo(a->GetPlayerId(), 4));
+    EXPECT_EQ(Money(a), before);
+    EXPECT_NE(ItemId(a, kPotion), 0u);
+    EXPECT_EQ(LastMailMsg(a), 4);
+    OnWorld([&] { pending = a->GetCounter(SPC_MAILOP); });
+    EXPECT_EQ(pending, 0u);
+    // Again, and the bag fills up while the mail is on its way: the potion comes back by system mail.
+    Forget();
+    Client(a, SendReq("MailerB", 0, 0, {ItemId(a, kPotion)}));
+    ASSERT_EQ(Sent(2).size(), 1u);
+    OnWorld([&] {
+        a->GetItemList().SetRoomSize(0, 1);
+        while (a->GMAddItem(kPair.genre, kPair.detailType, 0, 0, 1)) {
+        }
+    });
+    FromCenter(Echo(a->GetPlayerId(), 1));
+    const std::vector<orvtest::SentSysMail> mails = orvtest::SentSysMails(Sent(7));
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].receiver, "MailerA");
+    EXPECT_EQ(mails[0].kind, 2u);
+    ASSERT_EQ(mails[0].recs.size(), 1u);
+    EXPECT_EQ(mails[0].recs[0].genre * 10 + mails[0].recs[0].detail, 11);
+    EXPECT_EQ(mails[0].recs[0].count, 2);
+}
+
+TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail) {
+    OpenMailOf(b, 77, 0, 30, 2);
+    u32 plus = 0;
+    OnWorld([&] { plus = b->GetMails().GetCurPlusCount(); });
+    ASSERT_EQ(plus, 2u);
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    std::string take("\x13\x03\x01\x00\x00\x00\x0e\xff\xff", 9);
+    Client(b, take);
+    auto sent = Sent(4);
+    ASSERT_EQ(sent.size(), 1u);
+    // The record that stays goes with the request.
+    EXPECT_EQ(sent[0].size(), 12u + 473);
+    EXPECT_EQ(At<u16>(sent[0], 10), 473u);
+    EXPECT_EQ(Money(b), 70u);
+    FromCenter(Echo(b->GetPlayerId(), 0));
+    EXPECT_EQ(ItemId(b, kPotion) != 0, true);
+    EXPECT_TRUE(ClientGot(1, std::string("\x80\x05\x4d\x00\x00\x00\x01\x00\x00\x00", 10)));
+    OnWorld([&] { plus = b->GetMails().GetCurPlusCount(); });
+    EXPECT_EQ(plus, 1u);
+    // The price goes to the sender as a money mail of the player's own.
+    sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(&sent[0][6]), "MailerA");
+    EXPECT_EQ(At<i32>(sent[0], 55), 30);
+    EXPECT_EQ(sent[0][67], 1);
+}
+
+TEST_F(MailAgent, TakenMoneyArrivesOnceTheCenterAgrees) {
+    OpenMailOf(b, 78, 40, 0, 0);
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Client(b, std::string("\x13\x02", 2));
+    ASSERT_EQ(Sent(3).size(), 1u);
+    EXPECT_EQ(Money(b), 100u);
+    FromCenter(Echo(b->GetPlayerId(), 0));
+    EXPECT_EQ(Money(b), 140u);
+    EXPECT_TRUE(ClientGot(1, std::string("\x80\x04\x4e\x00\x00\x00", 6)));
+    // Content whose attachment bytes do not divide into records is dropped whole.
+    std::string bad(14 + 5 + 100, '\0');
+    bad[0] = 8;
+    bad[1] = 4;
+    Put(bad, 2, b->GetPlayerId());
+    Put(bad, 6, static_cast<u32>(78));
+    Put(bad, 10, static_cast<u16>(5));
+    Put(bad, 12, static_cast<u16>(100));
+    OnWorld([&] { b->GetMails().CloseCurMail(); });
+    FromCenter(bad);
+    i32 cur = 0;
+    OnWorld([&] { cur = b->GetMails().GetCurMail(); });
+    EXPECT_EQ(cur, -1);
+}
+
+TEST_F(MailAgent, SystemMailsAreCheckedAndSpreadOverAsManyMailsAsTheirStacksNeed) {
+    Forget();
+    u32 r31 = 0, r30 = 0, ex = 0;
+    const std::string title30(30, 't'), title31(31, 't');
+    SLUUID out;
+    OnWorld([&] {
+        r31 = Mgr().SysSendMailPlus("MailerB", title31.c_str(), "x");
+        r30 = Mgr().SysSendMailPlus("MailerB", title30.c_str(), "x");
+        ex = Mgr().SysSendMailPlusEx("MailerB", "Pairs", "x", 2, 0, 0, kPair.genre, kPair.detailType, 0, 0, 25, 1, 0,
+                                     -1, out, SLUUID(), -1, nullptr, -1);
+    });
+    EXPECT_EQ(r31, 0u);
+    EXPECT_EQ(r30, 1u);
+    EXPECT_EQ(ex, 1u);
+    const std::vector<orvtest::SentSysMail> mails = orvtest::SentSysMails(Sent(7));
+    ASSERT_EQ(mails.size(), 4u);
+    EXPECT_EQ(mails[0].title, title30);
+    std::vector<i32> counts;
+    for (size_t i = 1; i < mails.size(); ++i) {
+        i32 n = 0;
+        for (const orvtest::SentMailRec& r : mails[i].recs) n += r.count;
+        counts.push_back(n);
+    }
+    EXPECT_EQ(counts, (std::vector<i32>{12, 12, 1}));
+    EXPECT_EQ(mails[1].recs.size(), 6u);
+}
+
+}  // namespace
