@@ -586,14 +586,19 @@ void SWPlayerMailAgent::ItemsBack(const SItemTransferDataV2* recs, u32 n, i32 lo
     }
 }
 
-void SWPlayerMailAgent::EchoMoney(u32 result) {
+// The end of a take: a failure gives the price back with the message of its index (1 then).
+u32 SWPlayerMailAgent::TakeFailed(u32 result) {
     EndPending();
+    if (!Owner()) return 1;
+    if (result == 0) return 0;
+    GiveBack(m_opPrice, "MailFetchMoney");
+    Msg(static_cast<i32>(result));
+    return 1;
+}
+
+void SWPlayerMailAgent::EchoMoney(u32 result) {
+    if (TakeFailed(result)) return;
     SPlayer* p = Owner();
-    if (!p) return;
-    if (result != 0) {
-        GiveBack(m_opPrice, "MailFetchMoney");
-        return Msg(static_cast<i32>(result));
-    }
     if (!p->Earn(m_opMoney, 10, 0)) MoneyToSelf(m_opMoney, "MailFetchMoney", "money lost");
     const i32 at = FindInListCache(m_opMail);
     if (at >= 0) m_cache[at].money = 0, m_cache[at].price = 0;
@@ -604,13 +609,8 @@ void SWPlayerMailAgent::EchoMoney(u32 result) {
 }
 
 void SWPlayerMailAgent::EchoPlus(u32 result) {
-    EndPending();
+    if (TakeFailed(result)) return;
     SPlayer* p = Owner();
-    if (!p) return;
-    if (result != 0) {
-        GiveBack(m_opPrice, "MailFetchMoney");
-        return Msg(static_cast<i32>(result));
-    }
     SItemAddFeedback fb;
     SPlayerItemList& list = p->GetItemList();
     const bool placed = m_opRoom != 14 && m_opX >= 0 && list.AddToPlace(m_opRec, m_opRoom, m_opX, m_opY, 6, &fb);

@@ -76,6 +76,7 @@ private:
     void ReqDelete(const u8* msg, u32 len);
     void ReqReturn(const u8* msg, u32 len);
     void ReqSend(const u8* msg, u32 len);
+    u32 TakeFailed(u32 result);
     void EchoMoney(u32 result);
     void EchoPlus(u32 result);
     void EchoSend(u32 result);

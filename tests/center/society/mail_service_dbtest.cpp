@@ -18,6 +18,7 @@
 #include "center/society/cplayer_mail.h"
 #include "center/society/cplayer_society.h"
 #include "db/db_datatable.h"
+#include "tests/support/rows_result.h"
 #include "tests/world/player/two_worlds_fixture.h"
 
 namespace {
@@ -30,54 +31,7 @@ T At(const std::string& m, size_t at) {
     return v;
 }
 
-// A procedure answer with text cells.
-class Rows : public IProcResult {
-public:
-    Rows(i32 ret, std::string ctx, std::vector<std::vector<std::string>> rows = {}, i32 exe = 0)
-        : ret(ret), exe(exe), ctx(std::move(ctx)), rows(std::move(rows)) {}
-    i32 AddRef() override { return 1; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 1; }
-    u32 GetRowCount() override { return static_cast<u32>(rows.size()); }
-    u32 GetColCount() override { return rows.empty() ? 0 : static_cast<u32>(rows[0].size()); }
-    i32 GetRetCode() override { return ret; }
-    i32 GetExeCode() override { return exe; }
-    const u8* GetParam(u32& length) override {
-        length = static_cast<u32>(ctx.size());
-        return reinterpret_cast<const u8*>(ctx.data());
-    }
-    const std::string* Cell(u32 r, u32 c) const { return r < rows.size() && c < rows[r].size() ? &rows[r][c] : nullptr; }
-    template <typename T>
-    T Num(u32 r, u32 c, T& v) {
-        const std::string* s = Cell(r, c);
-        v = s && !s->empty() ? static_cast<T>(std::stoll(*s)) : 0;
-        return v;
-    }
-    int GetData(u32 r, u32 c, int& v) override { return Num(r, c, v); }
-    unsigned int GetData(u32 r, u32 c, unsigned int& v) override { return Num(r, c, v); }
-    short GetData(u32 r, u32 c, short& v) override { return Num(r, c, v); }
-    unsigned short GetData(u32 r, u32 c, unsigned short& v) override { return Num(r, c, v); }
-    long long GetData(u32 r, u32 c, long long& v) override { return Num(r, c, v); }
-    unsigned long long GetData(u32 r, u32 c, unsigned long long& v) override { return Num(r, c, v); }
-    u32 GetData(u32 r, u32 c, char* b, u32 size) override {
-        const std::string* s = Cell(r, c);
-        if (!s || s->empty() || !b || !size) return 0;
-        const u32 n = std::min<u32>(static_cast<u32>(s->size()), size - 1);
-        std::memcpy(b, s->data(), n);
-        b[n] = 0;
-        return n;
-    }
-    u32 GetData(u32 r, u32 c, const char*& d) override {
-        const std::string* s = Cell(r, c);
-        d = s ? s->data() : nullptr;
-        return s ? static_cast<u32>(s->size()) : 0;
-    }
-    u32 GetData(u32, u32, unsigned char*, u32) override { return 0; }
-    u32 GetData(u32, u32, const unsigned char*& d) override { return d = nullptr, 0; }
-    i32 ret, exe;
-    std::string ctx;
-    std::vector<std::vector<std::string>> rows;
-};
+using Rows = orvtest::RowsResult;
 
 std::string Ctx(u8 kind, u32 player, u32 ticket, std::string tail = "") {
     std::string c(10, '\0');
@@ -181,6 +135,20 @@ protected:
     }
     void World7(u32 w, const std::string& m) {
         OnCenter([&] { Svc()->ProcessWorldMsg(w, reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size())); });
+    }
+    // Family 7 sub 2 from player `from`: a mail to `to` with a cost, the text given (textLen as announced).
+    static std::string SendReq(u32 from, const char* to, const char* title, i32 cost, i16 textLen,
+                               const std::string& text) {
+        std::string m(68 + text.size(), '\0');
+        m[0] = 7;
+        m[1] = 2;
+        std::memcpy(&m[2], &from, 4);
+        std::strcpy(&m[6], to);
+        std::strcpy(&m[23], title);
+        std::memcpy(&m[59], &cost, 4);
+        std::memcpy(&m[63], &textLen, 2);
+        std::memcpy(&m[68], text.data(), text.size());
+        return m;
     }
     void Clear() {
         std::lock_guard<std::mutex> g(g_RecMu);
@@ -292,15 +260,7 @@ TEST_F(MailService, AMailBodyIsSentOnlyBelowTheMessageLimit) {
 
 // Family 7 from a world: malformed messages are dropped before a field is read.
 TEST_F(MailService, MalformedRequestsAreDropped) {
-    std::string send(68 + 3, '\0');
-    send[0] = 7;
-    send[1] = 2;
-    u32 id = 11;
-    std::memcpy(&send[2], &id, 4);
-    std::strcpy(&send[6], "MsvcB");
-    std::strcpy(&send[23], "T");
-    const i16 tooLong = 40;
-    std::memcpy(&send[63], &tooLong, 2);
+    const std::string send = SendReq(11, "MsvcB", "T", 0, 40, std::string("hi\0", 3));
     World7(1, send);
     World7(1, std::string("\x07\x09", 2));
     World7(1, std::string("\x07\x01\x0b\x00", 4));
@@ -315,18 +275,7 @@ TEST_F(MailService, MalformedRequestsAreDropped) {
 // A player's mail through the procedures: A mails B while B is online, B lists it, B returns it and A hears of
 // the returned mail.
 TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
-    std::string send(68 + 3, '\0');
-    send[0] = 7;
-    send[1] = 2;
-    u32 id = 11;
-    std::memcpy(&send[2], &id, 4);
-    std::strcpy(&send[6], "MsvcB");
-    std::strcpy(&send[23], "Priced");
-    const i32 cost = 100;
-    std::memcpy(&send[59], &cost, 4);
-    const i16 t = 3;
-    std::memcpy(&send[63], &t, 2);
-    std::memcpy(&send[68], "hi\0", 3);
+    const std::string send = SendReq(11, "MsvcB", "Priced", 100, 3, std::string("hi\0", 3));
     World7(1, send);
     Settle();
     ASSERT_EQ(ToPlayer(11, 2).size(), 1u);
@@ -339,7 +288,7 @@ TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
     // B lists its box.
     std::string list(40, '\0');
     list[0] = 7;
-    id = 12;
+    const u32 id = 12;
     std::memcpy(&list[2], &id, 4);
     World7(2, list);
     Settle();
