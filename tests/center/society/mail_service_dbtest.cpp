@@ -5,6 +5,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <cstring>
 #include <string>
@@ -77,12 +78,18 @@ protected:
         bool ok = false;
         OnCenter([&] { ok = cc->InitDBProcs(startupCfg, 0) != 0; });
         ASSERT_TRUE(ok);
+        // Roles of this test's own, so that tests running side by side keep out of each other's boxes.
+        const u32 h = static_cast<u32>(std::hash<std::string>()(
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) %
+                      1000000;
+        nameA = "MvA" + std::to_string(h);
+        nameB = "MvB" + std::to_string(h);
         std::string why;
-        for (const char* n : {"MsvcA", "MsvcB"})
+        for (const std::string& n : {nameA, nameB})
             ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + n + "' OR sender = '" + n + "'", &why))
                 << why;
-        a = AddThroughCenter(11, "MsvcA", 0, 5);
-        b = AddThroughCenter(12, "MsvcB", 1, 5);
+        a = AddThroughCenter(11, A(), 0, 5);
+        b = AddThroughCenter(12, B(), 1, 5);
         ASSERT_TRUE(a && b);
         ASSERT_TRUE(ExchangeUntil([&] { return InGame(11) && InGame(12) && !a->IsTransing() && !b->IsTransing(); }));
         Settle();
@@ -155,6 +162,11 @@ protected:
         g_Rec.clear();
     }
 
+    const char* A() const { return nameA.c_str(); }
+    const char* B() const { return nameB.c_str(); }
+    std::string Q(const std::string& name) const { return "'" + name + "'"; }
+
+    std::string nameA, nameB;
     SCPlayer* a = nullptr;
     SCPlayer* b = nullptr;
 };
@@ -188,12 +200,12 @@ TEST_F(MailService, ASystemMailIsCheckedThenStoredAndHeardOfOnceQueued) {
     u32 ok = 0, longTitle = 0, longText = 0, okText = 0, negative = 0, badDb = 0, noReceiver = 0;
     OnCenter([&] {
         const u8 plus[473] = {2};
-        ok = Svc()->SysSendMail("MsvcB", t30.c_str(), "hello", 4, 7, 9, plus, sizeof plus, "Gm", -1);
-        longTitle = Svc()->SysSendMail("MsvcB", t31.c_str(), "hello", 4, 0, 0, nullptr, 0, nullptr, -1);
-        longText = Svc()->SysSendMail("MsvcB", "T", x512.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
-        okText = Svc()->SysSendMail("MsvcA", "T", x511.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
-        negative = Svc()->SysSendMail("MsvcB", "T", "x", 4, -1, 0, nullptr, 0, nullptr, -1);
-        badDb = Svc()->SysSendMail("MsvcB", "T", "x", 4, 0, 0, nullptr, 0, nullptr, 3);
+        ok = Svc()->SysSendMail(B(), t30.c_str(), "hello", 4, 7, 9, plus, sizeof plus, "Gm", -1);
+        longTitle = Svc()->SysSendMail(B(), t31.c_str(), "hello", 4, 0, 0, nullptr, 0, nullptr, -1);
+        longText = Svc()->SysSendMail(B(), "T", x512.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
+        okText = Svc()->SysSendMail(A(), "T", x511.c_str(), 4, 0, 0, nullptr, 0, nullptr, -1);
+        negative = Svc()->SysSendMail(B(), "T", "x", 4, -1, 0, nullptr, 0, nullptr, -1);
+        badDb = Svc()->SysSendMail(B(), "T", "x", 4, 0, 0, nullptr, 0, nullptr, 3);
         noReceiver = Svc()->SysSendMail("", "T", "x", 4, 0, 0, nullptr, 0, nullptr, -1);
     });
     EXPECT_EQ(ok, 1u);
@@ -203,9 +215,9 @@ TEST_F(MailService, ASystemMailIsCheckedThenStoredAndHeardOfOnceQueued) {
     // SendMail(sender, receiver, title, 0, 2, class, text + 0, attachments, money, amount2, 30, 0, 0).
     EXPECT_EQ(Value("SELECT CONCAT_WS(',', sender, title = REPEAT('T', 30), mail_type, sender_kind, mail_class, "
                     "HEX(body), LENGTH(plus), money, cost, ROUND((expires - sent_at) / 86400)) FROM mail "
-                    "WHERE receiver = 'MsvcB'"),
+                    "WHERE receiver = " + Q(nameB)),
               "Gm,1,0,2,4,68656C6C6F00,473,7,9,30");
-    EXPECT_EQ(Value("SELECT LENGTH(body) FROM mail WHERE receiver = 'MsvcA'"), "512");
+    EXPECT_EQ(Value("SELECT LENGTH(body) FROM mail WHERE receiver = " + Q(nameA)), "512");
     // The online receiver heard of it once (the refused ones sent nothing), with the attachment bit.
     const auto notices = ToPlayer(12, 1);
     ASSERT_EQ(notices.size(), 1u);
@@ -260,7 +272,7 @@ TEST_F(MailService, AMailBodyIsSentOnlyBelowTheMessageLimit) {
 
 // Family 7 from a world: malformed messages are dropped before a field is read.
 TEST_F(MailService, MalformedRequestsAreDropped) {
-    const std::string send = SendReq(11, "MsvcB", "T", 0, 40, std::string("hi\0", 3));
+    const std::string send = SendReq(11, B(), "T", 0, 40, std::string("hi\0", 3));
     World7(1, send);
     World7(1, std::string("\x07\x09", 2));
     World7(1, std::string("\x07\x01\x0b\x00", 4));
@@ -275,16 +287,16 @@ TEST_F(MailService, MalformedRequestsAreDropped) {
 // A player's mail through the procedures: A mails B while B is online, B lists it, B returns it and A hears of
 // the returned mail.
 TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
-    const std::string send = SendReq(11, "MsvcB", "Priced", 100, 3, std::string("hi\0", 3));
+    const std::string send = SendReq(11, B(), "Priced", 100, 3, std::string("hi\0", 3));
     World7(1, send);
     Settle();
     ASSERT_EQ(ToPlayer(11, 2).size(), 1u);
     EXPECT_EQ(At<u16>(ToPlayer(11, 2)[0], 6), 0u);
     // A priced mail is kept one day.
-    EXPECT_EQ(Value("SELECT ROUND((expires - sent_at) / 86400) FROM mail WHERE receiver = 'MsvcB'"), "1");
+    EXPECT_EQ(Value("SELECT ROUND((expires - sent_at) / 86400) FROM mail WHERE receiver = " + Q(nameB)), "1");
     const auto notice = ToPlayer(12, 1);
     ASSERT_EQ(notice.size(), 1u);
-    EXPECT_EQ(std::string(&notice[0][7]), "MsvcA");
+    EXPECT_EQ(std::string(&notice[0][7]), nameA);
     // B lists its box.
     std::string list(40, '\0');
     list[0] = 7;
@@ -304,7 +316,7 @@ TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
     ret[1] = 6;
     std::memcpy(&ret[2], &id, 4);
     std::memcpy(&ret[6], &mailId, 4);
-    std::strcpy(&ret[10], "MsvcA");
+    std::strcpy(&ret[10], A());
     std::strcpy(&ret[27], "Priced");
     World7(2, ret);
     Settle();
@@ -314,22 +326,22 @@ TEST_F(MailService, AMailGoesToItsReceiverAndBackToItsSender) {
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(static_cast<u8>(back[0][6]) & 1, 1);
     EXPECT_EQ(std::string(&back[0][24]), "Priced");
-    EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', cost) FROM mail WHERE mail_id = " + std::to_string(mailId)), "MsvcA,0");
+    EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', cost) FROM mail WHERE mail_id = " + std::to_string(mailId)), nameA + ",0");
 }
 
 // The receiver limit: a box of 100 mails takes no more player mails, but a payment mail always arrives.
 TEST_F(MailService, AFullBoxRefusesPlayerMailsButNotPayments) {
     std::string why;
     ASSERT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sent_at, expires) WITH RECURSIVE s(n) AS "
-                    "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100) SELECT 'MsvcB', 'x', 'fill', "
+                    "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 100) SELECT " + Q(nameB) + ", 'x', 'fill', "
                     "UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400 FROM s",
                     &why))
         << why;
     u32 queued = 0, payment = 0;
     OnCenter([&] {
         const u8 text[] = "t";
-        queued = MailOf(a).DBSendMail("MsvcB", "Full", text, 2, nullptr, 0, 5, 0, 0);
-        payment = MailOf(a).DBSendMail("MsvcB", "Pay", text, 2, nullptr, 0, 5, 0, 1);
+        queued = MailOf(a).DBSendMail(B(), "Full", text, 2, nullptr, 0, 5, 0, 0);
+        payment = MailOf(a).DBSendMail(B(), "Pay", text, 2, nullptr, 0, 5, 0, 1);
     });
     EXPECT_EQ(queued, 1u);
     EXPECT_EQ(payment, 1u);
@@ -338,7 +350,7 @@ TEST_F(MailService, AFullBoxRefusesPlayerMailsButNotPayments) {
     ASSERT_EQ(echoes.size(), 2u);
     EXPECT_EQ(At<u16>(echoes[0], 6), 1u);
     EXPECT_EQ(At<u16>(echoes[1], 6), 0u);
-    EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE receiver = 'MsvcB' AND title = 'Pay'"), "1");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE receiver = " + Q(nameB) + " AND title = 'Pay'"), "1");
 }
 
 }  // namespace

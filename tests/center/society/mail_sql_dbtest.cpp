@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/base.h"
 #include "tests/support/db_support.h"
 
 namespace {
@@ -14,16 +16,30 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class MailSql : public ::testing::Test {
 protected:
+    // Each test has roles of its own, so that tests running side by side keep out of each other's boxes; the
+    // texts below name them MailA and MailB, and every statement is rewritten to these names.
+    std::string Names(std::string sql) const {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"MailA", roleA}, {"MailB", roleB}})
+            for (size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at + to.size()))
+                sql.replace(at, from.size(), to);
+        return sql;
+    }
     void SetUp() override {
+        const u32 h = static_cast<u32>(std::hash<std::string>()(
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) %
+                      1000000;
+        roleA = "MlA" + std::to_string(h);
+        roleB = "MlB" + std::to_string(h);
+        idBase = 960000000u + h * 2;
         std::string why;
         ASSERT_TRUE(orvtest::SharedDb(db, &why)) << why;
         for (const char* n : {"MailA", "MailB", "MailC"}) {
             ASSERT_TRUE(Exec("DELETE FROM mail WHERE receiver = '" + std::string(n) + "'"));
             ASSERT_TRUE(Exec("DELETE FROM mail_all_got WHERE receiver = '" + std::string(n) + "'"));
         }
-        ASSERT_TRUE(Exec("DELETE FROM mail_all"));
-        ASSERT_TRUE(Exec("INSERT INTO role (role_id, uuid, game_id, account, name, level) VALUES "
-                         "(96001, 'uuid-MailA', 0, 'macc', 'MailA', 10), (96002, 'uuid-MailB', 0, 'macc', 'MailB', 3) "
+        ASSERT_TRUE(Exec("INSERT INTO role (role_id, uuid, game_id, account, name, level) VALUES (" +
+                         std::to_string(idBase) + ", 'uuid-MailA', 0, 'macc', 'MailA', 10), (" +
+                         std::to_string(idBase + 1) + ", 'uuid-MailB', 0, 'macc', 'MailB', 3) "
                          "ON DUPLICATE KEY UPDATE deleted = 0"));
     }
     MYSQL* Connect() {
@@ -36,7 +52,8 @@ protected:
         }
         return m;
     }
-    bool Exec(const std::string& sql) {
+    bool Exec(const std::string& text) {
+        const std::string sql = Names(text);
         MYSQL* m = Connect();
         if (!m) return false;
         const bool ok = mysql_query(m, sql.c_str()) == 0;
@@ -45,7 +62,8 @@ protected:
         return ok;
     }
     // The first result set of a call (every column as text, NULL as "") and its @result.
-    std::string Call(const std::string& call, Rows* rows = nullptr) {
+    std::string Call(const std::string& text, Rows* rows = nullptr) {
+        const std::string call = Names(text);
         MYSQL* m = Connect();
         if (!m) return "?";
         std::string result = "?";
@@ -93,6 +111,8 @@ protected:
     static std::string Records(int n) { return n ? "REPEAT('r', " + std::to_string(473 * n) + ")" : "NULL"; }
 
     orvtest::DbConfig db;
+    std::string roleA, roleB;
+    u32 idBase = 0;
 };
 
 TEST_F(MailSql, SendRefusesUnknownReceiversFullBoxesAndNegativeMoney) {
@@ -118,7 +138,7 @@ TEST_F(MailSql, AListShowsTheColumnsTheCenterReadsAndCountsUnopenedMails) {
     ASSERT_EQ(rows.size(), 2u);
     // Newest first: id, sender, title, opened, sender kind, class, money, cost, attachments, seconds left.
     EXPECT_EQ(rows[0][0], second);
-    EXPECT_EQ(rows[0][1], "MailA");
+    EXPECT_EQ(rows[0][1], roleA);
     EXPECT_EQ(rows[0][2], "Hello");
     EXPECT_EQ(rows[0][3], "0");
     EXPECT_EQ(rows[0][4], "0");
@@ -169,7 +189,7 @@ TEST_F(MailSql, AReturnedMailGoesBackOnceWithoutItsCost) {
     EXPECT_EQ(Call("CALL ReturnMail(" + id + ", 'Returned', 30)"), "1");
     EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', sender, ',', sender_kind, ',', cost, ',', money) FROM mail "
                     "WHERE mail_id = " + id),
-              "MailA,MailB,2,0,3");
+              roleA + "," + roleB + ",2,0,3");
     EXPECT_EQ(Call("CALL ReturnMail(" + id + ", 'Returned', 30)"), "0");
     // System mails do not go back.
     Rows rows;
@@ -187,24 +207,27 @@ TEST_F(MailSql, ExpiredMailsWithGoodsGoBackToPlayersAndTheRestAreDropped) {
                      sys + ")"));
     EXPECT_EQ(Value("CALL CountNewMail('MailB', 3)"), "0");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE mail_id IN (" + plain + "," + sys + ")"), "0");
-    EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', sender, ',', sender_kind) FROM mail WHERE mail_id = " + goods), "MailA,MailB,2");
+    EXPECT_EQ(Value("SELECT CONCAT(receiver, ',', sender, ',', sender_kind) FROM mail WHERE mail_id = " + goods), roleA + "," + roleB + ",2");
     EXPECT_GT(std::stol(Value("SELECT expires - UNIX_TIMESTAMP() FROM mail WHERE mail_id = " + goods)), 86400);
 }
 
 TEST_F(MailSql, AMailToAllReachesEachRoleOfItsLevelOnce) {
-    EXPECT_EQ(Call("CALL SendMailToAll('System', 'News', 0, 1, 3, 'n\\0', NULL, 2, 0, 30, 0, 0, 5)"), "1");
-    EXPECT_EQ(Call("CALL SendMailToAll('System', 'Bad', 0, 1, 3, 'n\\0', NULL, -2, 0, 30, 0, 0, 5)"), "0");
-    EXPECT_EQ(Value("CALL CountNewMail('MailA', 10)"), "1");
-    EXPECT_EQ(Value("CALL CountNewMail('MailA', 10)"), "1");
+    ASSERT_TRUE(Exec("DELETE FROM mail_all WHERE title = 'NewsMailA'"));
+    EXPECT_EQ(Call("CALL SendMailToAll('System', 'NewsMailA', 0, 1, 3, 'n\\0', NULL, 2, 0, 30, 0, 0, 90)"), "1");
+    EXPECT_EQ(Call("CALL SendMailToAll('System', 'Bad', 0, 1, 3, 'n\\0', NULL, -2, 0, 30, 0, 0, 90)"), "0");
+    EXPECT_EQ(Value("CALL CountNewMail('MailA', 95)"), "1");
+    EXPECT_EQ(Value("CALL CountNewMail('MailA', 95)"), "1");
     EXPECT_EQ(Value("CALL CountNewMail('MailB', 3)"), "0");
     // Once the role reaches the level, its copy comes.
     Rows rows;
-    EXPECT_EQ(Call("CALL GetMailList('MailB', '', '', -1, 6, 5, 0)", &rows), "1");
+    EXPECT_EQ(Call("CALL GetMailList('MailB', '', '', -1, 6, 90, 0)", &rows), "1");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][2], "News");
+    EXPECT_EQ(rows[0][2], "News" + roleA);
     EXPECT_EQ(rows[0][4], "1");
     EXPECT_EQ(rows[0][5], "3");
     EXPECT_EQ(rows[0][6], "2");
+    // The mail to all is this test's alone (no other test's roles are of its level); it leaves with the test.
+    ASSERT_TRUE(Exec("DELETE FROM mail_all WHERE title = 'NewsMailA'"));
 }
 
 // The market pays its money out as system mails: a bought gold listing to its buyer, an expired one back to
