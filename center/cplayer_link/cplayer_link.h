@@ -9,6 +9,7 @@
 
 class IProcResult;
 class ICPlayerSociety;
+class SInstanceTicketSet;
 
 #pragma pack(push, 1)
 // The account record of a role in the game, 68 bytes, built by the login session.
@@ -44,6 +45,10 @@ public:
     // Nonzero once the player went offline (the time it did).
     virtual u32 GetOfflineTime() const = 0;
     virtual i32 GetLevel() const = 0;
+    // 1 once the world's first data sync of the player has arrived.
+    virtual u32 IsWorldDataReady() const = 0;
+    // 1 while the player is in an activity.
+    virtual u32 IsBusy() const = 0;
     virtual SCWPlayerShrData& GetShrData() = 0;
     // To the player's world (cached while it changes worlds); 1 when sent or cached.
     virtual i32 SendMsgToPlayerWorld(const void* msg, u32 len) = 0;
@@ -91,6 +96,10 @@ public:
 
     virtual u32 IsInTeam() = 0;
     virtual u32 GetTeamId() = 0;
+    // The team's UUID text; "" without a team.
+    virtual const char* GetTeamUUID() = 0;
+    // The instance tickets of the player's team; null without a team.
+    virtual SInstanceTicketSet* GetTeamTickets() = 0;
     // The highest member level of the player's team; the player's own level without one.
     virtual i32 GetTeamMaxLv() = 0;
     virtual u32 GetSignupParam(i32 i) = 0;

@@ -105,7 +105,8 @@ namespace {
 
 // The map manager sits below the registry and reaches the players through these.
 void RegMapHooks() {
-    SCenterMapPlayerHooks h;
+    // What other modules installed (the team module's own hooks) stays.
+    SCenterMapPlayerHooks h = SGetCenterMapPlayerHooks();
     h.findPlayer = [](u32 id) -> SCPlayer* {
         SCenterPlayerMgr* m = SGetCenterPlayerMgr();
         return m ? m->FindPlayer(id) : nullptr;
@@ -120,6 +121,7 @@ void RegMapHooks() {
     h.sendToWorld = [](SCPlayer* p, const void* msg, u32 len) { return p->SendMsgToPlayerWorld(msg, len); };
     h.worldExcScript = [](SCPlayer* p, const char* text) { p->WorldExcScript(text); };
     h.sysMsg = [](SCPlayer* p, const char* text) { return p->SysMsg(text); };
+    h.teamTickets = [](SCPlayer* p) { return p->GetSociety()->GetTeamTickets(); };
     h.worldPlayerCount = [](u32 world) {
         SCenterPlayerMgr* m = SGetCenterPlayerMgr();
         return m ? m->GetWorldPlayerCount(world) : 0u;

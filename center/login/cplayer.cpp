@@ -218,7 +218,7 @@ i32 SCPlayer::SaveBase(u32 final) {
     u8 rec[kCPlayerBaseSize] = {};
     rec[0] = 2;
     PutU32(rec + 1, Now());
-    // The team stand-in keeps no team, so the key stays empty.
+    CopyField(reinterpret_cast<char*>(rec + 5), SLUUID::kSize, m_society->GetTeamUUID());
     u8 ctx[8];
     u32 n = MakeContext(ctx, kOpSave, kPartBase, m_playerId, final ? 1 : 0);
     return SDBSetRoleData(m_roleName, kCPlayerBaseKey, SBinary{rec, kCPlayerBaseSize}, ctx, n, m_account.dbIndex)

@@ -100,7 +100,7 @@ public:
     void OnParentDisconnect();
 
     // ---- Views ----
-    u32 IsBusy() const { return m_shr.GetWorldShrIData(SPSW_ACTIVITY) != 0 ? 1 : 0; }
+    u32 IsBusy() const override { return m_shr.GetWorldShrIData(SPSW_ACTIVITY) != 0 ? 1 : 0; }
     u32 GetOnlineTime() const;
     u32 GetAntienthralLeftTime() const;
     u64 GetExp() const;
@@ -127,6 +127,7 @@ public:
     i32 GetOfflineKind() const { return m_offlineKind; }
     u32 GetOfflineTime() const override { return m_offlineTime; }
     u32 GetDataReady() const { return m_dataReady; }
+    u32 IsWorldDataReady() const override { return m_dataReady & SCP_READY_WORLD ? 1 : 0; }
     u32 GetDirty() const { return m_dirty; }
     u32 GetLastSave() const { return m_lastSave; }
     u32 IsSaveAcked() const { return m_saveAcked; }

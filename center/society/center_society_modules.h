@@ -8,6 +8,7 @@
 #include "center/society/center_friendmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/center_mailmgr.h"
+#include "center/society/center_teammgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -120,12 +121,6 @@ private:
     std::vector<SOflMsgRec> m_oflMsgs;
 };
 
-class SCenterTeamMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CTeamMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterTeamMgr", "CTeamMgr"); }
-};
-
 class SCenterAucMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CAucMgr".
@@ -193,7 +188,6 @@ SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
 SCenterSignupMgr* SGetCenterSignupMgr();
 SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr();
 SCenterChatMgr* SGetCenterChatMgr();
-SCenterTeamMgr* SGetCenterTeamMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
 SCenterRankingMgr* SGetCenterRankingMgr();

@@ -28,23 +28,6 @@ private:
     u32 m_last[3] = {};
 };
 
-class SCTeam {
-public:
-    void Leave(u32) {}
-    i32 CalcMaxLv() { return 0; }
-};
-
-class SCPlayerTeam {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    void Active() {}
-    void OnLoaded(const SLUUID&, u32) {}
-    // The player's team; null without one.
-    SCTeam* GetTeam() const { return nullptr; }
-    u32 GetTeamId() const { return 0; }
-};
-
 class SCPlayerAuction {
 public:
     void Init(ICPlayer*) {}

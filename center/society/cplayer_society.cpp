@@ -70,6 +70,11 @@ i32 SCPlayerSociety::GetTeamMaxLv() {
     return m_player ? m_player->GetLevel() : 0;
 }
 
+SInstanceTicketSet* SCPlayerSociety::GetTeamTickets() {
+    SCTeam* team = m_team.GetTeam();
+    return team ? &team->GetTickets() : nullptr;
+}
+
 void SCPlayerSociety::QuitRemoteSignup() {
     if (m_signuper.IsRemoteSignuping()) m_signuper.QuitRemote();
 }

@@ -6,6 +6,7 @@
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
 #include "center/society/cplayer_mail.h"
+#include "center/society/cteam.h"
 
 class SCPlayerSociety final : public ICPlayerSociety {
 public:
@@ -33,6 +34,8 @@ public:
     void OnTeamLoaded(const SLUUID& team, u32 leftAt) override { m_team.OnLoaded(team, leftAt); }
     u32 IsInTeam() override { return m_team.GetTeam() ? 1 : 0; }
     u32 GetTeamId() override { return m_team.GetTeamId(); }
+    const char* GetTeamUUID() override { return m_team.GetTeamUUID(); }
+    SInstanceTicketSet* GetTeamTickets() override;
     i32 GetTeamMaxLv() override;
     u32 GetSignupParam(i32 i) override { return m_signuper.GetCurSignupParam(i); }
     u32 GetSignupWaitTime() override { return m_signuper.GetWaitTime(); }

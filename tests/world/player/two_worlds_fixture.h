@@ -1,5 +1,5 @@
 // A center core and a second world beside the world fixture's first: the center carries the real player
-// registry, transport and map modules; both worlds load the test's tables. Players added through the center
+// registry, transport, map and team modules; both worlds load the test's tables. Players added through the center
 // go to the world with fewer players.
 #pragma once
 #include "center/login/center_player_transport.h"
@@ -7,6 +7,7 @@
 #include "center/login/cplayer.h"
 #include "center/login/login_modules.h"
 #include "center/map/center_map_modules.h"
+#include "center/society/center_society_modules.h"
 #include "core/center_communication.h"
 #include "core/center_core.h"
 #include "core/center_module_mgr.h"
@@ -22,6 +23,7 @@ protected:
     IRunnerCore* CenterCore() override {
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
             if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_TEAM) return SMakeCenterSocietyCenterModule(slot);
             return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
         });
         centerCore = std::make_unique<orvtest::TaskCore>(true);
@@ -61,6 +63,7 @@ protected:
             ASSERT_TRUE(Mgr()->InitWith(1 + ExtraWorlds(), 30));
             ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_PLAYERTRANSPORT)->Init());
             ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_MAP)->Init());
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_TEAM)->Init());
             ok = true;
         });
         ASSERT_TRUE(ok);
@@ -83,6 +86,7 @@ protected:
                     SBindCfgList(nullptr);
                     cc->GetCfgList().Unit();
                 }
+                cc->GetModuleMgr().GetModule(SCM_TEAM)->Unit();
                 Mgr()->Unit();
                 cc->GetCommunication().Unit();
                 cc->SetScriptEnv(nullptr);
