@@ -27,8 +27,6 @@ public:
     void OnTeamLoaded(const SLUUID&, u32) override {}
     u32 IsInTeam() override { return 0; }
     u32 GetTeamId() override { return 0; }
-    const char* GetTeamUUID() override { return ""; }
-    SInstanceTicketSet* GetTeamTickets() override { return nullptr; }
     i32 GetTeamMaxLv() override { return m_player ? m_player->GetLevel() : 0; }
     u32 GetSignupParam(i32) override { return 0; }
     u32 GetSignupWaitTime() override { return 0; }

@@ -97,9 +97,9 @@ public:
     virtual u32 IsInTeam() = 0;
     virtual u32 GetTeamId() = 0;
     // The team's UUID text; "" without a team.
-    virtual const char* GetTeamUUID() = 0;
+    virtual const char* GetTeamUUID() { return ""; }
     // The instance tickets of the player's team; null without a team.
-    virtual SInstanceTicketSet* GetTeamTickets() = 0;
+    virtual SInstanceTicketSet* GetTeamTickets() { return nullptr; }
     // The highest member level of the player's team; the player's own level without one.
     virtual i32 GetTeamMaxLv() = 0;
     virtual u32 GetSignupParam(i32 i) = 0;

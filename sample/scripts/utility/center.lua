@@ -16,3 +16,10 @@ function StartQuiz(source)
   CAnswerMgr:BeginAnswer(source)
   SCallWorld(-2, "AnswerMgr:NotifyBeginAnswer", source)
 end
+
+-- The center's task hooks.
+TaskEnv = TaskEnv or {}
+-- A captain offers a task to his team; any answer but 0 lets every member's world ask its player.
+function TaskEnv.OnTeamReqRecv(team, a, b, c)
+  return 1
+end
