@@ -333,20 +333,17 @@ void SCenterTeamMgr::ReqMark(u32 playerId, u32 target, i32 mark) {
     if (SCTeam* team = TeamOfCaller(playerId, p)) team->ReqMark(p, target, mark);
 }
 
-u32 SCenterTeamMgr::ReqSum(u32 playerId, u32 teamId) {
+u32 SCenterTeamMgr::ByTeamId(u32 playerId, u32 teamId, u32 (SCTeam::*op)(ICPlayer*)) {
     ICPlayer* p = Online(playerId);
     if (!p) return 0;
     SCTeam* team = FindTeam(teamId);
-    SendIfNonzero(p, team ? team->ReqSummary(p) : TEAM_FAILED);
+    SendIfNonzero(p, team ? (team->*op)(p) : TEAM_FAILED);
     return 1;
 }
 
+u32 SCenterTeamMgr::ReqSum(u32 playerId, u32 teamId) { return ByTeamId(playerId, teamId, &SCTeam::ReqSummary); }
 u32 SCenterTeamMgr::ReqSearchMemInfo(u32 playerId, u32 teamId) {
-    ICPlayer* p = Online(playerId);
-    if (!p) return 0;
-    SCTeam* team = FindTeam(teamId);
-    SendIfNonzero(p, team ? team->ReqSearchMemInfo(p) : TEAM_FAILED);
-    return 1;
+    return ByTeamId(playerId, teamId, &SCTeam::ReqSearchMemInfo);
 }
 
 u32 SCenterTeamMgr::ReqRT(u32 playerId, i32 m0, i32 m1, i32 m2, i32 m3, i32 m4, i32 m5, i32 m6, i32 m7, i32 r0,

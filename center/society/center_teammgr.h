@@ -80,6 +80,8 @@ private:
     void ProcessEnter(u32 worldId, const u8* msg, int len);
     // The requester and his team; code 4 is sent when he has none. null player: dropped.
     SCTeam* TeamOfCaller(u32 playerId, ICPlayer*& player);
+    // A request about the team of that id (code 4 without one), answered with the operation's code.
+    u32 ByTeamId(u32 playerId, u32 teamId, u32 (SCTeam::*op)(ICPlayer*));
     // The code when nonzero.
     void SendIfNonzero(ICPlayer* player, u32 code) {
         if (code) SendResult(player, code);

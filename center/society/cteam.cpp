@@ -74,6 +74,25 @@ void PutMemberRecord(u8* p, u32 id, const SCTeam::STeamMembData& m) {
     PutText(p + 9, 17, NameOf(m.player));
 }
 
+// The collected wish is kept while its player or team waits; one placed at once leaves every room of it.
+template <class T>
+void PlaceWish(T* who, SRandomInstWish& kept, const i32* maps8, const i32* roles3) {
+    SCenterTeamMgr* mgr = SGetCenterTeamMgr();
+    if (!mgr) return;
+    SRandomInstWish w;
+    w.Collect(maps8, roles3);
+    SCRandomTeamArranger& a = mgr->GetArranger();
+    if (a.Wait(who, w.maps, w.mapCount, w.roles, w.roleCount)) kept = w;
+    else a.Runaway(who, w.maps, w.mapCount, w.roles, w.roleCount);
+}
+
+template <class T>
+void DropWish(T* who, SRandomInstWish& kept) {
+    if (SCenterTeamMgr* mgr = SGetCenterTeamMgr())
+        mgr->GetArranger().Runaway(who, kept.maps, kept.mapCount, kept.roles, kept.roleCount);
+    kept.Clear();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -173,19 +192,11 @@ u32 SCPlayerTeam::RandomInst(const i32* maps8, const i32* roles3) {
     if (!mgr) return TEAM_FAILED;
     if (const u32 r = mgr->ChkJoinTeamCond(m_owner)) return r;
     CleanRandomInst();
-    SRandomInstWish w;
-    w.Collect(maps8, roles3);
-    SCRandomTeamArranger& a = mgr->GetArranger();
-    if (a.Wait(m_owner, w.maps, w.mapCount, w.roles, w.roleCount)) m_wish = w;
-    else a.Runaway(m_owner, w.maps, w.mapCount, w.roles, w.roleCount);
+    PlaceWish(m_owner, m_wish, maps8, roles3);
     return TEAM_OK;
 }
 
-void SCPlayerTeam::CleanRandomInst() {
-    if (SCenterTeamMgr* mgr = SGetCenterTeamMgr())
-        mgr->GetArranger().Runaway(m_owner, m_wish.maps, m_wish.mapCount, m_wish.roles, m_wish.roleCount);
-    m_wish.Clear();
-}
+void SCPlayerTeam::CleanRandomInst() { DropWish(m_owner, m_wish); }
 
 // ---------------------------------------------------------------------------------------------------------
 // SCTeam: life
@@ -860,22 +871,12 @@ u32 SCTeam::ReqTeamTrans(ICPlayer* player, u32 mapId, i32 x, i32 y, i32 z, u32 i
 u32 SCTeam::RandomInst(ICPlayer* player, const i32* maps8, const i32* roles3) {
     if (!IsCaptain(player)) return TEAM_NOTONLINE;
     if (GetTeamMemNum() >= kNormalMax) return TEAM_FULL;
-    SCenterTeamMgr* mgr = SGetCenterTeamMgr();
-    if (!mgr) return TEAM_FAILED;
     CleanRandomInst();
-    SRandomInstWish w;
-    w.Collect(maps8, roles3);
-    SCRandomTeamArranger& a = mgr->GetArranger();
-    if (a.Wait(this, w.maps, w.mapCount, w.roles, w.roleCount)) m_wish = w;
-    else a.Runaway(this, w.maps, w.mapCount, w.roles, w.roleCount);
+    PlaceWish(this, m_wish, maps8, roles3);
     return TEAM_OK;
 }
 
-void SCTeam::CleanRandomInst() {
-    if (SCenterTeamMgr* mgr = SGetCenterTeamMgr())
-        mgr->GetArranger().Runaway(this, m_wish.maps, m_wish.mapCount, m_wish.roles, m_wish.roleCount);
-    m_wish.Clear();
-}
+void SCTeam::CleanRandomInst() { DropWish(this, m_wish); }
 
 void SCTeam::RefreshRandomInst() {
     SCenterTeamMgr* mgr = SGetCenterTeamMgr();

@@ -9,12 +9,6 @@ using namespace teamtest;
 u32 g_now = 100000;
 u32 Clock() { return g_now; }
 
-u32 Get32(const std::string& m, u32 at) {
-    u32 v;
-    std::memcpy(&v, m.data() + at, 4);
-    return v;
-}
-
 class Teams : public TeamCenter {};
 
 TEST_F(Teams, IdsRiseFromTheEndOfTheRangeSkipZeroAndThePoolHoldsTwoThousand) {

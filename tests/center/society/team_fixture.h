@@ -23,6 +23,13 @@ std::string CallBytes(const char* name, A... args) {
     return std::string(reinterpret_cast<const char*>(buf), n);
 }
 
+// The little-endian u32 at that offset of a message.
+inline u32 Get32(const std::string& m, u32 at) {
+    u32 v = 0;
+    if (at + 4 <= m.size()) std::memcpy(&v, m.data() + at, 4);
+    return v;
+}
+
 // The call name of a record ("" for another message).
 inline std::string CallName(const std::string& rec) {
     if (rec.size() < 3 || rec[0] != 1) return "";

@@ -10,12 +10,6 @@ using namespace teamtest;
 u32 g_now = 200000;
 u32 Clock() { return g_now; }
 
-u32 Get32(const std::string& m, u32 at) {
-    u32 v;
-    std::memcpy(&v, m.data() + at, 4);
-    return v;
-}
-
 constexpr u32 kChannelMap = 1, kTeamMap = 2, kOpenMap = 3;
 
 class TeamServices : public TeamCenter {
