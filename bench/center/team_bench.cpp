@@ -122,11 +122,11 @@ int main(int argc, char** argv) {
     orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     // Our time at most 3 times the ceiling's: a ratio (ceiling / ours) of 1/3 or more.
-    rep.PrintTimeRatio("team tick, 2000 full teams (bare loop / tick)", "BM_TeamTick_median", "BM_BareMemberLoop_median",
+    rep.PrintTimeRatio("team tick, 2000 full teams (bare loop / tick)", "BM_TeamTick/repeats:5_median", "BM_BareMemberLoop/repeats:5_median",
                        1.0 / 3);
-    rep.PrintTimeRatio("member state, 2000 teams over 8 worlds (bare loop / pass)", "BM_MemberStatePass_median",
-                       "BM_BareMemberLoop_median", 1.0 / 3);
-    auto tick = rep.runs.find("BM_TeamTick_median");
+    rep.PrintTimeRatio("member state, 2000 teams over 8 worlds (bare loop / pass)", "BM_MemberStatePass/repeats:5_median",
+                       "BM_BareMemberLoop/repeats:5_median", 1.0 / 3);
+    auto tick = rep.runs.find("BM_TeamTick/repeats:5_median");
     if (tick != rep.runs.end()) orvbench::PrintFigure("team tick share of its 1 s period", tick->second.nsPerIter / 1e7, "%", 100);
     benchmark::Shutdown();
     return 0;
