@@ -32,7 +32,8 @@ CREATE TABLE IF NOT EXISTS auction_listing (
   locked_at   INT UNSIGNED  NOT NULL DEFAULT 0,
   lock_mode   INT           NOT NULL DEFAULT 0,
   state       INT           NOT NULL DEFAULT 0,
-  KEY by_expiry (state, expires)
+  KEY by_expiry (state, expires),
+  KEY by_seller (seller)
 ) ENGINE=InnoDB //
 
 CREATE TABLE IF NOT EXISTS auction_require (
@@ -59,7 +60,8 @@ CREATE TABLE IF NOT EXISTS auction_require (
   locked_at   INT UNSIGNED  NOT NULL DEFAULT 0,
   lock_count  INT           NOT NULL DEFAULT 0,
   state       INT           NOT NULL DEFAULT 0,
-  KEY by_expiry (state, expires)
+  KEY by_expiry (state, expires),
+  KEY by_owner (owner)
 ) ENGINE=InnoDB //
 
 -- One auction mail, kept 30 days: p_plus an item record (or null), p_money the money it carries.
@@ -78,6 +80,11 @@ END //
 CREATE OR REPLACE PROCEDURE AuctionExpire()
 BEGIN
   DECLARE v_now INT UNSIGNED DEFAULT UNIX_TIMESTAMP();
+  -- A plain read first: most calls find nothing due and take no lock; the sweep itself takes no gap locks,
+  -- so calls running side by side do not deadlock on the expiry index.
+  IF EXISTS (SELECT 1 FROM auction_listing WHERE state = 0 AND expires <= v_now)
+     OR EXISTS (SELECT 1 FROM auction_require WHERE state = 0 AND expires <= v_now) THEN
+  SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
   START TRANSACTION;
   UPDATE auction_listing SET state = -1
    WHERE state = 0 AND expires <= v_now AND (locker IS NULL OR locked_at + 60 <= v_now);
@@ -99,6 +106,7 @@ BEGIN
       FROM auction_require WHERE state = -1 AND wanted > 0;
   DELETE FROM auction_require WHERE state = -1;
   COMMIT;
+  END IF;
 END //
 
 -- Listings matching the filters, p_rows from page p_page: listing id, seller, the bid to beat (the start
@@ -119,9 +127,32 @@ BEGIN
   ELSE
     CALL AuctionExpire();
     SET v_from = p_page * p_rows;
-    CREATE OR REPLACE TEMPORARY TABLE auction_hit AS
-      SELECT listing_id FROM auction_listing
-       WHERE state = 0 AND expires > v_now
+    SELECT l.listing_id, l.seller, GREATEST(l.bid, l.start_price), l.buyout,
+           GREATEST(1, CEIL((CAST(l.expires AS SIGNED) - v_now) / 3600)), l.record
+      FROM auction_listing l
+      JOIN (SELECT listing_id FROM auction_listing
+             WHERE state = 0 AND expires > v_now
+               AND (IFNULL(p_name, '') = '' OR LOCATE(p_name, item_name) > 0)
+               AND (IFNULL(p_colour, -1) = -1 OR colour = p_colour)
+               AND (IFNULL(p_genre, -1) = -1 OR genre = p_genre)
+               AND (IFNULL(p_detail, -1) = -1 OR detail = p_detail)
+               AND (IFNULL(p_particular, -1) = -1 OR particular = p_particular)
+               AND (IFNULL(p_tpl_level, -1) = -1 OR tpl_level = p_tpl_level)
+               AND (IFNULL(p_prof, 511) = 511 OR prof_mask = 0 OR (prof_mask & p_prof) <> 0)
+               AND (IFNULL(p_seller, '') = '' OR seller = p_seller)
+               AND (IFNULL(p_bidder, '') = '' OR bidder = p_bidder)
+               AND (IFNULL(p_min_level, 0) <= 0 OR req_level >= p_min_level)
+               AND (IFNULL(p_max_level, 0) <= 0 OR req_level <= p_max_level)
+               AND (IFNULL(p_min_price, 0) <= 0 OR buyout >= p_min_price)
+               AND (IFNULL(p_max_price, 0) <= 0 OR buyout <= p_max_price)) h ON h.listing_id = l.listing_id
+     ORDER BY CASE WHEN p_asc = 1 THEN CASE p_sort WHEN 1 THEN l.buyout WHEN 2 THEN l.req_level
+                                                   WHEN 3 THEN l.expires ELSE l.listing_id END END ASC,
+              CASE WHEN p_asc <> 1 THEN CASE p_sort WHEN 1 THEN l.buyout WHEN 2 THEN l.req_level
+                                                    WHEN 3 THEN l.expires ELSE l.listing_id END END DESC,
+              l.listing_id DESC
+     LIMIT v_from, p_rows;
+    SELECT COUNT(*) INTO @result FROM auction_listing
+             WHERE state = 0 AND expires > v_now
          AND (IFNULL(p_name, '') = '' OR LOCATE(p_name, item_name) > 0)
          AND (IFNULL(p_colour, -1) = -1 OR colour = p_colour)
          AND (IFNULL(p_genre, -1) = -1 OR genre = p_genre)
@@ -135,17 +166,6 @@ BEGIN
          AND (IFNULL(p_max_level, 0) <= 0 OR req_level <= p_max_level)
          AND (IFNULL(p_min_price, 0) <= 0 OR buyout >= p_min_price)
          AND (IFNULL(p_max_price, 0) <= 0 OR buyout <= p_max_price);
-    SELECT l.listing_id, l.seller, GREATEST(l.bid, l.start_price), l.buyout,
-           GREATEST(1, CEIL((CAST(l.expires AS SIGNED) - v_now) / 3600)), l.record
-      FROM auction_listing l JOIN auction_hit h ON h.listing_id = l.listing_id
-     ORDER BY CASE WHEN p_asc = 1 THEN CASE p_sort WHEN 1 THEN l.buyout WHEN 2 THEN l.req_level
-                                                   WHEN 3 THEN l.expires ELSE l.listing_id END END ASC,
-              CASE WHEN p_asc <> 1 THEN CASE p_sort WHEN 1 THEN l.buyout WHEN 2 THEN l.req_level
-                                                    WHEN 3 THEN l.expires ELSE l.listing_id END END DESC,
-              l.listing_id DESC
-     LIMIT v_from, p_rows;
-    SELECT COUNT(*) INTO @result FROM auction_hit;
-    DROP TEMPORARY TABLE auction_hit;
   END IF;
 END //
 
@@ -326,8 +346,28 @@ BEGIN
   ELSE
     CALL AuctionExpire();
     SET v_from = p_page * p_rows;
-    CREATE OR REPLACE TEMPORARY TABLE require_hit AS
-      SELECT require_id FROM auction_require
+    SELECT r.require_id, r.owner, r.unit_price, r.wanted,
+           GREATEST(1, CEIL((CAST(r.expires AS SIGNED) - v_now) / 3600)), r.genre, r.detail, r.particular,
+           r.tpl_level, r.min_colour
+      FROM auction_require r
+      JOIN (SELECT require_id FROM auction_require
+       WHERE state = 0 AND expires > v_now AND wanted > 0
+               AND (IFNULL(p_name, '') = '' OR LOCATE(p_name, item_name) > 0)
+               AND (IFNULL(p_colour, -1) = -1 OR min_colour = p_colour)
+               AND (IFNULL(p_genre, -1) = -1 OR genre = p_genre)
+               AND (IFNULL(p_detail, -1) = -1 OR detail = p_detail)
+               AND (IFNULL(p_particular, -1) = -1 OR particular = p_particular)
+               AND (IFNULL(p_tpl_level, -1) = -1 OR tpl_level = p_tpl_level)
+               AND (IFNULL(p_owner_key, '') = '' OR owner_key = p_owner_key)
+               AND (IFNULL(p_min_price, 0) <= 0 OR unit_price >= p_min_price)
+               AND (IFNULL(p_max_price, 0) <= 0 OR unit_price <= p_max_price)) h ON h.require_id = r.require_id
+     ORDER BY CASE WHEN p_asc = 1 THEN CASE p_sort WHEN 1 THEN r.unit_price WHEN 2 THEN r.wanted
+                                                   WHEN 3 THEN r.expires ELSE r.require_id END END ASC,
+              CASE WHEN p_asc <> 1 THEN CASE p_sort WHEN 1 THEN r.unit_price WHEN 2 THEN r.wanted
+                                                    WHEN 3 THEN r.expires ELSE r.require_id END END DESC,
+              r.require_id DESC
+     LIMIT v_from, p_rows;
+    SELECT COUNT(*) INTO @result FROM auction_require
        WHERE state = 0 AND expires > v_now AND wanted > 0
          AND (IFNULL(p_name, '') = '' OR LOCATE(p_name, item_name) > 0)
          AND (IFNULL(p_colour, -1) = -1 OR min_colour = p_colour)
@@ -338,18 +378,6 @@ BEGIN
          AND (IFNULL(p_owner_key, '') = '' OR owner_key = p_owner_key)
          AND (IFNULL(p_min_price, 0) <= 0 OR unit_price >= p_min_price)
          AND (IFNULL(p_max_price, 0) <= 0 OR unit_price <= p_max_price);
-    SELECT r.require_id, r.owner, r.unit_price, r.wanted,
-           GREATEST(1, CEIL((CAST(r.expires AS SIGNED) - v_now) / 3600)), r.genre, r.detail, r.particular,
-           r.tpl_level, r.min_colour
-      FROM auction_require r JOIN require_hit h ON h.require_id = r.require_id
-     ORDER BY CASE WHEN p_asc = 1 THEN CASE p_sort WHEN 1 THEN r.unit_price WHEN 2 THEN r.wanted
-                                                   WHEN 3 THEN r.expires ELSE r.require_id END END ASC,
-              CASE WHEN p_asc <> 1 THEN CASE p_sort WHEN 1 THEN r.unit_price WHEN 2 THEN r.wanted
-                                                    WHEN 3 THEN r.expires ELSE r.require_id END END DESC,
-              r.require_id DESC
-     LIMIT v_from, p_rows;
-    SELECT COUNT(*) INTO @result FROM require_hit;
-    DROP TEMPORARY TABLE require_hit;
   END IF;
 END //
 

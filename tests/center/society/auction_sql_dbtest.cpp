@@ -148,7 +148,8 @@ TEST_F(AuctionSql, ListingsPastTheirTimeEndAtTheNextCall) {
     const std::string bidOn = List(10, 20, 1, 'B');
     ASSERT_EQ(Lock(bidOn, 15, 0, "{kb}"), "1");
     ASSERT_EQ(Bid(bidOn, "{B}", "{kb}", 15), "1");
-    ASSERT_TRUE(Exec("UPDATE auction_listing SET expires = UNIX_TIMESTAMP() - 1 WHERE seller = '{A}'"));
+    ASSERT_TRUE(Exec("UPDATE auction_listing SET expires = UNIX_TIMESTAMP() - 1 WHERE listing_id IN (" + lone + ", " + bidOn +
+                     ")"));
     SqlRows rows;
     EXPECT_EQ(SearchAll(&rows), "0");
     EXPECT_TRUE(rows.empty());
@@ -210,9 +211,10 @@ TEST_F(AuctionSql, ARequireFilledByAnotherPaysTheSellerAndGivesTheOwnerTheItems)
 }
 
 TEST_F(AuctionSql, ARequirePastItsTimeGivesItsMoneyBack) {
-    ASSERT_NE(Call("CALL NewRequire('{B}', '{kb}', 'Red Potion', 1, 10, 1, 3, 0, 0, 0, 0, 0, 3, 1, 2, 1, -1, 5)"),
-              "0");
-    ASSERT_TRUE(Exec("UPDATE auction_require SET expires = UNIX_TIMESTAMP() - 1 WHERE owner = '{B}'"));
+    const std::string id =
+        Call("CALL NewRequire('{B}', '{kb}', 'Red Potion', 1, 10, 1, 3, 0, 0, 0, 0, 0, 3, 1, 2, 1, -1, 5)");
+    ASSERT_NE(id, "0");
+    ASSERT_TRUE(Exec("UPDATE auction_require SET expires = UNIX_TIMESTAMP() - 1 WHERE require_id = " + id));
     EXPECT_EQ(Call("CALL SearchRequire(NULL, -1, -1, -1, -1, -1, -1, '{kb}', 0, 0, 0, 0, 7, 0, 0, 0)"), "0");
     EXPECT_EQ(Mails("{B}"), "Require expired:30:0");
 }
