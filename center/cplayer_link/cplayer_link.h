@@ -49,6 +49,8 @@ public:
     virtual u32 IsWorldDataReady() const = 0;
     // 1 while the player is in an activity.
     virtual u32 IsBusy() const = 0;
+    // The role's GM flag, carried in chat records; 0 for a player.
+    virtual u32 GetGMFlag() const { return 0; }
     virtual SCWPlayerShrData& GetShrData() = 0;
     // To the player's world (cached while it changes worlds); 1 when sent or cached.
     virtual i32 SendMsgToPlayerWorld(const void* msg, u32 len) = 0;

@@ -479,8 +479,11 @@ void SGCrossSvr::RunRpc(u8* msg, u32 len, const char* from) {
     IScriptEnv* env = m_env ? m_env : SGetScriptEnv();
     // Calls from another server reach only the published module globals.
     const char* const* roots = SGetCenterRemoteCallRoots();
-    if (len >= 4 && msg[2] && 3u + msg[2] < len && msg[3 + msg[2]] == 0 &&
-        !SIsScriptRootAllowed(reinterpret_cast<const char*>(msg + 3), roots)) {
+    const bool named = len >= 4 && msg[2] && 3u + msg[2] < len && msg[3 + msg[2]] == 0;
+    const char* name = named ? reinterpret_cast<const char*>(msg + 3) : "";
+    // Server-wide chat comes down from the parent only: a child cannot make its host speak to every server.
+    const bool parentOnly = !std::strcmp(name, "CChatMgr:GlobalMsg") || !std::strcmp(name, "CChatMgr:SysMsgToPlayer");
+    if (named && (!SIsScriptRootAllowed(name, roots) || (parentOnly && std::strcmp(from, "parent") != 0))) {
         char line[320];
         std::snprintf(line, sizeof line, "Cross rpc refused from %s: %s", from,
                       reinterpret_cast<const char*>(msg + 3));

@@ -2,7 +2,6 @@
 
 #include "center/society/cplayer_society.h"
 
-#include "center/login/login_calls.h"
 #include "center/task/center_crtactivity_mgr.h"
 #include "center/task/centerglobal_boss.h"
 #include "core/center_core.h"
@@ -23,7 +22,6 @@
 SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr() { return SGetCenterModuleAs<SRemoteCenterSignupMgr>(SCM_REMOTESIGNUP); }
 SCenterSignupMgr* SGetCenterSignupMgr() { return SGetCenterModuleAs<SCenterSignupMgr>(SCM_SIGNUP); }
 SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr() { return SGetCenterModuleAs<SCenterGlobalTaskMgr>(SCM_GLOBALTASK); }
-SCenterChatMgr* SGetCenterChatMgr() { return SGetCenterModuleAs<SCenterChatMgr>(SCM_CHAT); }
 SCenterFriendMgr* SGetCenterFriendMgr() { return SGetCenterModuleAs<SCenterFriendMgr>(SCM_FRIEND); }
 SCenterMailMgr* SGetCenterMailMgr() { return SGetCenterModuleAs<SCenterMailMgr>(SCM_MAIL); }
 SCenterAucMgr* SGetCenterAucMgr() { return SGetCenterModuleAs<SCenterAucMgr>(SCM_AUC); }
@@ -157,16 +155,6 @@ u32 SCenterGlobalTaskMgr::GetTaskEnbaled(u32 id) const { return SGetGlobalTaskSw
 i32 SCenterGlobalTaskMgr::GetCurWeakDay() const { return Now().weekday; }
 i32 SCenterGlobalTaskMgr::GetCurDayHour() const { return Now().hour; }
 i32 SCenterGlobalTaskMgr::GetCurMinitue() const { return Now().minute; }
-
-void SCenterChatMgr::ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3,
-                                     const char* t4, i32 c, i32 d) {
-    m_lastBanner = stringRow;
-    SCenterCore* core = SGetCenterCoreOfCall();
-    const u32 worlds = core ? core->GetWorldCount() : 0;
-    for (u32 w = 1; w <= worlds; ++w)
-        SCallWorldByName(w, "ChatMgr:ShowBannerToAll", stringRow, a, b, t1 ? t1 : "", t2 ? t2 : "", t3 ? t3 : "",
-                         t4 ? t4 : "", c, d);
-}
 
 SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }

@@ -9,6 +9,8 @@
 #include "center/society/center_leaguemgr.h"
 #include "center/society/center_mailmgr.h"
 #include "center/society/center_teammgr.h"
+#include "center/society/center_chatmgr.h"
+#include "center/society/cplayer_components.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -80,45 +82,6 @@ private:
     i64 m_shutdownSaved = 0;
 };
 
-class SCenterChatMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CChatMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterChatMgr", "CChatMgr"); }
-    // Sends "ChatMgr:ShowBannerToAll" with these nine values to every world; the string row is kept for the
-    // center's own checks (0 none).
-    void ShowBannerToAll(u32 stringRow, u32 a, u32 b, const char* t1, const char* t2, const char* t3, const char* t4,
-                         i32 c, i32 d);
-    u32 GetLastBanner() const { return m_lastBanner; }
-    // A league message to the members' chat; kept in order (league chat is not carried yet).
-    void LeagueMsg(const SLUUID& league, u32 stringId, u32 showTime, i32 showType, const char* t1, const char* t2,
-                   const char*, const char*, const char*, const char*, const char*) {
-        m_leagueMsgs.push_back({league, stringId, showTime, showType, t1 ? t1 : "", t2 ? t2 : ""});
-    }
-    struct SLeagueMsgRec {
-        SLUUID league;
-        u32 stringId, showTime;
-        i32 showType;
-        std::string t1, t2;
-    };
-    const std::vector<SLeagueMsgRec>& GetLeagueMsgs() const { return m_leagueMsgs; }
-
-    // A private message that came while the player was offline, handed over at its next login; chat does not
-    // carry it yet: the stand-in keeps what it was handed, in order, for the center's own checks.
-    struct SOflMsgRec {
-        std::string sender, text;
-        u32 time;
-    };
-    void PrivateOflMsgTo(const char* sender, ICPlayer*, const char* text, u32 time) {
-        m_oflMsgs.push_back({sender ? sender : "", text ? text : "", time});
-    }
-    const std::vector<SOflMsgRec>& GetOflMsgs() const { return m_oflMsgs; }
-    // The sender's own copy of a private message it sent; not carried yet.
-    void ToSenderP2PMsg(ICPlayer*, const char*, const char*, u32) {}
-
-private:
-    u32 m_lastBanner = 0;
-    std::vector<SLeagueMsgRec> m_leagueMsgs;
-    std::vector<SOflMsgRec> m_oflMsgs;
 };
 
 class SCenterAucMgr : public ICenterLogicModule {
@@ -187,7 +150,6 @@ public:
 SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
 SCenterSignupMgr* SGetCenterSignupMgr();
 SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr();
-SCenterChatMgr* SGetCenterChatMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
 SCenterRankingMgr* SGetCenterRankingMgr();

@@ -9,23 +9,6 @@
 
 class IProcResult;
 
-class SCPlayerChater {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    // System messages to the player; 0: nothing was sent. No chat is carried yet: the stand-in keeps the
-    // last string row and values asked for (0 none) for the center's own checks.
-    u32 SysMsg(const char*, i32, i32) { return 0; }
-    u32 SysMsgID(u32 id, i32 a, i32 b) {
-        m_last[0] = id, m_last[1] = static_cast<u32>(a), m_last[2] = static_cast<u32>(b);
-        return 0;
-    }
-    u32 GetLastSysMsgID() const { return m_last[0]; }
-    // The second value of the last message (a friend message's kind).
-    u32 GetLastSysMsgArg() const { return m_last[2]; }
-
-private:
-    u32 m_last[3] = {};
 };
 
 class SCPlayerAuction {
@@ -68,10 +51,3 @@ public:
     void OnAllContributeChg(i32) {}
 };
 
-class SCPlayerOfflineMsg {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    i32 Load(u8*, u32) { return 1; }
-    void OnLoad(IProcResult*) {}
-};

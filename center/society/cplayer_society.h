@@ -3,10 +3,12 @@
 // finds the part it needs here: SCPlayerSociety::Of(player)->GetFriends().
 #pragma once
 #include "center/cplayer_link/cplayer_link.h"
+#include "center/society/cplayer_chater.h"
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
 #include "center/society/cplayer_mail.h"
 #include "center/society/cteam.h"
+#include "center/society/cplayer_offlinemsg.h"
 
 class SCPlayerSociety final : public ICPlayerSociety {
 public:
@@ -40,8 +42,9 @@ public:
     u32 GetSignupParam(i32 i) override { return m_signuper.GetCurSignupParam(i); }
     u32 GetSignupWaitTime() override { return m_signuper.GetWaitTime(); }
     void QuitRemoteSignup() override;
-    u32 SysMsg(const char* text, i32 a, i32 b) override { return m_chater.SysMsg(text, a, b); }
-    u32 SysMsgID(u32 id, i32 a, i32 b) override { return m_chater.SysMsgID(id, a, b); }
+    // Straight to the player's world, flag 0.
+    u32 SysMsg(const char* text, i32 a, i32 b) override { return m_chater.SysMsg(text, a, b, 0, 0); }
+    u32 SysMsgID(u32 id, i32 a, i32 b) override { return m_chater.SysMsgID(id, a, b, 0, 0); }
     const char* GetFriendPanelText() override { return m_friends.GetPanelText(); }
 
     ICPlayer* GetPlayer() const { return m_player; }

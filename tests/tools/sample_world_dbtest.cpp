@@ -425,5 +425,81 @@ TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsToo
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+// Chat through the center, as two players see it: A's whisper reaches B as an incoming whisper from A and comes
+// back to A as its own; with the global room open from level 1, A's global line reaches B as room 2; with B
+// gone, A's whisper to B is stored for B as one offline operation.
+TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGoneIsStored) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("centerchat",
+                      [](const std::string& run) {
+                          const std::string f = run + "/settings/player/playercfg.ini";
+                          std::string t = ReadFile(f);
+                          const std::string key = "player_chat_min_level_in_globalroom=";
+                          const size_t at = t.find(key);
+                          if (at == std::string::npos) return false;
+                          t.replace(at, t.find('\r', at) - at, key + "1");
+                          return WriteFile(f, t);
+                      }),
+              "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("whisperer", "Whisperer")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("listener", "Listener")) << b.Describe() << s.server.RunningLog();
+    bool bIn = true;
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            a.Until([] { return false; }, 20);
+            if (bIn) b.Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto lines = [](SampleClient& c, u8 kind) {
+        std::vector<SPlayView::ChatLine> out;
+        for (const auto& l : c.View().chats)
+            if (l.kind == kind) out.push_back(l);
+        return out;
+    };
+    a.Send(SBuildWhisperRequest("Listener", "just between us"));
+    ASSERT_TRUE(until([&] { return lines(a, 6).size() == 1 && lines(b, 6).size() == 1; }))
+        << a.Describe() << b.Describe();
+    const auto got = lines(b, 6)[0], echo = lines(a, 6)[0];
+    EXPECT_EQ(got.name, "Whisperer");
+    EXPECT_TRUE(got.incoming);
+    EXPECT_FALSE(got.offline);
+    EXPECT_EQ(got.text, "just between us");
+    EXPECT_EQ(echo.name, "Listener");
+    EXPECT_FALSE(echo.incoming);
+    EXPECT_EQ(echo.text, "just between us");
+
+    // Past the sample's 1 s between any two lines (a clock of whole seconds).
+    const auto whispered = std::chrono::steady_clock::now();
+    until([&] { return std::chrono::steady_clock::now() - whispered > std::chrono::milliseconds(2100); });
+    a.Send(SBuildChatRequest(2, "hello everyone"));
+    ASSERT_TRUE(until([&] { return lines(b, 5).size() == 1; })) << b.Describe();
+    EXPECT_EQ(lines(b, 5)[0].room, 2u);
+    EXPECT_EQ(lines(b, 5)[0].name, "Whisperer");
+    EXPECT_EQ(lines(b, 5)[0].text, "hello everyone");
+
+    // B leaves; once A no longer sees B the center has let B go, and A's whisper waits in the database.
+    const u32 bSelf = b.Self();
+    b.Close();
+    bIn = false;
+    ASSERT_TRUE(until([&] { return !a.Actor(bSelf) || a.Actor(bSelf)->removed; }));
+    const DbConfig& c = s.db.config;
+    auto stored = [&] {
+        const CommandRun q = RunCommand("mariadb --no-defaults -N -B --protocol=tcp -h 127.0.0.1 -P " +
+                                        std::to_string(c.port) + " -u '" + c.user + "' -p'" + c.password + "' '" +
+                                        c.dataDb + "' -e \"SELECT sender, op_type, LENGTH(op_data) FROM offline_op "
+                                        "WHERE receiver = 'Listener'\" 2>&1");
+        return q.out;
+    };
+    const auto gone = std::chrono::steady_clock::now();
+    until([&] { return std::chrono::steady_clock::now() - gone > std::chrono::milliseconds(2100); });
+    a.Send(SBuildWhisperRequest("Listener", "are you there"));
+    ASSERT_TRUE(until([&] { return stored() == "Whisperer\t4\t291\n"; })) << stored() << s.server.RunningLog();
+    EXPECT_EQ(lines(a, 6).size(), 1u) << "a stored whisper is not echoed by the chat road itself";
+    a.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 }  // namespace
 }  // namespace orvtest

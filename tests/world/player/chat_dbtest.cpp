@@ -39,23 +39,6 @@ protected:
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_chat_mininterval=0\r\nplayer_chat_localroom_mininterval=3\r\n"));
     }
-    // The chat records (0x7C) a client got, in order.
-    std::vector<std::string> ChatRecs(u32 slot) {
-        FlushClients();
-        std::vector<std::string> out;
-        std::lock_guard<std::mutex> g(conns[slot].mu);
-        for (const auto& m : conns[slot].msgs)
-            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x7C) out.push_back(m);
-        return out;
-    }
-    // Forgets what the clients got so far (the entry's own messages).
-    void Quiet() {
-        FlushClients();
-        for (auto& c : conns) {
-            std::lock_guard<std::mutex> g(c.mu);
-            c.msgs.clear();
-        }
-    }
     void Client(SPlayer* p, const std::string& m) {
         OnWorld([&] {
             SGetWorldChatMgr()->ProcessClientMsg(p->GetPoolIndex(), reinterpret_cast<const u8*>(m.data()),

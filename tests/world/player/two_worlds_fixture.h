@@ -168,6 +168,14 @@ protected:
         EXPECT_NE(cp, nullptr);
         return cp;
     }
+    void FlushClients() override {
+        WorldPlayers::FlushClients();
+        OnWorld2([&] {
+            SPlayerSet* set = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET);
+            for (i32 idx = set->BeginInterator(); idx >= 0; idx = set->NextIterator())
+                if (SPlayer* p = SGetPlayerByIndex(idx)) p->GetMessager().FlushNagleBuff();
+        });
+    }
     SPlayer* InWorld2(u32 id) {
         SPlayer* p = nullptr;
         OnWorld2([&] { p = SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->FindPlayer(id); });

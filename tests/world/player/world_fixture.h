@@ -645,12 +645,30 @@ protected:
         }
         FlushClients();
     }
-    void FlushClients() {
+    // Sends what the world's players have waiting to their clients.
+    virtual void FlushClients() {
         OnWorld([&] {
             SPlayerSet& set = Set();
             for (i32 idx = set.BeginInterator(); idx >= 0; idx = set.NextIterator())
                 if (SPlayer* p = SGetPlayerByIndex(idx)) p->GetMessager().FlushNagleBuff();
         });
+    }
+    // The chat records (0x7C) the client of connection slot `slot` got, in order.
+    std::vector<std::string> ChatRecs(u32 slot) {
+        FlushClients();
+        std::vector<std::string> out;
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        for (const auto& m : conns[slot].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x7C) out.push_back(m);
+        return out;
+    }
+    // Forgets what the clients got so far.
+    void Quiet() {
+        FlushClients();
+        for (auto& c : conns) {
+            std::lock_guard<std::mutex> g(c.mu);
+            c.msgs.clear();
+        }
     }
     void Drain() {
         u32 len = 0;

@@ -199,8 +199,17 @@ TEST_F(CenterActivities, SevenSignUpsFillThreeBossMapsAndTheLastHitsOfTwoWorldsK
 }
 
 TEST_F(CenterActivities, AnEventWithoutSignUpsEndsAtTheNextTickAndGoesIdleWithTheBanner) {
+    // A player online sees the end banner as a banner record (kind 7) of its row.
+    ASSERT_TRUE(Login(930, "Watcher", 0, 10));
+    auto banners = [&] {
+        u32 n = 0;
+        for (const std::string& m : ChatRecs(0)) {
+            u32 row = 0;
+            if (m.size() >= 6 && m[1] == 7) std::memcpy(&row, m.data() + 2, 4), n += row == 2922;
+        }
+        return n;
+    };
     SGBoss* boss = SGetGBoss();
-    auto* chat = Center<SCenterChatMgr>(SCM_CHAT);
     auto* tasks = Center<SCenterGlobalTaskMgr>(SCM_GLOBALTASK);
     OnCenter([&] {
         boss->Prestart();
@@ -213,11 +222,12 @@ TEST_F(CenterActivities, AnEventWithoutSignUpsEndsAtTheNextTickAndGoesIdleWithTh
     g_now += 90;
     OnCenter([&] { tasks->Routine(); });
     EXPECT_EQ(boss->GetState(), SGBoss::Ending);
-    EXPECT_EQ(chat->GetLastBanner(), 0u);
+    Exchange();
+    EXPECT_EQ(banners(), 0u);
     g_now += 1;
     OnCenter([&] { tasks->Routine(); });
     EXPECT_EQ(boss->GetState(), SGBoss::Idle);
-    EXPECT_EQ(chat->GetLastBanner(), 2922u);
+    EXPECT_TRUE(ExchangeUntil([&] { return banners() == 1; }));
 }
 
 TEST_F(CenterActivities, ARunningEventEndsOnTimeOutWithTheBossAlive) {
