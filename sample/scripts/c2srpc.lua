@@ -118,3 +118,6 @@ function C2SGate.FriendImtAction(player, name) player:GetFriends():ReqImtAction(
 function C2SGate.FriendImtReply(player, accept, name, requester)
   player:GetFriends():ReplyReqImtAction(accept, name, requester)
 end
+-- Chat: choosing a speaker item of the bag (kind 1 small, 2 big) for the next speaker line, or giving it up.
+function C2SGate.UseSpeaker(player, item, kind) player:GetChater():UseSpeaker(item, kind) end
+function C2SGate.CancelUseSpeaker(player) player:GetChater():CancelUseSpeaker() end

@@ -137,6 +137,16 @@ u32 SWPlayerChater::RmvSpeakerItem() {
     return 1;
 }
 
+void SWPlayerChater::ReqChatBySpeaker(const char* text) {
+    SPlayer* p = Owner();
+    if (!p || !text || !CanSend()) return;
+    SItem* it = p->GetItemList().FindInItemBox(1, 294, 0, 0);
+    if (!it || it->GetLockCount() > 0) return;
+    p->AddStatus(static_cast<u32>(Cfg(PCV_PLAYER_COMMON_CHATWITHTOOL_BUFFID)));
+    if (!p->GetItemList().RemoveCount(it->GetID(), 1, kSpeakerItemStatusLog, kSpeakerItemSubReason)) return;
+    if (SWorldChatMgr* chat = SGetWorldChatMgr()) chat->ChatBySpeaker(p->GetPlayerId(), text);
+}
+
 u32 SWPlayerChater::SysMsg(const char* text, u32 msgIndex, u32 category, u32 flag) {
     SWorldChatMgr* chat = SGetWorldChatMgr();
     if (!chat || !text) return 0;

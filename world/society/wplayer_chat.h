@@ -31,6 +31,9 @@ public:
     u32 GetSpeakerKind() const { return m_spkKind; }
     // Spends the chosen speaker: the status, one item; 1 when spent.
     u32 RmvSpeakerItem();
+    // Speaker chat with the first small speaker of the bag (genre 1, detail 294): a banned player, no such
+    // item, a locked one or a failed removal send nothing; no chat interval applies.
+    void ReqChatBySpeaker(const char* text);
 
     // ---- records to this player's client; 0 when nothing was sent ----
     u32 SysMsg(const char* text, u32 msgIndex, u32 category, u32 flag);

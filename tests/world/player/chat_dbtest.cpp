@@ -2,8 +2,12 @@
 // and their errors, typing notices to the center, item messages.
 #include <cstring>
 
+#include "tests/support/item_support.h"
+#include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item_msg.h"
+#include "world/item/itemlist.h"
+#include "world/map/map.h"
 #include "world/society/society_modules.h"
 #include "world/society/world_chatmgr.h"
 
@@ -38,6 +42,12 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_chat_mininterval=0\r\nplayer_chat_localroom_mininterval=3\r\n"));
+    }
+    // A role of that level on map 7 beside the others.
+    SPlayer* EnterAt(u32 id, const char* name, u32 slot, i32 level) {
+        EnsureRole(name);
+        EXPECT_TRUE(Sql("UPDATE role SET level = " + std::to_string(level) + " WHERE name = '" + name + "'"));
+        return Enter(id, name, slot, 7, 1000 + static_cast<i32>(slot) * 20, 1000);
     }
     void Client(SPlayer* p, const std::string& m) {
         OnWorld([&] {
@@ -150,6 +160,109 @@ TEST_F(Chat, AnItemMessageIsAKindZeroRecordOfTheItemRowInCategoryFive) {
     EXPECT_EQ(static_cast<u8>(recs[0][3]), 2);
     EXPECT_EQ(U32At(recs[0], 4), 77u);
     EXPECT_EQ(recs[0].size(), 20u);  // header and four empty texts
+}
+
+TEST_F(Chat, LocalLinesOfTwoAnd256BytesReachTheNeighboursEndedByZeroAndLevelLinesOnlyTheSameLevel) {
+    MakeMap(7);
+    SPlayer* a = EnterAt(151, "ChatLa", 0, 5);
+    SPlayer* b = EnterAt(152, "ChatLb", 1, 5);
+    SPlayer* c = EnterAt(153, "ChatLc", 2, 6);
+    ASSERT_TRUE(a && b && c);
+    Quiet();
+    // Texts of 2 and 256 bytes with their end; the second one's last byte is sent as 'Q' and forced to 0.
+    Client(a, RoomChat(3, "x"));
+    g_nowMs += 4000;
+    std::string last = RoomChat(3, std::string(255, 'y'));
+    last.back() = 'Q';
+    Client(a, last);
+    auto recs = ChatRecs(1);
+    ASSERT_EQ(recs.size(), 2u);
+    // A record is its text's characters + 29 bytes.
+    EXPECT_EQ(recs[0].size(), 1u + 29u);
+    EXPECT_EQ(recs[1].size(), 255u + 29u);
+    EXPECT_EQ(recs[1].back(), '\0');
+    EXPECT_EQ(recs[1].substr(28, 255), std::string(255, 'y'));
+    EXPECT_EQ(U32At(recs[1], 20), 3u);
+    EXPECT_EQ(recs[1].substr(2, 6), "ChatLa");
+    EXPECT_EQ(ChatRecs(0).size(), 2u) << "the sender hears its own local lines";
+    // Level chat: the same map's players of the sender's level, with the map's room number.
+    Quiet();
+    Client(a, RoomChat(6, "same level"));
+    recs = ChatRecs(1);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(U32At(recs[0], 20), 4u);
+    EXPECT_EQ(recs[0].substr(28), std::string("same level") + '\0');
+    EXPECT_TRUE(ChatRecs(2).empty());
+}
+
+TEST_F(Chat, TheMapsSystemMessagesReachItsPlayersAsTextAndByRow) {
+    MakeMap(7);
+    SPlayer* a = EnterAt(161, "ChatMa", 0, 5);
+    ASSERT_TRUE(a);
+    Quiet();
+    OnWorld([&] {
+        const SMapPlayerOps* ops = SGetMapPlayerOps();
+        ASSERT_TRUE(ops && ops->sysMsg && ops->sysMsgId);
+        ops->sysMsg(a, "The instance closes in 5 seconds.");
+        ops->sysMsgId(a, 2838);
+    });
+    auto recs = ChatRecs(0);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0][1], 1);
+    EXPECT_EQ(recs[0].substr(6), std::string("The instance closes in 5 seconds.") + '\0');
+    EXPECT_EQ(recs[1][1], 0);
+    EXPECT_EQ(static_cast<u8>(recs[1][2]), 3u);
+    EXPECT_EQ(U32At(recs[1], 4), 2838u);
+}
+
+class SpeakerChat : public itemtest::ItemPlayers {
+protected:
+    SpeakerChat() : ItemPlayers(64) {}
+    void SetUp() override {
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_CHAT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+        };
+        ItemPlayers::SetUp();
+    }
+    void TearDown() override {
+        ItemPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
+    }
+    void BeforeCfgLoad() override {
+        // Medicine rows up to the small speaker's, detail 294.
+        std::vector<orvtest::SItemRow> rows;
+        for (i32 d = 1; d <= 294; ++d) rows.push_back({SItemTemplateId{1, d, 0, 0}, 10, "Speaker"});
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, rows), 1);
+    }
+};
+
+TEST_F(SpeakerChat, ALineFromTheBagTakesOneSmallSpeakerAndABannedPlayerSendsNothing) {
+    SPlayer* a = Enter(171, "ChatSa", 0);
+    ASSERT_TRUE(a);
+    OnWorld([&] { ASSERT_EQ(a->GetItemList().Add(1, 294, 0, 0, 2, 1, nullptr), 1u); });
+    auto spoken = [&] {
+        Pass();
+        u32 n = 0;
+        for (const auto& g : center.got) n += g.rfind("msg 4 0", 0) == 0;
+        return n;
+    };
+    i32 left = 0;
+    center.got.clear();
+    OnWorld([&] {
+        a->GetChater().ReqChatBySpeaker("hear me");
+        left = a->GetItemList().CountItemInBox(1, 294, 0, 0);
+    });
+    EXPECT_EQ(spoken(), 1u);
+    EXPECT_EQ(left, 1);
+    // Banned: neither the line nor the item goes.
+    center.got.clear();
+    OnWorld([&] {
+        a->SetChatBanEnd(0xFFFFFFFFu);
+        a->GetChater().ReqChatBySpeaker("hear me");
+        left = a->GetItemList().CountItemInBox(1, 294, 0, 0);
+    });
+    EXPECT_EQ(spoken(), 0u);
+    EXPECT_EQ(left, 1);
 }
 
 }  // namespace
