@@ -16,6 +16,27 @@ i64 Dist2(const SPlayView::Actor& a, i64 x, i64 y) {
     return dx * dx + dy * dy;
 }
 
+// Reads the messages of the clients in turn until done holds or about ten seconds pass per client.
+bool PumpUntil(const std::vector<SampleClient*>& clients, const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i)
+        for (SampleClient* c : clients) c->Until([] { return false; }, 20);
+    return done();
+}
+
+// The chat records of one kind a client got, in order.
+std::vector<SPlayView::ChatLine> ChatLines(const SampleClient& c, u8 kind) {
+    std::vector<SPlayView::ChatLine> out;
+    for (const auto& l : c.View().chats)
+        if (l.kind == kind) out.push_back(l);
+    return out;
+}
+
+// Waits past the sample's 1 s between any two chat lines (a clock of whole seconds).
+void PastChatInterval(const std::vector<SampleClient*>& clients) {
+    const auto from = std::chrono::steady_clock::now();
+    PumpUntil(clients, [&] { return std::chrono::steady_clock::now() - from > std::chrono::milliseconds(2100); });
+}
+
 // The live actors named name shown within r of (x, y).
 int ShownNear(const SPlayView& v, const std::string& name, i64 x, i64 y, i64 r) {
     int n = 0;
@@ -385,22 +406,10 @@ TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsToo
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("talker", "Talker")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("hearer", "Hearer")) << b.Describe() << s.server.RunningLog();
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 250 && !done(); ++i) {
-            a.Until([] { return false; }, 20);
-            b.Until([] { return false; }, 20);
-        }
-        return done();
-    };
-    auto lines = [](SampleClient& c, u8 kind) {
-        std::vector<SPlayView::ChatLine> out;
-        for (const auto& l : c.View().chats)
-            if (l.kind == kind) out.push_back(l);
-        return out;
-    };
+    auto until = [&](const std::function<bool()>& done) { return PumpUntil({&a, &b}, done); };
+    auto lines = ChatLines;
     ASSERT_TRUE(until([&] { return a.Actor(b.Self()) && !a.Actor(b.Self())->removed; }));
     a.Send(SBuildChatRequest(3, "hello"));
-    const auto said = std::chrono::steady_clock::now();
     ASSERT_TRUE(until([&] { return lines(a, 5).size() == 1 && lines(b, 5).size() == 1; })) << b.Describe();
     for (SampleClient* c : {&a, &b}) {
         const auto l = lines(*c, 5)[0];
@@ -415,8 +424,7 @@ TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsToo
         return k;
     };
     ASSERT_TRUE(until([&] { return errors(25) == 1; })) << a.Describe();
-    // Past the sample's 1 s between any two lines (a clock of whole seconds) before the global line.
-    until([&] { return std::chrono::steady_clock::now() - said > std::chrono::milliseconds(2100); });
+    PastChatInterval({&a, &b});
     a.Send(SBuildChatRequest(2, "everyone"));
     ASSERT_TRUE(until([&] { return errors(22) == 1; })) << a.Describe();
     EXPECT_EQ(lines(b, 5).size(), 1u);
@@ -444,20 +452,9 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("whisperer", "Whisperer")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("listener", "Listener")) << b.Describe() << s.server.RunningLog();
-    bool bIn = true;
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            a.Until([] { return false; }, 20);
-            if (bIn) b.Until([] { return false; }, 20);
-        }
-        return done();
-    };
-    auto lines = [](SampleClient& c, u8 kind) {
-        std::vector<SPlayView::ChatLine> out;
-        for (const auto& l : c.View().chats)
-            if (l.kind == kind) out.push_back(l);
-        return out;
-    };
+    std::vector<SampleClient*> in{&a, &b};
+    auto until = [&](const std::function<bool()>& done) { return PumpUntil(in, done); };
+    auto lines = ChatLines;
     a.Send(SBuildWhisperRequest("Listener", "just between us"));
     ASSERT_TRUE(until([&] { return lines(a, 6).size() == 1 && lines(b, 6).size() == 1; }))
         << a.Describe() << b.Describe();
@@ -470,9 +467,7 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     EXPECT_FALSE(echo.incoming);
     EXPECT_EQ(echo.text, "just between us");
 
-    // Past the sample's 1 s between any two lines (a clock of whole seconds).
-    const auto whispered = std::chrono::steady_clock::now();
-    until([&] { return std::chrono::steady_clock::now() - whispered > std::chrono::milliseconds(2100); });
+    PastChatInterval(in);
     a.Send(SBuildChatRequest(2, "hello everyone"));
     ASSERT_TRUE(until([&] { return lines(b, 5).size() == 1; })) << b.Describe();
     EXPECT_EQ(lines(b, 5)[0].room, 2u);
@@ -482,7 +477,7 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     // B leaves; once A no longer sees B the center has let B go, and A's whisper waits in the database.
     const u32 bSelf = b.Self();
     b.Close();
-    bIn = false;
+    in = {&a};
     ASSERT_TRUE(until([&] { return !a.Actor(bSelf) || a.Actor(bSelf)->removed; }));
     const DbConfig& c = s.db.config;
     auto stored = [&] {
@@ -492,8 +487,7 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
                                         "WHERE receiver = 'Listener'\" 2>&1");
         return q.out;
     };
-    const auto gone = std::chrono::steady_clock::now();
-    until([&] { return std::chrono::steady_clock::now() - gone > std::chrono::milliseconds(2100); });
+    PastChatInterval(in);
     a.Send(SBuildWhisperRequest("Listener", "are you there"));
     ASSERT_TRUE(until([&] { return stored() == "Whisperer\t4\t291\n"; })) << stored() << s.server.RunningLog();
     EXPECT_EQ(lines(a, 6).size(), 1u) << "a stored whisper is not echoed by the chat road itself";

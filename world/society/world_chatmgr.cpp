@@ -82,6 +82,17 @@ void CopyName(char (&out)[17], const u8* at) {
     out[16] = 0;
 }
 
+u32 U32At(const u8* m, int at) {
+    u32 v;
+    std::memcpy(&v, m + at, 4);
+    return v;
+}
+
+SPlayer* PlayerById(u32 id) {
+    SPlayerSet* set = SGetPlayerSet();
+    return set ? set->FindPlayer(id) : nullptr;
+}
+
 void SendToCenter(const u8* m, size_t n) { SSendMsgToCenter(m, static_cast<int>(n)); }
 
 template <class... V>
@@ -505,23 +516,17 @@ void SWorldChatMgr::OnCenterGlobal(const u8* m, int len) {
 void SWorldChatMgr::OnCenterPrivate(const u8* m, int len) {
     const char* text = CenterText(m, len, 28);
     if (!text) return;
-    u32 id, time;
-    std::memcpy(&id, m + 2, 4);
-    std::memcpy(&time, m + 7, 4);
-    SPlayerSet* set = SGetPlayerSet();
-    SPlayer* p = set ? set->FindPlayer(id) : nullptr;
+    SPlayer* p = PlayerById(U32At(m, 2));
     if (!p) return;
     char name[17];
     CopyName(name, m + 11);
     const u8 f = m[6];
-    p->GetChater().PrivateMsg(name, text, f & 15, (f >> 6) & 1, (f >> 7) & 1, (f >> 5) & 1, time);
+    p->GetChater().PrivateMsg(name, text, f & 15, (f >> 6) & 1, (f >> 7) & 1, (f >> 5) & 1, U32At(m, 7));
 }
 
 void SWorldChatMgr::OnCenterSys(const u8* m, int len) {
     if (len < 13) return;
-    u32 id, sid;
-    std::memcpy(&id, m + 2, 4);
-    std::memcpy(&sid, m + 6, 4);
+    const u32 id = U32At(m, 2), sid = U32At(m, 6);
     const char* text = sid ? nullptr : CenterText(m, len, 13);
     if (!sid && !text) return;
     if (!id) {
@@ -529,8 +534,7 @@ void SWorldChatMgr::OnCenterSys(const u8* m, int len) {
         else SysMsgToAll(text, m[10], m[11], m[12]);
         return;
     }
-    SPlayerSet* set = SGetPlayerSet();
-    SPlayer* p = set ? set->FindPlayer(id) : nullptr;
+    SPlayer* p = PlayerById(id);
     if (!p || !p->IsValid()) return;
     if (sid) SysMsgIdTo(p->GetIndex(), sid, m[10], m[11], m[12]);
     else SysMsgTo(p->GetIndex(), text, m[10], m[11], m[12]);
@@ -538,15 +542,11 @@ void SWorldChatMgr::OnCenterSys(const u8* m, int len) {
 
 void SWorldChatMgr::OnCenterTyping(const u8* m, int len) {
     if (len != 27) return;
-    u32 id, state;
-    std::memcpy(&id, m + 2, 4);
-    std::memcpy(&state, m + 23, 4);
-    SPlayerSet* set = SGetPlayerSet();
-    SPlayer* p = set ? set->FindPlayer(id) : nullptr;
+    SPlayer* p = PlayerById(U32At(m, 2));
     if (!p) return;
     char name[17];
     CopyName(name, m + 6);
-    p->GetChater().ProcessCenterTyping(name, state);
+    p->GetChater().ProcessCenterTyping(name, U32At(m, 23));
 }
 
 void SWorldChatMgr::OnCenterSpeaker(const u8* m, int len) {

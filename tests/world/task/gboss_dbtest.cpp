@@ -200,7 +200,7 @@ TEST_F(CenterActivities, SevenSignUpsFillThreeBossMapsAndTheLastHitsOfTwoWorldsK
 
 TEST_F(CenterActivities, AnEventWithoutSignUpsEndsAtTheNextTickAndGoesIdleWithTheBanner) {
     // A player online sees the end banner as a banner record (kind 7) of its row.
-    ASSERT_TRUE(Login(930, "Watcher", 0, 10));
+    ASSERT_TRUE(Login(930, "BannerSeer", 0, 10));
     auto banners = [&] {
         u32 n = 0;
         for (const std::string& m : ChatRecs(0)) {
