@@ -67,7 +67,7 @@ void SCenterSendFriendMsg(ICPlayer* player, u32 k) {
     if (!player || !k) return;
     SStringRes* res = SGetStringRes();
     if (SCPlayerSociety* s = SCPlayerSociety::Of(player))
-        s->GetChater().SysMsgID(res ? res->FriendResStringID(static_cast<int>(k)) : 0, 2, static_cast<i32>(k));
+        s->GetChater().SysMsgID(res ? res->FriendResStringID(static_cast<int>(k)) : 0, static_cast<i32>(k), 2, 0, 0);
 }
 
 u32 SCenterFriendMgr::Init() { return SPublishScriptGlobal(this, "SCenterFriendMgr", "CFrdMgr"); }

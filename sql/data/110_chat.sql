@@ -1,6 +1,6 @@
--- Chat: the room chat log (written while the center's spy level is 1 or more), the offline operations kept for
--- a role until it comes online (a whisper to a role that was not online is one), and the script commands
--- stored for a role, run by the center at its next login.
+-- Chat: the room chat log (written while the center's spy level is 1 or more), a whisper to a role that was not
+-- online stored as its offline operation, and the script commands stored for a role, run by the center at its
+-- next login.
 DELIMITER //
 
 CREATE TABLE IF NOT EXISTS chat_log (
@@ -12,20 +12,6 @@ CREATE TABLE IF NOT EXISTS chat_log (
   receiver VARBINARY(64) NOT NULL,
   text VARBINARY(512) NOT NULL,
   PRIMARY KEY (log_id)
-) ENGINE=InnoDB //
-
-CREATE TABLE IF NOT EXISTS offline_op (
-  op_id INT NOT NULL AUTO_INCREMENT,
-  receiver VARBINARY(64) NOT NULL,
-  sender VARBINARY(64) NOT NULL,
-  op_type INT NOT NULL,
-  op_class INT NOT NULL,
-  op_data BLOB NOT NULL,
-  keep_a INT NOT NULL,
-  keep_b INT NOT NULL,
-  op_time INT UNSIGNED NOT NULL,
-  PRIMARY KEY (op_id),
-  KEY by_receiver (receiver, op_type)
 ) ENGINE=InnoDB //
 
 CREATE TABLE IF NOT EXISTS role_gm_cmd (
@@ -48,9 +34,9 @@ BEGIN
   END IF;
 END //
 
--- An offline operation for role a2 from a1: type a3, class a4, the operation's bytes a5 and two numbers the
--- reader keeps with it. One row: the new operation's id and time. @result 1, or 0 for an empty receiver or no
--- bytes.
+-- An offline operation for role a2 from a1: type a3 and the operation's bytes a5, kept in the offline operations
+-- (100_offline_op.sql) until a2 loads them; the numbers a4, a6 and a7 keep nothing here. One row: the new
+-- operation's id and time. @result 1, or 0 for an empty receiver or no bytes.
 CREATE OR REPLACE PROCEDURE AddOfflineOp(IN a1 TEXT, IN a2 TEXT, IN a3 INT, IN a4 INT, IN a5 LONGBLOB, IN a6 INT,
                                          IN a7 INT)
 BEGIN
@@ -58,8 +44,7 @@ BEGIN
   IF a2 IS NULL OR a2 = '' OR a5 IS NULL THEN
     SET @result = 0;
   ELSE
-    INSERT INTO offline_op (receiver, sender, op_type, op_class, op_data, keep_a, keep_b, op_time)
-      VALUES (a2, IFNULL(a1, ''), a3, a4, a5, a6, a7, v_time);
+    INSERT INTO offline_op (owner, sender, op_type, data, created_at) VALUES (a2, IFNULL(a1, ''), a3, a5, v_time);
     SELECT LAST_INSERT_ID() AS op_id, v_time AS op_time;
     SET @result = 1;
   END IF;

@@ -435,7 +435,7 @@ TEST(SampleWorld, ALocalLineReachesTheNeighboursAndTheNextWithinTheIntervalIsToo
 
 // Chat through the center, as two players see it: A's whisper reaches B as an incoming whisper from A and comes
 // back to A as its own; with the global room open from level 1, A's global line reaches B as room 2; with B
-// gone, A's whisper to B is stored for B as one offline operation.
+// gone, A's whisper to B is stored for B as one offline operation and A gets its copy.
 TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGoneIsStored) {
     SampleServer s;
     ASSERT_EQ(s.Start("centerchat",
@@ -483,14 +483,18 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     auto stored = [&] {
         const CommandRun q = RunCommand("mariadb --no-defaults -N -B --protocol=tcp -h 127.0.0.1 -P " +
                                         std::to_string(c.port) + " -u '" + c.user + "' -p'" + c.password + "' '" +
-                                        c.dataDb + "' -e \"SELECT sender, op_type, LENGTH(op_data) FROM offline_op "
-                                        "WHERE receiver = 'Listener'\" 2>&1");
+                                        c.dataDb + "' -e \"SELECT sender, op_type, LENGTH(data) FROM offline_op "
+                                        "WHERE owner = 'Listener'\" 2>&1");
         return q.out;
     };
     PastChatInterval(in);
     a.Send(SBuildWhisperRequest("Listener", "are you there"));
     ASSERT_TRUE(until([&] { return stored() == "Whisperer\t4\t291\n"; })) << stored() << s.server.RunningLog();
-    EXPECT_EQ(lines(a, 6).size(), 1u) << "a stored whisper is not echoed by the chat road itself";
+    // Once stored, the friend service gives A its own copy.
+    ASSERT_TRUE(until([&] { return lines(a, 6).size() == 2; })) << a.Describe();
+    EXPECT_EQ(lines(a, 6)[1].name, "Listener");
+    EXPECT_FALSE(lines(a, 6)[1].incoming);
+    EXPECT_EQ(lines(a, 6)[1].text, "are you there");
     a.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }

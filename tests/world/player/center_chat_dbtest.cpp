@@ -183,16 +183,16 @@ TEST_F(CenterChat, AWhisperReachesItsTargetOnTheOtherWorldAndComesBackToItsSende
 
 TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld) {
     ASSERT_TRUE(Enter(970, "Emil", 0) && Enter(971, "Fern", 1));
-    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE receiver = 'Nobody'"));
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Nobody'"));
     Quiet();
     Client(970, Whisper("Nobody", "see you"));
-    ASSERT_TRUE(DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE receiver = 'Nobody'") == "1"; }));
-    EXPECT_EQ(SqlValue("SELECT CONCAT(sender, ' ', op_type, ' ', op_class, ' ', LENGTH(op_data), ' ', HEX(LEFT(op_data, "
-                       "1)), ' ', keep_a, ' ', keep_b) FROM offline_op WHERE receiver = 'Nobody'"),
-              "Emil 4 20 291 01 500 500");
+    ASSERT_TRUE(DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Nobody'") == "1"; }));
+    EXPECT_EQ(SqlValue("SELECT CONCAT(sender, ' ', op_type, ' ', LENGTH(data), ' ', HEX(LEFT(data, 1))) FROM offline_op "
+                       "WHERE owner = 'Nobody'"),
+              "Emil 4 291 01");
     // The operation holds the sender, the receiver and the text at their places.
-    EXPECT_EQ(SqlValue("SELECT CONCAT(SUBSTRING(op_data, 2, 4), SUBSTRING(op_data, 19, 6), SUBSTRING(op_data, 36, 7)) "
-                       "FROM offline_op WHERE receiver = 'Nobody'"),
+    EXPECT_EQ(SqlValue("SELECT CONCAT(SUBSTRING(data, 2, 4), SUBSTRING(data, 19, 6), SUBSTRING(data, 36, 7)) "
+                       "FROM offline_op WHERE owner = 'Nobody'"),
               "EmilNobodysee you");
     Settle();
     EXPECT_TRUE(Kind(0, 6).empty());

@@ -135,10 +135,17 @@ protected:
         const auto calls = ScriptCalls(conns[slot]);
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
+    // The kind of the last friend message (a system message of category 2) the player's client got; 0 none.
     u32 LastFriendMsg(SCPlayer* cp) {
-        u32 k = 0;
-        OnCenter([&] { k = SCPlayerSociety::Of(cp)->GetChater().GetLastSysMsgArg(); });
-        return k;
+        SPlayer* p = OnItsWorld(cp);
+        for (u32 i = 0; p && i < 16; ++i) {
+            if (p->GetMessager().GetConnection() != &conns[i]) continue;
+            u32 k = 0;
+            for (const std::string& m : ChatRecs(i))
+                if (m.size() >= 16 && m[1] == 0 && static_cast<u8>(m[2]) == 2) k = static_cast<u8>(m[3]);
+            return k;
+        }
+        return 0;
     }
 };
 
@@ -264,28 +271,31 @@ TEST_F(FriendWorlds, OfflineMessagesComeEightASecondOnceEach) {
     }
     SCPlayer* a = Login(97, "Olga", 0, 31);
     ASSERT_NE(a, nullptr);
-    SCenterChatMgr* chat = nullptr;
-    OnCenter([&] { chat = static_cast<SCenterChatMgr*>(cc->GetModuleMgr().GetModule(SCM_CHAT)); });
     ASSERT_TRUE(Until([&] {
         u32 st = 0;
         OnCenter([&] { st = List(a).GetMsgState(); });
         return st == 2;
     }));
-    size_t first = 0, second = 0;
-    OnCenter([&] {
-        List(a).Active();
-        first = chat->GetOflMsgs().size();
-        List(a).Active();
-        second = chat->GetOflMsgs().size();
-    });
-    EXPECT_EQ(first, 8u);
-    ASSERT_EQ(second, 9u);
-    OnCenter([&] {
-        EXPECT_EQ(chat->GetOflMsgs()[0].sender, "Sender0");
-        EXPECT_EQ(chat->GetOflMsgs()[0].text, "text 0");
-        EXPECT_EQ(chat->GetOflMsgs()[0].time, 1000u);
-        EXPECT_EQ(chat->GetOflMsgs()[8].sender, "Sender8");
-    });
+    // Each reaches Olga's client as an incoming whisper marked offline, with its sending time.
+    auto offline = [&] {
+        std::vector<std::string> out;
+        for (const std::string& m : ChatRecs(0))
+            if (m.size() >= 26 && m[1] == 6 && (m[19] & 1)) out.push_back(m);
+        return out;
+    };
+    OnCenter([&] { List(a).Active(); });
+    ASSERT_TRUE(Until([&] { return offline().size() >= 8; }));
+    EXPECT_EQ(offline().size(), 8u);
+    OnCenter([&] { List(a).Active(); });
+    ASSERT_TRUE(Until([&] { return offline().size() >= 9; }));
+    const std::vector<std::string> got = offline();
+    ASSERT_EQ(got.size(), 9u);
+    u32 sentAt = 0;
+    std::memcpy(&sentAt, got[0].data() + 21, 4);
+    EXPECT_EQ(std::string(got[0].c_str() + 2), "Sender0");
+    EXPECT_EQ(std::string(got[0].c_str() + 25), "text 0");
+    EXPECT_EQ(sentAt, 1000u);
+    EXPECT_EQ(std::string(got[8].c_str() + 2), "Sender8");
     // The emptied batch asks for the next: none is left, and none stays stored for the next login.
     ASSERT_TRUE(Until([&] {
         u32 st = 0;
@@ -351,7 +361,7 @@ TEST_F(FriendWorlds, AStoredWhisperThatFailedIsToldAndASummonMovesTheTargetOnlyT
     std::strcpy(&rest[17], "hello");
     CtxResult stored(3, FrdCtx(3, 101, rest));
     OnCenter([&] { Frd()->ProcessDbRet(&stored); });
-    EXPECT_EQ(LastFriendMsg(a), 22u);
+    EXPECT_TRUE(Until([&] { return LastFriendMsg(a) == 22; }));
     // Married friends: a summon reaches the partner on the other world.
     OnCenter([&] {
         ASSERT_EQ(List(a).AddFriend("Fay", 1, 1), 0u);
