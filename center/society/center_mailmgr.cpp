@@ -233,5 +233,5 @@ void SCenterSendMailMsg(ICPlayer* player, i32 kind) {
     SCPlayerSociety* s = SCPlayerSociety::Of(player);
     SStringRes* res = SGetStringRes();
     if (!s || !res) return;
-    s->GetChater().SysMsgID(res->MailResStringID(kind), kind, 7);
+    s->GetChater().SysMsgID(res->MailResStringID(kind), kind, 7, 0, 0);
 }
