@@ -82,8 +82,6 @@ private:
     i64 m_shutdownSaved = 0;
 };
 
-};
-
 class SCenterAucMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "CAucMgr".

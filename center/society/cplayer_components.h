@@ -9,8 +9,6 @@
 
 class IProcResult;
 
-};
-
 class SCPlayerAuction {
 public:
     void Init(ICPlayer*) {}
