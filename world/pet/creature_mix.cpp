@@ -163,8 +163,8 @@ i32 SCreatureMix::ChkOpenTwinMix() {
     if (!p) return creature_open_mix_error_open_faild;
     const SWorldTeamRegestry* team = p->GetTeam().GetRegestry();
     if (!team || team->GetMemberCnt() != 2) return creature_open_mix_error_no_twins;
-    for (const SWorldTeamMember* m = team->BeginIter(); m; m = team->NextIter())
-        if (m->GetPlayerId() != p->GetID()) m_partner = m->GetPlayerId();
+    for (SPlayer* m = team->BeginIter(); m; m = team->NextIter())
+        if (m != p) m_partner = m->GetPlayerId();
     SPlayer* other = PartnerHere();
     if (!other) return creature_open_mix_error_open_faild;
     SNpc* a = p->GetNpc();

@@ -42,7 +42,7 @@ void Put32(u8* p, u32 v) {
 }
 
 const SWorldTeamRegestry* TeamOf(SPlayer* p) { return p ? p->GetTeam().GetRegestry() : nullptr; }
-bool IsCaptain(SPlayer* p, const SWorldTeamRegestry* team) { return team && team->FindCaptain() == p->GetPlayerId(); }
+bool IsCaptain(SPlayer* p, const SWorldTeamRegestry* team) { return team && team->FindCaptain() == p; }
 
 }  // namespace
 
@@ -286,8 +286,7 @@ u32 SPlayerInstanceChoicer::ChkEnterCond(u32 mapId, i32 level) const {
     if (first < level) {
         const SPlayerInstanceChoicer* judge = this;
         if (const SWorldTeamRegestry* team = TeamOf(p)) {
-            SPlayerSet* players = SGetPlayerSet();
-            SPlayer* captain = players && team->FindCaptain() ? players->FindPlayer(team->FindCaptain()) : nullptr;
+            SPlayer* captain = team->FindCaptain();
             if (!captain) return map_enter_cond_introlimit;
             judge = &captain->GetInstanceChoicer();
         }

@@ -247,12 +247,14 @@ void SPlayer::Pickup(u32 objectId) {
             return;
         }
         if (it->GetObjIdx() != slot || it->IsLocked()) return;
-        // A drop that may be shared is offered to the team; the picker keeps it meanwhile.
-        if (!o->IsNoShare()) m_team.ShareItem(item, it->GetColor());
+        // A team shares what reaches its pick line (every colour without a registry here) unless the object
+        // was marked for direct pick-up.
+        const SWorldTeamRegestry* reg = m_team.GetRegestry();
+        const bool share = GetTeamId() != 0 && !o->IsNoShare() && it->GetColor() >= (reg ? reg->GetPickLine() : 0);
         // The item leaves the object first: a bag that refuses it drops it around the player again.
         o->SetItemSlot(-1);
         it->SetObjIdx(-1);
-        if (!DoPickupItem(item)) {
+        if (!(share ? m_team.ShareItem(item) : DoPickupItem(item))) {
             if (SObj* back = SGetObjByIndex(slot)) {
                 back->SetItemSlot(item);
                 it->SetObjIdx(slot);

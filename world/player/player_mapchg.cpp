@@ -68,10 +68,8 @@ void KickOut(SPlayer* p) {
 // The members of the player's team on this world, the player among them; nothing without a team.
 void TeamOnWorld(SPlayer* p, std::vector<SPlayer*>& out) {
     const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
-    SPlayerSet* set = SGetPlayerSet();
-    if (!p->GetTeamId() || !reg || !set) return;
-    for (const SWorldTeamMember* m = reg->BeginIter(); m; m = reg->NextIter())
-        if (SPlayer* member = set->FindPlayer(m->GetPlayerId())) out.push_back(member);
+    if (!p->GetTeamId() || !reg) return;
+    for (SPlayer* member = reg->BeginIter(); member; member = reg->NextIter()) out.push_back(member);
 }
 
 const bool g_mapOpsSet = [] {
@@ -113,6 +111,19 @@ const bool g_mapOpsSet = [] {
         out.prof = p->GetProf();
         out.league = nullptr;
         out.playerId = p->GetPlayerId();
+        return 1;
+    };
+    ops.teamInfo = [](u32 team, SMapTeamInfo& out) -> u32 {
+        SWorldTeamAgentMgr* mgr = SGetWorldTeamAgentMgr();
+        const SWorldTeamRegestry* reg = mgr ? mgr->FindTeamRegistry(team) : nullptr;
+        if (!reg) return 0;
+        out.count = static_cast<u32>(reg->GetMemberCnt());
+        out.search = reg->GetSearchText();
+        out.title = reg->GetDesc();
+        out.targetKind = static_cast<u8>(reg->GetDestKind());
+        out.targetId = static_cast<u32>(reg->GetDestId());
+        out.targetLv = static_cast<u8>(reg->GetDestLv());
+        for (i32 i = 0; i < 3; ++i) out.targetExtra[i] = static_cast<u8>(reg->GetSetting(i));
         return 1;
     };
     ops.trapTo = [](SPlayer* p, u32 map, u32 revive, u32 movie, i32 teamWait) {

@@ -128,12 +128,10 @@ void SpyActionNum(SPlayer* p, u32 kind, i32 str, i32 value) {
 // The avatars of the player's team on this world, by its registry here.
 i32 TeamAvatars(SPlayer* p, SNpc** out, u32 max) {
     const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
-    SPlayerSet* set = SGetPlayerSet();
     if (!reg) return -1;
     u32 n = 0;
-    for (const SWorldTeamMember* m = reg->BeginIter(); m && n < max; m = reg->NextIter())
-        if (SPlayer* q = set ? set->FindPlayer(m->GetPlayerId()) : nullptr)
-            if (SNpc* avatar = q->GetNpc()) out[n++] = avatar;
+    for (SPlayer* q = reg->BeginIter(); q && n < max; q = reg->NextIter())
+        if (SNpc* avatar = q->GetNpc()) out[n++] = avatar;
     return static_cast<i32>(n);
 }
 
@@ -143,17 +141,21 @@ i32 PoolIndexOf(SPlayer* p) { return p->GetPoolIndex(); }
 u32 AntiState(SPlayer* p) { return p->GetAntienthral().GetState(); }
 i32 LevelOf(SPlayer* p) { return p->GetLevel(); }
 u32 TeamOf(SPlayer* p) { return p->GetTeamId(); }
-// Teams keep no mode until the team agent runs them: every team shares.
-u32 TeamMode(SPlayer*) { return 0; }
-// Until the team agent keeps a registry, a team's members here are its players on the player's own map, in
-// their arrival order; members elsewhere get no share of a kill anyway.
+u32 TeamMode(SPlayer* p) {
+    const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
+    return reg ? static_cast<u32>(reg->GetTeamMode()) : 0;
+}
+// The team's members on this world by its registry here; a player whose team has no registry here stands
+// alone, so that a kill still rewards the killer.
 u32 TeamMembers(SPlayer* p, SPlayer** out, u32 max) {
-    const u32 team = p->GetTeamId();
-    SMap* map = p->GetMap();
-    if (team == 0 || !map) return 0;
+    const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
+    if (p->GetTeamId() == 0 || max == 0) return 0;
+    if (!reg) {
+        out[0] = p;
+        return 1;
+    }
     u32 n = 0;
-    for (SPlayer* m : map->GetPlayers())
-        if (n < max && m && m->GetTeamId() == team) out[n++] = m;
+    for (SPlayer* m = reg->BeginIter(); m && n < max; m = reg->NextIter()) out[n++] = m;
     return n;
 }
 void AddKillExp(SPlayer* p, i32 exp, u32 source) { p->GetExpComp().AddExp(exp, SPEAR_KILL, source, 1); }
@@ -221,6 +223,7 @@ void SInstallNpcPlayerOps() {
     ops.roleUUID = RoleUUID;
     ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
     ops.teamAvatars = TeamAvatars;
+    ops.mapTeamMembers = [](SPlayer* p) -> u32 { return static_cast<u32>(p->GetTeam().GetMapTeamMembCnt()); };
     ops.canCDCreatureSkill = [](SPlayer* p) -> u32 { return p->GetCreatureList().CanBeCoolDownSkill(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;
     ops.leagueSyncAttr = [](SPlayer* p, u32 i) -> i32 { return p->GetLeague().GetSyncAttr(i); };

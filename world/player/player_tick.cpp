@@ -36,6 +36,7 @@ void SPlayer::TimeTrigger1FPS() {
     ChkHitCnt();
     ChkMapValid();
     m_stat.Active();
+    m_team.Active();
     m_fatigue.Active();
     m_comInvite.OnTime();
     m_fight.Active();

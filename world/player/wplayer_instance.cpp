@@ -348,13 +348,12 @@ void SWPlayerInstance::OnKilling(SNpc* victim) {
     const i32 fn = victim->GetFunctionType();
     if (fn != kFuncSpecial0 && fn != kFuncSpecial1) return;
     const SWorldTeamRegestry* team = p->GetTeam().GetRegestry();
-    SPlayerSet* set = SGetPlayerSet();
-    if (!team || !set) {
+    if (!team) {
         OnSpecialNpcKilling(victim);
         return;
     }
-    for (const SWorldTeamMember* m = team->BeginIter(); m; m = team->NextIter())
-        if (SPlayer* member = set->FindPlayer(m->GetPlayerId())) member->GetInstanceAgent().OnSpecialNpcKilling(victim);
+    for (SPlayer* member = team->BeginIter(); member; member = team->NextIter())
+        member->GetInstanceAgent().OnSpecialNpcKilling(victim);
 }
 
 void SWPlayerInstance::OnKilled(SNpc* killer) {
@@ -417,8 +416,8 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
         const i64 q = L + R != 0 ? (n * (R - L) + 100 * (L + R)) / (L + R) : 0;
         i32 exp = static_cast<i32>(static_cast<u32>(static_cast<u64>((line + 100) * B * q / 10000)));
         if (exp < 0) exp = 0;
-        // Team members on the map would add their bonus here; the team agent counts none yet.
-        const i32 teamBonus = 0;
+        const i32 teamBonus = static_cast<i32>(static_cast<i64>(p->GetTeam().GetMapTeamMembCnt()) * B *
+                                               ComVar(PCV_PLAYER_INSTANCE_TEAMEXP_BASE) / 100);
         if (p->IsDead()) {
             const i64 deadMs = avatar->GetDeadTime();
             const i64 cut = deadMs / 1000 * exp / gameTime;

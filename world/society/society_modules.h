@@ -14,6 +14,7 @@
 #include "world/society/world_gamemaster_mgr.h"
 #include "world/society/world_mailagent_mgr.h"
 #include "world/society/wplayer_friendagentmgr.h"
+#include "world/society/world_teamagent_mgr.h"
 
 class SWorldGMCmd : public IWorldLogicModule {
 public:
@@ -24,12 +25,6 @@ public:
     u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind, i32 money,
                          i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32 color,
                          i32 timeLimit);
-};
-
-class SWorldTeamAgentMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "TeamMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldTeamAgentMgr", "TeamMgr"); }
 };
 
 class SWorldAucAgentMgr : public IWorldLogicModule {
@@ -122,7 +117,6 @@ public:
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.
 SWorldGMCmd* SGetWorldGMCmd();
-SWorldTeamAgentMgr* SGetWorldTeamAgentMgr();
 SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
 SWorldRankingMgr* SGetWorldRankingMgr();

@@ -1,104 +1,153 @@
-// Stand-in for the player's team agent of the world-side society agents and the team registry it points to:
-// no team is formed yet, so an agent has a registry only when one is bound to it.
-// Each component is a plain member of the player object, bound with Init(owner pool index) and released
-// with Unit(); it runs on the owning world's runner.
+// The player's team on the world and its door to the center team service: client requests checked here and
+// sent to the center as "CTeamMgr:" calls, the center's answers turned into the player's team state and
+// client calls, and the team's registry on this world for the other world parts. A plain member of the
+// player, bound with Init(owner pool index) and released with Unit(); the owning world's runner only.
 #pragma once
-#include <vector>
-
 #include "platform/base.h"
+#include "world/society/wteam_registry.h"
 
-// A member of a team's registry on this world.
-class SWorldTeamMember {
-public:
-    explicit SWorldTeamMember(u32 playerId) : m_playerId(playerId) {}
-    u32 GetPlayerId() const { return m_playerId; }
+class SPlayer;
 
-private:
-    u32 m_playerId;
-};
-
-// A team's registry on this world: its members in joining order.
-class SWorldTeamRegestry {
-public:
-    void AddMember(u32 playerId) { m_members.emplace_back(playerId); }
-    i32 GetMemberCnt() const { return static_cast<i32>(m_members.size()); }
-    // The first member, then the next; null at the end.
-    const SWorldTeamMember* BeginIter() const {
-        m_iter = 0;
-        return NextIter();
-    }
-    const SWorldTeamMember* NextIter() const { return m_iter < m_members.size() ? &m_members[m_iter++] : nullptr; }
-    // The captain's player id: until teams run, the first member to join; 0 for an empty registry.
-    u32 FindCaptain() const { return m_members.empty() ? 0 : m_members.front().GetPlayerId(); }
-    // Asks every member into an instance of that map template; until teams run, the request is only kept (the
-    // map template and the extra argument, the tower layer of a tower raid) for the world's own checks.
-    void DoEnterInstance(u32 mapTemplateId, i32, i32, i32, i32, i32 extra, i32, i32, i32, u32) const {
-        m_lastEnter[0] = mapTemplateId;
-        m_lastEnter[1] = static_cast<u32>(extra);
-    }
-    u32 GetLastEnterMap() const { return m_lastEnter[0]; }
-    u32 GetLastEnterExtra() const { return m_lastEnter[1]; }
-    // The lowest item colour the team offers to all its members when one picks it up; -1: none is offered.
-    i32 GetShareColor() const { return m_shareColor; }
-    void SetShareColor(i32 color) { m_shareColor = color; }
-    // Items offered so far; until teams run their loot rules, an offered item stays with its picker.
-    u32 GetOfferedCnt() const { return m_offered; }
-    void NoteOffered() const { ++m_offered; }
-
-private:
-    std::vector<SWorldTeamMember> m_members;
-    mutable size_t m_iter = 0;
-    i32 m_shareColor = -1;
-    mutable u32 m_offered = 0;
-    mutable u32 m_lastEnter[2] = {};
-};
-
-// The player's team.
 class SWPlayerTeamAgent {
 public:
-    void Init(int ownerPoolIndex) { m_owner = ownerPoolIndex; }
-    void Unit() {
-        m_owner = -1;
-        SetRegestry(nullptr, 0);
-    }
-    void RegInWorld() {}
-    void UnRegInWorld() {}
-    // Asks to leave the team.
-    void ReqLeave() {}
-    // A team request to receive a task, passed on to the members once teams run; nothing yet.
-    void ReqTaskRcv(u32, i32, i32) {}
-    // The team's member count; 0 without a team record.
-    i32 GetMemberCnt() const { return 0; }
-    // 1 when the player leads its team.
-    u32 IsLeader() const { return 0; }
-    // Asks the centre to reset the team's instance of that map; until teams run, only the map is kept.
-    void ReqRstInst(u32 mapTemplateId) { m_resetMap = mapTemplateId; }
-    u32 GetResetMap() const { return m_resetMap; }
-    // Shares coins the player picked up (bound coins when bound is set) among the members of its joined team
-    // standing on its map: an equal part each, the rest to the picker. 0 when the player is in no joined team
-    // (nothing is paid then); 1 when paid.
-    u32 SharePickupMoney(i32 amount, u32 bound);
-    // Offers an item (pool index) the player picked up to its joined team when the item's colour reaches the
-    // team's sharing colour; 1 when offered. The offer itself is the team's: until its loot rules run, the
-    // registry counts the offer and the item stays with the picker.
-    u32 ShareItem(i32, i32 color) const {
-        if (!m_reg || m_state != 2 || m_reg->GetShareColor() < 0 || color < m_reg->GetShareColor()) return 0;
-        m_reg->NoteOffered();
-        return 1;
-    }
+    // Result codes the agent sends itself.
+    static constexpr i32 kCodeSuccess = 0, kCodeFailed = 4, kCodeBusy = 6, kCodePrivilege = 7, kCodeTooFast = 9,
+                         kCodeAlreadyJoin = 14, kCodeDescTooLong = 18;
+    static constexpr u32 kOpInterval = 1000;
 
-    // The agent's state (2 in a joined team) and its team's registry on this world (null without a team).
-    u32 GetState() const { return m_state; }
-    const SWorldTeamRegestry* GetRegestry() const { return m_reg; }
-    // Binds the agent to its team's registry in that state; null for no team. The registry outlives the binding.
-    void SetRegestry(const SWorldTeamRegestry* reg, u32 state) {
-        m_reg = reg;
-        m_state = reg ? state : 0;
+    void Init(int ownerPoolIndex);
+    void Unit();
+    // Registers the player in its team's registry here (entering the world or joining); nothing without team.
+    void RegInWorld();
+    void UnRegInWorld();
+    // The one-second step: the player's live state to the members here.
+    void Active();
+
+    // ---- client requests (bound for scripts) ----
+    void ReqCreate(u32 x);
+    void ReqCreateCustomized(i32 kind, i32 destId, i32 level, const char* desc, i32 s1, i32 s2, i32 s3, u32 x);
+    void ReqLeave();
+    void ReqKick(u32 member);
+    void ReqDissmiss();
+    void ReqRstInst(u32 mapTemplateId);
+    void ReqSwitchCap(u32 member);
+    void ReqSwitchMod(u32 mode);
+    void ReqSwitchPMod(u32 mode);
+    void ReqSwitchPLine(i32) {}
+    void ReqInviteId(u32 target);
+    void ReqInviteName(const char* name);
+    void ReplyInvite(u32 inviter, u32 answer);
+    void ReqJoin(u32 target);
+    void ReqJoinByPlayerName(const char* name);
+    void ReplyJoin(u32 applicant, u32 answer);
+    void ReqModify(i32 kind, i32 destId, i32 level, const char* desc, i32 s1, i32 s2, i32 s3);
+    void ReqChgGroup(u32 member, i32 group);
+    void ReqMark(u32 member, i32 mark);
+    void ReqFlag(u32 kind, i32 v1, i32 v2, i32 v3);
+    void ReqTaskRcv(u32 a, u32 b, u32 c);
+    void ReqRandomTeam(i32 v1, i32 v2, i32 v3, i32 v4, i32 v5, i32 v6, i32 v7, i32 v8, i32 v9, i32 v10, i32 v11);
+    void ReqTeamTrans();
+    void ReqTransToCaptain(i32 x);
+    void ReqSearchActivityLs(u32 activityId);
+    void ReqSearchMemInfo(u32 teamId);
+    void ReqSummary(u32 teamId);
+
+    // ---- local requests ----
+    void ReqSearchLocalPlayers(const char* name, i32 prof, i32 minLv, i32 maxLv, const char* league, i32 sortKey,
+                               u32 descending, i32 page);
+    void ReqSearchLocalLs(const char* text, i32 page);
+    void ReqAssign(u32 itemId, u32 targetId);
+    void ReqGamble(u32 itemId, i32 choice);
+    void ReqView(u32 member);
+    void ReqRevive(u32 member);
+    void ReqEditInfo();
+    // Members of the whole team (0 without registry); the average level and the lowest level here, or the
+    // player's own level.
+    i32 GetMembNum() const;
+    u32 IsCaptain() const { return m_memberType == 2 ? 1 : 0; }
+    i32 GetAvgLv() const;
+    i32 GetMinLocalMembLv() const;
+    // Members here whose avatar is strictly closer than range to the player's (the player counts itself).
+    i32 GetNearMembCount(i32 range) const;
+    void BeginIterMemb();
+    // The next member here that is the player or strictly closer than range (any when range is 0); null at
+    // the end or without avatar or registry.
+    SPlayer* NextIterMemb(i32 range);
+    // Milliseconds since the last passed request; 4294967295 when the clock reads less.
+    u32 GetOpDeltaTime() const;
+
+    // ---- the center's answers (through the world team module) ----
+    void Create(u32 teamId);
+    void Destroy();
+    void Kicked();
+    void Leaved();
+    void Kick(u32 member);
+    void Leave(u32 member);
+    void SwitchCaptain(u32 captain);
+    void SwitchMode(u32 mode);
+    void SwitchPickMode(u32 mode);
+    void SwitchPickLine(i32 line);
+    void Invited(const char* captainName, u32 teamId, const char* memberName);
+    void NotiReqJoin(const char* applicantName, u32 applicantId, const char* memberName);
+    void Event(u32 code, u32 value);
+    void RcvTask(u32 a, u32 b, u32 c);
+    // Family 6 kinds 0, 1, 4, 6, 7, their lengths checked by the module.
+    void ProcessAddMemb(const u8* msg, int len);
+    void ProcessJoin(const u8* msg, int len);
+    void ProcessChgGroup(const u8* msg, int len);
+    void ProcessSummary(const u8* msg, int len);
+    void ProcessMemInfo(const u8* msg, int len);
+    // "TeamCode" with the code.
+    void SendOPResult(i32 code);
+
+    // ---- for the other world parts ----
+    // The registry's money share; 0 (nothing paid) without registry.
+    u32 SharePickupMoney(i32 amount, u32 bound);
+    // The registry's item share; 0 without registry.
+    u32 ShareItem(i32 item);
+    // Members here standing on the player's map; 0 without registry or map.
+    i32 GetMapTeamMembCnt() const;
+    // The team's settings (0x7E 0x06, 75 bytes) to the client; nothing without registry.
+    void SendEditInfo();
+
+    // The team's registry here, null without; it lives until the module destroys it (which clears this).
+    SWorldTeamRegestry* GetRegestry() const { return m_reg; }
+    void ForgetRegestry(const SWorldTeamRegestry* reg) {
+        if (m_reg == reg) m_reg = nullptr;
     }
+    // 0 none, 1 member, 2 captain.
+    i32 GetMemberType() const { return m_memberType; }
+    // The team's member count as the agent knows it (the center's count on joining, kept by the changes).
+    i32 GetMemberCnt() const { return m_memberCnt; }
+    u32 IsLeader() const { return IsCaptain(); }
+    u32 GetFlagKind() const { return m_flagKind; }
+    // Team flag values 1..3 (index 0..2), -1 before any flag request.
+    i32 GetFlagValue(i32 i) const { return i >= 0 && i < 3 ? m_flagValues[i] : 0; }
+    i32 GetVoteValue() const { return m_voteValue; }
 
 private:
+    SPlayer* Owner() const;
+    u32 TeamId() const;
+    // The request interval: more than 1000 ms since the last passed request ("TeamCode" 9 otherwise).
+    u32 ChkOpTime();
+    // At least 1000 ms since *stamp, which is then set to now.
+    static u32 ChkQueryTime(u32& stamp);
+    u32 InTeamOr(i32 code);
+    u32 CaptainOr(i32 code);
+    void DoLeave();
+    void AddContact(const char* name);
+    // The avatar's common status event.
+    void CommonEvent(i32 kind);
+
     i32 m_owner = -1;
-    const SWorldTeamRegestry* m_reg = nullptr;
-    u32 m_state = 0;
-    u32 m_resetMap = 0;
+    i32 m_memberCnt = 0;
+    i32 m_memberType = 0;
+    SWorldTeamRegestry* m_reg = nullptr;
+    u32 m_lastOpTime = 0;
+    u32 m_lastSearchTime = 0;
+    u32 m_lastQueryTime = 0;
+    u32 m_flagKind = 0;
+    i32 m_flagValues[3] = {-1, -1, -1};
+    i32 m_voteValue = 0;
+    u32 m_voteInviteId = 0;
 };

@@ -39,14 +39,12 @@ SPlayer* TwinPartner(SPlayer* p, u32 stateMsg, u32* msg) {
         *msg = kMsgNoTeam;
         return nullptr;
     }
-    if (team.GetState() != 2) {
+    if (team.GetMemberType() != 2) {
         *msg = stateMsg;
         return nullptr;
     }
-    SPlayerSet* set = SGetPlayerSet();
-    for (const SWorldTeamMember* m = reg->BeginIter(); m; m = reg->NextIter())
-        if (m->GetPlayerId() != p->GetID())
-            if (SPlayer* partner = set ? set->FindPlayer(m->GetPlayerId()) : nullptr) return partner;
+    for (SPlayer* partner = reg->BeginIter(); partner; partner = reg->NextIter())
+        if (partner != p) return partner;
     *msg = kMsgNoPartner;
     return nullptr;
 }

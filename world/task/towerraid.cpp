@@ -72,8 +72,7 @@ void STowerRaidCfg::Trans(SPlayer* player, i32 layer) const {
     const SMapReviveCfg* revive = map ? SGetMapReviveCfg(map) : nullptr;
     if (!revive || !revive->FindRevivePos(GetStrAttr(row, tower_map_player_pos))) return;
     if (const SWorldTeamRegestry* team = player->GetTeam().GetRegestry()) {
-        SPlayerSet* set = SGetPlayerSet();
-        SPlayer* captain = set ? set->FindPlayer(team->FindCaptain()) : nullptr;
+        SPlayer* captain = team->FindCaptain();
         if (!captain) return;
         captain->GetTeam().ReqRstInst(map);
         SMap* cur = player->GetMap();

@@ -7,6 +7,7 @@
 
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/numeric.h"
 #include "world/item/item.h"
@@ -394,7 +395,8 @@ TEST_F(KillRewards, OnAnOwnerLevelMapAKillPaysAsIfTheActorHadTheOwnersLevel) {
 TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {
     SPlayer* a = EnterAt(953, "TeamFirst", 0, kMap, 5000, 5000);
     SPlayer* b = EnterAt(954, "TeamSecond", 1, kOtherMap, 5000, 5000);
-    SPlayer* c = EnterAt(955, "TeamThird", 2, kMap, 5200, 5000);
+    // Exactly at the share range from the boar.
+    SPlayer* c = EnterAt(955, "TeamThird", 2, kMap, 2300, 5000);
     SPlayer* d = EnterAt(956, "TeamFar", 3, kMap, 9000, 5000);
     for (SPlayer* p : {a, b, c, d}) ASSERT_NE(p, nullptr);
     const i32 boar = Boar(5300, 5000);
@@ -402,10 +404,8 @@ TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {
     i64 share = 0;
     OnWorld([&] {
         SPlayer* all[] = {a, b, c, d};
-        for (i32 i = 0; i < 4; ++i) {
-            all[i]->SetTeamId(77);
-            exp[i] = all[i]->GetExp();
-        }
+        ASSERT_NE(FormTeam(77, {a, b, c, d}), nullptr);
+        for (i32 i = 0; i < 4; ++i) exp[i] = all[i]->GetExp();
         SNpc* n = SNpcStore::GetNpc(boar);
         share = KillExp(n, a);
         n->GetDeathPunisher()->ResetDropHit(1, 1, 1, 1, 0, 1, 1, 0, 10000);
@@ -415,7 +415,8 @@ TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {
         Lying(money, items);
         EXPECT_EQ(money, 3);
         EXPECT_EQ(items, 3);
-        // Experience only within 3000 of the boar: the far member and the one elsewhere get none.
+        // Experience only within 3000 of the boar (3000 itself included): the far member and the one elsewhere
+        // get none.
         EXPECT_EQ(a->GetExp() - exp[0], static_cast<u64>(share));
         EXPECT_EQ(b->GetExp(), exp[1]);
         EXPECT_EQ(c->GetExp() - exp[2], static_cast<u64>(share));
@@ -436,6 +437,20 @@ TEST_F(KillRewards, TeamSharesSkipMembersElsewhereAndFarAway) {
         SSetDeathRewardOps(saved);
         EXPECT_EQ(a->GetExp(), exp[0]);
         EXPECT_EQ(c->GetExp() - exp[2], static_cast<u64>(KillExp(n, c)));
+    });
+    // A team without a registry on this world: the killer still gets his own experience, nobody else.
+    const i32 third = Boar(5300, 5000);
+    OnWorld([&] {
+        SGetWorldTeamAgentMgr()->DtyReg(77);
+        ASSERT_EQ(c->GetTeamId(), 77u);
+        SPlayer* all[] = {a, b, c, d};
+        for (i32 i = 0; i < 4; ++i) exp[i] = all[i]->GetExp();
+        SNpc* n = SNpcStore::GetNpc(third);
+        n->GetDeathPunisher()->RefreshBelong(c->GetNpc()->GetIndex());
+        n->ForceDead(c->GetNpc()->GetIndex());
+        EXPECT_EQ(a->GetExp(), exp[0]);
+        EXPECT_EQ(c->GetExp() - exp[2], static_cast<u64>(KillExp(n, c)));
+        EndTeam(77, {a, b, c, d});
     });
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "tests/support/item_support.h"
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
@@ -273,24 +274,28 @@ TEST_F(GroundObjs, ProtectionKeepsStrangersOffUntilItRunsOut) {
     EXPECT_EQ(U32(gone[0], 6), 906u);
 }
 
-TEST_F(GroundObjs, CoinsPickedUpInAJoinedTeamAreSplitAmongTheMembersOnTheMap) {
+TEST_F(GroundObjs, CoinsPickedUpInATeamAreSplitByTheWholeTeamAmongTheMembersOnTheMap) {
     SPlayer* picker = EnterAt(921, "ObjSharer", 0, 5000, 5000);
     SPlayer* mate = EnterAt(922, "ObjSharee", 1, 5100, 5000);
     SPlayer* away = Enter(923, "ObjAway", 2, 5, 1000, 1000);
     ASSERT_TRUE(picker && mate && away);
-    SWorldTeamRegestry team;
-    for (u32 id : {921u, 922u, 923u}) team.AddMember(id);
+    // amount / 3 to each of the two on the map; the absent member's share and the remainder are not paid.
+    // Without a registry here the picker keeps the coins.
     struct {
         i32 amount, type;
-        u32 state;
+        bool registry;
         i32 picker, mate;
-    } cases[] = {{25, 1, 2, 13, 12}, {7, 2, 2, 4, 3}, {1, 1, 2, 1, 0}, {9, 1, 1, 9, 0}};
+    } cases[] = {{10, 2, true, 3, 3}, {25, 1, true, 8, 8}, {2, 1, true, 0, 0}, {9, 1, false, 9, 0}};
     for (const auto& c : cases) {
         i32 before[3][2] = {};
         OnWorld([&] {
             SPlayer* all[] = {picker, mate, away};
+            if (c.registry) {
+                ASSERT_NE(FormTeam(77, {picker, mate, away}), nullptr);
+            } else {
+                for (SPlayer* p : all) p->SetTeamId(78);
+            }
             for (i32 i = 0; i < 3; ++i) {
-                all[i]->GetTeam().SetRegestry(&team, c.state);
                 before[i][0] = all[i]->GetItemList().GetItemboxMoney();
                 before[i][1] = all[i]->GetItemList().GetItemboxBindMoney();
             }
@@ -303,41 +308,63 @@ TEST_F(GroundObjs, CoinsPickedUpInAJoinedTeamAreSplitAmongTheMembersOnTheMap) {
                 return (k ? p->GetItemList().GetItemboxBindMoney() : p->GetItemList().GetItemboxMoney()) -
                        before[i][k];
             };
-            EXPECT_EQ(got(picker, 0), c.picker) << c.amount << " state " << c.state;
-            EXPECT_EQ(got(mate, 1), c.mate) << c.amount << " state " << c.state;
+            EXPECT_EQ(got(picker, 0), c.picker) << c.amount << " registry " << c.registry;
+            EXPECT_EQ(got(mate, 1), c.mate) << c.amount << " registry " << c.registry;
             EXPECT_EQ(got(away, 2), 0) << c.amount;
-            for (SPlayer* p : all) p->GetTeam().SetRegestry(nullptr, 0);
+            if (c.registry) EndTeam(77, {picker, mate, away});
+            else for (SPlayer* p : all) p->SetTeamId(0);
         });
     }
 }
 
-TEST_F(GroundObjs, ItemsOfTheTeamsSharingColourAreOfferedUnlessTheDropMayNotBeShared) {
+TEST_F(GroundObjs, ItemsFromThePickLineAreSharedByPickModeUnlessTheDropMayNotBeShared) {
     SPlayer* picker = EnterAt(924, "ObjOfferer", 0, 5000, 5000);
     ASSERT_NE(picker, nullptr);
-    SWorldTeamRegestry team;
-    team.AddMember(924);
-    team.SetShareColor(2);
+    // Pick mode 1 puts a shared item up for a roll (the registry holds it, the picker's client gets the
+    // offer); without a registry a team member's pick-up of a shared colour fails and the drop stays.
     struct {
         SItemTemplateId tpl;
-        u32 noShare, state, offered;
-    } cases[] = {{{0, 1, 1, 0}, 0, 2, 1},   // the colour-3 helm reaches colour 2
-                 {{1, 1, 0, 0}, 0, 2, 0},   // a colour-0 potion does not
-                 {{0, 1, 1, 0}, 1, 2, 0},   // a drop that may not be shared
-                 {{0, 1, 1, 0}, 0, 1, 0}};  // a team not yet joined
+        u32 noShare;
+        bool registry;
+        bool rolled, inBag, onGround;
+    } cases[] = {{{0, 1, 1, 0}, 0, true, true, false, false},   // the colour-3 helm reaches pick line 2
+                 {{1, 1, 0, 0}, 0, true, false, true, false},   // a colour-0 potion does not
+                 {{0, 1, 1, 0}, 1, true, false, true, false},   // a drop that may not be shared
+                 {{0, 1, 1, 0}, 0, false, false, false, true}};  // a team without registry here
     for (const auto& c : cases) {
         OnWorld([&] {
-            picker->GetTeam().SetRegestry(&team, c.state);
-            const u32 before = team.GetOfferedCnt();
+            SWorldTeamRegestry* team = nullptr;
+            if (c.registry) {
+                team = FormTeam(79, {picker}, 1);
+                ASSERT_NE(team, nullptr);
+            } else {
+                picker->SetTeamId(80);
+            }
+            {
+                std::lock_guard<std::mutex> g(conns[0].mu);
+                conns[0].msgs.clear();
+            }
             const i32 item = SItemMgr::CreateItem(c.tpl, 1, 0);
             const i32 o = Objs().CreateItemObj(item, map, SLogicVector(5000, 5000, 0), 0, 0, 0);
             ASSERT_GE(o, 0);
             SGetObjByIndex(o)->SetNoShare(c.noShare);
             const u32 itemId = SGetItemByIndex(item)->GetID();
-            picker->Pickup(SGetObjByIndex(o)->GetID());
-            EXPECT_EQ(team.GetOfferedCnt() - before, c.offered) << c.tpl.genre << " " << c.noShare << " " << c.state;
-            // Until the team runs its loot rules the picker keeps it.
-            EXPECT_NE(picker->GetItemList().SearchID(itemId), nullptr);
-            picker->GetTeam().SetRegestry(nullptr, 0);
+            const u32 objId = SGetObjByIndex(o)->GetID();
+            picker->Pickup(objId);
+            picker->GetMessager().FlushNagleBuff();
+            const std::string offer = std::string("\x7E\x03", 2) + std::string(reinterpret_cast<const char*>(&itemId), 4);
+            EXPECT_EQ(team && team->FindGamble(itemId) != nullptr, c.rolled) << c.tpl.genre << " " << c.noShare;
+            EXPECT_EQ(conns[0].Got(offer), c.rolled);
+            EXPECT_EQ(picker->GetItemList().SearchID(itemId) != nullptr, c.inBag) << c.tpl.genre << " " << c.noShare;
+            EXPECT_EQ(Objs().FindByID(objId) >= 0, c.onGround);
+            if (c.registry) {
+                // Ending the team settles the roll: the one member here rolls and takes the item.
+                EndTeam(79, {picker});
+                EXPECT_NE(picker->GetItemList().SearchID(itemId), nullptr);
+            } else {
+                picker->SetTeamId(0);
+                Objs().Destroy(Objs().FindByID(objId));
+            }
         });
     }
 }

@@ -18,6 +18,7 @@
 #include "tests/support/item_support.h"
 #include "tests/world/pet/creature_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcskilllist.h"
@@ -399,7 +400,6 @@ TEST_F(CreatureListDb, TeamStatusesReachTheMembersInRange) {
     SPlayer* q = EnterAt(104, "TeamMate", 1);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(q, nullptr);
-    SWorldTeamRegestry team;
     OnWorld([&] {
         SNpc* a = p->GetNpc();
         SNpc* b = q->GetNpc();
@@ -412,12 +412,7 @@ TEST_F(CreatureListDb, TeamStatusesReachTheMembersInRange) {
         a->RmvTeamStatusByTplId(kBuff, -1, 1);
         EXPECT_EQ(Piles(p, kBuff), 0);
         EXPECT_EQ(a->IsTeammate(b), 0u);
-        team.AddMember(p->GetID());
-        team.AddMember(q->GetID());
-        for (SPlayer* m : {p, q}) {
-            m->GetTeam().SetRegestry(&team, 2);
-            m->GetNpc()->SetUnaryAttr(SNUA_TEAMID, 9);
-        }
+        ASSERT_NE(FormTeam(9, {p, q}), nullptr);
         EXPECT_EQ(a->IsTeammate(b), 1u);
         // In a team: every member within the radius.
         ASSERT_EQ(b->MoveTo(SLogicVector(a->GetX() + 500, a->GetY(), a->GetZ()), 1, 1), 1u);
@@ -438,7 +433,7 @@ TEST_F(CreatureListDb, TeamStatusesReachTheMembersInRange) {
         a->AvgTeamBlood(-1, 0, 0, 1);
         EXPECT_EQ(a->GetLife(), 70);
         EXPECT_EQ(b->GetLife(), 70);
-        for (SPlayer* m : {p, q}) m->GetTeam().SetRegestry(nullptr, 0);
+        EndTeam(9, {p, q});
     });
     Leave(p, 103);
     Leave(q, 104);

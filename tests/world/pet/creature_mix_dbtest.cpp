@@ -7,6 +7,7 @@
 
 #include "platform/logic_math.h"
 #include "tests/world/item/trade_tables.h"
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
@@ -200,15 +201,11 @@ TEST_F(CreatureMixDb, ATwinMixWaitsForTheSecondConfirmation) {
     SPlayer* p = EnterAt(72, "TwinA", 0);
     SPlayer* q = EnterAt(73, "TwinB", 1);
     ASSERT_TRUE(p && q);
-    SWorldTeamRegestry team;
-    team.AddMember(72);
-    team.AddMember(73);
     u32 a = 0, b = 0;
     OnWorld([&] {
         // Alone the window refuses with 1.
         p->GetSvrUIState().OpenCreatureTwinMix();
-        p->GetTeam().SetRegestry(&team, 2);
-        q->GetTeam().SetRegestry(&team, 2);
+        ASSERT_NE(FormTeam(12, {p, q}), nullptr);
         SCreature* pa = Parent(p, 0, 30);
         SCreature* qb = Parent(q, 1, 50);
         ASSERT_TRUE(pa && qb);
@@ -259,8 +256,7 @@ TEST_F(CreatureMixDb, ATwinMixWaitsForTheSecondConfirmation) {
     ASSERT_TRUE(PassUntil([&] { return !Calls(1, "MixOpnError").empty(); }));
     EXPECT_EQ(Calls(1, "MixOpnError"), std::vector<std::string>({"MixOpnError(6)"}));
     OnWorld([&] {
-        p->GetTeam().SetRegestry(nullptr, 0);
-        q->GetTeam().SetRegestry(nullptr, 0);
+        EndTeam(12, {p, q});
     });
     Leave(p, 72);
     Leave(q, 73);

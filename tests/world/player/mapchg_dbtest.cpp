@@ -1,5 +1,6 @@
 // A player's places in the world: entering its saved map and the client's loading handshake, changing map
 // inside the world, moves inside a map across zones, and the transfer schedule with its fallbacks.
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatus.h"
@@ -878,14 +879,8 @@ TEST_F(MapRules, ATeamOnARecycledChannelMovesTogetherAndEndsThatSecondsPass) {
     const char* names[] = {"Al", "Bo", "Cy", "Di"};
     SPlayer* ps[4];
     for (u32 i = 0; i < 4; ++i) ASSERT_NE(ps[i] = Enter(101 + i, names[i], i, 45, 1000 + 100 * static_cast<i32>(i), 1000), nullptr);
-    SWorldTeamRegestry team;
-    team.AddMember(102);
-    team.AddMember(103);
     OnWorld([&] {
-        for (u32 i : {1u, 2u}) {
-            ps[i]->SetTeamId(7);
-            ps[i]->GetTeam().SetRegestry(&team, 2);
-        }
+        ASSERT_NE(FormTeam(7, {ps[1], ps[2]}), nullptr);
         for (u32 c = 0; c < 3; ++c) SMapPool::GetMap(ch[c])->SetShrData(&shr[c]);
         for (u32 c = 1; c < 3; ++c) SGetMapSet()->ApplyRegInstance(45, c, &shr[c]);
         shr[0].ChgComData(SISS_RECYCLING, 1);
@@ -903,7 +898,7 @@ TEST_F(MapRules, ATeamOnARecycledChannelMovesTogetherAndEndsThatSecondsPass) {
     Pass();
     EXPECT_TRUE(SentPrefix("Trans:BeginTrans(104,1,45,"));
     OnWorld([&] {
-        for (u32 i : {1u, 2u}) ps[i]->GetTeam().SetRegestry(nullptr, 0);
+        EndTeam(7, {ps[1], ps[2]});
     });
 }
 

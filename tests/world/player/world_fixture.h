@@ -409,6 +409,8 @@ protected:
             if (slot == SWM_OBJSET) return SMakeWorldItemWorldModule(slot);
             // Every player's system messages are packed by the chat module.
             if (slot == SWM_CHAT) return SMakeWorldSocietyWorldModule(slot);
+            // Teams: the world team module and its registries.
+            if (slot == SWM_TEAMAGENT) return SMakeWorldSocietyWorldModule(slot);
             return slot == SWM_PLAYERSET || slot == SWM_PLAYERTRANSPORT || slot == SWM_VERIFY
                        ? SMakeWorldPlayerWorldModule(slot)
                        : nullptr;

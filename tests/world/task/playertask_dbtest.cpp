@@ -9,6 +9,7 @@
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "tests/world/task/task_tab_text.h"
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/itemlist.h"
@@ -772,21 +773,19 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
     Lua("function TaskEnv:AcptRcv(p, id) calls[#calls + 1] = 'AcptRcv ' .. id .. ' ' .. p:GetID() .. ' ' .. "
         "p:GetTask():GetTaskTmpValBit(6, 4) p:GetTask():GainTask(id) return 1 end");
     Calls();
-    SWorldTeamRegestry three, two;
-    for (u32 id : {521u, 522u, 523u}) three.AddMember(id);
-    for (u32 id : {521u, 522u}) two.AddMember(id);
     STaskMgr mgr;
     OnWorld([&] {
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // no team
         EXPECT_EQ(LastSysMsgRow(a), 2127u);
-        for (SPlayer* p : {a, b, c}) p->SetTeamId(9), p->GetTeam().SetRegestry(&three, 2);
+        ASSERT_NE(wptest::FormTeam(9, {a, b, c}), nullptr);
         EXPECT_EQ(mgr.CanTwinGain(a, 5), 0u);
         LastSysMsgRow(a);
         EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);
         EXPECT_EQ(LastSysMsgRow(a), 2127u);  // a team of three
-        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 1);
-        EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // not yet joined
-        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(&two, 2);
+        wptest::EndTeam(9, {a, b, c});
+        ASSERT_NE(wptest::FormTeam(10, {b, a}), nullptr);
+        EXPECT_EQ(mgr.TwinGain(a, 5, 0, 0), 0u);  // not the captain
+        for (SPlayer* p : {a, b}) p->GetTeam().SwitchCaptain(a->GetPlayerId());
         EXPECT_EQ(mgr.CanTwinGain(a, 5), 1u);
     });
     EXPECT_EQ(Calls(), "");
@@ -815,7 +814,7 @@ TEST_F(TaskItemsAndShares, TwinTasksStartOnlyInATwoPlayerTeamAndFailTogether) {
     });
     ASSERT_TRUE(PassUntil([&] { return Sent("CPlayerMgr:NotiTwinTask(777,521,6,1)"); }));
     OnWorld([&] {
-        for (SPlayer* p : {a, b, c}) p->GetTeam().SetRegestry(nullptr, 0), p->SetTeamId(0);
+        wptest::EndTeam(10, {a, b});
         EXPECT_EQ(mgr.CanTwinRwd(nullptr, 6), 0u);
         EXPECT_EQ(mgr.TwinRwd(a, 0, 6), 1u);  // the reward hook completes it
         EXPECT_EQ(a->GetTask().IsTaskProc(6), 0u);
@@ -854,11 +853,9 @@ TEST_F(TwinStatusTasks, ASecondTaskFromTheRangeMarksEachAvatarWithItsPartner) {
     Lua("function TaskEnv:AcptRcv(p, id) calls[#calls + 1] = 'AcptRcv ' .. id .. ' ' .. p:GetID() "
         "p:GetTask():GainTask(id) return 1 end");
     Calls();
-    SWorldTeamRegestry two;
-    for (u32 id : {531u, 532u}) two.AddMember(id);
     STaskMgr mgr;
     OnWorld([&] {
-        for (SPlayer* p : {a, b}) p->SetTeamId(9), p->GetTeam().SetRegestry(&two, 2);
+        ASSERT_NE(wptest::FormTeam(9, {a, b}), nullptr);
         // Without the status flag both take the second task and carry no mark.
         EXPECT_EQ(mgr.TwinGain(a, 5, 1, 0), 1u);
         EXPECT_EQ(TwinMark(a).first, 0u);
@@ -870,7 +867,7 @@ TEST_F(TwinStatusTasks, ASecondTaskFromTheRangeMarksEachAvatarWithItsPartner) {
         EXPECT_EQ(mgr.TwinGain(a, 6, 1, 1), 1u);
         EXPECT_EQ(TwinMark(a), std::make_pair(532u, -1));
         EXPECT_EQ(TwinMark(b), std::make_pair(531u, -1));
-        for (SPlayer* p : {a, b}) p->GetTeam().SetRegestry(nullptr, 0), p->SetTeamId(0);
+        wptest::EndTeam(9, {a, b});
     });
     EXPECT_EQ(Calls(),
               "Abandon 5;Abandon 2;Abandon 5;Abandon 2;AcptRcv 6 531;AcptRcv 6 532;AcptRcv 2 531;AcptRcv 2 532");

@@ -1,6 +1,7 @@
 // A tower raid's layer in a running world: its spawn groups at the "SGD<n>" points, the transporter and the
 // special NPC at their named points, and the way a player (alone or through the team's captain) is sent into
 // the layer's map.
+#include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/map/map_spawn_cfg.h"
@@ -128,9 +129,6 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
     SPlayer* captain = Enter(702, "TowerCaptain", 1, kFloor, 1100, 1000);
     SPlayer* member = Enter(703, "TowerMember", 2, kFloor, 1200, 1000);
     ASSERT_TRUE(alone && captain && member);
-    SWorldTeamRegestry team;
-    team.AddMember(captain->GetPlayerId());
-    team.AddMember(member->GetPlayerId());
     OnWorld([&] {
         const STowerRaidCfg* tower = SGetTowerRaid();
         tower->Trans(alone, 2);  // a layer without a map
@@ -138,22 +136,26 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
         tower->Trans(alone, 1);
         // The entry asks the center for the layer's instance.
         EXPECT_EQ(alone->GetInstanceAgent().IsPending(), 1u);
-        member->GetTeam().SetRegestry(&team, 2);
+        SWorldTeamRegestry* team = wptest::FormTeam(31, {captain, member});
+        ASSERT_NE(team, nullptr);
         tower->Trans(member, 1);
-        EXPECT_EQ(captain->GetTeam().GetResetMap(), kLayerMap);
-        EXPECT_EQ(member->GetTeam().GetResetMap(), 0u);
         EXPECT_EQ(member->GetInstanceAgent().IsPending(), 0u);
-        EXPECT_EQ(team.GetLastEnterMap(), kLayerMap);
-        EXPECT_EQ(team.GetLastEnterExtra(), 1u);
+        EXPECT_EQ(team->GetLastEnterMap(), kLayerMap);
+        EXPECT_EQ(team->GetLastEnterExtra(), 1u);
+        wptest::EndTeam(31, {captain, member});
         // A captain on another world: nothing is asked.
-        SWorldTeamRegestry away;
-        away.AddMember(9999);
-        away.AddMember(member->GetPlayerId());
-        member->GetTeam().SetRegestry(&away, 2);
+        SGetWorldTeamAgentMgr()->CrtReg(32);
+        wptest::CenterMsg(wptest::JoinMsg(member->GetPlayerId(), 32, 1, {}));
+        SWorldTeamRegestry* away = SGetWorldTeamAgentMgr()->FindTeamRegistry(32);
+        ASSERT_NE(away, nullptr);
         tower->Trans(member, 1);
-        EXPECT_EQ(away.GetLastEnterMap(), 0u);
-        member->GetTeam().SetRegestry(nullptr, 0);
+        EXPECT_EQ(away->GetLastEnterMap(), 0u);
+        wptest::EndTeam(32, {member});
     });
+    // The captain asked the center to reset the layer's instance for the team.
+    Pass();
+    EXPECT_TRUE(Sent("CTeamMgr:ReqRstInst(702," + std::to_string(kLayerMap) + ")"));
+    EXPECT_FALSE(SentPrefix("CTeamMgr:ReqRstInst(703,"));
     // The center answers the lone climber with the layer's map 3, which this world runs: the climber goes there.
     OnWorld([&] { SGetMapSet()->ApplyRegInstance(kLayerMap, 3, nullptr); });
     u8 answer[12] = {2, 4};

@@ -1,0 +1,172 @@
+// A world's view of one team: its members on this world, the attributes and settings the center announces to
+// every world, the team's search text, and the loot being shared among the members present (free pick-up,
+// rolls, turns, the captain's assignment). The world team module owns one per team id; each member's team
+// agent registers its player here while the player is on this world. World runner only.
+#pragma once
+#include <map>
+#include <vector>
+
+#include "platform/base.h"
+
+class SPlayer;
+
+// The millisecond clock of the team's intervals and time-outs (SGetMilliSecondes), replaceable for tests;
+// null restores it. Set before the world runs.
+u32 STeamNow();
+void SSetTeamClock(u32 (*msNow)());
+
+// One roll answer: roll 0 means refused or absent (such a member cannot win).
+struct SGambleRec {
+    u32 playerId;
+    i32 roll;
+};
+
+// An item being rolled for; the item (pool index) belongs to no bag or ground object meanwhile.
+struct SWTeamGambleData {
+    i32 item = -1;
+    u32 owner = 0;  // the member who picked it up
+    std::vector<SGambleRec> recs;
+    i32 mapIndex = -1;  // the map it was picked up on
+    u32 start = 0;
+};
+
+// An item waiting for the captain to hand it out.
+struct SWTeamAssignData {
+    i32 item = -1;
+    u32 owner = 0;
+    u32 start = 0;
+    i32 mapIndex = -1;
+};
+
+class SWorldTeamRegestry {
+public:
+    static constexpr u32 kDescLen = 64;
+    static constexpr u32 kSearchLen = 1024;
+
+    // A fresh registry of that team: no members, no attributes, pick line 2, no destination.
+    void Init(u32 teamId);
+    // Forgets the members and destroys the item of every pending roll and assignment.
+    void Unit();
+    // Settles every pending roll and assignment as at its time-out, so that no item is lost when the team
+    // ends: an owner who already left the registry but is on this world still takes (or gets dropped
+    // around him) what nobody here won. The module calls it before Unit.
+    void SettleAll();
+
+    // Adds or updates the member of that player (pool index); 0 for an invalid player.
+    u32 Reg(i32 playerIndex);
+    // Removes that player's member; an iteration standing on it moves to the next member first.
+    u32 Unreg(i32 playerIndex);
+    // The attributes of family 6 kind 3.
+    void Update(i32 memberCnt, i32 levelSum, i32 teamMode, i32 pickMode, i32 pickLine);
+    // The settings of family 6 kind 5 (the description cut to 63 characters); tells the captain's client when
+    // the captain is here and marks the search text for the next tick.
+    void Edit(i32 destKind, i32 destId, i32 destLv, const char* desc, i32 s1, i32 s2, i32 s3);
+
+    // Member iteration by player id: the first / next member's player, null at the end. Players without a
+    // valid pool slot are skipped.
+    SPlayer* BeginIter() const;
+    SPlayer* NextIter() const;
+    // The next member in turn, starting again at the first after the last; null without members.
+    SPlayer* NextPicker();
+    // The member of that id, or null.
+    SPlayer* FindLocalMemb(u32 playerId) const;
+    // The first member (by id) whose agent is the captain; null when the captain is not on this world.
+    SPlayer* FindCaptain() const;
+    // Members whose player stands on the running map of that pool index.
+    i32 CalcMembNumInMap(i32 mapIndex) const;
+    // The lowest level among the members; 2147483647 without members.
+    i32 GetMinLvInWorld() const;
+    // fn(each member's pool index, ctx).
+    void Foreach(void (*fn)(i32 playerIndex, void* ctx), void* ctx) const;
+    // Sends the message to every member's client.
+    void BroadcastPack(const u8* msg, i32 len) const;
+    // A system message by string id / by text to every member.
+    void BroadcastSysMsgId(u32 stringId, u32 a, u32 b) const;
+    void BroadcastSysMsg(const char* text, u32 a, u32 b) const;
+    // The member's live state (0x7E 0x02, 37 bytes) to every member with an avatar; nothing for an invalid
+    // player or one without avatar or map.
+    void BroadcastRuntimeInfo(i32 playerIndex) const;
+
+    // Shares an item (pool index) the picker (pool index) took off the ground by the pick mode; 1 when the
+    // item was taken or put up (the registry holds it until judged), 0 when it stays where it was.
+    u32 ShareItem(i32 item, i32 picker);
+    // Picked-up money: amount / whole team's count to each member on the picker's map; 0 (nothing paid) for an
+    // invalid picker or a team count of 0.
+    u32 SharePickupMoney(i32 amount, i32 picker, u32 bound);
+    u32 GambleItem(SPlayer* picker, i32 item);
+    // A member's answer to a roll: choice 2 refuses, any other rolls 1..100.
+    void RplyGamble(i32 playerIndex, u32 itemId, i32 choice);
+    u32 AssignItem(SPlayer* picker, i32 item);
+    // The captain's choice: target 0 settles as at the time-out.
+    void RplyAssign(i32 captainIndex, u32 itemId, u32 targetId);
+    // The one-second tick: roll and assignment time-outs, the search text.
+    void Active();
+
+    u32 GetTeamId() const { return m_teamId; }
+    // Members of the whole team (kind 3).
+    i32 GetMemberCnt() const { return m_memberCnt; }
+    // Members on this world.
+    i32 GetLocalMembCnt() const { return static_cast<i32>(m_members.size()); }
+    i32 GetLevelSum() const { return m_levelSum; }
+    i32 GetTeamMode() const { return m_teamMode; }
+    i32 GetPickMode() const { return m_pickMode; }
+    i32 GetPickLine() const { return m_pickLine; }
+    i32 GetDestKind() const { return m_destKind; }
+    i32 GetDestId() const { return m_destId; }
+    i32 GetDestLv() const { return m_destLv; }
+    i32 GetSetting(i32 i) const { return i >= 0 && i < 3 ? m_settings[i] : 0; }
+    const char* GetDesc() const { return m_desc; }
+    const char* GetSearchText() const { return m_search; }
+    u32 GetGambleCnt() const { return static_cast<u32>(m_gambles.size()); }
+    u32 GetAssignCnt() const { return static_cast<u32>(m_assigns.size()); }
+    const SWTeamGambleData* FindGamble(u32 itemId) const;
+
+    // Asks every member into an instance of that map template; the team's instance entry is not carried
+    // yet: the request is only kept (the map template and the extra argument, the tower layer of a tower
+    // raid) for the world's own checks.
+    void DoEnterInstance(u32 mapTemplateId, i32, i32, i32, i32, i32 extra, i32, i32, i32, u32) const {
+        m_lastEnter[0] = mapTemplateId;
+        m_lastEnter[1] = static_cast<u32>(extra);
+    }
+    u32 GetLastEnterMap() const { return m_lastEnter[0]; }
+    u32 GetLastEnterExtra() const { return m_lastEnter[1]; }
+
+private:
+    using Members = std::map<u32, i32>;
+    SPlayer* At(Members::const_iterator it) const;
+    // The member of that id; while settling at the team's end also the player on this world.
+    SPlayer* FindOwner(u32 playerId) const;
+    // Records with fewer entries than members here get rolls for the silent members first.
+    void DoGambleJurge(SWTeamGambleData& g);
+    void AnnounceRoll(SPlayer* p, i32 item, i32 roll) const;
+    SPlayer* FindRollMaxMemb(const SWTeamGambleData& g);
+    u32 TryAssignJurge(const SWTeamAssignData& a, u32 playerId);
+    void DoAssignJurge(const SWTeamAssignData& a, u32 itemId);
+    // Text 39: the player got the item.
+    void AnnounceGain(SPlayer* p, i32 item) const;
+    void RebuildSearchText();
+
+    Members m_members;
+    mutable Members::const_iterator m_iter = m_members.end();
+    Members::const_iterator m_picker = m_members.end();
+    u32 m_teamId = 0;
+    i32 m_memberCnt = 0;
+    i32 m_pickMode = 0;
+    i32 m_pickLine = 2;
+    std::map<u32, SWTeamGambleData> m_gambles;
+    std::map<u32, SWTeamAssignData> m_assigns;
+    i32 m_teamMode = 0;
+    i32 m_levelSum = 0;
+    i32 m_searchDirty = 0;
+    u32 m_settling = 0;
+    char m_desc[kDescLen] = {};
+    char m_search[kSearchLen] = {};
+    i32 m_destKind = -1;
+    i32 m_destId = 0;
+    i32 m_destLv = 0;
+    i32 m_settings[3] = {};
+    i32 m_voteKind = 0;
+    u64 m_voteDeadline = 0;
+    std::vector<u32> m_scratch;
+    mutable u32 m_lastEnter[2] = {};
+};
