@@ -121,3 +121,20 @@ end
 -- Chat: choosing a speaker item of the bag (kind 1 small, 2 big) for the next speaker line, or giving it up.
 function C2SGate.UseSpeaker(player, item, kind) player:GetChater():UseSpeaker(item, kind) end
 function C2SGate.CancelUseSpeaker(player) player:GetChater():CancelUseSpeaker() end
+-- Teams: founding one, inviting a role by name (founding one first when needed), answering an invitation of
+-- a team (1 accept, 0 refuse), asking a role's team to take one, the captain answering an applicant (its
+-- player id), leaving, the captain's kick, handing over the lead, the pick mode (0 free, 1 roll, 2 in turn,
+-- 3 the captain assigns), a team's summary, the answer to a roll (item id; 0 need, 1 greed, 2 refuse) and
+-- the team search of the map.
+function C2SGate.TeamCreate(player) player:GetTeam():ReqCreate(0) end
+function C2SGate.TeamInvite(player, name) player:GetTeam():ReqInviteName(name) end
+function C2SGate.TeamReplyInvite(player, team, answer) player:GetTeam():ReplyInvite(team, answer) end
+function C2SGate.TeamJoin(player, name) player:GetTeam():ReqJoinByPlayerName(name) end
+function C2SGate.TeamReplyJoin(player, id, answer) player:GetTeam():ReplyJoin(id, answer) end
+function C2SGate.TeamLeave(player) player:GetTeam():ReqLeave() end
+function C2SGate.TeamKick(player, member) player:GetTeam():ReqKick(member) end
+function C2SGate.TeamCaptain(player, member) player:GetTeam():ReqSwitchCap(member) end
+function C2SGate.TeamPickMode(player, mode) player:GetTeam():ReqSwitchPMod(mode) end
+function C2SGate.TeamSummary(player, team) player:GetTeam():ReqSummary(team) end
+function C2SGate.TeamGamble(player, item, choice) player:GetTeam():ReqGamble(item, choice) end
+function C2SGate.TeamSearch(player, text) player:GetTeam():ReqSearchLocalLs(text, 1) end

@@ -50,6 +50,18 @@ const SClientCall kCalls[] = {
     {"FriendSummonReply", "isu", "answers a summon of a partner (name, player id): 1 accepts, 0 refuses"},
     {"FriendImtAction", "s", "asks a partner (its name) for an intimacy action"},
     {"FriendImtReply", "isu", "answers an intimacy action asked by a partner (name, player id)"},
+    {"TeamCreate", "", "founds a team"},
+    {"TeamInvite", "s", "invites a role by name into the team (founding one first when needed)"},
+    {"TeamReplyInvite", "ui", "answers a team's invitation (its team id): 1 accepts, 0 refuses"},
+    {"TeamJoin", "s", "asks the team of a role (by name) to take the player"},
+    {"TeamReplyJoin", "ui", "the captain answers an applicant (its player id): 1 takes him, 0 refuses"},
+    {"TeamLeave", "", "leaves the team"},
+    {"TeamKick", "u", "the captain removes a member (its player id)"},
+    {"TeamCaptain", "u", "the captain hands the lead to a member (its player id)"},
+    {"TeamPickMode", "u", "the captain sets the pick mode: 0 free, 1 roll, 2 in turn, 3 the captain assigns"},
+    {"TeamSummary", "u", "asks for a team's summary (its team id) when it has members on the map"},
+    {"TeamGamble", "ui", "answers a roll for an item (its id): 0 need, 1 greed, 2 refuse"},
+    {"TeamSearch", "s", "searches the map's teams whose search text holds the text"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -112,6 +112,12 @@ struct SPlayView {
     std::string openedText;
     u32 openedPlus = 0;
     u32 mailMoneyTaken = 0, mailPlusTaken = 0, mailDeleted = 0, mailReturned = 0;
+    // Team records (0x7E) in order: sub-type, length and the first u32 after the sub-type (0 when shorter).
+    struct TeamRec {
+        u8 sub = 0;
+        u32 len = 0, id = 0;
+    };
+    std::vector<TeamRec> teamRecs;
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

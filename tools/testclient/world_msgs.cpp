@@ -608,6 +608,18 @@ bool Mail(SPlayView& v, const u8* m, size_t n, std::string* line) {
     }
 }
 
+// Team records (0x7E): the sub-type, then a member or team id for most of them.
+bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    SPlayView::TeamRec r;
+    r.sub = m[1];
+    r.len = static_cast<u32>(n);
+    r.id = n >= 6 ? At<u32>(m, 2) : 0;
+    v.teamRecs.push_back(r);
+    if (line) *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -619,7 +631,7 @@ const Row kRows[] = {
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
-    {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail},
+    {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
 };
 
 Decode Find(u8 id) {

@@ -120,6 +120,9 @@ public:
     u32 GetGambleCnt() const { return static_cast<u32>(m_gambles.size()); }
     u32 GetAssignCnt() const { return static_cast<u32>(m_assigns.size()); }
     const SWTeamGambleData* FindGamble(u32 itemId) const;
+    // The winner of a roll's records: one of the highest rolls drawn uniformly; null when the highest is 0
+    // or the drawn player is no member here (no other record is tried then).
+    SPlayer* FindRollMaxMemb(const SWTeamGambleData& g);
 
     // Asks every member into an instance of that map template; the team's instance entry is not carried
     // yet: the request is only kept (the map template and the extra argument, the tower layer of a tower
@@ -139,7 +142,6 @@ private:
     // Records with fewer entries than members here get rolls for the silent members first.
     void DoGambleJurge(SWTeamGambleData& g);
     void AnnounceRoll(SPlayer* p, i32 item, i32 roll) const;
-    SPlayer* FindRollMaxMemb(const SWTeamGambleData& g);
     u32 TryAssignJurge(const SWTeamAssignData& a, u32 playerId);
     void DoAssignJurge(const SWTeamAssignData& a, u32 itemId);
     // Text 39: the player got the item.

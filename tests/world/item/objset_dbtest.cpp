@@ -8,7 +8,10 @@
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
+#include "core/string_res.h"
 #include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/itemcfg.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemtransfer.h"
 #include "world/item/objset.h"
@@ -367,6 +370,194 @@ TEST_F(GroundObjs, ItemsFromThePickLineAreSharedByPickModeUnlessTheDropMayNotBeS
             }
         });
     }
+}
+
+u32 g_teamMs = 100000;
+u32 TeamMs() { return g_teamMs; }
+
+// A helm (colour 3, over the pick line) lying at the player's feet: its item id, its object's id and the
+// item's pool index.
+struct Helm {
+    u32 item, obj;
+    i32 index;
+};
+Helm DropHelm(i32 map, SPlayer* at) {
+    const i32 item = SItemMgr::CreateItem({0, 1, 1, 0}, 1, 0);
+    const SNpc* n = at->GetNpc();
+    const i32 o = SGetObjSet()->CreateItemObj(item, map, SLogicVector(n->GetX(), n->GetY(), 0), 0, 0, 0);
+    return {SGetItemByIndex(item)->GetID(), SGetObjByIndex(o)->GetID(), item};
+}
+// The item lies on the ground.
+bool Lying(i32 index, u32 itemId) {
+    SItem* it = SGetItemByIndex(index);
+    return it && it->GetID() == itemId && SGetObjByIndex(it->GetObjIdx()) != nullptr;
+}
+
+// Who holds the item of that id among the players: the index, -1 for none.
+i32 Holder(std::initializer_list<SPlayer*> ps, u32 itemId) {
+    i32 i = 0;
+    for (SPlayer* p : ps) {
+        if (p->GetItemList().SearchID(itemId)) return i;
+        ++i;
+    }
+    return -1;
+}
+
+TEST_F(GroundObjs, ARollIsJudgedWhenTheMembersHereAnsweredAndEverybodyRefusingLeavesItOnTheGround) {
+    SPlayer* a = EnterAt(931, "RollA", 0, 5000, 5000);
+    SPlayer* b = EnterAt(932, "RollB", 1, 5050, 5000);
+    SPlayer* c = EnterAt(933, "RollC", 2, 5100, 5000);
+    SPlayer* away = Enter(934, "RollAway", 3, 5, 1000, 1000);
+    ASSERT_TRUE(a && b && c && away);
+    OnWorld([&] {
+        SWorldTeamRegestry* team = FormTeam(81, {a, b, c, away}, 1);
+        ASSERT_NE(team, nullptr);
+        const auto [item, obj, index] = DropHelm(map, a);
+        a->Pickup(obj);
+        // The member elsewhere has his 0 at once; the three here got the offer.
+        const SWTeamGambleData* g = team->FindGamble(item);
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->recs.size(), 1u);
+        EXPECT_EQ(g->recs[0].playerId, 934u);
+        EXPECT_EQ(g->recs[0].roll, 0);
+        a->GetTeam().ReqGamble(item, 0);
+        b->GetTeam().ReqGamble(item, 1);
+        b->GetTeam().ReqGamble(item, 1);  // a second answer counts nothing
+        EXPECT_NE(team->FindGamble(item), nullptr);
+        c->GetTeam().ReqGamble(item, 2);
+        EXPECT_EQ(team->FindGamble(item), nullptr);
+        const i32 winner = Holder({a, b, c, away}, item);
+        EXPECT_TRUE(winner == 0 || winner == 1) << winner;
+        // Everybody here refuses: the item lies around the picker.
+        const auto [second, obj2, index2] = DropHelm(map, b);
+        b->Pickup(obj2);
+        for (SPlayer* p : {a, b, c}) p->GetTeam().ReqGamble(second, 2);
+        EXPECT_EQ(team->FindGamble(second), nullptr);
+        EXPECT_EQ(Holder({a, b, c, away}, second), -1);
+        ASSERT_TRUE(Lying(index2, second));
+        SObj* o = SGetObjByIndex(SGetItemByIndex(index2)->GetObjIdx());
+        ASSERT_NE(o, nullptr);
+        const i64 dx = static_cast<i64>(o->GetPos().x) - b->GetNpc()->GetX();
+        EXPECT_LE(dx * dx, 1000 * 1000);
+        EndTeam(81, {a, b, c, away});
+    });
+    std::vector<std::string> offers;
+    for (const std::string& m : Take(2, 0x7E))
+        if (static_cast<u8>(m[1]) == 0x03) offers.push_back(m);
+    EXPECT_EQ(offers.size(), 2u);
+    for (const auto& m : offers) EXPECT_EQ(m.size(), 479u);
+    for (const std::string& m : Take(3, 0x7E)) EXPECT_NE(static_cast<u8>(m[1]), 0x03);
+}
+
+TEST_F(GroundObjs, TwoHundredsWinAboutHalfOfTheTiesEach) {
+    SPlayer* a = EnterAt(935, "TieA", 0, 5000, 5000);
+    SPlayer* b = EnterAt(936, "TieB", 1, 5050, 5000);
+    ASSERT_TRUE(a && b);
+    OnWorld([&] {
+        SWorldTeamRegestry* team = FormTeam(82, {a, b}, 1);
+        ASSERT_NE(team, nullptr);
+        SWTeamGambleData g;
+        g.recs = {{935, 100}, {936, 100}, {937, 64}};
+        i32 wins = 0;
+        for (i32 i = 0; i < 10000; ++i) {
+            SPlayer* w = team->FindRollMaxMemb(g);
+            ASSERT_TRUE(w == a || w == b);
+            wins += w == a ? 1 : 0;
+        }
+        EXPECT_NEAR(wins, 5000, 300);
+        // Nobody wins an all-zero roll, nor when the drawn record's player is no member here.
+        g.recs = {{935, 0}, {936, 0}};
+        EXPECT_EQ(team->FindRollMaxMemb(g), nullptr);
+        g.recs = {{999, 7}, {935, 3}};
+        EXPECT_EQ(team->FindRollMaxMemb(g), nullptr);
+        EndTeam(82, {a, b});
+    });
+}
+
+TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThePicker) {
+    SPlayer* a = EnterAt(941, "TurnA", 0, 5000, 5000);
+    SPlayer* b = EnterAt(942, "TurnB", 1, 5050, 5000);
+    SPlayer* c = EnterAt(943, "TurnC", 2, 5100, 5000);
+    SPlayer* away = Enter(944, "TurnAway", 3, 5, 1000, 1000);
+    ASSERT_TRUE(a && b && c && away);
+    SSetTeamClock(TeamMs);
+    OnWorld([&] {
+        // Pick mode 2: whoever picks, the items go round in player-id order.
+        ASSERT_NE(FormTeam(83, {c, a, b}, 2), nullptr);
+        std::vector<i32> got;
+        for (SPlayer* picker : {c, c, a, b}) {
+            const Helm h = DropHelm(map, picker);
+            picker->Pickup(h.obj);
+            got.push_back(Holder({a, b, c}, h.item));
+        }
+        EXPECT_EQ(got, std::vector<i32>({0, 1, 2, 0}));
+        EndTeam(83, {c, a, b});
+        // Pick mode 3 with the captain on another map: the picker takes the item.
+        ASSERT_NE(FormTeam(84, {away, a}, 3), nullptr);
+        const Helm direct = DropHelm(map, a);
+        a->Pickup(direct.obj);
+        EXPECT_EQ(Holder({a}, direct.item), 0);
+        EndTeam(84, {away, a});
+        // The captain here: he assigns to a member on another map, which fails with team string 4 and
+        // keeps the assignment; its time-out gives the item to the picker, who still stands on its map.
+        SWorldTeamRegestry* team = FormTeam(85, {a, b, away}, 3);
+        ASSERT_NE(team, nullptr);
+        const Helm h2 = DropHelm(map, b);
+        const u32 held = h2.item;
+        b->Pickup(h2.obj);
+        EXPECT_EQ(team->GetAssignCnt(), 1u);
+        a->GetTeam().ReqAssign(held, 944);
+        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), SGetStringRes()->TeamResStringID(4));
+        EXPECT_EQ(team->GetAssignCnt(), 1u);
+        g_teamMs += static_cast<u32>(SGetItemCfg()->Int(SICS_COMMON, SICK_TEAM_ASSIGN_INTERVAL));
+        SGetWorldTeamAgentMgr()->Active();
+        EXPECT_EQ(team->GetAssignCnt(), 1u);  // not beyond the interval yet
+        g_teamMs += 1;
+        SGetWorldTeamAgentMgr()->Active();
+        EXPECT_EQ(team->GetAssignCnt(), 0u);
+        EXPECT_EQ(Holder({a, b, away}, held), 1);
+        // Assigned to a member here: it is his.
+        const Helm third = DropHelm(map, b);
+        b->Pickup(third.obj);
+        a->GetTeam().ReqAssign(third.item, 941);
+        EXPECT_EQ(Holder({a, b, away}, third.item), 0);
+        EndTeam(85, {a, b, away});
+    });
+    SSetTeamClock(nullptr);
+    std::vector<std::string> offers;
+    for (const std::string& m : Take(0, 0x7E))
+        if (static_cast<u8>(m[1]) == 0x04) offers.push_back(m);
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[0].size(), 479u);
+    // The captain's client hears of each settled assignment.
+    FlushClients();
+    std::vector<std::string> events;
+    for (const std::string& s : ScriptCalls(conns[0]))
+        if (s.rfind("TeamEvent", 0) == 0) events.push_back(s);
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(GroundObjs, AnEndingTeamSettlesItsOpenRollAndAssignmentWithoutLosingTheItems) {
+    SPlayer* a = EnterAt(945, "EndA", 0, 5000, 5000);
+    SPlayer* b = EnterAt(946, "EndB", 1, 5050, 5000);
+    ASSERT_TRUE(a && b);
+    OnWorld([&] {
+        ASSERT_NE(FormTeam(86, {a, b}, 1), nullptr);
+        const Helm rolled = DropHelm(map, a);
+        a->Pickup(rolled.obj);
+        CenterMsg(AttrMsg(86, 2, 3, 0, 2, 2));
+        const Helm assigned = DropHelm(map, b);
+        b->Pickup(assigned.obj);
+        SWorldTeamRegestry* team = SGetWorldTeamAgentMgr()->FindTeamRegistry(86);
+        ASSERT_EQ(team->GetGambleCnt(), 1u);
+        ASSERT_EQ(team->GetAssignCnt(), 1u);
+        // As the center ends a team: the members are told first, then the registry goes.
+        EndTeam(86, {a, b});
+        for (const Helm& h : {rolled, assigned})
+            EXPECT_TRUE(Holder({a, b}, h.item) >= 0 || Lying(h.index, h.item)) << h.item;
+        // The assignment goes back to its picker.
+        EXPECT_EQ(Holder({a, b}, assigned.item), 1);
+    });
 }
 
 TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
