@@ -9,7 +9,7 @@
 #include "platform/time.h"
 #include "world/combat/numeric.h"
 #include "world/item/item.h"
-#include "world/item/item_modules.h"
+#include "world/item/itemmgr.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemtransfer.h"
@@ -40,13 +40,18 @@ i32 MapIndexOf(SPlayer* p) {
     return m ? m->GetIndex() : -1;
 }
 
-// The chat module's link texts and system-message records; until it packs them, the team's texts stay unsent.
-const char* PlayerLink(SPlayer*) { return ""; }
-void ItemLink(SPlayer*, i32, char* out, u32 size) {
-    if (size) out[0] = 0;
+const char* PlayerLink(SPlayer* p) {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    const char* s = chat && p ? chat->GetPlayerLinkStr(p->GetName()) : "";
+    return s ? s : "";
 }
-const u8* PackSysMsgID(u32, u32, u32, int& len) { return len = 0, nullptr; }
-const u8* PackSysMsg(const char*, u32, u32, int& len) { return len = 0, nullptr; }
+
+// The item's link text, copied out: the chat module reuses one link buffer for every link.
+void ItemLink(SPlayer* owner, i32 item, char* out, u32 size) {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    const char* s = chat ? chat->GetItemLinkStr(owner, SGetItemByIndex(item)) : "";
+    std::snprintf(out, size, "%s", s ? s : "");
+}
 
 void Destroy(i32 item) {
     if (SGetItemByIndex(item)) SItemMgr::DestoryItem(item);
@@ -223,14 +228,16 @@ void SWorldTeamRegestry::BroadcastPack(const u8* msg, i32 len) const {
 }
 
 void SWorldTeamRegestry::BroadcastSysMsgId(u32 stringId, u32 a, u32 b) const {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
     int len = 0;
-    const u8* m = PackSysMsgID(stringId, a, b, len);
+    const u8* m = chat ? chat->PackSysMsgID(stringId, a, b, len, "", "", "", "", 0, 2000, 1, 0) : nullptr;
     if (m) BroadcastPack(m, len);
 }
 
 void SWorldTeamRegestry::BroadcastSysMsg(const char* text, u32 a, u32 b) const {
+    SWorldChatMgr* chat = SGetWorldChatMgr();
     int len = 0;
-    const u8* m = PackSysMsg(text, a, b, len);
+    const u8* m = chat ? chat->PackSysMsg(text, a, b, len, 0, 4) : nullptr;
     if (m) BroadcastPack(m, len);
 }
 

@@ -507,7 +507,7 @@ TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThe
         b->Pickup(h2.obj);
         EXPECT_EQ(team->GetAssignCnt(), 1u);
         a->GetTeam().ReqAssign(held, 944);
-        EXPECT_EQ(a->GetChater().GetLastSysMsgID(), SGetStringRes()->TeamResStringID(4));
+        EXPECT_EQ(LastSysMsgRow(a), SGetStringRes()->TeamResStringID(4));
         EXPECT_EQ(team->GetAssignCnt(), 1u);
         g_teamMs += static_cast<u32>(SGetItemCfg()->Int(SICS_COMMON, SICK_TEAM_ASSIGN_INTERVAL));
         SGetWorldTeamAgentMgr()->Active();
