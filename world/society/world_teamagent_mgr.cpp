@@ -32,11 +32,17 @@ SPlayer* FindPlayer(u32 playerId) {
 void TickInvoker(void* self) { static_cast<SWorldTeamAgentMgr*>(self)->Active(); }
 
 // A malformed center message is dropped with one line naming its kind and length.
-bool Refuse(u32 kind, int len) {
+void Refuse(u32 kind, int len) {
     char line[96];
     std::snprintf(line, sizeof line, "TeamMgr dropped a team message of kind %u and %d bytes", kind, len);
     Log(line);
-    return false;
+}
+
+// The player a message of one recipient (bytes 2-5) is for, when its length is right and he is here.
+SPlayer* Recipient(u32 kind, bool lengthOk, const u8* msg, int len) {
+    if (lengthOk) return FindPlayer(Get32(msg + 2));
+    Refuse(kind, len);
+    return nullptr;
 }
 
 }  // namespace
@@ -104,19 +110,11 @@ void SWorldTeamAgentMgr::Active() {
 // ---- family 6 ----
 
 void SWorldTeamAgentMgr::ProcessAddMember(const u8* msg, int len) {
-    if (len < 32) {
-        Refuse(0, len);
-        return;
-    }
-    if (SPlayer* p = FindPlayer(Get32(msg + 2))) p->GetTeam().ProcessAddMemb(msg, len);
+    if (SPlayer* p = Recipient(0, len >= 32, msg, len)) p->GetTeam().ProcessAddMemb(msg, len);
 }
 
 void SWorldTeamAgentMgr::ProcessJoin(const u8* msg, int len) {
-    if (len < 14 || (len - 14) % 26 != 0) {
-        Refuse(1, len);
-        return;
-    }
-    if (SPlayer* p = FindPlayer(Get32(msg + 2))) p->GetTeam().ProcessJoin(msg, len);
+    if (SPlayer* p = Recipient(1, len >= 14 && (len - 14) % 26 == 0, msg, len)) p->GetTeam().ProcessJoin(msg, len);
 }
 
 void SWorldTeamAgentMgr::ProcessMembRuntimeInfo(const u8* msg, int len) {
@@ -144,11 +142,7 @@ void SWorldTeamAgentMgr::ProcessUpdateReg(const u8* msg, int len) {
 }
 
 void SWorldTeamAgentMgr::ProcessMembChgGroup(const u8* msg, int len) {
-    if (len < 15) {
-        Refuse(4, len);
-        return;
-    }
-    if (SPlayer* p = FindPlayer(Get32(msg + 2))) p->GetTeam().ProcessChgGroup(msg, len);
+    if (SPlayer* p = Recipient(4, len >= 15, msg, len)) p->GetTeam().ProcessChgGroup(msg, len);
 }
 
 void SWorldTeamAgentMgr::ProcessEdit(const u8* msg, int len) {
@@ -165,28 +159,16 @@ void SWorldTeamAgentMgr::ProcessEdit(const u8* msg, int len) {
 }
 
 void SWorldTeamAgentMgr::ProcessSumary(const u8* msg, int len) {
-    if (len < 75 || (len - 75) % 19 != 0) {
-        Refuse(6, len);
-        return;
-    }
-    if (SPlayer* p = FindPlayer(Get32(msg + 2))) p->GetTeam().ProcessSummary(msg, len);
+    if (SPlayer* p = Recipient(6, len >= 75 && (len - 75) % 19 == 0, msg, len)) p->GetTeam().ProcessSummary(msg, len);
 }
 
 void SWorldTeamAgentMgr::ProcessMemInfo(const u8* msg, int len) {
-    if (len < 11 || (len - 11) % 5 != 0) {
-        Refuse(7, len);
-        return;
-    }
-    if (SPlayer* p = FindPlayer(Get32(msg + 2))) p->GetTeam().ProcessMemInfo(msg, len);
+    if (SPlayer* p = Recipient(7, len >= 11 && (len - 11) % 5 == 0, msg, len)) p->GetTeam().ProcessMemInfo(msg, len);
 }
 
 void SWorldTeamAgentMgr::ProcessTeamActivity(const u8* msg, int len) {
     constexpr u32 kRec = 91, kMax = 32;
-    if (len < 7 || static_cast<u32>(len) < 7 + kRec * msg[6]) {
-        Refuse(8, len);
-        return;
-    }
-    SPlayer* p = FindPlayer(Get32(msg + 2));
+    SPlayer* p = Recipient(8, len >= 7 && static_cast<u32>(len) >= 7 + kRec * msg[6], msg, len);
     if (!p) return;
     const u32 n = msg[6] < kMax ? msg[6] : kMax;
     u8 out[3 + kRec * kMax];

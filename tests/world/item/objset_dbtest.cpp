@@ -98,6 +98,13 @@ protected:
         return v;
     }
     SObjSet& Objs() { return *SGetObjSet(); }
+    // The team records (0x7E) of that sub-type a client got so far (taken out of its list with the others).
+    std::vector<std::string> TeamRecs(u32 slot, u8 sub) {
+        std::vector<std::string> out;
+        for (const std::string& m : Take(slot, 0x7E))
+            if (m.size() >= 2 && static_cast<u8>(m[1]) == sub) out.push_back(m);
+        return out;
+    }
     // No table gives an instance weapon (genre 0, detail 0, level 9): a potion in the player's bag is
     // rewritten into one. Its id, 0 when that failed. On the world runner.
     static u32 InstanceWeapon(SPlayer* p) {
@@ -441,12 +448,10 @@ TEST_F(GroundObjs, ARollIsJudgedWhenTheMembersHereAnsweredAndEverybodyRefusingLe
         EXPECT_LE(dx * dx, 1000 * 1000);
         EndTeam(81, {a, b, c, away});
     });
-    std::vector<std::string> offers;
-    for (const std::string& m : Take(2, 0x7E))
-        if (static_cast<u8>(m[1]) == 0x03) offers.push_back(m);
+    const auto offers = TeamRecs(2, 0x03);
     EXPECT_EQ(offers.size(), 2u);
     for (const auto& m : offers) EXPECT_EQ(m.size(), 479u);
-    for (const std::string& m : Take(3, 0x7E)) EXPECT_NE(static_cast<u8>(m[1]), 0x03);
+    EXPECT_TRUE(TeamRecs(3, 0x03).empty());
 }
 
 TEST_F(GroundObjs, TwoHundredsWinAboutHalfOfTheTiesEach) {
@@ -524,9 +529,7 @@ TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThe
         EndTeam(85, {a, b, away});
     });
     SSetTeamClock(nullptr);
-    std::vector<std::string> offers;
-    for (const std::string& m : Take(0, 0x7E))
-        if (static_cast<u8>(m[1]) == 0x04) offers.push_back(m);
+    const auto offers = TeamRecs(0, 0x04);
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(offers[0].size(), 479u);
     // The captain's client hears of each settled assignment.
