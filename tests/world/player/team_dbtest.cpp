@@ -23,6 +23,7 @@ protected:
         g_ms = 100000;
         SSetTeamClock(Ms);
         SChgCenterComShrData(SCSD_TEAM_ON, 1);
+        SChgCenterComShrData(SCSD_FRIEND_ON, 1);
         WorldPlayers::SetUp();
     }
     void TearDown() override {
@@ -88,8 +89,6 @@ TEST_F(Teams, FamilySixBecomesTheClientsTeamMessagesCutToTheirLimits) {
         EXPECT_EQ(a->GetTeam().GetMemberCnt(), 5);
         EXPECT_EQ(a->GetTeam().GetMemberType(), 1);
         EXPECT_EQ(a->GetTeam().GetRegestry(), SGetWorldTeamAgentMgr()->FindTeamRegistry(kTeam));
-        // The member here became a recent contact.
-        EXPECT_STREQ(a->GetFriends().GetLastContactReq(), "TeamOther");
         // A team of one walks no records; a length off the record size is dropped.
         CenterMsg(JoinMsg(602, 55, 2, {}));
         EXPECT_EQ(b->GetTeam().GetMemberCnt(), 1);
@@ -109,6 +108,10 @@ TEST_F(Teams, FamilySixBecomesTheClientsTeamMessagesCutToTheirLimits) {
         grp[14] = 3;
         CenterMsg(grp);
     });
+    // The member on this world became a recent contact.
+    Pass();
+    EXPECT_TRUE(Sent("CFrdMgr:ReqAddContacter(601,TeamOther)"));
+    EXPECT_FALSE(SentPrefix("CFrdMgr:ReqAddContacter(601,Away"));
     auto added = TeamMsgs(0, 0x00);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].size(), 28u);
