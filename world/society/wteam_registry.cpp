@@ -74,7 +74,7 @@ u32 (*g_clock)() = nullptr;
 }  // namespace
 
 u32 STeamNow() { return g_clock ? g_clock() : SGetMilliSecondes(); }
-void SSetTeamClock(u32 (*msNow)()) { g_clock = msNow; }
+void SSetWorldTeamClock(u32 (*msNow)()) { g_clock = msNow; }
 
 void SWorldTeamRegestry::Init(u32 teamId) {
     m_members.clear();

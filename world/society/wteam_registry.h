@@ -13,7 +13,7 @@ class SPlayer;
 // The millisecond clock of the team's intervals and time-outs (SGetMilliSecondes), replaceable for tests;
 // null restores it. Set before the world runs.
 u32 STeamNow();
-void SSetTeamClock(u32 (*msNow)());
+void SSetWorldTeamClock(u32 (*msNow)());
 
 // One roll answer: roll 0 means refused or absent (such a member cannot win).
 struct SGambleRec {

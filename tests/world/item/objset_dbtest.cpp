@@ -485,7 +485,7 @@ TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThe
     SPlayer* c = EnterAt(943, "TurnC", 2, 5100, 5000);
     SPlayer* away = Enter(944, "TurnAway", 3, 5, 1000, 1000);
     ASSERT_TRUE(a && b && c && away);
-    SSetTeamClock(TeamMs);
+    SSetWorldTeamClock(TeamMs);
     OnWorld([&] {
         // Pick mode 2: whoever picks, the items go round in player-id order.
         ASSERT_NE(FormTeam(83, {c, a, b}, 2), nullptr);
@@ -528,7 +528,7 @@ TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThe
         EXPECT_EQ(Holder({a, b, away}, third.item), 0);
         EndTeam(85, {a, b, away});
     });
-    SSetTeamClock(nullptr);
+    SSetWorldTeamClock(nullptr);
     const auto offers = TeamRecs(0, 0x04);
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(offers[0].size(), 479u);

@@ -21,14 +21,14 @@ class Teams : public WorldPlayers {
 protected:
     void SetUp() override {
         g_ms = 100000;
-        SSetTeamClock(Ms);
+        SSetWorldTeamClock(Ms);
         SChgCenterComShrData(SCSD_TEAM_ON, 1);
         SChgCenterComShrData(SCSD_FRIEND_ON, 1);
         WorldPlayers::SetUp();
     }
     void TearDown() override {
         WorldPlayers::TearDown();
-        SSetTeamClock(nullptr);
+        SSetWorldTeamClock(nullptr);
     }
     // The team records (first byte 0x7E, then sub) a connection received, then forgets what it got.
     std::vector<std::string> TeamMsgs(u32 slot, u8 sub) {
