@@ -9,10 +9,11 @@
 
 #include "platform/base.h"
 #include "tests/support/db_support.h"
+#include "tests/support/sql_call.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = orvtest::SqlRows;
 
 class MailSql : public ::testing::Test {
 protected:
@@ -42,62 +43,10 @@ protected:
                          std::to_string(idBase + 1) + ", 'uuid-MailB', 0, 'macc', 'MailB', 3) "
                          "ON DUPLICATE KEY UPDATE deleted = 0"));
     }
-    MYSQL* Connect() {
-        MYSQL* m = mysql_init(nullptr);
-        if (!mysql_real_connect(m, db.host.c_str(), db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
-                                db.socket.empty() ? nullptr : db.socket.c_str(), CLIENT_MULTI_RESULTS)) {
-            ADD_FAILURE() << mysql_error(m);
-            mysql_close(m);
-            return nullptr;
-        }
-        return m;
-    }
-    bool Exec(const std::string& text) {
-        const std::string sql = Names(text);
-        MYSQL* m = Connect();
-        if (!m) return false;
-        const bool ok = mysql_query(m, sql.c_str()) == 0;
-        if (!ok) ADD_FAILURE() << mysql_error(m) << " in " << sql;
-        mysql_close(m);
-        return ok;
-    }
+    bool Exec(const std::string& text) { return orvtest::SqlCaller(db).Exec(Names(text)); }
     // The first result set of a call (every column as text, NULL as "") and its @result.
-    std::string Call(const std::string& text, Rows* rows = nullptr) {
-        const std::string call = Names(text);
-        MYSQL* m = Connect();
-        if (!m) return "?";
-        std::string result = "?";
-        if (mysql_query(m, call.c_str()) != 0) {
-            ADD_FAILURE() << mysql_error(m) << " in " << call;
-        } else {
-            bool first = true;
-            do {
-                if (MYSQL_RES* r = mysql_store_result(m)) {
-                    const unsigned n = mysql_num_fields(r);
-                    while (MYSQL_ROW row = mysql_fetch_row(r)) {
-                        unsigned long* lens = mysql_fetch_lengths(r);
-                        std::vector<std::string> cells;
-                        for (unsigned i = 0; i < n; ++i) cells.emplace_back(row[i] ? std::string(row[i], lens[i]) : "");
-                        if (first && rows) rows->push_back(cells);
-                    }
-                    first = false;
-                    mysql_free_result(r);
-                }
-            } while (mysql_next_result(m) == 0);
-            if (mysql_query(m, "SELECT @result") == 0)
-                if (MYSQL_RES* r = mysql_store_result(m)) {
-                    if (MYSQL_ROW row = mysql_fetch_row(r)) result = row[0] ? row[0] : "";
-                    mysql_free_result(r);
-                }
-        }
-        mysql_close(m);
-        return result;
-    }
-    std::string Value(const std::string& sql) {
-        Rows rows;
-        Call(sql, &rows);
-        return rows.empty() || rows[0].empty() ? "" : rows[0][0];
-    }
+    std::string Call(const std::string& text, Rows* rows = nullptr) { return orvtest::SqlCaller(db).Call(Names(text), rows); }
+    std::string Value(const std::string& sql) { return orvtest::SqlCaller(db).Value(Names(sql)); }
     // A player's mail from A to `to`; the new id, "" when refused.
     std::string Send(const std::string& to, int money, int cost, const std::string& plus, int limit = 100,
                      int keep = 30) {
