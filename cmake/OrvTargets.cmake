@@ -182,8 +182,10 @@ endfunction()
 
 # orv_test_folder(<prefix> DEPS ...): every <x>_test.cpp of the folder is its own test program <prefix>_<x>;
 # every <x>_dbtest.cpp is one too, run inside the shared database fixture.
+# SERIAL names database test files (without _dbtest) whose cases run with nothing beside them: cases of two
+# worlds and a center whose waits do not hold on a machine full of other tests.
 function(orv_test_folder prefix)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;SERIAL" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(t IN LISTS tests)
     get_filename_component(n ${t} NAME_WE)
@@ -194,7 +196,11 @@ function(orv_test_folder prefix)
   foreach(t IN LISTS dbtests)
     get_filename_component(n ${t} NAME_WE)
     string(REGEX REPLACE "_dbtest$" "" n ${n})
-    orv_gtest(${prefix}_${n}_dbtest SOURCES ${t} DEPS ${A_DEPS} DB)
+    set(serial "")
+    if(n IN_LIST A_SERIAL)
+      set(serial SERIAL)
+    endif()
+    orv_gtest(${prefix}_${n}_dbtest SOURCES ${t} DEPS ${A_DEPS} DB ${serial})
   endforeach()
 endfunction()
 
