@@ -94,7 +94,8 @@ protected:
         EnsureRole(name, "acc");
         EXPECT_TRUE(ForgetRoleData(name));
         std::string why;
-        EXPECT_TRUE(Sql("UPDATE role SET map_id = " + std::to_string(map) +
+        // Other tests make roles of the same names under another account; the hand-off here logs in as "acc".
+        EXPECT_TRUE(Sql("UPDATE role SET account = 'acc', map_id = " + std::to_string(map) +
                             ", pos_x = 500, pos_y = 600, pos_z = 0, instance_id = 0 WHERE name = '" + name + "'",
                         &why))
             << why;
