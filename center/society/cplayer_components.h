@@ -1,5 +1,5 @@
-// Stands in for the center player's society parts (chat, team, friends, mail, auction, sign-up, ranking,
-// league, offline messages) until the center's society services are built: each keeps the operations the
+// Stands in for the center player's society parts not built yet (auction, sign-up, ranking, league): each
+// keeps the operations the
 // player's society set (cplayer_society.h) calls and does nothing with them. A part that is built moves to its
 // own files and leaves this one.
 #pragma once

@@ -1,6 +1,6 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, marriage, constellation, treasure bowl, auction, ranking and GM agents, each bound to its player
-// and doing nothing yet (mail, chat and friends have their own files).
+// house, marriage, constellation, treasure bowl, auction and ranking agents, each bound to its player and
+// doing nothing yet (mail, chat, friends and the GM question box have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
