@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "platform/sharememory.h"
 #include "platform/time.h"
+#include "tests/server/ring_names.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,17 +61,12 @@ TEST(BridgeConsole, BadInputIsRefusedWithAClearMessage) {
 
 TEST(BridgeConsole, RingsThatExistAlreadyAreNotTakenOver) {
     orvtest::TempDir dir;
-    std::mt19937 rng(static_cast<u32>(getpid()) ^ static_cast<u32>(SGetMicroSecondes()));
-    std::string name;
-    for (;;) {
-        name = "console";
-        for (int i = 0; i < 44; ++i) name += static_cast<char>('a' + rng() % 26);
-        if (shmget(SShmKey((name + "_RD").c_str()), 0, 0) < 0 && shmget(SShmKey((name + "_WR").c_str()), 0, 0) < 0)
-            break;
-    }
+    orvtest::RingKeyReservation keys;
+    std::string name = orvtest::FreeRingName("console");
     ASSERT_EQ(system(("mkdir '" + dir.file(name) + "'").c_str()), 0);
     i32 id = SShmCreate((name + "_WR").c_str(), 4096);
     ASSERT_GE(id, 0);
+    keys.Release();
     ConsoleRun r = Console(Quoted(dir.file(name)));
     SShmClose(id);
     EXPECT_EQ(r.status, 2);

@@ -3,11 +3,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <random>
-
 #include "platform/ipcstream.h"
 #include "platform/sharememory.h"
 #include "platform/time.h"
+#include "tests/server/ring_names.h"
 #include "tests/server/server_process.h"
 #include "tests/support/db_support.h"
 
@@ -16,23 +15,13 @@ namespace {
 
 std::string BridgeBinary() { return std::string(ORV_BINARY_DIR) + "/tools/bridge/bridge"; }
 
-bool KeyTaken(const std::string& name) { return shmget(SShmKey(name.c_str()), 0, 0) >= 0; }
-
 std::string BaseOf(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
 
-// A run folder inside dir whose ring keys name no segment. Keys are byte sums: a name of 50 lower-case
-// letters keeps them far from the short folder names that other tests start servers in, and runs of this
-// test in parallel draw different ones.
+// A run folder inside dir whose ring keys name no segment.
 std::string RunFolder(const TempDir& dir) {
-    std::mt19937 rng(static_cast<u32>(getpid()) * 2654435761u ^ static_cast<u32>(SGetMicroSecondes()));
-    for (;;) {
-        std::string name = "bridge";
-        for (int i = 0; i < 44; ++i) name += static_cast<char>('a' + rng() % 26);
-        if (KeyTaken(name + "_RD") || KeyTaken(name + "_WR")) continue;
-        std::string path = dir.file(name);
-        if (system(("mkdir -p '" + path + "'").c_str()) != 0) return "";
-        return path;
-    }
+    std::string path = dir.file(FreeRingName("bridge"));
+    if (system(("mkdir -p '" + path + "'").c_str()) != 0) return "";
+    return path;
 }
 
 // A world bootstrap that prints the world's status when the center prepares the shut-down.
@@ -152,6 +141,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     std::string why;
     ASSERT_TRUE(SharedDb(db, &why)) << why;
     TempDir dir;
+    RingKeyReservation keys;
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
 
@@ -171,7 +161,8 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
                                g + "g:CommonOP(\"local g = SGetGlobalService() g:AppendPrint(string.rep('y', 1020)) "
                                    "g:AppendPrint('z') g:AppendPrint('w')\")",
                                "-c", g + "g:EnableDBStat(1) g:GetVersion()", folder}));
-    ASSERT_TRUE(console.WaitReady());
+    ASSERT_TRUE(console.WaitReady()) << console.Err();
+    keys.Release();
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
 
@@ -239,7 +230,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
         ++stops;
     EXPECT_GE(stops, 2u) << out;
     EXPECT_EQ(ReadFile(folder + "/svrstartup.log"), "");
-    EXPECT_FALSE(KeyTaken(BaseOf(folder) + "_RD"));
+    EXPECT_FALSE(RingKeyTaken(BaseOf(folder) + "_RD"));
 }
 
 TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
@@ -247,6 +238,7 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     std::string why;
     ASSERT_TRUE(SharedDb(db, &why)) << why;
     TempDir dir;
+    RingKeyReservation keys;
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
     ConsoleProcess console;
@@ -256,7 +248,8 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
                                            "SUpdate('StringRes', '', '', '', '') SUpdate('StringRes', '', '', '', '') SRemoteStopServer() "
                                            "SRemoteStopServer() SGetGlobalService():GetSvrState()",
                                            folder}));
-    ASSERT_TRUE(console.WaitReady());
+    ASSERT_TRUE(console.WaitReady()) << console.Err();
+    keys.Release();
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
     int cstatus = -1;
@@ -290,6 +283,7 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
     std::string why;
     ASSERT_TRUE(SharedDb(db, &why)) << why;
     TempDir dir;
+    RingKeyReservation keys;
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
     ASSERT_TRUE(WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 2)));
@@ -298,7 +292,8 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
                           "function SWCallBack(w, a, b) print(a .. ' W' .. w .. '=' .. b) end\n"));
     ConsoleProcess console;
     ASSERT_TRUE(console.Start(dir.path(), {"-i", "-s", dir.file("start.ini"), "-c", "SGetGlobalService():GetSvrState()", folder}));
-    ASSERT_TRUE(console.WaitReady());
+    ASSERT_TRUE(console.WaitReady()) << console.Err();
+    keys.Release();
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
     ASSERT_TRUE(console.Saw("reply 1: <SvrMsg SId=\"0\" RetCode=\"0\"><P0>1</P0></SvrMsg>", 30000))
@@ -355,6 +350,7 @@ TEST(Bridge, SegmentsOpenToOthersAreRefused) {
     std::string why;
     ASSERT_TRUE(SharedDb(db, &why)) << why;
     TempDir dir;
+    RingKeyReservation keys;
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
     ASSERT_TRUE(WriteFile(folder + "/svrstartup.ini", ReadFile(dir.file("start.ini"))));
@@ -379,6 +375,7 @@ TEST(Bridge, SegmentsOpenToOthersAreRefused) {
         rings[i] = SInitIPCBuffer(seg.maps[i], size, 65536);
         ASSERT_NE(rings[i], nullptr);
     }
+    keys.Release();
     ServerProcess server;
     ASSERT_TRUE(server.Start(folder, {}));
     bool ready = server.WaitReady();
