@@ -138,3 +138,5 @@ function C2SGate.TeamPickMode(player, mode) player:GetTeam():ReqSwitchPMod(mode)
 function C2SGate.TeamSummary(player, team) player:GetTeam():ReqSummary(team) end
 function C2SGate.TeamGamble(player, item, choice) player:GetTeam():ReqGamble(item, choice) end
 function C2SGate.TeamSearch(player, text) player:GetTeam():ReqSearchLocalLs(text, 1) end
+-- The captain on an instance in play asks the team to replay it.
+function C2SGate.TeamReplay(player) player:GetInstanceChoicer():ReCreateInst() end

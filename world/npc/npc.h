@@ -199,6 +199,8 @@ struct SNpcPlayerOps {
     // The avatars of the team's members on this world, the player's own included (at most max): their count,
     // or -1 when the player is in no team with a registry here.
     i32 (*teamAvatars)(SPlayer* player, SNpc** out, u32 max) = nullptr;
+    // The team's shared life around the player's avatar (SWPlayerTeamAgent::AvgBlood).
+    void (*teamAvgBlood)(SPlayer* player, i32 range, u32 effect, u32 id, i32 kind) = nullptr;
     // SCreatureList::CanBeCoolDownSkill of the player's pets.
     u32 (*canCDCreatureSkill)(SPlayer* player) = nullptr;
     // The team's members on the player's map (SWPlayerTeamAgent::GetMapTeamMembCnt).

@@ -170,18 +170,8 @@ void SNpc::RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone) {
 }
 
 void SNpc::AvgTeamBlood(i32 radius, u32 effect, u32 id, i32 kind) {
-    if (m_type != npc_type_player) return;
-    // A normal team holds five; a larger one is taken as its first five here.
-    SNpc* members[5];
-    const i32 n = TeamInRange(radius, members, 5);
-    if (n <= 0) return;
-    i64 sum = 0;
-    for (i32 i = 0; i < n; ++i) sum += members[i]->GetLife();
-    const i32 average = static_cast<i32>(sum / n);
-    for (i32 i = 0; i < n; ++i) {
-        members[i]->CombatModLifeV(average - members[i]->GetLife(), nullptr, id, kind, 0);
-        if (effect != 0) members[i]->CastEF(effect, 1, nullptr);
-    }
+    SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;
+    if (p && SGetNpcPlayerOps().teamAvgBlood) SGetNpcPlayerOps().teamAvgBlood(p, radius, effect, id, kind);
 }
 
 // ---- the pet body ----

@@ -9,6 +9,7 @@
 #include "world/player/player_clientcall.h"
 #include "world/player/player_parts_clock.h"
 #include "world/player/playerset.h"
+#include "world/society/wplayer_teamagent.h"
 
 namespace {
 
@@ -33,12 +34,10 @@ u32 SameMap(const SPlayer& a, const SPlayer& b) {
 void SPlayerComInvite::Init(int ownerPoolIndex) {
     m_owner = ownerPoolIndex;
     m_records.clear();
-    m_voteAnswer = 0;
 }
 
 void SPlayerComInvite::Unit() {
     m_records.clear();
-    m_voteAnswer = 0;
     m_owner = -1;
 }
 
@@ -147,7 +146,7 @@ void SPlayerComInvite::OnRespons(i32 responder, u32 inviteId, u32 accept) {
                 owner->ChangeMap(rec.pos.mapId, rec.pos.x, rec.pos.y, rec.pos.z, rec.pos.instanceId, 0);
             break;
         case SPIK_TEAMRECREATEINST:
-            m_voteAnswer = accept ? 1 : 2;
+            owner->GetTeam().SetVoteValue(accept ? 1 : 2);
             break;
         case SPIK_RIDE:
             if (!accept) SWorldSendPlayerMsg(owner->GetID(), kTargetRefuseString);

@@ -65,9 +65,6 @@ public:
     // value is below 2.
     u32 ChkRideInvite(i32 target) const;
 
-    // The owner's answer to the team's instance re-create vote: 0 none, 1 yes, 2 no.
-    u32 GetVoteAnswer() const { return m_voteAnswer; }
-    void ClearVoteAnswer() { m_voteAnswer = 0; }
     const SPlayerInviteRec* FindInvite(u32 inviteId) const;
     u32 GetInviteCount() const { return static_cast<u32>(m_records.size()); }
 
@@ -76,5 +73,4 @@ private:
 
     std::map<u32, SPlayerInviteRec> m_records;
     i32 m_owner = -1;
-    u32 m_voteAnswer = 0;
 };

@@ -350,29 +350,32 @@ void SPlayerInstanceChoicer::SendFaildCond(u32 cond, u32 playerId) {
 
 void SPlayerInstanceChoicer::ReqSelInstance(i32 slot) {
     if (!CanChoice() || !InChooserUI() || m_window != 2) return;
-    // A team's choice is led through the world's team registry, which the team agent does not carry yet.
-    if (TeamOf(Owner(m_owner))) return;
+    SPlayer* p = Owner(m_owner);
+    if (TeamOf(p)) return p->GetTeam().ReqSelInstance(slot);
     SelInstance(slot);
 }
 
 void SPlayerInstanceChoicer::ReqSelLv(i32 level) {
     if (!CanChoice() || !InChooserUI() || m_window != 2) return;
     SPlayer* p = Owner(m_owner);
-    if (TeamOf(p)) return;
+    if (TeamOf(p)) return p->GetTeam().ReqSelInstanceLv(level);
     if (!SelLv(level)) return;
     if (const u32 r = ChkEnterCond(0, -1)) SendFaildCond(r, p->GetPlayerId());
 }
 
 void SPlayerInstanceChoicer::ReqSelMode(i32 mode) {
     if (!CanChoice() || !InChooserUI() || m_window != 2) return;
-    if (TeamOf(Owner(m_owner))) return;
+    SPlayer* p = Owner(m_owner);
+    if (TeamOf(p)) return p->GetTeam().ReqSelInstanceMode(mode);
     SelMode(mode);
 }
 
 void SPlayerInstanceChoicer::ReqCanEnter() {
     SPlayer* p = Owner(m_owner);
     const SInstanceChoice* t = SGetInstanceChoice();
-    if (!p || !t || !InChooserUI() || TeamOf(p) || !t->HasGroup(m_choice)) return;
+    if (!p || !t || !InChooserUI()) return;
+    if (TeamOf(p)) return p->GetTeam().ReqInstanceCanEnter();
+    if (!t->HasGroup(m_choice)) return;
     SPlayerClientCall call("InsCanE");
     const i32 n = std::min(t->GetMapCount(m_choice), ORV_INSTANCE_GROUP_MAXMAP_NUM);
     for (i32 s = 0; s < n; ++s) {
@@ -390,7 +393,7 @@ void SPlayerInstanceChoicer::ReqCanEnter() {
 void SPlayerInstanceChoicer::ReqOpen(u32 choice) {
     SPlayer* p = Owner(m_owner);
     if (!p || InChooserUI()) return;
-    if (TeamOf(p)) return;
+    if (TeamOf(p)) return p->GetTeam().ReqChooseInstance(choice);
     p->GetSvrUIState().OpenInstanceChoicer(choice, 0);
 }
 
@@ -398,7 +401,10 @@ void SPlayerInstanceChoicer::ReqClose() {
     SPlayer* p = Owner(m_owner);
     if (!p || !InChooserUI()) return;
     const SWorldTeamRegestry* team = TeamOf(p);
-    if (m_window == 2 && team) return;
+    if (m_window == 2 && team) {
+        if (IsCaptain(p, team)) p->GetTeam().ReqSelInstanceClose();
+        return;
+    }
     p->GetSvrUIState().Close(SPSUI_NONE);
 }
 
@@ -411,7 +417,7 @@ void SPlayerInstanceChoicer::ReqEnter() {
         return;
     const SMapSet* set = SGetMapSet();
     if (!set || !set->IsInstanceGroupMapSubLvEnabled(m_choice, m_slot, m_level)) return;
-    if (TeamOf(p)) return;
+    if (TeamOf(p)) return p->GetTeam().ReqEnterInstance();
     if (ChkEnterCond(0, -1) != 0) return;
     const u32 map = GetCurSelInstanceEnterMap();
     const u32 pos = GetCurSelInstanceMapEnterPos();
@@ -427,8 +433,10 @@ void SPlayerInstanceChoicer::ReCreateInst() {
     SMap* map = p ? p->GetMap() : nullptr;
     SNpc* avatar = p ? p->GetNpc() : nullptr;
     if (!map || !avatar || !map->CanReplay()) return;
-    // Team replays go through the team agent, which does not carry them yet.
-    if (TeamOf(p)) return;
+    if (const SWorldTeamRegestry* team = TeamOf(p)) {
+        if (!IsCaptain(p, team)) return p->GetTeam().SendOPResult(SWPlayerTeamAgent::kCodePrivilege);
+        return p->GetTeam().ReqReCreateInst();
+    }
     const u32 parent = map->GetParentTemplateId();
     const i32 level = map->GetInstanceLv();
     if (ChkEnterCond(parent, level) != 0) {

@@ -487,8 +487,10 @@ u32 SPlayer::TrapTo(u32 map, u32 revivePoint, u32 mode, i32 teamMode, i32 instan
     SMap* cur = GetMap();
     i32 inst = -1;
     if (tpl.GetInt(kTplIsInstance) != 0) inst = cur && cur->IsInstance() ? cur->GetLevel() : instance;
-    // Moves of the whole team come with the team agent; until then the player moves alone.
-    (void)teamMode;
+    if (GetTeamId() != 0 && teamMode != 0) {
+        if (teamMode == 1) return m_team.TrapTo(map, revivePoint, mode, inst, 0);
+        return m_team.TransAll(map, revivePoint, mode, inst);
+    }
     if (cur && cur->GetTemplateID() == map) {
         ChangeMapToPos(map, revivePoint, cur->GetInstanceId(), mode);
         return 1;

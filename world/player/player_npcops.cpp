@@ -223,6 +223,9 @@ void SInstallNpcPlayerOps() {
     ops.roleUUID = RoleUUID;
     ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
     ops.teamAvatars = TeamAvatars;
+    ops.teamAvgBlood = [](SPlayer* p, i32 range, u32 effect, u32 id, i32 kind) {
+        p->GetTeam().AvgBlood(range, effect, id, kind);
+    };
     ops.mapTeamMembers = [](SPlayer* p) -> u32 { return static_cast<u32>(p->GetTeam().GetMapTeamMembCnt()); };
     ops.canCDCreatureSkill = [](SPlayer* p) -> u32 { return p->GetCreatureList().CanBeCoolDownSkill(); };
     ops.reqSyncNpcPos = ReqSyncNpcPos;

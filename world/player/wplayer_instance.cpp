@@ -432,7 +432,10 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
         for (i32 i = 0; i < 24; ++i) self.Val(i).Val(map->GetGiftColor(i / 12, i % 12));
         self.EndTable();
         self.SendTo(p);
-        SPlayerClientCall("InstResult").Val(p->GetPlayerId()).Val(static_cast<u32>(exp)).Val(m_rank).Val(CalcTotalScore()).SendTo(p);
+        if (p->GetTeam().GetRegestry())
+            p->GetTeam().SendInsResult(p->GetPlayerId(), static_cast<u32>(exp), m_rank, CalcTotalScore());
+        else
+            SendGameResult(p->GetPlayerId(), static_cast<u32>(exp), m_rank, CalcTotalScore());
         p->GetTask().OnGameInstanceEnd(m_rank, m_kills, m_deaths, m_hurts);
         p->GetInstanceChoicer().OnGameEnd(map->GetLogTemplateId(), level);
         const i32 buff = ComVar(PCV_PLAYER_INST_COMP_BUFFID);
@@ -450,7 +453,21 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
     m_gameStart = 0;
 }
 
+void SWPlayerInstance::SendGameResult(u32 playerId, u32 exp, i32 rank, i32 total) {
+    SPlayerClientCall("InstResult").Val(playerId).Val(exp).Val(rank).Val(total).SendTo(Owner(m_owner));
+}
+
 // ---- gifts ----
+
+void SWPlayerInstance::SendToTeamOrSelf(SPlayerClientCall& call) {
+    SPlayer* p = Owner(m_owner);
+    const SWorldTeamRegestry* team = p ? p->GetTeam().GetRegestry() : nullptr;
+    if (!team) {
+        call.SendTo(p);
+        return;
+    }
+    for (SPlayer* m = team->BeginIter(); m; m = team->NextIter()) call.SendTo(m);
+}
 
 void SWPlayerInstance::BeginGiftRound() {
     if (m_giftState == kGiftWon) {
@@ -523,8 +540,8 @@ void SWPlayerInstance::DoGenGift() {
     m_gift.color = map->GetGiftColor(static_cast<i32>(side), k);
     m_gift.state = 1;
     ++m_drawn[side];
-    SPlayerClientCall("InsGift")
-        .Val(p->GetPlayerId())
+    SPlayerClientCall gift("InsGift");
+    gift.Val(p->GetPlayerId())
         .Val(m_gift.item.genre)
         .Val(m_gift.item.detailType)
         .Val(m_gift.item.particular)
@@ -533,8 +550,8 @@ void SWPlayerInstance::DoGenGift() {
         .Val(m_gift.exp)
         .Val(m_gift.bindIB)
         .Val(m_gift.color)
-        .Val(static_cast<u32>(m_gift.bind))
-        .SendTo(p);
+        .Val(static_cast<u32>(m_gift.bind));
+    SendToTeamOrSelf(gift);
 }
 
 void SWPlayerInstance::ReqAcptGift(i32 accept) {
@@ -552,7 +569,9 @@ void SWPlayerInstance::ReqAcptGift(i32 accept) {
     }
     ClearGift();
     m_gift.state = 2;
-    SPlayerClientCall("InsAcpGift").Val(p->GetPlayerId()).SendTo(p);
+    SPlayerClientCall accepted("InsAcpGift");
+    accepted.Val(p->GetPlayerId());
+    SendToTeamOrSelf(accepted);
     EndGift();
 }
 

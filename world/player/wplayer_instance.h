@@ -9,6 +9,8 @@
 #include "platform/base.h"
 #include "world/item/itemtemplate.h"
 
+class SPlayerClientCall;
+
 class SNpc;
 class SMap;
 
@@ -102,6 +104,8 @@ public:
     // ---- game life ----
     void OnGameStart();
     void OnGameEnd(u32 won = 0);
+    // "InstResult" to this player (a teammate's result comes through the team).
+    void SendGameResult(u32 playerId, u32 exp, i32 rank, i32 total);
 
     // ---- gifts ----
     u32 GetGiftState() const { return m_giftState; }
@@ -115,6 +119,8 @@ public:
     void ClearGift() { m_gift = SGiftStateParam(); }
 
 private:
+    // A gift call to every member of the player's team here, or to the player alone.
+    void SendToTeamOrSelf(SPlayerClientCall& call);
     void RecalcRank(bool sendNow);
     // The map the avatar stands on, or null.
     SMap* CurMap() const;

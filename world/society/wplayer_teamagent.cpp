@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/center_shrdata.h"
+#include "platform/logic_math.h"
 #include "platform/time.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -468,7 +469,7 @@ void SWPlayerTeamAgent::Leaved() {
     SPlayer* p = Owner();
     if (!p || TeamId() == 0) return;
     CommonEvent(20);
-    // The instance choice of the members here closes with the team instance operations, not carried yet.
+    if (m_reg) m_reg->ReqSelInstanceClose();
     DoLeave();
     SPlayerCompCall(*p, "LTeam");
 }
@@ -618,4 +619,96 @@ i32 SWPlayerTeamAgent::GetMapTeamMembCnt() const {
     SPlayer* p = Owner();
     SMap* map = p ? p->GetMap() : nullptr;
     return m_reg && map ? m_reg->CalcMembNumInMap(map->GetIndex()) : 0;
+}
+
+// ---- the team's instances ----
+
+SWorldTeamRegestry* SWPlayerTeamAgent::CaptainsRegestry() const { return m_reg && IsCaptain() ? m_reg : nullptr; }
+
+void SWPlayerTeamAgent::ReqEnterInstance() {
+    if (SWorldTeamRegestry* r = CaptainsRegestry()) r->ReqEnterInstance();
+}
+
+void SWPlayerTeamAgent::ReqSelInstanceClose() {
+    if (SWorldTeamRegestry* r = CaptainsRegestry()) r->ReqSelInstanceClose();
+}
+
+void SWPlayerTeamAgent::ReqSelInstanceMode(i32 mode) {
+    if (SWorldTeamRegestry* r = CaptainsRegestry()) r->ReqSelInstanceMode(mode);
+}
+
+void SWPlayerTeamAgent::ReqSelInstanceLv(i32 level) {
+    if (SWorldTeamRegestry* r = CaptainsRegestry()) r->ReqSelInstanceLv(level);
+}
+
+void SWPlayerTeamAgent::ReqSelInstance(i32 slot) {
+    if (SWorldTeamRegestry* r = CaptainsRegestry()) r->ReqSelInstance(slot);
+}
+
+void SWPlayerTeamAgent::ReqChooseInstance(u32 choice) {
+    if (m_reg) m_reg->ReqChooseInstance(Owner(), choice);
+}
+
+void SWPlayerTeamAgent::ReqReCreateInst() {
+    SPlayer* p = Owner();
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    SMap* map = npc ? npc->GetMap() : nullptr;
+    SWorldTeamRegestry* r = CaptainsRegestry();
+    if (r && map && map->IsGamingInstance()) r->ReqReCreateInst();
+}
+
+void SWPlayerTeamAgent::ReqInstanceCanEnter() {
+    if (m_reg) m_reg->ReqInstanceCanEnter(m_owner);
+}
+
+void SWPlayerTeamAgent::SendInsResult(u32 playerId, u32 exp, i32 rank, i32 total) {
+    if (m_reg) m_reg->SendInsResult(playerId, exp, rank, total);
+}
+
+u32 SWPlayerTeamAgent::TrapTo(u32 mapTemplateId, u32 position, u32 mode, i32 level, u32 status) {
+    return m_reg ? m_reg->TrapTo(mapTemplateId, position, Owner(), mode, level, status) : 0;
+}
+
+u32 SWPlayerTeamAgent::TransAll(u32 mapTemplateId, u32 position, u32 mode, i32 level) {
+    return m_reg ? m_reg->TrapTo(mapTemplateId, position, nullptr, mode, level, 0) : 0;
+}
+
+SNpc* SWPlayerTeamAgent::AreaAvatar() const {
+    SPlayer* p = Owner();
+    SNpc* npc = p ? p->GetNpc() : nullptr;
+    return m_reg && npc && npc->GetMap() ? npc : nullptr;
+}
+
+void SWPlayerTeamAgent::AddStatusByTplId(u32 status, i32 range, i32 p3, i32 p4, i32 p5, i32 p6) {
+    if (SNpc* a = AreaAvatar())
+        m_reg->AddStatusByTplId(a->GetMap(), SLogicVector(a->GetX(), a->GetY(), a->GetZ()), status, range, p3, p4, p5,
+                                p6);
+}
+
+void SWPlayerTeamAgent::RmvStatusByTplId(u32 status, i32 range) {
+    if (SNpc* a = AreaAvatar())
+        m_reg->RmvStatusByTplId(a->GetMap(), SLogicVector(a->GetX(), a->GetY(), a->GetZ()), status, range);
+}
+
+void SWPlayerTeamAgent::RmvStatusByCate(u32 category, i32 range) {
+    if (SNpc* a = AreaAvatar())
+        m_reg->RmvStatusByCate(a->GetMap(), SLogicVector(a->GetX(), a->GetY(), a->GetZ()), category, range);
+}
+
+void SWPlayerTeamAgent::AvgBlood(i32 range, u32 effect, u32 p3, i32 p4) {
+    if (SNpc* a = AreaAvatar())
+        m_reg->AvgBlood(a->GetMap(), SLogicVector(a->GetX(), a->GetY(), a->GetZ()), range, effect, p3, p4);
+}
+
+void SWPlayerTeamAgent::StartVoteRecreateInst() {
+    SPlayer* p = Owner();
+    if (!p) return;
+    m_voteValue = 0;
+    m_voteInviteId = p->GetComInviter().AddTeamRecreateInst(SWorldTeamRegestry::kVoteMs);
+}
+
+void SWPlayerTeamAgent::EndVote() {
+    SPlayer* p = Owner();
+    if (p && m_voteInviteId != 0) p->GetComInviter().RemoveInvite(m_voteInviteId);
+    m_voteInviteId = 0;
 }

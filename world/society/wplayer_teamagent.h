@@ -7,6 +7,7 @@
 #include "world/society/wteam_registry.h"
 
 class SPlayer;
+class SNpc;
 
 class SWPlayerTeamAgent {
 public:
@@ -110,6 +111,31 @@ public:
     // The team's settings (0x7E 0x06, 75 bytes) to the client; nothing without registry.
     void SendEditInfo();
 
+    // ---- the team's instances (the player's instance choice and traps) ----
+    // The captain's choice for the team: nothing without registry or for a member.
+    void ReqEnterInstance();
+    void ReqSelInstanceClose();
+    void ReqSelInstanceMode(i32 mode);
+    void ReqSelInstanceLv(i32 level);
+    void ReqSelInstance(i32 slot);
+    void ReqChooseInstance(u32 choice);
+    // The captain on an instance in play starts the replay vote.
+    void ReqReCreateInst();
+    void ReqInstanceCanEnter();
+    void SendInsResult(u32 playerId, u32 exp, i32 rank, i32 total);
+    // Moves the team from this player's trap / every member; 0 without registry or when refused.
+    u32 TrapTo(u32 mapTemplateId, u32 position, u32 mode, i32 level, u32 status);
+    u32 TransAll(u32 mapTemplateId, u32 position, u32 mode, i32 level);
+    // Area effects around the avatar over the members there; nothing without registry or avatar.
+    void AddStatusByTplId(u32 status, i32 range, i32 p3, i32 p4, i32 p5, i32 p6);
+    void RmvStatusByTplId(u32 status, i32 range);
+    void RmvStatusByCate(u32 category, i32 range);
+    void AvgBlood(i32 range, u32 effect, u32 p3, i32 p4);
+    // The replay vote: asked (vote value 0 and a re-create invitation), answered (1 yes, 2 no), ended.
+    void StartVoteRecreateInst();
+    void SetVoteValue(i32 v) { m_voteValue = v; }
+    void EndVote();
+
     // The team's registry here, null without; it lives until the module destroys it (which clears this).
     SWorldTeamRegestry* GetRegestry() const { return m_reg; }
     void ForgetRegestry(const SWorldTeamRegestry* reg) {
@@ -127,6 +153,10 @@ public:
 
 private:
     SPlayer* Owner() const;
+    // The registry when this player is its captain, else null.
+    SWorldTeamRegestry* CaptainsRegestry() const;
+    // The avatar on a map while there is a registry, else null.
+    SNpc* AreaAvatar() const;
     u32 TeamId() const;
     // The request interval: more than 1000 ms since the last passed request ("TeamCode" 9 otherwise).
     u32 ChkOpTime();

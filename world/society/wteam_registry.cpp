@@ -492,6 +492,7 @@ void SWorldTeamRegestry::Active() {
             ++it;
         }
     }
+    ProcessVote();
     if (m_searchDirty) {
         RebuildSearchText();
         m_searchDirty = 0;

@@ -9,6 +9,9 @@
 #include "platform/base.h"
 
 class SPlayer;
+class SMap;
+class SNpc;
+struct SLogicVector;
 
 // The millisecond clock of the team's intervals and time-outs (SGetMilliSecondes), replaceable for tests;
 // null restores it. Set before the world runs.
@@ -124,15 +127,49 @@ public:
     // or the drawn player is no member here (no other record is tried then).
     SPlayer* FindRollMaxMemb(const SWTeamGambleData& g);
 
-    // Asks every member into an instance of that map template; the team's instance entry is not carried
-    // yet: the request is only kept (the map template and the extra argument, the tower layer of a tower
-    // raid) for the world's own checks.
-    void DoEnterInstance(u32 mapTemplateId, i32, i32, i32, i32, i32 extra, i32, i32, i32, u32) const {
-        m_lastEnter[0] = mapTemplateId;
-        m_lastEnter[1] = static_cast<u32>(extra);
-    }
-    u32 GetLastEnterMap() const { return m_lastEnter[0]; }
-    u32 GetLastEnterExtra() const { return m_lastEnter[1]; }
+    // ---- the team's instances, the replay vote, trap moves and area effects ----
+    static constexpr u32 kVoteReplay = 1;
+    static constexpr u32 kVoteMs = 10000;
+    // Every member of the team is on this world with the instance choice window open on the same choice and
+    // stands on the same map; that choice in *choice.
+    u32 IsAllInstanceReady(u32* choice = nullptr) const;
+    // Opens the player's choice silently; once the whole team is ready, every member's window for real.
+    void ReqChooseInstance(SPlayer* p, u32 choice);
+    void ReqSelInstance(i32 slot);
+    // The mode for every member; each member failing the entry check is told to all.
+    void ReqSelInstanceMode(i32 mode);
+    // The level member by member; the first failing member is told to all and the rest keep their level.
+    void ReqSelInstanceLv(i32 level);
+    void ReqSelInstanceClose();
+    void BroadcastInstanceChoiceRes(u32 result, u32 memberId) const;
+    // The captain's choice for the whole team: every member must pass its entry check, then the center is
+    // asked for the instance (family 5).
+    void ReqEnterInstance();
+    // "InsCanE" to the player: per slot and level 0 or the first failing member's result.
+    void ReqInstanceCanEnter(i32 playerIndex) const;
+    void ReqReCreateInst() { StartVote(kVoteReplay, kVoteMs); }
+    void StartVote(u32 kind, u32 durationMs);
+    // The running vote's second: time-out, a refusal, or everybody on the captain's map agreeing.
+    void ProcessVote();
+    void EndVote();
+    u32 GetVoteKind() const { return m_voteKind; }
+    // Moves the team through a teleport (trigger = the member who stepped on it) or all members (no trigger);
+    // 1 when moved or the entry was asked for.
+    u32 TrapTo(u32 mapTemplateId, u32 position, SPlayer* trigger, u32 mode, i32 level, u32 status);
+    // Every member's instance result.
+    void SendInsResult(u32 playerId, u32 exp, i32 rank, i32 total) const;
+    // The center's team entry (family 5, 35 bytes); the values travel as they are, from = the source map.
+    u32 DoEnterInstance(u32 mapTemplateId, i32 level, i32 mode, u32 create, u32 position, i32 v0, i32 v1, i32 v2,
+                        i32 v3, const SMap* from) const;
+    // Area effects around a point of a map (range -1: the whole map), over every member's avatar there.
+    void AddStatusByTplId(const SMap* map, const SLogicVector& at, u32 status, i32 range, i32 p3, i32 p4, i32 p5,
+                          i32 p6) const;
+    void RmvStatusByTplId(const SMap* map, const SLogicVector& at, u32 status, i32 range) const;
+    void RmvStatusByCate(const SMap* map, const SLogicVector& at, u32 category, i32 range) const;
+    // Every avatar there gets the average life (and casts the effect when nonzero).
+    void AvgBlood(const SMap* map, const SLogicVector& at, i32 range, u32 effect, u32 p3, i32 p4) const;
+    // The avatars of the members there, at most max; their count.
+    u32 AreaAvatars(const SMap* map, const SLogicVector& at, i32 range, SNpc** out, u32 max) const;
 
 private:
     using Members = std::map<u32, i32>;
@@ -147,6 +184,12 @@ private:
     // Text 39: the player got the item.
     void AnnounceGain(SPlayer* p, i32 item) const;
     void RebuildSearchText();
+    // The members standing on that map.
+    template <class F>
+    void EachOnMap(const SMap* map, F f) const;
+    // The first member on the map failing the entry check of (map, level); 0 and null when all pass.
+    u32 FirstFailOnMap(const SMap* map, u32 mapId, i32 level, SPlayer** who) const;
+    void VoteSucceeded(SPlayer* captain, SMap* map);
 
     Members m_members;
     mutable Members::const_iterator m_iter = m_members.end();
@@ -167,8 +210,9 @@ private:
     i32 m_destId = 0;
     i32 m_destLv = 0;
     i32 m_settings[3] = {};
-    i32 m_voteKind = 0;
-    u64 m_voteDeadline = 0;
+    u32 m_voteKind = 0;
+    // The vote's end on the 32-bit millisecond clock, compared by signed difference so that it holds across
+    // the clock's wrap.
+    u32 m_voteDeadline = 0;
     std::vector<u32> m_scratch;
-    mutable u32 m_lastEnter[2] = {};
 };

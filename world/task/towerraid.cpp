@@ -76,7 +76,7 @@ void STowerRaidCfg::Trans(SPlayer* player, i32 layer) const {
         if (!captain) return;
         captain->GetTeam().ReqRstInst(map);
         SMap* cur = player->GetMap();
-        team->DoEnterInstance(map, 0, 0, 1, 1, layer, 0, 0, 0, cur ? cur->GetTemplateID() : 0);
+        team->DoEnterInstance(map, 0, 0, 1, 1, layer, 0, 0, 0, cur);
         return;
     }
     SWPlayerInstance& inst = player->GetInstanceAgent();

@@ -205,7 +205,7 @@ TEST_F(PlayerParts, AnInvitationAnsweredBeforeItsTimeOutActsAndALateOneIsRemoved
         inv.OnTime();
         EXPECT_EQ(inv.GetInviteCount(), 2u);
         inv.ReqRespons(311, early, 1);
-        EXPECT_EQ(inv.GetVoteAnswer(), 1u);
+        EXPECT_EQ(p->GetTeam().GetVoteValue(), 1);
         EXPECT_EQ(inv.FindInvite(early), nullptr);
     });
     g_Ms += 2000;
@@ -214,20 +214,20 @@ TEST_F(PlayerParts, AnInvitationAnsweredBeforeItsTimeOutActsAndALateOneIsRemoved
         EXPECT_EQ(p->GetComInviter().GetInviteCount(), 0u);
         // The late answer finds nothing and changes nothing.
         p->GetComInviter().ReqRespons(311, late, 0);
-        EXPECT_EQ(p->GetComInviter().GetVoteAnswer(), 1u);
+        EXPECT_EQ(p->GetTeam().GetVoteValue(), 1);
     });
     EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(late) + ")"));
     EXPECT_FALSE(Got(0, "RmvInvite(" + std::to_string(early) + ")"));
     // An answer past the time-out that comes before the sweep does not act either.
     u32 unswept = 0;
     OnWorld([&] {
-        p->GetComInviter().ClearVoteAnswer();
+        p->GetTeam().SetVoteValue(0);
         unswept = p->GetComInviter().AddTeamRecreateInst(300000);
     });
     g_Ms += 300001;
     OnWorld([&] {
         p->GetComInviter().ReqRespons(311, unswept, 1);
-        EXPECT_EQ(p->GetComInviter().GetVoteAnswer(), 0u);
+        EXPECT_EQ(p->GetTeam().GetVoteValue(), 0);
         EXPECT_EQ(p->GetComInviter().GetInviteCount(), 0u);
     });
     EXPECT_TRUE(Got(0, "RmvInvite(" + std::to_string(unswept) + ")"));
@@ -289,11 +289,11 @@ TEST_F(PlayerParts, OnlyTheInviteeAnswersAndRecordsExpireInIdOrder) {
         // Someone else's answer leaves the record in place.
         b->GetComInviter().ReqRespons(312, first, 1);
         EXPECT_NE(inv.FindInvite(first), nullptr);
-        EXPECT_EQ(inv.GetVoteAnswer(), 0u);
+        EXPECT_EQ(a->GetTeam().GetVoteValue(), 0);
         // A refused vote answers 2 and sends the keeper nothing.
         refused = inv.AddTeamRecreateInst(10000);
         inv.ReqRespons(312, refused, 0);
-        EXPECT_EQ(inv.GetVoteAnswer(), 2u);
+        EXPECT_EQ(a->GetTeam().GetVoteValue(), 2);
         // A team transfer needs the owner in that team.
         SWorldPos pos;
         EXPECT_EQ(inv.AddTeamTransInvite(7, pos, 10000), 0u);

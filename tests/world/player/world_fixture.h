@@ -671,6 +671,7 @@ protected:
             std::lock_guard<std::mutex> g(c.mu);
             c.msgs.clear();
         }
+        for (size_t& seen : seenChat) seen = 0;
     }
     void Drain() {
         u32 len = 0;

@@ -140,8 +140,6 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
         ASSERT_NE(team, nullptr);
         tower->Trans(member, 1);
         EXPECT_EQ(member->GetInstanceAgent().IsPending(), 0u);
-        EXPECT_EQ(team->GetLastEnterMap(), kLayerMap);
-        EXPECT_EQ(team->GetLastEnterExtra(), 1u);
         wptest::EndTeam(31, {captain, member});
         // A captain on another world: nothing is asked.
         SGetWorldTeamAgentMgr()->CrtReg(32);
@@ -149,9 +147,29 @@ TEST_F(TowerRaid, APlayerAloneResetsAndEntersTheLayerAndATeamGoesThroughItsCapta
         SWorldTeamRegestry* away = SGetWorldTeamAgentMgr()->FindTeamRegistry(32);
         ASSERT_NE(away, nullptr);
         tower->Trans(member, 1);
-        EXPECT_EQ(away->GetLastEnterMap(), 0u);
         wptest::EndTeam(32, {member});
     });
+    // One team entry reached the center, the team's: the layer's map with the layer as its first value, from
+    // the floor the member stood on.
+    Pass();
+    u32 entries = 0;
+    for (const std::string& m : center.raw) {
+        if (m.size() < 2 || m[0] != 5 || m[1] != 0) continue;
+        ++entries;
+        ASSERT_EQ(m.size(), 35u);
+        u32 team = 0, from = 0;
+        u16 map = 0, pos = 0, fromTpl = 0;
+        i32 layer = 0;
+        std::memcpy(&team, &m[2], 4), std::memcpy(&map, &m[6], 2), std::memcpy(&pos, &m[10], 2);
+        std::memcpy(&layer, &m[13], 4), std::memcpy(&fromTpl, &m[29], 2), std::memcpy(&from, &m[31], 4);
+        EXPECT_EQ(team, 31u);
+        EXPECT_EQ(map, kLayerMap);
+        EXPECT_EQ(pos, 1u);
+        EXPECT_EQ(m[12], 1);
+        EXPECT_EQ(layer, 1);
+        EXPECT_EQ(fromTpl, kFloor);
+    }
+    EXPECT_EQ(entries, 1u);
     // The captain asked the center to reset the layer's instance for the team.
     Pass();
     EXPECT_TRUE(Sent("CTeamMgr:ReqRstInst(702," + std::to_string(kLayerMap) + ")"));
