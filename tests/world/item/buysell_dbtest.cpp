@@ -15,7 +15,6 @@
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include "tests/world/player/world_fixture.h"
 #include "world/combat/numeric.h"
 #include "world/item/item.h"
-#include "world/item/item_msg.h"
 #include "world/item/objset.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
@@ -230,7 +229,7 @@ TEST_F(KillRewards, AKilledBoarPaysItsKillerWhoAloneMayPickTheDropsAtFirst) {
             i32 slot = -1;
             EXPECT_EQ(stranger->ChkPickup(id, slot), 0u);
         }
-        EXPECT_EQ(SGetLastItemMsg(stranger->GetPoolIndex()), 1);
+        EXPECT_EQ(LastItemMsg(stranger), 1);
     });
     // The killer takes them: the potion into the bag ('h'), the coins into the purse ('q').
     conns[0].msgs.clear();

@@ -24,7 +24,6 @@
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/world_ibshopmgr.h"
 #include "world/item/wplayer_ibshop.h"
@@ -420,7 +419,7 @@ TEST_F(IBShop, ThePremiumAgentMayAnswerBeforeOrAfterTheRequestReturns) {
         Shop().Buy(11, "", 0, 0, 1);
         Shop().ProcessDbRet(&price);
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
-        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 7);
+        EXPECT_EQ(LastItemMsg(p), 7);
         p->GetIBAgent().ClearOp();
         // A payment call that cannot be queued is answered inside the request: one "IBRes" 1 and the premium
         // agent's own message 11, not 7.
@@ -429,7 +428,7 @@ TEST_F(IBShop, ThePremiumAgentMayAnswerBeforeOrAfterTheRequestReturns) {
         Shop().ProcessDbRet(&price);
         shared[0].ChgCenterShrIData(SPSC_DB_INDEX, -1);
         EXPECT_EQ(Shop().GetOp(), SIBSOP_NONE);
-        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 11);
+        EXPECT_EQ(LastItemMsg(p), 11);
     });
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(1)"}));
     OnWorld([&] {

@@ -18,7 +18,6 @@
 #include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/map/map_cfgs.h"
 
@@ -427,7 +426,7 @@ protected:
             if (c.compare(0, name.size() + 1, name + "(") == 0) out.push_back(c);
         return out;
     }
-    i32 LastMsg() { return SGetLastItemMsg(p->GetPoolIndex()); }
+    i32 LastMsg() { return LastItemMsg(p); }
     // A blade in the bag whose removal is logged, so that throwing it is guarded.
     u32 GuardedBlade() {
         EXPECT_EQ(Items().Add(0, 16, 1, 0, 1, 1, nullptr), 1u);

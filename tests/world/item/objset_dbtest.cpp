@@ -12,7 +12,6 @@
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemcfg.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemtransfer.h"
 #include "world/item/objset.h"
 #include "world/map/map.h"
@@ -258,7 +257,7 @@ TEST_F(GroundObjs, ProtectionKeepsStrangersOffUntilItRunsOut) {
         heap = SGetObjByIndex(h)->GetID(), late = SGetObjByIndex(l)->GetID();
         EXPECT_EQ(SGetObjByIndex(h)->GetOwnerPlayer(), 905u);
         other->Pickup(heap);
-        EXPECT_EQ(SGetLastItemMsg(other->GetPoolIndex()), 1);
+        EXPECT_EQ(LastItemMsg(other), 1);
         EXPECT_GE(Objs().FindByID(heap), 0);
     });
     Ticks(29);
@@ -612,7 +611,7 @@ TEST_F(GroundObjs, OwnersTeamsTasksAndDistanceDecideWhoPicks) {
     OnWorld([&] {
         mate->Pickup(taskObj);
         EXPECT_GE(Objs().FindByID(taskObj), 0);
-        EXPECT_EQ(SGetLastItemMsg(mate->GetPoolIndex()), 1);
+        EXPECT_EQ(LastItemMsg(mate), 1);
     });
     // Reach: a squared distance of 262142 (30, 11, 511) picks, 262144 (512, 0, 0) does not.
     const u32 farObj = DropPotion(5512, 5000, 0);

@@ -12,7 +12,6 @@
 #include "tools/sctgen/sct_writer.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_sale.h"
 #include "world/item/player_trade.h"
@@ -245,7 +244,7 @@ TEST_F(StallDb, ABuyerWithAFullBagOrTooLittleMoneyPaysNothing) {
             if (!buyer->GetItemList().Add(SItemMgr::CreateItem(kBlade, 1, 0), 1, nullptr)) break;
         buyer->GetPlayerSale().ReqBuyItem(potion, 1);
         EXPECT_EQ(buyer->GetMoneyInBox(), 1000u);
-        EXPECT_EQ(SGetLastItemMsg(buyer->GetPoolIndex()), 2);
+        EXPECT_EQ(LastItemMsg(buyer), 2);
         EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), 5);
         // Closing the stall unlocks what was on sale and closes the viewer's view.
         s.CloseSale();

@@ -21,7 +21,6 @@
 #include "world/combat/skilltemplate.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_sale.h"
 #include "world/item/player_trade.h"
@@ -168,14 +167,14 @@ TEST_F(TradeDb, RequestsAnswersAndTheTax) {
         EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
         // Refusals: reason 0 reads as busy, any other as refused.
         q->GetTrade().Respons(p->GetPlayerId(), 0, 0);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), Msg(3));
+        EXPECT_EQ(LastTextMsg(p), Msg(3));
         q->GetTrade().Respons(p->GetPlayerId(), 0, 1);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), Msg(4));
+        EXPECT_EQ(LastTextMsg(p), Msg(4));
         EXPECT_NE(Msg(3), Msg(4));
         Open(p, q);
         // A third asking either of them hears that they are busy.
         r->GetTrade().Request(p->GetPlayerId());
-        EXPECT_EQ(SGetLastSysMsg(r->GetIndex()), Msg(3));
+        EXPECT_EQ(LastTextMsg(r), Msg(3));
     });
     // Each side asked the center to note the other as a recent contact.
     Pass();

@@ -11,7 +11,6 @@
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/npc/npc.h"
 #include "world/player/wplayer_ibagent.h"
@@ -172,7 +171,7 @@ TEST_F(TreasureDb, ASecondRequestWithinHalfASecondIsTooFast) {
         EXPECT_EQ(Items().ReqExploreTreasure(0, 0), 1u);
         g_ms += 400;
         EXPECT_EQ(Items().ReqExploreTreasure(0, 0), 0u);
-        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 7);
+        EXPECT_EQ(LastItemMsg(p), 7);
         g_ms += 100;
         EXPECT_EQ(Items().ReqExploreTreasure(0, 0), 1u);
         EXPECT_EQ(InBag(kPotion), 4);

@@ -11,7 +11,6 @@
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_itemview.h"
 #include "world/map/map_cfgs.h"
@@ -148,22 +147,22 @@ TEST_F(ViewDb, ItemViewsArePacedAndReachEitherWorld) {
         // Right after entering, and 2000 ms after a view that passed, the view is refused with item string 7.
         g_Now += 2000;
         v.ReqViewItem(owner->GetPlayerId(), itemId);
-        EXPECT_EQ(SGetLastItemMsg(local->GetIndex()), 7);
+        EXPECT_EQ(LastItemMsg(local), 7);
         g_Now += 1;
-        SClearItemMsgs();
+        ForgetSysMsgs(local);
         v.ReqViewItem(owner->GetPlayerId(), itemId);
         g_Now += 2000;
         v.ReqViewItem(owner->GetPlayerId(), itemId);
-        EXPECT_EQ(SGetLastItemMsg(local->GetIndex()), 7);
+        EXPECT_EQ(LastItemMsg(local), 7);
         g_Now += 2001;
-        SClearItemMsgs();
+        ForgetSysMsgs(local);
         v.ReqViewItem(owner->GetPlayerId(), itemId);
         // An item the owner does not hold sends nothing but counts for the pace.
         g_Now += 2001;
         v.ReqViewItem(owner->GetPlayerId(), itemId + 1000);
         g_Now += 2000;
         v.ReqViewItem(owner->GetPlayerId(), itemId);
-        EXPECT_EQ(SGetLastItemMsg(local->GetIndex()), 7);
+        EXPECT_EQ(LastItemMsg(local), 7);
     });
     const std::vector<std::string> near = Got(2, "r");
     ASSERT_EQ(near.size(), 2u);

@@ -28,7 +28,6 @@
 #include "world/combat/skilltemplate.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
@@ -199,7 +198,7 @@ TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {
         // A second request at once is refused with society message 2 and the unchanged choice.
         l.ReqSwitchGuardState(a, creature_state_guard);
         EXPECT_EQ(l.GetCurGuardCreture(), turtle);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), static_cast<int>(SGetStringRes()->SocietyStringID(2)));
+        EXPECT_EQ(LastTextMsg(p), static_cast<int>(SGetStringRes()->SocietyStringID(2)));
     });
     const std::vector<std::string> sel = Calls(0, "ChgSelCrt");
     ASSERT_GE(sel.size(), 2u);

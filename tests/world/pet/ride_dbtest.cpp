@@ -26,7 +26,6 @@
 #include "world/item/itemcfg.h"
 #include "world/pet/pet_cfgs.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/map/map_cfgs.h"
 #include "world/map/map_pool.h"
@@ -286,7 +285,7 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
         ASSERT_NE(r, nullptr);
         // Not summoned: no seat, string 2824.
         l.Seet(q->GetNpc());
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2824);
+        EXPECT_EQ(LastTextMsg(p), 2824);
         EXPECT_TRUE(r->CanSeet());
         // Summoning checks no life; the next tick dismisses a ride of none with string 2823.
         r->ModLife(-1000);
@@ -295,7 +294,7 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
         EXPECT_NE(l.GetSummonStatus(), 0u);
         l.Active();
         EXPECT_EQ(l.GetSummonStatus(), 0u);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2823);
+        EXPECT_EQ(LastTextMsg(p), 2823);
         r->ModLife(40);
         l.SummonRide(1);
         l.Seet(q->GetNpc());
@@ -318,10 +317,10 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
         const i32 idx = SItemMgr::CreateItem({1, 1, 0, 0}, 1, 0);
         ASSERT_GE(idx, 0);
         ASSERT_EQ(p->GetItemList().DoAdd(idx, pos_room_ride_bag, 3, 0, 0, nullptr), 1u);
-        SClearItemMsgs();
+        ForgetSysMsgs(p);
         const u32 id = r->GetID();
         l.ReqDropRide(id);
-        EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 19);
+        EXPECT_EQ(LastItemMsg(p), 19);
         EXPECT_EQ(l.FindRideByID(id), r);
         EXPECT_EQ(l.GetCurActivatedRide(), r);
     });
@@ -366,11 +365,11 @@ TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
         EXPECT_EQ(r->GetLife(), 5);
         EXPECT_NE(l.GetSummonStatus(), 0u);
         // The drain that empties the ride dismisses it in the same tick.
-        EXPECT_NE(SGetLastSysMsg(p->GetIndex()), 2823);
+        EXPECT_NE(LastTextMsg(p), 2823);
         l.ActiveAt(t += 60001);
         EXPECT_EQ(r->GetLife(), 0);
         EXPECT_EQ(l.GetSummonStatus(), 0u);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2823);
+        EXPECT_EQ(LastTextMsg(p), 2823);
         // Damage, a hurt, death, and on a mount (figure part 6 above 1) a client's combat cast or ride skill
         // each end the summon.
         r->ModLife(50);
@@ -585,9 +584,9 @@ TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
             l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), keep, ItemIdOf(p, kSkillLock));
         };
         // Skill 8 needs ride level 99: NPC message 5, the book stays.
-        SClearItemMsgs();
+        ForgetSysMsgs(p);
         l.ReqStudySkill(r->GetID(), ItemIdOf(p, kHighBook), 0, 0);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2857);
+        EXPECT_EQ(LastTextMsg(p), 2857);
         EXPECT_EQ(Held(p, kHighBook), 30);
         // No skills, the open chance of 50 fails: the book is spent, nothing learnt.
         study(0, [](u32 v) { return v >= 50; });
@@ -626,7 +625,7 @@ TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
         // A protected skill without the lock item: NPC message 7, the book stays.
         const i32 books = Held(p, kBook);
         l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), 1, 0);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2865);
+        EXPECT_EQ(LastTextMsg(p), 2865);
         EXPECT_EQ(Held(p, kBook), books);
         // The switch off: nothing.
         SChgCenterComShrData(6666, 0);
@@ -680,8 +679,8 @@ TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
         EXPECT_NE(l.GetCurActivatedRide(), locked);
         // The buyer holds no ride and rides 3 at most: five offered are too many.
         EXPECT_EQ(q->GetRideList().ChkPreTrade(p->GetIndex()), 0u);
-        EXPECT_EQ(SGetLastSysMsg(q->GetIndex()), 2848);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 2849);
+        EXPECT_EQ(LastTextMsg(q), 2848);
+        EXPECT_EQ(LastTextMsg(p), 2849);
         EXPECT_EQ(l.RmvTradeRide(ids[1], tpl, offered), 1u);
         EXPECT_EQ(offered, 0u);
         EXPECT_EQ(l.RmvTradeRide(ids[1], tpl, offered), 0u);

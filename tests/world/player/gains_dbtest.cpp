@@ -17,7 +17,6 @@
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
-#include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/player/player_cfgs.h"
 #include "world/player/player_cooldown.h"
@@ -310,7 +309,7 @@ TEST_F(Gains, AFailedPremiumPaymentGivesTheMoneyPartsBackWithTheKindsReasons) {
         EXPECT_EQ(ib.IsPending(), 0u);
         EXPECT_EQ(l.GetMoney(0), 1000u);
         EXPECT_EQ(l.GetBindMoney(0), 500u);
-        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 11);
+        EXPECT_EQ(LastItemMsg(p), 11);
         // A new request is accepted afterwards.
         ASSERT_EQ(p->UltraPay(300, 300, pay, 24, 84, 0, 7, 65, 1), 1u);
         EXPECT_EQ(ib.ReqRenewOp(300, 9, 1, pay), 1u);
@@ -381,7 +380,7 @@ TEST_F(Gains, BalancesTransfersAndTheVipLevelComeFromTheAccount) {
         // A premium use costing more than the balance is refused without a call.
         EXPECT_EQ(a->ReqImeCostIB(351, 3), 0u);
         EXPECT_EQ(a->GetIBAgent().IsPending(), 0u);
-        EXPECT_EQ(SGetLastItemMsg(a->GetPoolIndex()), 11);
+        EXPECT_EQ(LastItemMsg(a), 11);
     });
 }
 
@@ -465,17 +464,17 @@ TEST_F(Gains, LevelGiftsAreGivenOnceAndNeedRoom) {
         SPlayerItemList& l = p->GetItemList();
         l.SetRoomSize(SIR_ITEMBOX, 1);
         p->ReqLvUpGift(10);
-        EXPECT_EQ(SGetLastItemMsg(p->GetPoolIndex()), 2);
+        EXPECT_EQ(LastItemMsg(p), 2);
         EXPECT_EQ(p->IsLvUPGiftGained(10), 0u);
         l.SetRoomSize(SIR_ITEMBOX, 10);
         p->ReqLvUpGift(10);
         EXPECT_EQ(p->IsLvUPGiftGained(10), 1u);
         EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 3);
         EXPECT_EQ(l.CountItemInBox(1, 2, 0, 0), 2);
-        const u32 msgs = SGetItemMsgCount(p->GetPoolIndex());
+        const u32 msgs = ItemMsgCount(p);
         p->ReqLvUpGift(10);
         EXPECT_EQ(l.CountItemInBox(1, 1, 0, 0), 3);
-        EXPECT_EQ(SGetItemMsgCount(p->GetPoolIndex()), msgs);
+        EXPECT_EQ(ItemMsgCount(p), msgs);
         // A level without a row gives nothing.
         p->ReqLvUpGift(11);
         EXPECT_EQ(p->IsLvUPGiftGained(11), 0u);
@@ -668,12 +667,12 @@ TEST_F(Gains, ShopAnswersReachTheShopAndAPaidSmeltingOutlivesItsSwitch) {
         vip[1] = 11;
         CtxResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
         ib.ProcessVIPScoreCostResult(&v0);
-        EXPECT_EQ(SGetLastItemMsg(idx), 8);
+        EXPECT_EQ(LastItemMsg(p), 8);
         ib.ProcessVIPScoreCostResult(&v2);
-        EXPECT_EQ(SGetLastItemMsg(idx), 27);
-        const u32 msgs = SGetItemMsgCount(idx);
+        EXPECT_EQ(LastItemMsg(p), 27);
+        const u32 msgs = ItemMsgCount(p);
         ib.ProcessVIPScoreCostResult(&cutVip);
-        EXPECT_EQ(SGetItemMsgCount(idx), msgs);
+        EXPECT_EQ(ItemMsgCount(p), msgs);
         // A paid cool-down cut ends in the cool-down agent's callback.
         p->SetSyncAttr(SPAA_IB, 1000);
         p->GetCDAgent().ReqClearCDTime(1);

@@ -7,7 +7,6 @@
 #include "tests/support/gm_answer.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/society/society_modules.h"
-#include "world/society/society_msg.h"
 #include "world/society/wplayer_gmagent.h"
 
 namespace {
@@ -93,12 +92,12 @@ protected:
     }
     int LastMsg(SPlayer* p) {
         int m = -1;
-        OnWorld([&] { m = SGetLastSocietyMsg(p->GetIndex()); });
+        OnWorld([&] { m = LastSocietyMsg(p); });
         return m;
     }
     u32 MsgCount(SPlayer* p) {
         u32 n = 0;
-        OnWorld([&] { n = SGetSocietyMsgCount(p->GetIndex()); });
+        OnWorld([&] { n = SocietyMsgCount(p); });
         return n;
     }
     void Ask(SPlayer* p, u32 type, const std::string& text) {
@@ -238,7 +237,7 @@ TEST_F(GmQuestionDb, ResultsMadeByHandBuildTheListAndTheCallsAsTheyMust) {
         // A failed check answers message 1; a rating result needs its 11-byte context.
         RowsResult failed(0, Ctx(SWPlayerGMAgent::kOpNewReply, pid), {});
         p->GetGMAgent().ProcessDBRet(&failed);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 1);
+        EXPECT_EQ(LastSocietyMsg(p), 1);
         std::string tail(5, '\0');
         const u32 q = 77;
         std::memcpy(&tail[0], &q, 4);

@@ -10,7 +10,6 @@
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
-#include "world/item/item_msg.h"
 #include "world/npc/npc.h"
 #include "world/task/task_cfgs.h"
 
@@ -215,7 +214,7 @@ TEST_F(Gifts, AnItemGiftNeedsRoomAndModeOneShowsTheListAsMessage23) {
     OnWorld([&] {
         p->GetGifter().AcptActivity(0);
         EXPECT_EQ(p->GetGifter().IsBusy(), 0u);
-        EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 2);
+        EXPECT_EQ(LastItemMsg(p), 2);
         char name[64];
         SWPlayerGifter::TransGiftName("1-1-0-0", 25, name, sizeof name);
         EXPECT_STREQ(name, "Charm1 x25");
@@ -263,7 +262,7 @@ TEST_F(Gifts, AVipGiftIsTakenOnceAndItsBitStoredOnlyWhenTheItemArrived) {
         SPlayerItemList& l = p->GetItemList();
         l.SetRoomSize(SIR_ITEMBOX, l.GetRoomSize(SIR_ITEMBOX, 1) - l.GetRoomSize(SIR_ITEMBOX, 3));
         vip.ReqVipGift(2);
-        EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 2);
+        EXPECT_EQ(LastItemMsg(p), 2);
         EXPECT_EQ(vip.GetVipGiftState(2), 1);
         EXPECT_EQ(p->GetAttr(SPAA_VIPGIFT), 1u);
     });

@@ -7,10 +7,8 @@
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
-#include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
 #include "world/society/society_modules.h"
-#include "world/society/society_msg.h"
 #include "world/task/firstgift_mgr.h"
 #include "world/task/task_modules.h"
 
@@ -179,9 +177,9 @@ TEST_F(Promotions, AGroupIsCollectedOnceWhileItsAwardWindowIsOpen) {
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SPlayerFirstGift& gift = p->GetFirstGift();
-        SClearSocietyMsgs();
+        ForgetSysMsgs(p);
         gift.ReqReceiveAward(3, 0);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 110);
+        EXPECT_EQ(LastSocietyMsg(p), 110);
         p->GetTask().ChgTaskValBit(60, 0, 1);
         gift.ReqReceiveAward(3, 0);
         // 15 potions by 10: two cells.
@@ -189,11 +187,11 @@ TEST_F(Promotions, AGroupIsCollectedOnceWhileItsAwardWindowIsOpen) {
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 2, 0, 0), 0);
         EXPECT_EQ(p->GetTask().GetTaskValBit(61, 0), 1u);
         gift.ReqReceiveAward(3, 0);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 111);
+        EXPECT_EQ(LastSocietyMsg(p), 111);
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 15);
         // Finished, but the award window has closed.
         gift.ReqReceiveAward(4, 0);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 109);
+        EXPECT_EQ(LastSocietyMsg(p), 109);
         EXPECT_EQ(gift.ChkReceiveSOTItem(99, 0), 1);
     });
     EXPECT_EQ(Calls(0, "SOTRecSuc"), std::vector<std::string>{"SOTRecSuc(3,0)"});
@@ -230,13 +228,13 @@ TEST_F(Promotions, AwardsAndTheFirstGiftNeedTheRoomTheirStacksTake) {
     FillBag(p, 1);
     OnWorld([&] {
         p->GetFirstGift().ReqReceiveAward(3, 1);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 157);
+        EXPECT_EQ(LastTextMsg(p), 157);
         EXPECT_EQ(p->GetTask().GetTaskValBit(61, 1), 0u);
         // The first gift: 15 potions by 10 take two cells, the scroll of count 0 one more.
-        SClearItemMsgs();
+        ForgetSysMsgs(p);
         p->ChgFlags(kFlagFirstGift, 1);
         p->GetFirstGift().ReqGetGift();
-        EXPECT_EQ(SGetLastItemMsg(p->GetIndex()), 2);
+        EXPECT_EQ(LastItemMsg(p), 2);
         EXPECT_EQ(p->GetAttr(SPAA_FLAGS) & kFlagFirstGift, kFlagFirstGift);
     });
     OnWorld([&] {
@@ -258,7 +256,7 @@ TEST_F(Promotions, AnAwardWithoutAStackSizeTakesACellAPiece) {
     FillBag(p, 2);
     OnWorld([&] {
         p->GetFirstGift().ReqReceiveAward(5, 0);
-        EXPECT_EQ(SGetLastSysMsg(p->GetIndex()), 157);
+        EXPECT_EQ(LastTextMsg(p), 157);
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 3, 0, 0), 0);
         p->GetItemList().RemoveCount(p->GetItemList().FindInItemBox(1, 2, 0, 0)->GetID(), 1, 21, 0, 0);
         p->GetFirstGift().ReqReceiveAward(5, 0);

@@ -12,7 +12,6 @@
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
 #include "world/society/society_modules.h"
-#include "world/society/society_msg.h"
 #include "world/task/player_signup.h"
 #include "world/task/task_modules.h"
 
@@ -134,7 +133,7 @@ TEST_F(SignIn, RequestsArePacedAndOneSignCallIsInFlightAtATime) {
     SPlayer* p = Fresh(41, "Signa", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
-        SClearSocietyMsgs();
+        ForgetSysMsgs(p);
         SPlayerSigngup& s = p->GetDailySignup();
         EXPECT_EQ(s.IsSignup(), 0u);
         g_ms += 2000;
@@ -142,14 +141,14 @@ TEST_F(SignIn, RequestsArePacedAndOneSignCallIsInFlightAtATime) {
         EXPECT_EQ(s.IsPending(), 1u);
         g_ms += 500;
         s.ReqSignup();
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 2);
+        EXPECT_EQ(LastSocietyMsg(p), 2);
         // The refused request did not move the pacing point: 1001 ms after the accepted one.
         g_ms += 501;
         s.ReqSignup();
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 125);
+        EXPECT_EQ(LastSocietyMsg(p), 125);
         g_ms += 2000;
         s.ReqSignupData(3, 0);
-        EXPECT_EQ(SGetSocietyMsgCount(p->GetIndex()), 2u);
+        EXPECT_EQ(SocietyMsgCount(p), 2u);
     });
     // The Sign result, then the month data it asks for.
     ASSERT_TRUE(PassUntil([&] { return Calendars(0).size() >= 3; }));
@@ -161,7 +160,7 @@ TEST_F(SignIn, RequestsArePacedAndOneSignCallIsInFlightAtATime) {
         g_ms += 2000;
         s.ReqSignup();
         EXPECT_EQ(s.IsPending(), 0u);
-        EXPECT_EQ(SGetSocietyMsgCount(p->GetIndex()), 2u);
+        EXPECT_EQ(SocietyMsgCount(p), 2u);
     });
 }
 
@@ -245,7 +244,7 @@ TEST_F(SignIn, MemberGainsNeedTheLevelsItemAndCoolDownUntilAShopPurchase) {
     SPlayer* p = Fresh(44, "Signd", 3);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
-        SClearSocietyMsgs();
+        ForgetSysMsgs(p);
         SPlayerSigngup& s = p->GetDailySignup();
         // No membership item: no level, and a request does nothing.
         EXPECT_EQ(s.GetMemberLevel(), -1);
@@ -259,7 +258,7 @@ TEST_F(SignIn, MemberGainsNeedTheLevelsItemAndCoolDownUntilAShopPurchase) {
         EXPECT_EQ(p->GetTask().GetTaskVal(42), g_unix);
         EXPECT_EQ(s.IsGainsCoolDown(1), 1u);
         s.ReqReceive(1);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 115);
+        EXPECT_EQ(LastSocietyMsg(p), 115);
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 25);
         g_unix += 3600;
         EXPECT_EQ(s.IsGainsCoolDown(1), 0u);
@@ -284,11 +283,11 @@ TEST_F(SignInNoCoolDown, ACoolDownOfZeroKeepsEveryLevelCooling) {
     SPlayer* p = Fresh(45, "Signe", 4);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
-        SClearSocietyMsgs();
+        ForgetSysMsgs(p);
         ASSERT_EQ(p->GMAddItem(1, 3, 0, 0), 1u);
         for (i32 level = 0; level <= 3; ++level) EXPECT_EQ(p->GetDailySignup().IsGainsCoolDown(level), 1u) << level;
         p->GetDailySignup().ReqReceive(1);
-        EXPECT_EQ(SGetLastSocietyMsg(p->GetIndex()), 115);
+        EXPECT_EQ(LastSocietyMsg(p), 115);
         EXPECT_EQ(p->GetItemList().CountItemInBox(1, 1, 0, 0), 0);
     });
 }
