@@ -101,6 +101,13 @@ public:
     IProcedure* GetProcedure(i32 i) const;
     IProcedure* GetLogProcedure(i32 i) const;
     i32 GetChildCount() const { return m_childCount; }
+    // Puts proc in the place of the own data connection and returns the one it took the place of; tests that
+    // watch or refuse the calls of a core swap theirs in and back.
+    IProcedure* SwapDataProcedure(IProcedure* proc) {
+        IProcedure* old = m_dataProc;
+        m_dataProc = proc;
+        return old;
+    }
 
     STimeTaskScheduler& GetScheduler() { return m_scheduler; }
     SLogicRunnerLoger& GetLoger() { return m_loger; }

@@ -156,7 +156,6 @@ i32 SCenterGlobalTaskMgr::GetCurWeakDay() const { return Now().weekday; }
 i32 SCenterGlobalTaskMgr::GetCurDayHour() const { return Now().hour; }
 i32 SCenterGlobalTaskMgr::GetCurMinitue() const { return Now().minute; }
 
-SInstanceRanking* SGetInstanceRanking() { return SGetCenterModuleAs<SInstanceRanking>(SCM_INSTRANKING); }
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 
 ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot) {

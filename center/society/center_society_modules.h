@@ -11,6 +11,7 @@
 #include "center/society/center_teammgr.h"
 #include "center/society/center_chatmgr.h"
 #include "center/society/cplayer_components.h"
+#include "center/society/instance_ranking.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -131,12 +132,6 @@ private:
     std::vector<SDelayedCmd> m_delayed;
 };
 
-class SInstanceRanking : public ICenterLogicModule {
-public:
-    // Publishes the module as "InstRank".
-    u32 Init() override { return SPublishScriptGlobal(this, "SInstanceRanking", "InstRank"); }
-};
-
 class SCenterConstellMgr : public ICenterLogicModule {
 public:
     // Publishes the module as "ConstellaMgr".
@@ -153,7 +148,6 @@ SCenterAucMgr* SGetCenterAucMgr();
 SCenterRankingMgr* SGetCenterRankingMgr();
 SCLeagueMgr* SGetCenterLeagueMgr();
 SCenterGMCmd* SGetCenterGMCmd();
-SInstanceRanking* SGetInstanceRanking();
 SCenterConstellMgr* SGetCenterConstellMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process

@@ -42,6 +42,8 @@ public:
     i32 Load(u8*, u32) { return 1; }
     i32 Save(u8*, u32) { return 1; }
     void OnLoad(IProcResult*) {}
+    // The name of the league the player belongs to; "" for none.
+    const char* GetLeagueName() const { return ""; }
     void Online() {}
     void Offline() {}
     void OnMemLevelChg(i32) {}
