@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <new>
-#include <unordered_map>
 
 #include "core/string_res.h"
 #include "world/pet/pet_cfgs.h"
@@ -17,8 +16,6 @@ void DecNumbered(SIniConfigCreator& c, const char* fmt, i32 first, i32 last) {
         c.DecKeyInt(name);
     }
 }
-
-thread_local std::unordered_map<i32, i32> t_lastMsg;
 
 }  // namespace
 
@@ -108,12 +105,5 @@ void SWorldSendCreatureMsg(i32 playerSlot, i32 idx) {
     const SStringRes* res = SGetStringRes();
     const u32 row = res && idx >= 0 && idx <= 11 ? res->CreatureResStringID(idx) : 0;
     if (SWorldChatMgr* chat = SGetWorldChatMgr()) chat->SysMsgIdTo(static_cast<u32>(playerSlot), row, static_cast<u32>(idx), 14, 0);
-    if (playerSlot >= 0) t_lastMsg[playerSlot] = idx;
 }
 
-i32 SGetLastCreatureMsg(i32 playerSlot) {
-    auto it = t_lastMsg.find(playerSlot);
-    return it == t_lastMsg.end() ? -1 : it->second;
-}
-
-void SClearCreatureMsgs() { t_lastMsg.clear(); }

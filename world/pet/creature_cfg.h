@@ -96,7 +96,3 @@ i32 SCreatureCfgInt(i32 section, i32 key);
 // Shows pet message idx (0..11) to the player in that pool slot as a system message of category 14; string
 // row 0 for any other idx. World runners.
 void SWorldSendCreatureMsg(i32 playerSlot, i32 idx);
-// The chat carries no system messages yet: the last pet message index sent to a slot on this thread, -1 when
-// none; for tests.
-i32 SGetLastCreatureMsg(i32 playerSlot);
-void SClearCreatureMsgs();

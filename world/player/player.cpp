@@ -62,7 +62,6 @@ u32 SPlayer::Init(u32 playerId, const char* roleName, i32 poolIndex, const SLUUI
     std::memset(m_account, 0, sizeof m_account);
     std::memset(m_attrs, 0, sizeof m_attrs);
     m_chatBanEnd = 0;
-    m_lastSysMsg = 0;
 
     m_exp.Init(poolIndex);
     m_itemList.Init(poolIndex);

@@ -395,12 +395,10 @@ public:
     // The account id and its second word (center slots 2 and 3); 0 without a shared block.
     u32 GetAccountId() const { return m_shared ? static_cast<u32>(m_shared->GetCenterShrIData(SPSC_BILL_ACCID)) : 0; }
     u32 GetAccountWord() const { return m_shared ? static_cast<u32>(m_shared->GetCenterShrIData(SPSC_ROLEID)) : 0; }
-    // A system message by string id for the chat component (which carries none yet); 1.
+    // A banner or chat system message by string id through the player's chat part.
     u32 ShowBanner(u32 stringId, u32 time, u32, const char*, const char*, const char*, const char*, i32, i32, i32,
                    u32);
     u32 SendChatSysMsg(u32 stringId, u32 showMs);
-    // The last banner or chat system message and its string id, for the operator's dump.
-    u32 GetLastSysMsg() const { return m_lastSysMsg; }
 
     // ---- money (player_money.cpp); amounts are i32, a negative amount is refused with 0 ----
     // Takes from / adds to the bag's money or bound money; the log line from the configured amount, the
@@ -762,7 +760,6 @@ private:
     char m_account[32] = {};
     u32 m_attrs[kPlayerAttrNum] = {};
     u32 m_chatBanEnd = 0;
-    u32 m_lastSysMsg = 0;
     SCWPlayerShrData* m_shared = nullptr;
 
     // Components 1..36.

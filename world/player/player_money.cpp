@@ -345,11 +345,9 @@ u32 SPlayer::GMGainIBFirstGift() {
 
 u32 SPlayer::ShowBanner(u32 stringId, u32 time, u32 value, const char* t1, const char* t2, const char* t3,
                         const char* t4, i32 a, i32 b, i32, u32) {
-    m_lastSysMsg = stringId;
     return m_chater.ShowBanner(stringId, time, value, t1, t2, t3, t4, static_cast<u32>(a), static_cast<u32>(b));
 }
 
 u32 SPlayer::SendChatSysMsg(u32 stringId, u32 showMs) {
-    m_lastSysMsg = stringId;
     return m_chater.SysMsgID(stringId, 0, 0, "", "", "", "", 0, showMs, 1, 0);
 }

@@ -76,7 +76,7 @@ TEST_F(CreatureDb, GrowthUpToTheOwnersLevelAndReset) {
         pet->SetUnaryAttr(creature_unary_state, creature_state_none);
         pet->SetUnaryAttr(creature_unary_state, creature_state_view);
         EXPECT_EQ(pet->GetUnaryAttr(creature_unary_state), creature_state_none);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 4);
+        EXPECT_EQ(LastCreatureMsg(p), 4);
         EXPECT_EQ(pet->ChkInvalid(), creature_invalid_lesslv);
         mgr->DestoryCreature(pet);
     });

@@ -387,7 +387,7 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
             EXPECT_STREQ(a.GetHistory().front().fightId, "fight-2") << bad;
         }
         // Replays: one paced out, one of the dropped fight, which changes nothing.
-        SClearCreatureMsgs();
+        ForgetSysMsgs(p);
         a.AgeRequestTimes(1000);
         a.ReqLookResult("fight-6");
         ASSERT_NE(a.GetLookedAt(), nullptr);
@@ -396,25 +396,25 @@ TEST_F(CreatureLadderDb, HistoryPacingAndAWinStreakAgainstALowerRank) {
         EXPECT_EQ(a.GetAllRound(), 1);
         EXPECT_EQ(a.GetCrtFightState(1, 20), 0);
         EXPECT_STREQ(a.GetCrtMasterName(2), "");
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
+        EXPECT_EQ(LastCreatureMsg(p), -1);
         a.ReqLookResult("fight-5");
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), 11);
+        EXPECT_EQ(LastCreatureMsg(p), 11);
         EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
         a.AgeRequestTimes(1000);
         a.ReqLookResult("fight-1");
         EXPECT_STREQ(a.GetLookedAt()->fightId, "fight-6");
         // A challenge at once after an accepted one is paced out; one a second later goes through. A cross host
         // takes none: it neither answers nor paces the next.
-        SClearCreatureMsgs();
+        ForgetSysMsgs(p);
         a.AgeRequestTimes(1001);
         SSetSvrType(1);
         a.ReqChallenge(3);
         SSetSvrType(0);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
+        EXPECT_EQ(LastCreatureMsg(p), -1);
         a.ReqChallenge(3);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), -1);
+        EXPECT_EQ(LastCreatureMsg(p), -1);
         a.ReqChallenge(3);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetPoolIndex()), 11);
+        EXPECT_EQ(LastCreatureMsg(p), 11);
     });
     FlushClients();
     EXPECT_EQ(FightMsgs(0).size() - before, 5u);

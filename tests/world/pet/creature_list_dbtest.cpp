@@ -515,7 +515,7 @@ TEST_F(CreatureListDb, UpmixDismissAndTradeOffers) {
         // The only other pet is time-limited: dismissal refused with pet message 5.
         l.ReqDismiss(first->GetID());
         EXPECT_EQ(l.GetCreatureCnt(), 2);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 5);
+        EXPECT_EQ(LastCreatureMsg(p), 5);
         ASSERT_NE(l.Add(2, 0, -1), nullptr);
         l.ReqDismiss(first->GetID());
         EXPECT_EQ(l.GetCreatureCnt(), 2);
@@ -570,14 +570,14 @@ TEST_F(CreatureListDb, AResetChecksBeforeItPays) {
         // Not an original pet: pet message 8, the stone stays, the buff is on the avatar all the same.
         pet->SetType(creature_variation);
         l.ReqReset(pet->GetID(), 0);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 8);
+        EXPECT_EQ(LastCreatureMsg(p), 8);
         EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
         EXPECT_GT(Piles(p, 3), 0);
         // A time-limited one: message 9.
         pet->SetType(creature_original);
         pet->LoadUnaryAttr(creature_unary_overdate, static_cast<i32>(SUnixTimeStamp() + 3600));
         l.ReqReset(pet->GetID(), 0);
-        EXPECT_EQ(SGetLastCreatureMsg(p->GetIndex()), 9);
+        EXPECT_EQ(LastCreatureMsg(p), 9);
         EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
         // With a lock-skill item asked for and none configured nothing happens at all.
         pet->LoadUnaryAttr(creature_unary_overdate, 0);

@@ -515,9 +515,9 @@ TEST_F(Gains, AntiAddictionCutsGainsByTheAccumulatedOnlineTime) {
         EXPECT_EQ(p->DropEarn(50), 1u);
         EXPECT_EQ(p->GetItemList().GetMoney(0), money);
         EXPECT_EQ(p->TaskAddItem(1, 1, 0, 0, 1), 0u);
-        EXPECT_EQ(p->GetLastSysMsg(), 2101u);
+        EXPECT_EQ(LastShownRow(p), 2101u);
         p->ReqLevelUp();
-        EXPECT_EQ(p->GetLastSysMsg(), 2102u);
+        EXPECT_EQ(LastShownRow(p), 2102u);
         // Half: a drop of 51 credits 25.
         shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 12000 + static_cast<i32>(p->GetOnlineTime()));
         a.Active();
@@ -727,40 +727,41 @@ TEST_F(Gains, AntiAddictionBannersFallOnTheMarksOfTheAccumulatedTime) {
         // T = 3700 at entry: the one-hour banner at once, stamped at the moment T passed 3600.
         shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 3700 + online);
         a.Active();
-        EXPECT_EQ(p->GetLastSysMsg(), 1400u);
+        EXPECT_EQ(LastShownRow(p), 1400u);
         EXPECT_EQ(a.GetLastReport(), 1000000u - 100u);
         // The next check 3600 s after that moment: T = 7200 shows nothing yet, T = 7201 the two-hour banner.
         SSetUnixTimeStamp(1000000 + 3500);
         a.Active();
-        EXPECT_EQ(p->GetLastSysMsg(), 1400u);
+        EXPECT_EQ(LastShownRow(p), 1400u);
         SSetUnixTimeStamp(1000000 + 3501);
         a.Active();
-        EXPECT_EQ(p->GetLastSysMsg(), 1497u);
+        EXPECT_EQ(LastShownRow(p), 1497u);
         // Crossing 3 hours changes the state, so the halved-gains banner is due at once.
         SSetUnixTimeStamp(1000000 + 3500 + 3600);
         a.Active();
         EXPECT_EQ(a.GetAccTime(), 10800u);
         EXPECT_EQ(a.GetState(), static_cast<u32>(SATS_HALF));
-        EXPECT_EQ(p->GetLastSysMsg(), 1402u);
+        EXPECT_EQ(LastShownRow(p), 1402u);
     });
     SSetUnixTimeStamp(1000000);
     SPlayer* q = Enter(175, "Banner2Rt", 1);
     ASSERT_NE(q, nullptr);
     OnWorld([&] {
         SWPlayerAntienthral& a = q->GetAntienthral();
+        ForgetSysMsgs(q);  // what entering showed
         shared[1].ChgCenterShrIData(SPSC_AUTH, 0);
         // T = 1000: the first check only stamps the time; the next, 3600 s later at T = 4601, shows 1400.
         shared[1].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 1000 + static_cast<i32>(q->GetOnlineTime()));
         a.Active();
-        EXPECT_EQ(q->GetLastSysMsg(), 0u);
+        EXPECT_EQ(LastShownRow(q), 0u);
         EXPECT_EQ(a.GetLastReport(), 1000000u);
         SSetUnixTimeStamp(1000000 + 3600);
         a.Active();
-        EXPECT_EQ(q->GetLastSysMsg(), 0u);
+        EXPECT_EQ(LastShownRow(q), 0u);
         SSetUnixTimeStamp(1000000 + 3601);
         a.Active();
         EXPECT_EQ(a.GetAccTime(), 4601u);
-        EXPECT_EQ(q->GetLastSysMsg(), 1400u);
+        EXPECT_EQ(LastShownRow(q), 1400u);
     });
     SSetUnixTimeStamp(1000000);
 }

@@ -238,10 +238,11 @@ public:
     std::unique_ptr<ICompressor, LzoDel> lzo{SCreateMiniLzoCompressor()};
 };
 
-// The chat system messages (0x7C kind 0) the player's client got since the last ForgetSysMsgs: the category
-// byte, the index byte (item message number, society message type, ...) and the string row. Called on the
-// player's world runner.
+// The chat system messages (0x7C kind 0) and banners (kind 7) the player's client got since the last
+// ForgetSysMsgs: the kind, the category byte and the index byte (item message number, society message type,
+// ...; 0 for a banner) and the string row. Called on the player's world runner.
 struct SysMsgSeen {
+    u8 kind;
     u8 category;
     u8 index;
     u32 row;
@@ -254,9 +255,14 @@ inline std::vector<SysMsgSeen> SysMsgsOf(SPlayer* p) {
     std::lock_guard<std::mutex> g(c->mu);
     for (size_t k = std::min(c->sysMark, c->msgs.size()); k < c->msgs.size(); ++k) {
         const std::string& m = c->msgs[k];
-        if (m.size() < 8 || static_cast<u8>(m[0]) != 0x7C || m[1] != 0) continue;
-        SysMsgSeen s{static_cast<u8>(m[2]), static_cast<u8>(m[3]), 0};
-        std::memcpy(&s.row, m.data() + 4, 4);
+        if (m.size() < 8 || static_cast<u8>(m[0]) != 0x7C || (m[1] != 0 && m[1] != 7)) continue;
+        SysMsgSeen s{static_cast<u8>(m[1]), 0, 0, 0};
+        if (s.kind == 0) {
+            s.category = static_cast<u8>(m[2]), s.index = static_cast<u8>(m[3]);
+            std::memcpy(&s.row, m.data() + 4, 4);
+        } else {
+            std::memcpy(&s.row, m.data() + 2, 4);
+        }
         out.push_back(s);
     }
     return out;
@@ -268,24 +274,31 @@ inline void ForgetSysMsgs(SPlayer* p) {
         c->sysMark = c->msgs.size();
     }
 }
-// The last record of that category and how many: category 5 item messages (-2 for none), 11 society messages
-// and 3 string-table texts (-1 for none; the latter gives the row).
+// The last system message of that category and how many: category 5 item messages (-2 for none), 14 creature
+// messages, 11 society messages and 3 string-table texts (-1 for none; the latter gives the row).
 inline int LastSysMsgOf(SPlayer* p, u8 category, int none, bool row) {
     int last = none;
     for (const SysMsgSeen& s : SysMsgsOf(p))
-        if (s.category == category) last = row ? static_cast<int>(s.row) : category == 5 ? static_cast<i8>(s.index) : s.index;
+        if (s.kind == 0 && s.category == category)
+            last = row ? static_cast<int>(s.row) : category == 5 ? static_cast<i8>(s.index) : s.index;
     return last;
 }
 inline u32 SysMsgCountOf(SPlayer* p, u8 category) {
     u32 n = 0;
-    for (const SysMsgSeen& s : SysMsgsOf(p)) n += s.category == category;
+    for (const SysMsgSeen& s : SysMsgsOf(p)) n += s.kind == 0 && s.category == category;
     return n;
+}
+// The string row of the last system message or banner of any category, 0 when none.
+inline u32 LastShownRow(SPlayer* p) {
+    std::vector<SysMsgSeen> all = SysMsgsOf(p);
+    return all.empty() ? 0 : all.back().row;
 }
 inline int LastItemMsg(SPlayer* p) { return LastSysMsgOf(p, 5, -2, false); }
 inline u32 ItemMsgCount(SPlayer* p) { return SysMsgCountOf(p, 5); }
 inline int LastSocietyMsg(SPlayer* p) { return LastSysMsgOf(p, 11, -1, false); }
 inline u32 SocietyMsgCount(SPlayer* p) { return SysMsgCountOf(p, 11); }
 inline int LastTextMsg(SPlayer* p) { return LastSysMsgOf(p, 3, -1, true); }
+inline int LastCreatureMsg(SPlayer* p) { return LastSysMsgOf(p, 14, -1, false); }
 
 // Runs closures on runner 1's thread, where the world core is the current core.
 class TaskCore final : public IRunnerCore {
