@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "center/society/center_auctionmgr.h"
 #include "center/society/center_friendmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/center_mailmgr.h"
@@ -81,12 +82,6 @@ private:
 
     u32 m_loadFlags = 0;  // bit 0 values, bit 1 opening time
     i64 m_shutdownSaved = 0;
-};
-
-class SCenterAucMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CAucMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterAucMgr", "CAucMgr"); }
 };
 
 class SCenterRankingMgr : public ICenterLogicModule {

@@ -1,4 +1,4 @@
-// Stands in for the center player's society parts not built yet (auction, sign-up, ranking, league): each
+// Stands in for the center player's society parts not built yet (sign-up, ranking, league): each
 // keeps the operations the
 // player's society set (cplayer_society.h) calls and does nothing with them. A part that is built moves to its
 // own files and leaves this one.
@@ -8,13 +8,6 @@
 #include "platform/logic_uuid.h"
 
 class IProcResult;
-
-class SCPlayerAuction {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    void Offline() {}
-};
 
 class SCPlayerSignuper {
 public:

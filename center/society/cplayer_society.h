@@ -3,6 +3,7 @@
 // finds the part it needs here: SCPlayerSociety::Of(player)->GetFriends().
 #pragma once
 #include "center/cplayer_link/cplayer_link.h"
+#include "center/society/cplayer_auction.h"
 #include "center/society/cplayer_chater.h"
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
