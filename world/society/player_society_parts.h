@@ -1,12 +1,13 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, marriage, constellation, treasure bowl, auction and ranking agents, each bound to its player and
-// doing nothing yet (mail, chat, friends and the GM question box have their own files).
+// house, marriage, constellation, treasure bowl and ranking agents, each bound to its player and
+// doing nothing yet (mail, chat, friends, auction and the GM question box have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
 #include <cstdio>
 
 #include "platform/base.h"
+#include "world/society/wplayer_aucagent.h"
 #include "world/society/wplayer_chat.h"
 #include "world/society/wplayer_gmagent.h"
 #include "world/society/wplayer_friendagent.h"
@@ -72,9 +73,6 @@ public:
     // Shows the wedding choice.
     void DoOpenWeddingChoose(u32) {}
 };
-
-// Auction.
-class SWPlayerAucAgent : public SPlayerBoundPart {};
 
 // Rankings; scores are not kept yet.
 class SWPlayerRankAgent {

@@ -10,6 +10,7 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_uuid.h"
+#include "world/society/world_aucagent_mgr.h"
 #include "world/society/world_chatmgr.h"
 #include "world/society/world_gamemaster_mgr.h"
 #include "world/society/world_mailagent_mgr.h"
@@ -25,12 +26,6 @@ public:
     u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind, i32 money,
                          i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32 color,
                          i32 timeLimit);
-};
-
-class SWorldAucAgentMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "AucMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldAucAgentMgr", "AucMgr"); }
 };
 
 // A cached rank list: its record count (0..30) and the records, each with the ranked role's name (empty
