@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,31 @@ struct SampleServer {
         return server.WaitExit(60000, &status) && status == 0;
     }
 };
+
+// Map 1 holds one player per channel, so that the second player opens a channel on the cooler, second world.
+inline bool SampleOnePlayerPerChannel(const std::string& run) {
+    const std::string f = run + "/settings/map/maptemplate.txt";
+    std::istringstream in(ReadFile(f));
+    std::string out, line;
+    std::vector<std::string> head;
+    size_t col = std::string::npos;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream ls(line);
+        for (std::string c; std::getline(ls, c, '\t');) cells.push_back(c);
+        if (head.empty()) {
+            head = cells;
+            for (size_t i = 0; i < head.size(); ++i)
+                if (head[i] == "map_ef_playercount") col = i;
+        } else if (col != std::string::npos && !cells.empty() && cells[0] == "1" && col < cells.size()) {
+            cells[col] = "1";
+            line.clear();
+            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
+        }
+        out += line + "\n";
+    }
+    return col != std::string::npos && WriteFile(f, out);
+}
 
 // One client connection with its view of the world, and what the tests read of its messages.
 class SampleClient : public SPlayClient {

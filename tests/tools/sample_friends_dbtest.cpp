@@ -1,38 +1,11 @@
 // Friends through the server binary on the sample run: two players on the two worlds become friends, a third's
 // answer to a request it was never sent changes nothing, and a player's group and friend text are back after
 // a relog with the friend online.
-#include <sstream>
-
 #include "tests/tools/sample_client.h"
 
 namespace {
 
 using namespace orvtest;
-
-// Map 1 holds one player per channel, so that the second player opens a channel on the cooler, second world.
-bool OnePlayerPerChannel(const std::string& run) {
-    const std::string f = run + "/settings/map/maptemplate.txt";
-    std::istringstream in(ReadFile(f));
-    std::string out, line;
-    std::vector<std::string> head;
-    size_t col = std::string::npos;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::stringstream ls(line);
-        for (std::string c; std::getline(ls, c, '\t');) cells.push_back(c);
-        if (head.empty()) {
-            head = cells;
-            for (size_t i = 0; i < head.size(); ++i)
-                if (head[i] == "map_ef_playercount") col = i;
-        } else if (col != std::string::npos && !cells.empty() && cells[0] == "1" && col < cells.size()) {
-            cells[col] = "1";
-            line.clear();
-            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
-        }
-        out += line + "\n";
-    }
-    return col != std::string::npos && WriteFile(f, out);
-}
 
 const SPlayView::Friend* FriendOf(SampleClient& c, const std::string& name) {
     const auto& fs = c.View().friends.friends;
@@ -42,7 +15,7 @@ const SPlayView::Friend* FriendOf(SampleClient& c, const std::string& name) {
 
 TEST(SampleFriends, TwoPlayersOnTwoWorldsBecomeFriendsAndTheListIsBackAfterARelog) {
     SampleServer s;
-    ASSERT_EQ(s.Start("friends", OnePlayerPerChannel), "");
+    ASSERT_EQ(s.Start("friends", SampleOnePlayerPerChannel), "");
     SampleClient a(s.port), b(s.port), c(s.port);
     ASSERT_TRUE(a.Enter("frienda", "Ann")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("friendb", "Bea")) << b.Describe() << s.server.RunningLog();

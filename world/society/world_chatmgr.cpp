@@ -21,6 +21,7 @@
 #include "world/player/player_clientcall.h"
 #include "world/player/playerset.h"
 #include "world/society/wplayer_chat.h"
+#include "world/society/world_teamagent_mgr.h"
 
 namespace {
 
@@ -559,16 +560,39 @@ void SWorldChatMgr::OnCenterSpeaker(const u8* m, int len) {
     SendToAll(rec, n);
 }
 
+void SWorldChatMgr::ProcessCenterTeamChat(const u8* m, int len) {
+    const char* text = CenterText(m, len, 24);
+    SWorldTeamAgentMgr* teams = SGetWorldTeamAgentMgr();
+    const SWorldTeamRegestry* reg = text && teams ? teams->FindTeamRegistry(U32At(m, 2)) : nullptr;
+    if (!reg) return;
+    char name[17];
+    CopyName(name, m + 7);
+    struct SRec {
+        const u8* msg;
+        int len;
+    } rec{nullptr, 0};
+    rec.msg = PackRoomMsg(name, m[6] & 15, m[6] >> 4, text, SCHAT_ROOM_TEAM, rec.len, 0);
+    if (!rec.msg) return;
+    reg->Foreach(
+        [](i32 index, void* ctx) {
+            const SRec& r = *static_cast<const SRec*>(ctx);
+            SPlayer* p = SGetPlayerByIndex(index);
+            if (p && p->IsValid() && p->GetChater().CanRecv()) p->SendMsgToClient(r.msg, static_cast<u32>(r.len), 0);
+        },
+        &rec);
+}
+
 void SWorldChatMgr::ProcessCenterMsg(const u8* msg, int len) {
     if (!msg || len < 2 || msg[1] > 7) return;
     switch (msg[1]) {
         case 0: return OnCenterGlobal(msg, len);
         case 1: return OnCenterPrivate(msg, len);
+        case 2: return ProcessCenterTeamChat(msg, len);
         case 3: return OnCenterSys(msg, len);
         case 4: return OnCenterTyping(msg, len);
         case 7: return OnCenterSpeaker(msg, len);
         default:
-            // Team (2) and league (5, 6) chat wait for the world's team registries and league members.
+            // League chat (5, 6) waits for the world's league members.
             return;
     }
 }

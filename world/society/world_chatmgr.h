@@ -124,6 +124,7 @@ private:
     void OnCenterSys(const u8* m, int len);
     void OnCenterTyping(const u8* m, int len);
     void OnCenterSpeaker(const u8* m, int len);
+    void ProcessCenterTeamChat(const u8* m, int len);
 
     template <size_t N>
     const char* Link(u32 row, const SContentArg (&args)[N]);
