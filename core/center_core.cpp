@@ -275,3 +275,18 @@ i32 SSendMsgToParentSvr(u8* msg, int len) {
     ICrossSvrLink* link = c ? c->GetCrossLink() : nullptr;
     return link ? link->SendMsgToParentSvr(msg, len) : 0;
 }
+
+i32 SCrossFindChildSvr(u32 svrId) {
+    SCenterCore* c = SGetCenterCoreOfCall();
+    ICrossSvrLink* link = c ? c->GetCrossLink() : nullptr;
+    return link ? link->FindValidChildSvr(svrId) : -1;
+}
+
+namespace {
+thread_local i32 t_crossCallChild = -1;
+}  // namespace
+
+i32 SGetCrossCallChild() { return t_crossCallChild; }
+
+SCrossCallChildScope::SCrossCallChildScope(i32 child) : m_saved(t_crossCallChild) { t_crossCallChild = child; }
+SCrossCallChildScope::~SCrossCallChildScope() { t_crossCallChild = m_saved; }

@@ -29,6 +29,8 @@ public:
     // One message to the child server of link index child / to the parent server; 1 when sent.
     virtual i32 SendMsgToChildSvr(i32 child, u8* msg, i32 len) = 0;
     virtual i32 SendMsgToParentSvr(u8* msg, i32 len) = 0;
+    // The child link index that serves server svrId; -1 when none.
+    virtual i32 FindValidChildSvr(u32 svrId) const = 0;
 
 protected:
     ~ICrossSvrLink() = default;
@@ -99,6 +101,22 @@ SCenterModuleMgr* SGetCenterModuleMgr();
 // link. Center runner.
 i32 SSendMsgToChildSvr(int child, u8* msg, int len);
 i32 SSendMsgToParentSvr(u8* msg, int len);
+// The child link that serves server svrId (the link's FindValidChildSvr); -1 without a center, a link or a child.
+i32 SCrossFindChildSvr(u32 svrId);
+// The child link whose named call the calling thread runs now; -1 outside such a call. The cross-server link
+// holds an SCrossCallChildScope while it runs a child's call, so that a service answers the link the call came
+// on whatever the call's values claim.
+i32 SGetCrossCallChild();
+class SCrossCallChildScope {
+public:
+    explicit SCrossCallChildScope(i32 child);
+    ~SCrossCallChildScope();
+    SCrossCallChildScope(const SCrossCallChildScope&) = delete;
+    SCrossCallChildScope& operator=(const SCrossCallChildScope&) = delete;
+
+private:
+    i32 m_saved;
+};
 // The center's module in a slot as its own type, through the process's center core; null without a center, for an
 // empty slot or another type. Center runner: the module belongs to it.
 template <class T>

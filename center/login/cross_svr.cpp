@@ -576,6 +576,7 @@ void SGCrossSvr::ProcessChildPing(i32, u8*, u32) {}
 void SGCrossSvr::ProcessChildRpc(i32 index, u8* msg, u32 len) {
     char from[32];
     std::snprintf(from, sizeof from, "child %d", index);
+    SCrossCallChildScope scope(index);
     RunRpc(msg, len, from);
 }
 

@@ -84,7 +84,7 @@ public:
     i32 IsParentConnected() const;
 
     // The child index whose "GNode%d" SvrId equals svrId; -1 when none.
-    i32 FindValidChildSvr(u32 svrId) const;
+    i32 FindValidChildSvr(u32 svrId) const override;
     // -2 for the cross server, -1 for this server, else the child index, else -3.
     i32 CrossFindChildSvrIdx(u32 svrId) const;
     // Where players of server svrId connect; "" and port 0 when the id is not configured.

@@ -9,6 +9,7 @@
 #include "center/society/center_friendmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/center_mailmgr.h"
+#include "center/society/center_signupmgr.h"
 #include "center/society/center_teammgr.h"
 #include "center/society/center_chatmgr.h"
 #include "center/society/cplayer_components.h"
@@ -18,20 +19,6 @@
 #include "platform/logic_uuid.h"
 
 class ICPlayer;
-
-class SRemoteCenterSignupMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CCrossSignupMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SRemoteCenterSignupMgr", "CCrossSignupMgr"); }
-    // On the cross server: drops what belongs to a lost child server; no remote sign-up is kept yet.
-    void OnChildDisconnect(int) {}
-};
-
-class SCenterSignupMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CSignupMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterSignupMgr", "CSignupMgr"); }
-};
 
 class SCenterGlobalTaskMgr : public ICenterLogicModule {
 public:

@@ -1,4 +1,4 @@
-// Stands in for the center player's society parts not built yet (sign-up, ranking, league): each
+// Stands in for the center player's society parts not built yet (ranking, league): each
 // keeps the operations the
 // player's society set (cplayer_society.h) calls and does nothing with them. A part that is built moves to its
 // own files and leaves this one.
@@ -8,18 +8,6 @@
 #include "platform/logic_uuid.h"
 
 class IProcResult;
-
-class SCPlayerSignuper {
-public:
-    void Init(ICPlayer*) {}
-    void Unit() {}
-    void Reset() {}
-    u32 IsRemoteSignuping() const { return 0; }
-    void QuitRemote() {}
-    void Offline() {}
-    u32 GetCurSignupParam(i32) const { return 0; }
-    u32 GetWaitTime() const { return 0; }
-};
 
 class SCPlayerRank {
 public:

@@ -1,5 +1,7 @@
 #include "center/society/cplayer_society.h"
 
+#include "center/society/center_society_modules.h"
+
 #include <new>
 
 namespace {
@@ -35,7 +37,7 @@ void SCPlayerSociety::Unit() {
     m_friends.Unit();
     m_mail.Unit();
     m_auction.Unit();
-    m_signuper.Reset();
+    m_signuper.Unit();
 }
 
 void SCPlayerSociety::Online() { m_league.Online(); }
@@ -76,5 +78,10 @@ SInstanceTicketSet* SCPlayerSociety::GetTeamTickets() {
 }
 
 void SCPlayerSociety::QuitRemoteSignup() {
-    if (m_signuper.IsRemoteSignuping()) m_signuper.QuitRemote();
+    if (!m_signuper.IsRemoteSignuping()) return;
+    // The world hears that the sign-up on the parent is over (reason 2), as if the parent had closed it.
+    if (SRemoteCenterSignupMgr* remote = SRemoteGetCenterSignupMgr())
+        remote->RspQuit(m_player, 1, 2);
+    else
+        m_signuper.QuitRemote();
 }

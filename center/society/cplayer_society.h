@@ -8,6 +8,7 @@
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
 #include "center/society/cplayer_mail.h"
+#include "center/society/cplayer_signuper.h"
 #include "center/society/cteam.h"
 #include "center/society/cplayer_offlinemsg.h"
 
@@ -41,7 +42,7 @@ public:
     SInstanceTicketSet* GetTeamTickets() override;
     i32 GetTeamMaxLv() override;
     u32 GetSignupParam(i32 i) override { return m_signuper.GetCurSignupParam(i); }
-    u32 GetSignupWaitTime() override { return m_signuper.GetWaitTime(); }
+    u32 GetSignupWaitTime() override { return m_signuper.GetCurSignupWaitTime(); }
     void QuitRemoteSignup() override;
     // Straight to the player's world, flag 0.
     u32 SysMsg(const char* text, i32 a, i32 b) override { return m_chater.SysMsg(text, a, b, 0, 0); }

@@ -140,3 +140,9 @@ function C2SGate.TeamGamble(player, item, choice) player:GetTeam():ReqGamble(ite
 function C2SGate.TeamSearch(player, text) player:GetTeam():ReqSearchLocalLs(text, 1) end
 -- The captain on an instance in play asks the team to replay it.
 function C2SGate.TeamReplay(player) player:GetInstanceChoicer():ReCreateInst() end
+-- Activity sign-ups: joining a project of this server's center (its id and two parameters) or of the cross
+-- server, and leaving it.
+function C2SGate.ActSignup(player, id, p0, p1) player:GetSignuper():ReqSignup(id, p0 or 0, p1 or 0) end
+function C2SGate.ActQuit(player) player:GetSignuper():ReqQuit() end
+function C2SGate.ActRemoteSignup(player, id) player:GetSignuper():ReqRemoteSignup(id) end
+function C2SGate.ActRemoteQuit(player) player:GetSignuper():ReqRemoteQuit() end

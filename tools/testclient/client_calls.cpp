@@ -62,6 +62,10 @@ const SClientCall kCalls[] = {
     {"TeamSummary", "u", "asks for a team's summary (its team id) when it has members on the map"},
     {"TeamGamble", "ui", "answers a roll for an item (its id): 0 need, 1 greed, 2 refuse"},
     {"TeamSearch", "s", "searches the map's teams whose search text holds the text"},
+    {"ActSignup", "uuu", "signs up for an activity project of the center (its id, two parameters)"},
+    {"ActQuit", "", "leaves the activity project"},
+    {"ActRemoteSignup", "u", "signs up for an activity project of the cross server (its id)"},
+    {"ActRemoteQuit", "", "leaves the activity project of the cross server"},
     {nullptr, nullptr, nullptr},
 };
 

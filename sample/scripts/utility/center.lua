@@ -23,3 +23,11 @@ TaskEnv = TaskEnv or {}
 function TaskEnv.OnTeamReqRecv(team, a, b, c)
   return 1
 end
+-- Activity sign-ups take every player who asks, here and, on a cross server, from its child servers; an
+-- activity's own rules go into these hooks.
+function TaskEnv:OnSignupAdd(id, project, player)
+  return 1
+end
+function TaskEnv:OnRemoteSignupAdd(id, project, record)
+  return 1
+end
