@@ -1,0 +1,74 @@
+// Activity sign-ups of the sample through the server binary, as players meet them: the management bridge opens
+// and closes a project on the center, two clients sign up and one leaves and signs up again.
+#include "tests/support/bridge_console.h"
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+// The "Sigup" calls the client got so far, and the values of the last one.
+u32 Sigups(const SampleClient& c) {
+    const auto e = c.View().calls.find("Sigup");
+    return e == c.View().calls.end() ? 0u : e->second;
+}
+std::vector<u32> LastSigup(const SampleClient& c) {
+    const auto e = c.View().callNums.find("Sigup");
+    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
+}
+// The player messages (system messages of category 3) the client got: refusals such as "busy".
+u32 PlayerMsgs(const SampleClient& c) {
+    u32 n = 0;
+    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3;
+    return n;
+}
+
+TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
+    SampleServer s;
+    BridgeConsole console;
+    const std::string name = FreeBridgeFolderName();
+    // The console goes first: the server attaches to its rings and takes the start-up file through it.
+    ASSERT_EQ(s.Start(name,
+                      [&](const std::string& run) {
+                          return WriteFile(run + "/svrstartup.ini", "") &&
+                                 console.Start(s.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) &&
+                                 console.WaitReady();
+                      }),
+              "")
+        << console.Err();
+    ASSERT_TRUE(console.Run("assert(CSignupMgr:CreateSignup(7) == 1)")) << console.Out();
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("signa", "Signa")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("signb", "Signb")) << b.Describe() << s.server.RunningLog();
+    auto sigup = [](SampleClient& c, u32 n, std::vector<u32> last) {
+        return c.Until([&] { return Sigups(c) == n && LastSigup(c) == last; }, 30000);
+    };
+    const u32 msgsA = PlayerMsgs(a);
+    for (SampleClient* c : {&a, &b}) {
+        c->Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
+        ASSERT_TRUE(sigup(*c, 1, {7, 0})) << c->Describe();
+    }
+    // Leaving needs the center's answer to the sign-up: without it the request is refused as busy.
+    a.Send(SBuildScriptCall("ActQuit"));
+    ASSERT_TRUE(sigup(a, 2, {0, 0})) << a.Describe() << s.server.RunningLog();
+    a.Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
+    ASSERT_TRUE(sigup(a, 3, {7, 0})) << a.Describe();
+
+    // Closing the project lets both go with reason 2; after a new one A's sign-up is taken again.
+    ASSERT_TRUE(console.Run("CSignupMgr:DestroySignup(7)")) << console.Out();
+    ASSERT_TRUE(sigup(a, 4, {0, 2})) << a.Describe();
+    ASSERT_TRUE(sigup(b, 2, {0, 2})) << b.Describe();
+    ASSERT_TRUE(console.Run("assert(CSignupMgr:CreateSignup(7) == 1)")) << console.Out();
+    a.Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
+    ASSERT_TRUE(sigup(a, 5, {7, 0})) << a.Describe();
+    a.Send(SBuildScriptCall("ActQuit"));
+    ASSERT_TRUE(sigup(a, 6, {0, 0})) << a.Describe();
+    EXPECT_EQ(PlayerMsgs(a), msgsA);
+    // The center holds nobody now.
+    ASSERT_TRUE(console.Run("assert(CSignupMgr:FindSignup(7):GetCnt() == 0)")) << console.Out();
+    a.Close();
+    b.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+}  // namespace
+}  // namespace orvtest
