@@ -4,35 +4,18 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/sharememory.h"
-#include "platform/time.h"
 #include "tests/server/server_process.h"
 #include "tests/support/test_support.h"
 
 namespace orvtest {
-
-// A run folder name whose ring keys name no segment yet. Keys are byte sums: 50 lower-case letters keep them
-// far from the short folder names other tests start servers in, and parallel runs draw different ones.
-inline std::string FreeBridgeFolderName() {
-    std::mt19937 rng(static_cast<u32>(getpid()) * 2654435761u ^ static_cast<u32>(SGetMicroSecondes()));
-    auto taken = [](const std::string& n) { return shmget(SShmKey(n.c_str()), 0, 0) >= 0; };
-    for (;;) {
-        std::string name = "bridge";
-        for (int i = 0; i < 44; ++i) name += static_cast<char>('a' + rng() % 26);
-        if (!taken(name + "_RD") && !taken(name + "_WR")) return name;
-    }
-}
 
 class BridgeConsole {
 public:

@@ -1,5 +1,6 @@
 // Activity sign-ups of the sample through the server binary, as players meet them: the management bridge opens
 // and closes a project on the center, two clients sign up and one leaves and signs up again.
+#include "tests/server/ring_names.h"
 #include "tests/support/bridge_console.h"
 #include "tests/tools/sample_client.h"
 
@@ -25,13 +26,14 @@ u32 PlayerMsgs(const SampleClient& c) {
 TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     SampleServer s;
     BridgeConsole console;
-    const std::string name = FreeBridgeFolderName();
+    RingKeyReservation keys;
+    const std::string name = FreeRingName("signup");
     // The console goes first: the server attaches to its rings and takes the start-up file through it.
     ASSERT_EQ(s.Start(name,
                       [&](const std::string& run) {
                           return WriteFile(run + "/svrstartup.ini", "") &&
                                  console.Start(s.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) &&
-                                 console.WaitReady();
+                                 console.WaitReady() && (keys.Release(), true);
                       }),
               "")
         << console.Err();
