@@ -151,10 +151,17 @@ u32 SCenterLoginMgr::Init() {
     }
     if (!SRegTimeTask(STTL_50MS, &SCenterLoginMgr::ActiveTask, this)) return 0;
     if (!SRegTimeTask(STTL_1000MS, &SCenterLoginMgr::Active1FPSTask, this)) return 0;
+    SSetSocialBilling(this);
     return 1;
 }
 
+i32 SCenterLoginMgr::ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) {
+    if (!m_payment) return 1;
+    return m_payment->NSGroupDelete(name ? name : "", b, a, c, 0);
+}
+
 void SCenterLoginMgr::Unit() {
+    if (SGetSocialBilling() == this) SSetSocialBilling(nullptr);
     m_gateOpen = 0;
     for (auto& [id, s] : m_sessions) ReleaseSession(s);
     m_sessions.clear();

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "center/cplayer_link/social_billing.h"
 #include "center/login/cplayersession.h"
 #include "center/login/payment_quillmar.h"
 #include "core/center_core.h"
@@ -71,7 +72,7 @@ enum SLOGINMGR_DBOP : u8 {
     SLDB_ACCOUNT_NOTICE = 9,
 };
 
-class SCenterLoginMgr : public ICenterLogicModule, public ICenterGate, public IPaymentCallBack {
+class SCenterLoginMgr : public ICenterLogicModule, public ICenterGate, public IPaymentCallBack, public ISocialBilling {
 public:
     SCenterLoginMgr();
     ~SCenterLoginMgr() override;
@@ -118,6 +119,8 @@ public:
 
     // CRC-32 of the text with its terminating zero.
     static u32 GenAccID(const char* text);
+    // A deleted league's group goes to billing as NSGroupDelete(name, b, a, c); 1 without a billing link.
+    i32 ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) override;
     static std::string GenAccKey(u32 gameId, const char* account);
 
     // ---- For other services ----

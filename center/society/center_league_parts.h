@@ -1,14 +1,12 @@
-// Stands in for the parts of a center league that come with the league's member cache, histories and statuses:
-// the member cache (names and role ids of the members), the course list and the status list, behind their
-// real names. The league object uses only what is declared here.
+// Stands in for the parts of a center league that come with the league's member cache and histories: the
+// member cache (names and role ids of the members) and the course list, behind their real names. The league
+// object uses only what is declared here.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
-
-class SCLeagueObj;
 
 struct SCLeagueMemb {
     std::string name;
@@ -44,10 +42,4 @@ public:
 
 private:
     std::vector<SCLeagueCourse> m_courses;
-};
-
-class SLeagueStatusList {
-public:
-    void Init(SCLeagueObj*) {}
-    void Unit() {}
 };

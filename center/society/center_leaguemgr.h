@@ -1,17 +1,31 @@
 // The center's league registry: every league in memory, keyed by its id, taken from a fixed pool, announced to
 // and withdrawn from the worlds, and handed the database results of module 10. Center runner only.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "center/society/center_leagueobj.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
 
+class ICPlayer;
+struct SLeagueMemInfo;
+struct SLeagueApplyInInfo;
+struct SLeagueApplyLandInfo;
+
 // The league war activity. Stands in for the league service's activity part.
 class SLeagueActivity {
 public:
+    void Init() {}
+    void Unit() {}
+    void TimeTrigger1FPS() {}
+    void NotifyShutdown() {}
+    // The war season's loads (its data, its offline messages); nothing is kept yet.
+    void ProcDBLoadWarData(IProcResult*) {}
+    void ProcDBLoadOfflinemMsg(IProcResult*) {}
     // Takes the league-war save data a child receives from the cross server, decompressed; none is kept yet.
     // 0 for a null buffer or a negative length.
     u32 LoadFromBuff(u8* data, int length) { return data && length >= 0 ? 1 : 0; }
@@ -23,17 +37,25 @@ struct SLeagueDelInfo {
     u32 state = 0;
 };
 
-class SCLeagueMgr : public ICenterLogicModule {
+class SCLeagueMgr : public ICenterLogicModule, public ILeagueStatusPool {
 public:
-    static constexpr u32 kRegMsgLen = 60, kUnRegMsgLen = 52;
+    static constexpr u32 kRegMsgLen = 60, kUnRegMsgLen = 52, kDelCtxLen = 73, kOfflineOpCtxLen = 52;
+    static constexpr u32 kStatusesPerLeague = 256, kDeleteSpacingMs = 20000;
+    static constexpr char kPreloadScript[] = "./scripts/status/preload_center.lua";
 
-    // Publishes the module as "CLeagueMgr" and makes the league pool of MaxCon records (none without a limit).
+    // Publishes the module as "CLeagueMgr", makes the league and status pools of MaxCon records (none without a
+    // limit), registers the one-second task and runs the status preload script.
     u32 Init() override;
+    // Saves every league (unless this server's data writes are limited) with its withdrawal time, then frees
+    // everything.
     void Unit() override;
+    void NotifyShutdown() override;
     void ProcessDbRet(IProcResult* result) override;
 
-    // The pool of count records; all earlier leagues are dropped. 0 for an empty pool.
+    // The pools of count leagues and count x 256 statuses; all earlier leagues are dropped. 0 for an empty pool.
     u32 InitPool(u32 count);
+    // Runs the status preload script in the center's script state; 1 when it ran.
+    u32 ReloadScripts();
 
     SCLeagueObj* FindLeague(const SLUUID& id) const;
     u32 HaveLeague(const SLUUID& id) const { return FindLeague(id) ? 1 : 0; }
@@ -43,6 +65,10 @@ public:
     // reg is set. The caller enters it in the map. Null when the pool is empty or the load cannot start.
     SCLeagueObj* RequireLeague(const SLUUID& id, const char* name, u32 reg, i32 purpose, u32 playerId,
                                const u8* extra, u32 extraLen);
+    // The league of a player being attached to it: the registered one, or a record that loads itself by id,
+    // announced and registered at once, with the league's offline operations asked for on the player's
+    // database. Null without a player or when the pool is empty.
+    SCLeagueObj* GetLeagueQueryer(ICPlayer* player, const SLUUID& id);
     // Enters league in the map under id, replacing what was there.
     void RegisterLeague(const SLUUID& id, SCLeagueObj* league);
     // Unit and back to the pool; the caller has taken it out of the map. Null is ignored.
@@ -53,9 +79,31 @@ public:
     void PreAbandonLeague(SCLeagueObj* league);
     // The queued deletion of that league; null for none.
     const SLeagueDelInfo* FindDelLeague(const SLUUID& id) const;
-    // The league walk: a league due for withdrawal is withdrawn from the worlds once, then freed when no world
-    // holds a copy any more; a league due for deletion is queued for it (state 2); every other league steps.
+    // Asks the database to delete the league ("DeleteSociety"); an empty name does nothing. 1 when queued.
+    u32 DeleteLeague(const SLUUID& id, const char* name);
+    // 1, restarting the clock, once more than 20000 ms passed since the last deletion step; else 0.
+    u32 ChkDeleteOpTime();
+    // Sets the deletion clock (tests back-date it).
+    void SetDeleteClock(u32 ms) { m_delClock = ms; }
+    // The league walk (a league due for withdrawal is withdrawn from the worlds once, then freed when no world
+    // holds a copy any more; a league due for deletion is queued for it, state 2; every other league steps),
+    // then the deletion step (at most one "DeleteSociety" per 20 s), then the war season while it is on.
     void TimeTrigger1FPS();
+    // The deletion step alone.
+    void DeleteStep();
+
+    // A fresh status from the pool with its new number; null when the pool is empty.
+    SLeagueStatus* RequireStatus(u32& id) override;
+    void AbandonStatus(SLeagueStatus* status) override;
+    u32 GetFreeStatusCount() const { return static_cast<u32>(m_statusFree.size()); }
+    // The next number of the counter, never 0.
+    static u32 NextId(std::atomic<i32>& counter);
+
+    // A player joined a league: online, his league part raises base event 16; offline, he gets the join
+    // status by a delayed GM command at his next login.
+    void NotifyJoinLeagueEvent(const char* roleName);
+    // Adds delta to the league's build progress (unary 14); an unknown id is ignored.
+    void ModCurProgress(const char* leagueId, i32 delta);
     // The record of a pool index and generation from a load context; null when it was freed since.
     SCLeagueObj* FromRegIndex(u32 index, u32 gen) const;
     u32 GetFreeCount() const { return static_cast<u32>(m_free.size()); }
@@ -68,12 +116,26 @@ public:
     SLeagueActivity& GetActivity() { return m_activity; }
 
 private:
+    void OnDeleted(IProcResult* result, const u8* ctx, u32 len);
+    void OnApplyRecord(IProcResult* result, const u8* ctx, u32 len);
+    void OnLoadedByName(IProcResult* result, const u8* ctx, u32 len);
+
     std::unique_ptr<SCLeagueObj[]> m_pool;
-    std::vector<u32> m_gen;
+    std::vector<u32> m_gen;  // the league index each record was given; 0 while free
     std::vector<u32> m_free;
     u32 m_poolSize = 0;
     std::map<SLUUID, SCLeagueObj*> m_leagues;
     std::map<SLUUID, SLeagueDelInfo> m_deleted;
+    std::unique_ptr<SLeagueStatus[]> m_statusPool;
+    std::vector<u32> m_statusFree;
+    u32 m_statusPoolSize = 0;
+    std::atomic<i32> m_statusIdCounter{0};
+    std::atomic<i32> m_leagueIndexCounter{0};
+    // The sort buffers of the member and application queries, reserved once.
+    std::vector<SLeagueMemInfo*> m_memSort;
+    std::vector<SLeagueApplyInInfo*> m_applyInSort;
+    std::vector<SLeagueApplyLandInfo*> m_applyLandSort;
+    u32 m_delClock = 0;
     SLeagueActivity m_activity;
 };
 

@@ -118,10 +118,7 @@ const char* CfgStr(i32 section, i32 key) {
     return c ? c->GetStr(section, key) : "";
 }
 
-i32 PlayerCommonVar(i32 key) {
-    auto* cfg = SGetCoreCfgChecked<SIniConfigHelper>(SWCP_PlayerCfg, SCCP_PlayerCfg);
-    return cfg ? static_cast<i32>(cfg->GetInt(0, key)) : -1;
-}
+i32 PlayerCommonVar(i32 key) { return SLeaguePlayerCommonVar(key); }
 
 void CopyName(char* dst, const char* src, u32 size) {
     std::memset(dst, 0, size);
@@ -129,6 +126,15 @@ void CopyName(char* dst, const char* src, u32 size) {
 }
 
 ICPlayer* Online(ICPlayer* p) { return p && p->GetOfflineTime() == 0 ? p : nullptr; }
+
+}  // namespace
+
+i32 SLeaguePlayerCommonVar(i32 key) {
+    auto* cfg = SGetCoreCfgChecked<SIniConfigHelper>(SWCP_PlayerCfg, SCCP_PlayerCfg);
+    return cfg ? static_cast<i32>(cfg->GetInt(0, key)) : -1;
+}
+
+namespace {
 
 // The center's players and worlds.
 class SDefaultLeaguePort final : public ICLeaguePort {

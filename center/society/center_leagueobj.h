@@ -9,6 +9,7 @@
 
 #include "center/map/instance_ticket_set.h"
 #include "center/society/center_league_parts.h"
+#include "center/society/center_league_status.h"
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 #include "records/compound_var.h"
@@ -96,6 +97,9 @@ public:
     virtual u32 IsInSOTTime(u32 taskId) = 0;
 };
 
+// Key key of section PlayerCommonVar of the player settings; -1 without them.
+i32 SLeaguePlayerCommonVar(i32 key);
+
 class SCLeagueObj {
 public:
     static constexpr u32 kNameSize = 17, kPosNameSize = 9, kPositions = 5, kMaxText = 255;
@@ -181,6 +185,11 @@ public:
     u32 IsTimeToDelete() const;
     // Sets the recycle time and queues "SetSocietyRecycleTime"; a formal league takes only "never".
     void SetDeleteTime(u32 t);
+    // The Unix time the upkeep is expected to use the league up by; the recycle time while no forecast is made.
+    u32 CalDeleteTimeByMaintain() const { return m_recycleTime; }
+    // Just before the registry frees a withdrawn league: its expected recycle time and its withdrawal time are
+    // stored and its marked slots saved (nothing on a server whose data writes are limited).
+    void PreUnRegOp();
     // The shop's restock count for the worlds from the shop level.
     void RefShopItemCnt();
 

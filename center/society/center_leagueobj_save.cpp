@@ -462,6 +462,13 @@ void SCLeagueObj::SetDeleteTime(u32 t) {
     SDBSetSocietyRecycleTime(m_id.Text(), static_cast<i32>(t), nullptr, 0, -1);
 }
 
+void SCLeagueObj::PreUnRegOp() {
+    if (SIsCurSvrDataLimit()) return;
+    SDBSetSocietyRecycleTime(m_id.Text(), static_cast<i32>(CalDeleteTimeByMaintain()), nullptr, 0, -1);
+    SDBSetSocietyUnRegTime(m_id.Text(), static_cast<u32>(SUnixTimeStamp()), nullptr, 0, -1);
+    SaveStrategy();
+}
+
 void SCLeagueObj::RefShopItemCnt() {
     const SLeagueBuildSet* b = SGetLeagueBuildSet();
     m_shr.ChgShopItemLmtCnt(b ? b->GetMedicineRef(m_unary[league_unary_shop]) : 0);

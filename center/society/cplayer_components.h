@@ -30,5 +30,9 @@ public:
     void OnMemLevelChg(i32) {}
     void OnCurContributeChg(i32) {}
     void OnAllContributeChg(i32) {}
+    // Base event (kind, value) to the player's world.
+    void NotifyBaseEvent(i32, i32) {}
+    // The database results of the part's own calls (league subs 13 to 24).
+    void ProcessDbRet(IProcResult*) {}
 };
 

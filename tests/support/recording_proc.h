@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/server_core.h"
 #include "db/db_procedure.h"
 
 namespace orvtest {
@@ -21,6 +22,7 @@ public:
         const u32 nth = ++m_seen[m_name];
         if (m_name == refuseName && nth == refuseNth) return 0;
         calls.push_back(m_text);
+        contexts.push_back(m_ctx);
         return 1;
     }
     IProcResult* GetResult() override { return nullptr; }
@@ -31,7 +33,10 @@ public:
         m_args = 0;
         return 1;
     }
-    i32 End(const void*, u32) override { return 1; }
+    i32 End(const void* ctx, u32 len) override {
+        m_ctx.assign(static_cast<const char*>(ctx), ctx ? len : 0);
+        return 1;
+    }
     i32 Push(SNull) override { return Add("NULL"); }
     i32 Push(SBinary b) override { return Add("bin" + std::to_string(b.length)); }
     i32 Push(char v) override { return Add(std::to_string(v)); }
@@ -56,10 +61,12 @@ public:
     }
     void Clear() {
         calls.clear();
+        contexts.clear();
         m_seen.clear();
     }
 
     std::vector<std::string> calls;
+    std::vector<std::string> contexts;  // the context bytes of each kept call
     std::string refuseName;
     u32 refuseNth = 0;
 
@@ -68,9 +75,22 @@ private:
         m_text += (m_args++ ? "," : " ") + t;
         return 1;
     }
-    std::string m_name, m_text;
+    std::string m_name, m_text, m_ctx;
     u32 m_args = 0;
     std::map<std::string, u32> m_seen;
+};
+
+// A bare runner core whose data connection is a RecordingProc. It is no center core, so lookups of the
+// center's modules find none.
+class SRecordingProcCore final : public SServerCore {
+public:
+    SRecordingProcCore() : SServerCore(SRCT_WORLD) { SwapDataProcedure(&proc); }
+    ~SRecordingProcCore() override { SwapDataProcedure(nullptr); }
+    void CoreProc(const std::atomic<u32>*) override {}
+    RecordingProc proc;
+
+protected:
+    void ProcessDbRet(IProcResult*) override {}
 };
 
 }  // namespace orvtest

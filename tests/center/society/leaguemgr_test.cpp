@@ -1,8 +1,16 @@
 // The league registry: its pool, the map by league id, the world announcements and the loads it routes.
 #include "center/society/center_leaguemgr.h"
+
+#include "center/cplayer_link/social_billing.h"
+#include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
+#include "core/runner_mgr.h"
 #include "platform/time.h"
+#include "script/center_script_lib.h"
+#include "script/scriptenv.h"
 #include "tests/center/society/league_fixture.h"
+#include "tests/support/cplayer_fakes.h"
+#include "tests/support/recording_proc.h"
 
 namespace {
 
@@ -19,6 +27,10 @@ protected:
         mgr.Unit();
         LeagueFixture::TearDown();
     }
+    std::vector<std::string> Calls(const char* name) const { return core.proc.Named(name); }
+    // The stored procedures queue on a recording data database.
+    orvtest::SRecordingProcCore core;
+    SCurRunnerCoreScope scope{&core, 0};
     // A registered record that loads nothing (purpose 5), announced.
     SCLeagueObj* Take(const char* id, const char* name) {
         SCLeagueObj* l = mgr.RequireLeague(SLUUID(id), name, 1, 5, 0, nullptr, 0);
@@ -157,6 +169,279 @@ TEST_F(LeagueMgr, AWithdrawnLeagueIsAnnouncedOnceAndFreedOnlyWhenNoWorldHoldsItA
     EXPECT_EQ(port.OfSub(1).size(), 2u);
     // Its deletion is still queued after the record is gone.
     EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-2"))->state, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+class RecordingBilling final : public ISocialBilling {
+public:
+    i32 ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) override {
+        calls.push_back(std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," + name);
+        return 1;
+    }
+    std::vector<std::string> calls;
+};
+
+// A "DeleteSociety" answer: return code ret, one row of three numbers, the context the registry sent.
+class SDeleteAnswer {
+public:
+    IProcResult* Result(const std::string& ctx, i32 ret, const char* c0, const char* c1, const char* c2) {
+        m_buf.assign(4096, 0);
+        m_table.Init(m_buf.data(), static_cast<u32>(m_buf.size()));
+        m_table.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
+        m_table.SetRowColCount(1, 3);
+        const char* cells[3] = {c0, c1, c2};
+        for (u32 c = 0; c < 3; ++c) m_table.AppendData(0, c, cells[c], static_cast<u32>(std::strlen(cells[c])));
+        m_table.SetRetCode(ret);
+        m_table.SetExeCode(0);
+        return &m_table;
+    }
+
+private:
+    std::vector<u8> m_buf;
+    SDataTable m_table;
+};
+
+class LeagueRegistry : public LeagueMgr {
+protected:
+    void SetUp() override {
+        LeagueMgr::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mgr.InitPool(4), 1u);
+        SCPlayerSociety::Install();
+        SSetCPlayerDirectory(&dir);
+        SSetSocialBilling(&billing);
+        SSetLeagueStatusPool(&mgr);
+    }
+    void TearDown() override {
+        SSetLeagueStatusPool(nullptr);
+        SSetSocialBilling(nullptr);
+        SSetCPlayerDirectory(nullptr);
+        LeagueMgr::TearDown();
+    }
+    orvtest::FakePlayer* Fake(u32 id, const char* name) {
+        m_fakes.push_back(std::make_unique<orvtest::FakePlayer>(id, name, 1));
+        dir.fakes[id] = m_fakes.back().get();
+        return m_fakes.back().get();
+    }
+    // The leagues made and marked due for deletion by one tick; a world holds each, so they stay.
+    void MarkForDeletion(std::initializer_list<std::pair<const char*, const char*>> leagues) {
+        for (auto [id, name] : leagues) {
+            SCLeagueObj* l = Take(id, name);
+            l->SetUnaryAttr(league_unary_state, 3);
+            l->GetShrData().ChgWorldShrIData(SLWS_REG_WORLDS, 1);
+        }
+        mgr.TimeTrigger1FPS();
+    }
+    void BackDateDeleteClock() { mgr.SetDeleteClock(SGetMilliSecondes() - SCLeagueMgr::kDeleteSpacingMs - 1); }
+
+    orvtest::TestDirectory dir;
+    RecordingBilling billing;
+    std::vector<std::unique_ptr<orvtest::FakePlayer>> m_fakes;
+};
+
+TEST_F(LeagueRegistry, AnAttachingPlayerLoadsHisLeagueByIdOnceWithItsOfflineOperations) {
+    orvtest::FakePlayer* p = Fake(7, "Ann");
+    EXPECT_EQ(mgr.GetLeagueQueryer(nullptr, SLUUID("lg-1")), nullptr);
+    SCLeagueObj* l = mgr.GetLeagueQueryer(p, SLUUID("lg-1"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(mgr.FindLeague(SLUUID("lg-1")), l);
+    EXPECT_EQ(port.OfSub(0).size(), 1u);
+    ASSERT_EQ(Calls("LoadSociety").size(), 1u);
+    EXPECT_EQ(core.proc.contexts[0].substr(0, 7), std::string("\x0a\x00lg-1\0", 7));
+    const auto ops = Calls("QueryOfflineOp");
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0], "QueryOfflineOp 'lg-1',-1,-1,-1,0");
+    const std::string& ctx = core.proc.contexts.back();
+    ASSERT_EQ(ctx.size(), 52u);
+    EXPECT_EQ(ctx.substr(0, 7), std::string("\x0a\x05lg-1\0", 7));
+
+    // A second member finds it registered: no second load or announcement.
+    EXPECT_EQ(mgr.GetLeagueQueryer(Fake(8, "Bob"), SLUUID("lg-1")), l);
+    EXPECT_EQ(port.OfSub(0).size(), 1u);
+    EXPECT_EQ(Calls("LoadSociety").size(), 1u);
+    EXPECT_EQ(Calls("QueryOfflineOp").size(), 1u);
+}
+
+TEST_F(LeagueRegistry, AtMostOneDeletionIsAskedForEvery20SecondsAndItsResultEndsTheLeague) {
+    MarkForDeletion({{"lg-a", "A"}, {"lg-b", "B"}, {"lg-c", "C"}});
+    for (const char* id : {"lg-a", "lg-b", "lg-c"}) EXPECT_EQ(mgr.FindDelLeague(SLUUID(id))->state, 2u) << id;
+    // The clock was started when the pools were made: nothing yet.
+    EXPECT_TRUE(Calls("DeleteSociety").empty());
+    BackDateDeleteClock();
+    mgr.TimeTrigger1FPS();
+    mgr.TimeTrigger1FPS();
+    ASSERT_EQ(Calls("DeleteSociety").size(), 1u);
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-a"))->state, 3u);
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-b"))->state, 2u);
+    const std::string ctx = core.proc.contexts.back();
+    ASSERT_EQ(ctx.size(), 73u);
+    std::string want(73, '\0');
+    want[0] = 10, want[1] = 11;
+    want.replace(2, 4, "lg-a");
+    want[56] = 'A';
+    EXPECT_EQ(ctx, want);
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    EXPECT_EQ(Calls("DeleteSociety").size(), 2u);
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-b"))->state, 3u);
+
+    // A refused deletion changes nothing; a done one takes the scores away, tells billing and ends the entry.
+    SDeleteAnswer answer;
+    mgr.ProcessDbRet(answer.Result(want, 0, "5", "6", "7"));
+    EXPECT_TRUE(Calls("RmvPoint").empty());
+    mgr.ProcessDbRet(answer.Result(want, 1, "5", "6", "4000000000"));
+    const auto points = Calls("RmvPoint");
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points, (std::vector<std::string>{"RmvPoint 56,'lg-a'", "RmvPoint 57,'lg-a'"}));
+    EXPECT_EQ(billing.calls, std::vector<std::string>{"4000000000,5,6,A"});
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-a"))->state, 4u);
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-a")), nullptr);
+    EXPECT_EQ(Calls("DeleteSociety").size(), 3u);
+
+    // The result for a league freed meanwhile leaves its entry asked-for.
+    SCLeagueObj* b = mgr.FindLeague(SLUUID("lg-b"));
+    b->GetShrData().ChgWorldShrIData(SLWS_REG_WORLDS, 0);
+    mgr.TimeTrigger1FPS();
+    mgr.TimeTrigger1FPS();
+    ASSERT_EQ(mgr.HaveLeague(SLUUID("lg-b")), 0u);
+    std::string ctxB = want;
+    ctxB[5] = 'b';
+    mgr.ProcessDbRet(answer.Result(ctxB, 1, "1", "2", "3"));
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-b"))->state, 3u);
+    EXPECT_EQ(Calls("RmvPoint").size(), 2u);
+    EXPECT_EQ(billing.calls.size(), 1u);
+    // A league on its way to deletion is never saved back on the way out.
+    EXPECT_TRUE(Calls("SetSocietyUnRegTime").empty());
+    // An empty name asks for nothing.
+    EXPECT_EQ(mgr.DeleteLeague(SLUUID("lg-x"), ""), 0u);
+}
+
+TEST_F(LeagueRegistry, AWithdrawnLeagueAndEveryLeagueAtStopStoreTheirWithdrawalTime) {
+    SCLeagueObj* a = Take("lg-1", "Lg");
+    Take("lg-2", "Two");
+    a->SetUnaryAttr(league_unary_state, 1);
+    a->SetUnRegTime(SGetMilliSecondes());
+    mgr.TimeTrigger1FPS();
+    EXPECT_TRUE(Calls("SetSocietyUnRegTime").empty());
+    mgr.TimeTrigger1FPS();
+    EXPECT_EQ(mgr.HaveLeague(SLUUID("lg-1")), 0u);
+    auto unreg = Calls("SetSocietyUnRegTime");
+    ASSERT_EQ(unreg.size(), 1u);
+    EXPECT_EQ(unreg[0].rfind("SetSocietyUnRegTime 'lg-1',", 0), 0u);
+    auto recycle = Calls("SetSocietyRecycleTime");
+    ASSERT_EQ(recycle.size(), 1u);
+    EXPECT_EQ(recycle[0], "SetSocietyRecycleTime 'lg-1',-1");
+    mgr.Unit();
+    unreg = Calls("SetSocietyUnRegTime");
+    ASSERT_EQ(unreg.size(), 2u);
+    EXPECT_EQ(unreg[1].rfind("SetSocietyUnRegTime 'lg-2',", 0), 0u);
+}
+
+TEST_F(LeagueRegistry, AJoinerOfflineGetsTheJoinStatusAsAQuotedGMCommand) {
+    Fake(1, "Here");
+    mgr.NotifyJoinLeagueEvent("Here");
+    EXPECT_TRUE(port.gmCmds.empty());
+    mgr.NotifyJoinLeagueEvent("a\"b\\c");
+    ASSERT_EQ(port.gmCmds.size(), 1u);
+    EXPECT_EQ(port.gmCmds[0].first, "a\"b\\c");
+    // Without player settings the status id reads as -1.
+    EXPECT_EQ(port.gmCmds[0].second, "GM:AddStatusToPlayer(\"a\\\"b\\\\c\", -1)");
+}
+
+TEST(LeagueIds, CountersSkipZero) {
+    std::atomic<i32> c{-1};
+    EXPECT_EQ(SCLeagueMgr::NextId(c), 0xFFFFFFFFu);
+    EXPECT_EQ(SCLeagueMgr::NextId(c), 1u);
+    EXPECT_EQ(SCLeagueMgr::NextId(c), 2u);
+}
+
+// League statuses with the center's script state: the hooks record what they were called with.
+class LeagueStatuses : public LeagueRegistry {
+protected:
+    void SetUp() override {
+        LeagueRegistry::SetUp();
+        if (HasFatalFailure()) return;
+        IScriptEnv* env = SCreateScriptEnv("Center", 1);
+        ASSERT_TRUE(env);
+        core.SetScriptEnv(env);
+        ASSERT_TRUE(tolua_orv_center_all_open(env->GetState()));
+        ASSERT_TRUE(env->DoString("Hooks = {}\n"
+                                  "LeagueStatusEnv = {}\n"
+                                  "function LeagueStatusEnv.OnAdd(tid, s, l) Hooks[#Hooks + 1] = 'add' .. tid .. ':' "
+                                  "  .. s:GetID() end\n"
+                                  "function LeagueStatusEnv.OnRmv(tid, s, l) Hooks[#Hooks + 1] = 'rmv' .. tid .. ':' "
+                                  "  .. s:GetID() end\n"));
+        league = Take("lg-s", "S");
+        ASSERT_TRUE(league);
+    }
+    void TearDown() override {
+        if (league) league->GetStatusList().Unit();
+        core.SetScriptEnv(nullptr);
+        LeagueRegistry::TearDown();
+    }
+    std::string Hooks() {
+        IScriptEnv* env = core.GetScriptEnv();
+        EXPECT_TRUE(env->DoString("HookText = table.concat(Hooks, ' ') Hooks = {}"));
+        const i32 top = env->GetTopIdx();
+        std::string out;
+        if (env->GetGlobal("HookText", 0, nullptr)) env->ToVal(-1, out);
+        env->SetTopIdx(top);
+        return out;
+    }
+    SCLeagueObj* league = nullptr;
+};
+
+TEST_F(LeagueStatuses, StatusesRunTheirHooksEndByTemplateAndSaveOnlyTheLivingOnes) {
+    SLeagueStatusList& list = league->GetStatusList();
+    const u32 free0 = mgr.GetFreeStatusCount();
+    const u32 a = list.AddStatus(5, 1000), b = list.AddStatus(6, -0), c = list.AddStatus(5, 4000);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(Hooks(), "add5:" + std::to_string(a) + " add6:" + std::to_string(b) + " add5:" + std::to_string(c));
+    // Refused durations: no hook, the record goes back.
+    EXPECT_EQ(list.AddStatus(7, -1), 0u);
+    EXPECT_EQ(list.AddStatus(7, SLeagueStatus::kNeverEnds), 0u);
+    EXPECT_EQ(Hooks(), "");
+    EXPECT_EQ(mgr.GetFreeStatusCount(), free0 - 3);
+
+    list.RmvStatusByTemplateID(5);
+    EXPECT_EQ(Hooks(), "rmv5:" + std::to_string(a) + " rmv5:" + std::to_string(c));
+    list.RmvStatusByTemplateID(5);
+    EXPECT_EQ(Hooks(), "");
+    EXPECT_EQ(list.FindStatusByTemplateID(5), nullptr);
+    EXPECT_EQ(list.FindStatusByID(b)->GetTempID(), 6u);
+
+    // 15 bytes hold one entry; ended statuses are not written.
+    u8 buf[15] = {};
+    u16 count = 9;
+    list.AddStatus(8, 2500);
+    Hooks();
+    EXPECT_EQ(list.SaveToBuff(buf, sizeof buf, count), 1u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), std::string("\x06\0\0\0\0\0\0\0", 8));
+
+    // Duration 0 ends at the first second; ended ones go back to the pool at the next.
+    list.Active1FPS();
+    EXPECT_EQ(Hooks(), "rmv6:" + std::to_string(b));
+    EXPECT_EQ(mgr.GetFreeStatusCount(), free0 - 4 + 2);
+    list.Active1FPS();
+    EXPECT_EQ(list.GetStatuses().size(), 1u);
+    EXPECT_EQ(list.GetStatuses()[0]->GetPersist(), 500);
+
+    // A load skips a refused entry and takes the next; Unit ends nothing by hook.
+    const u8 entries[16] = {9, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 0, 0, 0x10, 0, 0, 0};
+    EXPECT_EQ(list.LoadFromBuff(entries, 2), 1u);
+    EXPECT_EQ(list.GetStatuses().size(), 2u);
+    EXPECT_EQ(Hooks().rfind("add10:", 0), 0u);
+    list.Unit();
+    EXPECT_EQ(Hooks(), "");
+    EXPECT_EQ(mgr.GetFreeStatusCount(), free0);
 }
 
 }  // namespace
