@@ -175,4 +175,21 @@ BEGIN
   END IF;
 END //
 
+-- A league removed for good with the operations kept for it: @result 1 with one row of the three numbers the
+-- billing link's group deletion takes (this database keeps no billing group numbers, so they are 0), else 0 and
+-- no row.
+CREATE OR REPLACE PROCEDURE DeleteSociety(IN a1 TEXT)
+BEGIN
+  DECLARE n INT DEFAULT 0;
+  DELETE FROM society WHERE society_uuid = a1;
+  SET n = ROW_COUNT();
+  IF n > 0 THEN
+    DELETE FROM offline_op WHERE owner = a1;
+    SET @result = 1;
+    SELECT 0 AS group_a, 0 AS group_b, 0 AS group_c;
+  ELSE
+    SET @result = 0;
+  END IF;
+END //
+
 DELIMITER ;

@@ -13,6 +13,7 @@
 #include "tests/center/society/league_fixture.h"
 #include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
+#include "tests/support/sql_call.h"
 
 namespace {
 
@@ -154,6 +155,27 @@ TEST_F(LeagueSaveDb, ASavedLeagueLoadsBackWithTheSameFiguresTextsAndBlob) {
     EXPECT_EQ(all[0].bytes.substr(all[0].bytes.size() - tail.size()), tail);
     a.Unit();
     b.Unit();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LeagueSaveDb, DeletingALeagueRemovesItsRowAndItsOfflineOperationsOnce) {
+    orvtest::SqlCaller sql(m_db);
+    Sql("DELETE FROM society WHERE society_uuid = 'del-1'");
+    Sql("DELETE FROM offline_op WHERE owner IN ('del-1', 'del-2')");
+    Sql("INSERT INTO society (society_uuid, name) VALUES ('del-1', 'Del')");
+    Sql("INSERT INTO offline_op (owner, op_type) VALUES ('del-1', 3), ('del-2', 3)");
+    orvtest::SqlRows rows;
+    EXPECT_EQ(sql.Call("CALL DeleteSociety('del-1')", &rows), "1");
+    EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "0", "0"}}));
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM society WHERE society_uuid = 'del-1'"), "0");
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'del-1'"), "0");
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'del-2'"), "1");
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL DeleteSociety('del-1')", &rows), "0");
+    EXPECT_TRUE(rows.empty());
 }
 
 }  // namespace
