@@ -127,6 +127,7 @@ void SCLeagueMgr::Unit() {
     m_memSort.clear();
     m_applyInSort.clear();
     m_applyLandSort.clear();
+    m_invites.clear();
 }
 
 void SCLeagueMgr::NotifyShutdown() {
@@ -137,6 +138,8 @@ SCLeagueObj* SCLeagueMgr::FindLeague(const SLUUID& id) const {
     auto it = m_leagues.find(id);
     return it == m_leagues.end() ? nullptr : it->second;
 }
+
+SCLeagueObj* SCLeagueMgr::FindLeagueById(const char* id) const { return id ? FindLeague(SLUUID(id)) : nullptr; }
 
 SCLeagueObj* SCLeagueMgr::FindLeagueByName(const char* name) const {
     if (!name) return nullptr;
@@ -261,14 +264,17 @@ void SCLeagueMgr::OnLoadedByName(IProcResult* result, const u8* ctx, u32 len) {
         return;
     }
     const SLUUID id = league->GetLeagueUUID();
-    // One live copy per league: a by-name load finishing after another copy registered gives way to it.
+    // One live copy per league: a by-name load finishing after another copy registered gives way to it, and
+    // its waiting request is served by the live copy.
     if (SCLeagueObj* live = FindLeague(id); live && live != league) {
         AbandonLeague(league);
+        ServeLoadPurpose(live, ctx, len);
         return;
     }
     RegisterLeague(id, league);
     SyncLeagueReg(id, league);
     league->OnLoad(result);
+    ServeLoadPurpose(league, ctx, len);
 }
 
 void SCLeagueMgr::OnApplyRecord(IProcResult* result, const u8* ctx, u32 len) {
@@ -384,8 +390,4 @@ void SCLeagueMgr::NotifyJoinLeagueEvent(const char* roleName) {
     SCLeagueObj::Port().SaveGMCmd(roleName, text.c_str());
 }
 
-void SCLeagueMgr::ModCurProgress(const char* leagueId, i32 delta) {
-    if (!leagueId) return;
-    if (SCLeagueObj* l = FindLeague(SLUUID(leagueId)))
-        l->SetUnaryAttr(league_unary_curprogress, l->GetUnaryAttr(league_unary_curprogress) + delta);
-}
+void SCLeagueMgr::ModCurProgress(const char* leagueId, i32 delta) { ModLgUnaryAttr(leagueId, league_unary_curprogress, delta); }

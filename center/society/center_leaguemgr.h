@@ -59,6 +59,8 @@ public:
 
     SCLeagueObj* FindLeague(const SLUUID& id) const;
     u32 HaveLeague(const SLUUID& id) const { return FindLeague(id) ? 1 : 0; }
+    // By the id's text; null for a null text.
+    SCLeagueObj* FindLeagueById(const char* id) const;
     // The first registered league in key order whose name is exactly name; null for none.
     SCLeagueObj* FindLeagueByName(const char* name) const;
     // A fresh record that starts loading itself (purpose 0 by id, 1..4 by name); announced at once when
@@ -104,18 +106,63 @@ public:
     void NotifyJoinLeagueEvent(const char* roleName);
     // Adds delta to the league's build progress (unary 14); an unknown id is ignored.
     void ModCurProgress(const char* leagueId, i32 delta);
+
+    // ---- The worlds' named calls "CLeagueMgr:..." (center_league_calls.cpp). A player id of a player not
+    // online on the center drops the call; answers are society messages to him. ----
+    void RspCrt(u32 playerId, const char* name, const char* declaration);
+    void GMRspCrt(u32 playerId, const char* name);
+    void RspApply(u32 playerId, const char* name, const char* reason);
+    void RspRespond(u32 playerId, const char* name);
+    void RspReplyInvite(u32 playerId, const char* name);
+    void RspInvite(u32 playerId, const char* invitee, const char* leagueId);
+    void RspInviteRsp(u32 playerId, const char* invitee, const char* leagueId);
+    void RspCancelResp(u32 playerId);
+    void RspQuit(u32 playerId, const char* reason);
+    void RspKick(u32 playerId, const char* name, i32 value);
+    void RspApplyLand(u32 playerId, u32 land);
+    void RspReplyApplyIn(u32 playerId, u32 opId, i32 accept, const char* name);
+    void RspReplyApplyLand(u32 playerId, u32 opId, i32 accept, const char* name);
+    void RspCleanAppIn(u32 playerId);
+    void RspCleanAppLand(u32 playerId);
+    void RspToLgMap(u32 playerId, const char* name);
+    void RspLgActive(u32 playerId, const char* name);
+    void RspPubTask(u32 playerId, u32 taskId);
+    void RspChgTaskPos(u32 playerId, u32 taskId, u32 otherTaskId);
+    void RspCompLgTask(u32 playerId, u32 taskId);
+    void RspStoreSilver(u32 playerId, i32 amount);
+    void RspFetchSilver(u32 playerId, i32 amount);
+    // By league id; an id not registered is ignored.
+    void ModLgUnaryAttr(const char* leagueId, i32 attr, i32 delta);
+    void SetLgUnaryAttr(const char* leagueId, i32 attr, i32 value);
+    void AddStatus(const char* leagueId, u32 tempId, i32 persistMs);
+    void RmvStatus(const char* leagueId, u32 tempId);
+    void ResetCacheMemName(const char* newName, const char* oldName, const char* leagueId);
+
+    // The answer code of an application to league (0: it may go on): 1 not formal, 11 full, 26 too many
+    // pending applications.
+    static i32 ApplyCode(const SCLeagueObj& league);
+    // Only an invited player may accept: an invitation sent records invitee -> league, inviter and expiry
+    // (player setting 74, seconds); taking it needs a match that has not expired, and erases it.
+    void RecordInvitation(const char* invitee, const SLUUID& league, const char* inviter);
+    void RecordInvitationUntil(const char* invitee, const SLUUID& league, const char* inviter, u32 expireUnix);
+    u32 TakeInvitation(const char* invitee, const SLUUID& league);
     // The record of a pool index and generation from a load context; null when it was freed since.
     SCLeagueObj* FromRegIndex(u32 index, u32 gen) const;
     u32 GetFreeCount() const { return static_cast<u32>(m_free.size()); }
     u32 GetLeagueCount() const { return static_cast<u32>(m_leagues.size()); }
 
-    // Renames a member in the cached member list of the league with that id; no member cache is kept yet.
-    void ResetCacheMemName(const char*, const char*, const char*) {}
     // On the cross server: sends the league data to a newly connected child; none is kept yet.
     void OnChildSvrConnect(int) {}
     SLeagueActivity& GetActivity() { return m_activity; }
 
 private:
+    struct SInvitation {
+        SLUUID league;
+        std::string inviter;
+        u32 expire = 0;  // Unix seconds
+    };
+    // What a by-name load was for, served once the league is there.
+    void ServeLoadPurpose(SCLeagueObj* league, const u8* ctx, u32 len);
     void OnDeleted(IProcResult* result, const u8* ctx, u32 len);
     void OnApplyRecord(IProcResult* result, const u8* ctx, u32 len);
     void OnLoadedByName(IProcResult* result, const u8* ctx, u32 len);
@@ -136,6 +183,7 @@ private:
     std::vector<SLeagueApplyInInfo*> m_applyInSort;
     std::vector<SLeagueApplyLandInfo*> m_applyLandSort;
     u32 m_delClock = 0;
+    std::map<std::string, SInvitation> m_invites;
     SLeagueActivity m_activity;
 };
 

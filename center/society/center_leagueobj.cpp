@@ -9,6 +9,7 @@
 #include "center/login/login_calls.h"
 #include "center/map/center_map_modules.h"
 #include "center/society/center_society_modules.h"
+#include "center/society/cplayer_chater.h"
 #include "center/task/center_firstgiftmgr.h"
 #include "core/center_communication.h"
 #include "core/cfg_list.h"
@@ -169,7 +170,7 @@ public:
     void SocietyMsgToRole(const SLUUID& roleId, i32 type) override {
         ICPlayerDirectory* d = SGetCPlayerDirectory();
         ICPlayer* p = d ? Online(d->FindCPlayerByUUID(roleId)) : nullptr;
-        if (p && p->GetSociety()) p->GetSociety()->SysMsgID(static_cast<u32>(type), 0, 0);
+        if (p) SCenterSendSocietyMsg(p, type, 0);
     }
     void LeagueMsg(const SLUUID& league, u32 stringId, const char* t1, const char* t2) override {
         if (SCenterChatMgr* chat = SGetCenterChatMgr()) chat->LeagueMsg(league, stringId, 2000, 4, t1, t2, "", "", "", "", "");
@@ -196,6 +197,7 @@ SCLeagueObj::SCLeagueObj() { std::memcpy(m_power, kDefaultPowers, sizeof m_power
 
 u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purpose, u32 playerId, const u8* extra,
                       u32 extraLen) {
+    m_applyInCount = 0;
     for (u32& d : m_saveDirty) d = 0;
     m_nameDirty = 0;
     m_loaded = 0;

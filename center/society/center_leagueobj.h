@@ -227,6 +227,18 @@ public:
     const std::vector<SLgTaskInfo>& GetTasks() const { return m_tasks; }
     i32 GetCurTask() const { return m_curTask; }
 
+    // The member requests the registry hands over (player ids). They stand in for the member and application
+    // lists and do nothing yet; the count of pending join applications is 0 until those lists are kept.
+    void RspRespond(u32) {}
+    void RspReplyInvite(u32) {}
+    void RspReplyApplyIn(u32, u32, i32, const char*) {}
+    void RspReplyApplyLand(u32, u32, i32, const char*) {}
+    void RspCleanAppIn(u32) {}
+    void RspCleanAppLand(u32) {}
+    void ResetCacheMemName(const char*, const char*) {}
+    u32 GetApplyInCount() const { return m_applyInCount; }
+    void SetApplyInCount(u32 n) { m_applyInCount = n; }
+
     // The league map and instances.
     u32 TransPlayerToMap(u32 playerId);
     void ResetInstance(u32 mapTemplate);
@@ -371,4 +383,5 @@ private:
     u32 m_saveDirty[lgsave_count] = {};
     u32 m_nameDirty = 0;
     u32 m_queueRefused = 0;
+    u32 m_applyInCount = 0;
 };

@@ -7,6 +7,7 @@
 #include "center/society/cplayer_chater.h"
 #include "center/society/cplayer_components.h"
 #include "center/society/cplayer_friends.h"
+#include "center/society/cplayer_league.h"
 #include "center/society/cplayer_mail.h"
 #include "center/society/cplayer_signuper.h"
 #include "center/society/cteam.h"

@@ -73,7 +73,7 @@ using orvtest::TabRows;
 class LeagueFixture : public ::testing::Test {
 protected:
     virtual std::string LeagueIni() const {
-        return "[LeagueCommonVar]\r\nleague_praysettings_cost=10\r\n"
+        return "[LeagueCommonVar]\r\nleague_create_gold=500\r\nleague_praysettings_cost=10\r\n"
                "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"
                "[LeagueBuild]\r\nleague_buildname0=Hall\r\nleague_buildname1=Coffers\r\n"
                "[LeagueScore]\r\nleague_score_cfg0=100\r\nleague_score_cfg1=10\r\nleague_score_cfg5=1\r\n"
@@ -85,8 +85,9 @@ protected:
     void SetUp() override {
         Write("leaguecfg.ini", LeagueIni());
         Write("leaguebuild.txt",
-              TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh"},
-                  {{"1", "1000", "5"}, {"2", "2000", "7"}, {"3", "3000", "9"}}));
+              TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh",
+                       "leaguebuild_attr_memcnt_lmt"},
+                  {{"1", "1000", "5", "3"}, {"2", "2000", "7", "4"}, {"3", "3000", "9", "5"}}));
         Write("leaguebuildupgrade.txt",
               TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
                    "leaguebuildupgrade_build_needprogress"},

@@ -5,6 +5,7 @@
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
 #include "core/runner_mgr.h"
+#include "core/server_interface_imp.h"
 #include "platform/time.h"
 #include "script/center_script_lib.h"
 #include "script/scriptenv.h"
@@ -442,6 +443,145 @@ TEST_F(LeagueStatuses, StatusesRunTheirHooksEndByTemplateAndSaveOnlyTheLivingOne
     list.Unit();
     EXPECT_EQ(Hooks(), "");
     EXPECT_EQ(mgr.GetFreeStatusCount(), free0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+// The worlds' calls: fake players online on the center with their league parts.
+class LeagueCalls : public LeagueRegistry {
+protected:
+    // A registered league of that state with one member slot left out of three.
+    SCLeagueObj* Formal(const char* id, const char* name, i32 state = 1) {
+        SCLeagueObj* l = Take(id, name);
+        l->SetUnaryAttr(league_unary_house, 1);
+        l->SetUnaryAttr(league_unary_state, state);
+        l->SetUnaryAttr(league_unary_memcnt, 2);
+        return l;
+    }
+};
+
+TEST_F(LeagueCalls, FoundingATakenNameGivesTheFeeBackWithCode7AndAFreeNameGoesOn) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Formal("lg-1", "Lg");
+    mgr.RspCrt(1, "Lg", "we");
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RevertPlyGold", 1u, 500, 0)});
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{7});
+    a->Clear();
+    port.societyMsgs.clear();
+    mgr.RspCrt(1, "Other", "we");
+    mgr.RspCrt(9, "Lg", "we");  // not online
+    mgr.GMRspCrt(1, "Lg");
+    EXPECT_TRUE(a->sent.empty());
+    EXPECT_TRUE(port.societyMsgs.empty());
+}
+
+TEST_F(LeagueCalls, ApplicationsAreRefusedByStateMembersAndPendingCountAndAnUnknownLeagueLoadsForThem) {
+    Fake(1, "Ann");
+    SCLeagueObj* l = Formal("lg-1", "Lg");
+    ASSERT_EQ(l->GetMemCntLmt(), 3);
+    struct {
+        i32 state, members;
+        u32 pending;
+        std::vector<i32> codes;
+    } cases[] = {{0, 2, 0, {1}}, {1, 3, 0, {11}}, {1, 2, 99, {}}, {1, 2, 100, {26}}, {1, 2, 0, {}}};
+    for (const auto& c : cases) {
+        port.societyMsgs.clear();
+        l->SetUnaryAttr(league_unary_state, c.state);
+        l->SetUnaryAttr(league_unary_memcnt, c.members);
+        l->SetApplyInCount(c.pending);
+        mgr.RspApply(1, "Lg", "let me in");
+        EXPECT_EQ(port.societyMsgs, c.codes) << c.state << " " << c.members << " " << c.pending;
+    }
+    EXPECT_TRUE(Calls("LoadSociety").empty());
+
+    // Not registered: loaded by name for the application, with the reason's first 24 characters.
+    mgr.RspApply(1, "Far", "0123456789012345678901234567890");
+    const auto loads = Calls("LoadSociety");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].rfind("CALL LoadSociety NULL 'Far'", 0), 0u) << loads[0];
+    const std::string& ctx = core.proc.queuedCtx.back();
+    ASSERT_EQ(ctx.size(), 39u);
+    EXPECT_EQ(ctx[1], 4);
+    EXPECT_EQ(Le32(ctx, 10), 1u);
+    EXPECT_EQ(ctx.substr(14), std::string("012345678901234567890123") + std::string(1, '\0'));
+}
+
+TEST_F(LeagueCalls, TwoLoadsOfOneLeagueForApplicationsLeaveOneCopyAndServeBoth) {
+    Fake(1, "Ann");
+    Fake(2, "Bob");
+    mgr.RspApply(1, "Lg", "a");
+    mgr.RspApply(2, "Lg", "b");
+    ASSERT_EQ(core.proc.queuedCtx.size(), 2u);
+    const std::string c1 = core.proc.queuedCtx[0], c2 = core.proc.queuedCtx[1];
+    // The league is still being founded: both applicants hear code 1.
+    SLoadRow row;
+    row.Set(0, "lg-7").Set(1, "Lg").Set(3, 0).Set(23, -1);
+    mgr.ProcessDbRet(row.Result(c1));
+    mgr.ProcessDbRet(row.Result(c2));
+    EXPECT_EQ(mgr.GetLeagueCount(), 1u);
+    EXPECT_EQ(port.OfSub(0).size(), 1u);
+    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{1, 1}));
+}
+
+TEST_F(LeagueCalls, OnlyAnInvitedPlayerWithAnInvitationStillValidAcceptsIt) {
+    Fake(1, "Ann");
+    SCLeagueObj* l = Formal("lg-1", "Lg");
+    SCLeagueObj* other = Formal("lg-2", "Two");
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    // No invitation, one for another league, one expired: nothing is taken.
+    mgr.RspReplyInvite(1, "Lg");
+    mgr.RecordInvitationUntil("Ann", other->GetLeagueUUID(), "Bob", now + 60);
+    mgr.RspReplyInvite(1, "Lg");
+    EXPECT_EQ(mgr.TakeInvitation("Ann", other->GetLeagueUUID()), 1u);
+    mgr.RecordInvitationUntil("Ann", l->GetLeagueUUID(), "Bob", now - 1);
+    EXPECT_EQ(mgr.TakeInvitation("Ann", l->GetLeagueUUID()), 0u);
+
+    // A valid one is used up by the reply.
+    mgr.RecordInvitationUntil("Ann", l->GetLeagueUUID(), "Bob", now + 60);
+    mgr.RspReplyInvite(1, "Lg");
+    EXPECT_EQ(mgr.TakeInvitation("Ann", l->GetLeagueUUID()), 0u);
+    // A member of a formal league cannot accept: the invitation stays.
+    SCPlayerSociety::Of(dir.fakes[1])->GetLeague().SetLeague(other, SCPlayerLeague::kMember);
+    mgr.RecordInvitationUntil("Ann", l->GetLeagueUUID(), "Bob", now + 60);
+    mgr.RspReplyInvite(1, "Lg");
+    EXPECT_EQ(mgr.TakeInvitation("Ann", l->GetLeagueUUID()), 1u);
+}
+
+TEST_F(LeagueCalls, TheLeagueLandAnswerAndTheCallsByLeagueId) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    SCLeagueObj* l = Formal("lg-1", "Lg");
+    mgr.RspLgActive(1, "Lg");
+    EXPECT_TRUE(a->sent.empty());
+    l->GetTickets().SetInstanceID(SCLeagueObj::kLeagueMap, 77);
+    mgr.RspLgActive(1, "Lg");
+    mgr.RspLgActive(1, "None");
+    EXPECT_EQ(a->Calls("LeagueMgr:RecvLgAct"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RecvLgAct", 1u, 77u)});
+    l->GetTickets().SetInstanceID(SCLeagueObj::kLeagueMap, 0);
+
+    mgr.ModLgUnaryAttr("lg-1", league_unary_popularity, 30);
+    mgr.ModLgUnaryAttr("lg-1", league_unary_popularity, 5);
+    mgr.ModLgUnaryAttr("lg-9", league_unary_popularity, 5);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_popularity), 35);
+    mgr.SetLgUnaryAttr("lg-1", league_unary_popularity, 3);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_popularity), 3);
+    // Progress counts while a building is under way.
+    mgr.ModCurProgress("lg-1", 4);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_curprogress), 0);
+    l->SetUnaryAttr(league_unary_curbuild, 2);
+    mgr.ModCurProgress("lg-1", 4);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_curprogress), 4);
+    mgr.AddStatus("lg-1", 12, 1000);
+    mgr.AddStatus("lg-9", 12, 1000);
+    ASSERT_TRUE(l->GetStatusList().FindStatusByTemplateID(12));
+    mgr.RmvStatus("lg-1", 12);
+    EXPECT_EQ(l->GetStatusList().FindStatusByTemplateID(12), nullptr);
+    l->GetStatusList().Unit();
 }
 
 }  // namespace
