@@ -503,8 +503,8 @@ TEST_F(LeagueCalls, ApplicationsAreRefusedByStateMembersAndPendingCountAndAnUnkn
     mgr.RspApply(1, "Far", "0123456789012345678901234567890");
     const auto loads = Calls("LoadSociety");
     ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0].rfind("CALL LoadSociety NULL 'Far'", 0), 0u) << loads[0];
-    const std::string& ctx = core.proc.queuedCtx.back();
+    EXPECT_EQ(loads[0], "LoadSociety NULL,'Far'");
+    const std::string& ctx = core.proc.contexts.back();
     ASSERT_EQ(ctx.size(), 39u);
     EXPECT_EQ(ctx[1], 4);
     EXPECT_EQ(Le32(ctx, 10), 1u);
@@ -516,8 +516,8 @@ TEST_F(LeagueCalls, TwoLoadsOfOneLeagueForApplicationsLeaveOneCopyAndServeBoth) 
     Fake(2, "Bob");
     mgr.RspApply(1, "Lg", "a");
     mgr.RspApply(2, "Lg", "b");
-    ASSERT_EQ(core.proc.queuedCtx.size(), 2u);
-    const std::string c1 = core.proc.queuedCtx[0], c2 = core.proc.queuedCtx[1];
+    ASSERT_EQ(core.proc.contexts.size(), 2u);
+    const std::string c1 = core.proc.contexts[0], c2 = core.proc.contexts[1];
     // The league is still being founded: both applicants hear code 1.
     SLoadRow row;
     row.Set(0, "lg-7").Set(1, "Lg").Set(3, 0).Set(23, -1);
