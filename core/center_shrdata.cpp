@@ -24,6 +24,7 @@ u32 SGetCenterUComShrData(i32 slot) { return static_cast<u32>(g_CShrData.GetComD
 void SChgCenterComShrData(i32 slot, i32 value) { g_CShrData.ChgComData(slot, value); }
 void SChgCenterUComShrData(i32 slot, u32 value) { g_CShrData.ChgComData(slot, static_cast<i32>(value)); }
 i32 SAddCenterComShrData(i32 slot, i32 value) { return g_CShrData.AddComData(slot, value); }
+i32 SXchgCenterComShrData(i32 slot, i32 value) { return g_CShrData.XchgComData(slot, value); }
 i32 SGetCenterDebugEnable() { return g_CShrData.GetComData(SCSD_DEBUG); }
 void SChgCenterDebugEnable(i32 enable) { g_CShrData.ChgComData(SCSD_DEBUG, enable); }
 

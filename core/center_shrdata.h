@@ -77,6 +77,10 @@ public:
     void ChgComData(i32 slot, i32 value) {
         if (InRange(slot)) m_slots[slot].store(value, std::memory_order_relaxed);
     }
+    // Atomic exchange; the previous value, or 0 outside 0..6675 (nothing changed). Any thread.
+    i32 XchgComData(i32 slot, i32 value) {
+        return InRange(slot) ? m_slots[slot].exchange(value, std::memory_order_acq_rel) : 0;
+    }
     // Atomic add (wrapping); the previous value, or 0 outside 0..6675 (nothing changed). Any thread.
     i32 AddComData(i32 slot, i32 value) {
         return InRange(slot) ? m_slots[slot].fetch_add(value, std::memory_order_relaxed) : 0;
@@ -99,6 +103,8 @@ void SChgCenterComShrData(i32 slot, i32 value);
 void SChgCenterUComShrData(i32 slot, u32 value);
 // The previous value; 0 outside the block.
 i32 SAddCenterComShrData(i32 slot, i32 value);
+// Stores value and gives the previous one in one step; 0 outside the block.
+i32 SXchgCenterComShrData(i32 slot, i32 value);
 // The debug switch, slot 10.
 i32 SGetCenterDebugEnable();
 void SChgCenterDebugEnable(i32 enable);

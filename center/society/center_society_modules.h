@@ -14,62 +14,12 @@
 #include "center/society/center_chatmgr.h"
 #include "center/society/cplayer_components.h"
 #include "center/society/instance_ranking.h"
+#include "center/society/center_taskvalue_mgr.h"
 #include "core/center_module_mgr.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
 
 class ICPlayer;
-
-class SCenterGlobalTaskMgr : public ICenterLogicModule {
-public:
-    static constexpr u32 kValues = 500, kTmpValues = 256, kTasks = 4096;
-    // The value blob: values 1..500 as little-endian 32-bit numbers.
-    static constexpr u32 kBlobSize = kValues * 4;
-    // Value 13: the weekly turn-over point last passed.
-    static constexpr u32 kWeekPointValue = 13;
-
-    // Publishes the module as "CGTask", registers Routine (every second) and HiRoutine (every 100 ms) and queues
-    // the load of the global values; 0 when publishing or registering fails.
-    u32 Init() override;
-    void ProcessDbRet(IProcResult* result) override;
-    // Saves changed values, runs the global boss and the weekly turn-over.
-    void Routine();
-    // Publishes a pending global boss ranking.
-    void HiRoutine();
-    // The weekly turn-over: once a new week has begun (the configured weekday and hour), the pet fight ladder's
-    // rewards go out while the ladder is on, and the week's point is kept in value 13. Runs only once the values
-    // are loaded, so a restart never mistakes the missing point for a new week.
-    void ActivePerweak();
-    // Queues the save of values 1..500 (context {8, 0, shutdown}); 1 without saving before they are loaded, 0
-    // when it cannot be queued.
-    u32 Save(u32 shutdown);
-    // Queues the load of the values (context {8, 1}) and of the opening time ({8, 2}); 0 when either cannot be
-    // queued.
-    u32 Load();
-    u32 IsLoaded() const { return m_loadFlags & 1u; }
-
-    // Global values 1..500 (0 and ignored outside), temporary values 1..256 (no change flag), task switches.
-    i32 GetTaskVal(u32 id) const;
-    u32 GetTaskUVal(u32 id) const { return static_cast<u32>(GetTaskVal(id)); }
-    void ChgTaskVal(u32 id, i32 value);
-    void ChgTaskUVal(u32 id, u32 value) { ChgTaskVal(id, static_cast<i32>(value)); }
-    i32 GetTmpTaskVal(u32 id) const;
-    u32 GetTmpTaskUVal(u32 id) const { return static_cast<u32>(GetTmpTaskVal(id)); }
-    void ChgTmpTaskVal(u32 id, i32 value);
-    void ChgTmpTaskUVal(u32 id, u32 value) { ChgTmpTaskVal(id, static_cast<i32>(value)); }
-    u32 GetTaskEnbaled(u32 id) const;
-    // The local calendar: weekday 0..6 (Sunday 0), hour, minute.
-    i32 GetCurWeakDay() const;
-    i32 GetCurDayHour() const;
-    i32 GetCurMinitue() const;
-
-private:
-    void OnValuesLoaded(IProcResult* r);
-    void OnOpenTimeLoaded(IProcResult* r);
-
-    u32 m_loadFlags = 0;  // bit 0 values, bit 1 opening time
-    i64 m_shutdownSaved = 0;
-};
 
 class SCenterRankingMgr : public ICenterLogicModule {
 public:
@@ -124,7 +74,6 @@ public:
 // when the core does not carry this class in its slot.
 SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
 SCenterSignupMgr* SGetCenterSignupMgr();
-SCenterGlobalTaskMgr* SGetCenterGlobalTaskMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
 SCenterRankingMgr* SGetCenterRankingMgr();

@@ -47,6 +47,7 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            WriteFile(folder + "/scripts/status/preload.lua", "StatusEnv = StatusEnv or {}\n") &&
            WriteFile(folder + "/scripts/skill/preload.lua", "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(folder + "/scripts/task/preload_s.lua", "TaskEnv = TaskEnv or {}\n") &&
+           WriteFile(folder + "/scripts/task/preload_center.lua", "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(folder + "/scripts/npc/preload.lua", "NpcEnv = NpcEnv or {}\n") &&
            WriteFile(folder + "/scripts/map/preload.lua", "MapEvent = MapEvent or {}\n") &&
            WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 1)) &&

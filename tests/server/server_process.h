@@ -78,6 +78,7 @@ inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = ""
            WriteFile(dir.file("scripts/status/preload.lua"), "StatusEnv = StatusEnv or {}\n") &&
            WriteFile(dir.file("scripts/skill/preload.lua"), "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(dir.file("scripts/task/preload_s.lua"), "TaskEnv = TaskEnv or {}\n") &&
+           WriteFile(dir.file("scripts/task/preload_center.lua"), "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(dir.file("scripts/npc/preload.lua"), "NpcEnv = NpcEnv or {}\n") &&
            WriteFile(dir.file("scripts/map/preload.lua"), "MapEvent = MapEvent or {}\n") &&
            WriteFile(dir.file("scripts/c2srpc.lua"), "C2SGate = C2SGate or {}\nfunction C2SGate.Nop(player) end\n") &&

@@ -2,6 +2,7 @@
 // refuse chosen ones, for tests that check what a module asks of the database. Swap it into a core with
 // SServerCore::SwapDataProcedure.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ public:
     IProcArgs* GetArgsInterface() override { return this; }
     // Refuses the call when its 1-based number among the calls of that name is refuseNth of refuseName.
     i32 CallProcedure() override {
+        if (onCall) onCall(m_name);
         const u32 nth = ++m_seen[m_name];
         if (m_name == refuseName && nth == refuseNth) return 0;
         calls.push_back(m_text);
@@ -38,7 +40,10 @@ public:
         return 1;
     }
     i32 Push(SNull) override { return Add("NULL"); }
-    i32 Push(SBinary b) override { return Add("bin" + std::to_string(b.length)); }
+    i32 Push(SBinary b) override {
+        blobs.emplace_back(static_cast<const char*>(b.data), b.length);
+        return Add("bin" + std::to_string(b.length));
+    }
     i32 Push(char v) override { return Add(std::to_string(v)); }
     i32 Push(unsigned char v) override { return Add(std::to_string(v)); }
     i32 Push(short v) override { return Add(std::to_string(v)); }
@@ -62,11 +67,16 @@ public:
     void Clear() {
         calls.clear();
         contexts.clear();
+        blobs.clear();
         m_seen.clear();
     }
 
     std::vector<std::string> calls;
     std::vector<std::string> contexts;  // the context bytes of each kept call
+    // Every blob pushed, in order.
+    std::vector<std::string> blobs;
+    // Runs as each call is queued (after its arguments were taken).
+    std::function<void(const std::string& name)> onCall;
     std::string refuseName;
     u32 refuseNth = 0;
 

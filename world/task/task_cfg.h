@@ -6,48 +6,7 @@
 
 #include "core/tab_config.h"
 #include "platform/base.h"
-
-// Declared columns of "./settings/task/task.txt"; row = task id - 1.
-enum STaskCfgCol : i32 {
-    STCC_ID = 0,
-    STCC_NAME = 1,
-    STCC_FLAGS = 2,
-    STCC_SCOREID = 3,
-    STCC_ACTJOINBUFF = 4,
-    STCC_SIGNUPBUFF = 5,
-    STCC_DESCCIRCLE = 6,
-    STCC_DESCPARAM = 7,
-    STCC_DESCMINVAL = 8,
-    STCC_EXPECTTIME = 9,
-    STCC_FAILPAR_EXP = 10,
-    STCC_FAILPAR_SILVER = 11,
-    STCC_FAILPAR_MONEY = 12,
-    STCC_FAILPAR_TASKVAL = 13,
-    STCC_INCPAR_EXP = 14,
-    STCC_INCPAR_SILVER = 15,
-    STCC_INCPAR_MONEY = 16,
-    STCC_INCPAR_TASKVAL = 17,
-    STCC_GROUP = 18,
-    STCC_ENABLED = 19,
-    STCC_CATEGORY = 20,
-    STCC_ACTIVITYTYPE = 21,
-    STCC_DATETYPE = 22,
-    STCC_DATEPARAM = 23,
-    STCC_TIMEPARAM = 24,
-    STCC_SINGUPIMAGE = 25,
-    STCC_GAINEF = 26,
-    STCC_DIREACTIVE = 27,
-    STCC_RECOMMANDLV = 28,
-    STCC_AUTORUNMASK = 29,
-    STCC_TASKDONELIMIT = 30,
-    STCC_PUBLISH = 31,
-    STCC_SCHEDULEVAL = 32,
-    STCC_CLICKSCRIPTS = 33,
-    STCC_APPTYPE = 34,
-    STCC_TASK_COLOR = 35,
-    STCC_TASK_SIMP_DESC = 36,
-    STCC_COUNT = 37,
-};
+#include "records/task_cols.h"
 
 enum STaskCategory : i32 { tt_none = 0, tt_main = 1, tt_branch = 2, tt_activity = 3 };
 enum STaskActivityType : i32 { activity_normal = 0, activity_league = 1 };

@@ -7,8 +7,7 @@
 
 #include "center/society/center_chatmgr.h"
 #include "center/society/instance_ranking.h"
-#include "tests/center/society/team_fixture.h"
-#include "tests/support/recording_proc.h"
+#include "tests/center/society/society_center_fixture.h"
 #include "tests/support/rows_result.h"
 #include "tests/support/sql_call.h"
 
@@ -43,40 +42,17 @@ SRankingRecDescCom Entry(const std::string& m, u32 i) {
     return e;
 }
 
-class InstRank : public teamtest::TeamCenter {
+class InstRank : public sctest::SocietyCenter {
 protected:
-    IRunnerCore* CenterCore() override {
-        IRunnerCore* c = teamtest::TeamCenter::CenterCore();
-        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
-            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
-            if (slot == SCM_TEAM || slot == SCM_CHAT || slot == SCM_INSTRANKING)
-                return SMakeCenterSocietyCenterModule(slot);
-            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
-        });
-        return c;
-    }
+    InstRank() : SocietyCenter({SCM_INSTRANKING}) {}
     void BeforeCfgLoad() override {
         wptest::RegTestMapTables(g_CfgMgr, {{kMap, {{"map_cate", 6}}}}, {});
     }
-    void SetUp() override {
-        teamtest::TeamCenter::SetUp();
-        if (HasFatalFailure()) return;
-        UseCenterMaps();
-        OnCenter([&] {
-            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_CHAT)->Init());
-            ASSERT_TRUE(Rank()->Init());
-            saved = cc->SwapDataProcedure(&proc);
-        });
-    }
     void TearDown() override {
-        if (cc) OnCenter([&] {
-                Rank()->Unit();
-                cc->SwapDataProcedure(saved);
-            });
-        teamtest::TeamCenter::TearDown();
+        SocietyCenter::TearDown();
         wptest::EndTestMapTables();
     }
-    SInstanceRanking* Rank() { return static_cast<SInstanceRanking*>(cc->GetModuleMgr().GetModule(SCM_INSTRANKING)); }
+    SInstanceRanking* Rank() { return Module<SInstanceRanking>(SCM_INSTRANKING); }
     FakePlayer* Player(u32 id, const std::string& name, i32 prof = 2) {
         FakePlayer* p = Fake(id, name.c_str());
         p->GetShrData().ChgWorldShrIData(SPSW_PROF, prof);
@@ -98,9 +74,6 @@ protected:
             }
         });
     }
-
-    orvtest::RecordingProc proc;
-    IProcedure* saved = nullptr;
 };
 
 TEST_F(InstRank, EqualTimesShareARankAndTheCacheIsCutToThirtyWhenItOverflows) {

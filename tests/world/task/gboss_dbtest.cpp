@@ -55,6 +55,9 @@ protected:
         for (int k = 0; k < 3; ++k) cfg += "player_battle_map_id_" + std::to_string(k) + "=" + std::to_string(BattleMap()) + "\r\n";
         cfg += "player_battle_lv=1\r\n";
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", cfg));
+        // The center's task module does not start without its task scripts.
+        ASSERT_EQ(system("mkdir -p scripts/task"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/task/preload_center.lua", "TaskEnv = TaskEnv or {}\n"));
         SGBoss::SetClock(Now);
     }
     IRunnerCore* CenterCore() override {
