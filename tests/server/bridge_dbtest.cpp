@@ -45,6 +45,7 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            WriteFile(folder + "/scripts/dialogue/preload_s.lua", "DiagEnv = DiagEnv or {}\n") &&
            WriteFile(folder + "/scripts/item/preload.lua", "ItemEnv = ItemEnv or {}\n") &&
            WriteFile(folder + "/scripts/status/preload.lua", "StatusEnv = StatusEnv or {}\n") &&
+           WriteFile(folder + "/scripts/status/preload_center.lua", "-- center league scripts\n") &&
            WriteFile(folder + "/scripts/skill/preload.lua", "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(folder + "/scripts/task/preload_s.lua", "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(folder + "/scripts/task/preload_center.lua", "TaskEnv = TaskEnv or {}\n") &&

@@ -76,6 +76,7 @@ inline bool WriteScripts(const TempDir& dir, const std::string& centerExtra = ""
            WriteFile(dir.file("scripts/dialogue/preload_s.lua"), "DiagEnv = DiagEnv or {}\n") &&
            WriteFile(dir.file("scripts/item/preload.lua"), "ItemEnv = ItemEnv or {}\n") &&
            WriteFile(dir.file("scripts/status/preload.lua"), "StatusEnv = StatusEnv or {}\n") &&
+           WriteFile(dir.file("scripts/status/preload_center.lua"), "-- center league scripts\n") &&
            WriteFile(dir.file("scripts/skill/preload.lua"), "SkillEnv = SkillEnv or {}\n") &&
            WriteFile(dir.file("scripts/task/preload_s.lua"), "TaskEnv = TaskEnv or {}\n") &&
            WriteFile(dir.file("scripts/task/preload_center.lua"), "TaskEnv = TaskEnv or {}\n") &&
