@@ -40,7 +40,28 @@ public:
     void CancelSummon(u32 summonerId, u32 targetId, u32 reason);
     void ReqTBowlFrd(u32 id, const char* name);
 
+    // ---- The intimacy calls of the worlds and the scripts: 1 done, 0 refused (nothing changed). The pair's
+    // record is the one player 1's list links to player 2, else player 2's to player 1 (both online or not).
+    // Nothing changes on the cross-server host. ----
+    // Intimacy + change within 0..1000 and saved; change 0 succeeds and saves nothing.
+    u32 AddIntimity(const char* name1, const char* name2, i32 change);
+    // Relation below 2: sets / clears those bits; refused when they are already set / not set.
+    u32 AddAppendRelation(const char* name1, const char* name2, u32 relation);
+    u32 RmvAppendRelation(const char* name1, const char* name2, u32 relation);
+    // 4 engages (both online, different sexes, no couple on either side), 5 marries (from 4, both online),
+    // 0..3 set it, and 1 from 4 or 5 ends the couple (status 4305; an offline partner gets it as a stored
+    // GM command). Refused above 5 or for the record's own appellation.
+    u32 ChgAppellation(const char* name1, const char* name2, u32 appellation);
+    // Player 1 (online, its list holding the record) asks for a divorce at time, or withdraws it with 0.
+    u32 ChgDivorceTime(const char* name1, const char* name2, u32 time);
+    // Player 1 online: without a record society message 122 and 0; else tries the engagement and gives
+    // player 1 status 4332 whatever came of it, 1.
+    u32 EngagePreChk(const char* name1, const char* name2);
+
     // ---- The intimacy store ----
+    // Intimacy + change kept within 0..1000; appellation 1 becomes 2 at or above PlayerCfg key 77 and 2 falls
+    // back to 1 below it. 0 for change 0 (nothing done), else 1. Saves nothing.
+    static u32 AddIntimityImp(SFrdIntimityInfo& rec, i32 change);
     // A new record for an accepted friendship (first name the asker), stored, saved and linked on both lists;
     // null when either is not online.
     SFrdIntimityInfo* CreateIntimity(ICPlayer* first, ICPlayer* second);
@@ -52,6 +73,16 @@ public:
     u32 GetIntimityCnt() const { return static_cast<u32>(m_store.size()); }
 
 private:
+    // The record of a pair, the player whose list gave it, the other one (null when offline) and its name.
+    struct SPair {
+        SFrdIntimityInfo* rec = nullptr;
+        ICPlayer* finder = nullptr;
+        ICPlayer* partner = nullptr;
+        const char* partnerName = "";
+    };
+    static SPair FindPair(const char* name1, const char* name2);
+    // The record's divorce time and requester (p1 when time is set) and both online lists told.
+    static void SetDivorce(ICPlayer* p1, ICPlayer* p2, SFrdIntimityInfo& rec, u32 time);
     void OnDBLoadIntimityAll(ICPlayer* p, IProcResult* r);
     void OnDBLoadIntimity(ICPlayer* p, IProcResult* r, const u8* ctx, u32 len);
     void OnOfflineMsgStored(ICPlayer* p, IProcResult* r, const u8* ctx, u32 len);

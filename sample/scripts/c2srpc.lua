@@ -146,3 +146,10 @@ function C2SGate.ActSignup(player, id, p0, p1) player:GetSignuper():ReqSignup(id
 function C2SGate.ActQuit(player) player:GetSignuper():ReqQuit() end
 function C2SGate.ActRemoteSignup(player, id) player:GetSignuper():ReqRemoteSignup(id) end
 function C2SGate.ActRemoteQuit(player) player:GetSignuper():ReqRemoteQuit() end
+-- Marriage: engaging the teamed partner, opening the wedding choice at the NPC the player talks to, the
+-- wedding (0 ordinary, 1 luxury), asking for a divorce and withdrawing the request.
+function C2SGate.Engage(player) player:GetMarriage():ReqEngage() end
+function C2SGate.WeddingOpen(player) player:GetMarriageCooperate():ReqOpenWeddingChoose(nil) end
+function C2SGate.Wedding(player, kind) player:GetMarriage():ReqStartWedding(kind) end
+function C2SGate.DivorceAsk(player) player:GetMarriage():ReqDivorce() end
+function C2SGate.DivorceCancel(player) player:GetMarriage():ReqCancelDivorce() end

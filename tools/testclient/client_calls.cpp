@@ -66,6 +66,11 @@ const SClientCall kCalls[] = {
     {"ActQuit", "", "leaves the activity project"},
     {"ActRemoteSignup", "u", "signs up for an activity project of the cross server (its id)"},
     {"ActRemoteQuit", "", "leaves the activity project of the cross server"},
+    {"Engage", "", "asks the center to engage the player and its partner in a team of two"},
+    {"WeddingOpen", "", "opens the wedding choice for the engaged pair at the NPC the player talks to"},
+    {"Wedding", "i", "weds the engaged partner close by: 0 the ordinary wedding, 1 the luxury one"},
+    {"DivorceAsk", "", "asks for a divorce from the married partner"},
+    {"DivorceCancel", "", "withdraws the own divorce request"},
     {nullptr, nullptr, nullptr},
 };
 

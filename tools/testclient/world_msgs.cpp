@@ -299,6 +299,14 @@ bool Money(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// A status added to the own avatar: u32 status id, u16 template, u32 time left (ms), u8 piles.
+bool OwnStatus(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 12) return false;
+    ++v.statuses[At<u16>(m, 5)];
+    if (line) *line = Fmt("status %u added (%d ms)", static_cast<unsigned>(At<u16>(m, 5)), At<i32>(m, 7));
+    return true;
+}
+
 bool BindMoney(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n != 9) return false;
     v.bindMoney = At<u32>(m, 1);
@@ -629,7 +637,7 @@ const Row kRows[] = {
     {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
-    {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'z', GroundObj},
+    {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
 };

@@ -678,8 +678,6 @@ void SPlayer::OnLevelUp(i32 lv) {
 
 SPlayer* SGetPlayerByIndex(i32 index) { return static_cast<SPlayer*>(SGetValidPlayer(index)); }
 
-i32 SProf2Sex(i32 profession) { return profession == 1 || profession == 3 ? 1 : 0; }
-
 namespace {
 
 i32 SendToClient(void* player, const u8* msg, int len, u32 flag) {

@@ -14,6 +14,7 @@
 #include "platform/logic_math.h"
 #include "platform/logic_uuid.h"
 #include "records/cplayer_shrdata.h"
+#include "records/prof_sex.h"
 #include "world/combat/talent.h"
 #include "world/item/itemlist.h"
 #include "world/item/player_item_parts.h"
@@ -882,7 +883,5 @@ SItemOwnerOps SGetItemOwnerOps();
 // The game-event log helpers' readers of players, items, rides and creatures, for SSetLogicLogAccessors.
 struct SLogicLogAccessors;
 const SLogicLogAccessors* SGetLogicLogAccessors();
-// 1 for professions 1 and 3, else 0.
-i32 SProf2Sex(i32 profession);
 // Installs what the actors ask of their players (SSetNpcPlayerOps). Any thread, before the worlds run.
 void SInstallNpcPlayerOps();

@@ -39,6 +39,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_team.Active();
     m_fatigue.Active();
     m_comInvite.OnTime();
+    m_marriager.Active();
     m_fight.Active();
     m_title.Active();
     m_antienthral.Active();

@@ -423,6 +423,7 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
             const i64 cut = deadMs / 1000 * exp / gameTime;
             exp = static_cast<i32>(std::max<i64>(0, exp - cut));
         }
+        exp = static_cast<i32>(std::min<i64>(2147483647, static_cast<i64>(exp) + p->GetMarriage().GetInstanceExpBonus(exp)));
         if (exp != 0) p->GetExpComp().AddExp(exp, SPEAR_INSTANCE, map->GetLogTemplateId(), 0);
         // Results.
         SPlayerClientCall self("InstSelfResult");

@@ -1,6 +1,6 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, marriage, constellation, treasure bowl and ranking agents, each bound to its player and
-// doing nothing yet (mail, chat, friends, auction and the GM question box have their own files).
+// house, constellation, treasure bowl and ranking agents, each bound to its player and doing nothing yet
+// (mail, chat, friends, auction, marriage and the GM question box have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -12,6 +12,7 @@
 #include "world/society/wplayer_gmagent.h"
 #include "world/society/wplayer_friendagent.h"
 #include "world/society/wplayer_mailagent.h"
+#include "world/society/marriager.h"
 
 class IProcResult;
 
@@ -38,17 +39,6 @@ public:
     void OnPlayerLvUp() {}
 };
 
-// Marriage.
-class SPlayerMarriager : public SPlayerBoundPart {
-public:
-    // The ends of paid marriage operations; nothing to marry yet.
-    void DoReqMarriage(unsigned int, int) {}
-    void DoChoiceWedding(int) {}
-    void DoWeddingGift(unsigned int, int) {}
-    // The center's seven-day divorce delay ran out; nothing to undo yet.
-    void Divorce() {}
-};
-
 // Constellations.
 class SPlayerConstellation : public SPlayerBoundPart {
 public:
@@ -67,12 +57,6 @@ public:
     void RefFrdTBowl(const char*, i32) {}
 };
 
-// The marriage ceremony.
-class SPlayerMarriageCooper : public SPlayerBoundPart {
-public:
-    // Shows the wedding choice.
-    void DoOpenWeddingChoose(u32) {}
-};
 
 // Rankings; scores are not kept yet.
 class SWPlayerRankAgent {

@@ -8,7 +8,7 @@ SStandinTabCreator<SRankListSet> s_RankList("./settings/task/ranklist.txt");
 SStandinTabCreator<SScoreSet> s_Score("./settings/task/score.txt");
 SStandinTabCreator<SPlayerHouseLv> s_houselv("./settings/player/houselv.txt");
 SStandinTabCreator<SPlantSet> s_PlantTemplate("./settings/player/plant.txt");
-SStandinIniCreator<SMarriageCfg> s_MarrageCfg("./settings/player/marriage.ini");
+SMarriageCfgCreator s_MarrageCfg;
 SStandinTabCreator<SLifeResSet> s_lifeskillsource("./settings/skill/lifeskillsource.txt");
 SStandinTabCreator<SScoreTypeSet> s_pointrank("./settings/pointrank.txt");
 SStandinTabCreator<SConstellationSet> s_constellation("./settings/player/constellation.txt");

@@ -1,16 +1,17 @@
-// Registers the league tables (records/league_cfgs.h) and stands in for the ranking, house, plant, marriage and
-// constellation tables of the configuration lists until that subsystem builds them: plain readers on their
-// files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// Registers the league tables (records/league_cfgs.h) and the marriage table (marriage_cfg.h), and stands in for
+// the ranking, house, plant and constellation tables of the configuration lists until that subsystem builds
+// them: plain readers on their files (core/cfg_standin.h) behind the real class names, registration names and
+// accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "records/league_cfgs.h"
+#include "world/society/marriage_cfg.h"
 
 ORV_STANDIN_TAB(SRankListSet)
 ORV_STANDIN_TAB(SScoreSet)
 ORV_STANDIN_TAB(SPlayerHouseLv)
 ORV_STANDIN_TAB(SPlantSet)
-ORV_STANDIN_INI(SMarriageCfg)
 ORV_STANDIN_TAB(SLifeResSet)
 ORV_STANDIN_TAB(SScoreTypeSet)
 ORV_STANDIN_TAB(SConstellationSet)
