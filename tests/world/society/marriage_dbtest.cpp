@@ -1,0 +1,221 @@
+// Friends who marry, through the center's friend module and the world's marriage parts: the intimacy of a
+// pair's record as the worlds change it, and a couple's path from friends to engaged, married, a divorce
+// request and back to friends, as their avatars, their shared marriage state and the stored record show it.
+#include <cstring>
+#include <string>
+
+#include "core/center_shrdata.h"
+#include "records/cplayer_shrdata.h"
+#include "tests/world/player/team_helpers.h"
+#include "tests/world/society/friend_worlds.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/npc/npc.h"
+#include "world/player/wplayer_svruistate.h"
+#include "world/society/marriager.h"
+#include "world/society/society_cfgs.h"
+#include "world/society/wplayer_friendagentmgr.h"
+
+namespace {
+
+using frdtest::FriendWorlds;
+using frdtest::g_ms;
+using namespace wptest;
+
+class MarriageWorlds : public FriendWorlds {
+protected:
+    void BeforeCfgLoad() override {
+        FriendWorlds::BeforeCfgLoad();
+        if (HasFatalFailure()) return;
+        // The close-friend mark at intimacy 100; the luxury wedding costs 300 money and no premium currency.
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n"
+                                       "player_frd_appellation_intimiy_minval_2=100\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini",
+                                       "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=0\r\n"
+                                       "wedding_cost_money_1=300\r\nwedding_cost_ib_1=0\r\n"));
+        ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "MarrageCfg"), 1);
+        std::map<u32, TestStatusRow> rows;
+        for (u32 id : {4304u, 4305u, 4306u, 4307u, 4316u, 4332u}) rows[id] = TestStatusRow{-1, static_cast<i32>(id), 2, 0};
+        RegTestStatusTable(g_CfgMgr, rows);
+    }
+    // Two roles of these professions on world 1 who become friends, the first asking; the second is slot 1.
+    void Friends(u32 idA, const char* nameA, i32 profA, u32 idB, const char* nameB, i32 profB) {
+        for (auto [name, prof] : {std::pair{nameA, profA}, std::pair{nameB, profB}}) {
+            EnsureRole(name, "acc");
+            std::string why;
+            ASSERT_TRUE(Sql("UPDATE role SET profession = " + std::to_string(prof) + " WHERE name = '" + name + "'",
+                            &why))
+                << why;
+        }
+        a = Login(idA, nameA, 0, 31);
+        b = Login(idB, nameB, 1, 31);
+        ASSERT_TRUE(a && b);
+        pa = OnItsWorld(a);
+        pb = OnItsWorld(b);
+        ASSERT_TRUE(pa && pb);
+        g_ms += 2000;
+        const std::string asked = std::string("FOnReqAddFrd('") + nameA + "')";
+        OnWorld([&] { pa->GetFriends().ReqAddFrd(nameB, 1, 1); });
+        ASSERT_TRUE(Until([&] { return Called(1, asked); }));
+        OnWorld([&] { pb->GetFriends().ReplyReqAddFrd(1, nameA, 1, 1); });
+        ASSERT_TRUE(Until([&] { return Added(0, nameB, 1, 1); }));
+        OnCenter([&] { rec = List(a).FindFriend(nameB)->intimity; });
+        ASSERT_NE(rec, nullptr);
+    }
+    std::string Stored(const char* column) {
+        return SqlValue(std::string("SELECT ") + column + " FROM frd_intimity WHERE id = '" + rec->id.Text() + "'");
+    }
+    u32 Has(SCPlayer* cp, u32 status) {
+        u32 has = 0;
+        SPlayer* p = cp == a ? pa : pb;
+        OnWorld([&] {
+            SNpc* npc = p->GetNpc();
+            has = npc && npc->GetStatusList()->IsHaveStatusByTemplateID(status);
+        });
+        return has;
+    }
+    i32 State(SCPlayer* cp) {
+        i32 v = -1;
+        OnCenter([&] { v = cp->GetShrData().GetCenterShrIData(SPSC_APPELLATION); });
+        return v;
+    }
+    // Until both avatars carry the status and the marriage states are these.
+    bool Reached(u32 status, i32 stateA, i32 stateB) {
+        return Until([&] { return Has(a, status) && Has(b, status) && State(a) == stateA && State(b) == stateB; });
+    }
+    // The center's lists refresh until the world's friend agents know the couple (married or not).
+    bool CoupleKnown(u32 married) {
+        return Until([&] {
+            OnCenter([&] {
+                List(a).Active();
+                List(b).Active();
+            });
+            bool known = false;
+            OnWorld([&] {
+                SWPlayerFriendAgent& fa = pa->GetFriends();
+                SWPlayerFriendAgent& fb = pb->GetFriends();
+                known = std::strcmp(fa.GetCoupleName(), b->GetRoleName()) == 0 &&
+                        std::strcmp(fb.GetCoupleName(), a->GetRoleName()) == 0 && fa.IsMarried() == married &&
+                        fb.IsMarried() == married;
+            });
+            return known;
+        });
+    }
+    SCPlayer* a = nullptr;
+    SCPlayer* b = nullptr;
+    SPlayer* pa = nullptr;
+    SPlayer* pb = nullptr;
+    SFrdIntimityInfo* rec = nullptr;
+};
+
+TEST_F(MarriageWorlds, AWorldsIntimacyChangeStaysWithinItsBoundsAndMovesTheCloseFriendMark) {
+    Friends(201, "Ina", 1, 202, "Ole", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        u32 intimity, appellation;
+        i32 change;
+        u32 wantIntimity, wantAppellation;
+    };
+    const Case cases[] = {
+        {990, 2, 20, 1000, 2}, {5, 1, -20, 0, 1}, {80, 1, 20, 100, 2}, {100, 2, -1, 99, 1}, {4, 4, 200, 204, 4},
+    };
+    for (const Case& c : cases) {
+        OnCenter([&] { rec->intimity = c.intimity, rec->appellation = c.appellation; });
+        // The change travels as the world's named call "CFrdMgr:AddIntimity".
+        OnWorld([&] { SGetWorldFriendAgentMgr()->AddIntimity("Ole", "Ina", c.change); });
+        const std::string want = std::to_string(c.wantIntimity) + "," + std::to_string(c.wantAppellation);
+        EXPECT_TRUE(Until([&] { return Stored("CONCAT(intimity, ',', appellation)") == want; }))
+            << c.intimity << " + " << c.change << " stored " << Stored("CONCAT(intimity, ',', appellation)");
+        OnCenter([&] { EXPECT_EQ(rec->intimity, c.wantIntimity); });
+    }
+    // A change of 0 succeeds and saves nothing: the record's own value never reaches the table.
+    u32 ok = 0;
+    OnCenter([&] {
+        rec->intimity = 500;
+        ok = Frd()->AddIntimity("Ina", "Ole", 0);
+    });
+    EXPECT_EQ(ok, 1u);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(Stored("intimity"), "204");
+    // Appended relations: a second star is refused, and so is removing one the pair does not carry.
+    OnCenter([&] {
+        EXPECT_EQ(Frd()->AddAppendRelation("Ina", "Ole", 1), 1u);
+        EXPECT_EQ(Frd()->AddAppendRelation("Ole", "Ina", 1), 0u);
+        EXPECT_EQ(Frd()->AddAppendRelation("Ina", "Ole", 2), 0u);
+        EXPECT_EQ(Frd()->RmvAppendRelation("Ina", "Ole", 1), 1u);
+        EXPECT_EQ(Frd()->RmvAppendRelation("Ina", "Ole", 1), 0u);
+        EXPECT_EQ(Frd()->AddIntimity("Ina", "Nobody", 5), 0u);
+    });
+}
+
+TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) {
+    SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+    // The partner's name needs quoting in every script text that carries it.
+    Friends(211, "Abe", 1, 212, "a\"b", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] { ASSERT_NE(FormTeam(77, {pa, pb}), nullptr); });
+    // Engagement: both get status 4306 and marriage state 1, the asker 4332, and each avatar shows the other's
+    // name exactly.
+    OnWorld([&] { pa->GetMarriage().ReqEngage(); });
+    ASSERT_TRUE(Reached(4306, 1, 1));
+    EXPECT_TRUE(Has(a, 4332));
+    EXPECT_FALSE(Has(b, 4332));
+    EXPECT_TRUE(Until([&] { return Called(0, "CC(" + std::to_string(pa->GetNpc()->GetID()) + ",'a\"b')"); }));
+    EXPECT_TRUE(Until([&] { return Called(1, "CC(" + std::to_string(pb->GetNpc()->GetID()) + ",'Abe')"); }));
+    ASSERT_TRUE(CoupleKnown(0));
+    // The wedding choice opens for both, Abe leading.
+    OnWorld([&] {
+        pa->GetItemList().SetMoney(10000, 0, 0);
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+    });
+    EXPECT_TRUE(Until([&] { return Called(0, "OpWed(1)") && Called(1, "OpWed(0)"); }));
+    // The partner 9 units away is too close: nothing is paid, the choice stays open.
+    auto weddingAt = [&](i32 dx) {
+        OnWorld([&] {
+            SNpc* na = pa->GetNpc();
+            pb->GetNpc()->SetPos(na->GetX() + dx, na->GetY(), na->GetZ());
+            pa->GetMarriage().ReqStartWedding(1);
+        });
+    };
+    weddingAt(9);
+    OnWorld([&] {
+        EXPECT_EQ(pa->GetMoneyInBox(), 10000u);
+        EXPECT_TRUE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
+    });
+    // At exactly 10 the luxury wedding is paid in money alone and marries them at once.
+    weddingAt(10);
+    OnWorld([&] {
+        EXPECT_EQ(pa->GetMoneyInBox(), 9700u);
+        EXPECT_FALSE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
+        EXPECT_EQ(pa->GetMarriage().ChkIsLuxuryWedding(), 1u);
+        EXPECT_EQ(pb->GetMarriage().ChkIsLuxuryWedding(), 1u);
+    });
+    ASSERT_TRUE(Reached(4307, 4, 4));
+    EXPECT_TRUE(Until([&] { return Stored("appellation") == "5"; }));
+    ASSERT_TRUE(CoupleKnown(1));
+    // Abe asks for a divorce: status 4304, states 5 and 6; asking again changes nothing, and the partner who
+    // did not ask cannot withdraw it.
+    OnWorld([&] { pa->GetMarriage().ReqDivorce(); });
+    EXPECT_TRUE(Until([&] { return Has(a, 4304) && State(a) == 5 && State(b) == 6; }));
+    u32 asked = 0;
+    OnCenter([&] { asked = rec->divorceTime; });
+    EXPECT_NE(asked, 0u);
+    OnWorld([&] { pb->GetMarriage().ReqCancelDivorce(); });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 5);
+    OnCenter([&] {
+        EXPECT_EQ(rec->divorceTime, asked);
+        EXPECT_STREQ(rec->divorceReq, "Abe");
+    });
+    // Abe withdraws it; then the divorce itself makes them friends again with status 4305.
+    OnWorld([&] { pa->GetMarriage().ReqCancelDivorce(); });
+    EXPECT_TRUE(Until([&] { return State(a) == 4 && State(b) == 4; }));
+    OnCenter([&] { EXPECT_EQ(rec->divorceTime, 0u); });
+    OnWorld([&] { pb->GetMarriage().Divorce(); });
+    ASSERT_TRUE(Reached(4305, 0, 0));
+    EXPECT_TRUE(Until([&] { return Stored("appellation") == "1"; }));
+    OnWorld([&] { EndTeam(77, {pa, pb}); });
+}
+
+}  // namespace
