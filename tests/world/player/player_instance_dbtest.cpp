@@ -5,10 +5,12 @@
 #include "tests/world/player/world_fixture.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "core/center_shrdata.h"
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
+#include "tests/world/player/team_helpers.h"
 #include "world/item/item.h"
 #include "world/item/obj.h"
 #include "world/combat/npcstatus.h"
@@ -85,7 +87,7 @@ protected:
             "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_instance_damaged_score=1\r\n"
             "player_instance_kill_score=10\r\nplayer_instance_lv_n=0\r\nplayer_instance_rank_line_0=0\r\n"
             "player_instance_rank_line_1=0\r\nplayer_instance_rank_line_2=0\r\nplayer_instance_rank_line_3=0\r\n"
-            "player_instance_rank_line_4=0\r\n"));
+            "player_instance_rank_line_4=0\r\nplayer_instance_teamexp_base=10\r\n"));
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/map/instancechoice.txt",
             ChoiceTable({{"instance_choice_group_mapcount", "2"},
@@ -401,6 +403,50 @@ TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
     const auto ranks = Msgs(0, 15);
     ASSERT_FALSE(ranks.empty());
     EXPECT_EQ(ranks.front(), std::string("\x0f\x01\x32", 3));
+}
+
+// A team's game end: each member on the instance is shown the team bonus m x B x base / 100 of the m members
+// there, every member of the team here hears each result, and a member dying beside a teammate on the
+// instance lingers as a ghost, unlike one alone there or on a channel map.
+TEST_F(PlayerInstance, ATeamsGameEndShowsTheBonusOfTheMembersThereToEveryMemberAndTeammatesDieAsGhosts) {
+    i32 mapIdx = -1;
+    SPlayer* a = OnInstance(91, "TeamEndA", 0, mapIdx);
+    SPlayer* b = OnChannel(92, "TeamEndB", 1);
+    SPlayer* c = OnChannel(93, "TeamEndC", 2);
+    ASSERT_TRUE(a && b && c);
+    OnWorld([&] {
+        ASSERT_NE(FormTeam(4242, {a, b, c}), nullptr);
+        SMap* channel = b->GetMap();
+        // Alone on the instance, then beside a teammate; never on the channel map.
+        EXPECT_EQ(a->GetNpc()->NeedDeathGhost(), 0u);
+        ASSERT_EQ(b->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
+        EXPECT_EQ(a->GetNpc()->NeedDeathGhost(), 1u);
+        EXPECT_EQ(c->GetNpc()->NeedDeathGhost(), 0u);
+        ASSERT_EQ(c->LocalChangeMap(channel->GetIndex(), SLogicVector(2048, 2048, 0)), 1u);
+        EXPECT_EQ(c->GetNpc()->NeedDeathGhost(), 0u);
+        SMap* m = SGetMap(mapIdx);
+        m->BeginGame();
+        m->EndGame();
+    });
+    FlushClients();
+    // Two members on the instance: 2 x 1000 x 10 / 100.
+    for (u32 slot : {0u, 1u}) {
+        const auto self = Calls(slot, "InstSelfResult");
+        ASSERT_EQ(self.size(), 1u) << slot;
+        std::vector<std::string> vals;
+        std::stringstream in(self[0].substr(self[0].find('(') + 1));
+        for (std::string v; std::getline(in, v, ',');) vals.push_back(v);
+        ASSERT_GE(vals.size(), 5u);
+        EXPECT_EQ(vals[4], "200") << self[0];
+    }
+    for (u32 slot : {0u, 1u, 2u}) {
+        const auto results = Calls(slot, "InstResult");
+        ASSERT_EQ(results.size(), 2u) << slot;
+        EXPECT_EQ(results[0].rfind("InstResult(91,", 0), 0u) << results[0];
+        EXPECT_EQ(results[1].rfind("InstResult(92,", 0), 0u) << results[1];
+    }
+    EXPECT_TRUE(Calls(2, "InstSelfResult").empty());
+    OnWorld([&] { EndTeam(4242, {a, b, c}); });
 }
 
 TEST_F(PlayerInstance, ATotalAboveTheCapIsReportedAsTwentyFourHundred) {
