@@ -4,7 +4,9 @@
 // runs onto the cave's gate together and the captain's choice takes both into one instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +31,11 @@ std::string LastVals(SampleClient& c, const std::string& name) {
     return e == c.View().callVals.end() ? std::string("<none>") : e->second;
 }
 
-// Team records of that sub-type and length, and naming that id (0: any).
+// Team records of that sub-type and length (0: any), and naming that id (0: any).
 u32 TeamRecs(SampleClient& c, u8 sub, u32 len, u32 id = 0) {
     u32 n = 0;
-    for (const SPlayView::TeamRec& r : c.View().teamRecs) n += r.sub == sub && r.len == len && (id == 0 || r.id == id);
+    for (const SPlayView::TeamRec& r : c.View().teamRecs)
+        n += r.sub == sub && (len == 0 || r.len == len) && (id == 0 || r.id == id);
     return n;
 }
 
@@ -178,6 +181,143 @@ TEST(SampleTeam, ATeamAtTheCaveGateChoosesTogetherAndTheCaptainsEntryTakesBothIn
     EXPECT_TRUE(until([&] {
         return a.Actor(b.Self()) && !a.Actor(b.Self())->removed && b.Actor(a.Self()) && !b.Actor(a.Self())->removed;
     })) << a.Describe() << "\n" << b.Describe();
+    a.Close();
+    b.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// Sets the named cells of the rows of a tab table whose column `key` reads `value`; false when the table or a
+// column is missing.
+bool SetCells(const std::string& path, const std::string& key, const std::string& value,
+              const std::vector<std::pair<std::string, std::string>>& cells) {
+    std::istringstream in(ReadFile(path));
+    std::string out, line;
+    std::vector<std::string> head;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> row;
+        std::stringstream ls(line);
+        for (std::string c; std::getline(ls, c, '\t');) row.push_back(c);
+        auto col = [&](const std::string& name) {
+            for (size_t k = 0; k < head.size(); ++k)
+                if (head[k] == name || head[k] == name + "\r") return k;
+            return head.size();
+        };
+        if (head.empty()) {
+            head = row;
+        } else if (col(key) < row.size() && row[col(key)] == value) {
+            for (const auto& [name, v] : cells) {
+                if (col(name) >= row.size()) return false;
+                row[col(name)] = v;
+            }
+            found = true;
+            line.clear();
+            for (size_t k = 0; k < row.size(); ++k) line += (k ? "\t" : "") + row[k];
+        }
+        out += line + "\n";
+    }
+    return found && WriteFile(path, out);
+}
+
+// The boar always takes its first drop option (money and an item for each member there), its item is a red
+// potion, and the potion is of colour 2, the team's pick line.
+bool BoarsDropColouredPotions(const std::string& run) {
+    return SetCells(run + "/settings/item/medicine.txt", "item_attr_name", "Red Potion", {{"item_attr_color", "2"}}) &&
+           SetCells(run + "/settings/npc/npctemplate.txt", "npcta_name", "Wild Boar",
+                    {{"npcta_drop_strategy_0_0_1", "10001"}, {"npcta_drop_strategy_0_1_0", "10001"}}) &&
+           WriteFile(run + "/settings/item/drop/dropitem1.txt",
+                     "map_drop_itemid\tmap_drop_item_weight_low\tmap_drop_item_weight_high\r\n1\t1\t1\r\n"
+                     "1,1,0,0\t-1\t10000\r\n");
+}
+
+i64 Purse(SampleClient& c) { return std::max<i64>(c.View().money, 0) + std::max<i64>(c.View().bindMoney, 0); }
+
+u32 Potions(SampleClient& c) {
+    u32 n = 0;
+    for (const auto& [id, i] : c.View().items) n += i.genre == 1 && i.detail == 1 && i.particular == 0 && i.posType == 1;
+    return n;
+}
+
+// 142: on one world the captain kills a boar with his member beside him; the money he picks up is split
+// between the two, the potion of the pick line is rolled for by both and goes to one of them, and the
+// member's team search of the map lists the team.
+TEST(SampleTeam, ATeamSharesABoarsMoneyRollsForItsPotionAndIsFoundByTheMapsSearch) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("teamloot", BoarsDropColouredPotions, 1), "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("loota", "LootA")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("lootb", "LootB")) << b.Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) { return Pump({&a, &b}, done); };
+    ASSERT_TRUE(until([&] { return a.View().playerId != 0 && b.View().playerId != 0; }));
+    Pause({&a, &b}, 1500);
+    a.Send(SBuildScriptCall("TeamInvite", {"LootB"}));
+    ASSERT_TRUE(until([&] { return CallCount(b, "TInvite") > 0; })) << b.Describe() << s.server.RunningLog();
+    b.Send(SBuildScriptCall("TeamReplyInvite", {kFirstTeam, 1}));
+    ASSERT_TRUE(until([&] { return TeamRecs(b, 0x01, 36, kFirstTeam) > 0; })) << b.Describe();
+    Pause({&a, &b}, 1100);
+    // A new team rolls for its loot (pick mode 1), and a request for the mode it has changes nothing.
+    ASSERT_TRUE(until([&] { return CallCount(a, "TeamPM") > 0; })) << a.Describe();
+    EXPECT_EQ(a.View().callNums.at("TeamPM"), std::vector<u32>{1});
+    const u32 codes = CallCount(a, "TeamCode");
+    a.Send(SBuildScriptCall("TeamPickMode", {1u}));
+    ASSERT_TRUE(until([&] { return CallCount(a, "TeamCode") > codes; })) << a.Describe();
+    EXPECT_EQ(a.View().callNums.at("TeamCode"), std::vector<u32>{0});
+    EXPECT_EQ(CallCount(b, "TeamPM"), 0u);
+
+    // Both at the boars; the captain kills the nearest.
+    ASSERT_TRUE(b.RunTo(4350, 2500, 60000)) << b.Describe();
+    ASSERT_TRUE(a.RunTo(4300, 2500, 60000)) << a.Describe();
+    ASSERT_TRUE(until([&] { return a.View().FirstUsableSkill() != 0; }));
+    const u16 skill = static_cast<u16>(a.View().FirstUsableSkill());
+    ASSERT_TRUE(a.Locate());
+    const u32 boar = a.View().Nearest("Wild Boar", a.Actor(a.Self())->x, a.Actor(a.Self())->y);
+    ASSERT_NE(boar, 0u) << a.Describe();
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    ASSERT_TRUE(until([&] {
+        const SPlayView::Actor* x = a.Actor(boar);
+        if (!x || x->lifePct == 0) return true;
+        if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(500)) {
+            a.Send(SBuildCastRequest(skill, boar));
+            last = std::chrono::steady_clock::now();
+        }
+        return false;
+    })) << a.Describe();
+    u32 money = 0, potion = 0;
+    ASSERT_TRUE(until([&] {
+        for (const auto& [id, g] : a.View().ground)
+            if (g.dropper == boar) (g.kind == 2 ? money : potion) = id;
+        return money != 0 && potion != 0;
+    })) << "the boar's drops: money " << money << " potion " << potion << " of " << a.View().ground.size();
+
+    // The money: each purse rises by the same share.
+    const SPlayView::Ground coins = a.View().ground.at(money);
+    ASSERT_TRUE(a.RunTo(coins.x, coins.y, 60000)) << a.Describe();
+    const i64 purseA = Purse(a), purseB = Purse(b);
+    a.Send(SBuildScriptCall("Pickup", {static_cast<i32>(money)}));
+    ASSERT_TRUE(until([&] { return Purse(a) > purseA && Purse(b) > purseB; }))
+        << Purse(a) << " " << Purse(b) << " " << a.Describe();
+    Pause({&a, &b}, 500);
+    EXPECT_EQ(Purse(a) - purseA, Purse(b) - purseB);
+
+    // The potion: both are asked to roll for it, both roll, one of them gets it.
+    const SPlayView::Ground drop = a.View().ground.at(potion);
+    ASSERT_TRUE(a.RunTo(drop.x, drop.y, 60000)) << a.Describe();
+    const u32 potionsBefore = Potions(a) + Potions(b);
+    a.Send(SBuildScriptCall("Pickup", {static_cast<i32>(potion)}));
+    ASSERT_TRUE(until([&] { return TeamRecs(a, 0x03, 479) > 0 && TeamRecs(b, 0x03, 479) > 0; }))
+        << a.Describe() << "\n" << b.Describe();
+    u32 item = 0;
+    for (const SPlayView::TeamRec& r : a.View().teamRecs)
+        if (r.sub == 0x03) item = r.id;
+    a.Send(SBuildScriptCall("TeamGamble", {item, 0}));
+    b.Send(SBuildScriptCall("TeamGamble", {item, 1}));
+    EXPECT_TRUE(until([&] { return Potions(a) + Potions(b) == potionsBefore + 1; }))
+        << Potions(a) << " " << Potions(b) << " " << a.Describe();
+
+    // The member's search of the map finds the team.
+    Pause({&a, &b}, 1100);
+    b.Send(SBuildScriptCall("TeamSearch", {""}));
+    EXPECT_TRUE(until([&] { return TeamRecs(b, 0x07, 0) > 0; })) << b.Describe();
     a.Close();
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
