@@ -61,6 +61,20 @@ void Pause(const std::vector<SampleClient*>& cs, u32 ms) {
     Pump(cs, [&] { return std::chrono::steady_clock::now() >= end; });
 }
 
+// Two roles in the game, the second taking the first's invitation into his new team (the first on a
+// fresh server); "" when done, else what failed.
+std::string EnterAsTeam(SampleServer& s, SampleClient& a, SampleClient& b, const std::string& nameA,
+                        const std::string& nameB) {
+    if (!a.Enter(nameA + "acc", nameA) || !b.Enter(nameB + "acc", nameB)) return "entering: " + s.server.RunningLog();
+    if (!Pump({&a, &b}, [&] { return a.View().playerId != 0 && b.View().playerId != 0; })) return "no player ids";
+    Pause({&a, &b}, 1500);
+    a.Send(SBuildScriptCall("TeamInvite", {nameB}));
+    if (!Pump({&a, &b}, [&] { return CallCount(b, "TInvite") > 0; })) return "no invitation: " + b.Describe();
+    b.Send(SBuildScriptCall("TeamReplyInvite", {kFirstTeam, 1}));
+    if (!Pump({&a, &b}, [&] { return TeamRecs(b, 0x01, 36, kFirstTeam) > 0; })) return "not joined: " + b.Describe();
+    return "";
+}
+
 TEST(SampleTeam, TwoRolesOnTwoWorldsFormATeamTalkInItLeaveJoinAgainAndTheCaptainRelogs) {
     SampleServer s;
     ASSERT_EQ(s.Start("team", SampleOnePlayerPerChannel), "");
@@ -143,15 +157,8 @@ TEST(SampleTeam, ATeamAtTheCaveGateChoosesTogetherAndTheCaptainsEntryTakesBothIn
     SampleServer s;
     ASSERT_EQ(s.Start("teamcave", {}, 1), "");
     SampleClient a(s.port), b(s.port);
-    ASSERT_TRUE(a.Enter("cavea", "CaveA")) << a.Describe() << s.server.RunningLog();
-    ASSERT_TRUE(b.Enter("caveb", "CaveB")) << b.Describe() << s.server.RunningLog();
+    ASSERT_EQ(EnterAsTeam(s, a, b, "CaveA", "CaveB"), "");
     auto until = [&](const std::function<bool()>& done) { return Pump({&a, &b}, done); };
-    ASSERT_TRUE(until([&] { return a.View().playerId != 0 && b.View().playerId != 0; }));
-    Pause({&a, &b}, 1500);
-    a.Send(SBuildScriptCall("TeamInvite", {"CaveB"}));
-    ASSERT_TRUE(until([&] { return CallCount(b, "TInvite") > 0; })) << b.Describe() << s.server.RunningLog();
-    b.Send(SBuildScriptCall("TeamReplyInvite", {kFirstTeam, 1}));
-    ASSERT_TRUE(until([&] { return TeamRecs(b, 0x01, 36, kFirstTeam) > 0; })) << b.Describe();
 
     a.Send(SBuildRunRequest(8192, 2048));
     b.Send(SBuildRunRequest(8150, 2048));
@@ -245,15 +252,8 @@ TEST(SampleTeam, ATeamSharesABoarsMoneyRollsForItsPotionAndIsFoundByTheMapsSearc
     SampleServer s;
     ASSERT_EQ(s.Start("teamloot", BoarsDropColouredPotions, 1), "");
     SampleClient a(s.port), b(s.port);
-    ASSERT_TRUE(a.Enter("loota", "LootA")) << a.Describe() << s.server.RunningLog();
-    ASSERT_TRUE(b.Enter("lootb", "LootB")) << b.Describe() << s.server.RunningLog();
+    ASSERT_EQ(EnterAsTeam(s, a, b, "LootA", "LootB"), "");
     auto until = [&](const std::function<bool()>& done) { return Pump({&a, &b}, done); };
-    ASSERT_TRUE(until([&] { return a.View().playerId != 0 && b.View().playerId != 0; }));
-    Pause({&a, &b}, 1500);
-    a.Send(SBuildScriptCall("TeamInvite", {"LootB"}));
-    ASSERT_TRUE(until([&] { return CallCount(b, "TInvite") > 0; })) << b.Describe() << s.server.RunningLog();
-    b.Send(SBuildScriptCall("TeamReplyInvite", {kFirstTeam, 1}));
-    ASSERT_TRUE(until([&] { return TeamRecs(b, 0x01, 36, kFirstTeam) > 0; })) << b.Describe();
     Pause({&a, &b}, 1100);
     // A new team rolls for its loot (pick mode 1), and a request for the mode it has changes nothing.
     ASSERT_TRUE(until([&] { return CallCount(a, "TeamPM") > 0; })) << a.Describe();

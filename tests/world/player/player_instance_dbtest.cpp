@@ -10,6 +10,7 @@
 #include "core/center_shrdata.h"
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
+#include "tests/world/player/choice_table.h"
 #include "tests/world/player/team_helpers.h"
 #include "world/item/item.h"
 #include "world/item/obj.h"
@@ -32,19 +33,6 @@ constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
 const SItemTemplateId kPrize{2, 1, 0, 0};
 constexpr u32 kBattleEnd = 2678;
-
-// The 215 columns of the choice table: every cell 0 but those given (by column name) for choice 1.
-std::string ChoiceTable(const std::map<std::string, std::string>& row) {
-    const auto& cols = SInstanceChoice::m_Creator.GetDecleration().cols;
-    std::string head, marks, data;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        head += (i ? "\t" : "") + cols[i].name;
-        marks += i ? "\t0" : "0";
-        auto it = row.find(cols[i].name);
-        data += (i ? "\t" : "") + (it != row.end() ? it->second : std::string("0"));
-    }
-    return head + "\r\n" + marks + "\r\n" + data + "\r\n";
-}
 
 class PlayerInstance : public WorldPlayers {
 protected:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/center_shrdata.h"
+#include "tests/world/player/choice_table.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/instance_choice.h"
@@ -26,22 +27,6 @@ constexpr u32 kRowVoteStarted = 50, kRowTooFar = 563, kRowNoAnswer = 1407, kRowC
 
 u32 g_ms = 100000;
 u32 Ms() { return g_ms; }
-
-// The choice table: choice 1 offers map 2 at levels 0-2, entered at its point 1.
-std::string ChoiceTable() {
-    const auto& cols = SInstanceChoice::m_Creator.GetDecleration().cols;
-    const std::map<std::string, std::string> row = {{"instance_choice_group_mapcount", "1"},
-                                                    {"instance_choice_map_id0_lv0", "2"},
-                                                    {"instance_choice_map_lvmask0", "7"}};
-    std::string head, marks, data;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        head += (i ? "\t" : "") + cols[i].name;
-        marks += i ? "\t0" : "0";
-        auto it = row.find(cols[i].name);
-        data += (i ? "\t" : "") + (it != row.end() ? it->second : std::string("0"));
-    }
-    return head + "\r\n" + marks + "\r\n" + data + "\r\n";
-}
 
 // One family-5 team entry as the center reads it.
 struct Entry {
@@ -81,7 +66,11 @@ protected:
                             {"map_instance_timeslimit_lv_0", 3}}}},
                          {{kChannel, {SLogicVector(2048, 2048, 0), SLogicVector(3000, 3000, 0)}},
                           {kInst, {SLogicVector(1024, 1024, 0)}}});
-        ASSERT_TRUE(orvtest::WriteFile("settings/map/instancechoice.txt", ChoiceTable()));
+        // Choice 1 offers map 2 at levels 0-2.
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instancechoice.txt",
+                                       ChoiceTable({{"instance_choice_group_mapcount", "1"},
+                                                    {"instance_choice_map_id0_lv0", "2"},
+                                                    {"instance_choice_map_lvmask0", "7"}})));
         ASSERT_EQ(SRegWorldMapCfg(g_CfgMgr, "InstanceChoice"), 1);
     }
 
