@@ -1,11 +1,12 @@
 #include "core/tab_config.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "pak/pakfile.h"
-#include "platform/tab.h"
+#include "platform/utility.h"
 
 namespace {
 
@@ -13,16 +14,11 @@ constexpr u32 kRecordUnit = 1024;
 constexpr i32 kTextFrame = 4096;
 constexpr u32 kNumWidth = 5;   // the value and one spare byte
 constexpr u32 kTextWidth = 9;  // the pointer and one spare byte
+constexpr size_t kMaxTabText = 32767;  // as the tab parser: a line and its zero fit one 32 KiB frame
 
 u64 RoundUp(u64 n) { return (n + kRecordUnit - 1) / kRecordUnit * kRecordUnit; }
 
 const char* kEmpty = "";
-
-// The parser over a block it takes over, so a preloaded file is parsed in place rather than copied again.
-class SOwnedTab : public STabCtrl {
-public:
-    i32 Take(char* text, size_t len) { return LoadOwned(text, len); }
-};
 
 const u8* RowCell(const STabConfigDecleration* decl, const u8* row, i32 col, u32 type) {
     if (!decl || !row || col < 0 || static_cast<size_t>(col) >= decl->cols.size()) return nullptr;
@@ -101,22 +97,45 @@ void STabConfigHelper::Preload() {
 
 u32 STabConfigHelper::Reload(const ILogicCfg* old) {
     if (!m_text || !m_decl) return 0;
-    SOwnedTab tab;
     // Like a file read by the tab parser, the text ends at its first zero byte.
     const size_t len = strnlen(m_text.get(), m_textLen);
-    tab.Take(m_text.release(), len);
-    return Build(tab, old);
+    std::unique_ptr<char[]> block(m_text.release());
+    return Build(std::move(block), len, old);
 }
 
 u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
     if (!text || !m_decl) return 0;
-    STabCtrl tab;
-    tab.Load(text);
-    return Build(tab, oldCfg);
+    const size_t len = std::strlen(text);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[len + 1]);
+    if (!block) return 0;
+    std::memcpy(block.get(), text, len + 1);
+    return Build(std::move(block), len, oldCfg);
 }
 
-u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
-    const i32 rows = tab.GetHeight() - 2;
+// One pass over the text, read as the tab parser reads it (lines end with CR LF, the byte after the CR is not
+// looked at, an overlong line is cut, the header's spaces are dropped, an empty cell reads as absent): the
+// cells are cut in place and converted straight into the record, and the record's texts point into the
+// block, which this version keeps.
+u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILogicCfg* oldCfg) {
+    struct SLine {
+        char* text;
+        char* end;
+    };
+    std::vector<SLine> lines;
+    if (len > 0) {
+        char* p = block.get();
+        char* end = p + len;
+        while (p < end) {
+            char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            char* lineEnd = cr ? cr : end;
+            char* lend = p + std::min(static_cast<size_t>(lineEnd - p), kMaxTabText);
+            *lend = 0;
+            lines.push_back({p, lend});
+            if (!cr) break;
+            p = cr + 2;
+        }
+    }
+    const i32 rows = static_cast<i32>(lines.size()) - 2;
     if (rows < 0) return 0;
     const size_t cols = m_decl->cols.size();
     if (rows == 0 && cols == 0) return 0;
@@ -132,14 +151,45 @@ u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
     // (a failed earlier attempt); start from an empty arena.
     m_texts.Clear();
 
-    std::vector<i32> fileCol(cols);
+    // The cells of a line up to the last file column any declared column reads; null beyond the line's end.
+    std::vector<char*> cell;
+    auto split = [&](const SLine& line, size_t upTo) {
+        cell.assign(upTo + 1, nullptr);
+        char* c = line.text;
+        for (size_t j = 1;; ++j) {
+            char* tab = static_cast<char*>(std::memchr(c, '\t', static_cast<size_t>(line.end - c)));
+            char* cend = tab ? tab : line.end;
+            *cend = 0;
+            if (j <= upTo) cell[j] = c;
+            if (!tab || j >= upTo) break;
+            c = tab + 1;
+        }
+    };
+    // The header: every cell, spaces dropped, searched by name (the first match).
+    size_t headerCells = 1;
+    for (const char* c = lines[0].text; c < lines[0].end; ++c) headerCells += *c == '\t';
+    split(lines[0], headerCells);
+    for (size_t j = 1; j <= headerCells; ++j) SStrClearChar(cell[j], ' ');
+    std::vector<i32> fileCol(cols, -1);
+    size_t lastCol = 0;
+    for (size_t c = 0; c < cols; ++c) {
+        for (size_t j = 1; j <= headerCells; ++j)
+            if (std::strcmp(cell[j], m_decl->cols[c].name.c_str()) == 0) {
+                fileCol[c] = static_cast<i32>(j);
+                lastCol = std::max(lastCol, j);
+                break;
+            }
+    }
+    auto text = [&](i32 col) -> const char* {
+        const char* t = col > 0 ? cell[static_cast<size_t>(col)] : nullptr;
+        return t && *t ? t : nullptr;
+    };
     std::vector<i32> marks(cols);
     u8* colMap = record.get() + rowBytes;
+    split(lines[1], lastCol);
     for (size_t c = 0; c < cols; ++c) {
-        fileCol[c] = tab.FindColumn(m_decl->cols[c].name.c_str());
-        i32 mark = 0;
-        if (fileCol[c] > 0) tab.GetVal(2, fileCol[c], 0, &mark);
-        marks[c] = mark;
+        const char* t = text(fileCol[c]);
+        marks[c] = t ? static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t)))) : 0;
         std::memcpy(colMap + 4 * c, &fileCol[c], 4);
     }
 
@@ -149,15 +199,15 @@ u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
         u8* row = record.get() + static_cast<u64>(r) * m_decl->rowWidth;
         const u8* oldRow = sameDecl && old->m_rows > r ? old->m_record.get() + static_cast<u64>(r) * m_decl->rowWidth
                                                       : nullptr;
-        const i32 line = r + 3;
         const bool keepOld = old && old->GetRowNum() > r;
+        split(lines[static_cast<size_t>(r) + 2], lastCol);
         for (size_t c = 0; c < cols; ++c) {
             const STabConfigCol& col = m_decl->cols[c];
-            u8* cell = row + col.offset;
+            u8* at = row + col.offset;
             const bool fromOld = marks[c] != 1 && keepOld;
             const i32 ci = static_cast<i32>(c);
             if (fromOld && oldRow && col.type != STAB_COL_STR) {
-                std::memcpy(cell, oldRow + col.offset, 4);
+                std::memcpy(at, oldRow + col.offset, 4);
                 continue;
             }
             switch (col.type) {
@@ -165,45 +215,45 @@ u32 STabConfigHelper::Build(const STabCtrl& tab, const ILogicCfg* oldCfg) {
                 i32 v = -1;
                 if (fromOld) {
                     v = static_cast<i32>(old->GetInt(r, ci));
-                } else if (fileCol[c] > 0) {
-                    tab.GetVal(line, fileCol[c], -1, &v);
+                } else if (const char* t = text(fileCol[c])) {
+                    v = static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t))));
                 }
-                std::memcpy(cell, &v, sizeof(v));
+                std::memcpy(at, &v, sizeof(v));
                 break;
             }
             case STAB_COL_FLOAT: {
                 float v = 0.0f;
                 if (fromOld) {
                     v = old->GetFloat(r, ci);
-                } else if (fileCol[c] > 0) {
-                    tab.GetVal(line, fileCol[c], 0.0f, &v);
+                } else if (const char* t = text(fileCol[c])) {
+                    v = std::strtof(t, nullptr);
                 }
-                std::memcpy(cell, &v, sizeof(v));
+                std::memcpy(at, &v, sizeof(v));
                 break;
             }
             default: {
-                const char* src = kEmpty;
-                i32 len = 0;
+                const char* v = kEmpty;
                 if (fromOld) {
-                    src = old->GetStr(r, ci);
-                    len = static_cast<i32>(std::strlen(src)) + 1;
-                } else if (fileCol[c] > 0) {
-                    tab.GetData(line, fileCol[c], &src, &len);
+                    // The old version goes: its text is copied.
+                    const char* src = old->GetStr(r, ci);
+                    if (*src) v = m_texts.Copy(src, std::strlen(src));
+                } else if (const char* t = text(fileCol[c])) {
+                    v = t;
                 }
-                const char* v = len > 1 ? m_texts.Copy(src, static_cast<size_t>(len - 1)) : kEmpty;
                 if (!v) {
                     // The arena was cleared: whatever this object held before is gone too.
                     m_record.reset();
                     m_rows = 0;
                     return 0;
                 }
-                std::memcpy(cell, &v, sizeof(v));
+                std::memcpy(at, &v, sizeof(v));
                 break;
             }
             }
         }
     }
     m_record = std::move(record);
+    m_cells = std::move(block);
     m_rows = rows;
     m_keptRows = old ? std::min(rows, old->GetRowNum()) : 0;
     m_keptCols.assign(cols, 0);

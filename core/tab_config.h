@@ -17,7 +17,7 @@ enum STAB_COL_TYPE : u32 { STAB_COL_INT = 0, STAB_COL_STR = 1, STAB_COL_FLOAT = 
 
 struct STabConfigCol {
     std::string name;
-    u32 width = 0;   // 5 for integers and floats, 9 for texts (a pointer into the text arena)
+    u32 width = 0;   // 5 for integers and floats, 9 for texts (a pointer into the loaded text)
     u32 type = 0;    // STAB_COL_TYPE
     i32 offset = 0;  // in the packed row
 };
@@ -56,7 +56,8 @@ public:
 
     // Reads the whole file through the pak layer; keeps nothing when it cannot be read.
     void Preload() override;
-    // Fills the record from the preloaded text (freed afterwards), keeping unmarked columns from old.
+    // Fills the record from the preloaded text (kept: the texts point into it), keeping unmarked columns
+    // from old.
     // 0 without a text, for fewer than 2 lines, or with neither rows nor columns.
     u32 Reload(const ILogicCfg* old) override;
     // Rows x row width, raised to a multiple of 1024.
@@ -88,15 +89,17 @@ protected:
 
 private:
     const u8* Cell(i32 row, i32 col, u32 type) const;
-    // Fills the record from a parsed table, keeping unmarked columns from old.
-    u32 Build(const class STabCtrl& tab, const ILogicCfg* old);
+    // Fills the record from the first len bytes of block (which it keeps on success), keeping unmarked
+    // columns from old.
+    u32 Build(std::unique_ptr<char[]> block, size_t len, const ILogicCfg* old);
 
     std::unique_ptr<u8[]> m_record;
     i32 m_rows = 0;
     i32 m_keptRows = 0;
     std::vector<u8> m_keptCols;
     SCfgTextArena m_texts;
-    std::unique_ptr<char[]> m_text;  // the preloaded file, until Reload
+    std::unique_ptr<char[]> m_text;   // the preloaded file, until Reload
+    std::unique_ptr<char[]> m_cells;  // the loaded text, cut into the cells the record's texts point to
     u32 m_textLen = 0;
     std::string m_path;
     const STabConfigDecleration* m_decl;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/tab.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -145,6 +146,40 @@ TEST(TabConfig, LongTextsAreStoredWhole) {
     EXPECT_EQ(std::string(cfg->GetStr(0, 1)), big);
     EXPECT_STREQ(cfg->GetStr(1, 1), "short");
     cfg->Release();
+}
+
+// The table reads a file as the tab parser reads it, cell for cell: header spaces dropped, a CR's next byte
+// skipped whatever it is, a line cut at 32767 bytes, a last line without CR LF, a cell left empty or missing.
+TEST(TabConfig, CellsReadAsTheTabParserReadsThem) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    const std::string cut = std::string(32765, 'y') + "\t9\t1.5";
+    const std::string cases[] = {
+        "I d\t Name \tRate\r\n1\t1\t1\r\n7\talpha\t0.25\r\n-3\t\t\r\n",
+        "Id\tName\tRate\r\n1\t1\t1\r\n7\ta\r\r8\tb\t2\r\n9\tc\t3",
+        "Name\tId\tRate\r\n1\t1\t1\r\n" + cut + "\r\nz\t12345678901\t-0.5e1\r\n\r\n",
+        "Id\tName\tRate\r\n1\t1\t1\r\n+12abc\t x \t 1e-3\r\n\t\t\r\nq",
+    };
+    for (const std::string& text : cases) {
+        STabConfigHelper* cfg = Load(c, dir.file("t.txt"), text);
+        ASSERT_NE(cfg, nullptr) << text.substr(0, 40);
+        STabCtrl tab;
+        tab.Load(text.c_str());
+        ASSERT_EQ(cfg->GetRowNum(), tab.GetHeight() - 2) << text.substr(0, 40);
+        const i32 id = tab.FindColumn("Id"), name = tab.FindColumn("Name"), rate = tab.FindColumn("Rate");
+        for (i32 r = 0; r < cfg->GetRowNum(); ++r) {
+            i32 v = 0;
+            float f = 0;
+            tab.GetVal(r + 3, id, -1, &v);
+            tab.GetVal(r + 3, rate, 0.0f, &f);
+            char t[40000];
+            tab.GetVal(r + 3, name, "", t, sizeof t);
+            EXPECT_EQ(cfg->GetInt(r, 0), static_cast<u32>(v)) << r << " " << text.substr(0, 40);
+            EXPECT_STREQ(cfg->GetStr(r, 1), t) << r << " " << text.substr(0, 40);
+            EXPECT_EQ(cfg->GetFloat(r, 2), f) << r << " " << text.substr(0, 40);
+        }
+        cfg->Release();
+    }
 }
 
 }  // namespace
