@@ -273,10 +273,11 @@ SLeagueTaskSetCreator::SLeagueTaskSetCreator(const char* path) : STabConfigCreat
 }
 ILogicCfg* SLeagueTaskSetCreator::Create() { return new (std::nothrow) SLeagueTaskSet(GetPath(), &GetDecleration()); }
 
-SLeagueCfg* SGetLeagueCfg() { return SGetCoreCfgAs<SLeagueCfg>(SWCP_LeagueCfg, SCCP_LeagueCfg); }
+// Checked: the world copies read the table in every league message, also in cores whose tables are empty.
+SLeagueCfg* SGetLeagueCfg() { return SGetCoreCfgChecked<SLeagueCfg>(SWCP_LeagueCfg, SCCP_LeagueCfg); }
 SLeagueBuildSet* SGetLeagueBuildSet() { return SGetCoreCfgAs<SLeagueBuildSet>(SWCP_LeagueBuild, SCCP_LeagueBuild); }
 SLeagueBuildUpgradeSet* SGetLeagueBuildUpgradeSet() {
-    return SGetCoreCfgAs<SLeagueBuildUpgradeSet>(SWCP_LeagueBuildUpgrade, SCCP_LeagueBuildUpgrade);
+    return SGetCoreCfgChecked<SLeagueBuildUpgradeSet>(SWCP_LeagueBuildUpgrade, SCCP_LeagueBuildUpgrade);
 }
 SLeagueShopSellSet* SGetLeagueShopSellSet() {
     return SGetCoreCfgAs<SLeagueShopSellSet>(SWCP_LeagueShopSell, SCCP_LeagueShopSell);

@@ -45,6 +45,21 @@ public:
     i32 ModCWShrIData(u32 index, i32 delta) {
         return index < kCWInts ? m_cw[index].fetch_add(delta, std::memory_order_relaxed) + delta : 0;
     }
+    // An atomic OR on a center/world int (a world's flag bits for the center); nothing for a bad index.
+    void OrCWShrIData(u32 index, i32 bits) {
+        if (index < kCWInts) m_cw[index].fetch_or(bits, std::memory_order_acq_rel);
+    }
+    // Lowers a world int by count but never below 0, in one atomic step; the value after it (0 for a bad
+    // index).
+    i32 CostWorldShrIData(u32 index, i32 count) {
+        if (index >= kWorldInts) return 0;
+        i32 cur = m_world[index].load(std::memory_order_relaxed);
+        i32 next;
+        do {
+            next = cur > count ? cur - count : 0;
+        } while (!m_world[index].compare_exchange_weak(cur, next, std::memory_order_acq_rel));
+        return next;
+    }
     // Sets the shop's sale limit and tells the worlds through bit 1 of center/world int 0.
     void ChgShopItemLmtCnt(i32 count) {
         m_shopLimit.store(count, std::memory_order_relaxed);

@@ -16,6 +16,7 @@
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
 #include "platform/time.h"
+#include "records/league_shrdir.h"
 #include "script/script_quote.h"
 #include "script/scriptenv.h"
 
@@ -190,6 +191,7 @@ void SCLeagueMgr::AbandonLeague(SCLeagueObj* league) {
     const u32 index = league->GetRegIndex();
     if (index >= m_poolSize || &m_pool[index] != league || m_gen[index] == 0) return;
     league->Unit();
+    SLeagueShrDir::Withdraw(index);
     // A later result naming the old index no longer finds the record.
     m_gen[index] = 0;
     m_free.push_back(index);
@@ -201,6 +203,8 @@ void SCLeagueMgr::SyncLeagueReg(const SLUUID& id, SCLeagueObj* league) {
     std::memcpy(msg + 2, id.m_text, SLUUID::kSize);
     Put32(msg + 52, league->GetRegIndex());
     Put32(msg + 56, league->GetRegGen());
+    // The worlds resolve the block through the slot and generation the message carries.
+    SLeagueShrDir::Publish(league->GetRegIndex(), league->GetRegGen(), &league->GetShrData());
     SCLeagueObj::Port().SendToWorld(SWORLD_ID_ALL, msg, sizeof msg);
 }
 

@@ -307,6 +307,18 @@ void SMap::OnLeagueRmv(const SLUUID& league) {
         SetOwner(0, 0, "");
 }
 
+namespace {
+// Set once by the league module; every world core's finder resolves through its own module.
+std::atomic<SLeagueObj* (*)(const char*)> g_leagueFinder{nullptr};
+}  // namespace
+
+void SMap::SetLeagueFinder(SLeagueObj* (*find)(const char* idText)) { g_leagueFinder.store(find); }
+
+SLeagueObj* SMap::GetOwnerLeague() const {
+    SLeagueObj* (*find)(const char*) = g_leagueFinder.load();
+    return m_ownerType == 3 && find ? find(m_ownerUUID) : nullptr;
+}
+
 void SMap::Destroy() {
     // Maps made by size alone are the test worlds' and count nothing.
     if (m_valid && m_fromRow) WriteStatistics();

@@ -26,6 +26,7 @@ class SMap;
 class SMapGeometry;
 class SNpc;
 class SPlayer;
+class SLeagueObj;
 
 // The entry conditions (Mapdef map_enter_cond_*): a check answers 0 or the first failing bit.
 enum SMapEnterCond : u32 {
@@ -414,6 +415,10 @@ public:
     void SetOwner(u32 type, u32 team, const char* uuid);
     // The league is gone: a map it owned forgets it.
     void OnLeagueRmv(const SLUUID& league);
+    // The world copy of the owning league (owner type 3), else null; it lives until the league is withdrawn.
+    SLeagueObj* GetOwnerLeague() const;
+    // How maps find a league copy by its id text; the league module installs it. Any world runner.
+    static void SetLeagueFinder(SLeagueObj* (*find)(const char* idText));
     // The text of the map's extra record (its offset 100), or null without a record.
     const char* GetExtraText() const { return nullptr; }
     // Adds to the bytes sent to the clients of players on this map.

@@ -3,6 +3,8 @@
 #pragma once
 #include "platform/base.h"
 
+class IProcResult;
+
 class SLeagueMapArranger {
 public:
     // The land number of a live house actor (template 659, spawn group "l%d") or of template 661 ("r%d"); 0 for
@@ -15,4 +17,6 @@ public:
     // no such arrangement, which is always so until arrangements are loaded. World runner.
     static u32 LoadNpcs(i32 mapIdx, const char* name);
     static u32 UnloadNpcs(i32 mapIdx, const char* name);
+    // The land and house rows of a league map (pool index) as the league copy loaded them; nothing yet.
+    static void OnNpcsLoaded(IProcResult*, i32) {}
 };

@@ -1,60 +1,188 @@
-// Stand-in for the player's league component of the world-side society agents: the league the player belongs
-// to (none until one is joined), its position there and the position flag.
-// Each component is a plain member of the player object, bound with Init(owner pool index) and released
-// with Unit(); it runs on the owning world's runner.
+// The league part of every world player: the link to the world copy of the player's league, what scripts and
+// other subsystems ask about the player's league (powers, skills, contribution, shop counts), and every league
+// request of the player, checked on the world and sent to the center's league registry as a "CLeagueMgr:"
+// call; the center's per-player answers come back as 0x84 records and client calls. A plain member of the
+// player, bound with Init(owner pool index) and released with Unit(); it runs on the owning world's runner.
 #pragma once
-#include <cstdio>
-
 #include "platform/base.h"
+#include "platform/logic_uuid.h"
 
-// League membership.
+class SLeagueObj;
+class SPlayer;
+class SMap;
+class SNpc;
+class IProcResult;
+
 class SPlayerLeague {
 public:
-    void Init(int ownerPoolIndex) {
-        m_owner = ownerPoolIndex;
-        Join("", 0, 0);
-    }
-    void Unit() { m_owner = -1; }
-    // The UUID of the player's league ("" for none), its position there and whether the position's flag is set.
-    const char* GetLeagueUUIDStr() const { return m_league; }
-    i32 GetPosition() const { return m_position; }
-    u32 GetPositionFlag() const { return m_positionFlag; }
-    // The membership as the league reports it; "" leaves the league.
-    void Join(const char* uuid, i32 position, u32 flag) {
-        std::snprintf(m_league, sizeof m_league, "%s", uuid ? uuid : "");
-        m_position = position;
-        m_positionFlag = flag ? 1 : 0;
-    }
-    void Online() {}
+    static constexpr u32 kThrottleMs = 200, kPageSize = 9;
+
+    void Init(int ownerPoolIndex);
+    void Unit();
+    // The world attach asks the league module for the stored league's copy; the detach gives it back.
+    void AttachWolrd();
+    void DettachWolrd();
+    // Mirrors current and total contribution into the shared player block (slots 19, 20; 6 OR'ed into 18).
+    void Online();
     void Offline() {}
-    void AttachWolrd() {}
-    // Answers the land application and war information windows.
-    void RspOpenApplyLand(u32) {}
-    void RspOpenWarLimit() {}
-    void DettachWolrd() {}
-    // The end of a paid league-store operation; no store yet.
-    void StoreIBCallback(unsigned int, int) {}
-    // A finished league task, reported while the player's league takes reports; no league yet.
-    void CompleteLgTask(u32) {}
-    // The league shop's slots and the member's contribution; without a league there is neither.
-    u32 ChkSaleItemCnt(i32, i32) const { return 0; }
-    void CostSaleItemCnt(i32, i32) {}
-    i32 GetCurContribute() const { return 0; }
-    u32 CostContribute(i32) { return 0; }
-    // League skills and prayer: the level of a league skill (-1 without an active league), the prayer
-    // setting, the position's powers, and the league's unary attributes (0 without an active league).
-    i32 GetLeagueSkillLvLmt(u32) const { return -1; }
-    u32 CanPray(u32) const { return 0; }
+    // Links the copy of that league when none is linked and this world holds it.
+    void AttachLeague(const SLUUID& id, i32 position);
+    // Leaves the league here: the module forgets the member, the link and the membership go, and a player on
+    // the league map is moved out of it.
+    void DettachLeague();
+    // The copy was withdrawn: base event 0.
+    void LeagueUnRegOp() { NtyBaseEvent(0, 0); }
+    // Family-11 subs 22..35 for this player (the module checked bytes 0-5).
+    void ProcessC2WAnswer(const u8* msg, u32 len);
+    // The league list search result (context kind 2).
+    void ProcessDbRet(IProcResult* result);
+    void NtyBaseEvent(i32 event, i32 value);
+    void SyncAttr(i32 attr, i32 value);
+    void RecvInvite(const char* a, const char* b);
+    void RecvInviteRsp(const char* a, const char* b);
+
+    // ---- queries ----
+    const char* GetLeagueUUIDStr() const { return m_league.m_text; }
+    SLeagueObj* GetLeagueObj() const { return m_copy; }
+    i32 GetPosition() const { return m_position; }
+    // Always 0: the world keeps no position flag.
+    u32 GetPositionFlag() const { return 0; }
+    // 1 for an active (formal) league copy.
+    u32 IsActive() const;
+    i32 IsInLeague() const { return IsActive() ? 1 : 0; }
+    u32 HavePower(u32 bits) const;
+    i32 GetSyncAttr(u32 i) const { return i < 2 ? m_sync[i] : 0; }
+    i32 GetPraySlot() const { return m_praySlot; }
+    u32 IsMapSameLeague() const;
+    u32 HaveLand() const { return m_sync[1] != 0 ? 1 : 0; }
+    i32 GetLandId() const { return m_sync[1]; }
+    i32 GetLeagueLevel() const;
+    i32 GetLeagueMemCnt() const;
+    const char* GetLeagueName() const;
+    i32 GetLeagueSkillLv(u32 skill) const;
+    // -1 without an active league, else the league's level of the skill (0 when it has none).
+    i32 GetLeagueSkillLvLmt(u32 skill) const;
+    u32 CanPray(u32 skill) const;
+    // The league's unary attribute i into *out; 0 (and *out untouched) without a league copy.
+    u32 GetLgUnaryAttr(i32 i, i32* out) const;
+
+    // ---- contribution (task value 24, score 43) ----
+    i32 GetCurContribute() const;
+    i32 GetAllContribute() const;
+    void SetContribute(i32 value);
+    // Both only with a league copy; CostContribute returns 1 when it lowered the value.
+    u32 CostContribute(i32 amount);
+    void GainedContribute(i32 amount);
+
+    // ---- league shop: slot 1..100's remaining count in the league's shared ints ----
+    // True for a slot below 1; false without an active league or shared ints or for a count below 1.
+    u32 ChkSaleItemCnt(i32 slot, i32 count) const;
+    void CostSaleItemCnt(i32 slot, i32 count);
+
+    void CompleteLgTask(u32 task);
+    void StoreIBCallback(unsigned int amount, int ok);
     void ChgPryable(u32, u32, u32) {}
-    u32 HavePower(u32) const { return 0; }
-    u32 GetLgUnaryAttr(i32, i32*) const { return 0; }
-    // The player's league values 0 and 1 (1: the land it holds); 0 without a league.
-    i32 GetSyncAttr(u32) const { return 0; }
-    void ModLgUnaryAttr(i32, i32) {}
+    void RspOpenApplyLand(u32 land) { RspSrhLandApplyPly(static_cast<i32>(land)); }
+    void RspOpenWarLimit() {}
+    void Harvest(u32, SNpc*) {}
+    void RspFetchSilver(i32) {}
+    void RspStoreSilver(i32);
+
+    // ---- content-script changes through the center ----
+    void ModBuildStatistic(i32 v) { ModStatistic(0, v); }
+    void ModMaintainStatistic(i32 v) { ModStatistic(1, v); }
+    void SetLgState(i32 v);
+    void ModLgMoney(i32 d) { ModLgUnaryAttr(2, d); }
+    void ModLgProsperity(i32 d) { ModLgUnaryAttr(10, d); }
+    void ModLgPopularity(i32 d) { ModLgUnaryAttr(11, d); }
+    void ModLgResource(i32 d) { ModLgUnaryAttr(12, d); }
+    void ModCurBuildProgress(i32 d) { ModLgUnaryAttr(14, d); }
+    void ModLgDiscussExp(i32 d) { ModLgUnaryAttr(15, d); }
+    void ModLgUnaryAttr(i32 attr, i32 delta);
+
+    // ---- membership requests ----
+    void RspCrt(const char* name, const char* declaration);
+    void GMRspCrtLeague(const char* name);
+    void RspApply(const char* league, const char* text);
+    void RspRespond(const char* league);
+    void RspCancelResp();
+    void RspInvite(const char* invitee, const char* leagueName);
+    void RspInviteRespond(const char* invitee);
+    void RspReplyInvite(u32 accept, const char* inviter, const char* text);
+    void RspQuit(const char* text);
+    void RspKick(const char* name, i32 v);
+    void RspApplyLand(u32 land);
+    void RspReplyApplyIn(u32 a, i32 b, const char* name);
+    void RspReplyApplyLand(u32 a, i32 b, const char* name);
+    void RspCleanAppIn();
+    void RspCleanAppLand();
+
+    // ---- management requests ----
+    void RspTrfLeader(const char* name, i32 v);
+    void RspResign(i32 v);
+    void RspPromotMem(const char* name, i32 v);
+    void RspDemotMem(const char* name, i32 v);
+    void RspModPosPower(i32 position, u32 powers);
+    void RspChgPosName(const char* a, const char* b, const char* c, const char* d, const char* e);
+    void RspChgLeagueName(const char* name);
+    void RspModDeclaration(const char* text);
+    void RspModBulletin(const char* text);
+    void RspSetTax(i32 a, i32 b, i32 c);
+    void RspPubTask(u32 task);
+    void RspChgTaskPos(u32 task, i32 other);
+    void RspToLgMap(const char* leagueName);
+    void RspToSelfLgMap();
+    void RspBuild(i32 building);
+    // 0 when the upgrade may start, else the society message (40 is never shown).
+    i32 ChkBuild(i32 building) const;
+    void RspCancelBuild();
+    void RspDiscussSkill(u32 skill);
+    void RspCancelDiscussSkill();
+    void RspStoreGold(i32 amount);
+    void RspStoreIB(i32 amount);
+
+    // ---- searches ----
+    void RspSrhMem(i32 start, u32 flag, i32 key, i32 direction);
+    void RspSrhCoreMem(const char* leagueName);
+    void RspSrhQuitMem(i32 start, i32 key, i32 direction);
+    void RspSrhAppIn(i32 start, i32 key, i32 direction);
+    void RspSrhAppLand(i32 start, i32 key, i32 direction);
+    void RspSrhLandApplyPly(i32 land);
+    void RspSrhStatistic(i32 start, i32 key, i32 direction, i32 period);
+    void RspSrhCourse(i32 start);
+    void RspSrhLgLs(i32 page, const char* t1, const char* t2, i32 k, i32 a, i32 b, i32 c, i32 d);
+
+    // The millisecond clock of the throttles; null puts the default back. Tests only.
+    static void SetClock(u32 (*clockMs)());
 
 private:
+    SPlayer* Player() const;
+    // The frame's checks; each sends its society message when it fails and returns 0.
+    u32 Refuse(i32 msg) const;
+    u32 DataLimit() const;
+    u32 Throttle();
+    u32 SearchThrottle();
+    u32 Active(i32 msg = 45) const;
+    u32 Power(u32 bits) const;
+    u32 FounderAt(i32 position) const;
+    i32 CanCreate() const;
+    i32 CanApply() const;
+    i32 CanRespond() const;
+    u32 HasSwitchStatus(SPlayer* p) const;
+    void AddStatus(i32 pcvKey);
+    void AddSwitchStatus();
+    void ModStatistic(i32 kind, i32 v);
+    void ModText(const char* text, u32 bulletin);
+    void MirrorContribute(i32 bits);
+    void ClearMembership();
+    void RelayAnswer(const u8* msg, u32 len);
+
+    u32 m_opStamp = 0;
+    u32 m_searchStamp = 0;
+    SLUUID m_league;
     i32 m_owner = -1;
-    char m_league[50] = {};
-    i32 m_position = 0;
-    u32 m_positionFlag = 0;
+    SLeagueObj* m_copy = nullptr;
+    i32 m_position = -1;
+    i32 m_sync[2] = {};
+    i32 m_praySlot = -1;
 };

@@ -16,6 +16,7 @@
 #include "world/society/world_mailagent_mgr.h"
 #include "world/society/wplayer_friendagentmgr.h"
 #include "world/society/world_teamagent_mgr.h"
+#include "world/society/leaguemgr.h"
 
 class SWorldGMCmd : public IWorldLogicModule {
 public:
@@ -54,55 +55,6 @@ private:
     std::map<u32, SRankRecSet> m_cache;
 };
 
-// The world's copy of a league: its UUID, its unary attributes and the names of its positions. Until the league
-// subsystem sends its copies to the worlds, the copies are the ones added to the league module here.
-class SLeagueObj {
-public:
-    static constexpr i32 kUnaryAttrs = 16;
-
-    const char* GetUUIDStr() const { return m_uuid; }
-    // 0 outside 0..15.
-    i32 GetUnaryAttr(i32 i) const { return i >= 0 && i < kUnaryAttrs ? m_unary[i] : 0; }
-    void SetUnaryAttr(i32 i, i32 v) {
-        if (i >= 0 && i < kUnaryAttrs) m_unary[i] = v;
-    }
-    // The name of a position ("" for one without a name); the second argument picks a naming scheme, of which
-    // the worlds carry the first only.
-    const char* GetPositionName(i32 position, i32) const {
-        auto it = m_positions.find(position);
-        return it == m_positions.end() ? "" : it->second.c_str();
-    }
-    void SetPositionName(i32 position, const char* name) { m_positions[position] = name ? name : ""; }
-
-private:
-    friend class SLeagueMgr;
-    char m_uuid[50] = {};
-    i32 m_unary[kUnaryAttrs] = {};
-    std::map<i32, std::string> m_positions;
-};
-
-class SLeagueMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "LeagueMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SLeagueMgr", "LeagueMgr"); }
-    // The world copy of the league of that UUID, or null (null or empty UUIDs name none). The copy lives until
-    // the module goes.
-    SLeagueObj* FindLeague(const char* uuid) {
-        auto it = uuid && *uuid ? m_leagues.find(uuid) : m_leagues.end();
-        return it == m_leagues.end() ? nullptr : &it->second;
-    }
-    // The copy of that league, made empty when the world has none; null for a null or empty UUID.
-    SLeagueObj* AddLeague(const char* uuid) {
-        if (!uuid || !*uuid) return nullptr;
-        SLeagueObj& o = m_leagues[uuid];
-        std::snprintf(o.m_uuid, sizeof o.m_uuid, "%s", uuid);
-        return &o;
-    }
-
-private:
-    std::map<std::string, SLeagueObj> m_leagues;
-};
-
 class SConstellationMgr : public IWorldLogicModule {
 public:
     // Publishes the module as "ConstellaMgr".
@@ -115,7 +67,6 @@ SWorldGMCmd* SGetWorldGMCmd();
 SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
 SWorldRankingMgr* SGetWorldRankingMgr();
-SLeagueMgr* SGetLeagueMgr();
 SConstellationMgr* SGetConstellationMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process

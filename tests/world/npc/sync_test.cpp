@@ -200,12 +200,21 @@ TEST_F(Sync, AnAvatarsDetailDescribesItsLeaguePositionWhenTheLeagueShowsIt) {
         return g_league;
     };
     SSetNpcPlayerOps(ops);
+    // The copy as the center makes it: registered (sub 0), then a full sync naming position 3.
     SLeagueMgr leagues;
-    SLeagueObj* league = leagues.AddLeague("lg-1");
+    leagues.Init();
+    std::string reg(60, '\0'), all(257, '\0');
+    reg[0] = all[0] = 11, reg[1] = 0, all[1] = 2;
+    std::memcpy(&reg[2], "lg-1", 4);
+    std::memcpy(&all[2], "lg-1", 4);
+    std::memcpy(&all[187 + 13 * 3], "Steward", 7);
+    auto center = [&](const std::string& m) {
+        leagues.ProcessCenterMsg(reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size()));
+    };
+    center(reg);
+    SLeagueObj* league = leagues.FindLeague("lg-1");
     ASSERT_NE(league, nullptr);
-    EXPECT_EQ(leagues.FindLeague("lg-1"), league);
     EXPECT_EQ(leagues.FindLeague(""), nullptr);
-    league->SetPositionName(3, "Steward");
     // The describe ends the detail, before the empty couple name.
     auto detail = [&] {
         sent.clear();
@@ -225,7 +234,9 @@ TEST_F(Sync, AnAvatarsDetailDescribesItsLeaguePositionWhenTheLeagueShowsIt) {
                                            {league, 1, 3, 1, "League position 103"},
                                            {league, 1, 4, 0, "League position 104: "}}) {
         g_league = c.league, g_position = c.position, g_flagged = c.flagged;
-        league->SetUnaryAttr(8, c.shows);
+        all[138] = static_cast<char>(c.shows);
+        center(all);
+        ASSERT_EQ(league->GetUnaryAttr(8), c.shows);
         const std::string d = detail();
         SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.flagged) + " " + std::to_string(c.shows));
         ASSERT_FALSE(d.empty());
