@@ -278,7 +278,8 @@ i32 SLeagueMgr::ChkLgPosName(const char* a, const char* b, const char* c, const 
     const char* in[5] = {a, b, c, d, e};
     for (i32 i = 0; i < 5; ++i) m_posNames[i] = in[i] ? in[i] : "";
     for (i32 i = 0; i < 5; ++i) {
-        if (m_posNames[i].empty()) return 33;
+        // An empty name right after name i is found before name i's duplicates further on.
+        if (m_posNames[i].empty() || (i < 4 && m_posNames[i + 1].empty())) return 33;
         for (i32 j = i + 1; j < 5; ++j)
             if (m_posNames[i] == m_posNames[j]) return 34;
     }

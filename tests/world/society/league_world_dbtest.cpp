@@ -1,0 +1,555 @@
+// Leagues on a world: the copy the center's real league messages build and what its members' clients get,
+// the task relays, the league module's script operations, and the player's league requests as the center and
+// the client see them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "center/society/center_leaguemgr.h"
+#include "records/league_shrdata.h"
+#include "tests/center/society/league_fixture.h"
+#include "tests/world/player/world_fixture.h"
+#include "world/map/map.h"
+#include "world/player/player.h"
+#include "world/player/wplayer_svruistate.h"
+#include "world/society/leaguemgr.h"
+#include "world/society/playerleague.h"
+#include "world/society/society_cfgs.h"
+#include "world/society/society_modules.h"
+#include "world/society/society_msg.h"
+#include "world/task/playertask.h"
+#include "world/task/task_cfgs.h"
+
+namespace {
+
+using wptest::WorldPlayers;
+
+u32 g_ms = 100000;
+u32 Ms() { return g_ms; }
+
+IWorldLogicModule* LeagueModules(u32 slot) {
+    return slot == SWM_LEAGUE || slot == SWM_MAILAGENT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+}
+
+class Leagues : public WorldPlayers {
+protected:
+    void SetUp() override {
+        wptest::g_ExtraWorldModule = LeagueModules;
+        g_ms = 100000;
+        SPlayerLeague::SetClock(Ms);
+        WorldPlayers::SetUp();
+        if (HasFatalFailure()) return;
+        SCLeagueObj::SetPort(&port);
+        ASSERT_EQ(centerLeagues.InitPool(4), 1u);
+    }
+    void TearDown() override {
+        centerLeagues.Unit();
+        SCLeagueObj::SetPort(nullptr);
+        WorldPlayers::TearDown();
+        SPlayerLeague::SetClock(nullptr);
+        wptest::g_ExtraWorldModule = nullptr;
+    }
+    void BeforeCfgLoad() override {
+        ASSERT_EQ(system("mkdir -p settings/task"), 0);
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/task/leaguecfg.ini",
+            "[LeagueCommonVar]\r\nleague_create_lv=1\r\nleague_create_gold=100\r\nleague_use_lv=1\r\n"
+            "league_gold_convert_conb_num=1\r\nleague_gold_min_convert_num=1000\r\nleague_chg_posname_gold=0\r\n"
+            "league_chg_decla_gold=10\r\nleague_chg_bulletin_gold=10\r\n"
+            "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"));
+        ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "LeagueCfg"), 1);
+        // The server-opening statuses of league changes read the sample's window table.
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/task/svropentask.txt settings/task/"), 0);
+        ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "SvrOpenTask"), 1);
+        wptest::RegTestMapTables(g_CfgMgr, {{146, {}}}, {{146, {SLogicVector(100, 100, 0), SLogicVector(200, 200, 0)}}});
+    }
+
+    // A league registered on the center and announced; its first load brings the full sync.
+    SCLeagueObj* CenterLeague(const char* id, const char* name) {
+        SCLeagueObj* l = centerLeagues.RequireLeague(SLUUID(id), name, 1, 5, 0, nullptr, 0);
+        if (l) centerLeagues.RegisterLeague(SLUUID(id), l);
+        return l;
+    }
+    void LoadCenterLeague(const char* id, const char* name, i32 gold) {
+        lgtest::SLoadRow row;
+        row.Set(0, id).Set(1, name).Set(2, 1).Set(3, 1).Set(12, gold).Set(23, -1);
+        centerLeagues.ProcessDbRet(row.Result(lgtest::LoadCtx(id)));
+    }
+    // What the center sent the worlds since the last look.
+    std::vector<std::string> Fresh() {
+        std::vector<std::string> out;
+        for (size_t i = seen; i < port.sent.size(); ++i) out.push_back(port.sent[i].bytes);
+        seen = port.sent.size();
+        return out;
+    }
+    // The last message of that sub the center sent.
+    std::string LastOf(u8 sub) {
+        auto all = port.OfSub(sub);
+        return all.empty() ? std::string() : all.back().bytes;
+    }
+    // Through the world's center road, as the center's communication hands family 11 over.
+    void ToWorld(const std::string& m) {
+        ASSERT_TRUE(Runner(1)->PushPack(0, reinterpret_cast<const u8*>(m.data()), static_cast<u32>(m.size())));
+        Pass();
+    }
+    void Direct(const std::string& m) {
+        OnWorld([&] {
+            SGetLeagueMgr()->ProcessCenterMsg(reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size()));
+        });
+    }
+    static std::string PlayerInfo(u32 playerId, const char* id, u8 position) {
+        std::string m(57, '\0');
+        m[0] = 11, m[1] = 22;
+        std::memcpy(&m[2], &playerId, 4);
+        std::memcpy(&m[6], id, std::strlen(id));
+        m[56] = static_cast<char>(position);
+        return m;
+    }
+    // The league records (0x84) of one sub a connection received, then forgets what it got.
+    std::vector<std::string> Records(u32 slot, u8 sub) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x84 && static_cast<u8>(m[1]) == sub) out.push_back(m);
+        return out;
+    }
+    void Forget(u32 slot) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        conns[slot].msgs.clear();
+    }
+    SLeagueObj* Copy(const char* id) {
+        SLeagueObj* o = nullptr;
+        OnWorld([&] { o = SGetLeagueMgr()->FindLeague(id); });
+        return o;
+    }
+    // A member of league id at position on this world, as the center attaches one.
+    SPlayer* Member(u32 id, const char* name, u32 slot, const char* league, u8 position) {
+        SPlayer* p = Enter(id, name, slot);
+        if (p) ToWorld(PlayerInfo(id, league, position));
+        return p;
+    }
+    u32 CallCount(const std::string& prefix) const {
+        u32 n = 0;
+        for (const auto& g : center.got) n += g.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+        return n;
+    }
+
+    lgtest::SRecordingPort port;
+    SCLeagueMgr centerLeagues;
+    size_t seen = 0;
+};
+
+TEST_F(Leagues, TheCopyFollowsTheCentersRegistrationAndFullSyncAndItsMembersHereGetEachChange) {
+    SCLeagueObj* lg = CenterLeague("lg-1", "Lg");
+    ASSERT_NE(lg, nullptr);
+    const std::string reg = LastOf(0);
+    ASSERT_EQ(reg.size(), 60u);
+    // A second registration counts the world once and keeps the block.
+    ToWorld(reg);
+    ToWorld(reg);
+    SLeagueObj* copy = Copy("lg-1");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetShrData(), &lg->GetShrData());
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_REG_WORLDS), 1);
+    EXPECT_STREQ(copy->GetPositionName(0), "Chief");
+    EXPECT_EQ(copy->GetPositionPower(1), 766u);
+    EXPECT_EQ(copy->GetUnaryAttr(13), -1);
+
+    // Attached before the first full sync: the position only.
+    SPlayer* a = Member(701, "LgReader", 0, "lg-1", 0);
+    ASSERT_NE(a, nullptr);
+    auto pos = Records(0, 19);
+    ASSERT_EQ(pos.size(), 1u);
+    EXPECT_EQ(pos[0], std::string("\x84\x13\x00", 3));
+    EXPECT_TRUE(Records(0, 0).empty());
+    OnWorld([&] { EXPECT_EQ(a->GetLeague().GetLeagueObj(), copy); });
+
+    LoadCenterLeague("lg-1", "Lg", 150);
+    const std::string all = LastOf(2);
+    ASSERT_GT(all.size(), 257u);
+    ToWorld(all);
+    auto full = Records(0, 0);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].size(), 149 + (all.size() - 257));
+    EXPECT_EQ(full[0].substr(2, 3), std::string("Lg\0", 3));
+    EXPECT_EQ(full[0].substr(36, 43), all.substr(137, 43));
+    EXPECT_EQ(full[0].substr(79, 65), all.substr(187, 65));
+    EXPECT_EQ(full[0].substr(149), all.substr(257));
+    EXPECT_EQ(copy->GetUnaryAttr(2), 150);
+    EXPECT_EQ(copy->GetUnaryAttr(8), 1);
+    OnWorld([&] { EXPECT_EQ(a->GetLeague().IsInLeague(), 1); });
+
+    // A skill, then a full sync of exactly 257 bytes keeps it and sends 149 bytes; one claiming more skills
+    // than it holds is dropped.
+    lg->SyncLeagusSkill(77, 3, 0);
+    ToWorld(LastOf(11));
+    EXPECT_EQ(copy->GetSkillLv(77), 3);
+    Forget(0);
+    std::string cut = all.substr(0, 257);
+    cut[146] = 90;  // gold 90
+    ToWorld(cut);
+    EXPECT_EQ(copy->GetSkillLv(77), 3);
+    EXPECT_EQ(copy->GetUnaryAttr(2), 90);
+    full = Records(0, 0);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0].size(), 149u);
+    std::string liar = all;
+    liar[252] = 40;
+    liar[146] = 70;
+    ToWorld(liar);
+    EXPECT_EQ(copy->GetUnaryAttr(2), 90);
+
+    // Bulletin, gold, power of a position outside 0..4.
+    Forget(0);
+    lg->SyncBulletin("Meet at dawn", 0);
+    ToWorld(LastOf(3));
+    auto bull = Records(0, 4);
+    ASSERT_EQ(bull.size(), 1u);
+    EXPECT_EQ(bull[0], std::string("\x84\x04Meet at dawn\0", 15));
+    lg->SetUnaryAttr(11, 500);
+    lg->SyncUnaryAttr();
+    const std::string unary = LastOf(6);
+    ToWorld(unary);
+    EXPECT_EQ(copy->GetUnaryAttr(11), 500);
+    auto un = Records(0, 2);
+    ASSERT_EQ(un.size(), 1u);
+    EXPECT_EQ(un[0].substr(2), unary.substr(52));
+    // The center sends positions 0..4 only; a position beyond them changes no mask and is still relayed.
+    std::string posPower = LastOf(0).substr(0, 57);
+    posPower[1] = 10, posPower[52] = 7, posPower[53] = 5;
+    ToWorld(posPower);
+    auto power = Records(0, 8);
+    ASSERT_EQ(power.size(), 1u);
+    EXPECT_EQ(static_cast<u8>(power[0][2]), 7);
+    EXPECT_EQ(copy->GetPositionPower(4), 0u);
+
+    // Withdrawn: the member lets go, the count drops; a second withdrawal finds nothing.
+    centerLeagues.PreAbandonLeague(lg);
+    const std::string unreg = LastOf(1);
+    ToWorld(unreg);
+    EXPECT_EQ(Copy("lg-1"), nullptr);
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_REG_WORLDS), 0);
+    OnWorld([&] {
+        EXPECT_EQ(a->GetLeague().GetLeagueObj(), nullptr);
+        EXPECT_STREQ(a->GetLeague().GetLeagueUUIDStr(), "");
+        EXPECT_EQ(a->GetLeague().GetPosition(), -1);
+    });
+    ToWorld(unreg);
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_REG_WORLDS), 0);
+    FlushClients();
+    bool told = false;
+    for (const auto& c : wptest::ScriptCalls(conns[0])) told = told || c == "LgNtyBaseEvent(0,0)";
+    EXPECT_TRUE(told);
+}
+
+TEST_F(Leagues, AStaleOrUnknownRegistrationLeavesTheCopyWithoutSharedInts) {
+    SCLeagueObj* lg = CenterLeague("lg-2", "Two");
+    ASSERT_NE(lg, nullptr);
+    std::string reg = LastOf(0);
+    reg[56] = static_cast<char>(reg[56] + 1);  // another generation of the slot
+    ToWorld(reg);
+    SLeagueObj* copy = Copy("lg-2");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetShrData(), nullptr);
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_REG_WORLDS), 0);
+    // Short and unknown messages change nothing.
+    Direct(std::string("\x0b\x00", 2));
+    Direct(std::string(60, '\0').replace(0, 2, "\x0b\x24", 2));
+    EXPECT_EQ(Copy("lg-2"), copy);
+}
+
+TEST_F(Leagues, TheLeadersTaskRecordsKeepTheirEntriesAndTheirSizes) {
+    SPlayer* a = Enter(711, "LgLeader", 0);
+    ASSERT_NE(a, nullptr);
+    const u32 id = 711;
+    auto head = [&](u8 sub, size_t len) {
+        std::string m(len, '\0');
+        m[0] = 11, m[1] = static_cast<char>(sub);
+        std::memcpy(&m[2], &id, 4);
+        return m;
+    };
+    std::string none = head(17, 7);
+    std::string two = head(17, 7 + 14);
+    two[6] = 2;
+    for (int i = 0; i < 14; ++i) two[7 + i] = static_cast<char>(i + 1);
+    std::string liar = head(17, 7 + 7);
+    liar[6] = 2;
+    for (const std::string& m : {none, two, liar}) Direct(m);
+    auto lists = Records(0, 15);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], std::string("\x84\x0f\x00", 3));
+    EXPECT_EQ(lists[1].size(), 17u);
+    EXPECT_EQ(lists[1].substr(3), two.substr(7));
+    std::string sw = head(18, 10), proc = head(19, 10), state = head(20, 9);
+    sw[6] = 5, sw[8] = 6, proc[6] = 7, proc[8] = 9, state[6] = 3, state[8] = 2;
+    for (const std::string& m : {sw, proc, state}) Direct(m);
+    const struct {
+        u8 sub;
+        std::string bytes;
+    } want[] = {{16, std::string("\x84\x10\x05\x00\x06\x00", 6)},
+                {17, std::string("\x84\x11\x07\x00\x09\x00", 6)},
+                {18, std::string("\x84\x12\x03\x00\x02", 5)}};
+    for (const auto& w : want) {
+        auto got = Records(0, w.sub);
+        ASSERT_EQ(got.size(), 1u) << int(w.sub);
+        EXPECT_EQ(got[0], w.bytes) << int(w.sub);
+    }
+}
+
+TEST_F(Leagues, TheModulesScriptOperationsReadTheMapsLeagueAndChecktheNames) {
+    SCLeagueObj* lg = CenterLeague("lg-3", "Three");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-3", "Three", 150);
+    ToWorld(LastOf(2));
+    const i32 map = MakeMap(146, 1, 9);
+    SMap* m = nullptr;
+    OnWorld([&] {
+        m = SGetMapSet()->FindMap(146, 9);
+        ASSERT_NE(m, nullptr);
+        m->SetOwner(3, 0, "lg-3");
+        EXPECT_EQ(m->GetOwnerLeague(), SGetLeagueMgr()->FindLeague("lg-3"));
+        SLeagueMgr* mgr = SGetLeagueMgr();
+        mgr->ModLeagueMoney(m, -1);
+        mgr->ModLeagueMoney(m, 0);
+        mgr->ModLeagueProsperity(m, 50);
+        mgr->ModLeagueMoney(nullptr, 10);
+    });
+    (void)map;
+    Pass();
+    EXPECT_TRUE(Sent("CLeagueMgr:ModLgUnaryAttr(lg-3,2,-1)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:ModLgUnaryAttr(lg-3,2,0)"));
+    EXPECT_EQ(CallCount("CLeagueMgr:ModLgUnaryAttr(lg-3,10,"), 1u);
+    // A product beyond 32 bits saturates (the world copy holds what the center sends).
+    std::string gold = LastOf(0).substr(0, 57);
+    gold[1] = 6, gold[52] = 2;
+    const i32 big = 2000000000;
+    std::memcpy(&gold[53], &big, 4);
+    ToWorld(gold);
+    OnWorld([&] { SGetLeagueMgr()->ModLeagueMoney(m, 200); });
+    Pass();
+    EXPECT_TRUE(Sent("CLeagueMgr:ModLgUnaryAttr(lg-3,2,2147483647)"));
+
+    // The first failure in position order wins.
+    const struct {
+        const char* names[5];
+        i32 want;
+    } cases[] = {{{"a", "b", "", "a", "c"}, 34}, {{"a", "", "a", "b", "c"}, 33}, {{"a", "b", "c", "d", "e"}, 0},
+                 {{"a", "b", "c", "d", ""}, 33}, {{"ab", "a", "c", "d", "e"}, 0}};
+    OnWorld([&] {
+        for (const auto& c : cases)
+            EXPECT_EQ(SGetLeagueMgr()->ChkLgPosName(c.names[0], c.names[1], c.names[2], c.names[3], c.names[4]),
+                      c.want)
+                << c.names[0] << "," << c.names[1] << "," << c.names[2] << "," << c.names[3] << "," << c.names[4];
+    });
+
+    // Activities: int 103 set, activities left down by one, the center's flag bit.
+    lg->GetShrData().ChgCWShrIData(SLCW_ACTIVITIES, 3);
+    OnWorld([&] { SGetLeagueMgr()->NotifyStartActive(m); });
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_ACTIVE), 1);
+    EXPECT_EQ(lg->GetShrData().GetCWShrIData(SLCW_ACTIVITIES), 2);
+    EXPECT_EQ(lg->GetShrData().GetCWShrIData(SLCW_FLAGS) & 2, 2);
+    OnWorld([&] { SGetLeagueMgr()->NotifyEndActive(m); });
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_ACTIVE), 0);
+}
+
+TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGranted) {
+    SCLeagueObj* lg = CenterLeague("lg-4", "Four");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-4", "Four", 150);
+    ToWorld(LastOf(2));
+    shared[0].ChgCenterShrIData(SPSC_AUTH, 1);  // no anti-addiction cut
+    SPlayer* a = Member(721, "LgDepositor", 0, "lg-4", 4);
+    ASSERT_NE(a, nullptr);
+    u32 before = 0;
+    OnWorld([&] {
+        a->GetLeague().SetContribute(10);
+        before = a->GetMoneyInBox();
+        SGetLeagueMgr()->RevertPlyGold(721, 2500, 2);
+        EXPECT_EQ(a->GetMoneyInBox(), before + 2500);
+        EXPECT_EQ(a->GetLeague().GetCurContribute(), 8);
+        EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_CUR_CONTRIBUTE), 8);
+        // Other kinds give the money back and leave the contribution alone.
+        SGetLeagueMgr()->RevertPlyGold(721, 300, 5);
+        EXPECT_EQ(a->GetMoneyInBox(), before + 2800);
+        EXPECT_EQ(a->GetLeague().GetCurContribute(), 8);
+        // Base event 7 halves the contribution and leaves the league.
+        a->GetLeague().SetContribute(7);
+        a->GetLeague().NtyBaseEvent(7, 0);
+        EXPECT_EQ(a->GetLeague().GetCurContribute(), 3);
+        EXPECT_EQ(a->GetLeague().GetLeagueObj(), nullptr);
+        EXPECT_EQ(SGetLeagueMgr()->FindLeague("lg-4")->IsMember(a->GetIndex()), 0u);
+    });
+}
+
+TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
+    SCLeagueObj* lg = CenterLeague("lg-5", "Five");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-5", "Five", 150);
+    ToWorld(LastOf(2));
+    SPlayer* leader = Member(731, "LgChief", 0, "lg-5", 0);
+    SPlayer* loner = Enter(732, "LgLoner", 1);
+    ASSERT_TRUE(leader && loner);
+    auto last = [&](SPlayer* p) {
+        i32 v = -1;
+        OnWorld([&] { v = SGetLastSocietyMsg(p->GetIndex()); });
+        return v;
+    };
+    OnWorld([&] {
+        SPlayerLeague& l = leader->GetLeague();
+        // 200 ms after the last accepted request is refused, 201 ms accepted; a search has its own stamp.
+        g_ms += 201;
+        l.RspSetTax(1, 2, 3);
+        g_ms += 200;
+        l.RspSetTax(4, 5, 6);
+        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 2);
+        l.RspSrhCourse(0);
+        g_ms += 1;
+        l.RspSetTax(7, 8, 9);
+        // Names: the duplicate before the later empty one; the declaration unchanged before the state.
+        g_ms += 500;
+        l.RspChgPosName("a", "b", "", "a", "c");
+        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 34);
+        g_ms += 500;
+        l.RspModDeclaration("");
+        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 1);
+        // Another world's player cannot be invited.
+        g_ms += 500;
+        l.RspInvite("SomeoneElsewhere", "Five");
+        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 72);
+        g_ms += 500;
+        l.RspInvite("LgLoner", "Five");
+        // Without a league: shop slot 0 passes, slot 1 does not; the loner's requests need a league.
+        EXPECT_EQ(loner->GetLeague().ChkSaleItemCnt(0, 5), 1u);
+        EXPECT_EQ(loner->GetLeague().ChkSaleItemCnt(1, 1), 0u);
+        loner->GetLeague().RspSrhCourse(0);
+        EXPECT_EQ(SGetLastSocietyMsg(loner->GetIndex()), 45);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,1,2,3)"));
+    EXPECT_FALSE(Sent("CLeagueMgr:RspSetTax(731,4,5,6)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSrhCourse(731,lg-5,9,0)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,7,8,9)"));
+    EXPECT_EQ(CallCount("CLeagueMgr:RspModPosName"), 0u);
+    EXPECT_EQ(CallCount("CLeagueMgr:RspInvite(731,SomeoneElsewhere"), 0u);
+    EXPECT_TRUE(Sent("CLeagueMgr:RspInvite(731,LgLoner,lg-5)"));
+    EXPECT_EQ(CallCount("CLeagueMgr:RspSrhCourse(732"), 0u);
+
+    // The declaration as the league holds it: 94, before the state is looked at.
+    lg->SyncDeclaration("Ours", 0);
+    ToWorld(LastOf(4));
+    OnWorld([&] {
+        g_ms += 500;
+        leader->GetLeague().RspModDeclaration("Ours");
+    });
+    EXPECT_EQ(last(leader), 94);
+
+    // The shop counts of the league's shared block: a cost never goes below 0.
+    lg->GetShrData().ChgWorldShrIData(2, 3);
+    OnWorld([&] {
+        SPlayerLeague& l = leader->GetLeague();
+        EXPECT_EQ(l.ChkSaleItemCnt(3, 3), 1u);
+        EXPECT_EQ(l.ChkSaleItemCnt(3, 4), 0u);
+        l.CostSaleItemCnt(3, 5);
+        EXPECT_EQ(l.ChkSaleItemCnt(3, 1), 0u);
+    });
+    EXPECT_EQ(lg->GetShrData().GetWorldShrIData(2), 0);
+}
+
+TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponder) {
+    SPlayer* a = Enter(741, "LgFounder", 0);
+    SPlayer* b = Enter(742, "LgResponder", 1);
+    ASSERT_TRUE(a && b);
+    OnWorld([&] {
+        a->Earn(1000, 1, 0);
+        a->GetSvrUIState().OpenLeague();
+        g_ms += 500;
+        a->GetLeague().RspCrt("Seven", "We stand");
+    });
+    Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspCrt(741,Seven,We stand)"), 1u);
+    u32 money = 0;
+    OnWorld([&] { money = a->GetMoneyInBox(); });
+    EXPECT_EQ(money, 900u);
+
+    // The center founds the league: registered, synced in state 0, the founder at 0, the responder at 4.
+    SCLeagueObj* lg = CenterLeague("lg-7", "Seven");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-7", "Seven", 0);
+    std::string all = LastOf(2);
+    all[138] = 0;  // being founded
+    ToWorld(all);
+    ToWorld(PlayerInfo(741, "lg-7", 0));
+    ToWorld(PlayerInfo(742, "lg-7", 4));
+    auto founder = Records(0, 19), responder = Records(1, 19);
+    ASSERT_EQ(founder.size(), 1u);
+    ASSERT_EQ(responder.size(), 1u);
+    EXPECT_EQ(static_cast<u8>(responder[0][2]), 4);
+    EXPECT_EQ(Records(0, 0).size(), 1u);
+    EXPECT_EQ(Records(1, 0).size(), 1u);
+    OnWorld([&] {
+        g_ms += 500;
+        a->GetLeague().RspApply("Other", "let me in");
+        EXPECT_EQ(SGetLastSocietyMsg(a->GetIndex()), 24);
+        b->GetLeague().RspRespond("Other");
+        EXPECT_EQ(SGetLastSocietyMsg(b->GetIndex()), 25);
+        g_ms += 500;
+        b->GetLeague().RspCancelResp();
+        a->GetLeague().RspCancelResp();
+        EXPECT_EQ(SGetLastSocietyMsg(a->GetIndex()), 47);
+    });
+    Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspApply"), 0u);
+    EXPECT_TRUE(Sent("CLeagueMgr:RspCancelResp(742)"));
+    EXPECT_FALSE(Sent("CLeagueMgr:RspCancelResp(741)"));
+}
+
+// A "SearchSociety" answer of n rows for the league list search of player 751, page 2, key 3.
+class SearchRows : public wptest::CtxResult {
+public:
+    SearchRows(u32 rows) : CtxResult(1, Ctx()), n(rows) {}
+    static std::string Ctx() {
+        std::string c(11, '\0');
+        c[0] = 5, c[1] = 2;
+        const u32 id = 751, page = 2;
+        std::memcpy(&c[2], &id, 4);
+        std::memcpy(&c[6], &page, 4);
+        c[10] = 3;
+        return c;
+    }
+    u32 GetRowCount() override { return n; }
+    u32 GetColCount() override { return 6; }
+    short GetData(u32, u32 c, short& v) override { return v = static_cast<short>(c * 10); }
+    u32 GetData(u32 r, u32 c, char* out, u32 size) override {
+        std::snprintf(out, size, "r%uc%u", r, c);
+        return 1;
+    }
+    u32 n;
+};
+
+TEST_F(Leagues, TheLeagueListSearchSendsThirteenRowsAndNoMore) {
+    SPlayer* a = Enter(751, "LgSearcher", 0);
+    ASSERT_NE(a, nullptr);
+    for (u32 rows : {13u, 14u}) {
+        SearchRows result(rows);
+        OnWorld([&] { SGetLeagueMgr()->ProcessDbRet(&result); });
+    }
+    auto lists = Records(0, 23);
+    ASSERT_EQ(lists.size(), 1u);
+    const std::string& m = lists[0];
+    ASSERT_EQ(m.size(), 3828u);
+    EXPECT_EQ(m.substr(2, 4), std::string("\x01\x02\x03\x0d", 4));
+    EXPECT_EQ(m.substr(6, 5), std::string("r0c0\0", 5));
+    EXPECT_EQ(m.substr(6 + 17, 5), std::string("r0c1\0", 5));
+    EXPECT_EQ(static_cast<u8>(m[6 + 34]), 20);
+    EXPECT_EQ(static_cast<u8>(m[6 + 36]), 40);
+    EXPECT_EQ(m.substr(6 + 38, 5), std::string("r0c5\0", 5));
+    EXPECT_EQ(m.substr(6 + 294 * 12, 5), std::string("r12c", 4) + "0");
+}
+
+}  // namespace
