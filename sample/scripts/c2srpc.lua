@@ -153,3 +153,29 @@ function C2SGate.WeddingOpen(player) player:GetMarriageCooperate():ReqOpenWeddin
 function C2SGate.Wedding(player, kind) player:GetMarriage():ReqStartWedding(kind) end
 function C2SGate.DivorceAsk(player) player:GetMarriage():ReqDivorce() end
 function C2SGate.DivorceCancel(player) player:GetMarriage():ReqCancelDivorce() end
+-- Leagues: founding one (the league window open), applying to and responding for a league by name, taking a
+-- response back, inviting a role and answering an invitation (1 accept), leaving, the management requests, the
+-- deposits and the searches (the league list by page and filters). GM founding and the content changes are
+-- not offered here.
+function C2SGate.LgOpen(player) player:GetSvrUIState():OpenLeague() end
+function C2SGate.LgCreate(player, name, declaration) player:GetLeague():RspCrt(name, declaration) end
+function C2SGate.LgApply(player, league, text) player:GetLeague():RspApply(league, text) end
+function C2SGate.LgRespond(player, league) player:GetLeague():RspRespond(league) end
+function C2SGate.LgCancelRespond(player) player:GetLeague():RspCancelResp() end
+function C2SGate.LgInvite(player, name, league) player:GetLeague():RspInvite(name, league) end
+function C2SGate.LgInviteRespond(player, name) player:GetLeague():RspInviteRespond(name) end
+function C2SGate.LgReplyInvite(player, accept, inviter, league) player:GetLeague():RspReplyInvite(accept, inviter, league) end
+function C2SGate.LgQuit(player, text) player:GetLeague():RspQuit(text) end
+function C2SGate.LgKick(player, name, v) player:GetLeague():RspKick(name, v) end
+function C2SGate.LgReplyApply(player, op, answer, name) player:GetLeague():RspReplyApplyIn(op, answer, name) end
+function C2SGate.LgBulletin(player, text) player:GetLeague():RspModBulletin(text) end
+function C2SGate.LgDeclaration(player, text) player:GetLeague():RspModDeclaration(text) end
+function C2SGate.LgPosNames(player, a, b, c, d, e) player:GetLeague():RspChgPosName(a, b, c, d, e) end
+function C2SGate.LgPromote(player, name, v) player:GetLeague():RspPromotMem(name, v) end
+function C2SGate.LgDemote(player, name, v) player:GetLeague():RspDemotMem(name, v) end
+function C2SGate.LgLeader(player, name, v) player:GetLeague():RspTrfLeader(name, v) end
+function C2SGate.LgBuild(player, building) player:GetLeague():RspBuild(building) end
+function C2SGate.LgStoreGold(player, amount) player:GetLeague():RspStoreGold(amount) end
+function C2SGate.LgSearchList(player, page, t1, t2, k, a, b, c, d) player:GetLeague():RspSrhLgLs(page, t1, t2, k, a, b, c, d) end
+function C2SGate.LgSearchMembers(player, start, flag, key, direction) player:GetLeague():RspSrhMem(start, flag, key, direction) end
+function C2SGate.LgToMap(player) player:GetLeague():RspToSelfLgMap() end

@@ -119,6 +119,19 @@ struct SPlayView {
         u32 len = 0, id = 0;
     };
     std::vector<TeamRec> teamRecs;
+    // League records (0x84): each sub-type and length in order, and what they name: the league and its leader
+    // (sub 0 and 1, name also sub 6), the bulletin (4) and declaration (5), the own position (19; -1 before),
+    // and the league names of the last list search (23).
+    struct LeagueRec {
+        u8 sub = 0;
+        u32 len = 0;
+    };
+    struct LeagueView {
+        std::vector<LeagueRec> recs;
+        std::string name, leader, bulletin, declaration;
+        i32 position = -1;
+        std::vector<std::string> listNames;
+    } league;
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

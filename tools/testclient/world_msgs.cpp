@@ -1,5 +1,6 @@
 // Every world message the test client understands, in one table by first byte: each decoder checks the length,
 // updates the view and, when asked, says what came in one line. SPlayView::Take is the table's only reader.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -628,6 +629,50 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// The text of a field of size bytes from at, cut at its NUL or the message's end.
+std::string Field(const u8* m, size_t n, size_t at, size_t size) { return Text(m, at, std::min(n, at + size)); }
+
+// League records (0x84): every sub is counted; the ones that name the league, its texts, the own position
+// and the list search's rows are read.
+bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    SPlayView::LeagueView& l = v.league;
+    l.recs.push_back({m[1], static_cast<u32>(n)});
+    switch (m[1]) {
+        case 0:
+            if (n < 149) return false;
+            l.name = Field(m, n, 2, 17), l.leader = Field(m, n, 19, 17);
+            break;
+        case 1:
+            if (n < 36) return false;
+            l.name = Field(m, n, 2, 17), l.leader = Field(m, n, 19, 17);
+            break;
+        case 4:
+            l.bulletin = Field(m, n, 2, 256);
+            break;
+        case 5:
+            l.declaration = Field(m, n, 2, 256);
+            break;
+        case 6:
+            l.name = Field(m, n, 2, 17);
+            break;
+        case 19:
+            if (n < 3) return false;
+            l.position = m[2];
+            break;
+        case 23: {
+            if (n < 6 || n < 6 + 294u * m[5]) return false;
+            l.listNames.clear();
+            for (u32 r = 0; r < m[5]; ++r) l.listNames.push_back(Field(m, n, 6 + 294 * r, 17));
+            break;
+        }
+        default:
+            break;
+    }
+    if (line) *line = Fmt("league message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -640,6 +685,7 @@ const Row kRows[] = {
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
+    {0x84, League},
 };
 
 Decode Find(u8 id) {

@@ -95,7 +95,8 @@ void SLeagueMgr::SetShrResolver(SCWLeagueShrData* (*resolve)(u32, u32)) {
 
 u32 SLeagueMgr::Init() {
     const u32 copies = SGetMaxPlayerNum();
-    if (!m_pool.Create(static_cast<i32>(sizeof(SLeagueObj)), copies ? static_cast<i32>(copies) : 1)) return 0;
+    // Outside a configured server (no player limit) the pool has no limit either.
+    if (!m_pool.Create(static_cast<i32>(sizeof(SLeagueObj)), copies ? static_cast<i32>(copies) : -1)) return 0;
     if (!SPublishScriptGlobal(this, "SLeagueMgr", "LeagueMgr")) return 0;
     SMap::SetLeagueFinder(FindCurLeague);
     return SRegTimeTask(STTL_1000MS, PassInvoker, this) ? 1 : 0;

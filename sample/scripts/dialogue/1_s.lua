@@ -1,19 +1,27 @@
--- Dialogue 1: the guide greets the player and offers the shop, the mail box, a word about the town and the
--- road task (offered while it can be taken, paid for once its monster has been slain).
+-- Dialogue 1: the guide greets the player and offers the shop, the mail box, a word about the town, the
+-- road task (offered while it can be taken, paid for once its monster has been slain) and, last, the league
+-- window where a league is founded.
+local function GuideOptions(player)
+    local options = {"Show me your wares", "I have mail to read", "Tell me about the town"}
+    local book = player:GetTask()
+    if book:IsTaskProc(1) ~= 0 then
+        options[4] = "About the road to Thornvale"
+    elseif book:GetTaskDoneCnt(1) == 0 then
+        options[4] = "Any work for me?"
+    end
+    options[#options + 1] = "I would found a league"
+    return options
+end
+
 DiagEnv.Reg(1, {
     Open = function(player, key)
-        local options = {"Show me your wares", "I have mail to read", "Tell me about the town"}
-        local book = player:GetTask()
-        if book:IsTaskProc(1) ~= 0 then
-            options[4] = "About the road to Thornvale"
-        elseif book:GetTaskDoneCnt(1) == 0 then
-            options[4] = "Any work for me?"
-        end
-        return 101, options
+        return 101, GuideOptions(player)
     end,
     Resp = function(player, key, answer)
         local ui = player:GetSvrUIState()
-        if answer == "1" then
+        if answer == tostring(#GuideOptions(player)) then
+            ui:OpenLeague()
+        elseif answer == "1" then
             ui:OpenSale(1)
         elseif answer == "2" then
             ui:OpenMail()

@@ -8,6 +8,7 @@
 #include "center/society/center_leaguemgr.h"
 #include "records/league_shrdata.h"
 #include "tests/center/society/league_fixture.h"
+#include "tests/support/sql_call.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/player/player.h"
@@ -16,7 +17,6 @@
 #include "world/society/playerleague.h"
 #include "world/society/society_cfgs.h"
 #include "world/society/society_modules.h"
-#include "world/society/society_msg.h"
 #include "world/task/playertask.h"
 #include "world/task/task_cfgs.h"
 
@@ -396,7 +396,7 @@ TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfTh
     ASSERT_TRUE(leader && loner);
     auto last = [&](SPlayer* p) {
         i32 v = -1;
-        OnWorld([&] { v = SGetLastSocietyMsg(p->GetIndex()); });
+        OnWorld([&] { v = wptest::LastSocietyMsg(p); });
         return v;
     };
     OnWorld([&] {
@@ -406,28 +406,28 @@ TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfTh
         l.RspSetTax(1, 2, 3);
         g_ms += 200;
         l.RspSetTax(4, 5, 6);
-        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 2);
+        EXPECT_EQ(wptest::LastSocietyMsg(leader), 2);
         l.RspSrhCourse(0);
         g_ms += 1;
         l.RspSetTax(7, 8, 9);
         // Names: the duplicate before the later empty one; the declaration unchanged before the state.
         g_ms += 500;
         l.RspChgPosName("a", "b", "", "a", "c");
-        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 34);
+        EXPECT_EQ(wptest::LastSocietyMsg(leader), 34);
         g_ms += 500;
         l.RspModDeclaration("");
-        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 1);
+        EXPECT_EQ(wptest::LastSocietyMsg(leader), 1);
         // Another world's player cannot be invited.
         g_ms += 500;
         l.RspInvite("SomeoneElsewhere", "Five");
-        EXPECT_EQ(SGetLastSocietyMsg(leader->GetIndex()), 72);
+        EXPECT_EQ(wptest::LastSocietyMsg(leader), 72);
         g_ms += 500;
         l.RspInvite("LgLoner", "Five");
         // Without a league: shop slot 0 passes, slot 1 does not; the loner's requests need a league.
         EXPECT_EQ(loner->GetLeague().ChkSaleItemCnt(0, 5), 1u);
         EXPECT_EQ(loner->GetLeague().ChkSaleItemCnt(1, 1), 0u);
         loner->GetLeague().RspSrhCourse(0);
-        EXPECT_EQ(SGetLastSocietyMsg(loner->GetIndex()), 45);
+        EXPECT_EQ(wptest::LastSocietyMsg(loner), 45);
     });
     Pass();
     EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,1,2,3)"));
@@ -495,13 +495,13 @@ TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponde
     OnWorld([&] {
         g_ms += 500;
         a->GetLeague().RspApply("Other", "let me in");
-        EXPECT_EQ(SGetLastSocietyMsg(a->GetIndex()), 24);
+        EXPECT_EQ(wptest::LastSocietyMsg(a), 24);
         b->GetLeague().RspRespond("Other");
-        EXPECT_EQ(SGetLastSocietyMsg(b->GetIndex()), 25);
+        EXPECT_EQ(wptest::LastSocietyMsg(b), 25);
         g_ms += 500;
         b->GetLeague().RspCancelResp();
         a->GetLeague().RspCancelResp();
-        EXPECT_EQ(SGetLastSocietyMsg(a->GetIndex()), 47);
+        EXPECT_EQ(wptest::LastSocietyMsg(a), 47);
     });
     Pass();
     EXPECT_EQ(CallCount("CLeagueMgr:RspApply"), 0u);
@@ -550,6 +550,42 @@ TEST_F(Leagues, TheLeagueListSearchSendsThirteenRowsAndNoMore) {
     EXPECT_EQ(static_cast<u8>(m[6 + 36]), 40);
     EXPECT_EQ(m.substr(6 + 38, 5), std::string("r0c5\0", 5));
     EXPECT_EQ(m.substr(6 + 294 * 12, 5), std::string("r12c", 4) + "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Leagues, TheLeagueListProcedurePagesTheMatchingLeaguesInTheAskedOrder) {
+    orvtest::SqlCaller sql(db);
+    ASSERT_TRUE(sql.Exec("DELETE FROM society WHERE name LIKE 'QzLg%'"));
+    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_name, member_count, declaration) "
+                         "VALUES ('qz-1', 'QzLgAlpha', 2, 1, 'Ann', 9, 'first'), ('qz-2', 'QzLgBeta', 5, 1, 'Bob', 3, 'second'), "
+                         "('qz-3', 'QzLgGamma', 3, 0, 'Ann', 20, NULL), ('qz-4', 'QzLgGone', 9, 2, 'Cid', 1, 'deleting')"));
+    orvtest::SqlRows rows;
+    // By level, two to a page: the deleting league is not listed.
+    EXPECT_EQ(sql.Call("CALL SearchSociety('QzLg', '', 0, 0, 0, 2, 0, 0, 0)", &rows), "3");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "QzLgBeta");
+    EXPECT_EQ(rows[1][0], "QzLgGamma");
+    EXPECT_EQ(rows[1][5], "");
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL SearchSociety('QzLg', '', 0, 0, 0, 2, 1, 0, 0)", &rows), "3");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "QzLgAlpha");
+    EXPECT_EQ(rows[0][1], "Ann");
+    EXPECT_EQ(rows[0][2], "2");
+    EXPECT_EQ(rows[0][4], "9");
+    EXPECT_EQ(rows[0][5], "first");
+    // By member count, a leader filter and a level range; a name with a quote is only a text.
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL SearchSociety('QzLg', 'Ann', 1, 3, 1, 9, 0, 0, 0)", &rows), "2");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "QzLgGamma");
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL SearchSociety('Qz''Lg', '', 0, 0, 2, 9, 0, 0, 0)", &rows), "0");
+    EXPECT_TRUE(rows.empty());
+    ASSERT_TRUE(sql.Exec("DELETE FROM society WHERE name LIKE 'QzLg%'"));
 }
 
 }  // namespace
