@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/sink_conn.h"
 #include "compress/mlzocompressor.h"
 #include "core/runner_mgr.h"
 #include "core/server_interface_imp.h"
 #include "core/world_core.h"
-#include "net/net_connection.h"
 #include "platform/logic_uuid.h"
 #include "world/player/player.h"
 #include "world/society/leaguemgr.h"
@@ -23,27 +23,7 @@ namespace {
 
 constexpr int kLeagues = 1000, kMembers = 20, kAttrs = 3;
 
-// A connection that copies each packet into its ring, as a send ring does.
-class SinkConn final : public IConnection {
-public:
-    i32 AddRef() override { return 1; }
-    i32 Release() override { return 0; }
-    i32 GetRef() override { return 1; }
-    i32 SendPak(const u8* body, u32 length) override {
-        std::memcpy(ring.data(), body, length < ring.size() ? length : ring.size());
-        bytes += length;
-        return 1;
-    }
-    const u8* RecvPak(u32& length) override { return length = 0, nullptr; }
-    i32 Send(const u8*, u32) override { return 0; }
-    const u8* Recv(u32) override { return nullptr; }
-    i32 Shutdown() override { return 1; }
-    i32 IsConnected() override { return 1; }
-    u16 GetPeerInfo(const char*& a, u16& p) override { return a = "127.0.0.1", p = 1; }
-    u16 GetLocalInfo(const char*& a, u16& p) override { return a = "127.0.0.1", p = 1; }
-    std::vector<u8> ring = std::vector<u8>(20000);
-    u64 bytes = 0;
-};
+using orvbench::SinkConn;
 
 std::string LeagueId(int i) {
     char id[32];

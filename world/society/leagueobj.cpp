@@ -474,29 +474,19 @@ u32 SLeagueObj::ProcessC2WLgSyncInfoPray(const u8* msg, u32 len) {
     return 1;
 }
 
-u32 SLeagueObj::ProcessC2WLgSyncInfoAddApplyInOflOp(const u8* msg, u32 len) {
-    if (len < 105) return 0;
-    u8 out[55] = {0x84, 11};
-    std::memcpy(out + 2, msg + 52, 53);
-    BroadcastPower(kPowerReplyApply, out, sizeof out, 0);
+u32 SLeagueObj::RelayToRepliers(const u8* msg, u32 len, u32 need, u8 sub, u32 bytes) {
+    if (len < need) return 0;
+    u8 out[2 + 53] = {0x84, sub};
+    std::memcpy(out + 2, msg + 52, bytes);
+    BroadcastPower(kPowerReplyApply, out, 2 + bytes, 0);
     return 1;
 }
 
+u32 SLeagueObj::ProcessC2WLgSyncInfoAddApplyInOflOp(const u8* msg, u32 len) { return RelayToRepliers(msg, len, 105, 11, 53); }
 u32 SLeagueObj::ProcessC2WLgSyncInfoAddApplyLandOflOp(const u8* msg, u32 len) {
-    if (len < 88) return 0;
-    u8 out[38] = {0x84, 12};
-    std::memcpy(out + 2, msg + 52, 36);
-    BroadcastPower(kPowerReplyApply, out, sizeof out, 0);
-    return 1;
+    return RelayToRepliers(msg, len, 88, 12, 36);
 }
-
-u32 SLeagueObj::ProcessC2WLgSyncInfoOflOpRes(const u8* msg, u32 len) {
-    if (len < 61) return 0;
-    u8 out[11] = {0x84, 13};
-    std::memcpy(out + 2, msg + 52, 9);
-    BroadcastPower(kPowerReplyApply, out, sizeof out, 0);
-    return 1;
-}
+u32 SLeagueObj::ProcessC2WLgSyncInfoOflOpRes(const u8* msg, u32 len) { return RelayToRepliers(msg, len, 61, 13, 9); }
 
 u32 SLeagueObj::ProcessC2WLgSyncInfoBaseEvent(const u8* msg, u32 len) {
     if (len < 68) return 0;

@@ -564,21 +564,16 @@ void SPlayerLeague::RspResign(i32 v) {
     STaskCallCenter("CLeagueMgr:RspResign", p->GetID(), v);
 }
 
-void SPlayerLeague::RspPromotMem(const char* name, i32 v) {
+void SPlayerLeague::ChgMemberPosition(const char* call, const char* name, i32 v) {
     SPlayer* p = Player();
     if (!p || !DataLimit()) return;
     if (Empty(name)) return (void)Refuse(1);
     if (!Active() || !Power(8)) return;
-    STaskCallCenter("CLeagueMgr:RspPromotMem", p->GetID(), name, v);
+    STaskCallCenter(call, p->GetID(), name, v);
 }
 
-void SPlayerLeague::RspDemotMem(const char* name, i32 v) {
-    SPlayer* p = Player();
-    if (!p || !DataLimit()) return;
-    if (Empty(name)) return (void)Refuse(1);
-    if (!Active() || !Power(8)) return;
-    STaskCallCenter("CLeagueMgr:RspDemotMem", p->GetID(), name, v);
-}
+void SPlayerLeague::RspPromotMem(const char* name, i32 v) { ChgMemberPosition("CLeagueMgr:RspPromotMem", name, v); }
+void SPlayerLeague::RspDemotMem(const char* name, i32 v) { ChgMemberPosition("CLeagueMgr:RspDemotMem", name, v); }
 
 void SPlayerLeague::RspModPosPower(i32 position, u32 powers) {
     SPlayer* p = Player();
@@ -793,18 +788,18 @@ void SPlayerLeague::RspSrhQuitMem(i32 start, i32 key, i32 direction) {
                     key, direction);
 }
 
-void SPlayerLeague::RspSrhAppIn(i32 start, i32 key, i32 direction) {
+void SPlayerLeague::SrhApplications(const char* call, i32 start, i32 key, i32 direction) {
     SPlayer* p = Player();
     if (!p || !SearchThrottle() || !Active() || !Power(2)) return;
-    STaskCallCenter("CLeagueMgr:RspSrhAppIn", p->GetID(), m_copy->GetUUIDStr(), static_cast<i32>(kPageSize), start,
-                    key, direction);
+    STaskCallCenter(call, p->GetID(), m_copy->GetUUIDStr(), static_cast<i32>(kPageSize), start, key, direction);
+}
+
+void SPlayerLeague::RspSrhAppIn(i32 start, i32 key, i32 direction) {
+    SrhApplications("CLeagueMgr:RspSrhAppIn", start, key, direction);
 }
 
 void SPlayerLeague::RspSrhAppLand(i32 start, i32 key, i32 direction) {
-    SPlayer* p = Player();
-    if (!p || !SearchThrottle() || !Active() || !Power(2)) return;
-    STaskCallCenter("CLeagueMgr:RspSrhAppLand", p->GetID(), m_copy->GetUUIDStr(), static_cast<i32>(kPageSize), start,
-                    key, direction);
+    SrhApplications("CLeagueMgr:RspSrhAppLand", start, key, direction);
 }
 
 void SPlayerLeague::RspSrhLandApplyPly(i32 land) {

@@ -173,6 +173,8 @@ private:
     void AddSwitchStatus();
     void ModStatistic(i32 kind, i32 v);
     void ModText(const char* text, u32 bulletin);
+    void ChgMemberPosition(const char* call, const char* name, i32 v);
+    void SrhApplications(const char* call, i32 start, i32 key, i32 direction);
     void MirrorContribute(i32 bits);
     void ClearMembership();
     void RelayAnswer(const u8* msg, u32 len);
