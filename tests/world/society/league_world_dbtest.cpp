@@ -55,9 +55,33 @@ protected:
             "settings/task/leaguecfg.ini",
             "[LeagueCommonVar]\r\nleague_create_lv=1\r\nleague_create_gold=100\r\nleague_use_lv=1\r\n"
             "league_gold_convert_conb_num=1\r\nleague_gold_min_convert_num=1000\r\nleague_chg_posname_gold=0\r\n"
-            "league_chg_decla_gold=10\r\nleague_chg_bulletin_gold=10\r\n"
+            "league_chg_decla_gold=10\r\nleague_chg_bulletin_gold=10\r\nleague_build_maxlv=5\r\n"
+            "league_scale_maxlv=5\r\nleague_scale_cfg0=1\r\nleague_scale_cfg1=0\r\nleague_build_cfg0=0\r\n"
+            "league_build_cfg1=0\r\n"
             "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"));
         ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "LeagueCfg"), 1);
+        // Level 1 of every building upgrades: the scale needs three buildings at level 1 and costs 100 gold and 30
+        // prosperity, the others 100 gold and 50 prosperity.
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/leaguebuildupgrade.txt",
+                                       orvtest::TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_canupgrade",
+                                                         "leaguebuildupgrade_scale_needbuildcnt",
+                                                         "leaguebuildupgrade_scale_needbuildlv",
+                                                         "leaguebuildupgrade_scale_costgold",
+                                                         "leaguebuildupgrade_scale_costprosperity",
+                                                         "leaguebuildupgrade_scale_costpopularity",
+                                                         "leaguebuildupgrade_scale_needprogress",
+                                                         "leaguebuildupgrade_build_canupgrade",
+                                                         "leaguebuildupgrade_coffers_costgold",
+                                                         "leaguebuildupgrade_shop_costgold",
+                                                         "leaguebuildupgrade_house_costgold",
+                                                         "leaguebuildupgrade_store_costgold",
+                                                         "leaguebuildupgrade_college_costgold",
+                                                         "leaguebuildupgrade_build_costprosperity",
+                                                         "leaguebuildupgrade_build_costpopularity",
+                                                         "leaguebuildupgrade_build_needprogress"},
+                                                        {{"1", "1", "3", "1", "100", "30", "0", "10", "1", "100", "100",
+                                                          "100", "100", "100", "50", "0", "10"}})));
+        ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "LeagueBuildUpgrade"), 1);
         // The server-opening statuses of league changes read the sample's window table.
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/task/svropentask.txt settings/task/"), 0);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "SvrOpenTask"), 1);
@@ -410,6 +434,15 @@ TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfTh
         l.RspSrhCourse(0);
         g_ms += 1;
         l.RspSetTax(7, 8, 9);
+        // Across the clock's wrap 512 ms still count as 512 ms.
+        g_ms = 0xFFFFFF00u;
+        l.RspSetTax(10, 0, 0);
+        g_ms = 0x100;
+        l.RspSetTax(11, 0, 0);
+        g_ms = 100000;
+        // Powers: none beyond 2048, even for the leader.
+        EXPECT_EQ(l.HavePower(4096), 0u);
+        EXPECT_EQ(l.HavePower(16), 1u);
         // Names: the duplicate before the later empty one; the declaration unchanged before the state.
         g_ms += 500;
         l.RspChgPosName("a", "b", "", "a", "c");
@@ -434,6 +467,8 @@ TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfTh
     EXPECT_FALSE(Sent("CLeagueMgr:RspSetTax(731,4,5,6)"));
     EXPECT_TRUE(Sent("CLeagueMgr:RspSrhCourse(731,lg-5,9,0)"));
     EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,7,8,9)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,10,0,0)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(731,11,0,0)"));
     EXPECT_EQ(CallCount("CLeagueMgr:RspModPosName"), 0u);
     EXPECT_EQ(CallCount("CLeagueMgr:RspInvite(731,SomeoneElsewhere"), 0u);
     EXPECT_TRUE(Sent("CLeagueMgr:RspInvite(731,LgLoner,lg-5)"));
@@ -507,6 +542,54 @@ TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponde
     EXPECT_EQ(CallCount("CLeagueMgr:RspApply"), 0u);
     EXPECT_TRUE(Sent("CLeagueMgr:RspCancelResp(742)"));
     EXPECT_FALSE(Sent("CLeagueMgr:RspCancelResp(741)"));
+}
+
+// Unary attributes of the copy as the center syncs them (sub 6).
+std::string UnaryMsg(const char* id, std::initializer_list<std::pair<u8, i32>> attrs) {
+    std::string m(52, '\0');
+    m[0] = 11, m[1] = 6;
+    std::memcpy(&m[2], id, std::strlen(id));
+    for (const auto& [i, v] : attrs) {
+        m += static_cast<char>(i);
+        m.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    return m;
+}
+
+TEST_F(Leagues, TheBuildCheckRefusesInItsOrderAndKeepsTheScalesBuildingCountToItself) {
+    SCLeagueObj* lg = CenterLeague("lg-8", "Eight");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-8", "Eight", 0);
+    ToWorld(LastOf(2));
+    SPlayer* leader = Member(761, "LgBuilder", 0, "lg-8", 0);
+    SPlayer* member = Member(762, "LgHelper", 1, "lg-8", 4);
+    ASSERT_TRUE(leader && member);
+    // Level 1, coffers at 1; the upkeep is 1 gold, so 48 + 100 gold are needed.
+    ToWorld(UnaryMsg("lg-8", {{0, 1}, {3, 1}, {13, -1}}));
+    const struct {
+        i32 building, gold, popularity, prosperity, underway;
+        i32 want;
+    } cases[] = {
+        {6, 1000, 1000, 1000, -1, 1},  {1, 1000, 1000, 1000, 2, 38}, {1, 147, 1000, 1000, -1, 42},
+        {1, 148, 149, 1000, -1, 43},   {1, 148, 150, 49, -1, 44},    {1, 148, 150, 50, -1, 0},
+        {2, 1000, 1000, 1000, -1, 39}, {0, 1000, 1000, 1000, -1, 40},
+    };
+    for (const auto& c : cases) {
+        ToWorld(UnaryMsg("lg-8", {{2, c.gold}, {11, c.popularity}, {10, c.prosperity}, {13, c.underway}}));
+        OnWorld([&] { EXPECT_EQ(leader->GetLeague().ChkBuild(c.building), c.want) << c.building << " " << c.gold; });
+    }
+    OnWorld([&] {
+        EXPECT_EQ(member->GetLeague().ChkBuild(1), 31);
+        // The scale's building count is not the player's business: nothing is shown, nothing sent.
+        wptest::ForgetSysMsgs(leader);
+        leader->GetLeague().RspBuild(0);
+        EXPECT_EQ(wptest::SocietyMsgCount(leader), 0u);
+        leader->GetLeague().RspBuild(1);
+    });
+    Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspBuild(761,0)"), 0u);
+    EXPECT_TRUE(Sent("CLeagueMgr:RspBuild(761,1)"));
 }
 
 // A "SearchSociety" answer of n rows for the league list search of player 751, page 2, key 3.
