@@ -6,10 +6,14 @@
 
 #include "core/center_shrdata.h"
 #include "records/cplayer_shrdata.h"
+#include "tests/support/item_support.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/society/friend_worlds.h"
 #include "world/combat/npcstatuslist.h"
+#include "world/item/item.h"
+#include "world/item/itemlist.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_ai.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/marriager.h"
 #include "world/society/society_cfgs.h"
@@ -21,8 +25,45 @@ using frdtest::FriendWorlds;
 using frdtest::g_ms;
 using namespace wptest;
 
+const SItemTemplateId kPotion{1, 1, 0, 0}, kPair{1, 2, 0, 0}, kRune{1, 3, 0, 0};
+
 class MarriageWorlds : public FriendWorlds {
 protected:
+    MarriageWorlds() {
+        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            return slot == SWM_FRIENDAGENT || slot == SWM_MAILAGENT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+        };
+    }
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        FriendWorlds::SetUp();
+    }
+    void TearDown() override {
+        FriendWorlds::TearDown();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    // The center's mail service beside its friend and chat modules, so that the marriage mails are stored.
+    IRunnerCore* CenterCore() override {
+        IRunnerCore* core = FriendWorlds::CenterCore();
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_FRIEND || slot == SCM_CHAT || slot == SCM_MAIL || slot == SCM_GMCMD)
+                return SMakeCenterSocietyCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        return core;
+    }
+    void StartCenter() override {
+        FriendWorlds::StartCenter();
+        OnCenter([&] {
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_MAIL)->Init());
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_GMCMD)->Init());
+        });
+    }
+    // The title of marriage mails (mail string 20); a subclass makes it one the mail service refuses.
+    virtual const char* MailTitle() const { return "Marriage"; }
     void BeforeCfgLoad() override {
         FriendWorlds::BeforeCfgLoad();
         if (HasFatalFailure()) return;
@@ -38,6 +79,15 @@ protected:
         std::map<u32, TestStatusRow> rows;
         for (u32 id : {4304u, 4305u, 4306u, 4307u, 4316u, 4332u}) rows[id] = TestStatusRow{-1, static_cast<i32>(id), 2, 0};
         RegTestStatusTable(g_CfgMgr, rows);
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}, {kPair, 2, "Pair"}, {kRune, 1, "Rune"}}), 1);
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+        // Mail string 20 is string id 2985, on line 2987.
+        std::string res = orvtest::ReadFile("settings/stringres.txt");
+        size_t at = 0;
+        for (int line = 1; line < 2987 && at != std::string::npos; ++line) at = res.find('\n', at) + 1;
+        ASSERT_NE(at, std::string::npos);
+        res.replace(at, res.find('\t', at) - at, MailTitle());
+        ASSERT_TRUE(orvtest::WriteFile("settings/stringres.txt", res));
     }
     // Two roles of these professions on world 1 who become friends, the first asking; the second is slot 1.
     void Friends(u32 idA, const char* nameA, i32 profA, u32 idB, const char* nameB, i32 profB) {
@@ -102,11 +152,37 @@ protected:
             return known;
         });
     }
+    // The first player talks to the wedding NPC (the second's avatar stands in for it), whose text slots name
+    // the couple (the second player first), and lists three exchangeable items, of which two are taken.
+    void GiftSetUp(SNpc* npc, std::vector<u32>& ids) {
+        SPlayer* giver = pa;
+        ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + b->GetRoleName() + "'"));
+        OnWorld([&] {
+            SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+            giver->GetItemList().SetMoney(1000, 0, 0);
+            for (const SItemTemplateId& it : {kPotion, kPair, kRune}) {
+                ASSERT_EQ(giver->GMAddItem(it.genre, it.detailType, 0, 0, 1), 1u);
+                ids.push_back(giver->GetItemList().FindInItemBox(it.genre, it.detailType, 0, 0)->GetID());
+            }
+            giver->GetDialoguer().RegDialogueNpc(npc->GetIndex());
+            ASSERT_EQ(giver->GetMarriage().OpenWeddingGiftChoice(), 1u);
+            npc->GetAICtrl()->SetAIStrData(0, b->GetRoleName());
+            npc->GetAICtrl()->SetAIStrData(1, "Nobody");
+            for (u32 id : ids) giver->GetMarriage().PushItem(id);
+            EXPECT_EQ(giver->GetMarriage().GetGiftCount(), 2u);
+        });
+    }
     SCPlayer* a = nullptr;
     SCPlayer* b = nullptr;
     SPlayer* pa = nullptr;
     SPlayer* pb = nullptr;
     SFrdIntimityInfo* rec = nullptr;
+};
+
+// A title above the mail's 30 characters: every marriage mail is refused.
+class MarriageMailRefused : public MarriageWorlds {
+protected:
+    const char* MailTitle() const override { return "A title far longer than any mail title"; }
 };
 
 TEST_F(MarriageWorlds, AWorldsIntimacyChangeStaysWithinItsBoundsAndMovesTheCloseFriendMark) {
@@ -216,6 +292,116 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     ASSERT_TRUE(Reached(4305, 0, 0));
     EXPECT_TRUE(Until([&] { return Stored("appellation") == "1"; }));
     OnWorld([&] { EndTeam(77, {pa, pb}); });
+}
+
+TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) {
+    Friends(221, "Ivo", 1, 222, "Pia", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<u32> ids;
+    SNpc* npc = nullptr;
+    OnWorld([&] { npc = pb->GetNpc(); });
+    GiftSetUp(npc, ids);
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] {
+        pa->GetMarriage().RspSendGift("With love", 100);
+        EXPECT_EQ(pa->GetMoneyInBox(), 900u);
+        EXPECT_EQ(pa->GetItemList().SearchID(ids[0]), nullptr);
+        EXPECT_EQ(pa->GetItemList().SearchID(ids[1]), nullptr);
+        EXPECT_NE(pa->GetItemList().SearchID(ids[2]), nullptr);
+        EXPECT_EQ(npc->GetAICtrl()->GetAIIntData(0), 1);
+    });
+    // A mail of kind 3 carrying both records, the text and the money.
+    const std::string mail = "SELECT CONCAT(title, ',', money, ',', mail_class, ',', LENGTH(plus) > 0, ',', body) FROM mail "
+                             "WHERE receiver = 'Pia'";
+    EXPECT_TRUE(Until([&] { return SqlValue(mail) == std::string("Marriage,100,3,1,With love\0", 27); }))
+        << SqlValue(mail);
+}
+
+TEST_F(MarriageMailRefused, AWeddingGiftWhoseMailIsRefusedLeavesTheGiversItemsAndMoney) {
+    Friends(223, "Una", 1, 224, "Vic", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<u32> ids;
+    SNpc* npc = nullptr;
+    OnWorld([&] { npc = pb->GetNpc(); });
+    GiftSetUp(npc, ids);
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] {
+        pa->GetMarriage().RspSendGift("With love", 100);
+        EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
+        for (u32 id : ids) EXPECT_NE(pa->GetItemList().SearchID(id), nullptr);
+        // The counter moved on all the same: the next gift goes to the other slot.
+        EXPECT_EQ(npc->GetAICtrl()->GetAIIntData(0), 1);
+    });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'Vic'"), "0");
+}
+
+TEST_F(MarriageWorlds, AnUnansweredProposalExpiresAndAnAbsentPartnersDivorceWaitsAsItsGMCommand) {
+    SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+    Friends(231, "Kai", 1, 232, "Nia", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    // A paid proposal asks the other player; unanswered, both are idle again 61 seconds later.
+    static u32 now = 1000000;
+    SPlayerMarriager::SetClock([] { return now; });
+    OnWorld([&] {
+        pa->GetMarriage().DoReqMarriage(pb->GetID(), 2);
+        EXPECT_EQ(pa->GetMarriage().GetProposalState(), 1u);
+        EXPECT_EQ(pb->GetMarriage().GetProposalState(), 2u);
+        now += 60;
+        pa->GetMarriage().Active();
+        pb->GetMarriage().Active();
+        EXPECT_EQ(pb->GetMarriage().GetProposalState(), 2u);
+        now += 1;
+        pa->GetMarriage().Active();
+        pb->GetMarriage().Active();
+        EXPECT_EQ(pa->GetMarriage().GetProposalState(), 0u);
+        EXPECT_EQ(pb->GetMarriage().GetProposalState(), 0u);
+    });
+    SPlayerMarriager::SetClock(nullptr);
+    const std::string call = "OnReqMar(" + std::to_string(pa->GetID()) + "," + std::to_string(pb->GetID()) + ",2)";
+    EXPECT_TRUE(Until([&] { return Called(0, call) && Called(1, call); }));
+    // Kai is married to a role that is not online: its friend entry and their stored record, loaded by id.
+    EnsureRole("l\"m", "acc");
+    u32 k = 0;
+    OnCenter([&] { k = List(a).AddFriend("l\"m", 1, 0); });
+    EXPECT_EQ(k, 12u);
+    ASSERT_TRUE(Until([&] {
+        bool added = false;
+        OnCenter([&] { added = List(a).FindFriend("l\"m") != nullptr; });
+        return added;
+    }));
+    std::string why;
+    ASSERT_TRUE(Sql("REPLACE INTO frd_intimity (id, name1, name2, intimity, create_time, appellation) VALUES "
+                    "('wed-kai', 'Kai', 'l\"m', 300, 1000, 5)",
+                    &why))
+        << why;
+    OnCenter([&] {
+        List(a).LoadIntimity("l\"m", SLUUID("wed-kai"));
+        List(a).OnAppellationChg(5, 0, "");
+    });
+    ASSERT_TRUE(Until([&] {
+        bool linked = false;
+        OnCenter([&] { linked = List(a).GetAppellation("l\"m") == 5; });
+        return linked;
+    }));
+    ASSERT_EQ(State(a), 4);
+    // The absent partner cannot ask for a divorce as player 1, though Kai's list holds the record.
+    u32 refused = 1, back = 0;
+    std::vector<SCenterGMCmd::SDelayedCmd> cmds;
+    OnCenter([&] {
+        refused = Frd()->ChgDivorceTime("l\"m", "Kai", 5);
+        // Back to friends: Kai's state is 0 at once, the partner's status waits as its GM command.
+        back = Frd()->ChgAppellation("Kai", "l\"m", 1);
+        cmds = SGetCenterGMCmd()->GetDelayedCmds();
+    });
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(back, 1u);
+    EXPECT_EQ(State(a), 0);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].name, "l\"m");
+    EXPECT_EQ(cmds[0].text, "GM:AddStatusToPlayer(\"l\\\"m\",4305)");
+    EXPECT_TRUE(Until([&] { return Has(a, 4305); }));
+    EXPECT_TRUE(Until([&] { return SqlValue("SELECT appellation FROM frd_intimity WHERE id = 'wed-kai'") == "1"; }));
 }
 
 }  // namespace
