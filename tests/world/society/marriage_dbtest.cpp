@@ -154,9 +154,14 @@ protected:
     }
     // The first player talks to the wedding NPC (the second's avatar stands in for it), whose text slots name
     // the couple (the second player first), and lists three exchangeable items, of which two are taken.
-    void GiftSetUp(SNpc* npc, std::vector<u32>& ids) {
+    SNpc* GiftSetUp(u32 idA, const char* nameA, u32 idB, const char* nameB, std::vector<u32>& ids) {
+        Friends(idA, nameA, 1, idB, nameB, 2);
+        if (HasFatalFailure()) return nullptr;
         SPlayer* giver = pa;
-        ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + b->GetRoleName() + "'"));
+        SNpc* npc = nullptr;
+        OnWorld([&] { npc = pb->GetNpc(); });
+        if (!npc) return nullptr;
+        if (!Sql(std::string("DELETE FROM mail WHERE receiver = '") + nameB + "'")) return nullptr;
         OnWorld([&] {
             SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
             giver->GetItemList().SetMoney(1000, 0, 0);
@@ -166,11 +171,12 @@ protected:
             }
             giver->GetDialoguer().RegDialogueNpc(npc->GetIndex());
             ASSERT_EQ(giver->GetMarriage().OpenWeddingGiftChoice(), 1u);
-            npc->GetAICtrl()->SetAIStrData(0, b->GetRoleName());
+            npc->GetAICtrl()->SetAIStrData(0, nameB);
             npc->GetAICtrl()->SetAIStrData(1, "Nobody");
             for (u32 id : ids) giver->GetMarriage().PushItem(id);
             EXPECT_EQ(giver->GetMarriage().GetGiftCount(), 2u);
         });
+        return HasFatalFailure() ? nullptr : npc;
     }
     SCPlayer* a = nullptr;
     SCPlayer* b = nullptr;
@@ -295,13 +301,9 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
 }
 
 TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) {
-    Friends(221, "Ivo", 1, 222, "Pia", 2);
-    ASSERT_FALSE(HasFatalFailure());
     std::vector<u32> ids;
-    SNpc* npc = nullptr;
-    OnWorld([&] { npc = pb->GetNpc(); });
-    GiftSetUp(npc, ids);
-    ASSERT_FALSE(HasFatalFailure());
+    SNpc* npc = GiftSetUp(221, "Ivo", 222, "Pia", ids);
+    ASSERT_NE(npc, nullptr);
     OnWorld([&] {
         pa->GetMarriage().RspSendGift("With love", 100);
         EXPECT_EQ(pa->GetMoneyInBox(), 900u);
@@ -318,13 +320,9 @@ TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) 
 }
 
 TEST_F(MarriageMailRefused, AWeddingGiftWhoseMailIsRefusedLeavesTheGiversItemsAndMoney) {
-    Friends(223, "Una", 1, 224, "Vic", 2);
-    ASSERT_FALSE(HasFatalFailure());
     std::vector<u32> ids;
-    SNpc* npc = nullptr;
-    OnWorld([&] { npc = pb->GetNpc(); });
-    GiftSetUp(npc, ids);
-    ASSERT_FALSE(HasFatalFailure());
+    SNpc* npc = GiftSetUp(223, "Una", 224, "Vic", ids);
+    ASSERT_NE(npc, nullptr);
     OnWorld([&] {
         pa->GetMarriage().RspSendGift("With love", 100);
         EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
