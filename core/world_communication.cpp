@@ -31,6 +31,7 @@ const char* const kClientGateScript = "./scripts/c2srpc.lua";
 
 thread_local SWorldCommunication* t_comm = nullptr;
 thread_local u32 t_centerCall = 0;
+thread_local u32 t_clientCall = 0;
 SWorldPlayerOps g_PlayerOps;
 
 struct SPlayerHead {
@@ -101,6 +102,7 @@ void* SGetValidPlayer(int playerIndex) {
 }
 
 u32 SIsInCenterCall() { return t_centerCall > 0 ? 1 : 0; }
+u32 SIsInClientCall() { return t_clientCall > 0 ? 1 : 0; }
 
 SWorldCommunication::SWorldCommunication() : m_reader(kWorldReadLimit, SC2W_WORLD_UNPACK) {}
 
@@ -227,9 +229,11 @@ i32 SWorldCommunication::ProcessClientRPC(int playerIndex, const u8* msg, int le
         char vals[kClientPakMax];
         std::memcpy(vals, msg + kClientRPCHead, static_cast<size_t>(valLen));
         if (!env->PushVal(SSCRIPTPAKARG{vals, valLen})) return 0;
-        return call.DoCall() ? 1 : 0;
     }
-    return call.DoCall() ? 1 : 0;
+    ++t_clientCall;
+    const bool ok = call.DoCall();
+    --t_clientCall;
+    return ok ? 1 : 0;
 }
 
 i32 SWorldCommunication::ProcessPing(int playerIndex, const u8* msg, int len) {

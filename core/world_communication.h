@@ -37,6 +37,9 @@ void* SGetValidPlayer(int playerIndex);
 // 1 while the calling world runs a named script call that came from the center; the objects the center
 // calls by name check it, so that a script started by a client cannot reach them.
 u32 SIsInCenterCall();
+// 1 while the calling world runs a client's script call (a C2SGate function); what only content scripts may do
+// refuses then.
+u32 SIsInClientCall();
 
 class SWorldCommunication final : private IC2WMsgSink {
 public:

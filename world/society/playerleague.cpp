@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/server_core.h"
+#include "core/world_communication.h"
 #include "core/text_filter.h"
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
@@ -422,7 +423,7 @@ void SPlayerLeague::RspCrt(const char* name, const char* declaration) {
 
 void SPlayerLeague::GMRspCrtLeague(const char* name) {
     SPlayer* p = Player();
-    if (!p || Empty(name)) return;
+    if (!p || Empty(name) || SIsInClientCall()) return;
     if (const i32 why = CanCreate()) return (void)Refuse(why);
     STaskCallCenter("CLeagueMgr:GMRspCrt", p->GetID(), name);
 }
@@ -758,7 +759,11 @@ void SPlayerLeague::ModStatistic(i32 kind, i32 v) {
 }
 
 void SPlayerLeague::SetLgState(i32 v) {
-    if (IsActive()) STaskCallCenter("CLeagueMgr:SetLgUnaryAttr", m_copy->GetUUIDStr(), 8, v);
+    if (IsActive() && !SIsInClientCall()) STaskCallCenter("CLeagueMgr:SetLgUnaryAttr", m_copy->GetUUIDStr(), 8, v);
+}
+
+void SPlayerLeague::ModLgByScript(i32 attr, i32 delta) {
+    if (!SIsInClientCall()) ModLgUnaryAttr(attr, delta);
 }
 
 void SPlayerLeague::ModLgUnaryAttr(i32 attr, i32 delta) {

@@ -88,16 +88,18 @@ public:
     void RspFetchSilver(i32) {}
     void RspStoreSilver(i32);
 
-    // ---- content-script changes through the center ----
+    // ---- content-script changes through the center; GM founding, the state and the ModLg* changes are
+    // refused while a client's script call runs ----
     void ModBuildStatistic(i32 v) { ModStatistic(0, v); }
     void ModMaintainStatistic(i32 v) { ModStatistic(1, v); }
     void SetLgState(i32 v);
-    void ModLgMoney(i32 d) { ModLgUnaryAttr(2, d); }
-    void ModLgProsperity(i32 d) { ModLgUnaryAttr(10, d); }
-    void ModLgPopularity(i32 d) { ModLgUnaryAttr(11, d); }
-    void ModLgResource(i32 d) { ModLgUnaryAttr(12, d); }
-    void ModCurBuildProgress(i32 d) { ModLgUnaryAttr(14, d); }
-    void ModLgDiscussExp(i32 d) { ModLgUnaryAttr(15, d); }
+    void ModLgMoney(i32 d) { ModLgByScript(2, d); }
+    void ModLgProsperity(i32 d) { ModLgByScript(10, d); }
+    void ModLgPopularity(i32 d) { ModLgByScript(11, d); }
+    void ModLgResource(i32 d) { ModLgByScript(12, d); }
+    void ModCurBuildProgress(i32 d) { ModLgByScript(14, d); }
+    void ModLgDiscussExp(i32 d) { ModLgByScript(15, d); }
+    // The engine's own change (the skill list pays a league skill upgrade): not refused in a client call.
     void ModLgUnaryAttr(i32 attr, i32 delta);
 
     // ---- membership requests ----
@@ -173,6 +175,7 @@ private:
     void AddSwitchStatus();
     void ModStatistic(i32 kind, i32 v);
     void ModText(const char* text, u32 bulletin);
+    void ModLgByScript(i32 attr, i32 delta);
     void ChgMemberPosition(const char* call, const char* name, i32 v);
     void SrhApplications(const char* call, i32 start, i32 key, i32 direction);
     void MirrorContribute(i32 bits);

@@ -60,6 +60,14 @@ protected:
             "league_build_cfg1=0\r\n"
             "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"));
         ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "LeagueCfg"), 1);
+        // A client gate that reaches the content-only league changes as well as an ordinary request.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Tax(p) p:GetLeague():RspSetTax(1, 1, 1) end\n"
+                                       "function C2SGate.Cheat(p)\n"
+                                       "  local l = p:GetLeague()\n"
+                                       "  l:GMRspCrtLeague('Cheat') l:SetLgState(1) l:ModLgMoney(100000) l:ModLgResource(9)\n"
+                                       "end\n"));
         // Level 1 of every building upgrades: the scale needs three buildings at level 1 and costs 100 gold and 30
         // prosperity, the others 100 gold and 50 prosperity.
         ASSERT_TRUE(orvtest::WriteFile("settings/task/leaguebuildupgrade.txt",
@@ -542,6 +550,37 @@ TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponde
     EXPECT_EQ(CallCount("CLeagueMgr:RspApply"), 0u);
     EXPECT_TRUE(Sent("CLeagueMgr:RspCancelResp(742)"));
     EXPECT_FALSE(Sent("CLeagueMgr:RspCancelResp(741)"));
+}
+
+TEST_F(Leagues, AClientsScriptCallCannotReachTheContentOnlyLeagueChanges) {
+    SCLeagueObj* lg = CenterLeague("lg-9", "Nine");
+    ASSERT_NE(lg, nullptr);
+    ToWorld(LastOf(0));
+    LoadCenterLeague("lg-9", "Nine", 0);
+    ToWorld(LastOf(2));
+    SPlayer* a = Member(771, "LgCheater", 0, "lg-9", 0);
+    ASSERT_NE(a, nullptr);
+    auto gate = [&](const char* fn) {
+        std::string m(33, '\0');
+        std::memcpy(&m[1], fn, std::strlen(fn));
+        conns[0].Queue(m);
+        Pass();
+    };
+    g_ms += 500;
+    gate("Tax");
+    gate("Cheat");
+    EXPECT_TRUE(Sent("CLeagueMgr:RspSetTax(771,1,1,1)"));
+    for (const char* call : {"CLeagueMgr:GMRspCrt", "CLeagueMgr:SetLgUnaryAttr", "CLeagueMgr:ModLgUnaryAttr"})
+        EXPECT_EQ(CallCount(call), 0u) << call;
+    // A content script reaches them.
+    OnWorld([&] {
+        SPlayerLeague& l = a->GetLeague();
+        l.ModLgMoney(5);
+        l.SetLgState(1);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("CLeagueMgr:ModLgUnaryAttr(lg-9,2,5)"));
+    EXPECT_TRUE(Sent("CLeagueMgr:SetLgUnaryAttr(lg-9,8,1)"));
 }
 
 // Unary attributes of the copy as the center syncs them (sub 6).
