@@ -11,6 +11,7 @@
 #include "tests/support/sql_call.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
+#include "world/item/inventory.h"
 #include "world/player/player.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/leaguemgr.h"
@@ -408,6 +409,10 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
         SGetLeagueMgr()->RevertPlyGold(721, 300, 5);
         EXPECT_EQ(a->GetMoneyInBox(), before + 2800);
         EXPECT_EQ(a->GetLeague().GetCurContribute(), 8);
+        // A full purse takes nothing: the money goes to the mail box.
+        ASSERT_EQ(a->Earn(ORV_INVENTORY_MAX_MONEY - static_cast<i32>(a->GetMoneyInBox()), 1, 0), 1u);
+        SGetLeagueMgr()->RevertPlyGold(721, 400, 1);
+        EXPECT_EQ(a->GetMoneyInBox(), static_cast<u32>(ORV_INVENTORY_MAX_MONEY));
         // Base event 7 halves the contribution and leaves the league.
         a->GetLeague().SetContribute(7);
         a->GetLeague().NtyBaseEvent(7, 0);
@@ -415,6 +420,12 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
         EXPECT_EQ(a->GetLeague().GetLeagueObj(), nullptr);
         EXPECT_EQ(SGetLeagueMgr()->FindLeague("lg-4")->IsMember(a->GetIndex()), 0u);
     });
+    Pass();
+    bool mailed = false;
+    for (const std::string& m : center.raw)
+        mailed = mailed || (m.size() > 2 && static_cast<u8>(m[0]) == 7 && static_cast<u8>(m[1]) == 7 &&
+                            m.find("LgDepositor") != std::string::npos);
+    EXPECT_TRUE(mailed);
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
