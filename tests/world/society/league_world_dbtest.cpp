@@ -386,6 +386,36 @@ TEST_F(Leagues, TheModulesScriptOperationsReadTheMapsLeagueAndChecktheNames) {
     EXPECT_EQ(lg->GetShrData().GetCWShrIData(SLCW_FLAGS) & 2, 2);
     OnWorld([&] { SGetLeagueMgr()->NotifyEndActive(m); });
     EXPECT_EQ(lg->GetShrData().GetWorldShrIData(SLWS_ACTIVE), 0);
+
+    // Withdrawn, the league leaves the map it owned.
+    centerLeagues.PreAbandonLeague(lg);
+    ToWorld(LastOf(1));
+    OnWorld([&] {
+        EXPECT_EQ(m->GetOwnerType(), 0u);
+        EXPECT_EQ(m->GetOwnerLeague(), nullptr);
+    });
+}
+
+TEST_F(Leagues, TheCentersNamedCallsReachThePlayersLeaguePart) {
+    SPlayer* a = Enter(781, "LgCalled", 0);
+    ASSERT_NE(a, nullptr);
+    CallWorld("LeagueMgr:SyncAttr", 781u, 1, 55);
+    CallWorld("LeagueMgr:SyncAttr", 781u, 2, 9);
+    CallWorld("LeagueMgr:RecvInvite", 781u, "Chief", "Five");
+    CallWorld("LeagueMgr:NtyBaseEvent", 781u, 2, 3);
+    CallWorld("LeagueMgr:SyncAttr", 999u, 1, 1);
+    Pass();
+    FlushClients();
+    const auto calls = wptest::ScriptCalls(conns[0]);
+    const std::vector<std::string> want = {"LgSyncA(1,55)", "LgRecvInvite('Chief','Five')", "LgNtyBaseEvent(2,3)"};
+    std::vector<std::string> league;
+    for (const auto& c : calls)
+        if (c.rfind("Lg", 0) == 0) league.push_back(c);
+    EXPECT_EQ(league, want);
+    OnWorld([&] {
+        EXPECT_EQ(a->GetLeague().GetLandId(), 55);
+        EXPECT_EQ(a->GetLeague().GetPosition(), 3);
+    });
 }
 
 TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGranted) {
