@@ -8,12 +8,11 @@
 #include "platform/time.h"
 #include "tests/server/ring_names.h"
 #include "tests/server/server_process.h"
+#include "tests/support/bridge_console.h"
 #include "tests/support/db_support.h"
 
 namespace orvtest {
 namespace {
-
-std::string BridgeBinary() { return std::string(ORV_BINARY_DIR) + "/tools/bridge/bridge"; }
 
 std::string BaseOf(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
 
@@ -60,78 +59,6 @@ bool Prepare(const TempDir& dir, const std::string& folder, const DbConfig& db) 
            WriteFile(folder + "/scripts/utility/center.lua", "function SWCallBack(w, a, b) end\n");
 }
 
-// The console as a child process: standard input a pipe, standard output and error files beside the folder.
-class ConsoleProcess {
-public:
-    ~ConsoleProcess() {
-        if (m_in >= 0) close(m_in);
-        if (m_pid > 0 && !m_exited) {
-            kill(m_pid, SIGTERM);
-            if (!WaitExit(5000)) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-            }
-        }
-    }
-    bool Start(const std::string& outDir, const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        m_out = outDir + "/console.out";
-        m_err = outDir + "/console.err";
-        m_pid = fork();
-        if (m_pid < 0) return false;
-        if (m_pid == 0) {
-            dup2(fds[0], 0);
-            int o = open(m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o >= 0) dup2(o, 1);
-            if (e >= 0) dup2(e, 2);
-            close(fds[0]);
-            close(fds[1]);
-            std::vector<std::string> copy = args;
-            std::string bin = BridgeBinary();
-            std::vector<char*> argv{bin.data()};
-            for (auto& a : copy) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(bin.c_str(), argv.data());
-            _exit(127);
-        }
-        close(fds[0]);
-        m_in = fds[1];
-        return true;
-    }
-    void Write(const std::string& s) {
-        if (m_in >= 0) (void)!write(m_in, s.data(), s.size());
-    }
-    bool WaitExit(int ms, int* status = nullptr) {
-        for (int i = 0; i <= ms / 10; ++i) {
-            int st = 0;
-            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
-                m_exited = true;
-                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    std::string Out() const { return ReadFile(m_out); }
-    // true once the console printed its ready line (it waits for the server), within ms.
-    bool WaitReady(int ms = kReadyLineMs) const {
-        return WaitUntil([&] { return Err().find("waiting for the server") != std::string::npos; }, ms);
-    }
-    std::string Err() const { return ReadFile(m_err); }
-    bool Saw(const std::string& what, int ms) const {
-        return WaitUntil([&] { return Out().find(what) != std::string::npos; }, ms);
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    bool m_exited = false;
-    std::string m_out, m_err;
-};
-
 std::string Notice(int event, int level, const std::string& m1, const std::string& m2 = "",
                    const std::string& m3 = "") {
     return "<SvrMsg EvtID=\"" + std::to_string(event) + "\" Level=\"" + std::to_string(level) + "\"><Msg1>" + m1 +
@@ -152,7 +79,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     std::string post = "</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>";
     size_t fill = 2049 - pre.size() - post.size();
     const std::string g = "local g = SGetGlobalService() ";
-    ConsoleProcess console;
+    BridgeConsole console;
     ASSERT_TRUE(console.Start(dir.path(),
                               {"-v", "-i", "-s", dir.file("start.ini"), "-r", "77", "-c",
                                "SGetGlobalService():GetSvrState()", "-c", "this is not lua", "-c",
@@ -162,7 +89,8 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
                                "-c",
                                g + "g:CommonOP(\"local g = SGetGlobalService() g:AppendPrint(string.rep('y', 1020)) "
                                    "g:AppendPrint('z') g:AppendPrint('w')\")",
-                               "-c", g + "g:EnableDBStat(1) g:GetVersion()", folder}));
+                               "-c", g + "g:EnableDBStat(1) g:GetVersion()"},
+                              folder));
     ASSERT_TRUE(console.WaitReady()) << console.Err();
     keys.Release();
     ServerProcess server;
@@ -243,13 +171,13 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     RingKeyReservation keys;
     std::string folder = RunFolder(dir);
     ASSERT_TRUE(Prepare(dir, folder, db));
-    ConsoleProcess console;
+    BridgeConsole console;
     // Texts that call no replying method are answered with an empty reply, so the console waits for none.
     ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-t", "60", "-c",
                                            "SGetGlobalService():EnableDBStat(1)", "-c", "print('hi')", "-c",
                                            "SUpdate('StringRes', '', '', '', '') SUpdate('StringRes', '', '', '', '') SRemoteStopServer() "
-                                           "SRemoteStopServer() SGetGlobalService():GetSvrState()",
-                                           folder}));
+                                           "SRemoteStopServer() SGetGlobalService():GetSvrState()"},
+                              folder));
     ASSERT_TRUE(console.WaitReady()) << console.Err();
     keys.Release();
     ServerProcess server;
@@ -292,8 +220,8 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
     // The worlds' commands report through the center, whose prints reach the console.
     ASSERT_TRUE(WriteFile(folder + "/scripts/utility/center.lua",
                           "function SWCallBack(w, a, b) print(a .. ' W' .. w .. '=' .. b) end\n"));
-    ConsoleProcess console;
-    ASSERT_TRUE(console.Start(dir.path(), {"-i", "-s", dir.file("start.ini"), "-c", "SGetGlobalService():GetSvrState()", folder}));
+    BridgeConsole console;
+    ASSERT_TRUE(console.Start(dir.path(), {"-i", "-s", dir.file("start.ini"), "-c", "SGetGlobalService():GetSvrState()"}, folder));
     ASSERT_TRUE(console.WaitReady()) << console.Err();
     keys.Release();
     ServerProcess server;

@@ -58,7 +58,7 @@ public:
         return true;
     }
     // true once the console printed its ready line (its rings wait for the server), within ms.
-    bool WaitReady(int ms = 120000) const {
+    bool WaitReady(int ms = kReadyLineMs) const {
         return WaitUntil([&] { return Err().find("waiting for the server") != std::string::npos; }, ms);
     }
     void Write(const std::string& s) {
@@ -73,15 +73,24 @@ public:
         const size_t at = out.rfind("reply ");
         return at != std::string::npos && out.find("RetCode=\"0\"", at) != std::string::npos;
     }
-    bool WaitExit(int ms) {
+    // true once the console ended within ms; its exit status (-1 for a signal) in *status.
+    bool WaitExit(int ms, int* status = nullptr) {
         for (int i = 0; i <= ms / 10; ++i) {
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return m_exited = true;
+            int st = 0;
+            if (waitpid(m_pid, &st, WNOHANG) == m_pid) {
+                if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                return m_exited = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
     std::string Out() const { return ReadFile(m_out); }
     std::string Err() const { return ReadFile(m_err); }
+    // true once the standard output holds what, within ms.
+    bool Saw(const std::string& what, int ms) const {
+        return WaitUntil([&] { return Out().find(what) != std::string::npos; }, ms);
+    }
 
 private:
     size_t Replies() const {
