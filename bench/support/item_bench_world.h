@@ -22,9 +22,10 @@
 namespace orvbench {
 
 // 0 when the world stands (cfgs holds the loaded list, not yet bound; the pool has `blocks` items), else the
-// number of the step that failed. playerTables adds the player settings.
+// number of the step that failed. playerTables adds the player settings; more, when given, registers further
+// tables (1 when it did).
 inline int SetUpItemBenchWorld(const orvtest::TempDir& dir, std::unique_ptr<SWorldCfgList>& cfgs, i32 blocks,
-                               bool playerTables = false) {
+                               bool playerTables = false, int (*more)(ILogicCfgMgr*) = nullptr) {
     static const char kPakList[] =
         "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
         "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
@@ -36,7 +37,8 @@ inline int SetUpItemBenchWorld(const orvtest::TempDir& dir, std::unique_ptr<SWor
     SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
     g_CfgMgr = SCreateLogicCfgMgr();
     if (SRegWorldItemCfg(g_CfgMgr, "ItemCfg") != 1 || SGlobalReqItemTemplates(g_CfgMgr) != 1 ||
-        (playerTables && SRegPlayerCfg(g_CfgMgr) != 1) || orvtest::RegListCfgsLeft(g_CfgMgr) != 1 ||
+        (playerTables && SRegPlayerCfg(g_CfgMgr) != 1) || (more && more(g_CfgMgr) != 1) ||
+        orvtest::RegListCfgsLeft(g_CfgMgr) != 1 ||
         g_CfgMgr->LoadAll() != 1)
         return 4;
     cfgs = std::make_unique<SWorldCfgList>();

@@ -12,20 +12,9 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/counting_new.h"
 #include "bench/support/zone_block_world.h"
 #include "world/society/world_chatmgr.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

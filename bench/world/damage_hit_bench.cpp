@@ -10,24 +10,13 @@
 
 #include "world/player/player.h"
 #include "bench/support/bench_line.h"
+#include "bench/support/counting_new.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "world/combat/damage_helper.h"
 #include "world/combat/skill.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
-
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

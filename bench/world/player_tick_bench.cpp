@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/bench_players.h"
 #include "core/server_interface_imp.h"
 #include "platform/logic_uuid.h"
 #include "world/map/map.h"
@@ -52,17 +53,11 @@ void Run(int count) {
     }
     std::vector<SPlayer*> players;
     for (int i = 0; i < count; ++i) {
-        i32 idx = g_Players.alloc.AllocIdx();
-        void* where = SPlayerPoolObject(idx);
-        if (!where) {
-            std::fprintf(stderr, "player slot %d has no block\n", idx);
+        SPlayer* p = orvbench::MakeBenchPlayer(i, "p");
+        if (!p) {
+            std::fprintf(stderr, "player %d has no pool block\n", i);
             return;
         }
-        SPlayer* p = new (where) SPlayer;
-        char name[16];
-        std::snprintf(name, sizeof name, "p%d", i);
-        p->Init(static_cast<u32>(i + 1), name, idx, SLUUID("bench"), nullptr, nullptr);
-        p->BindAvatar(SNpcStore::Create(0, idx));
         i32 zone = i % (side * side);
         SLogicVector at((zone % side) * kZoneSize + 100 + i % 3000, (zone / side) * kZoneSize + 100, 0);
         if (!map->AddPlayer(p, at)) {
@@ -87,14 +82,7 @@ void Run(int count) {
                           100.0 * ns / kPeriodNs, "% of 100 ms", 100.0);
     orvbench::PrintFigure(orvbench::Fmt("player tick, %d players, per player", count), ns / count, "ns",
                           kPeriodNs / count);
-    for (SPlayer* p : players) {
-        map->RemovePlayer(p);
-        p->BindAvatar(-1);
-        i32 idx = p->GetPoolIndex();
-        p->Unit();
-        p->~SPlayer();
-        g_Players.alloc.FreeIdx(idx);
-    }
+    for (SPlayer* p : players) orvbench::FreeBenchPlayer(p, map);
     SMapPool::Unit();
     SNpcStore::Unit();
     g_Players.alloc.Clear();

@@ -1,5 +1,6 @@
 #include "world/society/wteam_registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -49,8 +50,10 @@ const char* PlayerLink(SPlayer* p) {
 // The item's link text, copied out: the chat module reuses one link buffer for every link.
 void ItemLink(SPlayer* owner, i32 item, char* out, u32 size) {
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    const char* s = chat ? chat->GetItemLinkStr(owner, SGetItemByIndex(item)) : "";
-    std::snprintf(out, size, "%s", s ? s : "");
+    const char* s = chat ? chat->GetItemLinkStr(owner, SGetItemByIndex(item)) : nullptr;
+    const size_t n = s ? std::min<size_t>(std::strlen(s), size - 1) : 0;
+    if (n) std::memcpy(out, s, n);
+    out[n] = 0;
 }
 
 void Destroy(i32 item) {
@@ -315,6 +318,8 @@ u32 SWorldTeamRegestry::GambleItem(SPlayer* picker, i32 item) {
     g.item = item;
     g.owner = picker->GetPlayerId();
     g.recs.clear();
+    // Room for every member's answer up front: answering and judging add no allocation.
+    g.recs.reserve(m_members.size());
     g.mapIndex = map->GetIndex();
     g.start = STeamNow();
     for (auto m = m_members.begin(); m != m_members.end(); ++m) {
@@ -332,12 +337,17 @@ const SWTeamGambleData* SWorldTeamRegestry::FindGamble(u32 itemId) const {
 }
 
 void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, i32 item, i32 roll) const {
+    char link[256];
+    ItemLink(p, item, link, sizeof link);
+    AnnounceRoll(p, link, roll);
+}
+
+void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, const char* link, i32 roll) const {
     const SStringRes* res = SGetStringRes();
     const u32 which = roll > 0 ? 37 : 38;
     const char* fmt = res ? res->TeamResString(static_cast<int>(which)) : nullptr;
     if (!fmt || !fmt[0]) return;
-    char link[256], text[256];
-    ItemLink(p, item, link, sizeof link);
+    char text[256];
     const SContentArg args[] = {PlayerLink(p), link, roll};
     SFormatContentText(fmt, args, roll > 0 ? 3 : 2, text, sizeof text);
     BroadcastSysMsg(text, which, kSysCategoryTeam);
@@ -385,13 +395,19 @@ SPlayer* SWorldTeamRegestry::FindRollMaxMemb(const SWTeamGambleData& g) {
 
 void SWorldTeamRegestry::DoGambleJurge(SWTeamGambleData& g) {
     if (g.recs.size() < m_members.size()) {
+        // One link text of the item for every silent member's announcement.
+        char link[256] = {};
+        bool linked = false;
         for (auto m = m_members.begin(); m != m_members.end(); ++m) {
             bool has = false;
             for (const SGambleRec& r : g.recs) has = has || r.playerId == m->first;
             if (has) continue;
             const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
             g.recs.push_back({m->first, roll});
-            if (SPlayer* q = At(m)) AnnounceRoll(q, g.item, roll);
+            SPlayer* q = At(m);
+            if (!q) continue;
+            if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
+            AnnounceRoll(q, link, roll);
         }
     }
     SPlayer* winner = FindRollMaxMemb(g);

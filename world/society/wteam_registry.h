@@ -179,6 +179,7 @@ private:
     // Records with fewer entries than members here get rolls for the silent members first.
     void DoGambleJurge(SWTeamGambleData& g);
     void AnnounceRoll(SPlayer* p, i32 item, i32 roll) const;
+    void AnnounceRoll(SPlayer* p, const char* itemLink, i32 roll) const;
     u32 TryAssignJurge(const SWTeamAssignData& a, u32 playerId);
     void DoAssignJurge(const SWTeamAssignData& a, u32 itemId);
     // Text 39: the player got the item.
