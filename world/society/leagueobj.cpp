@@ -365,6 +365,13 @@ u32 SLeagueObj::ProcessC2WLgSyncAllInfo(const u8* msg, u32 len) {
     return 1;
 }
 
+u32 SLeagueObj::SyncText(char* field, u32 size, u8 sub, const u8* msg, u32 len) {
+    if (len < 53) return 0;
+    CopyField(field, size, msg + 52, len - 52);
+    RelayText(sub, field);
+    return 1;
+}
+
 void SLeagueObj::RelayText(u8 sub, const char* text) {
     u8 out[3 + kTextSize];
     const u32 n = static_cast<u32>(std::strlen(text)) + 1;
@@ -373,19 +380,9 @@ void SLeagueObj::RelayText(u8 sub, const char* text) {
     Broadcast(out, 2 + n);
 }
 
-u32 SLeagueObj::ProcessC2WLgSyncInfoBulletin(const u8* msg, u32 len) {
-    if (len < 53) return 0;
-    CopyField(m_bulletin, kTextSize, msg + 52, len - 52);
-    RelayText(4, m_bulletin);
-    return 1;
-}
+u32 SLeagueObj::ProcessC2WLgSyncInfoBulletin(const u8* msg, u32 len) { return SyncText(m_bulletin, kTextSize, 4, msg, len); }
 
-u32 SLeagueObj::ProcessC2WLgSyncInfoDeclaration(const u8* msg, u32 len) {
-    if (len < 53) return 0;
-    CopyField(m_declaration, kTextSize, msg + 52, len - 52);
-    RelayText(5, m_declaration);
-    return 1;
-}
+u32 SLeagueObj::ProcessC2WLgSyncInfoDeclaration(const u8* msg, u32 len) { return SyncText(m_declaration, kTextSize, 5, msg, len); }
 
 u32 SLeagueObj::ProcessC2WLgSyncInfoBase(const u8* msg, u32 len) {
     if (len < 137) return 0;
@@ -423,12 +420,7 @@ u32 SLeagueObj::ProcessC2WLgSyncInfoCompound(const u8* msg, u32 len) {
     return 1;
 }
 
-u32 SLeagueObj::ProcessC2WLgSyncInfoLgName(const u8* msg, u32 len) {
-    if (len < 53) return 0;
-    CopyField(m_name, kNameSize, msg + 52, len - 52);
-    RelayText(6, m_name);
-    return 1;
-}
+u32 SLeagueObj::ProcessC2WLgSyncInfoLgName(const u8* msg, u32 len) { return SyncText(m_name, kNameSize, 6, msg, len); }
 
 u32 SLeagueObj::ProcessC2WLgSyncInfoPosName(const u8* msg, u32 len) {
     if (len < 97) return 0;

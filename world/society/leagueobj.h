@@ -133,6 +133,8 @@ private:
     void GiveSOTStatus(i32 pcvKey);
     u32 BuildFullInfo(u8* out, u32 cap) const;
     void RelayText(u8 sub, const char* text);
+    // A text from byte 52 into the field (size - 1 characters kept), relayed as 0x84 sub; 0 when too short.
+    u32 SyncText(char* field, u32 size, u8 sub, const u8* msg, u32 len);
     // bytes of the message from 52 as 0x84 sub to the members who answer applications; 0 when len < need.
     u32 RelayToRepliers(const u8* msg, u32 len, u32 need, u8 sub, u32 bytes);
     void MemberLine(const char* what, i32 playerIndex) const;

@@ -108,12 +108,14 @@ protected:
         row.Set(0, id).Set(1, name).Set(2, 1).Set(3, 1).Set(12, gold).Set(23, -1);
         centerLeagues.ProcessDbRet(row.Result(lgtest::LoadCtx(id)));
     }
-    // What the center sent the worlds since the last look.
-    std::vector<std::string> Fresh() {
-        std::vector<std::string> out;
-        for (size_t i = seen; i < port.sent.size(); ++i) out.push_back(port.sent[i].bytes);
-        seen = port.sent.size();
-        return out;
+    // A league registered, loaded with that gold and fully synced on this world, as the center does it.
+    SCLeagueObj* SyncedLeague(const char* id, const char* name, i32 gold) {
+        SCLeagueObj* l = CenterLeague(id, name);
+        if (!l) return nullptr;
+        ToWorld(LastOf(0));
+        LoadCenterLeague(id, name, gold);
+        ToWorld(LastOf(2));
+        return l;
     }
     // The last message of that sub the center sent.
     std::string LastOf(u8 sub) {
@@ -171,7 +173,6 @@ protected:
 
     lgtest::SRecordingPort port;
     SCLeagueMgr centerLeagues;
-    size_t seen = 0;
 };
 
 TEST_F(Leagues, TheCopyFollowsTheCentersRegistrationAndFullSyncAndItsMembersHereGetEachChange) {
@@ -332,11 +333,8 @@ TEST_F(Leagues, TheLeadersTaskRecordsKeepTheirEntriesAndTheirSizes) {
 }
 
 TEST_F(Leagues, TheModulesScriptOperationsReadTheMapsLeagueAndChecktheNames) {
-    SCLeagueObj* lg = CenterLeague("lg-3", "Three");
+    SCLeagueObj* lg = SyncedLeague("lg-3", "Three", 150);
     ASSERT_NE(lg, nullptr);
-    ToWorld(LastOf(0));
-    LoadCenterLeague("lg-3", "Three", 150);
-    ToWorld(LastOf(2));
     const i32 map = MakeMap(146, 1, 9);
     SMap* m = nullptr;
     OnWorld([&] {
@@ -419,11 +417,8 @@ TEST_F(Leagues, TheCentersNamedCallsReachThePlayersLeaguePart) {
 }
 
 TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGranted) {
-    SCLeagueObj* lg = CenterLeague("lg-4", "Four");
+    SCLeagueObj* lg = SyncedLeague("lg-4", "Four", 150);
     ASSERT_NE(lg, nullptr);
-    ToWorld(LastOf(0));
-    LoadCenterLeague("lg-4", "Four", 150);
-    ToWorld(LastOf(2));
     shared[0].ChgCenterShrIData(SPSC_AUTH, 1);  // no anti-addiction cut
     SPlayer* a = Member(721, "LgDepositor", 0, "lg-4", 4);
     ASSERT_NE(a, nullptr);
@@ -459,11 +454,8 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
-    SCLeagueObj* lg = CenterLeague("lg-5", "Five");
+    SCLeagueObj* lg = SyncedLeague("lg-5", "Five", 150);
     ASSERT_NE(lg, nullptr);
-    ToWorld(LastOf(0));
-    LoadCenterLeague("lg-5", "Five", 150);
-    ToWorld(LastOf(2));
     SPlayer* leader = Member(731, "LgChief", 0, "lg-5", 0);
     SPlayer* loner = Enter(732, "LgLoner", 1);
     ASSERT_TRUE(leader && loner);
@@ -594,11 +586,8 @@ TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponde
 }
 
 TEST_F(Leagues, AClientsScriptCallCannotReachTheContentOnlyLeagueChanges) {
-    SCLeagueObj* lg = CenterLeague("lg-9", "Nine");
+    SCLeagueObj* lg = SyncedLeague("lg-9", "Nine", 0);
     ASSERT_NE(lg, nullptr);
-    ToWorld(LastOf(0));
-    LoadCenterLeague("lg-9", "Nine", 0);
-    ToWorld(LastOf(2));
     SPlayer* a = Member(771, "LgCheater", 0, "lg-9", 0);
     ASSERT_NE(a, nullptr);
     auto gate = [&](const char* fn) {
@@ -637,11 +626,8 @@ std::string UnaryMsg(const char* id, std::initializer_list<std::pair<u8, i32>> a
 }
 
 TEST_F(Leagues, TheBuildCheckRefusesInItsOrderAndKeepsTheScalesBuildingCountToItself) {
-    SCLeagueObj* lg = CenterLeague("lg-8", "Eight");
+    SCLeagueObj* lg = SyncedLeague("lg-8", "Eight", 0);
     ASSERT_NE(lg, nullptr);
-    ToWorld(LastOf(0));
-    LoadCenterLeague("lg-8", "Eight", 0);
-    ToWorld(LastOf(2));
     SPlayer* leader = Member(761, "LgBuilder", 0, "lg-8", 0);
     SPlayer* member = Member(762, "LgHelper", 1, "lg-8", 4);
     ASSERT_TRUE(leader && member);
