@@ -30,6 +30,8 @@ static_assert(sizeof(SAccountData) == 68, "the account record is 68 bytes");
 
 // Bits of the database dirty mask.
 enum : u32 { SCP_DIRTY_FRIEND = 1, SCP_DIRTY_LEAGUE = 2, SCP_DIRTY_BASE = 4 };
+// The player's data blocks: once all have arrived he has entered.
+enum : u32 { SCP_READY_INIT = 1, SCP_READY_WORLD = 2, SCP_READY_BASE = 4, SCP_READY_LEAGUE = 8, SCP_READY_ALL = 15 };
 
 // The center player as its parts see it.
 class ICPlayer {
@@ -57,6 +59,8 @@ public:
     // The player's world runs the text as a script for this player.
     virtual void WorldExcScript(const char* text) = 0;
     virtual void SetDBDirtyFlag(u32 bits, i32 on) = 0;
+    // Data blocks of the player that have arrived (SCP_READY_LEAGUE: his league membership).
+    virtual void ModDataReady(u32 bits) = 0;
     virtual ICPlayerSociety* GetSociety() = 0;
 
 protected:

@@ -15,7 +15,6 @@ class IProcResult;
 // Offline kinds.
 enum : i32 { SCP_OFFLINE_LOGOUT = 0, SCP_OFFLINE_ROLELIST = 1, SCP_OFFLINE_EXCHGSVR = 2 };
 // Bits of the data-ready mask.
-enum : u32 { SCP_READY_INIT = 1, SCP_READY_WORLD = 2, SCP_READY_BASE = 4, SCP_READY_LEAGUE = 8, SCP_READY_ALL = 15 };
 // What SaveBase did.
 enum : i32 { SCP_SAVE_REFUSED = 0, SCP_SAVE_QUEUED = 1, SCP_SAVE_NOTHING = 2 };
 
@@ -73,7 +72,7 @@ public:
     i32 SaveBase(u32 final);
     // A result of one of the player's calls (context of 7 bytes or more, byte 0 = 2).
     void ProcessDBRet(IProcResult* result);
-    void ModDataReady(u32 bits);
+    void ModDataReady(u32 bits) override;
     // Friends, league and team record as due; final saves everything and reports failures. 0 when a final
     // save could not be queued.
     i32 Save(u32 final);

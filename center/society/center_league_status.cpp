@@ -11,7 +11,6 @@
 
 namespace {
 
-ILeagueStatusPool* g_pool = nullptr;
 constexpr int kEfLeagueStatus = 7, kEfLeagueStatusCall = 3;
 
 void Put32(u8* p, u32 v) {
@@ -23,8 +22,7 @@ u32 Get32(const u8* p) {
 
 }  // namespace
 
-void SSetLeagueStatusPool(ILeagueStatusPool* pool) { g_pool = pool; }
-ILeagueStatusPool* SGetLeagueStatusPool() { return g_pool ? g_pool : SGetCenterLeagueMgr(); }
+ILeagueStatusPool* SGetLeagueStatusPool() { return SGetLeagueRegistry(); }
 
 u32 SLeagueStatus::Init(u32 id, u32 tempId, SCLeagueObj* league, i32 persistMs) {
     if (!league || persistMs < 0 || persistMs == kNeverEnds) return 0;

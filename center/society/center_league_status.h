@@ -16,8 +16,7 @@ public:
     virtual SLeagueStatus* RequireStatus(u32& id) = 0;
     virtual void AbandonStatus(SLeagueStatus* status) = 0;
 };
-// The pool in use: the one set, else the center's league registry. Null puts the registry back.
-void SSetLeagueStatusPool(ILeagueStatusPool* pool);
+// The pool in use: the league registry of the calling center (SGetLeagueRegistry).
 ILeagueStatusPool* SGetLeagueStatusPool();
 
 class SLeagueStatus {

@@ -51,7 +51,12 @@ ICPlayer* OnlinePlayer(u32 playerId) {
     return p && p->GetOfflineTime() == 0 ? p : nullptr;
 }
 
+SCLeagueMgr* g_registry = nullptr;
+
 }  // namespace
+
+SCLeagueMgr* SGetLeagueRegistry() { return g_registry ? g_registry : SGetCenterLeagueMgr(); }
+void SSetLeagueRegistry(SCLeagueMgr* mgr) { g_registry = mgr; }
 
 u32 SCLeagueMgr::NextId(std::atomic<i32>& counter) {
     u32 v = static_cast<u32>(SAtomExchangeAdd(&counter, 1));

@@ -188,3 +188,6 @@ private:
 };
 
 SCLeagueMgr* SGetCenterLeagueMgr();
+// The registry the league parts use: the one set (tests), else the calling center's. Null puts that back.
+SCLeagueMgr* SGetLeagueRegistry();
+void SSetLeagueRegistry(SCLeagueMgr* mgr);

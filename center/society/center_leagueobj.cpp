@@ -10,6 +10,7 @@
 #include "center/map/center_map_modules.h"
 #include "center/society/center_society_modules.h"
 #include "center/society/cplayer_chater.h"
+#include "center/society/cplayer_society.h"
 #include "center/task/center_firstgiftmgr.h"
 #include "core/center_communication.h"
 #include "core/cfg_list.h"
@@ -255,8 +256,16 @@ u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purp
 }
 
 void SCLeagueObj::Unit() {
-    // The online members' league parts drop their link themselves when the league leaves memory: the player's
-    // league part is not carried yet.
+    // No member keeps a link to a record that goes back to the pool.
+    if (ICPlayerDirectory* d = SGetCPlayerDirectory()) {
+        d->ForEachCPlayer(
+            [](ICPlayer* p, void* self) -> u32 {
+                SCPlayerSociety* s = SCPlayerSociety::Of(p);
+                if (s && s->GetLeague().GetLeague() == self) s->GetLeague().LeagueUnRegOp();
+                return 1;
+            },
+            this);
+    }
     for (u32 t = 1; t <= 512; ++t) {
         if (m_tickets.GetInstanceID(t)) ResetInstance(t);
     }

@@ -302,6 +302,8 @@ public:
     void OnLoad(IProcResult* result);
     void OnLoadData(const u8* blob, u32 length);
     u32 LoadLeagueUUID(IProcResult* result);
+    // Marks the league data of every online member attached to it arrived.
+    void NotifyDataReady();
     u32 LoadLeagueLeader(IProcResult* result);
 
     // The server-opening events for members not online (while server-opening task 5 runs): the delayed GM
@@ -335,6 +337,7 @@ private:
     u32 ChkSaveAllowed() const;
     u32 Queued(i32 ok);
     u32 RunSaveSlot(i32 slot);
+    void ReadLoad(IProcResult* result);
     u32 StartLoad(i32 purpose, u32 playerId, const u8* extra, u32 extraLen);
     // The catch-up upkeep for the hours since the last withdrawal (the upkeep's part).
     void OnloadChkMaintain(u32) {}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "center/society/center_leagueobj.h"
+#include "center/society/cplayer_society.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "db/db_datatable.h"
@@ -353,8 +354,26 @@ u32 SCLeagueObj::LoadLeagueLeader(IProcResult* result) {
 }
 
 void SCLeagueObj::OnLoad(IProcResult* result) {
-    if (!result || m_loaded || result->GetRetCode() == 0 || result->GetExeCode() != 0 || result->GetRowCount() == 0)
-        return;
+    if (!result || m_loaded) return;
+    ReadLoad(result);
+    // Members attached while it loaded have waited for it; a league that cannot load holds them no longer.
+    NotifyDataReady();
+}
+
+void SCLeagueObj::NotifyDataReady() {
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    if (!d) return;
+    d->ForEachCPlayer(
+        [](ICPlayer* p, void* self) -> u32 {
+            SCPlayerSociety* s = SCPlayerSociety::Of(p);
+            if (s && s->GetLeague().GetLeague() == self) p->ModDataReady(SCP_READY_LEAGUE);
+            return 1;
+        },
+        this);
+}
+
+void SCLeagueObj::ReadLoad(IProcResult* result) {
+    if (result->GetRetCode() == 0 || result->GetExeCode() != 0 || result->GetRowCount() == 0) return;
     m_loaded = 1;
     SRow row{result};
     char text[SLUUID::kSize];

@@ -192,4 +192,122 @@ BEGIN
   END IF;
 END //
 
+-- A role's league membership: one row per role in a league, in the columns "LoadSocietyMem" returns (0..31).
+CREATE TABLE IF NOT EXISTS society_member (
+  role_uuid       VARCHAR(50)    NOT NULL,
+  level           INT            NOT NULL DEFAULT 0,
+  role_name       VARBINARY(32)  NOT NULL DEFAULT '',
+  position        INT            NOT NULL DEFAULT 4,
+  build_week      INT UNSIGNED   NOT NULL DEFAULT 0,
+  build_month     INT UNSIGNED   NOT NULL DEFAULT 0,
+  build_all       INT UNSIGNED   NOT NULL DEFAULT 0,
+  protect_week    INT UNSIGNED   NOT NULL DEFAULT 0,
+  protect_month   INT UNSIGNED   NOT NULL DEFAULT 0,
+  protect_all     INT UNSIGNED   NOT NULL DEFAULT 0,
+  gold_week       INT UNSIGNED   NOT NULL DEFAULT 0,
+  gold_month      INT UNSIGNED   NOT NULL DEFAULT 0,
+  gold_all        INT UNSIGNED   NOT NULL DEFAULT 0,
+  ib_week         INT UNSIGNED   NOT NULL DEFAULT 0,
+  ib_month        INT UNSIGNED   NOT NULL DEFAULT 0,
+  ib_all          INT UNSIGNED   NOT NULL DEFAULT 0,
+  race_week       INT UNSIGNED   NOT NULL DEFAULT 0,
+  race_month      INT UNSIGNED   NOT NULL DEFAULT 0,
+  race_all        INT UNSIGNED   NOT NULL DEFAULT 0,
+  week_stamp      INT            NOT NULL DEFAULT 0,
+  month_stamp     INT            NOT NULL DEFAULT 0,
+  cur_contribute  INT            NOT NULL DEFAULT 0,
+  all_contribute  INT UNSIGNED   NOT NULL DEFAULT 0,
+  society_uuid    VARCHAR(50)    NOT NULL,
+  exchange_left   INT            NOT NULL DEFAULT 0,
+  day_stamp       INT            NOT NULL DEFAULT 0,
+  land_apply      INT            NOT NULL DEFAULT 0,
+  join_time       INT UNSIGNED   NOT NULL DEFAULT 0,
+  PRIMARY KEY (role_uuid),
+  KEY society_member_league (society_uuid)
+) ENGINE=InnoDB //
+
+-- The membership of role a1: @result 1 with one row (league id in column 26, empty when he is in no league).
+-- Columns 0 role, 1 level, 2 name, 3 position, 4-6 unused, 7-21 the five statistics by week, month and all time,
+-- 22/23 week and month stamps, 24/25 contributions, 26 league, 27 exchanges left, 28 day stamp, 29 land-apply
+-- value, 30 unused, 31 join time.
+CREATE OR REPLACE PROCEDURE LoadSocietyMem(IN a1 TEXT)
+BEGIN
+  SET @result = 1;
+  SELECT a1, IFNULL(MAX(m.level), 0), IFNULL(MAX(m.role_name), ''), IFNULL(MAX(m.position), 4), 0, 0, 0,
+         IFNULL(MAX(m.build_week), 0), IFNULL(MAX(m.build_month), 0), IFNULL(MAX(m.build_all), 0),
+         IFNULL(MAX(m.protect_week), 0), IFNULL(MAX(m.protect_month), 0), IFNULL(MAX(m.protect_all), 0),
+         IFNULL(MAX(m.gold_week), 0), IFNULL(MAX(m.gold_month), 0), IFNULL(MAX(m.gold_all), 0),
+         IFNULL(MAX(m.ib_week), 0), IFNULL(MAX(m.ib_month), 0), IFNULL(MAX(m.ib_all), 0),
+         IFNULL(MAX(m.race_week), 0), IFNULL(MAX(m.race_month), 0), IFNULL(MAX(m.race_all), 0),
+         IFNULL(MAX(m.week_stamp), 0), IFNULL(MAX(m.month_stamp), 0), IFNULL(MAX(m.cur_contribute), 0),
+         IFNULL(MAX(m.all_contribute), 0), IFNULL(MAX(m.society_uuid), ''), IFNULL(MAX(m.exchange_left), 0),
+         IFNULL(MAX(m.day_stamp), 0), IFNULL(MAX(m.land_apply), 0), 0, IFNULL(MAX(m.join_time), 0)
+    FROM (SELECT 1) one LEFT JOIN society_member m ON m.role_uuid = a1;
+END //
+
+-- The member saves: each updates the row of role a1 in league a3 (a2 its name); @result 1 when there was one.
+CREATE OR REPLACE PROCEDURE SetSocietyMemBuildCnt(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT UNSIGNED,
+                                                  IN a5 INT UNSIGNED, IN a6 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET build_week = a4, build_month = a5, build_all = a6
+   WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemProtectCnt(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT UNSIGNED,
+                                                    IN a5 INT UNSIGNED, IN a6 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET protect_week = a4, protect_month = a5, protect_all = a6
+   WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemStoreGold(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT UNSIGNED,
+                                                   IN a5 INT UNSIGNED, IN a6 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET gold_week = a4, gold_month = a5, gold_all = a6
+   WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemStoreIB(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT UNSIGNED,
+                                                 IN a5 INT UNSIGNED, IN a6 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET ib_week = a4, ib_month = a5, ib_all = a6 WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemRaceCnt(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT UNSIGNED,
+                                                 IN a5 INT UNSIGNED, IN a6 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET race_week = a4, race_month = a5, race_all = a6
+   WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemWeekTimestamp(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT)
+BEGIN
+  UPDATE society_member SET week_stamp = a4 WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemMonthTimestamp(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT)
+BEGIN
+  UPDATE society_member SET month_stamp = a4 WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemContribute(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT,
+                                                    IN a5 INT UNSIGNED)
+BEGIN
+  UPDATE society_member SET cur_contribute = a4, all_contribute = a5 WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
+CREATE OR REPLACE PROCEDURE SetSocietyMemPrayInfo(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 INT, IN a5 INT)
+BEGIN
+  UPDATE society_member SET exchange_left = a4, day_stamp = a5 WHERE role_uuid = a1 AND society_uuid = a3;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
+
 DELIMITER ;

@@ -58,7 +58,8 @@ public:
         return 1;
     }
     void WorldExcScript(const char* text) override { scripts.emplace_back(text); }
-    void SetDBDirtyFlag(u32, i32) override {}
+    void SetDBDirtyFlag(u32 bits, i32 on) override { dirty = on ? dirty | bits : dirty & ~bits; }
+    void ModDataReady(u32 bits) override { dataReady |= bits; }
     ICPlayerSociety* GetSociety() override { return m_society.get(); }
 
     void SetWorld(u32 w) { m_world = w; }
@@ -92,6 +93,8 @@ public:
     SAccountData account;
     SWorldPos pos;
     u32 ready = 1;
+    u32 dataReady = 0;  // the data blocks marked arrived
+    u32 dirty = 0;      // the database dirty bits raised
     std::vector<std::string> sent;
     std::vector<std::string> scripts;
 

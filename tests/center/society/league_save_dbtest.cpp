@@ -179,3 +179,35 @@ TEST_F(LeagueSaveDb, DeletingALeagueRemovesItsRowAndItsOfflineOperationsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LeagueSaveDb, AMembershipLoadsWithItsLeagueAndValuesAndARoleWithoutOneGetsAnEmptyLeague) {
+    orvtest::SqlCaller sql(m_db);
+    Sql("DELETE FROM society_member WHERE role_uuid IN ('mem-1', 'mem-2')");
+    Sql("INSERT INTO society_member (role_uuid, level, role_name, position, gold_all, society_uuid, join_time)"
+        " VALUES ('mem-1', 30, 'Ann', 1, 999, 'lg-m', 1234)");
+    orvtest::SqlRows rows;
+    EXPECT_EQ(sql.Call("CALL LoadSocietyMem('mem-1')", &rows), "1");
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 32u);
+    EXPECT_EQ(rows[0][1], "30");
+    EXPECT_EQ(rows[0][3], "1");
+    EXPECT_EQ(rows[0][15], "999");
+    EXPECT_EQ(rows[0][26], "lg-m");
+    EXPECT_EQ(rows[0][31], "1234");
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL LoadSocietyMem('mem-2')", &rows), "1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][26], "");
+    EXPECT_EQ(rows[0][3], "4");
+
+    // A save reaches the member's row in his league only.
+    EXPECT_EQ(sql.Call("CALL SetSocietyMemStoreGold('mem-1', 'Ann', 'lg-m', 1, 2, 1000)"), "1");
+    EXPECT_EQ(sql.Call("CALL SetSocietyMemStoreGold('mem-1', 'Ann', 'lg-x', 5, 5, 5)"), "0");
+    EXPECT_EQ(sql.Value("SELECT CONCAT(gold_week, ',', gold_month, ',', gold_all) FROM society_member"
+                        " WHERE role_uuid = 'mem-1'"),
+              "1,2,1000");
+}
+
+}  // namespace

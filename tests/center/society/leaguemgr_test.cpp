@@ -216,10 +216,10 @@ protected:
         SCPlayerSociety::Install();
         SSetCPlayerDirectory(&dir);
         SSetSocialBilling(&billing);
-        SSetLeagueStatusPool(&mgr);
+        SSetLeagueRegistry(&mgr);
     }
     void TearDown() override {
-        SSetLeagueStatusPool(nullptr);
+        SSetLeagueRegistry(nullptr);
         SSetSocialBilling(nullptr);
         SSetCPlayerDirectory(nullptr);
         LeagueMgr::TearDown();
@@ -582,6 +582,108 @@ TEST_F(LeagueCalls, TheLeagueLandAnswerAndTheCallsByLeagueId) {
     mgr.RmvStatus("lg-1", 12);
     EXPECT_EQ(l->GetStatusList().FindStatusByTemplateID(12), nullptr);
     l->GetStatusList().Unit();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+// A player's league membership: his load, the link to his league and his save slots.
+class LeagueMembers : public LeagueRegistry {
+protected:
+    SCPlayerLeague& Part(orvtest::FakePlayer* p) { return SCPlayerSociety::Of(p)->GetLeague(); }
+    // A "LoadSocietyMem" row of league id (empty: none) at position, with gold stored 7 / 8 / 9.
+    IProcResult* MemRow(const char* league, i32 position) {
+        m_row = SLoadRow();
+        m_row.Set(1, 30).Set(3, position).Set(13, 7).Set(14, 8).Set(15, 9).Set(31, 1234);
+        if (league[0]) m_row.Set(26, league);
+        return m_row.Result(std::string("\x02\x00\x02\x01\x00\x00\x00", 7));
+    }
+    SLoadRow m_row;
+};
+
+TEST_F(LeagueMembers, ALoadWithoutALeagueIsReadyAtOnceAndOneOfALoadedLeagueAttachesHimOnEveryWorld) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Part(a).OnLoad(MemRow("", 4));
+    EXPECT_EQ(a->dataReady, SCP_READY_LEAGUE);
+    EXPECT_EQ(Part(a).GetLeague(), nullptr);
+    EXPECT_TRUE(port.OfSub(22).empty());
+
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    SCLeagueObj* l = mgr.GetLeagueQueryer(b, SLUUID("lg-1"));
+    ASSERT_TRUE(l);
+    SLoadRow row;
+    row.Set(0, "lg-1").Set(1, "Lg").Set(2, 1).Set(3, 1).Set(23, -1);
+    mgr.ProcessDbRet(row.Result(LoadCtx("lg-1")));
+    ASSERT_EQ(l->IsLoaded(), 1u);
+    Part(b).OnLoad(MemRow("lg-1", 2));
+    EXPECT_EQ(b->dataReady, SCP_READY_LEAGUE);
+    EXPECT_EQ(Part(b).GetLeague(), l);
+    EXPECT_EQ(Part(b).GetPosition(), 2);
+    EXPECT_EQ(Part(b).GetStatisticVal(2, 2), 9);
+    EXPECT_EQ(Part(b).GetJoinTime(), 1234u);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_online), 1);
+    const auto joins = port.OfSub(22);
+    ASSERT_EQ(joins.size(), 1u);
+    std::string want(57, '\0');
+    want[0] = 11, want[1] = 22, want[2] = 2;
+    want.replace(6, 4, "lg-1");
+    want[56] = 2;
+    EXPECT_EQ(joins[0].bytes, want);
+    EXPECT_EQ(joins[0].world, SWORLD_ID_ALL);
+}
+
+TEST_F(LeagueMembers, AMemberOfALeagueStillLoadingWaitsForItAndLogoutDropsTheLink) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Part(a).OnLoad(MemRow("lg-2", 4));
+    SCLeagueObj* l = mgr.FindLeague(SLUUID("lg-2"));
+    ASSERT_TRUE(l);
+    EXPECT_EQ(Part(a).GetLeague(), l);
+    EXPECT_EQ(a->dataReady, 0u);
+    SLoadRow row;
+    row.Set(0, "lg-2").Set(1, "Two").Set(3, 1).Set(23, -1);
+    mgr.ProcessDbRet(row.Result(LoadCtx("lg-2")));
+    EXPECT_EQ(a->dataReady, SCP_READY_LEAGUE);
+
+    Part(a).Offline();
+    EXPECT_EQ(Part(a).GetLeague(), nullptr);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_online), 0);
+    // A league leaving memory takes no member's link with it.
+    Part(a).AttachLeague("lg-2", 3, 0);
+    ASSERT_EQ(Part(a).GetLeague(), l);
+    mgr.Unit();
+    EXPECT_EQ(Part(a).GetLeague(), nullptr);
+}
+
+TEST_F(LeagueMembers, ASaveCallsExactlyTheDirtySlotsAndOneThatWasNotQueuedAgainNextTime) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    SCLeagueObj* l = Take("lg-3", "Three");
+    l->SetUnaryAttr(league_unary_state, 1);
+    Part(a).OnLoad(MemRow("lg-3", 4));
+    core.proc.Clear();
+    Part(a).Save(nullptr, 0);
+    // The load's own month check left the week and month values and stamps dirty; they go out now.
+    EXPECT_FALSE(core.proc.Named("SetSocietyMemStoreGold").empty());
+    core.proc.Clear();
+    Part(a).Save(nullptr, 0);
+    EXPECT_TRUE(core.proc.calls.empty());
+
+    Part(a).SetStatisticVal(2, 2, 12);
+    Part(a).SetStatisticVal(2, 2, 12);  // unchanged: nothing more
+    Part(a).SetUnaryAttr(lgmem_all_contribute, 0);  // refused
+    EXPECT_EQ(a->dirty, SCP_DIRTY_LEAGUE);
+    core.proc.refuseName = "SetSocietyMemStoreGold";
+    core.proc.refuseNth = 1;
+    Part(a).SetUnaryAttr(lgmem_cur_contribute, 5);
+    Part(a).Save(nullptr, 0);
+    EXPECT_EQ(core.proc.calls, std::vector<std::string>{"SetSocietyMemContribute '','Ann','lg-3',5,0"});
+    EXPECT_EQ(Part(a).IsSaveDirty(2), 1u);
+    Part(a).Save(nullptr, 0);
+    EXPECT_EQ(core.proc.Named("SetSocietyMemStoreGold"),
+              std::vector<std::string>{"SetSocietyMemStoreGold '','Ann','lg-3',0,0,12"});
+    EXPECT_EQ(Part(a).IsSaveDirty(2), 0u);
 }
 
 }  // namespace
