@@ -152,8 +152,15 @@ TEST_F(TeamInstance, TheTeamEntersTogetherOnlyWhenAllAreHereReadyAndPass) {
     EXPECT_TRUE(Entries().empty());
     const u32 threeId = three->GetPlayerId();
     Quiet();
-    OnWorld([&] { cap->GetInstanceChoicer().ReqEnter(); });
+    OnWorld([&] {
+        cap->GetInstanceChoicer().ReqCanEnter();
+        cap->GetInstanceChoicer().ReqEnter();
+    });
     const u32 r = static_cast<u32>(map_enter_cond_timeslimit);
+    // The captain's look at what the team may enter names the first member's failure at level 0.
+    const auto canEnter = Calls(0, "InsCanE");
+    ASSERT_EQ(canEnter.size(), 1u);
+    EXPECT_NE(canEnter[0].find("{'sl'=0,'lv'=0,'Cd'=" + std::to_string(r) + "}"), std::string::npos) << canEnter[0];
     for (u32 s = 0; s < 3; ++s)
         EXPECT_EQ(Calls(s, "SelInsRes"),
                   std::vector<std::string>{"SelInsRes(" + std::to_string(r) + "," + std::to_string(threeId) + ")"})
@@ -163,8 +170,12 @@ TEST_F(TeamInstance, TheTeamEntersTogetherOnlyWhenAllAreHereReadyAndPass) {
     OnWorld([&] {
         three->GetInstanceChoicer().DirChgEnterTimes(kInst, 0, 0);
         two->GetInstanceChoicer().ReqEnter();
+        cap->GetInstanceChoicer().ReqCanEnter();
     });
     EXPECT_TRUE(Entries().empty());
+    const auto allPass = Calls(0, "InsCanE");
+    ASSERT_EQ(allPass.size(), 2u);
+    EXPECT_NE(allPass[1].find("{'sl'=0,'lv'=0,'Cd'=0}"), std::string::npos) << allPass[1];
     OnWorld([&] { cap->GetInstanceChoicer().ReqEnter(); });
     const auto sent = Entries();
     ASSERT_EQ(sent.size(), 1u);
