@@ -58,6 +58,8 @@ public:
     virtual i32 SendMsgToPlayerWorld(const void* msg, u32 len) = 0;
     // The player's world runs the text as a script for this player.
     virtual void WorldExcScript(const char* text) = 0;
+    // The role's stored commands are fetched and run (again); 1 when the fetch was queued.
+    virtual i32 LoadOfflineMsg() { return 0; }
     virtual void SetDBDirtyFlag(u32 bits, i32 on) = 0;
     // Data blocks of the player that have arrived (SCP_READY_LEAGUE: his league membership).
     virtual void ModDataReady(u32 bits) = 0;

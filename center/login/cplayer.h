@@ -64,7 +64,7 @@ public:
     i32 LoadFriend();
     i32 LoadBase();
     i32 LoadLeague();
-    i32 LoadOfflineMsg();
+    i32 LoadOfflineMsg() override;
     i32 SaveFriend();
     i32 SaveLeague(u32 final);
     // SCP_SAVE_QUEUED, SCP_SAVE_REFUSED when the database queue refused it, SCP_SAVE_NOTHING on a cross host

@@ -26,11 +26,7 @@ SCenterMailMgr* SGetCenterMailMgr() { return SGetCenterModuleAs<SCenterMailMgr>(
 SCenterAucMgr* SGetCenterAucMgr() { return SGetCenterModuleAs<SCenterAucMgr>(SCM_AUC); }
 SCenterRankingMgr* SGetCenterRankingMgr() { return SGetCenterModuleAs<SCenterRankingMgr>(SCM_RANKING); }
 SCLeagueMgr* SGetCenterLeagueMgr() { return SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE); }
-SCenterGMCmd* SGetCenterGMCmd() { return SGetCenterModuleAs<SCenterGMCmd>(SCM_GMCMD); }
 
-void SCenterGMCmd::SendLog(int category, const char* text, int level) {
-    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text ? text : "", category, level);
-}
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }
 
 ICenterLogicModule* SMakeCenterSocietyCenterModule(u32 slot) {

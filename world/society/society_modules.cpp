@@ -42,11 +42,3 @@ IWorldLogicModule* SMakeWorldSocietyWorldModule(u32 slot) {
     }
 }
 
-u32 SWorldGMCmd::SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind,
-                                  i32 money, i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count,
-                                  u32 bound, i32, i32 timeLimit) {
-    SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
-    return mail ? mail->SysSendMailPlus(receiver, title, body, senderKind, money, price, genre, detail, particular,
-                                        level, count, bound, timeLimit, -1, nullptr, nullptr, -1, nullptr, -1)
-                : 0;
-}

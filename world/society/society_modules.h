@@ -13,21 +13,11 @@
 #include "world/society/world_aucagent_mgr.h"
 #include "world/society/world_chatmgr.h"
 #include "world/society/world_gamemaster_mgr.h"
+#include "world/society/world_gm_cmd.h"
 #include "world/society/world_mailagent_mgr.h"
 #include "world/society/wplayer_friendagentmgr.h"
 #include "world/society/world_teamagent_mgr.h"
 #include "world/society/leaguemgr.h"
-
-class SWorldGMCmd : public IWorldLogicModule {
-public:
-    // Publishes the module as "GM".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldGMCmd", "GM"); }
-    // A system mail with money fields and one item attachment to a role by name, through the mail module (the
-    // colour is not used); its result.
-    u32 SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind, i32 money,
-                         i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count, u32 bound, i32 color,
-                         i32 timeLimit);
-};
 
 // A cached rank list: its record count (0..30) and the records, each with the ranked role's name (empty
 // beyond the count).
@@ -63,7 +53,6 @@ public:
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.
-SWorldGMCmd* SGetWorldGMCmd();
 SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
 SWorldRankingMgr* SGetWorldRankingMgr();

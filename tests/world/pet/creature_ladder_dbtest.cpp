@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ protected:
             // The pet module answers the center's named calls as "CreatureMgr".
             ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
             ASSERT_TRUE(pets1.Init());
+            // World 1 sends the center's system mails: its "GM" here keeps what it is asked to send.
+            ASSERT_TRUE(SGetScriptEnv()->DoString(
+                "MailLog = {} GM = {}\n"
+                "function GM:SendMailToPlayer(r, t, b, k, m, p, g, d, pa, l, c, bd)\n"
+                "  MailLog[#MailLog + 1] = table.concat({r, b, g, d, pa, l, c, bd}, '|')\n"
+                "end\n"
+                "function MailsSent() return table.concat(MailLog, '\\n') end\n"));
             ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(0));
         });
         OnWorld2([&] {
@@ -103,6 +111,25 @@ protected:
             ASSERT_TRUE(pets2.Init());
             ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(0));
         });
+    }
+    // The mails world 1 was asked to send, in order, each as receiver, body, the item's four numbers, count
+    // and bound flag.
+    std::vector<std::vector<std::string>> WorldMails() {
+        std::string all;
+        OnWorld([&] {
+            IScriptEnv* env = SGetScriptEnv();
+            SScriptCallHelper call(env, "MailsSent", 0);
+            if (call.DoCall() && call.GetResultNum() > 0) env->ToVal(call.ResultIdx2StackIdx(0), all);
+        });
+        std::vector<std::vector<std::string>> out;
+        std::istringstream lines(all);
+        for (std::string line; std::getline(lines, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string v; std::getline(fields, v, '|');) f.push_back(v);
+            out.push_back(f);
+        }
+        return out;
     }
     void TearDown() override {
         TwoWorlds::TearDown();
@@ -531,37 +558,39 @@ TEST_F(CreatureLadderDb, NoFightMapInstanceSendsNoTransfer) {
 
 TEST_F(CreatureLadderDb, WeeklyRewardsGoToTheRanksWithARewardRow) {
     UseCenterMaps();
-    OnCenter([&] {
-        auto* mgr = static_cast<SCenterCrtAtyMgr*>(cc->GetModuleMgr().GetModule(SCM_CRTATY));
-        auto* gm = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD));
-        // Three reward rows, the second without an item: ranks 1 and 3 of a ladder of three are mailed.
-        RankRows three({"First", "Second", "Third"});
-        mgr->ProcessDbRet(&three.table);
-        ASSERT_EQ(gm->GetSentMails().size(), 2u);
-        const SCenterGMCmd::SMailRec& a = gm->GetSentMails()[0];
-        const SCenterGMCmd::SMailRec& c = gm->GetSentMails()[1];
-        EXPECT_EQ(a.receiver, "First");
-        EXPECT_EQ(a.item[0], 1);
-        EXPECT_EQ(a.item[1], 1);
-        EXPECT_EQ(a.count, 5);
-        EXPECT_EQ(a.bound, 1u);
-        EXPECT_EQ(a.body, kBody) << "not a format";
-        EXPECT_EQ(c.receiver, "Third");
-        EXPECT_EQ(c.item[0], 2);
-        EXPECT_EQ(c.item[1], 3);
-        EXPECT_EQ(c.item[2], 4);
-        EXPECT_EQ(c.item[3], 0);
-        EXPECT_EQ(c.bound, 0u);
-        // A ladder shorter than the table mails only its ranks; a failed query mails nothing.
-        RankRows one({"Only"});
-        mgr->ProcessDbRet(&one.table);
-        ASSERT_EQ(gm->GetSentMails().size(), 3u);
-        EXPECT_EQ(gm->GetSentMails()[2].receiver, "Only");
-        RankRows failed({"Nobody"});
-        failed.table.SetRetCode(-1);
-        mgr->ProcessDbRet(&failed.table);
-        EXPECT_EQ(gm->GetSentMails().size(), 3u);
-    });
+    auto rank = [&](std::vector<std::string> names, i32 ret) {
+        OnCenter([&] {
+            auto* mgr = static_cast<SCenterCrtAtyMgr*>(cc->GetModuleMgr().GetModule(SCM_CRTATY));
+            RankRows rows(names);
+            if (ret) rows.table.SetRetCode(ret);
+            mgr->ProcessDbRet(&rows.table);
+        });
+    };
+    // Three reward rows, the second without an item: ranks 1 and 3 of a ladder of three are mailed.
+    rank({"First", "Second", "Third"}, 0);
+    ASSERT_TRUE(ExchangeUntil([&] { return WorldMails().size() >= 2; }));
+    auto mails = WorldMails();
+    ASSERT_EQ(mails.size(), 2u);
+    const std::vector<std::string>& a = mails[0];
+    const std::vector<std::string>& c = mails[1];
+    ASSERT_EQ(a.size(), 8u);
+    ASSERT_EQ(c.size(), 8u);
+    EXPECT_EQ(a[0], "First");
+    EXPECT_EQ(a[2], "1");
+    EXPECT_EQ(a[3], "1");
+    EXPECT_EQ(a[6], "5");
+    EXPECT_EQ(a[7], "1");
+    EXPECT_EQ(a[1], kBody) << "not a format";
+    EXPECT_EQ(c[0], "Third");
+    EXPECT_EQ((std::vector<std::string>{c[2], c[3], c[4], c[5]}), (std::vector<std::string>{"2", "3", "4", "0"}));
+    EXPECT_EQ(c[7], "0");
+    // A ladder shorter than the table mails only its ranks; a failed query mails nothing.
+    rank({"Only"}, 0);
+    ASSERT_TRUE(ExchangeUntil([&] { return WorldMails().size() >= 3; }));
+    EXPECT_EQ(WorldMails()[2][0], "Only");
+    rank({"Nobody"}, -1);
+    Exchange();
+    EXPECT_EQ(WorldMails().size(), 3u);
 }
 
 // The centre's global task module as well: its weekly turn-over gives the ladder's rewards.
@@ -590,7 +619,8 @@ protected:
     SCenterGlobalTaskMgr* Tasks() { return static_cast<SCenterGlobalTaskMgr*>(cc->GetModuleMgr().GetModule(SCM_GLOBALTASK)); }
     size_t Mails() {
         size_t n = 0;
-        OnCenter([&] { n = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails().size(); });
+        Exchange();
+        n = WorldMails().size();
         return n;
     }
     bool CenterUntil(const std::function<bool()>& done) {
@@ -649,16 +679,16 @@ TEST_F(CreatureLadderWeekly, ANewWeekMailsTheLadderOnceAndOnlyWhileTheLadderIsOn
         EXPECT_EQ(Tasks()->GetTaskUVal(SCenterGlobalTaskMgr::kWeekPointValue), week);
         Tasks()->ActivePerweak();
     });
-    ASSERT_TRUE(CenterUntil([&] {
-        return static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails().size() >= 2;
+    ASSERT_TRUE(ExchangeUntil([&] {
+        OnCenter([&] { cc->ProcessDBResults(); });
+        return WorldMails().size() >= 2;
     }));
     for (int i = 0; i < 5; ++i) OnCenter([&] { cc->ProcessDBResults(); });
-    OnCenter([&] {
-        const auto& mails = static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD))->GetSentMails();
-        ASSERT_EQ(mails.size(), 2u);
-        EXPECT_EQ(mails[0].receiver, "First");
-        EXPECT_EQ(mails[1].receiver, "Third");
-    });
+    Exchange();
+    const auto mails = WorldMails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0][0], "First");
+    EXPECT_EQ(mails[1][0], "Third");
 }
 
 }  // namespace

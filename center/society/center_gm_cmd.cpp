@@ -1,0 +1,259 @@
+#include "center/society/center_gm_cmd.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "center/cplayer_link/cplayer_link.h"
+#include "center/login/login_calls.h"
+#include "center/society/center_chatmgr.h"
+#include "center/society/center_leaguemgr.h"
+#include "center/society/center_society_modules.h"
+#include "core/center_core.h"
+#include "core/center_shrdata.h"
+#include "core/server_core.h"
+#include "db/db_datatable.h"
+#include "logging/logic_loger.h"
+#include "logging/logic_procedure.h"
+#include "script/script_quote.h"
+
+namespace {
+
+// Process shared integers of the switches and additions, and global task values.
+constexpr i32 kShrTreasure = 6673, kShrNewData = 6670, kShrCrtFight = 6669, kShrLeagueWar = 6668, kShrRideSkill = 6666;
+constexpr i32 kShrTaskExp = 0, kShrKillExp = 1;
+constexpr u32 kGTaskSmeltGold = 50;
+constexpr i32 kLogBindIB = 87, kLogFirstGift = 183;
+constexpr i32 kLeagueNumLogKind = 21;
+constexpr u32 kMailWorld = 1;
+constexpr i32 kBannerByteA = 3;
+
+// printf-style numbers into a world text.
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+void Event(i32 event, long long number, int value, const char* text, u32 extra) {
+    if (ILogicLoger* l = SGetLoger()) l->CommonLog(event, nullptr, nullptr, nullptr, number, value, text, extra, -1);
+}
+
+// The online player of that billing account that is not logging out.
+ICPlayer* OnlineByAccount(u32 billAccId) {
+    struct SFind {
+        u32 acc;
+        ICPlayer* found;
+    } f{billAccId, nullptr};
+    if (ICPlayerDirectory* d = SGetCPlayerDirectory())
+        d->ForEachCPlayer(
+            [](ICPlayer* p, void* ctx) -> u32 {
+                auto* f = static_cast<SFind*>(ctx);
+                if (p->GetAccount().billAccId != f->acc || p->GetOfflineTime()) return 1;
+                f->found = p;
+                return 0;
+            },
+            &f);
+    return f.found;
+}
+
+// A named call to every world, or to one.
+template <class... A>
+void CallWorlds(const char* name, A... args) {
+    u8 buf[8192];
+    const u32 len = SBuildWorldCall(buf, sizeof buf, name, args...);
+    if (len) SSendMsgToWorld(SWORLD_ID_ALL, buf, static_cast<i32>(len));
+}
+
+}  // namespace
+
+SCenterGMCmd* SGetCenterGMCmd() { return SGetCenterModuleAs<SCenterGMCmd>(SCM_GMCMD); }
+
+u32 SCenterGMCmd::Init() {
+    if (!SPublishScriptGlobal(this, "SCenterGMCmd", "GM")) return 0;
+    return ReloadScripts();
+}
+
+ICPlayer* SCenterGMCmd::Online(const char* name) {
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    ICPlayer* p = d && name && name[0] ? d->FindCPlayerByName(name) : nullptr;
+    return p && !p->GetOfflineTime() ? p : nullptr;
+}
+
+void SCenterGMCmd::RunFor(ICPlayer* player, const char* text) {
+    if (player && text) player->WorldExcScript(text);
+}
+
+// ---- Players ----
+
+void SCenterGMCmd::ChgPlayerVipLevel(const char* name, i32 level) {
+    RunFor(Online(name), Fmt("GM:ChgPlayerVipLevel(Me,%d)", level).c_str());
+}
+
+void SCenterGMCmd::AddStatusToPlayer(const char* name, i32 status, i32 level, i32 duration, i32 a, i32 b, i32 c) {
+    RunFor(Online(name), Fmt("GM:AddStatusToPlayer(Me,%d,%d,%d,%d,%d,%d)", status, level, duration, a, b, c).c_str());
+}
+
+void SCenterGMCmd::ChgPlayerStorePwd(const char* name, const char* password) {
+    ICPlayer* p = Online(name);
+    if (!p) return;
+    std::string text = "GM:ChgPlayerStorePwd(Me,";
+    SScriptQuote(text, password);
+    text += ")";
+    RunFor(p, text.c_str());
+}
+
+void SCenterGMCmd::HaveNewReply(const char* name) { RunFor(Online(name), "GM:HaveNewReply(Me)"); }
+
+void SCenterGMCmd::PlayerTrapTo(const char* name, i32 map, i32 point) {
+    RunFor(Online(name), Fmt("GM:PlayerTrapTo(Me,%d,%d)", map, point).c_str());
+}
+
+void SCenterGMCmd::AddItemToPlayer(const char* name, i32 genre, i32 detail, i32 particular, i32 level, i32 count,
+                                   i32 bound, i32 equip, i32 randSeed, i32 lifetime) {
+    RunFor(Online(name), Fmt("GM:AddItemToPlayer(Me,%d,%d,%d,%d,%d,%d,%d,%d,%d)", genre, detail, particular, level,
+                             count, bound, equip, randSeed, lifetime)
+                             .c_str());
+}
+
+void SCenterGMCmd::AddBindMoneyToPlayer(const char* name, i32 amount) {
+    RunFor(Online(name), Fmt("GM:AddBindMoneyToPlayer(Me,%d)", amount).c_str());
+}
+
+void SCenterGMCmd::AddMoneyToPlayer(const char* name, i32 amount) {
+    RunFor(Online(name), Fmt("GM:AddMoneyToPlayer(Me,%d)", amount).c_str());
+}
+
+void SCenterGMCmd::AddExpToPlayer(const char* name, i32 amount) {
+    RunFor(Online(name), Fmt("GM:AddExpToPlayer(Me,%d)", amount).c_str());
+}
+
+void SCenterGMCmd::AddBindIBToPlayer(const char* name, i32 amount) {
+    ICPlayer* p = Online(name);
+    RunFor(p, Fmt("GM:AddBindIBToPlayer(Me,%d)", amount).c_str());
+    Event(kLogBindIB, amount, p ? 1 : 0, name, 0);
+}
+
+void SCenterGMCmd::ForceSaveAll(const char* name) { RunFor(Online(name), "GM:ForceSaveAll(Me)"); }
+
+void SCenterGMCmd::KickPlayer(const char* name) { RunFor(Online(name), "GM:KickPlayer(Me)"); }
+
+void SCenterGMCmd::KickPlayerByAccId(u32 billAccId) { RunFor(OnlineByAccount(billAccId), "GM:KickPlayer(Me)"); }
+
+void SCenterGMCmd::ChgPlayerFreeze(const char* name, i32 seconds) {
+    KickPlayer(name);
+    if (!SIsCurSvrDataLimit() && name && name[0]) SDBNoLogin(name, static_cast<u32>(seconds), nullptr, 0, -1);
+}
+
+void SCenterGMCmd::ChgPlayerNoChatTime(const char* name, i32 seconds) {
+    if (ICPlayer* p = Online(name)) return RunFor(p, Fmt("GM:ChgPlayerNoChatTime(Me,%d)", seconds).c_str());
+    if (!SIsCurSvrDataLimit() && name && name[0]) SDBNoChat(name, static_cast<u32>(seconds), nullptr, 0, -1);
+}
+
+u32 SCenterGMCmd::AddBindIBToAcc(u32 billAccId, i32 amount) {
+    u32 result = 0;
+    if (ICPlayer* p = OnlineByAccount(billAccId)) {
+        RunFor(p, Fmt("Me:GMGainBindIB(%d);Me:UpdIB()\n", amount).c_str());
+        result = 1;
+    } else if (!SIsCurSvrDataLimit()) {
+        result = SDBAddAccBalance(billAccId, 0, amount, 0, nullptr, 0, -1) ? 1 : 0;
+    }
+    Event(kLogBindIB, amount, static_cast<int>(result), nullptr, billAccId);
+    return result;
+}
+
+u32 SCenterGMCmd::AddFirstIBGift(u32 billAccId) {
+    u32 result = 0;
+    if (ICPlayer* p = OnlineByAccount(billAccId)) {
+        RunFor(p, "Me:GMGainIBFirstGift( )");
+        result = 1;
+    } else if (!SIsCurSvrDataLimit()) {
+        result = SDBSetAccountFirstCharge(billAccId, 1, nullptr, 0, -1) ? 1 : 0;
+    } else {
+        return 0;
+    }
+    Event(kLogFirstGift, billAccId, static_cast<int>(result), nullptr, 0);
+    return result;
+}
+
+void SCenterGMCmd::ExecuteGMCommond(const char* name) {
+    if (ICPlayer* p = Online(name)) p->LoadOfflineMsg();
+}
+
+u32 SCenterGMCmd::Save(const char* name, const char* text) {
+    if (!name || !name[0] || !text) return 0;
+    const std::string bytes(text, std::char_traits<char>::length(text) + 1);
+    return SDBAddGMCmd(name, SBinary{reinterpret_cast<const u8*>(bytes.data()), static_cast<u32>(bytes.size())},
+                       nullptr, 0, -1)
+               ? 1
+               : 0;
+}
+
+// ---- Every player and the worlds ----
+
+void SCenterGMCmd::ExecuteGMCmdToAllPlayer(const char* text) {
+    if (text && text[0]) CallWorlds("GM:ExcGMCmdToAllPlayer", text);
+}
+
+u32 SCenterGMCmd::SendMailToPlayer(const char* receiver, const char* title, const char* body, i32 senderKind, i32 money,
+                                   i32 price, i32 genre, i32 detail, i32 particular, i32 level, i32 count, u32 bound,
+                                   i32 color, i32 timeLimit) {
+    return SCallWorldByName(kMailWorld, "GM:SendMailToPlayer", receiver ? receiver : "", title ? title : "",
+                            body ? body : "", senderKind, money, price, genre, detail, particular, level, count, bound,
+                            color, timeLimit)
+               ? 1
+               : 0;
+}
+
+u32 SCenterGMCmd::SendMailToAllPlayer(const char* title, const char* body, i32 senderKind, i32 money, i32 price,
+                                      i32 number, i32 genre, i32 detail, i32 particular, i32 level, i32 count,
+                                      u32 bound, i32 color, i32 timeLimit) {
+    if (SIsCurSvrDataLimit()) return 0;
+    return SCallWorldByName(kMailWorld, "GM:SendMailToAllPlayer", title ? title : "", body ? body : "", senderKind,
+                            money, price, number, genre, detail, particular, level, count, bound, color, timeLimit)
+               ? 1
+               : 0;
+}
+
+void SCenterGMCmd::SysScriptEnvMemUsedLog() { CallWorlds("GM:ScriptMemUsedLog"); }
+
+void SCenterGMCmd::ShowBannerToAll(u32 stringId, u32 showMs, u32 value, const char* t1, const char* t2, const char* t3,
+                                   const char* t4, i32 byteB, i32 showType) {
+    if (SCenterChatMgr* chat = SGetCenterChatMgr())
+        chat->GlobalMsg(stringId, showMs, value, t1, t2, t3, t4, kBannerByteA, byteB, 0, showType, 0);
+}
+
+void SCenterGMCmd::SendLog(int category, const char* text, int level) {
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text ? text : "", category, level);
+}
+
+void SCenterGMCmd::SysSellMoney(i32 a, i32 b, i32 c) {
+    SDBNewGoldSale(0, 0, "", static_cast<u32>(a), b, static_cast<u32>(c), 0, nullptr, 0, -1);
+}
+
+void SCenterGMCmd::SysSellDiamond(i32 a, i32 b, i32 c) {
+    SDBNewDiamondSale(0, 0, "", static_cast<u32>(a), b, static_cast<u32>(c), 0, 0, 0, 0, 0, "", 0, "", nullptr, 0, -1);
+}
+
+// ---- Switches and global values ----
+
+void SCenterGMCmd::TreasureFuncEnable(i32 v) { SChgCenterComShrData(kShrTreasure, v); }
+void SCenterGMCmd::NewDataFuncEnable(i32 v) { SChgCenterComShrData(kShrNewData, v); }
+void SCenterGMCmd::CrtFightFuncEnable(i32 v) { SChgCenterComShrData(kShrCrtFight, v); }
+void SCenterGMCmd::LeagueWarFuncEnable(i32 v) { SChgCenterComShrData(kShrLeagueWar, v); }
+void SCenterGMCmd::RideSkillFuncEnable(i32 v) { SChgCenterComShrData(kShrRideSkill, v); }
+void SCenterGMCmd::ChgShareTaskExpAddition(i32 v) { SChgCenterComShrData(kShrTaskExp, v); }
+void SCenterGMCmd::ChgShareKillExpAddition(i32 v) { SChgCenterComShrData(kShrKillExp, v); }
+void SCenterGMCmd::ChgGlobalSmeltGoldCfg(i32 v) { SChgGlobalTaskShrData(kGTaskSmeltGold, v); }
+
+void SCenterGMCmd::SysMemoryLeagueNumLog() {
+    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    char line[64];
+    std::snprintf(line, sizeof line, "Center memory league num = %d",
+                  leagues ? static_cast<i32>(leagues->GetLeagueCount()) : 0);
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, kLeagueNumLogKind, 1);
+}

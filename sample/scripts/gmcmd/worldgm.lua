@@ -1,0 +1,2 @@
+-- The world's GM script, run when a world core starts and when the GM commands are reloaded: commands of this
+-- server's own that build on the "GM" object go here. The client gate (scripts/c2srpc.lua) never exposes them.

@@ -1,0 +1,163 @@
+// The center's GM commands: the world texts they have a player's world run, texts taken in as one literal,
+// the offline paths into the database (not on a cross-server host), the switches, and the calls to the worlds.
+#include "center/society/center_gm_cmd.h"
+#include "core/center_shrdata.h"
+#include "core/server_interface_imp.h"
+#include "tests/center/society/team_fixture.h"
+
+namespace {
+
+using namespace teamtest;
+
+class CenterGM : public TeamCenter {
+protected:
+    IRunnerCore* CenterCore() override {
+        IRunnerCore* core = TeamCenter::CenterCore();
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_TEAM || slot == SCM_GMCMD) return SMakeCenterSocietyCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        return core;
+    }
+    void SetUp() override {
+        TeamCenter::SetUp();
+        if (HasFatalFailure()) return;
+        OnCenter([&] {
+            ASSERT_TRUE(GM()->Init());
+            ASSERT_TRUE(cc->InitDBProcs(startupCfg, 0));
+        });
+    }
+    void TearDown() override {
+        if (cc) OnCenter([&] { cc->UnitDBProcs(); });
+        TeamCenter::TearDown();
+    }
+    SCenterGMCmd* GM() { return static_cast<SCenterGMCmd*>(cc->GetModuleMgr().GetModule(SCM_GMCMD)); }
+    bool Run(const std::string& text) {
+        bool ok = false;
+        OnCenter([&] { ok = cc->GetScriptEnv()->DoString(text.c_str()) != 0; });
+        return ok;
+    }
+    // Waits until the database shows the value.
+    bool DbUntil(const std::string& query, const std::string& want) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            OnCenter([&] { cc->ProcessDBResults(); });
+            if (SqlValue(query) == want) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+};
+
+TEST_F(CenterGM, PlayerCommandsHaveTheWorldRunTheirTextForAnOnlinePlayerOnly) {
+    FakePlayer* a = Fake(1, "Ann");
+    struct Case {
+        const char* command;
+        const char* text;
+    } cases[] = {
+        {"GM:ChgPlayerVipLevel('Ann', 3)", "GM:ChgPlayerVipLevel(Me,3)"},
+        {"GM:AddStatusToPlayer('Ann', 77)", "GM:AddStatusToPlayer(Me,77,0,0,-2,0,0)"},
+        {"GM:HaveNewReply('Ann')", "GM:HaveNewReply(Me)"},
+        {"GM:PlayerTrapTo('Ann', 5, 2)", "GM:PlayerTrapTo(Me,5,2)"},
+        {"GM:AddItemToPlayer('Ann', 1, 2, 3, 4)", "GM:AddItemToPlayer(Me,1,2,3,4,1,1,0,-1,0)"},
+        {"GM:AddItemToPlayer('Ann', 1, 2, 3, 4, 6, 0, 1, 9, 60)", "GM:AddItemToPlayer(Me,1,2,3,4,6,0,1,9,60)"},
+        {"GM:AddBindMoneyToPlayer('Ann', -5)", "GM:AddBindMoneyToPlayer(Me,-5)"},
+        {"GM:AddMoneyToPlayer('Ann', 10)", "GM:AddMoneyToPlayer(Me,10)"},
+        {"GM:AddExpToPlayer('Ann', 100)", "GM:AddExpToPlayer(Me,100)"},
+        {"GM:AddBindIBToPlayer('Ann', 8)", "GM:AddBindIBToPlayer(Me,8)"},
+        {"GM:ForceSaveAll('Ann')", "GM:ForceSaveAll(Me)"},
+        {"GM:KickPlayer('Ann')", "GM:KickPlayer(Me)"},
+        {"GM:ChgPlayerNoChatTime('Ann')", "GM:ChgPlayerNoChatTime(Me,0)"},
+        {"GM:ChgPlayerNoChatTime('Ann', -1)", "GM:ChgPlayerNoChatTime(Me,-1)"},
+        // A text that tries to end the literal stays one literal.
+        {"GM:ChgPlayerStorePwd('Ann', 'x\"); GM:KickPlayer(Me) --')",
+         "GM:ChgPlayerStorePwd(Me,\"x\\\"); GM:KickPlayer(Me) --\")"},
+    };
+    for (const Case& c : cases) {
+        a->Clear();
+        ASSERT_TRUE(Run(c.command)) << c.command;
+        EXPECT_EQ(a->scripts, std::vector<std::string>{c.text}) << c.command;
+    }
+    // Nobody of that name online, or a player logging out: nothing runs.
+    a->Clear();
+    for (const char* c : {"GM:KickPlayer('Nobody')", "GM:ChgPlayerVipLevel('', 1)", "GM:ChgPlayerStorePwd('Bob', 'p')"})
+        ASSERT_TRUE(Run(c)) << c;
+    EXPECT_TRUE(a->scripts.empty());
+
+    // By billing account.
+    a->account.billAccId = 4242;
+    ASSERT_TRUE(Run("GM:KickPlayerByAccId(4242) GM:KickPlayerByAccId(1)"));
+    EXPECT_EQ(a->scripts, std::vector<std::string>{"GM:KickPlayer(Me)"});
+    a->Clear();
+    OnCenter([&] {
+        EXPECT_EQ(GM()->AddBindIBToAcc(4242, 30), 1u);
+        EXPECT_EQ(GM()->AddFirstIBGift(4242), 1u);
+    });
+    EXPECT_EQ(a->scripts, (std::vector<std::string>{"Me:GMGainBindIB(30);Me:UpdIB()\n", "Me:GMGainIBFirstGift( )"}));
+}
+
+TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
+    EnsureRole("GmMuted", "gmacc");
+    ASSERT_TRUE(Sql("UPDATE role SET chat_ban = 0 WHERE name = 'GmMuted'"));
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
+    const std::string ban = "SELECT chat_ban FROM role WHERE name = 'GmMuted'";
+    ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 1000) GM:ChgPlayerNoChatTime('GmMuted', -1)"));
+    ASSERT_TRUE(DbUntil(ban, "4294967295")) << SqlValue(ban);
+    // On a cross-server host nothing is written: the lifted mute never arrives, the next stored command does.
+    OnCenter([&] { SSetSvrType(1); });
+    ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 0) GM:ChgPlayerFreeze('GmMuted', 60)"));
+    OnCenter([&] { SSetSvrType(0); });
+    OnCenter([&] { EXPECT_EQ(GM()->Save("GmMuted", "x = 1"), 1u); });
+    ASSERT_TRUE(DbUntil("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'GmMuted'", "1"));
+    EXPECT_EQ(SqlValue(ban), "4294967295");
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
+    ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted')"));
+    ASSERT_TRUE(DbUntil(ban, "0")) << SqlValue(ban);
+    const i64 before = SUnixTimeStamp();
+    ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 600)"));
+    ASSERT_TRUE(DbUntil("SELECT chat_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));
+
+    // A stored command keeps its bytes and its zero, for the role's next login.
+    const std::string text = "GM:KickPlayer(\"GmMuted\") -- 'quoted'";
+    OnCenter([&] {
+        EXPECT_EQ(GM()->Save("GmMuted", text.c_str()), 1u);
+        EXPECT_EQ(GM()->Save("", text.c_str()), 0u);
+    });
+    std::string hex;
+    for (char ch : text + std::string(1, '\0')) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02X", static_cast<unsigned char>(ch));
+        hex += b;
+    }
+    ASSERT_TRUE(DbUntil("SELECT HEX(cmd) FROM role_gm_cmd WHERE role_name = 'GmMuted'", hex));
+}
+
+TEST_F(CenterGM, SwitchesAndCallsToTheWorlds) {
+    ASSERT_TRUE(Run("GM:TreasureFuncEnable(1) GM:NewDataFuncEnable(2) GM:CrtFightFuncEnable(3) "
+                    "GM:LeagueWarFuncEnable(4) GM:RideSkillFuncEnable(5) GM:ChgShareTaskExpAddition(6) "
+                    "GM:ChgShareKillExpAddition(7) GM:ChgGlobalSmeltGoldCfg(8)"));
+    OnCenter([&] {
+        const std::pair<i32, i32> want[] = {{6673, 1}, {6670, 2}, {6669, 3}, {6668, 4}, {6666, 5}, {0, 6}, {1, 7}};
+        for (auto [slot, v] : want) EXPECT_EQ(SGetCenterComShrData(slot), v) << slot;
+        EXPECT_EQ(SGetGlobalTaskShrData(50), 8);
+        SChgCenterComShrData(6669, 1);
+    });
+    auto sent = ToWorlds([&] {
+        GM()->ExecuteGMCmdToAllPlayer("");
+        GM()->ExecuteGMCmdToAllPlayer("Me:Nop()");
+        GM()->SysScriptEnvMemUsedLog();
+        EXPECT_EQ(GM()->SendMailToPlayer("Ann", "t", "b", 0, 0, 0, 1, 2, 3, 4, 1, 1, -1, -1), 1u);
+    });
+    for (u32 w : {1u, 2u}) {
+        ASSERT_GE(sent[w].size(), 2u) << w;
+        EXPECT_EQ(sent[w][0], CallBytes("GM:ExcGMCmdToAllPlayer", "Me:Nop()"));
+        EXPECT_EQ(sent[w][1], CallBytes("GM:ScriptMemUsedLog"));
+    }
+    // The mail goes to world 1 only, every value in order.
+    ASSERT_EQ(sent[1].size(), 3u);
+    EXPECT_EQ(sent[2].size(), 2u);
+    EXPECT_EQ(sent[1][2], CallBytes("GM:SendMailToPlayer", "Ann", "t", "b", 0, 0, 0, 1, 2, 3, 4, 1, 1u, -1, -1));
+}
+
+}  // namespace
