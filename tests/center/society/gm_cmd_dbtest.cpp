@@ -13,11 +13,7 @@ class CenterGM : public TeamCenter {
 protected:
     IRunnerCore* CenterCore() override {
         IRunnerCore* core = TeamCenter::CenterCore();
-        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
-            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
-            if (slot == SCM_TEAM || slot == SCM_GMCMD) return SMakeCenterSocietyCenterModule(slot);
-            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
-        });
+        SSetCenterModuleFactory([](u32 slot) { return SocietyCenterModule(slot, {SCM_GMCMD}); });
         return core;
     }
     void SetUp() override {

@@ -45,11 +45,8 @@ protected:
     IRunnerCore* CenterCore() override {
         IRunnerCore* core = TeamCenter::CenterCore();
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
-            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
             if (slot == SCM_CROSSSVR) return new RecordingLink;
-            if (slot == SCM_TEAM || slot == SCM_SIGNUP || slot == SCM_REMOTESIGNUP)
-                return SMakeCenterSocietyCenterModule(slot);
-            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+            return SocietyCenterModule(slot, {SCM_SIGNUP, SCM_REMOTESIGNUP});
         });
         return core;
     }

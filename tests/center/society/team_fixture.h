@@ -22,6 +22,16 @@ using orvtest::FakePlayer;
 using orvtest::Get32;
 using orvtest::TestDirectory;
 
+// The center modules of the two-world fixture (map, players, transport, teams) and the society modules of the
+// slots given, for a fixture's module factory.
+inline ICenterLogicModule* SocietyCenterModule(u32 slot, std::initializer_list<u32> society) {
+    if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+    if (slot == SCM_TEAM) return SMakeCenterSocietyCenterModule(slot);
+    for (u32 s : society)
+        if (s == slot) return SMakeCenterSocietyCenterModule(slot);
+    return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+}
+
 class TeamCenter : public wptest::TwoWorlds {
 protected:
     void SetUp() override {
