@@ -1,6 +1,7 @@
-// Leagues through the server binary on the sample run, as far as a world answers by itself: the guide opens
-// the league window, a founding request without a name is refused with its society text, and the league list
-// search finds a league of the database's society table in one 294-byte row.
+// Leagues through the server binary on the sample run: the guide opens the league window, a founding request
+// without a name is refused with its society text, the league list search finds a league of the database's
+// society table in one 294-byte row, and two members of a stored league logging in on the two worlds each get
+// their position and the league's full information.
 #include <algorithm>
 #include <thread>
 
@@ -50,6 +51,52 @@ TEST(SampleLeague, TheGuideOpensTheLeagueWindowAndTheListSearchFindsAStoredLeagu
     bool row = false;
     for (const auto& r : a.View().league.recs) row = row || (r.sub == 23 && r.len == 6 + 294);
     EXPECT_TRUE(row);
+    EXPECT_TRUE(s.Stop());
+}
+
+// Two members of a stored league log in on the sample's two worlds: the center attaches each to the league, and
+// each world's copy gives its member the position and the full information with the league's name.
+TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformation) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("league2", SampleOnePlayerPerChannel), "");
+    SqlCaller sql(s.db.config);
+    auto a = std::make_unique<SampleClient>(s.port);
+    auto b = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(a->Enter("lgfounder", "Founder")) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b->Enter("lgresponder", "Responder")) << b->Describe() << s.server.RunningLog();
+    a->Close(), b->Close();
+    a.reset(), b.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string ua = sql.Value("SELECT uuid FROM role WHERE name = 'Founder'");
+    const std::string ub = sql.Value("SELECT uuid FROM role WHERE name = 'Responder'");
+    ASSERT_FALSE(ua.empty() || ub.empty());
+    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
+                         "gold, declaration) VALUES ('sample-lg-2', 'Oakheart', 1, 1, '" + ua +
+                         "', 'Founder', 2, 1000, 'We stand')"));
+    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid) VALUES ('" + ua +
+                         "', 'Founder', 0, 'sample-lg-2'), ('" + ub + "', 'Responder', 4, 'sample-lg-2')"));
+    a = std::make_unique<SampleClient>(s.port);
+    b = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(a->Enter("lgfounder", "Founder")) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b->Enter("lgresponder", "Responder")) << b->Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            a->Until([] { return false; }, 20);
+            b->Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto full = [](SampleClient& c) {
+        for (const auto& r : c.View().league.recs)
+            if (r.sub == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return full(*a) && full(*b); })) << a->Describe() << b->Describe() << s.server.RunningLog();
+    EXPECT_EQ(a->View().league.name, "Oakheart");
+    EXPECT_EQ(b->View().league.name, "Oakheart");
+    EXPECT_EQ(a->View().league.leader, "Founder");
+    EXPECT_EQ(a->View().league.position, 0);
+    EXPECT_EQ(b->View().league.position, 4);
     EXPECT_TRUE(s.Stop());
 }
 
