@@ -246,6 +246,23 @@ void SCLeagueMgr::RspStoreSilver(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId)) part->RspStoreSilver(amount);
 }
 
+void SCLeagueMgr::ChgSyncAttr(u32 playerId, i32 index, u32 value, u32 sync) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->SetSyncAttr(index, static_cast<i32>(value), sync);
+}
+
+void SCLeagueMgr::ModStatistic(u32 playerId, i32 statistic, i32 amount) {
+    if (SCPlayerLeague* part = PartOf(playerId); part && statistic >= 0)
+        part->ModStatisticAllTimeVal(static_cast<u32>(statistic), amount);
+}
+
+void SCLeagueMgr::AddPray(u32 playerId, u32 group, u32 skill) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->AddPrayable(group, skill);
+}
+
+void SCLeagueMgr::RmvPray(u32 playerId, u32 group, u32 skill) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RmvPrayable(group, skill);
+}
+
 void SCLeagueMgr::RspFetchSilver(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId)) part->RspFetchSilver(amount);
 }

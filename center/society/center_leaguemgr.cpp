@@ -7,6 +7,7 @@
 #include <new>
 
 #include "center/cplayer_link/social_billing.h"
+#include "center/map/center_map_modules.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
 #include "core/center_shrdata.h"
@@ -53,6 +54,17 @@ ICPlayer* OnlinePlayer(u32 playerId) {
 
 SCLeagueMgr* g_registry = nullptr;
 
+// The map manager's view of the leagues that own instances.
+SInstanceTicketSet* LeagueTickets(const SLUUID& id) {
+    SCLeagueMgr* mgr = SGetLeagueRegistry();
+    SCLeagueObj* l = mgr ? mgr->FindLeague(id) : nullptr;
+    return l ? &l->GetTickets() : nullptr;
+}
+void LeagueInstDestroy(const SLUUID& id, u32 mapId) {
+    SCLeagueMgr* mgr = SGetLeagueRegistry();
+    if (SCLeagueObj* l = mgr ? mgr->FindLeague(id) : nullptr) l->OnInstanceDestroy(mapId);
+}
+
 }  // namespace
 
 SCLeagueMgr* SGetLeagueRegistry() { return g_registry ? g_registry : SGetCenterLeagueMgr(); }
@@ -78,7 +90,15 @@ u32 SCLeagueMgr::Init() {
     m_memSort.reserve(200);
     m_applyInSort.reserve(100);
     m_applyLandSort.reserve(100);
+    InstallMapHooks();
     return ReloadScripts();
+}
+
+void SCLeagueMgr::InstallMapHooks() {
+    SCenterMapPlayerHooks hooks = SGetCenterMapPlayerHooks();
+    hooks.findLeagueTickets = LeagueTickets;
+    hooks.leagueInstDestroy = LeagueInstDestroy;
+    SSetCenterMapPlayerHooks(hooks);
 }
 
 u32 SCLeagueMgr::InitPool(u32 count) {

@@ -56,6 +56,8 @@ public:
     u32 InitPool(u32 count);
     // Runs the status preload script in the center's script state; 1 when it ran.
     u32 ReloadScripts();
+    // The map manager finds a league that owns an instance, and tells it when its instance is gone.
+    static void InstallMapHooks();
 
     SCLeagueObj* FindLeague(const SLUUID& id) const;
     u32 HaveLeague(const SLUUID& id) const { return FindLeague(id) ? 1 : 0; }
@@ -130,6 +132,10 @@ public:
     void RspChgTaskPos(u32 playerId, u32 taskId, u32 otherTaskId);
     void RspCompLgTask(u32 playerId, u32 taskId);
     void RspStoreSilver(u32 playerId, i32 amount);
+    void ChgSyncAttr(u32 playerId, i32 index, u32 value, u32 sync);
+    void ModStatistic(u32 playerId, i32 statistic, i32 amount);
+    void AddPray(u32 playerId, u32 group, u32 skill);
+    void RmvPray(u32 playerId, u32 group, u32 skill);
     void RspFetchSilver(u32 playerId, i32 amount);
     // By league id; an id not registered is ignored.
     void ModLgUnaryAttr(const char* leagueId, i32 attr, i32 delta);

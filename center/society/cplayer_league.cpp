@@ -116,6 +116,47 @@ void SCPlayerLeague::SetStatisticVal(u32 t, u32 tt, i32 v) {
     if (t < kStatistics && tt < kTimeTypes) SetUnaryAttr(static_cast<i32>(t * kTimeTypes + tt), v);
 }
 
+void SCPlayerLeague::ModStatisticVal(u32 t, u32 tt, i32 d) {
+    const i64 v = static_cast<i64>(GetStatisticVal(t, tt)) + d;
+    SetStatisticVal(t, tt, v < 0 ? 0 : v > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(v));
+}
+
+void SCPlayerLeague::ModStatisticAllTimeVal(u32 t, i32 d) {
+    for (u32 tt = 0; tt < kTimeTypes; ++tt) ModStatisticVal(t, tt, d);
+}
+
+// ---- questions about his league ----
+
+u32 SCPlayerLeague::IsInLeague() const { return m_league && m_league->GetUnaryAttr(league_unary_state) == 1 ? 1 : 0; }
+
+u32 SCPlayerLeague::HavePower(u32 mask) const {
+    return IsInLeague() && m_league->HavePower(m_position, mask) ? 1 : 0;
+}
+
+u32 SCPlayerLeague::CanPray(u32 group) const {
+    return HavePower(kPowerPractice) && m_league->GetPrayData().CanPray(group) ? 1 : 0;
+}
+
+i32 SCPlayerLeague::GetPrayCntLmt(i32) const { return IsInLeague() ? m_league->GetBuildLevel(0) : 0; }
+
+u32 SCPlayerLeague::AddPrayable(u32 group, u32 skill) {
+    return HavePower(kPowerPractice) ? m_league->AddPrayable(group, skill) : 0;
+}
+
+void SCPlayerLeague::RmvPrayable(u32 group, u32 skill) {
+    if (HavePower(kPowerPractice)) m_league->RmvPrayable(group, skill);
+}
+
+i32 SCPlayerLeague::GetLgresource() const { return IsInLeague() ? m_league->GetUnaryAttr(league_unary_resource) : 0; }
+
+void SCPlayerLeague::CostLgResource(i32 n) {
+    if (IsInLeague())
+        m_league->SetUnaryAttr(league_unary_resource, m_league->GetUnaryAttr(league_unary_resource) + n);
+}
+
+i32 SCPlayerLeague::GetSkillLv(u32 skill) const { return IsInLeague() ? m_league->GetSkillLv(skill) : 0; }
+i32 SCPlayerLeague::GetSkillLvLmt(u32 skill) const { return IsInLeague() ? m_league->GetSkillLvLmt(skill) : 0; }
+
 void SCPlayerLeague::DoChkStatistic() {
     const i64 now = SUnixTimeStamp();
     _ORV_DATETIME today, month, week;

@@ -26,6 +26,8 @@ public:
     // Positions in a league; in one being founded 0 is the founder and 4 a responder.
     static constexpr i32 kNoPosition = -1, kLeader = 0, kMember = 4;
     static constexpr u32 kSlots = 9, kStatistics = 5, kTimeTypes = 3, kJoinMsgLen = 57;
+    // The power to set up prayer groups.
+    static constexpr u32 kPowerPractice = 64;
 
     void Init(ICPlayer* player);
     void Unit();
@@ -61,7 +63,23 @@ public:
     void SetStatisticVal(u32 t, u32 tt, i32 v);
     // A month change clears week and month values, a Monday the week values once.
     void DoChkStatistic();
+    // Sets week, month and all-time value of t to value + d each (a negative sum becomes 0).
+    void ModStatisticVal(u32 t, u32 tt, i32 d);
+    void ModStatisticAllTimeVal(u32 t, i32 d);
     u32 GetJoinTime() const { return m_joinTime; }
+
+    // Questions about his league: 0 without a league or while it is not formal.
+    u32 IsInLeague() const;
+    u32 HavePower(u32 mask) const;
+    u32 CanPray(u32 group) const;
+    // The league's scale level, whatever is asked.
+    i32 GetPrayCntLmt(i32) const;
+    u32 AddPrayable(u32 group, u32 skill);
+    void RmvPrayable(u32 group, u32 skill);
+    i32 GetLgresource() const;
+    void CostLgResource(i32 n);
+    i32 GetSkillLv(u32 skill) const;
+    i32 GetSkillLvLmt(u32 skill) const;
 
     // Links him to the league of that id at position (the registry loads it when needed): every world hears
     // it (11/22) and the league counts him online; a new member also counts as one more member.

@@ -2,6 +2,7 @@
 #include "center/society/center_leaguemgr.h"
 
 #include "center/cplayer_link/social_billing.h"
+#include "center/map/center_map_modules.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
 #include "core/runner_mgr.h"
@@ -562,7 +563,15 @@ TEST_F(LeagueCalls, TheLeagueLandAnswerAndTheCallsByLeagueId) {
     mgr.RspLgActive(1, "None");
     EXPECT_EQ(a->Calls("LeagueMgr:RecvLgAct"),
               std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RecvLgAct", 1u, 77u)});
-    l->GetTickets().SetInstanceID(SCLeagueObj::kLeagueMap, 0);
+    // The map manager reaches the league that owns the instance, and tells it when the instance is gone.
+    const SCenterMapPlayerHooks saved = SGetCenterMapPlayerHooks();
+    SCLeagueMgr::InstallMapHooks();
+    const SCenterMapPlayerHooks& h = SGetCenterMapPlayerHooks();
+    EXPECT_EQ(h.findLeagueTickets(SLUUID("lg-1")), &l->GetTickets());
+    EXPECT_EQ(h.findLeagueTickets(SLUUID("lg-9")), nullptr);
+    h.leagueInstDestroy(SLUUID("lg-1"), SCLeagueObj::kLeagueMap);
+    EXPECT_EQ(l->GetTickets().GetInstanceID(SCLeagueObj::kLeagueMap), 0u);
+    SSetCenterMapPlayerHooks(saved);
 
     mgr.ModLgUnaryAttr("lg-1", league_unary_popularity, 30);
     mgr.ModLgUnaryAttr("lg-1", league_unary_popularity, 5);
@@ -684,6 +693,34 @@ TEST_F(LeagueMembers, ASaveCallsExactlyTheDirtySlotsAndOneThatWasNotQueuedAgainN
     EXPECT_EQ(core.proc.Named("SetSocietyMemStoreGold"),
               std::vector<std::string>{"SetSocietyMemStoreGold '','Ann','lg-3',0,0,12"});
     EXPECT_EQ(Part(a).IsSaveDirty(2), 0u);
+}
+
+TEST_F(LeagueMembers, TheWorldsStatisticAndSyncCallsReachHisValuesAndHisLeagueAnswersOnlyWhenFormal) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    SCLeagueObj* l = Take("lg-4", "Four");
+    l->SetUnaryAttr(league_unary_resource, 40);
+    Part(a).SetLeague(l, SCPlayerLeague::kLeader);
+    // Founding: no answers yet.
+    EXPECT_EQ(Part(a).GetLgresource(), 0);
+    EXPECT_EQ(Part(a).IsInLeague(), 0u);
+    l->SetUnaryAttr(league_unary_state, 1);
+    EXPECT_EQ(Part(a).GetLgresource(), 40);
+    Part(a).CostLgResource(-15);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_resource), 25);
+
+    mgr.ModStatistic(1, 1, 5);
+    mgr.ModStatistic(1, 1, -7);
+    mgr.ModStatistic(1, 9, 5);  // no such statistic
+    for (u32 tt = 0; tt < 3; ++tt) EXPECT_EQ(Part(a).GetStatisticVal(1, tt), 0) << tt;
+    mgr.ModStatistic(1, 0, 3);
+    EXPECT_EQ(Part(a).GetStatisticVal(0, 2), 3);
+    mgr.ChgSyncAttr(1, lgmem_sync_landapply, 9, 1);
+    mgr.ChgSyncAttr(1, lgmem_sync_landapply, 9, 1);  // unchanged: not sent again
+    mgr.ChgSyncAttr(1, 2, 9, 1);
+    EXPECT_EQ(a->Calls("LeagueMgr:SyncAttr"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:SyncAttr", 1u, 1, 9)});
+    EXPECT_EQ(Part(a).GetSyncAttr(lgmem_sync_landapply), 9);
+    Part(a).SetLeague(nullptr, SCPlayerLeague::kNoPosition);
 }
 
 }  // namespace
