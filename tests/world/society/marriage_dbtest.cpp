@@ -14,6 +14,7 @@
 #include "world/item/itemlist.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_ai.h"
+#include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/marriager.h"
 #include "world/society/society_cfgs.h"
@@ -67,13 +68,14 @@ protected:
     void BeforeCfgLoad() override {
         FriendWorlds::BeforeCfgLoad();
         if (HasFatalFailure()) return;
-        // The close-friend mark at intimacy 100; the luxury wedding costs 300 money and no premium currency.
+        // The close-friend mark at intimacy 100; the ordinary wedding costs 50 premium currency, the luxury one 300
+        // money and no premium currency.
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n"
                                        "player_frd_appellation_intimiy_minval_2=100\r\n"));
         ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini",
-                                       "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=0\r\n"
+                                       "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=50\r\n"
                                        "wedding_cost_money_1=300\r\nwedding_cost_ib_1=0\r\n"));
         ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "MarrageCfg"), 1);
         std::map<u32, TestStatusRow> rows;
@@ -298,6 +300,43 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     ASSERT_TRUE(Reached(4305, 0, 0));
     EXPECT_TRUE(Until([&] { return Stored("appellation") == "1"; }));
     OnWorld([&] { EndTeam(77, {pa, pb}); });
+}
+
+TEST_F(MarriageWorlds, AWeddingWithAPremiumCostMarriesOnlyWhenThePaymentCompletes) {
+    Friends(241, "Rio", 1, 242, "Sue", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    u32 engaged = 0;
+    OnCenter([&] { engaged = Frd()->ChgAppellation("Rio", "Sue", 4); });
+    ASSERT_EQ(engaged, 1u);
+    ASSERT_TRUE(CoupleKnown(0));
+    OnWorld([&] {
+        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+        ASSERT_NE(FormTeam(78, {pa, pb}), nullptr);
+        pa->ChgSyncAttr(SPAA_IB, 100);
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+        SNpc* na = pa->GetNpc();
+        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
+        pa->GetMarriage().ReqStartWedding(0);
+        EXPECT_EQ(pa->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_WEDDING));
+    });
+    // The account holds no premium currency: the payment is refused and nobody marries.
+    EXPECT_TRUE(Until([&] {
+        u32 pending = 1;
+        OnWorld([&] { pending = pa->GetIBAgent().IsPending(); });
+        return !pending;
+    }));
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 1);
+    EXPECT_FALSE(Has(a, 4307));
+    // A payment that completes marries them.
+    OnWorld([&] {
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+        pa->GetMarriage().ReqStartWedding(0);
+        ASSERT_EQ(pa->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_WEDDING));
+        pa->GetIBAgent().ProcessOpResult(0, SLUUID());
+    });
+    EXPECT_TRUE(Reached(4307, 4, 4));
+    OnWorld([&] { EndTeam(78, {pa, pb}); });
 }
 
 TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) {
