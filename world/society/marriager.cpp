@@ -6,6 +6,7 @@
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
+#include "core/world_communication.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "platform/time.h"
@@ -352,7 +353,8 @@ void SPlayerMarriager::ReqCancelDivorce() {
 
 void SPlayerMarriager::Divorce() {
     SPlayer* p = Owner();
-    if (p && Couple(p)[0]) STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 1u);
+    // Content and the center's delay only, never a client's script call.
+    if (p && Couple(p)[0] && !SIsInClientCall()) STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 1u);
 }
 
 // ---- the paid proposal ----

@@ -59,7 +59,8 @@ public:
     void ReqDivorce();
     // Only the partner who asked (marriage state 2 or 5): a mail and the divorce time cleared.
     void ReqCancelDivorce();
-    // Content, and the center's seven-day delay: the pair goes back to friends.
+    // Content, and the center's seven-day delay: the pair goes back to friends. Nothing inside a client's
+    // script call.
     void Divorce();
     // The answer to a proposal received (state 2).
     void ReqAcceptMarrage(u32 accept);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/string_res.h"
+#include "core/world_communication.h"
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "records/friend_defs.h"
@@ -139,5 +140,7 @@ void SWorldFriendAgentMgr::RmvAppendRelation(const char* name1, const char* name
     STaskCallCenter("CFrdMgr:RmvAppendRelation", name1 ? name1 : "", name2 ? name2 : "", relation);
 }
 void SWorldFriendAgentMgr::ChgAppellation(const char* name1, const char* name2, u32 appellation) {
+    // Content only: a client's script call must not marry or part anyone.
+    if (SIsInClientCall()) return;
     STaskCallCenter("CFrdMgr:ChgAppellation", name1 ? name1 : "", name2 ? name2 : "", appellation);
 }

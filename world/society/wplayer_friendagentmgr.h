@@ -40,6 +40,7 @@ public:
     void AddIntimity(const char* name1, const char* name2, i32 change);
     void AddAppendRelation(const char* name1, const char* name2, u32 relation);
     void RmvAppendRelation(const char* name1, const char* name2, u32 relation);
+    // Nothing inside a client's script call.
     void ChgAppellation(const char* name1, const char* name2, u32 appellation);
 };
 

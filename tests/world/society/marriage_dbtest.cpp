@@ -78,6 +78,13 @@ protected:
                                        "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=50\r\n"
                                        "wedding_cost_money_1=300\r\nwedding_cost_ib_1=0\r\n"));
         ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "MarrageCfg"), 1);
+        // Client gates that reach the content-only ways back to friends.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Part(p) p:GetMarriage():Divorce() end\n"
+                                       "function C2SGate.Relay(p)\n"
+                                       "  FrdMgr:ChgAppellation(p:GetFriends():GetCoupleName(), p:GetName(), 1)\n"
+                                       "end\n"));
         std::map<u32, TestStatusRow> rows;
         for (u32 id : {4304u, 4305u, 4306u, 4307u, 4316u, 4332u}) rows[id] = TestStatusRow{-1, static_cast<i32>(id), 2, 0};
         RegTestStatusTable(g_CfgMgr, rows);
@@ -296,6 +303,15 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     OnWorld([&] { pa->GetMarriage().ReqCancelDivorce(); });
     EXPECT_TRUE(Until([&] { return State(a) == 4 && State(b) == 4; }));
     OnCenter([&] { EXPECT_EQ(rec->divorceTime, 0u); });
+    // A client's script call cannot part them; the content's Divorce does.
+    for (const char* gate : {"Part", "Relay"}) {
+        std::string m(33, '\0');
+        std::memcpy(&m[1], gate, std::strlen(gate));
+        conns[1].Queue(m);
+    }
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 4);
+    OnCenter([&] { EXPECT_EQ(rec->appellation, 5u); });
     OnWorld([&] { pb->GetMarriage().Divorce(); });
     ASSERT_TRUE(Reached(4305, 0, 0));
     EXPECT_TRUE(Until([&] { return Stored("appellation") == "1"; }));
