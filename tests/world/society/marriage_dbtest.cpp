@@ -439,20 +439,20 @@ TEST_F(MarriageWorlds, AnUnansweredProposalExpiresAndAnAbsentPartnersDivorceWait
     }));
     ASSERT_EQ(State(a), 4);
     // The absent partner cannot ask for a divorce as player 1, though Kai's list holds the record.
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'l\"m'"));
     u32 refused = 1, back = 0;
-    std::vector<SCenterGMCmd::SDelayedCmd> cmds;
     OnCenter([&] {
         refused = Frd()->ChgDivorceTime("l\"m", "Kai", 5);
         // Back to friends: Kai's state is 0 at once, the partner's status waits as its GM command.
         back = Frd()->ChgAppellation("Kai", "l\"m", 1);
-        cmds = SGetCenterGMCmd()->GetDelayedCmds();
     });
     EXPECT_EQ(refused, 0u);
     EXPECT_EQ(back, 1u);
     EXPECT_EQ(State(a), 0);
-    ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(cmds[0].name, "l\"m");
-    EXPECT_EQ(cmds[0].text, "GM:AddStatusToPlayer(\"l\\\"m\",4305)");
+    const std::string want("GM:AddStatusToPlayer(\"l\\\"m\",4305)", 33);
+    EXPECT_TRUE(Until([&] {
+        return SqlValue("SELECT cmd FROM role_gm_cmd WHERE role_name = 'l\"m'") == want + std::string(1, '\0');
+    })) << SqlValue("SELECT cmd FROM role_gm_cmd WHERE role_name = 'l\"m'");
     EXPECT_TRUE(Until([&] { return Has(a, 4305); }));
     EXPECT_TRUE(Until([&] { return SqlValue("SELECT appellation FROM frd_intimity WHERE id = 'wed-kai'") == "1"; }));
 }
