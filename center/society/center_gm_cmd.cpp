@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "center/cplayer_link/cplayer_link.h"
@@ -15,6 +16,7 @@
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "records/league_cfgs.h"
 #include "script/script_quote.h"
 
 namespace {
@@ -27,6 +29,15 @@ constexpr i32 kLogBindIB = 87, kLogFirstGift = 183;
 constexpr i32 kLeagueNumLogKind = 21;
 constexpr u32 kMailWorld = 1;
 constexpr i32 kBannerByteA = 3;
+constexpr u8 kLeagueDb = 10, kSubTransfer = 25, kSubRmvMem = 26;
+constexpr u32 kLeagueIdLen = 50, kNameLen = 17;
+constexpr i32 kLeagueGold = 2;
+
+// A text into a fixed field of a context, cut to the field with its last byte 0.
+void PutText(u8* at, u32 size, const char* text) {
+    std::memset(at, 0, size);
+    if (text) std::strncpy(reinterpret_cast<char*>(at), text, size - 1);
+}
 
 // printf-style numbers into a world text.
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -256,4 +267,44 @@ void SCenterGMCmd::SysMemoryLeagueNumLog() {
     std::snprintf(line, sizeof line, "Center memory league num = %d",
                   leagues ? static_cast<i32>(leagues->GetLeagueCount()) : 0);
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, kLeagueNumLogKind, 1);
+}
+
+// ---- Leagues ----
+
+void SCenterGMCmd::SetLeagueLevel(const char* league, i32 level) {
+    const SLeagueBuildUpgradeSet* up = SGetLeagueBuildUpgradeSet();
+    if (SIsCurSvrDataLimit() || !league || level < 1 || !up || up->GetLgBuildUpNeedProgress(0, level) < 1) return;
+    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    if (SCLeagueObj* l = leagues ? leagues->FindLeagueById(league) : nullptr)
+        l->SetBuildLevel(0, level);
+    else
+        SDBSetSocietyLevel(league, level, nullptr, 0, -1);
+}
+
+void SCenterGMCmd::SetLeagueGold(const char* league, i32 gold) {
+    if (SIsCurSvrDataLimit() || !league || gold < 1) return;
+    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    if (SCLeagueObj* l = leagues ? leagues->FindLeagueById(league) : nullptr)
+        l->SetUnaryAttr(kLeagueGold, gold);
+    else
+        SDBSetSocietyGold(league, static_cast<u32>(gold), nullptr, 0, -1);
+}
+
+void SCenterGMCmd::RemoveLeagueMember(const char* league, const char* member) {
+    if (SIsCurSvrDataLimit() || !league || !member) return;
+    u8 ctx[2 + kLeagueIdLen + kNameLen] = {kLeagueDb, kSubRmvMem};
+    PutText(ctx + 2, kLeagueIdLen, league);
+    PutText(ctx + 2 + kLeagueIdLen, kNameLen, member);
+    SDBRmvSocietyMem(nullptr, member, league, nullptr, 0, ctx, sizeof ctx, -1);
+}
+
+void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUuid, const char* newLeader,
+                                        i32 position) {
+    if (SIsCurSvrDataLimit() || !league || !leaderUuid || !newLeader || position < 1 || position > 4) return;
+    u8 ctx[2 + kLeagueIdLen + SLUUID::kSize + kNameLen + 4] = {kLeagueDb, kSubTransfer};
+    PutText(ctx + 2, kLeagueIdLen, league);
+    PutText(ctx + 2 + kLeagueIdLen, SLUUID::kSize, leaderUuid);
+    PutText(ctx + 2 + kLeagueIdLen + SLUUID::kSize, kNameLen, newLeader);
+    std::memcpy(ctx + 2 + kLeagueIdLen + SLUUID::kSize + kNameLen, &position, 4);
+    SDBTransferSocietyLeader(league, leaderUuid, position, newLeader, ctx, sizeof ctx, -1);
 }

@@ -74,6 +74,16 @@ public:
     void ChgGlobalSmeltGoldCfg(i32 v);
     void SysMemoryLeagueNumLog();
 
+    // ---- Leagues (league ids are 50-byte texts); nothing while data writes are limited ----
+    // Level 1 and up with an upgrade row for building 0: a registered league's building 0, else the stored one.
+    void SetLeagueLevel(const char* league, i32 level);
+    // Gold 1 and up: a registered league's gold, else the stored one.
+    void SetLeagueGold(const char* league, i32 gold);
+    // Queue the removal and the transfer (the old leader's new position 1..4); their results come back to the
+    // league registry under sub ids 26 and 25.
+    void RemoveLeagueMember(const char* league, const char* member);
+    void TransferLeagueLeader(const char* league, const char* leaderUuid, const char* newLeader, i32 position);
+
     // The online player of that role name (null when none), and the text his world runs for him.
     static ICPlayer* Online(const char* name);
     static void RunFor(ICPlayer* player, const char* text);

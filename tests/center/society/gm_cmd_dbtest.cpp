@@ -4,6 +4,7 @@
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
 #include "tests/center/society/team_fixture.h"
+#include "tests/support/recording_proc.h"
 
 namespace {
 
@@ -154,6 +155,41 @@ TEST_F(CenterGM, SwitchesAndCallsToTheWorlds) {
     ASSERT_EQ(sent[1].size(), 3u);
     EXPECT_EQ(sent[2].size(), 2u);
     EXPECT_EQ(sent[1][2], CallBytes("GM:SendMailToPlayer", "Ann", "t", "b", 0, 0, 0, 1, 2, 3, 4, 1, 1u, -1, -1));
+}
+
+TEST_F(CenterGM, LeagueCommandsCheckTheirValuesAndQueueTheirCalls) {
+    orvtest::RecordingProc rec;
+    IProcedure* saved = nullptr;
+    OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+    const std::string lg(50, 'L');
+    ASSERT_TRUE(Run("local lg = string.rep('L', 50)\n"
+                    "GM:SetLeagueGold(lg, 0) GM:SetLeagueLevel(lg, 0)\n"
+                    "GM:TransferLeagueLeader(lg, 'uuid-1', 'Heir', 0) GM:TransferLeagueLeader(lg, 'uuid-1', 'Heir', 5)\n"
+                    "GM:SetLeagueGold(lg, 1) GM:TransferLeagueLeader(lg, 'uuid-1', 'Heir', 4)\n"
+                    "GM:RemoveLeagueMember(lg, 'Gone')"));
+    OnCenter([&] { SSetSvrType(1); });
+    ASSERT_TRUE(Run("GM:SetLeagueGold(string.rep('L', 50), 9)"));
+    OnCenter([&] {
+        SSetSvrType(0);
+        cc->SwapDataProcedure(saved);
+    });
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"SetSocietyGold '" + lg + "',1",
+                                                   "TransferSocietyLeader '" + lg + "','uuid-1',4,'Heir'",
+                                                   "RmvSocietyMem NULL,'Gone','" + lg + "',NULL,0"}));
+    ASSERT_EQ(rec.contexts.size(), 3u);
+    // Transfer: 10, 25, the league id, the UUID, the new leader's name, the position; removal: 10, 26, id, name.
+    const std::string& t = rec.contexts[1];
+    ASSERT_EQ(t.size(), 123u);
+    EXPECT_EQ(t.substr(0, 2), std::string("\x0a\x19", 2));
+    EXPECT_EQ(t.substr(2, 49), lg.substr(0, 49));
+    EXPECT_EQ(t.substr(52, 7), std::string("uuid-1\0", 7));
+    EXPECT_EQ(t.substr(102, 5), std::string("Heir\0", 5));
+    EXPECT_EQ(t.substr(119), std::string("\x04\0\0\0", 4));
+    const std::string& r = rec.contexts[2];
+    ASSERT_EQ(r.size(), 69u);
+    EXPECT_EQ(r.substr(0, 2), std::string("\x0a\x1a", 2));
+    EXPECT_EQ(r.substr(52, 5), std::string("Gone\0", 5));
+    EXPECT_EQ(r[68], '\0');
 }
 
 }  // namespace
