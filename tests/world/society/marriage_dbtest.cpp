@@ -245,7 +245,19 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     // The partner's name needs quoting in every script text that carries it.
     Friends(211, "Abe", 1, 212, "a\"b", 2);
     ASSERT_FALSE(HasFatalFailure());
-    OnWorld([&] { ASSERT_NE(FormTeam(77, {pa, pb}), nullptr); });
+    // In a team of three the engagement is not asked for.
+    OnWorld([&] {
+        ASSERT_NE(FormTeam(76, {pa, pb}, 0, 3), nullptr);
+        pa->GetMarriage().ReqEngage();
+        EXPECT_EQ(pa->GetMarriage().GetReqCostMoney(4), 2147483647);
+    });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 0);
+    EXPECT_FALSE(Has(a, 4332));
+    OnWorld([&] {
+        EndTeam(76, {pa, pb});
+        ASSERT_NE(FormTeam(77, {pa, pb}), nullptr);
+    });
     // Engagement: both get status 4306 and marriage state 1, the asker 4332, and each avatar shows the other's
     // name exactly.
     OnWorld([&] { pa->GetMarriage().ReqEngage(); });
