@@ -18,15 +18,8 @@ constexpr i32 kPcvInviteExpire = 74;
 constexpr i32 kCodeNotFormal = 1, kCodeNameTaken = 7, kCodeFull = 11, kCodeTooManyApps = 26;
 constexpr i32 kMaxPendingApps = 99;
 
-ICPlayer* OnlinePlayer(u32 playerId) {
-    ICPlayerDirectory* d = SGetCPlayerDirectory();
-    ICPlayer* p = d ? d->FindCPlayer(playerId) : nullptr;
-    return p && p->GetOfflineTime() == 0 ? p : nullptr;
-}
-SCPlayerLeague* PartOf(ICPlayer* p) {
-    SCPlayerSociety* s = SCPlayerSociety::Of(p);
-    return s ? &s->GetLeague() : nullptr;
-}
+ICPlayer* OnlinePlayer(u32 playerId) { return SLeagueOnlinePlayer(playerId); }
+SCPlayerLeague* PartOf(ICPlayer* p) { return SLeaguePartOf(p); }
 // The online player's league part; null when he is not online.
 SCPlayerLeague* PartOf(u32 playerId) { return PartOf(OnlinePlayer(playerId)); }
 // His league; null when he is not online or has none.

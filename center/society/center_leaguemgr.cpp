@@ -42,15 +42,6 @@ u32 CellU32(IProcResult* r, u32 col) {
     unsigned int v = 0;
     return r->GetData(0, col, v);
 }
-SCPlayerLeague* LeagueOf(ICPlayer* p) {
-    SCPlayerSociety* s = SCPlayerSociety::Of(p);
-    return s ? &s->GetLeague() : nullptr;
-}
-ICPlayer* OnlinePlayer(u32 playerId) {
-    ICPlayerDirectory* d = SGetCPlayerDirectory();
-    ICPlayer* p = d ? d->FindCPlayer(playerId) : nullptr;
-    return p && p->GetOfflineTime() == 0 ? p : nullptr;
-}
 
 SCLeagueMgr* g_registry = nullptr;
 
@@ -66,6 +57,17 @@ void LeagueInstDestroy(const SLUUID& id, u32 mapId) {
 }
 
 }  // namespace
+
+ICPlayer* SLeagueOnlinePlayer(u32 playerId) {
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    ICPlayer* p = d ? d->FindCPlayer(playerId) : nullptr;
+    return p && p->GetOfflineTime() == 0 ? p : nullptr;
+}
+
+SCPlayerLeague* SLeaguePartOf(ICPlayer* player) {
+    SCPlayerSociety* s = SCPlayerSociety::Of(player);
+    return s ? &s->GetLeague() : nullptr;
+}
 
 SCLeagueMgr* SGetLeagueRegistry() { return g_registry ? g_registry : SGetCenterLeagueMgr(); }
 void SSetLeagueRegistry(SCLeagueMgr* mgr) { g_registry = mgr; }
@@ -275,7 +277,7 @@ void SCLeagueMgr::ProcessDbRet(IProcResult* result) {
         OnDeleted(result, ctx, len);
     } else if (sub >= 13 && sub <= 24) {
         if (len < 6) return;
-        if (SCPlayerLeague* part = LeagueOf(OnlinePlayer(Get32(ctx + 2)))) part->ProcessDbRet(result);
+        if (SCPlayerLeague* part = SLeaguePartOf(SLeagueOnlinePlayer(Get32(ctx + 2)))) part->ProcessDbRet(result);
     } else if (sub == 28) {
         m_activity.ProcDBLoadWarData(result);
     } else if (sub == 29) {
@@ -410,7 +412,7 @@ void SCLeagueMgr::NotifyJoinLeagueEvent(const char* roleName) {
     ICPlayerDirectory* d = SGetCPlayerDirectory();
     ICPlayer* p = d ? d->FindCPlayerByName(roleName) : nullptr;
     if (p && p->GetOfflineTime() == 0) {
-        if (SCPlayerLeague* part = LeagueOf(p)) part->NotifyBaseEvent(16, 0);
+        if (SCPlayerLeague* part = SLeaguePartOf(p)) part->NotifyBaseEvent(16, 0);
         return;
     }
     std::string text = "GM:AddStatusToPlayer(";

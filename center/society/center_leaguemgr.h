@@ -12,6 +12,7 @@
 #include "platform/logic_uuid.h"
 
 class ICPlayer;
+class SCPlayerLeague;
 struct SLeagueMemInfo;
 struct SLeagueApplyInInfo;
 struct SLeagueApplyLandInfo;
@@ -194,6 +195,10 @@ private:
 };
 
 SCLeagueMgr* SGetCenterLeagueMgr();
+// The online player of that id; null when he is not online on the center.
+ICPlayer* SLeagueOnlinePlayer(u32 playerId);
+// The player's league part; null for a null player or one without society parts.
+SCPlayerLeague* SLeaguePartOf(ICPlayer* player);
 // The registry the league parts use: the one set (tests), else the calling center's. Null puts that back.
 SCLeagueMgr* SGetLeagueRegistry();
 void SSetLeagueRegistry(SCLeagueMgr* mgr);
