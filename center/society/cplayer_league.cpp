@@ -24,6 +24,8 @@ u32 CallWorld(ICPlayer* player, const char* name, A... args) {
     return len && player->SendMsgToPlayerWorld(buf, len) ? 1 : 0;
 }
 
+i64 (*g_clock)() = SUnixTimeStamp;
+
 // The save slot of each member value; -1 none.
 constexpr i32 kUnarySlot[lgmem_unary_count] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 6, 7, 7, -1, 8};
 
@@ -157,8 +159,10 @@ void SCPlayerLeague::CostLgResource(i32 n) {
 i32 SCPlayerLeague::GetSkillLv(u32 skill) const { return IsInLeague() ? m_league->GetSkillLv(skill) : 0; }
 i32 SCPlayerLeague::GetSkillLvLmt(u32 skill) const { return IsInLeague() ? m_league->GetSkillLvLmt(skill) : 0; }
 
+void SCPlayerLeague::SetClock(i64 (*clock)()) { g_clock = clock ? clock : SUnixTimeStamp; }
+
 void SCPlayerLeague::DoChkStatistic() {
-    const i64 now = SUnixTimeStamp();
+    const i64 now = g_clock();
     _ORV_DATETIME today, month, week;
     SToDataTime(now, today);
     SToDataTime(static_cast<u32>(m_unary[lgmem_month_stamp]), month);
@@ -288,7 +292,7 @@ void SCPlayerLeague::AttachLeague(const char* leagueId, i32 position, u32 newMem
     if (newMember) {
         league->SetUnaryAttr(league_unary_memcnt, league->GetUnaryAttr(league_unary_memcnt) + 1);
         league->GetMembs().AddMemb(m_player->GetRoleName(), m_player->GetUUID());
-        m_joinTime = static_cast<u32>(SUnixTimeStamp());
+        m_joinTime = static_cast<u32>(g_clock());
     }
 }
 

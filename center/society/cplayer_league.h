@@ -63,6 +63,8 @@ public:
     void SetStatisticVal(u32 t, u32 tt, i32 v);
     // A month change clears week and month values, a Monday the week values once.
     void DoChkStatistic();
+    // The Unix seconds the membership reads (SUnixTimeStamp unless a test installs another); null restores it.
+    static void SetClock(i64 (*clock)());
     // Sets week, month and all-time value of t to value + d each (a negative sum becomes 0).
     void ModStatisticVal(u32 t, u32 tt, i32 d);
     void ModStatisticAllTimeVal(u32 t, i32 d);

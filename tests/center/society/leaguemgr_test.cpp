@@ -723,4 +723,50 @@ TEST_F(LeagueMembers, TheWorldsStatisticAndSyncCallsReachHisValuesAndHisLeagueAn
     Part(a).SetLeague(nullptr, SCPlayerLeague::kNoPosition);
 }
 
+i64 g_now = 0;
+i64 TestNow() { return g_now; }
+
+TEST_F(LeagueMembers, AMondayResetsTheWeekOnceAndANewMonthResetsWeekAndMonth) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    SCLeagueObj* l = Take("lg-5", "Five");
+    l->SetUnaryAttr(league_unary_state, 1);
+    SCPlayerLeague& m = Part(a);
+    m.SetLeague(l, SCPlayerLeague::kMember);
+    SCPlayerLeague::SetClock(TestNow);
+    // Noon of Monday 28 December 2026 and of the Monday before (noon: a Monday in any time zone near UTC).
+    const i64 monday = 1798459200, lastMonday = monday - 7 * 86400;
+    g_now = monday;
+    m.SetUnaryAttr(lgmem_week_stamp, static_cast<i32>(lastMonday));
+    m.SetUnaryAttr(lgmem_month_stamp, static_cast<i32>(lastMonday));
+    for (u32 t = 0; t < 5; ++t)
+        for (u32 tt = 0; tt < 3; ++tt) m.SetStatisticVal(t, tt, 10);
+    m.SaveMemStrategy();
+    m.DoChkStatistic();
+    EXPECT_EQ(m.GetStatisticVal(2, 0), 0);
+    EXPECT_EQ(m.GetStatisticVal(2, 1), 10);
+    EXPECT_EQ(m.GetStatisticVal(2, 2), 10);
+    EXPECT_EQ(m.GetUnaryAttr(lgmem_week_stamp), static_cast<i32>(monday));
+    core.proc.Clear();
+    m.SaveMemStrategy();
+    EXPECT_EQ(core.proc.calls.size(), 6u);  // the five week values and the week stamp
+    // Later the same Monday: nothing changes, nothing is saved.
+    g_now = monday + 3600;
+    m.SetStatisticVal(2, 0, 4);
+    m.SaveMemStrategy();
+    core.proc.Clear();
+    m.DoChkStatistic();
+    m.SaveMemStrategy();
+    EXPECT_EQ(m.GetStatisticVal(2, 0), 4);
+    EXPECT_TRUE(core.proc.calls.empty());
+    // The first check in January: week and month both start again.
+    g_now = monday + 7 * 86400;
+    m.DoChkStatistic();
+    EXPECT_EQ(m.GetStatisticVal(2, 0), 0);
+    EXPECT_EQ(m.GetStatisticVal(2, 1), 0);
+    EXPECT_EQ(m.GetStatisticVal(2, 2), 10);
+    EXPECT_EQ(m.GetUnaryAttr(lgmem_month_stamp), static_cast<i32>(monday + 7 * 86400));
+    SCPlayerLeague::SetClock(nullptr);
+    m.SetLeague(nullptr, SCPlayerLeague::kNoPosition);
+}
+
 }  // namespace
