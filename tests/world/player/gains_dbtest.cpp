@@ -662,7 +662,6 @@ TEST_F(Gains, ShopAnswersReachTheShopAndAPaidSmeltingOutlivesItsSwitch) {
         EXPECT_EQ(ib.ReqSmeltGold(p, 30, 1), 0u);
         EXPECT_EQ(ib.ReqLeagueOp(nullptr, 30, 1), 0u);
         // VIP-point answers: 0 and 2 send their item messages; a short context is ignored.
-        const int idx = p->GetPoolIndex();
         std::string vip = PayCtx(172).substr(0, 7);
         vip[1] = 11;
         CtxResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
