@@ -5,6 +5,8 @@
 
 #include "center/login/login_calls.h"
 #include "center/map/center_map_modules.h"
+#include "center/society/center_leaguemgr.h"
+#include "center/society/center_leagueobj.h"
 #include "center/society/center_society_modules.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr u32 kName = 17;
+constexpr i32 kLeagueFormal = 1;
 constexpr u32 kChatErrPreventRecv = 2;
 constexpr u32 kOflMsgPrivateChat = 4;
 constexpr u32 kOflBlob = 291, kOflContext = 279;
@@ -208,7 +211,20 @@ void SCenterChatMgr::ProcessRoomChat(const u8* m, int len) {
             std::memcpy(rec + 21, text, bytes);
             SSendMsgToWorld(SWORLD_ID_ALL, rec, static_cast<i32>(21 + bytes));
             break;
-        default:  // league chat waits for the center's leagues; other rooms are the worlds' own
+        case 7: {  // league: every world hands it to the members it holds
+            SCPlayerSociety* s = SCPlayerSociety::Of(sender);
+            SCLeagueObj* league = s ? s->GetLeague().GetLeague() : nullptr;
+            if (!league || !SizeIn(bytes, 2, kMaxText)) break;
+            rec[0] = 5, rec[1] = 5;
+            std::memset(rec + 2, 0, 50);
+            std::strncpy(reinterpret_cast<char*>(rec + 2), league->GetLeagueUUID().Text(), 49);
+            rec[52] = Descriptor(sender);
+            PutName(rec + 53, sender->GetRoleName());
+            std::memcpy(rec + 70, text, bytes);
+            SSendMsgToWorld(SWORLD_ID_ALL, rec, static_cast<i32>(70 + bytes));
+            break;
+        }
+        default:  // the other rooms are the worlds' own
             break;
     }
     LogChat(sender, room, text);
@@ -401,9 +417,15 @@ void SCenterChatMgr::CrossSvrMsg(u32 stringId, u32 showMs, u32 bannerValue, cons
                   byteB, value, showType, flag);
 }
 
-void SCenterChatMgr::LeagueMsg(const char*, u32, u32, i32, const char*, const char*, const char*, const char*,
-                               const char*, const char*, const char*) {
-    // No league is known on the center yet, so no league is formal.
+void SCenterChatMgr::LeagueMsg(const char* leagueId, u32 stringId, u32 showMs, i32 showType, const char* t1,
+                               const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+                               const char* t7) {
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
+    const SCLeagueObj* league = leagues && leagueId && *leagueId ? leagues->FindLeagueById(leagueId) : nullptr;
+    // Only a formal league talks to its members; one still being founded or dissolving says nothing.
+    if (!league || league->GetUnaryAttr(league_unary_state) != kLeagueFormal) return;
+    SCallWorldByName(SWORLD_ID_ALL, "ChatMgr:LgMsg", leagueId, stringId, showMs, showType, Or(t1), Or(t2), Or(t3),
+                     Or(t4), Or(t5), Or(t6), Or(t7));
 }
 
 const char* SCenterChatMgr::GetPlayerLinkStr(const char* roleName) {

@@ -33,7 +33,8 @@ public:
     // GlobalMsg here and, on a cross-server host, "CChatMgr:GlobalMsg" to every child server.
     void CrossSvrMsg(u32 stringId, u32 showMs, u32 bannerValue, const char* t1, const char* t2, const char* t3,
                      const char* t4, i32 byteA, i32 byteB, u32 value, i32 showType, i32 flag);
-    // "ChatMgr:LgMsg" to every world for a formal league; nothing while no league is known here.
+    // "ChatMgr:LgMsg" with these values to every world, for a formal league only (state 1); nothing for an
+    // unknown league.
     void LeagueMsg(const char* leagueId, u32 stringId, u32 showMs, i32 showType, const char* t1, const char* t2,
                    const char* t3, const char* t4, const char* t5, const char* t6, const char* t7);
     void LeagueMsg(const SLUUID& league, u32 stringId, u32 showMs, i32 showType, const char* t1, const char* t2,
