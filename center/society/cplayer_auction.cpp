@@ -11,6 +11,7 @@
 #include "core/string_res.h"
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
+#include "platform/raw_bytes.h"
 #include "logging/logic_procedure.h"
 
 namespace {
@@ -24,13 +25,11 @@ void LogLine(const char* text) {
 
 template <class T>
 T At(const u8* p, u32 at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
+    return SGetRaw<T>(p + at);
 }
 template <class T>
 void Put(u8* p, u32 at, T v) {
-    std::memcpy(p + at, &v, sizeof v);
+    SPutRaw(p + at, v);
 }
 
 // A text field of the message, cut to the field and ended by a zero.

@@ -8,6 +8,7 @@
 #include "core/world_communication.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
+#include "platform/raw_bytes.h"
 #include "platform/logic_uuid.h"
 #include "platform/uuid.h"
 #include "world/item/item.h"
@@ -30,9 +31,7 @@ constexpr int kSpyItemString = 14;
 
 template <class T>
 T At(const u8* p, u32 at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
+    return SGetRaw<T>(p + at);
 }
 
 void DropLine(const char* what, u32 sub, int len) {

@@ -8,6 +8,7 @@
 #include "core/world_communication.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
+#include "platform/raw_bytes.h"
 #include "platform/kernel.h"
 #include "world/item/item.h"
 #include "world/item/itemcfg.h"
@@ -36,13 +37,11 @@ constexpr int kSpyItemString = 14;
 
 template <class T>
 T At(const u8* p, u32 at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
+    return SGetRaw<T>(p + at);
 }
 template <class T>
 void Put(u8* p, u32 at, T v) {
-    std::memcpy(p + at, &v, sizeof v);
+    SPutRaw(p + at, v);
 }
 void PutText(u8* p, const char* text, u32 field) {
     std::memset(p, 0, field);
