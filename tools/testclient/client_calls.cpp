@@ -187,7 +187,76 @@ std::vector<u8> MailIdRequest(u8 sub, u32 mailId) {
     Put(m, 2, mailId);
     return m;
 }
+std::vector<u8> AucRequest(u8 sub, size_t size) {
+    std::vector<u8> m(size, 0);
+    m[0] = 20;
+    m[1] = sub;
+    return m;
+}
 }  // namespace
+
+std::vector<u8> SBuildAucSearchRequest(i16 page) {
+    std::vector<u8> m = AucRequest(0, 100);
+    Put(m, 2, page);
+    // Filters at "any": the profession mask and colour 0xFF, the template parts and levels -1.
+    Put<i16>(m, 4, 255);
+    m[6] = 0xFF;
+    Put<i16>(m, 7, -1);
+    Put<i16>(m, 9, -1);
+    Put<i16>(m, 93, -1);
+    Put<i16>(m, 95, -1);
+    return m;
+}
+std::vector<u8> SBuildAucSellRequest(u32 itemId, i32 start, u32 buyout, i32 hours) {
+    std::vector<u8> m = AucRequest(1, 18);
+    Put(m, 2, itemId);
+    Put(m, 6, start);
+    Put(m, 10, buyout);
+    Put(m, 14, hours);
+    return m;
+}
+std::vector<u8> SBuildAucBuyRequest(u32 listingId, u32 price, bool bid) {
+    std::vector<u8> m = AucRequest(bid ? 3 : 2, 10);
+    Put(m, 2, listingId);
+    Put(m, 6, price);
+    return m;
+}
+std::vector<u8> SBuildAucCancelRequest(u32 id, bool request) {
+    std::vector<u8> m = AucRequest(request ? 10 : 4, 6);
+    Put(m, 2, id);
+    return m;
+}
+std::vector<u8> SBuildAucReqSearchRequest(i16 page, const std::string& name) {
+    std::vector<u8> m = AucRequest(5, 84);
+    Put(m, 2, page);
+    Put<i16>(m, 4, -1);
+    m[6] = 0xFF;
+    Put<i16>(m, 7, -1);
+    Put<i16>(m, 9, -1);
+    std::memcpy(&m[27], name.data(), std::min<size_t>(name.size(), 31));
+    Put<i16>(m, 76, -1);
+    Put<i16>(m, 78, -1);
+    m[80] = 0xFF;
+    return m;
+}
+std::vector<u8> SBuildAucNewReqRequest(i32 genre, i32 detail, i32 particular, i32 level, i32 unit, u8 count, i32 hours) {
+    std::vector<u8> m = AucRequest(6, 38);
+    Put(m, 2, genre);
+    Put(m, 6, detail);
+    Put(m, 10, particular);
+    Put(m, 14, level);
+    Put(m, 21, unit);
+    m[25] = count;
+    Put(m, 26, hours);
+    return m;
+}
+std::vector<u8> SBuildAucReqSellRequest(u32 itemId, u32 requestId, u8 count) {
+    std::vector<u8> m = AucRequest(7, 11);
+    Put(m, 2, itemId);
+    Put(m, 6, requestId);
+    m[10] = count;
+    return m;
+}
 
 std::vector<u8> SBuildMailListRequest(u8 page) {
     std::vector<u8> m = MailRequest(0, 36);

@@ -43,6 +43,18 @@ std::vector<u8> SBuildMailReturnRequest(u32 mailId);
 std::vector<u8> SBuildMailSendRequest(const std::string& receiver, const std::string& title, i32 money, i32 price,
                                       const std::vector<u32>& itemIds, const std::string& text);
 
+// The auction house (family 20), answered with the pages 0x81; the window must be the auction. 100 bytes: a
+// listing search with every filter at "any". 18: sell a bag item. 10: buy out / bid on a listing. 6: cancel a
+// listing or a request. 84: a request search ("any" but the name). 38: a buy request for count items of a
+// template. 11: sell count of a bag item into a request.
+std::vector<u8> SBuildAucSearchRequest(i16 page);
+std::vector<u8> SBuildAucSellRequest(u32 itemId, i32 start, u32 buyout, i32 hours);
+std::vector<u8> SBuildAucBuyRequest(u32 listingId, u32 price, bool bid = false);
+std::vector<u8> SBuildAucCancelRequest(u32 id, bool request = false);
+std::vector<u8> SBuildAucReqSearchRequest(i16 page, const std::string& name);
+std::vector<u8> SBuildAucNewReqRequest(i32 genre, i32 detail, i32 particular, i32 level, i32 unit, u8 count, i32 hours);
+std::vector<u8> SBuildAucReqSellRequest(u32 itemId, u32 requestId, u8 count);
+
 // A client script call (message 0): C2SGate.name (at most 31 characters) with the values packed as the
 // server unpacks them; an int goes as a signed value, a u32 as an unsigned one (player ids), a text as a string.
 struct SCallArg {

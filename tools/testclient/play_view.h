@@ -114,6 +114,18 @@ struct SPlayView {
     std::string openedText;
     u32 openedPlus = 0;
     u32 mailMoneyTaken = 0, mailPlusTaken = 0, mailDeleted = 0, mailReturned = 0;
+    // Auction pages (0x81): the last listing page (sub 0) and request page (sub 1), their totals, and how many
+    // pages came. A listing: id, seller, the item's template and count, bid to beat, buyout, hours left. A
+    // request: id, owner, the wanted template as text, unit price, count wanted.
+    struct AucEntry {
+        u32 id = 0;
+        std::string name, tmpl;
+        u8 genre = 0;
+        u16 detail = 0, count = 0;
+        i32 bid = 0, buyout = 0, hours = 0;
+    };
+    std::vector<AucEntry> aucPage, aucReqPage;
+    u32 aucTotal = 0, aucReqTotal = 0, aucPages = 0, aucReqPages = 0;
     // Team records (0x7E) in order: sub-type, length and the first u32 after the sub-type (0 when shorter).
     struct TeamRec {
         u8 sub = 0;

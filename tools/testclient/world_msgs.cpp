@@ -382,6 +382,15 @@ bool ItemMoved(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// An item attribute's new value; the count (attribute 4) is kept.
+bool ItemAttr(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 10) return false;
+    const auto it = v.items.find(At<u32>(m, 1));
+    if (m[5] == 4 && it != v.items.end()) it->second.count = static_cast<u16>(At<u32>(m, 6));
+    if (line) *line = Fmt("item %u attribute %u = %u", At<u32>(m, 1), static_cast<unsigned>(m[5]), At<u32>(m, 6));
+    return true;
+}
+
 bool ItemGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n != 6) return false;
     v.items.erase(At<u32>(m, 1));
@@ -674,6 +683,40 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// Auction pages: listings (sub 0, 506-byte entries) and requests (sub 1, 96-byte entries).
+bool Auction(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 8 || m[1] > 1) return false;
+    const bool listings = m[1] == 0;
+    const size_t entry = listings ? 506 : 96, count = m[6];
+    if (n < 8 + entry * count) return false;
+    std::vector<SPlayView::AucEntry> page;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = 8 + entry * i;
+        SPlayView::AucEntry e;
+        e.id = At<u32>(m, at);
+        e.name = Field(m, n, at + 4, 17);
+        if (listings) {
+            e.genre = m[at + 21 + 2];
+            e.detail = At<u16>(m, at + 21 + 3);
+            e.count = At<u16>(m, at + 21 + 104);
+            e.bid = At<i32>(m, at + 494), e.buyout = At<i32>(m, at + 498), e.hours = At<i32>(m, at + 502);
+        } else {
+            e.tmpl = Field(m, n, at + 21, 64);
+            e.bid = At<i32>(m, at + 90);
+            e.count = m[at + 94];
+            e.hours = static_cast<i32>(At<u32>(m, at + 86));
+        }
+        page.push_back(e);
+    }
+    (listings ? v.aucPage : v.aucReqPage) = page;
+    (listings ? v.aucTotal : v.aucReqTotal) = At<u16>(m, 4);
+    ++(listings ? v.aucPages : v.aucReqPages);
+    if (line)
+        *line = Fmt("auction %s page %u: %zu of %u", listings ? "listing" : "request",
+                    static_cast<unsigned>(At<u16>(m, 2)), count, static_cast<unsigned>(At<u16>(m, 4)));
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -684,9 +727,9 @@ const Row kRows[] = {
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
-    {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {0x7C, Chat},
+    {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {'i', ItemAttr},  {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
-    {0x84, League},
+    {0x84, League},     {0x81, Auction},
 };
 
 Decode Find(u8 id) {

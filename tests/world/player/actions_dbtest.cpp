@@ -175,7 +175,7 @@ TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayD
     EXPECT_GT(Index(kOpen), bar);
     EXPECT_EQ(First(kOpen), kOpen + U32(1) + U32(id) + Z("") + Z("Show me your wares") + Z("I have mail to read") +
                                 Z("Tell me about the town") + Z("Any work for me?") +
-                                Z("I would found a league"));
+                                Z("Show me the auction house") + Z("I would found a league"));
     OnWorld([&] {
         EXPECT_EQ(p->GetDialoguer().GetCurDialogueNpc(), npc);
         EXPECT_EQ(Ui().GetCurUIType(), SPSUI_DIALOGUE);
