@@ -34,6 +34,8 @@ public:
     void ReqSwitchCap(u32 member);
     void ReqSwitchMod(u32 mode);
     void ReqSwitchPMod(u32 mode);
+    // The pick line stays as the center set it (2 for a new team): the client has no say in it, so nothing
+    // goes to the center.
     void ReqSwitchPLine(i32) {}
     void ReqInviteId(u32 target);
     void ReqInviteName(const char* name);
