@@ -198,6 +198,26 @@ TEST_F(TeamInstance, TheTeamEntersTogetherOnlyWhenAllAreHereReadyAndPass) {
     });
 }
 
+// A member leaving the team closes every member's choice, his own included, and frees their windows for
+// the next chooser.
+TEST_F(TeamInstance, AMemberLeavingClosesEveryMembersChoice) {
+    MakeMap(kChannel);
+    auto ps = Team(831, {"InsLeaveA", "InsLeaveB", "InsLeaveC"}, kChannel, 2048, 2048);
+    ASSERT_EQ(ps.size(), 3u);
+    OnWorld([&] {
+        SWorldTeamRegestry* reg = FormTeam(kTeam, {ps[0], ps[1], ps[2]}, 0, 3);
+        ASSERT_NE(reg, nullptr);
+        for (SPlayer* p : ps) p->GetInstanceChoicer().ReqOpen(1);
+        reg->ReqChooseInstance(ps[0], 1);
+        for (SPlayer* p : ps) ASSERT_EQ(p->GetInstanceChoicer().GetWindowState(), 2u);
+        ps[2]->GetTeam().Leaved();
+        for (SPlayer* p : ps) EXPECT_EQ(p->GetInstanceChoicer().GetWindowState(), 0u) << p->GetName();
+        ps[0]->GetInstanceChoicer().ReqOpen(1);
+        EXPECT_NE(ps[0]->GetInstanceChoicer().GetWindowState(), 0u);
+        EndTeam(kTeam, {ps[0], ps[1]});
+    });
+}
+
 TEST_F(TeamInstance, TheReplayVoteEndsOnTimeOutRefusalOrSuccessAlsoAcrossTheClocksWrap) {
     MakeMap(kChannel);
     const i32 inst = MakeMap(kInst, 1, 7);
