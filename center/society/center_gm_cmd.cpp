@@ -308,3 +308,7 @@ void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUu
     std::memcpy(ctx + 2 + kLeagueIdLen + SLUUID::kSize + kNameLen, &position, 4);
     SDBTransferSocietyLeader(league, leaderUuid, position, newLeader, ctx, sizeof ctx, -1);
 }
+
+void SCenterGMCmd::ClearAllInstRank() {
+    if (SInstanceRanking* r = SGetInstanceRanking()) r->GMClearAllInstRank();
+}

@@ -84,6 +84,10 @@ public:
     void RemoveLeagueMember(const char* league, const char* member);
     void TransferLeagueLeader(const char* league, const char* leaderUuid, const char* newLeader, i32 position);
 
+    // ---- Rankings ----
+    // Empties every instance ranking, in the database and on the worlds.
+    void ClearAllInstRank();
+
     // The online player of that role name (null when none), and the text his world runs for him.
     static ICPlayer* Online(const char* name);
     static void RunFor(ICPlayer* player, const char* text);

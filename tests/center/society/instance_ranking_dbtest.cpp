@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "center/society/center_chatmgr.h"
+#include "center/society/center_gm_cmd.h"
 #include "center/society/instance_ranking.h"
 #include "tests/center/society/society_center_fixture.h"
 #include "tests/support/rows_result.h"
@@ -44,7 +45,7 @@ SRankingRecDescCom Entry(const std::string& m, u32 i) {
 
 class InstRank : public sctest::SocietyCenter {
 protected:
-    InstRank() : SocietyCenter({SCM_INSTRANKING}) {}
+    InstRank() : SocietyCenter({SCM_INSTRANKING, SCM_GMCMD}) {}
     void BeforeCfgLoad() override {
         wptest::RegTestMapTables(g_CfgMgr, {{kMap, {{"map_cate", 6}}}}, {});
     }
@@ -214,6 +215,30 @@ TEST_F(InstRank, ACaptainSpeaksForItsTeamAndAMemberDoesNot) {
         EXPECT_EQ(fk->entries[0].captain, 0u);
         EXPECT_EQ(fk->entries[1].captain, 1u);
     });
+}
+
+TEST_F(InstRank, TheGmsClearEmptiesEveryRankingInTheDatabaseAndOnEveryWorld) {
+    const u32 k1 = SInstanceRanking::Key(kMap, 1), k2 = SInstanceRanking::Key(kMap, 2);
+    Clear(kMap, 1, 100, 7, {Player(101, "RkA")});
+    Clear(kMap, 2, 100, 7, {Player(102, "RkB")});
+    OnCenter([&] { Rank()->ReqRkLs(101, 15, k1, 0, 0, 0, 0); });  // only the first is published
+    proc.Clear();
+    auto worlds = ToWorlds([&] { Module<SCenterGMCmd>(SCM_GMCMD)->ClearAllInstRank(); });
+    for (u32 w = 1; w <= 2; ++w)
+        EXPECT_EQ(worlds[w], (std::vector<std::string>{CallBytes("WRankMgr:ClearInsRank", k1),
+                                                      CallBytes("WRankMgr:ClearAllInst")}))
+            << w;
+    EXPECT_EQ(proc.Named("ClearAllInsRank").size(), 1u);
+    OnCenter([&] {
+        for (u32 k : {k1, k2}) {
+            EXPECT_EQ(Rank()->GetCache(k), nullptr);
+            EXPECT_EQ(Rank()->GetRanking(k), nullptr);
+            EXPECT_EQ(Rank()->GetFirstKill(k), nullptr);
+        }
+        // Nothing is left to save.
+        EXPECT_EQ(Rank()->SaveInstRkLs(1), 1u);
+    });
+    EXPECT_TRUE(proc.Named("SetInsRank").empty());
 }
 
 TEST_F(InstRank, ThePacedSaveWritesWholeCachesAndSavesARefusedOneAgainInFull) {
