@@ -20,6 +20,8 @@
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"
 #include "world/player/playerset.h"
+#include "world/society/leaguemgr.h"
+#include "world/society/leagueobj.h"
 #include "world/society/wplayer_chat.h"
 #include "world/society/world_teamagent_mgr.h"
 
@@ -294,9 +296,16 @@ void SWorldChatMgr::HideBannerToMap(i32 mapIndex) {
     if (call.Fits()) SendToMap(mapIndex, call.Bytes(), static_cast<int>(call.Size()));
 }
 
-void SWorldChatMgr::LgMsg(const char*, u32, u32, i32, const char*, const char*, const char*, const char*,
-                          const char*, const char*, const char*) {
-    // League copies do not know their members on this world yet: the message reaches nobody.
+void SWorldChatMgr::LgMsg(const char* leagueId, u32 stringId, u32 showMs, i32 showType, const char* t1,
+                          const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+                          const char* t7) {
+    SLeagueMgr* leagues = SGetLeagueMgr();
+    SLeagueObj* league = leagues ? leagues->FindLeague(leagueId) : nullptr;
+    if (!league || showType < 0 || showType == 3 || showType > 5) return;
+    const char* const texts[7] = {t1, t2, t3, t4, t5, t6, t7};
+    int len = 0;
+    const u8* rec = PackLgSysMsgID(stringId, len, showMs, static_cast<u32>(showType), texts);
+    if (rec) league->Broadcast(rec, static_cast<u32>(len));
 }
 
 // ---- requests to the center ----
@@ -590,11 +599,47 @@ void SWorldChatMgr::ProcessCenterMsg(const u8* msg, int len) {
         case 2: return ProcessCenterTeamChat(msg, len);
         case 3: return OnCenterSys(msg, len);
         case 4: return OnCenterTyping(msg, len);
+        case 5: return ProcessCenterLeagueChat(msg, len);
+        case 6: return ProcessCenterSysLeagueChat(msg, len);
         case 7: return OnCenterSpeaker(msg, len);
-        default:
-            // League chat (5, 6) waits for the world's league members.
-            return;
+        default: return;
     }
+}
+
+namespace {
+
+// The league copy a center record's 50-byte league id names on this world, or null.
+SLeagueObj* LeagueAt(const u8* m) {
+    char id[51];
+    std::memcpy(id, m + 2, 50);
+    id[50] = 0;
+    SLeagueMgr* leagues = SGetLeagueMgr();
+    return leagues ? leagues->FindLeague(id) : nullptr;
+}
+
+}  // namespace
+
+void SWorldChatMgr::ProcessCenterLeagueChat(const u8* m, int len) {
+    const char* text = CenterText(m, len, 70);
+    SLeagueObj* league = text ? LeagueAt(m) : nullptr;
+    if (!league) return;
+    char name[17];
+    CopyName(name, m + 53);
+    int n = 0;
+    const u8* rec = PackRoomMsg(name, m[52] & 15, m[52] >> 4, text, SCHAT_ROOM_SOCIAL, n, 0);
+    if (rec) league->Broadcast(rec, static_cast<u32>(n));
+}
+
+void SWorldChatMgr::ProcessCenterSysLeagueChat(const u8* m, int len) {
+    if (len < 58) return;
+    const u32 sid = U32At(m, 52);
+    const char* text = sid ? nullptr : CenterText(m, len, 58);
+    SLeagueObj* league = sid || text ? LeagueAt(m) : nullptr;
+    if (!league) return;
+    int n = 0;
+    const u8* rec = sid ? PackSysMsgID(sid, m[56], m[57], n, "", "", "", "", 0, 2000, 1, 0)
+                        : PackSysMsg(text, m[56], m[57], n, 0, 1);
+    if (rec) league->Broadcast(rec, static_cast<u32>(n));
 }
 
 void SWorldSendChatMsg(i32 index, i32 error) {

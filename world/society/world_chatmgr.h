@@ -81,7 +81,7 @@ public:
     void ShowBannerToMap(i32 mapIndex, u32 stringId, u32 showMs, u32 bannerValue, const char* t1, const char* t2,
                          const char* t3, const char* t4, i32 byteA, i32 showType, i32 flag, u32 value, i32 byteB);
     void HideBannerToMap(i32 mapIndex);
-    // Kind 10 to the members of a league this world knows; nothing while league copies broadcast to no one.
+    // Kind 10 to the members on this world of a league it knows, for show types 0, 1, 2, 4 and 5.
     void LgMsg(const char* leagueId, u32 stringId, u32 showMs, i32 showType, const char* t1, const char* t2,
                const char* t3, const char* t4, const char* t5, const char* t6, const char* t7);
 
@@ -125,6 +125,9 @@ private:
     void OnCenterTyping(const u8* m, int len);
     void OnCenterSpeaker(const u8* m, int len);
     void ProcessCenterTeamChat(const u8* m, int len);
+    // Center family 5 subs 5 and 6: league chat and a league system message to the league's members here.
+    void ProcessCenterLeagueChat(const u8* m, int len);
+    void ProcessCenterSysLeagueChat(const u8* m, int len);
 
     template <size_t N>
     const char* Link(u32 row, const SContentArg (&args)[N]);

@@ -18,6 +18,7 @@
 #include "world/society/playerleague.h"
 #include "world/society/society_cfgs.h"
 #include "world/society/society_modules.h"
+#include "world/society/world_chatmgr.h"
 #include "world/task/playertask.h"
 #include "world/task/task_cfgs.h"
 
@@ -414,6 +415,88 @@ TEST_F(Leagues, TheCentersNamedCallsReachThePlayersLeaguePart) {
         EXPECT_EQ(a->GetLeague().GetLandId(), 55);
         EXPECT_EQ(a->GetLeague().GetPosition(), 3);
     });
+}
+
+// League chat, the league's system messages from the center and the world's own league messages reach the
+// league's members on this world and nobody else; an unknown league or a banner show type reaches nobody.
+TEST_F(Leagues, LeagueChatAndLeagueMessagesReachTheMembersHereOnly) {
+    ASSERT_NE(SyncedLeague("lg-6", "Six", 0), nullptr);
+    SPlayer* a = Member(741, "LgTalkA", 0, "lg-6", 0);
+    SPlayer* b = Member(742, "LgTalkB", 1, "lg-6", 4);
+    SPlayer* out = Enter(743, "LgOutsider", 2);
+    ASSERT_TRUE(a && b && out);
+    Quiet();
+    auto fromCenter = [&](u8 sub, const char* league, const std::string& body) {
+        std::string m(52, '\0');
+        m[0] = 5, m[1] = static_cast<char>(sub);
+        std::memcpy(&m[2], league, std::strlen(league));
+        m += body;
+        OnWorld([&] {
+            SGetWorldChatMgr()->ProcessCenterMsg(reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size()));
+        });
+    };
+    std::string chat(18, '\0');
+    chat[0] = static_cast<char>((2 << 4) | 1);
+    std::memcpy(&chat[1], "LgTalkA", 7);
+    chat += std::string("hello all") + '\0';
+    fromCenter(5, "lg-6", chat);
+    fromCenter(5, "lg-unknown", chat);
+    for (u32 slot : {0u, 1u}) {
+        const auto recs = ChatRecs(slot);
+        ASSERT_EQ(recs.size(), 1u) << slot;
+        const std::string& r = recs[0];
+        ASSERT_EQ(r.size(), 29u + 9u);
+        EXPECT_EQ(r[1], 5);
+        EXPECT_STREQ(r.c_str() + 2, "LgTalkA");
+        EXPECT_EQ(static_cast<u8>(r[19]), (2u << 4) | 1u);
+        u32 room = 0;
+        std::memcpy(&room, &r[20], 4);
+        EXPECT_EQ(room, static_cast<u32>(SCHAT_ROOM_SOCIAL));
+        EXPECT_STREQ(r.c_str() + 28, "hello all");
+    }
+    EXPECT_TRUE(ChatRecs(2).empty());
+    Quiet();
+    // A league system message by id and by text.
+    std::string byId(6, '\0'), byText(6, '\0');
+    const u32 row = 3027;
+    std::memcpy(&byId[0], &row, 4);
+    byId[4] = 3, byId[5] = 1;
+    byText[4] = 0, byText[5] = 1;
+    byText += std::string("gathering at dusk") + '\0';
+    fromCenter(6, "lg-6", byId);
+    fromCenter(6, "lg-6", byText);
+    for (u32 slot : {0u, 1u}) {
+        const auto recs = ChatRecs(slot);
+        ASSERT_EQ(recs.size(), 2u) << slot;
+        EXPECT_EQ(recs[0][1], 0);
+        EXPECT_EQ(recs[0][2], 1);
+        EXPECT_EQ(recs[0][3], 3);
+        u32 got = 0;
+        std::memcpy(&got, &recs[0][4], 4);
+        EXPECT_EQ(got, row);
+        EXPECT_EQ(recs[1][1], 1);
+        EXPECT_STREQ(recs[1].c_str() + 6, "gathering at dusk");
+    }
+    EXPECT_TRUE(ChatRecs(2).empty());
+    Quiet();
+    // The world's league message: kind 10 for show type 4; a banner show type and an unknown league nothing.
+    OnWorld([&] {
+        SWorldChatMgr* chat = SGetWorldChatMgr();
+        chat->LgMsg("lg-6", 3027, 2000, 4, "x", "", "", "", "", "", "");
+        chat->LgMsg("lg-6", 3027, 2000, 3, "y", "", "", "", "", "", "");
+        chat->LgMsg("lg-unknown", 3027, 2000, 4, "z", "", "", "", "", "", "");
+    });
+    for (u32 slot : {0u, 1u}) {
+        const auto recs = ChatRecs(slot);
+        ASSERT_EQ(recs.size(), 1u) << slot;
+        EXPECT_EQ(recs[0][1], 10);
+        u32 got = 0;
+        std::memcpy(&got, &recs[0][2], 4);
+        EXPECT_EQ(got, row);
+        EXPECT_EQ(recs[0][8], 4);
+        EXPECT_STREQ(recs[0].c_str() + 9, "x");
+    }
+    EXPECT_TRUE(ChatRecs(2).empty());
 }
 
 TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGranted) {
