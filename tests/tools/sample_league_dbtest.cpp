@@ -56,7 +56,7 @@ TEST(SampleLeague, TheGuideOpensTheLeagueWindowAndTheListSearchFindsAStoredLeagu
 
 // Two members of a stored league log in on the sample's two worlds: the center attaches each to the league, and
 // each world's copy gives its member the position and the full information with the league's name.
-TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformation) {
+TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformationAndTalkInTheLeagueRoom) {
     SampleServer s;
     ASSERT_EQ(s.Start("league2", SampleOnePlayerPerChannel), "");
     SqlCaller sql(s.db.config);
@@ -97,6 +97,18 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
     EXPECT_EQ(a->View().league.leader, "Founder");
     EXPECT_EQ(a->View().league.position, 0);
     EXPECT_EQ(b->View().league.position, 4);
+    // A line in the league room goes through the center to the member on the other world as room 7.
+    auto leagueLines = [](const SampleClient& c) {
+        std::vector<SPlayView::ChatLine> out;
+        for (const auto& l : c.View().chats)
+            if (l.kind == 5 && l.room == 7) out.push_back(l);
+        return out;
+    };
+    a->Send(SBuildChatRequest(7, "to the oak"));
+    ASSERT_TRUE(until([&] { return leagueLines(*b).size() == 1 && leagueLines(*a).size() == 1; }))
+        << a->Describe() << b->Describe() << s.server.RunningLog();
+    EXPECT_EQ(leagueLines(*b)[0].name, "Founder");
+    EXPECT_EQ(leagueLines(*b)[0].text, "to the oak");
     EXPECT_TRUE(s.Stop());
 }
 
