@@ -54,6 +54,9 @@ public:
     void LoadFromBuff(const u8* data, u32 len);
 
     // ---- The center friend module's calls ----
+    // The list's own forms stay callable beside the ones that also tell the players.
+    using SPlayerFriends::AddFriend;
+    using SPlayerFriends::CreateGroup;
     u32 ReqAddFrd(const char* name, u32 group);
     u32 ReplyReqAddFrd(u32 accept, const char* requester, u32 requesterGroup);
     u32 AddFriend(const char* name, u32 group, u32 appellation);

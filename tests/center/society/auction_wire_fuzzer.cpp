@@ -24,6 +24,7 @@ public:
     i32 GetLevel() const override { return 1; }
     u32 IsWorldDataReady() const override { return 1; }
     u32 IsBusy() const override { return 0; }
+    void ModDataReady(u32) override {}
     SCWPlayerShrData& GetShrData() override { return m_shr; }
     i32 SendMsgToPlayerWorld(const void*, u32) override { return 1; }
     void WorldExcScript(const char*) override {}
