@@ -8,6 +8,7 @@
 
 #include "core/tab_config.h"
 #include "platform/base.h"
+#include "records/instance_maps.h"
 
 constexpr i32 ORV_INSTANCE_GROUP_MAXMAP_NUM = 15;
 constexpr u32 ORV_INVALID_INSTANCE_GROUP_ID = 0;
@@ -37,7 +38,7 @@ public:
     ILogicCfg* Create() override;
 };
 
-class SInstanceChoice : public STabConfigHelper {
+class SInstanceChoice : public STabConfigHelper, public IInstanceMapSet {
 public:
     // A map that some other map needs: the dependent map, its first level, the level of this map it needs.
     struct SCondPath {
@@ -84,7 +85,7 @@ public:
     // The first level of the map (0 for a map in no slot).
     i32 GetFirstLv(u32 mapId) const { return Rec(mapId) ? Rec(mapId)->firstLv : 0; }
     // Every map id that stands in some slot.
-    const std::set<u32>& GetTotalMaps() const { return m_maps; }
+    const std::set<u32>& GetTotalMaps() const override { return m_maps; }
     u32 IsChoiceMap(u32 mapId) const { return m_maps.count(mapId) ? 1 : 0; }
 
     static SInstanceChoiceCreator m_Creator;

@@ -4,13 +4,13 @@
 namespace {
 
 SLeagueTaskSetCreator s_LeagueTask;
-SStandinTabCreator<SRankListSet> s_RankList("./settings/task/ranklist.txt");
-SStandinTabCreator<SScoreSet> s_Score("./settings/task/score.txt");
+SRankListSetCreator s_RankList;
+SScoreSetCreator s_Score;
 SStandinTabCreator<SPlayerHouseLv> s_houselv("./settings/player/houselv.txt");
 SStandinTabCreator<SPlantSet> s_PlantTemplate("./settings/player/plant.txt");
 SMarriageCfgCreator s_MarrageCfg;
 SStandinTabCreator<SLifeResSet> s_lifeskillsource("./settings/skill/lifeskillsource.txt");
-SStandinTabCreator<SScoreTypeSet> s_pointrank("./settings/pointrank.txt");
+SScoreTypeSetCreator s_pointrank;
 SStandinTabCreator<SConstellationSet> s_constellation("./settings/player/constellation.txt");
 SStandinTabCreator<SConstellBuffSet> s_constellbuff("./settings/player/constellbuff.txt");
 SStandinTabCreator<SConstellStarSet> s_constellstar("./settings/player/constellstar.txt");
@@ -18,7 +18,7 @@ SLeagueCfgCreator s_LeagueCfg;
 SLeagueBuildSetCreator s_LeagueBuild;
 SLeagueBuildUpgradeSetCreator s_LeagueBuildUpgrade;
 SLeagueShopSellSetCreator s_LeagueShopSell;
-SStandinTabCreator<SRankWrdSet> s_Rankwrd("./settings/task/rankwrd.txt");
+SRankWrdSetCreator s_Rankwrd;
 SStandinIniCreator<SConstellCfg> s_constellcfg("./settings/player/constellcfg.ini");
 
 const SCfgDecl kDecls[] = {
@@ -47,16 +47,12 @@ i32 SRegWorldSocietyCfg(ILogicCfgMgr* mgr, const char* name) {
     return SRegCfgByName(mgr, kDecls, sizeof kDecls / sizeof kDecls[0], name);
 }
 
-SRankListSet* SGetRankListSet() { return SGetCoreCfgAs<SRankListSet>(SWCP_RankList, SCCP_RankList); }
-SScoreSet* SGetScoreSet() { return SGetCoreCfgAs<SScoreSet>(SWCP_Score, SCCP_Score); }
 SPlayerHouseLv* SGetPlayerHouseLv() { return SGetCoreCfgAs<SPlayerHouseLv>(SWCP_houselv, SCFG_NO_POS); }
 SPlantSet* SGetPlantSet() { return SGetCoreCfgAs<SPlantSet>(SWCP_PlantTemplate, SCFG_NO_POS); }
 SMarriageCfg* SGetMarriageCfg() { return SGetCoreCfgAs<SMarriageCfg>(SWCP_MarrageCfg, SCFG_NO_POS); }
 SLifeResSet* SGetLifeResSet() { return SGetCoreCfgAs<SLifeResSet>(SWCP_lifeskillsource, SCFG_NO_POS); }
-SScoreTypeSet* SGetScoreTypeSet() { return SGetCoreCfgAs<SScoreTypeSet>(SWCP_pointrank, SCCP_pointrank); }
 SConstellationSet* SGetConstellationSet() { return SGetCoreCfgAs<SConstellationSet>(SWCP_constellation, SCFG_NO_POS); }
 SConstellBuffSet* SGetConstellBuffSet() { return SGetCoreCfgAs<SConstellBuffSet>(SWCP_constellbuff, SCFG_NO_POS); }
 SConstellStarSet* SGetConstellStarSet() { return SGetCoreCfgAs<SConstellStarSet>(SWCP_constellstar, SCFG_NO_POS); }
-SRankWrdSet* SGetRankWrdSet() { return SGetCoreCfgAs<SRankWrdSet>(SWCP_Rankwrd, SCCP_Rankwrd); }
 SConstellCfg* SGetConstellCfg() { return SGetCoreCfgAs<SConstellCfg>(SWCP_constellcfg, SCFG_NO_POS); }
 

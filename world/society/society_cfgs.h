@@ -1,23 +1,20 @@
-// Registers the league tables (records/league_cfgs.h) and the marriage table (marriage_cfg.h), and stands in for
-// the ranking, house, plant and constellation tables of the configuration lists until that subsystem builds
-// them: plain readers on their files (core/cfg_standin.h) behind the real class names, registration names and
-// accessors.
+// Registers the league tables (records/league_cfgs.h), the ranking tables (records/rank_cfgs.h) and the
+// marriage table (marriage_cfg.h), and stands in for the house, plant and constellation tables of the
+// configuration lists until that subsystem builds them: plain readers on their files (core/cfg_standin.h)
+// behind the real class names, registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "records/league_cfgs.h"
+#include "records/rank_cfgs.h"
 #include "world/society/marriage_cfg.h"
 
-ORV_STANDIN_TAB(SRankListSet)
-ORV_STANDIN_TAB(SScoreSet)
 ORV_STANDIN_TAB(SPlayerHouseLv)
 ORV_STANDIN_TAB(SPlantSet)
 ORV_STANDIN_TAB(SLifeResSet)
-ORV_STANDIN_TAB(SScoreTypeSet)
 ORV_STANDIN_TAB(SConstellationSet)
 ORV_STANDIN_TAB(SConstellBuffSet)
 ORV_STANDIN_TAB(SConstellStarSet)
-ORV_STANDIN_TAB(SRankWrdSet)
 ORV_STANDIN_INI(SConstellCfg)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
@@ -26,16 +23,12 @@ i32 SRegWorldSocietyCfg(ILogicCfgMgr* mgr, const char* name);
 
 // The calling core's versions: a world's from its list, and for those marked "both" the center's from the
 // center list on the center runner; null elsewhere (core/cfg_list.h).
-SRankListSet* SGetRankListSet();  // both
-SScoreSet* SGetScoreSet();  // both
 SPlayerHouseLv* SGetPlayerHouseLv();
 SPlantSet* SGetPlantSet();
 SMarriageCfg* SGetMarriageCfg();
 SLifeResSet* SGetLifeResSet();
-SScoreTypeSet* SGetScoreTypeSet();  // both
 SConstellationSet* SGetConstellationSet();
 SConstellBuffSet* SGetConstellBuffSet();
 SConstellStarSet* SGetConstellStarSet();
-SRankWrdSet* SGetRankWrdSet();  // both
 SConstellCfg* SGetConstellCfg();
 
