@@ -245,10 +245,10 @@ ILogicCfg* SScoreSetCreator::Create() { return new (std::nothrow) SScoreSet(GetP
 
 u32 SScoreSet::IsSync(u32 scoreType) const {
     const i32 row = static_cast<i32>(scoreType) - 1;
-    return scoreType >= 1 && row < GetRowNum() && static_cast<i32>(GetInt(row, SSC_SYNC)) != 0 ? 1 : 0;
+    return scoreType >= 1 && row < GetRowNum() && static_cast<i32>(GetInt(row, SCORE_COL_SYNC)) != 0 ? 1 : 0;
 }
 i32 SScoreSet::GetRwd(i32 row) const {
-    return row >= 0 && row < GetRowNum() ? static_cast<i32>(GetInt(row, SSC_RWD)) : 0;
+    return row >= 0 && row < GetRowNum() ? static_cast<i32>(GetInt(row, SCORE_COL_RWD)) : 0;
 }
 
 SScoreTypeSetCreator::SScoreTypeSetCreator(const char* path) : STabConfigCreator(path) {
@@ -259,7 +259,7 @@ SScoreTypeSetCreator::SScoreTypeSetCreator(const char* path) : STabConfigCreator
 }
 ILogicCfg* SScoreTypeSetCreator::Create() { return new (std::nothrow) SScoreTypeSet(GetPath(), &GetDecleration()); }
 
-SRankListSet* SGetRankListSet() { return SGetCoreCfgAs<SRankListSet>(SWCP_RankList, SCCP_RankList); }
-SScoreSet* SGetScoreSet() { return SGetCoreCfgAs<SScoreSet>(SWCP_Score, SCCP_Score); }
-SScoreTypeSet* SGetScoreTypeSet() { return SGetCoreCfgAs<SScoreTypeSet>(SWCP_pointrank, SCCP_pointrank); }
-SRankWrdSet* SGetRankWrdSet() { return SGetCoreCfgAs<SRankWrdSet>(SWCP_Rankwrd, SCCP_Rankwrd); }
+SRankListSet* SGetRankListSet() { return SGetCoreCfgChecked<SRankListSet>(SWCP_RankList, SCCP_RankList); }
+SScoreSet* SGetScoreSet() { return SGetCoreCfgChecked<SScoreSet>(SWCP_Score, SCCP_Score); }
+SScoreTypeSet* SGetScoreTypeSet() { return SGetCoreCfgChecked<SScoreTypeSet>(SWCP_pointrank, SCCP_pointrank); }
+SRankWrdSet* SGetRankWrdSet() { return SGetCoreCfgChecked<SRankWrdSet>(SWCP_Rankwrd, SCCP_Rankwrd); }

@@ -113,7 +113,7 @@ public:
 };
 
 // Per score type t, row t - 1: 0 the type, 1 sync to the client, 2 the instance reward table of rank gifts.
-enum SScoreCol : i32 { SSC_ID = 0, SSC_SYNC = 1, SSC_RWD = 2 };
+enum SScoreCol : i32 { SCORE_COL_ID = 0, SCORE_COL_SYNC = 1, SCORE_COL_RWD = 2 };
 
 class SScoreSet : public STabConfigHelper {
 public:
@@ -154,7 +154,8 @@ public:
     ILogicCfg* Create() override;
 };
 
-// The calling core's versions: a world's from its list, the center's from the center list; null elsewhere.
+// The calling core's versions: a world's from its list, the center's from the center list; null elsewhere
+// and where the list holds a table of another class (test lists fill unused names with empty tables).
 SRankListSet* SGetRankListSet();
 SScoreSet* SGetScoreSet();
 SScoreTypeSet* SGetScoreTypeSet();

@@ -41,6 +41,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_comInvite.OnTime();
     m_marriager.Active();
     m_fight.Active();
+    m_rankAgent.Active();
     m_title.Active();
     m_antienthral.Active();
     m_prayer.Active();

@@ -24,6 +24,7 @@
 #include "world/player/player_clientcall.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_actiondelayer.h"
+#include "world/society/world_ranking_mgr.h"
 #include "world/society/wplayer_teamagent.h"
 #include "world/statistic/world_statistic.h"
 
@@ -450,6 +451,13 @@ void SWPlayerInstance::OnGameEnd(u32 won) {
         m_giftState = kGiftWon;
         m_extraTimer = 0;
         ClearGift();
+    }
+    const u32 keyMap = map->GetParentTemplateId();
+    const SInstanceChoice* choices = SGetInstanceChoice();
+    SWorldRankingMgr* ranking = SGetWorldRankingMgr();
+    if (choices && ranking && choices->HasChoice(keyMap, level)) {
+        const u32 end = map->GetGameEndTime();
+        ranking->UpdateInstanceRkLs(keyMap, level, p, end - taskStart, end);
     }
     m_gameStart = 0;
 }

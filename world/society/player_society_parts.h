@@ -1,6 +1,6 @@
 // Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, constellation, treasure bowl and ranking agents, each bound to its player and doing nothing yet
-// (mail, chat, friends, auction, marriage and the GM question box have their own files).
+// house, constellation and treasure bowl agents, each bound to its player and doing nothing yet (mail, chat,
+// friends, auction, marriage, ranking and the GM question box have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -13,6 +13,7 @@
 #include "world/society/wplayer_friendagent.h"
 #include "world/society/wplayer_mailagent.h"
 #include "world/society/marriager.h"
+#include "world/society/wplayer_rankagent.h"
 
 class IProcResult;
 
@@ -57,31 +58,4 @@ public:
     void RefFrdTBowl(const char*, i32) {}
 };
 
-
-// Rankings; scores are not kept yet.
-class SWPlayerRankAgent {
-public:
-    static constexpr u32 kScoreKinds = 47;
-    void Init(int ownerPoolIndex) {
-        m_owner = ownerPoolIndex;
-        for (i32& s : m_scores) s = 0;
-    }
-    void Unit() { m_owner = -1; }
-    void Online() {}
-    void Offline() {}
-    // The score of kind 1 to 47, kept in memory only (no ranking is told yet); 0 for another kind.
-    i32 GetScore(u32 kind) const { return kind >= 1 && kind <= kScoreKinds ? m_scores[kind - 1] : 0; }
-    // Sets a score kind 1 to 47; others are ignored.
-    void SetScore(u32 kind, int value, int = -1, int = 0) {
-        if (kind >= 1 && kind <= kScoreKinds) m_scores[kind - 1] = value;
-    }
-    // SetScore(kind, GetScore(kind) + delta), wrapping in 32 bits.
-    void ModScore(u32 kind, int delta, int = 0, int = 0) {
-        SetScore(kind, static_cast<i32>(static_cast<u32>(GetScore(kind)) + static_cast<u32>(delta)));
-    }
-
-private:
-    i32 m_owner = -1;
-    i32 m_scores[kScoreKinds] = {};
-};
 

@@ -11,7 +11,6 @@ SWorldTeamAgentMgr* SGetWorldTeamAgentMgr() { return SGetWorldModuleAs<SWorldTea
 SWorldFriendAgentMgr* SGetWorldFriendAgentMgr() { return SGetWorldModuleAs<SWorldFriendAgentMgr>(SWM_FRIENDAGENT); }
 SWorldMailAgentMgr* SGetWorldMailAgentMgr() { return SGetWorldModuleAs<SWorldMailAgentMgr>(SWM_MAILAGENT); }
 SWorldAucAgentMgr* SGetWorldAucAgentMgr() { return SGetWorldModuleAs<SWorldAucAgentMgr>(SWM_AUCAGENT); }
-SWorldRankingMgr* SGetWorldRankingMgr() { return SGetWorldModuleAs<SWorldRankingMgr>(SWM_RANKING); }
 SLeagueMgr* SGetLeagueMgr() { return SGetWorldModuleAs<SLeagueMgr>(SWM_LEAGUE); }
 SConstellationMgr* SGetConstellationMgr() { return SGetWorldModuleAs<SConstellationMgr>(SWM_CONSTELLATION); }
 

@@ -18,32 +18,7 @@
 #include "world/society/wplayer_friendagentmgr.h"
 #include "world/society/world_teamagent_mgr.h"
 #include "world/society/leaguemgr.h"
-
-// A cached rank list: its record count (0..30) and the records, each with the ranked role's name (empty
-// beyond the count).
-struct SRankRecord {
-    char name[17];
-};
-struct SRankRecSet {
-    u32 count = 0;
-    SRankRecord recs[30] = {};
-};
-
-class SWorldRankingMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "WRankMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SWorldRankingMgr", "WRankMgr"); }
-    // The world's cached copy of a rank list, or null; valid until the list is cached again.
-    const SRankRecSet* GetCacheRecSet(u32 rankListId) const {
-        auto it = m_cache.find(rankListId);
-        return it == m_cache.end() ? nullptr : &it->second;
-    }
-    // Caches a rank list as it arrives (rank lists are not loaded yet: only the world's own callers fill it).
-    void SetCacheRecSet(u32 rankListId, const SRankRecSet& set) { m_cache[rankListId] = set; }
-
-private:
-    std::map<u32, SRankRecSet> m_cache;
-};
+#include "world/society/world_ranking_mgr.h"
 
 class SConstellationMgr : public IWorldLogicModule {
 public:
@@ -55,7 +30,6 @@ public:
 // when the core does not carry this class in its slot.
 SWorldMailAgentMgr* SGetWorldMailAgentMgr();
 SWorldAucAgentMgr* SGetWorldAucAgentMgr();
-SWorldRankingMgr* SGetWorldRankingMgr();
 SConstellationMgr* SGetConstellationMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process

@@ -7,6 +7,7 @@
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
 #include "core/world_core.h"
+#include "records/rank_cfgs.h"
 #include "world/player/player.h"
 #include "world/player/playerset.h"
 #include "world/society/society_modules.h"
@@ -50,7 +51,9 @@ void SFirstGiftMgr::SOTRankAward(u32 taskId, i32 group) {
     const i32 b = q.GetSOTParam(group, 2) - 1;
     if (a < 0 && b < 0) return;
     SWorldRankingMgr* ranking = SGetWorldRankingMgr();
-    const SRankRecSet* set = ranking ? ranking->GetCacheRecSet(static_cast<u32>(list)) : nullptr;
+    const SRankListSet* lists = SGetRankListSet();
+    const SSCacheRkLsRecSet* set =
+        ranking && lists ? ranking->GetCacheRecSet(lists->GetScoreType(static_cast<u32>(list), -1)) : nullptr;
     if (!set || a >= static_cast<i32>(set->count)) return;
     i32 from, to;
     if (a >= 0 && b >= 0) {

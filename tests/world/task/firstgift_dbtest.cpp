@@ -2,9 +2,14 @@
 // the opening time, the places a ranking group mails, the receipt checks and the room the gifts need.
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/center_shrdata.h"
+#include "records/rank_cfgs.h"
 #include "tests/support/mail_support.h"
 #include "tests/support/item_support.h"
+#include "tests/support/rank_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/itemlist.h"
@@ -93,6 +98,7 @@ protected:
         scroll.logLevel = 1;
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Potion"}, scroll, {T(1, 3), 0, "Rune"}}), 1);
         ASSERT_EQ(system("mkdir -p settings/task settings/player"), 0);
+        ASSERT_EQ(orvtest::RegSampleRankList(g_CfgMgr), 1);
         const u32 now = static_cast<u32>(SUnixTimeStamp());
         const i32 past = static_cast<i32>(now - kOpen) - 100;  // an award window that closed 100 s ago
         ASSERT_TRUE(orvtest::WriteFile(
@@ -145,15 +151,20 @@ TEST_F(Promotions, TheTaskWindowHoldsFromTheOpeningSecondToOneDayAfter) {
 
 TEST_F(Promotions, RankAwardsMailThePlacesOfTheGroupUpToThirty) {
     std::vector<std::string> got;
+    // The start's own refresh answers (empty rankings) come first.
+    u32 pending = 1;
+    for (int i = 0; i < 5000 && pending; ++i) {
+        Pass();
+        OnWorld([&] { pending = SGetWorldRankingMgr()->GetPendingRefreshes(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(pending, 0u);
     OnWorld([&] {
-        SRankRecSet set;
-        set.count = 30;
-        for (int i = 0; i < 30; ++i) std::snprintf(set.recs[i].name, sizeof set.recs[i].name, "R%d", i + 1);
-        set.recs[28].name[0] = 0;  // an empty name gets nothing
-        SGetWorldRankingMgr()->SetCacheRecSet(7, set);
-        SRankRecSet few;
-        few.count = 11;
-        SGetWorldRankingMgr()->SetCacheRecSet(8, few);
+        std::vector<std::string> names;
+        for (int i = 0; i < 30; ++i) names.push_back("R" + std::to_string(i + 1));
+        names[28] = "";  // an empty name gets nothing
+        orvtest::FillRankCache(SGetRankListSet()->GetScoreType(7, -1), names);
+        orvtest::FillRankCache(SGetRankListSet()->GetScoreType(8, -1), std::vector<std::string>(11, ""));
         SFirstGiftMgr* mgr = SGetFirstGiftMgr();
         for (i32 g = 0; g < 4; ++g) mgr->SOTRankAward(2, g);
         mgr->SOTRankAward(2, 10);

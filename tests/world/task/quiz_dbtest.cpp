@@ -17,9 +17,11 @@
 #include "script/center_script_lib.h"
 #include "tests/support/item_support.h"
 #include "tests/support/mail_support.h"
+#include "tests/support/rank_support.h"
 #include "tests/center/login/center_runners.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "core/center_shrdata.h"
+#include "records/rank_cfgs.h"
 #include "world/society/society_modules.h"
 #include "world/task/answermgr.h"
 #include "world/task/task_modules.h"
@@ -72,6 +74,7 @@ protected:
                                                                                   : nullptr;
         };
         ASSERT_EQ(system("mkdir -p settings/task"), 0);
+        ASSERT_EQ(orvtest::RegSampleRankList(g_CfgMgr), 1);
         // The rank awards mail the item of template 1,1.
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{SItemTemplateId{1, 1, 0, 0}, 10, "Potion"}}), 1);
         ASSERT_TRUE(orvtest::WriteFile("settings/task/answerquestion.txt", QuestionTable(95)));
@@ -436,11 +439,15 @@ TEST_F(Quiz, RankAwardsGoOneGroupASecondToWorldOneOnly) {
     SChgCenterComShrData(6665, 1);
     SChgCenterComShrData(6663, static_cast<i32>(g_now.load()) - 1000);
     auto cache = [] {
-        SRankRecSet set;
-        set.count = 3;
-        for (int i = 0; i < 3; ++i) std::snprintf(set.recs[i].name, sizeof set.recs[i].name, "R%d", i + 1);
-        SGetWorldRankingMgr()->SetCacheRecSet(7, set);
+        orvtest::FillRankCache(SGetRankListSet()->GetScoreType(7, -1), {"R1", "R2", "R3"});
     };
+    // The start's own refresh answers (empty rankings) come first.
+    ASSERT_TRUE(ExchangeUntil([&] {
+        u32 pending = 0;
+        OnWorld([&] { pending += SGetWorldRankingMgr()->GetPendingRefreshes(); });
+        OnWorld2([&] { pending += SGetWorldRankingMgr()->GetPendingRefreshes(); });
+        return pending == 0;
+    }));
     OnWorld(cache);
     OnWorld2(cache);
     std::vector<u32> counters;
