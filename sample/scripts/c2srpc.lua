@@ -179,3 +179,10 @@ function C2SGate.LgStoreGold(player, amount) player:GetLeague():RspStoreGold(amo
 function C2SGate.LgSearchList(player, page, t1, t2, k, a, b, c, d) player:GetLeague():RspSrhLgLs(page, t1, t2, k, a, b, c, d) end
 function C2SGate.LgSearchMembers(player, start, flag, key, direction) player:GetLeague():RspSrhMem(start, flag, key, direction) end
 function C2SGate.LgToMap(player) player:GetLeague():RspToSelfLgMap() end
+-- Rankings: opening a ranking (list id, score type, the version the client holds, 1 to compare it, label),
+-- and an instance's first kills and clear times (map template id, choice).
+function C2SGate.RankList(player, list, scoreType, version, useVersion, label)
+  player:GetRankAgent():RspReqRkLs(list, scoreType, version, useVersion, label)
+end
+function C2SGate.RankFirstKill(player, map, choice) player:GetRankAgent():ReqFirstKill(map, choice) end
+function C2SGate.RankInstTime(player, map, choice) player:GetRankAgent():ReqInstTime(map, choice) end

@@ -31,13 +31,15 @@ struct SampleServer {
     ServerProcess server;
 
     // Empty when all went well, else what failed. adjust, when given, changes the prepared run folder first.
-    // A non-zero worlds replaces the sample's number of world cores.
+    // A non-zero worlds replaces the sample's number of world cores. seed, when given, fills the started
+    // database before the server starts.
     std::string Start(const std::string& name, const std::function<bool(const std::string&)>& adjust = {},
-                      unsigned worlds = 0) {
+                      unsigned worlds = 0, const std::function<bool(const DbConfig&)>& seed = {}) {
         run = dir.file(name);
         if (!PrepareSampleRun(run, ORV_BINARY_DIR)) return "preparing the run folder";
         if (adjust && !adjust(run)) return "adjusting the run folder";
         if (!db.Start(run)) return "starting the database";
+        if (seed && !seed(db.config)) return "seeding the database";
         port = FreeLoopbackPort();
         if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port, 0, worlds))) return "writing the start-up file";
         signal(SIGPIPE, SIG_IGN);

@@ -71,6 +71,9 @@ const SClientCall kCalls[] = {
     {"Wedding", "i", "weds the engaged partner close by: 0 the ordinary wedding, 1 the luxury one"},
     {"DivorceAsk", "", "asks for a divorce from the married partner"},
     {"DivorceCancel", "", "withdraws the own divorce request"},
+    {"RankList", "iiiii", "opens a ranking: list id, score type, version held, 1 to compare the version, label"},
+    {"RankFirstKill", "ii", "asks for an instance's first kills: map template id, choice"},
+    {"RankInstTime", "ii", "asks for an instance's clear times: map template id, choice"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -145,6 +145,21 @@ struct SPlayView {
         i32 position = -1;
         std::vector<std::string> listNames;
     } league;
+    // Ranking messages (0x82) in order: sub 0 rank lists and 4 own ranks with their list, score type and
+    // records (names and values; the own rank's position as its one record's), subs 1 and 3 instance lists
+    // with their key and entry count, sub 2 score changes.
+    struct RankRec {
+        std::string name;
+        u64 value = 0;
+        u32 position = 0;
+    };
+    struct RankMsg {
+        u8 sub = 0;
+        u32 len = 0, list = 0, scoreType = 0, version = 0, count = 0;
+        std::vector<RankRec> recs;
+    };
+    std::vector<RankMsg> rankMsgs;
+    std::map<u32, i32> scores;
     // Instance entry counters (8) by map id * 4 + level: entry and completion times.
     std::map<u32, std::pair<u32, u32>> instTimes;
 

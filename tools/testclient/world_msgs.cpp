@@ -717,6 +717,56 @@ bool Auction(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// One 56-byte ranking record at m + at: position, name at +2, value at +40.
+SPlayView::RankRec RankRecAt(const u8* m, size_t at) {
+    SPlayView::RankRec r;
+    r.position = At<u16>(m, at);
+    r.name = std::string(reinterpret_cast<const char*>(m + at + 2), strnlen(reinterpret_cast<const char*>(m + at + 2), 17));
+    r.value = At<u64>(m, at + 40);
+    return r;
+}
+
+// Ranking messages (0x82): sub 0 a rank list, 1 and 3 instance lists, 2 a score, 4 the own rank.
+bool Ranking(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    SPlayView::RankMsg r;
+    r.sub = m[1];
+    r.len = static_cast<u32>(n);
+    switch (r.sub) {
+        case 0:
+            if (n < 16 || n < 16 + 56u * m[7]) return false;
+            r.version = At<u16>(m, 2);
+            r.list = At<u16>(m, 5);
+            r.count = m[7];
+            r.scoreType = At<u32>(m, 8);
+            for (u32 i = 0; i < r.count; ++i) r.recs.push_back(RankRecAt(m, 16 + 56 * i));
+            break;
+        case 1:
+        case 3:
+            if (n < 14) return false;
+            r.scoreType = At<u32>(m, 2);
+            r.count = At<u32>(m, 6);
+            if (r.count > 5 || n < 14 + 24u * r.count) return false;
+            break;
+        case 2:
+            if (n < 7) return false;
+            r.scoreType = m[2];
+            v.scores[m[2]] = At<i32>(m, 3);
+            break;
+        case 4:
+            if (n < 69) return false;
+            r.list = At<u16>(m, 3);
+            r.scoreType = At<u32>(m, 5);
+            r.recs.push_back(RankRecAt(m, 13));
+            break;
+        default:
+            return false;
+    }
+    v.rankMsgs.push_back(r);
+    if (line) *line = Fmt("ranking message %u, %zu bytes, list %u, score type %u, %u records", static_cast<unsigned>(r.sub), n, r.list, r.scoreType, static_cast<unsigned>(r.recs.size()));
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -729,7 +779,7 @@ const Row kRows[] = {
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {'i', ItemAttr},  {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
-    {0x84, League},     {0x81, Auction},
+    {0x84, League},     {0x81, Auction},  {0x82, Ranking},
 };
 
 Decode Find(u8 id) {

@@ -49,17 +49,17 @@ u32 Get32(const u8* p) {
 
 // The record of one answer row: position, names, value and the three small values.
 SRankingRecDescCom RowRecord(IProcResult* r, u32 row, u16 position) {
-    SRankingRecDescCom rec;
-    rec.position = position;
+    SRankingRecDescCom rec{};
+    rec.rank = position;
     r->GetData(row, 1, rec.name, sizeof rec.name);
     r->GetData(row, 2, rec.league, sizeof rec.league);
     unsigned long long value = 0;
     rec.value = r->GetData(row, 4, value);
     unsigned short us = 0;
     short s = 0;
-    rec.profession = r->GetData(row, 5, us);
-    rec.small2 = r->GetData(row, 6, s);
-    rec.small3 = r->GetData(row, 8, s);
+    rec.prof = r->GetData(row, 5, us);
+    rec.extra = r->GetData(row, 6, s);
+    rec.offset = r->GetData(row, 8, s);
     return rec;
 }
 
@@ -156,7 +156,7 @@ void SWorldRankingMgr::OnRefreshed(IProcResult* result, const u8* ctx, u32 len) 
     if (it == m_cache.end()) return;
     SSCacheRkLsRecSet& set = it->second;
     const u32 rows = result->GetRowCount();
-    set.count = static_cast<u8>(rows < kRankCacheMax ? rows : kRankCacheMax);
+    set.count = static_cast<u8>(rows < kRankListMax ? rows : kRankListMax);
     for (SRankingRecDescCom& r : set.recs) r = SRankingRecDescCom{};
     for (u32 i = 0; i < set.count; ++i) set.recs[i] = RowRecord(result, i, static_cast<u16>(i + 1));
     set.version = version;
@@ -178,13 +178,13 @@ void SWorldRankingMgr::ProcessCenterMsg(const u8* msg, int len) {
     const u32 n = static_cast<u32>(len);
     bool ok = n >= 6;
     if (ok && kind == 0) {
-        ok = n >= 19 && msg[10] <= kRankCacheMax && n >= 19 + kRankRecBytes * msg[10];
+        ok = n >= kRankListHead && msg[10] <= kRankListMax && n >= kRankListHead + kRankRecSize * msg[10];
     } else if (ok && kind <= 2) {
-        const i32 count = n >= 18 ? static_cast<i32>(Get32(msg + 10)) : -1;
-        ok = count >= 0 && count <= static_cast<i32>(kRankInstEntryMax) &&
-             n >= 18 + kRankInstEntryBytes * static_cast<u32>(count);
+        const i32 count = n >= kRankHolderHead ? static_cast<i32>(Get32(msg + 10)) : -1;
+        ok = count >= 0 && count <= static_cast<i32>(kRankHolderMax) &&
+             n >= kRankHolderHead + kRankHolderEntry * static_cast<u32>(count);
     } else if (ok) {
-        ok = n >= 16 + kRankRecBytes;
+        ok = n >= kRankSelfSize;
     }
     if (!ok) {
         char line[96];

@@ -7,7 +7,7 @@
 
 #include "core/logic_module.h"
 #include "platform/base.h"
-#include "records/ranking_rec.h"
+#include "records/ranking_recs.h"
 
 class SMap;
 class SPlayer;
@@ -20,15 +20,13 @@ struct SSCacheRkLsRecSet {
     u8 scoreType = 0;  // the key, 8 bits
     u8 banner = 0;
     u8 count = 0;      // 0..30
-    SRankingRecDescCom recs[kRankCacheMax];
+    SRankingRecDescCom recs[kRankListMax] = {};
 };
 
-// Family 12 kinds and wire sizes; the database-result kinds of category 3.
-constexpr u32 kRankFamily = 12;
+// The database-result kinds of category 3; the record's wire size.
 constexpr u32 kRankDbCategory = 3;
 enum SRankDbKind : u8 { SRDK_SELF = 2, SRDK_POINT = 4, SRDK_REFRESH = 5 };
-constexpr u32 kRankInstEntryMax = 5;
-constexpr u32 kRankInstEntryBytes = 24;
+constexpr u32 kRankRecSize = sizeof(SRankingRecDescCom);
 
 class SWorldRankingMgr : public IWorldLogicModule {
 public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/server_core.h"
 #include "core/world_communication.h"
 #include "db/db_datatable.h"
 #include "logging/logic_log_helper.h"
@@ -10,8 +11,14 @@
 #include "platform/time.h"
 #include "records/cplayer_shrdata.h"
 #include "records/rank_cfgs.h"
-#include "records/ranking_rec.h"
+#include "records/ranking_recs.h"
+#include "world/item/item.h"
+#include "world/item/itemmgr.h"
+#include "world/item/itemtemplate.h"
+#include "world/map/inst_rwd_cfg.h"
+#include "world/map/map_cfgs.h"
 #include "world/player/player.h"
+#include "world/player/player_exp.h"
 #include "world/player/player_clientcall.h"
 #include "world/society/society_msg.h"
 #include "world/society/world_ranking_mgr.h"
@@ -206,15 +213,15 @@ void SWPlayerRankAgent::RspReqRkLs(u32 rankListId, u32 scoreType, u16 version, u
         SWorldSendSocietyMsg(m_owner, kMsgFailed, 0);
         return;
     }
-    u8 msg[16 + kRankRecBytes * kRankCacheMax] = {kClientFamily, 0};
+    u8 msg[16 + kRankRecSize * kRankListMax] = {kClientFamily, 0};
     Put16(msg + 2, set->version);
     msg[4] = set->dataType;
     Put16(msg + 5, set->rankListId);
     msg[7] = set->count;
     Put32(msg + 8, scoreType);
     Put32(msg + 12, static_cast<u32>(label));
-    for (u32 i = 0; i < set->count; ++i) SPackRankRec(msg + 16 + kRankRecBytes * i, set->recs[i]);
-    SSendMsgToPlayer(m_owner, msg, static_cast<int>(16 + kRankRecBytes * set->count), 1);
+    for (u32 i = 0; i < set->count; ++i) std::memcpy(msg + 16 + kRankRecSize * i, &set->recs[i], kRankRecSize);
+    SSendMsgToPlayer(m_owner, msg, static_cast<int>(16 + kRankRecSize * set->count), 1);
     SendOwnRankReq(*p, rankListId, scoreType);
 }
 
@@ -243,18 +250,18 @@ void SWPlayerRankAgent::OnDBReqSelfRkLs(IProcResult* r) {
     Put16(msg + 3, static_cast<u16>(Get32(ctx + 6)));
     Put32(msg + 5, scoreType);
     if (r->GetRowCount() > 0) {
-        SRankingRecDescCom rec;
+        SRankingRecDescCom rec{};
         i32 pos = 0, prof = 0;
         short s = 0;
         unsigned long long value = 0;
-        rec.position = static_cast<u16>(r->GetData(0, 7, pos));
+        rec.rank = static_cast<u16>(r->GetData(0, 7, pos));
         r->GetData(0, 1, rec.name, sizeof rec.name);
         r->GetData(0, 2, rec.league, sizeof rec.league);
         rec.value = r->GetData(0, 4, value);
-        rec.profession = static_cast<u16>(r->GetData(0, 5, prof));
-        rec.small2 = r->GetData(0, 6, s);
-        rec.small3 = r->GetData(0, 8, s);
-        SPackRankRec(msg + 13, rec);
+        rec.prof = static_cast<u16>(r->GetData(0, 5, prof));
+        rec.extra = r->GetData(0, 6, s);
+        rec.offset = r->GetData(0, 8, s);
+        std::memcpy(msg + 13, &rec, kRankRecSize);
     }
     SSendMsgToPlayer(m_owner, msg, sizeof msg, 1);
     m_ownRank[scoreType] = 1;
@@ -276,22 +283,22 @@ void SWPlayerRankAgent::ResRkLs(u32 scoreType, i32 label) {
 
 void SWPlayerRankAgent::ProcessResult(const u8* in, u32) {
     const u32 n = in[10];
-    u8 msg[16 + kRankRecBytes * kRankCacheMax] = {kClientFamily, 0};
+    u8 msg[16 + kRankRecSize * kRankListMax] = {kClientFamily, 0};
     std::memcpy(msg + 2, in + 6, 2);     // version
     msg[4] = 0;                          // data type
     std::memcpy(msg + 5, in + 8, 2);     // list id
     msg[7] = static_cast<u8>(n);
     std::memcpy(msg + 8, in + 11, 8);    // score type, label
-    std::memcpy(msg + 16, in + 19, kRankRecBytes * n);
-    SSendMsgToPlayer(m_owner, msg, static_cast<int>(16 + kRankRecBytes * n), 1);
+    std::memcpy(msg + 16, in + 19, kRankRecSize * n);
+    SSendMsgToPlayer(m_owner, msg, static_cast<int>(16 + kRankRecSize * n), 1);
 }
 
 void SWPlayerRankAgent::RelayInstList(const u8* in, u32, u8 sub) {
     const u32 n = Get32(in + 10);
-    u8 msg[14 + kRankInstEntryBytes * kRankInstEntryMax] = {kClientFamily, sub};
+    u8 msg[14 + kRankHolderEntry * kRankHolderMax] = {kClientFamily, sub};
     std::memcpy(msg + 2, in + 6, 4);
-    std::memcpy(msg + 6, in + 10, 8 + kRankInstEntryBytes * n);
-    SSendMsgToPlayer(m_owner, msg, static_cast<int>(14 + kRankInstEntryBytes * n), 1);
+    std::memcpy(msg + 6, in + 10, 8 + kRankHolderEntry * n);
+    SSendMsgToPlayer(m_owner, msg, static_cast<int>(14 + kRankHolderEntry * n), 1);
 }
 
 void SWPlayerRankAgent::ProcessSelfResult(const u8* in, u32) {
@@ -299,7 +306,60 @@ void SWPlayerRankAgent::ProcessSelfResult(const u8* in, u32) {
     msg[2] = 0;
     std::memcpy(msg + 3, in + 6, 2);              // list id
     std::memcpy(msg + 5, in + 8, 8);              // score type, own position
-    std::memcpy(msg + 13, in + 16, kRankRecBytes);
+    std::memcpy(msg + 13, in + 16, kRankRecSize);
     SSendMsgToPlayer(m_owner, msg, sizeof msg, 1);
     m_ownRank[Get32(in + 8)] = 1;
+}
+
+// ---- rank gifts ----
+
+namespace {
+constexpr i32 kGiftPlaces = 12;
+// A place's weight: the row's, at least 1 (a row the table lacks reads -1).
+i32 Weight(const i32* weights, i32 rows, i32 place) {
+    const i32 w = rows > 0 ? weights[place % rows] : -1;
+    return w > 1 ? w : 1;
+}
+}  // namespace
+
+u32 SWPlayerRankAgent::GiftTotalOf(const i32* weights, i32 rows) {
+    u32 total = 0;
+    // Places beyond the table's rows weigh 1 each in the total; the walk reuses the rows in turn.
+    for (i32 i = 0; i < kGiftPlaces; ++i) total += i < rows ? static_cast<u32>(Weight(weights, rows, i)) : 1u;
+    return total;
+}
+
+i32 SWPlayerRankAgent::GiftRowOf(const i32* weights, i32 rows, u32 r) {
+    u32 acc = 0;
+    for (i32 i = 0; i < kGiftPlaces; ++i) {
+        acc += static_cast<u32>(Weight(weights, rows, i));
+        if (r < acc) return i % rows;
+    }
+    return (kGiftPlaces - 1) % rows;
+}
+
+void SWPlayerRankAgent::DoRkGift(i32 scoreRow, i32, u32 reason) {
+    if (SIsClientCallRunning()) return;
+    SPlayer* p = Owner();
+    const SScoreSet* scores = SGetScoreSet();
+    const i32 rwd = scores ? scores->GetRwd(scoreRow) : 0;
+    const SInstRwdMgr* mgr = SGetInstRwdMgr();
+    const SInstRwdCfg* table = p && rwd && mgr ? mgr->GetRwdCfg(rwd) : nullptr;
+    const i32 rows = table ? table->GetRowNum() : 0;
+    if (rows <= 0) return;
+    i32 weights[kGiftPlaces];
+    for (i32 i = 0; i < kGiftPlaces && i < rows; ++i)
+        weights[i] = static_cast<i32>(table->GetInt(i, SIRC_ATTR_ITEM_WEIGHT));
+    const i32 used = rows < kGiftPlaces ? rows : kGiftPlaces;
+    const i32 row = GiftRowOf(weights, used, SLogicRand(static_cast<i32>(GiftTotalOf(weights, rows))));
+    const i32 money = static_cast<i32>(table->GetInt(row, SIRC_ATTR_BIND_MONEY));
+    if (money != 0) p->DropBindEarn(money);
+    const i32 exp = static_cast<i32>(table->GetInt(row, SIRC_ATTR_EXP));
+    if (exp != 0) p->GetExpComp().AddExp(exp, SPEAR_TASK, reason, 1);
+    const char* text = table->GetStr(row, SIRC_ATTR_ITEM);
+    SItemTemplateId id;
+    if (!text || !*text || !SItemTemplateStr2Id(text, id) || !SGetItemTemplate(id).IsValid()) return;
+    i32 color = static_cast<i32>(table->GetInt(row, SIRC_ATTR_ITEM_COLOR));
+    if (color == 6 || color < 0 || color > 6) color = SItemMgr::RandColor(id);
+    p->DoGiftItem(id.genre, id.detailType, id.particular, id.level, 1, static_cast<i32>(reason), 1, 1, color, 2);
 }

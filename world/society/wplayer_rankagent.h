@@ -42,6 +42,13 @@ public:
     void RspReqRkLs(u32 rankListId, u32 scoreType, u16 version, u32 useVersion, i32 label);
     void ReqFirstKill(u32 mapTemplateId, i32 choice);
     void ReqInstTime(u32 mapTemplateId, i32 choice);
+    // A rank gift from the instance reward table of a score row: bound money, experience and an item of one
+    // row drawn by weight over 12 places. Content only: refused while a client call runs.
+    void DoRkGift(i32 scoreRow, i32 ignored, u32 reason = 0);
+    // The row DoRkGift draws from a table of rows rows with these weights (column 6) for a draw r below
+    // the total of the 12 places; the total for r itself.
+    static i32 GiftRowOf(const i32* weights, i32 rows, u32 r);
+    static u32 GiftTotalOf(const i32* weights, i32 rows);
 
     // ---- the ranking module's answers (lengths checked there) ----
     void ProcessResult(const u8* msg, u32 len);

@@ -14,7 +14,6 @@
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/society/society_modules.h"
-#include "world/society/society_msg.h"
 #include "world/society/world_ranking_mgr.h"
 #include "world/society/wplayer_rankagent.h"
 
@@ -99,9 +98,12 @@ protected:
         return ScriptCalls(conns[0]);
     }
     i32 SocietyMsgs() {
-        i32 n = 0;
-        OnWorld([&] { n = static_cast<i32>(SGetSocietyMsgCount(a->GetPoolIndex())); });
-        return n;
+        FlushClients();
+        return static_cast<i32>(SocietyMsgCount(a));
+    }
+    i32 LastSociety() {
+        FlushClients();
+        return LastSocietyMsg(a);
     }
     void Tick(u32 ms) {
         g_ms += ms;
@@ -149,12 +151,12 @@ TEST_F(Ranking, TheCacheHoldsTheEnabledPointRankingsAndARefreshKeepsThirtyOrEmpt
         EXPECT_EQ(set->count, 30);
         EXPECT_EQ(set->version, 7);
         EXPECT_EQ(set->rankListId, 5);
-        EXPECT_EQ(set->recs[29].position, 30);
+        EXPECT_EQ(set->recs[29].rank, 30);
         EXPECT_STREQ(set->recs[29].name, "N29");
         EXPECT_STREQ(set->recs[1].league, "L1");
         EXPECT_EQ(set->recs[1].value, 999u);
-        EXPECT_EQ(set->recs[1].small2, 11);
-        EXPECT_EQ(set->recs[1].small3, 7);
+        EXPECT_EQ(set->recs[1].extra, 11);
+        EXPECT_EQ(set->recs[1].offset, 7);
         orvtest::RowsResult failed = orvtest::RankRefreshAnswer(kWealth, 8, {}, 0, 0);
         Mgr().ProcessDbRet(&failed);
         EXPECT_EQ(set->count, 30);  // a failed answer changes nothing
@@ -335,7 +337,7 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     };
     const i32 before = SocietyMsgs();
     req(13, 11, 0, 0);  // disabled
-    OnWorld([&] { EXPECT_EQ(SGetLastSocietyMsg(a->GetPoolIndex()), 5); });
+    EXPECT_EQ(LastSociety(), 5);
     Tick(1001);
     req(5, kWealth, 0, 0);
     std::vector<std::string> got = RankMsgsUntil(2);
@@ -354,7 +356,7 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     Tick(999);
     req(5, kWealth, 0, 0);
     EXPECT_TRUE(RankMsgs().empty());
-    OnWorld([&] { EXPECT_EQ(SGetLastSocietyMsg(a->GetPoolIndex()), 2); });
+    EXPECT_EQ(LastSociety(), 2);
     EXPECT_EQ(SocietyMsgs(), before + 2);
     // The current version with the own rank known: only "NyRankEnab", and no throttle.
     Quiet();
@@ -372,6 +374,21 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 69u);
     EXPECT_EQ(At<u16>(got[0], 13), 0);  // not ranked: no record
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RankGift, AThreeRowTableDrawsOverATotalCountingTheNineMissingRowsAsOneAndReusesItsRows) {
+    const i32 w[3] = {5, 0, 2};  // a weight below 1 counts 1
+    EXPECT_EQ(SWPlayerRankAgent::GiftTotalOf(w, 3), 5u + 1 + 2 + 9);
+    // The walk: places 0..11 weigh 5, 1, 2, 5, 1, 2, ... over rows 0, 1, 2, 0, 1, 2, ...
+    const std::pair<u32, i32> draws[] = {{0, 0}, {4, 0}, {5, 1}, {6, 2}, {7, 2}, {8, 0}, {12, 0}, {13, 1}, {15, 2}, {16, 0}};
+    for (const auto& d : draws) EXPECT_EQ(SWPlayerRankAgent::GiftRowOf(w, 3, d.first), d.second) << d.first;
+    const i32 one[1] = {3};
+    EXPECT_EQ(SWPlayerRankAgent::GiftTotalOf(one, 1), 3u + 11);
+    EXPECT_EQ(SWPlayerRankAgent::GiftRowOf(one, 1, 13), 0);
 }
 
 }  // namespace
