@@ -102,6 +102,22 @@ ILogicCfgMgr* SCreateLogicCfgMgr();
 // every runner was joined; read by the cores in between.
 extern ILogicCfgMgr* g_CfgMgr;
 
+// The published version of a registered table, held for the length of one load: for a table that reads
+// another while it loads. Get is null when the manager or the table is missing or never loaded.
+class SCfgHold {
+public:
+    explicit SCfgHold(const char* name) : m_reader(g_CfgMgr ? g_CfgMgr->AquireCfgReader(name) : nullptr) {}
+    ~SCfgHold() {
+        if (m_reader) m_reader->Release();
+    }
+    SCfgHold(const SCfgHold&) = delete;
+    SCfgHold& operator=(const SCfgHold&) = delete;
+    ILogicCfg* Get() const { return m_reader ? m_reader->GetCfg() : nullptr; }
+
+private:
+    ILogicCfgReader* m_reader;
+};
+
 // Where LoadAll writes its failure lines. The process points it at its start-up log; until then, and when
 // given null, lines go to standard error. Main thread, before LoadAll.
 typedef void (*SLogicCfgLogFn)(const char* text);

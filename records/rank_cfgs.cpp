@@ -28,21 +28,6 @@ enum SRankListCol : i32 {
 
 void CopyName(char* out, size_t size, const char* in) { std::snprintf(out, size, "%s", in ? in : ""); }
 
-// A version of a registered table for the length of one load.
-class SCfgHold {
-public:
-    explicit SCfgHold(const char* name) : m_reader(g_CfgMgr ? g_CfgMgr->AquireCfgReader(name) : nullptr) {}
-    ~SCfgHold() {
-        if (m_reader) m_reader->Release();
-    }
-    SCfgHold(const SCfgHold&) = delete;
-    SCfgHold& operator=(const SCfgHold&) = delete;
-    ILogicCfg* Get() const { return m_reader ? m_reader->GetCfg() : nullptr; }
-
-private:
-    ILogicCfgReader* m_reader;
-};
-
 // The display columns of a row with a width above 0, in order.
 void FillCols(SRankListEntry& e, const STabConfigHelper& t, i32 row) {
     for (i32 c = 0; c < kRankListCols; ++c) {

@@ -40,21 +40,6 @@ const char* Cell(const STabCtrl& tab, i32 row, i32 col) {
     return v ? v : "";
 }
 
-// A version of a registered table for the length of one load.
-class SCfgHold {
-public:
-    explicit SCfgHold(const char* name) : m_reader(g_CfgMgr ? g_CfgMgr->AquireCfgReader(name) : nullptr) {}
-    ~SCfgHold() {
-        if (m_reader) m_reader->Release();
-    }
-    SCfgHold(const SCfgHold&) = delete;
-    SCfgHold& operator=(const SCfgHold&) = delete;
-    ILogicCfg* Get() const { return m_reader ? m_reader->GetCfg() : nullptr; }
-
-private:
-    ILogicCfgReader* m_reader;
-};
-
 }  // namespace
 
 u32 SNpcResNameIsSafe(const char* name) {
