@@ -373,6 +373,9 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     EXPECT_TRUE(c.Until([&] { return c.View().calls.count("InstResult") && c.View().calls.count("BeginInsGift"); },
                         30000))
         << c.Describe() << s.server.RunningLog();
+    // The clear is ranked on the center, which tells the role of its first kill and its time.
+    EXPECT_TRUE(c.Until([&] { return c.View().calls.count("OnNtfyFK") && c.View().calls.count("OnNtfyIT"); }, 30000))
+        << c.Describe() << s.server.RunningLog();
     // Entered once and completed once at level 0.
     EXPECT_EQ(c.View().instTimes.count(2 * 4), 1u);
     if (c.View().instTimes.count(2 * 4)) {
