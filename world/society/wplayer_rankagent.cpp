@@ -20,6 +20,7 @@
 #include "world/player/player.h"
 #include "world/player/player_exp.h"
 #include "world/player/player_clientcall.h"
+#include "world/society/playerleague.h"
 #include "world/society/society_msg.h"
 #include "world/society/world_ranking_mgr.h"
 #include "world/statistic/world_statistic.h"
@@ -47,8 +48,11 @@ u32 Get32(const u8* p) {
     return v;
 }
 
-// The league name that goes with a saved point: the player's league part keeps none yet.
-const char* LeagueName(SPlayer&) { return ""; }
+// The league name that goes with a saved point; empty without a league.
+const char* LeagueName(SPlayer& p) {
+    const char* name = p.GetLeague().GetLeagueName();
+    return name ? name : "";
+}
 
 }  // namespace
 
