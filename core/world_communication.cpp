@@ -25,14 +25,6 @@ constexpr u32 kWorldReadLimit = 16;
 constexpr i32 kLogCategory = 2;
 constexpr u32 kCallCenterRoom = 10240;
 constexpr int kClientRPCHead = 33;
-
-thread_local u32 t_clientCalls = 0;
-
-// Counts the client call for the length of its run.
-struct SClientCallScope {
-    SClientCallScope() { ++t_clientCalls; }
-    ~SClientCallScope() { --t_clientCalls; }
-};
 // No client packet is longer; the client script call copies its values into a room of this size.
 constexpr int kClientPakMax = 16384;
 const char* const kClientGateScript = "./scripts/c2srpc.lua";
@@ -231,7 +223,6 @@ i32 SWorldCommunication::ProcessClientRPC(int playerIndex, const u8* msg, int le
     name[sizeof name - 1] = 0;
     SScriptCallHelper call(env, SSDataPath("C2SGate", name), 0);
     if (!call.IsReady()) return 0;
-    const SClientCallScope running;
     if (!env->PushVal(SSCRIPTOBJARG{player, "SPlayer"})) return 0;
     int valLen = len - kClientRPCHead;
     if (valLen > 0) {
@@ -277,5 +268,3 @@ u32 SCallCenterCB(const char* a, const char* b) {
     if (!packer.PushVal(t_comm->GetWorldId()) || !packer.PushVal(a ? a : "") || !packer.PushVal(b ? b : "")) return 0;
     return t_comm->SendMsgToCenter(buf, static_cast<u32>(head + packer.GetPackedSize()));
 }
-
-u32 SIsClientCallRunning() { return t_clientCalls ? 1 : 0; }

@@ -117,8 +117,6 @@ SWorldCommunication* SGetWorldCommunication();
 // The calling world's SendMsgToCenter / SendMsgToPlayer / ProcessPlayerMsg; 0 off a world runner.
 u32 SSendMsgToCenter(const void* msg, int len);
 i64 SSendMsgToPlayer(int playerIndex, const u8* msg, int len, u32 flag);
-// 1 while a client script call (C2SGate) runs on this thread: what only content may do refuses then.
-u32 SIsClientCallRunning();
 i64 SProcessPlayerMsg(int playerIndex, const u8* msg, int len);
 // Queues the call "SWCallBack" with the calling world's id and the two texts for the center; 1 when queued.
 // (A null text is sent as an empty one.)

@@ -343,7 +343,7 @@ i32 SWPlayerRankAgent::GiftRowOf(const i32* weights, i32 rows, u32 r) {
 }
 
 void SWPlayerRankAgent::DoRkGift(i32 scoreRow, i32, u32 reason) {
-    if (SIsClientCallRunning()) return;
+    if (SIsInClientCall()) return;
     SPlayer* p = Owner();
     const SScoreSet* scores = SGetScoreSet();
     const i32 rwd = scores ? scores->GetRwd(scoreRow) : 0;
