@@ -30,6 +30,7 @@
 #include "core/world_module_mgr.h"
 #include "script/scriptenv.h"
 #include "tests/support/closure_core.h"
+#include "tests/support/cplayer_fakes.h"
 #include "tests/support/test_support.h"
 #include "world/player/player.h"
 #include "world/player/playerset.h"
@@ -42,47 +43,6 @@ constexpr int kLines = 64;  // lines per round; their client records fit one sen
 constexpr u32 kSenderId = 7;
 constexpr u32 kBuf = 8192;
 const char kText[] = "selling two dragon scales at the west gate, whisper me";
-
-// The sender as the center knows it: online on world 1, profession 3.
-class Sender final : public ICPlayer {
-public:
-    Sender() {
-        m_shr.Init();
-        m_shr.ChgWorldShrIData(SPSW_PROF, 3);
-        m_pos.mapId = 1;
-    }
-    u32 GetPlayerId() const override { return kSenderId; }
-    const char* GetRoleName() const override { return "Trader"; }
-    const SLUUID& GetUUID() const override { return m_uuid; }
-    const SAccountData& GetAccount() const override { return m_account; }
-    u32 GetWorldID() const override { return 1; }
-    const SWorldPos& GetWorldPos() const override { return m_pos; }
-    u32 GetOfflineTime() const override { return 0; }
-    i32 GetLevel() const override { return 30; }
-    u32 IsWorldDataReady() const override { return 1; }
-    u32 IsBusy() const override { return 0; }
-    SCWPlayerShrData& GetShrData() override { return m_shr; }
-    i32 SendMsgToPlayerWorld(const void*, u32) override { return 1; }
-    void WorldExcScript(const char*) override {}
-    void SetDBDirtyFlag(u32, i32) override {}
-    void ModDataReady(u32) override {}
-    ICPlayerSociety* GetSociety() override { return nullptr; }
-
-private:
-    SLUUID m_uuid;
-    SAccountData m_account;
-    SWorldPos m_pos;
-    SCWPlayerShrData m_shr;
-};
-
-class Directory final : public ICPlayerDirectory {
-public:
-    Sender sender;
-    ICPlayer* FindCPlayer(u32 id) override { return id == kSenderId ? &sender : nullptr; }
-    ICPlayer* FindCPlayerByName(const char*) override { return nullptr; }
-    ICPlayer* FindCPlayerByUUID(const SLUUID&) override { return nullptr; }
-    void ForEachCPlayer(u32 (*fn)(ICPlayer*, void*), void* ctx) override { fn(&sender, ctx); }
-};
 
 // A bare send queue: the record copied in, wrapping when full.
 struct SBareQueue {
@@ -138,10 +98,15 @@ int main() {
         });
     };
 
-    Directory directory;
+    // The sender as the center knows it: online on world 1, profession 3.
+    std::unique_ptr<orvtest::FakePlayer> sender;
+    orvtest::TestDirectory directory;
     SCenterCommunication& center = cc->GetCommunication();
     bool ok = true;
     onCenter([&] {
+        sender = std::make_unique<orvtest::FakePlayer>(kSenderId, "Trader", 1);
+        sender->GetShrData().ChgWorldShrIData(SPSW_PROF, 3);
+        directory.fakes[kSenderId] = sender.get();
         cc->SetScriptEnv(SCreateScriptEnv("Center", 1));
         cc->SetCompressor(SCreateMiniLzoCompressor());
         ok &= center.Init() == 1;
@@ -281,6 +246,7 @@ int main() {
 
     onCenter([&] {
         SSetCPlayerDirectory(nullptr);
+        sender.reset();
         center.Unit();
         cc->SetScriptEnv(nullptr);
         cc->SetCompressor(nullptr);
