@@ -5,7 +5,8 @@
 // players. The ceiling, in the same run and on the same threads: the same world line copied into the same ring
 // toward the center and read back, the same center record copied into the same 4 rings toward the worlds and read
 // back, and the same client record copied into one 8 KiB buffer per player. Every player's queue is checked to
-// hold every line of the round. Target: a ratio of 0.3 or more.
+// hold every line of the round. The center's log row of each line goes to the log database, which is not here:
+// the figure is the chat road alone. Target: a ratio of 0.3 or more.
 #include <unistd.h>
 
 #include <cstdio>
