@@ -383,7 +383,7 @@ u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
 
 u32 SWPlayerDBMgr::LoadTreasure(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && SDBGetTreasureHis(p->GetName(), p->GetUUIDStr(), 0, 0, ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return p ? p->GetTreasureBowl().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::KeepBlobRet(SPlayerDBMasks block, IProcResult* r) {
@@ -425,7 +425,10 @@ u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) {
 }
 u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) { return KeepBlobRet(SPDB_CONSTELLATION, r); }
 u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
-u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) { return r ? 1 : 0; }
+u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetTreasureBowl().OnLoadRet(r) : 0;
+}
 
 // ---- saving ----
 

@@ -1,6 +1,6 @@
-// Stand-in for the player components of the world-side society agents other than league and team: votes,
-// house, constellation and treasure bowl agents, each bound to its player and doing nothing yet (mail, chat,
-// friends, auction, marriage, ranking and the GM question box have their own files).
+// Stand-in for the player components of the world-side society agents other than league and team: house
+// and constellation agents, each bound to its player and doing nothing yet (mail, chat, friends, auction,
+// marriage, ranking, the GM question box, the treasure bowl and votes have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -14,6 +14,8 @@
 #include "world/society/wplayer_mailagent.h"
 #include "world/society/marriager.h"
 #include "world/society/wplayer_rankagent.h"
+#include "world/society/player_treasurebowl.h"
+#include "world/society/player_vote.h"
 
 class IProcResult;
 
@@ -26,9 +28,6 @@ public:
 protected:
     i32 m_owner = -1;
 };
-
-// Votes.
-class SPlayerVote : public SPlayerBoundPart {};
 
 // House and planting.
 class SPlayerHouse : public SPlayerBoundPart {
@@ -45,17 +44,4 @@ class SPlayerConstellation : public SPlayerBoundPart {
 public:
     void Online() {}
 };
-
-// The treasure bowl.
-class SPlayerTreasureBowl : public SPlayerBoundPart {
-public:
-    // The daily clean-up of the bowl's records.
-    void CleanTBowlInfoByDay() {}
-    // A bowl database result (id 10) and the friend help steps; the bowl keeps nothing yet.
-    void ProcessDbRet(IProcResult*) {}
-    void TBowlByFriends(const char*, i32) {}
-    void TBowlToFriends(const char*) {}
-    void RefFrdTBowl(const char*, i32) {}
-};
-
 

@@ -1,0 +1,242 @@
+// The treasure bowl on the world: own fills, friend fills sent to the center, the fills of friends, the history
+// shown at login and the collection, over the test database's bowl procedures; and the votes of one world.
+#include <cstring>
+
+#include "core/string_res.h"
+#include "tests/support/rows_result.h"
+#include "tests/world/player/world_fixture.h"
+#include "tests/world/society/friend_settings.h"
+#include "world/combat/npcstatus.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/npc/npc.h"
+#include "world/player/player.h"
+
+namespace {
+
+using namespace wptest;
+
+constexpr u32 kCd = 2751;
+
+class TreasureBowl : public WorldPlayers {
+protected:
+    TreasureBowl() { g_ExtraWorldModule = frdtest::FriendModule; }
+    ~TreasureBowl() override { g_ExtraWorldModule = nullptr; }
+    void BeforeCfgLoad() override {
+        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "[PlayerTreasureBowl]\r\nplayer_treasure_bindmoneyearn=7\r\n"
+                                       "player_treasure_bindib_a=2\r\nplayer_treasure_bindib_b=3\r\n"
+                                       "player_treasure_limitdo=3\r\nplayer_treasure_selflimitdo=1\r\n"
+                                       "player_treasure_cd=0\r\nplayer_treasure_total_times=2\r\n"));
+        RegTestStatusTable(g_CfgMgr, {{kCd, {-1, 0, 1, 0}}});
+    }
+    void TearDown() override {
+        WorldPlayers::TearDown();
+        SWPlayerFriendAgent::SetClock(nullptr);
+    }
+    SPlayer* Role(u32 id, const char* name, u32 slot) {
+        EnsureRole(name);
+        Sql(std::string("DELETE FROM tbowl_fill WHERE owner = '") + name + "' OR filler = '" + name + "'");
+        Sql(std::string("DELETE FROM tbowl_count WHERE owner = '") + name + "'");
+        SPlayer* p = Enter(id, name, slot);
+        if (p) LastSoc(p);  // what the login showed
+        return p;
+    }
+    void Do(const std::function<void()>& fn) {
+        OnWorld([&] { fn(); });
+        Pass();
+    }
+    // The society message type of the last system message since the last look; 0 none.
+    u32 LastSoc(SPlayer* p) {
+        u32 row = 0, k = 0;
+        OnWorld([&] {
+            row = LastSysMsgRow(p);
+            for (u32 i = 1; row && i < 200 && !k; ++i)
+                if (SGetStringRes()->SocietyStringID(static_cast<int>(i)) == row) k = i;
+        });
+        return k;
+    }
+    bool Called(u32 slot, const std::string& call) {
+        FlushClients();
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c == call) return true;
+        return false;
+    }
+    u32 CallsNamed(u32 slot, const std::string& name) {
+        FlushClients();
+        u32 n = 0;
+        for (const std::string& c : ScriptCalls(conns[slot])) n += c.compare(0, name.size() + 1, name + "(") == 0;
+        return n;
+    }
+    std::vector<std::string> Records(u32 slot, u8 sub) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (m.size() >= 2 && static_cast<u8>(m[0]) == 0x7F && static_cast<u8>(m[1]) == sub) out.push_back(m);
+        return out;
+    }
+    static std::string Ctx(u8 op, u32 id) {
+        std::string c(6, '\0');
+        c[0] = 10;
+        c[1] = static_cast<char>(op);
+        std::memcpy(&c[2], &id, 4);
+        return c;
+    }
+    // The bowl count as the database reports it.
+    void SetCount(SPlayer* p, u32 id, i32 n) {
+        orvtest::RowsResult r(1, Ctx(1, id), {{std::to_string(n)}});
+        Do([&] { p->GetTreasureBowl().ProcessDbRet(&r); });
+    }
+};
+
+TEST_F(TreasureBowl, AnOwnFillCountsOnceWithASecondsCoolDown) {
+    SPlayer* a = Role(301, "Tia", 0);
+    ASSERT_NE(a, nullptr);
+    Do([&] { a->GetTreasureBowl().ReqSelfTBowl(); });
+    ASSERT_TRUE(PassUntil([&] { return Called(0, "SelfTBowlSuc(1,1)"); }));
+    i32 left = 0;
+    OnWorld([&] {
+        SStatus* s = a->GetNpc() ? a->GetNpc()->GetStatusList()->FindStatusByTpltID(kCd) : nullptr;
+        left = s ? s->GetPersist() : -1;
+        EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_TBOWL_COUNT), 1);
+    });
+    // A cool-down of 0 s still lasts a second.
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 1000);
+    // The day's one own fill is used: silent.
+    Do([&] { a->GetTreasureBowl().ReqSelfTBowl(); });
+    Pass();
+    EXPECT_EQ(CallsNamed(0, "SelfTBowlSuc"), 1u);
+    EXPECT_EQ(LastSoc(a), 0u);
+    EXPECT_EQ(SqlValue("SELECT cnt FROM tbowl_count WHERE owner = 'Tia'"), "1");
+}
+
+TEST_F(TreasureBowl, FriendFillsGoToTheCenterOncePerFriendAndBlockOtherRequests) {
+    SPlayer* a = Role(302, "Uri", 0);
+    ASSERT_NE(a, nullptr);
+    SPlayerTreasureBowl& b = a->GetTreasureBowl();
+    // Own name: nothing at all.
+    Do([&] { b.ReqTBowlFriend("Uri"); });
+    EXPECT_FALSE(SentPrefix("CFrdMgr:ReqTBowlFrd"));
+    EXPECT_EQ(LastSoc(a), 0u);
+    Do([&] { b.ReqTBowlFriend("Vic"); });
+    EXPECT_TRUE(Sent("CFrdMgr:ReqTBowlFrd(302,Vic)"));
+    OnWorld([&] { EXPECT_EQ(a->GetTask().GetTaskVal(61), 1u); });
+    // Pending: the own fill and another friend fill answer society message 2.
+    Do([&] { b.ReqSelfTBowl(); });
+    EXPECT_EQ(LastSoc(a), 2u);
+    // The center's answer: the filler's reward, then the pending operation cleared.
+    Do([&] {
+        b.TBowlToFriends("Vic");
+        b.ClearTBowlOp(1);
+    });
+    EXPECT_TRUE(Called(0, "TBToFrd('Vic')"));
+    center.got.clear();
+    // Vic was served today: nothing.
+    Do([&] { b.ReqTBowlFriend("Vic"); });
+    EXPECT_FALSE(SentPrefix("CFrdMgr:ReqTBowlFrd"));
+    EXPECT_EQ(LastSoc(a), 0u);
+    // A refused fill gives the day's count back; the limit of 2 then holds at the third.
+    Do([&] { b.ReqTBowlFriend("Wes"); });
+    Do([&] { b.ClearTBowlOp(0); });
+    OnWorld([&] { EXPECT_EQ(a->GetTask().GetTaskVal(61), 1u); });
+    Do([&] { b.ReqTBowlFriend("Wes"); });
+    Do([&] { b.ClearTBowlOp(1); });
+    Do([&] { b.ReqTBowlFriend("Xan"); });
+    EXPECT_EQ(LastSoc(a), 126u);
+}
+
+TEST_F(TreasureBowl, AFriendsFillIsIgnoredOnceTheBowlIsFull) {
+    SPlayer* a = Role(303, "Yul", 0);
+    ASSERT_NE(a, nullptr);
+    Do([&] { a->GetTreasureBowl().TBowlByFriends("Zed", 2); });
+    EXPECT_EQ(CallsNamed(0, "AddTBRecord"), 1u);
+    SetCount(a, 303, 3);
+    Do([&] { a->GetTreasureBowl().TBowlByFriends("Zed", 4); });
+    EXPECT_EQ(CallsNamed(0, "AddTBRecord"), 1u);
+    OnWorld([&] { EXPECT_EQ(a->GetTreasureBowl().GetCount(), 3); });
+}
+
+TEST_F(TreasureBowl, TheHistoryShowsTheFirst80RowsWithoutTheOwnersOwnFills) {
+    SPlayer* a = Role(304, "Ari", 0);
+    ASSERT_NE(a, nullptr);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 100; ++i) rows.push_back({i % 10 == 0 ? "Ari" : "F" + std::to_string(i), "Ari", std::to_string(1000 + i)});
+    orvtest::RowsResult r(1, std::string(7, '\0'), rows);
+    u32 ok = 0;
+    Do([&] { ok = a->GetTreasureBowl().OnLoadRet(&r); });
+    EXPECT_EQ(ok, 1u);
+    std::vector<std::string> h = Records(0, 3);
+    ASSERT_EQ(h.size(), 1u);
+    // Rows 0, 10, ..., 70 are the owner's own: 80 - 8.
+    const u32 n = 72;
+    ASSERT_EQ(h[0].size(), 6 + 21 * n);
+    u32 got = 0, last = 0;
+    std::memcpy(&got, h[0].data() + 2, 4);
+    EXPECT_EQ(got, n);
+    EXPECT_STREQ(h[0].data() + 6, "F1");
+    std::memcpy(&last, h[0].data() + 6 + 21 * (n - 1) + 17, 4);
+    EXPECT_EQ(last, 1079u);
+    // A failed answer shows nothing and fails the load.
+    orvtest::RowsResult bad(0, std::string(7, '\0'), rows);
+    Do([&] { ok = a->GetTreasureBowl().OnLoadRet(&bad); });
+    EXPECT_EQ(ok, 0u);
+    EXPECT_EQ(Records(0, 3).size(), 1u);
+}
+
+TEST_F(TreasureBowl, ACollectionEmptiesTheBowlAndASecondWaitsForTheDailyReset) {
+    SPlayer* a = Role(305, "Boo", 0);
+    ASSERT_NE(a, nullptr);
+    Sql("INSERT INTO tbowl_count (owner, cnt) VALUES ('Boo', 3)");
+    SPlayerTreasureBowl& b = a->GetTreasureBowl();
+    Do([&] { b.ReqTBowlGains(); });  // the bowl holds 0 on the world yet: nothing
+    EXPECT_EQ(CallsNamed(0, "TBowlGainSuc"), 0u);
+    SetCount(a, 305, 3);
+    Do([&] { b.ReqTBowlGains(); });
+    ASSERT_TRUE(PassUntil([&] { return Called(0, "TBowlGainSuc()"); }));
+    OnWorld([&] {
+        EXPECT_EQ(b.GetCount(), 0);
+        EXPECT_EQ(b.IsTBowlGains(), 1u);
+        EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_TBOWL_COUNT), 0);
+    });
+    EXPECT_EQ(SqlValue("SELECT cnt FROM tbowl_count WHERE owner = 'Boo'"), "0");
+    SetCount(a, 305, 3);
+    Do([&] { b.ReqTBowlGains(); });
+    Pass();
+    EXPECT_EQ(CallsNamed(0, "TBowlGainSuc"), 1u);
+    Do([&] { b.CleanTBowlInfoByDay(); });
+    EXPECT_TRUE(Called(0, "TBClear()"));
+    OnWorld([&] { EXPECT_EQ(b.CanBeTBowlGains(), 1u); });
+}
+
+TEST_F(TreasureBowl, OneVoteIsAcceptedAndEveryFurtherVoteOrWithdrawalIsRefused) {
+    SPlayer* a = Role(306, "Cyd", 0);
+    SPlayer* c = Role(307, "Dot", 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        i32 kind;
+        u32 votee;
+    } refused[] = {{1, 307}, {0, 999}};  // another kind; a player not on this world
+    for (const Case& k : refused) {
+        Do([&] { a->GetVote().RspVote(k.kind, k.votee); });
+        EXPECT_EQ(LastSoc(a), 1u) << k.kind << " " << k.votee;
+    }
+    Do([&] { a->GetVote().RspVote(0, 307); });
+    EXPECT_TRUE(Called(0, "AddVote(0,307)"));
+    EXPECT_EQ(LastSoc(a), 0u);
+    OnWorld([&] {
+        EXPECT_EQ(c->GetVote().GetVotedCnt(0), 1);
+        EXPECT_EQ(c->GetVote().GetVotedCnt(1), 0);
+    });
+    Do([&] { a->GetVote().RspVote(0, 307); });
+    EXPECT_EQ(LastSoc(a), 1u);
+    Do([&] { a->GetVote().RspCancelVote(0, 307); });
+    EXPECT_EQ(LastSoc(a), 1u);
+    EXPECT_EQ(CallsNamed(0, "DelVote"), 0u);
+    OnWorld([&] { EXPECT_EQ(c->GetVote().GetVotedCnt(0), 1); });
+}
+
+}  // namespace
