@@ -64,12 +64,15 @@ protected:
             "Tough Blade\t0\t16\t3\t0\t1\t40\t3\t0\t0\t1\r\n"
             "Weak Blade\t0\t16\t4\t0\t1\t40\t7\t0\t0\t1\r\n"
             "Bind Blade\t0\t16\t5\t0\t1\t40\t0\t0\t1\t1\r\n"));
-        // The sample's statuses and two of one group: level 2 keeps level 1 out.
+        // The sample's statuses and two of one group: level 2 keeps level 1 out. Statuses 7 and 8 take the rows
+        // of those ids (the sample's table may hold them empty), else they are added at the end.
         ASSERT_EQ(system("mkdir -p settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt settings/skill/"),
                   0);
-        ASSERT_EQ(system("awk -F'\\t' 'BEGIN{OFS=\"\\t\"} NR==3{n=NF;for(i=1;i<=NF;i++){a[i]=$i}} {print} "
-                         "END{for(k=7;k<=8;k++){a[1]=k;a[2]=\"Grade\" k;a[3]=-1;a[8]=7;a[9]=k-6;a[13]=0;a[14]=0;"
-                         "a[15]=0;s=a[1];for(i=2;i<=n;i++)s=s OFS a[i];print s}}' "
+        ASSERT_EQ(system("awk -F'\\t' 'BEGIN{OFS=\"\\t\"} "
+                         "function row(k){a[1]=k;a[2]=\"Grade\" k;a[3]=-1;a[8]=7;a[9]=k-6;a[13]=0;a[14]=0;a[15]=0;"
+                         "s=a[1];for(i=2;i<=n;i++)s=s OFS a[i];print s;done[k]=1} "
+                         "NR==3{n=NF;for(i=1;i<=NF;i++){a[i]=$i}} NR>2&&($1==7||$1==8){row($1);next} {print} "
+                         "END{for(k=7;k<=8;k++)if(!done[k])row(k)}' "
                          "settings/skill/status.txt > status.tmp && mv status.tmp settings/skill/status.txt"),
                   0);
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
