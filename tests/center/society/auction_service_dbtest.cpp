@@ -251,9 +251,11 @@ TEST_F(AuctionService, ABuyoutPaysTheSellerAndGivesTheBuyerTheItemOnce) {
     EXPECT_EQ(Listing("CONCAT_WS(',', item_name, start_price, buyout, prof_mask, colour, req_level, genre, detail, "
                       "particular, tpl_level, item_count, fee, (expires - created) DIV 3600)"),
               "Red Potion,10,20,15,1,5,3,1,2,1,1,2,1");
-    World8(1, SearchAll());
+    // Filtered by seller: tests running beside this one list potions too, and a page holds seven.
+    std::string search = SearchAll();
+    std::strcpy(&search[63], names[0].c_str());
+    World8(1, search);
     ASSERT_TRUE(WaitFor(1, 1));
-    // Other tests' listings may share the page.
     const std::string page = To(1, 9, 1)[0];
     ASSERT_GE(page.size(), 12u + 506);
     ASSERT_EQ((page.size() - 12) % 506, 0u);
