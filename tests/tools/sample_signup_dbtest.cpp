@@ -1,5 +1,8 @@
 // Activity sign-ups of the sample through the server binary, as players meet them: the management bridge opens
 // and closes a project on the center, two clients sign up and one leaves and signs up again.
+#include <chrono>
+#include <thread>
+
 #include "tests/server/ring_names.h"
 #include "tests/support/bridge_console.h"
 #include "tests/tools/sample_client.h"
@@ -16,12 +19,15 @@ std::vector<u32> LastSigup(const SampleClient& c) {
     const auto e = c.View().callNums.find("Sigup");
     return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
 }
-// The player messages (system messages of category 3) the client got: refusals such as "busy".
-u32 PlayerMsgs(const SampleClient& c) {
+// The player messages (system messages of category 3) the client got: refusals such as "busy", or only those
+// of one string row.
+u32 PlayerMsgs(const SampleClient& c, u32 row = 0) {
     u32 n = 0;
-    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3;
+    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3 && (row == 0 || l.stringId == row);
     return n;
 }
+// Player message 29: the world still waits for the center's answer to the last request.
+constexpr u32 kBusyRow = 29;
 
 TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     SampleServer s;
@@ -44,14 +50,27 @@ TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     auto sigup = [](SampleClient& c, u32 n, std::vector<u32> last) {
         return c.Until([&] { return Sigups(c) == n && LastSigup(c) == last; }, 30000);
     };
+    // The world shows a sign-up at once, before the center's answer; leaving is refused as busy until that
+    // answer is in, so a player who left too early asks again, as one would.
+    u32 busy = 0;
+    auto quit = [&](SampleClient& c, u32 n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const u32 before = PlayerMsgs(c, kBusyRow);
+            c.Send(SBuildScriptCall("ActQuit"));
+            if (!c.Until([&] { return PlayerMsgs(c, kBusyRow) > before || Sigups(c) == n; }, 30000)) return false;
+            if (Sigups(c) == n) return LastSigup(c) == std::vector<u32>{0, 0};
+            ++busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
     const u32 msgsA = PlayerMsgs(a);
     for (SampleClient* c : {&a, &b}) {
         c->Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
         ASSERT_TRUE(sigup(*c, 1, {7, 0})) << c->Describe();
     }
-    // Leaving needs the center's answer to the sign-up: without it the request is refused as busy.
-    a.Send(SBuildScriptCall("ActQuit"));
-    ASSERT_TRUE(sigup(a, 2, {0, 0})) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(quit(a, 2)) << a.Describe() << s.server.RunningLog();
     a.Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
     ASSERT_TRUE(sigup(a, 3, {7, 0})) << a.Describe();
 
@@ -62,9 +81,9 @@ TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     ASSERT_TRUE(console.Run("assert(CSignupMgr:CreateSignup(7) == 1)")) << console.Out();
     a.Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
     ASSERT_TRUE(sigup(a, 5, {7, 0})) << a.Describe();
-    a.Send(SBuildScriptCall("ActQuit"));
-    ASSERT_TRUE(sigup(a, 6, {0, 0})) << a.Describe();
-    EXPECT_EQ(PlayerMsgs(a), msgsA);
+    ASSERT_TRUE(quit(a, 6)) << a.Describe();
+    // Nothing but those busy answers was refused.
+    EXPECT_EQ(PlayerMsgs(a), msgsA + busy);
     // The center holds nobody now.
     ASSERT_TRUE(console.Run("assert(CSignupMgr:FindSignup(7):GetCnt() == 0)")) << console.Out();
     a.Close();
