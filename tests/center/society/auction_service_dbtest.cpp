@@ -21,6 +21,7 @@
 #include "center/society/cplayer_society.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "tests/support/recording_proc.h"
 #include "tests/support/rows_result.h"
 #include "tests/world/player/two_worlds_fixture.h"
 
@@ -512,6 +513,30 @@ TEST_F(AuctionService, ShortMessagesAreDroppedAndTheHostQueuesNoSale) {
     EXPECT_EQ(AucMsgs(0), std::vector<std::string>{"1/8"});
     EXPECT_EQ(Listing("COUNT(*)"), "0");
     EXPECT_EQ(Mails(0), "");
+}
+
+// The world took the item and the fee before the sale reached the center: when the listing cannot be queued,
+// both go back to the seller by one system mail, and the world hears nothing it would wait for.
+TEST_F(AuctionService, ASaleTheCenterCannotQueueMailsTheItemAndTheFeeBack) {
+    orvtest::RecordingProc rec;
+    rec.refuseName = "NewAuction";
+    rec.refuseNth = 1;
+    IProcedure* saved = nullptr;
+    OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+    Sell(0, Record(3, 1, 2, 1, 1), 10, 20, 1, 2);
+    OnCenter([&] { cc->SwapDataProcedure(saved); });
+    EXPECT_TRUE(rec.Named("NewAuction").empty());
+    const auto mails = rec.Named("SendMail");
+    ASSERT_EQ(mails.size(), 1u) << ::testing::PrintToString(rec.calls);
+    EXPECT_NE(mails[0].find("'" + names[0] + "'"), std::string::npos) << mails[0];
+    // The fee is the mail's money; the item record its attachment, byte for byte.
+    EXPECT_NE(mails[0].find(",bin473,2,"), std::string::npos) << mails[0];
+    ASSERT_FALSE(rec.blobs.empty());
+    EXPECT_EQ(rec.blobs.back(), Record(3, 1, 2, 1, 1));
+    EXPECT_EQ(Auc(0).GetOpKind(), 0u);
+    Settle();
+    EXPECT_TRUE(To(0, 9, 0).empty());
+    EXPECT_EQ(Listing("COUNT(*)"), "0");
 }
 
 }  // namespace
