@@ -16,6 +16,7 @@
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "records/item_tuning.h"
 #include "records/league_cfgs.h"
 #include "script/script_quote.h"
 
@@ -24,7 +25,11 @@ namespace {
 // Process shared integers of the switches and additions, and global task values.
 constexpr i32 kShrTreasure = 6673, kShrNewData = 6670, kShrCrtFight = 6669, kShrLeagueWar = 6668, kShrRideSkill = 6666;
 constexpr i32 kShrTaskExp = 0, kShrKillExp = 1;
-constexpr u32 kGTaskSmeltGold = 50;
+constexpr u32 kGTaskSmeltGold = 50, kGTaskResetBatch = 49;
+// Global task value of upgrade level lv's minimum offset: lv + 18, for levels 1..30.
+constexpr i32 kGTaskUpgradeBase = 18, kUpgradeLvMax = 30;
+constexpr i32 kLogResetBatch = 248, kLogUpgradeMin = 247;
+constexpr i32 kTuningFailKind = 24;
 constexpr i32 kLogBindIB = 87, kLogFirstGift = 183;
 constexpr i32 kLeagueNumLogKind = 21;
 constexpr u32 kMailWorld = 1;
@@ -260,6 +265,33 @@ void SCenterGMCmd::RideSkillFuncEnable(i32 v) { SChgCenterComShrData(kShrRideSki
 void SCenterGMCmd::ChgShareTaskExpAddition(i32 v) { SChgCenterComShrData(kShrTaskExp, v); }
 void SCenterGMCmd::ChgShareKillExpAddition(i32 v) { SChgCenterComShrData(kShrKillExp, v); }
 void SCenterGMCmd::ChgGlobalSmeltGoldCfg(i32 v) { SChgGlobalTaskShrData(kGTaskSmeltGold, v); }
+
+i32 SCenterGMCmd::GetGlobalResetBatchMinPercent() {
+    return SGetItemRandomBaseDef() + SGetGlobalTaskShrData(kGTaskResetBatch);
+}
+
+void SCenterGMCmd::ChgGlobalResetBatchMinPercent(i32 offset) {
+    const i32 final = SGetItemRandomBaseDef() + offset;
+    if (final < 1 || final > 100) {
+        char line[96];
+        std::snprintf(line, sizeof line, "ChgGlobalResetPercent Failed, the final value is:%d", final);
+        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, kTuningFailKind, 1);
+        return;
+    }
+    SChgGlobalTaskShrData(kGTaskResetBatch, offset);
+    Event(kLogResetBatch, offset, final, nullptr, 0);
+}
+
+i32 SCenterGMCmd::GetGlobalUpEquipLvMinValEx(i32 level) {
+    const i32 offset = level >= 1 && level <= kUpgradeLvMax ? SGetGlobalTaskShrData(level + kGTaskUpgradeBase) : 0;
+    return SGetItemUpgradeMinVal(level) + offset;
+}
+
+void SCenterGMCmd::ChgGlobalUpEquipLvMinValEx(i32 level, i32 offset) {
+    if (level < 1 || level > kUpgradeLvMax) return;
+    SChgGlobalTaskShrData(static_cast<u32>(level + kGTaskUpgradeBase), offset);
+    Event(kLogUpgradeMin, offset, SGetItemUpgradeMinVal(level) + offset, nullptr, 0);
+}
 
 void SCenterGMCmd::SysMemoryLeagueNumLog() {
     SCLeagueMgr* leagues = SGetCenterLeagueMgr();

@@ -72,6 +72,13 @@ public:
     void ChgShareTaskExpAddition(i32 v);
     void ChgShareKillExpAddition(i32 v);
     void ChgGlobalSmeltGoldCfg(i32 v);
+    // The random-roll base of the item rules plus the operator's offset (global task value 49). A change
+    // whose final value falls outside 1..100 is refused with a running-log line.
+    i32 GetGlobalResetBatchMinPercent();
+    void ChgGlobalResetBatchMinPercent(i32 offset);
+    // Upgrade level 1..30's minimum value of the upgrade rules plus its offset (global task value level + 18).
+    i32 GetGlobalUpEquipLvMinValEx(i32 level);
+    void ChgGlobalUpEquipLvMinValEx(i32 level, i32 offset);
     void SysMemoryLeagueNumLog();
 
     // ---- Leagues (league ids are 50-byte texts); nothing while data writes are limited ----

@@ -3,6 +3,11 @@
 #include <cstdio>
 
 #include "core/server_core.h"
+#include "records/item_tuning.h"
+
+// The center reads these two places through the generic readers.
+static_assert(SICS_COMMON == kItemCfgCommonSection && SICK_RANDOM_BASE_P_DEF == kItemCfgRandomBaseDefKey);
+static_assert(SIUR_MIN_UPGRADE == kUpgradeRuleMinCol);
 
 namespace {
 

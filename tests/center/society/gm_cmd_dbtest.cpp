@@ -5,6 +5,7 @@
 #include "core/server_interface_imp.h"
 #include "tests/center/society/team_fixture.h"
 #include "tests/support/recording_proc.h"
+#include "world/item/item_cfgs.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ protected:
         IRunnerCore* core = TeamCenter::CenterCore();
         SSetCenterModuleFactory([](u32 slot) { return SocietyCenterModule(slot, {SCM_GMCMD}); });
         return core;
+    }
+    // Upgrade rules for levels 1..30 with minimum value 10 * level; the item settings are the sample's.
+    void BeforeCfgLoad() override {
+        std::string rule = "enhance_rule_id\tenhance_equip_need_lv\tenhance_min_stone_num\tenhance_min_upgrade\t"
+                           "enhance_max_upgrade\tenhance_upgrade_inherit_loss\r\n1\t1\t1\t1\t1\t1\r\n";
+        for (int lv = 1; lv <= 30; ++lv)
+            rule += std::to_string(lv) + "\t0\t1\t" + std::to_string(10 * lv) + "\t" + std::to_string(10 * lv + 5) + "\t0\r\n";
+        ASSERT_EQ(system("mkdir -p settings/item"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/item/enhance_rule.txt", rule));
+        ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "enhance_rule"), 1);
     }
     void SetUp() override {
         TeamCenter::SetUp();
@@ -155,6 +166,39 @@ TEST_F(CenterGM, SwitchesAndCallsToTheWorlds) {
     ASSERT_EQ(sent[1].size(), 3u);
     EXPECT_EQ(sent[2].size(), 2u);
     EXPECT_EQ(sent[1][2], CallBytes("GM:SendMailToPlayer", "Ann", "t", "b", 0, 0, 0, 1, 2, 3, 4, 1, 1u, -1, -1));
+}
+
+// The sample's item_random_base_p_def is 60: a reset offset must keep the final value within 1..100. Upgrade
+// offsets take levels 1..30 only (level 31 would land on the reset offset's global value 49).
+TEST_F(CenterGM, TuningValuesStayInTheirRangesAndAreLogged) {
+    UseCenterMaps();  // the center's own table list, which carries both item tables
+    OnCenter([&] {
+        for (u32 v = 18; v <= 49; ++v) SChgGlobalTaskShrData(v, 0);
+        ASSERT_TRUE(cc->GetLoger().Init("gm_running.log"));
+    });
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    ASSERT_TRUE(Run("GM:ChgGlobalResetBatchMinPercent(-60) GM:ChgGlobalResetBatchMinPercent(41)\n"
+                    "assert(GM:GetGlobalResetBatchMinPercent() == 60)\n"
+                    "GM:ChgGlobalResetBatchMinPercent(-59) assert(GM:GetGlobalResetBatchMinPercent() == 1)\n"
+                    "GM:ChgGlobalResetBatchMinPercent(40) assert(GM:GetGlobalResetBatchMinPercent() == 100)\n"
+                    "GM:ChgGlobalUpEquipLvMinValEx(0, 5) GM:ChgGlobalUpEquipLvMinValEx(31, 7)\n"
+                    "GM:ChgGlobalUpEquipLvMinValEx(1, 3) GM:ChgGlobalUpEquipLvMinValEx(30, -4)\n"
+                    "assert(GM:GetGlobalUpEquipLvMinValEx(1) == 13 and GM:GetGlobalUpEquipLvMinValEx(30) == 296)"));
+    OnCenter([&] {
+        EXPECT_EQ(SGetGlobalTaskShrData(49), 40);
+        EXPECT_EQ(SGetGlobalTaskShrData(18), 0);
+        EXPECT_EQ(SGetGlobalTaskShrData(19), 3);
+        EXPECT_EQ(SGetGlobalTaskShrData(48), -4);
+        cc->GetLoger().Unit();
+    });
+    const std::string log = orvtest::ReadFile("gm_running.log");
+    for (const char* failed : {":0", ":101"})
+        EXPECT_NE(log.find(std::string("ChgGlobalResetPercent Failed, the final value is") + failed), std::string::npos)
+            << log;
+    const std::string rows = "SELECT GROUP_CONCAT(CONCAT(event, ':', number, ':', value) ORDER BY id) FROM game_log WHERE id > " +
+                             mark + " AND event IN (247, 248)";
+    EXPECT_TRUE(PassUntil([&] { return LogValue(rows) == "248:-59:1,248:40:100,247:3:13,247:-4:296"; }))
+        << LogValue(rows);
 }
 
 TEST_F(CenterGM, LeagueCommandsCheckTheirValuesAndQueueTheirCalls) {
