@@ -40,9 +40,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
-        // Battles announce their winners through the chat module.
+        // Battles announce their winners through the chat module; game ends on a choice map are ranked.
         g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
-            return slot == SWM_CHAT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+            return slot == SWM_CHAT || slot == SWM_RANKING ? SMakeWorldSocietyWorldModule(slot) : nullptr;
         };
         WorldPlayers::SetUp();
     }
@@ -391,6 +391,11 @@ TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
     const auto ranks = Msgs(0, 15);
     ASSERT_FALSE(ranks.empty());
     EXPECT_EQ(ranks.front(), std::string("\x0f\x01\x32", 3));
+    // Map 2 is in the instance choice: each game's end goes to the center's instance ranking.
+    Pass();
+    u32 ranked = 0;
+    for (const std::string& g : center.got) ranked += g.rfind("InstRank:ReqUpdate(87,2,0,", 0) == 0;
+    EXPECT_EQ(ranked, 2u);
 }
 
 // A team's game end: each member on the instance is shown the team bonus m x B x base / 100 of the m members
