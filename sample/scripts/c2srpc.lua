@@ -186,3 +186,9 @@ function C2SGate.RankList(player, list, scoreType, version, useVersion, label)
 end
 function C2SGate.RankFirstKill(player, map, choice) player:GetRankAgent():ReqFirstKill(map, choice) end
 function C2SGate.RankInstTime(player, map, choice) player:GetRankAgent():ReqInstTime(map, choice) end
+-- Treasure bowls: filling the own bowl, a friend's (by role name) and collecting the full bowl's vouchers; a
+-- vote (its kind, the votee's player id) for a player of this world.
+function C2SGate.TBowlSelf(player) player:GetTreasureBowl():ReqSelfTBowl() end
+function C2SGate.TBowlFriend(player, name) player:GetTreasureBowl():ReqTBowlFriend(name) end
+function C2SGate.TBowlGains(player) player:GetTreasureBowl():ReqTBowlGains() end
+function C2SGate.Vote(player, kind, votee) player:GetVote():RspVote(kind, votee) end

@@ -56,8 +56,8 @@ struct SampleServer {
     }
 };
 
-// Map 1 holds one player per channel, so that the second player opens a channel on the cooler, second world.
-inline bool SampleOnePlayerPerChannel(const std::string& run) {
+// Map 1 holds players players per channel, so that the next player opens a channel on the cooler, second world.
+inline bool SamplePlayersPerChannel(const std::string& run, u32 players) {
     const std::string f = run + "/settings/map/maptemplate.txt";
     std::istringstream in(ReadFile(f));
     std::string out, line;
@@ -72,7 +72,7 @@ inline bool SampleOnePlayerPerChannel(const std::string& run) {
             for (size_t i = 0; i < head.size(); ++i)
                 if (head[i] == "map_ef_playercount") col = i;
         } else if (col != std::string::npos && !cells.empty() && cells[0] == "1" && col < cells.size()) {
-            cells[col] = "1";
+            cells[col] = std::to_string(players);
             line.clear();
             for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
         }
@@ -80,6 +80,7 @@ inline bool SampleOnePlayerPerChannel(const std::string& run) {
     }
     return col != std::string::npos && WriteFile(f, out);
 }
+inline bool SampleOnePlayerPerChannel(const std::string& run) { return SamplePlayersPerChannel(run, 1); }
 
 // One client connection with its view of the world, and what the tests read of its messages.
 class SampleClient : public SPlayClient {

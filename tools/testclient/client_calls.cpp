@@ -74,6 +74,10 @@ const SClientCall kCalls[] = {
     {"RankList", "iiiii", "opens a ranking: list id, score type, version held, 1 to compare the version, label"},
     {"RankFirstKill", "ii", "asks for an instance's first kills: map template id, choice"},
     {"RankInstTime", "ii", "asks for an instance's clear times: map template id, choice"},
+    {"TBowlSelf", "", "fills the own treasure bowl"},
+    {"TBowlFriend", "s", "fills the treasure bowl of a friend (by name)"},
+    {"TBowlGains", "", "collects the vouchers of the full treasure bowl"},
+    {"Vote", "iu", "votes for a player of this world: the kind (0), the votee's player id"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -96,6 +96,14 @@ struct SPlayView {
         std::map<u32, std::string> groups;
         std::map<std::string, Friend> friends;
     } friends;
+    // The treasure bowl's 0x7F records at login: who filled the own bowl with the time of the fill (sub 3), and
+    // whose bowls the player filled today (sub 4).
+    struct BowlFill {
+        std::string name;
+        u32 time = 0;
+    };
+    std::vector<BowlFill> bowlFills;
+    std::vector<std::string> bowlsFilled;
     // The mail box (0x80): the unread count, new-mail notices, the last list page, the opened mail, and the
     // money and attachments taken, deletes and returns done.
     struct MailHead {

@@ -522,9 +522,28 @@ std::string FriendAt(SPlayView& v, const u8* r) {
 }
 
 // The friend list (0x7F): kind 0 the whole list (37 + 15 G + 34 F), 1 a friend added (36), 2 a friend changed
-// (33: name, then the record's bytes from the combined byte on, and the recent-contact flag).
+// (33: name, then the record's bytes from the combined byte on, and the recent-contact flag); the treasure
+// bowl's fills of the own bowl (3: u32 n, then n names[17] with a u32) and of friends' bowls today (4: u32 n,
+// then n names[17]).
 bool Friends(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 2) return false;
+    if ((m[1] == 3 || m[1] == 4) && n >= 6) {
+        const size_t each = m[1] == 3 ? 21 : 17;
+        const u32 count = At<u32>(m, 2);
+        if ((n - 6) % each != 0 || (n - 6) / each != count) return false;
+        std::string names;
+        if (m[1] == 3) v.bowlFills.clear();
+        else v.bowlsFilled.clear();
+        for (u32 i = 0; i < count; ++i) {
+            const size_t e = 6 + each * i;
+            const std::string name = Text(m, e, e + 17);
+            if (m[1] == 3) v.bowlFills.push_back({name, At<u32>(m, e + 17)});
+            else v.bowlsFilled.push_back(name);
+            names += " " + name;
+        }
+        if (line) *line = Fmt(m[1] == 3 ? "bowl filled by %u:" : "bowls filled today %u:", count) + names;
+        return true;
+    }
     if (m[1] == 0) {
         if (n < 37 || n != 37 + 15u * m[2] + 34u * m[3]) return false;
         v.friends = SPlayView::FriendList{v.friends.lists + 1, Text(m, 4, 37), {}, {}};

@@ -211,6 +211,47 @@ TEST_F(TreasureBowl, ACollectionEmptiesTheBowlAndASecondWaitsForTheDailyReset) {
     OnWorld([&] { EXPECT_EQ(b.CanBeTBowlGains(), 1u); });
 }
 
+TEST_F(TreasureBowl, ALoginShowsWhoFilledTheBowlWhoseBowlsWereFilledTodayAndTheCount) {
+    EnsureRole("Eve");
+    for (const char* q : {"DELETE FROM tbowl_fill WHERE owner = 'Eve' OR filler = 'Eve'",
+                          "DELETE FROM tbowl_count WHERE owner = 'Eve'",
+                          // Gus filled Eve's bowl, Eve her own and Hal's today, and Ian's yesterday.
+                          "INSERT INTO tbowl_fill (filler, owner, fill_time) VALUES ('Gus', 'Eve', 1700000000), "
+                          "('Eve', 'Eve', UNIX_TIMESTAMP()), ('Eve', 'Hal', UNIX_TIMESTAMP()), "
+                          "('Eve', 'Ian', UNIX_TIMESTAMP(CURDATE()) - 10)",
+                          "INSERT INTO tbowl_count (owner, cnt) VALUES ('Eve', 2)"})
+        ASSERT_TRUE(Sql(q)) << q;
+    SPlayer* a = Enter(308, "Eve", 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(PassUntil([&] { return Called(0, "UpTBCnt(2)"); }));
+    // The history of the own bowl leaves out the own fill.
+    std::vector<std::string> h = Records(0, 3);
+    ASSERT_EQ(h.size(), 1u);
+    ASSERT_EQ(h[0].size(), 6u + 21);
+    u32 t = 0;
+    std::memcpy(&t, h[0].data() + 6 + 17, 4);
+    EXPECT_STREQ(h[0].data() + 6, "Gus");
+    EXPECT_EQ(t, 1700000000u);
+    // Today's fills: Hal's bowl; the own fill counts as the day's own fill; Ian's was yesterday.
+    ASSERT_TRUE(PassUntil([&] { return Records(0, 4).size() == 1; }));
+    const std::string today = Records(0, 4)[0];
+    ASSERT_EQ(today.size(), 6u + 17);
+    EXPECT_STREQ(today.data() + 6, "Hal");
+    OnWorld([&] {
+        SPlayerTreasureBowl& b = a->GetTreasureBowl();
+        EXPECT_EQ(b.GetCount(), 2);
+        EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_TBOWL_COUNT), 2);
+        EXPECT_EQ(a->GetSelfTreasureTimes(), 1);
+        EXPECT_EQ(b.IsTBowlFriend("Hal"), 1u);
+        EXPECT_EQ(b.IsTBowlFriend("Ian"), 0u);
+        // The day's one own fill is used.
+        EXPECT_EQ(b.CanBeSelfTBowl(), 0u);
+    });
+    // Hal was served today: nothing goes to the center.
+    Do([&] { a->GetTreasureBowl().ReqTBowlFriend("Hal"); });
+    EXPECT_FALSE(SentPrefix("CFrdMgr:ReqTBowlFrd"));
+}
+
 TEST_F(TreasureBowl, OneVoteIsAcceptedAndEveryFurtherVoteOrWithdrawalIsRefused) {
     SPlayer* a = Role(306, "Cyd", 0);
     SPlayer* c = Role(307, "Dot", 1);
