@@ -176,6 +176,10 @@ public:
     void LeagueMsg(const SLUUID& league, u32 stringId, const char* t1, const char* t2) override {
         if (SCenterChatMgr* chat = SGetCenterChatMgr()) chat->LeagueMsg(league, stringId, 2000, 4, t1, t2, "", "", "", "", "");
     }
+    void LeagueMsgTexts(const SLUUID& league, u32 stringId, const char* const t[7]) override {
+        if (SCenterChatMgr* chat = SGetCenterChatMgr())
+            chat->LeagueMsg(league, stringId, 2000, 4, t[0], t[1], t[2], t[3], t[4], t[5], t[6]);
+    }
     void SendMail(const char* to, const char* title, const char* text, const i32 item[4]) override {
         if (SCenterGMCmd* gm = SGetCenterGMCmd())
             gm->SendMailToPlayer(to, title, text, 0, 0, 0, item[0], item[1], item[2], item[3], 1, 1, -1, -1);

@@ -89,6 +89,10 @@ public:
     virtual void SocietyMsgToRole(const SLUUID& roleId, i32 type) = 0;
     // A league message to the members' chat (show time 2000, show type 4).
     virtual void LeagueMsg(const SLUUID& league, u32 stringId, const char* t1, const char* t2) = 0;
+    // The same with all seven texts; a port that keeps two texts gets the first two.
+    virtual void LeagueMsgTexts(const SLUUID& league, u32 stringId, const char* const texts[7]) {
+        LeagueMsg(league, stringId, texts[0], texts[1]);
+    }
     // A system mail with one item (the four numbers of its template text) to the role of that name.
     virtual void SendMail(const char* to, const char* title, const char* text, const i32 item[4]) = 0;
     // A script text the role of that name runs once it is online.
@@ -185,8 +189,16 @@ public:
     u32 IsTimeToDelete() const;
     // Sets the recycle time and queues "SetSocietyRecycleTime"; a formal league takes only "never".
     void SetDeleteTime(u32 t);
-    // The Unix time the upkeep is expected to use the league up by; the recycle time while no forecast is made.
-    u32 CalDeleteTimeByMaintain() const { return m_recycleTime; }
+    // Upkeep (league_maintain.cpp). The hourly upkeep of a formal league and its level check; the base and
+    // normal gold per hour; the catch-up for the hours since withdrawal Unix time w; the Unix time the upkeep is
+    // expected to use the league up by (the recycle time while no forecast can be made).
+    void DoMaintain();
+    void ChkScale();
+    i32 GetBaseMaintainGold() const;
+    i32 GetNormalMaintainGold() const;
+    u32 CanBeNormalMaintain() const;
+    void OnloadChkMaintain(u32 w);
+    u32 CalDeleteTimeByMaintain() const;
     // Just before the registry frees a withdrawn league: its expected recycle time and its withdrawal time are
     // stored and its marked slots saved (nothing on a server whose data writes are limited).
     void PreUnRegOp();
@@ -324,7 +336,6 @@ private:
     void ChkShrDataFlag();
     void ActiveLmtCntReset();
     void DoChkStatisticAndPrayCnt() {}
-    void DoMaintain() {}
     void ProcTaskToExec(size_t index);
     u32 ProcTaskToWaitExec(size_t index);
     i32 FindTask(u32 leagueTaskId) const;
@@ -339,8 +350,6 @@ private:
     u32 RunSaveSlot(i32 slot);
     void ReadLoad(IProcResult* result);
     u32 StartLoad(i32 purpose, u32 playerId, const u8* extra, u32 extraLen);
-    // The catch-up upkeep for the hours since the last withdrawal (the upkeep's part).
-    void OnloadChkMaintain(u32) {}
 
     SLUUID m_id, m_leaderId;
     char m_name[kNameSize] = {};

@@ -162,6 +162,14 @@ BEGIN
   SET @result = 1;
 END //
 
+-- The Unix time from which the league may be deleted; a2 arrives as a signed 32-bit value, so -1 is the
+-- never of 4294967295, kept as that unsigned time.
+CREATE OR REPLACE PROCEDURE SetSocietyRecycleTime(IN a1 TEXT, IN a2 INT)
+BEGIN
+  UPDATE society SET recycle_time = IF(a2 < 0, a2 + 4294967296, a2) WHERE society_uuid = a1;
+  SET @result = 1;
+END //
+
 -- A renamed league keeps its new name; @result 0 when another league holds it.
 CREATE OR REPLACE PROCEDURE SetSocietyName(IN a1 TEXT, IN a2 TEXT)
 BEGIN

@@ -39,6 +39,10 @@ public:
     u32 IsOnlineByName(const char* name) override { return online.count(name) ? 1 : 0; }
     void SocietyMsgToRole(const SLUUID&, i32 type) override { societyMsgs.push_back(type); }
     void LeagueMsg(const SLUUID&, u32 stringId, const char*, const char*) override { leagueMsgs.push_back(stringId); }
+    void LeagueMsgTexts(const SLUUID&, u32 stringId, const char* const t[7]) override {
+        leagueMsgs.push_back(stringId);
+        leagueTexts.emplace_back(t, t + 7);
+    }
     void SendMail(const char* to, const char*, const char*, const i32 item[4]) override {
         mails.push_back({to, {item[0], item[1], item[2], item[3]}});
     }
@@ -59,6 +63,7 @@ public:
     std::map<std::string, int> online;
     std::vector<i32> societyMsgs;
     std::vector<u32> leagueMsgs;
+    std::vector<std::vector<std::string>> leagueTexts;  // the seven texts of each message that carries them
     struct SMail {
         std::string to;
         std::vector<i32> item;
@@ -82,12 +87,14 @@ protected:
                "[LeagueWarAwardItem]\r\nwar_lv0_arawditem0=5,6\r\nwar_leader_arawditem0=1,2,3,4\r\n"
                "[LeagueWarScoreCfg]\r\nwar_rank2_score_cfg0=4\r\nwar_rank2_score_cfg1=1\r\n";
     }
+    virtual std::string LeagueBuild() const {
+        return TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh",
+                        "leaguebuild_attr_memcnt_lmt"},
+                       {{"1", "1000", "5", "3"}, {"2", "2000", "7", "4"}, {"3", "3000", "9", "5"}});
+    }
     void SetUp() override {
         Write("leaguecfg.ini", LeagueIni());
-        Write("leaguebuild.txt",
-              TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_money_lmt", "leaguebuild_attr_medicine_rfh",
-                       "leaguebuild_attr_memcnt_lmt"},
-                  {{"1", "1000", "5", "3"}, {"2", "2000", "7", "4"}, {"3", "3000", "9", "5"}}));
+        Write("leaguebuild.txt", LeagueBuild());
         Write("leaguebuildupgrade.txt",
               TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
                    "leaguebuildupgrade_build_needprogress"},

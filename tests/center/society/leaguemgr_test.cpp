@@ -339,7 +339,8 @@ TEST_F(LeagueRegistry, AWithdrawnLeagueAndEveryLeagueAtStopStoreTheirWithdrawalT
     EXPECT_EQ(unreg[0].rfind("SetSocietyUnRegTime 'lg-1',", 0), 0u);
     auto recycle = Calls("SetSocietyRecycleTime");
     ASSERT_EQ(recycle.size(), 1u);
-    EXPECT_EQ(recycle[0], "SetSocietyRecycleTime 'lg-1',-1");
+    // The upkeep's forecast: a league below level 1 has nothing left to pay from.
+    EXPECT_EQ(recycle[0], "SetSocietyRecycleTime 'lg-1'," + std::to_string(SUnixTimeStamp()));
     mgr.Unit();
     unreg = Calls("SetSocietyUnRegTime");
     ASSERT_EQ(unreg.size(), 2u);
