@@ -75,6 +75,30 @@ public:
 
 using orvtest::TabRows;
 
+// Small upkeep figures: base upkeep 10 x level + 5, normal upkeep base + 2 x (levels of buildings 1..5) + 1,
+// prosperity lost 2 x house level + 3 an hour, a lost level gives 100 gold and 50 popularity back; online
+// shares below 10/30/50/80/101 percent change the popularity by change0/-5/0/5/10. League skill 7.
+inline std::string UpkeepIni(int change0 = -10) {
+    return "[LeagueCommonVar]\r\nleague_prosperitycfg0=2\r\nleague_prosperitycfg1=3\r\nleague_scale_cfg0=10\r\n"
+           "league_scale_cfg1=5\r\nleague_build_cfg0=2\r\nleague_build_cfg1=1\r\nleague_reducelv_addmoney=100\r\n"
+           "league_reducelv_addpopularity=50\r\n"
+           "[LeagueMaintain]\r\nleague_maintain_chgval0=" +
+           std::to_string(change0) +
+           "\r\nleague_maintain_chgval1=-5\r\nleague_maintain_chgval2=0\r\nleague_maintain_chgval3=5\r\n"
+           "league_maintain_chgval4=10\r\nleague_maintain_chgva_uplmt0=10\r\nleague_maintain_chgva_uplmt1=30\r\n"
+           "league_maintain_chgva_uplmt2=50\r\nleague_maintain_chgva_uplmt3=80\r\nleague_maintain_chgva_uplmt4=101\r\n"
+           "[LeagueSkill]\r\nleague_skill_0=7\r\n";
+}
+// Building levels 1..3: resource 100/200/300 after a normal hour, research 4/6/8 an hour, shop restock 5/7/9,
+// gold limit 100000 x level.
+inline std::string UpkeepBuild() {
+    return TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_memcnt_lmt", "leaguebuild_attr_resource_lmt",
+                    "leaguebuild_attr_money_lmt", "leaguebuild_attr_discuss", "leaguebuild_attr_medicine_rfh"},
+                   {{"1", "10", "100", "100000", "4", "5"},
+                    {"2", "20", "200", "200000", "6", "7"},
+                    {"3", "30", "300", "300000", "8", "9"}});
+}
+
 class LeagueFixture : public ::testing::Test {
 protected:
     virtual std::string LeagueIni() const {

@@ -211,3 +211,22 @@ TEST_F(LeagueSaveDb, AMembershipLoadsWithItsLeagueAndValuesAndARoleWithoutOneGet
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LeagueSaveDb, TheRecycleTimeIsStoredAsTheUnsignedTimeTheLeagueReadsBack) {
+    orvtest::SqlCaller sql(m_db);
+    Sql("DELETE FROM society WHERE society_uuid = 'rc-1' OR name = 'Rc'");
+    Sql("INSERT INTO society (society_uuid, name, level, state) VALUES ('rc-1', 'Rc', 1, 0)");
+    EXPECT_EQ(sql.Call("CALL SetSocietyRecycleTime('rc-1', -1)"), "1");
+    EXPECT_EQ(sql.Value("SELECT recycle_time FROM society WHERE society_uuid = 'rc-1'"), "4294967295");
+    EXPECT_EQ(sql.Call("CALL SetSocietyRecycleTime('rc-1', 2000000000)"), "1");
+    SCLeagueObj a;
+    ASSERT_EQ(a.Init(SLUUID("rc-1"), "", 7, 0, 0, nullptr, 0), 1u);
+    m_core.WaitLoad(a);
+    ASSERT_EQ(a.IsLoaded(), 1u);
+    EXPECT_EQ(a.GetRecycleTime(), 2000000000u);
+    a.Unit();
+}
+
+}  // namespace
