@@ -107,6 +107,9 @@ i32 SCrossFindChildSvr(u32 svrId);
 // holds an SCrossCallChildScope while it runs a child's call, so that a service answers the link the call came
 // on whatever the call's values claim.
 i32 SGetCrossCallChild();
+// The link value the cross-server link holds while it runs a call from the parent server.
+constexpr i32 kCrossCallParent = -2;
+inline i32 SIsCrossCallFromParent() { return SGetCrossCallChild() == kCrossCallParent ? 1 : 0; }
 class SCrossCallChildScope {
 public:
     explicit SCrossCallChildScope(i32 child);

@@ -495,7 +495,10 @@ void SGCrossSvr::RunRpc(u8* msg, u32 len, const char* from) {
 
 void SGCrossSvr::ProcessParentPing(u8*, u32) {}
 
-void SGCrossSvr::ProcessParentRPC(u8* msg, u32 len) { RunRpc(msg, len, "parent"); }
+void SGCrossSvr::ProcessParentRPC(u8* msg, u32 len) {
+    SCrossCallChildScope scope(kCrossCallParent);
+    RunRpc(msg, len, "parent");
+}
 
 void SGCrossSvr::ProcessExchgKeyOffline(u8* msg, u32 len) {
     if (len < kCrossKeyOfflineSize) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "center/society/center_leagueobj.h"
+#include "center/society/leagueactivity.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
 
@@ -16,21 +17,6 @@ class SCPlayerLeague;
 struct SLeagueMemInfo;
 struct SLeagueApplyInInfo;
 struct SLeagueApplyLandInfo;
-
-// The league war activity. Stands in for the league service's activity part.
-class SLeagueActivity {
-public:
-    void Init() {}
-    void Unit() {}
-    void TimeTrigger1FPS() {}
-    void NotifyShutdown() {}
-    // The war season's loads (its data, its offline messages); nothing is kept yet.
-    void ProcDBLoadWarData(IProcResult*) {}
-    void ProcDBLoadOfflinemMsg(IProcResult*) {}
-    // Takes the league-war save data a child receives from the cross server, decompressed; none is kept yet.
-    // 0 for a null buffer or a negative length.
-    u32 LoadFromBuff(u8* data, int length) { return data && length >= 0 ? 1 : 0; }
-};
 
 // A league queued for deletion. State 2 waiting, 3 asked of the database, 4 deleted.
 struct SLeagueDelInfo {
@@ -158,8 +144,25 @@ public:
     u32 GetFreeCount() const { return static_cast<u32>(m_free.size()); }
     u32 GetLeagueCount() const { return static_cast<u32>(m_leagues.size()); }
 
-    // On the cross server: sends the league data to a newly connected child; none is kept yet.
-    void OnChildSvrConnect(int) {}
+    // ---- The league war (league_war_calls.cpp) ----
+    // On the cross server: the season's record to a newly connected child.
+    void OnChildSvrConnect(int child);
+    // The season's sign-up list / level ranks to an online player; nothing for a player not online.
+    void RspSrhWarSign(u32 playerId, u32 count, u32 first);
+    void RspSrhWarRank(u32 playerId, u32 level);
+    // A war map's match result, while the war switch is on.
+    void SetLgWarWinGroup(const char* name);
+    // On a child server only from the host's link.
+    void ClearLeagueWarInfo();
+    // The host's answer to a forwarded sign-up; refused outside a call from the parent link.
+    void ProcRecvWarSignup(const char* leagueId, const char* name, u32 gold, u32 score, const char* playerName,
+                           u32 continued, u32 accepted);
+    // The season's settlements of a league of this server. On a child server only from the host's link. A
+    // league not registered here gets a stored offline operation (reward, refund) or its stored sign-up gold
+    // cleared; nothing while this server's data writes are limited.
+    void WarRewardLeague(const char* name, i32 level, i32 rank, u32 item, u32 leader);
+    void ReturnWarSignupMoney(const char* leagueId, i32 amount);
+    void ClearWarSignupMoney(const char* leagueId);
     SLeagueActivity& GetActivity() { return m_activity; }
 
 private:

@@ -1,0 +1,87 @@
+// The league registry's war calls: the queries that pass to the season, the host's settlements of rewards and
+// sign-up gold on this server, and the sign-up results that come back from the host.
+#include <cstring>
+
+#include "center/society/center_chatmgr.h"
+#include "center/society/center_leaguemgr.h"
+#include "core/center_core.h"
+#include "core/center_shrdata.h"
+#include "core/server_core.h"
+#include "core/server_interface_imp.h"
+#include "db/db_procedure.h"
+#include "logging/logic_procedure.h"
+
+namespace {
+
+constexpr i32 kOfflineWarReward = 5, kOfflineWarRefund = 6;
+
+u32 WarOn() { return SGetCenterComShrData(SCSD_LEAGUE_WAR_ON) ? 1 : 0; }
+
+}  // namespace
+
+void SCLeagueMgr::OnChildSvrConnect(int child) { m_activity.OnChildSvrConnect(child); }
+
+void SCLeagueMgr::RspSrhWarSign(u32 playerId, u32 count, u32 first) {
+    if (ICPlayer* p = SLeagueOnlinePlayer(playerId)) m_activity.SendSrhWarSignup(p, count, first);
+}
+
+void SCLeagueMgr::RspSrhWarRank(u32 playerId, u32 level) {
+    if (ICPlayer* p = SLeagueOnlinePlayer(playerId)) m_activity.SendSrhWarRank(p, level);
+}
+
+void SCLeagueMgr::SetLgWarWinGroup(const char* name) {
+    if (WarOn()) m_activity.SetLgWarWinGroup(name);
+}
+
+void SCLeagueMgr::ClearLeagueWarInfo() {
+    // On a child only its host may clear the season.
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0 && !SIsCrossCallFromParent()) return;
+    m_activity.ClearLeagueWarInfo();
+}
+
+void SCLeagueMgr::ProcRecvWarSignup(const char* leagueId, const char* name, u32 gold, u32 score,
+                                    const char* playerName, u32 continued, u32 accepted) {
+    // The host's answer to a sign-up this server forwarded: nobody else may refund or record one.
+    if (!SIsCrossCallFromParent()) return;
+    m_activity.ProcRecvWarSignup(leagueId, name, gold, score, playerName, continued, accepted);
+}
+
+void SCLeagueMgr::WarRewardLeague(const char* name, i32 level, i32 rank, u32 item, u32 leader) {
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0 && !SIsCrossCallFromParent()) return;
+    if (SCLeagueObj* l = name && *name ? FindLeagueByName(name) : nullptr) {
+        if (item) l->WarAwardItem(rank);
+        if (leader) l->WarAwardLeader(level);
+        l->WarAwardScore(level, rank);
+        return;
+    }
+    if (SIsCurSvrDataLimit() || !name || !*name || rank < 0 || rank > 7 || level < 0 || level > 7) return;
+    u8 rec[8] = {0, 0, 0, 0, static_cast<u8>(rank), static_cast<u8>(level), static_cast<u8>(item ? 1 : 0),
+                 static_cast<u8>(leader ? 1 : 0)};
+    SDBAddSocietyOfflineOp("", name, kOfflineWarReward, 1, SBinary{rec, sizeof rec}, 0, 0, nullptr, 0, -1);
+}
+
+void SCLeagueMgr::ReturnWarSignupMoney(const char* leagueId, i32 amount) {
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0 && !SIsCrossCallFromParent()) return;
+    if (SIsCurSvrDataLimit() || !leagueId || !*leagueId || amount <= 0) return;
+    if (SCLeagueObj* l = FindLeagueById(leagueId)) {
+        // Gold moves by the amount, never to an absolute value.
+        const i64 gold = static_cast<i64>(l->GetUnaryAttr(league_unary_gold)) + amount;
+        l->SetUnaryAttr(league_unary_gold, gold > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(gold));
+        if (SCenterChatMgr* chat = SGetCenterChatMgr())
+            chat->LeagueMsg(leagueId, 3027, 2000, 4, "", "", "", "", "", "", "");
+    } else {
+        u8 rec[8] = {};
+        for (u32 i = 0; i < 4; ++i) rec[i] = static_cast<u8>(static_cast<u32>(amount) >> (8 * i));
+        SDBAddSocietyOfflineOp(leagueId, "", kOfflineWarRefund, 1, SBinary{rec, sizeof rec}, 0, 0, nullptr, 0, -1);
+    }
+    ClearWarSignupMoney(leagueId);
+}
+
+void SCLeagueMgr::ClearWarSignupMoney(const char* leagueId) {
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0 && !SIsCrossCallFromParent()) return;
+    if (SIsCurSvrDataLimit() || !leagueId || !*leagueId) return;
+    if (SCLeagueObj* l = FindLeagueById(leagueId))
+        l->SetWarSignupMoney(0);
+    else
+        SDBSetSocietyWarSignMoney(leagueId, 0, nullptr, 0, -1);
+}
