@@ -344,3 +344,23 @@ void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUu
 void SCenterGMCmd::ClearAllInstRank() {
     if (SInstanceRanking* r = SGetInstanceRanking()) r->GMClearAllInstRank();
 }
+
+void SCenterGMCmd::RefreshRank(i32 row) {
+    if (SCenterRankingMgr* r = SGetCenterRankingMgr()) r->GMRankRefresh(row);
+}
+
+void SCenterGMCmd::RefRankStatue() {
+    if (SCenterRankingMgr* r = SGetCenterRankingMgr()) r->RankRefStatue();
+}
+
+void SCenterGMCmd::ClearPoint(i32 id) {
+    if (SCenterRankingMgr* r = SGetCenterRankingMgr()) r->GMClearPoint(id);
+}
+
+void SCenterGMCmd::ClearAllPoint() {
+    if (SCenterRankingMgr* r = SGetCenterRankingMgr()) r->GMClearAllPoint();
+}
+
+void SCenterGMCmd::ClearAllPointRank() {
+    if (SCenterRankingMgr* r = SGetCenterRankingMgr()) r->GMClearAllPointRank();
+}

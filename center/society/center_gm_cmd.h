@@ -94,6 +94,13 @@ public:
     // ---- Rankings ----
     // Empties every instance ranking, in the database and on the worlds.
     void ClearAllInstRank();
+    // The point rankings' operations (CRankMgr): recompute a 1-based row of the point-rank table now, refresh
+    // the statues, clear one point id, every point, every point and ranking.
+    void RefreshRank(i32 row);
+    void RefRankStatue();
+    void ClearPoint(i32 id);
+    void ClearAllPoint();
+    void ClearAllPointRank();
 
     // The online player of that role name (null when none), and the text his world runs for him.
     static ICPlayer* Online(const char* name);

@@ -24,7 +24,6 @@ SCenterSignupMgr* SGetCenterSignupMgr() { return SGetCenterModuleAs<SCenterSignu
 SCenterFriendMgr* SGetCenterFriendMgr() { return SGetCenterModuleAs<SCenterFriendMgr>(SCM_FRIEND); }
 SCenterMailMgr* SGetCenterMailMgr() { return SGetCenterModuleAs<SCenterMailMgr>(SCM_MAIL); }
 SCenterAucMgr* SGetCenterAucMgr() { return SGetCenterModuleAs<SCenterAucMgr>(SCM_AUC); }
-SCenterRankingMgr* SGetCenterRankingMgr() { return SGetCenterModuleAs<SCenterRankingMgr>(SCM_RANKING); }
 SCLeagueMgr* SGetCenterLeagueMgr() { return SGetCenterModuleAs<SCLeagueMgr>(SCM_LEAGUE); }
 
 SCenterConstellMgr* SGetCenterConstellMgr() { return SGetCenterModuleAs<SCenterConstellMgr>(SCM_CONSTELL); }

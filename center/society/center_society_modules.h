@@ -13,7 +13,7 @@
 #include "center/society/center_signupmgr.h"
 #include "center/society/center_teammgr.h"
 #include "center/society/center_chatmgr.h"
-#include "center/society/cplayer_components.h"
+#include "center/society/center_ranking_mgr.h"
 #include "center/society/instance_ranking.h"
 #include "center/society/center_taskvalue_mgr.h"
 #include "core/center_module_mgr.h"
@@ -21,12 +21,6 @@
 #include "platform/logic_uuid.h"
 
 class ICPlayer;
-
-class SCenterRankingMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "CRankMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterRankingMgr", "CRankMgr"); }
-};
 
 class SCenterConstellMgr : public ICenterLogicModule {
 public:
@@ -40,7 +34,6 @@ SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
 SCenterSignupMgr* SGetCenterSignupMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
-SCenterRankingMgr* SGetCenterRankingMgr();
 SCLeagueMgr* SGetCenterLeagueMgr();
 SCenterConstellMgr* SGetCenterConstellMgr();
 

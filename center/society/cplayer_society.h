@@ -5,7 +5,7 @@
 #include "center/cplayer_link/cplayer_link.h"
 #include "center/society/cplayer_auction.h"
 #include "center/society/cplayer_chater.h"
-#include "center/society/cplayer_components.h"
+#include "center/society/cplayer_rank.h"
 #include "center/society/cplayer_friends.h"
 #include "center/society/cplayer_league.h"
 #include "center/society/cplayer_mail.h"
