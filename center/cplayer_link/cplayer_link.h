@@ -119,6 +119,8 @@ public:
     virtual u32 SysMsgID(u32 id, i32 a, i32 b) = 0;
     // The 33-byte friends-panel text.
     virtual const char* GetFriendPanelText() = 0;
+    // The billing answer to the player's league founding: the group id and whether it was made.
+    virtual void CreateLeague(u32, u32) {}
 };
 
 // The online players, as the society parts and services find them.

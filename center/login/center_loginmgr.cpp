@@ -19,6 +19,7 @@
 #include "logging/logic_procedure.h"
 #include "net/net_server.h"
 #include "platform/crc32.h"
+#include "platform/csconv.h"
 #include "platform/secret_compare.h"
 #include "platform/time.h"
 #include "platform/utility.h"
@@ -574,7 +575,30 @@ i32 SCenterLoginMgr::RoleEnterGameResult(u32 sessionId, const char*, int result,
     return 1;
 }
 
-i32 SCenterLoginMgr::NSGroupCreateResult(u32, const char*, int, u32) { return 1; }
+i32 SCenterLoginMgr::ReqSocialCreate(ICPlayer* player, const char* name) {
+    if (!player || !name || !name[0]) return 0;
+    const SAccountData& acc = player->GetAccount();
+    if (!m_payment) return NSGroupCreateResult(player->GetPlayerId(), acc.account, 1, GenAccID(name));
+    char utf8[256];
+    if (SAnsiToUtf8(name, static_cast<u32>(std::strlen(name)), utf8, sizeof utf8, CfgStr(SSC_LAUNGUAGE, SSC_CHARACTERSET)) < 0)
+        return 0;
+    return m_payment->NSGroupCreate(acc.account, acc.roleId, utf8, acc.gameId, player->GetPlayerId()) ? 1 : 0;
+}
+
+i32 SCenterLoginMgr::ReqSocialExchange(ICPlayer* player, u32 a, u32 b, const char*) {
+    if (!player) return 0;
+    if (!m_payment) return 1;
+    const SAccountData& acc = player->GetAccount();
+    return m_payment->NSGroupTransfer(acc.account, acc.roleId, b, a, acc.gameId, 0);
+}
+
+i32 SCenterLoginMgr::NSGroupCreateResult(u32 playerId, const char*, int result, u32 leagueId) {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr;
+    if (p)
+        if (ICPlayerSociety* s = p->GetSociety()) s->CreateLeague(leagueId, result == 1 ? 1 : 0);
+    return 1;
+}
 i32 SCenterLoginMgr::GetActivityListResult(u32 playerId, const char* account, int result,
                                            _ORV_PaymentActivityItem* items, u32 count) {
     SCenterPlayerMgr* players = SGetCenterPlayerMgr();

@@ -121,6 +121,12 @@ public:
     static u32 GenAccID(const char* text);
     // A deleted league's group goes to billing as NSGroupDelete(name, b, a, c); 1 without a billing link.
     i32 ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) override;
+    // A league founding: without a billing link answered at once through NSGroupCreateResult with success and
+    // GenAccID(name); with one, NSGroupCreate with the name in the configured character set. 0 when the request
+    // cannot be made (no player, no name, a name the character set cannot take, the link refused it).
+    i32 ReqSocialCreate(ICPlayer* player, const char* name) override;
+    // NSGroupTransfer(account, role id, b, a, game id, 0) with a billing link; 1 without one.
+    i32 ReqSocialExchange(ICPlayer* player, u32 a, u32 b, const char* name) override;
     static std::string GenAccKey(u32 gameId, const char* account);
 
     // ---- For other services ----

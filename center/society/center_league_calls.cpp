@@ -166,9 +166,9 @@ void SCLeagueMgr::RspInvite(u32 playerId, const char* invitee, const char* leagu
     if (SCPlayerLeague* part = PartOf(playerId)) part->RspInvite(invitee ? invitee : "", leagueId ? leagueId : "");
 }
 
-void SCLeagueMgr::RspInviteRsp(u32 playerId, const char* invitee, const char* leagueId) {
+void SCLeagueMgr::RspInviteRsp(u32 playerId, const char* invitee, const char*) {
     if (SCPlayerLeague* part = PartOf(playerId))
-        part->RspInviteRsp(invitee ? invitee : "", leagueId ? leagueId : "");
+        part->RspInviteRsp(invitee ? invitee : "");
 }
 
 void SCLeagueMgr::RspCancelResp(u32 playerId) {
@@ -180,7 +180,77 @@ void SCLeagueMgr::RspQuit(u32 playerId, const char* reason) {
 }
 
 void SCLeagueMgr::RspKick(u32 playerId, const char* name, i32 value) {
-    if (SCPlayerLeague* part = PartOf(playerId)) part->RspKick(name ? name : "", value);
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspKick(name ? name : "", static_cast<u32>(value));
+}
+
+void SCLeagueMgr::RspModDeclaration(u32 playerId, const char* leagueId, const char* text) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspModDeclaration(leagueId, text);
+}
+
+void SCLeagueMgr::RspModBulletin(u32 playerId, const char* leagueId, const char* text) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspModBulletin(leagueId, text);
+}
+
+void SCLeagueMgr::RspModLgName(u32 playerId, const char* leagueId, const char* text) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspModLgName(leagueId, text);
+}
+
+void SCLeagueMgr::RspModPosName(u32 playerId, const char* leagueId, const char* a, const char* b, const char* c,
+                                const char* d, const char* e) {
+    const char* names[5] = {a, b, c, d, e};
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspModPosName(leagueId, names);
+}
+
+void SCLeagueMgr::RspModPosPower(u32 playerId, i32 position, u32 mask) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspModPosPower(position, mask);
+}
+
+void SCLeagueMgr::RspSetTax(u32 playerId, i32 a, i32 b, i32 c) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspSetTax(a, b, c);
+}
+
+void SCLeagueMgr::RspStoreGold(u32 playerId, i32 amount) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspStoreGold(amount);
+}
+
+void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspStoreIB(amount);
+}
+
+void SCLeagueMgr::RspPromotMem(u32 playerId, const char* name, u32 view) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspPromotMem(name ? name : "", view);
+}
+
+void SCLeagueMgr::RspDemotMem(u32 playerId, const char* name, u32 view) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspDemotMem(name ? name : "", view);
+}
+
+void SCLeagueMgr::RspResign(u32 playerId, u32 view) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspResign(view);
+}
+
+void SCLeagueMgr::RspTrfLeader(u32 playerId, const char* name, u32 view) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspTrfLeader(name ? name : "", view);
+}
+
+void SCLeagueMgr::RspBuild(u32 playerId, i32 building) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspBuild(building);
+}
+
+void SCLeagueMgr::RspCancelBuild(u32 playerId) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspCancelBuild();
+}
+
+void SCLeagueMgr::RspDisSkill(u32 playerId, u32 skill) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspDisSkill(skill);
+}
+
+void SCLeagueMgr::RspCalDisSkill(u32 playerId) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspCalDisSkill();
+}
+
+void SCLeagueMgr::RspWarLimit(u32 playerId, i32 kind, i32 a, i32 b) {
+    if (SCPlayerLeague* part = PartOf(playerId)) part->RspWarLimit(kind, a, b);
 }
 
 void SCLeagueMgr::RspApplyLand(u32 playerId, u32 land) {

@@ -124,6 +124,25 @@ public:
     void AddPray(u32 playerId, u32 group, u32 skill);
     void RmvPray(u32 playerId, u32 group, u32 skill);
     void RspFetchSilver(u32 playerId, i32 amount);
+    // The member requests that pass straight to his league part (cplayer_league_requests.cpp).
+    void RspModDeclaration(u32 playerId, const char* leagueId, const char* text);
+    void RspModBulletin(u32 playerId, const char* leagueId, const char* text);
+    void RspModLgName(u32 playerId, const char* leagueId, const char* text);
+    void RspModPosName(u32 playerId, const char* leagueId, const char* a, const char* b, const char* c, const char* d,
+                       const char* e);
+    void RspModPosPower(u32 playerId, i32 position, u32 mask);
+    void RspSetTax(u32 playerId, i32 a, i32 b, i32 c);
+    void RspStoreGold(u32 playerId, i32 amount);
+    void RspStoreIB(u32 playerId, i32 amount);
+    void RspPromotMem(u32 playerId, const char* name, u32 view);
+    void RspDemotMem(u32 playerId, const char* name, u32 view);
+    void RspResign(u32 playerId, u32 view);
+    void RspTrfLeader(u32 playerId, const char* name, u32 view);
+    void RspBuild(u32 playerId, i32 building);
+    void RspCancelBuild(u32 playerId);
+    void RspDisSkill(u32 playerId, u32 skill);
+    void RspCalDisSkill(u32 playerId);
+    void RspWarLimit(u32 playerId, i32 kind, i32 a, i32 b);
     // By league id; an id not registered is ignored.
     void ModLgUnaryAttr(const char* leagueId, i32 attr, i32 delta);
     void SetLgUnaryAttr(const char* leagueId, i32 attr, i32 value);

@@ -45,8 +45,8 @@ public:
     void OnMemLevelChg(i32 v) { SetUnaryAttr(lgmem_level, v); }
     void OnCurContributeChg(i32 v) { SetUnaryAttr(lgmem_cur_contribute, v); }
     void OnAllContributeChg(i32 v) { SetUnaryAttr(lgmem_all_contribute, v); }
-    // The database results of the part's own calls (league subs 13 to 24).
-    void ProcessDbRet(IProcResult*) {}
+    // The database results of the part's own calls (league subs 14 to 23).
+    void ProcessDbRet(IProcResult* result);
 
     // Runs the dirty slots in order; a slot whose call was not queued stays dirty for the next save.
     void SaveMemStrategy();
@@ -106,22 +106,83 @@ public:
     // "LeagueMgr:NtyBaseEvent": base event (kind, value) to his world. 1 when sent.
     u32 NotifyBaseEvent(i32 event, i32 value);
 
-    // The worlds' requests the registry passes on after its own checks. They stand in for the member
-    // requests and do nothing yet.
-    void RspCrt(const char*, const char*) {}
-    void GMRspCrt(const char*) {}
-    void RspApply(const char*, const char*) {}
-    void RspInvite(const char*, const char*) {}
-    void RspInviteRsp(const char*, const char*) {}
-    void RspCancelResp() {}
-    void RspQuit(const char*) {}
-    void RspKick(const char*, i32) {}
-    void RspApplyLand(u32) {}
+    // Who may found, apply, be invited or respond: a known owner of the league level (league_create_lv to
+    // found, league_use_lv else) outside a formal league; founding and applying also refuse the founder of a
+    // league being founded, responding its founder and responders.
+    u32 CanCrtLeague() const;
+    u32 CanApplyLeague() const;
+    u32 CanInLeague() const;
+    u32 CanRespondLeague() const;
+    // The officers' checks on a formal league of his (power 16 building, 32 research).
+    u32 CanBuild(i32 building) const;
+    u32 CanCancelBuild() const;
+    u32 CanDisSkill(u32 skill) const;
+    u32 CanCancelDisSkill() const;
+
+    // The worlds' requests the registry passes on after its own checks (cplayer_league_requests.cpp). Each
+    // checks his rights, changes the league or queues a procedure whose result comes back to ProcessDbRet,
+    // and answers with society texts and base events; what the world took is given back where a check fails.
+    void RspCrt(const char* name, const char* declaration);
+    void GMRspCrt(const char* name);
+    // The billing answer to a founding: the league is stored with its first values ("CreateSociety").
+    void CreateLeague(u32 groupId, u32 success);
+    u32 IsCreating() const { return m_creating; }
+    void RspApply(const char* leagueName, const char* reason);
+    void RspApplyLand(u32 value);
+    void RspInvite(const char* name, const char* text);
+    void RspInviteRsp(const char* name);
+    void RspCancelResp();
+    void RspQuit(const char* reason);
+    void RspKick(const char* name, u32 view);
+    void RspPromotMem(const char* name, u32 view);
+    void RspDemotMem(const char* name, u32 view);
+    // Lowers his own position (a higher number than his own, below 5).
+    void RspModSelfPos(i32 position, u32 view);
+    void RspResign(u32 view);
+    void RspTrfLeader(const char* name, u32 view);
+    void RspModPosPower(i32 position, u32 mask);
+    void RspModPosName(const char* league, const char* const names[5]);
+    void RspModDeclaration(const char* leagueId, const char* text);
+    void RspModBulletin(const char* leagueId, const char* text);
+    void RspModLgName(const char* leagueId, const char* text);
+    void RspSetTax(i32 a, i32 b, i32 c);
+    void RspStoreGold(i32 amount);
+    void RspStoreIB(i32 amount);
     void RspStoreSilver(i32) {}
     void RspFetchSilver(i32) {}
+    void RspBuild(i32 building);
+    void RspCancelBuild();
+    void RspDisSkill(u32 skill);
+    void RspCalDisSkill();
+    void RspWarLimit(i32 kind, i32 a, i32 b);
+    // A new member of his league (online: attached at position; offline: counted) and a removed one.
+    void OnMemJoinLeague(const char* name, i32 position);
+    void OnMemQuitLeague(const char* name);
+    // A league being founded with enough responders becomes formal ("SetSocietyState" with the founding
+    // context); 1 when that was queued.
+    u32 DoChkRespondMem();
 
 private:
     u32 RunSlot(u32 slot);
+    // Changes his position without the request's checks (resigning, a position result).
+    void ModSelfPos(i32 position, u32 view);
+    void ModTarPos(const char* name, i32 position, u32 promotion, u32 changeOwn, i32 ownPosition, i32 kind, u32 view);
+    void ModText(const char* leagueId, const char* text, u32 bulletin);
+    void FailCreation(i32 text, u32 revert);
+    void ProcDBCrt(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBReplyApply(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBReplyInvite(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBQuit(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBKick(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBAddResp(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBCancelResp(IProcResult* r);
+    void ProcDBModSelfPos(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBModTarPos(IProcResult* r, const u8* ctx, u32 len);
+    void ProcDBTrfLeader(IProcResult* r, const u8* ctx, u32 len);
+    // A formal league of his; null otherwise.
+    SCLeagueObj* Formal() const;
+    void Text(i32 n, i32 flag = 0) const;
+    void LogEvent(i32 event, i64 number = 0, i32 value = 0, const char* text = nullptr, const SLUUID* second = nullptr) const;
     void ClearAttrs();
 
     ICPlayer* m_player = nullptr;
@@ -132,4 +193,9 @@ private:
     i32 m_unary[lgmem_unary_count] = {};
     i32 m_sync[lgmem_sync_count] = {};
     u8 m_dirty[kSlots] = {};
+    // The founding under way: its name and declaration until the billing answer.
+    u32 m_creating = 0;
+    u32 m_systemCreate = 0;
+    char m_crtName[17] = {};
+    char m_crtDecl[256] = {};
 };

@@ -35,6 +35,7 @@ public:
     i32 LoadOfflineMsg(u8* ctx, u32 len) override { return m_offlineMsg.Load(ctx, len); }
     void OnFriendLoaded(IProcResult* result) override { m_friends.OnLoaded(result); }
     void OnLeagueLoaded(IProcResult* result) override { m_league.OnLoad(result); }
+    void CreateLeague(u32 groupId, u32 success) override { m_league.CreateLeague(groupId, success); }
     void OnOfflineMsgLoaded(IProcResult* result) override { m_offlineMsg.OnLoad(result); }
     void OnTeamLoaded(const SLUUID& team, u32 leftAt) override { m_team.OnLoaded(team, leftAt); }
     u32 IsInTeam() override { return m_team.GetTeam() ? 1 : 0; }

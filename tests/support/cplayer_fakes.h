@@ -63,6 +63,7 @@ public:
     ICPlayerSociety* GetSociety() override { return m_society.get(); }
 
     void SetWorld(u32 w) { m_world = w; }
+    void SetUUID(const char* text) { m_uuid = SLUUID(text); }
     // The calls of that name it was sent, in order, and forgets everything it was sent.
     std::vector<std::string> Calls(const std::string& name) const {
         std::vector<std::string> out;

@@ -1,0 +1,136 @@
+// The league registry over a recording data database, with stand-in players in the directory and a recording
+// billing link: the fixtures of the registry's and the member requests' tests.
+#pragma once
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "center/cplayer_link/social_billing.h"
+#include "center/society/center_leaguemgr.h"
+#include "center/society/cplayer_society.h"
+#include "core/runner_mgr.h"
+#include "platform/time.h"
+#include "tests/center/society/league_fixture.h"
+#include "tests/support/cplayer_fakes.h"
+#include "tests/support/recording_proc.h"
+
+namespace lgtest {
+
+class LeagueMgr : public LeagueFixture {
+protected:
+    void SetUp() override {
+        LeagueFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mgr.InitPool(2), 1u);
+    }
+    void TearDown() override {
+        mgr.Unit();
+        LeagueFixture::TearDown();
+    }
+    std::vector<std::string> Calls(const char* name) const { return core.proc.Named(name); }
+    // The stored procedures queue on a recording data database.
+    orvtest::SRecordingProcCore core;
+    SCurRunnerCoreScope scope{&core, 0};
+    // A registered record that loads nothing (purpose 5), announced.
+    SCLeagueObj* Take(const char* id, const char* name) {
+        SCLeagueObj* l = mgr.RequireLeague(SLUUID(id), name, 1, 5, 0, nullptr, 0);
+        if (l) mgr.RegisterLeague(SLUUID(id), l);
+        return l;
+    }
+    std::string ByNameCtx(u8 sub, const SCLeagueObj& l) {
+        std::string c(14, '\0');
+        c[0] = 10;
+        c[1] = static_cast<char>(sub);
+        for (int i = 0; i < 4; ++i) {
+            c[2 + i] = static_cast<char>(l.GetRegIndex() >> (8 * i));
+            c[6 + i] = static_cast<char>(l.GetRegGen() >> (8 * i));
+        }
+        return c;
+    }
+    SCLeagueMgr mgr;
+};
+
+// The billing link's group calls as the league code makes them. A founding is answered at once with answer
+// (1 made, 0 refused; -1 later, by the test) unless the request is refused (accept 0).
+class RecordingBilling final : public ISocialBilling {
+public:
+    i32 ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) override {
+        calls.push_back(std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + "," + name);
+        return 1;
+    }
+    i32 ReqSocialCreate(ICPlayer* player, const char* name) override {
+        creates.push_back(name ? name : "");
+        if (!accept) return 0;
+        if (answer >= 0 && player) player->GetSociety()->CreateLeague(groupId, answer == 1 ? 1 : 0);
+        return 1;
+    }
+    i32 ReqSocialExchange(ICPlayer*, u32 a, u32 b, const char* name) override {
+        exchanges.push_back(std::to_string(a) + "," + std::to_string(b) + "," + (name ? name : ""));
+        return 1;
+    }
+    std::vector<std::string> calls, creates, exchanges;
+    i32 accept = 1, answer = 1;
+    u32 groupId = 77;
+};
+
+// A "DeleteSociety" answer: return code ret, one row of three numbers, the context the registry sent.
+class SDeleteAnswer {
+public:
+    IProcResult* Result(const std::string& ctx, i32 ret, const char* c0, const char* c1, const char* c2) {
+        m_buf.assign(4096, 0);
+        m_table.Init(m_buf.data(), static_cast<u32>(m_buf.size()));
+        m_table.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
+        m_table.SetRowColCount(1, 3);
+        const char* cells[3] = {c0, c1, c2};
+        for (u32 c = 0; c < 3; ++c) m_table.AppendData(0, c, cells[c], static_cast<u32>(std::strlen(cells[c])));
+        m_table.SetRetCode(ret);
+        m_table.SetExeCode(0);
+        return &m_table;
+    }
+
+private:
+    std::vector<u8> m_buf;
+    SDataTable m_table;
+};
+
+class LeagueRegistry : public LeagueMgr {
+protected:
+    void SetUp() override {
+        LeagueMgr::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mgr.InitPool(4), 1u);
+        SCPlayerSociety::Install();
+        SSetCPlayerDirectory(&dir);
+        SSetSocialBilling(&billing);
+        SSetLeagueRegistry(&mgr);
+    }
+    void TearDown() override {
+        SSetLeagueRegistry(nullptr);
+        SSetSocialBilling(nullptr);
+        SSetCPlayerDirectory(nullptr);
+        LeagueMgr::TearDown();
+    }
+    orvtest::FakePlayer* Fake(u32 id, const char* name) {
+        m_fakes.push_back(std::make_unique<orvtest::FakePlayer>(id, name, 1));
+        dir.fakes[id] = m_fakes.back().get();
+        return m_fakes.back().get();
+    }
+    // The leagues made and marked due for deletion by one tick; a world holds each, so they stay.
+    void MarkForDeletion(std::initializer_list<std::pair<const char*, const char*>> leagues) {
+        for (auto [id, name] : leagues) {
+            SCLeagueObj* l = Take(id, name);
+            l->SetUnaryAttr(league_unary_state, 3);
+            l->GetShrData().ChgWorldShrIData(SLWS_REG_WORLDS, 1);
+        }
+        mgr.TimeTrigger1FPS();
+    }
+    void BackDateDeleteClock() { mgr.SetDeleteClock(SGetMilliSecondes() - SCLeagueMgr::kDeleteSpacingMs - 1); }
+
+    orvtest::TestDirectory dir;
+    RecordingBilling billing;
+    std::vector<std::unique_ptr<orvtest::FakePlayer>> m_fakes;
+};
+
+}  // namespace lgtest

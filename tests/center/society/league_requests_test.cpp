@@ -1,0 +1,347 @@
+// A member's league requests on the center: founding through the billing answer, responding, leaving,
+// positions, texts, gold and land, with the procedures they queue and the results that come back.
+#include <string>
+#include <vector>
+
+#include "center/society/cplayer_league.h"
+#include "core/server_interface_imp.h"
+#include "tests/center/society/league_registry_fixture.h"
+
+namespace {
+
+using namespace lgtest;
+
+class LeagueRequests : public LeagueRegistry {
+protected:
+    std::string LeagueIni() const override {
+        std::string ini = LeagueFixture::LeagueIni();
+        const std::string head = "[LeagueCommonVar]\r\n";
+        ini.replace(ini.find(head), head.size(),
+                    head + "league_init_gold=1000\r\nleague_create_respond_num=1\r\nleague_chg_decla_gold=10\r\n"
+                           "league_gold_convert_num=5\r\nleague_apply_destory_time=3600\r\n"
+                           "league_init_prosperity=10\r\nleague_init_popularity=20\r\n");
+        const std::string pos = "league_posname0=Chief\r\n";
+        ini.replace(ini.find(pos), pos.size(), "league_posname0=ChiefOfAll\r\nleague_posname1=Vice\r\n");
+        return ini;
+    }
+    SCPlayerLeague& Part(orvtest::FakePlayer* p) { return SCPlayerSociety::Of(p)->GetLeague(); }
+    // A registered league of that state with gold; its members join through Member.
+    SCLeagueObj* League(const char* id, const char* name, i32 state, i32 gold = 100) {
+        SCLeagueObj* l = Take(id, name);
+        l->SetUnaryAttr(league_unary_house, 1);
+        l->SetUnaryAttr(league_unary_coffers, 1);
+        l->SetUnaryAttr(league_unary_state, state);
+        l->SetUnaryAttr(league_unary_gold, gold);
+        return l;
+    }
+    // His membership row of that league at position arrives.
+    void Member(orvtest::FakePlayer* p, const char* id, i32 position) {
+        SLoadRow row;
+        row.Set(3, position).Set(26, id);
+        Part(p).OnLoad(row.Result(std::string("\x02\x00", 2)));
+    }
+    // A result of code ret for the context, with the row given.
+    void Answer(const std::string& ctx, i32 ret, SLoadRow row = SLoadRow()) {
+        m_answer = row;
+        mgr.ProcessDbRet(m_answer.Result(ctx, ret));
+    }
+    static std::string Ctx(u8 sub, u32 playerId, const std::string& rest = "") {
+        std::string c = {10, static_cast<char>(sub)};
+        for (int i = 0; i < 4; ++i) c += static_cast<char>(playerId >> (8 * i));
+        return c + rest;
+    }
+    std::vector<std::string> Events(orvtest::FakePlayer* p) const { return p->Calls("LeagueMgr:NtyBaseEvent"); }
+    static std::string Event(u32 pid, i32 e, i32 v) { return orvtest::CallBytes("LeagueMgr:NtyBaseEvent", pid, e, v); }
+    static std::string Revert(u32 pid, i32 g, i32 r) { return orvtest::CallBytes("LeagueMgr:RevertPlyGold", pid, g, r); }
+    static std::vector<std::string> Split(const std::string& call) {
+        std::vector<std::string> out;
+        std::string cur;
+        for (char c : call.substr(call.find(' ') + 1)) {
+            if (c == ',') {
+                out.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        out.push_back(cur);
+        return out;
+    }
+    SLoadRow m_answer;
+};
+
+TEST_F(LeagueRequests, AFoundingReachesCreateSocietyWithItsRecordsAndContextAndItsResultMakesHimLeader) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    a->SetUUID("role-a");
+    mgr.RspCrt(1, "Lg", "we rule");
+    EXPECT_EQ(billing.creates, std::vector<std::string>{"Lg"});
+    EXPECT_EQ(Part(a).IsCreating(), 0u);
+    const auto calls = Calls("CreateSociety");
+    ASSERT_EQ(calls.size(), 1u);
+    const std::string ctx = core.proc.contexts.back();
+    ASSERT_EQ(ctx.size(), 56u);
+    EXPECT_EQ(ctx.substr(0, 6), Ctx(14, 1));
+    const std::string id = ctx.substr(6, 49).c_str();
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(ctx[55], 0);
+
+    const auto args = Split(calls[0]);
+    ASSERT_EQ(args.size(), 29u);
+    const SLeagueBuildSet* build = SGetLeagueBuildSet();
+    const std::vector<std::string> fixed = {"'" + id + "'", "'Lg'", "1", "0", "'role-a'", "'Ann'",
+                                            std::to_string(build->GetMemCntLmt(1)), "NULL", "bin8", "bin56", "bin26",
+                                            "1000", "1", "1", "1", "1", "1", "bin14"};
+    EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 18), fixed);
+    const i64 now = std::stoll(args[27]);
+    EXPECT_NEAR(static_cast<double>(now), static_cast<double>(SUnixTimeStamp()), 5.0);
+    EXPECT_EQ(std::stoll(args[18]), now + 3600);
+    EXPECT_EQ(std::vector<std::string>(args.begin() + 19, args.begin() + 23), (std::vector<std::string>{"10", "20", "0", "-1"}));
+    EXPECT_EQ(args[28], "77");
+
+    ASSERT_EQ(core.proc.blobs.size(), 4u);
+    EXPECT_EQ(core.proc.blobs[0], std::string("we rule\0", 8));
+    std::string names(56, '\0');
+    names[0] = 1;
+    names.replace(2, 8, "ChiefOfA");
+    names.replace(11, 4, "Vice");
+    names.replace(38, 6, "Member");
+    EXPECT_EQ(core.proc.blobs[1], names);
+    const std::string powers = std::string("\x01\x00\xFE\x0F\x00\x00\xFE\x02\x00\x00\x0E\x00\x00\x00", 14) + std::string(12, '\0');
+    EXPECT_EQ(core.proc.blobs[2], powers);
+    EXPECT_EQ(core.proc.blobs[3], std::string("\x02\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 14));
+
+    Answer(ctx, 1);
+    ASSERT_NE(Part(a).GetLeague(), nullptr);
+    EXPECT_EQ(Part(a).GetLeague()->GetLeagueUUID(), SLUUID(id.c_str()));
+    EXPECT_EQ(Part(a).GetPosition(), 0);
+    const auto joins = port.OfSub(22);
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0].world, SWORLD_ID_ALL);
+    EXPECT_EQ(joins[0].bytes[56], 0);
+    EXPECT_EQ(Events(a), std::vector<std::string>{Event(1, 5, 0)});
+    EXPECT_TRUE(a->Calls("LeagueMgr:RevertPlyGold").empty());
+
+    // The GM form costs nothing and carries the system's declaration.
+    orvtest::FakePlayer* g = Fake(2, "Gm");
+    core.proc.Clear();
+    mgr.GMRspCrt(2, "Sys");
+    ASSERT_EQ(Calls("CreateSociety").size(), 1u);
+    EXPECT_EQ(Split(Calls("CreateSociety")[0])[3], "1");
+    EXPECT_EQ(core.proc.blobs[0], std::string("System Create\0", 14));
+    Answer(core.proc.contexts.back(), 2);
+    EXPECT_TRUE(g->Calls("LeagueMgr:RevertPlyGold").empty());
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{7});
+}
+
+TEST_F(LeagueRequests, AFailedFoundingGivesTheFeeBackOnceAndAPendingOneRefusesTheSecond) {
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    struct SCase {
+        i32 accept, answer;
+    };
+    // The billing request refused, and its answer a failure.
+    for (SCase c : {SCase{0, 1}, SCase{1, 0}}) {
+        billing.accept = c.accept;
+        billing.answer = c.answer;
+        a->Clear();
+        port.societyMsgs.clear();
+        mgr.RspCrt(1, "Lg", "we");
+        EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 500, 0)}) << c.accept;
+        EXPECT_EQ(port.societyMsgs, std::vector<i32>{7});
+        EXPECT_EQ(Part(a).IsCreating(), 0u);
+    }
+    EXPECT_TRUE(Calls("CreateSociety").empty());
+
+    // An answer still to come: a second founding is refused with its own fee back.
+    billing.accept = 1;
+    billing.answer = -1;
+    a->Clear();
+    port.societyMsgs.clear();
+    mgr.RspCrt(1, "Lg", "we");
+    mgr.RspCrt(1, "Lg2", "we");
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 500, 0)});
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{2});
+    Part(a).CreateLeague(77, 0);
+    Part(a).CreateLeague(77, 0);
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold").size(), 2u);
+    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{2, 7}));
+
+    // The stored founding's codes: each gives the fee back, with its text.
+    billing.answer = 1;
+    struct SCode {
+        i32 code;
+        std::vector<i32> texts;
+    };
+    for (const SCode& c : {SCode{0, {1}}, SCode{2, {7}}, SCode{3, {8}}, SCode{5, {}}}) {
+        core.proc.Clear();
+        a->Clear();
+        port.societyMsgs.clear();
+        mgr.RspCrt(1, "Lg", "we");
+        ASSERT_EQ(core.proc.contexts.size(), 1u);
+        Answer(core.proc.contexts.back(), c.code);
+        EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 500, 0)}) << c.code;
+        EXPECT_EQ(port.societyMsgs, c.texts) << c.code;
+        EXPECT_EQ(Part(a).GetLeague(), nullptr);
+    }
+}
+
+TEST_F(LeagueRequests, RespondersAttachUntilEnoughTurnTheLeagueFormalAndAResponderWithdraws) {
+    SCLeagueObj* l = League("lg-1", "Lg", 0);
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    orvtest::FakePlayer* c = Fake(3, "Cid");
+    const std::string tail = std::string("lg-1") + std::string(46, '\0');
+    Answer(Ctx(19, 2, tail), 0);
+    EXPECT_EQ(Part(b).GetLeague(), nullptr);
+    Answer(Ctx(19, 2, tail), 1);
+    EXPECT_EQ(Part(b).GetLeague(), l);
+    EXPECT_EQ(Part(b).GetPosition(), 4);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(Events(b), std::vector<std::string>{Event(2, 3, 0)});
+    EXPECT_TRUE(Calls("SetSocietyState").empty());
+
+    // One responder more than league_create_respond_num: the state is stored with the founding context.
+    Answer(Ctx(19, 3, tail), 1);
+    EXPECT_TRUE(Events(c).empty());
+    ASSERT_EQ(Calls("SetSocietyState"), std::vector<std::string>{"SetSocietyState 'lg-1',1"});
+    const std::string ctx = core.proc.contexts.back();
+    ASSERT_EQ(ctx.size(), 123u);
+    EXPECT_EQ(ctx.substr(0, 2), std::string("\x0A\x07", 2));
+    EXPECT_EQ(ctx.substr(2, 50), tail);
+
+    // Withdrawing: only a responder of a founding league asks, and its result lets him go.
+    core.proc.Clear();
+    Part(c).RspCancelResp();
+    ASSERT_EQ(Calls("RmvSocietyMem"), std::vector<std::string>{"RmvSocietyMem '',NULL,'lg-1',NULL,0"});
+    EXPECT_EQ(core.proc.contexts.back(), Ctx(20, 3));
+    Answer(Ctx(20, 3), 1);
+    EXPECT_EQ(Part(c).GetLeague(), nullptr);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(Events(c), std::vector<std::string>{Event(3, 4, 0)});
+}
+
+TEST_F(LeagueRequests, AMemberQuitsThroughTheDatabaseAndTheLeaderCannot) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    Member(a, "lg-1", 0);
+    Member(b, "lg-1", 4);
+    l->SetUnaryAttr(league_unary_memcnt, 2);
+    mgr.RspQuit(1, "bye");
+    EXPECT_TRUE(Calls("RmvSocietyMem").empty());
+    mgr.RspQuit(2, "bye");
+    ASSERT_EQ(Calls("RmvSocietyMem").size(), 1u);
+    std::string reason("bye");
+    reason.resize(25, '\0');
+    EXPECT_EQ(core.proc.contexts.back(), Ctx(17, 2, reason));
+    Answer(Ctx(17, 2, reason), 0);
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{1});
+    EXPECT_EQ(Part(b).GetLeague(), l);
+    Answer(Ctx(17, 2, reason), 1);
+    EXPECT_EQ(Part(b).GetLeague(), nullptr);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(Events(b), std::vector<std::string>{Event(2, 7, 0)});
+}
+
+TEST_F(LeagueRequests, StoringGoldCountsWholeThousandsForTheLeagueAndEveryCoinForTheMember) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1, 100);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Member(a, "lg-1", 4);
+    core.proc.Clear();
+    mgr.RspStoreGold(1, 999);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 100);
+    for (u32 tt = 0; tt < 3; ++tt) EXPECT_EQ(Part(a).GetStatisticVal(2, tt), 999) << tt;
+    Part(a).Save(nullptr, 0);
+    const auto saved = Calls("SetSocietyMemStoreGold");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NE(saved[0].find(",999,999,999"), std::string::npos) << saved[0];
+    mgr.RspStoreGold(1, 2500);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 110);
+    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 3499);
+
+    // Outside a formal league the gold goes back.
+    l->SetUnaryAttr(league_unary_state, 0);
+    mgr.RspStoreGold(1, 700);
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 700, 2)});
+}
+
+TEST_F(LeagueRequests, OwnPositionsOnlyGoDownAndTheResultTellsHim) {
+    League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* v = Fake(1, "Vic");
+    orvtest::FakePlayer* m = Fake(2, "Mem");
+    Member(v, "lg-1", 1);
+    Member(m, "lg-1", 4);
+    core.proc.Clear();
+    for (i32 asked : {0, 1, 5}) Part(v).RspModSelfPos(asked, 0);
+    EXPECT_TRUE(Calls("SetSocietyMemPosition").empty());
+    EXPECT_EQ(Part(v).GetPosition(), 1);
+
+    Part(v).RspModSelfPos(3, 2);
+    ASSERT_EQ(Calls("SetSocietyMemPosition").size(), 1u);
+    const std::string ctx = core.proc.contexts.back();
+    EXPECT_EQ(ctx, Ctx(21, 1, std::string("\x03\x02\x00\x00\x00", 5)));
+    Answer(ctx, 1);
+    EXPECT_EQ(Part(v).GetPosition(), 3);
+    EXPECT_EQ(Events(v), std::vector<std::string>{Event(1, 2, 3)});
+
+    // Resigning: an officer becomes a member, a member is told he is one.
+    core.proc.Clear();
+    mgr.RspResign(1, 0);
+    EXPECT_EQ(Calls("SetSocietyMemPosition").size(), 1u);
+    EXPECT_EQ(core.proc.contexts.back()[6], 4);
+    mgr.RspResign(2, 0);
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{37});
+}
+
+TEST_F(LeagueRequests, DeclarationsWaitTheirSpacingAndARenameLeavesTheDeclaration) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1, 100);
+    League("lg-2", "Taken", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Member(a, "lg-1", 0);
+    port.sent.clear();
+    mgr.RspModDeclaration(1, "lg-2", "ours");
+    EXPECT_TRUE(port.OfSub(4).empty());
+    mgr.RspModDeclaration(1, "lg-1", "ours");
+    EXPECT_EQ(port.OfSub(4).size(), 1u);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 90);
+    a->Clear();
+    mgr.RspModDeclaration(1, "lg-1", "again");
+    EXPECT_EQ(port.OfSub(4).size(), 1u);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 90);
+    EXPECT_EQ(Events(a), std::vector<std::string>{Event(1, 9, 0)});
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{62});
+
+    port.societyMsgs.clear();
+    mgr.RspModLgName(1, "lg-1", "Taken");
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{7});
+    EXPECT_STREQ(l->GetLeagueName(), "Lg");
+    mgr.RspModLgName(1, "lg-1", "Newer");
+    EXPECT_STREQ(l->GetLeagueName(), "Newer");
+    EXPECT_EQ(port.OfSub(8).size(), 1u);
+    EXPECT_EQ(port.OfSub(4).size(), 1u);
+    EXPECT_EQ(mgr.FindLeagueByName("Newer"), l);
+}
+
+TEST_F(LeagueRequests, ALandGrantRunsItsScriptsOnlyForARoleIdThatIsUUIDText) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Member(a, "lg-1", 0);
+    l->SetUnaryAttr(league_unary_freeland, 10);
+    auto grant = [&](const std::string& role) {
+        std::string rest(118, '\0');
+        rest[50] = 3;
+        rest.replace(51, 3, "Bob");
+        rest.replace(68, role.size(), role);
+        SLoadRow row;
+        row.Set(0, 0).Set(1, 5);
+        Answer(Ctx(15, 1, rest), 1, row);
+    };
+    grant("ab\")Me:Bad(\"");
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_freeland), 10);
+    grant("0a1b2c3d-0e0f");
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_freeland), 9);
+    // Bob is offline: each grant leaves his status for his next login, his name quoted.
+    ASSERT_EQ(port.gmCmds.size(), 2u);
+    EXPECT_EQ(port.gmCmds[0].first, "Bob");
+    EXPECT_EQ(port.gmCmds[0].second.rfind("GM:AddStatusToPlayer(\"Bob\", ", 0), 0u) << port.gmCmds[0].second;
+}
+
+}  // namespace
