@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/center_shrdata.h"
+#include "logging/logic_procedure.h"
 #include "records/cplayer_shrdata.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/team_helpers.h"
@@ -12,6 +13,7 @@
 #include "world/combat/npcstatuslist.h"
 #include "world/item/item.h"
 #include "world/item/itemlist.h"
+#include "world/map/zone.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_ai.h"
 #include "world/player/wplayer_ibagent.h"
@@ -63,20 +65,22 @@ protected:
             ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_GMCMD)->Init());
         });
     }
+    // The ordinary wedding costs 50 premium currency, the luxury one 300 money and no premium currency.
+    virtual std::string WeddingCosts() const {
+        return "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=50\r\nwedding_cost_money_1=300\r\n"
+               "wedding_cost_ib_1=0\r\n";
+    }
     // The title of marriage mails (mail string 20); a subclass makes it one the mail service refuses.
     virtual const char* MailTitle() const { return "Marriage"; }
     void BeforeCfgLoad() override {
         FriendWorlds::BeforeCfgLoad();
         if (HasFatalFailure()) return;
-        // The close-friend mark at intimacy 100; the ordinary wedding costs 50 premium currency, the luxury one 300
-        // money and no premium currency.
+        // The close-friend mark at intimacy 100.
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
                                        "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n"
                                        "player_frd_appellation_intimiy_minval_2=100\r\n"));
-        ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini",
-                                       "[Wedding]\r\nwedding_cost_money_0=0\r\nwedding_cost_ib_0=50\r\n"
-                                       "wedding_cost_money_1=300\r\nwedding_cost_ib_1=0\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini", WeddingCosts()));
         ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "MarrageCfg"), 1);
         // Client gates that reach the content-only ways back to friends.
         ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
@@ -198,6 +202,14 @@ protected:
 class MarriageMailRefused : public MarriageWorlds {
 protected:
     const char* MailTitle() const override { return "A title far longer than any mail title"; }
+};
+
+// The ordinary wedding costs 200 money beside its 50 premium currency.
+class MarriagePaidWedding : public MarriageWorlds {
+protected:
+    std::string WeddingCosts() const override {
+        return "[Wedding]\r\nwedding_cost_money_0=200\r\nwedding_cost_ib_0=50\r\n";
+    }
 };
 
 TEST_F(MarriageWorlds, AWorldsIntimacyChangeStaysWithinItsBoundsAndMovesTheCloseFriendMark) {
@@ -384,6 +396,18 @@ TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) 
                              "WHERE receiver = 'Pia'";
     EXPECT_TRUE(Until([&] { return SqlValue(mail) == std::string("Marriage,100,3,1,With love\0", 27); }))
         << SqlValue(mail);
+    // The next gift at that NPC goes to the name of its other slot.
+    EnsureRole("Nobody", "acc");
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = 'Nobody'"));
+    OnWorld([&] {
+        pa->GetMarriage().ClearWeddingGift();
+        pa->GetMarriage().PushItem(ids[2]);
+        pa->GetMarriage().RspSendGift("Again", 0);
+        EXPECT_EQ(pa->GetItemList().SearchID(ids[2]), nullptr);
+        EXPECT_EQ(npc->GetAICtrl()->GetAIIntData(0), 2);
+    });
+    EXPECT_TRUE(Until([&] { return SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'Nobody'") == "1"; }));
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'Pia'"), "1");
 }
 
 TEST_F(MarriageMailRefused, AWeddingGiftWhoseMailIsRefusedLeavesTheGiversItemsAndMoney) {
@@ -467,6 +491,143 @@ TEST_F(MarriageWorlds, AnUnansweredProposalExpiresAndAnAbsentPartnersDivorceWait
     })) << SqlValue("SELECT cmd FROM role_gm_cmd WHERE role_name = 'l\"m'");
     EXPECT_TRUE(Until([&] { return Has(a, 4305); }));
     EXPECT_TRUE(Until([&] { return SqlValue("SELECT appellation FROM frd_intimity WHERE id = 'wed-kai'") == "1"; }));
+}
+
+TEST_F(MarriageWorlds, ARolesRecordsLoadWithTheStoreWinningFutureTimesCutAndAMissingOneUnlinked) {
+    Friends(251, "Lea", 1, 252, "Max", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    // Ned, offline, is Lea's friend too.
+    EnsureRole("Ned", "acc");
+    OnCenter([&] { List(a).AddFriend("Ned", 1, 0); });
+    ASSERT_TRUE(Until([&] {
+        bool added = false;
+        OnCenter([&] { added = List(a).FindFriend("Ned") != nullptr; });
+        return added;
+    }));
+    // The table: Lea and Max's row differs from their record in the store; Ned and Lea are married, Lea asked
+    // for the divorce, and every time of their row lies a day ahead.
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    const std::string later = std::to_string(now + 86400);
+    std::string why;
+    ASSERT_TRUE(Sql("REPLACE INTO frd_intimity (id, name1, name2, intimity, create_time, appellation, last_act_time, "
+                    "relations, divorce_time, divorce_req) VALUES ('" + std::string(rec->id.Text()) +
+                        "', 'Lea', 'Max', 999, 1000, 2, 0, 1, 0, ''), ('load-ned', 'Ned', 'Lea', 300, " + later + ", 5, " +
+                        later + ", 0, " + later + ", 'Lea')",
+                    &why))
+        << why;
+    // The load of every record of Lea's, as her list asks for it once loaded.
+    OnCenter([&] {
+        u8 ctx[6] = {3, 5};
+        const u32 id = a->GetPlayerId();
+        std::memcpy(ctx + 2, &id, 4);
+        SDBGetAllFrdIntimity("Lea", ctx, sizeof ctx, -1);
+    });
+    ASSERT_TRUE(Until([&] {
+        bool linked = false;
+        OnCenter([&] { linked = List(a).GetAppellation("Ned") == 5; });
+        return linked;
+    }));
+    // Married, and she asked: state 5.
+    EXPECT_EQ(State(a), 5);
+    OnCenter([&] {
+        EXPECT_EQ(rec->intimity, 0u);
+        EXPECT_EQ(rec->appellation, 1u);
+        EXPECT_EQ(rec->relations, 0u);
+        SLUUID key;
+        SFrdIntimityInfo* got = nullptr;
+        List(a).GetIntimityInfo("Max", key, got);
+        EXPECT_EQ(got, rec);
+        List(a).GetIntimityInfo("Ned", key, got);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->intimity, 300u);
+        EXPECT_STREQ(got->divorceReq, "Lea");
+        const u32 after = static_cast<u32>(SUnixTimeStamp());
+        for (u32 t : {got->createTime, got->lastActTime, got->divorceTime}) {
+            EXPECT_GE(t, now);
+            EXPECT_LE(t, after);
+        }
+    });
+    // A single-record load that finds no row drops Lea's link to Max's record.
+    OnCenter([&] { List(a).LoadIntimity("Max", SLUUID("no-such-record")); });
+    EXPECT_TRUE(Until([&] {
+        SLUUID key;
+        SFrdIntimityInfo* got = rec;
+        OnCenter([&] { List(a).GetIntimityInfo("Max", key, got); });
+        return got == nullptr;
+    }));
+    OnCenter([&] { EXPECT_NE(List(b).FindFriend("Lea")->intimity, nullptr); });
+}
+
+TEST_F(MarriageWorlds, TwoOfOneSexCannotBeEngagedAndFriendsCannotMarryWithoutAnEngagement) {
+    Friends(261, "Vin", 1, 262, "Wil", 1);
+    ASSERT_FALSE(HasFatalFailure());
+    OnCenter([&] {
+        EXPECT_EQ(Frd()->ChgAppellation("Vin", "Wil", 4), 0u);
+        EXPECT_EQ(rec->appellation, 1u);
+        rec->appellation = 2;
+        EXPECT_EQ(Frd()->ChgAppellation("Wil", "Vin", 5), 0u);
+        EXPECT_EQ(rec->appellation, 2u);
+    });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 0);
+    EXPECT_EQ(State(b), 0);
+    EXPECT_FALSE(Has(a, 4306));
+    EXPECT_FALSE(Has(b, 4307));
+    EXPECT_EQ(Stored("appellation"), "1");
+}
+
+TEST_F(MarriagePaidWedding, AWeddingSaysWhenThePartnerIsNotAroundWhenABagIsFullAndWhenThePaymentCannotStart) {
+    Friends(271, "Tam", 1, 272, "Uma", 2);
+    ASSERT_FALSE(HasFatalFailure());
+    u32 engaged = 0;
+    OnCenter([&] { engaged = Frd()->ChgAppellation("Tam", "Uma", 4); });
+    ASSERT_EQ(engaged, 1u);
+    ASSERT_TRUE(CoupleKnown(0));
+    const i32 elsewhere = MakeMap(32);
+    ASSERT_GE(elsewhere, 0);
+    OnWorld([&] {
+        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+        ASSERT_NE(FormTeam(79, {pa, pb}), nullptr);
+        pa->GetItemList().SetMoney(1000, 0, 0);
+        pa->ChgSyncAttr(SPAA_IB, 100);
+        SNpc* na = pa->GetNpc();
+        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+        ASSERT_TRUE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
+        ForgetSysMsgs(pa);
+        // Uma's bag has one free cell: society message 123, nothing paid, the choice stays open.
+        SPlayerItemList& bag = pb->GetItemList();
+        const i32 size = bag.GetRoomSize(0, 1);
+        ASSERT_EQ(bag.SetRoomSize(0, bag.GetRoomSize(0, 2) + 1), 1u);
+        pa->GetMarriage().ReqStartWedding(0);
+        EXPECT_EQ(LastSocietyMsg(pa), 123);
+        EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
+        EXPECT_TRUE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
+        ASSERT_EQ(bag.SetRoomSize(0, size), 1u);
+        // Uma on another map of this world: friend message 20.
+        SMap* home = pb->GetMap();
+        const SLogicVector at(pb->GetNpc()->GetX(), pb->GetNpc()->GetY(), pb->GetNpc()->GetZ());
+        ASSERT_EQ(home->RemovePlayer(pb), 1u);
+        ASSERT_EQ(SZoneStore::GetMap(elsewhere)->AddPlayer(pb, SLogicVector(500, 600, 0)), 1u);
+        ForgetSysMsgs(pa);
+        pa->GetMarriage().ReqStartWedding(0);
+        EXPECT_EQ(LastSysMsgOf(pa, 2, -1, false), 20);
+        EXPECT_EQ(SysMsgCountOf(pa, 11), 0u);
+        EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
+        ASSERT_EQ(SZoneStore::GetMap(elsewhere)->RemovePlayer(pb), 1u);
+        ASSERT_EQ(home->AddPlayer(pb, at), 1u);
+        // Another premium operation is under way: the wedding's money comes back, with item message 7.
+        ASSERT_EQ(pa->GetIBAgent().ReqRrefreshOp(5), 1u);
+        ForgetSysMsgs(pa);
+        pa->GetMarriage().ReqStartWedding(0);
+        EXPECT_EQ(LastItemMsg(pa), 7);
+        EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
+        EXPECT_EQ(pa->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_REFRESHTASK));
+    });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(State(a), 1);
+    EXPECT_FALSE(Has(a, 4307));
+    OnWorld([&] { EndTeam(79, {pa, pb}); });
 }
 
 }  // namespace
