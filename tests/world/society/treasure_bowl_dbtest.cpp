@@ -280,4 +280,27 @@ TEST_F(TreasureBowl, OneVoteIsAcceptedAndEveryFurtherVoteOrWithdrawalIsRefused) 
     OnWorld([&] { EXPECT_EQ(c->GetVote().GetVotedCnt(0), 1); });
 }
 
+TEST_F(TreasureBowl, AboveALimitOfOneAWithdrawalOfAVoteNeverCastStillTellsTheClientAndLowersTheCount) {
+    struct Limit {
+        Limit() { g_PlayerVoteCntMax = 2; }
+        ~Limit() { g_PlayerVoteCntMax = 1; }
+    } limit;
+    SPlayer* a = Role(309, "Fay", 0);
+    SPlayer* c = Role(310, "Gil", 1);
+    SPlayer* d = Role(311, "Hob", 2);
+    ASSERT_TRUE(a && c && d);
+    Do([&] { a->GetVote().RspVote(0, 310); });
+    EXPECT_TRUE(Called(0, "AddVote(0,310)"));
+    Do([&] { a->GetVote().RspCancelVote(0, 311); });
+    EXPECT_TRUE(Called(0, "DelVote(0,311)"));
+    EXPECT_EQ(LastSoc(a), 0u);
+    OnWorld([&] {
+        EXPECT_EQ(c->GetVote().GetVotedCnt(0), 1);
+        EXPECT_EQ(d->GetVote().GetVotedCnt(0), -1);
+    });
+    // Gil's vote stays listed, and a vote needs an empty list whatever the limit.
+    Do([&] { a->GetVote().RspVote(0, 311); });
+    EXPECT_EQ(LastSoc(a), 1u);
+}
+
 }  // namespace
