@@ -29,6 +29,9 @@ struct SampleServer {
     SampleDb db;
     unsigned port = 0;
     ServerProcess server;
+    // When set, gives the start-up file to write in place of the sample's (which it gets, with the database's
+    // keys and the port filled in): a cross server's, say.
+    std::function<std::string(const std::string&)> startup;
 
     // Empty when all went well, else what failed. adjust, when given, changes the prepared run folder first.
     // A non-zero worlds replaces the sample's number of world cores. seed, when given, fills the started
@@ -41,7 +44,8 @@ struct SampleServer {
         if (!db.Start(run)) return "starting the database";
         if (seed && !seed(db.config)) return "seeding the database";
         port = FreeLoopbackPort();
-        if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port, 0, worlds))) return "writing the start-up file";
+        const std::string ini = SampleStartupFile(db.config, port, 0, worlds);
+        if (!WriteFile(run + "/svrstartup.ini", startup ? startup(ini) : ini)) return "writing the start-up file";
         signal(SIGPIPE, SIG_IGN);
         if (!server.Start(run, {})) return "starting the server";
         if (!WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))

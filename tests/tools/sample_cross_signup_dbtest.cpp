@@ -1,0 +1,161 @@
+// Sign-ups for an activity of the cross server through two server binaries of the sample on loopback: the
+// sample server (the child, with its own database) links to a cross server started from the sample's
+// svrstartup.cross.ini (the parent, on a database of its own, reaching the child's through its GNode0 section).
+// The management bridge on the parent opens the project; a client of the child signs up, leaves, signs up
+// again and hears the parent go away.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "tests/server/ring_names.h"
+#include "tests/support/bridge_console.h"
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+u32 Sigups(const SampleClient& c) {
+    const auto e = c.View().calls.find("Sigup");
+    return e == c.View().calls.end() ? 0u : e->second;
+}
+std::vector<u32> LastSigup(const SampleClient& c) {
+    const auto e = c.View().callNums.find("Sigup");
+    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
+}
+// Player message 29: the world still waits for the center's answer to the last request.
+u32 BusyMsgs(const SampleClient& c) {
+    u32 n = 0;
+    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3 && l.stringId == 29;
+    return n;
+}
+
+// A start-up file's text with keys of its sections set (section, key, value), CR LF lines; a key that the
+// section lacks is added at its end.
+using IniKeys = std::vector<std::array<std::string, 3>>;
+std::string SetIniKeys(const std::string& text, const IniKeys& keys) {
+    std::istringstream in(text);
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections{{"", {}}};
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') sections.push_back({line, {}});
+        sections.back().second.push_back(line);
+    }
+    for (const auto& [section, key, value] : keys) {
+        auto s = std::find_if(sections.begin(), sections.end(), [&](const auto& e) { return e.first == section; });
+        if (s == sections.end()) s = sections.insert(sections.end(), {section, {section}});
+        auto l = std::find_if(s->second.begin(), s->second.end(),
+                              [&](const std::string& e) { return e.rfind(key + "=", 0) == 0; });
+        if (l != s->second.end())
+            *l = key + "=" + value;
+        else
+            s->second.push_back(key + "=" + value);
+    }
+    std::string out;
+    for (const auto& s : sections)
+        for (const std::string& l : s.second) out += l + "\r\n";
+    return out;
+}
+
+constexpr u32 kParentId = 100;
+
+TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsTheLinkGo) {
+    const unsigned linkPort = FreeLoopbackPort(), parentPort = FreeLoopbackPort();
+    const std::string crossKeys[][2] = {{"WarSvrId", std::to_string(kParentId)},
+                                        {"WarSvrIp", "127.0.0.1"},
+                                        {"WarGatePort", std::to_string(linkPort)},
+                                        {"WarClientPort", std::to_string(parentPort)}};
+    SampleServer child;
+    child.startup = [&](const std::string& ini) {
+        IniKeys keys;
+        for (const auto& k : crossKeys) keys.push_back({"[Cross]", k[0], k[1]});
+        return SetIniKeys(ini, keys);
+    };
+    ASSERT_EQ(child.Start(FreeRingName("xchild")), "");
+
+    // The parent: the sample's cross-server file with its own database and the child's in GNode0, whose
+    // missing port the client library's environment variable gives.
+    SampleServer parent;
+    BridgeConsole console;
+    RingKeyReservation ringKeys;
+    const DbConfig& cdb = child.db.config;
+    parent.startup = [&](const std::string&) {
+        const DbConfig& pdb = parent.db.config;
+        IniKeys keys;
+        for (const char* s : {"[Db]", "[LogDb]"}) {
+            const bool data = std::string(s) == "[Db]";
+            keys.push_back({s, "User", pdb.user});
+            keys.push_back({s, "Pwd", pdb.password});
+            keys.push_back({s, "DBName", data ? pdb.dataDb : pdb.logDb});
+            keys.push_back({s, "Port", std::to_string(pdb.port)});
+        }
+        keys.push_back({"[Net]", "Port", std::to_string(parentPort)});
+        for (const auto& k : crossKeys) keys.push_back({"[Cross]", k[0], k[1]});
+        const std::pair<const char*, std::string> node[] = {
+            {"ClientPort", std::to_string(child.port)}, {"DBUser", cdb.user},       {"DBPwd", cdb.password},
+            {"DBName", cdb.dataDb},                    {"LOGDBUser", cdb.user},    {"LOGDBPwd", cdb.password},
+            {"LOGDBName", cdb.logDb}};
+        for (const auto& [k, v] : node) keys.push_back({"[GNode0]", k, v});
+        return SetIniKeys(ReadFile(ORV_SOURCE_DIR "/sample/svrstartup.cross.ini"), keys);
+    };
+    auto adjust = [&](const std::string& run) {
+        return WriteFile(run + "/svrstartup.ini", "") &&
+               console.Start(parent.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) && console.WaitReady() &&
+               (ringKeys.Release(), true);
+    };
+    auto childDbPort = [&](const DbConfig&) { return setenv("MYSQL_TCP_PORT", std::to_string(cdb.port).c_str(), 1) == 0; };
+    const std::string started = parent.Start(FreeRingName("xparent"), adjust, 0, childDbPort);
+    unsetenv("MYSQL_TCP_PORT");
+    ASSERT_EQ(started, "") << console.Err();
+    // A child that found no parent at its start tries again every 30 s.
+    ASSERT_TRUE(WaitUntil([&] { return child.server.RunningLog().find("Parent Connected") != std::string::npos; },
+                          120000))
+        << child.server.RunningLog() << parent.server.RunningLog();
+
+    SampleClient a(child.port);
+    ASSERT_TRUE(a.Enter("xsigna", "Xsigna")) << a.Describe() << child.server.RunningLog();
+    auto sigup = [&](u32 n, std::vector<u32> last) {
+        return a.Until([&] { return Sigups(a) == n && LastSigup(a) == last; }, 30000);
+    };
+    auto held = [&](int n) {
+        const std::string check = "assert(CCrossSignupMgr:FindSignup(7):GetCnt() == " + std::to_string(n) + ")";
+        return WaitUntil([&] { return console.Run(check); }, 30000);
+    };
+    // Leaving is refused as busy until the parent's answer to the sign-up is in: the player asks again.
+    auto quit = [&](u32 n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const u32 before = BusyMsgs(a);
+            a.Send(SBuildScriptCall("ActRemoteQuit"));
+            if (!a.Until([&] { return BusyMsgs(a) > before || Sigups(a) == n; }, 30000)) return false;
+            if (Sigups(a) == n) return LastSigup(a) == std::vector<u32>{0, 0};
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+
+    // No project on the parent yet: the world shows the sign-up and the parent's answer takes it back.
+    a.Send(SBuildScriptCall("ActRemoteSignup", {7}));
+    ASSERT_TRUE(sigup(2, {0, 0})) << a.Describe() << child.server.RunningLog();
+    ASSERT_TRUE(console.Run("assert(CCrossSignupMgr:CreateSignup(7) == 1)")) << console.Out();
+    a.Send(SBuildScriptCall("ActRemoteSignup", {7}));
+    ASSERT_TRUE(sigup(3, {7, 0})) << a.Describe();
+    ASSERT_TRUE(held(1)) << console.Out();
+    ASSERT_TRUE(quit(4)) << a.Describe();
+    ASSERT_TRUE(held(0)) << console.Out();
+    a.Send(SBuildScriptCall("ActRemoteSignup", {7}));
+    ASSERT_TRUE(sigup(5, {7, 0})) << a.Describe();
+    ASSERT_TRUE(held(1)) << console.Out();
+
+    // The parent goes away: the child's center drops the sign-up with reason 2, and the player stays.
+    EXPECT_TRUE(parent.Stop()) << parent.server.Stderr();
+    EXPECT_TRUE(sigup(6, {0, 2})) << a.Describe() << child.server.RunningLog();
+    EXPECT_FALSE(a.State().closed);
+    a.Close();
+    EXPECT_TRUE(child.Stop()) << child.server.Stderr();
+}
+
+}  // namespace
+}  // namespace orvtest
