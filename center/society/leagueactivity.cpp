@@ -76,114 +76,112 @@ i32 NowWeekMinute() {
     return (now.weekday * 24 + now.hour) * 60 + now.minute;
 }
 
-// The server's own modules and links.
-class SDefaultWarOutlet final : public ILeagueWarOutlet {
-public:
-    u32 Role() override {
-        if (SGetSvrType() == 1) return 1;
-        return SIsCrossSvrEnabled() ? 2 : 0;
-    }
-    u32 Rand(i32 n) override { return SLogicRand(n); }
-    void ServerMsg(u32 stringId, const char* text) override {
-        SCenterChatMgr* chat = SGetCenterChatMgr();
-        if (!chat) return;
-        const char* t = text ? text : "";
-        if (Role() == 1)
-            chat->CrossSvrMsg(stringId, 2000, 0, t, "", "", "", 1, 1, 0, 4, 0);
-        else
-            chat->GlobalMsg(stringId, 2000, 0, t, "", "", "", 1, 1, 0, 4, 0);
-    }
-    // On the host a league of a child is reached on its child; everything else is this server's own.
-    i32 ChildOf(u32 svrId) {
-        if (Role() != 1 || static_cast<i32>(svrId) == SGetSvrId()) return -1;
-        return SCrossFindChildSvr(svrId);
-    }
-    void LeaguePlaced(const char* uuid, u32 svrId) override {
-        if (Role() == 1) {
-            SCrossCallChild(ChildOf(svrId), "CChatMgr:LeagueMsg", uuid, static_cast<i32>(3026));
-        } else if (SCenterChatMgr* chat = SGetCenterChatMgr()) {
-            chat->LeagueMsg(uuid, 3026, 2000, 4, "", "", "", "", "", "", "");
-        }
-    }
-    void ReturnMoney(const char* uuid, u32 svrId, i32 gold) override {
-        if (Role() == 1)
-            SCrossCallChild(ChildOf(svrId), "CLeagueMgr:ReturnWarSignupMoney", uuid, gold);
-        else if (SCLeagueMgr* mgr = SGetLeagueRegistry())
-            mgr->ReturnWarSignupMoney(uuid, gold);
-    }
-    void Reward(const char* name, u32 svrId, i32 ranked, i32 level, i32 rank, u32 top, u32 winner) override {
-        if (Role() == 1) {
-            if (ranked) SCrossCallChild(ChildOf(svrId), "CLeagueMgr:WarRewardLeague", name, level, rank, top, winner);
-        } else if (SCLeagueMgr* mgr = SGetLeagueRegistry()) {
-            mgr->WarRewardLeague(name, level, rank, top, winner);
-        }
-    }
-    void ClearMoney(const char* uuid, u32 svrId) override {
-        if (Role() == 1)
-            SCrossCallChild(ChildOf(svrId), "CLeagueMgr:ClearWarSignupMoney", uuid);
-        else if (SCLeagueMgr* mgr = SGetLeagueRegistry())
-            mgr->ClearWarSignupMoney(uuid);
-    }
-    u32 CreateWarMap() override {
-        SCenterMapMgr* maps = SGetCenterMapMgr();
-        return maps ? maps->CreateInstance(SLeagueActivity::kMapTemplate, 0, 0, nullptr, 0, nullptr, nullptr, 0) : 0;
-    }
-    void InstanceExc(u32 instance, const char* text) override {
-        if (SCenterMapMgr* maps = SGetCenterMapMgr()) maps->InstanceExc(SLeagueActivity::kMapTemplate, instance, text);
-    }
-    void OpenWarMap(u32 instance, i32 level, i32 series) override {
-        SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RecvOpenWarMap", instance, level, series);
-    }
-    u32 SaveRecord(const u8* record, u32 len) override {
-        return SDBSetGlobal(static_cast<int>(kGlobalSlot), SBinary{record, len}, nullptr, 0, -1) ? 1 : 0;
-    }
-    void LoadRecord() override {
-        u8 ctx[2] = {kLeagueDbId, kSubLoadWar};
-        if (!SDBGetGlobal(static_cast<int>(kGlobalSlot), ctx, sizeof ctx, -1)) Log("LeagueWar: record load not queued");
-    }
-    void LoadGMCmds() override {
-        u8 ctx[2] = {kLeagueDbId, kSubLoadGM};
-        SDBGetGlobalGMCmd(0, ctx, sizeof ctx, -1);
-    }
-    i32 SendToChild(i32 child, const u8* msg, u32 len) override {
-        return SSendMsgToChildSvr(child, const_cast<u8*>(msg), static_cast<int>(len));
-    }
-    i32 ChildCount() override {
-        const SIniConfigHelper* c = GetGlobalServerStartupCfg();
-        const i32 n = c ? static_cast<i32>(c->GetInt(SSC_CROSS, SSC_WARHOSTGAMESVRCNT)) : 0;
-        return n < 0 ? 0 : (n > SSC_GNODE_COUNT ? SSC_GNODE_COUNT : n);
-    }
-    void ClearChildren() override {
-        for (i32 i = 0, n = ChildCount(); i < n; ++i) SCrossCallChild(i, "CLeagueMgr:ClearLeagueWarInfo");
-    }
-    void WinLog(const char* winner, const char* loser) override {
-        const SLUUID w(winner), l(loser);
-        if (ILogicLoger* log = SGetLoger())
-            log->CommonLog(SLeagueActivity::kLogWin, &w, &l, nullptr, 0, 0, nullptr, 0, -1);
-    }
-    i32 LeagueScore(const char* uuid) override {
-        SCLeagueMgr* mgr = SGetLeagueRegistry();
-        SCLeagueObj* l = mgr ? mgr->FindLeagueById(uuid) : nullptr;
-        return l ? l->GetScoreValue() : -1;
-    }
-    void Refund(const char* uuid, i32 gold) override {
-        SCLeagueMgr* mgr = SGetLeagueRegistry();
-        SCLeagueObj* l = mgr ? mgr->FindLeagueById(uuid) : nullptr;
-        if (!l) return;
-        // At most what the league paid into this season.
-        const i32 paid = l->GetWarSignupMoney();
-        const i32 back = gold < 0 ? 0 : (gold > paid ? paid : gold);
-        l->SetUnaryAttr(league_unary_gold, l->GetUnaryAttr(league_unary_gold) + back);
-        l->SetWarSignupMoney(paid - back);
-    }
-    void RunScript(const char* text) override {
-        if (IScriptEnv* env = SGetScriptEnv()) env->DoString(text);
-    }
-};
-
 }  // namespace
 
-SLeagueActivity::SLeagueActivity() : m_default(new (std::nothrow) SDefaultWarOutlet), m_out(m_default.get()) {
+u32 SLeagueWarServerOutlet::Role() {
+    if (SGetSvrType() == 1) return 1;
+    return SIsCrossSvrEnabled() ? 2 : 0;
+}
+u32 SLeagueWarServerOutlet::Rand(i32 n) { return SLogicRand(n); }
+void SLeagueWarServerOutlet::ServerMsg(u32 stringId, const char* text) {
+    SCenterChatMgr* chat = SGetCenterChatMgr();
+    if (!chat) return;
+    const char* t = text ? text : "";
+    if (Role() == 1)
+        chat->CrossSvrMsg(stringId, 2000, 0, t, "", "", "", 1, 1, 0, 4, 0);
+    else
+        chat->GlobalMsg(stringId, 2000, 0, t, "", "", "", 1, 1, 0, 4, 0);
+}
+i32 SLeagueWarServerOutlet::ChildOf(u32 svrId) {
+    if (Role() != 1 || static_cast<i32>(svrId) == SGetSvrId()) return -1;
+    const i32 child = SCrossFindChildSvr(svrId);
+    // A league of a server no link serves is left as it is.
+    return child < 0 ? -2 : child;
+}
+void SLeagueWarServerOutlet::LeaguePlaced(const char* uuid, u32 svrId) {
+    if (const i32 child = ChildOf(svrId); child != -1) {
+        SCrossCallChild(child, "CChatMgr:LeagueMsg", uuid, static_cast<i32>(3026));
+    } else if (SCenterChatMgr* chat = SGetCenterChatMgr()) {
+        chat->LeagueMsg(uuid, 3026, 2000, 4, "", "", "", "", "", "", "");
+    }
+}
+void SLeagueWarServerOutlet::ReturnMoney(const char* uuid, u32 svrId, i32 gold) {
+    if (const i32 child = ChildOf(svrId); child != -1)
+        SCrossCallChild(child, "CLeagueMgr:ReturnWarSignupMoney", uuid, gold);
+    else if (SCLeagueMgr* mgr = SGetLeagueRegistry())
+        mgr->ReturnWarSignupMoney(uuid, gold);
+}
+void SLeagueWarServerOutlet::Reward(const char* name, u32 svrId, i32 ranked, i32 level, i32 rank, u32 top, u32 winner) {
+    if (const i32 child = ranked || Role() != 1 ? ChildOf(svrId) : -2; child != -1) {
+        SCrossCallChild(child, "CLeagueMgr:WarRewardLeague", name, level, rank, top, winner);
+    } else if (SCLeagueMgr* mgr = SGetLeagueRegistry()) {
+        mgr->WarRewardLeague(name, level, rank, top, winner);
+    }
+}
+void SLeagueWarServerOutlet::ClearMoney(const char* uuid, u32 svrId) {
+    if (const i32 child = ChildOf(svrId); child != -1)
+        SCrossCallChild(child, "CLeagueMgr:ClearWarSignupMoney", uuid);
+    else if (SCLeagueMgr* mgr = SGetLeagueRegistry())
+        mgr->ClearWarSignupMoney(uuid);
+}
+u32 SLeagueWarServerOutlet::CreateWarMap() {
+    SCenterMapMgr* maps = SGetCenterMapMgr();
+    return maps ? maps->CreateInstance(SLeagueActivity::kMapTemplate, 0, 0, nullptr, 0, nullptr, nullptr, 0) : 0;
+}
+void SLeagueWarServerOutlet::InstanceExc(u32 instance, const char* text) {
+    if (SCenterMapMgr* maps = SGetCenterMapMgr()) maps->InstanceExc(SLeagueActivity::kMapTemplate, instance, text);
+}
+void SLeagueWarServerOutlet::OpenWarMap(u32 instance, i32 level, i32 series) {
+    SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RecvOpenWarMap", instance, level, series);
+}
+u32 SLeagueWarServerOutlet::SaveRecord(const u8* record, u32 len) {
+    return SDBSetGlobal(static_cast<int>(kGlobalSlot), SBinary{record, len}, nullptr, 0, -1) ? 1 : 0;
+}
+void SLeagueWarServerOutlet::LoadRecord() {
+    u8 ctx[2] = {kLeagueDbId, kSubLoadWar};
+    if (!SDBGetGlobal(static_cast<int>(kGlobalSlot), ctx, sizeof ctx, -1)) Log("LeagueWar: record load not queued");
+}
+void SLeagueWarServerOutlet::LoadGMCmds() {
+    u8 ctx[2] = {kLeagueDbId, kSubLoadGM};
+    SDBGetGlobalGMCmd(0, ctx, sizeof ctx, -1);
+}
+i32 SLeagueWarServerOutlet::SendToChild(i32 child, const u8* msg, u32 len) {
+    return SSendMsgToChildSvr(child, const_cast<u8*>(msg), static_cast<int>(len));
+}
+i32 SLeagueWarServerOutlet::ChildCount() {
+    const SIniConfigHelper* c = GetGlobalServerStartupCfg();
+    const i32 n = c ? static_cast<i32>(c->GetInt(SSC_CROSS, SSC_WARHOSTGAMESVRCNT)) : 0;
+    return n < 0 ? 0 : (n > SSC_GNODE_COUNT ? SSC_GNODE_COUNT : n);
+}
+void SLeagueWarServerOutlet::ClearChildren() {
+    for (i32 i = 0, n = ChildCount(); i < n; ++i) SCrossCallChild(i, "CLeagueMgr:ClearLeagueWarInfo");
+}
+void SLeagueWarServerOutlet::WinLog(const char* winner, const char* loser) {
+    const SLUUID w(winner), l(loser);
+    if (ILogicLoger* log = SGetLoger())
+        log->CommonLog(SLeagueActivity::kLogWin, &w, &l, nullptr, 0, 0, nullptr, 0, -1);
+}
+i32 SLeagueWarServerOutlet::LeagueScore(const char* uuid) {
+    SCLeagueMgr* mgr = SGetLeagueRegistry();
+    SCLeagueObj* l = mgr ? mgr->FindLeagueById(uuid) : nullptr;
+    return l ? l->GetScoreValue() : -1;
+}
+void SLeagueWarServerOutlet::Refund(const char* uuid, i32 gold) {
+    SCLeagueMgr* mgr = SGetLeagueRegistry();
+    SCLeagueObj* l = mgr ? mgr->FindLeagueById(uuid) : nullptr;
+    if (!l) return;
+    // At most what the league paid into this season.
+    const i32 paid = l->GetWarSignupMoney();
+    const i32 back = gold < 0 ? 0 : (gold > paid ? paid : gold);
+    const i64 sum = static_cast<i64>(l->GetUnaryAttr(league_unary_gold)) + back;
+    l->SetUnaryAttr(league_unary_gold, sum > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(sum));
+    l->SetWarSignupMoney(paid - back);
+}
+void SLeagueWarServerOutlet::RunScript(const char* text) {
+    if (IScriptEnv* env = SGetScriptEnv()) env->DoString(text);
+}
+
+SLeagueActivity::SLeagueActivity() : m_default(new (std::nothrow) SLeagueWarServerOutlet), m_out(m_default.get()) {
     m_signups.reserve(kMaxSignups);
 }
 SLeagueActivity::~SLeagueActivity() = default;
@@ -234,8 +232,11 @@ void SLeagueActivity::ProcDBLoadWarData(IProcResult* result) {
 void SLeagueActivity::ProcDBLoadOfflinemMsg(IProcResult* result) {
     if (!result || result->GetRetCode() == 0 || result->GetExeCode() != 0) return;
     for (u32 r = 0, rows = result->GetRowCount(); r < rows; ++r) {
-        const char* text = nullptr;
-        if (result->GetData(r, 0, text) && text && *text) Out().RunScript(text);
+        // A cell is not ended in the table: the text is its bytes up to a stored zero.
+        const char* cell = nullptr;
+        const u32 n = result->GetData(r, 0, cell);
+        const std::string text = cell ? std::string(cell, strnlen(cell, n)) : std::string();
+        if (!text.empty()) Out().RunScript(text.c_str());
     }
 }
 

@@ -91,6 +91,36 @@ public:
     virtual void RunScript(const char* text) = 0;
 };
 
+// The server's own modules and links: the chat, map and league modules of the calling center, its data
+// database and its cross-server link. Center runner only.
+class SLeagueWarServerOutlet : public ILeagueWarOutlet {
+public:
+    u32 Role() override;
+    u32 Rand(i32 n) override;
+    void ServerMsg(u32 stringId, const char* text) override;
+    void LeaguePlaced(const char* uuid, u32 svrId) override;
+    void ReturnMoney(const char* uuid, u32 svrId, i32 gold) override;
+    void Reward(const char* name, u32 svrId, i32 ranked, i32 level, i32 rank, u32 top, u32 winner) override;
+    void ClearMoney(const char* uuid, u32 svrId) override;
+    u32 CreateWarMap() override;
+    void InstanceExc(u32 instance, const char* text) override;
+    void OpenWarMap(u32 instance, i32 level, i32 series) override;
+    u32 SaveRecord(const u8* record, u32 len) override;
+    void LoadRecord() override;
+    void LoadGMCmds() override;
+    i32 SendToChild(i32 child, const u8* msg, u32 len) override;
+    i32 ChildCount() override;
+    void ClearChildren() override;
+    void WinLog(const char* winner, const char* loser) override;
+    i32 LeagueScore(const char* uuid) override;
+    void Refund(const char* uuid, i32 gold) override;
+    void RunScript(const char* text) override;
+
+private:
+    // On the host the child link of a league's server; -1 for this server's own.
+    i32 ChildOf(u32 svrId);
+};
+
 class SLeagueActivity {
 public:
     static constexpr u32 kMaxRanked = 64, kMaxSignups = 200, kRecordMax = 32768, kPushMax = 16384;
