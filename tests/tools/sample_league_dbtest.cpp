@@ -1,7 +1,7 @@
 // Leagues through the server binary on the sample run: the guide opens the league window, a founding request
 // without a name is refused with its society text, the league list search finds a league of the database's
-// society table in one 294-byte row, and two members of a stored league logging in on the two worlds each get
-// their position and the league's full information.
+// society table in one 294-byte row, two members of a stored league logging in on the two worlds each get
+// their position and the league's full information, and a founder of a league in the game leads it.
 #include <algorithm>
 #include <thread>
 
@@ -109,6 +109,34 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
         << a->Describe() << b->Describe() << s.server.RunningLog();
     EXPECT_EQ(leagueLines(*b)[0].name, "Founder");
     EXPECT_EQ(leagueLines(*b)[0].text, "to the oak");
+    EXPECT_TRUE(s.Stop());
+}
+
+// A league founded through the game: the founder hears the founding and leads it.
+TEST(SampleLeague, AFounderHearsHisFoundingAndLeadsTheLeague) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("league3", SampleOnePlayerPerChannel), "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("lgcfounder", "Founder")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("lgcresponder", "Responder")) << b.Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            a.Until([] { return false; }, 20);
+            b.Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto event = [](SampleClient& c) {
+        const auto e = c.View().callVals.find("LgNtyBaseEvent");
+        return e == c.View().callVals.end() ? std::string() : e->second;
+    };
+    a.Send(SBuildScriptCall("LgOpen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    a.Send(SBuildScriptCall("LgCreate", {"Oakheart", "We stand"}));
+    ASSERT_TRUE(until([&] { return event(a) == " 5 0"; })) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(until([&] { return a.View().league.position == 0 && a.View().league.name == "Oakheart"; }))
+        << a.Describe();
+
     EXPECT_TRUE(s.Stop());
 }
 

@@ -142,7 +142,8 @@ struct SPlayView {
     std::vector<TeamRec> teamRecs;
     // League records (0x84): each sub-type and length in order, and what they name: the league and its leader
     // (sub 0 and 1, name also sub 6), the bulletin (4) and declaration (5), the own position (19; -1 before),
-    // and the league names of the last list search (23).
+    // and the league names of the last list search (23), and the last value of each unary attribute (2: state 8,
+    // member count 1).
     struct LeagueRec {
         u8 sub = 0;
         u32 len = 0;
@@ -152,6 +153,7 @@ struct SPlayView {
         std::string name, leader, bulletin, declaration;
         i32 position = -1;
         std::vector<std::string> listNames;
+        std::map<u32, i32> unary;
     } league;
     // Ranking messages (0x82) in order: sub 0 rank lists and 4 own ranks with their list, score type and
     // records (names and values; the own rank's position as its one record's), subs 1 and 3 instance lists

@@ -676,6 +676,14 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
             if (n < 36) return false;
             l.name = Field(m, n, 2, 17), l.leader = Field(m, n, 19, 17);
             break;
+        case 2:
+            if ((n - 2) % 5) return false;
+            for (size_t at = 2; at + 5 <= n; at += 5) {
+                u32 v = 0;
+                std::memcpy(&v, m + at + 1, 4);
+                l.unary[m[at]] = static_cast<i32>(v);
+            }
+            break;
         case 4:
             l.bulletin = Field(m, n, 2, 256);
             break;
