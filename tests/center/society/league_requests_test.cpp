@@ -344,4 +344,58 @@ TEST_F(LeagueRequests, ALandGrantRunsItsScriptsOnlyForARoleIdThatIsUUIDText) {
     EXPECT_EQ(port.gmCmds[0].second.rfind("GM:AddStatusToPlayer(\"Bob\", ", 0), 0u) << port.gmCmds[0].second;
 }
 
+TEST_F(LeagueRequests, KicksReachTheDatabaseOnlyForOthersAndTheKickedHearOfItNowOrAtTheirNextLogin) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* c = Fake(3, "Cid");
+    Member(a, "lg-1", 0);
+    Member(c, "lg-1", 4);
+    l->SetUnaryAttr(league_unary_memcnt, 3);
+    core.proc.Clear();
+    mgr.RspKick(1, "Ann", 0);
+    mgr.RspKick(3, "Ann", 0);  // no power to kick
+    EXPECT_TRUE(Calls("RmvSocietyMem").empty());
+
+    const std::string name = "Bo\"b";
+    mgr.RspKick(1, name.c_str(), 2);
+    ASSERT_EQ(Calls("RmvSocietyMem").size(), 1u);
+    std::string field = name;
+    field.resize(17, '\0');
+    const std::string ctx = Ctx(18, 1, field + std::string("\x02\x00\x00\x00", 4));
+    EXPECT_EQ(core.proc.contexts.back(), ctx);
+    Answer(ctx, 2);
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{36});
+    Answer(ctx, 1);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 2);
+    ASSERT_EQ(port.gmCmds.size(), 1u);
+    EXPECT_EQ(port.gmCmds[0].first, name);
+    EXPECT_EQ(port.gmCmds[0].second.rfind("GM:AddStatusToPlayer(\"Bo\\\"b\", ", 0), 0u) << port.gmCmds[0].second;
+
+    std::string cid = "Cid";
+    cid.resize(17, '\0');
+    Answer(Ctx(18, 1, cid + std::string(4, '\0')), 1);
+    EXPECT_EQ(Part(c).GetLeague(), nullptr);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(Events(c), std::vector<std::string>{Event(3, 12, 0)});
+    EXPECT_EQ(port.gmCmds.size(), 1u);
+}
+
+TEST_F(LeagueRequests, InvitationsGoOnlyToOnlinePlayersOutsideAFormalLeagueAndAreRecorded) {
+    League("lg-1", "Lg", 1);
+    League("lg-2", "Other", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    orvtest::FakePlayer* c = Fake(3, "Cid");
+    Member(a, "lg-1", 0);
+    Member(c, "lg-2", 4);
+    mgr.RspInvite(1, "Nobody", "");
+    mgr.RspInvite(1, "Cid", "");
+    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{3, 12}));
+    EXPECT_TRUE(c->Calls("LeagueMgr:RecvInvite").empty());
+    mgr.RspInvite(1, "Bob", "");
+    EXPECT_EQ(b->Calls("LeagueMgr:RecvInvite"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RecvInvite", 2u, "Ann", "Lg")});
+    EXPECT_EQ(mgr.TakeInvitation("Bob", SLUUID("lg-1")), 1u);
+}
+
 }  // namespace
