@@ -61,17 +61,20 @@ BEGIN
 END //
 
 -- Removes a member of league a3: role a1, or without it the member named a2. With a4 (the remover's role)
--- the remover must stand above him. @result 1 with one row (0 removed by himself, 1 by another; the
--- league he left); 2 the remover may not; 0 no such member.
+-- the remover must stand above him. @result 1 with one row (the land he held, above 0 when he held one; his
+-- role, which names that land); 2 the remover may not; 0 no such member.
 CREATE OR REPLACE PROCEDURE RmvSocietyMem(IN a1 TEXT, IN a2 TEXT, IN a3 TEXT, IN a4 TEXT, IN a5 INT)
 BEGIN
   DECLARE who VARCHAR(50) DEFAULT NULL;
   DECLARE pos INT DEFAULT 4;
+  DECLARE land INT DEFAULT 0;
   DECLARE actor INT DEFAULT NULL;
   IF a1 IS NOT NULL AND a1 <> '' THEN
-    SELECT MAX(role_uuid), MAX(position) INTO who, pos FROM society_member WHERE role_uuid = a1 AND society_uuid = a3;
+    SELECT MAX(role_uuid), MAX(position), MAX(land_apply) INTO who, pos, land FROM society_member
+     WHERE role_uuid = a1 AND society_uuid = a3;
   ELSE
-    SELECT MAX(role_uuid), MAX(position) INTO who, pos FROM society_member WHERE role_name = a2 AND society_uuid = a3;
+    SELECT MAX(role_uuid), MAX(position), MAX(land_apply) INTO who, pos, land FROM society_member
+     WHERE role_name = a2 AND society_uuid = a3;
   END IF;
   IF who IS NULL THEN
     SET @result = 0;
@@ -83,9 +86,11 @@ BEGIN
       SET @result = 2;
     ELSE
       DELETE FROM society_member WHERE role_uuid = who AND society_uuid = a3;
-      UPDATE society SET member_count = GREATEST(member_count - 1, 0) WHERE society_uuid = a3;
+      UPDATE society SET member_count = GREATEST(member_count - 1, 0),
+                         land_count = IF(land > 0, GREATEST(land_count - 1, 0), land_count)
+       WHERE society_uuid = a3;
       SET @result = 1;
-      SELECT IF(a5 = 1, 1, 0) AS quit_kind, a3 AS society_uuid;
+      SELECT land AS land_flag, who AS land_name;
     END IF;
   END IF;
 END //

@@ -68,9 +68,9 @@ TEST_F(LeagueRequestsDb, AFoundingStoresTheLeagueWithItsFounderAsLeaderAndRefuse
 
 TEST_F(LeagueRequestsDb, MembersLeaveAreRemovedOnlyByThoseAboveThemAndTheLeadChangesHands) {
     ASSERT_EQ(Create("rq-1", "RqLg", "rq-a", "Ann"), "1");
-    m_sql->Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid) VALUES"
-                " ('rq-b', 'Bob', 2, 'rq-1'), ('rq-c', 'Cid', 4, 'rq-1')");
-    m_sql->Exec("UPDATE society SET member_count = 3 WHERE society_uuid = 'rq-1'");
+    m_sql->Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid, land_apply) VALUES"
+                " ('rq-b', 'Bob', 2, 'rq-1', 0), ('rq-c', 'Cid', 4, 'rq-1', 3)");
+    m_sql->Exec("UPDATE society SET member_count = 3, land_count = 1 WHERE society_uuid = 'rq-1'");
 
     // Positions: a changer must stand above the old and the new position; a member may step down himself.
     EXPECT_EQ(m_sql->Call("CALL SetSocietyMemPosition('', 'Cid', 'rq-1', 1, 'rq-b', 2)"), "0");
@@ -85,7 +85,9 @@ TEST_F(LeagueRequestsDb, MembersLeaveAreRemovedOnlyByThoseAboveThemAndTheLeadCha
     EXPECT_EQ(m_sql->Call("CALL RmvSocietyMem(NULL, 'Ann', 'rq-1', 'rq-a', 1)"), "2");
     EXPECT_EQ(m_sql->Call("CALL RmvSocietyMem(NULL, 'Cid', 'rq-1', 'rq-a', 1)", &rows), "1");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[0][0], "3");  // his land, named by his role
+    EXPECT_EQ(rows[0][1], "rq-c");
+    EXPECT_EQ(Value("SELECT land_count FROM society WHERE society_uuid = 'rq-1'"), "0");
     EXPECT_EQ(m_sql->Call("CALL RmvSocietyMem('rq-c', NULL, 'rq-1', NULL, 0)"), "0");
     EXPECT_EQ(Value("SELECT member_count FROM society WHERE society_uuid = 'rq-1'"), "2");
 
@@ -109,6 +111,7 @@ TEST_F(LeagueRequestsDb, MembersLeaveAreRemovedOnlyByThoseAboveThemAndTheLeadCha
     EXPECT_EQ(m_sql->Call("CALL RmvSocietyMem('rq-a', NULL, 'rq-1', NULL, 0)", &rows), "1");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "0");
+    EXPECT_EQ(rows[0][1], "rq-a");
     EXPECT_EQ(Value("SELECT member_count FROM society WHERE society_uuid = 'rq-1'"), "1");
 }
 
