@@ -32,6 +32,15 @@ struct SLgRow {
     u32 recycle = 0;
 };
 
+SLgRow Figures(i32 level, i32 state, i32 gold, i32 popularity) {
+    SLgRow r;
+    r.level = level;
+    r.state = state;
+    r.gold = gold;
+    r.popularity = popularity;
+    return r;
+}
+
 class LeagueUpkeep : public LeagueFixture {
 protected:
     std::string LeagueIni() const override { return UpkeepIni(Change0()); }
@@ -141,12 +150,7 @@ TEST_F(LeagueUpkeep, ALeagueThatCannotKeepUpLosesALevelAndIsGivenGoldAndPopulari
         {"founding pays nothing", 2, 0, 0, 10, 2, 0, 10, 0},
     };
     for (const auto& c : cases) {
-        SLgRow r;
-        r.level = c.level;
-        r.state = c.state;
-        r.gold = c.gold;
-        r.popularity = c.popularity;
-        Load(r);
+        Load(Figures(c.level, c.state, c.gold, c.popularity));
         lg.DoMaintain();
         EXPECT_EQ(U(league_unary_level), c.wantLevel) << c.what;
         EXPECT_EQ(U(league_unary_gold), c.wantGold) << c.what;
@@ -233,11 +237,7 @@ TEST_F(LeagueUpkeep, TheForecastCountsTheHoursTheGoldAndPopularityLastOverEveryL
         {1, 0, 772, 300, 4000},  // a founding league keeps its recycle time
     };
     for (const auto& c : cases) {
-        SLgRow r;
-        r.level = c.level;
-        r.state = c.state;
-        r.gold = c.gold;
-        r.popularity = c.popularity;
+        SLgRow r = Figures(c.level, c.state, c.gold, c.popularity);
         r.recycle = 4000;
         Load(r);
         EXPECT_EQ(lg.CalDeleteTimeByMaintain(), c.want) << c.level << " " << c.gold << " " << c.popularity;
