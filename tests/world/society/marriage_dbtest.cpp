@@ -126,6 +126,15 @@ protected:
         OnCenter([&] { rec = List(a).FindFriend(nameB)->intimity; });
         ASSERT_NE(rec, nullptr);
     }
+    // A knight and an archer, friends engaged by the center, whose worlds know them as a couple.
+    void Engaged(u32 idA, const char* nameA, u32 idB, const char* nameB) {
+        Friends(idA, nameA, 1, idB, nameB, 2);
+        if (HasFatalFailure()) return;
+        u32 engaged = 0;
+        OnCenter([&] { engaged = Frd()->ChgAppellation(nameA, nameB, 4); });
+        ASSERT_EQ(engaged, 1u);
+        ASSERT_TRUE(CoupleKnown(0));
+    }
     std::string Stored(const char* column) {
         return SqlValue(std::string("SELECT ") + column + " FROM frd_intimity WHERE id = '" + rec->id.Text() + "'");
     }
@@ -343,12 +352,8 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
 }
 
 TEST_F(MarriageWorlds, AWeddingWithAPremiumCostMarriesOnlyWhenThePaymentCompletes) {
-    Friends(241, "Rio", 1, 242, "Sue", 2);
+    Engaged(241, "Rio", 242, "Sue");
     ASSERT_FALSE(HasFatalFailure());
-    u32 engaged = 0;
-    OnCenter([&] { engaged = Frd()->ChgAppellation("Rio", "Sue", 4); });
-    ASSERT_EQ(engaged, 1u);
-    ASSERT_TRUE(CoupleKnown(0));
     OnWorld([&] {
         SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
         ASSERT_NE(FormTeam(78, {pa, pb}), nullptr);
@@ -577,12 +582,8 @@ TEST_F(MarriageWorlds, TwoOfOneSexCannotBeEngagedAndFriendsCannotMarryWithoutAnE
 }
 
 TEST_F(MarriagePaidWedding, AWeddingSaysWhenThePartnerIsNotAroundWhenABagIsFullAndWhenThePaymentCannotStart) {
-    Friends(271, "Tam", 1, 272, "Uma", 2);
+    Engaged(271, "Tam", 272, "Uma");
     ASSERT_FALSE(HasFatalFailure());
-    u32 engaged = 0;
-    OnCenter([&] { engaged = Frd()->ChgAppellation("Tam", "Uma", 4); });
-    ASSERT_EQ(engaged, 1u);
-    ASSERT_TRUE(CoupleKnown(0));
     const i32 elsewhere = MakeMap(32);
     ASSERT_GE(elsewhere, 0);
     OnWorld([&] {
