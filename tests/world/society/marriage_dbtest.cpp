@@ -125,6 +125,8 @@ protected:
         ASSERT_TRUE(Until([&] { return Added(0, nameB, 1, 1); }));
         OnCenter([&] { rec = List(a).FindFriend(nameB)->intimity; });
         ASSERT_NE(rec, nullptr);
+        // The new record's save is queued: wait for it, so that later writes and reads of the row follow it.
+        ASSERT_TRUE(Until([&] { return Stored("appellation") == "1"; }));
     }
     // A knight and an archer, friends engaged by the center, whose worlds know them as a couple.
     void Engaged(u32 idA, const char* nameA, u32 idB, const char* nameB) {
