@@ -109,6 +109,13 @@ public:
         return old;
     }
 
+    // The same for the own log connection.
+    IProcedure* SwapLogProcedure(IProcedure* proc) {
+        IProcedure* old = m_logProc;
+        m_logProc = proc;
+        return old;
+    }
+
     STimeTaskScheduler& GetScheduler() { return m_scheduler; }
     SLogicRunnerLoger& GetLoger() { return m_loger; }
     SSvrScriptLoger& GetScriptPrinter() { return m_scriptPrinter; }

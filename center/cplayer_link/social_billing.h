@@ -13,6 +13,9 @@ public:
     // Tells billing the group's new leader (a and b as the leader transfer returned them); nothing without a
     // billing link.
     virtual i32 ReqSocialExchange(ICPlayer* player, u32 a, u32 b, const char* name) = 0;
+    // The same for a transfer made by the operator, on the account and numbers the transfer returned; nothing
+    // without a billing link.
+    virtual i32 ReqSocialExchangeDir(const char* account, u32 a, u32 b, u32 c, const char* name) = 0;
     // Tells billing that a group is deleted (its three numbers as the league's deletion returned them);
     // 1 without a billing link.
     virtual i32 ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) = 0;

@@ -592,6 +592,11 @@ i32 SCenterLoginMgr::ReqSocialExchange(ICPlayer* player, u32 a, u32 b, const cha
     return m_payment->NSGroupTransfer(acc.account, acc.roleId, b, a, acc.gameId, 0);
 }
 
+i32 SCenterLoginMgr::ReqSocialExchangeDir(const char* account, u32 a, u32 b, u32 c, const char*) {
+    if (!m_payment) return 1;
+    return m_payment->NSGroupTransfer(account ? account : "", a, c, b, CfgInt(SSC_PAYMENT, SSC_PAY_GAMEID), 0);
+}
+
 i32 SCenterLoginMgr::NSGroupCreateResult(u32 playerId, const char*, int result, u32 leagueId) {
     SCenterPlayerMgr* players = SGetCenterPlayerMgr();
     SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr;

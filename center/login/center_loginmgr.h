@@ -127,6 +127,8 @@ public:
     i32 ReqSocialCreate(ICPlayer* player, const char* name) override;
     // NSGroupTransfer(account, role id, b, a, game id, 0) with a billing link; 1 without one.
     i32 ReqSocialExchange(ICPlayer* player, u32 a, u32 b, const char* name) override;
+    // NSGroupTransfer(account, a, c, b, the game id of section Payment, 0) with a billing link; 1 without one.
+    i32 ReqSocialExchangeDir(const char* account, u32 a, u32 b, u32 c, const char* name) override;
     static std::string GenAccKey(u32 gameId, const char* account);
 
     // ---- For other services ----

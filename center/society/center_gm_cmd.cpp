@@ -6,10 +6,13 @@
 #include <string>
 
 #include "center/cplayer_link/cplayer_link.h"
+#include "center/cplayer_link/social_billing.h"
 #include "center/login/login_calls.h"
 #include "center/society/center_chatmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/center_society_modules.h"
+#include "center/society/cplayer_league.h"
+#include "center/society/cplayer_society.h"
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
@@ -37,6 +40,9 @@ constexpr i32 kBannerByteA = 3;
 constexpr u8 kLeagueDb = 10, kSubTransfer = 25, kSubRmvMem = 26;
 constexpr u32 kLeagueIdLen = 50, kNameLen = 17;
 constexpr i32 kLeagueGold = 2;
+constexpr u32 kTransferCtxLen = 2 + kLeagueIdLen + SLUUID::kSize + kNameLen + 4;
+constexpr i32 kLogTransfer = 207, kEventPosition = 2;
+constexpr u32 kAccountLen = 32;
 
 // A text into a fixed field of a context, cut to the field with its last byte 0.
 void PutText(u8* at, u32 size, const char* text) {
@@ -339,6 +345,63 @@ void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUu
     PutText(ctx + 2 + kLeagueIdLen + SLUUID::kSize, kNameLen, newLeader);
     std::memcpy(ctx + 2 + kLeagueIdLen + SLUUID::kSize + kNameLen, &position, 4);
     SDBTransferSocietyLeader(league, leaderUuid, position, newLeader, ctx, sizeof ctx, -1);
+}
+
+void SCenterGMCmd::GetLeagueWarInfo() {
+    if (SCLeagueMgr* leagues = SGetCenterLeagueMgr()) leagues->GetActivity().GMGetLeagueWarInfo();
+}
+
+void SCenterGMCmd::ClearLeagueWarInfo() {
+    if (SCLeagueMgr* leagues = SGetCenterLeagueMgr()) leagues->ClearLeagueWarInfo();
+}
+
+void SCenterGMCmd::ChangeSeverID(u32 oldId, u32 newId) {
+    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    if (leagues && oldId != newId) leagues->GetActivity().OnChangeSeverID(oldId, newId);
+}
+
+void SCenterGMCmd::ProcessLeagueDbRet(IProcResult* result) {
+    u32 len = 0;
+    const u8* ctx = result ? result->GetParam(len) : nullptr;
+    if (!ctx || len < 2 || ctx[1] != kSubTransfer) return;
+    if (len != kTransferCtxLen) {
+        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog("GM TransferLeagueLeader result with a malformed context", 21, 3);
+        return;
+    }
+    if (result->GetRetCode() != 1 || result->GetExeCode() != 0 || result->GetRowCount() == 0) return;
+    unsigned int c2 = 0, c4 = 0, c8 = 0;
+    char account[kAccountLen + 1] = {}, oldLeader[kNameLen + 1] = {}, name9[kNameLen + 1] = {};
+    result->GetData(0, 2, c2);
+    result->GetData(0, 4, c4);
+    result->GetData(0, 8, c8);
+    result->GetData(0, 6, account, kAccountLen);
+    result->GetData(0, 7, oldLeader, kNameLen);
+    result->GetData(0, 9, name9, kNameLen);
+    if (ISocialBilling* billing = SGetSocialBilling()) billing->ReqSocialExchangeDir(account, c8, c4, c2, name9);
+
+    // The context's fields, each cut to its room.
+    char league[kLeagueIdLen + 1] = {}, uuid[SLUUID::kSize + 1] = {}, heir[kNameLen] = {};
+    std::memcpy(league, ctx + 2, kLeagueIdLen);
+    std::memcpy(uuid, ctx + 2 + kLeagueIdLen, SLUUID::kSize);
+    std::memcpy(heir, ctx + 2 + kLeagueIdLen + SLUUID::kSize, kNameLen - 1);
+    i32 position = 0;
+    std::memcpy(&position, ctx + 2 + kLeagueIdLen + SLUUID::kSize + kNameLen, 4);
+    const SLUUID leagueId(league), leaderId(uuid);
+
+    auto reposition = [](ICPlayer* p, i32 pos) {
+        SCPlayerSociety* soc = SCPlayerSociety::Of(p);
+        if (!soc) return;
+        SCPlayerLeague& part = soc->GetLeague();
+        part.SetLeague(part.GetLeague(), pos);
+        part.NotifyBaseEvent(kEventPosition, pos);
+    };
+    if (ICPlayerDirectory* d = SGetCPlayerDirectory()) {
+        reposition(d->FindCPlayerByUUID(leaderId), position);
+        reposition(d->FindCPlayerByName(heir), 0);
+    }
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
+    if (SCLeagueObj* l = leagues ? leagues->FindLeague(leagueId) : nullptr) l->LoadLeagueLeader(result);
+    if (ILogicLoger* l = SGetLoger()) l->CommonLog(kLogTransfer, &leagueId, &leaderId, nullptr, 1, 0, heir, 0, -1);
 }
 
 void SCenterGMCmd::ClearAllInstRank() {

@@ -9,6 +9,7 @@
 #include "platform/base.h"
 
 class ICPlayer;
+class IProcResult;
 
 class SCenterGMCmd : public ICenterLogicModule {
 public:
@@ -90,6 +91,17 @@ public:
     // league registry under sub ids 26 and 25.
     void RemoveLeagueMember(const char* league, const char* member);
     void TransferLeagueLeader(const char* league, const char* leaderUuid, const char* newLeader, i32 position);
+    // The league registry's results of those (context sub 25: the transfer); the others are left alone. A
+    // transfer made (code 1) tells billing, both players' positions and worlds, the league's leader and the
+    // game-event log.
+    static void ProcessLeagueDbRet(IProcResult* result);
+
+    // ---- The league war season ----
+    // Its state and counts into the season's log; cleared (on a child server only by its host); the
+    // sign-ups and ranks of one server id given to another.
+    void GetLeagueWarInfo();
+    void ClearLeagueWarInfo();
+    void ChangeSeverID(u32 oldId, u32 newId);
 
     // ---- Rankings ----
     // Empties every instance ranking, in the database and on the worlds.

@@ -8,6 +8,7 @@
 
 #include "center/cplayer_link/social_billing.h"
 #include "center/map/center_map_modules.h"
+#include "center/society/center_gm_cmd.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
 #include "core/center_shrdata.h"
@@ -282,8 +283,10 @@ void SCLeagueMgr::ProcessDbRet(IProcResult* result) {
         m_activity.ProcDBLoadWarData(result);
     } else if (sub == 29) {
         m_activity.ProcDBLoadOfflinemMsg(result);
+    } else if (sub == 25 || sub == 26) {
+        // The GM commands' leader transfer and member removal.
+        SCenterGMCmd::ProcessLeagueDbRet(result);
     }
-    // 25 and 26 belong to the GM commands' leader transfer and member removal.
 }
 
 void SCLeagueMgr::OnLoadedByName(IProcResult* result, const u8* ctx, u32 len) {

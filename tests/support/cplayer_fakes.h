@@ -121,7 +121,11 @@ public:
             if (name && std::string(name) == p->GetRoleName()) return p;
         return real ? real->FindCPlayerByName(name) : nullptr;
     }
-    ICPlayer* FindCPlayerByUUID(const SLUUID& uuid) override { return real ? real->FindCPlayerByUUID(uuid) : nullptr; }
+    ICPlayer* FindCPlayerByUUID(const SLUUID& uuid) override {
+        for (auto& [id, p] : fakes)
+            if (uuid.Text()[0] && p->GetUUID() == uuid) return p;
+        return real ? real->FindCPlayerByUUID(uuid) : nullptr;
+    }
     void ForEachCPlayer(u32 (*fn)(ICPlayer*, void*), void* ctx) override {
         for (auto& [id, p] : fakes)
             if (!fn(p, ctx)) return;

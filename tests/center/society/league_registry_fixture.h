@@ -70,6 +70,11 @@ public:
         exchanges.push_back(std::to_string(a) + "," + std::to_string(b) + "," + (name ? name : ""));
         return 1;
     }
+    i32 ReqSocialExchangeDir(const char* account, u32 a, u32 b, u32 c, const char* name) override {
+        exchanges.push_back(std::string(account ? account : "") + ":" + std::to_string(a) + "," + std::to_string(b) +
+                            "," + std::to_string(c) + "," + (name ? name : ""));
+        return 1;
+    }
     std::vector<std::string> calls, creates, exchanges;
     i32 accept = 1, answer = 1;
     u32 groupId = 77;
