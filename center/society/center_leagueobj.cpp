@@ -766,7 +766,14 @@ void SCLeagueObj::SSOTLeagueLvUp() { DelayStatusToOffline(kPcvSocialLvUpBuff); }
 void SCLeagueObj::SSOTLeagueMemAdd() { DelayStatusToOffline(kPcvSocialMembAddBuff); }
 void SCLeagueObj::SSOTLeagueSkillLvUp() { DelayStatusToOffline(kPcvSocialSkillLvUpBuff); }
 
-void SCLeagueObj::LeagueMsg(u32 stringId, const char* t1, const char* t2) { Port().LeagueMsg(m_id, stringId, t1, t2); }
+u32 SCLeagueObj::SocietyString(i32 code) {
+    const SStringRes* res = SGetStringRes();
+    return res ? res->SocietyStringID(code) : 0;
+}
+
+void SCLeagueObj::LeagueMsg(i32 code, const char* t1, const char* t2) {
+    Port().LeagueMsg(m_id, SocietyString(code), t1, t2);
+}
 
 // ---- messages to the worlds ----
 

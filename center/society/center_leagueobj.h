@@ -342,7 +342,9 @@ private:
     u32 SendAll(const void* msg, u32 len);
     u32 SendLeader(const void* msg, u32 len);
     u32 SendTextSub(u8 sub, const char* text, u32 maxLen);
-    void LeagueMsg(u32 stringId, const char* t1, const char* t2);
+    // A league message of society string code (its string id from the string table).
+    void LeagueMsg(i32 code, const char* t1, const char* t2);
+    static u32 SocietyString(i32 code);
     void DelayStatusToOffline(i32 statusKey);
     void WarAwardMail(const char* item, const char* to, u32 titleRow, u32 textRow);
     u32 ChkSaveAllowed() const;

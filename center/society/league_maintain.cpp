@@ -96,10 +96,10 @@ void SCLeagueObj::DoMaintain() {
 
     const i32 base = GetBaseMaintainGold();
     const SLeagueBuildSet* builds = SGetLeagueBuildSet();
-    u32 stringId = 82;
+    i32 code = 82;
     i32 research = 0;
     if (CanBeNormalMaintain()) {
-        stringId = 83;
+        code = 83;
         SetUnaryAttr(league_unary_gold, Sat(static_cast<i64>(m_unary[league_unary_gold]) - GetNormalMaintainGold()));
         SetUnaryAttr(league_unary_resource, builds ? builds->GetResourceLmt(GetBuildLevel(4)) : 0);
         RefShopItemCnt();
@@ -120,11 +120,11 @@ void SCLeagueObj::DoMaintain() {
                               std::to_string(static_cast<u32>(research)),
                               std::to_string(static_cast<u32>(m_unary[league_unary_resource]))};
     const char* texts[7] = {v[0].c_str(), v[1].c_str(), v[2].c_str(), v[3].c_str(), "", "", ""};
-    if (stringId == 83) {
+    if (code == 83) {
         texts[4] = v[4].c_str();
         texts[5] = v[5].c_str();
     }
-    Port().LeagueMsgTexts(m_id, stringId, texts);
+    Port().LeagueMsgTexts(m_id, SocietyString(code), texts);
     ChkScale();
 }
 

@@ -97,7 +97,8 @@ TEST_F(LeagueUpkeep, GoldAboveFortyEightBaseHoursPaysTheNormalUpkeepWhichRefills
     EXPECT_EQ(U(league_unary_resource), 0);
     EXPECT_EQ(lg.GetShrData().GetCenterShrIData(), 0);
     EXPECT_EQ(U(league_unary_research), 8);
-    ASSERT_EQ(port.leagueMsgs, (std::vector<u32>{82}));
+    // Society strings 82 and 83 are rows 2635 and 2636 of the string table.
+    ASSERT_EQ(port.leagueMsgs, (std::vector<u32>{2635}));
     EXPECT_EQ(port.leagueTexts[0], (std::vector<std::string>{"15", "705", "190", "95", "", "", ""}));
 
     r.gold = 721;
@@ -110,7 +111,7 @@ TEST_F(LeagueUpkeep, GoldAboveFortyEightBaseHoursPaysTheNormalUpkeepWhichRefills
     // 8 + 4 points reach the 10 the first level needs.
     EXPECT_EQ(lg.GetSkillLv(7), 1);
     EXPECT_EQ(U(league_unary_research), 2);
-    ASSERT_EQ(port.leagueMsgs, (std::vector<u32>{83}));
+    ASSERT_EQ(port.leagueMsgs, (std::vector<u32>{2636}));
     // The base upkeep, not the normal upkeep charged.
     EXPECT_EQ(port.leagueTexts[0], (std::vector<std::string>{"15", "695", "190", "95", "4", "100", ""}));
     EXPECT_EQ(U(league_unary_level), 1);

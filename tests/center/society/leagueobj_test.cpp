@@ -81,7 +81,8 @@ TEST_F(LeagueObj, ReachingTheNeededProgressFinishesTheBuildingInThatCall) {
     EXPECT_EQ(lg.GetCourses().GetCourses()[0].text, "Coffers");
     EXPECT_EQ(lg.GetCourses().GetCourses()[0].value, 2);
     ASSERT_EQ(port.leagueMsgs.size(), 1u);
-    EXPECT_EQ(port.leagueMsgs[0], 91u);
+    // Society string 91's row of the string table.
+    EXPECT_EQ(port.leagueMsgs[0], 2687u);
     EXPECT_EQ(lg.IsSaveDirty(lgsave_buildlv), 1u);
     EXPECT_EQ(lg.IsSaveDirty(lgsave_curbuild), 1u);
 }
