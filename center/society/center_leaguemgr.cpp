@@ -308,6 +308,9 @@ void SCLeagueMgr::OnLoadedByName(IProcResult* result, const u8* ctx, u32 len) {
     RegisterLeague(id, league);
     SyncLeagueReg(id, league);
     league->OnLoad(result);
+    league->QuerySocietyMem(0, 0, 0, 0, 0, 0, 0, 0);
+    league->QuerySocietyQuitMem();
+    league->QuerySocietyCourse();
     ServeLoadPurpose(league, ctx, len);
 }
 

@@ -14,9 +14,6 @@
 
 class ICPlayer;
 class SCPlayerLeague;
-struct SLeagueMemInfo;
-struct SLeagueApplyInInfo;
-struct SLeagueApplyLandInfo;
 
 // A league queued for deletion. State 2 waiting, 3 asked of the database, 4 deleted.
 struct SLeagueDelInfo {
@@ -182,6 +179,22 @@ public:
     void WarRewardLeague(const char* name, i32 level, i32 rank, u32 item, u32 leader);
     void ReturnWarSignupMoney(const char* leagueId, i32 amount);
     void ClearWarSignupMoney(const char* leagueId);
+
+    // ---- The sorts and pages of a league's lists (league_sorts.cpp): the candidates sorted by key and
+    // direction, the first start of them dropped, at most pageSize kept. The results live in the
+    // registry's buffers until the next call. ----
+    // Members in name order (only positions 0..2 with core set; total: how many were taken).
+    const std::vector<SLeagueMemInfo*>& GetMemSortResult(SCLeagueObj::SMemCache& cache, u32 core, i32 pageSize,
+                                                         i32 start, i32 key, i32 dir, u32& total, i32 period);
+    // The members in positions 0..2, in descending name order.
+    const std::vector<SLeagueCoreMemInfo>& GetCoreMemSortResult(const SCLeagueObj::SMemCache& cache);
+    // Sorts the quit list itself, then pages copies of it.
+    const std::vector<SLeagueQuitMemInfo>& GetQuitSortResult(std::vector<SLeagueQuitMemInfo>& list, i32 pageSize,
+                                                             i32 start, i32 key, i32 dir);
+    const std::vector<SLeagueApplyInInfo*>& GetApplyInSortResult(std::map<i32, SLeagueApplyInInfo>& list, i32 pageSize,
+                                                                 i32 start, i32 key, i32 dir);
+    const std::vector<SLeagueApplyLandInfo*>& GetApplyLandSortResult(std::map<i32, SLeagueApplyLandInfo>& list,
+                                                                     i32 pageSize, i32 start, i32 key, i32 dir);
     SLeagueActivity& GetActivity() { return m_activity; }
 
 private:
@@ -211,6 +224,8 @@ private:
     std::vector<SLeagueMemInfo*> m_memSort;
     std::vector<SLeagueApplyInInfo*> m_applyInSort;
     std::vector<SLeagueApplyLandInfo*> m_applyLandSort;
+    std::vector<SLeagueCoreMemInfo> m_coreSort;
+    std::vector<SLeagueQuitMemInfo> m_quitSort;
     u32 m_delClock = 0;
     std::map<std::string, SInvitation> m_invites;
     SLeagueActivity m_activity;

@@ -11,6 +11,7 @@
 #include "center/society/center_society_modules.h"
 #include "center/society/cplayer_chater.h"
 #include "center/society/cplayer_society.h"
+#include "center/society/league_msg_writer.h"
 #include "center/task/center_firstgiftmgr.h"
 #include "core/center_communication.h"
 #include "core/cfg_list.h"
@@ -49,62 +50,7 @@ i32 Saturate(i64 v) {
     return static_cast<i32>(v);
 }
 
-// Little-endian writer over a caller's buffer; once anything overflows it stays failed.
-class SMsgWriter {
-public:
-    SMsgWriter(u8* buf, u32 cap) : m_buf(buf), m_cap(cap) {}
-    void U8(u32 v) { Raw(&v, 1); }
-    void U16(u32 v) {
-        const u8 b[2] = {static_cast<u8>(v), static_cast<u8>(v >> 8)};
-        Raw(b, 2);
-    }
-    void U32(u32 v) {
-        const u8 b[4] = {static_cast<u8>(v), static_cast<u8>(v >> 8), static_cast<u8>(v >> 16), static_cast<u8>(v >> 24)};
-        Raw(b, 4);
-    }
-    void I32(i32 v) { U32(static_cast<u32>(v)); }
-    // A fixed field: at most size - 1 characters and zeros after.
-    void Field(const char* text, u32 size) {
-        if (!Room(size)) return;
-        std::memset(m_buf + m_len, 0, size);
-        if (text) std::memcpy(m_buf + m_len, text, Cut(text, size - 1));
-        m_len += size;
-    }
-    // A text cut to maxLen characters and its terminating zero.
-    void Text(const char* text, u32 maxLen) {
-        const u32 n = text ? Cut(text, maxLen) : 0;
-        Raw(text, n);
-        U8(0);
-    }
-    void Raw(const void* p, u32 n) {
-        if (!Room(n)) return;
-        if (n) std::memcpy(m_buf + m_len, p, n);
-        m_len += n;
-    }
-    u8* Tail() { return m_buf + m_len; }
-    u32 Left() const { return m_ok ? m_cap - m_len : 0; }
-    void Skip(u32 n) { Room(n) ? (void)(m_len += n) : (void)0; }
-    u32 Len() const { return m_ok ? m_len : 0; }
-    u32 Ok() const { return m_ok; }
-
-    static u32 Cut(const char* text, u32 maxLen) {
-        u32 n = 0;
-        while (n < maxLen && text[n]) ++n;
-        return n;
-    }
-
-private:
-    u32 Room(u32 n) {
-        if (!m_ok || m_cap - m_len < n) m_ok = 0;
-        return m_ok;
-    }
-    u8* m_buf;
-    u32 m_cap;
-    u32 m_len = 0;
-    u32 m_ok = 1;
-};
-
-void Head(SMsgWriter& w, u8 sub, const SLUUID& id) {
+void Head(SLeagueMsgWriter& w, u8 sub, const SLUUID& id) {
     w.U8(11);
     w.U8(sub);
     w.Raw(id.m_text, SLUUID::kSize);
@@ -124,7 +70,7 @@ i32 PlayerCommonVar(i32 key) { return SLeaguePlayerCommonVar(key); }
 
 void CopyName(char* dst, const char* src, u32 size) {
     std::memset(dst, 0, size);
-    if (src) std::memcpy(dst, src, SMsgWriter::Cut(src, size - 1));
+    if (src) std::memcpy(dst, src, SLeagueMsgWriter::Cut(src, size - 1));
 }
 
 ICPlayer* Online(ICPlayer* p) { return p && p->GetOfflineTime() == 0 ? p : nullptr; }
@@ -168,13 +114,18 @@ public:
         ICPlayerDirectory* d = SGetCPlayerDirectory();
         return d && name && Online(d->FindCPlayerByName(name)) ? 1 : 0;
     }
-    void SocietyMsgToRole(const SLUUID& roleId, i32 type) override {
+    void SocietyMsgToRole(const SLUUID& roleId, i32 type) override { SocietyMsgToRoleFlag(roleId, type, 0); }
+    void SocietyMsgToRoleFlag(const SLUUID& roleId, i32 type, i32 flag) override {
         ICPlayerDirectory* d = SGetCPlayerDirectory();
         ICPlayer* p = d ? Online(d->FindCPlayerByUUID(roleId)) : nullptr;
-        if (p) SCenterSendSocietyMsg(p, type, 0);
+        if (p) SCenterSendSocietyMsg(p, type, flag);
     }
     void LeagueMsg(const SLUUID& league, u32 stringId, const char* t1, const char* t2) override {
-        if (SCenterChatMgr* chat = SGetCenterChatMgr()) chat->LeagueMsg(league, stringId, 2000, 4, t1, t2, "", "", "", "", "");
+        LeagueMsgShown(league, stringId, 4, t1, t2);
+    }
+    void LeagueMsgShown(const SLUUID& league, u32 stringId, i32 showType, const char* t1, const char* t2) override {
+        if (SCenterChatMgr* chat = SGetCenterChatMgr())
+            chat->LeagueMsg(league, stringId, 2000, showType, t1, t2, "", "", "", "", "");
     }
     void LeagueMsgTexts(const SLUUID& league, u32 stringId, const char* const t[7]) override {
         if (SCenterChatMgr* chat = SGetCenterChatMgr())
@@ -202,7 +153,6 @@ SCLeagueObj::SCLeagueObj() { std::memcpy(m_power, kDefaultPowers, sizeof m_power
 
 u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purpose, u32 playerId, const u8* extra,
                       u32 extraLen) {
-    m_applyInCount = 0;
     for (u32& d : m_saveDirty) d = 0;
     m_nameDirty = 0;
     m_loaded = 0;
@@ -254,22 +204,17 @@ u32 SCLeagueObj::Init(const SLUUID& id, const char* name, u32 regIndex, i32 purp
     m_warSignMoney = 0;
     m_flags = 0;
     for (u32& a : m_warAward) a = 0;
-    m_membs.Init();
-    m_courses.Init();
+    m_memCache.clear();
+    m_quits.clear();
+    m_course.clear();
+    m_applyIn.clear();
+    m_applyLand.clear();
     return StartLoad(purpose, playerId, extra, extraLen);
 }
 
 void SCLeagueObj::Unit() {
     // No member keeps a link to a record that goes back to the pool.
-    if (ICPlayerDirectory* d = SGetCPlayerDirectory()) {
-        d->ForEachCPlayer(
-            [](ICPlayer* p, void* self) -> u32 {
-                SCPlayerSociety* s = SCPlayerSociety::Of(p);
-                if (s && s->GetLeague().GetLeague() == self) s->GetLeague().LeagueUnRegOp();
-                return 1;
-            },
-            this);
-    }
+    DettachAllMember();
     for (u32 t = 1; t <= 512; ++t) {
         if (m_tickets.GetInstanceID(t)) ResetInstance(t);
     }
@@ -279,8 +224,11 @@ void SCLeagueObj::Unit() {
     m_status.Unit();
     m_tasks.clear();
     m_curTask = -1;
-    m_membs.Unit();
-    m_courses.Unit();
+    m_memCache.clear();
+    m_quits.clear();
+    m_course.clear();
+    m_applyIn.clear();
+    m_applyLand.clear();
     m_skills.clear();
 }
 
@@ -364,9 +312,9 @@ void SCLeagueObj::OnBuildFinished(i32 build, i32 newLevel) {
     SetUnaryAttr(league_unary_curbuild, -1);
     const char* name = CfgStr(SLCS_BUILD, LBUILD_NAME0 + build);
     if (build > 0) {
-        m_courses.AddCourse(2, name, newLevel);
+        PushCacheCourseData("", 2, name, newLevel);
     } else {
-        m_courses.AddCourse(1, nullptr, newLevel);
+        PushCacheCourseData("", 1, nullptr, newLevel);
     }
     LeagueMsg(91, name, name);
     if (ILogicLoger* log = SGetLoger()) log->CommonLog(208, &m_id, nullptr, nullptr, build, newLevel, nullptr, 0, -1);
@@ -512,7 +460,7 @@ void SCLeagueObj::WarAwardMail(const char* item, const char* to, u32 titleRow, u
         Port().SendMail(to, title, text, n);
         return;
     }
-    for (const SCLeagueMemb& m : m_membs.GetMembs()) Port().SendMail(m.name.c_str(), title, text, n);
+    for (const auto& m : m_memCache) Port().SendMail(m.first.c_str(), title, text, n);
 }
 
 void SCLeagueObj::WarAwardItem(i32 rank) {
@@ -719,7 +667,7 @@ void SCLeagueObj::TimeTrigger1FPS() {
     SyncPray();
     SaveStrategy();
     ChkShrDataFlag();
-    if (m_tick % 100 == 0) DoChkStatisticAndPrayCnt();
+    if (m_tick % 100 == 0) DoChkStatisticAndPrayCnt(SUnixTimeStamp());
     ActiveLmtCntReset();
     if (m_tick % 3600 == 0) DoMaintain();
     if (m_tick % 60 == 0) SaveScore();
@@ -753,12 +701,12 @@ void SCLeagueObj::ActiveLmtCntReset() {
 void SCLeagueObj::DelayStatusToOffline(i32 statusKey) {
     if (!Port().IsInSOTTime(5)) return;
     const i32 status = PlayerCommonVar(statusKey);
-    for (const SCLeagueMemb& m : m_membs.GetMembs()) {
-        if (Port().IsOnlineByName(m.name.c_str())) continue;
+    for (const auto& m : m_memCache) {
+        if (Port().IsOnlineByName(m.first.c_str())) continue;
         std::string text = "GM:AddStatusToPlayer(";
-        SScriptQuote(text, m.name.c_str());
+        SScriptQuote(text, m.first.c_str());
         text += ", " + std::to_string(status) + ")";
-        Port().SaveGMCmd(m.name.c_str(), text.c_str());
+        Port().SaveGMCmd(m.first.c_str(), text.c_str());
     }
 }
 
@@ -789,7 +737,7 @@ u32 SCLeagueObj::SendLeader(const void* msg, u32 len) {
 u32 SCLeagueObj::SyncAllInfo(const char* bulletin, const char* declaration, const char* const names[5], i32 a,
                              i32 b, i32 c) {
     u8 buf[kSyncAllFixed + kSyncAllVarMax];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 2, m_id);
     w.Field(m_name, kNameSize);
     w.Raw(m_leaderId.m_text, SLUUID::kSize);
@@ -835,7 +783,7 @@ u32 SCLeagueObj::SyncAllInfo(const char* bulletin, const char* declaration, cons
 
 u32 SCLeagueObj::SendTextSub(u8 sub, const char* text, u32 maxLen) {
     u8 buf[64 + kMaxText];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, sub, m_id);
     w.Text(text, maxLen);
     return w.Ok() ? SendAll(buf, w.Len()) : 0;
@@ -855,7 +803,7 @@ u32 SCLeagueObj::SyncDeclaration(const char* text, u32 save) {
 
 u32 SCLeagueObj::SyncInfoBase() {
     u8 buf[137];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 5, m_id);
     w.Raw(m_leaderId.m_text, SLUUID::kSize);
     w.Field(m_name, kNameSize);
@@ -866,7 +814,7 @@ u32 SCLeagueObj::SyncInfoBase() {
 
 u32 SCLeagueObj::SyncUnaryAttr() {
     u8 buf[52 + 5 * league_unary_count];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 6, m_id);
     for (i32 i = 0; i < league_unary_count; ++i) {
         if (!m_unaryChg[i]) continue;
@@ -879,7 +827,7 @@ u32 SCLeagueObj::SyncUnaryAttr() {
 
 u32 SCLeagueObj::SyncCompoundAttr() {
     u8 buf[52 + 5 * league_compound_count];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 7, m_id);
     for (i32 i = 0; i < league_compound_count; ++i) {
         if (!m_rateChg[i]) continue;
@@ -900,7 +848,7 @@ u32 SCLeagueObj::SyncLeagueName(const char* name, u32 save) {
 u32 SCLeagueObj::SyncPositionName(const char* const names[5], u32 save) {
     for (u32 p = 0; p < kPositions; ++p) CopyName(m_posName[p], names ? names[p] : nullptr, kPosNameSize);
     u8 buf[97];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 9, m_id);
     for (u32 p = 0; p < kPositions; ++p) w.Field(m_posName[p], kPosNameSize);
     const u32 sent = w.Ok() ? SendAll(buf, w.Len()) : 0;
@@ -914,7 +862,7 @@ u32 SCLeagueObj::SyncPositionName(const char* const names[5], u32 save) {
 u32 SCLeagueObj::SyncPositionPower(i32 position, u32 bits, u32 save) {
     if (position < 0 || position > 4) return 0;
     u8 buf[57];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 10, m_id);
     w.U8(static_cast<u32>(position));
     w.U32(bits);
@@ -926,7 +874,7 @@ u32 SCLeagueObj::SyncPositionPower(i32 position, u32 bits, u32 save) {
 
 u32 SCLeagueObj::SyncLeagusSkill(u32 skill, i32 level, u32 save) {
     u8 buf[60];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 11, m_id);
     w.U32(skill);
     w.I32(level);
@@ -938,7 +886,7 @@ u32 SCLeagueObj::SyncLeagusSkill(u32 skill, i32 level, u32 save) {
 u32 SCLeagueObj::SyncPrayData(const u8* data, u32 length, u32 save) {
     if (length + 56 > kMsgMax) return 0;
     u8 buf[kMsgMax];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 12, m_id);
     w.U32(length);
     w.Raw(data, length);
@@ -949,7 +897,7 @@ u32 SCLeagueObj::SyncPrayData(const u8* data, u32 length, u32 save) {
 
 u32 SCLeagueObj::SendOflResult(u32 opId, i32 result, u8 kind) {
     u8 buf[61];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 15, m_id);
     w.U32(opId);
     w.U8(kind);
@@ -959,7 +907,7 @@ u32 SCLeagueObj::SendOflResult(u32 opId, i32 result, u8 kind) {
 
 u32 SCLeagueObj::BroadcastPower(u32 event, u32 bits, u32 skipPlayer, i32 value) {
     u8 buf[68];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 16, m_id);
     w.U32(event);
     w.U32(bits);
@@ -973,7 +921,7 @@ u32 SCLeagueObj::SyncTaskBaseToLeader() {
     if (!player) return 0;
     const u32 n = m_tasks.size() > 255 ? 255 : static_cast<u32>(m_tasks.size());
     std::vector<u8> buf(7 + 7 * n);
-    SMsgWriter w(buf.data(), static_cast<u32>(buf.size()));
+    SLeagueMsgWriter w(buf.data(), static_cast<u32>(buf.size()));
     w.U8(11);
     w.U8(17);
     w.U32(player);
@@ -988,7 +936,7 @@ u32 SCLeagueObj::SyncTaskBaseToLeader() {
 
 namespace {
 u32 LeaderTaskMsg(u8* buf, u32 cap, u8 sub, u32 player, u32 a, u32 b, u32 bWidth) {
-    SMsgWriter w(buf, cap);
+    SLeagueMsgWriter w(buf, cap);
     w.U8(11);
     w.U8(sub);
     w.U32(player);
@@ -1025,7 +973,7 @@ u32 SCLeagueObj::SyncWarLimit(i32 a, i32 b, i32 c, u32 save) {
     m_warLimit[1] = b;
     m_warLimit[2] = c;
     u8 buf[64];
-    SMsgWriter w(buf, sizeof buf);
+    SLeagueMsgWriter w(buf, sizeof buf);
     Head(w, 21, m_id);
     w.I32(a);
     w.I32(b);

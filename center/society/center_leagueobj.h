@@ -4,12 +4,14 @@
 // slots (center_leagueobj_save.cpp). The league registry allocates the records, drives loading and withdrawal
 // and calls TimeTrigger1FPS once a second. Center runner only; nothing here is locked.
 #pragma once
+#include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "center/map/instance_ticket_set.h"
-#include "center/society/center_league_parts.h"
 #include "center/society/center_league_status.h"
+#include "center/society/league_members.h"
 #include "platform/base.h"
 #include "platform/logic_uuid.h"
 #include "records/compound_var.h"
@@ -87,11 +89,17 @@ public:
     virtual u32 IsOnlineByName(const char* name) = 0;
     // A society message of type to the online player with that role id.
     virtual void SocietyMsgToRole(const SLUUID& roleId, i32 type) = 0;
+    // The same with a flag other than 0.
+    virtual void SocietyMsgToRoleFlag(const SLUUID& roleId, i32 type, i32) { SocietyMsgToRole(roleId, type); }
     // A league message to the members' chat (show time 2000, show type 4).
     virtual void LeagueMsg(const SLUUID& league, u32 stringId, const char* t1, const char* t2) = 0;
     // The same with all seven texts; a port that keeps two texts gets the first two.
     virtual void LeagueMsgTexts(const SLUUID& league, u32 stringId, const char* const texts[7]) {
         LeagueMsg(league, stringId, texts[0], texts[1]);
+    }
+    // The same with another show type (1: the founding announcement).
+    virtual void LeagueMsgShown(const SLUUID& league, u32 stringId, i32, const char* t1, const char* t2) {
+        LeagueMsg(league, stringId, t1, t2);
     }
     // A system mail with one item (the four numbers of its template text) to the role of that name.
     virtual void SendMail(const char* to, const char* title, const char* text, const i32 item[4]) = 0;
@@ -143,8 +151,6 @@ public:
     i32 GetTick() const { return m_tick; }
     SCWLeagueShrData& GetShrData() { return m_shr; }
     SPrayData& GetPrayData() { return m_pray; }
-    SCLeagueMembCache& GetMembs() { return m_membs; }
-    const SCLeagueCourseList& GetCourses() const { return m_courses; }
     SInstanceTicketSet& GetTickets() { return m_tickets; }
     SLeagueStatusList& GetStatusList() { return m_status; }
 
@@ -239,17 +245,87 @@ public:
     const std::vector<SLgTaskInfo>& GetTasks() const { return m_tasks; }
     i32 GetCurTask() const { return m_curTask; }
 
-    // The member requests the registry hands over (player ids). They stand in for the member and application
-    // lists and do nothing yet; the count of pending join applications is 0 until those lists are kept.
-    void RspRespond(u32) {}
-    void RspReplyInvite(u32) {}
-    void RspReplyApplyIn(u32, u32, i32, const char*) {}
-    void RspReplyApplyLand(u32, u32, i32, const char*) {}
-    void RspCleanAppIn(u32) {}
-    void RspCleanAppLand(u32) {}
-    void ResetCacheMemName(const char*, const char*) {}
-    u32 GetApplyInCount() const { return m_applyInCount; }
-    void SetApplyInCount(u32 n) { m_applyInCount = n; }
+    // ---- The member cache, the histories, the applications and offline operations (league_members.cpp).
+    // Lists hold at most kListMax entries; names are keyed byte-wise. ----
+    static constexpr u32 kListMax = 100;
+    using SMemCache = std::map<std::string, SLeagueMemInfo>;
+    const SMemCache& GetMemCache() const { return m_memCache; }
+    std::vector<SLeagueQuitMemInfo>& GetQuitList() { return m_quits; }
+    // Newest first.
+    const std::deque<SLeagueCourseInfo>& GetCourseList() const { return m_course; }
+    const std::map<i32, SLeagueApplyInInfo>& GetApplyInList() const { return m_applyIn; }
+    const std::map<i32, SLeagueApplyLandInfo>& GetApplyLandList() const { return m_applyLand; }
+    u32 GetApplyInCount() const { return static_cast<u32>(m_applyIn.size()); }
+
+    // Caches an online player as a member (0 for null or one already cached); 1.
+    u32 PushCacheMemData(ICPlayer* player);
+    // A member leaves: in a formal league his history row and quit record, and his land destroyed.
+    void PopCacheMemData(const char* name, const char* reason, i32 landFlag, const char* landName);
+    // A member renamed: moved to the new name unless that is taken (the leader name follows).
+    void ResetCacheMemName(const char* newName, const char* oldName);
+    void SetCacheMemOffline(const char* name, u32 time);
+    void SetCacheMemPosition(const char* name, i32 position);
+    void SetCacheMemLevel(const char* name, i32 level);
+    void SetCacheMemCurContribute(const char* name, i32 value);
+    void SetCacheMemAllContribute(const char* name, i32 value);
+    void SetCacheWeekTimestamp(const char* name, u32 time);
+    void SetCacheMonthTimestamp(const char* name, u32 time);
+    void SetCacheMemStatistic(const char* name, i32 kind, i32 period, u32 value);
+    i32 GetCacheMemLevel(const char* name) const;
+    i32 GetCacheCurContribute(const char* name) const;
+    i32 GetCacheAllContribute(const char* name) const;
+    // -1 when not cached.
+    i32 GetCacheMemPosition(const char* name) const;
+    // Online members check their own values; offline ones have their week (a Monday) and month statistics
+    // reset here, at the local time now.
+    void DoChkStatisticAndPrayCnt(i64 now);
+    // Every online member attached to the league drops his link.
+    void DettachAllMember();
+
+    // The member, quit and course lists from the database. The member query carries the waiting query.
+    u32 QuerySocietyMem(u32 answer, u32 playerId, u32 mode, u32 core, u32 pageSize, u32 start, i32 key, i32 dir);
+    u32 QuerySocietyQuitMem();
+    u32 QuerySocietyCourse();
+    void OnQueryMemOp(IProcResult* result);
+    void OnQueryQuitMemOp(IProcResult* result);
+    void OnQueryCourseOp(IProcResult* result);
+    // Kind 0 founded (name), 1 level reached (level), 2 building finished (text, level), 3 (name, text, level).
+    void PushCacheCourseData(const char* name, i32 kind, const char* text, i32 level);
+
+    void OnLoadOflOp(IProcResult* result);
+    void OnAddOflOp(IProcResult* result);
+    // The requests of a member (player id) the registry hands over.
+    void RspReplyApplyIn(u32 playerId, u32 opId, i32 accept, const char* name);
+    void RspReplyApplyLand(u32 playerId, u32 opId, i32 accept, const char* name);
+    void RspCleanAppIn(u32 playerId);
+    void RspCleanAppLand(u32 playerId);
+    void RspRespond(u32 playerId);
+    void RspReplyInvite(u32 playerId);
+    // The founding was stored: the league becomes formal.
+    void OnCrtSucess(IProcResult* result);
+    // Id -1 empties the list; else the entry of that id, copied out (out may be null). 0 when there is none.
+    u32 DeleteApplyInOflOp(i32 id, SLeagueApplyInInfo* out);
+    u32 DeleteApplyLandOflOp(i32 id, SLeagueApplyLandInfo* out);
+    SLUUID GetApplyInOflOpPlyUUID(i32 id) const;
+    SLUUID GetApplyLandOflOpPlyUUID(i32 id) const;
+
+    // ---- The pages to an asking member's world (league_pages.cpp); a player not online gets nothing. ----
+    void QueryMem(u32 playerId, u32 mode, u32 core, u32 pageSize, u32 start, i32 key, i32 dir);
+    void QueryStatistic(u32 playerId, u32 pageSize, u32 start, i32 key, i32 dir, u32 period);
+    void QueryQuitMem(u32 playerId, u32 pageSize, u32 start, i32 key, i32 dir);
+    void QueryCourse(u32 playerId, u32 count, u32 start);
+    void QueryApplyIn(u32 playerId, u32 pageSize, u32 start, i32 key, i32 dir);
+    void QueryApplyLand(u32 playerId, u32 pageSize, u32 start, i32 key, i32 dir);
+    void QueryLandApplyPly(u32 playerId, u32 land);
+    // Each returns 1 when a page was sent.
+    u32 SendSrhMemInfo(ICPlayer* player, u32 core, u32 pageSize, u32 start, i32 key, i32 dir);
+    u32 SendSrhCoreMemInfo(ICPlayer* player);
+    u32 SendSrhMemStatisticInfo(ICPlayer* player, u32 pageSize, u32 start, i32 key, i32 dir, u32 period);
+    u32 SendSrhQuitMemInfo(ICPlayer* player, u32 pageSize, u32 start, i32 key, i32 dir);
+    u32 SendSrhMemCourseInfo(ICPlayer* player, u32 count, u32 start);
+    u32 SendSrhApplyInInfo(ICPlayer* player, u32 pageSize, u32 start, i32 key, i32 dir);
+    u32 SendSrhApplyLandInfo(ICPlayer* player, u32 pageSize, u32 start, i32 key, i32 dir);
+    u32 SendSrhLandAppPly(ICPlayer* player, u32 land);
 
     // The league map and instances.
     u32 TransPlayerToMap(u32 playerId);
@@ -332,10 +408,13 @@ private:
     };
 
     void DoChgUnaryAttr(i32 index, i32 value);
+    // The shop's exchange count a new member starts with.
+    i32 ExchangeCnt() const;
+    // "AddSocietyMem" for an online player joining (context kind 16 or 19).
+    u32 AddSocietyMem(ICPlayer* player, u8 kind);
     void OnBuildFinished(i32 build, i32 newLevel);
     void ChkShrDataFlag();
     void ActiveLmtCntReset();
-    void DoChkStatisticAndPrayCnt() {}
     void ProcTaskToExec(size_t index);
     u32 ProcTaskToWaitExec(size_t index);
     i32 FindTask(u32 leagueTaskId) const;
@@ -392,10 +471,12 @@ private:
     u32 m_activityDueValid = 0;
     u32 m_flags = 0;
     u32 m_warAward[4] = {};
-    SCLeagueMembCache m_membs;
-    SCLeagueCourseList m_courses;
+    SMemCache m_memCache;
+    std::vector<SLeagueQuitMemInfo> m_quits;
+    std::deque<SLeagueCourseInfo> m_course;
+    std::map<i32, SLeagueApplyInInfo> m_applyIn;
+    std::map<i32, SLeagueApplyLandInfo> m_applyLand;
     u32 m_saveDirty[lgsave_count] = {};
     u32 m_nameDirty = 0;
     u32 m_queueRefused = 0;
-    u32 m_applyInCount = 0;
 };

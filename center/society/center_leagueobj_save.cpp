@@ -324,9 +324,29 @@ void SCLeagueObj::ProcessDbRet(IProcResult* result) {
     switch (ctx[1]) {
         case 0:
             OnLoad(result);
+            QuerySocietyMem(0, 0, 0, 0, 0, 0, 0, 0);
+            QuerySocietyQuitMem();
+            QuerySocietyCourse();
+            break;
+        case 5:
+            OnLoadOflOp(result);
+            break;
+        case 6:
+            OnAddOflOp(result);
+            break;
+        case 7:
+            OnCrtSucess(result);
+            break;
+        case 8:
+            OnQueryMemOp(result);
+            break;
+        case 9:
+            OnQueryQuitMemOp(result);
+            break;
+        case 10:
+            OnQueryCourseOp(result);
             break;
         default:
-            // Member, application, quit and course results belong to the member cache.
             break;
     }
 }

@@ -291,7 +291,7 @@ void SCPlayerLeague::AttachLeague(const char* leagueId, i32 position, u32 newMem
     league->RegMemb(m_player);
     if (newMember) {
         league->SetUnaryAttr(league_unary_memcnt, league->GetUnaryAttr(league_unary_memcnt) + 1);
-        league->GetMembs().AddMemb(m_player->GetRoleName(), m_player->GetUUID());
+        league->PushCacheMemData(m_player);
         m_joinTime = static_cast<u32>(g_clock());
     }
 }

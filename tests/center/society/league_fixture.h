@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "db/db_datatable.h"
 #include "records/league_cfgs.h"
 #include "tests/support/cfg_support.h"
+#include "tests/support/rows_result.h"
 #include "tests/support/test_support.h"
 
 namespace lgtest {
@@ -226,6 +228,71 @@ inline std::string LoadCtx(const char* id) {
     std::string s(id);
     c.replace(2, s.size(), s);
     return c;
+}
+
+// One member row of a "QuerySocietyMem" answer.
+struct SMemRow {
+    std::string name;
+    i32 position = 4;
+    i32 level = 1;
+    u32 offline = 0;  // 0: online
+    i32 profession = 0;
+};
+// The answer for league id with a context of kind 8 (no waiting query); valid while it lives.
+inline orvtest::RowsResult MemRows(const char* id, const std::vector<SMemRow>& members, i32 ret = 1) {
+    std::string ctx(63, '\0');
+    ctx[0] = 10;
+    ctx[1] = 8;
+    ctx.replace(2, std::strlen(id), id);
+    std::vector<std::vector<std::string>> rows;
+    for (const SMemRow& m : members) {
+        std::vector<std::string> r(26, "0");
+        r[0] = m.name;
+        r[1] = std::to_string(m.level);
+        r[2] = std::to_string(m.profession);
+        r[3] = std::to_string(m.position);
+        r[5] = m.offline ? "0" : "1";
+        r[6] = std::to_string(m.offline);
+        rows.push_back(r);
+    }
+    return orvtest::RowsResult(ret, ctx, rows);
+}
+// Fills the league's member cache with those members.
+inline void Members(SCLeagueObj& l, const std::vector<SMemRow>& members) {
+    orvtest::RowsResult r = MemRows(l.GetLeagueUUID().Text(), members);
+    l.OnQueryMemOp(&r);
+}
+
+// The stored blobs of an application to join (type 2) and for land (type 3).
+inline std::string Le(u32 v, u32 bytes) {
+    std::string out;
+    for (u32 b = 0; b < bytes; ++b) out += static_cast<char>(v >> (8 * b));
+    return out;
+}
+inline std::string Fixed(const std::string& text, size_t size) {
+    std::string f = text.substr(0, size - 1);
+    f.resize(size, '\0');
+    return f;
+}
+inline std::string ApplyBlob(const std::string& name, u32 level, u32 prof, const std::string& reason, u32 a17 = 0,
+                             u32 a18 = 0) {
+    return Le(2, 4) + Fixed(name, 17) + Le(level, 2) + Le(prof, 1) + Fixed(reason, 25) + Le(a17, 4) + Le(a18, 4);
+}
+inline std::string LandBlob(const std::string& name, u32 land, u32 sync) {
+    return Le(2, 4) + Fixed(name, 17) + Le(land, 2) + Le(sync, 2);
+}
+// One "QueryOfflineOp" row: id, role id, type, blob, time.
+inline std::vector<std::string> OflRow(i32 id, const std::string& role, i32 type, const std::string& blob,
+                                       u32 time = 0) {
+    return {std::to_string(id), role, std::to_string(type), blob, std::to_string(time)};
+}
+// The offline operations of league id (context kind 5).
+inline orvtest::RowsResult OflRows(const char* id, std::vector<std::vector<std::string>> rows, i32 ret = 1) {
+    std::string ctx(52, '\0');
+    ctx[0] = 10;
+    ctx[1] = 5;
+    ctx.replace(2, std::strlen(id), id);
+    return orvtest::RowsResult(ret, ctx, std::move(rows));
 }
 
 inline u32 Le32(const std::string& b, size_t at) {

@@ -394,7 +394,11 @@ TEST_F(LeagueCalls, ApplicationsAreRefusedByStateMembersAndPendingCountAndAnUnkn
         port.societyMsgs.clear();
         l->SetUnaryAttr(league_unary_state, c.state);
         l->SetUnaryAttr(league_unary_memcnt, c.members);
-        l->SetApplyInCount(c.pending);
+        l->DeleteApplyInOflOp(-1, nullptr);
+        std::vector<std::vector<std::string>> apps;
+        for (u32 i = 0; i < c.pending; ++i) apps.push_back(OflRow(static_cast<i32>(i) + 1, "r", 2, ApplyBlob("x", 1, 0, "")));
+        orvtest::RowsResult stored = OflRows("lg-1", apps);
+        l->OnLoadOflOp(&stored);
         mgr.RspApply(1, "Lg", "let me in");
         EXPECT_EQ(port.societyMsgs, c.codes) << c.state << " " << c.members << " " << c.pending;
     }

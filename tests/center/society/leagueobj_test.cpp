@@ -70,16 +70,14 @@ TEST_F(LeagueObj, ReachingTheNeededProgressFinishesTheBuildingInThatCall) {
     lg.SetUnaryAttr(league_unary_curprogress, 30);
     lg.SetUnaryAttr(league_unary_curprogress, -7);  // negative: 0 at once
     EXPECT_EQ(lg.GetUnaryAttr(league_unary_curprogress), 0);
-    EXPECT_TRUE(lg.GetCourses().GetCourses().empty());
+    EXPECT_TRUE(lg.GetCourseList().empty());
 
     lg.SetUnaryAttr(league_unary_curprogress, 50);  // the coffers need 50 from level 1
     EXPECT_EQ(lg.GetBuildLevel(1), 2);
     EXPECT_EQ(lg.GetUnaryAttr(league_unary_curprogress), 0);
     EXPECT_EQ(lg.GetUnaryAttr(league_unary_curbuild), -1);
-    ASSERT_EQ(lg.GetCourses().GetCourses().size(), 1u);
-    EXPECT_EQ(lg.GetCourses().GetCourses()[0].kind, 2);
-    EXPECT_EQ(lg.GetCourses().GetCourses()[0].text, "Coffers");
-    EXPECT_EQ(lg.GetCourses().GetCourses()[0].value, 2);
+    ASSERT_EQ(lg.GetCourseList().size(), 1u);
+    EXPECT_STREQ(lg.GetCourseList()[0].text, "Coffers was finished at level 2");
     ASSERT_EQ(port.leagueMsgs.size(), 1u);
     // Society string 91's row of the string table.
     EXPECT_EQ(port.leagueMsgs[0], 2687u);
@@ -115,8 +113,7 @@ TEST_F(LeagueObj, ScoresAwardsAndGold) {
     EXPECT_EQ(lg.ChkCostMoney(200), 1u);
     EXPECT_EQ(lg.GetUnaryAttr(league_unary_gold), 500);
 
-    lg.GetMembs().AddMemb("a", SLUUID("r-a"));
-    lg.GetMembs().AddMemb("b", SLUUID("r-b"));
+    Members(lg, {{"a"}, {"b"}});
     lg.WarAwardLeader(7);  // leader items are declared for levels 0..6 only
     lg.WarAwardItem(1);    // no text for rank 1
     EXPECT_TRUE(port.mails.empty());
@@ -191,8 +188,7 @@ TEST_F(LeagueObj, TheFirstTickResetsActivitiesAndOneSubSixCarriesEveryChange) {
 }
 
 TEST_F(LeagueObj, OfflineMembersGetTheirServerOpeningStatusAsAnExactLiteral) {
-    lg.GetMembs().AddMemb("a\"b\\c", SLUUID("r-1"));
-    lg.GetMembs().AddMemb("on", SLUUID("r-2"));
+    Members(lg, {{"a\"b\\c"}, {"on"}});
     port.online["on"] = 1;
     lg.SetUnaryAttr(league_unary_level, 2);  // outside the window: nothing
     EXPECT_TRUE(port.gmCmds.empty());
