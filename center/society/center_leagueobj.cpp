@@ -115,6 +115,11 @@ public:
         return d && name && Online(d->FindCPlayerByName(name)) ? 1 : 0;
     }
     void SocietyMsgToRole(const SLUUID& roleId, i32 type) override { SocietyMsgToRoleFlag(roleId, type, 0); }
+    void SysMsgToRole(const SLUUID& roleId, const char* text, i32 b1) override {
+        ICPlayerDirectory* d = SGetCPlayerDirectory();
+        SCPlayerSociety* s = SCPlayerSociety::Of(d ? Online(d->FindCPlayerByUUID(roleId)) : nullptr);
+        if (s) s->GetChater().SysMsg(text, b1, 11, 0, 0);
+    }
     void SocietyMsgToRoleFlag(const SLUUID& roleId, i32 type, i32 flag) override {
         ICPlayerDirectory* d = SGetCPlayerDirectory();
         ICPlayer* p = d ? Online(d->FindCPlayerByUUID(roleId)) : nullptr;

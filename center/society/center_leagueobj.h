@@ -89,6 +89,8 @@ public:
     virtual u32 IsOnlineByName(const char* name) = 0;
     // A society message of type to the online player with that role id.
     virtual void SocietyMsgToRole(const SLUUID& roleId, i32 type) = 0;
+    // A ready text as a system message (b1 its kind) to the online player with that role id.
+    virtual void SysMsgToRole(const SLUUID&, const char*, i32) {}
     // The same with a flag other than 0.
     virtual void SocietyMsgToRoleFlag(const SLUUID& roleId, i32 type, i32) { SocietyMsgToRole(roleId, type); }
     // A league message to the members' chat (show time 2000, show type 4).

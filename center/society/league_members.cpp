@@ -560,13 +560,11 @@ ICPlayer* Replier(u32 playerId) {
 }
 // The refusal text of society string row (its %s the replier's name) to the applicant when online.
 void RefusalText(const SLUUID& applicant, u32 row, const char* replier) {
-    ICPlayer* a = OnlineByRole(applicant);
-    SCPlayerSociety* s = SCPlayerSociety::Of(a);
     const SStringRes* res = SGetStringRes();
-    if (!s || !res) return;
+    if (!res) return;
     char text[SCPlayerChater::kMaxText + 1];
     std::snprintf(text, sizeof text, res->SocietyStr(static_cast<int>(row)), replier);
-    s->GetChater().SysMsg(text, static_cast<i32>(row), 11, 0, 0);
+    SCLeagueObj::Port().SysMsgToRole(applicant, text, static_cast<i32>(row));
 }
 }  // namespace
 

@@ -40,6 +40,7 @@ public:
     i32 DbIndexOfPlayer(u32 playerId) override { return players.count(playerId) ? -1 : -1; }
     u32 IsOnlineByName(const char* name) override { return online.count(name) ? 1 : 0; }
     void SocietyMsgToRole(const SLUUID&, i32 type) override { societyMsgs.push_back(type); }
+    void SysMsgToRole(const SLUUID& role, const char* text, i32) override { sysTexts.push_back({role.Text(), text}); }
     void LeagueMsg(const SLUUID&, u32 stringId, const char*, const char*) override { leagueMsgs.push_back(stringId); }
     void LeagueMsgTexts(const SLUUID&, u32 stringId, const char* const t[7]) override {
         leagueMsgs.push_back(stringId);
@@ -64,6 +65,7 @@ public:
     std::map<u32, u32> players;                        // player id -> world
     std::map<std::string, int> online;
     std::vector<i32> societyMsgs;
+    std::vector<std::pair<std::string, std::string>> sysTexts;  // role id, text
     std::vector<u32> leagueMsgs;
     std::vector<std::vector<std::string>> leagueTexts;  // the seven texts of each message that carries them
     struct SMail {

@@ -67,19 +67,6 @@ protected:
             if (core.proc.calls[i].rfind(std::string(name) + " ", 0) == 0) return core.proc.contexts[i];
         return "";
     }
-    // The society message indexes (by id) and the ready texts a player's world was sent.
-    static std::vector<i32> SocMsgs(const orvtest::FakePlayer* p) {
-        std::vector<i32> out;
-        for (const std::string& m : p->sent)
-            if (m.size() >= 13 && m[0] == 5 && m[1] == 3 && Le32(m, 6) != 0) out.push_back(static_cast<u8>(m[10]));
-        return out;
-    }
-    static std::vector<std::string> Texts(const orvtest::FakePlayer* p) {
-        std::vector<std::string> out;
-        for (const std::string& m : p->sent)
-            if (m.size() > 13 && m[0] == 5 && m[1] == 3 && Le32(m, 6) == 0) out.push_back(m.substr(13, m.size() - 14));
-        return out;
-    }
     // The pages of family 11 and that sub a player's world was sent.
     static std::vector<std::string> Pages(const orvtest::FakePlayer* p, u8 sub) {
         std::vector<std::string> out;
@@ -194,6 +181,331 @@ TEST_F(LeagueCache, AnAcceptedInvitationAddsTheMemberUnlessTheLeagueIsFullOrHeIs
     ASSERT_EQ(ctx.size(), 56u);
     EXPECT_EQ(ctx[1], 16);
     EXPECT_EQ(NameAt(ctx, 6), "lg-1");
+}
+
+// ---- the cache and the histories ----
+
+TEST_F(LeagueCache, TheCourseKeepsTheNewestHundredEntriesNewestFirst) {
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 1);
+    for (i32 lv = 1; lv <= 101; ++lv) l->PushCacheCourseData("", 1, nullptr, lv);
+    ASSERT_EQ(l->GetCourseList().size(), 100u);
+    EXPECT_STREQ(l->GetCourseList().front().text, "The league reached level 101");
+    EXPECT_STREQ(l->GetCourseList().back().text, "The league reached level 2");
+    EXPECT_EQ(Calls("AddSocietyOpInfo").size(), 101u);
+    l->PushCacheCourseData("", 4, "x", 1);  // no such kind
+    EXPECT_EQ(Calls("AddSocietyOpInfo").size(), 101u);
+}
+
+TEST_F(LeagueCache, ALeaverOfAFormalLeagueIsRecordedAndTheOldestQuitTimeGoesNotTheFirstAppended) {
+    struct {
+        i32 state;
+        size_t quits, history;
+        i32 freeLands;
+    } cases[] = {{1, 100, 1, 1}, {0, 100, 0, 0}};
+    for (const auto& c : cases) {
+        SCLeagueObj* l = Take(c.state ? "lg-1" : "lg-0", "Lg", c.state, 3);
+        core.proc.Clear();
+        // 100 stored quits, newest first: the first appended is not the oldest.
+        std::vector<std::vector<std::string>> rows;
+        for (u32 i = 0; i < 100; ++i) {
+            std::vector<std::string> r(9, "");
+            r[3] = std::to_string(2000 - i);
+            r[4] = "q" + std::to_string(i);
+            r[5] = "5";
+            r[8] = std::string("0123456789012345678901234567890");  // cut to 24
+            rows.push_back(r);
+        }
+        orvtest::RowsResult quits(1, "", rows);
+        l->OnQueryQuitMemOp(&quits);
+        ASSERT_EQ(l->GetQuitList().size(), 100u);
+        EXPECT_STREQ(l->GetQuitList()[0].reason, "012345678901234567890123");
+        Members(*l, {{"Zed", 4, 30, 100, 2}, {"Amy", 0}});
+        l->PopCacheMemData("Zed", "bored", 1, "plot-9");
+        l->PopCacheMemData("Nobody", "x", 0, "");
+        EXPECT_EQ(l->GetMemCache().count("Zed"), 0u) << c.state;
+        EXPECT_EQ(l->GetMemCache().size(), 1u);
+        EXPECT_EQ(l->GetQuitList().size(), c.quits);
+        EXPECT_EQ(Calls("AddSocietyOpInfo").size(), c.history);
+        EXPECT_EQ(l->GetUnaryAttr(league_unary_freeland), c.freeLands);
+        if (!c.state) continue;
+        EXPECT_EQ(Calls("AddSocietyOpInfo")[0], "AddSocietyOpInfo 'lg-1',NULL,0,1767000000,'Zed',30,2,0,bin6");
+        bool oldest = false, first = false, zed = false;
+        for (const SLeagueQuitMemInfo& q : l->GetQuitList()) {
+            oldest |= q.quitTime == 1901;
+            first |= q.quitTime == 2000;
+            zed |= std::string(q.name) == "Zed" && q.level == 30 && std::string(q.reason) == "bored";
+        }
+        EXPECT_FALSE(oldest);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(zed);
+    }
+}
+
+TEST_F(LeagueCache, ARenameMovesTheMemberAndTheLeaderNameUnlessTheNewNameIsTaken) {
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    Members(*l, {{"Ann", 0, 7}, {"Bob", 4}});
+    mgr.ResetCacheMemName("Bob", "Ann", "lg-1");  // taken
+    mgr.ResetCacheMemName("Cat", "Nobody", "lg-1");
+    mgr.ResetCacheMemName("Cat", "Ann", "lg-9");  // another league
+    EXPECT_EQ(l->GetCacheMemLevel("Ann"), 7);
+    EXPECT_EQ(l->GetMemCache().size(), 2u);
+    mgr.ResetCacheMemName("Cat", "Ann", "lg-1");
+    EXPECT_EQ(l->GetCacheMemLevel("Ann"), 0);
+    EXPECT_EQ(l->GetCacheMemLevel("Cat"), 7);
+    EXPECT_STREQ(l->GetMemCache().at("Cat").name, "Cat");
+    EXPECT_EQ(l->GetCacheMemPosition("Cat"), 0);
+    EXPECT_EQ(l->GetCacheMemPosition("Ann"), -1);
+}
+
+TEST_F(LeagueCache, OfflineMembersLoseTheirWeekOnceOnAMondayAndTheirMonthOnlyWhenTheMonthChanged) {
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    Members(*l, {{"Sun", 4, 1, 5}, {"Nov", 4, 1, 5}});
+    const u32 sunday = 1766900000, november = 1764000000, monday = 1767000000;
+    for (const char* n : {"Sun", "Nov"}) {
+        for (i32 k = 0; k < 5; ++k)
+            for (i32 t = 0; t < 3; ++t) l->SetCacheMemStatistic(n, k, t, 9);
+        l->SetCacheWeekTimestamp(n, sunday);
+    }
+    l->SetCacheMonthTimestamp("Sun", sunday);
+    l->SetCacheMonthTimestamp("Nov", november);
+    l->SetCacheMemStatistic("Sun", 5, 0, 1);  // no such kind
+    l->DoChkStatisticAndPrayCnt(monday);
+    const SLeagueMemInfo& sun = l->GetMemCache().at("Sun");
+    const SLeagueMemInfo& nov = l->GetMemCache().at("Nov");
+    for (u32 k = 0; k < 5; ++k) {
+        EXPECT_EQ(sun.statistic[k][0], 0u);
+        EXPECT_EQ(sun.statistic[k][1], 9u);
+        EXPECT_EQ(nov.statistic[k][0], 0u);
+        EXPECT_EQ(nov.statistic[k][1], 0u);
+        EXPECT_EQ(sun.statistic[k][2], 9u);
+        EXPECT_EQ(nov.statistic[k][2], 9u);
+    }
+    EXPECT_EQ(sun.weekStamp, monday);
+    EXPECT_EQ(sun.monthStamp, sunday);
+    EXPECT_EQ(nov.monthStamp, monday);
+    // Later that Monday: once is enough.
+    l->SetCacheMemStatistic("Sun", 0, 0, 4);
+    l->DoChkStatisticAndPrayCnt(monday + 3600);
+    EXPECT_EQ(l->GetMemCache().at("Sun").statistic[0][0], 4u);
+}
+
+// ---- offline operations and applications ----
+
+TEST_F(LeagueCache, StoredOperationsFillTheListsAndAStoredAwardOrRefundIsGivenOnce) {
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 1);
+    l->SetUnaryAttr(league_unary_coffers, 1);  // gold up to 1000
+    l->SetUnaryAttr(league_unary_gold, 100);
+    orvtest::RowsResult ops = OflRows(
+        "lg-1", {OflRow(3, "r-Ann", 2, ApplyBlob("Ann", 12, 3, "let me in", 7, 8), 555),
+                 OflRow(4, "r-Bob", 3, LandBlob("Bob", 6, 2)), OflRow(5, "", 5, Le(0, 4) + "\x02\x01" + std::string(2, '\0')),
+                 OflRow(7, "", 6, Le(0, 4) + Le(500, 4)), OflRow(8, "r-x", 9, "zzzz"), OflRow(9, "r-y", 2, "")});
+    l->OnLoadOflOp(&ops);
+    ASSERT_EQ(l->GetApplyInList().size(), 1u);
+    const SLeagueApplyInInfo& a = l->GetApplyInList().at(3);
+    EXPECT_STREQ(a.name, "Ann");
+    EXPECT_EQ(a.level, 12);
+    EXPECT_EQ(a.profession, 3);
+    EXPECT_STREQ(a.reason, "let me in");
+    EXPECT_EQ(a.attr17, 7u);
+    EXPECT_EQ(a.attr18, 8u);
+    EXPECT_EQ(a.time, 555u);
+    EXPECT_STREQ(l->GetApplyInOflOpPlyUUID(3).Text(), "r-Ann");
+    EXPECT_STREQ(l->GetApplyInOflOpPlyUUID(4).Text(), "");
+    ASSERT_EQ(l->GetApplyLandList().size(), 1u);
+    EXPECT_EQ(l->GetApplyLandList().at(4).land, 6);
+    EXPECT_EQ(l->GetApplyLandList().at(4).syncAttr1, 2);
+    // The refund is applied and deleted at once.
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 600);
+    EXPECT_EQ(Calls("DeleteOfflineOp"), std::vector<std::string>{"DeleteOfflineOp 7,NULL,NULL,6"});
+
+    // The award waits for the member list; with both flags 0 it still raises the score (level 1, rank 2:
+    // 3 x 4 + 1) and the stored awards go.
+    EXPECT_EQ(l->GetBonusScore(), 0);
+    Members(*l, {{"Ann", 0}});
+    EXPECT_EQ(l->GetBonusScore(), 13);
+    EXPECT_TRUE(port.mails.empty());
+    EXPECT_EQ(Calls("DeleteOfflineOp").back(), "DeleteOfflineOp -1,NULL,'lg-1',5");
+    Members(*l, {{"Ann", 0}});
+    EXPECT_EQ(l->GetBonusScore(), 13);
+
+    // A full list ignores further applications; a known id is overwritten.
+    std::vector<std::vector<std::string>> many;
+    for (i32 id = 100; id < 200; ++id) many.push_back(OflRow(id, "r", 2, ApplyBlob("x", 1, 0, "")));
+    many.push_back(OflRow(3, "r-Ann", 2, ApplyBlob("Ann", 13, 3, "again")));
+    orvtest::RowsResult full = OflRows("lg-1", many);
+    l->OnLoadOflOp(&full);
+    EXPECT_EQ(l->GetApplyInList().size(), 100u);
+    EXPECT_EQ(l->GetApplyInList().at(3).level, 13);
+    EXPECT_EQ(l->GetApplyInList().count(199), 0u);
+}
+
+TEST_F(LeagueCache, AReplyNeedsThePowerAndTheApplicationGoesWhateverTheAnswer) {
+    orvtest::FakePlayer* lead = Fake(1, "Lead");
+    Fake(2, "Ann");
+    Fake(3, "Pawn");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    Part(lead).SetLeague(l, SCPlayerLeague::kLeader);
+    Part(Fake(4, "Mem")).SetLeague(l, SCPlayerLeague::kMember);
+    orvtest::RowsResult ops = OflRows("lg-1", {OflRow(3, "r-Ann", 2, ApplyBlob("Ann", 12, 3, "in", 7, 8)),
+                                               OflRow(4, "r-Bob", 2, ApplyBlob("Bob", 12, 3, "in")),
+                                               OflRow(5, "r-Cat", 2, ApplyBlob("Cat", 12, 3, "in"))});
+    l->OnLoadOflOp(&ops);
+    // Without the power (a member; one in no league): dropped.
+    mgr.RspReplyApplyIn(4, 3, 1, "Ann");
+    l->RspReplyApplyIn(3, 3, 1, "Ann");
+    EXPECT_TRUE(Calls("DeleteOfflineOp").empty());
+
+    // Refused: deleted, told to the worlds, the replier's page again, the applicant gets the text.
+    l->RspReplyApplyIn(1, 3, 0, "Ann");
+    EXPECT_EQ(Calls("DeleteOfflineOp"), std::vector<std::string>{"DeleteOfflineOp 3,NULL,NULL,2"});
+    EXPECT_EQ(l->GetApplyInList().count(3), 0u);
+    ASSERT_EQ(port.OfSub(15).size(), 1u);
+    EXPECT_EQ(Le32(port.OfSub(15)[0].bytes, 52), 3u);
+    ASSERT_EQ(Pages(lead, 31).size(), 1u);
+    EXPECT_EQ(Pages(lead, 31)[0].size(), 9u + 53 * 2);
+    ASSERT_EQ(port.sysTexts.size(), 1u);
+    EXPECT_EQ(port.sysTexts[0].first, "r-Ann");
+    EXPECT_EQ(port.sysTexts[0].second, "Lead refused your application to join");
+    EXPECT_TRUE(Calls("AddSocietyMem").empty());
+
+    // Accepted while full: society message 11, yet the application is gone.
+    l->SetUnaryAttr(league_unary_memcnt, 3);
+    l->RspReplyApplyIn(1, 4, 1, "Bob");
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{11});
+    EXPECT_EQ(l->GetApplyInList().count(4), 0u);
+    EXPECT_EQ(port.OfSub(15).size(), 2u);
+    EXPECT_TRUE(Calls("AddSocietyMem").empty());
+
+    // Accepted with room: added with the replier's context.
+    l->SetUnaryAttr(league_unary_memcnt, 2);
+    l->RspReplyApplyIn(1, 5, 1, "Cat");
+    EXPECT_EQ(Calls("AddSocietyMem"), std::vector<std::string>{"AddSocietyMem 'r-Cat','Lg',4,0,0,0,1767000000"});
+    const std::string ctx = CtxOf("AddSocietyMem");
+    ASSERT_EQ(ctx.size(), 124u);
+    EXPECT_EQ(ctx[1], 15);
+    EXPECT_EQ(Le32(ctx, 2), 1u);
+    EXPECT_EQ(ctx[56], 2);
+    EXPECT_EQ(NameAt(ctx, 57), "Cat");
+    EXPECT_EQ(NameAt(ctx, 74), "r-Cat");
+    // An id no longer held: only the stored operation is asked to go.
+    const size_t sent = port.sent.size();
+    l->RspReplyApplyIn(1, 5, 1, "Cat");
+    EXPECT_EQ(port.sent.size(), sent);
+
+    // Clearing all of one kind.
+    l->RspCleanAppLand(1);
+    EXPECT_EQ(Calls("DeleteOfflineOp").back(), "DeleteOfflineOp -1,NULL,'lg-1',3");
+    EXPECT_EQ(static_cast<i32>(Le32(port.OfSub(15).back().bytes, 52)), -1);
+    Part(lead).SetLeague(nullptr, SCPlayerLeague::kNoPosition);
+}
+
+TEST_F(LeagueCache, ANewApplicationIsListedAndAnOnlineLandApplicantIsToldAndTheOfficersToo) {
+    Fake(2, "Ann");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    auto added = [&](u8 type, const std::string& role, const std::string& name, u32 a, u32 b, i32 id) {
+        std::string ctx(98, '\0');
+        ctx[0] = 10;
+        ctx[1] = 6;
+        ctx[2] = static_cast<char>(type);
+        ctx.replace(3, role.size(), role);
+        ctx.replace(53, name.size(), name);
+        ctx.replace(70, 2, Le(a, 2));
+        ctx.replace(72, 2, Le(b, 2));
+        ctx.replace(73, 6, "reason");
+        return orvtest::RowsResult(1, ctx, {{std::to_string(id), "777", "lg-1"}});
+    };
+    orvtest::RowsResult app = added(2, "r-Ann", "Ann", 15, 2, 11);
+    mgr.ProcessDbRet(&app);
+    ASSERT_EQ(l->GetApplyInList().count(11), 1u);
+    EXPECT_EQ(l->GetApplyInList().at(11).level, 15);
+    EXPECT_EQ(l->GetApplyInList().at(11).time, 777u);
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{90});
+    orvtest::RowsResult land = added(3, "r-Ann", "Ann", 6, 1, 12);
+    mgr.ProcessDbRet(&land);
+    EXPECT_EQ(l->GetApplyLandList().at(12).land, 6);
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{29});
+    ASSERT_EQ(port.OfSub(16).size(), 1u);
+    orvtest::RowsResult offline = added(3, "r-Gone", "Gone", 7, 1, 13);
+    mgr.ProcessDbRet(&offline);
+    EXPECT_EQ(port.societyMsgs.size(), 1u);
+    EXPECT_EQ(port.OfSub(16).size(), 2u);
+}
+
+// ---- the pages ----
+
+TEST_F(LeagueCache, PagesHaveTheirSizesAndEmptyOrOversizedOnesAreRefusedAsListed) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    // Empty member cache: no member, core or statistics page; the quit and application pages are empty.
+    l->QueryMem(1, 1, 0, 9, 0, -1, 0);
+    l->QueryMem(1, 0, 0, 9, 0, -1, 0);
+    l->QueryStatistic(1, 9, 0, -1, 0, 0);
+    EXPECT_TRUE(ann->sent.empty());
+    l->QueryQuitMem(1, 9, 0, -1, 0);
+    l->QueryApplyIn(1, 9, 0, -1, 0);
+    ASSERT_EQ(Pages(ann, 28).size(), 1u);
+    EXPECT_EQ(Pages(ann, 28)[0], std::string("\x0b\x1c\x01\0\0\0\0\0\0", 9));
+    EXPECT_EQ(Pages(ann, 31)[0].size(), 9u);
+
+    Members(*l, {{"Bob", 4, 11, 99}, {"Ann", 0, 20}});
+    l->QueryMem(1, 1, 0, 9, 0, -1, 0);
+    ASSERT_EQ(Pages(ann, 26).size(), 1u);
+    const std::string m = Pages(ann, 26)[0];
+    ASSERT_EQ(m.size(), 11u + 33 * 2);
+    EXPECT_EQ(Le32(m, 2), 1u);
+    EXPECT_EQ(m[8], 2);
+    EXPECT_EQ(m[10], 2);
+    EXPECT_EQ(NameAt(m, 11), "Ann");
+    EXPECT_EQ(m[11 + 20], 0);
+    EXPECT_EQ(NameAt(m, 44), "Bob");
+    EXPECT_EQ(m[44 + 20], 4);
+    EXPECT_EQ(Le32(m, 44 + 29), 99u);
+    l->QueryMem(1, 0, 0, 9, 0, -1, 0);
+    ASSERT_EQ(Pages(ann, 27).size(), 1u);
+    EXPECT_EQ(Pages(ann, 27)[0].size(), 7u + 21);
+    l->QueryStatistic(1, 9, 0, -1, 0, 3);  // no such period
+    EXPECT_TRUE(Pages(ann, 29).empty());
+    l->QueryStatistic(1, 9, 1, -1, 0, 2);
+    ASSERT_EQ(Pages(ann, 29).size(), 1u);
+    EXPECT_EQ(Pages(ann, 29)[0].size(), 9u + 37);
+
+    // Course: 80 entries asked for is too much even for two held; three asked gives both and the tail.
+    l->PushCacheCourseData("", 1, nullptr, 2);
+    l->PushCacheCourseData("", 1, nullptr, 3);
+    l->QueryCourse(1, 80, 0);
+    EXPECT_TRUE(Pages(ann, 30).empty());
+    l->QueryCourse(1, 3, 0);
+    ASSERT_EQ(Pages(ann, 30).size(), 1u);
+    const std::string c = Pages(ann, 30)[0];
+    ASSERT_EQ(c.size(), 63u + 55 * 2);
+    EXPECT_EQ(c[8], 2);
+    EXPECT_EQ(NameAt(c, 13), "The league reached level 3");
+    EXPECT_EQ(c.substr(119), std::string(54, '\0'));
+
+    // A land applicant who is no member shows position 255 and no contribution; the plot page lists a plot's
+    // applicants in operation id order.
+    orvtest::RowsResult ops = OflRows("lg-1", {OflRow(8, "r-Out", 3, LandBlob("Out", 6, 1)),
+                                               OflRow(5, "r-Bob", 3, LandBlob("Bob", 6, 1)),
+                                               OflRow(9, "r-Ann", 3, LandBlob("Ann", 7, 1))});
+    l->OnLoadOflOp(&ops);
+    l->QueryApplyLand(1, 9, 0, -1, 0);
+    ASSERT_EQ(Pages(ann, 32).size(), 1u);
+    const std::string la = Pages(ann, 32)[0];
+    ASSERT_EQ(la.size(), 9u + 36 * 3);
+    EXPECT_EQ(NameAt(la, 9 + 36 + 4), "Out");
+    EXPECT_EQ(static_cast<u8>(la[9 + 36 + 23]), 255);
+    EXPECT_EQ(Le32(la, 9 + 36 + 24), 0u);
+    EXPECT_EQ(static_cast<u8>(la[9 + 23]), 4);  // Bob, a member
+    l->QueryLandApplyPly(1, 6);
+    ASSERT_EQ(Pages(ann, 33).size(), 1u);
+    const std::string plot = Pages(ann, 33)[0];
+    ASSERT_EQ(plot.size(), 11u + 17 * 2);
+    EXPECT_EQ(Le32(plot, 6), 6u);
+    EXPECT_EQ(NameAt(plot, 11), "Bob");
+    EXPECT_EQ(NameAt(plot, 28), "Out");
+    // A player not online gets nothing.
+    l->QueryLandApplyPly(9, 6);
+    EXPECT_EQ(Pages(ann, 33).size(), 1u);
 }
 
 }  // namespace
