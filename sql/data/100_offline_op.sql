@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS offline_op (
 ) ENGINE=InnoDB //
 
 -- The oldest operations of an owner: of type p_type (-1 any), at most p_count (below 1: all); p_take 1 takes
--- the returned rows out, so none is handed out twice. Rows: id, owner, type, blob, time. @result the row count.
+-- the returned rows out, so none is handed out twice. Rows: id, sender (the applicant's role id of a league's
+-- operation), type, blob, time. @result the row count.
 CREATE OR REPLACE PROCEDURE QueryOfflineOp(IN p_owner TEXT, IN p_type INT, IN p_count INT, IN p_unused INT,
                                            IN p_take INT)
 BEGIN
@@ -32,7 +33,7 @@ BEGIN
      LIMIT lim;
   SELECT COUNT(*) INTO n FROM offline_op_batch;
   SET @result = n;
-  SELECT o.op_id, o.owner, o.op_type, o.data, o.created_at
+  SELECT o.op_id, o.sender, o.op_type, o.data, o.created_at
     FROM offline_op o JOIN offline_op_batch b ON b.op_id = o.op_id
    ORDER BY o.op_id;
   IF p_take = 1 THEN
