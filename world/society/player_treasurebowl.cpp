@@ -209,7 +209,8 @@ void SPlayerTreasureBowl::ClearTBowlOp(u32 ok) {
     if (SIsInClientCall()) return;
     m_pending = kOpNone;
     SPlayer* p = Valid(m_owner);
-    if (p && ok == 0) p->GetTask().ModTaskVal(kServedTaskVal, -1);
+    // A refusal that arrives after the daily reset finds the count at 0 already: it must not wrap around.
+    if (p && ok == 0 && p->GetTask().GetTaskVal(kServedTaskVal) > 0) p->GetTask().ModTaskVal(kServedTaskVal, -1);
 }
 
 void SPlayerTreasureBowl::ReqTBowlGains() {

@@ -30,6 +30,12 @@ protected:
                                        "player_treasure_limitdo=3\r\nplayer_treasure_selflimitdo=1\r\n"
                                        "player_treasure_cd=0\r\nplayer_treasure_total_times=2\r\n"));
         RegTestStatusTable(g_CfgMgr, {{kCd, {-1, 0, 1, 0}}});
+        // Client gates that reach the content-only resets.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Enable(p) p:GetTreasureBowl():EnableTBowlGains() end\n"
+                                       "function C2SGate.ClearCd(p) p:GetTreasureBowl():ClearSelfTBowlCD() end\n"
+                                       "function C2SGate.ClearOp(p) p:GetTreasureBowl():ClearTBowlOp(0) end\n"));
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -301,6 +307,46 @@ TEST_F(TreasureBowl, AboveALimitOfOneAWithdrawalOfAVoteNeverCastStillTellsTheCli
     // Gil's vote stays listed, and a vote needs an empty list whatever the limit.
     Do([&] { a->GetVote().RspVote(0, 311); });
     EXPECT_EQ(LastSoc(a), 1u);
+}
+
+TEST_F(TreasureBowl, AClientCannotResetItsCoolDownCollectedFlagOrPendingFillWhichContentCan) {
+    SPlayer* a = Role(312, "Ida", 0);
+    ASSERT_NE(a, nullptr);
+    SPlayerTreasureBowl& b = a->GetTreasureBowl();
+    // Collected today, in the cool-down, a friend fill pending.
+    Do([&] {
+        a->ChgHaveTreasureGift(1);
+        SNpc* npc = a->GetNpc();
+        ASSERT_NE(npc, nullptr);
+        npc->GetStatusList()->AddStatus(npc->GetIndex(), kCd, 0, 0, 0, 0, nullptr, 0, 0, 600000);
+        b.ReqTBowlFriend("Jon");
+    });
+    auto state = [&] {
+        std::string s;
+        OnWorld([&] {
+            s = std::to_string(b.IsTBowlGains()) + std::to_string(b.IsCDSelfTBowl()) + std::to_string(b.GetPending()) +
+                std::to_string(a->GetTask().GetTaskVal(61));
+        });
+        return s;
+    };
+    ASSERT_EQ(state(), "1121");
+    for (const char* gate : {"Enable", "ClearCd", "ClearOp"}) {
+        std::string m(33, '\0');
+        std::memcpy(&m[1], gate, std::strlen(gate));
+        conns[0].Queue(m);
+    }
+    Pass();
+    Pass();
+    EXPECT_EQ(state(), "1121");
+    Do([&] {
+        b.EnableTBowlGains();
+        b.ClearSelfTBowlCD();
+        b.ClearTBowlOp(0);
+    });
+    EXPECT_EQ(state(), "0000");
+    // A second refusal, say one after the daily reset, finds no friend fill to give back.
+    Do([&] { b.ClearTBowlOp(0); });
+    EXPECT_EQ(state(), "0000");
 }
 
 }  // namespace
