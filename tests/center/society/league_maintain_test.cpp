@@ -308,3 +308,43 @@ TEST_P(LeagueUpkeepNoLoss, TheCatchUpChargesNothing) {
 INSTANTIATE_TEST_SUITE_P(Changes, LeagueUpkeepNoLoss, ::testing::Values(0, 5));
 
 }  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+// A base upkeep of 100000010 a level: 48 base hours are above the int32 range.
+class LeagueUpkeepLarge : public LeagueUpkeep {
+protected:
+    std::string LeagueIni() const override {
+        std::string ini = UpkeepIni();
+        const std::string key = "league_scale_cfg1=5";
+        return ini.replace(ini.find(key), key.size(), "league_scale_cfg1=100000000");
+    }
+    std::string LeagueBuild() const override {
+        std::string rows = UpkeepBuild();
+        const std::string limit = "100000";
+        return rows.replace(rows.find(limit), limit.size(), "2000000000");
+    }
+};
+
+TEST_F(LeagueUpkeepLarge, FortyEightBaseHoursAboveTheInt32RangeStillKeepTheLeagueOnBaseUpkeep) {
+    const i32 base = 100000010, gold = 600000000;
+    Load(Figures(1, 1, gold, 200));
+    ASSERT_EQ(lg.GetBaseMaintainGold(), base);
+    EXPECT_EQ(lg.CanBeNormalMaintain(), 0u);
+    // 5 base hours in the gold, popularity for 20.
+    EXPECT_EQ(lg.CalDeleteTimeByMaintain(), static_cast<u32>(kNow + 5 * 3600));
+    lg.DoMaintain();
+    EXPECT_EQ(U(league_unary_gold), gold - base);
+    EXPECT_EQ(U(league_unary_level), 1);
+
+    // 10 hours withdrawn: the gold pays 5 base hours, then the only level is spent.
+    SLgRow r = Figures(1, 1, gold, 200);
+    r.unreg = static_cast<u32>(kNow - 10 * 3600);
+    Load(r);
+    EXPECT_EQ(U(league_unary_gold), gold - 5 * base);
+    EXPECT_EQ(U(league_unary_popularity), 200 - 5 * 10);
+}
+
+}  // namespace
