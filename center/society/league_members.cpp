@@ -34,7 +34,7 @@ constexpr u32 kOpApply = 2, kOpLand = 3, kOpWarAward = 5, kOpRefund = 6;
 constexpr u32 kPowerReply = 2;
 constexpr u32 kNameSize = SCLeagueObj::kNameSize, kReasonSize = 25, kCourseSize = 51;
 // Society strings: a new application, the founding announcement.
-constexpr u32 kMsgNewApply = 90, kMsgFounded = 56;
+constexpr i32 kMsgNewApply = 90, kMsgFounded = 56;
 constexpr i32 kSocFull = 11, kSocLandApplied = 29, kSocFounded = 55;
 constexpr u32 kCourseRow[4] = {2418, 2419, 2420, 2421};
 
@@ -500,7 +500,7 @@ void SCLeagueObj::OnAddOflOp(IProcResult* result) {
             if (SCPlayerLeague* part = SLeaguePartOf(applicant)) part->NotifyBaseEvent(6, 0);
             SCenterChatMgr* chat = SGetCenterChatMgr();
             const char* link = chat ? chat->GetPlayerLinkStr(name) : "";
-            Port().LeagueMsg(m_id, kMsgNewApply, link ? link : "", "");
+            Port().LeagueMsg(m_id, SocietyString(kMsgNewApply), link ? link : "", "");
         }
     } else if (ctx[2] == kOpLand) {
         if (m_applyLand.size() >= kListMax) return;
@@ -694,5 +694,5 @@ void SCLeagueObj::OnCrtSucess(IProcResult* result) {
     if (p) {
         if (ILogicLoger* log = SGetLoger()) log->CommonLog(205, &m_id, &founderRole, nullptr, 0, 0, nullptr, 0, -1);
     }
-    Port().LeagueMsgShown(m_id, kMsgFounded, 1, m_name, "");
+    Port().LeagueMsgShown(m_id, SocietyString(kMsgFounded), 1, m_name, "");
 }

@@ -129,7 +129,7 @@ TEST_F(LeagueCache, AFoundingResultMakesTheLeagueFormalGivesTheFounderPlotOneAnd
     EXPECT_STREQ(l->GetCourseList()[0].text, "Ann founded the league");
     ASSERT_EQ(Calls("AddSocietyOpInfo").size(), 1u);
     EXPECT_EQ(Calls("AddSocietyOpInfo")[0], "AddSocietyOpInfo 'lg-1',NULL,1,1767000000,'Ann',0,0,0,bin23");
-    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{56});
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{SGetStringRes()->SocietyStringID(56)});
 }
 
 TEST_F(LeagueCache, ARespondingPlayerIsAddedOnlyToAFoundingLeagueWithRoomForResponders) {
@@ -419,7 +419,7 @@ TEST_F(LeagueCache, ANewApplicationIsListedAndAnOnlineLandApplicantIsToldAndTheO
     ASSERT_EQ(l->GetApplyInList().count(11), 1u);
     EXPECT_EQ(l->GetApplyInList().at(11).level, 15);
     EXPECT_EQ(l->GetApplyInList().at(11).time, 777u);
-    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{90});
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{SGetStringRes()->SocietyStringID(90)});
     orvtest::RowsResult land = added(3, "r-Ann", "Ann", 6, 1, 12);
     mgr.ProcessDbRet(&land);
     EXPECT_EQ(l->GetApplyLandList().at(12).land, 6);
