@@ -319,6 +319,24 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     });
     ASSERT_TRUE(Reached(4307, 4, 4));
     EXPECT_TRUE(Until([&] { return Stored("appellation") == "5"; }));
+    // The wedding movie reaches both clients with the luxury type and the two player ids; the wedding NPC (the
+    // partner's avatar stands in for it) holds the two avatars in its first slots.
+    u32 ids[2] = {};
+    OnWorld([&] {
+        ids[0] = pa->GetID(), ids[1] = pb->GetID();
+        SNpcAI* ai = pb->GetNpc()->GetAICtrl();
+        EXPECT_EQ(ai->GetAINpcData(0), pa->GetNpc());
+        EXPECT_EQ(ai->GetAINpcData(1), pb->GetNpc());
+    });
+    auto movie = [&](u32 slot) {
+        for (const std::string& m : Records(slot, 5)) {
+            u32 v[3] = {};
+            if (m.size() == 14) std::memcpy(v, m.data() + 2, sizeof v);
+            if (v[0] == 1 && v[1] == ids[0] && v[2] == ids[1]) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(Until([&] { return movie(0) && movie(1); }));
     ASSERT_TRUE(CoupleKnown(1));
     // Abe asks for a divorce: status 4304, states 5 and 6; asking again changes nothing, and the partner who
     // did not ask cannot withdraw it.
