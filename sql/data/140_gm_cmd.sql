@@ -1,6 +1,16 @@
--- The operator's commands that reach roles not online: a chat ban written into the role, and script texts
--- stored for a role's next login (GetGMCmd hands them out).
+-- The operator's commands that reach roles not online: a chat ban and a login ban written into the role, and
+-- script texts stored for a role's next login (GetGMCmd hands them out).
+ALTER TABLE role ADD COLUMN IF NOT EXISTS login_ban INT UNSIGNED NOT NULL DEFAULT 0;
+
 DELIMITER //
+
+-- Role a1 may not log in for a2 seconds from now (the Unix time it ends is kept); 0 lifts the ban. @result: 1
+-- when the role exists.
+CREATE OR REPLACE PROCEDURE NoLogin(IN a1 TEXT, IN a2 INT UNSIGNED)
+BEGIN
+  UPDATE role SET login_ban = IF(a2 = 0, 0, LEAST(UNIX_TIMESTAMP() + a2, 4294967295)) WHERE name = a1;
+  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+END //
 
 -- Role a1 is muted for a2 seconds from now; 0 lifts the mute, 4294967295 mutes without end. @result: 1 when the
 -- role exists.

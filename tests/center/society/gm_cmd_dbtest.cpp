@@ -107,7 +107,7 @@ TEST_F(CenterGM, PlayerCommandsHaveTheWorldRunTheirTextForAnOnlinePlayerOnly) {
 
 TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
     EnsureRole("GmMuted", "gmacc");
-    ASSERT_TRUE(Sql("UPDATE role SET chat_ban = 0 WHERE name = 'GmMuted'"));
+    ASSERT_TRUE(Sql("UPDATE role SET chat_ban = 0, login_ban = 0 WHERE name = 'GmMuted'"));
     ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
     const std::string ban = "SELECT chat_ban FROM role WHERE name = 'GmMuted'";
     ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 1000) GM:ChgPlayerNoChatTime('GmMuted', -1)"));
@@ -119,12 +119,18 @@ TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
     OnCenter([&] { EXPECT_EQ(GM()->Save("GmMuted", "x = 1"), 1u); });
     ASSERT_TRUE(DbUntil("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'GmMuted'", "1"));
     EXPECT_EQ(SqlValue(ban), "4294967295");
+    EXPECT_EQ(SqlValue("SELECT login_ban FROM role WHERE name = 'GmMuted'"), "0");
     ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
     ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted')"));
     ASSERT_TRUE(DbUntil(ban, "0")) << SqlValue(ban);
     const i64 before = SUnixTimeStamp();
     ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 600)"));
     ASSERT_TRUE(DbUntil("SELECT chat_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));
+    // A freeze of a role not online bans its login for the seconds given; without seconds it lifts the ban.
+    ASSERT_TRUE(Run("GM:ChgPlayerFreeze('GmMuted', 600)"));
+    ASSERT_TRUE(DbUntil("SELECT login_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));
+    ASSERT_TRUE(Run("GM:ChgPlayerFreeze('GmMuted')"));
+    ASSERT_TRUE(DbUntil("SELECT login_ban FROM role WHERE name = 'GmMuted'", "0"));
 
     // A stored command keeps its bytes and its zero, for the role's next login.
     const std::string text = "GM:KickPlayer(\"GmMuted\") -- 'quoted'";
