@@ -8,6 +8,7 @@
 #include "center/login/login_calls.h"
 #include "center/map/center_map_modules.h"
 #include "center/society/center_chatmgr.h"
+#include "center/society/center_gm_cmd.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_chater.h"
 #include "center/society/cplayer_league.h"
@@ -738,13 +739,14 @@ void SCPlayerLeague::ProcDBReplyApply(IProcResult* r, const u8* ctx, u32 len) {
             part->Text(92, 1);
         }
     }
-    std::string gm = "GM:AddStatusToPlayer(";
-    SScriptQuote(gm, name.c_str());
-    gm += ", " + std::to_string(status) + ")";
-    if (!a || a->GetOfflineTime() != 0)
+    if (a && a->GetOfflineTime() == 0) {
+        if (SCenterGMCmd* gmCmd = SGetCenterGMCmd()) gmCmd->AddStatusToPlayer(name.c_str(), status, 0, 0, -2, 0, 0);
+    } else {
+        std::string gm = "GM:AddStatusToPlayer(";
+        SScriptQuote(gm, name.c_str());
+        gm += ", " + std::to_string(status) + ")";
         SCLeagueObj::Port().SaveGMCmd(name.c_str(), gm.c_str());
-    else
-        a->WorldExcScript(gm.c_str());
+    }
     if (!m_league) return;
     // The role id goes into a script text: only the text a UUID is written as may.
     if (!IsUUIDText(roleText)) {
