@@ -1,7 +1,8 @@
 // Leagues through the server binary on the sample run: the guide opens the league window, a founding request
 // without a name is refused with its society text, the league list search finds a league of the database's
 // society table in one 294-byte row, two members of a stored league logging in on the two worlds each get
-// their position and the league's full information, and a founder of a league in the game leads it.
+// their position and the league's full information, and a league founded in the game turns formal with its
+// responder.
 #include <algorithm>
 #include <thread>
 
@@ -112,8 +113,10 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
     EXPECT_TRUE(s.Stop());
 }
 
-// A league founded through the game: the founder hears the founding and leads it.
-TEST(SampleLeague, AFounderHearsHisFoundingAndLeadsTheLeague) {
+// A league founded through the game on the sample's two worlds: the founder hears the founding, a responder on
+// the other world makes it formal for both, a second declaration within the spacing is refused and changes
+// nothing, and the responder quits.
+TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclarationAndLosesTheQuitter) {
     SampleServer s;
     ASSERT_EQ(s.Start("league3", SampleOnePlayerPerChannel), "");
     SampleClient a(s.port), b(s.port);
@@ -130,6 +133,10 @@ TEST(SampleLeague, AFounderHearsHisFoundingAndLeadsTheLeague) {
         const auto e = c.View().callVals.find("LgNtyBaseEvent");
         return e == c.View().callVals.end() ? std::string() : e->second;
     };
+    auto unary = [](SampleClient& c, u32 attr) {
+        const auto e = c.View().league.unary.find(attr);
+        return e == c.View().league.unary.end() ? -1 : e->second;
+    };
     a.Send(SBuildScriptCall("LgOpen"));
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     a.Send(SBuildScriptCall("LgCreate", {"Oakheart", "We stand"}));
@@ -137,6 +144,25 @@ TEST(SampleLeague, AFounderHearsHisFoundingAndLeadsTheLeague) {
     ASSERT_TRUE(until([&] { return a.View().league.position == 0 && a.View().league.name == "Oakheart"; }))
         << a.Describe();
 
+    b.Send(SBuildScriptCall("LgRespond", {"Oakheart"}));
+    ASSERT_TRUE(until([&] { return unary(a, 8) == 1 && unary(b, 8) == 1; }))
+        << a.Describe() << b.Describe() << s.server.RunningLog();
+    EXPECT_EQ(b.View().league.position, 4);
+    EXPECT_EQ(b.View().league.name, "Oakheart");
+
+    a.Send(SBuildScriptCall("LgDeclaration", {"Hear us"}));
+    ASSERT_TRUE(until([&] { return a.View().league.declaration == "Hear us" && b.View().league.declaration == "Hear us"; }))
+        << a.Describe() << b.Describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    a.Send(SBuildScriptCall("LgDeclaration", {"Hear us again"}));
+    ASSERT_TRUE(until([&] { return event(a) == " 9 0"; })) << a.Describe() << s.server.RunningLog();
+    a.Until([] { return false; }, 500);
+    EXPECT_EQ(a.View().league.declaration, "Hear us");
+    EXPECT_EQ(b.View().league.declaration, "Hear us");
+
+    b.Send(SBuildScriptCall("LgQuit", {"farewell"}));
+    ASSERT_TRUE(until([&] { return event(b) == " 7 0" && unary(a, 1) == 1; }))
+        << a.Describe() << b.Describe() << s.server.RunningLog();
     EXPECT_TRUE(s.Stop());
 }
 
