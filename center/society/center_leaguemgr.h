@@ -163,6 +163,11 @@ public:
     // ---- The league war (league_war_calls.cpp) ----
     // On the cross server: the season's record to a newly connected child.
     void OnChildSvrConnect(int child);
+    // A leader's sign-up of his league (money taken from its gold once accepted, or once forwarded to the host
+    // on a child server); answered with a society message. Nothing while the war switch is off.
+    void RspSignWar(u32 playerId, const char* name, i32 money, u32 continued);
+    // The season's answer to a sign-up: 0 accepted, else the society message (1, 95, 105, 106).
+    i32 DoSignWar(u32 svrId, const char* name, const char* leagueId, i32 money, i32 score, u32 continued);
     // The season's sign-up list / level ranks to an online player; nothing for a player not online.
     void RspSrhWarSign(u32 playerId, u32 count, u32 first);
     void RspSrhWarRank(u32 playerId, u32 level);

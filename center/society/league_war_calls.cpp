@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "center/society/center_chatmgr.h"
+#include "center/society/cplayer_chater.h"
+#include "center/society/center_signupmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
@@ -10,12 +12,18 @@
 #include "core/server_interface_imp.h"
 #include "db/db_procedure.h"
 #include "logging/logic_procedure.h"
+#include "platform/time.h"
+#include "records/league_cfgs.h"
 
 namespace {
 
 constexpr i32 kOfflineWarReward = 5, kOfflineWarRefund = 6;
 
 u32 WarOn() { return SGetCenterComShrData(SCSD_LEAGUE_WAR_ON) ? 1 : 0; }
+i32 WarTimeKey(i32 key) {
+    SLeagueCfg* c = SGetLeagueCfg();
+    return c ? c->Get(SLCS_WARTIME, key) : -1;
+}
 
 }  // namespace
 
@@ -84,4 +92,48 @@ void SCLeagueMgr::ClearWarSignupMoney(const char* leagueId) {
         l->SetWarSignupMoney(0);
     else
         SDBSetSocietyWarSignMoney(leagueId, 0, nullptr, 0, -1);
+}
+
+void SCLeagueMgr::RspSignWar(u32 playerId, const char* name, i32 money, u32 continued) {
+    if (!WarOn() || SIsCurSvrDataLimit() || !name || !*name) return;
+    ICPlayer* p = SLeagueOnlinePlayer(playerId);
+    if (!p) return;
+    SCLeagueObj* l = FindLeagueByName(name);
+    if (!l) return SCenterSendSocietyMsg(p, 45, 0);
+    const i64 age = SUnixTimeStamp() - static_cast<i64>(l->GetCreateTime());
+    if (age < WarTimeKey(LWT_SIGNUP_NEED_CREATETIME)) return SCenterSendSocietyMsg(p, 96, 0);
+    // The gold is checked here again: the world's copy may be behind the league's own.
+    if (money < 0 || l->GetUnaryAttr(league_unary_gold) < money) return SCenterSendSocietyMsg(p, 21, 0);
+    const i32 score = l->GetScoreValue();
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0) {
+        if (!SCrossCallParent("CLeagueMgr:RemoteRspSignWar", static_cast<u32>(SGetSvrId()), name,
+                              l->GetLeagueUUID().Text(), money, score, p->GetRoleName(), continued))
+            return SCenterSendSocietyMsg(p, 1, 0);
+        l->SetUnaryAttr(league_unary_gold, l->GetUnaryAttr(league_unary_gold) - money);
+        l->SetWarSignupMoney(l->GetWarSignupMoney() + money);
+        return;
+    }
+    const i32 code = DoSignWar(static_cast<u32>(SGetSvrId()), name, l->GetLeagueUUID().Text(), money, score, continued);
+    SCenterSendSocietyMsg(p, code, code == 0 ? 1 : 0);
+    if (code != 0) return;
+    l->SetUnaryAttr(league_unary_gold, l->GetUnaryAttr(league_unary_gold) - money);
+    l->SetWarSignupMoney(l->GetWarSignupMoney() + money);
+    m_activity.SendSrhWarSignup(p, 8, 0);
+}
+
+i32 SCLeagueMgr::DoSignWar(u32 svrId, const char* name, const char* leagueId, i32 money, i32 score, u32 continued) {
+    SLeagueCfg* c = SGetLeagueCfg();
+    if (!c || !c->IsSignupWarTime()) return 1;
+    const u32 gold = money < 0 ? 0u : static_cast<u32>(money);
+    if (continued) {
+        if (m_activity.FindRanked(name)) return 95;
+        if (!m_activity.HaveSignupWar(name)) return 105;
+        return m_activity.RspSignupWarEx(name, gold) ? 0 : 1;
+    }
+    if (m_activity.GetSignups().size() > 199) return 106;
+    if (m_activity.HaveSignupWar(name)) return 95;
+    return m_activity.RspSignupWar(name, leagueId, gold, score < 0 ? 0u : static_cast<u32>(score), svrId,
+                                   static_cast<u32>(SUnixTimeStamp()))
+               ? 0
+               : 1;
 }

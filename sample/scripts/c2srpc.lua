@@ -179,6 +179,12 @@ function C2SGate.LgStoreGold(player, amount) player:GetLeague():RspStoreGold(amo
 function C2SGate.LgSearchList(player, page, t1, t2, k, a, b, c, d) player:GetLeague():RspSrhLgLs(page, t1, t2, k, a, b, c, d) end
 function C2SGate.LgSearchMembers(player, start, flag, key, direction) player:GetLeague():RspSrhMem(start, flag, key, direction) end
 function C2SGate.LgToMap(player) player:GetLeague():RspToSelfLgMap() end
+-- The league war: a leader's sign-up with league gold (1 adds to a sign-up), the sign-up page from an index and
+-- a level's ranks, the war limit a leader sets (position, contribution, level).
+function C2SGate.LgWarSignup(player, money, continued) player:GetLeague():RspSignupLgWar(money, continued or 0) end
+function C2SGate.LgWarSignups(player, first) player:GetLeague():RspSrhWarLgSignup(first) end
+function C2SGate.LgWarRanks(player, level) player:GetLeague():RspSrhWarLgRank(level) end
+function C2SGate.LgWarLimit(player, position, contribution, level) player:GetLeague():RspWarLimit(position, contribution, level) end
 -- Rankings: opening a ranking (list id, score type, the version the client holds, 1 to compare it, label),
 -- and an instance's first kills and clear times (map template id, choice).
 function C2SGate.RankList(player, list, scoreType, version, useVersion, label)

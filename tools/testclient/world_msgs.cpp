@@ -698,6 +698,16 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
             if (n < 3) return false;
             l.position = m[2];
             break;
+        case 32: {
+            if (n < 7 || n < 7 + 21u * m[6]) return false;
+            l.warSignups = m[3] | m[4] << 8;
+            l.warPage.clear();
+            for (u32 r = 0; r < m[6]; ++r) {
+                const u8* e = m + 7 + 21 * r;
+                l.warPage.push_back({Field(m, n, 7 + 21 * r, 17), e[17] | e[18] << 8 | e[19] << 16 | static_cast<u32>(e[20]) << 24});
+            }
+            break;
+        }
         case 23: {
             if (n < 6 || n < 6 + 294u * m[5]) return false;
             l.listNames.clear();

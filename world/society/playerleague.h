@@ -83,7 +83,6 @@ public:
     void StoreIBCallback(unsigned int amount, int ok);
     void ChgPryable(u32, u32, u32) {}
     void RspOpenApplyLand(u32 land) { RspSrhLandApplyPly(static_cast<i32>(land)); }
-    void RspOpenWarLimit() {}
     void Harvest(u32, SNpc*) {}
     void RspFetchSilver(i32) {}
     void RspStoreSilver(i32);
@@ -153,6 +152,14 @@ public:
     void RspSrhStatistic(i32 start, i32 key, i32 direction, i32 period);
     void RspSrhCourse(i32 start);
     void RspSrhLgLs(i32 page, const char* t1, const char* t2, i32 k, i32 a, i32 b, i32 c, i32 d);
+
+    // ---- league war (playerleague_war.cpp) ----
+    void RspOpenSignupLgWar();
+    void RspSignupLgWar(i32 money, u32 continued);
+    void RspSrhWarLgSignup(i32 first);
+    void RspSrhWarLgRank(i32 level);
+    void RspWarLimit(i32 position, i32 contribution, i32 level);
+    void RspOpenWarLimit();
 
     // The millisecond clock of the throttles; null puts the default back. Tests only.
     static void SetClock(u32 (*clockMs)());

@@ -1,0 +1,118 @@
+// The league war through the server binary on the sample run: with a sign-up window open all week, a leader
+// signs his league up with league gold, another member sees it on the sign-up page, and after a restart of the
+// server the page still lists it.
+#include <cstdio>
+#include <thread>
+
+#include "tests/support/sql_call.h"
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+// The sign-up window from Sunday 00:00 to Saturday 23:59, and any league old enough.
+bool OpenSignupAllWeek(const std::string& run) {
+    const std::string f = run + "/settings/task/leaguecfg.ini";
+    std::string ini = ReadFile(f);
+    const struct {
+        const char* key;
+        int value;
+    } keys[] = {{"signup_begin_week_time", 0}, {"signup_begin_hour_time", 0}, {"signup_begin_minute_time", 0},
+                {"signup_end_week_time", 6},   {"signup_end_hour_time", 23},  {"signup_end_minute_time", 59},
+                {"signup_need_createtime", 0}};
+    for (const auto& k : keys) {
+        const size_t at = ini.find(std::string(k.key) + "=");
+        if (at == std::string::npos) return false;
+        const size_t end = ini.find_first_of("\r\n", at);
+        ini.replace(at, end - at, std::string(k.key) + "=" + std::to_string(k.value));
+    }
+    return WriteFile(f, ini);
+}
+
+bool FullInfo(const SampleClient& c) {
+    for (const auto& r : c.View().league.recs)
+        if (r.sub == 0) return true;
+    return false;
+}
+u32 Pages(const SampleClient& c) {
+    u32 n = 0;
+    for (const auto& r : c.View().league.recs) n += r.sub == 32;
+    return n;
+}
+
+TEST(SampleLeagueWar, ALeadersSignupShowsOnAnotherMembersPageAndStaysListedAfterARestart) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("lgwar", OpenSignupAllWeek), "");
+    SqlCaller sql(s.db.config);
+    auto a = std::make_unique<SampleClient>(s.port);
+    auto b = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(a->Enter("warleader", "Warleader")) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b->Enter("warmember", "Warmember")) << b->Describe() << s.server.RunningLog();
+    a->Close(), b->Close();
+    a.reset(), b.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string ua = sql.Value("SELECT uuid FROM role WHERE name = 'Warleader'");
+    const std::string ub = sql.Value("SELECT uuid FROM role WHERE name = 'Warmember'");
+    ASSERT_FALSE(ua.empty() || ub.empty());
+    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
+                         "gold, coffers_lv, unreg_time) VALUES ('sample-war-1', 'Ironvale', 1, 1, '" + ua +
+                         "', 'Warleader', 2, 5000, 1, UNIX_TIMESTAMP())"));
+    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid) VALUES ('" + ua +
+                         "', 'Warleader', 0, 'sample-war-1'), ('" + ub + "', 'Warmember', 4, 'sample-war-1')"));
+    a = std::make_unique<SampleClient>(s.port);
+    b = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(a->Enter("warleader", "Warleader")) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b->Enter("warmember", "Warmember")) << b->Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            a->Until([] { return false; }, 20);
+            b->Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    ASSERT_TRUE(until([&] { return FullInfo(*a) && FullInfo(*b); })) << a->Describe() << s.server.RunningLog();
+
+    // The leader signs up with 1000 of the league's 5000 gold and gets the page at once.
+    a->Send(SBuildScriptCall("LgWarSignup", {1000, 0}));
+    ASSERT_TRUE(until([&] { return Pages(*a) >= 1; })) << a->Describe() << s.server.RunningLog();
+    EXPECT_EQ(a->View().league.warPage, (std::vector<std::pair<std::string, u32>>{{"Ironvale", 1000}}));
+    // The member asks for the page from index 0: 7 + 21 bytes, one sign-up.
+    b->Send(SBuildScriptCall("LgWarSignups", {0}));
+    ASSERT_TRUE(until([&] { return Pages(*b) >= 1; })) << b->Describe();
+    EXPECT_EQ(b->View().league.warSignups, 1);
+    EXPECT_EQ(b->View().league.warPage, (std::vector<std::pair<std::string, u32>>{{"Ironvale", 1000}}));
+    for (const auto& r : b->View().league.recs) {
+        if (r.sub == 32) EXPECT_EQ(r.len, 7u + 21);
+    }
+    a->Close(), b->Close();
+    a.reset(), b.reset();
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+    // The league paid its sign-up: the gold saved is 1000 lower and the war sign-up gold holds it.
+    EXPECT_EQ(sql.Value("SELECT gold FROM society WHERE society_uuid = 'sample-war-1'"), "4000");
+
+    // The same run folder and database again: the stored season still lists the league.
+    const unsigned port = FreeLoopbackPort();
+    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port)));
+    // The first run's ready line must not stand for the second's.
+    std::remove((s.run + "/stdout.txt").c_str());
+    ServerProcess again;
+    ASSERT_TRUE(again.Start(s.run, {}));
+    ASSERT_TRUE(WaitUntil([&] { return again.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
+        << again.Log() << again.Stderr();
+    SampleClient c(port);
+    SRoleChoice role;
+    role.name = "Warmember";
+    std::string why;
+    ASSERT_TRUE(c.SPlayClient::Enter("warmember", "secret", role, &why)) << why << again.Log();
+    ASSERT_TRUE(c.Until([&] { return FullInfo(c); }, 20000)) << c.Describe();
+    c.Send(SBuildScriptCall("LgWarSignups", {0}));
+    ASSERT_TRUE(c.Until([&] { return Pages(c) >= 1; }, 20000)) << c.Describe() << again.Log();
+    EXPECT_EQ(c.View().league.warPage, (std::vector<std::pair<std::string, u32>>{{"Ironvale", 1000}}));
+    c.Close();
+    again.Write("q\n");
+    int status = -1;
+    EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0) << again.Stderr();
+}
+
+}  // namespace
+}  // namespace orvtest
