@@ -82,7 +82,8 @@ TEST(SampleLeagueWar, ALeadersSignupShowsOnAnotherMembersPageAndStaysListedAfter
     EXPECT_EQ(b->View().league.warSignups, 1);
     EXPECT_EQ(b->View().league.warPage, (std::vector<std::pair<std::string, u32>>{{"Ironvale", 1000}}));
     for (const auto& r : b->View().league.recs) {
-        if (r.sub == 32) EXPECT_EQ(r.len, 7u + 21);
+        if (r.sub != 32) continue;
+        EXPECT_EQ(r.len, 7u + 21);
     }
     a->Close(), b->Close();
     a.reset(), b.reset();
