@@ -16,6 +16,7 @@
 #include "core/center_core.h"
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
+#include "core/string_res.h"
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
@@ -41,8 +42,27 @@ constexpr u8 kLeagueDb = 10, kSubTransfer = 25, kSubRmvMem = 26;
 constexpr u32 kLeagueIdLen = 50, kNameLen = 17;
 constexpr i32 kLeagueGold = 2;
 constexpr u32 kTransferCtxLen = 2 + kLeagueIdLen + SLUUID::kSize + kNameLen + 4;
-constexpr i32 kLogTransfer = 207, kEventPosition = 2;
-constexpr u32 kAccountLen = 32;
+constexpr u32 kRmvMemCtxLen = 2 + kLeagueIdLen + kNameLen;
+constexpr i32 kLogTransfer = 207, kEventPosition = 2, kEventRemoved = 12;
+constexpr u32 kAccountLen = 32, kQuitTextLen = 256;
+constexpr i32 kRemovedText = 76;
+constexpr u32 kRemovedReasonString = 2336;
+
+// A context's text field of size bytes into out (size + 1 bytes), always ended.
+void CtxText(char* out, const u8* at, u32 size) {
+    std::memcpy(out, at, size);
+    out[size] = 0;
+}
+
+// The online player with that role UUID / name; null when none.
+ICPlayer* OnlineByUUID(const SLUUID& id) {
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    return d ? d->FindCPlayerByUUID(id) : nullptr;
+}
+ICPlayer* OnlineByName(const char* name) {
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    return d ? d->FindCPlayerByName(name) : nullptr;
+}
 
 // A text into a fixed field of a context, cut to the field with its last byte 0.
 void PutText(u8* at, u32 size, const char* text) {
@@ -363,12 +383,23 @@ void SCenterGMCmd::ChangeSeverID(u32 oldId, u32 newId) {
 void SCenterGMCmd::ProcessLeagueDbRet(IProcResult* result) {
     u32 len = 0;
     const u8* ctx = result ? result->GetParam(len) : nullptr;
-    if (!ctx || len < 2 || ctx[1] != kSubTransfer) return;
-    if (len != kTransferCtxLen) {
-        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog("GM TransferLeagueLeader result with a malformed context", 21, 3);
+    if (!ctx || len < 2 || (ctx[1] != kSubTransfer && ctx[1] != kSubRmvMem)) return;
+    const bool transfer = ctx[1] == kSubTransfer;
+    if (len != (transfer ? kTransferCtxLen : kRmvMemCtxLen)) {
+        if (ILogicLoger* l = SGetLoger())
+            l->SysDbgLog(transfer ? "GM TransferLeagueLeader result with a malformed context"
+                                  : "GM RemoveLeagueMember result with a malformed context",
+                         21, 3);
         return;
     }
     if (result->GetRetCode() != 1 || result->GetExeCode() != 0 || result->GetRowCount() == 0) return;
+    if (transfer)
+        OnTransferLeader(result, ctx);
+    else
+        OnRemoveMember(result, ctx);
+}
+
+void SCenterGMCmd::OnTransferLeader(IProcResult* result, const u8* ctx) {
     unsigned int c2 = 0, c4 = 0, c8 = 0;
     char account[kAccountLen + 1] = {}, oldLeader[kNameLen + 1] = {}, name9[kNameLen + 1] = {};
     result->GetData(0, 2, c2);
@@ -379,11 +410,10 @@ void SCenterGMCmd::ProcessLeagueDbRet(IProcResult* result) {
     result->GetData(0, 9, name9, kNameLen);
     if (ISocialBilling* billing = SGetSocialBilling()) billing->ReqSocialExchangeDir(account, c8, c4, c2, name9);
 
-    // The context's fields, each cut to its room.
-    char league[kLeagueIdLen + 1] = {}, uuid[SLUUID::kSize + 1] = {}, heir[kNameLen] = {};
-    std::memcpy(league, ctx + 2, kLeagueIdLen);
-    std::memcpy(uuid, ctx + 2 + kLeagueIdLen, SLUUID::kSize);
-    std::memcpy(heir, ctx + 2 + kLeagueIdLen + SLUUID::kSize, kNameLen - 1);
+    char league[kLeagueIdLen + 1], uuid[SLUUID::kSize + 1], heir[kNameLen];
+    CtxText(league, ctx + 2, kLeagueIdLen);
+    CtxText(uuid, ctx + 2 + kLeagueIdLen, SLUUID::kSize);
+    CtxText(heir, ctx + 2 + kLeagueIdLen + SLUUID::kSize, kNameLen - 1);
     i32 position = 0;
     std::memcpy(&position, ctx + 2 + kLeagueIdLen + SLUUID::kSize + kNameLen, 4);
     const SLUUID leagueId(league), leaderId(uuid);
@@ -395,13 +425,46 @@ void SCenterGMCmd::ProcessLeagueDbRet(IProcResult* result) {
         part.SetLeague(part.GetLeague(), pos);
         part.NotifyBaseEvent(kEventPosition, pos);
     };
-    if (ICPlayerDirectory* d = SGetCPlayerDirectory()) {
-        reposition(d->FindCPlayerByUUID(leaderId), position);
-        reposition(d->FindCPlayerByName(heir), 0);
-    }
+    reposition(OnlineByUUID(leaderId), position);
+    reposition(OnlineByName(heir), 0);
     SCLeagueMgr* leagues = SGetLeagueRegistry();
-    if (SCLeagueObj* l = leagues ? leagues->FindLeague(leagueId) : nullptr) l->LoadLeagueLeader(result);
+    if (SCLeagueObj* l = leagues ? leagues->FindLeague(leagueId) : nullptr) {
+        l->SetCacheMemPosition(heir, 0);
+        l->SetCacheMemPosition(oldLeader, position);
+        l->LoadLeagueLeader(result);
+    }
     if (ILogicLoger* l = SGetLoger()) l->CommonLog(kLogTransfer, &leagueId, &leaderId, nullptr, 1, 0, heir, 0, -1);
+}
+
+void SCenterGMCmd::OnRemoveMember(IProcResult* result, const u8* ctx) {
+    char league[kLeagueIdLen + 1], name[kNameLen];
+    CtxText(league, ctx + 2, kLeagueIdLen);
+    CtxText(name, ctx + 2 + kLeagueIdLen, kNameLen - 1);
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
+    SCLeagueObj* l = leagues ? leagues->FindLeague(SLUUID(league)) : nullptr;
+    if (!l) return;
+    int landFlag = 0;
+    char quitText[kQuitTextLen + 1] = {}, role[SLUUID::kSize + 1] = {};
+    result->GetData(0, 0, landFlag);
+    result->GetData(0, 1, quitText, kQuitTextLen);
+    std::memcpy(role, quitText, SLUUID::kSize);
+
+    SCenterChatMgr* chat = SGetCenterChatMgr();
+    const char* link = chat ? chat->GetPlayerLinkStr(name) : nullptr;
+    const SStringRes* res = SGetStringRes();
+    SCLeagueObj::Port().LeagueMsg(l->GetLeagueUUID(), res ? res->SocietyStringID(kRemovedText) : 0,
+                                  link && link[0] ? link : name, "");
+    const char* reason = SIdToString(kRemovedReasonString);
+    SCPlayerSociety* soc = SCPlayerSociety::Of(OnlineByUUID(SLUUID(role)));
+    if (soc && soc->GetLeague().GetLeague() == l) {
+        // Leaving detaches him and counts one member less; his cache entry goes to the quit list.
+        soc->GetLeague().DettachLeague(1);
+        l->PopCacheMemData(name, reason, landFlag, quitText);
+        soc->GetLeague().NotifyBaseEvent(kEventRemoved, 0);
+        return;
+    }
+    l->SetUnaryAttr(league_unary_memcnt, l->GetUnaryAttr(league_unary_memcnt) - 1);
+    l->PopCacheMemData(name, reason, landFlag, quitText);
 }
 
 void SCenterGMCmd::ClearAllInstRank() {

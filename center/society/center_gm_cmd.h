@@ -91,9 +91,9 @@ public:
     // league registry under sub ids 26 and 25.
     void RemoveLeagueMember(const char* league, const char* member);
     void TransferLeagueLeader(const char* league, const char* leaderUuid, const char* newLeader, i32 position);
-    // The league registry's results of those (context sub 25: the transfer); the others are left alone. A
-    // transfer made (code 1) tells billing, both players' positions and worlds, the league's leader and the
-    // game-event log.
+    // The league registry's results of those (context subs 25 and 26). A transfer made (code 1) tells billing,
+    // both players' positions and worlds, the league's cache and leader and the game-event log; a removal made
+    // from a registered league tells its members and takes the member out, online or not.
     static void ProcessLeagueDbRet(IProcResult* result);
 
     // ---- The league war season ----
@@ -117,6 +117,10 @@ public:
     // The online player of that role name (null when none), and the text his world runs for him.
     static ICPlayer* Online(const char* name);
     static void RunFor(ICPlayer* player, const char* text);
+
+private:
+    static void OnTransferLeader(IProcResult* result, const u8* ctx);
+    static void OnRemoveMember(IProcResult* result, const u8* ctx);
 };
 
 SCenterGMCmd* SGetCenterGMCmd();

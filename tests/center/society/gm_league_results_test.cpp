@@ -1,6 +1,7 @@
 // The results of the operator's league commands as the league registry routes them back: a leader transfer
 // that went through tells billing, gives both players their new positions and the league its new leader, and
-// is logged; one that did not, or a malformed context, changes nothing.
+// is logged; a member removal takes the member out of a registered league, online or not; a result that did
+// not go through, or a malformed context, changes nothing.
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ protected:
         answer.Set(7, "Boss").Set(8, 88).Set(9, "Heir");
         return answer.Result(ctx, ret);
     }
+    // The removal procedure's row: 0 the land flag, 1 the removed role's UUID (the quit text).
+    static std::string RemoveCtx(const std::string& league, const std::string& name) {
+        std::string c = TransferCtx(league, "", name, 0).substr(0, 52) + name + std::string(17 - name.size(), '\0');
+        c[1] = 26;
+        return c;
+    }
+    IProcResult* Remove(const std::string& ctx, i32 ret, const std::string& role) {
+        answer = SLoadRow();
+        answer.Set(0, 0).Set(1, role);
+        return answer.Result(ctx, ret);
+    }
+    i32 Cached(SCLeagueObj* l, const std::string& name) const {
+        const auto e = l->GetMemCache().find(name);
+        return e == l->GetMemCache().end() ? -1 : e->second.position;
+    }
     std::vector<std::string> Events(orvtest::FakePlayer* p) const { return p->Calls("LeagueMgr:NtyBaseEvent"); }
     static std::string Event(u32 pid, i32 e, i32 v) { return orvtest::CallBytes("LeagueMgr:NtyBaseEvent", pid, e, v); }
 
@@ -64,6 +80,8 @@ TEST_F(GmLeagueResults, ATransferMadeTellsBillingBothPlayersTheLeagueAndTheLog) 
     heir->SetUUID("role-h");
     Member(boss, "lg-1", 0);
     Member(heir, "lg-1", 3);
+    l->PushCacheMemData(boss);
+    l->PushCacheMemData(heir);
     const std::string ctx = TransferCtx("lg-1", "role-b", "Heir", 2);
 
     // Refused by the database (code 2), or a context cut short: nothing at all.
@@ -81,6 +99,8 @@ TEST_F(GmLeagueResults, ATransferMadeTellsBillingBothPlayersTheLeagueAndTheLog) 
     EXPECT_EQ(Events(boss), std::vector<std::string>{Event(1, 2, 2)});
     EXPECT_EQ(Events(heir), std::vector<std::string>{Event(2, 2, 0)});
     EXPECT_STREQ(l->GetLeaderName(), "Heir");
+    EXPECT_EQ(Cached(l, "Heir"), 0);
+    EXPECT_EQ(Cached(l, "Boss"), 2);
     EXPECT_EQ(log.Named("WriteLog"), std::vector<std::string>{"WriteLog 207,'lg-1','role-b',NULL,'Heir',1,0,0"});
 }
 
@@ -89,6 +109,46 @@ TEST_F(GmLeagueResults, ATransferOfPlayersNotOnlineStillTellsBillingAndTheLog) {
     mgr.ProcessDbRet(Transfer(TransferCtx("lg-9", "role-z", "Heir", 4), 1));
     EXPECT_EQ(billing.exchanges.size(), 1u);
     EXPECT_EQ(log.Named("WriteLog").size(), 1u);
+}
+
+TEST_F(GmLeagueResults, ARemovalTakesTheMemberOutOnlineOrNotAndOnlyFromARegisteredLeague) {
+    SCLeagueObj* l = Take("lg-1", "Lg");
+    l->SetUnaryAttr(league_unary_state, 1);
+    orvtest::FakePlayer* on = Fake(1, "Onn");
+    orvtest::FakePlayer* off = Fake(2, "Offa");
+    on->SetUUID("role-on");
+    off->SetUUID("role-off");
+    Member(on, "lg-1", 4);
+    Member(off, "lg-1", 3);
+    l->PushCacheMemData(on);
+    l->PushCacheMemData(off);
+    dir.fakes.erase(2);  // Offa logs out; her cache entry stays
+    l->SetUnaryAttr(league_unary_memcnt, 5);
+    const size_t msgs = port.leagueMsgs.size();
+
+    // Refused, malformed or for a league not in memory: nothing.
+    mgr.ProcessDbRet(Remove(RemoveCtx("lg-1", "Onn"), 0, "role-on"));
+    mgr.ProcessDbRet(Remove(RemoveCtx("lg-1", "Onn").substr(0, 68), 1, "role-on"));
+    mgr.ProcessDbRet(Remove(RemoveCtx("lg-2", "Onn"), 1, "role-on"));
+    EXPECT_EQ(Part(on).GetLeague(), l);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 5);
+    EXPECT_EQ(port.leagueMsgs.size(), msgs);
+
+    // Online: detached, one member less, his cache entry on the quit list, and event 12.
+    mgr.ProcessDbRet(Remove(RemoveCtx("lg-1", "Onn"), 1, "role-on"));
+    EXPECT_EQ(Part(on).GetLeague(), nullptr);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 4);
+    EXPECT_EQ(Cached(l, "Onn"), -1);
+    EXPECT_EQ(Events(on), std::vector<std::string>{Event(1, 12, 0)});
+    // Offline: one member less and her cache entry on the quit list too.
+    mgr.ProcessDbRet(Remove(RemoveCtx("lg-1", "Offa"), 1, "role-off"));
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 3);
+    EXPECT_EQ(Cached(l, "Offa"), -1);
+    ASSERT_EQ(l->GetQuitList().size(), 2u);
+    EXPECT_STREQ(l->GetQuitList()[0].name, "Onn");
+    EXPECT_STREQ(l->GetQuitList()[1].name, "Offa");
+    // The league's members hear of each removal.
+    EXPECT_EQ(port.leagueMsgs.size(), msgs + 2);
 }
 
 }  // namespace
