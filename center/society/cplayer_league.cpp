@@ -296,10 +296,15 @@ void SCPlayerLeague::AttachLeague(const char* leagueId, i32 position, u32 newMem
     }
 }
 
-void SCPlayerLeague::DettachLeague(u32 leaving) {
+void SCPlayerLeague::DettachLeague(u32 leaving, const char* reason, i32 quitKind, const char* quitText) {
     if (!m_league || !m_player) return;
     m_league->UnregMemb(m_player);
-    if (leaving) m_league->SetUnaryAttr(league_unary_memcnt, m_league->GetUnaryAttr(league_unary_memcnt) - 1);
+    if (leaving) {
+        m_league->SetUnaryAttr(league_unary_memcnt, m_league->GetUnaryAttr(league_unary_memcnt) - 1);
+        m_league->PopCacheMemData(m_player->GetRoleName(), reason ? reason : "", quitKind, quitText ? quitText : "");
+    } else {
+        m_league->SetCacheMemOffline(m_player->GetRoleName(), static_cast<u32>(g_clock()));
+    }
     m_joinTime = 0xFFFFFFFFu;
     LeagueUnRegOp();
 }

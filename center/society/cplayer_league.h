@@ -86,8 +86,9 @@ public:
     // Links him to the league of that id at position (the registry loads it when needed): every world hears
     // it (11/22) and the league counts him online; a new member also counts as one more member.
     void AttachLeague(const char* leagueId, i32 position, u32 newMember);
-    // Drops the link: leaving, he is one member less.
-    void DettachLeague(u32 leaving);
+    // Drops the link: leaving, he is one member less and goes to the league's quit list with the reason and
+    // the land he held (quitKind above 0, named by quitText); else the league's cache marks him offline.
+    void DettachLeague(u32 leaving, const char* reason = "", i32 quitKind = 0, const char* quitText = "");
     // His league leaves memory: the link and his values go, the league's counts are not touched.
     void LeagueUnRegOp();
 
@@ -157,7 +158,7 @@ public:
     void RspWarLimit(i32 kind, i32 a, i32 b);
     // A new member of his league (online: attached at position; offline: counted) and a removed one.
     void OnMemJoinLeague(const char* name, i32 position);
-    void OnMemQuitLeague(const char* name);
+    void OnMemQuitLeague(const char* name, const char* reason, i32 quitKind, const char* quitText);
     // A league being founded with enough responders becomes formal ("SetSocietyState" with the founding
     // context); 1 when that was queued.
     u32 DoChkRespondMem();

@@ -49,6 +49,8 @@ constexpr u32 kPowerKick = 4, kPowerPosition = 8, kPowerText = 512, kPowerPosNam
 constexpr u32 kPowerBuild = 16, kPowerSkill = 32;
 // The land map of a league.
 constexpr u32 kLandMap = 146;
+// The reason every member reads of a kicked member.
+constexpr i32 kKickedStringId = 2336;
 // playercfg.ini, section PlayerCommonVar: the status of a player granted a land.
 constexpr i32 kPcvGainHouseBuff = 75;
 
@@ -126,6 +128,18 @@ void LeagueText(const SCLeagueObj* league, i32 n, const char* a, const char* b) 
     const SStringRes* res = SGetStringRes();
     SCLeagueObj::Port().LeagueMsg(league->GetLeagueUUID(), res ? res->SocietyStringID(n) : 0, a ? a : "",
                                   b ? b : "");
+}
+
+// A removal's row: the land the member held (above 0 when one) and the text that names it.
+void QuitColumns(IProcResult* r, i32& land, std::string& text) {
+    land = 0;
+    text.clear();
+    if (r->GetRowCount() == 0) return;
+    int v = 0;
+    if (r->GetData(0, 0, v)) land = v;
+    char buf[256] = {};
+    r->GetData(0, 1, buf, sizeof buf - 1);
+    text = buf;
 }
 
 // The context head every request writes: the registry's category, the sub and the requester.
@@ -405,12 +419,17 @@ void SCPlayerLeague::RspQuit(const char* reason) {
                      -1);
 }
 
-void SCPlayerLeague::ProcDBQuit(IProcResult* r, const u8*, u32) {
+void SCPlayerLeague::ProcDBQuit(IProcResult* r, const u8* ctx, u32 len) {
+    if (len < 6 + kReasonField) return;
     const i32 code = r->GetRetCode();
     if (code == 0) return Text(1);
     if (code != 1) return;
+    const std::string reason = FieldAt(ctx + 6, kReasonField - 1);
+    i32 land = 0;
+    std::string landName;
+    QuitColumns(r, land, landName);
     if (m_league && m_player) LeagueText(m_league, 75, LinkOf(m_player->GetRoleName()).c_str(), "");
-    DettachLeague(1);
+    DettachLeague(1, reason.c_str(), land, landName.c_str());
     NotifyBaseEvent(7, 0);
 }
 
@@ -432,15 +451,24 @@ void SCPlayerLeague::ProcDBKick(IProcResult* r, const u8* ctx, u32 len) {
     if (code == 2) return Text(36);
     if (code != 1) return;
     const std::string target = FieldAt(ctx + 6, kNameField - 1);
-    OnMemQuitLeague(target.c_str());
+    i32 land = 0;
+    std::string landName;
+    QuitColumns(r, land, landName);
+    OnMemQuitLeague(target.c_str(), SIdToString(kKickedStringId), land, landName.c_str());
     if (ICPlayer* t = OnlineByName(target.c_str())) {
         if (SCPlayerLeague* part = PartOf(t)) part->NotifyBaseEvent(12, 0);
-        return;
+    } else {
+        std::string text = "GM:AddStatusToPlayer(";
+        SScriptQuote(text, target.c_str());
+        text += ", " + std::to_string(Common(LCV_league_switch_buffid)) + ")";
+        SCLeagueObj::Port().SaveGMCmd(target.c_str(), text.c_str());
     }
-    std::string text = "GM:AddStatusToPlayer(";
-    SScriptQuote(text, target.c_str());
-    text += ", " + std::to_string(Common(LCV_league_switch_buffid)) + ")";
-    SCLeagueObj::Port().SaveGMCmd(target.c_str(), text.c_str());
+    if (!m_league || !m_player) return;
+    const u32 view = Get32(ctx + 23);
+    if (view == 2)
+        m_league->QueryStatistic(m_player->GetPlayerId(), 9, 0, -1, 0, 2);
+    else
+        m_league->QueryMem(m_player->GetPlayerId(), 1, view, 9, 0, -1, 0);
 }
 
 void SCPlayerLeague::OnMemJoinLeague(const char* name, i32 position) {
@@ -451,17 +479,19 @@ void SCPlayerLeague::OnMemJoinLeague(const char* name, i32 position) {
         return;
     }
     m_league->SetUnaryAttr(league_unary_memcnt, m_league->GetUnaryAttr(league_unary_memcnt) + 1);
+    m_league->QuerySocietyMem(0, 0, 0, 0, 0, 0, 0, 0);
     LeagueText(m_league, 74, LinkOf(name).c_str(), "");
 }
 
-void SCPlayerLeague::OnMemQuitLeague(const char* name) {
+void SCPlayerLeague::OnMemQuitLeague(const char* name, const char* reason, i32 quitKind, const char* quitText) {
     if (Empty(name) || !m_league) return;
     if (ICPlayer* t = OnlineByName(name)) {
-        if (SCPlayerLeague* part = PartOf(t)) part->DettachLeague(1);
+        if (SCPlayerLeague* part = PartOf(t)) part->DettachLeague(1, reason, quitKind, quitText);
         return;
     }
     LeagueText(m_league, 76, LinkOf(name).c_str(), "");
     m_league->SetUnaryAttr(league_unary_memcnt, m_league->GetUnaryAttr(league_unary_memcnt) - 1);
+    m_league->PopCacheMemData(name, reason, quitKind, quitText);
 }
 
 // ---- positions ----
@@ -494,7 +524,10 @@ void SCPlayerLeague::ProcDBModSelfPos(IProcResult* r, const u8* ctx, u32 len) {
     if (r->GetRetCode() == 0) return Text(1);
     m_position = ctx[6];
     NotifyBaseEvent(2, m_position);
-    if (m_league && m_player) LeagueText(m_league, 77, LinkOf(m_player->GetRoleName()).c_str(), PosName(m_position));
+    if (!m_league || !m_player) return;
+    LeagueText(m_league, 77, LinkOf(m_player->GetRoleName()).c_str(), PosName(m_position));
+    m_league->SetCacheMemPosition(m_player->GetRoleName(), m_position);
+    m_league->QueryMem(m_player->GetPlayerId(), 1, Get32(ctx + 7), 9, 0, 1, 1);
 }
 
 void SCPlayerLeague::ModTarPos(const char* name, i32 position, u32 promotion, u32 changeOwn, i32 ownPosition,
@@ -516,9 +549,7 @@ void SCPlayerLeague::ModTarPos(const char* name, i32 position, u32 promotion, u3
 
 void SCPlayerLeague::RspPromotMem(const char* name, u32 view) {
     if (Empty(name) || !Formal() || !HavePower(kPowerPosition)) return;
-    ICPlayer* t = OnlineByName(name);
-    SCPlayerLeague* part = t ? PartOf(t) : nullptr;
-    const i32 p = part && part->GetLeague() == m_league ? part->GetPosition() : kNoPosition;
+    const i32 p = m_league->GetCacheMemPosition(name);
     if (p < 0 || p > 4) return;
     if (p > 0 && m_position < p - 1) {
         LogEvent(243, p, p - 1, name);
@@ -529,9 +560,7 @@ void SCPlayerLeague::RspPromotMem(const char* name, u32 view) {
 
 void SCPlayerLeague::RspDemotMem(const char* name, u32 view) {
     if (Empty(name) || !Formal() || !HavePower(kPowerPosition)) return;
-    ICPlayer* t = OnlineByName(name);
-    SCPlayerLeague* part = t ? PartOf(t) : nullptr;
-    const i32 p = part && part->GetLeague() == m_league ? part->GetPosition() : kNoPosition;
+    const i32 p = m_league->GetCacheMemPosition(name);
     if (p < 0 || p > 4) return;
     if (p == kMember) return Text(37);
     if (m_position < p) {
@@ -552,7 +581,10 @@ void SCPlayerLeague::ProcDBModTarPos(IProcResult* r, const u8* ctx, u32 len) {
             part->NotifyBaseEvent(2, position);
         }
     if (ctx[28]) ModSelfPos(ctx[29], Get32(ctx + 31));
-    if (m_league) LeagueText(m_league, ctx[30] ? 78 : 79, LinkOf(target.c_str()).c_str(), PosName(position));
+    if (!m_league || !m_player) return;
+    LeagueText(m_league, ctx[30] ? 78 : 79, LinkOf(target.c_str()).c_str(), PosName(position));
+    m_league->SetCacheMemPosition(target.c_str(), position);
+    m_league->QueryMem(m_player->GetPlayerId(), 1, Get32(ctx + 31), 9, 0, -1, 0);
 }
 
 void SCPlayerLeague::RspTrfLeader(const char* name, u32 view) {
@@ -589,6 +621,9 @@ void SCPlayerLeague::ProcDBTrfLeader(IProcResult* r, const u8* ctx, u32 len) {
     }
     if (ISocialBilling* billing = SGetSocialBilling())
         billing->ReqSocialExchange(m_player, cols[4], cols[2], m_league->GetLeagueName());
+    m_league->SetCacheMemPosition(target.c_str(), kLeader);
+    m_league->SetCacheMemPosition(m_player->GetRoleName(), kMember);
+    m_league->QueryMem(m_player->GetPlayerId(), 1, Get32(ctx + 23), 9, 0, -1, 0);
     m_league->LoadLeagueLeader(r);
     LogEvent(207, 0, 0, target.c_str(), &m_league->GetLeagueUUID());
 }
@@ -715,8 +750,10 @@ void SCPlayerLeague::ProcDBReplyApply(IProcResult* r, const u8* ctx, u32 len) {
                     part->NotifyBaseEvent(1, 0);
                 }
             } else if (SCLeagueMgr* mgr = SGetLeagueRegistry()) {
-                if (SCLeagueObj* old = mgr->FindLeagueById(was))
+                if (SCLeagueObj* old = mgr->FindLeagueById(was)) {
                     old->SetUnaryAttr(league_unary_memcnt, old->GetUnaryAttr(league_unary_memcnt) - 1);
+                    old->PopCacheMemData(name.c_str(), "", 0, "");
+                }
             }
         }
         return OnMemJoinLeague(name.c_str(), kMember);

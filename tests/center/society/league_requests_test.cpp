@@ -398,4 +398,55 @@ TEST_F(LeagueRequests, InvitationsGoOnlyToOnlinePlayersOutsideAFormalLeagueAndAr
     EXPECT_EQ(mgr.TakeInvitation("Bob", SLUUID("lg-1")), 1u);
 }
 
+TEST_F(LeagueRequests, PromotionsAndDemotionsGoByTheCachedPositionAndTheResultMovesTheTarget) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    const char* names[] = {"Lead", "Vice", "Vice2", "Offi", "Elite", "Mem"};
+    const i32 positions[] = {0, 1, 1, 2, 3, 4};
+    std::vector<orvtest::FakePlayer*> ps;
+    for (u32 i = 0; i < 6; ++i) {
+        ps.push_back(Fake(i + 1, names[i]));
+        Member(ps.back(), "lg-1", positions[i]);
+        l->PushCacheMemData(ps.back());
+    }
+    struct SCase {
+        u32 by;
+        const char* target;
+        u32 promote;
+        i32 queued;  // the position asked for; -1 refused
+        std::vector<i32> texts;
+    };
+    const SCase cases[] = {
+        {2, "Elite", 1, 2, {}},  {2, "Offi", 1, -1, {35}}, {1, "Offi", 1, 1, {}},  {1, "Lead", 1, -1, {35}},
+        {2, "Mem", 0, -1, {37}}, {2, "Offi", 0, 3, {}},    {2, "Vice2", 0, -1, {36}}, {2, "Nobody", 1, -1, {}},
+    };
+    for (const SCase& c : cases) {
+        core.proc.Clear();
+        port.societyMsgs.clear();
+        if (c.promote)
+            mgr.RspPromotMem(c.by, c.target, 1);
+        else
+            mgr.RspDemotMem(c.by, c.target, 1);
+        const auto calls = Calls("SetSocietyMemPosition");
+        EXPECT_EQ(port.societyMsgs, c.texts) << c.by << " " << c.target;
+        if (c.queued < 0) {
+            EXPECT_TRUE(calls.empty()) << c.by << " " << c.target;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u) << c.by << " " << c.target;
+        EXPECT_EQ(calls[0].rfind("SetSocietyMemPosition '','" + std::string(c.target) + "','lg-1'," +
+                                     std::to_string(c.queued) + ",''," + std::to_string(c.promote ? 2 : 1), 0),
+                  0u)
+            << calls[0];
+        EXPECT_EQ(static_cast<u8>(core.proc.contexts.back()[30]), c.promote);
+    }
+
+    // The stored promotion moves the target, online, and the league's cache.
+    core.proc.Clear();
+    mgr.RspPromotMem(2, "Elite", 1);
+    Answer(core.proc.contexts.back(), 1);
+    EXPECT_EQ(Part(ps[4]).GetPosition(), 2);
+    EXPECT_EQ(l->GetCacheMemPosition("Elite"), 2);
+    EXPECT_EQ(Events(ps[4]), std::vector<std::string>{Event(5, 2, 2)});
+}
+
 }  // namespace
