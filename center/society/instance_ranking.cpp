@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "center/login/login_calls.h"
 #include "center/society/center_chatmgr.h"
@@ -257,9 +258,11 @@ u32 SInstanceRanking::DoUpdateInstTime(ICPlayer* p, u32 map, i32 level, u32 time
         it = m_caches.emplace(key, SRkLsInstInfo{}).first;
         it->second.recs.emplace(p->GetRoleName(), MakeRec(p, time));
     } else {
-        auto rec = it->second.recs.find(p->GetRoleName());
-        if (rec == it->second.recs.end()) {
-            it->second.recs.emplace(p->GetRoleName(), MakeRec(p, time));
+        auto& recs = it->second.recs;
+        const std::string_view name = p->GetRoleName();
+        auto rec = recs.lower_bound(name);
+        if (rec == recs.end() || rec->first != name) {
+            recs.emplace_hint(rec, name, MakeRec(p, time));
         } else if (rec->second.value > time) {
             rec->second.value = time;
         } else {
@@ -298,11 +301,12 @@ void SInstanceRanking::Announce(ICPlayer* p, u32 stringId, u32 map, i32 level, c
 void SInstanceRanking::SortInstRkLs(u32 key) {
     auto it = m_caches.find(key);
     if (it == m_caches.end() || it->second.sorted) return;
-    std::vector<SRankingRecDescCom> list;
-    list.reserve(it->second.recs.size());
-    for (const auto& [name, rec] : it->second.recs) list.push_back(rec);
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SRankingRecDescCom& a, const SRankingRecDescCom& b) { return a.value < b.value; });
+    // Sorted by reference: the records stay where they are, and the ones past the ranking leave the cache.
+    std::vector<SRecIt>& order = m_order;
+    order.clear();
+    for (auto r = it->second.recs.begin(); r != it->second.recs.end(); ++r) order.push_back(r);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SRecIt& a, const SRecIt& b) { return a->second.value < b->second.value; });
     auto pub = m_rankings.find(key);
     if (pub == m_rankings.end()) {
         pub = m_rankings.emplace(key, SRkLsInstSortInfo{}).first;
@@ -310,51 +314,37 @@ void SInstanceRanking::SortInstRkLs(u32 key) {
     } else {
         ++pub->second.version;
     }
-    pub->second.list = std::move(list);
-    ArrangeCache(key);
+    ArrangeCache(it->second, order, pub->second.list);
     it->second.sorted = 1;
 }
 
-void SInstanceRanking::ArrangeCache(u32 key) {
-    auto c = m_caches.find(key);
-    auto pub = m_rankings.find(key);
-    if (c == m_caches.end() || pub == m_rankings.end()) return;
-    auto& recs = c->second.recs;
-    std::vector<SRankingRecDescCom>& list = pub->second.list;
-    std::vector<SRankingRecDescCom> kept;
-    kept.reserve(std::min<size_t>(list.size(), kRankListMax));
+void SInstanceRanking::ArrangeCache(SRkLsInstInfo& cache, const std::vector<SRecIt>& order,
+                                    std::vector<SRankingRecDescCom>& list) {
+    list.clear();
+    list.reserve(std::min<size_t>(order.size(), kRankListMax));
     u32 p = 1;
     u16 d = 0;
     u64 t = 0;
-    for (SRankingRecDescCom& e : list) {
-        auto rec = recs.find(e.name);
-        if (rec == recs.end()) {
-            if (p <= kRankListMax) {
-                e.rank = d;
-                e.offset = 0;
-                kept.push_back(e);
-            }
-        } else if (p > kRankListMax) {
-            recs.erase(rec);
-        } else {
-            u32 rank = p;
-            if (rec->second.value != t) {
-                ++d;
-                rank = d;
-            } else if (d > 0) {
-                rank = d;
-            }
-            const i16 offset = rank != 0 ? static_cast<i16>(rank - d) : 0;
-            rec->second.rank = static_cast<u16>(rank);
-            rec->second.offset = offset;
-            e.offset = offset;
-            e.rank = d;
-            t = rec->second.value;
-            kept.push_back(e);
+    for (SRecIt rec : order) {
+        if (p++ > kRankListMax) {
+            cache.recs.erase(rec);
+            continue;
         }
-        ++p;
+        SRankingRecDescCom& r = rec->second;
+        u32 rank = p - 1;
+        if (r.value != t) {
+            ++d;
+            rank = d;
+        } else if (d > 0) {
+            rank = d;
+        }
+        const i16 offset = rank != 0 ? static_cast<i16>(rank - d) : 0;
+        r.rank = static_cast<u16>(rank);
+        r.offset = offset;
+        t = r.value;
+        list.push_back(r);
+        list.back().rank = d;
     }
-    list = std::move(kept);
 }
 
 void SInstanceRanking::TimeTrigger1FPS() {

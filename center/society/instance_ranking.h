@@ -22,7 +22,7 @@ public:
 
     // The cache of one key: each player's record by role name (byte-wise order).
     struct SRkLsInstInfo {
-        std::map<std::string, SRankingRecDescCom> recs;
+        std::map<std::string, SRankingRecDescCom, std::less<>> recs;
         u8 dirty = 0;
         u8 sorted = 0;
         u32 best = kNoBest;
@@ -85,7 +85,9 @@ private:
     void OnFirstKillLoaded(u32 key, IProcResult* r);
     u32 DoUpdateFirstKill(ICPlayer* player, u32 map, i32 level, u32 stamp, const char* boss);
     u32 DoUpdateInstTime(ICPlayer* player, u32 map, i32 level, u32 time, u32 stamp, const char* boss);
-    void ArrangeCache(u32 key);
+    using SRecIt = std::map<std::string, SRankingRecDescCom, std::less<>>::iterator;
+    // Publishes the records of order (sorted) with dense ranks and offsets, and drops those past the ranking.
+    void ArrangeCache(SRkLsInstInfo& cache, const std::vector<SRecIt>& order, std::vector<SRankingRecDescCom>& list);
     u32 CanBeSaveNext() const;
     // 1 when every call of the save was queued.
     u32 DoSaveInstRkLs(u32 key);
@@ -103,6 +105,7 @@ private:
     u32 m_shutdownStart = 0;  // ms
     u32 m_lastStamp = 0;
     u32 m_tick = 0;
+    std::vector<SRecIt> m_order;  // the sort's scratch
 };
 
 SInstanceRanking* SGetInstanceRanking();

@@ -144,6 +144,9 @@ public:
         std::string out = folder + "/stdout.txt";
         std::string err = folder + "/stderr.txt";
         m_folder = folder;
+        // Emptied before the child runs, so that a wait on the output never reads a run before this one.
+        for (const std::string& f : {out, err})
+            if (int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); fd >= 0) close(fd);
         m_pid = fork();
         if (m_pid < 0) return false;
         if (m_pid == 0) {

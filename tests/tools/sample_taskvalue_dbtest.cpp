@@ -4,22 +4,10 @@
 #include <sstream>
 
 #include "tests/server/ring_names.h"
-#include "tests/support/bridge_console.h"
-#include "tests/tools/sample_client.h"
+#include "tests/tools/sample_console.h"
 
 namespace orvtest {
 namespace {
-
-// Starts s on a run folder of that name with a bridge console attached first; "" when all went well.
-std::string StartWithConsole(SampleServer& s, BridgeConsole& console, const std::string& name,
-                             const std::function<bool(const std::string&)>& adjust = {}) {
-    RingKeyReservation keys;
-    return s.Start(name, [&](const std::string& run) {
-        return (!adjust || adjust(run)) && WriteFile(run + "/svrstartup.ini", "") &&
-               console.Start(s.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) && console.WaitReady() &&
-               (keys.Release(), true);
-    });
-}
 
 // The task table of the run folder with the window of task 2 ("Evening Hunt", a daily timed activity) set to
 // ten minutes from the local time `at`.

@@ -332,7 +332,9 @@ bool EnterTheCave(SampleClient& c) {
 
 // The sample cave through the server on two worlds: a role steps on the cave's gate, gets the choice window,
 // chooses the cave, arrives in the instance the center made on the world of lower hot value, kills the cave's
-// leader and gets the result and the gift round; after a relog its next entry counts on from the saved one.
+// leader and gets the result and the gift round, and every client hears of the first kill and the best time;
+// after a relog its next entry counts on from the saved one, and after a restart the cave's ranking has the role
+// first.
 TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound) {
     SampleServer s;
     ASSERT_EQ(s.Start("cave",
@@ -356,6 +358,9 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_TRUE(EnterTheCave(c)) << c.Describe() << s.server.RunningLog();
     c.Send(SBuildScriptCall("TestWorld"));
     EXPECT_TRUE(c.Until([&] { return c.View().money == 1 + 2; }, 30000)) << c.View().money;
+    // A second role at the entry hears the clear's announcements.
+    SampleClient watcher(s.port);
+    ASSERT_TRUE(watcher.Enter("cavewatch", "Cavewatch")) << watcher.Describe() << s.server.RunningLog();
     // The leader stands at (5500, 5500).
     u32 leader = 0;
     ASSERT_TRUE(c.Until([&] { return (leader = c.View().Nearest("Wild Boar", 5500, 5500)) != 0; }, 30000))
@@ -376,6 +381,19 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     // The clear is ranked on the center, which tells the role of its first kill and its time.
     EXPECT_TRUE(c.Until([&] { return c.View().calls.count("OnNtfyFK") && c.View().calls.count("OnNtfyIT"); }, 30000))
         << c.Describe() << s.server.RunningLog();
+    // Every client hears of the first kill (2533) and the best time (2534).
+    auto heard = [](SampleClient& k, u32 id) {
+        return k.Until(
+            [&] {
+                for (const auto& l : k.View().chats)
+                    if (l.stringId == id) return true;
+                return false;
+            },
+            30000);
+    };
+    for (SampleClient* k : {&c, &watcher})
+        for (u32 id : {2533u, 2534u}) EXPECT_TRUE(heard(*k, id)) << id << " " << k->Describe();
+    watcher.Close();
     // Entered once and completed once at level 0.
     EXPECT_EQ(c.View().instTimes.count(2 * 4), 1u);
     if (c.View().instTimes.count(2 * 4)) {
@@ -390,7 +408,38 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_EQ(again.View().instTimes.count(2 * 4), 1u);
     EXPECT_EQ(again.View().instTimes.at(2 * 4).first, 2u);
     again.Close();
-    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+
+    // The same run folder and database again: the cave's ranking (list 15, score type map 2 << 16) was saved,
+    // with the role first.
+    const unsigned port = FreeLoopbackPort();
+    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port, 0, 2)));
+    ServerProcess restarted;
+    ASSERT_TRUE(restarted.Start(s.run, {}));
+    ASSERT_TRUE(WaitUntil([&] { return restarted.Stdout().find("Server Start ready ...") != std::string::npos; },
+                          120000))
+        << restarted.Log() << restarted.Stderr();
+    SampleClient other(port);
+    ASSERT_TRUE(other.Enter("cavewatch", "Cavewatch")) << other.Describe() << restarted.RunningLog();
+    other.Close();
+    SampleClient back(port);
+    ASSERT_TRUE(back.Enter("caver", "Caver")) << back.Describe() << restarted.RunningLog();
+    back.Send(SBuildScriptCall("RankList", {15, 2 << 16, 0, 0, 0}));
+    auto rank = [&](u8 sub) -> const SPlayView::RankMsg* {
+        for (const SPlayView::RankMsg& r : back.View().rankMsgs)
+            if (r.sub == sub) return &r;
+        return nullptr;
+    };
+    ASSERT_TRUE(back.Until([&] { return rank(0) && rank(4); }, 30000)) << back.Describe() << restarted.RunningLog();
+    ASSERT_FALSE(rank(0)->recs.empty());
+    EXPECT_EQ(rank(0)->recs[0].name, "Caver");
+    EXPECT_EQ(rank(0)->recs[0].position, 1u);
+    ASSERT_EQ(rank(4)->recs.size(), 1u);
+    EXPECT_EQ(rank(4)->recs[0].position, 1u);
+    back.Close();
+    restarted.Write("q\n");
+    int status = -1;
+    EXPECT_TRUE(restarted.WaitExit(60000, &status) && status == 0) << restarted.Stderr();
 }
 
 
