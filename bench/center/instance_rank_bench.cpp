@@ -12,6 +12,7 @@
 #include "bench/support/bench_line.h"
 #include "center/society/cplayer_society.h"
 #include "center/society/instance_ranking.h"
+#include "tests/support/cplayer_fakes.h"
 
 namespace {
 
@@ -21,57 +22,17 @@ constexpr u32 kClears = 51, kMap = 2, kLevel = 1;
 // Ours may take at most three times the bare sort.
 constexpr double kTarget = 1.0 / 3;
 
-class BenchPlayer final : public ICPlayer {
-public:
-    BenchPlayer(u32 id, std::string name) : m_id(id), m_name(std::move(name)) {
-        m_shr.Init();
-        m_shr.ChgWorldShrIData(SPSW_PROF, static_cast<i32>(id % 4));
-        m_society.reset(SMakeCPlayerSociety());
-        m_society->Init(this);
-    }
-    ~BenchPlayer() { m_society->Unit(); }
-    u32 GetPlayerId() const override { return m_id; }
-    const char* GetRoleName() const override { return m_name.c_str(); }
-    const SLUUID& GetUUID() const override { return m_uuid; }
-    const SAccountData& GetAccount() const override { return m_account; }
-    u32 GetWorldID() const override { return 1; }
-    const SWorldPos& GetWorldPos() const override { return m_pos; }
-    u32 GetOfflineTime() const override { return 0; }
-    i32 GetLevel() const override { return 10; }
-    u32 IsWorldDataReady() const override { return 1; }
-    u32 IsBusy() const override { return 0; }
-    void ModDataReady(u32) override {}
-    SCWPlayerShrData& GetShrData() override { return m_shr; }
-    i32 SendMsgToPlayerWorld(const void*, u32) override { return 1; }
-    void WorldExcScript(const char*) override {}
-    void SetDBDirtyFlag(u32, i32) override {}
-    ICPlayerSociety* GetSociety() override { return m_society.get(); }
-
-private:
-    u32 m_id;
-    std::string m_name;
-    SLUUID m_uuid;
-    SAccountData m_account;
-    SWorldPos m_pos;
-    SCWPlayerShrData m_shr;
-    std::unique_ptr<ICPlayerSociety> m_society;
-};
-
-class Directory final : public ICPlayerDirectory {
-public:
-    std::vector<std::unique_ptr<BenchPlayer>> players;
-    ICPlayer* FindCPlayer(u32 id) override { return id >= 1 && id <= players.size() ? players[id - 1].get() : nullptr; }
-    ICPlayer* FindCPlayerByName(const char*) override { return nullptr; }
-    ICPlayer* FindCPlayerByUUID(const SLUUID&) override { return nullptr; }
-    void ForEachCPlayer(u32 (*)(ICPlayer*, void*), void*) override {}
-};
-
 }  // namespace
 
 int main() {
     SCPlayerSociety::Install();
-    Directory dir;
-    for (u32 i = 1; i <= kClears; ++i) dir.players.push_back(std::make_unique<BenchPlayer>(i, "Runner" + std::to_string(i)));
+    std::vector<std::unique_ptr<orvtest::FakePlayer>> players;
+    orvtest::TestDirectory dir;
+    for (u32 i = 1; i <= kClears; ++i) {
+        players.push_back(std::make_unique<orvtest::FakePlayer>(i, "Runner" + std::to_string(i), 1));
+        players.back()->GetShrData().ChgWorldShrIData(SPSW_PROF, static_cast<i32>(i % 4));
+        dir.fakes[i] = players.back().get();
+    }
     SSetCPlayerDirectory(&dir);
     // Clear times in a shuffled order, some equal; the 51st is the slowest, so nothing is announced.
     std::vector<u32> times(kClears);
@@ -95,6 +56,7 @@ int main() {
                 return 1;
             }
             sink = sink + cache->recs.size();
+            for (auto& p : players) p->Clear();  // the first kill's and best times' calls they were sent
         }
         ours.push_back(spent / kReps);
 

@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_daytask_hour=5\r\n"
                                        "player_weaktask_wday=1\r\nplayer_common_billboard_refreshtime=600\r\n"
-                                       "player_common_billboard_figure_refreshtime=5\r\n"));
+                                       "player_common_billboard_figure_refreshtime=" + figureRefresh + "\r\n"));
         ASSERT_TRUE(orvtest::WriteFile("settings/pointrank.txt",
                                        "rank_type\trank_point_type\trank_eq_filter\trank_range_filter_min\t"
                                        "rank_range_filter_max\trank_sort\trank_sort_extra\r\n0\t0\t0\t0\t0\t0\t0\r\n"
@@ -117,6 +117,7 @@ protected:
         sctest::SocietyCenter::TearDown();
     }
     SCenterRankingMgr* Rank() { return Module<SCenterRankingMgr>(SCM_RANKING); }
+    std::string figureRefresh = "5";
     SCenterGlobalTaskMgr* Tasks() { return Module<SCenterGlobalTaskMgr>(SCM_GLOBALTASK); }
     // The calls of those names, in order.
     std::vector<std::string> Named(std::initializer_list<const char*> names) {
@@ -191,6 +192,18 @@ TEST_F(PointRanks, TheSecondTicksRecomputeEveryTwentiethAndRefreshStatuesOnTheir
     ASSERT_EQ(statues.size(), 32u);
     EXPECT_EQ(std::vector<std::string>(statues.begin(), statues.begin() + 4),
               (std::vector<std::string>{"GetPointRank 3", "GetPointRank 4", "GetPointRank 39", "GetPointRank 55"}));
+}
+
+class PointRanksNoFigureTime : public PointRanks {
+protected:
+    PointRanksNoFigureTime() { figureRefresh = "0"; }
+};
+
+TEST_F(PointRanksNoFigureTime, AStatueIntervalBelowOneSecondIsOneSecond) {
+    OnCenter([&] {
+        for (u32 i = 0; i < 3; ++i) Rank()->TimeTrigger1FPS();
+    });
+    EXPECT_EQ(proc.Named("GetPointRank").size(), 12u);
 }
 
 TEST_F(PointRanks, AStatueLeaderGoesToEveryWorldAndAFailedOrEmptyAnswerToNone) {
