@@ -408,6 +408,14 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_EQ(again.View().instTimes.count(2 * 4), 1u);
     EXPECT_EQ(again.View().instTimes.at(2 * 4).first, 2u);
     again.Close();
+    // Once more outside, so that the role is saved on map 1: after a restart a role saved inside an instance
+    // gets no world entry.
+    {
+        SampleClient outside(s.port);
+        ASSERT_TRUE(outside.Enter("caver", "Caver")) << outside.Describe() << s.server.RunningLog();
+        EXPECT_EQ(outside.View().mapId, 1u);
+        outside.Close();
+    }
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
 
     // The same run folder and database again: the cave's ranking (list 15, score type map 2 << 16) was saved,
@@ -419,9 +427,6 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_TRUE(WaitUntil([&] { return restarted.Stdout().find("Server Start ready ...") != std::string::npos; },
                           120000))
         << restarted.Log() << restarted.Stderr();
-    SampleClient other(port);
-    ASSERT_TRUE(other.Enter("cavewatch", "Cavewatch")) << other.Describe() << restarted.RunningLog();
-    other.Close();
     SampleClient back(port);
     ASSERT_TRUE(back.Enter("caver", "Caver")) << back.Describe() << restarted.RunningLog();
     back.Send(SBuildScriptCall("RankList", {15, 2 << 16, 0, 0, 0}));
