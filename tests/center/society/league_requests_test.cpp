@@ -449,4 +449,38 @@ TEST_F(LeagueRequests, PromotionsAndDemotionsGoByTheCachedPositionAndTheResultMo
     EXPECT_EQ(Events(ps[4]), std::vector<std::string>{Event(5, 2, 2)});
 }
 
+TEST_F(LeagueRequests, TheLeadChangesHandsThroughTheDatabaseAndBillingHearsOfTheNewLeader) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    Member(a, "lg-1", 0);
+    Member(b, "lg-1", 2);
+    l->PushCacheMemData(a);
+    l->PushCacheMemData(b);
+    core.proc.Clear();
+    mgr.RspTrfLeader(2, "Ann", 0);
+    EXPECT_TRUE(Calls("TransferSocietyLeader").empty());
+    mgr.RspTrfLeader(1, "Bob", 1);
+    ASSERT_EQ(Calls("TransferSocietyLeader"), std::vector<std::string>{"TransferSocietyLeader 'lg-1','',4,'Bob'"});
+    std::string field = "Bob";
+    field.resize(17, '\0');
+    const std::string ctx = Ctx(23, 1, field + std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(core.proc.contexts.back(), ctx);
+    for (i32 code : {0, 2, 3, 4, 5}) Answer(ctx, code);
+    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{1, 1, 1, 1}));
+    EXPECT_EQ(Part(a).GetPosition(), 0);
+
+    SLoadRow row;
+    row.Set(0, "Bob").Set(1, "role-b").Set(2, 11).Set(3, 12).Set(4, 13);
+    Answer(ctx, 1, row);
+    EXPECT_EQ(Part(a).GetPosition(), 4);
+    EXPECT_EQ(Part(b).GetPosition(), 0);
+    EXPECT_EQ(Events(a), std::vector<std::string>{Event(1, 2, 4)});
+    EXPECT_EQ(Events(b), std::vector<std::string>{Event(2, 2, 0)});
+    EXPECT_EQ(billing.exchanges, std::vector<std::string>{"13,11,Lg"});
+    EXPECT_STREQ(l->GetLeaderName(), "Bob");
+    EXPECT_EQ(l->GetCacheMemPosition("Bob"), 0);
+    EXPECT_EQ(l->GetCacheMemPosition("Ann"), 4);
+}
+
 }  // namespace
