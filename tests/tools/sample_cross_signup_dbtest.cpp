@@ -5,32 +5,15 @@
 // again and hears the parent go away.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 
 #include "tests/server/ring_names.h"
 #include "tests/support/bridge_console.h"
-#include "tests/tools/sample_client.h"
+#include "tests/tools/sample_signup.h"
 
 namespace orvtest {
 namespace {
-
-u32 Sigups(const SampleClient& c) {
-    const auto e = c.View().calls.find("Sigup");
-    return e == c.View().calls.end() ? 0u : e->second;
-}
-std::vector<u32> LastSigup(const SampleClient& c) {
-    const auto e = c.View().callNums.find("Sigup");
-    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
-}
-// Player message 29: the world still waits for the center's answer to the last request.
-u32 BusyMsgs(const SampleClient& c) {
-    u32 n = 0;
-    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3 && l.stringId == 29;
-    return n;
-}
 
 // A start-up file's text with keys of its sections set (section, key, value), CR LF lines; a key that the
 // section lacks is added at its end.
@@ -116,25 +99,12 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
 
     SampleClient a(child.port);
     ASSERT_TRUE(a.Enter("xsigna", "Xsigna")) << a.Describe() << child.server.RunningLog();
-    auto sigup = [&](u32 n, std::vector<u32> last) {
-        return a.Until([&] { return Sigups(a) == n && LastSigup(a) == last; }, 30000);
-    };
+    auto sigup = [&](u32 n, std::vector<u32> last) { return SigupUntil(a, n, last); };
     auto held = [&](int n) {
         const std::string check = "assert(CCrossSignupMgr:FindSignup(7):GetCnt() == " + std::to_string(n) + ")";
         return WaitUntil([&] { return console.Run(check); }, 30000);
     };
-    // Leaving is refused as busy until the parent's answer to the sign-up is in: the player asks again.
-    auto quit = [&](u32 n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            const u32 before = BusyMsgs(a);
-            a.Send(SBuildScriptCall("ActRemoteQuit"));
-            if (!a.Until([&] { return BusyMsgs(a) > before || Sigups(a) == n; }, 30000)) return false;
-            if (Sigups(a) == n) return LastSigup(a) == std::vector<u32>{0, 0};
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
+    auto quit = [&](u32 n) { return QuitSignup(a, "ActRemoteQuit", n, nullptr); };
 
     // No project on the parent yet: the world shows the sign-up and the parent's answer takes it back.
     a.Send(SBuildScriptCall("ActRemoteSignup", {7}));

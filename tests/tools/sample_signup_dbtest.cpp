@@ -5,29 +5,10 @@
 
 #include "tests/server/ring_names.h"
 #include "tests/support/bridge_console.h"
-#include "tests/tools/sample_client.h"
+#include "tests/tools/sample_signup.h"
 
 namespace orvtest {
 namespace {
-
-// The "Sigup" calls the client got so far, and the values of the last one.
-u32 Sigups(const SampleClient& c) {
-    const auto e = c.View().calls.find("Sigup");
-    return e == c.View().calls.end() ? 0u : e->second;
-}
-std::vector<u32> LastSigup(const SampleClient& c) {
-    const auto e = c.View().callNums.find("Sigup");
-    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
-}
-// The player messages (system messages of category 3) the client got: refusals such as "busy", or only those
-// of one string row.
-u32 PlayerMsgs(const SampleClient& c, u32 row = 0) {
-    u32 n = 0;
-    for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 3 && (row == 0 || l.stringId == row);
-    return n;
-}
-// Player message 29: the world still waits for the center's answer to the last request.
-constexpr u32 kBusyRow = 29;
 
 TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     SampleServer s;
@@ -47,24 +28,9 @@ TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("signa", "Signa")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("signb", "Signb")) << b.Describe() << s.server.RunningLog();
-    auto sigup = [](SampleClient& c, u32 n, std::vector<u32> last) {
-        return c.Until([&] { return Sigups(c) == n && LastSigup(c) == last; }, 30000);
-    };
-    // The world shows a sign-up at once, before the center's answer; leaving is refused as busy until that
-    // answer is in, so a player who left too early asks again, as one would.
+    auto sigup = [](SampleClient& c, u32 n, std::vector<u32> last) { return SigupUntil(c, n, last); };
     u32 busy = 0;
-    auto quit = [&](SampleClient& c, u32 n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            const u32 before = PlayerMsgs(c, kBusyRow);
-            c.Send(SBuildScriptCall("ActQuit"));
-            if (!c.Until([&] { return PlayerMsgs(c, kBusyRow) > before || Sigups(c) == n; }, 30000)) return false;
-            if (Sigups(c) == n) return LastSigup(c) == std::vector<u32>{0, 0};
-            ++busy;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
+    auto quit = [&](SampleClient& c, u32 n) { return QuitSignup(c, "ActQuit", n, &busy); };
     const u32 msgsA = PlayerMsgs(a);
     for (SampleClient* c : {&a, &b}) {
         c->Send(SBuildScriptCall("ActSignup", {7, 0, 0}));
