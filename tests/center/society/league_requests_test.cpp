@@ -110,7 +110,11 @@ TEST_F(LeagueRequests, AFoundingReachesCreateSocietyWithItsRecordsAndContextAndI
     EXPECT_EQ(core.proc.blobs[2], powers);
     EXPECT_EQ(core.proc.blobs[3], std::string("\x02\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 14));
 
+    orvtest::RecordingProc logs;
+    core.SwapLogProcedure(&logs);
     Answer(ctx, 1);
+    core.SwapLogProcedure(nullptr);
+    EXPECT_EQ(logs.Named("WriteLog"), std::vector<std::string>{"WriteLog 204,'role-a','" + id + "',NULL,NULL,0,0,0"});
     ASSERT_NE(Part(a).GetLeague(), nullptr);
     EXPECT_EQ(Part(a).GetLeague()->GetLeagueUUID(), SLUUID(id.c_str()));
     EXPECT_EQ(Part(a).GetPosition(), 0);
