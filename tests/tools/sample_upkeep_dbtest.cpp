@@ -1,8 +1,11 @@
-// League upkeep through the server binary on the sample run: a formal league withdrawn ten hours ago (its stored
-// withdrawal time moved back while the server was down) is charged those hours when its member logs in again,
-// and the stored withdrawal time is cleared.
+// League upkeep through the server binary on the sample run: a league founded in the game and withdrawn ten
+// hours ago (its stored withdrawal time moved back while the server was down) is charged those hours when its
+// founder logs in again, and the stored withdrawal time is cleared.
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "tests/support/sql_call.h"
 #include "tests/tools/sample_client.h"
@@ -14,36 +17,43 @@ TEST(SampleUpkeep, ALeagueLoadedTenHoursAfterItsWithdrawalIsChargedThoseHours) {
     SampleServer s;
     ASSERT_EQ(s.Start("upkeep"), "");
     SqlCaller sql(s.db.config);
-    {
-        SampleClient a(s.port);
-        ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << s.server.RunningLog();
-    }
-    const std::string role = sql.Value("SELECT uuid FROM role WHERE name = 'Keeper'");
-    ASSERT_FALSE(role.empty());
-    // The sample's upkeep at level 1 with every building at 1: base 10 x 1 + 10 = 20, normal 20 + 2 x 5 + 5 = 35,
-    // so 48 base hours are 960 gold and 1110 pays 4 normal hours; popularity falls 20 an hour.
-    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
-                         "gold, coffers_lv, shop_lv, house_lv, store_lv, college_lv, prosperity, popularity) VALUES "
-                         "('sample-lg-u', 'Upkeep', 1, 1, '" + role + "', 'Keeper', 1, 1110, 1, 1, 1, 1, 1, 500, 1000)"));
-    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid) VALUES ('" + role +
-                         "', 'Keeper', 0, 'sample-lg-u')"));
     auto fullInfo = [](SampleClient& c) {
         for (const auto& r : c.View().league.recs)
             if (r.sub == 0) return true;
         return false;
     };
     {
-        SampleClient a(s.port);
+        // The founder founds the league in the game and one responder (the sample's number) makes it formal.
+        SampleClient a(s.port), b(s.port);
         ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << s.server.RunningLog();
-        ASSERT_TRUE(a.Until([&] { return fullInfo(a); }, 20000)) << a.Describe() << s.server.RunningLog();
-        EXPECT_EQ(a.View().league.unary.at(2), 1110);
+        ASSERT_TRUE(b.Enter("lgbacker", "Backer")) << b.Describe() << s.server.RunningLog();
+        auto until = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 1000 && !done(); ++i) {
+                a.Until([] { return false; }, 20);
+                b.Until([] { return false; }, 20);
+            }
+            return done();
+        };
+        a.Send(SBuildScriptCall("LgOpen"));
+        b.Send(SBuildScriptCall("LgOpen"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        a.Send(SBuildScriptCall("LgCreate", {"Upkeep", "We pay our way"}));
+        ASSERT_TRUE(until([&] { return a.View().league.position == 0 && a.View().league.name == "Upkeep"; }))
+            << a.Describe() << s.server.RunningLog();
+        b.Send(SBuildScriptCall("LgRespond", {"Upkeep"}));
+        auto formal = [&] {
+            const auto st = a.View().league.unary.find(8);
+            return st != a.View().league.unary.end() && st->second == 1;
+        };
+        ASSERT_TRUE(until(formal)) << a.Describe() << b.Describe() << s.server.RunningLog();
     }
-    // The member logged out; the stop stores the league's withdrawal time.
+    ASSERT_EQ(sql.Value("SELECT state FROM society WHERE name = 'Upkeep'"), "1");
+    // The members logged out; the stop stores the league's withdrawal time.
     ASSERT_TRUE(s.Stop());
-    const std::string unreg = sql.Value("SELECT unreg_time FROM society WHERE society_uuid = 'sample-lg-u'");
+    const std::string unreg = sql.Value("SELECT unreg_time FROM society WHERE name = 'Upkeep'");
     ASSERT_NE(unreg, "0");
     ASSERT_FALSE(unreg.empty());
-    ASSERT_TRUE(sql.Exec("UPDATE society SET unreg_time = unreg_time - 36000 WHERE society_uuid = 'sample-lg-u'"));
+    ASSERT_TRUE(sql.Exec("UPDATE society SET unreg_time = unreg_time - 36000 WHERE name = 'Upkeep'"));
 
     // The same run folder and database again; the old ready line must not count.
     const unsigned port = FreeLoopbackPort();
@@ -55,12 +65,16 @@ TEST(SampleUpkeep, ALeagueLoadedTenHoursAfterItsWithdrawalIsChargedThoseHours) {
     SampleClient a(port);
     ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << again.RunningLog();
     ASSERT_TRUE(a.Until([&] { return fullInfo(a); }, 20000)) << a.Describe() << again.RunningLog();
-    // 4 normal hours and 6 base hours; prosperity loses 1 x house level + 1 an hour, popularity 20.
-    EXPECT_EQ(a.View().league.unary.at(2), 1110 - 4 * 35 - 6 * 20);
-    EXPECT_EQ(a.View().league.unary.at(10), 500 - 10 * 2);
-    EXPECT_EQ(a.View().league.unary.at(11), 1000 - 10 * 20);
+    // The founded league: level 1, every building at 1, 1000 gold, prosperity and popularity 100. The sample's
+    // upkeep: base 10 x 1 + 10 = 20, normal 20 + 2 x 5 + 5 = 35, 48 base hours 960, so the gold pays 1 normal
+    // and 9 base hours; popularity falling 20 an hour lasts 5 of the 10, so the 5 hours cost the league its
+    // only level (it stays at 1), prosperity loses 1 x house level + 1 for each of them.
+    EXPECT_EQ(a.View().league.unary.at(2), 1000 - 1 * 35 - 9 * 20);
+    EXPECT_EQ(a.View().league.unary.at(10), 100 - 5 * 2);
+    EXPECT_EQ(a.View().league.unary.at(11), 100 - 5 * 20);
+    EXPECT_EQ(a.View().league.unary.at(0), 1);
     ASSERT_TRUE(WaitUntil(
-        [&] { return sql.Value("SELECT unreg_time FROM society WHERE society_uuid = 'sample-lg-u'") == "0"; }, 20000));
+        [&] { return sql.Value("SELECT unreg_time FROM society WHERE name = 'Upkeep'") == "0"; }, 20000));
     again.Write("q\n");
     int status = -1;
     EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);

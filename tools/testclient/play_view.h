@@ -143,8 +143,8 @@ struct SPlayView {
     // League records (0x84): each sub-type and length in order, and what they name: the league and its leader
     // (sub 0 and 1, name also sub 6), the bulletin (4) and declaration (5), the own position (19; -1 before),
     // and the league names of the last list search (23), and the last value of each unary attribute (2: state 8,
-    // member count 1; 0 gives gold 2, prosperity 10 and popularity 11); the last league war sign-up page (32): its
-    // sign-up count and its leagues with their gold.
+    // member count 1; 0 gives level 0, state 8, gold 2, prosperity 10 and popularity 11); the last league war
+    // sign-up page (32): its sign-up count and its leagues with their gold.
     struct LeagueRec {
         u8 sub = 0;
         u32 len = 0;

@@ -671,6 +671,7 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
         case 0:
             if (n < 149) return false;
             l.name = Field(m, n, 2, 17), l.leader = Field(m, n, 19, 17);
+            l.unary[0] = m[36], l.unary[8] = m[37];
             l.unary[2] = At<i32>(m, 45), l.unary[10] = At<i32>(m, 49), l.unary[11] = At<i32>(m, 53);
             break;
         case 1:
