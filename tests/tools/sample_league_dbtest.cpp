@@ -115,7 +115,7 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
 
 // A league founded through the game on the sample's two worlds: the founder hears the founding, a responder on
 // the other world makes it formal for both, a second declaration within the spacing is refused and changes
-// nothing, and the responder quits.
+// nothing while the bulletin, on its own clock, reaches both, and the responder quits.
 TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclarationAndLosesTheQuitter) {
     SampleServer s;
     ASSERT_EQ(s.Start("league3", SampleOnePlayerPerChannel), "");
@@ -159,6 +159,11 @@ TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclar
     a.Until([] { return false; }, 500);
     EXPECT_EQ(a.View().league.declaration, "Hear us");
     EXPECT_EQ(b.View().league.declaration, "Hear us");
+    // The bulletin keeps its own clock.
+    a.Send(SBuildScriptCall("LgBulletin", {"Meet at the ford"}));
+    ASSERT_TRUE(until([&] {
+        return a.View().league.bulletin == "Meet at the ford" && b.View().league.bulletin == "Meet at the ford";
+    })) << a.Describe() << b.Describe();
 
     b.Send(SBuildScriptCall("LgQuit", {"farewell"}));
     ASSERT_TRUE(until([&] { return event(b) == " 7 0" && unary(a, 1) == 1; }))
