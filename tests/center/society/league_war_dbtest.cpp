@@ -1,7 +1,5 @@
 // The league war record through the data database: written to global slot 2, read back at the next start,
 // and the server's stored GM texts handed out after it.
-#include <mysql.h>
-
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "tests/center/society/league_fixture.h"
 #include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
+#include "tests/support/sql_call.h"
 
 namespace {
 
@@ -74,14 +73,7 @@ protected:
         m_core.UnitDBProcs();
         LeagueFixture::TearDown();
     }
-    void Sql(const std::string& text) {
-        MYSQL* m = mysql_init(nullptr);
-        ASSERT_NE(mysql_real_connect(m, m_db.host.c_str(), m_db.user.c_str(), m_db.password.c_str(),
-                                     m_db.dataDb.c_str(), m_db.port, nullptr, 0),
-                  nullptr);
-        EXPECT_EQ(mysql_query(m, text.c_str()), 0) << mysql_error(m);
-        mysql_close(m);
-    }
+    void Sql(const std::string& text) { EXPECT_TRUE(orvtest::SqlCaller(m_db).Exec(text)) << text; }
     static std::string Record(const SLeagueActivity& war) {
         std::vector<u8> buf(SLeagueActivity::kRecordMax);
         return std::string(reinterpret_cast<const char*>(buf.data()),
