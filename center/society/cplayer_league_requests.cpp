@@ -142,6 +142,12 @@ void QuitColumns(IProcResult* r, i32& land, std::string& text) {
     text = buf;
 }
 
+// The league's gold raised by add, held within the int range.
+void AddGold(SCLeagueObj* lg, i64 add) {
+    const i64 gold = static_cast<i64>(lg->GetUnaryAttr(league_unary_gold)) + add;
+    lg->SetUnaryAttr(league_unary_gold, gold > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(gold));
+}
+
 // The context head every request writes: the registry's category, the sub and the requester.
 void Head(u8* ctx, u8 sub, u32 playerId) {
     ctx[0] = kDb;
@@ -873,9 +879,7 @@ void SCPlayerLeague::RspStoreGold(i32 amount) {
     if (amount <= 0 || !m_player) return;
     SCLeagueObj* lg = Formal();
     if (!lg) return (void)OnRevertPlayerGold(amount, 2);
-    const i64 gold = static_cast<i64>(lg->GetUnaryAttr(league_unary_gold)) +
-                     static_cast<i64>(Common(LCV_league_gold_convert_num)) * (amount / 1000);
-    lg->SetUnaryAttr(league_unary_gold, gold > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(gold));
+    AddGold(lg, static_cast<i64>(Common(LCV_league_gold_convert_num)) * (amount / 1000));
     ModStatisticAllTimeVal(2, amount);
     Text(0, 1);
 }
@@ -884,9 +888,7 @@ void SCPlayerLeague::RspStoreIB(i32 amount) {
     if (amount <= 0 || !m_player) return;
     SCLeagueObj* lg = Formal();
     if (!lg) return;
-    const i64 gold = static_cast<i64>(lg->GetUnaryAttr(league_unary_gold)) +
-                     static_cast<i64>(Common(LCV_league_ib_convert_num)) * amount;
-    lg->SetUnaryAttr(league_unary_gold, gold > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(gold));
+    AddGold(lg, static_cast<i64>(Common(LCV_league_ib_convert_num)) * amount);
     ModStatisticAllTimeVal(3, amount);
     Text(0, 1);
 }
