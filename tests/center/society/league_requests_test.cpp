@@ -487,4 +487,43 @@ TEST_F(LeagueRequests, TheLeadChangesHandsThroughTheDatabaseAndBillingHearsOfThe
     EXPECT_EQ(l->GetCacheMemPosition("Ann"), 4);
 }
 
+TEST_F(LeagueRequests, ApplicationsKeepTheirRecordAndContextByteForByte) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    l->SetUnaryAttr(league_unary_memcnt, 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    a->SetUUID("role-a");
+    a->GetShrData().ChgWorldShrIData(SPSW_LEVEL, 31);
+    a->GetShrData().ChgWorldShrIData(SPSW_PROF, 2);
+    auto field = [](const std::string& t, size_t n) {
+        std::string f = t;
+        f.resize(n, '\0');
+        return f;
+    };
+    auto le = [](u32 v, int n) {
+        std::string b;
+        for (int i = 0; i < n; ++i) b += static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    core.proc.Clear();
+    mgr.RspApply(1, "Lg", "");
+    EXPECT_TRUE(Calls("AddSocietyOfflineOp").empty());
+    mgr.RspApply(1, "Lg", "let me in");
+    ASSERT_EQ(Calls("AddSocietyOfflineOp"), std::vector<std::string>{"AddSocietyOfflineOp 'role-a','Lg',2,1,bin57,0,0"});
+    const std::string record =
+        le(2, 4) + field("Ann", 17) + le(31, 2) + "\x02" + field("let me in", 25) + le(0, 4) + le(0, 4);
+    EXPECT_EQ(core.proc.blobs.back(), record);
+    const std::string ctx = std::string("\x0A\x06\x02", 3) + field("role-a", 50) + field("Ann", 17) + le(31, 2) +
+                            "\x02" + field("let me in", 25);
+    EXPECT_EQ(core.proc.contexts.back(), ctx);
+
+    // A land application of a member of that league.
+    Member(a, "lg-1", 4);
+    core.proc.Clear();
+    Part(a).RspApplyLand(7);
+    ASSERT_EQ(Calls("AddSocietyOfflineOp"), std::vector<std::string>{"AddSocietyOfflineOp 'role-a','Lg',3,1,bin25,0,0"});
+    EXPECT_EQ(core.proc.blobs.back(), le(2, 4) + field("Ann", 17) + le(7, 2) + le(0, 2));
+    EXPECT_EQ(core.proc.contexts.back(),
+              std::string("\x0A\x06\x03", 3) + field("role-a", 50) + field("Ann", 17) + le(7, 2) + le(0, 2));
+}
+
 }  // namespace
