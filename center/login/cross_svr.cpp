@@ -481,9 +481,24 @@ void SGCrossSvr::RunRpc(u8* msg, u32 len, const char* from) {
     const char* const* roots = SGetCenterRemoteCallRoots();
     const bool named = len >= 4 && msg[2] && 3u + msg[2] < len && msg[3 + msg[2]] == 0;
     const char* name = named ? reinterpret_cast<const char*>(msg + 3) : "";
-    // Server-wide chat comes down from the parent only: a child cannot make its host speak to every server.
-    const bool parentOnly = !std::strcmp(name, "CChatMgr:GlobalMsg") || !std::strcmp(name, "CChatMgr:SysMsgToPlayer");
-    if (named && (!SIsScriptRootAllowed(name, roots) || (parentOnly && std::strcmp(from, "parent") != 0))) {
+    // Server-wide chat and the league war's settlements come down from the parent only: a child cannot make its
+    // host speak to every server, nor reward, refund or clear a league; sign-ups and war-map requests go up only.
+    static const char* const kParentOnly[] = {"CChatMgr:GlobalMsg",
+                                              "CChatMgr:SysMsgToPlayer",
+                                              "CLeagueMgr:ProcRecvWarSignup",
+                                              "CLeagueMgr:ReturnWarSignupMoney",
+                                              "CLeagueMgr:ClearWarSignupMoney",
+                                              "CLeagueMgr:WarRewardLeague",
+                                              "CLeagueMgr:ClearLeagueWarInfo"};
+    static const char* const kChildOnly[] = {"CLeagueMgr:RemoteRspSignWar", "CLeagueMgr:RemoteRspToWarMap"};
+    auto listed = [name](const auto& list) {
+        for (const char* n : list)
+            if (!std::strcmp(name, n)) return true;
+        return false;
+    };
+    const bool fromParent = !std::strcmp(from, "parent");
+    const bool wrongWay = fromParent ? listed(kChildOnly) : listed(kParentOnly);
+    if (named && (!SIsScriptRootAllowed(name, roots) || wrongWay)) {
         char line[320];
         std::snprintf(line, sizeof line, "Cross rpc refused from %s: %s", from,
                       reinterpret_cast<const char*>(msg + 3));

@@ -1,5 +1,5 @@
 // The league war season across two linked servers in one process: the host pushes its record over the real
-// link and the child's copy loads it.
+// link and the child's copy loads it, and the war's named calls run only in their own direction.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,8 @@
 #include "compress/mlzocompressor.h"
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
+#include "script/script_helper.h"
+#include "script/scriptenv.h"
 #include "tests/net/net_test_util.h"
 
 namespace {
@@ -49,7 +51,7 @@ protected:
     void ProcessDbRet(IProcResult*) override {}
 };
 
-TEST(LeagueWarLinks, AChildLoadsTheStateItsHostPushes) {
+TEST(LeagueWarLinks, AChildLoadsTheStateItsHostPushesAndWarCallsRunOnlyTheirWay) {
     SBareCore core;
     core.SetCompressor(SCreateMiniLzoCompressor());
     SCurRunnerCoreScope scope(&core, 0);
@@ -116,11 +118,35 @@ TEST(LeagueWarLinks, AChildLoadsTheStateItsHostPushes) {
     EXPECT_EQ(copy.FindRanked("League63")->score, 1063u);
     EXPECT_STREQ(copy.GetLevel(7).slots[7], "League63");
 
+    // The settlements come down, the requests go up; each is refused the other way.
+    IScriptEnv* envs[2] = {SCreateScriptEnv("Host", 1), SCreateScriptEnv("Child", 1)};
+    for (IScriptEnv* e : envs) {
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->DoString("CLeagueMgr = {} function CLeagueMgr:WarRewardLeague(v) rewarded = v end "
+                              "function CLeagueMgr:RemoteRspSignWar(v) signed = v end"),
+                  1u);
+    }
+    parent.SetScriptEnv(envs[0]);
+    child.SetScriptEnv(envs[1]);
+    u8 vals[16];
+    SScriptValPacker packer(vals, sizeof vals);
+    packer.PushVal(3u);
+    const u32 n = static_cast<u32>(packer.GetPackedSize());
+    EXPECT_EQ(child.SendRpcToParent("CLeagueMgr:WarRewardLeague", vals, n), 1);
+    EXPECT_EQ(child.SendRpcToParent("CLeagueMgr:RemoteRspSignWar", vals, n), 1);
+    EXPECT_EQ(parent.SendRpcToChild(1, "CLeagueMgr:RemoteRspSignWar", vals, n), 1);
+    EXPECT_EQ(parent.SendRpcToChild(1, "CLeagueMgr:WarRewardLeague", vals, n), 1);
+    EXPECT_TRUE(both([&] { return envs[0]->DoString("assert(signed == 3)") == 1; }));
+    EXPECT_TRUE(both([&] { return envs[1]->DoString("assert(rewarded == 3)") == 1; }));
+    EXPECT_EQ(envs[0]->DoString("assert(rewarded == nil)"), 1u) << "a child cannot make its host reward";
+    EXPECT_EQ(envs[1]->DoString("assert(signed == nil)"), 1u);
+
     g_childWar = nullptr;
     host.SetOutlet(nullptr);
     copy.SetOutlet(nullptr);
     parent.Unit();
     child.Unit();
+    for (IScriptEnv* e : envs) e->Release();
 }
 
 }  // namespace
