@@ -2,6 +2,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/world_communication.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
@@ -492,6 +494,73 @@ TEST_F(Actor, PkModeWeaknessAndLevel) {
 }
 
 // Scripts reach an actor through a box of its pool slot and unique id; a box whose actor is gone refuses.
+// Figure 7 "knight" has a part-2 list (its "sword" entry in an action group, "cloth" in none) and a part-6
+// list whose "crown" entry links figure 9.
+class AvatarLooks : public Actor {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(system("mkdir -p settings/npc/res/knight && cp " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
+                  0);
+        // A figure is its row: figure n on row n + 2.
+        std::string figures = "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n";
+        for (int f = 1; f <= 9; ++f) figures += std::to_string(f) + "\t" + (f == 7 ? "knight" : f == 9 ? "crown" : "") + "\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npcfigures.txt", figures));
+        std::string desc = "figure_name\r\n0\r\nbody\r\np1\r\np2\r\np3\r\np4\r\np5\r\nweapon\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/figuredesc.txt", desc));
+        const std::string head = "figure_resname\tfigure_afact\tfigure_desc\r\n0\t0\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/knight/body.txt", head + "plate\t\tPlate\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/knight/p2.txt", head + "sword\tsword\tSword\r\ncloth\t\tCloth\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/res/knight/weapon.txt", head + "crown\t\tCrown\r\n"));
+        Actor::SetUp();
+    }
+    void TearDown() override {
+        g_CfgMgr = saved;
+        Actor::TearDown();
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+    // The resource lists read the figure and animation tables through the manager being loaded.
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        for (const char* name : {"NpcFigure", "Anicfgs", "NpcRes"}) ASSERT_EQ(SRegWorldNpcCfg(m, name), 1) << name;
+        saved = g_CfgMgr;
+        g_CfgMgr = m;
+    }
+    char cwd[4096] = {};
+    ILogicCfgMgr* saved = nullptr;
+};
+
+// An avatar plays the motions of its figure's resources: the action group of its part-2 entry and the figure
+// its part-6 entry links; any other actor its own figure and no group.
+TEST_F(AvatarLooks, AnAvatarsMotionsFollowItsFigureResources) {
+    SNpc* avatar = Make(1, 1);
+    SNpc* monster = Make(11, 1);
+    ASSERT_TRUE(avatar && monster);
+    ASSERT_NE(SGetNpcResSet(), nullptr);
+    ASSERT_EQ(avatar->GetUnaryAttr(SNUA_RES), 7);
+    // Part 2 and part 6 values: "sword" is the second group of anigroup.txt, "cloth" has none, 3 is past the
+    // lists and 0 is no entry; only "crown" links a figure.
+    const struct {
+        u32 value;
+        u32 group;
+        i32 res;
+    } cases[] = {{1, 1, 9}, {2, 0, 7}, {3, 0, 7}, {0, 0, 7}};
+    for (const auto& c : cases) {
+        avatar->ChgFigure(2, c.value);
+        avatar->ChgFigure(6, c.value);
+        EXPECT_EQ(avatar->GetCurActGroup(), c.group) << c.value;
+        EXPECT_EQ(avatar->GetCurActRes(), c.res) << c.value;
+    }
+    // The same figure values on a monster change nothing.
+    monster->ChgRes(7);
+    monster->ChgFigure(2, 1);
+    monster->ChgFigure(6, 1);
+    EXPECT_EQ(monster->GetCurActGroup(), 0u);
+    EXPECT_EQ(monster->GetCurActRes(), 7);
+}
+
 TEST_F(Actor, ScriptsReachTheActorWhileItLives) {
     SNpc* n = Make(11, 5);
     ASSERT_TRUE(n);

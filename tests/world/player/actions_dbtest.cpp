@@ -8,6 +8,7 @@
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
 #include "world/player/wplayer_dialogue.h"
 
@@ -87,6 +88,9 @@ protected:
                                        "0\t0\t0\t0\t0\r\n10000\t1\t0\t0\t1\r\n10000\t2\t0\t0\t1\r\n"
                                        "10000\t3\t0\t0\t1\r\n"));
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
+        // Runs read the avatars' figures for their speeds.
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/npc/npcfigures.txt settings/npc/"), 0);
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "NpcFigure"), 1);
         ASSERT_EQ(SStatusStore::Init(), 1u);
     }
     void TearDown() override {
@@ -188,6 +192,26 @@ TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayD
     MoveTo(1100 + 513, 1000, 0);
     OnWorld([&] { EXPECT_EQ(p->GetDialoguer().GetCurDialogueNpc(), nullptr); });
     EXPECT_EQ(npc->GetDialgueRef(), 0);
+}
+
+// A running avatar that opens a dialogue stops where it stands: it neither walks on nor on to the run's end.
+TEST_F(PlayerActs, OpeningADialogueWhileRunningStopsTheRun) {
+    OnWorld([&] {
+        // The client has loaded the map, and the short lock an arrival puts on the avatar's moves is over.
+        p->CMapReady();
+        for (int i = 0; i < 25; ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->GetAction()->ForceRun(3000, 1000, 0, 0), 1u);
+        for (int i = 0; i < 4; ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->GetAction()->IsRunning(), 1u);
+        const i32 x = avatar->GetX();
+        ASSERT_GT(x, 1000);
+        p->DialogTo(npc->GetID());
+        EXPECT_EQ(avatar->GetAction()->IsRunning(), 0u);
+        EXPECT_EQ(avatar->GetDoing(), static_cast<u32>(npcdo_stand));
+        for (int i = 0; i < 10; ++i) avatar->GetAction()->Active(50);
+        EXPECT_EQ(avatar->GetX(), x);
+    });
+    EXPECT_EQ(Count(B({22}) + U32(npc->GetID())), 1) << "the dialogue still opens";
 }
 
 // A watched player's talk is recorded with player string 19 and the NPC's name, a cast with player string 8

@@ -5,9 +5,11 @@
 #include "tests/world/player/world_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "core/center_shrdata.h"
+#include "records/friend_defs.h"
 #include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/choice_table.h"
@@ -17,6 +19,9 @@
 #include "world/combat/npcstatus.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/map/map.h"
+#include "world/society/marriager.h"
+#include "world/society/society_cfgs.h"
+#include "world/society/wplayer_friendagent.h"
 #include "world/player/player_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/player/player_inst_choicer.h"
@@ -27,7 +32,7 @@ namespace {
 
 using namespace wptest;
 
-constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kBig = 512;
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kSwapped = 6, kBig = 512;
 // The sample's director template (AI type 2).
 constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
@@ -68,6 +73,7 @@ protected:
                           {kNext, inst},
                           {kBroken, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 999}}},
                           {kCave, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", kDirector}}},
+                          {kSwapped, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 17}}},
                           {kBig, inst}},
                          {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
         ASSERT_TRUE(orvtest::WriteFile(
@@ -116,7 +122,12 @@ protected:
                                        "0\t0\t0\r\n50\t500\t500\r\n"));
         ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "BattlePredefScoreCfg"), 1);
         // The status a battle's end leaves on its battlers; its script hears when it is added.
-        RegTestStatusTable(g_CfgMgr, {{kBattleEnd, {-1, 1, 1, 1u << SSE_ADD}}});
+        RegTestStatusTable(g_CfgMgr, {{kBattleEnd, {-1, 1, 1, 1u << SSE_ADD}},
+                                      {SPlayerMarriager::kStatusInstanceBonus, {-1, 2, 2, 0}}});
+        // Married players with the instance status earn 20 percent more after an ordinary wedding.
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini",
+                                       "[Wedding]\r\nwedding_instance_exp0=20\r\nwedding_instance_exp1=50\r\n"));
+        ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "MarrageCfg"), 1);
         SSetCfgSubMgrFactory([](u32 kind) -> ICfgSubMgr* {
             if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
             return orvtest::PlayerAndItemSubMgr(kind);
@@ -396,6 +407,44 @@ TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
     u32 ranked = 0;
     for (const std::string& g : center.got) ranked += g.rfind("InstRank:ReqUpdate(87,2,0,", 0) == 0;
     EXPECT_EQ(ranked, 2u);
+}
+
+// The game end adds the marriage term to the experience: only a married player who carries the instance
+// status earns it.
+TEST_F(PlayerInstance, AMarriedPlayerWithTheInstanceStatusEarnsTheWeddingsShareMore) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(94, "Wed", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    // The friend module's update of partner "Mate" to this appellation (4 engaged, 5 married).
+    auto partner = [&](u8 appellation) {
+        u8 msg[kFrdUpdateSize] = {kFrdMsgFamily, kFrdMsgUpdate};
+        std::memcpy(msg + 6, "Mate", 4);
+        msg[29] = appellation;
+        p->GetFriends().ProcessUpdateFriend(msg, sizeof msg);
+    };
+    const struct {
+        u8 appellation;
+        bool status;
+        const char* result;
+    } cases[] = {{5, true, "InstResult(94,1200,"}, {5, false, "InstResult(94,1000,"}, {4, true, "InstResult(94,1000,"}};
+    OnWorld([&] {
+        SMap* m = SGetMap(mapIdx);
+        SNpc* avatar = p->GetNpc();
+        for (const auto& c : cases) {
+            partner(c.appellation);
+            avatar->GetStatusList()->RmvStatusByTemplateID(SPlayerMarriager::kStatusInstanceBonus);
+            if (c.status) avatar->AddStatusTo(avatar, SPlayerMarriager::kStatusInstanceBonus, 0u, -2);
+            ASSERT_EQ(avatar->GetStatusList()->IsHaveStatusByTemplateID(SPlayerMarriager::kStatusInstanceBonus),
+                      c.status ? 1u : 0u);
+            m->SetGameState(0);
+            m->BeginGame();
+            m->EndGame();
+        }
+    });
+    FlushClients();
+    const auto results = Calls(0, "InstResult");
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].rfind(cases[i].result, 0), 0u) << results[i];
 }
 
 // A team's game end: each member on the instance is shown the team bonus m x B x base / 100 of the m members
@@ -705,16 +754,32 @@ TEST_F(PlayerInstance, TheDirectorStepsAtOpeningAndHearsMonitoredData) {
     });
 }
 
-// The map without the director its template names also says so on its tick, once.
-TEST_F(PlayerInstance, ADirectorThatCannotBeMadeIsLogged) {
-    const i32 mapIdx = MakeMap(kBroken, 1, 15);
-    std::string name;
+// The map without the director its template names also says so on its tick, once; so does a map whose
+// director is of another template than the one it names.
+TEST_F(PlayerInstance, ADirectorThatCannotBeMadeOrIsOfAnotherTemplateIsLogged) {
+    const i32 broken = MakeMap(kBroken, 1, 15);
+    const i32 swapped = MakeMap(kSwapped, 1, 17);
+    std::string names[2];
+    static SNpc* (*made)(u32, i32) = nullptr;
     OnWorld([&] {
-        SGetMap(mapIdx)->InitDirector();
-        EXPECT_EQ(SGetMap(mapIdx)->GetDirector(), nullptr);
-        name = SGetMap(mapIdx)->GetName();
-        SGetMap(mapIdx)->TimeTrigger1FPS();
-        SGetMap(mapIdx)->TimeTrigger1FPS();
+        SGetMap(broken)->InitDirector();
+        EXPECT_EQ(SGetMap(broken)->GetDirector(), nullptr);
+        // The swapped map's director comes out of the cave director's template.
+        SMapNpcOps ops = *SGetMapNpcOps();
+        made = ops.createDirector;
+        SMapNpcOps swap = ops;
+        swap.createDirector = [](u32, i32 mapIdx) { return made(kDirector, mapIdx); };
+        SSetMapNpcOps(swap);
+        SGetMap(swapped)->InitDirector();
+        SSetMapNpcOps(ops);
+        ASSERT_NE(SGetMap(swapped)->GetDirector(), nullptr);
+        EXPECT_EQ(SGetMap(swapped)->GetDirector()->GetTemplateId(), static_cast<u32>(kDirector));
+        for (int i = 0; i < 2; ++i) {
+            SMap* m = SGetMap(i == 0 ? broken : swapped);
+            names[i] = m->GetName();
+            m->TimeTrigger1FPS();
+            m->TimeTrigger1FPS();
+        }
     });
     Pass();
     auto all = [&] {
@@ -723,11 +788,13 @@ TEST_F(PlayerInstance, ADirectorThatCannotBeMadeIsLogged) {
         return t;
     };
     EXPECT_TRUE(SentPrefix("GM:SendLog(11,Instance Director Init failed MapId:4 , Director:999 \n")) << all();
-    const std::string lose = "GM:SendLog(4," + name + " Map InstWrong: Director Lose: Lv:0 \n";
-    EXPECT_EQ(std::count_if(center.got.begin(), center.got.end(),
-                            [&](const std::string& g) { return g.compare(0, lose.size(), lose) == 0; }),
-              1)
-        << all();
+    const std::string lines[2] = {"GM:SendLog(4," + names[0] + " Map InstWrong: Director Lose: Lv:0 \n",
+                                  "GM:SendLog(4," + names[1] + " Map InstWrong: Director wrong: old:17 new:16 \n"};
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count_if(center.got.begin(), center.got.end(),
+                                [&](const std::string& g) { return g.compare(0, line.size(), line) == 0; }),
+                  1)
+            << line << "\n" << all();
 }
 
 }  // namespace
