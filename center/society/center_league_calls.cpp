@@ -59,6 +59,13 @@ void SCLeagueMgr::ServeLoadPurpose(SCLeagueObj* league, const u8* ctx, u32 len) 
         case kPurposeRespond:
             league->RspRespond(playerId);
             break;
+        case kPurposeMemQuery: {
+            SPendingMemQuery q;
+            if (ReadPendingMemQuery(ctx, len, q))
+                league->QueryMem(playerId, q.mode, q.core, static_cast<u32>(q.pageSize), static_cast<u32>(q.start), q.key,
+                                 q.dir);
+            break;
+        }
         case kPurposeApply: {
             if (const i32 code = ApplyCode(*league)) {
                 Answer(p, code);

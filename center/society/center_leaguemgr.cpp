@@ -308,6 +308,15 @@ void SCLeagueMgr::OnLoadedByName(IProcResult* result, const u8* ctx, u32 len) {
     RegisterLeague(id, league);
     SyncLeagueReg(id, league);
     league->OnLoad(result);
+    if (ctx[1] == kPurposeMemQuery) {
+        // The waiting member query is answered once the member list is there.
+        league->QuerySocietyQuitMem();
+        league->QuerySocietyCourse();
+        SPendingMemQuery q;
+        if (ReadPendingMemQuery(ctx, len, q))
+            league->QuerySocietyMem(1, Get32(ctx + 10), q.mode, q.core, q.pageSize, q.start, q.key, q.dir);
+        return;
+    }
     league->QuerySocietyMem(0, 0, 0, 0, 0, 0, 0, 0);
     league->QuerySocietyQuitMem();
     league->QuerySocietyCourse();

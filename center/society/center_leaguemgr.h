@@ -185,6 +185,25 @@ public:
     void ReturnWarSignupMoney(const char* leagueId, i32 amount);
     void ClearWarSignupMoney(const char* leagueId);
 
+    // ---- The worlds' list searches (league_query_calls.cpp). The member search names the league by name and
+    // loads one not registered (the 12-byte query waits in the load); the others name it by id and end for an
+    // id not registered. The league looks the player up. ----
+    static constexpr u8 kPurposeMemQuery = 3;
+    static constexpr u32 kMemQueryLen = 12;
+    struct SPendingMemQuery {
+        u32 mode = 0, core = 0;
+        i32 pageSize = 0, start = 0, key = 0, dir = 0;
+    };
+    // The pending query of a purpose-3 load context; 0 when it does not hold one.
+    static u32 ReadPendingMemQuery(const u8* ctx, u32 len, SPendingMemQuery& out);
+    void RspSrhMem(u32 playerId, const char* name, u32 mode, u32 core, i32 pageSize, i32 start, i32 key, i32 dir);
+    void RspSrhQuitMem(u32 playerId, const char* leagueId, i32 pageSize, i32 start, i32 key, i32 dir);
+    void RspSrhAppIn(u32 playerId, const char* leagueId, i32 pageSize, i32 start, i32 key, i32 dir);
+    void RspSrhAppLand(u32 playerId, const char* leagueId, i32 pageSize, i32 start, i32 key, i32 dir);
+    void RspSrhLandAppPly(u32 playerId, const char* leagueId, u32 land);
+    void RspSrhStatistic(u32 playerId, const char* leagueId, i32 pageSize, i32 start, i32 key, i32 dir, i32 period);
+    void RspSrhCourse(u32 playerId, const char* leagueId, i32 count, i32 start);
+
     // ---- The sorts and pages of a league's lists (league_sorts.cpp): the candidates sorted by key and
     // direction, the first start of them dropped, at most pageSize kept. The results live in the
     // registry's buffers until the next call. ----

@@ -178,6 +178,11 @@ function C2SGate.LgBuild(player, building) player:GetLeague():RspBuild(building)
 function C2SGate.LgStoreGold(player, amount) player:GetLeague():RspStoreGold(amount) end
 function C2SGate.LgSearchList(player, page, t1, t2, k, a, b, c, d) player:GetLeague():RspSrhLgLs(page, t1, t2, k, a, b, c, d) end
 function C2SGate.LgSearchMembers(player, start, flag, key, direction) player:GetLeague():RspSrhMem(start, flag, key, direction) end
+function C2SGate.LgSearchCourse(player, start) player:GetLeague():RspSrhCourse(start) end
+function C2SGate.LgSearchQuit(player, start, key, direction) player:GetLeague():RspSrhQuitMem(start, key, direction) end
+function C2SGate.LgSearchApplyIn(player, start, key, direction) player:GetLeague():RspSrhAppIn(start, key, direction) end
+function C2SGate.LgSearchApplyLand(player, start, key, direction) player:GetLeague():RspSrhAppLand(start, key, direction) end
+function C2SGate.LgSearchStatistic(player, start, key, direction, period) player:GetLeague():RspSrhStatistic(start, key, direction, period) end
 function C2SGate.LgToMap(player) player:GetLeague():RspToSelfLgMap() end
 -- The league war: a leader's sign-up with league gold (1 adds to a sign-up), the sign-up page from an index and
 -- a level's ranks, the war limit a leader sets (position, contribution, level).

@@ -147,6 +147,7 @@ public:
         // Emptied before the child runs, so that a wait on the output never reads a run before this one.
         for (const std::string& f : {out, err})
             if (int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); fd >= 0) close(fd);
+        m_exited = false;
         m_pid = fork();
         if (m_pid < 0) return false;
         if (m_pid == 0) {

@@ -52,6 +52,15 @@ struct SampleServer {
             return server.Log() + server.Stderr();
         return std::string();
     }
+    // Starts the stopped server again on its run folder and database, on a new port with the sample's
+    // start-up file; empty once it is ready, else what failed.
+    std::string Restart() {
+        port = FreeLoopbackPort();
+        if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port, 0, 0))) return "writing the start-up file";
+        if (!server.Start(run, {})) return "starting the server";
+        if (!server.WaitReady(120000)) return server.Log() + server.Stderr();
+        return std::string();
+    }
     // Asks the server to quit; true when it exits with status 0.
     bool Stop() {
         server.Write("q\n");

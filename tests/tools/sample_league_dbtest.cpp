@@ -171,5 +171,78 @@ TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclar
     EXPECT_TRUE(s.Stop());
 }
 
+// A founded league with one responder: the founder's member page lists both with their positions and his course
+// page the founding, and both come back the same after a restart.
+TEST(SampleLeague, AFoundersMemberAndCoursePagesShowTheResponderAndTheFoundingAlsoAfterARestart) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("league4", SampleOnePlayerPerChannel), "");
+    auto a = std::make_unique<SampleClient>(s.port);
+    auto b = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(a->Enter("lgofounder", "Founder")) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b->Enter("lgoresponder", "Responder")) << b->Describe() << s.server.RunningLog();
+    auto until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            if (a) a->Until([] { return false; }, 20);
+            if (b) b->Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto event = [](SampleClient& c) {
+        const auto e = c.View().callVals.find("LgNtyBaseEvent");
+        return e == c.View().callVals.end() ? std::string() : e->second;
+    };
+    auto pageLen = [](SampleClient& c, u8 sub) {
+        u32 len = 0;
+        for (const auto& r : c.View().league.recs)
+            if (r.sub == sub) len = r.len;
+        return len;
+    };
+    a->Send(SBuildScriptCall("LgOpen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    a->Send(SBuildScriptCall("LgCreate", {"Oakglen", "We stand"}));
+    ASSERT_TRUE(until([&] { return event(*a) == " 5 0"; })) << a->Describe() << s.server.RunningLog();
+    b->Send(SBuildScriptCall("LgRespond", {"Oakglen"}));
+    ASSERT_TRUE(until([&] { return b->View().league.position == 4 && b->View().league.name == "Oakglen"; }))
+        << b->Describe() << s.server.RunningLog();
+    // The second member makes the league formal; its course then holds the founding.
+    const std::vector<std::pair<std::string, u32>> members{{"Founder", 0}, {"Responder", 4}};
+    auto pages = [&](SampleClient& c) {
+        c.MutableView().league.recs.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        c.Send(SBuildScriptCall("LgSearchMembers", {0, 0, -1, 0}));
+        if (!until([&] { return pageLen(c, 24) != 0; })) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        c.Send(SBuildScriptCall("LgSearchCourse", {0}));
+        return until([&] { return pageLen(c, 28) != 0; });
+    };
+    auto formal = [](SampleClient& c) {
+        const auto st = c.View().league.unary.find(8);
+        return st != c.View().league.unary.end() && st->second == 1;
+    };
+    ASSERT_TRUE(until([&] { return formal(*a); })) << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(pages(*a)) << a->Describe() << s.server.RunningLog();
+    EXPECT_EQ(pageLen(*a, 24), 7u + 33 * 2);
+    EXPECT_EQ(a->View().league.members, members);
+    EXPECT_EQ(a->View().league.course, std::vector<std::string>{"Founder founded the league"});
+
+    a->Close(), b->Close();
+    a.reset(), b.reset();
+    ASSERT_TRUE(s.Stop());
+    ASSERT_EQ(s.Restart(), "");
+    a = std::make_unique<SampleClient>(s.port);
+    std::string why;
+    SRoleChoice role;
+    role.name = "Founder";
+    ASSERT_TRUE(a->SPlayClient::Enter("lgofounder", "secret", role, &why)) << why << s.server.RunningLog();
+    // The stored state comes with the full information.
+    ASSERT_TRUE(until([&] { return a->View().league.name == "Oakglen"; }))
+        << a->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(pages(*a)) << a->Describe() << s.server.RunningLog();
+    EXPECT_EQ(pageLen(*a, 24), 7u + 33 * 2);
+    EXPECT_EQ(a->View().league.members, members);
+    EXPECT_EQ(a->View().league.course, std::vector<std::string>{"Founder founded the league"});
+    EXPECT_TRUE(s.Stop());
+}
+
 }  // namespace
 }  // namespace orvtest

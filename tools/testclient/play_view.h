@@ -157,6 +157,9 @@ struct SPlayView {
         std::map<u32, i32> unary;
         i32 warSignups = -1;
         std::vector<std::pair<std::string, u32>> warPage;
+        // The last member page (sub 24): names and positions in page order; the last course page (sub 28).
+        std::vector<std::pair<std::string, u32>> members;
+        std::vector<std::string> course;
     } league;
     // Ranking messages (0x82) in order: sub 0 rank lists and 4 own ranks with their list, score type and
     // records (names and values; the own rank's position as its one record's), subs 1 and 3 instance lists

@@ -709,6 +709,16 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
             }
             break;
         }
+        case 24:
+            if (n < 7 || n < 7 + 33u * m[6]) return false;
+            l.members.clear();
+            for (u32 r = 0; r < m[6]; ++r) l.members.push_back({Field(m, n, 7 + 33 * r, 17), m[7 + 33 * r + 20]});
+            break;
+        case 28:
+            if (n < 5 || n < 5 + 55u * m[4]) return false;
+            l.course.clear();
+            for (u32 r = 0; r < m[4]; ++r) l.course.push_back(Field(m, n, 5 + 55 * r + 4, 51));
+            break;
         case 23: {
             if (n < 6 || n < 6 + 294u * m[5]) return false;
             l.listNames.clear();

@@ -508,4 +508,48 @@ TEST_F(LeagueCache, PagesHaveTheirSizesAndEmptyOrOversizedOnesAreRefusedAsListed
     EXPECT_EQ(Pages(ann, 33).size(), 1u);
 }
 
+TEST_F(LeagueCache, AMemberSearchOfALeagueNotLoadedWaitsForItsMembersWithItsSignedKeyAndTheOthersNeedARegisteredId) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    mgr.RspSrhMem(1, "Far", 1, 0, 9, 0, -1, 0);
+    ASSERT_EQ(Calls("LoadSociety"), std::vector<std::string>{"LoadSociety NULL,'Far'"});
+    const std::string load = CtxOf("LoadSociety");
+    ASSERT_EQ(load.size(), 30u);
+    EXPECT_EQ(load[1], 3);
+    SLoadRow row;
+    row.Set(0, "lg-far").Set(1, "Far").Set(3, 1).Set(23, -1);
+    mgr.ProcessDbRet(row.Result(load));
+    SCLeagueObj* l = mgr.FindLeague(SLUUID("lg-far"));
+    ASSERT_TRUE(l);
+    // The histories first, then the members with the waiting query; nothing is sent before they are there.
+    ASSERT_EQ(Calls("QuerySocietyOpInfo").size(), 2u);
+    const std::string q = CtxOf("QuerySocietyMem");
+    ASSERT_EQ(q.size(), 63u);
+    EXPECT_EQ(q[52], 1);
+    EXPECT_EQ(Le32(q, 53), 1u);
+    EXPECT_EQ(static_cast<i8>(q[61]), -1);
+    EXPECT_TRUE(Pages(ann, 26).empty());
+    orvtest::RowsResult members = MemRows("lg-far", {{"Ann", 0}, {"Bob", 4}});
+    members.ctx = q;
+    mgr.ProcessDbRet(&members);
+    ASSERT_EQ(Pages(ann, 26).size(), 1u);
+    EXPECT_EQ(Pages(ann, 26)[0].size(), 11u + 33 * 2);
+    // Registered: answered at once.
+    mgr.RspSrhMem(1, "Far", 1, 0, 9, 1, -1, 0);
+    ASSERT_EQ(Pages(ann, 26).size(), 2u);
+    EXPECT_EQ(Pages(ann, 26)[1].size(), 11u + 33);
+
+    // The others name the league by id; an id not registered ends the call.
+    l->PushCacheCourseData("", 1, nullptr, 2);
+    mgr.RspSrhCourse(1, "lg-nope", 9, 0);
+    mgr.RspSrhCourse(1, nullptr, 9, 0);
+    EXPECT_TRUE(Pages(ann, 30).empty());
+    mgr.RspSrhCourse(1, "lg-far", 9, 0);
+    mgr.RspSrhQuitMem(1, "lg-far", 9, 0, -1, 0);
+    mgr.RspSrhStatistic(1, "lg-far", 9, 0, -1, 0, 1);
+    mgr.RspSrhAppIn(1, "lg-far", 9, 0, -1, 0);
+    mgr.RspSrhAppLand(1, "lg-far", 9, 0, -1, 0);
+    mgr.RspSrhLandAppPly(1, "lg-far", 3);
+    for (u8 sub : {30, 28, 29, 31, 32, 33}) EXPECT_EQ(Pages(ann, sub).size(), 1u) << int(sub);
+}
+
 }  // namespace
