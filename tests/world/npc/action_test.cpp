@@ -234,6 +234,22 @@ TEST_F(Action, DistancesGravityAndStillMoves) {
     EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
 }
 
+// A jump command of level 1 or 2 jumps at that level; level 3 and above (255, the "next level" of the action
+// machine, included) is ignored and leaves the actor as it stands.
+TEST_F(Action, JumpLevelsOfThreeOrMoreAreIgnored) {
+    const struct {
+        u32 level;
+        u32 doing;
+    } cases[] = {{1, npcdo_jump}, {2, npcdo_jump}, {3, npcdo_stand}, {4, npcdo_stand}, {255, npcdo_stand}};
+    for (const auto& c : cases) {
+        act->ForceStand();
+        wolf->SetPosType(1);
+        wolf->ForceJump(0, 0, 1, c.level, 0, 0);
+        EXPECT_EQ(act->GetCurDoing(), c.doing) << c.level;
+        if (c.doing == npcdo_jump) EXPECT_EQ(act->GetCurJumpLv(), c.level);
+    }
+}
+
 SNpc* g_avatar;
 std::vector<u32>* g_posReqs;
 

@@ -1,4 +1,6 @@
 // The actor: its reset values, template loading, handle, ticks, attributes and level fix.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -494,6 +496,38 @@ TEST_F(Actor, PkModeWeaknessAndLevel) {
 }
 
 // Scripts reach an actor through a box of its pool slot and unique id; a box whose actor is gone refuses.
+// SetDropObjPosRange(0, 90, 300) puts the drops in a quarter-turn fan that starts half a turn from where the
+// monster faces; flag 1 starts it at the facing itself. The fan's four sectors take turns, so four drops span
+// most of it. Directions are in 65535ths of a turn.
+class DropFan : public Actor {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
+};
+
+TEST_F(DropFan, TheDropFanStartsWhereItsFlagSaysAndIsAsWideAsItsDegrees) {
+    SMap* map = MakeMap();
+    for (const auto [flag, start] : {std::pair{0, 32768}, std::pair{1, 0}}) {
+        SCOPED_TRACE(flag);
+        SNpc* boar = Make(11, 1);
+        ASSERT_TRUE(boar && map->AddNpc(boar, SLogicVector(4000, 4000, 0)));
+        boar->TurnAtOnce(0);
+        boar->SetDropObjPosRange(flag, 90, 300);
+        i32 lo = 65536, hi = -65536;
+        for (int i = 0; i < 4; ++i) {
+            SLogicVector at;
+            ASSERT_EQ(boar->FindDropablePos(at, 300), 1u);
+            const double turn = std::atan2(at.y - 4000.0, at.x - 4000.0) * 65535.0 / (2 * 3.14159265358979);
+            i32 off = static_cast<i32>(std::lround(turn)) - start;
+            off = (off + 2 * 65535 + 32767) % 65535 - 32767;
+            lo = std::min(lo, off), hi = std::max(hi, off);
+        }
+        // Sector 0 begins an eighth of the width before the start, sector 3 ends seven eighths after it.
+        EXPECT_GE(lo, -16383 / 8 - 2);
+        EXPECT_LE(hi, 16383 * 7 / 8 + 2);
+        EXPECT_GT(hi - lo, 16383 / 2);
+    }
+}
+
 // Figure 7 "knight" has a part-2 list (its "sword" entry in an action group, "cloth" in none) and a part-6
 // list whose "crown" entry links figure 9.
 class AvatarLooks : public Actor {
