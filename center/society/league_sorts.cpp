@@ -1,5 +1,6 @@
 // The registry's sorts and pages of a league's member, quit and application lists.
 #include <algorithm>
+#include <cstring>
 
 #include "center/society/center_leaguemgr.h"
 
@@ -16,14 +17,119 @@ void Page(std::vector<T>& v, i32 pageSize, i32 start) {
     if (v.size() > static_cast<size_t>(pageSize)) v.resize(static_cast<size_t>(pageSize));
 }
 
+// A strict weak order on entries by one integer (larger first when desc), or none (keep the order).
+template <typename T>
+struct SKeyOrder {
+    i64 (*key)(const T&) = nullptr;
+    bool desc = false;
+    bool operator()(const T* a, const T* b) const { return desc ? key(*a) > key(*b) : key(*a) < key(*b); }
+    bool operator()(const T& a, const T& b) const { return desc ? key(a) > key(b) : key(a) < key(b); }
+};
+
+using SMem = SLeagueMemInfo;
+i64 Offline(const SMem& m) { return m.offlineTime != 0 ? 1 : 0; }
+// Online first, then position: one key of two parts.
+i64 OnlinePos(const SMem& m) { return Offline(m) * 256 + m.position; }
+i64 Level(const SMem& m) { return m.level; }
+i64 Prof(const SMem& m) { return m.profession; }
+i64 Pos(const SMem& m) { return m.position; }
+i64 Contribute(const SMem& m) { return m.curContribute; }
+// Ascending: online first, then the largest offline time first; descending the reverse.
+i64 OfflineTime(const SMem& m) { return m.offlineTime == 0 ? -(i64{1} << 40) : -static_cast<i64>(m.offlineTime); }
+// Position ascending, then the higher level first.
+i64 PosLevel(const SMem& m) { return static_cast<i64>(m.position) * 65536 + (65535 - m.level); }
+
+// The member order of key and direction with a statistic period; false for none (map order).
+bool MemOrder(i32 key, i32 dir, i32 period, SKeyOrder<SMem>& o, i32& stat) {
+    if (dir != 0 && dir != 1) return false;
+    const bool d1 = dir == 1;
+    stat = -1;
+    switch (key) {
+        case -1:
+        case 0:
+            o = {OnlinePos, d1};
+            return true;
+        case 1:
+            o = {Level, !d1};
+            return true;
+        case 2:
+            o = {Prof, d1};
+            return true;
+        case 3:
+            o = {Pos, d1};
+            return true;
+        case 4:
+            o = {Contribute, !d1};
+            return true;
+        case 5:
+            o = {OfflineTime, d1};
+            return true;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            if (period < 0 || period > 2) return false;
+            stat = key - 11;
+            o.desc = !d1;
+            return true;
+        case 16:
+            if (!d1) return false;
+            o = {PosLevel, false};
+            return true;
+        default:
+            return false;
+    }
+}
+
+using SQuit = SLeagueQuitMemInfo;
+i64 QLevel(const SQuit& q) { return q.level; }
+i64 QProf(const SQuit& q) { return q.profession; }
+i64 QTime(const SQuit& q) { return q.quitTime; }
+i64 QReason(const SQuit& q) { return static_cast<i64>(std::strlen(q.reason)); }
+
+using SApply = SLeagueApplyInInfo;
+i64 ALevel(const SApply& a) { return a.level; }
+i64 AProf(const SApply& a) { return a.profession; }
+i64 ATime(const SApply& a) { return a.time; }
+i64 AReason(const SApply& a) { return static_cast<i64>(std::strlen(a.reason)); }
+
+// Level (keys -1, 0, 1), profession (2), a time (timeKey) and a reason's length (timeKey + 1).
+template <typename T>
+bool ListOrder(i32 key, i32 dir, i32 timeKey, i64 (*level)(const T&), i64 (*prof)(const T&), i64 (*time)(const T&),
+               i64 (*reason)(const T&), SKeyOrder<T>& o) {
+    if (dir != 0 && dir != 1) return false;
+    const bool d1 = dir == 1;
+    if (key == -1 || key == 0 || key == 1) o = {level, !d1};
+    else if (key == 2) o = {prof, d1};
+    else if (key == timeKey) o = {time, d1};
+    else if (key == timeKey + 1) o = {reason, !d1};
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 const std::vector<SLeagueMemInfo*>& SCLeagueMgr::GetMemSortResult(SCLeagueObj::SMemCache& cache, u32 core,
-                                                                  i32 pageSize, i32 start, i32, i32, u32& total, i32) {
+                                                                  i32 pageSize, i32 start, i32 key, i32 dir,
+                                                                  u32& total, i32 period) {
     m_memSort.clear();
     for (auto& e : cache)
         if (!core || e.second.position < 3) m_memSort.push_back(&e.second);
     total = static_cast<u32>(m_memSort.size());
+    SKeyOrder<SMem> o;
+    i32 stat = -1;
+    if (MemOrder(key, dir, period, o, stat)) {
+        if (stat >= 0) {
+            const u32 k = static_cast<u32>(stat), t = static_cast<u32>(period);
+            const bool desc = o.desc;
+            std::stable_sort(m_memSort.begin(), m_memSort.end(), [k, t, desc](const SMem* a, const SMem* b) {
+                return desc ? a->statistic[k][t] > b->statistic[k][t] : a->statistic[k][t] < b->statistic[k][t];
+            });
+        } else {
+            std::stable_sort(m_memSort.begin(), m_memSort.end(), o);
+        }
+    }
     Page(m_memSort, pageSize, start);
     return m_memSort;
 }
@@ -45,22 +151,28 @@ const std::vector<SLeagueCoreMemInfo>& SCLeagueMgr::GetCoreMemSortResult(const S
 }
 
 const std::vector<SLeagueQuitMemInfo>& SCLeagueMgr::GetQuitSortResult(std::vector<SLeagueQuitMemInfo>& list,
-                                                                      i32 pageSize, i32 start, i32, i32) {
+                                                                      i32 pageSize, i32 start, i32 key, i32 dir) {
+    SKeyOrder<SQuit> o;
+    if (ListOrder<SQuit>(key, dir, 9, QLevel, QProf, QTime, QReason, o)) std::stable_sort(list.begin(), list.end(), o);
     m_quitSort.assign(list.begin(), list.end());
     Page(m_quitSort, pageSize, start);
     return m_quitSort;
 }
 
 const std::vector<SLeagueApplyInInfo*>& SCLeagueMgr::GetApplyInSortResult(std::map<i32, SLeagueApplyInInfo>& list,
-                                                                          i32 pageSize, i32 start, i32, i32) {
+                                                                          i32 pageSize, i32 start, i32 key, i32 dir) {
     m_applyInSort.clear();
     for (auto& e : list) m_applyInSort.push_back(&e.second);
+    SKeyOrder<SApply> o;
+    if (ListOrder<SApply>(key, dir, 6, ALevel, AProf, ATime, AReason, o))
+        std::stable_sort(m_applyInSort.begin(), m_applyInSort.end(), o);
     Page(m_applyInSort, pageSize, start);
     return m_applyInSort;
 }
 
 const std::vector<SLeagueApplyLandInfo*>& SCLeagueMgr::GetApplyLandSortResult(
     std::map<i32, SLeagueApplyLandInfo>& list, i32 pageSize, i32 start, i32, i32) {
+    // No order is defined on land applications: operation id order for every key.
     m_applyLandSort.clear();
     for (auto& e : list) m_applyLandSort.push_back(&e.second);
     Page(m_applyLandSort, pageSize, start);

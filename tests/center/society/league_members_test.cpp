@@ -553,3 +553,108 @@ TEST_F(LeagueCache, AMemberSearchOfALeagueNotLoadedWaitsForItsMembersWithItsSign
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lgtest;
+
+// The registry's sorts and pages, over a small cache.
+class LeagueSorts : public LeagueFixture {
+protected:
+    std::vector<std::string> Names(const std::vector<SLeagueMemInfo*>& v) {
+        std::vector<std::string> out;
+        for (const SLeagueMemInfo* m : v) out.push_back(m->name);
+        return out;
+    }
+    std::vector<std::string> Sorted(i32 key, i32 dir, i32 period = -1, u32 core = 0, i32 size = 9, i32 start = 0) {
+        u32 total = 0;
+        return Names(mgr.GetMemSortResult(cache, core, size, start, key, dir, total, period));
+    }
+    void Add(const char* name, u8 pos, u16 level, u32 offline, i32 contribution, u32 monthGold) {
+        SLeagueMemInfo m;
+        std::strncpy(m.name, name, 16);
+        m.position = pos, m.level = level, m.offlineTime = offline, m.curContribute = contribution;
+        m.statistic[2][1] = monthGold;
+        cache[name] = m;
+    }
+    SCLeagueMgr mgr;
+    SCLeagueObj::SMemCache cache;
+};
+
+TEST_F(LeagueSorts, MembersSortByEachKeyAndDirectionAndOtherKeysKeepNameOrder) {
+    Add("a", 4, 10, 0, 5, 1);
+    Add("b", 0, 30, 500, -2, 9);
+    Add("c", 2, 20, 100, 7, 4);
+    Add("d", 4, 40, 0, 1, 0);
+    using V = std::vector<std::string>;
+    struct {
+        i32 key, dir, period;
+        V order;
+    } cases[] = {
+        {-1, 0, -1, {"a", "d", "b", "c"}},  // online first, then position
+        {-1, 1, -1, {"c", "b", "a", "d"}},  // offline first, then position descending
+        {1, 0, -1, {"d", "b", "c", "a"}},   {1, 1, -1, {"a", "c", "b", "d"}},
+        {4, 0, -1, {"c", "a", "d", "b"}},   {5, 0, -1, {"a", "d", "b", "c"}},
+        {5, 1, -1, {"c", "b", "a", "d"}},   {13, 0, 1, {"b", "c", "a", "d"}},
+        {13, 1, 1, {"d", "a", "c", "b"}},   {13, 0, 3, {"a", "b", "c", "d"}},  // no such period
+        {16, 0, -1, {"a", "b", "c", "d"}},  {16, 1, -1, {"b", "c", "d", "a"}},
+        {7, 0, -1, {"a", "b", "c", "d"}},   {1, 2, -1, {"a", "b", "c", "d"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Sorted(c.key, c.dir, c.period), c.order) << c.key << "/" << c.dir;
+    // Paging: start at or past the end, page size 0 or below, start below 0: nothing.
+    EXPECT_EQ(Sorted(1, 2, -1, 0, 1, 1), V{"b"});
+    EXPECT_TRUE(Sorted(1, 0, -1, 0, 9, 4).empty());
+    EXPECT_TRUE(Sorted(1, 0, -1, 0, 0, 0).empty());
+    EXPECT_TRUE(Sorted(1, 0, -1, 0, -1, 0).empty());
+    EXPECT_TRUE(Sorted(1, 0, -1, 0, 9, -1).empty());
+    // The core flag takes positions 0..2 and counts only those.
+    u32 total = 0;
+    EXPECT_EQ(Names(mgr.GetMemSortResult(cache, 1, 9, 0, -1, 0, total, -1)), (V{"b", "c"}));
+    EXPECT_EQ(total, 2u);
+    const auto& core = mgr.GetCoreMemSortResult(cache);
+    ASSERT_EQ(core.size(), 2u);
+    EXPECT_STREQ(core[0].name, "c");
+    EXPECT_EQ(core[1].online, 0);
+}
+
+TEST_F(LeagueSorts, QuitAndApplicationListsSortByTheirKeysAndAQuitSortStays) {
+    std::vector<SLeagueQuitMemInfo> quits(3);
+    const char* names[3] = {"x", "y", "z"};
+    const u16 levels[3] = {5, 9, 7};
+    const u32 times[3] = {30, 10, 20};
+    const char* reasons[3] = {"ab", "abcd", ""};
+    std::map<i32, SLeagueApplyInInfo> apps;
+    for (int i = 0; i < 3; ++i) {
+        std::strcpy(quits[i].name, names[i]);
+        quits[i].level = levels[i];
+        quits[i].quitTime = times[i];
+        std::strcpy(quits[i].reason, reasons[i]);
+        SLeagueApplyInInfo& a = apps[10 - i];
+        std::strcpy(a.name, names[i]);
+        a.level = levels[i];
+        a.time = times[i];
+        std::strcpy(a.reason, reasons[i]);
+    }
+    auto qnames = [](const std::vector<SLeagueQuitMemInfo>& v) {
+        std::string s;
+        for (const auto& q : v) s += q.name;
+        return s;
+    };
+    auto anames = [](const std::vector<SLeagueApplyInInfo*>& v) {
+        std::string s;
+        for (const auto* a : v) s += a->name;
+        return s;
+    };
+    EXPECT_EQ(qnames(mgr.GetQuitSortResult(quits, 9, 0, 9, 0)), "yzx");
+    EXPECT_EQ(qnames(mgr.GetQuitSortResult(quits, 9, 0, 3, 0)), "yzx");  // unsorted: the last order stays
+    EXPECT_EQ(qnames(mgr.GetQuitSortResult(quits, 9, 0, -1, 0)), "yzx");
+    EXPECT_EQ(qnames(mgr.GetQuitSortResult(quits, 9, 0, 10, 1)), "zxy");
+    EXPECT_EQ(qnames(mgr.GetQuitSortResult(quits, 1, 1, 1, 1)), "z");
+    // Applications: operation id order (z, y, x) unless sorted.
+    EXPECT_EQ(anames(mgr.GetApplyInSortResult(apps, 9, 0, 3, 0)), "zyx");
+    EXPECT_EQ(anames(mgr.GetApplyInSortResult(apps, 9, 0, 6, 1)), "xzy");
+    EXPECT_EQ(anames(mgr.GetApplyInSortResult(apps, 9, 0, 7, 0)), "yxz");
+    EXPECT_EQ(anames(mgr.GetApplyInSortResult(apps, 9, 0, 1, 0)), "yzx");
+}
+
+}  // namespace
