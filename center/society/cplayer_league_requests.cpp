@@ -911,8 +911,10 @@ void SCPlayerLeague::RspBuild(i32 b) {
 
 void SCPlayerLeague::RspCancelBuild() {
     if (!Formal() || !CanCancelBuild()) return;
-    m_league->SetUnaryAttr(league_unary_curbuild, -1);
+    // The league takes a progress only while a building is under way: clear it first, or the next upgrade
+    // starts with this one's progress.
     m_league->SetUnaryAttr(league_unary_curprogress, 0);
+    m_league->SetUnaryAttr(league_unary_curbuild, -1);
     LogEvent(240);
     Text(0, 1);
 }

@@ -120,13 +120,15 @@ protected:
                         "leaguebuild_attr_memcnt_lmt"},
                        {{"1", "1000", "5", "3"}, {"2", "2000", "7", "4"}, {"3", "3000", "9", "5"}});
     }
+    virtual std::string LeagueBuildUpgrade() const {
+        return TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
+                        "leaguebuildupgrade_build_needprogress"},
+                       {{"1", "100", "50"}, {"2", "200", "80"}});
+    }
     void SetUp() override {
         Write("leaguecfg.ini", LeagueIni());
         Write("leaguebuild.txt", LeagueBuild());
-        Write("leaguebuildupgrade.txt",
-              TabRows({"leaguebuildupgrade_level", "leaguebuildupgrade_scale_needprogress",
-                   "leaguebuildupgrade_build_needprogress"},
-                  {{"1", "100", "50"}, {"2", "200", "80"}}));
+        Write("leaguebuildupgrade.txt", LeagueBuildUpgrade());
         Write("leaguetask.txt", TabRows({"leaguetask_attr_id", "leaguetask_attr_taskid", "leaguetask_attr_enable",
                                      "leaguetask_attr_name", "leaguetask_attr_buffid"},
                                     {{"1", "11", "1", "a", "0"}, {"2", "12", "0", "b", "0"}, {"3", "13", "1", "c", "0"}}));

@@ -19,10 +19,26 @@ protected:
         ini.replace(ini.find(head), head.size(),
                     head + "league_init_gold=1000\r\nleague_create_respond_num=1\r\nleague_chg_decla_gold=10\r\n"
                            "league_gold_convert_num=5\r\nleague_apply_destory_time=3600\r\n"
-                           "league_init_prosperity=10\r\nleague_init_popularity=20\r\n");
+                           "league_init_prosperity=10\r\nleague_init_popularity=20\r\n"
+                           "league_ib_convert_num=3\r\nleague_chg_posname_gold=40\r\nleague_scale_cfg0=1\r\n"
+                           "league_scale_cfg1=0\r\nleague_build_cfg0=0\r\nleague_build_cfg1=0\r\n");
         const std::string pos = "league_posname0=Chief\r\n";
         ini.replace(ini.find(pos), pos.size(), "league_posname0=ChiefOfAll\r\nleague_posname1=Vice\r\n");
         return ini;
+    }
+    // Level 1 upgrades: the hall costs 50 gold, 5 prosperity, 6 popularity; the others 30, 4 and 3.
+    std::string LeagueBuildUpgrade() const override {
+        std::vector<std::string> cols = {"leaguebuildupgrade_level", "leaguebuildupgrade_scale_canupgrade",
+                                         "leaguebuildupgrade_scale_needbuildcnt", "leaguebuildupgrade_scale_needbuildlv",
+                                         "leaguebuildupgrade_scale_costgold", "leaguebuildupgrade_scale_costprosperity",
+                                         "leaguebuildupgrade_scale_costpopularity", "leaguebuildupgrade_scale_needprogress",
+                                         "leaguebuildupgrade_build_canupgrade", "leaguebuildupgrade_coffers_costgold",
+                                         "leaguebuildupgrade_shop_costgold", "leaguebuildupgrade_house_costgold",
+                                         "leaguebuildupgrade_store_costgold", "leaguebuildupgrade_college_costgold",
+                                         "leaguebuildupgrade_build_costprosperity", "leaguebuildupgrade_build_costpopularity",
+                                         "leaguebuildupgrade_build_needprogress"};
+        return TabRows(cols, {{"1", "1", "0", "0", "50", "5", "6", "100", "1", "30", "30", "30", "30", "30", "4", "3", "50"},
+                              {"2", "0", "0", "0", "0", "0", "0", "200", "0", "0", "0", "0", "0", "0", "0", "0", "80"}});
     }
     SCPlayerLeague& Part(orvtest::FakePlayer* p) { return SCPlayerSociety::Of(p)->GetLeague(); }
     // A registered league of that state with gold; its members join through Member.
@@ -524,6 +540,402 @@ TEST_F(LeagueRequests, ApplicationsKeepTheirRecordAndContextByteForByte) {
     EXPECT_EQ(core.proc.blobs.back(), le(2, 4) + field("Ann", 17) + le(7, 2) + le(0, 2));
     EXPECT_EQ(core.proc.contexts.back(),
               std::string("\x0A\x06\x03", 3) + field("role-a", 50) + field("Ann", 17) + le(7, 2) + le(0, 2));
+}
+
+// ---- the officers' works ----
+
+// A formal league with a leader holding every power, a vice leader holding none, and a founding league's
+// founder; the logger's rows are kept.
+class LeagueOfficers : public LeagueRequests {
+protected:
+    void SetUp() override {
+        LeagueRequests::SetUp();
+        if (HasFatalFailure()) return;
+        lg = League("lg-1", "Lg", 1, 100);
+        League("lg-0", "Young", 0);
+        lead = Fake(1, "Ann");
+        vice = Fake(2, "Vic");
+        young = Fake(3, "Yan");
+        lead->SetUUID("role-a");
+        Member(lead, "lg-1", 0);
+        Member(vice, "lg-1", 1);
+        Member(young, "lg-0", 0);
+        lg->SyncPositionPower(0, 0xFFFFFFFFu, 0);
+        lg->SyncPositionPower(1, 0, 0);
+        core.SwapLogProcedure(&logs);
+        port.sent.clear();
+        port.societyMsgs.clear();
+    }
+    void TearDown() override {
+        core.SwapLogProcedure(nullptr);
+        LeagueRequests::TearDown();
+    }
+    std::vector<std::string> Logs() const { return logs.Named("WriteLog"); }
+    SCLeagueObj* lg = nullptr;
+    orvtest::FakePlayer *lead = nullptr, *vice = nullptr, *young = nullptr;
+    orvtest::RecordingProc logs;
+};
+
+TEST_F(LeagueOfficers, PowersNamesTaxAndWarLimitsChangeOnlyForTheRightOfficerOfAFormalLeague) {
+    // Position powers: a position within 0..4, power 2048, a formal league.
+    Part(vice).RspModPosPower(2, 0x30);
+    Part(young).RspModPosPower(2, 0x30);
+    Part(lead).RspModPosPower(5, 0x30);
+    EXPECT_TRUE(port.OfSub(10).empty());
+    Part(lead).RspModPosPower(2, 0x30);
+    EXPECT_EQ(lg->GetPositionPower(2), 0x30u);
+    EXPECT_EQ(port.OfSub(10).size(), 1u);
+
+    // Position names: refused, the fee goes back; granted, the names spread and the leader hears event 10.
+    const char* names[5] = {"Boss", "Right", "Hand", "Elder", "Folk"};
+    Part(vice).RspModPosName("", names);
+    Part(young).RspModPosName("", names);
+    EXPECT_EQ(vice->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(2, 40, 1)});
+    EXPECT_EQ(young->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(3, 40, 1)});
+    EXPECT_TRUE(port.OfSub(9).empty());
+    Part(lead).RspModPosName("", names);
+    EXPECT_EQ(port.OfSub(9).size(), 1u);
+    for (i32 p = 0; p < 5; ++p) EXPECT_STREQ(lg->GetPositionName(p), names[p]) << p;
+    EXPECT_EQ(Events(lead), std::vector<std::string>{Event(1, 10, 0)});
+    EXPECT_TRUE(lead->Calls("LeagueMgr:RevertPlyGold").empty());
+
+    // Tax: the leader only, even over a vice leader with every power; a, b and c land in attributes 0, 3, 2.
+    lg->SyncPositionPower(1, 0xFFFFFFFFu, 0);
+    Part(vice).RspSetTax(7, 8, 9);
+    Part(young).RspSetTax(7, 8, 9);
+    for (i32 attr : {0, 2, 3}) EXPECT_EQ(lg->GetCompound(attr, compound_base_idx), 0) << attr;
+    Part(lead).RspSetTax(7, 8, 9);
+    EXPECT_EQ(lg->GetCompound(0, compound_base_idx), 7);
+    EXPECT_EQ(lg->GetCompound(3, compound_base_idx), 8);
+    EXPECT_EQ(lg->GetCompound(2, compound_base_idx), 9);
+
+    // War limits: bad values end silently; a founding league hears 45, a vice leader 31.
+    struct SCase {
+        orvtest::FakePlayer* by;
+        i32 kind, a, b;
+        std::vector<i32> texts;
+    };
+    for (const SCase& c : {SCase{lead, 5, 0, 1, {}}, SCase{lead, 1, -1, 1, {}}, SCase{lead, 1, 0, 0, {}},
+                           SCase{young, 1, 0, 1, {45}}, SCase{vice, 1, 0, 1, {31}}}) {
+        port.societyMsgs.clear();
+        Part(c.by).RspWarLimit(c.kind, c.a, c.b);
+        EXPECT_EQ(port.societyMsgs, c.texts) << c.kind << " " << c.a << " " << c.b;
+    }
+    EXPECT_TRUE(port.OfSub(21).empty());
+    lead->Clear();
+    Part(lead).RspWarLimit(4, 0, 3);
+    EXPECT_EQ(port.OfSub(21).size(), 1u);
+    EXPECT_EQ((std::vector<i32>{lg->GetWarLimit(0), lg->GetWarLimit(1), lg->GetWarLimit(2)}),
+              (std::vector<i32>{4, 0, 3}));
+    EXPECT_EQ(Events(lead), std::vector<std::string>{Event(1, 15, 0)});
+}
+
+TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndNothingComesBackOutsideAFormalOne) {
+    Part(vice).RspStoreIB(0);
+    Part(vice).RspStoreIB(-4);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 100);
+    Part(vice).RspStoreIB(7);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 121);
+    for (u32 tt = 0; tt < 3; ++tt) EXPECT_EQ(Part(vice).GetStatisticVal(3, tt), 7) << tt;
+    SCLeagueObj* young_lg = Part(young).GetLeague();
+    ASSERT_NE(young_lg, nullptr);
+    Part(young).RspStoreIB(7);
+    EXPECT_EQ(young_lg->GetUnaryAttr(league_unary_gold), 100);
+    EXPECT_EQ(Part(young).GetStatisticVal(3, 2), 0);
+    EXPECT_TRUE(young->Calls("LeagueMgr:RevertPlyGold").empty());
+}
+
+TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt) {
+    lg->SetUnaryAttr(league_unary_level, 1);
+    lg->SetUnaryAttr(league_unary_curbuild, -1);
+    lg->SetUnaryAttr(league_unary_prosperity, 10);
+    lg->SetUnaryAttr(league_unary_popularity, 200);
+    // Refused: no power, no such building, a founding league; none of them costs or logs anything.
+    Part(vice).RspBuild(1);
+    Part(lead).RspBuild(6);
+    Part(lead).RspBuild(-1);
+    Part(young).RspBuild(1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), -1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 100);
+    EXPECT_TRUE(Logs().empty());
+
+    // Short of gold (48 hours of upkeep, 1 an hour, + cost), prosperity or popularity (cost + 100): refused.
+    struct SShort {
+        i32 gold, prosperity, popularity;
+    };
+    for (SShort c : {SShort{77, 10, 200}, SShort{100, 3, 200}, SShort{100, 10, 102}}) {
+        lg->SetUnaryAttr(league_unary_gold, c.gold);
+        lg->SetUnaryAttr(league_unary_prosperity, c.prosperity);
+        lg->SetUnaryAttr(league_unary_popularity, c.popularity);
+        Part(lead).RspBuild(1);
+        EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), -1) << c.gold << " " << c.prosperity << " " << c.popularity;
+    }
+    lg->SetUnaryAttr(league_unary_gold, 100);
+    lg->SetUnaryAttr(league_unary_prosperity, 10);
+    lg->SetUnaryAttr(league_unary_popularity, 200);
+    Part(lead).RspBuild(1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), 1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 70);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_prosperity), 6);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_popularity), 197);
+    EXPECT_EQ(Logs(), std::vector<std::string>{"WriteLog 239,'role-a',NULL,NULL,'3',30,4,0"});
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{SGetStringRes()->SocietyStringID(84)});
+    // One at a time.
+    Part(lead).RspBuild(2);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), 1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 70);
+
+    lg->SetUnaryAttr(league_unary_curprogress, 12);
+    Part(vice).RspCancelBuild();
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), 1);
+    Part(lead).RspCancelBuild();
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), -1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_curprogress), 0);
+    Part(lead).RspCancelBuild();
+    EXPECT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(Logs().back(), "WriteLog 240,'role-a',NULL,NULL,NULL,0,0,0");
+}
+
+TEST_F(LeagueOfficers, ASkillDiscussionRunsOneAtATimeBelowTheSkillsTopAndItsCancellationClearsTheResearch) {
+    lg->SetUnaryAttr(league_unary_discussskill, -1);
+    Part(vice).RspDisSkill(7);
+    Part(young).RspDisSkill(7);
+    Part(lead).RspDisSkill(0);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), -1);
+    Part(lead).RspDisSkill(7);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), 7);
+    Part(lead).RspDisSkill(1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), 7);
+    EXPECT_EQ(Logs(), std::vector<std::string>{"WriteLog 241,'role-a',NULL,NULL,NULL,7,0,0"});
+
+    lg->SetUnaryAttr(league_unary_research, 9);
+    Part(vice).RspCalDisSkill();
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), 7);
+    Part(lead).RspCalDisSkill();
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), -1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_research), 0);
+    Part(lead).RspCalDisSkill();
+    EXPECT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(Logs().back(), "WriteLog 242,'role-a',NULL,NULL,NULL,0,0,0");
+
+    // Skill 1's top level is 0: nothing to discuss.
+    Part(lead).RspDisSkill(1);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_discussskill), -1);
+}
+
+// ---- inviting responders ----
+
+class LeagueInviteRsp : public LeagueRequests {
+protected:
+    std::string LeagueIni() const override {
+        std::string ini = LeagueRequests::LeagueIni();
+        const std::string head = "[LeagueCommonVar]\r\n";
+        return ini.replace(ini.find(head), head.size(), head + "league_use_lv=10\r\n");
+    }
+    orvtest::FakePlayer* At(u32 id, const char* name, i32 level) {
+        orvtest::FakePlayer* p = Fake(id, name);
+        p->GetShrData().ChgWorldShrIData(SPSW_LEVEL, level);
+        return p;
+    }
+};
+
+TEST_F(LeagueInviteRsp, OnlyAFounderAsksAndEachUnfitTargetGivesItsText) {
+    League("lg-0", "Young", 0);
+    League("lg-1", "Formal", 1);
+    League("lg-2", "Other", 0);
+    orvtest::FakePlayer* a = At(1, "Ann", 20);
+    Member(a, "lg-0", 0);
+    Member(At(2, "Frm", 20), "lg-1", 4);
+    Member(At(3, "Rsp", 20), "lg-2", 4);
+    Member(At(4, "Fnd", 20), "lg-2", 0);
+    At(5, "Low", 9);
+    orvtest::FakePlayer* b = At(6, "Bob", 10);
+    struct SCase {
+        const char* target;
+        i32 text;
+    };
+    for (SCase c : {SCase{"Nobody", 3}, SCase{"Frm", 12}, SCase{"Rsp", 87}, SCase{"Fnd", 86}, SCase{"Low", 23}}) {
+        port.societyMsgs.clear();
+        Part(a).RspInviteRsp(c.target);
+        EXPECT_EQ(port.societyMsgs, std::vector<i32>{c.text}) << c.target;
+    }
+    for (u32 id = 2; id <= 5; ++id) EXPECT_TRUE(dir.fakes[id]->Calls("LeagueMgr:RecvInviteRsp").empty()) << id;
+
+    // A founding league's responder, and a formal league's leader, ask nothing.
+    orvtest::FakePlayer* r = dir.fakes[3];
+    port.societyMsgs.clear();
+    Part(r).RspInviteRsp("Bob");
+    Part(dir.fakes[2]).RspInviteRsp("Bob");
+    Part(a).RspInviteRsp("");
+    EXPECT_TRUE(port.societyMsgs.empty());
+    EXPECT_TRUE(b->Calls("LeagueMgr:RecvInviteRsp").empty());
+
+    Part(a).RspInviteRsp("Bob");
+    EXPECT_EQ(b->Calls("LeagueMgr:RecvInviteRsp"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RecvInviteRsp", 6u, "Ann", "Young")});
+    EXPECT_EQ(port.societyMsgs, std::vector<i32>{85});
+}
+
+// ---- results handled for the registry's replies ----
+
+TEST_F(LeagueRequests, AnAcceptedInvitationTakesTheResponderOutOfHisFoundingLeagueIntoTheNewOne) {
+    SCLeagueObj* young = League("lg-0", "Young", 0);
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    Member(b, "lg-0", 4);
+    young->SetUnaryAttr(league_unary_memcnt, 2);
+    const std::string ctx = Ctx(16, 2, std::string("lg-1") + std::string(46, '\0'));
+    SLoadRow was;
+    was.Set(1, "lg-0");
+    for (i32 code : {0, 2, 3}) Answer(ctx, code, was);
+    EXPECT_EQ(Part(b).GetLeague(), young);
+    EXPECT_TRUE(Events(b).empty());
+
+    Answer(ctx, 1, was);
+    EXPECT_EQ(Part(b).GetLeague(), l);
+    EXPECT_EQ(Part(b).GetPosition(), 4);
+    EXPECT_EQ(young->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    ASSERT_FALSE(Events(b).empty());
+    EXPECT_EQ(Events(b)[0], Event(2, 1, 0));
+
+    // Not in a founding league before: nothing to leave.
+    orvtest::FakePlayer* c = Fake(3, "Cid");
+    Answer(Ctx(16, 3, std::string("lg-1") + std::string(46, '\0')), 1);
+    EXPECT_EQ(Part(c).GetLeague(), l);
+    for (const std::string& e : Events(c)) EXPECT_NE(e, Event(3, 1, 0));
+}
+
+TEST_F(LeagueRequests, AnAnsweredApplicationMovesTheApplicantOnlineOrOfflineAndEachCodeHasItsText) {
+    SCLeagueObj* young = League("lg-0", "Young", 0);
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    Member(a, "lg-1", 0);
+    auto reply = [&](const std::string& name) {
+        std::string rest(118, '\0');
+        rest[50] = 2;
+        rest.replace(51, name.size(), name);
+        rest.replace(68, 6, "role-x");
+        return Ctx(15, 1, rest);
+    };
+    struct SCode {
+        i32 code;
+        std::vector<i32> texts;
+    };
+    l->SetUnaryAttr(league_unary_memcnt, 1);
+    for (const SCode& c : {SCode{0, {1}}, SCode{2, {1}}, SCode{4, {12}}, SCode{5, {89}}, SCode{3, {}}}) {
+        port.societyMsgs.clear();
+        Answer(reply("Bob"), c.code);
+        EXPECT_EQ(port.societyMsgs, c.texts) << c.code;
+    }
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_TRUE(port.leagueMsgs.empty());
+
+    // Online, a responder of a founding league: he leaves it and joins as a member.
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    Member(b, "lg-0", 4);
+    young->SetUnaryAttr(league_unary_memcnt, 3);
+    SLoadRow was;
+    was.Set(1, "lg-0");
+    Answer(reply("Bob"), 1, was);
+    EXPECT_EQ(Part(b).GetLeague(), l);
+    EXPECT_EQ(Part(b).GetPosition(), 4);
+    EXPECT_EQ(young->GetUnaryAttr(league_unary_memcnt), 2);
+    ASSERT_FALSE(Events(b).empty());
+    EXPECT_EQ(Events(b)[0], Event(2, 1, 0));
+
+    // Offline: his old league, cached, loses him; this one counts him and tells its members (league text 74).
+    port.leagueMsgs.clear();
+    const i32 before = l->GetUnaryAttr(league_unary_memcnt);
+    Answer(reply("Cid"), 1, was);
+    EXPECT_EQ(young->GetUnaryAttr(league_unary_memcnt), 1);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), before + 1);
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{SGetStringRes()->SocietyStringID(74)});
+}
+
+// ---- the league's own texts and the requester's member page ----
+
+TEST_F(LeagueRequests, PositionsLeavingAndKicksTellTheLeagueAndRefreshTheRequestersPage) {
+    SCLeagueObj* l = League("lg-1", "Lg", 1);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    orvtest::FakePlayer* c = Fake(3, "Cid");
+    Member(a, "lg-1", 0);
+    Member(b, "lg-1", 3);
+    Member(c, "lg-1", 4);
+    for (orvtest::FakePlayer* p : {a, b, c}) l->PushCacheMemData(p);
+    l->SetUnaryAttr(league_unary_memcnt, 4);
+    auto field = [](const std::string& t, size_t n) {
+        std::string f = t;
+        f.resize(n, '\0');
+        return f;
+    };
+    const SStringRes* res = SGetStringRes();
+    // Who asked, the result, the league text it brings, and the page (family 11) the asker gets for view 1.
+    struct SCase {
+        const char* what;
+        orvtest::FakePlayer* asker;
+        std::string ctx;
+        i32 text;
+        u8 page;
+    };
+    std::string tar(29, '\0');
+    tar.replace(5, 3, "Bob");
+    tar[0] = 2;
+    tar[24] = 1;  // promotion
+    tar[25] = 1;  // view
+    std::string demote = tar;
+    demote[0] = 4;
+    demote[24] = 0;
+    const std::vector<SCase> cases = {
+        {"promotion", a, Ctx(22, 1, tar), 78, 26},
+        {"demotion", a, Ctx(22, 1, demote), 79, 26},
+        {"own position", b, Ctx(21, 2, std::string("\x02\x01\x00\x00\x00", 5)), 77, 26},
+        {"kick, statistics view", a, Ctx(18, 1, field("Off", 17) + std::string("\x02\x00\x00\x00", 4)), 76, 29},
+        {"kick, member view", a, Ctx(18, 1, field("Off2", 17) + std::string("\x01\x00\x00\x00", 4)), 76, 26},
+        {"quit", c, Ctx(17, 3, field("bye", 25)), 75, 0},
+    };
+    for (const SCase& k : cases) {
+        port.leagueMsgs.clear();
+        a->Clear();
+        b->Clear();
+        Answer(k.ctx, 1);
+        EXPECT_EQ(port.leagueMsgs, std::vector<u32>{res->SocietyStringID(k.text)}) << k.what;
+        if (!k.page) continue;
+        std::vector<std::string> pages;
+        for (const std::string& m : k.asker->sent)
+            if (m.size() >= 6 && m[0] == 11) pages.push_back(m);
+        ASSERT_EQ(pages.size(), 1u) << k.what;
+        EXPECT_EQ(static_cast<u8>(pages[0][1]), k.page) << k.what;
+        if (k.page == 26) EXPECT_EQ(pages[0][6], 1) << k.what;  // the view it was asked from
+    }
+    EXPECT_EQ(l->GetCacheMemPosition("Bob"), 2);
+    EXPECT_EQ(Part(c).GetLeague(), nullptr);
+}
+
+// The society and league texts these requests send stand in the sample's string table under their ids, the
+// league texts with a place for each value they carry.
+TEST_F(LeagueRequests, TheSampleStringRowsHoldEveryTextTheRequestsSend) {
+    const SStringRes* res = SGetStringRes();
+    ASSERT_NE(res, nullptr);
+    auto places = [](const std::string& t) {
+        u32 n = 0;
+        for (size_t at = t.find("%s"); at != std::string::npos; at = t.find("%s", at + 2)) ++n;
+        return n;
+    };
+    struct SRow {
+        i32 text;
+        u32 places;
+    };
+    const SRow rows[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0},  {7, 0},  {8, 0},  {11, 0}, {12, 0}, {23, 0},
+                         {31, 0}, {35, 0}, {36, 0}, {37, 0}, {45, 0}, {62, 0}, {74, 1}, {75, 1}, {76, 1},
+                         {77, 2}, {78, 2}, {79, 2}, {84, 1}, {85, 0}, {86, 0}, {87, 0}, {88, 1}, {92, 0}};
+    for (SRow r : rows) {
+        const std::string text = res->SocietyStr(r.text);
+        EXPECT_FALSE(text.empty()) << "society text " << r.text << " (string " << res->SocietyStringID(r.text) << ")";
+        EXPECT_EQ(places(text), r.places) << r.text << ": " << text;
+    }
+    EXPECT_STRNE(SIdToString(2336), "");
 }
 
 }  // namespace
