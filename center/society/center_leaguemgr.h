@@ -168,6 +168,11 @@ public:
     void RspSignWar(u32 playerId, const char* name, i32 money, u32 continued);
     // The season's answer to a sign-up: 0 accepted, else the society message (1, 95, 105, 106).
     i32 DoSignWar(u32 svrId, const char* name, const char* leagueId, i32 money, i32 score, u32 continued);
+    // A member's request to enter his league's war map: society messages 45, 101, 97 or 98, else his world
+    // runs the entry with the map instance and his side; on a child server it goes to the host.
+    void RspToWarMap(u32 playerId);
+    // 98 for a league without a match this series, 97 without a map or side, else 0 with both.
+    i32 ChkFetchWarData(const char* name, u32& instance, i32& group) const;
     // The season's sign-up list / level ranks to an online player; nothing for a player not online.
     void RspSrhWarSign(u32 playerId, u32 count, u32 first);
     void RspSrhWarRank(u32 playerId, u32 level);

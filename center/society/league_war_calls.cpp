@@ -1,9 +1,11 @@
 // The league registry's war calls: the queries that pass to the season, the host's settlements of rewards and
 // sign-up gold on this server, and the sign-up results that come back from the host.
+#include <cstdio>
 #include <cstring>
 
 #include "center/society/center_chatmgr.h"
 #include "center/society/cplayer_chater.h"
+#include "center/society/cplayer_league.h"
 #include "center/society/center_signupmgr.h"
 #include "center/society/center_leaguemgr.h"
 #include "core/center_core.h"
@@ -136,4 +138,35 @@ i32 SCLeagueMgr::DoSignWar(u32 svrId, const char* name, const char* leagueId, i3
                                    static_cast<u32>(SUnixTimeStamp()))
                ? 0
                : 1;
+}
+
+i32 SCLeagueMgr::ChkFetchWarData(const char* name, u32& instance, i32& group) const {
+    if (m_activity.ChkMatchByeByLgName(name)) return 98;
+    instance = m_activity.GetLgWarMapInstId(name);
+    group = m_activity.GetLgWarGroupId(name);
+    return instance == 0 || group == -1 ? 97 : 0;
+}
+
+void SCLeagueMgr::RspToWarMap(u32 playerId) {
+    if (!WarOn()) return;
+    ICPlayer* p = SLeagueOnlinePlayer(playerId);
+    SCPlayerLeague* part = SLeaguePartOf(p);
+    if (!p || !part) return;
+    SCLeagueObj* l = part->GetLeague();
+    if (!l) return SCenterSendSocietyMsg(p, 45, 0);
+    if (SUnixTimeStamp() - static_cast<i64>(part->GetJoinTime()) < WarTimeKey(LWT_TRAPTOMAP_NEED_JOINTIME))
+        return SCenterSendSocietyMsg(p, 101, 0);
+    if (SIsCrossSvrEnabled() && SGetSvrType() == 0) {
+        if (!SCrossCallParent("CLeagueMgr:RemoteRspToWarMap", static_cast<u32>(SGetSvrId()), l->GetLeagueName(),
+                              p->GetRoleName()))
+            SCenterSendSocietyMsg(p, 1, 0);
+        return;
+    }
+    u32 instance = 0;
+    i32 group = -1;
+    if (const i32 code = ChkFetchWarData(l->GetLeagueName(), instance, group)) return SCenterSendSocietyMsg(p, code, 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "ActivityEnv:OnPlyEnterLgWar(Me,%d,%u,%d)", static_cast<i32>(SLeagueActivity::kMapTemplate),
+                  instance, group);
+    p->WorldExcScript(text);
 }

@@ -4,6 +4,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "center/society/cplayer_league.h"
 #include "tests/center/society/league_registry_fixture.h"
 
 namespace {
@@ -17,7 +18,8 @@ protected:
         return LeagueRegistry::LeagueIni() +
                "[LeagueWarTime]\r\nsignup_begin_week_time=0\r\nsignup_begin_hour_time=0\r\n"
                "signup_begin_minute_time=0\r\nsignup_end_week_time=6\r\nsignup_end_hour_time=23\r\n"
-               "signup_end_minute_time=59\r\nsignup_need_createtime=100\r\n";
+               "signup_end_minute_time=59\r\nsignup_need_createtime=100\r\ntraptomap_need_jointime=50\r\n"
+               "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
     }
     void SetUp() override {
         LeagueRegistry::SetUp();
@@ -88,6 +90,58 @@ TEST_F(LeagueWarSignup, TheSeasonAnswersEachKindOfSignupWithItsCode) {
     EXPECT_EQ(mgr.DoSignWar(1, "L201", "id-L201", 10, 0, 0), 106) << "the 201st";
     EXPECT_EQ(mgr.DoSignWar(1, "L0", "id-L0", 10, 0, 1), 0);
     EXPECT_EQ(war.GetSignups().size(), 200u);
+    SSetUnixTimeStamp(0);
+}
+
+// The season's war maps are numbered from 77 here.
+class SMapsFrom77 final : public SLeagueWarServerOutlet {
+public:
+    u32 CreateWarMap() override { return 77; }
+    void InstanceExc(u32, const char*) override {}
+    void OpenWarMap(u32, i32, i32) override {}
+    void ServerMsg(u32, const char*) override {}
+};
+
+i64 g_joinClock = 0;
+i64 JoinClock() { return g_joinClock; }
+
+TEST_F(LeagueWarSignup, AMemberEntersHisLeaguesWarMapOnlyOnceItIsOpenAndHeHasBeenInTheLeagueLongEnough) {
+    SMapsFrom77 maps;
+    SLeagueActivity& war = mgr.GetActivity();
+    war.SetOutlet(&maps);
+    orvtest::FakePlayer* a = Fake(1, "Ann");
+    orvtest::FakePlayer* b = Fake(2, "Bob");
+    Take("lg-1", "Lg");
+    g_joinClock = 1000;
+    SCPlayerLeague::SetClock(JoinClock);
+    SLeaguePartOf(a)->AttachLeague("lg-1", 0, 1);
+    SCPlayerLeague::SetClock(nullptr);
+    ASSERT_EQ(SLeaguePartOf(a)->GetJoinTime(), 1000u);
+    war.DoAddWarLg("Lg", "lg-1", 0, 0, 0, 1);
+    SSetUnixTimeStamp(1100);
+
+    u32 inst = 0;
+    i32 group = 0;
+    EXPECT_EQ(mgr.ChkFetchWarData("Lg", inst, group), 98) << "not paired";
+    war.DoRandomAgainst();
+    EXPECT_EQ(mgr.ChkFetchWarData("Lg", inst, group), 98) << "paired with a free slot";
+    war.DoAddWarLg("Foe", "id-foe", 0, 4, 0, 1);
+    war.DoArrangeWarLgAgainst(0, 0);
+    EXPECT_EQ(mgr.ChkFetchWarData("Lg", inst, group), 97) << "no map yet";
+    war.DoCreateWarMap();
+    EXPECT_EQ(mgr.ChkFetchWarData("Foe", inst, group), 0);
+    EXPECT_EQ(inst, 77u);
+    EXPECT_EQ(group, 2);
+
+    mgr.RspToWarMap(2);  // no league
+    SSetUnixTimeStamp(1049);
+    mgr.RspToWarMap(1);  // a member for 49 seconds
+    EXPECT_TRUE(a->scripts.empty());
+    EXPECT_TRUE(b->scripts.empty());
+    SSetUnixTimeStamp(1050);
+    mgr.RspToWarMap(1);
+    EXPECT_EQ(a->scripts, std::vector<std::string>{"ActivityEnv:OnPlyEnterLgWar(Me,324,77,1)"});
+    war.SetOutlet(nullptr);
     SSetUnixTimeStamp(0);
 }
 
