@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "core/center_shrdata.h"
@@ -32,7 +33,7 @@ namespace {
 
 using namespace wptest;
 
-constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kSwapped = 6, kBig = 512;
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kSwapped = 6, kHeavy = 7, kBig = 512;
 // The sample's director template (AI type 2).
 constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
@@ -67,6 +68,9 @@ protected:
                                            {"map_instance_base_exp_0", 1000},
                                            {"map_instance_recommend_0", 10},
                                            {"map_instance_rwd_lv_0", 1}};
+        // Map 7 is map 2 drawing its gifts from table 2.
+        std::map<std::string, i32> heavy = inst;
+        heavy["map_instance_rwd_lv_0"] = 2;
         RegTestMapTables(g_CfgMgr,
                          {{kChannel, {{"map_type", 5}, {"map_ef_playercount", 100}}},
                           {kInst, inst},
@@ -74,6 +78,7 @@ protected:
                           {kBroken, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 999}}},
                           {kCave, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", kDirector}}},
                           {kSwapped, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 17}}},
+                          {kHeavy, heavy},
                           {kBig, inst}},
                          {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
         ASSERT_TRUE(orvtest::WriteFile(
@@ -112,6 +117,14 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r1.txt", rwd));
         static SInstRwdCreator gifts("./settings/map/instrwd/r1.txt");
         ASSERT_EQ(g_CfgMgr->RegCfg("instrwd1", &gifts, 1), 1u);
+        // Table 2: twelve rows told apart by their experience (1 to 12), whose weights sum to 2^32 + 12: a 32-bit
+        // sum would wrap to 12 and always draw the first slot.
+        std::string heavyRwd = rwd.substr(0, rwd.find("\r\n", rwd.find("\r\n") + 2) + 2);
+        for (int r = 1; r <= 12; ++r)
+            heavyRwd += "0\tnone\t1\t0\t0\t" + std::to_string(r) + "\t" + (r < 12 ? "357913942" : "357913946") + "\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r2.txt", heavyRwd));
+        static SInstRwdCreator heavyGifts("./settings/map/instrwd/r2.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("instrwd2", &heavyGifts, 1), 1u);
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kCoin, 99, "Lucky coin"}, {kPrize, 1, "Prize"}}), 1);
         ASSERT_EQ(system("sed 's/^item_inst_lucky_coin=.*/item_inst_lucky_coin=3,1,0,0/' " ORV_SOURCE_DIR
                          "/sample/settings/item/itemcfg.ini > settings/item/itemcfg.ini"),
@@ -550,6 +563,36 @@ TEST_F(PlayerInstance, GiftRoundsDrawRedrawForACoinAndEnd) {
     EXPECT_EQ(Calls(0, "InsGift").size(), 2u);
     EXPECT_EQ(Calls(0, "InsAcpGift").size(), 2u);
     EXPECT_EQ(Calls(0, "EndInsGift").size(), 2u);
+}
+
+// Gift weights whose sum passes 32 bits are summed in 64: the redraws (each paid with a coin) land on more than
+// the first slot.
+TEST_F(PlayerInstance, GiftWeightsSummingPastThirtyTwoBitsDrawPastTheFirstSlot) {
+    const i32 channel = MakeMap(kChannel);
+    SPlayer* p = OnChannel(95, "Heavy", 0);
+    const i32 mapIdx = MakeMap(kHeavy, 1, 18);
+    ASSERT_NE(p, nullptr);
+    std::set<i32> exps;
+    OnWorld([&] {
+        ASSERT_EQ(p->GetMap(), SGetMap(channel));
+        ASSERT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
+        SMap* m = SGetMap(mapIdx);
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        m->BeginGame();
+        m->EndGame();
+        in.BeginGiftRound();
+        ASSERT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftFirst);
+        in.ReqGenGift();
+        exps.insert(in.GetGift().exp);
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_EQ(p->TaskAddItem(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level, 1), 1u);
+            in.ReqGenGift();
+            exps.insert(in.GetGift().exp);
+        }
+        EXPECT_EQ(in.GetGiftDrawn(0), 31u);
+    });
+    EXPECT_GE(exps.size(), 2u);
+    for (i32 e : exps) EXPECT_TRUE(e >= 1 && e <= 12) << e;
 }
 
 TEST_F(PlayerInstance, GamesStartOnceOnlyOnScoredInstancesAndGiftSeedsComeFromTheSharedCursor) {
