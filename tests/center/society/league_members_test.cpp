@@ -95,6 +95,16 @@ protected:
 
 std::string NameAt(const std::string& b, size_t at) { return std::string(b.c_str() + at); }
 
+// The 124-byte context of a reply (kind 15): the replier, the sub-kind, the member's name and role id "r-<name>".
+void ExpectReplyCtx(const std::string& ctx, u32 replier, u8 subKind, const std::string& name) {
+    ASSERT_EQ(ctx.size(), 124u);
+    EXPECT_EQ(ctx[1], 15);
+    EXPECT_EQ(Le32(ctx, 2), replier);
+    EXPECT_EQ(ctx[56], subKind);
+    EXPECT_EQ(NameAt(ctx, 57), name);
+    EXPECT_EQ(NameAt(ctx, 74), "r-" + name);
+}
+
 // ---- joining and founding ----
 
 TEST_F(LeagueCache, AFoundingResultMakesTheLeagueFormalGivesTheFounderPlotOneAndAnnouncesIt) {
@@ -115,13 +125,7 @@ TEST_F(LeagueCache, AFoundingResultMakesTheLeagueFormalGivesTheFounderPlotOneAnd
     mgr.ProcessDbRet(&ok);
     EXPECT_EQ(l->GetUnaryAttr(league_unary_state), 1);
     EXPECT_EQ(Calls("AssignLand"), std::vector<std::string>{"AssignLand 'r-Ann','lg-1',1"});
-    const std::string ctx = CtxOf("AssignLand");
-    ASSERT_EQ(ctx.size(), 124u);
-    EXPECT_EQ(ctx[1], 15);
-    EXPECT_EQ(Le32(ctx, 2), 1u);
-    EXPECT_EQ(ctx[56], 3);
-    EXPECT_EQ(NameAt(ctx, 57), "Ann");
-    EXPECT_EQ(NameAt(ctx, 74), "r-Ann");
+    ExpectReplyCtx(CtxOf("AssignLand"), 1, 3, "Ann");
     EXPECT_EQ(port.societyMsgs, std::vector<i32>{55});
     // Both cached members hear they joined (online: base event 16).
     EXPECT_EQ(ann->Calls("LeagueMgr:NtyBaseEvent").size(), 1u);
@@ -380,13 +384,7 @@ TEST_F(LeagueCache, AReplyNeedsThePowerAndTheApplicationGoesWhateverTheAnswer) {
     l->SetUnaryAttr(league_unary_memcnt, 2);
     l->RspReplyApplyIn(1, 5, 1, "Cat");
     EXPECT_EQ(Calls("AddSocietyMem"), std::vector<std::string>{"AddSocietyMem 'r-Cat','Lg',4,0,0,0,1767000000"});
-    const std::string ctx = CtxOf("AddSocietyMem");
-    ASSERT_EQ(ctx.size(), 124u);
-    EXPECT_EQ(ctx[1], 15);
-    EXPECT_EQ(Le32(ctx, 2), 1u);
-    EXPECT_EQ(ctx[56], 2);
-    EXPECT_EQ(NameAt(ctx, 57), "Cat");
-    EXPECT_EQ(NameAt(ctx, 74), "r-Cat");
+    ExpectReplyCtx(CtxOf("AddSocietyMem"), 1, 2, "Cat");
     // An id no longer held: only the stored operation is asked to go.
     const size_t sent = port.sent.size();
     l->RspReplyApplyIn(1, 5, 1, "Cat");
