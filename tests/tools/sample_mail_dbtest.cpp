@@ -1,7 +1,8 @@
 // Mail through the server binary on the sample run, as two players on the sample's two worlds see it: one buys a
 // potion at the guide's shop and mails it with money to the other, who lists, opens and takes both, still holds
 // them after a relog and finds the mail emptied; a mail sent while its receiver is away is counted at the next
-// login and returned to its sender, who hears of it; a system mail a script sends arrives in the box.
+// login and returned to its sender, who hears of it; a system mail a script sends arrives in the box; a gift
+// one buys for the other at the premium shop is paid in premium currency and arrives as a mail.
 #include <thread>
 
 #include "tests/tools/sample_client.h"
@@ -9,30 +10,54 @@
 namespace orvtest {
 namespace {
 
+using Until = std::function<bool(const std::function<bool()>&)>;
+
+// The sample run without the map's boars (the guide stays), with gates that fill the purse and the premium
+// balance and send a system mail from a script.
+bool PrepareMailRun(const std::string& run) {
+    const std::string f = run + "/settings/map/spawn/1.txt";
+    const std::string t = ReadFile(f);
+    std::string kept;
+    for (size_t at = 0; at < t.size();) {
+        const size_t end = t.find('\n', at);
+        const std::string row = t.substr(at, end == std::string::npos ? end : end + 1 - at);
+        if (row.find("boar") == std::string::npos) kept += row;
+        at = end == std::string::npos ? t.size() : end + 1;
+    }
+    const std::string gate = run + "/scripts/c2srpc.lua";
+    return WriteFile(f, kept) &&
+           WriteFile(gate, ReadFile(gate) +
+                               "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n"
+                               "function C2SGate.TestGainIB(player, n) player:GMGainIB(n) end\n"
+                               "function C2SGate.TestSysMail(player, name)\n"
+                               "  MailMgr:SysSendMailPlus(name, 'Welcome', 'A gift', 2, 5, 0, 1, 1, 0, 0, 1, 1)\n"
+                               "end\n");
+}
+
+u32 Calls(SampleClient& c, const std::string& name) {
+    const auto e = c.View().calls.find(name);
+    return e == c.View().calls.end() ? 0u : e->second;
+}
+
+// Opens the mail box through the guide's dialogue.
+bool OpenBox(SampleClient& c, const Until& until) {
+    const u32 before = Calls(c, "OpenMail");
+    if (!until([&] { return c.View().Nearest("Elder Aldric", 0, 0) != 0; })) return false;
+    c.Send(SBuildScriptCall("DialogTo", {static_cast<i32>(c.View().Nearest("Elder Aldric", 0, 0))}));
+    if (!until([&] { return !c.View().dialogue.empty(); })) return false;
+    c.Send(SBuildScriptCall("DialogAnswer", {"2"}));
+    return until([&] { return Calls(c, "OpenMail") > before; });
+}
+
+// A request the agent takes only 100 ms after the last.
+void Paced(SampleClient& c, const std::vector<u8>& m) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    c.Send(m);
+}
+
 TEST(SampleMail, MoneyAndAPotionGoToAPlayerOnTheOtherWorldAndAReturnedMailComesBack) {
     SampleServer s;
-    ASSERT_EQ(s.Start("mail",
-                      [](const std::string& run) {
-                          // Without the map's boars (the guide stays); a purse the test can fill and a system
-                          // mail a script sends.
-                          const std::string f = run + "/settings/map/spawn/1.txt";
-                          const std::string t = ReadFile(f);
-                          std::string kept;
-                          for (size_t at = 0; at < t.size();) {
-                              const size_t end = t.find('\n', at);
-                              const std::string row = t.substr(at, end == std::string::npos ? end : end + 1 - at);
-                              if (row.find("boar") == std::string::npos) kept += row;
-                              at = end == std::string::npos ? t.size() : end + 1;
-                          }
-                          const std::string gate = run + "/scripts/c2srpc.lua";
-                          return WriteFile(f, kept) &&
-                                 WriteFile(gate, ReadFile(gate) +
-                                                     "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n"
-                                                     "function C2SGate.TestSysMail(player, name)\n"
-                                                     "  MailMgr:SysSendMailPlus(name, 'Welcome', 'A gift', 2, 5, 0, 1, 1, 0, 0, 1, 1)\n"
-                                                     "end\n");
-                      }),
-              "");
+    ASSERT_EQ(s.Start("mail", PrepareMailRun), "");
     SampleClient a(s.port);
     auto b = std::make_unique<SampleClient>(s.port);
     ASSERT_TRUE(a.Enter("mailer", "Mailer")) << a.Describe() << s.server.RunningLog();
@@ -45,24 +70,8 @@ TEST(SampleMail, MoneyAndAPotionGoToAPlayerOnTheOtherWorldAndAReturnedMailComesB
         }
         return done();
     };
-    auto calls = [](SampleClient& c, const std::string& name) {
-        const auto e = c.View().calls.find(name);
-        return e == c.View().calls.end() ? 0u : e->second;
-    };
-    // Opens the mail box through the guide's dialogue.
-    auto openBox = [&](SampleClient& c) {
-        const u32 before = calls(c, "OpenMail");
-        if (!until([&] { return c.View().Nearest("Elder Aldric", 0, 0) != 0; })) return false;
-        c.Send(SBuildScriptCall("DialogTo", {static_cast<i32>(c.View().Nearest("Elder Aldric", 0, 0))}));
-        if (!until([&] { return !c.View().dialogue.empty(); })) return false;
-        c.Send(SBuildScriptCall("DialogAnswer", {"2"}));
-        return until([&] { return calls(c, "OpenMail") > before; });
-    };
-    // A request the agent takes only 100 ms after the last.
-    auto paced = [&](SampleClient& c, const std::vector<u8>& m) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        c.Send(m);
-    };
+    auto openBox = [&](SampleClient& c) { return OpenBox(c, [&](const std::function<bool()>& d) { return until(d); }); };
+    auto paced = Paced;
     // A buys a red potion at the guide's shop with money it was given.
     a.Send(SBuildScriptCall("TestEarn", {1000}));
     ASSERT_TRUE(until([&] { return a.View().money == 1000; })) << a.View().money;
@@ -144,6 +153,75 @@ TEST(SampleMail, MoneyAndAPotionGoToAPlayerOnTheOtherWorldAndAReturnedMailComesB
     EXPECT_EQ(b->View().mailPage[0].plusByte >> 4, 1);
     a.Close();
     b->Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(SampleMail, APremiumGiftOnePlayerBuysForAnotherOnTheOtherWorldIsPaidAndShowsInItsBox) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("gift", PrepareMailRun), "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("giver", "Giver")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("gifted", "Gifted")) << b.Describe() << s.server.RunningLog();
+    const Until until = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            a.Until([] { return false; }, 20);
+            b.Until([] { return false; }, 20);
+        }
+        return done();
+    };
+    auto premium = [](SampleClient& c) {
+        const auto e = c.View().attrs.find(5);
+        return e == c.View().attrs.end() ? i64{-1} : e->second;
+    };
+    auto answered = [&](u32 n, u32 code) {
+        return until([&] {
+            const auto e = a.View().callNums.find("IBRes");
+            return Calls(a, "IBRes") == n && e != a.View().callNums.end() && e->second.size() == 1 &&
+                   e->second[0] == code;
+        });
+    };
+    // Red potions held, in all stacks (a new role starts with some).
+    auto potions = [](SampleClient& c) {
+        u32 n = 0;
+        for (const auto& [id, it] : c.View().items)
+            if (it.genre == 1 && it.detail == 1) n += it.count;
+        return n;
+    };
+    auto said = [&] {
+        const auto e = a.View().callVals.find("IBRes");
+        return e == a.View().callVals.end() ? std::string("no IBRes") : "IBRes" + e->second;
+    };
+    const u32 aPotions = potions(a), bPotions = potions(b);
+    a.Send(SBuildScriptCall("TestGainIB", {100}));
+    ASSERT_TRUE(until([&] { return premium(a) == 100; })) << premium(a);
+    // A gift to a role that does not exist is refused and costs nothing.
+    a.Send(SBuildIBShopBuyRequest(1, "Nobody", 0, 1));
+    ASSERT_TRUE(answered(1, 4)) << said();
+    // Three units of shop row 1 (ten red potions for 20) for B: A pays 60 and B's box gets one mail with the
+    // thirty potions in two attachments, stacks of 20 and 10.
+    a.Send(SBuildIBShopBuyRequest(1, "Gifted", 0, 3));
+    ASSERT_TRUE(answered(2, 0)) << said() << s.server.RunningLog();
+    ASSERT_TRUE(until([&] { return premium(a) == 40; })) << premium(a);
+    EXPECT_EQ(potions(a), aPotions);
+    ASSERT_TRUE(until([&] { return b.View().mailNotices >= 1; })) << b.Describe();
+    ASSERT_TRUE(OpenBox(b, until)) << b.Describe();
+    Paced(b, SBuildMailListRequest(0));
+    ASSERT_TRUE(until([&] { return b.View().mailPages >= 1 && !b.View().mailPage.empty(); })) << b.Describe();
+    ASSERT_EQ(b.View().mailPage.size(), 1u);
+    const SPlayView::MailHead gift = b.View().mailPage[0];
+    EXPECT_EQ(gift.title, "A gift from the premium shop");
+    EXPECT_EQ(gift.money, 0);
+    EXPECT_EQ(gift.price, 0);
+    EXPECT_EQ(gift.plusByte >> 4, 1);
+    Paced(b, SBuildMailOpenRequest(gift.id));
+    ASSERT_TRUE(until([&] { return b.View().openedMail == gift.id; })) << b.Describe();
+    EXPECT_EQ(b.View().openedText, "Giver bought you this gift at the premium shop.");
+    EXPECT_EQ(b.View().openedPlus, 2u);
+    Paced(b, SBuildMailTakePlusRequest(0));
+    ASSERT_TRUE(until([&] { return b.View().mailPlusTaken == 1 && potions(b) == bPotions + 20; }))
+        << potions(b) << " " << b.Describe();
+    a.Close();
+    b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

@@ -77,6 +77,7 @@ const SClientCall kCalls[] = {
     {"TBowlSelf", "", "fills the own treasure bowl"},
     {"TBowlFriend", "s", "fills the treasure bowl of a friend (by name)"},
     {"TBowlGains", "", "collects the vouchers of the full treasure bowl"},
+    {"IBShopBuy", "isii", "buys units of a premium shop row (its id) as a gift to a role (by name; empty: oneself)"},
     {"Vote", "iu", "votes for a player of this world: the kind (0), the votee's player id"},
     {nullptr, nullptr, nullptr},
 };
@@ -318,6 +319,10 @@ std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCal
         }
     }
     return m;
+}
+
+std::vector<u8> SBuildIBShopBuyRequest(i32 shopId, const std::string& receiver, i32 kind, i32 units) {
+    return SBuildScriptCall("IBShopBuy", {shopId, receiver, kind, units});
 }
 
 const SClientCall* SClientCalls() { return kCalls; }

@@ -69,6 +69,10 @@ struct SCallArg {
 };
 std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCallArg>& args = {});
 
+// The premium shop's purchase (the gate "IBShopBuy"): units of a shop row as a gift to receiver, for oneself
+// (one unit) when receiver is empty; answered with the call "IBRes" (0 bought).
+std::vector<u8> SBuildIBShopBuyRequest(i32 shopId, const std::string& receiver, i32 kind, i32 units);
+
 // A client-gate function of the sample and the kinds of its values, in order: 'i' a number, 'u' an unsigned
 // number (a player id), 's' a text.
 struct SClientCall {

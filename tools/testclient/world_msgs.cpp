@@ -300,6 +300,14 @@ bool Money(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// One synchronised attribute of the own player (19): u8 attribute, u32 value (5 the premium currency).
+bool OwnAttr(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 6) return false;
+    v.attrs[m[1]] = At<u32>(m, 2);
+    if (line) *line = Fmt("attribute %u = %u", static_cast<unsigned>(m[1]), At<u32>(m, 2));
+    return true;
+}
+
 // A status added to the own avatar: u32 status id, u16 template, u32 time left (ms), u8 piles.
 bool OwnStatus(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n != 12) return false;
@@ -828,7 +836,7 @@ const Row kRows[] = {
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {'i', ItemAttr},  {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
-    {0x84, League},     {0x81, Auction},  {0x82, Ranking},
+    {0x84, League},     {0x81, Auction},  {0x82, Ranking},  {19, OwnAttr},
 };
 
 Decode Find(u8 id) {
