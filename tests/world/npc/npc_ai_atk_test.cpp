@@ -138,6 +138,24 @@ TEST_F(NpcAiAtk, FollowUpChainCastsTheNextSkillsImmediately) {
     EXPECT_EQ(ai->GetAtkEntryField(0, 13), 2) << "the count at the last follow-up";
 }
 
+// Two entries that follow each other at once make a cycle: one step casts the chosen entry and as many
+// immediate follow-ups as there are entries, then stops instead of recursing without end.
+TEST_F(NpcAiAtk, ACycleOfImmediateFollowUpsStopsAfterAsManyAsThereAreEntries) {
+    SNpc* boar = Boar(1000, 1000);
+    SNpc* hero = Avatar(1200, 1000, 0);
+    ASSERT_TRUE(boar && hero);
+    SNpcAI* ai = boar->GetAICtrl();
+    Start(boar, hero, 2, {{1, 100}, {2, 100}});
+    ai->SetSklSelProb(1, 100);
+    ai->SetSklSelProb(2, 0);
+    ai->SetAtkSkillTrig(1, 1, 100, 2, 1);
+    ai->SetAtkSkillTrig(2, 1, 100, 1, 1);
+    RoundsUntil({boar, hero}, boar, 1);
+    // 1, 2, 1, 2, 1, 2 in one step, noted in entry order.
+    EXPECT_EQ(casts, (std::vector<u32>{1, 1, 1, 2, 2, 2}));
+    EXPECT_EQ(casts.size(), 1u + SNpcAI::kAtkEntries);
+}
+
 TEST_F(NpcAiAtk, OutOfRangeTargetIsApproachedWithTheEntryKept) {
     SNpc* boar = Boar(1000, 1000);
     SNpc* hero = Avatar(2500, 1000, 0);
