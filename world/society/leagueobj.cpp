@@ -138,7 +138,8 @@ i32 SLeagueObj::GetCurEnterWarMapMemCnt() const { return m_shr ? m_shr->GetWorld
 i32 SLeagueObj::GetBaseMaintainGold() const {
     const SLeagueCfg* cfg = SGetLeagueCfg();
     if (!cfg) return 0;
-    // 32-bit arithmetic as the center's upkeep check does it, wrapping where it would.
+    // The world's copy keeps 32-bit arithmetic and wraps where it would; the center's upkeep saturates instead,
+    // so the two differ only for figures beyond the 32-bit range.
     return static_cast<i32>(static_cast<u32>(cfg->Common(LCV_league_scale_cfg0)) * static_cast<u32>(m_unary[0]) +
                             static_cast<u32>(cfg->Common(LCV_league_scale_cfg1)));
 }

@@ -150,9 +150,21 @@ TEST_F(LeagueUpkeep, ALeagueThatCannotKeepUpLosesALevelAndIsGivenGoldAndPopulari
         {"kept up", 1, 1, 721, 200, 1, 695, 190, 0},
         {"founding pays nothing", 2, 0, 0, 10, 2, 0, 10, 0},
     };
+    orvtest::RecordingProc logs;
+    IProcedure* saved = core.SwapLogProcedure(&logs);
     for (const auto& c : cases) {
         Load(Figures(c.level, c.state, c.gold, c.popularity));
+        logs.Clear();
         lg.DoMaintain();
+        // The row carries the lowered level with the gold and popularity before the gift.
+        const auto rows = logs.Named("WriteLog");
+        if (c.lost) {
+            const std::string want = "WriteLog 209,'lg-1',NULL,NULL,NULL," + std::to_string(c.wantLevel) + "," +
+                                     std::to_string(c.wantGold - 100) + "," + std::to_string(c.wantPopularity - 50);
+            EXPECT_EQ(rows, std::vector<std::string>{want}) << c.what;
+        } else {
+            EXPECT_TRUE(rows.empty()) << c.what;
+        }
         EXPECT_EQ(U(league_unary_level), c.wantLevel) << c.what;
         EXPECT_EQ(U(league_unary_gold), c.wantGold) << c.what;
         EXPECT_EQ(U(league_unary_popularity), c.wantPopularity) << c.what;
@@ -165,6 +177,7 @@ TEST_F(LeagueUpkeep, ALeagueThatCannotKeepUpLosesALevelAndIsGivenGoldAndPopulari
             EXPECT_TRUE(recycle.empty()) << c.what;
         }
     }
+    core.SwapLogProcedure(saved);
 }
 
 // Level 2, buildings at 1: base 25, normal 36, 48 base hours are 1200 gold; 10 popularity an hour.
