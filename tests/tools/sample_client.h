@@ -154,4 +154,13 @@ public:
     }
 };
 
+// Reads both clients' messages in turns of 20 ms until done holds, for at most 1000 turns each; done's answer.
+inline bool UntilBoth(SampleClient& a, SampleClient& b, const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+        a.Until([] { return false; }, 20);
+        b.Until([] { return false; }, 20);
+    }
+    return done();
+}
+
 }  // namespace orvtest

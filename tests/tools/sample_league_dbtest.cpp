@@ -80,13 +80,7 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
     b = std::make_unique<SampleClient>(s.port);
     ASSERT_TRUE(a->Enter("lgfounder", "Founder")) << a->Describe() << s.server.RunningLog();
     ASSERT_TRUE(b->Enter("lgresponder", "Responder")) << b->Describe() << s.server.RunningLog();
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            a->Until([] { return false; }, 20);
-            b->Until([] { return false; }, 20);
-        }
-        return done();
-    };
+    auto until = [&](const std::function<bool()>& done) { return UntilBoth(*a, *b, done); };
     auto full = [](SampleClient& c) {
         for (const auto& r : c.View().league.recs)
             if (r.sub == 0) return true;
@@ -122,13 +116,7 @@ TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclar
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("lgcfounder", "Founder")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("lgcresponder", "Responder")) << b.Describe() << s.server.RunningLog();
-    auto until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            a.Until([] { return false; }, 20);
-            b.Until([] { return false; }, 20);
-        }
-        return done();
-    };
+    auto until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
     auto event = [](SampleClient& c) {
         const auto e = c.View().callVals.find("LgNtyBaseEvent");
         return e == c.View().callVals.end() ? std::string() : e->second;

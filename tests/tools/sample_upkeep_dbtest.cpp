@@ -27,13 +27,7 @@ TEST(SampleUpkeep, ALeagueLoadedTenHoursAfterItsWithdrawalIsChargedThoseHours) {
         SampleClient a(s.port), b(s.port);
         ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << s.server.RunningLog();
         ASSERT_TRUE(b.Enter("lgbacker", "Backer")) << b.Describe() << s.server.RunningLog();
-        auto until = [&](const std::function<bool()>& done) {
-            for (int i = 0; i < 1000 && !done(); ++i) {
-                a.Until([] { return false; }, 20);
-                b.Until([] { return false; }, 20);
-            }
-            return done();
-        };
+        auto until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
         a.Send(SBuildScriptCall("LgOpen"));
         b.Send(SBuildScriptCall("LgOpen"));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -142,10 +142,11 @@ struct SPlayView {
     };
     std::vector<TeamRec> teamRecs;
     // League records (0x84): each sub-type and length in order, and what they name: the league and its leader
-    // (sub 0 and 1, name also sub 6), the bulletin (4) and declaration (5), the own position (19; -1 before),
-    // and the league names of the last list search (23), and the last value of each unary attribute (2: state 8,
-    // member count 1; 0 gives level 0, state 8, gold 2, prosperity 10 and popularity 11); the last league war
-    // sign-up page (32): its sign-up count and its leagues with their gold.
+    // (sub 0 and 1, name also sub 6), the bulletin (4), declaration (5) and position names (7), the own
+    // position (19; -1 before), and the league names of the last list search (23), and the last value of each
+    // unary attribute (2: state 8, member count 1; 0 gives level 0, member count 1, state 8, gold 2,
+    // prosperity 10 and popularity 11, the five positions' names and powers and the bulletin and declaration); the last league
+    // war sign-up page (32): its sign-up count and its leagues with their gold.
     struct LeagueRec {
         u8 sub = 0;
         u32 len = 0;
@@ -156,6 +157,8 @@ struct SPlayView {
         i32 position = -1;
         std::vector<std::string> listNames;
         std::map<u32, i32> unary;
+        std::vector<std::string> posNames;
+        std::vector<u32> powers;
         i32 warSignups = -1;
         std::vector<std::pair<std::string, u32>> warPage;
         // The last member page (sub 24): names and positions in page order; the last course page (sub 28).

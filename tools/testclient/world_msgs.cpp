@@ -679,8 +679,19 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
         case 0:
             if (n < 149) return false;
             l.name = Field(m, n, 2, 17), l.leader = Field(m, n, 19, 17);
-            l.unary[0] = m[36], l.unary[8] = m[37];
+            l.unary[0] = m[36], l.unary[8] = m[37], l.unary[1] = At<u16>(m, 38);
             l.unary[2] = At<i32>(m, 45), l.unary[10] = At<i32>(m, 49), l.unary[11] = At<i32>(m, 53);
+            l.posNames.clear(), l.powers.clear();
+            for (size_t p = 0; p < 5; ++p) {
+                l.posNames.push_back(Field(m, n, 79 + 13 * p, 9));
+                l.powers.push_back(At<u32>(m, 79 + 13 * p + 9));
+            }
+            // The skills and prayer data come before the two texts.
+            if (const u64 at = 149 + 6ull * m[144] + At<u32>(m, 145); at < n) {
+                const u8* nul = static_cast<const u8*>(std::memchr(m + at, 0, n - at));
+                l.bulletin = Text(m, at, n);
+                if (nul && nul + 1 < m + n) l.declaration = Text(m, static_cast<size_t>(nul + 1 - m), n);
+            }
             break;
         case 1:
             if (n < 36) return false;
@@ -702,6 +713,11 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
             break;
         case 6:
             l.name = Field(m, n, 2, 17);
+            break;
+        case 7:
+            if (n < 47) return false;
+            l.posNames.clear();
+            for (size_t p = 0; p < 5; ++p) l.posNames.push_back(Field(m, n, 2 + 9 * p, 9));
             break;
         case 19:
             if (n < 3) return false;

@@ -1,0 +1,124 @@
+// A league founded in the game through the server binary, on the sample's two worlds: the responder on the other
+// world gets his position and the league's full information, a second founding of the taken name is refused with
+// its society text and joins nobody, the league's map takes both members there, and after a restart on the same
+// database the founder's login loads the league by id and brings back its name, gold, position names, powers
+// and bulletin.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/sample_client.h"
+
+namespace orvtest {
+namespace {
+
+bool HasSub(const SampleClient& c, u8 sub) {
+    for (const auto& r : c.View().league.recs)
+        if (r.sub == sub) return true;
+    return false;
+}
+
+i32 Unary(const SampleClient& c, u32 attr) {
+    const auto e = c.View().league.unary.find(attr);
+    return e == c.View().league.unary.end() ? -1 : e->second;
+}
+
+TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
+    SampleServer s;
+    // New roles have no money: renaming the positions is made free.
+    ASSERT_EQ(s.Start("leaguekeep", [](const std::string& run) {
+        const std::string f = run + "/settings/task/leaguecfg.ini";
+        std::string ini = ReadFile(f);
+        const std::string key = "league_chg_posname_gold=100";
+        const size_t at = ini.find(key);
+        if (at == std::string::npos) return false;
+        ini.replace(at, key.size(), "league_chg_posname_gold=0");
+        return WriteFile(f, ini) && SampleOnePlayerPerChannel(run);
+    }), "");
+    const std::vector<std::string> names = {"Chief", "Second", "Elder", "Guard", "Novice"};
+    // The powers a new league gives its five positions.
+    const std::vector<u32> powers = {4094, 766, 14, 0, 0};
+    i32 gold = -1;
+    {
+        SampleClient a(s.port), b(s.port), c(s.port);
+        ASSERT_TRUE(a.Enter("lgkfounder", "Founder")) << a.Describe() << s.server.RunningLog();
+        ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << s.server.RunningLog();
+        ASSERT_TRUE(c.Enter("lgkcopier", "Copier")) << c.Describe() << s.server.RunningLog();
+        auto until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
+        for (SampleClient* x : {&a, &c}) x->Send(SBuildScriptCall("LgOpen"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        a.Send(SBuildScriptCall("LgCreate", {"Lg", "We stand"}));
+        ASSERT_TRUE(until([&] { return a.View().league.position == 0 && HasSub(a, 0); }))
+            << a.Describe() << s.server.RunningLog();
+        EXPECT_EQ(a.View().league.name, "Lg");
+        EXPECT_EQ(a.View().league.powers, powers);
+        EXPECT_EQ(a.View().league.posNames, (std::vector<std::string>{"Leader", "Vice", "Official", "Elite", "Member"}));
+
+        b.Send(SBuildScriptCall("LgRespond", {"Lg"}));
+        auto formal = [](const SampleClient& x) { return Unary(x, 1) == 2 && Unary(x, 8) == 1; };
+        ASSERT_TRUE(until([&] { return b.View().league.position == 4 && HasSub(b, 0) && formal(a) && formal(b); }))
+            << a.Describe() << b.Describe() << s.server.RunningLog();
+        EXPECT_EQ(b.View().league.name, "Lg");
+
+        // The taken name: society text 7 (string row 1192), and no position for the second founder.
+        c.Send(SBuildScriptCall("LgCreate", {"Lg", "Ours now"}));
+        ASSERT_TRUE(c.Until([&] {
+            for (const auto& l : c.View().chats)
+                if (l.kind == 0 && l.category == 11 && l.stringId == 1192) return true;
+            return false;
+        }, 20000)) << c.Describe() << s.server.RunningLog();
+        c.Until([] { return false; }, 500);
+        EXPECT_FALSE(HasSub(c, 19));
+        EXPECT_FALSE(HasSub(c, 0));
+
+        a.Send(SBuildScriptCall("LgPosNames", {names[0], names[1], names[2], names[3], names[4]}));
+        ASSERT_TRUE(until([&] { return a.View().league.posNames == names; })) << a.Describe() << s.server.RunningLog();
+        // A player's league requests are a second apart.
+        a.Until([] { return false; }, 1100);
+        a.Send(SBuildScriptCall("LgBulletin", {"Meet at the ford"}));
+        ASSERT_TRUE(until([&] { return a.View().league.bulletin == "Meet at the ford"; }))
+            << a.Describe() << s.server.RunningLog();
+        // The bulletin is paid from the league's gold.
+        ASSERT_TRUE(until([&] { return Unary(a, 2) == 1000 - 100; })) << a.Describe();
+        gold = Unary(a, 2);
+
+    }
+    ASSERT_TRUE(s.Stop());
+
+    // The same run folder and database again; the old ready line must not count.
+    const unsigned port = FreeLoopbackPort();
+    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port)));
+    ASSERT_EQ(std::remove((s.run + "/stdout.txt").c_str()), 0);
+    ServerProcess again;
+    ASSERT_TRUE(again.Start(s.run, {}));
+    ASSERT_TRUE(again.WaitReady()) << again.Log() << again.Stderr();
+    SampleClient a(port);
+    ASSERT_TRUE(a.Enter("lgkfounder", "Founder")) << a.Describe() << again.RunningLog();
+    ASSERT_TRUE(a.Until([&] { return HasSub(a, 0); }, 20000)) << a.Describe() << again.RunningLog();
+    EXPECT_EQ(a.View().league.name, "Lg");
+    EXPECT_EQ(a.View().league.leader, "Founder");
+    EXPECT_EQ(a.View().league.position, 0);
+    EXPECT_EQ(Unary(a, 2), gold);
+    EXPECT_EQ(a.View().league.posNames, names);
+    EXPECT_EQ(a.View().league.powers, powers);
+    EXPECT_EQ(a.View().league.bulletin, "Meet at the ford");
+    EXPECT_EQ(a.View().league.declaration, "We stand");
+
+    // The league's own map takes each member there.
+    SampleClient b(port);
+    ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << again.RunningLog();
+    for (SampleClient* x : {&a, &b}) {
+        const u32 maps = x->View().mapsSent;
+        x->Send(SBuildScriptCall("LgToMap"));
+        EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << again.RunningLog();
+    }
+    again.Write("q\n");
+    int status = -1;
+    EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);
+}
+
+}  // namespace
+}  // namespace orvtest
