@@ -2,7 +2,8 @@
 // potion at the guide's shop and mails it with money to the other, who lists, opens and takes both, still holds
 // them after a relog and finds the mail emptied; a mail sent while its receiver is away is counted at the next
 // login and returned to its sender, who hears of it; a system mail a script sends arrives in the box; a gift
-// one buys for the other at the premium shop is paid in premium currency and arrives as a mail.
+// one buys for the other at the premium shop is paid in premium currency and arrives as a mail, and a system
+// mail whose title is too long is refused with its log line.
 #include <thread>
 
 #include "tests/tools/sample_client.h"
@@ -29,6 +30,9 @@ bool PrepareMailRun(const std::string& run) {
            WriteFile(gate, ReadFile(gate) +
                                "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n"
                                "function C2SGate.TestGainIB(player, n) player:GMGainIB(n) end\n"
+                               "function C2SGate.TestSysMailTitled(player, name, title)\n"
+                               "  MailMgr:SysSendMailPlus(name, title, 'x')\n"
+                               "end\n"
                                "function C2SGate.TestSysMail(player, name)\n"
                                "  MailMgr:SysSendMailPlus(name, 'Welcome', 'A gift', 2, 5, 0, 1, 1, 0, 0, 1, 1)\n"
                                "end\n");
@@ -220,6 +224,19 @@ TEST(SampleMail, APremiumGiftOnePlayerBuysForAnotherOnTheOtherWorldIsPaidAndShow
     Paced(b, SBuildMailTakePlusRequest(0));
     ASSERT_TRUE(until([&] { return b.View().mailPlusTaken == 1 && potions(b) == bPotions + 20; }))
         << potions(b) << " " << b.Describe();
+    // A system mail's title of 31 characters (32 bytes) is refused with its running-log line; 30 arrive.
+    const u32 notices = b.View().mailNotices;
+    a.Send(SBuildScriptCall("TestSysMailTitled", {"Gifted", std::string(31, 't')}));
+    a.Send(SBuildScriptCall("TestSysMailTitled", {"Gifted", std::string(30, 't')}));
+    EXPECT_TRUE(until([&] {
+        const std::string log = s.server.RunningLog();
+        return log.find("Sysmail:szReciever Gifted Plus:") != std::string::npos &&
+               log.find("nTitileSize") != std::string::npos;
+    })) << s.server.RunningLog();
+    ASSERT_TRUE(until([&] { return b.View().mailNotices > notices; })) << b.Describe();
+    a.Until([] { return false; }, 500);
+    b.Until([] { return false; }, 500);
+    EXPECT_EQ(b.View().mailNotices, notices + 1);
     a.Close();
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
