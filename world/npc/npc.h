@@ -196,9 +196,10 @@ struct SNpcPlayerOps {
     void (*onKilling)(SPlayer* player, SNpc* victim) = nullptr;
     void (*onKilled)(SPlayer* player, SNpc* killer) = nullptr;
     void (*addStatus)(SPlayer* player, u32 statusId) = nullptr;
-    // The avatars of the team's members on this world, the player's own included (at most max): their count,
-    // or -1 when the player is in no team with a registry here.
-    i32 (*teamAvatars)(SPlayer* player, SNpc** out, u32 max) = nullptr;
+    // The team agent's area statuses around the player's avatar (SWPlayerTeamAgent::AddStatusByTplId, and
+    // RmvStatusByTplId or, with byCate, RmvStatusByCate).
+    void (*teamAddStatus)(SPlayer* player, u32 status, i32 range, i32 a, i32 b, i32 persist, i32 c) = nullptr;
+    void (*teamRmvStatus)(SPlayer* player, u32 value, i32 range, u32 byCate) = nullptr;
     // The team's shared life around the player's avatar (SWPlayerTeamAgent::AvgBlood).
     void (*teamAvgBlood)(SPlayer* player, i32 range, u32 effect, u32 id, i32 kind) = nullptr;
     // SCreatureList::CanBeCoolDownSkill of the player's pets.
@@ -1295,11 +1296,8 @@ private:
     SNpc* DoSummonFollower(u32 templateId, i32 level, const SLogicVector& pos, u32 track, i32 lifetime,
                            i32 summonFlags, u32 followerId, i32 appearAtOnce, i32 direction, u32& refused);
     void CarryBy(const SLogicVector& delta);
-    // The team's member avatars on this actor's map instance within radius of it; -1 when not in a team.
-    i32 TeamInRange(i32 radius, SNpc** out, u32 max) const;
-    // f on each teammate within radius, or on this actor alone (when asked) without a team; players only.
-    template <class F>
-    void EachTeammateInRange(i32 radius, u32 alone, F f);
+    // A player avatar's team removal through its team agent, or on itself alone (when asked) without a team.
+    void RmvTeamStatus(u32 value, i32 radius, u32 alone, u32 byCate);
     void TurnCarried(i32 angle);
     void UpdateAttachedBarrier();
     // The geometry learns of a turn with the frame's barrier update.

@@ -105,26 +105,7 @@ u32 SNpc::IsTeammate(const SNpc* npc) const {
 
 // ---- team statuses ----
 
-i32 SNpc::TeamInRange(i32 radius, SNpc** out, u32 max) const {
-    SPlayer* p = GetPlayer();
-    SNpc* all[32];
-    const i32 n = p && SGetNpcPlayerOps().teamAvatars ? SGetNpcPlayerOps().teamAvatars(p, all, 32) : -1;
-    if (n < 0) return -1;
-    u32 k = 0;
-    for (i32 i = 0; i < n && k < max; ++i) {
-        SNpc* m = all[i];
-        if (!m || m->GetMapIndex() != m_mapIndex || m->IsRemoved()) continue;
-        const i64 dx = static_cast<i64>(m->GetX()) - m_pos.x, dy = static_cast<i64>(m->GetY()) - m_pos.y,
-                  dz = static_cast<i64>(m->GetZ()) - m_pos.z;
-        if (radius != -1 && dx * dx + dy * dy + dz * dz >= static_cast<i64>(radius) * radius) continue;
-        out[k++] = m;
-    }
-    return static_cast<i32>(k);
-}
-
 namespace {
-
-constexpr u32 kMaxTeam = 32;
 
 void GiveOwnStatus(SNpc* n, u32 templateId, i32 a, i32 b, i32 persist, i32 c) {
     n->GetStatusList()->AddStatus(n->GetIndex(), templateId, 0, 0, static_cast<u32>(a), static_cast<u32>(b), nullptr,
@@ -133,41 +114,45 @@ void GiveOwnStatus(SNpc* n, u32 templateId, i32 a, i32 b, i32 persist, i32 c) {
 
 }  // namespace
 
+// A player in a team goes through his team agent, which reaches nobody while his team has no registry here.
 void SNpc::ShareStatus(u32 templateId, i32 a, i32 b, i32 persist, i32 c, u32 share, i32 radius) {
     SPlayer* p = GetRltPlayer();
-    SNpc* avatar = p && SGetNpcPlayerOps().avatarOf ? SGetNpcPlayerOps().avatarOf(p) : nullptr;
-    SNpc* members[kMaxTeam];
-    const i32 n = share && avatar ? avatar->TeamInRange(radius, members, kMaxTeam) : -1;
-    if (n < 0) {
-        GiveOwnStatus(this, templateId, a, b, persist, c);
+    const SNpcPlayerOps& ops = SGetNpcPlayerOps();
+    SNpc* avatar = p && ops.avatarOf ? ops.avatarOf(p) : nullptr;
+    if (share && avatar && avatar->m_unary[SNUA_TEAMID] != 0 && ops.teamAddStatus) {
+        ops.teamAddStatus(p, templateId, radius, a, b, persist, c);
         return;
     }
-    for (i32 i = 0; i < n; ++i) GiveOwnStatus(members[i], templateId, a, b, persist, c);
-}
-
-template <class F>
-void SNpc::EachTeammateInRange(i32 radius, u32 alone, F f) {
-    if (m_type != npc_type_player) return;
-    SNpc* members[kMaxTeam];
-    const i32 n = TeamInRange(radius, members, kMaxTeam);
-    if (n < 0) {
-        if (alone) f(this);
-        return;
-    }
-    for (i32 i = 0; i < n; ++i) f(members[i]);
+    GiveOwnStatus(this, templateId, a, b, persist, c);
 }
 
 void SNpc::AddTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
-    EachTeammateInRange(radius, alone, [&](SNpc* m) { GiveOwnStatus(m, templateId, 0, 0, -2, 0); });
+    SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;
+    if (!p) return;
+    if (m_unary[SNUA_TEAMID] == 0) {
+        if (alone) GiveOwnStatus(this, templateId, 0, 0, -2, 0);
+    } else if (SGetNpcPlayerOps().teamAddStatus) {
+        SGetNpcPlayerOps().teamAddStatus(p, templateId, radius, 0, 0, -2, 0);
+    }
 }
 
-void SNpc::RmvTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) {
-    EachTeammateInRange(radius, alone, [&](SNpc* m) { m->GetStatusList()->RmvStatusByTemplateID(templateId); });
+void SNpc::RmvTeamStatus(u32 value, i32 radius, u32 alone, u32 byCate) {
+    SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;
+    if (!p) return;
+    if (m_unary[SNUA_TEAMID] == 0) {
+        if (!alone) return;
+        if (byCate)
+            m_status.RmvStatusByCate(value);
+        else
+            m_status.RmvStatusByTemplateID(value);
+    } else if (SGetNpcPlayerOps().teamRmvStatus) {
+        SGetNpcPlayerOps().teamRmvStatus(p, value, radius, byCate);
+    }
 }
 
-void SNpc::RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone) {
-    EachTeammateInRange(radius, alone, [&](SNpc* m) { m->GetStatusList()->RmvStatusByCate(cate); });
-}
+void SNpc::RmvTeamStatusByTplId(u32 templateId, i32 radius, u32 alone) { RmvTeamStatus(templateId, radius, alone, 0); }
+
+void SNpc::RmvTeamStatusByCate(u32 cate, i32 radius, u32 alone) { RmvTeamStatus(cate, radius, alone, 1); }
 
 void SNpc::AvgTeamBlood(i32 radius, u32 effect, u32 id, i32 kind) {
     SPlayer* p = m_type == npc_type_player ? GetPlayer() : nullptr;

@@ -125,16 +125,6 @@ void SpyActionNum(SPlayer* p, u32 kind, i32 str, i32 value) {
     spy.RecordPlayerAction(static_cast<SPlayerSpyType>(kind), text);
 }
 
-// The avatars of the player's team on this world, by its registry here.
-i32 TeamAvatars(SPlayer* p, SNpc** out, u32 max) {
-    const SWorldTeamRegestry* reg = p->GetTeam().GetRegestry();
-    if (!reg) return -1;
-    u32 n = 0;
-    for (SPlayer* q = reg->BeginIter(); q && n < max; q = reg->NextIter())
-        if (SNpc* avatar = q->GetNpc()) out[n++] = avatar;
-    return static_cast<i32>(n);
-}
-
 // ---- death rewards ----
 
 i32 PoolIndexOf(SPlayer* p) { return p->GetPoolIndex(); }
@@ -222,7 +212,15 @@ void SInstallNpcPlayerOps() {
     ops.playerId = PlayerId;
     ops.roleUUID = RoleUUID;
     ops.roleName = [](SPlayer* p) -> const char* { return p->GetName(); };
-    ops.teamAvatars = TeamAvatars;
+    ops.teamAddStatus = [](SPlayer* p, u32 status, i32 range, i32 a, i32 b, i32 persist, i32 c) {
+        p->GetTeam().AddStatusByTplId(status, range, a, b, persist, c);
+    };
+    ops.teamRmvStatus = [](SPlayer* p, u32 value, i32 range, u32 byCate) {
+        if (byCate)
+            p->GetTeam().RmvStatusByCate(value, range);
+        else
+            p->GetTeam().RmvStatusByTplId(value, range);
+    };
     ops.teamAvgBlood = [](SPlayer* p, i32 range, u32 effect, u32 id, i32 kind) {
         p->GetTeam().AvgBlood(range, effect, id, kind);
     };

@@ -123,6 +123,56 @@ TEST_F(TeamServices, JoinRequestsAndRecommendationsReachTheCaptain) {
     EXPECT_EQ(mem->Codes(), std::vector<u32>{13});
 }
 
+// A refused or expired offer names the other side to the captain, the go-between or the asker as a text
+// system message through each one's own world.
+TEST_F(TeamServices, RefusalsAreToldByNameAsSystemMessagesOnTheHearersWorlds) {
+    FakePlayer* cap = Fake(1, "Cap", 1);
+    FakePlayer* mem = Fake(2, "Mem", 2);
+    Fake(3, "Guest", 2);
+    Fake(4, "Asker", 1);
+    Fake(5, "Late", 2);
+    SCTeam* team = TeamOf({cap, mem});
+    const u32 id = team->GetId();
+    auto text = [](u32 to, const std::string& t) {
+        std::string rec("\x05\x03", 2);
+        rec.append(reinterpret_cast<const char*>(&to), 4);
+        rec.append(7, '\0');
+        return rec + t + std::string(1, '\0');
+    };
+    const std::string refused31 = "Guest did not accept the invitation to your team.";
+    struct Case {
+        const char* what;
+        std::function<void()> offer, answer;
+        std::map<u32, std::vector<std::string>> heard;  // system messages by world
+    } cases[] = {
+        {"invitation refused", [&] { TeamMgr()->ReqInviteId(1, 3); }, [&] { TeamMgr()->ReplyInvite(3, id, 0); },
+         {{1, {text(1, refused31)}}}},
+        {"invitation expired", [&] { TeamMgr()->ReqInviteId(1, 5); },
+         [&] {
+             g_now += 60;
+             team->Active();
+         },
+         {{1, {text(1, "Late did not accept the invitation to your team.")}}}},
+        {"recommendation refused", [&] {
+             TeamMgr()->ReqInviteId(2, 3);
+             TeamMgr()->ReplyJoin(1, 3, 1);
+         },
+         [&] { TeamMgr()->ReplyInvite(3, id, 0); }, {{1, {text(1, refused31)}}, {2, {text(2, refused31)}}}},
+        {"join refused", [&] { TeamMgr()->ReqJoin(4, id); }, [&] { TeamMgr()->ReplyJoin(1, 4, 0); },
+         {{1, {text(4, "Cap did not take you into the team.")}}}},
+    };
+    for (const Case& c : cases) {
+        OnCenter([&] { c.offer(); });
+        auto sent = ToWorlds([&] { c.answer(); });
+        std::map<u32, std::vector<std::string>> heard;
+        for (auto& [w, recs] : sent)
+            for (const std::string& m : recs)
+                if (m.size() >= 2 && m[0] == 5 && m[1] == 3) heard[w].push_back(m);
+        EXPECT_EQ(heard, c.heard) << c.what;
+        EXPECT_EQ(team->GetInviteCount() + team->GetRequestCount(), 0u) << c.what;
+    }
+}
+
 TEST_F(TeamServices, APassiveTeamEndsWithItsLastPendingOffer) {
     FakePlayer* a = Fake(1, "Ann");
     FakePlayer* b = Fake(2, "Bob");

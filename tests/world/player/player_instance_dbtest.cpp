@@ -39,6 +39,7 @@ constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
 const SItemTemplateId kPrize{2, 1, 0, 0};
 constexpr u32 kBattleEnd = 2678;
+constexpr u32 kGhost = 7;  // the ghost death status
 
 class PlayerInstance : public WorldPlayers {
 protected:
@@ -86,7 +87,8 @@ protected:
             "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_instance_damaged_score=1\r\n"
             "player_instance_kill_score=10\r\nplayer_instance_lv_n=0\r\nplayer_instance_rank_line_0=0\r\n"
             "player_instance_rank_line_1=0\r\nplayer_instance_rank_line_2=0\r\nplayer_instance_rank_line_3=0\r\n"
-            "player_instance_rank_line_4=0\r\nplayer_instance_teamexp_base=10\r\n"));
+            "player_instance_rank_line_4=0\r\nplayer_instance_teamexp_base=10\r\n"
+            "player_fade_death_buffid=7\r\n"));
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/map/instancechoice.txt",
             ChoiceTable({{"instance_choice_group_mapcount", "2"},
@@ -135,7 +137,8 @@ protected:
                                        "0\t0\t0\r\n50\t500\t500\r\n"));
         ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "BattlePredefScoreCfg"), 1);
         // The status a battle's end leaves on its battlers; its script hears when it is added.
-        RegTestStatusTable(g_CfgMgr, {{kBattleEnd, {-1, 1, 1, 1u << SSE_ADD}},
+        RegTestStatusTable(g_CfgMgr, {{kGhost, {-1, 3}},
+                                      {kBattleEnd, {-1, 1, 1, 1u << SSE_ADD}},
                                       {SPlayerMarriager::kStatusInstanceBonus, {-1, 2, 2, 0}}});
         // Married players with the instance status earn 20 percent more after an ordinary wedding.
         ASSERT_TRUE(orvtest::WriteFile("settings/player/marriage.ini",
@@ -502,6 +505,37 @@ TEST_F(PlayerInstance, ATeamsGameEndShowsTheBonusOfTheMembersThereToEveryMemberA
     }
     EXPECT_TRUE(Calls(2, "InstSelfResult").empty());
     OnWorld([&] { EndTeam(4242, {a, b, c}); });
+}
+
+// Killed beside a teammate on an instance, a member lingers as a ghost (the ghost status, not the death
+// action); on a channel map, or alone on the instance, he dies; the forced flag ghosts anyone anywhere.
+TEST_F(PlayerInstance, AMemberKilledBesideATeammateOnAnInstanceLingersAsAGhost) {
+    i32 mapIdx = -1;
+    SPlayer* a = OnInstance(97, "GhostA", 0, mapIdx);
+    SPlayer* b = OnChannel(98, "GhostB", 1);
+    SPlayer* c = OnChannel(99, "GhostC", 2);
+    SPlayer* d = OnChannel(100, "GhostD", 3);
+    ASSERT_TRUE(a && b && c && d);
+    OnWorld([&] {
+        ASSERT_NE(FormTeam(4244, {a, b, c}), nullptr);
+        ASSERT_EQ(b->LocalChangeMap(mapIdx, SLogicVector(1030, 1024, 0)), 1u);
+        d->GetNpc()->ForceGhostDeath(1);
+        struct Case {
+            SPlayer* who;
+            bool ghost;
+        } cases[] = {{a, true}, {c, false}, {d, true}, {b, false}};
+        for (const Case& k : cases) {
+            SNpc* n = k.who->GetNpc();
+            n->KillSelf(nullptr);
+            EXPECT_EQ(n->GetStatusList()->IsHaveStatusByTemplateID(kGhost) != 0, k.ghost) << k.who->GetName();
+            EXPECT_EQ(n->IsActDead() != 0, !k.ghost) << k.who->GetName();
+            // b is last: with a gone to the channel map he is alone on the instance.
+            if (k.who == d) {
+                ASSERT_EQ(a->LocalChangeMap(c->GetMap()->GetIndex(), SLogicVector(2048, 2048, 0)), 1u);
+            }
+        }
+        EndTeam(4244, {a, b, c});
+    });
 }
 
 TEST_F(PlayerInstance, ATotalAboveTheCapIsReportedAsTwentyFourHundred) {

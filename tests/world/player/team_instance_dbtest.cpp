@@ -11,6 +11,7 @@
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/instance_choice.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player_inst_choicer.h"
@@ -24,6 +25,8 @@ constexpr u32 kChannel = 1, kInst = 2;
 constexpr u32 kTeam = 4294966400u;
 // Team strings 3, 6, 40, 41, 42, 43 of the sample's table.
 constexpr u32 kRowVoteStarted = 50, kRowTooFar = 563, kRowNoAnswer = 1407, kRowCannotReplay = 1409;
+
+constexpr u32 kTeamBuff = 3;
 
 u32 g_ms = 100000;
 u32 Ms() { return g_ms; }
@@ -72,6 +75,7 @@ protected:
                                                     {"instance_choice_map_id0_lv0", "2"},
                                                     {"instance_choice_map_lvmask0", "7"}})));
         ASSERT_EQ(SRegWorldMapCfg(g_CfgMgr, "InstanceChoice"), 1);
+        RegTestStatusTable(g_CfgMgr, {{kTeamBuff, {-1, 1}}});
     }
 
     std::vector<SPlayer*> Team(u32 first, std::initializer_list<const char*> names, u32 tpl, i32 x, i32 y) {
@@ -378,6 +382,56 @@ TEST_F(TeamInstance, SharedLifeAveragesEveryMemberInRangeAlsoInABigTeam) {
         for (SPlayer* p : ps) EXPECT_EQ(p->GetNpc()->GetLife(), 180) << p->GetName();
         for (SPlayer* p : ps) p->GetTeam().Destroy();
         mgr->DtyReg(kTeam + 1);
+    });
+}
+
+// The team statuses a skill's script asks of an avatar reach the members on its map within the radius (a
+// member exactly at it is outside) through the team agent; a player in no team touches only himself when
+// asked, and one whose team has no registry here nobody.
+TEST_F(TeamInstance, TeamStatusesFromAScriptReachTheMembersAroundTheAvatar) {
+    MakeMap(kChannel);
+    auto ps = Team(861, {"BuffA", "BuffB", "BuffC", "BuffD"}, kChannel, 2048, 2048);
+    ASSERT_EQ(ps.size(), 4u);
+    SPlayer *a = ps[0], *b = ps[1], *c = ps[2], *d = ps[3];
+    // The test table leaves the status's category at the column's default.
+    std::string cate;
+    OnWorld([&] { cate = std::to_string(SStatusAttrQueryer(kTeamBuff).Int(SSC_CATEGORY0)); });
+    struct Step {
+        SPlayer* by;
+        std::string script;
+        bool a, b, c, d;  // who holds the status afterwards
+    } steps[] = {
+        {a, "Me:GetNpc():AddTeamStatusByTplId(3, 600)", true, true, false, false},
+        {a, "Me:GetNpc():AddTeamStatusByTplId(3)", true, true, true, false},
+        {b, "Me:GetNpc():RmvTeamStatusByTplId(3, 590, 1)", false, false, true, false},
+        {b, "Me:GetNpc():RmvTeamStatusByTplId(3, 591)", false, false, false, false},
+        {a, "Me:GetNpc():ShareStatus(3, 0, 0, -2, 0, 1, 601)", true, true, true, false},
+        {c, "Me:GetNpc():RmvTeamStatusByCate(" + cate + ", 5)", true, true, false, false},
+        {d, "Me:GetNpc():AddTeamStatusByTplId(3, -1, 0)", true, true, false, false},
+        {d, "Me:GetNpc():AddTeamStatusByTplId(3, -1, 1)", true, true, false, true},
+        {d, "Me:GetNpc():RmvTeamStatusByCate(" + cate + ", -1, 1)", true, true, false, false},
+        {a, "Me:GetNpc():RmvTeamStatusByTplId(3)", false, false, false, false},
+        {d, "Me:GetNpc():ShareStatus(3, 0, 0, -2, 0, 1, -1)", false, false, false, true},
+    };
+    OnWorld([&] {
+        ASSERT_NE(FormTeam(kTeam, {a, b, c}), nullptr);
+        // c stands 600 from a and 590 from b; d, beside them, is in no team.
+        ASSERT_EQ(c->GetNpc()->MoveTo(SLogicVector(2048 + 600, 2048, a->GetNpc()->GetZ()), 1, 1), 1u);
+        for (const Step& s : steps) {
+            ASSERT_EQ(s.by->ExcScript(s.script.c_str()), 1u) << s.script;
+            const bool want[] = {s.a, s.b, s.c, s.d};
+            for (u32 i = 0; i < 4; ++i)
+                EXPECT_EQ(ps[i]->GetNpc()->GetStatusList()->IsHaveStatusByTemplateID(kTeamBuff) != 0, want[i])
+                    << s.script << " " << ps[i]->GetName();
+        }
+        d->GetNpc()->GetStatusList()->RmvStatusByTemplateID(kTeamBuff);
+        // In a team known only to the center: alone or not, nobody gets it.
+        d->SetTeamId(kTeam + 7);
+        ASSERT_EQ(d->ExcScript("Me:GetNpc():AddTeamStatusByTplId(3, -1, 1) Me:GetNpc():ShareStatus(3, 0, 0, -2, 0, 1)"),
+                  1u);
+        EXPECT_EQ(d->GetNpc()->GetStatusList()->IsHaveStatusByTemplateID(kTeamBuff), 0u);
+        d->SetTeamId(0);
+        EndTeam(kTeam, {a, b, c});
     });
 }
 
