@@ -166,13 +166,7 @@ TEST(SampleMail, APremiumGiftOnePlayerBuysForAnotherOnTheOtherWorldIsPaidAndShow
     SampleClient a(s.port), b(s.port);
     ASSERT_TRUE(a.Enter("giver", "Giver")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(b.Enter("gifted", "Gifted")) << b.Describe() << s.server.RunningLog();
-    const Until until = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) {
-            a.Until([] { return false; }, 20);
-            b.Until([] { return false; }, 20);
-        }
-        return done();
-    };
+    const Until until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
     auto premium = [](SampleClient& c) {
         const auto e = c.View().attrs.find(5);
         return e == c.View().attrs.end() ? i64{-1} : e->second;
