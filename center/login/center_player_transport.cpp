@@ -85,6 +85,16 @@ u32 SCenterPlayerTransport::LoginToWorld(u32 playerId, const SWorldPos& entry) {
     if (SCenterMapMgr* maps = SGetCenterMapMgr()) {
         if (instance == 0) instance = p->GetInstance().FindEnterableInstance(entry.mapId);
         world = maps->FindEnterableInsWorld(entry.mapId, instance, &instance);
+        // A role saved in an instance that no longer runs is put by his world at the instance's remembered
+        // exit, so he goes to a world that runs (or now creates) a channel of that map. An entry position
+        // names its own place and is left to the world.
+        const bool noPos = entry.x < 0 || entry.y < 0 || entry.z < 0;
+        const u32 exit = world > 0 || !noPos ? 0 : maps->InstanceExitMapId(entry.mapId);
+        if (exit) {
+            at.mapId = exit;
+            instance = p->GetInstance().FindEnterableInstance(exit);
+            world = maps->FindEnterableInsWorld(exit, instance, &instance);
+        }
     }
     if (world > 0) at.instanceId = instance;
     else world = static_cast<i32>(Mgr()->FindFreeworld());

@@ -431,6 +431,13 @@ i32 SCenterMapMgr::FindEnterableInsWorld(u32 mapId, u32 id, u32* out) {
     return row.IsChannelMap() ? FindEnterableChlWorld(mapId, 2147483647, 1, out, 1) : 0;
 }
 
+u32 SCenterMapMgr::InstanceExitMapId(u32 mapId) const {
+    STplRow row(mapId);
+    if (!row.Valid() || row.IsChannelMap()) return 0;
+    const i32 exit = row.Int(SMTC_INSTANCE_REMPOS_MAP_ID);
+    return exit > 0 && STplRow(static_cast<u32>(exit)).IsChannelMap() ? static_cast<u32>(exit) : 0;
+}
+
 i32 SCenterMapMgr::FindEnterableChlWorld(u32 mapId, i32 playerLimit, u32 create, u32* out, u32 allowRecycling) {
     STplRow row(mapId);
     if (!row.IsChannelMap()) return 0;

@@ -113,6 +113,9 @@ public:
     // The world of the emptiest open channel below the limit (or a recycling one when allowed), creating one
     // when asked and none fits; the channel goes to out. 0 when none.
     i32 FindEnterableChlWorld(u32 mapId, i32 playerLimit, u32 create, u32* out, u32 allowRecycling);
+    // The channel map an instance map sends those who leave it (its remembered exit map); 0 for a channel
+    // map, a missing row or an exit that is not a channel map.
+    u32 InstanceExitMapId(u32 mapId) const;
     // The channel a holder of this channel should go to: an open one with at least 21 fewer players, else
     // the given one.
     u32 FindExchangeInst(u32 mapId, u32 channel);

@@ -447,6 +447,55 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     EXPECT_TRUE(restarted.WaitExit(60000, &status) && status == 0) << restarted.Stderr();
 }
 
+// A role that logs out inside the cave comes back where the cave sends those who leave it (map 1's revive
+// point 1) and can move there: once the cave has closed while the role was away, and again after a restart,
+// when no cave and no channel is left at all.
+TEST(SampleWorld, ARoleThatLoggedOutInTheCaveEntersOnMapOneAndMovesAlsoAfterARestart) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("cavelogout", [](const std::string& run) { return KeepSpawnRow(run, 1, "elder"); }, 2), "");
+    // A role staying on map 1 keeps world 1 busier than world 2, where the cave runs and no channel of map 1.
+    SampleClient stayer(s.port);
+    ASSERT_TRUE(stayer.Enter("stayer", "Stayer")) << stayer.Describe() << s.server.RunningLog();
+    // Back on map 1 and running a few steps.
+    auto backAndMoves = [](SampleClient& c) {
+        if (c.View().mapId != 1u) return false;
+        const SPlayView::Actor* me = c.Actor(c.Self());
+        return me && c.RunTo(me->x + 600, me->y, 60000);
+    };
+    {
+        SampleClient c(s.port);
+        ASSERT_TRUE(c.Enter("leaver", "Leaver")) << c.Describe() << s.server.RunningLog();
+        ASSERT_TRUE(EnterTheCave(c)) << c.Describe() << s.server.RunningLog();
+        c.Close();
+    }
+    {
+        SampleClient c(s.port);
+        ASSERT_TRUE(c.Enter("leaver", "Leaver")) << c.Describe() << s.server.RunningLog();
+        EXPECT_TRUE(backAndMoves(c)) << c.View().mapId << " " << c.Describe();
+        ASSERT_TRUE(EnterTheCave(c)) << c.Describe() << s.server.RunningLog();
+        c.Close();
+    }
+    stayer.Close();
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+
+    const unsigned port = FreeLoopbackPort();
+    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port, 0, 2)));
+    ServerProcess restarted;
+    ASSERT_TRUE(restarted.Start(s.run, {}));
+    ASSERT_TRUE(WaitUntil([&] { return restarted.Stdout().find("Server Start ready ...") != std::string::npos; },
+                          120000))
+        << restarted.Log() << restarted.Stderr();
+    {
+        SampleClient c(port);
+        ASSERT_TRUE(c.Enter("leaver", "Leaver")) << c.Describe() << restarted.RunningLog();
+        EXPECT_TRUE(backAndMoves(c)) << c.View().mapId << " " << c.Describe();
+        c.Close();
+    }
+    restarted.Write("q\n");
+    int status = -1;
+    EXPECT_TRUE(restarted.WaitExit(60000, &status) && status == 0) << restarted.Stderr();
+}
+
 
 // Two players at the entry chat: A's local line reaches both as room 3 from A; A's next local line within the
 // sample's 3 s gets the too-fast error and B sees nothing of it; at level 1 A's global line is refused with the
