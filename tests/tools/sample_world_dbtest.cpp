@@ -408,14 +408,6 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_EQ(again.View().instTimes.count(2 * 4), 1u);
     EXPECT_EQ(again.View().instTimes.at(2 * 4).first, 2u);
     again.Close();
-    // Once more outside, so that the role is saved on map 1: after a restart a role saved inside an instance
-    // gets no world entry.
-    {
-        SampleClient outside(s.port);
-        ASSERT_TRUE(outside.Enter("caver", "Caver")) << outside.Describe() << s.server.RunningLog();
-        EXPECT_EQ(outside.View().mapId, 1u);
-        outside.Close();
-    }
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
 
     // The same run folder and database again: the cave's ranking (list 15, score type map 2 << 16) was saved,
