@@ -1,6 +1,7 @@
 // A league founded in the game through the server binary, on the sample's two worlds: the responder on the other
 // world gets his position and the league's full information, a second founding of the taken name is refused with
-// its society text and joins nobody, the league's map takes both members there, and after a restart on the same
+// its society text, gives its fee back and joins nobody, the league's map takes both members into one instance of
+// it, and after a restart on the same
 // database the founder's login loads the league by id and brings back its name, gold, position names, powers
 // and bulletin.
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/sample_client.h"
@@ -28,15 +30,22 @@ i32 Unary(const SampleClient& c, u32 attr) {
 
 TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     SampleServer s;
-    // New roles have no money: renaming the positions is made free.
+    // New roles have no money: renaming the positions is made free, and founding costs 10 that the founders
+    // are given first.
     ASSERT_EQ(s.Start("leaguekeep", [](const std::string& run) {
         const std::string f = run + "/settings/task/leaguecfg.ini";
         std::string ini = ReadFile(f);
-        const std::string key = "league_chg_posname_gold=100";
-        const size_t at = ini.find(key);
-        if (at == std::string::npos) return false;
-        ini.replace(at, key.size(), "league_chg_posname_gold=0");
-        return WriteFile(f, ini) && SampleOnePlayerPerChannel(run);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"league_chg_posname_gold=100",
+                                                                           "league_chg_posname_gold=0"},
+                                       {"league_create_gold=0", "league_create_gold=10"}}) {
+            const size_t at = ini.find(from);
+            if (at == std::string::npos) return false;
+            ini.replace(at, from.size(), to);
+        }
+        const std::string gate = run + "/scripts/c2srpc.lua";
+        return WriteFile(f, ini) &&
+               WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n") &&
+               SampleOnePlayerPerChannel(run);
     }), "");
     const std::vector<std::string> names = {"Chief", "Second", "Elder", "Guard", "Novice"};
     // The powers a new league gives its five positions.
@@ -48,11 +57,17 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << s.server.RunningLog();
         ASSERT_TRUE(c.Enter("lgkcopier", "Copier")) << c.Describe() << s.server.RunningLog();
         auto until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
-        for (SampleClient* x : {&a, &c}) x->Send(SBuildScriptCall("LgOpen"));
+        for (SampleClient* x : {&a, &c}) {
+            x->Send(SBuildScriptCall("TestEarn", {10}));
+            ASSERT_TRUE(x->Until([&] { return x->View().money == 10; }, 20000)) << x->Describe();
+            x->Send(SBuildScriptCall("LgOpen"));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         a.Send(SBuildScriptCall("LgCreate", {"Lg", "We stand"}));
         ASSERT_TRUE(until([&] { return a.View().league.position == 0 && HasSub(a, 0); }))
             << a.Describe() << s.server.RunningLog();
+        // The founding fee was taken.
+        ASSERT_TRUE(a.Until([&] { return a.View().money == 0; }, 20000)) << a.Describe();
         EXPECT_EQ(a.View().league.name, "Lg");
         EXPECT_EQ(a.View().league.powers, powers);
         EXPECT_EQ(a.View().league.posNames, (std::vector<std::string>{"Leader", "Vice", "Official", "Elite", "Member"}));
@@ -73,6 +88,8 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         c.Until([] { return false; }, 500);
         EXPECT_FALSE(HasSub(c, 19));
         EXPECT_FALSE(HasSub(c, 0));
+        // And its fee came back.
+        EXPECT_TRUE(c.Until([&] { return c.View().money == 10; }, 20000)) << c.View().money;
 
         a.Send(SBuildScriptCall("LgPosNames", {names[0], names[1], names[2], names[3], names[4]}));
         ASSERT_TRUE(until([&] { return a.View().league.posNames == names; })) << a.Describe() << s.server.RunningLog();
@@ -115,6 +132,8 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         x->Send(SBuildScriptCall("LgToMap"));
         EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << again.RunningLog();
     }
+    // One instance of it: the two members meet there.
+    EXPECT_TRUE(a.Until([&] { return a.View().Nearest("Responder", 0, 0) != 0; }, 20000)) << a.Describe();
     again.Write("q\n");
     int status = -1;
     EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);
