@@ -44,8 +44,11 @@ ALTER TABLE role ADD COLUMN IF NOT EXISTS online TINYINT NOT NULL DEFAULT 0;
 CREATE TABLE IF NOT EXISTS role_star (
   name      VARBINARY(17)  NOT NULL PRIMARY KEY,
   base      INT            NOT NULL DEFAULT 0,
-  data      LONGBLOB       NULL
+  data      LONGBLOB       NULL,
+  birthday  INT            NOT NULL DEFAULT 0
 ) ENGINE=InnoDB;
+-- base is the fortune time; databases made before the birthday was kept gain its column.
+ALTER TABLE role_star ADD COLUMN IF NOT EXISTS birthday INT NOT NULL DEFAULT 0;
 
 -- Statuses given to players who log in from an address.
 CREATE TABLE IF NOT EXISTS special_status (
@@ -194,17 +197,31 @@ BEGIN
   DELETE FROM lost_battle_result WHERE id = first_id;
 END //
 
--- The constellation block: @result 1 and one row (the block, the base value) when stored, else 0.
+-- The constellation block: @result 1 and one row (birthday, fortune time, record); a role without a row
+-- reads (0, 0, empty).
 CREATE OR REPLACE PROCEDURE GetStarData(IN p_name VARBINARY(255))
 BEGIN
-  SET @result = (SELECT COUNT(*) FROM role_star WHERE name = p_name);
-  SELECT data, base FROM role_star WHERE name = p_name;
+  SET @result = 1;
+  IF EXISTS (SELECT 1 FROM role_star WHERE name = p_name) THEN
+    SELECT birthday, base, data FROM role_star WHERE name = p_name;
+  ELSE
+    SELECT 0 AS birthday, 0 AS base, '' AS data;
+  END IF;
 END //
 
+-- The fortune time and the record; the birthday stays as SetStarBaseInfo wrote it.
 CREATE OR REPLACE PROCEDURE SetStarData(IN p_name VARBINARY(255), IN p_base INT, IN p_data LONGBLOB)
 BEGIN
   INSERT INTO role_star (name, base, data) VALUES (p_name, p_base, p_data)
     ON DUPLICATE KEY UPDATE base = VALUES(base), data = VALUES(data);
+  SET @result = 1;
+END //
+
+-- The birthday, set once by the world.
+CREATE OR REPLACE PROCEDURE SetStarBaseInfo(IN p_name VARBINARY(255), IN p_birthday INT)
+BEGIN
+  INSERT INTO role_star (name, birthday) VALUES (p_name, p_birthday)
+    ON DUPLICATE KEY UPDATE birthday = VALUES(birthday);
   SET @result = 1;
 END //
 

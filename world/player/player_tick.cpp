@@ -42,6 +42,7 @@ void SPlayer::TimeTrigger1FPS() {
     m_marriager.Active();
     m_fight.Active();
     m_rankAgent.Active();
+    m_constellation.Active();
     m_title.Active();
     m_antienthral.Active();
     m_prayer.Active();

@@ -68,7 +68,7 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
     &SWPlayerDBMgr::SavePart<&SPlayer::GetCreatureList>,
     &SWPlayerDBMgr::SavePart<&SPlayer::GetTalent>,
     &SWPlayerDBMgr::SavePart<&SPlayer::GetInstanceChoicer>,
-    &SWPlayerDBMgr::SaveStar,
+    &SWPlayerDBMgr::SavePart<&SPlayer::GetConstellation>,
     &SWPlayerDBMgr::SaveShortcut,
     nullptr,
     &SWPlayerDBMgr::SavePrayData,
@@ -373,7 +373,7 @@ u32 SWPlayerDBMgr::LoadTasks(u8* ctx, u32 len) {
 
 u32 SWPlayerDBMgr::LoadStar(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && SDBGetStarData(p->GetName(), ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return p ? p->GetConstellation().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
@@ -384,18 +384,6 @@ u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
 u32 SWPlayerDBMgr::LoadTreasure(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetTreasureBowl().Load(ctx, len) : 0;
-}
-
-u32 SWPlayerDBMgr::KeepBlobRet(SPlayerDBMasks block, IProcResult* r) {
-    if (!r || r->GetExeCode() != 0) return 0;
-    if (r->GetRetCode() == 0 || r->GetRowCount() == 0) {
-        m_kept[block].clear();  // nothing stored yet
-        return 1;
-    }
-    const unsigned char* data = nullptr;
-    u32 len = r->GetData(0, 0, data);
-    SetKeptBlock(block, data, len);
-    return 1;
 }
 
 u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
@@ -423,7 +411,10 @@ u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetTask().OnLoadRet(r) : 0;
 }
-u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) { return KeepBlobRet(SPDB_CONSTELLATION, r); }
+u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetConstellation().OnLoadRet(r) : 0;
+}
 u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
 u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
@@ -511,14 +502,6 @@ u32 SWPlayerDBMgr::SaveStatuses(u8* ctx, u32 len) {
     npc->GetStatusList()->SaveToBuff(buf, size);
     SBinary bin{buf, static_cast<u32>(size)};
     return SDBSetRoleData(p->GetName(), "StatusList", bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
-}
-
-u32 SWPlayerDBMgr::SaveStar(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (!p) return 0;
-    const std::vector<u8>& k = m_kept[SPDB_CONSTELLATION];
-    SBinary bin{k.data(), static_cast<u32>(k.size())};
-    return SDBSetStarData(p->GetName(), 0, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
 u32 SWPlayerDBMgr::SaveShortcut(u8* ctx, u32 len) {

@@ -157,7 +157,6 @@ private:
     u32 OnStatusesRet(IProcResult* r);
     u32 OnBaseRet(IProcResult* r) { return OnLoadBaseDataRet(r); }
     // Keeps row 0, column 0 of a blob answer as the block's bytes; 0 for a failed answer.
-    u32 KeepBlobRet(SPlayerDBMasks block, IProcResult* r);
 
     // Saves of kept blocks under their keys.
     u32 SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len);
@@ -166,7 +165,6 @@ private:
     // A player part whose list saves itself into the context.
     template <auto Part>
     u32 SavePart(u8* ctx, u32 len);
-    u32 SaveStar(u8* ctx, u32 len);
     u32 SaveShortcut(u8* ctx, u32 len);
     u32 SavePrayData(u8* ctx, u32 len);
 

@@ -1,6 +1,6 @@
-// Stand-in for the player components of the world-side society agents other than league and team: house
-// and constellation agents, each bound to its player and doing nothing yet (mail, chat, friends, auction,
-// marriage, ranking, the GM question box, the treasure bowl and votes have their own files).
+// Stand-in for the player components of the world-side society agents other than league and team: the house
+// agent, bound to its player and doing nothing yet (mail, chat, friends, auction, marriage, ranking, the GM
+// question box, the treasure bowl, votes and constellations have their own files).
 // Each component is a plain member of the player object, bound with Init(owner pool index) and released
 // with Unit(); it runs on the owning world's runner.
 #pragma once
@@ -13,6 +13,7 @@
 #include "world/society/wplayer_friendagent.h"
 #include "world/society/wplayer_mailagent.h"
 #include "world/society/marriager.h"
+#include "world/society/player_constellation.h"
 #include "world/society/wplayer_rankagent.h"
 #include "world/society/player_treasurebowl.h"
 #include "world/society/player_vote.h"
@@ -39,9 +40,4 @@ public:
     void OnPlayerLvUp() {}
 };
 
-// Constellations.
-class SPlayerConstellation : public SPlayerBoundPart {
-public:
-    void Online() {}
-};
 

@@ -11,15 +11,15 @@ SStandinTabCreator<SPlantSet> s_PlantTemplate("./settings/player/plant.txt");
 SMarriageCfgCreator s_MarrageCfg;
 SStandinTabCreator<SLifeResSet> s_lifeskillsource("./settings/skill/lifeskillsource.txt");
 SScoreTypeSetCreator s_pointrank;
-SStandinTabCreator<SConstellationSet> s_constellation("./settings/player/constellation.txt");
-SStandinTabCreator<SConstellBuffSet> s_constellbuff("./settings/player/constellbuff.txt");
-SStandinTabCreator<SConstellStarSet> s_constellstar("./settings/player/constellstar.txt");
+SConstellationSetCreator s_constellation;
+SConstellBuffSetCreator s_constellbuff;
+SConstellStarSetCreator s_constellstar;
 SLeagueCfgCreator s_LeagueCfg;
 SLeagueBuildSetCreator s_LeagueBuild;
 SLeagueBuildUpgradeSetCreator s_LeagueBuildUpgrade;
 SLeagueShopSellSetCreator s_LeagueShopSell;
 SRankWrdSetCreator s_Rankwrd;
-SStandinIniCreator<SConstellCfg> s_constellcfg("./settings/player/constellcfg.ini");
+SConstellCfgCreator s_constellcfg;
 
 const SCfgDecl kDecls[] = {
     {"LeagueTask", &s_LeagueTask, 1},

@@ -10,6 +10,7 @@
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_uuid.h"
+#include "world/society/constellation_mgr.h"
 #include "world/society/world_aucagent_mgr.h"
 #include "world/society/world_chatmgr.h"
 #include "world/society/world_gamemaster_mgr.h"
@@ -19,12 +20,6 @@
 #include "world/society/world_teamagent_mgr.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/world_ranking_mgr.h"
-
-class SConstellationMgr : public IWorldLogicModule {
-public:
-    // Publishes the module as "ConstellaMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SConstellationMgr", "ConstellaMgr"); }
-};
 
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.

@@ -20,7 +20,6 @@ std::string Ctx(u8 op, u32 id, int block = -1, u32 len = 0) {
     return c;
 }
 
-std::vector<u8> V(const std::string& s) { return std::vector<u8>(s.begin(), s.end()); }
 
 TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
     const char* name = "KeeperRt";
@@ -56,7 +55,8 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         SWPlayerDBMgr& db = p->GetDBMgr();
         std::string ach("\x01\x00\x01\x05\x00\x02", 6);
         ASSERT_EQ(p->GetAchievement().LoadFromBuff(reinterpret_cast<const u8*>(ach.data()), 6), 1u);
-        db.SetKeptBlock(SPDB_CONSTELLATION, reinterpret_cast<const u8*>("stars"), 5);
+        p->GetConstellation().SetSyncAttr(15, 2);
+        p->GetConstellation().SetSyncAttr(3 + 4, 7);
         p->GetShortCut().SetShortCut(3, 7, 1, 2, 3, 4);
         p->ReqLogout();
     });
@@ -95,7 +95,8 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         EXPECT_EQ(p->GetSavedPos().z, 30);
         SWPlayerDBMgr& db = p->GetDBMgr();
         EXPECT_EQ(p->GetAchievement().GetState(5), 2u);
-        EXPECT_EQ(db.GetKeptBlock(SPDB_CONSTELLATION), V("stars"));
+        EXPECT_EQ(p->GetConstellation().GetSyncAttr(15), 2);
+        EXPECT_EQ(p->GetConstellation().GetSyncAttr(3 + 4), 7);
         EXPECT_EQ(p->GetShortCut().GetShortCut(3)->val[3], 4u);
         EXPECT_EQ(db.IsDataLoadReady(), 1u);
     });
