@@ -203,3 +203,9 @@ function C2SGate.TBowlSelf(player) player:GetTreasureBowl():ReqSelfTBowl() end
 function C2SGate.TBowlFriend(player, name) player:GetTreasureBowl():ReqTBowlFriend(name) end
 function C2SGate.TBowlGains(player) player:GetTreasureBowl():ReqTBowlGains() end
 function C2SGate.Vote(player, kind, votee) player:GetVote():RspVote(kind, votee) end
+-- Constellations: the birthday (set once), the day's fortune, a speed match with players of the matching
+-- signs, and a star stamp (sign, star index, etching items).
+function C2SGate.Birthday(player, year, month, day) player:GetConstellation():ReqSetBirthday(year, month, day) end
+function C2SGate.Fortune(player) player:GetConstellation():ReqRefreshFortune() end
+function C2SGate.SpeedMatch(player) player:GetConstellation():ReqSpeedMatch() end
+function C2SGate.StampStar(player, sign, star, items) player:GetConstellation():ReqStampStar(sign, star, items or 0) end

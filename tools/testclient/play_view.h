@@ -141,6 +141,18 @@ struct SPlayView {
         u32 len = 0, id = 0;
     };
     std::vector<TeamRec> teamRecs;
+    // Constellation messages (0x88): each sub and length in order, the last fortune (sub 0: two values, status,
+    // time, three matching signs), the last speed match's three role names (sub 1, empty for an empty record),
+    // the last stamp data (sub 2: level, used, left over, stars per sign) and the counters of sub 3 by index.
+    struct Constell {
+        std::vector<std::pair<u8, u32>> subs;
+        u8 fortune[2] = {}, match[3] = {};
+        u32 status = 0, time = 0;
+        std::vector<std::string> matched;
+        u16 level = 0, used = 0, left = 0;
+        u8 stars[12] = {};
+        std::map<u8, i32> counters;
+    } constell;
     // League records (0x84): each sub-type and length in order, and what they name: the league and its leader
     // (sub 0 and 1, name also sub 6), the bulletin (4), declaration (5) and position names (7), the own
     // position (19; -1 before), and the league names of the last list search (23), and the last value of each

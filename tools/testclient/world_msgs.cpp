@@ -840,6 +840,41 @@ bool Ranking(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// 0x88 constellations: 0 fortune (15), 1 speed match (86: three {u32, u32, char[17], 3 zero}), 2 stamp data
+// (20), 3 counters (2 + 5n).
+bool Constell(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n < 2) return false;
+    SPlayView::Constell& c = v.constell;
+    switch (m[1]) {
+        case 0:
+            if (n != 15) return false;
+            c.fortune[0] = m[2], c.fortune[1] = m[3];
+            c.status = At<u32>(m, 4), c.time = At<u32>(m, 8);
+            std::memcpy(c.match, m + 12, 3);
+            break;
+        case 1:
+            if (n != 86) return false;
+            c.matched.clear();
+            for (int i = 0; i < 3; ++i)
+                c.matched.emplace_back(reinterpret_cast<const char*>(m + 2 + 28 * i + 8), strnlen(reinterpret_cast<const char*>(m + 2 + 28 * i + 8), 17));
+            break;
+        case 2:
+            if (n != 20) return false;
+            c.level = At<u16>(m, 2), c.used = At<u16>(m, 4), c.left = At<u16>(m, 6);
+            std::memcpy(c.stars, m + 8, 12);
+            break;
+        case 3:
+            if ((n - 2) % 5 != 0) return false;
+            for (size_t at = 2; at + 5 <= n; at += 5) c.counters[m[at]] = static_cast<i32>(At<u32>(m, at + 1));
+            break;
+        default:
+            return false;
+    }
+    c.subs.emplace_back(m[1], static_cast<u32>(n));
+    if (line) *line = Fmt("constellation message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
@@ -852,7 +887,7 @@ const Row kRows[] = {
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {'i', ItemAttr},  {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
-    {0x84, League},     {0x81, Auction},  {0x82, Ranking},  {19, OwnAttr},
+    {0x84, League},     {0x81, Auction},  {0x82, Ranking},  {19, OwnAttr}, {0x88, Constell},
 };
 
 Decode Find(u8 id) {

@@ -6,6 +6,8 @@ SChgCenterComShrData(6669, 1)
 SChgCenterComShrData(3, 1)
 -- The auction house takes buy requests beside its listings.
 SChgCenterComShrData(8, 1)
+-- Players may stamp the stars of their constellations.
+SChgCenterComShrData(6675, 1)
 
 -- A world's answer to SCallCenterCB: its world id and the two texts it was given.
 function SWCallBack(worldId, a, b)
