@@ -46,6 +46,8 @@ public:
     virtual const SWorldPos& GetWorldPos() const = 0;
     // Nonzero once the player went offline (the time it did).
     virtual u32 GetOfflineTime() const = 0;
+    // Seconds since this login; 0 for a player that keeps no login time.
+    virtual u32 GetOnlineTime() const { return 0; }
     virtual i32 GetLevel() const = 0;
     // 1 once the world's first data sync of the player has arrived.
     virtual u32 IsWorldDataReady() const = 0;

@@ -100,7 +100,7 @@ public:
 
     // ---- Views ----
     u32 IsBusy() const override { return m_shr.GetWorldShrIData(SPSW_ACTIVITY) != 0 ? 1 : 0; }
-    u32 GetOnlineTime() const;
+    u32 GetOnlineTime() const override;
     u32 GetAntienthralLeftTime() const;
     u64 GetExp() const;
     i32 GetBattleScore(i32 kind = 0) const { return kind == 0 ? m_shr.GetWorldShrIData(SPSW_RANK_SCORE) : 0; }

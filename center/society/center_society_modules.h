@@ -13,6 +13,7 @@
 #include "center/society/center_signupmgr.h"
 #include "center/society/center_teammgr.h"
 #include "center/society/center_chatmgr.h"
+#include "center/society/center_constell_mgr.h"
 #include "center/society/center_ranking_mgr.h"
 #include "center/society/instance_ranking.h"
 #include "center/society/center_taskvalue_mgr.h"
@@ -22,12 +23,6 @@
 
 class ICPlayer;
 
-class SCenterConstellMgr : public ICenterLogicModule {
-public:
-    // Publishes the module as "ConstellaMgr".
-    u32 Init() override { return SPublishScriptGlobal(this, "SCenterConstellMgr", "ConstellaMgr"); }
-};
-
 // The calling core's module (world modules on a world runner, center modules on the center runner); null
 // when the core does not carry this class in its slot.
 SRemoteCenterSignupMgr* SRemoteGetCenterSignupMgr();
@@ -35,7 +30,6 @@ SCenterSignupMgr* SGetCenterSignupMgr();
 SCenterMailMgr* SGetCenterMailMgr();
 SCenterAucMgr* SGetCenterAucMgr();
 SCLeagueMgr* SGetCenterLeagueMgr();
-SCenterConstellMgr* SGetCenterConstellMgr();
 
 // The module of a registration slot when this subsystem makes it, else null; the caller owns it. The process
 // chains these into the module factories of the cores.

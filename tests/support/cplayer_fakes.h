@@ -49,6 +49,7 @@ public:
     u32 GetWorldID() const override { return m_world; }
     const SWorldPos& GetWorldPos() const override { return pos; }
     u32 GetOfflineTime() const override { return 0; }
+    u32 GetOnlineTime() const override { return onlineTime; }
     i32 GetLevel() const override { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
     u32 IsWorldDataReady() const override { return ready; }
     u32 IsBusy() const override { return m_shr.GetWorldShrIData(SPSW_ACTIVITY) != 0 ? 1 : 0; }
@@ -93,6 +94,7 @@ public:
 
     SAccountData account;
     SWorldPos pos;
+    u32 onlineTime = 0;
     u32 ready = 1;
     u32 dataReady = 0;  // the data blocks marked arrived
     u32 dirty = 0;      // the database dirty bits raised
