@@ -52,7 +52,6 @@ TEST_F(WorldPlayers, WhatPlayChangesComesBackAtTheNextLogin) {
         at.mapId = 3;
         at.x = 10, at.y = 20, at.z = 30;
         npc->SetWorldPos(at);
-        SWPlayerDBMgr& db = p->GetDBMgr();
         std::string ach("\x01\x00\x01\x05\x00\x02", 6);
         ASSERT_EQ(p->GetAchievement().LoadFromBuff(reinterpret_cast<const u8*>(ach.data()), 6), 1u);
         p->GetConstellation().SetSyncAttr(15, 2);
