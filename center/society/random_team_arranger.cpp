@@ -36,13 +36,19 @@ u32 SCRandomTeamArranger::Init() {
     m_maps.clear();
     auto* t = SGetCoreCfgChecked<STabConfigHelper>(SWCP_InstanceChoice, SCCP_InstanceChoice);
     if (!t) return 1;
+    std::vector<u32> maps;
     for (i32 row = 0; row < t->GetRowNum(); ++row) {
         const i32 count = static_cast<i32>(t->GetInt(row, kColMapCount));
         for (i32 i = 0; i < count; ++i) {
             const u32 map = t->GetInt(row, kColMap0 + kColsPerMap * i);
-            if (map != 0 && map != static_cast<u32>(-1)) m_maps[map];
+            if (map != 0 && map != static_cast<u32>(-1)) maps.push_back(map);
         }
     }
+    return InitMaps(maps.data(), static_cast<u32>(maps.size()));
+}
+
+u32 SCRandomTeamArranger::InitMaps(const u32* maps, u32 n) {
+    for (u32 i = 0; i < n; ++i) m_maps[maps[i]];
     return 1;
 }
 

@@ -24,6 +24,8 @@ public:
 
     // A room per (instance map, role) of every valid choice row with maps. 1.
     u32 Init();
+    // Empty rooms for these maps beside those there. 1.
+    u32 InitMaps(const u32* maps, u32 n);
     void Unit() { m_maps.clear(); }
     // Into every known (map, role) room until one places the player or team: 0 placed into a team, 1 waiting.
     u32 Wait(ICPlayer* player, const u32* maps, u32 n, const i32* roles, u32 m);

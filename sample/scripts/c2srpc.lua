@@ -209,3 +209,9 @@ function C2SGate.Birthday(player, year, month, day) player:GetConstellation():Re
 function C2SGate.Fortune(player) player:GetConstellation():ReqRefreshFortune() end
 function C2SGate.SpeedMatch(player) player:GetConstellation():ReqSpeedMatch() end
 function C2SGate.StampStar(player, sign, star, items) player:GetConstellation():ReqStampStar(sign, star, items or 0) end
+-- A random instance team: the window, then up to eight instance map ids (0 none) and three roles (-1 none).
+function C2SGate.RTOpen(player) player:GetSvrUIState():OpenRandomTeam(0) end
+function C2SGate.RandomTeam(player, m1, m2, m3, m4, m5, m6, m7, m8, r1, r2, r3)
+  player:GetTeam():ReqRandomTeam(m1 or 0, m2 or 0, m3 or 0, m4 or 0, m5 or 0, m6 or 0, m7 or 0, m8 or 0,
+                                 r1 or -1, r2 or -1, r3 or -1)
+end

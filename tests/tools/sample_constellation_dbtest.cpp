@@ -1,5 +1,5 @@
 // Constellations through the server binary on the sample run, as the player sees them: the birthday's answer,
-// the day's fortune, a stamp of the sign's first star, and after relogs the birthday, the same fortune and the
+// the day's fortune, the center's speed match, a stamp of the sign's first star, and after relogs the birthday, the same fortune and the
 // stamped star again.
 #include <memory>
 
@@ -19,7 +19,7 @@ bool HasSub(SampleClient& c, u8 sub, u32 len) {
     return false;
 }
 
-TEST(SampleConstellation, ABirthdayAFortuneAndAStampedStarComeBackAfterARelog) {
+TEST(SampleConstellation, ABirthdayAFortuneASpeedMatchAndAStampedStarAndAfterARelogTheyComeBack) {
     SampleServer s;
     ASSERT_EQ(s.Start("constellation"), "");
     SqlCaller sql(s.db.config);
@@ -52,6 +52,10 @@ TEST(SampleConstellation, ABirthdayAFortuneAndAStampedStarComeBackAfterARelog) {
     EXPECT_GE(drawn.fortune[0], 4);
     EXPECT_LE(drawn.fortune[1], 10);
     EXPECT_NE(drawn.time, 0u);
+    // Nobody has been online for 1,200 s: the center's answer holds three empty records.
+    say("SpeedMatch");
+    ASSERT_TRUE(c->Until([&] { return HasSub(*c, 1, 86); }, 20000)) << c->Describe() << s.server.RunningLog();
+    EXPECT_EQ(c->View().constell.matched, (std::vector<std::string>{"", "", ""}));
     // The star's small costs: a new role holds no experience, so the database gives the role some.
     // The role's first logout is saved before the change.
     c->Close();

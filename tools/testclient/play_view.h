@@ -139,6 +139,9 @@ struct SPlayView {
     struct TeamRec {
         u8 sub = 0;
         u32 len = 0, id = 0;
+        // Sub 1 (the joined team's view): the own member type and the members listed, by id, with their types.
+        u8 ownType = 0;
+        std::vector<std::pair<u32, u8>> members;
     };
     std::vector<TeamRec> teamRecs;
     // Constellation messages (0x88): each sub and length in order, the last fortune (sub 0: two values, status,

@@ -661,6 +661,11 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
     r.sub = m[1];
     r.len = static_cast<u32>(n);
     r.id = n >= 6 ? At<u32>(m, 2) : 0;
+    // Sub 1: [2] team id, [6] mode << 4 | own type, 4 bytes, then 26-byte member records {u32 id, u8, u8 sex << 4 | type, ...}.
+    if (r.sub == 1 && n >= 10) {
+        r.ownType = m[6] & 0x0F;
+        for (size_t at = 10; at + 26 <= n; at += 26) r.members.emplace_back(At<u32>(m, at), static_cast<u8>(m[at + 5] & 0x0F));
+    }
     v.teamRecs.push_back(r);
     if (line) *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
     return true;
