@@ -174,6 +174,17 @@ int main(int argc, char** argv) {
     bool rechargeDone = chgPort == 0;
     size_t shown = 0, shownChg = 0;
     u32 seq = 1;
+    auto show = [&] {
+        std::vector<SFakeFrame> f = fake.Frames();
+        for (; shown < f.size(); ++shown)
+            std::printf("payment cmd=%08x seq=%u len=%zu%s\n", f[shown].command(), f[shown].sequence(),
+                        f[shown].bytes.size(), f[shown].crcOk ? "" : " badcrc");
+        std::vector<SFakeFrame> c = fake.RechargeFrames();
+        for (; shownChg < c.size(); ++shownChg)
+            std::printf("recharge cmd=%08x seq=%u len=%zu result=%d\n", c[shownChg].command(),
+                        c[shownChg].sequence(), c[shownChg].bytes.size(), static_cast<i32>(c[shownChg].U32(20)));
+        std::fflush(stdout);
+    };
     for (u64 ticks = 0; !g_stop && (seconds == 0 || ticks < seconds * 10); ++ticks) {
         usleep(100000);
         // The server listens for the recharge link once its payment link is bound.
@@ -197,16 +208,12 @@ int main(int argc, char** argv) {
                 fake.SendAccount(static_cast<u32>(game), static_cast<u32>(gate),
                                  static_cast<u32>(std::strtoul(p[0].c_str(), nullptr, 10)), p[1].c_str(), "", seq++);
         }
-        std::vector<SFakeFrame> f = fake.Frames();
-        for (; shown < f.size(); ++shown)
-            std::printf("payment cmd=%08x seq=%u len=%zu%s\n", f[shown].command(), f[shown].sequence(),
-                        f[shown].bytes.size(), f[shown].crcOk ? "" : " badcrc");
-        std::vector<SFakeFrame> c = fake.RechargeFrames();
-        for (; shownChg < c.size(); ++shownChg)
-            std::printf("recharge cmd=%08x seq=%u len=%zu result=%d\n", c[shownChg].command(),
-                        c[shownChg].sequence(), c[shownChg].bytes.size(), static_cast<i32>(c[shownChg].U32(20)));
-        std::fflush(stdout);
+        show();
     }
+    // When the operator stops the tool, what arrives within one more tick is shown too: a peer's last answer
+    // may still be on its way.
+    usleep(100000);
+    show();
     fake.Stop();
     return 0;
 }
