@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/center_shrdata.h"
+#include "core/world_communication.h"
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "platform/time.h"
@@ -230,9 +231,10 @@ void SWPlayerFriendAgent::ReplyReqSummon(u32 accept, const char* name, u32 summo
     ChgSumSta(0, 1);
 }
 
+// The next four are content only: a client's script call would otherwise pick any intimacy, relation or limit.
 void SWPlayerFriendAgent::AddIntimity(const char* name, i32 change) {
     SPlayer* p = Owner();
-    if (!p) return;
+    if (!p || SIsInClientCall()) return;
     if (!FriendServiceOn()) return Msg(friend_op_sysbusy);
     if (!Len(name)) return Msg(friend_player_notexist);
     STaskCallCenter("CFrdMgr:AddIntimity", p->GetName(), name, change);
@@ -240,7 +242,7 @@ void SWPlayerFriendAgent::AddIntimity(const char* name, i32 change) {
 
 void SWPlayerFriendAgent::ReqAddAppendRelation(const char* name, u32 relation) {
     SPlayer* p = Owner();
-    if (!p || relation >= 2) return;
+    if (!p || relation >= 2 || SIsInClientCall()) return;
     if (!Len(name)) return Msg(friend_player_notexist);
     if (std::strcmp(name, p->GetName()) == 0) return Msg(friend_op_failed);
     if (Len(name) > kNameMax) return Msg(friend_player_notexist);
@@ -249,7 +251,7 @@ void SWPlayerFriendAgent::ReqAddAppendRelation(const char* name, u32 relation) {
 
 void SWPlayerFriendAgent::ReqRmvAppendRelation(const char* name, u32 relation) {
     SPlayer* p = Owner();
-    if (!p || relation >= 2) return;
+    if (!p || relation >= 2 || SIsInClientCall()) return;
     if (!ChkOpTime()) return Msg(friend_op_sysbusy);
     if (!Len(name)) return Msg(friend_player_notexist);
     if (std::strcmp(name, p->GetName()) == 0) return Msg(friend_op_failed);
@@ -259,7 +261,7 @@ void SWPlayerFriendAgent::ReqRmvAppendRelation(const char* name, u32 relation) {
 
 void SWPlayerFriendAgent::ModFriendsLimit(i32 change) {
     SPlayer* p = Owner();
-    if (!p || !p->GetShrData()) return;
+    if (!p || !p->GetShrData() || SIsInClientCall()) return;
     SCWPlayerShrData* shr = p->GetShrData();
     i32 v = static_cast<i32>(static_cast<u32>(shr->GetWorldShrIData(SPSW_FRIEND_LIMIT)) + static_cast<u32>(change));
     if (v > static_cast<i32>(kLimitCap)) v = kLimitCap;

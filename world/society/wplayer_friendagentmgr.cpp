@@ -130,13 +130,17 @@ void SWorldFriendAgentMgr::DoDivorce(u32 id) {
     if (SPlayer* p = Find(id)) p->GetMarriage().Divorce();
 }
 
+// Intimacy and relations change only from content scripts, never from a client's call.
 void SWorldFriendAgentMgr::AddIntimity(const char* name1, const char* name2, i32 change) {
+    if (SIsInClientCall()) return;
     STaskCallCenter("CFrdMgr:AddIntimity", name1 ? name1 : "", name2 ? name2 : "", change);
 }
 void SWorldFriendAgentMgr::AddAppendRelation(const char* name1, const char* name2, u32 relation) {
+    if (SIsInClientCall()) return;
     STaskCallCenter("CFrdMgr:AddAppendRelation", name1 ? name1 : "", name2 ? name2 : "", relation);
 }
 void SWorldFriendAgentMgr::RmvAppendRelation(const char* name1, const char* name2, u32 relation) {
+    if (SIsInClientCall()) return;
     STaskCallCenter("CFrdMgr:RmvAppendRelation", name1 ? name1 : "", name2 ? name2 : "", relation);
 }
 void SWorldFriendAgentMgr::ChgAppellation(const char* name1, const char* name2, u32 appellation) {

@@ -6,9 +6,12 @@
 #include "records/friend_defs.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/world/society/friend_settings.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/society/society_modules.h"
 #include "world/society/wplayer_friendagent.h"
+#include "world/society/wplayer_friendagentmgr.h"
 
 namespace {
 
@@ -18,10 +21,25 @@ using frdtest::g_ms;
 
 class FriendAgent : public WorldPlayers {
 protected:
+    static constexpr u32 kActStatus = 11;
     FriendAgent() { g_ExtraWorldModule = frdtest::FriendModule; }
     ~FriendAgent() override { g_ExtraWorldModule = nullptr; }
     void BeforeCfgLoad() override {
-        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr));
+        // The intimacy actions' statuses (PlayerCfg keys 81 to 84).
+        std::string keys;
+        for (u32 i = 0; i < 4; ++i)
+            keys += "player_intimity_act_status_id_" + std::to_string(i) + "=" + std::to_string(kActStatus + i) + "\r\n";
+        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr, keys));
+        std::map<u32, TestStatusRow> rows;
+        for (u32 i = 0; i < 4; ++i) rows[kActStatus + i] = {-1, static_cast<i32>(kActStatus + i), 1, 0};
+        RegTestStatusTable(g_CfgMgr, rows);
+        // Client gates that reach the content-only calls.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Imt(p) p:GetFriends():AddIntimity('Bob', 5) end\n"
+                                       "function C2SGate.AddRel(p) p:GetFriends():ReqAddAppendRelation('Bob', 1) end\n"
+                                       "function C2SGate.RmvRel(p) p:GetFriends():ReqRmvAppendRelation('Bob', 1) end\n"
+                                       "function C2SGate.Lim(p) p:GetFriends():ModFriendsLimit(10) end\n"));
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -161,6 +179,65 @@ TEST_F(FriendAgent, FeelTextGroupsAndTheFriendLimit) {
     OnWorld([&] { SChgCenterComShrData(SCSD_FRIEND_ON, 1); });
     EXPECT_EQ(LastMsg(a), 13u);
     EXPECT_FALSE(Sent("CFrdMgr:CrtGrp(82,Off)"));
+}
+
+TEST_F(FriendAgent, IntimacyRelationsAndTheLimitChangeOnlyFromContentScripts) {
+    SPlayer* a = Role(84, "Abi", 0);
+    ASSERT_NE(a, nullptr);
+    g_ms += 1001;
+    for (const char* gate : {"Imt", "AddRel", "RmvRel", "Lim"}) {
+        std::string m(33, '\0');
+        std::memcpy(&m[1], gate, std::strlen(gate));
+        conns[0].Queue(m);
+    }
+    Pass();
+    Pass();
+    for (const char* call : {"CFrdMgr:AddIntimity", "CFrdMgr:AddAppendRelation", "CFrdMgr:RmvAppendRelation"})
+        EXPECT_FALSE(SentPrefix(call)) << call;
+    EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_FRIEND_LIMIT), 50);
+    // The same calls from the engine's side go through.
+    Do([&] {
+        a->GetFriends().AddIntimity("Bob", 5);
+        a->GetFriends().ReqAddAppendRelation("Bob", 1);
+        a->GetFriends().ReqRmvAppendRelation("Bob", 1);
+        a->GetFriends().ModFriendsLimit(10);
+    });
+    EXPECT_TRUE(Sent("CFrdMgr:AddIntimity(Abi,Bob,5)"));
+    EXPECT_TRUE(Sent("CFrdMgr:AddAppendRelation(Bob,Abi,1)"));
+    EXPECT_TRUE(Sent("CFrdMgr:RmvAppendRelation(Bob,Abi,1)"));
+    EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_FRIEND_LIMIT), 60);
+}
+
+TEST_F(FriendAgent, AnIntimacyActionGivesItsStatusToBothOnlyWhenBothAreHere) {
+    SPlayer* a = Role(85, "Ida", 0);
+    SPlayer* b = Role(86, "Ivo", 1);
+    ASSERT_TRUE(a && b);
+    // The statuses of actions 0 to 3 each avatar carries, as "0123" with "-" for none.
+    auto carried = [&](SPlayer* p) {
+        std::string s;
+        OnWorld([&] {
+            for (u32 i = 0; i < 4; ++i)
+                s += p->GetNpc()->GetStatusList()->IsHaveStatusByTemplateID(kActStatus + i) ? char('0' + i) : '-';
+        });
+        return s;
+    };
+    SWorldFriendAgentMgr* m = nullptr;
+    OnWorld([&] { m = SGetWorldFriendAgentMgr(); });
+    ASSERT_NE(m, nullptr);
+    // A partner elsewhere, or an action past the four, gives nothing.
+    Do([&] {
+        m->DoImtAction(85, 999, 1);
+        m->DoImtAction(85, 86, 4);
+        m->DoImtAction(85, 86, -1);
+    });
+    EXPECT_EQ(carried(a), "----");
+    EXPECT_EQ(carried(b), "----");
+    Do([&] {
+        m->DoImtAction(85, 86, 0);
+        m->DoImtAction(86, 85, 3);
+    });
+    EXPECT_EQ(carried(a), "0--3");
+    EXPECT_EQ(carried(b), "0--3");
 }
 
 TEST_F(FriendAgent, TheCentersListReachesTheClientAndNamesTheCouple) {

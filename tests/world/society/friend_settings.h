@@ -2,6 +2,7 @@
 // and string rows the friend checks read, the friend service on, and a millisecond clock the test moves.
 #pragma once
 #include <cstdlib>
+#include <string>
 
 #include "core/center_shrdata.h"
 #include "core/logiccfg.h"
@@ -20,10 +21,12 @@ inline IWorldLogicModule* FriendModule(u32 slot) {
 }
 
 // From a fixture's BeforeCfgLoad; 1 when all went well.
-inline bool FriendSettings(ILogicCfgMgr* mgr) {
+// extraKeys: more PlayerCommonVar lines.
+inline bool FriendSettings(ILogicCfgMgr* mgr, const std::string& extraKeys = "") {
     if (!orvtest::WriteFile("settings/player/playercfg.ini",
                             "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
-                            "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n"))
+                            "player_common_friend_base_cnt=50\r\nplayer_friend_invite_expire_time=60\r\n" +
+                                extraKeys))
         return false;
     if (std::system("cp " ORV_SOURCE_DIR "/sample/settings/stringres.txt settings/") != 0) return false;
     static SStringResCreator res("./settings/stringres.txt");

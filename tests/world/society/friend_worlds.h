@@ -24,6 +24,8 @@ using namespace wptest;
 
 class FriendWorlds : public TwoWorlds {
 protected:
+    // The summon statuses (PlayerCfg keys 87 and 88).
+    static constexpr u32 kSummoning = 7, kSummoned = 8;
     FriendWorlds() { g_ExtraWorldModule = frdtest::FriendModule; }
     ~FriendWorlds() override { g_ExtraWorldModule = nullptr; }
     IRunnerCore* CenterCore() override {
@@ -36,7 +38,10 @@ protected:
         return centerCore.get();
     }
     void BeforeCfgLoad() override {
-        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr));
+        ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr, "player_frd_summon_status_id=" + std::to_string(kSummoning) +
+                                                          "\r\nplayer_frd_trans_status_id=" + std::to_string(kSummoned) +
+                                                          "\r\n"));
+        RegTestStatusTable(g_CfgMgr, {{kSummoning, {-1, 0, 1, 0}}, {kSummoned, {-1, 0, 1, 0}}});
         // Channel maps 31 and 32, which the center's map manager places on the two worlds.
         const std::map<std::string, i32> row = {{"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 0},
                                                 {"map_ef_playercount", 100}, {"map_ef_recycletime", -1}};

@@ -1,5 +1,6 @@
 // Friend requests between players on two worlds, through the center's friend module and the players' lists,
 // with the lists loaded from and saved to the test database.
+#include <algorithm>
 #include <cstring>
 
 #include "center/society/center_friendmgr.h"
@@ -8,6 +9,7 @@
 #include "core/center_shrdata.h"
 #include "records/friend_defs.h"
 #include "tests/world/society/friend_worlds.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/society/society_modules.h"
@@ -270,6 +272,57 @@ TEST_F(FriendWorlds, AStoredWhisperThatFailedIsToldAndASummonMovesTheTargetOnlyT
         EXPECT_EQ(moved->GetNpc()->GetX(), pos.x);
         EXPECT_EQ(moved->GetNpc()->GetY(), pos.y);
     });
+}
+
+TEST_F(FriendWorlds, TheSummonStatusesGoWhenTheTargetRefusesOrTheSummonIsCancelled) {
+    SCPlayer* a = Login(103, "Gus", 0, 31);
+    SCPlayer* b = Login(104, "Hal", 1, 32);
+    ASSERT_TRUE(a && b);
+    OnCenter([&] {
+        ASSERT_EQ(List(a).AddFriend("Hal", 1, 1), 0u);
+        ASSERT_EQ(List(b).AddFriend("Gus", 1, 1), 0u);
+        SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
+        ASSERT_NE(rec, nullptr);
+        rec->appellation = 5;
+    });
+    // Which of the two statuses each avatar carries: "sd" summoning / summoned, "-" for none.
+    auto has = [&](SCPlayer* cp) {
+        std::string s;
+        OnItsWorld(cp, [&](SPlayer* p) {
+            SNpcStatusList* l = p->GetNpc()->GetStatusList();
+            s = std::string(l->IsHaveStatusByTemplateID(kSummoning) ? "s" : "-") +
+                (l->IsHaveStatusByTemplateID(kSummoned) ? "d" : "-");
+        });
+        return s;
+    };
+    // Waits until the request reached the target's client, counting its asks.
+    size_t asked = 0;
+    auto summon = [&] {
+        g_ms += 2000;
+        OnItsWorld(a, [](SPlayer* p) { p->GetFriends().ReqSummon("Hal", 1); });
+        EXPECT_EQ(has(a), "s-");
+        ++asked;
+        return Until([&] {
+            const auto calls = ScriptCalls(conns[1]);
+            return static_cast<size_t>(std::count(calls.begin(), calls.end(), "FOnReqSummon('Gus',103)")) >= asked;
+        });
+    };
+    // Refused by the target (reason 1): the summoner's status goes.
+    ASSERT_TRUE(summon());
+    OnItsWorld(b, [](SPlayer* p) { p->GetFriends().ReplyReqSummon(0, "Gus", 103, 1); });
+    EXPECT_TRUE(Until([&] { return has(a) == "--"; }));
+    EXPECT_EQ(has(b), "--");
+    // Accepted while the summoner stands nowhere valid (reason 3): both statuses go and nobody moves.
+    ASSERT_TRUE(summon());
+    SWorldPos bad = a->GetWorldPos();
+    bad.instanceId = 0;
+    OnCenter([&] { a->SetWorldPos(bad); });
+    OnItsWorld(b, [](SPlayer* p) {
+        p->GetFriends().ReplyReqSummon(1, "Gus", 103, 1);
+        EXPECT_TRUE(p->GetNpc()->GetStatusList()->IsHaveStatusByTemplateID(kSummoned));
+    });
+    EXPECT_TRUE(Until([&] { return has(a) == "--" && has(b) == "--"; }));
+    EXPECT_EQ(b->GetWorldID(), 2u);
 }
 
 }  // namespace
