@@ -1,6 +1,6 @@
 // Friends through the server binary on the sample run: two players on the two worlds become friends, a third's
 // answer to a request it was never sent changes nothing, and a player's group and friend text are back after
-// a relog with the friend online.
+// a relog with the friend online; an offline role added shows offline and stays listed.
 #include "tests/tools/sample_client.h"
 
 namespace {
@@ -79,6 +79,41 @@ TEST(SampleFriends, TwoPlayersOnTwoWorldsBecomeFriendsAndTheListIsBackAfterARelo
     again.Close();
     b.Close();
     c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+TEST(SampleFriends, AnOfflineRoleAddedAsAFriendShowsOfflineAndIsListedAfterARelog) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("friendsoff", SampleOnePlayerPerChannel), "");
+    // Dee exists and has left the game.
+    {
+        SampleClient d(s.port);
+        ASSERT_TRUE(d.Enter("friendd", "Dee")) << d.Describe() << s.server.RunningLog();
+        ASSERT_TRUE(d.Until([&] { return d.View().friends.lists > 0; }, 30000)) << d.Describe();
+        d.Close();
+    }
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("friende", "Eda")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(a.Until([&] { return a.View().friends.lists > 0; }, 30000)) << a.Describe();
+    // Past the first second after entering, and time for Dee's logout to finish on the center.
+    a.Until([] { return false; }, 4000);
+    a.Send(SBuildScriptCall("FriendAdd", {"Dee", 1}));
+    ASSERT_TRUE(a.Until([&] { return FriendOf(a, "Dee") != nullptr; }, 30000)) << a.Describe();
+    EXPECT_EQ(FriendOf(a, "Dee")->group, 1u);
+    EXPECT_EQ(FriendOf(a, "Dee")->online, 0u);
+    a.Close();
+    SampleClient again(s.port);
+    bool in = false;
+    for (int tries = 0; tries < 30 && !in; ++tries) {
+        in = again.Enter("friende", "Eda");
+        if (!in) SThreadSleep(1000);
+    }
+    ASSERT_TRUE(in) << again.Describe();
+    ASSERT_TRUE(again.Until([&] { return again.View().friends.lists > 0; }, 30000)) << again.Describe();
+    ASSERT_EQ(again.View().friends.friends.count("Dee"), 1u);
+    EXPECT_EQ(again.View().friends.friends.at("Dee").group, 1u);
+    EXPECT_EQ(again.View().friends.friends.at("Dee").online, 0u);
+    again.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
