@@ -325,4 +325,24 @@ TEST_F(FriendWorlds, TheSummonStatusesGoWhenTheTargetRefusesOrTheSummonIsCancell
     EXPECT_EQ(b->GetWorldID(), 2u);
 }
 
+TEST_F(FriendWorlds, ATreasureBowlRequestNeedsAFriendOfGroupOneWhoseBowlIsNotFull) {
+    SCPlayer* a = Login(105, "Ike", 0, 31);
+    SCPlayer* b = Login(106, "Jan", 1, 32);
+    SCPlayer* c = Login(107, "Kit", 2, 31);
+    ASSERT_TRUE(a && b && c);
+    OnCenter([&] {
+        ASSERT_EQ(List(a).AddFriend("Jan", 1, 1), 0u);
+        ASSERT_EQ(List(a).AddFriend("Kit", 2, 1), 0u);
+        struct Case {
+            const char* name;
+            i32 filled;  // Jan's bowl count today (the limit is 3)
+            u32 answer;
+        } cases[] = {{"Ike", 0, 1}, {"", 0, 1}, {"Nobody", 0, 1}, {"Kit", 0, 11}, {"Jan", 3, 26}, {"Jan", 2, 0}};
+        for (const Case& k : cases) {
+            b->GetShrData().ChgWorldShrIData(SPSW_TBOWL_COUNT, k.filled);
+            EXPECT_EQ(List(a).ReqTBowlFrd(k.name), k.answer) << k.name << " " << k.filled;
+        }
+    });
+}
+
 }  // namespace
