@@ -345,4 +345,26 @@ TEST_F(FriendWorlds, ATreasureBowlRequestNeedsAFriendOfGroupOneWhoseBowlIsNotFul
     });
 }
 
+TEST_F(FriendWorlds, APlayersInfoShowsTheFriendTextOfAPlayerOnTheOtherWorld) {
+    SCPlayer* a = Login(108, "Lou", 0, 31);
+    SCPlayer* b = Login(109, "Max", 1, 32);
+    ASSERT_TRUE(a && b);
+    OnCenter([&] { List(b).SetFeel("gone fishing"); });
+    auto ask = [&](const char* name) {
+        OnItsWorld(a, [&](SPlayer* p) { SGetWorldModuleAs<SPlayerSet>(SWM_PLAYERSET)->ReqInfo(p, name); });
+    };
+    // The client call "Rp" that begins so, once it came.
+    auto answered = [&](const std::string& head) {
+        return Until([&] {
+            for (const std::string& c : ScriptCalls(conns[0]))
+                if (c.rfind(head, 0) == 0) return true;
+            return false;
+        });
+    };
+    ask("Max");
+    EXPECT_TRUE(answered("Rp('Max','gone fishing',"));
+    ask("Zed");
+    EXPECT_TRUE(answered("Rp('Zed','',0,0,0)"));
+}
+
 }  // namespace
