@@ -13,6 +13,16 @@ const SPlayView::Friend* FriendOf(SampleClient& c, const std::string& name) {
     return f == fs.end() ? nullptr : &f->second;
 }
 
+// Enters again once the last session has gone (tried for 30 s) and waits for the friend list.
+bool Relog(SampleClient& c, const std::string& account, const std::string& name) {
+    bool in = false;
+    for (int tries = 0; tries < 30 && !in; ++tries) {
+        in = c.Enter(account, name);
+        if (!in) SThreadSleep(1000);
+    }
+    return in && c.Until([&] { return c.View().friends.lists > 0; }, 30000);
+}
+
 TEST(SampleFriends, TwoPlayersOnTwoWorldsBecomeFriendsAndTheListIsBackAfterARelog) {
     SampleServer s;
     ASSERT_EQ(s.Start("friends", SampleOnePlayerPerChannel), "");
@@ -63,13 +73,7 @@ TEST(SampleFriends, TwoPlayersOnTwoWorldsBecomeFriendsAndTheListIsBackAfterARelo
     pause(1000);
     a.Close();
     SampleClient again(s.port);
-    bool in = false;
-    for (int tries = 0; tries < 30 && !in; ++tries) {
-        in = again.Enter("frienda", "Ann");
-        if (!in) SThreadSleep(1000);
-    }
-    ASSERT_TRUE(in) << again.Describe();
-    ASSERT_TRUE(again.Until([&] { return again.View().friends.lists > 0; }, 30000)) << again.Describe();
+    ASSERT_TRUE(Relog(again, "frienda", "Ann")) << again.Describe();
     const SPlayView::FriendList& list = again.View().friends;
     EXPECT_EQ(list.feel, "hi");
     EXPECT_EQ(list.groups.size(), 4u);
@@ -103,13 +107,7 @@ TEST(SampleFriends, AnOfflineRoleAddedAsAFriendShowsOfflineAndIsListedAfterARelo
     EXPECT_EQ(FriendOf(a, "Dee")->online, 0u);
     a.Close();
     SampleClient again(s.port);
-    bool in = false;
-    for (int tries = 0; tries < 30 && !in; ++tries) {
-        in = again.Enter("friende", "Eda");
-        if (!in) SThreadSleep(1000);
-    }
-    ASSERT_TRUE(in) << again.Describe();
-    ASSERT_TRUE(again.Until([&] { return again.View().friends.lists > 0; }, 30000)) << again.Describe();
+    ASSERT_TRUE(Relog(again, "friende", "Eda")) << again.Describe();
     ASSERT_EQ(again.View().friends.friends.count("Dee"), 1u);
     EXPECT_EQ(again.View().friends.friends.at("Dee").group, 1u);
     EXPECT_EQ(again.View().friends.friends.at("Dee").online, 0u);

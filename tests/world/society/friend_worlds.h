@@ -73,6 +73,16 @@ protected:
         TwoWorlds::StopCenter();
         SWPlayerFriendAgent::SetClock(nullptr);
     }
+    // Each in the other's group 1 with a married pair's intimacy record.
+    void Marry(SCPlayer* a, SCPlayer* b) {
+        OnCenter([&] {
+            ASSERT_EQ(List(a).AddFriend(b->GetRoleName(), 1, 1), 0u);
+            ASSERT_EQ(List(b).AddFriend(a->GetRoleName(), 1, 1), 0u);
+            SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
+            ASSERT_NE(rec, nullptr);
+            rec->appellation = 5;
+        });
+    }
     SCenterFriendMgr* Frd() { return static_cast<SCenterFriendMgr*>(cc->GetModuleMgr().GetModule(SCM_FRIEND)); }
     // The center's messages, the worlds' passes, the center's database results and every client flushed.
     void Step() {

@@ -236,14 +236,8 @@ TEST_F(FriendWorlds, AStoredWhisperThatFailedIsToldAndASummonMovesTheTargetOnlyT
     OnCenter([&] { Frd()->ProcessDbRet(&stored); });
     EXPECT_TRUE(Until([&] { return LastFriendMsg(a) == 22; }));
     // Married friends: a summon reaches the partner on the other world.
-    OnCenter([&] {
-        ASSERT_EQ(List(a).AddFriend("Fay", 1, 1), 0u);
-        ASSERT_EQ(List(b).AddFriend("Eli", 1, 1), 0u);
-        SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
-        ASSERT_NE(rec, nullptr);
-        rec->appellation = 5;
-        Frd()->ReqSummon(101, "Fay", 1);
-    });
+    Marry(a, b);
+    OnCenter([&] { Frd()->ReqSummon(101, "Fay", 1); });
     ASSERT_TRUE(Until([&] { return Called(1, "FOnReqSummon('Eli',101)"); }));
     // The summoner on instance 0: the answer moves nobody and drops the request.
     SWorldPos pos = a->GetWorldPos();
@@ -278,13 +272,7 @@ TEST_F(FriendWorlds, TheSummonStatusesGoWhenTheTargetRefusesOrTheSummonIsCancell
     SCPlayer* a = Login(103, "Gus", 0, 31);
     SCPlayer* b = Login(104, "Hal", 1, 32);
     ASSERT_TRUE(a && b);
-    OnCenter([&] {
-        ASSERT_EQ(List(a).AddFriend("Hal", 1, 1), 0u);
-        ASSERT_EQ(List(b).AddFriend("Gus", 1, 1), 0u);
-        SFrdIntimityInfo* rec = Frd()->CreateIntimity(a, b);
-        ASSERT_NE(rec, nullptr);
-        rec->appellation = 5;
-    });
+    Marry(a, b);
     // Which of the two statuses each avatar carries: "sd" summoning / summoned, "-" for none.
     auto has = [&](SCPlayer* cp) {
         std::string s;
