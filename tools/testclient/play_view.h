@@ -176,8 +176,10 @@ struct SPlayView {
         std::vector<u32> powers;
         i32 warSignups = -1;
         std::vector<std::pair<std::string, u32>> warPage;
-        // The last member page (sub 24): names and positions in page order; the last course page (sub 28).
+        // The last member page (sub 24): names and positions in page order, and the members' offline times
+        // (0 online); the last course page (sub 28).
         std::vector<std::pair<std::string, u32>> members;
+        std::vector<u32> memberOffline;
         std::vector<std::string> course;
     } league;
     // Ranking messages (0x82) in order: sub 0 rank lists and 4 own ranks with their list, score type and

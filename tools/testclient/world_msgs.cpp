@@ -741,7 +741,11 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
         case 24:
             if (n < 7 || n < 7 + 33u * m[6]) return false;
             l.members.clear();
-            for (u32 r = 0; r < m[6]; ++r) l.members.push_back({Field(m, n, 7 + 33 * r, 17), m[7 + 33 * r + 20]});
+            l.memberOffline.clear();
+            for (u32 r = 0; r < m[6]; ++r) {
+                l.members.push_back({Field(m, n, 7 + 33 * r, 17), m[7 + 33 * r + 20]});
+                l.memberOffline.push_back(At<u32>(m, 7 + 33 * r + 29));
+            }
             break;
         case 28:
             if (n < 5 || n < 5 + 55u * m[4]) return false;
