@@ -670,12 +670,13 @@ TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt
         Part(lead).RspBuild(1);
         EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), -1) << c.gold << " " << c.prosperity << " " << c.popularity;
     }
-    lg->SetUnaryAttr(league_unary_gold, 100);
+    // Gold of exactly 48 hours of upkeep and the cost is enough.
+    lg->SetUnaryAttr(league_unary_gold, 78);
     lg->SetUnaryAttr(league_unary_prosperity, 10);
     lg->SetUnaryAttr(league_unary_popularity, 200);
     Part(lead).RspBuild(1);
     EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), 1);
-    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 70);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 48);
     EXPECT_EQ(lg->GetUnaryAttr(league_unary_prosperity), 6);
     EXPECT_EQ(lg->GetUnaryAttr(league_unary_popularity), 197);
     EXPECT_EQ(Logs(), std::vector<std::string>{"WriteLog 239,'role-a',NULL,NULL,'3',30,4,0"});
@@ -683,7 +684,7 @@ TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt
     // One at a time.
     Part(lead).RspBuild(2);
     EXPECT_EQ(lg->GetUnaryAttr(league_unary_curbuild), 1);
-    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 70);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 48);
 
     lg->SetUnaryAttr(league_unary_curprogress, 12);
     Part(vice).RspCancelBuild();
