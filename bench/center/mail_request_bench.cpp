@@ -21,6 +21,7 @@
 #include "core/center_communication.h"
 #include "core/server_core.h"
 #include "logging/logic_procedure.h"
+#include "tests/support/cplayer_fakes.h"
 
 namespace {
 
@@ -64,45 +65,6 @@ protected:
     void ProcessDbRet(IProcResult*) override {}
 };
 
-// An online player on world 1.
-class BenchPlayer final : public ICPlayer {
-public:
-    explicit BenchPlayer(u32 id) : m_id(id), m_name("Mailer" + std::to_string(id)) {
-        m_shr.Init();
-        m_shr.ChgWorldShrIData(SPSW_LEVEL, 30);
-        // The center's own database connection serves its mail.
-        m_shr.ChgCenterShrIData(SPSC_DB_INDEX, -1);
-        m_society.reset(SMakeCPlayerSociety());
-        m_society->Init(this);
-    }
-    ~BenchPlayer() { m_society->Unit(); }
-    u32 GetPlayerId() const override { return m_id; }
-    const char* GetRoleName() const override { return m_name.c_str(); }
-    const SLUUID& GetUUID() const override { return m_uuid; }
-    const SAccountData& GetAccount() const override { return m_account; }
-    u32 GetWorldID() const override { return 1; }
-    const SWorldPos& GetWorldPos() const override { return m_pos; }
-    u32 GetOfflineTime() const override { return 0; }
-    i32 GetLevel() const override { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
-    u32 IsWorldDataReady() const override { return 1; }
-    u32 IsBusy() const override { return 0; }
-    void ModDataReady(u32) override {}
-    SCWPlayerShrData& GetShrData() override { return m_shr; }
-    i32 SendMsgToPlayerWorld(const void*, u32) override { return 1; }
-    void WorldExcScript(const char*) override {}
-    void SetDBDirtyFlag(u32, i32) override {}
-    ICPlayerSociety* GetSociety() override { return m_society.get(); }
-
-private:
-    u32 m_id;
-    std::string m_name;
-    SLUUID m_uuid;
-    SAccountData m_account;
-    SWorldPos m_pos;
-    SCWPlayerShrData m_shr;
-    std::unique_ptr<ICPlayerSociety> m_society;
-};
-
 class Directory final : public ICPlayerDirectory {
 public:
     ICPlayer* FindCPlayer(u32 id) override {
@@ -112,7 +74,7 @@ public:
     ICPlayer* FindCPlayerByName(const char*) override { return nullptr; }
     ICPlayer* FindCPlayerByUUID(const SLUUID&) override { return nullptr; }
     void ForEachCPlayer(u32 (*)(ICPlayer*, void*), void*) override {}
-    std::unordered_map<u32, BenchPlayer*> byId;
+    std::unordered_map<u32, orvtest::FakePlayer*> byId;
 };
 
 // A six-row list answer whose cells are read as stored, so that the figures are the center's work and not a
@@ -161,7 +123,7 @@ struct World {
     NullProcCore core;
     SCurRunnerCoreScope scope{&core, 0};
     Directory dir;
-    std::vector<std::unique_ptr<BenchPlayer>> players;
+    std::vector<std::unique_ptr<orvtest::FakePlayer>> players;
     SCenterMailMgr mgr;
     std::vector<std::string> requests;
     std::vector<std::unique_ptr<ListAnswer>> answers;
@@ -169,7 +131,10 @@ struct World {
         SCPlayerSociety::Install();
         SSetCPlayerDirectory(&dir);
         for (u32 i = 1; i <= kPlayers; ++i) {
-            players.push_back(std::make_unique<BenchPlayer>(i));
+            players.push_back(std::make_unique<orvtest::FakePlayer>(i, "Mailer" + std::to_string(i), 1));
+            // Level 30, served by the center's own database connection.
+            players.back()->GetShrData().ChgWorldShrIData(SPSW_LEVEL, 30);
+            players.back()->GetShrData().ChgCenterShrIData(SPSC_DB_INDEX, -1);
             dir.byId[i] = players.back().get();
             // Family 7 sub 0: player id, page 0, flags 0, no filter.
             std::string m(42, '\0');
@@ -190,10 +155,10 @@ struct World {
 // answer's six entries into the page for the player's world.
 void BM_BareLookupAndPacking(benchmark::State& st) {
     World& w = World::Get();
-    std::unordered_map<u32, BenchPlayer*> byId(w.dir.byId.begin(), w.dir.byId.end());
+    std::unordered_map<u32, orvtest::FakePlayer*> byId(w.dir.byId.begin(), w.dir.byId.end());
     for (auto _ : st) {
         for (u32 i = 1; i <= kPlayers; ++i) {
-            BenchPlayer* p = byId.find(i)->second;
+            orvtest::FakePlayer* p = byId.find(i)->second;
             u8 ctx[11] = {6, SMCK_LIST};
             std::memcpy(ctx + 2, &i, 4);
             SDBGetMailList(p->GetRoleName(), "", "", -1, 6, p->GetLevel(), 0, ctx, sizeof ctx, -1);

@@ -105,16 +105,11 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     }
     ASSERT_TRUE(s.Stop());
 
-    // The same run folder and database again; the old ready line must not count.
-    const unsigned port = FreeLoopbackPort();
-    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port)));
-    ASSERT_EQ(std::remove((s.run + "/stdout.txt").c_str()), 0);
-    ServerProcess again;
-    ASSERT_TRUE(again.Start(s.run, {}));
-    ASSERT_TRUE(again.WaitReady()) << again.Log() << again.Stderr();
-    SampleClient a(port);
-    ASSERT_TRUE(a.Enter("lgkfounder", "Founder")) << a.Describe() << again.RunningLog();
-    ASSERT_TRUE(a.Until([&] { return HasSub(a, 0); }, 20000)) << a.Describe() << again.RunningLog();
+    // The same run folder and database again.
+    ASSERT_EQ(s.Restart(), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("lgkfounder", "Founder")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(a.Until([&] { return HasSub(a, 0); }, 20000)) << a.Describe() << s.server.RunningLog();
     EXPECT_EQ(a.View().league.name, "Lg");
     EXPECT_EQ(a.View().league.leader, "Founder");
     EXPECT_EQ(a.View().league.position, 0);
@@ -125,18 +120,16 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     EXPECT_EQ(a.View().league.declaration, "We stand");
 
     // The league's own map takes each member there.
-    SampleClient b(port);
-    ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << again.RunningLog();
+    SampleClient b(s.port);
+    ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << s.server.RunningLog();
     for (SampleClient* x : {&a, &b}) {
         const u32 maps = x->View().mapsSent;
         x->Send(SBuildScriptCall("LgToMap"));
-        EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << again.RunningLog();
+        EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << s.server.RunningLog();
     }
     // One instance of it: the two members meet there.
     EXPECT_TRUE(a.Until([&] { return a.View().Nearest("Responder", 0, 0) != 0; }, 20000)) << a.Describe();
-    again.Write("q\n");
-    int status = -1;
-    EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);
+    EXPECT_TRUE(s.Stop());
 }
 
 }  // namespace

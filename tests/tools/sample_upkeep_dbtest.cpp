@@ -49,16 +49,11 @@ TEST(SampleUpkeep, ALeagueLoadedTenHoursAfterItsWithdrawalIsChargedThoseHours) {
     ASSERT_FALSE(unreg.empty());
     ASSERT_TRUE(sql.Exec("UPDATE society SET unreg_time = unreg_time - 36000 WHERE name = 'Upkeep'"));
 
-    // The same run folder and database again; the old ready line must not count.
-    const unsigned port = FreeLoopbackPort();
-    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port)));
-    ASSERT_EQ(std::remove((s.run + "/stdout.txt").c_str()), 0);
-    ServerProcess again;
-    ASSERT_TRUE(again.Start(s.run, {}));
-    ASSERT_TRUE(again.WaitReady()) << again.Log() << again.Stderr();
-    SampleClient a(port);
-    ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << again.RunningLog();
-    ASSERT_TRUE(a.Until([&] { return fullInfo(a); }, 20000)) << a.Describe() << again.RunningLog();
+    // The same run folder and database again.
+    ASSERT_EQ(s.Restart(), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("lgkeeper", "Keeper")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(a.Until([&] { return fullInfo(a); }, 20000)) << a.Describe() << s.server.RunningLog();
     // The founded league: level 1, every building at 1, 1000 gold, prosperity and popularity 100. The sample's
     // upkeep: base 10 x 1 + 10 = 20, normal 20 + 2 x 5 + 5 = 35, 48 base hours 960, so the gold pays 1 normal
     // and 9 base hours; popularity falling 20 an hour lasts 5 of the 10, so the 5 hours cost the league its
@@ -69,9 +64,7 @@ TEST(SampleUpkeep, ALeagueLoadedTenHoursAfterItsWithdrawalIsChargedThoseHours) {
     EXPECT_EQ(a.View().league.unary.at(0), 1);
     ASSERT_TRUE(WaitUntil(
         [&] { return sql.Value("SELECT unreg_time FROM society WHERE name = 'Upkeep'") == "0"; }, 20000));
-    again.Write("q\n");
-    int status = -1;
-    EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);
+    EXPECT_TRUE(s.Stop());
 }
 
 }  // namespace
