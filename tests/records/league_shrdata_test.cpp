@@ -1,0 +1,47 @@
+// The league's shared integers: a shop stock two world threads sell from at once, and indexes out of range.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "records/league_shrdata.h"
+
+namespace {
+
+TEST(LeagueShrData, TwoWorldsSellingTheLastItemAtOnceLeaveTheStockAtZero) {
+    SCWLeagueShrData d;
+    d.Init();
+    for (int round = 0; round < 2000; ++round) {
+        d.ChgWorldShrIData(7, 1);
+        std::atomic<int> ready{0};
+        i32 after[2] = {-5, -5};
+        auto sell = [&](int w) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            after[w] = d.CostWorldShrIData(7, 1);
+        };
+        std::thread a(sell, 0), b(sell, 1);
+        a.join(), b.join();
+        ASSERT_EQ(d.GetWorldShrIData(7), 0) << round;
+        ASSERT_EQ(after[0], 0) << round;
+        ASSERT_EQ(after[1], 0) << round;
+    }
+}
+
+TEST(LeagueShrData, IndexesPastTheirRangesChangeNothing) {
+    SCWLeagueShrData d;
+    d.Init();
+    d.ChgWorldShrIData(SCWLeagueShrData::kWorldInts, 9);
+    EXPECT_EQ(d.ModWorldShrIData(SCWLeagueShrData::kWorldInts, 9), 0);
+    EXPECT_EQ(d.CostWorldShrIData(SCWLeagueShrData::kWorldInts, 1), 0);
+    d.ChgCWShrIData(SCWLeagueShrData::kCWInts, 9);
+    EXPECT_EQ(d.ModCWShrIData(SCWLeagueShrData::kCWInts, 9), 0);
+    d.OrCWShrIData(SCWLeagueShrData::kCWInts, 2);
+    for (u32 i = 0; i < SCWLeagueShrData::kWorldInts; ++i) EXPECT_EQ(d.GetWorldShrIData(i), 0) << i;
+    for (u32 i = 0; i < SCWLeagueShrData::kCWInts; ++i) EXPECT_EQ(d.GetCWShrIData(i), 0) << i;
+    EXPECT_EQ(d.GetCenterShrIData(), 0);
+    EXPECT_EQ(d.GetWorldShrIData(SCWLeagueShrData::kWorldInts), 0);
+}
+
+}  // namespace
