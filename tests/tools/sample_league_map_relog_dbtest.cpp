@@ -1,6 +1,5 @@
 // Two members who logged out on their league's map, whose running copy is gone after a restart while the map's
 // offline limit has not passed, get into the world again through the server binary and back to the league map.
-#include <cstdio>
 #include <string>
 
 #include "tests/tools/sample_client.h"
@@ -36,26 +35,20 @@ TEST(SampleLeagueMapRelog, MembersWhoLeftOnTheLeagueMapEnterAfterARestartAndGoBa
     }
     ASSERT_TRUE(s.Stop());
 
-    const unsigned port = FreeLoopbackPort();
-    ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port)));
-    ASSERT_EQ(std::remove((s.run + "/stdout.txt").c_str()), 0);
-    ServerProcess again;
-    ASSERT_TRUE(again.Start(s.run, {}));
-    ASSERT_TRUE(again.WaitReady()) << again.Log() << again.Stderr();
-    SampleClient a(port), b(port);
-    ASSERT_TRUE(a.Enter("lgrfounder", "Founder")) << a.Describe() << again.RunningLog();
-    ASSERT_TRUE(b.Enter("lgrmember", "Member")) << b.Describe() << again.RunningLog();
+    // The same run folder and database again.
+    ASSERT_EQ(s.Restart(), "");
+    SampleClient a(s.port), b(s.port);
+    ASSERT_TRUE(a.Enter("lgrfounder", "Founder")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(b.Enter("lgrmember", "Member")) << b.Describe() << s.server.RunningLog();
     // The league map's copy did not survive the restart: both stand at its remembered exit, and the league
     // takes them back to a new copy of it.
     for (SampleClient* x : {&a, &b}) {
-        EXPECT_EQ(x->View().mapId, 1u) << x->Describe() << again.RunningLog();
+        EXPECT_EQ(x->View().mapId, 1u) << x->Describe() << s.server.RunningLog();
         const u32 maps = x->View().mapsSent;
         x->Send(SBuildScriptCall("LgToMap"));
-        EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << again.RunningLog();
+        EXPECT_TRUE(x->MapChanged(maps, 146, 20000)) << x->Describe() << s.server.RunningLog();
     }
-    again.Write("q\n");
-    int status = -1;
-    EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0);
+    EXPECT_TRUE(s.Stop());
 }
 
 }  // namespace
