@@ -908,7 +908,9 @@ TEST_F(LeagueRequests, PositionsLeavingAndKicksTellTheLeagueAndRefreshTheRequest
             if (m.size() >= 6 && m[0] == 11) pages.push_back(m);
         ASSERT_EQ(pages.size(), 1u) << k.what;
         EXPECT_EQ(static_cast<u8>(pages[0][1]), k.page) << k.what;
-        if (k.page == 26) EXPECT_EQ(pages[0][6], 1) << k.what;  // the view it was asked from
+        if (k.page == 26) {
+            EXPECT_EQ(pages[0][6], 1) << k.what;  // the view it was asked from
+        }
     }
     EXPECT_EQ(l->GetCacheMemPosition("Bob"), 2);
     EXPECT_EQ(Part(c).GetLeague(), nullptr);
