@@ -131,13 +131,14 @@ TEST_F(LeagueMembersDb, JoiningByNameLeavesAFoundingLeagueButNotAFormalOneAndALa
     orvtest::SqlCaller sql(m_db);
     sql.Exec("DELETE FROM society WHERE society_uuid IN ('lj-1', 'lj-2', 'lj-3')");
     sql.Exec("DELETE FROM society_member WHERE role_uuid IN ('lj-r', 'lj-s')");
-    sql.Exec("DELETE FROM role WHERE uuid IN ('lj-r', 'lj-s')");
+    // Role names are unique across the shared test database: these two are this test's own.
+    sql.Exec("DELETE FROM role WHERE uuid IN ('lj-r', 'lj-s') OR name IN ('LjJoiner', 'LjStayer')");
     sql.Exec("INSERT INTO role (role_id, uuid, game_id, account, name, level) VALUES "
-             "(940001, 'lj-r', 1, 'lj-acc', 'Joiner', 33), (940002, 'lj-s', 1, 'lj-acc2', 'Stayer', 5)");
+             "(940001, 'lj-r', 1, 'lj-acc', 'LjJoiner', 33), (940002, 'lj-s', 1, 'lj-acc2', 'LjStayer', 5)");
     sql.Exec("INSERT INTO society (society_uuid, name, state, member_count) VALUES ('lj-1', 'Lj', 1, 1), "
              "('lj-2', 'Lj2', 0, 2), ('lj-3', 'Lj3', 1, 4)");
     sql.Exec("INSERT INTO society_member (role_uuid, role_name, society_uuid, position) VALUES "
-             "('lj-r', 'Joiner', 'lj-2', 4), ('lj-s', 'Stayer', 'lj-3', 4)");
+             "('lj-r', 'LjJoiner', 'lj-2', 4), ('lj-s', 'LjStayer', 'lj-3', 4)");
     orvtest::SqlRows rows;
     EXPECT_EQ(sql.Call("CALL AddSocietyMem('lj-r', 'Lj', 4, 5, 6, 3, 99)", &rows), "1");
     EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "lj-2"}}));
