@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,11 +38,15 @@ protected:
         centerCore = std::make_unique<orvtest::TaskCore>(true);
         return centerCore.get();
     }
+    // The rows of the one status table a fixture may register: the two summon statuses; a subclass adds its own.
+    virtual std::map<u32, TestStatusRow> StatusRows() const {
+        return {{kSummoning, {-1, 0, 1, 0}}, {kSummoned, {-1, 0, 1, 0}}};
+    }
     void BeforeCfgLoad() override {
         ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr, "player_frd_summon_status_id=" + std::to_string(kSummoning) +
                                                           "\r\nplayer_frd_trans_status_id=" + std::to_string(kSummoned) +
                                                           "\r\n[PlayerTreasureBowl]\r\nplayer_treasure_limitdo=3\r\n"));
-        RegTestStatusTable(g_CfgMgr, {{kSummoning, {-1, 0, 1, 0}}, {kSummoned, {-1, 0, 1, 0}}});
+        RegTestStatusTable(g_CfgMgr, StatusRows());
         // Channel maps 31 and 32, which the center's map manager places on the two worlds.
         const std::map<std::string, i32> row = {{"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 0},
                                                 {"map_ef_playercount", 100}, {"map_ef_recycletime", -1}};

@@ -72,6 +72,11 @@ protected:
     }
     // The title of marriage mails (mail string 20); a subclass makes it one the mail service refuses.
     virtual const char* MailTitle() const { return "Marriage"; }
+    std::map<u32, TestStatusRow> StatusRows() const override {
+        std::map<u32, TestStatusRow> rows = FriendWorlds::StatusRows();
+        for (u32 id : {4304u, 4305u, 4306u, 4307u, 4316u, 4332u}) rows[id] = TestStatusRow{-1, static_cast<i32>(id), 2, 0};
+        return rows;
+    }
     void BeforeCfgLoad() override {
         FriendWorlds::BeforeCfgLoad();
         if (HasFatalFailure()) return;
@@ -89,9 +94,6 @@ protected:
                                        "function C2SGate.Relay(p)\n"
                                        "  FrdMgr:ChgAppellation(p:GetFriends():GetCoupleName(), p:GetName(), 1)\n"
                                        "end\n"));
-        std::map<u32, TestStatusRow> rows;
-        for (u32 id : {4304u, 4305u, 4306u, 4307u, 4316u, 4332u}) rows[id] = TestStatusRow{-1, static_cast<i32>(id), 2, 0};
-        RegTestStatusTable(g_CfgMgr, rows);
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}, {kPair, 2, "Pair"}, {kRune, 1, "Rune"}}), 1);
         SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         // Mail string 20 is string id 2985, on line 2987.
