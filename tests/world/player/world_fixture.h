@@ -26,6 +26,7 @@
 #include "core/svr_startup_cfg.h"
 #include "core/world_core.h"
 #include "db/db_procedure.h"
+#include "db/db_service.h"
 #include "logging/logic_log_helper.h"
 #include "net/net_connection.h"
 #include "net/sock.h"
@@ -775,6 +776,19 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(35));
         }
         return false;
+    }
+    // Passes until every database call made in this process has its answer and a pass after that made no new
+    // call: a login's late calls (made once loading is done) are then handled. False after about 20 s.
+    bool PassUntilDbIdle() {
+        u32 settled = ~0u;
+        return PassUntil([&] {
+            u32 calls = 0, delivered = 0, replaced = 0, dropped = 0;
+            SCreateDBService(kOrvDBMySQL)->GetStatInfo(calls, delivered, replaced, &dropped);
+            const bool answered = calls == delivered + replaced + dropped;
+            const bool idle = answered && calls == settled;
+            settled = answered ? calls : ~0u;
+            return idle;
+        });
     }
     SPlayer* Player(u32 id) {
         SPlayer* p = nullptr;

@@ -46,6 +46,8 @@ protected:
         Sql(std::string("DELETE FROM tbowl_fill WHERE owner = '") + name + "' OR filler = '" + name + "'");
         Sql(std::string("DELETE FROM tbowl_count WHERE owner = '") + name + "'");
         SPlayer* p = Enter(id, name, slot);
+        // The count and today's fills are asked once loading is done; a late answer would overwrite the test's.
+        EXPECT_TRUE(PassUntilDbIdle());
         if (p) LastSoc(p);  // what the login showed
         return p;
     }
