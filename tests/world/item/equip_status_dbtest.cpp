@@ -31,8 +31,9 @@ protected:
     EquipStatusDb() : ItemPlayers(64) {}
     void SetUp() override {
         ItemPlayers::SetUp();
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'EquipRole'"));
-        p = Enter(82, "EquipRole", 0);
+        const std::string role = RoleOfThisTest("Eq");
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
+        p = Enter(82, role.c_str(), 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] { ASSERT_NE(p->GetNpc(), nullptr); });
     }

@@ -35,9 +35,7 @@ protected:
     ItemUseDb() : ItemPlayers(64) {}
     void SetUp() override {
         ItemPlayers::SetUp();
-        // Each test its own role: the tests of these suites run at once against one database.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        role = "Use" + std::to_string(std::hash<std::string>()(test) % 1000000);
+        role = RoleOfThisTest("Use");
         ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
         p = Enter(81, role.c_str(), 0);
         ASSERT_NE(p, nullptr);

@@ -42,8 +42,9 @@ protected:
         SPlayerItemList::SetTreasureClock(TestMs);
         g_ms = 100000;
         SChgCenterComShrData(SCSD_TREASURE_ON, 1);
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'Digger'"));
-        p = Enter(83, "Digger", 0);
+        role = RoleOfThisTest("Dig");
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
+        p = Enter(83, role.c_str(), 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] { p->GetNpc()->SetLevel(25); });
         Forget();
@@ -121,6 +122,7 @@ protected:
                Items().CountItemInAllBox(id.genre, id.detailType, id.particular, id.level, 0);
     }
     SPlayer* p = nullptr;
+    std::string role;
 };
 
 TEST_F(TreasureDb, AFreeDrawFillsTheTreasureBagAndListsThePrizes) {
@@ -229,7 +231,7 @@ TEST_F(TreasureDb, APaidDrawIsDeliveredOrGivenBack) {
     EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "100"; })) << SqlValue(balance);
     ASSERT_TRUE(PassUntil([&] { return Player(83) == nullptr; }));
     shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(acc));
-    p = Enter(83, "Digger", 0);
+    p = Enter(83, role.c_str(), 0);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->GetAccountId(), acc);
     EXPECT_TRUE(PassUntil([&] { return p->GetIB() == 100; })) << p->GetIB();

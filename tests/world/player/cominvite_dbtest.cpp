@@ -24,11 +24,11 @@ protected:
     InviteDb() : ItemPlayers(64) {}
     void SetUp() override {
         ItemPlayers::SetUp();
-        for (const char* n : {"'Healer'", "'Fallen'"}) ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = ") + n));
+        for (const std::string& n : {healerName, fallenName}) ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + n + "'"));
         map = SMapPool::GetMap(MakeMap(7));
         ASSERT_NE(map, nullptr);
-        healer = Enter(75, "Healer", 0, 7, 1000, 1000);
-        fallen = Enter(76, "Fallen", 1, 7, 1100, 1000);
+        healer = Enter(75, healerName.c_str(), 0, 7, 1000, 1000);
+        fallen = Enter(76, fallenName.c_str(), 1, 7, 1100, 1000);
         ASSERT_NE(healer, nullptr);
         ASSERT_NE(fallen, nullptr);
         OnWorld([&] {
@@ -71,6 +71,7 @@ protected:
     }
     u32 Offer() { return healer->GetComInviter().AddReviveInvite(fallen->GetIndex(), 300000); }
 
+    const std::string healerName = RoleOfThisTest("Hl"), fallenName = RoleOfThisTest("Fl");
     SMap* map = nullptr;
     SPlayer* healer = nullptr;
     SPlayer* fallen = nullptr;
@@ -104,7 +105,8 @@ TEST_F(InviteDb, AnOfferNeedsADeadTeammateAMapThatAllowsItAndARevivesItem) {
     for (const std::string& c : ScriptCalls(conns[1]))
         if (c.compare(0, 10, "RevInvite(") == 0) told.push_back(c);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].compare(0, 29, "RevInvite('Healer',300000,75,"), 0) << told[0];
+    const std::string head = "RevInvite('" + healerName + "',300000,75,";
+    EXPECT_EQ(told[0].compare(0, head.size(), head), 0) << told[0];
 }
 
 // The teammate's yes uses one revive item on his avatar; a no uses none; a yes after the item is gone does

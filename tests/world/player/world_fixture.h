@@ -790,6 +790,12 @@ protected:
             return idle;
         });
     }
+    // A role name of this test's own, the prefix and six digits from the test's name: the tests of one suite run
+    // at once against one database, and a role shared between them is saved by one while another loads it.
+    static std::string RoleOfThisTest(const char* prefix) {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        return prefix + std::to_string(std::hash<std::string>()(test) % 1000000);
+    }
     SPlayer* Player(u32 id) {
         SPlayer* p = nullptr;
         OnWorld([&] { p = Set().FindPlayer(id); });
