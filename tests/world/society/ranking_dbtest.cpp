@@ -1,18 +1,29 @@
 // The world ranking module and a player's rank agent on a real world core over the sample's rank list: the
-// cache of the point rankings and its refresh answers, the center's family 12 relayed to the client, the
-// statue guards, and the agent's score sync, saving and rank-list requests.
+// cache of the point rankings (one set per score type, the initial load) and its refresh answers, the center's
+// family 12 relayed to the client, the statues, the instance clears and GM calls, and the agent's score sync,
+// saving (with the league name), rank-list requests and rank gifts.
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "center/society/center_leaguemgr.h"
 #include "core/center_shrdata.h"
 #include "records/rank_cfgs.h"
+#include "tests/center/society/league_fixture.h"
+#include "tests/support/item_support.h"
 #include "tests/support/rank_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
+#include "world/item/item.h"
+#include "world/map/inst_rwd_cfg.h"
 #include "world/map/map_pool.h"
+#include "world/map/map_spawn_cfg.h"
+#include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
+#include "world/society/playerleague.h"
+#include "world/society/society_cfgs.h"
 #include "world/society/society_modules.h"
 #include "world/society/world_ranking_mgr.h"
 #include "world/society/wplayer_rankagent.h"
@@ -35,16 +46,26 @@ T At(const std::string& m, size_t at) {
     return v;
 }
 
+// The ranking module, and the league modules for the tests whose player joins a league.
+bool g_withLeague = false;
+IWorldLogicModule* RankModules(u32 slot) {
+    const bool league = g_withLeague && (slot == SWM_LEAGUE || slot == SWM_MAILAGENT);
+    return slot == SWM_RANKING || league ? SMakeWorldSocietyWorldModule(slot) : nullptr;
+}
+
 class Ranking : public WorldPlayers {
 protected:
+    // False: the test gets the world before any refresh answer is in, and no player.
+    virtual bool AwaitStart() const { return true; }
+    virtual bool WithLeague() const { return false; }
+    virtual TestTemplateRows Templates() const { return {{1, {}}}; }
     void SetUp() override {
         SWPlayerRankAgent::SetMsClock(TestMs);
-        g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
-            return slot == SWM_RANKING ? SMakeWorldSocietyWorldModule(slot) : nullptr;
-        };
+        g_withLeague = WithLeague();
+        g_ExtraWorldModule = RankModules;
         SChgCenterComShrData(SCSD_RANKINGS_LOADED, 0);
         WorldPlayers::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || !AwaitStart()) return;
         // The start's refresh answers (from whatever point_rank holds) are in before the test feeds its own.
         u32 pending = 1;
         for (int i = 0; i < 5000 && pending; ++i) {
@@ -70,7 +91,7 @@ protected:
         SWPlayerRankAgent::SetMsClock(nullptr);
     }
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {{1, {}}}, {});
+        RegTestMapTables(g_CfgMgr, Templates(), {});
         ASSERT_EQ(orvtest::RegSampleRankList(g_CfgMgr), 1);
         static SScoreSetCreator scores("./settings/task/score.txt");
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/task/score.txt settings/task/"), 0);
@@ -374,6 +395,320 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size(), 69u);
     EXPECT_EQ(At<u16>(got[0], 13), 0);  // not ranked: no record
+}
+
+TEST_F(Ranking, InstanceRankingClearsReachEveryClientAndTheGmCallsReachTheCenter) {
+    const std::string other = "Rb" + std::to_string(id);
+    SPlayer* b = Enter(id + 1000, other.c_str(), 1);
+    ASSERT_NE(b, nullptr);
+    Quiet();
+    OnWorld([&] {
+        Mgr().ClearInsRank(2);
+        Mgr().ClearAllInst();
+        Mgr().GMRankGains();
+        Mgr().GMRefStatue();
+    });
+    Pass();
+    for (u32 slot : {0u, 1u}) {
+        std::vector<std::string> calls;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.rfind("CInsRank", 0) == 0 || c.rfind("CAllInst", 0) == 0) calls.push_back(c);
+        EXPECT_EQ(calls, (std::vector<std::string>{"CInsRank(2)", "CAllInst()"})) << slot;
+    }
+    EXPECT_TRUE(Sent("CRankMgr:GMRankGains()"));
+    EXPECT_TRUE(Sent("CRankMgr:RankRefStatue()"));
+}
+
+// The world before the database's refresh answers are in: the test answers the initial loads itself.
+class RankingStart : public Ranking {
+protected:
+    bool AwaitStart() const override { return false; }
+};
+
+TEST_F(RankingStart, TheRankingsCountAsLoadedOnlyOnceEveryCachedRankingsFirstAnswerCame) {
+    // The sample's cached score types; list 9 names three.
+    const u32 types[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 39, 40, 41, 42, 43};
+    OnWorld([&] {
+        ASSERT_EQ(Mgr().GetCacheSetCount(), 14u);
+        EXPECT_EQ(Mgr().GetPendingRefreshes(), 14u);
+        EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 0);
+        // A later refresh is no initial answer.
+        orvtest::RowsResult later = orvtest::RankRefreshAnswer(kLevel, 3, {"A"});
+        Mgr().ProcessDbRet(&later);
+        for (u32 i = 0; i < 14; ++i) {
+            EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 0) << i;
+            // A failed answer counts as well.
+            orvtest::RowsResult r = orvtest::RankRefreshAnswer(types[i], 0, {"A"}, 1, i == 4 ? 0 : 1);
+            Mgr().ProcessDbRet(&r);
+        }
+        EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 1);
+    });
+}
+
+// Lists 5 and 12 of the sample, both naming score type 9; list 12's label shows the first-place banner.
+class RankingShared : public Ranking {
+protected:
+    void BeforeCfgLoad() override {
+        Ranking::BeforeCfgLoad();
+        std::string text = orvtest::ReadFile("settings/task/ranklist.txt"), out;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            std::string line = text.substr(at, end - at);
+            at = end;
+            if (line.rfind("12\t", 0) == 0) {
+                std::vector<std::string> cells;
+                for (size_t c = 0, tab; c <= line.size(); c = tab + 1) {
+                    tab = line.find('\t', c);
+                    if (tab == std::string::npos) tab = line.size();
+                    cells.push_back(line.substr(c, tab - c));
+                }
+                cells[6] = cells[48] = "9";  // ranklist_score_type_id, ranklist_label_score_type_id0
+                cells[50] = "1";             // ranklist_label_is_shou_banner0
+                line.clear();
+                for (size_t c = 0; c < cells.size(); ++c) line += (c ? "\t" : "") + cells[c];
+            }
+            out += line;
+        }
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/ranklist.txt", out));
+    }
+};
+
+TEST_F(RankingShared, TwoListsNamingOneScoreTypeShareTheFirstListsSetAndBothServeIt) {
+    OnWorld([&] {
+        EXPECT_EQ(Mgr().GetCacheSetCount(), 13u);
+        EXPECT_EQ(Mgr().HaveCacheRkLsData(10), 0u);
+        const SSCacheRkLsRecSet* set = Mgr().GetCacheRecSet(kWealth);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->rankListId, 5);
+        EXPECT_EQ(set->dataType, 5);
+        EXPECT_EQ(set->banner, 1);  // the last label naming the type decides
+        orvtest::RowsResult r = orvtest::RankRefreshAnswer(kWealth, 4, {"Top", "Next"});
+        Mgr().ProcessDbRet(&r);
+    });
+    for (u32 list : {12u, 5u}) {
+        Tick(1001);
+        OnWorld([&] { Agent().RspReqRkLs(list, kWealth, 0, 0, 0); });
+        const std::vector<std::string> got = RankMsgsUntil(2);
+        ASSERT_FALSE(got.empty()) << list;
+        ASSERT_EQ(got[0].size(), 16u + 2 * 56) << list;
+        EXPECT_EQ(At<u16>(got[0], 2), 4) << list;
+        EXPECT_EQ(At<u16>(got[0], 5), 5) << list;
+        EXPECT_EQ(std::string(got[0].data() + 16 + 56 + 2), "Next") << list;
+    }
+}
+
+// The statue map 30 with the spawn groups of point types 3 and 7, nothing spawned by them; professions 1's
+// statue look for point type 3 is resource 777.
+class RankingStatues : public Ranking {
+protected:
+    TestTemplateRows Templates() const override { return {{1, {}}, {30, {}}}; }
+    void BeforeCfgLoad() override {
+        Ranking::BeforeCfgLoad();
+        std::string spawn = "map_spawn_id\tmap_spawn_objtype\tmap_spawn_objid\tmap_spawn_lv\tmap_spawn_x\tmap_spawn_y\t"
+                            "map_spawn_z\tmap_spawn_dir\tmap_spawn_rol\tmap_spawn_pitch\tmap_spawn_range\t"
+                            "map_spawn_count\tmap_spawn_instance_lv_limit\tmap_spawn_instance_lv_limit_max\t"
+                            "map_spawn_lvoffset\tmap_spawn_name\r\n0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r\n";
+        for (const char* group : {"gate", "paihangdiaoxiang_3", "paihangdiaoxiang_7"})
+            spawn += std::string("0\t0\t1\t1\t100\t100\t0\t0\t0\t0\t0\t0\t-1\t-1\t0\t") + group + "\r\n";
+        ASSERT_EQ(system("mkdir -p settings/map/spawn"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/spawn/30.txt", spawn));
+        static SMapSpawnCfgCreator spawnCreator("./settings/map/spawn/30.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("MSpawn_30", &spawnCreator, 1), 1u);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "[SPlayerBillboardFigure]\r\nbb_figure_prof_1_0=777\r\n"));
+    }
+    // A statue NPC standing on the map as spawn row `row` had placed it.
+    SNpc* Statue(i32 map, u32 row) {
+        const i32 n = PlaceNpc(map, 100 + 10 * static_cast<i32>(row), 100);
+        SNpc* npc = nullptr;
+        OnWorld([&] {
+            npc = SNpcStore::GetNpc(n);
+            if (npc) npc->SetUnaryAttr(7, static_cast<i32>(row) - 1);
+        });
+        return npc;
+    }
+};
+
+TEST_F(RankingStatues, TheStatueMapDressesItsStatuesOncePerVersionAndAnUnknownPointTypeBare) {
+    const i32 idx = MakeMap(30);
+    SNpc* top = Statue(idx, 2);
+    SNpc* odd = Statue(idx, 3);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(odd, nullptr);
+    OnWorld([&] {
+        SMap* map = SMapPool::GetMap(idx);
+        ASSERT_NE(map, nullptr);
+        odd->ChgRes(55);
+        odd->SetName("Odd");
+        Mgr().UpdateStatue("Holder", 1, 3);
+        Mgr().UpdateStatue("Someone", 1, 7);
+        Mgr().RefStatue(map);
+        EXPECT_EQ(map->GetData(3), 2);
+        EXPECT_EQ(top->GetUnaryAttr(SNUA_RES), 777);
+        EXPECT_STREQ(top->GetName(), "Great supporter Holder");
+        EXPECT_EQ(odd->GetUnaryAttr(SNUA_RES), 0);
+        EXPECT_STREQ(odd->GetName(), "");
+        // The same version again: the statues are left as they are.
+        top->ChgRes(5);
+        Mgr().RefStatue(map);
+        EXPECT_EQ(top->GetUnaryAttr(SNUA_RES), 5);
+        // A new holder dresses them anew.
+        Mgr().UpdateStatue("Newcomer", 1, 3);
+        Mgr().RefStatue(map);
+        EXPECT_EQ(map->GetData(3), 3);
+        EXPECT_EQ(top->GetUnaryAttr(SNUA_RES), 777);
+        EXPECT_STREQ(top->GetName(), "Great supporter Newcomer");
+    });
+}
+
+// A player in a league the center registered and fully synced on this world.
+class RankingLeague : public Ranking {
+protected:
+    bool WithLeague() const override { return true; }
+    void SetUp() override {
+        SCLeagueObj::SetPort(&port);
+        Ranking::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(centerLeagues.InitPool(4), 1u);
+    }
+    void TearDown() override {
+        centerLeagues.Unit();
+        Ranking::TearDown();
+        SCLeagueObj::SetPort(nullptr);
+    }
+    void BeforeCfgLoad() override {
+        Ranking::BeforeCfgLoad();
+        ASSERT_TRUE(orvtest::WriteFile("settings/task/leaguecfg.ini",
+                                       "[LeagueCommonVar]\r\nleague_create_lv=1\r\nleague_use_lv=1\r\n"
+                                       "[LeaguePosition]\r\nleague_posname0=Chief\r\nleague_posname4=Member\r\n"));
+        ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, "LeagueCfg"), 1);
+    }
+    void ToWorld(const std::string& m) {
+        ASSERT_TRUE(Runner(1)->PushPack(0, reinterpret_cast<const u8*>(m.data()), static_cast<u32>(m.size())));
+        Pass();
+    }
+    std::string LastOf(u8 sub) {
+        auto all = port.OfSub(sub);
+        return all.empty() ? std::string() : all.back().bytes;
+    }
+    // Registered, loaded and fully synced as the center does it, then the player attached as its chief.
+    void Join(const char* league, const char* leagueName) {
+        SCLeagueObj* l = centerLeagues.RequireLeague(SLUUID(league), leagueName, 1, 5, 0, nullptr, 0);
+        ASSERT_NE(l, nullptr);
+        centerLeagues.RegisterLeague(SLUUID(league), l);
+        ToWorld(LastOf(0));
+        lgtest::SLoadRow row;
+        row.Set(0, league).Set(1, leagueName).Set(2, 1).Set(3, 1).Set(23, -1);
+        centerLeagues.ProcessDbRet(row.Result(lgtest::LoadCtx(league)));
+        ToWorld(LastOf(2));
+        std::string info(57, '\0');
+        info[0] = 11, info[1] = 22;
+        std::memcpy(&info[2], &id, 4);
+        std::memcpy(&info[6], league, std::strlen(league));
+        ToWorld(info);
+    }
+    lgtest::SRecordingPort port;
+    SCLeagueMgr centerLeagues;
+};
+
+TEST_F(RankingLeague, ASavedPointCarriesTheLeagueNameOnceThePlayerHasOne) {
+    OnWorld([&] {
+        Agent().SaveScore(1);
+        Agent().SetScore(4, 40);
+        Agent().SaveScore(1);
+    });
+    Join("lg-rank", "Rankers");
+    OnWorld([&] {
+        ASSERT_STREQ(a->GetLeague().GetLeagueName(), "Rankers");
+        Agent().SetScore(3, 30);
+        Agent().Offline();
+    });
+    const std::string want = "3,Rankers;4,";
+    std::string got;
+    for (int i = 0; i < 2000 && got != want; ++i) {
+        got = SqlValue("SELECT GROUP_CONCAT(CONCAT_WS(',', point_id, IFNULL(point_text, 'NULL')) ORDER BY point_id "
+                       "SEPARATOR ';') FROM rank_point WHERE key_uuid = '" + uuid + "' AND point_id IN (3, 4)");
+        if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(got, want);
+}
+
+// Score row 6 (type 7) gives rank gifts from gift table 1: one row of bound money, experience and a prize of
+// colour 3. A client gate tries the gift itself.
+const SItemTemplateId kPrize{2, 1, 0, 0};
+
+class RankGifts : public Ranking {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
+        g_Items.blocks = 256;
+        Ranking::SetUp();
+    }
+    void TearDown() override {
+        Ranking::TearDown();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        Ranking::BeforeCfgLoad();
+        ASSERT_EQ(system("sed -i 's/^7\\t0\\t0/7\\t0\\t1/' settings/task/score.txt"), 0);
+        ASSERT_EQ(system("mkdir -p settings/map/instrwd"), 0);
+        ASSERT_TRUE(orvtest::WriteFile(
+            "settings/map/instrwd/r1.txt",
+            "inst_rwd_attr_range\tinst_rwd_attr_item\tinst_rwd_attr_item_color\tinst_rwd_attr_bind_money\t"
+            "inst_rwd_attr_bind_ib\tinst_rwd_attr_exp\tinst_rwd_attr_item_weight\tinst_rwd_attr_itembind\r\n"
+            "0\t0\t0\t0\t0\t0\t0\t0\r\n0\t2,1,0,0\t3\t70\t0\t5\t4\t1\r\n"));
+        static SInstRwdCreator gifts("./settings/map/instrwd/r1.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("instrwd1", &gifts, 1), 1u);
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPrize, 1, "Prize"}}), 1);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Gift(p) p:GetRankAgent():DoRkGift(6, 0, 0) end\n"));
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+    }
+    struct SHeld {
+        u32 bound;
+        u64 exp;
+        u32 level;
+        i32 prizes;
+        i32 color;
+        bool operator==(const SHeld&) const = default;
+    };
+    SHeld Held() {
+        SHeld h{};
+        OnWorld([&] {
+            h.bound = a->GetBindMoneyInBox();
+            h.exp = a->GetExp();
+            h.level = a->GetLevel();
+            h.prizes = a->CountItemInBox(kPrize.genre, kPrize.detailType, kPrize.particular, kPrize.level);
+            const SItem* prize = a->GetItemList().FindInItemBox(kPrize.genre, kPrize.detailType, kPrize.particular,
+                                                              kPrize.level);
+            h.color = prize ? prize->GetColor() : -1;
+        });
+        return h;
+    }
+};
+
+TEST_F(RankGifts, AGiftPaysTheDrawnRowsBoundMoneyExperienceAndItemButNotFromAClientsCall) {
+    // Gains count in full.
+    OnWorld([&] { a->GetAntienthral().ChgState(SATS_NORMAL); });
+    const SHeld before = Held();
+    ASSERT_EQ(before.prizes, 0);
+    // From the client's gate, and for a score row without a gift table: nothing.
+    std::string gate(33, '\0');
+    std::memcpy(&gate[1], "Gift", 4);
+    conns[0].Queue(gate);
+    Pass();
+    OnWorld([&] { Agent().DoRkGift(5, 0, 0); });
+    EXPECT_EQ(Held(), before);
+    OnWorld([&] { Agent().DoRkGift(6, 0, 0); });
+    const SHeld after = Held();
+    EXPECT_EQ(after.bound, before.bound + 70);
+    EXPECT_EQ(after.exp, before.exp + 5);
+    EXPECT_EQ(after.prizes, 1);
+    EXPECT_EQ(after.color, 3);
 }
 
 }  // namespace
