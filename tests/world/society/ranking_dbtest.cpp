@@ -14,6 +14,7 @@
 #include "tests/center/society/league_fixture.h"
 #include "tests/support/item_support.h"
 #include "tests/support/rank_support.h"
+#include "tests/world/player/two_worlds_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
 #include "world/item/item.h"
@@ -397,6 +398,30 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     EXPECT_EQ(At<u16>(got[0], 13), 0);  // not ranked: no record
 }
 
+TEST_F(Ranking, InstanceRankingRequestsGoToTheCenterAskingTheOwnRankUntilItCame) {
+    const u32 inst = 2u << 16;  // the sample's instance list 15, map 2
+    const std::string pid = std::to_string(id);
+    OnWorld([&] {
+        Agent().RspReqRkLs(15, inst, 3, 1, 1);
+        Agent().ReqFirstKill(2, 1);
+        Agent().ReqInstTime(2, 0);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("InstRank:ReqRkLs(" + pid + ",15,131072,3,1,1,1)"));
+    EXPECT_TRUE(Sent("InstRank:ReqFirstK(" + pid + ",2,1)"));
+    EXPECT_TRUE(Sent("InstRank:ReqInstT(" + pid + ",2,0)"));
+    // The center's own-rank answer: later requests no longer ask for it.
+    std::string self(66, '\0');
+    const u16 list = 15;
+    std::memcpy(&self[0], &list, 2);
+    std::memcpy(&self[2], &inst, 4);
+    FromCenter(Family12(3, self));
+    center.got.clear();
+    OnWorld([&] { Agent().RspReqRkLs(15, inst, 0, 0, 2); });
+    Pass();
+    EXPECT_TRUE(Sent("InstRank:ReqRkLs(" + pid + ",15,131072,0,0,0,2)"));
+}
+
 TEST_F(Ranking, InstanceRankingClearsReachEveryClientAndTheGmCallsReachTheCenter) {
     const std::string other = "Rb" + std::to_string(id);
     SPlayer* b = Enter(id + 1000, other.c_str(), 1);
@@ -443,6 +468,47 @@ TEST_F(RankingStart, TheRankingsCountAsLoadedOnlyOnceEveryCachedRankingsFirstAns
         }
         EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 1);
     });
+}
+
+// A second world beside the first, both with the ranking module over the sample's rank list.
+class RankingTwoWorlds : public TwoWorlds {
+protected:
+    void SetUp() override {
+        g_withLeague = false;
+        g_ExtraWorldModule = RankModules;
+        SChgCenterComShrData(SCSD_RANKINGS_LOADED, 0);
+        TwoWorlds::SetUp();
+    }
+    void TearDown() override {
+        TwoWorlds::TearDown();
+        EndTestMapTables();
+        g_ExtraWorldModule = nullptr;
+    }
+    void BeforeCfgLoad() override {
+        RegTestMapTables(g_CfgMgr, {{1, {}}}, {});
+        ASSERT_EQ(orvtest::RegSampleRankList(g_CfgMgr), 1);
+    }
+    // Passes of one world alone until its initial refresh answers are all in (about 20 s at most).
+    bool LoadedOn(u32 w) {
+        u32 pending = 1;
+        for (int i = 0; i < 2000 && pending; ++i) {
+            auto step = [&](SWorldCore& core) {
+                core.Pass();
+                pending = SGetWorldRankingMgr()->GetPendingRefreshes();
+            };
+            if (w == 1) OnWorld([&] { step(*world); });
+            else OnWorld2([&] { step(*world2); });
+            if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pending == 0;
+    }
+};
+
+TEST_F(RankingTwoWorlds, OnlyTheFirstWorldMarksTheRankingsLoaded) {
+    ASSERT_TRUE(LoadedOn(2));
+    EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 0);
+    ASSERT_TRUE(LoadedOn(1));
+    EXPECT_EQ(SGetCenterComShrData(SCSD_RANKINGS_LOADED), 1);
 }
 
 // Lists 5 and 12 of the sample, both naming score type 9; list 12's label shows the first-place banner.
