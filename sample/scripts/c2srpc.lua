@@ -190,6 +190,10 @@ function C2SGate.LgWarSignup(player, money, continued) player:GetLeague():RspSig
 function C2SGate.LgWarSignups(player, first) player:GetLeague():RspSrhWarLgSignup(first) end
 function C2SGate.LgWarRanks(player, level) player:GetLeague():RspSrhWarLgRank(level) end
 function C2SGate.LgWarLimit(player, position, contribution, level) player:GetLeague():RspWarLimit(position, contribution, level) end
+-- Entering the war map while it is open; the prayer draw for contribution and the drawn item's receipt.
+function C2SGate.LgToWarMap(player) player:GetLeague():RspToWarMap() end
+function C2SGate.LgPray(player) player:GetLeague():RspExchange() end
+function C2SGate.LgPrayReceive(player) player:GetLeague():RspReceiveExchgItem() end
 -- Rankings: opening a ranking (list id, score type, the version the client holds, 1 to compare it, label),
 -- and an instance's first kills and clear times (map template id, choice).
 function C2SGate.RankList(player, list, scoreType, version, useVersion, label)

@@ -697,6 +697,7 @@ void SPlayer::OnEnterMap(SMap* map) {
     SpyMap(m_spyer, kSpyEnterMap, 25, map->GetTemplateID());
     m_task.OnPlayerEnter(map);
     m_talent.OnEnterMap(map);
+    m_league.OnEnterMap(map);
     m_creatures.EnterMap();
     if (!map->CanRide()) m_rides.SummonRide(0);
     else if (!m_rides.CanSummon()) m_rides.OnRideStateChg();
@@ -722,6 +723,7 @@ void SPlayer::OnLeaveMap(SMap* map) {
     m_moved = 1;
     if (map) SpyMap(m_spyer, kSpyLeaveMap, 26, map->GetTemplateID());
     m_task.OnPlayerLeave(map);
+    m_league.OnLeaveMap(map);
     m_creatures.LeaveMap();
 }
 

@@ -24,7 +24,8 @@ public:
     void DettachWolrd();
     // Mirrors current and total contribution into the shared player block (slots 19, 20; 6 OR'ed into 18).
     void Online();
-    void Offline() {}
+    // A drawn prayer item not yet received goes to the player by mail.
+    void Offline();
     // Links the copy of that league when none is linked and this world holds it.
     void AttachLeague(const SLUUID& id, i32 position);
     // Leaves the league here: the module forgets the member, the link and the membership go, and a player on
@@ -81,7 +82,7 @@ public:
 
     void CompleteLgTask(u32 task);
     void StoreIBCallback(unsigned int amount, int ok);
-    void ChgPryable(u32, u32, u32) {}
+    void ChgPryable(u32 group, u32 skill, u32 add);
     void RspOpenApplyLand(u32 land) { RspSrhLandApplyPly(static_cast<i32>(land)); }
     void Harvest(u32, SNpc*) {}
     void RspFetchSilver(i32) {}
@@ -160,6 +161,16 @@ public:
     void RspSrhWarLgRank(i32 level);
     void RspWarLimit(i32 position, i32 contribution, i32 level);
     void RspOpenWarLimit();
+    void RspToWarMap();
+    void RspStartActive();
+    // Members on the league-war map (template 324) are counted in the league's shared world int 102.
+    void OnEnterMap(SMap* map);
+    void OnLeaveMap(SMap* map);
+    // ---- the prayer exchange: a draw for contribution, then the drawn item's receipt ----
+    void RspExchange();
+    void RspReceiveExchgItem();
+    // A content script's league-war award from reward-item table (1..10); refused in a client's call.
+    void WarAwardItem(u32 table, u32 won);
 
     // The millisecond clock of the throttles; null puts the default back. Tests only.
     static void SetClock(u32 (*clockMs)());
