@@ -482,14 +482,16 @@ void SGCrossSvr::RunRpc(u8* msg, u32 len, const char* from) {
     const bool named = len >= 4 && msg[2] && 3u + msg[2] < len && msg[3 + msg[2]] == 0;
     const char* name = named ? reinterpret_cast<const char*>(msg + 3) : "";
     // Server-wide chat and the league war's settlements come down from the parent only: a child cannot make its
-    // host speak to every server, nor reward, refund or clear a league; sign-ups and war-map requests go up only.
+    // host speak to every server, reward, refund or clear a league, nor run a script for a host's player; sign-ups
+    // and war-map requests go up only.
     static const char* const kParentOnly[] = {"CChatMgr:GlobalMsg",
                                               "CChatMgr:SysMsgToPlayer",
                                               "CLeagueMgr:ProcRecvWarSignup",
                                               "CLeagueMgr:ReturnWarSignupMoney",
                                               "CLeagueMgr:ClearWarSignupMoney",
                                               "CLeagueMgr:WarRewardLeague",
-                                              "CLeagueMgr:ClearLeagueWarInfo"};
+                                              "CLeagueMgr:ClearLeagueWarInfo",
+                                              "CPlayerMgr:PlayerExc"};
     static const char* const kChildOnly[] = {"CLeagueMgr:RemoteRspSignWar", "CLeagueMgr:RemoteRspToWarMap"};
     auto listed = [name](const auto& list) {
         for (const char* n : list)

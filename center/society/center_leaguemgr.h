@@ -189,6 +189,11 @@ public:
     void WarRewardLeague(const char* name, i32 level, i32 rank, u32 item, u32 leader);
     void ReturnWarSignupMoney(const char* leagueId, i32 amount);
     void ClearWarSignupMoney(const char* leagueId);
+    // The host's side of a child's sign-up (answered to the player there, the result to every child) and of a
+    // child's war-map request; refused unless the call came on the link of the server it names.
+    void RemoteRspSignWar(u32 svrId, const char* name, const char* leagueId, i32 money, i32 score,
+                          const char* playerName, u32 continued);
+    void RemoteRspToWarMap(u32 svrId, const char* name, const char* playerName);
 
     // ---- The worlds' list searches (league_query_calls.cpp). The member search names the league by name and
     // loads one not registered (the 12-byte query waits in the load); the others name it by id and end for an

@@ -12,6 +12,7 @@
 #include "core/center_shrdata.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "db/db_procedure.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
@@ -22,6 +23,19 @@ namespace {
 constexpr i32 kOfflineWarReward = 5, kOfflineWarRefund = 6;
 
 u32 WarOn() { return SGetCenterComShrData(SCSD_LEAGUE_WAR_ON) ? 1 : 0; }
+
+// On the host, the child link a child's call came on when it serves the server the call names; -1 otherwise
+// (a child can neither speak for another server nor reach these from anywhere but its own link).
+i32 CallingChild(u32 svrId) {
+    const i32 from = SGetCrossCallChild();
+    return from >= 0 && SCrossFindChildSvr(svrId) == from ? from : -1;
+}
+
+void TellChildPlayer(i32 child, const char* role, i32 code, u32 flag) {
+    SStringRes* res = SGetStringRes();
+    if (SCenterChatMgr* chat = SGetCenterChatMgr())
+        chat->SysMsgToChildSvrPlayer(child, role, res ? res->SocietyStr(code) : "", 0, 0, flag);
+}
 i32 WarTimeKey(i32 key) {
     SLeagueCfg* c = SGetLeagueCfg();
     return c ? c->Get(SLCS_WARTIME, key) : -1;
@@ -169,4 +183,29 @@ void SCLeagueMgr::RspToWarMap(u32 playerId) {
     std::snprintf(text, sizeof text, "ActivityEnv:OnPlyEnterLgWar(Me,%d,%u,%d)", static_cast<i32>(SLeagueActivity::kMapTemplate),
                   instance, group);
     p->WorldExcScript(text);
+}
+
+void SCLeagueMgr::RemoteRspSignWar(u32 svrId, const char* name, const char* leagueId, i32 money, i32 score,
+                                   const char* playerName, u32 continued) {
+    const i32 child = CallingChild(svrId);
+    if (child < 0 || !name || !*name || !leagueId || !*leagueId) return;
+    const i32 code = DoSignWar(svrId, name, leagueId, money, score, continued);
+    const u32 ok = code == 0 ? 1 : 0;
+    TellChildPlayer(child, playerName, code, ok);
+    // Every child keeps its own copy of the sign-ups, and the asking one gives the money back on a refusal.
+    for (i32 i = 0, n = SLeagueWarServerOutlet().ChildCount(); i < n; ++i)
+        SCrossCallChild(i, "CLeagueMgr:ProcRecvWarSignup", leagueId, name, money < 0 ? 0u : static_cast<u32>(money),
+                        score < 0 ? 0u : static_cast<u32>(score), playerName ? playerName : "", continued, ok);
+}
+
+void SCLeagueMgr::RemoteRspToWarMap(u32 svrId, const char* name, const char* playerName) {
+    const i32 child = CallingChild(svrId);
+    if (child < 0 || !name || !*name || !playerName || !*playerName) return;
+    u32 instance = 0;
+    i32 group = -1;
+    if (const i32 code = ChkFetchWarData(name, instance, group)) return TellChildPlayer(child, playerName, code, 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "ActivityEnv:OnPlyEnterRemoteLgWar(Me,%d,%u,%d)",
+                  static_cast<i32>(SLeagueActivity::kMapTemplate), instance, group);
+    SCrossCallChild(child, "CPlayerMgr:PlayerExc", playerName, static_cast<const char*>(text));
 }

@@ -123,7 +123,8 @@ TEST(LeagueWarLinks, AChildLoadsTheStateItsHostPushesAndWarCallsRunOnlyTheirWay)
     for (IScriptEnv* e : envs) {
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->DoString("CLeagueMgr = {} function CLeagueMgr:WarRewardLeague(v) rewarded = v end "
-                              "function CLeagueMgr:RemoteRspSignWar(v) signed = v end"),
+                              "function CLeagueMgr:RemoteRspSignWar(v) signed = v end "
+                              "CPlayerMgr = {} function CPlayerMgr:PlayerExc(v) ran = v end"),
                   1u);
     }
     parent.SetScriptEnv(envs[0]);
@@ -132,14 +133,20 @@ TEST(LeagueWarLinks, AChildLoadsTheStateItsHostPushesAndWarCallsRunOnlyTheirWay)
     SScriptValPacker packer(vals, sizeof vals);
     packer.PushVal(3u);
     const u32 n = static_cast<u32>(packer.GetPackedSize());
+    // A host may run a script for a child's player, a child not for the host's: sent before the sign-up call, the
+    // refused one has been read once the sign-up arrived.
+    EXPECT_EQ(child.SendRpcToParent("CPlayerMgr:PlayerExc", vals, n), 1);
     EXPECT_EQ(child.SendRpcToParent("CLeagueMgr:WarRewardLeague", vals, n), 1);
     EXPECT_EQ(child.SendRpcToParent("CLeagueMgr:RemoteRspSignWar", vals, n), 1);
     EXPECT_EQ(parent.SendRpcToChild(1, "CLeagueMgr:RemoteRspSignWar", vals, n), 1);
     EXPECT_EQ(parent.SendRpcToChild(1, "CLeagueMgr:WarRewardLeague", vals, n), 1);
+    EXPECT_EQ(parent.SendRpcToChild(1, "CPlayerMgr:PlayerExc", vals, n), 1);
     EXPECT_TRUE(both([&] { return envs[0]->DoString("assert(signed == 3)") == 1; }));
     EXPECT_TRUE(both([&] { return envs[1]->DoString("assert(rewarded == 3)") == 1; }));
+    EXPECT_TRUE(both([&] { return envs[1]->DoString("assert(ran == 3)") == 1; }));
     EXPECT_EQ(envs[0]->DoString("assert(rewarded == nil)"), 1u) << "a child cannot make its host reward";
     EXPECT_EQ(envs[1]->DoString("assert(signed == nil)"), 1u);
+    EXPECT_EQ(envs[0]->DoString("assert(ran == nil)"), 1u) << "a child cannot run a script on its host";
 
     g_childWar = nullptr;
     host.SetOutlet(nullptr);
