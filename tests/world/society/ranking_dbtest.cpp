@@ -140,10 +140,19 @@ protected:
         return m + body;
     }
 
-    // Up to 20 s of passes until the client got n ranking messages (database answers take their time).
+    // The query's value once it is want (the writes are queued), or the last one after a minute.
+    std::string SqlUntil(const std::string& query, const std::string& want) {
+        std::string got = SqlValue(query);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             got != want && std::chrono::steady_clock::now() < until; got = SqlValue(query))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return got;
+    }
+    // Up to a minute of passes until the client got n ranking messages (database answers take their time).
     std::vector<std::string> RankMsgsUntil(size_t n) {
         std::vector<std::string> got;
-        for (int i = 0; i < 2000 && got.size() < n; ++i) {
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             got.size() < n && std::chrono::steady_clock::now() < until;) {
             Pass();
             for (std::string& m : RankMsgs()) got.push_back(std::move(m));
             if (got.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -334,13 +343,10 @@ TEST_F(Ranking, TheSaverWritesOneFlaggedScoreAMinuteInTypeOrderAndLogoutTheRest)
     EXPECT_TRUE(flagged().empty());
     // What the database holds once the writes are through.
     const std::string want = "3,30,0,NULL;9,90,0,NULL;11,110,0,0;12,120,0,NULL;40,400,4,NULL";
-    std::string got;
-    for (int i = 0; i < 2000 && got != want; ++i) {
-        got = SqlValue("SELECT GROUP_CONCAT(CONCAT_WS(',', point_id, value, value2, IFNULL(point_text2, 'NULL')) "
-                       "ORDER BY point_id SEPARATOR ';') FROM rank_point WHERE key_uuid = '" + uuid + "' AND point_id <> 6");
-        if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(SqlUntil("SELECT GROUP_CONCAT(CONCAT_WS(',', point_id, value, value2, IFNULL(point_text2, 'NULL')) "
+                       "ORDER BY point_id SEPARATOR ';') FROM rank_point WHERE key_uuid = '" + uuid + "' AND point_id <> 6",
+                       want),
+              want);
     EXPECT_EQ(SqlValue("SELECT CONCAT_WS(',', role_name, level) FROM rank_point WHERE key_uuid = '" + uuid +
                        "' AND point_id = 3"),
               name + "," + std::to_string(a->GetLevel()));
@@ -488,10 +494,11 @@ protected:
         RegTestMapTables(g_CfgMgr, {{1, {}}}, {});
         ASSERT_EQ(orvtest::RegSampleRankList(g_CfgMgr), 1);
     }
-    // Passes of one world alone until its initial refresh answers are all in (about 20 s at most).
+    // Passes of one world alone until its initial refresh answers are all in (a minute at most).
     bool LoadedOn(u32 w) {
         u32 pending = 1;
-        for (int i = 0; i < 2000 && pending; ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pending && std::chrono::steady_clock::now() < until) {
             auto step = [&](SWorldCore& core) {
                 core.Pass();
                 pending = SGetWorldRankingMgr()->GetPendingRefreshes();
@@ -692,13 +699,10 @@ TEST_F(RankingLeague, ASavedPointCarriesTheLeagueNameOnceThePlayerHasOne) {
         Agent().Offline();
     });
     const std::string want = "3,Rankers;4,";
-    std::string got;
-    for (int i = 0; i < 2000 && got != want; ++i) {
-        got = SqlValue("SELECT GROUP_CONCAT(CONCAT_WS(',', point_id, IFNULL(point_text, 'NULL')) ORDER BY point_id "
-                       "SEPARATOR ';') FROM rank_point WHERE key_uuid = '" + uuid + "' AND point_id IN (3, 4)");
-        if (got != want) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(SqlUntil("SELECT GROUP_CONCAT(CONCAT_WS(',', point_id, IFNULL(point_text, 'NULL')) ORDER BY point_id "
+                       "SEPARATOR ';') FROM rank_point WHERE key_uuid = '" + uuid + "' AND point_id IN (3, 4)",
+                       want),
+              want);
 }
 
 // Score row 6 (type 7) gives rank gifts from gift table 1: one row of bound money, experience and a prize of
