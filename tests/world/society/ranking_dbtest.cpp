@@ -404,6 +404,28 @@ TEST_F(Ranking, RankListRequestsAreServedFromTheCacheThrottledAndAnsweredWithThe
     EXPECT_EQ(At<u16>(got[0], 13), 0);  // not ranked: no record
 }
 
+TEST_F(Ranking, OnlyTheFirstPlaceOfABanneredRankingIsAnnouncedAndAtEachLogin) {
+    OnWorld([&] {
+        orvtest::FillRankCache(kLevel, {"Champ", "Second"});
+        orvtest::FillRankCache(kWealth, {"Champ"});
+        orvtest::FillRankCache(kBattle, {"Champ"});
+    });
+    Pass();
+    center.got.clear();
+    OnWorld([&] {
+        for (const char* n : {"Second", "Nobody", "", "Champ", "Champ"}) Mgr().ChkPlayerIsFirst(n);
+    });
+    Pass();
+    std::vector<std::string> calls;
+    for (const std::string& g : center.got)
+        if (g.rfind("CChatMgr:GlobalMsg(", 0) == 0) calls.push_back(g);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], calls[1]);
+    EXPECT_EQ(calls[0].rfind("CChatMgr:GlobalMsg(2507,2000,0,", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0].find(",All,"), std::string::npos) << calls[0];
+    EXPECT_NE(calls[0].find("Champ"), std::string::npos) << calls[0];
+}
+
 TEST_F(Ranking, InstanceRankingRequestsGoToTheCenterAskingTheOwnRankUntilItCame) {
     const u32 inst = 2u << 16;  // the sample's instance list 15, map 2
     const std::string pid = std::to_string(id);
