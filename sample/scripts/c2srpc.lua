@@ -219,3 +219,8 @@ function C2SGate.RandomTeam(player, m1, m2, m3, m4, m5, m6, m7, m8, r1, r2, r3)
   player:GetTeam():ReqRandomTeam(m1 or 0, m2 or 0, m3 or 0, m4 or 0, m5 or 0, m6 or 0, m7 or 0, m8 or 0,
                                  r1 or -1, r2 or -1, r3 or -1)
 end
+-- The house on the league's land: an upgrade (0 house, 1 planting land, 2 output, 3 extended planting), a new
+-- name, a new signature.
+function C2SGate.HouseLvUp(player, kind) player:GetHouse():ReqLevelUp(kind) end
+function C2SGate.HouseName(player, name) player:GetHouse():ReqChgName(name) end
+function C2SGate.HouseSign(player, text) player:GetHouse():ReqChgSignature(text) end

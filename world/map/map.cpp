@@ -1182,6 +1182,11 @@ void SMap::DirectorEvent(const char* event) {
 
 void SMap::Arrange() {
     const i32 type = GetType();
+    // A league's map brings back every member's house through its league.
+    if (type == 4) {
+        if (g_hasNpcOps && g_npcOps.leagueLand) g_npcOps.leagueLand(m_index, nullptr, 1);
+        return;
+    }
     if ((type != 0 && type != 5) || !SMapTemplateQueryer(m_template).IsValid()) return;
     // Of a channel's instances only the first brings its saved actors back; a channel the world opened
     // without the center's shared block is its only one.

@@ -340,6 +340,7 @@ public:
     u32 IsMaster(SNpc* npc) const;
     // The live player at the master player index, else null.
     SPlayer* GetMasterPlayer() const;
+    void SetMasterPlayerIndex(i32 playerIndex) { m_masterPlayer = playerIndex; }
     // A master UUID is set.
     u32 HasMaster() const { return m_masterUuid[0] != 0 ? 1 : 0; }
     // ---- league land (world/npc/npc_league.cpp) ----
@@ -350,6 +351,21 @@ public:
     u32 HaveLeagueLand() const;
     // The player holds this actor's land (its league value 1); 0 for null or an actor without land.
     u32 IsPlayerLand(SPlayer* player) const;
+    // ---- house values (world/npc/npc_league.cpp): value slots 0..2 are the planting-land, output and
+    // extended-planting levels, slot 3 the type being upgraded; the raises act on house actors only ----
+    void HouseLevelUp();
+    void HousePlantLandLvUp();
+    void HouseOutputAddLvUp();
+    void HouseExtPlantLvUp();
+    i32 GetPlantLandLv() const { return GetValueBuffVal(0); }
+    i32 GetOutputAddLv() const { return GetValueBuffVal(1); }
+    i32 GetExtPlantLv() const { return GetValueBuffVal(2); }
+    i32 GetCurUpLvHouseAttr() const { return GetValueBuffVal(3); }
+    // The house level table's planting lands at the planting-land level (and one below) and output addition
+    // at the output level; 0 outside the table.
+    i32 GetPlantLandNum() const;
+    i32 GetPrePlantLandNum() const;
+    i32 GetOutputAddition() const;
     const char* GetSpawnGroupName() const { return m_spawnGroup.c_str(); }
     void SetSpawnGroup(const char* group) {
         if (group) m_spawnGroup = group;

@@ -378,7 +378,7 @@ u32 SWPlayerDBMgr::LoadStar(u8* ctx, u32 len) {
 
 u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p && SDBGetRoleHouse(p->GetName(), 0, ctx, len, p->GetDBIndex()) ? 1 : 0;
+    return p ? p->GetHouse().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::LoadTreasure(u8* ctx, u32 len) {
@@ -415,7 +415,10 @@ u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetConstellation().OnLoadRet(r) : 0;
 }
-u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) { return r && r->GetExeCode() == 0 ? 1 : 0; }
+u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? p->GetHouse().OnLoadRet(r) : 0;
+}
 u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p ? p->GetTreasureBowl().OnLoadRet(r) : 0;

@@ -6,10 +6,10 @@ namespace {
 SLeagueTaskSetCreator s_LeagueTask;
 SRankListSetCreator s_RankList;
 SScoreSetCreator s_Score;
-SStandinTabCreator<SPlayerHouseLv> s_houselv("./settings/player/houselv.txt");
-SStandinTabCreator<SPlantSet> s_PlantTemplate("./settings/player/plant.txt");
+SPlayerHouseLvCreator s_houselv;
+SPlantSetCreator s_PlantTemplate;
 SMarriageCfgCreator s_MarrageCfg;
-SStandinTabCreator<SLifeResSet> s_lifeskillsource("./settings/skill/lifeskillsource.txt");
+SLifeResSetCreator s_lifeskillsource;
 SScoreTypeSetCreator s_pointrank;
 SConstellationSetCreator s_constellation;
 SConstellBuffSetCreator s_constellbuff;

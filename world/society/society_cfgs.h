@@ -1,19 +1,14 @@
 // Registers the league tables (records/league_cfgs.h), the ranking tables (records/rank_cfgs.h), the
-// marriage table (marriage_cfg.h) and the constellation tables (constellation_cfgs.h), and stands in for the
-// house and plant tables of the
-// configuration lists until that subsystem builds them: plain readers on their files (core/cfg_standin.h)
-// behind the real class names, registration names and accessors.
+// marriage table (marriage_cfg.h), the constellation tables (constellation_cfgs.h) and the house and plant
+// tables (house_cfgs.h) in the configuration lists, with their accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
 #include "records/league_cfgs.h"
 #include "records/rank_cfgs.h"
 #include "world/society/constellation_cfgs.h"
+#include "world/society/house_cfgs.h"
 #include "world/society/marriage_cfg.h"
-
-ORV_STANDIN_TAB(SPlayerHouseLv)
-ORV_STANDIN_TAB(SPlantSet)
-ORV_STANDIN_TAB(SLifeResSet)
 
 // Registers this subsystem's table named name: RegCfg's result (0 for a name already taken or no manager);
 // -1 for a name that is not one of its tables. Main thread, start-up.
