@@ -293,6 +293,7 @@ void SCPlayerLeague::AttachLeague(const char* leagueId, i32 position, u32 newMem
         league->SetUnaryAttr(league_unary_memcnt, league->GetUnaryAttr(league_unary_memcnt) + 1);
         league->PushCacheMemData(m_player);
         m_joinTime = static_cast<u32>(g_clock());
+        if (league->GetUnaryAttr(league_unary_state) == 1) JoinTexts();
     }
 }
 

@@ -183,6 +183,8 @@ private:
     // A formal league of his; null otherwise.
     SCLeagueObj* Formal() const;
     void Text(i32 n, i32 flag = 0) const;
+    // A new member of a formal league hears its name, and the league hears of him.
+    void JoinTexts() const;
     void LogEvent(i32 event, i64 number = 0, i32 value = 0, const char* text = nullptr, const SLUUID* second = nullptr) const;
     void ClearAttrs();
 

@@ -130,6 +130,18 @@ void LeagueText(const SCLeagueObj* league, i32 n, const char* a, const char* b) 
                                   b ? b : "");
 }
 
+// Society text n with its %s filled by value, as a system message to p (flag 1).
+void TextWith(ICPlayer* p, i32 n, const char* value) {
+    const SStringRes* res = SGetStringRes();
+    const char* fmt = res ? SIdToString(res->SocietyStringID(n)) : nullptr;
+    SCPlayerSociety* s = SCPlayerSociety::Of(p);
+    if (!fmt || !fmt[0] || !s) return;
+    std::string line(fmt);
+    const size_t at = line.find("%s");
+    if (at != std::string::npos) line.replace(at, 2, value ? value : "");
+    s->GetChater().SysMsg(line.c_str(), n, 11, 0, 1);
+}
+
 // A removal's row: the land the member held (above 0 when one) and the text that names it.
 void QuitColumns(IProcResult* r, i32& land, std::string& text) {
     land = 0;
@@ -383,18 +395,7 @@ void SCPlayerLeague::ProcDBAddResp(IProcResult* r, const u8* ctx, u32 len) {
     AttachLeague(id, kMember, 1);
     if (!DoChkRespondMem()) NotifyBaseEvent(3, 0);
     if (!m_league || !m_player) return;
-    if (ICPlayer* leader = OnlineByName(m_league->GetLeaderName())) {
-        const SStringRes* res = SGetStringRes();
-        const char* fmt = res ? SIdToString(res->SocietyStringID(88)) : nullptr;
-        if (fmt && fmt[0]) {
-            char text[256];
-            std::snprintf(text, sizeof text, "%s", fmt);
-            std::string line(text);
-            const size_t at = line.find("%s");
-            if (at != std::string::npos) line.replace(at, 2, m_player->GetRoleName());
-            if (SCPlayerSociety* s = SCPlayerSociety::Of(leader)) s->GetChater().SysMsg(line.c_str(), 88, 11, 0, 1);
-        }
-    }
+    if (ICPlayer* leader = OnlineByName(m_league->GetLeaderName())) TextWith(leader, 88, m_player->GetRoleName());
 }
 
 void SCPlayerLeague::RspCancelResp() {
@@ -475,6 +476,12 @@ void SCPlayerLeague::ProcDBKick(IProcResult* r, const u8* ctx, u32 len) {
         m_league->QueryStatistic(m_player->GetPlayerId(), 9, 0, -1, 0, 2);
     else
         m_league->QueryMem(m_player->GetPlayerId(), 1, view, 9, 0, -1, 0);
+}
+
+void SCPlayerLeague::JoinTexts() const {
+    if (!m_player || !m_league) return;
+    TextWith(m_player, 56, m_league->GetLeagueName());
+    LeagueText(m_league, 74, LinkOf(m_player->GetRoleName()).c_str(), "");
 }
 
 void SCPlayerLeague::OnMemJoinLeague(const char* name, i32 position) {

@@ -63,10 +63,10 @@ struct SPlayView {
     std::string dialogue;       // the open dialogue's options, '|' between them; empty when none is open
     int lastItemMsg = -2;       // the last item system message (0x7C kind 0, category 5); -2 none
     // Chat records (0x7C) in order: kind, room (kinds 5), category (kinds 0, 1), string id (kinds 0, 4, 7, 10),
-    // the name (kinds 4-6, 8), the text (kinds 1, 3, 5, 6; a banner's first text, 7) and a whisper's incoming
-    // and offline bits.
+    // the name (kinds 4-6, 8), the text (kinds 1, 3, 5, 6; a banner's first text, 7), a whisper's incoming
+    // and offline bits and the flag byte of kinds 0 and 1.
     struct ChatLine {
-        u8 kind = 0;
+        u8 kind = 0, flag = 0;
         bool incoming = false, offline = false;
         u32 room = 0, category = 0, stringId = 0;
         std::string name, text;

@@ -414,6 +414,7 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     c.kind = m[1];
     if ((c.kind == 0 && n >= 16) || (c.kind == 1 && n >= 7)) c.category = m[2];
     if (c.kind == 1 && n >= 7) c.text = Text(m, 6, n);
+    if ((c.kind == 0 && n >= 16) || (c.kind == 1 && n >= 7)) c.flag = m[c.kind == 0 ? 15 : 4];
     if (c.kind == 7 && n >= 15) c.text = Text(m, 14, n);
     if ((c.kind == 0 && n >= 16) || (c.kind == 7 && n >= 14) || (c.kind == 10 && n >= 9))
         c.stringId = At<u32>(m, c.kind == 0 ? 4 : 2);

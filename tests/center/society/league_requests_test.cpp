@@ -217,6 +217,8 @@ TEST_F(LeagueRequests, RespondersAttachUntilEnoughTurnTheLeagueFormalAndARespond
     EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
     EXPECT_EQ(Events(b), std::vector<std::string>{Event(2, 3, 0)});
     EXPECT_TRUE(Calls("SetSocietyState").empty());
+    // A league still being founded announces no new member.
+    EXPECT_TRUE(port.leagueMsgs.empty());
 
     // One responder more than league_create_respond_num: the state is stored with the founding context.
     Answer(Ctx(19, 3, tail), 1);
@@ -792,11 +794,14 @@ TEST_F(LeagueRequests, AnAcceptedInvitationTakesTheResponderOutOfHisFoundingLeag
     EXPECT_EQ(Part(b).GetLeague(), young);
     EXPECT_TRUE(Events(b).empty());
 
+    port.leagueMsgs.clear();
     Answer(ctx, 1, was);
     EXPECT_EQ(Part(b).GetLeague(), l);
     EXPECT_EQ(Part(b).GetPosition(), 4);
     EXPECT_EQ(young->GetUnaryAttr(league_unary_memcnt), 1);
     EXPECT_EQ(l->GetUnaryAttr(league_unary_memcnt), 1);
+    // The formal league hears of its new member (league text 74).
+    EXPECT_EQ(port.leagueMsgs, std::vector<u32>{SGetStringRes()->SocietyStringID(74)});
     ASSERT_FALSE(Events(b).empty());
     EXPECT_EQ(Events(b)[0], Event(2, 1, 0));
 
@@ -930,9 +935,10 @@ TEST_F(LeagueRequests, TheSampleStringRowsHoldEveryTextTheRequestsSend) {
         i32 text;
         u32 places;
     };
-    const SRow rows[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0},  {7, 0},  {8, 0},  {11, 0}, {12, 0}, {23, 0},
-                         {31, 0}, {35, 0}, {36, 0}, {37, 0}, {45, 0}, {62, 0}, {74, 1}, {75, 1}, {76, 1},
-                         {77, 2}, {78, 2}, {79, 2}, {84, 1}, {85, 0}, {86, 0}, {87, 0}, {88, 1}, {92, 0}};
+    const SRow rows[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0},  {7, 0},  {8, 0},  {9, 0},  {11, 0}, {12, 0},
+                         {23, 0}, {26, 0}, {31, 0}, {35, 0}, {36, 0}, {37, 0}, {45, 0}, {56, 1}, {58, 0},
+                         {62, 0}, {74, 1}, {75, 1}, {76, 1}, {77, 2}, {78, 2}, {79, 2}, {84, 1}, {85, 0},
+                         {86, 0}, {87, 0}, {88, 1}, {89, 0}, {92, 0}};
     for (SRow r : rows) {
         const std::string text = res->SocietyStr(r.text);
         EXPECT_FALSE(text.empty()) << "society text " << r.text << " (string " << res->SocietyStringID(r.text) << ")";

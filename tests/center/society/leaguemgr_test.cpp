@@ -1,7 +1,10 @@
 // The league registry: its pool, the map by league id, the world announcements and the loads it routes.
 #include "center/society/center_leaguemgr.h"
 
+#include <cstring>
+
 #include "center/cplayer_link/social_billing.h"
+#include "center/login/cplayer.h"
 #include "center/map/center_map_modules.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
@@ -546,6 +549,51 @@ TEST_F(LeagueMembers, ALoadWithoutALeagueIsReadyAtOnceAndOneOfALoadedLeagueAttac
     want[56] = 2;
     EXPECT_EQ(joins[0].bytes, want);
     EXPECT_EQ(joins[0].world, SWORLD_ID_ALL);
+}
+
+// The center player's stored GM commands (his offline messages) load once every data block is in, the league
+// membership last: at once for a role in no league, only after his league's own load for a member.
+TEST_F(LeagueMembers, TheOfflineMessagesLoadOnlyOnceTheMembershipIsReady) {
+    struct Case {
+        const char* league;
+        bool leagueLoadsLater;
+    } cases[] = {{"", false}, {"lg-7", true}};
+    // The league tells its loaded members through the player directory.
+    struct OnePlayer final : ICPlayerDirectory {
+        ICPlayer* p = nullptr;
+        ICPlayer* FindCPlayer(u32 id) override { return p->GetPlayerId() == id ? p : nullptr; }
+        ICPlayer* FindCPlayerByName(const char* n) override { return n && !std::strcmp(n, p->GetRoleName()) ? p : nullptr; }
+        ICPlayer* FindCPlayerByUUID(const SLUUID& u) override { return u == p->GetUUID() ? p : nullptr; }
+        void ForEachCPlayer(u32 (*fn)(ICPlayer*, void*), void* ctx) override { fn(p, ctx); }
+    } one;
+    dir.real = &one;
+    u32 id = 9;
+    for (const Case& c : cases) {
+        SCPlayer p;
+        one.p = &p;
+        const std::string name = "Cid" + std::to_string(id);
+        EXPECT_EQ(p.Init(id, nullptr, SAccountData{}, SLUUID("role-uuid"), name.c_str()), 1);
+        p.ModDataReady(SCP_READY_WORLD | SCP_READY_BASE);
+        core.proc.Clear();
+        p.ProcessDBRet(MemRow(c.league, 4));
+        if (c.leagueLoadsLater) {
+            EXPECT_NE(p.GetDataReady(), static_cast<u32>(SCP_READY_ALL));
+            EXPECT_TRUE(Calls("GetGMCmd").empty());
+            SLoadRow row;
+            row.Set(0, c.league).Set(1, "Seven").Set(3, 1).Set(23, -1);
+            mgr.ProcessDbRet(row.Result(LoadCtx(c.league)));
+        }
+        EXPECT_EQ(p.GetDataReady(), static_cast<u32>(SCP_READY_ALL)) << c.league;
+        EXPECT_EQ(Calls("GetGMCmd"), std::vector<std::string>{"GetGMCmd '" + name + "'"}) << c.league;
+        // Its answer comes back to the player as his offline-message part's: [2][load][3][player id].
+        for (size_t i = 0; i < core.proc.calls.size(); ++i)
+            if (core.proc.calls[i].rfind("GetGMCmd", 0) == 0)
+                EXPECT_EQ(core.proc.contexts[i], std::string("\x02\x00\x03", 3) + char(id) + std::string(3, '\0'));
+        SCPlayerSociety::Of(&p)->GetLeague().Offline();
+        p.Unit();
+        ++id;
+    }
+    dir.real = nullptr;
 }
 
 TEST_F(LeagueMembers, AMemberOfALeagueStillLoadingWaitsForItAndLogoutDropsTheLink) {
