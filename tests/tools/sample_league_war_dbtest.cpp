@@ -2,6 +2,9 @@
 // signs his league up with league gold, another member sees it on the sign-up page, and after a restart of the
 // server the page still lists it.
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "tests/support/sql_call.h"
@@ -10,23 +13,31 @@
 namespace orvtest {
 namespace {
 
-// The sign-up window from Sunday 00:00 to Saturday 23:59, and any league old enough.
-bool OpenSignupAllWeek(const std::string& run) {
+// Sets these keys of the run folder's leaguecfg.ini.
+bool SetLeagueKeys(const std::string& run, const std::vector<std::pair<std::string, int>>& keys) {
     const std::string f = run + "/settings/task/leaguecfg.ini";
     std::string ini = ReadFile(f);
-    const struct {
-        const char* key;
-        int value;
-    } keys[] = {{"signup_begin_week_time", 0}, {"signup_begin_hour_time", 0}, {"signup_begin_minute_time", 0},
-                {"signup_end_week_time", 6},   {"signup_end_hour_time", 23},  {"signup_end_minute_time", 59},
-                {"signup_need_createtime", 0}};
     for (const auto& k : keys) {
-        const size_t at = ini.find(std::string(k.key) + "=");
+        const size_t at = ini.find(k.first + "=");
         if (at == std::string::npos) return false;
         const size_t end = ini.find_first_of("\r\n", at);
-        ini.replace(at, end - at, std::string(k.key) + "=" + std::to_string(k.value));
+        ini.replace(at, end - at, k.first + "=" + std::to_string(k.second));
     }
     return WriteFile(f, ini);
+}
+
+// The sign-up window from Sunday 00:00 to Saturday 23:59, and any league old enough.
+bool OpenSignupAllWeek(const std::string& run) {
+    return SetLeagueKeys(run, {{"signup_begin_week_time", 0}, {"signup_begin_hour_time", 0},
+                               {"signup_begin_minute_time", 0}, {"signup_end_week_time", 6},
+                               {"signup_end_hour_time", 23}, {"signup_end_minute_time", 59},
+                               {"signup_need_createtime", 0}});
+}
+
+// A prayer costs no contribution and always draws the first item (1,1,0,0).
+bool PrayForTheFirstItem(const std::string& run) {
+    return SetLeagueKeys(run, {{"league_pray_cost_conb", 0}, {"pray_item_weight0", 100}, {"pray_item_weight1", 0},
+                               {"pray_item_weight2", 0}, {"pray_item_weight3", 0}, {"pray_item_weight4", 0}});
 }
 
 bool FullInfo(const SampleClient& c) {
@@ -113,6 +124,64 @@ TEST(SampleLeagueWar, ALeadersSignupShowsOnAnotherMembersPageAndStaysListedAfter
     again.Write("q\n");
     int status = -1;
     EXPECT_TRUE(again.WaitExit(60000, &status) && status == 0) << again.Stderr();
+}
+
+u32 CallCount(const SampleClient& c, const std::string& name) {
+    const auto e = c.View().calls.find(name);
+    return e == c.View().calls.end() ? 0u : e->second;
+}
+std::vector<u32> LastCall(const SampleClient& c, const std::string& name) {
+    const auto e = c.View().callNums.find(name);
+    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
+}
+i32 BagCount(const SampleClient& c, u8 genre, u16 detail) {
+    i32 n = 0;
+    for (const auto& [id, it] : c.View().items)
+        if (it.genre == genre && it.detail == detail && it.particular == 0 && it.level == 0 && it.posType == 1) n += it.count;
+    return n;
+}
+
+TEST(SampleLeagueWar, AMemberWithOnePrayerLeftPraysReceivesTheItemInHisBagAndIsThenRefused) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("lgpray", PrayForTheFirstItem), "");
+    SqlCaller sql(s.db.config);
+    auto c = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(c->Enter("prayer", "Prayer")) << c->Describe() << s.server.RunningLog();
+    c->Close();
+    c.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string u = sql.Value("SELECT uuid FROM role WHERE name = 'Prayer'");
+    ASSERT_FALSE(u.empty());
+    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
+                         "gold, coffers_lv, unreg_time) VALUES ('sample-pray-1', 'Shrinehold', 1, 1, '" + u +
+                         "', 'Prayer', 1, 100, 1, UNIX_TIMESTAMP())"));
+    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid, exchange_left) "
+                         "VALUES ('" + u + "', 'Prayer', 0, 'sample-pray-1', 1)"));
+    c = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(c->Enter("prayer", "Prayer")) << c->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c->Until([&] { return FullInfo(*c) && LastCall(*c, "LgSyncA") == std::vector<u32>{0, 1}; }, 20000))
+        << c->Describe() << s.server.RunningLog();
+    const i32 before = BagCount(*c, 1, 1);
+
+    c->Send(SBuildScriptCall("LgPray", {}));
+    ASSERT_TRUE(c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= 1; }, 20000)) << c->Describe();
+    EXPECT_EQ(LastCall(*c, "LgSyncA"), (std::vector<u32>{0, 0}));
+    EXPECT_EQ(LastCall(*c, "ExchgItemSuc"), (std::vector<u32>{0, 0}));
+    c->Send(SBuildScriptCall("LgPrayReceive", {}));
+    ASSERT_TRUE(c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= 2; }, 20000)) << c->Describe();
+    EXPECT_EQ(LastCall(*c, "ExchgItemSuc"), (std::vector<u32>{0xFFFFFFFFu, 0}));
+    ASSERT_TRUE(c->Until([&] { return BagCount(*c, 1, 1) == before + 1; }, 20000)) << c->Describe();
+    // No prayer left: society text 66 (string row 2483).
+    c->Send(SBuildScriptCall("LgPray", {}));
+    auto refused = [&] {
+        for (const auto& l : c->View().chats)
+            if (l.kind == 0 && l.category == 11 && l.stringId == 2483) return true;
+        return false;
+    };
+    ASSERT_TRUE(c->Until(refused, 20000)) << c->Describe();
+    EXPECT_EQ(CallCount(*c, "ExchgItemSuc"), 2u);
+    c->Close();
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
 }  // namespace
