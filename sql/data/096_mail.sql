@@ -203,4 +203,19 @@ BEGIN
   SET @result = ROW_COUNT();
 END //
 
+-- A system mail to a role known only by its id (money a league gives back to a player no longer on the world
+-- that was to pay it), kept 30 days. @result 1 when stored; 0 for an unknown or deleted role or a refusal of
+-- SendMail.
+CREATE OR REPLACE PROCEDURE SendMailToRoleId(IN p_role_id INT UNSIGNED, IN p_sender TEXT, IN p_title TEXT,
+                                             IN p_text LONGBLOB, IN p_money INT)
+proc: BEGIN
+  DECLARE v_name VARBINARY(17) DEFAULT NULL;
+  SET v_name = (SELECT name FROM role WHERE role_id = p_role_id AND deleted = 0);
+  IF v_name IS NULL THEN
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  CALL SendMail(p_sender, v_name, p_title, 0, 2, 1, p_text, NULL, p_money, 0, 30, 0, 0);
+END //
+
 DELIMITER ;

@@ -1,9 +1,9 @@
-// A league founded in the game through the server binary, on the sample's two worlds: the responder on the other
-// world gets his position and the league's full information, a second founding of the taken name is refused with
-// its society text, gives its fee back and joins nobody, the league's map takes both members into one instance of
-// it, and after a restart on the same
-// database the founder's login loads the league by id and brings back its name, gold, position names, powers
-// and bulletin.
+// A league founded in the game through the server binary, on the sample's two worlds: the founder pays once
+// and gets the league's skills at level 0, the list search finds it, the responder on the other world gets his
+// position and the league's full information, both hear the bulletin, a second founding of the taken name is
+// refused with its society text, gives its fee back and joins nobody, and after a restart on the same database
+// the founder's login loads the league by id and brings back its name, gold, position names, powers, skills and
+// bulletin, and the league's map takes both members into one instance of it.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -30,14 +30,19 @@ i32 Unary(const SampleClient& c, u32 attr) {
 
 TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     SampleServer s;
-    // New roles have no money: renaming the positions is made free, and founding costs 10 that the founders
-    // are given first.
+    // New roles have no money: renaming the positions is made free, and founding costs 10; the founders are
+    // given 25 and 10 first.
     ASSERT_EQ(s.Start("leaguekeep", [](const std::string& run) {
         const std::string f = run + "/settings/task/leaguecfg.ini";
         std::string ini = ReadFile(f);
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"league_chg_posname_gold=100",
                                                                            "league_chg_posname_gold=0"},
-                                       {"league_create_gold=0", "league_create_gold=10"}}) {
+                                       {"league_create_gold=0", "league_create_gold=10"},
+                                       // League skills 10 and 12; a repeated id and one out of range add none.
+                                       {"league_skill_0=0", "league_skill_0=12"},
+                                       {"league_skill_1=0", "league_skill_1=10"},
+                                       {"league_skill_2=0", "league_skill_2=12"},
+                                       {"league_skill_3=0", "league_skill_3=5000"}}) {
             const size_t at = ini.find(from);
             if (at == std::string::npos) return false;
             ini.replace(at, from.size(), to);
@@ -50,6 +55,8 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     const std::vector<std::string> names = {"Chief", "Second", "Elder", "Guard", "Novice"};
     // The powers a new league gives its five positions.
     const std::vector<u32> powers = {4094, 766, 14, 0, 0};
+    // A new league's skills, by id, at level 0.
+    const std::vector<std::pair<u32, u16>> skills = {{10, 0}, {12, 0}};
     i32 gold = -1;
     {
         SampleClient a(s.port), b(s.port), c(s.port);
@@ -57,26 +64,43 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         ASSERT_TRUE(b.Enter("lgkresponder", "Responder")) << b.Describe() << s.server.RunningLog();
         ASSERT_TRUE(c.Enter("lgkcopier", "Copier")) << c.Describe() << s.server.RunningLog();
         auto until = [&](const std::function<bool()>& done) { return UntilBoth(a, b, done); };
-        for (SampleClient* x : {&a, &c}) {
-            x->Send(SBuildScriptCall("TestEarn", {10}));
-            ASSERT_TRUE(x->Until([&] { return x->View().money == 10; }, 20000)) << x->Describe();
+        for (auto [x, money] : {std::pair{&a, 25}, std::pair{&c, 10}}) {
+            x->Send(SBuildScriptCall("TestEarn", {money}));
+            ASSERT_TRUE(x->Until([&] { return x->View().money == money; }, 20000)) << x->Describe();
             x->Send(SBuildScriptCall("LgOpen"));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         a.Send(SBuildScriptCall("LgCreate", {"Lg", "We stand"}));
         ASSERT_TRUE(until([&] { return a.View().league.position == 0 && HasSub(a, 0); }))
             << a.Describe() << s.server.RunningLog();
-        // The founding fee was taken.
-        ASSERT_TRUE(a.Until([&] { return a.View().money == 0; }, 20000)) << a.Describe();
+        // The founding fee was taken, once.
+        ASSERT_TRUE(a.Until([&] { return a.View().money == 15; }, 20000)) << a.Describe();
         EXPECT_EQ(a.View().league.name, "Lg");
         EXPECT_EQ(a.View().league.powers, powers);
+        EXPECT_EQ(a.View().league.skills, skills);
         EXPECT_EQ(a.View().league.posNames, (std::vector<std::string>{"Leader", "Vice", "Official", "Elite", "Member"}));
 
         b.Send(SBuildScriptCall("LgRespond", {"Lg"}));
-        auto formal = [](const SampleClient& x) { return Unary(x, 1) == 2 && Unary(x, 8) == 1; };
+        // Both hear the member count and the state as attribute changes.
+        auto formal = [](const SampleClient& x) {
+            const auto& got = x.View().league.synced;
+            return got.count(1) && got.at(1) == 2 && got.count(8) && got.at(8) == 1;
+        };
         ASSERT_TRUE(until([&] { return b.View().league.position == 4 && HasSub(b, 0) && formal(a) && formal(b); }))
             << a.Describe() << b.Describe() << s.server.RunningLog();
         EXPECT_EQ(b.View().league.name, "Lg");
+        EXPECT_EQ(b.View().league.skills, skills);
+        EXPECT_EQ(a.View().money, 15);
+
+        // The league list finds the new league as one row.
+        a.Send(SBuildScriptCall("LgSearchList", {0, "Lg", "", 0, 0, 0, 0, 0}));
+        ASSERT_TRUE(a.Until([&] { return HasSub(a, 23); }, 20000)) << a.Describe() << s.server.RunningLog();
+        EXPECT_EQ(a.View().league.listNames, std::vector<std::string>{"Lg"});
+        for (const auto& r : a.View().league.recs) {
+            if (r.sub == 23) {
+                EXPECT_EQ(r.len, 6u + 294u);
+            }
+        }
 
         // The taken name: society text 7 (string row 1192), and no position for the second founder.
         c.Send(SBuildScriptCall("LgCreate", {"Lg", "Ours now"}));
@@ -96,8 +120,11 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         // A player's league requests are a second apart.
         a.Until([] { return false; }, 1100);
         a.Send(SBuildScriptCall("LgBulletin", {"Meet at the ford"}));
-        ASSERT_TRUE(until([&] { return a.View().league.bulletin == "Meet at the ford"; }))
-            << a.Describe() << s.server.RunningLog();
+        // Both members hear of it as a bulletin message of its own.
+        ASSERT_TRUE(until([&] {
+            return HasSub(a, 4) && HasSub(b, 4) && a.View().league.bulletin == "Meet at the ford" &&
+                   b.View().league.bulletin == "Meet at the ford";
+        })) << a.Describe() << b.Describe() << s.server.RunningLog();
         // The bulletin is paid from the league's gold.
         ASSERT_TRUE(until([&] { return Unary(a, 2) == 1000 - 100; })) << a.Describe();
         gold = Unary(a, 2);
@@ -116,6 +143,7 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     EXPECT_EQ(Unary(a, 2), gold);
     EXPECT_EQ(a.View().league.posNames, names);
     EXPECT_EQ(a.View().league.powers, powers);
+    EXPECT_EQ(a.View().league.skills, skills);
     EXPECT_EQ(a.View().league.bulletin, "Meet at the ford");
     EXPECT_EQ(a.View().league.declaration, "We stand");
 

@@ -172,8 +172,12 @@ struct SPlayView {
         i32 position = -1;
         std::vector<std::string> listNames;
         std::map<u32, i32> unary;
+        // The last value of each unary attribute that a sub 2 brought.
+        std::map<u32, i32> synced;
         std::vector<std::string> posNames;
         std::vector<u32> powers;
+        // The league skills of the last sub 0 in its order: skill id and level.
+        std::vector<std::pair<u32, u16>> skills;
         i32 warSignups = -1;
         std::vector<std::pair<std::string, u32>> warPage;
         // The last member page (sub 24): names and positions in page order, and the members' offline times

@@ -692,6 +692,9 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
                 l.posNames.push_back(Field(m, n, 79 + 13 * p, 9));
                 l.powers.push_back(At<u32>(m, 79 + 13 * p + 9));
             }
+            l.skills.clear();
+            for (size_t k = 0; k < m[144] && 149 + 6 * k + 6 <= n; ++k)
+                l.skills.emplace_back(At<u32>(m, 149 + 6 * k), At<u16>(m, 149 + 6 * k + 4));
             // The skills and prayer data come before the two texts.
             if (const u64 at = 149 + 6ull * m[144] + At<u32>(m, 145); at < n) {
                 const u8* nul = static_cast<const u8*>(std::memchr(m + at, 0, n - at));
@@ -708,7 +711,7 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
             for (size_t at = 2; at + 5 <= n; at += 5) {
                 u32 v = 0;
                 std::memcpy(&v, m + at + 1, 4);
-                l.unary[m[at]] = static_cast<i32>(v);
+                l.unary[m[at]] = l.synced[m[at]] = static_cast<i32>(v);
             }
             break;
         case 4:

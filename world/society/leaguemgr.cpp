@@ -8,9 +8,11 @@
 
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "core/world_core.h"
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
+#include "logging/logic_procedure.h"
 #include "records/league_cfgs.h"
 #include "records/league_shrdata.h"
 #include "records/league_shrdir.h"
@@ -32,12 +34,24 @@ constexpr i32 kEvSysDebug = 21;
 constexpr u32 kRegLen = 60, kUnRegLen = 52, kIdEnd = 52;
 constexpr u32 kLeagueMap = 146, kWarMap = 324, kLeagueMapRevive = 1;
 constexpr i32 kSilverReason = 65;
+// Category 5 kind of a refund mailed to a role by id; bytes 2-5 the role id.
+constexpr u8 kRefundMailCtx = 4;
+constexpr int kMailSysTitle = 15;
 
 SCWLeagueShrData* (*g_resolve)(u32, u32) = SLeagueShrDir::Resolve;
 
 void DebugLine(const char* text) {
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, kEvSysDebug, 3);
 }
+
+// The system mails' title, which also names their sender.
+const char* RefundMailTitle() {
+    SStringRes* res = SGetStringRes();
+    const char* s = res ? res->MailResString(kMailSysTitle) : nullptr;
+    return s ? s : "";
+}
+
+void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 
 u32 Get32(const u8* p) {
     u32 v;
@@ -207,6 +221,10 @@ void SLeagueMgr::ProcessDbRet(IProcResult* result) {
     } else if (ctx[1] <= 3) {
         if (len < 6) return;
         if (SPlayer* p = FindPlayer(Get32(ctx + 2))) p->GetLeague().ProcessDbRet(result);
+    } else if (ctx[1] == kRefundMailCtx && len >= 6 && result->GetRetCode() != 1) {
+        char line[128];
+        std::snprintf(line, sizeof line, "Player gold lost by league, no mail for role [%u]", Get32(ctx + 2));
+        DebugLine(line);
     }
 }
 
@@ -354,6 +372,14 @@ void SLeagueMgr::RevertPlyGold(u32 playerId, i32 amount, i32 kind) {
                       "Player gold lost by league, failed type is [%d]Player is offline, Money lost:[%d]", reason,
                       amount);
         DebugLine(line);
+        // Only the id is known here: the database finds the role and keeps the money in its mail box.
+        if (amount > 0 && !SIsCurSvrDataLimit()) {
+            u8 ctx[6] = {5, kRefundMailCtx};
+            Put32(ctx + 2, playerId);
+            const char* title = RefundMailTitle();
+            const SBinary text{reinterpret_cast<const u8*>(title), static_cast<u32>(std::strlen(title) + 1)};
+            SDBSendMailToRoleId(playerId, title, title, text, amount, ctx, sizeof ctx, -1);
+        }
         return;
     }
     const i32 given = p->GetAntienthral().FilterMoneyGain(amount);
@@ -361,8 +387,9 @@ void SLeagueMgr::RevertPlyGold(u32 playerId, i32 amount, i32 kind) {
         std::snprintf(line, sizeof line, "Player gold lost by league, failed type is [%d]Money lost:%s[%d]", reason,
                       p->GetName(), amount);
         DebugLine(line);
-        // What the bag could not take waits in the mail box.
-        if (SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr()) mail->SysSendMail(p->GetName(), "", "", 1, given);
+        // What the bag could not take waits in the mail box; the center stores no mail without a title.
+        if (SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr())
+            mail->SysSendMail(p->GetName(), RefundMailTitle(), "", 1, given);
     }
     if (kind == 2) {
         const SLeagueCfg* cfg = SGetLeagueCfg();

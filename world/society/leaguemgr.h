@@ -25,7 +25,8 @@ public:
     void Unit() override;
     // Family 11: subs 0..35; a longer sub, a short message or a league or player not here is dropped.
     void ProcessCenterMsg(const u8* msg, int len) override;
-    // Category 5: kinds 0/1 to the copy of bytes 2-51, kinds 2/3 to the league part of the player of bytes 2-5.
+    // Category 5: kinds 0/1 to the copy of bytes 2-51, kinds 2/3 to the league part of the player of bytes 2-5;
+    // kind 4 answers a refund mailed to the role of bytes 2-5 (a refusal is logged).
     void ProcessDbRet(IProcResult* result) override;
     void TimeTrigger1FPS();
 
@@ -66,7 +67,7 @@ public:
     void RecvInvite(u32 playerId, const char* a, const char* b);
     void RecvInviteRsp(u32 playerId, const char* a, const char* b);
     // Money back to the player (kind 0 creation, 1 position rename, 2 gold deposit); money that cannot be
-    // given goes to the player as a system money mail.
+    // given goes to the player as a system money mail, addressed by role id when he is not on this world.
     void RevertPlyGold(u32 playerId, i32 amount, i32 kind);
     void RevertPlyContrib(u32 playerId, i32 amount, i32 flag);
     void GivePlySilver(u32 playerId, i32 amount);

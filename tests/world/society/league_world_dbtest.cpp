@@ -529,11 +529,28 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
         EXPECT_EQ(SGetLeagueMgr()->FindLeague("lg-4")->IsMember(a->GetIndex()), 0u);
     });
     Pass();
-    bool mailed = false;
+    // The mail carries a title: the center stores none without one.
+    std::string title;
     for (const std::string& m : center.raw)
-        mailed = mailed || (m.size() > 2 && static_cast<u8>(m[0]) == 7 && static_cast<u8>(m[1]) == 7 &&
-                            m.find("LgDepositor") != std::string::npos);
-    EXPECT_TRUE(mailed);
+        if (m.size() > 69 && static_cast<u8>(m[0]) == 7 && static_cast<u8>(m[1]) == 7 && m.find("LgDepositor") == 3)
+            title = m.c_str() + 37;
+    EXPECT_EQ(title, "System");
+
+    // A player no longer on this world is known only by his id: his money waits in his mail box.
+    const char* away = "LgAwayDepositor";
+    EnsureRole(away);
+    const u32 awayId = static_cast<u32>(std::hash<std::string>()(away) & 0x7FFFFFFF);
+    ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + away + "'"));
+    OnWorld([&] {
+        SGetLeagueMgr()->RevertPlyGold(awayId, 600, 1);
+        // An id of no role mails nothing and harms nothing.
+        SGetLeagueMgr()->RevertPlyGold(0x7FFFFFFE, 600, 1);
+    });
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(SqlValue(std::string("SELECT CONCAT(COUNT(*), ' ', SUM(money), ' ', MIN(title)) FROM mail WHERE receiver = '") +
+                       away + "'"),
+              "1 600 System");
+    ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + away + "'"));
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
