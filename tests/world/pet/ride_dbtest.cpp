@@ -47,19 +47,6 @@ ICfgSubMgr* SubMgrs(u32 kind) {
     return orvtest::PlayerAndItemSubMgr(kind);
 }
 
-// Sets the calling core's generator so that its next SLogicRand(n) satisfies ok. World runner.
-void NextDraw(i32 n, const std::function<bool(u32)>& ok) {
-    auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
-    for (u32 seed = 1; seed < 100000; ++seed) {
-        core->SetRandSeed(seed);
-        if (ok(SLogicRand(n))) {
-            core->SetRandSeed(seed);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no seed gives such a draw";
-}
-
 i32 Held(SPlayer* p, const SItemTemplateId& t) {
     return p->CountItemInBox(t.genre, t.detailType, t.particular, t.level);
 }
@@ -451,7 +438,7 @@ TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
         const u32 money = p->GetMoneyInBox();
         i32 paid = 0;
         auto feed = [&](const std::function<bool(u32)>& draw) {
-            NextDraw(100, draw);
+            wptest::NextDraw(100, draw);
             l.ReqFeed(0);
             ++paid;
         };
@@ -580,7 +567,7 @@ TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
         for (const SItemTemplateId& t : {kBook, kHighBook, kSkillLock})
             ASSERT_EQ(p->GMAddItem(t.genre, t.detailType, t.particular, t.level, 30), 1u);
         auto study = [&](u32 keep, const std::function<bool(u32)>& draw) {
-            NextDraw(100, draw);
+            wptest::NextDraw(100, draw);
             l.ReqStudySkill(r->GetID(), ItemIdOf(p, kBook), keep, ItemIdOf(p, kSkillLock));
         };
         // Skill 8 needs ride level 99: NPC message 5, the book stays.

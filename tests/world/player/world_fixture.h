@@ -881,6 +881,19 @@ inline std::string PackedValue(const std::string& m, size_t& at) {
     return "?";
 }
 
+// Sets the calling core's generator so that its next SLogicRand(n) satisfies ok. World runner.
+inline void NextDraw(i32 n, const std::function<bool(u32)>& ok) {
+    auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
+    for (u32 seed = 1; seed < 100000; ++seed) {
+        core->SetRandSeed(seed);
+        if (ok(SLogicRand(n))) {
+            core->SetRandSeed(seed);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no seed gives such a draw";
+}
+
 // The client script calls a connection received, as "Name(v,v,...)", in order.
 inline std::vector<std::string> ScriptCalls(FakeConn& c) {
     std::lock_guard<std::mutex> g(c.mu);

@@ -56,19 +56,6 @@ IWorldLogicModule* Modules(u32 slot) {
                                                                           : nullptr;
 }
 
-// Sets the calling core's generator so that its next SLogicRand(n) satisfies ok. World runner.
-void NextDraw(i32 n, const std::function<bool(u32)>& ok) {
-    auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
-    for (u32 seed = 1; seed < 100000; ++seed) {
-        core->SetRandSeed(seed);
-        if (ok(SLogicRand(n))) {
-            core->SetRandSeed(seed);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no seed gives such a draw";
-}
-
 constexpr u32 kWarMap = 324, kActivityMap = 5, kPlainMap = 1;
 
 class LeagueWarWorld : public WorldPlayers {
@@ -337,7 +324,7 @@ TEST_F(LeagueWarWorld, APrayerCostsOnePrayerAndTheContributionAndItsItemIsReceiv
         l.RspReceiveExchgItem();
         EXPECT_EQ(wptest::LastSocietyMsg(p), 67);
         // Weights 0, 3, 0, 2, 0 (total 5): a draw of 3 passes 0 and 3, then takes slot 3.
-        NextDraw(5, [](u32 r) { return r == 3; });
+        wptest::NextDraw(5, [](u32 r) { return r == 3; });
         l.RspExchange();
         EXPECT_EQ(l.GetPraySlot(), 3);
         EXPECT_EQ(l.GetSyncAttr(0), 1);
@@ -383,7 +370,7 @@ TEST_F(LeagueWarWorld, AFullBagTurnsThePrayerItemIntoMailAndALogoutMailsAnItemNo
         for (SPlayer* who : {p, q}) {
             who->GetLeague().SyncAttr(0, 1);
             who->GetLeague().SetContribute(5);
-            NextDraw(5, [](u32 r) { return r == 0; });
+            wptest::NextDraw(5, [](u32 r) { return r == 0; });
             who->GetLeague().RspExchange();
             EXPECT_EQ(who->GetLeague().GetPraySlot(), 1);
         }
@@ -449,13 +436,13 @@ TEST_F(LeagueWarWorld, AWarAwardDrawsItsRowByWeightGoesToTheBagOrByMailAndAnnoun
     OnWorld([&] {
         // Weights 10, 0, 5 and a draw of 10 take row 3; a draw of 9 row 1; the empty lose column and an
         // unknown table give nothing.
-        NextDraw(15, [](u32 r) { return r == 10; });
+        wptest::NextDraw(15, [](u32 r) { return r == 10; });
         p->GetLeague().WarAwardItem(1, 1);
-        NextDraw(15, [](u32 r) { return r == 9; });
+        wptest::NextDraw(15, [](u32 r) { return r == 9; });
         p->GetLeague().WarAwardItem(1, 1);
         p->GetLeague().WarAwardItem(1, 0);
         p->GetLeague().WarAwardItem(11, 1);
-        NextDraw(15, [](u32 r) { return r == 14; });
+        wptest::NextDraw(15, [](u32 r) { return r == 14; });
         full->GetLeague().WarAwardItem(1, 1);
     });
     Pass();
