@@ -171,6 +171,8 @@ public:
     // Queued for the next AI step; dropped for a null sender and, with flag 0x8, while this actor is dead.
     void RecvInterActEvent(SNpc* sender, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5);
     u32 GetEventCount() const { return static_cast<u32>(m_events.size()); }
+    // The queued event i (0 first); null outside the queue.
+    const SNpcAIInterEvent* GetEvent(u32 i) const { return i < m_events.size() ? &m_events[i] : nullptr; }
 
     // ---- threat and anger ----
     SNpcThreat* GetThreat() { return &m_threat; }

@@ -429,14 +429,15 @@ void SPlayerConstellation::ReqStampStar(i32 sign, i32 index, i32 items) {
     const STabRowQueryer star = StarRow(sign, index);
     if (!star.IsValid()) return;
     const i32 energy = Col(star, SCSC_POINT), exp = Col(star, SCSC_EXP), money = Col(star, SCSC_MONEY);
-    // Money and experience first: a stamp whose payment fails spends nothing.
+    // The etching items go first: a locked one is counted above but cannot be taken, and that refusal takes
+    // nothing. Then money and experience: a stamp whose payment fails spends neither stamp nor energy.
+    if (items > 0 && !p->GetItemList().RmvInItemBox(key[0], key[1], key[2], key[3], items, -1)) return;
     if (!p->Pay(money, kLogMoney, 0)) return;
     if (!p->CostExp(exp)) {
         p->Earn(money, kLogMoney, 0);
         return;
     }
     SLogicLogHelper::LogPlayerComEvent(m_owner, kLogExp, exp, 0, 0, nullptr);
-    if (items > 0 && !p->GetItemList().RmvInItemBox(key[0], key[1], key[2], key[3], items, -1)) return;
     SpendStamps(1);
     p->ModEnergyPoint(-energy);
     SLogicLogHelper::LogPlayerComEvent(m_owner, kLogEnergy, energy, 0, 0, nullptr);

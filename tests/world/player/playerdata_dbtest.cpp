@@ -111,6 +111,10 @@ TEST_F(WorldPlayers, BadBlocksAndForeignRowsFailTheLoadWithKickFour) {
         {"BadAchRt", "account", "REPLACE INTO role_data (name, data_key, data) VALUES ('BadAchRt', 'Achievement', X'0100')",
          "GM:SendLog(4,BadAchRt Data Load failed DataId:0"},
         {"ForeignRt", "someone", nullptr, "GM:SendLog(4,Acc:account Wroing with:someone"},
+        // A constellation record of version 1 one byte short of its 49.
+        {"BadStarRt", "account",
+         "REPLACE INTO role_star (name, base, data, birthday) VALUES ('BadStarRt', 0, CONCAT(X'01', REPEAT(X'00', 47)), 0)",
+         "GM:SendLog(4,BadStarRt Data Load failed DataId:11"},
     };
     u32 id = 50;
     for (const auto& c : cases) {

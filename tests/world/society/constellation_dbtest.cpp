@@ -5,9 +5,12 @@
 #include <ctime>
 
 #include "core/center_shrdata.h"
+#include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/world/society/constellation_tables.h"
+#include "world/item/item.h"
 #include "world/player/player.h"
 #include "world/society/society_cfgs.h"
 #include "world/society/society_modules.h"
@@ -44,10 +47,10 @@ protected:
         for (int s = 0; s < 12; ++s) {
             signs[s].weights.assign(12, s == 1 ? 0 : 1);
             signs[s].stampAttrs = {{12, 5}};
-            stars.push_back({s, 1, 100, s, 10});
+            stars.push_back({s, 1, StarOdds(), s, 10});
         }
         signs[1].weights[1] = 5;
-        ASSERT_TRUE(WriteTables("settings/player", signs, stars, CfgText(3, 25, 2)));
+        ASSERT_TRUE(WriteTables("settings/player", signs, stars, CfgText(3, 25, 2, "1,1,0,0")));
         for (const char* name : {"constellation", "constellstar", "constellbuff", "constellcfg"})
             ASSERT_EQ(SRegWorldSocietyCfg(g_CfgMgr, name), 1);
         SChgCenterComShrData(SCSD_CONSTELLATION_ON, 1);
@@ -59,6 +62,8 @@ protected:
         SChgCenterComShrData(SCSD_CONSTELLATION_ON, 0);
         SPlayerConstellation::SetClock(nullptr);
     }
+    // Every star's odds of success in percent.
+    virtual int StarOdds() const { return 100; }
     SPlayer* Role(u32 id, const char* name) {
         EnsureRole(name);
         Sql(std::string("DELETE FROM role_star WHERE name = '") + name + "'");
@@ -112,6 +117,30 @@ protected:
         return out;
     }
     size_t seen = 0;
+};
+
+// Stars of odds 40, and the etching item (template 1,1,0,0, one a cell): each of at most 3 adds 25.
+class ConstellationEtching : public Constellation {
+protected:
+    int StarOdds() const override { return 40; }
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        Constellation::SetUp();
+    }
+    void BeforeCfgLoad() override {
+        Constellation::BeforeCfgLoad();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kEtch, 1, "Etch"}}), 1);
+    }
+    void TearDown() override {
+        Constellation::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    static constexpr SItemTemplateId kEtch{1, 1, 0, 0};
 };
 
 TEST_F(Constellation, ABirthdayIsSetOnceGivesItsSignAndComesBackAtLoginWithTheSavedRecord) {
@@ -245,6 +274,62 @@ TEST_F(Constellation, AfterALevelRiseEveryAttributeCarriesItsNewTotalAndTheMaxLe
         EXPECT_EQ(c.GetApplied(12), 120);
         // At stamp_maxlv (2) every stamp is refused.
         EXPECT_EQ(c.ChkCanStamp(0, 0), 1);
+    });
+}
+
+TEST_F(ConstellationEtching, EachEtchingItemAddsItsBonusToTheStarsOddsUpToCertainty) {
+    SPlayer* p = Role(405, "Etcher");
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerConstellation& c = p->GetConstellation();
+        c.ModStampExtraResidueCnt(20);
+        // Ten single pieces.
+        ASSERT_EQ(p->GMAddItem(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level, 10), 1u);
+        auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
+        // Sets the generator so that the next SLogicRand(100) is roll.
+        auto rollNext = [&](u32 roll) {
+            for (u32 seed = 1; seed < 100000; ++seed) {
+                core->SetRandSeed(seed);
+                if (SLogicRand(100) == roll) return core->SetRandSeed(seed);
+            }
+            ADD_FAILURE() << "no seed rolls " << roll;
+        };
+        auto held = [&] { return p->CountItemInBox(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level); };
+        // A success needs the roll below min(40 + 25 x items, 100); every sign's one star, one sign a case.
+        struct Case {
+            i32 items;
+            u32 roll, stamped;
+        };
+        const Case cases[] = {{0, 39, 1}, {0, 40, 0}, {2, 89, 1}, {2, 90, 0}, {3, 99, 1}};
+        for (i32 sign = 0; sign < 5; ++sign) {
+            const Case& k = cases[sign];
+            const i32 before = held(), energy = p->GetEnergyPoint();
+            rollNext(k.roll);
+            c.ReqStampStar(sign, 0, k.items);
+            EXPECT_EQ(c.GetSyncAttr(3 + sign), static_cast<i32>(k.stamped)) << k.items << " items, roll " << k.roll;
+            EXPECT_EQ(held(), before - k.items) << k.items << " items, roll " << k.roll;
+            EXPECT_EQ(p->GetEnergyPoint(), energy - 1);
+        }
+        // More items than etched_max_usecnt (3): nothing spent, nothing stamped.
+        const i32 before = held(), energy = p->GetEnergyPoint(), left = c.GetCurStampResidueCnt();
+        rollNext(0);
+        c.ReqStampStar(5, 0, 4);
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(p->GetEnergyPoint(), energy);
+        EXPECT_EQ(c.GetCurStampResidueCnt(), left);
+        EXPECT_EQ(c.GetSyncAttr(3 + 5), 0);
+        // Three left, one of them locked: counted in the bag but not to be taken, so the stamp takes nothing.
+        ASSERT_EQ(held(), 3);
+        p->GetItemList().FindInItemBox(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level)->Lock();
+        const u32 money = p->GetMoneyInBox();
+        const u64 exp = p->GetExp();
+        c.ReqStampStar(5, 0, 3);
+        EXPECT_EQ(held(), 3);
+        EXPECT_EQ(c.GetSyncAttr(3 + 5), 0);
+        EXPECT_EQ(p->GetMoneyInBox(), money);
+        EXPECT_EQ(p->GetExp(), exp);
+        EXPECT_EQ(p->GetEnergyPoint(), energy);
+        EXPECT_EQ(c.GetCurStampResidueCnt(), left);
     });
 }
 

@@ -21,6 +21,7 @@
 #include "world/society/marriager.h"
 #include "world/society/society_cfgs.h"
 #include "world/society/wplayer_friendagentmgr.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class MarriageWorlds : public FriendWorlds {
 protected:
     MarriageWorlds() {
         g_ExtraWorldModule = [](u32 slot) -> IWorldLogicModule* {
+            if (slot == SWM_STATISTIC) return SMakeWorldStatisticWorldModule(slot);
             return slot == SWM_FRIENDAGENT || slot == SWM_MAILAGENT ? SMakeWorldSocietyWorldModule(slot) : nullptr;
         };
     }
@@ -178,6 +180,20 @@ protected:
             return known;
         });
     }
+    // The world's money-flow counters 32..35 (money, bound money, third part, premium currency of marriages).
+    std::vector<i64> MarriageCounters() {
+        std::vector<i64> v;
+        OnWorld([&] {
+            SWorldStatisticMgr* stat = SGetWorldStatistic();
+            ASSERT_NE(stat, nullptr);
+            for (u32 c = 32; c <= 35; ++c) v.push_back(stat->GetCounter(c));
+        });
+        return v;
+    }
+    static std::vector<i64> Minus(std::vector<i64> after, const std::vector<i64>& before) {
+        for (size_t i = 0; i < after.size() && i < before.size(); ++i) after[i] -= before[i];
+        return after;
+    }
     // The first player talks to the wedding NPC (the second's avatar stands in for it), whose text slots name
     // the couple (the second player first), and lists three exchangeable items, of which two are taken.
     SNpc* GiftSetUp(u32 idA, const char* nameA, u32 idB, const char* nameB, std::vector<u32>& ids) {
@@ -311,8 +327,15 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
         EXPECT_EQ(pa->GetMoneyInBox(), 10000u);
         EXPECT_TRUE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
     });
-    // At exactly 10 the luxury wedding is paid in money alone and marries them at once.
+    // At exactly 10 the luxury wedding is paid in money alone (reason 82, counted as money) and marries them
+    // at once.
+    const std::vector<i64> counted = MarriageCounters();
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
     weddingAt(10);
+    EXPECT_EQ(Minus(MarriageCounters(), counted), (std::vector<i64>{300, 0, 0, 0}));
+    const std::string paid = "SELECT GROUP_CONCAT(number) FROM game_log WHERE id > " + mark + " AND event = 82 AND "
+                             "first_id = '" + pa->GetUUIDStr() + "'";
+    EXPECT_TRUE(Until([&] { return LogValue(paid) == "-300"; })) << LogValue(paid);
     OnWorld([&] {
         EXPECT_EQ(pa->GetMoneyInBox(), 9700u);
         EXPECT_FALSE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
@@ -329,6 +352,12 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
         SNpcAI* ai = pb->GetNpc()->GetAICtrl();
         EXPECT_EQ(ai->GetAINpcData(0), pa->GetNpc());
         EXPECT_EQ(ai->GetAINpcData(1), pb->GetNpc());
+        // The NPC tells its own AI, event 0 with the wedding type, where the ceremony's script takes over.
+        ASSERT_GE(ai->GetEventCount(), 1u);
+        const SNpcAIInterEvent* e = ai->GetEvent(ai->GetEventCount() - 1);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->senderId, pb->GetNpc()->GetID());
+        EXPECT_EQ(std::vector<i32>(e->p, e->p + 5), (std::vector<i32>{0, 1, 0, 0, 0}));
     });
     auto movie = [&](u32 slot) {
         for (const std::string& m : Records(slot, 5)) {
@@ -651,6 +680,49 @@ TEST_F(MarriagePaidWedding, AWeddingSaysWhenThePartnerIsNotAroundWhenABagIsFullA
     EXPECT_EQ(State(a), 1);
     EXPECT_FALSE(Has(a, 4307));
     OnWorld([&] { EndTeam(79, {pa, pb}); });
+}
+
+TEST_F(MarriagePaidWedding, APremiumWeddingTakesItsMoneyFirstGivesItBackWhenRefusedAndCountsBothPartsWhenPaid) {
+    Engaged(281, "Ada", 282, "Ben");
+    ASSERT_FALSE(HasFatalFailure());
+    // The billing's own answer comes later; a completion given at once is the one that counts.
+    auto start = [&](bool paid) {
+        OnWorld([&] {
+            pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+            pa->GetMarriage().ReqStartWedding(0);
+            EXPECT_EQ(pa->GetMoneyInBox(), 800u);
+            ASSERT_EQ(pa->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_WEDDING));
+            if (paid) pa->GetIBAgent().ProcessOpResult(0, SLUUID());
+        });
+    };
+    OnWorld([&] {
+        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+        ASSERT_NE(FormTeam(80, {pa, pb}), nullptr);
+        pa->GetItemList().SetMoney(1000, 0, 0);
+        pa->ChgSyncAttr(SPAA_IB, 100);
+        SNpc* na = pa->GetNpc();
+        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
+    });
+    const std::vector<i64> counted = MarriageCounters();
+    // The billing refuses (the account holds no premium currency): the 200 money comes back, nothing counted.
+    start(false);
+    EXPECT_TRUE(Until([&] {
+        u32 pending = 1;
+        OnWorld([&] { pending = pa->GetIBAgent().IsPending(); });
+        return !pending;
+    }));
+    OnWorld([&] { EXPECT_EQ(pa->GetMoneyInBox(), 1000u); });
+    EXPECT_EQ(Minus(MarriageCounters(), counted), (std::vector<i64>{0, 0, 0, 0}));
+    EXPECT_EQ(State(a), 1);
+    // Paid: both parts counted, the money stays taken, and the couple is married.
+    start(true);
+    EXPECT_EQ(Minus(MarriageCounters(), counted), (std::vector<i64>{200, 0, 0, 50}));
+    EXPECT_TRUE(Reached(4307, 4, 4));
+    OnWorld([&] {
+        EXPECT_EQ(pa->GetMoneyInBox(), 800u);
+        EXPECT_EQ(pa->GetMarriage().ChkIsLuxuryWedding(), 0u);
+        EndTeam(80, {pa, pb});
+    });
 }
 
 }  // namespace
