@@ -180,6 +180,16 @@ protected:
             return known;
         });
     }
+    // Switched on, the couple teamed, the first holding 1000 money and 100 premium currency and the second 40
+    // units away. World runner.
+    void ReadyToWed(u32 team) {
+        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
+        ASSERT_NE(FormTeam(team, {pa, pb}), nullptr);
+        pa->GetItemList().SetMoney(1000, 0, 0);
+        pa->ChgSyncAttr(SPAA_IB, 100);
+        SNpc* na = pa->GetNpc();
+        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
+    }
     // The world's money-flow counters 32..35 (money, bound money, third part, premium currency of marriages).
     std::vector<i64> MarriageCounters() {
         std::vector<i64> v;
@@ -638,12 +648,8 @@ TEST_F(MarriagePaidWedding, AWeddingSaysWhenThePartnerIsNotAroundWhenABagIsFullA
     const i32 elsewhere = MakeMap(32);
     ASSERT_GE(elsewhere, 0);
     OnWorld([&] {
-        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
-        ASSERT_NE(FormTeam(79, {pa, pb}), nullptr);
-        pa->GetItemList().SetMoney(1000, 0, 0);
-        pa->ChgSyncAttr(SPAA_IB, 100);
-        SNpc* na = pa->GetNpc();
-        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
+        ReadyToWed(79);
+        if (HasFatalFailure()) return;
         pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
         ASSERT_TRUE(pa->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE));
         ForgetSysMsgs(pa);
@@ -695,14 +701,8 @@ TEST_F(MarriagePaidWedding, APremiumWeddingTakesItsMoneyFirstGivesItBackWhenRefu
             if (paid) pa->GetIBAgent().ProcessOpResult(0, SLUUID());
         });
     };
-    OnWorld([&] {
-        SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
-        ASSERT_NE(FormTeam(80, {pa, pb}), nullptr);
-        pa->GetItemList().SetMoney(1000, 0, 0);
-        pa->ChgSyncAttr(SPAA_IB, 100);
-        SNpc* na = pa->GetNpc();
-        pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
-    });
+    OnWorld([&] { ReadyToWed(80); });
+    ASSERT_FALSE(HasFatalFailure());
     const std::vector<i64> counted = MarriageCounters();
     // The billing refuses (the account holds no premium currency): the 200 money comes back, nothing counted.
     start(false);
