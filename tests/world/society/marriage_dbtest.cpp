@@ -108,6 +108,9 @@ protected:
     }
     // Two roles of these professions on world 1 who become friends, the first asking; the second is slot 1.
     void Friends(u32 idA, const char* nameA, i32 profA, u32 idB, const char* nameB, i32 profB) {
+        // An earlier run's records of these roles would load at the logins and win over what the test writes.
+        const std::string both = std::string("('") + nameA + "', '" + nameB + "')";
+        ASSERT_TRUE(Sql("DELETE FROM frd_intimity WHERE name1 IN " + both + " OR name2 IN " + both));
         for (auto [name, prof] : {std::pair{nameA, profA}, std::pair{nameB, profB}}) {
             EnsureRole(name, "acc");
             std::string why;
