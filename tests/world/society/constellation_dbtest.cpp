@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "core/center_shrdata.h"
-#include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
@@ -285,15 +284,7 @@ TEST_F(ConstellationEtching, EachEtchingItemAddsItsBonusToTheStarsOddsUpToCertai
         c.ModStampExtraResidueCnt(20);
         // Ten single pieces.
         ASSERT_EQ(p->GMAddItem(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level, 10), 1u);
-        auto* core = static_cast<SServerCore*>(SGetCurRunnerCore());
-        // Sets the generator so that the next SLogicRand(100) is roll.
-        auto rollNext = [&](u32 roll) {
-            for (u32 seed = 1; seed < 100000; ++seed) {
-                core->SetRandSeed(seed);
-                if (SLogicRand(100) == roll) return core->SetRandSeed(seed);
-            }
-            ADD_FAILURE() << "no seed rolls " << roll;
-        };
+        auto rollNext = [](u32 roll) { NextDraw(100, [roll](u32 v) { return v == roll; }); };
         auto held = [&] { return p->CountItemInBox(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level); };
         // A success needs the roll below min(40 + 25 x items, 100); every sign's one star, one sign a case.
         struct Case {
