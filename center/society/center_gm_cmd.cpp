@@ -320,7 +320,7 @@ void SCenterGMCmd::ChgGlobalUpEquipLvMinValEx(i32 level, i32 offset) {
 }
 
 void SCenterGMCmd::SysMemoryLeagueNumLog() {
-    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
     char line[64];
     std::snprintf(line, sizeof line, "Center memory league num = %d",
                   leagues ? static_cast<i32>(leagues->GetLeagueCount()) : 0);
@@ -332,7 +332,7 @@ void SCenterGMCmd::SysMemoryLeagueNumLog() {
 void SCenterGMCmd::SetLeagueLevel(const char* league, i32 level) {
     const SLeagueBuildUpgradeSet* up = SGetLeagueBuildUpgradeSet();
     if (SIsCurSvrDataLimit() || !league || level < 1 || !up || up->GetLgBuildUpNeedProgress(0, level) < 1) return;
-    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
     if (SCLeagueObj* l = leagues ? leagues->FindLeagueById(league) : nullptr)
         l->SetBuildLevel(0, level);
     else
@@ -341,7 +341,7 @@ void SCenterGMCmd::SetLeagueLevel(const char* league, i32 level) {
 
 void SCenterGMCmd::SetLeagueGold(const char* league, i32 gold) {
     if (SIsCurSvrDataLimit() || !league || gold < 1) return;
-    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
     if (SCLeagueObj* l = leagues ? leagues->FindLeagueById(league) : nullptr)
         l->SetUnaryAttr(kLeagueGold, gold);
     else
@@ -368,15 +368,15 @@ void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUu
 }
 
 void SCenterGMCmd::GetLeagueWarInfo() {
-    if (SCLeagueMgr* leagues = SGetCenterLeagueMgr()) leagues->GetActivity().GMGetLeagueWarInfo();
+    if (SCLeagueMgr* leagues = SGetLeagueRegistry()) leagues->GetActivity().GMGetLeagueWarInfo();
 }
 
 void SCenterGMCmd::ClearLeagueWarInfo() {
-    if (SCLeagueMgr* leagues = SGetCenterLeagueMgr()) leagues->ClearLeagueWarInfo();
+    if (SCLeagueMgr* leagues = SGetLeagueRegistry()) leagues->ClearLeagueWarInfo();
 }
 
 void SCenterGMCmd::ChangeSeverID(u32 oldId, u32 newId) {
-    SCLeagueMgr* leagues = SGetCenterLeagueMgr();
+    SCLeagueMgr* leagues = SGetLeagueRegistry();
     if (leagues && oldId != newId) leagues->GetActivity().OnChangeSeverID(oldId, newId);
 }
 

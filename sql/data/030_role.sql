@@ -36,11 +36,14 @@ CREATE TABLE IF NOT EXISTS role (
   UNIQUE KEY role_name (name),
   KEY role_account (game_id, account, deleted, created_at, role_id)
 ) ENGINE=InnoDB;
+-- The end of a login ban the operator set (Unix seconds; 0 none): the role may not enter the game until then.
+ALTER TABLE role ADD COLUMN IF NOT EXISTS login_ban INT UNSIGNED NOT NULL DEFAULT 0;
 
 DELIMITER //
 
 -- A page of an account's roles in creation order, from p_first; @result is the account's live role count.
--- Columns: 0 name, 1 marker, 2 class, 3 level, 4 value, 5 marker, 6 locked (0: may enter), 7 deletion mark
+-- Columns: 0 name, 1 marker, 2 class, 3 level, 4 value, 5 marker, 6 locked, or 1 while a login ban lasts
+-- (0: may enter), 7 deletion mark
 -- (4294967295: may be deleted), 8 saved map, 9 revive map, 10 uuid, 11 figure, 12 value, 13 role id,
 -- 14 account, 15 experience, 16 unused, 17 deleted, 18 marker, 19 hold mark. Deleted rows come first.
 CREATE OR REPLACE PROCEDURE GetRoleList(
@@ -48,8 +51,8 @@ CREATE OR REPLACE PROCEDURE GetRoleList(
 BEGIN
   DECLARE first_row INT DEFAULT GREATEST(IFNULL(p_first, 0), 0);
   SET @result = (SELECT COUNT(*) FROM role WHERE game_id = p_game_id AND account = p_account AND deleted = 0);
-  SELECT name, 0, profession, level, 0, 0, locked, delete_mark, map_id, revive_map_id, uuid, figure, 0, role_id,
-         account, experience, 0, deleted, 0, hold_mark
+  SELECT name, 0, profession, level, 0, 0, IF(locked = 0 AND login_ban > UNIX_TIMESTAMP(), 1, locked), delete_mark,
+         map_id, revive_map_id, uuid, figure, 0, role_id, account, experience, 0, deleted, 0, hold_mark
     FROM (
       (SELECT *, 0 AS grp FROM role WHERE game_id = p_game_id AND account = p_account AND deleted <> 0
         ORDER BY role_id LIMIT 30)

@@ -34,8 +34,8 @@ DELIMITER //
 CREATE OR REPLACE PROCEDURE GetRole(IN p_name VARBINARY(255))
 BEGIN
   SET @result = (SELECT COUNT(*) FROM role WHERE name = p_name AND deleted = 0);
-  SELECT name, 0, profession, level, 0, 0, locked, delete_mark, map_id, revive_map_id, uuid, figure, 0, role_id,
-         account, experience, 0, deleted, 0, hold_mark
+  SELECT name, 0, profession, level, 0, 0, IF(locked = 0 AND login_ban > UNIX_TIMESTAMP(), 1, locked), delete_mark,
+         map_id, revive_map_id, uuid, figure, 0, role_id, account, experience, 0, deleted, 0, hold_mark
     FROM role WHERE name = p_name AND deleted = 0;
 END //
 

@@ -1,6 +1,5 @@
--- The operator's commands that reach roles not online: a chat ban and a login ban written into the role, and
--- script texts stored for a role's next login (GetGMCmd hands them out).
-ALTER TABLE role ADD COLUMN IF NOT EXISTS login_ban INT UNSIGNED NOT NULL DEFAULT 0;
+-- The operator's commands that reach roles not online: a chat ban and a login ban written into the role (the
+-- role list reads the login ban), and script texts stored for a role's next login (GetGMCmd hands them out).
 
 DELIMITER //
 
@@ -12,16 +11,20 @@ BEGIN
   SET @result = IF(ROW_COUNT() > 0, 1, 0);
 END //
 
--- Role a1 is muted for a2 seconds from now; 0 lifts the mute, 4294967295 mutes without end. @result: 1 when the
--- role exists.
+-- Role a1 is muted for a2 seconds from now; 0 lifts the mute, 4294967295 (-1) mutes without end, and the other
+-- values of a negative count change nothing, as on the world. @result: 1 when the role's mute was set.
 CREATE OR REPLACE PROCEDURE NoChat(IN a1 TEXT, IN a2 INT UNSIGNED)
 BEGIN
-  UPDATE role SET chat_ban = CASE
-      WHEN a2 = 0 THEN 0
-      WHEN a2 = 4294967295 THEN 4294967295
-      ELSE LEAST(UNIX_TIMESTAMP() + a2, 4294967294) END
-    WHERE name = a1;
-  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+  IF a2 >= 2147483648 AND a2 < 4294967295 THEN
+    SET @result = 0;
+  ELSE
+    UPDATE role SET chat_ban = CASE
+        WHEN a2 = 0 THEN 0
+        WHEN a2 = 4294967295 THEN 4294967295
+        ELSE LEAST(UNIX_TIMESTAMP() + a2, 4294967294) END
+      WHERE name = a1;
+    SET @result = IF(ROW_COUNT() > 0, 1, 0);
+  END IF;
 END //
 
 -- A script text (its bytes as given, the terminating zero included) stored for role a1. @result: 1, or 0 for an

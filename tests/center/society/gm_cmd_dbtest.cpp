@@ -126,6 +126,13 @@ TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
     const i64 before = SUnixTimeStamp();
     ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', 600)"));
     ASSERT_TRUE(DbUntil("SELECT chat_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));
+    // A count below -1 changes nothing: the command stored after it arrives, and the mute stays as it was.
+    const std::string muted = SqlValue(ban);
+    ASSERT_TRUE(Run("GM:ChgPlayerNoChatTime('GmMuted', -5)"));
+    OnCenter([&] { EXPECT_EQ(GM()->Save("GmMuted", "x = 2"), 1u); });
+    ASSERT_TRUE(DbUntil("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'GmMuted'", "1"));
+    EXPECT_EQ(SqlValue(ban), muted);
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
     // A freeze of a role not online bans its login for the seconds given; without seconds it lifts the ban.
     ASSERT_TRUE(Run("GM:ChgPlayerFreeze('GmMuted', 600)"));
     ASSERT_TRUE(DbUntil("SELECT login_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));

@@ -1,17 +1,28 @@
 // The results of the operator's league commands as the league registry routes them back: a leader transfer
 // that went through tells billing, gives both players their new positions and the league its new leader, and
 // is logged; a member removal takes the member out of a registered league, online or not; a result that did
-// not go through, or a malformed context, changes nothing.
+// not go through, or a malformed context, changes nothing; the league war season commands reach the season.
 #include <string>
 #include <vector>
 
 #include "center/society/center_gm_cmd.h"
 #include "center/society/cplayer_league.h"
+#include "core/server_core.h"
 #include "tests/center/society/league_registry_fixture.h"
 
 namespace {
 
 using namespace lgtest;
+
+// A center core of no runs whose running log is a file.
+class CenterLogCore final : public SServerCore {
+public:
+    CenterLogCore() : SServerCore(SRCT_CENTER) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+
+protected:
+    void ProcessDbRet(IProcResult*) override {}
+};
 
 class GmLeagueResults : public LeagueRegistry {
 protected:
@@ -149,6 +160,37 @@ TEST_F(GmLeagueResults, ARemovalTakesTheMemberOutOnlineOrNotAndOnlyFromARegister
     EXPECT_STREQ(l->GetQuitList()[1].name, "Offa");
     // The league's members hear of each removal.
     EXPECT_EQ(port.leagueMsgs.size(), msgs + 2);
+}
+
+// The season commands reach the registry's season: its report goes to the running log, a renumbered server's
+// leagues carry the new id, and a clear empties the season and stores its empty record.
+TEST_F(GmLeagueResults, TheWarSeasonCommandsReportRenumberAndClearTheSeason) {
+    SLeagueActivity& war = mgr.GetActivity();
+    war.SetLoaded(1);
+    war.DoAddWarLg("GmWarA", "id-gwa", 0, 0, 9, 4);
+    war.DoAddWarLg("GmWarB", "id-gwb", 0, 1, 7, 5);
+    SCenterGMCmd gm;
+    {
+        // The report is a line of the center's running log.
+        CenterLogCore center;
+        SCurRunnerCoreScope on(&center, 0);
+        ASSERT_EQ(center.GetLoger().Init("gm_lgwar_running.log"), 1);
+        gm.GetLeagueWarInfo();
+        center.GetLoger().Unit();
+    }
+    const std::string running = orvtest::ReadFile("gm_lgwar_running.log");
+    EXPECT_NE(running.find("WarInfo: WarState=0 WarNextOp=0 CurSignupCnt=0 CurRankCnt=2"), std::string::npos)
+        << running;
+
+    gm.ChangeSeverID(4, 9);
+    ASSERT_NE(war.FindRanked("GmWarA"), nullptr);
+    EXPECT_EQ(war.FindRanked("GmWarA")->svrId, 9u);
+    EXPECT_EQ(war.FindRanked("GmWarB")->svrId, 5u);
+
+    const size_t saves = Calls("SetGlobal").size();
+    gm.ClearLeagueWarInfo();
+    EXPECT_TRUE(war.GetRanked().empty());
+    EXPECT_EQ(Calls("SetGlobal").size(), saves + 1);
 }
 
 }  // namespace
