@@ -29,7 +29,7 @@ enum SPlayerShrCenterWIData : i32 {
 enum SPlayerShrWorldWIData : i32 {
     SPSW_SEX = 0,
     SPSW_PROF = 1,
-    SPSW_RESERVED2 = 2,
+    SPSW_GM_FLAG = 2,  // the role's GM flag, which the center's chat records carry
     SPSW_APPEARANCE = 3,
     SPSW_LIFE_PCT = 4,
     SPSW_MANA_PCT = 5,

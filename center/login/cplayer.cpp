@@ -69,7 +69,6 @@ i32 SCPlayer::Init(u32 playerId, IConnection* conn, const SAccountData& account,
     m_uuid = roleUuid;
     std::memset(m_roleName, 0, sizeof m_roleName);
     CopyField(m_roleName, sizeof m_roleName, roleName);
-    m_gmFlag = 0;
     m_saveAcked = 0;
     m_finalBase = kFinalBaseNone;
     m_offlineTime = 0;

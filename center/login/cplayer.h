@@ -109,8 +109,8 @@ public:
     u32 IsInTeam() const { return m_society->IsInTeam(); }
     u32 GetTeamId() const { return m_society->GetTeamId(); }
     const char* GetRoleName() const override { return m_roleName; }
-    u32 GetGMFlag() const override { return m_gmFlag; }
-    void SetGMFlag(u32 flag) { m_gmFlag = flag; }
+    // The role's GM flag as its world loaded it.
+    u32 GetGMFlag() const override { return static_cast<u32>(m_shr.GetWorldShrIData(SPSW_GM_FLAG)); }
     u32 GetSignupParam(i32 i) const { return m_society->GetSignupParam(i); }
     u32 GetSignupWaitTime() const { return m_society->GetSignupWaitTime(); }
     u32 SysMsg(const char* text, i32 a = 0, i32 b = 0) { return m_society->SysMsg(text, a, b); }
@@ -154,7 +154,6 @@ private:
     SLUUID m_uuid;
     u32 m_playerId = 0;
     char m_roleName[17] = {};
-    u32 m_gmFlag = 0;
     u32 m_saveAcked = 0;
     enum : u32 { kFinalBaseNone = 0, kFinalBaseQueued = 1, kFinalBaseDue = 2 };
     u32 m_finalBase = kFinalBaseNone;  // the final "InstanceList" save

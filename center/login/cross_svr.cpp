@@ -481,11 +481,12 @@ void SGCrossSvr::RunRpc(u8* msg, u32 len, const char* from) {
     const char* const* roots = SGetCenterRemoteCallRoots();
     const bool named = len >= 4 && msg[2] && 3u + msg[2] < len && msg[3 + msg[2]] == 0;
     const char* name = named ? reinterpret_cast<const char*>(msg + 3) : "";
-    // Server-wide chat and the league war's settlements come down from the parent only: a child cannot make its
-    // host speak to every server, reward, refund or clear a league, nor run a script for a host's player; sign-ups
-    // and war-map requests go up only.
+    // Server-wide and league chat and the league war's settlements come down from the parent only: a child cannot
+    // make its host speak to every server or to a league, reward, refund or clear a league, nor run a script for a
+    // host's player; sign-ups and war-map requests go up only.
     static const char* const kParentOnly[] = {"CChatMgr:GlobalMsg",
                                               "CChatMgr:SysMsgToPlayer",
+                                              "CChatMgr:LeagueMsg",
                                               "CLeagueMgr:ProcRecvWarSignup",
                                               "CLeagueMgr:ReturnWarSignupMoney",
                                               "CLeagueMgr:ClearWarSignupMoney",

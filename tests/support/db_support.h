@@ -25,6 +25,14 @@ bool ReadDbConfig(const std::string& folder, DbConfig& config);
 // start it.
 bool SharedDb(DbConfig& config, std::string* why = nullptr);
 
+// What the mariadb client prints for a query on the instance's data database, tab-separated rows without
+// column names, its errors included.
+inline std::string SqlText(const DbConfig& c, const std::string& query) {
+    return RunCommand("mariadb --no-defaults -N -B --protocol=tcp -h 127.0.0.1 -P " + std::to_string(c.port) +
+                      " -u '" + c.user + "' -p'" + c.password + "' '" + c.dataDb + "' -e \"" + query + "\" 2>&1")
+        .out;
+}
+
 // A private instance in a temporary folder, with the same schema and test procedures as the shared one.
 // Stopped and removed when the object dies.
 class PrivateDb {

@@ -577,14 +577,8 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     b.Close();
     in = {&a};
     ASSERT_TRUE(until([&] { return !a.Actor(bSelf) || a.Actor(bSelf)->removed; }));
-    const DbConfig& c = s.db.config;
-    auto stored = [&] {
-        const CommandRun q = RunCommand("mariadb --no-defaults -N -B --protocol=tcp -h 127.0.0.1 -P " +
-                                        std::to_string(c.port) + " -u '" + c.user + "' -p'" + c.password + "' '" +
-                                        c.dataDb + "' -e \"SELECT sender, op_type, LENGTH(data) FROM offline_op "
-                                        "WHERE owner = 'Listener'\" 2>&1");
-        return q.out;
-    };
+    auto sql = [&](const std::string& q) { return SqlText(s.db.config, q); };
+    auto stored = [&] { return sql("SELECT sender, op_type, LENGTH(data) FROM offline_op WHERE owner = 'Listener'"); };
     PastChatInterval(in);
     a.Send(SBuildWhisperRequest("Listener", "are you there"));
     ASSERT_TRUE(until([&] { return stored() == "Whisperer\t4\t291\n"; })) << stored() << s.server.RunningLog();
@@ -593,6 +587,28 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     EXPECT_EQ(lines(a, 6)[1].name, "Listener");
     EXPECT_FALSE(lines(a, 6)[1].incoming);
     EXPECT_EQ(lines(a, 6)[1].text, "are you there");
+
+    // A command an operator stored for B runs on the center when B is back; it mutes a role not online, which
+    // the database shows. B gets the stored whisper as an incoming offline one.
+    ASSERT_EQ(sql("INSERT INTO role (role_id, uuid, game_id, account, name, level, life_max, mana_max) VALUES "
+                  "(7001, 'uuid-Onlooker', 0, 'onlooker', 'Onlooker', 1, 100, 50); "
+                  "INSERT INTO role_gm_cmd (role_name, cmd) VALUES "
+                  "('Listener', 'GM:ChgPlayerNoChatTime([[Onlooker]], 600)'); "
+                  "SELECT chat_ban FROM role WHERE name = 'Onlooker'"),
+              "0\n");
+    SampleClient back(s.port);
+    ASSERT_TRUE(back.Enter("listener", "Listener")) << back.Describe();
+    in = {&a, &back};
+    ASSERT_TRUE(until([&] { return sql("SELECT chat_ban > 0 FROM role WHERE name = 'Onlooker'") == "1\n"; }))
+        << s.server.RunningLog();
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'Listener'"), "0\n") << "run once";
+    ASSERT_TRUE(until([&] { return lines(back, 6).size() == 1; })) << back.Describe();
+    const auto stored1 = lines(back, 6)[0];
+    EXPECT_EQ(stored1.name, "Whisperer");
+    EXPECT_TRUE(stored1.incoming);
+    EXPECT_TRUE(stored1.offline);
+    EXPECT_EQ(stored1.text, "are you there");
+    back.Close();
     a.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }

@@ -241,7 +241,11 @@ public:
     u32 IsAttached() const { return m_attached; }
     u32 GetLogoutKind() const { return m_logoutKind; }
     u32 GetGMFlag() const { return m_gmFlag; }
-    void SetGMFlag(u32 flag) { m_gmFlag = flag; }
+    // Also into the shared block: the center stamps the flag on the chat records it routes.
+    void SetGMFlag(u32 flag) {
+        m_gmFlag = flag;
+        if (m_shared) m_shared->ChgWorldShrIData(SPSW_GM_FLAG, static_cast<i32>(flag));
+    }
     // A unique number of this binding of the slot, for script boxes.
     u32 GetSessionUid() const { return m_sessionUid; }
     SCWPlayerShrData* GetShrData() const { return m_shared; }

@@ -154,7 +154,7 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     }
     // 3.
     p->SetSyncAttr(SPAA_SERIES, static_cast<i32>(b.series));
-    p->m_gmFlag = static_cast<u32>(b.gm);
+    p->SetGMFlag(static_cast<u32>(b.gm));
     p->m_exp.SetExp(b.exp);
     p->m_exp.OnHistroyLoaded(b.histA, b.histB);
     p->m_spyLv = static_cast<u32>(b.spyLv);

@@ -242,7 +242,8 @@ TEST_F(ParentLink, NamedCallsFromAChildReachOnlyTheAllowedRoots) {
                         ":Mark(v) hits = (hits or 0) + v end "
                         "Evil = {} function Evil:Mark(v) evil = v end function Mark(v) bare = v end "
                         "CChatMgr = {} function CChatMgr:GlobalMsg(v) said = v end "
-                        "function CChatMgr:SysMsgToPlayer(v) told = v end function CChatMgr:ChgSpyLv(v) spy = v end";
+                        "function CChatMgr:SysMsgToPlayer(v) told = v end function CChatMgr:ChgSpyLv(v) spy = v end "
+                        "function CChatMgr:LeagueMsg(v) leagued = v end";
     ASSERT_EQ(env->DoString(setup.c_str()), 1u);
     link.SetScriptEnv(env);
 
@@ -263,17 +264,19 @@ TEST_F(ParentLink, NamedCallsFromAChildReachOnlyTheAllowedRoots) {
     call(std::string(root) + ":Mark", 5);
     call("Evil:Mark", 6);
     call("Mark", 7);
-    // Server-wide chat comes only from a parent: the host refuses it from a child, and takes its other calls.
+    // Server-wide and league chat come only from a parent: the host refuses them from a child, and takes its
+    // other calls.
     call("CChatMgr:GlobalMsg", 8);
     call("CChatMgr:SysMsgToPlayer", 9);
+    call("CChatMgr:LeagueMsg", 10);
     call("CChatMgr:ChgSpyLv", 2);
     call(std::string(root) + ":Mark", 1);
     EXPECT_TRUE(PumpUntil(link, {p.get()}, [&] { return env->DoString("assert(hits == 6)") == 1; }));
     EXPECT_EQ(env->DoString("assert(evil == nil and bare == nil)"), 1u);
-    EXPECT_EQ(env->DoString("assert(said == nil and told == nil and spy == 2)"), 1u);
+    EXPECT_EQ(env->DoString("assert(said == nil and told == nil and leagued == nil and spy == 2)"), 1u);
     size_t refused = 0;
     for (const std::string& l : g_log) refused += l.find("Cross rpc refused from child 0") != std::string::npos;
-    EXPECT_EQ(refused, 4u);
+    EXPECT_EQ(refused, 5u);
     link.Unit();
     env->Release();
 }

@@ -5,6 +5,8 @@
 #include "center/society/center_chatmgr.h"
 #include "center/society/center_society_modules.h"
 #include "center/society/cplayer_society.h"
+#include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "db/db_datatable.h"
 #include "script/scriptenv.h"
 #include "tests/world/player/two_worlds_fixture.h"
@@ -181,6 +183,27 @@ TEST_F(CenterChat, AWhisperReachesItsTargetOnTheOtherWorldAndComesBackToItsSende
     OnCenter([&] { dirk->SetWorldID(world); });
 }
 
+// The GM flag comes from the role's row as its world loads it; the center stamps it on the sender's lines.
+TEST_F(CenterChat, AGMRolesLinesAndWhispersCarryItsGMFlagAndOthersDoNot) {
+    EnsureRole("Gwendol", "acc");
+    EnsureRole("Hartwig", "acc");
+    ASSERT_TRUE(Sql("UPDATE role SET gm_flag = IF(name = 'Gwendol', 1, 0) WHERE name IN ('Gwendol', 'Hartwig')"));
+    ASSERT_TRUE(Enter(965, "Gwendol", 0) && Enter(966, "Hartwig", 1));
+    Quiet();
+    Client(965, Say(2, "from a GM"));
+    Client(965, Whisper("Hartwig", "a GM asks"));
+    ASSERT_TRUE(Until(1, 5, 1) && Until(1, 6, 1) && Until(0, 6, 1));
+    EXPECT_EQ(static_cast<u8>(Kind(1, 5)[0][19]) & 15, 1) << "descriptor: GM flag in the low nibble";
+    EXPECT_EQ(static_cast<u8>(Kind(1, 6)[0][19]) >> 4, 1) << "the GM's whisper";
+    EXPECT_EQ(static_cast<u8>(Kind(0, 6)[0][19]) >> 4, 1) << "the GM's own echo";
+
+    Quiet();
+    Client(966, Whisper("Gwendol", "a player answers"));
+    ASSERT_TRUE(Until(0, 6, 1) && Until(1, 6, 1));
+    EXPECT_EQ(static_cast<u8>(Kind(0, 6)[0][19]) >> 4, 0);
+    EXPECT_EQ(static_cast<u8>(Kind(1, 6)[0][19]) >> 4, 0);
+}
+
 TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld) {
     ASSERT_TRUE(Enter(970, "Emil", 0) && Enter(971, "Fern", 1));
     ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Nobody'"));
@@ -197,6 +220,45 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     Settle();
     EXPECT_TRUE(Kind(0, 6).empty());
     EXPECT_TRUE(Kind(1, 6).empty());
+
+    // A cross-server host keeps no whisper: the one sent there is missing once the next, sent back home, is in.
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('NobodyX', 'NobodyY')"));
+    OnCenter([&] { SSetSvrType(1); });
+    Client(970, Whisper("NobodyX", "on the host"));
+    Settle();
+    OnCenter([&] { SSetSvrType(0); });
+    Client(970, Whisper("NobodyY", "at home"));
+    ASSERT_TRUE(
+        DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyY'") == "1"; }));
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyX'"), "0");
+}
+
+TEST_F(CenterChat, AWhisperToARoleThatRefusesTheSenderGivesTheSenderChatErrorTwoAndNothingElse) {
+    ASSERT_TRUE(Enter(975, "Jonte", 0) && Enter(976, "Kajsa", 1));
+    OnCenter([&] {
+        SCPlayerSociety* s = SCPlayerSociety::Of(Mgr()->FindPlayer(976));
+        ASSERT_NE(s, nullptr);
+        s->GetFriends().SetRefuseStrangers(1);
+    });
+    Quiet();
+    Client(975, Whisper("Kajsa", "hello stranger"));
+    const SStringRes* res = SGetStringRes();
+    ASSERT_NE(res, nullptr);
+    ASSERT_EQ(res->ChatErrorStringID(2), 53u);
+    ASSERT_TRUE(ExchangeUntil([&] {
+        for (const std::string& m : Kind(0, 0))
+            if (U32At(m, 4) == 53) return true;
+        return false;
+    }));
+    // The refused typing notice goes nowhere either.
+    std::string typing = Whisper("Kajsa", "", 2);
+    typing.resize(20);
+    typing[19] = 1;
+    Client(975, typing);
+    Settle();
+    EXPECT_TRUE(Kind(0, 6).empty()) << "no echo";
+    EXPECT_TRUE(Kind(1, 6).empty());
+    EXPECT_TRUE(Kind(1, 8).empty());
 }
 
 TEST_F(CenterChat, RoomChatIsLoggedFromSpyLevelOneOnAndNotAtZero) {

@@ -169,7 +169,9 @@ TEST_F(Chat, LocalLinesOfTwoAnd256BytesReachTheNeighboursEndedByZeroAndLevelLine
     SPlayer* c = EnterAt(153, "ChatLc", 2, 6);
     ASSERT_TRUE(a && b && c);
     Quiet();
-    // Texts of 2 and 256 bytes with their end; the second one's last byte is sent as 'Q' and forced to 0.
+    // A text of 1 byte (its end alone) sends nothing; texts of 2 and 256 bytes with their end do, the second
+    // one's last byte sent as 'Q' and forced to 0.
+    Client(a, RoomChat(3, ""));
     Client(a, RoomChat(3, "x"));
     g_nowMs += 4000;
     std::string last = RoomChat(3, std::string(255, 'y'));
