@@ -234,6 +234,7 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
 }
 
 TEST_F(CenterChat, AWhisperToARoleThatRefusesTheSenderGivesTheSenderChatErrorTwoAndNothingElse) {
+    UseCenterMaps();  // the center's configuration list, with its string rows
     ASSERT_TRUE(Enter(975, "Jonte", 0) && Enter(976, "Kajsa", 1));
     OnCenter([&] {
         SCPlayerSociety* s = SCPlayerSociety::Of(Mgr()->FindPlayer(976));
@@ -242,9 +243,13 @@ TEST_F(CenterChat, AWhisperToARoleThatRefusesTheSenderGivesTheSenderChatErrorTwo
     });
     Quiet();
     Client(975, Whisper("Kajsa", "hello stranger"));
-    const SStringRes* res = SGetStringRes();
-    ASSERT_NE(res, nullptr);
-    ASSERT_EQ(res->ChatErrorStringID(2), 53u);
+    u32 refusedId = 0;
+    OnCenter([&] {
+        const SStringRes* res = SGetStringRes();
+        ASSERT_NE(res, nullptr);
+        refusedId = res->ChatErrorStringID(2);
+    });
+    ASSERT_EQ(refusedId, 53u);
     ASSERT_TRUE(ExchangeUntil([&] {
         for (const std::string& m : Kind(0, 0))
             if (U32At(m, 4) == 53) return true;
