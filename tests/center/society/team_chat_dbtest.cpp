@@ -33,6 +33,18 @@ protected:
         m += text + '\0';
         Chat()->ProcessWorldMsg(1, reinterpret_cast<const u8*>(m.data()), static_cast<int>(m.size()));
     }
+    // A team of ids id (world 1), id + 1 and id + 2 (world 2), and a player outside it, id + 3 on world 1.
+    struct SThree {
+        FakePlayer* a;
+        SCTeam* team;
+    };
+    SThree ThreeOnTwoWorlds(u32 id, const char* a, const char* b, const char* c, const char* outsider) {
+        FakePlayer* first = Fake(id, a, 1);
+        SCTeam* team = TeamOf({first, Fake(id + 1, b, 2), Fake(id + 2, c, 2)});
+        Fake(id + 3, outsider, 1);
+        EXPECT_NE(team, nullptr);
+        return {first, team};
+    }
     // The player ids the family 5 sub 3 records of one world are addressed to.
     static std::vector<u32> Addressed(const std::vector<std::string>& recs) {
         std::vector<u32> ids;
@@ -45,11 +57,9 @@ protected:
 };
 
 TEST_F(TeamChat, AMembersLineGoesOnceToEachWorldHoldingAMemberAndOthersLinesGoNowhere) {
-    FakePlayer* a = Fake(1, "Ann", 1);
-    FakePlayer* b = Fake(2, "Bob", 2);
-    FakePlayer* c = Fake(3, "Cid", 2);
-    Fake(4, "Loner", 1);
-    SCTeam* team = TeamOf({a, b, c});
+    const SThree three = ThreeOnTwoWorlds(1, "Ann", "Bob", "Cid", "Loner");
+    FakePlayer* a = three.a;
+    SCTeam* team = three.team;
     ASSERT_NE(team, nullptr);
     struct Case {
         u32 sender;
@@ -78,11 +88,7 @@ TEST_F(TeamChat, AMembersLineGoesOnceToEachWorldHoldingAMemberAndOthersLinesGoNo
 }
 
 TEST_F(TeamChat, ATeamsSystemMessagesReachEachMemberOnItsWorldAlsoFromTheMapManager) {
-    FakePlayer* a = Fake(11, "Ada", 1);
-    FakePlayer* b = Fake(12, "Ben", 2);
-    FakePlayer* c = Fake(13, "Cal", 2);
-    Fake(14, "Dan", 2);
-    SCTeam* team = TeamOf({a, b, c});
+    SCTeam* team = ThreeOnTwoWorlds(11, "Ada", "Ben", "Cal", "Dan").team;
     ASSERT_NE(team, nullptr);
     u32 results[5] = {};
     auto sent = ToWorlds([&] {
