@@ -102,7 +102,7 @@ endfunction()
 # orv_gtest(<name> SOURCES ... [DEPS ...] [DB] [TIMEOUT s]): a GoogleTest program; each TEST becomes a CTest case.
 # DB cases run inside the shared database fixture that tests/support starts once per run.
 function(orv_gtest name)
-  cmake_parse_arguments(A "DB;SERIAL" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DB;SERIAL;ONE_AT_A_TIME" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(ORV_FUZZ)
     return()
   endif()
@@ -122,6 +122,9 @@ function(orv_gtest name)
   endif()
   if(A_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(A_ONE_AT_A_TIME)
+    list(APPEND props RESOURCE_LOCK ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
@@ -183,9 +186,10 @@ endfunction()
 # orv_test_folder(<prefix> DEPS ...): every <x>_test.cpp of the folder is its own test program <prefix>_<x>;
 # every <x>_dbtest.cpp is one too, run inside the shared database fixture.
 # SERIAL names database test files (without _dbtest) whose cases run with nothing beside them: cases of two
-# worlds and a center whose waits do not hold on a machine full of other tests.
+# worlds and a center whose waits do not hold on a machine full of other tests. ONE_AT_A_TIME names those whose
+# cases share rows of the test database: they run one after another, beside other tests.
 function(orv_test_folder prefix)
-  cmake_parse_arguments(A "" "" "DEPS;SERIAL" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;SERIAL;ONE_AT_A_TIME" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(t IN LISTS tests)
     get_filename_component(n ${t} NAME_WE)
@@ -199,6 +203,9 @@ function(orv_test_folder prefix)
     set(serial "")
     if(n IN_LIST A_SERIAL)
       set(serial SERIAL)
+    endif()
+    if(n IN_LIST A_ONE_AT_A_TIME)
+      list(APPEND serial ONE_AT_A_TIME)
     endif()
     orv_gtest(${prefix}_${n}_dbtest SOURCES ${t} DEPS ${A_DEPS} DB ${serial})
   endforeach()

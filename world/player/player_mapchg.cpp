@@ -254,7 +254,10 @@ void SpyMap(SWPlayerSpyer& spy, u32 action, int str, u32 mapId) {
 
 u32 SPlayer::AttachMap() {
     SMapSet* maps = SGetMapSet();
-    if (!maps || maps->GetMapCount() == 0) {
+    // A world without map content (no running map, no template of the saved map) attaches him without a map.
+    // With the template he goes by the schedule even while this world runs no map: it asks the center to
+    // place him, which runs (or creates) a channel of his map somewhere.
+    if (!maps || (maps->GetMapCount() == 0 && !SMapTemplateQueryer(m_savedPos.mapId).IsValid())) {
         if (m_scheduleType != 0) EndScheduleTrans();
         m_enterMapTime = SGetMilliSecondes();
         m_transTries = 0;

@@ -123,6 +123,29 @@ TEST_F(Maps, SavedMapThisWorldDoesNotRunSendsThePlayerToTheTransport) {
     EXPECT_TRUE(Sent("Trans:BeginTrans(62,1,99,0)"));
 }
 
+// A world that runs no map yet (the center creates channels on demand, and after a restart none runs) still
+// hands a player whose map it knows to the transport; only a map it has no template of enters him mapless.
+TEST_F(Maps, AWorldRunningNoMapHandsAPlayerOnAKnownMapToTheTransport) {
+    SPlayer* p = Enter(63, "Lin", 0, 41, 100, 100);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        EXPECT_EQ(p->GetMap(), nullptr);
+        EXPECT_EQ(p->IsAttached(), 0u);
+        EXPECT_EQ(p->IsLeavingWorld(), 1u);
+        EXPECT_NE(p->GetState(), SPS_INGAME);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("Trans:BeginTrans(63,1,41,0)"));
+    EXPECT_FALSE(SentPrefix("Trans:EndTrans(63,"));
+    SPlayer* q = Enter(64, "Lex", 1, 99, 100, 100);
+    ASSERT_NE(q, nullptr);
+    OnWorld([&] {
+        EXPECT_EQ(q->GetState(), SPS_INGAME);
+        EXPECT_EQ(q->IsAttached(), 1u);
+    });
+    EXPECT_FALSE(SentPrefix("Trans:BeginTrans(64,"));
+}
+
 TEST_F(Maps, ChangeWithinTheWorldLeavesOneMapForTheOtherAndMovesInsideAMapAcrossZones) {
     i32 a = MakeMap(11);
     i32 b = MakeMap(12);
