@@ -393,7 +393,9 @@ u32 SScriptEnv::DoString(const char* text) {
     }
     i32 top = lua_gettop(m_L);
     GetErrFunc();
-    if (luaL_loadbuffer(m_L, text, std::strlen(text), text) != 0) {
+    // A fixed chunk name: the text may hold a secret (a GM command's password), and Lua would quote its start
+    // in every error line.
+    if (luaL_loadbuffer(m_L, text, std::strlen(text), "=DoString") != 0) {
         const char* msg = lua_tostring(m_L, -1);
         Print(msg ? msg : "UnkownError");
         lua_settop(m_L, top);

@@ -57,6 +57,18 @@ TEST_F(EnvTest, PrintSendsPiecesToThePrinter) {
     EXPECT_EQ(out.pieces, (std::vector<std::string>{"\n"}));
 }
 
+// A text's errors never quote the text: a GM command's text can carry a password.
+TEST_F(EnvTest, ErrorsOfATextDoNotQuoteIt) {
+    for (const char* text : {"GM:StorePwd('Ann', 'Secret99') +", "local p = 'Secret99' error('no such role')",
+                             "GM:StorePwd('Ann', 'Secret99')"}) {
+        out.pieces.clear();
+        EXPECT_EQ(env->DoString(text), 0u) << text;
+        ASSERT_FALSE(out.pieces.empty()) << text;
+        EXPECT_EQ(out.All().find("Secret99"), std::string::npos) << out.All();
+        EXPECT_NE(out.All().find("DoString:1:"), std::string::npos) << out.All();
+    }
+}
+
 TEST_F(EnvTest, ErrorTextCarriesTheStackTrace) {
     ASSERT_EQ(env->DoString("function Boom() error('bad thing') end\nfunction Outer() Boom() end"), 1u);
     out.pieces.clear();
