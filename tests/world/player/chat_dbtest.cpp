@@ -168,6 +168,15 @@ TEST_F(Chat, LocalLinesOfTwoAnd256BytesReachTheNeighboursEndedByZeroAndLevelLine
     SPlayer* b = EnterAt(152, "ChatLb", 1, 5);
     SPlayer* c = EnterAt(153, "ChatLc", 2, 6);
     ASSERT_TRUE(a && b && c);
+    // One more of that level, on another channel of the map.
+    SMap* other = SMapPool::GetMap(MakeMap(7, 0, 2));
+    SPlayer* d = EnterAt(154, "ChatLd", 3, 5);
+    ASSERT_TRUE(other && d);
+    OnWorld([&] {
+        if (d->GetMap() != other) EXPECT_EQ(d->GoToMap(7, 1060, 1000, 0, other->GetInstanceId()), 0u);
+        EXPECT_EQ(d->GetMap(), other);
+        EXPECT_NE(a->GetMap(), other);
+    });
     Quiet();
     // A text of 1 byte (its end alone) sends nothing; texts of 2 and 256 bytes with their end do, the second
     // one's last byte sent as 'Q' and forced to 0.
@@ -195,6 +204,7 @@ TEST_F(Chat, LocalLinesOfTwoAnd256BytesReachTheNeighboursEndedByZeroAndLevelLine
     EXPECT_EQ(U32At(recs[0], 20), 4u);
     EXPECT_EQ(recs[0].substr(28), std::string("same level") + '\0');
     EXPECT_TRUE(ChatRecs(2).empty());
+    EXPECT_TRUE(ChatRecs(3).empty()) << "another instance of the map";
 }
 
 TEST_F(Chat, TheMapsSystemMessagesReachItsPlayersAsTextAndByRow) {
