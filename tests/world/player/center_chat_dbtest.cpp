@@ -9,6 +9,7 @@
 #include "core/string_res.h"
 #include "db/db_datatable.h"
 #include "script/scriptenv.h"
+#include "tests/support/recording_proc.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/society/society_modules.h"
 #include "world/society/world_chatmgr.h"
@@ -220,6 +221,25 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     Settle();
     EXPECT_TRUE(Kind(0, 6).empty());
     EXPECT_TRUE(Kind(1, 6).empty());
+
+    // The call's context, which brings the outcome back to the sender: 279 bytes starting 03 03.
+    orvtest::RecordingProc rec;
+    IProcedure* saved = nullptr;
+    OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+    Client(970, Whisper("NobodyZ", "kept"));
+    std::string ctx;
+    const bool queued = ExchangeUntil([&] {
+        OnCenter([&] {
+            for (size_t i = 0; i < rec.calls.size() && ctx.empty(); ++i)
+                if (rec.calls[i].compare(0, 13, "AddOfflineOp ") == 0) ctx = rec.contexts[i];
+        });
+        return !ctx.empty();
+    });
+    OnCenter([&] { cc->SwapDataProcedure(saved); });
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(ctx.size(), 279u);
+    EXPECT_EQ(ctx.substr(0, 2), std::string("\x03\x03", 2));
+    EXPECT_EQ(ctx.substr(23, 5), std::string("kept\0", 5));
 
     // A cross-server host keeps no whisper: the one sent there is missing once the next, sent back home, is in.
     ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('NobodyX', 'NobodyY')"));
