@@ -91,11 +91,19 @@ protected:
     template <class F>
     const SLoginMsg* Wait(u32 conn, F match) { return player->Wait(conn, match); }
 
-    // Every stored-procedure call naming this role, in the order the log holds them.
+    // Every stored-procedure call naming this role or its UUID (the house's load asks by UUID), in the order
+    // the log holds them.
     std::vector<Call> Calls() {
         std::vector<Call> calls;
         MYSQL* m = Admin("binary");
         if (!m) return calls;
+        std::string uuid = "'?'";
+        if (mysql_query(m, ("SELECT uuid FROM `" + db_->config().dataDb + "`.role WHERE name = '" + role + "'").c_str()) == 0) {
+            if (MYSQL_RES* res = mysql_store_result(m)) {
+                if (MYSQL_ROW row = mysql_fetch_row(res)) uuid = std::string("'") + (row[0] ? row[0] : "?") + "'";
+                mysql_free_result(res);
+            }
+        }
         if (mysql_query(m, "SELECT thread_id, CONVERT(argument USING binary) FROM mysql.general_log "
                            "WHERE command_type = 'Query'") == 0) {
             if (MYSQL_RES* res = mysql_store_result(m)) {
@@ -103,7 +111,8 @@ protected:
                 while (MYSQL_ROW row = mysql_fetch_row(res)) {
                     unsigned long* len = mysql_fetch_lengths(res);
                     std::string t(row[1], len[1]);
-                    if (t.compare(0, 5, "CALL ") == 0 && t.find(quoted) != std::string::npos)
+                    if (t.compare(0, 5, "CALL ") == 0 &&
+                        (t.find(quoted) != std::string::npos || t.find(uuid) != std::string::npos))
                         calls.push_back({row[0], t});
                 }
                 mysql_free_result(res);
