@@ -133,6 +133,19 @@ def rows():
     common(director)
     per_group(director, "npcta_life", 4, [100, 0, 0, 1000])
     out.append(director)
+    # Template ids are row numbers: unused rows lead up to the league map's actors, the house (659, saved with
+    # its map) and the land licence (661).
+    for tid in range(len(out) + 1, 662):
+        if tid in (659, 661):
+            r = {"npcta_name": "House" if tid == 659 else "Land Licence", "npcta_type": 2, "npcta_res": 3,
+                 "npcta_radius": 400, "npcta_dlgstyle": 1, "npcta_special_flag": 1 << 21}
+            common(r)
+            if tid == 659:
+                r["npcta_cansave"] = 1
+        else:
+            r = {"npcta_name": "Unused", "npcta_type": 1}
+        per_group(r, "npcta_life", 4, [100, 0, 0, 1000])
+        out.append(r)
     for i, r in enumerate(out):
         r["npcta_id"] = i + 1
     return out

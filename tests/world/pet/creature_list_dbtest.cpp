@@ -118,8 +118,8 @@ protected:
                                                               "max_extend_num=2\r\n") +
                                          "[CreatureReset]\r\nbase_reset_stone_id=1,1,0,0\r\nresetstone_def_val=100\r\n");
         crttest::RegCreatureTables(g_CfgMgr);
-        // A wolf pup (the sample's grey wolf as template 17, after the sample's last row) of which an actor
-        // tracks at most two.
+        // A wolf pup (the sample's grey wolf as template 17, in the place of the sample's row of that id or after
+        // its last row) of which an actor tracks at most two.
         std::ifstream in("settings/npc/npctemplate.txt", std::ios::binary);
         std::string npcs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t at = npcs.find("\r\n13\t");
@@ -132,7 +132,11 @@ protected:
         std::string line;
         for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + cells[i];
         if (npcs.size() < 2 || npcs.compare(npcs.size() - 2, 2, "\r\n") != 0) npcs += "\r\n";
-        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt", npcs + line + "\r\n"));
+        const std::string head = "\r\n" + std::to_string(kPup) + "\t";
+        const size_t own = npcs.find(head);
+        if (own == std::string::npos) npcs += line + "\r\n";
+        else npcs.replace(own + 2, npcs.find("\r\n", own + 2) - own - 2, line);
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt", npcs));
     }
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
         EnsureRole(name);
