@@ -102,7 +102,7 @@ endfunction()
 # orv_gtest(<name> SOURCES ... [DEPS ...] [DB] [TIMEOUT s]): a GoogleTest program; each TEST becomes a CTest case.
 # DB cases run inside the shared database fixture that tests/support starts once per run.
 function(orv_gtest name)
-  cmake_parse_arguments(A "DB;SERIAL;ONE_AT_A_TIME" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "DB;SERIAL" "TIMEOUT;ONE_AT_A_TIME" "SOURCES;DEPS" ${ARGN})
   if(ORV_FUZZ)
     return()
   endif()
@@ -124,7 +124,7 @@ function(orv_gtest name)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
   if(A_ONE_AT_A_TIME)
-    list(APPEND props RESOURCE_LOCK ${name})
+    list(APPEND props RESOURCE_LOCK ${A_ONE_AT_A_TIME})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
@@ -187,7 +187,8 @@ endfunction()
 # every <x>_dbtest.cpp is one too, run inside the shared database fixture.
 # SERIAL names database test files (without _dbtest) whose cases run with nothing beside them: cases of two
 # worlds and a center whose waits do not hold on a machine full of other tests. ONE_AT_A_TIME names those whose
-# cases share rows of the test database: they run one after another, beside other tests.
+# cases share rows or tables of the test database with each other or with the folder's other such files (the
+# server runs those procedures on one connection, never at once): they run one after another, beside other tests.
 function(orv_test_folder prefix)
   cmake_parse_arguments(A "" "" "DEPS;SERIAL;ONE_AT_A_TIME" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -205,7 +206,7 @@ function(orv_test_folder prefix)
       set(serial SERIAL)
     endif()
     if(n IN_LIST A_ONE_AT_A_TIME)
-      list(APPEND serial ONE_AT_A_TIME)
+      list(APPEND serial ONE_AT_A_TIME ${prefix}_shared_rows)
     endif()
     orv_gtest(${prefix}_${n}_dbtest SOURCES ${t} DEPS ${A_DEPS} DB ${serial})
   endforeach()
