@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "core/runner_mgr.h"
+#include "core/server_core.h"
 
 namespace {
 
@@ -60,6 +66,50 @@ TEST(ContentText, TextsAndNumbersTakeOnlyValuesOfTheirKind) {
             << c.fmt;
         EXPECT_EQ(std::string(out), c.out) << c.fmt;
     }
+}
+
+// A world core whose debug lines, which a world sends toward the center, are kept.
+class LineCore final : public SServerCore {
+public:
+    LineCore() : SServerCore(SRCT_WORLD) {}
+    void CoreProc(const std::atomic<u32>*) override {}
+    std::vector<std::string> lines;
+
+protected:
+    void ProcessDbRet(IProcResult*) override {}
+    i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
+        const u32 n = static_cast<u32>(std::strlen(name));
+        if (n + 3 > size) return -1;
+        buf[0] = 1;
+        buf[1] = static_cast<u8>(n);
+        std::memcpy(buf + 2, name, n + 1);
+        return static_cast<i32>(n + 3);
+    }
+    i32 LogerSendToCenter(const void* msg, u32 len) override {
+        lines.emplace_back(static_cast<const char*>(msg), len);
+        return 1;
+    }
+};
+
+// A row that does not fit its values is reported the first time only, however often it is shown; each such
+// row once, and rows that fit never.
+TEST(ContentText, AMismatchedRowIsLoggedOnce) {
+    LineCore core;
+    SCurRunnerCoreScope scope(&core, 3);
+    const SContentArg args[] = {"Cave", 30};
+    char out[64];
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SFormatContentText("Row one %d of %s", args, 2, out, sizeof out), 0u);
+        EXPECT_EQ(SFormatContentText("Row two %s", args, 2, out, sizeof out), 0u);
+        EXPECT_EQ(SFormatContentText("%s in %d s", args, 2, out, sizeof out), 1u);
+    }
+    auto count = [&](const char* text) {
+        return std::count_if(core.lines.begin(), core.lines.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Content text does not match its values: Row one %d of %s"), 1);
+    EXPECT_EQ(count("Content text does not match its values: Row two %s"), 1);
+    EXPECT_EQ(core.lines.size(), 2u);
 }
 
 }  // namespace

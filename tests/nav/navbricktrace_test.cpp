@@ -2,6 +2,7 @@
 // through the accurate triangles of the probe's first bricks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -97,6 +98,48 @@ TEST_F(NavBrickTrace, GroundNormal) {
     n[0] = 9;
     EXPECT_EQ(m->GetTrangelNormal(high, down, n), 0);
     EXPECT_EQ(n[0], 9.0f);
+}
+
+// Each brick of the walk is one the segment passes through: where the segment leaves a brick row by two sides
+// before the next major step, it takes the side it crosses first. With large bricks and long segments the
+// products deciding that pass 64 bits.
+TEST_F(NavBrickTrace, LongSegmentsOverLargeBricksVisitOnlyBricksOnTheSegment) {
+    SNMNavMeshParams p = navcube::Params(64, 0, 0, 0);
+    p.brickShift = 20;
+    p.brickSize = 1 << 20;
+    p.cubeEdge = 1 << 24;
+    navbrick::MeshPtr m(new SNMNavMesh());
+    ASSERT_EQ(m->Init(&p), 1);
+    const long double B = 1 << 20;
+    // Whether the closed brick b meets the segment a..e (slabs, in the parameter t of the segment).
+    auto meets = [&](const std::vector<i32>& a, const std::vector<i32>& e, const std::tuple<i32, i32, i32>& b) {
+        const i32 c[3] = {std::get<0>(b), std::get<1>(b), std::get<2>(b)};
+        long double lo = 0, hi = 1;
+        for (int k = 0; k < 3; ++k) {
+            const long double from = a[k], d = static_cast<long double>(e[k]) - a[k];
+            const long double min = c[k] * B, max = (c[k] + 1) * B;
+            if (d == 0) {
+                if (from < min || from > max) return false;
+                continue;
+            }
+            long double t0 = (min - from) / d, t1 = (max - from) / d;
+            if (t0 > t1) std::swap(t0, t1);
+            lo = std::max(lo, t0);
+            hi = std::min(hi, t1);
+        }
+        return lo <= hi + 1e-12L;
+    };
+    for (auto [a, e] : {std::pair<std::vector<i32>, std::vector<i32>>{{123457, 654321, 999}, {2012345678, 1498765432, 1001234567}},
+                        {{2101234567, 77777, 1900000001}, {5, 1987654321, 300000}},
+                        {{1000, 2000000000, 3000}, {1999999999, 1000000, 1333333333}}}) {
+        SCOPED_TRACE(a[0]);
+        const Bricks w = Walk(*m, a, e, 8000);
+        ASSERT_GT(w.size(), 3000u);
+        EXPECT_EQ(w.back(), std::make_tuple(e[0] >> 20, e[1] >> 20, e[2] >> 20));
+        i32 off = 0;
+        for (const auto& b : w) off += meets(a, e, b) ? 0 : 1;
+        EXPECT_EQ(off, 0);
+    }
 }
 
 }  // namespace

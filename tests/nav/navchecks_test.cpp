@@ -150,6 +150,20 @@ TEST_F(NavChecks, GroundMoves) {
         };
         EXPECT_EQ(c.hitPos, far(a) > far(b) ? a.hitPos : b.hitPos);
     }
+    // Straight on the wall's face just inside its corner: only the side that rounds the corner is free, and it
+    // wins whichever of the two it is.
+    struct Corner {
+        SLogicVectorBase start, reached;
+    };
+    for (const Corner& k : {Corner{{2040, 1534, 1}, {2213, 1634, 16}}, Corner{{2040, 514, 1}, {2213, 414, 16}}}) {
+        SCOPED_TRACE(k.start.y);
+        SDCollisionPar p0, p1;
+        SCollisionOutPar straight, stepped;
+        nav->DetectGetGroundNextPos(k.start, {k.start.x + 200, k.start.y, 1}, p0, 0, straight, 3, 1, 0, 0);
+        EXPECT_EQ(straight.hitPos, k.start);
+        EXPECT_EQ(nav->DetectGetGroundNextPos(k.start, {k.start.x + 200, k.start.y, 1}, p1, 0, stepped, 3, 1, 1, 0), 1);
+        EXPECT_EQ(stepped.hitPos, k.reached);
+    }
     float ox = 0, oy = 0, oz = 0;
     ASSERT_EQ(nav->GroundNextPosUnCheck(1000.25f, 1000.5f, 1, 1200.75f, 1000.5f, par, ox, oy, oz, 0, 3, 1), 1);
     EXPECT_FLOAT_EQ(ox, 1200.75f);

@@ -2,12 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <new>
 
 #include "nav/navigation.h"
 #include "nav/navtilemesh.h"
 #include "tests/nav/nav_file_writer.h"
 #include "tests/support/test_support.h"
+
+namespace {
+
+// Array allocations of one chosen size fail while a test asks for it (the nothrow form answers null).
+std::atomic<size_t> g_failArraySize{0};
+
+}  // namespace
+
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    if (n != 0 && n == g_failArraySize.load()) return nullptr;
+    return ::operator new[](n);
+}
 
 namespace {
 
@@ -335,6 +349,39 @@ TEST_F(NavMeshFile, TileFilesAddToALoadedMesh) {
         for (i32 i = 0; i < c->GetMaxCubes(); ++i) standing += c->GetCube(static_cast<u32>(i))->brickData != nullptr;
         EXPECT_EQ(standing, 3);
     }
+}
+
+// A cube file whose palette cannot be allocated is refused and leaves the palette in use as it was.
+TEST_F(NavMeshFile, ACubeFileWhosePaletteFindsNoMemoryKeepsTheOldPalette) {
+    SFixture f;
+    navfile::SMainFile main = f.file;
+    main.mode = 1;
+    main.tiles.clear();
+    main.cubes.clear();
+    main.vertCount = 4;
+    main.triCount = 2;
+    main.paletteCount = 2;
+    main.tileCodes = {0};
+    MeshPtr c(new SNMNavMesh);
+    ASSERT_EQ(c->Load(Write("p.SNav", main.Bytes()).c_str(), nullptr), 1);
+    navfile::SCubeTileFile cf;
+    cf.version = 9;
+    cf.cubes = {f.Cube(0, {1})};
+    cf.palette = {~u64{0}, 1, 2};
+    ASSERT_EQ(c->LoadCube(Write("p000000.SNav", cf.Bytes(f.file.params)).c_str(), nullptr, 0), 1);
+    ASSERT_EQ(c->GetPaletteCount(), 3u);
+    ASSERT_EQ(c->GetCollionFlag(0, 0, 0), 1u);
+    cf.palette.assign(77, 0);  // pattern 1 is empty here
+    const std::string big = Write("p000000.SNav", cf.Bytes(f.file.params));
+    g_failArraySize = 77 * sizeof(u64);
+    EXPECT_EQ(c->LoadCube(big.c_str(), nullptr, 0), 0);
+    g_failArraySize = 0;
+    EXPECT_EQ(c->GetPaletteCount(), 3u);
+    EXPECT_EQ(c->GetCollionFlag(0, 0, 0), 1u);
+    // With memory the same file goes in.
+    ASSERT_EQ(c->LoadCube(big.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(c->GetPaletteCount(), 77u);
+    EXPECT_EQ(c->GetCollionFlag(0, 0, 0), 0u);
 }
 
 TEST(NavTileName, Decode) {

@@ -1,5 +1,6 @@
-// The millisecond clock of the player components' time-outs (invitations, verification pictures): the
-// process clock SGetMilliSecondes, or a clock a test sets. Compare readings by unsigned subtraction.
+// The millisecond clock of the player components' time-outs (invitations, verification pictures, the wait for
+// an instance entry): the process clock SGetMilliSecondes, or a clock a test sets. Compare readings by unsigned
+// subtraction.
 #pragma once
 #include <atomic>
 

@@ -22,6 +22,7 @@
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"
+#include "world/player/player_parts_clock.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_actiondelayer.h"
 #include "world/society/world_ranking_mgr.h"
@@ -104,7 +105,7 @@ u32 SWPlayerInstance::EnterInstance(u32 mapId, i32 level, i32 mode, i32 create, 
     const SMapSet* set = SGetMapSet();
     if (!p || !set) return 0;
     // A request the center never answered would otherwise lock the player out for the session.
-    if (m_pending && SGetMilliSecondes() - m_pendingSince < kPendingMs) return 0;
+    if (m_pending && SPlayerPartNow() - m_pendingSince < kPendingMs) return 0;
     m_pending = 0;
     const u32 entry = set->TransInstanceMapId(mapId, level);
     if (set->BasicChkCanEnter(entry, m_owner, level, 1023) != 0) return 0;
@@ -113,7 +114,7 @@ u32 SWPlayerInstance::EnterInstance(u32 mapId, i32 level, i32 mode, i32 create, 
     m_enterMode = mode;
     m_enterExtra = extra;
     m_pending = 1;
-    m_pendingSince = SGetMilliSecondes();
+    m_pendingSince = SPlayerPartNow();
     SMap* cur = CurMap();
     ReqInstanceId(entry, level, mode, create ? 1 : 0, cur ? cur->GetIndex() : -1, hasParams, p0, p1, p2, p3);
     return 1;

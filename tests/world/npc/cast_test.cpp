@@ -212,6 +212,48 @@ TEST_F(ActorCast, InterruptsByShootRangeAndContinuousLimit) {
     EXPECT_EQ(other->IsCasting(), 0u);
 }
 
+// A victim caught during a cast is carried until thrown, and the throw lets it go where it is; a catch that
+// failed carries nothing; a continuous cast its user cancels shows the result, ends, and cannot be cancelled
+// twice.
+TEST_F(ActorCast, ACastCarriesItsCatchUntilThrownAndEndsWhenCancelled) {
+    SNpc* watcher = Spawn(1, 1000, 1100, players[0]);
+    SNpc* boar = Caster(1000, 1000);
+    SNpc* victim = Spawn(2, 1100, 1000);
+    ASSERT_TRUE(watcher && boar && victim);
+    SNpcAction* a = boar->GetAction();
+    ASSERT_EQ(a->ForceCastSkill(4, -2, 0, 0, 1), 0u);
+    Frames(boar, 2);
+    ASSERT_EQ(boar->IsCasting(), 1u);
+    a->OnCastCatch(victim->GetIndex(), 1);
+    EXPECT_EQ(a->GetCatched(), -1) << "a failed catch";
+    ASSERT_EQ(victim->GetAction()->ForceCatched(boar->GetIndex(), 0, 0), 1u);
+    a->OnCastCatch(victim->GetIndex(), 0);
+    EXPECT_EQ(a->GetCatched(), victim->GetIndex());
+    EXPECT_EQ(victim->GetAction()->IsBeingCatched(), 1u);
+    EXPECT_EQ(victim->IsActionBusy(), 1u);
+    g_sent.clear();
+    a->ForceThrow(0);
+    EXPECT_EQ(a->GetCatched(), -1);
+    EXPECT_EQ(victim->GetAction()->IsBeingCatched(), 0u);
+    const auto released = Got(players[0], SNPC_MSG_CATCH_RELEASE);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(Rd32(released[0], 1), victim->GetID());
+    a->ForceThrow(0);
+    EXPECT_EQ(Got(players[0], SNPC_MSG_CATCH_RELEASE).size(), 1u) << "nothing left to throw";
+
+    ASSERT_EQ(a->CanCancelSkill(), 1u);
+    g_sent.clear();
+    a->ChkCancelCurSkill();
+    EXPECT_EQ(a->CanCancelSkill(), 0u);
+    const auto results = Got(players[0], 0x57);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0][6], 1);
+    a->ChkCancelCurSkill();
+    EXPECT_EQ(Got(players[0], 0x57).size(), 1u);
+    Frames(boar, 2);
+    EXPECT_EQ(boar->IsCasting(), 0u) << "the 40-frame cast ended long before its 1000 ms";
+}
+
 TEST_F(ActorCast, TurnLimitedCastTurns819AFrameAndEveryThirdTurnReachesAll) {
     SNpc* me = Caster(1000, 1000, players[0]);
     SNpc* watcher = Spawn(1, 1100, 1000, players[1]);

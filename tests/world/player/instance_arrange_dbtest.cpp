@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "center/map/cplayer_instance.h"
+#include "core/string_res.h"
 #include "core/svr_startup_cfg.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/map/map.h"
@@ -570,6 +571,66 @@ TEST_F(Arrange, TemplateAnswersPositionTextsAndShortOrders) {
         set.ApplyUnregInstance(kInstanceMap, 5);
         EXPECT_EQ(set.FindGlobalInstanceReg(kInstanceMap, 5), nullptr);
     });
+}
+
+// Player string 5 (string id 90) carries the map's name and the value; team string 33 has no row.
+class ArrangeNotices : public Arrange {
+protected:
+    void BeforeCfgLoad() override {
+        Arrange::BeforeCfgLoad();
+        std::string strings = "STRING\tAudioId\r\n0\t0\r\n";
+        for (u32 id = 1; id <= 3100; ++id) strings += id == 90 ? "%s recycles in %d s\t0\r\n" : "\t0\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/stringres.txt", strings));
+        static SStringResCreator res("./settings/stringres.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("StringRes", &res, 1), 1u);
+    }
+};
+
+TEST_F(ArrangeNotices, ARecycleNoticeReachesThePlayerWhoOwnsTheInstanceAndNoOneElse) {
+    g_teamTickets.Clear(), g_ownerNews.clear();
+    static int ownerObject;
+    SCenterMapPlayerHooks saved;
+    OnCenter([&] {
+        saved = SGetCenterMapPlayerHooks();
+        SCenterMapPlayerHooks h = saved;
+        h.findTeamTickets = [](u32 team) { return team == 7 ? &g_teamTickets : nullptr; };
+        h.findPlayerByUUID = [](const SLUUID& u) {
+            return std::strcmp(u.Text(), "owner-1") == 0 ? reinterpret_cast<SCPlayer*>(&ownerObject) : nullptr;
+        };
+        h.instanceOf = nullptr;
+        h.sysMsg = [](SCPlayer* p, const char* text) -> u32 {
+            g_ownerNews.push_back(std::string(p == reinterpret_cast<SCPlayer*>(&ownerObject) ? "owner " : "other ") + text);
+            return 1;
+        };
+        h.teamSysMsg = [](u32 team, const char* text) -> u32 {
+            g_ownerNews.push_back("team " + std::to_string(team) + " " + text);
+            return 1;
+        };
+        SSetCenterMapPlayerHooks(h);
+    });
+    const SLUUID owner("owner-1");
+    u32 byPlayer = 0, byTeam = 0, unowned = 0;
+    OnCenter([&] {
+        byPlayer = CMaps()->CreateInstance(kInstanceMap, 0, 0, &owner, 0, nullptr, nullptr, 0);
+        byTeam = CMaps()->CreateInstance(kInstanceMap, 0, 0, nullptr, 7, nullptr, nullptr, 0);
+        unowned = CMaps()->CreateInstance(kInstanceMap, 0, 0, nullptr, 0, nullptr, nullptr, 0);
+    });
+    ASSERT_NE(byPlayer, 0u);
+    ASSERT_NE(byTeam, 0u);
+    ASSERT_NE(unowned, 0u);
+    auto notice = [](u32 map, u32 id, u32 value) {
+        std::vector<u8> m = MapMsg(4, map, id);
+        m.resize(12);
+        std::memcpy(&m[8], &value, 4);
+        return m;
+    };
+    FromWorld(1, notice(kInstanceMap, byPlayer, 25));
+    // The team's text has no row, an unowned instance no one to hear it, an unknown id no record.
+    FromWorld(1, notice(kInstanceMap, byTeam, 26));
+    FromWorld(2, notice(kInstanceMap, unowned, 27));
+    FromWorld(1, notice(kInstanceMap, byPlayer + 1000, 28));
+    EXPECT_EQ(g_ownerNews, std::vector<std::string>{"owner 0 recycles in 25 s"});
+    OnCenter([&] { SSetCenterMapPlayerHooks(saved); });
 }
 
 }  // namespace

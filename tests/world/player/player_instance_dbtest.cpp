@@ -5,6 +5,7 @@
 #include "tests/world/player/world_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "world/player/player_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/player/player_inst_choicer.h"
+#include "world/player/player_parts_clock.h"
 #include "world/player/wplayer_instance.h"
 #include "world/society/society_modules.h"
 
@@ -364,6 +366,34 @@ TEST_F(PlayerInstance, TheWindowTakesOnlyTheServersChoiceAndEnteringAsksTheCente
         EXPECT_EQ(p->GetInstanceAgent().IsPending(), 0u);
         EXPECT_EQ(p->GetInstanceAgent().EnterInstance(kInst, 0, 0, 1, 0), 1u);
     });
+}
+
+// An entry the center never answers blocks new ones for 30 s, then gives way.
+TEST_F(PlayerInstance, AnUnansweredEntryGivesWayAfterThirtySeconds) {
+    MakeMap(kChannel);
+    SPlayer* p = OnChannel(101, "Lapse", 0);
+    ASSERT_NE(p, nullptr);
+    static std::atomic<u32> now{0xFFFFF000u};  // the wait spans the clock's wrap
+    SSetPlayerPartClock([] { return now.load(); });
+    struct Restore {
+        ~Restore() { SSetPlayerPartClock(nullptr); }
+    } restore;
+    OnWorld([&] {
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        ASSERT_EQ(in.EnterInstance(kInst, 0, 0, 1, 0), 1u);
+        now = 0xFFFFF000u + SWPlayerInstance::kPendingMs - 1;
+        EXPECT_EQ(in.EnterInstance(kInst, 0, 0, 1, 0), 0u);
+        EXPECT_EQ(in.IsPending(), 1u);
+        now = 0xFFFFF000u + SWPlayerInstance::kPendingMs;
+        EXPECT_EQ(in.EnterInstance(kInst, 0, 0, 1, 0), 1u);
+        // The new request waits its own 30 s.
+        now = now + 1000;
+        EXPECT_EQ(in.EnterInstance(kInst, 0, 0, 1, 0), 0u);
+    });
+    // Both requests went to the center, the refused ones did not.
+    auto asked = [&] { return std::count(center.got.begin(), center.got.end(), std::string("msg 2 3 31")); };
+    EXPECT_TRUE(PassUntil([&] { return asked() >= 2; }));
+    EXPECT_EQ(asked(), 2);
 }
 
 TEST_F(PlayerInstance, ScoresClampAndRankAndTheEndPaysByRank) {
