@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pak/pakfile.h"
 #include "platform/utility.h"
@@ -112,35 +115,116 @@ u32 STabConfigHelper::ReloadText(const char* text, const ILogicCfg* oldCfg) {
     return Build(std::move(block), len, oldCfg);
 }
 
+namespace {
+
+// Finds the tabs and CRs of a text a 64-byte block at a time: one mask per block, then one bit per separator,
+// so that a table of short cells is not one library call per cell.
+class SSepScan {
+public:
+    SSepScan(const char* begin, const char* end) : m_begin(begin), m_end(end) {}
+
+    // The first '\t' or '\r' in [from, end), or end.
+    const char* Next(const char* from) {
+        size_t off = static_cast<size_t>(from - m_begin);
+        size_t blk = off & ~size_t{63};
+        const size_t len = static_cast<size_t>(m_end - m_begin);
+        while (blk < len) {
+            if (blk != m_blk) Load(blk);
+            const u64 m = m_mask & (~u64{0} << (off - blk));
+            if (m) return m_begin + blk + static_cast<size_t>(__builtin_ctzll(m));
+            blk += 64;
+            off = blk;
+        }
+        return m_end;
+    }
+
+    // The number of CRs in [from, end).
+    static size_t CountCr(const char* from, const char* end) {
+        size_t n = 0;
+        for (; end - from >= 64; from += 64)
+            for (u64 m = Mask(from, '\r', '\r'); m; m &= m - 1) ++n;
+        for (; from < end; ++from) n += *from == '\r';
+        return n;
+    }
+
+private:
+    static u64 Mask(const char* s, char a, char b) {
+#if defined(__SSE2__)
+        const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+        u64 m = 0;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+            const u32 bits = static_cast<u32>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+            m |= static_cast<u64>(bits) << (16 * i);
+        }
+        return m;
+#else
+        u64 m = 0;
+        for (int i = 0; i < 64; ++i) m |= static_cast<u64>(s[i] == a || s[i] == b) << i;
+        return m;
+#endif
+    }
+
+    void Load(size_t blk) {
+        m_blk = blk;
+        const char* s = m_begin + blk;
+        // The last block is read from a copy: the text's buffer may end with it.
+        char tail[64];
+        if (m_end - s < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, s, static_cast<size_t>(m_end - s));
+            s = tail;
+        }
+        m_mask = Mask(s, '\t', '\r');
+    }
+
+    const char* m_begin;
+    const char* m_end;
+    size_t m_blk = ~size_t{0};
+    u64 m_mask = 0;
+};
+
+// A cell's integer as Satoi64 reads it, with the plain digits most cells hold read inline.
+i32 CellToInt(const char* t) {
+    u32 v = 0;
+    const char* s = t;
+    for (; s - t < 9 && static_cast<unsigned char>(*s - '0') < 10; ++s) v = v * 10 + static_cast<u32>(*s - '0');
+    if (!*s && s != t) return static_cast<i32>(v);
+    return static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t))));
+}
+
+}  // namespace
+
 // One pass over the text, read as the tab parser reads it (lines end with CR LF, the byte after the CR is not
 // looked at, an overlong line is cut, the header's spaces are dropped, an empty cell reads as absent): the
 // cells are cut in place and converted straight into the record, and the record's texts point into the
 // block, which this version keeps.
 u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILogicCfg* oldCfg) {
-    struct SLine {
-        char* text;
-        char* end;
-    };
-    std::vector<SLine> lines;
-    if (len > 0) {
-        char* p = block.get();
-        char* end = p + len;
-        while (p < end) {
-            char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-            char* lineEnd = cr ? cr : end;
-            char* lend = p + std::min(static_cast<size_t>(lineEnd - p), kMaxTabText);
-            *lend = 0;
-            lines.push_back({p, lend});
-            if (!cr) break;
-            p = cr + 2;
-        }
+    char* const begin = block.get();
+    char* const end = begin + len;
+    // The header and the marks row, each up to its CR (or the end); null when the text has no such line.
+    char* lineText[2] = {nullptr, nullptr};
+    char* lineEnd[2] = {nullptr, nullptr};
+    char* p = begin;
+    bool more = len > 0;
+    for (int i = 0; i < 2 && more; ++i) {
+        char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        char* e = cr ? cr : end;
+        char* lend = p + std::min(static_cast<size_t>(e - p), kMaxTabText);
+        *lend = 0;
+        lineText[i] = p;
+        lineEnd[i] = lend;
+        more = cr && cr + 2 < end;
+        if (more) p = cr + 2;
     }
-    const i32 rows = static_cast<i32>(lines.size()) - 2;
-    if (rows < 0) return 0;
+    if (!lineText[1]) return 0;
+    char* const data = more ? p : end;
     const size_t cols = m_decl->cols.size();
-    if (rows == 0 && cols == 0) return 0;
-    const u64 rowBytes = static_cast<u64>(rows) * m_decl->rowWidth;
-    const u64 size = RoundUp(rowBytes + 4 * cols);
+    if (!more && cols == 0) return 0;
+    // At most one data row per CR, and one after the last.
+    const u64 rowsCap = more ? SSepScan::CountCr(data, end) + 1 : 0;
+    const u64 capBytes = rowsCap * m_decl->rowWidth;
+    const u64 size = RoundUp(capBytes + 4 * cols);
     if (size == 0 || size > 0xFFFFFFFFull) return 0;
     std::unique_ptr<u8[]> record(new (std::nothrow) u8[size]);
     if (!record) return 0;
@@ -153,12 +237,12 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
 
     // The cells of a line up to the last file column any declared column reads; null beyond the line's end.
     std::vector<char*> cell;
-    auto split = [&](const SLine& line, size_t upTo) {
+    auto split = [&](char* text, char* lend, size_t upTo) {
         cell.assign(upTo + 1, nullptr);
-        char* c = line.text;
+        char* c = text;
         for (size_t j = 1;; ++j) {
-            char* tab = static_cast<char*>(std::memchr(c, '\t', static_cast<size_t>(line.end - c)));
-            char* cend = tab ? tab : line.end;
+            char* tab = static_cast<char*>(std::memchr(c, '\t', static_cast<size_t>(lend - c)));
+            char* cend = tab ? tab : lend;
             *cend = 0;
             if (j <= upTo) cell[j] = c;
             if (!tab || j >= upTo) break;
@@ -167,8 +251,8 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
     };
     // The header: every cell, spaces dropped, searched by name (the first match).
     size_t headerCells = 1;
-    for (const char* c = lines[0].text; c < lines[0].end; ++c) headerCells += *c == '\t';
-    split(lines[0], headerCells);
+    for (const char* c = lineText[0]; c < lineEnd[0]; ++c) headerCells += *c == '\t';
+    split(lineText[0], lineEnd[0], headerCells);
     for (size_t j = 1; j <= headerCells; ++j) SStrClearChar(cell[j], ' ');
     std::vector<i32> fileCol(cols, -1);
     size_t lastCol = 0;
@@ -185,22 +269,48 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
         return t && *t ? t : nullptr;
     };
     std::vector<i32> marks(cols);
-    u8* colMap = record.get() + rowBytes;
-    split(lines[1], lastCol);
+    split(lineText[1], lineEnd[1], lastCol);
     for (size_t c = 0; c < cols; ++c) {
         const char* t = text(fileCol[c]);
         marks[c] = t ? static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t)))) : 0;
-        std::memcpy(colMap + 4 * c, &fileCol[c], 4);
     }
 
     // An old version of the same declaration is read cell by cell straight from its record.
     const bool sameDecl = old && old->m_decl == m_decl && old->m_record;
-    for (i32 r = 0; r < rows; ++r) {
+    const i32 oldRows = old ? old->GetRowNum() : 0;
+    std::vector<char*> tabs(lastCol + 1);
+    SSepScan scan(data, end);
+    i32 rows = 0;
+    for (char* line = data; more && line < end;) {
+        // The line's first lastCol tabs, then its CR.
+        size_t nTabs = 0;
+        char* s = line;
+        for (;;) {
+            s = const_cast<char*>(scan.Next(s));
+            if (s == end || *s == '\r') break;
+            if (nTabs < lastCol) tabs[nTabs++] = s;
+            ++s;
+        }
+        char* lend = line + std::min(static_cast<size_t>(s - line), kMaxTabText);
+        *lend = 0;
+        // The cells as split cuts them: a tab past the cut does not count.
+        cell.assign(lastCol + 1, nullptr);
+        if (lastCol > 0) {
+            char* c = line;
+            for (size_t j = 1;; ++j) {
+                char* tab = j - 1 < nTabs && tabs[j - 1] < lend ? tabs[j - 1] : nullptr;
+                char* cend = tab ? tab : lend;
+                *cend = 0;
+                cell[j] = c;
+                if (!tab || j >= lastCol) break;
+                c = tab + 1;
+            }
+        }
+        const i32 r = rows;
         u8* row = record.get() + static_cast<u64>(r) * m_decl->rowWidth;
         const u8* oldRow = sameDecl && old->m_rows > r ? old->m_record.get() + static_cast<u64>(r) * m_decl->rowWidth
                                                       : nullptr;
-        const bool keepOld = old && old->GetRowNum() > r;
-        split(lines[static_cast<size_t>(r) + 2], lastCol);
+        const bool keepOld = oldRows > r;
         for (size_t c = 0; c < cols; ++c) {
             const STabConfigCol& col = m_decl->cols[c];
             u8* at = row + col.offset;
@@ -216,7 +326,7 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
                 if (fromOld) {
                     v = static_cast<i32>(old->GetInt(r, ci));
                 } else if (const char* t = text(fileCol[c])) {
-                    v = static_cast<i32>(static_cast<u32>(static_cast<u64>(Satoi64(t))));
+                    v = CellToInt(t);
                 }
                 std::memcpy(at, &v, sizeof(v));
                 break;
@@ -234,9 +344,18 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
             default: {
                 const char* v = kEmpty;
                 if (fromOld) {
-                    // The old version goes: its text is copied.
-                    const char* src = old->GetStr(r, ci);
-                    if (*src) v = m_texts.Copy(src, std::strlen(src));
+                    // The old version goes: its text is copied, unless the new cell holds the same text.
+                    const char* src = kEmpty;
+                    if (oldRow) {
+                        std::memcpy(&src, oldRow + col.offset, sizeof(src));
+                        if (!src) src = kEmpty;
+                    } else {
+                        src = old->GetStr(r, ci);
+                    }
+                    if (*src) {
+                        const char* t = text(fileCol[c]);
+                        v = t && std::strcmp(t, src) == 0 ? t : m_texts.Copy(src, std::strlen(src));
+                    }
                 } else if (const char* t = text(fileCol[c])) {
                     v = t;
                 }
@@ -251,7 +370,13 @@ u32 STabConfigHelper::Build(std::unique_ptr<char[]> block, size_t len, const ILo
             }
             }
         }
+        ++rows;
+        if (s == end) break;
+        line = s + 2;  // every line ends with CR LF; the byte after the CR is not looked at
     }
+    const u64 rowBytes = static_cast<u64>(rows) * m_decl->rowWidth;
+    u8* colMap = record.get() + rowBytes;
+    for (size_t c = 0; c < cols; ++c) std::memcpy(colMap + 4 * c, &fileCol[c], 4);
     m_record = std::move(record);
     m_cells = std::move(block);
     m_rows = rows;

@@ -128,11 +128,12 @@ TEST(TabConfig, HotUpdateKeepsUnmarkedColumnsByRowPosition) {
     EXPECT_FLOAT_EQ(v2->GetFloat(1, 2), 2.0f);
     EXPECT_FLOAT_EQ(v2->GetFloat(2, 2), 2.5f);
     // Kept texts are copies: the old version can go.
-    STabConfigHelper* v3 = Load(c, dir.file("t.txt"), "Id\tName\r\n\t0\r\n5\tfive\r\n", v2);
+    STabConfigHelper* v3 = Load(c, dir.file("t.txt"), "Id\tName\r\n\t0\r\n5\tfive\r\n6\tuno\r\n", v2);
     v1->Release();
     v2->Release();
     ASSERT_NE(v3, nullptr);
     EXPECT_STREQ(v3->GetStr(0, 1), "zero");
+    EXPECT_STREQ(v3->GetStr(1, 1), "uno");  // the same text as the new cell's
     EXPECT_EQ(v3->GetInt(0, 0), 1u);
     v3->Release();
 }
@@ -150,6 +151,29 @@ TEST(TabConfig, LongTextsAreStoredWhole) {
 
 // The table reads a file as the tab parser reads it, cell for cell: header spaces dropped, a CR's next byte
 // skipped whatever it is, a line cut at 32767 bytes, a last line without CR LF, a cell left empty or missing.
+// Rows across many 64-byte blocks: numbers of every length and sign, empty and missing cells, extra columns,
+// a CR followed by a tab or a CR, and a last line without its CR LF.
+std::string BigTable() {
+    const char* const ids[] = {"0", "7", "123456789", "1234567890", "4294967295", "99999999999", "-12", "007", " 5", "3x", ""};
+    const char* const seps[] = {"\r\n", "\r\n", "\r\n", "\r\t", "\r\r"};
+    std::string t = "Id\tExtra\tName\tRate\tMore\r\n1\t1\t1\t1\t1\r\n";
+    u32 x = 12345;
+    for (int r = 0; r < 600; ++r) {
+        x = x * 1103515245u + 12345u;
+        t += ids[(x >> 8) % 11];
+        t += "\t";
+        t += std::string((x >> 4) % 70, 'e');
+        if ((x >> 12) % 9 == 0) {
+            t += seps[(x >> 16) % 5];
+            continue;
+        }
+        t += "\tname_" + std::to_string(r) + "\t" + std::to_string((x >> 20) % 100) + ".5";
+        if ((x >> 3) % 4 == 0) t += "\tmore\tand more";
+        t += seps[(x >> 16) % 5];
+    }
+    return t + "last\tline";
+}
+
 TEST(TabConfig, CellsReadAsTheTabParserReadsThem) {
     orvtest::TempDir dir;
     SItfCreator c(dir.file("t.txt"));
@@ -159,6 +183,7 @@ TEST(TabConfig, CellsReadAsTheTabParserReadsThem) {
         "Id\tName\tRate\r\n1\t1\t1\r\n7\ta\r\r8\tb\t2\r\n9\tc\t3",
         "Name\tId\tRate\r\n1\t1\t1\r\n" + cut + "\r\nz\t12345678901\t-0.5e1\r\n\r\n",
         "Id\tName\tRate\r\n1\t1\t1\r\n+12abc\t x \t 1e-3\r\n\t\t\r\nq",
+        BigTable(),
     };
     for (const std::string& text : cases) {
         STabConfigHelper* cfg = Load(c, dir.file("t.txt"), text);
