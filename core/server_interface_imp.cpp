@@ -793,6 +793,10 @@ u32 SGetMaxPlayerNum() { return g_MaxPlayerNum; }
 u32 SGetSvrType() { return g_SvrType.load(std::memory_order_relaxed); }
 void SSetSvrType(u32 type) { g_SvrType.store(type, std::memory_order_relaxed); }
 i32 SGetSvrId() { return g_SvrId; }
+void SSetCrossSvrId(i32 svrId, u32 crossEnabled) {
+    g_SvrId = svrId;
+    g_CrossEnabled = crossEnabled ? 1 : 0;
+}
 u32 SIsCrossSvrEnabled() { return g_CrossEnabled; }
 u32 SGetSvrRandSeed() { return g_SvrRandSeed; }
 i32 SGetWorldNum() { return g_WorldNum; }

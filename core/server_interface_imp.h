@@ -170,6 +170,8 @@ u32 SGetSvrType();
 // Sets the server type that the start-up file gives: for tests that play a cross host (type 1) without one.
 void SSetSvrType(u32 type);
 i32 SGetSvrId();
+// Sets the server id and the cross switch the start-up file gives: for tests that play a child server in process.
+void SSetCrossSvrId(i32 svrId, u32 crossEnabled);
 u32 SIsCrossSvrEnabled();
 u32 SGetSvrRandSeed();
 // The number of worlds N settled in step 7 (0 before).

@@ -193,7 +193,7 @@ void SCLeagueMgr::RemoteRspSignWar(u32 svrId, const char* name, const char* leag
     const u32 ok = code == 0 ? 1 : 0;
     TellChildPlayer(child, playerName, code, ok);
     // Every child keeps its own copy of the sign-ups, and the asking one gives the money back on a refusal.
-    for (i32 i = 0, n = SLeagueWarServerOutlet().ChildCount(); i < n; ++i)
+    for (i32 i = 0, n = m_activity.ChildCount(); i < n; ++i)
         SCrossCallChild(i, "CLeagueMgr:ProcRecvWarSignup", leagueId, name, money < 0 ? 0u : static_cast<u32>(money),
                         score < 0 ? 0u : static_cast<u32>(score), playerName ? playerName : "", continued, ok);
 }

@@ -218,6 +218,9 @@ public:
     const SLeagueWarLevel& GetLevel(u32 level) const { return m_levels[level & 7]; }
     const SLeagueWarData* FindRanked(const char* name) const;
 
+    // The child servers the season's outlet serves (the host's WarHostGameSvrCnt).
+    i32 ChildCount() { return Out().ChildCount(); }
+
     // Test seams: the outlet (null puts the default back; not owned), the loaded flag.
     void SetOutlet(ILeagueWarOutlet* outlet);
     void SetLoaded(u32 loaded) { m_loaded = loaded; }

@@ -95,6 +95,12 @@ protected:
         // The item module (the award's template text) runs its preload script.
         ASSERT_EQ(system("mkdir -p settings/task scripts/item"), 0);
         ASSERT_TRUE(orvtest::WriteFile("scripts/item/preload.lua", "\n"));
+        // A client gate that reaches the content-only award.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Award(p)\n"
+                                       "  C2SGate.awarded = 0 p:GetLeague():WarAwardItem(1, 1) C2SGate.awarded = 1\n"
+                                       "end\n"));
         std::string pray = "[LeaguePray]\r\n";
         const std::vector<i32> w = PrayWeights();
         for (i32 i = 0; i < 5; ++i)
@@ -460,6 +466,33 @@ TEST_F(LeagueWarWorld, AWarAwardDrawsItsRowByWeightGoesToTheBagOrByMailAndAnnoun
     // Both row-3 awards are announced, the row-1 award is not.
     EXPECT_EQ(CallCount("CChatMgr:GlobalMsg(2796,2000,0,"), 2u);
     EXPECT_EQ(CallCount("CChatMgr:GlobalMsg"), 2u);
+}
+
+TEST_F(LeagueWarWorld, AWarAwardAskedForInAClientCallGivesNothing) {
+    ASSERT_NE(SyncedLeague("lgw4-1", "WarCheat", 300), nullptr);
+    SPlayer* p = Member(4101, "W4Cheat", 0, "lgw4-1", 4);
+    ASSERT_NE(p, nullptr);
+    Later();
+    std::string m(33, '\0');
+    std::memcpy(&m[1], "Award", 5);
+    conns[0].Queue(m);
+    u32 ran = 0, started = 0;
+    PassUntil([&] {
+        OnWorld([&] { started = SGetScriptEnv()->DoString("assert(C2SGate.awarded ~= nil)"); });
+        return started == 1;
+    });
+    OnWorld([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.awarded == 1)"); });
+    EXPECT_EQ(started, 1u);
+    ASSERT_EQ(ran, 1u) << "the client call ran";
+    EXPECT_EQ(ItemsOf(p, T(1, 1)) + ItemsOf(p, T(1, 3)), 0);
+    EXPECT_EQ(CallCount("CChatMgr:GlobalMsg"), 0u);
+    // The same award from content gives its row.
+    OnWorld([&] {
+        wptest::NextDraw(15, [](u32 r) { return r == 10; });
+        p->GetLeague().WarAwardItem(1, 1);
+    });
+    Pass();
+    EXPECT_EQ(ItemsOf(p, T(1, 3)), 1);
 }
 
 TEST_F(LeagueWarWorld, PrayableSkillsNeedPower64AndTheirCostAndAnActivityStartsOnlyOnAnActivityMap) {
