@@ -10,6 +10,10 @@
 #include "../combat/skill_fixture.h"
 #include "nav/map_geometry.h"
 #include "nav/nav_geometry_set.h"
+#include "ai_log_script.h"
+#include "core/runner_mgr.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_pos_cfgs.h"
 #include "npc_fixture.h"
 #include "tests/nav/nav_fake.h"
 #include "tools/sctgen/sct_writer.h"
@@ -344,6 +348,113 @@ TEST_F(NpcAiMove, FormationPlacesRowsAroundTheLeader) {
         EXPECT_EQ(dir, s.dir) << s.counter;
         EXPECT_EQ(dist, s.dist) << s.counter;
     }
+}
+
+struct AiPathSets : SMapPathSetCreator {
+    explicit AiPathSets(const std::string& path) { m_path = path; }
+};
+
+// The same world with path sets, map 1's revive rows as their points, and the AI's events logged. Path 1 on
+// map 1 goes back and forth over four points (revive rows 1..4, value = row), its common flags turn the actor
+// and its common time is 1000 ms: point 0 turns but skips (0x1 | 0x4), point 1 takes the common flags (0x2),
+// point 2 does nothing, point 3 plays special action 7 (0x8). Path 2 lies on map 2, path 3 has one point.
+class NpcAiPatrol : public NpcAiMove {
+protected:
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        NpcAiMove::RegExtraCfgs(m);
+        using Row = std::map<std::string, std::string>;
+        auto path = [](i32 id, i32 map, i32 points, const std::vector<std::pair<i32, i32>>& ops) {
+            Row r{{"path_id", std::to_string(id)},        {"path_map_id", std::to_string(map)},
+                  {"path_end_type", "1"},                 {"path_pointop_type", "4"},
+                  {"path_pointop_param1", "1000"},        {"path_point_num", std::to_string(points)}};
+            for (size_t i = 0; i < ops.size(); ++i) {
+                const std::string k = std::to_string(i);
+                r["path_pointid_" + k] = std::to_string(i + 1);
+                r["path_pointop_" + k] = std::to_string(ops[i].first);
+                r["path_point" + k + "_param0"] = std::to_string(ops[i].second);
+            }
+            return r;
+        };
+        const std::vector<std::pair<i32, i32>> ops = {{0x5, 0}, {0x2, 0}, {0, 0}, {0x8, 7}};
+        ASSERT_TRUE(WriteFile(dir.file("pathset.txt"),
+                              TabText(SMapPathSet::m_Creator.GetDecleration(),
+                                      {path(1, 1, 4, ops), path(2, 2, 4, ops), path(3, 1, 1, ops)})));
+        paths = std::make_unique<AiPathSets>(dir.file("pathset.txt"));
+        m->RegCfg("PathSet", paths.get(), 1);
+        ASSERT_TRUE(WriteFile(dir.file("revive1.txt"),
+                              "revive_pos_info_x\trevive_pos_info_y\trevive_pos_info_z\trevive_pos_info_yaw\r\n"
+                              "0\t0\t0\t0\r\n1000\t1000\t0\t49152\r\n2000\t1000\t0\t16384\r\n"
+                              "2000\t2000\t0\t32768\r\n1000\t2000\t0\t0\r\n"));
+        revive = std::make_unique<SMapReviveCfgCreator>(dir.file("revive1.txt").c_str());
+        m->RegCfg("MReve_1", revive.get(), 1);
+        SSetCfgSubMgrFactory(SMakeWorldMapCfgSubMgr);
+    }
+    void SetUp() override {
+        NpcAiMove::SetUp();
+        env = MakeAiLogEnv(core);
+        ASSERT_NE(env, nullptr);
+    }
+    void TearDown() override {
+        core.SetScriptEnv(nullptr);
+        NpcAiMove::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+    }
+    std::vector<std::string> Log() { return TakeLines(env, "AiLog"); }
+    std::string Reached(u32 value, i32 index) const {
+        return "OnReachPathPt 2 #" + std::to_string(wolf->GetID()) + " 1 " + std::to_string(value) + " " +
+               std::to_string(index);
+    }
+    // The wolf put on a point, then one AI step.
+    void StepAt(i32 x, i32 y) {
+        map->MoveNpc(wolf, SLogicVector(x, y, 0));
+        Second(wolf);
+    }
+
+    ScriptOnlyCore core;
+    SCurRunnerCoreScope scope{&core, 1};
+    IScriptEnv* env = nullptr;
+    std::unique_ptr<AiPathSets> paths;
+    std::unique_ptr<SMapReviveCfgCreator> revive;
+};
+
+TEST_F(NpcAiPatrol, APatrolWorksEachPointsFlagsRaisesItsEventAndGoesBackAndForth) {
+    // A path of another map, or of one point, does not start.
+    for (u32 id : {2u, 3u, 9u}) {
+        ai->ActionPatrol(id, 1, 0, 1, 0);
+        EXPECT_NE(ai->GetCurAction(), 8u) << id;
+    }
+    EXPECT_TRUE(Log().empty());
+    // From the nearest point, standing on it: reached at once, its turn skipped, off to point 1.
+    wolf->TurnAtOnce(0);
+    ai->ActionPatrol(1, 1, 0, 1, 0);
+    EXPECT_EQ(ai->GetCurAction(), 8u);
+    EXPECT_EQ(Log(), std::vector<std::string>{Reached(1, 0)});
+    EXPECT_EQ(ai->GetMoveDest(), SLogicVectorBase(2000, 1000, 0));
+    EXPECT_EQ(wolf->GetDoing(), static_cast<u32>(npcdo_run));
+
+    // Without moving (speed mode 3) from point 0, the wolf put on each point in turn.
+    map->MoveNpc(wolf, SLogicVector(1000, 1000, 0));
+    wolf->TurnAtOnce(0);
+    ai->ActionPatrol(1, 0, 0, 3, 0);
+    EXPECT_EQ(ai->GetCurAction(), 8u);
+    EXPECT_EQ(Log(), std::vector<std::string>{Reached(1, 0)});
+    EXPECT_EQ(wolf->GetLogicDir(), 0u) << "0x1 skips the point's turn";
+    StepAt(1500, 1000);
+    EXPECT_TRUE(Log().empty()) << "not there yet";
+    StepAt(2010, 990);  // within 50
+    EXPECT_EQ(Log(), std::vector<std::string>{Reached(2, 1)});
+    EXPECT_EQ(wolf->GetLogicDir(), 16384u) << "the common flags turn it to the point's direction";
+    StepAt(2000, 2000);
+    EXPECT_EQ(Log(), std::vector<std::string>{Reached(3, 2)});
+    EXPECT_EQ(wolf->GetLogicDir(), 16384u) << "no flags, no turn";
+    EXPECT_EQ(ai->GetCurAction(), 8u);
+    // The special action's point ends the patrol; resuming heads back to point 2.
+    StepAt(1000, 2000);
+    EXPECT_EQ(Log(), std::vector<std::string>{Reached(4, 3)});
+    EXPECT_NE(ai->GetCurAction(), 8u);
+    ai->PatrolResume();
+    EXPECT_EQ(ai->GetCurAction(), 8u);
+    EXPECT_EQ(ai->GetMoveDest(), SLogicVectorBase(2000, 2000, 0));
 }
 
 }  // namespace
