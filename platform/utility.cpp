@@ -103,6 +103,13 @@ i32 SStrSplit(const char* text, char separator, char* const* pieces, i32 count, 
     return written;
 }
 
+void SStrPadCopy(char* dst, const char* src, size_t n) {
+    if (!dst) return;
+    const size_t len = src ? strnlen(src, n) : 0;
+    if (len) memcpy(dst, src, len);
+    memset(dst + len, 0, n - len);
+}
+
 i32 SStrCopyInSec(const char* text, char* out, u32 outSize, char open, char close) {
     if (!out || outSize == 0) return 0;
     out[0] = 0;

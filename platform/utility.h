@@ -23,6 +23,9 @@ i64 Satoi64(const char* text);
 // to pieceSize - 1 characters). The last written piece holds the rest of the text, separators included.
 // → the number of pieces written; 0 for null arguments, count < 1 or pieceSize 0.
 i32 SStrSplit(const char* text, char separator, char* const* pieces, i32 count, u32 pieceSize);
+// Fills a fixed field of n bytes as strncpy does: at most n bytes of src, the rest zeros (no terminator when src
+// has n bytes or more; null src: all zeros).
+void SStrPadCopy(char* dst, const char* src, size_t n);
 // Copies the characters between the first open and the next close after it into out (cut to outSize - 1).
 // → 1; 0 when either is missing or out is unusable (out is then left empty when it has room).
 i32 SStrCopyInSec(const char* text, char* out, u32 outSize, char open, char close);

@@ -11,6 +11,7 @@
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "platform/raw_bytes.h"
+#include "platform/utility.h"
 #include "platform/uuid.h"
 #include "script/script_helper.h"
 #include "world/item/item_cfgs.h"
@@ -857,7 +858,7 @@ void SItem::GetItemtransfersData(SItemTransferDataV2& rec) const {
     if (ChkSpecialFlag(SISF_PACKED)) {
         flags |= SISF_PACKED;
         rec.Put<u32>(SITO_FLAGS, flags);
-        std::strncpy(reinterpret_cast<char*>(rec.bytes + SITO_PACK_TEXT), m_packText, 247);
+        SStrPadCopy(reinterpret_cast<char*>(rec.bytes + SITO_PACK_TEXT), m_packText, 247);
         rec.bytes[380] = 0;
         return;
     }

@@ -10,6 +10,7 @@
 #include "core/text_filter.h"
 #include "logging/logic_log_helper.h"
 #include "platform/raw_bytes.h"
+#include "platform/utility.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
@@ -42,7 +43,11 @@ SPlayer* Online(u32 playerId) {
     return set && playerId != 0 ? set->FindPlayer(playerId) : nullptr;
 }
 
-void Copy(char* dst, size_t room, const char* src) { std::snprintf(dst, room, "%s", src ? src : ""); }
+void Copy(char* dst, size_t room, const char* src) {
+    if (room == 0) return;
+    SStrPadCopy(dst, src, room - 1);
+    dst[room - 1] = 0;
+}
 
 // The seller's purse can take the proceeds of a sale.
 u32 CanTakeProceeds(SPlayer* seller, i32 net) {

@@ -14,6 +14,7 @@
 #include "platform/minimem_alloc.h"
 #include "platform/thread.h"
 #include "platform/time.h"
+#include "platform/utility.h"
 #include "platform/uuid.h"
 #include "world/combat/combat_modules.h"
 #include "world/combat/npcskilllist.h"
@@ -817,7 +818,7 @@ void SCreature::GetCreatureTransfersData(SCreatureTransferDataV1& r) const {
     for (u32 k = 0; k < kMaxSkills && k < m_skills.size(); ++k) r.skills[k] = m_skills[k];
     r.npcTemplate = m_npcTemplateId;
     for (i32 i = 0; i < kAttrs; ++i) r.baseP[i] = static_cast<u8>(m_baseP[i]);
-    std::strncpy(r.name, m_name, 16);
+    SStrPadCopy(r.name, m_name, 16);
     r.overdate = static_cast<u32>(m_unary[creature_unary_overdate]);
     r.bind = static_cast<u8>(m_unary[creature_unary_bind]);
     r.unbindCnt = m_unary[creature_unary_unbindcnt];

@@ -7,6 +7,7 @@
 #include "db/db_procedure.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "platform/utility.h"
 #include "world/pet/pet_cfgs.h"
 #include "world/pet/ride_list.h"
 #include "world/player/player.h"
@@ -48,7 +49,7 @@ T Get(const u8* p) {
 void WriteRecord(const SRide& r, u8* rec) {
     std::memset(rec, 0, SRideList::kRecordLen);
     Put<u16>(rec + kRecTemplate, static_cast<u16>(r.GetTemplateId()));
-    std::strncpy(reinterpret_cast<char*>(rec + kRecName), r.GetName(), 31);
+    SStrPadCopy(reinterpret_cast<char*>(rec + kRecName), r.GetName(), 31);
     Put<i64>(rec + kRecExp, r.GetExp());
     Put<i32>(rec + kRecLevel, r.GetLevel());
     for (u32 i = 0; i < SRide::kAtkAttrs; ++i) Put<i32>(rec + kRecBasePct + 4 * i, r.GetBasePercent(i));

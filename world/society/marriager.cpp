@@ -10,6 +10,7 @@
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
 #include "platform/time.h"
+#include "platform/utility.h"
 #include "records/cplayer_shrdata.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/item/item.h"
@@ -371,7 +372,7 @@ void SPlayerMarriager::DoReqMarriage(u32 targetId, i32 type) {
     other.m_state = 2;
     other.m_proposerId = p->GetID();
     std::memset(other.m_proposer, 0, sizeof other.m_proposer);
-    std::strncpy(other.m_proposer, p->GetName(), sizeof other.m_proposer - 1);
+    SStrPadCopy(other.m_proposer, p->GetName(), sizeof other.m_proposer - 1);
     other.m_recvTime = Now();
     SPlayerCompCall(*p, "OnReqMar", p->GetID(), targetId, type);
     SPlayerCompCall(*t, "OnReqMar", p->GetID(), targetId, type);

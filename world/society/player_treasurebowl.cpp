@@ -9,6 +9,7 @@
 #include "db/db_datatable.h"
 #include "logging/logic_procedure.h"
 #include "core/server_interface_imp.h"
+#include "platform/utility.h"
 #include "records/cplayer_shrdata.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/npc/npc.h"
@@ -71,7 +72,7 @@ void PutU32(std::vector<u8>& m, u32 v) {
 void PutName(std::vector<u8>& m, const char* name) {
     const size_t at = m.size();
     m.resize(at + kNameBytes, 0);
-    std::strncpy(reinterpret_cast<char*>(&m[at]), name, kNameBytes - 1);
+    SStrPadCopy(reinterpret_cast<char*>(&m[at]), name, kNameBytes - 1);
 }
 i32 TodayMidnight() {
     const time_t now = static_cast<time_t>(SUnixTimeStamp());

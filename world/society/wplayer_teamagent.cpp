@@ -5,6 +5,7 @@
 #include "core/center_shrdata.h"
 #include "platform/logic_math.h"
 #include "platform/time.h"
+#include "platform/utility.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
@@ -363,7 +364,7 @@ void SWPlayerTeamAgent::SendEditInfo() {
     msg[2] = static_cast<u8>(m_reg->GetDestKind());
     Put32(msg + 3, static_cast<u32>(m_reg->GetDestId()));
     msg[7] = static_cast<u8>(m_reg->GetDestLv());
-    std::strncpy(reinterpret_cast<char*>(msg + 8), m_reg->GetDesc(), kMaxDesc);
+    SStrPadCopy(reinterpret_cast<char*>(msg + 8), m_reg->GetDesc(), kMaxDesc);
     for (i32 i = 0; i < 3; ++i) msg[72 + i] = static_cast<u8>(m_reg->GetSetting(i));
     p->SendMsgToClient(msg, sizeof msg, 0);
 }
