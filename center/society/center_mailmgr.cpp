@@ -159,9 +159,15 @@ void SCenterMailMgr::ReqSendSysMail(const u8* msg, u32 len) {
     if (t < 1 || text[t - 1] != 0) return DropLine("text not ended", 7, static_cast<int>(len));
     const i32 dbIndex = At<i32>(msg, 81);
     if (!ValidDbIndex(dbIndex)) return DropLine("bad database index", 7, static_cast<int>(len));
-    SysSendMail(reinterpret_cast<const char*>(msg + 3), reinterpret_cast<const char*>(msg + 37),
-                reinterpret_cast<const char*>(text), msg[2], At<i32>(msg, 69), At<i32>(msg, 73), a ? text + t : nullptr,
-                static_cast<u32>(a), reinterpret_cast<const char*>(msg + 20), dbIndex);
+    if (!SysSendMail(reinterpret_cast<const char*>(msg + 3), reinterpret_cast<const char*>(msg + 37),
+                     reinterpret_cast<const char*>(text), msg[2], At<i32>(msg, 69), At<i32>(msg, 73),
+                     a ? text + t : nullptr, static_cast<u32>(a), reinterpret_cast<const char*>(msg + 20), dbIndex)) {
+        // What it carried is gone with it: say so, naming the receiver and the title.
+        char line[160];
+        std::snprintf(line, sizeof line, "System mail refused: to %.16s, title %.31s, money %d", reinterpret_cast<const char*>(msg + 3),
+                      reinterpret_cast<const char*>(msg + 37), At<i32>(msg, 69));
+        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 5);
+    }
 }
 
 u32 SCenterMailMgr::SysSendMail(const char* receiver, const char* title, const char* text, i32 mailClass, i32 money,

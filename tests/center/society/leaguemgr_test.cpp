@@ -586,9 +586,11 @@ TEST_F(LeagueMembers, TheOfflineMessagesLoadOnlyOnceTheMembershipIsReady) {
         EXPECT_EQ(p.GetDataReady(), static_cast<u32>(SCP_READY_ALL)) << c.league;
         EXPECT_EQ(Calls("GetGMCmd"), std::vector<std::string>{"GetGMCmd '" + name + "'"}) << c.league;
         // Its answer comes back to the player as his offline-message part's: [2][load][3][player id].
-        for (size_t i = 0; i < core.proc.calls.size(); ++i)
-            if (core.proc.calls[i].rfind("GetGMCmd", 0) == 0)
+        for (size_t i = 0; i < core.proc.calls.size(); ++i) {
+            if (core.proc.calls[i].rfind("GetGMCmd", 0) == 0) {
                 EXPECT_EQ(core.proc.contexts[i], std::string("\x02\x00\x03", 3) + char(id) + std::string(3, '\0'));
+            }
+        }
         SCPlayerSociety::Of(&p)->GetLeague().Offline();
         p.Unit();
         ++id;
