@@ -12,6 +12,7 @@
 
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
+#include "tests/support/center_call_header.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ public:
 protected:
     void ProcessDbRet(IProcResult*) override {}
     i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
-        const u32 n = static_cast<u32>(std::strlen(name));
-        if (n + 3 > size) return -1;
-        buf[0] = 1;
-        buf[1] = static_cast<u8>(n);
-        std::memcpy(buf + 2, name, n + 1);
-        return static_cast<i32>(n + 3);
+        return orvtest::PackCenterCallHeader(buf, size, name);
     }
     i32 LogerSendToCenter(const void* msg, u32 len) override {
         lines.emplace_back(static_cast<const char*>(msg), len);

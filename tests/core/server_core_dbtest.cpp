@@ -14,6 +14,7 @@
 #include "db/db_procedure.h"
 #include "db/db_service.h"
 #include "platform/thread.h"
+#include "tests/support/center_call_header.h"
 #include "tests/support/db_support.h"
 
 namespace {
@@ -28,12 +29,7 @@ public:
 protected:
     // A stand-in of the world's way to the center: the header is the type byte, the name's length and name.
     i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
-        u32 n = static_cast<u32>(std::strlen(name));
-        if (n + 3 > size) return -1;
-        buf[0] = 1;
-        buf[1] = static_cast<u8>(n);
-        std::memcpy(buf + 2, name, n + 1);
-        return static_cast<i32>(n + 3);
+        return orvtest::PackCenterCallHeader(buf, size, name);
     }
     i32 LogerSendToCenter(const void* msg, u32 len) override {
         toCenter.emplace_back(static_cast<const char*>(msg), len);

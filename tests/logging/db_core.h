@@ -12,6 +12,7 @@
 #include "core/svr_startup_cfg.h"
 #include "db/db_datatable.h"
 #include "platform/thread.h"
+#include "tests/support/center_call_header.h"
 #include "tests/support/core_db.h"
 #include "tests/support/db_support.h"
 
@@ -43,12 +44,7 @@ public:
 protected:
     // The world's way to the center, kept here: the header is the type byte, the name's length and name.
     i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
-        u32 n = static_cast<u32>(std::strlen(name));
-        if (n + 3 > size) return -1;
-        buf[0] = 1;
-        buf[1] = static_cast<u8>(n);
-        std::memcpy(buf + 2, name, n + 1);
-        return static_cast<i32>(n + 3);
+        return orvtest::PackCenterCallHeader(buf, size, name);
     }
     i32 LogerSendToCenter(const void* msg, u32 len) override {
         toCenter.emplace_back(static_cast<const char*>(msg), len);

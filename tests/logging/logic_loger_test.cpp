@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/db_procedure.h"
+#include "tests/support/center_call_header.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -74,12 +75,7 @@ public:
         return 1;
     }
     i32 LogerPackCenterCallHeader(u8* buf, u32 size, const char* name) override {
-        u32 n = static_cast<u32>(std::strlen(name));
-        if (n + 3 > size) return -1;
-        buf[0] = 1;
-        buf[1] = static_cast<u8>(n);
-        std::memcpy(buf + 2, name, n + 1);
-        return static_cast<i32>(n + 3);
+        return orvtest::PackCenterCallHeader(buf, size, name);
     }
     i32 LogerSendToCenter(const void* msg, u32 len) override {
         ++sendAttempts;

@@ -68,6 +68,19 @@ struct SFixture {
         if (file.palette.empty()) file.palette = {~u64{0}, 1};
         return navcube::CubeRecord(x, 0, 0, navcube::EncodeBrickData({l}), 1, tris);
     }
+    // The main file of a mesh whose tiles and cubes come from tile files: 4 accurate vertices, 2 triangles,
+    // 2 palette entries.
+    navfile::SMainFile StreamedMain() const {
+        navfile::SMainFile main = file;
+        main.mode = 1;
+        main.tiles.clear();
+        main.cubes.clear();
+        main.vertCount = 4;
+        main.triCount = 2;
+        main.paletteCount = 2;
+        main.tileCodes = {0};
+        return main;
+    }
 };
 
 class NavMeshFile : public ::testing::Test {
@@ -288,14 +301,7 @@ TEST_F(NavMeshFile, StagingBufferReadsTheSame) {
 
 TEST_F(NavMeshFile, TileFilesAddToALoadedMesh) {
     SFixture f;
-    navfile::SMainFile main = f.file;
-    main.mode = 1;
-    main.tiles.clear();
-    main.cubes.clear();
-    main.vertCount = 4;
-    main.triCount = 2;
-    main.paletteCount = 2;
-    main.tileCodes = {0};
+    const navfile::SMainFile main = f.StreamedMain();
     const std::string mesh = Write("t.SNav", main.Bytes());
 
     MeshPtr fresh(new SNMNavMesh);
@@ -354,14 +360,7 @@ TEST_F(NavMeshFile, TileFilesAddToALoadedMesh) {
 // A cube file whose palette cannot be allocated is refused and leaves the palette in use as it was.
 TEST_F(NavMeshFile, ACubeFileWhosePaletteFindsNoMemoryKeepsTheOldPalette) {
     SFixture f;
-    navfile::SMainFile main = f.file;
-    main.mode = 1;
-    main.tiles.clear();
-    main.cubes.clear();
-    main.vertCount = 4;
-    main.triCount = 2;
-    main.paletteCount = 2;
-    main.tileCodes = {0};
+    const navfile::SMainFile main = f.StreamedMain();
     MeshPtr c(new SNMNavMesh);
     ASSERT_EQ(c->Load(Write("p.SNav", main.Bytes()).c_str(), nullptr), 1);
     navfile::SCubeTileFile cf;
