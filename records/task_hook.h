@@ -3,26 +3,28 @@
 #pragma once
 
 #include <lua.hpp>
-#include <optional>
 
 #include "core/server_core.h"
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 
+// Hooks run for every visited note of every book, so a hook does not look "TaskEnv" and its name up each time:
+// the state keeps what each hook name resolved to (a function, or none) until a chunk loads or runs in it
+// (IScriptEnv::GetLoadSerial), and a hook TaskEnv does not define is not called at all.
 class STaskHook {
 public:
-    // The helper lives in the hook itself: hooks run for every visited note, so no allocation per call.
-    explicit STaskHook(const char* hook) : m_env(SGetScriptEnv()) {
-        if (m_env) m_call.emplace(m_env, SSDataPath("TaskEnv", hook), 1);
-    }
+    // hook: a literal (the state remembers the hook by its address). Constructs on the calling core's
+    // script state; with none, or no such hook, nothing is pushed and Call returns 0.
+    explicit STaskHook(const char* hook);
+    // Restores the stack top found at construction.
+    ~STaskHook();
     STaskHook(const STaskHook&) = delete;
     STaskHook& operator=(const STaskHook&) = delete;
 
-    u32 Ready() const { return m_call && m_call->IsReady() && m_ok ? 1 : 0; }
-    STaskHook& Obj(void* o, const char* type) {
-        if (Ready() && !(o ? m_env->PushVal(SSCRIPTOBJARG{o, type}) : m_env->PushVal())) m_ok = 0;
-        return *this;
-    }
+    u32 Ready() const { return m_ready && m_ok ? 1 : 0; }
+    // An object as a box of its class (nil for null; a light pointer for an empty class name). type: a
+    // literal, as for the hook's name.
+    STaskHook& Obj(void* o, const char* type);
     STaskHook& Num(i32 v) {
         if (Ready() && !m_env->PushVal(v)) m_ok = 0;
         return *this;
@@ -31,27 +33,29 @@ public:
         if (Ready() && !m_env->PushVal(v)) m_ok = 0;
         return *this;
     }
-    lua_State* L() const { return m_env->GetState(); }
+    lua_State* L() const { return m_L; }
     // 1 when the call ran without a script error.
-    u32 Call() {
-        m_called = Ready() && m_call->DoCall() ? 1 : 0;
-        return m_called;
-    }
+    u32 Call();
     // The number of results of a call that ran; 0 otherwise.
-    i32 Results() const { return m_called ? m_call->GetResultNum() : 0; }
+    i32 Results() const { return m_called ? m_results : 0; }
     // Result n as an integer; 0 in *has when the call failed or that result is not a number.
     i32 Int(i32 n, u32* has = nullptr) const {
         if (has) *has = 0;
-        if (!m_called || n >= m_call->GetResultNum()) return 0;
-        const i32 idx = m_call->ResultIdx2StackIdx(n);
-        if (lua_type(m_env->GetState(), idx) != LUA_TNUMBER) return 0;
+        if (!m_called || n < 0 || n >= m_results) return 0;
+        const i32 idx = m_funcIdx + n;
+        if (lua_type(m_L, idx) != LUA_TNUMBER) return 0;
         if (has) *has = 1;
-        return static_cast<i32>(lua_tointeger(m_env->GetState(), idx));
+        return static_cast<i32>(lua_tointeger(m_L, idx));
     }
 
 private:
     IScriptEnv* m_env;
-    std::optional<SScriptCallHelper> m_call;
+    lua_State* m_L = nullptr;
+    i32 m_savedTop = 0;
+    void* m_memo = nullptr;  // what the state's hook names and classes resolved to (task_hook.cpp)
+    i32 m_funcIdx = 0;
+    i32 m_results = 0;
+    u32 m_ready = 0;
     u32 m_ok = 1;
     u32 m_called = 0;
 };

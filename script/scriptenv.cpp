@@ -1,5 +1,6 @@
 #include "script/scriptenv.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,7 @@ public:
         m_loader = loader;
         return 1;
     }
+    u64 GetLoadSerial() override { return m_created ? m_loadSerial : 0; }
 
     // Compiles a file and leaves the chunk on top; 0 (nothing pushed) when it cannot be read or compiled.
     u32 LoadFile(const char* file);
@@ -189,6 +191,9 @@ private:
     u32 Configure();
     void Destroy();
     u32 RunChunk(i32 savedTop);
+    // Called before and after a chunk loads or runs: a hook resolved while a chunk ran may be redefined
+    // by its rest.
+    void NewLoadSerial() { m_loadSerial = g_loadSerials.fetch_add(1, std::memory_order_relaxed) + 1; }
     // Walks the prefix "a.b" (copying walk) and leaves the last value on top; 0 when a value is nil.
     u32 WalkCopy(const char* path, size_t len);
     void PushClosure(lua_CFunction fn) {
@@ -221,8 +226,13 @@ private:
     i32 m_debugId = -1;
     u32 m_created = 0;
     i32 m_errFuncRef = LUA_NOREF;
+    u64 m_loadSerial = 0;
     std::set<SSCRIPT_LOADED> m_loaded;
+
+    static std::atomic<u64> g_loadSerials;
 };
+
+std::atomic<u64> SScriptEnv::g_loadSerials{0};
 
 IScriptEnv* SScriptStateToEnv(lua_State* L) {
     return static_cast<SScriptEnv*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -257,6 +267,7 @@ u32 SScriptEnv::Create(const char* name, u32 flag) {
     }
     m_name = name;
     m_created = 1;
+    NewLoadSerial();
     return 1;
 }
 
@@ -335,7 +346,9 @@ u32 SScriptEnv::SafeCall(i32 nargs, i32 nresults, i32 errFuncIdx) {
 
 // Runs the chunk on top with the error function pushed just below it, then restores the saved top.
 u32 SScriptEnv::RunChunk(i32 savedTop) {
+    NewLoadSerial();
     u32 ok = SafeCall(0, 0, savedTop + 1);
+    NewLoadSerial();
     lua_settop(m_L, savedTop);
     return ok;
 }
@@ -683,6 +696,7 @@ int SScriptEnv::LLoadfile(lua_State* L) {
     const char* file = lua_tostring(L, n);
     SScriptEnv* env = Self(L);
     if (!env->LoadFile(file)) return 0;
+    env->NewLoadSerial();
     // Called from a coroutine: the chunk was compiled on the environment's main stack.
     if (L != env->m_L) lua_xmove(env->m_L, L, 1);
     return 1;

@@ -132,6 +132,10 @@ public:
     // the stack on failure.
     virtual u32 SafeCall(i32 nargs, i32 nresults, i32 errFuncIdx) = 0;
     virtual u32 ResetLoader(IScriptLoader* loader) = 0;
+    // A number that changes whenever this state loads or runs a chunk (DoFile, DoString, Orvane.Loadfile and
+    // Orvane.Dofile) and that no other state ever had: what a caller resolved from the scripts' definitions
+    // stays good while it is unchanged. 0 when not created.
+    virtual u64 GetLoadSerial() = 0;
 };
 
 // A created environment with its own allocator, or null (also for a null name). The flag is not used.

@@ -152,11 +152,7 @@ void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 u
     lua_settop(L, mt);
 }
 
-void SScriptPushObject(lua_State* L, void* obj, const char* cls) {
-    if (!obj) {
-        lua_pushnil(L);
-        return;
-    }
+const SBindPoolClass* SBindFindPoolClass(lua_State* L, const char* cls) {
     lua_getfield(L, LUA_REGISTRYINDEX, kPoolClasses);
     const SBindPoolClass* desc = nullptr;
     if (lua_istable(L, -1)) {
@@ -165,6 +161,15 @@ void SScriptPushObject(lua_State* L, void* obj, const char* cls) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    return desc;
+}
+
+void SScriptPushObject(lua_State* L, void* obj, const char* cls) {
+    if (!obj) {
+        lua_pushnil(L);
+        return;
+    }
+    const SBindPoolClass* desc = SBindFindPoolClass(L, cls);
     if (!desc) {
         // tolua++ reads the class's metatable without checking it: a class this state does not know
         // arrives as nil rather than crashing the push.

@@ -132,6 +132,9 @@ struct SBindPoolOf {
 // state (a static).
 void SBindRegisterPool(lua_State* L, const char* cls, const SBindPoolClass* desc);
 
+// The descriptor the class was registered with, null for a class that is not a pool class in this state.
+const SBindPoolClass* SBindFindPoolClass(lua_State* L, const char* cls);
+
 // Pushes the box of a pool object with its key; nil for a null address or an object that is not live.
 void SBindPushPoolBox(lua_State* L, void* obj, const char* cls, u32 index, u32 uid);
 // For callers that push many boxes of one class: pushes the class's metatable and its box cache (two values),

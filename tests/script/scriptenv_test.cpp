@@ -130,6 +130,46 @@ TEST_F(EnvTest, FilesRunThroughTheHistory) {
     EXPECT_EQ(env->GetTopIdx(), top);
 }
 
+// What hooks resolved stays good while the serial stands: every chunk loaded or run moves it, a plain call
+// does not, and no two states share one.
+TEST_F(EnvTest, TheLoadSerialMovesWithEveryChunk) {
+    orvtest::TempDir dir;
+    const std::string file = dir.file("def.lua");
+    ASSERT_TRUE(orvtest::WriteFile(file, "function Def() return 1 end"));
+    IScriptEnv* other = SCreateScriptEnv("World2", 1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->GetLoadSerial(), env->GetLoadSerial());
+    other->Release();
+    u64 last = env->GetLoadSerial();
+    EXPECT_NE(last, 0u);
+    auto moved = [&] {
+        const u64 now = env->GetLoadSerial();
+        const bool m = now != last;
+        last = now;
+        return m;
+    };
+    EXPECT_TRUE(env->DoString("x = 1"));
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(env->DoString("error('no')"));
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(env->DoFile(file.c_str()));
+    EXPECT_TRUE(moved());
+    {
+        SScriptCallHelper call(env, "Def", 0);
+        EXPECT_TRUE(call.DoCall());
+    }
+    EXPECT_FALSE(moved());
+    // A chunk loaded from a running script moves it on its own.
+    EXPECT_TRUE(env->DoString(("F = loadfile('" + file + "')").c_str()));
+    last = env->GetLoadSerial();
+    {
+        SScriptCallHelper call(env, "loadfile", 0);
+        env->PushVal(file.c_str());
+        EXPECT_TRUE(call.DoCall());
+    }
+    EXPECT_TRUE(moved());
+}
+
 TEST_F(EnvTest, PrecompiledChunksOnlyFromFiles) {
     EXPECT_EQ(env->DoString("\x1bLua"), 0u);
     EXPECT_EQ(env->DoString("local f, e = loadstring(string.char(27) .. 'Lua') assert(f == nil)"

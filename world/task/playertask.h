@@ -279,25 +279,26 @@ private:
     u32 NextCircleTask(u32 circle, SProcTaskQueryer* holder);
     i32 ActReduction(u32 id) const;
 
-    u32 m_dlgTask = 0;
-    u32 m_dlgDialogue = 0;
-    char m_dlgKey[32] = {};
+    // What every periodic step reads comes first, together: the step visits thousands of books.
     i32 m_owner = -1;
-    u32 m_limitViewCnt = 0;
-    STaskNotes m_notes;
-    std::map<u32, SProcTaskQueryer> m_queryers;
-    STaskNotes::iterator m_actCursor;
-    STaskNotes::iterator m_timerCursor;
-    u8 m_done[kTasks] = {};
-    u32 m_vals[kValues] = {};
-    u32 m_randSel[4] = {};
-    u32 m_randBoard = 0;
-    std::map<u32, u32> m_offered;
     u32 m_loaded = 0;
     // The reset points of the last task values 7 and 10 checked, and the settings they were taken with: the
     // calendar is converted again only when one of them changes.
     u32 m_dayOf = 0, m_dayPoint = 0, m_weekOf = 0, m_weekPoint = 0;
     i32 m_dayHour = INT32_MIN, m_weekDay = INT32_MIN, m_weekHour = INT32_MIN;
+    STaskNotes::iterator m_actCursor;
+    STaskNotes::iterator m_timerCursor;
+    STaskNotes m_notes;
+    u32 m_dlgTask = 0;
+    u32 m_dlgDialogue = 0;
+    char m_dlgKey[32] = {};
+    u32 m_limitViewCnt = 0;
+    std::map<u32, SProcTaskQueryer> m_queryers;
+    u8 m_done[kTasks] = {};
+    u32 m_vals[kValues] = {};
+    u32 m_randSel[4] = {};
+    u32 m_randBoard = 0;
+    std::map<u32, u32> m_offered;
     u32 m_tmp[kTmpValues] = {};
     std::map<u32, SRandTaskInfo> m_picks;
 };

@@ -1,0 +1,76 @@
+// Task hooks on a world core's state: a hook resolved once still follows the scripts as chunks redefine it,
+// replace TaskEnv or take the hook away, and each state answers with its own hooks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/runner_mgr.h"
+#include "core/server_core.h"
+#include "records/task_hook.h"
+#include "script/scriptenv.h"
+#include "tests/support/closure_core.h"
+
+namespace {
+
+// The hook's first result; -1 when the call did not run.
+i32 Ask(const char* hook, i32 arg) {
+    STaskHook h(hook);
+    h.Num(arg);
+    return h.Call() ? h.Int(0) : -1;
+}
+
+TEST(TaskHook, FollowsTheScriptsAsChunksRedefineTaskEnv) {
+    IRunnerMgr* runners = SCreateRunnerMgr(1);
+    auto core = std::make_unique<orvtest::SClosureCore>();
+    ASSERT_TRUE(runners->GetRunner(0)->SetCore(core.get()));
+    ASSERT_TRUE(runners->GetRunner(0)->Startup());
+    core->Run([&] {
+        IScriptEnv* a = SCreateScriptEnv("World1", 1);
+        IScriptEnv* b = SCreateScriptEnv("World2", 1);
+        ASSERT_TRUE(a && b);
+        // The test keeps its own reference to each; the core takes one for the state it runs.
+        auto use = [&](IScriptEnv* env) {
+            env->AddRef();
+            core->SetScriptEnv(env);
+        };
+        use(a);
+        EXPECT_EQ(Ask("Probe", 1), -1);  // no TaskEnv yet
+        ASSERT_TRUE(a->DoString("TaskEnv = {base = 10}\nfunction TaskEnv:Probe(n) return self.base + n end"));
+        EXPECT_EQ(Ask("Probe", 1), 11);
+        EXPECT_EQ(Ask("Probe", 2), 12);
+        EXPECT_EQ(Ask("Other", 2), -1);
+        ASSERT_TRUE(a->DoString("function TaskEnv:Probe(n) return self.base * n end\n"
+                                "function TaskEnv:Other(n) return -n end"));
+        EXPECT_EQ(Ask("Probe", 3), 30);
+        EXPECT_EQ(Ask("Other", 2), -2);
+        // A new TaskEnv table is the self of every hook from then on.
+        ASSERT_TRUE(a->DoString("TaskEnv = {base = 100, Probe = function(self, n) return self.base + n end}"));
+        EXPECT_EQ(Ask("Probe", 1), 101);
+        EXPECT_EQ(Ask("Other", 1), -1);
+        // A chunk that fails half-way still counts: what it defined before its error is called.
+        EXPECT_FALSE(a->DoString("TaskEnv.Probe = function(self, n) return 7 end\nerror('stop')"));
+        EXPECT_EQ(Ask("Probe", 1), 7);
+        ASSERT_TRUE(a->DoString("TaskEnv.Probe = nil\ncalled = 0\n"));
+        EXPECT_EQ(Ask("Probe", 1), -1);
+
+        // Another state on the same thread has its own hooks; switching back finds the first one's again.
+        use(b);
+        EXPECT_EQ(Ask("Other", 5), -1);
+        ASSERT_TRUE(b->DoString("TaskEnv = {}\nfunction TaskEnv:Other(n) return n + 1000 end"));
+        EXPECT_EQ(Ask("Other", 5), 1005);
+        use(a);
+        EXPECT_EQ(Ask("Other", 5), -1);
+        EXPECT_EQ(Ask("Probe", 5), -1);
+        use(b);
+        EXPECT_EQ(Ask("Other", 6), 1006);
+        core->SetScriptEnv(nullptr);
+        a->Release();
+        b->Release();
+    });
+    runners->ShutdownAll();
+    runners->WaitForAll();
+    core.reset();
+    runners->Release();
+}
+
+}  // namespace
