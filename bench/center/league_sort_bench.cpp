@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "bench/support/bench_ratio.h"
@@ -60,6 +61,14 @@ void BM_MemberStatisticSort(benchmark::State& st) {
         benchmark::DoNotOptimize(v.data());
     }
     st.SetItemsProcessed(st.iterations() * kMembers);
+    // The work was done: every member, the month's gold descending, equal figures in name order.
+    const auto& v = mgr.GetMemSortResult(all.cache, 0, static_cast<i32>(kMembers), 0, 13, 0, total, 1);
+    bool ok = v.size() == all.byName.size() && total == v.size();
+    for (size_t i = 1; ok && i < v.size(); ++i) {
+        const u32 a = v[i - 1]->statistic[2][1], b = v[i]->statistic[2][1];
+        ok = a > b || (a == b && std::strcmp(v[i - 1]->name, v[i]->name) < 0);
+    }
+    if (!ok) st.SkipWithError("the member sort's order is wrong");
 }
 
 BENCHMARK(BM_PlainPointerSort)->Repetitions(5)->ReportAggregatesOnly(false);

@@ -91,6 +91,7 @@ u32 SCLeagueMgr::Init() {
     m_leagueIndexCounter = 0;
     m_delClock = SGetMilliSecondes();
     m_memSort.reserve(200);
+    m_memKeys.reserve(200);
     m_applyInSort.reserve(100);
     m_applyLandSort.reserve(100);
     InstallMapHooks();
@@ -154,6 +155,7 @@ void SCLeagueMgr::Unit() {
     m_statusPool.reset();
     m_statusPoolSize = 0;
     m_memSort.clear();
+    m_memKeys.clear();
     m_applyInSort.clear();
     m_applyLandSort.clear();
     m_invites.clear();

@@ -250,7 +250,7 @@ public:
     // ---- The member cache, the histories, the applications and offline operations (league_members.cpp).
     // Lists hold at most kListMax entries; names are keyed byte-wise. ----
     static constexpr u32 kListMax = 100;
-    using SMemCache = std::map<std::string, SLeagueMemInfo>;
+    using SMemCache = SLeagueMemCache;
     const SMemCache& GetMemCache() const { return m_memCache; }
     std::vector<SLeagueQuitMemInfo>& GetQuitList() { return m_quits; }
     // Newest first.

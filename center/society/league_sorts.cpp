@@ -35,7 +35,7 @@ i64 Prof(const SMem& m) { return m.profession; }
 i64 Pos(const SMem& m) { return m.position; }
 i64 Contribute(const SMem& m) { return m.curContribute; }
 // Ascending: online first, then the largest offline time first; descending the reverse.
-i64 OfflineTime(const SMem& m) { return m.offlineTime == 0 ? -(i64{1} << 40) : -static_cast<i64>(m.offlineTime); }
+i64 OfflineTime(const SMem& m) { return m.offlineTime == 0 ? -(i64{1} << 33) : -static_cast<i64>(m.offlineTime); }
 // Position ascending, then the higher level first.
 i64 PosLevel(const SMem& m) { return static_cast<i64>(m.position) * 65536 + (65535 - m.level); }
 
@@ -108,29 +108,44 @@ bool ListOrder(i32 key, i32 dir, i32 timeKey, i64 (*level)(const T&), i64 (*prof
     return true;
 }
 
+// A member key, either sign, lies within +-2^33: biased it takes 35 bits, the name index the 29 below.
+constexpr u32 kMemIndexBits = 29;
+constexpr u64 kMemIndexMask = (u64{1} << kMemIndexBits) - 1;
+constexpr i64 kMemKeyBias = i64{1} << 34;
+
 }  // namespace
 
 const std::vector<SLeagueMemInfo*>& SCLeagueMgr::GetMemSortResult(SCLeagueObj::SMemCache& cache, u32 core,
                                                                   i32 pageSize, i32 start, i32 key, i32 dir,
                                                                   u32& total, i32 period) {
+    const std::vector<SLeagueMemInfo*>& byName = cache.ByName();
     m_memSort.clear();
-    for (auto& e : cache)
-        if (!core || e.second.position < 3) m_memSort.push_back(&e.second);
-    total = static_cast<u32>(m_memSort.size());
     SKeyOrder<SMem> o;
     i32 stat = -1;
-    if (MemOrder(key, dir, period, o, stat)) {
-        if (stat >= 0) {
-            const u32 k = static_cast<u32>(stat), t = static_cast<u32>(period);
-            const bool desc = o.desc;
-            std::stable_sort(m_memSort.begin(), m_memSort.end(), [k, t, desc](const SMem* a, const SMem* b) {
-                return desc ? a->statistic[k][t] > b->statistic[k][t] : a->statistic[k][t] < b->statistic[k][t];
-            });
-        } else {
-            std::stable_sort(m_memSort.begin(), m_memSort.end(), o);
-        }
+    if (!MemOrder(key, dir, period, o, stat)) {
+        for (SMem* m : byName)
+            if (!core || m->position < 3) m_memSort.push_back(m);
+        total = static_cast<u32>(m_memSort.size());
+        Page(m_memSort, pageSize, start);
+        return m_memSort;
     }
-    Page(m_memSort, pageSize, start);
+    // Each candidate's key is read once into one word, the name order's index below it: a plain sort of the
+    // words is the stable sort of the members (equal keys keep name order).
+    m_memKeys.clear();
+    const u32 n = static_cast<u32>(byName.size());
+    for (u32 i = 0; i < n; ++i) {
+        const SMem& m = *byName[i];
+        if (core && m.position >= 3) continue;
+        i64 k = stat >= 0 ? static_cast<i64>(m.statistic[stat][period]) : o.key(m);
+        if (o.desc) k = -k;
+        m_memKeys.push_back((static_cast<u64>(k + kMemKeyBias) << kMemIndexBits) | i);
+    }
+    total = static_cast<u32>(m_memKeys.size());
+    if (pageSize <= 0 || start < 0 || static_cast<u32>(start) >= total) return m_memSort;
+    std::sort(m_memKeys.begin(), m_memKeys.end());
+    const u32 first = static_cast<u32>(start), want = static_cast<u32>(pageSize);
+    const u32 last = total - first < want ? total : first + want;
+    for (u32 j = first; j < last; ++j) m_memSort.push_back(byName[m_memKeys[j] & kMemIndexMask]);
     return m_memSort;
 }
 
