@@ -52,6 +52,12 @@ void CopyName(char* dst, const char* src) {
     dst[16] = 0;
 }
 
+// A role name as a record keeps it: at most 16 bytes.
+std::string_view RecName(const char* name) {
+    if (!name) return {};
+    return std::string_view(name, strnlen(name, 16));
+}
+
 SCPlayerSociety* SocietyOf(ICPlayer* p) { return SCPlayerSociety::Of(p); }
 
 u32 IsCaptain(ICPlayer* p) {
@@ -115,7 +121,6 @@ u32 SInstanceRanking::Init() {
 void SInstanceRanking::Unit() {
     m_caches.clear();
     m_saveCursor = m_caches.end();
-    m_rankings.clear();
 }
 
 void SInstanceRanking::NotifyShutdown() { m_shutdownStart = SGetMilliSecondes(); }
@@ -170,8 +175,9 @@ void SInstanceRanking::ProcessDbRet(IProcResult* r) {
 }
 
 void SInstanceRanking::OnTimesLoaded(u32 key, IProcResult* r) {
-    SRkLsInstInfo cache;
-    SRkLsInstSortInfo ranking;
+    SRkLsInstInfo& cache = m_caches[key];
+    cache = SRkLsInstInfo{};
+    SRkLsInstSortInfo& ranking = cache.ranking;
     u16 rank = 0;
     u64 prev = 0;
     for (u32 row = 0; row < r->GetRowCount(); ++row) {
@@ -193,15 +199,17 @@ void SInstanceRanking::OnTimesLoaded(u32 key, IProcResult* r) {
         if (row == 0 || e.value != prev) ++rank;
         e.rank = rank;
         prev = e.value;
-        cache.recs[e.name] = e;
-        ranking.list.push_back(e);
+        // Rows past the ranking's thirty are no part of it; the cache keeps room for new clears.
+        if (!ranking.list.push_back(e)) break;
+        const std::string_view name = RecName(e.name);
+        if (SRankingRecDescCom* had = cache.recs.Find(name)) *had = e;
+        else cache.recs.InsertAt(cache.recs.LowerBound(name), e);
     }
     cache.sorted = 1;
+    cache.published = 1;
     // The loaded leader's time is the one to beat, so a slower clear after a restart is no best time.
     cache.best = static_cast<u32>(ranking.list.front().value);
     ranking.version = 1;
-    m_caches[key] = std::move(cache);
-    m_rankings[key] = std::move(ranking);
 }
 
 void SInstanceRanking::OnFirstKillLoaded(u32 key, IProcResult* r) {
@@ -254,22 +262,18 @@ u32 SInstanceRanking::DoUpdateFirstKill(ICPlayer* p, u32 map, i32 level, u32 sta
 u32 SInstanceRanking::DoUpdateInstTime(ICPlayer* p, u32 map, i32 level, u32 time, u32 stamp, const char* boss) {
     const u32 key = Key(map, static_cast<u32>(level));
     auto it = m_caches.find(key);
-    if (it == m_caches.end()) {
-        it = m_caches.emplace(key, SRkLsInstInfo{}).first;
-        it->second.recs.emplace(p->GetRoleName(), MakeRec(p, time));
-    } else {
-        auto& recs = it->second.recs;
-        const std::string_view name = p->GetRoleName();
-        auto rec = recs.lower_bound(name);
-        if (rec == recs.end() || rec->first != name) {
-            recs.emplace_hint(rec, name, MakeRec(p, time));
-        } else if (rec->second.value > time) {
-            rec->second.value = time;
-        } else {
-            return 1;
-        }
-    }
+    if (it == m_caches.end()) it = m_caches.emplace(key, SRkLsInstInfo{}).first;
     SRkLsInstInfo& cache = it->second;
+    const std::string_view name = RecName(p->GetRoleName());
+    const u32 at = cache.recs.LowerBound(name);
+    if (at == cache.recs.size() || RecName(cache.recs[at].name) != name) {
+        // Never full here: a cache past kCacheMax is cut to the ranking at once.
+        if (!cache.recs.InsertAt(at, MakeRec(p, time))) return 0;
+    } else if (cache.recs[at].value > time) {
+        cache.recs.Rec(at).value = time;
+    } else {
+        return 1;
+    }
     cache.dirty = 1;
     cache.sorted = 0;
     if (cache.recs.size() > kCacheMax) SortInstRkLs(key);
@@ -301,36 +305,42 @@ void SInstanceRanking::Announce(ICPlayer* p, u32 stringId, u32 map, i32 level, c
 void SInstanceRanking::SortInstRkLs(u32 key) {
     auto it = m_caches.find(key);
     if (it == m_caches.end() || it->second.sorted) return;
-    // Sorted by reference: the records stay where they are, and the ones past the ranking leave the cache.
-    std::vector<SRecIt>& order = m_order;
-    order.clear();
-    for (auto r = it->second.recs.begin(); r != it->second.recs.end(); ++r) order.push_back(r);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const SRecIt& a, const SRecIt& b) { return a->second.value < b->second.value; });
-    auto pub = m_rankings.find(key);
-    if (pub == m_rankings.end()) {
-        pub = m_rankings.emplace(key, SRkLsInstSortInfo{}).first;
-        pub->second.version = 1;
+    SRkLsInstInfo& cache = it->second;
+    // The records stay in name order where they are; their places are sorted by time, the place breaking
+    // ties, which is the stable order.
+    struct SPlace {
+        u64 value;
+        u32 at;
+        bool operator<(const SPlace& o) const { return value != o.value ? value < o.value : at < o.at; }
+    };
+    SPlace places[kCacheMax + 1];
+    const u32 n = static_cast<u32>(cache.recs.size());
+    for (u32 i = 0; i < n; ++i) places[i] = {cache.recs[i].value, i};
+    std::sort(places, places + n);
+    u8 order[kCacheMax + 1];
+    for (u32 i = 0; i < n; ++i) order[i] = static_cast<u8>(places[i].at);
+    if (cache.published) {
+        ++cache.ranking.version;
     } else {
-        ++pub->second.version;
+        cache.published = 1;
+        cache.ranking.version = 1;
     }
-    ArrangeCache(it->second, order, pub->second.list);
-    it->second.sorted = 1;
+    ArrangeCache(cache, order);
+    cache.sorted = 1;
 }
 
-void SInstanceRanking::ArrangeCache(SRkLsInstInfo& cache, const std::vector<SRecIt>& order,
-                                    std::vector<SRankingRecDescCom>& list) {
+void SInstanceRanking::ArrangeCache(SRkLsInstInfo& cache, const u8* order) {
+    SRecRun<kRankListMax>& list = cache.ranking.list;
     list.clear();
-    list.reserve(std::min<size_t>(order.size(), kRankListMax));
+    u8 keep[kCacheMax + 1] = {};
+    const u32 n = static_cast<u32>(cache.recs.size());
     u32 p = 1;
     u16 d = 0;
     u64 t = 0;
-    for (SRecIt rec : order) {
-        if (p++ > kRankListMax) {
-            cache.recs.erase(rec);
-            continue;
-        }
-        SRankingRecDescCom& r = rec->second;
+    for (u32 i = 0; i < n; ++i) {
+        if (p++ > kRankListMax) continue;
+        keep[order[i]] = 1;
+        SRankingRecDescCom& r = cache.recs.Rec(order[i]);
         u32 rank = p - 1;
         if (r.value != t) {
             ++d;
@@ -342,9 +352,11 @@ void SInstanceRanking::ArrangeCache(SRkLsInstInfo& cache, const std::vector<SRec
         r.rank = static_cast<u16>(rank);
         r.offset = offset;
         t = r.value;
-        list.push_back(r);
-        list.back().rank = d;
+        SRankingRecDescCom published = r;
+        published.rank = d;
+        list.push_back(published);
     }
+    cache.recs.KeepMarked(keep);
 }
 
 void SInstanceRanking::TimeTrigger1FPS() {
@@ -382,10 +394,10 @@ u32 SInstanceRanking::DoSaveInstRkLs(u32 key) {
     const i32 map = static_cast<i32>(key >> 16), level = static_cast<i32>(key & 0xFFFFu);
     SDbCtx ctx(kOpTimesSave, static_cast<u32>(map), static_cast<u32>(level));
     if (!SDBClearInsRank(map, level, kKindTimes, nullptr, 0, -1)) return 0;
-    auto pub = m_rankings.find(key);
-    if (pub == m_rankings.end()) return 1;
+    const SRkLsInstSortInfo* pub = Published(key);
+    if (!pub) return 1;
     i32 pos = 1;
-    for (const SRankingRecDescCom& e : pub->second.list) {
+    for (const SRankingRecDescCom& e : pub->list) {
         if (!SDBSetInsRank(map, level, kKindTimes, pos++, e.name, e.league, static_cast<long long>(e.value),
                            static_cast<u8>(e.prof), e.offset, 0, static_cast<char>(e.captain), 0, ctx.b, sizeof ctx.b,
                            -1))
@@ -400,13 +412,13 @@ u32 SInstanceRanking::ReqRkLs(u32 playerId, u32 listId, u32 key, i32 version, u3
     ICPlayer* p = Online(playerId);
     if (!p) return 0;
     u32 sortedNow = 0;
-    auto pub = m_rankings.find(key);
-    if (m_caches.count(key) && pub == m_rankings.end()) {
+    const SRkLsInstSortInfo* pub = Published(key);
+    if (m_caches.count(key) && !pub) {
         SortInstRkLs(key);
         sortedNow = 1;
-        pub = m_rankings.find(key);
+        pub = Published(key);
     }
-    const u32 current = pub == m_rankings.end() || pub->second.version == static_cast<u16>(version) ? 1 : 0;
+    const u32 current = !pub || pub->version == static_cast<u16>(version) ? 1 : 0;
     if (!sortedNow && holdsCopy && current) {
         CallPlayerWorld(p, "WRankMgr:ResRkLs", playerId, key, context);
         if (!selfWanted) return 1;
@@ -418,11 +430,11 @@ u32 SInstanceRanking::ReqRkLs(u32 playerId, u32 listId, u32 key, i32 version, u3
 
 void SInstanceRanking::SendRankList(ICPlayer* p, u32 listId, u32 key, i32 context) {
     u8 m[kRankListHead + sizeof(SRankingRecDescCom) * kRankListMax] = {};
-    auto pub = m_rankings.find(key);
+    const SRkLsInstSortInfo* pub = Published(key);
     const u32 id = p->GetPlayerId();
-    const u16 version = pub == m_rankings.end() ? 0 : pub->second.version;
+    const u16 version = pub ? pub->version : 0;
     const u16 list = static_cast<u16>(listId);
-    const size_t have = pub == m_rankings.end() ? 0 : pub->second.list.size();
+    const size_t have = pub ? pub->list.size() : 0;
     const u8 n = static_cast<u8>(std::min<size_t>(have, kRankListMax));
     m[0] = kRankFamily;
     m[1] = kRankMsgList;
@@ -432,7 +444,7 @@ void SInstanceRanking::SendRankList(ICPlayer* p, u32 listId, u32 key, i32 contex
     m[10] = n;
     std::memcpy(m + 11, &key, 4);
     std::memcpy(m + 15, &context, 4);
-    if (n) std::memcpy(m + kRankListHead, pub->second.list.data(), sizeof(SRankingRecDescCom) * n);
+    if (n) std::memcpy(m + kRankListHead, pub->list.data(), sizeof(SRankingRecDescCom) * n);
     p->SendMsgToPlayerWorld(m, kRankListHead + sizeof(SRankingRecDescCom) * n);
 }
 
@@ -441,12 +453,11 @@ void SInstanceRanking::SendSelfRank(ICPlayer* p, u32 listId, u32 key) {
     const u32 id = p->GetPlayerId();
     const u16 list = static_cast<u16>(listId);
     i32 pos = 0;
-    auto pub = m_rankings.find(key);
-    if (pub != m_rankings.end())
-        for (size_t i = 0; i < pub->second.list.size(); ++i)
-            if (std::strncmp(pub->second.list[i].name, p->GetRoleName(), sizeof pub->second.list[i].name) == 0) {
+    if (const SRkLsInstSortInfo* pub = Published(key))
+        for (size_t i = 0; i < pub->list.size(); ++i)
+            if (std::strncmp(pub->list[i].name, p->GetRoleName(), sizeof pub->list[i].name) == 0) {
                 pos = static_cast<i32>(i + 1);
-                std::memcpy(m + 16, &pub->second.list[i], sizeof(SRankRecInfo));
+                std::memcpy(m + 16, &pub->list[i], sizeof(SRankRecInfo));
                 break;
             }
     m[0] = kRankFamily;
@@ -490,12 +501,11 @@ u32 SInstanceRanking::ReqInstT(u32 playerId, u32 map, i32 level) {
     const u32 key = Key(map, static_cast<u32>(level));
     auto c = m_caches.find(key);
     if (c == m_caches.end()) return 0;
-    if (!m_rankings.count(key)) SortInstRkLs(key);
+    if (!c->second.published) SortInstRkLs(key);
     SHolderMsg m(kRankMsgBestTime, playerId, key);
     u64 first = 0;
-    auto pub = m_rankings.find(key);
-    if (pub != m_rankings.end()) {
-        const auto& list = pub->second.list;
+    if (const SRkLsInstSortInfo* pub = Published(key)) {
+        const auto& list = pub->list;
         for (size_t i = 0; i < list.size() && i < kRankHolderMax; ++i) {
             if (!c->second.recs.count(list[i].name)) continue;
             if (m.n == 0) first = list[i].value;
@@ -523,10 +533,10 @@ u32 SInstanceRanking::ReqFirstK(u32 playerId, u32 map, i32 level) {
 void SInstanceRanking::GMClearAllInstRank() {
     if (SIsCurSvrDataLimit()) return;
     SDBClearAllInsRank(nullptr, 0, -1);
+    for (const auto& [key, cache] : m_caches)
+        if (cache.published) SCallWorldByName(SWORLD_ID_ALL, "WRankMgr:ClearInsRank", key);
     m_caches.clear();
     m_saveCursor = m_caches.end();
-    for (const auto& [key, ranking] : m_rankings) SCallWorldByName(SWORLD_ID_ALL, "WRankMgr:ClearInsRank", key);
-    m_rankings.clear();
     SCallWorldByName(SWORLD_ID_ALL, "WRankMgr:ClearAllInst");
     m_firstKills.clear();
 }
@@ -537,8 +547,59 @@ const SInstanceRanking::SRkLsInstInfo* SInstanceRanking::GetCache(u32 key) const
 }
 
 const SInstanceRanking::SRkLsInstSortInfo* SInstanceRanking::GetRanking(u32 key) const {
-    auto it = m_rankings.find(key);
-    return it == m_rankings.end() ? nullptr : &it->second;
+    auto it = m_caches.find(key);
+    return it == m_caches.end() || !it->second.published ? nullptr : &it->second.ranking;
+}
+
+SInstanceRanking::SRkLsInstSortInfo* SInstanceRanking::Published(u32 key) {
+    auto it = m_caches.find(key);
+    return it == m_caches.end() || !it->second.published ? nullptr : &it->second.ranking;
+}
+
+// ---- a cache's records ----
+
+u32 SInstanceRanking::SCacheRecs::LowerBound(std::string_view name) const {
+    u32 lo = 0, hi = m_n;
+    while (lo < hi) {
+        const u32 mid = (lo + hi) / 2;
+        if (RecName(m_recs[mid].name) < name) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+const SRankingRecDescCom* SInstanceRanking::SCacheRecs::Find(std::string_view name) const {
+    name = name.substr(0, std::min<size_t>(name.size(), 16));
+    const u32 at = LowerBound(name);
+    return at < m_n && RecName(m_recs[at].name) == name ? &m_recs[at] : nullptr;
+}
+
+SRankingRecDescCom* SInstanceRanking::SCacheRecs::Find(std::string_view name) {
+    return const_cast<SRankingRecDescCom*>(static_cast<const SCacheRecs*>(this)->Find(name));
+}
+
+const SRankingRecDescCom& SInstanceRanking::SCacheRecs::at(std::string_view name) const {
+    static const SRankingRecDescCom kNone{};
+    const SRankingRecDescCom* r = Find(name);
+    return r ? *r : kNone;
+}
+
+SRankingRecDescCom* SInstanceRanking::SCacheRecs::InsertAt(u32 at, const SRankingRecDescCom& r) {
+    if (m_n >= kCacheMax + 1 || at > m_n) return nullptr;
+    std::memmove(m_recs + at + 1, m_recs + at, sizeof(SRankingRecDescCom) * (m_n - at));
+    m_recs[at] = r;
+    ++m_n;
+    return &m_recs[at];
+}
+
+void SInstanceRanking::SCacheRecs::KeepMarked(const u8* keep) {
+    u32 w = 0;
+    for (u32 i = 0; i < m_n; ++i)
+        if (keep[i]) {
+            if (w != i) m_recs[w] = m_recs[i];
+            ++w;
+        }
+    m_n = w;
 }
 
 const SInstanceRanking::SInstanceRkLsData* SInstanceRanking::GetFirstKill(u32 key) const {

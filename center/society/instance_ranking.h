@@ -4,8 +4,7 @@
 // player's world as rank family 12 and "WRankMgr:" calls. Loaded at start, saved paced. Center runner only.
 #pragma once
 #include <map>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "core/logic_module.h"
 #include "platform/base.h"
@@ -20,17 +19,58 @@ public:
     static constexpr u32 kLoadLevels = 7;     // levels 0..6
     static constexpr u32 kNoBest = 0xFFFFFFFFu;
 
-    // The cache of one key: each player's record by role name (byte-wise order).
-    struct SRkLsInstInfo {
-        std::map<std::string, SRankingRecDescCom, std::less<>> recs;
-        u8 dirty = 0;
-        u8 sorted = 0;
-        u32 best = kNoBest;
+    // A run of ranking records in place, at most N.
+    template <u32 N>
+    class SRecRun {
+    public:
+        size_t size() const { return m_n; }
+        bool empty() const { return m_n == 0; }
+        const SRankingRecDescCom* data() const { return m_recs; }
+        const SRankingRecDescCom* begin() const { return m_recs; }
+        const SRankingRecDescCom* end() const { return m_recs + m_n; }
+        const SRankingRecDescCom& operator[](size_t i) const { return m_recs[i]; }
+        const SRankingRecDescCom& front() const { return m_recs[0]; }
+        void clear() { m_n = 0; }
+        // 0 when the run is full.
+        u32 push_back(const SRankingRecDescCom& r) {
+            if (m_n >= N) return 0;
+            m_recs[m_n++] = r;
+            return 1;
+        }
+
+    protected:
+        SRankingRecDescCom m_recs[N] = {};
+        u32 m_n = 0;
+    };
+    // The records of one key's cache, one per role name, in name order (byte-wise).
+    class SCacheRecs : public SRecRun<kCacheMax + 1> {
+    public:
+        const SRankingRecDescCom* Find(std::string_view name) const;
+        SRankingRecDescCom* Find(std::string_view name);
+        size_t count(std::string_view name) const { return Find(name) ? 1 : 0; }
+        // The record of name; an empty one when there is none.
+        const SRankingRecDescCom& at(std::string_view name) const;
+        // Where name is or would go.
+        u32 LowerBound(std::string_view name) const;
+        // Puts r at position at; null when the cache is full.
+        SRankingRecDescCom* InsertAt(u32 at, const SRankingRecDescCom& r);
+        // Keeps only the records whose flag is set, in their order.
+        void KeepMarked(const u8* keep);
+        SRankingRecDescCom& Rec(u32 i) { return m_recs[i]; }
     };
     // The published ranking of one key.
     struct SRkLsInstSortInfo {
-        std::vector<SRankingRecDescCom> list;
+        SRecRun<kRankListMax> list;
         u16 version = 0;
+    };
+    // The cache of one key and, once it was sorted or loaded, its published ranking.
+    struct SRkLsInstInfo {
+        SCacheRecs recs;
+        u8 dirty = 0;
+        u8 sorted = 0;
+        u8 published = 0;
+        u32 best = kNoBest;
+        SRkLsInstSortInfo ranking;
     };
     // The first kill of one key; 128 bytes.
     struct SInstanceRkLsData {
@@ -85,9 +125,10 @@ private:
     void OnFirstKillLoaded(u32 key, IProcResult* r);
     u32 DoUpdateFirstKill(ICPlayer* player, u32 map, i32 level, u32 stamp, const char* boss);
     u32 DoUpdateInstTime(ICPlayer* player, u32 map, i32 level, u32 time, u32 stamp, const char* boss);
-    using SRecIt = std::map<std::string, SRankingRecDescCom, std::less<>>::iterator;
-    // Publishes the records of order (sorted) with dense ranks and offsets, and drops those past the ranking.
-    void ArrangeCache(SRkLsInstInfo& cache, const std::vector<SRecIt>& order, std::vector<SRankingRecDescCom>& list);
+    // Publishes the cache's records in time order (order holds their places) with dense ranks and offsets,
+    // and drops those past the ranking.
+    void ArrangeCache(SRkLsInstInfo& cache, const u8* order);
+    SRkLsInstSortInfo* Published(u32 key);
     u32 CanBeSaveNext() const;
     // 1 when every call of the save was queued.
     u32 DoSaveInstRkLs(u32 key);
@@ -97,7 +138,6 @@ private:
 
     SCacheMap m_caches;
     SCacheMap::iterator m_saveCursor = m_caches.end();
-    std::map<u32, SRkLsInstSortInfo> m_rankings;
     std::map<u32, SInstanceRkLsData> m_firstKills;
     u32 m_lastSave = 0;  // ms
     u32 m_pendingFirstKill = 0;
@@ -105,7 +145,6 @@ private:
     u32 m_shutdownStart = 0;  // ms
     u32 m_lastStamp = 0;
     u32 m_tick = 0;
-    std::vector<SRecIt> m_order;  // the sort's scratch
 };
 
 SInstanceRanking* SGetInstanceRanking();

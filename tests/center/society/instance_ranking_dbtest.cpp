@@ -2,8 +2,11 @@
 // announcements, the paced save and its retry, the reload's best time, and the shut-down wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "center/society/center_chatmgr.h"
 #include "center/society/center_gm_cmd.h"
@@ -117,6 +120,80 @@ TEST_F(InstRank, EqualTimesShareARankAndTheCacheIsCutToThirtyWhenItOverflows) {
     lists = Family12(a, 0);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].size(), 1699u);
+}
+
+TEST_F(InstRank, AnOverflowKeepsTheThirtyFastestTiesInNameOrderAndSavesThemRanked) {
+    // 51 clears arriving out of name order, four or so to each time, so the cut falls inside a tie.
+    struct Clr {
+        std::string name;
+        u32 time;
+    };
+    std::vector<Clr> all;
+    for (u32 i = 0; i < 51; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "RkO%02u", i);
+        all.push_back({name, 300 + (i * 7) % 13});
+        Player(500 + i, name);
+    }
+    OnCenter([&] {
+        for (u32 j = 0; j < 51; ++j) {
+            const u32 i = (j * 19) % 51;
+            Rank()->ReqUpdate(500 + i, kMap, 1, all[i].time, 9, "");
+        }
+    });
+    std::vector<Clr> want = all;  // in name order already
+    std::stable_sort(want.begin(), want.end(), [](const Clr& a, const Clr& b) { return a.time < b.time; });
+    want.resize(30);
+    ASSERT_EQ(want[27].time, want[28].time);  // the tie the cut goes through
+    std::vector<u16> dense(30);
+    for (u32 i = 0; i < 30; ++i) dense[i] = static_cast<u16>(i == 0 ? 1 : dense[i - 1] + (want[i].time != want[i - 1].time));
+    const u32 key = SInstanceRanking::Key(kMap, 1);
+    OnCenter([&] {
+        const auto* ranking = Rank()->GetRanking(key);
+        ASSERT_NE(ranking, nullptr);
+        ASSERT_EQ(ranking->list.size(), 30u);
+        std::map<std::string, u16> rankOf;
+        for (u32 i = 0; i < 30; ++i) {
+            EXPECT_STREQ(ranking->list[i].name, want[i].name.c_str()) << i;
+            EXPECT_EQ(ranking->list[i].value, want[i].time) << i;
+            EXPECT_EQ(ranking->list[i].rank, dense[i]) << i;
+            rankOf[want[i].name] = dense[i];
+        }
+        // The cache keeps exactly those, still in name order, each with its rank.
+        const auto* cache = Rank()->GetCache(key);
+        ASSERT_EQ(cache->recs.size(), 30u);
+        auto kept = rankOf.begin();
+        for (const SRankingRecDescCom& r : cache->recs) {
+            EXPECT_EQ(r.name, kept->first);
+            EXPECT_EQ(r.rank, kept->second) << r.name;
+            EXPECT_EQ(r.offset, 0) << r.name;
+            ++kept;
+        }
+    });
+    proc.Clear();
+    OnCenter([&] { Rank()->TimeTrigger1FPS(); });
+    const auto saves = proc.Named("SetInsRank");
+    ASSERT_EQ(saves.size(), 30u);
+    for (u32 i = 0; i < 30; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "SetInsRank 5,1,1,%u,'%s','',%u,2,0,0,0,0", i + 1, want[i].name.c_str(),
+                      want[i].time);
+        EXPECT_EQ(saves[i], line);
+    }
+    AnswerSaves();
+    // One that was cut comes back fastest: the next save's sort puts it first, still thirty long.
+    OnCenter([&] {
+        const u16 version = Rank()->GetRanking(key)->version;
+        Rank()->ReqUpdate(550, kMap, 1, 299, 10, "");
+        for (u32 i = 0; i < 5; ++i) Rank()->TimeTrigger1FPS();
+        const auto* ranking = Rank()->GetRanking(key);
+        ASSERT_EQ(ranking->list.size(), 30u);
+        EXPECT_STREQ(ranking->list[0].name, "RkO50");
+        EXPECT_EQ(ranking->list[1].rank, 2);
+        EXPECT_STREQ(ranking->list[29].name, want[28].name.c_str());
+        EXPECT_EQ(ranking->version, version + 1);
+        EXPECT_EQ(Rank()->GetCache(key)->recs.size(), 30u);
+    });
 }
 
 TEST_F(InstRank, AClientHoldingTheCurrentVersionGetsOnlyTheConfirmation) {
