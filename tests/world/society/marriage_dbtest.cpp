@@ -227,7 +227,7 @@ protected:
             giver->GetDialoguer().RegDialogueNpc(npc->GetIndex());
             ASSERT_EQ(giver->GetMarriage().OpenWeddingGiftChoice(), 1u);
             npc->GetAICtrl()->SetAIStrData(0, nameB);
-            npc->GetAICtrl()->SetAIStrData(1, "Nobody");
+            npc->GetAICtrl()->SetAIStrData(1, "GiftSlotTwo");
             for (u32 id : ids) giver->GetMarriage().PushItem(id);
             EXPECT_EQ(giver->GetMarriage().GetGiftCount(), 2u);
         });
@@ -466,8 +466,8 @@ TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) 
     EXPECT_TRUE(Until([&] { return SqlValue(mail) == std::string("Marriage,100,3,1,With love\0", 27); }))
         << SqlValue(mail);
     // The next gift at that NPC goes to the name of its other slot.
-    EnsureRole("Nobody", "acc");
-    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = 'Nobody'"));
+    EnsureRole("GiftSlotTwo", "acc");
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = 'GiftSlotTwo'"));
     OnWorld([&] {
         pa->GetMarriage().ClearWeddingGift();
         pa->GetMarriage().PushItem(ids[2]);
@@ -475,7 +475,7 @@ TEST_F(MarriageWorlds, AWeddingGiftMailsTheListedItemsAndMoneyToTheNextPartner) 
         EXPECT_EQ(pa->GetItemList().SearchID(ids[2]), nullptr);
         EXPECT_EQ(npc->GetAICtrl()->GetAIIntData(0), 2);
     });
-    EXPECT_TRUE(Until([&] { return SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'Nobody'") == "1"; }));
+    EXPECT_TRUE(Until([&] { return SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'GiftSlotTwo'") == "1"; }));
     EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM mail WHERE receiver = 'Pia'"), "1");
 }
 
