@@ -532,9 +532,14 @@ void SWPlayerInstance::DoGenGift() {
         weights[k] = std::max<i64>(1, static_cast<i32>(t->GetInt(r, SIRC_ATTR_ITEM_WEIGHT)));
         sum += static_cast<u64>(weights[k]);
     }
-    // Weights of many rows can pass what one 32-bit draw spans.
-    u64 x = sum <= 0x7FFFFFFFu ? SLogicRand(static_cast<i32>(sum))
-                               : ((static_cast<u64>(SLogicRand(1 << 30)) << 30) | SLogicRand(1 << 30)) % sum;
+    // Weights of many rows can pass what one 32-bit draw spans; a draw is 15 bits, so four make the wide one.
+    u64 x = 0;
+    if (sum <= 0x7FFFFFFFu) {
+        x = SLogicRand(static_cast<i32>(sum));
+    } else {
+        for (int i = 0; i < 4; ++i) x = (x << 15) | SLogicRand(1 << 15);
+        x %= sum;
+    }
     i32 k = 0;
     for (u64 run = 0; k < 11; ++k) {
         run += static_cast<u64>(weights[k]);

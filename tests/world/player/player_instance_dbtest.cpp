@@ -629,8 +629,8 @@ TEST_F(PlayerInstance, GiftRoundsDrawRedrawForACoinAndEnd) {
     EXPECT_EQ(Calls(0, "EndInsGift").size(), 2u);
 }
 
-// Gift weights whose sum passes 32 bits are summed in 64: the redraws (each paid with a coin) land on more than
-// the first slot.
+// Gift weights whose sum passes 32 bits are summed in 64 and drawn over the whole sum: the redraws (each paid
+// with a coin) land on every one of the twelve slots, not on the first or on a few bands of the sum.
 TEST_F(PlayerInstance, GiftWeightsSummingPastThirtyTwoBitsDrawPastTheFirstSlot) {
     const i32 channel = MakeMap(kChannel);
     SPlayer* p = OnChannel(95, "Heavy", 0);
@@ -648,14 +648,15 @@ TEST_F(PlayerInstance, GiftWeightsSummingPastThirtyTwoBitsDrawPastTheFirstSlot) 
         ASSERT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftFirst);
         in.ReqGenGift();
         exps.insert(in.GetGift().exp);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 200; ++i) {
             ASSERT_EQ(p->TaskAddItem(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level, 1), 1u);
             in.ReqGenGift();
             exps.insert(in.GetGift().exp);
         }
-        EXPECT_EQ(in.GetGiftDrawn(0), 31u);
+        EXPECT_EQ(in.GetGiftDrawn(0), 201u);
     });
-    EXPECT_GE(exps.size(), 2u);
+    // 201 fair draws over twelve equal slots miss one of them with odds below one in a million.
+    EXPECT_EQ(exps.size(), 12u);
     for (i32 e : exps) EXPECT_TRUE(e >= 1 && e <= 12) << e;
 }
 
