@@ -35,11 +35,30 @@ u32 Refuse(const char* fmt, char* out, u32 size) {
 
 // The conversion at p (just past its '%'): its end, and its kind letter; null for one of no known kind.
 const char* Conversion(const char* p, char* kind) {
-    while (*p && std::strchr("-0+ ", *p)) ++p;
+    while (*p == '-' || *p == '0' || *p == '+' || *p == ' ') ++p;
     for (int d = 0; d < 2 && *p >= '0' && *p <= '9'; ++d) ++p;
-    if (!*p || !std::strchr("diuxXcs", *p)) return nullptr;
-    *kind = *p;
-    return p;
+    switch (*p) {
+        case 'd': case 'i': case 'u': case 'x': case 'X': case 'c': case 's':
+            *kind = *p;
+            return p;
+        default:
+            return nullptr;
+    }
+}
+
+// A bare %d: the number's decimal digits in out (at least 12 bytes), their count.
+size_t Decimal(i32 v, char* out) {
+    char digits[12];
+    size_t n = 0;
+    u32 m = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m);
+    size_t at = 0;
+    if (v < 0) out[at++] = '-';
+    while (n) out[at++] = digits[--n];
+    return at;
 }
 
 }  // namespace
@@ -60,6 +79,7 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
         ++used;
     }
     if (used != n) return Refuse(fmt, out, size);
+    char piece[64];
     u32 at = 0, arg = 0;
     auto put = [&](const char* s, size_t len) {
         const size_t room = size - 1 - at;
@@ -69,7 +89,10 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
     };
     for (const char* p = fmt; *p;) {
         if (*p != '%') {
-            put(p++, 1);
+            const char* q = p;
+            while (*q && *q != '%') ++q;
+            put(p, static_cast<size_t>(q - p));
+            p = q;
             continue;
         }
         if (p[1] == '%') {
@@ -79,20 +102,33 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
         }
         char kind = 0;
         const char* end = Conversion(p + 1, &kind);
-        const std::string spec(p, static_cast<size_t>(end - p + 1));
         const SContentArg& a = args[arg++];
-        if (a.isText) {
-            // A text may be longer than any piece: measure, then copy what room is left.
-            const int k = std::snprintf(nullptr, 0, spec.c_str(), a.text);
-            if (k > 0) {
-                std::string piece(static_cast<size_t>(k) + 1, '\0');
-                std::snprintf(piece.data(), piece.size(), spec.c_str(), a.text);
-                put(piece.data(), static_cast<size_t>(k));
-            }
+        const bool bare = end == p + 1;
+        if (a.isText && bare) {
+            put(a.text, std::strlen(a.text));
+        } else if (bare && (kind == 'd' || kind == 'i')) {
+            put(piece, Decimal(a.num, piece));
         } else {
-            char piece[64];
-            const int k = std::snprintf(piece, sizeof piece, spec.c_str(), a.num);
-            if (k > 0) put(piece, std::min<size_t>(static_cast<size_t>(k), sizeof piece - 1));
+            // Flags or a width: the C library formats it from the conversion as written.
+            const size_t specLen = static_cast<size_t>(end - p + 1);
+            char shortSpec[32];
+            std::string longSpec;
+            const char* spec = shortSpec;
+            if (specLen < sizeof shortSpec) {
+                std::memcpy(shortSpec, p, specLen);
+                shortSpec[specLen] = 0;
+            } else {
+                longSpec.assign(p, specLen);
+                spec = longSpec.c_str();
+            }
+            if (a.isText) {
+                // Straight into the room left, cut as a copy would be.
+                const int k = std::snprintf(out + at, size - at, spec, a.text);
+                if (k > 0) at += static_cast<u32>(std::min<size_t>(static_cast<size_t>(k), size - 1 - at));
+            } else {
+                const int k = std::snprintf(piece, sizeof piece, spec, a.num);
+                if (k > 0) put(piece, std::min<size_t>(static_cast<size_t>(k), sizeof piece - 1));
+            }
         }
         p = end + 1;
     }

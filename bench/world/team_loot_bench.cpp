@@ -2,20 +2,30 @@
 // players, each group on a map of its own, each group the members of 10 registries), 4 rolls open in each and
 // all timed out, so that the tick judges every one in full (a roll for each silent member, the highest drawn,
 // the item to the winner's bag), against a bare walk over the same members reading whether each stands on the
-// roll's map: the ratio of the two (target 0.3 or more). A counting operator new counts the allocations of the
+// roll's map: the ratio of the two (target 0.3 or more). The world's chat module is there, so every roll and
+// gain is announced to the members as on a running world; the members have no connection except one, whose
+// client stream shows that the announcements were sent. A counting operator new counts the allocations of the
 // judged ticks.
+#include <lzo/lzo1x.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "bench/support/bench_line.h"
 #include "bench/support/bench_players.h"
 #include "bench/support/counting_new.h"
 #include "bench/support/item_bench_world.h"
+#include "bench/support/sink_conn.h"
+#include "compress/mlzocompressor.h"
+#include "core/runner_mgr.h"
+#include "core/world_core.h"
+#include "core/world_module_mgr.h"
 #include "world/item/itemmgr.h"
 #include "world/map/map.h"
 #include "world/map/map_cfgs.h"
@@ -23,6 +33,7 @@
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
+#include "world/society/world_chatmgr.h"
 #include "world/society/wteam_registry.h"
 
 namespace {
@@ -43,6 +54,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int main() {
+    if (lzo_init() != LZO_E_OK) return Fail("lzo");
     orvtest::TempDir dir;
     std::unique_ptr<SWorldCfgList> cfgs;
     // The avatars read the NPC settings and templates, the maps their templates.
@@ -57,6 +69,17 @@ int main() {
         return 1;
     }
     SBindCfgList(cfgs.get());
+    // A world of its own on this thread, with only the chat module, which packs the announcements.
+    SSetWorldModuleFactory([](u32 slot, u32) -> IWorldLogicModule* {
+        return slot == SWM_CHAT ? new SWorldChatMgr : nullptr;
+    });
+    IRunnerMgr* runners = SCreateRunnerMgr(2);
+    if (!runners) return Fail("runners");
+    auto world = std::make_unique<SWorldCore>(1, runners);
+    world->SetCompressor(SCreateMiniLzoCompressor());
+    std::optional<SCurRunnerCoreScope> scope;
+    scope.emplace(world.get(), 1);
+    if (!SGetWorldChatMgr()) return Fail("chat module");
     SSetWorldTeamClock(Ms);
     if (!g_Players.alloc.Create(static_cast<i32>(SPlayerPoolBlockSize()), kPlayers)) return Fail("player pool");
     g_Players.blocks = g_Players.alloc.GetPageNum() * g_Players.alloc.GetMaxPageNum();
@@ -77,6 +100,9 @@ int main() {
         p->CMapReady();
         players.push_back(p);
     }
+    // The first member of the first group (in 10 registries) is the one with a client.
+    orvbench::SinkConn watcher;
+    players[0]->GetMessager().Init(players[0]->GetPoolIndex(), &watcher, 1);
     std::vector<SWorldTeamRegestry> teams(kTeams);
     for (int t = 0; t < kTeams; ++t) {
         SWorldTeamRegestry& r = teams[static_cast<size_t>(t)];
@@ -131,22 +157,30 @@ int main() {
         ceiling.push_back(orvbench::MedianNs(bare, 5));
         emptyBags();
     }
+    players[0]->GetMessager().FlushNagleBuff();
     const double o = orvbench::Median(ours), c = orvbench::Median(ceiling);
     std::printf("%d registries x %d members, %d rolls each: tick %.2f ms (spread %.2f), bare walk %.3f ms; "
-                "%u rolls opened, %u judged, %ld allocations in %zu ticks\n",
+                "%u rolls opened, %u judged, %ld allocations in %zu ticks; %llu bytes to the watching client\n",
                 kTeams, kPerTeam, kRolls, o / 1e6, orvbench::Spread(ours) / 1e6, c / 1e6, open, judged, allocs,
-                ours.size());
+                ours.size(), static_cast<unsigned long long>(watcher.bytes));
+    if (judged != open || watcher.bytes == 0) return Fail("the rolls were not all judged and announced");
     orvbench::PrintRatio("team registry tick judging 4 rolls in each of 1000 registries of 30, vs a bare walk",
                          orvbench::Fmt("%.3f ms", o / 1e6), orvbench::Fmt("%.3f ms", c / 1e6), c / o, 0.3);
     orvbench::PrintFigure("team registry tick, allocations per judged roll",
                           judged ? static_cast<double>(allocs) / judged : 0, "allocations", 0.01);
     for (SWorldTeamRegestry& r : teams) r.Unit();
     SSetWorldTeamClock(nullptr);
+    players[0]->GetMessager().Unit();
     for (size_t i = 0; i < players.size(); ++i) orvbench::FreeBenchPlayer(players[i], maps[i / kPerTeam]);
     SMapPool::Unit();
     SNpcStore::Unit();
     g_Players.alloc.Clear();
     g_Players.blocks = 0;
+    world->SetCompressor(nullptr);
+    scope.reset();
+    world.reset();
+    SSetWorldModuleFactory(nullptr);
+    runners->Release();
     orvbench::TearDownItemBenchWorld(cfgs);
     return 0;
 }

@@ -60,6 +60,10 @@ TEST(ContentText, TextsAndNumbersTakeOnlyValuesOfTheirKind) {
         {"%n", {1}, 0, "%n"},
         // A long name is cut to the room left, with the text terminated.
         {"<%s>", {longName.c_str()}, 1, "<" + std::string(62, 'n')},
+        {"<%3s%s%d", {longName.c_str(), "x", 5}, 1, "<" + std::string(62, 'n')},
+        // Bare and flagged numbers at their ends, and flags beyond any usual count.
+        {"%d %i %d %u", {-2147483647 - 1, -7, 0, 4294967295u}, 1, "-2147483648 -7 0 4294967295"},
+        {"%-------------------------------4d|%+d", {5, 0}, 1, "5   |+0"},
     };
     for (const Case& c : cases) {
         char out[64];
