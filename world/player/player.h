@@ -381,6 +381,9 @@ public:
 
     // Hands a message to the messager; 1 when taken.
     u32 SendMsgToClient(const u8* data, u32 len, u32 flags) { return m_messager.SendMsg(data, len, flags); }
+    u32 SendMsgsToClient(const u8* msgs, const u32* ends, u32 n, u32 flags) {
+        return m_messager.SendMsgs(msgs, ends, n, flags);
+    }
     void SetNextAutoSaveTime(u32) {}
     void LevelUpTo(i32 lv) { m_exp.LevelUpTo(lv); }
     void ReqLevelUp() { m_exp.ReqLevelUp(); }

@@ -73,6 +73,16 @@ u32 SWPlayerMessager::SendMsg(const u8* msg, u32 len, u32 compressFlag) {
     return DoSendPack(msg, len);
 }
 
+u32 SWPlayerMessager::SendMsgs(const u8* msgs, const u32* ends, u32 n, u32 compressFlag) {
+    // Without a connection every one of them would be refused alike.
+    if (!msgs || !m_connected) return 0;
+    u32 sent = 0;
+    u32 from = 0;
+    for (u32 i = 0; i < n; from = ends[i++])
+        if (ends[i] > from) sent += SendMsg(msgs + from, ends[i] - from, compressFlag);
+    return sent;
+}
+
 u32 SWPlayerMessager::TryPush(const u8* msg, u32 len) {
     u32 room = kBatchSize - m_batchLen;
     u64 needed = static_cast<u64>(len) + (m_batchLen == 0 ? kHeader + 2 : 2);

@@ -35,6 +35,9 @@ public:
     // 1 when the message was batched or sent; 0 for an empty message, or when it could be neither (a full
     // batch whose flush failed drops it). compressFlag makes the next flush compress whatever its size.
     u32 SendMsg(const u8* msg, u32 len, u32 compressFlag);
+    // The n messages laid end to end in msgs (message i ends at ends[i]), each as SendMsg would send it; how
+    // many were batched or sent.
+    u32 SendMsgs(const u8* msgs, const u32* ends, u32 n, u32 compressFlag);
     // Sends the pending batch; 1 when sent or empty, 0 when the connection refused it (the batch is kept).
     u32 FlushNagleBuff();
     // Flushes when the batch is non-empty and the flush delay has passed since the last flush.

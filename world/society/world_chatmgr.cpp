@@ -425,6 +425,13 @@ const char* SWorldChatMgr::GetPlayerLinkStr(const char* name) {
     return Link(2825, {kDelim, p ? p->GetProf() : 100, name, kDelim});
 }
 
+const char* SWorldChatMgr::GetPlayerLinkStrOf(SPlayer* p) {
+    m_link[0] = 0;
+    const char* name = p ? p->GetName() : nullptr;
+    if (!name || !*name) return m_link;
+    return Link(2825, {kDelim, p->GetProf(), name, kDelim});
+}
+
 // ---- client family 17 ----
 
 void SWorldChatMgr::ChatInRoom(SPlayer& p, u32 room, const char* text) {

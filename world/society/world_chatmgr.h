@@ -112,6 +112,8 @@ public:
     // Format row 2825 with (0xFF, the profession of the player of that name on this world or 100, name,
     // 0xFF); "" for an empty name.
     const char* GetPlayerLinkStr(const char* name);
+    // The same for a player on this world at hand, without looking the name up.
+    const char* GetPlayerLinkStrOf(SPlayer* p);
 
 private:
     // Sends the packed record to every valid player of the world who may receive chat.

@@ -43,9 +43,27 @@ i32 MapIndexOf(SPlayer* p) {
 
 const char* PlayerLink(SPlayer* p) {
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    const char* s = chat && p ? chat->GetPlayerLinkStr(p->GetName()) : "";
+    const char* s = chat && p ? chat->GetPlayerLinkStrOf(p) : "";
     return s ? s : "";
 }
+
+// The packed texts of one judge, laid end to end for the members, who each get them all in one call. One per
+// world runner, kept between judges so that judging allocates nothing once it has grown.
+struct SAnnounceBatch {
+    std::vector<u8> bytes;
+    std::vector<u32> ends;
+    void Clear() {
+        if (bytes.capacity() == 0) bytes.reserve(32 * 264), ends.reserve(32);
+        bytes.clear();
+        ends.clear();
+    }
+    void Add(const u8* msg, int len) {
+        if (!msg || len <= 0) return;
+        bytes.insert(bytes.end(), msg, msg + len);
+        ends.push_back(static_cast<u32>(bytes.size()));
+    }
+};
+thread_local SAnnounceBatch t_batch;
 
 // The item's link text, copied out: the chat module reuses one link buffer for every link.
 void ItemLink(SPlayer* owner, i32 item, char* out, u32 size) {
@@ -342,15 +360,19 @@ void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, i32 item, i32 roll) const {
     AnnounceRoll(p, link, roll);
 }
 
-void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, const char* link, i32 roll) const {
+u32 SWorldTeamRegestry::FormatRoll(SPlayer* p, const char* link, i32 roll, char (&text)[256]) {
     const SStringRes* res = SGetStringRes();
     const u32 which = roll > 0 ? 37 : 38;
     const char* fmt = res ? res->TeamResString(static_cast<int>(which)) : nullptr;
-    if (!fmt || !fmt[0]) return;
-    char text[256];
+    if (!fmt || !fmt[0]) return 0;
     const SContentArg args[] = {PlayerLink(p), link, roll};
     SFormatContentText(fmt, args, roll > 0 ? 3 : 2, text, sizeof text);
-    BroadcastSysMsg(text, which, kSysCategoryTeam);
+    return which;
+}
+
+void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, const char* link, i32 roll) const {
+    char text[256];
+    if (const u32 which = FormatRoll(p, link, roll, text)) BroadcastSysMsg(text, which, kSysCategoryTeam);
 }
 
 void SWorldTeamRegestry::AnnounceGain(SPlayer* p, i32 item) const {
@@ -393,23 +415,40 @@ SPlayer* SWorldTeamRegestry::FindRollMaxMemb(const SWTeamGambleData& g) {
     return drawn < m_scratch.size() ? FindLocalMemb(m_scratch[drawn]) : nullptr;
 }
 
-void SWorldTeamRegestry::DoGambleJurge(SWTeamGambleData& g) {
-    if (g.recs.size() < m_members.size()) {
-        // One link text of the item for every silent member's announcement.
-        char link[256] = {};
-        bool linked = false;
-        for (auto m = m_members.begin(); m != m_members.end(); ++m) {
-            bool has = false;
-            for (const SGambleRec& r : g.recs) has = has || r.playerId == m->first;
-            if (has) continue;
-            const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
-            g.recs.push_back({m->first, roll});
-            SPlayer* q = At(m);
-            if (!q) continue;
-            if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
-            AnnounceRoll(q, link, roll);
-        }
+void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
+    // The members who answered, sorted, so that one walk over the members (by id) finds the silent ones.
+    m_scratch.clear();
+    for (const SGambleRec& r : g.recs) m_scratch.push_back(r.playerId);
+    std::sort(m_scratch.begin(), m_scratch.end());
+    auto answered = m_scratch.cbegin();
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    t_batch.Clear();
+    // One link text of the item for every silent member's announcement; each announcement is formatted and
+    // packed once, and every member gets them all, in member order, after the last roll.
+    char link[256] = {};
+    bool linked = false;
+    for (auto m = m_members.begin(); m != m_members.end(); ++m) {
+        while (answered != m_scratch.cend() && *answered < m->first) ++answered;
+        if (answered != m_scratch.cend() && *answered == m->first) continue;
+        const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
+        g.recs.push_back({m->first, roll});
+        SPlayer* q = At(m);
+        if (!q) continue;
+        if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
+        char text[256];
+        const u32 which = chat ? FormatRoll(q, link, roll, text) : 0;
+        int len = 0;
+        const u8* msg = which ? chat->PackSysMsg(text, which, kSysCategoryTeam, len, 0, 4) : nullptr;
+        t_batch.Add(msg, len);
     }
+    if (t_batch.ends.empty()) return;
+    const u32 n = static_cast<u32>(t_batch.ends.size());
+    for (auto m = m_members.begin(); m != m_members.end(); ++m)
+        if (SPlayer* q = At(m)) q->SendMsgsToClient(t_batch.bytes.data(), t_batch.ends.data(), n, 0);
+}
+
+void SWorldTeamRegestry::DoGambleJurge(SWTeamGambleData& g) {
+    if (g.recs.size() < m_members.size()) AutoRoll(g);
     SPlayer* winner = FindRollMaxMemb(g);
     if (winner && MapIndexOf(winner) == g.mapIndex) {
         // DoPickupItem drops the item around the winner when the bags refuse it.

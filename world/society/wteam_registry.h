@@ -180,6 +180,10 @@ private:
     void DoGambleJurge(SWTeamGambleData& g);
     void AnnounceRoll(SPlayer* p, i32 item, i32 roll) const;
     void AnnounceRoll(SPlayer* p, const char* itemLink, i32 roll) const;
+    // Text 37 (a roll) or 38 (roll 0: refused) for the player into text; its number, 0 without a text.
+    static u32 FormatRoll(SPlayer* p, const char* itemLink, i32 roll, char (&text)[256]);
+    // Rolls 1..100 for the members here without a record, in member order, and announces them.
+    void AutoRoll(SWTeamGambleData& g);
     u32 TryAssignJurge(const SWTeamAssignData& a, u32 playerId);
     void DoAssignJurge(const SWTeamAssignData& a, u32 itemId);
     // Text 39: the player got the item.
