@@ -68,8 +68,7 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
     if (!fmt) fmt = "";
     // First pass: check every conversion against its value's kind; second: format.
     u32 used = 0;
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%') continue;
+    for (const char* p = std::strchr(fmt, '%'); p; p = std::strchr(p + 1, '%')) {
         ++p;
         if (*p == '%') continue;
         char kind = 0;
@@ -89,8 +88,8 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
     };
     for (const char* p = fmt; *p;) {
         if (*p != '%') {
-            const char* q = p;
-            while (*q && *q != '%') ++q;
+            const char* q = std::strchr(p, '%');
+            if (!q) q = p + std::strlen(p);
             put(p, static_cast<size_t>(q - p));
             p = q;
             continue;

@@ -52,10 +52,12 @@ const char* PlayerLink(SPlayer* p) {
 struct SAnnounceBatch {
     std::vector<u8> bytes;
     std::vector<u32> ends;
+    std::vector<SPlayer*> to;  // the members' players, looked up once
     void Clear() {
-        if (bytes.capacity() == 0) bytes.reserve(32 * 264), ends.reserve(32);
+        if (bytes.capacity() == 0) bytes.reserve(32 * 264), ends.reserve(32), to.reserve(32);
         bytes.clear();
         ends.clear();
+        to.clear();
     }
     void Add(const u8* msg, int len) {
         if (!msg || len <= 0) return;
@@ -428,11 +430,12 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     char link[256] = {};
     bool linked = false;
     for (auto m = m_members.begin(); m != m_members.end(); ++m) {
+        SPlayer* q = At(m);
+        if (q) t_batch.to.push_back(q);
         while (answered != m_scratch.cend() && *answered < m->first) ++answered;
         if (answered != m_scratch.cend() && *answered == m->first) continue;
         const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
         g.recs.push_back({m->first, roll});
-        SPlayer* q = At(m);
         if (!q) continue;
         if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
         char text[256];
@@ -443,8 +446,7 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     }
     if (t_batch.ends.empty()) return;
     const u32 n = static_cast<u32>(t_batch.ends.size());
-    for (auto m = m_members.begin(); m != m_members.end(); ++m)
-        if (SPlayer* q = At(m)) q->SendMsgsToClient(t_batch.bytes.data(), t_batch.ends.data(), n, 0);
+    for (SPlayer* q : t_batch.to) q->SendMsgsToClient(t_batch.bytes.data(), t_batch.ends.data(), n, 0);
 }
 
 void SWorldTeamRegestry::DoGambleJurge(SWTeamGambleData& g) {
