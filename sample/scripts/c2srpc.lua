@@ -190,6 +190,8 @@ function C2SGate.LgWarSignup(player, money, continued) player:GetLeague():RspSig
 function C2SGate.LgWarSignups(player, first) player:GetLeague():RspSrhWarLgSignup(first) end
 function C2SGate.LgWarRanks(player, level) player:GetLeague():RspSrhWarLgRank(level) end
 function C2SGate.LgWarLimit(player, position, contribution, level) player:GetLeague():RspWarLimit(position, contribution, level) end
+-- The war information window shows the league's war limit.
+function C2SGate.LgWarInfo(player) player:GetSvrUIState():OpenWarInfo() end
 -- Entering the war map while it is open; the prayer draw for contribution and the drawn item's receipt.
 function C2SGate.LgToWarMap(player) player:GetLeague():RspToWarMap() end
 function C2SGate.LgPray(player) player:GetLeague():RspExchange() end

@@ -111,11 +111,11 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     for (u32 pos = 0; pos < SCCP_COUNT; ++pos) ASSERT_NE(m_center->GetCfg(pos), nullptr) << m_center->GetSlotName(pos);
     EXPECT_EQ(m_world->GetCfg(SWCP_COUNT), nullptr);
     // 104 positions, 5 level tables, 44 item tables, the two shop infos, the sample's shop 1 and compound shop 1, 5
-    // enhancement tables, the spawns of maps 1, 2 and 146 (the league map),
-    // traps and areas, the revive points of maps 1, 2 and 146, reward table 1, task reward item table 3, the
+    // enhancement tables, the spawns of maps 1, 2, 146 (the league map) and 324 (the league-war map),
+    // traps and areas, the revive points of maps 1, 2, 146 and 324, reward table 1, task reward item table 3, the
     // boar's drop tables (items 1, money 1) and inlay effect list 1.
-    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 1 + 1 + 5 + 3 + 2 + 3 + 1 + 1 + 2 + 1);
-    EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 3);
+    EXPECT_EQ(m_world->GetNameMap().GetCount(), 104u + 5 + 44 + 2 + 1 + 1 + 5 + 4 + 2 + 4 + 1 + 1 + 2 + 1);
+    EXPECT_EQ(m_center->GetNameMap().GetCount(), 32u + 4);
 
     EXPECT_EQ(SGetPlayerCfg(), nullptr);  // nothing bound
     SBindCfgList(m_world.get());
@@ -161,7 +161,10 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     SMapTemplateQueryer league(146);
     EXPECT_EQ(league.GetInt(SMTC_TYPE), map_type_social);
     EXPECT_EQ(league.IsInstance(), 1u);
-    EXPECT_EQ(SMapTemplateQueryer(147).IsValid(), 0u);
+    SMapTemplateQueryer war(324);
+    EXPECT_EQ(war.GetInt(SMTC_TYPE), map_type_battle);
+    EXPECT_EQ(war.IsInstance(), 1u);
+    EXPECT_EQ(SMapTemplateQueryer(325).IsValid(), 0u);
     EXPECT_EQ(SMapTemplateQueryer(0).IsValid(), 0u);
     // The sample path: four revive points of map 1.
     SMapPathSetQueryer path(1);
@@ -265,7 +268,7 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     ASSERT_TRUE(map && spawn && scene);
 
     SBindCfgList(m_world.get());
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 146);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 324);
     EXPECT_EQ(SGetMapSpawnCfg(1)->GetRowNum(), 3);  // the sample's three points
     EXPECT_EQ(m_world->UpdateAll(), 2u);
     EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 3);
@@ -275,12 +278,12 @@ TEST_F(GameCfgLists, AHotUpdateShowsOnEachCoreOnlyAfterItsOwnUpdateAll) {
     EXPECT_EQ(m_world->UpdateAll(), 0u);
 
     SBindCfgList(m_world2.get());
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 146);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 324);
     EXPECT_EQ(map->CanFinish(), 0u);  // world 2 and the center still read the old version
 
     SBindCfgList(m_center.get());
     const i32 oldFigure = SGetLoginScenceCfg()->GetNewRoleFigure(0, 0);
-    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 146);
+    EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 324);
     EXPECT_EQ(m_center->UpdateAll(), 3u);
     EXPECT_EQ(SGetMapTemplateSet()->GetRowNum(), 3);
     EXPECT_EQ(SGetLoginScenceCfg()->GetNewRoleFigure(0, 0), 42);

@@ -96,6 +96,13 @@ TEST(SampleLeagueWar, ALeadersSignupShowsOnAnotherMembersPageAndStaysListedAfter
         if (r.sub != 32) continue;
         EXPECT_EQ(r.len, 7u + 21);
     }
+    // The leader sets the war limit (position 2, contribution 10, level 5); the war information window shows it
+    // once the league's copy has it.
+    a->Send(SBuildScriptCall("LgWarLimit", {2, 10, 5}));
+    ASSERT_TRUE(until([&] {
+        a->Send(SBuildScriptCall("LgWarInfo", {}));
+        return a->Until([&] { return a->View().league.warLimit == std::vector<i32>{2, 10, 5}; }, 300);
+    })) << a->Describe() << s.server.RunningLog();
     a->Close(), b->Close();
     a.reset(), b.reset();
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
@@ -130,10 +137,6 @@ u32 CallCount(const SampleClient& c, const std::string& name) {
     const auto e = c.View().calls.find(name);
     return e == c.View().calls.end() ? 0u : e->second;
 }
-std::vector<u32> LastCall(const SampleClient& c, const std::string& name) {
-    const auto e = c.View().callNums.find(name);
-    return e == c.View().callNums.end() ? std::vector<u32>{} : e->second;
-}
 i32 BagCount(const SampleClient& c, u8 genre, u16 detail) {
     i32 n = 0;
     for (const auto& [id, it] : c.View().items)
@@ -159,18 +162,23 @@ TEST(SampleLeagueWar, AMemberWithOnePrayerLeftPraysReceivesTheItemInHisBagAndIsT
                          "VALUES ('" + u + "', 'Prayer', 0, 'sample-pray-1', 1)"));
     c = std::make_unique<SampleClient>(s.port);
     ASSERT_TRUE(c->Enter("prayer", "Prayer")) << c->Describe() << s.server.RunningLog();
-    ASSERT_TRUE(c->Until([&] { return FullInfo(*c) && LastCall(*c, "LgSyncA") == std::vector<u32>{0, 1}; }, 20000))
+    const auto& lg = c->View().league;
+    ASSERT_TRUE(c->Until([&] { return FullInfo(*c) && lg.syncAttrs.count(0) && lg.syncAttrs.at(0) == 1; }, 20000))
         << c->Describe() << s.server.RunningLog();
     const i32 before = BagCount(*c, 1, 1);
 
     c->Send(SBuildScriptCall("LgPray", {}));
     ASSERT_TRUE(c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= 1; }, 20000)) << c->Describe();
-    EXPECT_EQ(LastCall(*c, "LgSyncA"), (std::vector<u32>{0, 0}));
-    EXPECT_EQ(LastCall(*c, "ExchgItemSuc"), (std::vector<u32>{0, 0}));
+    EXPECT_EQ(lg.syncAttrs.at(0), 0);
+    EXPECT_EQ(lg.praySlot, 0);
+    EXPECT_EQ(lg.prayersLeft, 0);
     c->Send(SBuildScriptCall("LgPrayReceive", {}));
     ASSERT_TRUE(c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= 2; }, 20000)) << c->Describe();
-    EXPECT_EQ(LastCall(*c, "ExchgItemSuc"), (std::vector<u32>{0xFFFFFFFFu, 0}));
+    EXPECT_EQ(lg.praySlot, -1);
+    EXPECT_EQ(lg.prayersLeft, 0);
     ASSERT_TRUE(c->Until([&] { return BagCount(*c, 1, 1) == before + 1; }, 20000)) << c->Describe();
+    // The receipt blesses the member with the sample's prayer status.
+    ASSERT_TRUE(c->Until([&] { return c->View().statuses.count(2790) == 1; }, 20000)) << c->Describe();
     // No prayer left: society text 66 (string row 2483).
     c->Send(SBuildScriptCall("LgPray", {}));
     auto refused = [&] {

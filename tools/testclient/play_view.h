@@ -180,6 +180,12 @@ struct SPlayView {
         std::vector<std::pair<u32, u16>> skills;
         i32 warSignups = -1;
         std::vector<std::pair<std::string, u32>> warPage;
+        // The league's client calls: the sync attributes ("LgSyncA": 0 prayers left, 1), the last prayer
+        // answer ("ExchgItemSuc": the drawn slot, -1 once received, and the prayers left; -2 before one came)
+        // and the last war limit ("OpenWL": position, contribution and level limits; empty before one came).
+        std::map<i32, i32> syncAttrs;
+        i32 praySlot = -2, prayersLeft = -1;
+        std::vector<i32> warLimit;
         // The last member page (sub 24): names and positions in page order, and the members' offline times
         // (0 online); the last course page (sub 28).
         std::vector<std::pair<std::string, u32>> members;

@@ -79,6 +79,14 @@ bool ScriptCall(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (name == "RmvSkill" && nums.size() == 1) v.skills.erase(nums[0]);
     // ReqTrade(u asker), StartTrade(u partner, i fix, i rate)
     if ((name == "ReqTrade" || name == "StartTrade") && !nums.empty()) v.tradeWith = nums[0];
+    // LgSyncA(i attribute, i value), ExchgItemSuc(i slot, i prayers left), OpenWL(i position, i contribution, i level)
+    if (name == "LgSyncA" && nums.size() == 2) v.league.syncAttrs[static_cast<i32>(nums[0])] = static_cast<i32>(nums[1]);
+    if (name == "ExchgItemSuc" && nums.size() == 2) {
+        v.league.praySlot = static_cast<i32>(nums[0]);
+        v.league.prayersLeft = static_cast<i32>(nums[1]);
+    }
+    if (name == "OpenWL" && nums.size() == 3) v.league.warLimit = {static_cast<i32>(nums[0]), static_cast<i32>(nums[1]),
+                                                                   static_cast<i32>(nums[2])};
     ++v.calls[name];
     v.callNums[name] = nums;
     v.callVals[name] = vals;
