@@ -368,7 +368,7 @@ void SCenterGMCmd::TransferLeagueLeader(const char* league, const char* leaderUu
 }
 
 void SCenterGMCmd::GetLeagueWarInfo() {
-    if (SCLeagueMgr* leagues = SGetLeagueRegistry()) leagues->GetActivity().GMGetLeagueWarInfo();
+    if (SCLeagueMgr* leagues = SGetLeagueRegistry()) leagues->GMGetLeagueWarInfo();
 }
 
 void SCenterGMCmd::ClearLeagueWarInfo() {
@@ -376,8 +376,7 @@ void SCenterGMCmd::ClearLeagueWarInfo() {
 }
 
 void SCenterGMCmd::ChangeSeverID(u32 oldId, u32 newId) {
-    SCLeagueMgr* leagues = SGetLeagueRegistry();
-    if (leagues && oldId != newId) leagues->GetActivity().OnChangeSeverID(oldId, newId);
+    if (SCLeagueMgr* leagues = SGetLeagueRegistry()) leagues->OnChangeSeverID(oldId, newId);
 }
 
 void SCenterGMCmd::ProcessLeagueDbRet(IProcResult* result) {

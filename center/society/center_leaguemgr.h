@@ -180,6 +180,12 @@ public:
     void SetLgWarWinGroup(const char* name);
     // On a child server only from the host's link.
     void ClearLeagueWarInfo();
+    // The operator's season report (a running-log line) and a server's renumbering in the season's leagues,
+    // nothing when the two ids are the same.
+    void GMGetLeagueWarInfo() { m_activity.GMGetLeagueWarInfo(); }
+    void OnChangeSeverID(u32 oldId, u32 newId) {
+        if (oldId != newId) m_activity.OnChangeSeverID(oldId, newId);
+    }
     // The host's answer to a forwarded sign-up; refused outside a call from the parent link.
     void ProcRecvWarSignup(const char* leagueId, const char* name, u32 gold, u32 score, const char* playerName,
                            u32 continued, u32 accepted);

@@ -63,6 +63,7 @@ void SPlayerLeague::Init(int ownerPoolIndex) {
     m_sync[0] = m_sync[1] = 0;
     m_copy = nullptr;
     m_league = SLUUID();
+    m_warMapLeague = SLUUID();
     m_opStamp = m_searchStamp = g_ms();
 }
 

@@ -208,4 +208,7 @@ private:
     i32 m_position = -1;
     i32 m_sync[2] = {};
     i32 m_praySlot = -1;
+    // The league whose war-map count holds this player (empty when none): the count he raised on entering is
+    // the one lowered when he leaves, whatever became of his membership meanwhile.
+    SLUUID m_warMapLeague;
 };

@@ -137,13 +137,21 @@ void SPlayerLeague::RspStartActive() {
 }
 
 void SPlayerLeague::OnEnterMap(SMap* map) {
+    if (!map || map->GetTemplateID() != kWarMap || !(m_warMapLeague == SLUUID())) return;
     SCWLeagueShrData* shr = IsActive() ? m_copy->GetShrData() : nullptr;
-    if (shr && map && map->GetTemplateID() == kWarMap) shr->ModWorldShrIData(SLWS_WAR_MEMBERS, 1);
+    if (!shr) return;
+    shr->ModWorldShrIData(SLWS_WAR_MEMBERS, 1);
+    m_warMapLeague = m_copy->GetLeagueUUID();
 }
 
 void SPlayerLeague::OnLeaveMap(SMap* map) {
-    SCWLeagueShrData* shr = IsActive() ? m_copy->GetShrData() : nullptr;
-    if (shr && map && map->GetTemplateID() == kWarMap) shr->ModWorldShrIData(SLWS_WAR_MEMBERS, -1);
+    if (!map || map->GetTemplateID() != kWarMap || m_warMapLeague == SLUUID()) return;
+    // A member who left his league, or a league that stopped being formal, while on the map still gives back
+    // his place; one who joined while on it took none.
+    SLeagueMgr* mgr = SGetLeagueMgr();
+    SLeagueObj* counted = mgr ? mgr->FindLeague(m_warMapLeague) : nullptr;
+    if (SCWLeagueShrData* shr = counted ? counted->GetShrData() : nullptr) shr->ModWorldShrIData(SLWS_WAR_MEMBERS, -1);
+    m_warMapLeague = SLUUID();
 }
 
 void SPlayerLeague::ChgPryable(u32 group, u32 skill, u32 add) {

@@ -468,6 +468,37 @@ TEST_F(LeagueWarWorld, AWarAwardDrawsItsRowByWeightGoesToTheBagOrByMailAndAnnoun
     EXPECT_EQ(CallCount("CChatMgr:GlobalMsg"), 2u);
 }
 
+TEST_F(LeagueWarWorld, AMemberWhoLeavesHisLeagueOnTheWarMapGivesHisPlaceBackAndOneWhoJoinsThereTookNone) {
+    SCLeagueObj* lg = SyncedLeague("lgw4-2", "WarQuit", 300);
+    ASSERT_NE(lg, nullptr);
+    SPlayer* quitter = Member(4201, "W4Quitter", 0, "lgw4-2", 4);
+    SPlayer* joiner = Enter(4202, "W4Joiner", 1);
+    ASSERT_TRUE(quitter && joiner);
+    const i32 war = MakeMap(kWarMap, 1, 7);
+    SMap* warMap = nullptr;
+    OnWorld([&] { warMap = SGetMap(war); });
+    ASSERT_NE(warMap, nullptr);
+    auto count = [&] { return lg->GetShrData().GetWorldShrIData(SLWS_WAR_MEMBERS); };
+    // One quits the league while on the map and then leaves it.
+    OnWorld([&] { quitter->GetLeague().OnEnterMap(warMap); });
+    EXPECT_EQ(count(), 1);
+    OnWorld([&] {
+        quitter->GetLeague().NtyBaseEvent(1, 0);
+        ASSERT_EQ(quitter->GetLeague().IsInLeague(), 0);
+        quitter->GetLeague().OnLeaveMap(warMap);
+    });
+    EXPECT_EQ(count(), 0) << "the quitter's place is given back";
+    // The other enters it outside the league, joins while there and leaves.
+    const i32 before = count();
+    OnWorld([&] { joiner->GetLeague().OnEnterMap(warMap); });
+    Attach(joiner, "lgw4-2", 4);
+    OnWorld([&] {
+        ASSERT_EQ(joiner->GetLeague().IsInLeague(), 1);
+        joiner->GetLeague().OnLeaveMap(warMap);
+    });
+    EXPECT_EQ(count(), before) << "the joiner took no place";
+}
+
 TEST_F(LeagueWarWorld, AWarAwardAskedForInAClientCallGivesNothing) {
     ASSERT_NE(SyncedLeague("lgw4-1", "WarCheat", 300), nullptr);
     SPlayer* p = Member(4101, "W4Cheat", 0, "lgw4-1", 4);
