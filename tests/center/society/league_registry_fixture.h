@@ -100,6 +100,14 @@ private:
     SDataTable m_table;
 };
 
+// The league war's sign-up window all week; a league must be 100 seconds old to sign up and a member 50 in his
+// league to enter its war map.
+inline std::string WarSignupAllWeekIni() {
+    return "[LeagueWarTime]\r\nsignup_begin_week_time=0\r\nsignup_begin_hour_time=0\r\n"
+           "signup_begin_minute_time=0\r\nsignup_end_week_time=6\r\nsignup_end_hour_time=23\r\n"
+           "signup_end_minute_time=59\r\nsignup_need_createtime=100\r\ntraptomap_need_jointime=50\r\n";
+}
+
 class LeagueRegistry : public LeagueMgr {
 protected:
     void SetUp() override {

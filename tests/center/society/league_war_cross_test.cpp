@@ -74,12 +74,7 @@ struct SServer {
 
 class LeagueWarCross : public LeagueRegistry {
 protected:
-    std::string LeagueIni() const override {
-        return LeagueRegistry::LeagueIni() +
-               "[LeagueWarTime]\r\nsignup_begin_week_time=0\r\nsignup_begin_hour_time=0\r\n"
-               "signup_begin_minute_time=0\r\nsignup_end_week_time=6\r\nsignup_end_hour_time=23\r\n"
-               "signup_end_minute_time=59\r\nsignup_need_createtime=100\r\ntraptomap_need_jointime=50\r\n";
-    }
+    std::string LeagueIni() const override { return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni(); }
     void SetUp() override {
         LeagueRegistry::SetUp();
         if (HasFatalFailure()) return;

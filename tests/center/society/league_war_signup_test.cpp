@@ -13,12 +13,8 @@ using namespace lgtest;
 
 class LeagueWarSignup : public LeagueRegistry {
 protected:
-    // Sign-up all week; a league must be 100 seconds old.
     std::string LeagueIni() const override {
-        return LeagueRegistry::LeagueIni() +
-               "[LeagueWarTime]\r\nsignup_begin_week_time=0\r\nsignup_begin_hour_time=0\r\n"
-               "signup_begin_minute_time=0\r\nsignup_end_week_time=6\r\nsignup_end_hour_time=23\r\n"
-               "signup_end_minute_time=59\r\nsignup_need_createtime=100\r\ntraptomap_need_jointime=50\r\n"
+        return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni() +
                "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
     }
     void SetUp() override {
