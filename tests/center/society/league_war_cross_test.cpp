@@ -12,6 +12,7 @@
 #include "core/center_module_mgr.h"
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "center/society/cplayer_league.h"
 #include "script/center_script_lib.h"
 #include "script/scriptenv.h"
 #include "tests/center/society/league_registry_fixture.h"
@@ -23,10 +24,14 @@ using namespace lgtest;
 
 constexpr i32 kHostId = 100, kChildA = 8, kChildB = 9;
 
-// The host's season serves its two children.
+// The host's season serves its two children; its war maps are numbered from 77.
 class STwoChildren final : public SLeagueWarServerOutlet {
 public:
     i32 ChildCount() override { return 2; }
+    u32 CreateWarMap() override { return 77; }
+    void InstanceExc(u32, const char*) override {}
+    void OpenWarMap(u32, i32, i32) override {}
+    void ServerMsg(u32, const char*) override {}
 };
 
 // One server: a center core whose only module is its cross-server link, the server's league registry and a
@@ -74,7 +79,10 @@ struct SServer {
 
 class LeagueWarCross : public LeagueRegistry {
 protected:
-    std::string LeagueIni() const override { return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni(); }
+    std::string LeagueIni() const override {
+        return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni() +
+               "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
+    }
     void SetUp() override {
         LeagueRegistry::SetUp();
         if (HasFatalFailure()) return;
@@ -208,6 +216,38 @@ TEST_F(LeagueWarCross, AChildNamingAnotherChildInASignupChangesNothing) {
     EXPECT_EQ(a.mgr.GetActivity().HaveSignupWar("Forged"), 0u);
     EXPECT_EQ(host.mgr.GetActivity().GetSignups().size(), 1u);
     EXPECT_EQ(host.mgr.GetActivity().GetSignups()[0].svrId, static_cast<u32>(kChildB));
+    SSetUnixTimeStamp(0);
+}
+
+i64 g_joinClock = 0;
+i64 JoinClock() { return g_joinClock; }
+
+TEST_F(LeagueWarCross, AChildMembersWarMapRequestIsAnsweredByTheHostWithTheEntryScriptForHimOnHisServerOnly) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    a.As([&] {
+        SCLeagueObj* lg = a.mgr.RequireLeague(SLUUID("lg-field"), "Field", 1, 5, 0, nullptr, 0);
+        ASSERT_NE(lg, nullptr);
+        a.mgr.RegisterLeague(SLUUID("lg-field"), lg);
+    });
+    g_joinClock = 1000;
+    SCPlayerLeague::SetClock(JoinClock);
+    SLeaguePartOf(ann)->AttachLeague("lg-field", 0, 1);
+    SCPlayerLeague::SetClock(nullptr);
+    SSetUnixTimeStamp(1100);
+    // The host's season pairs the league with a foe on war map 77.
+    SLeagueActivity& war = host.mgr.GetActivity();
+    war.DoAddWarLg("Field", "lg-field", 0, 0, 0, kChildA);
+    war.DoAddWarLg("Foe", "lg-foe", 0, 4, 0, kChildB);
+    war.DoRandomAgainst();
+    war.DoArrangeWarLgAgainst(0, 0);
+    war.DoCreateWarMap();
+    for (SServer* s : {&a, &b})
+        ASSERT_EQ(Run(*s, "CPlayerMgr = {} function CPlayerMgr:PlayerExc(name, text) ran = name .. ' ' .. text end"), 1u);
+
+    a.As([&] { a.mgr.RspToWarMap(1); });
+    EXPECT_TRUE(Pump([&] { return Run(a, "assert(ran == 'Ann ActivityEnv:OnPlyEnterRemoteLgWar(Me,324,77,1)')") == 1; }));
+    EXPECT_EQ(Run(b, "assert(ran == nil)"), 1u) << "the other child runs nothing";
+    EXPECT_TRUE(ann->scripts.empty()) << "a child's own season does not send him";
     SSetUnixTimeStamp(0);
 }
 
