@@ -1,6 +1,7 @@
 // A player's "FriendsList" at its fullest (six groups and 255 friends, 20526 bytes): writing it from the list and
 // reading it back into a fresh list, each beside a memcpy of 24140 bytes (the blob's limit). Prints the speed of
-// ours over the memcpy's (median of rounds, with the spread).
+// ours over the memcpy's (median of rounds, with the spread). Fails unless every read gives all 255 friends and
+// a list read back writes the same bytes again, each friend in its group.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,12 +38,34 @@ int main() {
         std::fprintf(stderr, "friends bench: the blob has %u bytes\n", n);
         return 1;
     }
+    // A list read back is the whole list: the same bytes written again, and each friend in its group's members.
+    {
+        SCPlayerFriends back;
+        back.LoadFromBuff(blob.data(), n);
+        u32 members = 0;
+        for (const auto& [id, g] : back.Groups()) members += g.GetMemberCnt();
+        u32 placed = 0;
+        for (const auto& [name, fi] : back.Friends()) {
+            const SFriendGroup* g = back.FindGroup(fi.group);
+            if (!g) continue;
+            for (const SFriendName& m : g->Members()) placed += std::strcmp(m.text, name) == 0 ? 1 : 0;
+        }
+        const u32 again = back.SaveToBuff(copy.data(), kFriendsListMax);
+        if (back.Friends().size() != 255 || members != 255 || placed != 255 || again != n ||
+            std::memcmp(copy.data(), blob.data(), n) != 0) {
+            std::fprintf(stderr, "friends bench: the list read back has %zu friends, %u members, %u in place, %u bytes\n",
+                         back.Friends().size(), members, placed, again);
+            return 1;
+        }
+    }
     volatile u32 sink = 0;
+    u32 short_reads = 0;
     const auto save = orvbench::Rounds([&] { sink = sink + list.SaveToBuff(blob.data(), kFriendsListMax); }, kReps, kRounds);
     const auto load = orvbench::Rounds(
         [&] {
             SCPlayerFriends back;
             back.LoadFromBuff(blob.data(), n);
+            short_reads += back.Friends().size() == 255 ? 0 : 1;
             sink = sink + static_cast<u32>(back.Friends().size());
         },
         kReps, kRounds);
@@ -52,6 +75,10 @@ int main() {
             sink = sink + copy[kFriendsListMax - 1];
         },
         kReps * 50, kRounds);
+    if (short_reads) {
+        std::fprintf(stderr, "friends bench: %u reads gave fewer than 255 friends\n", short_reads);
+        return 1;
+    }
     using orvbench::Fmt;
     orvbench::PrintRatio("FriendsList write (255 friends)", Fmt("%.0f ns (spread %.0f)", save.median, save.spread),
                          Fmt("memcpy of 24140 bytes %.0f ns", ceiling.median), ceiling.median / save.median, kTarget);

@@ -83,7 +83,7 @@ struct SFrdCtx {
 
 SFrdEntry EntryOf(const char* name, const SFriendInfo& f) {
     SFrdEntry e;
-    std::strncpy(e.name, name, 16);
+    std::memcpy(e.name, name, strnlen(name, 16));
     e.group = f.group;
     e.combined = static_cast<u8>(((f.online ? 1u : 0u) << 4) | (f.prof & 0xFFu));
     e.level = static_cast<u8>(f.level);
@@ -134,6 +134,7 @@ SFriendGroup& SCPlayerFriends::ForceGroup(u32 id, const char* name) {
 
 void SCPlayerFriends::LoadFromBuff(const u8* data, u32 len) {
     const char* role = m_owner ? m_owner->GetRoleName() : "";
+    SStringRes* res = SGetStringRes();
     if (data && len > 0 && len < kFriendsListHead) Log(role, "shorter than its head", len, kFriendsListHead);
     if (data && len >= kFriendsListHead) {
         std::memcpy(m_feel, data + 1, 32);
@@ -149,55 +150,113 @@ void SCPlayerFriends::LoadFromBuff(const u8* data, u32 len) {
             Log(role, "friends pass its length", f, len);
             f = (len - fs) / rec;
         }
-        std::vector<u8> used(f, 0);
-        auto join = [&](u32 storedId, SFriendGroup& to) {
-            for (u32 i = 0; i < f; ++i) {
-                const u8* r = data + fs + rec * i;
-                if (used[i] || (storedId && frd_wire::GetU32(r + 21) != storedId)) continue;
-                used[i] = 1;
-                char name[17] = {};
-                std::memcpy(name, r, 16);
-                if (!name[0] || FindFriend(name)) continue;
-                to.AddMember(name);
-                SFriendInfo& fi = m_friends[name];
-                fi = SFriendInfo{};
-                fi.group = to.GetID();
-                fi.blocked = to.GetID() == kFriendGroupBlack ? 1 : 0;
-                fi.prof = r[18];
-                fi.level = r[19];
-                fi.tbowl = fi.tbowlReported = rec == kFriendsListRec ? r[75] : 0;
-                char key[51] = {};
-                std::memcpy(key, r + 25, 50);
-                fi.intimityKey = SLUUID(key);
-                fi.online = ByName(name) ? 1 : 0;
-            }
-        };
-        SStringRes* res = SGetStringRes();
+        // Both counts are one byte: at most 255 group records and 255 friend records.
+        u32 storedIds[255], toIds[256];
         for (u32 i = 0; i < g; ++i) {
             const u8* gr = data + kFriendsListHead + kFrdGroupRecSize * i;
             char name[11] = {};
             std::memcpy(name, gr, 10);
-            const u32 stored = frd_wire::GetU32(gr + 11);
-            if (!stored) continue;
+            storedIds[i] = frd_wire::GetU32(gr + 11);
+            toIds[i] = 0;
+            if (!storedIds[i]) continue;
             SFriendGroup* to = nullptr;
-            if (stored <= kFriendGroupContact) {
-                to = &ForceGroup(stored, name);
+            if (storedIds[i] <= kFriendGroupContact) {
+                to = &ForceGroup(storedIds[i], name);
             } else {
                 u32 id = 0;
                 if (SPlayerFriends::CreateGroup(name, id, 0) == 0) to = FindGroup(id);
             }
             // A group that cannot come back gives its friends to the friends proper, so none is lost.
             if (!to) to = &ForceGroup(kFriendGroupDefault, res ? res->DefFriendGroupName(1) : "");
-            join(stored, *to);
+            toIds[i] = to->GetID();
         }
-        u32 left = 0;
-        for (u32 i = 0; i < f; ++i) left += used[i] ? 0 : 1;
-        if (left) {
-            Log(role, "friends without their group joined group 1", left, 0);
-            join(0, ForceGroup(kFriendGroupDefault, res ? res->DefFriendGroupName(1) : ""));
+        // A friend record belongs to the first group record of its stored id (its bucket); those of none are
+        // bucket g and join group 1. Friends are taken bucket by bucket, each bucket in stored order: that
+        // order decides which of two records of one name stays, and the order of each group's members.
+        u8 bucket[255];
+        u32 perBucket[256];
+        std::fill_n(perBucket, g + 1, 0u);
+        SFriendName names[255];
+        u32 byName[255], named = 0, inOrder = 1;
+        for (u32 j = 0; j < f; ++j) {
+            const u8* r = data + fs + rec * j;
+            const u32 stored = frd_wire::GetU32(r + 21);
+            u32 i = 0;
+            while (i < g && (!storedIds[i] || storedIds[i] != stored)) ++i;
+            bucket[j] = static_cast<u8>(i);
+            ++perBucket[i];
+            if (!SFriendNameFrom(r, names[j])) continue;
+            if (named && SFriendNameCmp(names[byName[named - 1]].text, names[j].text) >= 0) inOrder = 0;
+            byName[named++] = j;
+        }
+        if (perBucket[g]) {
+            Log(role, "friends without their group joined group 1", perBucket[g], 0);
+            toIds[g] = ForceGroup(kFriendGroupDefault, res ? res->DefFriendGroupName(1) : "").GetID();
+        }
+        // Each group's member list grows once. Where buckets fold into one group, its members follow the
+        // bucket order rather than the stored one.
+        SFriendGroup* groupOf[256];
+        u32 used[256], nUsed = 0, folded = 0;
+        for (u32 b = 0; b <= g; ++b)
+            if (perBucket[b]) used[nUsed++] = b;
+        for (u32 x = 0; x < nUsed; ++x) {
+            const u32 b = used[x];
+            groupOf[b] = FindGroup(toIds[b]);
+            u32 n = 0, first = 1;
+            for (u32 y = 0; y < nUsed; ++y) {
+                if (toIds[used[y]] != toIds[b]) continue;
+                if (y < x) first = 0;
+                if (y != x) folded = 1;
+                n += perBucket[used[y]];
+            }
+            if (first) groupOf[b]->ReserveMembers(groupOf[b]->GetMemberCnt() + n);
+        }
+        // The place of each record in the order friends are taken; a list this server saved (in name order,
+        // one bucket per group) needs none.
+        u32 rank[255];
+        u8 order[255];
+        if (!inOrder || folded) {
+            u32 start[256];
+            for (u32 b = 0, at = 0; b <= g; at += perBucket[b], ++b) start[b] = at;
+            for (u32 j = 0; j < f; ++j) {
+                rank[j] = start[bucket[j]]++;
+                order[rank[j]] = static_cast<u8>(j);
+            }
+        }
+        if (!inOrder) {
+            std::sort(byName, byName + named, [&](u32 x, u32 y) {
+                const int c = SFriendNameCmp(names[x].text, names[y].text);
+                return c < 0 || (c == 0 && rank[x] < rank[y]);
+            });
+        }
+        u8 live[255] = {};
+        ICPlayerDirectory* online = SGetCPlayerDirectory();
+        m_friends.Reserve(named);
+        for (u32 k = 0; k < named; ++k) {
+            const u32 j = byName[k];
+            SFriendEntry* e = m_friends.Insert(names[j]);
+            if (!e) continue;  // a name taken earlier
+            live[j] = 1;
+            const u8* r = data + fs + rec * j;
+            SFriendInfo& fi = e->info;
+            fi.group = toIds[bucket[j]];
+            fi.blocked = fi.group == kFriendGroupBlack ? 1 : 0;
+            fi.prof = r[18];
+            fi.level = r[19];
+            fi.tbowl = fi.tbowlReported = rec == kFriendsListRec ? r[75] : 0;
+            // Most friends have no intimacy record: their key stays the empty one.
+            if (r[25]) {
+                char key[SLUUID::kSize + 1] = {};
+                std::memcpy(key, r + 25, SLUUID::kSize);
+                fi.intimityKey = SLUUID(key);
+            }
+            fi.online = online && online->FindCPlayerByName(e->name) ? 1 : 0;
+        }
+        for (u32 k = 0; k < f; ++k) {
+            const u32 j = folded ? order[k] : k;
+            if (live[j]) groupOf[bucket[j]]->AddMember(names[j]);
         }
     }
-    SStringRes* res = SGetStringRes();
     if (m_groups.empty()) {
         ForceGroup(kFriendGroupDefault, res ? res->DefFriendGroupName(1) : "");
         ForceGroup(kFriendGroupBlack, res ? res->DefFriendGroupName(2) : "");
@@ -239,7 +298,7 @@ u32 SCPlayerFriends::SaveToBuff(u8* out, u32 cap) const {
         if (f == 255 || at + kFriendsListRec > cap) break;
         u8* r = out + at;
         std::memset(r, 0, kFriendsListRec);
-        frd_wire::PutText(r, 17, name.c_str());
+        frd_wire::PutText(r, 17, name);
         r[17] = static_cast<u8>(fi.online);
         r[18] = static_cast<u8>(fi.prof);
         r[19] = static_cast<u8>(fi.level);
@@ -306,7 +365,7 @@ void SCPlayerFriends::SyncAllData() {
         for (const auto& [name, fi] : m_friends) {
             if ((fi.group == kFriendGroupContact) != (pass == 1)) continue;
             if (f == 255 || at + kFrdEntrySize > sizeof msg) break;
-            frd_wire::PutEntry(msg + at, EntryOf(name.c_str(), fi));
+            frd_wire::PutEntry(msg + at, EntryOf(name, fi));
             at += kFrdEntrySize;
             ++f;
         }

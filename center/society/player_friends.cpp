@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "center/society/frd_intimity.h"
 
@@ -10,10 +12,101 @@ void SFriendGroup::SetGroupName(const char* name) {
     if (name) std::strncpy(m_name, name, kFriendGroupNameMax);
 }
 
-void SFriendGroup::RemoveMember(const char* name) {
+u32 SFriendNameKey(const char* name, SFriendName& key) {
+    std::memset(key.text, 0, sizeof key.text);
+    const size_t n = name ? strnlen(name, kFriendNameMax + 1) : 0;
+    if (n == 0 || n > kFriendNameMax) return 0;
+    std::memcpy(key.text, name, n);
+    return 1;
+}
+
+// Entries are reused in place without running a destructor.
+static_assert(std::is_trivially_destructible_v<SFriendEntry> && std::is_trivially_copyable_v<SFriendEntry>);
+
+void SFriendGroup::AddMember(const char* name) {
     if (!name) return;
-    auto it = std::find(m_members.begin(), m_members.end(), name);
+    SFriendName key;
+    std::strncpy(key.text, name, kFriendNameMax);
+    m_members.push_back(key);
+}
+
+void SFriendGroup::RemoveMember(const char* name) {
+    SFriendName key;
+    if (!SFriendNameKey(name, key)) return;
+    auto it = std::find_if(m_members.begin(), m_members.end(),
+                           [&](const SFriendName& m) { return SFriendNameCmp(m.text, key.text) == 0; });
     if (it != m_members.end()) m_members.erase(it);
+}
+
+size_t SFriendMap::Lower(const SFriendName& key) const {
+    auto it = std::lower_bound(m_index.begin(), m_index.end(), key.text,
+                               [](const SFriendEntry* e, const char* k) { return SFriendNameCmp(e->name, k) < 0; });
+    return static_cast<size_t>(it - m_index.begin());
+}
+
+SFriendEntry* SFriendMap::Find(const SFriendName& key) const {
+    const size_t at = Lower(key);
+    return at < m_index.size() && SFriendNameCmp(m_index[at]->name, key.text) == 0 ? m_index[at] : nullptr;
+}
+
+void SFriendMap::Reserve(u32 n) {
+    if (Spare() >= n) return;
+    // A new block of at least 32 entries; what the last one has left is kept with the erased ones.
+    for (; m_fresh != m_freshEnd; ++m_fresh) m_free.push_back(reinterpret_cast<SFriendEntry*>(m_fresh));
+    const size_t add = std::max<size_t>(n - m_free.size(), 32);
+    m_fresh = m_blocks.emplace_back(new SSlot[add]).get();
+    m_freshEnd = m_fresh + add;
+    m_index.reserve(m_index.size() + Spare());
+}
+
+SFriendEntry* SFriendMap::Insert(const SFriendName& key) {
+    // Names that come in order (a stored list) append without a search.
+    size_t at = m_index.size();
+    if (!m_index.empty() && SFriendNameCmp(m_index.back()->name, key.text) >= 0) {
+        at = Lower(key);
+        if (SFriendNameCmp(m_index[at]->name, key.text) == 0) return nullptr;
+    }
+    Reserve(1);
+    void* slot = nullptr;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        slot = m_fresh++;
+    }
+    // A copy of a blank entry is a few wide stores; making one afresh zeroes it twice.
+    static const SFriendEntry kBlank{};
+    SFriendEntry* e = new (slot) SFriendEntry(kBlank);
+    std::memcpy(e->name, key.text, sizeof e->name);
+    m_index.insert(m_index.begin() + static_cast<std::ptrdiff_t>(at), e);
+    if (m_cursor != kAtEnd && at <= m_cursor) ++m_cursor;
+    return e;
+}
+
+u32 SFriendMap::Erase(const SFriendName& key) {
+    const size_t at = Lower(key);
+    if (at >= m_index.size() || SFriendNameCmp(m_index[at]->name, key.text) != 0) return 0;
+    m_free.push_back(m_index[at]);
+    m_index.erase(m_index.begin() + static_cast<std::ptrdiff_t>(at));
+    // On the erased friend the cursor now stands on the one after it.
+    if (m_cursor != kAtEnd && at < m_cursor) --m_cursor;
+    if (m_cursor != kAtEnd && m_cursor >= m_index.size()) m_cursor = kAtEnd;
+    return 1;
+}
+
+void SFriendMap::Clear() {
+    m_free.insert(m_free.end(), m_index.rbegin(), m_index.rend());
+    m_index.clear();
+    m_cursor = kAtEnd;
+}
+
+SFriendEntry* SFriendMap::Next() {
+    m_cursor = m_cursor == kAtEnd ? 0 : m_cursor + 1;
+    if (m_cursor >= m_index.size()) {
+        m_cursor = kAtEnd;
+        return nullptr;
+    }
+    return m_index[m_cursor];
 }
 
 namespace {
@@ -55,7 +148,8 @@ u32 SPlayerFriends::DestroyGroup(u32 id) {
 }
 
 u32 SPlayerFriends::CanAddFriend(const char* name, u32 group) {
-    if (!SFriendNameLen(name)) return friend_player_notexist;
+    // No role has a longer name.
+    if (!SFriendNameLen(name) || SFriendNameLen(name) > kFriendNameMax) return friend_player_notexist;
     if (SFriendInfo* f = FindFriend(name); f && f->group == group) {
         if (group == kFriendGroupDefault) return f->appellation ? static_cast<u32>(frined_already_exist) : 0u;
         return group == kFriendGroupBlack ? friend_already_black : friend_op_failed;
@@ -76,9 +170,12 @@ u32 SPlayerFriends::AddFriend(const char* name, u32 group, u32& existed, const S
     }
     SFriendGroup* g = FindGroup(group);
     if (!g) return friend_group_notexist;
-    g->AddMember(name);
-    SFriendInfo& f = m_friends[name];
-    f = SFriendInfo{};
+    SFriendName key;
+    SFriendNameKey(name, key);
+    SFriendEntry* e = m_friends.Insert(key);
+    if (!e) return frined_already_exist;
+    g->AddMember(key);
+    SFriendInfo& f = e->info;
     if (rt) static_cast<SFriendRtInfo&>(f) = *rt;
     f.group = group;
     f.blocked = group == kFriendGroupBlack ? 1 : 0;
@@ -119,12 +216,12 @@ u32 SPlayerFriends::CanRemoveFriend(const char* name) { return FindFriend(name) 
 
 u32 SPlayerFriends::RemoveFriend(const char* name) {
     if (u32 err = CanRemoveFriend(name)) return err;
-    auto it = m_friends.find(name);
-    SFriendGroup* g = FindGroup(it->second.group);
+    SFriendName key;
+    SFriendNameKey(name, key);
+    SFriendGroup* g = FindGroup(m_friends.Find(key)->info.group);
     if (!g) return friend_not_added;
-    g->RemoveMember(name);
-    if (m_cursor == it) ++m_cursor;
-    m_friends.erase(it);
+    g->RemoveMember(key.text);
+    m_friends.Erase(key);
     return 0;
 }
 
@@ -154,9 +251,10 @@ SFriendGroup* SPlayerFriends::FindGroup(const char* name) {
 }
 
 SFriendInfo* SPlayerFriends::FindFriend(const char* name) {
-    if (!SFriendNameLen(name)) return nullptr;
-    auto it = m_friends.find(name);
-    return it == m_friends.end() ? nullptr : &it->second;
+    SFriendName key;
+    if (!SFriendNameKey(name, key)) return nullptr;
+    SFriendEntry* e = m_friends.Find(key);
+    return e ? &e->info : nullptr;
 }
 
 u32 SPlayerFriends::GetFriendCnt() {
@@ -165,12 +263,9 @@ u32 SPlayerFriends::GetFriendCnt() {
 }
 
 const char* SPlayerFriends::CircleIter(SFriendInfo*& out) {
-    out = nullptr;
-    if (m_cursor == m_friends.end()) m_cursor = m_friends.begin();
-    else ++m_cursor;
-    if (m_cursor == m_friends.end()) return nullptr;
-    out = &m_cursor->second;
-    return m_cursor->first.c_str();
+    SFriendEntry* e = m_friends.Next();
+    out = e ? &e->info : nullptr;
+    return e ? e->name : nullptr;
 }
 
 u32 SPlayerFriends::HasCouple() const {
@@ -192,7 +287,6 @@ u32 SPlayerFriends::IsMsgPrevent(const char* name) {
 }
 
 void SPlayerFriends::Clear() {
-    m_friends.clear();
+    m_friends.Clear();
     m_groups.clear();
-    m_cursor = m_friends.end();
 }

@@ -109,6 +109,48 @@ TEST(FriendModel, CircleIterVisitsEachOnceThenNull) {
     EXPECT_STREQ(m.CircleIter(f), "C");
 }
 
+TEST(FriendModel, NamesStayInOrderAndEntriesStayPut) {
+    Model m;
+    u32 id = 0;
+    ASSERT_EQ(m.CreateGroup("Many", id, 0), 0u);
+    ASSERT_EQ(m.Add("Mid", 1), 0u);
+    SFriendInfo* mid = m.FindFriend("Mid");
+    // Many more friends, before and after it: its record stays where it is.
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(m.Add((i % 2 ? "A" : "Z") + std::to_string(i), id), 0u);
+    EXPECT_EQ(m.FindFriend("Mid"), mid);
+    std::string last;
+    for (const auto& [name, f] : m.Friends()) {
+        EXPECT_LT(last, std::string(name));
+        last = name;
+    }
+    // A role name has at most 16 characters.
+    EXPECT_EQ(m.Add("Sixteen_chars_16", 1), 0u);
+    EXPECT_NE(m.FindFriend("Sixteen_chars_16"), nullptr);
+    EXPECT_EQ(m.Add("Seventeen_chars17", 1), 10u);
+    EXPECT_EQ(m.FindFriend("Seventeen_chars17"), nullptr);
+    EXPECT_EQ(m.FindFriend("Sixteen_chars_16x"), nullptr);
+}
+
+TEST(FriendModel, CircleIterKeepsItsPlaceWhenFriendsComeBeforeIt) {
+    Model m;
+    m.Add("B", 1);
+    m.Add("D", 1);
+    SFriendInfo* f = nullptr;
+    EXPECT_STREQ(m.CircleIter(f), "B");
+    m.Add("A", 1);
+    EXPECT_STREQ(m.CircleIter(f), "D");
+    m.Add("C", 1);
+    EXPECT_EQ(m.CircleIter(f), nullptr);
+    EXPECT_STREQ(m.CircleIter(f), "A");
+    // Removing the last friend while the cursor stands on it moves the cursor to the end: the next round starts.
+    EXPECT_STREQ(m.CircleIter(f), "B");
+    EXPECT_STREQ(m.CircleIter(f), "C");
+    EXPECT_STREQ(m.CircleIter(f), "D");
+    ASSERT_EQ(m.RemoveFriend("D"), 0u);
+    EXPECT_STREQ(m.CircleIter(f), "A");
+    EXPECT_STREQ(m.CircleIter(f), "B");
+}
+
 // ---- "FriendsList" ----
 
 std::vector<u8> Blob(u8 version, const char* feel, const std::vector<std::pair<std::string, u32>>& groups,
@@ -181,6 +223,38 @@ TEST(FriendsList, GroupsThatCannotComeBackGiveTheirFriendsToGroupOne) {
     EXPECT_EQ(f.FindFriend("Lost")->group, 1u);
     EXPECT_NE(f.FindFriend("P12")->group, 1u);
     EXPECT_EQ(f.Groups().size(), 6u);
+}
+
+TEST(FriendsList, AListOutOfOrderLoadsGroupByGroup) {
+    // Friends are taken group record by group record: of two records of one name the one of the earlier
+    // group stays; friends that fold into group 1 follow their groups' order; the list saves in name order.
+    SCPlayerFriends f;
+    const auto blob = Blob(2, "", {{"Friends", 1}, {"Blocked", 2}, {"A", 10}, {"A", 11}},
+                           {{"Zed", 11}, {"Dup", 10}, {"Yan", 1}, {"Dup", 1}, {"Eve", 10}, {"Abe", 77}, {"", 1}});
+    f.LoadFromBuff(blob.data(), static_cast<u32>(blob.size()));
+    EXPECT_EQ(f.Friends().size(), 5u);
+    EXPECT_EQ(f.FindFriend("Dup")->group, 1u);
+    auto members = [&](u32 group) {
+        std::vector<std::string> out;
+        for (const SFriendName& n : f.FindGroup(group)->Members()) out.push_back(n.text);
+        return out;
+    };
+    EXPECT_EQ(members(1), (std::vector<std::string>{"Yan", "Dup", "Zed", "Abe"}));
+    EXPECT_EQ(members(f.FindFriend("Eve")->group), (std::vector<std::string>{"Eve"}));
+    std::vector<u8> out(kFriendsListMax);
+    const u32 n = f.SaveToBuff(out.data(), static_cast<u32>(out.size()));
+    ASSERT_EQ(n, 36u + 15 * 4 + 80 * 5);
+    std::vector<std::string> saved;
+    for (u32 i = 0; i < 5; ++i) saved.push_back(reinterpret_cast<const char*>(&out[36 + 15 * 4 + 80 * i]));
+    EXPECT_EQ(saved, (std::vector<std::string>{"Abe", "Dup", "Eve", "Yan", "Zed"}));
+    // A name field full to its 16 bytes, and one with bytes after its zero, read as the names they hold.
+    auto odd = Blob(2, "", {{"Friends", 1}}, {{"Sixteen_chars_16", 1}, {"Kim", 1}});
+    odd[36 + 15 + 80 + 5] = 'x';
+    SCPlayerFriends g;
+    g.LoadFromBuff(odd.data(), static_cast<u32>(odd.size()));
+    EXPECT_NE(g.FindFriend("Sixteen_chars_16"), nullptr);
+    EXPECT_NE(g.FindFriend("Kim"), nullptr);
+    EXPECT_EQ(g.Friends().size(), 2u);
 }
 
 TEST(FriendsList, CountsThatPassTheLengthLoadWhatFits) {
