@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/base.h"
+#include "platform/utility.h"
 
 // Fixed groups and limits.
 enum : u32 {
@@ -93,8 +94,8 @@ inline u32 GetU32(const u8* p) {
 }
 // Copies at most field - 1 bytes of text into a zeroed field.
 inline void PutText(u8* p, u32 field, const char* text) {
-    std::memset(p, 0, field);
-    if (text) std::memcpy(p, text, strnlen(text, field - 1));
+    SStrPadCopy(reinterpret_cast<char*>(p), text, field - 1);
+    p[field - 1] = 0;
 }
 // Writes a 34-byte record.
 inline void PutEntry(u8* p, const SFrdEntry& e) {

@@ -20,6 +20,7 @@
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
+#include "platform/utility.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ struct SFrdCtx {
 
 SFrdEntry EntryOf(const char* name, const SFriendInfo& f) {
     SFrdEntry e;
-    std::memcpy(e.name, name, strnlen(name, 16));
+    SStrPadCopy(e.name, name, 16);
     e.group = f.group;
     e.combined = static_cast<u8>(((f.online ? 1u : 0u) << 4) | (f.prof & 0xFFu));
     e.level = static_cast<u8>(f.level);

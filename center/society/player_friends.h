@@ -119,8 +119,8 @@ public:
     class const_iterator {
     public:
         explicit const_iterator(SFriendEntry* const* p) : m_p(p) {}
-        SFriendEntry& operator*() const { return **m_p; }
-        SFriendEntry* operator->() const { return *m_p; }
+        const SFriendEntry& operator*() const { return **m_p; }
+        const SFriendEntry* operator->() const { return *m_p; }
         const_iterator& operator++() {
             ++m_p;
             return *this;

@@ -94,8 +94,8 @@ TEST_F(FriendWorlds, AnOfflineRoleIsLookedUpAndTheListIsSaved) {
             EXPECT_EQ(static_cast<u8>(m[2 + 21]) & 0xF, 3);
             EXPECT_EQ(static_cast<u8>(m[2 + 22]), 27);
         }
-    // An unknown role is friend message 10.
-    OnCenter([&] { k = List(a).AddFriend("Nobody", 1, 0); });
+    // An unknown role is friend message 10 (a name no other test makes a role of: they share the database).
+    OnCenter([&] { k = List(a).AddFriend("IvyNoSuchRole", 1, 0); });
     EXPECT_EQ(k, 12u);
     ASSERT_TRUE(Until([&] { return LastFriendMsg(a) == 10; }));
     // The list is saved as version 2 with Dora's 80-byte record.
