@@ -9,7 +9,9 @@
 #include "platform/time.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/npcstatuslist.h"
+#include "world/combat/numeric.h"
 #include "world/combat/skill_cfgs.h"
+#include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_motion_cfg.h"
 #include "world/npc/npc_utility.h"
@@ -602,6 +604,17 @@ i32 SSkill::CalcCurNpcDmgP(i32 k) const {
                  -kMax, kMax);
 }
 
+i32 SSkill::HitDamageVal(const SSkillHitVals& vals, i32 k, i64 level) const {
+    if (k < 0 || k > 17) return 0;
+    if (vals.level != GetLevel()) return CalcCurDamageVal(k, LiveNpc(vals.caster));
+    return Clamp(vals.val[k] + m_sync[skill_sync_damage_val_0 + 2 * k] + vals.lvp[k] * level / 10000, -kMax, kMax);
+}
+
+i32 SSkill::HitDamageP(const SSkillHitVals& vals, i32 k) const {
+    if (k < 0 || k > 17) return 0;
+    return Clamp(static_cast<i64>(vals.npcPct) + m_sync[skill_sync_damage_val_0 + 2 * k + 1], -kMax, kMax);
+}
+
 u32 SSkill::ChkPositiveDmg() const {
     SSkillAttrQueryer q(m_id);
     if (!q.IsValid()) return 0;
@@ -609,6 +622,49 @@ u32 SSkill::ChkPositiveDmg() const {
     for (i32 k = 0; k < 18; ++k)
         if (q.Int(skill_attr_damage_val_0 + 2 * k) > 0 || q.Int(skill_attr_damage_val_0 + 2 * k + 1) > 0) return 1;
     return 0;
+}
+
+namespace {
+thread_local const SSkill* t_hitSkill = nullptr;
+thread_local const SSkillHitVals* t_hitVals = nullptr;
+}  // namespace
+
+SSkillHitScope::SSkillHitScope(const SSkill* skill, const SSkillHitVals* vals)
+    : m_prevSkill(t_hitSkill), m_prevVals(t_hitVals) {
+    t_hitSkill = skill, t_hitVals = vals;
+}
+
+SSkillHitScope::~SSkillHitScope() { t_hitSkill = m_prevSkill, t_hitVals = m_prevVals; }
+
+const SSkillHitVals* SSkillHitScope::Of(const SSkill* skill, i32 caster) {
+    return t_hitSkill == skill && t_hitVals && t_hitVals->caster == caster ? t_hitVals : nullptr;
+}
+
+void SSkill::FillHitVals(SSkillHitVals& vals, const SNpc& caster) const {
+    vals.caster = caster.GetIndex();
+    vals.level = GetLevel();
+    vals.positive = ChkPositiveDmg();
+    for (i32 k = 0; k < 18; ++k)
+        vals.val[k] = RateScale(GetDamageVal(k), vals.level, skill_lv_dmg),
+        vals.lvp[k] = RateScale(GetDamageLvP(k), vals.level, skill_lv_dmg);
+    vals.npcPct = Tpl0(skill_attr_npcdamage_percent);
+    vals.explodeA = SNpcSettingKey("npc_explode_param_a");
+    vals.explodeB = SNpcSettingKey("npc_explode_param_b");
+    vals.explodeC = SNpcSettingKey("npc_explode_param_c");
+    vals.debuffA = SNpcSettingKey("npc_debuffcalc_param_a");
+    const SMap* map = caster.GetMap();
+    vals.pvpBalance = map && map->NeedPvpBalance() ? 1 : 0;
+    // The columns ApplyStatus reads for a victim (mask 2): nothing there, nothing to add.
+    SSkillAttrQueryer row(m_id);
+    vals.targetStatus = 0;
+    if (!row.IsValid()) return;
+    for (i32 k = 0; k < 3; ++k)
+        if ((static_cast<u32>(row.Int(skill_attr_incostatus_0 + 3 * k + 2)) & 2) &&
+            (m_tgtStatus != -1 ? m_tgtStatus : row.Int(skill_attr_incostatus_0 + 3 * k)) > 0)
+            vals.targetStatus = 1;
+    for (i32 k = 0; k < 3; ++k)
+        if (row.Int(skill_attr_costatus_0 + 3 * k) > 0 && (static_cast<u32>(row.Int(skill_attr_costatus_0 + 3 * k + 2)) & 2))
+            vals.targetStatus = 1;
 }
 
 i32 SSkill::GetHurtawayAirRate() const {

@@ -76,6 +76,40 @@ struct SSkillCalcEnv {
     i32 hitPercent = 100;
 };
 
+// The table side of one hit, the same for every victim: whether it deals positive damage, each damage kind's
+// value and level part at the skill's level, the damage percent, the critical strike and debuff settings, the
+// map's PvP balance (0 when the map has none) and whether the template can give a victim a status. The
+// skill's own changes and the attacker's level are read at each victim.
+struct SSkillHitVals {
+    i32 caster = -1;
+    i32 level = 0;
+    u32 positive = 0;
+    i64 val[18] = {};
+    i64 lvp[18] = {};
+    i32 npcPct = 0;
+    i32 explodeA = 0, explodeB = 0, explodeC = 0, debuffA = 0;
+    i32 pvpBalance = 0;
+    u32 targetStatus = 1;  // 0: the template gives a victim no status
+};
+
+class SSkill;
+
+// While it lives, the calling thread's hits of that skill by vals' caster use vals; the scope before it comes
+// back when it goes. Kept per thread, not in the skill, so that no copy of a skill points at a finished hit.
+class SSkillHitScope {
+public:
+    SSkillHitScope(const SSkill* skill, const SSkillHitVals* vals);
+    ~SSkillHitScope();
+    SSkillHitScope(const SSkillHitScope&) = delete;
+    SSkillHitScope& operator=(const SSkillHitScope&) = delete;
+    // The values of the open hit of that skill by that caster; null when none is open.
+    static const SSkillHitVals* Of(const SSkill* skill, i32 caster);
+
+private:
+    const SSkill* m_prevSkill;
+    const SSkillHitVals* m_prevVals;
+};
+
 enum SSkillStatus : u32 {
     skill_status_inactive = 0,
     skill_status_active = 1,
@@ -349,6 +383,11 @@ public:
     i32 CalcCurNpcDmgP(i32 k) const;
     // The skill deals positive damage: a damage percent or a damage value or level part above 0.
     u32 ChkPositiveDmg() const;
+    // Fills the table side of a hit; the current value and percent of kind k from it, as CalcCurDamageVal
+    // and CalcCurNpcDmgP give them (level: the attacker's calculation level).
+    void FillHitVals(SSkillHitVals& vals, const SNpc& caster) const;
+    i32 HitDamageVal(const SSkillHitVals& vals, i32 k, i64 level) const;
+    i32 HitDamageP(const SSkillHitVals& vals, i32 k) const;
     // Fills rec for one victim of a hit: damage parts, critical strikes, triggers, reflection, honours, the
     // hurt; pause gets the attacker's pause in frames when it beats *pause (pauseRec then names the
     // victim). Nothing when the attacker left its map or the victim may not be hit.

@@ -360,8 +360,9 @@ void SSkill::CalcTargetInZone(i32 cap, SDamageHelper* damage, i32 caster, SZone*
             const SLogicVector to(cand->GetX(), cand->GetY(), cand->GetZ() + h / 2);
             if (!CanTravTo(cand->GetMapIndex(), from, to)) continue;
         }
+        // The hurt decision names the victim again (with its shown flag) when it reports a pause.
         SDamageRecord prepared;
-        prepared.SetVictim(cand);
+        prepared.victimId = cand->GetID(), prepared.victimIdx = cand->GetIndex();
         prepared.dir = static_cast<u16>(dir + 32768);
         i32 pause = 0;
         CalcTarget(damage, caster, cand->GetIndex(), origin, dir, lookAhead, &pause, &prepared, trigger, env, missile, t,
@@ -385,10 +386,17 @@ void SSkill::CalcMultiTarget(SDamageHelper* damage, i32 caster, SMap* map, SZone
     const i32 n = map->SearchAroundZone(origin, zones, 9, CalcAtkRadius(*c, trigger) + 160);
     i32 best = 0;
     SDamageRecord bestRec;
-    for (i32 i = 0; i < n; ++i) {
-        if (cap != -1 && damage->GetCurRecordNum() >= cap) break;
-        CalcTargetInZone(cap, damage, caster, zones[i], origin, dir, lookAhead, &best, &bestRec, trigger, env, missile,
-                         t);
+    // The table side of the hit, once for all its victims.
+    SSkillHitVals vals;
+    const u32 damaging = row.Int(skill_attr_damage_avalable) != 0 ? 1 : 0;
+    if (damaging) FillHitVals(vals, *c);
+    {
+        SSkillHitScope scope(this, damaging ? &vals : SSkillHitScope::Of(this, caster));
+        for (i32 i = 0; i < n; ++i) {
+            if (cap != -1 && damage->GetCurRecordNum() >= cap) break;
+            CalcTargetInZone(cap, damage, caster, zones[i], origin, dir, lookAhead, &best, &bestRec, trigger, env,
+                             missile, t);
+        }
     }
     if (best != 0) damage->PushDamageRecord(bestRec);
 }

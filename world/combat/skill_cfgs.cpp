@@ -27,7 +27,7 @@ const SCfgDecl kDecls[] = {
 
 template <class T>
 T* CfgAs(u32 worldPos, u32 centerPos) {
-    return dynamic_cast<T*>(SGetCoreCfg(worldPos, centerPos));
+    return SGetCoreCfgChecked<T>(worldPos, centerPos);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ thread_local const SStatusTemplateSet* t_statusSet = nullptr;
 const SStatusTemplateSet* SStatusTemplates() {
     if (t_statusSet) return t_statusSet;
     // A core whose list carries another table under the name (test lists) has no status rows.
-    return dynamic_cast<const SStatusTemplateSet*>(static_cast<ILogicCfg*>(SGetCoreCfg(SWCP_NpcStatus, SCFG_NO_POS)));
+    return SGetCoreCfgChecked<SStatusTemplateSet>(SWCP_NpcStatus, SCFG_NO_POS);
 }
 void SSetThreadStatusTemplates(const SStatusTemplateSet* set) { t_statusSet = set; }
 

@@ -93,8 +93,9 @@ i32 Bisect(i32 a, i32 dir) {
 }  // namespace
 
 const SMotionSkillDmgKeyFrame* SSkill::KeyOf(const SNpc* caster, i32 key) const {
+    if (!caster || key < 0) return nullptr;
     const i32 act = GetActionId();
-    if (!caster || act == -1 || key < 0) return nullptr;
+    if (act == -1) return nullptr;
     // The template names an attack; its keys are those of the attack's motion action.
     const i32 motion = SNpcAttackId2ActId(act);
     return motion < 0 ? nullptr : caster->GetDmgData(static_cast<u32>(motion), key);
@@ -183,6 +184,17 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
     const i32 mask = row.Int(skill_attr_target);
     if (v->IsDead() && (mask & 32) == 0) return;
     if (v->IsNoCtrlDoding()) return;
+    // An area hit computed its caster's side once for all its victims; a single hit computes it here.
+    const SSkillHitVals* hv = SSkillHitScope::Of(this, caster);
+    const u32 damaging = row.Int(skill_attr_damage_avalable) != 0 ? 1 : 0;
+    if (damaging && !hv) {
+        SSkillHitVals own;
+        FillHitVals(own, *a);
+        SSkillHitScope scope(this, &own);
+        CalcDamage(rec, row, caster, origin, dir, victimIdx, trigger, lookAhead, pause, pauseRec, keyIndex, env,
+                   missile, t, noStatus, damage);
+        return;
+    }
     const SMotionSkillDmgKeyFrame* key = KeyOf(a, keyIndex);
     const i32 pctDamage = key ? key->U8(key_pct_damage) : 100;
     const i32 pctExplode = key ? key->U8(key_pct_explode) : 100;
@@ -190,15 +202,16 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
     SOutputDamageInfo parts[8];
     const i32 dtype = row.Int(skill_attr_damage_type);
     for (SOutputDamageInfo& p : parts) p.type = dtype, p.value = 0;
-    const u32 positive = ChkPositiveDmg();
 
-    if (row.Int(skill_attr_damage_avalable) != 0) {
+    if (damaging) {
+        const u32 positive = hv->positive;
+        const i64 level = a->GetCalcLevel();
         SNpcNumeric* num = a->GetNumeric();
         const i32 kinds = a->GetAttackDmgType();
         // Physical and magic: a negative value or percent heals.
         for (i32 k = 0; k < 2; ++k) {
             if ((kinds & (1 << k)) == 0) continue;
-            i32 val = CalcCurDamageVal(k, a), pct = CalcCurNpcDmgP(k);
+            i32 val = HitDamageVal(*hv, k, level), pct = HitDamageP(*hv, k);
             if (val == 0 && pct == 0) continue;
             u32 hostile = 1;
             if (val < 0 || pct < 0) hostile = 0, val = -val, pct = -pct;
@@ -210,10 +223,10 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         if ((kinds & 4) && elems != 0) {
             for (i32 e = 0; e < 5; ++e) {
                 if ((elems & (1 << e)) == 0) continue;
-                const i32 val = CalcCurDamageVal(2 + e, a), pct = CalcCurNpcDmgP(2 + e);
+                const i32 val = HitDamageVal(*hv, 2 + e, level), pct = HitDamageP(*hv, 2 + e);
                 if (val >= 0 && pct >= 0) {
                     parts[3 + e].value = num->GetElemDamageTo(v, 1, e, val, pct, pctDamage);
-                    const i32 tv = CalcCurDamageVal(7 + e, a), tp = CalcCurNpcDmgP(7 + e);
+                    const i32 tv = HitDamageVal(*hv, 7 + e, level), tp = HitDamageP(*hv, 7 + e);
                     if ((tv >= 1 || tp >= 1) &&
                         SLogicRandPercent(Sat(num->GetElemDmgTrigProb(v, e, tv, tp, pctDamage))))
                         rec->triggerBits |= 1u << e;
@@ -224,10 +237,12 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         }
         if (positive) {
             for (i32 d = 0; d < 6; ++d) {
-                const i32 val = CalcCurDamageVal(12 + d, a), pct = CalcCurNpcDmgP(12 + d);
+                const i32 val = HitDamageVal(*hv, 12 + d, level), pct = HitDamageP(*hv, 12 + d);
                 if ((val > 0 || pct > 0) &&
-                    SLogicRandPercent(Sat(num->GetDebuffDmgTrigProb(v, d, row.Int(skill_attr_debuffbaseprob_0 + d),
-                                                                    val, pct))))
+                    SLogicRandPercent(Sat(SNpcNumeric::DebuffTrigProb(
+                        a->GetDebuffAttr(static_cast<u32>(d), 0, compound_current_idx),
+                        v->GetDebuffAttr(static_cast<u32>(d), 1, compound_current_idx), hv->debuffA,
+                        row.Int(skill_attr_debuffbaseprob_0 + d)))))
                     rec->triggerBits |= 1u << (5 + d);
             }
         }
@@ -235,9 +250,8 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         u32 critical = 0;
         {
             const i64 e = a->GetExplode(compound_current_idx), r = v->GetExplodeRist(compound_current_idx);
-            const i64 s = e + r + SNpcSettingKey("npc_explode_param_a") +
-                          static_cast<i64>(SNpcSettingKey("npc_explode_param_b")) * a->GetCalcLevel();
-            const i64 base = s != 0 ? static_cast<i64>(SNpcSettingKey("npc_explode_param_c")) * e / s : e;
+            const i64 s = e + r + hv->explodeA + static_cast<i64>(hv->explodeB) * a->GetCalcLevel();
+            const i64 base = s != 0 ? static_cast<i64>(hv->explodeC) * e / s : e;
             const i32 chance =
                 a->OnExplodeOut(victimIdx, Sat(row.Int(skill_attr_explode_prob) + m_explodeProbChg / 10 + base));
             const i32 chance2 = v->OnExplodeIn(caster, Sat(static_cast<i64>(chance) * pctExplode / 100));
@@ -248,7 +262,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
                 critical = 1;
             }
         }
-        if (SMap* map = a->GetMap(); map && map->NeedPvpBalance()) {
+        if (hv->pvpBalance) {
             const i64 b = SNpcSettingKey("npc_dmgcal_param_b");
             for (SOutputDamageInfo& p : parts)
                 if (p.value != 0) p.value = p.value * b / 100;
@@ -296,7 +310,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
 
     if (noStatus) return;
     if (keyIndex == -1) {
-        ApplyStatus(row, caster, victimIdx, 2);
+        if (!hv || hv->targetStatus) ApplyStatus(row, caster, victimIdx, 2);
         return;
     }
     if (!key) return;
