@@ -151,8 +151,9 @@ void SPlayerTask::SetDirtyFlag() {
 
 // ---- messages ----
 
-void SPlayerTask::SendSmall(u8 sub, const u8* body, u32 len) const {
-    SPlayer* p = Owner();
+void SPlayerTask::SendSmall(u8 sub, const u8* body, u32 len) const { SendSmall(sub, body, len, Owner()); }
+
+void SPlayerTask::SendSmall(u8 sub, const u8* body, u32 len, SPlayer* p) const {
     if (!p) return;
     u8 m[32];
     m[0] = kFamily;
@@ -161,11 +162,11 @@ void SPlayerTask::SendSmall(u8 sub, const u8* body, u32 len) const {
     p->SendMsgToClient(m, len + 2, 0);
 }
 
-void SPlayerTask::SendValChg(u32 id) const {
+void SPlayerTask::SendValChg(u32 id, SPlayer* p) const {
     u8 b[6];
     WrLe16(b, static_cast<u16>(id));
     WrLe32(b + 2, m_vals[id - 1]);
-    SendSmall(13, b, sizeof b);
+    SendSmall(13, b, sizeof b, p);
 }
 
 void SPlayerTask::SendDoneChg(u32 id) const {
@@ -233,19 +234,24 @@ void SPlayerTask::SendAllNotes() const {
 void SPlayerTask::ChgTaskVal(u32 id, i32 v) {
     if (id < 1 || id > kValues) return;
     if (m_vals[id - 1] == static_cast<u32>(v)) return;
+    ChgTaskValWith(id, v, SSTaskValCfgSet(), Owner());
+}
+
+void SPlayerTask::ChgTaskValWith(u32 id, i32 v, const STaskVal* desc, SPlayer* p) {
+    if (id < 1 || id > kValues) return;
+    if (m_vals[id - 1] == static_cast<u32>(v)) return;
     m_vals[id - 1] = static_cast<u32>(v);
-    const STaskVal* desc = SSTaskValCfgSet();
-    if (!desc || desc->IsSyncable(id)) SendValChg(id);
-    SetDirtyFlag();
-    SPlayer* p = Owner();
-    if (p && (p->GetMonitorMask() & 8)) p->TriggerMonitorDataChg(8);
+    if (!p) return;
+    if (!desc || desc->IsSyncable(id)) SendValChg(id, p);
+    p->GetDBMgr().SetDirtyFlag(SPDB_TASK, 1);
+    if (p->GetMonitorMask() & 8) p->TriggerMonitorDataChg(8);
 }
 
 void SPlayerTask::ModTaskVal(u32 id, i32 delta) {
     if (id < 1 || id > kValues) return;
     m_vals[id - 1] += static_cast<u32>(delta);
     const STaskVal* desc = SSTaskValCfgSet();
-    if (!desc || desc->IsSyncable(id)) SendValChg(id);
+    if (!desc || desc->IsSyncable(id)) SendValChg(id, Owner());
     SetDirtyFlag();
     SPlayer* p = Owner();
     if (delta != 0 && p && (p->GetMonitorMask() & 8)) p->TriggerMonitorDataChg(8);
@@ -505,6 +511,8 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
     if (len > 0 && len < kHeadSize) return 0;
     if (len > 0) {
         const u32 now = NowSec();
+        SPlayer* owner = Owner();
+        const STaskVal* desc = SSTaskValCfgSet();
         auto count = [&](int k) {
             const i16 c = static_cast<i16>(RdLe16(data + 2 + 2 * k));
             return c > 0 ? static_cast<u32>(c) : 0u;
@@ -527,7 +535,7 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
             u32 v = RdLe32(at + 2);
             for (u32 c : kClockValIds)
                 if (id == c && v > now) v = now;
-            ChgTaskVal(id, static_cast<i32>(v));
+            ChgTaskValWith(id, static_cast<i32>(v), desc, owner);
         }
         n = take(count(1), 3);
         for (u32 i = 0; i < n; ++i, at += 3) {

@@ -15,6 +15,7 @@ class SPlayer;
 class SMap;
 class SNpc;
 class SItem;
+class STaskVal;
 
 // Item usability is keyed by template, ordered field by field.
 struct SItemTemplateLess {
@@ -265,7 +266,10 @@ private:
     void ResetNote(SPlayerTaskNote& n) const;
     void SendAllNotes() const;
     void SendSmall(u8 sub, const u8* body, u32 len) const;
-    void SendValChg(u32 id) const;
+    void SendSmall(u8 sub, const u8* body, u32 len, SPlayer* p) const;
+    void SendValChg(u32 id, SPlayer* p) const;
+    // ChgTaskVal with the value table and the owner already at hand (a load applies hundreds of values).
+    void ChgTaskValWith(u32 id, i32 v, const STaskVal* desc, SPlayer* p);
     void SendDoneChg(u32 id) const;
     void SendNoteDeleted(u32 id, i32 finished) const;
     void EraseNote(STaskNotes::iterator it);
