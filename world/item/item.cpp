@@ -1,5 +1,6 @@
 #include "world/item/item.h"
 
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -36,6 +37,20 @@ void RunLog(const char* text, i32 level) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, level);
 }
 
+
+// The six chances of an inlay text "a|b|c|d|e|f" as sscanf with "%d|%d|%d|%d|%d|%d" reads them (a missing
+// number or separator ends the list, the rest stay 0), without sscanf's cost: every created item reads them.
+void ReadSlotChances(const char* text, i32 ch[6]) {
+    const char* at = text;
+    for (int k = 0; k < 6; ++k) {
+        char* end = nullptr;
+        const long v = std::strtol(at, &end, 10);
+        if (end == at) return;
+        ch[k] = static_cast<i32>(v);
+        if (*end != '|') return;
+        at = end + 1;
+    }
+}
 
 // A roll of 0..n-1 on the calling core (0 for n below 1).
 u32 Roll(i32 n) { return n > 0 ? SLogicRand(n) : 0; }
@@ -713,7 +728,7 @@ void SItem::RandomSlot(const char* text) {
     if (!text || !text[0]) return;
     m_slots.ClearSlots();
     i32 ch[6] = {};
-    std::sscanf(text, "%d|%d|%d|%d|%d|%d", &ch[0], &ch[1], &ch[2], &ch[3], &ch[4], &ch[5]);
+    ReadSlotChances(text, ch);
     const i32 max = GetMaxCreateSlot();
     for (i32 i = 0; i < max; ++i)
         if (SLogicRandPercent(i < 6 ? ch[i] : 0)) m_slots.CreateSlot();

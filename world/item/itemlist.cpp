@@ -609,9 +609,8 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
     if (fb) fb->index = at;
     SItem* held = SGetItemByIndex(at);
     const u32 id = held->GetID();
-    auto e = m_index.find(id);
-    if (e == m_index.end()) {
-        e = m_index.emplace(id, SPlayerItem{}).first;
+    auto [e, added] = m_index.try_emplace(id);
+    if (added) {
         held->SetOwner(m_owner);
         if (held->GetKeepStatus() > 0 && !held->IsOverdate() && Ops().keepStatus)
             Ops().keepStatus(m_owner, static_cast<u32>(held->GetKeepStatus()), 1);

@@ -57,6 +57,18 @@ u8* BlobBuffer() {
     return own.data();
 }
 
+// The length LoadItemTransferDataV2 takes at data (0 when the record does not fit) and the two fields the load's
+// passes choose by, read in place: each pass copies only the records it takes.
+u32 PeekRecord(const u8* data, u32 size, u8& genre, u16& level) {
+    if (size < SITEM_TRANSFER_V0_SIZE) return 0;
+    const u16 version = Get16(data);
+    const u32 n = version == 0 ? SITEM_TRANSFER_V0_SIZE : version == 1 ? SITEM_TRANSFER_V1_SIZE : SITEM_TRANSFER_V2_SIZE;
+    if (size < n) return 0;
+    genre = n > SITO_GENRE ? data[SITO_GENRE] : 0;
+    level = n >= SITO_LEVEL + 2 ? Get16(data + SITO_LEVEL) : 0;
+    return n;
+}
+
 void LogItemLine(const char* fmt, i32 player, const char* itemName) {
     char line[256];
     std::snprintf(line, sizeof line, fmt, AccountOf(player), NameOf(player), itemName ? itemName : "");
@@ -114,18 +126,21 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
     SItemTransferDataV2 rec;
     for (u32 pass = 1; pass <= 2; ++pass) {
         for (u32 at = SITEM_DB_HEADER_SIZE; at < len;) {
-            rec.Clear();
-            const u32 n = LoadItemTransferDataV2(data + at, len - at, rec);
+            u8 genre = 0;
+            u16 level = 0;
+            const u8* record = data + at;
+            const u32 n = PeekRecord(record, len - at, genre, level);
             if (!n) return fail();
             at += n;
-            if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
             if (len - at < kPlaceSize) return fail();
             const i32 type = data[at], x = Get16(data + at + 1), y = Get16(data + at + 3);
             at += kPlaceSize;
-            const u8 genre = rec.bytes[SITO_GENRE];
-            const u16 level = rec.Get<u16>(SITO_LEVEL);
             const bool bag = genre == 3 && level == 1 && (type == pos_room_itembox_extend || type == pos_room_store_extend);
             if (bag != (pass == 1)) continue;
+            // A whole version-2 record overwrites every byte; a shorter one leaves the rest 0.
+            if (n < sizeof rec.bytes) rec.Clear();
+            if (LoadItemTransferDataV2(record, n, rec) != n) return fail();
+            if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
             SItemTemplateId t;
             t.genre = genre;
             t.detailType = rec.Get<u16>(SITO_DETAIL);

@@ -328,18 +328,25 @@ void SCreature::SetScore(i32 i, i32 value) {
 // ---- formulas ----
 
 i32 SCreature::GetBaseAttrVal(i32 i, u32 useMaximum) const {
-    SCreatureTemplateQueryer q(m_templateId);
+    return BaseAttrValOf(SCreatureTemplateQueryer(m_templateId), i, useMaximum);
+}
+
+i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
     const i64 p = useMaximum ? m_maxBaseP : m_baseP[i];
     return Wrap(static_cast<i64>(q.GetBaseAttrVal(i)) * p / 100 + m_baseExtra);
 }
 
 i32 SCreature::GetResultAttrVal(i32 i) const {
-    SCreatureTemplateQueryer q(m_templateId);
+    return ResultAttrValOf(SCreatureTemplateQueryer(m_templateId), SGetCreatureCfg(), i);
+}
+
+i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureCfg* cfg, i32 i) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
-    const i32 b = GetBaseAttrVal(i, 0);
-    const i32 c = Cfg(SCCS_FITCONST, i), qf = Cfg(SCCS_FITPROB, i), g = Cfg(SCCS_GREW, i);
-    const i32 F = MulWrap(Common(fitparam), m_unary[creature_unary_fit]);
+    auto C = [cfg](i32 section, i32 key) { return cfg ? cfg->Int(section, key) : -1; };
+    const i32 b = BaseAttrValOf(q, i, 0);
+    const i32 c = C(SCCS_FITCONST, i), qf = C(SCCS_FITPROB, i), g = C(SCCS_GREW, i);
+    const i32 F = MulWrap(C(SCCS_COMMON, fitparam), m_unary[creature_unary_fit]);
     // Both products wrap in 32 bits, as the stored attributes were made.
     const i32 A = MulWrap(MulWrap(Wrap(static_cast<i64>(b) - c), Wrap(static_cast<i64>(F) + 100)), qf);
     const i32 B = MulWrap(MulWrap(m_growth, 100), g);
@@ -388,7 +395,10 @@ i32 SCreature::GetFitDelta(i32 i, i32 fit) const {
 }
 
 void SCreature::RefreshCompoundAttr() {
-    for (i32 i = 0; i < kAttrs; ++i) SetCompoundAttr(i, compound_base_idx, GetResultAttrVal(i));
+    // One template row and one settings table for all six: a load refreshes every pet.
+    const SCreatureTemplateQueryer q(m_templateId);
+    const SCreatureCfg* cfg = SGetCreatureCfg();
+    for (i32 i = 0; i < kAttrs; ++i) SetCompoundAttr(i, compound_base_idx, ResultAttrValOf(q, cfg, i));
     static const i32 kScoreOf[kAttrs] = {0, 1, 4, 2, 3, 5};
     for (i32 i = 0; i < kAttrs; ++i) SetScore(i, m_compound[kScoreOf[i]].Get(compound_current_idx));
 }

@@ -18,6 +18,8 @@ class SNpc;
 class SPlayer;
 class SSkill;
 struct SCreatureTransferDataV1;
+class SCreatureTemplateQueryer;
+class SCreatureCfg;
 
 enum SCreatureUnaryAttr : i32 {
     creature_unary_guardtype = 0,
@@ -266,6 +268,9 @@ public:
 private:
     // Every field reset for the pool id; the body goes first.
     void Clear(u32 id);
+    // The formulas with the template row and the settings already at hand.
+    i32 BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const;
+    i32 ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureCfg* cfg, i32 i) const;
     SPlayer* Owner() const;
     SNpc* Avatar() const;
     void ApplyUnary(i32 attr, i32 value);

@@ -160,6 +160,28 @@ TEST_F(Items, ARecordWithRandomStateAndThreeStonesReadsBackByteIdentical) {
     }
 }
 
+// The inlay text's chances read as "%d|%d|..." would: each sure chance opens a slot up to the sword's limit of
+// 3, and the first number or separator that is not there ends the list.
+TEST_F(Items, AnInlayTextsChancesOpenSlotsUpToTheFirstBreak) {
+    struct Case {
+        const char* text;
+        u8 slots;
+    } cases[] = {{"100|100|100|100", 3}, {"100|0|100", 2}, {"100|x|100", 1}, {" 100| +100", 2},
+                 {"100,100", 1},         {"0|0|0", 0},     {"|100|100", 0},  {"100|100|", 2}};
+    SItem* s = Make(kSword);
+    SItemTransferDataV2 rec;
+    for (const Case& c : cases) {
+        s->RandomSlot(c.text);
+        s->GetItemtransfersData(rec);
+        EXPECT_EQ(rec.bytes[SITO_SLOT_COUNT], c.slots) << c.text;
+    }
+    // An empty text leaves the slots as they were.
+    s->RandomSlot("100|100");
+    s->RandomSlot("");
+    s->GetItemtransfersData(rec);
+    EXPECT_EQ(rec.bytes[SITO_SLOT_COUNT], 2);
+}
+
 TEST_F(Items, RecordVersionsAndShortBuffers) {
     SItem* s = RichSword();
     ASSERT_NE(s, nullptr);
