@@ -299,7 +299,7 @@ u32 SCPlayerFriends::SaveToBuff(u8* out, u32 cap) const {
         if (f == 255 || at + kFriendsListRec > cap) break;
         u8* r = out + at;
         std::memset(r, 0, kFriendsListRec);
-        frd_wire::PutText(r, 17, name);
+        std::memcpy(r, name, sizeof name);  // already zero-padded to its 17 bytes
         r[17] = static_cast<u8>(fi.online);
         r[18] = static_cast<u8>(fi.prof);
         r[19] = static_cast<u8>(fi.level);
