@@ -128,7 +128,7 @@ void SBindPushPoolBoxWith(lua_State* L, void* obj, int mtIdx, int cacheIdx, u32 
     // The cached box is this object's only while its key matches: a reused slot gets a box of its own and
     // the old box stays stale.
     SBindPoolBox box;
-    if (lua_isuserdata(L, -1) && SBindPoolBoxAt(L, -1, box) && box.index == index && box.uid == uid) return;
+    if (SBindPoolBoxAt(L, -1, box) && box.index == index && box.uid == uid) return;
     lua_pop(L, 1);
     box = {obj, index, uid};
     std::memcpy(lua_newuserdata(L, sizeof(SBindPoolBox)), &box, sizeof(box));

@@ -158,8 +158,7 @@ u32 SMap::BuildGrid(i32 width, i32 height) {
     if (cols * rows > kMaxMapZones) return 0;
     m_zonesX = static_cast<i32>(cols);
     m_zonesY = static_cast<i32>(rows);
-    m_zoneCount = 0;
-    for (SZone*& z : m_zones) z = nullptr;
+    FreeZones();
     for (i32 r = 0; r < m_zonesY; ++r)
         for (i32 c = 0; c < m_zonesX; ++c) {
             SZone* z = g_ZoneStore.Require();
@@ -181,10 +180,11 @@ u32 SMap::BuildGrid(i32 width, i32 height) {
     return 1;
 }
 
+// Only the first m_zoneCount slots are ever filled; the rest stay null.
 void SMap::FreeZones() {
-    for (SZone*& z : m_zones) {
-        if (z) g_ZoneStore.Abandon(z);
-        z = nullptr;
+    for (i32 i = 0; i < m_zoneCount; ++i) {
+        if (m_zones[i]) g_ZoneStore.Abandon(m_zones[i]);
+        m_zones[i] = nullptr;
     }
     m_zoneCount = 0;
 }
@@ -232,10 +232,10 @@ u32 SMap::Create(i32 index, u32 templateId, u32 instanceId, i32 width, i32 heigh
 }
 
 // The template's level fix; none without a row.
-void SMap::LoadLvFix() {
+void SMap::LoadLvFix(const SMapTemplateQueryer& row) {
     i32 params[kLvFixParams];
-    for (i32 i = 0; i < kLvFixParams; ++i) params[i] = Col(m_template, SMTC_LVBALANCE_PARAM0 + i);
-    SetLvFix(Col(m_template, SMTC_LVBALANCE_METHORD), params, kLvFixParams);
+    for (i32 i = 0; i < kLvFixParams; ++i) params[i] = row.IsValid() ? row.GetInt(SMTC_LVBALANCE_PARAM0 + i) : 0;
+    SetLvFix(row.IsValid() ? row.GetInt(SMTC_LVBALANCE_METHORD) : 0, params, kLvFixParams);
 }
 
 u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
@@ -275,7 +275,7 @@ u32 SMap::Init(i32 index, u32 templateId, i32 level, i32 mode) {
     m_alive = m_emptySeconds = m_entered = m_closing = m_invalidReported = 0;
     m_level = level;
     m_mode = mode;
-    LoadLvFix();
+    LoadLvFix(row);
     m_shr = nullptr;
     for (i32& d : m_data) d = 0;
     for (i32& st : m_stats) st = 0;

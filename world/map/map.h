@@ -800,7 +800,7 @@ private:
     void OnPlayerLeave(SPlayer* player);
     // 1 while the player's avatar still stands on this map; else a trace line naming the step.
     bool StillHere(SPlayer* player, const char* step) const;
-    void LoadLvFix();
+    void LoadLvFix(const SMapTemplateQueryer& row);
     // Calls MapEvent.<fn>(template id, map, player[, extra]); the first result through ok/result.
     u32 CallMapEvent(const char* fn, SPlayer* player, const i32* extra, i32* result);
     u32 CallMapEnv(const char* fn, SPlayer* player, i32* result);
@@ -831,7 +831,8 @@ private:
     i32 m_width = 0, m_height = 0;
     i32 m_zonesX = 0, m_zonesY = 0, m_zoneCount = 0;
     u64 m_sentBytes = 0;
-    SZone* m_zones[kMaxMapZones] = {};
+    // Slots below m_zoneCount hold the grid; the rest are never read, so a new map does not clear 10 KB.
+    SZone* m_zones[kMaxMapZones];
     u32 m_alive = 0;
     u32 m_emptySeconds = 0;
     u32 m_entered = 0;

@@ -45,11 +45,12 @@ const SMapSpawnCfg* SMapSpawner::Table() const {
 
 void SMapSpawner::Init(i32 mapIndex, u32 templateId) {
     m_records.clear();
-    m_records.reserve(300);
     m_mapIndex = mapIndex;
     m_templateId = templateId;
     const SMapSpawnCfg* t = Table();
     if (!t) return;
+    // Records are made here only: one allocation of the table's size (none for a map without spawns).
+    m_records.reserve(static_cast<size_t>(t->GetRowNum() > 0 ? t->GetRowNum() : 0));
     for (i32 r = 1; r <= t->GetRowNum(); ++r) {
         SMapSpawnRecord rec;
         rec.rowId = static_cast<u32>(r);

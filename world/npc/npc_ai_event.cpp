@@ -2,6 +2,8 @@
 // core's script state.
 #include "world/npc/npc.h"
 
+#include <atomic>
+#include <cstring>
 #include <initializer_list>
 
 #include "core/server_core.h"
@@ -36,7 +38,18 @@ SArg H(void* v) { return SArg{SArg::Handle, 0, 0, nullptr, v}; }
 // class's metatable with its box cache. The handler itself is looked up by those names on every event, so a
 // script that reloads or replaces one is heard at once.
 char g_cacheKey;
-constexpr int kSlotTable = 1, kSlotNpcClass = 2, kSlotNpcBoxes = 3;
+constexpr int kSlotTable = 1, kSlotNpcClass = 2, kSlotNpcBoxes = 3, kSlotFirstEvent = 4;
+
+// An event's name and its slot in the cache (given out once per name at its first call, the same in every
+// state).
+struct SEvent {
+    const char* name;
+    int slot;
+};
+std::atomic<int> g_nextEventSlot{kSlotFirstEvent};
+int NextEventSlot() { return g_nextEventSlot.fetch_add(1); }
+#define ORV_EVENT(name) \
+    SEvent { name, [] { static const int s = NextEventSlot(); return s; }() }
 
 // Pushes the cache table of the state.
 void PushCache(lua_State* L) {
@@ -56,37 +69,51 @@ void PushCache(lua_State* L) {
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Pushes the interned name of an event (a string literal: its address is its key in the cache).
-void PushEventName(lua_State* L, int cache, const char* event) {
-    lua_pushlightuserdata(L, const_cast<char*>(event));
-    lua_rawget(L, cache);
+// Pushes the interned name of an event, kept in the cache at the event's slot.
+void PushEventName(lua_State* L, int cache, const SEvent& event) {
+    lua_rawgeti(L, cache, event.slot);
     if (!lua_isnil(L, -1)) return;
     lua_pop(L, 1);
-    lua_pushstring(L, event);
-    lua_pushlightuserdata(L, const_cast<char*>(event));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, cache);
+    lua_pushstring(L, event.name);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, cache, event.slot);
 }
 
-// The values one call keeps at fixed stack slots: the cache, and the actor class and box cache (or nil).
+// The values one call keeps at fixed stack slots: the cache and the actor class's box cache (or nil).
 struct SFrame {
-    int cache, npcClass, npcBoxes;
+    int cache, npcBoxes;
 };
 
-// Actor boxes go straight to the pool push with the class read from the cache.
+// Actor boxes come from the class's box cache; the class itself is read only to make a new box. The caller
+// has made room.
 u32 PushNpc(lua_State* L, const SFrame& f, SNpc* npc) {
-    if (!lua_checkstack(L, 1)) return 0;
     u32 index = 0, uid = 0;
-    if (!npc || !SScriptPoolTraits<SNpc>::Key(npc, index, uid)) lua_pushnil(L);
-    else if (lua_isnil(L, f.npcClass)) SBindPushPoolBox(L, npc, "SNpc", index, uid);
-    else SBindPushPoolBoxWith(L, npc, f.npcClass, f.npcBoxes, index, uid);
+    if (!npc || !SScriptPoolTraits<SNpc>::Key(npc, index, uid)) {
+        lua_pushnil(L);
+    } else if (lua_isnil(L, f.npcBoxes)) {
+        SBindPushPoolBox(L, npc, "SNpc", index, uid);
+    } else {
+        lua_pushlightuserdata(L, npc);
+        lua_rawget(L, f.npcBoxes);
+        // The box cache holds only pool boxes: a value there is one, or nil.
+        SBindPoolBox box;
+        if (const void* ud = lua_touserdata(L, -1)) {
+            std::memcpy(&box, ud, sizeof box);
+            if (box.index == index && box.uid == uid) return 1;
+        }
+        lua_pop(L, 1);
+        lua_rawgeti(L, f.cache, kSlotNpcClass);
+        const int mt = lua_gettop(L);
+        SBindPushPoolBoxWith(L, npc, mt, f.npcBoxes, index, uid);
+        lua_remove(L, mt);
+    }
     return 1;
 }
 
 u32 Push(IScriptEnv* env, const SFrame& f, const SArg& a) {
     switch (a.kind) {
-        case SArg::Int: return env->PushVal(a.i);
-        case SArg::UInt: return env->PushVal(a.u);
+        case SArg::Int: lua_pushnumber(env->GetState(), static_cast<lua_Number>(a.i)); return 1;
+        case SArg::UInt: lua_pushnumber(env->GetState(), static_cast<lua_Number>(a.u)); return 1;
         case SArg::Str: return env->PushVal(a.s);
         case SArg::Npc: return PushNpc(env->GetState(), f, static_cast<SNpc*>(a.p));
         case SArg::Player: return env->PushVal(SSCRIPTOBJARG{a.p, "SPlayer"});
@@ -113,21 +140,21 @@ bool Indexable(lua_State* L, int idx) {
 }
 
 // NpcAi.<event>(type, self, args...) with the state's error function, as a call helper by path makes it.
-SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SArg> args) {
+SOutcome Call(u32 type, SNpc* self, const SEvent& event, std::initializer_list<SArg> args) {
     SOutcome out;
     IScriptEnv* env = SGetScriptEnv();
     lua_State* L = env ? env->GetState() : nullptr;
-    if (!L || !lua_checkstack(L, 12)) return out;
+    // The frame's five values, the type, the arguments, and up to four while an actor's new box is made.
+    if (!L || !lua_checkstack(L, 10 + static_cast<int>(args.size()))) return out;
     const int top = lua_gettop(L);
     PushCache(L);
-    const SFrame f{top + 1, top + 2, top + 3};
-    lua_rawgeti(L, f.cache, kSlotNpcClass);
+    const SFrame f{top + 1, top + 2};
     lua_rawgeti(L, f.cache, kSlotNpcBoxes);
     env->GetErrFunc();
-    const int errFunc = top + 4;
+    const int errFunc = top + 3;
     lua_rawgeti(L, f.cache, kSlotTable);
     lua_gettable(L, LUA_GLOBALSINDEX);
-    if (lua_isnil(L, -1) || !Indexable(L, -1)) {
+    if (!Indexable(L, -1)) {
         lua_settop(L, top);
         return out;
     }
@@ -137,14 +164,21 @@ SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SAr
         lua_settop(L, top);
         return out;
     }
-    const int fn = lua_gettop(L);
+    const int fn = top + 5;
     // A failed push leaves the rest out; the call is made all the same.
-    if (env->PushVal(type) && PushNpc(L, f, self))
-        for (const SArg& a : args)
+    int nargs = 0;
+    lua_pushnumber(L, static_cast<lua_Number>(type));
+    ++nargs;
+    if (PushNpc(L, f, self)) {
+        ++nargs;
+        for (const SArg& a : args) {
             if (!Push(env, f, a)) break;
-    out.ran = env->SafeCall(lua_gettop(L) - fn, -1, errFunc);
-    if (out.ran && lua_gettop(L) >= fn && lua_type(L, fn) == LUA_TNUMBER && env->ToVal(fn, out.number))
-        out.hasNumber = 1;
+            ++nargs;
+        }
+    }
+    // Only the first result is read: one is kept, nil when the function gave none.
+    out.ran = env->SafeCall(nargs, 1, errFunc);
+    if (out.ran && lua_type(L, fn) == LUA_TNUMBER && env->ToVal(fn, out.number)) out.hasNumber = 1;
     lua_settop(L, top);
     return out;
 }
@@ -154,11 +188,11 @@ SOutcome Call(u32 type, SNpc* self, const char* event, std::initializer_list<SAr
 #define ORV_AI_EVENT(skip0, name, ...)                                               \
     do {                                                                             \
         if ((skip0) && m_type == 0) break;                                           \
-        Call(m_type, Owner(), name, {__VA_ARGS__});                                  \
+        Call(m_type, Owner(), ORV_EVENT(name), {__VA_ARGS__});                                  \
     } while (0)
 
 u32 SNpcAI::ExeDefFunc(i32 fn, const char* a, const char* b, const char* c) {
-    return Call(m_type, Owner(), "ExeDefFunc", {I(fn), S(a), S(b), S(c)}).ran;
+    return Call(m_type, Owner(), ORV_EVENT("ExeDefFunc"), {I(fn), S(a), S(b), S(c)}).ran;
 }
 
 void SNpcAI::OnRecvInterAct(SNpc* sender, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) {
@@ -170,7 +204,7 @@ void SNpcAI::OnReviveEvent() { ORV_AI_EVENT(1, "OnRevive"); }
 
 void SNpcAI::OnDeath(i32 killerIndex) {
     if (m_type == 0) return;
-    Call(m_type, Owner(), "OnDeath", {N(SNpcStore::GetNpc(killerIndex))});
+    Call(m_type, Owner(), ORV_EVENT("OnDeath"), {N(SNpcStore::GetNpc(killerIndex))});
     StopCurAction();
 }
 
@@ -216,7 +250,7 @@ void SNpcAI::OnPlayerLeave(SPlayer* player) { ORV_AI_EVENT(0, "OnPlayerLeave", P
 
 u32 SNpcAI::OnPlyReqLv(SPlayer* player) {
     if (m_type == 0) return 1;
-    const SOutcome o = Call(m_type, Owner(), "OnPlyReqLv", {P(player)});
+    const SOutcome o = Call(m_type, Owner(), ORV_EVENT("OnPlyReqLv"), {P(player)});
     return o.hasNumber ? o.number : 1;
 }
 
