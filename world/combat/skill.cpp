@@ -147,8 +147,9 @@ u32 SSkill::CanTurnCast() const {
     if (!SSkillAttrQueryer(m_id).IsValid()) return 0;
     return Tpl0(skill_attr_canturncast) != 0 || (m_sync[skill_sync_enhance_flags] & 4) != 0 ? 1 : 0;
 }
-u32 SSkill::ForceCtrl() const {
-    return Tpl0(skill_attr_force_ctrl) != 0 || (m_sync[skill_sync_enhance_flags] & 2) != 0 ? 1 : 0;
+u32 SSkill::ForceCtrl() const { return ForceCtrl(SSkillAttrQueryer(m_id)); }
+u32 SSkill::ForceCtrl(const SSkillAttrQueryer& row) const {
+    return (row.IsValid() && row.Int(skill_attr_force_ctrl) != 0) || (m_sync[skill_sync_enhance_flags] & 2) != 0 ? 1 : 0;
 }
 u32 SSkill::CanNoFightUse() const {
     SSkillAttrQueryer q(m_id);
@@ -607,7 +608,8 @@ i32 SSkill::CalcCurNpcDmgP(i32 k) const {
 i32 SSkill::HitDamageVal(const SSkillHitVals& vals, i32 k, i64 level) const {
     if (k < 0 || k > 17) return 0;
     if (vals.level != GetLevel()) return CalcCurDamageVal(k, LiveNpc(vals.caster));
-    return Clamp(vals.val[k] + m_sync[skill_sync_damage_val_0 + 2 * k] + vals.lvp[k] * level / 10000, -kMax, kMax);
+    const i64 lvp = vals.lvp[k] != 0 ? vals.lvp[k] * level / 10000 : 0;
+    return Clamp(vals.val[k] + m_sync[skill_sync_damage_val_0 + 2 * k] + lvp, -kMax, kMax);
 }
 
 i32 SSkill::HitDamageP(const SSkillHitVals& vals, i32 k) const {

@@ -217,6 +217,7 @@ public:
     i32 SplitCombat() const { return Tpl0(skill_attr_splitcombat_info); }
     i32 GetCastType() const { return Tpl0(skill_attr_casttype); }
     u32 ForceCtrl() const;
+    u32 ForceCtrl(const SSkillAttrQueryer& row) const;  // the same from the skill's row
     u32 IsEnanceMainSkill() const { return Tpl0(skill_attr_enhance_main) != 0 ? 1 : 0; }
     i32 GetChgDirFlag() const { return Tpl0(skill_attr_chgdir_flag); }
     i32 GetChgDirLimit() const { return Tpl0(skill_attr_chgdir_angle_limit); }

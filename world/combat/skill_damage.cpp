@@ -250,7 +250,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         u32 critical = 0;
         {
             const i64 e = a->GetExplode(compound_current_idx), r = v->GetExplodeRist(compound_current_idx);
-            const i64 s = e + r + hv->explodeA + static_cast<i64>(hv->explodeB) * a->GetCalcLevel();
+            const i64 s = e + r + hv->explodeA + static_cast<i64>(hv->explodeB) * level;
             const i64 base = s != 0 ? static_cast<i64>(hv->explodeC) * e / s : e;
             const i32 chance =
                 a->OnExplodeOut(victimIdx, Sat(row.Int(skill_attr_explode_prob) + m_explodeProbChg / 10 + base));
@@ -368,7 +368,7 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
     // A missile's hit forces control by its own template; every hit also by its key, or the skill without one.
     const SMissle* m = SGetMissle(missile);
     const u32 byMissile = m && (SMissleAttrQueryer(m->GetTemplateId()).Int(missle_mcolide_flag) & missle_cf_force_ctrl);
-    const u32 forced = byMissile || (key ? (key->U8(key_flags) & 16) != 0 : ForceCtrl());
+    const u32 forced = byMissile || (key ? (key->U8(key_flags) & 16) != 0 : ForceCtrl(row));
     if (forced && !v->ChkFunctionType(256) && !broke) broke = 1, kind = 0;
     u32 doHurt = broke;
     if (v->IsNoCtrling() && kind == 0) doHurt = 0;
