@@ -92,6 +92,7 @@ u32 SCLeagueMgr::Init() {
     m_delClock = SGetMilliSecondes();
     m_memSort.reserve(200);
     m_memKeys.reserve(200);
+    m_memSpare.reserve(200);
     m_applyInSort.reserve(100);
     m_applyLandSort.reserve(100);
     InstallMapHooks();
@@ -156,6 +157,7 @@ void SCLeagueMgr::Unit() {
     m_statusPoolSize = 0;
     m_memSort.clear();
     m_memKeys.clear();
+    m_memSpare.clear();
     m_applyInSort.clear();
     m_applyLandSort.clear();
     m_invites.clear();

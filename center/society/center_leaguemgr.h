@@ -262,7 +262,7 @@ private:
     std::atomic<i32> m_leagueIndexCounter{0};
     // The sort buffers of the member and application queries, reserved once.
     std::vector<SLeagueMemInfo*> m_memSort;
-    std::vector<u64> m_memKeys;  // the member sort's (key, name index) words
+    std::vector<u64> m_memKeys, m_memSpare;  // the member sort's (key, name index) words
     std::vector<SLeagueApplyInInfo*> m_applyInSort;
     std::vector<SLeagueApplyLandInfo*> m_applyLandSort;
     std::vector<SLeagueCoreMemInfo> m_coreSort;

@@ -112,6 +112,25 @@ bool ListOrder(i32 key, i32 dir, i32 timeKey, i64 (*level)(const T&), i64 (*prof
 constexpr u32 kMemIndexBits = 29;
 constexpr u64 kMemIndexMask = (u64{1} << kMemIndexBits) - 1;
 constexpr i64 kMemKeyBias = i64{1} << 34;
+constexpr u64 kMemKeyMask = (u64{1} << 35) - 1;
+
+// Orders the words by their key bits alone, a byte at a time from the lowest and only the bytes in which the
+// keys differ; each pass is stable, so words of one key keep the order they came in.
+void SortByKey(std::vector<u64>& words, std::vector<u64>& spare) {
+    u64 any = 0, all = ~u64{0};
+    for (u64 w : words) any |= w, all &= w;
+    const u64 differ = (any ^ all) >> kMemIndexBits;
+    spare.resize(words.size());
+    for (u32 shift = 0; shift < 64 && (differ >> shift) != 0; shift += 8) {
+        if (((differ >> shift) & 0xFF) == 0) continue;
+        const u32 at = kMemIndexBits + shift;
+        u32 start[257] = {};
+        for (u64 w : words) ++start[((w >> at) & 0xFF) + 1];
+        for (u32 b = 1; b < 257; ++b) start[b] += start[b - 1];
+        for (u64 w : words) spare[start[(w >> at) & 0xFF]++] = w;
+        words.swap(spare);
+    }
+}
 
 }  // namespace
 
@@ -129,20 +148,22 @@ const std::vector<SLeagueMemInfo*>& SCLeagueMgr::GetMemSortResult(SCLeagueObj::S
         Page(m_memSort, pageSize, start);
         return m_memSort;
     }
-    // Each candidate's key is read once into one word, the name order's index below it: a plain sort of the
-    // words is the stable sort of the members (equal keys keep name order).
+    // Each candidate's key is read once into one word, the name order's index below it, in name order: a
+    // stable sort of the words by key is the stable sort of the members (equal keys keep name order).
     m_memKeys.clear();
     const u32 n = static_cast<u32>(byName.size());
     for (u32 i = 0; i < n; ++i) {
         const SMem& m = *byName[i];
         if (core && m.position >= 3) continue;
-        i64 k = stat >= 0 ? static_cast<i64>(m.statistic[stat][period]) : o.key(m);
-        if (o.desc) k = -k;
-        m_memKeys.push_back((static_cast<u64>(k + kMemKeyBias) << kMemIndexBits) | i);
+        const i64 k = stat >= 0 ? static_cast<i64>(m.statistic[stat][period]) : o.key(m);
+        // Descending by the complement, not the negation: near keys stay near in their low bits.
+        u64 word = static_cast<u64>(k + kMemKeyBias);
+        if (o.desc) word ^= kMemKeyMask;
+        m_memKeys.push_back((word << kMemIndexBits) | i);
     }
     total = static_cast<u32>(m_memKeys.size());
     if (pageSize <= 0 || start < 0 || static_cast<u32>(start) >= total) return m_memSort;
-    std::sort(m_memKeys.begin(), m_memKeys.end());
+    SortByKey(m_memKeys, m_memSpare);
     const u32 first = static_cast<u32>(start), want = static_cast<u32>(pageSize);
     const u32 last = total - first < want ? total : first + want;
     for (u32 j = first; j < last; ++j) m_memSort.push_back(byName[m_memKeys[j] & kMemIndexMask]);

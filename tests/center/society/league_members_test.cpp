@@ -1,6 +1,9 @@
 // A center league's member cache, histories, applications, offline operations, joining steps and pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "center/cplayer_link/social_billing.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_league.h"
@@ -613,6 +616,43 @@ TEST_F(LeagueSorts, MembersSortByEachKeyAndDirectionAndOtherKeysKeepNameOrder) {
     ASSERT_EQ(core.size(), 2u);
     EXPECT_STREQ(core[0].name, "c");
     EXPECT_EQ(core[1].online, 0);
+}
+
+TEST_F(LeagueSorts, WideFiguresSortLikeAStableSortOfTheNameOrderAndJoinsAndLeavesAreSeen) {
+    // Figures that differ in several bytes, with ties, negative contributions and large offline times.
+    for (u32 i = 0; i < 60; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "w%02u", (i * 37) % 60);
+        Add(name, static_cast<u8>(i % 5), static_cast<u16>(1 + (i * 11) % 7 * 300), i % 4 ? 1000000u * (i % 9) + i % 2 : 0,
+            static_cast<i32>((i % 6) * 70000) - 150000, (i % 5) * 65536u + (i % 3) * 256u + i % 2);
+    }
+    auto oracle = [&](i32 key, i32 dir) {
+        std::vector<const SLeagueMemInfo*> v;
+        for (const auto& e : cache) v.push_back(&e.second);
+        auto by = [&](const SLeagueMemInfo* m) -> i64 {
+            switch (key) {
+                case 1: return m->level;
+                case 4: return m->curContribute;
+                case 5: return m->offlineTime == 0 ? -(i64{1} << 40) : -static_cast<i64>(m->offlineTime);
+                default: return m->statistic[2][1];
+            }
+        };
+        const bool desc = key == 5 ? dir == 1 : dir == 0;
+        std::stable_sort(v.begin(), v.end(), [&](auto* a, auto* b) { return desc ? by(a) > by(b) : by(a) < by(b); });
+        std::vector<std::string> out;
+        for (const SLeagueMemInfo* m : v) out.push_back(m->name);
+        return out;
+    };
+    for (i32 key : {1, 4, 5, 13})
+        for (i32 dir : {0, 1}) EXPECT_EQ(Sorted(key, dir, 1, 0, 60), oracle(key, dir)) << key << "/" << dir;
+    // The name order follows members joining and leaving between two searches.
+    Add("a-first", 0, 1, 0, 0, 0);
+    cache.erase(cache.find("w00"));
+    const auto names = Sorted(7, 0, -1, 0, 60);
+    ASSERT_EQ(names.size(), 60u);
+    EXPECT_EQ(names[0], "a-first");
+    EXPECT_EQ(names[1], "w01");
+    EXPECT_EQ(Sorted(13, 0, 1, 0, 60), oracle(13, 0));
 }
 
 TEST_F(LeagueSorts, QuitAndApplicationListsSortByTheirKeysAndAQuitSortStays) {
