@@ -23,6 +23,7 @@
 #include "core/time_task.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "platform/utility.h"
 #include "script/script_helper.h"
 
 namespace {
@@ -217,7 +218,7 @@ void SCenterChatMgr::ProcessRoomChat(const u8* m, int len) {
             if (!league || !SizeIn(bytes, 2, kMaxText)) break;
             rec[0] = 5, rec[1] = 5;
             std::memset(rec + 2, 0, 50);
-            std::strncpy(reinterpret_cast<char*>(rec + 2), league->GetLeagueUUID().Text(), 49);
+            SStrPadCopy(reinterpret_cast<char*>(rec + 2), league->GetLeagueUUID().Text(), 49);
             rec[52] = Descriptor(sender);
             PutName(rec + 53, sender->GetRoleName());
             std::memcpy(rec + 70, text, bytes);

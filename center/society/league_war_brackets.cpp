@@ -8,6 +8,7 @@
 #include "center/cplayer_link/cplayer_link.h"
 #include "center/society/leagueactivity.h"
 #include "core/server_interface_imp.h"
+#include "platform/utility.h"
 #include "records/league_cfgs.h"
 #include "script/script_quote.h"
 
@@ -20,8 +21,9 @@ void Put32(u8* p, u32 v) {
     for (u32 i = 0; i < 4; ++i) p[i] = static_cast<u8>(v >> (8 * i));
 }
 void CopyText(char* dst, u32 size, const char* src) {
-    std::memset(dst, 0, size);
-    if (src) std::strncpy(dst, src, size - 1);
+    if (size == 0) return;
+    SStrPadCopy(dst, src, size - 1);
+    dst[size - 1] = 0;
 }
 const char* WarStr(i32 key) {
     SLeagueCfg* c = SGetLeagueCfg();

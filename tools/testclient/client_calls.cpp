@@ -146,20 +146,18 @@ std::vector<u8> SBuildUseItemRequest(u32 itemId) {
 }
 
 std::vector<u8> SBuildChatRequest(u32 room, const std::string& text) {
-    std::vector<u8> m(6, 0);
+    std::vector<u8> m(6 + text.size() + 1, 0);
     m[0] = 17;
     Put(m, 2, room);
-    m.insert(m.end(), text.begin(), text.end());
-    m.push_back(0);
+    std::memcpy(&m[6], text.data(), text.size());
     return m;
 }
 
 std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::string& text) {
-    std::vector<u8> m(19, 0);
+    std::vector<u8> m(19 + text.size() + 1, 0);
     m[0] = 17, m[1] = 1;
     std::memcpy(&m[2], target.data(), std::min<size_t>(target.size(), 16));
-    m.insert(m.end(), text.begin(), text.end());
-    m.push_back(0);
+    std::memcpy(&m[19], text.data(), text.size());
     return m;
 }
 

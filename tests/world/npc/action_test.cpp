@@ -246,7 +246,9 @@ TEST_F(Action, JumpLevelsOfThreeOrMoreAreIgnored) {
         wolf->SetPosType(1);
         wolf->ForceJump(0, 0, 1, c.level, 0, 0);
         EXPECT_EQ(act->GetCurDoing(), c.doing) << c.level;
-        if (c.doing == npcdo_jump) EXPECT_EQ(act->GetCurJumpLv(), c.level);
+        if (c.doing == npcdo_jump) {
+            EXPECT_EQ(act->GetCurJumpLv(), c.level);
+        }
     }
 }
 

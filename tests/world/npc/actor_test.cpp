@@ -506,7 +506,7 @@ protected:
 
 TEST_F(DropFan, TheDropFanStartsWhereItsFlagSaysAndIsAsWideAsItsDegrees) {
     SMap* map = MakeMap();
-    for (const auto [flag, start] : {std::pair{0, 32768}, std::pair{1, 0}}) {
+    for (const auto& [flag, start] : {std::pair{0, 32768}, std::pair{1, 0}}) {
         SCOPED_TRACE(flag);
         SNpc* boar = Make(11, 1);
         ASSERT_TRUE(boar && map->AddNpc(boar, SLogicVector(4000, 4000, 0)));

@@ -177,7 +177,7 @@ TEST_F(Life, LimitsPercentsAndClamps) {
     boar->SetWeaponEnergy(-1);
     EXPECT_EQ(boar->GetWeaponEnergy(), 0);
     // Changes as large as an i32 holds saturate instead of wrapping past the limits.
-    for (const auto [d, want] : {std::pair{2147483647, 10000}, std::pair{-2147483647 - 1, 0}, std::pair{-4999, 1}}) {
+    for (const auto& [d, want] : {std::pair{2147483647, 10000}, std::pair{-2147483647 - 1, 0}, std::pair{-4999, 1}}) {
         boar->SetWeaponEnergy(5000);
         boar->ModWeaponEnergy(d);
         EXPECT_EQ(boar->GetWeaponEnergy(), want) << d;

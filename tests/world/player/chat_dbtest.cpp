@@ -173,7 +173,9 @@ TEST_F(Chat, LocalLinesOfTwoAnd256BytesReachTheNeighboursEndedByZeroAndLevelLine
     SPlayer* d = EnterAt(154, "ChatLd", 3, 5);
     ASSERT_TRUE(other && d);
     OnWorld([&] {
-        if (d->GetMap() != other) EXPECT_EQ(d->GoToMap(7, 1060, 1000, 0, other->GetInstanceId()), 0u);
+        if (d->GetMap() != other) {
+            EXPECT_EQ(d->GoToMap(7, 1060, 1000, 0, other->GetInstanceId()), 0u);
+        }
         EXPECT_EQ(d->GetMap(), other);
         EXPECT_NE(a->GetMap(), other);
     });
