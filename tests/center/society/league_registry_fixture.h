@@ -10,6 +10,7 @@
 #include "center/cplayer_link/social_billing.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_society.h"
+#include "core/center_shrdata.h"
 #include "core/runner_mgr.h"
 #include "platform/time.h"
 #include "tests/center/society/league_fixture.h"
@@ -144,6 +145,26 @@ protected:
     orvtest::TestDirectory dir;
     RecordingBilling billing;
     std::vector<std::unique_ptr<orvtest::FakePlayer>> m_fakes;
+};
+
+// A registry with the league war switched on, its sign-up window open all week and its war rules read.
+class LeagueWarRegistry : public LeagueRegistry {
+protected:
+    std::string LeagueIni() const override {
+        return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni() +
+               "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
+    }
+    void SetUp() override {
+        LeagueRegistry::SetUp();
+        if (HasFatalFailure()) return;
+        m_warWas = SGetCenterComShrData(SCSD_LEAGUE_WAR_ON);
+        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, 1);
+    }
+    void TearDown() override {
+        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, m_warWas);
+        LeagueRegistry::TearDown();
+    }
+    i32 m_warWas = 0;
 };
 
 }  // namespace lgtest

@@ -77,17 +77,11 @@ struct SServer {
     SCLeagueMgr mgr;
 };
 
-class LeagueWarCross : public LeagueRegistry {
+class LeagueWarCross : public LeagueWarRegistry {
 protected:
-    std::string LeagueIni() const override {
-        return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni() +
-               "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
-    }
     void SetUp() override {
-        LeagueRegistry::SetUp();
+        LeagueWarRegistry::SetUp();
         if (HasFatalFailure()) return;
-        m_warWas = SGetCenterComShrData(SCSD_LEAGUE_WAR_ON);
-        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, 1);
         host.id = kHostId;
         a.id = kChildA;
         b.id = kChildB;
@@ -129,8 +123,7 @@ protected:
     void TearDown() override {
         host.mgr.GetActivity().SetOutlet(nullptr);
         SSetCrossSvrId(0, 0);
-        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, m_warWas);
-        LeagueRegistry::TearDown();
+        LeagueWarRegistry::TearDown();
     }
     // Every server's link breathes as its own center until pred holds.
     template <class P>
@@ -151,7 +144,6 @@ protected:
 
     STwoChildren twoChildren;
     SServer host{"Host"}, a{"ChildA"}, b{"ChildB"};
-    i32 m_warWas = 0;
 };
 
 TEST_F(LeagueWarCross, AChildsSignupReachesTheHostEveryChildHearsTheResultAndARefusalGivesTheMoneyBack) {

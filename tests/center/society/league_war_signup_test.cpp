@@ -11,29 +11,14 @@ namespace {
 
 using namespace lgtest;
 
-class LeagueWarSignup : public LeagueRegistry {
+class LeagueWarSignup : public LeagueWarRegistry {
 protected:
-    std::string LeagueIni() const override {
-        return LeagueRegistry::LeagueIni() + WarSignupAllWeekIni() +
-               "[LeagueWarRule]\r\nrule0_league0_against=4\r\nrule1_league0_against=4\r\n";
-    }
-    void SetUp() override {
-        LeagueRegistry::SetUp();
-        if (HasFatalFailure()) return;
-        m_warWas = SGetCenterComShrData(SCSD_LEAGUE_WAR_ON);
-        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, 1);
-    }
-    void TearDown() override {
-        SChgCenterComShrData(SCSD_LEAGUE_WAR_ON, m_warWas);
-        LeagueRegistry::TearDown();
-    }
     // The sign-up pages (family 11 sub 34) the player was sent.
     static u32 Pages(const orvtest::FakePlayer& p) {
         u32 n = 0;
         for (const std::string& m : p.sent) n += m.size() >= 11 && m[0] == 11 && m[1] == 34;
         return n;
     }
-    i32 m_warWas = 0;
 };
 
 TEST_F(LeagueWarSignup, ALeagueOldEnoughPaysItsGoldIntoTheSeasonAndTheLeaderGetsThePage) {
