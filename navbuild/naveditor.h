@@ -78,7 +78,7 @@ struct SNavDCollisonMesh {
     i32 BuildDCollision(SDCollision* model) const;
 };
 
-class SNavEditorHelper : public INavMeshFileBuilder {
+class SNavEditorHelper final : public INavMeshFileBuilder {
 public:
     // Default parameters, both boxes cleared, no callback; no geometry and no mesh until Init.
     SNavEditorHelper();

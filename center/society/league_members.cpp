@@ -32,7 +32,7 @@ constexpr u8 kCtxReply = 15, kCtxInvite = 16, kCtxRespond = 19;
 constexpr u32 kLeagueCtxLen = 52, kMemCtxLen = 63, kReplyCtxLen = 124, kJoinCtxLen = 56;
 constexpr u32 kOpApply = 2, kOpLand = 3, kOpWarAward = 5, kOpRefund = 6;
 constexpr u32 kPowerReply = 2;
-constexpr u32 kNameSize = SCLeagueObj::kNameSize, kReasonSize = 25, kCourseSize = 51;
+constexpr u32 kNameSize = SCLeagueObj::kNameSize, kReasonSize = 25;
 // Society strings: a new application, the founding announcement.
 constexpr i32 kMsgNewApply = 90, kMsgFounded = 56;
 constexpr i32 kSocFull = 11, kSocLandApplied = 29, kSocFounded = 55;

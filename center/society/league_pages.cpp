@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr u32 kMsgMax = SCLeagueObj::kMsgMax;
 constexpr u32 kName = SCLeagueObj::kNameSize;
 constexpr u32 kMemEntry = 33, kCoreEntry = 21, kQuitEntry = 49, kStatEntry = 37, kCourseEntry = 55,
               kApplyEntry = 53, kLandEntry = 36, kPlotEntry = 17, kPlotMax = 240;
@@ -72,8 +71,8 @@ u32 SCLeagueObj::SendSrhMemInfo(ICPlayer* p, u32 core, u32 pageSize, u32 start, 
     u32 total = 0;
     const auto& v = mgr->GetMemSortResult(m_memCache, core, static_cast<i32>(pageSize), static_cast<i32>(start),
                                           key, dir, total, -1);
-    if (v.empty() || 11 + kMemEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (v.empty() || 11 + kMemEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     PageHead(w, 26, p);
     w.U8(core);
@@ -97,8 +96,8 @@ u32 SCLeagueObj::SendSrhCoreMemInfo(ICPlayer* p) {
     SCLeagueMgr* mgr = Mgr();
     if (!p || !mgr || m_memCache.empty()) return 0;
     const auto& v = mgr->GetCoreMemSortResult(m_memCache);
-    if (v.empty() || 7 + kCoreEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (v.empty() || 7 + kCoreEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     PageHead(w, 27, p);
     w.U8(static_cast<u32>(v.size()));
@@ -117,8 +116,8 @@ u32 SCLeagueObj::SendSrhMemStatisticInfo(ICPlayer* p, u32 pageSize, u32 start, i
     u32 total = 0;
     const auto& v = mgr->GetMemSortResult(m_memCache, 0, static_cast<i32>(pageSize), static_cast<i32>(start), key,
                                           dir, total, static_cast<i32>(period));
-    if (v.empty() || 9 + kStatEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (v.empty() || 9 + kStatEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     StdHead(w, 29, p, m_memCache.size(), start, v.size());
     for (const SLeagueMemInfo* m : v) {
@@ -132,8 +131,8 @@ u32 SCLeagueObj::SendSrhQuitMemInfo(ICPlayer* p, u32 pageSize, u32 start, i32 ke
     SCLeagueMgr* mgr = Mgr();
     if (!p || !mgr) return 0;
     const auto& v = mgr->GetQuitSortResult(m_quits, static_cast<i32>(pageSize), static_cast<i32>(start), key, dir);
-    if (9 + kQuitEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (9 + kQuitEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     StdHead(w, 28, p, m_quits.size(), start, v.size());
     for (const SLeagueQuitMemInfo& q : v) {
@@ -147,11 +146,11 @@ u32 SCLeagueObj::SendSrhQuitMemInfo(ICPlayer* p, u32 pageSize, u32 start, i32 ke
 }
 
 u32 SCLeagueObj::SendSrhMemCourseInfo(ICPlayer* p, u32 count, u32 start) {
-    if (!p || count == 0 || (count - 1) * static_cast<u64>(kCourseEntry) + 64 > kMsgMax) return 0;
+    if (!p || count == 0 || (count - 1) * static_cast<u64>(kCourseEntry) + 64 > SCLeagueObj::kMsgMax) return 0;
     size_t n = 0;
     if (start < m_course.size()) n = std::min<size_t>(count, m_course.size() - start);
     if (kCourseEntry * n >= 4034) return 0;
-    u8 buf[kMsgMax];
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     StdHead(w, 30, p, m_course.size(), start, n);
     for (size_t i = 0; i < n; ++i) {
@@ -170,8 +169,8 @@ u32 SCLeagueObj::SendSrhApplyInInfo(ICPlayer* p, u32 pageSize, u32 start, i32 ke
     if (!p || !mgr) return 0;
     const auto& v =
         mgr->GetApplyInSortResult(m_applyIn, static_cast<i32>(pageSize), static_cast<i32>(start), key, dir);
-    if (9 + kApplyEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (9 + kApplyEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     StdHead(w, 31, p, m_applyIn.size(), start, v.size());
     for (const SLeagueApplyInInfo* a : v) {
@@ -190,8 +189,8 @@ u32 SCLeagueObj::SendSrhApplyLandInfo(ICPlayer* p, u32 pageSize, u32 start, i32 
     if (!p || !mgr) return 0;
     const auto& v =
         mgr->GetApplyLandSortResult(m_applyLand, static_cast<i32>(pageSize), static_cast<i32>(start), key, dir);
-    if (9 + kLandEntry * v.size() > kMsgMax) return 0;
-    u8 buf[kMsgMax];
+    if (9 + kLandEntry * v.size() > SCLeagueObj::kMsgMax) return 0;
+    u8 buf[SCLeagueObj::kMsgMax];
     SLeagueMsgWriter w(buf, sizeof buf);
     StdHead(w, 32, p, m_applyLand.size(), start, v.size());
     for (const SLeagueApplyLandInfo* a : v) {
