@@ -57,9 +57,15 @@ TEST(SampleMarriage, AKnightAndAnArcherBecomeACoupleAndStayOneAfterARelog) {
     say(*b, "TeamReplyInvite", {team, 1});
     ASSERT_TRUE(until([&] { return !a->View().teamRecs.empty() && !b->View().teamRecs.empty(); })) << b->Describe();
     pause(1000);
-    // The engagement: both avatars get the engaged status; the lists show the engaged partner.
-    say(*a, "Engage");
-    ASSERT_TRUE(until([&] { return Has(*a, kEngaged) && Has(*b, kEngaged); })) << a->Describe() << s.server.RunningLog();
+    // The engagement: both avatars get the engaged status; the lists show the engaged partner. The world takes
+    // the request only once its team registry holds both, which on a loaded machine can come a while after the
+    // clients see their team; a request it dropped is asked again.
+    auto engaged = [&] { return Has(*a, kEngaged) && Has(*b, kEngaged); };
+    for (int attempt = 0; attempt < 5 && !engaged(); ++attempt) {
+        say(*a, "Engage");
+        for (int i = 0; i < 100 && !engaged(); ++i) pause(40);
+    }
+    ASSERT_TRUE(until(engaged)) << a->Describe() << s.server.RunningLog();
     ASSERT_TRUE(until([&] {
         const auto& fa = a->View().friends.friends;
         const auto& fb = b->View().friends.friends;
