@@ -9,61 +9,16 @@
 #include "nav/navdcollision.h"
 #include "nav/navigation.h"
 #include "nav/navtilemesh.h"
+#include "tests/support/dcollision_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct SModel {
-    std::string name;
-    std::vector<u32> layerFlags = {1};
-    i32 dataSize = -1;  // -1: exactly the bits
-    u32 layers = 0;     // 0: layerFlags' count
-};
+using SModel = orvtest::SDColModel;
 
-void P32(std::string& o, u32 v) {
-    for (int k = 0; k < 4; ++k) o.push_back(static_cast<char>(v >> (8 * k)));
-}
-
-// Models of 2 x 2 x 2 bricks of 32 units, every brick set in every layer.
 std::string File(const std::vector<std::pair<std::string, std::string>>& names, const std::vector<SModel>& models,
                  u32 version = 4) {
-    std::string o;
-    P32(o, SDCOLLISION_FILE_MAGIC);
-    P32(o, version);
-    P32(o, static_cast<u32>(models.size()));
-    P32(o, static_cast<u32>(names.size()));
-    for (const auto& [k, v] : names) {
-        P32(o, static_cast<u32>(k.size()));
-        o += k;
-        P32(o, static_cast<u32>(v.size()));
-        o += v;
-    }
-    for (const SModel& m : models) {
-        const u32 layers = m.layers ? m.layers : static_cast<u32>(m.layerFlags.size());
-        const u32 brickCount = 32;  // 8 bricks raised to a word
-        const u32 words = (layers * brickCount + 31) / 32;
-        SDCollisionHeader h;
-        h.dataSize = m.dataSize >= 0 ? m.dataSize : static_cast<i32>(words * 4);
-        h.brickCount = brickCount;
-        h.brickSize = 32;
-        h.brickShift = 5;
-        h.count[0] = h.count[1] = h.count[2] = 2;
-        for (size_t l = 0; l < m.layerFlags.size() && l < 32; ++l) {
-            h.layerFlags[l] = m.layerFlags[l];
-            h.flagUnion |= m.layerFlags[l];
-        }
-        h.layerCount = layers;
-        for (int k = 0; k < 3; ++k) {
-            h.boundMin[k] = -32;
-            h.boundMax[k] = 31;
-        }
-        std::strncpy(h.name, m.name.c_str(), sizeof(h.name) - 1);
-        o.append(reinterpret_cast<const char*>(&h), sizeof(h));
-        std::string bits;
-        for (u32 w = 0; w * 4 < static_cast<u32>(h.dataSize); ++w) P32(bits, 0xFF);  // bricks 0..7 of each layer
-        o += bits.substr(0, static_cast<size_t>(h.dataSize));
-    }
-    return o;
+    return orvtest::DCollisionFile(names, models, version);
 }
 
 class DCollisionFile : public ::testing::Test {

@@ -10,6 +10,10 @@
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
 #include "npc_fixture.h"
+#include "../combat/skill_fixture.h"
+#include "tests/nav/nav_fake.h"
+#include "tests/support/dcollision_file.h"
+#include "world/map/map_template.h"
 
 namespace {
 
@@ -593,6 +597,89 @@ TEST_F(AvatarLooks, AnAvatarsMotionsFollowItsFigureResources) {
     monster->ChgFigure(6, 1);
     EXPECT_EQ(monster->GetCurActGroup(), 0u);
     EXPECT_EQ(monster->GetCurActRes(), 7);
+}
+
+// Figures 1 "ogre" and 2 "imp" have collision model files: the ogre stands in a body of two weak layers (flags
+// 0x200000 and above), the imp in one of one. Templates 14 and 15 are monsters shaped by their model (barrier
+// kind 2) of the ogre and the imp, 16 an ogre of capsule shape (kind 1).
+class ModelWeakSpots : public Actor {
+protected:
+    std::vector<NpcRow> Templates() const override {
+        std::vector<NpcRow> rows = Rows();
+        for (const auto& [res, kind] : {std::pair{"1", "2"}, std::pair{"2", "2"}, std::pair{"1", "1"}})
+            rows.push_back({{"npcta_name", "Shaped"}, {"npcta_type", "1"}, {"npcta_res", res}, {"npcta_barrier", kind}});
+        return rows;
+    }
+    void SetUp() override {
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.path().c_str()), 0);
+        ASSERT_EQ(system("mkdir -p settings/npc/res settings/obstacle && cp " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
+                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
+                  0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/npc/npcfigures.txt",
+                                       "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n1\togre\r\n2\timp\r\n"));
+        // Model names are one name space across the files.
+        for (const auto& [res, layers] : {std::pair{std::string("ogre"), std::vector<u32>{1, 0x100000, 0x200000, 0x400000}},
+                                          std::pair{std::string("imp"), std::vector<u32>{0x200000, 2}}}) {
+            const std::string body = res + "_body";
+            ASSERT_TRUE(orvtest::WriteFile("settings/obstacle/" + res + ".dnav",
+                                           orvtest::DCollisionFile({{"stand", body}, {"stand_fight", body}}, {{body, layers}})));
+        }
+        Actor::SetUp();
+        ASSERT_TRUE(field.Attach(&nav));
+        map = MakeMap();
+        ASSERT_NE(map, nullptr);
+        map->SetGeometry(&field.geo);
+    }
+    void TearDown() override {
+        if (map) map->SetGeometry(nullptr);
+        Actor::TearDown();
+        field.Release();
+        ASSERT_EQ(chdir(cwd), 0);
+    }
+    struct MapTemplates : SMapTemplateSetCreator {
+        explicit MapTemplates(const std::string& path) { m_path = path; }
+    };
+    // The real motion table, reading the package files of the working folder; a map template for the geometry.
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        for (const char* name : {"MotionCfg", "NpcFigure"}) ASSERT_EQ(SRegWorldNpcCfg(m, name), 1) << name;
+        ASSERT_TRUE(orvtest::WriteFile(dir.file("maptemplate.txt"),
+                                       orvtest::TabText(SMapTemplateSet::m_Creator.GetDecleration(), {{}})));
+        maps = std::make_unique<MapTemplates>(dir.file("maptemplate.txt"));
+        m->RegCfg("MapTemplate", maps.get(), 1);
+    }
+    SNpc* Place(u32 t, i32 x) {
+        SNpc* n = Make(t, 1);
+        return n && map->AddNpc(n, SLogicVector(x, 1000, 0)) ? n : nullptr;
+    }
+    char cwd[4096] = {};
+    std::unique_ptr<MapTemplates> maps;
+    SMap* map = nullptr;
+    navfake::SRecordingNav nav;
+    navfake::FieldGeometry field;
+};
+
+// The weak-spot count is the weak layers of the model the actor's barrier takes from its current motion, and
+// nothing for an actor without such a barrier.
+TEST_F(ModelWeakSpots, AnActorShapedByItsModelCountsTheModelsWeakLayers) {
+    const struct {
+        u32 tpl;
+        u32 barrierOn;
+        u32 count;
+    } cases[] = {{14, 1, 2}, {15, 1, 1}, {16, 1, 0}, {14, 0, 0}};
+    i32 x = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tpl * 10 + c.barrierOn);
+        SNpc* n = Place(c.tpl, x += 400);
+        ASSERT_NE(n, nullptr);
+        ASSERT_GE(n->GetCurActBarrier(), 0) << "the standing motion has its model";
+        n->SetCauseBarrier(c.barrierOn);
+        EXPECT_EQ(n->GetWeaknessCnt(), c.count);
+        // Turned off later, the barrier stops counting.
+        n->SetCauseBarrier(0);
+        EXPECT_EQ(n->GetWeaknessCnt(), 0u);
+    }
 }
 
 TEST_F(Actor, ScriptsReachTheActorWhileItLives) {
