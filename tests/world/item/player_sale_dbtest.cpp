@@ -1,15 +1,12 @@
 // The player stall on a real world core: two players, one selling and one viewing and buying.
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/item_support.h"
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
-#include "tools/sctgen/sct_writer.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
@@ -406,16 +403,7 @@ class StallAvatarDb : public StallDb {
 protected:
     void BeforeCfgLoad() override {
         StallDb::BeforeCfgLoad();
-        ASSERT_EQ(system("mkdir -p settings/npc/res settings/npc/motion && cp " ORV_SOURCE_DIR
-                         "/sample/settings/npc/npcfigures.txt settings/npc/ && cp " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
-                  0);
-        std::ifstream in(ORV_SOURCE_DIR "/sample/motionsrc/human.sctdesc");
-        std::stringstream desc;
-        desc << in.rdbuf();
-        const std::vector<uint8_t> sct = sctgen::FromText(desc.str());
-        ASSERT_TRUE(orvtest::WriteFile("settings/npc/motion/human.sct", std::string(sct.begin(), sct.end())));
+        ASSERT_TRUE(orvtest::WriteSampleMotions("human"));
         ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
     }
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "world/combat/combat_stores.h"
+#include "world/combat/skill.h"
 #include "world/combat/skill_cfgs.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
@@ -238,6 +239,39 @@ TEST_F(PlayerActs, AWatchedPlayersTalksAndCastsAreRecorded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(rows, want);
+}
+
+// Alice in the sample's human figure, owning skill 1: a direction skill of attack 0 (its motion has 12 frames).
+class CastingActs : public PlayerActs {
+protected:
+    void BeforeCfgLoad() override {
+        PlayerActs::BeforeCfgLoad();
+        RegTestSkillTables(g_CfgMgr, 1, 0, {{"skill_attr_style", "2"}});
+        ASSERT_TRUE(orvtest::WriteSampleMotions("human"));
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
+    }
+};
+
+// A casting avatar is busy: its dialogue request is refused while the cast plays and accepted once it ended.
+TEST_F(CastingActs, ADialogueRequestIsRefusedWhileTheAvatarCastsAndAcceptedAfter) {
+    const u32 id = npc->GetID();
+    const std::string opened = B({22}) + U32(id);
+    OnWorld([&] {
+        // The client has loaded the map, and the short lock an arrival puts on the avatar's moves is over.
+        p->CMapReady();
+        for (int i = 0; i < 25; ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->GetSkillList()->AddSkill(1, skill_status_usable), 1u);
+        ASSERT_EQ(avatar->CastSkillTo(1, nullptr), 1u);
+        ASSERT_EQ(avatar->IsCasting(), 1u);
+        p->DialogTo(id);
+    });
+    EXPECT_EQ(Count(opened), 0) << "refused during the cast";
+    OnWorld([&] {
+        for (int i = 0; i < 40 && avatar->IsCasting(); ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->IsCasting(), 0u);
+        p->DialogTo(id);
+    });
+    EXPECT_EQ(Count(opened), 1) << "accepted once the cast ended";
 }
 
 TEST_F(PlayerActs, AnswersGoToTheScriptsAndAnEmptyAnswerCloses) {

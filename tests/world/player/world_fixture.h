@@ -101,9 +101,10 @@ inline void RegTestMapTables(ILogicCfgMgr* mgr, const TestTemplateRows& rows, co
 inline void EndTestMapTables() { SSetCfgSubMgrFactory(nullptr); }
 
 // Skill tables for the tests that own skills: "settings/skill/skilltemplate.txt" with skills 1..rows (level 1,
-// no cool-down group, all saved but `unsaved`) and the level tables beside it, registered, and the skill store
-// filled. Call from BeforeCfgLoad (in the test folder).
-inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0) {
+// no cool-down group, all saved but `unsaved`, every row with the given cells) and the level tables beside it,
+// registered, and the skill store filled. Call from BeforeCfgLoad (in the test folder).
+inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0,
+                               const std::map<std::string, std::string>& cells = {}) {
     ASSERT_EQ(system("mkdir -p settings/skill"), 0);
     const auto& cols = SSkillTemplateSet::m_Creator.GetDecleration().cols;
     std::string t, marks;
@@ -115,6 +116,7 @@ inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0) {
             if (cols[i].name == "skill_attr_lv" || cols[i].name == "skill_attr_max_lv") v = "1";
             if (cols[i].name == "skill_attr_save") v = id == unsaved ? "0" : "1";
             if (cols[i].name == "skill_attr_cdgroup") v = "-1";
+            if (auto it = cells.find(cols[i].name); it != cells.end()) v = it->second;
             t += (i ? "\t" : "") + v;
         }
         t += "\r\n";
