@@ -3,7 +3,9 @@
 // over the item box, the shop's money types and charges, the shop window and the upgrade roll.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,8 +114,13 @@ protected:
         g_Items.blocks = 128;
         SSetCfgSubMgrFactory(SubMgrs);
         WorldPlayers::SetUp();
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'Smith'"));
-        p = Enter(73, "Smith", 0);
+        // A role of this test's own: the tests run at once on the shared database, and one test's saved bag
+        // must not be the next one's.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        char role[17];
+        std::snprintf(role, sizeof role, "Smith%08zx", std::hash<std::string>{}(test) & 0xFFFFFFFFu);
+        ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + role + "'"));
+        p = Enter(73, role, 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] {
             ASSERT_NE(p->GetNpc(), nullptr);
@@ -670,6 +677,55 @@ TEST_F(CompoundDb, ADistilledStoneComesBackAsAnUninlayGain) {
         if (id == stone) kinds.push_back(static_cast<u8>(m[1]));
     }
     EXPECT_EQ(kinds, std::vector<u32>{9});
+}
+
+
+// An inlay takes the money, then sets a copy of one gem: with no item slot left for the copy the gem stays
+// whole, the money comes back once on the money log and the player is told the gem was not set.
+TEST_F(CompoundDb, AnInlayPaidForButNotSetGivesTheMoneyBackOnce) {
+    const SItemTemplateId ruby{6, 1, 1, 1};
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    std::string uuid;
+    u32 sword = 0, gem = 0;
+    i32 cost = 0;
+    OnWorld([&] {
+        uuid = p->GetUUIDStr();
+        sword = Give(kSword, 1);
+        gem = Give(ruby, 2);
+        SItem* s = Items().SearchID(sword);
+        ASSERT_NE(s, nullptr);
+        if (s->GetSlots().GetCount() == 0) {
+            ASSERT_EQ(s->CreateSlot(1), compound_error_no);
+        }
+        Items().SetMoney(1000, 0, 0);
+        cost = Items().GetInlayCost(sword);
+        ASSERT_GT(cost, 0);
+    });
+    Forget();
+    OnWorld([&] {
+        std::vector<i32> fill;
+        for (i32 idx; (idx = SItemMgr::CreateItem(kPotion, 1, 0)) >= 0;) fill.push_back(idx);
+        Items().ReqInlay(sword, gem, -1);
+        for (i32 idx : fill) SItemMgr::DestoryItem(idx);
+        EXPECT_EQ(Items().GetItemboxMoney(), 1000);
+        EXPECT_EQ(Items().SearchID(gem)->GetItemCount(), 2);
+        EXPECT_EQ(Items().SearchID(sword)->GetSlots().CalcUsdSlotCount(), 0);
+    });
+    EXPECT_EQ(Sent(orvtest::ClientCallBytes("InlayError", static_cast<i32>(item_op_errortype_inlay_nogemstone))), 1u);
+    // With room again the same request sets the gem and keeps the money.
+    Forget();
+    OnWorld([&] {
+        Items().ReqInlay(sword, gem, -1);
+        EXPECT_EQ(Items().GetItemboxMoney(), 1000 - cost);
+        EXPECT_EQ(Items().SearchID(gem)->GetItemCount(), 1);
+        EXPECT_EQ(Items().SearchID(sword)->GetSlots().CalcUsdSlotCount(), 1);
+    });
+    EXPECT_EQ(Sent(orvtest::ClientCallBytes("InlayError", static_cast<i32>(item_op_errortype_noerror))), 1u);
+    const std::string rows = "SELECT GROUP_CONCAT(CONCAT(event, ':', number) ORDER BY id) FROM game_log WHERE id > " +
+                             mark + " AND first_id = '" + uuid + "' AND event = 153";
+    const std::string c = std::to_string(cost);
+    const std::string want = "153:-" + c + ",153:" + c + ",153:-" + c;
+    EXPECT_TRUE(PassUntil([&] { return LogValue(rows) == want; })) << LogValue(rows) << " want " << want;
 }
 
 }  // namespace
