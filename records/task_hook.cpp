@@ -126,6 +126,7 @@ STaskHook::STaskHook(const char* hook) : m_env(SGetScriptEnv()) {
         return;
     }
     m_savedTop = lua_gettop(m_L);
+    m_serial = m_env->GetLoadSerial();
     if (!hook || !lua_checkstack(m_L, 8)) return;
     m_memo = Memo(m_env, m_L);
     if (!m_memo) return;
@@ -174,9 +175,17 @@ STaskHook& STaskHook::Obj(void* o, const char* type) {
 u32 STaskHook::Call() {
     if (!Ready()) return 0;
     m_ready = 0;
-    const i32 nargs = lua_gettop(m_L) - m_funcIdx;
+    i32 func = m_funcIdx;
+    if (m_keepTop) {
+        const i32 top = lua_gettop(m_L);
+        if (!lua_checkstack(m_L, top - m_funcIdx + 1)) return 0;
+        for (i32 i = m_funcIdx; i <= top; ++i) lua_pushvalue(m_L, i);
+        func = top + 1;
+    }
+    const i32 nargs = lua_gettop(m_L) - func;
     if (!m_env->SafeCall(nargs, LUA_MULTRET, m_savedTop + 1)) return 0;
-    m_results = lua_gettop(m_L) - m_funcIdx + 1;
+    m_resIdx = func;
+    m_results = lua_gettop(m_L) - func + 1;
     m_called = 1;
     return 1;
 }

@@ -34,6 +34,22 @@ public:
         return *this;
     }
     lua_State* L() const { return m_L; }
+    // Keeps what is pushed so far (the hook, its self, leading arguments) for more calls: each Call runs a
+    // copy of it with the arguments pushed since, and Again drops those and their results for the next.
+    STaskHook& Keep() {
+        if (Ready()) m_keepTop = lua_gettop(m_L);
+        return *this;
+    }
+    STaskHook& Again() {
+        if (!m_keepTop) return *this;
+        lua_settop(m_L, m_keepTop);
+        m_ready = 1;
+        m_ok = 1;
+        m_called = 0;
+        return *this;
+    }
+    // 1 when a chunk has loaded or run in the state since construction: what was resolved may be gone.
+    u32 Stale() const { return m_env && m_env->GetLoadSerial() != m_serial ? 1 : 0; }
     // 1 when the call ran without a script error.
     u32 Call();
     // The number of results of a call that ran; 0 otherwise.
@@ -42,7 +58,7 @@ public:
     i32 Int(i32 n, u32* has = nullptr) const {
         if (has) *has = 0;
         if (!m_called || n < 0 || n >= m_results) return 0;
-        const i32 idx = m_funcIdx + n;
+        const i32 idx = m_resIdx + n;
         if (lua_type(m_L, idx) != LUA_TNUMBER) return 0;
         if (has) *has = 1;
         return static_cast<i32>(lua_tointeger(m_L, idx));
@@ -54,7 +70,10 @@ private:
     i32 m_savedTop = 0;
     void* m_memo = nullptr;  // what the state's hook names and classes resolved to (task_hook.cpp)
     i32 m_funcIdx = 0;
+    i32 m_resIdx = 0;
+    i32 m_keepTop = 0;  // the top of what Keep kept; 0 when nothing is kept
     i32 m_results = 0;
+    u64 m_serial = 0;
     u32 m_ready = 0;
     u32 m_ok = 1;
     u32 m_called = 0;

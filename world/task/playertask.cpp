@@ -127,10 +127,9 @@ void SPlayerTask::Init(int owner) {
 }
 
 void SPlayerTask::Unit() {
-    SPlayer* p = Owner();
-    for (const auto& [id, note] : m_notes) {
-        STaskHook h("UnLoadTask");
-        WithTaskPlayer(h, p).Num(id).Call();
+    {
+        STaskNoteHook unload("UnLoadTask", Owner());
+        for (const auto& [id, note] : m_notes) unload.Next().Num(id).Call();
     }
     m_picks.clear();
     m_queryers.clear();
@@ -544,6 +543,7 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
         }
         n = take(count(2), 42);
         u32 dropped = 0;
+        STaskNoteHook loadHook("LoadTask", owner);
         for (u32 i = 0; i < n; ++i, at += 42) {
             const u32 id = RdLe16(at);
             if (m_notes.size() >= kMaxNotes && !m_notes.count(id)) {
@@ -556,8 +556,8 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
             for (int k = 0; k < 5; ++k) it->second.timeConds[k] = RdLe32(at + 22 + 4 * k);
             m_queryers[id] = SProcTaskQueryer(it, m_owner);
             if (added && IsViewLimitTask(id)) ++m_limitViewCnt;
-            STaskHook h("LoadTask");
-            WithTaskPlayer(h, Owner()).Num(id).Call();
+            STaskHook& h = loadHook.Next();
+            h.Num(id).Call();
             u32 has = 0;
             if (h.Int(0, &has) == 0 || !has) return 0;
         }
@@ -838,6 +838,7 @@ void SPlayerTask::Active() {
     SPlayer* p = Owner();
     if (!p) return;
     if (m_actCursor == m_notes.end()) m_actCursor = m_notes.begin();
+    STaskNoteHook chk("ChkItemCond", p);
     for (int visited = 0; visited < 3 && m_actCursor != m_notes.end(); ++visited) {
         const u32 id = m_actCursor->first;
         SPlayerTaskNote& n = m_actCursor->second;
@@ -863,8 +864,7 @@ void SPlayerTask::Active() {
                 }
             }
         }
-        STaskHook h("ChkItemCond");
-        WithTaskPlayer(h, p).Num(id).Call();
+        chk.Next().Num(id).Call();
     }
     ChkTimers();
     if (!m_loaded) return;

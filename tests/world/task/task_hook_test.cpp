@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "records/task_hook.h"
 #include "script/scriptenv.h"
 #include "tests/support/closure_core.h"
+#include "world/task/task_hook.h"
 
 namespace {
 
@@ -66,6 +68,57 @@ TEST(TaskHook, FollowsTheScriptsAsChunksRedefineTaskEnv) {
         core->SetScriptEnv(nullptr);
         a->Release();
         b->Release();
+    });
+    runners->ShutdownAll();
+    runners->WaitForAll();
+    core.reset();
+    runners->Release();
+}
+
+// A hook kept for a player's notes: each call gets its own arguments and results, a failing call does not
+// stop the next, and a chunk run between calls is followed as by a fresh hook.
+TEST(TaskHook, AKeptHookCallsEachNoteAndFollowsChunksBetweenCalls) {
+    IRunnerMgr* runners = SCreateRunnerMgr(1);
+    auto core = std::make_unique<orvtest::SClosureCore>();
+    ASSERT_TRUE(runners->GetRunner(0)->SetCore(core.get()));
+    ASSERT_TRUE(runners->GetRunner(0)->Startup());
+    core->Run([&] {
+        IScriptEnv* env = SCreateScriptEnv("World1", 1);
+        ASSERT_TRUE(env);
+        env->AddRef();
+        core->SetScriptEnv(env);
+        ASSERT_TRUE(env->DoString("seen = ''\nTaskEnv = {base = 10}\n"
+                                  "function TaskEnv:Note(p, id)\n"
+                                  "  seen = seen .. tostring(p) .. ':' .. id .. ' '\n"
+                                  "  if id == 2 then error('bad note') end\n"
+                                  "  return self.base + id\n"
+                                  "end"));
+        lua_State* L = env->GetState();
+        const int top = lua_gettop(L);
+        {
+            STaskNoteHook note("Note", nullptr);
+            std::vector<i32> got;
+            for (i32 id = 1; id <= 3; ++id) {
+                STaskHook& h = note.Next();
+                h.Num(id);
+                got.push_back(h.Call() ? h.Int(0) : -1);
+            }
+            EXPECT_EQ(got, (std::vector<i32>{11, -1, 13}));
+            ASSERT_TRUE(env->DoString("function TaskEnv:Note(p, id) return -id end"));
+            STaskHook& h = note.Next();
+            h.Num(4);
+            ASSERT_TRUE(h.Call());
+            EXPECT_EQ(h.Results(), 1);
+            EXPECT_EQ(h.Int(0), -4);
+            ASSERT_TRUE(env->DoString("TaskEnv.Note = nil"));
+            EXPECT_FALSE(note.Next().Num(5).Call());
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+        lua_getglobal(L, "seen");
+        EXPECT_STREQ(lua_tostring(L, -1), "nil:1 nil:2 nil:3 ");
+        lua_pop(L, 1);
+        core->SetScriptEnv(nullptr);
+        env->Release();
     });
     runners->ShutdownAll();
     runners->WaitForAll();
