@@ -1,12 +1,14 @@
 // Dynamic brick flags: whether the caller's shape, set at a brick's centre, meets an obstacle shape. Both are
 // reduced to the centres of the 32-unit bricks holding them; of each pair only the larger is a volume.
+#include <cstring>
+
 #include "nav/navdcollision.h"
 #include "nav/navlinecheck.h"
 #include "nav/navtilemath.h"
 
 namespace {
 
-i32 ShapeSize(const SNavBaseShape& s) {
+inline i32 ShapeSize(const SNavBaseShape& s) {
     switch (s.type) {
     case SSHAPE_DCOLLISION: {
         const SDCollision* m = SNMNavMesh::GetDCollision(static_cast<u32>(s.a));
@@ -90,55 +92,11 @@ inline bool SlotCounts(const SDObstacleTable& t, u16 head, u32 slot, u32 filter)
     return n && n->shape && (n->shape->category & filter);
 }
 
-}  // namespace
-
-u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
-                                    const SNavCollisionShape*& hitObject, SDObstacleTable* table) const {
-    hitObject = nullptr;
-    const SNavCollisionShape* own = par.selfShape;
-    if (!own) return 0;
-    const i32 ownSize = ShapeSize(*own);
-    const u32 s = static_cast<u32>(m_cubes.brickShift);
-    const u32 halfB = static_cast<u32>(m_cubes.brickSize / 2);
-    const i32 D = static_cast<i32>(static_cast<u32>(m_params.mapMax[2]) - static_cast<u32>(m_params.mapMin[2]));
-    SLogicVectorBase P;
-    P.x = static_cast<i32>((bx << s) + halfB);
-    P.y = static_cast<i32>(static_cast<u32>(D) - (bz << s) - halfB);
-    P.z = static_cast<i32>((by << s) + halfB);
-
-    if (!table) {
-        const u32 n = par.listCount < SNAV_MAX_PAR_SHAPES ? par.listCount : SNAV_MAX_PAR_SHAPES;
-        for (u32 i = 0; i < n; ++i) {
-            const SNavCollisionShape* o = par.shapes[i];
-            if (!o) continue;
-            if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
-                hitObject = o;
-                return f;
-            }
-        }
-        return 0;
-    }
-
-    if (!own->volumeTest) {
-        unsigned short* cells[3];
-        table->GetCollision(P, cells);
-        for (unsigned short* cell : cells) {
-            if (!cell) continue;
-            for (u32 slot = 0; slot < 4; ++slot) {
-                if (!SlotCounts(*table, cell[slot], slot, par.mask)) continue;
-                for (const SDNode* node = table->GetNodeAt(cell[slot]); node; node = node->next) {
-                    const SNavCollisionShape* o = node->shape;
-                    if (!o || Excepted(par, o)) continue;
-                    if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
-                        hitObject = o;
-                        return f;
-                    }
-                }
-            }
-        }
-        return 0;
-    }
-
+// The volume test: every obstacle entered under the shape's ground box, tested at each of its heights. Kept
+// apart so that the point test keeps a small frame.
+[[gnu::noinline]] u32 VolumeFlag(const SNavCollisionShape* own, i32 ownSize, const SLogicVectorBase& P, i32 D,
+                                 u32 halfB, const SDCollisionPar& par, const SNavCollisionShape*& hitObject,
+                                 const SDObstacleTable* table) {
     SLogicVectorBase lo, hi;
     own->GetShapeBox(P, lo, hi);
     const i64 wx = (static_cast<i64>(hi.x) - lo.x) / 32, wy = (static_cast<i64>(hi.y) - lo.y) / 32;
@@ -177,6 +135,66 @@ u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
             if (const u32 f = Collide(*own, ownSize, *o, at, Q)) {
                 hitObject = o;
                 return f;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+u32 SNMNavMesh::GetDynamicBrickFlag(u32 bx, u32 by, u32 bz, SDCollisionPar& par,
+                                    const SNavCollisionShape*& hitObject, SDObstacleTable* table) const {
+    hitObject = nullptr;
+    const SNavCollisionShape* own = par.selfShape;
+    if (!own) return 0;
+    const i32 ownSize = ShapeSize(*own);
+    const u32 s = static_cast<u32>(m_cubes.brickShift);
+    const u32 halfB = static_cast<u32>(m_cubes.brickSize / 2);
+    const i32 D = static_cast<i32>(static_cast<u32>(m_params.mapMax[2]) - static_cast<u32>(m_params.mapMin[2]));
+    SLogicVectorBase P;
+    P.x = static_cast<i32>((bx << s) + halfB);
+    P.y = static_cast<i32>(static_cast<u32>(D) - (bz << s) - halfB);
+    P.z = static_cast<i32>((by << s) + halfB);
+
+    if (!table) {
+        const u32 n = par.listCount < SNAV_MAX_PAR_SHAPES ? par.listCount : SNAV_MAX_PAR_SHAPES;
+        for (u32 i = 0; i < n; ++i) {
+            const SNavCollisionShape* o = par.shapes[i];
+            if (!o) continue;
+            if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
+                hitObject = o;
+                return f;
+            }
+        }
+        return 0;
+    }
+
+    if (own->volumeTest) return VolumeFlag(own, ownSize, P, D, halfB, par, hitObject, table);
+    unsigned short* cells[3];
+    table->GetCollision(P, cells);
+    // The three entries' slots are read before any is looked at, so that their cache misses overlap; most
+    // probes find every slot empty and stop here.
+    u16 heads[3][4];
+    u64 all = ~u64{0};
+    for (u32 c = 0; c < 3; ++c) {
+        if (cells[c]) std::memcpy(heads[c], cells[c], sizeof(heads[c]));
+        else std::memset(heads[c], 0xFF, sizeof(heads[c]));
+        u64 w;
+        std::memcpy(&w, heads[c], sizeof(w));
+        all &= w;
+    }
+    if (all == ~u64{0}) return 0;
+    for (const u16* cell : heads) {
+        for (u32 slot = 0; slot < 4; ++slot) {
+            if (!SlotCounts(*table, cell[slot], slot, par.mask)) continue;
+            for (const SDNode* node = table->GetNodeAt(cell[slot]); node; node = node->next) {
+                const SNavCollisionShape* o = node->shape;
+                if (!o || Excepted(par, o)) continue;
+                if (const u32 f = Collide(*own, ownSize, *o, P, ObstacleCentre(*o, D, static_cast<i32>(halfB)))) {
+                    hitObject = o;
+                    return f;
+                }
             }
         }
     }

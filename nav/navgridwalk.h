@@ -35,8 +35,10 @@ i32 SNavWalkGrid(const i32* start, const i32* end, const i32* origin, i32 shift,
     err[t1] = (f[t1] - edge) * d[M] + (edge - f[M]) * d[t1];
     err[t2] = (f[t2] - edge) * d[M] + (edge - f[M]) * d[t2];
     auto step = [&](i64* at, i32 axis, i64 er) -> i32 {
-        i64 next[3] = {at[0], at[1], at[2]};
-        next[axis] += w.sign[axis];
+        // Each coordinate written whole: adding to one lane in place makes the whole-array reads that follow
+        // wait for the store.
+        const i64 dv = w.sign[axis];
+        i64 next[3] = {at[0] + (axis == 0 ? dv : 0), at[1] + (axis == 1 ? dv : 0), at[2] + (axis == 2 ? dv : 0)};
         if (visit(static_cast<const i64*>(at), static_cast<const i64*>(next), axis, er)) return 1;
         at[0] = next[0];
         at[1] = next[1];

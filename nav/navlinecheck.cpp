@@ -41,6 +41,8 @@ u32 SNMNavMesh::LineCheck(const i32* start, const i32* end, SDCollisionPar& par,
         if (n > m_columnLimit) n = m_columnLimit;
     }
     SCubeCache cache{*this};
+    const u64* const palette = s.palette;
+    const u32 paletteCount = s.paletteCount;
     const SNavCollisionShape* object = nullptr;
     u32 brickFlag = 0;
     // 0 free, 1 static hit, 2 dynamic hit.
@@ -56,8 +58,8 @@ u32 SNMNavMesh::LineCheck(const i32* start, const i32* end, SDCollisionPar& par,
             const i64 y = k < n ? b[1] + k : b[1];
             const SNMNavMeshCube* c = cache.Get(b[0] >> cubeShift, y >> cubeShift, b[2] >> cubeShift);
             if (!c) continue;
-            const u32 flags = c->GetBrickFlag(static_cast<u32>(b[0] & cubeMask), static_cast<u32>(y & cubeMask),
-                                              static_cast<u32>(b[2] & cubeMask), *this);
+            const u32 flags = SNMDecodeBrick(*c, static_cast<u32>(b[0] & cubeMask), static_cast<u32>(y & cubeMask),
+                                             static_cast<u32>(b[2] & cubeMask), palette, paletteCount);
             if (flags & filterMask) {
                 brickFlag = flags;
                 return 1;

@@ -86,11 +86,6 @@ void SDObstacleTable::GetCollision(const SLogicVectorBase& pos, unsigned short**
     for (u32 l = 0; l < 3; ++l) entries[l] = EntryOf(cube, l, EntryIndex(pos, m_origin, kLevelSize[l]))->slots;
 }
 
-const SDNode* SDObstacleTable::GetNodeAt(u16 index) const {
-    if (index >= SDNODE_POOL_SIZE || !m_nodes || m_nodes[index].index < 0) return nullptr;
-    return &m_nodes[index];
-}
-
 SDNode* SDObstacleTable::GetNode() {
     if (m_freeCount == 0) return nullptr;
     SDNode* n = &m_nodes[m_free[--m_freeCount]];

@@ -66,7 +66,10 @@ public:
     // outside the grid or its cell holds no obstacle. A null array is ignored.
     void GetCollision(const SLogicVectorBase& pos, unsigned short** entries) const;
     // The node a slot value names; null for SDNODE_NONE or a free node.
-    const SDNode* GetNodeAt(u16 index) const;
+    const SDNode* GetNodeAt(u16 index) const {
+        if (index >= SDNODE_POOL_SIZE || !m_nodes || m_nodes[index].index < 0) return nullptr;
+        return &m_nodes[index];
+    }
 
     // Enters the shape on its gridLevel; points that cannot be entered (pool or blocks exhausted, a full
     // entry) are skipped. 0 only for a null shape.
