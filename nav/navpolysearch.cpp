@@ -35,6 +35,32 @@ void NodePos(const SNMNavMesh* mesh, const SNMNodePool* pool, const SNMNode* nod
     std::memcpy(out, start, 12);
 }
 
+// Empties the pool and the queue and opens the search's first node at total; null when the pool has no room.
+SNMNode* OpenStart(SNMNodePool* pool, SNMNodeQueue* queue, u32 ref, i32 total) {
+    pool->Clear();
+    queue->clear();
+    SNMNode* start = pool->GetNode(ref);
+    if (!start) return nullptr;
+    start->pidx = 0;
+    start->cost = 0;
+    start->total = total;
+    start->flags = SNM_NODE_OPEN;
+    queue->push(start);
+    return start;
+}
+
+// Puts a node whose total was just lowered back in the queue; 1 when it was not open before.
+i32 Requeue(SNMNodeQueue* queue, SNMNode* n) {
+    n->flags &= ~SNM_NODE_CLOSED;
+    if (n->flags & SNM_NODE_OPEN) {
+        queue->modify(n);
+        return 0;
+    }
+    n->flags |= SNM_NODE_OPEN;
+    queue->push(n);
+    return 1;
+}
+
 enum SSearchKind { SEARCH_RUNTIME, SEARCH_TABLE };
 
 i32 AStar(const SNMNavMesh* mesh, SSearchKind kind, u32 startRef, u32 endRef, const i32* startPos, const i32* endPos,
@@ -47,15 +73,8 @@ i32 AStar(const SNMNavMesh* mesh, SSearchKind kind, u32 startRef, u32 endRef, co
     }
     if (!pool || !queue) return 0;
     const SNMTileHeader* startTile = mesh->GetTileByPolyRef(startRef, nullptr)->header;
-    pool->Clear();
-    queue->clear();
-    SNMNode* startNode = pool->GetNode(startRef);
+    SNMNode* startNode = OpenStart(pool, queue, startRef, Vdist(startPos, endPos));
     if (!startNode) return 0;
-    startNode->pidx = 0;
-    startNode->cost = 0;
-    startNode->total = Vdist(startPos, endPos);
-    startNode->flags = SNM_NODE_OPEN;
-    queue->push(startNode);
     SNMNode* best = startNode;
     i32 bestH = startNode->total;
     i32 taken = 0;
@@ -101,17 +120,11 @@ i32 AStar(const SNMNavMesh* mesh, SSearchKind kind, u32 startRef, u32 endRef, co
             n->pidx = pool->GetNodeIdx(node);
             n->cost = Sat(cost);
             n->total = total;
-            n->flags &= ~SNM_NODE_CLOSED;
             if (h < bestH) {
                 bestH = static_cast<i32>(h);
                 best = n;
             }
-            if (n->flags & SNM_NODE_OPEN) {
-                queue->modify(n);
-            } else {
-                n->flags |= SNM_NODE_OPEN;
-                queue->push(n);
-            }
+            Requeue(queue, n);
         }
     }
     // The corridor from the start: count the chain, then write each node at its place from the start.
@@ -128,6 +141,37 @@ i32 AStar(const SNMNavMesh* mesh, SSearchKind kind, u32 startRef, u32 endRef, co
 // Bound on the expansions of the Dijkstra walks: a node reached again at an equal total is opened again, so a
 // ring of zero-length steps must not keep them going.
 inline i32 ExpansionGuard(const SNMNodePool* pool) { return 16 * std::max(1, pool->GetMaxNodes()); }
+
+// One expansion of the Dijkstra walks around centre: each neighbour other than the parent behind a portal
+// that within(va, vb) accepts is offered at the node's total plus the step to the portal's midpoint;
+// opened(neighbour, total) is called for each neighbour opened for the first time.
+template <class Within, class Opened>
+void ExpandAround(const SNMNavMesh* mesh, SNMNodePool* pool, SNMNodeQueue* queue, SNMNode* node, const SPolyAt& cur,
+                  const i32* centre, u32 filter, Within&& within, Opened&& opened) {
+    const SNMNode* parent = pool->GetNodeAtIdx(node->pidx);
+    const u32 parentRef = parent ? parent->id : 0;
+    const i32 nv = cur.poly->vertCount;
+    i32 prev[3];
+    NodePos(mesh, pool, node, centre, prev);
+    for (u32 k = cur.poly->firstLink; k != SNM_NULL_LINK; k = cur.tile->links[k].next) {
+        const SNMPolyLink& l = cur.tile->links[k];
+        if (!l.ref || l.ref == parentRef) continue;
+        const i32* va = &cur.tile->verts[cur.poly->verts[l.edge % nv] * 3];
+        const i32* vb = &cur.tile->verts[cur.poly->verts[(l.edge + 1) % nv] * 3];
+        if (!within(va, vb)) continue;
+        const SPolyAt next = PolyAt(mesh, l.ref);
+        if (!next.poly || !PassFilter(*next.poly, filter)) continue;
+        i32 mid[3];
+        if (!mesh->getEdgeMidPoint(node->id, cur.poly, cur.tile, l.ref, next.poly, next.tile, mid, nullptr)) continue;
+        const i32 total = Sat(static_cast<i64>(node->total) + Vdist(prev, mid));
+        SNMNode* n = pool->GetNode(l.ref);
+        if (!n) continue;
+        if ((n->flags & (SNM_NODE_OPEN | SNM_NODE_CLOSED)) && total > n->total) continue;
+        n->pidx = pool->GetNodeIdx(node);
+        n->total = total;
+        if (Requeue(queue, n)) opened(n, total);
+    }
+}
 
 }  // namespace
 
@@ -155,15 +199,7 @@ i32 SNMNavMesh::FindDistanceToWall(u32 centreRef, const i32* centre, i32 maxRadi
     if (!centreRef || !GetPolyByRef(centreRef) || !m_nodePool || !m_openList) return 0;
     SNMNodePool* pool = m_nodePool;
     SNMNodeQueue* queue = m_openList;
-    pool->Clear();
-    queue->clear();
-    SNMNode* start = pool->GetNode(centreRef);
-    if (!start) return 0;
-    start->pidx = 0;
-    start->cost = 0;
-    start->total = 0;
-    start->flags = SNM_NODE_OPEN;
-    queue->push(start);
+    if (!OpenStart(pool, queue, centreRef, 0)) return 0;
     i64 r2 = static_cast<i64>(maxRadius) * maxRadius;
     i32 hit[3];
     bool found = false;
@@ -172,8 +208,6 @@ i32 SNMNavMesh::FindDistanceToWall(u32 centreRef, const i32* centre, i32 maxRadi
         node->flags = SNM_NODE_CLOSED;
         const SPolyAt cur = PolyAt(this, node->id);
         if (!cur.poly) continue;
-        const SNMNode* parent = pool->GetNodeAtIdx(node->pidx);
-        const u32 parentRef = parent ? parent->id : 0;
         const i32 nv = cur.poly->vertCount;
         for (i32 i = 0, j = nv - 1; i < nv; j = i++) {
             const u16 code = cur.poly->neis[j];
@@ -200,33 +234,13 @@ i32 SNMNavMesh::FindDistanceToWall(u32 centreRef, const i32* centre, i32 maxRadi
             found = true;
             for (int k = 0; k < 3; ++k) hit[k] = static_cast<i32>(vj[k] + (((static_cast<i64>(vi[k]) - vj[k]) * t) >> 16));
         }
-        i32 prev[3];
-        NodePos(this, pool, node, centre, prev);
-        for (u32 k = cur.poly->firstLink; k != SNM_NULL_LINK; k = cur.tile->links[k].next) {
-            const SNMPolyLink& l = cur.tile->links[k];
-            if (!l.ref || l.ref == parentRef) continue;
-            const i32* va = &cur.tile->verts[cur.poly->verts[l.edge % nv] * 3];
-            const i32* vb = &cur.tile->verts[cur.poly->verts[(l.edge + 1) % nv] * 3];
-            i32 t = 0;
-            if (DistancePtSegSqr2D(centre, va, vb, t) > r2) continue;
-            const SPolyAt next = PolyAt(this, l.ref);
-            if (!next.poly || !PassFilter(*next.poly, filter)) continue;
-            i32 mid[3];
-            if (!getEdgeMidPoint(node->id, cur.poly, cur.tile, l.ref, next.poly, next.tile, mid, nullptr)) continue;
-            const i32 total = Sat(static_cast<i64>(node->total) + Vdist(prev, mid));
-            SNMNode* n = pool->GetNode(l.ref);
-            if (!n) continue;
-            if ((n->flags & (SNM_NODE_OPEN | SNM_NODE_CLOSED)) && total > n->total) continue;
-            n->pidx = pool->GetNodeIdx(node);
-            n->total = total;
-            n->flags &= ~SNM_NODE_CLOSED;
-            if (n->flags & SNM_NODE_OPEN) {
-                queue->modify(n);
-            } else {
-                n->flags |= SNM_NODE_OPEN;
-                queue->push(n);
-            }
-        }
+        ExpandAround(
+            this, pool, queue, node, cur, centre, filter,
+            [&](const i32* va, const i32* vb) {
+                i32 t = 0;
+                return DistancePtSegSqr2D(centre, va, vb, t) <= r2;
+            },
+            [](SNMNode*, i32) {});
     }
     if (found) {
         if (hitPos) std::memcpy(hitPos, hit, sizeof(hit));
@@ -244,15 +258,7 @@ i32 SNMNavMesh::FindPolysAround(u32 centreRef, const i32* centre, i32 radius, u3
     if (!centreRef || !GetPolyByRef(centreRef) || !m_nodePool || !m_openList) return 0;
     SNMNodePool* pool = m_nodePool;
     SNMNodeQueue* queue = m_openList;
-    pool->Clear();
-    queue->clear();
-    SNMNode* start = pool->GetNode(centreRef);
-    if (!start) return 0;
-    start->pidx = 0;
-    start->cost = 0;
-    start->total = 0;
-    start->flags = SNM_NODE_OPEN;
-    queue->push(start);
+    if (!OpenStart(pool, queue, centreRef, 0)) return 0;
     i32 n = 0;
     if (maxResult > 0) {
         if (resultRef) resultRef[0] = centreRef;
@@ -265,42 +271,19 @@ i32 SNMNavMesh::FindPolysAround(u32 centreRef, const i32* centre, i32 radius, u3
         node->flags = SNM_NODE_CLOSED;
         const SPolyAt cur = PolyAt(this, node->id);
         if (!cur.poly) continue;
-        const SNMNode* parent = pool->GetNodeAtIdx(node->pidx);
-        const u32 parentRef = parent ? parent->id : 0;
-        const i32 nv = cur.poly->vertCount;
-        i32 prev[3];
-        NodePos(this, pool, node, centre, prev);
-        for (u32 k = cur.poly->firstLink; k != SNM_NULL_LINK; k = cur.tile->links[k].next) {
-            const SNMPolyLink& l = cur.tile->links[k];
-            if (!l.ref || l.ref == parentRef) continue;
-            const i32* va = &cur.tile->verts[cur.poly->verts[l.edge % nv] * 3];
-            const i32* vb = &cur.tile->verts[cur.poly->verts[(l.edge + 1) % nv] * 3];
-            i32 t = 0;
-            if (G_NavIntMath.Sqrt(DistancePtSegSqr2D(centre, va, vb, t)) > radius) continue;
-            const SPolyAt next = PolyAt(this, l.ref);
-            if (!next.poly || !PassFilter(*next.poly, filter)) continue;
-            i32 mid[3];
-            if (!getEdgeMidPoint(node->id, cur.poly, cur.tile, l.ref, next.poly, next.tile, mid, nullptr)) continue;
-            const i32 total = Sat(static_cast<i64>(node->total) + Vdist(prev, mid));
-            SNMNode* nn = pool->GetNode(l.ref);
-            if (!nn) continue;
-            if ((nn->flags & (SNM_NODE_OPEN | SNM_NODE_CLOSED)) && total > nn->total) continue;
-            nn->pidx = pool->GetNodeIdx(node);
-            nn->total = total;
-            nn->flags &= ~SNM_NODE_CLOSED;
-            if (nn->flags & SNM_NODE_OPEN) {
-                queue->modify(nn);
-            } else {
-                if (n < maxResult) {
-                    if (resultRef) resultRef[n] = nn->id;
-                    if (resultParent) resultParent[n] = node->id;
-                    if (resultCost) resultCost[n] = total;
-                    ++n;
-                }
-                nn->flags |= SNM_NODE_OPEN;
-                queue->push(nn);
-            }
-        }
+        ExpandAround(
+            this, pool, queue, node, cur, centre, filter,
+            [&](const i32* va, const i32* vb) {
+                i32 t = 0;
+                return G_NavIntMath.Sqrt(DistancePtSegSqr2D(centre, va, vb, t)) <= radius;
+            },
+            [&](SNMNode* opened, i32 total) {
+                if (n >= maxResult) return;
+                if (resultRef) resultRef[n] = opened->id;
+                if (resultParent) resultParent[n] = node->id;
+                if (resultCost) resultCost[n] = total;
+                ++n;
+            });
     }
     return n;
 }
