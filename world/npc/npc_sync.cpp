@@ -441,9 +441,14 @@ u32 SNpc::PackUnary(u8* buf, u32 method) {
 }
 
 u32 SNpc::PackCompound(u8* buf, u32 method) {
+    // Mostly nothing changed: one pass over the flags (a few vector ors) settles that.
+    u8 any = 0;
+    for (u32 a = 0; a < SNCA_COUNT; ++a) any |= m_chgCompound[a];
+    if (!any) return 0;
     u32 len = 0;
     for (u32 a = 0; a < SNCA_COUNT; ++a) {
-        if (SNpcCompoundSyncMethod(a) != method || !m_chgCompound[a]) continue;
+        // The change flag first: most attributes are unchanged, and their method is a call away.
+        if (!m_chgCompound[a] || SNpcCompoundSyncMethod(a) != method) continue;
         u32 bits = m_chgCompound[a] & CompoundMembers(a);
         m_chgCompound[a] = 0;
         if (!bits) continue;
@@ -499,7 +504,12 @@ u32 SNpc::PackBodyTitle(u8* buf, u32 changedOnly) {
 // ---- periodic pushes ----
 
 void SNpc::SyncStrategy() {
-    if (m_tick % m_syncInterval == m_id % m_syncInterval) {
+    // The two intervals SwitchSyncMode sets are divided by constants (a multiply), not by the member.
+    const u32 iv = m_syncInterval;
+    const u32 due = iv == 5   ? m_tick % 5 == m_id % 5
+                    : iv == 3 ? m_tick % 3 == m_id % 3
+                              : m_tick % iv == m_id % iv;
+    if (due) {
         SyncUnaryAttr();
         SyncCompoundAttr();
         SyncRangeAttr();
