@@ -66,6 +66,19 @@ u32 FormatStr(const char* text, u8*& out, const u8* end) {
     return static_cast<u32>(n);
 }
 
+// Whether any of n change flags is set, read eight at a time: mostly none is.
+bool AnySet(const u8* flags, u32 n) {
+    u64 any = 0;
+    u32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u64 w;
+        std::memcpy(&w, flags + i, 8);
+        any |= w;
+    }
+    for (; i < n; ++i) any |= flags[i];
+    return any != 0;
+}
+
 // The members a compound attribute sends: base, append, percent for the owner's, current for the others.
 u32 CompoundMembers(u32 attr) { return SNpcCompoundSyncMethod(attr) == SNSM_OWNER ? 7u : 8u; }
 
@@ -428,7 +441,7 @@ u32 SNpc::SyncIme() const {
 
 u32 SNpc::PackUnary(u8* buf, u32 method) {
     // Every unary attribute goes to all around.
-    if (method != SNSM_ALL) return 0;
+    if (method != SNSM_ALL || !AnySet(m_chgUnary, SNUA_COUNT)) return 0;
     u32 n = 0;
     for (u32 a = 0; a < SNUA_COUNT; ++a) {
         if (!m_chgUnary[a]) continue;
@@ -441,10 +454,7 @@ u32 SNpc::PackUnary(u8* buf, u32 method) {
 }
 
 u32 SNpc::PackCompound(u8* buf, u32 method) {
-    // Mostly nothing changed: one pass over the flags (a few vector ors) settles that.
-    u8 any = 0;
-    for (u32 a = 0; a < SNCA_COUNT; ++a) any |= m_chgCompound[a];
-    if (!any) return 0;
+    if (!AnySet(m_chgCompound, SNCA_COUNT)) return 0;
     u32 len = 0;
     for (u32 a = 0; a < SNCA_COUNT; ++a) {
         // The change flag first: most attributes are unchanged, and their method is a call away.
@@ -478,6 +488,7 @@ u32 SNpc::PackRange(u8* buf) {
 }
 
 u32 SNpc::PackBodyFigure(u8* buf) {
+    if (!AnySet(m_chgFigure, sizeof m_chgFigure)) return 0;
     u32 n = 0;
     for (u32 part = 0; part < 24; ++part) {
         if (!m_chgFigure[part]) continue;
