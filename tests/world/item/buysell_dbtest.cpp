@@ -47,8 +47,9 @@ protected:
         ASSERT_EQ(g_GBuysellMgr.Init(), 1u);
         // An account outside the play-time rules keeps all it earns.
         shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'ShopRole'"));
-        p = Enter(71, "ShopRole", 0);
+        const std::string role = RoleOfThisTest("Shop");
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
+        p = Enter(71, role.c_str(), 0);
         ASSERT_NE(p, nullptr);
         OnWorld([&] {
             p->GetAntienthral().ChgState(SATS_NORMAL);
