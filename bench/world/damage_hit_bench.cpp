@@ -73,7 +73,9 @@ int main() {
         std::fprintf(stderr, "damage_hit_bench: %u entries encoded, 64 expected\n", entries);
         return 1;
     }
-    const int kIters = orvbench::Few(20000, 2), kRounds = orvbench::Few(9);
+    // Many short rounds, each of ours beside one of the memcpy's: on a loaded machine a preemption then spoils
+    // a few rounds (outside the median) rather than a long round of one side only.
+    const int kIters = orvbench::Few(200, 2), kRounds = orvbench::Few(301);
     std::vector<double> ours, raw;
     volatile u32 sink = 0;
     for (int r = 0; r < kRounds; ++r) {

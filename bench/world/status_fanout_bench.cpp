@@ -1,7 +1,10 @@
 // One status event fan-out (OnMoved) on an actor carrying 40 statuses of which 0, 1 or 8 subscribe, beside a
 // bare lua_pcall of an empty function: with no subscriber the walk is skipped, with k it costs k script calls.
+// The state has the world's script classes, as a world core's has, so each call gets the status's own box.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -11,6 +14,7 @@ extern "C" {
 }
 
 #include "bench/support/bench_ratio.h"
+#include "script/world_script_lib.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcstatus.h"
 #include "world/combat/skill_cfgs.h"
@@ -40,6 +44,7 @@ void Setup() {
     SNpcStore::InitSlots(64);
     g_L = luaL_newstate();
     luaL_openlibs(g_L);
+    tolua_orv_world_all_open(g_L);
     luaL_dostring(g_L, "function Empty() end\nStatusEnv = {OnMoved = function(env, tid, s) end}\n");
 }
 
@@ -52,6 +57,25 @@ SNpcStatusList* ListWith(i32 subscribers) {
     npcs[subscribers] = n;
     for (i32 i = 0; i < 40; ++i) n->GetStatusList()->AddStatus(n->GetIndex(), i < subscribers ? 2 : 1);
     return n->GetStatusList();
+}
+
+// The fan-out reaches each subscriber with its template and its status: one counted pass per list before the
+// timed ones, then the empty handler again.
+void CheckFanOut() {
+    Setup();
+    luaL_dostring(g_L, "seen = 0\nStatusEnv.OnMoved = function(env, tid, s)\n"
+                       "  if env == StatusEnv and tid == 2 and s:GetTempID() == 2 then seen = seen + 1 end end\n");
+    SDropStatusEventFns(g_L);
+    for (i32 k : {0, 1, 8}) ListWith(k)->OnMoved();
+    lua_getglobal(g_L, "seen");
+    const int seen = static_cast<int>(lua_tonumber(g_L, -1));
+    lua_pop(g_L, 1);
+    if (seen != 9) {
+        std::fprintf(stderr, "status_fanout_bench: %d subscriber calls, 9 expected\n", seen);
+        std::exit(1);
+    }
+    luaL_dostring(g_L, "StatusEnv.OnMoved = function(env, tid, s) end\n");
+    SDropStatusEventFns(g_L);
 }
 
 void BM_FanOut(benchmark::State& st) {
@@ -75,6 +99,7 @@ BENCHMARK(BM_BarePcall)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    CheckFanOut();
     orvbench::SRatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     // With repetitions the medians stand for the runs.

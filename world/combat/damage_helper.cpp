@@ -51,7 +51,7 @@ thread_local std::unique_ptr<SCastDamagePool> t_castPool;
 // PackDmg of a record's changes (losses sent as negative changes) without branches on the fields: every
 // field is written at the running position, which moves on only past the fields present. Needs 18 bytes of
 // room at p, which a summary always has (see kMsgRoom).
-u32 PackEntry(u8* p, const SDamageRecord& r) {
+u32 PackFullEntry(u8* p, const SDamageRecord& r) {
     const u32 hb = r.hitBits, ex = r.extra;
     const u32 life = 0u - U(r.life), mana = 0u - U(r.mana);
     const u32 rl = 0u - U(r.reflectLife), rm = 0u - U(r.reflectMana);
@@ -69,6 +69,18 @@ u32 PackEntry(u8* p, const SDamageRecord& r) {
     Put16(q, rm), q += (rm != 0) * 2;
     return static_cast<u32>(q - p);
 }
+
+// The usual entry, a loss of life with or without hit bits, in two stores; any other goes the full way.
+u32 PackEntry(u8* p, const SDamageRecord& r) {
+    if ((U(r.mana) | U(r.reflectLife) | U(r.reflectMana) | r.extra | r.dodged) != 0) return PackFullEntry(p, r);
+    const u32 hb = r.hitBits, life = 0u - U(r.life);
+    const u32 hasHb = hb != 0, hasLife = life != 0;
+    const u64 head = r.victimId | static_cast<u64>(hasHb | hasLife << 2) << 32 | static_cast<u64>(hb) << 48;
+    std::memcpy(p, &head, 8);
+    std::memcpy(p + 6 + hasHb, &life, 4);
+    return 6 + hasHb + 4 * hasLife;
+}
+
 static_assert(16 + SDamageHelper::kRecords * 18 <= SDamageHelper::kMsgRoom, "a summary always fits its buffer");
 
 }  // namespace
@@ -196,11 +208,12 @@ u32 SDamageHelper::PackSummary(u8* buf, i32 hit, i32 split, i32 sourceType, u32 
     Put8(buf + 2, U(hit)), Put8(buf + 3, U(split)), Put8(buf + 4, U(sourceType));
     Put32(buf + 5, sourceId), Put32(buf + 9, attackerId), Put16(buf + 13, grp.honor);
     u32 len = 16, n = 0;
+    // A hidden record is written too and then written over: no branch on whether a victim is shown.
     for (i32 i = 0; i < grp.count; ++i) {
         const SDamageRecord& r = grp.records[i];
-        if (!r.shown) continue;
-        len += PackEntry(buf + len, r);
-        ++n;
+        const u32 shown = r.shown != 0;
+        len += PackEntry(buf + len, r) * shown;
+        n += shown;
     }
     Put8(buf + 15, n);
     if (entries) *entries = n;

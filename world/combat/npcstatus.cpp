@@ -13,9 +13,11 @@ extern "C" {
 #include "platform/time.h"
 #include "script/bind/bind_runtime.h"
 #include "script/scriptenv.h"
+#include "world/combat/npcstatus_script.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_script.h"
 #include "world/npc/npc_store.h"
 #include "world/npc/npc_validater.h"
 
@@ -49,21 +51,28 @@ u32 OwnerUid(const SNpc* n) { return n ? n->GetID() : 0; }
 
 // StatusEnv and its event functions, looked up by name once per state and kept in a registry table (keyed by
 // this address) until the status scripts are reloaded: a fan-out to k statuses then costs k calls, not k
-// rounds of name look-ups. Slot 0 holds StatusEnv, slot bit + 1 the function or false when there is none.
+// rounds of name look-ups. Slot 0 holds StatusEnv, slot bit + 1 the function or false when there is none;
+// past them the metatables and box caches of the status and actor classes, so that pushing a status or an
+// actor hashes no class name (kept only once the class is known to the state).
 char g_eventFnKey;
+constexpr int kSlotStatusClass = SSE_NUM + 2, kSlotStatusBoxes = SSE_NUM + 3, kSlotNpcClass = SSE_NUM + 4,
+              kSlotNpcBoxes = SSE_NUM + 5;
 
-// Pushes the event's function and StatusEnv (its first argument); 0 with nothing pushed when either is missing.
-u32 PushEventFn(lua_State* L, u32 bit, const char* name) {
+// Pushes the cache table of the state.
+void PushCache(lua_State* L) {
     lua_pushlightuserdata(L, &g_eventFnKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, &g_eventFnKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    const int cache = lua_gettop(L);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, &g_eventFnKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes the event's function from the cache at index cache, looking it up the first time; 0 with nothing
+// pushed when StatusEnv or the function is missing.
+u32 PushEventFn(lua_State* L, int cache, u32 bit, const char* name) {
     const int slot = static_cast<int>(bit) + 1;
     lua_rawgeti(L, cache, slot);
     if (lua_isnil(L, -1)) {
@@ -84,13 +93,42 @@ u32 PushEventFn(lua_State* L, u32 bit, const char* name) {
         lua_rawseti(L, cache, slot);
         lua_remove(L, -2);
     }
-    if (!lua_isfunction(L, -1)) {
-        lua_settop(L, cache - 1);
-        return 0;
+    if (lua_isfunction(L, -1)) return 1;
+    lua_pop(L, 1);
+    return 0;
+}
+
+// Pushes the pool box of obj (nil when it is not live) as SScriptPushObject would, through the class's
+// metatable and box cache kept in the cache; a class the state has no pool class of yet goes the long way.
+template <class T>
+void PushPoolObject(lua_State* L, int cache, const T* obj, const char* cls, int slotClass) {
+    if (!obj) {
+        lua_pushnil(L);
+        return;
     }
-    lua_rawgeti(L, cache, 0);
-    lua_remove(L, cache);
-    return 1;
+    lua_rawgeti(L, cache, slotClass + 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        if (!SBindFindPoolClass(L, cls) || !SBindPushPoolClass(L, cls)) {
+            SScriptPushObject(L, const_cast<T*>(obj), cls);
+            return;
+        }
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, cache, slotClass + 1);
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, cache, slotClass);
+        lua_remove(L, -2);
+    }
+    const int boxes = lua_gettop(L);
+    u32 index = 0, uid = 0;
+    if (!SScriptPoolTraits<T>::Key(obj, index, uid)) {
+        lua_pushnil(L);
+    } else {
+        lua_rawgeti(L, cache, slotClass);
+        SBindPushPoolBoxWith(L, const_cast<T*>(obj), boxes + 1, boxes, index, uid);
+        lua_remove(L, boxes + 1);
+    }
+    lua_replace(L, boxes);
 }
 
 }  // namespace
@@ -149,12 +187,15 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
     if (!L) return 0;
     const char* name = bit < SSE_NUM ? g_StatusEventNames[bit] : "PreCond";
     const int top = lua_gettop(L);
-    if (!PushEventFn(L, bit, name)) {
+    PushCache(L);
+    const int cache = top + 1;
+    if (!PushEventFn(L, cache, bit, name)) {
         lua_settop(L, top);
         return 0;
     }
+    lua_rawgeti(L, cache, 0);
     lua_pushnumber(L, static_cast<lua_Number>(m_template));
-    SScriptPushObject(L, this, "SStatus");
+    PushPoolObject<SStatus>(L, cache, this, "SStatus", kSlotStatusClass);
     for (i32 i = 0; i < n; ++i) {
         switch (args[i].kind) {
             case Arg::INT:
@@ -164,7 +205,7 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
                 lua_pushnumber(L, static_cast<lua_Number>(static_cast<u32>(args[i].v)));
                 break;
             case Arg::NPC:
-                SScriptPushObject(L, SNpcStore::GetNpc(static_cast<i32>(args[i].v)), "SNpc");
+                PushPoolObject<SNpc>(L, cache, SNpcStore::GetNpc(static_cast<i32>(args[i].v)), "SNpc", kSlotNpcClass);
                 break;
             case Arg::OBJ:
                 SScriptPushObject(L, args[i].obj, args[i].cls);

@@ -26,6 +26,7 @@ void SNpcStatusList::Unit() {
     m_statuses.clear();
     m_masks.clear();
     std::memset(m_counters, 0, sizeof m_counters);
+    ++m_frees;
 }
 
 void SNpcStatusList::Count(const SStatus* s, i32 sign) {
@@ -40,6 +41,7 @@ void SNpcStatusList::Count(const SStatus* s, i32 sign) {
 void SNpcStatusList::FreeAt(size_t i) {
     SStatus* s = m_statuses[i];
     Count(s, -1);
+    ++m_frees;
     m_statuses.erase(m_statuses.begin() + static_cast<std::ptrdiff_t>(i));
     m_masks.erase(m_masks.begin() + static_cast<std::ptrdiff_t>(i));
     SStatusMgr::DestroyStatus(s);
@@ -199,16 +201,23 @@ u32 SNpcStatusList::FilterStatusyByTemplateIDUInt(u32 templateId, u32 u) const {
 }
 
 // ---- Fan-outs --------------------------------------------------------------------------------------------
-// Index walks: an event may add statuses to this list while it runs.
-#define ORV_STATUS_WALK(bit, body)                                  \
-    do {                                                            \
-        if (m_counters[bit] == 0) break;                            \
-        for (size_t i_ = 0; i_ < m_statuses.size(); ++i_) {         \
-            if ((m_masks[i_] & (1u << (bit))) == 0) continue;       \
-            SStatus* s = m_statuses[i_];                            \
-            if (s->IsKilled()) continue;                            \
-            body;                                                   \
-        }                                                           \
+// Index walks: an event may add statuses to this list while it runs. The walk ends once it has passed as many
+// subscribers as the list counts, unless a status was freed meanwhile (the entries moved): then it goes on to
+// the end.
+#define ORV_STATUS_WALK(bit, body)                                          \
+    do {                                                                    \
+        if (m_counters[bit] == 0) break;                                    \
+        const u32 frees_ = m_frees;                                         \
+        u32 seen_ = 0;                                                      \
+        for (size_t i_ = 0; i_ < m_statuses.size(); ++i_) {                 \
+            if ((m_masks[i_] & (1u << (bit))) == 0) continue;               \
+            ++seen_;                                                        \
+            SStatus* s = m_statuses[i_];                                    \
+            if (!s->IsKilled()) {                                           \
+                body;                                                       \
+            }                                                               \
+            if (seen_ >= m_counters[bit] && frees_ == m_frees) break;       \
+        }                                                                   \
     } while (0)
 
 u32 SNpcStatusList::OnStatusIn(i32 launcherIdx, u32 templateId) {

@@ -110,6 +110,8 @@ private:
     // The event masks of m_statuses, entry by entry: a fan-out touches only the statuses that subscribe.
     std::vector<u32> m_masks;
     u32 m_counters[32] = {};
+    // Statuses freed so far: a fan-out that sees it move knows the entries moved under it.
+    u32 m_frees = 0;
     u32 m_lastSave = 0;
 };
 

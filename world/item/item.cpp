@@ -685,7 +685,10 @@ i32 SItem::GetRandomBatchAttrVal(i32 i, i32 j) const {
 }
 
 u32 SItem::ChkRandomBatchInfoChged() const {
-    return (GetGenre() == item_equip || GetGenre() == item_stone) && CalcBatchRandomResultCnt() > 0 ? 1 : 0;
+    if (GetGenre() != item_equip && GetGenre() != item_stone) return 0;
+    for (const SBatch& b : m_batch)
+        if (b.id != 0) return 1;
+    return 0;
 }
 
 // ---- upgrade percentages ----
@@ -965,12 +968,18 @@ bool EntryEmpty(const u8* e) { return e[0] == 0 && SGetRaw<u16>(e + 1) == 0 && S
 }  // namespace
 
 void SItem::PackInlyData(u8* entries, u32* ids) const {
-    std::memset(entries, 0, 6 * SITEM_INLAY_ENTRY_SIZE);
+    // Entry by entry: a stone's entry writes every byte, so only the others are cleared (a small clear each,
+    // rather than one of the whole block, which costs more than packing it).
     const i32 n = m_slots.GetCount() < SITEM_MAX_SLOTS ? m_slots.GetCount() : SITEM_MAX_SLOTS;
-    for (i32 i = 0; i < n; ++i) {
-        const SItem* s = GetInlayStoneByIdx(i);
-        if (!s) continue;
-        PackEntry(entries + i * SITEM_INLAY_ENTRY_SIZE, *s);
+    for (i32 i = 0; i < SITEM_MAX_SLOTS; ++i) {
+        u8* e = entries + i * SITEM_INLAY_ENTRY_SIZE;
+        const i32 stone = i < n ? m_slots.GetInlay(i) : -1;
+        const SItem* s = stone >= 0 ? SGetItemByIndex(stone) : nullptr;
+        if (!s) {
+            std::memset(e, 0, SITEM_INLAY_ENTRY_SIZE);
+            continue;
+        }
+        PackEntry(e, *s);
         if (ids) ids[i] = s->GetID();
     }
 }

@@ -191,3 +191,51 @@ TEST(HurtMessage, LayoutsByHurtType) {
     EXPECT_EQ(Rd<u16>(b, 28), 0x11) << "then P0";
     EXPECT_EQ(b[30], 0x66);
 }
+
+// The summary's entries are byte for byte the detail entries of its shown records (losses sent as changes),
+// over every combination of present fields and the extreme values, hidden records skipped.
+TEST(DamageSummary, EntriesAreTheDetailEntriesOfTheShownRecords) {
+    const i32 extremes[] = {1, -1, 0x7FFFFFFF, static_cast<i32>(0x80000000u), 70000};
+    auto neg = [](i32 x) { return static_cast<i32>(0u - static_cast<u32>(x)); };
+    for (i32 round = 0; round < 2; ++round) {
+        SDamageHelper d;
+        ASSERT_EQ(d.BeginDamageGroup(round), 1u);
+        d.MarkCurGroupHonor(0xABCD);
+        std::vector<u8> want(16);
+        u32 shown = 0;
+        for (i32 i = 0; i < SDamageHelper::kRecords; ++i) {
+            const i32 combo = round * 64 + i;  // bits: hit, extra, life, mana, dodged, reflect life, reflect mana
+            const i32 v = extremes[i % 5];
+            SDamageRecord r;
+            r.victimId = 0x01000000u + static_cast<u32>(combo);
+            r.hitBits = combo & 1 ? static_cast<u8>(1 + i) : 0;
+            r.extra = combo & 2 ? static_cast<u8>(255 - i) : 0;
+            r.life = combo & 4 ? v : 0;
+            r.mana = combo & 8 ? neg(v) : 0;
+            r.dodged = combo & 16 ? static_cast<u8>(1 + (i & 3)) : 0;
+            r.reflectLife = combo & 32 ? v / 3 : 0;
+            r.reflectMana = combo & 64 ? neg(v) : 0;
+            r.hurtType = static_cast<u8>(i % 6);
+            r.shown = i % 7 != 3;
+            d.PushDamageRecord(r);
+            if (!r.shown) continue;
+            u8 e[32];
+            const u32 n = SDamageHelper::PackDmg(e, sizeof e, r.victimId, neg(r.life), neg(r.mana), r.dodged,
+                                                 r.hitBits, neg(r.reflectLife), neg(r.reflectMana), r.extra);
+            ASSERT_GE(n, 6u);
+            want.insert(want.end(), e, e + n);
+            ++shown;
+        }
+        d.EndDamageGroup();
+        const u8 head[16] = {'H', 0, 9, 2, 1, 0x78, 0x56, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE, 0xCD, 0xAB,
+                             static_cast<u8>(shown)};
+        std::memcpy(want.data(), head, 16);
+        u8 m[SDamageHelper::kMsgRoom];
+        std::memset(m, 0xEE, sizeof m);
+        u32 entries = 0;
+        const u32 len = d.PackSummary(m, 9, 2, 1, 0x12345678u, 0xDEADBEEFu, &entries);
+        EXPECT_EQ(entries, shown);
+        ASSERT_EQ(len, want.size()) << "round " << round;
+        EXPECT_EQ(std::vector<u8>(m, m + len), want) << "round " << round;
+    }
+}

@@ -87,8 +87,8 @@ protected:
 
     void SetUp() override {
         // 1 A (group 3, level 5), 2 B (group 3, level 2), 3 interval 400 ms, 4 piles up to 5, 5 offline and
-        // saved, 6 shared and shown, 7 persist 0.
-        std::vector<Row> rows(7);
+        // saved, 6 shared and shown, 7 persist 0, 8 shared, hears OnMoved.
+        std::vector<Row> rows(8);
         rows[0].group = 3, rows[0].level = 5;
         rows[1].group = 3, rows[1].level = 2;
         rows[2].group = 4, rows[2].mask = 4, rows[2].param = 400, rows[2].sync = 0;
@@ -96,9 +96,10 @@ protected:
         rows[4].group = 6, rows[4].persist = 60000, rows[4].offline = 1, rows[4].save = 1, rows[4].sync = 2;
         rows[5].group = 7, rows[5].share = 1, rows[5].persist = -1;
         rows[6].group = 8, rows[6].persist = 0, rows[6].mask = 3;
+        rows[7].group = 9, rows[7].share = 1, rows[7].persist = -1, rows[7].sync = 0, rows[7].mask = 1 << SSE_MOVED;
         set = new SStatusTemplateSet("", &creator.GetDecleration());
         ASSERT_EQ(set->LoadText(Table(rows).c_str()), 1u);
-        ASSERT_EQ(set->GetRowNum(), 7);
+        ASSERT_EQ(set->GetRowNum(), 8);
         SSetThreadStatusTemplates(set);
         L = luaL_newstate();
         luaL_openlibs(L);
@@ -319,6 +320,49 @@ TEST_F(Statuses, AKeptStatusBoxIsRefusedOnceItsInstanceServesAnother) {
     lua_pop(L, 1);
 }
 
+// A fan-out reaches each live subscriber once wherever it stands, passes killed ones and the others, and reaches
+// one that an earlier subscriber added on the way; each call gets the template and the status's own box.
+TEST_F(Statuses, AFanOutReachesEverySubscriberOnceAndOnesAddedOnTheWay) {
+    ASSERT_EQ(tolua_orv_world_all_open(L), 1);
+    ASSERT_EQ(luaL_dostring(L, "moved = {}\n"
+                               "StatusEnv.OnMoved = function(env, tid, s)\n"
+                               "  if env ~= StatusEnv or tid ~= 8 or s:GetTempID() ~= 8 then error('bad call') end\n"
+                               "  moved[#moved + 1] = s:GetID()\n"
+                               "  if #moved == 1 then local t = s:GetTarget() t:AddStatusTo(t, 8) end end"),
+              0);
+    SDropStatusEventFns(L);
+    const u32 a = Add(8);
+    ASSERT_NE(Add(6), 0u);
+    const u32 b = Add(8);
+    ASSERT_NE(Add(6), 0u);
+    const u32 c = Add(8);
+    ASSERT_TRUE(a && b && c);
+    list->RmvStatusByID(b);
+    EXPECT_EQ(list->GetSubscribers(SSE_MOVED), 3u) << "a killed status counts until the tick frees it";
+    auto moved = [&] {
+        std::vector<u32> out;
+        lua_getglobal(L, "moved");
+        for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            out.push_back(static_cast<u32>(lua_tonumber(L, -1)));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return out;
+    };
+    list->OnMoved();
+    std::vector<u32> got = moved();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], a);
+    EXPECT_EQ(got[1], c);
+    const u32 d = got[2];
+    EXPECT_TRUE(d != a && d != b && d != c && list->FindStatusInstanceByID(d)) << "the one added on the way";
+    list->Active1FPS();
+    list->OnMoved();
+    got = moved();
+    EXPECT_EQ(got, (std::vector<u32>{a, c, d, a, c, d})) << "after the tick freed the killed one";
+}
+
 TEST_F(Statuses, ShortListHoldsFiftyEntries) {
     for (i32 i = 0; i < 60; ++i) ASSERT_NE(Add(6), 0u);
     g_sent.clear();
@@ -339,7 +383,7 @@ TEST_F(Statuses, IdsStartBelowTheTopAndSkipZero) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->GetID(), next);
     EXPECT_EQ(b->GetID(), next + 1);
-    EXPECT_EQ(SStatusMgr::CreateStatus(8, 0), nullptr);
+    EXPECT_EQ(SStatusMgr::CreateStatus(9, 0), nullptr) << "no such row";
     EXPECT_EQ(SStatusMgr::CreateStatus(0, 0), nullptr);
     SStatusMgr::DestroyStatus(a);
     SStatusMgr::DestroyStatus(b);

@@ -254,6 +254,39 @@ TEST_F(Items, ViewDataBlocksRoundTripAndASmallBufferSkipsTheTemplate) {
     EXPECT_EQ(s->GetItemViewData(buf, 0, 1), 0u);
 }
 
+// The inlay block of a view: the slot count, then six 44-byte entries in slot order, a stone's where one is
+// inlaid and zeros for an empty slot or one past the count, whatever the buffer held before.
+TEST_F(Items, ViewInlayBlockHoldsEachSlotsStoneOrZeros) {
+    SItem* s = Make(kSword);
+    ASSERT_NE(s, nullptr);
+    s->SysRandGen(6);
+    ASSERT_EQ(s->GetSlots().GetCount(), 3);
+    for (i32 slot : {0, 2}) {
+        SItem* stone = Make(kStone);
+        ASSERT_NE(stone, nullptr);
+        stone->SetColor(3 + slot);
+        stone->ChgBaseRandP(60 + slot);
+        ASSERT_EQ(s->GetSlots().SetInlay(slot, stone->GetPoolIndex()), 1u);
+    }
+    u8 buf[300];
+    std::memset(buf, 0xEE, sizeof buf);
+    ASSERT_EQ(s->GetItemViewData(buf, sizeof buf, 4), 1u + 265);
+    EXPECT_EQ(buf[0], 4);
+    EXPECT_EQ(buf[1], 3) << "the slot count";
+    const u8 stoneHead[7] = {6, 1, 0, 1, 0, 1, 0};
+    for (i32 e = 0; e < 6; ++e) {
+        const u8* entry = buf + 2 + 44 * e;
+        if (e == 0 || e == 2) {
+            EXPECT_EQ(std::memcmp(entry, stoneHead, 7), 0) << "entry " << e;
+            EXPECT_EQ(entry[7], 3 + e);
+            EXPECT_EQ(entry[12], 60 + e);
+            EXPECT_EQ(entry[13], 0);
+        } else {
+            EXPECT_EQ(std::vector<u8>(entry, entry + 44), std::vector<u8>(44, 0)) << "entry " << e;
+        }
+    }
+}
+
 TEST_F(Items, OwnerMessagesHaveTheirSizes) {
     SItem* p = Make(kPotion, 5);
     ASSERT_NE(p, nullptr);
