@@ -429,135 +429,75 @@ void SStatus::SyncInfoRefresh(SStatusSyncOp op) {
 
 // ---- Events ----------------------------------------------------------------------------------------------
 
+template <class... A>
+void SStatus::Tell(u32 bit, const A&... args) {
+    const Arg x[sizeof...(A) + 1] = {args...};
+    Fire(bit, x, static_cast<i32>(sizeof...(A)), nullptr);
+}
+
+template <class R, class... A>
+R SStatus::Ask(u32 bit, R byDefault, const A&... args) {
+    const Arg x[sizeof...(A) + 1] = {args...};
+    i64 r = byDefault;
+    Fire(bit, x, static_cast<i32>(sizeof...(A)), &r);
+    return static_cast<R>(r);
+}
+
+using A = SStatus::Arg;
+
 void SStatus::OnAdd(i32 launcherIdx, u32 a, u32 b, u32 isPile) {
-    Arg x[] = {Arg::N(launcherIdx), Arg::U(a), Arg::U(b), Arg::U(isPile)};
-    Fire(SSE_ADD, x, 4, nullptr);
+    Tell(SSE_ADD, A::N(launcherIdx), A::U(a), A::U(b), A::U(isPile));
 }
-void SStatus::OnRmv(u32 isPile) {
-    Arg x[] = {Arg::U(isPile)};
-    Fire(SSE_RMV, x, 1, nullptr);
-}
-void SStatus::OnTime() { Fire(SSE_TIME, nullptr, 0, nullptr); }
+void SStatus::OnRmv(u32 isPile) { Tell(SSE_RMV, A::U(isPile)); }
+void SStatus::OnTime() { Tell(SSE_TIME); }
 
 u32 SStatus::VarifyPrecond(i32 launcherIdx, u32 a, u32 b) {
-    Arg x[] = {Arg::N(launcherIdx), Arg::U(a), Arg::U(b)};
+    const Arg x[] = {A::N(launcherIdx), A::U(a), A::U(b)};
     i64 r = 0;
     Fire(SSE_NUM, x, 3, &r, 0);
     return static_cast<u32>(r);
 }
 
-u32 SStatus::OnStatusIn(i32 otherIdx, u32 templateId) {
-    Arg x[] = {Arg::N(otherIdx), Arg::U(templateId)};
-    i64 r = templateId;
-    Fire(SSE_STATUSIN, x, 2, &r);
-    return static_cast<u32>(r);
-}
-u32 SStatus::OnStatusOut(i32 otherIdx, u32 templateId) {
-    Arg x[] = {Arg::N(otherIdx), Arg::U(templateId)};
-    i64 r = templateId;
-    Fire(SSE_STATUSOUT, x, 2, &r);
-    return static_cast<u32>(r);
-}
+u32 SStatus::OnStatusIn(i32 o, u32 t) { return Ask<u32>(SSE_STATUSIN, t, A::N(o), A::U(t)); }
+u32 SStatus::OnStatusOut(i32 o, u32 t) { return Ask<u32>(SSE_STATUSOUT, t, A::N(o), A::U(t)); }
 u32 SStatus::OnSkillIn(i32 attackerIdx, SSkill* skill) {
-    Arg x[] = {Arg::N(attackerIdx), Arg::O(skill, "SSkill")};
-    i64 r = 1;
-    Fire(SSE_SKILLIN, x, 2, &r);
-    return static_cast<u32>(r);
+    return Ask<u32>(SSE_SKILLIN, 1, A::N(attackerIdx), A::O(skill, "SSkill"));
 }
 u32 SStatus::OnSkillOut(i32 targetIdx, u32 skillId) {
-    Arg x[] = {Arg::N(targetIdx), Arg::U(skillId)};
-    i64 r = skillId;
-    Fire(SSE_SKILLOUT, x, 2, &r);
-    return static_cast<u32>(r);
+    return Ask<u32>(SSE_SKILLOUT, skillId, A::N(targetIdx), A::U(skillId));
 }
-void SStatus::OnDotIn(i32 otherIdx, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
-    Arg x[] = {Arg::N(otherIdx), Arg::O(&a, "SDamageWrapper"), Arg::O(&b, "SDamageWrapper"), Arg::I(sourceType),
-               Arg::U(sourceId)};
-    Fire(SSE_DOTIN, x, 5, nullptr);
+void SStatus::OnDotIn(i32 o, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
+    Tell(SSE_DOTIN, A::N(o), A::O(&a, "SDamageWrapper"), A::O(&b, "SDamageWrapper"), A::I(sourceType), A::U(sourceId));
 }
-void SStatus::OnDotOut(i32 otherIdx, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
-    Arg x[] = {Arg::N(otherIdx), Arg::O(&a, "SDamageWrapper"), Arg::O(&b, "SDamageWrapper"), Arg::I(sourceType),
-               Arg::U(sourceId)};
-    Fire(SSE_DOTOUT, x, 5, nullptr);
+void SStatus::OnDotOut(i32 o, SDamageWrapper& a, SDamageWrapper& b, i32 sourceType, u32 sourceId) {
+    Tell(SSE_DOTOUT, A::N(o), A::O(&a, "SDamageWrapper"), A::O(&b, "SDamageWrapper"), A::I(sourceType), A::U(sourceId));
 }
 i32 SStatus::OnBloodDmgIn(i32 attackerIdx, i32 damage, i32 sourceType, u32 sourceId) {
-    Arg x[] = {Arg::N(attackerIdx), Arg::I(damage), Arg::I(sourceType), Arg::U(sourceId)};
-    i64 r = damage;
-    Fire(SSE_BLOODDMGIN, x, 4, &r);
-    return static_cast<i32>(r);
+    return Ask<i32>(SSE_BLOODDMGIN, damage, A::N(attackerIdx), A::I(damage), A::I(sourceType), A::U(sourceId));
 }
 i32 SStatus::OnManaDmgIn(i32 attackerIdx, i32 damage, i32 sourceType, u32 sourceId) {
-    Arg x[] = {Arg::N(attackerIdx), Arg::I(damage), Arg::I(sourceType), Arg::U(sourceId)};
-    i64 r = damage;
-    Fire(SSE_MANADMGIN, x, 4, &r);
-    return static_cast<i32>(r);
+    return Ask<i32>(SSE_MANADMGIN, damage, A::N(attackerIdx), A::I(damage), A::I(sourceType), A::U(sourceId));
 }
-i32 SStatus::OnExplodeIn(i32 otherIdx, i32 value) {
-    Arg x[] = {Arg::N(otherIdx), Arg::I(value)};
-    i64 r = value;
-    Fire(SSE_EXPLODEIN, x, 2, &r);
-    return static_cast<i32>(r);
+i32 SStatus::OnExplodeIn(i32 o, i32 v) { return Ask<i32>(SSE_EXPLODEIN, v, A::N(o), A::I(v)); }
+i32 SStatus::OnExplodeOut(i32 o, i32 v) { return Ask<i32>(SSE_EXPLODEOUT, v, A::N(o), A::I(v)); }
+void SStatus::OnDeathIn(i32 killerIdx) { Tell(SSE_DEATHIN, A::N(killerIdx)); }
+void SStatus::OnDeathOut(i32 victimIdx) { Tell(SSE_DEATHOUT, A::N(victimIdx)); }
+void SStatus::OnSkillEnd(u32 skillId, u32 reason) { Tell(SSE_SKILLEND, A::U(skillId), A::U(reason)); }
+void SStatus::OnSkillCancel(u32 skillId, i32 reason) { Tell(SSE_SKILLCANCEL, A::U(skillId), A::I(reason)); }
+void SStatus::OnSkillDmgTrigger(u32 skillId, i32 v) { Tell(SSE_SKILLDMGTRIGGER, A::U(skillId), A::I(v)); }
+void SStatus::OnSkillDoneTrigger(u32 skillId) { Tell(SSE_SKILLDONE, A::U(skillId)); }
+void SStatus::OnHurtTrigger(i32 v) { Tell(SSE_HURTTRIGGER, A::I(v)); }
+u32 SStatus::OnPlayerVisibleIn(SPlayer* player) { return Ask<u32>(SSE_PLAYERVISIBLE, 1, A::O(player, "SPlayer")); }
+i32 SStatus::OnReqRmv() { return Ask<i32>(SSE_REQRMV, 1); }
+void SStatus::OnCommonEvent(i32 kind, i32 a, i32 b) { Tell(SSE_COMMONEVENT, A::I(kind), A::I(a), A::I(b)); }
+i32 SStatus::OnCommonFilter(i32 kind, i32 v, u32 extra) {
+    return Ask<i32>(SSE_FILTER, v, A::I(kind), A::I(v), A::U(extra));
 }
-i32 SStatus::OnExplodeOut(i32 otherIdx, i32 value) {
-    Arg x[] = {Arg::N(otherIdx), Arg::I(value)};
-    i64 r = value;
-    Fire(SSE_EXPLODEOUT, x, 2, &r);
-    return static_cast<i32>(r);
-}
-void SStatus::OnDeathIn(i32 killerIdx) {
-    Arg x[] = {Arg::N(killerIdx)};
-    Fire(SSE_DEATHIN, x, 1, nullptr);
-}
-void SStatus::OnDeathOut(i32 victimIdx) {
-    Arg x[] = {Arg::N(victimIdx)};
-    Fire(SSE_DEATHOUT, x, 1, nullptr);
-}
-void SStatus::OnSkillEnd(u32 skillId, u32 reason) {
-    Arg x[] = {Arg::U(skillId), Arg::U(reason)};
-    Fire(SSE_SKILLEND, x, 2, nullptr);
-}
-void SStatus::OnSkillCancel(u32 skillId, i32 reason) {
-    Arg x[] = {Arg::U(skillId), Arg::I(reason)};
-    Fire(SSE_SKILLCANCEL, x, 2, nullptr);
-}
-void SStatus::OnSkillDmgTrigger(u32 skillId, i32 value) {
-    Arg x[] = {Arg::U(skillId), Arg::I(value)};
-    Fire(SSE_SKILLDMGTRIGGER, x, 2, nullptr);
-}
-void SStatus::OnSkillDoneTrigger(u32 skillId) {
-    Arg x[] = {Arg::U(skillId)};
-    Fire(SSE_SKILLDONE, x, 1, nullptr);
-}
-void SStatus::OnHurtTrigger(i32 value) {
-    Arg x[] = {Arg::I(value)};
-    Fire(SSE_HURTTRIGGER, x, 1, nullptr);
-}
-u32 SStatus::OnPlayerVisibleIn(SPlayer* player) {
-    Arg x[] = {Arg::O(player, "SPlayer")};
-    i64 r = 1;
-    Fire(SSE_PLAYERVISIBLE, x, 1, &r);
-    return static_cast<u32>(r);
-}
-i32 SStatus::OnReqRmv() {
-    i64 r = 1;
-    Fire(SSE_REQRMV, nullptr, 0, &r);
-    return static_cast<i32>(r);
-}
-void SStatus::OnCommonEvent(i32 kind, i32 a, i32 b) {
-    Arg x[] = {Arg::I(kind), Arg::I(a), Arg::I(b)};
-    Fire(SSE_COMMONEVENT, x, 3, nullptr);
-}
-i32 SStatus::OnCommonFilter(i32 kind, i32 value, u32 extra) {
-    Arg x[] = {Arg::I(kind), Arg::I(value), Arg::U(extra)};
-    i64 r = value;
-    Fire(SSE_FILTER, x, 3, &r);
-    return static_cast<i32>(r);
-}
-void SStatus::OnChgMap() { Fire(SSE_CHGMAP, nullptr, 0, nullptr); }
-void SStatus::OnChgMapDone() { Fire(SSE_CHGMAPDONE, nullptr, 0, nullptr); }
-void SStatus::OnJump() { Fire(SSE_JUMP, nullptr, 0, nullptr); }
-void SStatus::OnMoved() { Fire(SSE_MOVED, nullptr, 0, nullptr); }
-void SStatus::OnDodged() { Fire(SSE_DODGED, nullptr, 0, nullptr); }
-void SStatus::OnHurtland() { Fire(SSE_HURTLAND, nullptr, 0, nullptr); }
-void SStatus::OnFightStateChged() { Fire(SSE_FIGHTCHGED, nullptr, 0, nullptr); }
-void SStatus::OnLvChg() { Fire(SSE_LVCHG, nullptr, 0, nullptr); }
+void SStatus::OnChgMap() { Tell(SSE_CHGMAP); }
+void SStatus::OnChgMapDone() { Tell(SSE_CHGMAPDONE); }
+void SStatus::OnJump() { Tell(SSE_JUMP); }
+void SStatus::OnMoved() { Tell(SSE_MOVED); }
+void SStatus::OnDodged() { Tell(SSE_DODGED); }
+void SStatus::OnHurtland() { Tell(SSE_HURTLAND); }
+void SStatus::OnFightStateChged() { Tell(SSE_FIGHTCHGED); }
+void SStatus::OnLvChg() { Tell(SSE_LVCHG); }

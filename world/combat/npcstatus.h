@@ -27,6 +27,8 @@ extern const char* const g_StatusEventNames[SSE_NUM];
 
 class SStatus {
 public:
+    // One argument of an event call.
+    struct Arg;
     // 0 for a template id below 1 or without a row; otherwise every field is cleared and the template's
     // persist, event mask, pile 1 and trigger parameter are taken.
     u32 Init(u32 id, u32 templateId);
@@ -136,9 +138,13 @@ public:
 
 private:
     friend class SStatusStore;
-    struct Arg;
     // Calls the event's script function with the arguments; 1 with *result set when it returned a number.
     u32 Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded = 1);
+    // Fire with the arguments given; Ask answers the event's number, or byDefault when it gave none.
+    template <class... A>
+    void Tell(u32 bit, const A&... args);
+    template <class R, class... A>
+    R Ask(u32 bit, R byDefault, const A&... args);
     i32 Col(i32 col) const;
 
     u32 m_id = 0;
