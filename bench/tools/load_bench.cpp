@@ -3,9 +3,11 @@
 // server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
 // trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
 // Then the play round: as many bots play the sample world (walk, fight, loot, relog) on its 2 worlds for 60 s
-// after the ramp, against the server's processor time per player of the echo round.
+// after the ramp, against the server's processor time per player of the echo round. Last the large play round:
+// 5,000 bots on 4 worlds, driven by 4 client threads that share the gate's 20 logins a second.
 //
-//   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep)
+//   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep;
+//                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -42,6 +44,10 @@ constexpr u32 kRate = 5;          // echoes per player per second
 const u32 kHoldMs = orvbench::Short() ? 6000 : 20000;  // everyone in the world, sending
 const u32 kPlayMs = orvbench::Short() ? 6000 : 60000;  // everyone in the world, playing
 constexpr u32 kWorlds = 2;
+// The large play round: bots, worlds and bot drivers (threads of their own, each with a share of the bots).
+const u32 kLargeBots = orvbench::Short() ? 8 : 5000;
+constexpr u32 kLargeWorlds = 4;
+constexpr u32 kLargeDrivers = 4;
 constexpr u32 kSendBudget = 56;   // client messages a second the server takes from one client
 
 // The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
@@ -261,9 +267,10 @@ double CpuSeconds(pid_t pid) {
 }
 
 // Each world's pass p50 and p99 from a status line, printed; the worst p99 (-1 when a world is missing).
-double PrintPasses(const std::string& status, const char* round, u32 players) {
+double PrintPasses(const std::string& status, const char* round, u32 players, u32 worlds = kWorlds,
+                   double targetMs = 10) {
     double worst = 0;
-    for (u32 w = 1; w <= kWorlds; ++w) {
+    for (u32 w = 1; w <= worlds; ++w) {
         const std::string key = "world" + std::to_string(w) + " ";
         const size_t at = status.find(key);
         if (at == std::string::npos) {
@@ -274,14 +281,48 @@ double PrintPasses(const std::string& status, const char* round, u32 players) {
         const double p50 = Field(part, "p50_ms"), p99 = Field(part, "p99_ms");
         worst = std::max(worst, p99);
         std::printf("  %s: world %u pass p50 %.3f ms\n", round, w, p50);
-        orvbench::PrintFigure(orvbench::Fmt("%s: world %u pass p99, %u players", round, w, players), p99, "ms", 10);
+        orvbench::PrintFigure(orvbench::Fmt("%s: world %u pass p99, %u players", round, w, players), p99, "ms",
+                              targetMs);
     }
     return worst;
 }
 
-// The play round on the sample world; 0 when every bot played to the end without an error. echoCpu is the
-// server's processor seconds per player-second of the echo round (0: unknown).
-int PlayRound(u32 bots, double echoCpu) {
+// The bots of spec in drivers threads, each with its share of the bots and of the ramp, their accounts apart.
+SBotSummary RunDrivers(const SBotSpec& spec, u32 drivers) {
+    drivers = std::max<u32>(1, std::min(drivers, spec.bots));
+    std::vector<SBotSummary> parts(drivers);
+    std::vector<std::thread> threads;
+    for (u32 d = 0; d < drivers; ++d) {
+        SBotSpec part = spec;
+        part.bots = spec.bots / drivers + (d < spec.bots % drivers ? 1 : 0);
+        part.rampPerSec = std::max<u32>(1, spec.rampPerSec / drivers);
+        if (drivers > 1) part.prefix = spec.prefix + "d" + std::to_string(d);
+        if (d) part.progress = nullptr;
+        // The drivers' turns interleave: one login every 1 / rampPerSec seconds at the gate.
+        threads.emplace_back([&parts, part, d, rate = spec.rampPerSec] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000ull * d / std::max<u32>(1, rate)));
+            parts[d] = SRunBots(part);
+        });
+    }
+    for (auto& t : threads) t.join();
+    SBotSummary sum = parts[0];
+    for (u32 d = 1; d < drivers; ++d) sum.Add(parts[d]);
+    return sum;
+}
+
+// A play round on the sample world: its bots, worlds and bot drivers, and its targets (the slowest world's pass
+// p99; the server's processor time per playing player-second, 0: none).
+struct SPlaySpec {
+    const char* round;
+    u32 bots, worlds, drivers;
+    double passMs, cpuUs;
+};
+
+// 0 when every bot played to the end without an error. echoCpu is the server's processor seconds per
+// player-second of the echo round (0: unknown).
+int PlayRound(const SPlaySpec& r, double echoCpu) {
+    const char* round = r.round;
+    const u32 bots = r.bots, worlds = r.worlds, drivers = r.drivers;
     orvtest::TempDir dir;
     const std::string run = dir.file("play");
     orvtest::SampleDb db;
@@ -291,7 +332,10 @@ int PlayRound(u32 bots, double echoCpu) {
     }
     const unsigned port = orvtest::FreeLoopbackPort();
     orvtest::ServerProcess p;
-    if (!orvtest::WriteFile(run + "/svrstartup.ini", orvtest::SampleStartupFile(db.config, port, bots + 16)) ||
+    // The server asks for 2 * (MaxCon + MaxQueue) descriptors: the queue only needs to hold the ramp's newcomers.
+    const unsigned maxCon = bots + 16, maxQueue = std::min(maxCon, 2000u);
+    if (!orvtest::WriteFile(run + "/svrstartup.ini",
+                            orvtest::SampleStartupFile(db.config, port, maxCon, worlds, maxQueue)) ||
         !p.Start(run, {}) ||
         !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 180000)) {
         std::fprintf(stderr, "load: the sample server did not start:\n%s", p.Log().c_str());
@@ -301,8 +345,10 @@ int PlayRound(u32 bots, double echoCpu) {
     const double rampS = static_cast<double>(bots) / 20.0;
     // No relogs here: 2,000 bots relogging every 30 s would ask the gate for 67 logins a second, more than its
     // 20, and most would wait outside the world (the playing-bots test covers relogs).
-    std::printf("Play: %u bots on the sample world, ramp %.0f s, %u s with everyone in.\n", bots, rampS,
-                kPlayMs / 1000);
+    std::printf("%s: %u bots on the sample world's %u worlds (%u bot drivers), ramp %.0f s, %u s with everyone in; "
+                "server pid %d.\n",
+                round, bots, worlds, std::max<u32>(1, std::min(drivers, bots)), rampS, kPlayMs / 1000,
+                static_cast<int>(p.Pid()));
     std::fflush(stdout);
     SBotSpec spec;
     spec.port = static_cast<u16>(port);
@@ -316,7 +362,7 @@ int PlayRound(u32 bots, double echoCpu) {
     spec.progress = stderr;
     spec.progressMs = 5000;
     SBotSummary sum;
-    std::thread bot([&] { sum = SRunBots(spec); });
+    std::thread bot([&] { sum = RunDrivers(spec, drivers); });
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<u64>(rampS * 1000) + 3000));
     AskStatus(p);
     const double cpu0 = CpuSeconds(p.Pid());
@@ -326,86 +372,53 @@ int PlayRound(u32 bots, double echoCpu) {
     const double cpu1 = CpuSeconds(p.Pid());
     const double heldS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     bot.join();
-    std::printf("  play loaded: %s\n", loaded.c_str());
+    std::printf("  %s loaded: %s\n", round, loaded.c_str());
     std::printf("%s", sum.Describe().c_str());
     p.Write("q\n");
     if (!p.WaitExit(180000)) std::fprintf(stderr, "load: the sample server did not stop\n");
 
     int status = sum.ErrorCount() == 0 && sum.finished == bots ? 0 : 1;
-    if (status) std::fprintf(stderr, "load: play: %u errors, %u of %u bots finished\n", sum.ErrorCount(), sum.finished,
-                             bots);
-    std::printf("  play: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu\n",
-                sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
+    if (status) std::fprintf(stderr, "load: %s: %u errors, %u of %u bots finished\n", round, sum.ErrorCount(),
+                             sum.finished, bots);
+    orvbench::PrintFigure(orvbench::Fmt("%s: bot errors, %u bots", round, bots), sum.ErrorCount(), "errors", 1);
+    std::printf("  %s: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu\n",
+                round, sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
                 static_cast<unsigned long long>(sum.pickups), static_cast<unsigned long long>(sum.relogs),
                 static_cast<unsigned long long>(sum.relogMismatch));
     const double idleKb = Field(idle, "rss_kb"), loadedKb = Field(loaded, "rss_kb");
     if (sum.peakInWorld && loadedKb > 0)
-        std::printf("  play: resident memory idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", idleKb, loadedKb,
-                    (loadedKb - idleKb) / sum.peakInWorld);
-    if (PrintPasses(loaded, "play", sum.peakInWorld) < 0) status = 1;
+        std::printf("  %s: resident memory idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", round, idleKb,
+                    loadedKb, (loadedKb - idleKb) / sum.peakInWorld);
+    if (PrintPasses(loaded, round, sum.peakInWorld, worlds, r.passMs) < 0) status = 1;
     if (sum.peakInWorld && cpu0 >= 0 && cpu1 >= cpu0 && heldS > 0) {
         const double playCpu = (cpu1 - cpu0) / heldS / sum.peakInWorld;
-        std::printf("  play: server processor time %.1f us per player-second, echo round %.1f us\n", playCpu * 1e6,
-                    echoCpu * 1e6);
+        std::printf("  %s: server processor time %.1f us per player-second, echo round %.1f us\n", round,
+                    playCpu * 1e6, echoCpu * 1e6);
+        if (r.cpuUs > 0)
+            orvbench::PrintFigure(orvbench::Fmt("%s: server processor time per playing player-second, %u players",
+                                                round, sum.peakInWorld),
+                                  playCpu * 1e6, "us", r.cpuUs);
         if (echoCpu > 0 && playCpu > 0)
             orvbench::PrintRatio("server processor time per player: echo-only player against playing player",
                                  orvbench::Fmt("%.1f us/s", echoCpu * 1e6), orvbench::Fmt("%.1f us/s", playCpu * 1e6),
                                  echoCpu / playCpu, 1.0 / 3);
     }
     const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
-    std::printf("  play: to each player %.1f messages and %.0f bytes a second\n",
+    std::printf("  %s: to each player %.1f messages and %.0f bytes a second\n", round,
                 static_cast<double>(sum.msgsIn) * perS, static_cast<double>(sum.bytesIn) * perS);
-    orvbench::PrintFigure(orvbench::Fmt("play: most client messages one bot sent in one second (budget %u)",
+    orvbench::PrintFigure(orvbench::Fmt("%s: most client messages one bot sent in one second (budget %u)", round,
                                         kSendBudget),
                           sum.peakSendsPerSec, "messages", kSendBudget + 1);
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const u32 defaultBots = orvbench::Short() ? 20 : 2000;
-    u32 bots = defaultBots;
-    if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
-    if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
-    if (bots == 0) bots = defaultBots;
-    signal(SIGPIPE, SIG_IGN);
-    orvtest::PrivateDb db;
-    if (!db.Start()) {
-        std::fprintf(stderr, "load: the private database did not start\n");
-        return 1;
-    }
-    // Resident memory of an idle server by MaxCon (pools follow MaxCon).
-    // ORV_LOAD_IDLE=0 leaves it out.
-    // The server asks for 2 * (MaxCon + MaxQueue) descriptors and refuses to start when the hard limit is lower,
-    // so the sweep's largest size is what this machine's limit allows.
-    const char* idleSweep = std::getenv("ORV_LOAD_IDLE");
-    rlimit files{};
-    const u64 hard = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max != RLIM_INFINITY ? files.rlim_max : 80000;
-    const u32 maxFit = static_cast<u32>(std::min<u64>(hard / 4, 20000));
-    u32 last = 0;
-    for (u32 wanted : {1000u, 5000u, 20000u}) {
-        if ((idleSweep && !std::strcmp(idleSweep, "0")) || orvbench::Short()) break;
-        const u32 maxCon = std::min(wanted, maxFit);
-        if (maxCon < wanted)
-            std::printf("  idle sweep: MaxCon %u needs %u descriptors, the hard limit is %llu: MaxCon %u used\n", wanted,
-                        4 * wanted, static_cast<unsigned long long>(hard), maxCon);
-        if (maxCon == last) continue;
-        last = maxCon;
-        orvtest::TempDir d;
-        orvtest::ServerProcess s;
-        if (!StartServer(db.config(), d, s, maxCon, orvtest::FreeLoopbackPort())) continue;
-        const std::string st = AskStatus(s);
-        std::printf("  idle, MaxCon %u: resident %.0f KiB\n", maxCon, Field(st, "rss_kb"));
-        std::fflush(stdout);
-        s.Write("q\n");
-        s.WaitExit(180000);
-    }
-
+// The echo round on the plain run folder; 0 when every bot echoed to the end. *echoCpu: the server's processor
+// seconds per player-second (0: unknown).
+int EchoRound(const orvtest::DbConfig& c, u32 bots, double* echoCpu) {
     orvtest::TempDir dir;
     orvtest::ServerProcess p;
     const unsigned port = orvtest::FreeLoopbackPort();
-    if (!StartServer(db.config(), dir, p, bots + 16, port)) return 1;
+    if (!StartServer(c, dir, p, bots + 16, port)) return 1;
     const std::string idle = AskStatus(p);
     const double idleKb = Field(idle, "rss_kb");
     const double rampS = static_cast<double>(bots) / 20.0;
@@ -466,10 +479,61 @@ int main(int argc, char** argv) {
                                        kRate),
                          orvbench::Fmt("%.3f ms", sum.rtt.p99), orvbench::Fmt("%.3f ms", ceiling),
                          sum.rtt.p99 > 0 ? ceiling / sum.rtt.p99 : 0, 1 / 1.5);
-    const double echoCpu = sum.peakInWorld && echoCpu0 >= 0 && echoCpu1 >= echoCpu0 && echoHeldS > 0
+    *echoCpu = sum.peakInWorld && echoCpu0 >= 0 && echoCpu1 >= echoCpu0 && echoHeldS > 0
                                ? (echoCpu1 - echoCpu0) / echoHeldS / sum.peakInWorld
                                : 0;
     std::fflush(stdout);
-    if (PlayRound(bots, echoCpu) != 0) status = 1;
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const u32 defaultBots = orvbench::Short() ? 20 : 2000;
+    u32 bots = defaultBots;
+    if (const char* e = std::getenv("ORV_LOAD_BOTS")) bots = static_cast<u32>(std::atoi(e));
+    if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
+    if (bots == 0) bots = defaultBots;
+    signal(SIGPIPE, SIG_IGN);
+    orvtest::PrivateDb db;
+    if (!db.Start()) {
+        std::fprintf(stderr, "load: the private database did not start\n");
+        return 1;
+    }
+    // Resident memory of an idle server by MaxCon (pools follow MaxCon).
+    // ORV_LOAD_IDLE=0 leaves it out.
+    // The server asks for 2 * (MaxCon + MaxQueue) descriptors and refuses to start when the hard limit is lower,
+    // so the sweep's largest size is what this machine's limit allows.
+    const char* idleSweep = std::getenv("ORV_LOAD_IDLE");
+    rlimit files{};
+    const u64 hard = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max != RLIM_INFINITY ? files.rlim_max : 80000;
+    const u32 maxFit = static_cast<u32>(std::min<u64>(hard / 4, 20000));
+    u32 last = 0;
+    for (u32 wanted : {1000u, 5000u, 20000u}) {
+        if ((idleSweep && !std::strcmp(idleSweep, "0")) || orvbench::Short()) break;
+        const u32 maxCon = std::min(wanted, maxFit);
+        if (maxCon < wanted)
+            std::printf("  idle sweep: MaxCon %u needs %u descriptors, the hard limit is %llu: MaxCon %u used\n", wanted,
+                        4 * wanted, static_cast<unsigned long long>(hard), maxCon);
+        if (maxCon == last) continue;
+        last = maxCon;
+        orvtest::TempDir d;
+        orvtest::ServerProcess s;
+        if (!StartServer(db.config(), d, s, maxCon, orvtest::FreeLoopbackPort())) continue;
+        const std::string st = AskStatus(s);
+        std::printf("  idle, MaxCon %u: resident %.0f KiB\n", maxCon, Field(st, "rss_kb"));
+        std::fflush(stdout);
+        s.Write("q\n");
+        s.WaitExit(180000);
+    }
+
+    // ORV_LOAD_ROUNDS: the rounds to run, by name (all when unset).
+    const char* rounds = std::getenv("ORV_LOAD_ROUNDS");
+    auto wants = [&](const char* name) { return !rounds || std::strstr(rounds, name) != nullptr; };
+    int status = 0;
+    double echoCpu = 0;
+    if (wants("echo") && EchoRound(db.config(), bots, &echoCpu) != 0) status = 1;
+    if (wants("play") && PlayRound({"play", bots, kWorlds, 1, 5, 250}, echoCpu) != 0) status = 1;
+    if (wants("large") && PlayRound({"large play", kLargeBots, kLargeWorlds, kLargeDrivers, 10, 0}, 0) != 0) status = 1;
     return status;
 }

@@ -113,6 +113,40 @@ u32 SBotSummary::ErrorCount() const {
     return n;
 }
 
+namespace {
+
+void AddPercentiles(SPercentiles& into, const SPercentiles& part) {
+    into.count += part.count;
+    into.p50 = std::max(into.p50, part.p50);
+    into.p90 = std::max(into.p90, part.p90);
+    into.p99 = std::max(into.p99, part.p99);
+    into.max = std::max(into.max, part.max);
+}
+
+}  // namespace
+
+void SBotSummary::Add(const SBotSummary& part) {
+    bots += part.bots;
+    play = play || part.play;
+    connected += part.connected, loggedIn += part.loggedIn, created += part.created, inWorld += part.inWorld;
+    finished += part.finished, busyRetries += part.busyRetries;
+    sent += part.sent, echoed += part.echoed, calls += part.calls;
+    moves += part.moves, casts += part.casts, hitsSeen += part.hitsSeen, kills += part.kills;
+    pickups += part.pickups, deaths += part.deaths, relogs += part.relogs, relogMismatch += part.relogMismatch;
+    refusedCasts += part.refusedCasts;
+    msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
+    peakSendsPerSec = std::max(peakSendsPerSec, part.peakSendsPerSec);
+    for (const auto& e : part.errors) errors[e.first] += e.second;
+    AddPercentiles(login, part.login);
+    AddPercentiles(enter, part.enter);
+    AddPercentiles(rtt, part.rtt);
+    seconds = std::max(seconds, part.seconds);
+    // The drivers' bots are in the world together (they hold until the same moment): their peaks add up.
+    peakRate += part.peakRate;
+    peakInWorld += part.peakInWorld;
+    loginSpanS = std::max(loginSpanS, part.loginSpanS);
+}
+
 std::string SBotSummary::Describe() const {
     char b[512];
     std::snprintf(b, sizeof b,

@@ -90,6 +90,9 @@ struct SBotSummary {
     // Lines: "bots ...", "play ..." (playing bots), "traffic ...", "login_ms ...", "enter_ms ...",
     // "rtt_ms ...", "errors total=N kind=n ...".
     std::string Describe() const;
+    // Adds another driver's bots (run at the same time): counts and errors add up, each percentile and peak
+    // is the worse of the two (percentiles of separate drivers cannot be merged exactly).
+    void Add(const SBotSummary& part);
 };
 
 SBotSummary SRunBots(const SBotSpec& spec);

@@ -189,6 +189,14 @@ public:
     // Once per world pass: nothing while leaving; a lost connection kicks with reason 3; otherwise the
     // messager reads the client's packets.
     void MsgRoutine();
+    // Asks the cache for what MsgRoutine reads first, ahead of the visit.
+    void PrefetchForPass() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_state);
+        m_messager.PrefetchForPass();
+    }
+    // The second step, nearer the visit: the connection handle the messager's fields point at.
+    void PrefetchConnectionForPass() const { m_messager.PrefetchConnection(); }
 
     // ---- ways to leave ----
     // Nothing while leaving; else common event 19 on the avatar's statuses, state leaving, and the

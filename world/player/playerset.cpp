@@ -1,5 +1,6 @@
 #include "world/player/playerset.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -73,6 +74,7 @@ u32 SPlayerSet::Create(u32 playerId, const char* roleName, IConnection* conn, co
     SPlayer* p = new (where) SPlayer;
     p->Init(playerId, roleName, idx, roleUuid, conn, shared);
     m_ids[playerId] = idx;
+    WalkAdd(playerId, idx, p);
     return 1;
 }
 
@@ -80,6 +82,7 @@ void SPlayerSet::Add(int poolIndex) {
     SPlayer* p = SGetPlayerByIndex(poolIndex);
     if (!p || m_ids.count(p->GetPlayerId())) return;
     m_ids[p->GetPlayerId()] = poolIndex;
+    WalkAdd(p->GetPlayerId(), poolIndex, p);
     p->AttachWorld();
 }
 
@@ -91,6 +94,41 @@ void SPlayerSet::Remove(int poolIndex) {
     // The save cursors are keys: one that stood on this entry goes on with the next id.
     if (p->IsAttached()) p->DettachWorld();
     m_ids.erase(it);
+    WalkRemove(p->GetPlayerId());
+}
+
+void SPlayerSet::WalkAdd(u32 id, i32 index, SPlayer* player) {
+    auto at = std::lower_bound(m_walk.begin(), m_walk.end(), id,
+                               [](const SWalkEntry& e, u32 key) { return e.id < key; });
+    m_walk.insert(at, SWalkEntry{id, index, player});
+    ++m_walkGen;
+}
+
+void SPlayerSet::WalkRemove(u32 id) {
+    auto at = std::lower_bound(m_walk.begin(), m_walk.end(), id,
+                               [](const SWalkEntry& e, u32 key) { return e.id < key; });
+    if (at == m_walk.end() || at->id != id) return;
+    m_walk.erase(at);
+    ++m_walkGen;
+}
+
+template <class F>
+void SPlayerSet::WalkById(F&& visit) {
+    // The players' objects are far apart in the pool: their fields are asked for a few visits ahead.
+    constexpr size_t kAhead = 12, kConnAhead = 5;
+    for (size_t i = 0; i < m_walk.size();) {
+        if (i + kAhead < m_walk.size()) m_walk[i + kAhead].player->PrefetchForPass();
+        if (i + kConnAhead < m_walk.size()) m_walk[i + kConnAhead].player->PrefetchConnectionForPass();
+        const u32 id = m_walk[i].id, gen = m_walkGen;
+        if (SPlayer* p = SGetPlayerByIndex(m_walk[i].index)) visit(p);
+        if (gen == m_walkGen) {
+            ++i;
+        } else {
+            i = static_cast<size_t>(std::upper_bound(m_walk.begin(), m_walk.end(), id,
+                                                     [](u32 key, const SWalkEntry& e) { return key < e.id; }) -
+                                    m_walk.begin());
+        }
+    }
 }
 
 void SPlayerSet::Destroy(int poolIndex) {
@@ -151,11 +189,7 @@ std::map<u32, i32>::const_iterator SPlayerSet::Resolve(const SCursor& c) const {
 
 void SPlayerSet::MsgRoutine() {
     // Walks by id, so a player that leaves the set during its turn does not end the walk.
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        u32 id = it->first;
-        if (SPlayer* p = SGetPlayerByIndex(it->second)) p->MsgRoutine();
-        it = m_ids.upper_bound(id);
-    }
+    WalkById([](SPlayer* p) { p->MsgRoutine(); });
 }
 
 void SPlayerSet::TimeTrigger10FPS() {
@@ -171,12 +205,9 @@ void SPlayerSet::TimeTrigger10FPS() {
             it = m_ids.upper_bound(id);
         }
     }
-    for (auto it = m_ids.begin(); it != m_ids.end();) {
-        u32 id = it->first;
-        SPlayer* p = SGetPlayerByIndex(it->second);
-        if (p && p->IsAttached() && p->GetState() != SPS_LEAVING) p->TimeTrigger10FPS();
-        it = m_ids.upper_bound(id);
-    }
+    WalkById([](SPlayer* p) {
+        if (p->IsAttached() && p->GetState() != SPS_LEAVING) p->TimeTrigger10FPS();
+    });
 }
 
 void SPlayerSet::TimeTrigger1FPS() {

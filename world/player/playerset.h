@@ -6,6 +6,7 @@
 // addresses to a player. One instance per world core; world runner only.
 #pragma once
 #include <map>
+#include <vector>
 
 #include "core/c2w_messager.h"
 #include "core/logic_module.h"
@@ -105,11 +106,26 @@ private:
         u32 key = 0;
     };
     std::map<u32, i32>::const_iterator Resolve(const SCursor& c) const;
+    // The members in id order, beside m_ids, for the walks of every pass and tick: one array read ahead
+    // instead of a tree step and a pool lookup per player.
+    struct SWalkEntry {
+        u32 id;
+        i32 index;
+        SPlayer* player;
+    };
+    void WalkAdd(u32 id, i32 index, SPlayer* player);
+    void WalkRemove(u32 id);
+    // Calls visit(player) for each member in id order; a member that joins or leaves during a visit moves
+    // the walk on to the next id after the one just visited.
+    template <class F>
+    void WalkById(F&& visit);
     void Schedule(SCursor& c, i32 cfgKey, u32 (SWPlayerDBMgr::*save)());
     void ProcessCenterTransMsg(const u8* msg, int len);
     void ProcessCenterActivityMsg(const u8* msg, int len);
 
     std::map<u32, i32> m_ids;
+    std::vector<SWalkEntry> m_walk;
+    u32 m_walkGen = 0;  // changes with every membership change
     SCursor m_iter;
     SCursor m_saveCursor[3];
 };

@@ -117,8 +117,8 @@ u32 SWPlayerMessager::FlushNagleBuff() {
     return 1;
 }
 
-void SWPlayerMessager::CheckFlushNagleBuff() {
-    if (m_batchLen != 0 && SGetMilliSecondes() - m_lastFlush >= m_flushDelay) FlushNagleBuff();
+void SWPlayerMessager::CheckFlushNagleBuff(u32 nowMs) {
+    if (m_batchLen != 0 && nowMs - m_lastFlush >= m_flushDelay) FlushNagleBuff();
 }
 
 u32 SWPlayerMessager::SendPlain() {
@@ -181,8 +181,7 @@ void SWPlayerMessager::SetStatOption(u32 option) {
     if (option == 0) m_bytesPerSec = m_sentBytes = m_compBytes = m_rawBytes = 0, m_ratio = 0;
 }
 
-void SWPlayerMessager::Statistic() {
-    u32 now = SGetMilliSecondes();
+void SWPlayerMessager::Statistic(u32 now) {
     if (now - m_lastStat <= 999) return;
     m_secCount = 0;
     ++m_seconds;
@@ -205,10 +204,12 @@ void SWPlayerMessager::ProcessClientMsg() {
     if (!m_connected || !m_conn) return;
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return;
-    Statistic();
-    CheckFlushNagleBuff();
+    // One clock reading for both.
+    const u32 nowMs = SGetMilliSecondes();
+    Statistic(nowMs);
+    CheckFlushNagleBuff(nowMs);
     u32 now = Now();
-    if (p->GetOnlineTime() > kIdleOnline && now - m_lastRecv > kIdleSilence) {
+    if (now - m_lastRecv > kIdleSilence && p->GetOnlineTime() > kIdleOnline) {
         // An operator asking why a client was dropped finds it here; the client itself only hears result 14.
         char line[80];
         std::snprintf(line, sizeof line, "%s Idle kick: no packet for %u s\n", p->GetName(), kIdleSilence);

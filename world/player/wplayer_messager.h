@@ -5,6 +5,7 @@
 // only borrowed.
 #pragma once
 #include "platform/base.h"
+#include "platform/time.h"
 
 class IConnection;
 
@@ -26,6 +27,14 @@ public:
     // the connection's own state; every counter, the batch and the compress flag cleared; 16 ms delay.
     // The client connection the player was created on; null before Init.
     IConnection* GetConnection() const { return m_conn; }
+    // The fields a pass reads, ahead of the visit.
+    void PrefetchForPass() const {
+        __builtin_prefetch(&m_owner);
+        __builtin_prefetch(&m_ratio);
+    }
+    void PrefetchConnection() const {
+        if (m_conn) __builtin_prefetch(m_conn);
+    }
     void Init(int poolIndex, IConnection* conn, u32 buffering);
     void Unit();
     // Last receive = now. Detaching flushes the batch first.
@@ -41,7 +50,9 @@ public:
     // Sends the pending batch; 1 when sent or empty, 0 when the connection refused it (the batch is kept).
     u32 FlushNagleBuff();
     // Flushes when the batch is non-empty and the flush delay has passed since the last flush.
-    void CheckFlushNagleBuff();
+    void CheckFlushNagleBuff() { CheckFlushNagleBuff(SGetMilliSecondes()); }
+    // The same with the millisecond clock already read.
+    void CheckFlushNagleBuff(u32 nowMs);
     // When connected: sends [9][reason] at once and stops sending and reading; the batch is dropped.
     void Kick(int reason);
     // Stops sending and reading (the player moves to another server).
@@ -55,7 +66,8 @@ public:
     // 0 off (clears the figures), 1 on, 2 on and printed to standard output every 3 s.
     void SetStatOption(u32 option);
     // The one-second marks and the 3 s figures; run by ProcessClientMsg.
-    void Statistic();
+    void Statistic() { Statistic(SGetMilliSecondes()); }
+    void Statistic(u32 nowMs);
     // Once per world pass: statistics, a due flush, the idle kick (online over 150 s and silent over 30 s,
     // reason 1), then up to the second's budget of client packets through the router; a packet the router
     // refuses is logged "<name> Protocol wrong kick" and kicks the player with reason 0.
