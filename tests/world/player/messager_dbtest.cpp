@@ -157,6 +157,29 @@ TEST_F(WorldPlayers, ClientPacketsAreReadAtMost56ASecondAndEchoed) {
     EXPECT_EQ(Player(31)->GetState(), SPS_INGAME);
 }
 
+// The pass walks the players in id order whatever order they came in and left in: after joins at the front,
+// middle and end and a departure from the middle, one pass reads every remaining player's packet.
+TEST_F(WorldPlayers, OnePassReadsEveryPlayerAfterJoinsAndALeave) {
+    const u32 ids[] = {65, 61, 63, 67, 62};
+    for (int i = 0; i < 4; ++i) Handoff(ids[i], ("Walk" + std::to_string(ids[i])).c_str(), &conns[i], &shared[i]);
+    ASSERT_TRUE(PassUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (!Player(ids[i]) || Player(ids[i])->GetState() != SPS_INGAME) return false;
+        return true;
+    }));
+    OnWorld([&] { Set().FindPlayer(63)->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(63) == nullptr; }));
+    Handoff(62, "Walk62", &conns[4], &shared[4]);
+    ASSERT_TRUE(PassUntil([&] { return Player(62) && Player(62)->GetState() == SPS_INGAME; }));
+    const int live[] = {0, 1, 3, 4};
+    u32 before[5];
+    for (int i : live) before[i] = conns[i].received;
+    for (int i : live) conns[i].Queue(std::string("\x01\x00\x00\x00\x07", 5));
+    Pass();
+    for (int i : live) EXPECT_EQ(conns[i].received, before[i] + 1) << "player " << ids[i];
+    EXPECT_EQ(conns[2].received, 0u);
+}
+
 TEST_F(WorldPlayers, RefusedPacketKicksWithReasonZeroAndSavesEverything) {
     Handoff(32, "Wrong", &conns[1], &shared[1]);
     Pass();
