@@ -95,9 +95,14 @@ void SSkill::SetStatus(u32 state) {
     if (state <= skill_status_usable) SetSyncAttr(skill_sync_status, static_cast<i32>(state));
 }
 
-i32 SSkill::Tpl(i32 col) const { return SSkillAttrQueryer(m_id).Int(col); }
+// Within a hit of the skill its row is valid and read through the hit's copy.
+i32 SSkill::Tpl(i32 col) const {
+    if (const SSkillHitVals* hv = SSkillHitScope::OfSkill(this)) return hv->Col(col);
+    return SSkillAttrQueryer(m_id).Int(col);
+}
 
 i32 SSkill::Tpl0(i32 col) const {
+    if (const SSkillHitVals* hv = SSkillHitScope::OfSkill(this)) return hv->Col(col);
     SSkillAttrQueryer q(m_id);
     return q.IsValid() ? q.Int(col) : 0;
 }
@@ -149,7 +154,9 @@ u32 SSkill::CanTurnCast() const {
 }
 u32 SSkill::ForceCtrl() const { return ForceCtrl(SSkillAttrQueryer(m_id)); }
 u32 SSkill::ForceCtrl(const SSkillAttrQueryer& row) const {
-    return (row.IsValid() && row.Int(skill_attr_force_ctrl) != 0) || (m_sync[skill_sync_enhance_flags] & 2) != 0 ? 1 : 0;
+    const SSkillHitVals* hv = SSkillHitScope::OfSkill(this);
+    const i32 cell = !row.IsValid() ? 0 : hv ? hv->Col(row, skill_attr_force_ctrl) : row.Int(skill_attr_force_ctrl);
+    return cell != 0 || (m_sync[skill_sync_enhance_flags] & 2) != 0 ? 1 : 0;
 }
 u32 SSkill::CanNoFightUse() const {
     SSkillAttrQueryer q(m_id);
@@ -638,12 +645,21 @@ SSkillHitScope::SSkillHitScope(const SSkill* skill, const SSkillHitVals* vals)
 
 SSkillHitScope::~SSkillHitScope() { t_hitSkill = m_prevSkill, t_hitVals = m_prevVals; }
 
+const SSkillHitVals* SSkillHitScope::OfSkill(const SSkill* skill) {
+    return t_hitSkill == skill && t_hitVals && t_hitVals->skillId == skill->GetSkillId() ? t_hitVals : nullptr;
+}
+
 const SSkillHitVals* SSkillHitScope::Of(const SSkill* skill, i32 caster) {
-    return t_hitSkill == skill && t_hitVals && t_hitVals->caster == caster ? t_hitVals : nullptr;
+    return t_hitSkill == skill && t_hitVals && t_hitVals->caster == caster &&
+                   t_hitVals->skillId == skill->GetSkillId()
+               ? t_hitVals
+               : nullptr;
 }
 
 void SSkill::FillHitVals(SSkillHitVals& vals, const SNpc& caster) const {
     vals.caster = caster.GetIndex();
+    vals.skillId = m_id;
+    vals.row = SSkillAttrQueryer(m_id);
     vals.level = GetLevel();
     vals.positive = ChkPositiveDmg();
     for (i32 k = 0; k < 18; ++k)
@@ -657,7 +673,7 @@ void SSkill::FillHitVals(SSkillHitVals& vals, const SNpc& caster) const {
     const SMap* map = caster.GetMap();
     vals.pvpBalance = map && map->NeedPvpBalance() ? 1 : 0;
     // The columns ApplyStatus reads for a victim (mask 2): nothing there, nothing to add.
-    SSkillAttrQueryer row(m_id);
+    const SSkillAttrQueryer& row = vals.row;
     vals.targetStatus = 0;
     if (!row.IsValid()) return;
     for (i32 k = 0; k < 3; ++k)

@@ -79,9 +79,11 @@ struct SSkillCalcEnv {
 // The table side of one hit, the same for every victim: whether it deals positive damage, each damage kind's
 // value and level part at the skill's level, the damage percent, the critical strike and debuff settings, the
 // map's PvP balance (0 when the map has none) and whether the template can give a victim a status. The
-// skill's own changes and the attacker's level are read at each victim.
+// skill's own changes and the attacker's level are read at each victim. Tables do not change within a hit,
+// so the skill row's cells are read once each, and the hurt columns of a victim template once per template.
 struct SSkillHitVals {
     i32 caster = -1;
+    u32 skillId = 0;
     i32 level = 0;
     u32 positive = 0;
     i64 val[18] = {};
@@ -90,6 +92,23 @@ struct SSkillHitVals {
     i32 explodeA = 0, explodeB = 0, explodeC = 0, debuffA = 0;
     i32 pvpBalance = 0;
     u32 targetStatus = 1;  // 0: the template gives a victim no status
+    // A cell of the skill's row (row: that skill's), read from the table the first time only.
+    i32 Col(const SSkillAttrQueryer& row, i32 col) const {
+        if (col < 0 || col >= SKILL_TPL_COLS) return row.Int(col);
+        u64& word = have[col >> 6];
+        const u64 bit = u64{1} << (col & 63);
+        if ((word & bit) == 0) cells[col] = row.Int(col), word |= bit;
+        return cells[col];
+    }
+    i32 Col(i32 col) const { return Col(row, col); }
+    SSkillAttrQueryer row{nullptr, 0};  // the skill's row
+    // The special flags and forced ministun type and parameter of the last victim template met.
+    mutable u32 hurtTpl = 0, hurtTplSet = 0;
+    mutable i32 hurtSpecial = 0, hurtForceType = 0, hurtForceParam = 0;
+
+private:
+    mutable u64 have[(SKILL_TPL_COLS + 63) / 64] = {};
+    mutable i32 cells[SKILL_TPL_COLS] = {};
 };
 
 class SSkill;
@@ -104,6 +123,8 @@ public:
     SSkillHitScope& operator=(const SSkillHitScope&) = delete;
     // The values of the open hit of that skill by that caster; null when none is open.
     static const SSkillHitVals* Of(const SSkill* skill, i32 caster);
+    // The same for any caster: what the skill's row holds is the same for all.
+    static const SSkillHitVals* OfSkill(const SSkill* skill);
 
 private:
     const SSkill* m_prevSkill;
@@ -406,6 +427,9 @@ public:
     // Pushes a victim standing inside the attacker's body out along the hurt direction.
     static void CalcNormalMinistunPos(const SLogicVector& origin, i32 hurtDir, i32 attacker, const SLogicVector& from,
                                       i32 victim, const SLogicVector& victimPos, SLogicVector& out);
+    // The same with both actors at hand and the victim's special flags read; the distance pushed.
+    static i64 PushOutOfBody(const SLogicVector& origin, i32 hurtDir, SNpc* a, SNpc* v, i32 special,
+                             const SLogicVector& victimPos, SLogicVector& out);
     static void CalcHurtawayParam(i32 dir, i32 dist, i32 height, i32& vx, i32& vy, i32& vz);
     static u32 ExcHurtAway(i32, i32, i32 p);
     static u32 ExcHurtBack(i32, i32, i32 p);

@@ -289,9 +289,11 @@ void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLo
         damage->PushDamageRecord(rec);
         return;
     }
-    SSkillAttrQueryer row(m_id);
-    CalcDamage(&rec, row, caster, origin, dir, target, trigger, lookAhead, bestPause, pauseRecord, trigger, env,
-               missile, t, noStatus, damage);
+    // An area hit's victims share the row its open hit holds.
+    const SSkillHitVals* hv = SSkillHitScope::OfSkill(this);
+    const SSkillAttrQueryer own = hv ? SSkillAttrQueryer(nullptr, 0) : SSkillAttrQueryer(m_id);
+    CalcDamage(&rec, hv ? hv->row : own, caster, origin, dir, target, trigger, lookAhead, bestPause, pauseRecord,
+               trigger, env, missile, t, noStatus, damage);
     damage->PushDamageRecord(rec);
     const SDamagePlayerOps& ops = SGetDamagePlayerOps();
     if (v != c && v->GetType() == npc_type_player && rec.life > 0 && ops.onDamaged)
@@ -388,10 +390,9 @@ void SSkill::CalcMultiTarget(SDamageHelper* damage, i32 caster, SMap* map, SZone
     SDamageRecord bestRec;
     // The table side of the hit, once for all its victims.
     SSkillHitVals vals;
-    const u32 damaging = row.Int(skill_attr_damage_avalable) != 0 ? 1 : 0;
-    if (damaging) FillHitVals(vals, *c);
+    FillHitVals(vals, *c);
     {
-        SSkillHitScope scope(this, damaging ? &vals : SSkillHitScope::Of(this, caster));
+        SSkillHitScope scope(this, &vals);
         for (i32 i = 0; i < n; ++i) {
             if (cap != -1 && damage->GetCurRecordNum() >= cap) break;
             CalcTargetInZone(cap, damage, caster, zones[i], origin, dir, lookAhead, &best, &bestRec, trigger, env,

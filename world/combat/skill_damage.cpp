@@ -73,10 +73,28 @@ void InstanceEvent(SPlayer* p, u32 kind, i32 value) {
 
 // Marks bits on the open group unless one of the guard bits is set; then the instance hears of it.
 void MarkHonor(SNpc* attacker, SDamageHelper* damage, u32 guard, u32 bits, i32 value) {
+    if (!damage || (damage->GetCurGroupHonor() & guard) != 0) return;
     SPlayer* p = HonorPlayer(attacker);
-    if (!p || !damage || (damage->GetCurGroupHonor() & guard) != 0) return;
+    if (!p) return;
     damage->MarkCurGroupHonor(bits);
     InstanceEvent(p, bits, value);
+}
+
+// A cell of the skill's row, through the open hit's copy when there is one.
+i32 Cell(const SSkillHitVals* hv, const SSkillAttrQueryer& row, i32 col) { return hv ? hv->Col(row, col) : row.Int(col); }
+
+// The hurt columns of a victim's template, read once per template within a hit.
+struct SHurtTpl {
+    i32 special, forceType, forceParam;
+};
+SHurtTpl HurtTplOf(const SSkillHitVals* hv, const SNpc& v) {
+    if (!hv) return {v.GetSpecialFlags(), v.GetForceMinistunType(), v.GetForceMinistunParam()};
+    if (!hv->hurtTplSet || hv->hurtTpl != v.GetTemplateId()) {
+        hv->hurtTpl = v.GetTemplateId(), hv->hurtTplSet = 1;
+        hv->hurtSpecial = v.GetSpecialFlags();
+        hv->hurtForceType = v.GetForceMinistunType(), hv->hurtForceParam = v.GetForceMinistunParam();
+    }
+    return {hv->hurtSpecial, hv->hurtForceType, hv->hurtForceParam};
 }
 
 // The hurt direction between the bearing a from the origin and the aim dir: the bisector of the smaller
@@ -181,13 +199,9 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
     SNpc* a = Live(caster);
     SNpc* v = Live(victimIdx);
     if (!rec || !a || !a->GetMap() || !v || !row.IsValid()) return;
-    const i32 mask = row.Int(skill_attr_target);
-    if (v->IsDead() && (mask & 32) == 0) return;
-    if (v->IsNoCtrlDoding()) return;
     // An area hit computed its caster's side once for all its victims; a single hit computes it here.
     const SSkillHitVals* hv = SSkillHitScope::Of(this, caster);
-    const u32 damaging = row.Int(skill_attr_damage_avalable) != 0 ? 1 : 0;
-    if (damaging && !hv) {
+    if (!hv) {
         SSkillHitVals own;
         FillHitVals(own, *a);
         SSkillHitScope scope(this, &own);
@@ -195,12 +209,17 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
                    missile, t, noStatus, damage);
         return;
     }
+    auto col = [&](i32 c) { return hv->Col(row, c); };
+    const i32 mask = col(skill_attr_target);
+    if (v->IsDead() && (mask & 32) == 0) return;
+    if (v->IsNoCtrlDoding()) return;
+    const u32 damaging = col(skill_attr_damage_avalable) != 0 ? 1 : 0;
     const SMotionSkillDmgKeyFrame* key = KeyOf(a, keyIndex);
     const i32 pctDamage = key ? key->U8(key_pct_damage) : 100;
     const i32 pctExplode = key ? key->U8(key_pct_explode) : 100;
 
     SOutputDamageInfo parts[8];
-    const i32 dtype = row.Int(skill_attr_damage_type);
+    const i32 dtype = col(skill_attr_damage_type);
     for (SOutputDamageInfo& p : parts) p.type = dtype, p.value = 0;
 
     if (damaging) {
@@ -218,7 +237,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
             parts[k].value = num->GetPhyMagDamageTo(k, v, hostile, val, pct, pctDamage);
         }
         if (positive)
-            parts[2].value = num->GetIgnoreDefenseDamageTo(v, 0, row.Int(skill_attr_npcdamage_percent), pctDamage);
+            parts[2].value = num->GetIgnoreDefenseDamageTo(v, 0, col(skill_attr_npcdamage_percent), pctDamage);
         const i32 elems = a->GetAttackElemDmgType();
         if ((kinds & 4) && elems != 0) {
             for (i32 e = 0; e < 5; ++e) {
@@ -242,7 +261,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
                     SLogicRandPercent(Sat(SNpcNumeric::DebuffTrigProb(
                         a->GetDebuffAttr(static_cast<u32>(d), 0, compound_current_idx),
                         v->GetDebuffAttr(static_cast<u32>(d), 1, compound_current_idx), hv->debuffA,
-                        row.Int(skill_attr_debuffbaseprob_0 + d)))))
+                        col(skill_attr_debuffbaseprob_0 + d)))))
                     rec->triggerBits |= 1u << (5 + d);
             }
         }
@@ -253,10 +272,10 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
             const i64 s = e + r + hv->explodeA + static_cast<i64>(hv->explodeB) * level;
             const i64 base = s != 0 ? static_cast<i64>(hv->explodeC) * e / s : e;
             const i32 chance =
-                a->OnExplodeOut(victimIdx, Sat(row.Int(skill_attr_explode_prob) + m_explodeProbChg / 10 + base));
+                a->OnExplodeOut(victimIdx, Sat(col(skill_attr_explode_prob) + m_explodeProbChg / 10 + base));
             const i32 chance2 = v->OnExplodeIn(caster, Sat(static_cast<i64>(chance) * pctExplode / 100));
             if (chance2 > 0 && SLogicRandPercent(chance2)) {
-                const i64 mul = static_cast<i64>(row.Int(skill_attr_explode_damage)) + m_explodeDmgChg / 10;
+                const i64 mul = static_cast<i64>(col(skill_attr_explode_damage)) + m_explodeDmgChg / 10;
                 for (SOutputDamageInfo& p : parts) p.value = p.value * mul / 100;
                 OnHonorExplode(a, damage, positive);
                 critical = 1;
@@ -269,7 +288,7 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
         }
         // The statuses of both sides see the parts and may fill the reflection.
         SOutputDamageInfo reflect[8];
-        SDamageWrapper out(parts, 8, row.Int(skill_attr_hurtpercent));
+        SDamageWrapper out(parts, 8, col(skill_attr_hurtpercent));
         SDamageWrapper back(reflect, 8, 0);
         a->OnDotOut(victimIdx, out, back, 0, m_id);
         v->OnDotIn(caster, out, back, 0, m_id);
@@ -304,13 +323,13 @@ void SSkill::CalcDamage(SDamageRecord* rec, const SSkillAttrQueryer& row, i32 ca
 
     if (!v->IsDead() && v->GetPosType() == 0) v->OnSkyAtked();
     if (v->IsDead() && (mask & 32) == 0) return;
-    const i32 catchEf = key ? key->I32(key_catch_ef) : row.Int(skill_attr_catchef);
+    const i32 catchEf = key ? key->I32(key_catch_ef) : col(skill_attr_catchef);
     if (catchEf == 2) a->ForceThrow(key ? (key->I32(key_hurt_mode) != 2 ? 1 : 0) : 1);
     DoHurt(rec, a, v, trigger, lookAhead, damage);
 
     if (noStatus) return;
     if (keyIndex == -1) {
-        if (!hv || hv->targetStatus) ApplyStatus(row, caster, victimIdx, 2);
+        if (hv->targetStatus) ApplyStatus(row, caster, victimIdx, 2);
         return;
     }
     if (!key) return;
@@ -332,9 +351,11 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
                       const SOutputDamageInfo* parts, const SLogicVector& origin, i32 dir, i32 trigger, i32 lookAhead,
                       i32* pause, SDamageRecord* pauseRec, i32 keyIndex, const SMotionSkillDmgKeyFrame* key,
                       i32 missile) {
+    const SSkillHitVals* hv = SSkillHitScope::Of(this, a->GetIndex());
+    auto col = [&](i32 c) { return Cell(hv, row, c); };
     if (key ? key->I32(key_hurt_switch) == 0
-            : row.Int(skill_attr_hurtaway_prob) == 0 && row.Int(skill_attr_hurtback_prob) == 0 &&
-                  row.Int(skill_attr_hurtpercent) == 0)
+            : col(skill_attr_hurtaway_prob) == 0 && col(skill_attr_hurtback_prob) == 0 &&
+                  col(skill_attr_hurtpercent) == 0)
         return;
     u32 broke = 0, kind = 0;
     const i32 lines[2] = {1, 2};
@@ -354,7 +375,7 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
     }
     if (v->IsMinistunTypeEnabled(0)) {
         const i64 m = a->GetCompoundAttr(SNCA_ATTR7, compound_current_idx);
-        const i64 val = static_cast<i64>(row.Int(skill_attr_ministun)) + m_ministunChg;
+        const i64 val = static_cast<i64>(col(skill_attr_ministun)) + m_ministunChg;
         const i64 q = key ? key->U8(key_pct_ministun) : 100;
         const i64 r = v->GetActMinistunResist();
         i64 amount = ((100 - r) + val * q / 100) * m / 100;
@@ -376,7 +397,7 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
 
     i32 pauseMs = 0;
     if (key && (key->U8(key_flags) & 32)) pauseMs = key->PauseMs();
-    else if (row.Int(skill_attr_fadehurt_allow) == 0 || doHurt) pauseMs = 0;
+    else if (col(skill_attr_fadehurt_allow) == 0 || doHurt) pauseMs = 0;
     else pauseMs = key ? key->PauseMs() : 0;
     if (pauseMs != 0 && pause) {
         const i32 frames = (v->GetDeltaAtkPauseTime() + pauseMs) / 50;
@@ -395,7 +416,7 @@ void SSkill::CalcHurt(SDamageRecord* rec, const SSkillAttrQueryer& row, SNpc* a,
         return;
     }
     rec->ministunType = static_cast<u8>(kind);
-    const i64 time = (static_cast<i64>(m_ministunTimeChg) / 50 + row.Int(skill_attr_ministuntime) + 2) *
+    const i64 time = (static_cast<i64>(m_ministunTimeChg) / 50 + col(skill_attr_ministuntime) + 2) *
                      (key ? key->U8(key_pct_ministun_time) : 100) / 100;
     CalcMiniStun(rec, Sat(time), row, a->GetIndex(), origin, dir, v->GetIndex(), trigger, lookAhead, 0, keyIndex);
 }
@@ -405,10 +426,21 @@ void SSkill::CalcNormalMinistunPos(const SLogicVector& origin, i32 hurtDir, i32 
     out = victimPos;
     SNpc* a = Live(attacker);
     SNpc* v = Live(victim);
-    if (!a || !v || (v->GetSpecialFlags() & 4) != 0) return;
-    const i64 d = Dist3(origin, victimPos);
+    if (a && v) PushOutOfBody(origin, hurtDir, a, v, v->GetSpecialFlags(), victimPos, out);
+}
+
+i64 SSkill::PushOutOfBody(const SLogicVector& origin, i32 hurtDir, SNpc* a, SNpc* v, i32 special,
+                          const SLogicVector& victimPos, SLogicVector& out) {
+    out = victimPos;
+    if ((special & 4) != 0) return 0;
     const i64 reach = static_cast<i64>(a->GetR()) + v->GetR() + 64;
-    if (d >= reach) return;
+    // Far outside the bodies (the rounded root is never more than one below the true one): no root needed.
+    const i64 dx = static_cast<i64>(origin.x) - victimPos.x, dy = static_cast<i64>(origin.y) - victimPos.y,
+              dz = static_cast<i64>(origin.z) - victimPos.z;
+    const i64 sq = dx * dx + dy * dy + dz * dz;
+    if (reach < 0 || sq >= (reach + 2) * (reach + 2)) return 0;
+    const i64 d = Dist3(origin, victimPos);
+    if (d >= reach) return 0;
     const i32 push = static_cast<i32>(reach - d);
     SLogicVector to = victimPos;
     to.ExtendByAngle(hurtDir, push);
@@ -416,12 +448,13 @@ void SSkill::CalcNormalMinistunPos(const SLogicVector& origin, i32 hurtDir, i32 
     SMapGeometry* geo = map ? map->GetGeometry() : nullptr;
     if (!geo) {
         out = to;
-        return;
+    } else {
+        SLogicVectorBase ground;
+        if (geo->DetectGetGroundNextPos(victimPos, to, push * 2, ground, v->GetBarrier(), v->GetMoveCollideFilter(),
+                                        v->GetCollideChkFlag(), nullptr, nullptr, 0, 0))
+            out = ground;
     }
-    SLogicVectorBase ground;
-    if (geo->DetectGetGroundNextPos(victimPos, to, push * 2, ground, v->GetBarrier(), v->GetMoveCollideFilter(),
-                                    v->GetCollideChkFlag(), nullptr, nullptr, 0, 0))
-        out = ground;
+    return Dist3(victimPos, out);
 }
 
 void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer& row, i32 attacker,
@@ -431,6 +464,9 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
     SNpc* v = Live(victim);
     if (!rec || !a || !v || !a->GetMap()) return;
     const SMotionSkillDmgKeyFrame* key = KeyOf(a, keyIndex);
+    const SSkillHitVals* hv = SSkillHitScope::Of(this, attacker);
+    auto col = [&](i32 c) { return Cell(hv, row, c); };
+    const SHurtTpl tpl = HurtTplOf(hv, *v);
     SLogicVector target;
     v->GetCurHuntingPos(lookAhead, target);
     i32 h;
@@ -441,10 +477,9 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
         h = Bisect(bearing, dir);
     }
     SLogicVector pushed;
-    CalcNormalMinistunPos(origin, h, attacker, origin, victim, target, pushed);
-    const i64 push = Dist3(target, pushed);
-    const i32 ft = v->GetForceMinistunType(), fp = v->GetForceMinistunParam();
-    const i32 special = v->GetSpecialFlags();
+    const i64 push = PushOutOfBody(origin, h, a, v, tpl.special, target, pushed);
+    const i32 ft = tpl.forceType, fp = tpl.forceParam;
+    const i32 special = tpl.special;
     const i32 mode = key ? key->I32(key_hurt_mode) : -1;
     const u32 salt = v->GetID();
 
@@ -453,7 +488,7 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
         rec->p[0] = time;
         rec->p[1] = (h + 32768) & 0xFFFF;
         rec->p[2] = pushed.x, rec->p[3] = pushed.y, rec->p[4] = pushed.z;
-        rec->p[5] = mode == 1 ? key->HurtValue(0) : row.Int(skill_attr_hurtnormal_type);
+        rec->p[5] = mode == 1 ? key->HurtValue(0) : col(skill_attr_hurtnormal_type);
         if (ft != 0) {
             rec->p[5] = ft == 1 ? 0 : 1;
             if (fp != -1) rec->p[0] = fp / 50;
@@ -462,9 +497,9 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
     if (pauseOnly) return;
 
     if (ft == 0) {
-        i32 pa = key ? key->I32(key_hurtaway_prob) : (keyIndex < 1 ? row.Int(skill_attr_hurtaway_prob) : 100);
+        i32 pa = key ? key->I32(key_hurtaway_prob) : (keyIndex < 1 ? col(skill_attr_hurtaway_prob) : 100);
         if (m_sync[skill_sync_enhance_flags] & 16) pa = 100;
-        const i32 fs = key ? key->I32(key_fly_style) : row.Int(skill_attr_flystyle);
+        const i32 fs = key ? key->I32(key_fly_style) : col(skill_attr_flystyle);
         i32 dist = 0, height = 0, g = 0, air = 0;
         u32 away = 0;
         if ((special & 8) == 0 || fs == 2) {
@@ -476,8 +511,8 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
                 }
             } else if (pa >= 1 && ExcHurtAway(0, 0, pa)) {
                 away = 1;
-                dist = row.Int(skill_attr_flydist), height = row.Int(skill_attr_flyhight);
-                g = row.Int(skill_attr_flyg), air = row.Int(skill_attr_flyrate);
+                dist = col(skill_attr_flydist), height = col(skill_attr_flyhight);
+                g = col(skill_attr_flyg), air = col(skill_attr_flyrate);
             }
         }
         if (away) {
@@ -501,9 +536,9 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
                 else if (shape == 1) chase = key->I32(key_shape_s0 + 8) <= 32768 ? 1 : 0;
                 else chase = 1;
             } else {
-                chase = row.Int(skill_attr_flyflag);
+                chase = col(skill_attr_flyflag);
             }
-            const i32 pitchAf = key ? ((key->I32(key_hurtaway_flags) & 2) ? 1 : 0) : row.Int(skill_attr_flypitchaf);
+            const i32 pitchAf = key ? ((key->I32(key_hurtaway_flags) & 2) ? 1 : 0) : col(skill_attr_flypitchaf);
             if (pitchAf) {
                 height += static_cast<i32>(static_cast<i64>(g_MathUtility.AngleSin(pitch)) * dist >> 16);
                 dist = static_cast<i32>(static_cast<i64>(g_MathUtility.AngleCos(pitch)) * dist >> 16);
@@ -538,7 +573,7 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
             rec->p[5] = d2;
             rec->p[6] = h2;
             rec->p[7] = air < 0 ? 1 : std::min(air, 255);
-            rec->p[8] = row.Int(skill_attr_ministuntime) == 0 ? SNpcSettingKey("npc_hurtaway_landkeep_frame") : time;
+            rec->p[8] = col(skill_attr_ministuntime) == 0 ? SNpcSettingKey("npc_hurtaway_landkeep_frame") : time;
             return;
         }
     }
@@ -550,11 +585,11 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
             if (mode != 3 || !SLogicRandPercent(key->HurtValue(1))) return;
             dist = key->HurtValue(0);
         } else {
-            if (row.Int(skill_attr_hurtback_prob) < 1) return;
-            dist = row.Int(skill_attr_hurtback_dist);
+            if (col(skill_attr_hurtback_prob) < 1) return;
+            dist = col(skill_attr_hurtback_dist);
         }
     } else {
-        dist = key ? key->HurtValue(0) : row.Int(skill_attr_hurtback_dist);
+        dist = key ? key->HurtValue(0) : col(skill_attr_hurtback_dist);
     }
     const i64 n = static_cast<i64>(dist) + m_hurtDistChg;
     const i64 j = SLogicRand(8, salt);
@@ -570,7 +605,7 @@ void SSkill::CalcMiniStun(SDamageRecord* rec, i32 time, const SSkillAttrQueryer&
             m = -m <= s ? (-m) - s : 0;
         }
     }
-    if (!key && !ExcHurtBack(0, 0, row.Int(skill_attr_hurtback_prob))) return;
+    if (!key && !ExcHurtBack(0, 0, col(skill_attr_hurtback_prob))) return;
     rec->hurtType = 3;
     rec->p[0] = ft == 3 ? fp : Sat(m);
     rec->p[1] = h;

@@ -146,34 +146,18 @@ SSkill* SSkillMgr::NextScratch(u32 id, i32 baseLevel) {
 
 SSkill* SSkillMgr::GetDescSkill(u32 id) { return NextScratch(id, -1); }
 
-i32 SSkillMgr::GetSkillLearnLv(u32 id) {
+i32 SSkillMgr::FirstLevelCost(u32 id, i32 (SSkill::*cost)(i32) const) {
     SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpReq(1) : 0;
+    return s ? (s->*cost)(1) : 0;
 }
-i32 SSkillMgr::GetSkillLearnExp(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpCostExp(1) : 0;
-}
-i32 SSkillMgr::GetSkillLearnMoney(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpCostMoney(1) : 0;
-}
-i32 SSkillMgr::GetSkillLearnProfeciency(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpCostProfeciency(1) : 0;
-}
-i32 SSkillMgr::GetLearnEnergy(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpCostEnergy(1) : 0;
-}
-i32 SSkillMgr::GetLearnContribute(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpCostContribute(1) : 0;
-}
-i32 SSkillMgr::GetLearnLeagueRes(u32 id) {
-    SSkill* s = NextScratch(id, 0);
-    return s ? s->GetLvUpLeagueRes(1) : 0;
-}
+
+i32 SSkillMgr::GetSkillLearnLv(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpReq); }
+i32 SSkillMgr::GetSkillLearnExp(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpCostExp); }
+i32 SSkillMgr::GetSkillLearnMoney(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpCostMoney); }
+i32 SSkillMgr::GetSkillLearnProfeciency(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpCostProfeciency); }
+i32 SSkillMgr::GetLearnEnergy(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpCostEnergy); }
+i32 SSkillMgr::GetLearnContribute(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpCostContribute); }
+i32 SSkillMgr::GetLearnLeagueRes(u32 id) { return FirstLevelCost(id, &SSkill::GetLvUpLeagueRes); }
 
 // ---- template questions ----
 

@@ -109,6 +109,8 @@ private:
     // Sub-types 1-5 of message 16.
     void ProcessAutoCast(i32 player, const u8* msg, i32 len);
     SSkill* NextScratch(u32 id, i32 baseLevel);
+    // What learning level 1 of skill id asks, by a scratch skill at base level 0; 0 for an unknown id.
+    i32 FirstLevelCost(u32 id, i32 (SSkill::*cost)(i32) const);
 
     using Handler = void (SSkillMgr::*)(i32, const u8*, i32);
     static const Handler m_ProtocolProcess[1];

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -147,6 +150,36 @@ TEST_F(SkillDamage, OnlyTheHitThatBreaksThePhysicalLineStuns) {
         EXPECT_EQ(rec.ministunType, c.kind) << c.line;
         // Lowered by the physical part (300 on no defence), not by the whole life damage.
         EXPECT_EQ(v->GetMinistunLine(1), c.line > 300 ? c.line - 300 : 0) << c.line;
+    }
+}
+
+// A stunned victim closer to its attacker than both bodies and 64 units is pushed out to that reach along the
+// hurt direction; one at the reach or beyond stays where it stands.
+TEST_F(SkillDamage, AStunnedVictimWithinTheBodiesIsPushedOutToTheirReach) {
+    i32 x = 100;
+    for (i32 off : {-100, -1, 0, 1, 2, 3, 40}) {
+        SNpc* a = Spawn(2, x, 100);
+        ASSERT_NE(a, nullptr);
+        a->SetDir(0);
+        // Both bodies are of one figure.
+        const i32 reach = 2 * a->GetR() + 64;
+        const i32 d = std::max(1, reach + off);
+        SNpc* v = Spawn(2, x + d, 100);
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->GetR(), a->GetR());
+        const i32 probe = x;
+        x += 400;
+        for (u32 end = 0; end < 2; ++end) a->SetRangeAttr(damage_dot_physics, end, compound_base_idx, 300);
+        v->EnableMinsitunL(0, 0);
+        v->EnableMinsitunL(1, 1);
+        v->SetCompoundAttr(SNCA_ATTR8 + 1, compound_base_idx, 200000);
+        v->SetPhyMinistunLine(100);
+        const SDamageRecord rec = Hit(7, a, v);
+        ASSERT_EQ(rec.hurtType, 1) << off;
+        i32 p[9];
+        std::memcpy(p, rec.p, sizeof p);
+        EXPECT_EQ(p[2], d < reach ? probe + reach : probe + d) << "offset " << off << " reach " << reach;
+        EXPECT_EQ(p[3], 100) << off;
     }
 }
 
