@@ -206,17 +206,6 @@ i32 SZone::FindNpc(u32 uniqueId) const {
     return -1;
 }
 
-SPlayer* SZone::WalkPlayer(u32& cursor) {
-    if (cursor >= m_players.size()) return nullptr;
-    SPlayer* p = LivePlayer(m_players[cursor]);
-    if (!p) {
-        cursor = static_cast<u32>(m_players.size());
-        return nullptr;
-    }
-    ++cursor;
-    return p;
-}
-
 SNpc* SZone::WalkNpc(u32& cursor, const char* group) {
     if (!group || !*group) return WalkAnyNpc(cursor);
     while (cursor < m_npcs.size()) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <vector>
 
+#include "core/world_communication.h"
 #include "platform/base.h"
 #include "platform/logic_math.h"
 #include "platform/minimem_alloc.h"
@@ -136,12 +137,25 @@ public:
     const std::vector<i32>& GetNpcs() const { return m_npcs; }
 
 private:
-    SPlayer* WalkPlayer(u32& cursor);
+    // Inline, as the actor walk: a player no longer live ends the walk.
+    SPlayer* WalkPlayer(u32& cursor) {
+        if (cursor >= m_players.size()) return nullptr;
+        SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(m_players[cursor]));
+        cursor = p ? cursor + 1 : static_cast<u32>(m_players.size());
+        return p;
+    }
     SNpc* WalkNpc(u32& cursor, const char* group);
-    // The walk without a group, inline: the actor lookup answers live actors only.
+    // The walk without a group, inline: the actor lookup answers live actors only. The lookup is read once
+    // a walk (it is installed at start-up).
     SNpc* WalkAnyNpc(u32& cursor) {
-        while (cursor < m_npcs.size())
-            if (SNpc* n = g_MapNpcAt ? g_MapNpcAt(m_npcs[cursor++]) : (++cursor, nullptr)) return n;
+        SNpc* (*const at)(i32) = g_MapNpcAt;
+        const u32 size = static_cast<u32>(m_npcs.size());
+        if (!at) {
+            if (cursor < size) cursor = size;
+            return nullptr;
+        }
+        while (cursor < size)
+            if (SNpc* n = at(m_npcs[cursor++])) return n;
         return nullptr;
     }
     // Removes entry at, moving each cursor past it.
