@@ -1059,13 +1059,12 @@ void SItem::UnpackResetData(const u8* in) {
 // ---- view data ----
 
 u32 SItem::ChkBasicInfoChged() const {
+    // The item's own fields first: the template's are looked up only when none of them tells.
+    if (GetItemCount() > 1 || m_attrs[SISA_EXPIRY] != 0 || GetUpgrade() != 0 || GetCompoundFlag() != 0 ||
+        m_attrs[SISA_SPECIAL_FLAG] != 0 || m_attrs[SISA_SELECTED_ATTR] != 0 || m_baseRandP != 0 || m_activeSkill != 0)
+        return 1;
     const i32 dur = T(SITC_DURABILITY);
-    return GetItemCount() > 1 || GetDurability() != dur || GetMaxDurability() != dur || m_attrs[SISA_EXPIRY] != 0 ||
-                   GetUpgrade() != 0 || GetCompoundFlag() != 0 || m_attrs[SISA_SPECIAL_FLAG] != 0 ||
-                   m_attrs[SISA_SELECTED_ATTR] != 0 || m_color != T(SITC_COLOR) || m_baseRandP != 0 ||
-                   m_activeSkill != 0
-               ? 1
-               : 0;
+    return GetDurability() != dur || GetMaxDurability() != dur || m_color != T(SITC_COLOR) ? 1 : 0;
 }
 
 u32 SItem::GetItemViewData(u8* buf, u32 size, u32 wanted) const {

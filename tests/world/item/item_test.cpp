@@ -254,6 +254,45 @@ TEST_F(Items, ViewDataBlocksRoundTripAndASmallBufferSkipsTheTemplate) {
     EXPECT_EQ(s->GetItemViewData(buf, 0, 1), 0u);
 }
 
+// The basic block of a view comes only for an item that differs from its template's plain state, by any one of
+// its fields; a fresh item's selected attribute is none (-1) and its colour not yet rolled, which tell already.
+TEST_F(Items, ViewBasicBlockComesForAnyOneChangedField) {
+    u8 buf[64];
+    SItem* fresh = Make(kSword);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetItemViewData(buf, sizeof buf, 2), 1u + 27) << "no selected attribute";
+    auto plain = [&] {
+        SItem* s = Make(kStone);
+        if (s) s->SetAttr(SISA_SELECTED_ATTR, 0), s->SetColor(s->GetTemplate().Int(SITC_COLOR));
+        return s;
+    };
+    SItem* p = plain();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetItemViewData(buf, sizeof buf, 2), 1u) << "a plain stone has nothing to tell";
+    const i32 dur = p->GetMaxDurability(), color = p->GetColor();
+    const struct {
+        const char* what;
+        void (*change)(SItem&, i32 dur, i32 color);
+    } cases[] = {
+        {"count", [](SItem& s, i32, i32) { s.SetAttr(SISA_COUNT, 2); }},
+        {"max durability", [](SItem& s, i32 d, i32) { s.SetMaxDurability(d + 1); }},
+        {"expiry", [](SItem& s, i32, i32) { s.SetAttr(SISA_EXPIRY, 5); }},
+        {"upgrade", [](SItem& s, i32, i32) { s.SetUpgrade(1); }},
+        {"compound flag", [](SItem& s, i32, i32) { s.SetAttr(SISA_COMPOUND_FLAG, 1); }},
+        {"special flag", [](SItem& s, i32, i32) { s.SetAttr(SISA_SPECIAL_FLAG, 1); }},
+        {"selected attribute", [](SItem& s, i32, i32) { s.SetAttr(SISA_SELECTED_ATTR, 2); }},
+        {"colour", [](SItem& s, i32, i32 c) { s.SetColor(c == 1 ? 2 : 1); }},
+        {"base random share", [](SItem& s, i32, i32) { s.ChgBaseRandP(5); }},
+    };
+    for (const auto& c : cases) {
+        SItem* s = plain();
+        ASSERT_NE(s, nullptr);
+        c.change(*s, dur, color);
+        EXPECT_EQ(s->GetItemViewData(buf, sizeof buf, 2), 1u + 27) << c.what;
+        EXPECT_EQ(buf[0], 2) << c.what;
+    }
+}
+
 // The inlay block of a view: the slot count, then six 44-byte entries in slot order, a stone's where one is
 // inlaid and zeros for an empty slot or one past the count, whatever the buffer held before.
 TEST_F(Items, ViewInlayBlockHoldsEachSlotsStoneOrZeros) {
