@@ -5,8 +5,10 @@
 namespace {
 
 const char* const kPakList = "./paklist.txt";
-// Between passes the thread sleeps rather than spins: loading takes far longer than a pass, and a core's
-// switch comes at most once per its own pass.
+// Between passes the thread yields (a sleep of some microseconds), so that a switch the cores make at once is
+// seen at once; once nothing has moved for that many passes it sleeps a millisecond instead: the center
+// switches in a timed task of its own, and the worlds answer when they handle its message.
+constexpr u32 kYieldPasses = 200;
 constexpr u32 kPassSleepMs = 1;
 
 }  // namespace
@@ -81,8 +83,11 @@ void SLogicCfgUpdater::UpdateThreadProc() {
         m_running.store(0, std::memory_order_release);
         return;
     }
+    u32 still = 0;  // passes since a task last moved
     for (;;) {
-        u32 allDone = ProcessTasks();
+        u32 moved = 0;
+        u32 allDone = ProcessTasks(&moved);
+        still = moved ? 0 : still + 1;
         if (allDone && m_readersDone.load(std::memory_order_acquire)) break;
         u32 failed = 0;
         for (const auto& t : m_tasks) failed |= t.second->state.load(std::memory_order_acquire) == SCUTS_FAILED;
@@ -91,13 +96,14 @@ void SLogicCfgUpdater::UpdateThreadProc() {
             CancelPublished();
             break;
         }
-        SThreadSleep(kPassSleepMs);
+        if (still < kYieldPasses) SThreadYield();
+        else SThreadSleep(kPassSleepMs);
     }
     if (paks) paks->Uninit();
     m_running.store(0, std::memory_order_release);
 }
 
-u32 SLogicCfgUpdater::ProcessTasks() {
+u32 SLogicCfgUpdater::ProcessTasks(u32* moved) {
     u32 result = 1;
     for (const auto& entry : m_tasks) {
         SLogicCfgUpdateTask& task = *entry.second;
@@ -106,6 +112,7 @@ u32 SLogicCfgUpdater::ProcessTasks() {
         result = 0;
         if (state == SCUTS_QUEUED) {
             ILogicCfgWriter* writer = m_mgr ? m_mgr->AquireCfgWriter(entry.first.c_str()) : nullptr;
+            *moved = 1;
             if (!writer) {
                 task.state.store(SCUTS_FAILED, std::memory_order_release);
                 continue;
@@ -118,6 +125,7 @@ u32 SLogicCfgUpdater::ProcessTasks() {
             if (task.writer && task.writer->CanFinish()) {
                 task.writer->EndUpdate();
                 task.state.store(SCUTS_DONE, std::memory_order_release);
+                *moved = 1;
             }
         }
     }

@@ -71,8 +71,9 @@ public:
 
 private:
     void UpdateThreadProc();
-    // One pass in name order; 1 when every task was already done at its start.
-    u32 ProcessTasks();
+    // One pass in name order; 1 when every task was already done at its start. *moved is raised when a
+    // task changed its state.
+    u32 ProcessTasks(u32* moved);
     // Takes back every published task's new version (where no reader switched yet).
     void CancelPublished();
 

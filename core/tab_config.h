@@ -11,6 +11,7 @@
 
 #include "core/cfg_text_arena.h"
 #include "core/logiccfg.h"
+#include "core/tab_config_pool.h"
 #include "platform/base.h"
 
 enum STAB_COL_TYPE : u32 { STAB_COL_INT = 0, STAB_COL_STR = 1, STAB_COL_FLOAT = 2 };
@@ -89,17 +90,18 @@ protected:
 
 private:
     const u8* Cell(i32 row, i32 col, u32 type) const;
-    // Fills the record from the first len bytes of block (which it keeps on success), keeping unmarked
-    // columns from old.
-    u32 Build(std::unique_ptr<char[]> block, size_t len, const ILogicCfg* old);
+    u8* Record() const { return reinterpret_cast<u8*>(m_record.Data()); }
+    // Fills the record from the first size bytes of block (which it keeps on success; the text ends at its
+    // first zero, and the block holds 64 zero bytes after size), keeping unmarked columns from old.
+    u32 Build(SCfgBlock block, size_t size, const ILogicCfg* old);
 
-    std::unique_ptr<u8[]> m_record;
+    SCfgBlock m_record;
     i32 m_rows = 0;
     i32 m_keptRows = 0;
     std::vector<u8> m_keptCols;
     SCfgTextArena m_texts;
-    std::unique_ptr<char[]> m_text;   // the preloaded file, until Reload
-    std::unique_ptr<char[]> m_cells;  // the loaded text, cut into the cells the record's texts point to
+    SCfgBlock m_text;   // the preloaded file, until Reload
+    SCfgBlock m_cells;  // the loaded text, cut into the cells the record's texts point to
     u32 m_textLen = 0;
     std::string m_path;
     const STabConfigDecleration* m_decl;

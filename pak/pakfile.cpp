@@ -210,23 +210,37 @@ void SFileNameToPakHashCodes(const char* name, u32& a, u32& b, u32& c) {
     c = codes.name2;
 }
 
-u32 SPakfileReadWhole(const char* path, char** text, u32* size) {
-    if (!path || !text || !size) return 0;
+u32 SPakfileReadWholeTo(const char* path, char* (*take)(void* ctx, u32 size), void* ctx, char** text, u32* size) {
+    if (!path || !take || !text || !size) return 0;
     SPakfile f;
     if (!f.Open(path, nullptr, SPAKFILE_OPEN_READ, 1)) return 0;
     u32 high = 0;
     u32 len = f.GetFileSize(&high);
     if (len == 0xFFFFFFFFu || high != 0) return 0;
-    char* buf = new (std::nothrow) char[(static_cast<u64>(len) + 4096) & ~u64(4095)];
+    char* buf = take(ctx, len);
     if (!buf) return 0;
     u32 got = 0;
-    if (len > 0 && (!f.ReadFile(buf, len, &got) || got != len)) {
-        delete[] buf;
-        return 0;
-    }
+    if (len > 0 && (!f.ReadFile(buf, len, &got) || got != len)) return 0;
     f.Close();
     buf[len] = 0;
     *text = buf;
     *size = len;
     return 1;
+}
+
+namespace {
+
+char* TakeWhole(void* ctx, u32 size) {
+    char* buf = new (std::nothrow) char[(static_cast<u64>(size) + 4096) & ~u64(4095)];
+    *static_cast<char**>(ctx) = buf;
+    return buf;
+}
+
+}  // namespace
+
+u32 SPakfileReadWhole(const char* path, char** text, u32* size) {
+    char* buf = nullptr;
+    if (SPakfileReadWholeTo(path, TakeWhole, &buf, text, size)) return 1;
+    delete[] buf;
+    return 0;
 }

@@ -95,3 +95,6 @@ void SFileNameToPakHashCodes(const char* name, u32& a, u32& b, u32& c);
 // Reads a whole content file through a pak file handle, in the form of SContentFileReader
 // (platform/content_file.h); the ini and tab readers use it once a package manager is set.
 u32 SPakfileReadWhole(const char* path, char** text, u32* size);
+// The same into room the caller gives: take(ctx, size) returns at least size + 1 bytes (null fails the read)
+// that stay the caller's, also when the read fails; the text gets its closing zero.
+u32 SPakfileReadWholeTo(const char* path, char* (*take)(void* ctx, u32 size), void* ctx, char** text, u32* size);

@@ -3,6 +3,12 @@
 // loading the same file and beside the same reload through a bare writer on the calling thread; and the
 // per-pass cost of a core's switch check over many readers with nothing to update, as a plain loop and as a
 // world list's UpdateAll. Medians of 7 rounds.
+//
+// The heap's thresholds are fixed first: by default glibc raises its mmap threshold as large blocks are
+// freed, so whether the parser's 20 MiB text and 37 MiB cell array come from warm heap pages or from fresh
+// mappings (a fault per page) depends on what ran before, and the ceiling swung between 15 and 60 ms.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -89,6 +95,8 @@ ICfgSubMgr* MakeMapFamily(u32 kind) {
 }  // namespace
 
 int main() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     SSetGlobalPakfileMgr(nullptr);
     const std::string path = MakeTable();
     SBigCreator big(path.c_str());
@@ -131,11 +139,11 @@ int main() {
         if (!up->BeginUpdate({"Big"})) return 1;
         while (!up->IsReaderCanUpdate()) {
             if (!up->IsUpdating()) return 1;
-            SThreadSleep(0);
+            SThreadYield();
         }
         reader->DoUpdate();
         up->NotifyReaderUpdateDone();
-        while (up->IsUpdating()) SThreadSleep(0);
+        while (up->IsUpdating()) SThreadYield();
         ours.push_back(NowNs() - t0);
         if (up->GetTaskStatus("Big") != SCUTS_DONE) return 1;
         up->EndUpdate();

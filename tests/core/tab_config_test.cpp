@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/tab.h"
 #include "tests/support/test_support.h"
@@ -153,12 +155,11 @@ TEST(TabConfig, LongTextsAreStoredWhole) {
 // skipped whatever it is, a line cut at 32767 bytes, a last line without CR LF, a cell left empty or missing.
 // Rows across many 64-byte blocks: numbers of every length and sign, empty and missing cells, extra columns,
 // a CR followed by a tab or a CR, and a last line without its CR LF.
-std::string BigTable() {
+std::string BigTable(u32 x = 12345, int rows = 600, const char* marks = "1\t1\t1\t1\t1", const char* renamed = "name_") {
     const char* const ids[] = {"0", "7", "123456789", "1234567890", "4294967295", "99999999999", "-12", "007", " 5", "3x", ""};
     const char* const seps[] = {"\r\n", "\r\n", "\r\n", "\r\t", "\r\r"};
-    std::string t = "Id\tExtra\tName\tRate\tMore\r\n1\t1\t1\t1\t1\r\n";
-    u32 x = 12345;
-    for (int r = 0; r < 600; ++r) {
+    std::string t = std::string("Id\tExtra\tName\tRate\tMore\r\n") + marks + "\r\n";
+    for (int r = 0; r < rows; ++r) {
         x = x * 1103515245u + 12345u;
         t += ids[(x >> 8) % 11];
         t += "\t";
@@ -167,7 +168,7 @@ std::string BigTable() {
             t += seps[(x >> 16) % 5];
             continue;
         }
-        t += "\tname_" + std::to_string(r) + "\t" + std::to_string((x >> 20) % 100) + ".5";
+        t += std::string("\t") + ((x >> 7) & 1 ? renamed : "name_") + std::to_string(r) + "\t" + std::to_string((x >> 20) % 100) + ".5";
         if ((x >> 3) % 4 == 0) t += "\tmore\tand more";
         t += seps[(x >> 16) % 5];
     }
@@ -205,6 +206,85 @@ TEST(TabConfig, CellsReadAsTheTabParserReadsThem) {
         }
         cfg->Release();
     }
+}
+
+// What a version should hold, worked out from the tab parser's reading of its text and, for unmarked
+// columns of the rows the old version had, from what the old version should hold.
+struct SExpected {
+    i32 rows = 0;
+    std::vector<u32> id;
+    std::vector<std::string> name;
+    std::vector<float> rate;
+};
+
+SExpected Expect(const std::string& text, const SExpected* old) {
+    STabCtrl tab;
+    tab.Load(text.c_str());
+    SExpected e;
+    e.rows = tab.GetHeight() - 2;
+    const char* const names[] = {"Id", "Name", "Rate"};
+    bool kept[3];
+    for (int c = 0; c < 3; ++c) {
+        i32 mark = 0;
+        tab.GetVal(2, tab.FindColumn(names[c]), 0, &mark);
+        kept[c] = mark != 1;
+    }
+    for (i32 r = 0; r < e.rows; ++r) {
+        const bool fromOld = old && r < old->rows;
+        i32 v = -1;
+        float f = 0;
+        static char t[40000];
+        tab.GetVal(r + 3, tab.FindColumn("Id"), -1, &v);
+        tab.GetVal(r + 3, tab.FindColumn("Rate"), 0.0f, &f);
+        tab.GetVal(r + 3, tab.FindColumn("Name"), "", t, sizeof t);
+        e.id.push_back(fromOld && kept[0] ? old->id[r] : static_cast<u32>(v));
+        e.name.push_back(fromOld && kept[1] ? old->name[r] : std::string(t));
+        e.rate.push_back(fromOld && kept[2] ? old->rate[r] : f);
+    }
+    return e;
+}
+
+void ExpectHolds(const STabConfigHelper* cfg, const SExpected& e, const char* what) {
+    ASSERT_EQ(cfg->GetRowNum(), e.rows) << what;
+    for (i32 r = 0; r < e.rows; ++r) {
+        ASSERT_EQ(cfg->GetInt(r, 0), e.id[r]) << what << " row " << r;
+        ASSERT_EQ(cfg->GetStr(r, 1), e.name[r]) << what << " row " << r;
+        ASSERT_EQ(cfg->GetFloat(r, 2), e.rate[r]) << what << " row " << r;
+    }
+}
+
+// Hot updates of a table large enough that its blocks are kept for the next version: versions that
+// grow (past the room the old row count suggests), shrink and stop at a zero byte, with every column marked,
+// unmarked or left empty, keep old values and new cells exactly as the rule says, also once the older
+// versions are gone and their blocks serve the newer ones.
+TEST(TabConfig, HotUpdatesOfABigTableKeepAndTakeValuesCellForCell) {
+    orvtest::TempDir dir;
+    SItfCreator c(dir.file("t.txt"));
+    std::string withZero = BigTable(7, 36000, "1\t0\t\t1\t0");
+    withZero[withZero.size() / 2] = 0;
+    const std::string texts[] = {
+        BigTable(1, 24000, "1\t1\t1\t1\t1"),
+        BigTable(2, 36000, "0\t1\t0\t0\t1", "nom_"),  // more rows than the old one: its room grows
+        BigTable(2, 36000, "0\t0\t0\t0\t0", "nom_"),  // the same cells: kept texts equal the new ones
+        BigTable(3, 20000, "2\t1\t\t1\t1", "n_"),
+        withZero,
+        BigTable(5, 36000, "\t\t1\t\t"),
+    };
+    STabConfigHelper* prev = nullptr;
+    SExpected prevExpect;
+    int step = 0;
+    for (const std::string& text : texts) {
+        ASSERT_GT(text.size(), size_t{1} << 20);
+        STabConfigHelper* cfg = Load(c, dir.file("t.txt"), text, prev);
+        ASSERT_NE(cfg, nullptr) << step;
+        SExpected e = Expect(text.substr(0, std::strlen(text.c_str())), prev ? &prevExpect : nullptr);
+        if (prev) prev->Release();
+        const std::string what = "step " + std::to_string(step++);
+        ExpectHolds(cfg, e, what.c_str());
+        prev = cfg;
+        prevExpect = std::move(e);
+    }
+    prev->Release();
 }
 
 }  // namespace
