@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -311,20 +312,62 @@ bool SMotionNameIsSafe(const char* name) {
 
 namespace {
 
+// The name sets' lookups for one load. Action names are looked up once per motion of every figure, so they
+// are hashed here once per load instead of searched in the name set's tree: the same 256 names, the last
+// code of a name winning as in the set.
 class SAniNames final : public IMotionNames {
 public:
-    const SNpcAnimationNameSet* names = nullptr;
     SNpcAnimationGroupSet groups;
+
+    void Index(const SNpcAnimationNameSet& names) {
+        for (u32 code = 0; code < 256; ++code) {
+            const char* name = names.GetComAniName(code);
+            const size_t len = std::strlen(name);
+            u32 at = Hash(name, len);
+            while (m_slots[at].name && !(m_slots[at].len == len && std::memcmp(m_slots[at].name, name, len) == 0))
+                at = (at + 1) & (kSlots - 1);
+            m_slots[at] = SSlot{name, len, code};
+        }
+    }
     i32 GroupId(const char* name) const override { return groups.AniGroup2Id(name); }
-    bool ActionId(const char* name, u32& action) const override { return names->AniName2CDoing(name, action) != 0; }
+    bool ActionId(const char* name, u32& action) const override {
+        const size_t len = std::strlen(name);
+        for (u32 at = Hash(name, len); m_slots[at].name; at = (at + 1) & (kSlots - 1)) {
+            if (m_slots[at].len == len && std::memcmp(m_slots[at].name, name, len) == 0) {
+                action = m_slots[at].code;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr u32 kSlots = 1024;
+    struct SSlot {
+        const char* name;  // the set's own text
+        size_t len;
+        u32 code;
+    };
+    static u32 Hash(const char* s, size_t len) {
+        u32 h = 2166136261u;
+        for (size_t i = 0; i < len; ++i) h = (h ^ static_cast<u8>(s[i])) * 16777619u;
+        return h & (kSlots - 1);
+    }
+    SSlot m_slots[kSlots] = {};
 };
 
+char* TakeFileRoom(void* ctx, u32 size) {
+    std::vector<u8>& out = *static_cast<std::vector<u8>*>(ctx);
+    out.resize(static_cast<size_t>(size) + 1);
+    return reinterpret_cast<char*>(out.data());
+}
+
+// Straight into out, whose room the next file reuses.
 bool PakRead(void*, const char* path, std::vector<u8>& out) {
     char* text = nullptr;
     u32 size = 0;
-    if (!SPakfileReadWhole(path, &text, &size)) return false;
-    out.assign(text, text + (size < kMaxFile ? size : kMaxFile));
-    delete[] text;
+    if (!SPakfileReadWholeTo(path, TakeFileRoom, &out, &text, &size)) return false;
+    out.resize(size < kMaxFile ? size : kMaxFile);
     return true;
 }
 
@@ -344,14 +387,22 @@ u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const c
     if (!figureTab || !aniNames || !aniGroups || !read) return 0;
     SAniNames names;
     if (!m_names.Load(aniNames) || !names.groups.Load(aniGroups)) return 0;
-    names.names = &m_names;
+    names.Index(m_names);
     STabCtrl figs;
     figs.Load(figureTab);
     const i32 count = figs.GetHeight() - 2;
     std::vector<u8> file;
     std::vector<u8> colBuf;
+    if (count > 0) {
+        m_figures.reserve(static_cast<size_t>(count));
+        m_figureNames.reserve(static_cast<size_t>(count));
+    }
     for (i32 f = 0; f < count; ++f) {
-        m_figures.emplace_back(new SMotionFigure);
+        // Figures live in the frames as the motions do: one heap block each would be allocated and freed
+        // again with every load.
+        void* at = m_frames.Alloc(sizeof(SMotionFigure));
+        if (!at) return 0;
+        m_figures.push_back(new (at) SMotionFigure);
         char res[256];
         figs.GetVal(f + 3, "npc_figure_res", "", res, sizeof res);
         m_figureNames.emplace_back(res);
@@ -385,7 +436,7 @@ u32 SNpcMotionSet::LoadFrom(const char* figureTab, const char* aniNames, const c
 
 SNpcMotionSet::~SNpcMotionSet() {
     SDropDmgKeyOverrides(this);
-    for (auto& f : m_figures)
+    for (const SMotionFigure* f : m_figures)
         for (i32 b : f->barrier)
             if (b != -1) SUnLoadDCollision(static_cast<u32>(b));
 }

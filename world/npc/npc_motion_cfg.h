@@ -146,6 +146,7 @@ struct SMotionFigure {
     u8 Disabled(i32 group, u32 action) const { return groups[group] ? groups[group]->disabled[action] : 0; }
     u8 MoveFlag(i32 group, u32 action) const { return groups[group] ? groups[group]->moveFlag[action] : 0; }
 };
+static_assert(std::is_trivially_destructible_v<SMotionFigure>);  // placed in frames, never destroyed
 
 // The readers of the ".sct" format. Every count and length is checked against the bytes left before use.
 // Keys and motions are placed in frames, which must outlive what is read.
@@ -195,7 +196,7 @@ public:
 private:
     const Source* m_src = nullptr;
     SMotionFrameAlloc m_frames;  // declared first: the motions below point into it
-    std::vector<std::unique_ptr<SMotionFigure>> m_figures;
+    std::vector<SMotionFigure*> m_figures;  // in the frames
     std::vector<std::string> m_figureNames;
     std::vector<SMotionData> m_comMoves;
     std::map<std::string, i32> m_comIndex;
