@@ -532,17 +532,29 @@ TEST_F(DropFan, TheDropFanStartsWhereItsFlagSaysAndIsAsWideAsItsDegrees) {
     }
 }
 
-// Figure 7 "knight" has a part-2 list (its "sword" entry in an action group, "cloth" in none) and a part-6
-// list whose "crown" entry links figure 9.
-class AvatarLooks : public Actor {
+// An actor fixture working in its own folder, which holds the sample's animation name and group tables.
+class ActorInFolder : public Actor {
 protected:
-    void SetUp() override {
+    // Enters the folder and makes settings/npc/res with the two tables, and the folders given.
+    void Enter(const std::string& folders) {
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(system("mkdir -p settings/npc/res/knight && cp " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
+        const std::string res = ORV_SOURCE_DIR "/sample/settings/npc/res/";
+        ASSERT_EQ(system(("mkdir -p settings/npc/res " + folders + " && cp " + res + "aniname.txt " + res +
+                          "anigroup.txt settings/npc/res/")
+                             .c_str()),
                   0);
+    }
+    void Leave() { EXPECT_EQ(chdir(cwd), 0); }
+    char cwd[4096] = {};
+};
+
+// Figure 7 "knight" has a part-2 list (its "sword" entry in an action group, "cloth" in none) and a part-6
+// list whose "crown" entry links figure 9.
+class AvatarLooks : public ActorInFolder {
+protected:
+    void SetUp() override {
+        Enter("settings/npc/res/knight");
         // A figure is its row: figure n on row n + 2.
         std::string figures = "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n";
         for (int f = 1; f <= 9; ++f) figures += std::to_string(f) + "\t" + (f == 7 ? "knight" : f == 9 ? "crown" : "") + "\r\n";
@@ -558,7 +570,7 @@ protected:
     void TearDown() override {
         g_CfgMgr = saved;
         Actor::TearDown();
-        ASSERT_EQ(chdir(cwd), 0);
+        Leave();
     }
     // The resource lists read the figure and animation tables through the manager being loaded.
     void RegExtraCfgs(ILogicCfgMgr* m) override {
@@ -566,7 +578,6 @@ protected:
         saved = g_CfgMgr;
         g_CfgMgr = m;
     }
-    char cwd[4096] = {};
     ILogicCfgMgr* saved = nullptr;
 };
 
@@ -602,7 +613,7 @@ TEST_F(AvatarLooks, AnAvatarsMotionsFollowItsFigureResources) {
 // Figures 1 "ogre" and 2 "imp" have collision model files: the ogre stands in a body of two weak layers (flags
 // 0x200000 and above), the imp in one of one. Templates 14 and 15 are monsters shaped by their model (barrier
 // kind 2) of the ogre and the imp, 16 an ogre of capsule shape (kind 1).
-class ModelWeakSpots : public Actor {
+class ModelWeakSpots : public ActorInFolder {
 protected:
     std::vector<NpcRow> Templates() const override {
         std::vector<NpcRow> rows = Rows();
@@ -611,12 +622,7 @@ protected:
         return rows;
     }
     void SetUp() override {
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        ASSERT_EQ(chdir(dir.path().c_str()), 0);
-        ASSERT_EQ(system("mkdir -p settings/npc/res settings/obstacle && cp " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/aniname.txt " ORV_SOURCE_DIR
-                         "/sample/settings/npc/res/anigroup.txt settings/npc/res/"),
-                  0);
+        Enter("settings/obstacle");
         ASSERT_TRUE(orvtest::WriteFile("settings/npc/npcfigures.txt",
                                        "npc_figure_id\tnpc_figure_res\r\n0\t0\r\n1\togre\r\n2\timp\r\n"));
         // Model names are one name space across the files.
@@ -636,7 +642,7 @@ protected:
         if (map) map->SetGeometry(nullptr);
         Actor::TearDown();
         field.Release();
-        ASSERT_EQ(chdir(cwd), 0);
+        Leave();
     }
     struct MapTemplates : SMapTemplateSetCreator {
         explicit MapTemplates(const std::string& path) { m_path = path; }
@@ -653,7 +659,6 @@ protected:
         SNpc* n = Make(t, 1);
         return n && map->AddNpc(n, SLogicVector(x, 1000, 0)) ? n : nullptr;
     }
-    char cwd[4096] = {};
     std::unique_ptr<MapTemplates> maps;
     SMap* map = nullptr;
     navfake::SRecordingNav nav;
