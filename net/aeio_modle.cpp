@@ -29,6 +29,10 @@ constexpr u32 kWakeToken = 0xFFFFFFFFu;
 // core's pass (its yield alone takes tens of microseconds), so that an owner's reply and the peer's next
 // packet find a thread awake instead of paying for a wake-up each.
 constexpr u64 kSpinNs = 300 * 1000;
+// Only a pass that worked this many sockets starts or prolongs the polling: a lone connection's traffic is
+// served by blocking waits, since a poller on a shared machine loses its processor and answers later than a
+// thread the kernel wakes, and burns a core between the packets besides.
+constexpr i32 kSpinSockets = 2;
 // A blocked input-output thread is woken by its sockets and by owners; the time-out only bounds a lost wake-up.
 constexpr i32 kIdleWaitMs = 50;
 // A poller whose last pass is older than this is taken for descheduled: owners wake a blocked thread.
@@ -567,7 +571,6 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
     epoll_event evs[kMaxWaitEvents];
     i32 want = max < kMaxWaitEvents ? max : kMaxWaitEvents;
     i32 got = WaitKernel(evs, want);
-    i32 notified = 0;
     for (i32 i = 0; i < got; ++i) {
         if (evs[i].data.u32 == kWakeToken) {
             // While stopping the descriptor stays readable, so that every thread wakes.
@@ -578,7 +581,6 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         }
         SSocket* s = Slot(static_cast<i32>(evs[i].data.u32));
         if (!s) continue;
-        ++notified;
         u32 e = evs[i].events;
         if (e & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) s->peerEnding.store(1);
         // A hang-up or error closes nothing by itself; the read it triggers finds the end or the error.
@@ -596,7 +598,7 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         WorkSlot(*s);
         ++finished;
     }
-    if (notified > 0 || finished > 0) {
+    if (finished >= kSpinSockets) {
         // Refreshed coarsely, so that busy threads do not fight over the line on every pass.
         u64 now = NowNs();
         if (now - m_lastWorkNs.load(std::memory_order_relaxed) > kSpinNs / 16)
