@@ -62,6 +62,50 @@ u32 RoundToPage(u32 size) {
 // A ring's size is usable when it leaves room for the ring's own checks (above 2 x maxPacket + 4).
 bool RingSizeFits(u32 size, u32 maxPacket) { return maxPacket != 0 && static_cast<u64>(size) > 2ULL * maxPacket + 4; }
 
+// One system call's view of a ring: the span at p and, when it reaches the ring's end, the part that wraps to
+// the ring's start, up to whole() bytes in all (asked only then).
+struct SRingSpan {
+    iovec iov[2];
+    msghdr msg;
+    u32 first;
+    u32 total;
+
+    template <class Whole>
+    SRingSpan(u8* p, u32 len, u8* start, const u8* ringEnd, Whole&& whole) : first(len), total(len) {
+        iov[0] = {p, len};
+        iov[1] = {start, 0};
+        if (p + len == ringEnd) {
+            const u32 all = whole();
+            if (all > len) {
+                iov[1].iov_len = all - len;
+                total = all;
+            }
+        }
+        std::memset(&msg, 0, sizeof(msg));
+        msg.msg_iov = iov;
+        msg.msg_iovlen = total > len ? 2 : 1;
+    }
+    SRingSpan(const SRingSpan&) = delete;
+    SRingSpan& operator=(const SRingSpan&) = delete;
+
+    // Moves the ring on by the bytes the call moved, the span before the end first.
+    template <class End>
+    void Advance(u32 moved, End&& end) const {
+        end(moved < first ? moved : first);
+        if (moved > first) end(moved - first);
+    }
+};
+
+enum SNoBytes { kIoRetry, kIoWait, kIoClosed };
+
+// What a call that moved no bytes means: interrupted, the kernel has nothing or no room until its next edge,
+// or the socket is finished (end of stream, reset, error).
+SNoBytes NoBytes(ssize_t n) {
+    if (n < 0 && errno == EINTR) return kIoRetry;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kIoWait;
+    return kIoClosed;
+}
+
 }  // namespace
 
 SAEIOModle::~SAEIOModle() { Close(); }
@@ -285,32 +329,27 @@ i32 SAEIOModle::IsConnected(i32 index, u32 gen) const {
     return s->fd.load() != -1 && !s->broken.load() ? 1 : 0;
 }
 
-i32 SAEIOModle::Send(i32 index, u32 gen, const u8* bytes, u32 length) {
+template <class Put>
+i32 SAEIOModle::OwnerPut(i32 index, u32 gen, Put&& put) {
     SSocket* s = Slot(index);
     if (!s) return 0;
     Bump(s->sendCalls, 1u);
     if (!EnterOwner(*s, gen)) return 0;
     i32 r = 0;
     if (s->fd.load() != -1 && !s->broken.load()) {
-        r = s->sendRing.Send(bytes, length) ? 1 : 0;
+        r = put(s->sendRing) ? 1 : 0;
         if (r) OwnerSent(*s);
     }
     LeaveOwner(*s);
     return r;
 }
 
+i32 SAEIOModle::Send(i32 index, u32 gen, const u8* bytes, u32 length) {
+    return OwnerPut(index, gen, [&](SRingBuffer& ring) { return ring.Send(bytes, length); });
+}
+
 i32 SAEIOModle::SendPak(i32 index, u32 gen, const u8* body, u32 length) {
-    SSocket* s = Slot(index);
-    if (!s) return 0;
-    Bump(s->sendCalls, 1u);
-    if (!EnterOwner(*s, gen)) return 0;
-    i32 r = 0;
-    if (s->fd.load() != -1 && !s->broken.load()) {
-        r = s->sendRing.SendPak(body, length) ? 1 : 0;
-        if (r) OwnerSent(*s);
-    }
-    LeaveOwner(*s);
-    return r;
+    return OwnerPut(index, gen, [&](SRingBuffer& ring) { return ring.SendPak(body, length); });
 }
 
 const u8* SAEIOModle::Recv(i32 index, u32 gen, u32 length) {
@@ -411,34 +450,22 @@ void SAEIOModle::TodoSend(SSocket& s) {
             if (!p) return;
         }
         // Data that wraps at the ring's end goes out in the same call as the part before the end.
-        iovec iov[2] = {{p, len}, {s.sendMem, 0}};
-        u32 total = len;
-        if (p + len == ringEnd) {
-            u32 all = s.sendRing.GetDataSize();
-            if (all > len) {
-                iov[1].iov_len = all - len;
-                total = all;
-            }
-        }
-        msghdr msg;
-        std::memset(&msg, 0, sizeof(msg));
-        msg.msg_iov = iov;
-        msg.msg_iovlen = total > len ? 2 : 1;
-        ssize_t n = sendmsg(s.fd.load(), &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+        const SRingSpan span(p, len, s.sendMem, ringEnd, [&] { return s.sendRing.GetDataSize(); });
+        ssize_t n = sendmsg(s.fd.load(), &span.msg, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
             u32 sent = static_cast<u32>(n);
             Bump(s.bytesSent, static_cast<u64>(sent));
-            s.sendRing.EndSuckData(sent < len ? sent : len);
-            if (sent > len) s.sendRing.EndSuckData(sent - len);
+            span.Advance(sent, [&](u32 k) { s.sendRing.EndSuckData(k); });
             // A short write means the kernel's buffer is full; its writable edge resumes the rest.
-            if (sent < total) {
+            if (sent < span.total) {
                 s.sendArmed.store(1);
                 return;
             }
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const SNoBytes why = NoBytes(n);
+        if (why == kIoRetry) continue;
+        if (why == kIoWait) {
             s.sendArmed.store(1);
             return;
         }
@@ -468,36 +495,24 @@ void SAEIOModle::TodoRecv(SSocket& s) {
             if (!p) return;
         }
         // As much as the ring can take: free space that wraps at the ring's end is filled in the same call.
-        iovec iov[2] = {{p, len}, {s.recvMem, 0}};
-        u32 total = len;
-        if (p + len == ringEnd) {
-            u32 room = s.recvRing.GetEmptySize();
-            if (room > len) {
-                iov[1].iov_len = room - len;
-                total = room;
-            }
-        }
-        msghdr msg;
-        std::memset(&msg, 0, sizeof(msg));
-        msg.msg_iov = iov;
-        msg.msg_iovlen = total > len ? 2 : 1;
-        ssize_t n = recvmsg(s.fd.load(), &msg, MSG_DONTWAIT);
+        SRingSpan span(p, len, s.recvMem, ringEnd, [&] { return s.recvRing.GetEmptySize(); });
+        ssize_t n = recvmsg(s.fd.load(), &span.msg, MSG_DONTWAIT);
         if (n > 0) {
             u32 got = static_cast<u32>(n);
             poke.got = 1;
             Bump(s.bytesRecv, static_cast<u64>(got));
-            s.recvRing.EndFillEmpty(got < len ? got : len);
-            if (got > len) s.recvRing.EndFillEmpty(got - len);
+            span.Advance(got, [&](u32 k) { s.recvRing.EndFillEmpty(k); });
             // A short read drained the kernel, and the next arrival raises a new edge; only an end of
             // stream, hang-up or error already reported must still be read to the end.
-            if (got < total && !s.peerEnding.load()) {
+            if (got < span.total && !s.peerEnding.load()) {
                 s.recvArmed.store(1);
                 return;
             }
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const SNoBytes why = NoBytes(n);
+        if (why == kIoRetry) continue;
+        if (why == kIoWait) {
             s.recvArmed.store(1);
             return;
         }

@@ -130,6 +130,9 @@ private:
     enum EvKind { kRecv, kSend };
     SSocket* Slot(i32 index) const;
     i32 PostEvent(SSocket& s, EvKind kind, i32 forced);
+    // An owner's write into the send ring (put returns whether the bytes went in), counted and posted.
+    template <class Put>
+    i32 OwnerPut(i32 index, u32 gen, Put&& put);
     // After the owner put bytes into the send ring: posts a send event unless a write is already due.
     void OwnerSent(SSocket& s);
     // At the end of an owner's receive: records whether bytes were handed out and, when this call made
