@@ -92,10 +92,12 @@ bool SPlayClient::RunTo(i32 x, i32 y, u32 ms) {
         if (!Locate()) return false;
         const SPlayView::Actor& a = m_view.actors[Self()];
         const i64 dx = static_cast<i64>(a.x) - x, dy = static_cast<i64>(a.y) - y;
-        if (dx * dx + dy * dy <= 100 * 100) return true;
+        const bool still = a.x == lastX && a.y == lastY;
+        // Near is not there while the run goes on: what comes next (a dialogue) would stop it short.
+        if (dx * dx + dy * dy <= 100 * 100 && (still || dx * dx + dy * dy <= 16 * 16)) return true;
         // An avatar busy with an action that takes no run (its revive) has not moved: the run goes again once
         // that is over.
-        if (a.x == lastX && a.y == lastY) Send(SBuildRunRequest(x, y));
+        if (still) Send(SBuildRunRequest(x, y));
         lastX = a.x, lastY = a.y;
     }
     return false;

@@ -22,10 +22,11 @@ class MembersDbCore final : public SServerCore {
 public:
     MembersDbCore() : SServerCore(SRCT_CENTER) {}
     void CoreProc(const std::atomic<u32>*) override {}
-    // Until a result of that kind came (about 20 s at most).
-    bool WaitKind(SCLeagueObj& league, u8 kind) {
+    u32 Count(u8 kind) const { return m_kinds[kind]; }
+    // Until more results of that kind came than `before` (about 20 s at most). The count is taken before the
+    // request: one pass can hand over the answers of several kinds at once.
+    bool WaitKind(SCLeagueObj& league, u8 kind, u32 before) {
         m_league = &league;
-        const u32 before = m_kinds[kind];
         for (u32 i = 0; i < 20000 && m_kinds[kind] == before; ++i) {
             ProcessDBResults();
             if (m_kinds[kind] == before) SThreadSleep(1);
@@ -67,13 +68,14 @@ protected:
     }
     // A league by id with its lists and its stored operations.
     void Load(SCLeagueObj& l, const char* id) {
+        const u32 rows = m_core.Count(0), lists = m_core.Count(10), ops = m_core.Count(5);
         ASSERT_EQ(l.Init(SLUUID(id), "", 7, 0, 0, nullptr, 0), 1u);
-        ASSERT_TRUE(m_core.WaitKind(l, 0));
-        ASSERT_TRUE(m_core.WaitKind(l, 10));  // member, quit and course lists come in that order
+        ASSERT_TRUE(m_core.WaitKind(l, 0, rows));
+        ASSERT_TRUE(m_core.WaitKind(l, 10, lists));  // member, quit and course lists come in that order
         u8 ctx[52] = {10, 5};
         std::memcpy(ctx + 2, id, std::strlen(id));
         ASSERT_EQ(SDBQueryOfflineOp(id, -1, -1, -1, 0, ctx, sizeof ctx, -1), 1);
-        ASSERT_TRUE(m_core.WaitKind(l, 5));
+        ASSERT_TRUE(m_core.WaitKind(l, 5, ops));
     }
 
     orvtest::DbConfig m_db;
