@@ -298,6 +298,14 @@ TEST_F(PlayerInstance, CountsSurviveARelog) {
     MakeMap(kChannel);
     SPlayer* p = OnChannel(84, "Rel", 0);
     ASSERT_NE(p, nullptr);
+    // A new role's first day and week resets (task values 7 and 10 take their points) clear the day's counts:
+    // they come with the player's first passes, so the count is made after them, or a loaded machine lets
+    // the reset come first on the next login.
+    ASSERT_TRUE(PassUntil([&] {
+        u32 day = 0, week = 0;
+        OnWorld([&] { day = p->GetTask().GetTaskVal(7), week = p->GetTask().GetTaskVal(10); });
+        return day != 0 && week != 0;
+    }));
     OnWorld([&] {
         p->GetInstanceChoicer().OnEnterMap(kInst, 0);
         p->GetInstanceChoicer().OnEnterMap(kChannel, 0);  // no choice map: not counted
