@@ -139,16 +139,9 @@ int main() {
         SItemDBDataHeaderV0 head;
         head.count = static_cast<u16>(kMaxEntries);
         u32 at = SItemTransHelper::SaveItemHeader(&head, buf.data(), full);
-        SItemTransferDataV2 rec;
-        for (u32 i = 0; i < kMaxEntries; ++i) {
-            SGetItemByIndex(loose[i])->GetItemtransfersData(rec);
-            at += SItemTransHelper::SaveItemTransferData(rec, buf.data() + at, full - at);
-            buf[at] = SIR_ITEMBOX + 1;
-            const u16 x = static_cast<u16>(i % 12), y = static_cast<u16>(i / 12);
-            std::memcpy(buf.data() + at + 1, &x, 2);
-            std::memcpy(buf.data() + at + 3, &y, 2);
-            at += 5;
-        }
+        for (u32 i = 0; i < kMaxEntries; ++i)
+            at += SItemTransHelper::SaveItemEntry(*SGetItemByIndex(loose[i]), SIR_ITEMBOX + 1, static_cast<i32>(i % 12),
+                                                  static_cast<i32>(i / 12), buf.data() + at, full - at);
         if (at != full) std::exit(1);
     };
     saveFull();

@@ -69,6 +69,11 @@ u32 PeekRecord(const u8* data, u32 size, u8& genre, u16& level) {
     return n;
 }
 
+// A record in a block: the record type is its bytes alone (alignment 1), read and written only through them.
+static_assert(alignof(SItemTransferDataV2) == 1 && sizeof(SItemTransferDataV2) == SITEM_TRANSFER_V2_SIZE);
+SItemTransferDataV2* RecordAt(u8* at) { return reinterpret_cast<SItemTransferDataV2*>(at); }
+const SItemTransferDataV2* RecordAt(const u8* at) { return reinterpret_cast<const SItemTransferDataV2*>(at); }
+
 void LogItemLine(const char* fmt, i32 player, const char* itemName) {
     char line[256];
     std::snprintf(line, sizeof line, fmt, AccountOf(player), NameOf(player), itemName ? itemName : "");
@@ -92,21 +97,24 @@ u32 SItemTransHelper::SaveAllItemData(const SPlayerItemList& list, u8* buf, u32 
     head.count = static_cast<u16>(list.GetTotalCount());
     u32 at = SaveItemHeader(&head, buf, size);
     if (!at) return 0;
-    SItemTransferDataV2 rec;
     for (const auto& e : list.GetIndex()) {
         const SItem* it = SGetItemByIndex(e.second.index);
-        if (!it) return 0;
-        it->GetItemtransfersData(rec);
-        const u32 n = SaveItemTransferData(rec, buf + at, size - at);
+        const u32 n = it ? SaveItemEntry(*it, e.second.type, e.second.x, e.second.y, buf + at, size - at) : 0;
         if (!n) return 0;
         at += n;
-        if (size - at < kPlaceSize) return 0;
-        buf[at] = static_cast<u8>(e.second.type);
-        Put16(buf + at + 1, static_cast<u16>(e.second.x));
-        Put16(buf + at + 3, static_cast<u16>(e.second.y));
-        at += kPlaceSize;
     }
     return at;
+}
+
+u32 SItemTransHelper::SaveItemEntry(const SItem& item, i32 type, i32 x, i32 y, u8* buf, u32 size) {
+    if (!buf || size < SITEM_DB_ENTRY_SIZE) return 0;
+    // The record is written where it is stored: it is bytes only, and every one of them is set.
+    item.GetItemtransfersData(*RecordAt(buf));
+    u8* place = buf + SITEM_TRANSFER_V2_SIZE;
+    place[0] = static_cast<u8>(type);
+    Put16(place + 1, static_cast<u16>(x));
+    Put16(place + 3, static_cast<u16>(y));
+    return SITEM_DB_ENTRY_SIZE;
 }
 
 u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32 len) {
@@ -137,21 +145,26 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
             at += kPlaceSize;
             const bool bag = genre == 3 && level == 1 && (type == pos_room_itembox_extend || type == pos_room_store_extend);
             if (bag != (pass == 1)) continue;
-            // A whole version-2 record overwrites every byte; a shorter one leaves the rest 0.
-            if (n < sizeof rec.bytes) rec.Clear();
-            if (LoadItemTransferDataV2(record, n, rec) != n) return fail();
-            if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
+            // A whole version-2 record that needs no change is read where it is stored; a shorter one is
+            // copied with the rest 0, one from the future with its time brought back to now.
+            const SItemTransferDataV2* src = RecordAt(record);
+            if (n < sizeof rec.bytes || src->Get<u32>(SITO_TIME) > now) {
+                if (n < sizeof rec.bytes) rec.Clear();
+                if (LoadItemTransferDataV2(record, n, rec) != n) return fail();
+                if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
+                src = &rec;
+            }
             SItemTemplateId t;
             t.genre = genre;
-            t.detailType = rec.Get<u16>(SITO_DETAIL);
-            t.particular = rec.Get<u16>(SITO_PARTICULAR);
+            t.detailType = src->Get<u16>(SITO_DETAIL);
+            t.particular = src->Get<u16>(SITO_PARTICULAR);
             t.level = level;
             // The record brings the UUID: none is generated for it.
             static const SLUUID kNone;
-            const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
+            const i32 idx = SItemMgr::CreateItem(t, src->Get<u16>(SITO_COUNT), 0, &kNone);
             SItem* it = SGetItemByIndex(idx);
             if (!it) return fail();
-            it->SetItemtransfersData(rec);
+            it->SetItemtransfersData(*src);
             it->ChkItemOverdataByCfg();
             if (list.DoAdd(idx, type, x, y, 0, nullptr)) continue;
             SItemPos place;

@@ -79,6 +79,7 @@ constexpr u32 SITEM_DB_HEADER_SIZE = 22;
 // An entry of the block: the record and its place (u8 type, u16 x, u16 y).
 constexpr u32 SITEM_DB_ENTRY_SIZE = SITEM_TRANSFER_V2_SIZE + 5;
 
+class SItem;
 class SPlayerItemList;
 
 // Stateless copies of item records and of the item block's header (any thread), and the "ItemList" block of
@@ -93,6 +94,8 @@ public:
     // far stay in the list).
     static u32 LoadAllItemData(SPlayerItemList& list, const u8* data, u32 len);
 
+    // One entry of the block: the item's record and its place (type, x, y); 478, or 0 when size is short.
+    static u32 SaveItemEntry(const SItem& item, i32 type, i32 x, i32 y, u8* buf, u32 size);
     // Writes the header: 22, or 0 for a null header or fewer than 22 bytes.
     static u32 SaveItemHeader(const SItemDBDataHeaderV0* head, u8* buf, u32 size);
     // Reads the header: 22, or 0 for a null target or fewer than 22 bytes.

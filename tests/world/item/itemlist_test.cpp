@@ -584,6 +584,46 @@ TEST_F(ItemList, ABadBlobFailsAndACollisionIsPlacedElsewhere) {
     EXPECT_EQ(SItemTransHelper::SaveAllItemData(L(), a.data(), 22 + 478 + 4), 0u);
 }
 
+// A version-1 record and one dated ahead of now load beside each other; the block itself stays as it was.
+TEST_F(ItemList, AnOlderRecordAndAFutureOneLoadAndTheBlockStaysUntouched) {
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    ASSERT_GE(Put(kSword, 1, pos_room_itembox, 4), 0);
+    ASSERT_GE(Put(kCoat, 1, pos_room_itembox, 5), 0);
+    std::vector<u8> a(1 << 20);
+    ASSERT_EQ(SItemTransHelper::SaveAllItemData(L(), a.data(), static_cast<u32>(a.size())), 22u + 2 * 478);
+    std::vector<u8> block(a.begin(), a.begin() + 22);
+    block.insert(block.end(), a.begin() + 22, a.begin() + 22 + 381);
+    block[22] = 1, block[23] = 0;
+    block.insert(block.end(), a.begin() + 22 + 473, a.begin() + 22 + 478);
+    const u32 second = static_cast<u32>(block.size());
+    block.insert(block.end(), a.begin() + 22 + 478, a.begin() + 22 + 956);
+    const u32 ahead = now + 86400;
+    std::memcpy(&block[second + SITO_TIME], &ahead, 4);
+    u16 firstDetail, secondDetail;
+    std::memcpy(&firstDetail, &block[22 + SITO_DETAIL], 2);
+    std::memcpy(&secondDetail, &block[second + SITO_DETAIL], 2);
+    ASSERT_NE(firstDetail, secondDetail);
+    u32 firstTime;
+    std::memcpy(&firstTime, &block[22 + SITO_TIME], 4);
+    const std::vector<u8> stored = block;
+    SPlayerItemList& r = *g_List[1];
+    ASSERT_EQ(SItemTransHelper::LoadAllItemData(r, block.data(), static_cast<u32>(block.size())), block.size());
+    EXPECT_EQ(block, stored);
+    ASSERT_EQ(r.GetTotalCount(), 2);
+    for (const auto& e : r.GetIndex()) {
+        const SItem* it = SGetItemByIndex(e.second.index);
+        ASSERT_NE(it, nullptr);
+        const u32 t = static_cast<u32>(it->GetAttr(SISA_TIME));
+        if (it->GetDetailType() == secondDetail) {
+            EXPECT_GE(t, now);
+            EXPECT_LE(t, static_cast<u32>(SUnixTimeStamp()));
+        } else {
+            EXPECT_EQ(it->GetDetailType(), firstDetail);
+            EXPECT_EQ(t, firstTime);
+        }
+    }
+}
+
 TEST_F(ItemList, SuitsAndTheFigureHaveTheirFixedSizes) {
     ASSERT_EQ(L().GetSuitCnt(), 2);  // item_shortcut_dressup of the sample
     const i32 sword = Make(kSword);

@@ -2,6 +2,7 @@
 // replace TaskEnv or take the hook away, and each state answers with its own hooks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,12 +22,21 @@ i32 Ask(const char* hook, i32 arg) {
     return h.Call() ? h.Int(0) : -1;
 }
 
-TEST(TaskHook, FollowsTheScriptsAsChunksRedefineTaskEnv) {
+// Runs body on a started core of its own.
+void OnACore(const std::function<void(orvtest::SClosureCore*)>& body) {
     IRunnerMgr* runners = SCreateRunnerMgr(1);
     auto core = std::make_unique<orvtest::SClosureCore>();
     ASSERT_TRUE(runners->GetRunner(0)->SetCore(core.get()));
     ASSERT_TRUE(runners->GetRunner(0)->Startup());
-    core->Run([&] {
+    core->Run([&] { body(core.get()); });
+    runners->ShutdownAll();
+    runners->WaitForAll();
+    core.reset();
+    runners->Release();
+}
+
+TEST(TaskHook, FollowsTheScriptsAsChunksRedefineTaskEnv) {
+    OnACore([](orvtest::SClosureCore* core) {
         IScriptEnv* a = SCreateScriptEnv("World1", 1);
         IScriptEnv* b = SCreateScriptEnv("World2", 1);
         ASSERT_TRUE(a && b);
@@ -69,20 +79,12 @@ TEST(TaskHook, FollowsTheScriptsAsChunksRedefineTaskEnv) {
         a->Release();
         b->Release();
     });
-    runners->ShutdownAll();
-    runners->WaitForAll();
-    core.reset();
-    runners->Release();
 }
 
 // A hook kept for a player's notes: each call gets its own arguments and results, a failing call does not
 // stop the next, and a chunk run between calls is followed as by a fresh hook.
 TEST(TaskHook, AKeptHookCallsEachNoteAndFollowsChunksBetweenCalls) {
-    IRunnerMgr* runners = SCreateRunnerMgr(1);
-    auto core = std::make_unique<orvtest::SClosureCore>();
-    ASSERT_TRUE(runners->GetRunner(0)->SetCore(core.get()));
-    ASSERT_TRUE(runners->GetRunner(0)->Startup());
-    core->Run([&] {
+    OnACore([](orvtest::SClosureCore* core) {
         IScriptEnv* env = SCreateScriptEnv("World1", 1);
         ASSERT_TRUE(env);
         env->AddRef();
@@ -120,10 +122,6 @@ TEST(TaskHook, AKeptHookCallsEachNoteAndFollowsChunksBetweenCalls) {
         core->SetScriptEnv(nullptr);
         env->Release();
     });
-    runners->ShutdownAll();
-    runners->WaitForAll();
-    core.reset();
-    runners->Release();
 }
 
 }  // namespace
