@@ -4,17 +4,16 @@
 // instance: the very procedure calls of one such wave (read back from the server's general log) run back to
 // back on one client-library connection, as the world's database worker runs them, each answer read whole.
 // A plain program on the player tests' world fixture (a real world core, a fake center and fake clients).
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/db_replay.h"
 #include "tests/world/player/world_fixture.h"
 
 namespace {
@@ -23,55 +22,6 @@ using orvbench::Median;
 
 constexpr u32 kWave = 16;
 const int kRounds = orvbench::Few(5);
-
-MYSQL* Admin(const orvtest::DbConfig& db) {
-    MYSQL* m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "binary");
-    const passwd* pw = getpwuid(geteuid());
-    if (!pw || !mysql_real_connect(m, "localhost", pw->pw_name, nullptr, nullptr, 0, db.socket.c_str(), 0)) {
-        std::fprintf(stderr, "admin connection: %s\n", mysql_error(m));
-        mysql_close(m);
-        return nullptr;
-    }
-    return m;
-}
-
-bool Exec(MYSQL* m, const std::string& q) {
-    if (mysql_real_query(m, q.data(), q.size()) != 0) return false;
-    // Every result of a multi-statement call, read whole.
-    do {
-        if (MYSQL_RES* r = mysql_store_result(m)) mysql_free_result(r);
-    } while (mysql_next_result(m) == 0);
-    return true;
-}
-
-// The queries of one connection from a general log file, the first connection that asked for the base rows. A
-// line is "[time]\t[\t]<id> Query\t<text>"; an escaped call holds no line break, so one line is one call.
-std::vector<std::string> WorldCalls(const std::string& path) {
-    std::vector<std::string> calls;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return calls;
-    std::string all;
-    char buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, n);
-    std::fclose(f);
-    static const std::string kQuery = " Query\t";
-    std::string thread;
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        std::string_view line(all.data() + at, end - at);
-        at = end + 1;
-        size_t q = line.find(kQuery);
-        if (q == std::string_view::npos) continue;
-        size_t idStart = line.find_last_of("\t ", q - 1);
-        std::string id(line.substr(idStart == std::string_view::npos ? 0 : idStart + 1, q - idStart - 1));
-        std::string_view text = line.substr(q + kQuery.size());
-        if (thread.empty() && text.substr(0, 21) == "CALL GetRoleBaseData ") thread = id;
-        if (!thread.empty() && thread == id) calls.emplace_back(text);
-    }
-    return calls;
-}
 
 class CycleWorld : public wptest::WorldPlayers {
 public:
@@ -168,35 +118,22 @@ int main() {
     // A first wave creates what a first login stores; the second, logged, is the cycle the ceiling replays.
     if (w.Wave(nextId) <= 0) return 1;
     nextId += kWave;
-    MYSQL* admin = Admin(db.config());
-    // The log goes to a file: the log table stores the text in the server's own character set, which writes a blob
-    // argument's bytes as "\xFF" text and cuts the call short, while the file keeps the bytes as they were sent.
+    MYSQL* admin = orvbench::DbAdmin(db.config());
     const std::string logFile = db.config().socket.substr(0, db.config().socket.rfind('/') + 1) + "cycle_general.log";
-    if (!admin || !Exec(admin, "SET GLOBAL general_log_file = '" + logFile + "'") ||
-        !Exec(admin, "SET GLOBAL log_output = 'FILE'") || !Exec(admin, "SET GLOBAL general_log = 1")) {
-        std::fprintf(stderr, "general log: %s\n", admin ? mysql_error(admin) : "no connection");
-        return 1;
-    }
+    if (!admin || !orvbench::DbLogTo(admin, logFile)) return 1;
     if (w.Wave(nextId) <= 0) return 1;
     nextId += kWave;
-    Exec(admin, "SET GLOBAL general_log = 0");
+    orvbench::DbExec(admin, "SET GLOBAL general_log = 0");
     // The world's calls: every query on the connection that asked for the base rows.
-    std::vector<std::string> calls = WorldCalls(logFile);
+    std::vector<std::string> calls = orvbench::LoggedCalls(logFile, "CALL GetRoleBaseData ");
     mysql_close(admin);
     if (calls.size() < kWave * 20) {
         std::fprintf(stderr, "only %zu calls logged for the wave\n", calls.size());
         return 1;
     }
 
-    const orvtest::DbConfig& c = db.config();
-    MYSQL* raw = mysql_init(nullptr);
-    // The world's character set, so each call's bytes mean what they meant there.
-    mysql_options(raw, MYSQL_SET_CHARSET_NAME, "binary");
-    if (!mysql_real_connect(raw, c.host.c_str(), c.user.c_str(), c.password.c_str(), c.dataDb.c_str(), c.port,
-                            nullptr, CLIENT_MULTI_STATEMENTS)) {
-        std::fprintf(stderr, "raw connection: %s\n", mysql_error(raw));
-        return 1;
-    }
+    MYSQL* raw = orvbench::DbRawClient(db.config());
+    if (!raw) return 1;
     std::vector<double> ours, ceiling;
     for (int r = 0; r < kRounds; ++r) {
         double s = w.Wave(nextId);
@@ -205,7 +142,7 @@ int main() {
         ours.push_back(kWave / s);
         auto t0 = std::chrono::steady_clock::now();
         for (const std::string& q : calls)
-            if (!Exec(raw, q)) {
+            if (!orvbench::DbExec(raw, q)) {
                 std::fprintf(stderr, "replay: %s\n", mysql_error(raw));
                 return 1;
             }
