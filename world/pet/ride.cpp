@@ -79,7 +79,7 @@ void AddTrainMoney(i32 cost) {
 
 // ---- creation and identity ----
 
-u32 SRide::Init(u32 id, i32 templateId, i32 level, i32 owner) {
+u32 SRide::Init(u32 id, i32 templateId, i32 level, i32 owner, const char* uuid) {
     const SRideCfg* cfg = SGetRideCfg();
     if (!cfg || !cfg->IsValid(templateId)) return 0;
     m_id = id;
@@ -101,9 +101,13 @@ u32 SRide::Init(u32 id, i32 templateId, i32 level, i32 owner) {
     std::memset(m_scoreChg, 0, sizeof m_scoreChg);
     m_skills.clear();
     m_unary[ride_unary_template] = templateId;
-    SUUID u;
-    if (!SUUID::Generate(u)) return 0;
-    m_uuid = SLUUID(u);
+    if (uuid && uuid[0]) {
+        m_uuid = SLUUID(uuid);
+    } else {
+        SUUID u;
+        if (!SUUID::Generate(u)) return 0;
+        m_uuid = SLUUID(u);
+    }
     m_uploadCursor = 0;
     m_nextUpload = SGetMilliSecondes() + SLogicRand(60000);
     LoadFromeTemplate();
@@ -305,8 +309,11 @@ void SRide::RefreshBaseAttr() {
         const SRideFeedCfg* f = SGetRideFeedCfg();
         if (f && feed - 1 < f->GetRowNum()) E = 100 + static_cast<i32>(f->GetInt(feed - 1, ride_feed_enhance_p));
     }
+    // The template row read once for the twelve cells.
+    const SRideCfg* cfg = Cfg();
+    const i32 tpl = GetTemplateId();
     for (i32 i = 0; i < kAtkAttrs; ++i) {
-        const i32 B = Tpl(ride_base_prob_0 + i), A = Tpl(ride_append_attr_0 + i);
+        const i32 B = cfg ? cfg->Get(tpl, ride_base_prob_0 + i) : -1, A = cfg ? cfg->Get(tpl, ride_append_attr_0 + i) : -1;
         const i32 G = m_unary[ride_unary_grow0 + i], P = m_basePct[i];
         // The growth product wraps in 32 bits, as the stored values were made.
         const i32 raw = static_cast<i32>(static_cast<u32>(M) * static_cast<u32>(A) * static_cast<u32>(m_level - 1));
@@ -702,9 +709,11 @@ void SRide::SyncCompoundAttr() {
 }
 
 void SRide::SyncAll() {
+    SPlayer* p = Owner();
+    if (!p) return;  // nobody to tell (a list being read without its player)
     u8 buf[kAllMsgLen];
     PackBody(buf, 0x52);
-    if (SPlayer* p = Owner()) p->SendMsgToClient(buf, kAllMsgLen, 0);
+    p->SendMsgToClient(buf, kAllMsgLen, 0);
 }
 
 void SRide::SyncSkillList() {

@@ -49,9 +49,10 @@ public:
     static constexpr u32 kViewMsgLen = 121;
 
     // ---- creation and identity ----
-    // Fresh ride of a valid template at a level (-1: the template's) for an owner pool index; a new UUID, the
-    // first score upload within a minute. 0 for an invalid template or when no UUID could be made.
-    u32 Init(u32 id, i32 templateId, i32 level, i32 owner);
+    // Fresh ride of a valid template at a level (-1: the template's) for an owner pool index; the UUID of that
+    // text (a stored ride's) or, without one, a new one; the first score upload within a minute. 0 for an
+    // invalid template or when no UUID could be made.
+    u32 Init(u32 id, i32 templateId, i32 level, i32 owner, const char* uuid = nullptr);
     // Name, level (when -1), life maximum and a full life from the template and the player settings.
     void LoadFromeTemplate();
     // Before the object goes back to the store: no template, no owner.

@@ -144,11 +144,11 @@ const char* SRideList::GetTmpIcon(i32 templateId) {
 
 // ---- creating and removing ----
 
-SRide* SRideList::CreateOnly(i32 templateId, i32 level) {
+SRide* SRideList::CreateOnly(i32 templateId, i32 level, const char* uuid) {
     u32 id = 0;
     SRide* ride = SRideStore::Require(id);
     if (!ride) return nullptr;
-    if (!ride->Init(id, templateId, level, m_owner)) {
+    if (!ride->Init(id, templateId, level, m_owner, uuid)) {
         SRideStore::Abandon(ride);
         return nullptr;
     }

@@ -55,8 +55,9 @@ public:
     void OnExpIn(i64) {}
 
     // ---- creating and removing ----
-    // A ride from the store initialised for this owner; null when the pool is full or the template invalid.
-    SRide* CreateOnly(i32 templateId, i32 level);
+    // A ride from the store initialised for this owner (with that UUID text, else a new one); null when the
+    // pool is full or the template invalid.
+    SRide* CreateOnly(i32 templateId, i32 level, const char* uuid = nullptr);
     // Creates, rolls (generate), draws skills and adds a ride; 1 on success. Refused when the list is full.
     u32 Create(i32 templateId, i32 level, u32 generate, i32 logReason);
     // Takes the ride in; the first ride becomes active. 0 for null or an id already held.

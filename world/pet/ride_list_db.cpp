@@ -137,7 +137,10 @@ u32 SRideList::LoadFromBuff(const u8* data, u32 len) {
         u8 rec[kRecordLen] = {};
         std::memcpy(rec, data + at, size);
         at += size;
-        SRide* ride = CreateOnly(Get<u16>(rec + kRecTemplate), Get<i32>(rec + kRecLevel));
+        char uuid[50] = {};
+        std::memcpy(uuid, rec + kRecUUID, 49);
+        // A stored UUID is taken as it stands; a record without one gets a new one.
+        SRide* ride = CreateOnly(Get<u16>(rec + kRecTemplate), Get<i32>(rec + kRecLevel), uuid);
         if (!ride) return 0;
         char name[32] = {};
         std::memcpy(name, rec + kRecName, 31);
@@ -160,9 +163,6 @@ u32 SRideList::LoadFromBuff(const u8* data, u32 len) {
         }
         ride->SetCompoundAttr(ride_compound_speed, compound_base_idx, Get<i32>(rec + kRecSpeed));
         ride->RefreshBaseAttr();
-        char uuid[50] = {};
-        std::memcpy(uuid, rec + kRecUUID, 49);
-        if (uuid[0]) ride->SetUUID(uuid);  // else the new one Init made
         u32 skills[SRide::kMaxSkills];
         for (u32 i = 0; i < SRide::kMaxSkills; ++i) skills[i] = Get<u32>(rec + kRecSkills + 4 * i);
         ride->SetSkills(skills, SRide::kMaxSkills);
