@@ -125,7 +125,7 @@ u32 SItemSlotSet::DistilInlay(i32 slot) {
 
 // ---- lifecycle ----
 
-SItem::SItem() = default;
+SItem::SItem() { m_packText[0] = 0; }
 SItem::~SItem() = default;
 
 u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid) {
@@ -743,9 +743,10 @@ SItem* SItem::GetInlayStoneByIdx(i32 i) const { return SGetItemByIndex(m_slots.G
 
 void SItem::RepackagedItem(const char* text, u32 notify) {
     if (!text) return;
-    // strncpy fills the rest of the field with zeros.
-    std::strncpy(m_packText, text, sizeof m_packText - 1);
-    m_packText[sizeof m_packText - 1] = 0;
+    // Only the text is copied: every reader stops at its terminator.
+    const size_t len = strnlen(text, sizeof m_packText - 1);
+    std::memcpy(m_packText, text, len);
+    m_packText[len] = 0;
     if (!m_packText[0]) return;
     m_pack.clear();
     const char* at = m_packText;

@@ -692,7 +692,7 @@ private:
     u32 m_resetFlags = 0;
     std::vector<SPackItemInfo> m_pack;
     size_t m_packCursor = 0;
-    char m_packText[256] = {};
+    char m_packText[256];  // read only up to its terminator: a new item clears its first byte alone
     i32 m_actionTime = 0;
     i32 m_scriptVal = 0;
     SLUUID m_uuid;
