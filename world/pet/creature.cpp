@@ -504,7 +504,10 @@ void SCreature::RandomGen() {
     m_character = static_cast<i32>(SLogicRand(5));
     m_manualIdx = GetRandomMaunualSkillIdx();
     m_unary[creature_unary_lifetime] = GetRandLiftTime();
-    for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = GetRandBaseP();
+    // The six base rolls share one read of the template's candidates, each still drawing once.
+    i32 vals[5], ranges[5];
+    BaseCandidates(vals, ranges);
+    for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
 }
 
 void SCreature::CalcMaxBaseP() {
@@ -542,10 +545,14 @@ i32 SCreature::GetRandFitpP() const {
     return ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
 }
 
-i32 SCreature::GetRandBaseP() const {
+void SCreature::BaseCandidates(i32* vals, i32* ranges) const {
     SCreatureTemplateQueryer q(m_templateId);
-    i32 vals[5], ranges[5];
     for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandBaseVal(i), ranges[i] = q.GetRandBaseRange(i);
+}
+
+i32 SCreature::GetRandBaseP() const {
+    i32 vals[5], ranges[5];
+    BaseCandidates(vals, ranges);
     return ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
 }
 

@@ -198,6 +198,8 @@ public:
     i32 GetRandGrowVal() const;
     i32 GetRandFitpP() const;
     i32 GetRandBaseP() const;
+    // The template's five base candidates and their ranges.
+    void BaseCandidates(i32* vals, i32* ranges) const;
 
     // ---- raising the fit and resetting ----
     i32 GetUpMixPro() const;
