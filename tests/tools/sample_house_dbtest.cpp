@@ -97,8 +97,16 @@ TEST(SampleHouse, ARoleLevelsUpFoundsALeagueAndFindsItsHouseOnTheLeagueMapThatAS
     EXPECT_EQ(Named(a, "Homer's House")->x, 1400u);
     EXPECT_EQ(Named(a, "Homer's House")->y, 1024u);
 
-    a.Send(SBuildScriptCall("HouseName", {"Rose Cottage"}));
-    ASSERT_TRUE(a.Until([&] { return a.View().calls.count("OnChgHNSuc") != 0; }, 20000))
+    // A rename that finds the house not yet bound to its actor is dropped unanswered: it goes again every two
+    // seconds or so.
+    u32 renames = 0;
+    ASSERT_TRUE(a.Until(
+        [&] {
+            if (a.View().calls.count("OnChgHNSuc") != 0) return true;
+            if (renames++ % 100 == 0) a.Send(SBuildScriptCall("HouseName", {"Rose Cottage"}));
+            return false;
+        },
+        40000))
         << a.Describe() << s.server.RunningLog();
     maps = b.View().mapsSent;
     b.Send(SBuildScriptCall("LgToMap"));

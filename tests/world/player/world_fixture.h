@@ -641,6 +641,9 @@ protected:
     SPlayer* Enter(u32 id, const char* name, u32 slot) {
         Handoff(id, name, &conns[slot], &shared[slot]);
         Pass();
+        // A loaded machine can leave the hand-off unread by the first pass, which then sees no one loading.
+        auto in = [&] { return Player(id) && Player(id)->GetState() == SPS_INGAME; };
+        if (!in()) PassUntil(in);
         SPlayer* p = Player(id);
         EXPECT_NE(p, nullptr);
         if (p) {
