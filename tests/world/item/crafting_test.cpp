@@ -20,16 +20,13 @@
 #include "platform/thread.h"
 #include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
+#include "tests/world/item/sample_settings_run.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
 
 namespace {
-
-const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
-    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
 
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kOre{2, 1, 8, 0};
@@ -101,18 +98,9 @@ SItemOwnerOps Owners() {
 class Crafting : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_cwd = cwd;
-        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
-        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
-        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(m_run.Enter());
         WriteExtraTables();
-        m_paks = SCreatePakfileMgr();
-        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
-        SSetGlobalPakfileMgr(m_paks);
-        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
-        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_NO_FATAL_FAILURE(m_run.OpenCfg());
         for (const char* name : {"ItemCfg", "ItemCompund", "CompoundFlag", "ItemInlay", "InlayEffect", "enhance_base",
                                  "enhance_weight", "enhance_rule"})
             ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, name), 1) << name;
@@ -121,11 +109,7 @@ protected:
         ASSERT_EQ(SGlobalRegCompoundRandomCfg(g_CfgMgr), 1);
         ASSERT_EQ(SGlobalRegUpgradeMainMgr(g_CfgMgr), 1);
         ASSERT_EQ(SGlobalRegItemInlayEffectCfg(g_CfgMgr), 1);
-        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
-        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
-        m_cfgs = std::make_unique<SWorldCfgList>();
-        ASSERT_EQ(m_cfgs->Init(g_CfgMgr), 1u);
-        SBindCfgList(m_cfgs.get());
+        ASSERT_NO_FATAL_FAILURE(m_run.Load());
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), kPool));
         g_Items.blocks = kPool;
         // One valid player slot for the owner.
@@ -152,17 +136,7 @@ protected:
         g_Players.blocks = 0;
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
-        SBindCfgList(nullptr);
-        m_cfgs->Unit();
-        m_cfgs.reset();
-        g_CfgMgr->UnloadAll();
-        g_CfgMgr->Release();
-        g_CfgMgr = nullptr;
-        SSetCfgSubMgrFactory(nullptr);
-        SSetGlobalPakfileMgr(nullptr);
-        m_paks->Uninit();
-        m_paks->Release();
-        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+        m_run.Close();
     }
     // Tables beside the sample's: gems of levels 2..4, a default base percentage of 30, shops 1, 2 and 4 (no 3), random tables 1 and
     // 3, rules of priorities 5, 1 and 3 after the sample's rule, and batch rows with a level requirement.
@@ -242,10 +216,7 @@ protected:
     SItem* It(i32 idx) { return SGetItemByIndex(idx); }
 
     static constexpr i32 kPool = 64;
-    orvtest::TempDir m_dir;
-    std::string m_cwd;
-    IPakfileMgr* m_paks = nullptr;
-    std::unique_ptr<SWorldCfgList> m_cfgs;
+    itemtest::SampleSettingsRun m_run;
     std::vector<i32> m_made;
 };
 

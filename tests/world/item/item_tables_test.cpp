@@ -14,6 +14,7 @@
 #include "pak/pakfile_mgr.h"
 #include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
+#include "tests/world/item/sample_settings_run.h"
 #include "world/item/item_cfgs.h"
 
 namespace {
@@ -188,55 +189,21 @@ TEST(SmallItemTables, AreaStoneAndArmourSetRowsReadAsDeclared) {
         EXPECT_EQ(q.GetCountStatusId(n), want) << n;
 }
 
-const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
-    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
-
 // The sample's tables registered and loaded as a world core holds them.
 class SampleItemTables : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_cwd = cwd;
-        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
-        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
-        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
-        m_paks = SCreatePakfileMgr();
-        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
-        SSetGlobalPakfileMgr(m_paks);
-        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
-        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_NO_FATAL_FAILURE(m_run.Enter());
+        ASSERT_NO_FATAL_FAILURE(m_run.OpenCfg());
         for (const char* name : {"TreasureCfg", "TreasureAreaCfg", "stonerule", "stonelvpay", "armorset"})
             ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, name), 1) << name;
         ASSERT_EQ(SGlobalRegItemInlayEffectCfg(g_CfgMgr), 1);
-        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
-        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
-        m_cfgs = std::make_unique<SWorldCfgList>();
-        ASSERT_EQ(m_cfgs->Init(g_CfgMgr), 1u);
-        SBindCfgList(m_cfgs.get());
+        ASSERT_NO_FATAL_FAILURE(m_run.Load());
     }
     void TearDown() override {
-        SBindCfgList(nullptr);
-        if (m_cfgs) m_cfgs->Unit();
-        m_cfgs.reset();
-        if (g_CfgMgr) {
-            g_CfgMgr->UnloadAll();
-            g_CfgMgr->Release();
-            g_CfgMgr = nullptr;
-        }
-        SSetCfgSubMgrFactory(nullptr);
-        SSetGlobalPakfileMgr(nullptr);
-        if (m_paks) {
-            m_paks->Uninit();
-            m_paks->Release();
-        }
-        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+        m_run.Close();
     }
-    orvtest::TempDir m_dir;
-    std::string m_cwd;
-    IPakfileMgr* m_paks = nullptr;
-    std::unique_ptr<SWorldCfgList> m_cfgs;
+    itemtest::SampleSettingsRun m_run;
 };
 
 TEST_F(SampleItemTables, LoadWithTheirDerivedDataAndOnlyTheExistingInlayLists) {

@@ -19,6 +19,7 @@
 #include "pak/pakfile_mgr.h"
 #include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
+#include "tests/world/item/sample_settings_run.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -29,10 +30,6 @@
 
 namespace {
 
-const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
-    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
-
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kCoat{0, 18, 1, 0};
 const SItemTemplateId kStone{6, 1, 1, 1};
@@ -42,25 +39,12 @@ const SItemTemplateId kFreeCap{0, 1, 5, 0};
 class Items : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_cwd = cwd;
-        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
-        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
-        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
-        m_paks = SCreatePakfileMgr();
-        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
-        SSetGlobalPakfileMgr(m_paks);
-        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
-        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_NO_FATAL_FAILURE(m_run.Enter());
+        ASSERT_NO_FATAL_FAILURE(m_run.OpenCfg());
         ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
         ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "random_item"), 1);
         ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
-        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
-        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
-        m_list = std::make_unique<SWorldCfgList>();
-        ASSERT_EQ(m_list->Init(g_CfgMgr), 1u);
-        SBindCfgList(m_list.get());
+        ASSERT_NO_FATAL_FAILURE(m_run.Load());
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
         g_Items.blocks = 64;
         SSetProcessRandSeed(12345);
@@ -71,17 +55,7 @@ protected:
         m_mgr.reset();
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
-        SBindCfgList(nullptr);
-        m_list->Unit();
-        m_list.reset();
-        g_CfgMgr->UnloadAll();
-        g_CfgMgr->Release();
-        g_CfgMgr = nullptr;
-        SSetCfgSubMgrFactory(nullptr);
-        SSetGlobalPakfileMgr(nullptr);
-        m_paks->Uninit();
-        m_paks->Release();
-        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+        m_run.Close();
     }
     SItem* Make(const SItemTemplateId& id, i32 count = 1) {
         const i32 idx = SItemMgr::CreateItem(id, count, 0);
@@ -109,10 +83,7 @@ protected:
         return s;
     }
 
-    orvtest::TempDir m_dir;
-    std::string m_cwd;
-    IPakfileMgr* m_paks = nullptr;
-    std::unique_ptr<SWorldCfgList> m_list;
+    itemtest::SampleSettingsRun m_run;
     std::unique_ptr<SItemMgr> m_mgr;
     std::vector<i32> m_made;
 };
@@ -469,7 +440,7 @@ TEST_F(Items, ItemsMadeOnEightThreadsHaveUniqueUuidsAndIds) {
     std::vector<std::vector<std::string>> keys(kThreads);
     std::vector<std::vector<u32>> ids(kThreads);
     std::atomic<int> failed{0};
-    SWorldCfgList* list = m_list.get();
+    SWorldCfgList* list = m_run.Cfgs();
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {

@@ -17,6 +17,7 @@
 #include "pak/pakfile_mgr.h"
 #include "tests/support/cfg_support.h"
 #include "tests/support/test_support.h"
+#include "tests/world/item/sample_settings_run.h"
 #include "world/item/inventory.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -25,10 +26,6 @@
 #include "world/item/itemtransfer.h"
 
 namespace {
-
-const char kPakList[] =
-    "[PakDir]\r\n./pak\r\n[PakUpdateNamePerfix]\r\nupdate\r\n[AutoDownload]\r\n\r\n[AutoDownloadDir]\r\n\r\n"
-    "[Paks]\r\n\r\n[Local]\r\n0\r\n[OnlyInPak]\r\n\r\n";
 
 const SItemTemplateId kSword{0, 16, 1, 0};
 const SItemTemplateId kCoat{0, 18, 1, 0};
@@ -67,25 +64,12 @@ SItemOwnerOps Owners() {
 class ItemList : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_cwd = cwd;
-        ASSERT_EQ(system(("cp -r '" ORV_SOURCE_DIR "/sample/settings' '" + m_dir.path() + "/'").c_str()), 0);
-        ASSERT_TRUE(orvtest::WriteFile(m_dir.file("paklist.txt"), kPakList));
-        ASSERT_EQ(chdir(m_dir.path().c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(m_run.Enter());
         BeforeLoad();
-        m_paks = SCreatePakfileMgr();
-        ASSERT_EQ(m_paks->Init("./paklist.txt", SPAKFILE_MGR_READ, nullptr), 1u);
-        SSetGlobalPakfileMgr(m_paks);
-        SSetCfgSubMgrFactory(SMakeWorldItemCfgSubMgr);
-        g_CfgMgr = SCreateLogicCfgMgr();
+        ASSERT_NO_FATAL_FAILURE(m_run.OpenCfg());
         ASSERT_EQ(SRegWorldItemCfg(g_CfgMgr, "ItemCfg"), 1);
         ASSERT_EQ(SGlobalReqItemTemplates(g_CfgMgr), 1);
-        ASSERT_EQ(orvtest::RegListCfgsLeft(g_CfgMgr), 1);
-        ASSERT_EQ(g_CfgMgr->LoadAll(), 1u);
-        m_cfgs = std::make_unique<SWorldCfgList>();
-        ASSERT_EQ(m_cfgs->Init(g_CfgMgr), 1u);
-        SBindCfgList(m_cfgs.get());
+        ASSERT_NO_FATAL_FAILURE(m_run.Load());
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 700));
         g_Items.blocks = 700;
         SSetItemOwnerOps(Owners());
@@ -102,17 +86,7 @@ protected:
         SSetItemOwnerOps(SItemOwnerOps());
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
-        SBindCfgList(nullptr);
-        m_cfgs->Unit();
-        m_cfgs.reset();
-        g_CfgMgr->UnloadAll();
-        g_CfgMgr->Release();
-        g_CfgMgr = nullptr;
-        SSetCfgSubMgrFactory(nullptr);
-        SSetGlobalPakfileMgr(nullptr);
-        m_paks->Uninit();
-        m_paks->Release();
-        EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+        m_run.Close();
     }
     // Runs in the run folder before the tables load.
     virtual void BeforeLoad() {}
@@ -132,10 +106,7 @@ protected:
         return idx;
     }
 
-    orvtest::TempDir m_dir;
-    std::string m_cwd;
-    IPakfileMgr* m_paks = nullptr;
-    std::unique_ptr<SWorldCfgList> m_cfgs;
+    itemtest::SampleSettingsRun m_run;
     std::vector<i32> m_made;
 };
 
