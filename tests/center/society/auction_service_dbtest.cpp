@@ -21,22 +21,15 @@
 #include "center/society/cplayer_society.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "tests/support/msg_bytes.h"
 #include "tests/support/recording_proc.h"
 #include "tests/support/rows_result.h"
 #include "tests/world/player/two_worlds_fixture.h"
 
 namespace {
 
-template <class T>
-T At(const std::string& m, size_t at) {
-    T v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
-template <class T>
-void Put(std::string& m, size_t at, T v) {
-    std::memcpy(&m[at], &v, sizeof v);
-}
+using orvtest::At;
+using orvtest::Put;
 
 using Rows = orvtest::RowsResult;
 

@@ -19,18 +19,14 @@
 #include "center/society/cplayer_mail.h"
 #include "center/society/cplayer_society.h"
 #include "db/db_datatable.h"
+#include "tests/support/msg_bytes.h"
 #include "tests/support/rows_result.h"
 #include "tests/world/player/two_worlds_fixture.h"
 
 namespace {
 
 
-template <class T>
-T At(const std::string& m, size_t at) {
-    T v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
+using orvtest::At;
 
 using Rows = orvtest::RowsResult;
 

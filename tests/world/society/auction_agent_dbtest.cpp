@@ -8,6 +8,7 @@
 
 #include "core/center_shrdata.h"
 #include "platform/kernel.h"
+#include "tests/support/msg_bytes.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
@@ -23,16 +24,8 @@ using namespace wptest;
 
 const SItemTemplateId kPotion{1, 1, 0, 0};
 
-template <class T>
-T At(const std::string& m, size_t at) {
-    T v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
-template <class T>
-void Put(std::string& m, size_t at, T v) {
-    std::memcpy(&m[at], &v, sizeof v);
-}
+using orvtest::At;
+using orvtest::Put;
 
 class AuctionAgent : public WorldPlayers {
 protected:

@@ -8,6 +8,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/string_res.h"
+#include "tests/support/msg_bytes.h"
 #include "tests/support/item_support.h"
 #include "tests/support/mail_support.h"
 #include "tests/world/player/world_fixture.h"
@@ -25,16 +26,8 @@ using namespace wptest;
 constexpr i32 kTextTax = 10, kPlusTax = 100;
 const SItemTemplateId kPotion{1, 1, 0, 0}, kPair{1, 2, 0, 0}, kRune{1, 3, 0, 0};
 
-template <class T>
-T At(const std::string& m, size_t at) {
-    T v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
-template <class T>
-void Put(std::string& m, size_t at, T v) {
-    std::memcpy(&m[at], &v, sizeof v);
-}
+using orvtest::At;
+using orvtest::Put;
 
 class MailAgent : public WorldPlayers {
 protected:

@@ -11,6 +11,7 @@
 #include "center/society/center_leaguemgr.h"
 #include "core/center_shrdata.h"
 #include "records/rank_cfgs.h"
+#include "tests/support/msg_bytes.h"
 #include "tests/center/society/league_fixture.h"
 #include "tests/support/item_support.h"
 #include "tests/support/rank_support.h"
@@ -40,12 +41,7 @@ constexpr u32 kWealth = 9;   // list 5, not synced
 std::atomic<u32> g_ms{100000};
 u32 TestMs() { return g_ms.load(); }
 
-template <class T>
-T At(const std::string& m, size_t at) {
-    T v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
+using orvtest::At;
 
 // The ranking module, and the league modules for the tests whose player joins a league.
 bool g_withLeague = false;
