@@ -65,14 +65,22 @@ std::string Notice(int event, int level, const std::string& m1, const std::strin
            "</Msg1><Msg2>" + m2 + "</Msg2><Msg3>" + m3 + "</Msg3></SvrMsg>";
 }
 
-TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
+// The shared database, the ring keys reserved for the test and a run folder prepared for both.
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(SharedDb(db, &why)) << why;
+        folder = RunFolder(dir);
+        ASSERT_TRUE(Prepare(dir, folder, db));
+    }
     DbConfig db;
-    std::string why;
-    ASSERT_TRUE(SharedDb(db, &why)) << why;
     TempDir dir;
     RingKeyReservation keys;
-    std::string folder = RunFolder(dir);
-    ASSERT_TRUE(Prepare(dir, folder, db));
+    std::string folder;
+};
+
+TEST_F(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
 
     // A log notice sized so that its document is 2049 bytes: a full piece and a piece of one byte.
     std::string pre = "<SvrMsg EvtID=\"1105\" Level=\"1\"><Msg1>";
@@ -163,14 +171,7 @@ TEST(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
     EXPECT_FALSE(RingKeyTaken(BaseOf(folder) + "_RD"));
 }
 
-TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
-    DbConfig db;
-    std::string why;
-    ASSERT_TRUE(SharedDb(db, &why)) << why;
-    TempDir dir;
-    RingKeyReservation keys;
-    std::string folder = RunFolder(dir);
-    ASSERT_TRUE(Prepare(dir, folder, db));
+TEST_F(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
     BridgeConsole console;
     // Texts that call no replying method are answered with an empty reply, so the console waits for none.
     ASSERT_TRUE(console.Start(dir.path(), {"-s", dir.file("start.ini"), "-t", "60", "-c",
@@ -208,14 +209,7 @@ TEST(Bridge, OperatorCommandsStopTheServerOnceAndRefuseASecondUpdate) {
 
 // A hot update with two worlds: the string table is reloaded on the center and both worlds; a broken file
 // fails the update, the old texts still answer everywhere, and the next update is accepted at once.
-TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIsBroken) {
-    DbConfig db;
-    std::string why;
-    ASSERT_TRUE(SharedDb(db, &why)) << why;
-    TempDir dir;
-    RingKeyReservation keys;
-    std::string folder = RunFolder(dir);
-    ASSERT_TRUE(Prepare(dir, folder, db));
+TEST_F(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIsBroken) {
     ASSERT_TRUE(WriteFile(dir.file("start.ini"), StartupIni(db.port, db.user, db.password, db.dataDb, 16, 8, 2)));
     // The worlds' commands report through the center, whose prints reach the console.
     ASSERT_TRUE(WriteFile(folder + "/scripts/utility/center.lua",
@@ -275,14 +269,7 @@ TEST(Bridge, HotUpdateReloadsTheStringTableOnEveryCoreAndKeepsItWhenTheNewFileIs
     EXPECT_EQ(status, 0);
 }
 
-TEST(Bridge, SegmentsOpenToOthersAreRefused) {
-    DbConfig db;
-    std::string why;
-    ASSERT_TRUE(SharedDb(db, &why)) << why;
-    TempDir dir;
-    RingKeyReservation keys;
-    std::string folder = RunFolder(dir);
-    ASSERT_TRUE(Prepare(dir, folder, db));
+TEST_F(Bridge, SegmentsOpenToOthersAreRefused) {
     ASSERT_TRUE(WriteFile(folder + "/svrstartup.ini", ReadFile(dir.file("start.ini"))));
     // Well-formed rings under the right names, but the group may read them; removed however the test ends.
     struct Segments {
