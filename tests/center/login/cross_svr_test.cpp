@@ -92,6 +92,18 @@ bool PumpUntil(SGCrossSvr& link, std::initializer_list<Peer*> peers, Pred pred, 
         ms);
 }
 
+// Steps the child link until the parent's listener takes its connection; the accepted socket, -1 if none came.
+int AcceptChild(SGCrossSvr& link, int listenFd) {
+    int fd = -1;
+    nettest::WaitFor([&] {
+        link.Breathe();
+        pollfd q{listenFd, POLLIN, 0};
+        if (poll(&q, 1, 0) == 1) fd = accept(listenFd, nullptr, nullptr);
+        return fd >= 0;
+    });
+    return fd;
+}
+
 SCrossCfg ParentCfg(u16 port) {
     SCrossCfg c;
     c.svrType = 1;
@@ -324,13 +336,8 @@ TEST(ChildLink, RegistersPingsAndReconnectsAfterSilence) {
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        int fd = -1;
-        ASSERT_TRUE(nettest::WaitFor([&] {
-            link.Breathe();
-            pollfd q{parent.fd, POLLIN, 0};
-            if (poll(&q, 1, 0) == 1) fd = accept(parent.fd, nullptr, nullptr);
-            return fd >= 0;
-        }));
+        const int fd = AcceptChild(link, parent.fd);
+        ASSERT_GE(fd, 0);
         Peer p(fd);
         std::string body;
         ASSERT_TRUE(PumpUntil(link, {&p}, [&] { return p.Next(body); }));
@@ -363,13 +370,8 @@ TEST(ChildLink, LeagueWarDataWithABadLengthOrAnUnknownIdIsIgnored) {
     link.SetLgWarSink(LgWarSink);
     link.UseCfg(c);
     ASSERT_EQ(link.Init(), 1u);
-    int fd = -1;
-    ASSERT_TRUE(nettest::WaitFor([&] {
-        link.Breathe();
-        pollfd q{parent.fd, POLLIN, 0};
-        if (poll(&q, 1, 0) == 1) fd = accept(parent.fd, nullptr, nullptr);
-        return fd >= 0;
-    }));
+    const int fd = AcceptChild(link, parent.fd);
+    ASSERT_GE(fd, 0);
     Peer p(fd);
     std::string body;
     ASSERT_TRUE(PumpUntil(link, {&p}, [&] { return p.Next(body); }));
