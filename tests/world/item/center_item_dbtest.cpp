@@ -1,17 +1,24 @@
-// The center's item module beside two world cores: treasure announcements relayed to every world, and the
-// upgrade-rate phase it steps.
+// The center's item module beside two world cores: treasure announcements relayed to every world and on to the
+// clients of both, and the upgrade-rate phase it steps.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/center_shrdata.h"
+#include "core/world_communication.h"
+#include "platform/logic_math.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/item/center_itemmgr.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
+#include "world/map/map_cfgs.h"
+#include "world/npc/npc.h"
 
 namespace {
 
@@ -118,6 +125,104 @@ TEST_F(CenterItems, ThePhaseRisesAndFallsOneStepPerInterval) {
     EXPECT_EQ(phases, (std::vector<i32>{1, 2, 3, 4, 3, 2, 1, 0, 1}));
     SChgCenterComShrData(SCSD_UPGRADE_STEP, 0);
     SChgCenterComShrData(SCSD_UPGRADE_DIR, 0);
+}
+
+// The real center item module between the two worlds, and a player on each world on map 7.
+class CenterRelay : public CenterItems {
+protected:
+    IRunnerCore* CenterCore() override {
+        IRunnerCore* core = TwoWorlds::CenterCore();
+        SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
+            if (slot == SCM_ITEM) return SMakeWorldItemCenterModule(slot);
+            if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
+            if (slot == SCM_TEAM) return SMakeCenterSocietyCenterModule(slot);
+            return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
+        });
+        return core;
+    }
+    void SetUp() override {
+        CenterItems::SetUp();
+        SSetCfgSubMgrFactory(nullptr);
+        if (HasFatalFailure()) return;
+        OnWorld([&] { SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0); });
+        OnWorld2([&] { SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0); });
+        winner = Join(61, "TrNewsWinner", 0, 1);
+        reader = Join(62, "TrNewsReader", 1, 2);
+    }
+    void TearDown() override {
+        for (auto [id, p, w] : {std::tuple{61u, winner, 1u}, {62u, reader, 2u}})
+            if (p) {
+                OnAt(w, [&] { p->ReqLogout(); });
+                ExchangeUntil([&] { return InWorld(id, w) == nullptr; });
+            }
+        CenterItems::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+    }
+    void BeforeCfgLoad() override {
+        CenterItems::BeforeCfgLoad();
+        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+    }
+    // A role entering through the center on connection slot `slot`, in the world the center picks (which
+    // must be `world`).
+    SPlayer* Join(u32 id, const char* name, u32 slot, u32 world) {
+        EnsureRole(name, "acc");
+        std::string why;
+        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
+                                    "instance_id = 0 WHERE name = '") + name + "'",
+                        &why))
+            << why;
+        SCPlayer* cp = HandToCenter(id, name, "acc", slot);
+        if (!cp) return nullptr;
+        EXPECT_TRUE(ExchangeUntil([&] { return cp->IsTransing() == 0 && InWorld(id, world) && InWorld(id, world)->IsAttached(); }));
+        EXPECT_EQ(cp->GetWorldID(), world);
+        SPlayer* p = InWorld(id, world);
+        if (p) OnAt(world, [&] { p->CMapReady(); });
+        return p;
+    }
+    SPlayer* InWorld(u32 id, u32 world) { return world == 1 ? Player(id) : InWorld2(id); }
+    void OnAt(u32 world, std::function<void()> fn) { world == 1 ? OnWorld(fn) : OnWorld2(fn); }
+    // The client messages of a slot that begin with `type`.
+    std::vector<std::string> Client(u32 slot, char type) {
+        FlushClients();
+        std::lock_guard<std::mutex> g(conns[slot].mu);
+        std::vector<std::string> out;
+        for (const std::string& m : conns[slot].msgs)
+            if (!m.empty() && m[0] == type) out.push_back(m);
+        return out;
+    }
+
+    SPlayer* winner = nullptr;
+    SPlayer* reader = nullptr;
+};
+
+TEST_F(CenterRelay, ATreasureWinOnOneWorldReachesTheClientsOfBothWorldsAsX) {
+    ASSERT_TRUE(winner && reader);
+    // What a draw with one announced prize sends: family 9 sub 0, the winner's name, profession 2, one item
+    // link of 256 bytes, area 1.
+    std::string name;
+    OnWorld([&] {
+        name = winner->GetName();
+        u8 msg[22 + 256] = {};
+        msg[0] = 9;
+        std::snprintf(reinterpret_cast<char*>(msg + 2), 17, "%s", winner->GetName());
+        msg[19] = 2, msg[20] = 1, msg[21] = 1;
+        std::memset(msg + 22, 'L', 255);
+        ASSERT_EQ(SSendMsgToCenter(msg, sizeof msg), 1u);
+    });
+    ASSERT_TRUE(ExchangeUntil([&] { return !Client(0, 'x').empty() && !Client(1, 'x').empty(); }));
+    for (int i = 0; i < 5; ++i) Exchange();
+    for (u32 slot : {0u, 1u}) {
+        const auto x = Client(slot, 'x');
+        ASSERT_EQ(x.size(), 1u) << slot;
+        ASSERT_EQ(x[0].size(), 21u + 256) << slot;
+        EXPECT_EQ(std::string(x[0].c_str() + 1), name) << slot;
+        EXPECT_EQ(x[0][18], 2) << slot;
+        EXPECT_EQ(x[0][19], 1) << slot;
+        EXPECT_EQ(x[0][20], 1) << slot;
+        EXPECT_EQ(x[0][21], 'L') << slot;
+        EXPECT_EQ(x[0][21 + 255], '\0') << slot;
+    }
 }
 
 }  // namespace

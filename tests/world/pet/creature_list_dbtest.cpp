@@ -109,6 +109,7 @@ protected:
         skilled["creature_attr_manual_skill_0"] = "7";
         Row plain = crttest::CreatureRow("Turtle");
         plain["creature_attr_uselv"] = "0";
+        plain["creature_attr_upmix_cost"] = "40";
         // The sample's fox cub actor is the cub's body.
         Row cub = crttest::CreatureRow("Cub");
         cub["creature_attr_base_npc_id"] = std::to_string(kCubBody);
@@ -498,6 +499,52 @@ TEST_F(CreatureListDb, AutoFeedingUsesAMedicineOfTheItemBox) {
         EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
     });
     Leave(p, 90);
+}
+
+// The second pet is taken right after the payment, and the check before it found that pet in the list; the
+// payment only moves purses, so the taking cannot fail there and the checks are what keep money from going for
+// nothing: every refusal pays nothing and takes nothing, the up-mix pays once and takes only the second pet.
+TEST_F(CreatureListDb, UpmixPaysOnceAfterEveryCheckAndTakesOnlyTheSecondPet) {
+    // Without the pets a run before saved.
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'PetUpmixer'"));
+    SPlayer* p = EnterAt(84, "PetUpmixer", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SCreatureList& l = p->GetCreatureList();
+        SCreature* a = l.Add(2, 0, -1);
+        SCreature* b = l.Add(2, 0, -1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const u32 aId = a->GetID(), bId = b->GetID();
+        a->LoadUnaryAttr(creature_unary_fit, 0);
+        ASSERT_EQ(p->Pay(static_cast<i32>(p->GetMoneyInBox()), 0, 0), 1u);
+        struct {
+            i32 second;
+            u32 money;
+            i32 genius, code;
+        } refused[] = {{2, 100, 3, creature_upmix_error_less_creature},
+                       {1, 39, 3, creature_upmix_error_less_money},
+                       {1, 100, 0, creature_upmix_error_less_genius}};
+        for (const auto& c : refused) {
+            ASSERT_EQ(p->Pay(static_cast<i32>(p->GetMoneyInBox()), 0, 0), 1u);
+            ASSERT_EQ(p->Earn(static_cast<i32>(c.money), 0, 0), 1u);
+            b->SetGenius(c.genius);
+            EXPECT_EQ(l.DoUpmix(0, c.second), c.code) << c.code;
+            EXPECT_EQ(p->GetMoneyInBox(), c.money) << c.code;
+            EXPECT_EQ(l.GetCreatureCnt(), 2) << c.code;
+        }
+        // 100 held, the cost 40, genius 3 above fit 0: paid once, the second pet gone, the first kept.
+        b->SetGenius(3);
+        EXPECT_EQ(l.DoUpmix(0, 1), creature_upmix_error_no);
+        EXPECT_EQ(p->GetMoneyInBox(), 60u);
+        EXPECT_EQ(l.GetCreatureCnt(), 1);
+        EXPECT_EQ(l.SearchID(bId), nullptr);
+        EXPECT_NE(l.SearchID(aId), nullptr);
+        // Nothing left to consume: refused with nothing paid.
+        EXPECT_EQ(l.DoUpmix(0, 1), creature_upmix_error_less_creature);
+        EXPECT_EQ(p->GetMoneyInBox(), 60u);
+    });
+    Leave(p, 84);
 }
 
 TEST_F(CreatureListDb, UpmixDismissAndTradeOffers) {
