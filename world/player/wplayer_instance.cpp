@@ -579,7 +579,7 @@ void SWPlayerInstance::ReqAcptGift(i32 accept) {
         // The colour goes in as the item's random generation colour.
         if (SGetItemTemplate(m_gift.item).IsValid()) {
             p->DoGiftItem(m_gift.item.genre, m_gift.item.detailType, m_gift.item.particular, m_gift.item.level, 1,
-                          kReasonGift, 1, 1, m_gift.color, kAddGift);
+                          kReasonGift, static_cast<u32>(m_gift.bind), 1, m_gift.color, kAddGift);
         }
     }
     ClearGift();

@@ -35,7 +35,8 @@ namespace {
 
 using namespace wptest;
 
-constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kSwapped = 6, kHeavy = 7, kBig = 512;
+constexpr u32 kChannel = 1, kInst = 2, kNext = 3, kBroken = 4, kCave = 5, kSwapped = 6, kHeavy = 7, kLoose = 8,
+              kBound = 9, kBig = 512;
 // The sample's director template (AI type 2).
 constexpr i32 kDirector = 16;
 const SItemTemplateId kCoin{3, 1, 0, 0};  // a quest item: it lies in the task box
@@ -74,6 +75,10 @@ protected:
         // Map 7 is map 2 drawing its gifts from table 2.
         std::map<std::string, i32> heavy = inst;
         heavy["map_instance_rwd_lv_0"] = 2;
+        // Maps 8 and 9 draw only the prize, from tables 3 (not bound) and 4 (bound).
+        std::map<std::string, i32> loose = inst, bound = inst;
+        loose["map_instance_rwd_lv_0"] = 3;
+        bound["map_instance_rwd_lv_0"] = 4;
         RegTestMapTables(g_CfgMgr,
                          {{kChannel, {{"map_type", 5}, {"map_ef_playercount", 100}}},
                           {kInst, inst},
@@ -82,6 +87,8 @@ protected:
                           {kCave, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", kDirector}}},
                           {kSwapped, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_director_npc_id", 17}}},
                           {kHeavy, heavy},
+                          {kLoose, loose},
+                          {kBound, bound},
                           {kBig, inst}},
                          {{kChannel, {SLogicVector(2048, 2048, 0)}}, {kInst, {SLogicVector(1024, 1024, 0)}}});
         ASSERT_TRUE(orvtest::WriteFile(
@@ -129,6 +136,12 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r2.txt", heavyRwd));
         static SInstRwdCreator heavyGifts("./settings/map/instrwd/r2.txt");
         ASSERT_EQ(g_CfgMgr->RegCfg("instrwd2", &heavyGifts, 1), 1u);
+        const std::string head = rwd.substr(0, rwd.find("\r\n", rwd.find("\r\n") + 2) + 2);
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r3.txt", head + "0\t2,1,0,0\t3\t0\t0\t0\t1\t0\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/instrwd/r4.txt", head + "0\t2,1,0,0\t3\t0\t0\t0\t1\t1\r\n"));
+        static SInstRwdCreator looseGifts("./settings/map/instrwd/r3.txt"), boundGifts("./settings/map/instrwd/r4.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("instrwd3", &looseGifts, 1), 1u);
+        ASSERT_EQ(g_CfgMgr->RegCfg("instrwd4", &boundGifts, 1), 1u);
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kCoin, 99, "Lucky coin"}, {kPrize, 1, "Prize"}}), 1);
         ASSERT_EQ(system("sed 's/^item_inst_lucky_coin=.*/item_inst_lucky_coin=3,1,0,0/' " ORV_SOURCE_DIR
                          "/sample/settings/item/itemcfg.ini > settings/item/itemcfg.ini"),
@@ -666,6 +679,38 @@ TEST_F(PlayerInstance, GiftWeightsSummingPastThirtyTwoBitsDrawPastTheFirstSlot) 
     // 201 fair draws over twelve equal slots miss one of them with odds below one in a million.
     EXPECT_EQ(exps.size(), 12u);
     for (i32 e : exps) EXPECT_TRUE(e >= 1 && e <= 12) << e;
+}
+
+// An accepted gift's item is bound as its row says.
+TEST_F(PlayerInstance, AnAcceptedGiftIsBoundAsItsRowSays) {
+    const i32 channel = MakeMap(kChannel);
+    SPlayer* p = OnChannel(102, "Bnd", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] { p->GetAntienthral().ChgState(SATS_NORMAL); });  // one whose play time earns
+    for (const auto& [tpl, bind] : {std::pair{kLoose, 0}, std::pair{kBound, 1}}) {
+        const i32 mapIdx = MakeMap(tpl, 1, 20 + tpl);
+        OnWorld([&] {
+            SPlayerItemList& items = p->GetItemList();
+            // A prize a former run saved is not this gift.
+            while (SItem* old = items.FindInAllbox(kPrize.genre, kPrize.detailType, kPrize.particular, kPrize.level))
+                ASSERT_EQ(items.Remove(old->GetID(), 0), 1u);
+            ASSERT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
+            SMap* m = SGetMap(mapIdx);
+            SWPlayerInstance& in = p->GetInstanceAgent();
+            m->BeginGame();
+            m->EndGame();
+            in.BeginGiftRound();
+            in.ReqGenGift();
+            ASSERT_EQ(in.GetGift().state, 1);
+            EXPECT_EQ(in.GetGift().bind, bind);
+            in.ReqAcptGift(1);
+            SItem* prize = items.FindInAllbox(kPrize.genre, kPrize.detailType, kPrize.particular, kPrize.level);
+            ASSERT_NE(prize, nullptr) << tpl;
+            EXPECT_EQ(prize->GetCompoundFlag(), bind) << tpl;
+            EXPECT_EQ(items.Remove(prize->GetID(), 0), 1u);
+            ASSERT_EQ(p->LocalChangeMap(channel, SLogicVector(2048, 2048, 0)), 1u);
+        });
+    }
 }
 
 TEST_F(PlayerInstance, GamesStartOnceOnlyOnScoredInstancesAndGiftSeedsComeFromTheSharedCursor) {
