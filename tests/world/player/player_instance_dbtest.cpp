@@ -209,6 +209,16 @@ protected:
         std::lock_guard<std::mutex> g(conns[slot].mu);
         conns[slot].msgs.clear();
     }
+    // On the world: moves the player onto the instance, plays its game out and opens the first gift round.
+    static SWPlayerInstance& PlayOutAndOpenGifts(SPlayer* p, i32 mapIdx) {
+        EXPECT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
+        SMap* m = SGetMap(mapIdx);
+        m->BeginGame();
+        m->EndGame();
+        SWPlayerInstance& in = p->GetInstanceAgent();
+        in.BeginGiftRound();
+        return in;
+    }
     i32 Coins(SPlayer* p) {
         return p->CountItemInBox(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level) +
                p->CountItemInTaskBox(kCoin.genre, kCoin.detailType, kCoin.particular, kCoin.level);
@@ -660,12 +670,7 @@ TEST_F(PlayerInstance, GiftWeightsSummingPastThirtyTwoBitsDrawPastTheFirstSlot) 
     std::set<i32> exps;
     OnWorld([&] {
         ASSERT_EQ(p->GetMap(), SGetMap(channel));
-        ASSERT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
-        SMap* m = SGetMap(mapIdx);
-        SWPlayerInstance& in = p->GetInstanceAgent();
-        m->BeginGame();
-        m->EndGame();
-        in.BeginGiftRound();
+        SWPlayerInstance& in = PlayOutAndOpenGifts(p, mapIdx);
         ASSERT_EQ(in.GetGiftState(), SWPlayerInstance::kGiftFirst);
         in.ReqGenGift();
         exps.insert(in.GetGift().exp);
@@ -694,12 +699,7 @@ TEST_F(PlayerInstance, AnAcceptedGiftIsBoundAsItsRowSays) {
             // A prize a former run saved is not this gift.
             while (SItem* old = items.FindInAllbox(kPrize.genre, kPrize.detailType, kPrize.particular, kPrize.level))
                 ASSERT_EQ(items.Remove(old->GetID(), 0), 1u);
-            ASSERT_EQ(p->LocalChangeMap(mapIdx, SLogicVector(1024, 1024, 0)), 1u);
-            SMap* m = SGetMap(mapIdx);
-            SWPlayerInstance& in = p->GetInstanceAgent();
-            m->BeginGame();
-            m->EndGame();
-            in.BeginGiftRound();
+            SWPlayerInstance& in = PlayOutAndOpenGifts(p, mapIdx);
             in.ReqGenGift();
             ASSERT_EQ(in.GetGift().state, 1);
             EXPECT_EQ(in.GetGift().bind, bind);
