@@ -647,6 +647,10 @@ TEST_F(CreatureLadderWeekly, ANewWeekMailsTheLadderOnceAndOnlyWhileTheLadderIsOn
         EXPECT_EQ(Tasks()->GetTaskVal(SCenterGlobalTaskMgr::kWeekPointValue), 0);
     });
     ASSERT_TRUE(CenterUntil([&] { return Tasks()->IsLoaded() != 0; }));
+    // Tests running beside this one save the same global row, maybe with this week's point already: the point
+    // starts unknown here, and the change flag clear.
+    OnCenter([&] { Tasks()->ChgTaskUVal(SCenterGlobalTaskMgr::kWeekPointValue, 0); });
+    SChgCenterComShrData(SCSD_GTASK_CHANGED, 0);
     // A first turn-over with the ladder off only keeps the week's point (within the last week), and saves it.
     SChgCenterComShrData(SCSD_CRT_FIGHT_ON, 0);
     u32 week = 0;
