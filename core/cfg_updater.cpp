@@ -96,6 +96,9 @@ void SLogicCfgUpdater::UpdateThreadProc() {
             CancelPublished();
             break;
         }
+        // A pass that moved a task goes on at once: the next step (the readers' switch seen, the old version
+        // freed) is often due already.
+        if (moved) continue;
         if (still < kYieldPasses) SThreadYield();
         else SThreadSleep(kPassSleepMs);
     }
@@ -109,8 +112,8 @@ u32 SLogicCfgUpdater::ProcessTasks(u32* moved) {
         SLogicCfgUpdateTask& task = *entry.second;
         u32 state = task.state.load(std::memory_order_acquire);
         if (state == SCUTS_DONE) continue;
-        result = 0;
         if (state == SCUTS_QUEUED) {
+            result = 0;
             ILogicCfgWriter* writer = m_mgr ? m_mgr->AquireCfgWriter(entry.first.c_str()) : nullptr;
             *moved = 1;
             if (!writer) {
@@ -122,11 +125,17 @@ u32 SLogicCfgUpdater::ProcessTasks(u32* moved) {
             writer->PreUpdate();
             task.state.store(writer->BeginUpdate() ? SCUTS_LOADED : SCUTS_FAILED, std::memory_order_release);
         } else if (state == SCUTS_LOADED) {
+            // A table finished in this pass counts as done at once: the readers' turn may end the update
+            // without another pass.
             if (task.writer && task.writer->CanFinish()) {
                 task.writer->EndUpdate();
                 task.state.store(SCUTS_DONE, std::memory_order_release);
                 *moved = 1;
+            } else {
+                result = 0;
             }
+        } else {
+            result = 0;
         }
     }
     return result;

@@ -16,7 +16,9 @@ thread_local SWakeup* t_wakeup = nullptr;
 
 // How long after the last poke a wait first spins, and for how long at most.
 constexpr u64 kHotNs = 1000 * 1000;
-constexpr u64 kSpinNs = 50 * 1000;
+constexpr u64 kSpinNs = 10 * 1000;
+// After n spins in a row that found nothing, the next 2^n hot waits sleep without one (n at most this).
+constexpr u32 kMaxSkipShift = 6;
 
 u64 NowNs() {
     timespec t;
@@ -70,16 +72,28 @@ i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
     if (m_seq.load(std::memory_order_seq_cst) != mark) return Poked();
     if (timeoutUs == 0) return 0;
     // Right after a poke more work tends to follow at once: look for it a little while before paying for a
-    // sleep and a wake-up. An idle loop skips this.
+    // sleep and a wake-up. An idle loop skips this, and so does a loop whose pokes come further apart than
+    // a spin lasts (one request and its answer at a time): there a spin only burns the processor.
     u64 now = NowNs();
+    u64 sleptFrom = 0;
     if (now - m_lastPokeNs < kHotNs) {
-        u64 until = now + (timeoutUs * 1000ull < kSpinNs ? timeoutUs * 1000ull : kSpinNs);
-        for (u32 i = 1;; ++i) {
-            if (m_seq.load(std::memory_order_acquire) != mark) return Poked();
+        if (m_spinSkips == 0) {
+            u64 until = now + (timeoutUs * 1000ull < kSpinNs ? timeoutUs * 1000ull : kSpinNs);
+            for (u32 i = 1;; ++i) {
+                if (m_seq.load(std::memory_order_acquire) != mark) {
+                    m_spinMisses = 0;
+                    return Poked();
+                }
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+                __builtin_ia32_pause();
 #endif
-            if ((i & 63) == 0 && NowNs() >= until) break;
+                if ((i & 63) == 0 && NowNs() >= until) break;
+            }
+            if (m_spinMisses < kMaxSkipShift) ++m_spinMisses;
+            m_spinSkips = 1u << m_spinMisses;
+        } else {
+            --m_spinSkips;
+            sleptFrom = now;
         }
     }
     // Pairs with Notify: either the poker sees the owner asleep, or the owner sees the new count.
@@ -90,6 +104,8 @@ i32 SWakeup::Wait(u32 mark, u32 timeoutUs) {
     if (m_seq.load(std::memory_order_seq_cst) == mark) Futex(&m_seq, FUTEX_WAIT_PRIVATE, mark, &t);
     m_sleeping.store(0, std::memory_order_relaxed);
     if (m_seq.load(std::memory_order_seq_cst) == mark) return 0;
+    // A poke that came within a spin's length of a sleep without a spin: spinning pays again.
+    if (sleptFrom && NowNs() - sleptFrom < kSpinNs) m_spinMisses = m_spinSkips = 0;
     return Poked();
 }
 

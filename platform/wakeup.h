@@ -29,8 +29,9 @@ public:
     u32 Mark() const { return m_seq.load(std::memory_order_seq_cst); }
     // Sleeps until a Notify later than mark, or timeoutUs microseconds (0: return at once); 1 when woken by a
     // Notify (or one had come already, or the owner's busy stretch just ended and it must look once more), 0
-    // after the time-out. Within a millisecond of the last poke it first spins for up to 50 us, so a loop that
-    // is being fed keeps its latency. Owner thread only.
+    // after the time-out. Within a millisecond of the last poke it first spins for up to 10 us, so a loop that
+    // is being fed keeps its latency; after spins that found nothing it sleeps at once, spinning only now
+    // and then, until a poke comes soon after a sleep again. Owner thread only.
     i32 Wait(u32 mark, u32 timeoutUs);
 
 private:
@@ -44,6 +45,8 @@ private:
     // Raised by pokes that found the owner busy, taken back by the owner's next wait.
     alignas(64) std::atomic<u32> m_busyPoke{0};
     u64 m_lastPokeNs = 0;  // the owner's own: when a wait last found a poke
+    u32 m_spinMisses = 0;  // the owner's own: spins in a row that ended without a poke
+    u32 m_spinSkips = 0;   // the owner's own: hot waits left to sleep without a spin
 };
 
 // A wake-up from a process-wide store that is never freed, so a late Notify through a stale pointer stays
