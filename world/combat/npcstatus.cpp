@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <atomic>
+
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -51,12 +54,40 @@ u32 OwnerUid(const SNpc* n) { return n ? n->GetID() : 0; }
 
 // StatusEnv and its event functions, looked up by name once per state and kept in a registry table (keyed by
 // this address) until the status scripts are reloaded: a fan-out to k statuses then costs k calls, not k
-// rounds of name look-ups. Slot 0 holds StatusEnv, slot bit + 1 the function or false when there is none;
+// rounds of name look-ups. Slot kSlotEnv holds StatusEnv, slot bit + 1 the function or false when there is none;
 // past them the metatables and box caches of the status and actor classes, so that pushing a status or an
 // actor hashes no class name (kept only once the class is known to the state).
 char g_eventFnKey;
 constexpr int kSlotStatusClass = SSE_NUM + 2, kSlotStatusBoxes = SSE_NUM + 3, kSlotNpcClass = SSE_NUM + 4,
               kSlotNpcBoxes = SSE_NUM + 5;
+// From here on, slot kSlotOwnBoxes + store slot holds that status's box as the class's box cache gave it: one
+// integer look-up then finds it, and holding it keeps it the one box the scripts see for the status.
+constexpr int kSlotOwnBoxes = SSE_NUM + 9;
+// StatusEnv sits among the dense slots, which the table keeps as an array (a 0 key would be hashed).
+constexpr int kSlotEnv = SSE_NUM + 8;
+// The table's registry reference (a number) and a user datum whose collector counts the table's end.
+constexpr int kSlotRef = SSE_NUM + 6, kSlotSentinel = SSE_NUM + 7;
+
+// Counts cache tables gone (their state closed or the scripts reloaded): a thread's fast handle below is
+// good only while the count is the one it was taken at, so a new state at a closed one's address is never
+// taken for it.
+std::atomic<u32> g_cachesGone{0};
+
+int CacheGone(lua_State*) {
+    g_cachesGone.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+// The calling thread's last state: its cache's registry reference and which event slots hold a function
+// (known: looked up since; has: a function was found), so an event reaches its function with integer
+// look-ups only, and one nobody handles costs no script call at all.
+struct SFastCache {
+    lua_State* L = nullptr;
+    int ref = LUA_NOREF;
+    u32 gone = 0;
+    u64 known = 0, has = 0;
+};
+thread_local SFastCache t_fast;
 
 // Pushes the cache table of the state.
 void PushCache(lua_State* L) {
@@ -68,6 +99,27 @@ void PushCache(lua_State* L) {
     lua_pushlightuserdata(L, &g_eventFnKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, &CacheGone);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawseti(L, -2, kSlotSentinel);
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, luaL_ref(L, LUA_REGISTRYINDEX));
+    lua_rawseti(L, -2, kSlotRef);
+}
+
+// Points the thread's fast handle at L's cache.
+void BindFast(lua_State* L) {
+    SFastCache f;
+    f.gone = g_cachesGone.load(std::memory_order_relaxed);
+    PushCache(L);
+    lua_rawgeti(L, -1, kSlotRef);
+    f.ref = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : LUA_NOREF;
+    lua_pop(L, 2);
+    f.L = f.ref == LUA_NOREF ? nullptr : L;
+    t_fast = f;
 }
 
 // Pushes the event's function from the cache at index cache, looking it up the first time; 0 with nothing
@@ -80,7 +132,7 @@ u32 PushEventFn(lua_State* L, int cache, u32 bit, const char* name) {
         lua_getglobal(L, "StatusEnv");
         if (lua_istable(L, -1)) {
             lua_pushvalue(L, -1);
-            lua_rawseti(L, cache, 0);
+            lua_rawseti(L, cache, kSlotEnv);
             lua_getfield(L, -1, name);
         } else {
             lua_pushnil(L);
@@ -93,7 +145,7 @@ u32 PushEventFn(lua_State* L, int cache, u32 bit, const char* name) {
         lua_rawseti(L, cache, slot);
         lua_remove(L, -2);
     }
-    if (lua_isfunction(L, -1)) return 1;
+    if (lua_type(L, -1) == LUA_TFUNCTION) return 1;
     lua_pop(L, 1);
     return 0;
 }
@@ -131,13 +183,43 @@ void PushPoolObject(lua_State* L, int cache, const T* obj, const char* cls, int 
     lua_replace(L, boxes);
 }
 
+// Pushes the status's box: the one kept in its own slot of the cache while it still names the status, else
+// the class's box, which it then keeps.
+void PushStatusBox(lua_State* L, int cache, const SStatus* s) {
+    u32 index = 0, uid = 0;
+    if (!SStatusStore::KeyOf(s, index, uid) || index > 0x3fffffffu - kSlotOwnBoxes) {
+        PushPoolObject<SStatus>(L, cache, s, "SStatus", kSlotStatusClass);
+        return;
+    }
+    const int slot = kSlotOwnBoxes + static_cast<int>(index);
+    lua_rawgeti(L, cache, slot);
+    // Only boxes go to these slots, so a user datum here is a box.
+    const SBindPoolBox* box = static_cast<const SBindPoolBox*>(lua_touserdata(L, -1));
+    if (box && box->obj == s && box->index == index && box->uid == uid) return;
+    lua_pop(L, 1);
+    PushPoolObject<SStatus>(L, cache, s, "SStatus", kSlotStatusClass);
+    SBindPoolBox now;
+    if (!SBindPoolBoxAt(L, -1, now) || now.obj != s) return;
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, cache, slot);
+}
+
 }  // namespace
 
 void SDropStatusEventFns(lua_State* L) {
     if (!L) return;
     lua_pushlightuserdata(L, &g_eventFnKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, kSlotRef);
+        if (lua_isnumber(L, -1)) luaL_unref(L, LUA_REGISTRYINDEX, static_cast<int>(lua_tointeger(L, -1)));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, &g_eventFnKey);
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    g_cachesGone.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SSetStatusScriptState(lua_State* L) { t_state = L; }
@@ -186,16 +268,30 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
     lua_State* L = ScriptState();
     if (!L) return 0;
     const char* name = bit < SSE_NUM ? g_StatusEventNames[bit] : "PreCond";
+    SFastCache& f = t_fast;
+    if (f.L != L || f.gone != g_cachesGone.load(std::memory_order_relaxed)) BindFast(L);
+    const u64 want = u64{1} << bit;
     const int top = lua_gettop(L);
-    PushCache(L);
     const int cache = top + 1;
-    if (!PushEventFn(L, cache, bit, name)) {
-        lua_settop(L, top);
-        return 0;
+    if (f.L == L && (f.known & want)) {
+        if (!(f.has & want)) return 0;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, f.ref);
+        lua_rawgeti(L, cache, static_cast<int>(bit) + 1);
+    } else {
+        PushCache(L);
+        const u32 found = PushEventFn(L, cache, bit, name);
+        if (f.L == L) {
+            f.known |= want;
+            if (found) f.has |= want;
+        }
+        if (!found) {
+            lua_settop(L, top);
+            return 0;
+        }
     }
-    lua_rawgeti(L, cache, 0);
+    lua_rawgeti(L, cache, kSlotEnv);
     lua_pushnumber(L, static_cast<lua_Number>(m_template));
-    PushPoolObject<SStatus>(L, cache, this, "SStatus", kSlotStatusClass);
+    PushStatusBox(L, cache, this);
     for (i32 i = 0; i < n; ++i) {
         switch (args[i].kind) {
             case Arg::INT:
@@ -214,9 +310,10 @@ u32 SStatus::Fire(u32 bit, const Arg* args, i32 n, i64* result, u32 guarded) {
     }
     if (guarded) m_running |= 1u << bit;
     u32 got = 0;
-    if (lua_pcall(L, 3 + n, 1, 0) != 0) {
+    // A told event's answer is not wanted, so it is not kept.
+    if (lua_pcall(L, 3 + n, result ? 1 : 0, 0) != 0) {
         std::fprintf(stderr, "status %u event %s: %s\n", m_template, name, lua_tostring(L, -1));
-    } else if (lua_isnumber(L, -1)) {
+    } else if (result && lua_isnumber(L, -1)) {
         if (result) *result = static_cast<i64>(lua_tonumber(L, -1));
         got = 1;
     }

@@ -363,6 +363,86 @@ TEST_F(Statuses, AFanOutReachesEverySubscriberOnceAndOnesAddedOnTheWay) {
     EXPECT_EQ(got, (std::vector<u32>{a, c, d, a, c, d})) << "after the tick freed the killed one";
 }
 
+// Hands out memory from one arena that starts over with each state, so that a state opened after another
+// closed lies at the same address, as a heap may place it.
+struct SArenaAlloc {
+    static std::vector<unsigned char>& Arena() {
+        static std::vector<unsigned char> a(16u << 20);
+        return a;
+    }
+    static size_t& Used() {
+        static size_t used = 0;
+        return used;
+    }
+    static void* Alloc(void*, void* ptr, size_t osize, size_t nsize) {
+        if (nsize == 0) return nullptr;
+        const size_t at = (Used() + 15) & ~static_cast<size_t>(15);
+        if (at + nsize > Arena().size()) return nullptr;
+        Used() = at + nsize;
+        if (ptr) std::memcpy(Arena().data() + at, ptr, osize < nsize ? osize : nsize);
+        return Arena().data() + at;
+    }
+    static lua_State* Open() {
+        Used() = 0;
+        return lua_newstate(&Alloc, nullptr);
+    }
+};
+
+// Events run in the state set for the thread at the time: switching between two live states, and closing one and
+// opening another at the same address, each call reaches the functions of the state it runs in.
+TEST_F(Statuses, EventsReachTheStateTheyRunInAcrossSwitchedClosedAndNewStates) {
+    const char* const handler = "calls = calls or {}\n"
+                                "StatusEnv = StatusEnv or {}\n"
+                                "StatusEnv.OnMoved = function(env, tid) calls[#calls + 1] = NAME .. tid end\n";
+    auto open = [&](const char* name) {
+        lua_State* s = SArenaAlloc::Open();
+        luaL_openlibs(s);
+        lua_pushstring(s, name);
+        lua_setglobal(s, "NAME");
+        EXPECT_EQ(luaL_dostring(s, handler), 0);
+        return s;
+    };
+    auto calls = [](lua_State* s) {
+        std::vector<std::string> out;
+        lua_getglobal(s, "calls");
+        for (int i = 1; i <= static_cast<int>(lua_objlen(s, -1)); ++i) {
+            lua_rawgeti(s, -1, i);
+            out.push_back(lua_tostring(s, -1));
+            lua_pop(s, 1);
+        }
+        lua_pop(s, 1);
+        return out;
+    };
+    lua_pushstring(L, "a");
+    lua_setglobal(L, "NAME");
+    ASSERT_EQ(luaL_dostring(L, handler), 0);
+    SDropStatusEventFns(L);
+    ASSERT_NE(Add(8), 0u);
+    list->OnMoved();
+    lua_State* other = open("b");
+    SSetStatusScriptState(other);
+    list->OnMoved();
+    SSetStatusScriptState(L);
+    list->OnMoved();
+    EXPECT_EQ(calls(other), (std::vector<std::string>{"b8"}));
+    lua_close(other);
+    lua_State* first = nullptr;
+    for (const char* name : {"c", "d"}) {
+        lua_State* fresh = open(name);
+        if (!first) first = fresh;
+        ASSERT_EQ(fresh, first) << "the arena places each state where the last one was";
+        SSetStatusScriptState(fresh);
+        list->OnMoved();
+        list->OnMoved();
+        EXPECT_EQ(calls(fresh), (std::vector<std::string>(2, std::string(name) + "8"))) << name;
+        SSetStatusScriptState(L);
+        lua_close(fresh);
+    }
+    list->OnMoved();
+    const std::vector<std::string> got = calls(L);
+    EXPECT_EQ(std::count(got.begin(), got.end(), std::string("a8")), 3) << got.size();
+}
+
 TEST_F(Statuses, ShortListHoldsFiftyEntries) {
     for (i32 i = 0; i < 60; ++i) ASSERT_NE(Add(6), 0u);
     g_sent.clear();
