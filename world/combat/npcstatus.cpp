@@ -193,9 +193,12 @@ void PushStatusBox(lua_State* L, int cache, const SStatus* s) {
     }
     const int slot = kSlotOwnBoxes + static_cast<int>(index);
     lua_rawgeti(L, cache, slot);
-    // Only boxes go to these slots, so a user datum here is a box.
-    const SBindPoolBox* box = static_cast<const SBindPoolBox*>(lua_touserdata(L, -1));
-    if (box && box->obj == s && box->index == index && box->uid == uid) return;
+    // Only boxes go to these slots, so a user datum here is a box (read by copy: it may lie unaligned).
+    if (const void* ud = lua_touserdata(L, -1)) {
+        SBindPoolBox box;
+        std::memcpy(&box, ud, sizeof box);
+        if (box.obj == s && box.index == index && box.uid == uid) return;
+    }
     lua_pop(L, 1);
     PushPoolObject<SStatus>(L, cache, s, "SStatus", kSlotStatusClass);
     SBindPoolBox now;
