@@ -140,29 +140,54 @@ i32 SUUID::Generate(SUUID& out) {
     return 1;
 }
 
+namespace {
+
+// Two lower-case hexadecimal digits for each byte value.
+struct SHexPairs {
+    char text[512];
+    constexpr SHexPairs() : text() {
+        const char digits[] = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) {
+            text[2 * i] = digits[i >> 4];
+            text[2 * i + 1] = digits[i & 15];
+        }
+    }
+};
+constexpr SHexPairs kHexPairs;
+
+char* HexByte(char* at, u32 v) {
+    std::memcpy(at, kHexPairs.text + 2 * (v & 0xFFu), 2);
+    return at + 2;
+}
+char* Hex4(char* at, u32 v) { return HexByte(HexByte(at, v >> 8), v); }
+char* Hex8(char* at, u32 v) { return Hex4(Hex4(at, v >> 16), v); }
+// At least 4 digits, more when the value needs them (as %4.4x does).
+char* HexAtLeast4(char* at, u32 v) {
+    if (v <= 0xFFFFu) return Hex4(at, v);
+    int digits = 5;
+    while (digits < 8 && (v >> (4 * digits)) != 0) ++digits;
+    for (int i = digits - 1; i >= 0; --i) *at++ = "0123456789abcdef"[(v >> (4 * i)) & 0xF];
+    return at;
+}
+
+}  // namespace
+
 void SUUID::ToString(char* buffer, u32 size) const {
     if (!buffer || size == 0) return;
     // "%8.8x-%4.4x-%4.4x-%8.8x-%2.2x x6-%4.4x%4.4x" written by hand: keys are made for every item and pet.
-    static const char kHex[] = "0123456789abcdef";
     char text[64];
-    char* at = text;
-    // At least `digits` digits, more when the value needs them (as %4.4x does).
-    auto hex = [&at](u32 v, int digits) {
-        while (digits < 8 && (v >> (4 * digits)) != 0) ++digits;
-        for (int i = digits - 1; i >= 0; --i) *at++ = kHex[(v >> (4 * i)) & 0xF];
-    };
-    hex(m_timeLow, 8);
+    char* at = Hex8(text, m_timeLow);
     *at++ = '-';
-    hex(m_timeMid, 4);
+    at = Hex4(at, m_timeMid);
     *at++ = '-';
-    hex(m_timeHiVersion, 4);
+    at = Hex4(at, m_timeHiVersion);
     *at++ = '-';
-    hex(m_sequence, 8);
+    at = Hex8(at, m_sequence);
     *at++ = '-';
-    for (int i = 0; i < 6; ++i) hex(m_node[i], 2);
+    for (int i = 0; i < 6; ++i) at = HexByte(at, m_node[i]);
     *at++ = '-';
-    hex(m_thread, 4);
-    hex(m_process, 4);
+    at = HexAtLeast4(at, m_thread);
+    at = HexAtLeast4(at, m_process);
     const u32 n = static_cast<u32>(at - text) < size - 1 ? static_cast<u32>(at - text) : size - 1;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;

@@ -79,9 +79,19 @@ inline void PrintCreateScaling(const SScalingReporter& rep, const char* what, co
                        Fmt("%.3f M/s", at(o) / 1e6), Fmt("%.3f M UUID+key/s (spread %.3f)", at(u) / 1e6, sp(u) / 1e6),
                        at(o) / at(u));
     }
-    if (has(key(ours, 1)) && has(key(ours, 8)))
-        PrintRatio(Fmt("%s create/destroy, 8 threads over 1", what), Fmt("%.3f M/s", at(key(ours, 8)) / 1e6),
-                   Fmt("%.3f M/s", at(key(ours, 1)) / 1e6), at(key(ours, 8)) / at(key(ours, 1)), eightOverOneTarget);
+    if (has(key(ours, 1)) && has(key(ours, 8))) {
+        const double o1 = at(key(ours, 1)), o8 = at(key(ours, 8));
+        PrintRatio(Fmt("%s create/destroy, 8 threads over 1", what), Fmt("%.3f M/s", o8 / 1e6),
+                   Fmt("%.3f M/s", o1 / 1e6), o8 / o1, eightOverOneTarget);
+        // Every create takes one step of the process-wide UUID sequence, so 8 threads make at most the 8-thread
+        // UUID floor: over the 1-thread rate, that is the highest 8-over-1 figure this rate allows.
+        if (has(key("BM_UuidFloor", 8))) {
+            const double u8 = at(key("BM_UuidFloor", 8));
+            PrintRatio(Fmt("%s create/destroy, 8 threads over 1 beside its bound (8-thread UUID floor over 1-thread ours)", what),
+                       Fmt("%.2f (%.3f M/s on 8)", o8 / o1, o8 / 1e6),
+                       Fmt("at most %.2f (UUID floor %.3f M/s on 8)", u8 / o1, u8 / 1e6), (o8 / o1) / (u8 / o1));
+        }
+    }
     if (has(key("BM_UuidFloor", 1)) && has(key("BM_UuidFloor", 8)))
         PrintRatio("UUID floor, 8 threads over 1", Fmt("%.3f M/s", at(key("BM_UuidFloor", 8)) / 1e6),
                    Fmt("%.3f M/s", at(key("BM_UuidFloor", 1)) / 1e6),

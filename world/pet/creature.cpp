@@ -53,6 +53,12 @@ void Put32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 u32 ValidSkill(i64 id) { return id >= 1 && id <= 4000 ? 1 : 0; }
 
 i32 Cfg(i32 section, i32 key) { return SCreatureCfgInt(section, key); }
+// The calling core's formula settings; all -1 without the table, as its keys read then.
+const SCreatureFormulaCfg& Formula() {
+    static const SCreatureFormulaCfg kNone;
+    const SCreatureCfg* cfg = SGetCreatureCfg();
+    return cfg ? cfg->Formula() : kNone;
+}
 i32 Common(i32 key) { return Cfg(SCCS_COMMON, key); }
 
 i32 Wrap(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
@@ -130,17 +136,19 @@ u32 SCreature::LoadFromTemplate(u32 templateId) {
     m_npcTemplateId = static_cast<u32>(q.GetInt(creature_attr_base_npc_id));
     m_type = q.GetInt(creature_attr_type);
     SetNameRaw(q.GetStr(creature_attr_name));
-    RandomGen();
+    // One row and one read of the settings for the whole creation.
+    const SCreatureFormulaCfg& f = Formula();
+    RandomGen(q, f);
     CalcMaxBaseP();
     m_unary[creature_unary_guardtype] = q.GetInt(creature_attr_guard_type);
     m_unary[creature_unary_lv] = 1;
     m_unary[creature_unary_exp] = 0;
     m_unary[creature_unary_fit] = 0;
-    m_unary[creature_unary_loyal] = GetMaxLoyal();
+    m_unary[creature_unary_loyal] = f.maxLoyal;
     m_unary[creature_unary_state] = 0;
     m_unary[creature_unary_tradelock] = 0;
-    RefreshCompoundAttr();
-    LoadAllDescSkill();
+    RefreshCompoundAttr(q, f);
+    LoadAllDescSkill(q);
     return 1;
 }
 
@@ -338,15 +346,14 @@ i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMa
 }
 
 i32 SCreature::GetResultAttrVal(i32 i) const {
-    return ResultAttrValOf(SCreatureTemplateQueryer(m_templateId), SGetCreatureCfg(), i);
+    return ResultAttrValOf(SCreatureTemplateQueryer(m_templateId), Formula(), i);
 }
 
-i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureCfg* cfg, i32 i) const {
+i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
-    auto C = [cfg](i32 section, i32 key) { return cfg ? cfg->Int(section, key) : -1; };
     const i32 b = BaseAttrValOf(q, i, 0);
-    const i32 c = C(SCCS_FITCONST, i), qf = C(SCCS_FITPROB, i), g = C(SCCS_GREW, i);
-    const i32 F = MulWrap(C(SCCS_COMMON, fitparam), m_unary[creature_unary_fit]);
+    const i32 c = f.fitConst[i], qf = f.fitProb[i], g = f.grew[i];
+    const i32 F = MulWrap(f.fitparam, m_unary[creature_unary_fit]);
     // Both products wrap in 32 bits, as the stored attributes were made.
     const i32 A = MulWrap(MulWrap(Wrap(static_cast<i64>(b) - c), Wrap(static_cast<i64>(F) + 100)), qf);
     const i32 B = MulWrap(MulWrap(m_growth, 100), g);
@@ -394,11 +401,11 @@ i32 SCreature::GetFitDelta(i32 i, i32 fit) const {
     return Wrap(d / 100);
 }
 
-void SCreature::RefreshCompoundAttr() {
-    // One template row and one settings table for all six: a load refreshes every pet.
-    const SCreatureTemplateQueryer q(m_templateId);
-    const SCreatureCfg* cfg = SGetCreatureCfg();
-    for (i32 i = 0; i < kAttrs; ++i) SetCompoundAttr(i, compound_base_idx, ResultAttrValOf(q, cfg, i));
+void SCreature::RefreshCompoundAttr() { RefreshCompoundAttr(SCreatureTemplateQueryer(m_templateId), Formula()); }
+
+void SCreature::RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f) {
+    // One template row and one settings read for all six: a load refreshes every pet.
+    for (i32 i = 0; i < kAttrs; ++i) SetCompoundAttr(i, compound_base_idx, ResultAttrValOf(q, f, i));
     static const i32 kScoreOf[kAttrs] = {0, 1, 4, 2, 3, 5};
     for (i32 i = 0; i < kAttrs; ++i) SetScore(i, m_compound[kScoreOf[i]].Get(compound_current_idx));
 }
@@ -496,17 +503,25 @@ void SCreature::RandomNpcTemplateId() {
     if (v != none) m_npcTemplateId = static_cast<u32>(v);
 }
 
-void SCreature::RandomGen() {
-    m_sex = static_cast<i32>(SLogicRand(2));
-    m_fitMul = GetRandFitpP();
-    m_growth = GetRandGrowVal();
-    m_genius = static_cast<i32>(SLogicRand(Wrap(static_cast<i64>(GetMaxGenius()) + 1)));
-    m_character = static_cast<i32>(SLogicRand(5));
-    m_manualIdx = GetRandomMaunualSkillIdx();
-    m_unary[creature_unary_lifetime] = GetRandLiftTime();
-    // The six base rolls share one read of the template's candidates, each still drawing once.
+void SCreature::RandomGen() { RandomGen(SCreatureTemplateQueryer(m_templateId), Formula()); }
+
+void SCreature::RandomGen(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f) {
+    // The draws in this order: sex, fit, growth, genius, character, manual skill, life time, six bases.
     i32 vals[5], ranges[5];
-    BaseCandidates(vals, ranges);
+    m_sex = static_cast<i32>(SLogicRand(2));
+    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandFitpVal(i), ranges[i] = q.GetRandFitpRange(i);
+    m_fitMul = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
+    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandGrowVal(i), ranges[i] = q.GetRandGrowRange(i);
+    m_growth = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 1, 0);
+    m_genius = static_cast<i32>(SLogicRand(Wrap(static_cast<i64>(f.maxGenius) + 1)));
+    m_character = static_cast<i32>(SLogicRand(5));
+    i32 manuals = 0;
+    for (i32 i = 0; i < 4; ++i)
+        if (q.GetManunalSkillId(i) >= 1) ++manuals;
+    m_manualIdx = static_cast<i32>(SLogicRand(manuals));
+    m_unary[creature_unary_lifetime] = q.GetRandLeftTimeVal(static_cast<i32>(SLogicRand(5)));
+    // The six base rolls share one read of the template's candidates, each still drawing once.
+    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandBaseVal(i), ranges[i] = q.GetRandBaseRange(i);
     for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
 }
 
@@ -629,13 +644,15 @@ void SCreature::SetSkills(const u32* ids, u32 n) {
         if (ValidSkill(ids[i])) m_skills.push_back(ids[i]);
 }
 
-void SCreature::LoadAllDescSkill() {
-    SCreatureTemplateQueryer q(m_templateId);
+void SCreature::LoadAllDescSkill() { LoadAllDescSkill(SCreatureTemplateQueryer(m_templateId)); }
+
+void SCreature::LoadAllDescSkill(const SCreatureTemplateQueryer& q) {
     if (!q.IsValid()) return;
     m_skills.clear();
+    const i32 chance = q.GetInt(creature_attr_passive_skill_p);
     for (i32 s = 0; s < 9; ++s) {
         const i32 id = q.GetDescSkillId(s);
-        if (ValidSkill(id) && RandomDescSkillId()) m_skills.push_back(static_cast<u32>(id));
+        if (ValidSkill(id) && static_cast<i32>(SLogicRand(100)) <= chance) m_skills.push_back(static_cast<u32>(id));
     }
 }
 

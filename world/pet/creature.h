@@ -20,6 +20,7 @@ class SSkill;
 struct SCreatureTransferDataV1;
 class SCreatureTemplateQueryer;
 class SCreatureCfg;
+struct SCreatureFormulaCfg;
 
 enum SCreatureUnaryAttr : i32 {
     creature_unary_guardtype = 0,
@@ -272,7 +273,11 @@ private:
     void Clear(u32 id);
     // The formulas with the template row and the settings already at hand.
     i32 BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const;
-    i32 ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureCfg* cfg, i32 i) const;
+    i32 ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const;
+    void RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
+    // A new pet's rolls and skills from its row and settings, drawing as the one-row-at-a-time forms do.
+    void RandomGen(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
+    void LoadAllDescSkill(const SCreatureTemplateQueryer& q);
     SPlayer* Owner() const;
     SNpc* Avatar() const;
     void ApplyUnary(i32 attr, i32 value);

@@ -88,6 +88,29 @@ SCreatureCfgCreator::SCreatureCfgCreator(const char* path) : SIniConfigCreator(p
 
 ILogicCfg* SCreatureCfgCreator::Create() { return new (std::nothrow) SCreatureCfg(GetPath(), &GetSections()); }
 
+u32 SCreatureCfg::Reload(const ILogicCfg* old) {
+    const u32 ok = SIniConfigHelper::Reload(old);
+    TakeFormula();
+    return ok;
+}
+
+u32 SCreatureCfg::LoadText(const char* text) {
+    const u32 ok = ReloadMem(text, nullptr);
+    TakeFormula();
+    return ok;
+}
+
+void SCreatureCfg::TakeFormula() {
+    m_formula.fitparam = Common(fitparam);
+    m_formula.maxGenius = Common(max_genius);
+    m_formula.maxLoyal = Common(max_loyal);
+    for (i32 i = 0; i < 6; ++i) {
+        m_formula.fitConst[i] = Int(SCCS_FITCONST, i);
+        m_formula.fitProb[i] = Int(SCCS_FITPROB, i);
+        m_formula.grew[i] = Int(SCCS_GREW, i);
+    }
+}
+
 i32 SCreatureCfg::GetUpFitUseItemRange(i32 i) const { return i >= 0 && i <= 2 ? Int(SCCS_UPFIT, i) : 0; }
 
 const char* SCreatureCfg::GetUpFitUseItem(i32 i) const { return i >= 0 && i <= 2 ? GetStr(SCCS_UPFIT, 3 + i) : ""; }

@@ -64,11 +64,24 @@ enum SCreatureResetKey : i32 {
 enum SCreatureLogKey : i32 { log_upmix_need = 0, log_reset_need = 1 };
 enum SCreatureFightKey : i32 { crt_lift_cfg = 0, enablechallenge_cnt = 6 };
 
+// The settings every new pet's rolls and attributes read, taken from the keys once per loaded version (-1 for
+// a key the file lacks, as Int reads it).
+struct SCreatureFormulaCfg {
+    i32 fitparam = -1, maxGenius = -1, maxLoyal = -1;
+    i32 fitConst[6] = {-1, -1, -1, -1, -1, -1};
+    i32 fitProb[6] = {-1, -1, -1, -1, -1, -1};
+    i32 grew[6] = {-1, -1, -1, -1, -1, -1};
+};
+
 class SCreatureCfg : public SIniConfigHelper {
 public:
     using SIniConfigHelper::SIniConfigHelper;
+    // Loads the file (a hot update loads a new version) and takes the formula settings from it.
+    u32 Reload(const ILogicCfg* old) override;
     // The same from a text (tests).
-    u32 LoadText(const char* text) { return ReloadMem(text, nullptr); }
+    u32 LoadText(const char* text);
+    // The formula settings of this version; all -1 before a load.
+    const SCreatureFormulaCfg& Formula() const { return m_formula; }
 
     // Plain reads as signed values; -1 for a key the file lacks or outside the declaration.
     i32 Int(i32 section, i32 key) const { return static_cast<i32>(GetInt(section, key)); }
@@ -82,6 +95,10 @@ public:
     i32 GetUpmixFaildDegrade(i32 i) const;
 
     static class SCreatureCfgCreator m_Creator;
+
+private:
+    void TakeFormula();
+    SCreatureFormulaCfg m_formula;
 };
 
 class SCreatureCfgCreator : public SIniConfigCreator {
