@@ -170,8 +170,8 @@ u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count,
 
 u32 SItem::LoadFromTemplate(i32 count) {
     if (m_tmpl.IsValid()) {
-        if (T(SITC_PARTICUALR) != m_tmplId.particular) m_tmplId.particular = T(SITC_PARTICUALR);
-        if (T(SITC_LEVEL) != m_tmplId.level) m_tmplId.level = T(SITC_LEVEL);
+        m_tmplId.particular = T(SITC_PARTICUALR);
+        m_tmplId.level = T(SITC_LEVEL);
     }
     m_attrs[SISA_DURABILITY] = m_attrs[SISA_MAX_DURABILITY] = T(SITC_DURABILITY);
     m_attrs[SISA_SELECTED_ATTR] = -1;
