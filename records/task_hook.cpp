@@ -175,13 +175,7 @@ STaskHook& STaskHook::Obj(void* o, const char* type) {
 u32 STaskHook::Call() {
     if (!Ready()) return 0;
     m_ready = 0;
-    i32 func = m_funcIdx;
-    if (m_keepTop) {
-        const i32 top = lua_gettop(m_L);
-        if (!lua_checkstack(m_L, top - m_funcIdx + 1)) return 0;
-        for (i32 i = m_funcIdx; i <= top; ++i) lua_pushvalue(m_L, i);
-        func = top + 1;
-    }
+    const i32 func = m_keepTop ? m_keepTop + 1 : m_funcIdx;
     const i32 nargs = lua_gettop(m_L) - func;
     if (!m_env->SafeCall(nargs, LUA_MULTRET, m_savedTop + 1)) return 0;
     m_resIdx = func;

@@ -38,13 +38,16 @@ public:
     // copy of it with the arguments pushed since, and Again drops those and their results for the next.
     STaskHook& Keep() {
         if (Ready()) m_keepTop = lua_gettop(m_L);
-        return *this;
+        return Again();
     }
+    // The copy is made here, before the call's own arguments, so that Call finds them in place.
     STaskHook& Again() {
         if (!m_keepTop) return *this;
         lua_settop(m_L, m_keepTop);
         m_ready = 1;
-        m_ok = 1;
+        m_ok = lua_checkstack(m_L, m_keepTop - m_funcIdx + 9) ? 1 : 0;
+        if (m_ok)
+            for (i32 i = m_funcIdx; i <= m_keepTop; ++i) lua_pushvalue(m_L, i);
         m_called = 0;
         return *this;
     }

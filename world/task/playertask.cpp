@@ -83,11 +83,11 @@ void SProcTaskQueryer::ChgParam(i32 i, i32 v) {
 
 void SProcTaskQueryer::ModParam(i32 i, i32 delta) {
     if (i < 0 || i >= 5) return;
-    ChgParam(i, static_cast<i32>(static_cast<u32>(m_note->second.params[i]) + static_cast<u32>(delta)));
+    ChgParam(i, static_cast<i32>(static_cast<u32>(m_note->params[i]) + static_cast<u32>(delta)));
 }
 
 void SProcTaskQueryer::SetAutoFindInfo(u32 target, i32 param) {
-    SPlayerTaskNote& n = m_note->second;
+    SPlayerTaskNote& n = *m_note;
     if (n.autoFindTarget == target && n.autoFindParam == param) return;
     n.autoFindTarget = target;
     n.autoFindParam = param;
@@ -95,7 +95,7 @@ void SProcTaskQueryer::SetAutoFindInfo(u32 target, i32 param) {
 }
 
 void SProcTaskQueryer::SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable) {
-    SPlayerTaskNote& n = m_note->second;
+    SPlayerTaskNote& n = *m_note;
     const SItemTemplateId key{genre, detail, particular, level};
     auto it = n.itemUsable.find(key);
     if (it != n.itemUsable.end() && it->second == usable) return;
@@ -132,7 +132,6 @@ void SPlayerTask::Unit() {
         for (const auto& [id, note] : m_notes) unload.Next().Num(id).Call();
     }
     m_picks.clear();
-    m_queryers.clear();
     m_notes.clear();
     m_offered.clear();
     m_actCursor = m_notes.end();
@@ -323,8 +322,8 @@ void SPlayerTask::ModTaskSeriesDoneCnt(u32 series, i32 delta) {
 // ---- notes ----
 
 SProcTaskQueryer* SPlayerTask::GetProcTaskQuery(u32 id) {
-    auto it = m_queryers.find(id);
-    return it == m_queryers.end() ? nullptr : &it->second;
+    auto it = m_notes.find(id);
+    return it == m_notes.end() ? nullptr : &it->second.query;
 }
 
 u32 SPlayerTask::IsViewLimitTask(u32 id) const {
@@ -336,7 +335,10 @@ u32 SPlayerTask::IsViewLimitTask(u32 id) const {
     return 1;
 }
 
-void SPlayerTask::ResetNote(SPlayerTaskNote& n) const { n = SPlayerTaskNote(); }
+void SPlayerTask::ResetNote(SPlayerTaskNote& n, u32 id) const {
+    n = SPlayerTaskNote();
+    n.query = SProcTaskQueryer(&n, id, m_owner);
+}
 
 void SPlayerTask::SetCurActivity(u32 id) const {
     SPlayer* p = Owner();
@@ -361,8 +363,7 @@ void SPlayerTask::ProfSkill(u32 id, u32 add) const {
 u32 SPlayerTask::AddProcTask(u32 id) {
     if (m_notes.size() >= kMaxNotes) return 0;
     auto [it, added] = m_notes.try_emplace(id);
-    ResetNote(it->second);
-    m_queryers[id] = SProcTaskQueryer(it, m_owner);
+    ResetNote(it->second, id);
     if (added && IsViewLimitTask(id)) ++m_limitViewCnt;
     if (SGetTaskCategory(id) == tt_activity) SetCurActivity(id);
     u8 b[4];
@@ -400,7 +401,6 @@ void SPlayerTask::ModTaskSeriesParam(u32 series, i32 index, i32 delta) {
 void SPlayerTask::EraseNote(STaskNotes::iterator it) {
     if (m_actCursor == it) ++m_actCursor;
     if (m_timerCursor == it) ++m_timerCursor;
-    m_queryers.erase(it->first);
     m_notes.erase(it);
 }
 
@@ -457,6 +457,11 @@ u32 SPlayerTask::SaveToBuff(u8* buf) const {
         ++counts[0];
     }
     for (u32 i = 0; i < kTasks; ++i) {
+        // Most counters are zero: step over eight of them at a time.
+        if ((i & 7) == 0 && i + 8 <= kTasks && !SGetRaw<u64>(m_done + i)) {
+            i += 7;
+            continue;
+        }
         if (!m_done[i]) continue;
         if (budget < 3) break;
         WrLe16(at, static_cast<u16>(i + 1));
@@ -532,8 +537,9 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
         for (u32 i = 0; i < n; ++i, at += 6) {
             const u32 id = RdLe16(at);
             u32 v = RdLe32(at + 2);
-            for (u32 c : kClockValIds)
-                if (id == c && v > now) v = now;
+            if (v > now)
+                for (u32 c : kClockValIds)
+                    if (id == c) v = now;
             ChgTaskValWith(id, static_cast<i32>(v), desc, owner);
         }
         n = take(count(1), 3);
@@ -550,11 +556,17 @@ u32 SPlayerTask::LoadFromBuff(const u8* data, u32 len) {
                 ++dropped;
                 continue;
             }
-            auto [it, added] = m_notes.try_emplace(id);
-            ResetNote(it->second);
-            for (int k = 0; k < 5; ++k) it->second.params[k] = static_cast<i32>(RdLe32(at + 2 + 4 * k));
-            for (int k = 0; k < 5; ++k) it->second.timeConds[k] = RdLe32(at + 22 + 4 * k);
-            m_queryers[id] = SProcTaskQueryer(it, m_owner);
+            // Saved notes come in id order, so the end is the place of each new one.
+            const size_t before = m_notes.size();
+            auto it = m_notes.try_emplace(m_notes.end(), id);
+            const bool added = m_notes.size() != before;
+            SPlayerTaskNote& note = it->second;
+            if (added)
+                note.query = SProcTaskQueryer(&note, id, m_owner);
+            else
+                ResetNote(note, id);
+            for (int k = 0; k < 5; ++k) note.params[k] = static_cast<i32>(RdLe32(at + 2 + 4 * k));
+            for (int k = 0; k < 5; ++k) note.timeConds[k] = RdLe32(at + 22 + 4 * k);
             if (added && IsViewLimitTask(id)) ++m_limitViewCnt;
             STaskHook& h = loadHook.Next();
             h.Num(id).Call();
@@ -868,6 +880,5 @@ void SPlayerTask::Active() {
     }
     ChkTimers();
     if (!m_loaded) return;
-    ChkDayReset();
-    ChkWeekReset();
+    ChkResets();
 }

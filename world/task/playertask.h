@@ -16,6 +16,7 @@ class SMap;
 class SNpc;
 class SItem;
 class STaskVal;
+struct SPlayerTaskNote;
 
 // Item usability is keyed by template, ordered field by field.
 struct SItemTemplateLess {
@@ -32,6 +33,47 @@ constexpr u32 kTaskTimeNotStarted = 0xFFFFFFFDu;
 constexpr u32 kTaskTimeFinished = 0xFFFFFFFEu;
 constexpr u32 kTaskTimeFailed = 0xFFFFFFFFu;
 
+// The scripts' handle of one running task; valid while its note exists.
+class SProcTaskQueryer {
+public:
+    SProcTaskQueryer() = default;
+    SProcTaskQueryer(SPlayerTaskNote* note, u32 id, i32 owner) : m_note(note), m_id(id), m_owner(owner) {}
+
+    u32 GetTaskId() const { return m_id; }
+    // Parameter i (0..4); 0 for another i.
+    i32 GetParam(i32 i) const;
+    void ChgParam(i32 i, i32 v);
+    void ModParam(i32 i, i32 delta);
+    void SetCondFailed(i32 i) { ChgParam(i, -1); }
+    // Timed conditions 0..4 (another index changes nothing and reads 0). The four setters tell the client.
+    void StartTimer(i32 i);
+    void StopTimer(i32 i) { SetTimeCond(i, kTaskTimeNotStarted); }
+    void SetTimeCondFinish(i32 i) { SetTimeCond(i, kTaskTimeFinished); }
+    void SetTimeCondFailed(i32 i) { SetTimeCond(i, kTaskTimeFailed); }
+    // Seconds; 0 for none.
+    void SetTimerLimit(i32 i, u32 seconds);
+    u32 IsTimerStart(i32 i) const;
+    u32 IsTimeCondFinish(i32 i) const;
+    // Turns a running condition whose limit has passed into failed first.
+    u32 IsTimeCondFailed(i32 i);
+    // The circle of this task, its holder's cycle count (0 when the circle or its running holder is missing),
+    // and the holder's done counter.
+    i32 GetCircles() const;
+    i32 GetCirclesDoneCnt() const;
+    // Client hints: sent only when they change.
+    void SetAutoFindInfo(u32 target, i32 param);
+    void SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable);
+
+    const SPlayerTaskNote& Note() const { return *m_note; }
+
+private:
+    void SetTimeCond(i32 i, u32 v);
+
+    SPlayerTaskNote* m_note = nullptr;
+    u32 m_id = 0;
+    i32 m_owner = -1;
+};
+
 struct SPlayerTaskNote {
     i32 params[5] = {};
     u32 autoFindTarget = 0;
@@ -43,49 +85,19 @@ struct SPlayerTaskNote {
     u8 paramChanged[5] = {};
     u8 anyChanged = 0;
     std::map<SItemTemplateId, u32, SItemTemplateLess> itemUsable;
+    // The scripts' handle of this note, kept in its node: a note costs one node and one lookup.
+    SProcTaskQueryer query;
 };
+
+inline i32 SProcTaskQueryer::GetParam(i32 i) const { return i >= 0 && i < 5 ? m_note->params[i] : 0; }
+inline u32 SProcTaskQueryer::IsTimerStart(i32 i) const {
+    return i >= 0 && i < 5 && m_note->timeConds[i] < kTaskTimeNotStarted;
+}
+inline u32 SProcTaskQueryer::IsTimeCondFinish(i32 i) const {
+    return i >= 0 && i < 5 && m_note->timeConds[i] == kTaskTimeFinished;
+}
 
 using STaskNotes = std::map<u32, SPlayerTaskNote>;
-
-// The scripts' handle of one running task; valid while its note exists.
-class SProcTaskQueryer {
-public:
-    SProcTaskQueryer() = default;
-    SProcTaskQueryer(STaskNotes::iterator note, i32 owner) : m_note(note), m_owner(owner) {}
-
-    u32 GetTaskId() const { return m_note->first; }
-    // Parameter i (0..4); 0 for another i.
-    i32 GetParam(i32 i) const { return i >= 0 && i < 5 ? m_note->second.params[i] : 0; }
-    void ChgParam(i32 i, i32 v);
-    void ModParam(i32 i, i32 delta);
-    void SetCondFailed(i32 i) { ChgParam(i, -1); }
-    // Timed conditions 0..4 (another index changes nothing and reads 0). The four setters tell the client.
-    void StartTimer(i32 i);
-    void StopTimer(i32 i) { SetTimeCond(i, kTaskTimeNotStarted); }
-    void SetTimeCondFinish(i32 i) { SetTimeCond(i, kTaskTimeFinished); }
-    void SetTimeCondFailed(i32 i) { SetTimeCond(i, kTaskTimeFailed); }
-    // Seconds; 0 for none.
-    void SetTimerLimit(i32 i, u32 seconds);
-    u32 IsTimerStart(i32 i) const { return i >= 0 && i < 5 && m_note->second.timeConds[i] < kTaskTimeNotStarted; }
-    u32 IsTimeCondFinish(i32 i) const { return i >= 0 && i < 5 && m_note->second.timeConds[i] == kTaskTimeFinished; }
-    // Turns a running condition whose limit has passed into failed first.
-    u32 IsTimeCondFailed(i32 i);
-    // The circle of this task, its holder's cycle count (0 when the circle or its running holder is missing),
-    // and the holder's done counter.
-    i32 GetCircles() const;
-    i32 GetCirclesDoneCnt() const;
-    // Client hints: sent only when they change.
-    void SetAutoFindInfo(u32 target, i32 param);
-    void SetItemUsable(i32 genre, i32 detail, i32 particular, i32 level, u32 usable);
-
-    const SPlayerTaskNote& Note() const { return m_note->second; }
-
-private:
-    void SetTimeCond(i32 i, u32 v);
-
-    STaskNotes::iterator m_note;
-    i32 m_owner = -1;
-};
 
 struct SRandTaskInfo {
     u32 taskId = 0;
@@ -263,7 +275,8 @@ public:
 private:
     friend class SProcTaskQueryer;
 
-    void ResetNote(SPlayerTaskNote& n) const;
+    // A fresh note for task id, its handle kept at the same place.
+    void ResetNote(SPlayerTaskNote& n, u32 id) const;
     void SendAllNotes() const;
     void SendSmall(u8 sub, const u8* body, u32 len) const;
     void SendSmall(u8 sub, const u8* body, u32 len, SPlayer* p) const;
@@ -278,8 +291,10 @@ private:
     void EventToTasks(const char* hook, void* obj, const char* type) const;
     void SendTimeCond(u32 id, i32 index, u32 cond) const;
     void ChkTimers();
-    void ChkDayReset();
-    void ChkWeekReset();
+    // The daily and weekly resets of a step, with the settings they read taken once.
+    void ChkResets();
+    void ChkDayReset(u32 now, i32 hour);
+    void ChkWeekReset(u32 now, i32 wday, i32 hour);
     u32 NextCircleTask(u32 circle, SProcTaskQueryer* holder);
     i32 ActReduction(u32 id) const;
 
@@ -297,7 +312,6 @@ private:
     u32 m_dlgDialogue = 0;
     char m_dlgKey[32] = {};
     u32 m_limitViewCnt = 0;
-    std::map<u32, SProcTaskQueryer> m_queryers;
     u8 m_done[kTasks] = {};
     u32 m_vals[kValues] = {};
     u32 m_randSel[4] = {};

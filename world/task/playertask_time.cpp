@@ -50,23 +50,23 @@ u32 WeekPoint(u32 t) {
 
 void SProcTaskQueryer::SetTimeCond(i32 i, u32 v) {
     if (i < 0 || i >= 5) return;
-    m_note->second.timeConds[i] = v;
+    m_note->timeConds[i] = v;
     if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->GetTask().SendTimeCond(GetTaskId(), i, v);
 }
 
 void SProcTaskQueryer::StartTimer(i32 i) {
     if (i < 0 || i >= 5) return;
-    m_note->second.timerRunning = 1;
+    m_note->timerRunning = 1;
     SetTimeCond(i, NowSec());
 }
 
 void SProcTaskQueryer::SetTimerLimit(i32 i, u32 seconds) {
-    if (i >= 0 && i < 5) m_note->second.timerLimits[i] = seconds;
+    if (i >= 0 && i < 5) m_note->timerLimits[i] = seconds;
 }
 
 u32 SProcTaskQueryer::IsTimeCondFailed(i32 i) {
     if (i < 0 || i >= 5) return 0;
-    const SPlayerTaskNote& n = m_note->second;
+    const SPlayerTaskNote& n = *m_note;
     const u32 c = n.timeConds[i];
     if (c == kTaskTimeFailed) return 1;
     if (c >= kTaskTimeNotStarted || n.timerLimits[i] == 0) return 0;
@@ -92,7 +92,7 @@ void SPlayerTask::ChkTimers() {
         auto it = m_timerCursor++;
         SPlayerTaskNote& n = it->second;
         if (!n.timerRunning) continue;
-        SProcTaskQueryer q(it, m_owner);
+        SProcTaskQueryer& q = n.query;
         u32 running = 0;
         for (i32 k = 0; k < 5; ++k) {
             if (n.timeConds[k] >= kTaskTimeNotStarted) continue;
@@ -104,9 +104,17 @@ void SPlayerTask::ChkTimers() {
 
 // ---- resets ----
 
-void SPlayerTask::ChkDayReset() {
+void SPlayerTask::ChkResets() {
+    // Every step of every book reads these two settings: the table is found once for both.
+    const SPlayerCfg* cfg = SGetPlayerCfg();
+    const i32 hour = cfg ? cfg->Get(SPCS_COMMONVAR, PCV_PLAYER_DAYTASK_HOUR) : -1;
+    const i32 wday = cfg ? cfg->Get(SPCS_COMMONVAR, PCV_PLAYER_WEAKTASK_WDAY) : -1;
     const u32 now = NowSec();
-    const i32 hour = ComVar(PCV_PLAYER_DAYTASK_HOUR);
+    ChkDayReset(now, hour);
+    ChkWeekReset(now, wday, hour);
+}
+
+void SPlayerTask::ChkDayReset(u32 now, i32 hour) {
     if (GetTaskVal(kDayVal) != m_dayOf || hour != m_dayHour) {
         m_dayOf = GetTaskVal(kDayVal);
         m_dayHour = hour;
@@ -127,9 +135,7 @@ void SPlayerTask::ChkDayReset() {
     for (i32 bit : {8, 11, 12}) ChgTaskValBit(kFlagsVal, bit, 0);
 }
 
-void SPlayerTask::ChkWeekReset() {
-    const u32 now = NowSec();
-    const i32 wday = ComVar(PCV_PLAYER_WEAKTASK_WDAY), hour = ComVar(PCV_PLAYER_DAYTASK_HOUR);
+void SPlayerTask::ChkWeekReset(u32 now, i32 wday, i32 hour) {
     if (GetTaskVal(kWeekVal) != m_weekOf || wday != m_weekDay || hour != m_weekHour) {
         m_weekOf = GetTaskVal(kWeekVal);
         m_weekDay = wday;
