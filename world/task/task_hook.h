@@ -18,7 +18,8 @@ public:
     STaskHook& Next() {
         if (!m_h || m_h->Stale()) {
             m_h.reset();
-            WithTaskPlayer(m_h.emplace(m_hook), m_player).Keep();
+            // Keep arms the first call itself.
+            return WithTaskPlayer(m_h.emplace(m_hook), m_player).Keep();
         }
         return m_h->Again();
     }
