@@ -216,6 +216,14 @@ void SNpc::Unit() {
 // ---- ticks ----
 
 void SNpc::TimeTrigger20FPS() {
+    struct SMemoScope {
+        STickMemo& m;
+        explicit SMemoScope(STickMemo& memo) : m(memo) {
+            m = STickMemo();
+            m.on = 1;
+        }
+        ~SMemoScope() { m.on = 0; }
+    } scope(m_tickMemo);
     ++m_tick;
     SyncStrategy();
     m_ai.Active20FPS();
@@ -278,7 +286,13 @@ u32 SNpc::IsSvrCtrling() const {
 
 u32 SNpc::GetCollideChkFlag() const {
     SMap* map = GetMap();
-    return map ? static_cast<u32>(map->GetBarrierChkFlag()) : 0xFFFFFFFFu;
+    if (!map) return 0xFFFFFFFFu;
+    STickMemo& m = m_tickMemo;
+    const u32 tpl = map->GetTemplateID();
+    if (m.on && (m.has & 2) && m.chkMapTpl == tpl) return m.chk;
+    const u32 chk = static_cast<u32>(map->GetBarrierChkFlag());
+    if (m.on) m.has |= 2, m.chkMapTpl = tpl, m.chk = chk;
+    return chk;
 }
 
 u32 SNpc::IsInSafeArea() const {
@@ -589,7 +603,13 @@ i32 SNpc::TplInt(i32 col, i32 def) const {
 i32 SNpc::GetDiaRadius() const { return TplInt(SNTC_RADIUS, 0); }
 i32 SNpc::GetDialogActStyle() const { return TplInt(SNTC_DLGSTYLE, 0); }
 i32 SNpc::GetDiaId() const { return TplInt(SNTC_DLGID, 0); }
-i32 SNpc::GetSpecialFlags() const { return TplInt(SNTC_SPECIAL_FLAG, 0); }
+i32 SNpc::GetSpecialFlags() const {
+    STickMemo& m = m_tickMemo;
+    if (m.on && (m.has & 1) && m.specialTpl == m_template) return m.special;
+    const i32 f = TplInt(SNTC_SPECIAL_FLAG, 0);
+    if (m.on) m.has |= 1, m.specialTpl = m_template, m.special = f;
+    return f;
+}
 i32 SNpc::GetMinistunDmgP() const { return m_type == npc_type_player ? 100 : TplInt(SNTC_MINISTUN_DMG_P, 100); }
 i32 SNpc::GetMinistunLRecType() const { return TplInt(SNTC_MINISTUN_REC_TYPE, 1); }
 i32 SNpc::GetMinistunLRecParam() const { return TplInt(SNTC_MINISTUN_REC_PARAM, 0); }

@@ -1345,6 +1345,17 @@ private:
     u32 m_runBroadcast = 0;
     u32 m_lastMoveTick = 0;
     u32 m_template = 0;
+    // Within one 20-FPS tick no table switches version, so the special flags and the map's barrier style,
+    // read several times a frame, are read once a tick (keyed on the template they come from).
+    struct STickMemo {
+        u32 on = 0;
+        u32 has = 0;  // bit 0: special, bit 1: chk
+        u32 specialTpl = 0;
+        i32 special = 0;
+        u32 chkMapTpl = 0;
+        u32 chk = 0;
+    };
+    mutable STickMemo m_tickMemo;
     char m_describe[256] = {};
     i32 m_valueBuf[6] = {};
     u32 m_unValueBuf[2] = {};
