@@ -198,10 +198,15 @@ void SPlayerInstanceChoicer::ModEnterTimes(const SInstanceTemplateKey& key, i32 
 }
 
 void SPlayerInstanceChoicer::CleanByType(i32 type) {
+    u32 changed = 0;
     for (auto& [key, rec] : m_recs) {
-        if (!SMapTemplateQueryer(key.mapId).IsValid()) continue;
-        if (LimitCol(key.mapId, key.level, 1) == type) rec.enter = 0;
+        if (rec.enter == 0 || !SMapTemplateQueryer(key.mapId).IsValid()) continue;
+        if (LimitCol(key.mapId, key.level, 1) != type) continue;
+        rec.enter = 0;
+        changed = 1;
     }
+    // A reset that zeroed nothing leaves the stored blob as it is: no write for it.
+    if (!changed) return;
     if (SPlayer* p = Owner(m_owner)) p->GetDBMgr().SetDirtyFlag(SPDB_INSTLIMIT, 1);
 }
 

@@ -207,3 +207,53 @@ TEST_F(WorldPlayers, LoginIsOneBaseRowAndSixLoadsAndLogoutWritesEveryBlockThenOf
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wptest;
+
+// The instance limits are written when a count changed, not at every save walk: the daily and weekly resets
+// that zero nothing (this world's reset hour makes them run at every check) leave the block clean.
+TEST_F(WorldPlayers, InstanceLimitsAreSavedOnlyWhenACountChanged) {
+    SGlobalServices* gs = SGetGlobalService();
+    const std::string name = RoleOfThisTest("Ilm");
+    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + name + "'"));
+    SPlayer* p = Enter(72, name.c_str(), 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(PassUntilDbIdle());
+    const u32 bit = 1u << SPDB_INSTLIMIT;
+    // Passes for about three seconds, so that the once-a-second save walk runs; the blocks seen dirty.
+    auto online = [&] {
+        u32 seen = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        PassUntil([&] {
+            OnWorld([&] { seen |= p->GetDBMgr().GetDirtyMask(); });
+            return std::chrono::steady_clock::now() >= end;
+        });
+        return seen;
+    };
+    u32 dirty = 1;
+    OnWorld([&] {
+        p->GetInstanceChoicer().DayClean();
+        p->GetInstanceChoicer().WeekClean();
+        dirty = p->GetDBMgr().IsDirty(SPDB_INSTLIMIT);
+    });
+    EXPECT_EQ(dirty, 0u);
+    EXPECT_EQ(online() & bit, 0u);
+
+    const i32 before = gs->GetProcCount(kProcSetRoleData);
+    OnWorld([&] {
+        p->GetInstanceChoicer().DirChgEnterTimes(4242, 1, 3);
+        dirty = p->GetDBMgr().IsDirty(SPDB_INSTLIMIT);
+    });
+    EXPECT_EQ(dirty, 1u);
+    ASSERT_TRUE(PassUntil([&] {
+        OnWorld([&] { dirty = p->GetDBMgr().IsDirty(SPDB_INSTLIMIT); });
+        return dirty == 0;
+    }));
+    EXPECT_GT(gs->GetProcCount(kProcSetRoleData), before);
+    // Written once: the walks after it find nothing to write.
+    EXPECT_EQ(online() & bit, 0u);
+}
+
+}  // namespace
