@@ -105,6 +105,7 @@ SCenterLoginMgr::SCenterLoginMgr() = default;
 SCenterLoginMgr::~SCenterLoginMgr() {
     for (auto& [id, s] : m_sessions) ReleaseSession(s);
     m_sessions.clear();
+    m_due.clear();
     for (SCPlayerSession* s : m_queue) ReleaseSession(s);
     m_queue.clear();
 }
@@ -166,6 +167,7 @@ void SCenterLoginMgr::Unit() {
     m_gateOpen = 0;
     for (auto& [id, s] : m_sessions) ReleaseSession(s);
     m_sessions.clear();
+    m_due.clear();
     for (SCPlayerSession* s : m_queue) ReleaseSession(s);
     m_queue.clear();
     m_accounts.clear();
@@ -278,6 +280,7 @@ void SCenterLoginMgr::ProcessConnection() {
         m_sessions.erase(old);
     }
     m_sessions[id] = s;
+    m_due[id] = s;
     s->Online();
 }
 
@@ -290,27 +293,40 @@ void SCenterLoginMgr::ReleaseSession(SCPlayerSession* s) {
 }
 
 void SCenterLoginMgr::ProcessSessions() {
+    // Sessions in the game that are not due count as active without a step: their step would change nothing.
+    // The due ones are walked in id order, as the whole map would be.
     u32 active = 0;
-    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+    size_t walkedKept = 0;
+    for (auto it = m_due.begin(); it != m_due.end();) {
         SCPlayerSession* s = it->second;
         if (!m_gateOpen && s->CanKick()) s->Offline(nullptr);
         s->Runtine();
         const i32 st = s->GetState();
         if (st >= SSS_WAIT_REQ) {
             ++active;
+            ++walkedKept;
+            if (st == SSS_PLAYING) {
+                it = m_due.erase(it);
+                continue;
+            }
         } else if (st == SSS_DEF) {
             ReleaseSession(s);
-            it = m_sessions.erase(it);
+            m_sessions.erase(it->first);
+            it = m_due.erase(it);
             continue;
         } else if (st == SSS_WAIT_QUEUE) {
             s->OnQueueChged(static_cast<i32>(m_queue.size() + 1));
             m_queue.push_back(s);
             m_queueChanged = 1;
-            it = m_sessions.erase(it);
+            m_sessions.erase(it->first);
+            it = m_due.erase(it);
             continue;
+        } else {
+            ++walkedKept;
         }
         ++it;
     }
+    active += static_cast<u32>(m_sessions.size() - walkedKept);
     i64 free = FreePlaces(m_maxPlayers, active, SGetSvrType() == 1 ? m_keys.size() : m_exchgeCache.size());
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         SCPlayerSession* s = *it;
@@ -319,6 +335,7 @@ void SCenterLoginMgr::ProcessSessions() {
         const i32 st = s->GetState();
         if (st == SSS_DEF) {
             m_sessions[s->GetId()] = s;
+            m_due[s->GetId()] = s;
             it = m_queue.erase(it);
             m_queueChanged = 1;
             continue;
@@ -326,6 +343,7 @@ void SCenterLoginMgr::ProcessSessions() {
         if (st == SSS_WAIT_QUEUE && free > 0) {
             s->OnQueueDone();
             m_sessions[s->GetId()] = s;
+            m_due[s->GetId()] = s;
             it = m_queue.erase(it);
             --free;
             m_queueChanged = 1;
@@ -348,6 +366,11 @@ void SCenterLoginMgr::AnnounceQueue() {
 SCPlayerSession* SCenterLoginMgr::FindSession(u32 id) const {
     auto it = m_sessions.find(id);
     return it == m_sessions.end() ? nullptr : it->second;
+}
+
+void SCenterLoginMgr::MarkSessionDue(SCPlayerSession* s) {
+    auto it = m_sessions.find(s->GetId());
+    if (it != m_sessions.end() && it->second == s) m_due.emplace(it->first, s);
 }
 
 u32 SCenterLoginMgr::GetTotalOnlineCount() const {

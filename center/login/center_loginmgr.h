@@ -112,6 +112,8 @@ public:
     void PayLogout(const char* account, u32 gameId, u32 accountId, const SRoleInfo& role);
     // The session in the id map, or null.
     SCPlayerSession* FindSession(u32 id) const;
+    // A session of the id map whose state left the game (or may have): the pass walks it again.
+    void MarkSessionDue(SCPlayerSession* s);
     u32 IsGateOpen() const { return m_gateOpen; }
     IPayment* GetPayment() const { return m_payment; }
     // The billing link to use instead of the one Init makes (tests); not owned.
@@ -216,6 +218,9 @@ private:
     u32 m_shutdownStamp = 0;
     u32 m_idCounter = kFirstIdCounter;
     std::map<u32, SCPlayerSession*> m_sessions;
+    // The sessions of m_sessions the pass walks: every one not in the game, and ones that entered it since
+    // their last walk. A session in the game has nothing due until its state changes.
+    std::map<u32, SCPlayerSession*> m_due;
     std::map<std::string, SCPlayerSession*> m_accounts;
     std::list<SCPlayerSession*> m_queue;
     u32 m_queueChanged = 0;

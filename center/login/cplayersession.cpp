@@ -193,21 +193,26 @@ void SCPlayerSession::Unit() {
 
 void SCPlayerSession::TakeState(i32 r) {
     if (r < 0 || r >= SSS_COUNT || r == m_state) return;
-    m_state = r;
+    SetState(r);
     m_states[r].entered = Now();
+}
+
+void SCPlayerSession::SetState(i32 s) {
+    m_state = s;
+    if (s != SSS_PLAYING && m_mgr) m_mgr->MarkSessionDue(this);
 }
 
 void SCPlayerSession::ChkTimeout() {
     const StateEntry& e = m_states[m_state];
     if (static_cast<u32>(Now() - e.entered) > e.timeout) {
-        m_state = SSS_SHUT_WAIT;
+        SetState(SSS_SHUT_WAIT);
         m_states[SSS_SHUT_WAIT].entered = Now();
     }
 }
 
 void SCPlayerSession::EnterState(i32 s) {
     if (s < 0 || s >= SSS_COUNT) return;
-    m_state = s;
+    SetState(s);
     m_states[s].entered = Now();
     if (StateFn f = m_states[s].routine) TakeState((this->*f)());
     ChkTimeout();

@@ -151,6 +151,8 @@ private:
     // Takes a state that a routine or handler returned: -1, the current one or above 14 change nothing.
     void TakeState(i32 r);
     void ChkTimeout();
+    // Every change of state goes through here: a session leaving the game is due for the manager's pass again.
+    void SetState(i32 s);
 
     // State routines.
     i32 StateDefRoutine() { return -1; }
