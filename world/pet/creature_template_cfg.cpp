@@ -56,6 +56,26 @@ ILogicCfg* SCreatureTemplateSetCreator::Create() {
     return new (std::nothrow) SCreatureTemplateSet(GetPath(), &GetDecleration());
 }
 
+u32 SCreatureTemplateSet::Reload(const ILogicCfg* old) {
+    const u32 ok = STabConfigHelper::Reload(old);
+    TakeInts();
+    return ok;
+}
+
+u32 SCreatureTemplateSet::LoadText(const char* text) {
+    const u32 ok = ReloadText(text, nullptr);
+    TakeInts();
+    return ok;
+}
+
+void SCreatureTemplateSet::TakeInts() {
+    const i32 rows = GetRowNum();
+    m_ints.assign(static_cast<size_t>(rows > 0 ? rows : 0) * SCREATURE_TEMPLATE_COLS, -1);
+    for (i32 r = 0; r < rows; ++r)
+        for (i32 c = 0; c < SCREATURE_TEMPLATE_COLS; ++c)
+            m_ints[static_cast<size_t>(r) * SCREATURE_TEMPLATE_COLS + c] = static_cast<i32>(GetInt(r, c));
+}
+
 SCreatureLevelUpAttrCreator SCreatureLvUpSet::m_Creator;
 
 SCreatureLevelUpAttrCreator::SCreatureLevelUpAttrCreator(const char* path) : STabConfigCreator(path) {
@@ -70,7 +90,8 @@ ILogicCfg* SCreatureLevelUpAttrCreator::Create() {
 
 SCreatureTemplateQueryer::SCreatureTemplateQueryer(u32 templateId) {
     const SCreatureTemplateSet* set = SGetCreatureTemplateSet();
-    if (set && templateId >= 1) set->GetRowQueryer(m_row, static_cast<i32>(templateId - 1));
+    if (set && templateId >= 1 && set->GetRowQueryer(m_row, static_cast<i32>(templateId - 1)))
+        m_ints = set->IntRow(static_cast<i32>(templateId - 1));
 }
 
 SCreatureLvUpQueryer::SCreatureLvUpQueryer(i32 level) {

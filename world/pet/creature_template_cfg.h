@@ -2,6 +2,8 @@
 // table "creaturelv" (row level - 1 holds the experience that fills that level). Versions of the configuration
 // framework, read on world runners through the queryers below; nothing is changed at run time.
 #pragma once
+#include <vector>
+
 #include "core/tab_config.h"
 #include "platform/base.h"
 
@@ -50,12 +52,22 @@ enum SCreatureType : i32 {
 class SCreatureTemplateSet : public STabConfigHelper {
 public:
     using STabConfigHelper::STabConfigHelper;
-    // The framework's load; no index is built.
-    u32 Reload(const ILogicCfg* old) override { return STabConfigHelper::Reload(old); }
+    // The framework's load, then every row's cells as plain integers (a new pet reads some seventy).
+    u32 Reload(const ILogicCfg* old) override;
     // The same from a text (tests).
-    u32 LoadText(const char* text) { return ReloadText(text, nullptr); }
+    u32 LoadText(const char* text);
+    // Row row's SCREATURE_TEMPLATE_COLS cells as GetInt reads them (-1 for a text column); null outside the rows.
+    const i32* IntRow(i32 row) const {
+        return row >= 0 && row < GetRowNum() && static_cast<size_t>(row + 1) * SCREATURE_TEMPLATE_COLS <= m_ints.size()
+                   ? m_ints.data() + static_cast<size_t>(row) * SCREATURE_TEMPLATE_COLS
+                   : nullptr;
+    }
 
     static class SCreatureTemplateSetCreator m_Creator;
+
+private:
+    void TakeInts();
+    std::vector<i32> m_ints;
 };
 
 class SCreatureTemplateSetCreator : public STabConfigCreator {
@@ -90,7 +102,9 @@ public:
     explicit SCreatureTemplateQueryer(u32 templateId);
     i32 IsValid() const { return m_row.IsValid(); }
     // Any column: -1 for a missing or text cell, "" for a missing text.
-    i32 GetInt(i32 col) const { return static_cast<i32>(m_row.GetInt(col)); }
+    i32 GetInt(i32 col) const {
+        return m_ints && col >= 0 && col < SCREATURE_TEMPLATE_COLS ? m_ints[col] : static_cast<i32>(m_row.GetInt(col));
+    }
     const char* GetStr(i32 col) const { return m_row.GetStr(col); }
 
     // 0 when invalid or the index is outside its group.
@@ -110,9 +124,10 @@ public:
 
 private:
     i32 Col(i32 first, i32 i, i32 n) const {
-        return IsValid() && i >= 0 && i < n ? static_cast<i32>(m_row.GetInt(first + i)) : 0;
+        return IsValid() && i >= 0 && i < n ? GetInt(first + i) : 0;
     }
     STabRowQueryer m_row;
+    const i32* m_ints = nullptr;  // the row's cells in the set's integer copy
 };
 
 // Row level - 1 of the calling core's level table; invalid without that row.
