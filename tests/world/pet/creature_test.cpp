@@ -96,6 +96,51 @@ protected:
     u32 seed = 0;
 };
 
+// The copies a new pet reads instead of the cells and keys stay what those read, and a new text replaces them.
+TEST_F(CreatureCfgs, TheTemplateAndSettingsCopiesReadAsTheirCellsAndKeys) {
+    const SCreatureTemplateSet* set = SGetCreatureTemplateSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_GT(set->GetRowNum(), 0);
+    for (i32 r = 0; r < set->GetRowNum(); ++r) {
+        const i32* row = set->IntRow(r);
+        ASSERT_NE(row, nullptr);
+        for (i32 c = 0; c < SCREATURE_TEMPLATE_COLS; ++c) EXPECT_EQ(row[c], static_cast<i32>(set->GetInt(r, c))) << r << "," << c;
+        EXPECT_EQ(row[creature_attr_name], -1);
+    }
+    EXPECT_EQ(set->IntRow(set->GetRowNum()), nullptr);
+    EXPECT_EQ(set->IntRow(-1), nullptr);
+
+    const SCreatureCfg* cfg = SGetCreatureCfg();
+    ASSERT_NE(cfg, nullptr);
+    const SCreatureFormulaCfg& f = cfg->Formula();
+    EXPECT_EQ(f.fitparam, cfg->Common(fitparam));
+    EXPECT_EQ(f.maxGenius, cfg->Common(max_genius));
+    EXPECT_EQ(f.maxLoyal, cfg->Common(max_loyal));
+    for (i32 i = 0; i < 6; ++i) {
+        EXPECT_EQ(f.fitConst[i], cfg->Int(SCCS_FITCONST, i));
+        EXPECT_EQ(f.fitProb[i], cfg->Int(SCCS_FITPROB, i));
+        EXPECT_EQ(f.grew[i], cfg->Int(SCCS_GREW, i));
+    }
+
+    SCreatureCfg other("", &SCreatureCfg::m_Creator.GetSections());
+    ASSERT_EQ(other.LoadText("[CreatureCommonVar]\r\nfitparam=7\r\nmax_loyal=90\r\n[Creaturegrew]\r\nattr5=33\r\n"), 1u);
+    EXPECT_EQ(other.Formula().fitparam, 7);
+    EXPECT_EQ(other.Formula().maxLoyal, 90);
+    EXPECT_EQ(other.Formula().maxGenius, -1);  // a key the text lacks
+    EXPECT_EQ(other.Formula().grew[5], 33);
+    ASSERT_EQ(other.LoadText("[CreatureCommonVar]\r\nfitparam=8\r\n"), 1u);
+    EXPECT_EQ(other.Formula().fitparam, 8);
+    EXPECT_EQ(other.Formula().grew[5], -1);
+
+    SCreatureTemplateSet rows("", &SCreatureTemplateSet::m_Creator.GetDecleration());
+    ASSERT_EQ(rows.LoadText("creature_attr_id\tcreature_attr_uselv\r\n0\t0\r\n5\t12\r\n6\t13\r\n"), 1u);
+    ASSERT_EQ(rows.GetRowNum(), 2);
+    EXPECT_EQ(rows.IntRow(1)[creature_attr_uselv], 13);
+    ASSERT_EQ(rows.LoadText("creature_attr_id\tcreature_attr_uselv\r\n0\t0\r\n5\t21\r\n"), 1u);
+    EXPECT_EQ(rows.IntRow(0)[creature_attr_uselv], 21);
+    EXPECT_EQ(rows.IntRow(1), nullptr);
+}
+
 TEST_F(CreatureCfgs, TablesQueryersAndSettings) {
     EXPECT_EQ(SCreatureTemplateSet::m_Creator.GetDecleration().cols.size(), 87u);
     SCreatureTemplateQueryer wolf(1), none(0), past(4);
