@@ -282,13 +282,13 @@ void SPlayer::ReqOnlineStatus() {
     SDBGetSpecialStatus(m_ip, ctx, sizeof ctx, GetDBIndex());
 }
 
-void SPlayer::MsgRoutine() {
+void SPlayer::MsgRoutine(u32 nowMs) {
     if (m_state == SPS_LEAVING) return;
     if (!m_messager.IsConnecting()) {
         Kick(SPKR_DISCONNECT);
         return;
     }
-    m_messager.ProcessClientMsg();
+    m_messager.ProcessClientMsg(nowMs);
 }
 
 // ---- ways to leave ----

@@ -187,8 +187,9 @@ public:
     void ExchangeDone();
     void OnEnterGame();
     // Once per world pass: nothing while leaving; a lost connection kicks with reason 3; otherwise the
-    // messager reads the client's packets.
-    void MsgRoutine();
+    // messager reads the client's packets. nowMs: the pass's millisecond clock.
+    void MsgRoutine(u32 nowMs);
+    void MsgRoutine() { MsgRoutine(SGetMilliSecondes()); }
     // Asks the cache for what MsgRoutine reads first, ahead of the visit.
     void PrefetchForPass() const {
         __builtin_prefetch(this);

@@ -12,6 +12,7 @@
 #include "core/world_module_mgr.h"
 #include "db/db_datatable.h"
 #include "platform/crc32.h"
+#include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
@@ -188,8 +189,10 @@ std::map<u32, i32>::const_iterator SPlayerSet::Resolve(const SCursor& c) const {
 // ---- per pass and per tick ----
 
 void SPlayerSet::MsgRoutine() {
-    // Walks by id, so a player that leaves the set during its turn does not end the walk.
-    WalkById([](SPlayer* p) { p->MsgRoutine(); });
+    // Walks by id, so a player that leaves the set during its turn does not end the walk. One clock reading
+    // serves the whole walk: a flush falls due at most one walk later, never earlier.
+    const u32 nowMs = SGetMilliSecondes();
+    WalkById([nowMs](SPlayer* p) { p->MsgRoutine(nowMs); });
 }
 
 void SPlayerSet::TimeTrigger10FPS() {

@@ -200,12 +200,10 @@ void SWPlayerMessager::Statistic(u32 now) {
     m_lastStat = now;
 }
 
-void SWPlayerMessager::ProcessClientMsg() {
+void SWPlayerMessager::ProcessClientMsg(u32 nowMs) {
     if (!m_connected || !m_conn) return;
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return;
-    // One clock reading for both.
-    const u32 nowMs = SGetMilliSecondes();
     Statistic(nowMs);
     CheckFlushNagleBuff(nowMs);
     u32 now = Now();

@@ -70,8 +70,10 @@ public:
     void Statistic(u32 nowMs);
     // Once per world pass: statistics, a due flush, the idle kick (online over 150 s and silent over 30 s,
     // reason 1), then up to the second's budget of client packets through the router; a packet the router
-    // refuses is logged "<name> Protocol wrong kick" and kicks the player with reason 0.
-    void ProcessClientMsg();
+    // refuses is logged "<name> Protocol wrong kick" and kicks the player with reason 0. nowMs is the pass's
+    // millisecond clock (SGetMilliSecondes), read once for all players.
+    void ProcessClientMsg(u32 nowMs);
+    void ProcessClientMsg() { ProcessClientMsg(SGetMilliSecondes()); }
 
     u32 GetCurPassCnt() const { return m_secCount; }
     u32 GetLastRecvTime() const { return m_lastRecv; }
