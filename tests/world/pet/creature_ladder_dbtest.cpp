@@ -24,6 +24,7 @@
 #include "platform/logic_math.h"
 #include "tests/world/item/trade_tables.h"
 #include "tests/world/pet/creature_fixture.h"
+#include "tests/world/pet/pet_world_fixture.h"
 #include "tests/world/player/two_worlds_fixture.h"
 #include "world/item/item.h"
 #include "world/map/map.h"
@@ -41,11 +42,6 @@ namespace {
 const char kBody[] = "Rank %d of %s";
 
 using namespace wptest;
-
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
 
 std::string Hex(const void* data, size_t n) {
     static const char* d = "0123456789ABCDEF";
@@ -146,7 +142,7 @@ protected:
                                                 {"map_isinstance", 0},     {"map_ef_playercount", 100},
                                                 {"map_ef_recycletime", -1}};
         RegTestMapTables(g_CfgMgr, {{31, row}, {32, row}}, {});
-        SSetCfgSubMgrFactory(SubMgrs);
+        SSetCfgSubMgrFactory(crttest::PetWorldSubMgrs);
         // The reward mail's body row carries a conversion beside the rank's.
         std::string strings = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
         const std::string sampleBody = "Your pet held its place on the ladder this week; here is its reward.";

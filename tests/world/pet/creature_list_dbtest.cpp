@@ -17,6 +17,7 @@
 #include "platform/logic_math.h"
 #include "tests/support/item_support.h"
 #include "tests/world/pet/creature_fixture.h"
+#include "tests/world/pet/pet_world_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
@@ -52,30 +53,17 @@ constexpr u32 kGuardStatus = 1, kSpiritStatus = 2;
 constexpr u32 kCubBody = 14;
 constexpr u32 kWolf = 13, kPup = 17;
 
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
-class CreatureListDb : public WorldPlayers {
+class CreatureListDb : public crttest::PetWorldDb {
 protected:
+    CreatureListDb() : PetWorldDb(256, 64) {}
     // A shown pet's body is placed by its owner's direction.
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
-        crttest::OpenStores(256, 64);
-        WorldPlayers::SetUp();
-        SSetCfgSubMgrFactory(nullptr);
-        OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
-        ASSERT_NE(map, nullptr);
-    }
-    void TearDown() override {
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        crttest::CloseStores();
+        PetWorldDb::SetUp();
+        MakeMap7();
     }
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        PetWorldDb::BeforeCfgLoad();
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"}}), 1);
         // The potion any role may use, without a status or script.
         ASSERT_TRUE(orvtest::WriteFile("settings/item/medicine.txt",
@@ -84,25 +72,10 @@ protected:
                                        "1\t1\t1\t1\t1\t1\t1\t1\r\nPotion\t1\t1\t0\t0\t20\t0\t1.1.1.1.1\r\n"));
         crttest::WritePlayerLevels(g_CfgMgr);
         // Statuses 1 (guard), 2 (spirit) and 3 (the reset's buff); skills 1..9, of which the pets know 5, 6 and 7.
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
-                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
-                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n-1\t3\t0\t0\t1\r\n"));
-        // Skill 12 rides (action style 4) at level 1, which allows 4 rides.
-        std::vector<ridetest::Row> skills(12, ridetest::Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
-        skills[11]["skill_attr_act_style"] = "4";
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt",
-                                       tasktest::TabText(SSkillTemplateSet::m_Creator, skills)));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt",
-                                       tasktest::TabText(SSkillLvRtCfg::m_Creator, {{{"skill_lv_ride", "4"}}})));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt",
-                                       tasktest::TabText(SSkillLvInfoSet::m_Creator, {})));
-        for (const char* name : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
-            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
+        crttest::WriteRideSkills("-1\t1\t0\t0\t1\r\n-1\t2\t0\t0\t1\r\n-1\t3\t0\t0\t1\r\n", crttest::PlainSkills(), 4);
         ridetest::WriteRideTables({{{"ride_name", "Pony"}, {"ride_lv", "1"}}}, {}, {}, {}, "[RideComVal]\r\n");
         ridetest::RegRideTables(g_CfgMgr);
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini", ridetest::PlayerCfgText("player_common_creaturerevive_buff=3\r\n")));
-        ASSERT_EQ(SStatusStore::Init(), 1u);
-        ASSERT_EQ(SSkillStore::Init(), 1u);
         Row skilled = crttest::CreatureRow("Fox");
         skilled["creature_attr_passive_skill_0"] = "5";
         skilled["creature_attr_passive_skill_1"] = "6";
@@ -171,7 +144,6 @@ protected:
     static u32 HasSkill(SPlayer* p, u32 id) { return p->GetNpc()->GetSkillList()->FindSkill(id) ? 1 : 0; }
     static i32 Piles(SPlayer* p, u32 status) { return p->GetNpc()->GetStatusList()->GetStatusPileCount(status); }
 
-    SMap* map = nullptr;
 };
 
 TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {

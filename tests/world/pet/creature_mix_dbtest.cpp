@@ -7,6 +7,7 @@
 
 #include "platform/logic_math.h"
 #include "tests/world/item/trade_tables.h"
+#include "tests/world/pet/pet_world_fixture.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/item/item.h"
@@ -28,32 +29,20 @@ using namespace wptest;
 
 constexpr i32 kCost = 100;
 
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
-class CreatureMixDb : public WorldPlayers {
+class CreatureMixDb : public crttest::PetWorldDb {
 protected:
+    CreatureMixDb() : PetWorldDb(64, 64) {}
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
     void SetUp() override {
-        crttest::OpenStores(64, 64);
-        WorldPlayers::SetUp();
-        SSetCfgSubMgrFactory(nullptr);
+        PetWorldDb::SetUp();
         OnWorld([&] {
             SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0);
             // The pet module takes the pet database results to the players' lists.
             world->GetModuleMgr().RegModule(&pets, 256, 0, 256, SCreatureMgr::kDbId);
         });
     }
-    void TearDown() override {
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        crttest::CloseStores();
-    }
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        PetWorldDb::BeforeCfgLoad();
         // Loyalty 100 and life 50 at least; level 4 before the first mix, 8 before the second.
         tradetest::RegTables(g_CfgMgr, crttest::CreatureCfgText("mix_cost=100\r\nselfmix_itemid=1,1,0,0\r\n"
                                                                 "gene_mix_crt=" + std::string(GeneMix()) +

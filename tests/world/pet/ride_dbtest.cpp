@@ -12,6 +12,7 @@
 
 #include "tests/support/item_support.h"
 #include "tests/world/pet/creature_fixture.h"
+#include "tests/world/pet/pet_world_fixture.h"
 #include "tests/world/pet/ride_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "core/center_shrdata.h"
@@ -42,11 +43,6 @@ constexpr u32 kFigureStatus = 1;
 constexpr SItemTemplateId kBook{2, 1, 10, 0}, kHighBook{2, 2, 10, 0}, kOats{2, 3, 0, 0}, kHerb{2, 4, 0, 0},
     kColourLock{2, 5, 0, 0}, kSkillLock{2, 6, 0, 0};
 
-ICfgSubMgr* SubMgrs(u32 kind) {
-    if (ICfgSubMgr* m = SMakeWorldMapCfgSubMgr(kind)) return m;
-    return orvtest::PlayerAndItemSubMgr(kind);
-}
-
 i32 Held(SPlayer* p, const SItemTemplateId& t) {
     return p->CountItemInBox(t.genre, t.detailType, t.particular, t.level);
 }
@@ -62,23 +58,15 @@ std::vector<u32> SkillsOf(const SRide* r) {
     return out;
 }
 
-class RideDb : public WorldPlayers {
+class RideDb : public crttest::PetWorldDb {
 protected:
+    RideDb() : PetWorldDb(0, 256) {}
     void SetUp() override {
-        crttest::OpenStores(0, 256);
-        WorldPlayers::SetUp();
-        SSetCfgSubMgrFactory(nullptr);
-        OnWorld([&] { map = SMapPool::GetMap(SGetMapSet()->CreateMap(7, 0, 40000, 40000, 0)); });
-        ASSERT_NE(map, nullptr);
-    }
-    void TearDown() override {
-        WorldPlayers::TearDown();
-        SSetCfgSubMgrFactory(nullptr);
-        crttest::CloseStores();
+        PetWorldDb::SetUp();
+        MakeMap7();
     }
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        PetWorldDb::BeforeCfgLoad();
         // Ride skill books teach skill 7 (no needs) and skill 8 (ride level 99); the training items of itemcfg.
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{{1, 1, 0, 0}, 20, "Potion"},
                                                        {kBook, 50, "Book", 0, 0, 1, 0, 0, 7},
@@ -93,23 +81,10 @@ protected:
                          "-e 's/^item_ride_lockcolr_item=.*/item_ride_lockcolr_item=2,5,0,0\\r/' " ORV_SOURCE_DIR
                          "/sample/settings/item/itemcfg.ini > settings/item/itemcfg.ini"),
                   0);
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
-                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
-                                       "0\t0\t0\t0\t0\r\n-1\t1\t0\t0\t1\r\n"));
-        // Skill 12 rides (action style 4) at level 1, which allows 3 rides.
-        std::vector<Row> skills(12, Row{{"skill_attr_lv", "1"}, {"skill_attr_max_lv", "1"}});
-        skills[11]["skill_attr_act_style"] = "4";
+        // Skill 12 rides at level 1, which allows 3 rides; skill 8 needs ride level 99.
+        std::vector<Row> skills = crttest::PlainSkills();
         skills[7]["skill_special_userdata_0"] = "99";
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilltemplate.txt",
-                                       tasktest::TabText(SSkillTemplateSet::m_Creator, skills)));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skllrtcfg.txt",
-                                       tasktest::TabText(SSkillLvRtCfg::m_Creator, {{{"skill_lv_ride", "3"}}})));
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/skilllevel.txt",
-                                       tasktest::TabText(SSkillLvInfoSet::m_Creator, {})));
-        for (const char* name : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
-            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, name), 1) << name;
-        ASSERT_EQ(SStatusStore::Init(), 1u);
-        ASSERT_EQ(SSkillStore::Init(), 1u);
+        crttest::WriteRideSkills("-1\t1\t0\t0\t1\r\n", skills, 3);
         Row a = {{"ride_name", "Pony"}, {"ride_color", "1"}, {"ride_lv", "1"}, {"ride_bagnum", "4"},
                  {"ride_status_id", std::to_string(kFigureStatus)}};
         for (int i = 0; i < 6; ++i) {
@@ -175,7 +150,6 @@ protected:
         ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
     }
 
-    SMap* map = nullptr;
 };
 
 TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
@@ -704,8 +678,7 @@ TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
 class SampleRide : public RideDb {
 protected:
     void BeforeCfgLoad() override {
-        RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        SSetCfgSubMgrFactory(SubMgrs);
+        PetWorldDb::BeforeCfgLoad();
         ASSERT_EQ(system("mkdir -p settings/npc settings/skill && cp " ORV_SOURCE_DIR "/sample/settings/npc/ride* "
                          "settings/npc/ && cp " ORV_SOURCE_DIR "/sample/settings/skill/status.txt " ORV_SOURCE_DIR
                          "/sample/settings/skill/skilltemplate.txt " ORV_SOURCE_DIR
@@ -713,10 +686,7 @@ protected:
                          "/sample/settings/skill/skilllevel.txt settings/skill/ && cp " ORV_SOURCE_DIR
                          "/sample/scripts/player/preload.lua scripts/player/preload.lua"),
                   0);
-        for (const char* n : {"NpcStatus", "SkillTemplate", "SkillRtCfg", "SkillLevel"})
-            ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, n), 1) << n;
-        ASSERT_EQ(SStatusStore::Init(), 1u);
-        ASSERT_EQ(SSkillStore::Init(), 1u);
+        crttest::RegRideSkillCfgs();
         ridetest::RegRideTables(g_CfgMgr);
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/player/playercfg.ini settings/player/"), 0);
     }
