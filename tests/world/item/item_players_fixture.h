@@ -23,12 +23,6 @@ protected:
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
     }
-    // Logs the player of that id out, when there is one, and waits until the world has let go of it.
-    void Leave(SPlayer* p, u32 id) {
-        if (!p) return;
-        OnWorld([&] { p->ReqLogout(); });
-        PassUntil([&] { return Player(id) == nullptr; });
-    }
 
 private:
     i32 m_blocks;

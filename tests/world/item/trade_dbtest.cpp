@@ -65,18 +65,10 @@ protected:
     }
     // A role standing at (1000, 1000) of map 7 at level 5, with the riding skill.
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
-        EnsureRole(name);
-        std::string why;
         // What an earlier run traded is gone: every run starts from empty lists.
-        EXPECT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'", &why)) << why;
-        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
-                                    "instance_id = 0 WHERE name = '") + name + "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
+        EXPECT_TRUE(ForgetRoleData(name));
+        Enter(id, name, slot, 7, 1000, 1000);
+        SPlayer* p = InGame(id);
         if (p)
             OnWorld([&] {
                 p->GetNpc()->SetLevel(5);
@@ -96,10 +88,6 @@ protected:
     void Forget() {
         FlushClients();
         for (int s = 0; s < 3; ++s) seen[s] = ScriptCalls(conns[s]).size();
-    }
-    void Leave(SPlayer* p, u32 id) {
-        OnWorld([&] { p->ReqLogout(); });
-        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
     }
     // Opens a trade of p (asking) and q (accepting).
     static void Open(SPlayer* p, SPlayer* q) {
@@ -385,7 +373,7 @@ TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {
 // A pet or ride the receiver has no room for (3 pets, 4 rides with the riding skill) cancels the trade at
 // the second confirmation with reason 0; the offer stays with its owner.
 TEST_F(TradeDb, ThePrecheckRefusesAPetOrRideWithoutRoom) {
-    SPlayer* p = EnterAt(72, "Breeder", 0);
+    SPlayer* p = EnterAt(72, "TradeBreeder", 0);
     SPlayer* q = EnterAt(73, "Stable", 1);
     ASSERT_TRUE(p && q);
     OnWorld([&] {

@@ -46,8 +46,7 @@ protected:
             << "[Payment]\nOn=0\nLocalAccounts=1\n[Launguage]\nCharacterSet=GBK\n[Cross]\nWarSvrId=0\n";
         ASSERT_TRUE(WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())));
         ASSERT_TRUE(server.Start(dir.path(), {}));
-        ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; },
-                              120000))
+        ASSERT_TRUE(server.WaitReady())
             << server.Log() << server.Stderr();
     }
     void TearDown() override {

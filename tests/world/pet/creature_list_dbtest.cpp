@@ -112,34 +112,15 @@ protected:
         else npcs.replace(own + 2, npcs.find("\r\n", own + 2) - own - 2, line);
         ASSERT_TRUE(orvtest::WriteFile("settings/npc/npctemplate.txt", npcs));
     }
-    SPlayer* EnterAt(u32 id, const char* name, int slot) {
-        EnsureRole(name);
-        std::string why;
-        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
-                                    "instance_id = 0 WHERE name = '") + name + "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
+    // A new role (unless keep) at (1000, 1000) of map 7 at level 5 with the riding skill.
+    SPlayer* EnterAt(u32 id, const char* name, int slot, bool keep = false) {
+        SPlayer* p = EnterOnMap7(id, name, slot, keep);
         if (p)
             OnWorld([&] {
                 p->GetNpc()->SetLevel(5);
                 p->GetNpc()->GetSkillList()->AddSkill(12, 0);
             });
         return p;
-    }
-    std::vector<std::string> Calls(int slot, const std::string& prefix) {
-        FlushClients();
-        std::vector<std::string> out;
-        for (const std::string& c : ScriptCalls(conns[slot]))
-            if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
-        return out;
-    }
-    void Leave(SPlayer* p, u32 id) {
-        OnWorld([&] { p->ReqLogout(); });
-        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
     }
     static u32 HasSkill(SPlayer* p, u32 id) { return p->GetNpc()->GetSkillList()->FindSkill(id) ? 1 : 0; }
     static i32 Piles(SPlayer* p, u32 status) { return p->GetNpc()->GetStatusList()->GetStatusPileCount(status); }
@@ -477,8 +458,6 @@ TEST_F(CreatureListDb, AutoFeedingUsesAMedicineOfTheItemBox) {
 // payment only moves purses, so the taking cannot fail there and the checks are what keep money from going for
 // nothing: every refusal pays nothing and takes nothing, the up-mix pays once and takes only the second pet.
 TEST_F(CreatureListDb, UpmixPaysOnceAfterEveryCheckAndTakesOnlyTheSecondPet) {
-    // Without the pets a run before saved.
-    ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = 'PetUpmixer'"));
     SPlayer* p = EnterAt(84, "PetUpmixer", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -615,7 +594,6 @@ TEST_F(CreatureListDb, AResetChecksBeforeItPays) {
 
 TEST_F(CreatureListDb, BlockVersionsAndARelog) {
     const char* name = "PetRelog";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(84, name, 0);
     ASSERT_NE(p, nullptr);
     std::vector<u8> saved;
@@ -690,7 +668,7 @@ TEST_F(CreatureListDb, BlockVersionsAndARelog) {
         l.SetDirtyFlag();
     });
     Leave(p, 84);
-    p = EnterAt(85, name, 0);
+    p = EnterAt(85, name, 0, true);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SCreatureList& l = p->GetCreatureList();
@@ -704,7 +682,6 @@ TEST_F(CreatureListDb, BlockVersionsAndARelog) {
 
 TEST_F(CreatureListDb, AMalformedBlockKicksAndIsNeverOverwritten) {
     const char* name = "PetBroken";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(86, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {

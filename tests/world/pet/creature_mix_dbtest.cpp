@@ -52,32 +52,13 @@ protected:
     }
     // The status a mix gives the breeder (gene_mix_crt); none here.
     virtual const char* GeneMix() const { return "0"; }
+    // A new role at (1000, 1000) of map 7 at level 5, with no mix pending from a run before.
     SPlayer* EnterAt(u32 id, const char* name, int slot) {
-        EnsureRole(name);
         std::string why;
-        EXPECT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'", &why)) << why;
         EXPECT_TRUE(Sql("DELETE FROM creature_mix WHERE role_uuid = 'uuid-" + std::to_string(id) + "'", &why)) << why;
-        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
-                                    "instance_id = 0 WHERE name = '") + name + "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
+        SPlayer* p = EnterOnMap7(id, name, slot);
         if (p) OnWorld([&] { p->GetNpc()->SetLevel(5); });
         return p;
-    }
-    std::vector<std::string> Calls(int slot, const std::string& prefix) {
-        FlushClients();
-        std::vector<std::string> out;
-        for (const std::string& c : ScriptCalls(conns[slot]))
-            if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
-        return out;
-    }
-    void Leave(SPlayer* p, u32 id) {
-        OnWorld([&] { p->ReqLogout(); });
-        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
     }
     int Pending(u32 id) {
         return std::atoi(SqlValue("SELECT COUNT(*) FROM creature_mix WHERE role_uuid = 'uuid-" + std::to_string(id) + "'").c_str());

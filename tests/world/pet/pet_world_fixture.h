@@ -53,6 +53,22 @@ protected:
         ASSERT_NE(map, nullptr);
     }
     SMap* map = nullptr;
+    // The client script calls slot got, those beginning with prefix.
+    std::vector<std::string> Calls(int slot, const std::string& prefix) {
+        FlushClients();
+        std::vector<std::string> out;
+        for (const std::string& c : ScriptCalls(conns[slot]))
+            if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c);
+        return out;
+    }
+    // A role at (1000, 1000) of map 7, in the game. It enters as a new one (a run before this one in the same
+    // database left its pets, rides and slot extensions in its saved parts) unless keep: then with what it
+    // saved last.
+    SPlayer* EnterOnMap7(u32 id, const char* name, int slot, bool keep = false) {
+        if (!keep) EXPECT_TRUE(ForgetRoleData(name));
+        Enter(id, name, slot, 7, 1000, 1000);
+        return InGame(id);
+    }
 
 private:
     u32 m_creatures, m_rides;

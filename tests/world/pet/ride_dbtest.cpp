@@ -123,17 +123,9 @@ protected:
                                        ridetest::PlayerCfgText("player_box_initsize=48\r\nplayer_store_initsize=36\r\n"
                                                                "player_ride_regen_cost=500\r\n")));
     }
-    SPlayer* EnterAt(u32 id, const char* name, int slot) {
-        EnsureRole(name);
-        std::string why;
-        EXPECT_TRUE(Sql(std::string("UPDATE role SET map_id = 7, pos_x = 1000, pos_y = 1000, pos_z = 0, "
-                                    "instance_id = 0 WHERE name = '") + name + "'",
-                        &why))
-            << why;
-        Handoff(id, name, &conns[slot], &shared[slot]);
-        Pass();
-        SPlayer* p = Player(id);
-        EXPECT_NE(p, nullptr);
+    // A new role (unless keep) at (1000, 1000) of map 7 with the riding skill.
+    SPlayer* EnterAt(u32 id, const char* name, int slot, bool keep = false) {
+        SPlayer* p = EnterOnMap7(id, name, slot, keep);
         if (p) OnWorld([&] { p->GetNpc()->GetSkillList()->AddSkill(12, 0); });
         return p;
     }
@@ -145,16 +137,10 @@ protected:
             if (!m.empty() && m[0] == b) out.push_back(m);
         return out;
     }
-    void Leave(SPlayer* p, u32 id) {
-        OnWorld([&] { p->ReqLogout(); });
-        ASSERT_TRUE(PassUntil([&] { return Player(id) == nullptr; }));
-    }
-
 };
 
 TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
     const char* name = "RideRelog";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(91, name, 0);
     ASSERT_NE(p, nullptr);
     u32 first = 0, second = 0;
@@ -211,7 +197,7 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
                        "' AND data_key = 'Ride'"),
               std::to_string(7 + 181 * 2));
 
-    SPlayer* again = EnterAt(92, name, 1);
+    SPlayer* again = EnterAt(92, name, 1, true);
     ASSERT_NE(again, nullptr);
     OnWorld([&] {
         SRideList& l = again->GetRideList();
@@ -234,7 +220,6 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
 TEST_F(RideDb, DismissalSeatAndDropRefusal) {
     const char* name = "RideRules";
     const char* other = "RideGuest";
-    for (const char* n : {name, other}) ASSERT_TRUE(ForgetRoleData(n));
     SPlayer* p = EnterAt(93, name, 0);
     SPlayer* q = EnterAt(94, other, 1);
     ASSERT_NE(p, nullptr);
@@ -291,7 +276,6 @@ TEST_F(RideDb, DismissalSeatAndDropRefusal) {
 
 TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
     const char* name = "RideDrain";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(95, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -359,7 +343,6 @@ TEST_F(RideDb, DrainToDismissalAndTheAvatarsStateChanges) {
 
 TEST_F(RideDb, RenamingARide) {
     const char* name = "RideNamer";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(96, name, 0);
     ASSERT_NE(p, nullptr);
     u32 id = 0;
@@ -388,7 +371,7 @@ TEST_F(RideDb, RenamingARide) {
     EXPECT_EQ(renames[0], "RideRename(" + std::to_string(id) + ",'Thunder')");
     // The name comes back with the "Ride" block at the next login.
     Leave(p, 96);
-    SPlayer* again = EnterAt(96, name, 0);
+    SPlayer* again = EnterAt(96, name, 0, true);
     ASSERT_NE(again, nullptr);
     OnWorld([&] {
         ASSERT_NE(again->GetRideList().GetCurActivatedRide(), nullptr);
@@ -399,7 +382,6 @@ TEST_F(RideDb, RenamingARide) {
 
 TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
     const char* name = "RideFeeder";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(99, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -467,7 +449,6 @@ TEST_F(RideDb, FeedingChancesTheFailureBonusAndTheLastLevel) {
 
 TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
     const char* name = "RideReviver";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(100, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -528,7 +509,6 @@ TEST_F(RideDb, RevivalKeepsTheBagSizeAndTheLockedColour) {
 
 TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
     const char* name = "RideScholar";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(101, name, 0);
     ASSERT_NE(p, nullptr);
     const i32 wasOn = SGetCenterComShrData(6666);
@@ -604,7 +584,6 @@ TEST_F(RideDb, SkillBooksOpenSlotsReplaceAndProtect) {
 TEST_F(RideDb, TradeOffersCountsAndTheFullBlock) {
     const char* name = "RideTrader";
     const char* other = "RideBuyer";
-    for (const char* n : {name, other}) ASSERT_TRUE(ForgetRoleData(n));
     SPlayer* p = EnterAt(95, name, 0);
     SPlayer* q = EnterAt(96, other, 1);
     ASSERT_NE(p, nullptr);
@@ -694,7 +673,6 @@ protected:
 
 TEST_F(SampleRide, ANewRoleOwnsItsRideAndSummonsIt) {
     const char* name = "SampleRider";
-    ASSERT_TRUE(ForgetRoleData(name));
     SPlayer* p = EnterAt(97, name, 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
@@ -711,7 +689,7 @@ TEST_F(SampleRide, ANewRoleOwnsItsRideAndSummonsIt) {
         l.SummonRide(0);
     });
     Leave(p, 97);
-    SPlayer* again = EnterAt(98, name, 1);
+    SPlayer* again = EnterAt(98, name, 1, true);
     ASSERT_NE(again, nullptr);
     OnWorld([&] { EXPECT_EQ(again->GetRideList().GetRideCnt(), 1); });  // not given a second time
     Leave(again, 98);

@@ -175,8 +175,7 @@ protected:
     // A player in the game on channel map 1 (null, with a failure, when it does not get there).
     SPlayer* OnChannel(u32 id, const char* name, u32 slot) {
         Enter(id, name, slot, kChannel, 2048, 2048);
-        EXPECT_TRUE(PassUntil([&] { return Player(id) && Player(id)->GetState() == SPS_INGAME; }));
-        return Player(id);
+        return InGame(id);
     }
     // A player on a running game instance of map 2 (level 0) that stands on this world.
     SPlayer* OnInstance(u32 id, const char* name, u32 slot, i32& mapIdx) {
@@ -319,6 +318,8 @@ TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
 
 TEST_F(PlayerInstance, CountsSurviveARelog) {
     MakeMap(kChannel);
+    // A new role: the count a run before saved would be counted on.
+    ASSERT_TRUE(ForgetRoleData("Rel"));
     SPlayer* p = OnChannel(84, "Rel", 0);
     ASSERT_NE(p, nullptr);
     // A new role's first day and week resets (task values 7 and 10 take their points) clear the day's counts:

@@ -641,7 +641,17 @@ protected:
     SPlayer* Enter(u32 id, const char* name, u32 slot) {
         Handoff(id, name, &conns[slot], &shared[slot]);
         Pass();
-        // A loaded machine can leave the hand-off unread by the first pass, which then sees no one loading.
+        return InGame(id);
+    }
+    // Logs the player of that id out, when there is one, and waits until the world has let go of it.
+    void Leave(SPlayer* p, u32 id) {
+        if (!p) return;
+        OnWorld([&] { p->ReqLogout(); });
+        EXPECT_TRUE(PassUntil([&] { return Player(id) == nullptr; })) << id;
+    }
+    // The player of that id once it is in the game (null, with a failure, when it does not come). A loaded
+    // machine can leave a hand-off unread by the first pass, which then sees no one loading.
+    SPlayer* InGame(u32 id) {
         auto in = [&] { return Player(id) && Player(id)->GetState() == SPS_INGAME; };
         if (!in()) PassUntil(in);
         SPlayer* p = Player(id);
