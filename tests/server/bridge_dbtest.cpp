@@ -139,28 +139,28 @@ TEST_F(Bridge, ConsoleDrivesTheServerFromStartToShutdown) {
               std::string::npos)
         << out;
     // With the statistics switched on, the call counts come every second from the center's logger.
-    ASSERT_TRUE(console.Saw("notice: <SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n", 5000)) << console.Out();
+    ASSERT_TRUE(console.Saw("notice: <SvrMsg EvtID=\"1101\" Level=\"1\"><Msg1> DBOp:\n", kReadyLineMs)) << console.Out();
     EXPECT_EQ(ReadFile(folder + "/svrstartup.log"), "");
 
     // The stop: a shut-down state at once, the ordered shut-down of the center and a final state.
     console.Write("SGetGlobalService():StopGame()\n");
-    ASSERT_TRUE(console.Saw("reply 83: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n", 10000)) << console.Out();
-    EXPECT_TRUE(console.Saw("notice: " + Notice(1014, 1, "0", "0") + "\n", 1000));
+    ASSERT_TRUE(console.Saw("reply 83: <SvrMsg SId=\"0\" RetCode=\"0\"></SvrMsg>\n", kReadyLineMs)) << console.Out();
+    EXPECT_TRUE(console.Saw("notice: " + Notice(1014, 1, "0", "0") + "\n", kReadyLineMs));
     ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server shutdowning ...") != std::string::npos; }, 30000));
     // The world printed its status on its console and sent it to the center, whose print reaches the bridge.
-    EXPECT_TRUE(console.Saw("<Msg1>WorldID:1\nPlayerNum:0\nStringRes:\n", 10000)) << console.Out();
+    EXPECT_TRUE(console.Saw("<Msg1>WorldID:1\nPlayerNum:0\nStringRes:\n", kReadyLineMs)) << console.Out();
     EXPECT_TRUE(WaitUntil([&] { return server.Stdout().find("Print World Status End\n") != std::string::npos; },
-                          10000));
+                          kReadyLineMs));
     EXPECT_NE(server.Stdout().find("Print World Status Begin\n"), std::string::npos);
     server.Write("q\n");
     int status = -1;
     ASSERT_TRUE(server.WaitExit(30000, &status));
     EXPECT_EQ(status, 0);
     // The last start-up message also goes to the console; then it sees the server gone and ends.
-    EXPECT_TRUE(console.Saw("notice: " + Notice(1101, 1, "Shutdown.ready") + "\n", 5000)) << console.Out();
+    EXPECT_TRUE(console.Saw("notice: " + Notice(1101, 1, "Shutdown.ready") + "\n", kReadyLineMs)) << console.Out();
     int cstatus = -1;
     console.Write("");
-    ASSERT_TRUE(console.WaitExit(10000, &cstatus)) << console.Err();
+    ASSERT_TRUE(console.WaitExit(kReadyLineMs, &cstatus)) << console.Err();
     EXPECT_EQ(cstatus, 0) << console.Err();
     out = console.Out();
     size_t stops = 0;

@@ -125,8 +125,7 @@ TEST(Readme, ExamplesRunAsWrittenAgainstTheSampleServer) {
     signal(SIGPIPE, SIG_IGN);
     ServerProcess server;
     ASSERT_TRUE(server.Start(run, {}));
-    ASSERT_TRUE(WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
-        << server.Log() << server.Stderr();
+    ASSERT_TRUE(server.WaitReady()) << server.Log() << server.Stderr();
 
     const std::string portText = std::to_string(port);
     for (const Example& e : examples) {

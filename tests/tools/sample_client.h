@@ -48,7 +48,7 @@ struct SampleServer {
         if (!WriteFile(run + "/svrstartup.ini", startup ? startup(ini) : ini)) return "writing the start-up file";
         signal(SIGPIPE, SIG_IGN);
         if (!server.Start(run, {})) return "starting the server";
-        if (!WaitUntil([&] { return server.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
+        if (!server.WaitReady())
             return server.Log() + server.Stderr();
         return std::string();
     }
@@ -58,7 +58,7 @@ struct SampleServer {
         port = FreeLoopbackPort();
         if (!WriteFile(run + "/svrstartup.ini", SampleStartupFile(db.config, port, 0, 0))) return "writing the start-up file";
         if (!server.Start(run, {})) return "starting the server";
-        if (!server.WaitReady(120000)) return server.Log() + server.Stderr();
+        if (!server.WaitReady()) return server.Log() + server.Stderr();
         return std::string();
     }
     // Asks the server to quit; true when it exits with status 0.

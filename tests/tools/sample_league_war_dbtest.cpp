@@ -116,7 +116,7 @@ TEST(SampleLeagueWar, ALeadersSignupShowsOnAnotherMembersPageAndStaysListedAfter
     std::remove((s.run + "/stdout.txt").c_str());
     ServerProcess again;
     ASSERT_TRUE(again.Start(s.run, {}));
-    ASSERT_TRUE(WaitUntil([&] { return again.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
+    ASSERT_TRUE(again.WaitReady())
         << again.Log() << again.Stderr();
     SampleClient c(port);
     SRoleChoice role;

@@ -64,7 +64,7 @@ TEST(SampleTaskValues, AValueSetThroughTheBridgeIsThereAfterARestart) {
     keys.Release();
     ServerProcess again;
     ASSERT_TRUE(again.Start(s.run, {}));
-    ASSERT_TRUE(WaitUntil([&] { return again.Stdout().find("Server Start ready ...") != std::string::npos; }, 120000))
+    ASSERT_TRUE(again.WaitReady())
         << again.Log() << again.Stderr();
     ASSERT_TRUE(console.Run("SGetGlobalService():CommonOP(\"SGetGlobalService():AppendPrint(tostring("
                             "CGTask:GetTaskVal(100)))\")"))

@@ -416,8 +416,7 @@ TEST(SampleWorld, ARoleChoosesTheCaveAtItsGateKillsTheLeaderAndGetsItsGiftRound)
     ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port, 0, 2)));
     ServerProcess restarted;
     ASSERT_TRUE(restarted.Start(s.run, {}));
-    ASSERT_TRUE(WaitUntil([&] { return restarted.Stdout().find("Server Start ready ...") != std::string::npos; },
-                          120000))
+    ASSERT_TRUE(restarted.WaitReady())
         << restarted.Log() << restarted.Stderr();
     SampleClient back(port);
     ASSERT_TRUE(back.Enter("caver", "Caver")) << back.Describe() << restarted.RunningLog();
@@ -474,8 +473,7 @@ TEST(SampleWorld, ARoleThatLoggedOutInTheCaveEntersOnMapOneAndMovesAlsoAfterARes
     ASSERT_TRUE(WriteFile(s.run + "/svrstartup.ini", SampleStartupFile(s.db.config, port, 0, 2)));
     ServerProcess restarted;
     ASSERT_TRUE(restarted.Start(s.run, {}));
-    ASSERT_TRUE(WaitUntil([&] { return restarted.Stdout().find("Server Start ready ...") != std::string::npos; },
-                          120000))
+    ASSERT_TRUE(restarted.WaitReady())
         << restarted.Log() << restarted.Stderr();
     {
         SampleClient c(port);
