@@ -811,6 +811,8 @@ TEST_F(MapRules, EnteringSetsTheRevivePointTheActivityAndWhereAnInstanceIsLeftFo
 
 TEST_F(MapRules, AnOwnedInstanceChecksItsOwnerAndItsDirectorSaysWhoEntersAndWhoMayLeave) {
     i32 a = MakeMap(11);
+    // The quit rows of a run before this one in the same database are not counted.
+    ASSERT_TRUE(Sql("DELETE FROM battle_quit WHERE role_uuid IN ('uuid-93', 'uuid-94')"));
     SPlayer* p = Enter(93, "Yra", 0, 11, 1000, 1000);
     SPlayer* q = Enter(94, "Zed", 1, 11, 1200, 1000);
     ASSERT_TRUE(p && q);
@@ -967,7 +969,7 @@ TEST_F(MapStats, AReleasedMapWritesItsProcessCountersUnderItsTemplateAndLevel) {
 TEST_F(MapStats, EnteringAndLeavingGiveTheMapsStatusesAndTheEntryIsCounted) {
     MakeMap(46);
     MakeMap(50);
-    SPlayer* p = Enter(93, "Zed", 0, 46, 5000, 5000);
+    SPlayer* p = Enter(97, "Zeb", 0, 46, 5000, 5000);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SWorldStatisticMgr* st = SGetWorldStatistic();

@@ -82,8 +82,7 @@ protected:
     void LogIn(u32 id, const char* name, u32 slot) {
         Handoff(id, name, &conns[slot], &shared[slot]);
         Pass();
-        ASSERT_NE(Player(id), nullptr);
-        ASSERT_EQ(Player(id)->GetState(), SPS_INGAME);
+        ASSERT_NE(InGame(id), nullptr);
     }
     void LogOut(u32 id) {
         OnWorld([&] { Set().FindPlayer(id)->ReqLogout(); });
@@ -420,6 +419,7 @@ TEST_F(PlayerComps, CoolDownCutPriceGrowsWithTheCutsAndANothingPriceAsksNoPaymen
 // Titles expire three a second from where the last check stopped; a lifetime of 0 expires at the first check
 // after the current second, -1 never. Stored worn titles and entries are read as far as the blob holds.
 TEST_F(PlayerComps, TitlesExpireThreeASecondAndBlobsReadAsFarAsTheyHold) {
+    Fresh("TitleRt");
     LogIn(89, "TitleRt", 0);
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(89);
@@ -477,7 +477,9 @@ TEST_F(PlayerComps, TitlesExpireThreeASecondAndBlobsReadAsFarAsTheyHold) {
 // Twin prayer: a player who is not praying joins one praying alone within player_twin_pray_dist (300);
 // one unit farther nothing happens; when the partner leaves, the other goes on praying alone.
 TEST_F(PlayerComps, TwinPrayerWithinReachAndAloneAgainWhenThePartnerStops) {
+    Fresh("PrayerA");
     LogIn(90, "PrayerA", 0);
+    Fresh("PrayerB");
     LogIn(91, "PrayerB", 1);
     OnWorld([&] {
         SPlayer* a = Set().FindPlayer(90);
@@ -528,6 +530,7 @@ TEST_F(PlayerComps, TwinPrayerWithinReachAndAloneAgainWhenThePartnerStops) {
 
 // The scripts' calls on the components, with their defaults: a fatigue cost's code 61, the shortcut's values.
 TEST_F(PlayerComps, ScriptsReachTheComponentsWithTheirDefaults) {
+    Fresh("CompScriptRt");
     LogIn(92, "CompScriptRt", 0);
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(92);
@@ -562,6 +565,7 @@ TEST_F(PlayerComps, ScriptsReachTheComponentsWithTheirDefaults) {
 TEST_F(PlayerComps, GainingGrantsOnceAndARewardWaitsForRoomInTheBag) {
     // An account outside the anti-addiction rule, so that gains are whole.
     shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+    Fresh("AchRwdRt");
     LogIn(93, "AchRwdRt", 0);
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(93);
@@ -596,6 +600,7 @@ TEST_F(PlayerComps, GainingGrantsOnceAndARewardWaitsForRoomInTheBag) {
 // A paid cut goes to the premium-currency agent as one IBPay; a second asks nothing while it waits; once the
 // agent has answered, a new cut is asked for again.
 TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
+    Fresh("PaidCutRt");
     LogIn(94, "PaidCutRt", 0);
     SGlobalServices* gs = SGetGlobalService();
     ASSERT_NE(gs, nullptr);
@@ -633,6 +638,7 @@ TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
 // 32-bit price would wrap to almost nothing is refused, as are counts below 1 and prices above the bag's money.
 TEST_F(PlayerComps, EnergyPointsAreBoughtInTheirWindowAtAPriceThatCannotWrap) {
     shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+    Fresh("EnergyRt");
     LogIn(95, "EnergyRt", 0);
     OnWorld([&] {
         SPlayer* p = Set().FindPlayer(95);

@@ -690,6 +690,9 @@ protected:
             << why;
         Handoff(id, name, &conns[slot], &shared[slot]);
         Pass();
+        // A loaded machine can leave the hand-off unread by the first pass.
+        auto loaded = [&] { return Player(id) && Player(id)->GetState() != SPS_LOADING; };
+        if (!loaded()) PassUntil(loaded);
         return Player(id);
     }
     u32 IdOf(i32 npc) {
