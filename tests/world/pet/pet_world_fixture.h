@@ -65,7 +65,9 @@ protected:
     // database left its pets, rides and slot extensions in its saved parts) unless keep: then with what it
     // saved last.
     SPlayer* EnterOnMap7(u32 id, const char* name, int slot, bool keep = false) {
-        if (!keep) EXPECT_TRUE(ForgetRoleData(name));
+        if (!keep) {
+            EXPECT_TRUE(ForgetRoleData(name));
+        }
         Enter(id, name, slot, 7, 1000, 1000);
         return InGame(id);
     }
