@@ -318,8 +318,6 @@ TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
 
 TEST_F(PlayerInstance, CountsSurviveARelog) {
     MakeMap(kChannel);
-    // A new role: the count a run before saved would be counted on.
-    ASSERT_TRUE(ForgetRoleData("Rel"));
     SPlayer* p = OnChannel(84, "Rel", 0);
     ASSERT_NE(p, nullptr);
     // A new role's first day and week resets (task values 7 and 10 take their points) clear the day's counts:
