@@ -5,9 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "pak/pakfile.h"
 #include "pak/pakfile_mgr.h"
-#include "platform/ini.h"
 
 namespace {
 
@@ -29,26 +27,6 @@ STabConfigCreator* CreatorFor(const char* path, SCfgFamilyMaker make) {
 }
 
 }  // namespace
-
-SStandinIniCfg::SStandinIniCfg(const std::string& path) : m_path(path) {}
-SStandinIniCfg::~SStandinIniCfg() = default;
-
-void SStandinIniCfg::Preload() {
-    m_text.reset();
-    char* text = nullptr;
-    u32 size = 0;
-    if (SPakfileReadWhole(m_path.c_str(), &text, &size)) m_text.reset(text);
-}
-
-u32 SStandinIniCfg::Reload(const ILogicCfg*) {
-    if (!m_text) return 0;
-    std::unique_ptr<SIniCtrl> doc(new (std::nothrow) SIniCtrl);
-    if (!doc) return 0;
-    doc->Load(m_text.get());
-    m_text.reset();
-    m_doc = std::move(doc);
-    return 1;
-}
 
 i32 SRegCfgByName(ILogicCfgMgr* mgr, const SCfgDecl* decls, u32 n, const char* name) {
     if (!name) return -1;

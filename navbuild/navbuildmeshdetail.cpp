@@ -89,6 +89,19 @@ int AddEdge(SNBIntArray& edges, int maxEdges, int s, int t, int l, int r) {
     return nedges;
 }
 
+// Puts the edge a->b of a face into its triangle t (three vertices, -1 while unset): the first edge gives
+// two vertices, a later one sharing a vertex gives the third.
+void AddEdgeToTri(int* t, int a, int b) {
+    if (t[0] == -1) {
+        t[0] = a;
+        t[1] = b;
+    } else if (t[0] == b) {
+        t[2] = a;
+    } else if (t[1] == a) {
+        t[2] = b;
+    }
+}
+
 void UpdateLeftFace(SNBIntArray& edges, int e, int s, int t, int f) {
     int* edge = &edges[e * 4];
     if (edge[0] == s && edge[1] == t && edge[2] == kUndef)
@@ -519,28 +532,8 @@ void delaunayHull(int npts, const float* pts, int nhull, const int* hull, SNBInt
     }
     for (int i = 0; i < edges.Size() / 4; ++i) {
         const int* e = &edges[i * 4];
-        if (e[3] >= 0) {
-            int* t = &tris[e[3] * 4];
-            if (t[0] == -1) {
-                t[0] = e[0];
-                t[1] = e[1];
-            } else if (t[0] == e[1]) {
-                t[2] = e[0];
-            } else if (t[1] == e[0]) {
-                t[2] = e[1];
-            }
-        }
-        if (e[2] >= 0) {
-            int* t = &tris[e[2] * 4];
-            if (t[0] == -1) {
-                t[0] = e[1];
-                t[1] = e[0];
-            } else if (t[0] == e[0]) {
-                t[2] = e[1];
-            } else if (t[1] == e[1]) {
-                t[2] = e[0];
-            }
-        }
+        if (e[3] >= 0) AddEdgeToTri(&tris[e[3] * 4], e[0], e[1]);
+        if (e[2] >= 0) AddEdgeToTri(&tris[e[2] * 4], e[1], e[0]);
     }
     for (int i = 0; i < tris.Size() / 4; ++i) {
         int* t = &tris[i * 4];

@@ -34,6 +34,23 @@ T* Regrow(T* old, i64 oldCount, i64 newCount) {
     return grown;
 }
 
+// Regrows two arrays together: both are replaced, or neither (0) when either could not be made.
+template <class T, class U>
+i32 RegrowBoth(T*& a, i64 aOld, i64 aNew, U*& b, i64 bOld, i64 bNew) {
+    T* ga = Regrow(a, aOld, aNew);
+    U* gb = Regrow(b, bOld, bNew);
+    if (!ga || !gb) {
+        delete[] ga;
+        delete[] gb;
+        return 0;
+    }
+    delete[] a;
+    delete[] b;
+    a = ga;
+    b = gb;
+    return 1;
+}
+
 // Copies the next row of [p, end) into row: leading blanks, tabs and line feeds skipped, carriage returns and
 // backslashes dropped, a line feed after the first kept character or a full row ends it.
 const char* NextRow(const char* p, const char* end, char* row) {
@@ -82,17 +99,9 @@ i32 SNBMeshLoaderObj::GrowVerts(i32 adding) {
     const i64 cap = NextCap(m_vertCap, needed, adding);
     if (cap == m_vertCap) return 1;
     if (cap > kMaxEntries) return 0;
-    float* verts = Regrow(m_verts, static_cast<i64>(m_vertCount) * 3, cap * 3);
-    u32* flags = Regrow(m_flags, FlagCap(m_vertCap), FlagCap(static_cast<i32>(cap)));
-    if (!verts || !flags) {
-        delete[] verts;
-        delete[] flags;
+    if (!RegrowBoth(m_verts, static_cast<i64>(m_vertCount) * 3, cap * 3, m_flags, FlagCap(m_vertCap),
+                    FlagCap(static_cast<i32>(cap))))
         return 0;
-    }
-    delete[] m_verts;
-    delete[] m_flags;
-    m_verts = verts;
-    m_flags = flags;
     m_vertCap = static_cast<i32>(cap);
     return 1;
 }
@@ -103,17 +112,8 @@ i32 SNBMeshLoaderObj::GrowTris(i32 adding) {
     const i64 cap = NextCap(m_triCap, needed, adding);
     if (cap == m_triCap) return 1;
     if (cap > kMaxEntries) return 0;
-    i32* tris = Regrow(m_tris, static_cast<i64>(m_triCount) * 3, cap * 3);
-    float* normals = Regrow(m_normals, static_cast<i64>(m_triCount) * 3, cap * 3);
-    if (!tris || !normals) {
-        delete[] tris;
-        delete[] normals;
-        return 0;
-    }
-    delete[] m_tris;
-    delete[] m_normals;
-    m_tris = tris;
-    m_normals = normals;
+    const i64 kept = static_cast<i64>(m_triCount) * 3;
+    if (!RegrowBoth(m_tris, kept, cap * 3, m_normals, kept, cap * 3)) return 0;
     m_triCap = static_cast<i32>(cap);
     return 1;
 }

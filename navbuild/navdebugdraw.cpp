@@ -62,6 +62,19 @@ void EvalArc(float x0, float y0, float z0, float dx, float dy, float dz, float h
     out[2] = z0 + dz * t;
 }
 
+// A solid box, each face two triangles in fcol's face colour.
+template <class T>
+void DrawBox(SDDDebugDraw* dd, T minx, T miny, T minz, T maxx, T maxy, T maxz, const unsigned int* fcol) {
+    T v[8][3];
+    BoxCorners(v, minx, miny, minz, maxx, maxy, maxz);
+    dd->Begin(SDD_PRIM_TRIS, 1.0f);
+    for (int f = 0; f < 6; ++f) {
+        const int* q = kBoxFaces[f];
+        for (int k : {0, 1, 2, 2, 3, 0}) dd->Vertex(v[q[k]], fcol[f]);
+    }
+    dd->End();
+}
+
 }  // namespace
 
 // ---- Sink ----
@@ -222,26 +235,12 @@ unsigned int SDDDebugDrawGetDrawColor(unsigned int flags) {
 
 void SDDDebugDrawBox(SDDDebugDraw* dd, int minx, int miny, int minz, int maxx, int maxy, int maxz,
                      const unsigned int* fcol) {
-    int v[8][3];
-    BoxCorners(v, minx, miny, minz, maxx, maxy, maxz);
-    dd->Begin(SDD_PRIM_TRIS, 1.0f);
-    for (int f = 0; f < 6; ++f) {
-        const int* q = kBoxFaces[f];
-        for (int k : {0, 1, 2, 2, 3, 0}) dd->Vertex(v[q[k]], fcol[f]);
-    }
-    dd->End();
+    DrawBox(dd, minx, miny, minz, maxx, maxy, maxz, fcol);
 }
 
 void SDDDebugDrawBox(SDDDebugDraw* dd, float minx, float miny, float minz, float maxx, float maxy, float maxz,
                      const unsigned int* fcol) {
-    float v[8][3];
-    BoxCorners(v, minx, miny, minz, maxx, maxy, maxz);
-    dd->Begin(SDD_PRIM_TRIS, 1.0f);
-    for (int f = 0; f < 6; ++f) {
-        const int* q = kBoxFaces[f];
-        for (int k : {0, 1, 2, 2, 3, 0}) dd->Vertex(v[q[k]], fcol[f]);
-    }
-    dd->End();
+    DrawBox(dd, minx, miny, minz, maxx, maxy, maxz, fcol);
 }
 
 void SDDAppendBox(SDDDebugDraw* dd, float minx, float miny, float minz, float maxx, float maxy, float maxz,

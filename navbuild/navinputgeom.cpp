@@ -116,6 +116,18 @@ void SInputGeom::Init() {
     m_mesh = new (std::nothrow) SNBMeshLoaderObj();
 }
 
+i32 SInputGeom::FreshMesh() {
+    FreeMesh();
+    m_offMeshConCount = 0;
+    m_volumeCount = 0;
+    m_mesh = new (std::nothrow) SNBMeshLoaderObj();
+    if (!m_mesh) {
+        LogError("%s: no memory for the mesh", "load mesh");
+        return 0;
+    }
+    return 1;
+}
+
 i32 SInputGeom::IndexMesh(const char* what) {
     if (m_mesh->m_vertCount > 0) {
         SNBCalcBounds(m_mesh->m_verts, m_mesh->m_vertCount, m_meshBMin, m_meshBMax);
@@ -132,14 +144,7 @@ i32 SInputGeom::IndexMesh(const char* what) {
 }
 
 i32 SInputGeom::LoadMesh(const char* path) {
-    FreeMesh();
-    m_offMeshConCount = 0;
-    m_volumeCount = 0;
-    m_mesh = new (std::nothrow) SNBMeshLoaderObj();
-    if (!m_mesh) {
-        LogError("%s: no memory for the mesh", "load mesh");
-        return 0;
-    }
+    if (!FreshMesh()) return 0;
     if (!m_mesh->Load(path)) {
         LogError("load mesh: cannot read '%s'", path ? path : "");
         return 0;
@@ -148,14 +153,7 @@ i32 SInputGeom::LoadMesh(const char* path) {
 }
 
 i32 SInputGeom::LoadMesh(const float* points, i32 pointCount, const u32* indices, i32 triangleCount) {
-    FreeMesh();
-    m_offMeshConCount = 0;
-    m_volumeCount = 0;
-    m_mesh = new (std::nothrow) SNBMeshLoaderObj();
-    if (!m_mesh) {
-        LogError("%s: no memory for the mesh", "load mesh");
-        return 0;
-    }
+    if (!FreshMesh()) return 0;
     if (!m_mesh->Load(points, pointCount, indices, triangleCount)) {
         LogError("%s: the mesh arrays could not be read", "load mesh");
         return 0;

@@ -184,6 +184,8 @@ public:
 
 private:
     void FreeMesh();
+    // Drops the mesh, the off-mesh links and the volumes and makes an empty mesh; 0 without memory.
+    i32 FreshMesh();
     i32 IndexMesh(const char* what);
 };
 

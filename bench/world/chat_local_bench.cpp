@@ -13,6 +13,7 @@
 
 #include "bench/support/bench_line.h"
 #include "bench/support/counting_new.h"
+#include "bench/support/send_batch.h"
 #include "bench/support/zone_block_world.h"
 #include "world/society/world_chatmgr.h"
 
@@ -21,15 +22,7 @@ namespace {
 constexpr int kPerZone = 50, kPlayers = 9 * kPerZone;
 constexpr size_t kBatch = 8192;
 
-struct SBatch {
-    u8 data[kBatch];
-    size_t used = 0;
-    void Append(const u8* m, u32 n) {
-        if (used + n > kBatch) used = 0;
-        std::memcpy(data + used, m, n);
-        used += n;
-    }
-};
+using SBatch = orvbench::SSendBatch<kBatch>;
 
 std::vector<SBatch> g_batches;
 std::vector<u8> g_chatOn;

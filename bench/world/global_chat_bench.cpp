@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/send_batch.h"
 #include "bench/support/sink_conn.h"
 #include "center/cplayer_link/cplayer_link.h"
 #include "center/society/center_chatmgr.h"
@@ -46,15 +47,7 @@ constexpr u32 kBuf = 8192;
 const char kText[] = "selling two dragon scales at the west gate, whisper me";
 
 // A bare send queue: the record copied in, wrapping when full.
-struct SBareQueue {
-    u8 data[kBuf];
-    u32 used = 0;
-    void Append(const u8* m, u32 n) {
-        if (used + n > kBuf) used = 0;
-        std::memcpy(data + used, m, n);
-        used += n;
-    }
-};
+using SBareQueue = orvbench::SSendBatch<kBuf, u32>;
 
 using BenchCore = orvtest::SClosureCore;
 

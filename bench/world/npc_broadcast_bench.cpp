@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/send_batch.h"
 #include "bench/support/zone_block_world.h"
 
 namespace {
@@ -17,16 +18,7 @@ namespace {
 constexpr int kPlayers = 200;
 constexpr size_t kBatch = 8192;
 
-// One player's batch buffer: appended to, and emptied when full.
-struct SBatch {
-    u8 data[kBatch];
-    size_t used = 0;
-    void Append(const u8* m, u32 n) {
-        if (used + n > kBatch) used = 0;
-        std::memcpy(data + used, m, n);
-        used += n;
-    }
-};
+using SBatch = orvbench::SSendBatch<kBatch>;
 
 std::vector<SBatch> g_batches(kPlayers + 8);
 using orvbench::MedianNs;

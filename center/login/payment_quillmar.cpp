@@ -360,8 +360,12 @@ i32 SQuillmarPayment::SendUnbind() {
 
 i32 SQuillmarPayment::Process(u32 budget) {
     if (!m_client) return 1;
-    if (ProcessPayCnn()) ProcessPayment(budget);
-    if (m_server && ProcessChgCnn()) ProcessRecharge(budget);
+    if (ProcessPayCnn())
+        PumpLink(m_pay, m_payArea, m_info.payRecv, m_lastPayRecv, budget, &SQuillmarPayment::DropPayLink,
+                 &SQuillmarPayment::DispatchAnswer);
+    if (m_server && ProcessChgCnn())
+        PumpLink(m_chg, m_chgArea, m_info.rechargeRecv, m_lastChgRecv, budget, &SQuillmarPayment::DropRecharge,
+                 &SQuillmarPayment::DispatchNotice);
     return 1;
 }
 
@@ -438,17 +442,20 @@ i32 SQuillmarPayment::ProcessPayCnn() {
     return 0;
 }
 
-void SQuillmarPayment::ProcessPayment(u32 budget) {
-    for (u32 i = 0; i < budget && m_pay; ++i) {
-        const i32 r = GetPack(m_pay, m_payArea, m_info.payRecv);
+void SQuillmarPayment::PumpLink(IConnection* const& link, RecvArea& area, u32& counter, u32& lastRecv, u32 budget,
+                                void (SQuillmarPayment::*drop)(i32),
+                                void (SQuillmarPayment::*dispatch)(const u8*, u32)) {
+    // link is the member itself: a dispatched frame or a drop may close it.
+    for (u32 i = 0; i < budget && link; ++i) {
+        const i32 r = GetPack(link, area, counter);
         if (r < 0) {
-            DropPayLink(kErrBadLength);
+            (this->*drop)(kErrBadLength);
             return;
         }
         if (r == 0) return;
         if (r == 1) continue;
-        m_lastPayRecv = Now();
-        DispatchAnswer(m_payArea.buf, static_cast<u32>(r));
+        lastRecv = Now();
+        (this->*dispatch)(area.buf, static_cast<u32>(r));
     }
 }
 
@@ -491,20 +498,6 @@ i32 SQuillmarPayment::ProcessChgCnn() {
     m_lastChgRecv = now;
     Notify();
     return 1;
-}
-
-void SQuillmarPayment::ProcessRecharge(u32 budget) {
-    for (u32 i = 0; i < budget && m_chg; ++i) {
-        const i32 r = GetPack(m_chg, m_chgArea, m_info.rechargeRecv);
-        if (r < 0) {
-            DropRecharge(kErrBadLength);
-            return;
-        }
-        if (r == 0) return;
-        if (r == 1) continue;
-        m_lastChgRecv = Now();
-        DispatchNotice(m_chgArea.buf, static_cast<u32>(r));
-    }
 }
 
 // ---- Sequence cache ----

@@ -279,8 +279,10 @@ private:
     void DropRecharge(i32 error);
     i32 ProcessPayCnn();
     i32 ProcessChgCnn();
-    void ProcessPayment(u32 budget);
-    void ProcessRecharge(u32 budget);
+    // Up to budget frames from link (the member m_pay or m_chg), each handed to dispatch; a bad length drops
+    // the link through drop.
+    void PumpLink(IConnection* const& link, RecvArea& area, u32& counter, u32& lastRecv, u32 budget,
+                  void (SQuillmarPayment::*drop)(i32), void (SQuillmarPayment::*dispatch)(const u8*, u32));
     void DispatchAnswer(const u8* f, u32 len);
     void DispatchNotice(const u8* f, u32 len);
     void PushAccCache(u32 seq, u32 cacheId, const char* account);

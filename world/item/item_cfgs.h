@@ -1,6 +1,5 @@
 // The item subsystem's tables of the world list and its families of item templates, shops, compound shops,
-// enhancement, drops, compound randoms and inlay effects. Tables not built yet are plain readers on their
-// files (core/cfg_standin.h) behind the real class names, registration names and accessors.
+// enhancement, drops, compound randoms and inlay effects: their registration names and accessors.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"

@@ -1296,7 +1296,12 @@ private:
     i32 TplInt(i32 col, i32 def) const;
     u32 LineGroup() const { return m_lineGroup; }
     i32 LvFix(i32 stored, u32 column, u32 param) const;
+    // A compound member; the current one as combat sees it on a level-fix map.
+    i32 LvFixedCompound(u32 attr, u32 member, u32 column, u32 param) const;
     void OnCompoundChanged(u32 attr, u32 member, i32 before);
+    void OnRangeChanged(u32 attr, u32 member, u32 compoundMember, i32 before);
+    void ClampLifeToLimit();
+    void ClampManaToLimit();
     void ChkDecAITriggerVal();
     void ChkMinistunRecovery();
     u32 HasAiTriggers() const;

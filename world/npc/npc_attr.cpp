@@ -140,37 +140,42 @@ void SNpc::ModCompoundAttr(u32 attr, u32 member, i32 d) {
     OnCompoundChanged(attr, member, before);
 }
 
+void SNpc::ClampLifeToLimit() {
+    const i32 lim = GetLifeUpLimit(compound_current_idx);
+    if (m_life > lim) m_life = lim, m_chgLifeMana = 1;
+}
+
+void SNpc::ClampManaToLimit() {
+    const i32 lim = GetManaUpLimit(compound_current_idx);
+    if (m_mana > lim) m_mana = lim, m_chgLifeMana = 1;
+}
+
 void SNpc::SetLifeUpLimit(u32 member, i32 v) {
     SetCompoundAttr(SNCA_LIFEMAX, member, v);
-    i32 lim = GetLifeUpLimit(compound_current_idx);
-    if (m_life > lim) m_life = lim, m_chgLifeMana = 1;
+    ClampLifeToLimit();
 }
 
 void SNpc::ModLifeUpLimit(u32 member, i32 d) {
     ModCompoundAttr(SNCA_LIFEMAX, member, d);
-    i32 lim = GetLifeUpLimit(compound_current_idx);
-    if (m_life > lim) m_life = lim, m_chgLifeMana = 1;
+    ClampLifeToLimit();
 }
 
 void SNpc::SetManaUpLimit(u32 member, i32 v) {
     SetCompoundAttr(SNCA_MANAMAX, member, v);
-    i32 lim = GetManaUpLimit(compound_current_idx);
-    if (m_mana > lim) m_mana = lim, m_chgLifeMana = 1;
+    ClampManaToLimit();
 }
 
 void SNpc::ModManaUpLimit(u32 member, i32 d) {
     ModCompoundAttr(SNCA_MANAMAX, member, d);
-    i32 lim = GetManaUpLimit(compound_current_idx);
-    if (m_mana > lim) m_mana = lim, m_chgLifeMana = 1;
+    ClampManaToLimit();
 }
 
 // ---- range ----
 
-void SNpc::ModRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 d) {
-    if (attr >= SNRA_COUNT || member >= range_mem_num || compoundMember >= compound_memnum || d == 0) return;
+// After a range member changed: the current value stays at 0 or more, and the change flags, the player's rank
+// score (the range's middle) and the combat value follow.
+void SNpc::OnRangeChanged(u32 attr, u32 member, u32 compoundMember, i32 before) {
     SCompoundVar& c = m_range[attr].v[member];
-    i32 before = c.m[compound_current_idx];
-    c.Modify(compoundMember, d);
     if (c.m[compound_current_idx] < 0) c.m[compound_current_idx] = 0;
     m_chgRange[attr] |= static_cast<u8>(1u << (compoundMember + 4 * member));
     if (c.m[compound_current_idx] == before) return;
@@ -181,6 +186,14 @@ void SNpc::ModRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 d) {
         SendPlayerScore(attr == 0 ? 12u : 13u, static_cast<i32>(mid));
     }
     m_chgCombatVal = 1;
+}
+
+void SNpc::ModRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 d) {
+    if (attr >= SNRA_COUNT || member >= range_mem_num || compoundMember >= compound_memnum || d == 0) return;
+    SCompoundVar& c = m_range[attr].v[member];
+    i32 before = c.m[compound_current_idx];
+    c.Modify(compoundMember, d);
+    OnRangeChanged(attr, member, compoundMember, before);
 }
 
 void SNpc::SetRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 v) {
@@ -189,16 +202,7 @@ void SNpc::SetRangeAttr(u32 attr, u32 member, u32 compoundMember, i32 v) {
     if (c.m[compoundMember] == v) return;
     i32 before = c.m[compound_current_idx];
     c.Set(compoundMember, v);
-    if (c.m[compound_current_idx] < 0) c.m[compound_current_idx] = 0;
-    m_chgRange[attr] |= static_cast<u8>(1u << (compoundMember + 4 * member));
-    if (c.m[compound_current_idx] == before) return;
-    m_chgRange[attr] |= static_cast<u8>(8u << (4 * member));
-    if (m_type == npc_type_player) {
-        i64 mid = (static_cast<i64>(m_range[attr].v[0].m[compound_current_idx]) +
-                   m_range[attr].v[1].m[compound_current_idx]) / 2;
-        SendPlayerScore(attr == 0 ? 12u : 13u, static_cast<i32>(mid));
-    }
-    m_chgCombatVal = 1;
+    OnRangeChanged(attr, member, compoundMember, before);
 }
 
 // ---- the level fix ----
@@ -228,45 +232,42 @@ i32 SNpc::LvFix(i32 stored, u32 column, u32 param) const {
     return SSatAttr(static_cast<i64>(stored) * atL / own);
 }
 
+i32 SNpc::LvFixedCompound(u32 attr, u32 member, u32 column, u32 param) const {
+    const i32 v = GetCompoundAttr(attr, member);
+    return member == compound_current_idx ? LvFix(v, column, param) : v;
+}
+
 i32 SNpc::GetLifeUpLimit(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_LIFEMAX, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_LIFEUPLIMIT, 6) : v;
+    return LvFixedCompound(SNCA_LIFEMAX, member, SNLF_LIFEUPLIMIT, 6);
 }
 
 i32 SNpc::GetManaUpLimit(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_MANAMAX, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_MANAUPLIMIT, 7) : v;
+    return LvFixedCompound(SNCA_MANAMAX, member, SNLF_MANAUPLIMIT, 7);
 }
 
 i32 SNpc::GetExplode(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_EXPLODE, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_EXPLODE, 0) : v;
+    return LvFixedCompound(SNCA_EXPLODE, member, SNLF_EXPLODE, 0);
 }
 
 i32 SNpc::GetExplodeRist(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_EXPLODE_RES, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_EXPLODE_RESIST, 1) : v;
+    return LvFixedCompound(SNCA_EXPLODE_RES, member, SNLF_EXPLODE_RESIST, 1);
 }
 
 i32 SNpc::GetDotDefense(u32 k, u32 member) const {
     if (k > 1) return 0;
-    i32 v = GetCompoundAttr(SNCA_DEFENSE0 + k, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_DEFENSE, 4 + k) : v;
+    return LvFixedCompound(SNCA_DEFENSE0 + k, member, SNLF_DEFENSE, 4 + k);
 }
 
 i32 SNpc::GetIgnoreDefDamage(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_IGNORE_DEF, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_IGNORE_RESIST, 25) : v;
+    return LvFixedCompound(SNCA_IGNORE_DEF, member, SNLF_IGNORE_RESIST, 25);
 }
 
 i32 SNpc::GetFinalDecDamage(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_FINAL_DEC_DMG, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_DEC_DMG, 24) : v;
+    return LvFixedCompound(SNCA_FINAL_DEC_DMG, member, SNLF_DEC_DMG, 24);
 }
 
 i32 SNpc::GetWeaponEnergyRec(u32 member) const {
-    i32 v = GetCompoundAttr(SNCA_WEAPONENERGY_REC, member);
-    return member == compound_current_idx ? LvFix(v, SNLF_WEAPON_REC, 8) : v;
+    return LvFixedCompound(SNCA_WEAPONENERGY_REC, member, SNLF_WEAPON_REC, 8);
 }
 
 i32 SNpc::GetDotDamage(u32 k, u32 member, u32 compoundMember) const {

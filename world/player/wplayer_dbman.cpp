@@ -50,10 +50,38 @@ u32 SWPlayerDBMgr::SavePart(u8* ctx, u32 len) {
     return p ? (p->*Part)().Save(ctx, len) : 0;
 }
 
+template <auto Part>
+u32 SWPlayerDBMgr::LoadPart(u8* ctx, u32 len) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? (p->*Part)().Load(ctx, len) : 0;
+}
+
+template <auto Part>
+u32 SWPlayerDBMgr::PartRet(IProcResult* r) {
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    return p ? (p->*Part)().OnLoadRet(r) : 0;
+}
+
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
-    &SWPlayerDBMgr::LoadBaseData, &SWPlayerDBMgr::LoadSkills, nullptr, &SWPlayerDBMgr::LoadItems, &SWPlayerDBMgr::LoadTasks,
-    &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::LoadStar, nullptr,
-    &SWPlayerDBMgr::LoadHouse, nullptr, &SWPlayerDBMgr::LoadTreasure, nullptr, nullptr, nullptr,
+    &SWPlayerDBMgr::LoadBaseData,
+    &SWPlayerDBMgr::LoadSkills,
+    nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetItemList>,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetTask>,
+    &SWPlayerDBMgr::LoadStatuses,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetConstellation>,
+    nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetHouse>,
+    nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetTreasureBowl>,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
@@ -79,9 +107,25 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
 };
 
 const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
-    &SWPlayerDBMgr::OnBaseRet, &SWPlayerDBMgr::OnSkillsRet, nullptr, &SWPlayerDBMgr::OnItemsRet, &SWPlayerDBMgr::OnTasksRet,
-    &SWPlayerDBMgr::OnStatusesRet, nullptr, nullptr, nullptr, nullptr, nullptr, &SWPlayerDBMgr::OnStarRet, nullptr,
-    &SWPlayerDBMgr::OnHouseRet, nullptr, &SWPlayerDBMgr::OnTreasureRet, nullptr, nullptr, nullptr,
+    &SWPlayerDBMgr::OnBaseRet,
+    &SWPlayerDBMgr::OnSkillsRet,
+    nullptr,
+    &SWPlayerDBMgr::OnItemsRet,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetTask>,
+    &SWPlayerDBMgr::OnStatusesRet,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetConstellation>,
+    nullptr,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetHouse>,
+    nullptr,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetTreasureBowl>,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 void SWPlayerDBMgr::Init(int poolIndex) {
@@ -349,11 +393,6 @@ u32 SWPlayerDBMgr::LoadBaseData(u8* ctx, u32 len) {
     return p && SDBGetRoleBaseData(p->GetName(), ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
-u32 SWPlayerDBMgr::LoadItems(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetItemList().Load(ctx, len) : 0;
-}
-
 u32 SWPlayerDBMgr::LoadSkills(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     SNpc* npc = p ? p->GetNpc() : nullptr;
@@ -364,26 +403,6 @@ u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     char key[] = "StatusList";
     return p && p->GetNpc() && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
-}
-
-u32 SWPlayerDBMgr::LoadTasks(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTask().Load(ctx, len) : 0;
-}
-
-u32 SWPlayerDBMgr::LoadStar(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetConstellation().Load(ctx, len) : 0;
-}
-
-u32 SWPlayerDBMgr::LoadHouse(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetHouse().Load(ctx, len) : 0;
-}
-
-u32 SWPlayerDBMgr::LoadTreasure(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTreasureBowl().Load(ctx, len) : 0;
 }
 
 u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
@@ -407,22 +426,6 @@ u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
     return npc->GetStatusList()->LoadFromBuff(data, static_cast<i32>(n > 0x7fffffffu ? 0x7fffffffu : n));
 }
 
-u32 SWPlayerDBMgr::OnTasksRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTask().OnLoadRet(r) : 0;
-}
-u32 SWPlayerDBMgr::OnStarRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetConstellation().OnLoadRet(r) : 0;
-}
-u32 SWPlayerDBMgr::OnHouseRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetHouse().OnLoadRet(r) : 0;
-}
-u32 SWPlayerDBMgr::OnTreasureRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    return p ? p->GetTreasureBowl().OnLoadRet(r) : 0;
-}
 
 // ---- saving ----
 

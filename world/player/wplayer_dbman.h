@@ -141,18 +141,14 @@ private:
     void LogLine(const char* text, int event) const;
 
     // Blocks loaded by their own calls (3, 4, 11, 13, 15) and their answers.
-    u32 LoadItems(u8* ctx, u32 len);
-    u32 LoadTasks(u8* ctx, u32 len);
-    u32 LoadStar(u8* ctx, u32 len);
-    u32 LoadHouse(u8* ctx, u32 len);
-    u32 LoadTreasure(u8* ctx, u32 len);
+    // A player part whose list loads itself through the context, and its answer.
+    template <auto Part>
+    u32 LoadPart(u8* ctx, u32 len);
+    template <auto Part>
+    u32 PartRet(IProcResult* r);
     u32 LoadSkills(u8* ctx, u32 len);
     u32 LoadStatuses(u8* ctx, u32 len);
     u32 OnItemsRet(IProcResult* r);
-    u32 OnTasksRet(IProcResult* r);
-    u32 OnStarRet(IProcResult* r);
-    u32 OnHouseRet(IProcResult* r);
-    u32 OnTreasureRet(IProcResult* r);
     u32 OnSkillsRet(IProcResult* r);
     u32 OnStatusesRet(IProcResult* r);
     u32 OnBaseRet(IProcResult* r) { return OnLoadBaseDataRet(r); }

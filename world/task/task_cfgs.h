@@ -1,7 +1,6 @@
 // The task and activity tables of the configuration lists: their registration names and the calling core's
-// accessors. The task tables, time-window series, special task tables and reward item tables are real
-// (task_cfg.h, task_time.h, special_task_cfg.h, taskrwd_cfg.h, gboss_cfg.h); the activity tables not built yet stand in as
-// plain readers on their files (core/cfg_standin.h) behind their real class names.
+// accessors. The tables themselves live in task_cfg.h, task_time.h, special_task_cfg.h, taskrwd_cfg.h,
+// gboss_cfg.h, answer_cfg.h, firstgift_cfg.h and signup_cfg.h.
 #pragma once
 #include "core/cfg_list.h"
 #include "core/cfg_standin.h"
