@@ -5,6 +5,7 @@
 
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
+#include "core/tab_numbered_cols.h"
 #include "records/instance_maps.h"
 
 namespace {
@@ -61,29 +62,12 @@ SRankListSetCreator::SRankListSetCreator(const char* path) : STabConfigCreator(p
                             "ranklist_show_type"}) {
         DecColInt(col);
     }
-    char n[64];
-    for (i32 c = 0; c < kRankListCols; ++c) {
-        std::snprintf(n, sizeof n, "ranklist_col_uictrltype_%d", c);
-        DecColInt(n);
-        std::snprintf(n, sizeof n, "rkls_col_strrestype_%d", c);
-        DecColInt(n);
-        std::snprintf(n, sizeof n, "ranklist_col_strresid_%d", c);
-        DecColInt(n);
-        std::snprintf(n, sizeof n, "ranklist_col_name_%d", c);
-        DecColStr(n, 64);
-        std::snprintf(n, sizeof n, "ranklist_col_width_scale_%d", c);
-        DecColInt(n);
-    }
-    for (i32 j = 0; j < kRankListLabels; ++j) {
-        std::snprintf(n, sizeof n, "ranklist_label_name_%d", j);
-        DecColStr(n, 64);
-        std::snprintf(n, sizeof n, "ranklist_label_score_type_id%d", j);
-        DecColInt(n);
-        std::snprintf(n, sizeof n, "ranklist_label_gains_id%d", j);
-        DecColInt(n);
-        std::snprintf(n, sizeof n, "ranklist_label_is_shou_banner%d", j);
-        DecColInt(n);
-    }
+    SDecNumberedCols(*this, kRankListCols,
+                     {{"ranklist_col_uictrltype_%d"}, {"rkls_col_strrestype_%d"}, {"ranklist_col_strresid_%d"},
+                      {"ranklist_col_name_%d", 64}, {"ranklist_col_width_scale_%d"}});
+    SDecNumberedCols(*this, kRankListLabels,
+                     {{"ranklist_label_name_%d", 64}, {"ranklist_label_score_type_id%d"}, {"ranklist_label_gains_id%d"},
+                      {"ranklist_label_is_shou_banner%d"}});
 }
 ILogicCfg* SRankListSetCreator::Create() { return new (std::nothrow) SRankListSet(GetPath(), &GetDecleration()); }
 
@@ -208,15 +192,8 @@ SRankWrdSetCreator::SRankWrdSetCreator(const char* path) : STabConfigCreator(pat
     DecColInt("rankwrd_id");
     DecColStr("rankwrd_desc", 64);
     DecColInt("rankwrd_is_gains_item");
-    char n[64];
-    for (i32 i = 0; i < 10; ++i) {
-        std::snprintf(n, sizeof n, "rankwrd_gains_item%d", i);
-        DecColStr(n, 64);
-    }
-    for (i32 i = 0; i < 10; ++i) {
-        std::snprintf(n, sizeof n, "rankwrd_gains_title%d", i);
-        DecColStr(n, 64);
-    }
+    SDecNumberedCols(*this, 10, {{"rankwrd_gains_item%d", 64}});
+    SDecNumberedCols(*this, 10, {{"rankwrd_gains_title%d", 64}});
     DecColStr("rankwrd_gains_title_other", 64);
 }
 ILogicCfg* SRankWrdSetCreator::Create() { return new (std::nothrow) SRankWrdSet(GetPath(), &GetDecleration()); }

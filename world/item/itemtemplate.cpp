@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cfg_standin.h"
+#include "core/tab_numbered_cols.h"
 #include "core/ini_config.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -84,26 +85,6 @@ struct SLogItemList {
 };
 SLogItemList g_LogList;
 
-// Numbered int columns: fmt's %d from 0 to n - 1.
-void DecInts(STabConfigCreator& c, const char* fmt, int n) {
-    char name[64];
-    for (int k = 0; k < n; ++k) {
-        std::snprintf(name, sizeof name, fmt, k);
-        c.DecColInt(name);
-    }
-}
-
-// Numbered pairs of int columns, the two alternating: fmtA 0, fmtB 0, fmtA 1, ...
-void DecIntPairs(STabConfigCreator& c, const char* fmtA, const char* fmtB, int n) {
-    char name[64];
-    for (int k = 0; k < n; ++k) {
-        std::snprintf(name, sizeof name, fmtA, k);
-        c.DecColInt(name);
-        std::snprintf(name, sizeof name, fmtB, k);
-        c.DecColInt(name);
-    }
-}
-
 ILogicCfg* CfgOf(const ILogicCfgReader* r) { return r ? r->GetCfg() : nullptr; }
 
 }  // namespace
@@ -127,7 +108,7 @@ SItemTemplateCreator::SItemTemplateCreator(const char* path) : STabConfigCreator
     for (const char* n : {"item_attr_status_0", "item_attr_bs_nobroken_status", "item_attr_group",
                           "item_attr_cdtime", "item_attr_actiontime", "item_attr_log_lv", "item_attr_figure_part"})
         i(n);
-    DecIntPairs(*this, "item_attr_res_prof%d_man", "item_attr_res_prof%d_woman", 5);
+    SDecNumberedCols(*this, 5, {{"item_attr_res_prof%d_man"}, {"item_attr_res_prof%d_woman"}});
     i("item_attr_lvreq");
     t("item_attr_reqpro", 64);
     for (const char* n : {"item_attr_candiscard", "item_attr_canexchange", "item_attr_cansell", "item_attr_dropmode",
@@ -137,21 +118,21 @@ SItemTemplateCreator::SItemTemplateCreator(const char* path) : STabConfigCreator
     t("item_attr_inlay_desc", 40);
     i("item_attr_flags");
     i("item_attr_useaction");
-    DecInts(*this, "item_attr_cate_%d", 3);
-    DecIntPairs(*this, "item_random_skill_id_%d", "item_random_skill_prob_%d", 3);
+    SDecNumberedCols(*this, 3, {{"item_attr_cate_%d"}});
+    SDecNumberedCols(*this, 3, {{"item_random_skill_id_%d"}, {"item_random_skill_prob_%d"}});
     i("item_attr_active_type");
     i("item_attr_active_cnt");
-    DecInts(*this, "item_attr_active_type_%d", 5);
-    DecInts(*this, "item_attr_active_val_%d", 5);
+    SDecNumberedCols(*this, 5, {{"item_attr_active_type_%d"}});
+    SDecNumberedCols(*this, 5, {{"item_attr_active_val_%d"}});
     i("item_attr_active_elem");
-    DecIntPairs(*this, "item_attr_select_type_%d", "item_attr_select_val_%d", 3);
-    DecInts(*this, "item_attr_upgrade_main_%d", 5);
+    SDecNumberedCols(*this, 3, {{"item_attr_select_type_%d"}, {"item_attr_select_val_%d"}});
+    SDecNumberedCols(*this, 5, {{"item_attr_upgrade_main_%d"}});
     i("item_attr_fatigue");
     i("item_attr_relsound");
     i("item_random_attr_type_methord");
-    DecIntPairs(*this, "item_random_attr_type_%d", "item_random_attr_val_%d", 5);
-    DecIntPairs(*this, "item_attr_batch_rand_id_%d", "item_attr_batch_rand_p_%d", 10);
-    DecInts(*this, "item_attr_random_color_%d", 6);
+    SDecNumberedCols(*this, 5, {{"item_random_attr_type_%d"}, {"item_random_attr_val_%d"}});
+    SDecNumberedCols(*this, 10, {{"item_attr_batch_rand_id_%d"}, {"item_attr_batch_rand_p_%d"}});
+    SDecNumberedCols(*this, 6, {{"item_attr_random_color_%d"}});
     for (const char* n : {"item_attr_value", "item_attr_inlay_effect_table", "item_attr_droppickstatus",
                           "item_attr_random_potency_max", "item_attr_random_potency_min",
                           "item_attr_tips_param_type", "item_attr_use_times", "item_attr_overdate_time",
@@ -173,7 +154,7 @@ SItemRandomBatchSetCreator::SItemRandomBatchSetCreator(const char* path) : STabC
                           "item_random_batch_vachoice_param", "item_random_batch_prob_min",
                           "item_random_batch_prob_max"})
         DecColInt(n);
-    DecIntPairs(*this, "item_random_batch_%d_attr_type", "item_random_batch_%d_attr_val", 5);
+    SDecNumberedCols(*this, 5, {{"item_random_batch_%d_attr_type"}, {"item_random_batch_%d_attr_val"}});
     DecColInt("item_random_batch_status_0");
     DecColStr("item_random_batch_userdesc", 64);
 }

@@ -63,25 +63,11 @@ u32 SWPlayerDBMgr::PartRet(IProcResult* r) {
 }
 
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
-    &SWPlayerDBMgr::LoadBaseData,
-    &SWPlayerDBMgr::LoadSkills,
-    nullptr,
-    &SWPlayerDBMgr::LoadPart<&SPlayer::GetItemList>,
-    &SWPlayerDBMgr::LoadPart<&SPlayer::GetTask>,
-    &SWPlayerDBMgr::LoadStatuses,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    &SWPlayerDBMgr::LoadPart<&SPlayer::GetConstellation>,
-    nullptr,
-    &SWPlayerDBMgr::LoadPart<&SPlayer::GetHouse>,
-    nullptr,
-    &SWPlayerDBMgr::LoadPart<&SPlayer::GetTreasureBowl>,
-    nullptr,
-    nullptr,
-    nullptr,
+    &SWPlayerDBMgr::LoadBaseData, &SWPlayerDBMgr::LoadSkills, nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetItemList>, &SWPlayerDBMgr::LoadPart<&SPlayer::GetTask>,
+    &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &SWPlayerDBMgr::LoadPart<&SPlayer::GetConstellation>, nullptr, &SWPlayerDBMgr::LoadPart<&SPlayer::GetHouse>,
+    nullptr, &SWPlayerDBMgr::LoadPart<&SPlayer::GetTreasureBowl>, nullptr, nullptr, nullptr,
 };
 
 const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
@@ -107,25 +93,11 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
 };
 
 const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
-    &SWPlayerDBMgr::OnBaseRet,
-    &SWPlayerDBMgr::OnSkillsRet,
-    nullptr,
-    &SWPlayerDBMgr::OnItemsRet,
-    &SWPlayerDBMgr::PartRet<&SPlayer::GetTask>,
-    &SWPlayerDBMgr::OnStatusesRet,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    &SWPlayerDBMgr::PartRet<&SPlayer::GetConstellation>,
-    nullptr,
-    &SWPlayerDBMgr::PartRet<&SPlayer::GetHouse>,
-    nullptr,
-    &SWPlayerDBMgr::PartRet<&SPlayer::GetTreasureBowl>,
-    nullptr,
-    nullptr,
-    nullptr,
+    &SWPlayerDBMgr::OnBaseRet, &SWPlayerDBMgr::OnSkillsRet, nullptr, &SWPlayerDBMgr::OnItemsRet,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetTask>, &SWPlayerDBMgr::OnStatusesRet, nullptr, nullptr, nullptr, nullptr,
+    nullptr, &SWPlayerDBMgr::PartRet<&SPlayer::GetConstellation>, nullptr,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetHouse>, nullptr, &SWPlayerDBMgr::PartRet<&SPlayer::GetTreasureBowl>, nullptr,
+    nullptr, nullptr,
 };
 
 void SWPlayerDBMgr::Init(int poolIndex) {
