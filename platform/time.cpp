@@ -85,15 +85,22 @@ i64 OnTheHour(_ORV_DATETIME& out, i32 hour) {
     SToDataTime(t, out);
     return t;
 }
+
+// A setting left unset reads -1, and no clock shows -1:00:00. Such an hour or weekday counts as 0, so that a
+// point is its own point and a reset taken at it does not come again at every check.
+i32 InRange(i32 v, i32 top) { return v < 0 || v > top ? 0 : v; }
 }  // namespace
 
 i64 SFixPointDayTime(u32 time, i32 hour, _ORV_DATETIME& out) {
+    hour = InRange(hour, 23);
     SToDataTime(time, out);
     if (out.hour < hour) SToDataTime(time >= kDay ? time - kDay : 0, out);
     return OnTheHour(out, hour);
 }
 
 i64 SFixPointWeakTime(u32 time, i32 weekday, i32 hour, _ORV_DATETIME& out) {
+    weekday = InRange(weekday, 6);
+    hour = InRange(hour, 23);
     SToDataTime(time, out);
     if (out.weekday < weekday || (out.weekday == weekday && out.hour < hour)) {
         SToDataTime(time >= kWeek ? time - kWeek : 0, out);

@@ -122,6 +122,19 @@ TEST(TaskTime, CalendarHelpers) {
     const u32 friday = static_cast<u32>(SFromDataTime(When(2021, 7, 2, 9, 0, 0)));
     EXPECT_EQ(STaskTimeObj::FixPointWeakTime(friday, 1, 5, out), SFromDataTime(When(2021, 6, 28, 5, 0, 0)));
     EXPECT_EQ(out.month, 6);  // across the month
+
+    // An unset hour or weekday (-1) counts as 0: the point of a point is itself, so the day's and the week's
+    // resets, which compare now with the point of the stored point, come once and not at every check.
+    const u32 noon = static_cast<u32>(SFromDataTime(When(2021, 6, 16, 12, 0, 0)));  // a Wednesday
+    for (i32 bad : {-1, 24, 99}) {
+        SCOPED_TRACE(bad);
+        const i64 day = STaskTimeObj::FixPointDayTime(noon, bad, out);
+        EXPECT_EQ(day, SFromDataTime(When(2021, 6, 16, 0, 0, 0)));
+        EXPECT_EQ(STaskTimeObj::FixPointDayTime(static_cast<u32>(day), bad, out), day);
+        const i64 week = STaskTimeObj::FixPointWeakTime(noon, bad, bad, out);
+        EXPECT_EQ(week, SFromDataTime(When(2021, 6, 13, 0, 0, 0)));  // Sunday, weekday 0
+        EXPECT_EQ(STaskTimeObj::FixPointWeakTime(static_cast<u32>(week), bad, bad, out), week);
+    }
 }
 
 TEST(TaskTime, SeriesTable) {
