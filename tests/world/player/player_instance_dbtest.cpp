@@ -317,6 +317,7 @@ TEST_F(PlayerInstance, StoredBlobsLoadByTheirVersionAndLength) {
 }
 
 TEST_F(PlayerInstance, CountsSurviveARelog) {
+    ASSERT_TRUE(ForgetRoleData("Rel"));  // an earlier run's count is saved under this role
     MakeMap(kChannel);
     SPlayer* p = OnChannel(84, "Rel", 0);
     ASSERT_NE(p, nullptr);
