@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/send_batch.h"
 #include "core/server_interface_imp.h"
 #include "core/world_communication.h"
 #include "world/map/map.h"
@@ -24,17 +25,7 @@
 
 namespace {
 
-constexpr size_t kBatch = 8192;
-
-struct SBatch {
-    u8 data[kBatch];
-    size_t used = 0;
-    void Append(const u8* m, u32 n) {
-        if (used + n > kBatch) used = 0;
-        std::memcpy(data + used, m, n);
-        used += n;
-    }
-};
+using SBatch = orvbench::SSendBatch<8192>;
 
 std::vector<SBatch> g_batches;
 std::vector<SNpc*> g_avatarOf;
