@@ -29,10 +29,11 @@ constexpr u32 kWakeToken = 0xFFFFFFFFu;
 // core's pass (its yield alone takes tens of microseconds), so that an owner's reply and the peer's next
 // packet find a thread awake instead of paying for a wake-up each.
 constexpr u64 kSpinNs = 300 * 1000;
-// Only a pass that worked this many sockets starts or prolongs the polling: a lone connection's traffic is
-// served by blocking waits, since a poller on a shared machine loses its processor and answers later than a
-// thread the kernel wakes, and burns a core between the packets besides.
-constexpr i32 kSpinSockets = 2;
+// Only a pass that took a full batch of sockets starts or prolongs the polling: under play every pass works a
+// few sockets, and a poller kept going by them burned most of a core that blocking waits leave free (their
+// round trips were no slower). A lone connection is served by blocking waits too, since a poller on a shared
+// machine loses its processor and answers later than a thread the kernel wakes.
+constexpr i32 kSpinSockets = kMaxWaitEvents;
 // A blocked input-output thread is woken by its sockets and by owners; the time-out only bounds a lost wake-up.
 constexpr i32 kIdleWaitMs = 50;
 // A poller whose last pass is older than this is taken for descheduled: owners wake a blocked thread.
