@@ -62,7 +62,7 @@ TEST(BridgeConsole, BadInputIsRefusedWithAClearMessage) {
 TEST(BridgeConsole, RingsThatExistAlreadyAreNotTakenOver) {
     orvtest::TempDir dir;
     orvtest::RingKeyReservation keys;
-    std::string name = orvtest::FreeRingName("console");
+    std::string name = keys.Draw("console");
     ASSERT_EQ(system(("mkdir '" + dir.file(name) + "'").c_str()), 0);
     i32 id = SShmCreate((name + "_WR").c_str(), 4096);
     ASSERT_GE(id, 0);

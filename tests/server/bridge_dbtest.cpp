@@ -17,8 +17,8 @@ namespace {
 std::string BaseOf(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
 
 // A run folder inside dir whose ring keys name no segment.
-std::string RunFolder(const TempDir& dir) {
-    std::string path = dir.file(FreeRingName("bridge"));
+std::string RunFolder(const TempDir& dir, RingKeyReservation& keys) {
+    std::string path = dir.file(keys.Draw("bridge"));
     if (system(("mkdir -p '" + path + "'").c_str()) != 0) return "";
     return path;
 }
@@ -71,7 +71,7 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(SharedDb(db, &why)) << why;
-        folder = RunFolder(dir);
+        folder = RunFolder(dir, keys);
         ASSERT_TRUE(Prepare(dir, folder, db));
     }
     DbConfig db;

@@ -23,7 +23,7 @@ TEST(SampleChatLog, AtSpyLevelTwoALineIsLoggedAndToldToTheBridgeAndAtZeroNeither
         }
         return WriteFile(f, t);
     };
-    ASSERT_EQ(StartWithConsole(s, console, FreeRingName("chatlog"), adjust), "") << console.Err();
+    ASSERT_EQ(StartWithConsole(s, console, "chatlog", adjust), "") << console.Err();
     SampleClient a(s.port);
     ASSERT_TRUE(a.Enter("spied", "Spied")) << a.Describe() << s.server.RunningLog();
     auto logged = [&] {

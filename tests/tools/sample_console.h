@@ -7,14 +7,14 @@
 
 namespace orvtest {
 
-// Starts s on a run folder of that name with the console attached first; "" when all went well. adjust and
+// Starts s on a run folder named for prefix with the console attached first; "" when all went well. adjust and
 // seed as for SampleServer::Start.
-inline std::string StartWithConsole(SampleServer& s, BridgeConsole& console, const std::string& name,
+inline std::string StartWithConsole(SampleServer& s, BridgeConsole& console, const std::string& prefix,
                                     const std::function<bool(const std::string&)>& adjust = {},
                                     const std::function<bool(const DbConfig&)>& seed = {}) {
     RingKeyReservation keys;
     return s.Start(
-        name,
+        keys.Draw(prefix),
         [&](const std::string& run) {
             return (!adjust || adjust(run)) && WriteFile(run + "/svrstartup.ini", "") &&
                    console.Start(s.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) && console.WaitReady() &&

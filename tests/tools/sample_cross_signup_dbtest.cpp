@@ -56,7 +56,8 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
         for (const auto& k : crossKeys) keys.push_back({"[Cross]", k[0], k[1]});
         return SetIniKeys(ini, keys);
     };
-    ASSERT_EQ(child.Start(FreeRingName("xchild")), "");
+    RingKeyReservation childKeys;  // no console's rings under the child's name
+    ASSERT_EQ(child.Start(childKeys.Draw("xchild")), "");
 
     // The parent: the sample's cross-server file with its own database and the child's in GNode0, whose
     // missing port the client library's environment variable gives.
@@ -89,7 +90,7 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
                (ringKeys.Release(), true);
     };
     auto childDbPort = [&](const DbConfig&) { return setenv("MYSQL_TCP_PORT", std::to_string(cdb.port).c_str(), 1) == 0; };
-    const std::string started = parent.Start(FreeRingName("xparent"), adjust, 0, childDbPort);
+    const std::string started = parent.Start(ringKeys.Draw("xparent"), adjust, 0, childDbPort);
     unsetenv("MYSQL_TCP_PORT");
     ASSERT_EQ(started, "") << console.Err();
     // A child that found no parent at its start tries again every 30 s.

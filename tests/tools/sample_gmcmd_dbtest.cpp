@@ -75,7 +75,7 @@ TEST(SampleGmCmd, TheBridgeGivesAnItemShowsABannerMailsKicksAndFreezesWhileAClie
                console.Start(s.dir.path(), {"-i", "-s", run + "/svrstartup.ini"}, run) && console.WaitReady() &&
                (keys.Release(), true);
     };
-    ASSERT_EQ(s.Start(FreeRingName("gmcmd"), adjust), "") << console.Err();
+    ASSERT_EQ(s.Start(keys.Draw("gmcmd"), adjust), "") << console.Err();
     SampleClient c(s.port);
     ASSERT_TRUE(c.Enter("gmee", "Gmee")) << c.Describe() << s.server.RunningLog();
 

@@ -11,7 +11,7 @@ namespace {
 TEST(SampleLeagueSort, AMemberSearchListsOnlineMembersByPositionBeforeTheOneLoggedOutAndPagesAsAsked) {
     SampleServer s;
     BridgeConsole console;
-    ASSERT_EQ(StartWithConsole(s, console, FreeRingName("lgsort")), "") << console.Err();
+    ASSERT_EQ(StartWithConsole(s, console, "lgsort"), "") << console.Err();
     auto a = std::make_unique<SampleClient>(s.port);
     auto b = std::make_unique<SampleClient>(s.port);
     auto c = std::make_unique<SampleClient>(s.port);

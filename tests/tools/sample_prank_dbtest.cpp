@@ -15,7 +15,7 @@ constexpr i32 kLevelList = 1, kLevelScore = 6, kLevelRow = 6;  // row 6 of the p
 TEST(SamplePointRank, AGmRefreshRanksTheSavedPointsForTheClientAndAClearEmptiesTheRanking) {
     SampleServer s;
     BridgeConsole console;
-    ASSERT_EQ(StartWithConsole(s, console, FreeRingName("prank"), {},
+    ASSERT_EQ(StartWithConsole(s, console, "prank", {},
                                [](const DbConfig& db) {
                                    return SqlCaller(db).Exec(
                                        "INSERT INTO rank_point (point_id, key_uuid, role_name, point_text, value, "

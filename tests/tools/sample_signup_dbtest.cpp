@@ -14,7 +14,7 @@ TEST(SampleSignup, PlayersSignUpHearTheCenterLeaveAndSignUpAgain) {
     SampleServer s;
     BridgeConsole console;
     RingKeyReservation keys;
-    const std::string name = FreeRingName("signup");
+    const std::string name = keys.Draw("signup");
     // The console goes first: the server attaches to its rings and takes the start-up file through it.
     ASSERT_EQ(s.Start(name,
                       [&](const std::string& run) {

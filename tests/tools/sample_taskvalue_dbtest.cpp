@@ -49,7 +49,7 @@ TEST(SampleTaskValues, AValueSetThroughTheBridgeIsThereAfterARestart) {
     SampleServer s;
     {
         BridgeConsole console;
-        ASSERT_EQ(StartWithConsole(s, console, FreeRingName("gtask")), "") << console.Err();
+        ASSERT_EQ(StartWithConsole(s, console, "gtask"), "") << console.Err();
         ASSERT_TRUE(console.Run("CGTask:ChgTaskVal(100, 7)")) << console.Out();
         ASSERT_TRUE(s.Stop()) << s.server.Stderr();
     }
@@ -79,7 +79,7 @@ TEST(SampleTaskValues, AnActivityOpeningSoonIsAnnouncedOnceAndThenOpens) {
     SampleServer s;
     BridgeConsole console;
     // Far from now at the start, so that nothing is announced before the client is in.
-    ASSERT_EQ(StartWithConsole(s, console, FreeRingName("gtaskact"),
+    ASSERT_EQ(StartWithConsole(s, console, "gtaskact",
                                [](const std::string& run) { return SetActivityWindow(run, time(nullptr) + 4 * 3600); }),
               "")
         << console.Err();
