@@ -100,8 +100,7 @@ char* SFormatHeadName(const char* fmt, const char* roleName, char* out, u32 size
 SNpcSet::~SNpcSet() { Unit(); }
 
 u32 SNpcSet::Init() {
-    m_ids.clear();
-    m_walk = m_saveCursor = m_ids.end();
+    m_ids.Clear();
     m_walkCounter = m_saveSeq = m_deleteSeq = m_saveState = m_stepSaved = 0;
     m_shutdownTime = 0;
     if (!SPublishScriptGlobal(this, "SNpcSet", "NpcSet")) return 0;
@@ -113,13 +112,14 @@ u32 SNpcSet::Init() {
 }
 
 void SNpcSet::Unit() {
-    m_walk = m_ids.begin();
-    while (m_walk != m_ids.end()) {
-        i32 idx = (m_walk++)->second;
-        Destroy(idx);
+    u32& walk = m_ids.Cursor(SNpcIdIndex::kWalk);
+    walk = m_ids.NextLive(0);
+    while (walk != SNpcIdIndex::kEnd) {
+        const u32 pos = walk;
+        walk = m_ids.NextLive(pos + 1);
+        Destroy(m_ids.At(pos).slot);
     }
-    m_ids.clear();
-    m_walk = m_saveCursor = m_ids.end();
+    m_ids.Clear();
 }
 
 u32 SNpcSet::ReloadScripts() {
@@ -372,7 +372,7 @@ void SNpcSet::SchedulCreateNpcUseTemplate(SNpc* ref, u32 templateId, i32 level, 
 u32 SNpcSet::Add(i32 npc, i32 mapIndex, const SLogicVector& pos) {
     SNpc* n = SNpcStore::GetNpc(npc);
     SMap* map = LiveMap(mapIndex);
-    if (!n || !map || n->GetMap() || m_ids.count(n->GetID())) return 0;
+    if (!n || !map || n->GetMap() || m_ids.Has(n->GetID())) return 0;
     u32 ok = 0;
     if (n->GetKind() == npc_type_player) {
         SPlayer* p = OwnerOf(n);
@@ -381,7 +381,7 @@ u32 SNpcSet::Add(i32 npc, i32 mapIndex, const SLogicVector& pos) {
         ok = map->AddNpc(n, pos);
     }
     if (!ok) return 0;
-    m_ids[n->GetID()] = npc;
+    m_ids.Insert(n->GetID(), npc);
     return 1;
 }
 
@@ -403,11 +403,7 @@ void SNpcSet::Remove(i32 npc) {
                       static_cast<i32>(n->GetMap()->GetTemplateID()));
         RunLog(line);
     }
-    auto it = m_ids.find(n->GetID());
-    if (it == m_ids.end() || it->second != npc) return;
-    if (m_walk == it) ++m_walk;
-    if (m_saveCursor == it) ++m_saveCursor;
-    m_ids.erase(it);
+    m_ids.Erase(n->GetID(), npc);
 }
 
 void SNpcSet::Destroy(i32 index) {
@@ -423,33 +419,39 @@ void SNpcSet::Destroy(i32 index) {
 
 i32 SNpcSet::FindNpcIdxByID(u32 id) const {
     if (id == 0) return -1;
-    auto it = m_ids.find(id);
-    return it == m_ids.end() ? -1 : it->second;
+    return m_ids.Find(id);
 }
 
 SNpc* SNpcSet::FindNpcByID(u32 id) const { return SNpcStore::GetNpc(FindNpcIdxByID(id)); }
 
 SNpc* SNpcSet::FindNpcByTemplateID(u32 templateId) const {
-    for (const auto& [id, idx] : m_ids)
-        if (SNpc* n = SNpcStore::GetNpc(idx); n && n->GetTemplateId() == templateId) return n;
-    return nullptr;
+    SNpc* found = nullptr;
+    m_ids.Any([&](u32, i32 idx) {
+        SNpc* n = SNpcStore::GetNpc(idx);
+        return n && n->GetTemplateId() == templateId && (found = n);
+    });
+    return found;
 }
 
 i32 SNpcSet::FindNpcIdxByName(const char* name) const {
     if (!name) return -1;
-    for (const auto& [id, idx] : m_ids)
-        if (SNpc* n = SNpcStore::GetNpc(idx); n && std::strcmp(n->GetName(), name) == 0) return idx;
-    return -1;
+    i32 found = -1;
+    m_ids.Any([&](u32, i32 idx) {
+        SNpc* n = SNpcStore::GetNpc(idx);
+        return n && std::strcmp(n->GetName(), name) == 0 && (found = idx, true);
+    });
+    return found;
 }
 
 SNpc* SNpcSet::FindNpcByName(const char* name) const { return SNpcStore::GetNpc(FindNpcIdxByName(name)); }
 
 SNpc* SNpcSet::FindNpcBySpawnID(i32 spawnId) const {
-    for (const auto& [id, idx] : m_ids)
-        if (SNpc* n = SNpcStore::GetNpc(idx);
-            n && n->GetKind() != npc_type_player && n->GetUnaryAttr(SNUA_SPAWNID) == spawnId)
-            return n;
-    return nullptr;
+    SNpc* found = nullptr;
+    m_ids.Any([&](u32, i32 idx) {
+        SNpc* n = SNpcStore::GetNpc(idx);
+        return n && n->GetKind() != npc_type_player && n->GetUnaryAttr(SNUA_SPAWNID) == spawnId && (found = n);
+    });
+    return found;
 }
 
 const char* SNpcSet::GetNpcName(u32 templateId) const {

@@ -4,12 +4,11 @@
 // actors, steers the senders' avatars by the client messages 3-11 and keeps savable actors in the data database.
 // Everything runs on the runner of its world core.
 #pragma once
-#include <map>
-
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
 #include "platform/logic_math.h"
 #include "records/cplayer_shrdata.h"
+#include "world/npc/npc_id_index.h"
 
 class SMap;
 class SNpc;
@@ -87,7 +86,7 @@ public:
     i32 FindNpcIdxByName(const char* name) const;
     SNpc* FindNpcByName(const char* name) const;
     SNpc* FindNpcBySpawnID(i32 spawnId) const;
-    u32 GetNpcCount() const { return static_cast<u32>(m_ids.size()); }
+    u32 GetNpcCount() const { return m_ids.Size(); }
     // Template columns: the name ("" when unknown), the dialogue id (0 when negative or unknown), the revive
     // frames (0 when unknown).
     const char* GetNpcName(u32 templateId) const;
@@ -120,8 +119,8 @@ public:
     template <class F>
     void WalkFrame(F&& tick);
     u32 GetWalkCounter() const { return m_walkCounter; }
-    // The id map (unique id to pool slot), for walks outside the module (benchmarks).
-    const std::map<u32, i32>& GetIdMap() const { return m_ids; }
+    // The id index (unique id to pool slot), for walks outside the module (benchmarks).
+    const SNpcIdIndex& GetIdIndex() const { return m_ids; }
 
     // ---- saved actors ----
     // Every call goes to the core's own data database with a context [2][op][...]: save [2][0][u32 sequence]
@@ -181,14 +180,10 @@ public:
     void ProcessClientMsg(int playerIndex, const u8* msg, int len) override;
 
 private:
-    using IdMap = std::map<u32, i32>;
-    SNpc* WalkActor(IdMap::iterator it) const;
     // Turns a new actor toward its face target or face point.
     void FaceNew(SNpc* npc, SMap* map, SNpc* faceTarget, u32 facePoint) const;
 
-    IdMap m_ids;
-    IdMap::iterator m_walk = m_ids.end();
-    IdMap::iterator m_saveCursor = m_ids.end();
+    SNpcIdIndex m_ids;
     u32 m_walkCounter = 0;
     u32 m_saveSeq = 0, m_deleteSeq = 0;
     u32 m_saveState = 0;
@@ -216,22 +211,23 @@ IWorldLogicModule* SMakeWorldNpcWorldModule(u32 slot);
 template <class F>
 void SNpcSet::WalkFrame(F&& tick) {
     u32 parity = ++m_walkCounter & 1;
-    m_walk = m_ids.begin();
-    while (m_walk != m_ids.end()) {
+    u32& walk = m_ids.Cursor(SNpcIdIndex::kWalk);
+    walk = m_ids.NextLive(0);
+    while (walk != SNpcIdIndex::kEnd) {
         // The cursor moves on first, so a tick that destroys this actor or the next leaves the walk intact.
-        auto it = m_walk++;
-        if ((it->first & 1) != parity) continue;
-        u32 uid = it->first;
-        i32 idx = it->second;
-        SNpc* npc = SNpcStore::GetNpc(idx);
-        if (!npc || npc->GetID() != uid) {
+        const u32 pos = walk;
+        walk = m_ids.NextLive(pos + 1);
+        const SNpcIdIndex::Entry e = m_ids.At(pos);
+        if ((e.id & 1) != parity) continue;
+        SNpc* npc = SNpcStore::GetNpc(e.slot);
+        if (!npc || npc->GetID() != e.id) {
             // The slot was freed behind the module's back: the entry is stale.
-            if (m_saveCursor == it) ++m_saveCursor;
-            m_ids.erase(it);
+            m_ids.EraseAt(pos);
             continue;
         }
         tick(npc);
-        SNpc* after = SNpcStore::GetNpc(idx);
-        if (after && after->GetID() == uid && after->IsRemoved()) Destroy(idx);
+        SNpc* after = SNpcStore::GetNpc(e.slot);
+        if (after && after->GetID() == e.id && after->IsRemoved()) Destroy(e.slot);
     }
+    m_ids.Compact();
 }

@@ -143,29 +143,31 @@ u32 SNpcSet::DelSavedNpc(i32 index) {
 
 void SNpcSet::AutoSaveNpc() {
     SEfStatContributer stat(kEfNpcSave);
-    if (m_ids.empty()) return;
-    if (m_saveCursor == m_ids.end())
-        m_saveCursor = m_ids.begin();
-    else if (++m_saveCursor == m_ids.end())
-        m_saveCursor = m_ids.begin();
-    SNpc* n = SNpcStore::GetNpc(m_saveCursor->second);
+    if (m_ids.Empty()) return;
+    u32& cursor = m_ids.Cursor(SNpcIdIndex::kSave);
+    if (cursor != SNpcIdIndex::kEnd) cursor = m_ids.NextLive(cursor + 1);
+    if (cursor == SNpcIdIndex::kEnd) cursor = m_ids.NextLive(0);
+    SNpc* n = SNpcStore::GetNpc(m_ids.At(cursor).slot);
     if (n && n->IsSavable() && n->IsNeedSave()) SaveActor(this, n);
 }
 
 void SNpcSet::SaveAllNpc() {
     m_saveState = 1;
-    m_saveCursor = m_ids.begin();
+    m_ids.Cursor(SNpcIdIndex::kSave) = m_ids.NextLive(0);
     StepSaveNpc();
 }
 
 void SNpcSet::StepSaveNpc() {
-    if (m_saveCursor == m_ids.end()) {
+    u32& cursor = m_ids.Cursor(SNpcIdIndex::kSave);
+    if (cursor == SNpcIdIndex::kEnd) {
         m_saveState = 2;
         return;
     }
     m_stepSaved = 0;
-    while (m_saveCursor != m_ids.end()) {
-        SNpc* n = SNpcStore::GetNpc((m_saveCursor++)->second);
+    while (cursor != SNpcIdIndex::kEnd) {
+        const u32 pos = cursor;
+        cursor = m_ids.NextLive(pos + 1);
+        SNpc* n = SNpcStore::GetNpc(m_ids.At(pos).slot);
         if (!n || !n->IsSavable()) continue;
         SaveActor(this, n);
         // The next step starts on the answer to this step's last save.
