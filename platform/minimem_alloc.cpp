@@ -1,6 +1,7 @@
 #include "platform/minimem_alloc.h"
 
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,9 @@ constexpr i32 kPage = 4096;
 // A safe-pool page is carved from this offset, so that every block (slot + 4) is 8-byte aligned.
 constexpr i32 kSlotLead = 4;
 constexpr i32 kRefillTries = 32;
+constexpr size_t kHugePage = size_t{2} << 20;
+// Below this a pool's pages stay separate heap blocks: a range would hold a huge page for a few small ones.
+constexpr size_t kRangeAtLeast = 2 * kHugePage;
 
 u8* NextOf(const u8* node) {
     u8* next;
@@ -101,6 +105,24 @@ i32 SMiniBlockSafeAlloc::Create(i32 blockSize, i32 maxBlocks) {
     m_blocksPerPage = perPage;
     m_maxPages = maxPages;
     m_maxBlocks = maxBlocks;
+    m_pageStride = (static_cast<size_t>(pageSize) + 8 + 63) & ~static_cast<size_t>(63);
+    const size_t bytes = static_cast<size_t>(maxPages) * m_pageStride;
+    if (bytes >= kRangeAtLeast) {
+        // Reserved, not committed: only the pages carved are ever touched.
+        const size_t want = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+        void* at = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at != MAP_FAILED) {
+            // The range starts on a huge-page boundary; the slack before and after goes back.
+            const uintptr_t base = reinterpret_cast<uintptr_t>(at);
+            const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+            const size_t used = want - kHugePage;
+            if (start > base) munmap(at, start - base);
+            if (base + want > start + used) munmap(reinterpret_cast<void*>(start + used), base + want - start - used);
+            m_range = reinterpret_cast<u8*>(start);
+            m_rangeBytes = used;
+            (void)madvise(m_range, m_rangeBytes, MADV_HUGEPAGE);
+        }
+    }
     m_created = 1;
     return 1;
 }
@@ -115,7 +137,8 @@ i32 SMiniBlockSafeAlloc::Refill() {
         m_carving.fetch_sub(1);
         return 0;
     }
-    u8* page = static_cast<u8*>(malloc(static_cast<size_t>(m_pageSize) + 8));
+    u8* page = m_range ? m_range + static_cast<size_t>(p) * m_pageStride
+                       : static_cast<u8*>(malloc(static_cast<size_t>(m_pageSize) + 8));
     if (!page) {
         m_carving.fetch_sub(1);
         return 0;  // this page index is spent for good
@@ -287,8 +310,12 @@ i64 SMiniBlockSafeAlloc::GetUsedMem() const {
 
 void SMiniBlockSafeAlloc::Clear() {
     if (m_pages) {
-        for (i32 p = m_pageStack.Pop(); p >= 0; p = m_pageStack.Pop()) free(m_pages[p]);
+        for (i32 p = m_pageStack.Pop(); p >= 0; p = m_pageStack.Pop())
+            if (!m_range) free(m_pages[p]);
     }
+    if (m_range) munmap(m_range, m_rangeBytes);
+    m_range = nullptr;
+    m_rangeBytes = m_pageStride = 0;
     delete[] m_pages;
     delete[] m_blocks;
     delete[] m_caches;

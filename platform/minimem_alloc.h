@@ -94,6 +94,12 @@ private:
     i32 m_blocksPerPage = 0;
     i32 m_maxPages = 0;
     i32 m_maxBlocks = 0;
+    // A large pool carves its pages one after another from one reserved range backed by huge pages, so that
+    // a walk over many of its blocks (players, actors) does not miss the address cache at every block; small
+    // pools, and any pool when the range cannot be had, take each page from the heap.
+    u8* m_range = nullptr;
+    size_t m_rangeBytes = 0;
+    size_t m_pageStride = 0;
 };
 
 // Single-threaded pool of blocks of one size; freed blocks are reused last-freed-first. One thread only.

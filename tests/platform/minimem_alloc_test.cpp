@@ -44,6 +44,41 @@ TEST(SafeAlloc, LargeBlocksOnePerPage) {
     EXPECT_EQ(pool.AllocIdx(), -1);
 }
 
+// Pools of several megabytes carve their pages from one reserved range: every block of the whole pool is its
+// own, aligned and writable to its last byte, and the pool can be cleared and made again.
+TEST(SafeAlloc, LargePoolsHandOutWholeSeparateBlocksFromTheirRange) {
+    struct Case {
+        i32 blockSize, blocks;
+    };
+    for (const Case c : {Case{23000, 400}, Case{60, 200000}}) {
+        SMiniBlockSafeAlloc pool;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(pool.Create(c.blockSize, c.blocks), 1);
+            std::vector<u8*> got;
+            for (i32 b = pool.AllocIdx(); b >= 0; b = pool.AllocIdx()) {
+                u8* block = static_cast<u8*>(pool.GetBlock(b));
+                ASSERT_NE(block, nullptr);
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+                u32 header;
+                memcpy(&header, block - 4, 4);
+                ASSERT_EQ(header, static_cast<u32>(b));
+                memset(block, static_cast<int>(b & 0xFF), static_cast<size_t>(c.blockSize));
+                got.push_back(block);
+            }
+            ASSERT_GE(got.size(), static_cast<size_t>(c.blocks)) << c.blockSize;
+            // A block that overlapped another would have had its bytes or its header written over.
+            for (u8* block : got) {
+                u32 header;
+                memcpy(&header, block - 4, 4);
+                ASSERT_EQ(pool.GetBlock(static_cast<i32>(header)), block);
+                for (i32 k : {0, c.blockSize / 2, c.blockSize - 1})
+                    ASSERT_EQ(block[k], static_cast<u8>(header & 0xFF)) << c.blockSize << " block " << header;
+            }
+            pool.Clear();
+        }
+    }
+}
+
 TEST(SafeAlloc, HeaderIndexAlignmentAndReuse) {
     SMiniBlockSafeAlloc pool;
     EXPECT_EQ(pool.Create(0, 10), 0);
