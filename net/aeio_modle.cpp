@@ -156,6 +156,9 @@ i32 SAEIOModle::Create(u32 slots, u32 sendSize, u32 recvSize, u32 maxPacket) {
     }
     m_ringMem = static_cast<u8*>(mem);
     m_ringMemSize = perSlot * slots;
+    // Huge pages: the owners' and the input-output threads' walks over many sockets' rings would otherwise
+    // miss the address cache at every ring.
+    (void)madvise(mem, m_ringMemSize, MADV_HUGEPAGE);
     m_sendSize = sendSize;
     m_recvSize = recvSize;
     for (u32 i = 0; i < slots; ++i) {
