@@ -284,6 +284,8 @@ public:
 
     // ---- identity ----
     u32 IsValid() const { return m_id != 0 ? 1 : 0; }
+    // Asks for the line of the id and the removed flag, a few actors ahead of a walk.
+    void PrefetchForWalk() const { __builtin_prefetch(&m_id); }
     u32 IsRemoved() const { return m_removed; }
     void SetRemoved(u32 on) { m_removed = on ? 1 : 0; }
     u32 GetID() const { return m_id; }
@@ -1465,6 +1467,11 @@ inline SNpc* SNpcStore::GetNpc(i32 index) {
     if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return nullptr;
     SNpc* n = g_NpcSlots[index].load(std::memory_order_acquire);
     return n && n->IsValid() ? n : nullptr;
+}
+
+inline void SNpcStore::Prefetch(i32 index) {
+    if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return;
+    if (SNpc* n = g_NpcSlots[index].load(std::memory_order_relaxed)) n->PrefetchForWalk();
 }
 
 inline SMap* SNpc::GetMap() const { return m_mapIndex >= 0 ? SZoneStore::GetMap(m_mapIndex) : nullptr; }

@@ -20,6 +20,8 @@ public:
     u32 Size() const { return m_live; }
     bool Empty() const { return m_live == 0; }
     const Entry& At(u32 pos) const { return m_entries[pos]; }
+    // One past the last position, holes counted.
+    u32 End() const { return static_cast<u32>(m_entries.size()); }
 
     // The slot of a live id, else -1.
     i32 Find(u32 id) const {

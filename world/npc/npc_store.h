@@ -32,6 +32,8 @@ public:
     // The live actor in pool slot index, or null for an index outside the pool or an empty slot (inline,
     // world/npc/npc.h). Any thread may ask; only the owning world uses the actor.
     static SNpc* GetNpc(i32 index);
+    // Asks for the actor of a slot to be read in, when the slot holds one.
+    static void Prefetch(i32 index);
 
     // A slot index, or -1 when none is left: with reserved non-zero a pre-built avatar from the reserved stack,
     // else a fresh pool slot. uid gets a new unique id (never 0). The actor is not initialised yet. Any world
