@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
@@ -64,12 +65,45 @@ i32 Common(i32 key) { return Cfg(SCCS_COMMON, key); }
 i32 Wrap(i64 v) { return static_cast<i32>(static_cast<u32>(static_cast<u64>(v))); }
 i32 MulWrap(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) * static_cast<u32>(b)); }
 
-// The first candidate whose cumulative threshold passes r; strict compares with <, else with <=.
-i32 ThresholdPick(const i32* vals, const i32* ranges, i32 r, u32 strict, i32 none) {
-    for (i32 i = 0; i < 5; ++i)
-        if (strict ? r < ranges[i] : r <= ranges[i]) return vals[i];
-    return none;
+// The first candidate whose cumulative threshold passes r; strict compares with <, else with <=. Without
+// branches: r is a fresh roll, so a chain of compares mispredicts on most picks.
+inline i32 ThresholdPick(const i32* vals, const i32* ranges, i32 r, u32 strict, i32 none) {
+    u32 hit = 1u << 5;
+    for (i32 i = 0; i < 5; ++i) hit |= static_cast<u32>(strict ? r < ranges[i] : r <= ranges[i]) << i;
+    const u32 k = static_cast<u32>(__builtin_ctz(hit));
+    const i32 v = vals[k < 5 ? k : 0];
+    return k < 5 ? v : none;
 }
+
+// SLogicRand(n) with the calling core looked up once for the two dozen draws of a creation; the same values
+// in the same order (off a core, the process generator as SLogicRand uses it).
+class SDraws {
+public:
+    SDraws() : m_core(static_cast<SServerCore*>(SGetCurRunnerCore())) {}
+    u32 operator()(i32 n) {
+        if (n == 0) return 0;
+        return m_core ? m_core->NextRand() % static_cast<u32>(n) : SLogicRand(n);
+    }
+
+private:
+    SServerCore* m_core;
+};
+
+// The template row's cells, read once for a creation; all 0 for an invalid template, as its queries read.
+class SRowCells {
+public:
+    explicit SRowCells(const SCreatureTemplateQueryer& q) : m_at(q.Ints()) {
+        if (m_at) return;
+        for (i32 c = 0; c < SCREATURE_TEMPLATE_COLS; ++c) m_own[c] = q.IsValid() ? q.GetInt(c) : 0;
+        m_at = m_own;
+    }
+    const i32* operator+(i32 col) const { return m_at + col; }
+    i32 operator[](i32 col) const { return m_at[col]; }
+
+private:
+    const i32* m_at;
+    i32 m_own[SCREATURE_TEMPLATE_COLS];
+};
 
 // The body's name: the string row's first "%s" takes the role name. The row is content, never a format.
 std::string BodyName(const char* pattern, const char* role) {
@@ -98,8 +132,8 @@ u32 SCreature::InitFromRecord(u32 id, const SCreatureTransferDataV1& record) {
     if (!q.IsValid()) return 0;
     m_templateId = record.templateId;
     m_npcTemplateId = static_cast<u32>(q.GetInt(creature_attr_base_npc_id));
-    CalcMaxBaseP();
-    SetCreatureTransfersData(record);
+    CalcMaxBaseP(q);
+    SetCreatureTransfersData(record, q);
     return 1;
 }
 
@@ -139,7 +173,7 @@ u32 SCreature::LoadFromTemplate(u32 templateId) {
     // One row and one read of the settings for the whole creation.
     const SCreatureFormulaCfg& f = Formula();
     RandomGen(q, f);
-    CalcMaxBaseP();
+    CalcMaxBaseP(q);
     m_unary[creature_unary_guardtype] = q.GetInt(creature_attr_guard_type);
     m_unary[creature_unary_lv] = 1;
     m_unary[creature_unary_exp] = 0;
@@ -507,27 +541,28 @@ void SCreature::RandomGen() { RandomGen(SCreatureTemplateQueryer(m_templateId), 
 
 void SCreature::RandomGen(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f) {
     // The draws in this order: sex, fit, growth, genius, character, manual skill, life time, six bases.
-    i32 vals[5], ranges[5];
-    m_sex = static_cast<i32>(SLogicRand(2));
-    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandFitpVal(i), ranges[i] = q.GetRandFitpRange(i);
-    m_fitMul = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
-    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandGrowVal(i), ranges[i] = q.GetRandGrowRange(i);
-    m_growth = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 1, 0);
-    m_genius = static_cast<i32>(SLogicRand(Wrap(static_cast<i64>(f.maxGenius) + 1)));
-    m_character = static_cast<i32>(SLogicRand(5));
+    const SRowCells row(q);
+    SDraws rand;
+    m_sex = static_cast<i32>(rand(2));
+    m_fitMul = ThresholdPick(row + creature_attr_base_fitp_0, row + creature_attr_base_fitp_0_range,
+                             static_cast<i32>(rand(1000)), 0, 0);
+    m_growth = ThresholdPick(row + creature_attr_hold_0, row + creature_attr_hold_0_range,
+                             static_cast<i32>(rand(1000)), 1, 0);
+    m_genius = static_cast<i32>(rand(Wrap(static_cast<i64>(f.maxGenius) + 1)));
+    m_character = static_cast<i32>(rand(5));
     i32 manuals = 0;
-    for (i32 i = 0; i < 4; ++i)
-        if (q.GetManunalSkillId(i) >= 1) ++manuals;
-    m_manualIdx = static_cast<i32>(SLogicRand(manuals));
-    m_unary[creature_unary_lifetime] = q.GetRandLeftTimeVal(static_cast<i32>(SLogicRand(5)));
-    // The six base rolls share one read of the template's candidates, each still drawing once.
-    for (i32 i = 0; i < 5; ++i) vals[i] = q.GetRandBaseVal(i), ranges[i] = q.GetRandBaseRange(i);
-    for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = ThresholdPick(vals, ranges, static_cast<i32>(SLogicRand(1000)), 0, 0);
+    for (i32 i = 0; i < 4; ++i) manuals += row[creature_attr_manual_skill_0 + i] >= 1;
+    m_manualIdx = static_cast<i32>(rand(manuals));
+    m_unary[creature_unary_lifetime] = row[creature_attr_lifetime_0 + static_cast<i32>(rand(5))];
+    for (i32 i = 0; i < kAttrs; ++i)
+        m_baseP[i] = ThresholdPick(row + creature_attr_base_randp_0, row + creature_attr_base_randp_0_range,
+                                   static_cast<i32>(rand(1000)), 0, 0);
 }
 
-void SCreature::CalcMaxBaseP() {
+void SCreature::CalcMaxBaseP() { CalcMaxBaseP(SCreatureTemplateQueryer(m_templateId)); }
+
+void SCreature::CalcMaxBaseP(const SCreatureTemplateQueryer& q) {
     if (m_maxBaseP != 0) return;
-    SCreatureTemplateQueryer q(m_templateId);
     for (i32 i = 0; i < 5; ++i) {
         const i32 v = q.GetRandBaseVal(i);
         if (i == 0 || v > m_maxBaseP) m_maxBaseP = v;
@@ -600,7 +635,7 @@ void SCreature::ResetAttr(u32 keepCharacter, u32 keepGrowth, u32 keepManual, u32
                           i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) {
     if (!Owner()) return;
     const i32 character = m_character, grow = m_growth, manual = m_manualIdx;
-    const std::vector<u32> skills = m_skills;
+    const SCreatureSkillSlots skills = m_skills;
     const i32 lv = m_unary[creature_unary_lv], exp = m_unary[creature_unary_exp];
     const i32 expiry = m_unary[creature_unary_overdate], mixes = m_unary[creature_unary_mixtimes];
     const i32 flags = m_unary[creature_unary_specialflag];
@@ -649,10 +684,12 @@ void SCreature::LoadAllDescSkill() { LoadAllDescSkill(SCreatureTemplateQueryer(m
 void SCreature::LoadAllDescSkill(const SCreatureTemplateQueryer& q) {
     if (!q.IsValid()) return;
     m_skills.clear();
-    const i32 chance = q.GetInt(creature_attr_passive_skill_p);
+    const SRowCells row(q);
+    SDraws rand;
+    const i32 chance = row[creature_attr_passive_skill_p];
     for (i32 s = 0; s < 9; ++s) {
-        const i32 id = q.GetDescSkillId(s);
-        if (ValidSkill(id) && static_cast<i32>(SLogicRand(100)) <= chance) m_skills.push_back(static_cast<u32>(id));
+        const i32 id = row[creature_attr_passive_skill_0 + s];
+        if (ValidSkill(id) && static_cast<i32>(rand(100)) <= chance) m_skills.push_back(static_cast<u32>(id));
     }
 }
 
@@ -860,9 +897,12 @@ void SCreature::GetCreatureTransfersData(SCreatureTransferDataV1& r) const {
 }
 
 void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r) {
-    char uuid[51] = {};
-    std::memcpy(uuid, r.uuid, 50);
-    m_uuid = SLUUID(uuid);
+    SetCreatureTransfersData(r, SCreatureTemplateQueryer(r.templateId));
+}
+
+void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r, const SCreatureTemplateQueryer& q) {
+    // The key reads at most 49 characters, inside the record's 51.
+    m_uuid = SLUUID(r.uuid);
     m_templateId = r.templateId;
     m_type = r.type;
     m_sex = r.sex;
@@ -886,10 +926,9 @@ void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r) {
     for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = r.baseP[i];
     if (r.npcTemplate != 0) m_npcTemplateId = r.npcTemplate;
     SetSkills(r.skills, kMaxSkills);
-    char name[17] = {};
-    std::memcpy(name, r.name, 16);
-    SetNameRaw(name);
-    RefreshCompoundAttr();
+    std::strncpy(m_name, r.name, 16);
+    m_name[16] = 0;
+    RefreshCompoundAttr(q, Formula());
 }
 
 // ---- the body ----

@@ -66,9 +66,38 @@ enum SCreatureCharacter : i32 {
 
 enum SCreatureInvalid : i32 { creature_invalid_no = 0, creature_invalid_overtime = 1, creature_invalid_lesslv = 2 };
 
+// A pet's description skills, at most nine ids in place: making, loading and copying a pet allocates nothing
+// for them. Reads like the vector it stands for; a push past nine is ignored.
+class SCreatureSkillSlots {
+public:
+    static constexpr u32 kRoom = 9;
+    u32 size() const { return m_n; }
+    bool empty() const { return m_n == 0; }
+    void clear() { m_n = 0; }
+    void push_back(u32 id) {
+        if (m_n < kRoom) m_ids[m_n++] = id;
+    }
+    void erase(const u32* at) {
+        const u32 k = static_cast<u32>(at - m_ids);
+        if (k >= m_n) return;
+        for (u32 i = k + 1; i < m_n; ++i) m_ids[i - 1] = m_ids[i];
+        --m_n;
+    }
+    u32& operator[](u32 i) { return m_ids[i]; }
+    u32 operator[](u32 i) const { return m_ids[i]; }
+    u32* begin() { return m_ids; }
+    u32* end() { return m_ids + m_n; }
+    const u32* begin() const { return m_ids; }
+    const u32* end() const { return m_ids + m_n; }
+
+private:
+    u32 m_ids[kRoom] = {};
+    u32 m_n = 0;
+};
+
 class SCreature {
 public:
-    static constexpr u32 kMaxSkills = 9;
+    static constexpr u32 kMaxSkills = SCreatureSkillSlots::kRoom;
     static constexpr i32 kAttrs = 6;
     static constexpr u32 kRecordMsgLen = 72;  // the 134/0 and 134/4 record before the name
     static constexpr u32 kSkillMsgLen = 42;
@@ -278,6 +307,8 @@ private:
     // A new pet's rolls and skills from its row and settings, drawing as the one-row-at-a-time forms do.
     void RandomGen(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
     void LoadAllDescSkill(const SCreatureTemplateQueryer& q);
+    void CalcMaxBaseP(const SCreatureTemplateQueryer& q);
+    void SetCreatureTransfersData(const SCreatureTransferDataV1& record, const SCreatureTemplateQueryer& q);
     SPlayer* Owner() const;
     SNpc* Avatar() const;
     void ApplyUnary(i32 attr, i32 value);
@@ -300,7 +331,7 @@ private:
     i32 m_character = 0;
     i32 m_starP = 0;
     i32 m_manualIdx = -1;
-    std::vector<u32> m_skills;
+    SCreatureSkillSlots m_skills;
     i32 m_unary[creature_unary_num] = {};
     // Bit 1: some unary change flag is set; bit 2: some compound one. Lets the tick skip both walks.
     u8 m_chgPending = 0;

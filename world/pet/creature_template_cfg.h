@@ -106,6 +106,8 @@ public:
         return m_ints && col >= 0 && col < SCREATURE_TEMPLATE_COLS ? m_ints[col] : static_cast<i32>(m_row.GetInt(col));
     }
     const char* GetStr(i32 col) const { return m_row.GetStr(col); }
+    // The row's SCREATURE_TEMPLATE_COLS cells as GetInt reads them; null when invalid.
+    const i32* Ints() const { return IsValid() ? m_ints : nullptr; }
 
     // 0 when invalid or the index is outside its group.
     i32 GetDescSkillId(i32 i) const { return Col(creature_attr_passive_skill_0, i, 9); }
