@@ -347,6 +347,10 @@ i32 SCreature::GetCompoundAttr(i32 attr, i32 member) const {
 
 void SCreature::SetCompoundAttr(i32 attr, i32 member, i32 value) {
     if (attr < 0 || attr >= creature_compound_num || member < 0 || member >= static_cast<i32>(compound_current_idx)) return;
+    SetCompoundMember(attr, member, value);
+}
+
+inline void SCreature::SetCompoundMember(i32 attr, i32 member, i32 value) {
     SCompoundVar& c = m_compound[attr];
     if (c.Get(static_cast<u32>(member)) == value) return;
     const i32 before = c.Get(compound_current_idx);
@@ -373,7 +377,7 @@ i32 SCreature::GetBaseAttrVal(i32 i, u32 useMaximum) const {
     return BaseAttrValOf(SCreatureTemplateQueryer(m_templateId), i, useMaximum);
 }
 
-i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const {
+inline i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
     const i64 p = useMaximum ? m_maxBaseP : m_baseP[i];
     return Wrap(static_cast<i64>(q.GetBaseAttrVal(i)) * p / 100 + m_baseExtra);
@@ -383,7 +387,7 @@ i32 SCreature::GetResultAttrVal(i32 i) const {
     return ResultAttrValOf(SCreatureTemplateQueryer(m_templateId), Formula(), i);
 }
 
-i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const {
+inline i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
     const i32 b = BaseAttrValOf(q, i, 0);
     const i32 c = f.fitConst[i], qf = f.fitProb[i], g = f.grew[i];
@@ -439,7 +443,7 @@ void SCreature::RefreshCompoundAttr() { RefreshCompoundAttr(SCreatureTemplateQue
 
 void SCreature::RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f) {
     // One template row and one settings read for all six: a load refreshes every pet.
-    for (i32 i = 0; i < kAttrs; ++i) SetCompoundAttr(i, compound_base_idx, ResultAttrValOf(q, f, i));
+    for (i32 i = 0; i < kAttrs; ++i) SetCompoundMember(i, compound_base_idx, ResultAttrValOf(q, f, i));
     static const i32 kScoreOf[kAttrs] = {0, 1, 4, 2, 3, 5};
     for (i32 i = 0; i < kAttrs; ++i) SetScore(i, m_compound[kScoreOf[i]].Get(compound_current_idx));
 }

@@ -304,6 +304,8 @@ private:
     i32 BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const;
     i32 ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const;
     void RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
+    // SetCompoundAttr past its range checks.
+    void SetCompoundMember(i32 attr, i32 member, i32 value);
     // A new pet's rolls and skills from its row and settings, drawing as the one-row-at-a-time forms do.
     void RandomGen(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
     void LoadAllDescSkill(const SCreatureTemplateQueryer& q);

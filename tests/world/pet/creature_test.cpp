@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "tests/support/cfg_support.h"
@@ -478,6 +479,68 @@ TEST_F(CreatureCfgs, TransferRecordsAndHeaders) {
     ASSERT_EQ(SCreatureTransHelper::LoadCreatureHeaderV2(hb, 9, r), 9u);
     EXPECT_EQ(r.extendNum, 0);
     EXPECT_EQ(r.curState, 2);
+}
+
+// A world core with its own generator, current for its life, beside a template whose every roll has several
+// candidates, two manual skills and nine description skills at even chance.
+class CreatureDraws : public CreatureCfgs {
+protected:
+    class OwnCore : public SServerCore {
+    public:
+        OwnCore() : SServerCore(SRCT_WORLD), m_scope(this, 1) {}
+        void CoreProc(const std::atomic<u32>*) override {}
+        void ProcessDbRet(IProcResult*) override {}
+
+    private:
+        SCurRunnerCoreScope m_scope;
+    };
+    std::vector<Row> Templates() const override {
+        Row r = crttest::CreatureRow("Mixed");
+        r["creature_attr_passive_skill_p"] = "50";
+        for (int i = 0; i < 9; ++i) r["creature_attr_passive_skill_" + std::to_string(i)] = std::to_string(i + 1);
+        r["creature_attr_manual_skill_1"] = "3", r["creature_attr_manual_skill_3"] = "4";
+        for (int i = 0; i < 5; ++i) {
+            const std::string n = std::to_string(i), at = std::to_string(200 * (i + 1) - 1);
+            r["creature_attr_lifetime_" + n] = std::to_string(10 + i);
+            for (const char* g : {"creature_attr_base_randp_", "creature_attr_hold_", "creature_attr_base_fitp_"}) {
+                r[g + n] = std::to_string(20 + 7 * i);
+                r[g + n + "_range"] = at;
+            }
+        }
+        return {r};
+    }
+    // The pet's record bytes without its UUID, and its six scores.
+    static std::vector<u8> Rolled(const SCreature& pet) {
+        SCreatureTransferDataV1 rec;
+        pet.GetCreatureTransfersData(rec);
+        std::vector<u8> b(SCreatureTransferDataV1::kSize);
+        EXPECT_EQ(SCreatureTransHelper::SaveCreatureTransferData(rec, b.data(), static_cast<u32>(b.size())), b.size());
+        std::memset(b.data() + 2, 0, 50);
+        for (i32 i = 0; i < 6; ++i) b.push_back(static_cast<u8>(pet.GetScore(i)));
+        return b;
+    }
+};
+
+// A pet made on a world core draws what SLogicRand draws there, in the same order and number: from one seed it
+// is the pet the process generator makes, and both generators end on the same state.
+TEST_F(CreatureDraws, ACoreRollsThePetTheProcessGeneratorRollsFromOneSeed) {
+    u32 skills = 0;
+    for (const u32 seed : {1u, 77u, 123456789u, 0xFFFFFFFFu, 2024u, 31337u}) {
+        SCreature offCore, onCore;
+        SSetProcessRandSeed(seed);
+        ASSERT_EQ(offCore.Init(5, 1), 1u);
+        {
+            OwnCore core;
+            core.SetRandSeed(seed);
+            ASSERT_EQ(onCore.Init(5, 1), 1u);
+            EXPECT_EQ(core.GetRandSeed(), SGetProcessRandSeed()) << seed;
+        }
+        EXPECT_EQ(Rolled(onCore), Rolled(offCore)) << seed;
+        skills += offCore.GetSkillCount();
+    }
+    // The rolls did vary: some skills were drawn, not all of them every time.
+    EXPECT_GT(skills, 0u);
+    EXPECT_LT(skills, 6u * 9u);
 }
 
 // Attribute formula rows: factors and constants per attribute index.
