@@ -98,6 +98,7 @@ public:
         m_at = m_own;
     }
     const i32* operator+(i32 col) const { return m_at + col; }
+    const i32* Cells() const { return m_at; }
     i32 operator[](i32 col) const { return m_at[col]; }
 
 private:
@@ -377,26 +378,34 @@ i32 SCreature::GetBaseAttrVal(i32 i, u32 useMaximum) const {
     return BaseAttrValOf(SCreatureTemplateQueryer(m_templateId), i, useMaximum);
 }
 
-inline i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const {
+i32 SCreature::BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
+    return BaseOfCells(SRowCells(q).Cells(), i, useMaximum);
+}
+
+inline i32 SCreature::BaseOfCells(const i32* row, i32 i, u32 useMaximum) const {
     const i64 p = useMaximum ? m_maxBaseP : m_baseP[i];
-    return Wrap(static_cast<i64>(q.GetBaseAttrVal(i)) * p / 100 + m_baseExtra);
+    return Wrap(static_cast<i64>(row[creature_attr_base_attr_0 + i]) * p / 100 + m_baseExtra);
 }
 
 i32 SCreature::GetResultAttrVal(i32 i) const {
     return ResultAttrValOf(SCreatureTemplateQueryer(m_templateId), Formula(), i);
 }
 
-inline i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const {
+i32 SCreature::ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const {
     if (!q.IsValid() || i < 0 || i >= kAttrs) return 0;
-    const i32 b = BaseAttrValOf(q, i, 0);
+    return ResultOfCells(SRowCells(q).Cells(), f, i);
+}
+
+inline i32 SCreature::ResultOfCells(const i32* row, const SCreatureFormulaCfg& f, i32 i) const {
+    const i32 b = BaseOfCells(row, i, 0);
     const i32 c = f.fitConst[i], qf = f.fitProb[i], g = f.grew[i];
     const i32 F = MulWrap(f.fitparam, m_unary[creature_unary_fit]);
     // Both products wrap in 32 bits, as the stored attributes were made.
     const i32 A = MulWrap(MulWrap(Wrap(static_cast<i64>(b) - c), Wrap(static_cast<i64>(F) + 100)), qf);
     const i32 B = MulWrap(MulWrap(m_growth, 100), g);
     const i64 T = static_cast<i64>(m_unary[creature_unary_lv]) * 100 * (static_cast<i64>(A) + B) / 100000000;
-    const i64 r = T + static_cast<i64>(q.GetFitAttrVal(i)) * m_fitMul / 100;
+    const i64 r = T + static_cast<i64>(row[creature_attr_fit_attr_0 + i]) * m_fitMul / 100;
     return r < 0 ? 0 : Wrap(r);
 }
 
@@ -443,9 +452,19 @@ void SCreature::RefreshCompoundAttr() { RefreshCompoundAttr(SCreatureTemplateQue
 
 void SCreature::RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f) {
     // One template row and one settings read for all six: a load refreshes every pet.
-    for (i32 i = 0; i < kAttrs; ++i) SetCompoundMember(i, compound_base_idx, ResultAttrValOf(q, f, i));
+    if (q.IsValid()) {
+        const SRowCells row(q);
+        for (i32 i = 0; i < kAttrs; ++i) SetCompoundMember(i, compound_base_idx, ResultOfCells(row.Cells(), f, i));
+    } else {
+        for (i32 i = 0; i < kAttrs; ++i) SetCompoundMember(i, compound_base_idx, 0);
+    }
     static const i32 kScoreOf[kAttrs] = {0, 1, 4, 2, 3, 5};
-    for (i32 i = 0; i < kAttrs; ++i) SetScore(i, m_compound[kScoreOf[i]].Get(compound_current_idx));
+    for (i32 i = 0; i < kAttrs; ++i) {
+        const i32 v = m_compound[kScoreOf[i]].m[compound_current_idx];
+        if (m_scores[i] == v) continue;
+        m_scores[i] = v;
+        m_scoreChg[i] = 1;
+    }
 }
 
 i32 SCreature::GetCurLvUpLimit() const {
@@ -871,9 +890,10 @@ void SCreature::SyncDescSkills() {
 // ---- records ----
 
 void SCreature::GetCreatureTransfersData(SCreatureTransferDataV1& r) const {
-    r = SCreatureTransferDataV1();
+    // Every field is written, the texts and skill slots padded with zeros, so the record is not cleared first.
     r.version = 1;
     std::strncpy(r.uuid, m_uuid.Text(), 50);
+    r.uuid[50] = 0;
     r.templateId = static_cast<u16>(m_templateId);
     r.type = static_cast<u8>(m_type);
     r.sex = static_cast<u8>(m_sex);
@@ -890,10 +910,11 @@ void SCreature::GetCreatureTransfersData(SCreatureTransferDataV1& r) const {
     r.loyal = m_unary[creature_unary_loyal];
     r.manualIdx = static_cast<u8>(m_manualIdx);
     r.mixTimes = static_cast<u8>(m_unary[creature_unary_mixtimes]);
-    for (u32 k = 0; k < kMaxSkills && k < m_skills.size(); ++k) r.skills[k] = m_skills[k];
+    for (u32 k = 0; k < kMaxSkills; ++k) r.skills[k] = k < m_skills.size() ? m_skills[k] : 0;
     r.npcTemplate = m_npcTemplateId;
     for (i32 i = 0; i < kAttrs; ++i) r.baseP[i] = static_cast<u8>(m_baseP[i]);
     SStrPadCopy(r.name, m_name, 16);
+    r.name[16] = 0;
     r.overdate = static_cast<u32>(m_unary[creature_unary_overdate]);
     r.bind = static_cast<u8>(m_unary[creature_unary_bind]);
     r.unbindCnt = m_unary[creature_unary_unbindcnt];

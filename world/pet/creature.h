@@ -304,6 +304,9 @@ private:
     i32 BaseAttrValOf(const SCreatureTemplateQueryer& q, i32 i, u32 useMaximum) const;
     i32 ResultAttrValOf(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f, i32 i) const;
     void RefreshCompoundAttr(const SCreatureTemplateQueryer& q, const SCreatureFormulaCfg& f);
+    // The same over the template row's cells (a valid row, i within 0..5).
+    i32 BaseOfCells(const i32* row, i32 i, u32 useMaximum) const;
+    i32 ResultOfCells(const i32* row, const SCreatureFormulaCfg& f, i32 i) const;
     // SetCompoundAttr past its range checks.
     void SetCompoundMember(i32 attr, i32 member, i32 value);
     // A new pet's rolls and skills from its row and settings, drawing as the one-row-at-a-time forms do.

@@ -111,7 +111,7 @@ u32 SCreatureTransHelper::SaveCreatureTransferData(const SCreatureTransferDataV1
 
 u32 SCreatureTransHelper::LoadCreatureTransferDataV0(const u8* b, u32 len, SCreatureTransferDataV1& r) {
     if (!b || len < SCreatureTransferDataV1::kSizeV0) return 0;
-    r = SCreatureTransferDataV1();
+    // Every field is written below, so the record is not cleared first: a block load reads hundreds.
     r.version = Get<u16>(b);
     std::memcpy(r.uuid, b + 2, 50);
     r.uuid[50] = 0;
@@ -136,6 +136,10 @@ u32 SCreatureTransHelper::LoadCreatureTransferDataV0(const u8* b, u32 len, SCrea
     std::memcpy(r.baseP, b + 135, 6);
     std::memcpy(r.name, b + 141, 16);
     r.name[16] = 0;
+    r.overdate = 0;
+    r.bind = 0;
+    r.unbindCnt = 0;
+    r.specialFlag = 0;
     return SCreatureTransferDataV1::kSizeV0;
 }
 
