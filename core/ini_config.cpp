@@ -144,24 +144,6 @@ u32 SIniConfigHelper::Fill(const SIniCtrl& doc, const SIniConfigHelper* old) {
     return 1;
 }
 
-const SIniConfigKeyValDec* SIniConfigHelper::FindKey(i32 section, i32 key, u32* place) const {
-    if (!m_record || section < 0 || key < 0) return nullptr;
-    if (static_cast<size_t>(section) >= m_sections->size()) return nullptr;
-    const SIniConfigSectionDec& sec = (*m_sections)[static_cast<size_t>(section)];
-    if (static_cast<size_t>(key) >= sec.keys.size()) return nullptr;
-    const SIniConfigKeyValDec& k = sec.keys[static_cast<size_t>(key)];
-    *place = sec.offset + k.offset;
-    return &k;
-}
-
-u32 SIniConfigHelper::GetInt(i32 section, i32 key) const {
-    u32 place = 0;
-    if (!FindKey(section, key, &place)) return 0xFFFFFFFFu;
-    u32 v;
-    std::memcpy(&v, m_record.get() + place, sizeof(v));
-    return v;
-}
-
 float SIniConfigHelper::GetFloat(i32 section, i32 key) const {
     u32 place = 0;
     if (!FindKey(section, key, &place)) return 0.0f;

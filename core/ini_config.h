@@ -6,6 +6,7 @@
 // when the new file also holds "<key>Updatable" with a nonzero integer; every other key keeps the value of
 // the version being replaced.
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,14 @@ public:
 
     // Reads by declaration index. The getters do not check the declared type. Failure values: -1 (as u32),
     // 0.0 and "", when nothing is loaded or an index is out of range. A text stays valid with this version.
-    u32 GetInt(i32 section, i32 key) const;
+    // Inline: item and pet rules read their settings key by key as they make things.
+    u32 GetInt(i32 section, i32 key) const {
+        u32 place = 0;
+        if (!FindKey(section, key, &place)) return 0xFFFFFFFFu;
+        u32 v;
+        std::memcpy(&v, m_record.get() + place, sizeof(v));
+        return v;
+    }
     float GetFloat(i32 section, i32 key) const;
     const char* GetStr(i32 section, i32 key) const;
     // Overwrites an integer in place; for derived tables inside their own Reload only.
@@ -58,7 +66,14 @@ public:
 
 protected:
     // The place of a declared key in the record, or null.
-    const SIniConfigKeyValDec* FindKey(i32 section, i32 key, u32* place) const;
+    const SIniConfigKeyValDec* FindKey(i32 section, i32 key, u32* place) const {
+        if (!m_record || section < 0 || key < 0 || static_cast<size_t>(section) >= m_sections->size()) return nullptr;
+        const SIniConfigSectionDec& sec = (*m_sections)[static_cast<size_t>(section)];
+        if (static_cast<size_t>(key) >= sec.keys.size()) return nullptr;
+        const SIniConfigKeyValDec& k = sec.keys[static_cast<size_t>(key)];
+        *place = sec.offset + k.offset;
+        return &k;
+    }
 
 private:
     u32 Fill(const SIniCtrl& doc, const SIniConfigHelper* old);

@@ -552,14 +552,7 @@ u32 STabConfigHelper::GetMemUsed() const {
     return n > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(n);
 }
 
-const u8* STabConfigHelper::Cell(i32 row, i32 col, u32 type) const {
-    if (!m_record || row < 0 || row >= m_rows) return nullptr;
-    return RowCell(m_decl, Record() + static_cast<u64>(row) * m_decl->rowWidth, col, type);
-}
-
-u32 STabConfigHelper::GetInt(i32 row, i32 col) const { return CellInt(Cell(row, col, STAB_COL_INT)); }
 float STabConfigHelper::GetFloat(i32 row, i32 col) const { return CellFloat(Cell(row, col, STAB_COL_FLOAT)); }
-const char* STabConfigHelper::GetStr(i32 row, i32 col) const { return CellStr(Cell(row, col, STAB_COL_STR)); }
 
 void STabConfigHelper::SetInt(i32 row, i32 col, i32 value) {
     const u8* cell = Cell(row, col, STAB_COL_INT);

@@ -5,6 +5,7 @@
 // name, so the file may order its columns freely; the column index callers use is the declaration order.
 // On a hot update an unmarked column keeps the old version's values row by row (by position, not by key).
 #pragma once
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +68,21 @@ public:
     i32 GetRowNum() const { return m_rows; }
     // Reads by data row and declared column (0-based). Failure values: -1 (as u32), 0.0 and "", for a bad
     // row or column or a column of another type. Texts stay valid with this version.
-    u32 GetInt(i32 row, i32 col) const;
+    // Inline: templates are read cell by cell wherever items, pets and skills are made.
+    u32 GetInt(i32 row, i32 col) const {
+        const u8* cell = Cell(row, col, STAB_COL_INT);
+        if (!cell) return 0xFFFFFFFFu;
+        u32 v;
+        std::memcpy(&v, cell, sizeof(v));
+        return v;
+    }
     float GetFloat(i32 row, i32 col) const;
-    const char* GetStr(i32 row, i32 col) const;
+    const char* GetStr(i32 row, i32 col) const {
+        const u8* cell = Cell(row, col, STAB_COL_STR);
+        const char* v = nullptr;
+        if (cell) std::memcpy(&v, cell, sizeof(v));
+        return v ? v : "";
+    }
     // Overwrites an integer cell; for derived tables inside their own Reload only. Bad indexes are ignored.
     void SetInt(i32 row, i32 col, i32 value);
     // Binds queryer to row and returns 1; 0 (queryer unchanged) for a row out of range.
@@ -89,7 +102,14 @@ protected:
     u32 ReloadText(const char* text, const ILogicCfg* old);
 
 private:
-    const u8* Cell(i32 row, i32 col, u32 type) const;
+    const u8* Cell(i32 row, i32 col, u32 type) const {
+        if (!m_record || !m_decl || row < 0 || row >= m_rows || col < 0 ||
+            static_cast<size_t>(col) >= m_decl->cols.size())
+            return nullptr;
+        const STabConfigCol& c = m_decl->cols[static_cast<size_t>(col)];
+        if (c.type != type) return nullptr;
+        return Record() + static_cast<u64>(row) * m_decl->rowWidth + c.offset;
+    }
     u8* Record() const { return reinterpret_cast<u8*>(m_record.Data()); }
     // Fills the record from the first size bytes of block (which it keeps on success; the text ends at its
     // first zero, and the block holds 64 zero bytes after size), keeping unmarked columns from old.

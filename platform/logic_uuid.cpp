@@ -6,7 +6,12 @@
 
 SLUUID::SLUUID() { std::memset(m_text, 0, sizeof(m_text)); }
 
-SLUUID::SLUUID(const SUUID& id) : SLUUID() { id.ToString(m_text, sizeof(m_text)); }
+SLUUID::SLUUID(const SUUID& id) { Set(id); }
+
+void SLUUID::Set(const SUUID& id) {
+    const u32 n = id.ToString(m_text, sizeof(m_text));
+    std::memset(m_text + n, 0, kSize - n);
+}
 
 SLUUID::SLUUID(const char* text) : SLUUID() {
     if (text) std::memcpy(m_text, text, strnlen(text, kSize - 1));

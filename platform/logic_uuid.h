@@ -20,6 +20,8 @@ struct SLUUID {
     explicit SLUUID(const char* text);
 
     const char* Text() const { return m_text; }
+    // Writes id's text form in place (the same bytes as SLUUID(id)): made for every item and pet.
+    void Set(const SUUID& id);
 
     // Equality and order over all 50 bytes as unsigned bytes, the zero tail included.
     friend bool operator==(const SLUUID& a, const SLUUID& b);

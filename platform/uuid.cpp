@@ -172,11 +172,15 @@ char* HexAtLeast4(char* at, u32 v) {
 
 }  // namespace
 
-void SUUID::ToString(char* buffer, u32 size) const {
-    if (!buffer || size == 0) return;
+u32 SUUID::ToString(char* buffer, u32 size) const {
+    if (!buffer || size == 0) return 0;
     // "%8.8x-%4.4x-%4.4x-%8.8x-%2.2x x6-%4.4x%4.4x" written by hand: keys are made for every item and pet.
+    // A generated id (16-bit thread and process) is 49 characters and is written straight into a buffer of
+    // 50; longer texts go through a scratch buffer and are cut to size.
     char text[64];
-    char* at = Hex8(text, m_timeLow);
+    const bool direct = size >= 50 && m_thread <= 0xFFFFu && m_process <= 0xFFFFu;
+    char* const start = direct ? buffer : text;
+    char* at = Hex8(start, m_timeLow);
     *at++ = '-';
     at = Hex4(at, m_timeMid);
     *at++ = '-';
@@ -188,7 +192,12 @@ void SUUID::ToString(char* buffer, u32 size) const {
     *at++ = '-';
     at = HexAtLeast4(at, m_thread);
     at = HexAtLeast4(at, m_process);
+    if (direct) {
+        *at = 0;
+        return static_cast<u32>(at - buffer);
+    }
     const u32 n = static_cast<u32>(at - text) < size - 1 ? static_cast<u32>(at - text) : size - 1;
     std::memcpy(buffer, text, n);
     buffer[n] = 0;
+    return n;
 }

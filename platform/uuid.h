@@ -16,8 +16,8 @@ struct SUUID {
     static i32 Generate(SUUID& out);
 
     // Writes the 49-character text form and a zero; needs a buffer of 50 bytes (a smaller size is cut,
-    // still zero-terminated).
-    void ToString(char* buffer, u32 size) const;
+    // still zero-terminated). → the characters written before the zero.
+    u32 ToString(char* buffer, u32 size) const;
 
     u32 m_timeLow;        // bits 0-31 of the time value
     u32 m_sequence;       // the process-wide sequence number

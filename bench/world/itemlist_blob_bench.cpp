@@ -100,19 +100,26 @@ int main() {
         asm volatile("" ::"r"(copy.data()) : "memory");
     }, kSaveReps * 20);
     SPlayerItemList& into = *g_Lists[1];
-    const STimes load = Rounds([&] {
-        into.Init(1);
-        if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) {
-            std::fprintf(stderr, "itemlist bench: the block did not load\n");
-            std::exit(1);
+    // Each load round clears what it placed, timed apart so the load figure stands without it.
+    std::vector<double> listLoadT, clearT;
+    for (int r = 0; r < kRounds; ++r) {
+        double took = 0, cleared = 0;
+        for (int k = 0; k < kLoadReps; ++k) {
+            into.Init(1);
+            const double a = orvbench::NowNs();
+            if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) {
+                std::fprintf(stderr, "itemlist bench: the block did not load\n");
+                std::exit(1);
+            }
+            const double b = orvbench::NowNs();
+            into.Clear();
+            took += b - a;
+            cleared += orvbench::NowNs() - b;
         }
-        into.Clear();
-    }, kLoadReps);
-    // The fresh list's set-up and clean-up alone, so the load figure can be read without them.
-    const STimes bare = Rounds([&] {
-        into.Init(1);
-        into.Clear();
-    }, kLoadReps);
+        listLoadT.push_back(took / kLoadReps);
+        clearT.push_back(cleared / kLoadReps);
+    }
+    const double loadMedian = orvbench::Median(listLoadT);
 
     const double mb = n / 1e6;
     orvbench::PrintRatio(orvbench::Fmt("ItemList save, %d items (%.2f MB)", kItemListMaxItems, mb),
@@ -120,10 +127,10 @@ int main() {
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
                          saveCopy.median / save.median, 0.1);
     orvbench::PrintRatio(orvbench::Fmt("ItemList load, %d items created and placed", kItemListMaxItems),
-                         orvbench::Fmt("%.1f us (spread %.1f; list set-up %.1f)", load.median / 1e3,
-                                       load.spread / 1e3, bare.median / 1e3),
+                         orvbench::Fmt("%.1f us (spread %.1f; clearing the list %.1f)", loadMedian / 1e3,
+                                       orvbench::Spread(listLoadT) / 1e3, orvbench::Median(clearT) / 1e3),
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
-                         saveCopy.median / load.median, 0.1);
+                         saveCopy.median / loadMedian, 0.1);
 
     // The block at the buffer's limit: 2193 entries, more than one list may hold (530), so the entries are
     // made from and read into loose pooled items; the load creates each item from its record.
@@ -147,22 +154,15 @@ int main() {
     saveFull();
     std::vector<i32> made(kMaxEntries);
     auto loadFull = [&] {
-        static const SLUUID kNone;
         SItemDBDataHeaderV0 head;
         u32 at = SItemTransHelper::LoadItemHearderV0(buf.data(), full, &head);
         SItemTransferDataV2 rec;
         for (u32 i = 0; i < head.count; ++i) {
             rec.Clear();
             at += SItemTransHelper::LoadItemTransferDataV2(buf.data() + at, full - at, rec) + 5;
-            SItemTemplateId t;
-            t.genre = rec.bytes[SITO_GENRE];
-            t.detailType = rec.Get<u16>(SITO_DETAIL);
-            t.particular = rec.Get<u16>(SITO_PARTICULAR);
-            t.level = rec.Get<u16>(SITO_LEVEL);
-            made[i] = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
+            made[i] = SItemMgr::CreateItem(rec);
             SItem* it = SGetItemByIndex(made[i]);
             if (!it) std::exit(1);
-            it->SetItemtransfersData(rec);
         }
     };
     const STimes saveMax = Rounds(saveFull, kSaveReps);

@@ -58,6 +58,9 @@ TEST(Uuid, TextOfFixedRecord) {
     EXPECT_STREQ(key.Text(), "01234567-89ab-1000-00000005-001a2b3c4d5e-01020304");
     EXPECT_EQ(key.m_text[49], '\0');
     EXPECT_EQ(static_cast<const void*>(&key), static_cast<const void*>(key.m_text));
+    SLUUID reused(std::string(49, 'k').c_str());  // a key written over in place ends as a fresh one
+    reused.Set(u);
+    EXPECT_EQ(reused, key);
     char small[10];
     u.ToString(small, sizeof(small));
     EXPECT_STREQ(small, "01234567-");
@@ -76,7 +79,7 @@ TEST(Uuid, TextOfWideThreadAndProcessFieldsAndEveryCut) {
     EXPECT_STREQ(b, full.c_str());
     for (u32 size = 1; size <= full.size() + 1; ++size) {
         std::memset(b, 'x', sizeof b);
-        u.ToString(b, size);
+        EXPECT_EQ(u.ToString(b, size), size - 1) << size;
         EXPECT_EQ(std::string(b), full.substr(0, size - 1)) << size;
     }
 }

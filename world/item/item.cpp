@@ -76,8 +76,9 @@ u32 SItemSlot::Set(i32 stone) {
 }
 
 i32 SItemSlotSet::CreateSlot() {
-    m_slots.push_back(SItemSlot{});
-    return static_cast<i32>(m_slots.size()) - 1;
+    if (m_count >= SITEM_MAX_SLOTS) return -1;
+    m_slots[m_count] = SItemSlot{};
+    return m_count++;
 }
 
 void SItemSlotSet::SetSlotCount(i32 n) {
@@ -86,40 +87,36 @@ void SItemSlotSet::SetSlotCount(i32 n) {
 }
 
 void SItemSlotSet::ClearSlots() {
-    for (SItemSlot& s : m_slots)
-        if (!s.IsEmpty() && SGetItemByIndex(s.index)) SItemMgr::DestoryItem(s.index);
-    m_slots.clear();
+    for (i32 i = 0; i < m_count; ++i)
+        if (!m_slots[i].IsEmpty() && SGetItemByIndex(m_slots[i].index)) SItemMgr::DestoryItem(m_slots[i].index);
+    m_count = 0;
 }
 
 u32 SItemSlotSet::SetInlay(i32 slot, i32 stone) {
     if (slot < 0 || slot >= GetCount() || !SGetItemByIndex(stone)) return 0;
-    if (SGetItemByIndex(m_slots[static_cast<size_t>(slot)].index)) return 0;
-    return m_slots[static_cast<size_t>(slot)].Set(stone);
+    if (SGetItemByIndex(m_slots[slot].index)) return 0;
+    return m_slots[slot].Set(stone);
 }
 
-i32 SItemSlotSet::GetInlay(i32 slot) const {
-    return slot >= 0 && slot < GetCount() ? m_slots[static_cast<size_t>(slot)].index : -1;
-}
+i32 SItemSlotSet::GetInlay(i32 slot) const { return slot >= 0 && slot < GetCount() ? m_slots[slot].index : -1; }
 
-bool SItemSlotSet::IsEmpty(i32 slot) const {
-    return slot < 0 || slot >= GetCount() || m_slots[static_cast<size_t>(slot)].IsEmpty();
-}
+bool SItemSlotSet::IsEmpty(i32 slot) const { return slot < 0 || slot >= GetCount() || m_slots[slot].IsEmpty(); }
 
 i32 SItemSlotSet::GetIdleSlotIdx() const {
     for (i32 i = 0; i < GetCount(); ++i)
-        if (m_slots[static_cast<size_t>(i)].IsEmpty()) return i;
+        if (m_slots[i].IsEmpty()) return i;
     return -1;
 }
 
 i32 SItemSlotSet::CalcUsdSlotCount() const {
     i32 n = 0;
-    for (const SItemSlot& s : m_slots) n += s.IsEmpty() ? 0 : 1;
+    for (i32 i = 0; i < m_count; ++i) n += m_slots[i].IsEmpty() ? 0 : 1;
     return n;
 }
 
 u32 SItemSlotSet::DistilInlay(i32 slot) {
     if (slot < 0 || slot >= GetCount()) return 0;
-    m_slots[static_cast<size_t>(slot)].Clear();
+    m_slots[slot].Clear();
     return 1;
 }
 
@@ -128,7 +125,7 @@ u32 SItemSlotSet::DistilInlay(i32 slot) {
 SItem::SItem() { m_packText[0] = 0; }
 SItem::~SItem() = default;
 
-u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid) {
+u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid, bool rollSlots) {
     m_tmpl = SGetItemTemplate(id);
     if (!m_tmpl.IsValid()) return 0;
     m_poolIndex = poolIndex;
@@ -162,13 +159,13 @@ u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count,
     } else {
         SUUID u;
         if (!SUUID::Generate(u)) return 0;
-        m_uuid = SLUUID(u);
+        m_uuid.Set(u);
     }
     m_enabled = 0;
-    return LoadFromTemplate(count);
+    return LoadFromTemplate(count, rollSlots);
 }
 
-u32 SItem::LoadFromTemplate(i32 count) {
+u32 SItem::LoadFromTemplate(i32 count, bool rollSlots) {
     if (m_tmpl.IsValid()) {
         m_tmplId.particular = T(SITC_PARTICUALR);
         m_tmplId.level = T(SITC_LEVEL);
@@ -186,7 +183,7 @@ u32 SItem::LoadFromTemplate(i32 count) {
     if (T(SITC_OVERDATE_TIME) >= 1) m_attrs[SISA_EXPIRY] = static_cast<i32>(Now() + static_cast<u32>(T(SITC_OVERDATE_TIME)));
     RepackagedItem(m_tmpl.Str(SITC_USER_DEFINED_PACK_ITEM), 0);
     m_actionTime = T(SITC_ACTIONTIME);
-    RandomSlot(nullptr);
+    if (rollSlots) RandomSlot(nullptr);
     return 1;
 }
 

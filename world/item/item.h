@@ -116,7 +116,7 @@ struct SItemSlot {
 class SItemSlotSet {
 public:
     u32 Init() { return 1; }
-    // Appends one empty slot; its index.
+    // Appends one empty slot; its index, -1 when all SITEM_MAX_SLOTS exist.
     i32 CreateSlot();
     // ClearSlots, then n empty slots.
     void SetSlotCount(i32 n);
@@ -132,10 +132,12 @@ public:
     i32 CalcUsdSlotCount() const;
     // Clears a slot without destroying its stone; 1 when in range.
     u32 DistilInlay(i32 slot);
-    i32 GetCount() const { return static_cast<i32>(m_slots.size()); }
+    i32 GetCount() const { return m_count; }
 
 private:
-    std::vector<SItemSlot> m_slots;
+    // In the item itself: every item made or loaded would otherwise allocate for its slots.
+    SItemSlot m_slots[SITEM_MAX_SLOTS];
+    i32 m_count = 0;
 };
 
 // The ways an item reaches its owner and the owner's name, installed by the player subsystem (main thread,
@@ -263,9 +265,11 @@ public:
     u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count) {
         return Init(poolIndex, itemId, id, count, nullptr);
     }
-    // The same with a given UUID (null: a new one), for loaders that overwrite it at once.
-    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid);
-    u32 LoadFromTemplate(i32 count);
+    // The same with a given UUID (null: a new one), for loaders that overwrite it at once; rollSlots false
+    // leaves the slots empty for a loader that sets them (the roll would be thrown away).
+    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid,
+             bool rollSlots = true);
+    u32 LoadFromTemplate(i32 count, bool rollSlots = true);
     // Destroys the stones; pool index -1 and item id 0.
     void Unit();
 

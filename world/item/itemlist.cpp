@@ -662,24 +662,8 @@ u32 SPlayerItemList::AddToPlace(i32 poolIndex, i32 posType, i32 x, i32 y, i32 re
     return DoAdd(poolIndex, posType, x, y, reason, fb);
 }
 
-namespace {
-
-i32 CreateFromRecord(const SItemTransferDataV2& rec) {
-    SItemTemplateId t;
-    t.genre = rec.bytes[SITO_GENRE];
-    t.detailType = rec.Get<u16>(SITO_DETAIL);
-    t.particular = rec.Get<u16>(SITO_PARTICULAR);
-    t.level = rec.Get<u16>(SITO_LEVEL);
-    static const SLUUID kNone;  // the record brings the UUID
-    const i32 idx = SItemMgr::CreateItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone);
-    if (SItem* it = SGetItemByIndex(idx)) it->SetItemtransfersData(rec);
-    return idx;
-}
-
-}  // namespace
-
 u32 SPlayerItemList::Add(const SItemTransferDataV2& rec, i32 reason, SItemAddFeedback* fb) {
-    const i32 idx = CreateFromRecord(rec);
+    const i32 idx = SItemMgr::CreateItem(rec);
     if (idx < 0) return 0;
     if (Add(idx, reason, fb)) return 1;
     SItemMgr::DestoryItem(idx);
@@ -688,7 +672,7 @@ u32 SPlayerItemList::Add(const SItemTransferDataV2& rec, i32 reason, SItemAddFee
 
 u32 SPlayerItemList::AddToPlace(const SItemTransferDataV2& rec, i32 posType, i32 x, i32 y, i32 reason,
                                 SItemAddFeedback* fb) {
-    const i32 idx = CreateFromRecord(rec);
+    const i32 idx = SItemMgr::CreateItem(rec);
     if (idx < 0) return 0;
     if (AddToPlace(idx, posType, x, y, reason, fb)) return 1;
     SItemMgr::DestoryItem(idx);

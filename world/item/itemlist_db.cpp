@@ -154,17 +154,10 @@ u32 SItemTransHelper::LoadAllItemData(SPlayerItemList& list, const u8* data, u32
                 if (rec.Get<u32>(SITO_TIME) > now) rec.Put<u32>(SITO_TIME, now);
                 src = &rec;
             }
-            SItemTemplateId t;
-            t.genre = genre;
-            t.detailType = src->Get<u16>(SITO_DETAIL);
-            t.particular = src->Get<u16>(SITO_PARTICULAR);
-            t.level = level;
             // The record brings the UUID: none is generated for it.
-            static const SLUUID kNone;
-            const i32 idx = SItemMgr::CreateItem(t, src->Get<u16>(SITO_COUNT), 0, &kNone);
+            const i32 idx = SItemMgr::CreateItem(*src);
             SItem* it = SGetItemByIndex(idx);
             if (!it) return fail();
-            it->SetItemtransfersData(*src);
             it->ChkItemOverdataByCfg();
             if (list.DoAdd(idx, type, x, y, 0, nullptr)) continue;
             SItemPos place;

@@ -12,6 +12,7 @@
 #include "script/scriptenv.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemlist.h"
+#include "world/item/itemtransfer.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ u32 SItemMgr::GenID() { return g_ItemIds.Take(t_ItemIdRun); }
 
 void SItemMgr::SetNextID(u32 id) { g_ItemIds.Reset(id); }
 
-i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid) {
+namespace {
+
+i32 MakeItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid, bool rollSlots) {
     if (count < 1) return -1;
     if (g_Items.alloc.GetBlockSize() < static_cast<i32>(sizeof(SItem))) return -1;
     const i32 idx = g_Items.alloc.AllocIdx();
@@ -46,12 +49,32 @@ i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, con
         return -1;
     }
     SItem* it = new (block) SItem();
-    if (!it->Init(idx, itemId != 0 ? itemId : GenID(), tmpl, count, uuid)) {
+    if (!it->Init(idx, itemId != 0 ? itemId : SItemMgr::GenID(), tmpl, count, uuid, rollSlots)) {
         it->Unit();
         it->~SItem();
         g_Items.alloc.FreeIdx(idx);
         return -1;
     }
+    return idx;
+}
+
+}  // namespace
+
+i32 SItemMgr::CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid) {
+    return MakeItem(tmpl, count, itemId, uuid, true);
+}
+
+i32 SItemMgr::CreateItem(const SItemTransferDataV2& rec) {
+    SItemTemplateId t;
+    t.genre = rec.bytes[SITO_GENRE];
+    t.detailType = rec.Get<u16>(SITO_DETAIL);
+    t.particular = rec.Get<u16>(SITO_PARTICULAR);
+    t.level = rec.Get<u16>(SITO_LEVEL);
+    static const SLUUID kNone;  // the record brings the UUID
+    // A record that is not a packed one sets the slots itself, so none are rolled for it.
+    const bool packed = (rec.Get<u32>(SITO_FLAGS) & SISF_PACKED) != 0;
+    const i32 idx = MakeItem(t, rec.Get<u16>(SITO_COUNT), 0, &kNone, packed);
+    if (SItem* it = SGetItemByIndex(idx)) it->SetItemtransfersData(rec);
     return idx;
 }
 

@@ -36,6 +36,9 @@ public:
     }
     // The same with a given UUID (null: a new one), for loaders that set the item's whole state at once.
     static i32 CreateItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* uuid);
+    // An item made from a stored record (its template, count and UUID the record's, then the whole record
+    // set on it): its pool index, or -1 as above.
+    static i32 CreateItem(const SItemTransferDataV2& rec);
     // Destroys a live item (its stones first) and frees its block; "Item confused when destroy" when it is
     // still owned or on the ground. Nothing for an index that names no live item. World runners.
     static void DestoryItem(i32 index);

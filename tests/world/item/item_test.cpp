@@ -119,6 +119,13 @@ TEST_F(Items, ARecordWithRandomStateAndThreeStonesReadsBackByteIdentical) {
     SItemTransferDataV2 again;
     copy->GetItemtransfersData(again);
     EXPECT_EQ(std::memcmp(again.bytes, rec.bytes, 473), 0);
+    // Made straight from the record (no slots rolled for it), the item is the same to the byte.
+    const i32 direct = SItemMgr::CreateItem(back);
+    ASSERT_GE(direct, 0);
+    m_made.push_back(direct);
+    SGetItemByIndex(direct)->GetItemtransfersData(again);
+    EXPECT_EQ(std::memcmp(again.bytes, rec.bytes, 473), 0);
+    EXPECT_EQ(SGetItemByIndex(direct)->GetSlots().GetCount(), 3);
     EXPECT_EQ(copy->GetCompoundFlag(), 7);
     EXPECT_EQ(copy->GetColor(), s->GetColor());
     EXPECT_EQ(copy->GetAttr(SISA_TOTAL_UPGRADE_P), 13);
@@ -151,6 +158,20 @@ TEST_F(Items, AnInlayTextsChancesOpenSlotsUpToTheFirstBreak) {
     s->RandomSlot("");
     s->GetItemtransfersData(rec);
     EXPECT_EQ(rec.bytes[SITO_SLOT_COUNT], 2);
+}
+
+// The slots live in the item: at most six, and a new count starts them all empty.
+TEST(ItemSlots, ASetHoldsAtMostSixSlotsAndANewCountEmptiesThem) {
+    SItemSlotSet set;
+    for (i32 i = 0; i < SITEM_MAX_SLOTS; ++i) EXPECT_EQ(set.CreateSlot(), i);
+    EXPECT_EQ(set.CreateSlot(), -1);
+    EXPECT_EQ(set.GetCount(), SITEM_MAX_SLOTS);
+    set.SetSlotCount(2);
+    EXPECT_EQ(set.GetCount(), 2);
+    EXPECT_TRUE(set.IsEmpty(1));
+    EXPECT_TRUE(set.IsEmpty(2));
+    EXPECT_EQ(set.GetInlay(5), -1);
+    EXPECT_EQ(set.GetIdleSlotIdx(), 0);
 }
 
 TEST_F(Items, RecordVersionsAndShortBuffers) {
@@ -328,6 +349,11 @@ TEST_F(Items, OwnerMessagesHaveTheirSizes) {
     q->SetItemtransfersData(rec);
     EXPECT_STREQ(q->GetPackText(), "0,0,0,0,1|1,1,0,0,3");
     EXPECT_EQ(q->GetPackList().size(), 1u);
+    const i32 direct = SItemMgr::CreateItem(rec);
+    ASSERT_GE(direct, 0);
+    m_made.push_back(direct);
+    EXPECT_STREQ(SGetItemByIndex(direct)->GetPackText(), "0,0,0,0,1|1,1,0,0,3");
+    EXPECT_EQ(SGetItemByIndex(direct)->GetUUID(), p->GetUUID());
 }
 
 TEST_F(Items, WearRepairPriceAndStacking) {
