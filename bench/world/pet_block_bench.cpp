@@ -2,7 +2,7 @@
 // read back into fresh pets (taken from the store and made from their records as the loader does), each beside
 // a memcpy of the same bytes. Prints the speed of ours over the memcpy's (median of rounds, with the spread).
 // The list's own adding (two client messages per pet to the owner) is not part of it: the block runs here
-// without a player.
+// without a player, on a world core as at a login.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/create_scaling.h"
 #include "bench/support/pet_bench_world.h"
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
@@ -42,6 +43,7 @@ int main() {
     std::unique_ptr<SWorldCfgList> cfgs;
     if (const int step = orvbench::SetUpPetBenchWorld(dir, {"creature", "creaturelv", "CreatureCfg"}, false, cfgs)) return Fail(step);
     if (!SCreatureStore::InitSlots(4 * kPets)) return Fail(6);
+    orvbench::SBenchWorldCore core(1);  // pets roll on their core's generator
     SCreatureMgr mgr;
     std::vector<SCreature*> pets;
     for (u32 i = 0; i < kPets; ++i) {
@@ -83,8 +85,6 @@ int main() {
             at += k;
         }
         if (loaded.size() != kPets) std::exit(Fail(11));
-        for (SCreature* p : loaded) mgr.DestoryCreature(p);
-        loaded.clear();
     };
 
     const orvbench::STimes saved = orvbench::Rounds(save, kReps, kRounds);
@@ -92,16 +92,33 @@ int main() {
         std::memcpy(copy.data(), buf.data(), n);
         asm volatile("" ::"r"(copy.data()) : "memory");
     }, kReps * 20, kRounds);
-    const orvbench::STimes read = orvbench::Rounds(load, kReps, kRounds);
+    // Each load is followed by destroying what it made, timed apart so the load figure stands without it.
+    std::vector<double> loadT, freeT;
+    for (int r = 0; r < kRounds; ++r) {
+        double took = 0, freed = 0;
+        for (int k = 0; k < kReps; ++k) {
+            const double a = orvbench::NowNs();
+            load();
+            const double b = orvbench::NowNs();
+            for (SCreature* p : loaded) mgr.DestoryCreature(p);
+            loaded.clear();
+            took += b - a;
+            freed += orvbench::NowNs() - b;
+        }
+        loadT.push_back(took / kReps);
+        freeT.push_back(freed / kReps);
+    }
+    const double read = orvbench::Median(loadT);
 
     orvbench::PrintRatio(orvbench::Fmt("Creature block save, %u pets (%u bytes)", kPets, n),
                          orvbench::Fmt("%.2f us (spread %.2f)", saved.median / 1e3, saved.spread / 1e3),
                          orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
                          copied.median / saved.median, 0.1);
     orvbench::PrintRatio(orvbench::Fmt("Creature block load, %u pets made from their records", kPets),
-                         orvbench::Fmt("%.2f us (spread %.2f)", read.median / 1e3, read.spread / 1e3),
+                         orvbench::Fmt("%.2f us (spread %.2f; destroying them %.2f)", read / 1e3,
+                                       orvbench::Spread(loadT) / 1e3, orvbench::Median(freeT) / 1e3),
                          orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
-                         copied.median / read.median, 0.1);
+                         copied.median / read, 0.1);
 
     for (SCreature* p : pets) mgr.DestoryCreature(p);
     SCreatureStore::Unit();
