@@ -82,6 +82,32 @@ STimes Rounds(F&& f, int reps, int rounds) {
     return {t[t.size() / 2], t.back() - t.front()};
 }
 
+// Rounds of work that leaves something to undo (loads that fill a list or a pool): each call of f is followed
+// by one of undo, timed apart, so f's figure stands without the clean-up. Per call, over the rounds.
+struct SUndoneTimes {
+    STimes work, undo;
+};
+template <class F, class U>
+SUndoneTimes RoundsWithUndo(F&& f, U&& undo, int reps, int rounds) {
+    reps = Few(reps, 2);
+    rounds = Few(rounds);
+    std::vector<double> work, back;
+    for (int r = 0; r < rounds; ++r) {
+        double took = 0, undone = 0;
+        for (int k = 0; k < reps; ++k) {
+            const double a = NowNs();
+            f();
+            const double b = NowNs();
+            undo();
+            took += b - a;
+            undone += NowNs() - b;
+        }
+        work.push_back(took / reps);
+        back.push_back(undone / reps);
+    }
+    return {{Median(work), Spread(work)}, {Median(back), Spread(back)}};
+}
+
 inline std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* format, ...) {
     char buf[256];

@@ -100,26 +100,19 @@ int main() {
         asm volatile("" ::"r"(copy.data()) : "memory");
     }, kSaveReps * 20);
     SPlayerItemList& into = *g_Lists[1];
-    // Each load round clears what it placed, timed apart so the load figure stands without it.
-    std::vector<double> listLoadT, clearT;
-    for (int r = 0; r < kRounds; ++r) {
-        double took = 0, cleared = 0;
-        for (int k = 0; k < kLoadReps; ++k) {
-            into.Init(1);
-            const double a = orvbench::NowNs();
+    into.Init(1);
+    const orvbench::SUndoneTimes load = orvbench::RoundsWithUndo(
+        [&] {
             if (SItemTransHelper::LoadAllItemData(into, buf.data(), n) != n) {
                 std::fprintf(stderr, "itemlist bench: the block did not load\n");
                 std::exit(1);
             }
-            const double b = orvbench::NowNs();
+        },
+        [&] {
             into.Clear();
-            took += b - a;
-            cleared += orvbench::NowNs() - b;
-        }
-        listLoadT.push_back(took / kLoadReps);
-        clearT.push_back(cleared / kLoadReps);
-    }
-    const double loadMedian = orvbench::Median(listLoadT);
+            into.Init(1);
+        },
+        kLoadReps, kRounds);
 
     const double mb = n / 1e6;
     orvbench::PrintRatio(orvbench::Fmt("ItemList save, %d items (%.2f MB)", kItemListMaxItems, mb),
@@ -127,10 +120,10 @@ int main() {
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
                          saveCopy.median / save.median, 0.1);
     orvbench::PrintRatio(orvbench::Fmt("ItemList load, %d items created and placed", kItemListMaxItems),
-                         orvbench::Fmt("%.1f us (spread %.1f; clearing the list %.1f)", loadMedian / 1e3,
-                                       orvbench::Spread(listLoadT) / 1e3, orvbench::Median(clearT) / 1e3),
+                         orvbench::Fmt("%.1f us (spread %.1f; clearing the list %.1f)", load.work.median / 1e3,
+                                       load.work.spread / 1e3, load.undo.median / 1e3),
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", saveCopy.median / 1e3, saveCopy.spread / 1e3),
-                         saveCopy.median / loadMedian, 0.1);
+                         saveCopy.median / load.work.median, 0.1);
 
     // The block at the buffer's limit: 2193 entries, more than one list may hold (530), so the entries are
     // made from and read into loose pooled items; the load creates each item from its record.
@@ -170,17 +163,9 @@ int main() {
         std::memcpy(copy.data(), buf.data(), full);
         asm volatile("" ::"r"(copy.data()) : "memory");
     }, kSaveReps * 20);
-    // Each load round frees what it made, timed apart so the load figure stands without it.
-    std::vector<double> loadT, freeT;
-    for (int r = 0; r < kRounds; ++r) {
-        const double a = orvbench::NowNs();
-        loadFull();
-        const double b = orvbench::NowNs();
-        for (i32 idx : made) SItemMgr::DestoryItem(idx);
-        loadT.push_back(b - a);
-        freeT.push_back(orvbench::NowNs() - b);
-    }
-    const double loadMax = orvbench::Median(loadT);
+    // Each load is followed by freeing what it made, timed apart.
+    const orvbench::SUndoneTimes loadMax = orvbench::RoundsWithUndo(
+        loadFull, [&] { for (i32 idx : made) SItemMgr::DestoryItem(idx); }, 1, kRounds);
     orvbench::PrintRatio(orvbench::Fmt("ItemList block save, %u entries (%.2f MB, the buffer's limit)", kMaxEntries,
                                        full / 1e6),
                          orvbench::Fmt("%.1f us (spread %.1f)", saveMax.median / 1e3, saveMax.spread / 1e3),
@@ -188,10 +173,10 @@ int main() {
                          copyMax.median / saveMax.median, 0.2);
     orvbench::PrintRatio(orvbench::Fmt("ItemList block load, %u entries, items created from their records",
                                        kMaxEntries),
-                         orvbench::Fmt("%.1f us (spread %.1f; freeing %.1f)", loadMax / 1e3,
-                                       orvbench::Spread(loadT) / 1e3, orvbench::Median(freeT) / 1e3),
+                         orvbench::Fmt("%.1f us (spread %.1f; freeing %.1f)", loadMax.work.median / 1e3,
+                                       loadMax.work.spread / 1e3, loadMax.undo.median / 1e3),
                          orvbench::Fmt("%.1f us memcpy (spread %.1f)", copyMax.median / 1e3, copyMax.spread / 1e3),
-                         copyMax.median / loadMax, 1.0 / 30);
+                         copyMax.median / loadMax.work.median, 1.0 / 30);
     for (i32 idx : loose) SItemMgr::DestoryItem(idx);
 
     for (auto& l : g_Lists) l.reset();

@@ -93,32 +93,23 @@ int main() {
         asm volatile("" ::"r"(copy.data()) : "memory");
     }, kReps * 20, kRounds);
     // Each load is followed by destroying what it made, timed apart so the load figure stands without it.
-    std::vector<double> loadT, freeT;
-    for (int r = 0; r < kRounds; ++r) {
-        double took = 0, freed = 0;
-        for (int k = 0; k < kReps; ++k) {
-            const double a = orvbench::NowNs();
-            load();
-            const double b = orvbench::NowNs();
+    const orvbench::SUndoneTimes read = orvbench::RoundsWithUndo(
+        load,
+        [&] {
             for (SCreature* p : loaded) mgr.DestoryCreature(p);
             loaded.clear();
-            took += b - a;
-            freed += orvbench::NowNs() - b;
-        }
-        loadT.push_back(took / kReps);
-        freeT.push_back(freed / kReps);
-    }
-    const double read = orvbench::Median(loadT);
+        },
+        kReps, kRounds);
 
     orvbench::PrintRatio(orvbench::Fmt("Creature block save, %u pets (%u bytes)", kPets, n),
                          orvbench::Fmt("%.2f us (spread %.2f)", saved.median / 1e3, saved.spread / 1e3),
                          orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
                          copied.median / saved.median, 0.1);
     orvbench::PrintRatio(orvbench::Fmt("Creature block load, %u pets made from their records", kPets),
-                         orvbench::Fmt("%.2f us (spread %.2f; destroying them %.2f)", read / 1e3,
-                                       orvbench::Spread(loadT) / 1e3, orvbench::Median(freeT) / 1e3),
+                         orvbench::Fmt("%.2f us (spread %.2f; destroying them %.2f)", read.work.median / 1e3,
+                                       read.work.spread / 1e3, read.undo.median / 1e3),
                          orvbench::Fmt("%.2f us memcpy (spread %.2f)", copied.median / 1e3, copied.spread / 1e3),
-                         copied.median / read, 0.1);
+                         copied.median / read.work.median, 0.1);
 
     for (SCreature* p : pets) mgr.DestoryCreature(p);
     SCreatureStore::Unit();
