@@ -25,6 +25,14 @@ public:
     // An object as a box of its class (nil for null; a light pointer for an empty class name). type: a
     // literal, as for the hook's name.
     STaskHook& Obj(void* o, const char* type);
+    // The value a registry reference holds (one the caller keeps alive) as the next argument.
+    STaskHook& Ref(i32 ref) {
+        if (Ready()) {
+            if (lua_checkstack(m_L, 1)) lua_rawgeti(m_L, LUA_REGISTRYINDEX, ref);
+            else m_ok = 0;
+        }
+        return *this;
+    }
     STaskHook& Num(i32 v) {
         if (Ready() && !m_env->PushVal(v)) m_ok = 0;
         return *this;

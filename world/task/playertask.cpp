@@ -15,6 +15,7 @@
 #include "platform/raw_bytes.h"
 #include "platform/time.h"
 #include "script/script_helper.h"
+#include "script/bind/bind_runtime.h"
 #include "script/scriptenv.h"
 #include "core/server_interface_imp.h"
 #include "world/item/item.h"
@@ -47,6 +48,12 @@ u32 RdLe32(const u8* p) { return SGetRaw<u32>(p); }
 
 void TaskLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 13, 1);
+}
+
+// A note's key and the change marks a step reads lie on different lines of its node.
+void PrefetchNote(const STaskNotes::value_type& note) {
+    __builtin_prefetch(&note.first);
+    __builtin_prefetch(&note.second.anyChanged);
 }
 
 u32 PassedTime(u32 cond, u32 now) {
@@ -113,11 +120,13 @@ void SProcTaskQueryer::SetItemUsable(i32 genre, i32 detail, i32 particular, i32 
 // ---- life ----
 
 void SPlayerTask::Init(int owner) {
+    DropOwnerBox();
     m_owner = owner;
     m_dlgTask = m_dlgDialogue = 0;
     m_dlgKey[0] = 0;
     m_limitViewCnt = 0;
     std::memset(m_vals, 0, sizeof m_vals);
+    m_clockWritten = 3;
     std::memset(m_tmp, 0, sizeof m_tmp);
     std::memset(m_done, 0, sizeof m_done);
     std::memset(m_randSel, 0, sizeof m_randSel);
@@ -131,6 +140,7 @@ void SPlayerTask::Unit() {
         STaskNoteHook unload("UnLoadTask", Owner());
         for (const auto& [id, note] : m_notes) unload.Next().Num(id).Call();
     }
+    DropOwnerBox();
     m_picks.clear();
     m_notes.clear();
     m_offered.clear();
@@ -142,6 +152,49 @@ void SPlayerTask::Unit() {
 }
 
 SPlayer* SPlayerTask::Owner() const { return m_owner >= 0 ? SGetPlayerByIndex(m_owner) : nullptr; }
+
+u32 SPlayerTask::OwnBox(void* state) const {
+    if (!state || state != m_boxState || m_boxRef == LUA_NOREF || m_owner < 0) return 0;
+    auto* L = static_cast<lua_State*>(state);
+    if (!lua_checkstack(L, 1)) return 0;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_boxRef);
+    // A state made again at the same address holds something else under the number.
+    SBindPoolBox box;
+    const u32 own = SBindPoolBoxAt(L, -1, box) && box.obj == SPlayerPoolObject(m_owner) &&
+                    box.index == static_cast<u32>(m_owner);
+    lua_pop(L, 1);
+    return own;
+}
+
+i32 SPlayerTask::OwnerBoxRef() {
+    IScriptEnv* env = SGetScriptEnv();
+    lua_State* L = env ? env->GetState() : nullptr;
+    if (!L) return LUA_NOREF;
+    if (OwnBox(L)) return m_boxRef;
+    // A reference of another state is not this one's to release.
+    if (m_boxState != L) m_boxRef = LUA_NOREF;
+    DropOwnerBox();
+    SPlayer* p = Owner();
+    if (!p || !lua_checkstack(L, 2)) return LUA_NOREF;
+    SScriptPushObject(L, p, "SPlayer");
+    if (!lua_isuserdata(L, -1)) {
+        lua_pop(L, 1);
+        return LUA_NOREF;
+    }
+    m_boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    m_boxState = L;
+    return m_boxRef;
+}
+
+void SPlayerTask::DropOwnerBox() {
+    if (m_boxRef != LUA_NOREF) {
+        IScriptEnv* env = SGetScriptEnv();
+        lua_State* L = env ? env->GetState() : nullptr;
+        if (OwnBox(L)) luaL_unref(L, LUA_REGISTRYINDEX, m_boxRef);
+    }
+    m_boxRef = LUA_NOREF;
+    m_boxState = nullptr;
+}
 
 void SPlayerTask::SetDirtyFlag() {
     if (SPlayer* p = Owner()) p->GetDBMgr().SetDirtyFlag(SPDB_TASK, 1);
@@ -239,6 +292,7 @@ void SPlayerTask::ChgTaskValWith(u32 id, i32 v, const STaskVal* desc, SPlayer* p
     if (id < 1 || id > kValues) return;
     if (m_vals[id - 1] == static_cast<u32>(v)) return;
     m_vals[id - 1] = static_cast<u32>(v);
+    NoteValWritten(id);
     if (!p) return;
     if (!desc || desc->IsSyncable(id)) SendValChg(id, p);
     p->GetDBMgr().SetDirtyFlag(SPDB_TASK, 1);
@@ -248,6 +302,7 @@ void SPlayerTask::ChgTaskValWith(u32 id, i32 v, const STaskVal* desc, SPlayer* p
 void SPlayerTask::ModTaskVal(u32 id, i32 delta) {
     if (id < 1 || id > kValues) return;
     m_vals[id - 1] += static_cast<u32>(delta);
+    NoteValWritten(id);
     const STaskVal* desc = SSTaskValCfgSet();
     if (!desc || desc->IsSyncable(id)) SendValChg(id, Owner());
     SetDirtyFlag();
@@ -847,14 +902,19 @@ void SPlayerTask::OnGameInstanceEnd(i32 a, i32 b, i32 c, i32 d) {
 }
 
 void SPlayerTask::Active() {
-    SPlayer* p = Owner();
-    if (!p) return;
+    // The step visits thousands of books: the note it starts at is asked for while the box is checked.
+    if (m_actCursor != m_notes.end()) PrefetchNote(*m_actCursor);
+    // The kept box stands for the owner: it was made from the live player and goes with Unit.
+    const i32 box = OwnerBoxRef();
+    SPlayer* p = nullptr;
+    if (box == LUA_NOREF && !(p = Owner())) return;
     if (m_actCursor == m_notes.end()) m_actCursor = m_notes.begin();
-    STaskNoteHook chk("ChkItemCond", p);
+    STaskNoteHook chk("ChkItemCond", box, p);
     for (int visited = 0; visited < 3 && m_actCursor != m_notes.end(); ++visited) {
         const u32 id = m_actCursor->first;
         SPlayerTaskNote& n = m_actCursor->second;
         ++m_actCursor;
+        if (m_actCursor != m_notes.end() && visited < 2) PrefetchNote(*m_actCursor);
         if (n.anyChanged) {
             i32 count = 0;
             for (int k = 0; k < 5; ++k)
@@ -863,7 +923,7 @@ void SPlayerTask::Active() {
             n.anyChanged = 0;
             if (count > 0) {
                 STaskHook h("OnParamChg");
-                WithTaskPlayer(h, p).Num(id);
+                (box != LUA_NOREF ? h.Ref(box) : WithTaskPlayer(h, p)).Num(id);
                 if (h.Ready()) {
                     lua_State* L = h.L();
                     lua_createtable(L, 0, count);

@@ -296,6 +296,17 @@ private:
     void ChkDayReset(u32 now, i32 hour);
     void ChkWeekReset(u32 now, i32 wday, i32 hour);
     u32 NextCircleTask(u32 circle, SProcTaskQueryer* holder);
+    // The owner's kept box as a registry reference of the calling core's state, made when missing; LUA_NOREF
+    // without an owner or a state.
+    i32 OwnerBoxRef();
+    // 1 when the kept reference still holds this book's owner's box in state L.
+    u32 OwnBox(void* L) const;
+    void DropOwnerBox();
+    static constexpr u32 kDayValId = 7, kWeekValId = 10;
+    void NoteValWritten(u32 id) {
+        if (id == kDayValId) m_clockWritten |= 1;
+        else if (id == kWeekValId) m_clockWritten |= 2;
+    }
     i32 ActReduction(u32 id) const;
 
     // What every periodic step reads comes first, together: the step visits thousands of books.
@@ -305,6 +316,13 @@ private:
     // calendar is converted again only when one of them changes.
     u32 m_dayOf = 0, m_dayPoint = 0, m_weekOf = 0, m_weekPoint = 0;
     i32 m_dayHour = INT32_MIN, m_weekDay = INT32_MIN, m_weekHour = INT32_MIN;
+    // Bit 0: value 7 written since the day check took it, bit 1: value 10 since the week check. The values lie
+    // far from the head, so a step reads them only after a write.
+    u8 m_clockWritten = 3;
+    // The owner's script box, kept in the registry of the state it was made in (m_boxState) from the first
+    // step until Unit: a step then touches neither the player nor the state's box cache.
+    i32 m_boxRef = -2;  // LUA_NOREF
+    void* m_boxState = nullptr;
     STaskNotes::iterator m_actCursor;
     STaskNotes::iterator m_timerCursor;
     STaskNotes m_notes;

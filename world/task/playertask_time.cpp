@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr u32 kDayVal = 7;
-constexpr u32 kWeekVal = 10;
 constexpr u32 kScheduleVal = 25;
 constexpr u32 kFreeRefreshVal = 35;
 constexpr u32 kRandTakenVal = 36;
@@ -115,14 +113,16 @@ void SPlayerTask::ChkResets() {
 }
 
 void SPlayerTask::ChkDayReset(u32 now, i32 hour) {
-    if (GetTaskVal(kDayVal) != m_dayOf || hour != m_dayHour) {
-        m_dayOf = GetTaskVal(kDayVal);
+    const bool written = m_clockWritten & 1;
+    m_clockWritten &= ~1u;
+    if ((written && GetTaskVal(kDayValId) != m_dayOf) || hour != m_dayHour) {
+        m_dayOf = GetTaskVal(kDayValId);
         m_dayHour = hour;
         m_dayPoint = DayPoint(m_dayOf);
     }
     if (now - m_dayPoint <= 86399u) return;
     SPlayer* p = Owner();
-    ChgTaskVal(kDayVal, static_cast<i32>(DayPoint(now)));
+    ChgTaskVal(kDayValId, static_cast<i32>(DayPoint(now)));
     STaskHook h("DayTrigger");
     WithTaskPlayer(h, p).Call();
     if (p) p->GetInstanceChoicer().DayClean();
@@ -136,15 +136,17 @@ void SPlayerTask::ChkDayReset(u32 now, i32 hour) {
 }
 
 void SPlayerTask::ChkWeekReset(u32 now, i32 wday, i32 hour) {
-    if (GetTaskVal(kWeekVal) != m_weekOf || wday != m_weekDay || hour != m_weekHour) {
-        m_weekOf = GetTaskVal(kWeekVal);
+    const bool written = m_clockWritten & 2;
+    m_clockWritten &= ~2u;
+    if ((written && GetTaskVal(kWeekValId) != m_weekOf) || wday != m_weekDay || hour != m_weekHour) {
+        m_weekOf = GetTaskVal(kWeekValId);
         m_weekDay = wday;
         m_weekHour = hour;
         m_weekPoint = WeekPoint(m_weekOf);
     }
     if (now - m_weekPoint <= 604799u) return;
     SPlayer* p = Owner();
-    ChgTaskVal(kWeekVal, static_cast<i32>(WeekPoint(now)));
+    ChgTaskVal(kWeekValId, static_cast<i32>(WeekPoint(now)));
     {
         STaskHook h("WeakTrigger");
         WithTaskPlayer(h, p).Call();
