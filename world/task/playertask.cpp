@@ -170,7 +170,12 @@ i32 SPlayerTask::OwnerBoxRef() {
     IScriptEnv* env = SGetScriptEnv();
     lua_State* L = env ? env->GetState() : nullptr;
     if (!L) return LUA_NOREF;
-    if (OwnBox(L)) return m_boxRef;
+    const u64 serial = env->GetLoadSerial();
+    if (serial && serial == m_boxSerial && L == m_boxState && m_boxRef != LUA_NOREF) return m_boxRef;
+    if (OwnBox(L)) {
+        m_boxSerial = serial;
+        return m_boxRef;
+    }
     // A reference of another state is not this one's to release.
     if (m_boxState != L) m_boxRef = LUA_NOREF;
     DropOwnerBox();
@@ -183,6 +188,7 @@ i32 SPlayerTask::OwnerBoxRef() {
     }
     m_boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
     m_boxState = L;
+    m_boxSerial = serial;
     return m_boxRef;
 }
 
@@ -194,6 +200,7 @@ void SPlayerTask::DropOwnerBox() {
     }
     m_boxRef = LUA_NOREF;
     m_boxState = nullptr;
+    m_boxSerial = 0;
 }
 
 void SPlayerTask::SetDirtyFlag() {

@@ -323,6 +323,9 @@ private:
     // step until Unit: a step then touches neither the player nor the state's box cache.
     i32 m_boxRef = -2;  // LUA_NOREF
     void* m_boxState = nullptr;
+    // The state's load serial when the box was last found in it: serials are never reused, so while it lasts
+    // the reference needs no look.
+    u64 m_boxSerial = 0;
     STaskNotes::iterator m_actCursor;
     STaskNotes::iterator m_timerCursor;
     STaskNotes m_notes;

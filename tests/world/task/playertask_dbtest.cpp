@@ -496,6 +496,47 @@ TEST_F(PlayerTaskTest, TheStepTellsChangedParametersByRunningCountThreeNotesAtAT
     EXPECT_EQ(Calls(), "ChkItemCond 1;OnParamChg 2 0=1,1=1;ChkItemCond 2;ChkItemCond 4;ChkItemCond 6");
 }
 
+// A book keeps its owner's script box between steps: each book's hooks get their own player, also after a
+// chunk has run in the state and after the book has been let go and bound again.
+TEST_F(PlayerTaskTest, EachBooksStepPassesItsOwnPlayer) {
+    SPlayer* a = Enter(531, "TaskOwnA", 0);
+    SPlayer* b = Enter(532, "TaskOwnB", 1);
+    ASSERT_TRUE(a && b);
+    Lua("function TaskEnv:ChkItemCond(p, id) calls[#calls + 1] = p:GetName() .. ' ' .. id end\n"
+        "function TaskEnv:OnParamChg(p, id, t) calls[#calls + 1] = 'chg ' .. p:GetName() .. ' ' .. id end");
+    OnWorld([&] {
+        a->GetTask().GainTask(1);
+        b->GetTask().GainTask(2);
+        b->GetTask().GetProcTaskQuery(2)->ChgParam(0, 3);
+    });
+    Calls();
+    OnWorld([&] {
+        a->GetTask().Active();
+        b->GetTask().Active();
+    });
+    EXPECT_EQ(Calls(), "TaskOwnA 1;chg TaskOwnB 2;TaskOwnB 2");
+    Lua("function TaskEnv:ChkItemCond(p, id) calls[#calls + 1] = 'again ' .. p:GetName() .. ' ' .. id end");
+    OnWorld([&] {
+        b->GetTask().Active();
+        a->GetTask().Active();
+    });
+    EXPECT_EQ(Calls(), "again TaskOwnB 2;again TaskOwnA 1");
+    OnWorld([&] {
+        SPlayerTask& t = a->GetTask();
+        t.Unit();
+        t.Init(b->GetPoolIndex());
+        ASSERT_TRUE(t.LoadFromBuff(nullptr, 0));
+        t.GainTask(4);
+        t.Active();
+        t.Unit();
+        t.Init(a->GetPoolIndex());
+        ASSERT_TRUE(t.LoadFromBuff(nullptr, 0));
+        t.GainTask(5);
+        t.Active();
+    });
+    EXPECT_EQ(Calls(), "UnLoadTask 1;again TaskOwnB 4;UnLoadTask 4;again TaskOwnA 5");
+}
+
 TEST_F(PlayerTaskTest, TheRewardDialogReopensItsDialogueOnALeftReward) {
     SPlayer* p = Enter(509, "TaskRwd", 0);
     ASSERT_NE(p, nullptr);
