@@ -23,20 +23,6 @@ u64 RoundUp(u64 n) { return (n + kRecordUnit - 1) / kRecordUnit * kRecordUnit; }
 
 const char* kEmpty = "";
 
-const u8* RowCell(const STabConfigDecleration* decl, const u8* row, i32 col, u32 type) {
-    if (!decl || !row || col < 0 || static_cast<size_t>(col) >= decl->cols.size()) return nullptr;
-    const STabConfigCol& c = decl->cols[static_cast<size_t>(col)];
-    if (c.type != type) return nullptr;
-    return row + c.offset;
-}
-
-u32 CellInt(const u8* cell) {
-    if (!cell) return 0xFFFFFFFFu;
-    u32 v;
-    std::memcpy(&v, cell, sizeof(v));
-    return v;
-}
-
 float CellFloat(const u8* cell) {
     if (!cell) return 0.0f;
     float v;
@@ -44,20 +30,13 @@ float CellFloat(const u8* cell) {
     return v;
 }
 
-const char* CellStr(const u8* cell) {
-    if (!cell) return kEmpty;
-    const char* v;
-    std::memcpy(&v, cell, sizeof(v));
-    return v ? v : kEmpty;
-}
-
 }  // namespace
 
 // ---- queryer ----
 
-u32 STabRowQueryer::GetInt(i32 col) const { return CellInt(RowCell(m_decl, m_row, col, STAB_COL_INT)); }
-float STabRowQueryer::GetFloat(i32 col) const { return CellFloat(RowCell(m_decl, m_row, col, STAB_COL_FLOAT)); }
-const char* STabRowQueryer::GetStr(i32 col) const { return CellStr(RowCell(m_decl, m_row, col, STAB_COL_STR)); }
+u32 STabRowQueryer::GetInt(i32 col) const { return STabCellInt(STabRowCell(m_decl, m_row, col, STAB_COL_INT)); }
+float STabRowQueryer::GetFloat(i32 col) const { return CellFloat(STabRowCell(m_decl, m_row, col, STAB_COL_FLOAT)); }
+const char* STabRowQueryer::GetStr(i32 col) const { return STabCellStr(STabRowCell(m_decl, m_row, col, STAB_COL_STR)); }
 
 // ---- declaration ----
 

@@ -29,6 +29,26 @@ struct STabConfigDecleration {
     std::vector<STabConfigCol> cols;
 };
 
+// The cell of declared column col in a packed row; null for a bad column or one of another type. Inline with
+// the readers below: templates are read cell by cell wherever items, pets and skills are made.
+inline const u8* STabRowCell(const STabConfigDecleration* decl, const u8* row, i32 col, u32 type) {
+    if (!decl || !row || col < 0 || static_cast<size_t>(col) >= decl->cols.size()) return nullptr;
+    const STabConfigCol& c = decl->cols[static_cast<size_t>(col)];
+    return c.type == type ? row + c.offset : nullptr;
+}
+// A cell's value; the failure values (-1 as u32, "") for a null cell.
+inline u32 STabCellInt(const u8* cell) {
+    if (!cell) return 0xFFFFFFFFu;
+    u32 v;
+    std::memcpy(&v, cell, sizeof(v));
+    return v;
+}
+inline const char* STabCellStr(const u8* cell) {
+    const char* v = nullptr;
+    if (cell) std::memcpy(&v, cell, sizeof(v));
+    return v ? v : "";
+}
+
 // A view of one data row of one version; a plain value, valid while that version lives.
 class STabRowQueryer {
 public:
@@ -68,21 +88,9 @@ public:
     i32 GetRowNum() const { return m_rows; }
     // Reads by data row and declared column (0-based). Failure values: -1 (as u32), 0.0 and "", for a bad
     // row or column or a column of another type. Texts stay valid with this version.
-    // Inline: templates are read cell by cell wherever items, pets and skills are made.
-    u32 GetInt(i32 row, i32 col) const {
-        const u8* cell = Cell(row, col, STAB_COL_INT);
-        if (!cell) return 0xFFFFFFFFu;
-        u32 v;
-        std::memcpy(&v, cell, sizeof(v));
-        return v;
-    }
+    u32 GetInt(i32 row, i32 col) const { return STabCellInt(Cell(row, col, STAB_COL_INT)); }
     float GetFloat(i32 row, i32 col) const;
-    const char* GetStr(i32 row, i32 col) const {
-        const u8* cell = Cell(row, col, STAB_COL_STR);
-        const char* v = nullptr;
-        if (cell) std::memcpy(&v, cell, sizeof(v));
-        return v ? v : "";
-    }
+    const char* GetStr(i32 row, i32 col) const { return STabCellStr(Cell(row, col, STAB_COL_STR)); }
     // Overwrites an integer cell; for derived tables inside their own Reload only. Bad indexes are ignored.
     void SetInt(i32 row, i32 col, i32 value);
     // Binds queryer to row and returns 1; 0 (queryer unchanged) for a row out of range.
@@ -103,12 +111,8 @@ protected:
 
 private:
     const u8* Cell(i32 row, i32 col, u32 type) const {
-        if (!m_record || !m_decl || row < 0 || row >= m_rows || col < 0 ||
-            static_cast<size_t>(col) >= m_decl->cols.size())
-            return nullptr;
-        const STabConfigCol& c = m_decl->cols[static_cast<size_t>(col)];
-        if (c.type != type) return nullptr;
-        return Record() + static_cast<u64>(row) * m_decl->rowWidth + c.offset;
+        if (!m_record || row < 0 || row >= m_rows) return nullptr;
+        return STabRowCell(m_decl, Record() + static_cast<u64>(row) * m_decl->rowWidth, col, type);
     }
     u8* Record() const { return reinterpret_cast<u8*>(m_record.Data()); }
     // Fills the record from the first size bytes of block (which it keeps on success; the text ends at its

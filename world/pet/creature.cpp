@@ -951,8 +951,7 @@ void SCreature::SetCreatureTransfersData(const SCreatureTransferDataV1& r, const
     for (i32 i = 0; i < kAttrs; ++i) m_baseP[i] = r.baseP[i];
     if (r.npcTemplate != 0) m_npcTemplateId = r.npcTemplate;
     SetSkills(r.skills, kMaxSkills);
-    std::strncpy(m_name, r.name, 16);
-    m_name[16] = 0;
+    SetNameRaw(r.name);
     RefreshCompoundAttr(q, Formula());
 }
 
