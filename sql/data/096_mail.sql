@@ -127,12 +127,18 @@ BEGIN
 END //
 
 -- Stores a mail. p_keep is the keeping time in days; p_limit above 0 refuses a box that holds that many.
--- @result 1 (row: the new id), or 0 for an unknown receiver, a full box or negative money.
+-- A player's mail (sender kind 0) takes out the owed row its sender's world stored for it before the send
+-- (AddOwedMail), so the send is not given back as well; one whose owed row a login already gave back is
+-- refused. @result 1 (row: the new id), or 0 for an unknown receiver, a full box, negative money or a send
+-- already given back.
 CREATE OR REPLACE PROCEDURE SendMail(IN p_sender TEXT, IN p_receiver TEXT, IN p_title TEXT, IN p_type INT,
                                      IN p_sender_kind INT, IN p_class INT, IN p_text LONGBLOB, IN p_plus LONGBLOB,
                                      IN p_money INT, IN p_cost INT, IN p_keep INT, IN p_a12 INT, IN p_limit INT)
 proc: BEGIN
   DECLARE v_receiver VARBINARY(17) DEFAULT LEFT(IFNULL(p_receiver, ''), 16);
+  DECLARE v_sender_role INT UNSIGNED DEFAULT NULL;
+  DECLARE v_digest VARBINARY(64) DEFAULT NULL;
+  DECLARE v_guard INT UNSIGNED DEFAULT NULL;
   IF v_receiver = '' OR IFNULL(p_money, 0) < 0 OR IFNULL(p_cost, 0) < 0
      OR NOT EXISTS (SELECT 1 FROM role WHERE name = v_receiver AND deleted = 0) THEN
     SET @result = 0;
@@ -142,6 +148,25 @@ proc: BEGIN
     SET @result = 0;
     LEAVE proc;
   END IF;
+  START TRANSACTION;
+  IF IFNULL(p_sender_kind, 0) = 0 THEN
+    SET v_sender_role = (SELECT role_id FROM role WHERE name = LEFT(IFNULL(p_sender, ''), 16) AND deleted = 0 LIMIT 1);
+    SET v_digest = OwedMailDigest(v_receiver, p_title, p_money, p_plus);
+  END IF;
+  IF v_sender_role IS NOT NULL THEN
+    SET v_guard = (SELECT owed_id FROM owed WHERE role_id = v_sender_role AND kind = 7 AND order_id = v_digest
+                    ORDER BY owed_id LIMIT 1 FOR UPDATE);
+    IF v_guard IS NULL AND EXISTS (SELECT 1 FROM owed_mail_void WHERE role_id = v_sender_role AND digest = v_digest
+                                    FOR UPDATE) THEN
+      DELETE FROM owed_mail_void WHERE role_id = v_sender_role AND digest = v_digest LIMIT 1;
+      COMMIT;
+      SET @result = 0;
+      LEAVE proc;
+    END IF;
+    IF v_guard IS NOT NULL THEN
+      DELETE FROM owed WHERE owed_id = v_guard;
+    END IF;
+  END IF;
   INSERT INTO mail (receiver, sender, title, mail_type, sender_kind, mail_class, body, plus, money, cost, sent_at,
                     expires)
     VALUES (v_receiver, LEFT(IFNULL(p_sender, ''), 16), LEFT(IFNULL(p_title, ''), 31), IFNULL(p_type, 0),
@@ -149,6 +174,7 @@ proc: BEGIN
             UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + GREATEST(IFNULL(p_keep, 30), 1) * 86400);
   SET @result = 1;
   SELECT LAST_INSERT_ID();
+  COMMIT;
 END //
 
 -- A mail to all roles of at least p_level. @result 1, or 0 for negative money.

@@ -617,6 +617,9 @@ void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
         case SPDBOP_OWED:
             SWorldDeliverOwed(p, result);
             return;
+        case SPDBOP_MAILGUARD:
+            p->GetMails().OnSendGuardRet(result);
+            return;
         default:
             // Online and saves.
             return;

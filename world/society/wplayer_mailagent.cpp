@@ -8,8 +8,10 @@
 #include "core/server_core.h"
 #include "core/string_res.h"
 #include "core/world_communication.h"
+#include "db/db_datatable.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
+#include "logging/logic_procedure.h"
 #include "platform/kernel.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -19,6 +21,8 @@
 #include "world/item/player_trade.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
+#include "world/player/wplayer_dbman.h"
+#include "world/player/wplayer_owed.h"
 #include "world/statistic/world_statistic.h"
 #include "world/society/society_modules.h"
 #include "world/society/world_mailagent_mgr.h"
@@ -29,6 +33,8 @@ constexpr u32 kMailWindow = 4;
 constexpr u32 kOpInterval = 100;
 // A delete or return the center never answered is forgotten after this long.
 constexpr u32 kEchoWait = 10000;
+// A send the center never answered is settled from the owed store after this long.
+constexpr u32 kSendWait = 30000;
 constexpr int kStatMailTax = 12;
 constexpr i32 kMsgOk = 0, kMsgFailed = 1, kMsgBusy = 2, kMsgTooFast = 3, kMsgRedoing = 4, kMsgMoney = 5,
               kMsgSpace = 6, kMsgTooLong = 7, kMsgCannotMail = 9, kMsgPlace = 10, kMsgPriced = 11;
@@ -104,14 +110,33 @@ void SWPlayerMailAgent::Init(int ownerPoolIndex) {
     m_lastOp = SGetMilliSecondes();
     ClearCache();
     m_pending = kOpNone;
+    m_counted = 0;
+    m_guardWait = m_guardId = 0;
     m_opMoneyMail = 0;
     m_filterMask = 0;
     m_filterText[0] = 0;
 }
 
 void SWPlayerMailAgent::Unit() {
+    // What a send took is in the owed store and comes back at the next login unless its mail was stored;
+    // a take's price and a money mail have no row there and are written down for repair.
+    if (m_pending != kOpNone) {
+        SPlayer* p = Owner();
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "Mail operation %u of %s pending at logout: mail %u to/from %s money %d price %d tax+money %d "
+                      "postage %d items %u money mail %u owed row %u%s",
+                      m_pending, p ? p->GetName() : "", m_opMail, m_opName, m_opMoney, m_opPrice, m_opTaxMoney,
+                      m_opPostage, m_opRecN, m_opMoneyMail, m_guardId,
+                      m_pending == kOpSend && !m_opMoneyMail ? ", left to the owed store" : "");
+        RunLog(line, 4);
+    }
     ClearCache();
     m_pending = kOpNone;
+    m_counted = 0;
+    m_guardWait = m_guardId = 0;
+    m_opTaxMoney = m_opPostage = 0;
+    m_opRecN = 0;
     m_owner = -1;
 }
 
@@ -152,21 +177,27 @@ void SWPlayerMailAgent::BeginPending(u32 op) {
     m_pending = op;
     m_pendingSince = SGetMilliSecondes();
     if (op <= kOpSend)
-        if (SPlayer* p = Owner()) p->IncCounter(SPC_MAILOP, 1);
+        if (SPlayer* p = Owner()) p->IncCounter(SPC_MAILOP, 1), m_counted = 1;
 }
 
 void SWPlayerMailAgent::EndPending() {
-    if (m_pending != kOpNone && m_pending <= kOpSend)
-        if (SPlayer* p = Owner()) p->DecCounter(SPC_MAILOP, 1);
+    Uncount();
     m_pending = kOpNone;
+}
+
+void SWPlayerMailAgent::Uncount() {
+    if (m_counted)
+        if (SPlayer* p = Owner()) p->DecCounter(SPC_MAILOP, 1);
+    m_counted = 0;
 }
 
 // ---- client family 19 ----
 
 void SWPlayerMailAgent::ProcessClientMsg(const u8* msg, u32 len) {
     if (len < 2) return;
-    // A delete or return the center never answered no longer blocks the box.
+    // A delete or return the center never answered no longer blocks the box, nor does a send.
     if (m_pending >= kOpDelete && SGetMilliSecondes() - m_pendingSince > kEchoWait) m_pending = kOpNone;
+    if (m_pending == kOpSend && SGetMilliSecondes() - m_pendingSince > kSendWait) SendTimedOut();
     // Sub 6 checks the mail switch before the window.
     if (msg[1] == 6) return ReqSend(msg, len);
     if (!InMailWindow()) return;
@@ -406,7 +437,8 @@ void SWPlayerMailAgent::ReqSend(const u8* msg, u32 len) {
         SItemMgr::DestoryItem(it->GetPoolIndex());
     }
     BeginPending(kOpSend);
-    u8 m[68 + kTextSize + kMaxPlus * kMailRecordSize] = {};
+    u8* m = m_sendMsg;
+    std::memset(m, 0, sizeof m_sendMsg);
     m[0] = 7;
     m[1] = 2;
     Put(m, 2, p->GetPlayerId());
@@ -421,7 +453,50 @@ void SWPlayerMailAgent::ReqSend(const u8* msg, u32 len) {
     if (textSize > 0) m[68 + textSize - 1] = 0;
     for (u32 i = 0; i < m_opRecN; ++i)
         SItemTransHelper::SaveItemTransferData(m_opRecs[i], m + 68 + textSize + kMailRecordSize * i, kMailRecordSize);
-    if (!SSendMsgToCenter(m, static_cast<int>(68 + textSize + m_opRecN * kMailRecordSize))) EchoSend(kMsgBusy);
+    m_sendLen = 68 + static_cast<u32>(textSize) + m_opRecN * kMailRecordSize;
+    // What the send took is stored as owed first; the mail goes once the row is there.
+    u8 ctx[6] = {1, SPDBOP_MAILGUARD};
+    Put(ctx, 2, p->GetPlayerId());
+    m_guardId = 0;
+    m_guardWait = 1;
+    const SBinary plus{m + 68 + textSize, m_opRecN * kMailRecordSize};
+    if (!SDBAddOwedMail(p->GetAccountWord(), receiver, title, money, plus, m_opTaxMoney + m_opPostage, ctx, sizeof ctx,
+                        p->GetDBIndex())) {
+        m_guardWait = 0;
+        EchoSend(kMsgBusy);
+    }
+}
+
+void SWPlayerMailAgent::OnSendGuardRet(IProcResult* r) {
+    // A send already settled (timed out, or the player relogged) leaves its row to the store.
+    if (!m_guardWait || m_pending != kOpSend || m_opMoneyMail) return;
+    m_guardWait = 0;
+    unsigned int id = 0;
+    if (!r || r->GetExeCode() != 0 || r->GetRetCode() != 1 || r->GetRowCount() < 1 || !r->GetData(0, 0, id)) {
+        RunLog("Mail send refused: its owed row was not stored");
+        return EchoSend(kMsgFailed);
+    }
+    m_guardId = id;
+    if (!SSendMsgToCenter(m_sendMsg, static_cast<int>(m_sendLen))) return EchoSend(kMsgBusy);
+    // From here the store holds what the send took: a logout need not wait for the answer.
+    Uncount();
+}
+
+void SWPlayerMailAgent::SendTimedOut() {
+    SPlayer* p = Owner();
+    char line[192];
+    std::snprintf(line, sizeof line, "Mail send of %s to %s unanswered: tax+money %d postage %d items %u money mail %u%s",
+                  p ? p->GetName() : "", m_opName, m_opTaxMoney, m_opPostage, m_opRecN, m_opMoneyMail,
+                  m_opMoneyMail ? "" : ", settled from the owed store");
+    RunLog(line, 4);
+    const bool guarded = !m_opMoneyMail;
+    EndPending();
+    m_guardWait = m_guardId = 0;
+    m_opTaxMoney = m_opPostage = 0;
+    m_opRecN = 0;
+    m_opMoneyMail = 0;
+    // The store gives the send back unless its mail was stored, and voids a mail still on its way.
+    if (guarded && p) SWorldTakeOwed(p);
 }
 
 // ---- center family 8 ----
@@ -657,6 +732,18 @@ void SWPlayerMailAgent::EchoSend(u32 result) {
         return;
     }
     if (result != 0) {
+        // The mail was not stored: its owed row goes, and what it took comes back here.
+        if (m_guardId && !SDBDeleteOwed(m_guardId, nullptr, 0, p->GetDBIndex())) {
+            char line[128];
+            std::snprintf(line, sizeof line, "Mail send of %s refused; its owed row %u stays for the next login",
+                          p->GetName(), m_guardId);
+            RunLog(line, 4);
+            m_guardId = 0;
+            m_opTaxMoney = m_opPostage = 0;
+            m_opRecN = 0;
+            return Msg(static_cast<i32>(result));
+        }
+        m_guardId = 0;
         GiveBack(m_opTaxMoney, "MailSend");
         GiveBack(m_opPostage, "MailSend");
         ItemsBack(m_opRecs, m_opRecN, 35);
@@ -665,6 +752,10 @@ void SWPlayerMailAgent::EchoSend(u32 result) {
         return Msg(static_cast<i32>(result));
     }
     StatTax(m_opTax);
+    // Stored: the mail took its row out already; a row the mail did not find goes too.
+    if (m_guardId) SDBDeleteOwed(m_guardId, nullptr, 0, p->GetDBIndex());
+    m_guardId = 0;
+    m_opTaxMoney = m_opPostage = 0;
     m_opRecN = 0;
     Msg(kMsgOk);
 }

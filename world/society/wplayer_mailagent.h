@@ -1,12 +1,16 @@
 // The mail part of one world player: the mail box window's list page and opened mail, taking money and
 // attachments (paying the price first), deleting and returning, and sending the player's own mails with money,
 // a price and up to 6 attachments. Money and items move on the world at once and come back when the center
-// reports a failure; what cannot come back goes to the player by system mail. A plain member of the player
+// reports a failure; what cannot come back goes to the player by system mail. A player's send first stores
+// what it took as owed (records/owed_store.h), which the mail takes out when it is stored: a send whose answer
+// never comes (a time-out, a logout) is given back from the store, once, when the mail was not stored. A plain member of the player
 // object, bound with Init(owner pool index) and released with Unit(); the owning world's runner.
 #pragma once
 #include "platform/base.h"
+#include "records/owed_store.h"
 #include "world/item/itemtransfer.h"
 
+class IProcResult;
 class SPlayer;
 
 class SWPlayerMailAgent {
@@ -45,6 +49,9 @@ public:
     void OnMailContent(const u8* msg, u32 len);
     void OnEchoDel(u32 result);
     void OnEchoReturn(u32 result);
+    // The answer of the owed row a send stores before it goes to the center (records/owed_store.h): stored,
+    // the mail goes; refused, the send is given back.
+    void OnSendGuardRet(IProcResult* result);
 
     u32 ReqFetchListToCenter(u8 page, u8 mask, const char* text);
     u32 ReqNewmailCount();
@@ -82,6 +89,8 @@ private:
     void EchoSend(u32 result);
     void BeginPending(u32 op);
     void EndPending();
+    // The pending operation no longer holds the player's logout.
+    void Uncount();
     // Gives money back to the player; what its purse refuses goes to it by system mail.
     void GiveBack(i32 amount, const char* what);
     void MoneyToSelf(i32 amount, const char* what, const char* lost);
@@ -100,6 +109,7 @@ private:
     SItemTransferDataV2 m_curPlus[kMaxPlus];
     u32 m_curPlusN = 0;
     u32 m_pending = kOpNone;
+    u32 m_counted = 0;
     u32 m_pendingSince = 0;
     u8 m_filterMask = 0;
     char m_filterText[32] = {};
@@ -115,4 +125,11 @@ private:
     u32 m_opRecN = 0;
     // A money mail is on its way: its payee and amount, mailed by the system when it fails.
     u32 m_opMoneyMail = 0;
+    // A player's send waits for its owed row (m_guardWait) and then carries its id; the message it sends.
+    u32 m_guardWait = 0, m_guardId = 0;
+    u8 m_sendMsg[68 + kTextSize + kMaxPlus * kOwedRecordSize] = {};
+    u32 m_sendLen = 0;
+    // A send the center never answered is left to the owed store, which settles it from what the database
+    // holds; the box is free again.
+    void SendTimedOut();
 };

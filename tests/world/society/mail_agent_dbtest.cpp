@@ -42,6 +42,14 @@ protected:
         SChgCenterComShrData(SCSD_MAIL_ON, 1);
         WorldPlayers::SetUp();
         if (HasFatalFailure()) return;
+        // The worlds key what a send owes by the role's id, which the center hands over with the player.
+        for (u32 i = 0; i < 2; ++i) {
+            const char* name = i ? "MailerB" : "MailerA";
+            EnsureRole(name);
+            roleId[i] = static_cast<u32>(std::stoul(SqlValue(std::string("SELECT role_id FROM role WHERE name = '") +
+                                                             name + "'")));
+            shared[i].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId[i]));
+        }
         a = Enter(501, "MailerA", 0);
         b = Enter(502, "MailerB", 1);
         ASSERT_NE(a, nullptr);
@@ -123,7 +131,8 @@ protected:
     }
     // The family 7 messages of one sub-id the world sent since the last call.
     std::vector<std::string> Sent(u8 sub) {
-        Pass();
+        // A player's send goes once its owed row is stored.
+        PassUntilDbIdle();
         std::vector<std::string> out;
         for (size_t i = seen; i < center.raw.size(); ++i)
             if (center.raw[i].size() >= 2 && center.raw[i][0] == 7 && static_cast<u8>(center.raw[i][1]) == sub)
@@ -179,6 +188,7 @@ protected:
 
     SPlayer* a = nullptr;
     SPlayer* b = nullptr;
+    u32 roleId[2] = {};
     size_t seen = 0;
     size_t shown[2] = {};
 };
@@ -261,9 +271,11 @@ TEST_F(MailAgent, AFailedSendGivesEverythingBackAndMailsWhatTheBagCannotTake) {
     Client(a, SendReq("MailerB", 50, 0, {ItemId(a, kPotion)}));
     ASSERT_EQ(Sent(2).size(), 1u);
     EXPECT_LT(Money(a), before);
-    u32 pending = 0;
+    // What the send took is in the owed store while it is out, so a logout does not wait for its answer.
+    u32 pending = 1;
     OnWorld([&] { pending = a->GetCounter(SPC_MAILOP); });
-    EXPECT_EQ(pending, 1u);
+    EXPECT_EQ(pending, 0u);
+    EXPECT_NE(SqlValue("SELECT COUNT(*) FROM owed WHERE kind = 7 AND role_id = " + std::to_string(roleId[0])), "0");
     FromCenter(Echo(a->GetPlayerId(), 4));
     EXPECT_EQ(Money(a), before);
     EXPECT_NE(ItemId(a, kPotion), 0u);
@@ -287,6 +299,99 @@ TEST_F(MailAgent, AFailedSendGivesEverythingBackAndMailsWhatTheBagCannotTake) {
     ASSERT_EQ(mails[0].recs.size(), 1u);
     EXPECT_EQ(mails[0].recs[0].genre * 10 + mails[0].recs[0].detail, 11);
     EXPECT_EQ(mails[0].recs[0].count, 2);
+}
+
+// A sender of its own on slot 2: the suite's tests run side by side on one database.
+class MailAgentOwed : public MailAgent {
+protected:
+    void SetUp() override {
+        MailAgent::SetUp();
+        if (HasFatalFailure()) return;
+        name = RoleOfThisTest("Mc");
+        EnsureRole(name.c_str());
+        cid = static_cast<u32>(std::stoul(SqlValue("SELECT role_id FROM role WHERE name = '" + name + "'")));
+        ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + std::to_string(cid)));
+        ASSERT_TRUE(Sql("DELETE FROM mail WHERE sender = '" + name + "'"));
+        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + name + "'"));
+        c = In();
+        ASSERT_NE(c, nullptr);
+        OnWorld([&] {
+            c->GetItemList().SetMoney(5000, 0, 0);
+            ASSERT_EQ(c->GMAddItem(kPotion.genre, kPotion.detailType, 0, 0, 2), 1u);
+        });
+    }
+    SPlayer* In() {
+        shared[2].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(cid));
+        SPlayer* p = Enter(503, name.c_str(), 2);
+        if (p) OnWorld([&] { p->GetSvrUIState().OpenMail(); });
+        return p;
+    }
+    void Relog() {
+        Leave(c, 503);
+        c = In();
+        ASSERT_NE(c, nullptr);
+        PassUntilDbIdle();
+    }
+    std::string Owed() { return SqlValue("SELECT COUNT(*) FROM owed WHERE role_id = " + std::to_string(cid)); }
+    std::string Stored() { return SqlValue("SELECT COUNT(*) FROM mail WHERE sender = '" + name + "'"); }
+    // What the center runs for a send it was handed (family 7 sub 2).
+    std::string CenterCall(const std::string& m) const {
+        const u16 t = At<u16>(m, 63), n = At<u16>(m, 65);
+        auto hex = [](const std::string& b) {
+            static const char* d = "0123456789ABCDEF";
+            std::string h;
+            for (unsigned char ch : b) h += d[ch >> 4], h += d[ch & 15];
+            return h;
+        };
+        return "CALL SendMail('" + name + "', '" + std::string(m.c_str() + 6) + "', '" + std::string(m.c_str() + 23) +
+               "', 0, 0, 0, X'" + hex(m.substr(68, t)) + "', " + (n ? "X'" + hex(m.substr(68 + t, n)) + "'" : "NULL") +
+               ", " + std::to_string(At<i32>(m, 55)) + ", " + std::to_string(At<i32>(m, 59)) + ", 30, 500, 0)";
+    }
+    std::string name;
+    u32 cid = 0;
+    SPlayer* c = nullptr;
+};
+
+TEST_F(MailAgentOwed, ASendLeftUnansweredAtLogoutIsGivenBackOnceAndItsLateMailRefused) {
+    const u32 before = Money(c);
+    Forget();
+    Client(c, SendReq("MailerB", 50, 0, {ItemId(c, kPotion)}));
+    const std::vector<std::string> sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LT(Money(c), before);
+    EXPECT_EQ(ItemId(c, kPotion), 0u);
+    // What the send took waits in the store while its mail is on the way.
+    EXPECT_EQ(Owed(), "1");
+    // No answer comes; the player leaves and comes back.
+    Relog();
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before && ItemId(c, kPotion) != 0; })) << Money(c);
+    EXPECT_EQ(Owed(), "0");
+    // The center's call arrives after all: the mail is refused, so nothing is paid twice.
+    ASSERT_TRUE(Sql(CenterCall(sent[0])));
+    EXPECT_EQ(Stored(), "0");
+    Relog();
+    EXPECT_EQ(Money(c), before);
+}
+
+TEST_F(MailAgentOwed, ASendWhoseMailWasStoredIsNotGivenBackWhenItsAnswerIsLost) {
+    const u32 before = Money(c);
+    Forget();
+    Client(c, SendReq("MailerB", 20, 0, {}));
+    const std::vector<std::string> sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    const u32 paid = Money(c);
+    EXPECT_LT(paid, before);
+    // The mail is stored, and its answer is lost.
+    ASSERT_TRUE(Sql(CenterCall(sent[0])));
+    EXPECT_EQ(Stored(), "1");
+    EXPECT_EQ(Owed(), "0");
+    Relog();
+    EXPECT_EQ(Money(c), paid);
+    EXPECT_EQ(Owed(), "0");
+    // The box is free for the next send.
+    Forget();
+    Client(c, SendReq("MailerB", 0, 0, {}));
+    ASSERT_EQ(Sent(2).size(), 1u);
 }
 
 TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail) {
