@@ -79,20 +79,65 @@ BEGIN
   SET @result = ROW_COUNT();
 END //
 
--- Renames a role (its data blocks follow); @result 1, or 0 when the role does not match or the new name is
--- taken. The row names the role's league (none kept here: an empty text).
+-- Renames a role; @result 1, or 0 when the role does not match or the new name is taken. Every row kept under
+-- the role's name moves with it in the same transaction (its data blocks, its mail box and the mails it sent,
+-- its auction listings, bids and requests, its market sales and payouts, its offline operations, league
+-- membership, rankings, treasure bowl, intimacy, pets, GM questions and commands), so that a later role taking
+-- the old name finds none of them. What is owed to it is kept by role id and needs no move. Histories (chat,
+-- protocol and league logs) keep the name they were written with. The row names the role's league (none
+-- kept here: an empty text).
 CREATE OR REPLACE PROCEDURE RenameRole(
   IN p_role_id INT UNSIGNED, IN p_uuid VARBINARY(255), IN p_old VARBINARY(255), IN p_new VARBINARY(255))
 BEGIN
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    SET @result = 0;
+    SELECT '' AS league_id;
+  END;
   SET @result = 0;
-  IF (SELECT COUNT(*) FROM role WHERE name = p_new) = 0 THEN
+  START TRANSACTION;
+  IF IFNULL(p_new, '') <> '' AND LENGTH(p_new) <= 16 AND (SELECT COUNT(*) FROM role WHERE name = p_new) = 0 THEN
     UPDATE role SET name = p_new, rename_mark = 0
       WHERE role_id = p_role_id AND uuid = p_uuid AND name = p_old AND deleted = 0;
     SET @result = ROW_COUNT();
     IF @result = 1 THEN
       UPDATE role_data SET name = p_new WHERE name = p_old;
+      UPDATE role_star SET name = p_new WHERE name = p_old;
+      UPDATE role_item_count SET name = p_new WHERE name = p_old;
+      UPDATE role_signin SET role_name = p_new WHERE role_name = p_old;
+      UPDATE saved_npc SET master_name = p_new WHERE master_name = p_old AND master_uuid = p_uuid;
+      UPDATE mail SET receiver = p_new WHERE receiver = p_old;
+      UPDATE mail SET sender = p_new WHERE sender = p_old AND sender_kind = 0;
+      UPDATE mail_all_got SET receiver = p_new WHERE receiver = p_old;
+      UPDATE market_mail SET receiver = p_new WHERE receiver = p_old;
+      UPDATE diamond_sale_notice SET name = p_new WHERE name = p_old;
+      UPDATE gold_sale SET seller = p_new WHERE seller = p_old;
+      UPDATE gold_sale SET buyer = p_new WHERE buyer = p_old;
+      UPDATE diamond_sale SET seller = p_new WHERE seller = p_old;
+      UPDATE diamond_sale SET buyer = p_new WHERE buyer = p_old;
+      UPDATE auction_listing SET seller = p_new WHERE seller = p_old;
+      UPDATE auction_listing SET bidder = p_new WHERE bidder = p_old;
+      UPDATE auction_require SET owner = p_new WHERE owner = p_old;
+      UPDATE offline_op SET owner = p_new WHERE owner = p_old;
+      UPDATE offline_op SET sender = p_new WHERE sender = p_old;
+      UPDATE society SET leader_name = p_new WHERE leader_name = p_old;
+      UPDATE society_member SET role_name = p_new WHERE role_name = p_old;
+      UPDATE tbowl_fill SET owner = p_new WHERE owner = p_old;
+      UPDATE tbowl_fill SET filler = p_new WHERE filler = p_old;
+      UPDATE tbowl_count SET owner = p_new WHERE owner = p_old;
+      UPDATE frd_intimity SET name1 = p_new WHERE name1 = p_old;
+      UPDATE frd_intimity SET name2 = p_new WHERE name2 = p_old;
+      UPDATE rank_point SET role_name = p_new WHERE role_name = p_old;
+      UPDATE point_rank SET role_name = p_new WHERE role_name = p_old;
+      UPDATE crt_ladder SET role_name = p_new WHERE role_name = p_old;
+      UPDATE crt_fight SET role_name = p_new WHERE role_name = p_old;
+      UPDATE ins_rank SET role_name = p_new WHERE role_name = p_old;
+      UPDATE gm_question SET role_name = p_new WHERE role_name = p_old;
+      UPDATE role_gm_cmd SET role_name = p_new WHERE role_name = p_old;
     END IF;
   END IF;
+  COMMIT;
   SELECT '' AS league_id;
 END //
 
