@@ -648,7 +648,7 @@ public:
     void DettachMap();
     // Moves within the world to the running map of that map pool index: 1 done, 0 failed (logged; an add
     // that fails after the player left its map kicks with reason 6). LocalChangeMap for an attached
-    // player, AttachNpcToMap for one that stands on no map yet.
+    // player, AttachNpcToMap for one that stands on no map.
     u32 LocalChangeMap(i32 mapIndex, const SLogicVector& pos);
     u32 AttachNpcToMap(i32 mapIndex, const SLogicVector& pos);
     // The map's hooks when the avatar was added to / is taken off it; OnLeaveMap() for the current map.

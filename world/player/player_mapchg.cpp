@@ -1,6 +1,6 @@
 // The player's steps of changing maps and servers: attaching to a map, moves inside the world, transfer
 // schedules with their fallbacks, the hand-over of a distant destination to the transport, the map hooks and
-// the client's map-loading handshake. A world that runs no map at all (no map table is loaded yet) keeps its
+// the client's map-loading handshake. A world that runs no map at all (a content without a map table) keeps its
 // players in the world without one.
 #include <cstdio>
 #include <cstring>
@@ -442,7 +442,7 @@ void SPlayer::ChangeOutMap() {
         ExcScheduleTrans();
         return;
     }
-    // Nothing to try yet: the change ends, so the next call tries again (its tries still count).
+    // Nothing to try: the change ends, so the next call tries again (its tries still count).
     EndScheduleTrans();
 }
 
@@ -653,7 +653,7 @@ void SPlayer::GetRevivePos(SWorldPos& out) const {
         out.z = m_localRevive.z;
         return;
     }
-    // A new role has no revive point yet (0): it revives at its revive map's default entry point.
+    // A new role has no revive point (0): it revives at its revive map's default entry point.
     i32 point = m_revivePoint;
     if (point == 0) point = SMapTemplateQueryer(m_revivePreset.mapId).GetInt(kTplDefRevivePoint);
     if (!SGetMapRevivePos(m_revivePreset.mapId, point, out)) out = SWorldPos();
