@@ -18,6 +18,8 @@
 #include "world/player/player_cfgs.h"
 #include "world/player/player_exp.h"
 #include "world/player/player_ibprovider.h"
+#include "world/player/wplayer_instance.h"
+#include "world/player/wplayer_svruistate.h"
 #include "world/society/wplayer_teamagent.h"
 
 namespace {
@@ -26,8 +28,8 @@ using namespace wptest;
 
 constexpr u32 kOnlineStatus = 5, kLvUpStatus = 6, kLvUpCondStatus = 7;
 // Maps: 70 and 72 plain maps with revive points, 71 a gaming instance costing 10 / 20 fatigue at levels 0 / 1,
-// 146 the league map.
-constexpr u32 kPlain = 70, kInstance = 71, kOther = 72, kLeagueMap = 146;
+// 73 an instance with the cave director (actor template 16), 146 the league map.
+constexpr u32 kPlain = 70, kInstance = 71, kOther = 72, kDirected = 73, kLeagueMap = 146;
 
 SItemTemplateId T(i32 g, i32 d) {
     SItemTemplateId t;
@@ -45,6 +47,8 @@ protected:
                                        {"map_instance_fatigue_1", 20}, {"map_instance_rwd_coin_lv_0", 7},
                                        {"map_random_task_rand_id", 12}}},
                           {kOther, {{"map_type", 0}, {"map_def_enterpos", 1}}},
+                          {kDirected, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 0}, {"map_isinstance", 1},
+                                       {"map_instance_director_npc_id", 16}, {"map_flags", 0}}},
                           {kLeagueMap, {{"map_type", 4}, {"map_isinstance", 1}}}},
                          {{kPlain, {SLogicVector(500, 500, 0)}}, {kOther, {SLogicVector(700, 700, 0)}}});
         SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
@@ -322,6 +326,55 @@ TEST_F(Steps, TheAutomaticCastTriesTheSkillListAndLeavingTheMapStopsIt) {
         EXPECT_EQ(a.GetMode(), 0u);
         EXPECT_EQ(a.GetContiCast().skill, 0u);
         EXPECT_EQ(p->GetAutoCastFlags(), 0u);
+    });
+}
+
+TEST_F(Steps, AVipCardOpensTheAcceptanceWindowOfADirectTaskAndRaisesTheInstanceShare) {
+    MakeMap(kPlain);
+    SPlayer* p = Fresh(409, RoleOfThisTest("Vip"), 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        // Task 2 of the sample's table is of acceptance kind 3, task 1 is not.
+        SPlayerIBProvider& vip = p->GetIBProvider();
+        vip.ReqDirectRcv(2);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+        vip.EnableVCardFunc(SVCF_DIRECTRCV, 1);
+        vip.ReqDirectRcv(1);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_NONE);
+        vip.ReqDirectRcv(2);
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_TASKRECV);
+        vip.ModInstExpP(15);
+        vip.ModInstExpP(5);
+        EXPECT_EQ(p->GetInstanceAgent().GetExpPercent(), 20);
+        // The sample's gifts name no item.
+        EXPECT_EQ(vip.GetVipGift(0), nullptr);
+    });
+}
+
+TEST_F(Steps, TheDirectorHearsTheSceneMovieEndAndAPlayerLeave) {
+    i32 plain = MakeMap(kPlain);
+    SPlayer* p = Fresh(408, RoleOfThisTest("Dir"), 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        const i32 idx = SMapPool::OpenMap(kDirected, 0, 0);
+        ASSERT_GE(idx, 0);
+        SMap* m = SMapPool::GetMap(idx);
+        m->InitDirector();
+        ASSERT_NE(m->GetDirector(), nullptr);
+        m->ChgDirectorAI(5);
+        ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
+        ASSERT_EQ(SGetScriptEnv()->DoString("heard = '' rawset(_G, 'NpcAi', {"
+                                            "OnPlayerLeave = function(t, n, q) heard = heard .. 'left ' .. q:GetName() .. ' ' end, "
+                                            "OnMapMovieStoped = function(t, n) heard = heard .. 'stopped ' end})"),
+                  1u);
+        SMapPool::GetMap(plain)->RemovePlayer(p);
+        ASSERT_EQ(m->AddPlayer(p, SLogicVector(1000, 1000, 0)), 1u);
+        m->PlaySceneMovie(3);
+        m->StopSceneMovie();
+        m->RemovePlayer(p);
+        EXPECT_EQ(SGetScriptEnv()->DoString(("assert(heard == 'stopped left " + std::string(p->GetName()) + " ')").c_str()),
+                  1u);
+        SMapPool::DestroyMap(idx);
     });
 }
 
