@@ -57,6 +57,7 @@ struct SPlayView {
     std::map<u32, u32> statuses;     // the own avatar's statuses added ('e'), counted by template
     std::map<u32, i64> attrs;        // the own player's synchronised attributes (19) as last sent (5 premium)
     i64 exp = -1;               // experience (6); -1 until sent
+    i64 fatigue = -1;           // the fatigue total (7); -1 until sent
     i64 life = -1;              // the avatar's own life value (0x20); -1 until sent
     u32 expGains = 0;           // experience messages that raised it
     u32 deaths = 0;             // times the avatar's own life went to 0

@@ -104,6 +104,13 @@ bool Experience(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+bool Fatigue(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 5) return false;
+    v.fatigue = At<i32>(m, 1);
+    if (line) *line = Fmt("fatigue %lld", static_cast<long long>(v.fatigue));
+    return true;
+}
+
 bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 3) return false;
     ++v.mapsSent;
@@ -902,7 +909,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},

@@ -109,6 +109,41 @@ const char* SMap::GetName() const { return SMapTemplateQueryer(m_template).GetSt
 const char* SMap::GetResName() const { return SMapTemplateQueryer(m_template).GetStr(SMTC_RES_NAME); }
 u32 SMap::IsCate(i32 cate) const { return Col(m_template, SMTC_CATE) == cate ? 1 : 0; }
 
+i32 SMap::GetRwdCoin() const {
+    if (!IsGamingInstance() || m_level < 0 || m_level > 2) return 0;
+    const i32 v = Col(GetParentTemplateId(), SMTC_INSTANCE_RWD_COIN_LV_0 + m_level);
+    return v > 0 ? v : 0;
+}
+
+i32 SMap::GetRandomTaskGroup() const { return Col(m_template, SMTC_RANDOM_TASK_RAND_ID); }
+
+i32 SMap::GetAreaType(const SLogicVectorBase& pos) const {
+    const SMapAreaCfg* areas = SGetMapAreaCfg(m_template);
+    return areas ? areas->GetAreaType(pos) : 0;
+}
+
+namespace {
+
+// The first of player_team_fatigue_percent_1..5 (key indexes of the player configuration, section 0).
+constexpr i32 kTeamFatiguePercentKey = 62;
+
+}  // namespace
+
+i32 SMap::GetCostFatigue(SPlayer* player) const {
+    const SMapSet* set = SGetMapSet();
+    if (!player || !set || m_level < 0 || m_level > 2) return 0;
+    const i32 cost = set->GetFatigueCost(m_template, m_level);
+    const u32 team = g_hasOps && g_ops.teamId ? g_ops.teamId(player) : 0;
+    if (team == 0) return cost;
+    // The percentage goes by the team's size; a team the world keeps no record of pays as one alone.
+    SMapTeamInfo info;
+    u32 size = g_ops.teamInfo && g_ops.teamInfo(team, info) ? info.count : 1;
+    if (size < 1) size = 1;
+    if (size > 5) size = 5;
+    const i32 percent = g_ops.playerCfg ? g_ops.playerCfg(kTeamFatiguePercentKey + static_cast<i32>(size) - 1) : 100;
+    return static_cast<i32>(static_cast<i64>(cost) * percent / 100);
+}
+
 u32 SMap::CanRide() const {
     const i32 type = GetType();
     if (type == map_type_city || type == map_type_outside) return 1;

@@ -140,6 +140,8 @@ struct SMapPlayerOps {
     void (*instRemPos)(SPlayer* player, SWorldPos& out) = nullptr;
     void (*setInstRemPos)(SPlayer* player, const SWorldPos& pos) = nullptr;
     void (*lastPos)(SPlayer* player, SWorldPos& out) = nullptr;
+    // Optional: an integer of the player configuration (section 0) by key index; 0 without it.
+    i32 (*playerCfg)(i32 key) = nullptr;
 };
 
 // What the entry checks of instance maps read of a player.
@@ -459,6 +461,17 @@ public:
     u32 GetGameProcInterval() const { return m_gameEnd - m_gameBegin; }
     // map_instance_rwd_lv_<level> of the parent template for a game instance of level 0..2, else 0.
     i32 GetRwdMethordId() const;
+    i32 GetRwdParam() const { return GetRwdMethordId(); }
+    // map_instance_rwd_coin_lv_<level> of the parent template for a game instance of level 0..2, else 0.
+    i32 GetRwdCoin() const;
+    // map_random_task_rand_id of the template; 0 for a missing row.
+    i32 GetRandomTaskGroup() const;
+    // The area type of the position in the template's area table; 0 without one.
+    i32 GetAreaType(const SLogicVectorBase& pos) const;
+    // The fatigue a player pays to enter: map_instance_fatigue_<level> for levels 0..2; a member of a team
+    // pays its percentage by team size (player_team_fatigue_percent_<size>, percent_1 when the world keeps
+    // no record of the team). 0 for a null player or another level.
+    i32 GetCostFatigue(SPlayer* player) const;
     // A scored game instance with flag 0x100.
     u32 CanReplay() const { return IsGamingInstance() && (m_flags & 0x100) ? 1 : 0; }
 

@@ -173,6 +173,7 @@ void SMap::StopSceneMovie() {
         for (SPlayer* p : std::vector<SPlayer*>(m_players)) ops->movieStop(p);
     m_movieStoppers = 0;
     m_sceneMovie = 0;
+    DirectorEvent("OnMapMovieStoped");
 }
 
 void SMap::OnPlayerReqStopMovie() {

@@ -17,6 +17,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
+#include "world/pet/ride.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_event_rows.h"
 #include "world/player/wplayer_owed.h"
@@ -30,6 +31,9 @@ std::atomic<u32> g_NextSessionUid{0};
 // The running-log level of player lines, and the level the world uses for failed transfers.
 constexpr int kLogLevel = 1;
 constexpr int kLogLevelTrans = 4;
+// The game events of entering and leaving the game.
+constexpr i32 kEnterGameEvent = 55;
+constexpr i32 kLeaveGameEvent = 56;
 
 void Log(const char* text, int level) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, level);
@@ -246,6 +250,7 @@ void SPlayer::OnEnterGame() {
     m_ip = m_messager.GetIp();
     m_dbMgr.Online();
     m_dbMgr.OnEnterGame();
+    LogEnterLeave(kEnterGameEvent);
     // A role that left the game dead comes back alive at its revive point, whatever life its row holds; one
     // without the flag is taken for dead by its life, which is the avatar's only once the data manager has
     // entered it (a new role, or an avatar that holds no life at all, has none to have lost).
@@ -267,8 +272,8 @@ void SPlayer::OnEnterGame() {
     m_rankAgent.Online();
     m_prayer.Online();
     m_answer.Online();
-    // Once per role the mount is refilled; the mount list holds no mount yet.
-    if (!m_task.GetTaskValBit(1, 22)) m_task.ChgTaskValBit(1, 22, 1);
+    if (i32 buff = SGetPlayerComVar(PCV_PLAYER_ONLINE_BUFFID)) AddStatus(static_cast<u32>(buff));
+    OnEnterGameFix();
     ReqOnlineStatus();
     ChkContiOnlineTime();
     m_firstGift.Online();
@@ -276,6 +281,26 @@ void SPlayer::OnEnterGame() {
     m_coolDown.Online();
     m_battleMan.OnEnterGame();
     SWorldTakeOwed(this);
+}
+
+void SPlayer::OnEnterGameFix() {
+    if (m_task.GetTaskValBit(1, 22)) return;
+    // Once per role the current mount starts full.
+    if (SRide* ride = m_rides.GetCurActivatedRide()) ride->ModLife(INT32_MAX);
+    m_task.ChgTaskValBit(1, 22, 1);
+}
+
+void SPlayer::LogEnterLeave(i32 event) {
+    char text[64];
+    const i32 lv = GetLevel(), voucher = static_cast<i32>(m_attrs[SPAA_VOUCHER]), energy = GetEnergyPoint();
+    if (event == kEnterGameEvent) {
+        const i32 center0 = m_shared ? m_shared->GetCenterShrIData(static_cast<SPlayerShrCenterWIData>(0)) : 0;
+        std::snprintf(text, sizeof text, "%d,%d,%d,%d", lv, voucher, energy, center0);
+    } else {
+        std::snprintf(text, sizeof text, "%d,%d,%d", lv, voucher, energy);
+    }
+    SLogicLogHelper::LogPlayerComEvent(m_poolIndex, event, static_cast<i32>(GetMoneyInBox()),
+                                       static_cast<u32>(m_exp.GetHistroy()), m_exp.GetExp(), text);
 }
 
 void SPlayer::ReqOnlineStatus() {
@@ -373,6 +398,7 @@ void SPlayer::OnLeaveGame() {
     m_answer.Offline();
     m_league.Offline();
     CallPlayerEvent(this, "OnLeaveGame", nullptr);
+    LogEnterLeave(kLeaveGameEvent);
     if (m_spyer.IsNeedRecordAction(SPST_LEAVEGAME)) {
         SStringRes* res = SGetStringRes();
         m_spyer.RecordPlayerAction(SPST_LEAVEGAME, res ? res->PlayerResString(20) : "");
@@ -672,6 +698,7 @@ void SPlayer::OnLevelUp(i32 lv) {
     if (SNpc* npc = GetNpc()) {
         npc->ModLifeP(100);
         npc->ModManaP(100);
+        if (i32 status = SGetPlayerComVar(PCV_PLAYER_COMLVUP_EVENT)) AddStatus(static_cast<u32>(status));
         m_rankAgent.SetScore(6, npc->GetLevel());
     }
 }

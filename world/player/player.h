@@ -393,7 +393,8 @@ public:
     u32 SendMsgsToClient(const u8* msgs, const u32* ends, u32 n, u32 flags) {
         return m_messager.SendMsgs(msgs, ends, n, flags);
     }
-    void SetNextAutoSaveTime(u32) {}
+    // The data manager takes t as its last full save (Unix seconds).
+    void SetNextAutoSaveTime(u32 t) { m_dbMgr.SetLastFullSave(t); }
     void LevelUpTo(i32 lv) { m_exp.LevelUpTo(lv); }
     void ReqLevelUp() { m_exp.ReqLevelUp(); }
     // Experience through the scripts: task gains (reason 1 with percentages), a forced level-up, the history
@@ -508,6 +509,11 @@ public:
     void RmvStatus(u32 templateId) { RmvStatusByTpltId(templateId); }
     // Asks the role's database for the special status of the player's address ([1][10][id]).
     void ReqOnlineStatus();
+    // Once per role (task value 1 bit 22) the current mount's life is filled.
+    void OnEnterGameFix();
+    // The game event of entering (55) or leaving (56) the game: box money, history, experience and a text of
+    // level, voucher and energy (and center integer 0 on entry).
+    void LogEnterLeave(i32 event);
     // Asks the center to take the player back to its home server (flag 1: to the role list).
     u32 ReqExchgBackSvr(u32 flag);
 
@@ -572,11 +578,14 @@ public:
     void TriggerMonitorDataChg(i32 bit);
     // Adds a status of that template to the avatar as its own caster; 1 when added, 0 without an avatar.
     u32 AddStatus(u32 templateId);
+    // Tests the precondition of a status of that template on the avatar with (a, b), on a status made only
+    // for the test: 1 passes (also for a status without one), 0 fails, -1 without an avatar or such status.
+    i32 TestStatusPrecond(u32 templateId, u32 a, u32 b);
     // Removes every status of that template from the avatar; 1, or 0 without an avatar.
     u32 RmvStatusByTpltId(u32 templateId);
     // Cancels the current delayed action / stops the automatic action.
     void CancelCurDlyAct() { m_actionDelayer.OnEvent(SDAE_CANCEL); }
-    void StopCurAction() {}
+    void StopCurAction() { m_autoAction.StopCurAction(); }
     // Task value 34: bits 0-30 the player's own treasure-bowl uses, bit 31 a waiting treasure gift.
     void ChgSelfTreasureTimes(i32 n);
     void ModSelfTreasureTimes(i32 d);
@@ -639,7 +648,7 @@ public:
     void DettachMap();
     // Moves within the world to the running map of that map pool index: 1 done, 0 failed (logged; an add
     // that fails after the player left its map kicks with reason 6). LocalChangeMap for an attached
-    // player, AttachNpcToMap for one that stands on no map yet.
+    // player, AttachNpcToMap for one that stands on no map.
     u32 LocalChangeMap(i32 mapIndex, const SLogicVector& pos);
     u32 AttachNpcToMap(i32 mapIndex, const SLogicVector& pos);
     // The map's hooks when the avatar was added to / is taken off it; OnLeaveMap() for the current map.

@@ -5,6 +5,7 @@
 #include "core/server_core.h"
 #include "db/db_procedure.h"
 #include "logging/logic_loger.h"
+#include "world/map/map.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_clientcall.h"
@@ -25,8 +26,11 @@ constexpr i32 kStakeKey[4] = {PCV_PLAYER_BATTLE_SCORE_CALC_K_1V1, PCV_PLAYER_BAT
 
 i32 GetRowLine(const SPlayerBattlePredefScore& t, i32 row) { return static_cast<i32>(t.GetInt(row, 0)); }
 
-// No map carries a battle kind yet, so no player stands on a battle map.
-u32 IsOnBattleMap(const SPlayer&) { return 0; }
+// A map that holds a battle carries its kind (0..3); every other map -1.
+u32 IsOnBattleMap(const SPlayer& p) {
+    const SMap* map = p.GetMap();
+    return map && map->GetBattleFormat() != -1 ? 1 : 0;
+}
 
 }  // namespace
 

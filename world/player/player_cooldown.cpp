@@ -9,6 +9,7 @@
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
 #include "world/player/player_cfgs.h"
+#include "world/society/society_msg.h"
 
 namespace {
 
@@ -17,13 +18,8 @@ constexpr u32 kCalcTmpVal = 22;
 constexpr u32 kCalcRows = 10;
 constexpr int kCutEvent = 234;
 
-// Whether the avatar may take the clear status now. The status table and its preconditions come with the
-// combat subsystem; until then a status of any template other than 0 can be made and has no precondition.
-u32 ClearPrecondMet(u32 templateId, i32 npcIndex, u32 cuts) {
-    (void)npcIndex;
-    (void)cuts;
-    return templateId != 0 ? 1 : 0;
-}
+// Society message 2: a cut is already waiting for its payment.
+constexpr int kCutPendingMsg = 2;
 
 }  // namespace
 
@@ -61,11 +57,11 @@ void SPlayerCoolDownAgent::ReqClearCDTime(unsigned int id) {
     // A failed payment gets no answer here: once the agent has nothing of ours pending, neither have we.
     if (m_pending && p->GetIBAgent().GetPendingKind() != SIBOP_CLEARCD) m_pending = 0;
     if (m_pending) {
-        // Society message 2 (a cut is already waiting) comes with the society agents' messages.
+        SWorldSendSocietyMsg(m_owner, kCutPendingMsg, 0);
         return;
     }
     u32 cuts = p->GetTask().GetTaskVal(kCutsTaskVal);
-    if (!ClearPrecondMet(static_cast<u32>(row.GetInt(SCDC_CLEAR_BUFF)), p->GetNpc()->GetIndex(), cuts)) return;
+    if (p->TestStatusPrecond(static_cast<u32>(row.GetInt(SCDC_CLEAR_BUFF)), cuts, 0) != 1) return;
     m_pending = 1;
     u32 cost = GetClearCDCost(id);
     if (cost >= 1 && cost <= p->GetAttr(SPAA_IB) && p->GetIBAgent().ReqClearCDTime(p, cost, id)) return;

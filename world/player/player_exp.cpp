@@ -5,7 +5,12 @@
 
 #include "core/center_shrdata.h"
 #include "script/script_helper.h"
+#include "world/combat/npcskilllist.h"
+#include "world/combat/skill_mgr.h"
+#include "world/combat/skilltemplate.h"
+#include "world/map/map.h"
 #include "world/npc/npc.h"
+#include "world/pet/ride_list.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
@@ -18,6 +23,8 @@ namespace {
 constexpr int kMaxGain = 1000000000;
 // The game-event code of a gain by its reason.
 constexpr int kExpEvent[SPEAR_COUNT] = {4, 5, 6, 149, 150, 154, 229};
+// The map's process counter of the experience gained on it.
+constexpr i32 kMapExpCount = 1;
 // The chat string of a level-up refused by anti-addiction.
 constexpr u32 kNoGainString = 2102;
 
@@ -111,10 +118,14 @@ void SPlayerExp::DirectAddExp(int amount, SPlayerExpAddReason reason, unsigned i
     if (reason == SPEAR_TASK) {
         if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->TaskTotalChg(logArg, 1, g);
     }
+    // The guard pet and the mounts take the gain as it came, before the filter.
+    p->GetCreatureList().ModGuardCreatureExp(amount);
+    p->GetRideList().OnExpIn(amount);
+    if (reason == SPEAR_KILL || reason == SPEAR_INSTANCE)
+        if (SMap* map = p->GetMap()) map->AddProcessCount(kMapExpCount, g);
     p->GetStat().ExpGain(static_cast<u64>(g));
     m_exp += g;
     WriteShared();
-    p->GetCreatureList().ModGuardCreatureExp(g);
     p->SyncExp();
     p->GetDBMgr().SetDirtyFlag(SPDB_TOPDATA, 1);
     if (p->GetLevel() < SGetPlayerComVar(PCV_PLAYER_EXP_USERLV_LEVEL)) {
@@ -173,8 +184,14 @@ void SPlayerExp::LevelUp() {
         addDot(1, row.GetMagAttack());
         add(SNCA_DEFENSE1, row.GetMagDefense());
         add(SNCA_WEAPONENERGY_REC, row.GetWeaponEnergyRec());
-        // The row's skills wait for the skill list; talent points and the status go on.
         if (row.GetTalent() > 0) p->GetTalent().AddTalentRes(row.GetTalent());
+        for (int i = 0; i < 3; ++i) {
+            const i32 skill = row.GetSkill(i);
+            if (skill < 1 || skill > static_cast<i32>(ORV_SKILL_MAX_ID) || !SSkillAttrQueryer(static_cast<u32>(skill)).IsValid())
+                continue;
+            npc->GetSkillList()->AddSkill(static_cast<u32>(skill),
+                                          static_cast<u32>(SSkillMgr::GetSkillInitStatus(static_cast<u32>(skill))));
+        }
         if (row.GetLvUpStatus() != 0) p->AddStatus(static_cast<u32>(row.GetLvUpStatus()));
     }
     p->OnLevelUp(npc->GetLevel());
@@ -187,7 +204,8 @@ void SPlayerExp::ReqLevelUp() {
         p->SendChatSysMsg(kNoGainString, 2000);
         return;
     }
-    // The level-up condition status has no precondition to test until statuses exist.
+    const i32 cond = SGetPlayerComVar(PCV_PLAYER_COMMON_LVUP_COND_STATUS);
+    if (cond > 0 && p->TestStatusPrecond(static_cast<u32>(cond), 0, 0) == 0) return;
     if (!CanLevelUp()) return;
     const i64 before = m_exp;
     LevelUp();

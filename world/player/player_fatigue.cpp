@@ -6,6 +6,7 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "logging/logic_loger.h"
+#include "world/map/map.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_cfgs.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr i32 kAppendCap = 1073741823;
+// The map's process counter of the fatigue exchanged on it.
+constexpr i32 kMapFatigueCount = 2;
 
 i32 LevelCol(SPlayer* p, i32 col) {
     if (!p) return 0;
@@ -117,7 +120,10 @@ void SPlayerFatigue::ModDropVal(int n) {
     if (v > cap) v = cap;
     if (v < 0) v = 0;
     m_drop = static_cast<i32>(v);
-    // The map's exchanged-fatigue statistic comes with the maps' own records.
+    // An exchange counts toward the fatigue total the map reports when it ends.
+    if (n < 0)
+        if (SPlayer* p = SGetPlayerByIndex(m_owner))
+            if (SMap* map = p->GetMap()) map->AddProcessCount(kMapFatigueCount, static_cast<i32>(0u - static_cast<u32>(n)));
 }
 
 void SPlayerFatigue::CheckGiving() {

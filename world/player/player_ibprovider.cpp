@@ -8,8 +8,10 @@
 #include "platform/ini.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/item/itemlist.h"
+#include "world/item/itemmgr.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/task/task_cfgs.h"
@@ -131,13 +133,23 @@ void SPlayerIBProvider::ReqDirectRcv(u32 task) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     const STaskCfgSet* tasks = SGetTaskCfgSet();
     if (!p || !tasks || task == 0 || !ChkVCardFunc(SVCF_DIRECTRCV)) return;
+    if (static_cast<i32>(task) > tasks->GetRowNum()) return;
     if (static_cast<i32>(tasks->GetInt(static_cast<i32>(task - 1), kTaskRecvKindCol)) != kDirectRecvKind) return;
-    // Tasks cannot be received yet: the task table has no acceptance columns to open a window for.
+    if (!p->GetTask().CanRcv(task)) return;
+    p->GetSvrUIState().OpenTaskRecv(task, 0, "");
+}
+
+SItem* SPlayerIBProvider::GetVipGift(i32 i) const {
+    SItemTemplateId t;
+    SItemMgr* items = SGetItemMgr();
+    if (!items || !GetGiftItem(i, t)) return nullptr;
+    return items->GetDescItem(t.genre, t.detailType, t.particular, t.level);
 }
 
 void SPlayerIBProvider::ModFatigueP(i32 n) {
     if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->GetFatigue().ModGiveExtP(n);
 }
 
-// The instance component keeps no experience percentage yet.
-void SPlayerIBProvider::ModInstExpP(i32) {}
+void SPlayerIBProvider::ModInstExpP(i32 n) {
+    if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->GetInstanceAgent().ModExpPercent(n);
+}

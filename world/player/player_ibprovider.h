@@ -6,6 +6,7 @@
 #include "platform/base.h"
 
 struct SItemTemplateId;
+class SItem;
 
 // VIP-card privilege bits.
 enum SVCardFunc : u32 {
@@ -28,6 +29,9 @@ public:
     i32 GetVipScoreLine(i32 level) const;
     // Description i (0..7) of that level's row; "" (never null) when empty or missing.
     const char* GetVipGiftDesc(i32 level, i32 i) const;
+    // Gift i's item as the item module's description item (overwritten by its next description), or null
+    // when the gift's key is empty or not an item template.
+    SItem* GetVipGift(i32 i) const;
     // 0 when gift i needs a level below 0 or above the VIP level, else 2 when taken and 1 when it may be.
     i32 GetVipGiftState(i32 i) const;
     // Takes gift i: one item of its template into the bag. The gift's bit is set, and stored on the account,
@@ -41,7 +45,7 @@ public:
     void ReqOpenVIPCardUI(i32 card);
     // With bit 0x2, for a task of acceptance kind 3 that the player may receive: opens its acceptance window.
     void ReqDirectRcv(u32 task);
-    // Adds n to the player's extra fatigue percentage / the instance experience percentage.
+    // Adds n to the player's extra fatigue percentage / the instance agent's experience percentage.
     void ModFatigueP(i32 n);
     void ModInstExpP(i32 n);
 

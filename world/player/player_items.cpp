@@ -7,6 +7,8 @@
 #include "world/combat/combat_modules.h"
 #include "world/combat/npcstatus.h"
 #include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/itemcfg.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
 #include "world/npc/npc.h"
@@ -21,23 +23,16 @@
 
 namespace {
 
-// item_log_lv_min of the item configuration, which is not loaded yet: every item is logged.
-constexpr i32 kItemLogLvMin = 0;
+// item_log_lv_min of the item configuration: items below it are not logged.
+i32 ItemLogLvMin() {
+    const SItemCfg* c = SGetItemCfg();
+    return c ? c->Int(SICS_COMMON, SICK_LOG_LV_MIN) : 0;
+}
 constexpr i32 kTaskGenre = 3;
 constexpr u32 kLvGiftTaskVal = 30;
 constexpr i32 kWholeCount = -1;  // 4294967295: every such item
 constexpr i64 kPickupDist2 = 262143;
 constexpr i32 kDropAroundRange = 200;
-
-// A status token's status must exist, and its precondition, when it has one, must take the avatar.
-u32 StatusAccepts(u32 statusId, SNpc& avatar) {
-    if (statusId == 0) return 0;
-    SStatus* st = SStatusMgr::CreateStatus(statusId, 0);
-    if (!st) return 0;
-    const u32 ok = !st->HasPrecond() || st->VarifyPrecond(avatar.GetIndex(), 0, 0) ? 1 : 0;
-    SStatusMgr::DestroyStatus(st);
-    return ok;
-}
 
 SItemTemplateId Tmpl(i32 g, i32 d, i32 p, i32 l) {
     SItemTemplateId t;
@@ -48,6 +43,16 @@ SItemTemplateId Tmpl(i32 g, i32 d, i32 p, i32 l) {
 u32 Now() { return static_cast<u32>(SUnixTimeStamp()); }
 
 }  // namespace
+
+i32 SPlayer::TestStatusPrecond(u32 templateId, u32 a, u32 b) {
+    SNpc* avatar = GetNpc();
+    SStatus* st = avatar && templateId != 0 ? SStatusMgr::CreateStatus(templateId, 0) : nullptr;
+    if (!st) return -1;
+    st->SetOwner(avatar->GetIndex());
+    const i32 ok = !st->HasPrecond() || st->VarifyPrecond(avatar->GetIndex(), a, b) ? 1 : 0;
+    SStatusMgr::DestroyStatus(st);
+    return ok;
+}
 
 // ---- adding ----
 
@@ -65,7 +70,7 @@ u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
         it->SysRandGen(randSeed);
         if (lifetime > 0) it->SetAttr(SISA_EXPIRY, static_cast<i32>(Now() + static_cast<u32>(lifetime)));
         if (mark != 0) it->SetAttr(SISA_COMPOUND_FLAG, static_cast<i32>(mark));
-        if (addType == 8 && it->GetLogLevel() > kItemLogLvMin && genre != kTaskGenre) {
+        if (addType == 8 && it->GetLogLevel() > ItemLogLvMin() && genre != kTaskGenre) {
             if (SWorldStatisticMgr* stat = SGetWorldStatistic()) {
                 stat->CommonItemChg(tid, n, 0);
                 stat->CommonTaskItemChg(static_cast<u32>(sub), tid, n);
@@ -79,7 +84,7 @@ u32 SPlayer::SysAddItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
         if (upgrade > 0) it->UpgradeLvAttrP(upgrade);
         if (equip && genre == 0 && m_itemList.IsHolding(idx))
             m_itemList.Equip(idx, m_itemList.DetailToEquipPart(detail));
-        if (it->GetLogLevel() >= kItemLogLvMin)
+        if (it->GetLogLevel() >= ItemLogLvMin())
             SPlayerEventRows::AddItem(m_poolIndex, idx, reason, sub, 0, n);
         left -= n;
     }
@@ -115,7 +120,7 @@ u32 SPlayer::DoGiftItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
         it->SysRandGen(randSeed);
         if (mark != 0) it->SetAttr(SISA_COMPOUND_FLAG, static_cast<i32>(mark));
         if (m_itemList.Add(idx, addType, nullptr)) {
-            if (it->GetLogLevel() >= kItemLogLvMin)
+            if (it->GetLogLevel() >= ItemLogLvMin())
                 SPlayerEventRows::AddItem(m_poolIndex, idx, 37, sub, 0, n);
         } else {
             if (notify) SendChatSysMsg(77, 2000);
@@ -146,7 +151,7 @@ u32 SPlayer::SysRmvItem(i32 genre, i32 detail, i32 particular, i32 level, i32 co
         if (it->GetItemCount() > left) return m_itemList.RemoveCount(it->GetID(), left, 0, reason, 0);
         const i32 pieces = it->GetItemCount();
         if (!m_itemList.Remove(it->GetID(), 6)) return 0;
-        if (it->GetLogLevel() >= kItemLogLvMin) SPlayerEventRows::RmvItem(m_poolIndex, idx, reason, sub);
+        if (it->GetLogLevel() >= ItemLogLvMin()) SPlayerEventRows::RmvItem(m_poolIndex, idx, reason, sub);
         SItemMgr::DestoryItem(idx);
         left -= pieces;
     }
@@ -213,7 +218,7 @@ u32 SPlayer::ChkPickup(u32 objectId, i32& objectIndex) {
         SWorldSendItemMsg(m_poolIndex, 1);
         return 0;
     }
-    if (o->GetKind() == objtype_status && !StatusAccepts(o->GetStatus(), *npc)) return 0;
+    if (o->GetKind() == objtype_status && TestStatusPrecond(o->GetStatus(), 0, 0) != 1) return 0;
     const SLogicVector& at = o->GetPos();
     const i64 dx = static_cast<i64>(npc->GetX()) - at.x, dy = static_cast<i64>(npc->GetY()) - at.y,
               dz = static_cast<i64>(npc->GetZ()) - at.z;
@@ -271,7 +276,7 @@ u32 SPlayer::DoPickupItem(i32 itemIndex) {
     if (!it) return 0;
     if (!m_itemList.Add(itemIndex, 3, nullptr)) return DropItemAround(itemIndex, 1, -1);
     if (it->GetPickupStatus() != 0) AddStatus(it->GetPickupStatus());
-    if (it->GetLogLevel() >= kItemLogLvMin)
+    if (it->GetLogLevel() >= ItemLogLvMin())
         SPlayerEventRows::AddItem(m_poolIndex, itemIndex, 33, it->GetItemCount(), 0, it->GetItemCount());
     if (m_spyer.IsNeedRecordAction(SPST_PICKUPITEM)) m_spyer.RecordPlayerAction(SPST_PICKUPITEM, it->GetName());
     if (it->IsPickupUse()) {

@@ -1,6 +1,6 @@
 // The player's steps of changing maps and servers: attaching to a map, moves inside the world, transfer
 // schedules with their fallbacks, the hand-over of a distant destination to the transport, the map hooks and
-// the client's map-loading handshake. A world that runs no map at all (no map table is loaded yet) keeps its
+// the client's map-loading handshake. A world that runs no map at all (a content without a map table) keeps its
 // players in the world without one.
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,10 @@
 #include "platform/time.h"
 #include "script/script_helper.h"
 #include "world/item/item.h"
+#include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
+#include "world/item/itemcfg.h"
+#include "world/item/itemlist.h"
 #include "world/item/itemtemplate.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"
@@ -22,10 +25,14 @@
 #include "world/npc/npc_modules.h"
 #include "world/npc/npc_store.h"
 #include "world/player/player.h"
+#include "world/player/player_cfg.h"
 #include "world/player/player_battleman.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_trans.h"
 #include "world/society/league_map_arranger.h"
+#include "world/society/leagueobj.h"
+#include "world/society/playerleague.h"
+#include "world/society/society_msg.h"
 #include "world/society/society_modules.h"
 
 namespace {
@@ -37,6 +44,8 @@ constexpr u32 kChgMapStatus = 1217;
 constexpr int kTplDefRevivePoint = 71;
 constexpr u32 kSpyEnterMap = 20;
 constexpr u32 kSpyLeaveMap = 21;
+// The fatigue event of an instance entry.
+constexpr i32 kInstanceFatigueEvent = 64;
 
 void TransLog(const char* text) {
     if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(text, 0, kTransLogLevel);
@@ -173,6 +182,7 @@ const bool g_mapOpsSet = [] {
     ops.instRemPos = [](SPlayer* p, SWorldPos& out) { out = p->GetInstanceRemPos(); };
     ops.setInstRemPos = [](SPlayer* p, const SWorldPos& pos) { p->SetInstanceRemPos(pos); };
     ops.lastPos = [](SPlayer* p, SWorldPos& out) { out = p->GetReturnPos(); };
+    ops.playerCfg = SGetPlayerComVar;
     SSetMapPlayerOps(ops);
     SMapNpcOps npcs;
     npcs.getNpc = SNpcStore::GetNpc;
@@ -379,7 +389,7 @@ void SPlayer::ChangeMap(u32 map, i32 x, i32 y, i32 z, u32 instance, u32 mode) {
         npc->TransTo(SLogicVector(x, y, z), mode, 1);
         return;
     }
-    AddStatus(kChgMapStatus);
+    npc->GetStatusList()->AddStatus(npc->GetIndex(), kChgMapStatus, 0, 0, mode, map);
     if (m_scheduleType == 1) return;
     m_transTarget.mapId = map;
     m_transTarget.instanceId = instance;
@@ -432,7 +442,7 @@ void SPlayer::ChangeOutMap() {
         ExcScheduleTrans();
         return;
     }
-    // Nothing to try yet: the change ends, so the next call tries again (its tries still count).
+    // Nothing to try: the change ends, so the next call tries again (its tries still count).
     EndScheduleTrans();
 }
 
@@ -478,9 +488,23 @@ void Banner(SPlayer& p, int str) {
 
 bool FreeTransType(i32 type) { return type == 0 || type == 4 || type == 5; }
 
-// One use of the transfer item category (entry 57 of the item configuration) pays for a free transfer; the
-// item list holds no items yet, so no use can be paid.
-bool PayFreeTransUse() { return false; }
+constexpr u32 kVipLeagueTrans = 0x20;
+constexpr i32 kMsgNoLeagueLand = 45;
+constexpr u32 kLeagueTransStatus = 3197;
+constexpr u32 kFreeTransEffect = 20;
+
+// A league of kind 1 (unary attribute 8) has a map of its own.
+bool HasLeagueLand(SPlayer& p) {
+    const SLeagueObj* league = p.GetLeague().GetLeagueObj();
+    return league && league->GetUnaryAttr(8) == 1;
+}
+
+// One use of an item of the free-transfer category (item_freemove_cate) pays for a free transfer.
+bool PayFreeTransUse(SPlayer& p) {
+    const SItemCfg* cfg = SGetItemCfg();
+    if (!cfg) return false;
+    return p.GetItemList().CostItemCateTimes(cfg->Int(SICS_COMMON, SICK_FREEMOVE_CATE), 1) != 0;
+}
 
 }  // namespace
 
@@ -519,8 +543,11 @@ void SPlayer::ReqTrans(u32 map) {
         SMapSet* maps = SGetMapSet();
         if (maps && maps->BasicChkCanEnter(map, m_poolIndex, 0, kEntryCheckMask) == 0)
             ChangeMapToPos(map, static_cast<u32>(tpl.GetInt(kTplDefRevivePoint)), 0, 0);
+        return;
     }
-    // The league map's way comes with the league component.
+    if (map != kLeagueMap || !m_ibProvider.ChkVCardFunc(kVipLeagueTrans)) return;
+    if (HasLeagueLand(*this)) m_league.RspToSelfLgMap();
+    else SWorldSendSocietyMsg(m_poolIndex, kMsgNoLeagueLand, 0);
 }
 
 void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
@@ -538,7 +565,8 @@ void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
     SMap* cur = GetMap();
     if (!cur) return;
     SMapTemplateQueryer tpl(dest.mapId);
-    if (!FreeTransType(cur->GetType()) || dest.mapId == kLeagueMap || (tpl.IsValid() && !FreeTransType(tpl.GetInt(kTplType)))) {
+    if (!FreeTransType(cur->GetType()) || (dest.mapId == kLeagueMap && !HasLeagueLand(*this)) ||
+        (tpl.IsValid() && !FreeTransType(tpl.GetInt(kTplType)))) {
         Banner(*this, kStrNoFreeTrans);
         return;
     }
@@ -551,15 +579,27 @@ void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
     SMapSet* maps = SGetMapSet();
     SNpc* npc = GetNpc();
     if (!maps || maps->BasicChkCanEnter(dest.mapId, m_poolIndex, 0, kEntryCheckMask) != 0 || !npc) return;
-    if (!PayFreeTransUse()) return;
+    if (!PayFreeTransUse(*this)) return;
     if (dest.mapId != cur->GetTemplateID()) {
         cur->OnPlayerReqLeave(this);
-        if (type == 2) ChangeMapToPos(dest.mapId, point, 0, 0);
-        else ChangeMap(dest.mapId, dest.x, dest.y, dest.z, 0, 0);
-        return;
+        if (dest.mapId == kLeagueMap) {
+            // The status carries where in the league's map the player is to arrive.
+            if (type == 2) npc->GetStatusList()->AddStatus(npc->GetIndex(), kLeagueTransStatus, 0, 0, point);
+            else
+                npc->GetStatusList()->AddStatus(npc->GetIndex(), kLeagueTransStatus, 0, 0, static_cast<u32>(dest.x),
+                                                static_cast<u32>(dest.y), nullptr, static_cast<u32>(dest.z));
+            m_league.RspToSelfLgMap();
+        } else if (type == 2) {
+            ChangeMapToPos(dest.mapId, point, 0, 0);
+        } else {
+            ChangeMap(dest.mapId, dest.x, dest.y, dest.z, 0, 0);
+        }
+    } else if (type == 2) {
+        TransTo(point, 0);
+    } else {
+        npc->TransTo(SLogicVector(dest.x, dest.y, dest.z), 0, 1);
     }
-    if (type == 2) TransTo(point, 0);
-    else npc->TransTo(SLogicVector(dest.x, dest.y, dest.z), 0, 1);
+    npc->CastEF(kFreeTransEffect, 1, nullptr);
 }
 
 void SPlayer::ChgMapChnl(u32 channel) {
@@ -613,7 +653,7 @@ void SPlayer::GetRevivePos(SWorldPos& out) const {
         out.z = m_localRevive.z;
         return;
     }
-    // A new role has no revive point yet (0): it revives at its revive map's default entry point.
+    // A new role has no revive point (0): it revives at its revive map's default entry point.
     i32 point = m_revivePoint;
     if (point == 0) point = SMapTemplateQueryer(m_revivePreset.mapId).GetInt(kTplDefRevivePoint);
     if (!SGetMapRevivePos(m_revivePreset.mapId, point, out)) out = SWorldPos();
@@ -705,6 +745,11 @@ void SPlayer::OnEnterMap(SMap* map) {
     if (!map->CanRide()) m_rides.SummonRide(0);
     else if (!m_rides.CanSummon()) m_rides.OnRideStateChg();
     m_enterMapTime = SGetMilliSecondes();
+    if (map->IsGamingInstance()) {
+        const i32 cost = map->GetCostFatigue(this);
+        if (m_fatigue.Cost(cost, kInstanceFatigueEvent, static_cast<i32>(map->GetTemplateID()), map->GetLevel()))
+            m_fatigue.ModDropVal(cost);
+    }
     Unset(m_returnPos);
     m_transTries = 0;
     if (!map->IsInstance()) {
@@ -715,10 +760,12 @@ void SPlayer::OnEnterMap(SMap* map) {
 }
 
 void SPlayer::OnLeaveMap(SMap* map) {
+    if (SNpc* director = map ? map->GetDirector() : nullptr) director->GetAICtrl()->OnPlayerLeave(this);
     m_localRevive = SPlayerLogicPos();
     ChgFlags(SPF_LOCALREVIVE, 0);
     if (SNpc* npc = GetNpc()) m_returnPos = npc->GetWorldPos();
     m_itemList.ChkMapDrop();
+    StopCurAction();
     m_svrUIState.OnChgMap();
     m_instance.OnChgMap();
     m_dialogue.UnregDialogueNpc();
@@ -728,6 +775,7 @@ void SPlayer::OnLeaveMap(SMap* map) {
     m_task.OnPlayerLeave(map);
     m_league.OnLeaveMap(map);
     m_creatures.LeaveMap();
+    m_prayer.OnInterrupt();
 }
 
 void SPlayer::OnLeaveMap() { OnLeaveMap(GetMap()); }

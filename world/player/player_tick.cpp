@@ -1,16 +1,25 @@
 // The player's own ticks: one 10-per-second entry point, with the 3-, 2- and 1-per-second work phased by the
-// player id so that the players of a world spread their slower work over the ticks. Components that have
-// no periodic work yet are not called.
+// player id so that the players of a world spread their slower work over the ticks.
 #include <cstring>
 #include <ctime>
 
+#include "core/content_text.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
 #include "core/world_communication.h"
 #include "platform/time.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
+
+namespace {
+
+constexpr u32 kTeamOwner = 2;
+constexpr u32 kOwnerGraceSeconds = 30;
+constexpr int kStrOwnerCountdown = 2124;
+
+}  // namespace
 
 void SPlayer::TimeTrigger10FPS() {
     u32 n = ++m_tick;
@@ -19,11 +28,11 @@ void SPlayer::TimeTrigger10FPS() {
     if (n % 10 == m_playerId % 10) TimeTrigger1FPS();
     m_autoAction.Active();
     m_syncMgr.Active();
+    m_instance.TimeTrigger10FPS();
 }
 
 void SPlayer::TimeTrigger3FPS() {
     m_actionDelayer.Active();
-    m_instance.TimeTrigger10FPS();
     m_task.Active();
     m_creatures.Active3FPS();
 }
@@ -71,8 +80,26 @@ void SPlayer::ChkMapValid() {
     // A client that never confirms its map gets its moves back after a minute.
     if (m_mapReadyWait != 0 && SGetMilliSecondes() - m_mapReadyWait > 60000 && m_counters[SPC_MAPLOADING] != 0)
         CMapReady();
-    // No map is owned by a team yet, so the owner check only keeps its time.
-    if (GetMap()) m_ownerCheckTime = static_cast<u32>(SUnixTimeStamp());
+    SMap* map = GetMap();
+    if (!map) return;
+    const u32 now = static_cast<u32>(SUnixTimeStamp());
+    if (map->GetOwnerType() != kTeamOwner) {
+        m_ownerCheckTime = now;
+        return;
+    }
+    if (GetTeamId() == map->GetOwnerTeam()) return;
+    // A stranger to the owning team hears a countdown every 3 seconds and is sent out at its end.
+    const u32 t = now - m_ownerCheckTime;
+    if (t >= kOwnerGraceSeconds) {
+        map->KickPlayer(this);
+        return;
+    }
+    const i32 left = static_cast<i32>(kOwnerGraceSeconds - t);
+    if (left % 3 != 0) return;
+    const SStringRes* res = SGetStringRes();
+    char text[256];
+    SFormatContentText(res ? res->Id2String(kStrOwnerCountdown) : "", &left, 1, text, sizeof text);
+    m_chater.SysMsg(text, 0, 3, 0);
 }
 
 namespace {
@@ -118,8 +145,9 @@ void SPlayer::RefOnlineTime() {
     if (now - m_onlineBonusDay <= kDay && MonthDay(m_onlineBonusDay) == MonthDay(now)) return;
     m_onlineBonusDay = now;
     i32 buff = SGetPlayerComVar(PCV_PLAYER_COMMON_CONTIONLINE_BUFF);
-    // The run's length (GetContiOnlineDays) goes with it as its first parameter once statuses take any.
-    if (buff > 0 && GetNpc()) AddStatus(static_cast<u32>(buff));
+    // The run's length in days goes with it as its first value.
+    if (SNpc* npc = buff > 0 ? GetNpc() : nullptr)
+        npc->GetStatusList()->AddStatus(npc->GetIndex(), static_cast<u32>(buff), 0, 0, GetContiOnlineDays());
 }
 
 u32 SPlayer::GetContiOnlineDays() const {

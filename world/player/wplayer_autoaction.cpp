@@ -1,6 +1,10 @@
 #include "world/player/wplayer_autoaction.h"
 
+#include "world/combat/npcskilllist.h"
+#include "world/combat/skill.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_action.h"
+#include "world/npc/npc_modules.h"
 #include "world/player/player.h"
 
 namespace {
@@ -64,7 +68,38 @@ void SWPlayerAutoAction::Active() {
     }
     if (m_mode != 1) return;
     SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (!p || !p->IsAlive()) return;
-    // Avatars have no skill lists to cast from yet: a chosen cast waits, as a cast that cannot go now does.
-    if (ValidSkill(m_force.skill) || ValidSkill(m_conti.skill)) m_delay = 2;
+    SNpc* npc = p && p->IsAlive() ? p->GetNpc() : nullptr;
+    if (!npc) return;
+    const bool forced = ValidSkill(m_force.skill) != 0;
+    if (!forced && (!ValidSkill(m_conti.skill) || npc->GetDoing() != npcdo_stand)) return;
+    SCast c = forced ? m_force : m_conti;
+    if (c.kind == -1) {
+        SNpcSet* set = SGetNpcSet();
+        i32 idx = set ? set->FindNpcIdxByID(static_cast<u32>(c.target)) : -1;
+        if (idx < 0) return;
+        c.target = idx;
+    }
+    SSkillCondFailedInfo info;
+    if (npc->GetSkillList()->CanCast(c.skill, c.kind, c.target, c.extra, 7, &info, nullptr) == 0) {
+        // A forced cast waits for the running one to end rather than cutting it.
+        if (forced && npc->IsCasting()) return;
+        npc->GetAction()->ForceCastSkill(c.skill, c.kind, c.target, c.extra, 1);
+        m_delay = 4;
+        if (forced) {
+            m_force = SCast();
+            SendForceCastResult(1);
+        }
+        return;
+    }
+    if (info.flags & 1u) {
+        npc->GetAction()->ForceRun(info.pos.x, info.pos.y, 0, 0);
+        m_delay = 2;
+        return;
+    }
+    if (!forced) {
+        m_delay = 2;
+        return;
+    }
+    m_force = SCast();
+    SendForceCastResult(0);
 }

@@ -1,6 +1,6 @@
 // The player's automatic skill casting: a continuous cast repeated while the avatar is idle and a forced
-// cast tried once, run step by step from the 10-per-second tick. Nothing in the server or the script
-// interface sets a cast yet. A plain member of the player object, used on the owning world's runner.
+// cast tried once, run step by step from the 10-per-second tick, casting from the avatar's skill list. A
+// plain member of the player object, used on the owning world's runner.
 #pragma once
 #include "platform/base.h"
 
@@ -22,7 +22,8 @@ public:
     void ForceAutoCast(u32 skill, i32 kind, i32 target, i32 extra);
     // The player stopped, died or left the map: a pending forced cast fails, auto mode ends, the casts clear.
     void StopCurAction();
-    // The 10-per-second tick: counts the delay down, else runs one step in auto mode.
+    // The 10-per-second tick: counts the delay down, else runs one step in auto mode: the forced cast first,
+    // the continuous one while the avatar stands idle; a target out of reach is run to.
     void Active();
 
     u32 GetMode() const { return m_mode; }

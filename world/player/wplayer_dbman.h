@@ -111,6 +111,7 @@ public:
     void ClearLoaded() { m_loaded = 0; }
     u32 GetFailedSaves() const { return m_failedSaves; }
     u32 GetLastFullSave() const { return m_lastFullSave; }
+    void SetLastFullSave(u32 t) { m_lastFullSave = t; }
 
     // ---- the base row and blocks 16..18 ----
     // Builds the player and its avatar from the base row; 1 when both were built.

@@ -36,6 +36,9 @@ public:
     // Binds the player (pool index) and clears everything.
     void Init(i32 ownerPoolIndex);
     void Unit() { m_owner = -1; }
+    // The extra experience percentage the player's VIP functions grant on instances (0 after Init).
+    void ModExpPercent(i32 n) { m_expPercent = static_cast<i32>(static_cast<u32>(m_expPercent) + static_cast<u32>(n)); }
+    i32 GetExpPercent() const { return m_expPercent; }
 
     // ---- entering ----
     // Asks the center for an instance of the entry map of (map, level) and remembers the entry; 0 while a
@@ -142,4 +145,5 @@ private:
     u32 m_enterExtra = 0;
     u32 m_pendingSince = 0;
     i32 m_owner = -1;
+    i32 m_expPercent = 0;
 };

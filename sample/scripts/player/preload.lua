@@ -26,6 +26,8 @@ function PlayerEvent.OnNewRole(player)
     player:TaskAddItem(0, 18, kind, 0, 1)
     player:TaskAddItem(1, 1, 0, 0, 5)
   end
+  -- A day's fatigue, which entering the cave costs.
+  player:TaskAddFatigue(100)
   -- And its bay horse (ride template 1), summoned by the client-gate call SummonRide.
   player:GetNpc():GetSkillList():AddSkill(12, 0)
   local rides = player:GetRideList()

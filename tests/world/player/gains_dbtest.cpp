@@ -100,6 +100,8 @@ protected:
                                        "cooldowncfg_cost_ib_cfg0\tcooldowncfg_cost_ib_cfg1\r\n1\t1\t1\t1\t1\t1\r\n"
                                        "1\tReset\t0\t900\t5\t0\r\n"));
         ASSERT_EQ(SRegWorldPlayerCfg(g_CfgMgr, "CoolDownCfg"), 1);
+        // The cut's status exists: a cut tests its status's precondition first.
+        wptest::RegTestStatusTable(g_CfgMgr, {{900, {}}});
         ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "lvgift"), 1);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "vipcfg"), 1);

@@ -73,6 +73,8 @@ protected:
                                            cr)));
         for (const char* t : {"FatigueCfg", "achievement", "PlayerTitle", "CoolDownCfg"})
             ASSERT_EQ(SRegWorldPlayerCfg(mgr, t), 1) << t;
+        // The cuts' statuses exist: a cut tests its status's precondition first.
+        RegTestStatusTable(mgr, {{900, {}}, {901, {}}, {902, {}}});
     }
 
     void Fresh(const char* name) {
@@ -614,8 +616,11 @@ TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
         p->SetSyncAttr(SPAA_IB, 1000);
         cd.ReqClearCDTime(1);
         EXPECT_EQ(cd.IsPending(), 1u);
+        // A second cut while one waits is told so (society message 2) and asks nothing.
+        ForgetSysMsgs(p);
         cd.ReqClearCDTime(1);
         EXPECT_EQ(cd.IsPending(), 1u);
+        EXPECT_EQ(LastSocietyMsg(p), 2);
     });
     EXPECT_EQ(gs->GetProcCount(kProcIBPay), before + 1);
     ASSERT_TRUE(PassUntil([&] {
