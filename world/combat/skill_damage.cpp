@@ -629,7 +629,7 @@ void SSkill::DoHurt(SDamageRecord* rec, SNpc* a, SNpc* v, i32 trigger, i32 lookA
         i32 vx, vy, vz;
         CalcHurtawayParam(rec->dir, p[5], p[6], vx, vy, vz);
         v->ForceHurt(rec->ministunType, 2, vx, vy, vz, p[3], p[4], p[7], p[8] + lookAhead, a->GetID(), trigger, m_id);
-        v->ResetColExcepter(a);
+        v->ResetColExcepter(a->GetBarrier());
     } else if (rec->hurtType == 1 || rec->hurtType == 3) {
         v->MoveTo(SLogicVector(p[2], p[3], p[4]), 1, 0);
         v->ForceHurt(rec->ministunType, rec->hurtType, p[0] + (rec->hurtType == 1 ? lookAhead : 0), p[1], p[5], 0, 0,

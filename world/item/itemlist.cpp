@@ -501,6 +501,12 @@ SItem* SPlayerItemList::FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const {
     return nullptr;
 }
 
+SItem* SPlayerItemList::FindLeastDurabilityInItemBox(i32 g, i32 d, i32 p, i32 l) const {
+    SInventoryPos pos;
+    const i32 idx = m_rooms[SIR_ITEMBOX].FindLeastDurabilityItem(g, d, p, l, &pos);
+    return idx < 0 ? nullptr : SGetItemByIndex(idx);
+}
+
 SItem* SPlayerItemList::FindInItemBox(i32 category, u32) const {
     const SInventory& r = m_rooms[SIR_ITEMBOX];
     for (i32 i = 0; i < r.GetCapacity(); ++i) {

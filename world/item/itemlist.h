@@ -302,6 +302,9 @@ public:
     SItem* FindInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_TASKBOX, g, d, p, l); }
     SItem* FindInStore(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_STORE, g, d, p, l); }
     SItem* FindInAllbox(i32 g, i32 d, i32 p, i32 l) const;
+    // The bag's unlocked item of exactly that template with the least durability (the first of equals); null
+    // when the bag holds none.
+    SItem* FindLeastDurabilityInItemBox(i32 g, i32 d, i32 p, i32 l) const;
     // The room's free-place checks: item box (task box for task items of level 0).
     u32 ChkEnoughFreeCnt(const SItemTemplateId& id, i32 n) const { return m_rooms[SIR_ITEMBOX].ChkEnoughFreeCnt(id, n); }
     i32 NextFreeCnt(const SItemTemplateId& id) const { return m_rooms[SIR_ITEMBOX].GetNextFreeCnt(id); }

@@ -522,8 +522,17 @@ SWorldPos SNpc::GetSaveableWorldPos() const {
     SMap* map = GetMap();
     p.mapId = map ? map->GetTemplateID() : m_saveMapId;
     p.instanceId = map ? map->GetInstanceId() : m_saveInstId;
-    p.x = m_pos.x, p.y = m_pos.y, p.z = m_pos.z;
+    const SLogicVector at = GetSavablePos();
+    p.x = at.x, p.y = at.y, p.z = at.z;
     return p;
+}
+
+SLogicVector SNpc::GetSavablePos() const {
+    const auto valid = [](const SLogicVector& v) { return v.x >= 0 && v.y >= 0 && v.z >= 0; };
+    // A body saved where it floats would come back in the air: the death point, or the last ground stood on.
+    if (IsDead() && valid(m_action.GetDeathPos())) return m_action.GetDeathPos();
+    if (GetMap() && GetPosType() == 0 && valid(m_action.GetLastLandPos())) return m_action.GetLastLandPos();
+    return m_pos;
 }
 
 u32 SNpc::TransTo(const SLogicVector& pos, u32 movie, u32) {

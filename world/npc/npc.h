@@ -185,13 +185,23 @@ struct SNpcPlayerOps {
     const char* (*guardPetName)(SPlayer* player) = nullptr;
     i32 (*guardPetColor)(SPlayer* player) = nullptr;
     // The avatar's death and its end (SPlayer::OnDeath, SPlayer::OnDeathComplete), the life and mana percents
-    // (OnLifeChged, OnManaChged), a hurt (OnHurt), event 0 of the delayed actions.
+    // (OnLifeChged, OnManaChged), a hurt (OnHurt), an event of the delayed actions (0 hurt, 2 skill).
     void (*onDeath)(SPlayer* player, i32 killerNpc) = nullptr;
     void (*onDeathComplete)(SPlayer* player) = nullptr;
     void (*onLifeChged)(SPlayer* player, i32 percent) = nullptr;
     void (*onManaChged)(SPlayer* player, i32 percent) = nullptr;
     void (*onHurt)(SPlayer* player) = nullptr;
-    void (*onDelayedEvent)(SPlayer* player) = nullptr;
+    void (*onDelayedEvent)(SPlayer* player, u32 event) = nullptr;
+    // The avatar left its special action: the prayer ends (SPrayer::OnInterrupt). player_pray_act_id.
+    void (*onPrayInterrupt)(SPlayer* player) = nullptr;
+    i32 (*prayActId)() = nullptr;
+    // The avatar's figure resource changed: the ride list rechecks the riding state (SRideList::OnRideStateChg).
+    void (*onRideStateChg)(SPlayer* player) = nullptr;
+    // The weapon figure from the equipped weapon (SPlayerItemList::RrefreshWeapon).
+    void (*refreshWeapon)(SPlayer* player) = nullptr;
+    // Marks a data block of the player dirty; sets or clears player flag 2 (SPlayer::ChgMulddless).
+    void (*setDirtyBlock)(SPlayer* player, u32 block) = nullptr;
+    void (*chgMuddless)(SPlayer* player, u32 on) = nullptr;
     // The instance agent's kill hooks (SWPlayerInstance::OnKilling / OnKilled) and SPlayer::AddStatus.
     void (*onKilling)(SPlayer* player, SNpc* victim) = nullptr;
     void (*onKilled)(SPlayer* player, SNpc* killer) = nullptr;
@@ -384,6 +394,7 @@ public:
     // Unix seconds of the actor's initialisation.
     u32 GetCreateTime() const { return m_birth; }
     void SetCreateTime(u32 unixSeconds) { m_birth = unixSeconds; }
+    void SetBornUnixTimeStamp(u32 unixSeconds) { m_birth = unixSeconds; }
     void ExtendBornedTime(u32 seconds);
     u32 IsFresh() const { return GetBornedTime() < 11 ? 1 : 0; }
     u32 IsMapFresh() const;
@@ -400,6 +411,8 @@ public:
     void SetDeathMode(unsigned mode) { m_deathMode = mode; }
     u32 GetDeathMode() const { return m_deathMode; }
     void ForceNoCtrl(unsigned on) { m_noCtrl += on ? 1 : -1; }
+    // A player avatar's player flag 2 (muddledness immunity) set or cleared; nothing for other actors.
+    void ForceMuddledness(u32 on);
     void ForceNoDamage(unsigned on) { m_noDamage += on ? 1 : -1; }
     void ForceGhostDeath(unsigned on) { SetSvrComFlag(8, on); }
     i32 GetNoCtrlCount() const { return m_noCtrl; }
@@ -412,6 +425,7 @@ public:
     void SetSummonFlags(u32 f) { m_summonFlags = f; }
     u32 GetKillExp() const { return m_killExp; }
     u32 GetDropId() const { return m_dropId; }
+    void SetDropRateID(u32 id) { m_dropId = id; }
     i32 GetKillerIndex() const { return m_killer; }
     u32 GetBroadcastRange() const { return m_broadcastRange; }
     u32 GetSyncInterval() const { return m_syncInterval; }
@@ -502,8 +516,16 @@ public:
     u32 GetMapRuntimeId() const;
     // {template, instance, x, y, z} of its map; {0, 0, -1, -1, -1} without one.
     SWorldPos GetWorldPos() const;
-    // The place a save keeps: the map it stands on, else the one it last stood on, and its position.
+    // The place a save keeps: the map it stands on, else the one it last stood on, and GetSavablePos.
     SWorldPos GetSaveableWorldPos() const;
+    // Where a save puts the actor: a dead one where it died, an airborne one where it last stood on ground
+    // (when it ever did), else its position.
+    SLogicVector GetSavablePos() const;
+    // The actor's height above the ground below the point up units above it, the ground point in ground (the
+    // position when 0): 0 without a map, on ground, when the search fails or finds ground above the actor.
+    i32 GetLandPosHight(SLogicVector& ground, i32 up) const;
+    // The spawn position on ground, else the ground under it searched from 100 above; 0 when that fails.
+    u32 GetRunableSpawnPos(SLogicVector& pos) const;
     void SetWorldPos(const SWorldPos& p) {
         m_saveMapId = p.mapId, m_saveInstId = p.instanceId;
         SetPos(p.x, p.y, p.z);
@@ -558,8 +580,8 @@ public:
     void OnDialogCancel(SNpc* other);
     // The flags column of a movie row; 0 without table or row.
     static i32 MovieFlags(u32 movie);
-    // Reacts to a new position (traps, areas); nothing to react to yet.
-    void PosReact() {}
+    // The action's position reaction: onto the ground below, or a fall; then it stands.
+    void PosReact() { m_action.PosReact(); }
     // The nearest actor of that function within range on the actor's map, or null.
     SNpc* SearchNearestFuncNpc(i32 function, i32 range) const;
     u32 IsVisibleTo(SPlayer*) const { return m_visible; }
@@ -634,6 +656,8 @@ public:
     }
     // Both directions at once.
     void TurnAtOnce(u32 dir) { SetDir(dir); }
+    // Turns toward pos as Turn(direction, a, setDir, 1, 0); nothing for a point within 8 units in x and y.
+    void TurnTo(const SLogicVector& pos, u32 a, u32 setDir);
     // Turns toward dir: the logic direction when setLogic, the direction when setDir, then RefreshDir.
     void Turn(i32 dir, u32 a, u32 setDir, u32 setLogic, u32 rotType);
     // Brings the direction to the logic direction: a standing actor with the big-turn animation turns with it
@@ -656,6 +680,27 @@ public:
     // Ends a running special: one repeating for ever stands, any other plays its ending part.
     void EndSpecial();
     void ChkAgreeClientPos(const SLogicVector& pos) { m_action.ChkClientRunPos(pos); }
+    // Flies toward dest as far as the geometry lets it (flags 14) and moves there with trap checks.
+    void ForceSkyTo(const SLogicVector& dest, u32 representType);
+    // StartSpecial facing the target when one is given.
+    void StartSpecialToNpc(const SNpc* target, u32 action, u32 mode = 0, u32 a = 1, u32 b = 1, u32 c = 1, u32 d = 0,
+                           i32 e = -1, u32 f = 1);
+    // The action's forwards.
+    u32 GetJumpDir() const { return m_action.GetJumpDir(); }
+    u32 IsJumpDir(u32 dir) const { return m_action.IsJumpDir(dir); }
+    u32 CanChgJumpDir() const { return m_action.CanChgJumpDir(); }
+    u32 GetDodgeLv() const { return m_action.GetDodgeLv(); }
+    u32 IsSpecialLooping() const { return m_action.IsSpecialLooping(); }
+    u32 CanActSpecial(u32 act) const { return m_action.CanActSpecial(act); }
+    u32 CanActRun() const { return m_action.CanActRun(); }
+    u32 IsCmdHurtawaySkying() const { return m_action.IsCmdHurtaway(); }
+    // The run direction while running, else the direction.
+    u32 GetEnvDir() const { return m_action.IsRunning() ? m_action.GetRunDir() : m_dir; }
+    u32 IsReviving() const { return m_action.GetCurDoing() == npcdo_revive ? 1 : 0; }
+    // Playing the prayer's action (player_pray_act_id).
+    u32 IsPraying() const;
+    // The area type at the actor's position in its map template's area table; 0 without either.
+    i32 GetCurMapAreaType() const;
     void FlyToWithSpeed(const SLogicVector& dest, i32 speed) {
         if (speed > 0) m_action.ForceFly(dest.x, dest.y, dest.z, speed);
     }
@@ -1023,8 +1068,8 @@ public:
     // Damage key number key of action act in the actor's current motion, or null; valid while the calling
     // world's motion table version lives.
     const SMotionSkillDmgKeyFrame* GetDmgData(u32 act, i32 key) const;
-    // The position predicted lookAhead frames ahead (the current one until predicted moves come with the
-    // actions); answers the facing.
+    // The position the action predicts lookAhead frames ahead (the current one for 0 frames or an actor that
+    // cannot move); answers the facing.
     u32 GetCurHuntingPos(i32 lookAhead, SLogicVector& out) const;
     // Landing or flying from a knock-away (the action machine's); a hit reads them.
     u32 IsLanding() const { return m_action.IsLanding(); }
@@ -1037,8 +1082,8 @@ public:
     u32 IsForthObstruct() const;
     // On a map of that template with that revive point, within radius of it (3D).
     u32 ChkPos(u32 mapTemplateId, i32 revivePoint, i32 radius) const;
-    // States a hit reads; the actions that set them come with the actor's action machine.
-    u32 IsNoCtrlDoding() const { return 0; }
+    // Dodging while uncontrollable.
+    u32 IsNoCtrlDoding() const { return m_action.GetCurDoing() == npcdo_dodge && IsNoCtrling() ? 1 : 0; }
     u32 IsNoCtrling() const { return GetActMinistunResist() == -1 || m_noCtrl > 0 ? 1 : 0; }
     u32 IsKeepProtecting() const;
     // The cast skill's ministun resist (-1 uncontrollable); 0 when not casting.
@@ -1051,7 +1096,6 @@ public:
         m_status.OnDotIn(attacker, in, reflect, sourceType, skill);
     }
     u32 OnSkillIn(i32 attacker, SSkill* skill);
-    void ResetColExcepter(const SNpc*) {}
     // Hit while in the air: an actor with special flag 0x8000 dies of it (no attacker).
     void OnSkyAtked();
     // Told by a missile that follows it that it hit: reacts only in the air (position type 0).
@@ -1228,6 +1272,13 @@ public:
     void OnFigureChged(u32 part, u32 regroup);
     void ChgRes(i32 res);
     void ChgDefFigureRes();
+    // A player avatar takes its weapon figure from its equipped weapon; any other actor sets figure part 2 to 1.
+    void ChgDefWeaponRes();
+    // A player avatar's hair colour (unary 9); its player's block 18 is marked dirty so a save keeps it.
+    void ChgUserHairColor(i32 color);
+    // Riding: figure part 6 above 1.
+    u32 IsRide() const { return m_figure[6] > 1 ? 1 : 0; }
+    // The figure resource changed: a player avatar's ride list rechecks the riding state, then the action.
     void OnResChged(u32, u32);
     // The four 4-bit appearance fields of a role, 0..3 = bits 12-15, 8-11, 4-7, 0-3 of its appearance word.
     u32 GetAppearance(u32 i) const { return i < 4 ? m_appearance[i] : 0; }

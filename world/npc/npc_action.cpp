@@ -139,7 +139,16 @@ void SNpcAction::StateStep() {
         default: break;
     }
     EnvCheck();
-    if (m_cur.doing != m_prev.doing) m_prev = m_cur;
+    ChangeCheck();
+}
+
+void SNpcAction::ChangeCheck() {
+    if (m_cur.doing == m_prev.doing) return;
+    SNpc* n = Owner();
+    if (n && m_prev.doing == npcdo_hurt && m_cur.doing != npcdo_hurt)
+        n->GetAICtrl()->OnHurtEnd(static_cast<i32>((m_prev.p[3] >> 24) & 0xF), static_cast<i16>(m_prev.p[2] >> 16),
+                                  static_cast<i32>(m_cur.doing));
+    m_prev = m_cur;
 }
 
 void SNpcAction::EnvCheck() {
@@ -253,6 +262,10 @@ void SNpcAction::Leave(u32 newDoing) {
         return;
     }
     if (old == npcdo_run) m_stride = 1;
+    // Leaving the pray action (a move, a cast, a hurt) ends the avatar's prayer.
+    if (old == npcdo_specialaction && newDoing != npcdo_specialaction && n && n->GetType() == npc_type_player &&
+        SGetNpcPlayerOps().onPrayInterrupt)
+        if (SPlayer* p = n->GetPlayer()) SGetNpcPlayerOps().onPrayInterrupt(p);
     if (old == npcdo_dodge && n && m_data[kDodgeProtected] && m_cur.p[1] != 1) {
         n->ForceNoDamage(0);
         n->ForceNoCtrl(0);
@@ -264,6 +277,8 @@ void SNpcAction::Leave(u32 newDoing) {
             const u32 knock = ((m_cur.p[3] >> 24) & 0xF) == 2;
             if (newDoing != npcdo_hurt && n->GetMinistunRecLock() < 1 && n->GetMinistunLRecType() == 2)
                 n->SetMinistunLinePercent(100);
+            // Whatever follows a hurt, its moves stop ignoring the attacker's body.
+            n->ResetColExcepter(nullptr);
             if (knock && newDoing != npcdo_hurt) {
                 if (special & (1u << 20)) n->BroadcastMotion();
                 if (special & 0x20) n->SetCauseBarrier(1);
@@ -930,7 +945,10 @@ void SNpcAction::OnActBarrier(u32, u32 landed, const SLogicVector& delta, u32 br
     }
     if ((m_cur.doing == npcdo_jump || GetCastMerge() == 2) && landed) m_data[kJumpLanded] = 1;
     if (m_cur.doing == npcdo_hurt) HurtBarrier(landed, delta, normal);
-    if (m_cur.doing == npcdo_death && landed) m_data[2] = 1;
+    if (m_cur.doing == npcdo_death && landed && !m_data[2]) {
+        m_data[2] = 1;
+        n->GetAICtrl()->OnLanded(333);
+    }
     if (landed && (m_cur.doing == npcdo_jump || m_cur.doing == npcdo_skill || m_cur.doing == npcdo_hurt) &&
         !n->IsDead()) {
         if (m_lastLand.z >= 0) n->OnFelldown(m_lastLand.z - n->GetZ());
@@ -954,4 +972,40 @@ void SNpcAction::OnChgRes() {
 
 void SNpcAction::RefreshLandPos() {
     if (SNpc* n = Owner()) m_lastLand = n->GetPos();
+}
+
+// ---- queries of the jump, dodge and run ----
+
+u32 SNpcAction::GetJumpDir() const {
+    SNpc* n = Owner();
+    const u32 own = n ? n->GetDir() : 0;
+    if (m_cur.doing != npcdo_jump) return own;
+    const i32 vx = static_cast<i32>(m_cur.p[0]), vy = static_cast<i32>(m_cur.p[1]);
+    if (vx == 0 && vy == 0) return own;
+    return static_cast<u32>(g_MathUtility.RotByZAxis(vx, vy)) & 0xFFFF;
+}
+
+u32 SNpcAction::IsJumpDir(u32 dir) const {
+    if (m_cur.doing != npcdo_jump || (m_cur.p[0] == 0 && m_cur.p[1] == 0)) return 0;
+    return AngleDiff(GetJumpDir(), dir & 0xFFFF) <= 800 ? 1 : 0;
+}
+
+u32 SNpcAction::CanChgJumpDir() const {
+    SNpc* n = Owner();
+    return n && m_cur.doing == npcdo_jump && n->GetPosType() == 0 && m_data[kJumpChanges] < 1 ? 1 : 0;
+}
+
+u32 SNpcAction::GetDodgeLv() const {
+    return m_cur.doing == npcdo_dodge && m_cur.p[1] == 1 ? m_data[kDodgeChain] : 0;
+}
+
+u32 SNpcAction::CanActRun() const {
+    SNpc* n = Owner();
+    if (!n || m_relLock > 0 || !n->CanMove()) return 0;
+    if (m_free) return 1;
+    if (m_cur.doing == npcdo_skill) {
+        const SSkill* skill = CastSkill();
+        return skill && (skill->CanRunCast() || skill->CanRunInterrupt()) ? 1 : 0;
+    }
+    return m_cur.doing == npcdo_specialaction && ((m_cur.p[2] >> 16) & 0x1) ? 1 : 0;
 }

@@ -179,6 +179,24 @@ public:
     // 0 none, 1 a run goes on under the cast, 2 the cast is made in the air during a jump.
     u32 GetCastMerge() const { return m_cur.doing == npcdo_skill ? m_cast.merge : 0; }
     u32 IsActJumping() const { return m_cur.doing == npcdo_jump ? 1 : 0; }
+    // The direction of the jump's horizontal velocity, else the actor's direction; jumping with that
+    // velocity within 800 of dir; a jump direction change would be taken now (airborne, none made yet).
+    u32 GetJumpDir() const;
+    u32 IsJumpDir(u32 dir) const;
+    u32 CanChgJumpDir() const;
+    // The chained count of a land dodge, else 0.
+    u32 GetDodgeLv() const;
+    // A special repeating until another command (loop count 255).
+    u32 IsSpecialLooping() const {
+        return m_cur.doing == npcdo_specialaction && (m_cur.p[3] & 0xFF) == 255 ? 1 : 0;
+    }
+    // The actor has the animation and is free to act.
+    u32 CanActSpecial(u32 act) const { return m_free && HasAct(act) ? 1 : 0; }
+    // A run command would be taken now (no run lock, able to move, and free or in a cast a run may merge into
+    // or interrupt, or in a special that merges runs).
+    u32 CanActRun() const;
+    // Where the actor last stood on ground ({-1, -1, -1} before it ever did).
+    const SLogicVector& GetLastLandPos() const { return m_lastLand; }
     u32 CanActFly() const { return m_free; }
     u32 CanActBigTurn() const { return m_free; }
     // A jump would be taken now: the actor has the jump animation and is free, casts a skill a jump may
@@ -255,6 +273,8 @@ private:
     void CommandStep();
     void StateStep();
     void EnvCheck();
+    // A new doing since the last check: the AI hears that a hurt ended.
+    void ChangeCheck();
     void DoStand();
     u32 DoRun();
     void DoJump();

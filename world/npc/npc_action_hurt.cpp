@@ -39,6 +39,8 @@ constexpr u32 kReviveWait = 10;
 constexpr u32 kDeathLieFrames = 10;
 constexpr u32 kDeathCompleteFrames = 200;
 constexpr u32 kCatchGrace = 59;
+// What the AI's landing event hears for a landing.
+constexpr i32 kLandedValue = 333;
 
 void Put16(u8* p, u32 v) {
     const u16 x = static_cast<u16>(v);
@@ -92,10 +94,12 @@ i32 SNpcAction::ForceHurt(u32 ministunType, u32 hurtType, i32 a, i32 b, i32 vz, 
 u32 SNpcAction::DoHurt(u32 c1, u32 c2, u32 c3, u32 c4, u32 x1, u32 x2, u32 x3) {
     SNpc* n = Owner();
     if (!n || !n->GetZone() || n->IsRemoved() || n->IsDead()) return 0;
+    if (n->GetType() == npc_type_player && SGetNpcPlayerOps().onDelayedEvent)
+        if (SPlayer* p = n->GetPlayer()) SGetNpcPlayerOps().onDelayedEvent(p, 0);
     u32 type = (c4 >> 24) & 0xF;
     if (m_cur.doing == npcdo_caught && GetCatcher() >= 0 && type != hurt_type_hurtaway) return 0;
-    // A cast is cut only by hurts it lets through; the skill states bring that rule.
-    if (m_cur.doing == npcdo_skill) return 0;
+    // A cast lets through only the hurts it may be interrupted by; the interrupt cancels it.
+    if (m_cur.doing == npcdo_skill && !ChkSkillActionInterrupt(2)) return 0;
     const u32 landing = IsLanding();
     const u32 landLeft = GetLandLeftFrame();
     const u32 inHurtaway = m_cur.doing == npcdo_hurt && HurtType() == hurt_type_hurtaway && !m_data[kHurtLandedFlag];
@@ -331,6 +335,7 @@ void SNpcAction::HurtBarrier(u32 landed, const SLogicVector& delta, const SLogic
     m_data[kHurtBouncePending] = 1;
     if (landed && !m_data[kHurtLandedFlag]) {
         m_data[kHurtLandedFlag] = 1;
+        n->GetAICtrl()->OnLanded(kLandedValue);
         n->GetStatusList()->OnHurtland();
         if (static_cast<u32>(n->GetSpecialFlags()) & 0x20) n->KillSelf(nullptr);
     }

@@ -5,12 +5,17 @@
 #include "nav/navdcollision.h"
 #include "world/combat/skill.h"
 #include "world/map/map.h"
+#include "world/map/map_cfgs.h"
+#include "world/map/map_pos_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_template_cfg.h"
 #include "world/npc/npc_motion_cfg.h"
 
 namespace {
+
+// The player's data block that keeps the hair colour.
+constexpr u32 kHairBlock = 18;
 
 // Where each compound attribute's changes go.
 constexpr SNpcSyncMethod SyncOf(u32 a) {
@@ -362,8 +367,39 @@ void SNpc::ChgRes(i32 res) {
 void SNpc::ChgDefFigureRes() { ChgRes(TplInt(SNTC_RES, 0)); }
 
 void SNpc::OnResChged(u32, u32) {
-    // The ride list and the unary message come with the rides and the actor's client messages.
+    if (m_type == npc_type_player && SGetNpcPlayerOps().onRideStateChg)
+        if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().onRideStateChg(p);
     m_action.OnChgRes();
+}
+
+void SNpc::ChgDefWeaponRes() {
+    if (m_type != npc_type_player) {
+        ChgFigure(2, 1);
+        return;
+    }
+    if (SPlayer* p = GetPlayer(); p && SGetNpcPlayerOps().refreshWeapon) SGetNpcPlayerOps().refreshWeapon(p);
+}
+
+void SNpc::ChgUserHairColor(i32 color) {
+    if (m_type == npc_type_player && SGetNpcPlayerOps().setDirtyBlock)
+        if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().setDirtyBlock(p, kHairBlock);
+    SetUnaryAttr(SNUA_HAIR, color);
+}
+
+void SNpc::ForceMuddledness(u32 on) {
+    if (m_type != npc_type_player || !SGetNpcPlayerOps().chgMuddless) return;
+    if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().chgMuddless(p, on);
+}
+
+u32 SNpc::IsPraying() const {
+    if (!SGetNpcPlayerOps().prayActId) return 0;
+    return static_cast<i32>(m_action.GetCurCAct()) == SGetNpcPlayerOps().prayActId() ? 1 : 0;
+}
+
+i32 SNpc::GetCurMapAreaType() const {
+    SMap* map = GetMap();
+    const SMapAreaCfg* areas = map ? SGetMapAreaCfg(map->GetTemplateID()) : nullptr;
+    return areas ? areas->GetAreaType(m_pos) : 0;
 }
 
 void SNpc::ClearChgFlags() {
@@ -508,9 +544,8 @@ const SMotionSkillDmgKeyFrame* SNpc::GetDmgData(u32 act, i32 key) const {
     return &m->dmgs[static_cast<size_t>(key)];
 }
 
-u32 SNpc::GetCurHuntingPos(i32, SLogicVector& out) const {
-    out = m_pos;
-    return m_dir;
+u32 SNpc::GetCurHuntingPos(i32 lookAhead, SLogicVector& out) const {
+    return m_action.GetHuntingPos(lookAhead > 0 ? static_cast<u32>(lookAhead) : 0, out);
 }
 
 u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
@@ -521,6 +556,7 @@ u32 SNpc::OnSkillIn(i32 attacker, SSkill* skill) {
     if (other && IsFightStateAutoChg() && ((type == 1 && a->IsFightState()) || type == -1)) SetFightState(1, 0);
     if (!((type == 1 || type == -1) && !other)) {
         if (a->IsFightStateAutoChg() && (type == -1 || (type == 1 && IsFightState()))) a->SetFightState(1, 0);
+        if (other && skill) m_ai.OnBeUsedSkill(a, skill);
     }
     return m_status.OnSkillIn(attacker, skill);
 }

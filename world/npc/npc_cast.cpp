@@ -91,6 +91,9 @@ u32 SNpc::ImeCastSkillTo(u32 skill, SNpc* target) {
 
 u32 SNpc::OnSkillBeginOut(i32 target, u32 skill) {
     if (!CanSkill() || !SSkillAttrQueryer(skill).IsValid()) return 0;
+    // A skill of kind 0 ends what the player's delayed actions wait for.
+    if (m_type == npc_type_player && Col(skill, skill_attr_act_style) == 0 && SGetNpcPlayerOps().onDelayedEvent)
+        if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().onDelayedEvent(p, 2);
     if (!IsGamerType()) {
         SNpc* victim = SNpcStore::GetNpc(target);
         if (!victim || victim->GetType() != npc_type_player || victim->IsRemoved()) victim = GetTargetNpc();

@@ -241,7 +241,7 @@ void SNpc::RecvDamage(i32 attacker, i32 life, i32 mana, i32 vx, i32 vy, i32 vz, 
     if (life >= 1 || mana > 0) {
         OnRecvDamage(attacker, mana, life, skill);
         if (life != 0 && m_type == npc_type_player && SGetNpcPlayerOps().onDelayedEvent)
-            if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().onDelayedEvent(p);
+            if (SPlayer* p = GetPlayer()) SGetNpcPlayerOps().onDelayedEvent(p, 0);
     }
     if (life != 0) ModLifeV(SSatAttr(-static_cast<i64>(life)));
     if (mana != 0) ModManaV(SSatAttr(-static_cast<i64>(mana)));

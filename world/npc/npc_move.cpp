@@ -309,7 +309,7 @@ void SNpc::RefreshDir() {
 
 void SNpc::ForceJump(u32 dir, u32 turnDir, u32 move, u32 level, i32 vz, u32 flag) {
     if (level >= 3) return;
-    if (m_action.IsFree()) Turn(static_cast<i32>(turnDir), 0, 1, 1, 0);
+    if (m_action.IsActionCanTurn(1)) Turn(static_cast<i32>(turnDir), 0, 1, 1, 0);
     SLogicVector v;
     if (move) {
         const i32 d = GetRunDistDir(dir, 0, 0);
@@ -369,4 +369,58 @@ void SNpc::OnTakeDrug(i32 action) {
     if (action == -1) action = IsFightState() || !GetActData(250) ? 108 : 250;
     if (action < 0 || !GetActData(static_cast<u32>(action))) return;
     m_action.ForceSpecial(static_cast<u32>(action), 0, 1, 1, static_cast<u32>(-1), 1, 1, 100, 1, 1);
+}
+
+void SNpc::StartSpecialToNpc(const SNpc* target, u32 action, u32 mode, u32 a, u32 b, u32 c, u32 d, i32 e, u32 f) {
+    if (target && target != this)
+        e = static_cast<i32>(static_cast<u32>(g_MathUtility.RotByZAxis(target->GetX() - m_pos.x,
+                                                                       target->GetY() - m_pos.y)) & 0xFFFF);
+    StartSpecial(action, mode, a, b, c, d, e, f);
+}
+
+void SNpc::ForceSkyTo(const SLogicVector& dest, u32 representType) {
+    SMap* map = GetMap();
+    if (!map) return;
+    SLogicVectorBase reached = dest;
+    if (SMapGeometry* geo = map->GetGeometry()) {
+        u32 flags = 0;
+        geo->FlyTo(m_pos, dest, 14, &reached, &flags, &m_barrier, GetMoveCollideFilter(),
+                   static_cast<u32>(GetCollideChkFlag()), nullptr, nullptr);
+    }
+    MoveTo(SLogicVector(reached.x, reached.y, reached.z), static_cast<i32>(representType), 1);
+}
+
+i32 SNpc::GetLandPosHight(SLogicVector& ground, i32 up) const {
+    ground = m_pos;
+    SMap* map = GetMap();
+    SMapGeometry* geo = map ? map->GetGeometry() : nullptr;
+    if (!geo || GetPosType() == 1) return 0;
+    SLogicVector from = m_pos;
+    from.z += up;
+    i32 z = m_pos.z;
+    SLogicBarrier* own = const_cast<SLogicBarrier*>(&m_barrier);
+    if (geo->CheckPosBarrier(from, &z, own, GetMoveCollideFilter(), nullptr, 3) || z > m_pos.z) return 0;
+    ground.z = z;
+    return m_pos.z - z;
+}
+
+u32 SNpc::GetRunableSpawnPos(SLogicVector& pos) const {
+    pos = m_spawnPos;
+    if (GetPosType() == 1) return 1;
+    SMap* map = GetMap();
+    SMapGeometry* geo = map ? map->GetGeometry() : nullptr;
+    if (!geo) return 0;
+    SLogicVector from = m_spawnPos;
+    from.z += 100;
+    i32 z = m_spawnPos.z;
+    SLogicBarrier* own = const_cast<SLogicBarrier*>(&m_barrier);
+    if (geo->CheckPosBarrier(from, &z, own, GetMoveCollideFilter(), nullptr, 3)) return 0;
+    pos.z = z;
+    return 1;
+}
+
+void SNpc::TurnTo(const SLogicVector& pos, u32 a, u32 setDir) {
+    const i32 dx = pos.x - m_pos.x, dy = pos.y - m_pos.y;
+    if (dx >= -8 && dx <= 8 && dy >= -8 && dy <= 8) return;
+    Turn(static_cast<i32>(static_cast<u32>(g_MathUtility.RotByZAxis(dx, dy)) & 0xFFFF), a, setDir, 1, 0);
 }

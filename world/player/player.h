@@ -561,6 +561,17 @@ public:
     void ReqSwitchFightState();
     // The client's new aim point for the avatar's running cast: steers a steerable cast toward it.
     void ChkUpdateEnv(i32 x, i32 y);
+    // The client's cast request: the avatar takes the client's position when it agrees, the skill follows a
+    // combo chain (columns 150, 153) when combo is set, only client-castable skills (column 216) go on, a
+    // combat skill out of fight is refused with cast result 14; a refused cast puts the avatar back where it
+    // stood and answers its result (without combo), the pursuit direction takes dir otherwise.
+    void ForceCast(u32 skill, i32 a, i32 b, i32 c, const SLogicVector& clientPos, u32 combo, i32 dir);
+    // The instance choice creates the player's instance again.
+    void ReqReEnterInst();
+    // The skill series (attribute 0).
+    i32 GetSeries() const { return static_cast<i32>(m_attrs[SPAA_SERIES]); }
+    // The kind of client the player plays with: 0, the one game client this server speaks to.
+    i32 GetClientType() const { return 0; }
     // Scripted requests for client input; UserInput counts an answer of the expected type at most once per
     // minimum interval.
     void UserInput(i32 type);

@@ -1,6 +1,8 @@
 // Player actions: talking to NPCs, the fight state, scripted client input, the hit count, the monitor mask,
 // status operations and the treasure counters.
 #include "platform/time.h"
+#include "world/combat/skill_mgr.h"
+#include "world/combat/skilltemplate.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
@@ -12,7 +14,87 @@ constexpr u32 kTreasureGiftBit = 0x80000000u;
 constexpr u32 kTreasureTimes = 0x7FFFFFFFu;
 constexpr u32 kTreasureTaskVal = 34;
 
+constexpr u32 kRideFigurePart = 6;
+constexpr u32 kResultOutOfFight = 14;
+constexpr i32 kOutOfFightFlag = 16;
+
+u32 IsSkillId(i32 id) { return id >= 1 && id <= 4000 ? 1 : 0; }
+
+// A column of the skill's template; 0 without the row.
+i32 SkillCol(u32 skill, i32 col) {
+    const SSkillAttrQueryer q(skill);
+    return q.IsValid() ? q.Int(col) : 0;
+}
+
+u32 ClientCastable(u32 skill) {
+    const SSkillAttrQueryer q(skill);
+    return q.IsValid() && q.Int(skill_attr_canuser_cast) != 0 ? 1 : 0;
+}
+
+// The skill a combo request casts while the avatar casts k: the requested one unless its chain (column 150)
+// leads to k; then k's follow-up when the avatar may act it now, else k again when k may repeat (column 153).
+u32 ComboSkill(const SNpc& avatar, u32 requested, u32 k) {
+    u32 cur = requested;
+    // A chain that loops without reaching k ends after as many steps as there are skill ids.
+    for (u32 steps = 0; cur != k; ++steps) {
+        const i32 next = SkillCol(cur, skill_attr_direct_insect_skill);
+        if (!IsSkillId(next) || static_cast<u32>(next) == cur || steps >= 4000) return requested;
+        cur = static_cast<u32>(next);
+    }
+    const SSkillAttrQueryer kq(k);
+    const i32 n = kq.IsValid() ? kq.Int(skill_attr_direct_insect_skill) : 0;
+    if (!IsSkillId(n)) return requested;
+    u32 s = requested;
+    if (avatar.CanActSkill(static_cast<u32>(n)))
+        s = static_cast<u32>(n);
+    else if (kq.Int(skill_attr_direct_insect_skill_cond) == 1)
+        s = k;
+    return ClientCastable(s) ? s : requested;
+}
+
 }  // namespace
+
+// ---- the client's casts ----
+
+void SPlayer::ForceCast(u32 skill, i32 a, i32 b, i32 c, const SLogicVector& clientPos, u32 combo, i32 dir) {
+    SNpc* avatar = GetNpc();
+    if (!avatar) return;
+    const SLogicVector before = avatar->GetPos();
+    avatar->ChkAgreeClientPos(clientPos);
+    u32 s = skill;
+    const u32 k = avatar->GetAction()->GetCurCastingSkill();
+    if (combo && IsSkillId(static_cast<i32>(k))) s = ComboSkill(*avatar, skill, k);
+    const SSkillAttrQueryer q(s);
+    if (!q.IsValid() || q.Int(skill_attr_canuser_cast) == 0 || !avatar->GetSkillList()->FindSkill(s)) return;
+    const i32 kind = q.Int(skill_attr_act_style);
+    // On a mount a combat cast or a ride skill is not cast: the ride list rechecks the riding state.
+    if (avatar->GetFigure(kRideFigurePart) > 1 && (kind == 0 || kind == 4)) {
+        m_rides.OnRideStateChg();
+        return;
+    }
+    const i32 use = q.Int(skill_attr_def_use_type);
+    if (kind == 0 && use != 15 && use != 20 && !(q.Int(skill_special_flag) & kOutOfFightFlag) &&
+        !avatar->IsFightState()) {
+        avatar->SyncCastResult(kResultOutOfFight, 0, 0);
+        return;
+    }
+    const u32 r = avatar->GetAction()->ForceCastSkill(s, a, b, c, combo);
+    if (r == 0) {
+        avatar->GetAction()->ResetCastPersuitDir(dir);
+        return;
+    }
+    if (!combo) {
+        avatar->SyncCastResult(r, 0, 0);
+        // The cast check's own refusals come with their system text too, a refusal by state without it.
+        if (r > 1) SWorldSendSkillMsg(m_poolIndex, static_cast<i32>(r));
+    } else {
+        avatar->GetAction()->ResetCastPersuitDir(dir);
+    }
+    // The position taken from the client was only for this cast.
+    avatar->ForceSkyTo(before, 1);
+}
+
+void SPlayer::ReqReEnterInst() { m_instChoicer.ReCreateInst(); }
 
 // ---- talking to an NPC ----
 

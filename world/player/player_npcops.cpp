@@ -77,41 +77,21 @@ void OnDeathComplete(SPlayer* p) { p->OnDeathComplete(); }
 void OnLifeChged(SPlayer* p, i32 v) { p->OnLifeChged(v); }
 void OnManaChged(SPlayer* p, i32 v) { p->OnManaChged(v); }
 void OnHurt(SPlayer* p) { p->OnHurt(); }
-void OnDelayedEvent(SPlayer* p) { p->GetActionDelayer().OnEvent(SDAE_HURT); }
+void OnDelayedEvent(SPlayer* p, u32 event) { p->GetActionDelayer().OnEvent(static_cast<SDelayedActionEvent>(event)); }
 void AddStatus(SPlayer* p, u32 id) { p->AddStatus(id); }
 i32 GhostStatus() { return SGetPlayerComVar(PCV_PLAYER_FADE_DEATH_BUFFID); }
 i32 KillNpcStatus() { return SGetPlayerComVar(PCV_PLAYER_KILLNPC_BUFFID); }
 i32 AiTriggerLine(u32 i) { return i < 6 ? SGetPlayerComVar(PCV_PLAYER_DAMAGEED_AITRIGGER_LINE_0 + static_cast<i32>(i)) : 0; }
 i32 PkProtectLevel() { return SGetPlayerComVar(PCV_PLAYER_PK_PROTOCT_LEVEL); }
 
-constexpr u32 kRideFigurePart = 6;
-
 SNpc* AvatarOfIndex(i32 player) {
     SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
     return p ? p->GetNpc() : nullptr;
 }
 
-// A cast the client asked for goes to the avatar's cast state; a refusal by the cast check is told.
-void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32*, u32, i32) {
+void ForceCast(i32 player, u32 id, i32 p1, i32 p2, i32 p3, const i32* pos, u32 combo, i32 dir) {
     SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(player));
-    SNpc* avatar = p ? p->GetNpc() : nullptr;
-    if (!avatar || !avatar->GetSkillList()->FindSkill(id)) return;
-    // On a mount (figure part 6 above 1) a combat cast or a ride skill is not cast: it makes the ride list
-    // recheck the riding state, which dismounts.
-    if (avatar->GetFigure(kRideFigurePart) > 1) {
-        const SSkillAttrQueryer q(id);
-        const i32 kind = q.IsValid() ? q.Int(skill_attr_act_style) : -1;
-        if (kind == 0 || kind == 4) {
-            p->GetRideList().OnRideStateChg();
-            return;
-        }
-    }
-    const u32 code = avatar->GetAction()->ForceCastSkill(id, p1, p2, p3, 0);
-    if (code == 0) return;
-    // Every refusal is a cast result; the cast check's own refusals come with their system text too, a refusal
-    // by state (dead, busy, held) without it.
-    avatar->SyncCastResult(code, 0, 0);
-    if (code > 1) SWorldSendSkillMsg(player, static_cast<i32>(code));
+    if (p && pos) p->ForceCast(id, p1, p2, p3, SLogicVector(pos[0], pos[1], pos[2]), combo, dir);
 }
 
 // A watched player's action with a player string taking one integer (at most 64 bytes).
@@ -245,6 +225,12 @@ void SInstallNpcPlayerOps() {
     ops.onManaChged = OnManaChged;
     ops.onHurt = OnHurt;
     ops.onDelayedEvent = OnDelayedEvent;
+    ops.onPrayInterrupt = [](SPlayer* p) { p->GetPrayer().OnInterrupt(); };
+    ops.prayActId = []() -> i32 { return SGetPlayerComVar(PCV_PLAYER_PRAY_ACT_ID); };
+    ops.onRideStateChg = [](SPlayer* p) { p->GetRideList().OnRideStateChg(); };
+    ops.refreshWeapon = [](SPlayer* p) { p->GetItemList().RrefreshWeapon(); };
+    ops.setDirtyBlock = [](SPlayer* p, u32 block) { p->GetDBMgr().SetDirtyFlag(static_cast<SPlayerDBMasks>(block), 1); };
+    ops.chgMuddless = [](SPlayer* p, u32 on) { p->ChgMulddless(on); };
     ops.addStatus = AddStatus;
     ops.onKilling = [](SPlayer* p, SNpc* victim) { p->GetInstanceAgent().OnKilling(victim); };
     ops.onKilled = [](SPlayer* p, SNpc* killer) { p->GetInstanceAgent().OnKilled(killer); };

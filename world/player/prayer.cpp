@@ -6,6 +6,13 @@
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "platform/time.h"
+#include "world/combat/skill_cfgs.h"
+#include "world/combat/skill_mgr.h"
+#include "world/combat/skilllevel.h"
+#include "world/combat/npcstatuslist.h"
+#include "world/item/item.h"
+#include "world/item/item_cfgs.h"
+#include "world/item/itemcfg.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
@@ -28,14 +35,27 @@ constexpr int kReasonSetting = 155;
 constexpr int kReasonEnergy = 156;
 constexpr u32 kOfflineTaskVal = 1;
 constexpr int kOfflineBit = 17;
+constexpr i32 kOutOfReachMsg = 10;
+constexpr u32 kAutoPrayBlockCate = 7;
+constexpr i32 kReasonOfflineItem = 192;
+constexpr i32 kPrayItems = 3;
 
 u32 NowS() { return static_cast<u32>(SUnixTimeStamp()); }
 
 i32 Var(i32 key) { return SGetPlayerComVar(key); }
 
-// The skill's group: its main series. The skill tables are not there yet, so every skill id of 1..4000 is
-// in no series and falls into group 0.
-u32 SkillGroup(u32 skill) { return skill >= 1 && skill <= 4000 ? 0u : 0u; }
+// The skill's group: its main series (mainskill.txt row + 1); 0 outside 1..4000 or in no series.
+u32 SkillGroup(u32 skill) {
+    const SMainSeriesRelationSet* series = SGetMainSeriesRelationSet();
+    return series && skill >= 1 && skill <= 4000 ? series->GetMainSeriesOf(skill) : 0u;
+}
+
+// Starts the pray action on the avatar unless it plays it already.
+void StartPrayAct(SNpc& npc) {
+    const i32 act = Var(PCV_PLAYER_PRAY_ACT_ID);
+    if (act < 0 || static_cast<i32>(npc.GetAction()->GetCurCAct()) == act) return;
+    npc.StartSpecial(static_cast<u32>(act), 0, 1, 1, 1, 0, -1, 1, 0, 1);
+}
 
 // Experience and energy points per second at 100 percent from the player's level row; 0 without the row.
 u32 PrayRates(SPlayer& p, i64& exp, i64& energy) {
@@ -128,27 +148,36 @@ void SPrayer::SetState(u32 state) {
 u32 SPrayer::CanPray() const {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p || !p->GetNpc()) return 0;
-    if (p->GetAttr(SPAA_PRAYSTATE) != 0) return 0;
+    if (p->GetAttr(SPAA_PRAYSTATE) != 0 || p->GetNpc()->IsActionBusy()) return 0;
     return (p->GetAttr(SPAA_FLAGS) & SPF_CANPRAY) != 0 ? 1 : 0;
 }
 
 void SPrayer::ReqSinglePray() {
-    // The avatar's cast of the prayer skill starts the prayer through its script (BeginSinglePray); until
-    // avatars cast skills the request begins it directly.
-    if (CanPray()) BeginSinglePray();
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p || !CanPray()) return;
+    // The prayer skill's script begins the prayer (BeginSinglePray).
+    SNpc* npc = p->GetNpc();
+    npc->GetAction()->ForceCastSkill(static_cast<u32>(Var(PCV_PLAYER_PRAY_SIGNLE_SKILL_ID)), -2,
+                                     static_cast<i32>(npc->GetDir()), 0, 1);
 }
 
 void SPrayer::BeginSinglePray() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p || !CanPray()) return;
-    SetState(1);
+    SNpc* npc = p->GetNpc();
     p->GetRideList().ForceCancelSummon();
+    StartPrayAct(*npc);
+    npc->ForceNoCtrl(1);
+    SetState(1);
     p->AddStatus(static_cast<u32>(Var(PCV_PLAYER_COMMON_PRAY_BUFFID)));
     m_lastGrant = m_prayStart = SGetMilliSecondes();
 }
 
 void SPrayer::EndSinglePray() {
-    if (GetPrayState() == 1) SetState(0);
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    if (!p || GetPrayState() != 1) return;
+    if (SNpc* npc = p->GetNpc()) npc->ForceNoCtrl(0);
+    SetState(0);
 }
 
 void SPrayer::CancelSinglePray() { EndSinglePray(); }
@@ -156,7 +185,10 @@ void SPrayer::CancelSinglePray() { EndSinglePray(); }
 void SPrayer::CancelTwinPray() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p || GetPrayState() != 2) return;
-    if (SNpc* npc = p->GetNpc()) npc->SetBroadcastFlag(kTwinFlag, 0);
+    if (SNpc* npc = p->GetNpc()) {
+        npc->ForceNoCtrl(0);
+        npc->SetBroadcastFlag(kTwinFlag, 0);
+    }
     SetState(0);
     SWorldSendPlayerMsg(p->GetPlayerId(), 47);
     m_partnerIdx = -1;
@@ -187,12 +219,10 @@ void SPrayer::ReqTwinPray(unsigned int playerId) {
     }
     SNpc* theirs = target->GetNpc();
     if (!theirs) return;
-    i64 dx = static_cast<i64>(mine->GetX()) - theirs->GetX();
-    i64 dy = static_cast<i64>(mine->GetY()) - theirs->GetY();
-    i64 dz = static_cast<i64>(mine->GetZ()) - theirs->GetZ();
-    i64 dist = Var(PCV_PLAYER_TWIN_PRAY_DIST);
-    if (dx * dx + dy * dy + dz * dz > dist * dist) {
-        // Out of reach: skill message 10, which comes with the skills' messages.
+    // Squared in 64 bits: a large reach must not wrap into a small one.
+    const i64 dist = Var(PCV_PLAYER_TWIN_PRAY_DIST);
+    if (mine->DistanceSquareTo(theirs) > dist * dist) {
+        SWorldSendSkillMsg(m_owner, kOutOfReachMsg);
         return;
     }
     target->GetPrayer().CancelSinglePray();
@@ -203,15 +233,20 @@ void SPrayer::ReqTwinPray(unsigned int playerId) {
 void SPrayer::BeginTwinPray(i32 partnerNpc, u32 partnerNpcId) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     SNpc* npc = p ? p->GetNpc() : nullptr;
-    if (!npc || partnerNpcId == 0) return;
-    SetState(2);
+    SNpc* partner = SNpcStore::GetNpc(partnerNpc);
+    if (!npc || partnerNpcId == 0 || !partner || partner->GetID() != partnerNpcId) return;
     p->GetRideList().ForceCancelSummon();
+    p->RmvStatusByTpltId(kTwinStatus);
+    StartPrayAct(*npc);
+    npc->ForceNoCtrl(1);
+    npc->TurnTo(partner->GetPos(), 1, 0);
+    SetState(2);
     npc->SetBroadcastFlag(kTwinFlag, 1);
     p->AddStatus(static_cast<u32>(Var(PCV_PLAYER_COMMON_PRAY_BUFFID)));
     m_partnerIdx = partnerNpc;
     m_partnerId = partnerNpcId;
     SWorldSendPlayerMsg(p->GetPlayerId(), 46);
-    p->AddStatus(kTwinStatus);
+    npc->AddStatusTo(npc, kTwinStatus, 0, 1, -2, 0, 0);
     m_lastGrant = m_prayStart = SGetMilliSecondes();
 }
 
@@ -260,19 +295,24 @@ void SPrayer::Active() {
         return;
     }
     i32 idle = Var(PCV_PLAYER_COMMON_CFG_AUTOPRAYTIME);
-    if (idle >= 0 && NowS() - m_lastMove > static_cast<u32>(idle) && CanPray()) ReqSinglePray();
+    if (idle < 0 || NowS() - m_lastMove <= static_cast<u32>(idle) || !CanPray()) return;
+    // A status of category 7 holds the idle player back: the idle time starts again.
+    if (p->GetNpc()->GetStatusList()->IsHaveStatusByCate(kAutoPrayBlockCate))
+        m_lastMove = NowS();
+    else
+        ReqSinglePray();
 }
 
 void SPrayer::OnMove() { m_lastMove = NowS(); }
 
-void SPrayer::TimeGive(u32 ms, int percent, u32 offline, i64* expOut, i64* energyOut) {
+void SPrayer::TimeGive(u64 ms, int percent, u32 offline, i64* expOut, i64* energyOut) {
     i64 expRate = 0, energyRate = 0;
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (expOut) *expOut = 0;
     if (energyOut) *energyOut = 0;
     if (!p || !PrayRates(*p, expRate, energyRate)) return;
-    i64 exp = (static_cast<i64>(percent) + m_expBonus) * ms * expRate / 100000;
-    i64 energy = (static_cast<i64>(percent) + m_energyBonus) * ms * energyRate / 100000;
+    i64 exp = (static_cast<i64>(percent) + m_expBonus) * static_cast<i64>(ms) * expRate / 100000;
+    i64 energy = (static_cast<i64>(percent) + m_energyBonus) * static_cast<i64>(ms) * energyRate / 100000;
     p->GetExpComp().AddExp(static_cast<i32>(exp), static_cast<SPlayerExpAddReason>(offline ? 6 : 5), 0, 1);
     p->ModEnergyPoint(static_cast<i32>(energy));
     if (expOut) *expOut = exp;
@@ -299,10 +339,41 @@ void SPrayer::Online() {
     if (!p || !p->GetTask().GetTaskValBit(kOfflineTaskVal, kOfflineBit)) return;
     m_lastMove = NowS();
     p->GetTask().ChgTaskValBit(kOfflineTaskVal, kOfflineBit, 0);
-    // The prayer items of the bag pay for the offline time; the item list holds none yet, so nothing is
-    // paid and the client is told so.
+    const i32 idx = GetCurSeledPrayItemIdx();
+    const SItemCfg* cfg = SGetItemCfg();
+    SItemTemplateId tpl;
+    if (idx < 0 || idx >= kPrayItems || !cfg || !SItemTemplateStr2Id(cfg->GetStr(SICS_PRAY, idx), tpl) ||
+        !SGetItemTemplate(tpl).IsValid())
+        return;
+    const u32 offline = p->GetAccOfflineTime();
+    const u32 now = NowS();
+    i64 seconds = offline != 0 && now > offline ? static_cast<i64>(now - offline) : 0;
+    i64 exp = 0, energy = 0;
+    SPlayerItemList& items = p->GetItemList();
+    // The items with the least durability pay first, each at its own rate, until the offline time is paid.
+    while (seconds > 0) {
+        SItem* it = items.FindLeastDurabilityInItemBox(tpl.genre, tpl.detailType, tpl.particular, tpl.level);
+        if (!it) break;
+        const i32 dur = it->GetDurability();
+        if (dur < 1) {
+            if (!items.RemoveCount(it->GetID(), 1, kReasonOfflineItem)) break;
+            continue;
+        }
+        i64 e = 0, g = 0;
+        if (seconds < dur) {
+            it->ChgDurability(dur - static_cast<i32>(seconds));
+            TimeGive(static_cast<u64>(seconds) * 1000u, it->GetUserDefinedVal(), 1, &e, &g);
+            exp += e, energy += g;
+            break;
+        }
+        TimeGive(static_cast<u64>(dur) * 1000u, it->GetUserDefinedVal(), 1, &e, &g);
+        exp += e, energy += g;
+        seconds -= dur;
+        if (!items.RemoveCount(it->GetID(), 1, kReasonOfflineItem)) break;
+    }
     char text[96];
-    std::snprintf(text, sizeof text, "OnPlayerEvent.OnOfflineGained(%d,%d)", 0, 0);
+    std::snprintf(text, sizeof text, "OnPlayerEvent.OnOfflineGained(%d,%d)", static_cast<i32>(exp),
+                  static_cast<i32>(energy));
     SPlayerCompCall(*p, "Do", static_cast<const char*>(text));
 }
 

@@ -72,7 +72,7 @@ public:
 
     // Pays ms of prayer at percent (plus the bonuses) from the level row: experience (reason 6 offline, else
     // 5) and energy points; both amounts through exp and energy.
-    void TimeGive(u32 ms, int percent, u32 offline, i64* exp = nullptr, i64* energy = nullptr);
+    void TimeGive(u64 ms, int percent, u32 offline, i64* exp = nullptr, i64* energy = nullptr);
 
 private:
     void BeginTwinPray(i32 partnerNpc, u32 partnerNpcId);

@@ -6,7 +6,10 @@
 #include "world/combat/combat_stores.h"
 #include "world/combat/skill.h"
 #include "world/combat/skill_cfgs.h"
+#include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/item/item.h"
+#include "world/player/player_cfgs.h"
 #include "world/map/map.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
@@ -701,3 +704,259 @@ TEST_F(PlayerActs, ScriptsReachTheUiStateTheRevivesAndTheDialogue) {
 }
 
 }  // namespace
+
+// Alice owning eight direction skills of the sample human's attack: 1 and 4 plain, 2 only while jumping,
+// 3 chaining into 4, 5 chaining into 3, 6 not castable by the client, 7 broken by hurts, 8 the prayer skill;
+// the sample's main series (1 and 6 one group, 2 another), its level rates and a prayer item of its item
+// settings (1,1,0,0) lasting 60 seconds at 50 percent; the prayer plays action 234, pays every 2 seconds.
+class ClientActs : public PlayerActs {
+protected:
+    // Items to carry and the level tables' sub-manager, as the item folder's players have them.
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        PlayerActs::SetUp();
+    }
+    void TearDown() override {
+        PlayerActs::TearDown();
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        PlayerActs::BeforeCfgLoad();
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+        const std::map<std::string, std::string> cast{{"skill_attr_canuser_cast", "1"}};
+        auto with = [&](const char* col, const char* v) {
+            auto cells = cast;
+            cells[col] = v;
+            return cells;
+        };
+        RegTestSkillTables(g_CfgMgr, 8, 0, {{"skill_attr_style", "2"}},
+                           {{1, cast},
+                            {2, with("skill_attr_act_cond", "1")},
+                            {3, with("skill_attr_direct_insect_skill", "4")},
+                            {4, cast},
+                            {5, with("skill_attr_direct_insect_skill", "3")},
+                            {7, with("skill_attr_interruptmode", "2")},
+                            {8, cast}});
+        ASSERT_TRUE(orvtest::WriteSampleMotions("human"));
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/skill/mainskill.txt settings/skill/ && "
+                         "mkdir -p settings/player && cp -r " ORV_SOURCE_DIR
+                         "/sample/settings/player/playerlv settings/player/"),
+                  0);
+        ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "MainSkill"), 1);
+        ASSERT_EQ(SGlobalRegPlayerLvCfg(g_CfgMgr), 1);
+        orvtest::SItemRow pray;
+        pray.id.genre = 1, pray.id.detailType = 1, pray.name = "pray", pray.durability = 60, pray.userVal = 50;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {pray}), 1);
+        ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
+                                       "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\n"
+                                       "player_pray_baseinterval=1\r\nplayer_pray_signle_skill_id=8\r\n"
+                                       "player_pray_act_id=234\r\nplayer_pray_setting_chg_cost=0\r\n"
+                                       "player_twin_pray_dist=500\r\nplayer_common_cfg_autopraytime=3600\r\n"));
+    }
+    // The arrival's move lock is over and every skill is Alice's.
+    void Ready() {
+        // Alice plays within the online-time rules' full rate.
+        shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000);
+        OnWorld([&] {
+            p->GetAntienthral().Active();
+            p->CMapReady();
+            for (int i = 0; i < 25; ++i) avatar->GetAction()->Active(50);
+            for (u32 s = 1; s <= 8; ++s) ASSERT_EQ(avatar->GetSkillList()->AddSkill(s, skill_status_usable), 1u);
+        });
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) avatar->GetAction()->Active(50);
+    }
+    // Alice's cast result messages of that code.
+    int Results(u32 code) { return Count(B({0x57}) + U32(avatar->GetID()) + B({0, static_cast<int>(code)})); }
+};
+
+// The client's position is taken for the cast; a refused cast puts the avatar back where it stood, and a
+// combat skill is refused out of fight with result 14.
+TEST_F(ClientActs, ACastTakesTheClientsPositionAndARefusedOneGoesBackWhereTheAvatarStood) {
+    Ready();
+    OnWorld([&] {
+        ASSERT_EQ(avatar->GetAction()->ForceRun(3000, 1000, 0, 0), 1u);
+        Frames(2);
+        SLogicVector at = avatar->GetPos();
+        p->ForceCast(1, -2, 0, 0, SLogicVector(at.x + 20, at.y, at.z), 0, 0);
+        EXPECT_EQ(avatar->IsCasting(), 0u) << "out of fight";
+        avatar->SetFightState(1, 1);
+        at = avatar->GetPos();
+        p->ForceCast(1, -2, 0, 0, SLogicVector(at.x + 20, at.y, at.z), 0, 0);
+        EXPECT_EQ(avatar->GetAction()->GetCurCastingSkill(), 1u);
+        EXPECT_EQ(avatar->GetX(), at.x + 20) << "the cast starts where the client saw the avatar";
+        for (int i = 0; i < 40 && avatar->IsCasting(); ++i) Frames(1);
+        ASSERT_EQ(avatar->GetAction()->ForceRun(3000, 1000, 0, 0), 1u);
+        Frames(2);
+        at = avatar->GetPos();
+        p->ForceCast(2, -2, 0, 0, SLogicVector(at.x + 20, at.y, at.z), 0, 0);
+        EXPECT_EQ(avatar->IsCasting(), 0u);
+        EXPECT_EQ(avatar->GetX(), at.x) << "refused: back where it stood";
+        EXPECT_EQ(avatar->GetY(), at.y);
+    });
+    EXPECT_EQ(Results(14), 1);
+    EXPECT_EQ(Results(1), 1) << "refused by the act condition";
+}
+
+// A combo request while a skill is cast follows the chains of column 150; a skill the client may not cast
+// does nothing at all.
+TEST_F(ClientActs, ComboRequestsFollowTheChainToTheCastSkillsNext) {
+    Ready();
+    struct Case {
+        u32 requested, cast;
+    };
+    const Case cases[] = {{3, 4}, {5, 4}, {1, 1}, {6, 3}};
+    for (const Case& c : cases) {
+        OnWorld([&] {
+            avatar->ForceStand();
+            avatar->SetFightState(1, 1);
+            p->ForceCast(3, -2, 0, 0, avatar->GetPos(), 0, 0);
+            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), 3u);
+            p->ForceCast(c.requested, -2, 0, 0, avatar->GetPos(), 1, 0);
+            EXPECT_EQ(avatar->GetAction()->GetCurCastingSkill(), c.cast) << c.requested;
+        });
+    }
+    EXPECT_EQ(Count(B({0x57})), 0) << "no cast result for a combo or a skill the client may not cast";
+}
+
+// A hurt breaks a cast only when the skill lets hurts interrupt it, and a hurt ends a waiting dialogue.
+TEST_F(ClientActs, AHitBreaksOnlyACastThatLetsHurtsInAndEndsAWaitingDialogue) {
+    Ready();
+    OnWorld([&] {
+        avatar->SetFightState(1, 1);
+        for (u32 skill : {7u, 1u}) {
+            avatar->ForceStand();
+            p->ForceCast(skill, -2, 32768, 0, avatar->GetPos(), 0, 0);
+            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), skill);
+            avatar->ForceHurt(0, 1, 10, 0, 0, 0, 0, 0, 0, 0, 1, 0);
+            EXPECT_EQ(avatar->GetDoing(), skill == 7 ? static_cast<u32>(npcdo_hurt) : static_cast<u32>(npcdo_skill))
+                << skill;
+        }
+        avatar->ForceStand();
+        Frames(1);
+        p->DialogTo(npc->GetID());
+        ASSERT_NE(Delayer().GetMainAction(), nullptr);
+        ASSERT_EQ(Delayer().GetMainAction()->kind, SDAT_DIALOG);
+        avatar->ForceHurt(0, 1, 10, 0, 0, 0, 0, 0, 0, 0, 1, 0);
+        EXPECT_EQ(Delayer().GetMainAction(), nullptr) << "the hurt ended the dialogue's wait";
+    });
+}
+
+// The prayer starts with its skill, then plays its action without control and pays; a run leaves the action
+// and ends the prayer, which then pays nothing more.
+TEST_F(ClientActs, APrayerPaysWhileTheAvatarPraysAndEndsWhenItRuns) {
+    Ready();
+    SPrayer& pr = p->GetPrayer();
+    OnWorld([&] {
+        p->ChgCanPray(1);
+        pr.ReqSinglePray();
+        EXPECT_EQ(avatar->GetAction()->GetCurCastingSkill(), 8u) << "the prayer skill's script begins the prayer";
+        EXPECT_EQ(pr.GetPrayState(), 0u);
+        for (int i = 0; i < 40 && avatar->IsCasting(); ++i) Frames(1);
+        pr.BeginSinglePray();
+        EXPECT_EQ(pr.GetPrayState(), 1u);
+        EXPECT_EQ(avatar->IsPraying(), 1u);
+        EXPECT_EQ(avatar->GetNoCtrlCount(), 1);
+        Frames(60);
+        EXPECT_EQ(pr.GetPrayState(), 1u) << "the pray action loops";
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    i64 exp = 0;
+    OnWorld([&] {
+        exp = static_cast<i64>(p->GetExp());
+        pr.Active();
+        EXPECT_EQ(static_cast<i64>(p->GetExp()), exp + 10) << "two seconds at 5 a second";
+        exp = static_cast<i64>(p->GetExp());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    OnWorld([&] {
+        ASSERT_EQ(avatar->GetAction()->ForceRun(2000, 1000, 0, 0), 1u);
+        EXPECT_EQ(pr.GetPrayState(), 0u);
+        EXPECT_EQ(avatar->GetNoCtrlCount(), 0);
+        pr.Active();
+        EXPECT_EQ(static_cast<i64>(p->GetExp()), exp);
+    });
+}
+
+// Skills are grouped by their main series: one prayable skill per series.
+TEST_F(ClientActs, OnePrayableSkillPerMainSeries) {
+    OnWorld([&] {
+        SPrayer& pr = p->GetPrayer();
+        pr.ChgSkillPrayable(1, 1);
+        pr.ChgSkillPrayable(6, 1);
+        pr.ChgSkillPrayable(2, 1);
+        EXPECT_EQ(pr.IsSkillCanPray(1), 1u);
+        EXPECT_EQ(pr.IsSkillCanPray(6), 0u) << "series 1 holds skill 1";
+        EXPECT_EQ(pr.IsSkillCanPray(2), 1u);
+        EXPECT_EQ(pr.GetPrayData().GetGroupCnt(1), 1u);
+        EXPECT_EQ(pr.GetPrayData().GetGroupCnt(2), 1u);
+    });
+}
+
+// 100 offline seconds and two prayer items of 60: the first is used up, the second lowered to 20, and the
+// prayer pays 60 and 40 seconds at the items' 50 percent.
+TEST_F(ClientActs, OfflinePrayerUsesUpTheItemsWithTheLeastDurabilityFirst) {
+    const char* name = "MonkRt";
+    shared[1].ChgCenterShrIData(SPSC_AUTH, 1);
+    SPlayer* monk = Enter(11, name, 1, 7, 1000, 1000);
+    ASSERT_NE(monk, nullptr);
+    OnWorld([&] {
+        ASSERT_EQ(monk->TaskAddItem(1, 1, 0, 0, 2, 0, 1, 0, -1), 1u);
+        ASSERT_EQ(monk->GetItemList().CountItemInBox(1, 1, 0, 0), 2);
+        monk->GetPrayer().ResetOfflinePrayItem(0);
+        monk->GetPrayer().ReqApplyOfflinePray();
+    });
+    Leave(monk, 11);
+    ASSERT_TRUE(Sql("UPDATE role SET last_logout = " + std::to_string(time(nullptr) - 100) + " WHERE name = '" + name +
+                    "'"));
+    monk = Enter(12, name, 1);
+    ASSERT_NE(monk, nullptr);
+    OnWorld([&] {
+        SPlayerItemList& items = monk->GetItemList();
+        EXPECT_EQ(items.CountItemInBox(1, 1, 0, 0), 1);
+        SItem* left = items.FindLeastDurabilityInItemBox(1, 1, 0, 0);
+        ASSERT_NE(left, nullptr);
+        // 40 of its 60 seconds paid, give or take the seconds the clocks and the login took.
+        EXPECT_GE(left->GetDurability(), 17);
+        EXPECT_LE(left->GetDurability(), 23);
+        // 50 percent of 5 a second for the 100 seconds.
+        EXPECT_GE(monk->GetExp(), 242u);
+        EXPECT_LE(monk->GetExp(), 258u);
+        EXPECT_EQ(monk->GetTask().GetTaskValBit(1, 17), 0u);
+    });
+    Leave(monk, 12);
+}
+
+// A role that leaves in mid-jump is saved at its last land position; one that dies in the air lies where it
+// last stood.
+TEST_F(ClientActs, ARoleLeavingInTheAirIsSavedOnTheGround) {
+    const char* name = "JumperRt";
+    SPlayer* j = Enter(13, name, 1, 7, 1000, 1000);
+    ASSERT_NE(j, nullptr);
+    OnWorld([&] {
+        SNpc* a = j->GetNpc();
+        a->GetAction()->RefreshLandPos();
+        a->MoveTo(SLogicVector(1200, 1000, 300), 1, 0);
+        a->SetPosType(0);
+        EXPECT_EQ(a->GetSaveableWorldPos().z, 0);
+    });
+    Leave(j, 13);
+    EXPECT_EQ(SqlValue(std::string("SELECT CONCAT(pos_x, ' ', pos_y, ' ', pos_z) FROM role WHERE name = '") + name +
+                       "'"),
+              "1000 1000 0");
+    OnWorld([&] {
+        avatar->GetAction()->RefreshLandPos();
+        avatar->MoveTo(SLogicVector(1300, 1000, 300), 1, 0);
+        avatar->SetPosType(0);
+        avatar->ForceDead(-1);
+        ASSERT_EQ(avatar->IsDead(), 1u);
+        avatar->MoveTo(SLogicVector(1300, 1000, 250), 1, 0);
+        const SWorldPos at = avatar->GetSaveableWorldPos();
+        EXPECT_EQ(at.x, 1000);
+        EXPECT_EQ(at.z, 0);
+    });
+}

@@ -101,10 +101,12 @@ inline void RegTestMapTables(ILogicCfgMgr* mgr, const TestTemplateRows& rows, co
 inline void EndTestMapTables() { SSetCfgSubMgrFactory(nullptr); }
 
 // Skill tables for the tests that own skills: "settings/skill/skilltemplate.txt" with skills 1..rows (level 1,
-// no cool-down group, all saved but `unsaved`, every row with the given cells) and the level tables beside it,
-// registered, and the skill store filled. Call from BeforeCfgLoad (in the test folder).
+// no cool-down group, all saved but `unsaved`, every row with the given cells, then the row's own cells of
+// rowCells) and the level tables beside it, registered, and the skill store filled. Call from BeforeCfgLoad
+// (in the test folder).
 inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0,
-                               const std::map<std::string, std::string>& cells = {}) {
+                               const std::map<std::string, std::string>& cells = {},
+                               const std::map<i32, std::map<std::string, std::string>>& rowCells = {}) {
     ASSERT_EQ(system("mkdir -p settings/skill"), 0);
     const auto& cols = SSkillTemplateSet::m_Creator.GetDecleration().cols;
     std::string t, marks;
@@ -117,6 +119,8 @@ inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0,
             if (cols[i].name == "skill_attr_save") v = id == unsaved ? "0" : "1";
             if (cols[i].name == "skill_attr_cdgroup") v = "-1";
             if (auto it = cells.find(cols[i].name); it != cells.end()) v = it->second;
+            if (auto row = rowCells.find(id); row != rowCells.end())
+                if (auto it = row->second.find(cols[i].name); it != row->second.end()) v = it->second;
             t += (i ? "\t" : "") + v;
         }
         t += "\r\n";
