@@ -38,7 +38,6 @@ constexpr u32 kShutdownWaitSeconds = 5;
 constexpr u32 kAuditPairs = 128;
 constexpr u32 kActivitiesToWorld = 64;
 
-
 // Cross-server bodies and their first u16.
 constexpr u16 kXReqToParent = 2;
 constexpr u16 kXReqToChild = 4;
