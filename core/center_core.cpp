@@ -8,6 +8,7 @@
 #include "core/global_services.h"
 #include "core/logiccfg.h"
 #include "core/server_interface_imp.h"
+#include "db/db_procedure.h"
 #include "logging/efstat.h"
 #include "pak/pakfile_mgr.h"
 #include "platform/thread.h"
@@ -24,6 +25,20 @@ constexpr u32 kIdleCapMs = 100;
 // Efficiency categories of a center pass.
 constexpr i32 kEfWorldMsg = 0;
 constexpr i32 kEfTimeTask = 2;
+
+// The database's own start-up step (procedure 99, "InitData", no arguments) on the center's data database;
+// its result is dropped. The call catalogue sits above the cores, so the core queues it itself, counted the
+// same way.
+void CallInitData() {
+    constexpr i32 kProcInitData = 99;
+    SLogProcedure(kProcInitData);
+    IProcedure* proc = GetProcInterface(-1);
+    IProcArgs* args = proc ? proc->GetArgsInterface() : nullptr;
+    if (!args) return;
+    args->Begin("InitData");
+    args->End(nullptr, 0);
+    if (!proc->CallProcedure()) SLogDBFailed(kProcInitData);
+}
 
 }  // namespace
 
@@ -44,6 +59,7 @@ i32 SCenterCore::Init() {
     SRefreshUnixTimeStamp();
     if (!InitCoreBase()) return 0;
     if (!InitDBProcs()) return 0;
+    CallInitData();
     IScriptEnv* env = SCreateScriptEnv("Center", 1);
     if (!env) return fail("Center ScriptEnv init failed");
     SetScriptEnv(env);

@@ -12,6 +12,7 @@
 #include "center/login/cross_svr.h"
 #include "center/login/login_calls.h"
 #include "center/login/login_modules.h"
+#include "core/global_services.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/string_res.h"
@@ -82,6 +83,66 @@ void PutText(u8* dst, u32 size, const char* text) {
 }
 void CopyText(char* dst, u32 size, const char* src) { PutText(reinterpret_cast<u8*>(dst), size, src); }
 
+// The list message [3][1] to the player's world: player id, n, n items of 48 bytes (n capped at 64).
+void SendActivityList(SCPlayer* p, const _ORV_PaymentActivityItem* items, u32 count) {
+    const u32 n = items ? (count < kActivitiesToWorld ? count : kActivitiesToWorld) : 0;
+    u8 msg[7 + 48 * kActivitiesToWorld];
+    msg[0] = 3;
+    msg[1] = 1;
+    Wr32(msg + 2, p->GetPlayerId());
+    msg[6] = static_cast<u8>(n);
+    for (u32 i = 0; i < n; ++i) std::memcpy(msg + 7 + 48 * i, &items[i], 48);
+    p->SendMsgToPlayerWorld(msg, 7 + 48 * n);
+}
+
+void SendDrawResult(SCPlayer* p, i32 ok) {
+    u8 buf[256];
+    const u32 len = SBuildWorldCall(buf, sizeof buf, "PlayerSet:ProcessCenterDrawActivityRes", p->GetPlayerId(), ok);
+    if (len) p->SendMsgToPlayerWorld(buf, len);
+}
+
+// ---- The bridge's report sources ----
+i32 BridgeOnline() {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    return players ? static_cast<i32>(players->GetCount()) : 0;
+}
+i32 BridgeLineOnline(i32 line) {
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    return players && line > 0 ? static_cast<i32>(players->GetLineCount(static_cast<u32>(line))) : 0;
+}
+i32 BridgeQueue() {
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    return login ? static_cast<i32>(login->GetQueueCnt()) : 0;
+}
+i32 BridgePaymentInfo(u32 words[10]) {
+    SCenterLoginMgr* login = SGetCenterLoginMgr();
+    IPayment* pay = login ? login->GetPayment() : nullptr;
+    if (!pay) return 0;
+    _ORV_PaymentInfo info{};
+    pay->GetPaymentInfo(info);
+    static_assert(sizeof info == 10 * sizeof(u32), "the billing status is ten words");
+    std::memcpy(words, &info, sizeof info);
+    return 1;
+}
+i32 BridgeChild(i32 node) {
+    SGCrossSvr* cross = SGetCrossSvr();
+    return cross ? cross->IsChildConnected(node) : 0;
+}
+i32 BridgeParent() {
+    SGCrossSvr* cross = SGetCrossSvr();
+    return cross ? cross->IsParentConnected() : 0;
+}
+const SBridgeSources kBridgeSources = [] {
+    SBridgeSources s;
+    s.onlineCount = &BridgeOnline;
+    s.lineOnlineCount = &BridgeLineOnline;
+    s.queueCount = &BridgeQueue;
+    s.paymentInfo = &BridgePaymentInfo;
+    s.isChildConnected = &BridgeChild;
+    s.isParentConnected = &BridgeParent;
+    return s;
+}();
+
 // A random (version 4) UUID's text, from the system's random source; 0 when the source failed.
 u32 NewExchangeKey(char* out, u32 size) {
     u8 b[16];
@@ -132,7 +193,8 @@ u32 SCenterLoginMgr::Init() {
     }
     m_poolBlocks = static_cast<u32>(blocks);
 
-    if (static_cast<i32>(CfgInt(SSC_PAYMENT, SSC_PAY_ON)) > 0) {
+    // A missing key reads as -1 and opens the link too: only an explicit 0 runs without billing.
+    if (static_cast<i32>(CfgInt(SSC_PAYMENT, SSC_PAY_ON)) != 0) {
         m_payment = SCreatePayment(0);
         if (!m_payment) {
             Log("Payment start failed, Error:-8009\n", 3);
@@ -154,6 +216,7 @@ u32 SCenterLoginMgr::Init() {
     if (!SRegTimeTask(STTL_50MS, &SCenterLoginMgr::ActiveTask, this)) return 0;
     if (!SRegTimeTask(STTL_1000MS, &SCenterLoginMgr::Active1FPSTask, this)) return 0;
     SSetSocialBilling(this);
+    SSetBridgeSources(kBridgeSources);
     return 1;
 }
 
@@ -164,6 +227,7 @@ i32 SCenterLoginMgr::ReqSocialDestroy(u32 a, u32 b, u32 c, const char* name) {
 
 void SCenterLoginMgr::Unit() {
     if (SGetSocialBilling() == this) SSetSocialBilling(nullptr);
+    SSetBridgeSources(SBridgeSources{});
     m_gateOpen = 0;
     for (auto& [id, s] : m_sessions) ReleaseSession(s);
     m_sessions.clear();
@@ -638,14 +702,7 @@ i32 SCenterLoginMgr::GetActivityListResult(u32 playerId, const char* account, in
                       account ? account : "", result);
         Log(line);
     }
-    const u32 n = items ? (count < kActivitiesToWorld ? count : kActivitiesToWorld) : 0;
-    u8 msg[7 + 48 * kActivitiesToWorld];
-    msg[0] = 3;
-    msg[1] = 1;
-    Wr32(msg + 2, playerId);
-    msg[6] = static_cast<u8>(n);
-    for (u32 i = 0; i < n; ++i) std::memcpy(msg + 7 + 48 * i, &items[i], 48);
-    p->SendMsgToPlayerWorld(msg, 7 + 48 * n);
+    SendActivityList(p, items, count);
     return 1;
 }
 
@@ -659,12 +716,27 @@ i32 SCenterLoginMgr::DrawActivityResult(u32 playerId, const char* account, int r
                       result);
         Log(line);
     }
-    u8 buf[256];
-    const u32 len = SBuildWorldCall(buf, sizeof buf, "PlayerSet:ProcessCenterDrawActivityRes", playerId,
-                                    static_cast<i32>(result == 1 ? 1 : 0));
-    if (len) p->SendMsgToPlayerWorld(buf, len);
+    SendDrawResult(p, result == 1 ? 1 : 0);
     return 1;
 }
+
+i32 SCenterLoginMgr::GetPaymentActivityLs(const char* account, u32 billAccId, u32 roleId, u32 kind, u32 level,
+                                          u32 gameId, u32 playerId) {
+    if (m_payment && m_payment->GetActivityList(account, billAccId, roleId, kind, level, gameId, playerId)) return 1;
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    if (SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr) SendActivityList(p, nullptr, 0);
+    return 0;
+}
+
+i32 SCenterLoginMgr::DrawPaymentActivity(const char* account, u32 billAccId, u32 roleId, u32 activity,
+                                         const char* text, i32 n, u32 gameId, u32 playerId) {
+    if (m_payment && m_payment->DrawActivity(account, billAccId, roleId, activity, text, n, gameId, playerId))
+        return 1;
+    SCenterPlayerMgr* players = SGetCenterPlayerMgr();
+    if (SCPlayer* p = players ? players->FindPlayer(playerId) : nullptr) SendDrawResult(p, 0);
+    return 0;
+}
+
 namespace {
 
 // The service took the record (1) or already has it (-1460, -1282, -1458): it can be acknowledged.

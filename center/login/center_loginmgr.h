@@ -77,7 +77,8 @@ public:
     SCenterLoginMgr();
     ~SCenterLoginMgr() override;
 
-    // The pool, the billing link (when On of section Payment is set) and both timed tasks; 0 on a failure.
+    // The pool, the billing link (unless On of section Payment is 0), both timed tasks and the bridge's report
+    // sources (online players, queue, billing status, cross-server links); 0 on a failure.
     u32 Init() override;
     // Releases every session, closes the network server and the billing link.
     void Unit() override;
@@ -134,6 +135,14 @@ public:
     static std::string GenAccKey(u32 gameId, const char* account);
 
     // ---- For other services ----
+    // The billing service's activity list (GetActivityList) and a draw of one gift (DrawActivity) for a
+    // player, its id as the cache id; 1 when the request went. 0 without a billing link or when it could not
+    // be sent: the player's world then gets its answer at once (an empty list, a failed draw), so the world's
+    // gifter is not left waiting.
+    i32 GetPaymentActivityLs(const char* account, u32 billAccId, u32 roleId, u32 kind, u32 level, u32 gameId,
+                             u32 playerId);
+    i32 DrawPaymentActivity(const char* account, u32 billAccId, u32 roleId, u32 activity, const char* text, i32 n,
+                            u32 gameId, u32 playerId);
     u32 GetQueueCnt() const { return static_cast<u32>(m_queue.size()); }
     // The limit of online players (MaxCon at start; CPlayerMgr:ChgLgLine changes it).
     void SetMaxPlayers(u32 n) { m_maxPlayers = n; }

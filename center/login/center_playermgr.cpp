@@ -363,6 +363,9 @@ void SCenterPlayerMgr::TimeTrigger1FPS() {
     u32 now = g_msClock();
     if (now - m_lastOnlineReport >= kOnlineReportMs) {
         SDBUpdateUMSOnline(1, static_cast<int>(GetCount()), SCPlayer::Now(), nullptr, 0, -1);
+        SCenterLoginMgr* login = LoginMgr();
+        if (IPayment* pay = login ? login->GetPayment() : nullptr)
+            for (const auto& [gameId, reg] : m_games) pay->SendOnlineCount(reg.count, gameId);
         m_lastOnlineReport = now;
     }
     if (!SIsCurSvrDataLimit() && now - m_lastIBCheck >= kIBCheckMs) {
@@ -554,6 +557,25 @@ void SCenterPlayerMgr::TestCharge(const char* name, u32 detailId, i32 amount) {
     if (!p || !login) return;
     login->UserChargeNotify(p->GetAccount().billAccId, detailId, static_cast<u32>(amount), 1, 0,
                             p->GetAccount().gameId, 1000, 1231);
+}
+
+SCenterLoginMgr* SCenterPlayerMgr::LoginMgr() const { return m_login ? m_login : SGetCenterLoginMgr(); }
+
+void SCenterPlayerMgr::ReqActivityLs(u32 player, u32 kind) {
+    SCPlayer* p = FindPlayer(player);
+    SCenterLoginMgr* login = LoginMgr();
+    if (!p || !login) return;
+    const SAccountData& a = p->GetAccount();
+    const i32 level = p->GetShrData().GetWorldShrIData(SPSW_LEVEL);
+    login->GetPaymentActivityLs(a.account, a.billAccId, a.roleId, kind, static_cast<u32>(level), a.gameId, player);
+}
+
+void SCenterPlayerMgr::AcptActivity(u32 player, u32 activity, const char* text, i32 n) {
+    SCPlayer* p = FindPlayer(player);
+    SCenterLoginMgr* login = LoginMgr();
+    if (!p || !login) return;
+    const SAccountData& a = p->GetAccount();
+    login->DrawPaymentActivity(a.account, a.billAccId, a.roleId, activity, text, n, a.gameId, player);
 }
 
 void SCenterPlayerMgr::ReqExchgSvr(u32 player, u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance) {

@@ -13,6 +13,7 @@
 #include "platform/minimem_alloc.h"
 
 class IConnection;
+class SCenterLoginMgr;
 class IProcResult;
 
 // Online players of one billing game id.
@@ -99,6 +100,10 @@ public:
     // SCPlayer::ReqExchgSvr / ReqExchgBackSvr of a registered player.
     void ReqExchgSvr(u32 player, u32 mapTemplate, i32 x, i32 y, i32 z, u32 mapInstance);
     void ReqExchgBackSvr(u32 player, u32 serverId);
+    // The billing service's activity list of a kind, and a draw of one gift, for a registered player; the
+    // answer reaches the player's world (at once, as an empty list or a failed draw, without a billing link).
+    void ReqActivityLs(u32 player, u32 kind);
+    void AcptActivity(u32 player, u32 activity, const char* text, i32 n);
     // The login manager's limit of online players / its pool statistics.
     void ChgLgLine(i32 n);
     void DumpSys();
@@ -116,6 +121,8 @@ public:
     // The millisecond clock the tick reads (SGetMilliSecondes unless a test installs another).
     typedef u32 (*SMsClockFn)();
     static void SetMsClock(SMsClockFn clock);
+    // The login manager to use instead of the center's (tests); null goes back to the center's. Not owned.
+    void SetLoginMgr(SCenterLoginMgr* login) { m_login = login; }
 
 private:
     typedef void (SCenterPlayerMgr::*SProtocolFn)(u32 worldId, const u8* msg, int len);
@@ -127,11 +134,13 @@ private:
     static void OnTick(void* self);
     void Destroy(SCPlayer* player);
     SCPlayer* InWorld(u32 playerId) const;
+    SCenterLoginMgr* LoginMgr() const;
 
     std::map<u32, SCPlayer*> m_byId;
     std::map<std::string, SCPlayer*> m_byName;
     std::map<SLUUID, SCPlayer*> m_byUuid;
     std::map<u32, SGameRegestry> m_games;
+    SCenterLoginMgr* m_login = nullptr;
     SMiniBlockAlloc m_pool;
     u32 m_poolCreated = 0;
     u32 m_poolUsed = 0;

@@ -1,6 +1,6 @@
 // Center-side society services: this subsystem's logic modules, registered in the cores' module managers with their
-// ids and script globals. So far each module only publishes itself; its messages, tasks and tables come with the
-// subsystem's own work. Each runs on the runner of its core.
+// ids and script globals; each handles its messages, timed tasks, tables and database results. Each runs on the
+// runner of its core.
 #pragma once
 #include <string>
 #include <vector>

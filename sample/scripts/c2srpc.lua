@@ -93,6 +93,9 @@ function C2SGate.TradeDecide(player) player:GetTrade():Decide() end
 function C2SGate.TradeCancel(player) player:GetTrade():Cancel(1) end
 function C2SGate.TradePet(player, pet, add) player:GetTrade():ChgSelfTradeCrt(pet, add) end
 function C2SGate.TradeRide(player, ride, add) player:GetTrade():ChgSelfTradeRide(ride, add) end
+-- The activity gift window: opening an activity's list of the account's gifts (the billing service keeps
+-- them); a gift is drawn by answering with its number in the list (DialogAnswer).
+function C2SGate.ActivityOpen(player, activity) player:GetSvrUIState():OpenActivity(activity) end
 -- The GM question box: a question of type 0..3, the player's questions from a position, the rating of an
 -- answer.
 function C2SGate.GMAsk(player, kind, text) player:GetGMAgent():ReqCmtQue(kind, text) end

@@ -13,9 +13,11 @@
 
 namespace {
 
+// The service's frames stay within 1500 bytes: 30 gifts of 48 bytes after the 28-byte head and the seal.
+constexpr size_t kMaxGifts = 30;
 constexpr u32 kMaxIn = 2048;  // the largest frame taken; the server's audit answer reaches 1576
 constexpr u32 kBind = 0x10000001u, kUnbind = 0x10000002u, kHandSet = 0x10001001u;
-constexpr u32 kJoinAuth = 0x10003801u, kOnlineCount = 0x10002003u;
+constexpr u32 kJoinAuth = 0x10003801u, kOnlineCount = 0x10002003u, kActivityList = 0x10003509u;
 
 void Put16(u8* p, u16 v) {
     p[0] = static_cast<u8>(v >> 8);
@@ -241,6 +243,11 @@ void SFakeBilling::SendAccount(u32 gameId, u32 gateId, u32 accountId, const char
     SendOn(m_chgFd, f);
 }
 
+void SFakeBilling::SetActivityList(const std::vector<SFakeGift>& gifts) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_gifts.assign(gifts.begin(), gifts.size() > kMaxGifts ? gifts.begin() + kMaxGifts : gifts.end());
+}
+
 void SFakeBilling::Run() {
     std::vector<u8> payIn, chgIn;
     while (!m_stop) {
@@ -313,6 +320,27 @@ void SFakeBilling::OnPayment(const SFakeFrame& in) {
     } else if (cmd == kUnbind) {
         r = Frame(28, 0x20000002u, seq, game, gate);
         Put32(r.data() + 20, 1);
+    } else if (cmd == kActivityList) {
+        std::vector<SFakeGift> gifts;
+        i32 result = 1;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            gifts = m_gifts;
+            auto it = m_answers.find(cmd);
+            if (it != m_answers.end()) result = it->second.result;
+        }
+        // [20] result, [24] count, then 48 bytes a gift: id, text (32), count, begin, end.
+        r = Frame(static_cast<u32>(28 + 48 * gifts.size() + 4), (cmd & 0xFFFFu) | 0x20000000u, seq, game, gate);
+        Put32(r.data() + 20, static_cast<u32>(result));
+        Put32(r.data() + 24, static_cast<u32>(gifts.size()));
+        for (size_t i = 0; i < gifts.size(); ++i) {
+            u8* e = r.data() + 28 + 48 * i;
+            Put32(e, gifts[i].id);
+            std::memcpy(e + 4, gifts[i].text.data(), gifts[i].text.size() < 31 ? gifts[i].text.size() : 31);
+            Put32(e + 36, gifts[i].count);
+            Put32(e + 40, gifts[i].begin);
+            Put32(e + 44, gifts[i].end);
+        }
     } else {
         Answer a{1, 1000, 1};
         {

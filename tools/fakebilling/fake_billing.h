@@ -24,6 +24,16 @@ struct SFakeFrame {
     bool crcOk = false;
 };
 
+// One gift of the activity list the stand-in answers with: the billing service's id, the gift's text (an item
+// template "%d-%d-%d-%d", or 7-kind-textId-0 for an amount), its count and validity.
+struct SFakeGift {
+    u32 id = 0;
+    std::string text;
+    u32 count = 0;
+    u32 begin = 0;
+    u32 end = 0;
+};
+
 class SFakeBilling {
 public:
     SFakeBilling();
@@ -43,6 +53,10 @@ public:
     // The result and billing account id of the answers to a request command (default result 1, id 1000).
     // Purchase, item-use and exchange answers carry the request's record id instead of the account id.
     void SetAnswer(u32 command, i32 result, u32 accountId = 1000, u8 authByte = 1);
+    // The gifts of every activity list answer (GetActivityList, 0x10003509), at most 30 (one frame of the
+    // service); none by default.
+    // The draw's result (DrawActivity, 0x10003505) is SetAnswer's.
+    void SetActivityList(const std::vector<SFakeGift>& gifts);
     // The payment link is closed now (the server sees it go down).
     void DropPayment();
     // Raw bytes onto the payment link.
@@ -95,6 +109,7 @@ private:
     std::atomic<u32> m_accepted{0};
     mutable std::mutex m_lock;
     std::map<u32, Answer> m_answers;
+    std::vector<SFakeGift> m_gifts;
     std::vector<SFakeFrame> m_frames;
     std::vector<SFakeFrame> m_chgFrames;
     std::mutex m_sendLock;

@@ -20,13 +20,16 @@ void OnSignal(int) { g_stop = 1; }
 void Usage() {
     std::fprintf(stderr,
                  "usage: fakebilling --port N [--bind-result R] [--answer CMD:RESULT[:ACCOUNTID]]... [--silent]\n"
+                 "                   [--gift ID:TEXT:COUNT]... [--draw-result R]\n"
                  "                   [--recharge-host 127.0.0.1 --recharge-port N --gate-id G [--game-id N]\n"
                  "                    [--charge ACCOUNTID:DETAIL:AMOUNT[:KIND[:CHANNEL]]]...\n"
                  "                    [--audit A:LOWER:UPPER]... [--account ACCOUNTID:NAME]...]\n"
                  "                   [--seconds S]\n"
                  "Listens on 127.0.0.1:N for the server's payment link and answers it (bind with R, default 1;\n"
                  "every request with result 1 and account id 1000 unless --answer says otherwise; CMD in hex,\n"
-                 "e.g. 10003306). --silent answers nothing. With --recharge-port it connects to the server,\n"
+                 "e.g. 10003306). --silent answers nothing. Activity lists hold the --gift entries (TEXT an\n"
+                 "item template like 1-862-0-0, or 7-KIND-0-0 for an amount; at most 30), a draw is answered\n"
+                 "with --draw-result (default 1). With --recharge-port it connects to the server,\n"
                  "binds with gate id G and sends each notice once bound. Runs until Ctrl-C or S seconds.\n");
 }
 
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
         u32 id;
     };
     std::vector<Ans> answers;
+    std::vector<SFakeGift> gifts;
     std::vector<std::vector<std::string>> charges, audits, accounts;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -118,6 +122,22 @@ int main(int argc, char** argv) {
                 !ParseI32(p[1], r) || (p.size() == 3 && (!ParseU64(p[2], id) || id > 0xFFFFFFFFu)))
                 return Bad("answer", v);
             answers.push_back({static_cast<u32>(cmd), r, static_cast<u32>(id)});
+        } else if (a == "--gift") {
+            const std::vector<std::string> p = Split(v);
+            u64 id = 0, count = 0;
+            if (p.size() != 3 || !ParseU64(p[0], id) || id > 0xFFFFFFFFu || p[1].empty() || p[1].size() > 31 ||
+                !ParseU64(p[2], count) || count == 0 || count > 0xFFFFFFFFu)
+                return Bad("gift (ID:TEXT:COUNT, a text of 1..31 characters, a count above 0)", v);
+            if (gifts.size() == 30) return Bad("gift (at most 30)", v);
+            SFakeGift g;
+            g.id = static_cast<u32>(id);
+            g.text = p[1];
+            g.count = static_cast<u32>(count);
+            gifts.push_back(g);
+        } else if (a == "--draw-result") {
+            i32 r = 0;
+            if (!ParseI32(v, r)) return Bad("draw result", v);
+            answers.push_back(Ans{0x10003505u, r, 1000});
         } else if (a == "--recharge-host") {
             chgHost = v;
         } else if (a == "--recharge-port") {
@@ -164,6 +184,7 @@ int main(int argc, char** argv) {
     fake.SetBindResult(bindResult);
     fake.SetSilent(silent);
     for (const Ans& x : answers) fake.SetAnswer(x.cmd, x.result, x.id);
+    fake.SetActivityList(gifts);
     std::string why;
     if (!fake.Start(static_cast<u16>(port), &why)) {
         std::fprintf(stderr, "fakebilling: %s\n", why.c_str());
@@ -176,9 +197,14 @@ int main(int argc, char** argv) {
     u32 seq = 1;
     auto show = [&] {
         std::vector<SFakeFrame> f = fake.Frames();
-        for (; shown < f.size(); ++shown)
-            std::printf("payment cmd=%08x seq=%u len=%zu%s\n", f[shown].command(), f[shown].sequence(),
-                        f[shown].bytes.size(), f[shown].crcOk ? "" : " badcrc");
+        for (; shown < f.size(); ++shown) {
+            // The online count names its game id and the number of players.
+            char extra[64] = "";
+            if (f[shown].command() == 0x10002003u)
+                std::snprintf(extra, sizeof extra, " game=%u online=%u", f[shown].U32(12), f[shown].U32(32));
+            std::printf("payment cmd=%08x seq=%u len=%zu%s%s\n", f[shown].command(), f[shown].sequence(),
+                        f[shown].bytes.size(), extra, f[shown].crcOk ? "" : " badcrc");
+        }
         std::vector<SFakeFrame> c = fake.RechargeFrames();
         for (; shownChg < c.size(); ++shownChg)
             std::printf("recharge cmd=%08x seq=%u len=%zu result=%d\n", c[shownChg].command(),

@@ -40,30 +40,51 @@ std::string Fmt(const char* f, ...) {
 // A decoder: false when the message is malformed (the view is left as it was).
 using Decode = bool (*)(SPlayView& v, const u8* m, size_t n, std::string* line);
 
+// One packed script value from at, appended as " 2", " Wild Boar" or " { 1 = a 2 = b }" (a table's pairs, up
+// to 8 levels deep); false when it is cut short. nums takes the top level's numbers only.
+bool Value(const u8* m, size_t& at, size_t n, std::string& out, std::vector<u32>* nums, int depth) {
+    if (at >= n) return false;
+    const u8 tag = m[at++];
+    if (tag == 'i' || tag == 'u' || tag == 'f') {
+        if (at + 4 > n) return false;
+        if (tag == 'i') out += " " + std::to_string(At<i32>(m, at));
+        else if (tag == 'u') out += " " + std::to_string(At<u32>(m, at));
+        else out += Fmt(" %g", static_cast<double>(At<float>(m, at)));
+        if (nums) nums->push_back(At<u32>(m, at));
+        at += 4;
+    } else if (tag == 's') {
+        if (at + 2 > n) return false;
+        const u16 len = At<u16>(m, at);
+        if (at + 2 + len + 1 > n) return false;
+        out += " " + std::string(reinterpret_cast<const char*>(m + at + 2), len);
+        at += 2 + len + 1u;
+    } else if (tag == 'n') {
+        out += " nil";
+    } else if (tag == 't') {
+        if (depth >= 8) return false;
+        out += " {";
+        for (;;) {
+            if (at >= n) return false;
+            if (m[at] == 'n') {
+                ++at;
+                break;
+            }
+            if (!Value(m, at, n, out, nullptr, depth + 1)) return false;
+            out += " =";
+            if (!Value(m, at, n, out, nullptr, depth + 1)) return false;
+        }
+        out += " }";
+    } else {
+        out += " ...";  // not a value tag: the rest is shown as elided
+        at = n;
+    }
+    return true;
+}
+
 // A packed script value list from at: "2 Wild Boar 7" (texts as they are); false when it is cut short.
 bool Values(const u8* m, size_t at, size_t n, std::string& out, std::vector<u32>* nums = nullptr) {
-    while (at < n) {
-        const u8 tag = m[at++];
-        if (tag == 'i' || tag == 'u' || tag == 'f') {
-            if (at + 4 > n) return false;
-            if (tag == 'i') out += " " + std::to_string(At<i32>(m, at));
-            else if (tag == 'u') out += " " + std::to_string(At<u32>(m, at));
-            else out += Fmt(" %g", static_cast<double>(At<float>(m, at)));
-            if (nums) nums->push_back(At<u32>(m, at));
-            at += 4;
-        } else if (tag == 's') {
-            if (at + 2 > n) return false;
-            const u16 len = At<u16>(m, at);
-            if (at + 2 + len + 1 > n) return false;
-            out += " " + std::string(reinterpret_cast<const char*>(m + at + 2), len);
-            at += 2 + len + 1u;
-        } else if (tag == 'n') {
-            out += " nil";
-        } else {
-            out += " ...";  // a table: the rest is shown as elided
-            return true;
-        }
-    }
+    while (at < n)
+        if (!Value(m, at, n, out, nums, 0)) return false;
     return true;
 }
 

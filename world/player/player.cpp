@@ -403,6 +403,7 @@ void SPlayer::OnLeaveGame() {
         SStringRes* res = SGetStringRes();
         m_spyer.RecordPlayerAction(SPST_LEAVEGAME, res ? res->PlayerResString(20) : "");
     }
+    if (SWorldStatisticMgr* stat = SGetWorldStatistic()) stat->CommonAttrChg(GetNpc());
 }
 
 void SPlayer::OnDBFinalSaveReady() {

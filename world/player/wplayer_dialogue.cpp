@@ -3,6 +3,7 @@
 #include <lua.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -201,8 +202,12 @@ void SWPlayerDialogue::ProcessInput(const char* text) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     if (!p) return;
     SWPlayerSvrUIState& ui = p->GetSvrUIState();
-    // The activity panel takes gift numbers; it draws once the activity gifts land.
-    if (ui.IsCurUI(SPSUI_ACTIVITY)) return;
+    // The activity panel takes the number of the gift to draw (1 the first of the shown list).
+    if (ui.IsCurUI(SPSUI_ACTIVITY)) {
+        const long number = text ? std::strtol(text, nullptr, 10) : 0;
+        if (number >= 1 && number <= 0x7FFFFFFF) p->GetGifter().AcptActivity(static_cast<int>(number - 1));
+        return;
+    }
     if (m_id == 0 || !ui.IsCurUI(SPSUI_DIALOGUE)) return;
     if (!text || !text[0]) {
         ui.Close(SPSUI_NONE);

@@ -109,7 +109,9 @@ void SWPlayerGifter::ReqActivity(u32 activity, const char* key, int mode) {
 
 void SWPlayerGifter::ProcessActivity(const u8* msg, int len) {
     m_busy = 0;
-    if (!msg || len != static_cast<int>(kActivityListMsgSize)) {
+    // The center sends only the entries it has (7 + 48 n bytes); a message too short for its count is dropped.
+    const u32 want = msg && len >= 7 ? 7 + kEntrySize * (msg[6] < kActivityListMax ? msg[6] : kActivityListMax) : 7;
+    if (!msg || len < static_cast<int>(want)) {
         char line[80];
         std::snprintf(line, sizeof line, "Gifter activity list of %d bytes dropped", len);
         if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 0, 4);
@@ -146,8 +148,7 @@ void SWPlayerGifter::ProcessActivity(const u8* msg, int len) {
         return;
     }
     if (m_list.empty()) {
-        // The say dialogue with text 2182 waits for the server-side UI's dialogue windows.
-        (void)kEmptyListText;
+        p->GetSvrUIState().OpenSayDialogueId(kEmptyListText, "", "", "", "");
         return;
     }
     SPlayerClientCall call("ActivityRwd");

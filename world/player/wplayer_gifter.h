@@ -21,7 +21,7 @@ struct SActivityItemData {
     u32 end = 0;
 };
 
-// The center's list message [3][1]: player id, entry count, then 64 entries of 48 bytes.
+// The center's list message [3][1]: player id, entry count, then up to 64 entries of 48 bytes.
 constexpr u32 kActivityListMsgSize = 3079;
 constexpr u32 kActivityListMax = 64;
 
@@ -33,8 +33,9 @@ public:
     // Asks the center for the list of an activity ("CPlayerMgr:ReqActivityLs"); key goes back to the
     // client with the list, mode 1 shows it as message 23. Dropped while a request is outstanding.
     void ReqActivity(u32 activity, const char* key, int mode);
-    // The center's list message, whole: exactly 3079 bytes (other lengths are dropped with a log line and
-    // end the wait). Gifts with a count of 0 are left out.
+    // The center's list message: 7 + 48 n bytes for its n entries, n read up to 64 (a message too short for
+    // its count is dropped with a log line and ends the wait). Gifts with a count of 0 are left out;
+    // an empty list shown as "ActivityRwd" opens the say dialogue with text 2182 instead.
     void ProcessActivity(const u8* msg, int len);
     // Asks the center to draw the gift at that list index ("CPlayerMgr:AcptActivity") when it fits the
     // bag; dropped while a request is outstanding.

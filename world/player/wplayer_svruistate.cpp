@@ -298,9 +298,11 @@ void SWPlayerSvrUIState::OpenTalentTech() {
     SPlayerClientCall("OpenTalentTech").SendToIndex(m_owner);
 }
 
-void SWPlayerSvrUIState::OpenActivity(u32) {
-    // The activity panel shows its list once the activity gifts land.
-    if (Player(m_owner)) Open(SPSUI_ACTIVITY);
+void SWPlayerSvrUIState::OpenActivity(u32 n) {
+    SPlayer* p = Player(m_owner);
+    if (!p) return;
+    Open(SPSUI_ACTIVITY);
+    p->GetGifter().ReqActivity(n, "", 0);
 }
 
 void SWPlayerSvrUIState::OpenLandRequire(u32 n) {

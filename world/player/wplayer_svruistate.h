@@ -100,6 +100,8 @@ public:
     void OpenUserSale(u32 n);
     void OpenUserView(u32 n);
     void OpenTalentTech();
+    // The activity panel of activity n, asking the center for its gift list; while it is open the dialogue
+    // input is a gift number.
     void OpenActivity(u32 n);
     void OpenLandRequire(u32 n);
     void OpenPraySetting(u32 n);

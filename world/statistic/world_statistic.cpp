@@ -8,6 +8,7 @@
 #include "core/server_interface_imp.h"
 #include "core/world_core.h"
 #include "logging/logic_procedure.h"
+#include "world/npc/npc.h"
 
 namespace {
 
@@ -173,6 +174,14 @@ void SWorldStatisticMgr::CommonAttrValues(int profession, int level, const int (
         CounterChg(base + 3 * a + 1, values[a]);
         CounterChg(base + 3 * a + 2, 1);
     }
+}
+
+void SWorldStatisticMgr::CommonAttrChg(SNpc* player) {
+    if (!player || SGetCenterComShrData(SCSD_ATTR_STAT_ON) != 1) return;
+    int values[62];
+    for (u32 a = 0; a < SNCA_COUNT; ++a) values[a] = player->GetCompoundAttr(a, compound_current_idx);
+    for (u32 j = 0; j < SNRA_COUNT; ++j) values[SNCA_COUNT + j] = player->GetRangeAttr(j, range_high_idx, compound_current_idx);
+    CommonAttrValues(player->GetProf(), player->GetLevel(), values);
 }
 
 // ---- saving ----

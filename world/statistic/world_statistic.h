@@ -17,6 +17,7 @@
 #include "db/db_procedure.h"
 #include "platform/base.h"
 
+class SNpc;
 struct SItemTemplateId;
 
 constexpr u32 kStatCounterCount = 873714;
@@ -74,6 +75,9 @@ public:
     // values, values[60] and [61] the upper ends of the physical and magic attack ranges. Only while shared
     // integer 6674 holds 1; profession 0..4 and level 0..99.
     void CommonAttrValues(int profession, int level, const int (&values)[62]);
+    // The same from a leaving player's avatar: its profession and level, the current values of its 60
+    // compound attributes and the upper ends of its two attack ranges. Null changes nothing.
+    void CommonAttrChg(SNpc* player);
 
     // Hooks kept for their callers; they count nothing.
     void CommonItemChg(const SItemTemplateId&, int, int) {}

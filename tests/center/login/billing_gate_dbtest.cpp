@@ -43,7 +43,7 @@ public:
             << "\nPort=" << db.port << "\n"
             << "[LogDb]\nHostName=127.0.0.1\nUser=" << db.user << "\nPwd=" << db.password << "\nDBName=" << db.logDb
             << "\nPort=" << db.port << "\n"
-            << "[Payment]\nOn=1\nHostName=127.0.0.1\nPort=" << fake.Port() << "\nRechargeHost=127.0.0.1\nRechargePort="
+            << "[Payment]\n" << on << "HostName=127.0.0.1\nPort=" << fake.Port() << "\nRechargeHost=127.0.0.1\nRechargePort="
             << chgPort << "\nGatewayAcc=gwacct-orv\nGatewayPwd=gateway-secret\nGateId=" << kGate << "\nGameId=" << kGame
             << "\nJoinKey=\nJoinOver=60\nLocalAccounts=0\n[Cross]\nWarSvrId=0\n";
         if (!WriteFile(dir.file("svrstartup.ini"), CrLf(ini.str())) || !WriteFile(dir.file("paklist.txt"), PakList()) ||
@@ -66,6 +66,8 @@ public:
     }
     int Mark() const { return static_cast<int>(fake.RechargeFrames().size()); }
 
+    // The line of the key On in section Payment ("" leaves the key out).
+    std::string on = "On=1\n";
     SFakeBilling fake;
     DbConfig db;
     TempDir dir;
@@ -134,6 +136,15 @@ std::string Sql(const DbConfig& db, const std::string& statement) {
     std::string out = orvtest::RunCommand(cmd).out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+}
+
+TEST(BillingGate, AnyOnButZeroAndAStartUpFileWithoutTheKeyOpenTheLink) {
+    for (const char* on : {"", "On=-3\n"}) {
+        BillingServer server;
+        server.on = on;
+        START_BILLING(server);
+        EXPECT_GE(server.fake.WaitFrame(kPayCmdBind, 0, 20000), 0) << "'" << on << "'";
+    }
 }
 
 TEST(BillingGate, UnacknowledgedPurchasesAreReportedUntilTheServiceTakesThem) {

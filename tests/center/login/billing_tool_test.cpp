@@ -27,12 +27,24 @@ public:
         ++charges;
         return 1;
     }
+    i32 GetActivityListResult(u32 id, const char*, int result, _ORV_PaymentActivityItem* items, u32 n) override {
+        list = std::to_string(id) + ":" + std::to_string(result);
+        for (u32 i = 0; items && i < n; ++i)
+            list += " " + std::to_string(items[i].id) + "=" + items[i].name + "x" + std::to_string(items[i].values[0]);
+        return 1;
+    }
+    i32 DrawActivityResult(u32 id, const char*, int result) override {
+        draw = std::to_string(id) + ":" + std::to_string(result);
+        return 1;
+    }
     int charges = 0;
+    std::string list, draw;
 };
 
 TEST(FakeBillingTool, BadInputIsRefusedWithItsUsage) {
     for (const char* bad : {"", "--port", "--port 0", "--port 70000", "--port 1 --charge 1:2", "--port 1 --answer x:1",
-                            "--port 1 --colour red", "--bind-result 1"}) {
+                            "--port 1 --colour red", "--bind-result 1", "--port 1 --gift 1:7-1-0-0",
+                            "--port 1 --gift 1:7-1-0-0:0", "--port 1 --gift x:7-1-0-0:5", "--port 1 --draw-result y"}) {
         SCOPED_TRACE(bad);
         ToolRun r = RunTool(bad);
         EXPECT_EQ(r.status, 2) << r.out;
@@ -46,7 +58,8 @@ TEST(FakeBillingTool, ALinkBindsToItAndTakesTheChargeItPushes) {
     const unsigned port = orvtest::FreeLoopbackPort(), chg = orvtest::FreeLoopbackPort();
     // The tool runs until it is stopped below; its own limit only bounds a test that dies on the way.
     const std::string args = "--port " + std::to_string(port) + " --recharge-port " + std::to_string(chg) +
-                             " --gate-id 4 --game-id 2 --charge 1000:77:50 --seconds 120";
+                             " --gate-id 4 --game-id 2 --charge 1000:77:50 --gift 11:7-1-0-0:50 --gift 12:7-0-0-0:30"
+                             " --draw-result -5 --seconds 120";
     ToolRun r;
     std::thread tool([&] { r = RunTool(args); });
     auto since = [start = std::chrono::steady_clock::now()] {
@@ -67,6 +80,16 @@ TEST(FakeBillingTool, ALinkBindsToItAndTakesTheChargeItPushes) {
         usleep(2000);
     }
     EXPECT_EQ(cb.charges, 1);
+    // The activity list holds the gifts given, a draw gets the result given, an online count is printed.
+    EXPECT_NE(link->SendOnlineCount(3, 2), 0);
+    EXPECT_NE(link->GetActivityList("acc", 1000, 7, 5, 20, 2, 401), 0);
+    EXPECT_NE(link->DrawActivity("acc", 1000, 7, 11, "7-1-0-0", 50, 2, 402), 0);
+    while (started == 1 && cb.draw.empty() && since() < std::chrono::seconds(90)) {
+        link->Process(100);
+        usleep(2000);
+    }
+    EXPECT_EQ(cb.list, "401:1 11=7-1-0-0x50 12=7-0-0-0x30");
+    EXPECT_EQ(cb.draw, "402:-5");
     link->Close();
     link->Release();
     // Ends the tool the way an operator does, with Ctrl-C.
@@ -75,6 +98,8 @@ TEST(FakeBillingTool, ALinkBindsToItAndTakesTheChargeItPushes) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("payment cmd=10000001 seq=1 len=108"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("recharge cmd=20000001"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("payment cmd=10002003 seq="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" len=40 game=2 online=3\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ inline const char* kWorldRecorder =
     "Trans = {} function Trans:BeginRet(...) rec('BeginRet', ...) end function Trans:Trans(...) rec('Trans', ...) end\n"
     "PlayerSet = {} function PlayerSet:PlayerExc(...) rec('PlayerExc', ...) end\n"
     "function PlayerSet:ViewEquip(...) rec('ViewEquip', ...) end function PlayerSet:Rp(...) rec('Rp', ...) end\n"
+    "function PlayerSet:ProcessCenterDrawActivityRes(...) rec('DrawRes', ...) end\n"
     "TaskMgr = {} function TaskMgr:NotiTwin(...) rec('NotiTwin', ...) end\n";
 
 class CenterPlayersTest : public ::testing::Test {
@@ -181,9 +182,10 @@ protected:
         return a;
     }
     // Registers a player on the center thread; the record or null.
-    SCPlayer* Add(u32 id, const char* name, u32 line = 1) {
+    SCPlayer* Add(u32 id, const char* name, u32 line = 1) { return Add(id, name, Account("acc", line)); }
+    SCPlayer* Add(u32 id, const char* name, const SAccountData& account) {
         SCPlayer* p = nullptr;
-        Center().Run([&] { p = Mgr()->Add(id, Account("acc", line), nullptr, SLUUID(name), name, SWorldPos{}); });
+        Center().Run([&] { p = Mgr()->Add(id, account, nullptr, SLUUID(name), name, SWorldPos{}); });
         return p;
     }
 

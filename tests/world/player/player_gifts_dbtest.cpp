@@ -150,15 +150,18 @@ TEST_F(Gifts, AnUnknownAmountIsConsentedButGivesNothingAndAMalformedListIsDroppe
     SPlayer* p = Enter(402, "GiftOddRt", 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] { p->GetGifter().ReqActivity(4, "", 0); });
-    // A list one byte short is dropped, and ends the wait.
-    PushCenter(List(402, {{201, "7-0-0-0", 5}}, 3078));
+    // A list too short for the count it names is dropped, and ends the wait.
+    std::string cut = List(402, {{201, "7-0-0-0", 5}}, 7 + 48);
+    cut[6] = 2;
+    PushCenter(cut);
     Pass();
     OnWorld([&] {
         EXPECT_EQ(p->GetGifter().IsBusy(), 0u);
         EXPECT_TRUE(p->GetGifter().GetList().empty());
         p->GetGifter().ReqActivity(4, "", 0);
     });
-    PushCenter(List(402, {{202, "7-5-0-0", 9}}));
+    // The center sends only the entries it has: 7 + 48 bytes for one.
+    PushCenter(List(402, {{202, "7-5-0-0", 9}}, 7 + 48));
     Pass();
     u32 money = 0, bound = 0;
     OnWorld([&] {
@@ -226,6 +229,59 @@ TEST_F(Gifts, AnItemGiftNeedsRoomAndModeOneShowsTheListAsMessage23) {
         EXPECT_STREQ(name, "");
     });
     EXPECT_FALSE(SentPrefix("CPlayerMgr:AcptActivity(403"));
+}
+
+TEST_F(Gifts, TheActivityPanelAsksForItsListTakesAGiftNumberAndShowsTheSayDialogueForAnEmptyList) {
+    SPlayer* p = Enter(404, "GiftPanelRt", 0);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] { p->GetSvrUIState().OpenActivity(12); });
+    Pass();
+    EXPECT_TRUE(Sent("CPlayerMgr:ReqActivityLs(404,12)"));
+    FlushClients();
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        conns[0].msgs.clear();
+    }
+    PushCenter(List(404, {{401, "7-0-0-0", 5}, {402, "7-1-0-0", 8}}, 7 + 96));
+    Pass();
+    EXPECT_EQ(Calls(0), (std::vector<std::string>{"ActivityRwd('',{1='5 bound coins',2='8 coins'})"}));
+    // While the panel is open the dialogue input is a gift number: "2" draws the second, out of range nothing.
+    OnWorld([&] {
+        EXPECT_EQ(p->GetSvrUIState().GetCurUIType(), SPSUI_ACTIVITY);
+        p->GetDialoguer().ProcessInput("0");
+        p->GetDialoguer().ProcessInput("3");
+        p->GetDialoguer().ProcessInput("x");
+        EXPECT_EQ(p->GetGifter().IsBusy(), 0u);
+        p->GetDialoguer().ProcessInput("2");
+        EXPECT_EQ(p->GetGifter().IsBusy(), 1u);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("CPlayerMgr:AcptActivity(404,402,7-1-0-0,8)"));
+    EXPECT_FALSE(SentPrefix("CPlayerMgr:AcptActivity(404,401"));
+    // The center refuses the draw; the next list is empty: the say dialogue with text 2182, no script call.
+    CallWorld("PlayerSet:ProcessCenterDrawActivityRes", 404u, 0u);
+    Pass();
+    OnWorld([&] {
+        EXPECT_EQ(p->GetGifter().IsBusy(), 0u);
+        p->GetSvrUIState().OpenActivity(12);
+    });
+    Pass();
+    FlushClients();
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        conns[0].msgs.clear();
+    }
+    PushCenter(List(404, {}, 7));
+    Pass();
+    EXPECT_TRUE(Calls(0).empty());
+    bool said = false;
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        const std::string want("\x7d\x06\x00\x00\x86\x08", 6);
+        for (const std::string& m : conns[0].msgs) said = said || m.compare(0, want.size(), want) == 0;
+    }
+    EXPECT_TRUE(said) << "the say dialogue of text 2182";
+    OnWorld([&] { EXPECT_EQ(p->GetGifter().IsBusy(), 0u); });
 }
 
 // ---- VIP gifts ----
