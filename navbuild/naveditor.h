@@ -427,10 +427,6 @@ public:
     virtual int BuildTileAt(const float* p) = 0;
     // The whole build (progress through the SetNotify callback). 0 (logged) on failure.
     virtual int BuildNavmesh() = 0;
-    // Tiles built at once by BuildNavmesh (SNavEditorHelper::SetBuildThreads); the output is the same.
-    virtual void SetBuildThreads(int threads) = 0;
-    // The tile grid BuildNavmesh builds, tiles along x and z (SNavEditorHelper::GetTileGrid).
-    virtual void GetTileGrid(int& tw, int& th) = 0;
     virtual int BuildFindPathTable() = 0;
     // Removes nothing; 0.
     virtual int RemoveTileAt(const float* p) = 0;
@@ -500,6 +496,11 @@ public:
     // Mesh. 1 when a polygon lies under the logic point.
     virtual int TestOnNavmesh(const SLogicVectorBase& p) = 0;
     virtual void GetTilePathes(std::string& path, std::vector<std::string>& out) = 0;
+    // Ours, after the standard slots so a tool built to their order still reaches what it means to.
+    // Tiles built at once by BuildNavmesh (SNavEditorHelper::SetBuildThreads); the output is the same.
+    virtual void SetBuildThreads(int threads) = 0;
+    // The tile grid BuildNavmesh builds, tiles along x and z (SNavEditorHelper::GetTileGrid).
+    virtual void GetTileGrid(int& tw, int& th) = 0;
 };
 
 // The editor: a new one holding one reference; the last Release destroys it. Null when memory fails.

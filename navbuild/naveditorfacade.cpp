@@ -111,8 +111,6 @@ public:
     void RemoveFindPathPoint(const float* p) override { m_h.RemoveFindPathPoint(p); }
     int BuildTileAt(const float*) override { return 0; }
     int BuildNavmesh() override { return m_h.BuildNavmesh(); }
-    void SetBuildThreads(int threads) override { m_h.SetBuildThreads(threads); }
-    void GetTileGrid(int& tw, int& th) override { m_h.GetTileGrid(tw, th); }
     int BuildFindPathTable() override { return m_h.BuildFindPathTable(); }
     int RemoveTileAt(const float*) override { return 0; }
     int RemoveAllTile() override { return m_h.RemoveAllTiles(); }
@@ -284,6 +282,8 @@ public:
         return m->FindLowPoint2(q, 3, unused) ? 1 : 0;
     }
     void GetTilePathes(std::string& path, std::vector<std::string>& out) override { m_h.GetTilePathes(path, out); }
+    void SetBuildThreads(int threads) override { m_h.SetBuildThreads(threads); }
+    void GetTileGrid(int& tw, int& th) override { m_h.GetTileGrid(tw, th); }
 
 private:
     ~SNavEditor() override = default;

@@ -30,6 +30,10 @@ public:
     // 0 for an index outside the range.
     i32 GetWorldShrIData(u32 index) const { return index < kWorldInts ? m_world[index].load(std::memory_order_relaxed) : 0; }
     i32 GetCWShrIData(u32 index) const { return index < kCWInts ? m_cw[index].load(std::memory_order_relaxed) : 0; }
+    // Only center int 0 (the sale limit) exists; other indexes are ignored.
+    void ChgCenterShrIData(u32 index, i32 value) {
+        if (index == 0) m_shopLimit.store(value, std::memory_order_relaxed);
+    }
     // Other indexes are ignored.
     void ChgWorldShrIData(u32 index, i32 value) {
         if (index < kWorldInts) m_world[index].store(value, std::memory_order_relaxed);
@@ -64,6 +68,14 @@ public:
     void ChgShopItemLmtCnt(i32 count) {
         m_shopLimit.store(count, std::memory_order_relaxed);
         m_cw[SLCW_CHANGES].fetch_or(1, std::memory_order_release);
+    }
+    // The remaining sale count of shop item 1..100 (world int item - 1); 0 for another item number.
+    i32 GetShopItemCnt(i32 item) const {
+        return item >= 1 && item <= static_cast<i32>(kShopSlots) ? GetWorldShrIData(static_cast<u32>(item - 1)) : 0;
+    }
+    // Another item number is ignored.
+    void ChgShopItemCnt(i32 item, i32 count) {
+        if (item >= 1 && item <= static_cast<i32>(kShopSlots)) ChgWorldShrIData(static_cast<u32>(item - 1), count);
     }
     // Every shop slot's remaining sale count := value.
     void ResumeShopItemCnt(i32 value) {

@@ -278,8 +278,8 @@ public:
     i32 GetCacheAllContribute(const char* name) const;
     // -1 when not cached.
     i32 GetCacheMemPosition(const char* name) const;
-    // Online members check their own values; offline ones have their week (a Monday) and month statistics
-    // reset here, at the local time now.
+    // Online members check their own prayers and values; offline ones have their week (a Monday) and month
+    // statistics reset here, at the local time now.
     void DoChkStatisticAndPrayCnt(i64 now);
     // Every online member attached to the league drops his link.
     void DettachAllMember();

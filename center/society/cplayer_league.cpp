@@ -13,6 +13,7 @@
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
+#include "records/league_cfgs.h"
 
 namespace {
 
@@ -98,8 +99,28 @@ void SCPlayerLeague::SetUnaryAttr(i32 i, i32 v) {
     if (i < 0 || i >= lgmem_unary_count || m_unary[i] == v) return;
     if (i == lgmem_all_contribute && v <= 0) return;
     m_unary[i] = v;
+    DoChgUnaryAttr(i, v);
     if (kUnarySlot[i] >= 0) MakeSaveDirtyFlag(static_cast<u32>(kUnarySlot[i]));
     if (m_player) m_player->SetDBDirtyFlag(SCP_DIRTY_LEAGUE, 1);
+}
+
+void SCPlayerLeague::DoChgUnaryAttr(i32 i, i32 v) {
+    if (!m_player || !IsInLeague()) return;
+    const char* name = m_player->GetRoleName();
+    if (i < static_cast<i32>(kStatistics * kTimeTypes)) {
+        m_league->SetCacheMemStatistic(name, i / 3, i % 3, static_cast<u32>(v));
+        return;
+    }
+    switch (i) {
+        // The cache's stamps follow too: stale ones would make the league's check of offline members clear
+        // figures this member gathered online.
+        case lgmem_week_stamp: m_league->SetCacheWeekTimestamp(name, static_cast<u32>(v)); break;
+        case lgmem_month_stamp: m_league->SetCacheMonthTimestamp(name, static_cast<u32>(v)); break;
+        case lgmem_cur_contribute: m_league->SetCacheMemCurContribute(name, v); break;
+        case lgmem_all_contribute: m_league->SetCacheMemAllContribute(name, v); break;
+        case lgmem_level: m_league->SetCacheMemLevel(name, v); break;
+        default: break;
+    }
 }
 
 void SCPlayerLeague::SetSyncAttr(i32 i, i32 v, u32 sync) {
@@ -179,6 +200,18 @@ void SCPlayerLeague::DoChkStatistic() {
         for (u32 t = 0; t < kStatistics; ++t) SetStatisticVal(t, 0, 0);
         SetUnaryAttr(lgmem_week_stamp, static_cast<i32>(now));
     }
+}
+
+void SCPlayerLeague::DoChkPrayCnt() {
+    if (!m_player || !IsInLeague()) return;
+    const i64 now = g_clock();
+    _ORV_DATETIME today, last;
+    SToDataTime(now, today);
+    SToDataTime(static_cast<u32>(m_unary[lgmem_day_stamp]), last);
+    if (last.year == today.year && last.month == today.month && last.day == today.day) return;
+    const SLeagueBuildSet* b = SGetLeagueBuildSet();
+    SetSyncAttr(lgmem_sync_exchange, b ? b->GetExchangeCnt(m_league->GetBuildLevel(2)) : 0, 1);
+    SetUnaryAttr(lgmem_day_stamp, static_cast<i32>(now));
 }
 
 // ---- loading and saving ----

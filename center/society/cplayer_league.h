@@ -63,6 +63,9 @@ public:
     void SetStatisticVal(u32 t, u32 tt, i32 v);
     // A month change clears week and month values, a Monday the week values once.
     void DoChkStatistic();
+    // The first check of a day in a formal league gives him the day's prayers (the exchange count of the
+    // league shop's level), tells his world and stamps the day.
+    void DoChkPrayCnt();
     // The Unix seconds the membership reads (SUnixTimeStamp unless a test installs another); null restores it.
     static void SetClock(i64 (*clock)());
     // Sets week, month and all-time value of t to value + d each (a negative sum becomes 0).
@@ -165,6 +168,8 @@ public:
 
 private:
     u32 RunSlot(u32 slot);
+    // Mirrors a stored value into his formal league's member cache (the pages and sorts read it).
+    void DoChgUnaryAttr(i32 i, i32 v);
     // Changes his position without the request's checks (resigning, a position result).
     void ModSelfPos(i32 position, u32 view);
     void ModTarPos(const char* name, i32 position, u32 promotion, u32 changeOwn, i32 ownPosition, i32 kind, u32 view);

@@ -252,7 +252,10 @@ void SCLeagueObj::DoChkStatisticAndPrayCnt(i64 now) {
     for (auto& e : m_memCache) {
         SLeagueMemInfo& m = e.second;
         if (ICPlayer* p = OnlineByName(e.first.c_str())) {
-            if (SCPlayerLeague* part = SLeaguePartOf(p)) part->DoChkStatistic();
+            if (SCPlayerLeague* part = SLeaguePartOf(p)) {
+                part->DoChkPrayCnt();
+                part->DoChkStatistic();
+            }
             continue;
         }
         _ORV_DATETIME month, week;

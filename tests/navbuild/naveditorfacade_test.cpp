@@ -2,8 +2,11 @@
 // change nothing, the log, the straight-path cap and the frame drawing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -374,6 +377,108 @@ TEST_F(NavEditorFacade, CrowdedCubeIsLogged) {
     for (int i = 0; i < ed->GetLogMessageCount(); ++i) logged |= std::strstr(ed->GetLogMessage(i), "too many") != nullptr;
     EXPECT_TRUE(logged);
     ed->Release();
+}
+
+// The interface's slots stand in the tool's order, the two of our own after its last one: a tool built to
+// that order calls through the table what it means to. A virtual member pointer of this ABI holds 1 + the
+// slot's offset in the table.
+template <class F>
+std::ptrdiff_t Slot(F f) {
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } r;
+    static_assert(sizeof f == sizeof r);
+    std::memcpy(&r, &f, sizeof r);
+    return static_cast<std::ptrdiff_t>((r.ptr - 1) / sizeof(void*));
+}
+
+TEST(NavEditorSlots, OperationsFollowEachOtherInTheToolsOrderAndOursComeLast) {
+    using E = INavMeshEditor;
+    const std::pair<const char*, std::ptrdiff_t> order[] = {
+        {"Init", Slot(&E::Init)},
+        {"GetPar", Slot(&E::GetPar)},
+        {"GetTileFileSize", Slot(&E::GetTileFileSize)},
+        {"SetTileFileSize", Slot(&E::SetTileFileSize)},
+        {"AddTriangels32", Slot(static_cast<int (E::*)(const unsigned int*, unsigned int, const float*, unsigned int)>(
+                               &E::AddTriangels))},
+        {"AddTriangels16", Slot(static_cast<int (E::*)(const unsigned short*, unsigned int, const float*,
+                                                       unsigned int)>(&E::AddTriangels))},
+        {"AddTriangle", Slot(&E::AddTriangle)},
+        {"SetNavBox", Slot(&E::SetNavBox)},
+        {"LoadNavMesh", Slot(&E::LoadNavMesh)},
+        {"SaveNavmesh", Slot(&E::SaveNavmesh)},
+        {"LoadNavPathTable", Slot(&E::LoadNavPathTable)},
+        {"SaveNavPathTable", Slot(&E::SaveNavPathTable)},
+        {"SaveNavmeshToTileFile", Slot(&E::SaveNavmeshToTileFile)},
+        {"ReSetPar", Slot(&E::ReSetPar)},
+        {"CleanInputSceneMesh", Slot(&E::CleanInputSceneMesh)},
+        {"CleanNavAndInput", Slot(&E::CleanNavAndInput)},
+        {"RayCast", Slot(&E::RayCast)},
+        {"LineCheck", Slot(&E::LineCheck)},
+        {"IsInObstruct", Slot(&E::IsInObstruct)},
+        {"AddMeshLink", Slot(&E::AddMeshLink)},
+        {"RemoveMeshLink", Slot(&E::RemoveMeshLink)},
+        {"AddConvexVolumes", Slot(&E::AddConvexVolumes)},
+        {"RemoveConvexVolumes", Slot(&E::RemoveConvexVolumes)},
+        {"AddLinkTriangels", Slot(&E::AddLinkTriangels)},
+        {"RemoveLinkTriangels1", Slot(static_cast<void (E::*)(const float*)>(&E::RemoveLinkTriangels))},
+        {"RemoveLinkTriangels2", Slot(static_cast<void (E::*)(const float*, const float*)>(&E::RemoveLinkTriangels))},
+        {"AddFindPathPoint", Slot(&E::AddFindPathPoint)},
+        {"RemoveFindPathPoint", Slot(&E::RemoveFindPathPoint)},
+        {"BuildTileAt", Slot(&E::BuildTileAt)},
+        {"BuildNavmesh", Slot(&E::BuildNavmesh)},
+        {"BuildFindPathTable", Slot(&E::BuildFindPathTable)},
+        {"RemoveTileAt", Slot(&E::RemoveTileAt)},
+        {"RemoveAllTile", Slot(&E::RemoveAllTile)},
+        {"BuildCubeAt", Slot(&E::BuildCubeAt)},
+        {"RemoveCubeAt", Slot(&E::RemoveCubeAt)},
+        {"BuildBrickAt", Slot(&E::BuildBrickAt)},
+        {"RemoveBrickAt", Slot(&E::RemoveBrickAt)},
+        {"CheckNavMeshDate", Slot(&E::CheckNavMeshDate)},
+        {"FindPoly", Slot(&E::FindPoly)},
+        {"ClosestPointOnPoly", Slot(&E::ClosestPointOnPoly)},
+        {"FindPath", Slot(&E::FindPath)},
+        {"FindStraightPath", Slot(&E::FindStraightPath)},
+        {"FindPathTable", Slot(&E::FindPathTable)},
+        {"RayCastNavmesh", Slot(&E::RayCastNavmesh)},
+        {"GetLogMessageCount", Slot(&E::GetLogMessageCount)},
+        {"GetLogMessage", Slot(&E::GetLogMessage)},
+        {"LogMessage", Slot(&E::LogMessage)},
+        {"CleanLogMessage", Slot(&E::CleanLogMessage)},
+        {"GetTilePos", Slot(&E::GetTilePos)},
+        {"GetCubePos", Slot(&E::GetCubePos)},
+        {"SetNotify", Slot(&E::SetNotify)},
+        {"GetLineCheckPix", Slot(&E::GetLineCheckPix)},
+        {"AddAccurateTri", Slot(&E::AddAccurateTri)},
+        {"AddIdName", Slot(&E::AddIdName)},
+        {"BeginDraw", Slot(&E::BeginDraw)},
+        {"DrawNavmeshPoly", Slot(&E::DrawNavmeshPoly)},
+        {"GetDrawVertex", Slot(&E::GetDrawVertex)},
+        {"TransGraphicToLogic", Slot(&E::TransGraphicToLogic)},
+        {"TransLogicToGraphic", Slot(&E::TransLogicToGraphic)},
+        {"GetMapSize", Slot(&E::GetMapSize)},
+        {"HaveMesh", Slot(&E::HaveMesh)},
+        {"ClearDCollision", Slot(&E::ClearDCollision)},
+        {"AddDCollisionPair", Slot(&E::AddDCollisionPair)},
+        {"LoadDCollisionMesh", Slot(&E::LoadDCollisionMesh)},
+        {"GetDCollisionDrawVerts", Slot(&E::GetDCollisionDrawVerts)},
+        {"SetDCollisionColor", Slot(&E::SetDCollisionColor)},
+        {"BuildDCollison", Slot(&E::BuildDCollison)},
+        {"GetDCollisionData", Slot(&E::GetDCollisionData)},
+        {"TestOnNavmesh", Slot(&E::TestOnNavmesh)},
+        {"GetTilePathes", Slot(&E::GetTilePathes)},
+        {"SetBuildThreads", Slot(&E::SetBuildThreads)},
+        {"GetTileGrid", Slot(&E::GetTileGrid)},
+    };
+    ASSERT_EQ(std::size(order), 72u);
+    // The counting operations come first.
+    EXPECT_EQ(Slot(&E::AddRef), 0);
+    EXPECT_EQ(Slot(&E::Release), 1);
+    EXPECT_EQ(Slot(&E::GetRef), 2);
+    EXPECT_GT(order[0].second, Slot(&E::GetRef));
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_EQ(order[i].second, order[i - 1].second + 1) << order[i].first << " after " << order[i - 1].first;
 }
 
 }  // namespace

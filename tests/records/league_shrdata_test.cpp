@@ -44,4 +44,27 @@ TEST(LeagueShrData, IndexesPastTheirRangesChangeNothing) {
     EXPECT_EQ(d.GetWorldShrIData(SCWLeagueShrData::kWorldInts), 0);
 }
 
+TEST(LeagueShrData, ShopItemsOneToAHundredAreWorldIntsBelowThemAndTheCenterHasOnlyIntZero) {
+    SCWLeagueShrData d;
+    d.Init();
+    struct {
+        i32 item, count;
+        i32 slot;  // the world int it lands in; -1 none
+    } cases[] = {{1, 5, 0}, {100, 7, 99}, {0, 3, -1}, {101, 4, -1}, {-1, 6, -1}};
+    for (const auto& c : cases) {
+        d.ChgShopItemCnt(c.item, c.count);
+        EXPECT_EQ(d.GetShopItemCnt(c.item), c.slot < 0 ? 0 : c.count) << c.item;
+        if (c.slot >= 0) EXPECT_EQ(d.GetWorldShrIData(static_cast<u32>(c.slot)), c.count) << c.item;
+    }
+    // Nothing strayed past the shop into the counters behind it.
+    for (u32 i = SCWLeagueShrData::kShopSlots; i < SCWLeagueShrData::kWorldInts; ++i) EXPECT_EQ(d.GetWorldShrIData(i), 0);
+    // A stock the worlds sell from is the one the accessor reads.
+    EXPECT_EQ(d.CostWorldShrIData(99, 2), 5);
+    EXPECT_EQ(d.GetShopItemCnt(100), 5);
+    d.ChgCenterShrIData(0, 9);
+    d.ChgCenterShrIData(1, 4);
+    EXPECT_EQ(d.GetCenterShrIData(), 9);
+    EXPECT_EQ(d.GetCWShrIData(SLCW_CHANGES), 0);  // a plain store announces nothing
+}
+
 }  // namespace

@@ -192,5 +192,70 @@ TEST(SampleLeagueWar, AMemberWithOnePrayerLeftPraysReceivesTheItemInHisBagAndIsT
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+TEST(SampleLeagueWar, AMemberWhoPrayedAllHisPrayersPraysAgainWithinAHundredSecondsOfTheDayTurning) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("lgdaily", PrayForTheFirstItem), "");
+    SqlCaller sql(s.db.config);
+    auto c = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(c->Enter("daily", "Daily")) << c->Describe() << s.server.RunningLog();
+    c->Close();
+    c.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string u = sql.Value("SELECT uuid FROM role WHERE name = 'Daily'");
+    ASSERT_FALSE(u.empty());
+    // A shop of level 1 (the sample's 3 prayers a day); his one prayer left is today's.
+    ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
+                         "gold, coffers_lv, shop_lv, unreg_time) VALUES ('sample-pray-2', 'Dawnhold', 1, 1, '" + u +
+                         "', 'Daily', 1, 100, 1, 1, UNIX_TIMESTAMP())"));
+    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid, exchange_left, "
+                         "day_stamp) VALUES ('" + u + "', 'Daily', 0, 'sample-pray-2', 1, UNIX_TIMESTAMP())"));
+    auto refusals = [&] {
+        u32 n = 0;
+        for (const auto& l : c->View().chats) n += l.kind == 0 && l.category == 11 && l.stringId == 2483;
+        return n;
+    };
+    auto prayAndReceive = [&](u32 answers) {
+        c->Send(SBuildScriptCall("LgPray", {}));
+        if (!c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= answers + 1; }, 20000)) return false;
+        c->Send(SBuildScriptCall("LgPrayReceive", {}));
+        return c->Until([&] { return CallCount(*c, "ExchgItemSuc") >= answers + 2; }, 20000);
+    };
+    c = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(c->Enter("daily", "Daily")) << c->Describe() << s.server.RunningLog();
+    const auto* lg = &c->View().league;
+    ASSERT_TRUE(c->Until([&] { return FullInfo(*c) && lg->syncAttrs.count(0) && lg->syncAttrs.at(0) == 1; }, 20000))
+        << c->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(prayAndReceive(0)) << c->Describe();
+    c->Send(SBuildScriptCall("LgPray", {}));
+    ASSERT_TRUE(c->Until([&] { return refusals() == 1; }, 20000)) << c->Describe();
+    c->Close();
+    c.reset();
+    // His spent prayers are stored at logout; then the stored day turns back by one.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return sql.Value("SELECT exchange_left FROM society_member WHERE role_uuid = '" + u + "'") == "0"; },
+        20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(sql.Exec("UPDATE society_member SET day_stamp = day_stamp - 86400 WHERE role_uuid = '" + u + "'"));
+
+    c = std::make_unique<SampleClient>(s.port);
+    ASSERT_TRUE(c->Enter("daily", "Daily")) << c->Describe() << s.server.RunningLog();
+    lg = &c->View().league;
+    ASSERT_TRUE(c->Until([&] { return FullInfo(*c); }, 20000)) << c->Describe() << s.server.RunningLog();
+    // The league's check every 100 seconds gives the day's prayers back.
+    ASSERT_TRUE(c->Until([&] { return lg->syncAttrs.count(0) && lg->syncAttrs.at(0) == 3; }, 110000))
+        << c->Describe() << s.server.RunningLog();
+    ASSERT_TRUE(prayAndReceive(0)) << c->Describe();
+    EXPECT_EQ(lg->prayersLeft, 2);
+    c->Close();
+    c.reset();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return sql.Value("SELECT exchange_left FROM society_member WHERE role_uuid = '" + u + "'") == "2"; },
+        20000));
+    // Stamped today, when the prayers came back.
+    EXPECT_EQ(sql.Value("SELECT day_stamp > UNIX_TIMESTAMP() - 300 FROM society_member WHERE role_uuid = '" + u + "'"),
+              "1");
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 }  // namespace
 }  // namespace orvtest

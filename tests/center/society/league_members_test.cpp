@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "center/cplayer_link/social_billing.h"
 #include "center/society/center_leaguemgr.h"
@@ -294,6 +295,135 @@ TEST_F(LeagueCache, OfflineMembersLoseTheirWeekOnceOnAMondayAndTheirMonthOnlyWhe
     l->SetCacheMemStatistic("Sun", 0, 0, 4);
     l->DoChkStatisticAndPrayCnt(monday + 3600);
     EXPECT_EQ(l->GetMemCache().at("Sun").statistic[0][0], 4u);
+}
+
+// ---- an online member's own values ----
+
+// The entry of that name in a page of entries of size from offset at; "" when absent.
+std::string EntryOf(const std::string& page, size_t at, size_t size, const std::string& name) {
+    for (; at + size <= page.size(); at += size)
+        if (NameAt(page, at) == name) return page.substr(at, size);
+    return "";
+}
+
+TEST_F(LeagueCache, AnOnlineMembersLevelContributionsAndFiguresShowOnTheLeaguesPagesAtOnce) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    orvtest::FakePlayer* cat = Fake(3, "Cat");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 2);
+    Members(*l, {{"Ann", 0, 20}, {"Bob", 4, 11}});
+    Part(ann).SetLeague(l, SCPlayerLeague::kLeader);
+    // Cat is attached but missing from the cache: his changes add no entry.
+    Part(cat).SetLeague(l, SCPlayerLeague::kMember);
+    for (orvtest::FakePlayer* p : {ann, cat}) {
+        SCWPlayerShrData& shr = p->GetShrData();
+        shr.ChgWorldShrIData(SPSW_LEVEL, 33);
+        shr.ChgWorldShrIData(SPSW_CUR_CONTRIBUTE, 12);
+        shr.ChgWorldShrIData(SPSW_ALL_CONTRIBUTE, 40);
+        SCPlayerSociety::Of(p)->OnShrDataChg(SPSW_CHG_LEVEL | SPSW_CHG_CUR_CONTRIBUTE | SPSW_CHG_ALL_CONTRIBUTE);
+        Part(p).ModStatisticAllTimeVal(2, 300);  // stored gold: week, month and all time
+    }
+    EXPECT_EQ(l->GetMemCache().size(), 2u);
+    l->QueryMem(1, 1, 0, 9, 0, -1, 0);
+    ASSERT_EQ(Pages(ann, 26).size(), 1u);
+    const std::string e = EntryOf(Pages(ann, 26)[0], 11, 33, "Ann");
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(static_cast<u8>(e[17]) | static_cast<u8>(e[18]) << 8, 33);
+    EXPECT_EQ(Le32(e, 21), 12u);
+    EXPECT_EQ(Le32(e, 25), 40u);
+    for (u32 period = 0; period < 3; ++period) {
+        l->QueryStatistic(1, 9, 0, -1, 0, period);
+        ASSERT_EQ(Pages(ann, 29).size(), period + 1);
+        const std::string st = EntryOf(Pages(ann, 29)[period], 9, 37, "Ann");
+        ASSERT_FALSE(st.empty()) << period;
+        EXPECT_EQ(Le32(st, 17 + 2 * 4), 300u) << period;
+        EXPECT_EQ(Le32(st, 17), 0u) << period;
+    }
+    // A league still being founded keeps its cache as it was.
+    l->SetUnaryAttr(league_unary_state, 0);
+    Part(ann).OnMemLevelChg(34);
+    EXPECT_EQ(l->GetCacheMemLevel("Ann"), 33);
+}
+
+TEST_F(LeagueCache, FiguresGatheredOnlineAcrossAMonthChangeSurviveTheChecksAfterTheMemberLeftTheGame) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 1);
+    Members(*l, {{"Ann", 4}});
+    Part(ann).SetLeague(l, SCPlayerLeague::kMember);
+    const u32 november = 1764000000, december = 1765000000;
+    Part(ann).SetUnaryAttr(lgmem_week_stamp, static_cast<i32>(november));
+    Part(ann).SetUnaryAttr(lgmem_month_stamp, static_cast<i32>(november));
+    SSetUnixTimeStamp(december);
+    l->DoChkStatisticAndPrayCnt(december);
+    EXPECT_EQ(Part(ann).GetUnaryAttr(lgmem_month_stamp), static_cast<i32>(december));
+    Part(ann).ModStatisticAllTimeVal(0, 5);
+    // He leaves the game; the league's next check sees him offline.
+    Part(ann).DettachLeague(0);
+    dir.fakes.erase(1);
+    l->DoChkStatisticAndPrayCnt(december + 100);
+    const SLeagueMemInfo& m = l->GetMemCache().at("Ann");
+    EXPECT_EQ(m.statistic[0][0], 5u);
+    EXPECT_EQ(m.statistic[0][1], 5u);
+    EXPECT_EQ(m.statistic[0][2], 5u);
+    EXPECT_NE(m.offlineTime, 0u);
+}
+
+// The shop's prayers a day: 2 at level 1, 4 at level 2.
+class LeaguePrayers : public LeagueCache {
+protected:
+    std::string LeagueBuild() const override {
+        return TabRows({"leaguebuild_attr_lv", "leaguebuild_attr_memcnt_lmt", "leaguebuild_attr_exchange_cnt"},
+                       {{"1", "3", "2"}, {"2", "4", "4"}});
+    }
+    // Local noon of t's day: an hour on is the same day, a day on the next.
+    static i64 Noon(i64 t) {
+        std::time_t tt = static_cast<std::time_t>(t);
+        std::tm tm{};
+        localtime_r(&tt, &tm);
+        tm.tm_hour = 12;
+        tm.tm_min = tm.tm_sec = 0;
+        tm.tm_isdst = -1;
+        return static_cast<i64>(std::mktime(&tm));
+    }
+};
+
+TEST_F(LeaguePrayers, AnOnlineMembersSpentPrayersComeBackOnceADayAtTheShopsCountAndOnlyInAFormalLeague) {
+    orvtest::FakePlayer* ann = Fake(1, "Ann");
+    orvtest::FakePlayer* bob = Fake(2, "Bob");
+    SCLeagueObj* l = Take("lg-1", "Lg", 1, 1);
+    SCLeagueObj* founding = Take("lg-2", "Fd", 0, 1);
+    l->SetBuildLevel(2, 2);
+    founding->SetBuildLevel(2, 2);
+    Members(*l, {{"Ann", 4}});
+    Members(*founding, {{"Bob", 0}});
+    Part(ann).SetLeague(l, SCPlayerLeague::kMember);
+    Part(bob).SetLeague(founding, SCPlayerLeague::kLeader);
+    const i64 day = Noon(1767000000);
+    // Both prayed their last yesterday.
+    for (orvtest::FakePlayer* p : {ann, bob}) Part(p).SetUnaryAttr(lgmem_day_stamp, static_cast<i32>(day - 86400));
+    SSetUnixTimeStamp(day);
+    Part(ann).SaveMemStrategy();
+    l->DoChkStatisticAndPrayCnt(day);
+    founding->DoChkStatisticAndPrayCnt(day);
+    EXPECT_EQ(Part(ann).GetSyncAttr(lgmem_sync_exchange), 4);
+    EXPECT_EQ(Part(ann).GetUnaryAttr(lgmem_day_stamp), static_cast<i32>(day));
+    EXPECT_EQ(Part(ann).IsSaveDirty(8), 1u);
+    EXPECT_EQ(ann->Calls("LeagueMgr:SyncAttr"), std::vector<std::string>{orvtest::CallBytes("LeagueMgr:SyncAttr", 1u, 0, 4)});
+    EXPECT_EQ(Part(bob).GetSyncAttr(lgmem_sync_exchange), 0);
+    EXPECT_TRUE(bob->Calls("LeagueMgr:SyncAttr").empty());
+
+    // He spends three (his world says so); later that day nothing comes back.
+    Part(ann).SetSyncAttr(lgmem_sync_exchange, 1, 0);
+    SSetUnixTimeStamp(day + 3600);
+    l->DoChkStatisticAndPrayCnt(day + 3600);
+    EXPECT_EQ(Part(ann).GetSyncAttr(lgmem_sync_exchange), 1);
+    EXPECT_EQ(ann->Calls("LeagueMgr:SyncAttr").size(), 1u);
+    // The next day the shop, now at level 1, gives two.
+    l->SetBuildLevel(2, 1);
+    SSetUnixTimeStamp(day + 86400);
+    l->DoChkStatisticAndPrayCnt(day + 86400);
+    EXPECT_EQ(Part(ann).GetSyncAttr(lgmem_sync_exchange), 2);
+    EXPECT_EQ(Part(ann).GetUnaryAttr(lgmem_day_stamp), static_cast<i32>(day + 86400));
+    EXPECT_EQ(ann->Calls("LeagueMgr:SyncAttr").back(), orvtest::CallBytes("LeagueMgr:SyncAttr", 1u, 0, 2));
 }
 
 // ---- offline operations and applications ----
