@@ -139,11 +139,13 @@ void SCenterFriendMgr::ReqImtAction(u32 id, const char* name, u32 notify) {
     if (ICPlayer* p = ById(id)) Tell(p, ListOf(p).ReqImtAction(name), notify);
 }
 
-void SCenterFriendMgr::ReplyReqImtAction(u32 replierId, u32, const char*, u32 requesterId, u32 notify) {
+void SCenterFriendMgr::ReplyReqImtAction(u32 replierId, u32 accept, const char*, u32 requesterId, u32 notify) {
+    // A declined action changes nothing and tells nobody.
+    if (!accept) return;
     ICPlayer* b = ById(replierId);
     ICPlayer* a = ById(requesterId);
     if (!a || !b) return;
-    Tell(b, ListOf(a).RecvReqImtAction(1, b->GetRoleName(), replierId), notify);
+    Tell(b, ListOf(a).RecvReqImtAction(accept, b->GetRoleName(), replierId), notify);
 }
 
 void SCenterFriendMgr::ReqSummon(u32 summonerId, const char* target, u32 notify) {
@@ -294,8 +296,9 @@ void SCenterFriendMgr::OnTBowlRet(ICPlayer* p, IProcResult* r, const u8* ctx, u3
     if (len < 23) return;
     char name[17] = {};
     std::memcpy(name, ctx + 6, 16);
-    ClearTBowlOp(p, 1);
     const i32 ret = r->GetRetCode();
+    // Only a stored fill keeps the filler's daily count; a refused one gives it back.
+    ClearTBowlOp(p, ret == 1 ? 1 : 0);
     i32 count = 0;
     if (r->GetRowCount() > 0) r->GetData(0, 0, count);
     SFriendInfo* f = ListOf(p).FindFriend(name);

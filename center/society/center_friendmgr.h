@@ -50,7 +50,8 @@ public:
     u32 RmvAppendRelation(const char* name1, const char* name2, u32 relation);
     // 4 engages (both online, different sexes, no couple on either side), 5 marries (from 4, both online),
     // 0..3 set it, and 1 from 4 or 5 ends the couple (status 4305; an offline partner gets it as a stored
-    // GM command). Refused above 5 or for the record's own appellation.
+    // GM command). Refused above 5 or for the record's own appellation. A call for 5 answers
+    // "Me:GetMarriage():OnWeddingRet(result)" to player 2's world, the player whose wedding asked for it.
     u32 ChgAppellation(const char* name1, const char* name2, u32 appellation);
     // Player 1 (online, its list holding the record) asks for a divorce at time, or withdraws it with 0.
     u32 ChgDivorceTime(const char* name1, const char* name2, u32 time);
@@ -73,6 +74,7 @@ public:
     u32 GetIntimityCnt() const { return static_cast<u32>(m_store.size()); }
 
 private:
+    u32 ChangeAppellation(const char* name1, const char* name2, u32 appellation);
     // The record of a pair, the player whose list gave it, the other one (null when offline) and its name.
     struct SPair {
         SFrdIntimityInfo* rec = nullptr;

@@ -126,6 +126,19 @@ void SCenterFriendMgr::SetDivorce(ICPlayer* p1, ICPlayer* p2, SFrdIntimityInfo& 
 }
 
 u32 SCenterFriendMgr::ChgAppellation(const char* name1, const char* name2, u32 appellation) {
+    const u32 done = ChangeAppellation(name1, name2, appellation);
+    // A wedding asks for 5 after its money was paid: the asker's world hears how it went, so that a refused
+    // marriage gives the money back.
+    if (appellation == 5)
+        if (ICPlayer* asker = ByName(name2)) {
+            char text[48];
+            std::snprintf(text, sizeof text, "Me:GetMarriage():OnWeddingRet(%u)", done);
+            asker->WorldExcScript(text);
+        }
+    return done;
+}
+
+u32 SCenterFriendMgr::ChangeAppellation(const char* name1, const char* name2, u32 appellation) {
     if (SIsCurSvrDataLimit() || appellation > 5) return 0;
     SPair pair = FindPair(name1, name2);
     SFrdIntimityInfo* rec = pair.rec;

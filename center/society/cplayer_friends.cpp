@@ -687,7 +687,8 @@ u32 SCPlayerFriends::ReqImtAction(const char* name) {
     return 0;
 }
 
-u32 SCPlayerFriends::RecvReqImtAction(u32, const char* requester, u32 requesterId) {
+u32 SCPlayerFriends::RecvReqImtAction(u32 accept, const char* requester, u32 requesterId) {
+    if (!accept) return 0;
     if (m_owner && requester && std::strcmp(requester, m_owner->GetRoleName()) == 0) return friend_op_failed;
     if (!ById(requesterId)) return friend_str_friendoffline;
     SFriendInfo* f = FindFriend(requester);

@@ -69,7 +69,8 @@ public:
     u32 ReqSummon(ICPlayer* target);
     u32 IsReqSummonExist(u32 targetId, u32 erase);
     u32 ReqImtAction(const char* name);
-    u32 RecvReqImtAction(u32 ignored, const char* requester, u32 requesterId);
+    // accept 0 (a declined action): 0 without effect.
+    u32 RecvReqImtAction(u32 accept, const char* requester, u32 requesterId);
     u32 ReqTBowlFrd(const char* name);
     // Family 7 kind 0 to the player's world (only while it has one).
     void SyncAllData();

@@ -539,24 +539,41 @@ void SPlayerSale::ReqBuyCreature(u32 petId) {
         stall.AddCreature(petId, price);
         return;
     }
-    // The proceeds go in while the pet is still the seller's, so that a refused credit undoes the purchase.
-    if (net > 0 && !seller->Earn(net, kEarnReason, 0)) {
+    // The pet moves before the seller is credited; until the proceeds are in every step is undone whole: the
+    // pet back in the seller's list and on the stall, the price back to the buyer.
+    const auto undo = [&] {
         buyer->Earn(price, kPayReason, 0);
         stall.AddCreature(petId, price);
-        return;
-    }
-    const std::string name = pet->GetName();
-    pet = seller->GetCreatureList().DoRemove(petId, -1);
-    if (!pet) return;
-    if (!buyer->GetCreatureList().Add(pet, 0, -1)) {
+    };
+    const auto toSeller = [&](SCreature* back) {
+        if (!back) return;
+        SCreatureList& list = seller->GetCreatureList();
+        if (list.Add(back, 0, -1)) {
+            // It stood on the stall unsummoned; a list without a current pet summons what it takes.
+            if (list.GetCurCreature() == back) list.SetCurCrtNotGuardState();
+            return;
+        }
         char line[256];
-        std::snprintf(line, sizeof line, "Creature lost when sale, PlyUUID =%s TmpId=%u Lv=%d Type=%d", buyer->GetUUIDStr(),
-                      pet->GetTemplateID(), pet->GetUnaryAttr(creature_unary_lv), pet->GetType());
+        std::snprintf(line, sizeof line, "Creature lost when sale, PlyUUID =%s TmpId=%u Lv=%d Type=%d",
+                      seller->GetUUIDStr(), back->GetTemplateID(), back->GetUnaryAttr(creature_unary_lv),
+                      back->GetType());
         RunLog(line);
-        if (SCreatureMgr* mgr = SGetCreatureMgr()) mgr->DestoryCreature(pet);
-    } else if (pet->CanRecordLog()) {
-        SLogicLogHelper::LogSaleCreatureEvent(seller->GetPoolIndex(), buyer->GetPoolIndex(), pet);
+        if (SCreatureMgr* mgr = SGetCreatureMgr()) mgr->DestoryCreature(back);
+    };
+    const std::string name = pet->GetName();
+    // What ran since the first look may have filled the buyer's list.
+    if (!buyer->GetCreatureList().CanAddCreature(pet)) return undo();
+    pet = seller->GetCreatureList().DoRemove(petId, -1);
+    if (!pet) return undo();
+    if (!buyer->GetCreatureList().Add(pet, 0, -1)) {
+        toSeller(pet);
+        return undo();
     }
+    if (net > 0 && !seller->Earn(net, kEarnReason, 0)) {
+        toSeller(buyer->GetCreatureList().DoRemove(petId, -1));
+        return undo();
+    }
+    if (pet->CanRecordLog()) SLogicLogHelper::LogSaleCreatureEvent(seller->GetPoolIndex(), buyer->GetPoolIndex(), pet);
     stall.AddChatMsg(SIdToString(kSystemSenderString),
                      Fill(SIdToString(kSoldString), {buyer->GetName(), std::to_string(price), "1", name}).c_str());
 }

@@ -424,6 +424,10 @@ public:
     u32 Pay(i32 amount, i32 reason = 17, u32 sub = 0);
     u32 BindPay(i32 amount, i32 reason, u32 sub);
     u32 Earn(i32 amount, i32 reason, u32 sub);
+    // Tests only: every Pay (delta -amount) and Earn (delta amount) of money asks the gate first; a gate that
+    // answers 0 refuses it as an empty or full purse would. Null, the default, lets all through. Any thread.
+    typedef u32 (*SPurseGate)(const SPlayer& who, i32 delta);
+    static void SetPurseGate(SPurseGate gate);
     u32 BindEarn(i32 amount, i32 reason, u32 sub);
     // Bound money first, the rest from money; nothing is left half paid.
     u32 UnionPay(i32 amount, i32 bindReason, u32 bindSub, i32 reason, u32 sub, u32* paidMoney, u32* paidBind);

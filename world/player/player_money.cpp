@@ -1,6 +1,7 @@
 // The player's money, energy, vouchers, premium currency and VIP level: the rules every purse change of the
 // game goes through (which purse first, the log line, the statistics, the anti-addiction filter, the mirrors
 // to the center and the rankings) over the item list's purses.
+#include <atomic>
 #include <cstdio>
 
 #include "core/server_core.h"
@@ -35,6 +36,13 @@ u32 CfgStatus(i32 key) {
     return v > 0 ? static_cast<u32>(v) : 0;
 }
 
+std::atomic<SPlayer::SPurseGate> g_purseGate{nullptr};
+
+u32 GateLets(const SPlayer& who, i32 delta) {
+    const SPlayer::SPurseGate gate = g_purseGate.load(std::memory_order_relaxed);
+    return !gate || gate(who, delta) ? 1 : 0;
+}
+
 i32 VipRows() {
     SVIPCfg* cfg = SGetVipCfg();
     return cfg ? cfg->GetRowNum() : 0;
@@ -44,8 +52,10 @@ i32 VipRows() {
 
 // ---- purses ----
 
+void SPlayer::SetPurseGate(SPurseGate gate) { g_purseGate.store(gate); }
+
 u32 SPlayer::Pay(i32 amount, i32 reason, u32 sub) {
-    if (amount < 0 || !m_itemList.Pay(amount)) return 0;
+    if (amount < 0 || !GateLets(*this, -amount) || !m_itemList.Pay(amount)) return 0;
     if (amount >= SGetPlayerComVar(PCV_PLAYER_MONEY_CHG_LOGLINE))
         SPlayerEventRows::Money(m_poolIndex, -amount, reason, sub);
     MirrorMoney();
@@ -61,7 +71,7 @@ u32 SPlayer::BindPay(i32 amount, i32 reason, u32 sub) {
 }
 
 u32 SPlayer::Earn(i32 amount, i32 reason, u32 sub) {
-    if (amount < 0 || !m_itemList.Earn(amount)) return 0;
+    if (amount < 0 || !GateLets(*this, amount) || !m_itemList.Earn(amount)) return 0;
     if (amount >= SGetPlayerComVar(PCV_PLAYER_MONEY_CHG_LOGLINE))
         SPlayerEventRows::Money(m_poolIndex, amount, reason, sub);
     MirrorMoney();

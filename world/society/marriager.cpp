@@ -122,6 +122,8 @@ void SPlayerMarriager::Init(int ownerPoolIndex) {
     m_proposerId = 0;
     m_proposer[0] = 0;
     m_giftNpc = 0;
+    m_weddingPaid = 0;
+    m_weddingAsked = -1;
 }
 
 // ---- queries ----
@@ -220,6 +222,7 @@ void SPlayerMarriager::ReqStartWedding(i32 type) {
     const i64 premium = static_cast<i64>(p->GetAttr(SPAA_IB)) + p->GetAttr(SPAA_BINDIB);
     if (static_cast<i64>(p->GetMoneyInBox()) < money || premium < ib) return;
     if (money > 0 && !p->Pay(money, kPayWedding, 0)) return;
+    m_weddingPaid = money;
     SUltraPayResult pay;
     pay.money = static_cast<u32>(money);
     if (ib == 0) {
@@ -228,6 +231,7 @@ void SPlayerMarriager::ReqStartWedding(i32 type) {
     }
     pay.premium = static_cast<u32>(ib);
     if (p->GetIBAgent().ReqWeddingOp(ib, type, pay)) return;
+    m_weddingPaid = 0;
     p->GetIBAgent().CommonIBFailedRollback(pay, 15, 74, 94);
     SWorldSendItemMsg(m_owner, kItemMsgPayFailed);
 }
@@ -237,7 +241,10 @@ void SPlayerMarriager::DoChoiceWedding(i32 type) {
     if (!p) return;
     p->GetTask().ChgTaskValBit(kLuxuryTaskVal, kLuxuryBit, type);
     if (!Couple(p)[0]) return;
-    STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 5u);
+    // The center may still refuse the marriage (partner gone, record changed); its answer settles the money.
+    m_weddingAsked = m_weddingPaid;
+    m_weddingPaid = 0;
+    if (!STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 5u)) OnWeddingRet(0);
     SPlayerMarriageCooper& cooper = p->GetMarriageCooperate();
     SNpc* npc = SNpcStore::FindById(cooper.GetMarriageNPCId());
     cooper.ClearMarriageNPCId();
@@ -252,6 +259,16 @@ void SPlayerMarriager::DoChoiceWedding(i32 type) {
     ai->SetAINpcData(0, mine);
     ai->SetAINpcData(1, theirs);
     ai->RecvInterActEvent(npc, 0, type, 0, 0, 0);
+}
+
+void SPlayerMarriager::OnWeddingRet(u32 married) {
+    SPlayer* p = Owner();
+    if (!p || SIsInClientCall() || m_weddingAsked < 0) return;
+    const i32 money = m_weddingAsked;
+    m_weddingAsked = -1;
+    if (married) return;
+    if (money > 0) p->Earn(money, kPayWedding, 0);
+    SWorldSendFriendMsg(m_owner, kFriendMsgNotAround);
 }
 
 void SPlayerMarriager::Movie(SPlayer* p, SPlayer* partner, i32 type) const {

@@ -79,6 +79,9 @@ public:
     void DoReqMarriage(u32 targetId, i32 type);
     void DoChoiceWedding(i32 type);
     void DoWeddingGift(u32, i32) {}
+    // The center's answer to the marriage a wedding asked for: a refusal gives the wedding's money back (reason
+    // 82) and tells the player (friend message 20). Only once per wedding; nothing inside a client's script call.
+    void OnWeddingRet(u32 married);
 
     // 0 idle, 1 asking, 2 asked.
     u32 GetProposalState() const { return m_state; }
@@ -102,6 +105,9 @@ private:
     u32 m_giftNpc = 0;
     u32 m_gifts[2] = {};
     u32 m_giftN = 0;
+    // The money of the wedding being paid, then of the one whose marriage the center was asked for.
+    i32 m_weddingPaid = 0;
+    i32 m_weddingAsked = -1;
 };
 
 class SPlayerMarriageCooper {

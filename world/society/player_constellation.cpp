@@ -9,11 +9,13 @@
 #include "core/world_communication.h"
 #include "db/db_datatable.h"
 #include "logging/logic_log_helper.h"
+#include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "records/cplayer_shrdata.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/numeric.h"
+#include "world/item/itemlist.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
@@ -432,10 +434,19 @@ void SPlayerConstellation::ReqStampStar(i32 sign, i32 index, i32 items) {
     // The etching items go first: a locked one is counted above but cannot be taken, and that refusal takes
     // nothing. Then money and experience: a stamp whose payment fails spends neither stamp nor energy.
     if (items > 0 && !p->GetItemList().RmvInItemBox(key[0], key[1], key[2], key[3], items, -1)) return;
-    if (!p->Pay(money, kLogMoney, 0)) return;
+    // A payment that fails after the items were taken gives them back.
+    const auto itemsBack = [&] {
+        if (items > 0 && !p->GetItemList().Add(key[0], key[1], key[2], key[3], items, item_gain_type_normal, nullptr)) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s constellation etching items not given back %d,%d,%d,%d x%d",
+                          p->GetName(), key[0], key[1], key[2], key[3], items);
+            if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 0, 5);
+        }
+    };
+    if (!p->Pay(money, kLogMoney, 0)) return itemsBack();
     if (!p->CostExp(exp)) {
         p->Earn(money, kLogMoney, 0);
-        return;
+        return itemsBack();
     }
     SLogicLogHelper::LogPlayerComEvent(m_owner, kLogExp, exp, 0, 0, nullptr);
     SpendStamps(1);

@@ -178,7 +178,11 @@ void SPlayerTreasureBowl::ReqTBowlFriend(const char* name) {
     if (static_cast<i32>(p->GetTask().GetTaskVal(kServedTaskVal)) >= Cfg(PTB_PLAYER_TREASURE_TOTAL_TIMES))
         return SWorldSendSocietyMsg(m_owner, kSocFriendLimit, 0);
     p->GetTask().ModTaskVal(kServedTaskVal, 1);
-    if (!STaskCallCenter("CFrdMgr:ReqTBowlFrd", p->GetPlayerId(), name)) return SWorldSendSocietyMsg(m_owner, kSocNotQueued, 0);
+    if (!STaskCallCenter("CFrdMgr:ReqTBowlFrd", p->GetPlayerId(), name)) {
+        // Never asked: the day's count goes back.
+        p->GetTask().ModTaskVal(kServedTaskVal, -1);
+        return SWorldSendSocietyMsg(m_owner, kSocNotQueued, 0);
+    }
     m_pending = kOpFriend;
 }
 

@@ -53,11 +53,14 @@ u32 PrayItem(i32 slot, SItemTemplateId& t) {
     return SGetItemTemplate(t).IsValid() ? 1 : 0;
 }
 
-// One unbound item of the template by system mail: title row, body row + 1.
-void MailOne(const char* role, u32 titleRow, const SItemTemplateId& t) {
-    if (SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr())
-        mail->SysSendMailPlus(role, SIdToString(titleRow), SIdToString(titleRow + 1), 0, 0, 0, t.genre, t.detailType,
-                              t.particular, t.level, 1, 0, -1, -1, nullptr, nullptr, -1, nullptr, -1);
+// One unbound item of the template by system mail: title row, body row + 1; 1 when the mail went out.
+u32 MailOne(const char* role, u32 titleRow, const SItemTemplateId& t) {
+    SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
+    return mail && mail->SysSendMailPlus(role, SIdToString(titleRow), SIdToString(titleRow + 1), 0, 0, 0, t.genre,
+                                         t.detailType, t.particular, t.level, 1, 0, -1, -1, nullptr, nullptr, -1,
+                                         nullptr, -1)
+               ? 1
+               : 0;
 }
 
 i32 WarCommon(i32 key) {
@@ -205,12 +208,20 @@ void SPlayerLeague::RspReceiveExchgItem() {
     char line[192];
     std::snprintf(line, sizeof line, "%s league %s exchange item failed gen item\n", m_copy->GetLeagueName(),
                   p->GetName());
+    // The prayer is paid: an item neither placed nor mailed keeps its slot for a later receipt.
+    u32 delivered = 0;
     if (!SGetItemByIndex(idx)) {
         RunLog(line, 21);
-    } else if (!p->GetItemList().Add(idx, kPrayGain, nullptr)) {
+    } else if (p->GetItemList().Add(idx, kPrayGain, nullptr)) {
+        delivered = 1;
+    } else {
         if (p->GetItemList().GetRoomSize(SIR_ITEMBOX, 3) > 0) RunLog(line, 21);
-        else MailOne(p->GetName(), kPrayMailRow, t);
+        else delivered = MailOne(p->GetName(), kPrayMailRow, t);
         SItemMgr::DestoryItem(idx);
+    }
+    if (!delivered) {
+        SPlayerClientCall("ExchgItemSuc").Val(m_praySlot).Val(m_sync[0]).SendTo(p);
+        return;
     }
     m_praySlot = -1;
     SPlayerClientCall("ExchgItemSuc").Val(-1).Val(m_sync[0]).SendTo(p);

@@ -28,6 +28,13 @@ const SItemTemplateId kBlade{0, 16, 1, 0};
 u32 g_now = 50000;
 u32 Now() { return g_now; }
 
+// A purse that refuses: while installed, every payment (sign -1) or every credit (sign 1) of one player fails.
+const SPlayer* g_refused = nullptr;
+i32 g_refusedSign = 0;
+u32 RefusingPurse(const SPlayer& who, i32 delta) {
+    return &who == g_refused && (delta < 0 ? -1 : 1) == g_refusedSign ? 0u : 1u;
+}
+
 class StallDb : public itemtest::ItemPlayers {
 protected:
     StallDb() : ItemPlayers(512) {}
@@ -299,6 +306,45 @@ TEST_F(StallDb, ASaleTheSellerCouldNotBePaidForChangesNothing) {
         EXPECT_EQ(seller->GetMoneyInBox(), 1100u);
         EXPECT_EQ(buyer->GetMoneyInBox(), 900u);
         EXPECT_NE(buyer->GetItemList().SearchID(blade), nullptr);
+    });
+}
+
+// A purchase whose payment or credit the purse refuses is undone whole, for a whole stack (the seller's item
+// itself moves) and for a part of one (a copy moves): the buyer's payment refused and the seller's credit refused.
+TEST_F(StallDb, APurchaseARefusingPurseStopsIsUndoneWhole) {
+    OnWorld([&] {
+        const u32 potion = Potions(seller, 3);
+        SPlayerSale& s = seller->GetPlayerSale();
+        s.OpenSale(600);
+        ASSERT_EQ(s.AddGoods(potion, 50), 1u);
+        buyer->GetPlayerSale().OpenView(seller->GetID());
+        const i32 stack = seller->GetItemList().SearchID(potion)->GetItemCount();
+        const i32 held = buyer->GetItemList().CountItemInBox(1, 1, 0, 0);
+        const u32 sellerMoney = seller->GetMoneyInBox(), buyerMoney = buyer->GetMoneyInBox();
+        const struct {
+            i32 count;
+            SPlayer* refuser;
+            i32 sign;
+        } cases[] = {{stack, buyer, -1}, {stack, seller, 1}, {1, buyer, -1}, {1, seller, 1}};
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::to_string(k.count) + (k.sign < 0 ? " pay refused" : " credit refused"));
+            g_refused = k.refuser, g_refusedSign = k.sign;
+            SPlayer::SetPurseGate(RefusingPurse);
+            buyer->GetPlayerSale().ReqBuyItem(potion, k.count);
+            SPlayer::SetPurseGate(nullptr);
+            EXPECT_EQ(seller->GetMoneyInBox(), sellerMoney);
+            EXPECT_EQ(buyer->GetMoneyInBox(), buyerMoney);
+            SItem* kept = seller->GetItemList().SearchID(potion);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->GetItemCount(), stack);
+            EXPECT_TRUE(kept->IsLocked());
+            EXPECT_EQ(s.GetGoods().count(potion), 1u);
+            EXPECT_EQ(buyer->GetItemList().CountItemInBox(1, 1, 0, 0), held);
+        }
+        // Nothing refuses: one sells.
+        buyer->GetPlayerSale().ReqBuyItem(potion, 1);
+        EXPECT_EQ(buyer->GetMoneyInBox(), buyerMoney - 50);
+        EXPECT_EQ(seller->GetItemList().SearchID(potion)->GetItemCount(), stack - 1);
     });
 }
 

@@ -39,6 +39,32 @@ using namespace wptest;
 using tradetest::kElixir;
 using tradetest::kPotion;
 
+// A purse that refuses: while installed, every payment (sign -1) or every credit (sign 1) of one player fails.
+const SPlayer* g_refused = nullptr;
+i32 g_refusedSign = 0;
+// Stands for whatever runs during a payment: the buyer's pet list is full once that player has paid.
+SPlayer* g_fillOnPay = nullptr;
+
+u32 RefusingPurse(const SPlayer& who, i32 delta) {
+    if (&who == g_fillOnPay && delta < 0) {
+        SCreatureList& pets = g_fillOnPay->GetCreatureList();
+        for (int guard = 0; guard < 64 && pets.GetCreatureCnt() < pets.GetCreatureMaxCnt(); ++guard)
+            if (!pets.Add(1, 0, -1)) break;
+    }
+    return &who == g_refused && (delta < 0 ? -1 : 1) == g_refusedSign ? 0u : 1u;
+}
+
+struct PurseRefusal {
+    PurseRefusal(const SPlayer* who, i32 sign, SPlayer* fill = nullptr) {
+        g_refused = who, g_refusedSign = sign, g_fillOnPay = fill;
+        SPlayer::SetPurseGate(RefusingPurse);
+    }
+    ~PurseRefusal() {
+        SPlayer::SetPurseGate(nullptr);
+        g_refused = nullptr, g_fillOnPay = nullptr;
+    }
+};
+
 class TradeDb : public WorldPlayers {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(g_MathUtility.Init(65535, 65536, 65536), 1); }
@@ -332,6 +358,103 @@ TEST_F(TradeDb, AFullExchangeMovesEverythingOnceAndOnlyTheTaxesLeave) {
     EXPECT_EQ(Calls(0, "TradeDone").size(), 2u);
     Leave(p, 66);
     Leave(q, 67);
+}
+
+// The exchange's own undo branches, with purses that refuse: the partner's tax refused gives the first tax back
+// and moves nothing (the trade stays confirmed until a cancel); a refused credit of the difference gives it back
+// to the payer and the goods still change hands.
+TEST_F(TradeDb, AnExchangeGivesBackWhatARefusingPurseWouldHaveLost) {
+    SPlayer* p = EnterAt(72, "TaxRefused", 0);
+    SPlayer* q = EnterAt(73, "TaxPaid", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 3000);
+        SItem* potions = AddItem(p, kPotion, 3);
+        ASSERT_NE(potions, nullptr);
+        const u32 potionId = potions->GetID();
+        Open(p, q);
+        ASSERT_EQ(Offer(p, potions, 0), 1u);
+        p->GetTrade().MoveMoney(2000);
+        q->GetTrade().MoveMoney(500);
+        {
+            // q's confirmation runs the exchange: q's tax (35) first, then p's (110), which p's purse refuses.
+            PurseRefusal refuse(p, -1);
+            LockAndDecide(p, q);
+        }
+        EXPECT_EQ(Money(p), 5000);
+        EXPECT_EQ(Money(q), 3000);
+        EXPECT_NE(p->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_EQ(q->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_confirmed);
+        p->GetTrade().Cancel();
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+
+        Open(p, q);
+        SItem* again = p->GetItemList().SearchID(potionId);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(Offer(p, again, 0), 1u);
+        p->GetTrade().MoveMoney(2000);
+        q->GetTrade().MoveMoney(500);
+        {
+            // The taxes go; q's purse refuses the 1500 of the difference, which goes back to p.
+            PurseRefusal refuse(q, 1);
+            LockAndDecide(p, q);
+        }
+        EXPECT_EQ(Money(p), 5000 - 110);
+        EXPECT_EQ(Money(q), 3000 - 35);
+        EXPECT_EQ(p->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_NE(q->GetItemList().SearchID(potionId), nullptr);
+        EXPECT_EQ(p->GetTrade().GetState(), player_trade_idle);
+    });
+    Leave(p, 72);
+    Leave(q, 73);
+}
+
+// A stall pet that can no longer move to the buyer (the buyer's list filled up while he paid), or whose price the
+// seller's purse refuses, stays the seller's and on the stall, and the buyer gets his money back.
+TEST_F(TradeDb, AStallPetThatCannotMoveStaysWithItsSellerAndThePriceGoesBack) {
+    SPlayer* p = EnterAt(76, "PetKeep", 0);
+    SPlayer* q = EnterAt(77, "PetShop", 1);
+    ASSERT_TRUE(p && q);
+    OnWorld([&] {
+        p->GetItemList().SetRoomMoney(SIR_ITEMBOX, 5000);
+        q->GetItemList().SetRoomMoney(SIR_ITEMBOX, 1000);
+        SCreature* pet = p->GetCreatureList().Add(1, 0, -1);
+        ASSERT_NE(pet, nullptr);
+        p->GetCreatureList().SetCurCrtNotGuardState();
+        const u32 petId = pet->GetID();
+        for (SPlayer* s : {p, q}) s->ChgFlags(0x4, 1), s->GetPlayerSale().SetEnabled(1);
+        SPlayerSale& stall = p->GetPlayerSale();
+        stall.OpenSale(600);
+        q->GetPlayerSale().OpenView(p->GetPlayerId());
+        ASSERT_EQ(stall.AddCreature(petId, 300), 1u);
+        const i32 pets = q->GetCreatureList().GetCreatureCnt();
+        auto unchanged = [&] {
+            EXPECT_EQ(Money(p), 5000);
+            EXPECT_EQ(Money(q), 1000);
+            SCreature* kept = p->GetCreatureList().SearchID(petId);
+            ASSERT_NE(kept, nullptr);
+            EXPECT_NE(kept->GetUnaryAttr(creature_unary_tradelock), 0);
+            EXPECT_EQ(q->GetCreatureList().SearchID(petId), nullptr);
+            EXPECT_EQ(stall.GetPets().count(petId), 1u);
+        };
+        {
+            PurseRefusal refuse(p, 1);
+            q->GetPlayerSale().ReqBuyCreature(petId);
+        }
+        unchanged();
+        EXPECT_EQ(q->GetCreatureList().GetCreatureCnt(), pets);
+        {
+            PurseRefusal fill(nullptr, 0, q);
+            q->GetPlayerSale().ReqBuyCreature(petId);
+        }
+        unchanged();
+        EXPECT_EQ(q->GetCreatureList().GetCreatureCnt(), q->GetCreatureList().GetCreatureMaxCnt());
+        stall.CloseSale();
+    });
+    Leave(p, 76);
+    Leave(q, 77);
 }
 
 TEST_F(TradeDb, ThePrecheckRefusesWhatTheReceiverCouldNotTake) {

@@ -324,4 +324,34 @@ TEST_F(ConstellationEtching, EachEtchingItemAddsItsBonusToTheStarsOddsUpToCertai
     });
 }
 
+// The etching items are taken before the money: a payment the purse refuses gives them back, and spends
+// neither money, experience, energy nor the stamp.
+TEST_F(ConstellationEtching, ARefusedPaymentGivesTheEtchingItemsBack) {
+    SPlayer* p = Role(406, "EtchRefused");
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerConstellation& c = p->GetConstellation();
+        c.ModStampExtraResidueCnt(5);
+        ASSERT_EQ(p->GMAddItem(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level, 3), 1u);
+        auto held = [&] { return p->CountItemInBox(kEtch.genre, kEtch.detailType, kEtch.particular, kEtch.level); };
+        const u32 money = p->GetMoneyInBox();
+        const u64 exp = p->GetExp();
+        const i32 energy = p->GetEnergyPoint(), left = c.GetCurStampResidueCnt();
+        SPlayer::SetPurseGate([](const SPlayer&, i32 delta) { return delta < 0 ? 0u : 1u; });
+        c.ReqStampStar(0, 0, 2);
+        SPlayer::SetPurseGate(nullptr);
+        EXPECT_EQ(held(), 3);
+        EXPECT_EQ(p->GetMoneyInBox(), money);
+        EXPECT_EQ(p->GetExp(), exp);
+        EXPECT_EQ(p->GetEnergyPoint(), energy);
+        EXPECT_EQ(c.GetCurStampResidueCnt(), left);
+        EXPECT_EQ(c.GetSyncAttr(3), 0);
+        // Paid, the two are spent.
+        NextDraw(100, [](u32 v) { return v == 0; });
+        c.ReqStampStar(0, 0, 2);
+        EXPECT_EQ(held(), 1);
+        EXPECT_EQ(c.GetSyncAttr(3), 1);
+    });
+}
+
 }  // namespace

@@ -45,7 +45,8 @@ protected:
     void BeforeCfgLoad() override {
         ASSERT_TRUE(frdtest::FriendSettings(g_CfgMgr, "player_frd_summon_status_id=" + std::to_string(kSummoning) +
                                                           "\r\nplayer_frd_trans_status_id=" + std::to_string(kSummoned) +
-                                                          "\r\n[PlayerTreasureBowl]\r\nplayer_treasure_limitdo=3\r\n"));
+                                                          "\r\n[PlayerTreasureBowl]\r\nplayer_treasure_limitdo=3\r\n"
+                                                          "player_treasure_total_times=2\r\n"));
         RegTestStatusTable(g_CfgMgr, StatusRows());
         // Channel maps 31 and 32, which the center's map manager places on the two worlds.
         const std::map<std::string, i32> row = {{"map_width", 20000}, {"map_hight", 20000}, {"map_isinstance", 0},

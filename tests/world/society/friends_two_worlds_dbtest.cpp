@@ -333,6 +333,68 @@ TEST_F(FriendWorlds, ATreasureBowlRequestNeedsAFriendOfGroupOneWhoseBowlIsNotFul
     });
 }
 
+// A fill the database refuses (already filled today: 3; bowl full: 2) gives the filler's day count back; a
+// stored one keeps it.
+TEST_F(FriendWorlds, ATreasureBowlFillTheDatabaseRefusesGivesTheDayCountBack) {
+    ASSERT_TRUE(Sql("DELETE FROM tbowl_fill WHERE owner = 'TbQuin'"));
+    ASSERT_TRUE(Sql("DELETE FROM tbowl_count WHERE owner = 'TbQuin'"));
+    SCPlayer* a = Login(112, "TbPia", 0, 31);
+    SCPlayer* b = Login(113, "TbQuin", 1, 32);
+    ASSERT_TRUE(a && b);
+    OnCenter([&] { ASSERT_EQ(List(a).AddFriend("TbQuin", 1, 1), 0u); });
+    auto dayCount = [&] {
+        u32 n = 99;
+        OnItsWorld(a, [&](SPlayer* p) { n = p->GetTask().GetTaskVal(61); });
+        return n;
+    };
+    auto fill = [&] { OnItsWorld(a, [](SPlayer* p) { p->GetTreasureBowl().ReqTBowlFriend("TbQuin"); }); };
+    struct Case {
+        const char* setup;
+        u32 message;
+    } cases[] = {
+        {"INSERT INTO tbowl_fill (filler, owner, fill_time) VALUES ('TbPia', 'TbQuin', UNIX_TIMESTAMP())", 27},
+        {"INSERT INTO tbowl_count (owner, cnt) VALUES ('TbQuin', 3)", 26},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.setup);
+        ASSERT_TRUE(Sql("DELETE FROM tbowl_fill WHERE owner = 'TbQuin'"));
+        ASSERT_TRUE(Sql("DELETE FROM tbowl_count WHERE owner = 'TbQuin'"));
+        ASSERT_TRUE(Sql(k.setup));
+        fill();
+        EXPECT_EQ(dayCount(), 1u);
+        ASSERT_TRUE(Until([&] { return LastFriendMsg(a) == k.message; }));
+        EXPECT_TRUE(Until([&] { return dayCount() == 0; }));
+    }
+    ASSERT_TRUE(Sql("DELETE FROM tbowl_fill WHERE owner = 'TbQuin'"));
+    ASSERT_TRUE(Sql("DELETE FROM tbowl_count WHERE owner = 'TbQuin'"));
+    fill();
+    ASSERT_TRUE(Until([&] { return Called(0, "TBToFrd('TbQuin')"); }));
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_EQ(dayCount(), 1u);
+    EXPECT_EQ(SqlValue("SELECT cnt FROM tbowl_count WHERE owner = 'TbQuin'"), "1");
+}
+
+// A declined intimacy action neither stamps the pair's record nor reaches anybody; an accepted one does.
+TEST_F(FriendWorlds, ADeclinedIntimacyActionHasNoEffect) {
+    SCPlayer* a = Login(114, "ImRae", 0, 31);
+    SCPlayer* b = Login(115, "ImSol", 1, 32);
+    ASSERT_TRUE(a && b);
+    Marry(a, b);
+    auto stamped = [&] {
+        u32 t = 0;
+        OnCenter([&] { t = List(a).FindFriend("ImSol")->intimity->lastActTime; });
+        return t;
+    };
+    const u32 aId = a->GetPlayerId();
+    OnItsWorld(b, [&](SPlayer* p) { p->GetFriends().ReplyReqImtAction(0, "ImRae", aId, 1); });
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(stamped(), 0u);
+    EXPECT_EQ(LastFriendMsg(b), 0u);
+    EXPECT_EQ(LastFriendMsg(a), 0u);
+    OnItsWorld(b, [&](SPlayer* p) { p->GetFriends().ReplyReqImtAction(1, "ImRae", aId, 1); });
+    EXPECT_TRUE(Until([&] { return stamped() != 0; }));
+}
+
 TEST_F(FriendWorlds, APlayersInfoShowsTheFriendTextOfAPlayerOnTheOtherWorld) {
     SCPlayer* a = Login(108, "Lou", 0, 31);
     SCPlayer* b = Login(109, "Max", 1, 32);

@@ -18,6 +18,7 @@
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/item/itemlist.h"
+#include "world/item/itemmgr.h"
 #include "world/map/map.h"
 #include "world/map/map_pool.h"
 #include "world/player/player.h"
@@ -408,6 +409,47 @@ TEST_F(LeagueWarWorld, AFullBagTurnsThePrayerItemIntoMailAndALogoutMailsAnItemNo
         EXPECT_EQ(m.recs[0].detail, 2);
         EXPECT_EQ(m.recs[0].count, 1);
     }
+}
+
+// The prayer is paid before its item exists: an item the pool cannot make, or one that fits neither the bag nor a
+// mail (the mail's own look at the template finds the pool empty again), keeps the slot until a receipt delivers.
+TEST_F(LeagueWarWorld, APrayerItemNeitherMadeNorPlacedNorMailedKeepsItsSlot) {
+    ASSERT_NE(SyncedLeague("lgw3-8", "WarEight", 300), nullptr);
+    SPlayer* p = Member(3801, "W3Keeper", 0, "lgw3-8", 4);
+    ASSERT_NE(p, nullptr);
+    FillBox(p);
+    OnWorld([&] {
+        SPlayerLeague& l = p->GetLeague();
+        l.SyncAttr(0, 1);
+        l.SetContribute(5);
+        wptest::NextDraw(5, [](u32 r) { return r == 0; });
+        l.RspExchange();
+        ASSERT_EQ(l.GetPraySlot(), 1);
+        std::vector<i32> held;
+        for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;)
+            held.push_back(idx);
+        ASSERT_FALSE(held.empty());
+        // Not created.
+        l.RspReceiveExchgItem();
+        EXPECT_EQ(l.GetPraySlot(), 1);
+        // Created, not placed (full bag), not mailed (no room left for the mail's template look).
+        SItemMgr::DestoryItem(held.back());
+        held.pop_back();
+        l.RspReceiveExchgItem();
+        EXPECT_EQ(l.GetPraySlot(), 1);
+        for (i32 idx : held) SItemMgr::DestoryItem(idx);
+        // Now it goes by mail, once.
+        l.RspReceiveExchgItem();
+        EXPECT_EQ(l.GetPraySlot(), -1);
+    });
+    Pass();
+    EXPECT_EQ(Count(Calls(0), "ExchgItemSuc(1,0)"), 3u);
+    EXPECT_EQ(Count(Calls(0), "ExchgItemSuc(-1,0)"), 1u);
+    const std::vector<orvtest::SentSysMail> mails = orvtest::SentSysMails(center.raw);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].receiver, "W3Keeper");
+    ASSERT_EQ(mails[0].recs.size(), 1u);
+    EXPECT_EQ(mails[0].recs[0].detail, 2);
 }
 
 class LeagueWarNoWeights : public LeagueWarWorld {

@@ -415,6 +415,46 @@ TEST_F(MarriageWorlds, ACoupleIsEngagedMarriedAsksForADivorceAndIsFriendsAgain) 
     OnWorld([&] { EndTeam(77, {pa, pb}); });
 }
 
+// The luxury wedding's 300 money is paid before the center marries the pair; a center that refuses (the record
+// is no longer an engagement) answers so, and the money comes back once with friend message 20. A marriage the
+// center grants keeps it.
+TEST_F(MarriageWorlds, AWeddingTheCenterRefusesGivesItsMoneyBack) {
+    Engaged(291, "WedKay", 292, "WedLou");
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] { ReadyToWed(81); });
+    ASSERT_FALSE(HasFatalFailure());
+    auto wed = [&] {
+        OnWorld([&] {
+            pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+            ForgetSysMsgs(pa);
+            pa->GetMarriage().ReqStartWedding(1);
+            EXPECT_EQ(pa->GetMoneyInBox(), 700u);
+        });
+    };
+    auto money = [&] {
+        u32 m = 0;
+        OnWorld([&] { m = pa->GetMoneyInBox(); });
+        return m;
+    };
+    OnCenter([&] { rec->appellation = 2; });
+    wed();
+    EXPECT_TRUE(Until([&] { return money() == 1000u; }));
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(money(), 1000u);
+    OnWorld([&] { EXPECT_EQ(LastSysMsgOf(pa, 2, -1, false), 20); });
+    OnCenter([&] { EXPECT_EQ(rec->appellation, 2u); });
+    EXPECT_FALSE(Has(a, 4307));
+    // The same answer again (or from anyone else's call for 5) finds no wedding waiting: nothing more.
+    OnWorld([&] { pa->GetMarriage().OnWeddingRet(0); });
+    EXPECT_EQ(money(), 1000u);
+    OnCenter([&] { rec->appellation = 4; });
+    wed();
+    EXPECT_TRUE(Reached(4307, 4, 4));
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(money(), 700u);
+    OnWorld([&] { EndTeam(81, {pa, pb}); });
+}
+
 TEST_F(MarriageWorlds, AWeddingWithAPremiumCostMarriesOnlyWhenThePaymentCompletes) {
     Engaged(241, "Rio", 242, "Sue");
     ASSERT_FALSE(HasFatalFailure());

@@ -156,6 +156,22 @@ TEST_F(TreasureBowl, FriendFillsGoToTheCenterOncePerFriendAndBlockOtherRequests)
     EXPECT_EQ(LastSoc(a), 126u);
 }
 
+// A fill whose call to the center cannot be packed (a name past the call buffer) is never asked: society
+// message 1, the day's count given back, nothing pending.
+TEST_F(TreasureBowl, AFriendFillThatCannotBeQueuedGivesTheDayCountBack) {
+    SPlayer* a = Role(320, "Zia", 0);
+    ASSERT_NE(a, nullptr);
+    SPlayerTreasureBowl& b = a->GetTreasureBowl();
+    const std::string huge(11000, 'n');
+    Do([&] { b.ReqTBowlFriend(huge.c_str()); });
+    EXPECT_EQ(LastSoc(a), 1u);
+    EXPECT_FALSE(SentPrefix("CFrdMgr:ReqTBowlFrd"));
+    OnWorld([&] { EXPECT_EQ(a->GetTask().GetTaskVal(61), 0u); });
+    Do([&] { b.ReqTBowlFriend("Vic"); });
+    EXPECT_TRUE(Sent("CFrdMgr:ReqTBowlFrd(320,Vic)"));
+    OnWorld([&] { EXPECT_EQ(a->GetTask().GetTaskVal(61), 1u); });
+}
+
 TEST_F(TreasureBowl, AFriendsFillIsIgnoredOnceTheBowlIsFull) {
     SPlayer* a = Role(303, "Yul", 0);
     ASSERT_NE(a, nullptr);
