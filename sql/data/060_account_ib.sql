@@ -55,6 +55,15 @@ CREATE TABLE IF NOT EXISTS spy_protocol (
   KEY spy_protocol_role (role_name, id)
 ) ENGINE=InnoDB;
 
+-- VIP-point payments by order, so that one whose answer found its player gone can be given back once.
+CREATE TABLE IF NOT EXISTS vip_order (
+  order_id    VARBINARY(50)  NOT NULL PRIMARY KEY,
+  account_id  INT UNSIGNED   NOT NULL,
+  points      INT UNSIGNED   NOT NULL,
+  refunded    TINYINT        NOT NULL DEFAULT 0,
+  paid_at     INT UNSIGNED   NOT NULL
+) ENGINE=InnoDB;
+
 DELIMITER //
 
 -- @result 1 and one row: balance, bound balance, total bought, first-charge flag, VIP gift bits, the task
@@ -166,8 +175,9 @@ proc: BEGIN
   SET @result = 1;
 END //
 
--- Pays with VIP points. @result 1 paid, 2 not enough points, 0 a bad amount.
-CREATE OR REPLACE PROCEDURE VIPPointPay(IN p_account_id INT UNSIGNED, IN p_points INT UNSIGNED)
+-- Pays with VIP points; a given order id is recorded with the payment (vip_order), so that VIPPointRefund can
+-- give it back once. @result 1 paid, 2 not enough points, 0 a bad amount or an order id already used.
+CREATE OR REPLACE PROCEDURE VIPPointPay(IN p_account_id INT UNSIGNED, IN p_points INT UNSIGNED, IN p_order TEXT)
 proc: BEGIN
   DECLARE v_score INT DEFAULT 0;
   IF p_points IS NULL OR p_points = 0 OR p_points > 2147483647 THEN
@@ -180,6 +190,15 @@ proc: BEGIN
     ROLLBACK;
     SET @result = 2;
     LEAVE proc;
+  END IF;
+  IF IFNULL(p_order, '') <> '' THEN
+    INSERT IGNORE INTO vip_order (order_id, account_id, points, paid_at)
+      VALUES (LEFT(p_order, 50), p_account_id, p_points, UNIX_TIMESTAMP());
+    IF ROW_COUNT() = 0 THEN
+      ROLLBACK;
+      SET @result = 0;
+      LEAVE proc;
+    END IF;
   END IF;
   UPDATE account_ib SET vip_score = vip_score - p_points WHERE account_id = p_account_id;
   COMMIT;

@@ -19,6 +19,7 @@
 #include "world/npc/npc_store.h"
 #include "world/player/player_cfg.h"
 #include "world/player/player_event_rows.h"
+#include "world/player/wplayer_owed.h"
 #include "world/player/wplayer_trans.h"
 #include "world/statistic/world_statistic.h"
 
@@ -274,6 +275,7 @@ void SPlayer::OnEnterGame() {
     m_creatures.Online();
     m_coolDown.Online();
     m_battleMan.OnEnterGame();
+    SWorldTakeOwed(this);
 }
 
 void SPlayer::ReqOnlineStatus() {

@@ -16,6 +16,8 @@
 #include "script/script_helper.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
+#include "world/player/wplayer_dbman.h"
+#include "world/player/wplayer_owed.h"
 #include "world/society/society_modules.h"
 
 namespace {
@@ -312,6 +314,7 @@ void SPlayerSet::ProcessDbRet(IProcResult* result) {
     u32 id;
     std::memcpy(&id, ctx + 2, 4);
     if (SPlayer* p = FindPlayer(id)) p->ProcessDBRet(result);
+    else if (ctx[1] == SPDBOP_OWED) SWorldRestoreOwed(result);
 }
 
 // ---- center calls ----

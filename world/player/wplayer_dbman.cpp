@@ -22,6 +22,7 @@
 #include "logging/logic_procedure.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
+#include "world/player/wplayer_owed.h"
 #include "world/player/wplayer_stat.h"
 
 namespace {
@@ -612,6 +613,9 @@ void SWPlayerDBMgr::ProcessDBRet(IProcResult* result) {
             return;
         case SPDBOP_VIPSCORE:
             p->GetIBAgent().ProcessVIPScoreCostResult(result);
+            return;
+        case SPDBOP_OWED:
+            SWorldDeliverOwed(p, result);
             return;
         default:
             // Online and saves.

@@ -52,7 +52,9 @@ enum SPlayerDBOp : u8 {
     SPDBOP_IBSHOP = 8,
     SPDBOP_ONLINESTATE = 10,
     SPDBOP_VIPSCORE = 11,
-    SPDBOP_MAX = 11,
+    SPDBOP_OWED = 12,
+    SPDBOP_MAILGUARD = 13,
+    SPDBOP_MAX = 13,
 };
 
 // The reserve list (block 18): 18 bytes.

@@ -9,6 +9,7 @@
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/uuid.h"
+#include "records/owed_store.h"
 #include "world/item/item.h"
 #include "world/item/item_msg.h"
 #include "world/player/player.h"
@@ -22,7 +23,7 @@ constexpr u32 kIBPayCtxLen = 56;
 constexpr u32 kShopCtxLen = 56;
 constexpr u32 kUpdateCtxLen = 6;
 constexpr u32 kCashCtxLen = 10;
-constexpr u32 kVipCtxLen = 7;
+constexpr u32 kVipCtxLen = 7 + SLUUID::kSize;
 // The smelt-gold switch of the process-wide shared integers.
 constexpr i32 kSmeltGoldSwitch = 6672;
 
@@ -82,6 +83,7 @@ SPlayer* SWPlayerIBAgent::Owner() const { return SGetPlayerByIndex(m_owner); }
 u32 SWPlayerIBAgent::Init(int ownerPoolIndex) {
     m_owner = ownerPoolIndex;
     m_kind = SIBOP_NONE;
+    for (SVipPending& v : m_vip) v = SVipPending();
     return 1;
 }
 
@@ -96,9 +98,35 @@ void SWPlayerIBAgent::Unit() {
                       m_pay.bindMoney, m_pay.third, m_pay.premium);
         if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 4, 4);
         if (m_kind == SIBOP_TREASURE && p) RefundLastPaid(m_pay.premium);
+        else if (p) StorePendingAsOwed(p);
     }
+    if (SPlayer* p = Owner())
+        for (SVipPending& v : m_vip)
+            if (v.points > 0) {
+                SStoreOwedVIPScore(p->GetAccountWord(), v.order.Text(), v.points, p->GetDBIndex());
+                v = SVipPending();
+            }
     m_owner = -1;
     m_kind = SIBOP_NONE;
+}
+
+void SWPlayerIBAgent::StorePendingAsOwed(const SPlayer* p) {
+    if (m_kind >= SIBOP_COUNT) return;
+    const SKindRule& rule = kRules[m_kind];
+    const u32 id = p->GetAccountWord();
+    const i32 db = p->GetDBIndex();
+    const u32 premium = m_kind == SIBOP_IBSHOP ? m_args[0] * m_args[1] : m_cost;
+    if (premium > 0 && premium <= 0x7FFFFFFFu && m_order.Text()[0])
+        SStoreOwedIBRefund(id, m_order.Text(), static_cast<i32>(premium), db);
+    if (m_pay.money > 0 && rule.refund >= 0) SStoreOwedMoney(id, static_cast<i32>(m_pay.money), rule.refund, db);
+    if (m_pay.bindMoney > 0 && rule.bindRefund >= 0)
+        SStoreOwedBindMoney(id, static_cast<i32>(m_pay.bindMoney), rule.bindRefund, db);
+}
+
+u32 SWPlayerIBAgent::GetPendingVIPCount() const {
+    u32 n = 0;
+    for (const SVipPending& v : m_vip) n += v.points > 0 ? 1 : 0;
+    return n;
 }
 
 // ---- requests ----
@@ -117,6 +145,7 @@ u32 SWPlayerIBAgent::Start(u32 kind, int cost, const SUltraPayResult& pay, u32 a
     }
     m_kind = kind;
     m_pay = pay;
+    m_cost = static_cast<u32>(cost);
     m_args[0] = a1, m_args[1] = a2, m_args[2] = a3, m_args[3] = a4, m_args[4] = a5;
     SItemTemplateId item;
     item.genre = kRules[kind].tmpl0;
@@ -415,6 +444,11 @@ void SWPlayerIBAgent::ProcessVIPScoreCostResult(IProcResult* r) {
     const u8* ctx = r ? r->GetParam(len) : nullptr;
     if (!ctx || len < kVipCtxLen) return;
     const int kind = ctx[6];
+    char order[SLUUID::kSize];
+    std::memcpy(order, ctx + 7, sizeof order);
+    order[sizeof order - 1] = 0;
+    for (SVipPending& v : m_vip)
+        if (v.points > 0 && std::strcmp(v.order.Text(), order) == 0) v = SVipPending();
     if (r->GetExeCode() != 0) {
         OnVIPScoreCostResult(kind, 0);
         return;
@@ -460,12 +494,26 @@ u32 SWPlayerIBAgent::ReqCashExchange(const SPlayer* receiver, unsigned int amoun
 
 u32 SWPlayerIBAgent::ReqCostVIPScore(int points, int kind) {
     SPlayer* p = Owner();
-    if (!p || points < 0) return 0;
+    if (!p || points < 1) return 0;
+    SVipPending* slot = nullptr;
+    for (SVipPending& v : m_vip)
+        if (v.points <= 0) {
+            slot = &v;
+            break;
+        }
+    if (!slot) return 0;
+    const SLUUID order = NewOrder();
+    if (!order.Text()[0]) return 0;
     u8 ctx[kVipCtxLen] = {1, 11};
     u32 id = p->GetPlayerId();
     std::memcpy(ctx + 2, &id, 4);
     ctx[6] = static_cast<u8>(kind);
-    return SDBVIPPointPay(p->GetAccountId(), static_cast<u32>(points), ctx, sizeof ctx, p->GetDBIndex()) ? 1 : 0;
+    std::memcpy(ctx + 7, order.Text(), SLUUID::kSize);
+    if (!SDBVIPPointPay(p->GetAccountId(), static_cast<u32>(points), order.Text(), ctx, sizeof ctx, p->GetDBIndex()))
+        return 0;
+    slot->order = order;
+    slot->points = points;
+    return 1;
 }
 
 u32 SWPlayerIBAgent::RefundLastPaid(u32 amount) { return RefundOrder(m_order, amount); }

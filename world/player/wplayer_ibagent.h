@@ -46,10 +46,11 @@ class SWPlayerIBAgent {
 public:
     // Binds the owner, nothing pending; 1.
     u32 Init(int ownerPoolIndex);
-    // Owner -1. A pending operation is dropped; its kind, order and pay record go to the running log first, so
-    // that an operator can repair a payment whose answer never came. A pending treasure draw is given back
-    // whole (IBRefund of its order, which finds nothing when the payment itself failed): the player was
-    // removed before the prizes could be placed, and the account's balance shows it at the next login.
+    // Owner -1. A pending operation's kind, order and pay record go to the running log. A pending treasure draw
+    // is given back whole at once (IBRefund of its order, which finds nothing when the payment itself failed).
+    // Any other pending operation, and every VIP-point payment still unanswered, is stored as owed
+    // (records/owed_store.h): the premium currency of its order, and the money and bound money its caller took,
+    // go back at the role's next login, since what was paid for was not carried out.
     void Unit();
     void ClearOp() { m_kind = SIBOP_NONE; }
     u32 IsPending() const { return m_kind != SIBOP_NONE ? 1 : 0; }
@@ -93,7 +94,10 @@ public:
     // Moves premium currency from this player's account to the receiver's (context op 6); 0 for a null
     // receiver or an amount below 1.
     u32 ReqCashExchange(const SPlayer* receiver, unsigned int amount);
+    // Pays VIP points under an order of its own, kept until the answer; 0 when not queued (no owner, points
+    // below 1, four payments already unanswered).
     u32 ReqCostVIPScore(int points, int kind);
+    u32 GetPendingVIPCount() const;
     // Gives back amount of what the last paid operation's order took (IBRefund: at most what the order paid,
     // its balance part first), then reads the balance again; 0 when nothing was queued (no owner, no order,
     // amount 0).
@@ -126,4 +130,14 @@ private:
     u32 m_args[5] = {};
     SUltraPayResult m_pay;
     SLUUID m_order;
+    // The premium cost of the pending operation.
+    u32 m_cost = 0;
+    struct SVipPending {
+        SLUUID order;
+        i32 points = 0;
+    };
+    static constexpr u32 kMaxVipPending = 4;
+    SVipPending m_vip[kMaxVipPending];
+    // Stores the pending operation as owed; the owner is about to go.
+    void StorePendingAsOwed(const SPlayer* p);
 };
