@@ -452,7 +452,10 @@ void SCenterPlayerMgr::ProcessDbRet(IProcResult* result) {
         return;
     }
     if (len < 7) return;
-    if (SCPlayer* p = FindPlayer(GetU32(ctx + 3))) p->ProcessDBRet(result);
+    if (SCPlayer* p = FindPlayer(GetU32(ctx + 3)))
+        p->ProcessDBRet(result);
+    else
+        SCPlayer::ProcessDroppedDBRet(result);
 }
 
 void SCenterPlayerMgr::ProcessIBChk(IProcResult* result) {

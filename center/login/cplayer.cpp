@@ -245,6 +245,23 @@ void SCPlayer::ProcessDBRet(IProcResult* result) {
     }
 }
 
+u32 SCPlayer::ProcessDroppedDBRet(IProcResult* result) {
+    u32 len = 0;
+    const u8* ctx = result ? result->GetParam(len) : nullptr;
+    if (!ctx || len < 7 || ctx[1] != kOpLoad || ctx[2] != kPartOfflineMsg) return 0;
+    if (result->GetRetCode() == 0 || result->GetExeCode() != 0) return 0;
+    // The read took the stored commands out for a player who left before they could run: they go back.
+    u32 stored = 0;
+    for (u32 r = 0, rows = result->GetRowCount(); r < rows; ++r) {
+        const u8* cell = nullptr;
+        const u32 n = result->GetData(r, 0, cell);
+        char role[65] = {};
+        result->GetData(r, 1, role, sizeof role - 1);
+        if (cell && n && role[0] && SDBAddGMCmd(role, SBinary{cell, n}, nullptr, 0, -1)) ++stored;
+    }
+    return stored;
+}
+
 void SCPlayer::OnLoadBaseRet(IProcResult* result) {
     if (result->GetRetCode() == 0 || result->GetExeCode() != 0) return;
     const unsigned char* blob = nullptr;

@@ -72,6 +72,9 @@ public:
     i32 SaveBase(u32 final);
     // A result of one of the player's calls (context of 7 bytes or more, byte 0 = 2).
     void ProcessDBRet(IProcResult* result);
+    // A result of one of these calls whose player is gone: stored GM commands the read took out are stored
+    // again (AddGMCmd by the row's role name). The number stored.
+    static u32 ProcessDroppedDBRet(IProcResult* result);
     void ModDataReady(u32 bits) override;
     // Friends, league and team record as due; final saves everything and reports failures. 0 when a final
     // save could not be queued.

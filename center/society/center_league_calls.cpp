@@ -5,7 +5,12 @@
 #include "center/login/login_calls.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_society.h"
+#include "core/center_communication.h"
+#include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "core/string_res.h"
+#include "db/db_procedure.h"
+#include "logging/logic_procedure.h"
 #include "records/league_cfgs.h"
 
 namespace {
@@ -17,6 +22,8 @@ constexpr i32 kPcvInviteExpire = 74;
 // The society message codes the registry answers with.
 constexpr i32 kCodeNotFormal = 1, kCodeNameTaken = 7, kCodeFull = 11, kCodeTooManyApps = 26;
 constexpr i32 kMaxPendingApps = 99;
+// The mail string of the system's own mails.
+constexpr int kMailSysTitle = 15;
 
 ICPlayer* OnlinePlayer(u32 playerId) { return SLeagueOnlinePlayer(playerId); }
 SCPlayerLeague* PartOf(ICPlayer* p) { return SLeaguePartOf(p); }
@@ -30,6 +37,16 @@ SCLeagueObj* LeagueOfPlayer(u32 playerId) {
 SCLeagueObj* FormalLeagueOf(u32 playerId) {
     SCLeagueObj* l = LeagueOfPlayer(playerId);
     return l && l->GetUnaryAttr(league_unary_state) == 1 ? l : nullptr;
+}
+// Money the world took for a call of a player the center no longer holds: it waits in his mail box, found
+// by his role id, as the world's own give-back does.
+void MailBackGold(u32 playerId, i32 amount) {
+    if (amount <= 0 || SIsCurSvrDataLimit()) return;
+    SStringRes* res = SGetStringRes();
+    const char* title = res ? res->MailResString(kMailSysTitle) : nullptr;
+    if (!title) title = "";
+    const SBinary text{reinterpret_cast<const u8*>(title), static_cast<u32>(std::strlen(title) + 1)};
+    SDBSendMailToRoleId(playerId, title, title, text, amount, nullptr, 0, -1);
 }
 void Answer(ICPlayer* p, i32 code) {
     if (p) SCLeagueObj::Port().SocietyMsgToRole(p->GetUUID(), code);
@@ -84,7 +101,11 @@ void SCLeagueMgr::ServeLoadPurpose(SCLeagueObj* league, const u8* ctx, u32 len) 
 void SCLeagueMgr::RspCrt(u32 playerId, const char* name, const char* declaration) {
     ICPlayer* p = OnlinePlayer(playerId);
     SCPlayerLeague* part = PartOf(p);
-    if (!part || !name) return;
+    if (!part) {
+        const SLeagueCfg* cfg = SGetLeagueCfg();
+        return MailBackGold(playerId, cfg ? cfg->Get(SLCS_COMMONVAR, LCV_league_create_gold) : 0);
+    }
+    if (!name) return;
     if (FindLeagueByName(name)) {
         // The world took the founding fee before it asked.
         const SLeagueCfg* cfg = SGetLeagueCfg();
@@ -217,11 +238,18 @@ void SCLeagueMgr::RspSetTax(u32 playerId, i32 a, i32 b, i32 c) {
 }
 
 void SCLeagueMgr::RspStoreGold(u32 playerId, i32 amount) {
-    if (SCPlayerLeague* part = PartOf(playerId)) part->RspStoreGold(amount);
+    if (SCPlayerLeague* part = PartOf(playerId))
+        part->RspStoreGold(amount);
+    else
+        MailBackGold(playerId, amount);
 }
 
 void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
-    if (SCPlayerLeague* part = PartOf(playerId)) part->RspStoreIB(amount);
+    if (SCPlayerLeague* part = PartOf(playerId))
+        part->RspStoreIB(amount);
+    else if (amount > 0)
+        // Only his world holds the deposit's order; the others have no such player and do nothing.
+        SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RevertPlyIB", playerId, amount);
 }
 
 void SCLeagueMgr::RspPromotMem(u32 playerId, const char* name, u32 view) {

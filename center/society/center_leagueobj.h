@@ -295,6 +295,9 @@ public:
     void PushCacheCourseData(const char* name, i32 kind, const char* text, i32 level);
 
     void OnLoadOflOp(IProcResult* result);
+    // A stored gold refund (operation 6) of amount: what fits below the coffers' limit is added and the row
+    // deleted; a rest is stored again first, and nothing is applied when it cannot be.
+    void OnLoadRefund(i32 opId, u32 amount);
     void OnAddOflOp(IProcResult* result);
     // The requests of a member (player id) the registry hands over.
     void RspReplyApplyIn(u32 playerId, u32 opId, i32 accept, const char* name);

@@ -120,6 +120,7 @@ u32 SCenterRankingMgr::Init() {
 }
 
 void SCenterRankingMgr::TimeTrigger1FPS() {
+    RetryRewardMails();
     RankGains();
     i32 figure = PlayerCommonVar(kCfgFigureRefreshTime);
     if (figure < 1) {
@@ -352,8 +353,6 @@ void SCenterRankingMgr::ProcessRankGains(IProcResult* r, const u8* ctx, u32 len)
     const u32 type = Get32(c.type);
     const i32 gains = static_cast<i32>(Get32(c.gains));
     const SRankWrdSet* wrd = SGetRankWrdSet();
-    SCenterGMCmd* gm = SGetCenterGMCmd();
-    const SLUUID listKey(c.list), labelKey(c.label);
     char body[512];
     const SContentArg args[] = {SContentArg(static_cast<const char*>(c.list)), SContentArg(static_cast<const char*>(c.label))};
     SFormatContentText(Text(kMailBody), args, 2, body, sizeof body);
@@ -367,17 +366,36 @@ void SCenterRankingMgr::ProcessRankGains(IProcResult* r, const u8* ctx, u32 len)
             const char* s = wrd->GetStr(gains - 1, SRWC_ITEM0 + static_cast<i32>(p));
             cell = s ? s : "";
         }
-        if (*cell && gm) {
-            i32 item[4];
-            ParseCell(cell, item);
-            gm->SendMailToPlayer(name, Text(kMailSubject), body, 0, 0, 0, item[0], item[1], item[2], item[3], 1, 1,
-                                 -1, -1);
-        }
-        if (ILogicLoger* l = SGetLoger()) {
-            const SLUUID nameKey(name);
-            l->CommonLog(kGainsLogEvent, &nameKey, &listKey, &labelKey, type, static_cast<int>(p + 1), cell, 0, -1);
-        }
+        SPendingRewardMail m;
+        m.name = name, m.body = body, m.list = c.list, m.label = c.label, m.cell = cell;
+        m.type = type, m.place = p + 1;
+        if (*cell) ParseCell(cell, m.item);
+        m.mail = *cell ? 1 : 0;
+        // A mail the world could not take waits for the next tick; the row says paid only once it went.
+        if (!SendRewardMail(m)) m_pendingMails.push_back(m);
     }
+}
+
+u32 SCenterRankingMgr::SendRewardMail(const SPendingRewardMail& m) {
+    if (m.mail) {
+        SCenterGMCmd* gm = SGetCenterGMCmd();
+        if (!gm || !gm->SendMailToPlayer(m.name.c_str(), Text(kMailSubject), m.body.c_str(), 0, 0, 0, m.item[0],
+                                         m.item[1], m.item[2], m.item[3], 1, 1, -1, -1))
+            return 0;
+    }
+    if (ILogicLoger* l = SGetLoger()) {
+        const SLUUID nameKey(m.name.c_str()), listKey(m.list.c_str()), labelKey(m.label.c_str());
+        l->CommonLog(kGainsLogEvent, &nameKey, &listKey, &labelKey, m.type, static_cast<int>(m.place), m.cell.c_str(),
+                     0, -1);
+    }
+    return 1;
+}
+
+void SCenterRankingMgr::RetryRewardMails() {
+    std::vector<SPendingRewardMail> left;
+    for (const SPendingRewardMail& m : m_pendingMails)
+        if (!SendRewardMail(m)) left.push_back(m);
+    m_pendingMails.swap(left);
 }
 
 void SCenterRankingMgr::ProcessClearAllRank() {

@@ -5,6 +5,8 @@
 #pragma once
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/logic_module.h"
 #include "platform/base.h"
@@ -50,7 +52,19 @@ public:
     // Unix seconds for the checks; null restores the wall clock.
     static void SetClock(i64 (*now)());
 
+    // Reward mails the world did not take yet, sent again every second.
+    u32 GetPendingMails() const { return static_cast<u32>(m_pendingMails.size()); }
+
 private:
+    // One place's reward: its mail (when the place has items) and its log row 222, written once the mail went.
+    struct SPendingRewardMail {
+        std::string name, body, list, label, cell;
+        u32 type = 0, place = 0, mail = 0;
+        i32 item[4] = {};
+    };
+    // 1 when the mail was queued (or none was due) and the row written.
+    u32 SendRewardMail(const SPendingRewardMail& m);
+    void RetryRewardMails();
     void ProcessRefStatue(IProcResult* r, const u8* ctx, u32 len);
     void ProcessRankGains(IProcResult* r, const u8* ctx, u32 len);
     void ProcessRefreshRank(IProcResult* r, const u8* ctx, u32 len);
@@ -63,6 +77,7 @@ private:
     u32 m_badFigureLogged = 0;
     std::set<u32> m_asked;
     std::map<u32, SCCacheRankRefTime> m_refTimes;
+    std::vector<SPendingRewardMail> m_pendingMails;
 };
 
 SCenterRankingMgr* SGetCenterRankingMgr();

@@ -31,6 +31,8 @@ u32 Now() { return g_clock ? g_clock() : static_cast<u32>(SUnixTimeStamp()); }
 constexpr i32 kCfgCommon = 0, kCfgInviteExpire = 74, kCfgActCooldown = 85, kCfgTBowl = 3, kCfgTBowlLimit = 3;
 constexpr u32 kDivorceDelay = 604800;
 constexpr u32 kMsgsPerSecond = 8, kMsgBatch = 20;
+// The stored operation kind of a private message to an offline role.
+constexpr u32 kOflPrivateMsg = 4;
 constexpr u32 kAddReqsMax = 64;
 
 i32 Cfg(i32 section, i32 key) {
@@ -608,12 +610,17 @@ void SCPlayerFriends::Active() {
         m_summonCursor = it->first;
         if (!ById(it->first) || it->second < now) m_summons.erase(it);
     }
-    // 3. Offline private messages, eight a second.
+    // 3. Offline private messages, eight a second. Each leaves the store as it is delivered, so a logout
+    // keeps the rest for the next login; the next batch is read on the same slot after the deletes.
     if (m_msgState == 2) {
         SCenterChatMgr* chat = SGetCenterChatMgr();
         for (u32 i = 0; i < kMsgsPerSecond && m_msgCursor < m_msgs.size(); ++i, ++m_msgCursor) {
             const SPrivateMsgBuff& m = m_msgs[m_msgCursor];
-            if (chat && m_owner) chat->PrivateOflMsgTo(m.sender, m_owner, m.text, m.time);
+            if (!m_owner ||
+                !SDBDeleteOfflineOp(m.opId, nullptr, nullptr, static_cast<i32>(kOflPrivateMsg), nullptr, 0,
+                                    DbIndex(m_owner)))
+                break;
+            if (chat) chat->PrivateOflMsgTo(m.sender, m_owner, m.text, m.time);
         }
         if (m_msgCursor >= m_msgs.size()) {
             m_msgs.clear();
@@ -632,8 +639,8 @@ void SCPlayerFriends::LoadPrivateMsg() {
     if (!m_owner) return;
     m_msgState = 1;
     SFrdCtx ctx(2, m_owner->GetPlayerId());
-    if (!SDBQueryOfflineOp(m_owner->GetRoleName(), 4, static_cast<int>(kMsgBatch), 0, 1, ctx.c.Data(), ctx.c.Size(),
-                           DbIndex(m_owner)))
+    if (!SDBQueryOfflineOp(m_owner->GetRoleName(), static_cast<int>(kOflPrivateMsg), static_cast<int>(kMsgBatch), 0, 0,
+                           ctx.c.Data(), ctx.c.Size(), DbIndex(m_owner)))
         m_msgState = 3;
 }
 
@@ -649,6 +656,9 @@ void SCPlayerFriends::OnLoadPrivateMsg(IProcResult* r) {
         const unsigned char* blob = nullptr;
         const u32 n = r->GetData(i, 3, blob);
         SPrivateMsgBuff m;
+        int id = -1;
+        r->GetData(i, 0, id);
+        m.opId = id;
         if (blob && n > 1) std::memcpy(m.sender, blob + 1, std::min<u32>(16, n - 1));
         if (blob && n > 35) std::memcpy(m.text, blob + 35, std::min<u32>(255, n - 35));
         r->GetData(i, 4, m.time);

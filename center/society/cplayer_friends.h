@@ -27,6 +27,7 @@ struct SPrivateMsgBuff {
     char sender[17] = {};
     char text[256] = {};
     u32 time = 0;
+    i32 opId = -1;  // its stored row, deleted once it is delivered
 };
 
 class SCPlayerFriends : public SPlayerFriends {

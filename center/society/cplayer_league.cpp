@@ -89,6 +89,10 @@ u32 SCPlayerLeague::OnRevertPlayerGold(i32 amount, i32 reason) {
     return m_player ? CallWorld(m_player, "LeagueMgr:RevertPlyGold", m_player->GetPlayerId(), amount, reason) : 0;
 }
 
+u32 SCPlayerLeague::OnRevertPlayerIB(i32 amount) {
+    return m_player && amount > 0 ? CallWorld(m_player, "LeagueMgr:RevertPlyIB", m_player->GetPlayerId(), amount) : 0;
+}
+
 u32 SCPlayerLeague::NotifyBaseEvent(i32 event, i32 value) {
     return m_player ? CallWorld(m_player, "LeagueMgr:NtyBaseEvent", m_player->GetPlayerId(), event, value) : 0;
 }

@@ -107,6 +107,8 @@ public:
     // "LeagueMgr:RevertPlyGold": his world gives back amount it took (reason 0 the founding fee, 1 position
     // names, 2 stored gold). 1 when sent.
     u32 OnRevertPlayerGold(i32 amount, i32 reason);
+    // "LeagueMgr:RevertPlyIB": his world refunds amount of the premium deposit it took. 1 when sent.
+    u32 OnRevertPlayerIB(i32 amount);
     // "LeagueMgr:NtyBaseEvent": base event (kind, value) to his world. 1 when sent.
     u32 NotifyBaseEvent(i32 event, i32 value);
 

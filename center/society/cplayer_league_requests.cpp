@@ -1,5 +1,6 @@
 // A member's league requests as the registry hands them over: founding, applying, inviting, responding,
 // leaving, positions, texts, gold and the officers' works, with the results of the procedures they queue.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -160,6 +161,15 @@ void AddGold(SCLeagueObj* lg, i64 add) {
     lg->SetUnaryAttr(league_unary_gold, gold > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(gold));
 }
 
+// How many of the offered parts, each worth per league gold, the coffers still hold below their limit.
+i64 PartsThatFit(const SCLeagueObj* lg, i64 parts, i64 per) {
+    if (parts <= 0 || per <= 0) return parts > 0 ? parts : 0;
+    const SLeagueBuildSet* b = SGetLeagueBuildSet();
+    const i64 lmt = b ? b->GetGoldLmt(lg->GetUnaryAttr(league_unary_coffers)) : 0;
+    const i64 room = lmt - lg->GetUnaryAttr(league_unary_gold);
+    return room <= 0 ? 0 : std::min(parts, room / per);
+}
+
 // The context head every request writes: the registry's category, the sub and the requester.
 void Head(u8* ctx, u8 sub, u32 playerId) {
     ctx[0] = kDb;
@@ -315,9 +325,9 @@ void SCPlayerLeague::FailCreation(i32 text, u32 revert) {
 void SCPlayerLeague::CreateLeague(u32 groupId, u32 success) {
     if (!m_creating) return;
     m_creating = 0;
-    if (SIsCurSvrDataLimit() || !m_player) return;
+    if (!m_player) return;
     const u32 revert = m_systemCreate ? 0 : 1;
-    if (!success) return FailCreation(7, revert);
+    if (!success || SIsCurSvrDataLimit()) return FailCreation(7, revert);
     if (m_league && m_league->GetUnaryAttr(league_unary_state) == 0 && m_position == kMember) RspCancelResp();
     SUUID raw;
     SUUID::Generate(raw);
@@ -882,21 +892,32 @@ void SCPlayerLeague::RspSetTax(i32 a, i32 b, i32 c) {
     lg->SetCompoundAttr(2, compound_base_idx, c);
 }
 
+// The coffers take whole thousands of the deposit while they have room; the thousands that do not fit go
+// back to the player.
 void SCPlayerLeague::RspStoreGold(i32 amount) {
     if (amount <= 0 || !m_player) return;
     SCLeagueObj* lg = Formal();
     if (!lg) return (void)OnRevertPlayerGold(amount, 2);
-    AddGold(lg, static_cast<i64>(Common(LCV_league_gold_convert_num)) * (amount / 1000));
-    ModStatisticAllTimeVal(2, amount);
+    const i64 per = Common(LCV_league_gold_convert_num), thousands = amount / 1000;
+    const i64 fit = PartsThatFit(lg, thousands, per);
+    const i32 back = static_cast<i32>((thousands - fit) * 1000);
+    AddGold(lg, per * fit);
+    if (back > 0) OnRevertPlayerGold(back, 2);
+    ModStatisticAllTimeVal(2, amount - back);
     Text(0, 1);
 }
 
+// Premium currency the league cannot take (not formal, or past the coffers' limit) goes back to the account.
 void SCPlayerLeague::RspStoreIB(i32 amount) {
     if (amount <= 0 || !m_player) return;
     SCLeagueObj* lg = Formal();
-    if (!lg) return;
-    AddGold(lg, static_cast<i64>(Common(LCV_league_ib_convert_num)) * amount);
-    ModStatisticAllTimeVal(3, amount);
+    if (!lg) return (void)OnRevertPlayerIB(amount);
+    const i64 per = Common(LCV_league_ib_convert_num);
+    const i64 fit = PartsThatFit(lg, amount, per);
+    const i32 back = static_cast<i32>(amount - fit);
+    AddGold(lg, per * fit);
+    if (back > 0) OnRevertPlayerIB(back);
+    if (fit > 0) ModStatisticAllTimeVal(3, static_cast<i32>(fit));
     Text(0, 1);
 }
 

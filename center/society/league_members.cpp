@@ -466,13 +466,31 @@ void SCLeagueObj::OnLoadOflOp(IProcResult* result) {
             case kOpRefund:
                 // A gold refund for the league while it was not in memory: applied once, then deleted.
                 if (n < 8) break;
-                SetUnaryAttr(league_unary_gold, m_unary[league_unary_gold] + static_cast<i32>(Get32(blob + 4)));
-                SDBDeleteOfflineOp(id, nullptr, nullptr, static_cast<i32>(kOpRefund), nullptr, 0, -1);
+                OnLoadRefund(id, Get32(blob + 4));
                 break;
             default:
                 break;
         }
     }
+}
+
+// What the coffers cannot hold stays stored, as a new operation of the rest, before the applied one goes.
+void SCLeagueObj::OnLoadRefund(i32 opId, u32 amount) {
+    const SLeagueBuildSet* b = SGetLeagueBuildSet();
+    const i64 lmt = b ? b->GetGoldLmt(m_unary[league_unary_coffers]) : 0;
+    const i64 room = std::max<i64>(0, lmt - m_unary[league_unary_gold]);
+    const i64 fit = std::min<i64>(static_cast<i64>(amount), room);
+    if (fit < static_cast<i64>(amount)) {
+        if (fit == 0) return;
+        const u32 rest = amount - static_cast<u32>(fit);
+        u8 rec[8] = {};
+        for (u32 i = 0; i < 4; ++i) rec[4 + i] = static_cast<u8>(rest >> (8 * i));
+        if (!SDBAddSocietyOfflineOp("", m_name, static_cast<i32>(kOpRefund), 1, SBinary{rec, sizeof rec}, 0, 0, nullptr,
+                                    0, -1))
+            return;
+    }
+    SetUnaryAttr(league_unary_gold, m_unary[league_unary_gold] + static_cast<i32>(fit));
+    SDBDeleteOfflineOp(opId, nullptr, nullptr, static_cast<i32>(kOpRefund), nullptr, 0, -1);
 }
 
 void SCLeagueObj::OnAddOflOp(IProcResult* result) {

@@ -395,12 +395,13 @@ void SLeagueActivity::MarkSaveWarDataFlag(u8 dirty, u32 push) {
     m_push = push;
 }
 
+// The record stays dirty until its write was queued: a refused one goes at the next save.
 u32 SLeagueActivity::DoSaveWarData() {
     if (!m_dirty) return 0;
-    m_dirty = 0;
     static u8 buf[kRecordMax];
     const u32 len = SaveToBuff(buf, sizeof buf);
     if (!len || !Out().SaveRecord(buf, len)) return 0;
+    m_dirty = 0;
     if (m_push || m_state != 1) {
         m_push = 0;
         if (Out().Role() == 1) m_pushPending = 1;

@@ -1,5 +1,6 @@
 -- Operations kept for a role (or a league) until it next loads them: private messages that came while the
--- receiver was offline and the like. The friend list of the receiver takes its private messages out as it loads them.
+-- receiver was offline and the like. The friend list of the receiver deletes each private message once it is
+-- delivered.
 DELIMITER //
 
 CREATE TABLE IF NOT EXISTS offline_op (

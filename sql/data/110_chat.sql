@@ -50,13 +50,14 @@ BEGIN
   END IF;
 END //
 
--- The script commands stored for role a1, oldest first, which leave the store as they are handed out. @result:
--- their number.
+-- The script commands stored for role a1, oldest first, which leave the store as they are handed out: rows of
+-- the command and the role's name, by which the center stores again what it could not run (its role gone
+-- before the answer came). @result: their number.
 CREATE OR REPLACE PROCEDURE GetGMCmd(IN a1 TEXT)
 BEGIN
   DECLARE v_last INT DEFAULT 0;
   SELECT IFNULL(MAX(cmd_id), 0) INTO v_last FROM role_gm_cmd WHERE role_name = a1;
-  SELECT cmd FROM role_gm_cmd WHERE role_name = a1 AND cmd_id <= v_last ORDER BY cmd_id;
+  SELECT cmd, role_name FROM role_gm_cmd WHERE role_name = a1 AND cmd_id <= v_last ORDER BY cmd_id;
   SELECT COUNT(*) INTO @result FROM role_gm_cmd WHERE role_name = a1 AND cmd_id <= v_last;
   DELETE FROM role_gm_cmd WHERE role_name = a1 AND cmd_id <= v_last;
 END //

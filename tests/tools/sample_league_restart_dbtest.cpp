@@ -3,7 +3,8 @@
 // position and the league's full information, both hear the bulletin, a second founding of the taken name is
 // refused with its society text, gives its fee back and joins nobody, and after a restart on the same database
 // the founder's login loads the league by id and brings back its name, gold, position names, powers, skills and
-// bulletin, and the league's map takes both members into one instance of it.
+// bulletin, and the league's map takes both members into one instance of it. A deposit above the coffers'
+// limit gives back what did not fit, and the purse and the league still add up after a restart.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -157,6 +158,66 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     }
     // One instance of it: the two members meet there.
     EXPECT_TRUE(a.Until([&] { return a.View().Nearest("Responder", 0, 0) != 0; }, 20000)) << a.Describe();
+    EXPECT_TRUE(s.Stop());
+}
+
+// A deposit the coffers cannot hold whole: a thousand gold buys a thousand league gold here, so 12000 into a
+// new league's 1000 of a 10000 limit takes 9000 and gives 3000 back; after a restart the founder's purse and
+// the league's gold still add up to what he had.
+TEST(SampleLeagueRestart, ADepositAboveTheCoffersLimitComesBackAndThePurseAndTheLeagueAddUpAfterARestart) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("leaguepurse", [](const std::string& run) {
+        const std::string f = run + "/settings/task/leaguecfg.ini";
+        std::string ini = ReadFile(f);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"league_create_gold=0", "league_create_gold=10"},
+                                       {"league_gold_convert_num=1", "league_gold_convert_num=1000"}}) {
+            const size_t at = ini.find(from + "\r\n") != std::string::npos ? ini.find(from + "\r\n") : ini.find(from + "\n");
+            if (at == std::string::npos) return false;
+            ini.replace(at, from.size(), to);
+        }
+        const std::string gate = run + "/scripts/c2srpc.lua";
+        return WriteFile(f, ini) &&
+               WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n") &&
+               SampleOnePlayerPerChannel(run);
+    }), "");
+    constexpr i32 kHad = 20000, kInitGold = 1000, kLimit = 10000;
+    {
+        SampleClient a(s.port), b(s.port);
+        ASSERT_TRUE(a.Enter("lgpfounder", "PurseChief")) << a.Describe() << s.server.RunningLog();
+        ASSERT_TRUE(b.Enter("lgpresponder", "PurseMate")) << b.Describe() << s.server.RunningLog();
+        a.Send(SBuildScriptCall("TestEarn", {kHad + 10}));
+        ASSERT_TRUE(a.Until([&] { return a.View().money == kHad + 10; }, 20000)) << a.Describe();
+        a.Send(SBuildScriptCall("LgOpen"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        a.Send(SBuildScriptCall("LgCreate", {"Purse", "We pay"}));
+        ASSERT_TRUE(a.Until([&] { return a.View().league.position == 0 && HasSub(a, 0); }, 20000))
+            << a.Describe() << s.server.RunningLog();
+        b.Send(SBuildScriptCall("LgRespond", {"Purse"}));
+        ASSERT_TRUE(UntilBoth(a, b, [&] {
+            const auto& got = a.View().league.synced;
+            return got.count(8) && got.at(8) == 1 && Unary(a, 2) == kInitGold;
+        })) << a.Describe() << s.server.RunningLog();
+        ASSERT_EQ(a.View().money, kHad);
+        // A player's league requests are a second apart.
+        a.Until([] { return false; }, 1100);
+        a.Send(SBuildScriptCall("LgStoreGold", {12000}));
+        ASSERT_TRUE(a.Until([&] { return Unary(a, 2) == kLimit && a.View().money == kHad - 9000; }, 20000))
+            << a.View().money << " " << Unary(a, 2) << a.Describe() << s.server.RunningLog();
+        // The league's gold is written at its next second.
+        a.Until([] { return false; }, 1500);
+    }
+    ASSERT_TRUE(s.Stop());
+
+    ASSERT_EQ(s.Restart(), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("lgpfounder", "PurseChief")) << a.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(a.Until([&] { return HasSub(a, 0) && Unary(a, 2) >= 0; }, 20000)) << a.Describe();
+    // The purse shows itself at its next change: one coin more.
+    a.Send(SBuildScriptCall("TestEarn", {1}));
+    ASSERT_TRUE(a.Until([&] { return a.View().money >= 0; }, 20000)) << a.Describe();
+    EXPECT_EQ(Unary(a, 2), kLimit);
+    EXPECT_EQ(a.View().money - 1, kHad - 9000);
+    EXPECT_EQ(a.View().money - 1 + (Unary(a, 2) - kInitGold), kHad);
     EXPECT_TRUE(s.Stop());
 }
 

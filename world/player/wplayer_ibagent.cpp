@@ -516,10 +516,12 @@ u32 SWPlayerIBAgent::ReqCostVIPScore(int points, int kind) {
     return 1;
 }
 
-u32 SWPlayerIBAgent::RefundLastPaid(u32 amount) {
+u32 SWPlayerIBAgent::RefundLastPaid(u32 amount) { return RefundOrder(m_order, amount); }
+
+u32 SWPlayerIBAgent::RefundOrder(const SLUUID& order, u32 amount) {
     SPlayer* p = Owner();
-    if (!p || amount == 0 || m_order.Text()[0] == 0) return 0;
-    if (!SDBIBRefund(p->GetAccountId(), m_order.Text(), amount, nullptr, 0, p->GetDBIndex())) return 0;
+    if (!p || amount == 0 || order.Text()[0] == 0) return 0;
+    if (!SDBIBRefund(p->GetAccountId(), order.Text(), amount, nullptr, 0, p->GetDBIndex())) return 0;
     UpdateIB();
     return 1;
 }

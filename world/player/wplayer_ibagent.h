@@ -102,6 +102,10 @@ public:
     // its balance part first), then reads the balance again; 0 when nothing was queued (no owner, no order,
     // amount 0).
     u32 RefundLastPaid(u32 amount);
+    // The same for an earlier order this agent paid (GetLastOrder at its end).
+    u32 RefundOrder(const SLUUID& order, u32 amount);
+    // The order of the last paid operation; empty before the first.
+    const SLUUID& GetLastOrder() const { return m_order; }
     // Gives VIP points back to the account (AddAccBalance), then reads the balance again; 0 when nothing was
     // queued (no owner, points below 1).
     u32 RefundVIPScore(int points);

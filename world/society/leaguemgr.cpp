@@ -382,20 +382,24 @@ void SLeagueMgr::RevertPlyGold(u32 playerId, i32 amount, i32 kind) {
         }
         return;
     }
-    const i32 given = p->GetAntienthral().FilterMoneyGain(amount);
-    if (!p->Earn(given, reason, 0)) {
+    // The player's own money coming back is no gain: the anti-addiction cut does not apply.
+    if (!p->Earn(amount, reason, 0)) {
         std::snprintf(line, sizeof line, "Player gold lost by league, failed type is [%d]Money lost:%s[%d]", reason,
                       p->GetName(), amount);
         DebugLine(line);
         // What the bag could not take waits in the mail box; the center stores no mail without a title.
         if (SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr())
-            mail->SysSendMail(p->GetName(), RefundMailTitle(), "", 1, given);
+            mail->SysSendMail(p->GetName(), RefundMailTitle(), "", 1, amount);
     }
     if (kind == 2) {
         const SLeagueCfg* cfg = SGetLeagueCfg();
         const i32 conb = cfg ? cfg->Common(LCV_league_gold_convert_conb_num) : 0;
         p->GetLeague().GainedContribute(-(conb * (amount / 1000)));
     }
+}
+
+void SLeagueMgr::RevertPlyIB(u32 playerId, i32 amount) {
+    if (SPlayer* p = FindPlayer(playerId)) p->GetLeague().RevertIB(amount);
 }
 
 void SLeagueMgr::RevertPlyContrib(u32 playerId, i32 amount, i32 flag) {

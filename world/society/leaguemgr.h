@@ -66,9 +66,13 @@ public:
     void NtyBaseEvent(u32 playerId, i32 event, i32 value);
     void RecvInvite(u32 playerId, const char* a, const char* b);
     void RecvInviteRsp(u32 playerId, const char* a, const char* b);
-    // Money back to the player (kind 0 creation, 1 position rename, 2 gold deposit); money that cannot be
-    // given goes to the player as a system money mail, addressed by role id when he is not on this world.
+    // Money back to the player (kind 0 creation, 1 position rename, 2 gold deposit), whole: a refund passes no
+    // anti-addiction cut. Money that cannot be given goes to the player as a system money mail, addressed by
+    // role id when he is not on this world.
     void RevertPlyGold(u32 playerId, i32 amount, i32 kind);
+    // Premium currency of a league deposit the center could not take, back to the player on this world
+    // (SPlayerLeague::RevertIB); nothing for a player elsewhere.
+    void RevertPlyIB(u32 playerId, i32 amount);
     void RevertPlyContrib(u32 playerId, i32 amount, i32 flag);
     void GivePlySilver(u32 playerId, i32 amount);
     void SetLgWarWinGroup(const char* group);

@@ -1,11 +1,13 @@
 #include "world/society/playerleague.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/server_core.h"
 #include "core/world_communication.h"
 #include "core/text_filter.h"
 #include "db/db_datatable.h"
+#include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "records/cplayer_shrdata.h"
@@ -38,6 +40,8 @@ constexpr i32 kSkillMaxLvCol = 250;
 constexpr u32 kClientMax = 4096, kOflOpMaxEntries = 101;
 constexpr i32 kPayCreate = 141, kPayPosName = 142, kPayStore = 143, kIBStoreReason = 144, kPayCounter = 28;
 constexpr u32 kListRow = 294, kListMax = 13;
+// The refund kinds of the league module's RevertPlyGold; society message 1 for a call the center never got.
+constexpr i32 kBackCreate = 0, kBackPosName = 1, kBackStore = 2, kSocNotQueued = 1;
 
 u32 DefaultMs() { return SGetMilliSecondes(); }
 u32 (*g_ms)() = DefaultMs;
@@ -64,6 +68,7 @@ void SPlayerLeague::Init(int ownerPoolIndex) {
     m_copy = nullptr;
     m_league = SLUUID();
     m_warMapLeague = SLUUID();
+    m_ibOrder = SLUUID();
     m_opStamp = m_searchStamp = g_ms();
 }
 
@@ -404,6 +409,21 @@ i32 SPlayerLeague::CanRespond() const {
     return FounderAt(4) ? 25 : 0;
 }
 
+// ---- payments ----
+
+void SPlayerLeague::CountPaid(i32 gold) const {
+    if (gold >= 1)
+        if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kPayCounter, gold);
+}
+
+// The world-to-center batch refused the call the money paid for: the money goes back at once.
+void SPlayerLeague::GiveBack(i32 gold, i32 kind) const {
+    SPlayer* p = Player();
+    SLeagueMgr* mgr = SGetLeagueMgr();
+    if (p && mgr && gold > 0) mgr->RevertPlyGold(p->GetID(), gold, kind);
+    Refuse(kSocNotQueued);
+}
+
 // ---- membership ----
 
 void SPlayerLeague::RspCrt(const char* name, const char* declaration) {
@@ -417,9 +437,8 @@ void SPlayerLeague::RspCrt(const char* name, const char* declaration) {
     if (const i32 why = CanCreate()) return (void)Refuse(why);
     const i32 gold = Common(LCV_league_create_gold);
     if (gold < 0 || !p->Pay(gold, kPayCreate)) return (void)Refuse(22);
-    if (gold >= 1)
-        if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kPayCounter, gold);
-    STaskCallCenter("CLeagueMgr:RspCrt", p->GetID(), name, declaration);
+    if (!STaskCallCenter("CLeagueMgr:RspCrt", p->GetID(), name, declaration)) return GiveBack(gold, kBackCreate);
+    CountPaid(gold);
 }
 
 void SPlayerLeague::GMRspCrtLeague(const char* name) {
@@ -593,9 +612,9 @@ void SPlayerLeague::RspChgPosName(const char* a, const char* b, const char* c, c
     if (!Active() || !Power(1024)) return;
     const i32 gold = Common(LCV_league_chg_posname_gold);
     if (gold < 0 || !p->Pay(gold, kPayPosName)) return (void)Refuse(22);
-    if (gold >= 1)
-        if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kPayCounter, gold);
-    STaskCallCenter("CLeagueMgr:RspModPosName", p->GetID(), m_copy->GetUUIDStr(), a, b, c, d, e);
+    if (!STaskCallCenter("CLeagueMgr:RspModPosName", p->GetID(), m_copy->GetUUIDStr(), a, b, c, d, e))
+        return GiveBack(gold, kBackPosName);
+    CountPaid(gold);
 }
 
 void SPlayerLeague::RspChgLeagueName(const char* name) {
@@ -726,10 +745,10 @@ void SPlayerLeague::RspStoreGold(i32 amount) {
     if (!p || !DataLimit() || !Throttle() || !Active()) return;
     if (amount < Common(LCV_league_gold_min_convert_num)) return (void)Refuse(60);
     if (amount < 0 || !p->Pay(amount, kPayStore)) return (void)Refuse(21);
-    if (amount >= 1)
-        if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kPayCounter, amount);
     GainedContribute(Common(LCV_league_gold_convert_conb_num) * (amount / 1000));
-    STaskCallCenter("CLeagueMgr:RspStoreGold", p->GetID(), amount);
+    // The refund of a deposit takes back the contribution it granted.
+    if (!STaskCallCenter("CLeagueMgr:RspStoreGold", p->GetID(), amount)) return GiveBack(amount, kBackStore);
+    CountPaid(amount);
     AddStatus(PCV_PLAYER_LEAGUE_CONTRIBUTE_BUFFID);
 }
 
@@ -744,10 +763,28 @@ void SPlayerLeague::StoreIBCallback(unsigned int amount, int ok) {
     SPlayer* p = Player();
     if (!p) return;
     if (!ok) return (void)Refuse(21);
+    // The currency is already off the account: a deposit the center cannot hear of goes back to it.
+    if (!STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount))) {
+        p->GetIBAgent().RefundLastPaid(amount);
+        return (void)Refuse(kSocNotQueued);
+    }
+    m_ibOrder = p->GetIBAgent().GetLastOrder();
     SPlayerEventRows::Money(p->GetIndex(), static_cast<i32>(amount), kIBStoreReason, 0);
     GainedContribute(Common(LCV_league_ib_convert_conb_num) * static_cast<i32>(amount));
-    STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount));
     AddStatus(PCV_PLAYER_LEAGUE_CONTRIBUTE_BUFFID);
+}
+
+void SPlayerLeague::RevertIB(i32 amount) {
+    SPlayer* p = Player();
+    if (!p || amount <= 0) return;
+    // IBRefund gives back no more than the deposit's order paid, however often the center asks.
+    if (!p->GetIBAgent().RefundOrder(m_ibOrder, static_cast<u32>(amount))) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Player premium lost by league, no refund queued:%s[%d]", p->GetName(), amount);
+        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 3);
+        return;
+    }
+    GainedContribute(-(Common(LCV_league_ib_convert_conb_num) * amount));
 }
 
 void SPlayerLeague::RspStoreSilver(i32) { Throttle(); }

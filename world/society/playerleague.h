@@ -81,7 +81,11 @@ public:
     void CostSaleItemCnt(i32 slot, i32 count);
 
     void CompleteLgTask(u32 task);
+    // The end of a premium deposit: a call the center cannot get refunds the paid order (IBRefund).
     void StoreIBCallback(unsigned int amount, int ok);
+    // The center could not take a premium deposit (or all of it): amount goes back to the account against the
+    // deposit's order, with the contribution it granted.
+    void RevertIB(i32 amount);
     void ChgPryable(u32 group, u32 skill, u32 add);
     void RspOpenApplyLand(u32 land) { RspSrhLandApplyPly(static_cast<i32>(land)); }
     void Harvest(u32, SNpc*) {}
@@ -140,6 +144,7 @@ public:
     void RspCancelBuild();
     void RspDiscussSkill(u32 skill);
     void RspCancelDiscussSkill();
+    // A fee or deposit whose call the center cannot get is given back at once (society message 1).
     void RspStoreGold(i32 amount);
     void RspStoreIB(i32 amount);
 
@@ -185,6 +190,10 @@ private:
     u32 Active(i32 msg = 45) const;
     u32 Power(u32 bits) const;
     u32 FounderAt(i32 position) const;
+    // Feeds a paid fee or deposit to the world statistics once its call went to the center.
+    void CountPaid(i32 gold) const;
+    // Gives back what was paid for a call the center never got (refund kind of RevertPlyGold) and says so.
+    void GiveBack(i32 gold, i32 kind) const;
     i32 CanCreate() const;
     i32 CanApply() const;
     i32 CanRespond() const;
@@ -211,4 +220,6 @@ private:
     // The league whose war-map count holds this player (empty when none): the count he raised on entering is
     // the one lowered when he leaves, whatever became of his membership meanwhile.
     SLUUID m_warMapLeague;
+    // The order of the last premium deposit, which the center's give-back refunds.
+    SLUUID m_ibOrder;
 };

@@ -96,7 +96,7 @@ SPlayer* PlayerById(u32 id) {
     return set ? set->FindPlayer(id) : nullptr;
 }
 
-void SendToCenter(const u8* m, size_t n) { SSendMsgToCenter(m, static_cast<int>(n)); }
+u32 SendToCenter(const u8* m, size_t n) { return SSendMsgToCenter(m, static_cast<int>(n)); }
 
 template <class... V>
 void CallCenter(const char* name, V... vals) {
@@ -317,15 +317,15 @@ void SWorldChatMgr::GlobalMsg(u32 stringId, u32 showMs, u32 value, u32 bannerVal
                value, showType, flag);
 }
 
-void SWorldChatMgr::ReqChatInRoom(u32 playerId, const char* text, u32 room, u32 extra) {
-    if (TooLong(text)) return;
+u32 SWorldChatMgr::ReqChatInRoom(u32 playerId, const char* text, u32 room, u32 extra) {
+    if (TooLong(text)) return 0;
     const size_t n = std::strlen(text);
     u8 m[14 + 256] = {4, 0};
     std::memcpy(m + 2, &playerId, 4);
     std::memcpy(m + 6, &room, 4);
     std::memcpy(m + 10, &extra, 4);
     std::memcpy(m + 14, text, n + 1);
-    SendToCenter(m, 14 + n + 1);
+    return SendToCenter(m, 14 + n + 1);
 }
 
 void SWorldChatMgr::ReqPrivateChat(u32 playerId, const char* target, const char* text) {
@@ -474,8 +474,8 @@ void SWorldChatMgr::ChatInRoom(SPlayer& p, u32 room, const char* text) {
         case SCHAT_ROOM_SPEAKER: {
             SWPlayerChater& c = p.GetChater();
             if (!c.ChkCanUseSpeaker()) return;
-            ReqChatInRoom(p.GetPlayerId(), text, room, c.GetSpeakerKind());
-            c.RmvSpeakerItem();
+            // The speaker is spent only for a line that went.
+            if (ReqChatInRoom(p.GetPlayerId(), text, room, c.GetSpeakerKind())) c.RmvSpeakerItem();
             break;
         }
         default:

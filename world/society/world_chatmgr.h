@@ -90,9 +90,10 @@ public:
     void GlobalMsg(u32 stringId, u32 showMs, u32 value, u32 bannerValue, const char* t1, const char* t2,
                    const char* t3, const char* t4, i32 byteA, i32 showType, i32 flag, i32 byteB);
     // Sub 0 / sub 1; a text of more than 255 characters is not sent.
-    void ReqChatInRoom(u32 playerId, const char* text, u32 room, u32 extra);
+    // 1 when the line was queued for the center.
+    u32 ReqChatInRoom(u32 playerId, const char* text, u32 room, u32 extra);
     void ReqPrivateChat(u32 playerId, const char* target, const char* text);
-    void ChatBySpeaker(u32 playerId, const char* text) { ReqChatInRoom(playerId, text, SCHAT_ROOM_SPEAKER, 1); }
+    u32 ChatBySpeaker(u32 playerId, const char* text) { return ReqChatInRoom(playerId, text, SCHAT_ROOM_SPEAKER, 1); }
     void SysMsgToCenter(const char* text, u32 msgIndex, u32 category);
     void SysMsgIdToCenter(u32 stringId, u32 msgIndex, u32 category);
     void SendSysMsgToLeagueMem(const char* leagueId, u32 stringId, u32 showMs, const char* t1, const char* t2,

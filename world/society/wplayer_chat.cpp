@@ -142,9 +142,11 @@ void SWPlayerChater::ReqChatBySpeaker(const char* text) {
     if (!p || !text || !CanSend()) return;
     SItem* it = p->GetItemList().FindInItemBox(1, 294, 0, 0);
     if (!it || it->GetLockCount() > 0) return;
+    // The speaker is spent once its line went; a line the center cannot get keeps it.
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    if (!chat || !chat->ChatBySpeaker(p->GetPlayerId(), text)) return;
     p->AddStatus(static_cast<u32>(Cfg(PCV_PLAYER_COMMON_CHATWITHTOOL_BUFFID)));
-    if (!p->GetItemList().RemoveCount(it->GetID(), 1, kSpeakerItemStatusLog, kSpeakerItemSubReason)) return;
-    if (SWorldChatMgr* chat = SGetWorldChatMgr()) chat->ChatBySpeaker(p->GetPlayerId(), text);
+    p->GetItemList().RemoveCount(it->GetID(), 1, kSpeakerItemStatusLog, kSpeakerItemSubReason);
 }
 
 u32 SWPlayerChater::SysMsg(const char* text, u32 msgIndex, u32 category, u32 flag) {

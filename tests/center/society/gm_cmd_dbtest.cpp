@@ -1,8 +1,10 @@
 // The center's GM commands: the world texts they have a player's world run, texts taken in as one literal,
 // the offline paths into the database (not on a cross-server host), the switches, and the calls to the worlds.
+#include "center/login/center_playermgr.h"
 #include "center/society/center_gm_cmd.h"
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "logging/logic_procedure.h"
 #include "tests/center/society/team_fixture.h"
 #include "tests/support/recording_proc.h"
 #include "world/item/item_cfgs.h"
@@ -152,6 +154,27 @@ TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
         hex += b;
     }
     ASSERT_TRUE(DbUntil("SELECT HEX(cmd) FROM role_gm_cmd WHERE role_name = 'GmMuted'", hex));
+}
+
+// The role logs out before the read of his stored commands comes back: the read took them out, so they are
+// stored again for his next login, bytes and zero alike.
+TEST_F(CenterGM, StoredCommandsReadForAPlayerWhoLeftAreStoredAgain) {
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmGone'"));
+    OnCenter([&] {
+        EXPECT_EQ(GM()->Save("GmGone", "x = 1"), 1u);
+        EXPECT_EQ(GM()->Save("GmGone", "x = 2"), 1u);
+    });
+    const std::string rows = "SELECT GROUP_CONCAT(HEX(cmd) ORDER BY cmd_id) FROM role_gm_cmd WHERE role_name = 'GmGone'";
+    ASSERT_TRUE(DbUntil(rows, "78203D203100,78203D203200"));
+    const std::string first = SqlValue("SELECT MAX(cmd_id) FROM role_gm_cmd WHERE role_name = 'GmGone'");
+    OnCenter([&] {
+        // The center player's load context of the stored commands, for a player id no one holds.
+        u8 ctx[7] = {kCPlayerMgrDbId, 0, 3, 0x01, 0xFF, 0xFF, 0x7F};
+        EXPECT_EQ(SDBGetGMCmd("GmGone", ctx, sizeof ctx, -1), 1);
+    });
+    ASSERT_TRUE(DbUntil("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'GmGone' AND cmd_id > " + first, "2"));
+    EXPECT_EQ(SqlValue(rows), "78203D203100,78203D203200");
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmGone'"));
 }
 
 TEST_F(CenterGM, SwitchesAndCallsToTheWorlds) {

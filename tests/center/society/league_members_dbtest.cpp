@@ -129,6 +129,34 @@ TEST_F(LeagueMembersDb, MembersHistoryAndAStoredRefundComeBackAndTheRefundIsGive
     b.Unit();
 }
 
+// The coffers of level 1 hold 1000: a stored refund of 1500 to a league holding 100 adds 900 and keeps the
+// other 600 stored; a full league applies none of it and keeps it whole.
+TEST_F(LeagueMembersDb, AStoredRefundAboveTheCoffersLimitKeepsWhatDidNotFit) {
+    orvtest::SqlCaller sql(m_db);
+    sql.Exec("DELETE FROM society WHERE society_uuid = 'lm-6' OR name = 'Lm6'");
+    sql.Exec("DELETE FROM offline_op WHERE owner = 'lm-6'");
+    sql.Exec("INSERT INTO society (society_uuid, name, state, leader_name, member_count, coffers_lv, gold) "
+             "VALUES ('lm-6', 'Lm6', 1, 'Ann', 0, 1, 100)");
+    sql.Exec("INSERT INTO offline_op (owner, sender, op_type, data, created_at) VALUES "
+             "('lm-6', '', 6, X'00000000DC050000', 5)");
+    SCLeagueObj a;
+    Load(a, "lm-6");
+    EXPECT_EQ(a.GetUnaryAttr(league_unary_gold), 1000);
+    const std::string stored = "SELECT GROUP_CONCAT(HEX(data)) FROM offline_op WHERE owner = 'lm-6' AND op_type = 6";
+    for (int i = 0; i < 200 && sql.Value(stored) != "0000000058020000"; ++i) SThreadSleep(10);
+    EXPECT_EQ(sql.Value(stored), "0000000058020000");
+    a.Unit();
+
+    sql.Exec("UPDATE society SET gold = 1000 WHERE society_uuid = 'lm-6'");
+    SCLeagueObj b;
+    Load(b, "lm-6");
+    EXPECT_EQ(b.GetUnaryAttr(league_unary_gold), 1000);
+    SThreadSleep(50);
+    EXPECT_EQ(sql.Value(stored), "0000000058020000");
+    b.Unit();
+    sql.Exec("DELETE FROM offline_op WHERE owner = 'lm-6'");
+}
+
 TEST_F(LeagueMembersDb, JoiningByNameLeavesAFoundingLeagueButNotAFormalOneAndALandIsAssignedToAMember) {
     orvtest::SqlCaller sql(m_db);
     sql.Exec("DELETE FROM society WHERE society_uuid IN ('lj-1', 'lj-2', 'lj-3')");

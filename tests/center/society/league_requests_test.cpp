@@ -279,10 +279,25 @@ TEST_F(LeagueRequests, StoringGoldCountsWholeThousandsForTheLeagueAndEveryCoinFo
     EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 110);
     EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 3499);
 
+    // The coffers hold 1000: of 200 thousands 178 fit, the other 22 thousands go back.
+    mgr.RspStoreGold(1, 200000);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 1000);
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 22000, 2)});
+    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 3499 + 178000);
+    a->Clear();
+
     // Outside a formal league the gold goes back.
     l->SetUnaryAttr(league_unary_state, 0);
     mgr.RspStoreGold(1, 700);
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 700, 2)});
+
+    // A depositor the center holds no more: the gold waits in his mail box, found by his role id.
+    core.proc.Clear();
+    mgr.RspStoreGold(77, 3000);
+    const auto mailed = Calls("SendMailToRoleId");
+    ASSERT_EQ(mailed.size(), 1u);
+    EXPECT_EQ(mailed[0].rfind("SendMailToRoleId 77,", 0), 0u) << mailed[0];
+    EXPECT_NE(mailed[0].find(",3000"), std::string::npos) << mailed[0];
 }
 
 TEST_F(LeagueRequests, OwnPositionsOnlyGoDownAndTheResultTellsHim) {
@@ -632,7 +647,7 @@ TEST_F(LeagueOfficers, PowersNamesTaxAndWarLimitsChangeOnlyForTheRightOfficerOfA
     EXPECT_EQ(Events(lead), std::vector<std::string>{Event(1, 15, 0)});
 }
 
-TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndNothingComesBackOutsideAFormalOne) {
+TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndWhatItCannotTakeGoesBack) {
     Part(vice).RspStoreIB(0);
     Part(vice).RspStoreIB(-4);
     EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 100);
@@ -644,7 +659,20 @@ TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndNothingComes
     Part(young).RspStoreIB(7);
     EXPECT_EQ(young_lg->GetUnaryAttr(league_unary_gold), 100);
     EXPECT_EQ(Part(young).GetStatisticVal(3, 2), 0);
+    // A league being founded takes none: the whole deposit goes back to the account.
+    EXPECT_EQ(young->Calls("LeagueMgr:RevertPlyIB"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RevertPlyIB", 3u, 7)});
     EXPECT_TRUE(young->Calls("LeagueMgr:RevertPlyGold").empty());
+    // The coffers hold 1000: of 400 at 3 each, 293 fit and 107 go back.
+    Part(vice).RspStoreIB(400);
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 1000);
+    EXPECT_EQ(Part(vice).GetStatisticVal(3, 2), 7 + 293);
+    EXPECT_EQ(vice->Calls("LeagueMgr:RevertPlyIB"),
+              std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RevertPlyIB", 2u, 107)});
+    // Full coffers: all of it goes back, and nothing is counted.
+    Part(vice).RspStoreIB(5);
+    EXPECT_EQ(vice->Calls("LeagueMgr:RevertPlyIB").back(), orvtest::CallBytes("LeagueMgr:RevertPlyIB", 2u, 5));
+    EXPECT_EQ(Part(vice).GetStatisticVal(3, 2), 300);
 }
 
 TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt) {

@@ -37,6 +37,7 @@ public:
     void InstanceExc(u32 instance, const char* text) override { texts.push_back(std::to_string(instance) + ":" + text); }
     void OpenWarMap(u32 instance, i32 level, i32 series) override { opened.push_back({instance, level, series}); }
     u32 SaveRecord(const u8* record, u32 len) override {
+        if (refuseSaves) return 0;
         saved.assign(reinterpret_cast<const char*>(record), len);
         ++saves;
         return 1;
@@ -55,6 +56,7 @@ public:
     void RunScript(const char* text) override { scripts.push_back(text); }
 
     u32 role = 0, rule = 0, instances = 0, saves = 0, loads = 0, childClears = 0;
+    bool refuseSaves = false;
     i32 children = 0;
     std::vector<std::pair<u32, std::string>> msgs;
     std::vector<std::string> placed, cleared, texts, scripts;
@@ -304,6 +306,22 @@ TEST_F(LeagueWarRefund, SignupsBeyondTheFreePlacesGetTheirPercentageBack) {
     ASSERT_EQ(out.refunds.size(), 1u);
     EXPECT_EQ(out.refunds[0], (std::pair<std::string, i32>{"id-y", 150}));
     EXPECT_EQ(std::string(war.GetLevel(7).slots[7]), "X");
+}
+
+// A write the database queue refused leaves the record dirty: the next save writes it without a new change.
+TEST_F(LeagueWar, ARefusedWriteOfTheRecordIsWrittenAtTheNextSave) {
+    ASSERT_EQ(war.DoAddWarLg("A", "id-a", 0, 0, 5, 1), 1u);
+    war.MarkSaveWarDataFlag(1, 0);
+    out.refuseSaves = true;
+    EXPECT_EQ(war.DoSaveWarData(), 0u);
+    EXPECT_EQ(out.saves, 0u);
+    out.refuseSaves = false;
+    EXPECT_EQ(war.DoSaveWarData(), 1u);
+    EXPECT_EQ(out.saves, 1u);
+    EXPECT_EQ(out.saved, Record());
+    // Written once: nothing more until the next change.
+    EXPECT_EQ(war.DoSaveWarData(), 0u);
+    EXPECT_EQ(out.saves, 1u);
 }
 
 TEST_F(LeagueWar, TheTableOperationsRefuseBadSlotsAndKeepNamesAndFieldsInStep) {

@@ -300,6 +300,63 @@ TEST_F(PointRanks, AWeeklyCycleAsksEachTypeOnceAndMailsTheTopTenOfAList) {
               "6 Level Overall 7,2");
 }
 
+// Fills the center's queue toward world 1 with messages no world module reads, until even a bare head is
+// refused. The number queued, or -1.
+int FillWorldOneQueue(SCenterCommunication& comm) {
+    std::string m(4000, '\0');
+    u32 seed = 54321;
+    for (char& c : m) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    m[0] = static_cast<char>(250);
+    int n = 0;
+    for (int size : {4000, 400, 40, 2}) {
+        int tries = 0;
+        while (tries++ < 10000 && comm.SendMsgToWorld(1, m.data(), size) > 0) ++n;
+        if (tries > 10000) return -1;
+    }
+    return n;
+}
+
+// World 1 cannot take the reward mails: none is logged as paid, and the next second sends each once.
+TEST_F(PointRanks, ARewardMailTheWorldRefusedIsSentAgainAtTheNextTickAndLoggedOnlyThen) {
+    OnCenter([&] { ASSERT_TRUE(cc->InitDBProcs(startupCfg, 0)); });
+    const std::string tag = "Q" + std::to_string(getpid() % 100000) + "_";
+    std::vector<std::string> names;
+    for (u32 i = 0; i < 3; ++i) names.push_back(tag + std::to_string(i + 1));
+    std::string ctx = Ctx({12, 1}, {6, 1});
+    ctx += std::string("Level") + std::string(12, '\0') + "Overall" + std::string(10, '\0');
+    const std::string mark = LogValue("SELECT IFNULL(MAX(id), 0) FROM game_log");
+    const std::string logged =
+        "SELECT COUNT(*) FROM game_log WHERE id > " + mark + " AND event = 222 AND first_id LIKE '" + tag + "%'";
+    OnCenter([&] {
+        ASSERT_GE(FillWorldOneQueue(cc->GetCommunication()), 0);
+        orvtest::RowsResult r = Leaders(ctx, names);
+        Rank()->ProcessDbRet(&r);
+        EXPECT_EQ(Rank()->GetPendingMails(), 3u);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(LogValue(logged), "0");
+    // The world reads its queue, the rest of the filler follows it; the next second's retry goes.
+    Exchange();
+    OnCenter([&] { cc->GetCommunication().GetMessager(1)->FlushMsgToWorld(); });
+    Exchange();
+    auto worlds = ToWorlds([&] {
+        Rank()->TimeTrigger1FPS();
+        EXPECT_EQ(Rank()->GetPendingMails(), 0u);
+    });
+    u32 mails = 0;
+    for (const std::string& m : worlds[1]) mails += CallName(m) == "GM:SendMailToPlayer" ? 1 : 0;
+    EXPECT_EQ(mails, 3u);
+    std::string count;
+    for (int i = 0; i < 600 && count != "3"; ++i) {
+        count = LogValue(logged);
+        if (count != "3") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(count, "3");
+    OnCenter([&] { Rank()->TimeTrigger1FPS(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(LogValue(logged), "3");
+}
+
 TEST_F(PointRanks, TheGmsClearsReachTheDatabaseAndEveryRankingIsRefetched) {
     OnCenter([&] {
         Rank()->RankRefVal();  // type 1 at version 1

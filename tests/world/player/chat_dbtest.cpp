@@ -279,4 +279,44 @@ TEST_F(SpeakerChat, ALineFromTheBagTakesOneSmallSpeakerAndABannedPlayerSendsNoth
     EXPECT_EQ(left, 1);
 }
 
+// The world-to-center batch is full: the line does not go and the speaker stays, from the bag and as the chosen
+// speaker of the speaker room alike; with room again the same speaker pays for its line.
+TEST_F(SpeakerChat, ASpeakerLineTheCenterCannotGetSpendsNoSpeaker) {
+    SPlayer* a = Enter(172, "ChatSb", 0);
+    ASSERT_TRUE(a);
+    u32 item = 0;
+    OnWorld([&] {
+        ASSERT_EQ(a->GetItemList().Add(1, 294, 0, 0, 2, 1, nullptr), 1u);
+        item = a->GetItemList().FindInItemBox(1, 294, 0, 0)->GetID();
+    });
+    std::string room(6, '\0');
+    room[0] = 17;
+    room[2] = static_cast<char>(SCHAT_ROOM_SPEAKER);
+    room += "hear me";
+    room += '\0';
+    i32 left = 0;
+    OnWorld([&] {
+        ASSERT_GE(wptest::FillCenterQueue(), 0);
+        a->GetChater().ReqChatBySpeaker("hear me");
+        EXPECT_EQ(a->GetItemList().CountItemInBox(1, 294, 0, 0), 2);
+        ASSERT_EQ(a->GetChater().UseSpeaker(item, 1), 1u);
+        SGetWorldChatMgr()->ProcessClientMsg(a->GetIndex(), reinterpret_cast<const u8*>(room.data()),
+                                             static_cast<int>(room.size()));
+        EXPECT_EQ(a->GetItemList().CountItemInBox(1, 294, 0, 0), 2);
+        EXPECT_EQ(a->GetChater().GetSpeakerKind(), 1u);
+    });
+    Drain();
+    center.got.clear();
+    OnWorld([&] {
+        SGetWorldChatMgr()->ProcessClientMsg(a->GetIndex(), reinterpret_cast<const u8*>(room.data()),
+                                             static_cast<int>(room.size()));
+        left = a->GetItemList().CountItemInBox(1, 294, 0, 0);
+    });
+    Pass();
+    u32 n = 0;
+    for (const auto& g : center.got) n += g.rfind("msg 4 0", 0) == 0;
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(left, 1);
+}
+
 }  // namespace

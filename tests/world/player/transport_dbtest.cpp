@@ -189,24 +189,6 @@ TEST_F(WorldPlayers, LogoutDeadlineForcesTheEndAndSaysWhenTheSaveIsLost) {
         << ::testing::PrintToString(center.got);
 }
 
-// Queues incompressible module messages toward the center until the world refuses even the smallest (its
-// batch and the ring behind it are full, and stay so until the test drains the ring). The number queued, or -1.
-int FillCenterQueue() {
-    std::string m(4000, '\0');
-    u32 seed = 12345;
-    for (char& c : m) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-    m[0] = 3;
-    m[1] = static_cast<char>(255);
-    // Big messages first, then ever smaller ones, until not even a bare head fits.
-    int n = 0;
-    for (int size : {4000, 400, 40, 2}) {
-        int tries = 0;
-        while (tries++ < 10000 && SSendMsgToCenter(m.data(), size)) ++n;
-        if (tries > 10000) return -1;
-    }
-    return n;
-}
-
 TEST_F(WorldPlayers, LogoutReportRefusedByAFullQueueIsRetriedUntilQueued) {
     Handoff(41, "Eve", &conns[0], &shared[0]);
     Handoff(42, "Fay", &conns[1], &shared[1]);
@@ -219,7 +201,7 @@ TEST_F(WorldPlayers, LogoutReportRefusedByAFullQueueIsRetriedUntilQueued) {
     for (int i = 0; i < 600 && !gone; ++i) {
         int filled = 0;
         OnWorld([&] {
-            filled = FillCenterQueue();
+            filled = wptest::FillCenterQueue();
             world->Pass();
             gone = Set().FindPlayer(41) == nullptr;
         });
@@ -256,7 +238,7 @@ TEST_F(WorldPlayers, LogoutReportThatNeverFindsRoomIsDroppedAfterItsDeadline) {
     bool gone = false;
     for (int i = 0; i < 600 && !gone; ++i) {
         OnWorld([&] {
-            FillCenterQueue();
+            wptest::FillCenterQueue();
             world->Pass();
             gone = Set().FindPlayer(43) == nullptr;
         });
@@ -268,7 +250,7 @@ TEST_F(WorldPlayers, LogoutReportThatNeverFindsRoomIsDroppedAfterItsDeadline) {
     for (int i = 0; i < 600; ++i) {
         bool left = true;
         OnWorld([&] {
-            FillCenterQueue();
+            wptest::FillCenterQueue();
             world->Pass();
             left = Trans().FindLogout(43) != nullptr;
         });

@@ -100,6 +100,24 @@ inline void RegTestMapTables(ILogicCfgMgr* mgr, const TestTemplateRows& rows, co
 }
 inline void EndTestMapTables() { SSetCfgSubMgrFactory(nullptr); }
 
+// Queues incompressible module messages toward the center until the world refuses even the smallest (its
+// batch and the ring behind it are full, and stay so until the test drains the ring). The number queued, or -1.
+inline int FillCenterQueue() {
+    std::string m(4000, '\0');
+    u32 seed = 12345;
+    for (char& c : m) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    m[0] = 3;
+    m[1] = static_cast<char>(255);
+    // Big messages first, then ever smaller ones, until not even a bare head fits.
+    int n = 0;
+    for (int size : {4000, 400, 40, 2}) {
+        int tries = 0;
+        while (tries++ < 10000 && SSendMsgToCenter(m.data(), size)) ++n;
+        if (tries > 10000) return -1;
+    }
+    return n;
+}
+
 // Skill tables for the tests that own skills: "settings/skill/skilltemplate.txt" with skills 1..rows (level 1,
 // no cool-down group, all saved but `unsaved`, every row with the given cells, then the row's own cells of
 // rowCells) and the level tables beside it, registered, and the skill store filled. Call from BeforeCfgLoad

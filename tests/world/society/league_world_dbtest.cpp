@@ -13,6 +13,8 @@
 #include "world/map/map.h"
 #include "world/item/inventory.h"
 #include "world/player/player.h"
+#include "world/player/wplayer_antienthral.h"
+#include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/playerleague.h"
@@ -56,7 +58,7 @@ protected:
         ASSERT_TRUE(orvtest::WriteFile(
             "settings/task/leaguecfg.ini",
             "[LeagueCommonVar]\r\nleague_create_lv=1\r\nleague_create_gold=100\r\nleague_use_lv=1\r\n"
-            "league_gold_convert_conb_num=1\r\nleague_gold_min_convert_num=1000\r\nleague_chg_posname_gold=0\r\n"
+            "league_gold_convert_conb_num=1\r\nleague_gold_min_convert_num=1000\r\nleague_chg_posname_gold=30\r\n"
             "league_chg_decla_gold=10\r\nleague_chg_bulletin_gold=10\r\nleague_build_maxlv=5\r\n"
             "league_scale_maxlv=5\r\nleague_scale_cfg0=1\r\nleague_scale_cfg1=0\r\nleague_build_cfg0=0\r\n"
             "league_build_cfg1=0\r\n"
@@ -516,6 +518,16 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
         // Other kinds give the money back and leave the contribution alone.
         SGetLeagueMgr()->RevertPlyGold(721, 300, 5);
         EXPECT_EQ(a->GetMoneyInBox(), before + 2800);
+        // Under the reduced-gains rule a refund still comes back whole: it is the player's own money.
+        shared[0].ChgCenterShrIData(SPSC_AUTH, 0);
+        for (SAntithralState st : {SATS_HALF, SATS_ZERO}) {
+            a->GetAntienthral().ChgState(st);
+            const u32 had = a->GetMoneyInBox();
+            SGetLeagueMgr()->RevertPlyGold(721, 1000, 0);
+            EXPECT_EQ(a->GetMoneyInBox(), had + 1000) << st;
+        }
+        a->GetAntienthral().ChgState(SATS_NORMAL);
+        shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
         EXPECT_EQ(a->GetLeague().GetCurContribute(), 8);
         // A full purse takes nothing: the money goes to the mail box.
         ASSERT_EQ(a->Earn(ORV_INVENTORY_MAX_MONEY - static_cast<i32>(a->GetMoneyInBox()), 1, 0), 1u);
@@ -551,6 +563,82 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
                        away + "'"),
               "1 600 System");
     ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + away + "'"));
+}
+
+// The world-to-center batch is full when a paid request goes: every fee and deposit comes back whole, the
+// contribution a deposit granted goes with it, and the center hears of none of them.
+TEST_F(Leagues, APaymentWhoseCallTheCenterCannotGetIsGivenBack) {
+    SCLeagueObj* lg = SyncedLeague("lg-41", "FortyOne", 150);
+    ASSERT_NE(lg, nullptr);
+    SPlayer* a = Member(761, "LgFullPayer", 0, "lg-41", 0);
+    SPlayer* f = Enter(762, "LgFullFounder", 1);
+    ASSERT_TRUE(a && f);
+    const u32 account = 77610;
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(account));
+    ASSERT_TRUE(Sql("REPLACE INTO account_ib (account_id, balance) VALUES (" + std::to_string(account) + ", 500)"));
+    u32 moneyA = 0, moneyF = 0;
+    i32 contrib = 0, total = 0;
+    OnWorld([&] {
+        a->Earn(5000, 1, 0);
+        f->Earn(1000, 1, 0);
+        f->GetSvrUIState().OpenLeague();
+        a->GetLeague().SetContribute(10);
+        moneyA = a->GetMoneyInBox(), moneyF = f->GetMoneyInBox();
+        contrib = a->GetLeague().GetCurContribute(), total = a->GetLeague().GetAllContribute();
+        struct {
+            const char* what;
+            std::function<void()> call;
+        } cases[] = {
+            {"founding", [&] { f->GetLeague().RspCrt("FullFee", "We pay"); }},
+            {"position names", [&] { a->GetLeague().RspChgPosName("A", "B", "C", "D", "E"); }},
+            {"gold deposit", [&] { a->GetLeague().RspStoreGold(3000); }},
+        };
+        for (const auto& c : cases) {
+            g_ms += 500;
+            ASSERT_GE(wptest::FillCenterQueue(), 0);
+            c.call();
+            EXPECT_EQ(wptest::LastSocietyMsg(c.what[0] == 'f' ? f : a), 1) << c.what;
+        }
+        EXPECT_EQ(f->GetMoneyInBox(), moneyF);
+        EXPECT_EQ(a->GetMoneyInBox(), moneyA);
+        EXPECT_EQ(a->GetLeague().GetCurContribute(), contrib);
+        EXPECT_EQ(a->GetLeague().GetAllContribute(), total);
+        a->SetSyncAttr(SPAA_IB, 500);
+        g_ms += 500;
+        a->GetLeague().RspStoreIB(200);
+        EXPECT_EQ(a->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_LEAGUE));
+    });
+    // The premium deposit is paid by the account first; its end finds the batch full and refunds the order.
+    bool pending = true;
+    for (int i = 0; i < 400 && pending; ++i) {
+        OnWorld([&] {
+            ASSERT_GE(wptest::FillCenterQueue(), 0);
+            world->Pass();
+            pending = a->GetIBAgent().IsPending() != 0;
+        });
+        Drain();
+        if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(pending);
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + std::to_string(account)), "500");
+    EXPECT_EQ(SqlValue("SELECT SUM(refunded) FROM ib_order WHERE account_id = " + std::to_string(account)), "200");
+    OnWorld([&] { EXPECT_EQ(a->GetLeague().GetCurContribute(), contrib); });
+    for (const char* call : {"CLeagueMgr:RspCrt", "CLeagueMgr:RspModPosName", "CLeagueMgr:RspStoreGold",
+                             "CLeagueMgr:RspStoreIB"})
+        EXPECT_EQ(CallCount(call), 0u) << call;
+
+    // With room again the same deposit goes, and is paid once.
+    OnWorld([&] {
+        g_ms += 500;
+        a->GetLeague().RspStoreGold(3000);
+    });
+    Pass();
+    EXPECT_TRUE(Sent("CLeagueMgr:RspStoreGold(761,3000)"));
+    OnWorld([&] {
+        EXPECT_EQ(a->GetMoneyInBox(), moneyA - 3000);
+        EXPECT_EQ(a->GetLeague().GetCurContribute(), contrib + 3);
+    });
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
