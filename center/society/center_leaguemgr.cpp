@@ -52,6 +52,15 @@ SInstanceTicketSet* LeagueTickets(const SLUUID& id) {
     SCLeagueObj* l = mgr ? mgr->FindLeague(id) : nullptr;
     return l ? &l->GetTickets() : nullptr;
 }
+// A member's way into his league's instances: only a formal league lends its tickets.
+SInstanceTicketSet* MemberLeagueTickets(SCPlayer* p) {
+    const SCenterMapPlayerHooks& h = SGetCenterMapPlayerHooks();
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    ICPlayer* player = p && h.playerId && d ? d->FindCPlayer(h.playerId(p)) : nullptr;
+    SCPlayerLeague* part = player ? SLeaguePartOf(player) : nullptr;
+    SCLeagueObj* l = part ? part->GetLeague() : nullptr;
+    return l && l->GetUnaryAttr(league_unary_state) == 1 ? &l->GetTickets() : nullptr;
+}
 void LeagueInstDestroy(const SLUUID& id, u32 mapId) {
     SCLeagueMgr* mgr = SGetLeagueRegistry();
     if (SCLeagueObj* l = mgr ? mgr->FindLeague(id) : nullptr) l->OnInstanceDestroy(mapId);
@@ -102,6 +111,7 @@ u32 SCLeagueMgr::Init() {
 void SCLeagueMgr::InstallMapHooks() {
     SCenterMapPlayerHooks hooks = SGetCenterMapPlayerHooks();
     hooks.findLeagueTickets = LeagueTickets;
+    hooks.leagueTickets = MemberLeagueTickets;
     hooks.leagueInstDestroy = LeagueInstDestroy;
     SSetCenterMapPlayerHooks(hooks);
 }
