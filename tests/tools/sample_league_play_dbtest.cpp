@@ -71,9 +71,9 @@ TEST(SampleLeaguePlay, ALeaderPublishesTheBoarHuntAndBothMembersWhoSlayABoarAreP
     ASSERT_TRUE(until([&] { return HasFullInfo(a) && HasFullInfo(b); })) << a.Describe() << s.server.RunningLog();
     auto taskRecs = [](SampleClient& c) {
         return std::count_if(c.View().league.recs.begin(), c.View().league.recs.end(),
-                             [](const SPlayView::LeagueRec& r) { return r.sub == 20; });
+                             [](const SPlayView::LeagueRec& r) { return r.sub == 18 && r.len == 5; });
     };
-    // The leader publishes league task 3; it is waiting and then running (two state records to him).
+    // The leader publishes league task 3; it is waiting and then running (two task state records, sub 18, to him).
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     a.Send(SBuildScriptCall("LgPubTask", {3u}));
     ASSERT_TRUE(until([&] { return taskRecs(a) >= 2; })) << a.Describe() << s.server.RunningLog();

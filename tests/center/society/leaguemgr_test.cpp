@@ -227,6 +227,37 @@ TEST_F(LeagueRegistry, AtMostOneDeletionIsAskedForEvery20SecondsAndItsResultEnds
     EXPECT_EQ(mgr.DeleteLeague(SLUUID("lg-x"), ""), 0u);
 }
 
+// With no league of its own waiting, the deletion slot asks the database for a withdrawn league whose recycle
+// time has come; the one deleted loses its scores and its billing group, and a copy loaded meanwhile goes.
+TEST_F(LeagueRegistry, WithNoneWaitingTheStepDeletesAWithdrawnLeagueWhoseRecycleTimeCame) {
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    ASSERT_EQ(Calls("DeleteDueSociety").size(), 1u);
+    EXPECT_EQ(core.proc.contexts.back(), std::string("\x0a\x1e", 2));
+    mgr.DeleteStep();  // within the 20 s
+    EXPECT_EQ(Calls("DeleteDueSociety").size(), 1u);
+
+    SDeleteAnswer answer;
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 0, "0", "0", "0"));
+    EXPECT_TRUE(billing.calls.empty());
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 1, "0", "0", "4100", "lg-gone", "Gone"));
+    EXPECT_EQ(Calls("RmvPoint"), (std::vector<std::string>{"RmvPoint 56,'lg-gone'", "RmvPoint 57,'lg-gone'"}));
+    EXPECT_EQ(billing.calls, std::vector<std::string>{"4100,0,0,Gone"});
+
+    SCLeagueObj* back = Take("lg-back", "Back");
+    back->SetUnaryAttr(league_unary_state, 1);
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 1, "0", "0", "9", "lg-back", "Back"));
+    EXPECT_EQ(back->GetUnaryAttr(league_unary_state), 2);
+    ASSERT_TRUE(mgr.FindDelLeague(SLUUID("lg-back")));
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-back"))->state, 4u);  // not asked for again
+    // A league of its own waiting takes the slot.
+    MarkForDeletion({{"lg-w", "W"}});
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    EXPECT_EQ(Calls("DeleteSociety").size(), 1u);
+    EXPECT_EQ(Calls("DeleteDueSociety").size(), 1u);
+}
+
 TEST_F(LeagueRegistry, AWithdrawnLeagueAndEveryLeagueAtStopStoreTheirWithdrawalTime) {
     SCLeagueObj* a = Take("lg-1", "Lg");
     Take("lg-2", "Two");
