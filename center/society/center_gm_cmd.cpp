@@ -187,6 +187,8 @@ void SCenterGMCmd::KickPlayer(const char* name) { RunFor(Online(name), "GM:KickP
 void SCenterGMCmd::KickPlayerByAccId(u32 billAccId) { RunFor(OnlineByAccount(billAccId), "GM:KickPlayer(Me)"); }
 
 void SCenterGMCmd::ChgPlayerFreeze(const char* name, i32 seconds) {
+    // A negative count would read as a ban of some 136 years.
+    if (seconds < 0) return;
     KickPlayer(name);
     if (!SIsCurSvrDataLimit() && name && name[0]) SDBNoLogin(name, static_cast<u32>(seconds), nullptr, 0, -1);
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr u8 kLeagueDbId = 10;
+constexpr u8 kLeagueDbId = 10, kSubDueDeleted = 30;
 // playercfg.ini, section PlayerCommonVar: the status a player gets on joining a league.
 constexpr i32 kPcvLeagueJoin = 270;
 
@@ -51,6 +51,15 @@ SInstanceTicketSet* LeagueTickets(const SLUUID& id) {
     SCLeagueMgr* mgr = SGetLeagueRegistry();
     SCLeagueObj* l = mgr ? mgr->FindLeague(id) : nullptr;
     return l ? &l->GetTickets() : nullptr;
+}
+// A member's way into his league's instances: only a formal league lends its tickets.
+SInstanceTicketSet* MemberLeagueTickets(SCPlayer* p) {
+    const SCenterMapPlayerHooks& h = SGetCenterMapPlayerHooks();
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    ICPlayer* player = p && h.playerId && d ? d->FindCPlayer(h.playerId(p)) : nullptr;
+    SCPlayerLeague* part = player ? SLeaguePartOf(player) : nullptr;
+    SCLeagueObj* l = part ? part->GetLeague() : nullptr;
+    return l && l->GetUnaryAttr(league_unary_state) == 1 ? &l->GetTickets() : nullptr;
 }
 void LeagueInstDestroy(const SLUUID& id, u32 mapId) {
     SCLeagueMgr* mgr = SGetLeagueRegistry();
@@ -102,6 +111,7 @@ u32 SCLeagueMgr::Init() {
 void SCLeagueMgr::InstallMapHooks() {
     SCenterMapPlayerHooks hooks = SGetCenterMapPlayerHooks();
     hooks.findLeagueTickets = LeagueTickets;
+    hooks.leagueTickets = MemberLeagueTickets;
     hooks.leagueInstDestroy = LeagueInstDestroy;
     SSetCenterMapPlayerHooks(hooks);
 }
@@ -280,6 +290,8 @@ void SCLeagueMgr::ProcessDbRet(IProcResult* result) {
         OnApplyRecord(result, ctx, len);
     } else if (sub == 11) {
         OnDeleted(result, ctx, len);
+    } else if (sub == kSubDueDeleted) {
+        OnDueDeleted(result);
     } else if (sub >= 13 && sub <= 24) {
         if (len < 6) return;
         if (SCPlayerLeague* part = SLeaguePartOf(SLeagueOnlinePlayer(Get32(ctx + 2)))) part->ProcessDbRet(result);
@@ -379,6 +391,29 @@ void SCLeagueMgr::DeleteStep() {
             return;
         }
         ++it;
+    }
+    // No league of ours waits: the slot goes to a withdrawn one whose gold ran out while no server held it.
+    if (SIsCurSvrDataLimit()) return;
+    u8 ctx[2] = {kLeagueDbId, kSubDueDeleted};
+    SDBDeleteDueSociety(static_cast<u32>(SUnixTimeStamp()), ctx, sizeof ctx, -1);
+}
+
+void SCLeagueMgr::OnDueDeleted(IProcResult* result) {
+    if (result->GetRetCode() != 1 || result->GetRowCount() == 0) return;
+    char id[SLUUID::kSize + 1] = {}, name[SCLeagueObj::kNameSize] = {};
+    result->GetData(0, 3, id, SLUUID::kSize);
+    result->GetData(0, 4, name, sizeof name - 1);
+    const SLUUID league(id);
+    for (i32 i = 0; i < 2; ++i) SDBRmvPoint(SCLeagueObj::GetScoreIdByScoreIdx(i), league.Text(), nullptr, 0, -1);
+    if (ISocialBilling* billing = SGetSocialBilling())
+        billing->ReqSocialDestroy(CellU32(result, 2), CellU32(result, 0), CellU32(result, 1), name);
+    // Loaded again meanwhile: its row is gone, so it leaves memory as a deleted league does.
+    if (SCLeagueObj* l = FindLeague(league)) {
+        SLeagueDelInfo& del = m_deleted[league];
+        std::snprintf(del.name, sizeof del.name, "%s", name);
+        del.state = 4;
+        l->SetUnRegTime(SGetMilliSecondes());
+        l->SetUnaryAttr(league_unary_state, 2);
     }
 }
 

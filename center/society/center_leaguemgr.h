@@ -75,9 +75,10 @@ public:
     void SetDeleteClock(u32 ms) { m_delClock = ms; }
     // The league walk (a league due for withdrawal is withdrawn from the worlds once, then freed when no world
     // holds a copy any more; a league due for deletion is queued for it, state 2; every other league steps),
-    // then the deletion step (at most one "DeleteSociety" per 20 s), then the war season while it is on.
+    // then the deletion step (at most one deletion asked for per 20 s), then the war season while it is on.
     void TimeTrigger1FPS();
-    // The deletion step alone.
+    // The deletion step alone: the first league waiting for deletion is asked for; with none waiting, the
+    // database deletes one withdrawn league whose stored recycle time has come ("DeleteDueSociety").
     void DeleteStep();
 
     // A fresh status from the pool with its new number; null when the pool is empty.
@@ -246,6 +247,7 @@ private:
     // What a by-name load was for, served once the league is there.
     void ServeLoadPurpose(SCLeagueObj* league, const u8* ctx, u32 len);
     void OnDeleted(IProcResult* result, const u8* ctx, u32 len);
+    void OnDueDeleted(IProcResult* result);
     void OnApplyRecord(IProcResult* result, const u8* ctx, u32 len);
     void OnLoadedByName(IProcResult* result, const u8* ctx, u32 len);
 

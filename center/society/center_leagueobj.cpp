@@ -581,6 +581,7 @@ void SCLeagueObj::RspPubTask(u32 leagueTaskId) {
     if (i < 0) return;
     if (ProcTaskToWaitExec(static_cast<size_t>(i))) {
         MakeSaveDirtyFlag(lgsave_data);
+        ActiveExecTask();
     } else {
         Port().SocietyMsgToRole(m_leaderId, 1);
     }
@@ -633,6 +634,7 @@ void SCLeagueObj::OnPlyCompleteTask(u32 playerId, u32 leagueTaskId) {
         ProcTaskToExec(static_cast<size_t>(i) + 1);
     } else {
         m_curTask = -1;
+        ActiveExecTask();
     }
 }
 

@@ -332,6 +332,7 @@ void SCPlayerLeague::AttachLeague(const char* leagueId, i32 position, u32 newMem
         m_joinTime = static_cast<u32>(g_clock());
         if (league->GetUnaryAttr(league_unary_state) == 1) JoinTexts();
     }
+    league->SetCacheMemOffline(m_player->GetRoleName(), 0);
 }
 
 void SCPlayerLeague::DettachLeague(u32 leaving, const char* reason, i32 quitKind, const char* quitText) {

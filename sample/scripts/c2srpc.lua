@@ -187,6 +187,8 @@ function C2SGate.LgSearchApplyIn(player, start, key, direction) player:GetLeague
 function C2SGate.LgSearchApplyLand(player, start, key, direction) player:GetLeague():RspSrhAppLand(start, key, direction) end
 function C2SGate.LgSearchStatistic(player, start, key, direction, period) player:GetLeague():RspSrhStatistic(start, key, direction, period) end
 function C2SGate.LgToMap(player) player:GetLeague():RspToSelfLgMap() end
+-- The leader publishes a league task (its league task id) for every member.
+function C2SGate.LgPubTask(player, task) player:GetLeague():RspPubTask(task) end
 -- The league war: a leader's sign-up with league gold (1 adds to a sign-up), the sign-up page from an index and
 -- a level's ranks, the war limit a leader sets (position, contribution, level).
 function C2SGate.LgWarSignup(player, money, continued) player:GetLeague():RspSignupLgWar(money, continued or 0) end

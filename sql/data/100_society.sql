@@ -36,9 +36,12 @@ CREATE TABLE IF NOT EXISTS society (
   rate1_base      INT            NOT NULL DEFAULT 0,
   rate2_base      INT            NOT NULL DEFAULT 0,
   rate3_base      INT            NOT NULL DEFAULT 0,
+  billing_group   INT UNSIGNED   NOT NULL DEFAULT 0,
   PRIMARY KEY (society_uuid),
   UNIQUE KEY society_name (name)
 ) ENGINE=InnoDB;
+-- The billing service's group of the league, from its founding answer.
+ALTER TABLE society ADD COLUMN IF NOT EXISTS billing_group INT UNSIGNED NOT NULL DEFAULT 0;
 
 DELIMITER //
 
@@ -184,19 +187,42 @@ BEGIN
 END //
 
 -- A league removed for good with the operations kept for it: @result 1 with one row of the three numbers the
--- billing link's group deletion takes (this database keeps no billing group numbers, so they are 0), else 0 and
--- no row.
+-- billing link's group deletion takes (2 the league's billing group; 0 and 1 are not kept: 0), else 0 and no row.
 CREATE OR REPLACE PROCEDURE DeleteSociety(IN a1 TEXT)
 BEGIN
   DECLARE n INT DEFAULT 0;
+  DECLARE grp INT UNSIGNED DEFAULT 0;
+  SELECT IFNULL(MAX(billing_group), 0) INTO grp FROM society WHERE society_uuid = a1;
   DELETE FROM society WHERE society_uuid = a1;
   SET n = ROW_COUNT();
   IF n > 0 THEN
     DELETE FROM offline_op WHERE owner = a1;
     SET @result = 1;
-    SELECT 0 AS group_a, 0 AS group_b, 0 AS group_c;
+    SELECT 0 AS group_a, 0 AS group_b, grp AS billing_group;
   ELSE
     SET @result = 0;
+  END IF;
+END //
+
+-- A withdrawn formal league (unreg_time kept, so no server holds it) whose stored recycle time, the hour its
+-- upkeep runs out, is not after a1: the first one due is removed with its operations. @result 1 with one row
+-- (0, 0, its billing group, its id, its name), else 0 and no row.
+CREATE OR REPLACE PROCEDURE DeleteDueSociety(IN a1 INT UNSIGNED)
+BEGIN
+  DECLARE id VARCHAR(50) DEFAULT NULL;
+  DECLARE nm VARBINARY(32) DEFAULT '';
+  DECLARE grp INT UNSIGNED DEFAULT 0;
+  SET @result = 0;
+  SET id = (SELECT society_uuid FROM society
+              WHERE state = 1 AND unreg_time <> 0 AND recycle_time <> 0 AND recycle_time <> 4294967295
+                AND recycle_time <= a1
+              ORDER BY recycle_time, society_uuid LIMIT 1);
+  IF id IS NOT NULL THEN
+    SELECT MAX(name), MAX(billing_group) INTO nm, grp FROM society WHERE society_uuid = id;
+    DELETE FROM society WHERE society_uuid = id;
+    DELETE FROM offline_op WHERE owner = id;
+    SET @result = 1;
+    SELECT 0 AS group_a, 0 AS group_b, grp AS billing_group, id AS society_uuid, nm AS name;
   END IF;
 END //
 

@@ -23,9 +23,9 @@ BEGIN
         INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count,
                              max_mem_count, bulletin, declaration, position_name, position_power, gold, coffers_lv,
                              shop_lv, house_lv, store_lv, college_lv, data, recycle_time, prosperity, popularity,
-                             cur_progress, cur_build, resource, create_time)
+                             cur_progress, cur_build, resource, create_time, billing_group)
         VALUES (a1, a2, a3, 0, a5, a6, 1, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20,
-                a21, a22, a23, 0, a28);
+                a21, a22, a23, 0, a28, IFNULL(a29, 0));
         INSERT INTO society_member (role_uuid, role_name, position, cur_contribute, all_contribute,
                                     society_uuid, exchange_left, join_time)
         VALUES (a5, a6, 0, a25, a26, a1, a27, a28);
@@ -120,7 +120,7 @@ BEGIN
 END //
 
 -- The leader a2 of league a1 hands the lead to the member named a4 and takes position a3. @result 1 with one
--- row: 0 new leader's name, 1 his role, 2-4 the billing group numbers (none are kept: 0), 5 his profession
+-- row: 0 new leader's name, 1 his role, 2 the league's billing group, 3-4 unused (0), 5 his profession
 -- (not kept: 0), 6 unused, 7 the old leader's name, 8 unused, 9 the new leader's name; 2 a2 does not lead
 -- a1; 3 no such member; 4 a4 is the leader himself.
 CREATE OR REPLACE PROCEDURE TransferSocietyLeader(IN a1 TEXT, IN a2 TEXT, IN a3 INT, IN a4 TEXT)
@@ -128,7 +128,9 @@ BEGIN
   DECLARE lead INT DEFAULT NULL;
   DECLARE oldName VARBINARY(32) DEFAULT '';
   DECLARE who VARCHAR(50) DEFAULT NULL;
+  DECLARE grp INT UNSIGNED DEFAULT 0;
   SELECT MAX(position), MAX(role_name) INTO lead, oldName FROM society_member WHERE role_uuid = a2 AND society_uuid = a1;
+  SELECT IFNULL(MAX(billing_group), 0) INTO grp FROM society WHERE society_uuid = a1;
   SELECT MAX(role_uuid) INTO who FROM society_member WHERE role_name = a4 AND society_uuid = a1;
   IF lead IS NULL OR lead <> 0 THEN
     SET @result = 2;
@@ -141,7 +143,7 @@ BEGIN
     UPDATE society_member SET position = 0 WHERE role_uuid = who;
     UPDATE society SET leader_uuid = who, leader_name = a4 WHERE society_uuid = a1;
     SET @result = 1;
-    SELECT a4 AS leader_name, who AS leader_uuid, 0 AS group_a, 0 AS group_b, 0 AS group_c, 0 AS leader_prof,
+    SELECT a4 AS leader_name, who AS leader_uuid, grp AS billing_group, 0 AS group_b, 0 AS group_c, 0 AS leader_prof,
            '' AS unused6, oldName AS old_leader, 0 AS unused8, a4 AS new_leader;
   END IF;
 END //

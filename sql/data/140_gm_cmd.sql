@@ -7,8 +7,12 @@ DELIMITER //
 -- when the role exists.
 CREATE OR REPLACE PROCEDURE NoLogin(IN a1 TEXT, IN a2 INT UNSIGNED)
 BEGIN
-  UPDATE role SET login_ban = IF(a2 = 0, 0, LEAST(UNIX_TIMESTAMP() + a2, 4294967295)) WHERE name = a1;
-  SET @result = IF(ROW_COUNT() > 0, 1, 0);
+  IF a2 >= 2147483648 THEN
+    SET @result = 0;
+  ELSE
+    UPDATE role SET login_ban = IF(a2 = 0, 0, LEAST(UNIX_TIMESTAMP() + a2, 4294967295)) WHERE name = a1;
+    SET @result = IF(ROW_COUNT() > 0, 1, 0);
+  END IF;
 END //
 
 -- Role a1 is muted for a2 seconds from now; 0 lifts the mute, 4294967295 (-1) mutes without end, and the other

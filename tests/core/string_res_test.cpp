@@ -132,3 +132,23 @@ TEST(SampleStrings, TheLadderRewardMailHasATitleAndABody) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every society text the code sends reads as words in the sample, not as a blank line.
+TEST(SampleStrings, EverySocietyTextHasWordsInTheSample) {
+    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
+    SStringRes* res = static_cast<SStringRes*>(creator.Create());
+    ASSERT_TRUE(res);
+    res->Preload();
+    ASSERT_EQ(res->Reload(nullptr), 1u);
+    for (int type = 0; type < 128; ++type) {
+        const u32 id = res->SocietyStringID(type);
+        ASSERT_NE(id, 0u) << type;
+        EXPECT_STRNE(res->SocietyStr(type), "") << "society text " << type << " (row " << id << ")";
+    }
+    EXPECT_EQ(res->SocietyStringID(128), 0u);
+    res->Release();
+}
+
+}  // namespace

@@ -813,7 +813,8 @@ u32 SWPlayerMailAgent::SendMailPlus(const char* receiver, const char* title, con
                                     i32 timeLimit) {
     SPlayer* p = Owner();
     SWorldMailAgentMgr* mgr = SGetWorldMailAgentMgr();
-    if (!p || !mgr) return 0;
+    // Nothing is charged for it, so only content may send it.
+    if (!p || !mgr || SIsInClientCall()) return 0;
     return mgr->SysSendMailPlus(receiver, title, text, mail_sender_player, money, price, genre, detail, particular,
                                 level, count, bound, timeLimit, -1, nullptr, nullptr, -1, p->GetName(), -1);
 }

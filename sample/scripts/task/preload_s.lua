@@ -1,13 +1,18 @@
 -- Task scripts of the sample run folder: TaskEnv decides every step of a task; the server calls its hooks
 -- and keeps the book. Task 1 "The Road to Thornvale": the guide hands it out, a slain monster of the road
--- fulfils it (parameter 0), and the guide pays experience and money for it.
+-- fulfils it (parameter 0), and the guide pays experience and money for it. Task 3 "Boar hunt" is the league
+-- task: the center hands it to every member once the leader publishes it, a slain boar fulfils it, and the
+-- member takes his pay from the task window.
 TaskEnv = TaskEnv or {}
 
 local kRoadTask = 1
+local kBoarHunt = 3
+local kBoarHuntPay = 200
 local kRoadMonster = 11   -- the sample monster template
 local kGuide = 12         -- the guide who hands it out
 
 function TaskEnv:CanRcv(player, id)
+    if id == kBoarHunt then return player:GetTask():IsTaskProc(id) == 0 and 1 or 0 end
     if id == kRoadTask then
         local book = player:GetTask()
         return (book:IsTaskProc(id) == 0 and book:GetTaskDoneCnt(id) == 0) and 1 or 0
@@ -55,11 +60,16 @@ function TaskEnv:CanRwd(player, id)
 end
 
 function TaskEnv:GetIsAutoRwd(id)
-    return 0
+    return id == kBoarHunt and 1 or 0
 end
 
 function TaskEnv:RwdTask(player, id, choice)
     if self:CanRwd(player, id) == 0 then return 0 end
+    if id == kBoarHunt then
+        player:TaskEarn(kBoarHuntPay, 0)
+        player:GetTask():CompleteTask(id)
+        return 1
+    end
     player:TaskAddExp(500)
     player:TaskEarn(100, 0)
     -- The road's reward is the sample's bay horse (ride template 1), unless the role has its ride already.
@@ -113,6 +123,8 @@ function TaskEnv:Refresh() end
 -- task fulfils it.
 function TaskEnv:OnMonsterSlain(player, templateId)
     if templateId ~= kRoadMonster then return end
-    local q = player:GetTask():GetProcTaskQuery(kRoadTask)
-    if q and q:GetParam(0) < 1 then q:ChgParam(0, 1) end
+    for _, id in ipairs({kRoadTask, kBoarHunt}) do
+        local q = player:GetTask():GetProcTaskQuery(id)
+        if q and q:GetParam(0) < 1 then q:ChgParam(0, 1) end
+    end
 end

@@ -7,6 +7,7 @@
 #include "logging/logic_procedure.h"
 #include "tests/center/society/team_fixture.h"
 #include "tests/support/recording_proc.h"
+#include "tests/support/sql_call.h"
 #include "world/item/item_cfgs.h"
 
 namespace {
@@ -140,6 +141,28 @@ TEST_F(CenterGM, OfflinePathsGoToTheDatabaseExceptOnACrossServerHost) {
     ASSERT_TRUE(DbUntil("SELECT login_ban >= " + std::to_string(before + 600) + " FROM role WHERE name = 'GmMuted'", "1"));
     ASSERT_TRUE(Run("GM:ChgPlayerFreeze('GmMuted')"));
     ASSERT_TRUE(DbUntil("SELECT login_ban FROM role WHERE name = 'GmMuted'", "0"));
+    // A negative count bans nothing, on the center nor in the database; a ban that ran out no longer locks
+    // the role in its account's list.
+    ASSERT_TRUE(Run("GM:ChgPlayerFreeze('GmMuted', -5)"));
+    OnCenter([&] { EXPECT_EQ(GM()->Save("GmMuted", "x = 3"), 1u); });
+    ASSERT_TRUE(DbUntil("SELECT COUNT(*) FROM role_gm_cmd WHERE role_name = 'GmMuted'", "1"));
+    EXPECT_EQ(SqlValue("SELECT login_ban FROM role WHERE name = 'GmMuted'"), "0");
+    orvtest::SqlCaller sql(db);
+    EXPECT_EQ(sql.Call("CALL NoLogin('GmMuted', 4294967291)"), "0");
+    EXPECT_EQ(SqlValue("SELECT login_ban FROM role WHERE name = 'GmMuted'"), "0");
+    ASSERT_TRUE(Sql("DELETE FROM role_gm_cmd WHERE role_name = 'GmMuted'"));
+    auto listed = [&] {
+        orvtest::SqlRows rows;
+        sql.Call("CALL GetRoleList('gmacc', 0, 0, 0)", &rows);
+        for (const auto& r : rows)
+            if (r.size() > 6 && r[0] == "GmMuted") return r[6];
+        return std::string("none");
+    };
+    ASSERT_TRUE(Sql("UPDATE role SET login_ban = UNIX_TIMESTAMP() + 100 WHERE name = 'GmMuted'"));
+    EXPECT_EQ(listed(), "1");
+    ASSERT_TRUE(Sql("UPDATE role SET login_ban = UNIX_TIMESTAMP() - 1 WHERE name = 'GmMuted'"));
+    EXPECT_EQ(listed(), "0");
+    ASSERT_TRUE(Sql("UPDATE role SET login_ban = 0 WHERE name = 'GmMuted'"));
 
     // A stored command keeps its bytes and its zero, for the role's next login.
     const std::string text = "GM:KickPlayer(\"GmMuted\") -- 'quoted'";

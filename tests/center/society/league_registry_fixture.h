@@ -84,13 +84,16 @@ public:
 // A "DeleteSociety" answer: return code ret, one row of three numbers, the context the registry sent.
 class SDeleteAnswer {
 public:
-    IProcResult* Result(const std::string& ctx, i32 ret, const char* c0, const char* c1, const char* c2) {
+    // A "DeleteDueSociety" answer also names the league: id c3, name c4.
+    IProcResult* Result(const std::string& ctx, i32 ret, const char* c0, const char* c1, const char* c2,
+                        const char* c3 = nullptr, const char* c4 = nullptr) {
         m_buf.assign(4096, 0);
         m_table.Init(m_buf.data(), static_cast<u32>(m_buf.size()));
         m_table.SetArg(ctx.data(), static_cast<u32>(ctx.size()));
-        m_table.SetRowColCount(1, 3);
-        const char* cells[3] = {c0, c1, c2};
-        for (u32 c = 0; c < 3; ++c) m_table.AppendData(0, c, cells[c], static_cast<u32>(std::strlen(cells[c])));
+        const u32 cols = c3 ? 5 : 3;
+        m_table.SetRowColCount(1, cols);
+        const char* cells[5] = {c0, c1, c2, c3, c4 ? c4 : ""};
+        for (u32 c = 0; c < cols; ++c) m_table.AppendData(0, c, cells[c], static_cast<u32>(std::strlen(cells[c])));
         m_table.SetRetCode(ret);
         m_table.SetExeCode(0);
         return &m_table;

@@ -101,6 +101,7 @@ TEST_F(LeagueRequestsDb, MembersLeaveAreRemovedOnlyByThoseAboveThemAndTheLeadCha
     ASSERT_EQ(rows[0].size(), 10u);
     EXPECT_EQ(rows[0][0], "Bob");
     EXPECT_EQ(rows[0][1], "rq-b");
+    EXPECT_EQ(rows[0][2], "77");  // the billing group of the founding goes with the hand-over
     EXPECT_EQ(Value("SELECT CONCAT(leader_uuid, ',', leader_name) FROM society WHERE society_uuid = 'rq-1'"),
               "rq-b,Bob");
     EXPECT_EQ(Value("SELECT GROUP_CONCAT(position ORDER BY role_uuid) FROM society_member WHERE society_uuid = 'rq-1'"),

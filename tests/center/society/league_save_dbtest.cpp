@@ -165,11 +165,11 @@ TEST_F(LeagueSaveDb, DeletingALeagueRemovesItsRowAndItsOfflineOperationsOnce) {
     orvtest::SqlCaller sql(m_db);
     Sql("DELETE FROM society WHERE society_uuid = 'del-1'");
     Sql("DELETE FROM offline_op WHERE owner IN ('del-1', 'del-2')");
-    Sql("INSERT INTO society (society_uuid, name) VALUES ('del-1', 'Del')");
+    Sql("INSERT INTO society (society_uuid, name, billing_group) VALUES ('del-1', 'Del', 4100)");
     Sql("INSERT INTO offline_op (owner, op_type) VALUES ('del-1', 3), ('del-2', 3)");
     orvtest::SqlRows rows;
     EXPECT_EQ(sql.Call("CALL DeleteSociety('del-1')", &rows), "1");
-    EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "0", "0"}}));
+    EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "0", "4100"}}));  // the billing group goes to the group deletion
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM society WHERE society_uuid = 'del-1'"), "0");
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'del-1'"), "0");
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'del-2'"), "1");
@@ -181,6 +181,30 @@ TEST_F(LeagueSaveDb, DeletingALeagueRemovesItsRowAndItsOfflineOperationsOnce) {
 }  // namespace
 
 namespace {
+
+// Only a withdrawn formal league whose recycle time has come is deleted, the earliest first, one a call.
+TEST_F(LeagueSaveDb, TheDueDeletionTakesOneWithdrawnFormalLeagueWhoseRecycleTimeCame) {
+    orvtest::SqlCaller sql(m_db);
+    Sql("DELETE FROM society WHERE society_uuid LIKE 'due-%'");
+    Sql("INSERT INTO society (society_uuid, name, state, unreg_time, recycle_time, billing_group) VALUES "
+        "('due-1', 'Due1', 1, 500, 900, 11), ('due-2', 'Due2', 1, 500, 800, 12), "
+        "('due-3', 'Due3', 1, 0, 800, 13), ('due-4', 'Due4', 0, 500, 800, 14), "
+        "('due-5', 'Due5', 1, 500, 1001, 15), ('due-6', 'Due6', 1, 500, 4294967295, 16)");
+    Sql("INSERT INTO offline_op (owner, op_type) VALUES ('due-2', 3)");
+    orvtest::SqlRows rows;
+    EXPECT_EQ(sql.Call("CALL DeleteDueSociety(1000)", &rows), "1");
+    EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "0", "12", "due-2", "Due2"}}));
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'due-2'"), "0");
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL DeleteDueSociety(1000)", &rows), "1");
+    EXPECT_EQ(rows, (orvtest::SqlRows{{"0", "0", "11", "due-1", "Due1"}}));
+    rows.clear();
+    EXPECT_EQ(sql.Call("CALL DeleteDueSociety(1000)", &rows), "0");
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(sql.Value("SELECT GROUP_CONCAT(society_uuid ORDER BY society_uuid) FROM society WHERE society_uuid LIKE "
+                        "'due-%'"),
+              "due-3,due-4,due-5,due-6");
+}
 
 TEST_F(LeagueSaveDb, AMembershipLoadsWithItsLeagueAndValuesAndARoleWithoutOneGetsAnEmptyLeague) {
     orvtest::SqlCaller sql(m_db);

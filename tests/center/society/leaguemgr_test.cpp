@@ -227,6 +227,37 @@ TEST_F(LeagueRegistry, AtMostOneDeletionIsAskedForEvery20SecondsAndItsResultEnds
     EXPECT_EQ(mgr.DeleteLeague(SLUUID("lg-x"), ""), 0u);
 }
 
+// With no league of its own waiting, the deletion slot asks the database for a withdrawn league whose recycle
+// time has come; the one deleted loses its scores and its billing group, and a copy loaded meanwhile goes.
+TEST_F(LeagueRegistry, WithNoneWaitingTheStepDeletesAWithdrawnLeagueWhoseRecycleTimeCame) {
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    ASSERT_EQ(Calls("DeleteDueSociety").size(), 1u);
+    EXPECT_EQ(core.proc.contexts.back(), std::string("\x0a\x1e", 2));
+    mgr.DeleteStep();  // within the 20 s
+    EXPECT_EQ(Calls("DeleteDueSociety").size(), 1u);
+
+    SDeleteAnswer answer;
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 0, "0", "0", "0"));
+    EXPECT_TRUE(billing.calls.empty());
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 1, "0", "0", "4100", "lg-gone", "Gone"));
+    EXPECT_EQ(Calls("RmvPoint"), (std::vector<std::string>{"RmvPoint 56,'lg-gone'", "RmvPoint 57,'lg-gone'"}));
+    EXPECT_EQ(billing.calls, std::vector<std::string>{"4100,0,0,Gone"});
+
+    SCLeagueObj* back = Take("lg-back", "Back");
+    back->SetUnaryAttr(league_unary_state, 1);
+    mgr.ProcessDbRet(answer.Result(std::string("\x0a\x1e", 2), 1, "0", "0", "9", "lg-back", "Back"));
+    EXPECT_EQ(back->GetUnaryAttr(league_unary_state), 2);
+    ASSERT_TRUE(mgr.FindDelLeague(SLUUID("lg-back")));
+    EXPECT_EQ(mgr.FindDelLeague(SLUUID("lg-back"))->state, 4u);  // not asked for again
+    // A league of its own waiting takes the slot.
+    MarkForDeletion({{"lg-w", "W"}});
+    BackDateDeleteClock();
+    mgr.DeleteStep();
+    EXPECT_EQ(Calls("DeleteSociety").size(), 1u);
+    EXPECT_EQ(Calls("DeleteDueSociety").size(), 1u);
+}
+
 TEST_F(LeagueRegistry, AWithdrawnLeagueAndEveryLeagueAtStopStoreTheirWithdrawalTime) {
     SCLeagueObj* a = Take("lg-1", "Lg");
     Take("lg-2", "Two");
@@ -472,10 +503,25 @@ TEST_F(LeagueCalls, TheLeagueLandAnswerAndTheCallsByLeagueId) {
               std::vector<std::string>{orvtest::CallBytes("LeagueMgr:RecvLgAct", 1u, 77u)});
     // The map manager reaches the league that owns the instance, and tells it when the instance is gone.
     const SCenterMapPlayerHooks saved = SGetCenterMapPlayerHooks();
+    SCenterMapPlayerHooks byId = saved;
+    byId.playerId = [](SCPlayer* x) { return x->GetPlayerId(); };
+    SSetCenterMapPlayerHooks(byId);
     SCLeagueMgr::InstallMapHooks();
     const SCenterMapPlayerHooks& h = SGetCenterMapPlayerHooks();
     EXPECT_EQ(h.findLeagueTickets(SLUUID("lg-1")), &l->GetTickets());
     EXPECT_EQ(h.findLeagueTickets(SLUUID("lg-9")), nullptr);
+    // A member entering a map takes his formal league's ticket first.
+    SCPlayer ann;
+    ASSERT_EQ(ann.Init(1, nullptr, SAccountData{}, SLUUID("role-ann"), "Ann"), 1);
+    ASSERT_TRUE(h.leagueTickets);
+    EXPECT_EQ(h.leagueTickets(&ann), nullptr);
+    SCPlayerSociety::Of(a)->GetLeague().AttachLeague("lg-1", 4, 0);
+    EXPECT_EQ(h.leagueTickets(&ann), &l->GetTickets());
+    l->SetUnaryAttr(league_unary_state, 0);
+    EXPECT_EQ(h.leagueTickets(&ann), nullptr);
+    l->SetUnaryAttr(league_unary_state, 1);
+    SCPlayerSociety::Of(a)->GetLeague().Offline();
+    ann.Unit();
     h.leagueInstDestroy(SLUUID("lg-1"), SCLeagueObj::kLeagueMap);
     EXPECT_EQ(l->GetTickets().GetInstanceID(SCLeagueObj::kLeagueMap), 0u);
     SSetCenterMapPlayerHooks(saved);
@@ -598,7 +644,7 @@ TEST_F(LeagueMembers, TheOfflineMessagesLoadOnlyOnceTheMembershipIsReady) {
     dir.real = nullptr;
 }
 
-TEST_F(LeagueMembers, AMemberOfALeagueStillLoadingWaitsForItAndLogoutDropsTheLink) {
+TEST_F(LeagueMembers, AMemberOfALeagueStillLoadingWaitsForItLogoutDropsTheLinkAndARelogShowsHimOnline) {
     orvtest::FakePlayer* a = Fake(1, "Ann");
     Part(a).OnLoad(MemRow("lg-2", 4));
     SCLeagueObj* l = mgr.FindLeague(SLUUID("lg-2"));
@@ -613,9 +659,14 @@ TEST_F(LeagueMembers, AMemberOfALeagueStillLoadingWaitsForItAndLogoutDropsTheLin
     Part(a).Offline();
     EXPECT_EQ(Part(a).GetLeague(), nullptr);
     EXPECT_EQ(l->GetUnaryAttr(league_unary_online), 0);
-    // A league leaving memory takes no member's link with it.
+    // Back again, his page shows him online at once.
+    ASSERT_EQ(l->PushCacheMemData(a), 1u);
+    l->SetCacheMemOffline("Ann", 777);
     Part(a).AttachLeague("lg-2", 3, 0);
     ASSERT_EQ(Part(a).GetLeague(), l);
+    ASSERT_EQ(l->GetMemCache().count("Ann"), 1u);
+    EXPECT_EQ(l->GetMemCache().find("Ann")->second.offlineTime, 0u);
+    // A league leaving memory takes no member's link with it.
     mgr.Unit();
     EXPECT_EQ(Part(a).GetLeague(), nullptr);
 }

@@ -228,29 +228,36 @@ TEST_F(LeagueObj, ResearchRaisesOneLevelPerCallUntilTheTemplatesHighest) {
     EXPECT_EQ(lg.GetUnaryAttr(league_unary_research), 100);
 }
 
-TEST_F(LeagueObj, TheTaskQueueRunsEnabledTasksInOrder) {
+TEST_F(LeagueObj, APublishedTaskStartsAtOnceAndAWaitingOneWhenTheRunningOneEnds) {
     lg.LoadTaskCfg();
     ASSERT_EQ(lg.GetTasks().size(), 2u);  // the disabled row is left out
     EXPECT_EQ(lg.GetTasks()[0].id, 1u);
     EXPECT_EQ(lg.GetTasks()[1].id, 3u);
-    lg.RspPubTask(3);
-    lg.RspPubTask(1);
-    // 3 was waiting first; 1 is not moved ahead of it.
-    EXPECT_EQ(lg.GetTasks()[0].id, 3u);
-    EXPECT_EQ(lg.GetTasks()[0].state, 3);
-    lg.RspPubTask(3);  // already waiting
-    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{1}));
-    lg.RspChgTaskPos(1, 3);
-    EXPECT_EQ(lg.GetTasks()[0].id, 1u);
-    lg.ActiveExecTask();
-    EXPECT_EQ(lg.GetCurTask(), 0);
-    EXPECT_EQ(lg.GetTasks()[0].state, 2);
     port.sent.clear();
-    lg.OnPlyCompleteTask(9, 1);  // the limit is 0: done at once, the next one runs
+    lg.RspPubTask(3);  // moved to the front and run: nothing else was running
+    EXPECT_EQ(lg.GetTasks()[0].id, 3u);
+    EXPECT_EQ(lg.GetTasks()[0].state, 2);
+    EXPECT_EQ(lg.GetCurTask(), 0);
+    EXPECT_EQ(port.sent.size(), 1u);  // AddTaskToAll
+    lg.RspPubTask(1);  // waits behind it
+    EXPECT_EQ(lg.GetTasks()[1].state, 3);
+    lg.RspPubTask(3);  // already running
+    EXPECT_EQ(port.societyMsgs, (std::vector<i32>{1}));
+    lg.RspChgTaskPos(1, 3);  // only two waiting tasks swap
+    EXPECT_EQ(lg.GetTasks()[0].id, 3u);
+    port.sent.clear();
+    lg.OnPlyCompleteTask(9, 3);  // the limit is 0: done at once, the next one runs
     EXPECT_EQ(lg.GetTasks()[0].state, 0);
     EXPECT_EQ(lg.GetTasks()[1].state, 2);
     EXPECT_EQ(lg.GetCurTask(), 1);
     ASSERT_EQ(port.sent.size(), 2u);  // DelTaskToAll, AddTaskToAll
+    // Published again while the last entry runs it waits before it; the last one's end starts it.
+    lg.RspPubTask(3);
+    EXPECT_EQ(lg.GetTasks()[0].state, 3);
+    lg.OnPlyCompleteTask(9, 1);
+    EXPECT_EQ(lg.GetTasks()[1].state, 0);
+    EXPECT_EQ(lg.GetTasks()[0].state, 2);
+    EXPECT_EQ(lg.GetCurTask(), 0);
 }
 
 TEST_F(LeagueObj, TheDataBlobHoldsItsSkillsInIdOrderAndNothingWhenItOverflows) {

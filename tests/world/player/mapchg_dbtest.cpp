@@ -386,6 +386,12 @@ TEST_F(Maps, TrapsAndTransferNpcsMoveToRevivePoints) {
                                " assert(m:GetData(1) == 7 and m:GetUData(1) == 7 and m:GetData(9) == 0)"
                                " assert(m:GetName() == '' and m:IsSameDescent(41) == 1 and m:GetInstanceMode() == 0)"),
                   1u);
+        // The activity value a script stores is its second argument.
+        SCenterInstanceShrData shr;
+        p->GetMap()->SetShrData(&shr);
+        EXPECT_EQ(p->ExcScript("Me:GetMap():ChgActivityData(7, 42)"), 1u);
+        EXPECT_EQ(shr.GetComData(SISS_ACTIVITY), 42);
+        p->GetMap()->SetShrData(nullptr);
         // Scripts find revive rows by name (these rows have none).
         EXPECT_EQ(p->ExcScript("assert(SGetMapReviveCfg(99) == nil) assert(SGetMapReviveCfg(41):FindRevivePos('') == 1)"
                                " assert(SGetMapReviveCfg(41):FindRevivePos('x') == 0)"),

@@ -16,6 +16,7 @@
 #include "world/item/itemlist.h"
 #include "world/item/itemtransfer.h"
 #include "world/item/player_trade.h"
+#include "script/scriptenv.h"
 #include "world/society/society_modules.h"
 #include "world/society/world_mailagent_mgr.h"
 
@@ -69,6 +70,12 @@ protected:
         SSetCfgSubMgrFactory(nullptr);
     }
     void BeforeCfgLoad() override {
+        // A client gate that reaches the content-only mail in the player's name.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.MailPlus(p)\n"
+                                       "  C2SGate.r = 0 p:GetMails():SendMailPlus('MailerB', 'Gift', 'x') C2SGate.r = 1\n"
+                                       "end\n"));
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_sendmail_text_tax=10\r\n"
                                        "player_sendmail_plus_tax=100\r\nplayer_money_chg_logline=100000\r\n"));
@@ -472,6 +479,29 @@ TEST_F(MailAgent, SystemMailsAreCheckedAndSpreadOverAsManyMailsAsTheirStacksNeed
     }
     EXPECT_EQ(counts, (std::vector<i32>{12, 12, 1}));
     EXPECT_EQ(mails[1].recs.size(), 6u);
+}
+
+// A mail in the player's name is for content: a client's script call gets nothing sent.
+TEST_F(MailAgent, AMailInThePlayersNameIsRefusedInAClientCallAndSentFromContent) {
+    Forget();
+    std::string m(33, '\0');
+    std::memcpy(&m[1], "MailPlus", 8);
+    conns[0].Queue(m);
+    u32 ran = 0;
+    PassUntil([&] {
+        OnWorld([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.r ~= nil)"); });
+        return ran == 1;
+    });
+    ASSERT_EQ(ran, 1u) << "the client call ran";
+    OnWorld([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.r == 1)"); });
+    EXPECT_EQ(ran, 1u);
+    EXPECT_TRUE(orvtest::SentSysMails(Sent(7)).empty());
+    u32 sent = 0;
+    OnWorld([&] { sent = a->GetMails().SendMailPlus("MailerB", "Gift", "x", 0, 0, 0, 0, 0, 0, 0, 0, -1); });
+    EXPECT_EQ(sent, 1u);
+    const std::vector<orvtest::SentSysMail> mails = orvtest::SentSysMails(Sent(7));
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].title, "Gift");
 }
 
 }  // namespace
