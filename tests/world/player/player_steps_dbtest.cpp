@@ -363,6 +363,24 @@ TEST_F(Steps, AVipCardOpensTheAcceptanceWindowOfADirectTaskAndRaisesTheInstanceS
     });
 }
 
+TEST_F(Steps, ABattleResultStoredWhileAwayWaitsWhileThePlayerEntersOnABattleMap) {
+    const i32 m = MakeMap(kPlain);
+    const std::string name = RoleOfThisTest("Bat");
+    SPlayer* p = Fresh(410, name, 0);
+    ASSERT_NE(p, nullptr);
+    const std::string uuid = p->GetUUIDStr();
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(410) == nullptr; }));
+    ASSERT_TRUE(Sql("INSERT INTO lost_battle_result (uuid, map_id, result) VALUES ('" + uuid + "', 0, 16)"));
+    OnWorld([&] { SMapPool::GetMap(m)->FormatForBattle(0, 0); });
+    p = Enter(410, name.c_str(), 0, kPlain, 1000, 1000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(PassUntilDbIdle());
+    OnWorld([&] { EXPECT_EQ(p->GetBattleMan().GetScore(0), 0); });
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM lost_battle_result WHERE uuid = '" + uuid + "'"), "1");
+    ASSERT_TRUE(Sql("DELETE FROM lost_battle_result WHERE uuid = '" + uuid + "'"));
+}
+
 TEST_F(Steps, TheDirectorHearsTheSceneMovieEndAndAPlayerLeave) {
     i32 plain = MakeMap(kPlain);
     SPlayer* p = Fresh(408, RoleOfThisTest("Dir"), 0);
