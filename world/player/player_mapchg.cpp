@@ -579,6 +579,13 @@ void SPlayer::ReqFreeTrans(i32 type, i32 a, i32 b) {
     SMapSet* maps = SGetMapSet();
     SNpc* npc = GetNpc();
     if (!maps || maps->BasicChkCanEnter(dest.mapId, m_poolIndex, 0, kEntryCheckMask) != 0 || !npc) return;
+    // A revive point the destination does not have moves no one, so it costs nothing.
+    if (type == 2 && dest.mapId != kLeagueMap) {
+        const bool here = dest.mapId == cur->GetTemplateID();
+        const i32 row = point != 0 || here ? static_cast<i32>(point) : tpl.GetInt(kTplDefRevivePoint);
+        SWorldPos at;
+        if (!SGetMapRevivePos(dest.mapId, row, at)) return;
+    }
     if (!PayFreeTransUse(*this)) return;
     if (dest.mapId != cur->GetTemplateID()) {
         cur->OnPlayerReqLeave(this);

@@ -41,25 +41,27 @@ void SPlayer::TimeTrigger2FPS() { m_exp.Active(); }
 
 void SPlayer::TimeTrigger1FPS() {
     m_godViewer.Active();
+    m_rides.Active();
+    m_constellation.Active();
+    m_fight.Active();
+    m_rankAgent.Active();
+    m_creatures.Active1FPS();
+    m_itemList.Active();
+    m_itemList.ChkUpgradeRefresh();
+    m_itemList.ChkFeedRefresh();
     ChkSendCenterData();
     ChkHitCnt();
     ChkMapValid();
     m_stat.Active();
     m_team.Active();
     m_fatigue.Active();
+    m_instChoicer.Active();
     m_comInvite.OnTime();
     m_marriager.Active();
-    m_fight.Active();
-    m_rankAgent.Active();
-    m_constellation.Active();
     m_title.Active();
     m_antienthral.Active();
-    m_prayer.Active();
-    m_rides.Active();
-    m_creatures.Active1FPS();
     m_sale.Active();
-    m_itemList.ChkUpgradeRefresh();
-    m_itemList.ChkFeedRefresh();
+    m_prayer.Active();
     RefOnlineTime();
 }
 

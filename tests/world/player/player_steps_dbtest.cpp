@@ -53,7 +53,10 @@ protected:
                          {{kPlain, {SLogicVector(500, 500, 0)}}, {kOther, {SLogicVector(700, 700, 0)}}});
         SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
         // The transfer scroll is of the sample's free-transfer category (9).
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "scroll", 0, 0, 1, 0, 9}}), 1);
+        // A potion of log level 1, which the sample's item_log_lv_min logs.
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "scroll", 0, 0, 1, 0, 9},
+                                                       {T(1, 2), 10, "potion", 0, 0, 1, 0, 0, -1, 1}}),
+                  1);
         RegTestSkillTables(g_CfgMgr, 4);
         // Statuses 5 and 6 stay on the avatar; 7 has a precondition the scripts judge.
         std::string st = "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\tstatus_event_mask\r\n"
@@ -300,7 +303,16 @@ TEST_F(Steps, AFreeTransferIsPaidWithTheTransferItemAndTheLeagueMapNeedsALeagueL
         ForgetSysMsgs(p);
         p->ReqTrans(kLeagueMap);
         EXPECT_EQ(LastSocietyMsg(p), 45);
+        ASSERT_EQ(p->TaskAddItem(1, 2, 0, 0, 1, 0, 1, 0), 1u);
     });
+    // Only the potion's gain is logged (reason 37): the scroll's log level is below the configured one.
+    auto rows = [&](int detail) {
+        return LogValue(std::string("SELECT COUNT(*) FROM game_log WHERE event = 37 AND first_id = '") + p->GetUUIDStr() +
+                        "' AND text = '1," + std::to_string(detail) + ",0,0'");
+    };
+    for (int i = 0; i < 200 && rows(2) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rows(2), "1");
+    EXPECT_EQ(rows(1), "0");
 }
 
 TEST_F(Steps, TheAutomaticCastTriesTheSkillListAndLeavingTheMapStopsIt) {
@@ -349,6 +361,24 @@ TEST_F(Steps, AVipCardOpensTheAcceptanceWindowOfADirectTaskAndRaisesTheInstanceS
         // The sample's gifts name no item.
         EXPECT_EQ(vip.GetVipGift(0), nullptr);
     });
+}
+
+TEST_F(Steps, ABattleResultStoredWhileAwayWaitsWhileThePlayerEntersOnABattleMap) {
+    const i32 m = MakeMap(kPlain);
+    const std::string name = RoleOfThisTest("Bat");
+    SPlayer* p = Fresh(410, name, 0);
+    ASSERT_NE(p, nullptr);
+    const std::string uuid = p->GetUUIDStr();
+    OnWorld([&] { p->ReqLogout(); });
+    ASSERT_TRUE(PassUntil([&] { return Player(410) == nullptr; }));
+    ASSERT_TRUE(Sql("INSERT INTO lost_battle_result (uuid, map_id, result) VALUES ('" + uuid + "', 0, 16)"));
+    OnWorld([&] { SMapPool::GetMap(m)->FormatForBattle(0, 0); });
+    p = Enter(410, name.c_str(), 0, kPlain, 1000, 1000);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(PassUntilDbIdle());
+    OnWorld([&] { EXPECT_EQ(p->GetBattleMan().GetScore(0), 0); });
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM lost_battle_result WHERE uuid = '" + uuid + "'"), "1");
+    ASSERT_TRUE(Sql("DELETE FROM lost_battle_result WHERE uuid = '" + uuid + "'"));
 }
 
 TEST_F(Steps, TheDirectorHearsTheSceneMovieEndAndAPlayerLeave) {
