@@ -120,6 +120,12 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
     ASSERT_TRUE(sigup(5, {7, 0})) << a.Describe();
     ASSERT_TRUE(held(1)) << console.Out();
 
+    // The cross server's 30 s bridge report names its child of GNode0 (SvrId 1) as linked.
+    EXPECT_TRUE(a.Until([&] { return console.Out().find("<SvrMsg EvtID=\"5000\" Level=\"0\"><Msg1>1-1 </Msg1>") !=
+                                     std::string::npos; },
+                        40000))
+        << console.Out();
+
     // The parent goes away: the child's center drops the sign-up with reason 2, and the player stays.
     EXPECT_TRUE(parent.Stop()) << parent.server.Stderr();
     EXPECT_TRUE(sigup(6, {0, 2})) << a.Describe() << child.server.RunningLog();
