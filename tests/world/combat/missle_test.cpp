@@ -753,6 +753,47 @@ TEST_F(MissleKeys, ASlotWithoutATemplateRowFailsTheLaunchAfterEarlierSlots) {
     EXPECT_EQ(set.GetCount(), 1u) << "slot 0 launched before slot 1 ended the launch";
 }
 
+// Attack 66 of the figure "caster" with one damage key shaped as a fan (reach 300, height 120, an eighth of a
+// turn) in weak-spot mode 2.
+const char* kWeakKeyFigure =
+    "group normal\n"
+    "pair a66 frames 12 done 9 free 10\n"
+    "dmg 4 7\n"
+    "set 526 i32 1\n"
+    "set 530 i32 300\n"
+    "set 534 i32 120\n"
+    "set 538 i32 8192\n"
+    "set 546 i32 2\n";
+
+class WeakKeys : public WeakSpots {
+protected:
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        motions.Reg(m);
+        WeakSpots::RegExtraCfgs(m);
+    }
+    void SetUp() override {
+        WeakSpots::SetUp();
+        SNpcAtkToolInit();
+        me->ChgRes(1);
+    }
+    OneFigureMotions motions{"caster", kWeakKeyFigure};
+};
+
+// A hit of a damage key takes the key's shape and its weak-spot mode to the geometry.
+TEST_F(WeakKeys, TheDamageKeysShapeAndWeakModeAreWhatTheGeometryIsAsked) {
+    SNpc* boar = Spawn(5, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    nav.shapeMeets = 0x200000;
+    nav.calls.clear();
+    EXPECT_EQ(Skill(10).CalcWeakpointAtk(me->GetIndex(), boar->GetIndex(), 0, 0, SLogicVector(1000, 1000, 40), -1), 1);
+    ASSERT_EQ(nav.calls.size(), 1u);
+    EXPECT_EQ(nav.calls[0].args[0], 2);
+    const SNavBaseShape& got = nav.lastShape;
+    EXPECT_EQ(got.type, static_cast<u32>(SSHAPE_SECTOR));
+    EXPECT_EQ(std::vector<i32>({got.a, got.b, got.c, got.d, got.pos.x, got.pos.z}),
+              std::vector<i32>({0, 300, 120, 8192, 1000, 40}));
+}
+
 // The figure "imp": a revive animation of 6 frames.
 const char* kImpFigure =
     "group normal\n"
