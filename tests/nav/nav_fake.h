@@ -37,8 +37,10 @@ public:
     SCollisionOutPar lineOut;
     u32 tableId = 5;
     i32 posType = 1;
-    // Shape checks report every listed shape as met.
+    // Shape checks report every listed shape as met with these flag bits (0: none met); the last shape asked
+    // about.
     u32 shapeMeets = 0;
+    SNavBaseShape lastShape;
 
     static void Put(SCall& c, const SLogicVectorBase& v) {
         c.args.push_back(v.x);
@@ -151,11 +153,12 @@ public:
         out = lineOut;
         return lineResult;
     }
-    i32 ShapeCheckShape(const SNavBaseShape&, SDCollisionPar& par, SCollisionShapeOutPar& out, u32 mode, u32 a,
+    i32 ShapeCheckShape(const SNavBaseShape& shape, SDCollisionPar& par, SCollisionShapeOutPar& out, u32 mode, u32 a,
                         u32 b) override {
         Rec("ShapeCheckShape", &par).args = {mode, a, b};
+        lastShape = shape;
         if (shapeMeets && out.results)
-            for (u32 i = 0; i < par.listCount && i < SNAV_MAX_PAR_SHAPES; ++i) out.results[i] = 1;
+            for (u32 i = 0; i < par.listCount && i < SNAV_MAX_PAR_SHAPES; ++i) out.results[i] = shapeMeets;
         return 1;
     }
     i32 GetLogicPosType(const SLogicVectorBase& pos, SDCollisionPar& par, SCollisionOutPar& out, u32 mask,

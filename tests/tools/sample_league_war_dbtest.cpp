@@ -158,8 +158,9 @@ TEST(SampleLeagueWar, AMemberWithOnePrayerLeftPraysReceivesTheItemInHisBagAndIsT
     ASSERT_TRUE(sql.Exec("INSERT INTO society (society_uuid, name, level, state, leader_uuid, leader_name, member_count, "
                          "gold, coffers_lv, unreg_time) VALUES ('sample-pray-1', 'Shrinehold', 1, 1, '" + u +
                          "', 'Prayer', 1, 100, 1, UNIX_TIMESTAMP())"));
-    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid, exchange_left) "
-                         "VALUES ('" + u + "', 'Prayer', 0, 'sample-pray-1', 1)"));
+    // His one prayer left is today's: the league's daily check leaves it.
+    ASSERT_TRUE(sql.Exec("INSERT INTO society_member (role_uuid, role_name, position, society_uuid, exchange_left, "
+                         "day_stamp) VALUES ('" + u + "', 'Prayer', 0, 'sample-pray-1', 1, UNIX_TIMESTAMP())"));
     c = std::make_unique<SampleClient>(s.port);
     ASSERT_TRUE(c->Enter("prayer", "Prayer")) << c->Describe() << s.server.RunningLog();
     const auto& lg = c->View().league;

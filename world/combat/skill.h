@@ -492,6 +492,11 @@ public:
     i32 FetchFilterParams(i32 caster, i32 trigger, i32 dir, SDirSkillFilterParam* shape, i32* reach, i32* height,
                           SLogicVector& origin) const;
     i32 CalcAtkRadius(const SNpc& caster, i32 trigger) const;
+    // The weak spot of the victim's body that the hit's shape meets: the carrying missile's shape, else the
+    // shape the hit's area search uses (the action's damage key for trigger, the template's filter for trigger
+    // -1: 0 a sphere, 1 a box, 2 a fan, 3 a ring). 0 when it meets none, without a key for a trigger, without
+    // a shape, or without the caster map's geometry.
+    i32 CalcWeakpointAtk(i32 caster, i32 victim, i32 trigger, i32 dir, const SLogicVector& pos, i32 missile);
     // Aim of cast parameters: direction and pitch (pitch kept within a quarter turn up or down).
     static u32 FetchExtraDir(const SLogicVector& from, i32 p1, i32 p2, i32 p3, i32& dir, i32& pitch);
     static u32 ZeroExtraPitch(i32& p1, i32& p2, i32& p3);

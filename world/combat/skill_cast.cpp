@@ -275,6 +275,59 @@ i32 SSkill::FetchFilterParams(i32 caster, i32 trigger, i32 dir, SDirSkillFilterP
     return f;
 }
 
+i32 SSkill::CalcWeakpointAtk(i32 caster, i32 victim, i32 trigger, i32 dir, const SLogicVector& pos,
+                              i32 missile) {
+    SNpc* c = Live(caster);
+    SNpc* v = Live(victim);
+    SMap* map = c ? c->GetMap() : nullptr;
+    SMapGeometry* geo = map ? map->GetGeometry() : nullptr;
+    if (!v || !geo) return 0;
+    SNavBaseShape shape;
+    u32 mode = 0;
+    if (const SMissle* m = SGetMissle(missile)) {
+        shape = m->GetShape();
+    } else {
+        const SMotionSkillDmgKeyFrame* key = trigger >= 0 ? KeyOf(c, trigger) : nullptr;
+        if (trigger >= 0 && !key) return 0;
+        // The shape the area search of the same hit filters with: the key's, else the template's.
+        SDirSkillFilterParam fp;
+        i32 reach = 0, height = 0;
+        SLogicVector origin = pos;
+        const i32 f = FetchFilterParams(caster, trigger, dir, &fp, &reach, &height, origin);
+        if (reach < 1) return 0;
+        shape.pos = origin;
+        shape.angle = (fp.dir + fp.dirOffset) & 0xFFFF;
+        switch (f) {
+            case 0: shape.type = SSHAPE_SPHERE, shape.angle = 0, shape.a = reach; break;
+            case 1:
+                // A box starts at the origin, reaches forward and stands on it.
+                shape.type = SSHAPE_BOX, shape.d = 1;
+                shape.a = reach / 2, shape.b = fp.param1 / 2, shape.c = height / 2;
+                shape.pos.z += shape.c;
+                break;
+            case 2:
+            case 3: {
+                // A fan is an upright ring sector; a ring's (and a holed key fan's) inner radius is its hole.
+                const u32 hole = f == 3 || (key && key->I32(key_range_shape) == 4);
+                shape.type = SSHAPE_SECTOR, shape.a = hole ? fp.param2 : 0, shape.b = reach, shape.c = height;
+                shape.d = fp.param1;
+                break;
+            }
+            default: return 0;
+        }
+        const i32 w = key ? key->WeakMode() : 0;
+        mode = w == 1 || w == 2 ? static_cast<u32>(w) : 0;
+    }
+    SDCollisionPar par;
+    par.shapes[0] = v->GetBarrier();
+    par.listCount = 1;
+    u32 results[SNAV_MAX_PAR_SHAPES] = {};
+    SCollisionShapeOutPar out;
+    out.results = results;
+    // The body's weak-spot layers carry their number from bit 21 up.
+    return geo->ShapeCheck(shape, par, out, 0, 0, mode) != 0 ? static_cast<i32>(results[0] >> 21) : 0;
+}
+
 void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLogicVector& origin, i32 dir,
                         i32 lookAhead, i32* bestPause, SDamageRecord* pauseRecord, i32 trigger,
                         const SSkillCalcEnv* env, i32 missile, i32 t, u32 noStatus) {

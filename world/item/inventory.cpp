@@ -239,6 +239,15 @@ i32 SInventory::GetNextFreeCnt(const SItemTemplateId& id) const {
     return 0;
 }
 
+u32 SInventory::FindSpaceFor(const SItemTemplateId& id) const {
+    const i32 n = Usable();
+    for (i32 i = 0; i < n; ++i) {
+        const SItem* on = Live(i);
+        if (!on || (on->GetTemplateId() == id && on->GetMaxStackCount() - on->GetItemCount() > 0)) return 1;
+    }
+    return 0;
+}
+
 i32 SInventory::HaveNormalItem(i32 g, i32 d, i32 p, i32) const {
     i32 sum = 0;
     for (i32 i = 0; i < m_capacity; ++i)

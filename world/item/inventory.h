@@ -82,6 +82,9 @@ public:
     u32 FindRoom(SInventoryPos* pos, const SItemExtraInfo* extra) const;
     u32 ChkEnoughFreeCnt(const SItemTemplateId& id, i32 count) const;
     i32 GetNextFreeCnt(const SItemTemplateId& id) const;
+    // 1 when a usable cell is empty or a stack of exactly that template has room left; 0 otherwise (and
+    // without usable cells).
+    u32 FindSpaceFor(const SItemTemplateId& id) const;
 
     // Searches (-1 is a wildcard where the filter says so). Sums of counts:
     i32 HaveNormalItem(i32 g, i32 d, i32 p, i32 l) const;

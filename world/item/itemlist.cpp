@@ -532,6 +532,90 @@ i32 SPlayerItemList::CountItemNoIBItemInAllBox(i32 g, i32 d, i32 p, i32 l, i32 a
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(n);
 }
 
+SItem* SPlayerItemList::FindNoIBIn(i32 room, i32 g, i32 d, i32 p, i32 l) const {
+    SInventoryPos pos;
+    return SGetItemByIndex(m_rooms[room].FindNoIBNormalItem(g, d, p, l, &pos));
+}
+
+SItem* SPlayerItemList::FindInAllStorage(i32 g, i32 d, i32 p, i32 l) const {
+    for (i32 room : {SIR_TASKBOX, SIR_ITEMBOX, SIR_STORE, SIR_RIDE_BAG, SIR_TREASURE_BAG})
+        if (SItem* it = FindIn(room, g, d, p, l)) return it;
+    return nullptr;
+}
+
+SItem* SPlayerItemList::FindNoIBInAllStorage(i32 g, i32 d, i32 p, i32 l) const {
+    for (i32 room : {SIR_TASKBOX, SIR_ITEMBOX, SIR_STORE, SIR_RIDE_BAG})
+        if (SItem* it = FindNoIBIn(room, g, d, p, l)) return it;
+    return nullptr;
+}
+
+i32 SPlayerItemList::CountNoOverdateItemInBox(i32 g, i32 d, i32 p, i32 l) const {
+    const i64 n = static_cast<i64>(m_rooms[SIR_ITEMBOX].HaveNoOverdateItem(g, d, p, l)) +
+                  m_rooms[SIR_STORE].HaveNoOverdateItem(g, d, p, l);
+    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<i32>(n);
+}
+
+SItem* SPlayerItemList::FindUnlockedInItemBox(i32 g, i32 d, i32 p, i32 l, i32 colour) const {
+    SInventoryPos pos;
+    return SGetItemByIndex(m_rooms[SIR_ITEMBOX].FindNormalUnlockedItem(g, d, p, l, colour, &pos));
+}
+
+SItem* SPlayerItemList::FindUnlockedInItemBoxByDescItem(const SItem* desc) const {
+    if (!desc) return nullptr;
+    const SItemTemplateId& t = desc->GetTemplateId();
+    return FindUnlockedInItemBox(t.genre, t.detailType, t.particular, t.level);
+}
+
+SItem* SPlayerItemList::FindPtcItemInBox(i32 g, i32 d, i32 p, u32& itemId) const {
+    SInventoryPos pos;
+    return FindPtcItemInBox(g, d, p, pos, itemId);
+}
+
+SItem* SPlayerItemList::FindPtcItemInBox(i32 g, i32 d, i32 p, SInventoryPos& pos, u32& itemId) const {
+    SItem* it = SGetItemByIndex(m_rooms[SIR_ITEMBOX].FindSameParticularType(g, d, p, &pos));
+    itemId = it ? it->GetID() : 0;
+    return it;
+}
+
+u32 SPlayerItemList::IsItemCanPlace(i32 room, const SItemExtraInfo& info) const {
+    const SInventory* r = GetRoom(room);
+    return r ? r->ItemCanPlace(info) : 0;
+}
+
+u32 SPlayerItemList::SearchIn(i32 room, SItemPos* outPos, const SItemExtraInfo* info) const {
+    SInventoryPos at;
+    if (!outPos || !m_rooms[room].FindRoom(&at, info)) return 0;
+    outPos->type = CoreRoom2corePos(room), outPos->x = at.x, outPos->y = at.y;
+    return 1;
+}
+
+SItem* SPlayerItemList::FindColorInItemBox(i32 g, i32 d, i32 p, i32 l, i32 colour, u32 skipLocked,
+                                           u32 atLeast) const {
+    const i32 limit = colour != -1 ? colour : atLeast ? 0 : 5;
+    auto any = [](i32 filter, i32 v) { return filter == -1 || filter == v; };
+    const SInventory& r = m_rooms[SIR_ITEMBOX];
+    SItem* best = nullptr;
+    for (i32 i = 0; i < r.GetCapacity(); ++i) {
+        SItem* it = SGetItemByIndex(r.CellAt(i));
+        if (!it || it->GetItemCount() < 1 || (skipLocked && it->GetLockCount() > 0)) continue;
+        const SItemTemplateId& t = it->GetTemplateId();
+        if (!any(g, t.genre) || !any(d, t.detailType) || !any(p, t.particular) || !any(l, t.level)) continue;
+        const i32 c = it->GetColor();
+        if (atLeast ? c < limit : c > limit) continue;
+        if (!best || c < best->GetColor()) best = it;
+    }
+    return best;
+}
+
+SItem* SPlayerItemList::FindRundInItemBox() const {
+    const SInventory& r = m_rooms[SIR_ITEMBOX];
+    for (i32 i = 0; i < r.GetCapacity(); ++i) {
+        SItem* it = SGetItemByIndex(r.CellAt(i));
+        if (it && it->GetItemCount() > 0 && it->IsInheritRund()) return it;
+    }
+    return nullptr;
+}
+
 SItem* SPlayerItemList::FindInAllbox(i32 g, i32 d, i32 p, i32 l) const {
     SItem* it = FindIn(SIR_TASKBOX, g, d, p, l);
     return it ? it : FindIn(SIR_ITEMBOX, g, d, p, l);
@@ -631,8 +715,24 @@ u32 SPlayerItemList::DoAdd(i32 poolIndex, i32 posType, i32 x, i32 y, i32 reason,
 }
 
 void SPlayerItemList::OnPlaceChanged(i32 type) const {
-    if ((type == pos_room_itembox || type == pos_room_taskbox) && m_owner >= 0 && Ops().weightChanged)
-        Ops().weightChanged(m_owner);
+    if (type == pos_room_itembox || type == pos_room_taskbox) OnBagChanged();
+}
+
+void SPlayerItemList::OnBagChanged() const {
+    if (m_owner >= 0 && Ops().weightChanged) Ops().weightChanged(m_owner);
+}
+
+SPlayer* SPlayerItemList::GetBelongPlayer() const {
+    return PlayerValid() ? static_cast<SPlayer*>(SGetValidPlayer(m_owner)) : nullptr;
+}
+
+void SPlayerItemList::RecRecusiveRmv(i32 poolIndex) {
+    const SItem* it = SGetItemByIndex(poolIndex);
+    if (!it) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s RecursiveDel,ID:(%d%d%d%d)", it->GetName(), it->GetGenre(),
+                  it->GetDetailType(), it->GetParticular(), it->GetLevel());
+    Log(line);
 }
 
 u32 SPlayerItemList::Add(i32 poolIndex, i32 reason, SItemAddFeedback* fb) {

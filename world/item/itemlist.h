@@ -15,6 +15,7 @@
 #include "world/item/treasure_cfg.h"
 
 class IProcResult;
+class SPlayer;
 struct SItemTransferDataV2;
 
 // The stored form of an item protection password: "$m1$", 8 hex digits of salt, "$", 18 hex digits of the
@@ -157,6 +158,8 @@ public:
     void SetDirtyFlag() const { SetDirtyFlag(3); }
     void SetDirtyFlag(u32 block) const;
     i32 GetBelongPlayerIndex() const { return m_owner; }
+    // The bound player while it is valid, else null.
+    SPlayer* GetBelongPlayer() const;
     u32 IsLoaded() const { return m_loaded; }
     void SetLoaded(u32 on) { m_loaded = on ? 1 : 0; }
 
@@ -180,6 +183,10 @@ public:
     // False only for type 9 (the sell box): clients may not place there.
     static u32 IsPlaceMaualable(i32 type) { return type != pos_room_sellbox ? 1 : 0; }
     i32 GetWeight() const { return m_rooms[SIR_ITEMBOX].GetWeight(); }
+    // Tells the owner that his carried weight may have changed.
+    void OnBagChanged() const;
+    // A room's size changed; nothing hangs on it.
+    void OnBagSized(i32) const {}
 
     // ---- equipment parts ----
     // The default part of an equipment detail type, -1 above 26.
@@ -311,6 +318,56 @@ public:
     // Free cells of the room a template goes to; 0 for an unknown template or a count below 1.
     i32 ChkItemCanPlace(i32 g, i32 d, i32 p, i32 l, i32 count) const;
     u32 IsPlaceCanPut(i32 type, i32 x, i32 y) const;
+    // More rooms by template: the ride bag and the treasure bag.
+    SItem* FindInRide(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_RIDE_BAG, g, d, p, l); }
+    SItem* FindInTreasureStore(i32 g, i32 d, i32 p, i32 l) const { return FindIn(SIR_TREASURE_BAG, g, d, p, l); }
+    // Unlocked items that are not from the premium shop (-1 matches anything), one room each.
+    SItem* FindNoIBInItemBox(i32 g, i32 d, i32 p, i32 l) const { return FindNoIBIn(SIR_ITEMBOX, g, d, p, l); }
+    SItem* FindNoIBInTaskBox(i32 g, i32 d, i32 p, i32 l) const { return FindNoIBIn(SIR_TASKBOX, g, d, p, l); }
+    SItem* FindNoIBInStore(i32 g, i32 d, i32 p, i32 l) const { return FindNoIBIn(SIR_STORE, g, d, p, l); }
+    SItem* FindNoIBInRide(i32 g, i32 d, i32 p, i32 l) const { return FindNoIBIn(SIR_RIDE_BAG, g, d, p, l); }
+    SItem* FindNoIBInTreasureStore(i32 g, i32 d, i32 p, i32 l) const {
+        return FindNoIBIn(SIR_TREASURE_BAG, g, d, p, l);
+    }
+    // The task box, item box, store, ride bag and treasure bag in that order; the second form leaves the
+    // treasure bag out.
+    SItem* FindInAllStorage(i32 g, i32 d, i32 p, i32 l) const;
+    SItem* FindNoIBInAllStorage(i32 g, i32 d, i32 p, i32 l) const;
+    // The item box's unexpired matches (-1 matches anything): their durabilities; their counts with the store's.
+    i32 CalcTotalNoOverdateDurabilityInBox(i32 g, i32 d, i32 p, i32 l) const {
+        return m_rooms[SIR_ITEMBOX].CalcTotalNoOverdateDurability(g, d, p, l);
+    }
+    i32 CountNoOverdateItemInBox(i32 g, i32 d, i32 p, i32 l) const;
+    // The first unlocked item-box item (-1 matches anything, the colour too), and the one of a description
+    // item's template.
+    SItem* FindUnlockedInItemBox(i32 g, i32 d, i32 p, i32 l, i32 colour = -1) const;
+    SItem* FindUnlockedInItemBoxByDescItem(const SItem* desc) const;
+    // The first item of that particular type in the item box's usable cells; itemId gets its id (0 for none),
+    // pos its cell ((-1, -1) for none).
+    SItem* FindPtcItemInBox(i32 g, i32 d, i32 p, u32& itemId) const;
+    SItem* FindPtcItemInBox(i32 g, i32 d, i32 p, SInventoryPos& pos, u32& itemId) const;
+    // The room left in item-box stacks that a new item of the template combines with.
+    i32 CountFreeStackItemInBox(i32 g, i32 d, i32 p, i32 l) const {
+        return m_rooms[SIR_ITEMBOX].HaveNormalFreeItem(g, d, p, l);
+    }
+    // Whether the item-box cell is free; whether the described item fits into room (0 for a room above 12).
+    u32 CheckCanPlaceInItembox(i32 x, i32 y) const { return m_rooms[SIR_ITEMBOX].IsPosEmpty(x, y); }
+    u32 IsItemCanPlace(i32 room, const SItemExtraInfo& info) const;
+    // Where the described item goes in the item box (position type 1) or the task box (7); 0, outPos
+    // untouched, when it does not fit. info may be null (one empty cell).
+    u32 SearchInbox(SItemPos* outPos, const SItemExtraInfo* info) const { return SearchIn(SIR_ITEMBOX, outPos, info); }
+    u32 SearchInTaskbox(SItemPos* outPos, const SItemExtraInfo* info) const {
+        return SearchIn(SIR_TASKBOX, outPos, info);
+    }
+    // The stone room takes no searched placement and no item box counts its free items: always 0.
+    u32 SearchInStoneBox(SItemPos*, const SItemExtraInfo*) const { return 0; }
+    i32 CountAllFreeItemInBox(i32, i32, i32, i32) const { return 0; }
+    // Among the item-box items with a count (-1 matches anything in the four template parts; skipLocked
+    // leaves locked ones out), those of at least (atLeast) or at most the colour (-1: 0 or 5), the one of
+    // lowest colour, the first of equals; null for none.
+    SItem* FindColorInItemBox(i32 g, i32 d, i32 p, i32 l, i32 colour, u32 skipLocked, u32 atLeast) const;
+    // The first item-box inheritance rune with a count; null for none.
+    SItem* FindRundInItemBox() const;
 
     // ---- iteration ----
     void BeginIter() { m_iter = m_index.begin(); }
@@ -343,6 +400,8 @@ public:
     // Takes the whole item out (the caller owns it then) and sends 'j'.
     u32 Remove(u32 itemId, i32 reason);
     u32 TradeRmv(u32 itemId);
+    // The diagnostic line of an item removed twice over: its name, " RecursiveDel,ID:(" and its template.
+    static void RecRecusiveRmv(i32 poolIndex);
 
     // ---- the trade room (room 2, cells 0..4 of row 0) ----
     // Shows the item now in trade cell (x, y), or its emptiness, to the trade partner as position type 4.
@@ -752,6 +811,8 @@ private:
     // Earns through the owner's purse rules (SItemOwnerOps::earn), or straight into the box without them.
     u32 OwnerEarn(i32 n, i32 reason, u32 bound, u32 filtered);
     SItem* FindIn(i32 room, i32 g, i32 d, i32 p, i32 l) const;
+    SItem* FindNoIBIn(i32 room, i32 g, i32 d, i32 p, i32 l) const;
+    u32 SearchIn(i32 room, SItemPos* outPos, const SItemExtraInfo* info) const;
     u32 RmvByTemplate(const i32* rooms, i32 roomCount, i32 g, i32 d, i32 p, i32 l, i32 n, u32 noIB);
     i32 HeldOfTemplate(const SItemTemplateId& id) const;
     u32 RemoveWhole(u32 itemId, i32 reason, u32 destroy, i32 logCode, i32 logArg);

@@ -640,6 +640,82 @@ TEST_F(MissleBarriers, AnActorOfBarrierKindTwoIsHitWhereTheShapeMeetsItsBarrier)
     }
 }
 
+// Skills 5 to 10 for the weak-spot test: the template's filters 0 (a sphere), 1 (a box), 2 (a fan, its angle
+// in degrees), 3 (a ring) and 4 (no shape), and a skill of an action whose damage keys the caster lacks.
+class WeakSpots : public MissleBarriers {
+protected:
+    std::vector<SkillRow> Skills() const override {
+        auto s = Missles::Skills();
+        s.push_back(Row({{"skill_attr_filter_type", "0"}, {"skill_attr_attack_radius", "300"}}));
+        s.push_back(Row({{"skill_attr_filter_type", "1"}, {"skill_attr_attack_radius", "600"},
+                         {"skill_attr_filter_param1", "200"}, {"skill_attr_attack_h", "120"}}));
+        s.push_back(Row({{"skill_attr_filter_type", "2"}, {"skill_attr_attack_radius", "400"},
+                         {"skill_attr_filter_param1", "90"}, {"skill_attr_attack_h", "150"}}));
+        s.push_back(Row({{"skill_attr_filter_type", "3"}, {"skill_attr_attack_radius", "400"},
+                         {"skill_attr_filter_param1", "8192"}, {"skill_attr_filter_param2", "100"},
+                         {"skill_attr_attack_h", "150"}}));
+        s.push_back(Row({{"skill_attr_filter_type", "4"}, {"skill_attr_attack_radius", "600"}}));
+        s.push_back(Row({{"skill_attr_filter_type", "0"}, {"skill_attr_castacion", "0"}}));
+        return s;
+    }
+};
+
+// The hit's shape goes to the geometry against the victim's own barrier, and the flag bits it meets from bit
+// 21 up are the weak spot's number.
+TEST_F(WeakSpots, TheShapeOfTheHitMeetsTheVictimsBodyAndItsWeakLayerIsTheAnswer) {
+    SNpc* boar = Spawn(5, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    const SLogicVector at(1000, 1000, 40);
+    const i32 dir = 16384;
+    struct {
+        u32 skill;
+        u32 type;  // the shape asked about; SSHAPE_POINT: none asked
+        i32 a, b, c, d, z;
+    } cases[] = {{5, SSHAPE_SPHERE, 300, 0, 0, 0, 40},      {6, SSHAPE_BOX, 300, 100, 60, 1, 100},
+                 {7, SSHAPE_SECTOR, 0, 400, 150, 16383, 40},  {8, SSHAPE_SECTOR, 100, 400, 150, 8192, 40},
+                 {9, SSHAPE_POINT, 0, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SSkill s = Skill(c.skill);
+        for (const auto& [met, answer] : {std::pair{0x600000u, 3}, std::pair{0x200001u, 1}, std::pair{1u, 0}}) {
+            nav.shapeMeets = met;
+            nav.calls.clear();
+            EXPECT_EQ(s.CalcWeakpointAtk(me->GetIndex(), boar->GetIndex(), -1, dir, at, -1),
+                      c.type == SSHAPE_POINT ? 0 : answer)
+                << c.skill << " " << met;
+        }
+        if (c.type == SSHAPE_POINT) {
+            EXPECT_TRUE(nav.calls.empty()) << c.skill;
+            continue;
+        }
+        ASSERT_EQ(nav.calls.size(), 1u) << c.skill;
+        EXPECT_EQ(nav.calls[0].parCopy.shapes[0], boar->GetBarrier());
+        EXPECT_EQ(nav.calls[0].args[0], 0) << "no key, no weak-spot mode";
+        const SNavBaseShape& got = nav.lastShape;
+        EXPECT_EQ(got.type, c.type) << c.skill;
+        EXPECT_EQ(std::vector<i32>({got.a, got.b, got.c, got.d, got.pos.x, got.pos.z}),
+                  std::vector<i32>({c.a, c.b, c.c, c.d, 1000, c.z}))
+            << c.skill;
+        if (c.type != SSHAPE_SPHERE) {
+            EXPECT_EQ(got.angle, dir) << c.skill;
+        }
+    }
+    // A carrying missile lends its own collision shape.
+    const i32 m = set.Create(2, map->GetIndex(), SLogicVector(1100, 1000, 0), 77);
+    ASSERT_GE(m, 0);
+    SGetMissle(m)->SetLauncher(me->GetIndex());
+    SGetMissle(m)->CheckCollision(SLogicVector(0, 0, 0), 0);
+    nav.shapeMeets = 0x400000;
+    EXPECT_EQ(Skill(5).CalcWeakpointAtk(me->GetIndex(), boar->GetIndex(), -1, dir, at, m), 2);
+    EXPECT_EQ(nav.lastShape.type, SGetMissle(m)->GetShape().type);
+    EXPECT_EQ(nav.lastShape.pos.x, 1100);
+    set.Destroy(m);
+    // A damage key asked for that the caster's action lacks, or a victim gone: nothing is tested.
+    nav.calls.clear();
+    EXPECT_EQ(Skill(10).CalcWeakpointAtk(me->GetIndex(), boar->GetIndex(), 0, dir, at, -1), 0);
+    EXPECT_EQ(Skill(5).CalcWeakpointAtk(me->GetIndex(), -1, -1, dir, at, -1), 0);
+    EXPECT_TRUE(nav.calls.empty());
+}
+
 // Attack 66 of the figure "caster": one damage key whose slot 0 launches template 1 and whose slot 1 names
 // template 99, which has no row.
 const char* kKeyFigure =
@@ -675,6 +751,47 @@ TEST_F(MissleKeys, ASlotWithoutATemplateRowFailsTheLaunchAfterEarlierSlots) {
     SSkill s = Skill(5);
     EXPECT_EQ(s.CastMissle(2, 7, me->GetIndex(), -2, 0, 0, -1, 0, 4, -1), 0u);
     EXPECT_EQ(set.GetCount(), 1u) << "slot 0 launched before slot 1 ended the launch";
+}
+
+// Attack 66 of the figure "caster" with one damage key shaped as a fan (reach 300, height 120, an eighth of a
+// turn) in weak-spot mode 2.
+const char* kWeakKeyFigure =
+    "group normal\n"
+    "pair a66 frames 12 done 9 free 10\n"
+    "dmg 4 7\n"
+    "set 526 i32 1\n"
+    "set 530 i32 300\n"
+    "set 534 i32 120\n"
+    "set 538 i32 8192\n"
+    "set 546 i32 2\n";
+
+class WeakKeys : public WeakSpots {
+protected:
+    void RegExtraCfgs(ILogicCfgMgr* m) override {
+        motions.Reg(m);
+        WeakSpots::RegExtraCfgs(m);
+    }
+    void SetUp() override {
+        WeakSpots::SetUp();
+        SNpcAtkToolInit();
+        me->ChgRes(1);
+    }
+    OneFigureMotions motions{"caster", kWeakKeyFigure};
+};
+
+// A hit of a damage key takes the key's shape and its weak-spot mode to the geometry.
+TEST_F(WeakKeys, TheDamageKeysShapeAndWeakModeAreWhatTheGeometryIsAsked) {
+    SNpc* boar = Spawn(5, 1200, 1000);
+    ASSERT_NE(boar, nullptr);
+    nav.shapeMeets = 0x200000;
+    nav.calls.clear();
+    EXPECT_EQ(Skill(10).CalcWeakpointAtk(me->GetIndex(), boar->GetIndex(), 0, 0, SLogicVector(1000, 1000, 40), -1), 1);
+    ASSERT_EQ(nav.calls.size(), 1u);
+    EXPECT_EQ(nav.calls[0].args[0], 2);
+    const SNavBaseShape& got = nav.lastShape;
+    EXPECT_EQ(got.type, static_cast<u32>(SSHAPE_SECTOR));
+    EXPECT_EQ(std::vector<i32>({got.a, got.b, got.c, got.d, got.pos.x, got.pos.z}),
+              std::vector<i32>({0, 300, 120, 8192, 1000, 40}));
 }
 
 // The figure "imp": a revive animation of 6 frames.

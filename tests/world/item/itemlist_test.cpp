@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/cfg_list.h"
 #include "core/logiccfg.h"
+#include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
 #include "core/world_cfg_list.h"
@@ -863,6 +865,209 @@ TEST_F(ItemList, BagsMovedInAndOutResizeTheItemBox) {
     EXPECT_EQ(L().GetRoomSize(SIR_ITEMBOX, 1), base);
     // Only bags go into a bag cell.
     EXPECT_EQ(L().Exchange(pos_room_itembox, 2, 0, pos_room_itembox_extend, 0, 0), 0u);
+}
+
+// The sample's colour lock made an inheritance rune (material particular 3), and the owners' weight hook
+// recorded.
+std::vector<i32> g_WeightChecks;
+class ItemQueries : public ItemList {
+protected:
+    void BeforeLoad() override { SetCell("settings/item/material.txt", "item_attr_particualr", 5, "3"); }
+    void SetUp() override {
+        ItemList::SetUp();
+        SItemOwnerOps ops = Owners();
+        ops.weightChanged = [](i32 p) { g_WeightChecks.push_back(p); };
+        SSetItemOwnerOps(ops);
+        g_WeightChecks.clear();
+        SSetUnixTimeStamp(1767000000);
+    }
+    void TearDown() override {
+        SSetUnixTimeStamp(0);
+        ItemList::TearDown();
+    }
+    SItem* At(const SItemTemplateId& id, i32 count, i32 type, i32 x) {
+        return SGetItemByIndex(Put(id, count, type, x));
+    }
+};
+
+TEST_F(ItemQueries, TheRoomFindsSearchTheirRoomsInTheirOrderAndSkipPremiumAndLockedItems) {
+    ASSERT_EQ(L().SetRoomSize(SIR_RIDE_BAG, 10), 1u);
+    SItem* potion = At(kPotion, 3, pos_room_itembox, 0);
+    SItem* shopOre = At(kOre, 5, pos_room_itembox, 1);
+    SItem* letter = At(kLetter, 1, pos_room_taskbox, 0);
+    SItem* storeOre = At(kOre, 7, pos_room_store, 0);
+    SItem* lockedOre = At(kOre, 2, pos_room_store, 1);
+    SItem* rideOre = At(kOre, 9, pos_room_ride_bag, 0);
+    SItem* treasurePotion = At(kPotion, 4, pos_room_treasure_bag, 0);
+    SItem* sword = At(kSword, 1, pos_room_treasure_bag, 1);
+    for (SItem* it : {potion, shopOre, letter, storeOre, lockedOre, rideOre, treasurePotion, sword})
+        ASSERT_NE(it, nullptr);
+    shopOre->SetSpecialFlag(SISF_IBSHOP, 1);
+    lockedOre->SetAttr(SISA_LOCK, 1);
+    const SPlayerItemList& l = L();
+    const struct {
+        const char* name;
+        std::function<SItem*()> find;
+        SItem* found;
+    } cases[] = {
+        {"ride", [&] { return l.FindInRide(2, 1, 8, 0); }, rideOre},
+        {"ride, no potion", [&] { return l.FindInRide(1, 1, 0, 0); }, nullptr},
+        {"treasure", [&] { return l.FindInTreasureStore(1, 1, 0, 0); }, treasurePotion},
+        {"box, premium ore", [&] { return l.FindNoIBInItemBox(2, 1, 8, 0); }, nullptr},
+        {"box, any", [&] { return l.FindNoIBInItemBox(-1, -1, -1, -1); }, potion},
+        {"task box", [&] { return l.FindNoIBInTaskBox(3, 1, 0, 0); }, letter},
+        {"store", [&] { return l.FindNoIBInStore(2, 1, 8, -1); }, storeOre},
+        {"ride, any", [&] { return l.FindNoIBInRide(-1, -1, -1, -1); }, rideOre},
+        {"treasure, sword", [&] { return l.FindNoIBInTreasureStore(0, 16, 1, 0); }, sword},
+        {"all, letter", [&] { return l.FindInAllStorage(3, 1, 0, 0); }, letter},
+        {"all, ore", [&] { return l.FindInAllStorage(2, 1, 8, 0); }, shopOre},
+        {"all, sword", [&] { return l.FindInAllStorage(0, 16, 1, 0); }, sword},
+        {"all not premium, ore", [&] { return l.FindNoIBInAllStorage(2, 1, 8, 0); }, storeOre},
+        {"all not premium, potion", [&] { return l.FindNoIBInAllStorage(1, 1, 0, 0); }, potion},
+        {"all not premium, no treasure bag", [&] { return l.FindNoIBInAllStorage(0, 16, 1, 0); }, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.find(), c.found) << c.name;
+    // The store's plain ore locked too: the premium search finds the ride bag's.
+    storeOre->SetAttr(SISA_LOCK, 1);
+    EXPECT_EQ(l.FindNoIBInAllStorage(2, 1, 8, 0), rideOre);
+}
+
+TEST_F(ItemQueries, SumsCountUnexpiredItemsDurabilityAndStackRoom) {
+    SItem* fresh = At(kPotion, 3, pos_room_itembox, 0);
+    SItem* stale = At(kPotion, 5, pos_room_itembox, 1);
+    SItem* stored = At(kPotion, 2, pos_room_store, 0);
+    SItem* keen = At(kSword, 1, pos_room_itembox, 2);
+    SItem* rusty = At(kSword, 1, pos_room_itembox, 3);
+    SItem* ore = At(kOre, 43, pos_room_itembox, 4);
+    for (SItem* it : {fresh, stale, stored, keen, rusty, ore}) ASSERT_NE(it, nullptr);
+    stale->SetAttr(SISA_EXPIRY, 100);
+    rusty->SetAttr(SISA_EXPIRY, 100);
+    keen->SetAttr(SISA_DURABILITY, 30);
+    rusty->SetAttr(SISA_DURABILITY, 50);
+    EXPECT_EQ(L().CountNoOverdateItemInBox(1, 1, 0, 0), 3 + 2);
+    EXPECT_EQ(L().CountNoOverdateItemInBox(-1, -1, -1, -1), 3 + 2 + 1 + 43);
+    EXPECT_EQ(L().CalcTotalNoOverdateDurabilityInBox(0, 16, -1, -1), 30);
+    EXPECT_EQ(L().CountFreeStackItemInBox(2, 1, 8, 0), 50 - 43);
+    EXPECT_EQ(L().CountFreeStackItemInBox(9, 9, 9, 9), 0);
+    // The stone room and the whole box count nothing.
+    EXPECT_EQ(L().CountAllFreeItemInBox(1, 1, 0, 0), 0);
+}
+
+TEST_F(ItemQueries, UnlockedParticularColourAndRuneFindsTakeTheFirstOrLowestThatQualifies) {
+    SItem* locked = At(kPotion, 3, pos_room_itembox, 0);
+    SItem* open = At(kPotion, 4, pos_room_itembox, 1);
+    SItem* blue = At({0, 16, 1, 0}, 1, pos_room_itembox, 5);
+    SItem* green = At({0, 16, 2, 0}, 1, pos_room_itembox, 6);
+    SItem* gold = At({0, 16, 3, 0}, 1, pos_room_itembox, 7);
+    for (SItem* it : {locked, open, blue, green, gold}) ASSERT_NE(it, nullptr);
+    locked->SetAttr(SISA_LOCK, 1);
+    blue->SetColor(3), green->SetColor(1), gold->SetColor(4);
+    green->SetAttr(SISA_LOCK, 1);
+    EXPECT_EQ(L().FindUnlockedInItemBox(1, 1, 0, 0), open);
+    EXPECT_EQ(L().FindUnlockedInItemBox(1, 1, 0, 0, 5), nullptr);  // no potion of colour 5
+    EXPECT_EQ(L().FindUnlockedInItemBoxByDescItem(locked), open);
+    EXPECT_EQ(L().FindUnlockedInItemBoxByDescItem(nullptr), nullptr);
+    u32 id = 99;
+    SInventoryPos pos;
+    EXPECT_EQ(L().FindPtcItemInBox(1, 1, 0, pos, id), locked);
+    EXPECT_EQ(id, locked->GetID());
+    EXPECT_EQ(pos.x, 0);
+    EXPECT_EQ(L().FindPtcItemInBox(9, 9, 9, pos, id), nullptr);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(pos.x, -1);
+    id = 99;
+    EXPECT_EQ(L().FindPtcItemInBox(1, 1, 0, id), locked);
+    EXPECT_EQ(id, locked->GetID());
+    const struct {
+        i32 colour;
+        u32 skipLocked, atLeast;
+        SItem* found;
+    } colours[] = {{-1, 0, 0, green}, {-1, 1, 0, blue}, {4, 0, 1, gold}, {2, 1, 0, nullptr}, {-1, 0, 1, green},
+                   {3, 1, 0, blue},   {3, 0, 1, blue}};
+    for (const auto& c : colours)
+        EXPECT_EQ(L().FindColorInItemBox(0, 16, -1, -1, c.colour, c.skipLocked, c.atLeast), c.found)
+            << c.colour << " " << c.skipLocked << " " << c.atLeast;
+    EXPECT_EQ(L().FindColorInItemBox(1, -1, -1, -1, -1, 1, 0), open);
+    EXPECT_EQ(L().FindRundInItemBox(), nullptr);
+    SItem* rune = At({2, 5, 3, 0}, 1, pos_room_itembox, 9);
+    ASSERT_NE(rune, nullptr);
+    EXPECT_EQ(L().FindRundInItemBox(), rune);
+}
+
+TEST_F(ItemQueries, PlaceChecksAndSearchesAnswerForTheirRoomAndPositionType) {
+    ASSERT_NE(At(kPotion, 18, pos_room_itembox, 0), nullptr);
+    ASSERT_NE(At(kLetter, 1, pos_room_taskbox, 0), nullptr);
+    EXPECT_EQ(L().CheckCanPlaceInItembox(0, 0), 0u);
+    EXPECT_EQ(L().CheckCanPlaceInItembox(1, 0), 1u);
+    EXPECT_EQ(L().CheckCanPlaceInItembox(500, 0), 0u);
+    SItemExtraInfo two;
+    two.id = kPotion, two.maxStack = 20, two.count = 2;
+    SItemExtraInfo three = two;
+    three.count = 3;
+    EXPECT_EQ(L().IsItemCanPlace(SIR_ITEMBOX, two), 1u);
+    EXPECT_EQ(L().IsItemCanPlace(SIR_TRADE_OPSITE, two), 0u);  // no cells
+    EXPECT_EQ(L().IsItemCanPlace(13, two), 0u);
+    SItemPos pos;
+    ASSERT_EQ(L().SearchInbox(&pos, &two), 1u);  // onto the open stack
+    EXPECT_EQ(std::vector<i32>({pos.type, pos.x, pos.y}), std::vector<i32>({pos_room_itembox, 0, 0}));
+    ASSERT_EQ(L().SearchInbox(&pos, &three), 1u);  // a stack too full: the first empty cell
+    EXPECT_EQ(std::vector<i32>({pos.type, pos.x, pos.y}), std::vector<i32>({pos_room_itembox, 1, 0}));
+    ASSERT_EQ(L().SearchInTaskbox(&pos, nullptr), 1u);
+    EXPECT_EQ(std::vector<i32>({pos.type, pos.x, pos.y}), std::vector<i32>({pos_room_taskbox, 1, 0}));
+    EXPECT_EQ(L().SearchInbox(nullptr, &two), 0u);
+    pos = SItemPos();
+    EXPECT_EQ(L().SearchInStoneBox(&pos, &two), 0u);
+    EXPECT_EQ(pos.type, -1);
+}
+
+TEST_F(ItemQueries, ARoomHasSpaceForATemplateInAnEmptyCellOrAnOpenStackOfItsOwn) {
+    SInventory* box = L().GetRoom(SIR_ITEMBOX);
+    ASSERT_EQ(L().SetRoomSize(SIR_ITEMBOX, 2), 1u);
+    EXPECT_EQ(box->FindSpaceFor(kSword), 1u);
+    ASSERT_NE(At(kPotion, 20, pos_room_itembox, 0), nullptr);
+    SItem* ore = At(kOre, 43, pos_room_itembox, 1);
+    ASSERT_NE(ore, nullptr);
+    EXPECT_EQ(box->FindSpaceFor(kOre), 1u);
+    EXPECT_EQ(box->FindSpaceFor(kPotion), 0u);  // its stack is full
+    EXPECT_EQ(box->FindSpaceFor(kSword), 0u);
+    EXPECT_EQ(box->FindSpaceFor({2, 1, 8, 1}), 0u);  // another level of the ore
+    ore->SetAttr(SISA_COUNT, 50);
+    EXPECT_EQ(box->FindSpaceFor(kOre), 0u);
+    // A room without usable cells.
+    EXPECT_EQ(L().GetRoom(SIR_RIDE_BAG)->FindSpaceFor(kOre), 0u);
+}
+
+TEST_F(ItemQueries, ABagChangeReachesTheOwnerAndARemovedItemIsReportedByName) {
+    ASSERT_NE(At(kPotion, 1, pos_room_itembox, 0), nullptr);
+    EXPECT_EQ(g_WeightChecks, std::vector<i32>({0}));
+    L().OnBagChanged();
+    EXPECT_EQ(g_WeightChecks, std::vector<i32>({0, 0}));
+    SPlayerItemList loose;
+    loose.Init(-1);
+    loose.OnBagChanged();
+    EXPECT_EQ(g_WeightChecks.size(), 2u);
+    // No player object stands behind the test's lists.
+    EXPECT_EQ(L().GetBelongPlayer(), nullptr);
+
+    const i32 ore = Put(kOre, 2, pos_room_itembox, 1);
+    ASSERT_GE(ore, 0);
+    // A core whose debug lines go to the management bridge: the line is the name and the template.
+    struct SLineCore final : public SServerCore {
+        SLineCore() : SServerCore(SRCT_CENTER) {}
+        void CoreProc(const std::atomic<u32>*) override {}
+        std::vector<std::string> lines;
+
+    protected:
+        void ProcessDbRet(IProcResult*) override {}
+        i32 LogerBridgeSend(i32, const char* text, i32) override {
+            lines.emplace_back(text);
+            return 1;
+        }
+    } core;
+    SCurRunnerCoreScope scope{&core, 0};
+    SPlayerItemList::RecRecusiveRmv(ore);
+    SPlayerItemList::RecRecusiveRmv(-1);
+    EXPECT_EQ(core.lines, std::vector<std::string>({"Iron Ore RecursiveDel,ID:(2180)"}));
 }
 
 }  // namespace

@@ -143,6 +143,16 @@ TEST_F(ItemUseDb, ThePotionHealsUnderItsGroupCoolDownAndTheLastOneGoes) {
     EXPECT_EQ(Msgs('y')[1], del);
 }
 
+TEST_F(ItemUseDb, AListNamesItsPlayerWhileItIsHisAndALooseListNone) {
+    OnWorld([&] {
+        EXPECT_EQ(Items().GetBelongPlayer(), p);
+        SPlayerItemList loose;
+        loose.Init(p->GetIndex());  // his index, but not his list
+        EXPECT_EQ(loose.GetBelongPlayer(), nullptr);
+        loose.Unit();
+    });
+}
+
 TEST_F(ItemUseDb, HitsWearOneWornPartAndRepairsAreCharged) {
     EXPECT_EQ(SPlayerItemList::RepairPrice(2, 1000, 50, 30), 19);
     EXPECT_EQ(SPlayerItemList::RepairPrice(0, 200, 50, 30), 0);
