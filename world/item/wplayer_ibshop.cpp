@@ -268,9 +268,11 @@ i32 SWPlayerIBShopAgent::MailPurchase(SPlayer* p, const char* receiver, const SL
     while (sent < total) {
         const i32 c = total - sent < chunk ? total - sent : chunk;
         SLUUID out;
+        // A gift names its buyer as the sender, so that a gift whose receiver is gone goes back to the buyer.
+        const bool gift = std::strcmp(receiver, p->GetName()) != 0;
         if (!mail->SysSendMailPlusEx(receiver, SIdToString(kGiftTitle), body, 2, 0, 0, m_tmpl[0], m_tmpl[1],
-                                     m_tmpl[2], m_tmpl[3], c, 1, -1, m_kind, out, order, -1, nullptr,
-                                     p->GetDBIndex()))
+                                     m_tmpl[2], m_tmpl[3], c, 1, -1, m_kind, out, order, -1,
+                                     gift ? p->GetName() : nullptr, p->GetDBIndex()))
             break;
         sent += c;
     }
