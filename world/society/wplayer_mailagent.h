@@ -132,4 +132,7 @@ private:
     // A send the center never answered is left to the owed store, which settles it from what the database
     // holds; the box is free again.
     void SendTimedOut();
+    // A take the center never answered is settled at the database from what the mail holds now (the money or
+    // attachment owed to the player and the price to its payee, or the price back); 1 when queued.
+    u32 SettleTake();
 };

@@ -394,6 +394,45 @@ TEST_F(MailAgentOwed, ASendWhoseMailWasStoredIsNotGivenBackWhenItsAnswerIsLost) 
     ASSERT_EQ(Sent(2).size(), 1u);
 }
 
+// A take whose answer never comes is settled at the database from what the mail holds: the money still in the
+// mail is taken there and owed to the player, once.
+TEST_F(MailAgentOwed, ATakeLeftUnansweredAtLogoutIsSettledFromTheMail) {
+    ASSERT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sender_kind, body, money, sent_at, expires) VALUES ('" +
+                    name + "', 'MailerA', 'Coins', 0, 'x', 40, UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400)"));
+    const std::string id = SqlValue("SELECT MAX(mail_id) FROM mail WHERE receiver = '" + name + "'");
+    const u32 mailId = static_cast<u32>(std::stoul(id));
+    std::string page(11 + 71, '\0');
+    page[0] = 8;
+    page[1] = 3;
+    Put(page, 2, c->GetPlayerId());
+    Put(page, 7, static_cast<i16>(1));
+    Put(page, 9, static_cast<u16>(1));
+    Put(page, 11, mailId);
+    std::strcpy(&page[15], "MailerA");
+    std::strcpy(&page[32], "Coins");
+    Put(page, 64, 40);
+    FromCenter(page);
+    std::string body(14 + 2, '\0');
+    body[0] = 8;
+    body[1] = 4;
+    Put(body, 2, c->GetPlayerId());
+    Put(body, 6, mailId);
+    Put(body, 10, static_cast<u16>(2));
+    FromCenter(body);
+    const u32 before = Money(c);
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Client(c, std::string("\x13\x02", 2));
+    ASSERT_EQ(Sent(3).size(), 1u);
+    // No answer; the player leaves and comes back: the mail's 40 are the player's, and the mail holds none.
+    Relog();
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before + 40; })) << Money(c);
+    EXPECT_EQ(SqlValue("SELECT money FROM mail WHERE mail_id = " + id), "0");
+    EXPECT_EQ(Owed(), "0");
+    Relog();
+    EXPECT_EQ(Money(c), before + 40);
+}
+
 TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail) {
     OpenMailOf(b, 77, 0, 30, 2);
     u32 plus = 0;
