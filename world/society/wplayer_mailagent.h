@@ -71,6 +71,8 @@ public:
     i32 GetCurMail() const { return m_cur; }
     u32 GetCurPlusCount() const { return m_curPlusN; }
     void SetLastOpTime(u32 t) { m_lastOp = t; }
+    // When the pending operation began (milliseconds of SGetMilliSecondes); its time-outs count from here.
+    void SetPendingSince(u32 t) { m_pendingSince = t; }
 
 private:
     SPlayer* Owner() const;

@@ -8,6 +8,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/string_res.h"
+#include "platform/time.h"
 #include "tests/support/msg_bytes.h"
 #include "tests/support/item_support.h"
 #include "tests/support/mail_support.h"
@@ -85,7 +86,7 @@ protected:
     // The mail message (category 7) the player on that slot was last shown since the last call, as its index in
     // the mail table (-1 none).
     i32 LastMailMsg(SPlayer* p) {
-        const u32 slot = p == a ? 0 : 1;
+        const u32 slot = p == a ? 0 : p == b ? 1 : 2;
         FlushClients();
         std::lock_guard<std::mutex> g(conns[slot].mu);
         i32 found = -1;
@@ -190,7 +191,7 @@ protected:
     SPlayer* b = nullptr;
     u32 roleId[2] = {};
     size_t seen = 0;
-    size_t shown[2] = {};
+    size_t shown[3] = {};
 };
 
 TEST_F(MailAgent, SendingChargesPostageAndTaxAndCarriesTheAttachments) {
@@ -371,6 +372,32 @@ TEST_F(MailAgentOwed, ASendLeftUnansweredAtLogoutIsGivenBackOnceAndItsLateMailRe
     EXPECT_EQ(Stored(), "0");
     Relog();
     EXPECT_EQ(Money(c), before);
+}
+
+TEST_F(MailAgentOwed, ASendUnansweredFor30SecondsFreesTheBoxAndIsGivenBackAtOnce) {
+    const u32 before = Money(c);
+    Forget();
+    Client(c, SendReq("MailerB", 30, 0, {ItemId(c, kPotion)}));
+    const std::vector<std::string> sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ItemId(c, kPotion), 0u);
+    // Still waiting: the box refuses a second send.
+    LastMailMsg(c);
+    Client(c, SendReq("MailerB", 0, 0, {}));
+    EXPECT_EQ(LastMailMsg(c), 4);
+    // 30 s pass without an answer: the next request frees the box and the store gives the send back.
+    OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
+    std::string list(36, '\0');
+    list[0] = 19;
+    Client(c, list);
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before && ItemId(c, kPotion) != 0; })) << Money(c);
+    EXPECT_EQ(Owed(), "0");
+    u32 pending = 1;
+    OnWorld([&] { pending = c->GetMails().GetPending(); });
+    EXPECT_EQ(pending, 0u);
+    // The center's call arrives late: refused.
+    ASSERT_TRUE(Sql(CenterCall(sent[0])));
+    EXPECT_EQ(Stored(), "0");
 }
 
 TEST_F(MailAgentOwed, ASendWhoseMailWasStoredIsNotGivenBackWhenItsAnswerIsLost) {
