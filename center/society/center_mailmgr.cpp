@@ -13,6 +13,7 @@
 #include "db/db_datatable.h"
 #include "logging/logic_loger.h"
 #include "logging/logic_procedure.h"
+#include "records/owed_store.h"
 
 namespace {
 
@@ -60,6 +61,12 @@ const char* SysSenderName() {
     return s ? s : "";
 }
 
+// The game-log event of a system mail the database refused: one row for the mail, one per attachment.
+constexpr i32 kLogSysMailRefused = 262;
+// Fields of an attachment's record that name it.
+constexpr u32 kRecGenre = 2, kRecDetail = 3, kRecParticular = 5, kRecLevel = 7, kRecUuid = 46, kRecCount = 104;
+constexpr u32 kRecUuidSize = 50;
+
 bool ValidDbIndex(i32 dbIndex) {
     if (dbIndex == -1) return true;
     SCenterCore* core = SGetCenterCoreOfCall();
@@ -72,6 +79,7 @@ u32 SCenterMailMgr::Init() {
     if (!SPublishScriptGlobal(this, "SCenterMailMgr", "CMailMgr")) return 0;
     m_ticket = 0;
     m_tickets.clear();
+    m_sysMails.clear();
     return SRegTimeTask(STTL_1000MS, [](void* self) { static_cast<SCenterMailMgr*>(self)->ChkOverdateInvoker(); },
                         this)
                ? 1
@@ -89,13 +97,54 @@ void SCenterMailMgr::ProcessDbRet(IProcResult* result) {
     if (!ctx || len <= 1) return;
     const u8 kind = ctx[1];
     if (kind == SMCK_SYSSEND || kind == SMCK_SENDALL) {
-        if (len >= 6) OnTicketBack(At<u32>(ctx, 2));
+        if (len >= 6) OnSysMailRet(At<u32>(ctx, 2), result);
         return;
     }
     if (len < 10) return;
     const u32 ticket = At<u32>(ctx, 6);
     if (ticket) OnTicketBack(ticket);
     if (SCPlayerMail* mail = MailOf(FindById(At<u32>(ctx, 2)))) mail->ProcessDBRet(result);
+}
+
+void SCenterMailMgr::OnSysMailRet(u32 ticket, IProcResult* result) {
+    OnTicketBack(ticket);
+    auto it = m_sysMails.find(ticket);
+    if (it == m_sysMails.end()) return;
+    const SSysMailSent m = std::move(it->second);
+    m_sysMails.erase(it);
+    if (result->GetExeCode() != 0 || result->GetRetCode() != 1) SysMailRefused(m);
+}
+
+void SCenterMailMgr::SysMailRefused(const SSysMailSent& m) {
+    const u32 n = static_cast<u32>(m.plus.size()) / kOwedRecordSize;
+    char line[256];
+    std::snprintf(line, sizeof line, "System mail refused at the database: to %s from %s, title %s, money %d, %d, %u items",
+                  m.toAll ? "all" : m.receiver.c_str(), m.sender.c_str(), m.title.c_str(), m.money, m.amount2, n);
+    ILogicLoger* log = SGetLoger();
+    if (log) log->SysDbgLog(line, 0, 5);
+    char text[96];
+    std::snprintf(text, sizeof text, "%.16s;%.16s;%.31s", m.toAll ? "" : m.receiver.c_str(), m.sender.c_str(),
+                  m.title.c_str());
+    if (log) log->CommonLog(kLogSysMailRefused, nullptr, nullptr, nullptr, m.money, m.amount2, text, 0, -1);
+    for (u32 i = 0; i < n; ++i) {
+        const u8* r = m.plus.data() + i * kOwedRecordSize;
+        char uuid[kRecUuidSize];
+        std::memcpy(uuid, r + kRecUuid, sizeof uuid);
+        uuid[sizeof uuid - 1] = 0;
+        const SLUUID item(uuid);
+        char rec[160];
+        std::snprintf(rec, sizeof rec, "%s;%u,%u,%u,%u", text, r[kRecGenre], At<u16>(r, kRecDetail),
+                      At<u16>(r, kRecParticular), At<u16>(r, kRecLevel));
+        if (log) log->CommonLog(kLogSysMailRefused, &item, nullptr, nullptr, 0, At<u16>(r, kRecCount), rec, i + 1, -1);
+        std::snprintf(line, sizeof line, "System mail to %s refused, item %u: %u,%u,%u,%u x%u %s", m.receiver.c_str(),
+                      i + 1, r[kRecGenre], At<u16>(r, kRecDetail), At<u16>(r, kRecParticular), At<u16>(r, kRecLevel),
+                      At<u16>(r, kRecCount), uuid);
+        if (log) log->SysDbgLog(line, 0, 5);
+    }
+    // A mail a role sent carried what that role paid for: it is owed to the role.
+    if (m.toAll || m.sender.empty() || m.sender == SysSenderName()) return;
+    if (m.money > 0) SStoreOwed(0, m.sender.c_str(), OWED_MONEY, m.money, 11, nullptr, nullptr, 0, m.dbIndex);
+    if (n > 0) SStoreOwed(0, m.sender.c_str(), OWED_ITEMS, 0, 35, nullptr, m.plus.data(), n * kOwedRecordSize, m.dbIndex);
 }
 
 void SCenterMailMgr::ProcessWorldMsg(u32, const u8* msg, int len) {
@@ -187,6 +236,10 @@ u32 SCenterMailMgr::SysSendMail(const char* receiver, const char* title, const c
                      dbIndex))
         return 0;
     RegImportantOPTicket(ticket);
+    SSysMailSent& kept = m_sysMails[ticket];
+    kept.receiver = receiver, kept.sender = from, kept.title = title;
+    kept.money = money, kept.amount2 = amount2, kept.dbIndex = dbIndex, kept.toAll = 0;
+    if (plusLen) kept.plus.assign(plus, plus + (plusLen / kOwedRecordSize) * kOwedRecordSize);
     if (SCPlayerMail* mail = MailOf(FindByName(receiver)))
         mail->SendNewMailNotify(from, money > 0 || plusLen > 0 ? 1 : 0, title, 0);
     return 1;
@@ -208,6 +261,10 @@ u32 SCenterMailMgr::SysSendMailToAll(const char* title, const char* text, i32 ma
                           -1))
         return 0;
     RegImportantOPTicket(ticket);
+    SSysMailSent& kept = m_sysMails[ticket];
+    kept.sender = from, kept.title = title;
+    kept.money = money, kept.amount2 = amount2, kept.toAll = 1;
+    if (plusLen) kept.plus.assign(plus, plus + (plusLen / kOwedRecordSize) * kOwedRecordSize);
     return 1;
 }
 

@@ -2,12 +2,16 @@
 // the mail procedure results (database id 6), system mails and mails to all, new-mail notices, and the tickets
 // of the money- and item-moving calls that shut-down waits for. Center runner only.
 #pragma once
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/logic_module.h"
 #include "platform/base.h"
 
 class ICPlayer;
+class IProcResult;
 
 // Result kinds, byte 1 of a mail call's context.
 enum SMailCtxKind : u8 {
@@ -50,6 +54,9 @@ public:
     // Receiver and title (at most 30 characters) and text (at most 511) required, money and amount2 not
     // negative, the database index -1 or a child's; not stored on a cross-server host for index -1. An empty
     // sender is the system's name. The receiver, when online, hears of it once it is queued. 1 when queued.
+    // A mail the database refuses (its receiver is gone) writes a game-log row with its receiver, money and
+    // every attachment; when a role sent it (a gift bought for the receiver) its money and attachments are
+    // owed to that role instead (records/owed_store.h).
     u32 SysSendMail(const char* receiver, const char* title, const char* text, i32 mailClass, i32 money,
                     i32 amount2, const u8* plus, u32 plusLen, const char* sender, i32 dbIndex);
     // A mail to every role of at least that level on this server's database; not on a cross-server host.
@@ -72,8 +79,19 @@ private:
     void ReqFetchMailList(ICPlayer* p, const u8* msg, u32 len);
     void ReqSendSysMail(const u8* msg, u32 len);
 
+    // A system mail on its way, by ticket, kept until its answer says whether it was stored.
+    struct SSysMailSent {
+        std::string receiver, sender, title;
+        i32 money = 0, amount2 = 0, dbIndex = -1;
+        u8 toAll = 0;
+        std::vector<u8> plus;
+    };
+    void OnSysMailRet(u32 ticket, IProcResult* result);
+    void SysMailRefused(const SSysMailSent& m);
+
     u32 m_ticket = 0;
     std::unordered_set<u32> m_tickets;
+    std::unordered_map<u32, SSysMailSent> m_sysMails;
 };
 
 // The mail string kind to the player as a system message by string id (display bytes kind, 7; third 0), to

@@ -133,9 +133,11 @@ void SCPlayerAuction::MailBack(i32 money, const u8* record) {
     const char* title = AucText(kAucStrReturned);
     if (!title[0]) title = "Auction";
     const char* sender = AucText(kAucStrSender);
+    // The player's own database: on the cross-server host that is its home server's.
+    const i32 db = m_player ? m_player->GetShrData().GetCenterShrIData(SPSC_DB_INDEX) : kOwnDb;
     if (mail && m_player &&
         mail->SysSendMail(m_player->GetRoleName(), title, title, 1, money > 0 ? money : 0, 0, record,
-                          record ? kAucRecordSize : 0, sender[0] ? sender : nullptr, kOwnDb))
+                          record ? kAucRecordSize : 0, sender[0] ? sender : nullptr, db))
         return;
     char line[160];
     std::snprintf(line, sizeof line, "Auction return lost: %s money %d item %d", m_player ? m_player->GetRoleName() : "",
@@ -285,23 +287,30 @@ void SCPlayerAuction::ProcessReqSearch(u32 world, const u8* msg, u32) {
 }
 
 void SCPlayerAuction::ProcessReqAdd(u32 world, const u8* msg, u32) {
-    if (!m_player || Busy()) return;
+    if (!m_player) return;
     const SField name(msg, 22, 32);
     auto q = [msg](u32 i) { return At<i32>(msg, 54 + 4 * (i - 5)); };  // Q5..Q14
+    // The world was paid unit x count + rate + tax x count already.
+    const i64 total = static_cast<i64>(q(10)) * q(11) + q(13) + static_cast<i64>(q(14)) * q(11);
+    const i32 paid = total > 0 && total <= 0x7FFFFFFF ? static_cast<i32>(total) : 0;
+    // Busy with another call (a search at the database, the search after a success), or on the cross-server
+    // host: refused, and what the world took goes back by mail.
+    const bool host = SIsCurSvrDataLimit() != 0;
+    if (Busy() || host) {
+        if (host) SCenterSendAucMsg(m_player, kAucStrFailed);
+        LogLine("Auction require refused: its money goes back by mail");
+        return MailBack(paid, nullptr);
+    }
     u8 ctx[6];
     Ctx(ctx, SACK_REQADD, 0, false);
-    if (!SIsCurSvrDataLimit() &&
-        SDBNewRequire(m_player->GetRoleName(), m_player->GetUUID().Text(), name.Arg(), q(12), q(10), q(14), q(11),
+    if (SDBNewRequire(m_player->GetRoleName(), m_player->GetUUID().Text(), name.Arg(), q(12), q(10), q(14), q(11),
                       q(5), q(6), q(7), q(8), q(9), At<i32>(msg, 6), At<i32>(msg, 10), At<i32>(msg, 14),
                       At<i32>(msg, 18), static_cast<i8>(msg[94]), q(13), ctx, sizeof ctx, kOwnDb)) {
         Begin(kOpReqAdd, 0, world);
         return;
     }
-    if (SIsCurSvrDataLimit()) return;
     LogLine(kQueueLost);
-    // The world was paid unit x count + rate + tax x count already.
-    const i64 total = static_cast<i64>(q(10)) * q(11) + q(13) + static_cast<i64>(q(14)) * q(11);
-    MailBack(total > 0 && total <= 0x7FFFFFFF ? static_cast<i32>(total) : 0, nullptr);
+    MailBack(paid, nullptr);
 }
 
 void SCPlayerAuction::ProcessReqSell(u32 world, const u8* msg, u32) {

@@ -118,3 +118,63 @@ proc: BEGIN
 END //
 
 DELIMITER ;
+
+DELIMITER //
+
+-- Settles a take from a mail whose answer never came back to the world (p_kind 1 the money, 2 one attachment
+-- leaving p_rest behind), from what the mail holds now, once: when the take went through (now, or by the call
+-- whose answer was lost) the role is owed the mail's money p_money or the attachment p_item, and the price
+-- p_price the world took goes to the payee p_payee by mail; when it cannot have gone through (the mail went
+-- back to its sender or is gone) the price is owed back to the role. A late take of the center finds nothing
+-- left. @result 1 taken, 2 not taken, 0 for an unknown role.
+CREATE OR REPLACE PROCEDURE SettleMailTake(IN p_mail INT UNSIGNED, IN p_role_id INT UNSIGNED, IN p_kind INT,
+                                           IN p_rest LONGBLOB, IN p_money INT, IN p_item LONGBLOB, IN p_price INT,
+                                           IN p_payee TEXT)
+proc: BEGIN
+  DECLARE v_name VARBINARY(17) DEFAULT NULL;
+  DECLARE v_taken INT DEFAULT 0;
+  SET v_name = (SELECT name FROM role WHERE role_id = p_role_id);
+  IF v_name IS NULL THEN
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  START TRANSACTION;
+  IF p_kind = 1 THEN
+    UPDATE mail SET money = 0, cost = 0 WHERE mail_id = p_mail AND receiver = v_name AND (money > 0 OR cost > 0);
+    SET v_taken = ROW_COUNT();
+    IF v_taken = 0 AND EXISTS (SELECT 1 FROM mail WHERE mail_id = p_mail AND receiver = v_name AND money = 0) THEN
+      SET v_taken = 1;
+    END IF;
+  ELSE
+    UPDATE mail SET plus = IF(LENGTH(IFNULL(p_rest, '')) = 0, NULL, p_rest), cost = 0
+     WHERE mail_id = p_mail AND receiver = v_name AND LENGTH(IFNULL(plus, '')) = LENGTH(IFNULL(p_rest, '')) + 473;
+    SET v_taken = ROW_COUNT();
+    IF v_taken = 0 AND EXISTS (SELECT 1 FROM mail WHERE mail_id = p_mail AND receiver = v_name
+                                 AND LENGTH(IFNULL(plus, '')) = LENGTH(IFNULL(p_rest, ''))) THEN
+      SET v_taken = 1;
+    END IF;
+  END IF;
+  IF v_taken = 1 THEN
+    IF p_kind = 1 AND IFNULL(p_money, 0) > 0 THEN
+      INSERT INTO owed (role_id, kind, amount, reason, created_at) VALUES (p_role_id, 1, p_money, 10, UNIX_TIMESTAMP());
+    END IF;
+    IF p_kind = 2 AND LENGTH(IFNULL(p_item, '')) = 473 THEN
+      INSERT INTO owed (role_id, kind, amount, reason, data, created_at)
+        VALUES (p_role_id, 3, 0, 34, p_item, UNIX_TIMESTAMP());
+    END IF;
+    IF IFNULL(p_price, 0) > 0 AND IFNULL(p_payee, '') <> '' THEN
+      INSERT INTO mail (receiver, sender, title, sender_kind, body, money, sent_at, expires)
+        VALUES (LEFT(p_payee, 16), v_name, 'Mail price', 2, CONCAT('Mail price', CHAR(0 USING binary)), p_price,
+                UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 30 * 86400);
+    END IF;
+    SET @result = 1;
+  ELSE
+    IF IFNULL(p_price, 0) > 0 THEN
+      INSERT INTO owed (role_id, kind, amount, reason, created_at) VALUES (p_role_id, 1, p_price, 11, UNIX_TIMESTAMP());
+    END IF;
+    SET @result = 2;
+  END IF;
+  COMMIT;
+END //
+
+DELIMITER ;

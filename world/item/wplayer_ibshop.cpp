@@ -253,15 +253,47 @@ void SWPlayerIBShopAgent::IBShopAgentAddStatusEvent(i32 genre, i32 detail, i32 p
     m_opItem = nullptr;
 }
 
-u32 SWPlayerIBShopAgent::MailPurchase(SPlayer* p, const char* receiver, const SLUUID& order) {
+i32 SWPlayerIBShopAgent::MailPurchase(SPlayer* p, const char* receiver, const SLUUID& order) {
     SWorldMailAgentMgr* mail = SGetWorldMailAgentMgr();
     if (!mail) return 0;
     char body[512];
     FormatOne(body, sizeof body, SIdToString(kGiftBody), p->GetName());
-    SLUUID out;
-    return mail->SysSendMailPlusEx(receiver, SIdToString(kGiftTitle), body, 2, 0, 0, m_tmpl[0], m_tmpl[1], m_tmpl[2],
-                                   m_tmpl[3], m_units * m_itemCount, 1, -1, m_kind, out, order, -1, nullptr,
-                                   p->GetDBIndex());
+    const SItemTemplate t = SGetItemTemplate(SItemTemplateId{m_tmpl[0], m_tmpl[1], m_tmpl[2], m_tmpl[3]});
+    i32 stack = t.IsValid() ? t.Int(SITC_STATCK) : 1;
+    if (stack < 1) stack = 1;
+    // One mail carries at most six stacks; each goes on its own so the pieces that went are known.
+    const i32 chunk = stack * static_cast<i32>(kMailMaxPlus);
+    const i32 total = m_units * m_itemCount;
+    i32 sent = 0;
+    while (sent < total) {
+        const i32 c = total - sent < chunk ? total - sent : chunk;
+        SLUUID out;
+        // A gift names its buyer as the sender, so that a gift whose receiver is gone goes back to the buyer.
+        const bool gift = std::strcmp(receiver, p->GetName()) != 0;
+        if (!mail->SysSendMailPlusEx(receiver, SIdToString(kGiftTitle), body, 2, 0, 0, m_tmpl[0], m_tmpl[1],
+                                     m_tmpl[2], m_tmpl[3], c, 1, -1, m_kind, out, order, -1,
+                                     gift ? p->GetName() : nullptr, p->GetDBIndex()))
+            break;
+        sent += c;
+    }
+    return sent;
+}
+
+void SWPlayerIBShopAgent::RefundUndelivered(SPlayer* p, i32 amount, i32 delivered, u32 viaPremium) {
+    const i64 total = static_cast<i64>(m_units) * m_itemCount;
+    if (amount <= 0 || total <= 0 || delivered >= total) return;
+    const i64 back = static_cast<i64>(amount) * (total - delivered) / total;
+    if (back <= 0) return;
+    char line[192];
+    std::snprintf(line, sizeof line, "Player %s purchase undelivered: %lld of %lld pieces, %lld %s given back",
+                  p->GetName(), static_cast<long long>(total - delivered), static_cast<long long>(total),
+                  static_cast<long long>(back), viaPremium ? "premium" : "vouchers");
+    RunLog(line);
+    if (!viaPremium) {
+        p->GainVocher(static_cast<i32>(back), 226, 0);
+        return;
+    }
+    if (!p->GetIBAgent().RefundLastPaid(static_cast<u32>(back))) RunLog("Purchase refund could not be queued");
 }
 
 void SWPlayerIBShopAgent::LogPurchase(SPlayer* p, i32 amount, u32 viaPremium, const SLUUID& item) {
@@ -326,9 +358,13 @@ void SWPlayerIBShopAgent::OnCostIBResult(int result, int amount, const SLUUID& o
                 SItemMgr::DestoryItem(idx);
             }
         }
-        // Paid goods the bag could not take go to the buyer's own mail box instead.
-        if (held || !MailPurchase(p, p->GetName(), order)) {
-            if (!held) failed("IBShopSendmail", false);
+        // Paid goods the bag could not take go to the buyer's own mail box instead; what no mail takes is
+        // given back.
+        if (held) return EndPurchase(3);
+        const i32 went = MailPurchase(p, p->GetName(), order);
+        if (went < m_units * m_itemCount) {
+            failed("IBShopSendmail", false);
+            RefundUndelivered(p, amount, went, viaPremium);
             return EndPurchase(3);
         }
         SWorldSendPlayerMsg(p->GetPlayerId(), 53);
@@ -336,8 +372,10 @@ void SWPlayerIBShopAgent::OnCostIBResult(int result, int amount, const SLUUID& o
         return EndPurchase(0);
     }
     IBShopAgentAddStatusEvent(m_tmpl[0], m_tmpl[1], m_tmpl[2], m_tmpl[3], 1);
-    if (!MailPurchase(p, m_receiver, order)) {
+    const i32 went = MailPurchase(p, m_receiver, order);
+    if (went < m_units * m_itemCount) {
         failed("IBShopSendmail", false);
+        RefundUndelivered(p, amount, went, viaPremium);
         return EndPurchase(3);
     }
     SWorldSendPlayerMsg(p->GetPlayerId(), 53);

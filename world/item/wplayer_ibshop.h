@@ -142,8 +142,12 @@ private:
     void OnExact(IProcResult* r);
     u32 QueryItem();
     void Unlock(u32 listingId);
-    // The mailed form of a purchase; 1 when sent.
-    u32 MailPurchase(SPlayer* p, const char* receiver, const SLUUID& order);
+    // Mails the purchase to receiver in as many mails as its stacks need; returns the pieces that went (all of
+    // them, m_units x m_itemCount, when every mail was queued).
+    i32 MailPurchase(SPlayer* p, const char* receiver, const SLUUID& order);
+    // What a paid purchase could not deliver goes back: premium currency through the order's refund, vouchers
+    // to the voucher count, in proportion to the pieces that did not go.
+    void RefundUndelivered(SPlayer* p, i32 amount, i32 delivered, u32 viaPremium);
     void LogPurchase(SPlayer* p, i32 amount, u32 viaPremium, const SLUUID& item);
     void EndPurchase(i32 code);
 

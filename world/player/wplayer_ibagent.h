@@ -1,8 +1,8 @@
 // The premium-currency agent: every paid operation, balance refresh, transfer and VIP-point payment of one
 // player is a call to the account's stored procedures, finished when its answer comes back. At most one paid
 // operation is pending per player; while one is, every further paid request is refused, and the player's
-// logout waits for its answer (bounded by the transport's deadline, where the pending operation is written to
-// the running log for repair). On success the paid-for action is carried out through the module that owns it;
+// logout waits for its answer (bounded by the transport's deadline, where what the pending operation paid is
+// stored as owed for the next login). On success the paid-for action is carried out through the module that owns it;
 // on failure the ordinary and bound money the caller had taken is given back with the kind's reasons.
 //
 // A plain member of the player object, used on the owning world's runner only.

@@ -149,6 +149,12 @@ u32 SWorldTakeOwed(SPlayer* p) {
 
 void SWorldDeliverOwed(SPlayer* p, IProcResult* r) {
     if (!p || !r) return;
+    // The rows are the role's that asked; a player that took over its id since gets none of them.
+    u32 len = 0;
+    const u8* ctx = r->GetParam(len);
+    u32 role = 0;
+    if (ctx && len >= kCtxLen + 4) std::memcpy(&role, ctx + 10, 4);
+    if (role != p->GetAccountWord()) return SWorldRestoreOwed(r);
     if (r->GetExeCode() != 0) {
         RunLog("Owed take failed at the database; the rows stay for the next login");
         return;

@@ -120,6 +120,7 @@ void SWPlayerMailAgent::Init(int ownerPoolIndex) {
 void SWPlayerMailAgent::Unit() {
     // What a send took is in the owed store and comes back at the next login unless its mail was stored;
     // a take's price and a money mail have no row there and are written down for repair.
+    if (m_pending == kOpMoney || m_pending == kOpPlus) SettleTake();
     if (m_pending != kOpNone) {
         SPlayer* p = Owner();
         char line[256];
@@ -128,7 +129,9 @@ void SWPlayerMailAgent::Unit() {
                       "postage %d items %u money mail %u owed row %u%s",
                       m_pending, p ? p->GetName() : "", m_opMail, m_opName, m_opMoney, m_opPrice, m_opTaxMoney,
                       m_opPostage, m_opRecN, m_opMoneyMail, m_guardId,
-                      m_pending == kOpSend && !m_opMoneyMail ? ", left to the owed store" : "");
+                      (m_pending == kOpSend && !m_opMoneyMail) || m_pending == kOpMoney || m_pending == kOpPlus
+                          ? ", left to the owed store"
+                          : "");
         RunLog(line, 4);
     }
     ClearCache();
@@ -176,7 +179,9 @@ u32 SWPlayerMailAgent::InMailWindow() const {
 void SWPlayerMailAgent::BeginPending(u32 op) {
     m_pending = op;
     m_pendingSince = SGetMilliSecondes();
-    if (op <= kOpSend)
+    // A take is settled at the database when the player leaves before its answer (SettleTake), so only a send
+    // holds the logout, until its owed row is stored.
+    if (op == kOpSend)
         if (SPlayer* p = Owner()) p->IncCounter(SPC_MAILOP, 1), m_counted = 1;
 }
 
@@ -198,6 +203,17 @@ void SWPlayerMailAgent::ProcessClientMsg(const u8* msg, u32 len) {
     // A delete or return the center never answered no longer blocks the box, nor does a send.
     if (m_pending >= kOpDelete && SGetMilliSecondes() - m_pendingSince > kEchoWait) m_pending = kOpNone;
     if (m_pending == kOpSend && SGetMilliSecondes() - m_pendingSince > kSendWait) SendTimedOut();
+    if ((m_pending == kOpMoney || m_pending == kOpPlus) && SGetMilliSecondes() - m_pendingSince > kSendWait) {
+        SPlayer* p = Owner();
+        const u32 queued = SettleTake();
+        char line[160];
+        std::snprintf(line, sizeof line, "Mail take %u of %s unanswered: mail %u price %d, %s", m_pending,
+                      p ? p->GetName() : "", m_opMail, m_opPrice, queued ? "settled at the database" : "NOT settled");
+        RunLog(line, 4);
+        EndPending();
+        // What the settlement owes comes at once.
+        if (queued && p) SWorldTakeOwed(p);
+    }
     // Sub 6 checks the mail switch before the window.
     if (msg[1] == 6) return ReqSend(msg, len);
     if (!InMailWindow()) return;
@@ -340,6 +356,9 @@ void SWPlayerMailAgent::ReqTakePlus(const u8* msg, u32) {
         if (static_cast<i32>(i) != index)
             SItemTransHelper::SaveItemTransferData(m_curPlus[i], m + 12 + kMailRecordSize * n++, kMailRecordSize);
     Put(m, 10, static_cast<u16>(n * kMailRecordSize));
+    // What stays in the mail, for a settlement should the answer not come.
+    std::memcpy(m_sendMsg, m + 12, n * kMailRecordSize);
+    m_sendLen = n * kMailRecordSize;
     if (!SSendMsgToCenter(m, static_cast<int>(12 + n * kMailRecordSize))) OnEcho(kMsgBusy);
 }
 
@@ -480,6 +499,20 @@ void SWPlayerMailAgent::OnSendGuardRet(IProcResult* r) {
     if (!SSendMsgToCenter(m_sendMsg, static_cast<int>(m_sendLen))) return EchoSend(kMsgBusy);
     // From here the store holds what the send took: a logout need not wait for the answer.
     Uncount();
+}
+
+u32 SWPlayerMailAgent::SettleTake() {
+    SPlayer* p = Owner();
+    if (!p) return 0;
+    u8 item[kMailRecordSize] = {};
+    const bool plus = m_pending == kOpPlus;
+    if (plus) SItemTransHelper::SaveItemTransferData(m_opRec, item, sizeof item);
+    return SDBSettleMailTake(m_opMail, p->GetAccountWord(), plus ? 2 : 1,
+                             SBinary{plus ? m_sendMsg : nullptr, plus ? m_sendLen : 0}, plus ? 0 : m_opMoney,
+                             SBinary{plus ? item : nullptr, plus ? kMailRecordSize : 0}, m_opPrice, m_opName,
+                             nullptr, 0, p->GetDBIndex())
+               ? 1
+               : 0;
 }
 
 void SWPlayerMailAgent::SendTimedOut() {

@@ -71,6 +71,8 @@ public:
     i32 GetCurMail() const { return m_cur; }
     u32 GetCurPlusCount() const { return m_curPlusN; }
     void SetLastOpTime(u32 t) { m_lastOp = t; }
+    // When the pending operation began (milliseconds of SGetMilliSecondes); its time-outs count from here.
+    void SetPendingSince(u32 t) { m_pendingSince = t; }
 
 private:
     SPlayer* Owner() const;
@@ -132,4 +134,7 @@ private:
     // A send the center never answered is left to the owed store, which settles it from what the database
     // holds; the box is free again.
     void SendTimedOut();
+    // A take the center never answered is settled at the database from what the mail holds now (the money or
+    // attachment owed to the player and the price to its payee, or the price back); 1 when queued.
+    u32 SettleTake();
 };

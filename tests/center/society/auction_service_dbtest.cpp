@@ -5,6 +5,7 @@
 // paid twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -530,6 +531,81 @@ TEST_F(AuctionService, ASaleTheCenterCannotQueueMailsTheItemAndTheFeeBack) {
     Settle();
     EXPECT_TRUE(To(0, 9, 0).empty());
     EXPECT_EQ(Listing("COUNT(*)"), "0");
+}
+
+// What the world took before a call reached the center comes back by one system mail whenever the center cannot
+// make the call: a paid require while the player is busy or that cannot be queued, a bid's or buyout's money,
+// a require's sold item.
+TEST_F(AuctionService, MoneyAndItemsOfCallsTheCenterCannotMakeAreMailedBack) {
+    std::string add = Msg(7, 95);
+    Put<i32>(add, 6, 3);
+    Put<i32>(add, 10, 1);
+    Put<i32>(add, 14, 2);
+    Put<i32>(add, 18, 1);
+    std::strcpy(&add[22], "Red Potion");
+    Put<i32>(add, 74, 10);  // unit
+    Put<i32>(add, 78, 3);   // count
+    Put<i32>(add, 82, 1);   // hours
+    Put<u32>(add, 86, 5);   // rate
+    Put<u32>(add, 90, 1);   // tax per unit
+    add[94] = static_cast<char>(0xFF);
+    // The mails a step sent while the data calls went to a recorder refusing `refuse`.
+    auto mailed = [&](const char* refuse, const std::function<void()>& step) {
+        orvtest::RecordingProc rec;
+        rec.refuseName = refuse;
+        rec.refuseNth = 1;
+        IProcedure* saved = nullptr;
+        OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+        step();
+        OnCenter([&] { cc->SwapDataProcedure(saved); });
+        return rec.Named("SendMail");
+    };
+    auto has = [](const std::vector<std::string>& mails, const std::string& who, const std::string& what) {
+        return mails.size() == 1 && mails[0].find("'" + who + "'") != std::string::npos &&
+               mails[0].find(what) != std::string::npos;
+    };
+    // 3 x 10 + 5 + 3 x 1 = 38, while a search of the player's waits at the database.
+    auto m = mailed("", [&] {
+        World8(1, SearchAll());
+        World8(1, add);
+    });
+    EXPECT_TRUE(has(m, names[1], ",38,")) << ::testing::PrintToString(m);
+    Settle();
+    const std::vector<std::string> said = AucMsgs(1);
+    EXPECT_NE(std::find(said.begin(), said.end(), "2/8"), said.end()) << ::testing::PrintToString(said);
+    OnCenter([&] { Auc(1).ClearOp(); });
+    // The require cannot be queued.
+    m = mailed("NewRequire", [&] { World8(1, add); });
+    EXPECT_TRUE(has(m, names[1], ",38,")) << ::testing::PrintToString(m);
+    EXPECT_EQ(Auc(1).GetOpKind(), 0u);
+    // A buyout of 20 whose money the world took, and the bid cannot be queued.
+    const u32 id = static_cast<u32>(std::stoul(ListPotion()));
+    World8(1, WithU32(2, 14, id, 20));
+    ASSERT_TRUE(WaitFor(1, 2));
+    m = mailed("BidAuction", [&] { World8(1, Answer(4, 1)); });
+    EXPECT_TRUE(has(m, names[1], ",20,")) << ::testing::PrintToString(m);
+    EXPECT_EQ(Auc(1).GetOpKind(), 0u);
+    // A sale into a require whose item the world gave up, and the fill cannot be queued: the item comes back.
+    World8(1, add);
+    ASSERT_TRUE(WaitFor(1, 0));
+    Settle();
+    const std::string req = SqlValue("SELECT MAX(require_id) FROM auction_require WHERE owner = " + Q(names[1]));
+    ASSERT_NE(req, "NULL");
+    Clear();
+    std::string sell = Msg(8, 37);
+    Put<u32>(sell, 6, static_cast<u32>(std::stoul(req)));
+    Put<u32>(sell, 10, 777);
+    sell[14] = 2;
+    sell[15] = 1;
+    Put<i32>(sell, 20, 3);
+    Put<i32>(sell, 24, 1);
+    Put<i32>(sell, 28, 2);
+    Put<i32>(sell, 32, 1);
+    World8(0, sell);
+    ASSERT_TRUE(WaitFor(0, 4));
+    m = mailed("FillRequire", [&] { World8(0, Answer(9, 1, Record(3, 1, 2, 1, 2))); });
+    EXPECT_TRUE(has(m, names[0], ",bin473,0,")) << ::testing::PrintToString(m);
+    EXPECT_EQ(Auc(0).GetOpKind(), 0u);
 }
 
 }  // namespace

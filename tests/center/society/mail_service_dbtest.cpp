@@ -222,6 +222,54 @@ TEST_F(MailService, ASystemMailIsCheckedThenStoredAndHeardOfOnceQueued) {
     EXPECT_EQ(std::string(&notices[0][7]), "Gm");
 }
 
+// A system mail whose receiver is gone by the time the database stores it: a game-log row for the mail and one
+// per attachment, and what a role sent (a gift it paid for) is owed to that role; one from the system is
+// only logged.
+TEST_F(MailService, ASystemMailToAGoneReceiverIsLoggedAndOwedToTheRoleThatSentIt) {
+    const std::string gone = nameA.substr(0, 2) + "G" + nameA.substr(3);
+    const std::string roleA = Value("SELECT role_id FROM role WHERE name = " + Q(nameA));
+    ASSERT_FALSE(roleA.empty());
+    std::string why;
+    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + roleA, &why)) << why;
+    ASSERT_TRUE(Sql("INSERT INTO role (role_id, uuid, game_id, account, name, level, deleted) VALUES (" +
+                        std::to_string(960500000u + std::hash<std::string>()(gone) % 100000) + ", 'uuid-" + gone +
+                        "', 0, 'gacc', " + Q(gone) + ", 1, 1) ON DUPLICATE KEY UPDATE deleted = 1",
+                    &why))
+        << why;
+    const std::string uuid = "gift-" + gone;
+    u8 plus[2 * 473] = {};
+    for (int i = 0; i < 2; ++i) {
+        plus[i * 473 + 2] = 1;
+        plus[i * 473 + 3] = static_cast<u8>(2 + i);
+        plus[i * 473 + 104] = 5;
+        std::memcpy(plus + i * 473 + 46, uuid.c_str(), uuid.size());
+    }
+    u32 gift = 0, fromSystem = 0;
+    OnCenter([&] {
+        gift = Svc()->SysSendMail(gone.c_str(), "Gift", "for you", 2, 30, 0, plus, sizeof plus, A(), -1);
+        fromSystem = Svc()->SysSendMail(gone.c_str(), "Prize", "for you", 2, 40, 0, plus, 473, nullptr, -1);
+    });
+    ASSERT_EQ(gift, 1u);
+    ASSERT_EQ(fromSystem, 1u);
+    Settle();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE receiver = " + Q(gone)), "0");
+    // The sender is owed the 30 and both attachments.
+    EXPECT_TRUE(ExchangeUntil([&] {
+        return Value("SELECT GROUP_CONCAT(CONCAT(kind, ':', amount, ':', IFNULL(LENGTH(data), 0)) ORDER BY kind) "
+                     "FROM owed WHERE role_id = " + roleA) == "1:30:0,3:0:946";
+    })) << Value("SELECT COUNT(*) FROM owed WHERE role_id = " + roleA);
+    // The game log names the receiver, the money and every attachment of both mails.
+    EXPECT_TRUE(ExchangeUntil([&] {
+        return LogValue("SELECT COUNT(*) FROM game_log WHERE event = 262 AND text LIKE " + Q(gone + ";%")) == "5";
+    })) << LogValue("SELECT COUNT(*) FROM game_log WHERE event = 262");
+    EXPECT_EQ(LogValue("SELECT GROUP_CONCAT(number ORDER BY id) FROM game_log WHERE event = 262 AND extra = 0 AND "
+                       "text LIKE " + Q(gone + ";%")),
+              "30,40");
+    EXPECT_EQ(LogValue("SELECT COUNT(*) FROM game_log WHERE event = 262 AND first_id = " + Q(uuid) +
+                       " AND value = 5 AND text LIKE " + Q(gone + ";%;1,2,0,0")),
+              "2");
+}
+
 // A list result: the page sent back, at most six entries of 71 bytes and how each packs its columns.
 TEST_F(MailService, AListResultPacksAtMostSixEntries) {
     std::vector<std::vector<std::string>> rows;

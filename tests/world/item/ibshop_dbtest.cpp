@@ -382,6 +382,44 @@ TEST_F(IBShop, VouchersPayAtOnceAndAGiftPaysForEveryUnit) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(0)", "IBRes(0)"}));
 }
 
+TEST_F(IBShop, AGiftNoMailCanCarryIsGivenBackAfterThePayment) {
+    // The item pool is full, so the gift's mails cannot build their stacks.
+    std::vector<i32> filler;
+    auto fill = [&] {
+        for (i32 idx; (idx = SItemMgr::CreateItem(T(1, 1), 1, 0)) >= 0;) filler.push_back(idx);
+    };
+    auto unfill = [&] {
+        for (i32 idx : filler) SItemMgr::DestoryItem(idx);
+        filler.clear();
+    };
+    const i32 refunds = Procs(kProcIBRefund);
+    OnWorld([&] {
+        // Vouchers: 4 units at 99 come back whole.
+        p->ModVoucher(1000 - p->GetAttr(SPAA_VOUCHER));
+        Shop().Buy(9, friendName.c_str(), 0, 1, 4);
+        RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", friendName.c_str(), "1"}});
+        Shop().ProcessDbRet(&found);
+        RowsResult gift(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 5, 199, 50, 1));
+        fill();
+        Shop().ProcessDbRet(&gift);
+        unfill();
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 1000u);
+        // Premium currency: the order's payment goes back through its refund.
+        p->SetSyncAttr(SPAA_IB, 500);
+        Shop().Buy(7, friendName.c_str(), 0, 0, 1);
+        Shop().ProcessDbRet(&found);
+        RowsResult price(1, Ctx(1, kBuyer, {7}), PriceRow(T(1, 3), 1, 10, 100));
+        Shop().ProcessDbRet(&price);
+        ASSERT_EQ(p->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        CtxResult paid(1, ShopPayCtx(kBuyer, "order-gift-lost"));
+        fill();
+        p->GetIBAgent().ProcessIBShop(&paid);
+        unfill();
+    });
+    EXPECT_EQ(Procs(kProcIBRefund), refunds + 1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(3)", "IBRes(3)"}));
+}
+
 TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
     OnWorld([&] {
         const i32 used = g_Items.alloc.GetUsedCount();

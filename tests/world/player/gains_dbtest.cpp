@@ -663,10 +663,11 @@ TEST_F(Gains, ShopAnswersReachTheShopAndAPaidSmeltingOutlivesItsSwitch) {
         EXPECT_EQ(ib.IsPending(), 0u);
         EXPECT_EQ(ib.ReqSmeltGold(p, 30, 1), 0u);
         EXPECT_EQ(ib.ReqLeagueOp(nullptr, 30, 1), 0u);
-        // VIP-point answers: 0 and 2 send their item messages; a short context is ignored.
-        std::string vip = PayCtx(172).substr(0, 7);
+        // VIP-point answers: 0 and 2 send their item messages; a short context is ignored. The context carries
+        // the payment's order after the kind.
+        std::string vip = PayCtx(172).substr(0, 7) + std::string(50, '\0');
         vip[1] = 11;
-        CtxResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 6));
+        CtxResult v0(0, vip), v2(2, vip), cutVip(2, vip.substr(0, 56));
         ib.ProcessVIPScoreCostResult(&v0);
         EXPECT_EQ(LastItemMsg(p), 8);
         ib.ProcessVIPScoreCostResult(&v2);

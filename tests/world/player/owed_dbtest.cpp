@@ -14,6 +14,7 @@
 #include "world/item/itemlist.h"
 #include "world/item/itemtransfer.h"
 #include "world/player/wplayer_dbman.h"
+#include "world/player/wplayer_ibagent.h"
 
 namespace {
 
@@ -179,6 +180,43 @@ TEST_F(OwedDb, RowsTakenAfterTheirPlayerLeftGoBackIntoTheStore) {
                         firstId + " + 1") == "2";
     }));
     EXPECT_EQ(SqlValue("SELECT SUM(amount) FROM owed WHERE role_id = " + std::to_string(id)), "42");
+}
+
+TEST_F(OwedDb, PremiumPaymentsPendingWhenThePlayerIsRemovedComeBackAtTheNextLogin) {
+    const std::string a = std::to_string(acc);
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance, vip_score) VALUES (" + a +
+                    ", 100, 10) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0, vip_score = 10"));
+    auto balance = [&] { return SqlValue("SELECT balance FROM account_ib WHERE account_id = " + a); };
+    auto vip = [&] { return SqlValue("SELECT vip_score FROM account_ib WHERE account_id = " + a); };
+    SPlayer* p = In();
+    ASSERT_NE(p, nullptr);
+    Pass();
+    u32 money = 0;
+    OnWorld([&] { money = p->GetMoneyInBox(); });
+    // A renewal paid 20 in premium currency and 30 in money, and 5 VIP points; the player is removed at once,
+    // as at the logout's deadline, before either answer.
+    OnWorld([&] {
+        SUltraPayResult pay;
+        pay.money = 30;
+        EXPECT_EQ(p->GetIBAgent().ReqRenewOp(20, 0, 0, pay), 1u);
+        EXPECT_EQ(p->GetIBAgent().GetPendingKind(), SIBOP_RENEW);
+        EXPECT_EQ(p->GetIBAgent().ReqCostVIPScore(5, 1), 1u);
+        EXPECT_EQ(p->GetIBAgent().GetPendingVIPCount(), 1u);
+        Set().Destroy(p->GetPoolIndex());
+    });
+    ASSERT_TRUE(PassUntil([&] { return Player(kPid) == nullptr; }));
+    // Both payments went through at the database; what they paid is owed.
+    EXPECT_TRUE(PassUntil([&] { return balance() == "80" && vip() == "5" && Owed() == "3"; }))
+        << balance() << " " << vip() << " " << Owed();
+    p = In();
+    ASSERT_NE(p, nullptr);
+    u32 now = 0;
+    EXPECT_TRUE(PassUntil([&] {
+        OnWorld([&] { now = p->GetMoneyInBox(); });
+        return balance() == "100" && vip() == "10" && now == money + 30 && Owed() == "0";
+    })) << balance() << " " << vip() << " " << now << " " << Owed();
+    EXPECT_TRUE(PassUntil([&] { return p->GetIB() == 100; })) << p->GetIB();
+    Leave(p, kPid);
 }
 
 }  // namespace

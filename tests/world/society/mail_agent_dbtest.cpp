@@ -8,6 +8,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/string_res.h"
+#include "platform/time.h"
 #include "tests/support/msg_bytes.h"
 #include "tests/support/item_support.h"
 #include "tests/support/mail_support.h"
@@ -92,7 +93,7 @@ protected:
     // The mail message (category 7) the player on that slot was last shown since the last call, as its index in
     // the mail table (-1 none).
     i32 LastMailMsg(SPlayer* p) {
-        const u32 slot = p == a ? 0 : 1;
+        const u32 slot = p == a ? 0 : p == b ? 1 : 2;
         FlushClients();
         std::lock_guard<std::mutex> g(conns[slot].mu);
         i32 found = -1;
@@ -197,7 +198,7 @@ protected:
     SPlayer* b = nullptr;
     u32 roleId[2] = {};
     size_t seen = 0;
-    size_t shown[2] = {};
+    size_t shown[3] = {};
 };
 
 TEST_F(MailAgent, SendingChargesPostageAndTaxAndCarriesTheAttachments) {
@@ -380,6 +381,32 @@ TEST_F(MailAgentOwed, ASendLeftUnansweredAtLogoutIsGivenBackOnceAndItsLateMailRe
     EXPECT_EQ(Money(c), before);
 }
 
+TEST_F(MailAgentOwed, ASendUnansweredFor30SecondsFreesTheBoxAndIsGivenBackAtOnce) {
+    const u32 before = Money(c);
+    Forget();
+    Client(c, SendReq("MailerB", 30, 0, {ItemId(c, kPotion)}));
+    const std::vector<std::string> sent = Sent(2);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(ItemId(c, kPotion), 0u);
+    // Still waiting: the box refuses a second send.
+    LastMailMsg(c);
+    Client(c, SendReq("MailerB", 0, 0, {}));
+    EXPECT_EQ(LastMailMsg(c), 4);
+    // 30 s pass without an answer: the next request frees the box and the store gives the send back.
+    OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
+    std::string list(36, '\0');
+    list[0] = 19;
+    Client(c, list);
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before && ItemId(c, kPotion) != 0; })) << Money(c);
+    EXPECT_EQ(Owed(), "0");
+    u32 pending = 1;
+    OnWorld([&] { pending = c->GetMails().GetPending(); });
+    EXPECT_EQ(pending, 0u);
+    // The center's call arrives late: refused.
+    ASSERT_TRUE(Sql(CenterCall(sent[0])));
+    EXPECT_EQ(Stored(), "0");
+}
+
 TEST_F(MailAgentOwed, ASendWhoseMailWasStoredIsNotGivenBackWhenItsAnswerIsLost) {
     const u32 before = Money(c);
     Forget();
@@ -399,6 +426,45 @@ TEST_F(MailAgentOwed, ASendWhoseMailWasStoredIsNotGivenBackWhenItsAnswerIsLost) 
     Forget();
     Client(c, SendReq("MailerB", 0, 0, {}));
     ASSERT_EQ(Sent(2).size(), 1u);
+}
+
+// A take whose answer never comes is settled at the database from what the mail holds: the money still in the
+// mail is taken there and owed to the player, once.
+TEST_F(MailAgentOwed, ATakeLeftUnansweredAtLogoutIsSettledFromTheMail) {
+    ASSERT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sender_kind, body, money, sent_at, expires) VALUES ('" +
+                    name + "', 'MailerA', 'Coins', 0, 'x', 40, UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400)"));
+    const std::string id = SqlValue("SELECT MAX(mail_id) FROM mail WHERE receiver = '" + name + "'");
+    const u32 mailId = static_cast<u32>(std::stoul(id));
+    std::string page(11 + 71, '\0');
+    page[0] = 8;
+    page[1] = 3;
+    Put(page, 2, c->GetPlayerId());
+    Put(page, 7, static_cast<i16>(1));
+    Put(page, 9, static_cast<u16>(1));
+    Put(page, 11, mailId);
+    std::strcpy(&page[15], "MailerA");
+    std::strcpy(&page[32], "Coins");
+    Put(page, 64, 40);
+    FromCenter(page);
+    std::string body(14 + 2, '\0');
+    body[0] = 8;
+    body[1] = 4;
+    Put(body, 2, c->GetPlayerId());
+    Put(body, 6, mailId);
+    Put(body, 10, static_cast<u16>(2));
+    FromCenter(body);
+    const u32 before = Money(c);
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Client(c, std::string("\x13\x02", 2));
+    ASSERT_EQ(Sent(3).size(), 1u);
+    // No answer; the player leaves and comes back: the mail's 40 are the player's, and the mail holds none.
+    Relog();
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before + 40; })) << Money(c);
+    EXPECT_EQ(SqlValue("SELECT money FROM mail WHERE mail_id = " + id), "0");
+    EXPECT_EQ(Owed(), "0");
+    Relog();
+    EXPECT_EQ(Money(c), before + 40);
 }
 
 TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail) {
