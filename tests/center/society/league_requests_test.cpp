@@ -185,6 +185,22 @@ TEST_F(LeagueRequests, AFailedFoundingGivesTheFeeBackOnceAndAPendingOneRefusesTh
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold").size(), 2u);
     EXPECT_EQ(port.societyMsgs, (std::vector<i32>{2, 7}));
 
+    // The founder leaves before the billing answer: the fee is owed to him, once; the answer finds no one.
+    orvtest::FakePlayer* gone = Fake(5, "Gus");
+    core.proc.Clear();
+    mgr.RspCrt(5, "LgGone", "we");
+    ASSERT_EQ(Part(gone).IsCreating(), 1u);
+    Part(gone).Unit();
+    Part(gone).Unit();
+    const auto owed = Calls("AddOwed");
+    ASSERT_EQ(owed.size(), 1u);
+    EXPECT_EQ(owed[0].rfind("AddOwed 5,", 0), 0u) << owed[0];
+    EXPECT_NE(owed[0].find(",1,500,145,"), std::string::npos) << owed[0];
+    Part(gone).CreateLeague(78, 1);
+    EXPECT_TRUE(Calls("CreateSociety").empty());
+    EXPECT_TRUE(gone->Calls("LeagueMgr:RevertPlyGold").empty());
+    Part(gone).Init(gone);
+
     // The stored founding's codes: each gives the fee back, with its text.
     billing.answer = 1;
     struct SCode {
@@ -291,13 +307,16 @@ TEST_F(LeagueRequests, StoringGoldCountsWholeThousandsForTheLeagueAndEveryCoinFo
     mgr.RspStoreGold(1, 700);
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 700, 2)});
 
-    // A depositor the center holds no more: the gold waits in his mail box, found by his role id.
+    // A depositor (or founder) the center holds no more: the gold is owed to him by his role id.
     core.proc.Clear();
     mgr.RspStoreGold(77, 3000);
-    const auto mailed = Calls("SendMailToRoleId");
-    ASSERT_EQ(mailed.size(), 1u);
-    EXPECT_EQ(mailed[0].rfind("SendMailToRoleId 77,", 0), 0u) << mailed[0];
-    EXPECT_NE(mailed[0].find(",3000"), std::string::npos) << mailed[0];
+    mgr.RspCrt(78, "Gone", "we");
+    const auto owed = Calls("AddOwed");
+    ASSERT_EQ(owed.size(), 2u);
+    EXPECT_EQ(owed[0].rfind("AddOwed 77,", 0), 0u) << owed[0];
+    EXPECT_NE(owed[0].find(",1,3000,147,"), std::string::npos) << owed[0];
+    EXPECT_EQ(owed[1].rfind("AddOwed 78,", 0), 0u) << owed[1];
+    EXPECT_NE(owed[1].find(",1,500,145,"), std::string::npos) << owed[1];
 }
 
 TEST_F(LeagueRequests, OwnPositionsOnlyGoDownAndTheResultTellsHim) {
