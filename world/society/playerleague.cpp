@@ -13,6 +13,7 @@
 #include "records/cplayer_shrdata.h"
 #include "records/league_cfgs.h"
 #include "records/league_shrdata.h"
+#include "records/owed_store.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/combat/skilltemplate.h"
@@ -777,8 +778,10 @@ void SPlayerLeague::StoreIBCallback(unsigned int amount, int ok) {
 void SPlayerLeague::RevertIB(i32 amount) {
     SPlayer* p = Player();
     if (!p || amount <= 0) return;
-    // IBRefund gives back no more than the deposit's order paid, however often the center asks.
-    if (!p->GetIBAgent().RefundOrder(m_ibOrder, static_cast<u32>(amount))) {
+    // IBRefund gives back no more than the deposit's order paid, however often the center asks; a refund the
+    // queue refused waits in the owed store for the next login.
+    if (!p->GetIBAgent().RefundOrder(m_ibOrder, static_cast<u32>(amount)) &&
+        !(m_ibOrder.Text()[0] && SStoreOwedIBRefund(p->GetID(), m_ibOrder.Text(), amount, p->GetDBIndex()))) {
         char line[160];
         std::snprintf(line, sizeof line, "Player premium lost by league, no refund queued:%s[%d]", p->GetName(), amount);
         if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 3);
