@@ -240,7 +240,7 @@ void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId))
         part->RspStoreIB(amount);
     else if (amount > 0)
-        // Only his world holds the deposit's order; the others have no such player and do nothing.
+        // Only the world that paid the deposit keeps its order, also once he left it; the others do nothing.
         SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RevertPlyIB", playerId, amount);
 }
 

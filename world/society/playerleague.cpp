@@ -69,7 +69,6 @@ void SPlayerLeague::Init(int ownerPoolIndex) {
     m_copy = nullptr;
     m_league = SLUUID();
     m_warMapLeague = SLUUID();
-    m_ibOrder = SLUUID();
     m_opStamp = m_searchStamp = g_ms();
 }
 
@@ -769,25 +768,15 @@ void SPlayerLeague::StoreIBCallback(unsigned int amount, int ok) {
         p->GetIBAgent().RefundLastPaid(amount);
         return (void)Refuse(kSocNotQueued);
     }
-    m_ibOrder = p->GetIBAgent().GetLastOrder();
+    // The world keeps the order, not the player: the give-back may come after he left for another world.
+    if (SLeagueMgr* mgr = SGetLeagueMgr()) mgr->KeepIBDeposit(p, p->GetIBAgent().GetLastOrder(), amount);
     SPlayerEventRows::Money(p->GetIndex(), static_cast<i32>(amount), kIBStoreReason, 0);
     GainedContribute(Common(LCV_league_ib_convert_conb_num) * static_cast<i32>(amount));
     AddStatus(PCV_PLAYER_LEAGUE_CONTRIBUTE_BUFFID);
 }
 
 void SPlayerLeague::RevertIB(i32 amount) {
-    SPlayer* p = Player();
-    if (!p || amount <= 0) return;
-    // IBRefund gives back no more than the deposit's order paid, however often the center asks; a refund the
-    // queue refused waits in the owed store for the next login.
-    if (!p->GetIBAgent().RefundOrder(m_ibOrder, static_cast<u32>(amount)) &&
-        !(m_ibOrder.Text()[0] && SStoreOwedIBRefund(p->GetID(), m_ibOrder.Text(), amount, p->GetDBIndex()))) {
-        char line[160];
-        std::snprintf(line, sizeof line, "Player premium lost by league, no refund queued:%s[%d]", p->GetName(), amount);
-        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 3);
-        return;
-    }
-    GainedContribute(-(Common(LCV_league_ib_convert_conb_num) * amount));
+    if (Player() && amount > 0) GainedContribute(-(Common(LCV_league_ib_convert_conb_num) * amount));
 }
 
 void SPlayerLeague::RspStoreSilver(i32) { Throttle(); }
