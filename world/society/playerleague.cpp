@@ -26,6 +26,7 @@
 #include "world/player/playerset.h"
 #include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
+#include "world/player/wplayer_trans.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/player_society_parts.h"
 #include "world/society/society_msg.h"
@@ -763,8 +764,12 @@ void SPlayerLeague::StoreIBCallback(unsigned int amount, int ok) {
     SPlayer* p = Player();
     if (!p) return;
     if (!ok) return (void)Refuse(21);
-    // The currency is already off the account: a deposit the center cannot hear of goes back to it.
-    if (!STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount))) {
+    // The currency is already off the account: a deposit the center cannot hear of goes back to it, and so
+    // does one of a player on his way to another world, where the center's give-back would miss the order
+    // this world keeps.
+    const SWorldPlayerTransport* trans = SGetWorldPlayerTransport();
+    if ((trans && trans->TransState(p->GetID()) == 1) ||
+        !STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount))) {
         p->GetIBAgent().RefundLastPaid(amount);
         return (void)Refuse(kSocNotQueued);
     }

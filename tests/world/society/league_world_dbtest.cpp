@@ -16,6 +16,7 @@
 #include "world/player/wplayer_antienthral.h"
 #include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
+#include "world/player/wplayer_trans.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/playerleague.h"
 #include "world/society/society_cfgs.h"
@@ -654,12 +655,13 @@ TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayer
     shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(account));
     ASSERT_TRUE(Sql("DELETE FROM ib_order WHERE account_id = " + acc));
     ASSERT_TRUE(Sql("REPLACE INTO account_ib (account_id, balance) VALUES (" + acc + ", 1000)"));
-    auto deposit = [&](i32 amount) {
+    auto deposit = [&](i32 amount, bool travel = false) {
         OnWorld([&] {
             a->SetSyncAttr(SPAA_IB, 1000);
             g_ms += 1500;
             a->GetLeague().RspStoreIB(amount);
             EXPECT_EQ(a->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_LEAGUE)) << amount;
+            if (travel) EXPECT_EQ(SGetWorldPlayerTransport()->ReqTransToMap(a->GetPoolIndex(), 1, 0), 1u);
         });
         bool pending = true;
         for (int i = 0; i < 400 && pending; ++i) {
@@ -684,6 +686,15 @@ TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayer
     EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
     EXPECT_EQ(SqlValue("SELECT SUM(refunded) FROM ib_order WHERE account_id = " + acc), "112");
     EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 300"), "107");
+
+    // A payment that ends while he is on his way to another world makes no deposit: the center's give-back
+    // would reach him there, away from this world's order, so the order goes back at once.
+    const u32 told = CallCount("CLeagueMgr:RspStoreIB");
+    deposit(20, true);
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(CallCount("CLeagueMgr:RspStoreIB"), told);
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 20"), "20");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
 
     deposit(50);
     ASSERT_TRUE(PassUntilDbIdle());
