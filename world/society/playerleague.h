@@ -81,7 +81,9 @@ public:
     void CostSaleItemCnt(i32 slot, i32 count);
 
     void CompleteLgTask(u32 task);
-    // The end of a premium deposit: a call the center cannot get refunds the paid order (IBRefund).
+    // The end of a premium deposit: a call the center cannot get refunds the paid order (IBRefund), and so
+    // does the deposit of a player on his way to another world; a deposit sent keeps its order on this world
+    // (SLeagueMgr::KeepIBDeposit).
     void StoreIBCallback(unsigned int amount, int ok);
     // amount of a premium deposit went back to the account (SLeagueMgr::RevertPlyIB): the contribution it
     // granted goes with it.
