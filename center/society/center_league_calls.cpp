@@ -6,12 +6,9 @@
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
-#include "core/server_core.h"
 #include "core/server_interface_imp.h"
-#include "core/string_res.h"
-#include "db/db_procedure.h"
-#include "logging/logic_procedure.h"
 #include "records/league_cfgs.h"
+#include "records/owed_store.h"
 
 namespace {
 
@@ -22,8 +19,8 @@ constexpr i32 kPcvInviteExpire = 74;
 // The society message codes the registry answers with.
 constexpr i32 kCodeNotFormal = 1, kCodeNameTaken = 7, kCodeFull = 11, kCodeTooManyApps = 26;
 constexpr i32 kMaxPendingApps = 99;
-// The mail string of the system's own mails.
-constexpr int kMailSysTitle = 15;
+// The money-log reasons of a founding fee and a gold deposit given back.
+constexpr i32 kFeeBackReason = 145, kDepositBackReason = 147;
 
 ICPlayer* OnlinePlayer(u32 playerId) { return SLeagueOnlinePlayer(playerId); }
 SCPlayerLeague* PartOf(ICPlayer* p) { return SLeaguePartOf(p); }
@@ -38,15 +35,10 @@ SCLeagueObj* FormalLeagueOf(u32 playerId) {
     SCLeagueObj* l = LeagueOfPlayer(playerId);
     return l && l->GetUnaryAttr(league_unary_state) == 1 ? l : nullptr;
 }
-// Money the world took for a call of a player the center no longer holds: it waits in his mail box, found
-// by his role id, as the world's own give-back does.
-void MailBackGold(u32 playerId, i32 amount) {
-    if (amount <= 0 || SIsCurSvrDataLimit()) return;
-    SStringRes* res = SGetStringRes();
-    const char* title = res ? res->MailResString(kMailSysTitle) : nullptr;
-    if (!title) title = "";
-    const SBinary text{reinterpret_cast<const u8*>(title), static_cast<u32>(std::strlen(title) + 1)};
-    SDBSendMailToRoleId(playerId, title, title, text, amount, nullptr, 0, -1);
+// Money the world took for a call of a player the center no longer holds: it is owed to him, by his role
+// id, at his next login (reason: the world's give-back reason of the fee or deposit).
+void OweGold(u32 playerId, i32 amount, i32 reason) {
+    if (amount > 0) SStoreOwedMoney(playerId, amount, reason, -1);
 }
 void Answer(ICPlayer* p, i32 code) {
     if (p) SCLeagueObj::Port().SocietyMsgToRole(p->GetUUID(), code);
@@ -103,7 +95,7 @@ void SCLeagueMgr::RspCrt(u32 playerId, const char* name, const char* declaration
     SCPlayerLeague* part = PartOf(p);
     if (!part) {
         const SLeagueCfg* cfg = SGetLeagueCfg();
-        return MailBackGold(playerId, cfg ? cfg->Get(SLCS_COMMONVAR, LCV_league_create_gold) : 0);
+        return OweGold(playerId, cfg ? cfg->Get(SLCS_COMMONVAR, LCV_league_create_gold) : 0, kFeeBackReason);
     }
     if (!name) return;
     if (FindLeagueByName(name)) {
@@ -241,14 +233,14 @@ void SCLeagueMgr::RspStoreGold(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId))
         part->RspStoreGold(amount);
     else
-        MailBackGold(playerId, amount);
+        OweGold(playerId, amount, kDepositBackReason);
 }
 
 void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId))
         part->RspStoreIB(amount);
     else if (amount > 0)
-        // Only his world holds the deposit's order; the others have no such player and do nothing.
+        // Only the world that paid the deposit keeps its order, also once he left it; the others do nothing.
         SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RevertPlyIB", playerId, amount);
 }
 

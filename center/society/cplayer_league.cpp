@@ -14,8 +14,12 @@
 #include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "records/league_cfgs.h"
+#include "records/owed_store.h"
 
 namespace {
+
+// The money-log reason of a founding fee given back.
+constexpr i32 kFeeBackReason = 145;
 
 template <class... A>
 u32 CallWorld(ICPlayer* player, const char* name, A... args) {
@@ -68,6 +72,14 @@ void SCPlayerLeague::Init(ICPlayer* player) {
 }
 
 void SCPlayerLeague::Unit() {
+    // A founding still waiting for billing when the founder leaves: its answer will find no one, so the fee
+    // his world took is owed to him at his next login.
+    if (m_player && m_creating && !m_systemCreate) {
+        const SLeagueCfg* cfg = SGetLeagueCfg();
+        const i32 fee = cfg ? cfg->Common(LCV_league_create_gold) : 0;
+        if (fee > 0) SStoreOwedMoney(m_player->GetPlayerId(), fee, kFeeBackReason, m_player->GetAccount().dbIndex);
+    }
+    m_creating = 0;
     m_player = nullptr;
     m_league = nullptr;
     m_position = kNoPosition;

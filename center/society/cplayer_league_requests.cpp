@@ -892,18 +892,18 @@ void SCPlayerLeague::RspSetTax(i32 a, i32 b, i32 c) {
     lg->SetCompoundAttr(2, compound_base_idx, c);
 }
 
-// The coffers take whole thousands of the deposit while they have room; the thousands that do not fit go
-// back to the player.
+// The coffers take whole thousands of the deposit while they have room; the world took all of it, so the
+// thousands that do not fit and the rest below a thousand go back to the player.
 void SCPlayerLeague::RspStoreGold(i32 amount) {
     if (amount <= 0 || !m_player) return;
     SCLeagueObj* lg = Formal();
     if (!lg) return (void)OnRevertPlayerGold(amount, 2);
     const i64 per = Common(LCV_league_gold_convert_num), thousands = amount / 1000;
     const i64 fit = PartsThatFit(lg, thousands, per);
-    const i32 back = static_cast<i32>((thousands - fit) * 1000);
+    const i32 back = amount - static_cast<i32>(fit * 1000);
     AddGold(lg, per * fit);
     if (back > 0) OnRevertPlayerGold(back, 2);
-    ModStatisticAllTimeVal(2, amount - back);
+    if (fit > 0) ModStatisticAllTimeVal(2, amount - back);
     Text(0, 1);
 }
 

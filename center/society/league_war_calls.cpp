@@ -94,9 +94,17 @@ void SCLeagueMgr::ReturnWarSignupMoney(const char* leagueId, i32 amount) {
         if (SCenterChatMgr* chat = SGetCenterChatMgr())
             chat->LeagueMsg(leagueId, 3027, 2000, 4, "", "", "", "", "", "", "");
     } else {
+        // The season knows the league by id only: the stored refund names it by id, and the league adds it
+        // (bytes 4-7) when it next loads.
         u8 rec[8] = {};
-        for (u32 i = 0; i < 4; ++i) rec[i] = static_cast<u8>(static_cast<u32>(amount) >> (8 * i));
-        SDBAddSocietyOfflineOp(leagueId, "", kOfflineWarRefund, 1, SBinary{rec, sizeof rec}, 0, 0, nullptr, 0, -1);
+        for (u32 i = 0; i < 4; ++i) rec[4 + i] = static_cast<u8>(static_cast<u32>(amount) >> (8 * i));
+        if (!SDBAddSocietyOfflineOp("", leagueId, kOfflineWarRefund, 1, SBinary{rec, sizeof rec}, 0, 0, nullptr, 0, -1)) {
+            char line[160];
+            // Its sign-up money stays on record, so the refund can still be told from it.
+            std::snprintf(line, sizeof line, "League war refund not stored:%s[%d]", leagueId, amount);
+            if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 0, 3);
+            return;
+        }
     }
     ClearWarSignupMoney(leagueId);
 }

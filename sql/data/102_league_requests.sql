@@ -35,15 +35,19 @@ BEGIN
   END IF;
 END //
 
--- Keeps operation a3 (2 an application, 3 a land application, 5 a war result) of role a1 (empty for none)
--- for the league named a2, the record a5. @result 1 with one row (operation id, its time, the league id);
--- 4 when there is no such league or the role has one of that kind waiting there already.
+-- Keeps operation a3 (2 an application, 3 a land application, 5 a war result, 6 a gold refund) of role a1
+-- (empty for none) for the league named a2, the record a5; a refund may name the league by its id, as the war
+-- season knows no more. @result 1 with one row (operation id, its time, the league id); 4 when there is no
+-- such league or the role has one of that kind waiting there already.
 CREATE OR REPLACE PROCEDURE AddSocietyOfflineOp(IN a1 TEXT, IN a2 TEXT, IN a3 INT, IN a4 INT, IN a5 LONGBLOB, IN a6 INT, IN a7 INT)
 BEGIN
   DECLARE lg VARCHAR(50) DEFAULT NULL;
   DECLARE n INT DEFAULT 0;
   DECLARE t INT UNSIGNED DEFAULT UNIX_TIMESTAMP();
   SELECT MAX(society_uuid) INTO lg FROM society WHERE name = a2;
+  IF lg IS NULL AND a3 = 6 THEN
+    SELECT MAX(society_uuid) INTO lg FROM society WHERE society_uuid = a2;
+  END IF;
   IF lg IS NULL THEN
     SET @result = 4;
   ELSE

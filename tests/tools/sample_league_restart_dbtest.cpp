@@ -161,9 +161,9 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
     EXPECT_TRUE(s.Stop());
 }
 
-// A deposit the coffers cannot hold whole: a thousand gold buys a thousand league gold here, so 12000 into a
-// new league's 1000 of a 10000 limit takes 9000 and gives 3000 back; after a restart the founder's purse and
-// the league's gold still add up to what he had.
+// A deposit the coffers cannot hold whole: a thousand gold buys a thousand league gold here, so 12500 into a
+// new league's 1000 of a 10000 limit takes 9000 and gives 3500 back, the 500 below a thousand with it; after a
+// restart the founder's purse and the league's gold still add up to what he had.
 TEST(SampleLeagueRestart, ADepositAboveTheCoffersLimitComesBackAndThePurseAndTheLeagueAddUpAfterARestart) {
     SampleServer s;
     ASSERT_EQ(s.Start("leaguepurse", [](const std::string& run) {
@@ -200,7 +200,7 @@ TEST(SampleLeagueRestart, ADepositAboveTheCoffersLimitComesBackAndThePurseAndThe
         ASSERT_EQ(a.View().money, kHad);
         // A player's league requests are a second apart.
         a.Until([] { return false; }, 1100);
-        a.Send(SBuildScriptCall("LgStoreGold", {12000}));
+        a.Send(SBuildScriptCall("LgStoreGold", {12500}));
         ASSERT_TRUE(a.Until([&] { return Unary(a, 2) == kLimit && a.View().money == kHad - 9000; }, 20000))
             << a.View().money << " " << Unary(a, 2) << a.Describe() << s.server.RunningLog();
         // The league's gold is written at its next second.

@@ -1,5 +1,6 @@
 #include "world/society/leaguemgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "records/league_cfgs.h"
 #include "records/league_shrdata.h"
 #include "records/league_shrdir.h"
+#include "records/owed_store.h"
 #include "world/map/map.h"
 #include "world/map/map_modules.h"
 #include "world/npc/npc.h"
@@ -23,6 +25,7 @@
 #include "world/player/player.h"
 #include "world/player/playerset.h"
 #include "world/player/wplayer_antienthral.h"
+#include "world/player/wplayer_ibagent.h"
 #include "world/society/playerleague.h"
 #include "world/society/society_modules.h"
 #include "world/task/playertask.h"
@@ -130,6 +133,8 @@ void SLeagueMgr::Unit() {
 }
 
 void SLeagueMgr::TimeTrigger1FPS() {
+    ++m_passes;
+    while (!m_ibDeposits.empty() && m_passes - m_ibDeposits.front().pass > kIBDepositPasses) m_ibDeposits.pop_front();
     for (m_cursor = m_leagues.begin(); m_cursor != m_leagues.end();) {
         SLeagueObj* o = m_cursor->second;
         ++m_cursor;
@@ -399,7 +404,60 @@ void SLeagueMgr::RevertPlyGold(u32 playerId, i32 amount, i32 kind) {
 }
 
 void SLeagueMgr::RevertPlyIB(u32 playerId, i32 amount) {
-    if (SPlayer* p = FindPlayer(playerId)) p->GetLeague().RevertIB(amount);
+    if (amount <= 0) return;
+    SPlayer* p = FindPlayer(playerId);
+    const u32 back = RefundIBDeposits(p, playerId, static_cast<u32>(amount));
+    if (back < static_cast<u32>(amount)) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Player premium lost by league, no order kept:%u[%u]", playerId,
+                      static_cast<u32>(amount) - back);
+        DebugLine(line);
+    }
+    if (p && back) p->GetLeague().RevertIB(static_cast<i32>(back));
+}
+
+void SLeagueMgr::KeepIBDeposit(const SPlayer* player, const SLUUID& order, u32 amount) {
+    if (!player || !order.Text()[0] || amount == 0) return;
+    if (m_ibDeposits.size() >= kIBDepositMax) m_ibDeposits.pop_front();
+    SIBDeposit d;
+    d.playerId = player->GetID();
+    d.accountId = player->GetAccountId();
+    d.dbIndex = player->GetDBIndex();
+    d.order = order;
+    d.left = amount;
+    d.pass = m_passes;
+    m_ibDeposits.push_back(d);
+}
+
+// The center gives a deposit back once at most, in the order the deposits went, and never more than it
+// paid: the oldest kept order that covers the give-back takes it whole and is done with. A give-back no
+// single order covers goes against the oldest orders in turn (IBRefund takes no more than an order paid).
+// A refund the queue refused waits in the owed store for the role's next login.
+u32 SLeagueMgr::RefundIBDeposits(SPlayer* player, u32 playerId, u32 amount) {
+    auto refund = [&](const SIBDeposit& d, u32 take) -> u32 {
+        const u32 queued = player && player->GetAccountId() == d.accountId
+                               ? player->GetIBAgent().RefundOrder(d.order, take)
+                               : static_cast<u32>(SDBIBRefund(d.accountId, d.order.Text(), take, nullptr, 0, d.dbIndex));
+        return queued || SStoreOwedIBRefund(d.playerId, d.order.Text(), static_cast<i32>(take), d.dbIndex) ? 1 : 0;
+    };
+    for (auto it = m_ibDeposits.begin(); it != m_ibDeposits.end(); ++it) {
+        if (it->playerId != playerId || it->left < amount) continue;
+        if (!refund(*it, amount)) return 0;
+        m_ibDeposits.erase(it);
+        return amount;
+    }
+    u32 back = 0;
+    for (auto it = m_ibDeposits.begin(); it != m_ibDeposits.end() && back < amount;) {
+        if (it->playerId != playerId) {
+            ++it;
+            continue;
+        }
+        const u32 take = std::min(it->left, amount - back);
+        if (!refund(*it, take)) break;
+        back += take;
+        it = m_ibDeposits.erase(it);
+    }
+    return back;
 }
 
 void SLeagueMgr::RevertPlyContrib(u32 playerId, i32 amount, i32 flag) {

@@ -3,6 +3,7 @@
 // the world scripts make; database results of category 5; and the lookups by which players, maps, NPCs and
 // chat reach a league copy. One per world core, on its runner.
 #pragma once
+#include <deque>
 #include <map>
 #include <string>
 
@@ -70,9 +71,15 @@ public:
     // anti-addiction cut. Money that cannot be given goes to the player as a system money mail, addressed by
     // role id when he is not on this world.
     void RevertPlyGold(u32 playerId, i32 amount, i32 kind);
-    // Premium currency of a league deposit the center could not take, back to the player on this world
-    // (SPlayerLeague::RevertIB); nothing for a player elsewhere.
+    // Premium currency of a league deposit the center could not take, back to the account against the orders
+    // of that player's deposits this world paid, oldest first, also when he left this world meanwhile; the
+    // player here loses the contribution it granted (SPlayerLeague::RevertIB).
     void RevertPlyIB(u32 playerId, i32 amount);
+    // Keeps the order of a premium deposit this world paid for the player, for the center's give-back: the
+    // center answers a deposit at once, and only when it did not take all of it, so an order is kept for
+    // kIBDepositPasses one-second passes (at most kIBDepositMax orders, the oldest go first).
+    void KeepIBDeposit(const SPlayer* player, const SLUUID& order, u32 amount);
+    static constexpr u32 kIBDepositPasses = 600, kIBDepositMax = 4096;
     void RevertPlyContrib(u32 playerId, i32 amount, i32 flag);
     void GivePlySilver(u32 playerId, i32 amount);
     void SetLgWarWinGroup(const char* group);
@@ -95,6 +102,18 @@ private:
     void ProcessPlayerAnswer(const u8* msg, u32 len);
     void ModLeagueUnary(SMap* map, i32 attr, i32 percent);
 
+    // Refunds up to amount from the player's kept orders; what was given back (refunded or stored as owed).
+    u32 RefundIBDeposits(SPlayer* player, u32 playerId, u32 amount);
+
+    struct SIBDeposit {
+        u32 playerId = 0, accountId = 0;  // the player id is his role's id
+        int dbIndex = -1;
+        SLUUID order;
+        u32 left = 0;
+        u32 pass = 0;
+    };
+    std::deque<SIBDeposit> m_ibDeposits;
+    u32 m_passes = 0;
     SMiniBlockAlloc m_pool;
     std::map<SLUUID, SLeagueObj*> m_leagues;
     std::map<SLUUID, SLeagueObj*>::iterator m_cursor = m_leagues.end();

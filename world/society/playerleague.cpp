@@ -13,6 +13,7 @@
 #include "records/cplayer_shrdata.h"
 #include "records/league_cfgs.h"
 #include "records/league_shrdata.h"
+#include "records/owed_store.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/combat/skill_cfgs.h"
 #include "world/combat/skilltemplate.h"
@@ -25,6 +26,7 @@
 #include "world/player/playerset.h"
 #include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
+#include "world/player/wplayer_trans.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/player_society_parts.h"
 #include "world/society/society_msg.h"
@@ -68,7 +70,6 @@ void SPlayerLeague::Init(int ownerPoolIndex) {
     m_copy = nullptr;
     m_league = SLUUID();
     m_warMapLeague = SLUUID();
-    m_ibOrder = SLUUID();
     m_opStamp = m_searchStamp = g_ms();
 }
 
@@ -763,28 +764,24 @@ void SPlayerLeague::StoreIBCallback(unsigned int amount, int ok) {
     SPlayer* p = Player();
     if (!p) return;
     if (!ok) return (void)Refuse(21);
-    // The currency is already off the account: a deposit the center cannot hear of goes back to it.
-    if (!STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount))) {
+    // The currency is already off the account: a deposit the center cannot hear of goes back to it, and so
+    // does one of a player on his way to another world, where the center's give-back would miss the order
+    // this world keeps.
+    const SWorldPlayerTransport* trans = SGetWorldPlayerTransport();
+    if ((trans && trans->TransState(p->GetID()) == 1) ||
+        !STaskCallCenter("CLeagueMgr:RspStoreIB", p->GetID(), static_cast<i32>(amount))) {
         p->GetIBAgent().RefundLastPaid(amount);
         return (void)Refuse(kSocNotQueued);
     }
-    m_ibOrder = p->GetIBAgent().GetLastOrder();
+    // The world keeps the order, not the player: the give-back may come after he left for another world.
+    if (SLeagueMgr* mgr = SGetLeagueMgr()) mgr->KeepIBDeposit(p, p->GetIBAgent().GetLastOrder(), amount);
     SPlayerEventRows::Money(p->GetIndex(), static_cast<i32>(amount), kIBStoreReason, 0);
     GainedContribute(Common(LCV_league_ib_convert_conb_num) * static_cast<i32>(amount));
     AddStatus(PCV_PLAYER_LEAGUE_CONTRIBUTE_BUFFID);
 }
 
 void SPlayerLeague::RevertIB(i32 amount) {
-    SPlayer* p = Player();
-    if (!p || amount <= 0) return;
-    // IBRefund gives back no more than the deposit's order paid, however often the center asks.
-    if (!p->GetIBAgent().RefundOrder(m_ibOrder, static_cast<u32>(amount))) {
-        char line[160];
-        std::snprintf(line, sizeof line, "Player premium lost by league, no refund queued:%s[%d]", p->GetName(), amount);
-        if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 3);
-        return;
-    }
-    GainedContribute(-(Common(LCV_league_ib_convert_conb_num) * amount));
+    if (Player() && amount > 0) GainedContribute(-(Common(LCV_league_ib_convert_conb_num) * amount));
 }
 
 void SPlayerLeague::RspStoreSilver(i32) { Throttle(); }

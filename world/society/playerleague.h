@@ -81,10 +81,12 @@ public:
     void CostSaleItemCnt(i32 slot, i32 count);
 
     void CompleteLgTask(u32 task);
-    // The end of a premium deposit: a call the center cannot get refunds the paid order (IBRefund).
+    // The end of a premium deposit: a call the center cannot get refunds the paid order (IBRefund), and so
+    // does the deposit of a player on his way to another world; a deposit sent keeps its order on this world
+    // (SLeagueMgr::KeepIBDeposit).
     void StoreIBCallback(unsigned int amount, int ok);
-    // The center could not take a premium deposit (or all of it): amount goes back to the account against the
-    // deposit's order, with the contribution it granted.
+    // amount of a premium deposit went back to the account (SLeagueMgr::RevertPlyIB): the contribution it
+    // granted goes with it.
     void RevertIB(i32 amount);
     void ChgPryable(u32 group, u32 skill, u32 add);
     void RspOpenApplyLand(u32 land) { RspSrhLandApplyPly(static_cast<i32>(land)); }
@@ -220,6 +222,4 @@ private:
     // The league whose war-map count holds this player (empty when none): the count he raised on entering is
     // the one lowered when he leaves, whatever became of his membership meanwhile.
     SLUUID m_warMapLeague;
-    // The order of the last premium deposit, which the center's give-back refunds.
-    SLUUID m_ibOrder;
 };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "center/society/center_leaguemgr.h"
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -155,6 +156,34 @@ TEST_F(LeagueMembersDb, AStoredRefundAboveTheCoffersLimitKeepsWhatDidNotFit) {
     EXPECT_EQ(sql.Value(stored), "0000000058020000");
     b.Unit();
     sql.Exec("DELETE FROM offline_op WHERE owner = 'lm-6'");
+}
+
+// The war season refunds a league the center does not hold by its id: the refund is stored for that league
+// and added when it next loads, and its sign-up money is cleared.
+TEST_F(LeagueMembersDb, AWarSignupRefundToALeagueNotInMemoryIsStoredAndAddedAtItsNextLoad) {
+    orvtest::SqlCaller sql(m_db);
+    sql.Exec("DELETE FROM society WHERE society_uuid = 'lm-7' OR name = 'Lm7'");
+    sql.Exec("DELETE FROM offline_op WHERE owner = 'lm-7'");
+    sql.Exec("INSERT INTO society (society_uuid, name, state, leader_name, member_count, coffers_lv, gold, "
+             "war_sign_money) VALUES ('lm-7', 'Lm7', 1, 'Ann', 0, 1, 100, 700)");
+    SCLeagueMgr mgr;
+    ASSERT_EQ(mgr.InitPool(1), 1u);
+    mgr.ReturnWarSignupMoney("lm-7", 700);
+    const std::string stored = "SELECT GROUP_CONCAT(HEX(data)) FROM offline_op WHERE owner = 'lm-7' AND op_type = 6";
+    for (int i = 0; i < 200 && sql.Value(stored) != "00000000BC020000"; ++i) SThreadSleep(10);
+    EXPECT_EQ(sql.Value(stored), "00000000BC020000");
+    for (int i = 0; i < 200 && sql.Value("SELECT war_sign_money FROM society WHERE society_uuid = 'lm-7'") != "0"; ++i)
+        SThreadSleep(10);
+    EXPECT_EQ(sql.Value("SELECT war_sign_money FROM society WHERE society_uuid = 'lm-7'"), "0");
+    mgr.Unit();
+
+    SCLeagueObj a;
+    Load(a, "lm-7");
+    EXPECT_EQ(a.GetUnaryAttr(league_unary_gold), 800);
+    for (int i = 0; i < 200 && sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'lm-7'") != "0"; ++i)
+        SThreadSleep(10);
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM offline_op WHERE owner = 'lm-7'"), "0");
+    a.Unit();
 }
 
 TEST_F(LeagueMembersDb, JoiningByNameLeavesAFoundingLeagueButNotAFormalOneAndALandIsAssignedToAMember) {

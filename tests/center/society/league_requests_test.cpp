@@ -185,6 +185,22 @@ TEST_F(LeagueRequests, AFailedFoundingGivesTheFeeBackOnceAndAPendingOneRefusesTh
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold").size(), 2u);
     EXPECT_EQ(port.societyMsgs, (std::vector<i32>{2, 7}));
 
+    // The founder leaves before the billing answer: the fee is owed to him, once; the answer finds no one.
+    orvtest::FakePlayer* gone = Fake(5, "Gus");
+    core.proc.Clear();
+    mgr.RspCrt(5, "LgGone", "we");
+    ASSERT_EQ(Part(gone).IsCreating(), 1u);
+    Part(gone).Unit();
+    Part(gone).Unit();
+    const auto owed = Calls("AddOwed");
+    ASSERT_EQ(owed.size(), 1u);
+    EXPECT_EQ(owed[0].rfind("AddOwed 5,", 0), 0u) << owed[0];
+    EXPECT_NE(owed[0].find(",1,500,145,"), std::string::npos) << owed[0];
+    Part(gone).CreateLeague(78, 1);
+    EXPECT_TRUE(Calls("CreateSociety").empty());
+    EXPECT_TRUE(gone->Calls("LeagueMgr:RevertPlyGold").empty());
+    Part(gone).Init(gone);
+
     // The stored founding's codes: each gives the fee back, with its text.
     billing.answer = 1;
     struct SCode {
@@ -263,27 +279,33 @@ TEST_F(LeagueRequests, AMemberQuitsThroughTheDatabaseAndTheLeaderCannot) {
     EXPECT_EQ(Events(b), std::vector<std::string>{Event(2, 7, 0)});
 }
 
-TEST_F(LeagueRequests, StoringGoldCountsWholeThousandsForTheLeagueAndEveryCoinForTheMember) {
+// The world took the whole deposit: the league keeps whole thousands while they fit, and every coin it does
+// not keep, the rest below a thousand too, goes back to the player.
+TEST_F(LeagueRequests, StoringGoldKeepsWholeThousandsAndGivesEveryOtherCoinBack) {
     SCLeagueObj* l = League("lg-1", "Lg", 1, 100);
     orvtest::FakePlayer* a = Fake(1, "Ann");
     Member(a, "lg-1", 4);
     core.proc.Clear();
     mgr.RspStoreGold(1, 999);
     EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 100);
-    for (u32 tt = 0; tt < 3; ++tt) EXPECT_EQ(Part(a).GetStatisticVal(2, tt), 999) << tt;
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 999, 2)});
+    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 0);
+    a->Clear();
+    mgr.RspStoreGold(1, 2500);
+    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 110);
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 500, 2)});
+    for (u32 tt = 0; tt < 3; ++tt) EXPECT_EQ(Part(a).GetStatisticVal(2, tt), 2000) << tt;
     Part(a).Save(nullptr, 0);
     const auto saved = Calls("SetSocietyMemStoreGold");
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_NE(saved[0].find(",999,999,999"), std::string::npos) << saved[0];
-    mgr.RspStoreGold(1, 2500);
-    EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 110);
-    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 3499);
+    EXPECT_NE(saved[0].find(",2000,2000,2000"), std::string::npos) << saved[0];
+    a->Clear();
 
-    // The coffers hold 1000: of 200 thousands 178 fit, the other 22 thousands go back.
-    mgr.RspStoreGold(1, 200000);
+    // The coffers hold 1000: of 200 thousands and 300 178 thousands fit, 22300 go back.
+    mgr.RspStoreGold(1, 200300);
     EXPECT_EQ(l->GetUnaryAttr(league_unary_gold), 1000);
-    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 22000, 2)});
-    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 3499 + 178000);
+    EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 22300, 2)});
+    EXPECT_EQ(Part(a).GetStatisticVal(2, 2), 2000 + 178000);
     a->Clear();
 
     // Outside a formal league the gold goes back.
@@ -291,13 +313,16 @@ TEST_F(LeagueRequests, StoringGoldCountsWholeThousandsForTheLeagueAndEveryCoinFo
     mgr.RspStoreGold(1, 700);
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 700, 2)});
 
-    // A depositor the center holds no more: the gold waits in his mail box, found by his role id.
+    // A depositor (or founder) the center holds no more: the gold is owed to him by his role id.
     core.proc.Clear();
     mgr.RspStoreGold(77, 3000);
-    const auto mailed = Calls("SendMailToRoleId");
-    ASSERT_EQ(mailed.size(), 1u);
-    EXPECT_EQ(mailed[0].rfind("SendMailToRoleId 77,", 0), 0u) << mailed[0];
-    EXPECT_NE(mailed[0].find(",3000"), std::string::npos) << mailed[0];
+    mgr.RspCrt(78, "Gone", "we");
+    const auto owed = Calls("AddOwed");
+    ASSERT_EQ(owed.size(), 2u);
+    EXPECT_EQ(owed[0].rfind("AddOwed 77,", 0), 0u) << owed[0];
+    EXPECT_NE(owed[0].find(",1,3000,147,"), std::string::npos) << owed[0];
+    EXPECT_EQ(owed[1].rfind("AddOwed 78,", 0), 0u) << owed[1];
+    EXPECT_NE(owed[1].find(",1,500,145,"), std::string::npos) << owed[1];
 }
 
 TEST_F(LeagueRequests, OwnPositionsOnlyGoDownAndTheResultTellsHim) {

@@ -16,6 +16,7 @@
 #include "world/player/wplayer_antienthral.h"
 #include "world/player/wplayer_ibagent.h"
 #include "world/player/wplayer_svruistate.h"
+#include "world/player/wplayer_trans.h"
 #include "world/society/leaguemgr.h"
 #include "world/society/playerleague.h"
 #include "world/society/society_cfgs.h"
@@ -639,6 +640,70 @@ TEST_F(Leagues, APaymentWhoseCallTheCenterCannotGetIsGivenBack) {
         EXPECT_EQ(a->GetMoneyInBox(), moneyA - 3000);
         EXPECT_EQ(a->GetLeague().GetCurContribute(), contrib + 3);
     });
+}
+
+// The center answers premium deposits in their order and only with what it did not take. Two deposits in
+// flight get their give-backs each from its own order, even the larger one from the earlier, smaller-last
+// pair; a give-back that comes after the depositor left this world still reaches his account.
+TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayerLeft) {
+    SCLeagueObj* lg = SyncedLeague("lg-42", "FortyTwo", 150);
+    ASSERT_NE(lg, nullptr);
+    SPlayer* a = Member(763, "LgIBPayer", 0, "lg-42", 0);
+    ASSERT_TRUE(a);
+    const u32 account = 77630;
+    const std::string acc = std::to_string(account);
+    shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(account));
+    ASSERT_TRUE(Sql("DELETE FROM ib_order WHERE account_id = " + acc));
+    ASSERT_TRUE(Sql("REPLACE INTO account_ib (account_id, balance) VALUES (" + acc + ", 1000)"));
+    auto deposit = [&](i32 amount, bool travel = false) {
+        OnWorld([&] {
+            a->SetSyncAttr(SPAA_IB, 1000);
+            g_ms += 1500;
+            a->GetLeague().RspStoreIB(amount);
+            EXPECT_EQ(a->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_LEAGUE)) << amount;
+            if (travel) EXPECT_EQ(SGetWorldPlayerTransport()->ReqTransToMap(a->GetPoolIndex(), 1, 0), 1u);
+        });
+        bool pending = true;
+        for (int i = 0; i < 400 && pending; ++i) {
+            OnWorld([&] {
+                world->Pass();
+                pending = a->GetIBAgent().IsPending() != 0;
+            });
+            Drain();
+            if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(pending) << amount;
+    };
+    deposit(300);
+    deposit(5);
+    ASSERT_TRUE(PassUntilDbIdle());
+    ASSERT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "695");
+    OnWorld([&] {
+        SGetLeagueMgr()->RevertPlyIB(763, 107);
+        SGetLeagueMgr()->RevertPlyIB(763, 5);
+    });
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
+    EXPECT_EQ(SqlValue("SELECT SUM(refunded) FROM ib_order WHERE account_id = " + acc), "112");
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 300"), "107");
+
+    // A payment that ends while he is on his way to another world makes no deposit: the center's give-back
+    // would reach him there, away from this world's order, so the order goes back at once.
+    const u32 told = CallCount("CLeagueMgr:RspStoreIB");
+    deposit(20, true);
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(CallCount("CLeagueMgr:RspStoreIB"), told);
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 20"), "20");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
+
+    deposit(50);
+    ASSERT_TRUE(PassUntilDbIdle());
+    Leave(a, 763);
+    OnWorld([&] { SGetLeagueMgr()->RevertPlyIB(763, 50); });
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 50"), "50")
+        << SqlValue("SELECT GROUP_CONCAT(cost, ':', refunded) FROM ib_order WHERE account_id = " + acc);
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
