@@ -77,7 +77,7 @@ void SCPlayerLeague::Unit() {
     if (m_player && m_creating && !m_systemCreate) {
         const SLeagueCfg* cfg = SGetLeagueCfg();
         const i32 fee = cfg ? cfg->Common(LCV_league_create_gold) : 0;
-        if (fee > 0) SStoreOwedMoney(m_player->GetPlayerId(), fee, kFeeBackReason, m_player->GetAccount().dbIndex);
+        if (fee > 0) SStoreOwedMoney(m_player->GetAccount().roleId, fee, kFeeBackReason, m_player->GetAccount().dbIndex);
     }
     m_creating = 0;
     m_player = nullptr;

@@ -187,6 +187,7 @@ TEST_F(LeagueRequests, AFailedFoundingGivesTheFeeBackOnceAndAPendingOneRefusesTh
 
     // The founder leaves before the billing answer: the fee is owed to him, once; the answer finds no one.
     orvtest::FakePlayer* gone = Fake(5, "Gus");
+    gone->account.roleId = 9005;  // the owed row goes by role id, not by the session's player id
     core.proc.Clear();
     mgr.RspCrt(5, "LgGone", "we");
     ASSERT_EQ(Part(gone).IsCreating(), 1u);
@@ -194,7 +195,7 @@ TEST_F(LeagueRequests, AFailedFoundingGivesTheFeeBackOnceAndAPendingOneRefusesTh
     Part(gone).Unit();
     const auto owed = Calls("AddOwed");
     ASSERT_EQ(owed.size(), 1u);
-    EXPECT_EQ(owed[0].rfind("AddOwed 5,", 0), 0u) << owed[0];
+    EXPECT_EQ(owed[0].rfind("AddOwed 9005,", 0), 0u) << owed[0];
     EXPECT_NE(owed[0].find(",1,500,145,"), std::string::npos) << owed[0];
     Part(gone).CreateLeague(78, 1);
     EXPECT_TRUE(Calls("CreateSociety").empty());
