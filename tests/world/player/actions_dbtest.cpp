@@ -960,3 +960,35 @@ TEST_F(ClientActs, ARoleLeavingInTheAirIsSavedOnTheGround) {
         EXPECT_EQ(at.z, 0);
     });
 }
+
+// Scripts reach the player's series and client kind, and the avatar's calls that reach its player: a hair
+// colour a save keeps (block 18), muddledness (player flag 2) and the riding check a new figure makes.
+TEST_F(ClientActs, ScriptsReachTheSeriesTheClientKindAndTheAvatarsPlayerCalls) {
+    OnWorld([&] {
+        p->GetDBMgr().SetDirtyFlag(SPDB_RESERVE, 0);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetSeries() == 0 and Me:GetClientType() == 0) "
+                               "Me:GetNpc():ChgUserHairColor(3) Me:GetNpc():ForceMuddledness(1)"),
+                  1u);
+        EXPECT_EQ(avatar->GetUnaryAttr(SNUA_HAIR), 3);
+        EXPECT_EQ(p->GetDBMgr().IsDirty(SPDB_RESERVE), 1u);
+        EXPECT_NE(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+        EXPECT_EQ(p->ExcScript("Me:GetNpc():ForceMuddledness(0)"), 1u);
+        EXPECT_EQ(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+    });
+}
+
+// A combat cast tells the delayed actions of its start (event 2): a waiting pet switch ends, a dialogue waits on.
+TEST_F(ClientActs, ACastEndsAWaitingPetSwitchButNotADialogue) {
+    Ready();
+    OnWorld([&] {
+        avatar->SetFightState(1, 1);
+        for (const SDelayedActionType kind : {SDAT_SWITCHCREATURE, SDAT_DIALOG}) {
+            avatar->ForceStand();
+            ASSERT_EQ(Delayer().NewAction(SPlayerDelayedAction(p->GetPoolIndex(), kind, 3000, 2), 0), 1u);
+            p->ForceCast(1, -2, 32768, 0, avatar->GetPos(), 0, 0);
+            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), 1u);
+            EXPECT_EQ(Delayer().GetMainAction() != nullptr, kind == SDAT_DIALOG) << kind;
+            Delayer().OnEvent(SDAE_CANCEL);
+        }
+    });
+}
