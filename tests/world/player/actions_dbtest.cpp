@@ -901,6 +901,9 @@ TEST_F(ClientActs, OnePrayableSkillPerMainSeries) {
 // prayer pays 60 and 40 seconds at the items' 50 percent.
 TEST_F(ClientActs, OfflinePrayerUsesUpTheItemsWithTheLeastDurabilityFirst) {
     const char* name = "MonkRt";
+    // A role of this run: the bag of an earlier run's role would hold more prayer items.
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + name + "'"));
     shared[1].ChgCenterShrIData(SPSC_AUTH, 1);
     SPlayer* monk = Enter(11, name, 1, 7, 1000, 1000);
     ASSERT_NE(monk, nullptr);
@@ -911,8 +914,10 @@ TEST_F(ClientActs, OfflinePrayerUsesUpTheItemsWithTheLeastDurabilityFirst) {
         monk->GetPrayer().ReqApplyOfflinePray();
     });
     Leave(monk, 11);
-    ASSERT_TRUE(Sql("UPDATE role SET last_logout = " + std::to_string(time(nullptr) - 100) + " WHERE name = '" + name +
-                    "'"));
+    // 100 seconds before now on the world's clock, which earlier tests may have moved.
+    i64 now = 0;
+    OnWorld([&] { now = static_cast<i64>(SUnixTimeStamp()); });
+    ASSERT_TRUE(Sql("UPDATE role SET last_logout = " + std::to_string(now - 100) + " WHERE name = '" + name + "'"));
     monk = Enter(12, name, 1);
     ASSERT_NE(monk, nullptr);
     OnWorld([&] {
