@@ -4,6 +4,12 @@ C2SGate = C2SGate or {}
 
 -- Does nothing: load tests call it to put the script-call path under load (orv_testclient bots --call Nop).
 function C2SGate.Nop(player) end
+-- Prays where the role stands: every role of the sample may pray, and as the sample has no prayer skill the
+-- request begins the prayer at once. Walking away ends it.
+function C2SGate.Pray(player)
+  player:ChgCanPray(1)
+  player:GetPrayer():BeginSinglePray()
+end
 -- Summons (1) or dismisses (0) the active ride.
 function C2SGate.SummonRide(player, on)
   local rides = player:GetRideList()

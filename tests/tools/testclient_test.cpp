@@ -92,6 +92,8 @@ TEST(TestClientPlay, RequestBytes) {
     for (int i = 4; i < 8; ++i) cast[static_cast<size_t>(i)] = 0xFF, cast[static_cast<size_t>(i + 24)] = 0xFF;
     cast[8] = 4, cast[9] = 3, cast[10] = 2, cast[11] = 1;
     EXPECT_EQ(SBuildCastRequest(1, 0x01020304), cast);
+    EXPECT_EQ(SBuildJumpRequest(0x0102, 3, 4, 5, 1),
+              (std::vector<u8>{6, 2, 1, 2, 1, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 1, 0}));
     EXPECT_EQ(SBuildMoveItemRequest(1, 3, 0, 0, -1, 0), (std::vector<u8>{13, 1, 3, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}));
     // The name in bytes 1..32 (31 characters at most), then each value as the server's unpacker reads it.
     std::vector<u8> call = SBuildScriptCall("DialogAnswer", {"4", -2});

@@ -108,6 +108,18 @@ std::vector<u8> SBuildRunRequest(i32 x, i32 y) {
     return m;
 }
 
+std::vector<u8> SBuildJumpRequest(u16 dir, i32 x, i32 y, i32 z, u8 move) {
+    std::vector<u8> m(19, 0);
+    m[0] = 6;
+    Put(m, 1, dir);
+    Put(m, 3, dir);
+    Put(m, 5, x);
+    Put(m, 9, y);
+    Put(m, 13, z);
+    m[17] = move;
+    return m;
+}
+
 std::vector<u8> SBuildPosRequest(u32 actorId) {
     std::vector<u8> m(5, 0);
     m[0] = 5;

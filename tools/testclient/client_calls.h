@@ -16,6 +16,9 @@ std::vector<u8> SBuildRunRequest(i32 x, i32 y);
 // 5 bytes: asks for an actor's exact position (answered with 0x4D); the server drops a request that comes
 // within 300 ms of the last one.
 std::vector<u8> SBuildPosRequest(u32 actorId);
+// 19 bytes: the jump (6) in direction dir from the client's position (x, y, z), moving along dir when move is
+// set; the avatar turns to dir as well.
+std::vector<u8> SBuildJumpRequest(u16 dir, i32 x, i32 y, i32 z, u8 move);
 // 33 bytes: the cast of skill at the actor of that unique id (the skill message 16, sub-type 1), no aim
 // direction, no pursuit.
 std::vector<u8> SBuildCastRequest(u16 skill, u32 targetId);

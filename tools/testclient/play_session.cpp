@@ -23,6 +23,7 @@ const char kHelp[] =
     "sell ITEM [COUNT]     sell an item (its id, or GENRE,DETAIL) to the open shop\n"
     "wear ITEM             put on an item of the bag (its id, or GENRE,DETAIL)\n"
     "revive [TYPE]         revive a dead avatar: 0 where it fell, 1 (default) at the revive point\n"
+    "jump [DIR]            jump from where the avatar stands, along DIR (0..65535, east 0) or straight up\n"
     "call NAME [VALUE...]  call any client-gate function (numbers go as numbers, other words as texts)\n"
     "wait MS               take what comes for MS ms\n"
     "until TEXT [MS]       wait until a printed line holds TEXT (default 30 s)\n"
@@ -109,6 +110,13 @@ public:
             return Fail("not worn");
         }
         if (c == "revive" && w.size() <= 2) return Call("Revive", {w.size() == 2 ? w[1] : "1"});
+        if (c == "jump" && (w.size() == 1 || (w.size() == 2 && arg(1, a) && a >= 0 && a <= 65535))) {
+            // The avatar's position as last seen: only a running avatar takes the client's position.
+            const SPlayView::Actor* self = m_client->Actor(m_client->Self());
+            if (!self) return Fail("no avatar");
+            return SendBody(SBuildJumpRequest(static_cast<u16>(a), static_cast<i32>(self->x), static_cast<i32>(self->y), 0,
+                                              w.size() == 2 ? 1 : 0));
+        }
         if (c == "call" && w.size() >= 2) return Call(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
         if (c == "wait" && w.size() == 2 && arg(1, a) && a >= 0) {
             m_client->Until([] { return false; }, static_cast<u32>(a));

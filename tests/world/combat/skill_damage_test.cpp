@@ -201,6 +201,19 @@ TEST_F(SkillDamage, KnockAwayAirRateIsSentClampedToAByte) {
     }
 }
 
+// A knocked-away victim's flight ignores the attacker's body, so that it does not stick to the one who hit it;
+// whatever follows the hurt ends the exception.
+TEST_F(SkillDamage, AKnockedAwayVictimFliesPastTheAttackersBody) {
+    SNpc* a = Spawn(2, 100, 100);
+    SNpc* v = Spawn(2, 150, 100);
+    ASSERT_TRUE(a && v);
+    ASSERT_EQ(Hit(4, a, v).hurtType, 2);
+    ASSERT_EQ(v->GetDoing(), static_cast<u32>(npcdo_hurt));
+    EXPECT_EQ(v->GetBarrier()->colExcepter, a->GetBarrier());
+    v->ForceStand();
+    EXPECT_EQ(v->GetBarrier()->colExcepter, nullptr);
+}
+
 // Knocked away by a hit: the flight direction comes from the action machine (free chase: from the origin
 // toward the victim, unless the attacker stands within 200 of it), the victim's path is traced through the map
 // geometry and a wall stops it where the trace ends.

@@ -252,6 +252,80 @@ TEST_F(Action, JumpLevelsOfThreeOrMoreAreIgnored) {
     }
 }
 
+// A jump turns the actor when its action allows turning for a jump: from a jump that chains, not from a
+// free special that holds its direction.
+TEST_F(Action, AJumpTurnsWhenTheActionLetsAJumpTurn) {
+    struct {
+        const char* what;
+        bool special;
+        u32 dir;
+    } cases[] = {{"a free special that does not turn", true, 0}, {"a jump", false, 16384}};
+    for (const auto& c : cases) {
+        act->ForceStand();
+        wolf->TurnAtOnce(0);
+        wolf->SetPosType(1);
+        if (c.special) {
+            wolf->StartSpecial(233, 0, 1, 1, 1, 0, -1, 0, 0, 1);
+            ASSERT_EQ(act->GetCurDoing(), npcdo_specialaction);
+            ASSERT_EQ(act->IsFree(), 1u);
+        } else {
+            wolf->ForceJump(0, 0, 0, 1, 0, 0);
+            ASSERT_EQ(act->GetCurDoing(), npcdo_jump);
+            ASSERT_EQ(act->IsFree(), 0u);
+        }
+        wolf->ForceJump(0, 16384, 0, 1, 0, 0);
+        EXPECT_EQ(wolf->GetDir(), c.dir) << c.what;
+    }
+}
+
+// What the action tells about itself: the predicted place of a run, the jump's direction and its one change,
+// a forever special, the chained land dodge and the forwards scripts read.
+TEST_F(Action, TheActionsQueriesAnswerFromItsState) {
+    act->ForceStand();
+    ASSERT_EQ(act->ForceRun(1500, 1000, 0, 0), 1u);
+    SLogicVector ahead;
+    wolf->GetCurHuntingPos(10, ahead);
+    EXPECT_GT(ahead.x, wolf->GetX()) << "a running actor is hunted where it runs to";
+    SLogicVector now;
+    wolf->GetCurHuntingPos(0, now);
+    EXPECT_EQ(now.x, wolf->GetX());
+    EXPECT_EQ(wolf->GetEnvDir(), act->GetRunDir());
+    EXPECT_EQ(wolf->CanActRun(), 1u);
+
+    act->ForceStand();
+    wolf->SetPosType(1);
+    act->ForceJump(0, 40, 0, 1, 0);
+    wolf->SetPosType(0);
+    const u32 jumpDir = wolf->GetJumpDir();
+    EXPECT_NEAR(jumpDir, 16384, 2) << "north, by the logic maths' table";
+    EXPECT_EQ(wolf->IsJumpDir(jumpDir + 800), 1u);
+    EXPECT_EQ(wolf->IsJumpDir(jumpDir + 801), 0u);
+    EXPECT_EQ(wolf->CanChgJumpDir(), 1u);
+    act->ChgJump(40, 0);
+    EXPECT_EQ(wolf->CanChgJumpDir(), 0u) << "one change a jump";
+    EXPECT_EQ(wolf->GetJumpDir(), 0u);
+
+    act->ForceStand();
+    wolf->StartSpecial(233, 0, 1, 255, 1, 0, -1, 1, 0, 1);
+    EXPECT_EQ(wolf->IsSpecialLooping(), 1u);
+    EXPECT_EQ(wolf->CanActSpecial(233), 1u);
+    EXPECT_EQ(wolf->CanActSpecial(999), 0u);
+    act->ForceStand();
+    EXPECT_EQ(wolf->IsSpecialLooping(), 0u);
+    EXPECT_EQ(wolf->GetDodgeLv(), 0u);
+    EXPECT_EQ(wolf->IsNoCtrlDoding(), 0u);
+    EXPECT_EQ(wolf->IsReviving(), 0u);
+
+    // A special facing another actor turns toward it.
+    SNpc* other = Make(1, 1);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(map->AddNpc(other, SLogicVector(1000, 1500, 0)));
+    wolf->TurnAtOnce(0);
+    wolf->StartSpecialToNpc(other, 233);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_specialaction);
+    EXPECT_NEAR(act->GetRecord().p[3] >> 8, 16384, 2);
+}
+
 SNpc* g_avatar;
 std::vector<u32>* g_posReqs;
 
@@ -583,6 +657,42 @@ protected:
     navfake::SRecordingNav nav;
     navfake::FieldGeometry field;
 };
+
+// Positions taken from the geometry: a flight that stops where the geometry says, the height above the ground,
+// the spawn point on the ground, and the place a save keeps while the actor is in the air.
+TEST_F(ActionOnNav, FlightsHeightsAndTheSavedPlaceComeFromTheGround) {
+    nav.flyOut = SCollisionOutPar();
+    nav.flyOut.hitPos = SLogicVectorBase(1100, 1000, 0);
+    wolf->ForceSkyTo(SLogicVector(1500, 1000, 0), 1);
+    const navfake::SCall* fly = nav.Find("FlyTo");
+    ASSERT_NE(fly, nullptr);
+    EXPECT_EQ(fly->args[6], 14);
+    EXPECT_EQ(wolf->GetX(), 1100) << "stopped where the way is blocked";
+
+    act->RefreshLandPos();
+    wolf->MoveTo(SLogicVector(1100, 1000, 300), 1, 0);
+    wolf->SetPosType(0);
+    nav.testPosResult = 1;
+    nav.testPosHeight = 20;
+    SLogicVector ground;
+    EXPECT_EQ(wolf->GetLandPosHight(ground, 200), 280);
+    EXPECT_EQ(ground.z, 20);
+    nav.testPosHeight = 400;
+    EXPECT_EQ(wolf->GetLandPosHight(ground, 200), 0) << "the ground found is above the actor";
+    nav.testPosHeight = 20;
+    wolf->SetSpawnPos(SLogicVector(900, 900, 50));
+    SLogicVector spawn;
+    ASSERT_EQ(wolf->GetRunableSpawnPos(spawn), 1u);
+    EXPECT_EQ(spawn.z, 20);
+    nav.testPosResult = 0;
+    EXPECT_EQ(wolf->GetRunableSpawnPos(spawn), 0u);
+
+    const SWorldPos saved = wolf->GetSaveableWorldPos();
+    EXPECT_EQ(saved.x, 1100);
+    EXPECT_EQ(saved.z, 0) << "in the air it is saved where it last stood";
+    wolf->SetPosType(1);
+    EXPECT_EQ(wolf->GetSaveableWorldPos().z, 300);
+}
 
 TEST_F(ActionOnNav, AnActorOnABodyThatCarriesIsBoundToItUntilItStandsElsewhere) {
     SNpc* raft = Place(2, 1200, 1000);

@@ -710,5 +710,30 @@ TEST_F(Actor, ScriptsReachTheActorWhileItLives) {
     env->Release();
 }
 
+// The calls scripts reach on an actor: its birth time, drop id, hair colour, weapon figure, riding and revive
+// states, muddledness (for avatars only) and a special aimed at another actor.
+TEST_F(Actor, ScriptsSetTheActorsBirthDropHairAndWeaponAndReadItsRideAndRevive) {
+    SNpc* n = Make(11, 5);
+    SNpc* other = Make(11, 5);
+    ASSERT_TRUE(n && other);
+    IScriptEnv* env = SCreateScriptEnv("World1", 1);
+    ASSERT_NE(env, nullptr);
+    ASSERT_EQ(tolua_orv_world_all_open(env->GetState()), 1);
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{n, "SNpc"}), 1u);
+    ASSERT_EQ(env->SetGlobal("npc"), 1u);
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{other, "SNpc"}), 1u);
+    ASSERT_EQ(env->SetGlobal("other"), 1u);
+    EXPECT_EQ(env->DoString("npc:SetBornUnixTimeStamp(12345) npc:SetDropRateID(77) npc:ChgUserHairColor(6) "
+                            "npc:ChgDefWeaponRes() npc:ForceMuddledness(1) npc:StartSpecialToNpc(other, 999) "
+                            "ride = npc:IsRide() npc:ChgRide(2) ride2 = npc:IsRide() reviving = npc:IsReviving()"),
+              1u);
+    EXPECT_EQ(n->GetCreateTime(), 12345u);
+    EXPECT_EQ(n->GetDropId(), 77u);
+    EXPECT_EQ(n->GetUnaryAttr(SNUA_HAIR), 6);
+    EXPECT_EQ(n->GetFigure(2), 1u) << "an actor that is no avatar takes weapon figure 1";
+    EXPECT_EQ(env->DoString("assert(ride == 0 and ride2 == 1 and reviving == 0)"), 1u);
+    env->Release();
+}
+
 }  // namespace
 

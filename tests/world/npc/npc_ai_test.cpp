@@ -17,6 +17,8 @@
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
 #include "world/map/map_template.h"
+#include "world/combat/skill.h"
+#include "world/npc/npc_action.h"
 #include "world/npc/npc_ai.h"
 
 namespace orvtest {
@@ -371,6 +373,38 @@ TEST_F(NpcAiTest, EventsCarryTypeAndActorAndSkipTypeZeroWhereTheyShould) {
     ai->OnTimeTrigger(1);
     EXPECT_EQ(ai->ExeDefFunc(1, "", "", ""), 0u);
     EXPECT_EQ(ai->OnPlyReqLv(nullptr), 1u);
+}
+
+// The action machine raises its events: a hurt's end (its kind, its vertical speed and the new doing), the
+// first ground contact of a knock-away, and another actor's skill reaching the actor (not its own on itself).
+TEST_F(NpcAiTest, HurtEndsLandingsAndSkillsUsedOnTheActorReachTheScripts) {
+    SMap* map = MakeMap(2);
+    ASSERT_NE(map, nullptr);
+    SNpc* wolf = MakeWithId(1, 40);
+    SNpc* rock = MakeWithId(2, 41);
+    ASSERT_TRUE(wolf && rock);
+    ASSERT_TRUE(map->AddNpc(wolf, SLogicVector(1000, 1000, 0)));
+    ASSERT_TRUE(map->AddNpc(rock, SLogicVector(1100, 1000, 0)));
+    SNpcAction* act = wolf->GetAction();
+    act->ForceStand();
+    Log();
+    ASSERT_EQ(wolf->ForceHurt(0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0), 1);
+    for (int i = 0; i < 10 && wolf->GetDoing() == npcdo_hurt; ++i) act->Active(50);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"OnHurtEnd 3 " + Id(wolf) + " 1 0 " + std::to_string(npcdo_stand)}));
+
+    ASSERT_EQ(wolf->ForceHurt(0, 2, 10, 0, 40, 4, 0, 0, 5, 0, 1, 0), 1);
+    act->OnActBarrier(0, 1, SLogicVector(10, 0, -40), 0, SLogicVector(0, 0, 1));
+    act->OnActBarrier(0, 1, SLogicVector(10, 0, -20), 0, SLogicVector(0, 0, 1));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"OnLanded 3 " + Id(wolf) + " 333"})) << "once, at the first contact";
+
+    SSkill skill;
+    skill.Init(1, skill_status_usable);
+    wolf->OnSkillIn(wolf->GetIndex(), &skill);
+    EXPECT_TRUE(Log().empty());
+    wolf->OnSkillIn(rock->GetIndex(), &skill);
+    const std::vector<std::string> used = Log();
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used[0].rfind("OnBeUsedSkill 3 " + Id(wolf) + " " + Id(rock), 0), 0u) << used[0];
 }
 
 // Each event looks its handler up by name: one replaced by a running event, not by a loaded file, is the one the

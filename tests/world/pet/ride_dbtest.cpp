@@ -84,6 +84,8 @@ protected:
         // Skill 12 rides at level 1, which allows 3 rides; skill 8 needs ride level 99.
         std::vector<Row> skills = crttest::PlainSkills();
         skills[7]["skill_special_userdata_0"] = "99";
+        // The client may cast skill 1 and the ride skill 12 (column 216).
+        skills[0]["skill_attr_canuser_cast"] = skills[11]["skill_attr_canuser_cast"] = "1";
         crttest::WriteRideSkills("-1\t1\t0\t0\t1\r\n", skills, 3);
         Row a = {{"ride_name", "Pony"}, {"ride_color", "1"}, {"ride_lv", "1"}, {"ride_bagnum", "4"},
                  {"ride_status_id", std::to_string(kFigureStatus)}};

@@ -901,6 +901,9 @@ TEST_F(ClientActs, OnePrayableSkillPerMainSeries) {
 // prayer pays 60 and 40 seconds at the items' 50 percent.
 TEST_F(ClientActs, OfflinePrayerUsesUpTheItemsWithTheLeastDurabilityFirst) {
     const char* name = "MonkRt";
+    // A role of this run: the bag of an earlier run's role would hold more prayer items.
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role_data WHERE name = '") + name + "'"));
+    ASSERT_TRUE(Sql(std::string("DELETE FROM role WHERE name = '") + name + "'"));
     shared[1].ChgCenterShrIData(SPSC_AUTH, 1);
     SPlayer* monk = Enter(11, name, 1, 7, 1000, 1000);
     ASSERT_NE(monk, nullptr);
@@ -911,8 +914,10 @@ TEST_F(ClientActs, OfflinePrayerUsesUpTheItemsWithTheLeastDurabilityFirst) {
         monk->GetPrayer().ReqApplyOfflinePray();
     });
     Leave(monk, 11);
-    ASSERT_TRUE(Sql("UPDATE role SET last_logout = " + std::to_string(time(nullptr) - 100) + " WHERE name = '" + name +
-                    "'"));
+    // 100 seconds before now on the world's clock, which earlier tests may have moved.
+    i64 now = 0;
+    OnWorld([&] { now = static_cast<i64>(SUnixTimeStamp()); });
+    ASSERT_TRUE(Sql("UPDATE role SET last_logout = " + std::to_string(now - 100) + " WHERE name = '" + name + "'"));
     monk = Enter(12, name, 1);
     ASSERT_NE(monk, nullptr);
     OnWorld([&] {
@@ -958,5 +963,37 @@ TEST_F(ClientActs, ARoleLeavingInTheAirIsSavedOnTheGround) {
         const SWorldPos at = avatar->GetSaveableWorldPos();
         EXPECT_EQ(at.x, 1000);
         EXPECT_EQ(at.z, 0);
+    });
+}
+
+// Scripts reach the player's series and client kind, and the avatar's calls that reach its player: a hair
+// colour a save keeps (block 18), muddledness (player flag 2) and the riding check a new figure makes.
+TEST_F(ClientActs, ScriptsReachTheSeriesTheClientKindAndTheAvatarsPlayerCalls) {
+    OnWorld([&] {
+        p->GetDBMgr().SetDirtyFlag(SPDB_RESERVE, 0);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetSeries() == 0 and Me:GetClientType() == 0) "
+                               "Me:GetNpc():ChgUserHairColor(3) Me:GetNpc():ForceMuddledness(1)"),
+                  1u);
+        EXPECT_EQ(avatar->GetUnaryAttr(SNUA_HAIR), 3);
+        EXPECT_EQ(p->GetDBMgr().IsDirty(SPDB_RESERVE), 1u);
+        EXPECT_NE(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+        EXPECT_EQ(p->ExcScript("Me:GetNpc():ForceMuddledness(0)"), 1u);
+        EXPECT_EQ(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+    });
+}
+
+// A combat cast tells the delayed actions of its start (event 2): a waiting pet switch ends, a dialogue waits on.
+TEST_F(ClientActs, ACastEndsAWaitingPetSwitchButNotADialogue) {
+    Ready();
+    OnWorld([&] {
+        avatar->SetFightState(1, 1);
+        for (const SDelayedActionType kind : {SDAT_SWITCHCREATURE, SDAT_DIALOG}) {
+            avatar->ForceStand();
+            ASSERT_EQ(Delayer().NewAction(SPlayerDelayedAction(p->GetPoolIndex(), kind, 3000, 2), 0), 1u);
+            p->ForceCast(1, -2, 32768, 0, avatar->GetPos(), 0, 0);
+            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), 1u);
+            EXPECT_EQ(Delayer().GetMainAction() != nullptr, kind == SDAT_DIALOG) << kind;
+            Delayer().OnEvent(SDAE_CANCEL);
+        }
     });
 }

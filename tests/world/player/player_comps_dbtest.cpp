@@ -518,14 +518,15 @@ TEST_F(PlayerComps, TwinPrayerWithinReachAndAloneAgainWhenThePartnerStops) {
         EXPECT_EQ(a->GetPrayer().GetPrayState(), 1u);
         a->GetPrayer().EndSinglePray();
         EXPECT_EQ(a->GetPrayer().GetPrayState(), 0u);
-        // Offline prayer applied for: bit 17 of task value 1, cleared at the next entry with its "Do" call.
+        // Offline prayer applied for: bit 17 of task value 1, cleared at the next entry; the selected prayer
+        // item names no template these tables know, so nothing is paid and no "Do" call goes out.
         a->GetPrayer().ReqApplyOfflinePray();
         EXPECT_EQ(a->GetTask().GetTaskValBit(1, 17), 1u);
         a->GetPrayer().Online();
         EXPECT_EQ(a->GetTask().GetTaskValBit(1, 17), 0u);
     });
     Pass();
-    EXPECT_EQ(Msgs(conns[0], Call("Do")).size(), 1u);
+    EXPECT_EQ(Msgs(conns[0], Call("Do")).size(), 0u);
     LogOut(90);
     LogOut(91);
 }
