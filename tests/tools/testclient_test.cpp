@@ -58,6 +58,14 @@ TEST(TestClientTool, RefusesRequestsTheServerWouldNotAnswer) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(2, Client(bad).status);
     }
+    // A chat text the server would drop unanswered is refused with the game's own words.
+    const std::string longText(256, 'x');
+    for (const std::string& bad : {"login --port 1 --account a --say 2," + longText,
+                                   "login --port 1 --account a --whisper Anna," + longText}) {
+        ToolRun r = Client(bad);
+        EXPECT_EQ(2, r.status) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("The message is too long.")) << r.out;
+    }
 }
 
 // The actor lines the client prints while it holds in the world.
@@ -175,12 +183,16 @@ TEST(TestClientPlay, NamedCallsPackTheirValuesByTheTable) {
     std::string error;
     EXPECT_EQ(SBuildNamedCall("DialogAnswer", {"4"}, error), SBuildScriptCall("DialogAnswer", {"4"}));
     EXPECT_EQ(SBuildNamedCall("TaskAccept", {"1", "1"}, error), SBuildScriptCall("TaskAccept", {1, 1}));
-    EXPECT_EQ(SBuildNamedCall("Custom", {"7", "boar"}, error), SBuildScriptCall("Custom", {7, "boar"}));
+    // A name the table lacks goes only when asked for raw: the world kicks a role that sends it.
+    EXPECT_EQ(SBuildNamedCall("Custom", {"7", "boar"}, error, true), SBuildScriptCall("Custom", {7, "boar"}));
+    EXPECT_EQ(SBuildNamedCall("LgCreate", {"Wolves", "We hunt boars"}, error),
+              SBuildScriptCall("LgCreate", {"Wolves", "We hunt boars"}));
     struct Bad {
         std::string name;
         std::vector<std::string> words;
     };
-    const std::vector<Bad> bad = {{"Pickup", {"one"}}, {"Revive", {"1", "2"}}, {"", {}}, {std::string(32, 'a'), {}}};
+    const std::vector<Bad> bad = {{"Pickup", {"one"}}, {"Revive", {"1", "2"}}, {"", {}}, {std::string(32, 'a'), {}},
+                                  {"FriendAd", {"Anna", "1"}}, {"Custom", {"7"}}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         EXPECT_TRUE(SBuildNamedCall(b.name, b.words, error).empty());
