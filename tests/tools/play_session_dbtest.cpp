@@ -117,5 +117,78 @@ TEST(PlaySession, AnIdleClientIsKickedAndLoggedWhileAHoldingOneKeepsItsConnectio
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+// The client-gate names the client does not know stay unsent unless asked for raw, and then the world kicks the
+// role, which the session says plainly; a chat line over the limit is refused before it goes.
+TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndATooLongLineIsNotSent) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("rawcalls"), "");
+    const std::string longLine(256, 'x');
+    CommandRun r = Play(s, "caller", "Caller", "say 2 " + longLine + "\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "failed: The message is too long."), std::string::npos) << r.out;
+    r = Play(s, "caller", "Caller", "call FriendAd Anna 1\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "failed: no client-gate function FriendAd"), std::string::npos) << r.out;
+    EXPECT_EQ(Find(r.out, "kicked"), std::string::npos) << r.out;
+    r = Play(s, "caller", "Caller", "call FriendAd Anna 1\nwait 5000\n", "--raw-calls");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "kicked by the server: reason 0, a message the server does not take"), std::string::npos)
+        << r.out;
+    EXPECT_NE(Find(r.out, "the server sent the role away (reason 0"), std::string::npos) << r.out;
+    EXPECT_EQ(Find(r.out, "message 0x09"), std::string::npos) << r.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// The society session files play to their end with two roles at once; what was mailed and bought is where it
+// should be after a restart.
+TEST(PlaySession, TheSocietySessionsPlayToTheirEndAndTheMailAndTheAuctionDeliverAcrossARestart) {
+    SampleServer s;
+    // A gate that fills the purse, for the prelude only.
+    auto prepare = [](const std::string& run) {
+        const std::string gate = run + "/scripts/c2srpc.lua";
+        return WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n");
+    };
+    ASSERT_EQ(s.Start("society", prepare), "");
+    for (const char* role : {"Ansgar", "Brita"}) {
+        const std::string account = std::string(role) + "acc";
+        const CommandRun r = Play(s, account, role, "call TestEarn 1000\nuntil money 1000\n", "--raw-calls");
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    const std::string sessions = ORV_SOURCE_DIR "/tools/testclient/sessions/";
+    auto run = [&](const std::string& role) {
+        return RunCommand(std::string(TESTCLIENT) + " play --port " + std::to_string(s.port) + " --account " + role +
+                          "acc --password secret --role " + role + " --file '" + sessions + "society-" +
+                          (role == "Ansgar" ? "ansgar" : "brita") + ".play' 2>&1");
+    };
+    // The center holds an account a few seconds after its logout.
+    SThreadSleep(6000);
+    CommandRun a, b;
+    std::thread other([&] { b = run("Brita"); });
+    a = run("Ansgar");
+    other.join();
+    ASSERT_EQ(a.status, 0) << a.out << "\n----\n" << b.out;
+    ASSERT_EQ(b.status, 0) << b.out << "\n----\n" << a.out;
+    EXPECT_NE(Find(b.out, "mail row 1: from Ansgar: Gift, money 10, 1 attachments"), std::string::npos) << b.out;
+    EXPECT_NE(Find(b.out, "auction row 1: Ansgar sells 1,1 x"), std::string::npos) << b.out;
+    // The gift's and the bought potions both came out of the mail box; Brita's potions as the session left them.
+    const size_t gift = Find(b.out, "mail 1 attachment 0 taken");
+    ASSERT_NE(gift, std::string::npos) << b.out;
+    EXPECT_NE(Find(b.out, " attachment 0 taken", gift + 1), std::string::npos) << b.out;
+    const size_t last = b.out.rfind(" 1,1,0,0 x");
+    ASSERT_NE(last, std::string::npos) << b.out;
+    const std::string potions = b.out.substr(last, b.out.find(' ', last + 10) - last);
+    EXPECT_NE(Find(a.out, "league message 19, 3 bytes: own position 0"), std::string::npos) << a.out;
+    EXPECT_NE(Find(b.out, "league message 19, 3 bytes: own position 4"), std::string::npos) << b.out;
+
+    // After a restart Brita holds them and the mailed money less the price.
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+    ASSERT_EQ(s.Restart(), "");
+    EXPECT_EQ(SqlText(s.db.config, "SELECT bag_money FROM role WHERE name = 'Brita'"), "990\n");
+    const CommandRun back = Play(s, "Britaacc", "Brita", "where\n");
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_NE(Find(back.out, potions + " in bag"), std::string::npos) << potions << "\n" << back.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 }  // namespace
 }  // namespace orvtest

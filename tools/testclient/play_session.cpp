@@ -22,7 +22,7 @@ const char kHelp[] =
     "answer N              answer the open dialogue with option N\n"
     "accept TASK           take the task on offer\n"
     "reward TASK [CHOICE]  hand in a task and take its reward\n"
-    "buy ROW [COUNT]       buy from the open shop\n"
+    "buy ROW [COUNT]       buy from the open shop (rows start at 1)\n"
     "sell ITEM [COUNT]     sell an item (its id, or GENRE,DETAIL) to the open shop\n"
     "wear ITEM             put on an item of the bag (its id, or GENRE,DETAIL)\n"
     "revive [TYPE]         revive a dead avatar: 0 where it fell, 1 (default) at the revive point\n"
@@ -84,13 +84,14 @@ public:
         if (!m_client->State().closed) m_client->Until([] { return false; }, ms);
         return !Closed();
     }
-    // Says once how the connection ended; true when it has.
+    // Says once how the connection ended; true when it has. A kicked role is out of the world even while the
+    // gate keeps the connection.
     bool Closed() {
-        if (!m_client->State().closed) return false;
+        if (!m_client->State().closed && m_client->View().kickReason < 0) return false;
         if (!m_saidClosed) {
             const int why = m_client->View().kickReason;
             Say(why >= 0 ? std::string("the server sent the role away (reason ") + std::to_string(why) + ": " +
-                               SKickReasonText(why) + ") and closed the connection"
+                               SKickReasonText(why) + ")"
                          : std::string("the server closed the connection"));
             m_saidClosed = true;
         }
@@ -141,7 +142,11 @@ public:
         if (c == "answer" && w.size() == 2) return Call("DialogAnswer", {w[1]});
         if (c == "accept" && w.size() == 2) return Call("TaskAccept", {w[1], "1"});
         if (c == "reward" && (w.size() == 2 || w.size() == 3)) return Call("TaskReward", {w[1], w.size() == 3 ? w[2] : "0"});
-        if (c == "buy" && (w.size() == 2 || w.size() == 3)) return Call("ShopBuy", {w[1], w.size() == 3 ? w[2] : "1"});
+        if (c == "buy" && (w.size() == 2 || w.size() == 3)) {
+            // The shop ignores a row below 1 without a word.
+            if (!arg(1, a) || a < 1) return Fail("shop rows start at 1");
+            return Call("ShopBuy", {w[1], w.size() == 3 ? w[2] : "1"});
+        }
         if (c == "sell" && (w.size() == 2 || w.size() == 3)) {
             const u32 item = Item(w[1]);
             if (!item) return Fail("no item " + w[1]);
@@ -190,8 +195,8 @@ public:
 private:
     void Hook() {
         m_client->MutableView().strings = m_spec.strings;
+        m_saidClosed = false;
         m_client->onLine = [this](const std::string& l) {
-            m_last = l;
             m_seen.push_back(l);
             const bool move = l.rfind("actor ", 0) == 0 && (l.find(" runs to ") != std::string::npos ||
                                                             (l.find(" at ") != std::string::npos && l[6] != '+'));
@@ -285,11 +290,19 @@ private:
         return true;
     }
     bool Until(const std::string& text, u32 ms) {
-        // Lines printed since the last command count too.
-        for (const std::string& l : m_seen)
-            if (l.find(text) != std::string::npos) return m_seen.clear(), true;
+        // Every line printed since the last until counts, also one that a later line of the same poll follows;
+        // the lines after the match are left for the next until.
+        size_t at = 0;
+        auto seen = [&] {
+            for (; at < m_seen.size(); ++at)
+                if (m_seen[at].find(text) != std::string::npos) return true;
+            return false;
+        };
+        if (seen() || m_client->Until(seen, ms)) {
+            m_seen.erase(m_seen.begin(), m_seen.begin() + static_cast<long>(at) + 1);
+            return true;
+        }
         m_seen.clear();
-        if (m_client->Until([&] { return m_last.find(text) != std::string::npos; }, ms)) return m_seen.clear(), true;
         return Fail("no \"" + text + "\" within " + std::to_string(ms) + " ms");
     }
     bool Where() {
@@ -441,7 +454,6 @@ private:
 
     const SPlaySpec& m_spec;
     std::unique_ptr<SPlayClient> m_client;
-    std::string m_last;
     std::vector<std::string> m_seen;  // lines since the last until
     u32 m_killed = 0;
     u64 m_lastPaced = 0;
@@ -477,7 +489,7 @@ int SRunPlaySession(const SPlaySpec& spec, std::FILE* in) {
         std::string line = pending.substr(0, nl);
         pending.erase(0, nl == std::string::npos ? pending.size() : nl + 1);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (!s.Run(line, quit)) {
+        if (!s.Run(line, quit) || s.Closed()) {
             failed = true;
             if (spec.stopOnFailure || s.Closed()) break;
         }

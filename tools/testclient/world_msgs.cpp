@@ -696,7 +696,10 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
         for (size_t at = 10; at + 26 <= n; at += 26) r.members.emplace_back(At<u32>(m, at), static_cast<u8>(m[at + 5] & 0x0F));
     }
     v.teamRecs.push_back(r);
-    if (line) *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
+    if (line) {
+        *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
+        if (r.sub == 1) *line += Fmt(": joined team %u with %zu members", r.id, r.members.size());
+    }
     return true;
 }
 
@@ -793,7 +796,19 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
         default:
             break;
     }
-    if (line) *line = Fmt("league message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    if (line) {
+        *line = Fmt("league message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+        switch (m[1]) {
+            case 0: *line += ": " + l.name + " led by " + l.leader + ", state " + std::to_string(l.unary[8]); break;
+            case 1: *line += ": " + l.name + " led by " + l.leader; break;
+            case 4: *line += ": bulletin " + l.bulletin; break;
+            case 5: *line += ": declaration " + l.declaration; break;
+            case 6: *line += ": name " + l.name; break;
+            case 19: *line += ": own position " + std::to_string(l.position); break;
+            case 24: *line += ": " + std::to_string(l.members.size()) + " members"; break;
+            default: break;
+        }
+    }
     return true;
 }
 
