@@ -74,6 +74,7 @@ TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAt
     CommandRun first = Play(s, "fallen", "Fallen",
                             "talk Elder Aldric\nanswer 1\nbuy 1 1\nuntil system message item 8 10000\n"
                             "walk 4500 2500\nuntil death 300000\nrevive\nuntil life Fallen 1 mana 10000\n"
+                            "use 1,1\nwait 3000\nwhere\n"
                             "walk 2300 2300\nwalk 4500 2500\nuntil death 300000\nquit\n",
                             "--class 0");
     EXPECT_EQ(first.status, 0) << first.out;
@@ -81,6 +82,13 @@ TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAt
     ASSERT_NE(revived, std::string::npos) << first.out;
     EXPECT_NE(Find(first.out, "> walk 2300 2300", revived), std::string::npos);
     EXPECT_EQ(Find(first.out, "failed:"), std::string::npos) << first.out;
+    // Revived at 1 life, it drinks one of a new role's potions and heals.
+    const size_t drunk = Find(first.out, "> use 1,1");
+    ASSERT_NE(drunk, std::string::npos) << first.out;
+    const size_t where = Find(first.out, "\nat ", drunk);
+    ASSERT_NE(where, std::string::npos) << first.out;
+    const std::string healed = first.out.substr(where + 1, first.out.find('\n', where + 1) - where - 1);
+    EXPECT_EQ(healed.find(" life 1 "), std::string::npos) << healed;
     // Back in: alive at the revive point (2048, 2048), and it moves.
     CommandRun back = Play(s, "fallen", "Fallen", "where\nwalk 2300 2300\n");
     EXPECT_EQ(back.status, 0) << back.out;
@@ -136,6 +144,19 @@ TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndATooLo
         << r.out;
     EXPECT_NE(Find(r.out, "the server sent the role away (reason 0"), std::string::npos) << r.out;
     EXPECT_EQ(Find(r.out, "message 0x09"), std::string::npos) << r.out;
+    // login's chat line waits for its answer: for a whisper to a name no role holds the refusal instead of
+    // an echo.
+    CommandRun said;
+    for (int tries = 0; tries < 20; ++tries) {
+        said = RunCommand(std::string(TESTCLIENT) + " login --port " + std::to_string(s.port) +
+                          " --account caller --password secret --select Caller --whisper Nosuchrole,hi 2>&1");
+        if (said.out.find("result 5 ") == std::string::npos) break;
+        SThreadSleep(1000);
+    }
+    EXPECT_EQ(said.status, 0) << said.out;
+    EXPECT_NE(Find(said.out, " string 1395"), std::string::npos) << said.out;
+    EXPECT_EQ(Find(said.out, "chat whisper to Nosuchrole"), std::string::npos) << said.out;
+    EXPECT_EQ(Find(said.out, "no answer"), std::string::npos) << said.out;
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
@@ -143,10 +164,13 @@ TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndATooLo
 // should be after a restart.
 TEST(PlaySession, TheSocietySessionsPlayToTheirEndAndTheMailAndTheAuctionDeliverAcrossARestart) {
     SampleServer s;
-    // A gate that fills the purse, for the prelude only.
+    // One player a channel of map 1: the second role goes to the channel the other world opens, so friends,
+    // whispers, the team, the mail, the auction and the league all cross between the worlds. A gate that
+    // fills the purse, for the prelude only.
     auto prepare = [](const std::string& run) {
         const std::string gate = run + "/scripts/c2srpc.lua";
-        return WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n");
+        return SampleOnePlayerPerChannel(run) &&
+               WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n");
     };
     ASSERT_EQ(s.Start("society", prepare), "");
     for (const char* role : {"Ansgar", "Brita"}) {
