@@ -86,8 +86,7 @@ void Usage() {
                  "functions the client knows (the server kicks a role for another name) unless --raw-calls is given.\n"
                  "System messages print with their text from the string table (--strings, default\n"
                  "build/Release/run/settings/stringres.txt). The server's messages print as they come, also while\n"
-                 "the next command is awaited; an idle echo goes every 10 s.\n"
-                 "Exit status: 0 every command did what\n"
+                 "the next command is awaited; an idle echo goes every 10 s. Exit status: 0 every command did what\n"
                  "it says, 1 one failed, 2 usage, 3 it could not enter. Commands:\n");
     std::fputs(SPlayCommandHelp(), stderr);
 }
