@@ -126,10 +126,18 @@ TEST(PlaySession, AnIdleClientIsKickedAndLoggedWhileAHoldingOneKeepsItsConnectio
 }
 
 // The client-gate names the client does not know stay unsent unless asked for raw, and then the world kicks the
-// role, which the session says plainly; a chat line over the limit is refused before it goes.
-TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndATooLongLineIsNotSent) {
+// role, which the session says plainly; a chat line over the limit is refused before it goes, and a league
+// name over 16 characters by the world.
+TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndTooLongLinesAndLeagueNamesAreRefused) {
     SampleServer s;
     ASSERT_EQ(s.Start("rawcalls"), "");
+    // Society message 49 (string row 1191): the name is not one the rules take; nothing is founded.
+    CommandRun league = Play(s, "caller", "Caller",
+                             "call LgOpen\nwait 600\ncall LgCreate LongnameLongnameLongnameLongname \"We hunt\"\n"
+                             "until string 1191 10000\nwait 1000\n");
+    EXPECT_EQ(league.status, 0) << league.out;
+    EXPECT_EQ(Find(league.out, "league message 19"), std::string::npos) << league.out;
+    SThreadSleep(5000);
     const std::string longLine(256, 'x');
     CommandRun r = Play(s, "caller", "Caller", "say 2 " + longLine + "\n");
     EXPECT_EQ(r.status, 1) << r.out;
