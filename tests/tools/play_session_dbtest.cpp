@@ -201,6 +201,7 @@ TEST(PlaySession, TheSocietySessionsPlayToTheirEndAndTheMailAndTheAuctionDeliver
     ASSERT_EQ(a.status, 0) << a.out << "\n----\n" << b.out;
     ASSERT_EQ(b.status, 0) << b.out << "\n----\n" << a.out;
     EXPECT_NE(Find(b.out, "mail row 1: from Ansgar: Gift, money 10, 1 attachments"), std::string::npos) << b.out;
+    EXPECT_NE(Find(b.out, "mail 1: For the road, 1 attachments"), std::string::npos) << "a quoted text" << b.out;
     EXPECT_NE(Find(b.out, "auction row 1: Ansgar sells 1,1 x"), std::string::npos) << b.out;
     // The gift's and the bought potions both came out of the mail box; Brita's potions as the session left them.
     const size_t gift = Find(b.out, "mail 1 attachment 0 taken");

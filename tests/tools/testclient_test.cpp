@@ -178,6 +178,30 @@ TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
     EXPECT_EQ(line, "skills 2/lv1/usable 12/lv1/inactive");
 }
 
+// A system message prints with its text once the run folder's string table is loaded (its rows from id 1 after
+// the header, CR LF ends cut); the world's kick prints its reason.
+TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
+    orvtest::TempDir dir;
+    const std::string file = dir.file("stringres.txt");
+    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nThe player is not online.\t0\r\n"));
+    SPlayView v;
+    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    EXPECT_FALSE(SLoadStrings(dir.file("missing.txt"), v.strings));
+    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    std::vector<u8> sys(16, 0);
+    sys[0] = 0x7C, sys[2] = 2, sys[4] = 2;
+    std::string line;
+    v.Take(sys.data(), sys.size(), &line);
+    EXPECT_EQ(line, "chat system message category 2 string 2: The player is not online.");
+    sys[4] = 3;  // no such row: the number alone
+    v.Take(sys.data(), sys.size(), &line);
+    EXPECT_EQ(line, "chat system message category 2 string 3");
+    const u8 kick[2] = {9, 0};
+    v.Take(kick, sizeof kick, &line);
+    EXPECT_EQ(line, "kicked by the server: reason 0, a message the server does not take");
+    EXPECT_EQ(v.kickReason, 0);
+}
+
 // The client-gate calls by name: the table's kinds for a known function, a word's own kind for another.
 TEST(TestClientPlay, NamedCallsPackTheirValuesByTheTable) {
     std::string error;
