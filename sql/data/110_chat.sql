@@ -36,13 +36,16 @@ END //
 
 -- An offline operation for role a2 from a1: type a3 and the operation's bytes a5, kept in the offline operations
 -- (100_offline_op.sql) until a2 loads them; the numbers a4, a6 and a7 keep nothing here. One row: the new
--- operation's id and time. @result 1, or 0 for an empty receiver or no bytes.
+-- operation's id and time. @result 1; 0 for an empty receiver or no bytes; 2 when no live role holds the name a2,
+-- so nothing waits for whoever takes the name later.
 CREATE OR REPLACE PROCEDURE AddOfflineOp(IN a1 TEXT, IN a2 TEXT, IN a3 INT, IN a4 INT, IN a5 LONGBLOB, IN a6 INT,
                                          IN a7 INT)
 BEGIN
   DECLARE v_time INT UNSIGNED DEFAULT UNIX_TIMESTAMP();
   IF a2 IS NULL OR a2 = '' OR a5 IS NULL THEN
     SET @result = 0;
+  ELSEIF NOT EXISTS (SELECT 1 FROM role WHERE name = a2 AND deleted = 0) THEN
+    SET @result = 2;
   ELSE
     INSERT INTO offline_op (owner, sender, op_type, data, created_at) VALUES (a2, IFNULL(a1, ''), a3, a5, v_time);
     SELECT LAST_INSERT_ID() AS op_id, v_time AS op_time;

@@ -74,6 +74,7 @@ TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAt
     CommandRun first = Play(s, "fallen", "Fallen",
                             "talk Elder Aldric\nanswer 1\nbuy 1 1\nuntil system message item 8 10000\n"
                             "walk 4500 2500\nuntil death 300000\nrevive\nuntil life Fallen 1 mana 10000\n"
+                            "use 1,1\nwait 3000\nwhere\n"
                             "walk 2300 2300\nwalk 4500 2500\nuntil death 300000\nquit\n",
                             "--class 0");
     EXPECT_EQ(first.status, 0) << first.out;
@@ -81,6 +82,13 @@ TEST(PlaySession, AKilledRoleRevivesAndPlaysOnAndOneThatLeftDeadComesBackAliveAt
     ASSERT_NE(revived, std::string::npos) << first.out;
     EXPECT_NE(Find(first.out, "> walk 2300 2300", revived), std::string::npos);
     EXPECT_EQ(Find(first.out, "failed:"), std::string::npos) << first.out;
+    // Revived at 1 life, it drinks one of a new role's potions and heals.
+    const size_t drunk = Find(first.out, "> use 1,1");
+    ASSERT_NE(drunk, std::string::npos) << first.out;
+    const size_t where = Find(first.out, "\nat ", drunk);
+    ASSERT_NE(where, std::string::npos) << first.out;
+    const std::string healed = first.out.substr(where + 1, first.out.find('\n', where + 1) - where - 1);
+    EXPECT_EQ(healed.find(" life 1 "), std::string::npos) << healed;
     // Back in: alive at the revive point (2048, 2048), and it moves.
     CommandRun back = Play(s, "fallen", "Fallen", "where\nwalk 2300 2300\n");
     EXPECT_EQ(back.status, 0) << back.out;
@@ -114,6 +122,104 @@ TEST(PlaySession, AnIdleClientIsKickedAndLoggedWhileAHoldingOneKeepsItsConnectio
     EXPECT_NE(s.server.RunningLog().find("Silent Idle kick: no packet for 30 s"), std::string::npos)
         << s.server.RunningLog();
     EXPECT_EQ(s.server.RunningLog().find("Holder Idle kick"), std::string::npos) << s.server.RunningLog();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// The client-gate names the client does not know stay unsent unless asked for raw, and then the world kicks the
+// role, which the session says plainly; a chat line over the limit is refused before it goes, and a league
+// name over 16 characters by the world.
+TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndTooLongLinesAndLeagueNamesAreRefused) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("rawcalls"), "");
+    // Society message 49 (string row 1191): the name is not one the rules take; nothing is founded.
+    CommandRun league = Play(s, "caller", "Caller",
+                             "call LgOpen\nwait 600\ncall LgCreate LongnameLongnameLongnameLongname \"We hunt\"\n"
+                             "until string 1191 10000\nwait 1000\n");
+    EXPECT_EQ(league.status, 0) << league.out;
+    EXPECT_EQ(Find(league.out, "league message 19"), std::string::npos) << league.out;
+    SThreadSleep(5000);
+    const std::string longLine(256, 'x');
+    CommandRun r = Play(s, "caller", "Caller", "say 2 " + longLine + "\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "failed: The message is too long."), std::string::npos) << r.out;
+    r = Play(s, "caller", "Caller", "call FriendAd Anna 1\n");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "failed: no client-gate function FriendAd"), std::string::npos) << r.out;
+    EXPECT_EQ(Find(r.out, "kicked"), std::string::npos) << r.out;
+    r = Play(s, "caller", "Caller", "call FriendAd Anna 1\nwait 5000\n", "--raw-calls");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Find(r.out, "kicked by the server: reason 0, a message the server does not take"), std::string::npos)
+        << r.out;
+    EXPECT_NE(Find(r.out, "the server sent the role away (reason 0"), std::string::npos) << r.out;
+    EXPECT_EQ(Find(r.out, "message 0x09"), std::string::npos) << r.out;
+    // login's chat line waits for its answer: for a whisper to a name no role holds the refusal instead of
+    // an echo.
+    CommandRun said;
+    for (int tries = 0; tries < 20; ++tries) {
+        said = RunCommand(std::string(TESTCLIENT) + " login --port " + std::to_string(s.port) +
+                          " --account caller --password secret --select Caller --whisper Nosuchrole,hi 2>&1");
+        if (said.out.find("result 5 ") == std::string::npos) break;
+        SThreadSleep(1000);
+    }
+    EXPECT_EQ(said.status, 0) << said.out;
+    EXPECT_NE(Find(said.out, " string 1395"), std::string::npos) << said.out;
+    EXPECT_EQ(Find(said.out, "chat whisper to Nosuchrole"), std::string::npos) << said.out;
+    EXPECT_EQ(Find(said.out, "no answer"), std::string::npos) << said.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// The society session files play to their end with two roles at once; what was mailed and bought is where it
+// should be after a restart.
+TEST(PlaySession, TheSocietySessionsPlayToTheirEndAndTheMailAndTheAuctionDeliverAcrossARestart) {
+    SampleServer s;
+    // One player a channel of map 1: the second role goes to the channel the other world opens, so friends,
+    // whispers, the team, the mail, the auction and the league all cross between the worlds. A gate that
+    // fills the purse, for the prelude only.
+    auto prepare = [](const std::string& run) {
+        const std::string gate = run + "/scripts/c2srpc.lua";
+        return SampleOnePlayerPerChannel(run) &&
+               WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n");
+    };
+    ASSERT_EQ(s.Start("society", prepare), "");
+    for (const char* role : {"Ansgar", "Brita"}) {
+        const std::string account = std::string(role) + "acc";
+        const CommandRun r = Play(s, account, role, "call TestEarn 1000\nuntil money 1000\n", "--raw-calls");
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    const std::string sessions = ORV_SOURCE_DIR "/tools/testclient/sessions/";
+    auto run = [&](const std::string& role) {
+        return RunCommand(std::string(TESTCLIENT) + " play --port " + std::to_string(s.port) + " --account " + role +
+                          "acc --password secret --role " + role + " --file '" + sessions + "society-" +
+                          (role == "Ansgar" ? "ansgar" : "brita") + ".play' 2>&1");
+    };
+    // The center holds an account a few seconds after its logout.
+    SThreadSleep(6000);
+    CommandRun a, b;
+    std::thread other([&] { b = run("Brita"); });
+    a = run("Ansgar");
+    other.join();
+    ASSERT_EQ(a.status, 0) << a.out << "\n----\n" << b.out;
+    ASSERT_EQ(b.status, 0) << b.out << "\n----\n" << a.out;
+    EXPECT_NE(Find(b.out, "mail row 1: from Ansgar: Gift, money 10, 1 attachments"), std::string::npos) << b.out;
+    EXPECT_NE(Find(b.out, "mail 1: For the road, 1 attachments"), std::string::npos) << "a quoted text" << b.out;
+    EXPECT_NE(Find(b.out, "auction row 1: Ansgar sells 1,1 x"), std::string::npos) << b.out;
+    // The gift's and the bought potions both came out of the mail box; Brita's potions as the session left them.
+    const size_t gift = Find(b.out, "mail 1 attachment 0 taken");
+    ASSERT_NE(gift, std::string::npos) << b.out;
+    EXPECT_NE(Find(b.out, " attachment 0 taken", gift + 1), std::string::npos) << b.out;
+    const size_t last = b.out.rfind(" 1,1,0,0 x");
+    ASSERT_NE(last, std::string::npos) << b.out;
+    const std::string potions = b.out.substr(last, b.out.find(' ', last + 10) - last);
+    EXPECT_NE(Find(a.out, "league message 19, 3 bytes: own position 0"), std::string::npos) << a.out;
+    EXPECT_NE(Find(b.out, "league message 19, 3 bytes: own position 4"), std::string::npos) << b.out;
+
+    // After a restart Brita holds them and the mailed money less the price.
+    ASSERT_TRUE(s.Stop()) << s.server.Stderr();
+    ASSERT_EQ(s.Restart(), "");
+    EXPECT_EQ(SqlText(s.db.config, "SELECT bag_money FROM role WHERE name = 'Brita'"), "990\n");
+    const CommandRun back = Play(s, "Britaacc", "Brita", "where\n");
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_NE(Find(back.out, potions + " in bag"), std::string::npos) << potions << "\n" << back.out;
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

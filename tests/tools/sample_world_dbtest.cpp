@@ -584,7 +584,21 @@ TEST(SampleWorld, AWhisperAndAGlobalLineGoThroughTheCenterAndAWhisperToARoleGone
     ASSERT_TRUE(until([&] { return lines(a, 6).size() == 2; })) << a.Describe();
     EXPECT_EQ(lines(a, 6)[1].name, "Listener");
     EXPECT_FALSE(lines(a, 6)[1].incoming);
+    EXPECT_FALSE(lines(a, 6)[1].offline) << "only the delivered copy is marked offline";
     EXPECT_EQ(lines(a, 6)[1].text, "are you there");
+
+    // A name no role holds keeps nothing: A hears that it could not be stored (friend message 21, string row
+    // 1395) and sees no copy as sent.
+    PastChatInterval(in);
+    a.Send(SBuildWhisperRequest("Nosuchrole", "anyone?"));
+    auto refusals = [&] {
+        size_t n = 0;
+        for (const auto& c : a.View().chats) n += c.kind == 0 && c.stringId == 1395;
+        return n;
+    };
+    ASSERT_TRUE(until([&] { return refusals() == 1; })) << a.Describe();
+    EXPECT_EQ(lines(a, 6).size(), 2u);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM offline_op WHERE owner = 'Nosuchrole'"), "0\n");
 
     // A command an operator stored for B runs on the center when B is back; it mutes a role not online, which
     // the database shows. B gets the stored whisper as an incoming offline one.

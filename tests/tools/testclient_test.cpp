@@ -58,6 +58,14 @@ TEST(TestClientTool, RefusesRequestsTheServerWouldNotAnswer) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(2, Client(bad).status);
     }
+    // A chat text the server would drop unanswered is refused with the game's own words.
+    const std::string longText(256, 'x');
+    for (const std::string& bad : {"login --port 1 --account a --say 2," + longText,
+                                   "login --port 1 --account a --whisper Anna," + longText}) {
+        ToolRun r = Client(bad);
+        EXPECT_EQ(2, r.status) << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("The message is too long.")) << r.out;
+    }
 }
 
 // The actor lines the client prints while it holds in the world.
@@ -172,17 +180,45 @@ TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
     EXPECT_EQ(line, "skills 2/lv1/usable 12/lv1/inactive");
 }
 
+// A system message prints with its text once the run folder's string table is loaded (its rows from id 1 after
+// the header, CR LF ends cut); the world's kick prints its reason.
+TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
+    orvtest::TempDir dir;
+    const std::string file = dir.file("stringres.txt");
+    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nThe player is not online.\t0\r\n"));
+    SPlayView v;
+    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    EXPECT_FALSE(SLoadStrings(dir.file("missing.txt"), v.strings));
+    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    std::vector<u8> sys(16, 0);
+    sys[0] = 0x7C, sys[2] = 2, sys[4] = 2;
+    std::string line;
+    v.Take(sys.data(), sys.size(), &line);
+    EXPECT_EQ(line, "chat system message category 2 string 2: The player is not online.");
+    sys[4] = 3;  // no such row: the number alone
+    v.Take(sys.data(), sys.size(), &line);
+    EXPECT_EQ(line, "chat system message category 2 string 3");
+    const u8 kick[2] = {9, 0};
+    v.Take(kick, sizeof kick, &line);
+    EXPECT_EQ(line, "kicked by the server: reason 0, a message the server does not take");
+    EXPECT_EQ(v.kickReason, 0);
+}
+
 // The client-gate calls by name: the table's kinds for a known function, a word's own kind for another.
 TEST(TestClientPlay, NamedCallsPackTheirValuesByTheTable) {
     std::string error;
     EXPECT_EQ(SBuildNamedCall("DialogAnswer", {"4"}, error), SBuildScriptCall("DialogAnswer", {"4"}));
     EXPECT_EQ(SBuildNamedCall("TaskAccept", {"1", "1"}, error), SBuildScriptCall("TaskAccept", {1, 1}));
-    EXPECT_EQ(SBuildNamedCall("Custom", {"7", "boar"}, error), SBuildScriptCall("Custom", {7, "boar"}));
+    // A name the table lacks goes only when asked for raw: the world kicks a role that sends it.
+    EXPECT_EQ(SBuildNamedCall("Custom", {"7", "boar"}, error, true), SBuildScriptCall("Custom", {7, "boar"}));
+    EXPECT_EQ(SBuildNamedCall("LgCreate", {"Wolves", "We hunt boars"}, error),
+              SBuildScriptCall("LgCreate", {"Wolves", "We hunt boars"}));
     struct Bad {
         std::string name;
         std::vector<std::string> words;
     };
-    const std::vector<Bad> bad = {{"Pickup", {"one"}}, {"Revive", {"1", "2"}}, {"", {}}, {std::string(32, 'a'), {}}};
+    const std::vector<Bad> bad = {{"Pickup", {"one"}}, {"Revive", {"1", "2"}}, {"", {}}, {std::string(32, 'a'), {}},
+                                  {"FriendAd", {"Anna", "1"}}, {"Custom", {"7"}}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         EXPECT_TRUE(SBuildNamedCall(b.name, b.words, error).empty());

@@ -79,6 +79,91 @@ const SClientCall kCalls[] = {
     {"TBowlGains", "", "collects the vouchers of the full treasure bowl"},
     {"IBShopBuy", "isii", "buys units of a premium shop row (its id) as a gift to a role (by name; empty: oneself)"},
     {"Vote", "iu", "votes for a player of this world: the kind (0), the votee's player id"},
+    // The sample's other functions, by what they call: each value goes as its word reads.
+    {"Compound", "??????????", "Compound ReqCompound (row, main, ...)"},
+    {"CompoundFromBag", "??", "Compound ReqCompoundExceptSrc (row, count)"},
+    {"QuizJoin", "??", "Answer ReqChgAnswerState (join, question)"},
+    {"QuizAnswer", "??", "Answer ReqAnswerQuestion (question, position)"},
+    {"QuizProp", "??", "Answer ReqUseProp (prop, question)"},
+    {"SOTAward", "??", "FirstGift ReqReceiveAward (task, group)"},
+    {"FirstGift", "", "FirstGift ReqGetGift (no values)"},
+    {"SignIn", "", "DailySignup ReqSignup (no values)"},
+    {"SignInCalendar", "?", "DailySignup ReqSignupData (month)"},
+    {"MemberGains", "?", "DailySignup ReqReceive (level)"},
+    {"CFOpen", "", "CreatureList GetActivity ReqOpen (no values)"},
+    {"CFRankPage", "?", "CreatureList GetActivity ReqSearchRank (first)"},
+    {"CFChallenge", "?", "CreatureList GetActivity ReqChallenge (rank)"},
+    {"CFLook", "?", "CreatureList GetActivity ReqLookResult (fight)"},
+    {"InsSel", "?", "InstanceChoicer ReqSelInstance (slot)"},
+    {"InsSelLv", "?", "InstanceChoicer ReqSelLv (level)"},
+    {"InsSelMode", "?", "InstanceChoicer ReqSelMode (mode)"},
+    {"InsCanEnter", "", "InstanceChoicer ReqCanEnter (no values)"},
+    {"InsEnter", "", "InstanceChoicer ReqEnter (no values)"},
+    {"InsClose", "", "InstanceChoicer ReqClose (no values)"},
+    {"InsGenGift", "", "InstanceAgent ReqGenGift (no values)"},
+    {"InsAcptGift", "?", "InstanceAgent ReqAcptGift (accept)"},
+    {"IBShopPage", "????", "sample function (kind, page, size, name)"},
+    {"SmeltGold", "", "IBShopAgent ReqSmeltGold (no values)"},
+    {"StallOpen", "?", "SvrUIState OpenUserSale (seconds)"},
+    {"StallView", "?", "SvrUIState OpenUserView (owner)"},
+    {"StallAddItem", "??", "PlayerSale AddGoods (item, price)"},
+    {"StallRmvItem", "?", "PlayerSale RmvGoods (item)"},
+    {"StallAddPet", "??", "PlayerSale AddCreature (pet, price)"},
+    {"StallRmvPet", "?", "PlayerSale RmvCreature (pet)"},
+    {"StallBuyItem", "??", "PlayerSale ReqBuyItem (item, count)"},
+    {"StallBuyPet", "?", "PlayerSale ReqBuyCreature (pet)"},
+    {"StallChat", "?", "PlayerSale Chat (text)"},
+    {"StallClose", "", "PlayerSale CloseSale (no values)"},
+    {"GMAsk", "??", "GMAgent ReqCmtQue (kind, text)"},
+    {"GMQuestions", "?", "GMAgent ReqGetQue (start)"},
+    {"GMRate", "??", "GMAgent ReqAssess (id, rating)"},
+    {"UseSpeaker", "??", "Chater UseSpeaker (item, kind)"},
+    {"CancelUseSpeaker", "", "Chater CancelUseSpeaker (no values)"},
+    {"TeamReplay", "", "InstanceChoicer ReCreateInst (no values)"},
+    {"LgOpen", "", "SvrUIState OpenLeague (no values)"},
+    {"LgCreate", "??", "League RspCrt (name, declaration)"},
+    {"LgApply", "??", "League RspApply (league, text)"},
+    {"LgRespond", "?", "League RspRespond (league)"},
+    {"LgCancelRespond", "", "League RspCancelResp (no values)"},
+    {"LgInvite", "??", "League RspInvite (name, league)"},
+    {"LgInviteRespond", "?", "League RspInviteRespond (name)"},
+    {"LgReplyInvite", "???", "League RspReplyInvite (accept, inviter, league)"},
+    {"LgQuit", "?", "League RspQuit (text)"},
+    {"LgKick", "??", "League RspKick (name, v)"},
+    {"LgReplyApply", "???", "League RspReplyApplyIn (op, answer, name)"},
+    {"LgBulletin", "?", "League RspModBulletin (text)"},
+    {"LgDeclaration", "?", "League RspModDeclaration (text)"},
+    {"LgPosNames", "?????", "League RspChgPosName (a, b, c, d, e)"},
+    {"LgPromote", "??", "League RspPromotMem (name, v)"},
+    {"LgDemote", "??", "League RspDemotMem (name, v)"},
+    {"LgLeader", "??", "League RspTrfLeader (name, v)"},
+    {"LgBuild", "?", "League RspBuild (building)"},
+    {"LgStoreGold", "?", "League RspStoreGold (amount)"},
+    {"LgSearchList", "????????", "League RspSrhLgLs (page, t1, t2, k, a, b, c, d)"},
+    {"LgSearchMembers", "????", "League RspSrhMem (start, flag, key, direction)"},
+    {"LgSearchCourse", "?", "League RspSrhCourse (start)"},
+    {"LgSearchQuit", "???", "League RspSrhQuitMem (start, key, direction)"},
+    {"LgSearchApplyIn", "???", "League RspSrhAppIn (start, key, direction)"},
+    {"LgSearchApplyLand", "???", "League RspSrhAppLand (start, key, direction)"},
+    {"LgSearchStatistic", "????", "League RspSrhStatistic (start, key, direction, period)"},
+    {"LgToMap", "", "League RspToSelfLgMap (no values)"},
+    {"LgWarSignup", "??", "League RspSignupLgWar (money, continued)"},
+    {"LgWarSignups", "?", "League RspSrhWarLgSignup (first)"},
+    {"LgWarRanks", "?", "League RspSrhWarLgRank (level)"},
+    {"LgWarLimit", "???", "League RspWarLimit (position, contribution, level)"},
+    {"LgWarInfo", "", "SvrUIState OpenWarInfo (no values)"},
+    {"LgToWarMap", "", "League RspToWarMap (no values)"},
+    {"LgPray", "", "League RspExchange (no values)"},
+    {"LgPrayReceive", "", "League RspReceiveExchgItem (no values)"},
+    {"Birthday", "???", "Constellation ReqSetBirthday (year, month, day)"},
+    {"Fortune", "", "Constellation ReqRefreshFortune (no values)"},
+    {"SpeedMatch", "", "Constellation ReqSpeedMatch (no values)"},
+    {"StampStar", "???", "Constellation ReqStampStar (sign, star, items)"},
+    {"RTOpen", "", "SvrUIState OpenRandomTeam (no values)"},
+    {"RandomTeam", "???????????", "sample function (m1, m2, m3, m4, m5, m6, m7, m8, r1, r2, r3)"},
+    {"HouseLvUp", "?", "House ReqLevelUp (kind)"},
+    {"HouseName", "?", "House ReqChgName (name)"},
+    {"HouseSign", "?", "House ReqChgSignature (text)"},
     {nullptr, nullptr, nullptr},
 };
 
@@ -343,13 +428,18 @@ const SClientCall* SFindClientCall(const std::string& name) {
     return nullptr;
 }
 
-std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error) {
+std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error,
+                                bool raw) {
     error.clear();
     if (name.empty() || name.size() > 31) {
         error = "a client-gate name has 1 to 31 characters";
         return {};
     }
     const SClientCall* row = SFindClientCall(name);
+    if (!row && !raw) {
+        error = "no client-gate function " + name + " (the server kicks a role for it; --raw-calls sends it all the same)";
+        return {};
+    }
     if (row && words.size() > std::strlen(row->args)) {
         error = name + " takes " + std::to_string(std::strlen(row->args)) + " values";
         return {};
@@ -358,7 +448,7 @@ std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::
     for (size_t k = 0; k < words.size(); ++k) {
         i32 v = 0;
         const bool number = ReadsAsNumber(words[k], v);
-        const char kind = row ? row->args[k] : 0;
+        const char kind = row ? row->args[k] : '?';
         if ((kind == 'i' || kind == 'u') && !number) {
             error = name + ": value " + std::to_string(k + 1) + " is a number, not \"" + words[k] + "\"";
             return {};

@@ -28,6 +28,10 @@ std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z);
 std::vector<u8> SBuildUseItemRequest(u32 itemId);
 // 11 bytes: the item move (13) from (type, x, y) to (type, x, y); equipping is a move to type 0, x the part.
 // Chat (family 17): a room line (sub 0), a whisper to a role name (sub 1), a typing notice (sub 2, 20 bytes).
+// The server drops a line or whisper text over 255 bytes without an answer: the client refuses it first and
+// says so with the game's own text.
+constexpr size_t kChatMaxText = 255;
+constexpr const char kChatTooLong[] = "The message is too long.";
 std::vector<u8> SBuildChatRequest(u32 room, const std::string& text);
 std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::string& text);
 std::vector<u8> SBuildTypingRequest(const std::string& target, u8 state);
@@ -77,7 +81,7 @@ std::vector<u8> SBuildScriptCall(const std::string& name, const std::vector<SCal
 std::vector<u8> SBuildIBShopBuyRequest(i32 shopId, const std::string& receiver, i32 kind, i32 units);
 
 // A client-gate function of the sample and the kinds of its values, in order: 'i' a number, 'u' an unsigned
-// number (a player id), 's' a text.
+// number (a player id), 's' a text, '?' a number when the word reads as one, else a text.
 struct SClientCall {
     const char* name;
     const char* args;
@@ -87,7 +91,9 @@ struct SClientCall {
 const SClientCall* SClientCalls();
 // The row of that name; null when the table has none.
 const SClientCall* SFindClientCall(const std::string& name);
-// The call of name with words as its values: the table's kinds for a known name, else a number for every
-// word that reads as one and a text for the others. Empty, with why in error, when a known call gets a word
-// of the wrong kind or too many words.
-std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error);
+// The call of name with words as its values: the table's kinds for a known name; with raw, a name the table
+// lacks goes too, a number for every word that reads as one and a text for the others (the world kicks a
+// role for a name it does not know). Empty, with why in error, for an unknown name without raw, or when a
+// known call gets a word of the wrong kind or too many words.
+std::vector<u8> SBuildNamedCall(const std::string& name, const std::vector<std::string>& words, std::string& error,
+                                bool raw = false);

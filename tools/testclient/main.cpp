@@ -1,6 +1,7 @@
 // orv_testclient: a loopback game client. Without a command it runs an echo load over many connections; with
 // "login" it logs in to a game server and prints what the server answers, one line per message.
 #include "tools/testclient/bot_load.h"
+#include "tools/testclient/client_calls.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/play_session.h"
 #include "tools/testclient/play_view.h"
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace {
+
+// The string table of the run folder that `make run` prepares, from the source tree's top.
+constexpr const char kDefaultStrings[] = "build/Release/run/settings/stringres.txt";
+
+// How long --say and --whisper wait for their answer.
+constexpr u32 kChatAnswerMs = 5000;
 
 // Exit statuses of the login command.
 constexpr int kExitListed = 0;    // the role list arrived
@@ -70,11 +77,16 @@ void Usage() {
                  "the summary to standard output. Exit status 0 when every bot finished with no error.\n"
                  "\n"
                  "       orv_testclient play --port N --account NAME --role NAME [--host 127.0.0.1] [--password TEXT]\n"
-                 "                      [--class 1] [--sex 0] [--file PATH] [--moves]\n"
+                 "                      [--class 1] [--sex 0] [--file PATH] [--moves] [--raw-calls]\n"
+                 "                      [--strings PATH]\n"
                  "Logs in, enters with the role (created with the class and sex when the account has none), reports\n"
                  "the map loaded and runs the commands of the file (standard input without --file), one a line,\n"
                  "printing every world message decoded by name (runs and exact positions too with --moves). From a\n"
-                 "file or a pipe the first failed command ends the session. Exit status: 0 every command did what\n"
+                 "file or a pipe the first failed command ends the session. call sends only the client-gate\n"
+                 "functions the client knows (the server kicks a role for another name) unless --raw-calls is given.\n"
+                 "System messages print with their text from the string table (--strings, default\n"
+                 "build/Release/run/settings/stringres.txt). The server's messages print as they come, also while\n"
+                 "the next command is awaited; an idle echo goes every 10 s. Exit status: 0 every command did what\n"
                  "it says, 1 one failed, 2 usage, 3 it could not enter. Commands:\n");
     std::fputs(SPlayCommandHelp(), stderr);
 }
@@ -106,6 +118,12 @@ bool ParsePort(const char* text, u16& port) {
 int BadValue(const char* option) {
     std::fprintf(stderr, "orv_testclient: bad or missing value for %s\n", option);
     Usage();
+    return kExitUsage;
+}
+
+// A chat text the server would drop unanswered.
+int TooLong(const char* option) {
+    std::fprintf(stderr, "orv_testclient: %s: %s\n", option, kChatTooLong);
     return kExitUsage;
 }
 
@@ -315,10 +333,12 @@ int RunLogin(int argc, char** argv) {
         } else if (!std::strcmp(a, "--say")) {
             std::vector<std::string> f = Split(v ? v : "", 2);
             ok = f.size() == 2 && ParseU32(f[0].c_str(), n);
+            if (ok && f[1].size() > kChatMaxText) return TooLong(a);
             if (ok) chatReqs.push_back(SBuildChatRequest(n, f[1]));
         } else if (!std::strcmp(a, "--whisper")) {
             std::vector<std::string> f = Split(v ? v : "", 2);
             ok = f.size() == 2 && !f[0].empty();
+            if (ok && f[1].size() > kChatMaxText) return TooLong(a);
             if (ok) chatReqs.push_back(SBuildWhisperRequest(f[0], f[1]));
         } else if (!std::strcmp(a, "--pages")) {
             std::string list = v;
@@ -389,17 +409,24 @@ int RunLogin(int argc, char** argv) {
         show();
         if (driver.State(0).messages.size() == before) std::printf("no answer\n");
     }
-    // Each chat request: what arrives until a second passes without another message.
+    // Each chat request: what arrives until its answer (the own line or whisper echo, or a system message
+    // saying why not) or a deadline; a team's member updates never leave a quiet second to wait for.
     for (const std::vector<u8>& req : chatReqs) {
+        const size_t before = driver.State(0).messages.size();
+        const u8 own = req[1] == 1 ? 6 : 5;
+        auto answered = [&] {
+            const std::vector<SLoginMsg>& ms = driver.State(0).messages;
+            for (size_t k = before; k < ms.size(); ++k) {
+                const std::vector<u8>& b = ms[k].bytes;
+                if (b.size() >= 2 && b[0] == 0x7C && (b[1] == own || b[1] <= 1)) return true;
+            }
+            return false;
+        };
         driver.SendBody(0, req);
-        u64 waited = 0, quiet = 0;
-        while (waited < timeout && quiet < 1000 && !driver.State(0).closed) {
-            const size_t before = driver.State(0).messages.size();
-            driver.Poll(50);
-            waited += 50;
-            quiet = driver.State(0).messages.size() != before ? 0 : quiet + 50;
-        }
+        const u32 deadline = timeout < kChatAnswerMs ? timeout : kChatAnswerMs;
+        for (u32 waited = 0; waited < deadline && !answered() && !driver.State(0).closed; waited += 50) driver.Poll(50);
         show();
+        if (!answered()) std::printf("no answer\n");
     }
     if (holdMs) {
         // Staying: what the world sends meanwhile is printed; the server closing first is reported.
@@ -504,12 +531,17 @@ int RunBots(int argc, char** argv) {
 int RunPlay(int argc, char** argv) {
     SPlaySpec spec;
     const char* file = nullptr;
+    const char* strings = nullptr;
     u32 cls = 1, sex = 0;
     bool haveRole = false, haveAccount = false;
     for (int i = 2; i < argc; ++i) {
         const char* a = argv[i];
         if (!std::strcmp(a, "--moves")) {
             spec.moves = true;
+            continue;
+        }
+        if (!std::strcmp(a, "--raw-calls")) {
+            spec.rawCalls = true;
             continue;
         }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -533,6 +565,8 @@ int RunPlay(int argc, char** argv) {
             ok = ParseU32(v, sex);
         } else if (!std::strcmp(a, "--file")) {
             file = v;
+        } else if (!std::strcmp(a, "--strings")) {
+            strings = v;
         } else {
             ok = false;
         }
@@ -548,6 +582,12 @@ int RunPlay(int argc, char** argv) {
         std::fprintf(stderr, "orv_testclient: %s\n", refusal.c_str());
         return kExitUsage;
     }
+    // Without --strings, the run folder of `make run` when it is there.
+    if (strings && !SLoadStrings(strings, spec.strings)) {
+        std::fprintf(stderr, "orv_testclient: cannot read the string table %s\n", strings);
+        return kExitUsage;
+    }
+    if (!strings) SLoadStrings(kDefaultStrings, spec.strings);
     spec.role.cls = static_cast<u8>(cls);
     spec.role.sex = static_cast<u8>(sex);
     std::FILE* in = stdin;

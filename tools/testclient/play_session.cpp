@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "platform/time.h"
 
@@ -19,22 +21,49 @@ const char kHelp[] =
     "answer N              answer the open dialogue with option N\n"
     "accept TASK           take the task on offer\n"
     "reward TASK [CHOICE]  hand in a task and take its reward\n"
-    "buy ROW [COUNT]       buy from the open shop\n"
+    "buy ROW [COUNT]       buy from the open shop (rows start at 1)\n"
     "sell ITEM [COUNT]     sell an item (its id, or GENRE,DETAIL) to the open shop\n"
     "wear ITEM             put on an item of the bag (its id, or GENRE,DETAIL)\n"
     "revive [TYPE]         revive a dead avatar: 0 where it fell, 1 (default) at the revive point\n"
     "jump [DIR]            jump from where the avatar stands, along DIR (0..65535, east 0) or straight up\n"
-    "call NAME [VALUE...]  call any client-gate function (numbers go as numbers, other words as texts)\n"
+    "call NAME [VALUE...]  call a client-gate function (\"quoted words\" keep their spaces)\n"
+    "say ROOM TEXT         a chat line to a room (3 local, 4 map, 2 global, 5 team, 7 league, 8 speaker)\n"
+    "whisper NAME TEXT     a whisper to a role, waiting for its echo or the refusal\n"
+    "use ITEM              use an item of the bag (its id, or GENRE,DETAIL), e.g. drink a potion\n"
+    "mail list             list the first page of the open mail box; rows start at 1\n"
+    "mail read N           open mail N of the list\n"
+    "mail send NAME TITLE TEXT [MONEY] [ITEM...]  send a mail with money and up to 6 items\n"
+    "mail take N           take the money and attachments of mail N\n"
+    "mail return N         send mail N back to its sender\n"
+    "auction search [PAGE] list a page of the open auction house; rows start at 1\n"
+    "auction sell ITEM PRICE  list an item with PRICE as its start and buyout\n"
+    "auction buy N         buy listing N of the last page at its buyout\n"
+    "auction bid N PRICE   bid PRICE on listing N of the last page\n"
     "wait MS               take what comes for MS ms\n"
     "until TEXT [MS]       wait until a printed line holds TEXT (default 30 s)\n"
     "where                 print the avatar's position, life, money and experience\n"
     "relog                 log out and enter again with the same role\n"
     "quit                  leave\n";
 
+// The words of a line; a word in double quotes keeps its spaces ("" is an empty word).
 std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
     std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
+    size_t at = 0;
+    while (at < line.size()) {
+        if (line[at] == ' ' || line[at] == '\t') {
+            ++at;
+            continue;
+        }
+        if (line[at] == '"') {
+            const size_t end = line.find('"', at + 1);
+            w.push_back(line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+            at = end == std::string::npos ? line.size() : end + 1;
+            continue;
+        }
+        const size_t end = line.find_first_of(" \t", at);
+        w.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? line.size() : end;
+    }
     return w;
 }
 
@@ -48,6 +77,26 @@ bool Number(const std::string& w, i64& v) {
 class Session {
 public:
     explicit Session(const SPlaySpec& spec) : m_spec(spec), m_client(new SPlayClient(spec.host, spec.port)) { Hook(); }
+
+    // Takes what the server sends for ms while no command runs (the idle echo goes on); false, once said, when
+    // the server sent the role away or closed the connection.
+    bool Idle(u32 ms) {
+        if (!m_client->State().closed) m_client->Until([] { return false; }, ms);
+        return !Closed();
+    }
+    // Says once how the connection ended; true when it has. A kicked role is out of the world even while the
+    // gate keeps the connection.
+    bool Closed() {
+        if (!m_client->State().closed && m_client->View().kickReason < 0) return false;
+        if (!m_saidClosed) {
+            const int why = m_client->View().kickReason;
+            Say(why >= 0 ? std::string("the server sent the role away (reason ") + std::to_string(why) + ": " +
+                               SKickReasonText(why) + ")"
+                         : std::string("the server closed the connection"));
+            m_saidClosed = true;
+        }
+        return true;
+    }
 
     bool Enter() {
         std::string why;
@@ -93,7 +142,11 @@ public:
         if (c == "answer" && w.size() == 2) return Call("DialogAnswer", {w[1]});
         if (c == "accept" && w.size() == 2) return Call("TaskAccept", {w[1], "1"});
         if (c == "reward" && (w.size() == 2 || w.size() == 3)) return Call("TaskReward", {w[1], w.size() == 3 ? w[2] : "0"});
-        if (c == "buy" && (w.size() == 2 || w.size() == 3)) return Call("ShopBuy", {w[1], w.size() == 3 ? w[2] : "1"});
+        if (c == "buy" && (w.size() == 2 || w.size() == 3)) {
+            // The shop ignores a row below 1 without a word.
+            if (!arg(1, a) || a < 1) return Fail("shop rows start at 1");
+            return Call("ShopBuy", {w[1], w.size() == 3 ? w[2] : "1"});
+        }
         if (c == "sell" && (w.size() == 2 || w.size() == 3)) {
             const u32 item = Item(w[1]);
             if (!item) return Fail("no item " + w[1]);
@@ -118,6 +171,11 @@ public:
                                               w.size() == 2 ? 1 : 0));
         }
         if (c == "call" && w.size() >= 2) return Call(w[1], std::vector<std::string>(w.begin() + 2, w.end()));
+        if (c == "say" && w.size() >= 3 && arg(1, a) && a >= 0) return Chat(static_cast<u32>(a), "", Rest(w, 2));
+        if (c == "whisper" && w.size() >= 3 && !w[1].empty()) return Chat(0, w[1], Rest(w, 2));
+        if (c == "use" && w.size() == 2) return Use(w[1]);
+        if (c == "mail" && w.size() >= 2) return Mail(w);
+        if (c == "auction" && w.size() >= 2) return Auction(w);
         if (c == "wait" && w.size() == 2 && arg(1, a) && a >= 0) {
             m_client->Until([] { return false; }, static_cast<u32>(a));
             return true;
@@ -143,8 +201,9 @@ public:
 
 private:
     void Hook() {
+        m_client->MutableView().strings = m_spec.strings;
+        m_saidClosed = false;
         m_client->onLine = [this](const std::string& l) {
-            m_last = l;
             m_seen.push_back(l);
             const bool move = l.rfind("actor ", 0) == 0 && (l.find(" runs to ") != std::string::npos ||
                                                             (l.find(" at ") != std::string::npos && l[6] != '+'));
@@ -156,6 +215,7 @@ private:
         std::fflush(m_spec.out);
     }
     bool Fail(const std::string& why) {
+        if (Closed()) return false;
         Say("failed: " + why);
         return false;
     }
@@ -167,7 +227,7 @@ private:
     bool SendBody(const std::vector<u8>& body) { return m_client->Send(body) == 1 || Fail("not sent"); }
     bool Call(const std::string& name, const std::vector<std::string>& values) {
         std::string error;
-        std::vector<u8> body = SBuildNamedCall(name, values, error);
+        std::vector<u8> body = SBuildNamedCall(name, values, error, m_spec.rawCalls);
         if (body.empty()) return Fail(error);
         if (!SendBody(body)) return false;
         // What it brings: until a moment passes without a message.
@@ -237,11 +297,19 @@ private:
         return true;
     }
     bool Until(const std::string& text, u32 ms) {
-        // Lines printed since the last command count too.
-        for (const std::string& l : m_seen)
-            if (l.find(text) != std::string::npos) return m_seen.clear(), true;
+        // Every line printed since the last until counts, also one that a later line of the same poll follows;
+        // the lines after the match are left for the next until.
+        size_t at = 0;
+        auto seen = [&] {
+            for (; at < m_seen.size(); ++at)
+                if (m_seen[at].find(text) != std::string::npos) return true;
+            return false;
+        };
+        if (seen() || m_client->Until(seen, ms)) {
+            m_seen.erase(m_seen.begin(), m_seen.begin() + static_cast<long>(at) + 1);
+            return true;
+        }
         m_seen.clear();
-        if (m_client->Until([&] { return m_last.find(text) != std::string::npos; }, ms)) return m_seen.clear(), true;
         return Fail("no \"" + text + "\" within " + std::to_string(ms) + " ms");
     }
     bool Where() {
@@ -256,11 +324,147 @@ private:
         return true;
     }
 
+    // A room line or (to not empty) a whisper; what comes back is printed: the own line or the echo, or a
+    // system message saying why not.
+    bool Chat(u32 room, const std::string& to, const std::string& text) {
+        if (text.size() > kChatMaxText) return Fail(kChatTooLong);
+        const size_t before = m_client->View().chats.size();
+        if (!SendBody(to.empty() ? SBuildChatRequest(room, text) : SBuildWhisperRequest(to, text))) return false;
+        m_client->Until([&] { return m_client->View().chats.size() > before; }, 3000);
+        return true;
+    }
+    bool Use(const std::string& w) {
+        const u32 item = Item(w);
+        if (!item) return Fail("no item " + w);
+        const u16 count = m_client->View().items.at(item).count;
+        if (!SendBody(SBuildUseItemRequest(item))) return false;
+        const bool used = m_client->Until(
+            [&] {
+                const auto it = m_client->View().items.find(item);
+                return it == m_client->View().items.end() || it->second.count < count;
+            },
+            5000);
+        return used || Fail("item " + w + " was not used");
+    }
+    // The mail box and the auction house take a request only a while after the last one.
+    bool Paced(const std::vector<u8>& body) {
+        const u64 now = SGetMilliSecondes64();
+        if (now - m_lastPaced < 450) m_client->Until([] { return false; }, static_cast<u32>(450 - (now - m_lastPaced)));
+        m_lastPaced = SGetMilliSecondes64();
+        return SendBody(body);
+    }
+    // Row N (from 1) of a listed page.
+    template <class T>
+    const T* Row(const std::vector<T>& page, const std::string& w) {
+        i64 n = 0;
+        return Number(w, n) && n >= 1 && static_cast<size_t>(n) <= page.size() ? &page[n - 1] : nullptr;
+    }
+    bool Mail(const std::vector<std::string>& w) {
+        const SPlayView& v = m_client->View();
+        const std::string& op = w[1];
+        if (op == "list" && w.size() == 2) {
+            const u32 pages = v.mailPages;
+            if (!Paced(SBuildMailListRequest(0))) return false;
+            if (!m_client->Until([&] { return v.mailPages > pages; }, 10000)) return Fail("no mail page (is the mail box open?)");
+            int row = 0;
+            for (const SPlayView::MailHead& h : v.mailPage)
+                Say("mail row " + std::to_string(++row) + ": from " + h.sender + ": " + h.title + ", money " +
+                    std::to_string(h.money) + ", " + std::to_string(h.plusByte >> 4) + " attachments");
+            return true;
+        }
+        if (op == "send" && w.size() >= 5) {
+            i64 money = 0;
+            size_t at = 5;
+            if (w.size() > 5 && Number(w[5], money)) ++at;
+            std::vector<u32> items;
+            for (; at < w.size(); ++at) {
+                const u32 item = Item(w[at]);
+                if (!item) return Fail("no item " + w[at]);
+                items.push_back(item);
+            }
+            if (items.size() > 6) return Fail("a mail takes at most 6 items");
+            const i64 purse = v.money;
+            const size_t chats = v.chats.size();
+            if (!Paced(SBuildMailSendRequest(w[2], w[3], static_cast<i32>(money), 0, items, w[4]))) return false;
+            // Sent once what it carries left the bag and the purse; a mail without either once the box answers.
+            const bool sent = m_client->Until(
+                [&] {
+                    for (u32 item : items)
+                        if (v.items.count(item)) return false;
+                    if (money > 0) return v.money < purse;
+                    return !items.empty() || v.chats.size() > chats;
+                },
+                10000);
+            return sent || Fail("the mail was not sent");
+        }
+        const SPlayView::MailHead* h = w.size() == 3 ? Row(v.mailPage, w[2]) : nullptr;
+        if (!h) return Fail("no mail row " + (w.size() > 2 ? w[2] : std::string()) + " (mail list first)");
+        const SPlayView::MailHead mail = *h;
+        if (op == "read" || op == "take") {
+            if (v.openedMail != mail.id) {
+                if (!Paced(SBuildMailOpenRequest(mail.id))) return false;
+                if (!m_client->Until([&] { return v.openedMail == mail.id; }, 10000)) return Fail("the mail did not open");
+            }
+            if (op == "read") return true;
+            if (mail.money > 0) {
+                const u32 taken = v.mailMoneyTaken;
+                if (!Paced(SBuildMailTakeMoneyRequest())) return false;
+                if (!m_client->Until([&] { return v.mailMoneyTaken > taken; }, 10000)) return Fail("the money was not taken");
+            }
+            for (u32 k = 0, n = v.openedPlus; k < n; ++k) {
+                const u32 taken = v.mailPlusTaken;
+                if (!Paced(SBuildMailTakePlusRequest(static_cast<i32>(k)))) return false;
+                if (!m_client->Until([&] { return v.mailPlusTaken > taken; }, 10000))
+                    return Fail("attachment " + std::to_string(k + 1) + " was not taken");
+            }
+            return true;
+        }
+        if (op == "return") {
+            const u32 returned = v.mailReturned;
+            if (!Paced(SBuildMailReturnRequest(mail.id))) return false;
+            return m_client->Until([&] { return v.mailReturned > returned; }, 10000) || Fail("the mail was not returned");
+        }
+        return Fail("mail list|read N|send NAME TITLE TEXT [MONEY] [ITEM...]|take N|return N");
+    }
+    bool Auction(const std::vector<std::string>& w) {
+        const SPlayView& v = m_client->View();
+        const std::string& op = w[1];
+        i64 a = 0, price = 0;
+        if (op == "search" && w.size() <= 3 && (w.size() == 2 || (Number(w[2], a) && a >= 0))) {
+            const u32 pages = v.aucPages;
+            if (!Paced(SBuildAucSearchRequest(static_cast<i16>(a)))) return false;
+            if (!m_client->Until([&] { return v.aucPages > pages; }, 10000)) return Fail("no auction page (is the auction house open?)");
+            int row = 0;
+            for (const SPlayView::AucEntry& e : v.aucPage)
+                Say("auction row " + std::to_string(++row) + ": " + e.name + " sells " + std::to_string(e.genre) + "," +
+                    std::to_string(e.detail) + " x" + std::to_string(e.count) + ", bid " + std::to_string(e.bid) +
+                    ", buyout " + std::to_string(e.buyout));
+            return true;
+        }
+        const size_t chats = v.chats.size();
+        auto answered = [&] { return m_client->Until([&] { return v.chats.size() > chats; }, 10000); };
+        if (op == "sell" && w.size() == 4 && Number(w[3], price) && price > 0) {
+            const u32 item = Item(w[2]);
+            if (!item) return Fail("no item " + w[2]);
+            if (!Paced(SBuildAucSellRequest(item, static_cast<i32>(price), static_cast<u32>(price), 1))) return false;
+            return m_client->Until([&] { return !v.items.count(item); }, 10000) || Fail("the item was not listed");
+        }
+        if ((op == "buy" && w.size() == 3) || (op == "bid" && w.size() == 4 && Number(w[3], price) && price > 0)) {
+            const SPlayView::AucEntry* e = Row(v.aucPage, w[2]);
+            if (!e) return Fail("no listing row " + w[2] + " (auction search first)");
+            const u32 pay = op == "buy" ? static_cast<u32>(e->buyout) : static_cast<u32>(price);
+            if (!Paced(SBuildAucBuyRequest(e->id, pay, op == "bid"))) return false;
+            return answered() || Fail("no answer from the auction house");
+        }
+        return Fail("auction search [PAGE]|sell ITEM PRICE|buy N|bid N PRICE");
+    }
+
     const SPlaySpec& m_spec;
     std::unique_ptr<SPlayClient> m_client;
-    std::string m_last;
     std::vector<std::string> m_seen;  // lines since the last until
     u32 m_killed = 0;
+    u64 m_lastPaced = 0;
+    bool m_saidClosed = false;
 };
 
 }  // namespace
@@ -270,14 +474,31 @@ const char* SPlayCommandHelp() { return kHelp; }
 int SRunPlaySession(const SPlaySpec& spec, std::FILE* in) {
     Session s(spec);
     if (!s.Enter()) return 3;
-    char buf[1024];
-    bool quit = false, failed = false;
-    while (!quit && std::fgets(buf, sizeof buf, in)) {
-        std::string line(buf);
+    // The next line is read straight from the descriptor while the server's messages print as they come.
+    const int fd = fileno(in);
+    std::string pending;
+    bool quit = false, failed = false, eof = false;
+    while (!quit) {
+        size_t nl = pending.find('\n');
+        while (nl == std::string::npos && !eof) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0) {
+                char buf[4096];
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n <= 0) eof = true;
+                else pending.append(buf, static_cast<size_t>(n));
+                nl = pending.find('\n');
+            } else if (!s.Idle(50)) {
+                return 1;
+            }
+        }
+        if (nl == std::string::npos && pending.empty()) break;
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl == std::string::npos ? pending.size() : nl + 1);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        if (!s.Run(line, quit)) {
+        if (!s.Run(line, quit) || s.Closed()) {
             failed = true;
-            if (spec.stopOnFailure) break;
+            if (spec.stopOnFailure || s.Closed()) break;
         }
     }
     return failed ? 1 : 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/testclient/play_client.h"
 
@@ -14,6 +15,8 @@ struct SPlaySpec {
     std::string account, password;
     SRoleChoice role;
     bool moves = false;        // also print runs and exact positions
+    bool rawCalls = false;     // call also sends a client-gate name the client does not know
+    std::vector<std::string> strings;  // the string table (SLoadStrings): system messages print their text
     bool stopOnFailure = true;
     std::FILE* out = stdout;
 };

@@ -1,5 +1,7 @@
 #include "tools/testclient/play_view.h"
 
+#include <fstream>
+
 u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y) const {
     u32 best = 0;
     u64 bestD = ~0ull;
@@ -28,4 +30,32 @@ u32 SPlayView::FindItem(u8 genre, u16 detail) const {
 std::string SPlayView::NameOf(u32 id) const {
     auto a = actors.find(id);
     return a == actors.end() || a->second.name.empty() ? std::to_string(id) : a->second.name;
+}
+
+bool SLoadStrings(const std::string& path, std::vector<std::string>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.clear();
+    std::string row;
+    for (bool header = true; std::getline(in, row); header = false) {
+        if (header) continue;
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        out.push_back(row.substr(0, row.find('\t')));
+    }
+    return true;
+}
+
+const char* SKickReasonText(int reason) {
+    static const char* const kText[] = {
+        "a message the server does not take",  // 0, e.g. an unknown client-gate call
+        "silent for too long",
+        "the server is shutting down",
+        "disconnected",
+        "the role could not be loaded",
+        "the hand-off to another world failed",
+        "the role could not be attached",
+        "a GM sent the role away",
+        "logged out",
+    };
+    return reason >= 0 && reason < static_cast<int>(sizeof kText / sizeof kText[0]) ? kText[reason] : "an unknown reason";
 }

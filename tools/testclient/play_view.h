@@ -73,6 +73,9 @@ struct SPlayView {
         std::string name, text;
     };
     std::vector<ChatLine> chats;
+    // The run folder's string table (SLoadStrings), by string id from 1: a system message prints with its text.
+    std::vector<std::string> strings;
+    int kickReason = -1;        // the reason byte of the world's kick (9); -1 none
     std::map<std::string, u32> calls;  // the server's script calls received, counted by name
     u32 playerId = 0;           // the own player id, from the own player message (4)
     u32 tradeWith = 0;          // the player id of the last trade asker ("ReqTrade") or partner ("StartTrade")
@@ -224,6 +227,13 @@ struct SPlayView {
     // The actor's name, or its id as text while its figure has not come.
     std::string NameOf(u32 id) const;
 };
+
+// The texts of a string table file (a run folder's settings/stringres.txt: a header row, then one row a string,
+// its text in the first tab-separated field) into out, by string id from 1 (out[id - 1]); false when the file
+// cannot be read.
+bool SLoadStrings(const std::string& path, std::vector<std::string>& out);
+// What the world's kick reason byte means, for the line printed when the server sends a role away.
+const char* SKickReasonText(int reason);
 
 // The line the test client's login --hold prints for an actor's position (0x1A), its removal (0x1F), a run
 // (0x2B short, 0x2C full), an exact position (0x45) or a chat record (0x7C); empty for any other message.

@@ -475,9 +475,21 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     }
     if (m[1] == 0 && n >= 16) {
         if (m[2] == 5) v.lastItemMsg = m[3];
-        if (line)
+        if (line) {
             *line = Fmt("chat system message %s %u string %u", m[2] == 5 ? "item" : "category", m[2] == 5 ? m[3] : m[2],
                         At<u32>(m, 4));
+            const u32 id = At<u32>(m, 4);
+            if (id >= 1 && id <= v.strings.size() && !v.strings[id - 1].empty()) *line += ": " + v.strings[id - 1];
+        }
+        return true;
+    }
+    if (c.kind == 7 && n >= 14) {
+        if (line) {
+            *line = Fmt("chat banner string %u", c.stringId);
+            if (c.stringId >= 1 && c.stringId <= v.strings.size() && !v.strings[c.stringId - 1].empty())
+                *line += ": " + v.strings[c.stringId - 1];
+            if (!c.text.empty()) *line += " (" + c.text + ")";
+        }
         return true;
     }
     if (m[1] == 3 && n >= 7) {
@@ -485,6 +497,14 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
         return true;
     }
     if (line) *line = Fmt("chat %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    return true;
+}
+
+// The world sends the role away (9): one reason byte, then it closes the connection.
+bool Kicked(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 2) return false;
+    v.kickReason = m[1];
+    if (line) *line = Fmt("kicked by the server: reason %u, %s", static_cast<unsigned>(m[1]), SKickReasonText(m[1]));
     return true;
 }
 
@@ -704,7 +724,10 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
         for (size_t at = 10; at + 26 <= n; at += 26) r.members.emplace_back(At<u32>(m, at), static_cast<u8>(m[at + 5] & 0x0F));
     }
     v.teamRecs.push_back(r);
-    if (line) *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
+    if (line) {
+        *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
+        if (r.sub == 1) *line += Fmt(": joined team %u with %zu members", r.id, r.members.size());
+    }
     return true;
 }
 
@@ -801,7 +824,19 @@ bool League(SPlayView& v, const u8* m, size_t n, std::string* line) {
         default:
             break;
     }
-    if (line) *line = Fmt("league message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+    if (line) {
+        *line = Fmt("league message %u, %zu bytes", static_cast<unsigned>(m[1]), n);
+        switch (m[1]) {
+            case 0: *line += ": " + l.name + " led by " + l.leader + ", state " + std::to_string(l.unary[8]); break;
+            case 1: *line += ": " + l.name + " led by " + l.leader; break;
+            case 4: *line += ": bulletin " + l.bulletin; break;
+            case 5: *line += ": declaration " + l.declaration; break;
+            case 6: *line += ": name " + l.name; break;
+            case 19: *line += ": own position " + std::to_string(l.position); break;
+            case 24: *line += ": " + std::to_string(l.members.size()) + " members"; break;
+            default: break;
+        }
+    }
     return true;
 }
 
@@ -930,7 +965,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},

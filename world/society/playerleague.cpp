@@ -434,7 +434,8 @@ void SPlayerLeague::RspCrt(const char* name, const char* declaration) {
     if (Empty(declaration)) return (void)Refuse(20);
     if (p->GetSvrUIState().GetCurUIType() != SPSUI_LEAGUE) return (void)Refuse(1);
     if (!Throttle()) return;
-    if (!SIsRoleNamePass(name)) return (void)Refuse(49);
+    // The league's name field keeps 16 bytes: a longer name is refused, never stored cut.
+    if (std::strlen(name) > 16 || !SIsRoleNamePass(name)) return (void)Refuse(49);
     if (const i32 why = CanCreate()) return (void)Refuse(why);
     const i32 gold = Common(LCV_league_create_gold);
     if (gold < 0 || !p->Pay(gold, kPayCreate)) return (void)Refuse(22);

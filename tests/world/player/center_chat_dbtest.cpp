@@ -36,7 +36,8 @@ protected:
         IRunnerCore* core = TwoWorlds::CenterCore();
         SSetCenterModuleFactory([](u32 slot) -> ICenterLogicModule* {
             if (slot == SCM_MAP) return SMakeCenterMapCenterModule(slot);
-            if (slot == SCM_CHAT) return SMakeCenterSocietyCenterModule(slot);
+            // The friend service tells a whisper's sender how its store went.
+            if (slot == SCM_CHAT || slot == SCM_FRIEND) return SMakeCenterSocietyCenterModule(slot);
             return slot == SCM_PLAYER || slot == SCM_PLAYERTRANSPORT ? SMakeCenterLoginCenterModule(slot) : nullptr;
         });
         return core;
@@ -46,6 +47,7 @@ protected:
         OnCenter([&] {
             ASSERT_TRUE(cc->InitDBProcs(startupCfg, 0));
             ASSERT_TRUE(Chat()->Init());
+            ASSERT_TRUE(cc->GetModuleMgr().GetModule(SCM_FRIEND)->Init());
         });
     }
     void StopCenter() override {
@@ -206,11 +208,16 @@ TEST_F(CenterChat, AGMRolesLinesAndWhispersCarryItsGMFlagAndOthersDoNot) {
 }
 
 TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld) {
+    for (const char* name : {"Nobody", "NobodyX", "NobodyY", "NobodyZ"}) EnsureRole(name);
     ASSERT_TRUE(Enter(970, "Emil", 0) && Enter(971, "Fern", 1));
     ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Nobody'"));
     Quiet();
     Client(970, Whisper("Nobody", "see you"));
     ASSERT_TRUE(DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Nobody'") == "1"; }));
+    // The sender's copy of a stored whisper is a plain one: the offline mark is for the delivered line only.
+    ASSERT_TRUE(DbUntil([&] { return Kind(0, 6).size() == 1; }));
+    EXPECT_EQ(Str(Kind(0, 6)[0], 2), "Nobody");
+    EXPECT_EQ(static_cast<u8>(Kind(0, 6)[0][19]) & 15, 0);
     EXPECT_EQ(SqlValue("SELECT CONCAT(sender, ' ', op_type, ' ', LENGTH(data), ' ', HEX(LEFT(data, 1))) FROM offline_op "
                        "WHERE owner = 'Nobody'"),
               "Emil 4 291 01");
@@ -219,7 +226,7 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
                        "FROM offline_op WHERE owner = 'Nobody'"),
               "EmilNobodysee you");
     Settle();
-    EXPECT_TRUE(Kind(0, 6).empty());
+    EXPECT_EQ(Kind(0, 6).size(), 1u);
     EXPECT_TRUE(Kind(1, 6).empty());
 
     // The call's context, which brings the outcome back to the sender: 279 bytes starting 03 03.
@@ -251,6 +258,32 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     ASSERT_TRUE(
         DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyY'") == "1"; }));
     EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyX'"), "0");
+}
+
+// A name no role holds keeps nothing for whoever takes it later; the sender hears why and sees no line as sent.
+TEST_F(CenterChat, AWhisperToANameNoRoleHoldsIsNotStoredNorEchoedAndTheSenderGetsFriendMessage21) {
+    UseCenterMaps();
+    ASSERT_TRUE(Enter(972, "Greta", 0));
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('Ghostname', 'Gonename')"));
+    ASSERT_TRUE(Sql("DELETE FROM role WHERE name IN ('Ghostname', 'Gonename')"));
+    EnsureRole("Gonename");
+    ASSERT_TRUE(Sql("UPDATE role SET deleted = 1 WHERE name = 'Gonename'"));
+    u32 storeFailed = 0;
+    OnCenter([&] { storeFailed = SGetStringRes()->FriendResStringID(21); });
+    ASSERT_NE(storeFailed, 0u);
+    for (const char* name : {"Ghostname", "Gonename"}) {
+        SCOPED_TRACE(name);
+        Quiet();
+        Client(972, Whisper(name, "anyone there"));
+        ASSERT_TRUE(DbUntil([&] {
+            for (const std::string& m : Kind(0, 0))
+                if (U32At(m, 4) == storeFailed) return true;
+            return false;
+        }));
+        Settle();
+        EXPECT_TRUE(Kind(0, 6).empty()) << "no echo";
+        EXPECT_EQ(SqlValue(std::string("SELECT COUNT(*) FROM offline_op WHERE owner = '") + name + "'"), "0");
+    }
 }
 
 TEST_F(CenterChat, AWhisperToARoleThatRefusesTheSenderGivesTheSenderChatErrorTwoAndNothingElse) {

@@ -796,10 +796,18 @@ TEST_F(Leagues, FoundingAndRespondingAsTheCenterAttachesTheFounderAndTheResponde
     OnWorld([&] {
         a->Earn(1000, 1, 0);
         a->GetSvrUIState().OpenLeague();
+        // A name over the league's 16 bytes is refused before anything is paid.
+        for (const char* longName : {"SeventeenLetters1", "LongnameLongnameLongnameLongname"}) {
+            g_ms += 500;
+            a->GetLeague().RspCrt(longName, "We stand");
+            EXPECT_EQ(wptest::LastSocietyMsg(a), 49) << longName;
+            EXPECT_EQ(a->GetMoneyInBox(), 1000u);
+        }
         g_ms += 500;
         a->GetLeague().RspCrt("Seven", "We stand");
     });
     Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspCrt("), 1u);
     EXPECT_EQ(CallCount("CLeagueMgr:RspCrt(741,Seven,We stand)"), 1u);
     u32 money = 0;
     OnWorld([&] { money = a->GetMoneyInBox(); });
