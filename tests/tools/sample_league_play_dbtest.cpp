@@ -158,5 +158,36 @@ TEST(SampleLeaguePlay, AFounderShortOfTheFeeReadsTheRefusalsWords) {
     EXPECT_TRUE(s.Stop());
 }
 
+// Founding needs level 2 here: a new role of level 1 reads society text 17 and the center founds nothing.
+TEST(SampleLeaguePlay, AFounderBelowTheFoundingLevelIsRefusedOnHisWorld) {
+    SampleServer s;
+    auto level = [](const std::string& run) {
+        const std::string f = run + "/settings/task/leaguecfg.ini";
+        std::string text = ReadFile(f);
+        const size_t at = text.find("league_create_lv=1");
+        if (at == std::string::npos) return false;
+        text.replace(at, 18, "league_create_lv=2");
+        return WriteFile(f, text);
+    };
+    ASSERT_EQ(s.Start("lglevel", level), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("accNovice", "Novice")) << a.Describe();
+    a.Send(SBuildScriptCall("LgOpen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    a.Send(SBuildScriptCall("LgCreate", {"Greenhall", "We begin"}));
+    u32 id = 0;
+    ASSERT_TRUE(a.Until([&] {
+        for (const auto& c : a.View().chats)
+            if (c.kind == 0 && c.category == 11) id = c.stringId;
+        return id != 0;
+    }, 20000)) << a.Describe();
+    EXPECT_EQ(id, 2348u);  // society text 17
+    a.Until([] { return false; }, 1500);
+    SqlCaller sql(s.db.config);
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM society WHERE name = 'Greenhall'"), "0");
+    EXPECT_EQ(a.View().league.position, -1);
+    EXPECT_TRUE(s.Stop());
+}
+
 }  // namespace
 }  // namespace orvtest
