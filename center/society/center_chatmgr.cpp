@@ -32,7 +32,7 @@ constexpr u32 kName = 17;
 constexpr i32 kLeagueFormal = 1;
 constexpr u32 kChatErrPreventRecv = 2;
 constexpr u32 kOflMsgPrivateChat = 4;
-constexpr u32 kOflBlob = 291, kOflContext = 279;
+constexpr u32 kOflBlob = 291, kOflContext = 27;
 // A cross-server script call's header: [1][0][name length][name][0].
 constexpr u8 kCrossRpc = 1;
 constexpr u32 kCrossPacket = 32764;
@@ -288,10 +288,22 @@ void SCenterChatMgr::ReqSendOflMsg(ICPlayer* sender, const char* receiver, const
     u8 ctx[kOflContext] = {3, 3};
     Put32(ctx + 2, sender->GetPlayerId());
     PutName(ctx + 6, receiver);
-    std::strncpy(reinterpret_cast<char*>(ctx + 23), text, kMaxText - 1);
+    const u32 key = ++m_oflEchoKey;
+    Put32(ctx + 23, key);
+    m_oflEchoes[key] = std::string(reinterpret_cast<const char*>(blob + 35));
+    while (m_oflEchoes.size() > kMaxOflEchoes) m_oflEchoes.erase(m_oflEchoes.begin());
     // The result goes to the friend service, which tells the sender how it went.
-    SDBAddOfflineOp(sender->GetRoleName(), receiver, kOflMsgPrivateChat, 20, SBinary{blob, kOflBlob}, 500, 500, ctx,
-                    kOflContext, -1);
+    if (!SDBAddOfflineOp(sender->GetRoleName(), receiver, kOflMsgPrivateChat, 20, SBinary{blob, kOflBlob}, 500, 500,
+                         ctx, kOflContext, -1))
+        m_oflEchoes.erase(key);
+}
+
+std::string SCenterChatMgr::TakeOflEcho(u32 key) {
+    auto it = m_oflEchoes.find(key);
+    if (it == m_oflEchoes.end()) return std::string();
+    std::string line = std::move(it->second);
+    m_oflEchoes.erase(it);
+    return line;
 }
 
 void SCenterChatMgr::PrivateOflMsgTo(const char* senderName, ICPlayer* receiver, const char* text, u32 time) {

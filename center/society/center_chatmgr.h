@@ -3,6 +3,9 @@
 // family 5 records to the worlds that deliver them. Whispers to a role that is not online are stored as offline
 // operations; room chat is logged at spy level 1 and above. Scripts reach it as "CChatMgr". Center runner only.
 #pragma once
+#include <map>
+#include <string>
+
 #include "center/cplayer_link/cplayer_link.h"
 #include "core/logic_module.h"
 #include "platform/logic_uuid.h"
@@ -59,8 +62,14 @@ public:
     const char* GetPlayerLinkStr(const char* roleName);
 
     // ---- whispers ----
-    // Stores a whisper to a role that is not online ("AddOfflineOp"); nothing on a cross-server host.
+    // Stores a whisper to a role that is not online ("AddOfflineOp"); nothing on a cross-server host. Its
+    // context carries, after the receiver's name, the number of the kept line (TakeOflEcho): the whole line does
+    // not fit into what the database layer hands back.
     void ReqSendOflMsg(ICPlayer* sender, const char* receiver, const char* text);
+    // The line of a stored whisper kept for its sender's echo, by the number of its context, and forgotten;
+    // "" when none is kept (the oldest go beyond kMaxOflEchoes). Center core.
+    std::string TakeOflEcho(u32 key);
+    static constexpr u32 kMaxOflEchoes = 256;
     // The sender's own copy of its whisper to other.
     void ToSenderP2PMsg(ICPlayer* sender, const char* other, const char* text, u32 otherProf);
     // A stored whisper handed to its receiver once online.
@@ -79,6 +88,8 @@ private:
 
     i32 m_spyLv = 0;
     char m_link[512] = {};
+    std::map<u32, std::string> m_oflEchoes;
+    u32 m_oflEchoKey = 0;
 };
 
 // The center core's module; null elsewhere.

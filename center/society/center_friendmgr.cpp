@@ -275,14 +275,15 @@ void SCenterFriendMgr::OnDBLoadIntimity(ICPlayer* p, IProcResult* r, const u8* c
 }
 
 void SCenterFriendMgr::OnOfflineMsgStored(ICPlayer* p, IProcResult* r, const u8* ctx, u32 len) {
+    // The line itself waits with the chat service, under the number after the receiver's name.
+    SCenterChatMgr* chat = SGetCenterChatMgr();
+    const std::string text = chat && len >= 27 ? chat->TakeOflEcho(frd_wire::GetU32(ctx + 23)) : std::string();
     switch (r->GetRetCode()) {
         case 1: {
-            // The context comes back cut to what the database layer keeps: the text ends where it does.
-            if (len < 24) return;
-            char receiver[17] = {}, text[256] = {};
+            if (len < 27 || text.empty()) return;
+            char receiver[17] = {};
             std::memcpy(receiver, ctx + 6, 16);
-            std::memcpy(text, ctx + 23, std::min<u32>(len - 23, sizeof text - 1));
-            if (SCenterChatMgr* chat = SGetCenterChatMgr()) chat->ToSenderP2PMsg(p, receiver, text, 0);
+            chat->ToSenderP2PMsg(p, receiver, text.c_str(), 0);
             return;
         }
         case 2: return SCenterSendFriendMsg(p, friend_oflmsg_failed_2);

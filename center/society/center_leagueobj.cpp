@@ -370,9 +370,11 @@ void SCLeagueObj::SetWarSignupMoney(i32 value) {
 }
 
 namespace {
+u32 (*g_textGateClock)() = nullptr;
+
 // A change is accepted when none was accepted before or more than 300000 ms passed since the last one.
 u32 TextGate(u32& stamp, u32& stamped) {
-    const u32 now = SGetMilliSecondes();
+    const u32 now = g_textGateClock ? g_textGateClock() : SGetMilliSecondes();
     if (stamped && static_cast<u32>(now - stamp) <= kTextGateMs) return 0;
     stamp = now;
     stamped = 1;
@@ -380,6 +382,7 @@ u32 TextGate(u32& stamp, u32& stamped) {
 }
 }  // namespace
 
+void SCLeagueObj::SetTextGateClock(u32 (*clockMs)()) { g_textGateClock = clockMs; }
 u32 SCLeagueObj::ChkModDeclOptime() { return TextGate(m_declTime, m_declStamped); }
 u32 SCLeagueObj::ChkModBullOpTime() { return TextGate(m_bullTime, m_bullStamped); }
 

@@ -181,6 +181,8 @@ public:
     // 1 (and stamped) when more than 300000 ms passed since the last accepted change; else 0.
     u32 ChkModDeclOptime();
     u32 ChkModBullOpTime();
+    // The millisecond clock of those two gates (tests; null: SGetMilliSecondes). Before the cores start.
+    static void SetTextGateClock(u32 (*clockMs)());
     i32 GetSkillLv(u32 skill) const;
     i32 GetSkillLvLmt(u32 skill) const { return GetSkillLv(skill); }
     const std::map<u32, i32>& GetSkills() const { return m_skills; }

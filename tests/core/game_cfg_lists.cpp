@@ -219,7 +219,7 @@ TEST_F(GameCfgLists, SampleFillsEverySlotOfBothListsAndTheAccessorsPickTheCallin
     EXPECT_EQ(*SGetTaskCfgSet()->GetTaskSeriesIds(2), std::vector<u32>{2});
     EXPECT_EQ(STaskTimeObj(2).m_openHour, 20);
     EXPECT_EQ(STaskTimeObj(2).m_duration, 7200);
-    EXPECT_EQ(STaskTimeObj(3).m_type, -1);
+    EXPECT_EQ(STaskTimeObj(4).m_type, -1);  // no such task
     ASSERT_NE(SGetCircleTaskCfg(), nullptr);
     EXPECT_EQ(SGetCircleTaskCfg()->TaskId2CircleId(2), 1u);
     EXPECT_EQ(SGetCircleTaskCfg()->SelectId(1, 10, nullptr), 2u);

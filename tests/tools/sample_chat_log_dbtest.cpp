@@ -59,5 +59,27 @@ TEST(SampleChatLog, AtSpyLevelTwoALineIsLoggedAndToldToTheBridgeAndAtZeroNeither
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+// A whisper of the whole whisper limit to a role not online is kept for it, and its sender's own copy shows the
+// whole line, not a line cut where the stored call's context ends.
+TEST(SampleChatLog, AWhisperToARoleNotOnlineComesBackToItsSenderWhole) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("whisper"), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("whisperer", "Whisperer")) << a.Describe() << s.server.RunningLog();
+    std::string line;
+    for (int i = 0; line.size() < 254; ++i) line += static_cast<char>('a' + i % 26);
+    a.Send(SBuildWhisperRequest("Sleeper", line));
+    bool echoed = false;
+    std::string echo;
+    ASSERT_TRUE(a.Until([&] {
+        for (const auto& c : a.View().chats)
+            if (c.kind == 6 && !c.incoming && c.name == "Sleeper") echoed = true, echo = c.text;
+        return echoed;
+    }, 20000)) << a.Describe() << s.server.RunningLog();
+    EXPECT_EQ(echo, line);
+    EXPECT_EQ(SqlText(s.db.config, "SELECT COUNT(*) FROM offline_op WHERE owner = 'Sleeper'"), "1\n");
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 }  // namespace
 }  // namespace orvtest

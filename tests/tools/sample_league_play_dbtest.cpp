@@ -1,5 +1,5 @@
 // A stored league played through the server binary on the sample run: the leader publishes the sample's league
-// task and two members who slay a boar each are paid for it, a member who logs in again shows online on the other
+// task, two members who slay a boar each are paid for it and a hand-in ends it, a member who logs in again shows online on the other
 // member's page at once, and a founder short of the founding fee reads its refusal's words.
 #include <algorithm>
 #include <sstream>
@@ -60,7 +60,7 @@ bool SlayABoar(SampleClient& c, SampleClient& other) {
     });
 }
 
-TEST(SampleLeaguePlay, ALeaderPublishesTheBoarHuntAndBothMembersWhoSlayABoarArePaid) {
+TEST(SampleLeaguePlay, ALeaderPublishesTheBoarHuntBothMembersWhoSlayABoarArePaidAndAHandInEndsIt) {
     SampleServer s;
     ASSERT_EQ(s.Start("lgtask"), "");
     ASSERT_EQ(StoreLeague(s, "Hunter", "Tracker"), "") << s.server.RunningLog();
@@ -79,15 +79,14 @@ TEST(SampleLeaguePlay, ALeaderPublishesTheBoarHuntAndBothMembersWhoSlayABoarAreP
     ASSERT_TRUE(until([&] { return taskRecs(a) >= 2; })) << a.Describe() << s.server.RunningLog();
     a.Until([] { return false; }, 500);
 
-    ASSERT_TRUE(SlayABoar(a, b)) << a.Describe();
-    ASSERT_TRUE(SlayABoar(b, a)) << b.Describe();
-    b.Until([] { return false; }, 300);
+    // Each member's first boar on the hunt pays him the bounty.
     const i64 purseA = Purse(a), purseB = Purse(b);
-    // Both hand it in at once: the first one's completion ends the task for the league.
-    b.Send(SBuildScriptCall("TaskReward", {3u, 0u}));
+    ASSERT_TRUE(SlayABoar(a, b)) << a.Describe();
+    ASSERT_TRUE(until([&] { return Purse(a) == purseA + 200; })) << Purse(a) - purseA << s.server.RunningLog();
+    ASSERT_TRUE(SlayABoar(b, a)) << b.Describe();
+    ASSERT_TRUE(until([&] { return Purse(b) == purseB + 200; })) << Purse(b) - purseB << s.server.RunningLog();
+    // Handed in, the hunt ends for the league.
     a.Send(SBuildScriptCall("TaskReward", {3u, 0u}));
-    ASSERT_TRUE(until([&] { return Purse(a) == purseA + 200 && Purse(b) == purseB + 200; }))
-        << Purse(a) - purseA << " " << Purse(b) - purseB << " " << s.server.RunningLog();
     // The task ended: its final state went to the leader.
     EXPECT_TRUE(until([&] { return taskRecs(a) >= 3; })) << a.Describe();
     EXPECT_TRUE(s.Stop());
@@ -155,6 +154,37 @@ TEST(SampleLeaguePlay, AFounderShortOfTheFeeReadsTheRefusalsWords) {
     for (u32 i = 0; i <= id + 1 && std::getline(rows, line); ++i) {
     }
     EXPECT_EQ(line.substr(0, line.find('\t')), "You cannot pay the founding or renaming fee.");
+    EXPECT_TRUE(s.Stop());
+}
+
+// Founding needs level 2 here: a new role of level 1 reads society text 17 and the center founds nothing.
+TEST(SampleLeaguePlay, AFounderBelowTheFoundingLevelIsRefusedOnHisWorld) {
+    SampleServer s;
+    auto level = [](const std::string& run) {
+        const std::string f = run + "/settings/task/leaguecfg.ini";
+        std::string text = ReadFile(f);
+        const size_t at = text.find("league_create_lv=1");
+        if (at == std::string::npos) return false;
+        text.replace(at, 18, "league_create_lv=2");
+        return WriteFile(f, text);
+    };
+    ASSERT_EQ(s.Start("lglevel", level), "");
+    SampleClient a(s.port);
+    ASSERT_TRUE(a.Enter("accNovice", "Novice")) << a.Describe();
+    a.Send(SBuildScriptCall("LgOpen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    a.Send(SBuildScriptCall("LgCreate", {"Greenhall", "We begin"}));
+    u32 id = 0;
+    ASSERT_TRUE(a.Until([&] {
+        for (const auto& c : a.View().chats)
+            if (c.kind == 0 && c.category == 11) id = c.stringId;
+        return id != 0;
+    }, 20000)) << a.Describe();
+    EXPECT_EQ(id, 2348u);  // society text 17
+    a.Until([] { return false; }, 1500);
+    SqlCaller sql(s.db.config);
+    EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM society WHERE name = 'Greenhall'"), "0");
+    EXPECT_EQ(a.View().league.position, -1);
     EXPECT_TRUE(s.Stop());
 }
 

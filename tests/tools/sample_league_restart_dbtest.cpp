@@ -40,8 +40,8 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
                                                                            "league_chg_posname_gold=0"},
                                        {"league_create_gold=0", "league_create_gold=10"},
                                        // League skills 10 and 12; a repeated id and one out of range add none.
-                                       {"league_skill_0=0", "league_skill_0=12"},
-                                       {"league_skill_1=0", "league_skill_1=10"},
+                                       {"league_skill_0=13", "league_skill_0=12"},
+                                       {"league_skill_1=14", "league_skill_1=10"},
                                        {"league_skill_2=0", "league_skill_2=12"},
                                        {"league_skill_3=0", "league_skill_3=5000"}}) {
             const size_t at = ini.find(from);

@@ -226,10 +226,16 @@ bool SetCells(const std::string& path, const std::string& key, const std::string
     return found && WriteFile(path, out);
 }
 
-// The boar always takes its first drop option (money and an item for each member there), its item is a red
-// potion, and the potion is of colour 2, the team's pick line.
+// The boar always takes its first drop option (money and an item for each member there), its money is always
+// 40, its item is a red potion, and the potion is of colour 2, the team's pick line.
 bool BoarsDropColouredPotions(const std::string& run) {
-    return SetCells(run + "/settings/item/medicine.txt", "item_attr_name", "Red Potion", {{"item_attr_color", "2"}}) &&
+    return WriteFile(run + "/settings/item/drop/dropmoney1.txt",
+                     "map_drop_money_low\tmap_drop_money_high\tmap_drop_money_weight_low_param_0\t"
+                     "map_drop_money_weight_low_param_1\tmap_drop_money_weight_low_param_2\t"
+                     "map_drop_money_weight_high_param_0\tmap_drop_money_weight_high_param_1\t"
+                     "map_drop_money_weight_high_param_2\r\n1\t1\t1\t1\t1\t1\t1\t1\r\n"
+                     "-1\t10000\t100\t0\t40\t100\t0\t40\r\n") &&
+           SetCells(run + "/settings/item/medicine.txt", "item_attr_name", "Red Potion", {{"item_attr_color", "2"}}) &&
            SetCells(run + "/settings/npc/npctemplate.txt", "npcta_name", "Wild Boar",
                     {{"npcta_drop_strategy_0_0_1", "10001"}, {"npcta_drop_strategy_0_1_0", "10001"}}) &&
            WriteFile(run + "/settings/item/drop/dropitem1.txt",
@@ -289,7 +295,7 @@ TEST(SampleTeam, ATeamSharesABoarsMoneyRollsForItsPotionAndIsFoundByTheMapsSearc
         return money != 0 && potion != 0;
     })) << "the boar's drops: money " << money << " potion " << potion << " of " << a.View().ground.size();
 
-    // The money: each purse rises by the same share.
+    // The money: each purse rises by half of it.
     const SPlayView::Ground coins = a.View().ground.at(money);
     ASSERT_TRUE(a.RunTo(coins.x, coins.y, 60000)) << a.Describe();
     const i64 purseA = Purse(a), purseB = Purse(b);
@@ -297,7 +303,8 @@ TEST(SampleTeam, ATeamSharesABoarsMoneyRollsForItsPotionAndIsFoundByTheMapsSearc
     ASSERT_TRUE(until([&] { return Purse(a) > purseA && Purse(b) > purseB; }))
         << Purse(a) << " " << Purse(b) << " " << a.Describe();
     Pause({&a, &b}, 500);
-    EXPECT_EQ(Purse(a) - purseA, Purse(b) - purseB);
+    EXPECT_EQ(Purse(a) - purseA, 20) << "half the boar's 40";
+    EXPECT_EQ(Purse(b) - purseB, 20) << "half the boar's 40";
 
     // The potion: both are asked to roll for it, both roll, one of them gets it.
     const SPlayView::Ground drop = a.View().ground.at(potion);

@@ -44,9 +44,11 @@ public:
         m_at += 17;
         return *this;
     }
+    // A missing text refuses the record rather than sending an empty one.
     SRec& Text(const char* t) {
+        if (!t) m_bad = true;
         const size_t n = t ? std::strlen(t) : 0;
-        if (Room(n + 1)) std::memcpy(m_buf + m_at, t ? t : "", n), m_buf[m_at + n] = 0, m_at += n + 1;
+        if (Room(n + 1)) std::memcpy(m_buf + m_at, t, n), m_buf[m_at + n] = 0, m_at += n + 1;
         return *this;
     }
     const u8* Done(int& length) const {
@@ -645,7 +647,7 @@ void SWorldChatMgr::ProcessCenterSysLeagueChat(const u8* m, int len) {
     if (!league) return;
     int n = 0;
     const u8* rec = sid ? PackSysMsgID(sid, m[56], m[57], n, "", "", "", "", 0, 2000, 1, 0)
-                        : PackSysMsg(text, m[56], m[57], n, 0, 1);
+                        : PackSysMsg(text, 4, m[57], n, 0, 1);
     if (rec) league->Broadcast(rec, static_cast<u32>(n));
 }
 

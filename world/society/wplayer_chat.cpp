@@ -63,7 +63,8 @@ u32 SWPlayerChater::CanSend() const {
     SPlayer* p = Owner();
     if (!p) return 0;
     const u32 end = p->GetChatBanEnd();
-    return end != 0xFFFFFFFFu && NowSec() >= end ? 1 : 0;
+    // The ban's last second still bans.
+    return end != 0xFFFFFFFFu && NowSec() > end ? 1 : 0;
 }
 
 u32 SWPlayerChater::ChkChatTime(u32 room) {

@@ -1,8 +1,8 @@
 -- Task scripts of the sample run folder: TaskEnv decides every step of a task; the server calls its hooks
 -- and keeps the book. Task 1 "The Road to Thornvale": the guide hands it out, a slain monster of the road
 -- fulfils it (parameter 0), and the guide pays experience and money for it. Task 3 "Boar hunt" is the league
--- task: the center hands it to every member once the leader publishes it, a slain boar fulfils it, and the
--- member takes his pay from the task window.
+-- task: the center hands it to every member once the leader publishes it, the first boar a member slays on it
+-- pays him the league's bounty, and handing it in from the task window ends the hunt for the league.
 TaskEnv = TaskEnv or {}
 
 local kRoadTask = 1
@@ -66,7 +66,6 @@ end
 function TaskEnv:RwdTask(player, id, choice)
     if self:CanRwd(player, id) == 0 then return 0 end
     if id == kBoarHunt then
-        player:TaskEarn(kBoarHuntPay, 0)
         player:GetTask():CompleteTask(id)
         return 1
     end
@@ -125,6 +124,9 @@ function TaskEnv:OnMonsterSlain(player, templateId)
     if templateId ~= kRoadMonster then return end
     for _, id in ipairs({kRoadTask, kBoarHunt}) do
         local q = player:GetTask():GetProcTaskQuery(id)
-        if q and q:GetParam(0) < 1 then q:ChgParam(0, 1) end
+        if q and q:GetParam(0) < 1 then
+            q:ChgParam(0, 1)
+            if id == kBoarHunt then player:TaskEarn(kBoarHuntPay, 0) end
+        end
     end
 end

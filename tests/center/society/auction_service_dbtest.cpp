@@ -488,6 +488,24 @@ TEST_F(AuctionService, ASearchPageHoldsSevenEntriesAndFollowsThePlayersWorld) {
     EXPECT_TRUE(AucMsgs(1).empty());
 }
 
+// The client's "any profession" (255) asks the database for every profession (511), its "any colour" (255)
+// for -1; other values go as they are.
+TEST_F(AuctionService, ASearchForAnyProfessionAsksForEveryProfession) {
+    orvtest::RecordingProc rec;
+    IProcedure* saved = nullptr;
+    OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+    World8(0, SearchAll());
+    std::string some = SearchAll();
+    Put<i16>(some, 8, 4);
+    some[10] = 3;
+    World8(1, some);
+    OnCenter([&] { cc->SwapDataProcedure(saved); });
+    const auto searches = rec.Named("SearchAuction");
+    ASSERT_EQ(searches.size(), 2u) << ::testing::PrintToString(rec.calls);
+    EXPECT_NE(searches[0].find(",-1,-1,511,"), std::string::npos) << searches[0];
+    EXPECT_NE(searches[1].find(",3,-1,4,"), std::string::npos) << searches[1];
+}
+
 // Short messages are dropped before a field is read; on a cross-server host a sale answers failure and
 // queues nothing.
 TEST_F(AuctionService, ShortMessagesAreDroppedAndTheHostQueuesNoSale) {

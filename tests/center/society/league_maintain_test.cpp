@@ -287,6 +287,12 @@ TEST_F(LeagueUpkeep, TheWithdrawalDeadlineFollowsTheMembersOnlineUntilItIsAnnoun
     EXPECT_EQ(lg.IsTimeToUnReg(), 0u);
     lg.SetUnRegTime(SGetMilliSecondes() - 1);
     EXPECT_EQ(lg.IsTimeToUnReg(), 1u);
+    // Across the millisecond clock's wrap the deadline compares by its distance: just under half the clock's
+    // range ahead is still to come, just over it is behind (whichever side of the wrap now lies on).
+    lg.SetUnRegTime(SGetMilliSecondes() + 0x7FFFFF00u);
+    EXPECT_EQ(lg.IsTimeToUnReg(), 0u);
+    lg.SetUnRegTime(SGetMilliSecondes() + 0x80000100u);
+    EXPECT_EQ(lg.IsTimeToUnReg(), 1u);
 
     lg.SetUnRegAnnounced();
     const u32 frozen = lg.GetUnRegTime();

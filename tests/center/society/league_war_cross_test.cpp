@@ -191,6 +191,36 @@ TEST_F(LeagueWarCross, AChildsSignupReachesTheHostEveryChildHearsTheResultAndARe
     SSetUnixTimeStamp(0);
 }
 
+// On a child the host's calls count only when they come from the host: the same calls made on the child
+// itself refund, clear and record nothing.
+TEST_F(LeagueWarCross, AChildRefusesTheHostsCallsThatDoNotComeFromItsHost) {
+    SCLeagueObj* lg = nullptr;
+    a.As([&] {
+        lg = a.mgr.RequireLeague(SLUUID("lg-own"), "Own", 1, 5, 0, nullptr, 0);
+        ASSERT_NE(lg, nullptr);
+        a.mgr.RegisterLeague(SLUUID("lg-own"), lg);
+    });
+    ASSERT_NE(lg, nullptr);
+    lg->SetUnaryAttr(league_unary_coffers, 3);
+    lg->SetUnaryAttr(league_unary_gold, 100);
+    lg->SetWarSignupMoney(300);
+    a.As([&] {
+        a.mgr.ReturnWarSignupMoney("lg-own", 300);
+        a.mgr.ClearWarSignupMoney("lg-own");
+        a.mgr.ProcRecvWarSignup("lg-own", "Own", 300, 0, "Ann", 0, 0);
+        a.mgr.WarRewardLeague("Own", 1, 0, 0, 0);
+    });
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 100);
+    EXPECT_EQ(lg->GetWarSignupMoney(), 300);
+    EXPECT_EQ(a.mgr.GetActivity().HaveSignupWar("Own"), 0u);
+    // The host's own refund reaches it.
+    host.As([&] {
+        EXPECT_EQ(SCrossCallChild(0, "CLeagueMgr:ReturnWarSignupMoney", "lg-own", static_cast<i32>(300)), 1);
+    });
+    ASSERT_TRUE(Pump([&] { return lg->GetUnaryAttr(league_unary_gold) == 400; }));
+    EXPECT_EQ(lg->GetWarSignupMoney(), 0);
+}
+
 TEST_F(LeagueWarCross, AChildNamingAnotherChildInASignupChangesNothing) {
     SSetUnixTimeStamp(1100);
     // Child B names child A's id on its own link; its own sign-up, sent after it, shows the host has read it.

@@ -597,6 +597,26 @@ TEST_F(LeagueMembers, ALoadWithoutALeagueIsReadyAtOnceAndOneOfALoadedLeagueAttac
     EXPECT_EQ(joins[0].world, SWORLD_ID_ALL);
 }
 
+// A membership that cannot be read lets him enter without a league: his league block is ready and nothing is
+// attached, even when the row names a league.
+TEST_F(LeagueMembers, AFailedMembershipLoadLetsHimInWithoutALeague) {
+    struct Case {
+        i32 ret, exe;
+    } cases[] = {{0, 0}, {1, 1064}};
+    u32 id = 11;
+    for (const Case& c : cases) {
+        orvtest::FakePlayer* p = Fake(id, ("Lost" + std::to_string(id)).c_str());
+        m_row = SLoadRow();
+        m_row.Set(1, 30).Set(3, 2).Set(26, "lg-1");
+        Part(p).OnLoad(m_row.Result(std::string("\x02\x00\x02\x01\x00\x00\x00", 7), c.ret, c.exe));
+        EXPECT_EQ(p->dataReady, SCP_READY_LEAGUE) << c.ret << " " << c.exe;
+        EXPECT_EQ(Part(p).GetLeague(), nullptr);
+        EXPECT_EQ(mgr.FindLeague(SLUUID("lg-1")), nullptr) << "no load was asked for";
+        ++id;
+    }
+    EXPECT_TRUE(port.OfSub(22).empty());
+}
+
 // The center player's stored GM commands (his offline messages) load once every data block is in, the league
 // membership last: at once for a role in no league, only after his league's own load for a member.
 TEST_F(LeagueMembers, TheOfflineMessagesLoadOnlyOnceTheMembershipIsReady) {

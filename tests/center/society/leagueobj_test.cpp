@@ -260,6 +260,29 @@ TEST_F(LeagueObj, APublishedTaskStartsAtOnceAndAWaitingOneWhenTheRunningOneEnds)
     EXPECT_EQ(lg.GetCurTask(), 0);
 }
 
+u32 g_gateMs = 0;
+u32 GateNow() { return g_gateMs; }
+
+// The declaration and the bulletin each keep their own 300000 ms gate: the first change passes, one exactly
+// 300000 ms later does not, one at 300001 ms does, also across the clock's wrap.
+TEST_F(LeagueObj, TheTextGatesPassMoreThan300000MsAfterTheLastAcceptedChange) {
+    SCLeagueObj::SetTextGateClock(GateNow);
+    g_gateMs = 0xFFFFFFFFu - 100000;
+    EXPECT_EQ(lg.ChkModDeclOptime(), 1u);
+    g_gateMs += 150000;
+    EXPECT_EQ(lg.ChkModBullOpTime(), 1u);
+    g_gateMs += 150000;  // the declaration's 300000th ms
+    EXPECT_EQ(lg.ChkModDeclOptime(), 0u);
+    g_gateMs += 1;
+    EXPECT_EQ(lg.ChkModDeclOptime(), 1u);
+    EXPECT_EQ(lg.ChkModBullOpTime(), 0u);  // 150001 ms after its own
+    g_gateMs += 149999;
+    EXPECT_EQ(lg.ChkModBullOpTime(), 0u);
+    g_gateMs += 1;
+    EXPECT_EQ(lg.ChkModBullOpTime(), 1u);
+    SCLeagueObj::SetTextGateClock(nullptr);
+}
+
 TEST_F(LeagueObj, TheDataBlobHoldsItsSkillsInIdOrderAndNothingWhenItOverflows) {
     u8 buf[SCLeagueObj::kDataBlobMax];
     lg.SetUnaryAttr(league_unary_research, 17);

@@ -20,6 +20,7 @@
 #include "center/society/cplayer_society.h"
 #include "db/db_datatable.h"
 #include "tests/support/msg_bytes.h"
+#include "tests/support/recording_proc.h"
 #include "tests/support/rows_result.h"
 #include "tests/world/player/two_worlds_fixture.h"
 
@@ -395,6 +396,29 @@ TEST_F(MailService, AFullBoxRefusesPlayerMailsButNotPayments) {
     EXPECT_EQ(At<u16>(echoes[0], 6), 1u);
     EXPECT_EQ(At<u16>(echoes[1], 6), 0u);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM mail WHERE receiver = " + Q(nameB) + " AND title = 'Pay'"), "1");
+}
+
+// A player's mail keeps 1 day when it costs the receiver something and 30 otherwise, then the sender's box
+// limit of 500 and the receiver's limit (100 without a configured one); a payment mail passes both as 0.
+TEST_F(MailService, APlayersMailGoesWithItsKeepingDaysAndBothBoxLimits) {
+    orvtest::RecordingProc rec;
+    IProcedure* saved = nullptr;
+    OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
+    OnCenter([&] {
+        const u8 text[] = "t";
+        MailOf(a).DBSendMail(B(), "Cost", text, 2, nullptr, 0, 5, 100, 0);
+        MailOf(a).DBSendMail(B(), "Free", text, 2, nullptr, 0, 5, 0, 0);
+        MailOf(a).DBSendMail(B(), "Pay", text, 2, nullptr, 0, 5, 0, 1);
+    });
+    OnCenter([&] { cc->SwapDataProcedure(saved); });
+    const auto sends = rec.Named("SendMail");
+    ASSERT_EQ(sends.size(), 3u) << ::testing::PrintToString(rec.calls);
+    auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(sends[0], ",5,100,1,500,100")) << sends[0];
+    EXPECT_TRUE(endsWith(sends[1], ",5,0,30,500,100")) << sends[1];
+    EXPECT_TRUE(endsWith(sends[2], ",5,0,30,0,0")) << sends[2];
 }
 
 }  // namespace

@@ -458,6 +458,38 @@ TEST_F(GroundObjs, ARollIsJudgedWhenTheMembersHereAnsweredAndEverybodyRefusingLe
     EXPECT_TRUE(TeamRecs(3, 0x03).empty());
 }
 
+// The only member who rolled wins with a full bag: the item lies around him rather than being lost.
+TEST_F(GroundObjs, ARollsWinnerWithAFullBagFindsTheItemAtHisFeet) {
+    SPlayer* a = EnterAt(936, "FullA", 0, 5000, 5000);
+    SPlayer* b = EnterAt(937, "FullB", 1, 5050, 5000);
+    SPlayer* c = EnterAt(938, "FullC", 2, 5100, 5000);
+    ASSERT_TRUE(a && b && c);
+    OnWorld([&] {
+        SWorldTeamRegestry* team = FormTeam(82, {a, b, c}, 1);
+        ASSERT_NE(team, nullptr);
+        for (int i = 0; i < 300; ++i) {
+            const i32 filler = SItemMgr::CreateItem({0, 1, 1, 0}, 1, 0);
+            if (a->GetItemList().Add(filler, 1, nullptr)) continue;
+            SItemMgr::DestoryItem(filler);
+            break;
+        }
+        const auto [item, obj, index] = DropHelm(map, b);
+        b->Pickup(obj);
+        ASSERT_NE(team->FindGamble(item), nullptr);
+        a->GetTeam().ReqGamble(item, 0);
+        b->GetTeam().ReqGamble(item, 2);
+        c->GetTeam().ReqGamble(item, 2);
+        EXPECT_EQ(team->FindGamble(item), nullptr);
+        EXPECT_EQ(Holder({a, b, c}, item), -1);
+        ASSERT_TRUE(Lying(index, item));
+        SObj* o = SGetObjByIndex(SGetItemByIndex(index)->GetObjIdx());
+        ASSERT_NE(o, nullptr);
+        const i64 dx = static_cast<i64>(o->GetPos().x) - a->GetNpc()->GetX();
+        EXPECT_LE(dx * dx, 1000 * 1000);
+        EndTeam(82, {a, b, c});
+    });
+}
+
 TEST_F(GroundObjs, TwoHundredsWinAboutHalfOfTheTiesEach) {
     SPlayer* a = EnterAt(935, "TieA", 0, 5000, 5000);
     SPlayer* b = EnterAt(936, "TieB", 1, 5050, 5000);

@@ -229,7 +229,8 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     EXPECT_EQ(Kind(0, 6).size(), 1u);
     EXPECT_TRUE(Kind(1, 6).empty());
 
-    // The call's context, which brings the outcome back to the sender: 279 bytes starting 03 03.
+    // The call's context, which brings the outcome back to the sender: 03 03, the sender's id, the receiver and
+    // the number under which the line waits for the echo.
     orvtest::RecordingProc rec;
     IProcedure* saved = nullptr;
     OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
@@ -244,9 +245,15 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     });
     OnCenter([&] { cc->SwapDataProcedure(saved); });
     ASSERT_TRUE(queued);
-    ASSERT_EQ(ctx.size(), 279u);
+    ASSERT_EQ(ctx.size(), 27u);
     EXPECT_EQ(ctx.substr(0, 2), std::string("\x03\x03", 2));
-    EXPECT_EQ(ctx.substr(23, 5), std::string("kept\0", 5));
+    EXPECT_EQ(ctx.substr(6, 8), std::string("NobodyZ\0", 8));
+    u32 key = 0;
+    std::memcpy(&key, &ctx[23], 4);
+    OnCenter([&] {
+        EXPECT_EQ(Chat()->TakeOflEcho(key), "kept");
+        EXPECT_EQ(Chat()->TakeOflEcho(key), "");  // handed out once
+    });
 
     // A cross-server host keeps no whisper: the one sent there is missing once the next, sent back home, is in.
     ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('NobodyX', 'NobodyY')"));

@@ -146,6 +146,14 @@ TEST_F(Chat, ABannedPlayersChatIsDroppedWithoutAMessage) {
     Pass();
     for (const auto& g : center.got) EXPECT_NE(g.rfind("msg 4 0", 0), 0u) << g;
     EXPECT_TRUE(ChatRecs(0).empty());
+    // The ban's end itself is still banned; the second after it is free.
+    OnWorld([&] {
+        const u32 now = static_cast<u32>(g_nowMs / 1000);
+        a->SetChatBanEnd(now);
+        EXPECT_EQ(a->GetChater().CanSend(), 0u);
+        a->SetChatBanEnd(now - 1);
+        EXPECT_EQ(a->GetChater().CanSend(), 1u);
+    });
 }
 
 TEST_F(Chat, AnItemMessageIsAKindZeroRecordOfTheItemRowInCategoryFive) {

@@ -6,6 +6,7 @@
 
 #include "core/center_shrdata.h"
 #include "core/server_interface_imp.h"
+#include "script/scriptenv.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/world/society/constellation_tables.h"
@@ -55,6 +56,14 @@ protected:
         SChgCenterComShrData(SCSD_CONSTELLATION_ON, 1);
         g_now = 0;
         SPlayerConstellation::SetClock(FakeNow);
+        // A client gate that reaches the content-only stamp counters.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.Stamps(p)\n"
+                                       "  local c = p:GetConstellation()\n"
+                                       "  c:RefreshStampCnt() c:ModStampExtraMaxCnt(3) c:ModStampExtraResidueCnt(4)\n"
+                                       "  C2SGate.stamped = 1\n"
+                                       "end\n"));
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -204,6 +213,42 @@ TEST_F(Constellation, AFortuneMatchesTheOnlyWeightedSignAndEndsWithinASecondAfte
         EXPECT_EQ(p->GetConstellation().GetFortuneTime(), 0u);
         EXPECT_EQ(p->GetConstellation().CanDrawFortune(), 1u);
     });
+}
+
+// The stamp counters are content's: a client's script call changes none of them; content changes each.
+TEST_F(Constellation, TheStampCountersChangeFromContentOnlyNotInAClientCall) {
+    SPlayer* p = Role(404, "Lyra");
+    ASSERT_NE(p, nullptr);
+    auto counters = [&] {
+        std::vector<i32> v;
+        OnWorld([&] {
+            for (i32 i = 0; i < 3; ++i) v.push_back(p->GetConstellation().GetSyncAttr(i));
+        });
+        return v;
+    };
+    OnWorld([&] {
+        SPlayerConstellation& c = p->GetConstellation();
+        c.SetSyncAttr(0, 2);
+        c.SetSyncAttr(1, 4);
+        c.SetSyncAttr(2, 5);
+    });
+    std::string m(33, '\0');
+    std::memcpy(&m[1], "Stamps", 6);
+    conns[0].Queue(m);
+    u32 ran = 0;
+    PassUntil([&] {
+        OnWorld([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.stamped == 1)"); });
+        return ran == 1;
+    });
+    ASSERT_EQ(ran, 1u) << "the client call ran";
+    EXPECT_EQ(counters(), (std::vector<i32>{2, 4, 5}));
+    OnWorld([&] {
+        SPlayerConstellation& c = p->GetConstellation();
+        c.RefreshStampCnt();
+        c.ModStampExtraMaxCnt(3);
+        c.ModStampExtraResidueCnt(4);
+    });
+    EXPECT_EQ(counters(), (std::vector<i32>{5, 0, 9}));
 }
 
 TEST_F(Constellation, StampsSpendTheDailyAllowanceFirstThenTheLeftOverAndTheClientSeesTheChangedCounters) {

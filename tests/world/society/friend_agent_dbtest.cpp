@@ -4,6 +4,7 @@
 
 #include "core/center_shrdata.h"
 #include "records/friend_defs.h"
+#include "script/scriptenv.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/world/society/friend_settings.h"
 #include "world/combat/npcstatuslist.h"
@@ -39,7 +40,10 @@ protected:
                                        "function C2SGate.Imt(p) p:GetFriends():AddIntimity('Bob', 5) end\n"
                                        "function C2SGate.AddRel(p) p:GetFriends():ReqAddAppendRelation('Bob', 1) end\n"
                                        "function C2SGate.RmvRel(p) p:GetFriends():ReqRmvAppendRelation('Bob', 1) end\n"
-                                       "function C2SGate.Lim(p) p:GetFriends():ModFriendsLimit(10) end\n"));
+                                       "function C2SGate.Lim(p) p:GetFriends():ModFriendsLimit(10) end\n"
+                                       "function C2SGate.MgrImt(p)\n"
+                                       "  FrdMgr:AddIntimity('Abi', 'Bob', 7) C2SGate.mgrImt = 1\n"
+                                       "end\n"));
     }
     void TearDown() override {
         WorldPlayers::TearDown();
@@ -185,13 +189,16 @@ TEST_F(FriendAgent, IntimacyRelationsAndTheLimitChangeOnlyFromContentScripts) {
     SPlayer* a = Role(84, "Abi", 0);
     ASSERT_NE(a, nullptr);
     g_ms += 1001;
-    for (const char* gate : {"Imt", "AddRel", "RmvRel", "Lim"}) {
+    for (const char* gate : {"Imt", "AddRel", "RmvRel", "Lim", "MgrImt"}) {
         std::string m(33, '\0');
         std::memcpy(&m[1], gate, std::strlen(gate));
         conns[0].Queue(m);
     }
     Pass();
     Pass();
+    u32 ran = 0;
+    Do([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.mgrImt == 1)"); });
+    EXPECT_EQ(ran, 1u) << "the module's own call ran in the client call";
     for (const char* call : {"CFrdMgr:AddIntimity", "CFrdMgr:AddAppendRelation", "CFrdMgr:RmvAppendRelation"})
         EXPECT_FALSE(SentPrefix(call)) << call;
     EXPECT_EQ(a->GetShrData()->GetWorldShrIData(SPSW_FRIEND_LIMIT), 50);

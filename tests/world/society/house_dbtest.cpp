@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "center/society/center_leaguemgr.h"
+#include "script/scriptenv.h"
 #include "tests/center/society/league_fixture.h"
 #include "tests/support/rows_result.h"
 #include "tests/world/player/world_fixture.h"
@@ -58,6 +59,10 @@ protected:
         wptest::g_ExtraWorldModule = nullptr;
     }
     void BeforeCfgLoad() override {
+        // A client gate that reaches the content-only cool-down clearing.
+        ASSERT_TRUE(orvtest::WriteFile("scripts/c2srpc.lua",
+                                       "C2SGate = {}\n"
+                                       "function C2SGate.ClearCD(p) p:GetHouse():ClearLvUpCD() C2SGate.cleared = 1 end\n"));
         ASSERT_TRUE(orvtest::WriteFile("settings/player/playercfg.ini",
                                        "[PlayerCommonVar]\r\nplayersave_max_interval=300\r\nplayer_open_max_level=100\r\n"
                                        "player_cfg_house_gain_lv=3\r\n"));
@@ -321,6 +326,17 @@ TEST_F(Houses, UpgradesAreCheckedInOrderAndAZeroCoolDownStillLastsASecond) {
     const auto calls = wptest::ScriptCalls(conns[1]);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "UpdateHouseLvUpCD(1,1)"), calls.end());
     EXPECT_EQ(req(2), 64) << "cooling down";
+    // A client's script call does not clear it; content does.
+    std::string gate(33, '\0');
+    std::memcpy(&gate[1], "ClearCD", 7);
+    conns[1].Queue(gate);
+    u32 ran = 0;
+    PassUntil([&] {
+        OnWorld([&] { ran = SGetScriptEnv()->DoString("assert(C2SGate.cleared == 1)"); });
+        return ran == 1;
+    });
+    ASSERT_EQ(ran, 1u) << "the client call ran";
+    EXPECT_EQ(req(2), 64) << "still cooling down";
     OnWorld([&] {
         p->GetHouse().ClearLvUpCD();
         SNpcStore::GetNpc(house)->SetLevel(2);

@@ -464,7 +464,7 @@ TEST_F(Leagues, LeagueChatAndLeagueMessagesReachTheMembersHereOnly) {
     const u32 row = 3027;
     std::memcpy(&byId[0], &row, 4);
     byId[4] = 3, byId[5] = 1;
-    byText[4] = 0, byText[5] = 1;
+    byText[4] = 9, byText[5] = 1;  // the text's own index byte gives way to 4
     byText += std::string("gathering at dusk") + '\0';
     fromCenter(6, "lg-6", byId);
     fromCenter(6, "lg-6", byText);
@@ -478,6 +478,7 @@ TEST_F(Leagues, LeagueChatAndLeagueMessagesReachTheMembersHereOnly) {
         std::memcpy(&got, &recs[0][4], 4);
         EXPECT_EQ(got, row);
         EXPECT_EQ(recs[1][1], 1);
+        EXPECT_EQ(recs[1][3], 4);
         EXPECT_STREQ(recs[1].c_str() + 6, "gathering at dusk");
     }
     EXPECT_TRUE(ChatRecs(2).empty());
@@ -488,6 +489,12 @@ TEST_F(Leagues, LeagueChatAndLeagueMessagesReachTheMembersHereOnly) {
         chat->LgMsg("lg-6", 3027, 2000, 4, "x", "", "", "", "", "", "");
         chat->LgMsg("lg-6", 3027, 2000, 3, "y", "", "", "", "", "", "");
         chat->LgMsg("lg-unknown", 3027, 2000, 4, "z", "", "", "", "", "", "");
+        // A missing text sends nothing, by league, to one player or as a banner.
+        chat->LgMsg("lg-6", 3027, 2000, 4, "w", nullptr, "", "", "", "", "");
+        int n = -1;
+        EXPECT_EQ(chat->PackSysMsgID(3027, 0, 0, n, "", nullptr, "", "", 0, 2000, 1, 0), nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(chat->PackShowBannerMsgID(n, 3027, 5, 0, "", "", "", nullptr, 0, 0), nullptr);
     });
     for (u32 slot : {0u, 1u}) {
         const auto recs = ChatRecs(slot);

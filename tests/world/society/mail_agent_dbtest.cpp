@@ -570,4 +570,42 @@ TEST_F(MailAgent, AMailInThePlayersNameIsRefusedInAClientCallAndSentFromContent)
     EXPECT_EQ(mails[0].title, "Gift");
 }
 
+// The money mail's title and text rows (mail texts 16 and 17) are content: rows whose conversions do not fit
+// their values go out as they stand, never read past them.
+class MailAgentOddTexts : public MailAgent {
+protected:
+    void BeforeCfgLoad() override {
+        std::string rows = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
+        std::vector<std::string> lines;
+        for (size_t at = 0, next; at < rows.size(); at = next + 2) {
+            next = rows.find("\r\n", at);
+            if (next == std::string::npos) next = rows.size();
+            lines.push_back(rows.substr(at, next - at));
+        }
+        // String id n is at index n + 1 (a header and a zero row first): mail texts 16 and 17 are 121 and 122.
+        ASSERT_GT(lines.size(), 123u);
+        lines[122] = "Paid %d for %s\t0";
+        lines[123] = "%s paid %s %s %s\t0";
+        std::string out;
+        for (const std::string& l : lines) out += l + "\r\n";
+        ASSERT_TRUE(orvtest::WriteFile("settings/oddstrings.txt", out));
+        static SStringResCreator strings("./settings/oddstrings.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("StringRes", &strings, 1), 1u);
+        MailAgent::BeforeCfgLoad();
+    }
+};
+
+TEST_F(MailAgentOddTexts, AMoneyMailWithRowsThatDoNotFitItsValuesGoesWithTheRowsAsTheyStand) {
+    Forget();
+    u32 sent = 0;
+    OnWorld([&] { sent = a->GetMails().SendMoneyMail("MailerB", 50, "Sword"); });
+    ASSERT_EQ(sent, 1u);
+    const std::vector<std::string> mails = Sent(2);
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string& m = mails[0];
+    ASSERT_GT(m.size(), 68u);
+    EXPECT_STREQ(m.c_str() + 23, "Paid %d for %s");
+    EXPECT_STREQ(m.c_str() + 68, "%s paid %s %s %s");
+}
+
 }  // namespace
