@@ -1218,4 +1218,9 @@ BEGIN
   SET @result = 0;
 END //
 
+CREATE OR REPLACE PROCEDURE DeleteDueSociety(IN a1 INT UNSIGNED)
+BEGIN
+  SET @result = 0;
+END //
+
 DELIMITER ;
