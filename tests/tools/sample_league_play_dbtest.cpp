@@ -35,6 +35,33 @@ std::string StoreLeague(SampleServer& s, const std::string& a, const std::string
     return std::string();
 }
 
+// A set-up step that changes one "key=value" line of the run folder's league settings.
+std::function<bool(const std::string&)> LeagueCfgLine(const std::string& from, const std::string& to) {
+    return [from, to](const std::string& run) {
+        const std::string f = run + "/settings/task/leaguecfg.ini";
+        std::string text = ReadFile(f);
+        const size_t at = text.find(from);
+        if (at == std::string::npos) return false;
+        text.replace(at, from.size(), to);
+        return WriteFile(f, text);
+    };
+}
+
+// Opens the league window, asks to found a league and returns the string id of the society text that answers
+// (0 when none came within 20 s).
+u32 FoundingRefusal(SampleClient& a, const char* name, const char* declaration) {
+    a.Send(SBuildScriptCall("LgOpen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    a.Send(SBuildScriptCall("LgCreate", {name, declaration}));
+    u32 id = 0;
+    a.Until([&] {
+        for (const auto& c : a.View().chats)
+            if (c.kind == 0 && c.category == 11) id = c.stringId;
+        return id != 0;
+    }, 20000);
+    return id;
+}
+
 bool HasFullInfo(SampleClient& c) {
     for (const auto& r : c.View().league.recs)
         if (r.sub == 0) return true;
@@ -127,27 +154,11 @@ TEST(SampleLeaguePlay, AMemberWhoLogsInAgainShowsOnlineOnTheOtherMembersPageAtOn
 // as words.
 TEST(SampleLeaguePlay, AFounderShortOfTheFeeReadsTheRefusalsWords) {
     SampleServer s;
-    auto fee = [](const std::string& run) {
-        const std::string f = run + "/settings/task/leaguecfg.ini";
-        std::string text = ReadFile(f);
-        const size_t at = text.find("league_create_gold=0");
-        if (at == std::string::npos) return false;
-        text.replace(at, 20, "league_create_gold=900000");
-        return WriteFile(f, text);
-    };
-    ASSERT_EQ(s.Start("lgfee", fee), "");
+    ASSERT_EQ(s.Start("lgfee", LeagueCfgLine("league_create_gold=0", "league_create_gold=900000")), "");
     SampleClient a(s.port);
     ASSERT_TRUE(a.Enter("accPauper", "Pauper")) << a.Describe();
-    a.Send(SBuildScriptCall("LgOpen"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    a.Send(SBuildScriptCall("LgCreate", {"Poorhall", "We beg"}));
-    u32 id = 0;
-    ASSERT_TRUE(a.Until([&] {
-        for (const auto& c : a.View().chats)
-            if (c.kind == 0 && c.category == 11) id = c.stringId;
-        return id != 0;
-    }, 20000)) << a.Describe();
-    EXPECT_EQ(id, 172u);
+    const u32 id = FoundingRefusal(a, "Poorhall", "We beg");
+    ASSERT_EQ(id, 172u) << a.Describe();
     // String id n is the n-th row after the header and the zero row.
     std::istringstream rows(ReadFile(s.run + "/settings/stringres.txt"));
     std::string line;
@@ -160,27 +171,10 @@ TEST(SampleLeaguePlay, AFounderShortOfTheFeeReadsTheRefusalsWords) {
 // Founding needs level 2 here: a new role of level 1 reads society text 17 and the center founds nothing.
 TEST(SampleLeaguePlay, AFounderBelowTheFoundingLevelIsRefusedOnHisWorld) {
     SampleServer s;
-    auto level = [](const std::string& run) {
-        const std::string f = run + "/settings/task/leaguecfg.ini";
-        std::string text = ReadFile(f);
-        const size_t at = text.find("league_create_lv=1");
-        if (at == std::string::npos) return false;
-        text.replace(at, 18, "league_create_lv=2");
-        return WriteFile(f, text);
-    };
-    ASSERT_EQ(s.Start("lglevel", level), "");
+    ASSERT_EQ(s.Start("lglevel", LeagueCfgLine("league_create_lv=1", "league_create_lv=2")), "");
     SampleClient a(s.port);
     ASSERT_TRUE(a.Enter("accNovice", "Novice")) << a.Describe();
-    a.Send(SBuildScriptCall("LgOpen"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    a.Send(SBuildScriptCall("LgCreate", {"Greenhall", "We begin"}));
-    u32 id = 0;
-    ASSERT_TRUE(a.Until([&] {
-        for (const auto& c : a.View().chats)
-            if (c.kind == 0 && c.category == 11) id = c.stringId;
-        return id != 0;
-    }, 20000)) << a.Describe();
-    EXPECT_EQ(id, 2348u);  // society text 17
+    ASSERT_EQ(FoundingRefusal(a, "Greenhall", "We begin"), 2348u) << a.Describe();  // society text 17
     a.Until([] { return false; }, 1500);
     SqlCaller sql(s.db.config);
     EXPECT_EQ(sql.Value("SELECT COUNT(*) FROM society WHERE name = 'Greenhall'"), "0");
