@@ -452,6 +452,9 @@ TEST_F(MarriageWorlds, AWeddingTheCenterRefusesGivesItsMoneyBack) {
     EXPECT_TRUE(Reached(4307, 4, 4));
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_EQ(money(), 700u);
+    // The marriage's answer settled the wedding: a refusal after it finds nothing to give back.
+    OnWorld([&] { pa->GetMarriage().OnWeddingRet(0); });
+    EXPECT_EQ(money(), 700u);
     OnWorld([&] { EndTeam(81, {pa, pb}); });
 }
 
