@@ -1,7 +1,8 @@
 // Marriage through the server binary on the one-world sample run, as the two players see it: a knight and an
 // archer become friends and team up, the knight's engagement gives both the engaged status, the wedding choice
 // opens at the guide for both with the knight leading, the wedding with the archer a few steps away gives both
-// the married status, and after a relog each friend list still shows the other as the married partner.
+// the married status, and after a relog each friend list still shows the other as the married partner; an
+// intimacy action the archer declines leaves the next one free to be taken.
 #include "tests/tools/sample_client.h"
 
 namespace orvtest {
@@ -106,6 +107,28 @@ TEST(SampleMarriage, AKnightAndAnArcherBecomeACoupleAndStayOneAfterARelog) {
     ASSERT_EQ(b->View().friends.friends.count("Gareth"), 1u);
     EXPECT_EQ(a->View().friends.friends.at("Brenna").appellation, kMarriedAppellation);
     EXPECT_EQ(b->View().friends.friends.at("Gareth").appellation, kMarriedAppellation);
+    // An intimacy action Brenna declines changes nothing: the hour that must pass between two actions does not
+    // start, so she can take the next one at once, and neither hears a refusal.
+    auto friendMsgs = [](SampleClient& c) {
+        u32 n = 0;
+        for (const auto& l : c.View().chats) n += l.kind == 0 && l.category == 2;
+        return n;
+    };
+    auto callCount = [](SampleClient& c, const std::string& name) {
+        const auto v = c.View().calls.find(name);
+        return v == c.View().calls.end() ? 0u : v->second;
+    };
+    const i32 groom = static_cast<i32>(a->View().playerId);
+    const u32 heardA = friendMsgs(*a), heardB = friendMsgs(*b);
+    for (i32 accept : {0, 1}) {
+        const u32 asked = callCount(*b, "FOnReqImtAction");
+        say(*a, "FriendImtAction", {"Brenna"});
+        ASSERT_TRUE(until([&] { return callCount(*b, "FOnReqImtAction") > asked; })) << b->Describe();
+        say(*b, "FriendImtReply", {accept, "Gareth", groom});
+        pause(1500);
+        EXPECT_EQ(friendMsgs(*a), heardA) << accept;
+        EXPECT_EQ(friendMsgs(*b), heardB) << accept << b->Describe();
+    }
     a->Close();
     b->Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();

@@ -966,18 +966,20 @@ u32 SPlayerItemList::RmvInTaskBox(i32 g, i32 d, i32 p, i32 l, i32 n) {
 }
 
 u32 SPlayerItemList::RmvInItemBox(i32 g, i32 d, i32 p, i32 l, i32 n, i32) {
-    i64 unlocked = 0;
+    // Counted and taken by the same test, so a stack that cannot go (locked, or the one being used) neither
+    // counts nor is reached half-way through, after others were already taken.
     const SInventory& r = m_rooms[SIR_ITEMBOX];
+    auto takeable = [&](i32 c) -> SItem* {
+        SItem* x = SGetItemByIndex(r.CellAt(c));
+        return x && Matches(x, g, d, p, l) && !x->IsLocked() && r.CellAt(c) != m_inUse ? x : nullptr;
+    };
+    i64 unlocked = 0;
     for (i32 c = 0; c < r.GetCapacity(); ++c)
-        if (SItem* x = SGetItemByIndex(r.CellAt(c)))
-            if (Matches(x, g, d, p, l) && !x->IsLocked()) unlocked += x->GetItemCount();
+        if (SItem* x = takeable(c)) unlocked += x->GetItemCount();
     if (n < 1 || n > unlocked) return 0;
     for (i32 left = n; left > 0;) {
         SItem* it = nullptr;
-        for (i32 c = 0; c < r.GetCapacity() && !it; ++c) {
-            SItem* x = SGetItemByIndex(r.CellAt(c));
-            if (x && Matches(x, g, d, p, l) && !x->IsLocked()) it = x;
-        }
+        for (i32 c = 0; c < r.GetCapacity() && !it; ++c) it = takeable(c);
         if (!it) return 0;
         const i32 take = it->GetItemCount() < left ? it->GetItemCount() : left;
         if (!RemoveCount(it->GetID(), take, 6, 190, 0)) return 0;

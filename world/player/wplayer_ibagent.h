@@ -56,6 +56,8 @@ public:
     u32 IsPending() const { return m_kind != SIBOP_NONE ? 1 : 0; }
     u32 GetPendingKind() const { return m_kind; }
     const SUltraPayResult& GetPayRecord() const { return m_pay; }
+    // The order of the operation paid last (the pending one while it is pending).
+    const SLUUID& GetOrder() const { return m_order; }
 
     // ---- paid requests: 0 when refused (another is pending, a null player, a switch off), else 1 (kind 4:
     // 0 when the purchase could not be queued). A call that cannot be queued completes as failed at once. ----

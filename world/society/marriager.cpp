@@ -9,9 +9,11 @@
 #include "core/world_communication.h"
 #include "logging/logic_log_helper.h"
 #include "logging/logic_loger.h"
+#include "logging/logic_procedure.h"
 #include "platform/time.h"
 #include "platform/utility.h"
 #include "records/cplayer_shrdata.h"
+#include "records/owed_store.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
@@ -122,8 +124,25 @@ void SPlayerMarriager::Init(int ownerPoolIndex) {
     m_proposerId = 0;
     m_proposer[0] = 0;
     m_giftNpc = 0;
-    m_weddingPaid = 0;
-    m_weddingAsked = -1;
+    m_weddingPaid = SWeddingPay();
+    m_weddingAsked = SWeddingPay();
+    m_asked = 0;
+}
+
+void SPlayerMarriager::StoreWeddingOwed(const SPlayer* p, const SWeddingPay& w, u32 money) const {
+    const u32 role = p->GetAccountWord();
+    const i32 db = p->GetDBIndex();
+    if (money && w.money > 0) SStoreOwed(role, p->GetName(), OWED_MONEY, w.money, kPayWedding, nullptr, nullptr, 0, db);
+    if (w.premium > 0 && w.order.Text()[0])
+        SStoreOwed(role, p->GetName(), OWED_IBREFUND, w.premium, 0, w.order.Text(), nullptr, 0, db);
+}
+
+void SPlayerMarriager::Unit() {
+    if (m_asked)
+        if (const SPlayer* p = Owner()) StoreWeddingOwed(p, m_weddingAsked, 1);
+    m_asked = 0;
+    m_weddingAsked = SWeddingPay();
+    m_owner = -1;
 }
 
 // ---- queries ----
@@ -205,7 +224,8 @@ void SPlayerMarriager::ReqEngage() {
 void SPlayerMarriager::ReqStartWedding(i32 type) {
     if (type < 0 || type >= 2) return;
     SPlayer* p = Owner();
-    if (!p || !SwitchOn() || !CanWedding()) return;
+    // One wedding at a time: the one the center is still answering holds what it took.
+    if (!p || !SwitchOn() || !CanWedding() || m_asked) return;
     if (!p->GetSvrUIState().IsCurUI(SPSUI_WEDDINGCHOOSE)) return;
     if (!IsCoupleAround()) return SWorldSendFriendMsg(m_owner, kFriendMsgNotAround);
     SPlayer* partner = CoupleHere(p);
@@ -222,7 +242,9 @@ void SPlayerMarriager::ReqStartWedding(i32 type) {
     const i64 premium = static_cast<i64>(p->GetAttr(SPAA_IB)) + p->GetAttr(SPAA_BINDIB);
     if (static_cast<i64>(p->GetMoneyInBox()) < money || premium < ib) return;
     if (money > 0 && !p->Pay(money, kPayWedding, 0)) return;
-    m_weddingPaid = money;
+    m_weddingPaid = SWeddingPay();
+    m_weddingPaid.money = money;
+    m_weddingPaid.premium = ib;
     SUltraPayResult pay;
     pay.money = static_cast<u32>(money);
     if (ib == 0) {
@@ -231,7 +253,7 @@ void SPlayerMarriager::ReqStartWedding(i32 type) {
     }
     pay.premium = static_cast<u32>(ib);
     if (p->GetIBAgent().ReqWeddingOp(ib, type, pay)) return;
-    m_weddingPaid = 0;
+    m_weddingPaid = SWeddingPay();
     p->GetIBAgent().CommonIBFailedRollback(pay, 15, 74, 94);
     SWorldSendItemMsg(m_owner, kItemMsgPayFailed);
 }
@@ -239,12 +261,15 @@ void SPlayerMarriager::ReqStartWedding(i32 type) {
 void SPlayerMarriager::DoChoiceWedding(i32 type) {
     SPlayer* p = Owner();
     if (!p) return;
-    p->GetTask().ChgTaskValBit(kLuxuryTaskVal, kLuxuryBit, type);
-    if (!Couple(p)[0]) return;
-    // The center may still refuse the marriage (partner gone, record changed); its answer settles the money.
+    // The center may still refuse the marriage (partner gone, record changed); its answer settles what the
+    // wedding took. Called when the premium part was paid, so the agent's order is the wedding's own.
     m_weddingAsked = m_weddingPaid;
-    m_weddingPaid = 0;
-    if (!STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 5u)) OnWeddingRet(0);
+    m_weddingPaid = SWeddingPay();
+    if (m_weddingAsked.premium > 0) m_weddingAsked.order = p->GetIBAgent().GetOrder();
+    m_asked = 1;
+    p->GetTask().ChgTaskValBit(kLuxuryTaskVal, kLuxuryBit, type);
+    if (!Couple(p)[0] || !STaskCallCenter("CFrdMgr:ChgAppellation", Couple(p), p->GetName(), 5u))
+        return SettleWedding(0);
     SPlayerMarriageCooper& cooper = p->GetMarriageCooperate();
     SNpc* npc = SNpcStore::FindById(cooper.GetMarriageNPCId());
     cooper.ClearMarriageNPCId();
@@ -262,12 +287,27 @@ void SPlayerMarriager::DoChoiceWedding(i32 type) {
 }
 
 void SPlayerMarriager::OnWeddingRet(u32 married) {
+    if (SIsInClientCall()) return;
+    SettleWedding(married);
+}
+
+void SPlayerMarriager::SettleWedding(u32 married) {
     SPlayer* p = Owner();
-    if (!p || SIsInClientCall() || m_weddingAsked < 0) return;
-    const i32 money = m_weddingAsked;
-    m_weddingAsked = -1;
+    if (!p || !m_asked) return;
+    const SWeddingPay w = m_weddingAsked;
+    m_asked = 0;
+    m_weddingAsked = SWeddingPay();
     if (married) return;
-    if (money > 0) p->Earn(money, kPayWedding, 0);
+    // A player whose last save is already on its way keeps nothing put in its purse now: it waits in the owed
+    // store, as does whatever the purse or the account cannot take back now.
+    if (p->IsFinalSaveQueued()) return StoreWeddingOwed(p, w, 1);
+    if (w.money > 0 && !p->Earn(w.money, kPayWedding, 0)) StoreWeddingOwed(p, SWeddingPay{w.money, 0, {}}, 1);
+    if (w.premium > 0 && w.order.Text()[0]) {
+        if (SDBIBRefund(p->GetAccountId(), w.order.Text(), static_cast<u32>(w.premium), nullptr, 0, p->GetDBIndex()))
+            p->GetIBAgent().UpdateIB();
+        else
+            StoreWeddingOwed(p, w, 0);
+    }
     SWorldSendFriendMsg(m_owner, kFriendMsgNotAround);
 }
 

@@ -6,6 +6,7 @@
 // bound with Init(pool index) and released with Unit(); the owning world's runner only.
 #pragma once
 #include "platform/base.h"
+#include "platform/logic_uuid.h"
 
 class SNpc;
 class SPlayer;
@@ -16,7 +17,9 @@ public:
     static constexpr u32 kStatusDivorceAsked = 4304, kStatusInstanceBonus = 4316;
 
     void Init(int ownerPoolIndex);
-    void Unit() { m_owner = -1; }
+    // A wedding whose marriage the center has not answered yet is stored as owed to the role (its money, and
+    // its premium currency back from its own order), since the answer can no longer reach this player.
+    void Unit();
 
     // ---- queries ----
     u32 HasCouple() const;
@@ -80,7 +83,8 @@ public:
     void DoChoiceWedding(i32 type);
     void DoWeddingGift(u32, i32) {}
     // The center's answer to the marriage a wedding asked for: a refusal gives the wedding's money back (reason
-    // 82) and tells the player (friend message 20). Only once per wedding; nothing inside a client's script call.
+    // 82) and its premium currency (IBRefund of the wedding's own order) and tells the player (friend message
+    // 20); a marriage keeps both. Only once per wedding; nothing inside a client's script call.
     void OnWeddingRet(u32 married);
 
     // 0 idle, 1 asking, 2 asked.
@@ -105,9 +109,20 @@ private:
     u32 m_giftNpc = 0;
     u32 m_gifts[2] = {};
     u32 m_giftN = 0;
-    // The money of the wedding being paid, then of the one whose marriage the center was asked for.
-    i32 m_weddingPaid = 0;
-    i32 m_weddingAsked = -1;
+    // What a wedding took: money, premium currency and the order that paid it.
+    struct SWeddingPay {
+        i32 money = 0;
+        i32 premium = 0;
+        SLUUID order;
+    };
+    // Gives back what the asked wedding took unless married; clears it either way.
+    void SettleWedding(u32 married);
+    // Stores what w took as owed to the role (its money only when money is 1).
+    void StoreWeddingOwed(const SPlayer* p, const SWeddingPay& w, u32 money) const;
+    // The wedding being paid, then the one whose marriage the center was asked for (held until its answer).
+    SWeddingPay m_weddingPaid;
+    SWeddingPay m_weddingAsked;
+    u32 m_asked = 0;
 };
 
 class SPlayerMarriageCooper {

@@ -11,6 +11,7 @@
 #include "core/server_interface_imp.h"
 #include "platform/utility.h"
 #include "records/cplayer_shrdata.h"
+#include "records/owed_store.h"
 #include "world/combat/npcstatuslist.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
@@ -56,6 +57,17 @@ struct SBowlCtx {
         b[0] = kFriendDbId;
         b[1] = op;
         std::memcpy(b + 2, &id, 4);
+    }
+};
+// [10, op, player id, role id, database index]: what a collection's answer needs once its player left.
+struct SGainsCtx {
+    u8 b[14];
+    SGainsCtx(u32 id, u32 roleId, i32 db) {
+        b[0] = kFriendDbId;
+        b[1] = SPlayerTreasureBowl::kDbGains;
+        std::memcpy(b + 2, &id, 4);
+        std::memcpy(b + 6, &roleId, 4);
+        std::memcpy(b + 10, &db, 4);
     }
 };
 u32 Succeeded(IProcResult* r) { return r && r->GetRetCode() != 0 && r->GetExeCode() == 0 ? 1 : 0; }
@@ -223,16 +235,30 @@ void SPlayerTreasureBowl::ReqTBowlGains() {
     if (!p || !CanBeTBowlGains()) return;
     if (SIsCurSvrDataLimit()) return SWorldSendSocietyMsg(m_owner, kSocCrossHost, 0);
     if (m_pending != kOpNone) return SWorldSendSocietyMsg(m_owner, kSocPending, 0);
-    SBowlCtx ctx(kDbGains, p->GetPlayerId());
+    SGainsCtx ctx(p->GetPlayerId(), p->GetAccountWord(), p->GetDBIndex());
     if (!SDBClearTreasureNum(p->GetName(), ctx.b, sizeof ctx.b, p->GetDBIndex()))
         return SWorldSendSocietyMsg(m_owner, kSocNotQueued, 0);
     m_pending = kOpGains;
 }
 
+void SPlayerTreasureBowl::OnGainsRetLeft(IProcResult* r) {
+    u32 n = 0;
+    const u8* ctx = r ? r->GetParam(n) : nullptr;
+    if (!ctx || n < sizeof(SGainsCtx::b) || ctx[1] != kDbGains || r->GetRetCode() != 1) return;
+    u32 roleId = 0;
+    i32 db = -1;
+    std::memcpy(&roleId, ctx + 6, 4);
+    std::memcpy(&db, ctx + 10, 4);
+    // The bowl is emptied in the database already: its vouchers are the role's.
+    const i32 amount = Cfg(PTB_PLAYER_TREASURE_BINDMONEYEARN);
+    if (amount > 0) SStoreOwedVoucher(roleId, amount, db);
+}
+
 void SPlayerTreasureBowl::OnGainsRet(IProcResult* r) {
     m_pending = kOpNone;
+    if (!r || r->GetRetCode() != 1) return;
     SPlayer* p = Valid(m_owner);
-    if (!p || !r || r->GetRetCode() != 1) return;
+    if (!p) return OnGainsRetLeft(r);
     const i32 amount = Cfg(PTB_PLAYER_TREASURE_BINDMONEYEARN);
     p->GainVocher(amount, kLogGains, 0);
     if (SWorldStatisticMgr* st = SGetWorldStatistic()) st->ConcurrencyComChg(kStatGains, amount);

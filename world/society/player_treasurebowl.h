@@ -13,7 +13,8 @@ class IProcResult;
 
 class SPlayerTreasureBowl {
 public:
-    // Pending operations and the database operations of the 6-byte context [10, op, player id].
+    // Pending operations and the database operations of the 6-byte context [10, op, player id]; a collection's
+    // context goes on with the role id and the role's database index (14 bytes).
     enum { kOpNone = 0, kOpSelf = 1, kOpFriend = 2, kOpGains = 3 };
     enum { kDbSelfFill = 0, kDbCount = 1, kDbToday = 2, kDbGains = 3 };
     static constexpr u32 kHistoryRows = 80, kTodayRows = 300;
@@ -28,6 +29,9 @@ public:
     u32 OnLoadRet(IProcResult* r);
     // A result of database id 10 for this player, by context byte 1.
     void ProcessDbRet(IProcResult* r);
+    // A collection's answer whose player is no longer on this world: the emptied bowl's vouchers are stored as
+    // owed to the role, handed out at its next login.
+    static void OnGainsRetLeft(IProcResult* r);
 
     void ReqSelfTBowl();
     void ReqTBowlFriend(const char* name);

@@ -24,7 +24,8 @@ public:
     void DettachWolrd();
     // Mirrors current and total contribution into the shared player block (slots 19, 20; 6 OR'ed into 18).
     void Online();
-    // A drawn prayer item not yet received goes to the player by mail.
+    // A drawn prayer item not yet received goes to the player by mail; one the mail refuses is stored as owed to
+    // the role and handed out at its next login.
     void Offline();
     // Links the copy of that league when none is linked and this world holds it.
     void AttachLeague(const SLUUID& id, i32 position);
@@ -175,6 +176,7 @@ public:
     void OnLeaveMap(SMap* map);
     // ---- the prayer exchange: a draw for contribution, then the drawn item's receipt ----
     void RspExchange();
+    // An item neither made nor placed in the bag nor mailed keeps the prayer slot for a later receipt.
     void RspReceiveExchgItem();
     // A content script's league-war award from reward-item table (1..10); refused in a client's call.
     void WarAwardItem(u32 table, u32 won);

@@ -13,12 +13,14 @@
 #include "logging/logic_procedure.h"
 #include "records/league_cfgs.h"
 #include "records/league_shrdata.h"
+#include "records/owed_store.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemcfg.h"
 #include "world/item/itemlist.h"
 #include "world/item/itemmgr.h"
 #include "world/item/itemtemplate.h"
+#include "world/item/itemtransfer.h"
 #include "world/map/map.h"
 #include "world/player/player.h"
 #include "world/player/player_cfg.h"
@@ -61,6 +63,17 @@ u32 MailOne(const char* role, u32 titleRow, const SItemTemplateId& t) {
                                          nullptr, -1)
                ? 1
                : 0;
+}
+
+// The item of pool index idx stored as owed to the player's role; 1 when queued.
+u32 OwedOne(const SPlayer* p, i32 idx) {
+    const SItem* it = SGetItemByIndex(idx);
+    if (!it) return 0;
+    SItemTransferDataV2 rec;
+    it->GetItemtransfersData(rec);
+    u8 bytes[kOwedRecordSize];
+    if (SItemTransHelper::SaveItemTransferData(rec, bytes, sizeof bytes) != kOwedRecordSize) return 0;
+    return SStoreOwedItems(p->GetAccountWord(), bytes, 1, kPrayGain, p->GetDBIndex());
 }
 
 i32 WarCommon(i32 key) {
@@ -230,7 +243,20 @@ void SPlayerLeague::RspReceiveExchgItem() {
 void SPlayerLeague::Offline() {
     SPlayer* p = Player();
     SItemTemplateId t;
-    if (p && IsActive() && m_praySlot != -1 && PrayItem(m_praySlot, t)) MailOne(p->GetName(), kSettleMailRow, t);
+    if (!p || !IsActive() || m_praySlot == -1 || !PrayItem(m_praySlot, t)) return;
+    // Made before the mail, so that one the mail cannot carry still waits for the role's next login.
+    const i32 idx = SItemMgr::CreateItem(t, 1, 0);
+    // Settled once: a second call finds nothing to send.
+    if (MailOne(p->GetName(), kSettleMailRow, t) || OwedOne(p, idx)) {
+        m_praySlot = -1;
+    } else {
+        char line[192];
+        std::snprintf(line, sizeof line, "%s league %s prayer item %d,%d,%d,%d not settled\n",
+                      m_copy ? m_copy->GetLeagueName() : "", p->GetName(), t.genre, t.detailType, t.particular,
+                      t.level);
+        RunLog(line, 21);
+    }
+    SItemMgr::DestoryItem(idx);
 }
 
 void SPlayerLeague::WarAwardItem(u32 table, u32 won) {

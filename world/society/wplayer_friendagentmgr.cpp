@@ -56,6 +56,7 @@ void SWorldFriendAgentMgr::ProcessDbRet(IProcResult* result) {
     const u8* ctx = result->GetParam(n);
     if (!ctx || n < 6) return;
     if (SPlayer* p = Find(frd_wire::GetU32(ctx + 2))) p->GetTreasureBowl().ProcessDbRet(result);
+    else SPlayerTreasureBowl::OnGainsRetLeft(result);
 }
 
 void SWorldFriendAgentMgr::DBRdy(u32 id) {

@@ -430,6 +430,31 @@ TEST_F(ItemList, RemovesTakeCountsOrWholeItemsAndKeepBagsInPlace) {
     EXPECT_EQ(L().RmvInItemBox(2, 1, 8, 0, 1, 0), 0u);  // the box holds none now
 }
 
+// A removal by template from the item box either takes all it asks for or nothing: the stack being used is
+// neither counted nor reached after the stacks before it were taken.
+TEST_F(ItemList, ARemovalFromTheItemBoxSkipsTheStackInUseAndTakesAllOrNothing) {
+    struct Case {
+        i32 n;
+        u32 done;
+        i32 left;  // ore left in the box, the 2 in use included
+    };
+    for (const Case& c : {Case{5, 1, 2}, Case{6, 0, 7}}) {
+        SCOPED_TRACE(c.n);
+        const i32 first = Put(kOre, 3, pos_room_itembox, 0);
+        const i32 used = Put(kOre, 2, pos_room_itembox, 1);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(used, 0);
+        ASSERT_GE(Put(kOre, 2, pos_room_itembox, 2), 0);
+        ASSERT_EQ(L().BeginUseItem(used), 1u);
+        EXPECT_EQ(L().RmvInItemBox(2, 1, 8, 0, c.n, 0), c.done);
+        EXPECT_EQ(L().CountItemInBox(2, 1, 8, 0), c.left);
+        ASSERT_NE(SGetItemByIndex(used), nullptr);
+        EXPECT_EQ(SGetItemByIndex(used)->GetItemCount(), 2);
+        L().EndUseItem(used);
+        EXPECT_EQ(L().RmvInItemBox(2, 1, 8, 0, c.left, 0), 1u);
+    }
+}
+
 TEST_F(ItemList, TheSellBoxExpiresAndDropsInEveryCell) {
     const u32 now = static_cast<u32>(SUnixTimeStamp());
     SInventory* sell = L().GetRoom(SIR_SELLBOX);

@@ -452,6 +452,57 @@ TEST_F(LeagueWarWorld, APrayerItemNeitherMadeNorPlacedNorMailedKeepsItsSlot) {
     EXPECT_EQ(mails[0].recs[0].detail, 2);
 }
 
+// A prayer item still to be received at logout that the mail cannot carry (the mail's look at the template finds
+// the pool empty) is stored as owed to the role, and the next login puts it in the bag, once.
+TEST_F(LeagueWarWorld, APrayerItemTheLogoutCannotMailWaitsForTheNextLogin) {
+    const char* name = "W3Owed";
+    const u32 roleId = 3903903;
+    const std::string rid = std::to_string(roleId);
+    EnsureRole(name);
+    ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + name + "'"));
+    ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + name + "'"));
+    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    ASSERT_TRUE(ForgetRoleData(name));
+    shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId));
+    ASSERT_NE(SyncedLeague("lgw3-9", "WarNine", 300), nullptr);
+    SPlayer* p = Member(3901, name, 0, "lgw3-9", 4);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] {
+        SPlayerLeague& l = p->GetLeague();
+        l.SyncAttr(0, 1);
+        l.SetContribute(5);
+        wptest::NextDraw(5, [](u32 r) { return r == 0; });
+        l.RspExchange();
+        ASSERT_EQ(l.GetPraySlot(), 1);
+        std::vector<i32> held;
+        for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;)
+            held.push_back(idx);
+        ASSERT_FALSE(held.empty());
+        SItemMgr::DestoryItem(held.back());
+        held.pop_back();
+        l.Offline();
+        for (i32 idx : held) SItemMgr::DestoryItem(idx);
+        EXPECT_EQ(l.GetPraySlot(), -1);
+        // Settled: the logout's own call sends nothing more.
+        l.Offline();
+    });
+    Pass();
+    EXPECT_TRUE(orvtest::SentSysMails(center.raw).empty());
+    const std::string owed = "SELECT CONCAT(COUNT(*), ',', IFNULL(MAX(kind), 0)) FROM owed WHERE role_id = " + rid;
+    ASSERT_TRUE(PassUntil([&] { return SqlValue(owed) == "1,3"; })) << SqlValue(owed);
+    Leave(p, 3901);
+    p = Enter(3901, name, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(PassUntil([&] { return SqlValue(owed) == "0,0"; })) << SqlValue(owed);
+    EXPECT_TRUE(PassUntil([&] { return ItemsOf(p, T(1, 2)) == 1; }));
+    Leave(p, 3901);
+    p = Enter(3901, name, 0);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 20; ++i) Pass();
+    EXPECT_EQ(ItemsOf(p, T(1, 2)), 1);
+    EXPECT_TRUE(orvtest::SentSysMails(center.raw).empty());
+}
+
 class LeagueWarNoWeights : public LeagueWarWorld {
 protected:
     std::vector<i32> PrayWeights() const override { return {0, 0, 0, 0, 0}; }

@@ -452,7 +452,88 @@ TEST_F(MarriageWorlds, AWeddingTheCenterRefusesGivesItsMoneyBack) {
     EXPECT_TRUE(Reached(4307, 4, 4));
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_EQ(money(), 700u);
+    // The marriage's answer settled the wedding: a refusal after it finds nothing to give back.
+    OnWorld([&] { pa->GetMarriage().OnWeddingRet(0); });
+    EXPECT_EQ(money(), 700u);
     OnWorld([&] { EndTeam(81, {pa, pb}); });
+}
+
+// The premium part of a wedding the center refuses goes back from the wedding's own order, beside its money.
+TEST_F(MarriagePaidWedding, ARefusedPremiumWeddingGivesItsPremiumBackFromItsOwnOrder) {
+    Engaged(293, "WedMia", 294, "WedNed");
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] { ReadyToWed(82); });
+    ASSERT_FALSE(HasFatalFailure());
+    std::string acc;
+    OnWorld([&] { acc = std::to_string(pa->GetAccountId()); });
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
+                    ", 100) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0"));
+    OnCenter([&] { rec->appellation = 2; });
+    std::string order;
+    OnWorld([&] {
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+        ForgetSysMsgs(pa);
+        pa->GetMarriage().ReqStartWedding(0);
+        EXPECT_EQ(pa->GetMoneyInBox(), 800u);
+        order = pa->GetIBAgent().GetOrder().Text();
+    });
+    ASSERT_FALSE(order.empty());
+    const std::string balance = "SELECT balance FROM account_ib WHERE account_id = " + acc;
+    const std::string refunded = "SELECT refunded FROM ib_order WHERE order_id = '" + order + "'";
+    EXPECT_TRUE(Until([&] { return SqlValue(refunded) == "50"; })) << SqlValue(refunded);
+    EXPECT_TRUE(Until([&] { return SqlValue(balance) == "100"; })) << SqlValue(balance);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(SqlValue(balance), "100");
+    OnWorld([&] {
+        EXPECT_EQ(pa->GetMoneyInBox(), 1000u);
+        EXPECT_EQ(LastSysMsgOf(pa, 2, -1, false), 20);
+    });
+    OnCenter([&] { EXPECT_EQ(rec->appellation, 2u); });
+    OnWorld([&] { EndTeam(82, {pa, pb}); });
+}
+
+// A player who leaves before the center answers the wedding's marriage (its last save already queued): the
+// money and the premium currency of the wedding's order (not of the premium operation paid after it) are
+// stored as owed to the role, once, whether the refusal comes while it is leaving or after it has gone.
+TEST_F(MarriagePaidWedding, AWeddingUnansweredWhenItsPlayerLeavesIsStoredAsOwedOnce) {
+    Engaged(295, "WedOla", 296, "WedPim");
+    ASSERT_FALSE(HasFatalFailure());
+    OnWorld([&] { ReadyToWed(83); });
+    ASSERT_FALSE(HasFatalFailure());
+    std::string acc;
+    OnWorld([&] { acc = std::to_string(pa->GetAccountId()); });
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
+                    ", 100) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0"));
+    const std::string rid = SqlValue("SELECT role_id FROM role WHERE name = 'WedOla'");
+    ASSERT_FALSE(rid.empty());
+    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    OnCenter([&] { rec->appellation = 2; });
+    std::string order, later;
+    const u32 id = a->GetPlayerId();
+    OnWorld([&] {
+        pa->GetMarriageCooperate().ReqOpenWeddingChoose(pb->GetNpc());
+        pa->GetMarriage().ReqStartWedding(0);
+        order = pa->GetIBAgent().GetOrder().Text();
+        // The payment completes: the center is asked; before its answer another premium operation is paid
+        // and the player leaves.
+        pa->GetIBAgent().ProcessOpResult(0, SLUUID());
+        ASSERT_EQ(pa->GetIBAgent().ReqRrefreshOp(5), 1u);
+        later = pa->GetIBAgent().GetOrder().Text();
+        pa->GetIBAgent().ProcessOpResult(0, SLUUID());
+        EndTeam(83, {pa, pb});
+        pa->ReqLogout();
+        ASSERT_EQ(pa->Offline(), 1u);
+    });
+    ASSERT_FALSE(order.empty());
+    ASSERT_NE(order, later);
+    EXPECT_TRUE(Until([&] { return Player(id) == nullptr; }));
+    const std::string owed = "SELECT IFNULL(GROUP_CONCAT(CONCAT(kind, ':', amount, ':', reason, ':', order_id) "
+                             "ORDER BY kind SEPARATOR ' '), '') FROM owed WHERE role_id = " + rid;
+    const std::string want = "1:200:82: 4:50:0:" + order;
+    EXPECT_TRUE(Until([&] { return SqlValue(owed) == want; })) << SqlValue(owed);
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(SqlValue(owed), want);
+    OnCenter([&] { EXPECT_EQ(rec->appellation, 2u); });
 }
 
 TEST_F(MarriageWorlds, AWeddingWithAPremiumCostMarriesOnlyWhenThePaymentCompletes) {

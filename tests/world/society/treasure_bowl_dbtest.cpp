@@ -10,6 +10,7 @@
 #include "world/combat/npcstatuslist.h"
 #include "world/npc/npc.h"
 #include "world/player/player.h"
+#include "world/society/wplayer_friendagentmgr.h"
 
 namespace {
 
@@ -154,6 +155,42 @@ TEST_F(TreasureBowl, FriendFillsGoToTheCenterOncePerFriendAndBlockOtherRequests)
     Do([&] { b.ClearTBowlOp(1); });
     Do([&] { b.ReqTBowlFriend("Xan"); });
     EXPECT_EQ(LastSoc(a), 126u);
+}
+
+// A collection whose answer comes after its player left: the emptied bowl's 7 vouchers are stored as owed to
+// the role and handed out at its next login, once.
+TEST_F(TreasureBowl, ACollectionAnsweredAfterItsPlayerLeftIsPaidOnceAtTheNextLogin) {
+    const char* name = "Jud";
+    const u32 roleId = 3210321;
+    const std::string rid = std::to_string(roleId);
+    EnsureRole(name);
+    ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + name + "'"));
+    ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + name + "'"));
+    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId));
+    SPlayer* a = Role(321, name, 0);
+    ASSERT_NE(a, nullptr);
+    u32 before = 0;
+    OnWorld([&] { before = a->GetAttr(SPAA_VOUCHER); });
+    Leave(a, 321);
+    // ClearTreasureNum's answer to the collection the player asked for: [10, 3, player id, role id, db index].
+    std::string ctx = Ctx(3, 321);
+    const i32 db = -1;
+    ctx.append(reinterpret_cast<const char*>(&roleId), 4).append(reinterpret_cast<const char*>(&db), 4);
+    orvtest::RowsResult answer(1, ctx);
+    OnWorld([&] { SGetWorldFriendAgentMgr()->ProcessDbRet(&answer); });
+    const std::string owed = "SELECT CONCAT(COUNT(*), ',', IFNULL(SUM(amount), 0)) FROM owed WHERE role_id = " + rid;
+    ASSERT_TRUE(PassUntil([&] { return SqlValue(owed) == "1,7"; })) << SqlValue(owed);
+    a = Enter(321, name, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(PassUntil([&] { return SqlValue(owed) == "0,0"; }));
+    for (int i = 0; i < 10; ++i) Pass();
+    OnWorld([&] { EXPECT_EQ(a->GetAttr(SPAA_VOUCHER), before + 7); });
+    Leave(a, 321);
+    a = Enter(321, name, 0);
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 20; ++i) Pass();
+    OnWorld([&] { EXPECT_EQ(a->GetAttr(SPAA_VOUCHER), before + 7); });
 }
 
 // A fill whose call to the center cannot be packed (a name past the call buffer) is never asked: society
