@@ -250,6 +250,8 @@ u32 SWPlayerIBAgent::SendCostIBOp(int cost, int kind, const SItemTemplateId& ite
     u8 ctx[kIBPayCtxLen] = {1, 7};
     u32 id = p->GetPlayerId();
     std::memcpy(ctx + 2, &id, 4);
+    // The answer names its order from here: without it every completion saw an empty order.
+    std::memcpy(ctx + 6, m_order.Text(), SLUUID::kSize);
     char text[80];
     std::snprintf(text, sizeof text, "0-%d-%d-%d-%d", item.genre, item.detailType, item.particular, item.level);
     u32 unit = price > 0 ? static_cast<u32>(price) : static_cast<u32>(cost);
