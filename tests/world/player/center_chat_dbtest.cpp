@@ -208,23 +208,23 @@ TEST_F(CenterChat, AGMRolesLinesAndWhispersCarryItsGMFlagAndOthersDoNot) {
 }
 
 TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld) {
-    for (const char* name : {"Nobody", "NobodyX", "NobodyY", "NobodyZ"}) EnsureRole(name);
+    for (const char* name : {"Absent", "AbsentX", "AbsentY", "AbsentZ"}) EnsureRole(name);
     ASSERT_TRUE(Enter(970, "Emil", 0) && Enter(971, "Fern", 1));
-    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Nobody'"));
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner = 'Absent'"));
     Quiet();
-    Client(970, Whisper("Nobody", "see you"));
-    ASSERT_TRUE(DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Nobody'") == "1"; }));
+    Client(970, Whisper("Absent", "see you"));
+    ASSERT_TRUE(DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'Absent'") == "1"; }));
     // The sender's copy of a stored whisper is a plain one: the offline mark is for the delivered line only.
     ASSERT_TRUE(DbUntil([&] { return Kind(0, 6).size() == 1; }));
-    EXPECT_EQ(Str(Kind(0, 6)[0], 2), "Nobody");
+    EXPECT_EQ(Str(Kind(0, 6)[0], 2), "Absent");
     EXPECT_EQ(static_cast<u8>(Kind(0, 6)[0][19]) & 15, 0);
     EXPECT_EQ(SqlValue("SELECT CONCAT(sender, ' ', op_type, ' ', LENGTH(data), ' ', HEX(LEFT(data, 1))) FROM offline_op "
-                       "WHERE owner = 'Nobody'"),
+                       "WHERE owner = 'Absent'"),
               "Emil 4 291 01");
     // The operation holds the sender, the receiver and the text at their places.
     EXPECT_EQ(SqlValue("SELECT CONCAT(SUBSTRING(data, 2, 4), SUBSTRING(data, 19, 6), SUBSTRING(data, 36, 7)) "
-                       "FROM offline_op WHERE owner = 'Nobody'"),
-              "EmilNobodysee you");
+                       "FROM offline_op WHERE owner = 'Absent'"),
+              "EmilAbsentsee you");
     Settle();
     EXPECT_EQ(Kind(0, 6).size(), 1u);
     EXPECT_TRUE(Kind(1, 6).empty());
@@ -234,7 +234,7 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     orvtest::RecordingProc rec;
     IProcedure* saved = nullptr;
     OnCenter([&] { saved = cc->SwapDataProcedure(&rec); });
-    Client(970, Whisper("NobodyZ", "kept"));
+    Client(970, Whisper("AbsentZ", "kept"));
     std::string ctx;
     const bool queued = ExchangeUntil([&] {
         OnCenter([&] {
@@ -247,7 +247,7 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     ASSERT_TRUE(queued);
     ASSERT_EQ(ctx.size(), 27u);
     EXPECT_EQ(ctx.substr(0, 2), std::string("\x03\x03", 2));
-    EXPECT_EQ(ctx.substr(6, 8), std::string("NobodyZ\0", 8));
+    EXPECT_EQ(ctx.substr(6, 8), std::string("AbsentZ\0", 8));
     u32 key = 0;
     std::memcpy(&key, &ctx[23], 4);
     OnCenter([&] {
@@ -256,15 +256,15 @@ TEST_F(CenterChat, AWhisperToARoleNotOnlineIsStoredForItAndNothingGoesToAnyWorld
     });
 
     // A cross-server host keeps no whisper: the one sent there is missing once the next, sent back home, is in.
-    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('NobodyX', 'NobodyY')"));
+    ASSERT_TRUE(Sql("DELETE FROM offline_op WHERE owner IN ('AbsentX', 'AbsentY')"));
     OnCenter([&] { SSetSvrType(1); });
-    Client(970, Whisper("NobodyX", "on the host"));
+    Client(970, Whisper("AbsentX", "on the host"));
     Settle();
     OnCenter([&] { SSetSvrType(0); });
-    Client(970, Whisper("NobodyY", "at home"));
+    Client(970, Whisper("AbsentY", "at home"));
     ASSERT_TRUE(
-        DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyY'") == "1"; }));
-    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'NobodyX'"), "0");
+        DbUntil([&] { return SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'AbsentY'") == "1"; }));
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM offline_op WHERE owner = 'AbsentX'"), "0");
 }
 
 // A name no role holds keeps nothing for whoever takes it later; the sender hears why and sees no line as sent.
