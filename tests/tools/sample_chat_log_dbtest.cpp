@@ -64,8 +64,15 @@ TEST(SampleChatLog, AtSpyLevelTwoALineIsLoggedAndToldToTheBridgeAndAtZeroNeither
 TEST(SampleChatLog, AWhisperToARoleNotOnlineComesBackToItsSenderWhole) {
     SampleServer s;
     ASSERT_EQ(s.Start("whisper"), "");
+    {
+        // Whispers are kept only for a name that holds a role: the receiver plays once and leaves.
+        SampleClient b(s.port);
+        ASSERT_TRUE(b.Enter("sleeper", "Sleeper")) << b.Describe() << s.server.RunningLog();
+        b.Close();
+    }
     SampleClient a(s.port);
     ASSERT_TRUE(a.Enter("whisperer", "Whisperer")) << a.Describe() << s.server.RunningLog();
+    a.Until([] { return false; }, 1500);
     std::string line;
     for (int i = 0; line.size() < 254; ++i) line += static_cast<char>('a' + i % 26);
     a.Send(SBuildWhisperRequest("Sleeper", line));
