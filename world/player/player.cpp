@@ -266,6 +266,7 @@ void SPlayer::OnEnterGame() {
     m_rankAgent.Online();
     m_prayer.Online();
     m_answer.Online();
+    if (const u32 buff = static_cast<u32>(SGetPlayerComVar(PCV_PLAYER_ONLINE_BUFFID))) AddStatus(buff);
     // Once per role the mount is refilled; the mount list holds no mount yet.
     if (!m_task.GetTaskValBit(1, 22)) m_task.ChgTaskValBit(1, 22, 1);
     ReqOnlineStatus();
