@@ -356,8 +356,9 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         };
         switch (pl.phase) {
             case kSettle:
-                // The map is loaded once the entry's burst of messages is over.
-                if (!self || !v.mapsSent || now - pl.lastMsgUs < 1000000) return false;
+                // The map is loaded once the entry's burst of messages is over; among many players the messages
+                // never stop, so at most 5 s after the entry.
+                if (!self || !v.mapsSent || (now - pl.lastMsgUs < 1000000 && now - pl.phaseUs < 5000000)) return false;
                 send(SBuildScriptCall("MapReady"));
                 standHere();
                 if (pl.checking) v.actors[self].x = 0;
@@ -460,6 +461,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     // No longer a target: it fell (its fall is not always seen) or lies dead; the fall below
                     // tells whether it was this bot's kill. Its next life message brings it back.
                     v.actors[pl.target].lifePct = 0;
+                    if (pl.passOver.empty()) pl.passOverUs = now;
+                    pl.passOver.insert(pl.target);
                     if (pl.castAt) return false;
                 } else {
                     if (pl.passOver.empty()) pl.passOverUs = now;
@@ -540,12 +543,13 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++sum.moves;
                     break;
                 }
-        // Drops come a moment after the death; once none is left, back to the hunt.
+        // Drops come a moment after the death; once none is left, back to the hunt: on a hunting ground from
+        // where it stands, else at the hunting point.
         if (!pl.lootObj && now - pl.phaseUs > 3000000) {
             pl.looted.clear();
             pl.target = 0;
             pl.phase = kHunt;
-            runToHunt();
+            if (!spec.huntSpreadX && !spec.huntSpreadY) runToHunt();
         }
         return false;
     };
