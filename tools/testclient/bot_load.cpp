@@ -474,6 +474,22 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (!pl.passOver.empty() && now - pl.passOverUs > 10000000) pl.passOver.clear();
             if (!t || t->removed || t->lifePct == 0) {
                 pl.target = v.Nearest(spec.monster, static_cast<u32>(pl.atX), static_cast<u32>(pl.atY), pl.passOver);
+                // Bots that stand together spread over the monsters about as near as the nearest, as players do,
+                // rather than all taking the one.
+                if (pl.target) {
+                    const SPlayView::Actor& n = v.actors[pl.target];
+                    const i64 nx = static_cast<i64>(n.x) - pl.atX, ny = static_cast<i64>(n.y) - pl.atY;
+                    const double near = std::sqrt(static_cast<double>(nx * nx + ny * ny)) + 400;
+                    std::vector<u32> about;
+                    for (const auto& e : v.actors) {
+                        const SPlayView::Actor& a = e.second;
+                        if (a.removed || a.lifePct == 0 || a.name != spec.monster || pl.passOver.count(e.first)) continue;
+                        const i64 ax = static_cast<i64>(a.x) - pl.atX, ay = static_cast<i64>(a.y) - pl.atY;
+                        if (static_cast<double>(ax * ax + ay * ay) <= near * near) about.push_back(e.first);
+                    }
+                    if (!about.empty())
+                        pl.target = about[(static_cast<u32>(&b - bots.data()) * 2654435761u >> 7) % about.size()];
+                }
                 pl.castAt = false;
                 pl.expMark = v.expGains;
                 pl.fellUs = 0;
