@@ -50,7 +50,7 @@ struct SBotSpec {
     // How far around the hunting point they search when no monster is in sight.
     i32 huntSpreadX = 0, huntSpreadY = 0;
     // The bots' skill as the client's tables give it: its cool-down and its reach.
-    u32 castGapMs = 1000;
+    u32 castGapMs = 1100;  // its 1 s and a margin for the way there
     u32 castReach = 220;  // a little inside the skill's 300, for the two bodies' sizes and a running target
     u32 relogEveryMs = 0;               // 0: no relog
     std::FILE* progress = nullptr;
