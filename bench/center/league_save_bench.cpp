@@ -1,7 +1,9 @@
 // The center leagues' saves: 1000 loaded leagues with three dirty save slots each (level, resource, building
-// under construction) written through their save step on one core connection, against the same CALL texts sent
-// as raw mysql_real_query calls on one connection of the same client, to the same private server in the same
-// run. Rounds alternate ours and raw; the medians are compared.
+// under construction) written through their save step on one core connection, against the very statements that
+// step sent (read back from the server's general log) replayed as raw mysql_real_query calls on one connection
+// of the same client, to the same private server in the same run. Each side's writes change every row: ours
+// alternate two sets of values, the replay writes a third. Rounds alternate ours and raw; the medians are
+// compared. The earlier ceiling, CALL texts the benchmark built itself, is timed and printed beside it.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/db_replay.h"
 #include "center/society/center_leagueobj.h"
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
@@ -30,12 +33,21 @@ class SaveCore final : public SServerCore {
 public:
     SaveCore() : SServerCore(SRCT_CENTER) {}
     void CoreProc(const std::atomic<u32>*) override {}
+    // The save calls carry no context; the loads' answers (league records, their rankings) do, and are only
+    // counted apart, so that a save round waits for its own answers and no others.
     u64 answers = 0;
+    u64 others = 0;
     u64 failed = 0;
     void Pass() { ProcessDBResults(); }
 
 protected:
     void ProcessDbRet(IProcResult* r) override {
+        u32 len = 0;
+        r->GetParam(len);
+        if (len) {
+            ++others;
+            return;
+        }
         ++answers;
         if (r->GetExeCode() != 0) ++failed;
     }
@@ -95,6 +107,25 @@ double RunOurs(SaveCore& core, std::vector<std::unique_ptr<SCLeagueObj>>& league
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Seconds for the logged statements, each sent and its answer read whole.
+double RunReplay(MYSQL* m, const std::vector<std::string>& calls) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (const std::string& c : calls)
+        if (!Query(m, c)) return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// What the loads set off is answered before the saves are timed: until no answer came for half a second.
+void Settle(SaveCore& core) {
+    u64 seen = core.others + core.answers;
+    for (auto quiet = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - quiet < std::chrono::milliseconds(500);) {
+        core.Pass();
+        SThreadYield();
+        if (core.others + core.answers != seen) seen = core.others + core.answers, quiet = std::chrono::steady_clock::now();
+    }
+}
+
 double RunRaw(MYSQL* m, i32 v) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kLeagues; ++i) {
@@ -129,25 +160,47 @@ int main() {
     }
     orvtest::SQuietLeaguePort port;
     SCLeagueObj::SetPort(&port);
-    std::vector<double> ours, rawTimes;
+    MYSQL* admin = orvbench::DbAdmin(c);
+    if (!admin) return 1;
+    const std::string logFile = c.socket.substr(0, c.socket.rfind('/') + 1) + "league_save_general.log";
+    // Values of the same width each: ours alternate A and B, the replay writes C, the old raw side D.
+    constexpr i32 kA = 13, kB = 14, kC = 15, kD = 16;
+    std::vector<double> ours, replay, oldRaw;
+    std::vector<std::string> calls;
     {
         SCurRunnerCoreScope scope(&core, 0);
         auto leagues = MakeLeagues(raw);
-        RunOurs(core, leagues, 1);  // warm up
-        RunRaw(raw, 1);
+        Settle(core);
+        RunOurs(core, leagues, kB);  // warm up
+        RunRaw(raw, kD);
+        // The statements of one round of ours writing C, as the server received them.
+        if (!orvbench::DbLogTo(admin, logFile)) return 1;
+        RunOurs(core, leagues, kC);
+        orvbench::DbExec(admin, "SET GLOBAL general_log = 0");
+        calls = orvbench::LoggedCalls(logFile, "CALL SetSociety");
+        if (calls.size() != static_cast<size_t>(kLeagues) * kSlots) {
+            std::fprintf(stderr, "league_save_bench: %zu statements logged, %d expected\n", calls.size(),
+                         kLeagues * kSlots);
+            return 1;
+        }
         const int rounds = orvbench::Few(7);
         for (int r = 0; r < rounds; ++r) {
-            ours.push_back(RunOurs(core, leagues, 2 + r));
-            rawTimes.push_back(RunRaw(raw, 2 + r));
+            ours.push_back(RunOurs(core, leagues, r % 2 ? kB : kA));
+            replay.push_back(RunReplay(raw, calls));
+            oldRaw.push_back(RunRaw(raw, kD));
         }
         for (auto& lg : leagues) lg->Unit();
         if (core.failed) std::fprintf(stderr, "league_save_bench: %llu calls failed\n", (unsigned long long)core.failed);
     }
     SCLeagueObj::SetPort(nullptr);
-    const double o = Median(ours), w = Median(rawTimes);
+    const double o = Median(ours), w = Median(replay), old = Median(oldRaw);
     orvbench::PrintRatio(orvbench::Fmt("league saves, %d leagues x %d slots, 1 connection", kLeagues, kSlots),
-                         orvbench::Fmt("%.1f ms", o * 1e3), orvbench::Fmt("%.1f ms raw CALL", w * 1e3),
+                         orvbench::Fmt("%.1f ms", o * 1e3),
+                         orvbench::Fmt("%.1f ms the same statements replayed (old ceiling %.1f ms raw CALL texts, "
+                                       "%.2f against it)",
+                                       w * 1e3, old * 1e3, o > 0 ? old / o : 0.0),
                          o > 0 ? w / o : 0.0, 0.8);
+    mysql_close(admin);
     core.UnitDBProcs();
     mysql_close(raw);
     return 0;

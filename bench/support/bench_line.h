@@ -134,4 +134,11 @@ inline void PrintFigure(const std::string& label, double value, const char* unit
     std::fflush(stdout);
 }
 
+// A figure that must reach a floor (a rate the load has to keep up).
+inline void PrintFigureAtLeast(const std::string& label, double value, const char* unit, double floor) {
+    std::printf("FIGURE %s: %.2f %s (target at least %.2f %s) %s\n", label.c_str(), value, unit, floor, unit,
+                value >= floor ? "ok" : "MISSED");
+    std::fflush(stdout);
+}
+
 }  // namespace orvbench

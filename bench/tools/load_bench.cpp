@@ -310,6 +310,27 @@ SBotSummary RunDrivers(const SBotSpec& spec, u32 drivers) {
     return sum;
 }
 
+// The play rounds' own arrangement of the sample's first map, where the bots enter: the sample's six boars
+// would be one for every few hundred bots, so groups of three boars stand on a grid over the map's western
+// half, the sample's rows kept. The hunting ground the bots search is that grid.
+constexpr i32 kGroundX0 = 1200, kGroundX1 = 11200, kGroundY0 = 1000, kGroundY1 = 7400, kGroundStep = 800;
+
+bool WriteHuntingGround(const std::string& run) {
+    const std::string file = run + "/settings/map/spawn/1.txt";
+    std::string text = orvtest::ReadFile(file);
+    // The sample's rows (CR LF lines), then ours numbered on from its last.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t last = text.rfind('\n');
+    int id = last == std::string::npos ? 0 : std::atoi(text.c_str() + last + 1);
+    if (id <= 0) return false;
+    for (i32 y = kGroundY0; y <= kGroundY1; y += kGroundStep)
+        for (i32 x = kGroundX0; x <= kGroundX1; x += kGroundStep)
+            text += orvbench::Fmt("\r\n%d\t0\t11\t3\t%d\t%d\t1\t0\t0\t0\t200\t3\t-1\t-1\t0\tboar_grid\t0\t1\t0\t0\t\t0\t0\t0\t0\t0"
+                                  "\t0\t0\t0",
+                                  ++id, x, y);
+    return orvtest::WriteFile(file, text + "\r\n");
+}
+
 // A play round on the sample world: its bots, worlds and bot drivers, and its targets (the slowest world's pass
 // p99; the server's processor time per playing player-second, 0: none).
 struct SPlaySpec {
@@ -326,7 +347,7 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     orvtest::TempDir dir;
     const std::string run = dir.file("play");
     orvtest::SampleDb db;
-    if (!orvtest::PrepareSampleRun(run, ORV_BINARY_DIR) || !db.Start(run)) {
+    if (!orvtest::PrepareSampleRun(run, ORV_BINARY_DIR) || !WriteHuntingGround(run) || !db.Start(run)) {
         std::fprintf(stderr, "load: the sample run folder or its database did not start\n");
         return 1;
     }
@@ -356,6 +377,8 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     spec.prefix = "pl" + std::to_string(getpid() % 100000) + "x";
     spec.rate = 0;
     spec.play = true;
+    spec.huntX = (kGroundX0 + kGroundX1) / 2, spec.huntY = (kGroundY0 + kGroundY1) / 2;
+    spec.huntSpreadX = (kGroundX1 - kGroundX0) / 2, spec.huntSpreadY = (kGroundY1 - kGroundY0) / 2;
     spec.busyRetryMs = 1000;
     spec.holdTogetherMs = kPlayMs;
     spec.stepTimeoutMs = 120000;
@@ -385,6 +408,11 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
                 round, sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
                 static_cast<unsigned long long>(sum.pickups), static_cast<unsigned long long>(sum.relogs),
                 static_cast<unsigned long long>(sum.relogMismatch));
+    orvbench::PrintFigureAtLeast(orvbench::Fmt("%s: own kills per bot-minute, %u bots", round, bots),
+                                 sum.KillsPerBotMinute(), "kills", 1);
+    orvbench::PrintFigure(orvbench::Fmt("%s: casts refused, share of %llu casts", round,
+                                        static_cast<unsigned long long>(sum.casts)),
+                          sum.RefusedPct(), "%", 10);
     const double idleKb = Field(idle, "rss_kb"), loadedKb = Field(loaded, "rss_kb");
     if (sum.peakInWorld && loadedKb > 0)
         std::printf("  %s: resident memory idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", round, idleKb,

@@ -1,6 +1,9 @@
 // The sample's fights through the server binary, the way a game client sees them: the knight's Whirlwind
 // flinging the boars around it away, the boar's venom eating the knight's life and the red potion giving it
-// back, the drinker's exact life to itself (0x20) and its percent to a watcher (0x21).
+// back, the drinker's exact life to itself (0x20) and its percent to a watcher (0x21), and the vigour every
+// role gets on entering the game bringing back the mana a cast took.
+#include <algorithm>
+
 #include "platform/logic_math.h"
 #include "tests/tools/sample_client.h"
 
@@ -9,6 +12,7 @@ namespace {
 
 constexpr u16 kWhirlwind = 6;
 constexpr u16 kPoison = 1;
+constexpr u16 kVigour = 7;
 
 // Whether the server told this client of a status of template tpl on its avatar ('e': id, template, ...).
 bool HasStatus(const SampleClient& c, u16 tpl) {
@@ -72,6 +76,35 @@ TEST(SampleCombat, TheKnightsWhirlwindFlingsTheBoarsAroundItAway) {
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 
+TEST(SampleCombat, EveryRoleEntersWithVigourAndGetsBackTheManaACastTook) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("vigour"), "");
+    SampleClient c(s.port);
+    ASSERT_TRUE(c.Enter("vigorous", "Vigorous")) << c.Describe() << s.server.RunningLog();
+    ASSERT_TRUE(c.Until([&] { return HasStatus(c, kVigour); }, 20000)) << c.Describe();
+    ASSERT_TRUE(c.Until([&] { return c.View().skills.count(kWhirlwind) != 0 && c.View().mana >= 20; }, 30000))
+        << c.Describe();
+    // A whirlwind at the knight's own feet costs 20 mana; the recovery's beat gives 25 every 5 s.
+    const i64 full = c.View().mana;
+    i64 low = full;
+    u32 polls = 0;
+    ASSERT_TRUE(c.Until(
+        [&] {
+            low = std::min(low, c.View().mana);
+            if (low < full) return true;
+            if (polls++ % 50 == 0 && c.Locate()) {
+                const SPlayView::Actor* me = c.Actor(c.Self());
+                c.Send(SBuildPosCastRequest(kWhirlwind, static_cast<i32>(me->x), static_cast<i32>(me->y), 0));
+            }
+            return false;
+        },
+        20000))
+        << "mana " << full << " " << c.Describe();
+    EXPECT_TRUE(c.Until([&] { return c.View().mana > low; }, 12000)) << "mana " << low << " " << c.Describe();
+    c.Close();
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
 TEST(SampleCombat, TheBoarsVenomHurtsAndTheRedPotionHeals) {
     SampleServer s;
     ASSERT_EQ(s.Start("venom"), "");
@@ -82,7 +115,11 @@ TEST(SampleCombat, TheBoarsVenomHurtsAndTheRedPotionHeals) {
     auto track = [&] {
         if (c.View().life >= 0 && (lives.empty() || lives.back() != c.View().life)) lives.push_back(c.View().life);
     };
-    ASSERT_TRUE(FightUntil(c, [&] { return track(), HasStatus(c, kPoison); }, 120000)) << c.Describe();
+    // Poisoned, and hurt enough that the draught's ticks have room below the life's limit: the role's own
+    // recovery fills it too.
+    ASSERT_TRUE(FightUntil(c, [&] { return track(), HasStatus(c, kPoison) && c.View().life >= 0 && c.View().life <= 100; },
+                           120000))
+        << c.Describe();
     // Away from the boars, beyond their chase: what the knight loses now is the venom's 5 a pile a second.
     c.Send(SBuildRunRequest(2300, 2048));
     const size_t from = lives.size();
@@ -96,13 +133,17 @@ TEST(SampleCombat, TheBoarsVenomHurtsAndTheRedPotionHeals) {
     std::string trace;
     for (size_t k = from; k < lives.size(); ++k) trace += " " + std::to_string(lives[k]);
     ASSERT_GE(steps(from, venom), 2u) << "venom ticks in the exact life:" << trace;
-    // The potion: 40 a second, less the venom's 5 a pile while it lasts, up to the life's limit.
+    // The potion: 40 a second, less the venom's 5 a pile while it lasts, up to the life's limit; a tick that
+    // meets the recovery's beat (20 every 5 s) brings that too.
     const u32 potion = c.View().FindItem(1, 1);
     ASSERT_NE(potion, 0u);
     const int pctBefore = w.Actor(c.Self()) ? w.Actor(c.Self())->lifePct : -1;
     const size_t mark = lives.size();
     c.Send(SBuildUseItemRequest(potion));
-    auto draught = [](i64 d) { return d == 40 || d == 35 || d == 30 || d == 25; };
+    auto draught = [](i64 d) {
+        const i64 v = d > 40 ? d - 20 : d;
+        return v == 40 || v == 35 || v == 30 || v == 25;
+    };
     c.Until([&] { return track(), steps(mark, draught) >= 2; }, 15000);
     trace.clear();
     for (size_t k = mark > 0 ? mark - 1 : 0; k < lives.size(); ++k) trace += " " + std::to_string(lives[k]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -52,7 +53,25 @@ struct Play {
     i64 moneyMark = 0, bindMark = 0;
     std::multiset<ItemKey> items;
     u32 x = 0, y = 0;
+    // Where it ran last and when it should be there; the skill's cool-down as the refusals taught it, the mana
+    // a cast was refused below, the reach it casts within, and when it may cast again at the earliest.
+    i32 atX = 0, atY = 0;
+    u64 arriveUs = 0, readyUs = 0;
+    u32 gapMs = 0;
+    i64 manaNeed = 0;
+    u32 reach = 0;
+    u32 searches = 0;  // spots of the hunting ground searched so far
+    // Targets the world said it cannot be cast at (gone, or not one): passed over for a while.
+    std::set<u32> passOver;
+    u64 passOverUs = 0;
+    // Where it stands is asked of the world once a run should be over, before it casts: a run can end short.
+    bool placed = false, placeAsked = false;
+    u64 placeAskedUs = 0;
 };
+
+// How fast the bots reckon they run, in map units a second: the time they wait after a run before a cast.
+constexpr u64 kRunUnitsPerSec = 400;
+constexpr i32 kSearchStep = 1200;
 
 std::multiset<ItemKey> HeldItems(const SPlayView& v) {
     std::multiset<ItemKey> keys;
@@ -134,6 +153,7 @@ void SBotSummary::Add(const SBotSummary& part) {
     moves += part.moves, casts += part.casts, hitsSeen += part.hitsSeen, kills += part.kills;
     pickups += part.pickups, deaths += part.deaths, relogs += part.relogs, relogMismatch += part.relogMismatch;
     refusedCasts += part.refusedCasts;
+    for (const auto& e : part.refusalCodes) refusalCodes[e.first] += e.second;
     msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
     peakSendsPerSec = std::max(peakSendsPerSec, part.peakSendsPerSec);
     for (const auto& e : part.errors) errors[e.first] += e.second;
@@ -145,6 +165,14 @@ void SBotSummary::Add(const SBotSummary& part) {
     peakRate += part.peakRate;
     peakInWorld += part.peakInWorld;
     loginSpanS = std::max(loginSpanS, part.loginSpanS);
+}
+
+double SBotSummary::KillsPerBotMinute() const {
+    return inWorldSeconds > 0 ? static_cast<double>(kills) * 60.0 / inWorldSeconds : 0;
+}
+
+double SBotSummary::RefusedPct() const {
+    return casts ? 100.0 * static_cast<double>(refusedCasts) / static_cast<double>(casts) : 0;
 }
 
 std::string SBotSummary::Describe() const {
@@ -166,6 +194,12 @@ std::string SBotSummary::Describe() const {
                       static_cast<unsigned long long>(relogs),
                       static_cast<unsigned long long>(relogMismatch), static_cast<unsigned long long>(refusedCasts));
         s += b;
+        std::snprintf(b, sizeof b, "play_rates kills_per_bot_minute=%.2f (target at least 1) refused_pct=%.1f (target below 10) "
+                      "refusal_codes", KillsPerBotMinute(), RefusedPct());
+        s += b;
+        if (refusalCodes.empty()) s += " none";
+        for (const auto& e : refusalCodes) s += " " + std::to_string(e.first) + "=" + std::to_string(e.second);
+        s += "\n";
     }
     const double perBot = inWorldSeconds > 0 ? 1 / inWorldSeconds : 0;
     std::snprintf(b, sizeof b,
@@ -282,20 +316,51 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         if (self && v.actors[self].lifePct == 0) pl.died = true;
         sum.hitsSeen += v.hitsDealt;
         sum.refusedCasts += v.castRefusals;
+        for (const auto& e : v.refusalCodes) sum.refusalCodes[e.first] += e.second;
+        v.refusalCodes.clear();
         sum.deaths += v.deaths;
         v.hitsDealt = v.castRefusals = v.deaths = 0;
+        // A run, and when it should be over.
+        auto runTo = [&](i32 x, i32 y) {
+            send(SBuildRunRequest(x, y));
+            ++sum.moves;
+            const i64 dx = static_cast<i64>(x) - pl.atX, dy = static_cast<i64>(y) - pl.atY;
+            const u64 d = pl.atX || pl.atY ? static_cast<u64>(std::sqrt(static_cast<double>(dx * dx + dy * dy))) : 0;
+            pl.atX = x, pl.atY = y;
+            pl.arriveUs = now + d * 1000000 / kRunUnitsPerSec;
+            pl.lastRunUs = now;
+            pl.placed = pl.placeAsked = false;
+        };
         auto runToHunt = [&] {
             // Each bot a little apart from the others.
             const i32 k = static_cast<i32>(&b - bots.data());
-            send(SBuildRunRequest(spec.huntX + (k % 7) * 40 - 120, spec.huntY + (k % 5) * 40 - 80));
-            ++sum.moves;
-            pl.lastRunUs = now;
+            runTo(spec.huntX + (k % 7) * 40 - 120, spec.huntY + (k % 5) * 40 - 80);
+        };
+        // No monster in sight: a step of at most kSearchStep to another spot of the hunting ground, each bot
+        // on its own round.
+        auto search = [&] {
+            if (!spec.huntSpreadX && !spec.huntSpreadY) return runToHunt();
+            const u32 k = static_cast<u32>(&b - bots.data());
+            const u32 h = (k * 2654435761u) ^ (++pl.searches * 2246822519u);
+            auto step = [&](i32 at, i32 mid, i32 spread, u32 r) {
+                const i32 lo = std::max(mid - spread, at - kSearchStep), hi = std::min(mid + spread, at + kSearchStep);
+                return hi > lo ? lo + static_cast<i32>(r % static_cast<u32>(hi - lo + 1)) : mid;
+            };
+            runTo(step(pl.atX, spec.huntX, spec.huntSpreadX, h), step(pl.atY, spec.huntY, spec.huntSpreadY, h >> 13));
+        };
+        if (!pl.gapMs) pl.gapMs = spec.castGapMs, pl.reach = spec.castReach;
+        // Where the world last put the avatar (its entry, a revive), as the start of the next run.
+        auto standHere = [&] {
+            const SPlayView::Actor& me = v.actors[self];
+            if (me.x != 0 && me.x != 0xFFFFFFFFu) pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
         };
         switch (pl.phase) {
             case kSettle:
-                // The map is loaded once the entry's burst of messages is over.
-                if (!self || !v.mapsSent || now - pl.lastMsgUs < 1000000) return false;
+                // The map is loaded once the entry's burst of messages is over; among many players the messages
+                // never stop, so at most 5 s after the entry.
+                if (!self || !v.mapsSent || (now - pl.lastMsgUs < 1000000 && now - pl.phaseUs < 5000000)) return false;
                 send(SBuildScriptCall("MapReady"));
+                standHere();
                 if (pl.checking) v.actors[self].x = 0;
                 runToHunt();
                 pl.phase = kHunt;
@@ -360,6 +425,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             pl.dead = false;
             pl.target = 0;
             pl.phase = kHunt;
+            standHere();
             runToHunt();
             return false;
         }
@@ -379,19 +445,84 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 pl.phaseUs = now;
                 return false;
             }
+            // What the last refusal says: wait the cool-down out, save the mana up, step closer, or take
+            // another target.
+            if (const u32 code = v.lastRefusal) {
+                v.lastRefusal = 0;
+                if (code == 2) {
+                    pl.gapMs = std::min<u32>(pl.gapMs + 100, 5000);
+                } else if (code == 4) {
+                    pl.manaNeed = v.mana >= 0 ? v.mana + 1 : 0;
+                    pl.readyUs = now + 1000000;
+                } else if (code == 10) {
+                    pl.reach = std::max<u32>(pl.reach * 3 / 4, 60);
+                    pl.placed = pl.placeAsked = false;
+                } else if (code == 7 && t) {
+                    // No longer a target: it fell (its fall is not always seen) or lies dead; the fall below
+                    // tells whether it was this bot's kill. Its next life message brings it back.
+                    v.actors[pl.target].lifePct = 0;
+                    if (pl.passOver.empty()) pl.passOverUs = now;
+                    pl.passOver.insert(pl.target);
+                    if (pl.castAt) return false;
+                } else {
+                    if (pl.passOver.empty()) pl.passOverUs = now;
+                    pl.passOver.insert(pl.target);
+                    pl.target = 0;
+                    t = nullptr;
+                }
+            }
+            if (!pl.passOver.empty() && now - pl.passOverUs > 10000000) pl.passOver.clear();
             if (!t || t->removed || t->lifePct == 0) {
-                pl.target = v.Nearest(spec.monster, static_cast<u32>(spec.huntX), static_cast<u32>(spec.huntY));
+                pl.target = v.Nearest(spec.monster, static_cast<u32>(pl.atX), static_cast<u32>(pl.atY), pl.passOver);
+                // Bots that stand together spread over the monsters about as near as the nearest, as players do,
+                // rather than all taking the one.
+                if (pl.target) {
+                    const SPlayView::Actor& n = v.actors[pl.target];
+                    const i64 nx = static_cast<i64>(n.x) - pl.atX, ny = static_cast<i64>(n.y) - pl.atY;
+                    const double near = std::sqrt(static_cast<double>(nx * nx + ny * ny)) + 400;
+                    std::vector<u32> about;
+                    for (const auto& e : v.actors) {
+                        const SPlayView::Actor& a = e.second;
+                        if (a.removed || a.lifePct == 0 || a.name != spec.monster || pl.passOver.count(e.first)) continue;
+                        const i64 ax = static_cast<i64>(a.x) - pl.atX, ay = static_cast<i64>(a.y) - pl.atY;
+                        if (static_cast<double>(ax * ax + ay * ay) <= near * near) about.push_back(e.first);
+                    }
+                    if (!about.empty())
+                        pl.target = about[(static_cast<u32>(&b - bots.data()) * 2654435761u >> 7) % about.size()];
+                }
                 pl.castAt = false;
                 pl.expMark = v.expGains;
                 pl.fellUs = 0;
-                if (!pl.target && now - pl.lastRunUs > 5000000) runToHunt();
+                if (!pl.target && now >= pl.arriveUs && now - pl.lastRunUs > 2000000) search();
+                t = pl.target ? &v.actors[pl.target] : nullptr;
             }
             const u32 skill = v.FirstUsableSkill();
-            if (pl.target && skill && now - pl.lastCastUs >= 500000) {
-                send(SBuildCastRequest(static_cast<u16>(skill), pl.target));
-                ++sum.casts;
-                pl.castAt = true;
-                pl.lastCastUs = now;
+            if (t && skill) {
+                // Out of reach: up to it first (a running target is followed at most once a second).
+                const i64 dx = static_cast<i64>(t->x) - pl.atX, dy = static_cast<i64>(t->y) - pl.atY;
+                const i64 reach = static_cast<i64>(pl.reach);
+                SPlayView::Actor& me = v.actors[self];
+                if (dx * dx + dy * dy > reach * reach) {
+                    if (now - pl.lastRunUs >= 1000000) runTo(static_cast<i32>(t->x), static_cast<i32>(t->y));
+                } else if (now < pl.arriveUs) {
+                    // still on its way
+                } else if (!pl.placed) {
+                    if (pl.placeAsked && me.x != 0 && me.x != 0xFFFFFFFFu) {
+                        pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
+                        pl.placed = true;
+                    } else if (!pl.placeAsked || now - pl.placeAskedUs >= 2000000) {
+                        me.x = 0;
+                        send(SBuildPosRequest(self));
+                        pl.placeAsked = true;
+                        pl.placeAskedUs = now;
+                    }
+                } else if (now >= pl.readyUs && now - pl.lastCastUs >= pl.gapMs * 1000ull &&
+                           (v.mana < 0 || v.mana >= pl.manaNeed)) {
+                    send(SBuildCastRequest(static_cast<u16>(skill), pl.target));
+                    ++sum.casts;
+                    pl.castAt = true;
+                    pl.lastCastUs = now;
+                }
             }
             if (spec.relogEveryMs && now >= pl.nextRelogUs && !pl.checking) {
                 pl.phase = kLocate;
@@ -428,12 +559,13 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++sum.moves;
                     break;
                 }
-        // Drops come a moment after the death; once none is left, back to the hunt.
+        // Drops come a moment after the death; once none is left, back to the hunt: on a hunting ground from
+        // where it stands, else at the hunting point.
         if (!pl.lootObj && now - pl.phaseUs > 3000000) {
             pl.looted.clear();
             pl.target = 0;
             pl.phase = kHunt;
-            runToHunt();
+            if (!spec.huntSpreadX && !spec.huntSpreadY) runToHunt();
         }
         return false;
     };

@@ -6,9 +6,11 @@
 // connection. Every failure is counted by kind. A bot whose account is still online from its last logout can
 // wait for it: it logs in again until the account is free.
 // Playing bots (SBotSpec::play) also play the sample world: once the map is loaded each runs to the western
-// boars, casts its first usable skill at the nearest monster until it dies, walks to what it dropped and
-// picks it up, revives at the map's revive point when it is killed, and every relogEveryMs logs out and in
-// again, checking that its items and its position came back.
+// boars, casts its first usable skill at the nearest live monster once the skill is ready (its cool-down
+// over, the mana it costs there, the target within its reach, walking up to it first) until it dies, walks to
+// what it dropped and picks it up, goes on to the next monster (searching the hunting ground when none is in
+// sight), revives at the map's revive point when it is killed, and every relogEveryMs logs out and in again,
+// checking that its items and its position came back.
 #pragma once
 #include <cstdio>
 #include <map>
@@ -45,6 +47,11 @@ struct SBotSpec {
     bool play = false;
     std::string monster = "Wild Boar";  // what playing bots fight
     i32 huntX = 4300, huntY = 2500;      // where they run to find it
+    // How far around the hunting point they search when no monster is in sight.
+    i32 huntSpreadX = 0, huntSpreadY = 0;
+    // The bots' skill as the client's tables give it: its cool-down and its reach.
+    u32 castGapMs = 1100;  // its 1 s and a margin for the way there
+    u32 castReach = 220;  // a little inside the skill's 300, for the two bodies' sizes and a running target
     u32 relogEveryMs = 0;               // 0: no relog
     std::FILE* progress = nullptr;
 };
@@ -73,6 +80,7 @@ struct SBotSummary {
     u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, deaths = 0, relogs = 0, relogMismatch = 0;
     // Casts the world refused (a cast result of a refused request: cool-downs, range, a target gone).
     u64 refusedCasts = 0;
+    std::map<u32, u64> refusalCodes;  // those by the cast result's code
     // What came from the world while in it: messages and their bytes, and the bots' time in the world in
     // bot-seconds, for rates per player; the most messages one bot sent within one second.
     u64 msgsIn = 0, bytesIn = 0;
@@ -87,7 +95,10 @@ struct SBotSummary {
     u32 peakInWorld = 0;  // most bots in the world at once
     double loginSpanS = 0;  // the first role list to the last
     u32 ErrorCount() const;
-    // Lines: "bots ...", "play ..." (playing bots), "traffic ...", "login_ms ...", "enter_ms ...",
+    // Own kills per bot-minute in the world, and the share of casts refused in percent.
+    double KillsPerBotMinute() const;
+    double RefusedPct() const;
+    // Lines: "bots ...", "play ..." and "play_rates ..." (playing bots), "traffic ...", "login_ms ...", "enter_ms ...",
     // "rtt_ms ...", "errors total=N kind=n ...".
     std::string Describe() const;
     // Adds another driver's bots (run at the same time): counts and errors add up, each percentile and peak

@@ -2,12 +2,14 @@
 
 #include <fstream>
 
-u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y) const {
+u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y) const { return Nearest(name, x, y, {}); }
+
+u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y, const std::set<u32>& skip) const {
     u32 best = 0;
     u64 bestD = ~0ull;
     for (const auto& e : actors) {
         const Actor& a = e.second;
-        if (a.removed || a.lifePct == 0 || a.name != name) continue;
+        if (a.removed || a.lifePct == 0 || a.name != name || skip.count(e.first)) continue;
         const i64 dx = static_cast<i64>(a.x) - x, dy = static_cast<i64>(a.y) - y;
         const u64 d = static_cast<u64>(dx * dx + dy * dy);
         if (d < bestD) best = e.first, bestD = d;

@@ -4,6 +4,7 @@
 // requests it answers with are in client_calls.h; every world message is decoded in world_msgs.cpp.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct SPlayView {
     u32 hitsDealt = 0;          // victim entries of the hit summaries ('H' sub-type 0) of our own attacks
     i64 damageDealt = 0;        // the life those entries took
     u32 castRefusals = 0;       // our casts the world refused (cast result 0x57 with b = 0)
+    std::map<u32, u32> refusalCodes;  // those refusals counted by the result's code (2 cool-down, 4 mana, 10 range)
+    u32 lastRefusal = 0;              // the code of the latest of them (0: none since it was read)
     std::vector<Hurt> hurts;             // the hurt reactions seen, in order
     std::map<u32, i64> damageTo;         // life taken by our own attacks, by victim ('H' sub-type 0)
     i64 money = -1, bindMoney = -1;  // the item box's money ('p') and bound money ('q'); -1 until sent
@@ -59,6 +62,7 @@ struct SPlayView {
     i64 exp = -1;               // experience (6); -1 until sent
     i64 fatigue = -1;           // the fatigue total (7); -1 until sent
     i64 life = -1;              // the avatar's own life value (0x20); -1 until sent
+    i64 mana = -1;              // and its mana value; -1 until sent
     u32 expGains = 0;           // experience messages that raised it
     u32 deaths = 0;             // times the avatar's own life went to 0
     std::string dialogue;       // the open dialogue's options, '|' between them; empty when none is open
@@ -220,6 +224,8 @@ struct SPlayView {
     void Take(const u8* m, size_t n, std::string* line = nullptr);
     // The nearest live actor (life above 0, not removed) named name from (x, y); 0 when none.
     u32 Nearest(const std::string& name, u32 x, u32 y) const;
+    // The same, passing over the actors in skip.
+    u32 Nearest(const std::string& name, u32 x, u32 y, const std::set<u32>& skip) const;
     // The first item of that genre and detail; 0 when none.
     u32 FindItem(u8 genre, u16 detail) const;
     // The lowest usable skill id; 0 when none.

@@ -217,7 +217,7 @@ bool OwnLife(SPlayView& v, const u8* m, size_t n, std::string* line) {
     const u32 id = At<u32>(m, 1);
     const i32 life = At<i32>(m, 5);
     if (line) *line = Fmt("life %s %d mana %d", v.NameOf(id).c_str(), life, At<i32>(m, 9));
-    if (id == v.selfId) v.life = life;
+    if (id == v.selfId) v.life = life, v.mana = At<i32>(m, 9);
     const int pct = v.actors[id].lifePct;
     if (life <= 0) SetLife(v, id, 0, line);
     else if (pct <= 0) v.actors[id].lifePct = 100;  // alive; the next percent message says how much
@@ -264,7 +264,7 @@ bool ExactPos(SPlayView& v, const u8* m, size_t n, std::string* line) {
 bool CastResult(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n != 7) return false;
     const bool mine = v.selfId && At<u32>(m, 1) == v.selfId;
-    if (mine && m[5] == 0) ++v.castRefusals;
+    if (mine && m[5] == 0) ++v.castRefusals, ++v.refusalCodes[m[6]], v.lastRefusal = m[6];
     if (line) *line = Fmt("cast %s %s code %u", v.NameOf(At<u32>(m, 1)).c_str(), m[5] ? "done" : "refused",
                           static_cast<unsigned>(m[6]));
     return true;
