@@ -271,10 +271,21 @@ void SWPlayerSvrUIState::OpenCreatureTwinMix() {
 }
 
 void SWPlayerSvrUIState::OpenPlant(SNpc* npc) {
-    if (!npc || !Player(m_owner)) return;
+    SPlayer* p = Player(m_owner);
+    if (!npc || !p) return;
     Open(SPSUI_PLANT);
-    // Actors keep no user id or birth time yet, and no status binds to a plant: those go as 0.
-    SPlayerClientCall("OpenPlant").Val(npc->GetID()).Val(0u).Val(npc->GetName()).Val(0u).Val(0u).SendToIndex(m_owner);
+    if (SNpc* avatar = p->GetNpc()) {
+        // Whether the avatar carries the tending status bound to this very plant.
+        constexpr u32 kTendStatus = 1091;
+        const u32 tended = avatar->GetStatusList()->FilterStatusyByTemplateIDUInt(kTendStatus, npc->GetID()) ? 1u : 0u;
+        SPlayerClientCall("OpenPlant")
+            .Val(npc->GetID())
+            .Val(npc->GetUserId())
+            .Val(npc->GetName())
+            .Val(npc->GetBornedTime())
+            .Val(tended)
+            .SendToIndex(m_owner);
+    }
     m_params[0] = npc->GetID();
 }
 

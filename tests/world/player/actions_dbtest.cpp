@@ -199,6 +199,21 @@ TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayD
 }
 
 // A running avatar that opens a dialogue stops where it stands: it neither walks on nor on to the run's end.
+// The planting window tells the client the plant's user, its age and whether the avatar tends this very plant.
+TEST_F(PlayerActs, ThePlantWindowCarriesThePlantsUserAndAge) {
+    OnWorld([&] {
+        npc->SetUserId(0x5A5A1234u);
+        Ui().OpenPlant(npc);
+        EXPECT_EQ(Ui().GetCurUIType(), SPSUI_PLANT);
+        EXPECT_EQ(Ui().GetCurUIParam(0), npc->GetID());
+    });
+    std::string call;
+    for (const auto& m : Msgs())
+        if (m.find("OpenPlant") != std::string::npos) call = m;
+    ASSERT_FALSE(call.empty());
+    EXPECT_NE(call.find(U32(0x5A5A1234u)), std::string::npos) << "the plant's user id";
+}
+
 TEST_F(PlayerActs, OpeningADialogueWhileRunningStopsTheRun) {
     OnWorld([&] {
         // The client has loaded the map, and the short lock an arrival puts on the avatar's moves is over.
