@@ -317,15 +317,20 @@ void SPlayerItemList::RefreshEquipAllLight() {
 }
 
 void SPlayerItemList::RefreshAllLight() {
-    using Refresh = void (SPlayerItemList::*)();
-    static const Refresh kRefresh[6] = {&SPlayerItemList::RefreshArmsLight,      &SPlayerItemList::RefreshArmsStoneLight,
-                                        &SPlayerItemList::RefreshArmsSoulLight,  &SPlayerItemList::RefreshEquipLight,
-                                        &SPlayerItemList::RefreshEquipStoneLight, &SPlayerItemList::RefreshEquipSoulLight};
-    for (i32 f = 0; f < 6; ++f)
-        if (m_lightDirty[f]) {
-            m_lightDirty[f] = 0;
-            (this->*kRefresh[f])();
+    // A switch rather than a table of member pointers: g++ 12 with the bounds sanitizer checked such a table's
+    // index a second time from a clobbered register and aborted the server at the first marked light.
+    for (i32 f = 0; f < 6; ++f) {
+        if (!m_lightDirty[f]) continue;
+        m_lightDirty[f] = 0;
+        switch (f) {
+        case 0: RefreshArmsLight(); break;
+        case 1: RefreshArmsStoneLight(); break;
+        case 2: RefreshArmsSoulLight(); break;
+        case 3: RefreshEquipLight(); break;
+        case 4: RefreshEquipStoneLight(); break;
+        default: RefreshEquipSoulLight(); break;
         }
+    }
 }
 
 // ---- the equipment view ----

@@ -537,6 +537,18 @@ TEST_F(ItemList, TheBlobSavesBagsStacksAndWornItemsAndLoadsThemBackByteForByte) 
     EXPECT_EQ(std::memcmp(a.data(), b.data(), 22), 0);
 }
 
+// A changed weapon or armour marks its look lights for the next second's refresh, which runs and clears every
+// mark (the server crashed here at the first marked light).
+TEST_F(ItemList, TheSecondsRefreshRunsEveryMarkedLightAndClearsIt) {
+    const i32 sword = Make(kSword);
+    ASSERT_EQ(L().DoAdd(sword, pos_equip, 17, 0, 0, nullptr), 1u);
+    Taken(sword);
+    for (i32 f = 0; f < 6; ++f) L().MakeLightDirtyFlag(f);
+    for (i32 f = 0; f < 6; ++f) EXPECT_EQ(L().GetLightDirtyFlag(f), 1) << f;
+    L().Active();
+    for (i32 f = 0; f < 6; ++f) EXPECT_EQ(L().GetLightDirtyFlag(f), 0) << f;
+}
+
 TEST_F(ItemList, ABadBlobFailsAndACollisionIsPlacedElsewhere) {
     const u32 now = static_cast<u32>(SUnixTimeStamp());
     ASSERT_GE(Put(kSword, 1, pos_room_itembox, 4), 0);
