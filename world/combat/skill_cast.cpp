@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/server_core.h"
 #include "nav/map_geometry.h"
@@ -504,8 +505,12 @@ void SSkill::Calc(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i32
     } else {
         dir = static_cast<i32>(c->GetCurHuntingPos(lookAhead, origin));
     }
-    // Catching comes with the actor's catch state: a key that hits only the caught actor hits nobody yet.
-    if (key && (key->U8(key_flags) & 8)) return;
+    // A key that hits only what the caster holds caught.
+    if (key && (key->U8(key_flags) & 8)) {
+        if (SNpc* held = c->GetCatched())
+            CalcSingleTarget(damage, caster, held->GetIndex(), origin, dir, lookAhead, trigger, env, missile, t);
+        return;
+    }
     switch (style) {
         case 1: CalcSingleTarget(damage, caster, caster, origin, dir, lookAhead, trigger, env, missile, t); break;
         case 0: CalcSingleTarget(damage, caster, p2, origin, dir, lookAhead, trigger, env, missile, t); break;
@@ -563,6 +568,9 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i3
     const i32 threat = GetThreat();
     i32 kills = 0;
     u32 speedKill = 0;
+    i32 catchEf = row.Int(skill_attr_catchef), caughtAct = row.Int(skill_attr_catched_actid);
+    if (key) catchEf = key->I32(key_catch_ef), caughtAct = key->I32(key_caught_act);
+    std::vector<i32> struck;
     for (i32 i = 0; i < damage->GetGroupRecordNum(g); ++i) {
         SDamageRecord rec = *damage->GetRecord(g, i);
         if (!rec.Victim().IsValidToNpc(caster)) continue;
@@ -571,6 +579,8 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i3
         const i32 lifeBefore = v->GetLife();
         ApplyTarget(&rec, caster, rec.victimIdx, trigger);
         if (mgr) mgr->AddAttacked(rec.victimIdx, i);
+        if (catchEf == 1 && std::find(struck.begin(), struck.end(), rec.victimIdx) == struck.end())
+            struck.push_back(rec.victimIdx);
         if (!rec.dodged && rec.hurtType != 4 && v != c && threat >= 0) v->OnSkillThreat(caster, CalcThreat(rec.life));
         if (v->IsHitContriable() && v->IsDead() && !wasDead) {
             ++kills;
@@ -580,8 +590,18 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i3
     if (kills > 5) OnHonorMultikill(c, damage, kills);
     else if (kills >= 1) OnHonorFinalKill(c, damage);
     if (speedKill) OnHonorImekill(c, damage);
-    // The catch comes with the actor's catch state.
-    (void)row.Int(skill_attr_catchef);
+    // Catch effect 1: the attacked target nearest to a caster that holds nothing, among those it can catch.
+    SNpc* prey = nullptr;
+    if (catchEf == 1 && !c->GetCatched()) {
+        i64 best = -1;
+        for (const i32 idx : struck) {
+            SNpc* v = Live(idx);
+            if (!v || !v->CanbeCatchedBy(c)) continue;
+            const i64 d = Sq(static_cast<i64>(v->GetX()) - c->GetX()) + Sq(static_cast<i64>(v->GetY()) - c->GetY()) +
+                          Sq(static_cast<i64>(v->GetZ()) - c->GetZ());
+            if (best < 0 || d < best) best = d, prey = v;
+        }
+    }
     if (mgr && missles) {
         const auto& attacked = mgr->GetAttacked();
         auto aimAt = [&](i32 mode, const std::pair<i32, i32>& entry) {
@@ -593,6 +613,14 @@ void SSkill::Apply(SDamageHelper* damage, i32 caster, i32 p1, i32 p2, i32 p3, i3
         };
         for (const auto& entry : attacked) aimAt(1, entry);
         if (!attacked.empty()) aimAt(4, attacked[SLogicRand(static_cast<i32>(attacked.size()))]);
+    }
+    if (catchEf == 1 && prey) {
+        const i32 victim = prey->GetIndex();
+        if (Live(victim) == prey) prey->ForceCatched(c, static_cast<u32>(caughtAct), 0);
+        if (Live(victim) == prey && prey->GetCatcher() == c) c->OnCatchSucess(victim);
+        else c->OnCatchFailed();
+    } else if (catchEf == 1) {
+        c->OnCatchFailed();
     }
     if (mgr) mgr->EndCalcAttacked();
     damage->SyncHonor(caster, 0, m_id);

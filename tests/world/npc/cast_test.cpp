@@ -48,7 +48,7 @@ protected:
     // 1 a target skill; 2 only in the air; 3 broken off out of shoot range; 4 a continuous cast of at most
     // 1000 ms; 5 a direction skill turning 90 degrees a second; 6 a skill without action (hits at once); 7 a
     // direction skill its user steers from its fifth frame on, twice at most, at 600 a second (30 a frame) for
-    // at most 200.
+    // at most 200; 8 a catching skill without action.
     std::vector<SkillRow> Skills() const override {
         return {Cast({}),
                 Cast({{"skill_attr_act_cond", "5"}}),
@@ -67,7 +67,8 @@ protected:
                       {"skill_contichg_speed_val", "600"},
                       {"skill_contichg_speed_def_begintime", "250"},
                       {"skill_contichg_speed_limit_times", "1"},
-                      {"skill_contichg_speed_limit_dist", "200"}})};
+                      {"skill_contichg_speed_limit_dist", "200"}}),
+                Cast({{"skill_attr_castacion", "-1"}, {"skill_attr_catchef", "1"}})};
     }
     std::vector<NpcRow> Templates() const override {
         auto t = DamageWorld::Templates();
@@ -89,7 +90,7 @@ protected:
         SNpc* n = Spawn(player >= 0 ? 1 : 2, x, y, player);
         if (!n) return nullptr;
         n->ChgRes(1);
-        for (u32 id = 1; id <= 7; ++id) n->GetSkillList()->AddSkill(id, skill_status_usable);
+        for (u32 id = 1; id <= 8; ++id) n->GetSkillList()->AddSkill(id, skill_status_usable);
         return n;
     }
     void Frames(SNpc* n, int count) {
@@ -252,6 +253,23 @@ TEST_F(ActorCast, ACastCarriesItsCatchUntilThrownAndEndsWhenCancelled) {
     EXPECT_EQ(Got(players[0], 0x57).size(), 1u);
     Frames(boar, 2);
     EXPECT_EQ(boar->IsCasting(), 0u) << "the 40-frame cast ended long before its 1000 ms";
+}
+
+// A catching skill's hit catches the victim it struck for its caster; a victim already caught is not caught again.
+TEST_F(ActorCast, ACatchingHitCatchesItsVictimForTheCaster) {
+    SNpc* boar = Caster(1000, 1000);
+    SNpc* victim = Spawn(2, 1100, 1000);
+    SNpc* other = Caster(1300, 1000);
+    ASSERT_TRUE(boar && victim && other);
+    const i32 life = victim->GetLife();
+    ASSERT_EQ(boar->CastSkillTo(8, victim), 1u);
+    Frames(boar, 2);
+    ASSERT_LT(victim->GetLife(), life) << "the hit landed";
+    EXPECT_EQ(victim->IsCatched(), 1u);
+    EXPECT_EQ(victim->GetCatcher(), boar);
+    ASSERT_EQ(other->CastSkillTo(8, victim), 1u);
+    Frames(other, 2);
+    EXPECT_EQ(victim->GetCatcher(), boar) << "a caught victim stays with its catcher";
 }
 
 TEST_F(ActorCast, TurnLimitedCastTurns819AFrameAndEveryThirdTurnReachesAll) {
