@@ -1,8 +1,7 @@
 // Tasks, activities and events: the center's logic modules of this subsystem, registered in the center's module
-// manager with their ids and script globals. So far each module only publishes itself; its messages and tables
-// come with the subsystem's own work (the quiz is center_answermgr.h, the
-// server-opening rank awards center_firstgiftmgr.h, the pet fight ladder center_crtactivity_mgr.h, duels
-// center_fightmgr.h, the verification interval center_verifymgr.h). Each runs on the center runner.
+// manager with their ids and script globals: the quiz (center_answermgr.h), the server-opening rank awards
+// (center_firstgiftmgr.h), the pet fight ladder (center_crtactivity_mgr.h), duels (center_fightmgr.h) and the
+// verification interval (center_verifymgr.h). Each runs on the center runner.
 #pragma once
 #include "center/task/center_answermgr.h"
 #include "center/task/center_crtactivity_mgr.h"

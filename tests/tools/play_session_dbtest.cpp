@@ -200,6 +200,16 @@ TEST(PlaySession, TheSocietySessionsPlayToTheirEndAndTheMailAndTheAuctionDeliver
     other.join();
     ASSERT_EQ(a.status, 0) << a.out << "\n----\n" << b.out;
     ASSERT_EQ(b.status, 0) << b.out << "\n----\n" << a.out;
+    // Where each stands: a channel of map 1 of its own, the one each world opened for it.
+    auto channel = [](const std::string& out) {
+        const size_t at = out.find("map 1 instance ");
+        return at == std::string::npos ? std::string("none") : out.substr(at + 15, out.find_first_not_of("0123456789", at + 15) - at - 15);
+    };
+    const std::string chA = channel(a.out), chB = channel(b.out);
+    std::printf("Ansgar entered map 1 instance %s, Brita map 1 instance %s\n", chA.c_str(), chB.c_str());
+    EXPECT_NE(chA, "none") << a.out;
+    EXPECT_NE(chB, "none") << b.out;
+    EXPECT_NE(chA, chB) << "both roles in one channel";
     EXPECT_NE(Find(b.out, "mail row 1: from Ansgar: Gift, money 10, 1 attachments"), std::string::npos) << b.out;
     EXPECT_NE(Find(b.out, "mail 1: For the road, 1 attachments"), std::string::npos) << "a quoted text" << b.out;
     EXPECT_NE(Find(b.out, "auction row 1: Ansgar sells 1,1 x"), std::string::npos) << b.out;

@@ -204,6 +204,59 @@ TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
     EXPECT_EQ(v.kickReason, 0);
 }
 
+// Team, league and map messages print what they mean, the team's members by the names their records gave.
+TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
+    orvtest::TempDir dir;
+    const std::string file = dir.file("stringres.txt");
+    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\nThe hunt is on.\t0\r\n"));
+    SPlayView v;
+    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    auto bytes = [](std::initializer_list<int> head, size_t size) {
+        std::vector<u8> m(size, 0);
+        size_t i = 0;
+        for (int b : head) m[i++] = static_cast<u8>(b);
+        return m;
+    };
+    auto put = [](std::vector<u8>& m, size_t at, const std::string& text) { std::memcpy(&m[at], text.data(), text.size()); };
+    // Joined a team of one other member, Anna the captain (id 7) in group 1.
+    std::vector<u8> joined = bytes({0x7E, 1, 9, 0, 0, 0, 0x01}, 36);
+    joined[10] = 7, joined[15] = 2, joined[17] = 1;
+    put(joined, 19, "Anna");
+    std::vector<u8> member = bytes({0x7E, 0, 8}, 28);
+    member[7] = 1, member[9] = 1;
+    put(member, 11, "Bert");
+    std::vector<u8> state = bytes({0x7E, 2, 7, 0, 0, 0, 12, 80, 50, 1}, 37);
+    state[27] = 2;
+    std::vector<u8> group = bytes({0x7E, 5, 8, 0, 0, 0, 3}, 7);
+    std::vector<u8> summary = bytes({0x7E, 8}, 71 + 19);
+    put(summary, 6, "Boar hunters");
+    summary[70] = 5;
+    put(summary, 71, "Anna");
+    summary[71 + 17] = 12;
+    std::vector<u8> league = bytes({0x7C, 10, 1, 0, 0, 0, 0xD0, 0x07, 4}, 9 + 7);
+    put(league, 9, "x");
+    std::vector<u8> map = bytes({11, 1, 0, 2, 0, 0, 0}, 278);
+    const struct {
+        std::vector<u8> msg;
+        const char* line;
+    } rows[] = {
+        {joined, "team message 1, 36 bytes, id 9: joined team 9 with 1 members: Anna (captain, group 1)"},
+        {member, "team message 0, 28 bytes, id 8: member joined: Bert (member, group 1)"},
+        {state, "team message 2, 37 bytes, id 7: member Anna level 12 life 80% mana 50% on map 1, dead"},
+        {group, "team message 5, 7 bytes, id 8: member Bert moved to group 3"},
+        {summary, "team message 8, 90 bytes, id 0: summary: \"Boar hunters\", at most 5 members: Anna level 12"},
+        {league, "chat league message string 1: The hunt is on. (x)"},
+        {map, "map 1 instance 2"},
+    };
+    for (const auto& r : rows) {
+        std::string line;
+        v.Take(r.msg.data(), r.msg.size(), &line);
+        EXPECT_EQ(line, r.line);
+    }
+    EXPECT_EQ(v.mapInstance, 2u);
+    EXPECT_EQ(v.teamRecs.size(), 5u);
+}
+
 // The client-gate calls by name: the table's kinds for a known function, a word's own kind for another.
 TEST(TestClientPlay, NamedCallsPackTheirValuesByTheTable) {
     std::string error;

@@ -316,10 +316,10 @@ private:
         if (!m_client->Locate()) return Fail("no position");
         const SPlayView& v = m_client->View();
         const SPlayView::Actor& a = v.actors.at(v.selfId);
-        char b[200];
-        std::snprintf(b, sizeof b, "at %u %u life %lld money %lld bound %lld exp %lld", a.x, a.y,
+        char b[240];
+        std::snprintf(b, sizeof b, "at %u %u life %lld money %lld bound %lld exp %lld map %u instance %u", a.x, a.y,
                       static_cast<long long>(v.life), static_cast<long long>(v.money), static_cast<long long>(v.bindMoney),
-                      static_cast<long long>(v.exp));
+                      static_cast<long long>(v.exp), v.mapId, v.mapInstance);
         Say(b);
         return true;
     }

@@ -46,6 +46,7 @@ struct SPlayView {
     std::map<u32, Item> items;  // by item id
     u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded
     u32 mapId = 0;              // the map template of the last of them
+    u32 mapInstance = 0;        // and its instance (a channel map's channel)
     u32 mapsLeft = 0;           // leave-map messages (13, one byte): the avatar was taken off its map
     // skill id -> status (2 usable), from the loaded list ('V') and the server's later AddSkill calls
     std::map<u32, u32> skills;
@@ -152,6 +153,7 @@ struct SPlayView {
         std::vector<std::pair<u32, u8>> members;
     };
     std::vector<TeamRec> teamRecs;
+    std::map<u32, std::string> teamNames;  // team members' role names by player id, from the member records
     // Constellation messages (0x88): each sub and length in order, the last fortune (sub 0: two values, status,
     // time, three matching signs), the last speed match's three role names (sub 1, empty for an empty record),
     // the last stamp data (sub 2: level, used, left over, stars per sign) and the counters of sub 3 by index.

@@ -136,7 +136,8 @@ bool CurMap(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 3) return false;
     ++v.mapsSent;
     v.mapId = At<u16>(m, 1);
-    if (line) *line = Fmt("map %u", static_cast<unsigned>(v.mapId));
+    if (n >= 7) v.mapInstance = At<u32>(m, 3);
+    if (line) *line = Fmt("map %u instance %u", static_cast<unsigned>(v.mapId), v.mapInstance);
     return true;
 }
 
@@ -496,6 +497,22 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
         if (line) *line = Fmt("%s says %s", v.NameOf(At<u32>(m, 2)).c_str(), Text(m, 6, n).c_str());
         return true;
     }
+    if (c.kind == 10 && n >= 9) {
+        if (line) {
+            *line = Fmt("chat league message string %u", c.stringId);
+            if (c.stringId >= 1 && c.stringId <= v.strings.size() && !v.strings[c.stringId - 1].empty())
+                *line += ": " + v.strings[c.stringId - 1];
+            // The seven argument texts, the empty ones left out.
+            std::string args;
+            for (size_t at = 9, k = 0; at < n && k < 7; ++k) {
+                const std::string t = Text(m, at, n);
+                if (!t.empty()) args += (args.empty() ? "" : ", ") + t;
+                at += t.size() + 1;
+            }
+            if (!args.empty()) *line += " (" + args + ")";
+        }
+        return true;
+    }
     if (line) *line = Fmt("chat %u, %zu bytes", static_cast<unsigned>(m[1]), n);
     return true;
 }
@@ -711,28 +728,89 @@ bool Mail(SPlayView& v, const u8* m, size_t n, std::string* line) {
     }
 }
 
-// Team records (0x7E): the sub-type, then a member or team id for most of them.
+// The text of a field of size bytes from at, cut at its NUL or the message's end.
+std::string Field(const u8* m, size_t n, size_t at, size_t size) { return Text(m, at, std::min(n, at + size)); }
+
+// Team records (0x7E): the sub-type, then a member or team id for most of them. Members are named from the
+// 26-byte member records of subs 0 and 1 ({u32 id, u8 profession, u8 variant << 4 | type, u8 look, u8 group,
+// u8 mark, char name[17]}); the line says what each sub means.
 bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 2) return false;
     SPlayView::TeamRec r;
     r.sub = m[1];
     r.len = static_cast<u32>(n);
     r.id = n >= 6 ? At<u32>(m, 2) : 0;
-    // Sub 1: [2] team id, [6] mode << 4 | own type, 4 bytes, then 26-byte member records {u32 id, u8, u8 sex << 4 | type, ...}.
-    if (r.sub == 1 && n >= 10) {
-        r.ownType = m[6] & 0x0F;
-        for (size_t at = 10; at + 26 <= n; at += 26) r.members.emplace_back(At<u32>(m, at), static_cast<u8>(m[at + 5] & 0x0F));
+    auto member = [&](size_t at) {
+        v.teamNames[At<u32>(m, at)] = Field(m, n, at + 9, 17);
+        return Fmt("%s (%s, group %u)", Field(m, n, at + 9, 17).c_str(),
+                   (m[at + 5] & 0x0F) == 2 ? "captain" : "member", static_cast<unsigned>(m[at + 7]));
+    };
+    auto name = [&](u32 id) {
+        const auto it = v.teamNames.find(id);
+        return it != v.teamNames.end() && !it->second.empty() ? it->second : v.NameOf(id);
+    };
+    std::string what;
+    switch (r.sub) {
+        case 0:
+            if (n >= 28) what = "member joined: " + member(2);
+            break;
+        case 1:
+            // [2] team id, [6] mode << 4 | own type, pick mode and line, group, mark, then the other members.
+            if (n >= 10) {
+                r.ownType = m[6] & 0x0F;
+                std::string names;
+                for (size_t at = 10; at + 26 <= n; at += 26) {
+                    r.members.emplace_back(At<u32>(m, at), static_cast<u8>(m[at + 5] & 0x0F));
+                    names += (names.empty() ? "" : ", ") + member(at);
+                }
+                what = Fmt("joined team %u with %zu members", r.id, r.members.size()) + (names.empty() ? "" : ": " + names);
+            }
+            break;
+        case 2:
+            // [2] member id, then the runtime record: level, life %, mana %, map, instance, x, y, z, ...
+            if (n >= 37)
+                what = Fmt("member %s level %u life %u%% mana %u%% on map %u%s", name(r.id).c_str(),
+                           static_cast<unsigned>(m[6]), static_cast<unsigned>(m[7]), static_cast<unsigned>(m[8]),
+                           static_cast<unsigned>(m[9]), (m[27] & 2) ? ", dead" : "");
+            break;
+        case 3:
+        case 4:
+            if (n >= 6) what = Fmt("item %u put up for %s", r.id, r.sub == 3 ? "rolling" : "the captain");
+            break;
+        case 5:
+            if (n >= 7) what = Fmt("member %s moved to group %u", name(r.id).c_str(), static_cast<unsigned>(m[6]));
+            break;
+        case 6:
+            if (n >= 75) what = "settings: " + Field(m, n, 8, 64);
+            break;
+        case 7:
+            what = "team search result";
+            break;
+        case 8:
+            // [2] 4 bytes, [6] description, [70] maximum, then {name[17], level, profession << 4 | type} each.
+            if (n >= 71) {
+                what = "summary: \"" + Field(m, n, 6, 64) + Fmt("\", at most %u members", static_cast<unsigned>(m[70]));
+                for (size_t at = 71; at + 19 <= n; at += 19)
+                    what += Fmt("%s %s level %u", at == 71 ? ":" : ",", Field(m, n, at, 17).c_str(),
+                                static_cast<unsigned>(m[at + 17]));
+            }
+            break;
+        case 9:
+            what = "player search result";
+            break;
+        case 10:
+            if (n >= 7) what = Fmt("member list: %zu members, at most %u", (n - 7) / 5, static_cast<unsigned>(m[6]));
+            break;
+        case 11:
+            if (n >= 3) what = Fmt("activity teams: %u", static_cast<unsigned>(m[2]));
+            break;
+        default:
+            break;
     }
     v.teamRecs.push_back(r);
-    if (line) {
-        *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id);
-        if (r.sub == 1) *line += Fmt(": joined team %u with %zu members", r.id, r.members.size());
-    }
+    if (line) *line = Fmt("team message %u, %zu bytes, id %u", static_cast<unsigned>(r.sub), n, r.id) + (what.empty() ? "" : ": " + what);
     return true;
 }
-
-// The text of a field of size bytes from at, cut at its NUL or the message's end.
-std::string Field(const u8* m, size_t n, size_t at, size_t size) { return Text(m, at, std::min(n, at + size)); }
 
 // League records (0x84): every sub is counted; the ones that name the league, its texts, the own position
 // and the list search's rows are read.

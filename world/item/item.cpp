@@ -15,6 +15,7 @@
 #include "platform/utility.h"
 #include "platform/uuid.h"
 #include "script/script_helper.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
 #include "world/item/item_msg.h"
@@ -822,20 +823,19 @@ i32 SItem::RecalcValue() {
     for (i32 k = 0; k < 118; ++k) {
         const i32 t = CfgInt(SICS_VALUE, 3 * k), m = CfgInt(SICS_VALUE, 3 * k + 1), w = CfgInt(SICS_VALUE, 3 * k + 2);
         if (t == -1) continue;
-        // The wearer's append attributes come with the equipment rules; the batch values count here.
-        i64 s = 0;
-        const SItemRandomBatchSet* bt = SGetItemRandomBatch(m_tmplId);
-        if (bt)
-            for (i32 b = 0; b < SITEM_BATCH_NUM; ++b)
-                if (m_batch[b].id)
-                    for (i32 j = 0; j < SITEM_RANDOM_ATTR_NUM; ++j)
-                        if (static_cast<i32>(bt->GetInt(static_cast<i32>(m_batch[b].id) - 1, SIRB_ATTR_TYPE_0 + 2 * j)) == t)
-                            s += m_batchVal[b][j];
+        const i64 s = static_cast<i64>(GetAppendAttr(t)) + GetRandomAttrValByType(t);
         const i64 x = s * w;
         if (m == 0) value += x / 100;
         else if (m == 1) value += static_cast<i64>(T(SITC_LVREQ)) * x / 100;
     }
     value += T(SITC_VALUE);
+    // The worth the basic status and the batch results' statuses carry.
+    auto statusWorth = [&](i32 id) {
+        const SStatusAttrQueryer q(static_cast<u32>(id));
+        if (id > 0 && q.IsValid()) value += q.Int(SSC_VALUE);
+    };
+    statusWorth(GetBasicStatusID(0));
+    for (i32 b = 0; b < SITEM_BATCH_NUM; ++b) statusWorth(GetRandomBatchStatus(b));
     const i32 param = CfgInt(SICS_COMMON, SICK_VALUE_PARAM);
     i32 v = static_cast<i32>(value);
     if (param >= 1) v = static_cast<i32>(static_cast<u32>(v) / static_cast<u32>(param));

@@ -21,6 +21,7 @@
 #include "tests/support/test_support.h"
 #include "tests/world/item/sample_settings_run.h"
 #include "tests/world/player/world_fixture.h"
+#include "world/combat/skill_cfgs.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/item_modules.h"
@@ -387,6 +388,35 @@ TEST_F(Items, WearRepairPriceAndStacking) {
     ASSERT_NE(bag, nullptr);
     EXPECT_EQ(bag->GetMaxStackCount(), 0);
     EXPECT_EQ(bag->GetItemCount(), 1);
+}
+
+// An item's worth counts its append attributes and batch values, its template's value and the worth of the
+// statuses it carries (the sample weighs attribute 1 at 100 %; the sword's basic status is 3).
+TEST_F(Items, TheValueCountsAttributesStonesAndTheStatusesWorth) {
+    SItem* bare = Make(kSword);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->GetBasicStatusID(0), 3);
+    const i32 base = bare->RecalcValue();
+    SItem* s = RichSword();
+    ASSERT_NE(s, nullptr);
+    // Its batch results give attribute 1.
+    EXPECT_GT(s->GetRandomAttrValByType(1), 0);
+    EXPECT_EQ(s->RecalcValue(), base + s->GetAppendAttr(1) + s->GetRandomAttrValByType(1));
+    // Status 3 worth 7 (column status_value of the status table).
+    SStatusTemplateSetCreator creator;
+    std::string table;
+    for (i32 c = 0; c < SSC_NUM; ++c) table += std::string(c ? "\t" : "") + creator.GetDecleration().cols[c].name;
+    table += "\r\n";
+    for (i32 id = 0; id <= 3; ++id) {
+        for (i32 c = 0; c < SSC_NUM; ++c)
+            table += std::string(c ? "\t" : "") + (c == SSC_ID ? std::to_string(id) : c == SSC_VALUE && id == 3 ? "7" : "0");
+        table += "\r\n";
+    }
+    SStatusTemplateSet set("", &creator.GetDecleration());
+    ASSERT_EQ(set.LoadText(table.c_str()), 1u);
+    SSetThreadStatusTemplates(&set);
+    EXPECT_EQ(bare->RecalcValue(), base + 7);
+    SSetThreadStatusTemplates(nullptr);
 }
 
 TEST_F(Items, RollsStayInTheirRangesAndAResetReplacesOneBatch) {
