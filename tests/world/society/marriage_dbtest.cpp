@@ -193,6 +193,15 @@ protected:
         SNpc* na = pa->GetNpc();
         pb->GetNpc()->SetPos(na->GetX() + 40, na->GetY(), na->GetZ());
     }
+    // Sets the premium currency the billing finds on the first role's account, whose id it returns: every role
+    // of these tests logs in under one account, so what one test leaves there another would spend.
+    std::string AccountPremium(u32 units) {
+        std::string acc;
+        OnWorld([&] { acc = std::to_string(pa->GetAccountId()); });
+        EXPECT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc + ", " + std::to_string(units) +
+                        ") ON DUPLICATE KEY UPDATE balance = " + std::to_string(units) + ", bind_balance = 0"));
+        return acc;
+    }
     // The world's money-flow counters 32..35 (money, bound money, third part, premium currency of marriages).
     std::vector<i64> MarriageCounters() {
         std::vector<i64> v;
@@ -464,10 +473,8 @@ TEST_F(MarriagePaidWedding, ARefusedPremiumWeddingGivesItsPremiumBackFromItsOwnO
     ASSERT_FALSE(HasFatalFailure());
     OnWorld([&] { ReadyToWed(82); });
     ASSERT_FALSE(HasFatalFailure());
-    std::string acc;
-    OnWorld([&] { acc = std::to_string(pa->GetAccountId()); });
-    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
-                    ", 100) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0"));
+    const std::string acc = AccountPremium(100);
+    ASSERT_FALSE(HasFailure());
     OnCenter([&] { rec->appellation = 2; });
     std::string order;
     OnWorld([&] {
@@ -500,10 +507,8 @@ TEST_F(MarriagePaidWedding, AWeddingUnansweredWhenItsPlayerLeavesIsStoredAsOwedO
     ASSERT_FALSE(HasFatalFailure());
     OnWorld([&] { ReadyToWed(83); });
     ASSERT_FALSE(HasFatalFailure());
-    std::string acc;
-    OnWorld([&] { acc = std::to_string(pa->GetAccountId()); });
-    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
-                    ", 100) ON DUPLICATE KEY UPDATE balance = 100, bind_balance = 0"));
+    const std::string acc = AccountPremium(100);
+    ASSERT_FALSE(HasFailure());
     const std::string rid = SqlValue("SELECT role_id FROM role WHERE name = 'WedOla'");
     ASSERT_FALSE(rid.empty());
     ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
@@ -539,6 +544,7 @@ TEST_F(MarriagePaidWedding, AWeddingUnansweredWhenItsPlayerLeavesIsStoredAsOwedO
 TEST_F(MarriageWorlds, AWeddingWithAPremiumCostMarriesOnlyWhenThePaymentCompletes) {
     Engaged(241, "Rio", 242, "Sue");
     ASSERT_FALSE(HasFatalFailure());
+    AccountPremium(0);
     OnWorld([&] {
         SChgCenterComShrData(SCSD_NEW_DATA_ON, 1);
         ASSERT_NE(FormTeam(78, {pa, pb}), nullptr);
@@ -815,6 +821,7 @@ TEST_F(MarriagePaidWedding, AWeddingSaysWhenThePartnerIsNotAroundWhenABagIsFullA
 TEST_F(MarriagePaidWedding, APremiumWeddingTakesItsMoneyFirstGivesItBackWhenRefusedAndCountsBothPartsWhenPaid) {
     Engaged(281, "Ada", 282, "Ben");
     ASSERT_FALSE(HasFatalFailure());
+    AccountPremium(0);
     // The billing's own answer comes later; a completion given at once is the one that counts.
     auto start = [&](bool paid) {
         OnWorld([&] {
