@@ -443,6 +443,11 @@ bool ItemGone(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// ": TEXT" for a string id the run folder's table holds, else nothing.
+std::string StringText(const SPlayView& v, u32 id) {
+    return id >= 1 && id <= v.strings.size() && !v.strings[id - 1].empty() ? ": " + v.strings[id - 1] : std::string();
+}
+
 // Chat records: system messages by id (kind 0) and text (1), NPC speech (2, 3), room lines (4, 5), whispers (6),
 // banners (7), typing (8), league messages (10).
 bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
@@ -480,15 +485,14 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
             *line = Fmt("chat system message %s %u string %u", m[2] == 5 ? "item" : "category", m[2] == 5 ? m[3] : m[2],
                         At<u32>(m, 4));
             const u32 id = At<u32>(m, 4);
-            if (id >= 1 && id <= v.strings.size() && !v.strings[id - 1].empty()) *line += ": " + v.strings[id - 1];
+            *line += StringText(v, id);
         }
         return true;
     }
     if (c.kind == 7 && n >= 14) {
         if (line) {
             *line = Fmt("chat banner string %u", c.stringId);
-            if (c.stringId >= 1 && c.stringId <= v.strings.size() && !v.strings[c.stringId - 1].empty())
-                *line += ": " + v.strings[c.stringId - 1];
+            *line += StringText(v, c.stringId);
             if (!c.text.empty()) *line += " (" + c.text + ")";
         }
         return true;
@@ -500,8 +504,7 @@ bool Chat(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (c.kind == 10 && n >= 9) {
         if (line) {
             *line = Fmt("chat league message string %u", c.stringId);
-            if (c.stringId >= 1 && c.stringId <= v.strings.size() && !v.strings[c.stringId - 1].empty())
-                *line += ": " + v.strings[c.stringId - 1];
+            *line += StringText(v, c.stringId);
             // The seven argument texts, the empty ones left out.
             std::string args;
             for (size_t at = 9, k = 0; at < n && k < 7; ++k) {
@@ -741,8 +744,8 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
     r.len = static_cast<u32>(n);
     r.id = n >= 6 ? At<u32>(m, 2) : 0;
     auto member = [&](size_t at) {
-        v.teamNames[At<u32>(m, at)] = Field(m, n, at + 9, 17);
-        return Fmt("%s (%s, group %u)", Field(m, n, at + 9, 17).c_str(),
+        const std::string& who = v.teamNames[At<u32>(m, at)] = Field(m, n, at + 9, 17);
+        return Fmt("%s (%s, group %u)", who.c_str(),
                    (m[at + 5] & 0x0F) == 2 ? "captain" : "member", static_cast<unsigned>(m[at + 7]));
     };
     auto name = [&](u32 id) {

@@ -134,6 +134,22 @@ protected:
         m[1] = static_cast<char>(sub);
         return m;
     }
+    // World sub 7, a paid require: 3 Red Potions at 10 each for an hour, rate 5, tax 1 a unit.
+    static std::string PotionRequire() {
+        std::string add = Msg(7, 95);
+        Put<i32>(add, 6, 3);
+        Put<i32>(add, 10, 1);
+        Put<i32>(add, 14, 2);
+        Put<i32>(add, 18, 1);
+        std::strcpy(&add[22], "Red Potion");
+        Put<i32>(add, 74, 10);  // unit
+        Put<i32>(add, 78, 3);   // count
+        Put<i32>(add, 82, 1);   // hours
+        Put<u32>(add, 86, 5);   // rate
+        Put<u32>(add, 90, 1);   // tax per unit
+        add[94] = static_cast<char>(0xFF);
+        return add;
+    }
     // Player i lists a record: start, buyout, hours, fee.
     void Sell(int i, const std::string& rec, i32 start, u32 buyout, i32 hours, u32 fee) {
         std::string m = Msg(1, 584);
@@ -356,18 +372,7 @@ TEST_F(AuctionService, AMoneyRefusalUnlocksTheListing) {
 // A require: B pays for 3 potions at 10; A sells 2 into it (the world takes the item on the center's demand),
 // then B cancels the rest: B holds 2 potions and 10 back, A 20. A repeated item answer queues nothing.
 TEST_F(AuctionService, ARequireIsFilledAndCancelledWithItsMoneyAccountedFor) {
-    std::string add = Msg(7, 95);
-    Put<i32>(add, 6, 3);
-    Put<i32>(add, 10, 1);
-    Put<i32>(add, 14, 2);
-    Put<i32>(add, 18, 1);
-    std::strcpy(&add[22], "Red Potion");
-    Put<i32>(add, 74, 10);  // unit
-    Put<i32>(add, 78, 3);   // count
-    Put<i32>(add, 82, 1);   // hours
-    Put<u32>(add, 86, 5);   // rate
-    Put<u32>(add, 90, 1);   // tax per unit
-    add[94] = static_cast<char>(0xFF);
+    const std::string add = PotionRequire();
     World8(1, add);
     ASSERT_TRUE(WaitFor(1, 0));
     EXPECT_EQ(To(1, 9, 0)[0][6], 7);
@@ -555,18 +560,7 @@ TEST_F(AuctionService, ASaleTheCenterCannotQueueMailsTheItemAndTheFeeBack) {
 // make the call: a paid require while the player is busy or that cannot be queued, a bid's or buyout's money,
 // a require's sold item.
 TEST_F(AuctionService, MoneyAndItemsOfCallsTheCenterCannotMakeAreMailedBack) {
-    std::string add = Msg(7, 95);
-    Put<i32>(add, 6, 3);
-    Put<i32>(add, 10, 1);
-    Put<i32>(add, 14, 2);
-    Put<i32>(add, 18, 1);
-    std::strcpy(&add[22], "Red Potion");
-    Put<i32>(add, 74, 10);  // unit
-    Put<i32>(add, 78, 3);   // count
-    Put<i32>(add, 82, 1);   // hours
-    Put<u32>(add, 86, 5);   // rate
-    Put<u32>(add, 90, 1);   // tax per unit
-    add[94] = static_cast<char>(0xFF);
+    const std::string add = PotionRequire();
     // The mails a step sent while the data calls went to a recorder refusing `refuse`.
     auto mailed = [&](const char* refuse, const std::function<void()>& step) {
         orvtest::RecordingProc rec;

@@ -392,7 +392,7 @@ TEST_F(Items, WearRepairPriceAndStacking) {
 
 // An item's worth counts its append attributes and batch values, its template's value and the worth of the
 // statuses it carries (the sample weighs attribute 1 at 100 %; the sword's basic status is 3).
-TEST_F(Items, TheValueCountsAttributesStonesAndTheStatusesWorth) {
+TEST_F(Items, TheValueCountsBatchValuesAndTheStatusesWorth) {
     SItem* bare = Make(kSword);
     ASSERT_NE(bare, nullptr);
     ASSERT_EQ(bare->GetBasicStatusID(0), 3);

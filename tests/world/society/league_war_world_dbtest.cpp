@@ -411,6 +411,21 @@ TEST_F(LeagueWarWorld, AFullBagTurnsThePrayerItemIntoMailAndALogoutMailsAnItemNo
     }
 }
 
+// A prayer paid with contribution 5 whose draw gives its item (the item waits in slot 1). World runner.
+void DrawPrayerItem(SPlayerLeague& l) {
+    l.SyncAttr(0, 1);
+    l.SetContribute(5);
+    wptest::NextDraw(5, [](u32 r) { return r == 0; });
+    l.RspExchange();
+}
+
+// Takes every free block of the item pool; the caller gives them back. World runner.
+std::vector<i32> TakeItemPool() {
+    std::vector<i32> held;
+    for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;) held.push_back(idx);
+    return held;
+}
+
 // The prayer is paid before its item exists: an item the pool cannot make, or one that fits neither the bag nor a
 // mail (the mail's own look at the template finds the pool empty again), keeps the slot until a receipt delivers.
 TEST_F(LeagueWarWorld, APrayerItemNeitherMadeNorPlacedNorMailedKeepsItsSlot) {
@@ -420,14 +435,9 @@ TEST_F(LeagueWarWorld, APrayerItemNeitherMadeNorPlacedNorMailedKeepsItsSlot) {
     FillBox(p);
     OnWorld([&] {
         SPlayerLeague& l = p->GetLeague();
-        l.SyncAttr(0, 1);
-        l.SetContribute(5);
-        wptest::NextDraw(5, [](u32 r) { return r == 0; });
-        l.RspExchange();
+        DrawPrayerItem(l);
         ASSERT_EQ(l.GetPraySlot(), 1);
-        std::vector<i32> held;
-        for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;)
-            held.push_back(idx);
+        std::vector<i32> held = TakeItemPool();
         ASSERT_FALSE(held.empty());
         // Not created.
         l.RspReceiveExchgItem();
@@ -469,14 +479,9 @@ TEST_F(LeagueWarWorld, APrayerItemTheLogoutCannotMailWaitsForTheNextLogin) {
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SPlayerLeague& l = p->GetLeague();
-        l.SyncAttr(0, 1);
-        l.SetContribute(5);
-        wptest::NextDraw(5, [](u32 r) { return r == 0; });
-        l.RspExchange();
+        DrawPrayerItem(l);
         ASSERT_EQ(l.GetPraySlot(), 1);
-        std::vector<i32> held;
-        for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;)
-            held.push_back(idx);
+        std::vector<i32> held = TakeItemPool();
         ASSERT_FALSE(held.empty());
         SItemMgr::DestoryItem(held.back());
         held.pop_back();
