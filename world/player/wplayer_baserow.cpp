@@ -268,8 +268,13 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
     for (const auto& e : blobs) {
         const unsigned char* data = b.blob[e.col - 61];
         u32 len = b.blobLen[e.col - 61];
-        u32 ok = 1, own = 1;
+        u32 ok = 1;
         switch (e.block) {
+            case SPDB_STATUS:
+                // A role without a stored list has none: no statuses.
+                ok = !data || len == 0 ? 1 : npc->GetStatusList()->LoadFromBuff(data, static_cast<i32>(len > 0x7fffffffu ? 0x7fffffffu : len));
+                break;
+            case SPDB_SKILL: ok = npc->GetSkillList()->LoadFromBuff(data, len); break;
             case SPDB_ACHIEVEMENT: ok = p->m_achievement.LoadFromBuff(data, len); break;
             case SPDB_TITLE: ok = p->m_title.LoadFromBuff(data, len); break;
             case SPDB_SHORTCUT: ok = p->m_shortCut.Load(data, static_cast<int>(len)); break;
@@ -278,10 +283,9 @@ u32 SWPlayerDBMgr::OnLoadBaseDataRet(IProcResult* r) {
             case SPDB_CREATURE: ok = p->m_creatures.LoadFromBuff(data, len); break;
             case SPDB_TALENT: ok = p->m_talent.LoadFromBuff(data, len); break;
             case SPDB_INSTLIMIT: ok = p->m_instChoicer.LoadFromBuff(data, len); break;
-            default: own = 0;
+            default: break;
         }
         if (!ok) return 0;
-        if (!own) SetKeptBlock(e.block, data, len);
         m_loaded |= 1u << e.block;
     }
     return 1;

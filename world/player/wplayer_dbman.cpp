@@ -64,9 +64,9 @@ u32 SWPlayerDBMgr::PartRet(IProcResult* r) {
 }
 
 const SWPlayerDBMgr::LoadOp SWPlayerDBMgr::s_load[SPDB_COUNT] = {
-    &SWPlayerDBMgr::LoadBaseData, &SWPlayerDBMgr::LoadSkills, nullptr,
+    &SWPlayerDBMgr::LoadBaseData, nullptr, nullptr,
     &SWPlayerDBMgr::LoadPart<&SPlayer::GetItemList>, &SWPlayerDBMgr::LoadPart<&SPlayer::GetTask>,
-    &SWPlayerDBMgr::LoadStatuses, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     &SWPlayerDBMgr::LoadPart<&SPlayer::GetConstellation>, nullptr, &SWPlayerDBMgr::LoadPart<&SPlayer::GetHouse>,
     nullptr, &SWPlayerDBMgr::LoadPart<&SPlayer::GetTreasureBowl>, nullptr, nullptr, nullptr,
 };
@@ -94,8 +94,8 @@ const SWPlayerDBMgr::SaveOp SWPlayerDBMgr::s_save[SPDB_COUNT] = {
 };
 
 const SWPlayerDBMgr::RetOp SWPlayerDBMgr::s_ret[SPDB_COUNT] = {
-    &SWPlayerDBMgr::OnBaseRet, &SWPlayerDBMgr::OnSkillsRet, nullptr, &SWPlayerDBMgr::OnItemsRet,
-    &SWPlayerDBMgr::PartRet<&SPlayer::GetTask>, &SWPlayerDBMgr::OnStatusesRet, nullptr, nullptr, nullptr, nullptr,
+    &SWPlayerDBMgr::OnBaseRet, nullptr, nullptr, &SWPlayerDBMgr::OnItemsRet,
+    &SWPlayerDBMgr::PartRet<&SPlayer::GetTask>, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, &SWPlayerDBMgr::PartRet<&SPlayer::GetConstellation>, nullptr,
     &SWPlayerDBMgr::PartRet<&SPlayer::GetHouse>, nullptr, &SWPlayerDBMgr::PartRet<&SPlayer::GetTreasureBowl>, nullptr,
     nullptr, nullptr,
@@ -106,18 +106,10 @@ void SWPlayerDBMgr::Init(int poolIndex) {
     m_loaded = m_failedSaves = m_dirty = 0;
     m_savedLife = m_savedMana = m_savedMinistun = 0;
     m_lastFullSave = Now();
-    for (auto& k : m_kept) k.clear();
 }
 
 void SWPlayerDBMgr::Unit() {
     m_owner = -1;
-    for (auto& k : m_kept) std::vector<u8>().swap(k);
-}
-
-void SWPlayerDBMgr::SetKeptBlock(SPlayerDBMasks block, const u8* data, u32 len) {
-    if (block >= SPDB_COUNT) return;
-    if (data && len) m_kept[block].assign(data, data + len);
-    else m_kept[block].clear();
 }
 
 void SWPlayerDBMgr::MakeCtx(u8* ctx, u8 op, u8 block) const {
@@ -366,37 +358,9 @@ u32 SWPlayerDBMgr::LoadBaseData(u8* ctx, u32 len) {
     return p && SDBGetRoleBaseData(p->GetName(), ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
-u32 SWPlayerDBMgr::LoadSkills(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    SNpc* npc = p ? p->GetNpc() : nullptr;
-    return npc ? npc->GetSkillList()->Load(ctx, len) : 0;
-}
-
-u32 SWPlayerDBMgr::LoadStatuses(u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    char key[] = "StatusList";
-    return p && p->GetNpc() && SDBGetRoleData(p->GetName(), key, ctx, len, p->GetDBIndex()) ? 1 : 0;
-}
-
 u32 SWPlayerDBMgr::OnItemsRet(IProcResult* r) {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     return p && p->GetNpc() ? p->GetItemList().OnLoadRet(r) : 0;
-}
-u32 SWPlayerDBMgr::OnSkillsRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    SNpc* npc = p ? p->GetNpc() : nullptr;
-    return npc ? npc->GetSkillList()->OnLoadRet(r) : 0;
-}
-u32 SWPlayerDBMgr::OnStatusesRet(IProcResult* r) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    SNpc* npc = p ? p->GetNpc() : nullptr;
-    if (!npc || !r || r->GetRetCode() == 0 || r->GetExeCode() != 0) return 0;
-    // A role without a stored list has no row: no statuses.
-    if (r->GetRowCount() == 0) return 1;
-    const unsigned char* data = nullptr;
-    u32 n = r->GetData(0, 0, data);
-    if (!data || n == 0) return 1;
-    return npc->GetStatusList()->LoadFromBuff(data, static_cast<i32>(n > 0x7fffffffu ? 0x7fffffffu : n));
 }
 
 
@@ -457,14 +421,6 @@ u32 SWPlayerDBMgr::SaveAll(u32 final) {
     }
     m_lastFullSave = Now();
     return 1;
-}
-
-u32 SWPlayerDBMgr::SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len) {
-    SPlayer* p = SGetPlayerByIndex(m_owner);
-    if (!p) return 0;
-    const std::vector<u8>& k = m_kept[block];
-    SBinary bin{k.data(), static_cast<u32>(k.size())};
-    return SDBSetRoleData(p->GetName(), key, bin, ctx, len, p->GetDBIndex()) ? 1 : 0;
 }
 
 u32 SWPlayerDBMgr::SaveSkills(u8* ctx, u32 len) {

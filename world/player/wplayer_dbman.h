@@ -3,9 +3,6 @@
 // dirty at three rates and all of them at logout, and the router of every database result addressed to the
 // player. A plain member of the player object, used on the owning world's runner; calls go to the role's own
 // database (center slot 9 of the shared block) and come back to the same runner.
-//
-// Blocks whose owning components are still stand-ins are kept here as the bytes that were loaded, and
-// written back as they came, so that nothing stored is lost on a save.
 #pragma once
 #include <vector>
 
@@ -125,9 +122,6 @@ public:
     // A reserve list read into the player (shorter lists leave the missing fields 0).
     void UnpackReserveData(const u8* data, u32 len);
 
-    // The bytes kept for a block whose component is a stand-in (empty when nothing was stored).
-    const std::vector<u8>& GetKeptBlock(SPlayerDBMasks block) const { return m_kept[block < SPDB_COUNT ? static_cast<u32>(block) : 0u]; }
-    void SetKeptBlock(SPlayerDBMasks block, const u8* data, u32 len);
 
 private:
     using LoadOp = u32 (SWPlayerDBMgr::*)(u8* ctx, u32 len);
@@ -149,16 +143,11 @@ private:
     u32 LoadPart(u8* ctx, u32 len);
     template <auto Part>
     u32 PartRet(IProcResult* r);
-    u32 LoadSkills(u8* ctx, u32 len);
-    u32 LoadStatuses(u8* ctx, u32 len);
     u32 OnItemsRet(IProcResult* r);
-    u32 OnSkillsRet(IProcResult* r);
-    u32 OnStatusesRet(IProcResult* r);
     u32 OnBaseRet(IProcResult* r) { return OnLoadBaseDataRet(r); }
     // Keeps row 0, column 0 of a blob answer as the block's bytes; 0 for a failed answer.
 
     // Saves of kept blocks under their keys.
-    u32 SaveKept(SPlayerDBMasks block, const char* key, u8* ctx, u32 len);
     u32 SaveSkills(u8* ctx, u32 len);
     u32 SaveStatuses(u8* ctx, u32 len);
     // A player part whose list saves itself into the context.
@@ -176,5 +165,4 @@ private:
     u32 m_savedMana = 0;
     u32 m_savedMinistun = 0;
     u32 m_reserveHair = 0;
-    std::vector<u8> m_kept[SPDB_COUNT];
 };

@@ -191,12 +191,13 @@ TEST_F(WorldPlayers, LoginIsOneBaseRowAndSixLoadsAndLogoutWritesEveryBlockThenOf
     ASSERT_NE(Player(71), nullptr);
     ASSERT_EQ(Player(71)->GetState(), SPS_INGAME);
     std::vector<i32> in = counts();
-    // The base row, then the skill, item, task and status lists (GetRoleData four times), the constellation, the
-    // house and the treasure bowl's history and today's fills; Online on entering the game; nothing written yet.
+    // The base row (which carries the skill and status lists), then the item and task lists (GetRoleData twice),
+    // the constellation, the house and the treasure bowl's history and today's fills; Online on entering the
+    // game; nothing written yet.
     EXPECT_EQ((std::vector<i32>{in[0] - before[0], in[1] - before[1], in[2] - before[2], in[3] - before[3],
                                 in[4] - before[4], in[5] - before[5], in[6] - before[6], in[7] - before[7],
                                 in[8] - before[8], in[9] - before[9]}),
-              (std::vector<i32>{1, 4, 1, 1, 2, 0, 0, 0, 1, 0}));
+              (std::vector<i32>{1, 2, 1, 1, 2, 0, 0, 0, 1, 0}));
     OnWorld([&] { Set().FindPlayer(71)->ReqLogout(); });
     ASSERT_TRUE(PassUntil([&] { return Player(71) == nullptr; }));
     std::vector<i32> out = counts();
