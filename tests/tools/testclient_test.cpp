@@ -204,7 +204,8 @@ TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
     EXPECT_EQ(v.kickReason, 0);
 }
 
-// Team, league and map messages print what they mean, the team's members by the names their records gave.
+// Team, league, map and base-information messages print what they mean, the team's members by the names their
+// records gave; the base information tells the purse, bound money and experience at entry.
 TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
     orvtest::TempDir dir;
     const std::string file = dir.file("stringres.txt");
@@ -236,6 +237,8 @@ TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
     std::vector<u8> league = bytes({0x7C, 10, 1, 0, 0, 0, 0xD0, 0x07, 4}, 9 + 7);
     put(league, 9, "x");
     std::vector<u8> map = bytes({11, 1, 0, 2, 0, 0, 0}, 278);
+    std::vector<u8> base = bytes({5, 7}, 62);
+    base[33] = 100, base[41] = 5;
     const struct {
         std::vector<u8> msg;
         const char* line;
@@ -247,6 +250,7 @@ TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
         {summary, "team message 8, 90 bytes, id 0: summary: \"Boar hunters\", at most 5 members: Anna level 12"},
         {league, "chat league message string 1: The hunt is on. (x)"},
         {map, "map 1 instance 2"},
+        {base, "base information: money 100 store 0 bound 5 exp 7 premium 0"},
     };
     for (const auto& r : rows) {
         std::string line;
@@ -254,6 +258,9 @@ TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
         EXPECT_EQ(line, r.line);
     }
     EXPECT_EQ(v.mapInstance, 2u);
+    EXPECT_EQ(v.money, 100);
+    EXPECT_EQ(v.bindMoney, 5);
+    EXPECT_EQ(v.exp, 7);
     EXPECT_EQ(v.teamRecs.size(), 5u);
 }
 

@@ -166,6 +166,20 @@ bool CurPlayer(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// The player's base information (5, after the base row loaded): experience at 1, purses at 33 and 37, bound
+// money at 41, the premium balances at 49 and 53.
+bool BaseInfo(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 62) return false;
+    v.exp = static_cast<i64>(At<u64>(m, 1));
+    v.money = At<u32>(m, 33);
+    v.bindMoney = At<u32>(m, 41);
+    v.attrs[5] = At<u32>(m, 49);
+    if (line)
+        *line = Fmt("base information: money %u store %u bound %u exp %llu premium %u", At<u32>(m, 33), At<u32>(m, 37),
+                    At<u32>(m, 41), static_cast<unsigned long long>(v.exp), At<u32>(m, 49));
+    return true;
+}
+
 bool SelfBase(SPlayView& v, const u8* m, size_t n, std::string* line) {
     if (n < 80) return false;
     v.selfId = At<u32>(m, 1);
@@ -750,7 +764,8 @@ bool Team(SPlayView& v, const u8* m, size_t n, std::string* line) {
     };
     auto name = [&](u32 id) {
         const auto it = v.teamNames.find(id);
-        return it != v.teamNames.end() && !it->second.empty() ? it->second : v.NameOf(id);
+        if (it != v.teamNames.end() && !it->second.empty()) return it->second;
+        return id == v.playerId && v.selfId ? v.NameOf(v.selfId) : v.NameOf(id);
     };
     std::string what;
     switch (r.sub) {
@@ -1046,7 +1061,7 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
+    {2, ScriptCall},    {4, CurPlayer},   {5, BaseInfo},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
