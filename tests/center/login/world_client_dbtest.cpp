@@ -257,8 +257,8 @@ TEST_F(WorldClient, AWrongPacketKicksWithItsFinalSaveOfferedLastAndTheValuesCome
     EXPECT_EQ(Get32(info->bytes, 17) & 64, 64u);
     player->Close(static_cast<u32>(again));
 
-    // The first stay's calls on its world's connection: the base row, exactly seven loads, and at logout every
-    // block's write with Offline after them, the last call.
+    // The first stay's calls on its world's connection: the base row (which carries the skill and status lists),
+    // exactly five loads, and at logout every block's write with Offline after them, the last call.
     std::vector<Call> calls = Calls();
     auto base = std::find_if(calls.begin(), calls.end(), [](const Call& c) { return c.Is("GetRoleBaseData"); });
     ASSERT_NE(base, calls.end());
@@ -268,16 +268,13 @@ TEST_F(WorldClient, AWrongPacketKicksWithItsFinalSaveOfferedLastAndTheValuesCome
         world.push_back(*it);
         if (it->Is("Offline")) break;
     }
-    ASSERT_GE(world.size(), 9u);
+    ASSERT_GE(world.size(), 7u);
     ASSERT_TRUE(world.back().Is("Offline")) << world.back().text;
-    const char* loads[] = {"GetRoleData", "GetRoleData", "GetRoleData", "GetRoleData", "GetStarData", "GetRoleHouse",
-                           "GetTreasureHis"};
-    for (int i = 0; i < 7; ++i) EXPECT_TRUE(world[1 + i].Is(loads[i])) << world[1 + i].text;
-    EXPECT_NE(world[1].text.find("'SkillList'"), std::string::npos);
-    EXPECT_NE(world[2].text.find("'ItemList'"), std::string::npos);
-    EXPECT_NE(world[3].text.find("'TaskList'"), std::string::npos);
-    EXPECT_NE(world[4].text.find("'StatusList'"), std::string::npos);
-    EXPECT_FALSE(world[8].Is("GetRoleData") || world[8].Is("GetRoleBaseData")) << world[8].text;
+    const char* loads[] = {"GetRoleData", "GetRoleData", "GetStarData", "GetRoleHouse", "GetTreasureHis"};
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(world[1 + i].Is(loads[i])) << world[1 + i].text;
+    EXPECT_NE(world[1].text.find("'ItemList'"), std::string::npos);
+    EXPECT_NE(world[2].text.find("'TaskList'"), std::string::npos);
+    EXPECT_FALSE(world[6].Is("GetRoleData") || world[6].Is("GetRoleBaseData")) << world[6].text;
     std::set<std::string> written;
     for (const Call& c : world) {
         for (const char* p : {"SetRoleBaseData", "SetStarData", "SetRoleTopData", "SetRoleAttrData"})
