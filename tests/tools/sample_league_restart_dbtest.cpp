@@ -212,12 +212,11 @@ TEST(SampleLeagueRestart, ADepositAboveTheCoffersLimitComesBackAndThePurseAndThe
     SampleClient a(s.port);
     ASSERT_TRUE(a.Enter("lgpfounder", "PurseChief")) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(a.Until([&] { return HasSub(a, 0) && Unary(a, 2) >= 0; }, 20000)) << a.Describe();
-    // The purse shows itself at its next change: one coin more.
-    a.Send(SBuildScriptCall("TestEarn", {1}));
+    // The entry's base information shows the purse.
     ASSERT_TRUE(a.Until([&] { return a.View().money >= 0; }, 20000)) << a.Describe();
     EXPECT_EQ(Unary(a, 2), kLimit);
-    EXPECT_EQ(a.View().money - 1, kHad - 9000);
-    EXPECT_EQ(a.View().money - 1 + (Unary(a, 2) - kInitGold), kHad);
+    EXPECT_EQ(a.View().money, kHad - 9000);
+    EXPECT_EQ(a.View().money + (Unary(a, 2) - kInitGold), kHad);
     EXPECT_TRUE(s.Stop());
 }
 
