@@ -43,7 +43,7 @@ public:
     virtual void EndUpdate() = 0;
 
 protected:
-    ~ILogicCfgUpdater() override = default;
+    virtual ~ILogicCfgUpdater() = default;
 };
 
 class SLogicCfgUpdater final : public SOrvaneImpl<ILogicCfgUpdater> {

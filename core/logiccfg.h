@@ -24,7 +24,7 @@ public:
     virtual u32 GetMemUsed() const = 0;
 
 protected:
-    ~ILogicCfg() override = default;
+    virtual ~ILogicCfg() = default;
 };
 
 // Makes empty table objects of one class. Creators are static objects that outlive the manager.

@@ -56,13 +56,13 @@ public:
     virtual i32 GetPosType(i32 x, i32 y, i32 z) = 0;
 
 protected:
-    ~ILogicGeometry() override = default;
+    virtual ~ILogicGeometry() = default;
 };
 
 class SMapGeometry final : public ILogicGeometry {
 public:
     SMapGeometry() = default;
-    ~SMapGeometry() override = default;
+    virtual ~SMapGeometry() = default;
     SMapGeometry(const SMapGeometry&) = delete;
     SMapGeometry& operator=(const SMapGeometry&) = delete;
 

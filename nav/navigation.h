@@ -150,7 +150,7 @@ public:
                                SCollisionOutPar& out, u32 mask, u32 checkFlags) = 0;
 
 protected:
-    ~INavigation() override = default;
+    virtual ~INavigation() = default;
 };
 
 // The navigation of one navigation file, its mesh loaded now when load is 1, with the path tables of

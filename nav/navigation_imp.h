@@ -121,7 +121,7 @@ public:
                               u32 checkFlags);
 
 protected:
-    ~SNavigation() override;
+    virtual ~SNavigation();
 
 private:
     // 1 with the mesh loaded; in tile-file mode the polygon queries also wait for the mesh tile file.

@@ -583,7 +583,7 @@ public:
     void SetColumnLimit(i32 limit) { m_columnLimit = limit; }
 
 protected:
-    ~SNMNavMesh() override;
+    virtual ~SNMNavMesh();
 
 private:
     friend struct SNMMeshAccess;

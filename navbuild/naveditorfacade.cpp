@@ -286,7 +286,7 @@ public:
     void GetTileGrid(int& tw, int& th) override { m_h.GetTileGrid(tw, th); }
 
 private:
-    ~SNavEditor() override = default;
+    virtual ~SNavEditor() = default;
 
     static i32 Count(unsigned int n) { return n > 0x7FFFFFFFu ? -1 : static_cast<i32>(n); }
     static void LogicToMesh(const SNMNavMesh& m, const SLogicVectorBase& p, i32* out) {

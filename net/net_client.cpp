@@ -81,7 +81,7 @@ struct SClientWake {
 class SClient : public IClient {
 public:
     SClient();
-    ~SClient() override { Close(); }
+    virtual ~SClient() { Close(); }
 
     i32 AddRef() override { return 1; }
     i32 Release() override {

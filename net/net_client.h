@@ -34,7 +34,7 @@ struct SClientWake;
 class SPollCnn : public SAEIOCnn {
 public:
     SPollCnn() = default;
-    ~SPollCnn() override;
+    virtual ~SPollCnn();
 
     i32 SendPak(const u8* body, u32 length) override;
     const u8* RecvPak(u32& length) override;

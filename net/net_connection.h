@@ -36,7 +36,7 @@ public:
 class SAEIOCnn : public IConnection {
 public:
     SAEIOCnn() = default;
-    ~SAEIOCnn() override = default;
+    virtual ~SAEIOCnn() = default;
 
     i32 AddRef() override { return 1; }
     i32 Release() override { return 0; }

@@ -37,7 +37,7 @@ constexpr i32 kAcceptWaitMs = 500;
 class SServer : public IServer {
 public:
     SServer();
-    ~SServer() override { Close(); }
+    virtual ~SServer() { Close(); }
 
     i32 AddRef() override { return 1; }
     i32 Release() override {

@@ -27,7 +27,9 @@ public:
     virtual i32 GetRef() = 0;
 
 protected:
-    virtual ~IOrvane() = default;
+    // Not virtual: an outside tool that drives an interface by its table finds the interface's own operations
+    // right after these three. Implementations destroy themselves in Release, with their own virtual destructor.
+    ~IOrvane() = default;
 };
 
 // The counting implementation shared by the engine's interfaces: derive from SOrvaneImpl<IYours>.
@@ -44,7 +46,7 @@ public:
 
 protected:
     SOrvaneImpl() = default;
-    ~SOrvaneImpl() override = default;
+    virtual ~SOrvaneImpl() = default;
 
 private:
     std::atomic<i32> m_ref{1};

@@ -103,7 +103,7 @@ public:
     u32 GetState() const { return m_state; }
 
 protected:
-    ~SScriptRemoteDbgClient() override;
+    virtual ~SScriptRemoteDbgClient();
 
 private:
     friend IScriptRemoteDbgClient* SCreateScriptDbgClient(IScriptRemoteDbgShell* shell);

@@ -472,11 +472,12 @@ TEST(NavEditorSlots, OperationsFollowEachOtherInTheToolsOrderAndOursComeLast) {
         {"GetTileGrid", Slot(&E::GetTileGrid)},
     };
     ASSERT_EQ(std::size(order), 72u);
-    // The counting operations come first.
+    // The counting operations come first and the interface's own right after them: no destructor slot
+    // stands between, where a tool's Init would land.
     EXPECT_EQ(Slot(&E::AddRef), 0);
     EXPECT_EQ(Slot(&E::Release), 1);
     EXPECT_EQ(Slot(&E::GetRef), 2);
-    EXPECT_GT(order[0].second, Slot(&E::GetRef));
+    EXPECT_EQ(order[0].second, 3);
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_EQ(order[i].second, order[i - 1].second + 1) << order[i].first << " after " << order[i - 1].first;
 }
