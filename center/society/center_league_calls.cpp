@@ -261,9 +261,12 @@ void SCLeagueMgr::RspStoreGold(u32 playerId, i32 amount) {
 void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId))
         part->RspStoreIB(amount);
-    else if (amount > 0)
+    else if (amount > 0) {
         // Only the world that paid the deposit keeps its order, also once he left it; the others do nothing.
-        SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RevertPlyIB", playerId, amount);
+        u8 buf[128];
+        if (const u32 len = SBuildWorldCall(buf, sizeof buf, "LeagueMgr:RevertPlyIB", playerId, amount))
+            SCLeagueObj::Port().SendToWorld(SWORLD_ID_ALL, buf, len);
+    }
 }
 
 void SCLeagueMgr::RspPromotMem(u32 playerId, const char* name, u32 view) {

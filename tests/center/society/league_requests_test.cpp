@@ -707,6 +707,14 @@ TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndWhatItCannot
     Part(vice).RspStoreIB(5);
     EXPECT_EQ(vice->Calls("LeagueMgr:RevertPlyIB").back(), orvtest::CallBytes("LeagueMgr:RevertPlyIB", 2u, 5));
     EXPECT_EQ(Part(vice).GetStatisticVal(3, 2), 300);
+    // A depositor the center holds no more: every world hears of it, only the one that kept his order refunds.
+    port.sent.clear();
+    mgr.RspStoreIB(90, 12);
+    mgr.RspStoreIB(90, 0);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].world, SWORLD_ID_ALL);
+    EXPECT_EQ(port.sent[0].bytes, orvtest::CallBytes("LeagueMgr:RevertPlyIB", 90u, 12));
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 1000);
 }
 
 TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt) {
