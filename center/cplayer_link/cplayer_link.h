@@ -133,6 +133,9 @@ public:
     virtual ICPlayer* FindCPlayerByUUID(const SLUUID& uuid) = 0;
     // Calls fn for every player record in the registry; stops when it returns 0.
     virtual void ForEachCPlayer(u32 (*fn)(ICPlayer* player, void* ctx), void* ctx) = 0;
+    // The role id and database index of a player the registry removed lately (a player id is a session
+    // number, not the role's id); 0 (nothing written) when none is kept.
+    virtual u32 FindLeftRole(u32, u32&, i32&) { return 0; }
 
 protected:
     ~ICPlayerDirectory() = default;

@@ -245,6 +245,7 @@ void SCenterPlayerMgr::Remove(u32 playerId) {
     if (g != m_games.end() && g->second.count) --g->second.count;
     if (acc.clientLine >= 1 && acc.clientLine <= 3 && m_lines[acc.clientLine - 1]) --m_lines[acc.clientLine - 1];
     TellSession(playerId, p->GetOfflineKind(), p);
+    m_left.Keep(playerId, acc.roleId, acc.dbIndex);
     p->Unit();
     m_byUuid.erase(p->GetUUID());
     m_byName.erase(p->GetRoleName());
@@ -354,6 +355,7 @@ void SCenterPlayerMgr::OnParentDisconnect() {
 void SCenterPlayerMgr::OnTick(void* self) { static_cast<SCenterPlayerMgr*>(self)->TimeTrigger1FPS(); }
 
 void SCenterPlayerMgr::TimeTrigger1FPS() {
+    m_left.Pass();
     for (auto it = m_byId.begin(); it != m_byId.end();) {
         SCPlayer* p = it->second;
         ++it;

@@ -11,6 +11,7 @@
 #include "center/login/cplayer.h"
 #include "core/logic_module.h"
 #include "platform/minimem_alloc.h"
+#include "records/left_roles.h"
 
 class IConnection;
 class SCenterLoginMgr;
@@ -61,6 +62,9 @@ public:
     ICPlayer* FindCPlayerByName(const char* roleName) override { return FindPlayerByName(roleName); }
     ICPlayer* FindCPlayerByUUID(const SLUUID& uuid) override { return FindPlayerByUUID(uuid); }
     void ForEachCPlayer(u32 (*fn)(ICPlayer* player, void* ctx), void* ctx) override;
+    u32 FindLeftRole(u32 playerId, u32& roleId, i32& dbIndex) override {
+        return m_left.Find(playerId, roleId, dbIndex);
+    }
     SCPlayer* FindPlayerByPaymentInfo(u32 billAccId, u32 gameId) const;
     SCPlayer* FindPlayerByAccGame(const char* account, u32 gameId) const;
     void RestartIterPlayer();
@@ -156,6 +160,7 @@ private:
     u32 m_saveCursor = 0;
     u32 m_saveAtEnd = 1;
     u32 m_tickRegistered = 0;
+    SLeftRoles m_left;
 };
 
 // The center's registry: the one whose Init succeeded on the calling thread (until its Unit); null elsewhere.

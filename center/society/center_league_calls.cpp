@@ -1,12 +1,15 @@
 // The worlds' named calls to the league registry ("CLeagueMgr:..."): founding, joining and the requests that
 // pass on to the player's league part or to his league, the task calls and the calls by league id.
+#include <cstdio>
 #include <cstring>
 
 #include "center/login/login_calls.h"
 #include "center/society/center_leaguemgr.h"
 #include "center/society/cplayer_society.h"
 #include "core/center_communication.h"
+#include "core/server_core.h"
 #include "core/server_interface_imp.h"
+#include "logging/logic_loger.h"
 #include "records/league_cfgs.h"
 #include "records/owed_store.h"
 
@@ -35,10 +38,29 @@ SCLeagueObj* FormalLeagueOf(u32 playerId) {
     SCLeagueObj* l = LeagueOfPlayer(playerId);
     return l && l->GetUnaryAttr(league_unary_state) == 1 ? l : nullptr;
 }
-// Money the world took for a call of a player the center no longer holds: it is owed to him, by his role
-// id, at his next login (reason: the world's give-back reason of the fee or deposit).
+// Money the world took for a call of a player who is no longer online here: it is owed to his role at his next
+// login (reason: the world's give-back reason of the fee or deposit). The player id is the center's session
+// number, so the role comes from the registry, which still holds a player logging out and remembers the ones
+// it removed lately.
 void OweGold(u32 playerId, i32 amount, i32 reason) {
-    if (amount > 0) SStoreOwedMoney(playerId, amount, reason, -1);
+    if (amount <= 0) return;
+    ICPlayerDirectory* d = SGetCPlayerDirectory();
+    u32 roleId = 0;
+    i32 dbIndex = -1;
+    if (ICPlayer* p = d ? d->FindCPlayer(playerId) : nullptr) {
+        roleId = p->GetAccount().roleId;
+        dbIndex = p->GetAccount().dbIndex;
+    } else if (d) {
+        d->FindLeftRole(playerId, roleId, dbIndex);
+    }
+    if (roleId) {
+        SStoreOwedMoney(roleId, amount, reason, dbIndex);
+        return;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "League gold NOT stored as owed: no role known for player %u, amount %d reason %d",
+                  playerId, amount, reason);
+    if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 5);
 }
 void Answer(ICPlayer* p, i32 code) {
     if (p) SCLeagueObj::Port().SocietyMsgToRole(p->GetUUID(), code);
@@ -239,9 +261,12 @@ void SCLeagueMgr::RspStoreGold(u32 playerId, i32 amount) {
 void SCLeagueMgr::RspStoreIB(u32 playerId, i32 amount) {
     if (SCPlayerLeague* part = PartOf(playerId))
         part->RspStoreIB(amount);
-    else if (amount > 0)
+    else if (amount > 0) {
         // Only the world that paid the deposit keeps its order, also once he left it; the others do nothing.
-        SCallWorldByName(SWORLD_ID_ALL, "LeagueMgr:RevertPlyIB", playerId, amount);
+        u8 buf[128];
+        if (const u32 len = SBuildWorldCall(buf, sizeof buf, "LeagueMgr:RevertPlyIB", playerId, amount))
+            SCLeagueObj::Port().SendToWorld(SWORLD_ID_ALL, buf, len);
+    }
 }
 
 void SCLeagueMgr::RspPromotMem(u32 playerId, const char* name, u32 view) {

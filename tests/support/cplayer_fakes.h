@@ -48,7 +48,7 @@ public:
     const SAccountData& GetAccount() const override { return account; }
     u32 GetWorldID() const override { return m_world; }
     const SWorldPos& GetWorldPos() const override { return pos; }
-    u32 GetOfflineTime() const override { return 0; }
+    u32 GetOfflineTime() const override { return offlineTime; }
     u32 GetOnlineTime() const override { return onlineTime; }
     i32 GetLevel() const override { return m_shr.GetWorldShrIData(SPSW_LEVEL); }
     u32 IsWorldDataReady() const override { return ready; }
@@ -95,6 +95,7 @@ public:
     SAccountData account;
     SWorldPos pos;
     u32 onlineTime = 0;
+    u32 offlineTime = 0;  // nonzero: logging out
     u32 ready = 1;
     u32 dataReady = 0;  // the data blocks marked arrived
     u32 dirty = 0;      // the database dirty bits raised
@@ -133,7 +134,16 @@ public:
             if (!fn(p, ctx)) return;
         if (real) real->ForEachCPlayer(fn, ctx);
     }
+    u32 FindLeftRole(u32 id, u32& roleId, i32& dbIndex) override {
+        auto it = left.find(id);
+        if (it == left.end()) return real ? real->FindLeftRole(id, roleId, dbIndex) : 0;
+        roleId = it->second.first;
+        dbIndex = it->second.second;
+        return 1;
+    }
     std::map<u32, FakePlayer*> fakes;
+    // Players removed lately: their role id and database index by player id.
+    std::map<u32, std::pair<u32, i32>> left;
     ICPlayerDirectory* real = nullptr;
 };
 

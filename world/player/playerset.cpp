@@ -96,6 +96,7 @@ void SPlayerSet::Remove(int poolIndex) {
     if (it == m_ids.end() || it->second != poolIndex) return;
     // The save cursors are keys: one that stood on this entry goes on with the next id.
     if (p->IsAttached()) p->DettachWorld();
+    m_left.Keep(p->GetPlayerId(), p->GetAccountWord(), p->GetDBIndex());
     m_ids.erase(it);
     WalkRemove(p->GetPlayerId());
 }
@@ -216,6 +217,7 @@ void SPlayerSet::TimeTrigger10FPS() {
 }
 
 void SPlayerSet::TimeTrigger1FPS() {
+    m_left.Pass();
     Schedule(m_saveCursor[0], PCV_PLAYERSAVE_MAX_INTERVAL, &SWPlayerDBMgr::SaveHirate);
     Schedule(m_saveCursor[1], PCV_PLAYERSAVE_MAX_INTERVAL_NORMAL, &SWPlayerDBMgr::SaveNormalrate);
     Schedule(m_saveCursor[2], PCV_PLAYERSAVE_MAX_INTERVAL_LOW, &SWPlayerDBMgr::SaveLowrate);

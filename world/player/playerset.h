@@ -12,6 +12,7 @@
 #include "core/logic_module.h"
 #include "core/world_core.h"
 #include "platform/logic_uuid.h"
+#include "records/left_roles.h"
 #include "world/player/player_cfg.h"
 
 class IConnection;
@@ -62,6 +63,8 @@ public:
     // ---- lookups and iteration ----
     i32 FindPlayerIdx(u32 playerId) const;
     SPlayer* FindPlayer(u32 playerId) const;
+    // The role id and database index of a player that left this set lately (SLeftRoles); 0 when none is kept.
+    u32 FindLeftRole(u32 playerId, u32& roleId, i32& dbIndex) const { return m_left.Find(playerId, roleId, dbIndex); }
     // Exact role name, walked in id order; null for a null or empty name.
     SPlayer* FindPlayerByName(const char* roleName) const;
     // The pool index of the first / next player in id order, -1 at the end. One cursor per set; it stays
@@ -128,6 +131,7 @@ private:
     u32 m_walkGen = 0;  // changes with every membership change
     SCursor m_iter;
     SCursor m_saveCursor[3];
+    SLeftRoles m_left;
 };
 
 // How many attached players one rate scheduler saves per second: n / max(P - 4, 1) + 1, with the period

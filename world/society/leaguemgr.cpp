@@ -377,13 +377,24 @@ void SLeagueMgr::RevertPlyGold(u32 playerId, i32 amount, i32 kind) {
                       "Player gold lost by league, failed type is [%d]Player is offline, Money lost:[%d]", reason,
                       amount);
         DebugLine(line);
-        // Only the id is known here: the database finds the role and keeps the money in its mail box.
-        if (amount > 0 && !SIsCurSvrDataLimit()) {
+        if (amount <= 0) return;
+        // The player id is the center's session number: the mail goes to the role this world knew him by.
+        u32 roleId = 0;
+        i32 dbIndex = -1;
+        SPlayerSet* set = SGetPlayerSet();
+        if (!set || !set->FindLeftRole(playerId, roleId, dbIndex)) {
+            std::snprintf(line, sizeof line,
+                          "League gold give-back NOT mailed: no role known for player %u, type [%d] amount [%d]",
+                          playerId, reason, amount);
+            DebugLine(line);
+            return;
+        }
+        if (!SIsCurSvrDataLimit()) {
             u8 ctx[6] = {5, kRefundMailCtx};
-            Put32(ctx + 2, playerId);
+            Put32(ctx + 2, roleId);
             const char* title = RefundMailTitle();
             const SBinary text{reinterpret_cast<const u8*>(title), static_cast<u32>(std::strlen(title) + 1)};
-            SDBSendMailToRoleId(playerId, title, title, text, amount, ctx, sizeof ctx, -1);
+            SDBSendMailToRoleId(roleId, title, title, text, amount, ctx, sizeof ctx, dbIndex);
         }
         return;
     }
@@ -421,6 +432,7 @@ void SLeagueMgr::KeepIBDeposit(const SPlayer* player, const SLUUID& order, u32 a
     if (m_ibDeposits.size() >= kIBDepositMax) m_ibDeposits.pop_front();
     SIBDeposit d;
     d.playerId = player->GetID();
+    d.roleId = player->GetAccountWord();
     d.accountId = player->GetAccountId();
     d.dbIndex = player->GetDBIndex();
     d.order = order;
@@ -438,7 +450,7 @@ u32 SLeagueMgr::RefundIBDeposits(SPlayer* player, u32 playerId, u32 amount) {
         const u32 queued = player && player->GetAccountId() == d.accountId
                                ? player->GetIBAgent().RefundOrder(d.order, take)
                                : static_cast<u32>(SDBIBRefund(d.accountId, d.order.Text(), take, nullptr, 0, d.dbIndex));
-        return queued || SStoreOwedIBRefund(d.playerId, d.order.Text(), static_cast<i32>(take), d.dbIndex) ? 1 : 0;
+        return queued || SStoreOwedIBRefund(d.roleId, d.order.Text(), static_cast<i32>(take), d.dbIndex) ? 1 : 0;
     };
     for (auto it = m_ibDeposits.begin(); it != m_ibDeposits.end(); ++it) {
         if (it->playerId != playerId || it->left < amount) continue;

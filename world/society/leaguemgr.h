@@ -69,7 +69,7 @@ public:
     void RecvInviteRsp(u32 playerId, const char* a, const char* b);
     // Money back to the player (kind 0 creation, 1 position rename, 2 gold deposit), whole: a refund passes no
     // anti-addiction cut. Money that cannot be given goes to the player as a system money mail, addressed by
-    // role id when he is not on this world.
+    // his role id when he left this world lately (SPlayerSet::FindLeftRole); with no role known it is logged.
     void RevertPlyGold(u32 playerId, i32 amount, i32 kind);
     // Premium currency of a league deposit the center could not take, back to the account against the orders
     // of that player's deposits this world paid, oldest first, also when he left this world meanwhile; the
@@ -106,7 +106,7 @@ private:
     u32 RefundIBDeposits(SPlayer* player, u32 playerId, u32 amount);
 
     struct SIBDeposit {
-        u32 playerId = 0, accountId = 0;  // the player id is his role's id
+        u32 playerId = 0, roleId = 0, accountId = 0;  // the player id is the center's session number
         int dbIndex = -1;
         SLUUID order;
         u32 left = 0;

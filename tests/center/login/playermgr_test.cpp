@@ -195,7 +195,9 @@ TEST_F(PlayerMgrTest, FamilyThreeMessages) {
 }
 
 TEST_F(PlayerMgrTest, LogoutEndsInTheTickAndTheCountsFollow) {
-    Add(1, "one", 2);
+    SAccountData acc = Account("acc", 2);
+    acc.roleId = 501;
+    Add(1, "one", acc);
     Add(2, "two", 3);
     Center().Run([&] {
         Trans()->EndTrans(1, 1);
@@ -212,6 +214,17 @@ TEST_F(PlayerMgrTest, LogoutEndsInTheTickAndTheCountsFollow) {
         EXPECT_EQ(Mgr()->GetLineCount(3), 1u);
         EXPECT_EQ(Mgr()->GetGameCount(3), 1u);
         EXPECT_EQ(Mgr()->FindFreeworld(), 1u);
+
+        // The session number of a player gone still names his role for a while (money given back late).
+        u32 role = 0;
+        i32 db = 7;
+        EXPECT_EQ(Mgr()->FindLeftRole(2, role, db), 0u);
+        for (u32 i = 0; i < SLeftRoles::kKeepPasses; ++i) Mgr()->TimeTrigger1FPS();
+        ASSERT_EQ(Mgr()->FindLeftRole(1, role, db), 1u);
+        EXPECT_EQ(role, 501u);
+        EXPECT_EQ(db, -1);
+        Mgr()->TimeTrigger1FPS();
+        EXPECT_EQ(Mgr()->FindLeftRole(1, role, db), 0u);
     });
 }
 

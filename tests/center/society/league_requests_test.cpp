@@ -314,16 +314,24 @@ TEST_F(LeagueRequests, StoringGoldKeepsWholeThousandsAndGivesEveryOtherCoinBack)
     mgr.RspStoreGold(1, 700);
     EXPECT_EQ(a->Calls("LeagueMgr:RevertPlyGold"), std::vector<std::string>{Revert(1, 700, 2)});
 
-    // A depositor (or founder) the center holds no more: the gold is owed to him by his role id.
+    // A depositor (or founder) no longer online: the gold is owed to his role, never to the role whose id
+    // happens to be his session number. One logging out still has his record, one removed lately is
+    // remembered by the registry, and for one nobody knows nothing is stored.
+    orvtest::FakePlayer* out = Fake(77, "Out");
+    out->account.roleId = 9077;
+    out->offlineTime = 1;
+    dir.left[78] = {9078, -1};
     core.proc.Clear();
     mgr.RspStoreGold(77, 3000);
     mgr.RspCrt(78, "Gone", "we");
+    mgr.RspStoreGold(79, 400);
     const auto owed = Calls("AddOwed");
     ASSERT_EQ(owed.size(), 2u);
-    EXPECT_EQ(owed[0].rfind("AddOwed 77,", 0), 0u) << owed[0];
+    EXPECT_EQ(owed[0].rfind("AddOwed 9077,", 0), 0u) << owed[0];
     EXPECT_NE(owed[0].find(",1,3000,147,"), std::string::npos) << owed[0];
-    EXPECT_EQ(owed[1].rfind("AddOwed 78,", 0), 0u) << owed[1];
+    EXPECT_EQ(owed[1].rfind("AddOwed 9078,", 0), 0u) << owed[1];
     EXPECT_NE(owed[1].find(",1,500,145,"), std::string::npos) << owed[1];
+    EXPECT_TRUE(out->Calls("LeagueMgr:RevertPlyGold").empty());
 }
 
 TEST_F(LeagueRequests, OwnPositionsOnlyGoDownAndTheResultTellsHim) {
@@ -699,6 +707,14 @@ TEST_F(LeagueOfficers, PremiumCurrencyCountsEveryUnitForTheLeagueAndWhatItCannot
     Part(vice).RspStoreIB(5);
     EXPECT_EQ(vice->Calls("LeagueMgr:RevertPlyIB").back(), orvtest::CallBytes("LeagueMgr:RevertPlyIB", 2u, 5));
     EXPECT_EQ(Part(vice).GetStatisticVal(3, 2), 300);
+    // A depositor the center holds no more: every world hears of it, only the one that kept his order refunds.
+    port.sent.clear();
+    mgr.RspStoreIB(90, 12);
+    mgr.RspStoreIB(90, 0);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(port.sent[0].world, SWORLD_ID_ALL);
+    EXPECT_EQ(port.sent[0].bytes, orvtest::CallBytes("LeagueMgr:RevertPlyIB", 90u, 12));
+    EXPECT_EQ(lg->GetUnaryAttr(league_unary_gold), 1000);
 }
 
 TEST_F(LeagueOfficers, ABuildingUpgradePaysItsCostsOnceAndItsCancellationStopsIt) {

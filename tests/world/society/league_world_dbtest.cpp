@@ -8,6 +8,7 @@
 #include "center/society/center_leaguemgr.h"
 #include "records/league_shrdata.h"
 #include "tests/center/society/league_fixture.h"
+#include "tests/support/recording_proc.h"
 #include "tests/support/sql_call.h"
 #include "tests/world/player/world_fixture.h"
 #include "world/map/map.h"
@@ -556,14 +557,20 @@ TEST_F(Leagues, MoneyGivenBackToADepositorTakesBackTheContributionTheDepositGran
             title = m.c_str() + 37;
     EXPECT_EQ(title, "System");
 
-    // A player no longer on this world is known only by his id: his money waits in his mail box.
+    // A player who left this world is named by his session number, not his role's id: the world remembers
+    // the role he had here and his money waits in its mail box. A number no player here had (the role's own
+    // id among them) mails nothing and harms nothing.
     const char* away = "LgAwayDepositor";
-    EnsureRole(away);
-    const u32 awayId = static_cast<u32>(std::hash<std::string>()(away) & 0x7FFFFFFF);
+    const u32 awayRole = static_cast<u32>(std::hash<std::string>()(away) & 0x7FFFFFFF);
+    shared[1].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(awayRole));
+    SPlayer* b = Enter(722, away, 1);
+    ASSERT_NE(b, nullptr);
+    Leave(b, 722);
+    ASSERT_TRUE(PassUntilDbIdle());
     ASSERT_TRUE(Sql(std::string("DELETE FROM mail WHERE receiver = '") + away + "'"));
     OnWorld([&] {
-        SGetLeagueMgr()->RevertPlyGold(awayId, 600, 1);
-        // An id of no role mails nothing and harms nothing.
+        SGetLeagueMgr()->RevertPlyGold(722, 600, 1);
+        SGetLeagueMgr()->RevertPlyGold(awayRole, 700, 1);
         SGetLeagueMgr()->RevertPlyGold(0x7FFFFFFE, 600, 1);
     });
     ASSERT_TRUE(PassUntilDbIdle());
@@ -657,9 +664,10 @@ TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayer
     ASSERT_NE(lg, nullptr);
     SPlayer* a = Member(763, "LgIBPayer", 0, "lg-42", 0);
     ASSERT_TRUE(a);
-    const u32 account = 77630;
+    const u32 account = 77630, role = 77631;
     const std::string acc = std::to_string(account);
     shared[0].ChgCenterShrIData(SPSC_BILL_ACCID, static_cast<i32>(account));
+    shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(role));
     ASSERT_TRUE(Sql("DELETE FROM ib_order WHERE account_id = " + acc));
     ASSERT_TRUE(Sql("REPLACE INTO account_ib (account_id, balance) VALUES (" + acc + ", 1000)"));
     auto deposit = [&](i32 amount, bool travel = false) {
@@ -668,7 +676,9 @@ TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayer
             g_ms += 1500;
             a->GetLeague().RspStoreIB(amount);
             EXPECT_EQ(a->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_LEAGUE)) << amount;
-            if (travel) EXPECT_EQ(SGetWorldPlayerTransport()->ReqTransToMap(a->GetPoolIndex(), 1, 0), 1u);
+            if (travel) {
+                EXPECT_EQ(SGetWorldPlayerTransport()->ReqTransToMap(a->GetPoolIndex(), 1, 0), 1u);
+            }
         });
         bool pending = true;
         for (int i = 0; i < 400 && pending; ++i) {
@@ -694,23 +704,48 @@ TEST_F(Leagues, APremiumGiveBackFindsItsOwnOrderWithTwoInFlightAndAfterThePlayer
     EXPECT_EQ(SqlValue("SELECT SUM(refunded) FROM ib_order WHERE account_id = " + acc), "112");
     EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 300"), "107");
 
+    // Two deposits the center is told of and keeps no unit of; their orders stay with this world.
+    const u32 told = CallCount("CLeagueMgr:RspStoreIB");
+    deposit(50);
+    deposit(30);
+    ASSERT_TRUE(PassUntilDbIdle());
+    ASSERT_EQ(CallCount("CLeagueMgr:RspStoreIB"), told + 2);
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "727");
+
     // A payment that ends while he is on his way to another world makes no deposit: the center's give-back
     // would reach him there, away from this world's order, so the order goes back at once.
-    const u32 told = CallCount("CLeagueMgr:RspStoreIB");
     deposit(20, true);
     ASSERT_TRUE(PassUntilDbIdle());
-    EXPECT_EQ(CallCount("CLeagueMgr:RspStoreIB"), told);
+    EXPECT_EQ(CallCount("CLeagueMgr:RspStoreIB"), told + 2);
     EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 20"), "20");
-    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "727");
 
-    deposit(50);
-    ASSERT_TRUE(PassUntilDbIdle());
+    // The give-back that comes after he left still finds its order.
     Leave(a, 763);
     OnWorld([&] { SGetLeagueMgr()->RevertPlyIB(763, 50); });
     ASSERT_TRUE(PassUntilDbIdle());
     EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 50"), "50")
         << SqlValue("SELECT GROUP_CONCAT(cost, ':', refunded) FROM ib_order WHERE account_id = " + acc);
-    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "807");
+    EXPECT_EQ(SqlValue("SELECT balance FROM account_ib WHERE account_id = " + acc), "777");
+
+    // A refund the database queue refuses is owed to his role (not to his session number) with its order,
+    // and that order is done with: a second give-back finds nothing to refund.
+    orvtest::RecordingProc rec;
+    rec.refuseName = "IBRefund";
+    rec.refuseNth = 1;
+    OnWorld([&] {
+        IProcedure* saved = world->SwapDataProcedure(&rec);
+        SGetLeagueMgr()->RevertPlyIB(763, 30);
+        world->SwapDataProcedure(saved);
+    });
+    const auto owed = rec.Named("AddOwed");
+    ASSERT_EQ(owed.size(), 1u) << (rec.calls.empty() ? "" : rec.calls[0]);
+    EXPECT_EQ(owed[0].rfind("AddOwed " + std::to_string(role) + ",NULL,4,30,", 0), 0u) << owed[0];
+    const std::string order = SqlValue("SELECT order_id FROM ib_order WHERE account_id = " + acc + " AND cost = 30");
+    EXPECT_NE(owed[0].find("'" + order + "'"), std::string::npos) << owed[0] << " " << order;
+    OnWorld([&] { SGetLeagueMgr()->RevertPlyIB(763, 30); });
+    ASSERT_TRUE(PassUntilDbIdle());
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE account_id = " + acc + " AND cost = 30"), "0");
 }
 
 TEST_F(Leagues, RequestsAreThrottledAndCheckedOnTheWorldBeforeTheCenterHearsOfThem) {
