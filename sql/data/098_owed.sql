@@ -4,6 +4,8 @@
 -- nothing. The world takes a role's rows in one transaction when it enters the game, so each is handed out
 -- once. Kinds: 1 money, 2 bound money, 3 items (transfer records of 473 bytes), 4 premium refund of order_id,
 -- 5 VIP points of order_id, 6 vouchers, 7 a mail send's give-back (money, items; order_id the mail's digest).
+-- A kind 7 row of reason 1 is a money mail carrying a take's price to its payee (data the payee's name): taken
+-- from the store it goes to the payee, or back to the role as money when the payee is gone.
 DELIMITER //
 
 CREATE TABLE IF NOT EXISTS owed (
@@ -72,6 +74,54 @@ proc: BEGIN
   SELECT LAST_INSERT_ID();
 END //
 
+-- Stores, before a take's price goes to its payee p_receiver as the role's money mail, that mail's money, known
+-- by the mail's digest: SendMail takes the row out when it stores the mail; a row the store hands out first goes
+-- to the payee (OwedMoneyMailsOut) and voids the mail. @result 1 (row: the new id), 0 for an unknown role.
+CREATE OR REPLACE PROCEDURE AddOwedMoneyMail(IN p_role_id INT UNSIGNED, IN p_receiver TEXT, IN p_title TEXT,
+                                             IN p_money INT)
+proc: BEGIN
+  IF NOT EXISTS (SELECT 1 FROM role WHERE role_id = p_role_id) OR IFNULL(p_money, 0) <= 0
+     OR IFNULL(p_receiver, '') = '' THEN
+    SET @result = 0;
+    LEAVE proc;
+  END IF;
+  INSERT INTO owed (role_id, kind, amount, reason, order_id, data, created_at)
+    VALUES (p_role_id, 7, p_money, 1, OwedMailDigest(p_receiver, p_title, p_money, NULL), LEFT(p_receiver, 16),
+            UNIX_TIMESTAMP());
+  SET @result = 1;
+  SELECT LAST_INSERT_ID();
+END //
+
+-- Within the caller's transaction: every money mail still stored for the role goes to its payee as a system
+-- mail, and its own mail is voided; one whose payee is gone becomes money owed back to the role (reason 11).
+CREATE OR REPLACE PROCEDURE OwedMoneyMailsOut(IN p_role_id INT UNSIGNED)
+BEGIN
+  DECLARE v_name VARBINARY(17) DEFAULT NULL;
+  SET v_name = (SELECT name FROM role WHERE role_id = p_role_id);
+  INSERT INTO owed_mail_void (role_id, digest, created_at)
+    SELECT role_id, order_id, UNIX_TIMESTAMP() FROM owed WHERE role_id = p_role_id AND kind = 7 AND reason = 1;
+  INSERT INTO mail (receiver, sender, title, sender_kind, body, money, sent_at, expires)
+    SELECT o.data, IFNULL(v_name, ''), 'Mail price', 2, CONCAT('Mail price', CHAR(0 USING binary)), o.amount,
+           UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 30 * 86400
+      FROM owed o
+     WHERE o.role_id = p_role_id AND o.kind = 7 AND o.reason = 1
+       AND EXISTS (SELECT 1 FROM role r WHERE r.name = o.data AND r.deleted = 0);
+  DELETE FROM owed WHERE role_id = p_role_id AND kind = 7 AND reason = 1
+     AND EXISTS (SELECT 1 FROM role r WHERE r.name = owed.data AND r.deleted = 0);
+  UPDATE owed SET kind = 1, reason = 11, order_id = '', data = NULL
+   WHERE role_id = p_role_id AND kind = 7 AND reason = 1;
+END //
+
+-- Settles at once the money mails stored for a role whose answers will not reach it (its player left):
+-- @result the number of rows that were there.
+CREATE OR REPLACE PROCEDURE SettleOwedMoneyMails(IN p_role_id INT UNSIGNED)
+BEGIN
+  START TRANSACTION;
+  SELECT COUNT(*) INTO @result FROM owed WHERE role_id = p_role_id AND kind = 7 AND reason = 1 FOR UPDATE;
+  CALL OwedMoneyMailsOut(p_role_id);
+  COMMIT;
+END //
+
 -- Takes every row owed to a role, oldest first: rows id, kind, amount, reason, order, data. A mail send's
 -- row taken here voids its mail. @result the row count.
 CREATE OR REPLACE PROCEDURE TakeOwed(IN p_role_id INT UNSIGNED)
@@ -80,11 +130,12 @@ BEGIN
   DROP TEMPORARY TABLE IF EXISTS owed_batch;
   CREATE TEMPORARY TABLE owed_batch (owed_id INT UNSIGNED NOT NULL PRIMARY KEY);
   INSERT INTO owed_batch (owed_id) SELECT owed_id FROM owed WHERE role_id = p_role_id FOR UPDATE;
+  CALL OwedMoneyMailsOut(p_role_id);
   INSERT INTO owed_mail_void (role_id, digest, created_at)
     SELECT o.role_id, o.order_id, UNIX_TIMESTAMP() FROM owed o JOIN owed_batch b ON b.owed_id = o.owed_id
      WHERE o.kind = 7;
   DELETE FROM owed_mail_void WHERE created_at < UNIX_TIMESTAMP() - 30 * 86400;
-  SELECT COUNT(*) INTO @result FROM owed_batch;
+  SELECT COUNT(*) INTO @result FROM owed o JOIN owed_batch b ON b.owed_id = o.owed_id;
   SELECT o.owed_id, o.kind, o.amount, o.reason, o.order_id, o.data
     FROM owed o JOIN owed_batch b ON b.owed_id = o.owed_id ORDER BY o.owed_id;
   DELETE o FROM owed o JOIN owed_batch b ON b.owed_id = o.owed_id;

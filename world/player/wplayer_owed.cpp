@@ -24,6 +24,8 @@ constexpr u32 kCtxLen = 10;
 constexpr i32 kMailBackReason = 11;
 constexpr i32 kMailBackItemEvent = 35;
 constexpr const char* kMailTitle = "Owed to you";
+// The money reason of a wedding, which its stored refunds carry.
+constexpr i32 kWeddingReason = 82;
 
 void RunLog(const char* text) {
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(text, 0, 5);
@@ -95,6 +97,13 @@ u32 ItemsIn(SPlayer* p, const SOwedRow& row, i32 logEvent) {
 
 // Hands one row to the player; 0 when it has to go back into the store whole.
 u32 DeliverRow(SPlayer* p, const SOwedRow& row, u32& balanceChanged) {
+    // A wedding stored as refused before its answer came: a married role shows the marriage took place, so
+    // its payment stands.
+    if ((row.kind == OWED_MONEY || row.kind == OWED_IBREFUND) && row.reason == kWeddingReason &&
+        (p->GetFriends().IsMarried() || p->GetMarriage().GetMarriageState() >= 4)) {
+        RowLine(p, row, "is a wedding's refund to a married role; the marriage took place, so it is dropped");
+        return 1;
+    }
     switch (row.kind) {
         case OWED_MONEY:
             return MoneyIn(p, row.amount, row.reason);

@@ -134,10 +134,11 @@ void SPlayerMarriager::StoreWeddingOwed(const SPlayer* p, const SWeddingPay& w, 
     const i32 db = p->GetDBIndex();
     if (money && w.money > 0) SStoreOwed(role, p->GetName(), OWED_MONEY, w.money, kPayWedding, nullptr, nullptr, 0, db);
     if (w.premium > 0 && w.order.Text()[0])
-        SStoreOwed(role, p->GetName(), OWED_IBREFUND, w.premium, 0, w.order.Text(), nullptr, 0, db);
+        SStoreOwed(role, p->GetName(), OWED_IBREFUND, w.premium, kPayWedding, w.order.Text(), nullptr, 0, db);
 }
 
 void SPlayerMarriager::Unit() {
+    // The answer may still marry the couple: the store pays these rows only to a role found unmarried.
     if (m_asked)
         if (const SPlayer* p = Owner()) StoreWeddingOwed(p, m_weddingAsked, 1);
     m_asked = 0;

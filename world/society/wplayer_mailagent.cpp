@@ -118,9 +118,11 @@ void SWPlayerMailAgent::Init(int ownerPoolIndex) {
 }
 
 void SWPlayerMailAgent::Unit() {
-    // What a send took is in the owed store and comes back at the next login unless its mail was stored;
-    // a take's price and a money mail have no row there and are written down for repair.
+    // What a send took is in the owed store and comes back at the next login unless its mail was stored; a
+    // take is settled at the database, and a money mail's payee is paid from the store now, not at a login.
     if (m_pending == kOpMoney || m_pending == kOpPlus) SettleTake();
+    if (m_pending == kOpSend && m_opMoneyMail)
+        if (SPlayer* p = Owner()) SDBSettleOwedMoneyMails(p->GetAccountWord(), nullptr, 0, p->GetDBIndex());
     if (m_pending != kOpNone) {
         SPlayer* p = Owner();
         char line[256];
@@ -129,9 +131,7 @@ void SWPlayerMailAgent::Unit() {
                       "postage %d items %u money mail %u owed row %u%s",
                       m_pending, p ? p->GetName() : "", m_opMail, m_opName, m_opMoney, m_opPrice, m_opTaxMoney,
                       m_opPostage, m_opRecN, m_opMoneyMail, m_guardId,
-                      (m_pending == kOpSend && !m_opMoneyMail) || m_pending == kOpMoney || m_pending == kOpPlus
-                          ? ", left to the owed store"
-                          : "");
+                      ", left to the owed store");
         RunLog(line, 4);
     }
     ClearCache();
@@ -488,7 +488,7 @@ void SWPlayerMailAgent::ReqSend(const u8* msg, u32 len) {
 
 void SWPlayerMailAgent::OnSendGuardRet(IProcResult* r) {
     // A send already settled (timed out, or the player relogged) leaves its row to the store.
-    if (!m_guardWait || m_pending != kOpSend || m_opMoneyMail) return;
+    if (!m_guardWait || m_pending != kOpSend) return;
     m_guardWait = 0;
     unsigned int id = 0;
     if (!r || r->GetExeCode() != 0 || r->GetRetCode() != 1 || r->GetRowCount() < 1 || !r->GetData(0, 0, id)) {
@@ -518,18 +518,19 @@ u32 SWPlayerMailAgent::SettleTake() {
 void SWPlayerMailAgent::SendTimedOut() {
     SPlayer* p = Owner();
     char line[192];
-    std::snprintf(line, sizeof line, "Mail send of %s to %s unanswered: tax+money %d postage %d items %u money mail %u%s",
-                  p ? p->GetName() : "", m_opName, m_opTaxMoney, m_opPostage, m_opRecN, m_opMoneyMail,
-                  m_opMoneyMail ? "" : ", settled from the owed store");
+    std::snprintf(line, sizeof line,
+                  "Mail send of %s to %s unanswered: tax+money %d postage %d items %u money mail %u, settled from the "
+                  "owed store",
+                  p ? p->GetName() : "", m_opName, m_opTaxMoney, m_opPostage, m_opRecN, m_opMoneyMail);
     RunLog(line, 4);
-    const bool guarded = !m_opMoneyMail;
     EndPending();
     m_guardWait = m_guardId = 0;
     m_opTaxMoney = m_opPostage = 0;
     m_opRecN = 0;
     m_opMoneyMail = 0;
-    // The store gives the send back unless its mail was stored, and voids a mail still on its way.
-    if (guarded && p) SWorldTakeOwed(p);
+    // The store gives the send back, or pays a money mail's payee, unless its mail was stored, and voids a
+    // mail still on its way.
+    if (p) SWorldTakeOwed(p);
 }
 
 // ---- center family 8 ----
@@ -750,10 +751,23 @@ void SWPlayerMailAgent::EchoSend(u32 result) {
     SPlayer* p = Owner();
     if (!p) return;
     if (m_opMoneyMail) {
-        // A money mail that did not arrive goes to its payee from the system.
-        const u32 amount = m_opMoneyMail;
+        const u32 amount = m_opMoneyMail, guard = m_guardId;
         m_opMoneyMail = 0;
-        if (result != 0) {
+        m_guardId = 0;
+        if (result == 0) {
+            if (guard) SDBDeleteOwed(guard, nullptr, 0, p->GetDBIndex());
+            return;
+        }
+        // Refused: its stored row goes to the payee, or comes back when the payee is gone.
+        if (guard) {
+            if (SDBSettleOwedMoneyMails(p->GetAccountWord(), nullptr, 0, p->GetDBIndex())) return;
+            char line[128];
+            std::snprintf(line, sizeof line, "Money mail of %s refused; its owed row %u stays for the next login",
+                          p->GetName(), guard);
+            return RunLog(line, 4);
+        }
+        // No row was stored: the money goes to its payee from the system.
+        {
             SWorldMailAgentMgr* mgr = SGetWorldMailAgentMgr();
             if (!mgr || !mgr->SysSendMail(m_opName, SysTitle(), "", mail_sender_sys, static_cast<i32>(amount), 0, 0,
                                           nullptr, nullptr, 0, nullptr, p->GetDBIndex())) {
@@ -836,7 +850,16 @@ u32 SWPlayerMailAgent::SendMoneyMail(const char* receiverIn, i32 amount, const c
     m_opRecN = 0;
     m_opMoneyMail = static_cast<u32>(amount);
     BeginPending(kOpSend);
-    if (SSendMsgToCenter(m, static_cast<int>(68 + t))) return 1;
+    std::memcpy(m_sendMsg, m, 68 + t);
+    m_sendLen = 68 + t;
+    // The payee's money is stored first, as a player's send is; the mail goes once the row is there.
+    u8 ctx[6] = {1, SPDBOP_MAILGUARD};
+    Put(ctx, 2, p->GetPlayerId());
+    m_guardId = 0;
+    m_guardWait = 1;
+    if (SDBAddOwedMoneyMail(p->GetAccountWord(), receiver, mailTitle, amount, ctx, sizeof ctx, p->GetDBIndex()))
+        return 1;
+    m_guardWait = 0;
     EchoSend(kMsgFailed);
     return 0;
 }

@@ -355,6 +355,66 @@ protected:
                "', 0, 0, 0, X'" + hex(m.substr(68, t)) + "', " + (n ? "X'" + hex(m.substr(68 + t, n)) + "'" : "NULL") +
                ", " + std::to_string(At<i32>(m, 55)) + ", " + std::to_string(At<i32>(m, 59)) + ", 30, 500, 0)";
     }
+    // A mail from MailerA to this test's role holding n potions of 3 at price, stored and opened: its id.
+    u32 PricedParcel(u32 potions, i32 price) {
+        std::string recs(473 * potions, '\0');
+        OnWorld([&] {
+            for (u32 i = 0; i < potions; ++i) {
+                const i32 idx = SItemMgr::CreateItem(kPotion, 3, 0);
+                SItemTransferDataV2 rec;
+                SGetItemByIndex(idx)->GetItemtransfersData(rec);
+                std::memcpy(&recs[473 * i], rec.bytes, 473);
+                SItemMgr::DestoryItem(idx);
+            }
+        });
+        std::string hex;
+        for (unsigned char ch : recs) hex += "0123456789ABCDEF"[ch >> 4], hex += "0123456789ABCDEF"[ch & 15];
+        EXPECT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sender_kind, body, plus, money, cost, sent_at, "
+                        "expires) VALUES ('" + name + "', 'MailerA', 'Parcel', 0, 'x', X'" + hex + "', 0, " +
+                        std::to_string(price) + ", UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400)"));
+        const u32 id = static_cast<u32>(std::stoul(SqlValue("SELECT MAX(mail_id) FROM mail WHERE receiver = '" + name + "'")));
+        std::string page(11 + 71, '\0');
+        page[0] = 8;
+        page[1] = 3;
+        Put(page, 2, c->GetPlayerId());
+        Put(page, 7, static_cast<i16>(1));
+        Put(page, 9, static_cast<u16>(1));
+        Put(page, 11, id);
+        std::strcpy(&page[15], "MailerA");
+        std::strcpy(&page[32], "Parcel");
+        Put(page, 68, price);
+        page[73] = 0x10;
+        FromCenter(page);
+        std::string body(14 + 2, '\0');
+        body[0] = 8;
+        body[1] = 4;
+        Put(body, 2, c->GetPlayerId());
+        Put(body, 6, id);
+        Put(body, 10, static_cast<u16>(2));
+        Put(body, 12, static_cast<u16>(recs.size()));
+        FromCenter(body + recs);
+        return id;
+    }
+    i32 Potions() {
+        i32 n = 0;
+        OnWorld([&] {
+            SPlayerItemList& l = c->GetItemList();
+            l.BeginIter();
+            while (SItem* it = l.NextIter(-1))
+                if (it->GetTemplateId().detailType == kPotion.detailType) n += it->GetItemCount();
+        });
+        return n;
+    }
+    // The money of the mails this test's role sent MailerA, in order.
+    std::string ToPayee() {
+        return SqlValue("SELECT IFNULL(GROUP_CONCAT(CONCAT(title, ':', money) ORDER BY mail_id), '') FROM mail "
+                        "WHERE receiver = 'MailerA' AND sender = '" + name + "'");
+    }
+    void ListReq() {
+        std::string list(36, '\0');
+        list[0] = 19;
+        Client(c, list);
+    }
     std::string name;
     u32 cid = 0;
     SPlayer* c = nullptr;
@@ -465,6 +525,94 @@ TEST_F(MailAgentOwed, ATakeLeftUnansweredAtLogoutIsSettledFromTheMail) {
     EXPECT_EQ(Owed(), "0");
     Relog();
     EXPECT_EQ(Money(c), before + 40);
+}
+
+// An attachment take unanswered for 30 s is settled at the database at once: the potion is the player's, the
+// mail keeps the other, and the price reaches its payee by mail. One the mail no longer holds (it went back)
+// gives the price back instead, at the next login.
+TEST_F(MailAgentOwed, AnAttachmentTakeUnansweredIsSettledFromTheMailAndItsPricePaidOrGivenBack) {
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = '" + name + "'"));
+    const u32 id = PricedParcel(2, 25);
+    const u32 before = Money(c);
+    const i32 potions = Potions();
+    const std::string take("\x13\x03\x01\x00\x00\x00\x0e\xff\xff", 9);
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Client(c, take);
+    ASSERT_EQ(Sent(4).size(), 1u);
+    EXPECT_EQ(Money(c), before - 25);
+    OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
+    ListReq();
+    EXPECT_TRUE(PassUntil([&] { return Potions() == potions + 3; })) << Potions();
+    EXPECT_EQ(SqlValue("SELECT LENGTH(plus) FROM mail WHERE mail_id = " + std::to_string(id)), "473");
+    EXPECT_EQ(ToPayee(), "Mail price:25");
+    EXPECT_EQ(Owed(), "0");
+    u32 pending = 1;
+    OnWorld([&] { pending = c->GetMails().GetPending(); });
+    EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(Money(c), before - 25);
+    // The center's answer would have taken the last one; the mail went back to its sender instead.
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = '" + name + "'"));
+    const u32 gone = PricedParcel(1, 40);
+    ASSERT_TRUE(Sql("UPDATE mail SET receiver = 'MailerA' WHERE mail_id = " + std::to_string(gone)));
+    Forget();
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Client(c, std::string("\x13\x03\x00\x00\x00\x00\x0e\xff\xff", 9));
+    ASSERT_EQ(Sent(4).size(), 1u);
+    EXPECT_EQ(Money(c), before - 65);
+    Relog();
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before - 25; })) << Money(c);
+    EXPECT_EQ(Potions(), potions + 3);
+    EXPECT_EQ(ToPayee(), "Mail price:25");
+    EXPECT_EQ(Owed(), "0");
+    ASSERT_TRUE(Sql("DELETE FROM mail WHERE mail_id = " + std::to_string(gone)));
+}
+
+// The money mail that carries a taken mail's price to its payee is stored before it goes: unanswered for 30 s
+// or at a logout it reaches the payee from the store, once (its own mail, arriving late, is refused); one the
+// center refuses because the payee is gone comes back to the player at the next login.
+TEST_F(MailAgentOwed, AMoneyMailWhoseAnswerNeverComesReachesItsPayeeOnceOrComesBack) {
+    const u32 before = Money(c);
+    u32 sent = 0;
+    Forget();
+    OnWorld([&] { sent = c->GetMails().SendMoneyMail("MailerA", 30, "Sword"); });
+    ASSERT_EQ(sent, 1u);
+    std::vector<std::string> mails = Sent(2);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(Owed(), "1");
+    OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
+    ListReq();
+    EXPECT_TRUE(PassUntil([&] { return ToPayee() == "Mail price:30"; })) << ToPayee();
+    EXPECT_EQ(Owed(), "0");
+    ASSERT_TRUE(Sql(CenterCall(mails[0])));
+    EXPECT_EQ(ToPayee(), "Mail price:30");
+    // At a logout.
+    Forget();
+    OnWorld([&] { sent = c->GetMails().SendMoneyMail("MailerA", 20, "Shield"); });
+    ASSERT_EQ(sent, 1u);
+    mails = Sent(2);
+    ASSERT_EQ(mails.size(), 1u);
+    // Paid while the player is away, not at his next login.
+    Leave(c, 503);
+    EXPECT_TRUE(PassUntil([&] { return ToPayee() == "Mail price:30,Mail price:20"; })) << ToPayee();
+    c = In();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(Sql(CenterCall(mails[0])));
+    EXPECT_EQ(ToPayee(), "Mail price:30,Mail price:20");
+    EXPECT_EQ(Owed(), "0");
+    EXPECT_EQ(Money(c), before);
+    // A payee gone: the center refuses the mail and the price comes back.
+    Forget();
+    OnWorld([&] { sent = c->GetMails().SendMoneyMail("NoSuchPayee", 15, "Helm"); });
+    ASSERT_EQ(sent, 1u);
+    ASSERT_EQ(Sent(2).size(), 1u);
+    FromCenter(Echo(c->GetPlayerId(), 1));
+    EXPECT_TRUE(PassUntil([&] { return Owed() == "1"; }));
+    Relog();
+    EXPECT_TRUE(PassUntil([&] { return Money(c) == before + 15; })) << Money(c);
+    EXPECT_EQ(Owed(), "0");
+    Relog();
+    EXPECT_EQ(Money(c), before + 15);
 }
 
 TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail) {

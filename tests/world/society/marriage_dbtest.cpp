@@ -7,6 +7,7 @@
 #include "core/center_shrdata.h"
 #include "logging/logic_procedure.h"
 #include "records/cplayer_shrdata.h"
+#include "records/owed_store.h"
 #include "tests/support/item_support.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/society/friend_worlds.h"
@@ -17,6 +18,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_ai.h"
 #include "world/player/wplayer_ibagent.h"
+#include "world/player/wplayer_owed.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/marriager.h"
 #include "world/society/society_cfgs.h"
@@ -464,6 +466,31 @@ TEST_F(MarriageWorlds, AWeddingTheCenterRefusesGivesItsMoneyBack) {
     // The marriage's answer settled the wedding: a refusal after it finds nothing to give back.
     OnWorld([&] { pa->GetMarriage().OnWeddingRet(0); });
     EXPECT_EQ(money(), 700u);
+    // A wedding's refund stored before its answer came (its player left first) reaches a married role as
+    // nothing: the marriage took place. Other money owed still comes.
+    const std::string rid = SqlValue("SELECT role_id FROM role WHERE name = 'WedKay'");
+    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    // The store keys the rows by the role id the center hands over.
+    OnCenter([&] { a->GetShrData().ChgCenterShrIData(SPSC_ROLEID, std::stoi(rid)); });
+    ASSERT_TRUE(Until([&] {
+        u32 role = 0;
+        OnWorld([&] { role = pa->GetAccountWord(); });
+        return std::to_string(role) == rid;
+    }));
+    u32 queued = 0;
+    OnWorld([&] {
+        const u32 role = pa->GetAccountWord();
+        const i32 db = pa->GetDBIndex();
+        queued = SStoreOwed(role, pa->GetName(), OWED_MONEY, 300, 82, nullptr, nullptr, 0, db) &&
+                 SStoreOwed(role, pa->GetName(), OWED_MONEY, 5, 11, nullptr, nullptr, 0, db);
+    });
+    ASSERT_EQ(queued, 1u);
+    EXPECT_TRUE(Until([&] { return SqlValue("SELECT COUNT(*) FROM owed WHERE role_id = " + rid) == "2"; }));
+    OnWorld([&] { SWorldTakeOwed(pa); });
+    EXPECT_TRUE(Until([&] { return money() == 705u; })) << money();
+    for (int i = 0; i < 10; ++i) Step();
+    EXPECT_EQ(money(), 705u);
+    EXPECT_EQ(SqlValue("SELECT COUNT(*) FROM owed WHERE role_id = " + rid), "0");
     OnWorld([&] { EndTeam(81, {pa, pb}); });
 }
 
@@ -534,7 +561,7 @@ TEST_F(MarriagePaidWedding, AWeddingUnansweredWhenItsPlayerLeavesIsStoredAsOwedO
     EXPECT_TRUE(Until([&] { return Player(id) == nullptr; }));
     const std::string owed = "SELECT IFNULL(GROUP_CONCAT(CONCAT(kind, ':', amount, ':', reason, ':', order_id) "
                              "ORDER BY kind SEPARATOR ' '), '') FROM owed WHERE role_id = " + rid;
-    const std::string want = "1:200:82: 4:50:0:" + order;
+    const std::string want = "1:200:82: 4:50:82:" + order;
     EXPECT_TRUE(Until([&] { return SqlValue(owed) == want; })) << SqlValue(owed);
     for (int i = 0; i < 10; ++i) Step();
     EXPECT_EQ(SqlValue(owed), want);
