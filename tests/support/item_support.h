@@ -29,6 +29,7 @@ struct SItemRow {
     i32 userVal = -1;  // item_attr_user_defined_val (-1 as when the column is absent)
     i32 logLevel = 0;
     i32 restrictCount = 0;  // item_attr_restrictcount (how many one player may hold of task drops)
+    i32 useTimes = -1;  // item_attr_use_times (-1, unlimited, as when the column is absent)
 };
 
 inline const char* ItemTableFile(const SItemTemplateId& id) {
@@ -57,8 +58,8 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
         "item_attr_statck\titem_attr_durability\titem_attr_color\titem_attr_lvreq\titem_attr_sellprice\t"
         "item_attr_canexchange\titem_attr_cansell\titem_attr_candiscard\titem_attr_flags\titem_attr_active_type\t"
         "item_attr_overdate_time\titem_attr_log_lv\titem_attr_restrictcount\titem_attr_cate_0\t"
-        "item_attr_user_defined_val\r\n"
-        "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\r\n";
+        "item_attr_user_defined_val\titem_attr_use_times\r\n"
+        "1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\t1\r\n";
     if (std::system("mkdir -p settings/item/randombatch") != 0) return 0;
     for (const char* f : kFiles) {
         std::string text = head;
@@ -66,9 +67,9 @@ inline i32 RegItemTemplates(ILogicCfgMgr* mgr, const std::vector<SItemRow>& rows
             const char* file = ItemTableFile(r.id);
             if (!file || std::string(file) != f) continue;
             char line[512];
-            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t%d\t%d\t%d\t%d\r\n",
+            std::snprintf(line, sizeof line, "%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t1\t1\t1\t0\t0\t0\t%d\t%d\t%d\t%d\t%d\r\n",
                           r.name, r.id.genre, r.id.detailType, r.id.particular, r.id.level, r.stack, r.durability,
-                          r.color, r.lvreq, r.sellPrice, r.logLevel, r.restrictCount, r.cate, r.userVal);
+                          r.color, r.lvreq, r.sellPrice, r.logLevel, r.restrictCount, r.cate, r.userVal, r.useTimes);
             text += line;
         }
         if (!WriteFile(std::string("settings/item/") + f + ".txt", text)) return 0;

@@ -33,6 +33,7 @@
 #include "world/map/map_modules.h"
 #include "world/npc/npc.h"
 #include "world/pet/ride_avatar.h"
+#include "world/task/playertask.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
     SPlayer* p = EnterAt(91, name, 0);
     ASSERT_NE(p, nullptr);
     u32 first = 0, second = 0;
-    i32 speed0 = 0;
+    i32 speed0 = 0, full = 0;
     OnWorld([&] {
         SRideList& l = p->GetRideList();
         SNpc* npc = p->GetNpc();
@@ -184,6 +185,11 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
         l.ReqActiveRide(first);
         l.SendRideViewTo(p->GetID(), first);
         l.SendRideViewTo(p->GetID(), 12345);  // not one of hers: nothing
+        // A tired ride of a role that has not had its one refill on entry.
+        full = l.GetCurActivatedRide()->GetLife();
+        ASSERT_GT(full, 30);
+        l.GetCurActivatedRide()->ModLife(-30);
+        p->GetTask().ChgTaskValBit(1, 22, 0);
     });
     const auto whole = Msgs(0, 'R');
     ASSERT_EQ(whole.size(), 2u);
@@ -209,6 +215,9 @@ TEST_F(RideDb, SummonedRideAndItsBlockAcrossARelog) {
         ASSERT_NE(a, nullptr);
         EXPECT_STREQ(a->GetName(), "Pony");
         EXPECT_EQ(a->GetCompoundAttr(ride_compound_speed, compound_base_idx), 1250);
+        // The entry filled it, once: the role is marked as refilled.
+        EXPECT_EQ(a->GetLife(), full);
+        EXPECT_EQ(again->GetTask().GetTaskValBit(1, 22), 1u);
         EXPECT_EQ(again->GetItemList().GetRoomSize(SIR_RIDE_BAG, 1), 4);
         SNpc* npc = again->GetNpc();
         const i32 before = npc->GetCompoundAttr(SNCA_RUNSPEED, compound_append_idx);

@@ -66,6 +66,9 @@ protected:
         std::vector<std::vector<std::string>> cr = {{"1", "InstanceReset", "0", "900", "5", "0"},
                                                     {"2", "DailyReset", "0", "901", "5", "10"}};
         for (int i = 3; i <= 12; ++i) cr.push_back({std::to_string(i), "cd", "0", "902", "1", "0"});
+        // 13 clears with a status the table lacks, 14 with one whose precondition the scripts judge.
+        cr.push_back({"13", "cd", "0", "905", "1", "0"});
+        cr.push_back({"14", "cd", "0", "904", "1", "0"});
         ASSERT_TRUE(orvtest::WriteFile("settings/player/cooldowncfg.txt",
                                        Tab({"cooldowncfg_id", "cooldowncfg_name", "cooldowncfg_calc_buffid",
                                             "cooldowncfg_clear_buffid", "cooldowncfg_cost_ib_cfg0",
@@ -74,7 +77,9 @@ protected:
         for (const char* t : {"FatigueCfg", "achievement", "PlayerTitle", "CoolDownCfg"})
             ASSERT_EQ(SRegWorldPlayerCfg(mgr, t), 1) << t;
         // The cuts' statuses exist: a cut tests its status's precondition first.
-        RegTestStatusTable(mgr, {{900, {}}, {901, {}}, {902, {}}});
+        TestStatusRow judged;
+        judged.precond = 1;
+        RegTestStatusTable(mgr, {{900, {}}, {901, {}}, {902, {}}, {904, judged}});
     }
 
     void Fresh(const char* name) {
@@ -386,7 +391,7 @@ TEST_F(PlayerComps, CoolDownCutPriceGrowsWithTheCutsAndANothingPriceAsksNoPaymen
     const char* name = "CoolDownRt";
     Fresh(name);
     LogIn(88, name, 0);
-    // Twelve rows: only the first ten are brought up to date at login.
+    // Fourteen rows: only the first ten are brought up to date at login.
     EXPECT_EQ(Msgs(conns[0], Call("SyncCD")).size(), 10u);
     SGlobalServices* gs = SGetGlobalService();
     ASSERT_NE(gs, nullptr);
@@ -615,6 +620,19 @@ TEST_F(PlayerComps, APaidCutAsksTheAgentOnceAtATime) {
         cd.ReqClearCDTime(1);  // 50 is more than the balance
         EXPECT_EQ(cd.IsPending(), 0u);
         p->SetSyncAttr(SPAA_IB, 1000);
+        // A clear status the table lacks, or one whose precondition (told the cuts so far) says no, asks nothing.
+        ASSERT_TRUE(SGetScriptEnv()->EnableGlobalDataModify(1));
+        ASSERT_EQ(SGetScriptEnv()->DoString("StatusEnv = StatusEnv or {} told = -1 "
+                                            "function StatusEnv:PreCond(tid, st, launcher, a, b) told = a return allow end"),
+                  1u);
+        p->GetTask().ChgTaskVal(58, 3);
+        cd.ReqClearCDTime(13);
+        EXPECT_EQ(cd.IsPending(), 0u);
+        ASSERT_EQ(SGetScriptEnv()->DoString("allow = false"), 1u);
+        cd.ReqClearCDTime(14);
+        EXPECT_EQ(cd.IsPending(), 0u);
+        EXPECT_EQ(SGetScriptEnv()->DoString("assert(told == 3)"), 1u);
+        p->GetTask().ChgTaskVal(58, 0);
         cd.ReqClearCDTime(1);
         EXPECT_EQ(cd.IsPending(), 1u);
         // A second cut while one waits is told so (society message 2) and asks nothing.

@@ -619,6 +619,27 @@ TEST_F(PlayerInstance, ATotalAboveTheCapIsReportedAsTwentyFourHundred) {
     EXPECT_EQ(results[0], "InstResult(88,1000,4,2400)");
 }
 
+// A changed percentage within the rank goes out on the player's next tick, whichever of the ten a second.
+TEST_F(PlayerInstance, AChangedPercentageGoesOutOnThePlayersNextTick) {
+    i32 mapIdx = -1;
+    SPlayer* p = OnInstance(96, "Pct", 0, mapIdx);
+    ASSERT_NE(p, nullptr);
+    OnWorld([&] { SGetMap(mapIdx)->BeginGame(); });
+    for (i32 k = 1; k <= 3; ++k) {
+        FlushClients();
+        const size_t before = Msgs(0, 16).size();
+        OnWorld([&] {
+            p->GetInstanceAgent().SetScore(2, 10 * k);
+            ASSERT_EQ(p->GetInstanceAgent().GetScoreRank(), 1);
+            p->TimeTrigger10FPS();
+        });
+        FlushClients();
+        const auto sent = Msgs(0, 16);
+        ASSERT_EQ(sent.size(), before + 1) << k;
+        EXPECT_EQ(sent.back(), std::string("\x10", 1) + static_cast<char>(50 + 10 * k));
+    }
+}
+
 TEST_F(PlayerInstance, GiftRoundsDrawRedrawForACoinAndEnd) {
     i32 mapIdx = -1;
     SPlayer* p = OnInstance(89, "Gif", 0, mapIdx);

@@ -12,12 +12,16 @@
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcskilllist.h"
 #include "world/combat/npcstatuslist.h"
+#include "world/combat/skill.h"
 #include "world/combat/skill_cfgs.h"
+#include "world/item/item.h"
 #include "world/map/map.h"
+#include "world/map/map_pos_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/player/player_cfgs.h"
 #include "world/player/player_exp.h"
 #include "world/player/player_ibprovider.h"
+#include "world/player/prayer.h"
 #include "world/player/wplayer_instance.h"
 #include "world/player/wplayer_svruistate.h"
 #include "world/society/wplayer_teamagent.h"
@@ -45,6 +49,7 @@ protected:
                          {{kPlain, {{"map_type", 0}, {"map_def_enterpos", 1}}},
                           {kInstance, {{"map_type", 1}, {"map_isinstance", 1}, {"map_instance_fatigue_0", 10},
                                        {"map_instance_fatigue_1", 20}, {"map_instance_rwd_coin_lv_0", 7},
+                                       {"map_instance_rwd_lv_0", 4},
                                        {"map_random_task_rand_id", 12}}},
                           {kOther, {{"map_type", 0}, {"map_def_enterpos", 1}}},
                           {kDirected, {{"map_width", 8192}, {"map_hight", 8192}, {"map_type", 0}, {"map_isinstance", 1},
@@ -52,12 +57,23 @@ protected:
                           {kLeagueMap, {{"map_type", 4}, {"map_isinstance", 1}}}},
                          {{kPlain, {SLogicVector(500, 500, 0)}}, {kOther, {SLogicVector(700, 700, 0)}}});
         SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
-        // The transfer scroll is of the sample's free-transfer category (9).
+        // The instance's south-west corner is an area of type 3.
+        ASSERT_EQ(system("mkdir -p settings/map/area"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/area/71.txt",
+                                       "map_area_type\tmap_area_left\tmap_area_top\tmap_area_width\tmap_area_hight\r\n"
+                                       "0\t0\t0\t0\t0\r\n3\t0\t0\t500\t500\r\n"));
+        static SMapAreaCfgCreator areas("./settings/map/area/71.txt");  // the manager keeps a pointer to it
+        ASSERT_EQ(g_CfgMgr->RegCfg("MArea_71", &areas, 1), 1u);
+        // The transfer scroll, of one use, is of the sample's free-transfer category (9).
         // A potion of log level 1, which the sample's item_log_lv_min logs.
-        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "scroll", 0, 0, 1, 0, 9},
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "scroll", 0, 0, 1, 0, 9, -1, 0, 0, 1},
                                                        {T(1, 2), 10, "potion", 0, 0, 1, 0, 0, -1, 1}}),
                   1);
-        RegTestSkillTables(g_CfgMgr, 4);
+        // Casting reads the avatars' figures.
+        ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/npc/npcfigures.txt settings/npc/"), 0);
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "NpcFigure"), 1);
+        // Skill 2 is cast at a point within 300.
+        RegTestSkillTables(g_CfgMgr, 4, 0, {}, {{2, {{"skill_attr_style", "3"}, {"skill_attr_cast_radius", "300"}}}});
         // Statuses 5 and 6 stay on the avatar; 7 has a precondition the scripts judge.
         std::string st = "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\tstatus_event_mask\r\n"
                          "0\t0\t0\t0\t0\t0\r\n";
@@ -201,7 +217,9 @@ TEST_F(Steps, AGamingInstanceChargesItsFatigueOnEntryAndItsStatisticsCountKillsA
         EXPECT_EQ(m->GetCostFatigue(p), 10);
         EXPECT_EQ(m->GetRwdCoin(), 7);
         EXPECT_EQ(m->GetRandomTaskGroup(), 12);
-        EXPECT_EQ(m->GetAreaType(SLogicVector(100, 100, 0)), 0);
+        EXPECT_EQ(m->GetRwdParam(), 4);
+        EXPECT_EQ(m->GetAreaType(SLogicVector(100, 100, 0)), 3);
+        EXPECT_EQ(m->GetAreaType(SLogicVector(600, 100, 0)), 0);
         // In a team of two each pays its 90 percent.
         FormTeam(9401, {p, q});
         EXPECT_EQ(m->GetCostFatigue(p), 9);
@@ -221,6 +239,8 @@ TEST_F(Steps, AGamingInstanceChargesItsFatigueOnEntryAndItsStatisticsCountKillsA
         EXPECT_EQ(p->GetExpComp().GetExp() - e0, 30);
         p->GetExpComp().DirectAddExp(20, SPEAR_TASK, 0);
         EXPECT_EQ(m->GetProcessCount(1), 30);
+        p->GetExpComp().DirectAddExp(5, SPEAR_INSTANCE, 0);
+        EXPECT_EQ(m->GetProcessCount(1), 35);
         p->GetFatigue().ModDropVal(-4);
         p->GetFatigue().ModDropVal(3);
         EXPECT_EQ(m->GetProcessCount(2), 4);
@@ -293,10 +313,19 @@ TEST_F(Steps, AFreeTransferIsPaidWithTheTransferItemAndTheLeagueMapNeedsALeagueL
         p->ReqFreeTrans(2, static_cast<i32>(kOther), 1);
         EXPECT_EQ(p->GetMap()->GetTemplateID(), kPlain);
         ASSERT_EQ(p->TaskAddItem(1, 1, 0, 0, 1, 0, 1, 0), 1u);
+        // A revive point the destination lacks moves no one and keeps the scroll.
+        p->ReqFreeTrans(2, static_cast<i32>(kOther), 9);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), kPlain);
+        EXPECT_EQ(p->CountItemInBox(1, 1, 0, 0), 1);
         p->ReqFreeTrans(2, static_cast<i32>(kOther), 1);
         ASSERT_NE(p->GetMap(), nullptr);
         EXPECT_EQ(p->GetMap()->GetTemplateID(), kOther);
         EXPECT_EQ(p->GetNpc()->GetX(), 700);
+        // The move spent the scroll: the next one is refused.
+        EXPECT_EQ(p->CountItemInBox(1, 1, 0, 0), 0);
+        p->CMapReady();
+        p->ReqFreeTrans(2, static_cast<i32>(kPlain), 1);
+        EXPECT_EQ(p->GetMap()->GetTemplateID(), kOther);
         // Without a league the league map is refused by either way.
         p->CMapReady();
         p->ReqFreeTrans(2, static_cast<i32>(kLeagueMap), 1);
@@ -315,14 +344,19 @@ TEST_F(Steps, AFreeTransferIsPaidWithTheTransferItemAndTheLeagueMapNeedsALeagueL
     for (int i = 0; i < 200 && rows(2) != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(rows(2), "1");
     EXPECT_EQ(rows(1), "0");
+    // The one paid transfer showed effect 20.
+    u32 shown = 0;
+    for (const auto& m : Msgs(0, 0x42)) shown += m.size() == 11 && m[5] == 20 && m[6] == 0;
+    EXPECT_EQ(shown, 1u);
 }
 
-TEST_F(Steps, TheAutomaticCastTriesTheSkillListAndLeavingTheMapStopsIt) {
+TEST_F(Steps, TheAutomaticCastTriesTheSkillListAndLeavingTheMapStopsItAndAPrayer) {
     MakeMap(kPlain);
     MakeMap(kOther);
     SPlayer* p = Fresh(407, RoleOfThisTest("Aut"), 0);
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
+        p->CMapReady();
         SWPlayerAutoAction& a = p->GetAutoAction();
         // A forced cast of a skill the avatar does not own fails at once.
         a.ForceAutoCast(4, 0, 0, 0);
@@ -334,12 +368,29 @@ TEST_F(Steps, TheAutomaticCastTriesTheSkillListAndLeavingTheMapStopsIt) {
         a.ContiAutoCast(1, -1, 999999, 0);
         a.Active();
         EXPECT_EQ(a.GetContiCast().skill, 1u);
+        // A forced cast at a point within reach is cast at once and is done with; the next try waits four ticks.
+        SNpc* npc = p->GetNpc();
+        ASSERT_EQ(npc->GetSkillList()->AddSkill(2, skill_status_usable), 1u);
+        while (a.GetDelay() > 0) a.Active();
+        a.ForceAutoCast(2, npc->GetX() + 100, npc->GetY(), 0);
+        a.Active();
+        EXPECT_EQ(npc->IsCasting(), 1u);
+        EXPECT_EQ(a.GetForceCast().skill, 0u);
+        EXPECT_EQ(a.GetDelay(), 4);
         p->CMapReady();
         p->ChangeMap(kOther, 700, 700, 0, 0, 0);
         ASSERT_EQ(p->GetMap()->GetTemplateID(), kOther);
         EXPECT_EQ(a.GetMode(), 0u);
         EXPECT_EQ(a.GetContiCast().skill, 0u);
         EXPECT_EQ(p->GetAutoCastFlags(), 0u);
+        // Leaving a map ends a prayer too.
+        p->ChgCanPray(1);
+        p->GetPrayer().BeginSinglePray();
+        ASSERT_EQ(p->GetPrayer().GetPrayState(), 1u);
+        p->CMapReady();
+        p->ChangeMap(kPlain, 1000, 1000, 0, 0, 0);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), kPlain);
+        EXPECT_EQ(p->GetPrayer().GetPrayState(), 0u);
     });
 }
 
@@ -360,8 +411,8 @@ TEST_F(Steps, AVipCardOpensTheAcceptanceWindowOfADirectTaskAndRaisesTheInstanceS
         vip.ModInstExpP(15);
         vip.ModInstExpP(5);
         EXPECT_EQ(p->GetInstanceAgent().GetExpPercent(), 20);
-        // The sample's gifts name no item.
-        EXPECT_EQ(vip.GetVipGift(0), nullptr);
+        // Gift 1 names no item.
+        EXPECT_EQ(vip.GetVipGift(1), nullptr);
     });
 }
 

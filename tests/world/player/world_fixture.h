@@ -154,6 +154,8 @@ inline void RegTestSkillTables(ILogicCfgMgr* mgr, i32 rows, i32 unsaved = 0,
 // A status template of the test status table; ids the table does not name are plain rows of group 0.
 struct TestStatusRow {
     i32 persist = -1, group = 0, sync = 1, eventMask = 0;
+    // 1: the scripts' StatusEnv:PreCond judges whether the status may be laid.
+    i32 precond = 0;
 };
 // "settings/skill/status.txt" with statuses 1 up to the highest id given, registered, and the status store
 // filled. Call from BeforeCfgLoad (in the test folder).
@@ -165,8 +167,8 @@ inline void RegTestStatusTable(ILogicCfgMgr* mgr, const std::map<u32, TestStatus
     for (u32 id = 1; id <= last; ++id) {
         auto it = rows.find(id);
         const TestStatusRow r = it != rows.end() ? it->second : TestStatusRow{0, 0, 0, 0};
-        t += std::to_string(r.persist) + "\t" + std::to_string(r.group) + "\t0\t0\t" + std::to_string(r.sync) + "\t" +
-             std::to_string(r.eventMask) + "\r\n";
+        t += std::to_string(r.persist) + "\t" + std::to_string(r.group) + "\t0\t" + std::to_string(r.precond) + "\t" +
+             std::to_string(r.sync) + "\t" + std::to_string(r.eventMask) + "\r\n";
     }
     ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt", t));
     ASSERT_EQ(SRegWorldCombatCfg(mgr, "NpcStatus"), 1);
