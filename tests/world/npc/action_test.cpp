@@ -30,6 +30,7 @@ const char* kWolf =
     "pair a3 frames 10\n"
     "pair a30 frames 10\n"
     "pair a44 frames 8 free 4\n"
+    "pair a136 frames 8 free 6\n"
     "pair a158 frames 10\n"
     "pair a175 frames 6\n"
     "pair a108 frames 6\n"
@@ -279,7 +280,7 @@ TEST_F(Action, AJumpTurnsWhenTheActionLetsAJumpTurn) {
 }
 
 // What the action tells about itself: the predicted place of a run, the jump's direction and its one change,
-// a forever special, the chained land dodge and the forwards scripts read.
+// a forever special, the dodges, a knock-away and the forwards scripts read.
 TEST_F(Action, TheActionsQueriesAnswerFromItsState) {
     act->ForceStand();
     ASSERT_EQ(act->ForceRun(1500, 1000, 0, 0), 1u);
@@ -315,6 +316,32 @@ TEST_F(Action, TheActionsQueriesAnswerFromItsState) {
     EXPECT_EQ(wolf->GetDodgeLv(), 0u);
     EXPECT_EQ(wolf->IsNoCtrlDoding(), 0u);
     EXPECT_EQ(wolf->IsReviving(), 0u);
+    // A plain dodge holds control and no run; a land dodge counts its chain.
+    wolf->ForceDodge(0, 0, 0);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_dodge);
+    EXPECT_EQ(wolf->IsNoCtrlDoding(), 1u);
+    EXPECT_EQ(wolf->CanActRun(), 0u);
+    EXPECT_EQ(wolf->GetDodgeLv(), 0u);
+    act->ForceStand();
+    EXPECT_EQ(wolf->GetNoCtrlCount(), 0);
+    wolf->ForceDodge(0, 0, 1);
+    ASSERT_EQ(act->GetCurDoing(), npcdo_dodge);
+    EXPECT_EQ(wolf->IsNoCtrlDoding(), 0u);
+    EXPECT_EQ(wolf->GetDodgeLv(), 1u);
+    act->OnSkillDoneTrigger();
+    wolf->ForceDodge(0, 0, 1);
+    EXPECT_EQ(wolf->GetDodgeLv(), 2u);
+    act->ForceStand();
+    // On the ground a plain hurt does not fly, a knock-away does; the forwarded reaction to the place stands the
+    // actor again.
+    wolf->SetPosType(1);
+    ASSERT_EQ(wolf->ForceHurt(0, hurt_type_normal, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0), 1);
+    EXPECT_EQ(act->GetCurDoing(), npcdo_hurt);
+    EXPECT_EQ(wolf->IsCmdHurtawaySkying(), 0u);
+    ASSERT_EQ(wolf->ForceHurt(0, hurt_type_hurtaway, 10, 0, 40, 4, 0, 0, 5, 0, 1, 0), 1);
+    EXPECT_EQ(wolf->IsCmdHurtawaySkying(), 1u);
+    wolf->PosReact();
+    EXPECT_EQ(act->GetCurDoing(), npcdo_stand);
 
     // A special facing another actor turns toward it.
     SNpc* other = Make(1, 1);

@@ -376,7 +376,8 @@ TEST_F(NpcAiTest, EventsCarryTypeAndActorAndSkipTypeZeroWhereTheyShould) {
 }
 
 // The action machine raises its events: a hurt's end (its kind, its vertical speed and the new doing), the
-// first ground contact of a knock-away, and another actor's skill reaching the actor (not its own on itself).
+// first ground contact of a knock-away or of a death, and another actor's skill reaching the actor (not its own
+// on itself).
 TEST_F(NpcAiTest, HurtEndsLandingsAndSkillsUsedOnTheActorReachTheScripts) {
     SMap* map = MakeMap(2);
     ASSERT_NE(map, nullptr);
@@ -405,6 +406,17 @@ TEST_F(NpcAiTest, HurtEndsLandingsAndSkillsUsedOnTheActorReachTheScripts) {
     const std::vector<std::string> used = Log();
     ASSERT_EQ(used.size(), 1u);
     EXPECT_EQ(used[0].rfind("OnBeUsedSkill 3 " + Id(wolf) + " " + Id(rock), 0), 0u) << used[0];
+
+    // A death falling to the ground lands once as well.
+    act->ForceStand();
+    wolf->ForceDead(rock->GetIndex());
+    ASSERT_EQ(wolf->GetDoing(), static_cast<u32>(npcdo_death));
+    Log();
+    act->OnActBarrier(0, 0, SLogicVector(0, 0, -10), 0, SLogicVector(0, 0, 1));
+    EXPECT_TRUE(Log().empty()) << "no ground yet";
+    act->OnActBarrier(0, 1, SLogicVector(0, 0, -40), 0, SLogicVector(0, 0, 1));
+    act->OnActBarrier(0, 1, SLogicVector(0, 0, -20), 0, SLogicVector(0, 0, 1));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"OnLanded 3 " + Id(wolf) + " 333"}));
 }
 
 // Each event looks its handler up by name: one replaced by a running event, not by a loaded file, is the one the

@@ -3,7 +3,10 @@
 #include <string>
 #include <thread>
 
+#include "core/server_interface_imp.h"
 #include "world/combat/combat_stores.h"
+#include "world/combat/npcstatus.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/combat/skill.h"
 #include "world/combat/skill_cfgs.h"
 #include "tests/support/item_support.h"
@@ -11,6 +14,7 @@
 #include "world/item/item.h"
 #include "world/player/player_cfgs.h"
 #include "world/map/map.h"
+#include "world/map/map_cfgs.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
@@ -85,12 +89,8 @@ protected:
     }
     void BeforeCfgLoad() override {
         RegTestMapTables(g_CfgMgr, {}, {{7, {SLogicVector(300, 400, 0)}}});
-        // Three plain status templates (ids 1 to 3), each in a group of its own.
         ASSERT_EQ(system("mkdir -p settings/skill"), 0);
-        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt",
-                                       "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
-                                       "0\t0\t0\t0\t0\r\n10000\t1\t0\t0\t1\r\n10000\t2\t0\t0\t1\r\n"
-                                       "10000\t3\t0\t0\t1\r\n"));
+        ASSERT_TRUE(orvtest::WriteFile("settings/skill/status.txt", StatusTable()));
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
         // Runs read the avatars' figures for their speeds.
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/npc/npcfigures.txt settings/npc/"), 0);
@@ -100,6 +100,12 @@ protected:
     void TearDown() override {
         WorldPlayers::TearDown();
         EndTestMapTables();
+    }
+    // Three plain status templates (ids 1 to 3), each in a group of its own.
+    virtual std::string StatusTable() const {
+        return "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\r\n"
+               "0\t0\t0\t0\t0\r\n10000\t1\t0\t0\t1\r\n10000\t2\t0\t0\t1\r\n"
+               "10000\t3\t0\t0\t1\r\n";
     }
     void Clear() {
         std::lock_guard<std::mutex> g(conns[0].mu);
@@ -720,10 +726,13 @@ TEST_F(PlayerActs, ScriptsReachTheUiStateTheRevivesAndTheDialogue) {
 
 }  // namespace
 
-// Alice owning eight direction skills of the sample human's attack: 1 and 4 plain, 2 only while jumping,
-// 3 chaining into 4, 5 chaining into 3, 6 not castable by the client, 7 broken by hurts, 8 the prayer skill;
+// Alice owning ten direction skills of the sample human's attack: 1 and 4 plain, 2 only while jumping,
+// 3 chaining into 4, 5 chaining into 3, 6 not castable by the client, 7 broken by hurts, 8 the prayer skill,
+// 9 chaining into 2 and cast again when 2 cannot be (column 153), 10 chaining into 9; 3 and 9 turn while cast;
 // the sample's main series (1 and 6 one group, 2 another), its level rates and a prayer item of its item
-// settings (1,1,0,0) lasting 60 seconds at 50 percent; the prayer plays action 234, pays every 2 seconds.
+// settings (1,1,0,0) lasting 60 seconds at 50 percent; the prayer plays action 234, pays every 2 seconds, and
+// twin prayers reach 500 units. Status 4 is of category 7, status 5 hears the common events, 2414 is the twin
+// prayer's; on map 7 the square from (500, 500) to (1500, 1500) is of area type 3.
 class ClientActs : public PlayerActs {
 protected:
     // Items to carry and the level tables' sub-manager, as the item folder's players have them.
@@ -746,14 +755,27 @@ protected:
             cells[col] = v;
             return cells;
         };
-        RegTestSkillTables(g_CfgMgr, 8, 0, {{"skill_attr_style", "2"}},
+        auto chain3 = with("skill_attr_direct_insect_skill", "4");
+        chain3["skill_attr_canturncast"] = "1";
+        auto chain9 = with("skill_attr_direct_insect_skill", "2");
+        chain9["skill_attr_direct_insect_skill_cond"] = "1";
+        chain9["skill_attr_canturncast"] = "1";
+        RegTestSkillTables(g_CfgMgr, 10, 0, {{"skill_attr_style", "2"}},
                            {{1, cast},
                             {2, with("skill_attr_act_cond", "1")},
-                            {3, with("skill_attr_direct_insect_skill", "4")},
+                            {3, chain3},
                             {4, cast},
                             {5, with("skill_attr_direct_insect_skill", "3")},
                             {7, with("skill_attr_interruptmode", "2")},
-                            {8, cast}});
+                            {8, cast},
+                            {9, chain9},
+                            {10, with("skill_attr_direct_insect_skill", "9")}});
+        ASSERT_EQ(system("mkdir -p settings/map/area"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("settings/map/area/7.txt",
+                                       "map_area_type\tmap_area_left\tmap_area_top\tmap_area_width\tmap_area_hight\r\n"
+                                       "0\t0\t0\t0\t0\r\n3\t500\t500\t1000\t1000\r\n"));
+        static SMapAreaCfgCreator areas("./settings/map/area/7.txt");
+        ASSERT_EQ(g_CfgMgr->RegCfg("MArea_7", &areas, 1), 1u);
         ASSERT_TRUE(orvtest::WriteSampleMotions("human"));
         ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/skill/mainskill.txt settings/skill/ && "
@@ -779,11 +801,20 @@ protected:
             p->GetAntienthral().Active();
             p->CMapReady();
             for (int i = 0; i < 25; ++i) avatar->GetAction()->Active(50);
-            for (u32 s = 1; s <= 8; ++s) ASSERT_EQ(avatar->GetSkillList()->AddSkill(s, skill_status_usable), 1u);
+            for (u32 s = 1; s <= 10; ++s) ASSERT_EQ(avatar->GetSkillList()->AddSkill(s, skill_status_usable), 1u);
         });
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) avatar->GetAction()->Active(50);
+    }
+    std::string StatusTable() const override {
+        std::string t = "status_persist\tstatus_group\tstatus_level\tstatus_precond\tstatus_sync\t"
+                        "status_category_0\tstatus_event_mask\r\n0\t0\t0\t0\t0\t-1\t0\r\n";
+        for (int id = 1; id <= 3; ++id) t += "10000\t" + std::to_string(id) + "\t0\t0\t1\t-1\t0\r\n";
+        t += "10000\t4\t0\t0\t1\t7\t0\r\n";
+        t += "10000\t5\t0\t0\t1\t-1\t" + std::to_string(1u << SSE_COMMONEVENT) + "\r\n";
+        for (int id = 6; id < 2414; ++id) t += "0\t0\t0\t0\t0\t-1\t0\r\n";
+        return t + "10000\t2414\t0\t0\t1\t-1\t0\r\n";
     }
     // Alice's cast result messages of that code.
     int Results(u32 code) { return Count(B({0x57}) + U32(avatar->GetID()) + B({0, static_cast<int>(code)})); }
@@ -818,19 +849,21 @@ TEST_F(ClientActs, ACastTakesTheClientsPositionAndARefusedOneGoesBackWhereTheAva
 }
 
 // A combo request while a skill is cast follows the chains of column 150; a skill the client may not cast
-// does nothing at all.
+// does nothing at all. When the cast skill's follow-up cannot be acted (2 only while jumping), column 153 casts
+// the skill again instead of the one requested. A cast takes the client's pursuit direction.
 TEST_F(ClientActs, ComboRequestsFollowTheChainToTheCastSkillsNext) {
     Ready();
     struct Case {
-        u32 requested, cast;
+        u32 casting, requested, cast;
     };
-    const Case cases[] = {{3, 4}, {5, 4}, {1, 1}, {6, 3}};
+    const Case cases[] = {{3, 3, 4}, {3, 5, 4}, {3, 1, 1}, {3, 6, 3}, {9, 10, 9}};
     for (const Case& c : cases) {
         OnWorld([&] {
             avatar->ForceStand();
             avatar->SetFightState(1, 1);
-            p->ForceCast(3, -2, 0, 0, avatar->GetPos(), 0, 0);
-            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), 3u);
+            p->ForceCast(c.casting, -2, 0, 0, avatar->GetPos(), 0, 777);
+            ASSERT_EQ(avatar->GetAction()->GetCurCastingSkill(), c.casting);
+            EXPECT_EQ(avatar->GetAction()->GetCastPursuit(), 777) << "the client's pursuit direction";
             p->ForceCast(c.requested, -2, 0, 0, avatar->GetPos(), 1, 0);
             EXPECT_EQ(avatar->GetAction()->GetCurCastingSkill(), c.cast) << c.requested;
         });
@@ -894,6 +927,92 @@ TEST_F(ClientActs, APrayerPaysWhileTheAvatarPraysAndEndsWhenItRuns) {
         EXPECT_EQ(avatar->GetNoCtrlCount(), 0);
         pr.Active();
         EXPECT_EQ(static_cast<i64>(p->GetExp()), exp);
+    });
+}
+
+// A prayer ends when the player changes map: no control is held and nothing more is paid on the new map.
+TEST_F(ClientActs, APrayerEndsWhenThePlayerChangesMap) {
+    Ready();
+    MakeMap(8);
+    OnWorld([&] {
+        SPrayer& pr = p->GetPrayer();
+        p->ChgCanPray(1);
+        pr.BeginSinglePray();
+        ASSERT_EQ(pr.GetPrayState(), 1u);
+        p->ChangeMap(8, 2000, 2000, 0, 0, 0);
+        ASSERT_NE(p->GetMap(), nullptr);
+        ASSERT_EQ(p->GetMap()->GetTemplateID(), 8u);
+        EXPECT_EQ(pr.GetPrayState(), 0u);
+        EXPECT_EQ(avatar->GetNoCtrlCount(), 0);
+    });
+}
+
+// Twin prayer: out of reach the asker is told (skill message 10); in reach both play the pray action without
+// control, face each other and carry the twin status from themselves, not from whoever gave it before; an
+// interrupted partner gets control back.
+TEST_F(ClientActs, TwinPrayersFaceEachOtherWithoutControlAndCarryTheirOwnTwinStatus) {
+    Ready();
+    SPlayer* b = Enter(14, "TwinRt", 1, 7, 1000, 1600);
+    ASSERT_NE(b, nullptr);
+    OnWorld([&] {
+        SNpc* bob = b->GetNpc();
+        ASSERT_NE(bob, nullptr);
+        b->CMapReady();
+        for (int i = 0; i < 25; ++i) bob->GetAction()->Active(50);
+        p->ChgCanPray(1);
+        b->ChgCanPray(1);
+        ASSERT_NE(avatar->AddStatusTo(bob, 2414, 0, 1, -2, 0, 0), 0u);
+        ASSERT_EQ(bob->GetStatusList()->FindStatusByTpltID(2414)->GetLauncher(), avatar);
+        p->GetPrayer().BeginSinglePray();
+        ASSERT_EQ(p->GetPrayer().GetPrayState(), 1u);
+        ForgetSysMsgs(b);
+        b->GetPrayer().ReqTwinPray(p->GetPlayerId());
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u) << "600 units away";
+        EXPECT_EQ(LastSysMsgOf(b, 6, -1, false), 10);
+        ASSERT_EQ(bob->TransTo(SLogicVector(1000, 1400, 0), 0, 1), 1u);
+        avatar->TurnAtOnce(0);
+        bob->TurnAtOnce(0);
+        b->GetPrayer().ReqTwinPray(p->GetPlayerId());
+        ASSERT_EQ(p->GetPrayer().GetPrayState(), 2u);
+        ASSERT_EQ(b->GetPrayer().GetPrayState(), 2u);
+        for (SNpc* n : {avatar, bob}) {
+            EXPECT_EQ(n->IsPraying(), 1u);
+            EXPECT_EQ(n->GetNoCtrlCount(), 1);
+            SStatus* twin = n->GetStatusList()->FindStatusByTpltID(2414);
+            ASSERT_NE(twin, nullptr);
+            EXPECT_EQ(twin->GetLauncher(), n);
+            EXPECT_EQ(twin->GetCurPileCount(), 1);
+        }
+        EXPECT_NEAR(avatar->GetDir(), 16384, 2) << "north, toward Bob";
+        EXPECT_NEAR(bob->GetDir(), 49152, 2) << "south, toward Alice";
+        b->GetPrayer().OnInterrupt();
+        EXPECT_EQ(b->GetPrayer().GetPrayState(), 0u);
+        EXPECT_EQ(bob->GetNoCtrlCount(), 0);
+    });
+    Leave(b, 14);
+}
+
+// An idle player prays by the prayer skill unless a status of category 7 holds it back, which starts the idle
+// time again; a busy avatar begins no prayer.
+TEST_F(ClientActs, AutoPrayerWaitsForAStatusOfCategorySevenAndABusyAvatarDoesNotPray) {
+    Ready();
+    OnWorld([&] {
+        SPrayer& pr = p->GetPrayer();
+        p->ChgCanPray(1);
+        const i64 now = SUnixTimeStamp();
+        ASSERT_EQ(p->AddStatus(4), 1u);
+        SSetUnixTimeStamp(now + 3601);
+        pr.Active();
+        EXPECT_EQ(avatar->IsCasting(), 0u) << "held back by the status";
+        p->RmvStatusByTpltId(4);
+        pr.Active();
+        EXPECT_EQ(avatar->IsCasting(), 0u) << "the idle time started again";
+        SSetUnixTimeStamp(now + 7202);
+        pr.Active();
+        EXPECT_EQ(avatar->GetAction()->GetCurCastingSkill(), 8u);
+        pr.BeginSinglePray();
+        EXPECT_EQ(pr.GetPrayState(), 0u) << "the avatar casts";
+        SSetUnixTimeStamp(now);
     });
 }
 
@@ -982,18 +1101,52 @@ TEST_F(ClientActs, ARoleLeavingInTheAirIsSavedOnTheGround) {
 }
 
 // Scripts reach the player's series and client kind, and the avatar's calls that reach its player: a hair
-// colour a save keeps (block 18), muddledness (player flag 2) and the riding check a new figure makes.
+// colour a save keeps (block 18), muddledness (player flag 2), the weapon look of the player's equipment (none:
+// the bare hand, figure part 2 = 1) and the riding check a new figure makes (the ride list's event 13).
 TEST_F(ClientActs, ScriptsReachTheSeriesTheClientKindAndTheAvatarsPlayerCalls) {
     OnWorld([&] {
+        IScriptEnv* env = SGetScriptEnv();
+        env->EnableGlobalDataModify(1);
+        env->DoString("commonEvents = ''\n"
+                      "StatusEnv = StatusEnv or {}\n"
+                      "function StatusEnv.OnCommonEvent(env, tid, s, kind) commonEvents = commonEvents .. kind .. ' ' end\n");
+        env->EnableGlobalDataModify(0);
         p->GetDBMgr().SetDirtyFlag(SPDB_RESERVE, 0);
-        EXPECT_EQ(p->ExcScript("assert(Me:GetSeries() == 0 and Me:GetClientType() == 0) "
-                               "Me:GetNpc():ChgUserHairColor(3) Me:GetNpc():ForceMuddledness(1)"),
+        p->ChgSyncAttr(SPAA_SERIES, 2);
+        avatar->ChgFigure(2, 5);
+        EXPECT_EQ(p->ExcScript("assert(Me:GetSeries() == 2 and Me:GetClientType() == 0) "
+                               "Me:GetNpc():ChgUserHairColor(3) Me:GetNpc():ForceMuddledness(1) "
+                               "Me:GetNpc():ChgDefWeaponRes()"),
                   1u);
+        p->ChgSyncAttr(SPAA_SERIES, 0);
         EXPECT_EQ(avatar->GetUnaryAttr(SNUA_HAIR), 3);
         EXPECT_EQ(p->GetDBMgr().IsDirty(SPDB_RESERVE), 1u);
         EXPECT_NE(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+        EXPECT_EQ(avatar->GetFigure(2), 1u);
         EXPECT_EQ(p->ExcScript("Me:GetNpc():ForceMuddledness(0)"), 1u);
         EXPECT_EQ(p->GetAttr(SPAA_FLAGS) & SPF_MUDDLELESS, 0u);
+        ASSERT_EQ(p->AddStatus(5), 1u);
+        const i32 res = avatar->GetUnaryAttr(SNUA_RES);
+        avatar->ChgRes(res + 1);
+        avatar->ChgRes(res);
+    });
+    std::string events;
+    OnWorld([&] {
+        IScriptEnv* env = SGetScriptEnv();
+        const i32 top = env->GetTopIdx();
+        const char* text = nullptr;
+        if (env->GetGlobal("commonEvents", 0, nullptr) && env->ToVal(-1, text) && text) events = text;
+        env->SetTopIdx(top);
+    });
+    EXPECT_EQ(events, "13 13 ");
+}
+
+// The avatar tells the area type of the place it stands on.
+TEST_F(ClientActs, TheAvatarTellsTheAreaTypeWhereItStands) {
+    OnWorld([&] {
+        EXPECT_EQ(avatar->GetCurMapAreaType(), 3);
+        ASSERT_EQ(avatar->TransTo(SLogicVector(3000, 1000, 0), 0, 1), 1u);
+        EXPECT_EQ(avatar->GetCurMapAreaType(), 0);
     });
 }
 
