@@ -134,8 +134,10 @@ TEST(PlaySession, AnUnknownCallIsRefusedUnlessRawWhichGetsTheRoleKickedAndTooLon
     // Society message 49 (string row 1191): the name is not one the rules take; nothing is founded.
     CommandRun league = Play(s, "caller", "Caller",
                              "call LgOpen\nwait 600\ncall LgCreate LongnameLongnameLongnameLongname \"We hunt\"\n"
-                             "until string 1191 10000\nwait 1000\n");
+                             "until string 1191 10000\nwait 1000\n",
+                             "--strings '" + s.run + "/settings/stringres.txt'");
     EXPECT_EQ(league.status, 0) << league.out;
+    EXPECT_NE(Find(league.out, " string 1191: That name is not allowed."), std::string::npos) << league.out;
     EXPECT_EQ(Find(league.out, "league message 19"), std::string::npos) << league.out;
     SThreadSleep(5000);
     const std::string longLine(256, 'x');

@@ -2,7 +2,7 @@
 // sample server (the child, with its own database) links to a cross server started from the sample's
 // svrstartup.cross.ini (the parent, on a database of its own, reaching the child's through its GNode0 section).
 // The management bridge on the parent opens the project; a client of the child signs up, leaves, signs up
-// again and hears the parent go away.
+// again and hears the parent go away, which the child's own bridge reports as well.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "tests/server/ring_names.h"
 #include "tests/support/bridge_console.h"
+#include "tests/tools/sample_console.h"
 #include "tests/tools/sample_signup.h"
 
 namespace orvtest {
@@ -56,8 +57,9 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
         for (const auto& k : crossKeys) keys.push_back({"[Cross]", k[0], k[1]});
         return SetIniKeys(ini, keys);
     };
-    RingKeyReservation childKeys;  // no console's rings under the child's name
-    ASSERT_EQ(child.Start(childKeys.Draw("xchild")), "");
+    // The child's own console hears its 30 s report of the parent link.
+    BridgeConsole childConsole;
+    ASSERT_EQ(StartWithConsole(child, childConsole, "xchild"), "") << childConsole.Err();
 
     // The parent: the sample's cross-server file with its own database and the child's in GNode0, whose
     // missing port the client library's environment variable gives.
@@ -93,13 +95,12 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
     const std::string started = parent.Start(ringKeys.Draw("xparent"), adjust, 0, childDbPort);
     unsetenv("MYSQL_TCP_PORT");
     ASSERT_EQ(started, "") << console.Err();
-    // A child that found no parent at its start tries again every 30 s.
-    ASSERT_TRUE(WaitUntil([&] { return child.server.RunningLog().find("Parent Connected") != std::string::npos; },
-                          120000))
-        << child.server.RunningLog() << parent.server.RunningLog();
+    // A child that found no parent at its start tries again every 30 s. Its log lines go to its console.
+    ASSERT_TRUE(WaitUntil([&] { return childConsole.Out().find("Parent Connected") != std::string::npos; }, 120000))
+        << childConsole.Out() << console.Out();
 
     SampleClient a(child.port);
-    ASSERT_TRUE(a.Enter("xsigna", "Xsigna")) << a.Describe() << child.server.RunningLog();
+    ASSERT_TRUE(a.Enter("xsigna", "Xsigna")) << a.Describe() << childConsole.Out();
     auto sigup = [&](u32 n, std::vector<u32> last) { return SigupUntil(a, n, last); };
     auto held = [&](int n) {
         const std::string check = "assert(CCrossSignupMgr:FindSignup(7):GetCnt() == " + std::to_string(n) + ")";
@@ -109,7 +110,7 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
 
     // No project on the parent yet: the world shows the sign-up and the parent's answer takes it back.
     a.Send(SBuildScriptCall("ActRemoteSignup", {7}));
-    ASSERT_TRUE(sigup(2, {0, 0})) << a.Describe() << child.server.RunningLog();
+    ASSERT_TRUE(sigup(2, {0, 0})) << a.Describe() << childConsole.Out();
     ASSERT_TRUE(console.Run("assert(CCrossSignupMgr:CreateSignup(7) == 1)")) << console.Out();
     a.Send(SBuildScriptCall("ActRemoteSignup", {7}));
     ASSERT_TRUE(sigup(3, {7, 0})) << a.Describe();
@@ -120,16 +121,30 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
     ASSERT_TRUE(sigup(5, {7, 0})) << a.Describe();
     ASSERT_TRUE(held(1)) << console.Out();
 
-    // The cross server's 30 s bridge report names its child of GNode0 (SvrId 1) as linked.
+    // The cross server's 30 s bridge report names its child of GNode0 (SvrId 1) as linked, and the child's
+    // reports its parent as linked.
     EXPECT_TRUE(a.Until([&] { return console.Out().find("<SvrMsg EvtID=\"5000\" Level=\"0\"><Msg1>1-1 </Msg1>") !=
                                      std::string::npos; },
                         40000))
         << console.Out();
+    auto parentLink = [](const char* linked) {
+        return std::string("notice: <SvrMsg EvtID=\"5001\" Level=\"0\"><Msg1>") + linked +
+               "</Msg1><Msg2></Msg2><Msg3></Msg3></SvrMsg>\n";
+    };
+    size_t linkedAt = std::string::npos;
+    EXPECT_TRUE(a.Until([&] { return (linkedAt = childConsole.Out().find(parentLink("1"))) != std::string::npos; },
+                        40000))
+        << childConsole.Out();
 
     // The parent goes away: the child's center drops the sign-up with reason 2, and the player stays.
     EXPECT_TRUE(parent.Stop()) << parent.server.Stderr();
-    EXPECT_TRUE(sigup(6, {0, 2})) << a.Describe() << child.server.RunningLog();
+    EXPECT_TRUE(sigup(6, {0, 2})) << a.Describe() << childConsole.Out();
     EXPECT_FALSE(a.State().closed);
+    // The child's next report reads the link as gone.
+    if (linkedAt != std::string::npos)
+        EXPECT_TRUE(a.Until([&] { return childConsole.Out().find(parentLink("0"), linkedAt) != std::string::npos; },
+                            40000))
+            << childConsole.Out();
     a.Close();
     EXPECT_TRUE(child.Stop()) << child.server.Stderr();
 }

@@ -181,11 +181,11 @@ TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
 }
 
 // A system message prints with its text once the run folder's string table is loaded (its rows from id 1 after
-// the header, CR LF ends cut); the world's kick prints its reason.
+// the header and the marks row, CR LF ends cut); the world's kick prints its reason.
 TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
     orvtest::TempDir dir;
     const std::string file = dir.file("stringres.txt");
-    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nThe player is not online.\t0\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nWarrior\t0\r\nThe player is not online.\t0\r\n"));
     SPlayView v;
     ASSERT_TRUE(SLoadStrings(file, v.strings));
     EXPECT_FALSE(SLoadStrings(dir.file("missing.txt"), v.strings));
@@ -198,6 +198,11 @@ TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
     sys[4] = 3;  // no such row: the number alone
     v.Take(sys.data(), sys.size(), &line);
     EXPECT_EQ(line, "chat system message category 2 string 3");
+    // The sample's own table: society message 49 and friend message 21 by their string ids.
+    ASSERT_TRUE(SLoadStrings(ORV_SOURCE_DIR "/sample/settings/stringres.txt", v.strings));
+    ASSERT_GE(v.strings.size(), 1395u);
+    EXPECT_EQ(v.strings[1191 - 1], "That name is not allowed.");
+    EXPECT_EQ(v.strings[1395 - 1], "The message could not be stored for the offline player.");
     const u8 kick[2] = {9, 0};
     v.Take(kick, sizeof kick, &line);
     EXPECT_EQ(line, "kicked by the server: reason 0, a message the server does not take");
@@ -209,7 +214,7 @@ TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
 TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
     orvtest::TempDir dir;
     const std::string file = dir.file("stringres.txt");
-    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\nThe hunt is on.\t0\r\n"));
+    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nThe hunt is on.\t0\r\n"));
     SPlayView v;
     ASSERT_TRUE(SLoadStrings(file, v.strings));
     auto bytes = [](std::initializer_list<int> head, size_t size) {

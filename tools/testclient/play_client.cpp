@@ -25,7 +25,10 @@ bool SPlayClient::Enter(const std::string& account, const std::string& password,
     }
     if (!State().haveList) return fail("the account stayed busy (5)");
     const bool create = State().list.count == 0;
+    // A new view for the entry; the session's string table stays.
+    std::vector<std::string> strings = std::move(m_view.strings);
     m_view = SPlayView();
+    m_view.strings = std::move(strings);
     m_seen = 0;
     m_driver.MutableState(m_conn).messages.clear();
     Send(create ? SBuildCreateRoleRequest(role.cls, role.sex, role.look[0], role.look[1], role.look[2], role.name)

@@ -1,6 +1,9 @@
 #include "tools/testclient/play_view.h"
 
 #include <fstream>
+#include <sstream>
+
+#include "platform/tab.h"
 
 u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y) const { return Nearest(name, x, y, {}); }
 
@@ -37,12 +40,16 @@ std::string SPlayView::NameOf(u32 id) const {
 bool SLoadStrings(const std::string& path, std::vector<std::string>& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    STabCtrl tab;
+    tab.Load(text.str().c_str());
     out.clear();
-    std::string row;
-    for (bool header = true; std::getline(in, row); header = false) {
-        if (header) continue;
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-        out.push_back(row.substr(0, row.find('\t')));
+    // Row 1 names the columns and row 2 is the marks row, so string id n is row n + 2, as the server reads it.
+    const i32 col = tab.FindColumn("STRING");
+    for (i32 row = 3; row <= tab.GetHeight(); ++row) {
+        const char* cell = col > 0 ? tab.GetValStr(row, col) : nullptr;
+        out.push_back(cell ? cell : "");
     }
     return true;
 }

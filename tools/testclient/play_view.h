@@ -236,9 +236,9 @@ struct SPlayView {
     std::string NameOf(u32 id) const;
 };
 
-// The texts of a string table file (a run folder's settings/stringres.txt: a header row, then one row a string,
-// its text in the first tab-separated field) into out, by string id from 1 (out[id - 1]); false when the file
-// cannot be read.
+// The texts of a string table file (a run folder's settings/stringres.txt, a tab table: the header row, the
+// marks row, then one row a string, its text in column STRING) into out, by string id from 1 (out[id - 1]);
+// false when the file cannot be read.
 bool SLoadStrings(const std::string& path, std::vector<std::string>& out);
 // What the world's kick reason byte means, for the line printed when the server sends a role away.
 const char* SKickReasonText(int reason);

@@ -6,6 +6,7 @@
 #include "core/world_communication.h"
 #include "script/script_helper.h"
 #include "world/npc/npc.h"
+#include "world/npc/npc_store.h"
 #include "world/player/player.h"
 #include "world/player/player_clientcall.h"
 #include "world/statistic/world_statistic.h"
@@ -386,6 +387,8 @@ void SWPlayerSvrUIState::OpenCustomRevive(const char* text, int n) {
 void SWPlayerSvrUIState::HideCustomRevive() { SPlayerClientCall("HideCustomRevive").SendToIndex(m_owner); }
 
 void SWPlayerSvrUIState::ReqHarviest() {
-    // The plant NPC's AI hears of the harvest once the NPC AI lands; the window must be the plant window.
     if (m_kind != SPSUI_PLANT) return;
+    SPlayer* p = SGetPlayerByIndex(m_owner);
+    // The plant's AI hears the harvest as a dialogue with the owner.
+    if (SNpc* plant = p ? SNpcStore::FindById(m_params[0]) : nullptr) plant->GetAICtrl()->OnDialgued(p);
 }

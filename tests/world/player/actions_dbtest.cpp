@@ -205,9 +205,21 @@ TEST_F(PlayerActs, TalkingToAnNpcShowsTheBarThenTheScriptsOptionsAndWalkingAwayD
 }
 
 // A running avatar that opens a dialogue stops where it stands: it neither walks on nor on to the run's end.
-// The planting window tells the client the plant's user, its age and whether the avatar tends this very plant.
-TEST_F(PlayerActs, ThePlantWindowCarriesThePlantsUserAndAge) {
+// The planting window tells the client the plant's user, its age and whether the avatar tends this very plant;
+// a harvest reaches the plant's AI as a dialogue with the player, only while that window is open.
+TEST_F(PlayerActs, ThePlantWindowCarriesThePlantsUserAndAgeAndAHarvestIsToldToThePlantsAI) {
     OnWorld([&] {
+        IScriptEnv* env = SGetScriptEnv();
+        env->EnableGlobalDataModify(1);
+        ASSERT_EQ(env->DoString("harvests = 0 harvestNpc = 0 harvestBy = 0\n"
+                                "NpcAi = NpcAi or {}\n"
+                                "function NpcAi.OnDialgued(t, npc, player)\n"
+                                "  harvests = harvests + 1 harvestNpc = npc:GetID()\n"
+                                "  harvestBy = player:GetName() == 'Alice' and 1 or 0\n"
+                                "end\n"),
+                  1u);
+        env->EnableGlobalDataModify(0);
+        Ui().ReqHarviest();
         npc->SetUserId(0x5A5A1234u);
         Ui().OpenPlant(npc);
         EXPECT_EQ(Ui().GetCurUIType(), SPSUI_PLANT);
@@ -218,6 +230,18 @@ TEST_F(PlayerActs, ThePlantWindowCarriesThePlantsUserAndAge) {
         if (m.find("OpenPlant") != std::string::npos) call = m;
     ASSERT_FALSE(call.empty());
     EXPECT_NE(call.find(U32(0x5A5A1234u)), std::string::npos) << "the plant's user id";
+    EXPECT_EQ(Global("harvests"), 0) << "no plant window was open";
+    OnWorld([&] { Ui().ReqHarviest(); });
+    EXPECT_EQ(Global("harvests"), 1);
+    EXPECT_EQ(Global("harvestNpc"), static_cast<i32>(npc->GetID()));
+    EXPECT_EQ(Global("harvestBy"), 1);
+    // The random task window keeps a number in the same place: the plant's id, but not its window.
+    OnWorld([&] {
+        Ui().OpenRandTask(npc->GetID());
+        ASSERT_EQ(Ui().GetCurUIParam(0), npc->GetID());
+        Ui().ReqHarviest();
+    });
+    EXPECT_EQ(Global("harvests"), 1) << "another window is open";
 }
 
 TEST_F(PlayerActs, OpeningADialogueWhileRunningStopsTheRun) {
