@@ -107,8 +107,8 @@ TEST(SampleLeague, MembersOnBothWorldsGetTheirPositionAndTheLeaguesFullInformati
     EXPECT_TRUE(s.Stop());
 }
 
-// A league founded through the game on the sample's two worlds: the founder hears the founding, a responder on
-// the other world makes it formal for both, a second declaration within the spacing is refused and changes
+// A league founded through the game on the sample's two worlds: the founder hears the founding and both members
+// get the sample's league skills, a responder on the other world makes it formal for both, a second declaration within the spacing is refused and changes
 // nothing while the bulletin, on its own clock, reaches both, and the responder quits.
 TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclarationAndLosesTheQuitter) {
     SampleServer s;
@@ -131,12 +131,16 @@ TEST(SampleLeague, AFoundedLeagueTurnsFormalWithItsResponderRefusesAnEarlyDeclar
     ASSERT_TRUE(until([&] { return event(a) == " 5 0"; })) << a.Describe() << s.server.RunningLog();
     ASSERT_TRUE(until([&] { return a.View().league.position == 0 && a.View().league.name == "Oakheart"; }))
         << a.Describe();
+    // The sample's league skills, 13 and 14, at level 0.
+    const std::vector<std::pair<u32, u16>> skills = {{13, 0}, {14, 0}};
+    EXPECT_TRUE(until([&] { return a.View().league.skills == skills; })) << a.Describe();
 
     b.Send(SBuildScriptCall("LgRespond", {"Oakheart"}));
     ASSERT_TRUE(until([&] { return unary(a, 8) == 1 && unary(b, 8) == 1; }))
         << a.Describe() << b.Describe() << s.server.RunningLog();
     EXPECT_EQ(b.View().league.position, 4);
     EXPECT_EQ(b.View().league.name, "Oakheart");
+    EXPECT_TRUE(until([&] { return b.View().league.skills == skills; })) << b.Describe();
 
     a.Send(SBuildScriptCall("LgDeclaration", {"Hear us"}));
     ASSERT_TRUE(until([&] { return a.View().league.declaration == "Hear us" && b.View().league.declaration == "Hear us"; }))

@@ -94,10 +94,10 @@ public:
     void CommonCompoundChg(unsigned, unsigned) {}
     void CommonNpcDeathChg(unsigned) {}
     void SkillAtkChg(unsigned, int) {}
-    void UseFunc(unsigned, int) {}
     void FatigueComChg(int, int) {}
-    // A player's cast of a skill (kind 1 outside PVP maps, 0 on them) at its level; virtual so that a test can
-    // watch the calls.
+    // A player's use of a game function (its id, his level) and his cast of a skill (kind 1 outside PVP maps, 0
+    // on them) at its level; virtual so that a test can watch the calls.
+    virtual void UseFunc(unsigned, int) {}
     virtual void SkillUseChg(unsigned, int, int) {}
 
     // ---- script methods ("StatMgr") ----

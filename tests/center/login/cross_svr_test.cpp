@@ -422,7 +422,10 @@ TEST(TwoLinks, ChildAndParentExchangeCallsAndLeagueWarData) {
     IScriptEnv* envs[2] = {SCreateScriptEnv("Parent", 1), SCreateScriptEnv("Child", 1)};
     for (IScriptEnv* e : envs) {
         ASSERT_NE(e, nullptr);
-        std::string setup = std::string(root) + " = {} function " + root + ":Mark(v) hits = (hits or 0) + v end";
+        std::string setup = std::string(root) + " = {} function " + root + ":Mark(v) hits = (hits or 0) + v end "
+                            "CChatMgr = {} function CChatMgr:GlobalMsg(v) said = v end "
+                            "function CChatMgr:SysMsgToPlayer(v) told = v end "
+                            "function CChatMgr:LeagueMsg(v) leagued = v end";
         ASSERT_EQ(e->DoString(setup.c_str()), 1u);
     }
     SGCrossSvr parent, child;
@@ -469,6 +472,18 @@ TEST(TwoLinks, ChildAndParentExchangeCallsAndLeagueWarData) {
     EXPECT_EQ(parent.SendRpcToChild(1, mark.c_str(), vals, static_cast<u32>(packer.GetPackedSize())), 1);
     EXPECT_EQ(parent.SendRpcToChild(0, mark.c_str(), vals, 0), 0);  // slot 0 is not connected
     for (IScriptEnv* e : envs) EXPECT_TRUE(both([&] { return e->DoString("assert(hits == 4)") == 1; }));
+
+    // Server-wide and league chat come down only: the child runs them from its parent, the parent refuses them
+    // from the child (the mark after them shows that the parent has read them).
+    const u32 size = static_cast<u32>(packer.GetPackedSize());
+    for (const char* chat : {"CChatMgr:GlobalMsg", "CChatMgr:SysMsgToPlayer", "CChatMgr:LeagueMsg"}) {
+        EXPECT_EQ(parent.SendRpcToChild(1, chat, vals, size), 1) << chat;
+        child.SendRpcToParent(chat, vals, size);
+    }
+    EXPECT_EQ(child.SendRpcToParent(mark.c_str(), vals, size), 1);
+    EXPECT_TRUE(both([&] { return envs[1]->DoString("assert(said == 4 and told == 4 and leagued == 4)") == 1; }));
+    EXPECT_TRUE(both([&] { return envs[0]->DoString("assert(hits == 8)") == 1; }));
+    EXPECT_EQ(envs[0]->DoString("assert(said == nil and told == nil and leagued == nil)"), 1u);
 
     std::string block(20000, '\0');
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 7) % 13);

@@ -645,6 +645,48 @@ TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThe
     EXPECT_EQ(events.size(), 2u);
 }
 
+// An assignment whose holder's bag is full, given by the captain or by the time-out to its picker: the item
+// lies at the holder's feet rather than being lost, and the assignment is over.
+TEST_F(GroundObjs, AnAssignedItemForAFullBagLiesAtItsHoldersFeet) {
+    SPlayer* a = EnterAt(961, "AsgCaptain", 0, 5000, 5000);
+    SPlayer* b = EnterAt(962, "AsgPicker", 1, 5050, 5000);
+    SPlayer* c = EnterAt(963, "AsgTaker", 2, 9000, 5000);
+    ASSERT_TRUE(a && b && c);
+    SSetWorldTeamClock(TeamMs);
+    OnWorld([&] {
+        SWorldTeamRegestry* team = FormTeam(87, {a, b, c}, 3);
+        ASSERT_NE(team, nullptr);
+        const Helm given = DropHelm(map, b);
+        b->Pickup(given.obj);
+        const Helm kept = DropHelm(map, b);
+        b->Pickup(kept.obj);
+        ASSERT_EQ(team->GetAssignCnt(), 2u);
+        for (SPlayer* full : {b, c})
+            for (int i = 0; i < 300; ++i) {
+                const i32 filler = SItemMgr::CreateItem({0, 1, 1, 0}, 1, 0);
+                if (full->GetItemList().Add(filler, 1, nullptr)) continue;
+                SItemMgr::DestoryItem(filler);
+                break;
+            }
+        auto atFeet = [&](const Helm& h, SPlayer* p) {
+            if (Holder({a, b, c}, h.item) != -1 || !Lying(h.index, h.item)) return false;
+            SObj* o = SGetObjByIndex(SGetItemByIndex(h.index)->GetObjIdx());
+            const i64 dx = static_cast<i64>(o->GetPos().x) - p->GetNpc()->GetX();
+            const i64 dy = static_cast<i64>(o->GetPos().y) - p->GetNpc()->GetY();
+            return dx * dx + dy * dy <= 1000 * 1000;
+        };
+        a->GetTeam().ReqAssign(given.item, 963);
+        EXPECT_EQ(team->GetAssignCnt(), 1u);
+        EXPECT_TRUE(atFeet(given, c));
+        g_teamMs += static_cast<u32>(SGetItemCfg()->Int(SICS_COMMON, SICK_TEAM_ASSIGN_INTERVAL)) + 1;
+        SGetWorldTeamAgentMgr()->Active();
+        EXPECT_EQ(team->GetAssignCnt(), 0u);
+        EXPECT_TRUE(atFeet(kept, b));
+        EndTeam(87, {a, b, c});
+    });
+    SSetWorldTeamClock(nullptr);
+}
+
 TEST_F(GroundObjs, AnEndingTeamSettlesItsOpenRollAndAssignmentWithoutLosingTheItems) {
     SPlayer* a = EnterAt(945, "EndA", 0, 5000, 5000);
     SPlayer* b = EnterAt(946, "EndB", 1, 5050, 5000);

@@ -29,6 +29,7 @@
 #include "world/society/society_modules.h"
 #include "world/society/world_ranking_mgr.h"
 #include "world/society/wplayer_rankagent.h"
+#include "world/statistic/world_statistic.h"
 
 namespace {
 
@@ -43,9 +44,19 @@ u32 TestMs() { return g_ms.load(); }
 
 using orvtest::At;
 
-// The ranking module, and the league modules for the tests whose player joins a league.
-bool g_withLeague = false;
+// The function uses the world's statistics were told of, as "function level".
+std::vector<std::string> g_uses;
+struct UseWatch : SWorldStatisticMgr {
+    void UseFunc(unsigned func, int level) override {
+        g_uses.push_back(std::to_string(func) + " " + std::to_string(level));
+    }
+};
+
+// The ranking module, the league modules for the tests whose player joins a league, and statistics that watch
+// the function uses for the tests that look at them.
+bool g_withLeague = false, g_watchUses = false;
 IWorldLogicModule* RankModules(u32 slot) {
+    if (slot == SWM_STATISTIC && g_watchUses) return new UseWatch;
     const bool league = g_withLeague && (slot == SWM_LEAGUE || slot == SWM_MAILAGENT);
     return slot == SWM_RANKING || league ? SMakeWorldSocietyWorldModule(slot) : nullptr;
 }
@@ -55,10 +66,13 @@ protected:
     // False: the test gets the world before any refresh answer is in, and no player.
     virtual bool AwaitStart() const { return true; }
     virtual bool WithLeague() const { return false; }
+    virtual bool WatchUses() const { return false; }
     virtual TestTemplateRows Templates() const { return {{1, {}}}; }
     void SetUp() override {
         SWPlayerRankAgent::SetMsClock(TestMs);
         g_withLeague = WithLeague();
+        g_watchUses = WatchUses();
+        g_uses.clear();
         g_ExtraWorldModule = RankModules;
         SChgCenterComShrData(SCSD_RANKINGS_LOADED, 0);
         WorldPlayers::SetUp();
@@ -422,10 +436,21 @@ TEST_F(Ranking, OnlyTheFirstPlaceOfABanneredRankingIsAnnouncedAndAtEachLogin) {
     EXPECT_NE(calls[0].find("Champ"), std::string::npos) << calls[0];
 }
 
-TEST_F(Ranking, InstanceRankingRequestsGoToTheCenterAskingTheOwnRankUntilItCame) {
+class RankingUses : public Ranking {
+protected:
+    bool WatchUses() const override { return true; }
+};
+
+// Each request that goes to the center counts a use of function 11 at the player's level; one the cache serves
+// counts none.
+TEST_F(RankingUses, InstanceRankingRequestsGoToTheCenterAskingTheOwnRankUntilItCame) {
     const u32 inst = 2u << 16;  // the sample's instance list 15, map 2
     const std::string pid = std::to_string(id);
+    std::string level;
     OnWorld([&] {
+        level = std::to_string(a->GetLevel());
+        Agent().RspReqRkLs(5, kWealth, 0, 0, 0);  // the cache's
+        EXPECT_TRUE(g_uses.empty());
         Agent().RspReqRkLs(15, inst, 3, 1, 1);
         Agent().ReqFirstKill(2, 1);
         Agent().ReqInstTime(2, 0);
@@ -444,6 +469,7 @@ TEST_F(Ranking, InstanceRankingRequestsGoToTheCenterAskingTheOwnRankUntilItCame)
     OnWorld([&] { Agent().RspReqRkLs(15, inst, 0, 0, 2); });
     Pass();
     EXPECT_TRUE(Sent("InstRank:ReqRkLs(" + pid + ",15,131072,0,0,0,2)"));
+    OnWorld([&] { EXPECT_EQ(g_uses, (std::vector<std::string>{"11 " + level, "11 " + level})); });
 }
 
 TEST_F(Ranking, InstanceRankingClearsReachEveryClientAndTheGmCallsReachTheCenter) {
