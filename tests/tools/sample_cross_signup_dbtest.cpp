@@ -141,10 +141,11 @@ TEST(SampleCrossSignup, AChildPlayerJoinsTheCrossServersProjectLeavesAndHearsThe
     EXPECT_TRUE(sigup(6, {0, 2})) << a.Describe() << childConsole.Out();
     EXPECT_FALSE(a.State().closed);
     // The child's next report reads the link as gone.
-    if (linkedAt != std::string::npos)
+    if (linkedAt != std::string::npos) {
         EXPECT_TRUE(a.Until([&] { return childConsole.Out().find(parentLink("0"), linkedAt) != std::string::npos; },
                             40000))
             << childConsole.Out();
+    }
     a.Close();
     EXPECT_TRUE(child.Stop()) << child.server.Stderr();
 }
