@@ -51,6 +51,8 @@ protected:
             roleId[i] = static_cast<u32>(std::stoul(SqlValue(std::string("SELECT role_id FROM role WHERE name = '") +
                                                              name + "'")));
             shared[i].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId[i]));
+            // A send an earlier case left unanswered is owed to the role and would come back at this login.
+            ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + std::to_string(roleId[i])));
         }
         a = Enter(501, "MailerA", 0);
         b = Enter(502, "MailerB", 1);
