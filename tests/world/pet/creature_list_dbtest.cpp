@@ -42,6 +42,7 @@
 #include "world/pet/creature_transfer.h"
 #include "world/pet/ride_list.h"
 #include "world/player/player_cfgs.h"
+#include "world/player/wplayer_antienthral.h"
 #include "world/society/wplayer_teamagent.h"
 
 namespace {
@@ -189,6 +190,24 @@ TEST_F(CreatureListDb, GuardingSwitchingMapsAndExperience) {
         i32 v;
         std::memcpy(&v, buf + 7, 4);
         EXPECT_EQ(v, 150);
+        // A gain through the player: the pet's share is of the amount before the anti-addiction filter, and a
+        // gain the filter takes whole reaches no one (the fixture's accounts start there).
+        SWPlayerAntienthral& anti = p->GetAntienthral();
+        const i32 online = static_cast<i32>(p->GetOnlineTime());
+        shared[0].ChgCenterShrIData(SPSC_AUTH, 0);
+        shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, 18000 - 12000 + online);
+        anti.Active();
+        ASSERT_EQ(anti.GetState(), static_cast<u32>(SATS_HALF));
+        const i64 exp = p->GetExpComp().GetExp();
+        p->GetExpComp().DirectAddExp(100, SPEAR_KILL, 0);
+        EXPECT_EQ(p->GetExpComp().GetExp(), exp + 50);
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_exp), 165);
+        shared[0].ChgCenterShrIData(SPSC_ANTIENTHRAL_LEFT, online);
+        anti.Active();
+        ASSERT_EQ(anti.GetState(), static_cast<u32>(SATS_ZERO));
+        p->GetExpComp().DirectAddExp(100, SPEAR_KILL, 0);
+        EXPECT_EQ(turtle->GetUnaryAttr(creature_unary_exp), 165);
+        EXPECT_EQ(p->GetExpComp().GetExp(), exp + 50);
         // Base 3 and an extension of 2: a sixth pet is refused with "CrtMax".
         l.ModExtendNum(2);
         EXPECT_EQ(l.GetCreatureMaxCnt(), 5);

@@ -10,6 +10,7 @@
 #include "tests/support/item_support.h"
 #include "world/item/item.h"
 #include "world/item/item_cfgs.h"
+#include "world/item/item_modules.h"
 #include "world/npc/npc.h"
 #include "world/task/task_cfgs.h"
 
@@ -25,18 +26,22 @@ protected:
         ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 256));
         g_Items.blocks = 256;
         SSetCfgSubMgrFactory(orvtest::PlayerAndItemSubMgr);
+        // The item module makes the description items a VIP gift is shown as.
+        g_ExtraWorldModule = [](u32 slot) { return slot == SWM_ITEM ? SMakeWorldItemWorldModule(slot) : nullptr; };
         account = 700000 + static_cast<u32>(getpid() % 100000) * 8;
         WorldPlayers::SetUp();
     }
     void TearDown() override {
         WorldPlayers::TearDown();
+        g_ExtraWorldModule = nullptr;
         g_Items.alloc.Clear();
         g_Items.blocks = 0;
         SSetCfgSubMgrFactory(nullptr);
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{T(1, 1), 10, "Charm1"}, {T(1, 2), 1, "Charm2"}}), 1);
-        ASSERT_EQ(system("mkdir -p settings/ib settings/item"), 0);
+        ASSERT_EQ(system("mkdir -p settings/ib settings/item scripts/item"), 0);
+        ASSERT_TRUE(orvtest::WriteFile("scripts/item/preload.lua", "\n"));
         // The string table with the gift names at their ids (row id - 1).
         std::string strings = "STRING\tAudioId\r\n0\t0\r\n";
         for (u32 id = 1; id <= 2800; ++id) {
@@ -303,6 +308,17 @@ TEST_F(Gifts, AVipGiftIsTakenOnceAndItsBitStoredOnlyWhenTheItemArrived) {
         EXPECT_EQ(vip.GetVipGiftState(1), 0);
         EXPECT_EQ(vip.GetVipGiftState(7), 0);
         EXPECT_EQ(vip.GetVipGiftState(0), 1);
+        // A gift shown as its item's description; a key of no template, or none at all, shows nothing.
+        const SItem* shown = vip.GetVipGift(0);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetGenre(), 1);
+        EXPECT_EQ(shown->GetDetailType(), 1);
+        shown = vip.GetVipGift(1);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetDetailType(), 2);
+        EXPECT_EQ(vip.GetVipGift(3), nullptr);
+        EXPECT_EQ(vip.GetVipGift(4), nullptr);
+        EXPECT_EQ(vip.GetVipGift(7), nullptr);
         vip.ReqVipGift(0);
         EXPECT_EQ(p->CountItemInBox(1, 1, 0, 0), 1);
         EXPECT_EQ(vip.GetVipGiftState(0), 2);

@@ -31,6 +31,7 @@ namespace {
 using wptest::WorldPlayers;
 
 u32 g_ms = 100000;
+constexpr u32 kField = 140;
 u32 Ms() { return g_ms; }
 
 IWorldLogicModule* LeagueModules(u32 slot) {
@@ -99,7 +100,9 @@ protected:
         // The server-opening statuses of league changes read the sample's window table.
         ASSERT_EQ(system("cp " ORV_SOURCE_DIR "/sample/settings/task/svropentask.txt settings/task/"), 0);
         ASSERT_EQ(SRegWorldTaskCfg(g_CfgMgr, "SvrOpenTask"), 1);
-        wptest::RegTestMapTables(g_CfgMgr, {{146, {}}}, {{146, {SLogicVector(100, 100, 0), SLogicVector(200, 200, 0)}}});
+        // The league map is of type 4, reached through the league; 140 is a plain field to start from.
+        wptest::RegTestMapTables(g_CfgMgr, {{kField, {{"map_type", 0}}}, {146, {{"map_type", 4}}}},
+                                 {{146, {SLogicVector(100, 100, 0), SLogicVector(200, 200, 0)}}});
     }
 
     // A league registered on the center and announced; its first load brings the full sync.
@@ -419,6 +422,31 @@ TEST_F(Leagues, TheCentersNamedCallsReachThePlayersLeaguePart) {
         EXPECT_EQ(a->GetLeague().GetLandId(), 55);
         EXPECT_EQ(a->GetLeague().GetPosition(), 3);
     });
+}
+
+// A member of a league of kind 1 with the VIP card's league-map bit asks the center for the way to the league's
+// map; without the bit nothing is asked.
+TEST_F(Leagues, AVipMemberOfALandedLeagueAsksTheCenterForTheWayToItsMap) {
+    SCLeagueObj* lg = SyncedLeague("lg-6", "Six", 150);
+    ASSERT_NE(lg, nullptr);
+    MakeMap(kField);
+    SPlayer* a = Enter(741, "LgTraveller", 0, kField, 1000, 1000);
+    ASSERT_NE(a, nullptr);
+    ToWorld(PlayerInfo(741, "lg-6", 4));
+    OnWorld([&] {
+        ASSERT_NE(a->GetMap(), nullptr);
+        ASSERT_EQ(a->GetLeague().IsActive(), 1u);
+        a->CMapReady();
+        // Bit 1 lets him ask away from a transfer actor.
+        a->GetIBProvider().EnableVCardFunc(0x1, 1);
+        a->ReqTrans(146);
+        g_ms += 500;
+        a->GetIBProvider().EnableVCardFunc(0x20, 1);
+        a->ReqTrans(146);
+    });
+    Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspToLgMap"), 1u);
+    EXPECT_TRUE(Sent("CLeagueMgr:RspToLgMap(741,Six)"));
 }
 
 // League chat, the league's system messages from the center and the world's own league messages reach the
