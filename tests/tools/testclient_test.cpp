@@ -58,10 +58,13 @@ TEST(TestClientTool, RefusesRequestsTheServerWouldNotAnswer) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(2, Client(bad).status);
     }
-    // A chat text the server would drop unanswered is refused with the game's own words.
-    const std::string longText(256, 'x');
-    for (const std::string& bad : {"login --port 1 --account a --say 2," + longText,
-                                   "login --port 1 --account a --whisper Anna," + longText}) {
+    // A chat text the server would drop unanswered is refused with the game's own words: 255 bytes are too
+    // many for the center's rooms and whispers, 256 for a world's rooms.
+    const std::string longText(256, 'x'), centerLong(255, 'x');
+    for (const std::string& bad : {"login --port 1 --account a --say 3," + longText,
+                                   "login --port 1 --account a --say 2," + centerLong,
+                                   "login --port 1 --account a --say 8," + centerLong,
+                                   "login --port 1 --account a --whisper Anna," + centerLong}) {
         ToolRun r = Client(bad);
         EXPECT_EQ(2, r.status) << r.out;
         EXPECT_NE(std::string::npos, r.out.find("The message is too long.")) << r.out;

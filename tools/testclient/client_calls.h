@@ -28,9 +28,13 @@ std::vector<u8> SBuildPosCastRequest(u16 skill, i32 x, i32 y, i32 z);
 std::vector<u8> SBuildUseItemRequest(u32 itemId);
 // 11 bytes: the item move (13) from (type, x, y) to (type, x, y); equipping is a move to type 0, x the part.
 // Chat (family 17): a room line (sub 0), a whisper to a role name (sub 1), a typing notice (sub 2, 20 bytes).
-// The server drops a line or whisper text over 255 bytes without an answer: the client refuses it first and
-// says so with the game's own text.
-constexpr size_t kChatMaxText = 255;
+// The server drops a line or whisper text it cannot take without an answer: the client refuses it first and
+// says so with the game's own text. A world takes a room line of up to 255 bytes; the center takes a whisper,
+// a global (2) or speaker (8) line of up to 254 and its terminating zero.
+constexpr size_t kChatMaxText = 255, kCenterChatMaxText = 254;
+inline size_t SChatMaxText(u32 room, bool whisper) {
+    return whisper || room == 2 || room == 8 ? kCenterChatMaxText : kChatMaxText;
+}
 constexpr const char kChatTooLong[] = "The message is too long.";
 std::vector<u8> SBuildChatRequest(u32 room, const std::string& text);
 std::vector<u8> SBuildWhisperRequest(const std::string& target, const std::string& text);

@@ -333,12 +333,12 @@ int RunLogin(int argc, char** argv) {
         } else if (!std::strcmp(a, "--say")) {
             std::vector<std::string> f = Split(v ? v : "", 2);
             ok = f.size() == 2 && ParseU32(f[0].c_str(), n);
-            if (ok && f[1].size() > kChatMaxText) return TooLong(a);
+            if (ok && f[1].size() > SChatMaxText(n, false)) return TooLong(a);
             if (ok) chatReqs.push_back(SBuildChatRequest(n, f[1]));
         } else if (!std::strcmp(a, "--whisper")) {
             std::vector<std::string> f = Split(v ? v : "", 2);
             ok = f.size() == 2 && !f[0].empty();
-            if (ok && f[1].size() > kChatMaxText) return TooLong(a);
+            if (ok && f[1].size() > SChatMaxText(0, true)) return TooLong(a);
             if (ok) chatReqs.push_back(SBuildWhisperRequest(f[0], f[1]));
         } else if (!std::strcmp(a, "--pages")) {
             std::string list = v;

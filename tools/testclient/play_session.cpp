@@ -27,7 +27,7 @@ const char kHelp[] =
     "revive [TYPE]         revive a dead avatar: 0 where it fell, 1 (default) at the revive point\n"
     "jump [DIR]            jump from where the avatar stands, along DIR (0..65535, east 0) or straight up\n"
     "call NAME [VALUE...]  call a client-gate function (\"quoted words\" keep their spaces)\n"
-    "say ROOM TEXT         a chat line to a room (3 local, 4 map, 2 global, 5 team, 7 league, 8 speaker)\n"
+    "say ROOM TEXT         a chat line to a room (3 local, 4 map, 6 level, 2 global, 5 team, 7 league, 8 speaker)\n"
     "whisper NAME TEXT     a whisper to a role, waiting for its echo or the refusal\n"
     "use ITEM              use an item of the bag (its id, or GENRE,DETAIL), e.g. drink a potion\n"
     "mail list             list the first page of the open mail box; rows start at 1\n"
@@ -327,7 +327,7 @@ private:
     // A room line or (to not empty) a whisper; what comes back is printed: the own line or the echo, or a
     // system message saying why not.
     bool Chat(u32 room, const std::string& to, const std::string& text) {
-        if (text.size() > kChatMaxText) return Fail(kChatTooLong);
+        if (text.size() > SChatMaxText(room, !to.empty())) return Fail(kChatTooLong);
         const size_t before = m_client->View().chats.size();
         if (!SendBody(to.empty() ? SBuildChatRequest(room, text) : SBuildWhisperRequest(to, text))) return false;
         m_client->Until([&] { return m_client->View().chats.size() > before; }, 3000);
