@@ -8,11 +8,16 @@
 #include "center/society/center_leaguemgr.h"
 #include "records/league_shrdata.h"
 #include "tests/center/society/league_fixture.h"
+#include "tests/support/item_support.h"
 #include "tests/support/recording_proc.h"
 #include "tests/support/sql_call.h"
 #include "tests/world/player/world_fixture.h"
-#include "world/map/map.h"
+#include "world/combat/npcstatus.h"
+#include "world/combat/npcstatuslist.h"
 #include "world/item/inventory.h"
+#include "world/item/item.h"
+#include "world/map/map.h"
+#include "world/npc/npc.h"
 #include "world/player/player.h"
 #include "world/player/wplayer_antienthral.h"
 #include "world/player/wplayer_ibagent.h"
@@ -447,6 +452,73 @@ TEST_F(Leagues, AVipMemberOfALandedLeagueAsksTheCenterForTheWayToItsMap) {
     Pass();
     EXPECT_EQ(CallCount("CLeagueMgr:RspToLgMap"), 1u);
     EXPECT_TRUE(Sent("CLeagueMgr:RspToLgMap(741,Six)"));
+}
+
+// Leagues whose members carry items and the league-transfer status: a free transfer is paid with a scroll of
+// the sample's free-transfer category (9).
+class LeagueTransfers : public Leagues {
+protected:
+    static constexpr u32 kTransStatus = 3197;
+    void SetUp() override {
+        ASSERT_TRUE(g_Items.alloc.Create(static_cast<i32>(sizeof(SItem)), 64));
+        g_Items.blocks = 64;
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+        Leagues::SetUp();
+    }
+    void TearDown() override {
+        Leagues::TearDown();
+        SSetCfgSubMgrFactory(nullptr);
+        g_Items.alloc.Clear();
+        g_Items.blocks = 0;
+    }
+    void BeforeCfgLoad() override {
+        Leagues::BeforeCfgLoad();
+        if (HasFatalFailure()) return;
+        SItemTemplateId scroll;
+        scroll.genre = 1, scroll.detailType = 1;
+        ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{scroll, 10, "scroll", 0, 0, 1, 0, 9, -1, 0, 0, 1}}), 1);
+        wptest::RegTestStatusTable(g_CfgMgr, {{kTransStatus, {}}});
+        SSetCfgSubMgrFactory(orvtest::MapPlayerAndItemSubMgr);
+    }
+};
+
+// A free transfer to the league map of a member of a landed league spends the scroll, gives the status that
+// carries the arrival point, asks the center for the way and shows the transfer's effect.
+TEST_F(LeagueTransfers, AFreeTransferToTheLeagueMapIsPaidMarkedAndAsksTheCenterForTheWay) {
+    ASSERT_NE(SyncedLeague("lg-6", "Six", 150), nullptr);
+    MakeMap(kField);
+    // Outside the online-time rules, which would refuse him the scroll.
+    shared[0].ChgCenterShrIData(SPSC_AUTH, 1);
+    SPlayer* a = Enter(741, "LgFreeTraveller", 0, kField, 1000, 1000);
+    ASSERT_NE(a, nullptr);
+    ToWorld(PlayerInfo(741, "lg-6", 4));
+    Forget(0);
+    OnWorld([&] {
+        ASSERT_NE(a->GetMap(), nullptr);
+        ASSERT_EQ(a->GetLeague().IsActive(), 1u);
+        a->CMapReady();
+        // Without a scroll nothing happens.
+        a->ReqFreeTrans(2, 146, 2);
+        EXPECT_EQ(a->GetNpc()->GetStatusList()->HasStatus(kTransStatus), 0u);
+        ASSERT_EQ(a->TaskAddItem(1, 1, 0, 0, 1, 0, 1, 0), 1u);
+        g_ms += 500;
+        a->ReqFreeTrans(2, 146, 2);
+        EXPECT_EQ(a->CountItemInBox(1, 1, 0, 0), 0);
+        const SStatus* st = a->GetNpc()->GetStatusList()->FindStatusByTpltID(kTransStatus);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->GetUIntVal(0), 2u);
+    });
+    Pass();
+    EXPECT_EQ(CallCount("CLeagueMgr:RspToLgMap"), 1u);
+    EXPECT_TRUE(Sent("CLeagueMgr:RspToLgMap(741,Six)"));
+    FlushClients();
+    u32 shown = 0;
+    {
+        std::lock_guard<std::mutex> g(conns[0].mu);
+        for (const std::string& m : conns[0].msgs)
+            shown += m.size() == 11 && static_cast<u8>(m[0]) == 0x42 && m[5] == 20 && m[6] == 0;
+    }
+    EXPECT_EQ(shown, 1u);
 }
 
 // League chat, the league's system messages from the center and the world's own league messages reach the
