@@ -18,6 +18,7 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_cfgs.h"
 #include "world/npc/npc_store.h"
+#include "world/player/wplayer_autoaction.h"
 #include "world/player/wplayer_dialogue.h"
 
 namespace {
@@ -320,6 +321,56 @@ TEST_F(CastingActs, ADialogueRequestIsRefusedWhileTheAvatarCastsAndAcceptedAfter
         p->DialogTo(id);
     });
     EXPECT_EQ(Count(opened), 1) << "accepted once the cast ended";
+}
+
+// Alice owning skill 1: a skill at an enemy actor within 300.
+class AutoCastActs : public PlayerActs {
+protected:
+    void BeforeCfgLoad() override {
+        PlayerActs::BeforeCfgLoad();
+        RegTestSkillTables(g_CfgMgr, 1, 0,
+                           {{"skill_attr_style", "0"}, {"skill_attr_target", "2"}, {"skill_attr_attack_radius", "300"}});
+        ASSERT_TRUE(orvtest::WriteSampleMotions("human"));
+        ASSERT_EQ(SRegWorldNpcCfg(g_CfgMgr, "MotionCfg"), 1);
+    }
+};
+
+// A continuous automatic cast at a live target out of reach runs the avatar toward it, waits while the avatar
+// runs, and casts once the avatar stands within reach; the cast stays set for the next round.
+TEST_F(AutoCastActs, AContinuousCastRunsTowardATargetOutOfReachAndCastsWhenStandingInReach) {
+    OnWorld([&] {
+        // The client has loaded the map, and the short lock an arrival puts on the avatar's moves is over.
+        p->CMapReady();
+        for (int i = 0; i < 25; ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->GetSkillList()->AddSkill(1, skill_status_usable), 1u);
+        // An enemy (a scene object) 1000 east of her.
+        const i32 n = SNpcStore::Create(1, -1);
+        SNpc* foe = SNpcStore::GetNpc(n);
+        ASSERT_NE(foe, nullptr);
+        ASSERT_EQ(SGetNpcSet()->Add(n, map->GetIndex(), SLogicVector(2000, 1000, 0)), 1u);
+        foe->SetType(npc_type_sceneobj);
+        SWPlayerAutoAction& a = p->GetAutoAction();
+        a.ContiAutoCast(1, -1, static_cast<i32>(foe->GetID()), 0);
+        a.Active();
+        EXPECT_EQ(avatar->IsCasting(), 0u);
+        EXPECT_EQ(avatar->GetAction()->IsRunning(), 1u);
+        EXPECT_EQ(a.GetDelay(), 2);
+        // While she runs the continuous cast is not tried.
+        avatar->GetAction()->Active(50);
+        while (a.GetDelay() > 0) a.Active();
+        ASSERT_EQ(avatar->GetAction()->IsRunning(), 1u);
+        a.Active();
+        EXPECT_EQ(a.GetDelay(), 0);
+        EXPECT_EQ(avatar->IsCasting(), 0u);
+        for (int i = 0; i < 400 && avatar->GetAction()->IsRunning(); ++i) avatar->GetAction()->Active(50);
+        ASSERT_EQ(avatar->GetAction()->IsRunning(), 0u);
+        ASSERT_EQ(avatar->GetDoing(), static_cast<u32>(npcdo_stand));
+        EXPECT_GT(avatar->GetX(), 1700);
+        a.Active();
+        EXPECT_EQ(avatar->IsCasting(), 1u);
+        EXPECT_EQ(a.GetDelay(), 4);
+        EXPECT_EQ(a.GetContiCast().skill, 1u);
+    });
 }
 
 TEST_F(PlayerActs, AnswersGoToTheScriptsAndAnEmptyAnswerCloses) {
