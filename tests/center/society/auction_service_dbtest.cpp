@@ -618,6 +618,27 @@ TEST_F(AuctionService, MoneyAndItemsOfCallsTheCenterCannotMakeAreMailedBack) {
     m = mailed("FillRequire", [&] { World8(0, Answer(9, 1, Record(3, 1, 2, 1, 2))); });
     EXPECT_TRUE(has(m, names[0], ",bin473,0,")) << ::testing::PrintToString(m);
     EXPECT_EQ(Auc(0).GetOpKind(), 0u);
+    // On the cross-server host a paid require is refused with the failure message: neither it nor the mail of
+    // its money goes to the host's own database (the mail is for the player's home one).
+    Settle();
+    Clear();
+    {
+        orvtest::RecordingProc rec;
+        IProcedure* saved = nullptr;
+        OnCenter([&] {
+            saved = cc->SwapDataProcedure(&rec);
+            SSetSvrType(1);
+        });
+        World8(1, add);
+        OnCenter([&] {
+            SSetSvrType(0);
+            cc->SwapDataProcedure(saved);
+        });
+        EXPECT_TRUE(rec.calls.empty()) << ::testing::PrintToString(rec.calls);
+    }
+    EXPECT_EQ(Auc(1).GetOpKind(), 0u);
+    Exchange();
+    EXPECT_EQ(AucMsgs(1), std::vector<std::string>{"1/8"});
 }
 
 }  // namespace

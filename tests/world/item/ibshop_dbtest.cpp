@@ -420,6 +420,127 @@ TEST_F(IBShop, AGiftNoMailCanCarryIsGivenBackAfterThePayment) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"IBRes(3)", "IBRes(3)"}));
 }
 
+// Fills the ring toward the center and leaves the world's batch `room` bytes, so that the messages past them
+// are refused until the test drains the ring. False when that state could not be made. On the world runner.
+bool LeaveCenterRoom(u32 room) {
+    std::string m(5500, '\0');
+    u32 seed = 54321;
+    for (char& c : m) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    m[0] = 3;
+    m[1] = static_cast<char>(255);
+    for (int tries = 0; SSendMsgToCenter(m.data(), static_cast<int>(m.size()));)
+        if (++tries > 10000) return false;
+    const u32 used = SGetWorldCommunication()->GetBatch().GetUsed();
+    if (used + room + 2 > SC2W_BATCH_SIZE) return false;
+    return SSendMsgToCenter(m.data(), static_cast<int>(SC2W_BATCH_SIZE - used - room - 2)) != 0;
+}
+
+// The center takes one gift mail of six stacks and refuses the rest: 6 of 18 scrolls go, and 12/18 of what
+// was paid comes back, in vouchers or through the order's refund. The buyer's own goods that neither the bag
+// nor his own mail box can take come back whole.
+TEST_F(IBShop, GoodsNoMailCarriesGiveBackTheirShareOfThePayment) {
+    std::string why;
+    const std::string acc = std::to_string(accBuyer);
+    ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance) VALUES (" + acc +
+                        ", 500) ON DUPLICATE KEY UPDATE balance = 500, bind_balance = 0",
+                    &why))
+        << why;
+    ASSERT_TRUE(Sql("INSERT INTO ib_goods (goods_id, price) VALUES (9301, 30), (9302, 40) "
+                    "ON DUPLICATE KEY UPDATE price = VALUES(price)",
+                    &why))
+        << why;
+    const std::string balance = "SELECT balance FROM account_ib WHERE account_id = " + acc;
+    // The database's own steps, waited for without a world pass (which would take the real payment's answer).
+    auto dbUntil = [&](const std::string& q, const std::string& want) {
+        for (int i = 0; i < 1000; ++i) {
+            if (SqlValue(q) == want) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    auto mailedTo = [&](size_t from, const std::string& who) {
+        const std::vector<orvtest::SentSysMail> sent = orvtest::SentSysMails(center.raw);
+        i32 n = 0;
+        for (size_t i = from; i < sent.size(); ++i)
+            if (sent[i].receiver == who)
+                for (const auto& r : sent[i].recs) n += r.count;
+        return n;
+    };
+    // The shop's answers since the last Clear (other client calls come in meanwhile).
+    auto answers = [&] {
+        std::vector<std::string> out;
+        for (const std::string& c : Calls())
+            if (c.rfind("IBRes(", 0) == 0) out.push_back(c);
+        return out;
+    };
+    RowsResult found(1, Ctx(2, kBuyer, {0, 0, 0, 0}).substr(0, 23), {{"1", friendName.c_str(), "1"}});
+    // Vouchers: 3 units of 6 scrolls at 30.
+    size_t before = orvtest::SentSysMails(center.raw).size();
+    OnWorld([&] {
+        p->ModVoucher(1000 - p->GetAttr(SPAA_VOUCHER));
+        Shop().Buy(9, friendName.c_str(), 0, 1, 3);
+        Shop().ProcessDbRet(&found);
+        RowsResult price(1, Ctx(1, kBuyer, {9}), PriceRow(T(1, 2), 6, 30, 100, 1));
+        ASSERT_TRUE(LeaveCenterRoom(4000));
+        Shop().ProcessDbRet(&price);
+        EXPECT_EQ(p->GetAttr(SPAA_VOUCHER), 970u);
+    });
+    Pass();
+    Pass();
+    EXPECT_EQ(mailedTo(before, friendName), 6);
+    EXPECT_EQ(answers(), std::vector<std::string>{"IBRes(3)"});
+    // Premium currency: 90 paid at the database for the order, 60 of it given back.
+    Clear();
+    before = orvtest::SentSysMails(center.raw).size();
+    std::string order;
+    OnWorld([&] {
+        p->SetSyncAttr(SPAA_IB, 500);
+        Shop().Buy(9301, friendName.c_str(), 0, 0, 3);
+        Shop().ProcessDbRet(&found);
+        RowsResult price(1, Ctx(1, kBuyer, {9301}), PriceRow(T(1, 2), 6, 30, 100));
+        Shop().ProcessDbRet(&price);
+        ASSERT_EQ(p->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        order = p->GetIBAgent().GetOrder().Text();
+    });
+    ASSERT_TRUE(dbUntil(balance, "410")) << SqlValue(balance);
+    OnWorld([&] {
+        ASSERT_TRUE(LeaveCenterRoom(4000));
+        CtxResult paid(1, ShopPayCtx(kBuyer, order.c_str()));
+        p->GetIBAgent().ProcessIBShop(&paid);
+    });
+    Pass();
+    Pass();
+    EXPECT_EQ(mailedTo(before, friendName), 6);
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "470"; })) << SqlValue(balance);
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE order_id = '" + order + "'"), "60");
+    EXPECT_EQ(answers(), std::vector<std::string>{"IBRes(3)"});
+    // For oneself: the bag fills while the payment of 40 is on its way, and the own mail is refused as well.
+    Clear();
+    before = orvtest::SentSysMails(center.raw).size();
+    OnWorld([&] {
+        p->GetItemList().SetRoomSize(0, 1);
+        Shop().Buy(9302, "", 0, 0, 1);
+        RowsResult price(1, Ctx(1, kBuyer, {9302}), PriceRow(T(1, 2), 1, 40, 100));
+        Shop().ProcessDbRet(&price);
+        ASSERT_EQ(p->GetIBAgent().GetPendingKind(), static_cast<u32>(SIBOP_IBSHOP));
+        order = p->GetIBAgent().GetOrder().Text();
+        ASSERT_EQ(p->GMAddItem(1, 2, 0, 0, 1), 1u);
+    });
+    ASSERT_TRUE(dbUntil(balance, "430")) << SqlValue(balance);
+    OnWorld([&] {
+        ASSERT_GE(FillCenterQueue(), 0);
+        CtxResult paid(1, ShopPayCtx(kBuyer, order.c_str()));
+        p->GetIBAgent().ProcessIBShop(&paid);
+        EXPECT_EQ(p->GetItemList().CountItemInAllBox(1, 2, 0, 0), 1);
+    });
+    Pass();
+    Pass();
+    EXPECT_EQ(mailedTo(before, buyerName), 0);
+    EXPECT_TRUE(PassUntil([&] { return SqlValue(balance) == "470"; })) << SqlValue(balance);
+    EXPECT_EQ(SqlValue("SELECT refunded FROM ib_order WHERE order_id = '" + order + "'"), "40");
+    EXPECT_EQ(answers(), std::vector<std::string>{"IBRes(3)"});
+}
+
 TEST_F(IBShop, PaidGoodsTheBagCannotTakeAreMailedToTheBuyer) {
     OnWorld([&] {
         const i32 used = g_Items.alloc.GetUsedCount();

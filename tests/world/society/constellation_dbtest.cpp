@@ -21,6 +21,8 @@ using namespace wptest;
 using namespace cnstest;
 
 u32 g_now = 0;
+// The player whose experience a test's purse gate spends.
+SPlayer* g_drained = nullptr;
 u32 FakeNow() { return g_now ? g_now : static_cast<u32>(SUnixTimeStamp()); }
 
 IWorldLogicModule* ConstellModule(u32 slot) {
@@ -370,7 +372,8 @@ TEST_F(ConstellationEtching, EachEtchingItemAddsItsBonusToTheStarsOddsUpToCertai
 }
 
 // The etching items are taken before the money: a payment the purse refuses gives them back, and spends
-// neither money, experience, energy nor the stamp.
+// neither money, experience, energy nor the stamp; an experience spend that fails after the payment gives the
+// money back as well.
 TEST_F(ConstellationEtching, ARefusedPaymentGivesTheEtchingItemsBack) {
     SPlayer* p = Role(406, "EtchRefused");
     ASSERT_NE(p, nullptr);
@@ -396,6 +399,23 @@ TEST_F(ConstellationEtching, ARefusedPaymentGivesTheEtchingItemsBack) {
         c.ReqStampStar(0, 0, 2);
         EXPECT_EQ(held(), 1);
         EXPECT_EQ(c.GetSyncAttr(3), 1);
+        // The experience is gone by the time it is spent (the gate spends it during the payment): the money
+        // comes back, then the item.
+        g_drained = p;
+        const u32 paidBefore = p->GetMoneyInBox();
+        const i32 energyBefore = p->GetEnergyPoint(), leftBefore = c.GetCurStampResidueCnt();
+        SPlayer::SetPurseGate([](const SPlayer&, i32 delta) {
+            if (delta < 0) g_drained->CostExp(static_cast<i32>(g_drained->GetExp()));
+            return 1u;
+        });
+        c.ReqStampStar(1, 0, 1);
+        SPlayer::SetPurseGate(nullptr);
+        EXPECT_EQ(p->GetExp(), 0u);
+        EXPECT_EQ(held(), 1);
+        EXPECT_EQ(p->GetMoneyInBox(), paidBefore);
+        EXPECT_EQ(p->GetEnergyPoint(), energyBefore);
+        EXPECT_EQ(c.GetCurStampResidueCnt(), leftBefore);
+        EXPECT_EQ(c.GetSyncAttr(4), 0);
     });
 }
 
