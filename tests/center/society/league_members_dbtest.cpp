@@ -9,8 +9,7 @@
 #include "core/server_interface_imp.h"
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
-#include "tests/center/society/league_fixture.h"
-#include "tests/support/core_db.h"
+#include "tests/center/society/league_db_fixture.h"
 #include "tests/support/db_support.h"
 #include "tests/support/sql_call.h"
 
@@ -50,22 +49,16 @@ private:
     u32 m_kinds[256] = {};
 };
 
-class LeagueMembersDb : public LeagueFixture {
+class LeagueMembersDb : public lgtest::LeagueDbFixture<MembersDbCore> {
 protected:
     void SetUp() override {
-        LeagueFixture::SetUp();
+        LeagueDbFixture::SetUp();
         if (HasFatalFailure()) return;
-        std::string why;
-        ASSERT_TRUE(orvtest::SharedDb(m_db, &why)) << why;
-        ASSERT_EQ(orvtest::OpenCoreDb(m_core, m_db), 1);
-        m_scope = std::make_unique<SCurRunnerCoreScope>(&m_core, 0);
         SSetUnixTimeStamp(1767000000);
     }
     void TearDown() override {
         SSetUnixTimeStamp(0);
-        m_scope.reset();
-        m_core.UnitDBProcs();
-        LeagueFixture::TearDown();
+        LeagueDbFixture::TearDown();
     }
     // A league by id with its lists and its stored operations.
     void Load(SCLeagueObj& l, const char* id) {
@@ -78,10 +71,6 @@ protected:
         ASSERT_EQ(SDBQueryOfflineOp(id, -1, -1, -1, 0, ctx, sizeof ctx, -1), 1);
         ASSERT_TRUE(m_core.WaitKind(l, 5, ops));
     }
-
-    orvtest::DbConfig m_db;
-    MembersDbCore m_core;
-    std::unique_ptr<SCurRunnerCoreScope> m_scope;
 };
 
 TEST_F(LeagueMembersDb, MembersHistoryAndAStoredRefundComeBackAndTheRefundIsGivenOnceAcrossTwoLoads) {

@@ -10,8 +10,7 @@
 #include "core/server_interface_imp.h"
 #include "logging/logic_procedure.h"
 #include "platform/thread.h"
-#include "tests/center/society/league_fixture.h"
-#include "tests/support/core_db.h"
+#include "tests/center/society/league_db_fixture.h"
 #include "tests/support/db_support.h"
 #include "tests/support/sql_call.h"
 
@@ -48,21 +47,8 @@ private:
     SCLeagueObj* m_league = nullptr;
 };
 
-class LeagueSaveDb : public LeagueFixture {
+class LeagueSaveDb : public lgtest::LeagueDbFixture<LeagueDbCore> {
 protected:
-    void SetUp() override {
-        LeagueFixture::SetUp();
-        if (HasFatalFailure()) return;
-        std::string why;
-        ASSERT_TRUE(orvtest::SharedDb(m_db, &why)) << why;
-        ASSERT_EQ(orvtest::OpenCoreDb(m_core, m_db), 1);
-        m_scope = std::make_unique<SCurRunnerCoreScope>(&m_core, 0);
-    }
-    void TearDown() override {
-        m_scope.reset();
-        m_core.UnitDBProcs();
-        LeagueFixture::TearDown();
-    }
     void Sql(const std::string& text) {
         MYSQL* m = mysql_init(nullptr);
         ASSERT_NE(mysql_real_connect(m, m_db.host.c_str(), m_db.user.c_str(), m_db.password.c_str(),
@@ -71,10 +57,6 @@ protected:
         EXPECT_EQ(mysql_query(m, text.c_str()), 0) << mysql_error(m);
         mysql_close(m);
     }
-
-    orvtest::DbConfig m_db;
-    LeagueDbCore m_core;
-    std::unique_ptr<SCurRunnerCoreScope> m_scope;
 };
 
 TEST_F(LeagueSaveDb, ASavedLeagueLoadsBackWithTheSameFiguresTextsAndBlob) {

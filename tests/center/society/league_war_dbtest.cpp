@@ -7,8 +7,7 @@
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "platform/thread.h"
-#include "tests/center/society/league_fixture.h"
-#include "tests/support/core_db.h"
+#include "tests/center/society/league_db_fixture.h"
 #include "tests/support/db_support.h"
 #include "tests/support/sql_call.h"
 
@@ -58,31 +57,14 @@ private:
     SLeagueActivity* m_war = nullptr;
 };
 
-class LeagueWarDb : public LeagueFixture {
+class LeagueWarDb : public lgtest::LeagueDbFixture<WarDbCore> {
 protected:
-    void SetUp() override {
-        LeagueFixture::SetUp();
-        if (HasFatalFailure()) return;
-        std::string why;
-        ASSERT_TRUE(orvtest::SharedDb(m_db, &why)) << why;
-        ASSERT_EQ(orvtest::OpenCoreDb(m_core, m_db), 1);
-        m_scope = std::make_unique<SCurRunnerCoreScope>(&m_core, 0);
-    }
-    void TearDown() override {
-        m_scope.reset();
-        m_core.UnitDBProcs();
-        LeagueFixture::TearDown();
-    }
     void Sql(const std::string& text) { EXPECT_TRUE(orvtest::SqlCaller(m_db).Exec(text)) << text; }
     static std::string Record(const SLeagueActivity& war) {
         std::vector<u8> buf(SLeagueActivity::kRecordMax);
         return std::string(reinterpret_cast<const char*>(buf.data()),
                            war.SaveToBuff(buf.data(), static_cast<u32>(buf.size())));
     }
-
-    orvtest::DbConfig m_db;
-    WarDbCore m_core;
-    std::unique_ptr<SCurRunnerCoreScope> m_scope;
 };
 
 TEST_F(LeagueWarDb, TheRecordRoundTripsThroughGlobalSlotTwoAndTheStoredGMTextsRunAfterIt) {

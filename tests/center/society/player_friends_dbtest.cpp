@@ -10,8 +10,7 @@
 #include "core/server_interface_imp.h"
 #include "platform/thread.h"
 #include "records/cplayer_shrdata.h"
-#include "tests/center/society/league_fixture.h"
-#include "tests/support/core_db.h"
+#include "tests/center/society/league_db_fixture.h"
 #include "tests/support/cplayer_fakes.h"
 #include "tests/support/db_support.h"
 #include "tests/support/rows_result.h"
@@ -47,23 +46,17 @@ private:
     SCPlayerFriends* m_friends = nullptr;
 };
 
-class StoredWhispers : public lgtest::LeagueFixture {
+class StoredWhispers : public lgtest::LeagueDbFixture<WhisperDbCore> {
 protected:
     void SetUp() override {
-        LeagueFixture::SetUp();
+        LeagueDbFixture::SetUp();
         if (HasFatalFailure()) return;
-        std::string why;
-        ASSERT_TRUE(orvtest::SharedDb(m_db, &why)) << why;
-        ASSERT_EQ(orvtest::OpenCoreDb(m_core, m_db), 1);
-        m_scope = std::make_unique<SCurRunnerCoreScope>(&m_core, 0);
         m_fake = std::make_unique<orvtest::FakePlayer>(901, "WhisperTo", 1);
         m_fake->GetShrData().ChgCenterShrIData(SPSC_DB_INDEX, -1);
     }
     void TearDown() override {
         m_fake.reset();
-        m_scope.reset();
-        m_core.UnitDBProcs();
-        LeagueFixture::TearDown();
+        LeagueDbFixture::TearDown();
     }
     // A login: the friend list arrives (empty) and the first batch of stored messages is read.
     void Login(SCPlayerFriends& f) {
@@ -82,9 +75,6 @@ protected:
         return n;
     }
 
-    orvtest::DbConfig m_db;
-    WhisperDbCore m_core;
-    std::unique_ptr<SCurRunnerCoreScope> m_scope;
     std::unique_ptr<orvtest::FakePlayer> m_fake;
 };
 
