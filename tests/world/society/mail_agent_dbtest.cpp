@@ -31,6 +31,12 @@ const SItemTemplateId kPotion{1, 1, 0, 0}, kPair{1, 2, 0, 0}, kRune{1, 3, 0, 0};
 using orvtest::At;
 using orvtest::Put;
 
+std::string Hex(const std::string& bytes) {
+    std::string h;
+    for (unsigned char ch : bytes) h += "0123456789ABCDEF"[ch >> 4], h += "0123456789ABCDEF"[ch & 15];
+    return h;
+}
+
 class MailAgent : public WorldPlayers {
 protected:
     void SetUp() override {
@@ -161,8 +167,8 @@ protected:
         Put(m, 6, result);
         return m;
     }
-    // A list page of one mail (family 8 sub 3) and its content (sub 4) with n potions attached.
-    void OpenMailOf(SPlayer* p, u32 mailId, i32 money, i32 price, u32 potions) {
+    // A list page (family 8 sub 3) of one mail from MailerA; plus marks it as holding attachments.
+    static std::string MailPage(SPlayer* p, u32 mailId, const char* title, i32 money, i32 price, bool plus) {
         std::string page(11 + 71, '\0');
         page[0] = 8;
         page[1] = 3;
@@ -171,29 +177,53 @@ protected:
         Put(page, 9, static_cast<u16>(1));
         Put(page, 11, mailId);
         std::strcpy(&page[15], "MailerA");
-        std::strcpy(&page[32], "Parcel");
+        std::strcpy(&page[32], title);
         Put(page, 64, money);
         Put(page, 68, price);
-        page[73] = static_cast<char>(potions ? 0x10 : 0);
-        FromCenter(page);
-        std::string body(14 + 5 + 473 * potions, '\0');
+        page[73] = static_cast<char>(plus ? 0x10 : 0);
+        return page;
+    }
+    // A mail's content (family 8 sub 4): its text, then its attachment records.
+    static std::string MailContent(SPlayer* p, u32 mailId, const std::string& text, const std::string& recs) {
+        std::string body(14, '\0');
         body[0] = 8;
         body[1] = 4;
         Put(body, 2, p->GetPlayerId());
         Put(body, 6, mailId);
-        Put(body, 10, static_cast<u16>(5));
-        Put(body, 12, static_cast<u16>(473 * potions));
-        std::memcpy(&body[14], "take\0", 5);
+        Put(body, 10, static_cast<u16>(text.size()));
+        Put(body, 12, static_cast<u16>(recs.size()));
+        return body + text + recs;
+    }
+    // The transfer records of n new potions of 3.
+    std::string PotionRecords(u32 n) {
+        std::string recs(473 * n, '\0');
         OnWorld([&] {
-            for (u32 i = 0; i < potions; ++i) {
+            for (u32 i = 0; i < n; ++i) {
                 const i32 idx = SItemMgr::CreateItem(kPotion, 3, 0);
                 SItemTransferDataV2 rec;
                 SGetItemByIndex(idx)->GetItemtransfersData(rec);
-                std::memcpy(&body[19 + 473 * i], rec.bytes, 473);
+                std::memcpy(&recs[473 * i], rec.bytes, 473);
                 SItemMgr::DestoryItem(idx);
             }
         });
-        FromCenter(body);
+        return recs;
+    }
+    // A list page of one mail and its content with n potions attached.
+    void OpenMailOf(SPlayer* p, u32 mailId, i32 money, i32 price, u32 potions) {
+        FromCenter(MailPage(p, mailId, "Parcel", money, price, potions != 0));
+        FromCenter(MailContent(p, mailId, std::string("take\0", 5), PotionRecords(potions)));
+    }
+    void ListReq(SPlayer* p) {
+        std::string list(36, '\0');
+        list[0] = 19;
+        Client(p, list);
+    }
+    // A take (client sub 2 or 3) past the 100 ms the box keeps between operations; the center's messages so far
+    // forgotten.
+    void Take(SPlayer* p, const std::string& req) {
+        Forget();
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        Client(p, req);
     }
 
     SPlayer* a = nullptr;
@@ -266,11 +296,9 @@ TEST_F(MailAgent, RefusalsAreAnsweredWithTheirMailMessage) {
     Client(a, SendReq("MailerB", 0, 0, {id, id}));
     EXPECT_EQ(LastMailMsg(a), 1);
     // Two operations within 100 ms: the second is too fast.
-    std::string list(36, '\0');
-    list[0] = 19;
     LastMailMsg(a);
-    Client(a, list);
-    Client(a, list);
+    ListReq(a);
+    ListReq(a);
     EXPECT_EQ(LastMailMsg(a), 3);
 }
 
@@ -347,54 +375,19 @@ protected:
     // What the center runs for a send it was handed (family 7 sub 2).
     std::string CenterCall(const std::string& m) const {
         const u16 t = At<u16>(m, 63), n = At<u16>(m, 65);
-        auto hex = [](const std::string& b) {
-            static const char* d = "0123456789ABCDEF";
-            std::string h;
-            for (unsigned char ch : b) h += d[ch >> 4], h += d[ch & 15];
-            return h;
-        };
         return "CALL SendMail('" + name + "', '" + std::string(m.c_str() + 6) + "', '" + std::string(m.c_str() + 23) +
-               "', 0, 0, 0, X'" + hex(m.substr(68, t)) + "', " + (n ? "X'" + hex(m.substr(68 + t, n)) + "'" : "NULL") +
+               "', 0, 0, 0, X'" + Hex(m.substr(68, t)) + "', " + (n ? "X'" + Hex(m.substr(68 + t, n)) + "'" : "NULL") +
                ", " + std::to_string(At<i32>(m, 55)) + ", " + std::to_string(At<i32>(m, 59)) + ", 30, 500, 0)";
     }
     // A mail from MailerA to this test's role holding n potions of 3 at price, stored and opened: its id.
     u32 PricedParcel(u32 potions, i32 price) {
-        std::string recs(473 * potions, '\0');
-        OnWorld([&] {
-            for (u32 i = 0; i < potions; ++i) {
-                const i32 idx = SItemMgr::CreateItem(kPotion, 3, 0);
-                SItemTransferDataV2 rec;
-                SGetItemByIndex(idx)->GetItemtransfersData(rec);
-                std::memcpy(&recs[473 * i], rec.bytes, 473);
-                SItemMgr::DestoryItem(idx);
-            }
-        });
-        std::string hex;
-        for (unsigned char ch : recs) hex += "0123456789ABCDEF"[ch >> 4], hex += "0123456789ABCDEF"[ch & 15];
+        const std::string recs = PotionRecords(potions);
         EXPECT_TRUE(Sql("INSERT INTO mail (receiver, sender, title, sender_kind, body, plus, money, cost, sent_at, "
-                        "expires) VALUES ('" + name + "', 'MailerA', 'Parcel', 0, 'x', X'" + hex + "', 0, " +
+                        "expires) VALUES ('" + name + "', 'MailerA', 'Parcel', 0, 'x', X'" + Hex(recs) + "', 0, " +
                         std::to_string(price) + ", UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400)"));
         const u32 id = static_cast<u32>(std::stoul(SqlValue("SELECT MAX(mail_id) FROM mail WHERE receiver = '" + name + "'")));
-        std::string page(11 + 71, '\0');
-        page[0] = 8;
-        page[1] = 3;
-        Put(page, 2, c->GetPlayerId());
-        Put(page, 7, static_cast<i16>(1));
-        Put(page, 9, static_cast<u16>(1));
-        Put(page, 11, id);
-        std::strcpy(&page[15], "MailerA");
-        std::strcpy(&page[32], "Parcel");
-        Put(page, 68, price);
-        page[73] = 0x10;
-        FromCenter(page);
-        std::string body(14 + 2, '\0');
-        body[0] = 8;
-        body[1] = 4;
-        Put(body, 2, c->GetPlayerId());
-        Put(body, 6, id);
-        Put(body, 10, static_cast<u16>(2));
-        Put(body, 12, static_cast<u16>(recs.size()));
-        FromCenter(body + recs);
+        FromCenter(MailPage(c, id, "Parcel", 0, price, true));
+        FromCenter(MailContent(c, id, std::string(2, '\0'), recs));
         return id;
     }
     i32 Potions() {
@@ -411,11 +404,6 @@ protected:
     std::string ToPayee() {
         return SqlValue("SELECT IFNULL(GROUP_CONCAT(CONCAT(title, ':', money) ORDER BY mail_id), '') FROM mail "
                         "WHERE receiver = 'MailerA' AND sender = '" + name + "'");
-    }
-    void ListReq() {
-        std::string list(36, '\0');
-        list[0] = 19;
-        Client(c, list);
     }
     std::string name;
     u32 cid = 0;
@@ -456,9 +444,7 @@ TEST_F(MailAgentOwed, ASendUnansweredFor30SecondsFreesTheBoxAndIsGivenBackAtOnce
     EXPECT_EQ(LastMailMsg(c), 4);
     // 30 s pass without an answer: the next request frees the box and the store gives the send back.
     OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
-    std::string list(36, '\0');
-    list[0] = 19;
-    Client(c, list);
+    ListReq(c);
     EXPECT_TRUE(PassUntil([&] { return Money(c) == before && ItemId(c, kPotion) != 0; })) << Money(c);
     EXPECT_EQ(Owed(), "0");
     u32 pending = 1;
@@ -497,28 +483,10 @@ TEST_F(MailAgentOwed, ATakeLeftUnansweredAtLogoutIsSettledFromTheMail) {
                     name + "', 'MailerA', 'Coins', 0, 'x', 40, UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 86400)"));
     const std::string id = SqlValue("SELECT MAX(mail_id) FROM mail WHERE receiver = '" + name + "'");
     const u32 mailId = static_cast<u32>(std::stoul(id));
-    std::string page(11 + 71, '\0');
-    page[0] = 8;
-    page[1] = 3;
-    Put(page, 2, c->GetPlayerId());
-    Put(page, 7, static_cast<i16>(1));
-    Put(page, 9, static_cast<u16>(1));
-    Put(page, 11, mailId);
-    std::strcpy(&page[15], "MailerA");
-    std::strcpy(&page[32], "Coins");
-    Put(page, 64, 40);
-    FromCenter(page);
-    std::string body(14 + 2, '\0');
-    body[0] = 8;
-    body[1] = 4;
-    Put(body, 2, c->GetPlayerId());
-    Put(body, 6, mailId);
-    Put(body, 10, static_cast<u16>(2));
-    FromCenter(body);
+    FromCenter(MailPage(c, mailId, "Coins", 40, 0, false));
+    FromCenter(MailContent(c, mailId, std::string(2, '\0'), ""));
     const u32 before = Money(c);
-    Forget();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    Client(c, std::string("\x13\x02", 2));
+    Take(c, std::string("\x13\x02", 2));
     ASSERT_EQ(Sent(3).size(), 1u);
     // No answer; the player leaves and comes back: the mail's 40 are the player's, and the mail holds none.
     Relog();
@@ -538,13 +506,11 @@ TEST_F(MailAgentOwed, AnAttachmentTakeUnansweredIsSettledFromTheMailAndItsPriceP
     const u32 before = Money(c);
     const i32 potions = Potions();
     const std::string take("\x13\x03\x01\x00\x00\x00\x0e\xff\xff", 9);
-    Forget();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    Client(c, take);
+    Take(c, take);
     ASSERT_EQ(Sent(4).size(), 1u);
     EXPECT_EQ(Money(c), before - 25);
     OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
-    ListReq();
+    ListReq(c);
     EXPECT_TRUE(PassUntil([&] { return Potions() == potions + 3; })) << Potions();
     EXPECT_EQ(SqlValue("SELECT LENGTH(plus) FROM mail WHERE mail_id = " + std::to_string(id)), "473");
     EXPECT_EQ(ToPayee(), "Mail price:25");
@@ -557,9 +523,7 @@ TEST_F(MailAgentOwed, AnAttachmentTakeUnansweredIsSettledFromTheMailAndItsPriceP
     ASSERT_TRUE(Sql("DELETE FROM mail WHERE receiver = '" + name + "'"));
     const u32 gone = PricedParcel(1, 40);
     ASSERT_TRUE(Sql("UPDATE mail SET receiver = 'MailerA' WHERE mail_id = " + std::to_string(gone)));
-    Forget();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    Client(c, std::string("\x13\x03\x00\x00\x00\x00\x0e\xff\xff", 9));
+    Take(c, std::string("\x13\x03\x00\x00\x00\x00\x0e\xff\xff", 9));
     ASSERT_EQ(Sent(4).size(), 1u);
     EXPECT_EQ(Money(c), before - 65);
     Relog();
@@ -583,7 +547,7 @@ TEST_F(MailAgentOwed, AMoneyMailWhoseAnswerNeverComesReachesItsPayeeOnceOrComesB
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(Owed(), "1");
     OnWorld([&] { c->GetMails().SetPendingSince(SGetMilliSecondes() - 31000); });
-    ListReq();
+    ListReq(c);
     EXPECT_TRUE(PassUntil([&] { return ToPayee() == "Mail price:30"; })) << ToPayee();
     EXPECT_EQ(Owed(), "0");
     ASSERT_TRUE(Sql(CenterCall(mails[0])));
@@ -622,10 +586,7 @@ TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail)
     u32 plus = 0;
     OnWorld([&] { plus = b->GetMails().GetCurPlusCount(); });
     ASSERT_EQ(plus, 2u);
-    Forget();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    std::string take("\x13\x03\x01\x00\x00\x00\x0e\xff\xff", 9);
-    Client(b, take);
+    Take(b, std::string("\x13\x03\x01\x00\x00\x00\x0e\xff\xff", 9));
     auto sent = Sent(4);
     ASSERT_EQ(sent.size(), 1u);
     // The record that stays goes with the request.
@@ -647,24 +608,15 @@ TEST_F(MailAgent, APricedMailIsPaidBeforeItsAttachmentAndThePayeeGetsAMoneyMail)
 
 TEST_F(MailAgent, TakenMoneyArrivesOnceTheCenterAgrees) {
     OpenMailOf(b, 78, 40, 0, 0);
-    Forget();
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    Client(b, std::string("\x13\x02", 2));
+    Take(b, std::string("\x13\x02", 2));
     ASSERT_EQ(Sent(3).size(), 1u);
     EXPECT_EQ(Money(b), 100u);
     FromCenter(Echo(b->GetPlayerId(), 0));
     EXPECT_EQ(Money(b), 140u);
     EXPECT_TRUE(ClientGot(1, std::string("\x80\x04\x4e\x00\x00\x00", 6)));
     // Content whose attachment bytes do not divide into records is dropped whole.
-    std::string bad(14 + 5 + 100, '\0');
-    bad[0] = 8;
-    bad[1] = 4;
-    Put(bad, 2, b->GetPlayerId());
-    Put(bad, 6, static_cast<u32>(78));
-    Put(bad, 10, static_cast<u16>(5));
-    Put(bad, 12, static_cast<u16>(100));
     OnWorld([&] { b->GetMails().CloseCurMail(); });
-    FromCenter(bad);
+    FromCenter(MailContent(b, 78, std::string(5, '\0'), std::string(100, '\0')));
     i32 cur = 0;
     OnWorld([&] { cur = b->GetMails().GetCurMail(); });
     EXPECT_EQ(cur, -1);
