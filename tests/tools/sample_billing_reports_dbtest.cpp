@@ -6,36 +6,12 @@
 #include <thread>
 
 #include "center/login/payment_quillmar.h"
-#include "platform/sysinfo.h"
+#include "tests/tools/sample_billing.h"
 #include "tests/tools/sample_console.h"
 #include "tools/fakebilling/fake_billing.h"
 
 namespace orvtest {
 namespace {
-
-bool HaveNetCard() {
-    _ORV_NetInfo card{};
-    return SGetNETInfo(card) && card.count != 0;
-}
-
-// The sample's start-up file with its billing link to the stand-in's port; places for maxCon players.
-std::string WithBilling(const std::string& ini, u16 billingPort, unsigned maxCon = 0) {
-    std::istringstream in(ini);
-    std::string line, section, out;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') section = line;
-        const std::string key = line.substr(0, line.find('='));
-        if (section == "[Payment]") {
-            if (key == "On") line = "On=1";
-            if (key == "Port") line = "Port=" + std::to_string(billingPort);
-            if (key == "RechargePort") line = "RechargePort=" + std::to_string(FreeLoopbackPort());
-        }
-        if (section == "[Net]" && maxCon && key == "MaxCon") line = "MaxCon=" + std::to_string(maxCon);
-        out += line + "\r\n";
-    }
-    return out;
-}
 
 std::string Notice(int event, const std::string& m1, const std::string& m2 = "", const std::string& m3 = "",
                    int level = 0) {

@@ -6,32 +6,12 @@
 #include <thread>
 
 #include "center/login/payment_quillmar.h"
-#include "platform/sysinfo.h"
+#include "tests/tools/sample_billing.h"
 #include "tests/tools/sample_client.h"
 #include "tools/fakebilling/fake_billing.h"
 
 namespace orvtest {
 namespace {
-
-// The sample's start-up file with its billing link on, to the stand-in's port.
-std::string WithBilling(const std::string& ini, u16 billingPort) {
-    std::istringstream in(ini);
-    std::string line, section, out;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') section = line;
-        const std::string key = line.substr(0, line.find('='));
-        if (section == "[Payment]") {
-            if (key == "On") line = "On=1";
-            if (key == "Port") line = "Port=" + std::to_string(billingPort);
-            if (key == "RechargePort") line = "RechargePort=" + std::to_string(FreeLoopbackPort());
-            if (key == "GatewayAcc") line = "GatewayAcc=gwleague";
-            if (key == "GatewayPwd") line = "GatewayPwd=gwleague-pass";
-        }
-        out += line + "\r\n";
-    }
-    return out;
-}
 
 // The last society text of string id that reached the client (kind 0, category 11), or null.
 const SPlayView::ChatLine* SocietyText(const SampleClient& c, u32 stringId) {
@@ -42,13 +22,14 @@ const SPlayView::ChatLine* SocietyText(const SampleClient& c, u32 stringId) {
 }
 
 TEST(SampleLeagueBilling, FoundingsGoThroughTheBillingServiceAndTheLeadersHandOverIsToldToIt) {
-    _ORV_NetInfo card{};
-    if (!SGetNETInfo(card) || card.count == 0) GTEST_SKIP() << "no network card with a hardware address (the link needs one)";
+    if (!HaveNetCard()) GTEST_SKIP() << "no network card with a hardware address (the link needs one)";
     SFakeBilling fake;
     std::string why;
     ASSERT_TRUE(fake.Start(0, &why)) << why;
     SampleServer s;
-    s.startup = [&](const std::string& ini) { return WithBilling(ini, fake.Port()); };
+    s.startup = [&](const std::string& ini) {
+        return WithBilling(ini, fake.Port(), 0, {{"GatewayAcc", "gwleague"}, {"GatewayPwd", "gwleague-pass"}});
+    };
     ASSERT_EQ(s.Start("lgbill", SampleOnePlayerPerChannel), "");
     // Each account and role gets ids of its own from the service.
     fake.SetAnswer(kPayCmdAuth, 1, 5001);
