@@ -29,22 +29,16 @@ i32 Unary(const SampleClient& c, u32 attr) {
     return e == c.View().league.unary.end() ? -1 : e->second;
 }
 
-TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
-    SampleServer s;
-    // New roles have no money: renaming the positions is made free, and founding costs 10; the founders are
-    // given 25 and 10 first.
-    ASSERT_EQ(s.Start("leaguekeep", [](const std::string& run) {
+// A run folder whose league settings have these whole lines replaced, whose gate lets the test give a player
+// money (TestEarn) and which takes one player a channel.
+std::function<bool(const std::string&)> FoundingRun(std::vector<std::pair<std::string, std::string>> lines) {
+    return [lines](const std::string& run) {
         const std::string f = run + "/settings/task/leaguecfg.ini";
         std::string ini = ReadFile(f);
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"league_chg_posname_gold=100",
-                                                                           "league_chg_posname_gold=0"},
-                                       {"league_create_gold=0", "league_create_gold=10"},
-                                       // League skills 10 and 12; a repeated id and one out of range add none.
-                                       {"league_skill_0=13", "league_skill_0=12"},
-                                       {"league_skill_1=14", "league_skill_1=10"},
-                                       {"league_skill_2=0", "league_skill_2=12"},
-                                       {"league_skill_3=0", "league_skill_3=5000"}}) {
-            const size_t at = ini.find(from);
+        for (const auto& [from, to] : lines) {
+            // The whole line: "key=1" also begins "key=10".
+            size_t at = ini.find(from + "\r\n");
+            if (at == std::string::npos) at = ini.find(from + "\n");
             if (at == std::string::npos) return false;
             ini.replace(at, from.size(), to);
         }
@@ -52,7 +46,22 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
         return WriteFile(f, ini) &&
                WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n") &&
                SampleOnePlayerPerChannel(run);
-    }), "");
+    };
+}
+
+TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
+    SampleServer s;
+    // New roles have no money: renaming the positions is made free, and founding costs 10; the founders are
+    // given 25 and 10 first.
+    ASSERT_EQ(s.Start("leaguekeep", FoundingRun({{"league_chg_posname_gold=100", "league_chg_posname_gold=0"},
+                                                 {"league_create_gold=0", "league_create_gold=10"},
+                                                 // League skills 10 and 12; a repeated id and one out of range
+                                                 // add none.
+                                                 {"league_skill_0=13", "league_skill_0=12"},
+                                                 {"league_skill_1=14", "league_skill_1=10"},
+                                                 {"league_skill_2=0", "league_skill_2=12"},
+                                                 {"league_skill_3=0", "league_skill_3=5000"}})),
+              "");
     const std::vector<std::string> names = {"Chief", "Second", "Elder", "Guard", "Novice"};
     // The powers a new league gives its five positions.
     const std::vector<u32> powers = {4094, 766, 14, 0, 0};
@@ -166,20 +175,9 @@ TEST(SampleLeagueRestart, AFoundedLeagueKeepsItsNameToItselfAndComesBackWhole) {
 // restart the founder's purse and the league's gold still add up to what he had.
 TEST(SampleLeagueRestart, ADepositAboveTheCoffersLimitComesBackAndThePurseAndTheLeagueAddUpAfterARestart) {
     SampleServer s;
-    ASSERT_EQ(s.Start("leaguepurse", [](const std::string& run) {
-        const std::string f = run + "/settings/task/leaguecfg.ini";
-        std::string ini = ReadFile(f);
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"league_create_gold=0", "league_create_gold=10"},
-                                       {"league_gold_convert_num=1", "league_gold_convert_num=1000"}}) {
-            const size_t at = ini.find(from + "\r\n") != std::string::npos ? ini.find(from + "\r\n") : ini.find(from + "\n");
-            if (at == std::string::npos) return false;
-            ini.replace(at, from.size(), to);
-        }
-        const std::string gate = run + "/scripts/c2srpc.lua";
-        return WriteFile(f, ini) &&
-               WriteFile(gate, ReadFile(gate) + "\nfunction C2SGate.TestEarn(player, n) player:GMEarn(n) end\n") &&
-               SampleOnePlayerPerChannel(run);
-    }), "");
+    ASSERT_EQ(s.Start("leaguepurse", FoundingRun({{"league_create_gold=0", "league_create_gold=10"},
+                                                  {"league_gold_convert_num=1", "league_gold_convert_num=1000"}})),
+              "");
     constexpr i32 kHad = 20000, kInitGold = 1000, kLimit = 10000;
     {
         SampleClient a(s.port), b(s.port);
