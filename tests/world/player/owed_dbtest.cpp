@@ -32,12 +32,8 @@ protected:
         role = RoleOfThisTest("Owe");
         id = 1810000 + static_cast<u32>(std::hash<std::string>()(role) % 10000);
         acc = id;
-        EnsureRole(role.c_str());
-        const std::string rid = std::to_string(id);
-        ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + role + "'"));
-        ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + role + "'"));
-        ASSERT_TRUE(Sql("DELETE FROM role_data WHERE name = '" + role + "'"));
-        ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+        ASSERT_NO_FATAL_FAILURE(PinRole(role.c_str(), id));
+        ASSERT_TRUE(ForgetRoleData(role));
     }
     void BeforeCfgLoad() override {
         ASSERT_EQ(orvtest::RegItemTemplates(g_CfgMgr, {{kPotion, 10, "Potion"}}), 1);

@@ -643,6 +643,15 @@ protected:
                         &why))
             << why;
     }
+    // The role of that name (made when missing) under the role id `id`, which no other role holds, with nothing
+    // owed to it.
+    void PinRole(const char* name, u32 id) {
+        EnsureRole(name);
+        const std::string rid = std::to_string(id);
+        ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + name + "'"));
+        ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + name + "'"));
+        ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    }
 
     // The center's side.
     void Handoff(u32 id, const char* name, IConnection* conn, SCWPlayerShrData* sh, u32 len = 141,

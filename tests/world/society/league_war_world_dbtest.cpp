@@ -468,10 +468,7 @@ TEST_F(LeagueWarWorld, APrayerItemTheLogoutCannotMailWaitsForTheNextLogin) {
     const char* name = "W3Owed";
     const u32 roleId = 3903903;
     const std::string rid = std::to_string(roleId);
-    EnsureRole(name);
-    ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + name + "'"));
-    ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + name + "'"));
-    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    ASSERT_NO_FATAL_FAILURE(PinRole(name, roleId));
     ASSERT_TRUE(ForgetRoleData(name));
     shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId));
     ASSERT_NE(SyncedLeague("lgw3-9", "WarNine", 300), nullptr);

@@ -163,10 +163,7 @@ TEST_F(TreasureBowl, ACollectionAnsweredAfterItsPlayerLeftIsPaidOnceAtTheNextLog
     const char* name = "Jud";
     const u32 roleId = 3210321;
     const std::string rid = std::to_string(roleId);
-    EnsureRole(name);
-    ASSERT_TRUE(Sql("DELETE FROM role WHERE role_id = " + rid + " AND name <> '" + name + "'"));
-    ASSERT_TRUE(Sql("UPDATE role SET role_id = " + rid + " WHERE name = '" + name + "'"));
-    ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + rid));
+    ASSERT_NO_FATAL_FAILURE(PinRole(name, roleId));
     shared[0].ChgCenterShrIData(SPSC_ROLEID, static_cast<i32>(roleId));
     SPlayer* a = Role(321, name, 0);
     ASSERT_NE(a, nullptr);
