@@ -419,11 +419,13 @@ void DrawPrayerItem(SPlayerLeague& l) {
     l.RspExchange();
 }
 
-// Takes every free block of the item pool; the caller gives them back. World runner.
-std::vector<i32> TakeItemPool() {
-    std::vector<i32> held;
+// A prayer item drawn into slot 1, then every free block of the item pool taken into held; the caller gives
+// them back. World runner.
+void DrawWithThePoolTaken(SPlayerLeague& l, std::vector<i32>& held) {
+    DrawPrayerItem(l);
+    ASSERT_EQ(l.GetPraySlot(), 1);
     for (i32 idx; held.size() < (1u << 22) && (idx = SItemMgr::CreateItem(T(1, 4), 1, 0)) >= 0;) held.push_back(idx);
-    return held;
+    ASSERT_FALSE(held.empty());
 }
 
 // The prayer is paid before its item exists: an item the pool cannot make, or one that fits neither the bag nor a
@@ -435,10 +437,8 @@ TEST_F(LeagueWarWorld, APrayerItemNeitherMadeNorPlacedNorMailedKeepsItsSlot) {
     FillBox(p);
     OnWorld([&] {
         SPlayerLeague& l = p->GetLeague();
-        DrawPrayerItem(l);
-        ASSERT_EQ(l.GetPraySlot(), 1);
-        std::vector<i32> held = TakeItemPool();
-        ASSERT_FALSE(held.empty());
+        std::vector<i32> held;
+        ASSERT_NO_FATAL_FAILURE(DrawWithThePoolTaken(l, held));
         // Not created.
         l.RspReceiveExchgItem();
         EXPECT_EQ(l.GetPraySlot(), 1);
@@ -476,10 +476,8 @@ TEST_F(LeagueWarWorld, APrayerItemTheLogoutCannotMailWaitsForTheNextLogin) {
     ASSERT_NE(p, nullptr);
     OnWorld([&] {
         SPlayerLeague& l = p->GetLeague();
-        DrawPrayerItem(l);
-        ASSERT_EQ(l.GetPraySlot(), 1);
-        std::vector<i32> held = TakeItemPool();
-        ASSERT_FALSE(held.empty());
+        std::vector<i32> held;
+        ASSERT_NO_FATAL_FAILURE(DrawWithThePoolTaken(l, held));
         SItemMgr::DestoryItem(held.back());
         held.pop_back();
         l.Offline();
