@@ -183,12 +183,18 @@ TEST(TestClientPlay, ViewFollowsItemsGroundHitsAndSkills) {
     EXPECT_EQ(line, "skills 2/lv1/usable 12/lv1/inactive");
 }
 
+// A string table file in dir of these rows, after the header and the marks row; its path.
+std::string StringTable(const orvtest::TempDir& dir, const std::string& rows) {
+    const std::string file = dir.file("stringres.txt");
+    EXPECT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\n" + rows));
+    return file;
+}
+
 // A system message prints with its text once the run folder's string table is loaded (its rows from id 1 after
 // the header and the marks row, CR LF ends cut); the world's kick prints its reason.
 TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
     orvtest::TempDir dir;
-    const std::string file = dir.file("stringres.txt");
-    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nWarrior\t0\r\nThe player is not online.\t0\r\n"));
+    const std::string file = StringTable(dir, "Warrior\t0\r\nThe player is not online.\t0\r\n");
     SPlayView v;
     ASSERT_TRUE(SLoadStrings(file, v.strings));
     EXPECT_FALSE(SLoadStrings(dir.file("missing.txt"), v.strings));
@@ -216,10 +222,8 @@ TEST(TestClientPlay, SystemMessagesPrintTheirTextAndAKickItsReason) {
 // records gave; the base information tells the purse, bound money and experience at entry.
 TEST(TestClientPlay, TeamLeagueAndMapMessagesPrintByName) {
     orvtest::TempDir dir;
-    const std::string file = dir.file("stringres.txt");
-    ASSERT_TRUE(orvtest::WriteFile(file, "STRING\tAudioId\r\n0\t0\r\nThe hunt is on.\t0\r\n"));
     SPlayView v;
-    ASSERT_TRUE(SLoadStrings(file, v.strings));
+    ASSERT_TRUE(SLoadStrings(StringTable(dir, "The hunt is on.\t0\r\n"), v.strings));
     auto bytes = [](std::initializer_list<int> head, size_t size) {
         std::vector<u8> m(size, 0);
         size_t i = 0;
