@@ -1,40 +1,14 @@
 // The owed store through the server binary on the sample run: bound money, an item, vouchers, a premium
 // refund of an order and the VIP points of another, stored for a role while the server is down, arrive once at
 // the first login after the restart and not again at the next.
-#include <mysql.h>
-
 #include <algorithm>
 #include <thread>
 
 #include "tests/tools/sample_client.h"
+#include "tests/tools/sample_sql.h"
 
 namespace orvtest {
 namespace {
-
-bool Sql(const DbConfig& db, const std::string& text, std::string* value = nullptr) {
-    MYSQL* m = mysql_init(nullptr);
-    bool ok = mysql_real_connect(m, "127.0.0.1", db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
-                                 nullptr, CLIENT_MULTI_STATEMENTS) &&
-              mysql_query(m, text.c_str()) == 0;
-    for (bool first = true; ok; first = false) {
-        if (MYSQL_RES* r = mysql_store_result(m)) {
-            MYSQL_ROW row = mysql_fetch_row(r);
-            if (first && value && row && row[0]) *value = row[0];
-            mysql_free_result(r);
-        }
-        const int next = mysql_next_result(m);
-        if (next > 0) ok = false;
-        if (next != 0) break;
-    }
-    mysql_close(m);
-    return ok;
-}
-
-std::string Value(const DbConfig& db, const std::string& text) {
-    std::string v;
-    Sql(db, text, &v);
-    return v;
-}
 
 // A 473-byte item record (version 2) of three Red Potions, as hex.
 std::string PotionRecordHex() {
@@ -78,14 +52,14 @@ TEST(SampleOwed, EachKindArrivesOnceAtTheFirstLoginAfterARestart) {
         bound0 = a.View().bindMoney, vouchers0 = std::max<i64>(vouchers(a), 0), potions0 = potions(a);
         a.Close();
     }
-    const std::string role = Value(s.db.config, "SELECT role_id FROM role WHERE name = 'Debtor'");
-    const std::string acc = Value(s.db.config, "SELECT account_id FROM account WHERE account = 'owedacct'");
+    const std::string role = SampleValue(s.db.config, "SELECT role_id FROM role WHERE name = 'Debtor'");
+    const std::string acc = SampleValue(s.db.config, "SELECT account_id FROM account WHERE account = 'owedacct'");
     ASSERT_FALSE(role.empty());
     ASSERT_FALSE(acc.empty());
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
 
     // While the server is down: the orders paid and the rows owed.
-    ASSERT_TRUE(Sql(s.db.config,
+    ASSERT_TRUE(SampleSql(s.db.config,
                     "INSERT INTO account_ib (account_id, balance, vip_score) VALUES (" + acc +
                         ", 100, 5) ON DUPLICATE KEY UPDATE balance = 100, vip_score = 5; "
                         "INSERT INTO ib_order (order_id, account_id, kind, cost) VALUES ('owed-ib', " + acc +
@@ -109,10 +83,10 @@ TEST(SampleOwed, EachKindArrivesOnceAtTheFirstLoginAfterARestart) {
             << login << ": bound " << c.View().bindMoney << ", potions " << potions(c) << ", vouchers "
             << vouchers(c);
         EXPECT_TRUE(until(c, [&] {
-            return Value(s.db.config, "SELECT CONCAT(balance, '/', vip_score) FROM account_ib WHERE account_id = " +
+            return SampleValue(s.db.config, "SELECT CONCAT(balance, '/', vip_score) FROM account_ib WHERE account_id = " +
                                           acc) == "140/12";
         })) << login;
-        EXPECT_EQ(Value(s.db.config, "SELECT COUNT(*) FROM owed WHERE role_id = " + role), "0") << login;
+        EXPECT_EQ(SampleValue(s.db.config, "SELECT COUNT(*) FROM owed WHERE role_id = " + role), "0") << login;
         // A moment for anything delivered twice to show before the logout.
         for (int i = 0; i < 25; ++i) c.Until([] { return false; }, 20);
         EXPECT_EQ(c.View().bindMoney, bound0 + 40) << login;
@@ -120,10 +94,10 @@ TEST(SampleOwed, EachKindArrivesOnceAtTheFirstLoginAfterARestart) {
         EXPECT_EQ(vouchers(c), vouchers0 + 9) << login;
         c.Close();
     }
-    EXPECT_EQ(Value(s.db.config, "SELECT CONCAT(balance, '/', vip_score) FROM account_ib WHERE account_id = " + acc),
+    EXPECT_EQ(SampleValue(s.db.config, "SELECT CONCAT(balance, '/', vip_score) FROM account_ib WHERE account_id = " + acc),
               "140/12");
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
-    EXPECT_EQ(Value(s.db.config, "SELECT voucher FROM role WHERE role_id = " + role), std::to_string(vouchers0 + 9));
+    EXPECT_EQ(SampleValue(s.db.config, "SELECT voucher FROM role WHERE role_id = " + role), std::to_string(vouchers0 + 9));
 }
 
 }  // namespace

@@ -2,42 +2,15 @@
 // money, an auction payout waiting and money owed to it is renamed at the role list, and a new role takes its
 // old name; after a restart the mail, the payout and the owed money are the renamed role's, once, and the new
 // role's box is empty.
-#include <mysql.h>
-
 #include <thread>
 
 #include "tests/tools/sample_client.h"
+#include "tests/tools/sample_sql.h"
 #include "tools/testclient/login_client.h"
 #include "tools/testclient/role_client.h"
 
 namespace orvtest {
 namespace {
-
-bool Sql(const DbConfig& db, const std::string& text, std::string* value = nullptr) {
-    MYSQL* m = mysql_init(nullptr);
-    bool ok = mysql_real_connect(m, "127.0.0.1", db.user.c_str(), db.password.c_str(), db.dataDb.c_str(), db.port,
-                                 nullptr, CLIENT_MULTI_STATEMENTS) &&
-              mysql_query(m, text.c_str()) == 0;
-    // Every statement's result, so that a failing one later in the text is seen.
-    for (bool first = true; ok; first = false) {
-        if (MYSQL_RES* r = mysql_store_result(m)) {
-            MYSQL_ROW row = mysql_fetch_row(r);
-            if (first && value && row && row[0]) *value = row[0];
-            mysql_free_result(r);
-        }
-        const int next = mysql_next_result(m);
-        if (next > 0) ok = false;
-        if (next != 0) break;
-    }
-    mysql_close(m);
-    return ok;
-}
-
-std::string Value(const DbConfig& db, const std::string& text) {
-    std::string v;
-    Sql(db, text, &v);
-    return v;
-}
 
 TEST(SampleRename, MailAPayoutAndOwedMoneyStayWithTheRenamedRoleAcrossARestart) {
     SampleServer s;
@@ -99,19 +72,19 @@ TEST(SampleRename, MailAPayoutAndOwedMoneyStayWithTheRenamedRoleAcrossARestart) 
         paced(b, SBuildMailSendRequest("Renamer", "For you", 50, 0, {}, "Spend it well"));
         ASSERT_TRUE(until(b, [&] { return b.View().money < 950; })) << b.View().money;
         ASSERT_TRUE(until(b, [&] {
-            return Value(s.db.config, "SELECT COUNT(*) FROM mail WHERE receiver = 'Renamer' AND money = 50") == "1";
+            return SampleValue(s.db.config, "SELECT COUNT(*) FROM mail WHERE receiver = 'Renamer' AND money = 50") == "1";
         }));
         b.Close();
     }
     // A listing of the role's that Sender bid 60 on runs out within the next seconds, and the store owes the
     // role 77 (as a founding fee given back would be).
-    const std::string roleId = Value(s.db.config, "SELECT role_id FROM role WHERE name = 'Renamer'");
+    const std::string roleId = SampleValue(s.db.config, "SELECT role_id FROM role WHERE name = 'Renamer'");
     ASSERT_FALSE(roleId.empty());
-    ASSERT_TRUE(Sql(s.db.config,
+    ASSERT_TRUE(SampleSql(s.db.config,
                     "INSERT INTO auction_listing (seller, seller_key, item_name, item_key, start_price, buyout, record, "
                     "bid, bidder, bidder_key, created, expires) SELECT name, uuid, 'Blade', 'k', 10, 100, 'rec', 60, "
                     "'Sender', 'sender-key', UNIX_TIMESTAMP(), UNIX_TIMESTAMP() + 2 FROM role WHERE name = 'Renamer'"));
-    ASSERT_TRUE(Sql(s.db.config, "INSERT INTO owed (role_id, kind, amount, reason, created_at) VALUES (" + roleId +
+    ASSERT_TRUE(SampleSql(s.db.config, "INSERT INTO owed (role_id, kind, amount, reason, created_at) VALUES (" + roleId +
                                      ", 1, 77, 11, UNIX_TIMESTAMP())"));
 
     // The rename at the role list.
@@ -148,14 +121,14 @@ TEST(SampleRename, MailAPayoutAndOwedMoneyStayWithTheRenamedRoleAcrossARestart) 
     // A new role of another account takes the old name. The run has no billing service, whose role ids would
     // be its own: the stand-in's id of a name is the one the renamed role still holds, so the role row is made
     // here as billing's creation would make it, with an id of its own.
-    ASSERT_TRUE(Sql(s.db.config,
+    ASSERT_TRUE(SampleSql(s.db.config,
                     "INSERT INTO role (role_id, uuid, game_id, account, account_id, name, sex, profession, level, "
                     "map_id, revive_map_id, appearance, figure, created_at, last_ip, life, life_max, mana, mana_max, "
                     "range0_low, range0_high, range1_low, range1_high, defense0, defense0b, defense1, defense1b) "
                     "SELECT role_id + 1, CONCAT(LEFT(uuid, 40), '-new'), game_id, 'newacct', 0, 'Renamer', sex, "
                     "profession, 1, map_id, revive_map_id, appearance, figure, UNIX_TIMESTAMP(), last_ip, 200, 200, "
                     "100, 100, 20, 30, 20, 30, 10, 10, 10, 10 FROM role WHERE name = 'Renamed'"));
-    ASSERT_EQ(Value(s.db.config, "SELECT COUNT(*) FROM role WHERE name = 'Renamer' AND account = 'newacct'"), "1");
+    ASSERT_EQ(SampleValue(s.db.config, "SELECT COUNT(*) FROM role WHERE name = 'Renamer' AND account = 'newacct'"), "1");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     ASSERT_TRUE(s.Stop()) << s.server.Stderr();
@@ -178,7 +151,7 @@ TEST(SampleRename, MailAPayoutAndOwedMoneyStayWithTheRenamedRoleAcrossARestart) 
     a.Send(SBuildScriptCall("TestEarn", {1}));
     ASSERT_TRUE(until(a, [&] { return a.View().money == 78; })) << a.View().money;
     EXPECT_EQ(box(a), "Auction/Auction sold:60,Sender/For you:50");
-    EXPECT_EQ(Value(s.db.config, "SELECT COUNT(*) FROM owed WHERE role_id = " + roleId), "0");
+    EXPECT_EQ(SampleValue(s.db.config, "SELECT COUNT(*) FROM owed WHERE role_id = " + roleId), "0");
     a.Close();
     SampleClient again(s.port);
     ASSERT_TRUE(again.Enter("renacct", "Renamed")) << again.Describe();

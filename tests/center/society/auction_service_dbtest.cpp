@@ -134,6 +134,19 @@ protected:
         m[1] = static_cast<char>(sub);
         return m;
     }
+    // World sub 8: item 777 of template 3,1,2,1 sold into the require of that id.
+    static std::string SellIntoRequire(const std::string& req) {
+        std::string sell = Msg(8, 37);
+        Put<u32>(sell, 6, static_cast<u32>(std::stoul(req)));
+        Put<u32>(sell, 10, 777);
+        sell[14] = 2;
+        sell[15] = 1;
+        Put<i32>(sell, 20, 3);
+        Put<i32>(sell, 24, 1);
+        Put<i32>(sell, 28, 2);
+        Put<i32>(sell, 32, 1);
+        return sell;
+    }
     // World sub 7, a paid require: 3 Red Potions at 10 each for an hour, rate 5, tax 1 a unit.
     static std::string PotionRequire() {
         std::string add = Msg(7, 95);
@@ -402,16 +415,7 @@ TEST_F(AuctionService, ARequireIsFilledAndCancelledWithItsMoneyAccountedFor) {
     EXPECT_EQ(At<i32>(e, 90), 10);
     EXPECT_EQ(static_cast<u8>(e[94]), 3);
     Clear();
-    std::string sell = Msg(8, 37);
-    Put<u32>(sell, 6, static_cast<u32>(std::stoul(req)));
-    Put<u32>(sell, 10, 777);
-    sell[14] = 2;
-    sell[15] = 1;
-    Put<i32>(sell, 20, 3);
-    Put<i32>(sell, 24, 1);
-    Put<i32>(sell, 28, 2);
-    Put<i32>(sell, 32, 1);
-    World8(0, sell);
+    World8(0, SellIntoRequire(req));
     ASSERT_TRUE(WaitFor(0, 4));
     const std::string take = To(0, 9, 4)[0];
     ASSERT_EQ(take.size(), 11u);
@@ -604,16 +608,7 @@ TEST_F(AuctionService, MoneyAndItemsOfCallsTheCenterCannotMakeAreMailedBack) {
     const std::string req = SqlValue("SELECT MAX(require_id) FROM auction_require WHERE owner = " + Q(names[1]));
     ASSERT_NE(req, "NULL");
     Clear();
-    std::string sell = Msg(8, 37);
-    Put<u32>(sell, 6, static_cast<u32>(std::stoul(req)));
-    Put<u32>(sell, 10, 777);
-    sell[14] = 2;
-    sell[15] = 1;
-    Put<i32>(sell, 20, 3);
-    Put<i32>(sell, 24, 1);
-    Put<i32>(sell, 28, 2);
-    Put<i32>(sell, 32, 1);
-    World8(0, sell);
+    World8(0, SellIntoRequire(req));
     ASSERT_TRUE(WaitFor(0, 4));
     m = mailed("FillRequire", [&] { World8(0, Answer(9, 1, Record(3, 1, 2, 1, 2))); });
     EXPECT_TRUE(has(m, names[0], ",bin473,0,")) << ::testing::PrintToString(m);
