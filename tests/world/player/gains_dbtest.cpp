@@ -15,6 +15,7 @@
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/world_fixture.h"
 #include "tests/support/item_support.h"
+#include "tests/world/player/level_table.h"
 #include "world/item/item.h"
 #include "world/item/item_modules.h"
 #include "world/npc/npc.h"
@@ -64,21 +65,9 @@ protected:
                                                        {T(3, 1), 5, "item3_1"}}),
                   1);
         // Ten levels, level L needing 100 x L; automatic level-ups below 5, at most level 8.
-        SPlayerLvCreator c;
-        const auto& cols = c.GetDecleration().cols;
-        std::string text, marks;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            text += (i ? "\t" : "") + cols[i].name;
-            marks += i ? "\t1" : "1";
-        }
-        text += "\r\n" + marks + "\r\n";
-        for (int lv = 1; lv <= 10; ++lv) {
-            for (size_t i = 0; i < cols.size(); ++i) {
-                std::string v = i == SPLC_EXP_LOW ? std::to_string(100 * lv) : i == SPLC_LIFEUPLIMIT ? "10" : "0";
-                text += (i ? "\t" : "") + v;
-            }
-            text += "\r\n";
-        }
+        const std::string text = LevelTableText(10, [](int lv, size_t i) -> std::string {
+            return i == SPLC_EXP_LOW ? std::to_string(100 * lv) : i == SPLC_LIFEUPLIMIT ? "10" : "0";
+        });
         ASSERT_EQ(system("mkdir -p settings/player/playerlv settings/ib settings/task"), 0);
         for (int p = 0; p < 5; ++p)
             ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));

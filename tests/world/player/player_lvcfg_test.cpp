@@ -6,29 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/world/player/level_table.h"
+
 
 namespace {
 
 // A table text with every declared column; rows give (low, high) of the requirement, other cells level-based.
 std::string Table(const std::vector<std::pair<std::string, std::string>>& exps) {
-    SPlayerLvCreator c;
-    const auto& cols = c.GetDecleration().cols;
-    std::string text, marks;
-    for (size_t i = 0; i < cols.size(); ++i) {
-        text += (i ? "\t" : "") + cols[i].name;
-        marks += i ? "\t1" : "1";
-    }
-    text += "\r\n" + marks + "\r\n";
-    int lv = 1;
-    for (const auto& [low, high] : exps) {
-        for (size_t i = 0; i < cols.size(); ++i) {
-            std::string v = i == SPLC_EXP_LOW ? low : i == SPLC_EXP_HIGH ? high : i == SPLC_TIP ? "tip" : std::to_string(lv * 100 + static_cast<int>(i));
-            text += (i ? "\t" : "") + v;
-        }
-        text += "\r\n";
-        ++lv;
-    }
-    return text;
+    return wptest::LevelTableText(static_cast<int>(exps.size()), [&](int lv, size_t i) -> std::string {
+        const auto& [low, high] = exps[static_cast<size_t>(lv - 1)];
+        return i == SPLC_EXP_LOW ? low : i == SPLC_EXP_HIGH ? high : i == SPLC_TIP ? "tip" : std::to_string(lv * 100 + static_cast<int>(i));
+    });
 }
 
 u32 Loads(const std::string& text, i64* firstExp = nullptr) {

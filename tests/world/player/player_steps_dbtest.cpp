@@ -9,6 +9,7 @@
 #include "tests/world/item/item_players_fixture.h"
 #include "tests/world/player/team_helpers.h"
 #include "tests/world/player/world_fixture.h"
+#include "tests/world/player/level_table.h"
 #include "world/combat/combat_stores.h"
 #include "world/combat/npcskilllist.h"
 #include "world/combat/npcstatuslist.h"
@@ -84,23 +85,12 @@ protected:
         ASSERT_EQ(SRegWorldCombatCfg(g_CfgMgr, "NpcStatus"), 1);
         ASSERT_EQ(SStatusStore::Init(), 1u);
         // Ten levels needing 100 each; leaving level 1 teaches skill 3 (skill 5 is not in the table).
-        SPlayerLvCreator c;
-        const auto& cols = c.GetDecleration().cols;
-        std::string text, marks;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            text += (i ? "\t" : "") + cols[i].name;
-            marks += i ? "\t1" : "1";
-        }
-        text += "\r\n" + marks + "\r\n";
-        for (int lv = 1; lv <= 10; ++lv) {
-            for (size_t i = 0; i < cols.size(); ++i) {
-                std::string v = i == SPLC_EXP_LOW ? "100" : "0";
-                if (lv == 1 && i == SPLC_SKILL0) v = "3";
-                if (lv == 1 && i == SPLC_SKILL0 + 1) v = "5";
-                text += (i ? "\t" : "") + v;
-            }
-            text += "\r\n";
-        }
+        const std::string text = LevelTableText(10, [](int lv, size_t i) -> std::string {
+            if (i == SPLC_EXP_LOW) return "100";
+            if (lv == 1 && i == SPLC_SKILL0) return "3";
+            if (lv == 1 && i == SPLC_SKILL0 + 1) return "5";
+            return "0";
+        });
         ASSERT_EQ(system("mkdir -p settings/player/playerlv"), 0);
         for (int p = 0; p < 5; ++p)
             ASSERT_TRUE(orvtest::WriteFile("settings/player/playerlv/levelup_" + std::to_string(p) + "_0.txt", text));
