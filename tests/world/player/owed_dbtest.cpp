@@ -186,7 +186,8 @@ TEST_F(OwedDb, PremiumPaymentsPendingWhenThePlayerIsRemovedComeBackAtTheNextLogi
     auto vip = [&] { return SqlValue("SELECT vip_score FROM account_ib WHERE account_id = " + a); };
     SPlayer* p = In();
     ASSERT_NE(p, nullptr);
-    Pass();
+    // The login's own calls, its take of owed rows among them, are answered before the payments go.
+    ASSERT_TRUE(PassUntilDbIdle());
     u32 money = 0;
     OnWorld([&] { money = p->GetMoneyInBox(); });
     // A renewal paid 20 in premium currency and 30 in money, and 5 VIP points; the player is removed at once,
