@@ -20,8 +20,8 @@ public:
     static u32 BlockSize();
     // The running map of that pool index, or null for an index outside the pool or a free block.
     static SMap* GetMap(i32 index);
-    // Takes a free block and makes it a running map of the stand-in map set (SMap::Create) or of a template
-    // row (SMap::Init); its index, -1 when the pool is full or the map refuses. Any world runner.
+    // Takes a free block and makes it a running map of a given size with no template row (SMap::Create) or
+    // of a template row (SMap::Init); its index, -1 when the pool is full or the map refuses. Any world runner.
     static i32 CreateMap(u32 templateId, u32 instanceId, i32 width, i32 height, u32 isInstance);
     static i32 OpenMap(u32 templateId, i32 level, i32 mode);
     // Makes the block at index, which the center took from g_Maps, a running map of a template row; 1, or 0
