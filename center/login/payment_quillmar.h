@@ -201,7 +201,8 @@ struct _ORV_AccountInfo {
 class SQuillmarPayment : public IPayment {
 public:
     SQuillmarPayment();
-    ~SQuillmarPayment();
+    // Virtual: tests derive links of their own, and Release deletes through this class.
+    virtual ~SQuillmarPayment();
 
     i32 AddRef() override { return 1; }
     i32 Release() override;

@@ -54,7 +54,9 @@ TEST(LeagueShrData, ShopItemsOneToAHundredAreWorldIntsBelowThemAndTheCenterHasOn
     for (const auto& c : cases) {
         d.ChgShopItemCnt(c.item, c.count);
         EXPECT_EQ(d.GetShopItemCnt(c.item), c.slot < 0 ? 0 : c.count) << c.item;
-        if (c.slot >= 0) EXPECT_EQ(d.GetWorldShrIData(static_cast<u32>(c.slot)), c.count) << c.item;
+        if (c.slot >= 0) {
+            EXPECT_EQ(d.GetWorldShrIData(static_cast<u32>(c.slot)), c.count) << c.item;
+        }
     }
     // Nothing strayed past the shop into the counters behind it.
     for (u32 i = SCWLeagueShrData::kShopSlots; i < SCWLeagueShrData::kWorldInts; ++i) EXPECT_EQ(d.GetWorldShrIData(i), 0);

@@ -394,7 +394,9 @@ public:
     // Shared slot 3 += delta; a result of 1 or more stops the recycling (slot 2 := 0).
     void ModNoRecycleCnt(i32 delta);
     // The map's zones by grid index; null outside 0 .. count - 1.
-    SZone* GetZone(i32 index) const { return index >= 0 && index < m_zoneCount ? m_zones[index] : nullptr; }
+    SZone* GetZone(i32 index) const {
+        return index >= 0 && index < m_zoneCount && index < kMaxMapZones ? m_zones[index] : nullptr;
+    }
     // The neighbour of a zone of this map in a direction, or null where the grid ends.
     SZone* GetConnectedZone(const SZone* zone, u32 dir) const;
     i32 GetZoneCount() const { return m_zoneCount; }

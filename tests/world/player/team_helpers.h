@@ -23,7 +23,7 @@ inline std::string JoinMsg(u32 playerId, u32 team, u32 type, std::initializer_li
         std::string r(26, '\0');
         const u32 id = o->GetPlayerId();
         std::memcpy(&r[0], &id, 4);
-        std::strncpy(&r[9], o->GetName(), 16);
+        std::memcpy(&r[9], o->GetName(), strnlen(o->GetName(), 16));
         m += r;
     }
     return m;

@@ -663,7 +663,7 @@ protected:
         std::snprintf(&m[6], 50, "uuid-%u", id);
         std::memcpy(&m[56], &conn, 8);
         std::memcpy(&m[64], &sh, 8);
-        std::strncpy(&m[72], name, 16);
+        std::memcpy(&m[72], name, strnlen(name, 16));
         std::strncpy(&m[89], "account", 31);
         std::memcpy(&m[121], &tpl, 4);
         i32 pos[3] = {x, x, x};
