@@ -2,7 +2,8 @@
 // triangles per second of that build over a scene of about a million triangles, against a plain pass that
 // writes and reads arrays of the tile's solid spans, compact spans, distances and areas once per stage pass
 // over them (the memory bandwidth those stages cannot beat), in the same run. Rounds alternate; prints the
-// median of the rounds' ratios and their spread. Last, the scene's tiles on every core against one thread.
+// median of the rounds' ratios and their spread. Last, the scene's tiles on every core against the cores times
+// one thread, and (the old ceiling) against one thread.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -156,7 +157,9 @@ int main() {
                          all.ratio, 0.05);
     std::printf("  %d tiles; spread %.3f .. %.3f\n", tiles, all.lo, all.hi);
 
-    // The same tiles on every core against one thread: the speed-up of a parallel build (its output is the same).
+    // The same tiles on every core against one thread times the cores, the most a parallel build of the same
+    // work can reach (its output is the same). One thread alone was the ceiling once: a speed-up over it is no
+    // share of a bound, so that line is still printed beside.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const navbbench::SStat par = navbbench::Compare(
         [&] {
@@ -168,9 +171,15 @@ int main() {
             h.BuildAllTiles();
         },
         1, 1);
-    orvbench::PrintRatio(orvbench::Fmt("every tile of a million-triangle scene on %d threads (vs one thread)", cores),
-                         orvbench::Fmt("%.2f s, %.1f tiles/s", par.ours, tiles / par.ours),
-                         orvbench::Fmt("%.2f s, %.1f tiles/s", par.ceiling, tiles / par.ceiling), par.ratio);
+    orvbench::PrintRatio(
+        orvbench::Fmt("every tile of a million-triangle scene on %d threads (vs %d x one thread)", cores, cores),
+        orvbench::Fmt("%.2f s, %.1f tiles/s", par.ours, tiles / par.ours),
+        orvbench::Fmt("%.2f s, %.1f tiles/s", par.ceiling / cores, cores * tiles / par.ceiling), par.ratio / cores);
+    std::printf("  spread %.2f .. %.2f\n", par.lo / cores, par.hi / cores);
+    orvbench::PrintRatio(
+        orvbench::Fmt("every tile of a million-triangle scene on %d threads (old ceiling, one thread)", cores),
+        orvbench::Fmt("%.2f s, %.1f tiles/s", par.ours, tiles / par.ours),
+        orvbench::Fmt("%.2f s, %.1f tiles/s", par.ceiling, tiles / par.ceiling), par.ratio);
     std::printf("  spread %.2f .. %.2f\n", par.lo, par.hi);
     std::printf("(checksum %lld)\n", g_keep);
     SNavUnInit();

@@ -1,9 +1,13 @@
 // Ring throughput between a producer and a consumer thread, pinned to two distinct cores, beside two ceilings
 // measured in the same run:
 //   - the simplest single-producer single-consumer hand-off of the same blocks: fixed slots, one copy in, one
-//     atomic index per side, the consumer touching every byte (as the ring's consumer does);
+//     atomic index per side that its side stores per block, and a cached view of the other side's index that
+//     is re-read only when it shows the slots full or empty (as the ring does), the consumer touching every
+//     byte (as the ring's consumer does);
 //   - memcpy of the same blocks on one core.
-// Several rounds of each, interleaved so that a noisy moment of the shared machine hits all three alike; the
+// The hand-off that re-reads the other side's index for every block was the ceiling once: at small blocks it
+// pays a cache-line transfer per block that the ring does not, so it is still run and its ratio printed beside.
+// Several rounds of each, interleaved so that a noisy moment of the shared machine hits all alike; the
 // medians and the spread are printed, then ring / hand-off (target 0.8 at 4 KiB) and ring / memcpy, each the
 // median of the rounds' own ratios.
 // ORV_BENCH_CPUS="a,b" picks the two cores (default: the first two this process may run on).
@@ -126,8 +130,41 @@ double RingRound(const Pair& cpus, u32 n, u32 count) {
 }
 
 // The hand-off: slots of the block size, the producer's count of blocks written and the consumer's of blocks
-// read, each an atomic on its own line.
+// read, each an atomic on its own line; each side reads the other's count again only when its last view of it
+// shows no room or no block.
 double HandoffRound(const Pair& cpus, u32 n, u32 count) {
+    const u32 slots = kRingBytes / n;
+    std::vector<u8> area(static_cast<size_t>(slots) * n);
+    struct alignas(64) Index {
+        std::atomic<u32> v{0};
+    };
+    Index head, tail;
+    std::vector<u8> body(n, 0x5A);
+    u64 sum = 0;
+    double s = RunPair(
+        cpus,
+        [&] {
+            u32 seenTail = 0;
+            for (u32 i = 0; i < count; ++i) {
+                while (i - seenTail >= slots) seenTail = tail.v.load(std::memory_order_acquire);
+                std::memcpy(&area[static_cast<size_t>(i % slots) * n], body.data(), n);
+                head.v.store(i + 1, std::memory_order_release);
+            }
+        },
+        [&] {
+            u32 seenHead = 0;
+            for (u32 i = 0; i < count; ++i) {
+                while (seenHead == i) seenHead = head.v.load(std::memory_order_acquire);
+                sum += Touch(&area[static_cast<size_t>(i % slots) * n], n);
+                tail.v.store(i + 1, std::memory_order_release);
+            }
+        });
+    g_sink = sum;
+    return s;
+}
+
+// The old ceiling: the same hand-off re-reading the other side's count for every block.
+double PerBlockHandoffRound(const Pair& cpus, u32 n, u32 count) {
     const u32 slots = kRingBytes / n;
     std::vector<u8> area(static_cast<size_t>(slots) * n);
     struct alignas(64) Index {
@@ -198,27 +235,34 @@ int main() {
                 cpus.producerCpu, cpus.consumerCpu, kRounds);
     for (u32 n : {32u, 4096u}) {
         const u32 count = n == 32 ? 4000000u : 200000u;
-        std::vector<double> ring, hand, copy;
+        std::vector<double> ring, hand, perBlock, copy;
         for (int r = 0; r < kRounds; ++r) {
             ring.push_back(RingRound(cpus, n, count));
             hand.push_back(HandoffRound(cpus, n, count));
+            perBlock.push_back(PerBlockHandoffRound(cpus, n, count));
             copy.push_back(MemcpyRound(cpus, n, count));
         }
-        Figures a = Rates(ring, n, count), b = Rates(hand, n, count), c = Rates(copy, n, count);
-        std::printf("%5u B blocks: ring %8.0f MB/s [%.0f, %.0f]  hand-off %8.0f MB/s [%.0f, %.0f]  memcpy %8.0f MB/s "
-                    "[%.0f, %.0f]\n",
-                    n, a.median, a.low, a.high, b.median, b.low, b.high, c.median, c.low, c.high);
+        Figures a = Rates(ring, n, count), b = Rates(hand, n, count), o = Rates(perBlock, n, count),
+                c = Rates(copy, n, count);
+        std::printf("%5u B blocks: ring %8.0f MB/s [%.0f, %.0f]  hand-off %8.0f MB/s [%.0f, %.0f]  per-block hand-off "
+                    "%8.0f MB/s [%.0f, %.0f]  memcpy %8.0f MB/s [%.0f, %.0f]\n",
+                    n, a.median, a.low, a.high, b.median, b.low, b.high, o.median, o.low, o.high, c.median, c.low,
+                    c.high);
         // Each round's ring run sits next to its hand-off run, so the median of the rounds' ratios shakes off
         // most of what other work on the machine does to both.
-        std::vector<double> perRound, perRoundCopy;
+        std::vector<double> perRound, perRoundOld, perRoundCopy;
         for (int r = 0; r < kRounds; ++r) {
             perRound.push_back(hand[r] / ring[r]);
+            perRoundOld.push_back(perBlock[r] / ring[r]);
             perRoundCopy.push_back(copy[r] / ring[r]);
         }
         const double toHandoff = Median(perRound);
         const double toCopy = Median(perRoundCopy);
         orvbench::PrintRatio(orvbench::Fmt("ring / hand-off at %u B", n), orvbench::Fmt("%.0f MB/s", a.median),
                              orvbench::Fmt("%.0f MB/s hand-off", b.median), toHandoff, n == 4096 ? kTarget : 0);
+        orvbench::PrintRatio(orvbench::Fmt("ring / per-block hand-off at %u B (old ceiling, re-reads per block)", n),
+                             orvbench::Fmt("%.0f MB/s", a.median), orvbench::Fmt("%.0f MB/s per-block hand-off", o.median),
+                             Median(perRoundOld));
         orvbench::PrintRatio(orvbench::Fmt("ring / memcpy at %u B", n), orvbench::Fmt("%.0f MB/s", a.median),
                              orvbench::Fmt("%.0f MB/s memcpy", c.median), toCopy);
     }

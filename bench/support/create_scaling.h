@@ -59,9 +59,11 @@ inline void BM_UuidFloor(benchmark::State& st) {
     st.SetItemsProcessed(static_cast<int64_t>(st.iterations()));
 }
 
-// The closing lines for `what` ("item", "pet"): ours is the create/destroy function, bare the pool loop.
+// The closing lines for `what` ("item", "pet"): ours is the create/destroy function, bare the pool loop. The
+// 8-over-1 line is met at eightOverOneTarget, or, when boundShare is above 0, at that share of its bound measured
+// in the same run (the 8-thread UUID floor over the 1-thread rate).
 inline void PrintCreateScaling(const SScalingReporter& rep, const char* what, const char* ours, const char* bare,
-                               double oneThreadTarget, double eightOverOneTarget) {
+                               double oneThreadTarget, double eightOverOneTarget, double boundShare = 0) {
     auto key = [](const char* fn, int t) { return std::string(fn) + "/" + std::to_string(t); };
     auto has = [&rep](const std::string& k) { return rep.items.count(k) != 0; };
     auto at = [&rep](const std::string& k) { return rep.items.at(k); };
@@ -81,12 +83,18 @@ inline void PrintCreateScaling(const SScalingReporter& rep, const char* what, co
     }
     if (has(key(ours, 1)) && has(key(ours, 8))) {
         const double o1 = at(key(ours, 1)), o8 = at(key(ours, 8));
-        PrintRatio(Fmt("%s create/destroy, 8 threads over 1", what), Fmt("%.3f M/s", o8 / 1e6),
-                   Fmt("%.3f M/s", o1 / 1e6), o8 / o1, eightOverOneTarget);
         // Every create takes one step of the process-wide UUID sequence, so 8 threads make at most the 8-thread
         // UUID floor: over the 1-thread rate, that is the highest 8-over-1 figure this rate allows.
-        if (has(key("BM_UuidFloor", 8))) {
-            const double u8 = at(key("BM_UuidFloor", 8));
+        const bool bounded = has(key("BM_UuidFloor", 8));
+        const double u8 = bounded ? at(key("BM_UuidFloor", 8)) : 0;
+        if (boundShare > 0 && bounded)
+            PrintRatio(Fmt("%s create/destroy, 8 threads over 1", what), Fmt("%.3f M/s", o8 / 1e6),
+                       Fmt("%.3f M/s; bound %.2f, target %.2f of it", o1 / 1e6, u8 / o1, boundShare), o8 / o1,
+                       boundShare * u8 / o1);
+        else
+            PrintRatio(Fmt("%s create/destroy, 8 threads over 1", what), Fmt("%.3f M/s", o8 / 1e6),
+                       Fmt("%.3f M/s", o1 / 1e6), o8 / o1, boundShare > 0 ? 0 : eightOverOneTarget);
+        if (bounded) {
             PrintRatio(Fmt("%s create/destroy, 8 threads over 1 beside its bound (8-thread UUID floor over 1-thread ours)", what),
                        Fmt("%.2f (%.3f M/s on 8)", o8 / o1, o8 / 1e6),
                        Fmt("at most %.2f (UUID floor %.3f M/s on 8)", u8 / o1, u8 / 1e6), (o8 / o1) / (u8 / o1));

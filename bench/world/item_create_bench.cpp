@@ -1,6 +1,8 @@
 // Item creation and destruction from 1 to 64 world threads sharing the one item pool, beside the bare pool
 // alloc/free plus one uncontended atomic add (the id) of the same pattern and beside the floor of one UUID made
-// and printed. Prints ours / bare and ours / floor per thread count, and the 8-thread rate over the 1-thread one.
+// and printed. Prints ours / bare and ours / floor per thread count, and the 8-thread rate over the 1-thread one,
+// met at 0.9 of its bound: every create takes one step of the one process-wide UUID sequence, so 8 threads make
+// at most the 8-thread UUID floor.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
 
     orvbench::SScalingReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    orvbench::PrintCreateScaling(rep, "item", "BM_ItemCreateDestroy", "BM_BarePool", 0.5, 5.0);
+    orvbench::PrintCreateScaling(rep, "item", "BM_ItemCreateDestroy", "BM_BarePool", 0.5, 0, 0.9);
     delete g_Bare;
     g_Items.alloc.Clear();
     g_Items.blocks = 0;

@@ -2,12 +2,14 @@
 // it hold (every cell of the bag, the store and the treasure bag at their start sizes filled with the sample's
 // items, pets up to its pet room with every extension, the 90 rides the block holds, a task book with every
 // value, a thousand finished tasks and every note) is handed over by the center, loads its base row and blocks
-// from the database and enters the game. The figure: the world core's own processor time per login (its
-// thread's CPU clock over the passes from the hand-off until the player is in the game and every database call
-// of the login is answered), beside the login's procedure calls (read back from the server's general log) run
-// back to back on one client-library connection, each answer read whole; and the logins a second one world
-// core can take at that cost. A plain program on the player tests' world fixture (a real world core, a fake
-// center and fake clients).
+// from the database and enters the game. The ratio: the login's wall time from the hand-off until the player
+// is in the game and every database call of the login is answered, against the login's own procedure calls
+// (read back from the server's general log) run back to back on one client-library connection to the same
+// server, each answer read whole: both send the same calls. Beside it the world core's own processor time per
+// login (its thread's CPU clock over those passes) and the logins a second one world core can take at that
+// cost; that processor time against the raw calls was the ratio once, but the calls' time is the database's,
+// which the world core never spends, so it is printed as the old ceiling. A plain program on the player tests'
+// world fixture (a real world core, a fake center and fake clients).
 #include <time.h>
 #include <unistd.h>
 
@@ -106,8 +108,12 @@ public:
 
     // Hands the role over and passes until it is in the game and every database call is answered and no pass
     // made a new one; the world runner's processor time over those passes (ns), -1 when it did not get there.
+    // The wall time from the hand-off to there goes to lastWallNs.
+    double lastWallNs = 0;
     double Login(u32 id) {
+        const auto start = std::chrono::steady_clock::now();
         Handoff(id, kRole, &conns[0], &shared[0]);
+        auto ready = start;
         double cpu = 0;
         u32 settled = ~0u;
         bool in = false;
@@ -126,8 +132,12 @@ public:
             calls = delivered = 0;
             SCreateDBService(kOrvDBMySQL)->GetStatInfo(calls, delivered, replaced, &dropped);
             const bool answered = calls == delivered + replaced + dropped;
-            if (in && answered && calls == settled) return cpu;
+            if (in && answered && calls == settled) {
+                lastWallNs = std::chrono::duration<double, std::nano>(ready - start).count();
+                return cpu;
+            }
             settled = in && answered ? calls : ~0u;
+            ready = std::chrono::steady_clock::now();  // the time it got there, when the next look confirms it
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::fprintf(stderr, "login of %u: in the game %d, %u calls, %u answered\n", id, in ? 1 : 0, calls, delivered);
@@ -256,10 +266,11 @@ int main() {
 
     MYSQL* raw = orvbench::DbRawClient(db.config());
     if (!raw) return 1;
-    std::vector<double> ours, ceiling;
+    std::vector<double> ours, wall, ceiling;
     for (int r = 0; r < kRounds; ++r) {
         const double cpu = w.Login(id);
         if (cpu < 0) return Fail("a login did not finish");
+        wall.push_back(w.lastWallNs);
         if (const SHeld got = w.Held(id); !(got == full)) return Differs("a login", got, full);
         if (!w.Logout(id)) return Fail("a logout did not finish");
         ++id;
@@ -275,13 +286,17 @@ int main() {
     mysql_close(raw);
     w.Stop();
     std::sort(ours.begin(), ours.end());
+    std::sort(wall.begin(), wall.end());
     std::sort(ceiling.begin(), ceiling.end());
-    const double cpu = Median(ours), sql = Median(ceiling);
-    std::printf("full-role login: world processor %.0f us per login (%.0f..%.0f), its %zu procedure calls %.0f us "
-                "(%.0f..%.0f) raw; one world core takes %.0f such logins a second\n",
-                cpu / 1e3, ours.front() / 1e3, ours.back() / 1e3, calls.size(), sql / 1e3, ceiling.front() / 1e3,
-                ceiling.back() / 1e3, 1e9 / cpu);
-    orvbench::PrintRatio("full-role login, world processor time vs its raw procedure calls",
+    const double cpu = Median(ours), took = Median(wall), sql = Median(ceiling);
+    std::printf("full-role login: %.0f us from hand-off to in the game (%.0f..%.0f), world processor %.0f us per login "
+                "(%.0f..%.0f), its %zu procedure calls %.0f us (%.0f..%.0f) raw; one world core takes %.0f such "
+                "logins a second\n",
+                took / 1e3, wall.front() / 1e3, wall.back() / 1e3, cpu / 1e3, ours.front() / 1e3, ours.back() / 1e3,
+                calls.size(), sql / 1e3, ceiling.front() / 1e3, ceiling.back() / 1e3, 1e9 / cpu);
+    orvbench::PrintRatio("full-role login through the world vs its raw procedure calls (wall time, the same calls)",
+                         orvbench::Fmt("%.0f us", took / 1e3), orvbench::Fmt("%.0f us", sql / 1e3), sql / took, 0);
+    orvbench::PrintRatio("full-role login, world processor time vs its raw procedure calls (old ceiling, the database's time)",
                          orvbench::Fmt("%.0f us (%.0f logins/s a world core)", cpu / 1e3, 1e9 / cpu),
                          orvbench::Fmt("%.0f us", sql / 1e3), sql / cpu, 0);
     return 0;

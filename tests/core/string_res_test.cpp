@@ -151,4 +151,38 @@ TEST(SampleStrings, EverySocietyTextHasWordsInTheSample) {
     res->Release();
 }
 
+// The value of key in a sample ini file's text; "" when absent.
+std::string IniValue(const std::string& text, const std::string& key) {
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const size_t from = at + key.size() + 2;
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+// A room's refusal (chat error 1) and a too small league deposit (society text 60) carry no values, so their
+// rows name what the sample's settings ask for: a changed level or amount must change the row with it. The
+// room's row is also a team's "not allowed" (team code 7, a member doing a captain's step), so it starts with
+// words that fit both.
+TEST(SampleStrings, TheRoomAndDepositRefusalsNameTheSamplesLevelsAndAmount) {
+    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
+    SStringRes* res = static_cast<SStringRes*>(creator.Create());
+    ASSERT_TRUE(res);
+    res->Preload();
+    ASSERT_EQ(res->Reload(nullptr), 1u);
+    const std::string player = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/player/playercfg.ini");
+    const std::string league = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/task/leaguecfg.ini");
+    const std::string mapLevel = IniValue(player, "player_chat_min_level_in_maproom");
+    const std::string globalLevel = IniValue(player, "player_chat_min_level_in_globalroom");
+    const std::string deposit = IniValue(league, "league_gold_min_convert_num");
+    ASSERT_FALSE(mapLevel.empty() || globalLevel.empty() || deposit.empty());
+    const std::string room = res->Id2String(static_cast<int>(res->ChatErrorStringID(1)));
+    EXPECT_EQ(res->TeamResString(7), room);
+    EXPECT_EQ(room.rfind("You are not allowed to do that now.", 0), 0u) << room;
+    EXPECT_NE(room.find("map room needs level " + mapLevel + ","), std::string::npos) << room;
+    EXPECT_NE(room.find("global room level " + globalLevel + ","), std::string::npos) << room;
+    const std::string store = res->SocietyStr(60);
+    EXPECT_NE(store.find(" " + deposit + " gold"), std::string::npos) << store;
+    res->Release();
+}
+
 }  // namespace

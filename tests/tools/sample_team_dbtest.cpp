@@ -1,14 +1,17 @@
 // Teams through the server binary, as players see them: two roles of the sample on the two worlds invite,
 // accept, see each other's state, talk in the team and leave; a join request is refused and then taken, a
-// summary is read, and a captain's logout and relog move the lead and bring him back. On one world a team
+// summary is read, and a captain's logout and relog move the lead and bring him back (also through the test
+// client's login command, whose team line answers at once). On one world a team
 // runs onto the cave's gate together and the captain's choice takes both into one instance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/thread.h"
@@ -146,6 +149,29 @@ TEST(SampleTeam, TwoRolesOnTwoWorldsFormATeamTalkInItLeaveJoinAgainAndTheCaptain
     ASSERT_TRUE(Pump({&again, &b}, [&] { return again.View().playerId != 0; }));
     EXPECT_TRUE(Pump({&again, &b}, [&] { return TeamRecs(b, 0x00, 28, again.View().playerId) > 0; })) << b.Describe();
     again.Close();
+    // Back once more through the login command: its team line waits for itself among the member updates, not
+    // for a quiet second that they never leave, so it ends long before its timeout.
+    CommandRun said;
+    std::chrono::steady_clock::duration took{};
+    std::atomic<bool> ended{false};
+    std::thread login([&] {
+        for (int tries = 0; tries < 20; ++tries) {
+            const auto start = std::chrono::steady_clock::now();
+            said = RunCommand(std::string(TESTCLIENT) + " login --port " + std::to_string(s.port) +
+                              " --account teama --password secret --select TeamA --say 5,back --timeout 60000 2>&1");
+            took = std::chrono::steady_clock::now() - start;
+            if (said.out.find("result 5 ") == std::string::npos) break;
+            SThreadSleep(1000);
+        }
+        ended = true;
+    });
+    while (!ended) b.Until([] { return false; }, 20);
+    login.join();
+    EXPECT_EQ(said.status, 0) << said.out;
+    EXPECT_NE(said.out.find("chat room 5 from TeamA: back"), std::string::npos) << said.out;
+    EXPECT_EQ(said.out.find("no answer"), std::string::npos) << said.out;
+    EXPECT_LT(took, std::chrono::seconds(30)) << said.out;
+    EXPECT_TRUE(Pump({&b}, [&] { return ChatsWith(b, 5, "back", 5) > 0; })) << b.Describe();
     b.Close();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }

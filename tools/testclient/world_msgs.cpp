@@ -1055,13 +1055,20 @@ bool Constell(SPlayView& v, const u8* m, size_t n, std::string* line) {
     return true;
 }
 
+// The world's answer to an echo (1): the client's number back.
+bool EchoAnswer(SPlayView&, const u8* m, size_t n, std::string* line) {
+    if (n != 5) return false;
+    if (line) *line = Fmt("echo answer %u", At<u32>(m, 1));
+    return true;
+}
+
 struct Row {
     u8 id;
     Decode decode;
 };
 
 const Row kRows[] = {
-    {2, ScriptCall},    {4, CurPlayer},   {5, BaseInfo},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
+    {1, EchoAnswer},    {2, ScriptCall},    {4, CurPlayer},   {5, BaseInfo},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
     {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
