@@ -25,6 +25,8 @@ constexpr const char kDefaultStrings[] = "build/Release/run/settings/stringres.t
 
 // How long --say and --whisper wait for their answer.
 constexpr u32 kChatAnswerMs = 5000;
+// How long a role request's answer is taken in once it began (an entry's messages come within a second or two).
+constexpr u32 kRoleSettleMs = 5000;
 
 // Exit statuses of the login command.
 constexpr int kExitListed = 0;    // the role list arrived
@@ -395,15 +397,19 @@ int RunLogin(int argc, char** argv) {
             return kExitNoAnswer;
         }
     }
-    // Each role request: what arrives until a second passes without another message.
+    // Each role request: what arrives until a second passes without another message, or for at most
+    // kRoleSettleMs after its first answer: an entered role in a team gets member updates that never leave a
+    // quiet second.
     for (const std::vector<u8>& req : roleReqs) {
         driver.SendBody(0, req);
         size_t before = driver.State(0).messages.size();
-        u64 waited = 0, quiet = 0;
-        while (waited < timeout && quiet < 1000 && !driver.State(0).closed) {
+        u64 waited = 0, quiet = 0, answeredAt = 0;
+        while (waited < timeout && quiet < 1000 && !driver.State(0).closed &&
+               !(answeredAt && waited - answeredAt >= kRoleSettleMs)) {
             size_t n = driver.State(0).messages.size();
             driver.Poll(50);
             waited += 50;
+            if (!answeredAt && driver.State(0).messages.size() != before) answeredAt = waited;
             quiet = driver.State(0).messages.size() != n || n == before ? 0 : quiet + 50;
         }
         show();
