@@ -131,7 +131,8 @@ double RingRound(const Pair& cpus, u32 n, u32 count) {
 
 // The hand-off: slots of the block size, the producer's count of blocks written and the consumer's of blocks
 // read, each an atomic on its own line; each side reads the other's count again only when its last view of it
-// shows no room or no block.
+// shows no room or no block. PerBlock, the old ceiling, re-reads the other side's count for every block.
+template <bool PerBlock>
 double HandoffRound(const Pair& cpus, u32 n, u32 count) {
     const u32 slots = kRingBytes / n;
     std::vector<u8> area(static_cast<size_t>(slots) * n);
@@ -146,6 +147,7 @@ double HandoffRound(const Pair& cpus, u32 n, u32 count) {
         [&] {
             u32 seenTail = 0;
             for (u32 i = 0; i < count; ++i) {
+                if (PerBlock) seenTail = tail.v.load(std::memory_order_acquire);
                 while (i - seenTail >= slots) seenTail = tail.v.load(std::memory_order_acquire);
                 std::memcpy(&area[static_cast<size_t>(i % slots) * n], body.data(), n);
                 head.v.store(i + 1, std::memory_order_release);
@@ -154,39 +156,8 @@ double HandoffRound(const Pair& cpus, u32 n, u32 count) {
         [&] {
             u32 seenHead = 0;
             for (u32 i = 0; i < count; ++i) {
+                if (PerBlock) seenHead = head.v.load(std::memory_order_acquire);
                 while (seenHead == i) seenHead = head.v.load(std::memory_order_acquire);
-                sum += Touch(&area[static_cast<size_t>(i % slots) * n], n);
-                tail.v.store(i + 1, std::memory_order_release);
-            }
-        });
-    g_sink = sum;
-    return s;
-}
-
-// The old ceiling: the same hand-off re-reading the other side's count for every block.
-double PerBlockHandoffRound(const Pair& cpus, u32 n, u32 count) {
-    const u32 slots = kRingBytes / n;
-    std::vector<u8> area(static_cast<size_t>(slots) * n);
-    struct alignas(64) Index {
-        std::atomic<u32> v{0};
-    };
-    Index head, tail;
-    std::vector<u8> body(n, 0x5A);
-    u64 sum = 0;
-    double s = RunPair(
-        cpus,
-        [&] {
-            for (u32 i = 0; i < count; ++i) {
-                while (i - tail.v.load(std::memory_order_acquire) >= slots) {
-                }
-                std::memcpy(&area[static_cast<size_t>(i % slots) * n], body.data(), n);
-                head.v.store(i + 1, std::memory_order_release);
-            }
-        },
-        [&] {
-            for (u32 i = 0; i < count; ++i) {
-                while (head.v.load(std::memory_order_acquire) == i) {
-                }
                 sum += Touch(&area[static_cast<size_t>(i % slots) * n], n);
                 tail.v.store(i + 1, std::memory_order_release);
             }
@@ -238,8 +209,8 @@ int main() {
         std::vector<double> ring, hand, perBlock, copy;
         for (int r = 0; r < kRounds; ++r) {
             ring.push_back(RingRound(cpus, n, count));
-            hand.push_back(HandoffRound(cpus, n, count));
-            perBlock.push_back(PerBlockHandoffRound(cpus, n, count));
+            hand.push_back(HandoffRound<false>(cpus, n, count));
+            perBlock.push_back(HandoffRound<true>(cpus, n, count));
             copy.push_back(MemcpyRound(cpus, n, count));
         }
         Figures a = Rates(ring, n, count), b = Rates(hand, n, count), o = Rates(perBlock, n, count),

@@ -119,36 +119,37 @@ TEST_F(StringResTest, TextLookups) {
     EXPECT_EQ(m_res->GetInt(0, 1), 7u);  // AudioId is declared and loaded
 }
 
+// The sample's own string table, read as the server reads it.
+class SampleStrings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        res = static_cast<SStringRes*>(creator.Create());
+        ASSERT_TRUE(res);
+        res->Preload();
+        ASSERT_EQ(res->Reload(nullptr), 1u);
+    }
+    void TearDown() override {
+        if (res) res->Release();
+    }
+    SStringResCreator creator{ORV_SOURCE_DIR "/sample/settings/stringres.txt"};
+    SStringRes* res = nullptr;
+};
+
 // The sample's own file names the pet ladder's weekly reward mail.
-TEST(SampleStrings, TheLadderRewardMailHasATitleAndABody) {
-    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
-    SStringRes* res = static_cast<SStringRes*>(creator.Create());
-    res->Preload();
-    ASSERT_EQ(res->Reload(nullptr), 1u);
+TEST_F(SampleStrings, TheLadderRewardMailHasATitleAndABody) {
     EXPECT_STREQ(res->Id2String(1), "Warrior");
     EXPECT_STREQ(res->Id2String(2945), "Weekly pet ladder reward");
     EXPECT_NE(std::string(res->Id2String(2946)), "");
-    res->Release();
 }
 
-}  // namespace
-
-namespace {
-
 // Every society text the code sends reads as words in the sample, not as a blank line.
-TEST(SampleStrings, EverySocietyTextHasWordsInTheSample) {
-    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
-    SStringRes* res = static_cast<SStringRes*>(creator.Create());
-    ASSERT_TRUE(res);
-    res->Preload();
-    ASSERT_EQ(res->Reload(nullptr), 1u);
+TEST_F(SampleStrings, EverySocietyTextHasWordsInTheSample) {
     for (int type = 0; type < 128; ++type) {
         const u32 id = res->SocietyStringID(type);
         ASSERT_NE(id, 0u) << type;
         EXPECT_STRNE(res->SocietyStr(type), "") << "society text " << type << " (row " << id << ")";
     }
     EXPECT_EQ(res->SocietyStringID(128), 0u);
-    res->Release();
 }
 
 // The value of key in a sample ini file's text; "" when absent.
@@ -163,12 +164,7 @@ std::string IniValue(const std::string& text, const std::string& key) {
 // rows name what the sample's settings ask for: a changed level or amount must change the row with it. The
 // room's row is also a team's "not allowed" (team code 7, a member doing a captain's step), so it starts with
 // words that fit both.
-TEST(SampleStrings, TheRoomAndDepositRefusalsNameTheSamplesLevelsAndAmount) {
-    SStringResCreator creator(ORV_SOURCE_DIR "/sample/settings/stringres.txt");
-    SStringRes* res = static_cast<SStringRes*>(creator.Create());
-    ASSERT_TRUE(res);
-    res->Preload();
-    ASSERT_EQ(res->Reload(nullptr), 1u);
+TEST_F(SampleStrings, TheRoomAndDepositRefusalsNameTheSamplesLevelsAndAmount) {
     const std::string player = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/player/playercfg.ini");
     const std::string league = orvtest::ReadFile(ORV_SOURCE_DIR "/sample/settings/task/leaguecfg.ini");
     const std::string mapLevel = IniValue(player, "player_chat_min_level_in_maproom");
@@ -182,7 +178,6 @@ TEST(SampleStrings, TheRoomAndDepositRefusalsNameTheSamplesLevelsAndAmount) {
     EXPECT_NE(room.find("global room level " + globalLevel + ","), std::string::npos) << room;
     const std::string store = res->SocietyStr(60);
     EXPECT_NE(store.find(" " + deposit + " gold"), std::string::npos) << store;
-    res->Release();
 }
 
 }  // namespace
