@@ -81,6 +81,8 @@ public:
 
     IConnection* GetChildConnection(i32 index) const;
     i32 IsChildConnected(i32 index) const;
+    // Connections accepted that have not registered yet.
+    u32 GetPendingCount() const { return static_cast<u32>(m_pending.size()); }
     i32 IsParentConnected() const;
 
     // The child index whose "GNode%d" SvrId equals svrId; -1 when none.

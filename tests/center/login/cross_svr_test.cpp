@@ -207,8 +207,9 @@ TEST_F(ParentLink, TheListenerIsBoundToWarSvrIpAndToNothingElse) {
 TEST_F(ParentLink, SilentPendingConnectionIsClosedAfterThirtySeconds) {
     auto p = Connect("127.0.0.1", "");
     ASSERT_GE(p->fd, 0);
-    // Taken into the pending list, then held while the clock stays at 30 s.
-    PumpUntil(link, {p.get()}, [] { return false; }, 200);
+    // Taken into the pending list (on a busy machine that can take a while), then held while the clock stays
+    // at 30 s.
+    ASSERT_TRUE(PumpUntil(link, {p.get()}, [&] { return link.GetPendingCount() == 1; }));
     g_now += 30000;
     PumpUntil(link, {p.get()}, [] { return false; }, 100);
     EXPECT_FALSE(p->closed);
