@@ -66,70 +66,122 @@ size_t Decimal(i32 v, char* out) {
 u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* out, u32 size) {
     if (!out || size == 0) return 0;
     if (!fmt) fmt = "";
-    // First pass: check every conversion against its value's kind; second: format.
-    u32 used = 0;
-    for (const char* p = std::strchr(fmt, '%'); p; p = std::strchr(p + 1, '%')) {
-        ++p;
-        if (*p == '%') continue;
-        char kind = 0;
-        const char* end = Conversion(p, &kind);
-        if (!end || used >= n || (kind == 's') != (args[used].isText != 0)) return Refuse(fmt, out, size);
-        p = end;
-        ++used;
-    }
-    if (used != n) return Refuse(fmt, out, size);
+    // One pass that checks each conversion against its value's kind as it formats; a mismatch found on the way
+    // replaces what was written by the text as it stands.
     char piece[64];
     u32 at = 0, arg = 0;
+    const size_t last = size - 1;
     auto put = [&](const char* s, size_t len) {
-        const size_t room = size - 1 - at;
+        const size_t room = last - at;
         const size_t k = len < room ? len : room;
         std::memcpy(out + at, s, k);
         at += static_cast<u32>(k);
     };
-    for (const char* p = fmt; *p;) {
-        if (*p != '%') {
-            const char* q = std::strchr(p, '%');
-            if (!q) q = p + std::strlen(p);
-            put(p, static_cast<size_t>(q - p));
-            p = q;
-            continue;
-        }
-        if (p[1] == '%') {
+    const char* p = fmt;
+    for (;;) {
+        const char* q = p;
+        while (*q && *q != '%') ++q;
+        if (q != p) put(p, static_cast<size_t>(q - p));
+        if (!*q) break;
+        if (q[1] == '%') {
             put("%", 1);
-            p += 2;
+            p = q + 2;
             continue;
         }
         char kind = 0;
-        const char* end = Conversion(p + 1, &kind);
+        const char* end = Conversion(q + 1, &kind);
+        if (!end || arg >= n || (kind == 's') != (args[arg].isText != 0)) return Refuse(fmt, out, size);
         const SContentArg& a = args[arg++];
-        const bool bare = end == p + 1;
+        const bool bare = end == q + 1;
         if (a.isText && bare) {
             put(a.text, std::strlen(a.text));
         } else if (bare && (kind == 'd' || kind == 'i')) {
             put(piece, Decimal(a.num, piece));
         } else {
             // Flags or a width: the C library formats it from the conversion as written.
-            const size_t specLen = static_cast<size_t>(end - p + 1);
+            const size_t specLen = static_cast<size_t>(end - q + 1);
             char shortSpec[32];
             std::string longSpec;
             const char* spec = shortSpec;
             if (specLen < sizeof shortSpec) {
-                std::memcpy(shortSpec, p, specLen);
+                std::memcpy(shortSpec, q, specLen);
                 shortSpec[specLen] = 0;
             } else {
-                longSpec.assign(p, specLen);
+                longSpec.assign(q, specLen);
                 spec = longSpec.c_str();
             }
             if (a.isText) {
                 // Straight into the room left, cut as a copy would be.
                 const int k = std::snprintf(out + at, size - at, spec, a.text);
-                if (k > 0) at += static_cast<u32>(std::min<size_t>(static_cast<size_t>(k), size - 1 - at));
+                if (k > 0) at += static_cast<u32>(std::min<size_t>(static_cast<size_t>(k), last - at));
             } else {
                 const int k = std::snprintf(piece, sizeof piece, spec, a.num);
                 if (k > 0) put(piece, std::min<size_t>(static_cast<size_t>(k), sizeof piece - 1));
             }
         }
         p = end + 1;
+    }
+    if (arg != n) return Refuse(fmt, out, size);
+    out[at] = 0;
+    return 1;
+}
+
+void SContentForm::Prepare(const char* fmt, const SContentArg* args, u32 n) {
+    m_fmt = fmt ? fmt : "";
+    m_count = 0;
+    m_values = n;
+    m_textMask = 0;
+    m_direct = 0;
+    if (n > 32) return;
+    for (u32 i = 0; i < n; ++i)
+        if (args[i].isText) m_textMask |= 1u << i;
+    u32 arg = 0;
+    for (const char* p = m_fmt;;) {
+        const char* q = std::strchr(p, '%');
+        const char* runEnd = q ? q : p + std::strlen(p);
+        if (runEnd != p) {
+            if (m_count == kMaxPieces) return;
+            m_pieces[m_count++] = {p, static_cast<u32>(runEnd - p)};
+        }
+        if (!q) break;
+        if (q[1] == '%') {
+            // The second '%' as a run of its own: the next search starts past it.
+            if (m_count == kMaxPieces) return;
+            m_pieces[m_count++] = {q + 1, 1};
+            p = q + 2;
+            continue;
+        }
+        char kind = 0;
+        const char* end = Conversion(q + 1, &kind);
+        if (!end || end != q + 1 || arg >= n) return;
+        const bool text = (m_textMask >> arg) & 1u;
+        if (text ? kind != 's' : kind != 'd' && kind != 'i') return;
+        if (m_count == kMaxPieces) return;
+        m_pieces[m_count++] = {nullptr, arg++};
+        p = end + 1;
+    }
+    m_direct = arg == n;
+}
+
+u32 SContentForm::Format(const SContentArg* args, u32 n, char* out, u32 size) const {
+    u32 mask = 0;
+    for (u32 i = 0; i < n && i < 32; ++i)
+        if (args[i].isText) mask |= 1u << i;
+    if (!m_direct || n != m_values || mask != m_textMask || !out || size == 0)
+        return SFormatContentText(m_fmt, args, n, out, size);
+    char piece[16];
+    const size_t last = size - 1;
+    size_t at = 0;
+    auto put = [&](const char* s, size_t len) {
+        const size_t k = std::min(len, last - at);
+        std::memcpy(out + at, s, k);
+        at += k;
+    };
+    for (u32 i = 0; i < m_count && at < last; ++i) {
+        const Piece& pc = m_pieces[i];
+        if (pc.text) put(pc.text, pc.len);
+        else if (args[pc.len].isText) put(args[pc.len].text, std::strlen(args[pc.len].text));
+        else put(piece, Decimal(args[pc.len].num, piece));
     }
     out[at] = 0;
     return 1;

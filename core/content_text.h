@@ -1,5 +1,5 @@
 // Content texts (string tables written by designers) formatted with numbers and names. A text's conversions
-// are checked against the values given before anything is formatted, so a row with a wrong or missing
+// are checked against the values given, each before its value is read, so a row with a wrong or missing
 // conversion can never read past its values or take a number for a text; the output is bounded by the
 // caller's buffer. Both sides format such texts.
 #pragma once
@@ -25,3 +25,28 @@ struct SContentArg {
 u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* out, u32 size);
 // The same for integers only.
 u32 SFormatContentText(const char* fmt, const i32* args, u32 n, char* out, u32 size);
+
+// A content text split once into its plain runs and conversions, for a text formatted many times over with
+// values of the same kinds (one announcement per member, say): when every conversion is a bare %s, %d or %i
+// matching the values, formatting copies the runs and values straight in; any other text, or values of other
+// kinds, go through SFormatContentText. The result is the same either way. fmt must outlive the form.
+class SContentForm {
+public:
+    // Splits fmt for values of the kinds of args (their contents are not read).
+    void Prepare(const char* fmt, const SContentArg* args, u32 n);
+    // As SFormatContentText(fmt, args, n, out, size).
+    u32 Format(const SContentArg* args, u32 n, char* out, u32 size) const;
+
+private:
+    static constexpr u32 kMaxPieces = 16;
+    struct Piece {
+        const char* text;  // a plain run; null for a value
+        u32 len;           // the run's length, or the value's place
+    };
+    const char* m_fmt = "";
+    Piece m_pieces[kMaxPieces] = {};
+    u32 m_count = 0;
+    u32 m_values = 0;
+    u32 m_textMask = 0;  // bit i: value i is a text
+    u32 m_direct = 0;
+};

@@ -166,6 +166,9 @@ int main() {
     if (judged != open || watcher.bytes == 0) return Fail("the rolls were not all judged and announced");
     orvbench::PrintRatio("team registry tick judging 4 rolls in each of 1000 registries of 30, vs a bare walk",
                          orvbench::Fmt("%.3f ms", o / 1e6), orvbench::Fmt("%.3f ms", c / 1e6), c / o, 0.3);
+    // The tick runs once a second: its share of that second.
+    orvbench::PrintFigure("team registry tick judging 4 rolls in each of 1000 registries of 30, share of its 1 s period",
+                          100.0 * o / 1e9, "% of 1 s", 100.0);
     orvbench::PrintFigure("team registry tick, allocations per judged roll",
                           judged ? static_cast<double>(allocs) / judged : 0, "allocations", 0.01);
     for (SWorldTeamRegestry& r : teams) r.Unit();

@@ -64,12 +64,32 @@ TEST(ContentText, TextsAndNumbersTakeOnlyValuesOfTheirKind) {
         // Bare and flagged numbers at their ends, and flags beyond any usual count.
         {"%d %i %d %u", {-2147483647 - 1, -7, 0, 4294967295u}, 1, "-2147483648 -7 0 4294967295"},
         {"%-------------------------------4d|%+d", {5, 0}, 1, "5   |+0"},
+        {"100%% of %s: %d%%%%", {"Cave", 7}, 1, "100% of Cave: 7%%"},
+        {"%%%s%%", {"a"}, 1, "%a%"},
+        {"%s rolls for %s: %d.", {"<m0>", "[Potion]", 100}, 1, "<m0> rolls for [Potion]: 100."},
+        {"%d%d%d%d%d%d%d%d%d%d", {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 1, "1234567890"},
+        {"-%d-%d-%d-%d-%d-%d-%d-%d-%d-%d", {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 1, "-1-2-3-4-5-6-7-8-9-0"},
     };
+    // A text split once formats as the text itself does, for the values it was split for and for any others.
+    const SContentArg other[] = {"x", 1};
     for (const Case& c : cases) {
+        const u32 n = static_cast<u32>(c.args.size());
         char out[64];
-        EXPECT_EQ(SFormatContentText(c.fmt, c.args.data(), static_cast<u32>(c.args.size()), out, sizeof out), c.ok)
-            << c.fmt;
+        EXPECT_EQ(SFormatContentText(c.fmt, c.args.data(), n, out, sizeof out), c.ok) << c.fmt;
         EXPECT_EQ(std::string(out), c.out) << c.fmt;
+        SContentForm form, otherForm;
+        form.Prepare(c.fmt, c.args.data(), n);
+        otherForm.Prepare(c.fmt, other, 2);
+        for (const SContentForm* f : {&form, &otherForm}) {
+            char again[64] = "stale";
+            EXPECT_EQ(f->Format(c.args.data(), n, again, sizeof again), c.ok) << c.fmt;
+            EXPECT_EQ(std::string(again), c.out) << c.fmt;
+        }
+        char small[8];
+        SFormatContentText(c.fmt, c.args.data(), n, small, sizeof small);
+        char smallAgain[8];
+        form.Format(c.args.data(), n, smallAgain, sizeof smallAgain);
+        EXPECT_STREQ(smallAgain, small) << c.fmt;
     }
 }
 

@@ -67,6 +67,41 @@ struct SAnnounceBatch {
 };
 thread_local SAnnounceBatch t_batch;
 
+// The members' link texts while one registry's tick judges its rolls: several items timing out together (a
+// boss's drop) then format each member's link once, not once an item. Entries are by member order and hold
+// the player they were made for, so a member who changed is made again.
+struct SMemberLinks {
+    struct Entry {
+        const SPlayer* player = nullptr;
+        u32 at = 0;
+    };
+    const void* of = nullptr;
+    std::vector<Entry> entries;
+    std::vector<char> text;
+    // q's link (member k of the registry), valid until the next call.
+    const char* Get(SWorldChatMgr* chat, SPlayer* q, size_t k) {
+        if (k < entries.size() && entries[k].player == q) return text.data() + entries[k].at;
+        const char* s = chat->GetPlayerLinkStrOf(q);
+        if (!s) s = "";
+        const size_t n = std::strlen(s);
+        if (entries.size() <= k) entries.resize(k + 1);
+        entries[k] = {q, static_cast<u32>(text.size())};
+        text.insert(text.end(), s, s + n + 1);
+        return text.data() + entries[k].at;
+    }
+};
+thread_local SMemberLinks t_links;
+
+// Keeps t_links for one registry during its tick.
+struct SMemberLinksScope {
+    explicit SMemberLinksScope(const void* r) {
+        t_links.of = r;
+        t_links.entries.clear();
+        t_links.text.clear();
+    }
+    ~SMemberLinksScope() { t_links.of = nullptr; }
+};
+
 // The item's link text, copied out: the chat module reuses one link buffer for every link.
 void ItemLink(SPlayer* owner, i32 item, char* out, u32 size) {
     SWorldChatMgr* chat = SGetWorldChatMgr();
@@ -424,24 +459,36 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     std::sort(m_scratch.begin(), m_scratch.end());
     auto answered = m_scratch.cbegin();
     SWorldChatMgr* chat = SGetWorldChatMgr();
+    // Every automatic roll is 1..100: one text (37) for them all, looked up and split once.
+    const SStringRes* res = chat ? SGetStringRes() : nullptr;
+    const char* fmt = res ? res->TeamResString(37) : nullptr;
+    const bool announce = fmt && fmt[0];
+    char link[256] = {};
+    SContentArg args[] = {"", link, 1};
+    SContentForm form;
+    if (announce) form.Prepare(fmt, args, 3);
     t_batch.Clear();
     // One link text of the item for every silent member's announcement; each announcement is formatted and
     // packed once, and every member gets them all, in member order, after the last roll.
-    char link[256] = {};
     bool linked = false;
-    for (auto m = m_members.begin(); m != m_members.end(); ++m) {
+    const bool cached = t_links.of == this;
+    size_t k = 0;
+    for (auto m = m_members.begin(); m != m_members.end(); ++m, ++k) {
         SPlayer* q = At(m);
         if (q) t_batch.to.push_back(q);
         while (answered != m_scratch.cend() && *answered < m->first) ++answered;
         if (answered != m_scratch.cend() && *answered == m->first) continue;
         const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
         g.recs.push_back({m->first, roll});
-        if (!q) continue;
+        if (!q || !announce) continue;
         if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
+        const char* who = cached ? t_links.Get(chat, q, k) : chat->GetPlayerLinkStrOf(q);
+        args[0] = SContentArg(who);
+        args[2] = SContentArg(roll);
         char text[256];
-        const u32 which = chat ? FormatRoll(q, link, roll, text) : 0;
+        form.Format(args, 3, text, sizeof text);
         int len = 0;
-        const u8* msg = which ? chat->PackSysMsg(text, which, kSysCategoryTeam, len, 0, 4) : nullptr;
+        const u8* msg = chat->PackSysMsg(text, 37, kSysCategoryTeam, len, 0, 4);
         t_batch.Add(msg, len);
     }
     if (t_batch.ends.empty()) return;
@@ -527,6 +574,7 @@ void SWorldTeamRegestry::RplyAssign(i32 captainIndex, u32 itemId, u32 targetId) 
 
 void SWorldTeamRegestry::Active() {
     const u32 now = STeamNow();
+    const SMemberLinksScope links(this);
     const i32 gambleLimit = ItemCommon(SICK_TEAM_GAMBLE_INTERVAL);
     for (auto it = m_gambles.begin(); it != m_gambles.end();) {
         const i32 waited = static_cast<i32>(now - it->second.start);

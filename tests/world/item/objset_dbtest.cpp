@@ -515,6 +515,7 @@ TEST_F(GroundObjs, TwoHundredsWinAboutHalfOfTheTiesEach) {
     });
 }
 
+// Two items timing out in the same tick: the second roll's texts name the members as the first's do.
 TEST_F(GroundObjs, EveryMemberHearsEachRollOfATimedOutRollInMemberOrderAndThenTheGain) {
     SPlayer* a = EnterAt(951, "HearA", 0, 5000, 5000);
     SPlayer* b = EnterAt(952, "HearB", 1, 5050, 5000);
@@ -529,59 +530,67 @@ TEST_F(GroundObjs, EveryMemberHearsEachRollOfATimedOutRollInMemberOrderAndThenTh
         std::snprintf(out, sizeof out, rows[row - 37].c_str(), who.c_str(), item.c_str(), roll);
         return std::string(out, std::min<size_t>(std::strlen(out), 255));
     };
-    std::string link[4], itemBy[4];
-    i32 winner = -1;
+    std::string link[4], itemBy[2][4];
+    i32 winner[2] = {-1, -1};
     OnWorld([&] {
         for (int r = 0; r < 3; ++r) rows[r] = SGetStringRes()->TeamResString(37 + r);
         SWorldTeamRegestry* team = FormTeam(86, {a, b, c, away}, 1);
         ASSERT_NE(team, nullptr);
-        const Helm h = DropHelm(map, a);
+        const Helm h[2] = {DropHelm(map, a), DropHelm(map, a)};
         SWorldChatMgr* chat = SGetWorldChatMgr();
         ASSERT_NE(chat, nullptr);
         SPlayer* all[] = {a, b, c, away};
         for (int i = 0; i < 4; ++i) {
             link[i] = chat->GetPlayerLinkStr(all[i]->GetName());
-            itemBy[i] = chat->GetItemLinkStr(all[i], SGetItemByIndex(h.index));
+            for (int k = 0; k < 2; ++k) itemBy[k][i] = chat->GetItemLinkStr(all[i], SGetItemByIndex(h[k].index));
         }
-        a->Pickup(h.obj);
-        ASSERT_NE(team->FindGamble(h.item), nullptr);
-        b->GetTeam().ReqGamble(h.item, 2);
+        for (const Helm& x : h) {
+            a->Pickup(x.obj);
+            ASSERT_NE(team->FindGamble(x.item), nullptr);
+            b->GetTeam().ReqGamble(x.item, 2);
+        }
         g_teamMs += static_cast<u32>(SGetItemCfg()->Int(SICS_COMMON, SICK_TEAM_GAMBLE_INTERVAL)) + 1;
         SGetWorldTeamAgentMgr()->Active();
-        EXPECT_EQ(team->FindGamble(h.item), nullptr);
-        winner = Holder({a, b, c, away}, h.item);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(team->FindGamble(h[k].item), nullptr);
+            winner[k] = Holder({a, b, c, away}, h[k].item);
+        }
         EndTeam(86, {a, b, c, away});
     });
     SSetWorldTeamClock(nullptr);
-    ASSERT_TRUE(winner == 0 || winner == 2) << winner;
-    // Team texts (0x7C 1, category 9) in the order each client got them: B's refusal, the automatic rolls of
-    // the silent members here by player id (their item link made for the first of them), the gain.
+    for (i32 w : winner) ASSERT_TRUE(w == 0 || w == 2) << w;
+    // Team texts (0x7C 1, category 9) in the order each client got them: B's refusals, then for each item in
+    // turn the automatic rolls of the silent members here by player id (their item link made for the first of
+    // them) and the gain.
     std::vector<std::string> heard[4];
     for (u32 slot = 0; slot < 4; ++slot)
         for (const std::string& m : Take(slot, 0x7C))
             if (m.size() > 6 && m[1] == 1 && m[2] == 9) heard[slot].push_back(m);
     for (u32 slot = 1; slot < 4; ++slot) EXPECT_EQ(heard[slot], heard[0]) << slot;
-    ASSERT_EQ(heard[0].size(), 4u);
+    ASSERT_EQ(heard[0].size(), 8u);
     auto body = [](const std::string& m) { return m.substr(6, m.size() - 7); };
     for (const std::string& m : heard[0]) {
         EXPECT_EQ(m[4], 0);  // flag
         EXPECT_EQ(m[5], 4);  // show type
         EXPECT_EQ(m.back(), 0);
     }
-    EXPECT_EQ(static_cast<u8>(heard[0][0][3]), 38);
-    EXPECT_EQ(body(heard[0][0]), text(38, link[1], itemBy[1], 0));
-    i32 rolls[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
-        const std::string& m = heard[0][static_cast<size_t>(1 + k)];
-        EXPECT_EQ(static_cast<u8>(m[3]), 37);
-        const int who = k == 0 ? 0 : 2;
-        for (i32 r = 1; r <= 100 && !rolls[k]; ++r)
-            if (body(m) == text(37, link[who], itemBy[0], r)) rolls[k] = r;
-        EXPECT_NE(rolls[k], 0) << body(m);
+        EXPECT_EQ(static_cast<u8>(heard[0][static_cast<size_t>(k)][3]), 38);
+        EXPECT_EQ(body(heard[0][static_cast<size_t>(k)]), text(38, link[1], itemBy[k][1], 0));
+        const size_t at = 2 + 3 * static_cast<size_t>(k);
+        i32 rolls[2] = {0, 0};
+        for (int j = 0; j < 2; ++j) {
+            const std::string& m = heard[0][at + static_cast<size_t>(j)];
+            EXPECT_EQ(static_cast<u8>(m[3]), 37);
+            const int who = j == 0 ? 0 : 2;
+            for (i32 r = 1; r <= 100 && !rolls[j]; ++r)
+                if (body(m) == text(37, link[who], itemBy[k][0], r)) rolls[j] = r;
+            EXPECT_NE(rolls[j], 0) << body(m);
+        }
+        EXPECT_GE(rolls[winner[k] == 0 ? 0 : 1], rolls[winner[k] == 0 ? 1 : 0]);
+        EXPECT_EQ(static_cast<u8>(heard[0][at + 2][3]), 39);
+        EXPECT_EQ(body(heard[0][at + 2]), text(39, link[winner[k]], itemBy[k][winner[k]], 0));
     }
-    EXPECT_GE(rolls[winner == 0 ? 0 : 1], rolls[winner == 0 ? 1 : 0]);
-    EXPECT_EQ(static_cast<u8>(heard[0][3][3]), 39);
-    EXPECT_EQ(body(heard[0][3]), text(39, link[winner], itemBy[winner], 0));
 }
 
 TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThePicker) {
