@@ -40,8 +40,9 @@ constexpr i32 kIdleWaitMs = 50;
 constexpr u64 kBeatNs = 50 * 1000;
 // A ring's pages go back to the system each time this much went through it and it is found empty: a
 // connection's rings then hold about this much memory however large they are, and however far their
-// positions travelled.
-constexpr u32 kRingGiveBackBytes = 32 * 1024;
+// positions travelled. A page is faulted in once per pass whatever the span, so a shorter span only adds a
+// call per span's worth of bytes.
+constexpr u32 kRingGiveBackBytes = 8 * 1024;
 // Its address tells the threads apart.
 thread_local const u8 t_token = 0;
 
