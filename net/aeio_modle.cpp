@@ -38,6 +38,11 @@ constexpr i32 kSpinSockets = kMaxWaitEvents;
 constexpr i32 kIdleWaitMs = 50;
 // A poller whose last pass is older than this is taken for descheduled: owners wake a blocked thread.
 constexpr u64 kBeatNs = 50 * 1000;
+// A ring's pages go back to the system each time this much went through it and it is found empty: a
+// connection's rings then hold about this much memory however large they are, and however far their
+// positions travelled. A page is faulted in once per pass whatever the span, so a shorter span only adds a
+// call per span's worth of bytes.
+constexpr u32 kRingGiveBackBytes = 8 * 1024;
 // Its address tells the threads apart.
 thread_local const u8 t_token = 0;
 
@@ -156,9 +161,9 @@ i32 SAEIOModle::Create(u32 slots, u32 sendSize, u32 recvSize, u32 maxPacket) {
     }
     m_ringMem = static_cast<u8*>(mem);
     m_ringMemSize = perSlot * slots;
-    // Huge pages: the owners' and the input-output threads' walks over many sockets' rings would otherwise
-    // miss the address cache at every ring.
-    (void)madvise(mem, m_ringMemSize, MADV_HUGEPAGE);
+    // Small pages: a ring gives back the pages it no longer uses, which a huge page would keep whole (and the
+    // kernel would fill again when it merges pages into huge ones).
+    (void)madvise(mem, m_ringMemSize, MADV_NOHUGEPAGE);
     m_sendSize = sendSize;
     m_recvSize = recvSize;
     for (u32 i = 0; i < slots; ++i) {
@@ -216,6 +221,8 @@ i32 SAEIOModle::Attach(i32 sock) {
     if (!s->ringsReady) {
         s->sendRing.Init(s->sendMem, m_sendSize, m_maxPacket);
         s->recvRing.Init(s->recvMem, m_recvSize, m_maxPacket);
+        s->sendRing.SetPageGiveBack(kRingGiveBackBytes);
+        s->recvRing.SetPageGiveBack(kRingGiveBackBytes);
         s->ringsReady = 1;
     }
     s->fd.store(sock);

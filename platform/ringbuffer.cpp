@@ -1,6 +1,30 @@
 #include "platform/ringbuffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+uintptr_t PageSize() {
+    static const uintptr_t size = [] {
+        long n = sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<uintptr_t>(n) : uintptr_t{4096};
+    }();
+    return size;
+}
+
+// Hands the whole pages within [from, to) back to the system.
+void GiveBackPages(uintptr_t from, uintptr_t to) {
+    const uintptr_t page = PageSize();
+    from = (from + page - 1) & ~(page - 1);
+    to &= ~(page - 1);
+    if (from < to) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace
 
 i32 SRingBuffer::Init(void* memory, u32 total, u32 maxPacket) {
     if (!memory || static_cast<u64>(total) <= 2ULL * maxPacket + 4) return 0;
@@ -22,7 +46,32 @@ i32 SRingBuffer::Reinit() {
     m_nextRead = 0;
     m_cachedWrite = 0;
     m_pending.store(0, std::memory_order_relaxed);
+    m_sinceGiveBack = 0;
+    if (m_giveBackEvery) GiveBackAll();
     return 1;
+}
+
+void SRingBuffer::SetPageGiveBack(u32 every) {
+    m_giveBackEvery = every;
+    m_sinceGiveBack = 0;
+    if (every && m_base) GiveBackAll();
+}
+
+void SRingBuffer::GiveBackAll() {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_base);
+    GiveBackPages(base, base + m_capacity + 4 + m_maxPacket);
+}
+
+void SRingBuffer::GiveBackEmpty(u32 write) {
+    // Only an empty ring: the consumer then holds none of the ring's bytes (a hand-out it may still read from
+    // the tail area lies beyond the ring's end and stays). The page at the write position is written next.
+    if (m_read.load(std::memory_order_acquire) != write) return;
+    m_cachedRead = write;
+    m_sinceGiveBack = 0;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(m_base), page = PageSize();
+    const uintptr_t at = (base + write) & ~(page - 1);
+    GiveBackPages(base, at);
+    GiveBackPages(at + page, base + m_capacity);
 }
 
 void SRingBuffer::Clear() {
@@ -37,6 +86,8 @@ void SRingBuffer::Clear() {
     m_nextRead = 0;
     m_cachedWrite = 0;
     m_pending.store(0, std::memory_order_relaxed);
+    m_giveBackEvery = 0;
+    m_sinceGiveBack = 0;
 }
 
 u32 SRingBuffer::GetEmptySize() const {
@@ -71,14 +122,17 @@ u32 SRingBuffer::CopyIn(u32 write, const void* data, u32 n) {
 i32 SRingBuffer::Send(const void* data, u32 n) {
     if (!data || n == 0 || !m_base || n > m_maxPacket) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
+    GiveBackWhenDue(write);
     if (n > FreeFor(write, n)) return 0;
     m_write.store(CopyIn(write, data, n), std::memory_order_release);
+    Filled(n);
     return 1;
 }
 
 i32 SRingBuffer::SendPak(const void* body, u32 n) {
     if (!m_base || (n != 0 && !body) || m_maxPacket < 4 || n > m_maxPacket - 4) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
+    GiveBackWhenDue(write);
     if (n + 4 > FreeFor(write, n + 4)) return 0;
     // Length and body are published together, so the consumer never sees half a packet.
     if (n + 4 < m_capacity - write) {
@@ -91,16 +145,19 @@ i32 SRingBuffer::SendPak(const void* body, u32 n) {
         if (n) write = CopyIn(write, body, n);
     }
     m_write.store(write, std::memory_order_release);
+    Filled(n + 4);
     return 1;
 }
 
 u32 SRingBuffer::SendBuffer(const void* data, u32 n) {
     if (!data || n == 0 || !m_base || n > m_maxPacket) return 0;
     u32 write = m_write.load(std::memory_order_relaxed);
+    GiveBackWhenDue(write);
     u32 room = FreeFor(write, n);
     if (n > room) n = room;
     if (n == 0) return 0;
     m_write.store(CopyIn(write, data, n), std::memory_order_release);
+    Filled(n);
     return n;
 }
 
@@ -108,6 +165,7 @@ u8* SRingBuffer::PreFillEmpty(u32& length) {
     length = 0;
     if (!m_base) return nullptr;
     u32 write = m_write.load(std::memory_order_relaxed);
+    GiveBackWhenDue(write);
     u32 read = m_cachedRead = m_read.load(std::memory_order_acquire);
     // Filling up to the end while the reader sits at the base would make the ring look empty.
     u32 n = write < read ? read - write - 1 : m_capacity - write - (read == 0 ? 1 : 0);
@@ -123,6 +181,7 @@ i32 SRingBuffer::EndFillEmpty(u32 n) {
     write += n;
     if (write == m_capacity) write = 0;
     m_write.store(write, std::memory_order_release);
+    Filled(n);
     return 1;
 }
 

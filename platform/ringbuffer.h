@@ -28,6 +28,12 @@ public:
     i32 Reinit();
     // Detaches the memory; every field back to 0.
     void Clear();
+    // Once at least `every` bytes went in since the last time and the producer finds the ring empty, the ring's
+    // pages, but the one it writes next, go back to the system (0: never), and Reinit gives back the whole block.
+    // The ring's bytes then cost memory only while they are in use, instead of every page the positions ever
+    // passed. Only for a page-aligned block of an anonymous private mapping, whose given-back pages read as
+    // zeros. Gives back the whole block at once; call while neither side is active.
+    void SetPageGiveBack(u32 every);
 
     // Producer side. Free bytes (0 without memory).
     u32 GetEmptySize() const;
@@ -102,6 +108,13 @@ private:
         }
     }
     u32 Used(u32 write, u32 read) const { return write >= read ? write - read : write + m_capacity - read; }
+    // Producer side: counts bytes put in, and gives the pages back when due and the ring is empty.
+    void Filled(u32 n) { m_sinceGiveBack += n; }
+    void GiveBackWhenDue(u32 write) {
+        if (m_giveBackEvery && m_sinceGiveBack >= m_giveBackEvery) GiveBackEmpty(write);
+    }
+    void GiveBackEmpty(u32 write);
+    void GiveBackAll();
 
     // Positions are offsets from the base, below the capacity. Each side's fields sit on a cache line of their
     // own, and each side caches the other's position, so a transfer touches the shared lines only when the
@@ -113,6 +126,8 @@ private:
 
     alignas(64) std::atomic<u32> m_write{0};  // published by the producer after the bytes are copied
     u32 m_cachedRead = 0;                     // producer's last view of m_read
+    u32 m_giveBackEvery = 0;                  // 0: pages are never given back
+    u32 m_sinceGiveBack = 0;                  // bytes put in since the pages were last given back
 
     alignas(64) std::atomic<u32> m_read{0};  // released by the consumer; the producer measures free space by it
     u32 m_published = 0;                     // the consumer's last store to m_read

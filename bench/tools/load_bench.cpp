@@ -2,9 +2,11 @@
 // second, create their roles, enter the worlds and send 5 echoes a second each; once every bot is in, the
 // server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
 // trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
-// Then the play round: as many bots play the sample world (walk, fight, loot, relog) on its 2 worlds for 60 s
-// after the ramp, against the server's processor time per player of the echo round. Last the large play round:
-// 5,000 bots on 4 worlds, driven by 4 client threads that share the gate's 20 logins a second.
+// Then the play round: as many bots play the sample world (walk, fight, loot, one in twenty relog) on its 2
+// worlds for 60 s after the ramp, against the server's processor time per player of the echo round. Last the
+// large play round: 10,000 bots on 8 worlds for 30 s, driven by 10 client threads that share the gate's 20 logins
+// a second (a fixed rate of the center's 50 ms tick, so its ramp takes 500 s), beside the drivers' own
+// processor time.
 //
 //   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep;
 //                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three)
@@ -44,10 +46,14 @@ constexpr u32 kRate = 5;          // echoes per player per second
 const u32 kHoldMs = orvbench::Short() ? 6000 : 20000;  // everyone in the world, sending
 const u32 kPlayMs = orvbench::Short() ? 6000 : 60000;  // everyone in the world, playing
 constexpr u32 kWorlds = 2;
+const u32 kLargePlayMs = orvbench::Short() ? 6000 : 30000;
 // The large play round: bots, worlds and bot drivers (threads of their own, each with a share of the bots).
-const u32 kLargeBots = orvbench::Short() ? 8 : 5000;
-constexpr u32 kLargeWorlds = 4;
-constexpr u32 kLargeDrivers = 4;
+const u32 kLargeBots = orvbench::Short() ? 8 : 10000;
+constexpr u32 kLargeWorlds = 8;
+constexpr u32 kLargeDrivers = 10;  // each a tenth of the gate's 20 a second
+// One driver thread takes about a core for 2,000 playing bots, and a driver behind the world's messages plays
+// on stale sights: the play round's bots in drivers of 500.
+constexpr u32 kPlayDrivers = 4;
 constexpr u32 kSendBudget = 56;   // client messages a second the server takes from one client
 
 // The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
@@ -310,34 +316,17 @@ SBotSummary RunDrivers(const SBotSpec& spec, u32 drivers) {
     return sum;
 }
 
-// The play rounds' own arrangement of the sample's first map, where the bots enter: the sample's six boars
-// would be one for every few hundred bots, so groups of three boars stand on a grid over the map's western
-// half, the sample's rows kept. The hunting ground the bots search is that grid.
-constexpr i32 kGroundX0 = 1200, kGroundX1 = 11200, kGroundY0 = 1000, kGroundY1 = 7400, kGroundStep = 800;
-
-bool WriteHuntingGround(const std::string& run) {
-    const std::string file = run + "/settings/map/spawn/1.txt";
-    std::string text = orvtest::ReadFile(file);
-    // The sample's rows (CR LF lines), then ours numbered on from its last.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t last = text.rfind('\n');
-    int id = last == std::string::npos ? 0 : std::atoi(text.c_str() + last + 1);
-    if (id <= 0) return false;
-    for (i32 y = kGroundY0; y <= kGroundY1; y += kGroundStep)
-        for (i32 x = kGroundX0; x <= kGroundX1; x += kGroundStep)
-            text += orvbench::Fmt("\r\n%d\t0\t11\t3\t%d\t%d\t1\t0\t0\t0\t200\t3\t-1\t-1\t0\tboar_grid\t0\t1\t0\t0\t\t0\t0\t0\t0\t0"
-                                  "\t0\t0\t0",
-                                  ++id, x, y);
-    return orvtest::WriteFile(file, text + "\r\n");
-}
-
-// A play round on the sample world: its bots, worlds and bot drivers, and its targets (the slowest world's pass
-// p99; the server's processor time per playing player-second, 0: none).
+// A play round on the sample world: its bots, worlds and bot drivers, how long everyone plays, how often one
+// bot in relogOneIn relogs (0: none), and its targets (the slowest world's pass p99; the server's processor
+// time per playing player-second, 0: printed only; the whole resident memory in MiB, 0: none).
 struct SPlaySpec {
     const char* round;
-    u32 bots, worlds, drivers;
-    double passMs, cpuUs;
+    u32 bots, worlds, drivers, playMs, relogEveryMs, relogOneIn;
+    double passMs, cpuUs, rssMiB;
 };
+
+// The resident memory per playing player that passes.
+constexpr double kKiBPerPlayer = 300;
 
 // 0 when every bot played to the end without an error. echoCpu is the server's processor seconds per
 // player-second of the echo round (0: unknown).
@@ -347,14 +336,20 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     orvtest::TempDir dir;
     const std::string run = dir.file("play");
     orvtest::SampleDb db;
-    if (!orvtest::PrepareSampleRun(run, ORV_BINARY_DIR) || !WriteHuntingGround(run) || !db.Start(run)) {
+    if (!orvtest::PrepareSampleRun(run, ORV_BINARY_DIR) || !orvtest::WriteHuntingGround(run) || !db.Start(run)) {
         std::fprintf(stderr, "load: the sample run folder or its database did not start\n");
         return 1;
     }
     const unsigned port = orvtest::FreeLoopbackPort();
     orvtest::ServerProcess p;
     // The server asks for 2 * (MaxCon + MaxQueue) descriptors: the queue only needs to hold the ramp's newcomers.
-    const unsigned maxCon = bots + 16, maxQueue = std::min(maxCon, 2000u);
+    // Where the hard limit is low and the server may not raise it (not root), the queue gives way first.
+    rlimit files{};
+    const u64 hard = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max != RLIM_INFINITY ? files.rlim_max : 1u << 20;
+    const unsigned maxCon = bots + 16;
+    unsigned maxQueue = std::min(maxCon, 2000u);
+    if (geteuid() != 0 && 2 * (maxCon + maxQueue) > hard)
+        maxQueue = static_cast<unsigned>(std::max<i64>(64, static_cast<i64>(hard / 2) - maxCon));
     if (!orvtest::WriteFile(run + "/svrstartup.ini",
                             orvtest::SampleStartupFile(db.config, port, maxCon, worlds, maxQueue)) ||
         !p.Start(run, {}) ||
@@ -364,12 +359,14 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     }
     const std::string idle = AskStatus(p);
     const double rampS = static_cast<double>(bots) / 20.0;
-    // No relogs here: 2,000 bots relogging every 30 s would ask the gate for 67 logins a second, more than its
-    // 20, and most would wait outside the world (the playing-bots test covers relogs).
-    std::printf("%s: %u bots on the sample world's %u worlds (%u bot drivers), ramp %.0f s, %u s with everyone in; "
-                "server pid %d.\n",
-                round, bots, worlds, std::max<u32>(1, std::min(drivers, bots)), rampS, kPlayMs / 1000,
-                static_cast<int>(p.Pid()));
+    // Relogs go through the gate's 20 logins a second too: one bot in twenty every 20 s is a few a second.
+    std::printf("%s: %u bots on the sample world's %u worlds (%u bot drivers), ramp %.0f s at the gate's 20 a "
+                "second, %u s with everyone in, ",
+                round, bots, worlds, std::max<u32>(1, std::min(drivers, bots)), rampS, r.playMs / 1000);
+    if (r.relogEveryMs)
+        std::printf("one bot in %u relogs every %u s; ", r.relogOneIn, r.relogEveryMs / 1000);
+    std::printf("MaxCon %u, MaxQueue %u (%u descriptors, hard limit %llu); server pid %d.\n", maxCon, maxQueue,
+                2 * (maxCon + maxQueue), static_cast<unsigned long long>(hard), static_cast<int>(p.Pid()));
     std::fflush(stdout);
     SBotSpec spec;
     spec.port = static_cast<u16>(port);
@@ -377,10 +374,12 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     spec.prefix = "pl" + std::to_string(getpid() % 100000) + "x";
     spec.rate = 0;
     spec.play = true;
-    spec.huntX = (kGroundX0 + kGroundX1) / 2, spec.huntY = (kGroundY0 + kGroundY1) / 2;
-    spec.huntSpreadX = (kGroundX1 - kGroundX0) / 2, spec.huntSpreadY = (kGroundY1 - kGroundY0) / 2;
+    spec.huntX = (orvtest::kHuntX0 + orvtest::kHuntX1) / 2, spec.huntY = (orvtest::kHuntY0 + orvtest::kHuntY1) / 2;
+    spec.huntSpreadX = (orvtest::kHuntX1 - orvtest::kHuntX0) / 2, spec.huntSpreadY = (orvtest::kHuntY1 - orvtest::kHuntY0) / 2;
     spec.busyRetryMs = 1000;
-    spec.holdTogetherMs = kPlayMs;
+    spec.holdTogetherMs = r.playMs;
+    spec.relogEveryMs = r.relogEveryMs;
+    spec.relogOneIn = r.relogOneIn;
     spec.stepTimeoutMs = 120000;
     spec.progress = stderr;
     spec.progressMs = 5000;
@@ -388,11 +387,12 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     std::thread bot([&] { sum = RunDrivers(spec, drivers); });
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<u64>(rampS * 1000) + 3000));
     AskStatus(p);
-    const double cpu0 = CpuSeconds(p.Pid());
+    // This process is the bot drivers (and the status requests): its processor time beside the server's.
+    const double cpu0 = CpuSeconds(p.Pid()), own0 = CpuSeconds(getpid());
     const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPlayMs - 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(r.playMs - 5000));
     const std::string loaded = AskStatus(p);
-    const double cpu1 = CpuSeconds(p.Pid());
+    const double cpu1 = CpuSeconds(p.Pid()), own1 = CpuSeconds(getpid());
     const double heldS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     bot.join();
     std::printf("  %s loaded: %s\n", round, loaded.c_str());
@@ -408,15 +408,27 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
                 round, sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
                 static_cast<unsigned long long>(sum.pickups), static_cast<unsigned long long>(sum.relogs),
                 static_cast<unsigned long long>(sum.relogMismatch));
+    if (r.relogEveryMs) {
+        if (!sum.relogs) std::fprintf(stderr, "load: %s: no bot relogged\n", round), status = 1;
+        orvbench::PrintFigure(orvbench::Fmt("%s: relogs that found items or position changed, of %llu relogs", round,
+                                            static_cast<unsigned long long>(sum.relogs)),
+                              sum.relogMismatch, "mismatches", 1);
+    }
     orvbench::PrintFigureAtLeast(orvbench::Fmt("%s: own kills per bot-minute, %u bots", round, bots),
                                  sum.KillsPerBotMinute(), "kills", 1);
     orvbench::PrintFigure(orvbench::Fmt("%s: casts refused, share of %llu casts", round,
                                         static_cast<unsigned long long>(sum.casts)),
                           sum.RefusedPct(), "%", 10);
     const double idleKb = Field(idle, "rss_kb"), loadedKb = Field(loaded, "rss_kb");
-    if (sum.peakInWorld && loadedKb > 0)
-        std::printf("  %s: resident memory idle %.0f KiB, loaded %.0f KiB, %.1f KiB per player\n", round, idleKb,
-                    loadedKb, (loadedKb - idleKb) / sum.peakInWorld);
+    if (sum.peakInWorld && loadedKb > 0) {
+        std::printf("  %s: resident memory idle %.0f KiB, loaded %.0f KiB\n", round, idleKb, loadedKb);
+        orvbench::PrintFigure(orvbench::Fmt("%s: resident memory per playing player, %u players", round,
+                                            sum.peakInWorld),
+                              (loadedKb - idleKb) / sum.peakInWorld, "KiB", kKiBPerPlayer);
+        if (r.rssMiB > 0)
+            orvbench::PrintFigure(orvbench::Fmt("%s: resident memory of the server, %u players", round, sum.peakInWorld),
+                                  loadedKb / 1024, "MiB", r.rssMiB);
+    }
     if (PrintPasses(loaded, round, sum.peakInWorld, worlds, r.passMs) < 0) status = 1;
     if (sum.peakInWorld && cpu0 >= 0 && cpu1 >= cpu0 && heldS > 0) {
         const double playCpu = (cpu1 - cpu0) / heldS / sum.peakInWorld;
@@ -426,6 +438,15 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
             orvbench::PrintFigure(orvbench::Fmt("%s: server processor time per playing player-second, %u players",
                                                 round, sum.peakInWorld),
                                   playCpu * 1e6, "us", r.cpuUs);
+        else
+            std::printf("  %s: server processor time per playing player-second, %u players: %.1f us\n", round,
+                        sum.peakInWorld, playCpu * 1e6);
+        // Whether the machine could drive both: the cores each side kept busy while everyone played.
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        if (own0 >= 0 && own1 >= own0)
+            std::printf("  %s: processor while playing: server %.2f cores, bot drivers %.2f cores, of the machine's "
+                        "%ld\n",
+                        round, (cpu1 - cpu0) / heldS, (own1 - own0) / heldS, cores);
         if (echoCpu > 0 && playCpu > 0)
             orvbench::PrintRatio("server processor time per player: echo-only player against playing player",
                                  orvbench::Fmt("%.1f us/s", echoCpu * 1e6), orvbench::Fmt("%.1f us/s", playCpu * 1e6),
@@ -523,6 +544,12 @@ int main(int argc, char** argv) {
     if (argc > 1) bots = static_cast<u32>(std::atoi(argv[1]));
     if (bots == 0) bots = defaultBots;
     signal(SIGPIPE, SIG_IGN);
+    // The bots' sockets are this process's descriptors: as many as the hard limit allows.
+    rlimit own{};
+    if (getrlimit(RLIMIT_NOFILE, &own) == 0 && own.rlim_cur < own.rlim_max) {
+        own.rlim_cur = own.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &own);
+    }
     orvtest::PrivateDb db;
     if (!db.Start()) {
         std::fprintf(stderr, "load: the private database did not start\n");
@@ -561,7 +588,12 @@ int main(int argc, char** argv) {
     int status = 0;
     double echoCpu = 0;
     if (wants("echo") && EchoRound(db.config(), bots, &echoCpu) != 0) status = 1;
-    if (wants("play") && PlayRound({"play", bots, kWorlds, 1, 5, 250}, echoCpu) != 0) status = 1;
-    if (wants("large") && PlayRound({"large play", kLargeBots, kLargeWorlds, kLargeDrivers, 10, 0}, 0) != 0) status = 1;
+    const u32 relogOneIn = orvbench::Short() ? 4 : 20;
+    if (wants("play") &&
+        PlayRound({"play", bots, kWorlds, kPlayDrivers, kPlayMs, kPlayMs / 3, relogOneIn, 5, 250, 0}, echoCpu) != 0)
+        status = 1;
+    if (wants("large") &&
+        PlayRound({"large play", kLargeBots, kLargeWorlds, kLargeDrivers, kLargePlayMs, 0, 1, 10, 0, 4096}, 0) != 0)
+        status = 1;
     return status;
 }

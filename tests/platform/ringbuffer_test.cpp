@@ -1,7 +1,9 @@
 #include "platform/ringbuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -292,4 +294,153 @@ TEST(RingBuffer, InPlaceStreamAcrossThreads) {
     }
     producer.join();
     EXPECT_EQ(errors, 0u);
+}
+
+namespace {
+
+// A ring over pages of an anonymous mapping, as the socket engine gives its rings, with the pages that are in
+// memory countable.
+struct MappedRing {
+    static constexpr u32 kPage = 4096, kPages = 32, kMaxPacket = 4096;
+    u8* mem = nullptr;
+    SRingBuffer ring;
+    explicit MappedRing(u32 giveBackEvery) {
+        void* m = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mem = m == MAP_FAILED ? nullptr : static_cast<u8*>(m);
+        if (mem && ring.Init(mem, kPages * kPage, kMaxPacket)) ring.SetPageGiveBack(giveBackEvery);
+    }
+    ~MappedRing() {
+        ring.Clear();
+        if (mem) munmap(mem, kPages * kPage);
+    }
+    u32 Resident() const {
+        unsigned char in[kPages];
+        if (mincore(mem, kPages * kPage, in) != 0) return ~0u;
+        u32 n = 0;
+        for (unsigned char c : in) n += c & 1;
+        return n;
+    }
+};
+
+// Packet i: its number, then up to 3,000 bytes derived from it, so packets cross pages and the ring's end at
+// ever different points.
+u32 PacketOf(u32 i, u8* body) {
+    const u32 n = 4 + i * 997 % 3000;
+    memcpy(body, &i, 4);
+    for (u32 k = 4; k < n; ++k) body[k] = static_cast<u8>(i * 31 + k);
+    return n;
+}
+
+bool IsPacket(u32 i, const u8* body, u32 n) {
+    u8 want[MappedRing::kMaxPacket];
+    return n == PacketOf(i, want) && memcmp(body, want, n) == 0;
+}
+
+}  // namespace
+
+TEST(RingBuffer, DrainedPagesGoBackAndDataStays) {
+    MappedRing none(0), some(16 * 1024);
+    ASSERT_NE(some.mem, nullptr);
+    ASSERT_NE(none.mem, nullptr);
+    EXPECT_EQ(some.Resident(), 0u);  // the pages Init zeroed are given back at once
+    u8 body[MappedRing::kMaxPacket];
+    // Round and round the ring a packet at a time, and, in between, with a third of the ring waiting: the
+    // waiting bytes must survive the producer's looks at the ring, and a ring that empties often keeps
+    // about the give-back span in memory.
+    u32 sent = 0, got = 0, errors = 0, peak = 0;
+    for (u32 round = 0; round < 40; ++round) {
+        for (MappedRing* r : {&none, &some}) {
+            const u32 burst = round % 4 == 3 ? 30 : 1;  // 30 packets hold about a third of the ring
+            for (u32 b = 0; b < burst; ++b) ASSERT_EQ(r->ring.SendPak(body, PacketOf(sent + b, body)), 1);
+            for (u32 b = 0; b < burst; ++b) {
+                u32 len = 0;
+                const u8* p = r->ring.RecvPak(len);
+                if (!p || !IsPacket(got + b, p, len)) ++errors;
+            }
+            u32 len = 0;
+            EXPECT_EQ(r->ring.RecvPak(len), nullptr);  // releases the last hand-out
+        }
+        sent += round % 4 == 3 ? 30 : 1;
+        got = sent;
+        peak = std::max(peak, some.Resident());
+    }
+    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(none.Resident(), MappedRing::kPages);
+    // The give-back span, a burst in flight, the page written next and the tail area.
+    EXPECT_LE(peak, 24u);
+    // A ring found empty keeps the page it writes and the tail area.
+    u32 len = 0;
+    ASSERT_EQ(some.ring.SendPak("x", 1), 1);
+    ASSERT_NE(some.ring.RecvPak(len), nullptr);
+    EXPECT_LE(some.Resident(), 4u);
+    some.ring.Reinit();
+    EXPECT_EQ(some.Resident(), 0u);
+}
+
+TEST(RingBuffer, GivingPagesBackAcrossThreadsLosesNoByte) {
+    // Both ways the socket engine uses a ring: packets in and drained in place (send ring), filled in place
+    // and taken as packets (receive ring). Giving back every page's worth makes the producer look often.
+    constexpr u32 kPackets = 200000;
+    for (int inPlaceFill = 0; inPlaceFill < 2; ++inPlaceFill) {
+        MappedRing r(MappedRing::kPage);
+        ASSERT_NE(r.mem, nullptr);
+        std::vector<u8> stream;  // the packets as bytes, for the in-place producer
+        if (inPlaceFill)
+            for (u32 i = 0; i < kPackets / 10; ++i) {
+                u8 body[MappedRing::kMaxPacket];
+                const u32 n = PacketOf(i, body);
+                stream.insert(stream.end(), reinterpret_cast<const u8*>(&n), reinterpret_cast<const u8*>(&n) + 4);
+                stream.insert(stream.end(), body, body + n);
+            }
+        const u32 packets = inPlaceFill ? kPackets / 10 : kPackets;
+        std::thread producer([&] {
+            u8 body[MappedRing::kMaxPacket];
+            size_t at = 0;
+            for (u32 i = 0; i < packets;) {
+                if (!inPlaceFill) {
+                    const u32 n = PacketOf(i, body);
+                    while (!r.ring.SendPak(body, n)) SThreadYield();
+                    ++i;
+                    continue;
+                }
+                u32 len = 0;
+                u8* p = r.ring.PreFillEmpty(len);
+                if (!p) continue;
+                len = static_cast<u32>(std::min<size_t>({len, stream.size() - at, 1000}));
+                memcpy(p, stream.data() + at, len);
+                ASSERT_EQ(r.ring.EndFillEmpty(len), 1);
+                at += len;
+                if (at == stream.size()) break;
+            }
+        });
+        u32 errors = 0;
+        if (inPlaceFill) {
+            for (u32 i = 0; i < packets;) {
+                u32 len = 0;
+                const u8* p = r.ring.RecvPak(len);
+                if (!p) continue;
+                if (!IsPacket(i, p, len)) ++errors;
+                ++i;
+            }
+        } else {
+            std::vector<u8> got;
+            u32 i = 0;
+            while (i < packets) {
+                u32 len = 0;
+                const u8* p = r.ring.PreSuckData(len);
+                if (!p) continue;
+                got.insert(got.end(), p, p + len);
+                ASSERT_EQ(r.ring.EndSuckData(len), 1);
+                size_t at = 0;
+                for (u32 n; got.size() - at >= 4 && (memcpy(&n, got.data() + at, 4), got.size() - at >= 4 + n);) {
+                    if (!IsPacket(i, got.data() + at + 4, n)) ++errors;
+                    ++i;
+                    at += 4 + n;
+                }
+                got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+        producer.join();
+        EXPECT_EQ(errors, 0u) << (inPlaceFill ? "filled in place" : "drained in place");
+    }
 }

@@ -52,6 +52,26 @@ inline std::string SampleStartupFile(const DbConfig& db, unsigned port, unsigned
     return out;
 }
 
+// The play rounds' own arrangement of the sample's first map, where new roles enter: the sample's six boars
+// would be one for every few hundred bots, so groups of three boars stand on a grid over the map's western
+// half, the sample's rows kept. The hunting ground bots search is that grid.
+constexpr int kHuntX0 = 1200, kHuntX1 = 11200, kHuntY0 = 1000, kHuntY1 = 7400, kHuntStep = 800;
+
+inline bool WriteHuntingGround(const std::string& run) {
+    const std::string file = run + "/settings/map/spawn/1.txt";
+    std::string text = ReadFile(file);
+    // The sample's rows (CR LF lines), then ours numbered on from its last.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t last = text.rfind('\n');
+    int id = last == std::string::npos ? 0 : std::atoi(text.c_str() + last + 1);
+    if (id <= 0) return false;
+    for (int y = kHuntY0; y <= kHuntY1; y += kHuntStep)
+        for (int x = kHuntX0; x <= kHuntX1; x += kHuntStep)
+            text += "\r\n" + std::to_string(++id) + "\t0\t11\t3\t" + std::to_string(x) + "\t" + std::to_string(y) +
+                    "\t1\t0\t0\t0\t200\t3\t-1\t-1\t0\tboar_grid\t0\t1\t0\t0\t\t0\t0\t0\t0\t0\t0\t0\t0";
+    return WriteFile(file, text + "\r\n");
+}
+
 // A database instance of the run folder's own (tools/dbctl), stopped when this goes.
 struct SampleDb {
     std::string folder;

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "tests/tools/sample_client.h"
+#include "tools/testclient/bot_load.h"
 
 #include <vector>
 
@@ -224,6 +225,32 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     EXPECT_GT(figure("peak_sends_per_s"), 0) << r.out;
     EXPECT_LE(figure("peak_sends_per_s"), 56) << r.out;
     EXPECT_NE(r.out.find("errors total=0"), std::string::npos) << r.out;
+    EXPECT_TRUE(s.Stop()) << s.server.Stderr();
+}
+
+// On the play rounds' hunting ground the bots play as players do: they cast a ready skill at a live target in
+// reach, so the world refuses few of their casts, and they kill boars every minute. A busy machine slows them,
+// hence margins well inside the round's targets (refused below 10 %, a kill a bot-minute).
+TEST(SampleWorld, PlayingBotsOnTheHuntingGroundKillEveryMinuteAndAreSeldomRefused) {
+    SampleServer s;
+    ASSERT_EQ(s.Start("hunt", [](const std::string& run) { return WriteHuntingGround(run); }), "");
+    SBotSpec spec;
+    spec.port = static_cast<u16>(s.port);
+    spec.bots = 20;
+    spec.prefix = "hg";
+    spec.rate = 0;
+    spec.play = true;
+    spec.huntX = (kHuntX0 + kHuntX1) / 2, spec.huntY = (kHuntY0 + kHuntY1) / 2;
+    spec.huntSpreadX = (kHuntX1 - kHuntX0) / 2, spec.huntSpreadY = (kHuntY1 - kHuntY0) / 2;
+    spec.holdMs = 40000;
+    spec.busyRetryMs = 500;
+    spec.progressMs = 0;
+    const SBotSummary sum = SRunBots(spec);
+    EXPECT_EQ(sum.ErrorCount(), 0u) << sum.Describe();
+    EXPECT_EQ(sum.finished, 20u) << sum.Describe();
+    EXPECT_GE(sum.casts, 100u) << sum.Describe();
+    EXPECT_LT(sum.RefusedPct(), 25) << sum.Describe();
+    EXPECT_GE(sum.KillsPerBotMinute(), 0.3) << sum.Describe();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();
 }
 

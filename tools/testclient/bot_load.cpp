@@ -53,9 +53,10 @@ struct Play {
     i64 moneyMark = 0, bindMark = 0;
     std::multiset<ItemKey> items;
     u32 x = 0, y = 0;
-    // Where it ran last and when it should be there; the skill's cool-down as the refusals taught it, the mana
-    // a cast was refused below, the reach it casts within, and when it may cast again at the earliest.
-    i32 atX = 0, atY = 0;
+    // Where its last run started and ended, and when it should be there; the skill's cool-down as the refusals
+    // taught it, the mana a cast was refused below, the reach it casts within, and when it may cast again at the
+    // earliest.
+    i32 fromX = 0, fromY = 0, atX = 0, atY = 0;
     u64 arriveUs = 0, readyUs = 0;
     u32 gapMs = 0;
     i64 manaNeed = 0;
@@ -67,11 +68,31 @@ struct Play {
     // Where it stands is asked of the world once a run should be over, before it casts: a run can end short.
     bool placed = false, placeAsked = false;
     u64 placeAskedUs = 0;
+    // Where the target stands is asked before each cast: among many players a monster's moves and its life
+    // reach only some of them. The position it had meanwhile, and the last position request of either kind
+    // (the world answers one in kPosGapUs).
+    bool aimAsked = false, aimed = false;
+    u64 aimAskedUs = 0, lastPosReqUs = 0;
+    u32 aimId = 0, aimX = 0, aimY = 0;
+    // The last hit that moved the avatar: a relog waits until a while has passed since, since an avatar still
+    // fought over after its client closed is moved on before the world saves where it stands.
+    u64 lastHurtUs = 0;
 };
 
-// How fast the bots reckon they run, in map units a second: the time they wait after a run before a cast.
-constexpr u64 kRunUnitsPerSec = 400;
+// How fast the bots reckon they run, in map units a second: the time they wait after a run before a cast. The
+// sample's human figure runs 30 units a 50 ms frame; a little less for the turn at the start.
+constexpr u64 kRunUnitsPerSec = 580;
 constexpr i32 kSearchStep = 1200;
+constexpr u64 kPosGapUs = 320000;  // the world's 300 ms between position answers, and a margin
+constexpr u64 kCalmUs = 5000000;    // no hit moved it for this long: out of the fight, it may relog
+
+// A cast at an actor from where the client reckons its avatar stands (a client's cast carries its place).
+std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
+    std::vector<u8> m = SBuildCastRequest(skill, target);
+    std::memcpy(&m[16], &x, 4);
+    std::memcpy(&m[20], &y, 4);
+    return m;
+}
 
 std::multiset<ItemKey> HeldItems(const SPlayView& v) {
     std::multiset<ItemKey> keys;
@@ -233,8 +254,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     u64 lastProgress = t0, echoedAtProgress = 0, firstListUs = 0, lastListUs = 0;
     u32 inWorldNow = 0;
     // With holdTogetherMs every bot stops sending at the same moment.
-    const u64 stopAllUs = t0 + static_cast<u64>(spec.bots ? spec.bots - 1 : 0) * 1000000ull / ramp +
-                          static_cast<u64>(spec.holdTogetherMs) * 1000;
+    const u64 rampEndUs = t0 + static_cast<u64>(spec.bots ? spec.bots - 1 : 0) * 1000000ull / ramp;
+    const u64 stopAllUs = rampEndUs + static_cast<u64>(spec.holdTogetherMs) * 1000;
 
     // Counts a message a bot sends against its one-second window.
     auto noteSend = [&](Bot& b) {
@@ -314,22 +335,48 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             noteSend(b);
         };
         if (self && v.actors[self].lifePct == 0) pl.died = true;
+        // Stunned or knocked back, the hurt names the point it is moved to, where it stands from now on (a run
+        // is over); knocked away, it flies on from the point named, and is asked where it landed.
+        for (const SPlayView::Hurt& h : v.hurts) {
+            if (h.victim != self || !self) continue;
+            pl.lastHurtUs = now;
+            if (h.type != 2 && h.x > 0 && h.y > 0) {
+                pl.atX = h.x, pl.atY = h.y;
+                pl.arriveUs = std::min(pl.arriveUs, now);
+                pl.placed = true;
+            } else {
+                pl.arriveUs = std::max(pl.arriveUs, now + 500000);
+                pl.placed = pl.placeAsked = false;
+            }
+        }
+        v.hurts.clear();
         sum.hitsSeen += v.hitsDealt;
         sum.refusedCasts += v.castRefusals;
         for (const auto& e : v.refusalCodes) sum.refusalCodes[e.first] += e.second;
         v.refusalCodes.clear();
         sum.deaths += v.deaths;
         v.hitsDealt = v.castRefusals = v.deaths = 0;
-        // A run, and when it should be over.
+        // Where the client reckons its avatar stands now: as far along its last run as it got.
+        auto here = [&](i32& x, i32& y) {
+            x = pl.atX, y = pl.atY;
+            if (now >= pl.arriveUs || pl.arriveUs <= pl.lastRunUs) return;
+            const double f =
+                static_cast<double>(now - pl.lastRunUs) / static_cast<double>(pl.arriveUs - pl.lastRunUs);
+            x = pl.fromX + static_cast<i32>((pl.atX - pl.fromX) * f);
+            y = pl.fromY + static_cast<i32>((pl.atY - pl.fromY) * f);
+        };
+        // A run from there, and when it should be over.
         auto runTo = [&](i32 x, i32 y) {
             send(SBuildRunRequest(x, y));
             ++sum.moves;
-            const i64 dx = static_cast<i64>(x) - pl.atX, dy = static_cast<i64>(y) - pl.atY;
-            const u64 d = pl.atX || pl.atY ? static_cast<u64>(std::sqrt(static_cast<double>(dx * dx + dy * dy))) : 0;
+            here(pl.fromX, pl.fromY);
+            const i64 dx = static_cast<i64>(x) - pl.fromX, dy = static_cast<i64>(y) - pl.fromY;
+            const u64 d =
+                pl.fromX || pl.fromY ? static_cast<u64>(std::sqrt(static_cast<double>(dx * dx + dy * dy))) : 0;
             pl.atX = x, pl.atY = y;
             pl.arriveUs = now + d * 1000000 / kRunUnitsPerSec;
             pl.lastRunUs = now;
-            pl.placed = pl.placeAsked = false;
+            pl.placed = pl.placeAsked = pl.aimed = false;
         };
         auto runToHunt = [&] {
             // Each bot a little apart from the others.
@@ -353,6 +400,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         auto standHere = [&] {
             const SPlayView::Actor& me = v.actors[self];
             if (me.x != 0 && me.x != 0xFFFFFFFFu) pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
+            pl.arriveUs = std::min(pl.arriveUs, now);
         };
         switch (pl.phase) {
             case kSettle:
@@ -367,6 +415,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 pl.phaseUs = now;
                 return false;
             case kLocate:
+                // Hit meanwhile: back to the fight, out again once it is over.
+                if (pl.lastHurtUs == now) {
+                    pl.phase = kHunt;
+                    pl.target = 0;
+                    return false;
+                }
                 // It waits until two answers in a row agree: an avatar still running or pushed back would be
                 // saved somewhere else than where it was seen.
                 if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
@@ -408,9 +462,9 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x, dy = static_cast<i64>(v.actors[self].y) - pl.y;
                     // A dead avatar comes back where it revives.
                     if (!pl.died && dx * dx + dy * dy > 300 * 300) ++sum.relogMismatch, sum.errors["relog_pos"]++;
-                } else if (now - pl.lastPosUs >= 400000) {
+                } else if (now - pl.lastPosUs >= 400000 && now - pl.lastPosReqUs >= kPosGapUs) {
                     send(SBuildPosRequest(self));
-                    pl.lastPosUs = now;
+                    pl.lastPosUs = pl.lastPosReqUs = now;
                 }
             }
             if (pl.itemsChecked && pl.posChecked) pl.checking = false;
@@ -430,6 +484,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             return false;
         }
         if (pl.phase == kHunt) {
+            // A target given up while its position was asked gets the position it had back.
+            auto dropAim = [&] {
+                auto a = v.actors.find(pl.aimId);
+                if (pl.aimAsked && a != v.actors.end() && a->second.x == 0) a->second.x = pl.aimX, a->second.y = pl.aimY;
+                pl.aimAsked = pl.aimed = false;
+            };
             const SPlayView::Actor* t = pl.target ? &v.actors[pl.target] : nullptr;
             if (t && pl.castAt && t->lifePct == 0) {
                 if (!pl.fellUs) pl.fellUs = now;
@@ -467,24 +527,29 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 } else {
                     if (pl.passOver.empty()) pl.passOverUs = now;
                     pl.passOver.insert(pl.target);
+                    dropAim();
                     pl.target = 0;
                     t = nullptr;
                 }
             }
             if (!pl.passOver.empty() && now - pl.passOverUs > 10000000) pl.passOver.clear();
             if (!t || t->removed || t->lifePct == 0) {
-                pl.target = v.Nearest(spec.monster, static_cast<u32>(pl.atX), static_cast<u32>(pl.atY), pl.passOver);
+                dropAim();
+                // The nearest to where it stands now, met on its way or where its run ends.
+                i32 hx = 0, hy = 0;
+                here(hx, hy);
+                pl.target = v.Nearest(spec.monster, static_cast<u32>(hx), static_cast<u32>(hy), pl.passOver);
                 // Bots that stand together spread over the monsters about as near as the nearest, as players do,
                 // rather than all taking the one.
                 if (pl.target) {
                     const SPlayView::Actor& n = v.actors[pl.target];
-                    const i64 nx = static_cast<i64>(n.x) - pl.atX, ny = static_cast<i64>(n.y) - pl.atY;
+                    const i64 nx = static_cast<i64>(n.x) - hx, ny = static_cast<i64>(n.y) - hy;
                     const double near = std::sqrt(static_cast<double>(nx * nx + ny * ny)) + 400;
                     std::vector<u32> about;
                     for (const auto& e : v.actors) {
                         const SPlayView::Actor& a = e.second;
                         if (a.removed || a.lifePct == 0 || a.name != spec.monster || pl.passOver.count(e.first)) continue;
-                        const i64 ax = static_cast<i64>(a.x) - pl.atX, ay = static_cast<i64>(a.y) - pl.atY;
+                        const i64 ax = static_cast<i64>(a.x) - hx, ay = static_cast<i64>(a.y) - hy;
                         if (static_cast<double>(ax * ax + ay * ay) <= near * near) about.push_back(e.first);
                     }
                     if (!about.empty())
@@ -497,34 +562,64 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 t = pl.target ? &v.actors[pl.target] : nullptr;
             }
             const u32 skill = v.FirstUsableSkill();
-            if (t && skill) {
+            SPlayView::Actor* tm = t ? &v.actors[pl.target] : nullptr;
+            if (tm && pl.aimAsked) {
+                // The answer (or a run of its own) sets its position again. Unanswered, the world has no such
+                // actor any more (a fallen monster is taken off soon): passed over, its old position back.
+                if (tm->x != 0) {
+                    pl.aimAsked = false, pl.aimed = true;
+                } else if (now - pl.aimAskedUs >= 1000000) {
+                    dropAim();
+                    if (pl.passOver.empty()) pl.passOverUs = now;
+                    pl.passOver.insert(pl.target);
+                    pl.target = 0;
+                    return false;
+                }
+            }
+            const bool mayAsk = now - pl.lastPosReqUs >= kPosGapUs;
+            auto askAim = [&] {
+                pl.aimId = pl.target, pl.aimX = tm->x, pl.aimY = tm->y;
+                tm->x = 0;
+                send(SBuildPosRequest(pl.target));
+                pl.aimAsked = true;
+                pl.aimAskedUs = pl.lastPosReqUs = now;
+            };
+            if (tm && skill && !pl.aimAsked) {
                 // Out of reach: up to it first (a running target is followed at most once a second).
-                const i64 dx = static_cast<i64>(t->x) - pl.atX, dy = static_cast<i64>(t->y) - pl.atY;
+                const i64 dx = static_cast<i64>(tm->x) - pl.atX, dy = static_cast<i64>(tm->y) - pl.atY;
                 const i64 reach = static_cast<i64>(pl.reach);
                 SPlayView::Actor& me = v.actors[self];
-                if (dx * dx + dy * dy > reach * reach) {
-                    if (now - pl.lastRunUs >= 1000000) runTo(static_cast<i32>(t->x), static_cast<i32>(t->y));
+                if (tm->x == 0) {
+                    // A run seen without its destination (0, 0): where it stands is asked, not run to.
+                    if (mayAsk) askAim();
+                } else if (dx * dx + dy * dy > reach * reach) {
+                    if (now - pl.lastRunUs >= 1000000) runTo(static_cast<i32>(tm->x), static_cast<i32>(tm->y));
                 } else if (now < pl.arriveUs) {
                     // still on its way
                 } else if (!pl.placed) {
                     if (pl.placeAsked && me.x != 0 && me.x != 0xFFFFFFFFu) {
                         pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
                         pl.placed = true;
-                    } else if (!pl.placeAsked || now - pl.placeAskedUs >= 2000000) {
+                    } else if (mayAsk && (!pl.placeAsked || now - pl.placeAskedUs >= 2000000)) {
                         me.x = 0;
                         send(SBuildPosRequest(self));
                         pl.placeAsked = true;
-                        pl.placeAskedUs = now;
+                        pl.placeAskedUs = pl.lastPosReqUs = now;
                     }
                 } else if (now >= pl.readyUs && now - pl.lastCastUs >= pl.gapMs * 1000ull &&
                            (v.mana < 0 || v.mana >= pl.manaNeed)) {
-                    send(SBuildCastRequest(static_cast<u16>(skill), pl.target));
-                    ++sum.casts;
-                    pl.castAt = true;
-                    pl.lastCastUs = now;
+                    if (pl.aimed) {
+                        send(CastFrom(static_cast<u16>(skill), pl.target, pl.atX, pl.atY));
+                        ++sum.casts;
+                        pl.castAt = true;
+                        pl.aimed = false;
+                        pl.lastCastUs = now;
+                    } else if (mayAsk) {
+                        askAim();
+                    }
                 }
             }
-            if (spec.relogEveryMs && now >= pl.nextRelogUs && !pl.checking) {
+            if (pl.nextRelogUs && now >= pl.nextRelogUs && !pl.checking && now - pl.lastHurtUs >= kCalmUs) {
                 pl.phase = kLocate;
                 pl.phaseUs = now;
                 pl.x = pl.y = 0;
@@ -630,7 +725,13 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     if (!b.firstEnteredUs) b.firstEnteredUs = now;
                     if (spec.play) {
                         b.play.phaseUs = b.play.lastMsgUs = now;
-                        b.play.nextRelogUs = spec.relogEveryMs ? now + spec.relogEveryMs * 1000ull : 0;
+                        // The relogging bots start once the ramp is over (they would slow it), each at its own
+                        // moment between one and one and a half periods after.
+                        const u32 k = static_cast<u32>(&b - bots.data()), oneIn = std::max<u32>(1, spec.relogOneIn);
+                        b.play.nextRelogUs = spec.relogEveryMs && k % oneIn == 0
+                                                 ? std::max(now, rampEndUs) +
+                                                       spec.relogEveryMs * 1000ull * (10 + (k / oneIn) % 6) / 10
+                                                 : 0;
                     }
                     sum.peakInWorld = std::max(sum.peakInWorld, ++inWorldNow);
                     st.messages.clear();

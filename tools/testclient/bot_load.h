@@ -9,8 +9,9 @@
 // boars, casts its first usable skill at the nearest live monster once the skill is ready (its cool-down
 // over, the mana it costs there, the target within its reach, walking up to it first) until it dies, walks to
 // what it dropped and picks it up, goes on to the next monster (searching the hunting ground when none is in
-// sight), revives at the map's revive point when it is killed, and every relogEveryMs logs out and in again,
-// checking that its items and its position came back.
+// sight), revives at the map's revive point when it is killed, and every relogEveryMs (from the end of the
+// ramp) logs out and in again, checking that its items and its position came back. Before each cast it asks
+// the world where its target stands.
 #pragma once
 #include <cstdio>
 #include <map>
@@ -53,6 +54,7 @@ struct SBotSpec {
     u32 castGapMs = 1100;  // its 1 s and a margin for the way there
     u32 castReach = 220;  // a little inside the skill's 300, for the two bodies' sizes and a running target
     u32 relogEveryMs = 0;               // 0: no relog
+    u32 relogOneIn = 1;                 // only every n-th bot relogs (1: all)
     std::FILE* progress = nullptr;
 };
 

@@ -97,7 +97,6 @@ SPlayerItemList::SPlayerItemList() {
     for (i32& e : m_equip) e = -1;
     for (i32 r = 0; r < SIR_COUNT; ++r)
         if (kRoomCaps[r] > 0) m_rooms[r].Create(kRoomCaps[r], 1);
-    m_suits.reserve(40);
     m_iter = m_index.end();
 }
 

@@ -84,10 +84,9 @@ std::string Fill(const char* row, std::initializer_list<std::string> values) {
 
 void SPlayerSale::SetClock(u32 (*clock)()) { g_clock = clock; }
 
-SPlayerSale::SPlayerSale() {
-    m_sys.reserve(kRing);
-    m_talk.reserve(kRing);
-}
+// The message rings take their room with their first message: most players never have a stall, and two
+// empty rings would cost each player 35 KiB.
+SPlayerSale::SPlayerSale() = default;
 
 void SPlayerSale::Init(int ownerPoolIndex) {
     m_state = kIdle;
@@ -341,10 +340,12 @@ void SPlayerSale::AddChatMsg(const char* sender, const char* text) {
     const bool sys = sender && std::strcmp(sender, SIdToString(kSystemSenderString)) == 0;
     std::vector<SChatMsg>& ring = sys ? m_sys : m_talk;
     i32& pos = sys ? m_sysPos : m_talkPos;
-    if (static_cast<i32>(ring.size()) >= kRing)
+    if (static_cast<i32>(ring.size()) >= kRing) {
         ring[static_cast<size_t>(pos)] = m;
-    else
+    } else {
+        if (ring.empty()) ring.reserve(kRing);
         ring.push_back(m);
+    }
     pos = (pos + 1) % kRing;
     SPlayerClientCall call("SaleMsg");
     call.Val(m.sender).Val(m.text);

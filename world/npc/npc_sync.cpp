@@ -127,11 +127,12 @@ void SNpc::BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i
         SNpc* avatar = ops.avatarOf ? ops.avatarOf(p) : nullptr;
         if (!avatar) continue;
         // Beyond the first third of the cap only moving, near viewers that watch no movie.
+        // The avatar's own fields first: the movie sits elsewhere in the player, a further cache miss.
         if (count > cap / 3) {
-            if (ops.isWatchingMovie && ops.isWatchingMovie(p)) continue;
             if (avatar->GetNoneMoveTime() > 19) continue;
             i64 dx = avatar->m_pos.x - m_pos.x, dy = avatar->m_pos.y - m_pos.y, dz = avatar->m_pos.z - m_pos.z;
             if (dx * dx + dy * dy + dz * dz > range * range) continue;
+            if (ops.isWatchingMovie && ops.isWatchingMovie(p)) continue;
         }
         if (ops.sendNpcPack && ops.sendNpcPack(p, m_index, msg, len, affinity)) ++count;
     }

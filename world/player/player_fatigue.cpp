@@ -130,7 +130,13 @@ void SPlayerFatigue::CheckGiving() {
     if (!SGetPlayerByIndex(m_owner)) return;
     u32 now = static_cast<u32>(SUnixTimeStamp());
     i32 hour = GetRefreshGiveTime();
-    u32 p0 = SFatigueRefillPoint(m_lastRefill, hour);
+    if (!m_pointKnown || hour != m_pointHour || m_lastRefill != m_pointOf) {
+        m_point = SFatigueRefillPoint(m_lastRefill, hour);
+        m_pointKnown = 1;
+        m_pointHour = hour;
+        m_pointOf = m_lastRefill;
+    }
+    const u32 p0 = m_point;
     if (now - p0 <= 86399u) return;
     u32 p1 = SFatigueRefillPoint(now, hour);
     i64 g = (static_cast<i64>(p1) - static_cast<i64>(p0)) * GetCurGiveRefreshVal() / 86400;

@@ -59,6 +59,12 @@ private:
     i32 m_drop = 0;
     u32 m_lastRefill = 0;
     i32 m_bonus = 0;
+    // The refill point of the last refill time at the refill hour, kept across the once-a-second checks: the
+    // local time conversion costs more than the rest of the check.
+    u32 m_pointKnown = 0;
+    u32 m_pointOf = 0;
+    i32 m_pointHour = 0;
+    u32 m_point = 0;
 };
 
 // The refill point of t: the latest moment at or before t at which the local clock shows hour:00:00.
