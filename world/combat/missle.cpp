@@ -867,25 +867,35 @@ u32 SMissle::ProcessCollision(const SLogicVector& delta, i32 dz) {
         return ended;
     };
     const i64 mid2 = bottom + top, half2 = top - bottom;
+    const u32 atkFollower = row.Int(missle_atkfollower) ? 1 : 0, damageLand = row.Int(missle_damage_land) ? 1 : 0;
+    SMapGeometry* geo = map->GetGeometry();
     for (i32 zi = 0; zi < nz && !ended; ++zi) {
         SZone* zone = zones[zi];
         zone->MissleRestartIterNpc();
         for (SNpc* n = zone->MissleIterNpc(); n && !ended; n = zone->MissleIterNpc()) {
             if (n->IsRemoved()) continue;
-            if (m_targetId != 0 && n->GetID() == m_targetId && !row.Int(missle_atkfollower)) continue;
+            if (m_targetId != 0 && n->GetID() == m_targetId && !atkFollower) continue;
             if (n->GetType() != 4 && !(flags & missle_cf_all_types)) continue;
-            if (n->IsLanding() && !row.Int(missle_damage_land)) continue;
+            // The horizontal test first: it turns away nearly every actor of the zones and reads only the
+            // actor's place and figure. An actor of barrier kind 2 is hit where the shape meets its barrier,
+            // not by distance, and never on a map without geometry.
+            const i64 rr = static_cast<i64>(n->GetR()) + r;
+            auto nearXY = [&] {
+                if (moving) return ChkInCollisionXY(m_pos, heading, l2, n->GetPos(), rr * rr) != 0;
+                const i64 dx = n->GetX() - m_pos.x, dy = n->GetY() - m_pos.y;
+                return dx * dx + dy * dy <= rr * rr;
+            };
+            u32 byShape = 0;
+            if (!geo) {
+                if (!nearXY() || n->GetBarrierType() == 2) continue;
+            } else {
+                byShape = n->GetBarrierType() == 2 ? 1 : 0;
+                if (!byShape && !nearXY()) continue;
+            }
+            if (n->IsLanding() && !damageLand) continue;
             const i64 nh = n->GetH();
             // Vertical middles compared at twice their value to stay in integers.
             if (std::llabs(2 * n->GetZ() + nh - mid2) >= nh + half2) continue;
-            // An actor of barrier kind 2 is hit where the shape meets its barrier, not by distance.
-            const u32 byShape = n->GetBarrierType() == 2 ? 1 : 0;
-            const i64 rr = static_cast<i64>(n->GetR()) + r;
-            if (!byShape && moving && !ChkInCollisionXY(m_pos, heading, l2, n->GetPos(), rr * rr)) continue;
-            if (!byShape && !moving) {
-                const i64 dx = n->GetX() - m_pos.x, dy = n->GetY() - m_pos.y;
-                if (dx * dx + dy * dy > rr * rr) continue;
-            }
             if (!CheckCanDamage(n->GetIndex())) continue;
             if (launcher) {
                 if (!launcher->IsAttackTarget(n->GetIndex(), filter)) continue;

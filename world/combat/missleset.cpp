@@ -316,6 +316,7 @@ i32 SMissleSet::Create(u32 templateId, i32 mapIndex, const SLogicVector& pos, u3
         return -1;
     }
     m_keys.emplace(key, idx);
+    ++m_changes;
     SetOwned(idx, 1);
     if (!map->AddMissle(idx, pos)) {
         Destroy(idx);
@@ -331,6 +332,7 @@ void SMissleSet::Destroy(i32 index) {
     auto it = m_keys.find(m->GetKey());
     if (it == m_keys.end() || it->second != index) return;
     m_keys.erase(it);
+    ++m_changes;
     SetOwned(index, 0);
     SMap* map = SMapPool::GetMap(m->GetMapIndex());
     if (map && map->IsValid()) map->RemoveMissle(index);
@@ -366,8 +368,10 @@ void SMissleSet::TimeTrigger20FPS() {
             it = m_keys.upper_bound(key);
             continue;
         }
+        const u32 changes = m_changes;
         m->Activate();
-        // The step may have created missiles (sub-skills): continue after this key.
-        it = m_keys.upper_bound(key);
+        // The step may have created or destroyed missiles (sub-skills): then continue after this key.
+        if (changes == m_changes) ++it;
+        else it = m_keys.upper_bound(key);
     }
 }

@@ -132,6 +132,8 @@ private:
 
     u16 m_seed = 0;
     std::map<u32, i32> m_keys;
+    // Counts insertions and erasures of m_keys: the tick's iterator stays good while it does not move.
+    u32 m_changes = 0;
     std::vector<u8> m_owned;
 };
 

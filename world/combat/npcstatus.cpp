@@ -54,9 +54,9 @@ u32 OwnerUid(const SNpc* n) { return n ? n->GetID() : 0; }
 
 // StatusEnv and its event functions, looked up by name once per state and kept in a registry table (keyed by
 // this address) until the status scripts are reloaded: a fan-out to k statuses then costs k calls, not k
-// rounds of name look-ups. Slot kSlotEnv holds StatusEnv, slot bit + 1 the function or false when there is none;
-// past them the metatables and box caches of the status and actor classes, so that pushing a status or an
-// actor hashes no class name (kept only once the class is known to the state).
+// rounds of name look-ups. Slot kSlotEnv holds StatusEnv, slot bit + 1 the function (false when there is none,
+// true until it is looked up); past them the metatables and box caches of the status and actor classes, so
+// that pushing a status or an actor hashes no class name (kept only once the class is known to the state).
 char g_eventFnKey;
 constexpr int kSlotStatusClass = SSE_NUM + 2, kSlotStatusBoxes = SSE_NUM + 3, kSlotNpcClass = SSE_NUM + 4,
               kSlotNpcBoxes = SSE_NUM + 5;
@@ -95,7 +95,13 @@ void PushCache(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) return;
     lua_pop(L, 1);
-    lua_newtable(L);
+    // Every dense slot holds a value from the start (false: a class not known yet), so that the table keeps
+    // them as its array, which a rehash would give up for mostly empty slots, and finds them without hashing.
+    lua_createtable(L, kSlotOwnBoxes - 1, 0);
+    for (int slot = 1; slot < kSlotOwnBoxes; ++slot) {
+        lua_pushboolean(L, slot < kSlotStatusClass ? 1 : 0);
+        lua_rawseti(L, -2, slot);
+    }
     lua_pushlightuserdata(L, &g_eventFnKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -127,7 +133,7 @@ void BindFast(lua_State* L) {
 u32 PushEventFn(lua_State* L, int cache, u32 bit, const char* name) {
     const int slot = static_cast<int>(bit) + 1;
     lua_rawgeti(L, cache, slot);
-    if (lua_isnil(L, -1)) {
+    if (lua_type(L, -1) == LUA_TBOOLEAN && lua_toboolean(L, -1)) {
         lua_pop(L, 1);
         lua_getglobal(L, "StatusEnv");
         if (lua_istable(L, -1)) {
@@ -159,7 +165,7 @@ void PushPoolObject(lua_State* L, int cache, const T* obj, const char* cls, int 
         return;
     }
     lua_rawgeti(L, cache, slotClass + 1);
-    if (lua_isnil(L, -1)) {
+    if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         if (!SBindFindPoolClass(L, cls) || !SBindPushPoolClass(L, cls)) {
             SScriptPushObject(L, const_cast<T*>(obj), cls);
