@@ -342,14 +342,17 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     }
     const unsigned port = orvtest::FreeLoopbackPort();
     orvtest::ServerProcess p;
-    // The server asks for 2 * (MaxCon + MaxQueue) descriptors: the queue only needs to hold the ramp's newcomers.
-    // Where the hard limit is low and the server may not raise it (not root), the queue gives way first.
+    // The server asks for 2 * (MaxCon + MaxQueue) descriptors and does not start above the hard limit (raising
+    // that takes a privilege a container may lack). The queue only holds the ramp's newcomers: it gives way
+    // first, then MaxCon's margin over the bots.
     rlimit files{};
     const u64 hard = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_max != RLIM_INFINITY ? files.rlim_max : 1u << 20;
-    const unsigned maxCon = bots + 16;
-    unsigned maxQueue = std::min(maxCon, 2000u);
-    if (geteuid() != 0 && 2 * (maxCon + maxQueue) > hard)
-        maxQueue = static_cast<unsigned>(std::max<i64>(64, static_cast<i64>(hard / 2) - maxCon));
+    const u64 half = hard / 2;
+    const unsigned maxCon = static_cast<unsigned>(std::min<u64>(bots + 16, std::max<u64>(bots, half)));
+    const unsigned maxQueue = static_cast<unsigned>(std::min<u64>(std::min(maxCon, 2000u), half > maxCon ? half - maxCon : 0));
+    if (maxCon > half)
+        std::fprintf(stderr, "load: %s: %u bots want %u descriptors of the server, above the hard limit %llu\n", round,
+                     bots, 2 * maxCon, static_cast<unsigned long long>(hard));
     if (!orvtest::WriteFile(run + "/svrstartup.ini",
                             orvtest::SampleStartupFile(db.config, port, maxCon, worlds, maxQueue)) ||
         !p.Start(run, {}) ||

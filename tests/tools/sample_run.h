@@ -25,10 +25,11 @@ inline bool PrepareSampleRun(const std::string& run, const std::string& bin) {
 }
 
 // The sample's start-up file with the instance's database keys and the given client port, as tools/run
-// writes it (CR LF lines kept); a non-zero maxCon replaces the connection and queue limits (a non-zero maxQueue
-// the queue's apart), a non-zero worlds the number of world cores.
+// writes it (CR LF lines kept); a non-zero maxCon replaces the connection and queue limits (maxQueue the queue's
+// apart unless it is kQueueAsMaxCon, 0 for none), a non-zero worlds the number of world cores.
+constexpr unsigned kQueueAsMaxCon = ~0u;
 inline std::string SampleStartupFile(const DbConfig& db, unsigned port, unsigned maxCon = 0, unsigned worlds = 0,
-                                     unsigned maxQueue = 0) {
+                                     unsigned maxQueue = kQueueAsMaxCon) {
     std::istringstream in(ReadFile(ORV_SOURCE_DIR "/sample/svrstartup.ini"));
     std::string line, section, out;
     while (std::getline(in, line)) {
@@ -46,7 +47,7 @@ inline std::string SampleStartupFile(const DbConfig& db, unsigned port, unsigned
         if (section == "[Net]" && key == "Port") line = "Port=" + std::to_string(port);
         if (worlds && key == "WorldNum") line = "WorldNum=" + std::to_string(worlds);
         if (section == "[Net]" && maxCon && (key == "MaxCon" || key == "MaxQueue"))
-            line = key + "=" + std::to_string(key == "MaxQueue" && maxQueue ? maxQueue : maxCon);
+            line = key + "=" + std::to_string(key == "MaxQueue" && maxQueue != kQueueAsMaxCon ? maxQueue : maxCon);
         out += line + "\r\n";
     }
     return out;

@@ -248,7 +248,7 @@ TEST(SampleWorld, PlayingBotsOnTheHuntingGroundKillEveryMinuteAndAreSeldomRefuse
     const SBotSummary sum = SRunBots(spec);
     EXPECT_EQ(sum.ErrorCount(), 0u) << sum.Describe();
     EXPECT_EQ(sum.finished, 20u) << sum.Describe();
-    EXPECT_GE(sum.casts, 100u) << sum.Describe();
+    EXPECT_GE(sum.casts, 50u) << sum.Describe();
     EXPECT_LT(sum.RefusedPct(), 25) << sum.Describe();
     EXPECT_GE(sum.KillsPerBotMinute(), 0.3) << sum.Describe();
     EXPECT_TRUE(s.Stop()) << s.server.Stderr();

@@ -94,6 +94,17 @@ std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
     return m;
 }
 
+// A world message into the bot's view. An actor's death message (0x28, 32 bytes) goes to every player around,
+// while its life percents reach only a capped number of them: among many players it is the word of a fall
+// that comes (its own avatar's fall is the life message's, which counts it).
+void TakeMsg(SPlayView& v, const std::vector<u8>& m) {
+    v.Take(m.data(), m.size());
+    if (m.size() != 32 || m[0] != 0x28) return;
+    u32 id = 0;
+    std::memcpy(&id, &m[1], 4);
+    if (id != v.selfId) v.actors[id].lifePct = 0;
+}
+
 std::multiset<ItemKey> HeldItems(const SPlayView& v) {
     std::multiset<ItemKey> keys;
     for (const auto& e : v.items) {
@@ -713,7 +724,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 bool entered = false;
                 for (const SLoginMsg& m : st.messages) {
                     entered = entered || m.kind == SLoginMsg::kOther;
-                    if (spec.play && m.kind == SLoginMsg::kOther) b.play.view.Take(m.bytes.data(), m.bytes.size());
+                    if (spec.play && m.kind == SLoginMsg::kOther) TakeMsg(b.play.view, m.bytes);
                 }
                 st.messages.clear();
                 if (entered && st.result <= 1) {
@@ -748,7 +759,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             sum.msgsIn += st.messages.size();
             for (const SLoginMsg& m : st.messages) sum.bytesIn += m.bytes.size();
             if (spec.play && !st.messages.empty()) {
-                for (const SLoginMsg& m : st.messages) b.play.view.Take(m.bytes.data(), m.bytes.size());
+                for (const SLoginMsg& m : st.messages) TakeMsg(b.play.view, m.bytes);
                 b.play.lastMsgUs = now;
             }
             for (const SLoginMsg& m : st.messages) {
