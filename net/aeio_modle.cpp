@@ -40,9 +40,10 @@ constexpr i32 kIdleWaitMs = 50;
 constexpr u64 kBeatNs = 50 * 1000;
 // A ring's pages go back to the system each time this much went through it and it is found empty: a
 // connection's rings then hold about this much memory however large they are, and however far their
-// positions travelled. A page is faulted in once per pass whatever the span, so a shorter span only adds a
-// call per span's worth of bytes.
+// positions travelled. At most once a second, though: each give-back costs the process's other threads a
+// flush of their address caches, and a busy ring would fault every page in again at each pass.
 constexpr u32 kRingGiveBackBytes = 8 * 1024;
+constexpr u32 kRingGiveBackGapMs = 1000;
 // Its address tells the threads apart.
 thread_local const u8 t_token = 0;
 
@@ -221,8 +222,8 @@ i32 SAEIOModle::Attach(i32 sock) {
     if (!s->ringsReady) {
         s->sendRing.Init(s->sendMem, m_sendSize, m_maxPacket);
         s->recvRing.Init(s->recvMem, m_recvSize, m_maxPacket);
-        s->sendRing.SetPageGiveBack(kRingGiveBackBytes);
-        s->recvRing.SetPageGiveBack(kRingGiveBackBytes);
+        s->sendRing.SetPageGiveBack(kRingGiveBackBytes, kRingGiveBackGapMs);
+        s->recvRing.SetPageGiveBack(kRingGiveBackBytes, kRingGiveBackGapMs);
         s->ringsReady = 1;
     }
     s->fd.store(sock);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -14,6 +15,13 @@ uintptr_t PageSize() {
         return n > 0 ? static_cast<uintptr_t>(n) : uintptr_t{4096};
     }();
     return size;
+}
+
+// Read once per span that went through a ring: the coarse clock is precise enough and cheap.
+u64 CoarseMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<u64>(t.tv_sec) * 1000 + static_cast<u64>(t.tv_nsec) / 1000000;
 }
 
 // Hands the whole pages within [from, to) back to the system.
@@ -51,9 +59,11 @@ i32 SRingBuffer::Reinit() {
     return 1;
 }
 
-void SRingBuffer::SetPageGiveBack(u32 every) {
+void SRingBuffer::SetPageGiveBack(u32 every, u32 minGapMs) {
     m_giveBackEvery = every;
     m_sinceGiveBack = 0;
+    m_giveBackGapMs = minGapMs;
+    m_givenBackMs = CoarseMs();
     if (every && m_base) GiveBackAll();
 }
 
@@ -68,6 +78,11 @@ void SRingBuffer::GiveBackEmpty(u32 write) {
     if (m_read.load(std::memory_order_acquire) != write) return;
     m_cachedRead = write;
     m_sinceGiveBack = 0;
+    if (m_giveBackGapMs) {
+        const u64 now = CoarseMs();
+        if (now - m_givenBackMs < m_giveBackGapMs) return;  // looked at again after another span
+        m_givenBackMs = now;
+    }
     const uintptr_t base = reinterpret_cast<uintptr_t>(m_base), page = PageSize();
     const uintptr_t at = (base + write) & ~(page - 1);
     GiveBackPages(base, at);
@@ -88,6 +103,8 @@ void SRingBuffer::Clear() {
     m_pending.store(0, std::memory_order_relaxed);
     m_giveBackEvery = 0;
     m_sinceGiveBack = 0;
+    m_giveBackGapMs = 0;
+    m_givenBackMs = 0;
 }
 
 u32 SRingBuffer::GetEmptySize() const {

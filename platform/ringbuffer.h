@@ -32,8 +32,9 @@ public:
     // pages, but the one it writes next, go back to the system (0: never), and Reinit gives back the whole block.
     // The ring's bytes then cost memory only while they are in use, instead of every page the positions ever
     // passed. Only for a page-aligned block of an anonymous private mapping, whose given-back pages read as
-    // zeros. Gives back the whole block at once; call while neither side is active.
-    void SetPageGiveBack(u32 every);
+    // zeros. Gives back the whole block at once; call while neither side is active. With minGapMs, pages go back
+    // at most that often: a busy ring then pays for the pages it refills at most once per gap, not per span.
+    void SetPageGiveBack(u32 every, u32 minGapMs = 0);
 
     // Producer side. Free bytes (0 without memory).
     u32 GetEmptySize() const;
@@ -128,6 +129,8 @@ private:
     u32 m_cachedRead = 0;                     // producer's last view of m_read
     u32 m_giveBackEvery = 0;                  // 0: pages are never given back
     u32 m_sinceGiveBack = 0;                  // bytes put in since the pages were last given back
+    u32 m_giveBackGapMs = 0;                  // least time between two give-backs
+    u64 m_givenBackMs = 0;                    // monotonic milliseconds of the last give-back
 
     alignas(64) std::atomic<u32> m_read{0};  // released by the consumer; the producer measures free space by it
     u32 m_published = 0;                     // the consumer's last store to m_read

@@ -304,10 +304,10 @@ struct MappedRing {
     static constexpr u32 kPage = 4096, kPages = 32, kMaxPacket = 4096;
     u8* mem = nullptr;
     SRingBuffer ring;
-    explicit MappedRing(u32 giveBackEvery) {
+    explicit MappedRing(u32 giveBackEvery, u32 minGapMs = 0) {
         void* m = mmap(nullptr, kPages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         mem = m == MAP_FAILED ? nullptr : static_cast<u8*>(m);
-        if (mem && ring.Init(mem, kPages * kPage, kMaxPacket)) ring.SetPageGiveBack(giveBackEvery);
+        if (mem && ring.Init(mem, kPages * kPage, kMaxPacket)) ring.SetPageGiveBack(giveBackEvery, minGapMs);
     }
     ~MappedRing() {
         ring.Clear();
@@ -375,6 +375,24 @@ TEST(RingBuffer, DrainedPagesGoBackAndDataStays) {
     EXPECT_LE(some.Resident(), 4u);
     some.ring.Reinit();
     EXPECT_EQ(some.Resident(), 0u);
+}
+
+TEST(RingBuffer, PagesGoBackNoMoreOftenThanTheGap) {
+    // A gap longer than the test: after the give-back at the start, a ring that goes round and round keeps
+    // every page, however many spans went through it while it was empty.
+    MappedRing r(MappedRing::kPage, 600 * 1000);
+    ASSERT_NE(r.mem, nullptr);
+    EXPECT_EQ(r.Resident(), 0u);
+    u8 body[MappedRing::kMaxPacket];
+    u32 errors = 0;
+    for (u32 i = 0; i < 200; ++i) {
+        ASSERT_EQ(r.ring.SendPak(body, PacketOf(i, body)), 1);
+        u32 len = 0;
+        const u8* p = r.ring.RecvPak(len);
+        if (!p || !IsPacket(i, p, len)) ++errors;
+    }
+    EXPECT_EQ(errors, 0u);
+    EXPECT_GE(r.Resident(), MappedRing::kPages - 2);
 }
 
 TEST(RingBuffer, GivingPagesBackAcrossThreadsLosesNoByte) {
