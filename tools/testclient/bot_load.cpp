@@ -440,6 +440,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     if (pl.x == 0 || dx * dx + dy * dy > 16 * 16) {
                         pl.x = v.actors[self].x, pl.y = v.actors[self].y;
                         v.actors[self].x = 0;
+                        // Still running: a run to where it was seen stops it there, as a player stops to log out.
+                        send(SBuildRunRequest(static_cast<i32>(pl.x), static_cast<i32>(pl.y)));
                     }
                 }
                 if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
