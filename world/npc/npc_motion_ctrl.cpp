@@ -440,8 +440,10 @@ void SNpcMotionCtrl::GetHuntingPos(u32 ms, SLogicVector& out) const {
     }
     const i64 pct = n->GetCompoundAttr(kSpeedPercentAttr, compound_current_idx);
     sum = SLogicVector(Wrap(sum.x * pct / 100), Wrap(sum.y * pct / 100), Wrap(sum.z * pct / 100));
+    // A move type that moves nothing leaves the actor where it stands; the bare displacement would be a point
+    // near the map's origin, which chasers ran to.
     if (m_moveType != 1 && m_moveType != 2) {
-        out = sum;
+        out = n->GetPos();
         return;
     }
     u32 flags = 0;

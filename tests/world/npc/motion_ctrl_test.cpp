@@ -155,6 +155,10 @@ TEST_F(MotionCtrl, TranslationKeysMoveAlongTheFacing) {
     EXPECT_EQ(at, SLogicVector(1000, 1050, 100));
     EXPECT_EQ(wolf->GetY(), 1030);
     EXPECT_EQ(ctrl->GetCurFrame(), 0);
+    // A move type that moves nothing predicts the actor's own place, not its displacement near the origin.
+    ctrl->ForceMoveType(0);
+    ctrl->GetHuntingPos(100, at);
+    EXPECT_EQ(at, SLogicVector(1000, 1030, 100));
 }
 
 TEST_F(MotionCtrl, DamageKeyFiresItsHitAtTheMiddleFrameAndSkillDoneAfter) {
