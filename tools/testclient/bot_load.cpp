@@ -85,6 +85,7 @@ constexpr u64 kRunUnitsPerSec = 580;
 constexpr i32 kSearchStep = 1200;
 constexpr u64 kPosGapUs = 320000;  // the world's 300 ms between position answers, and a margin
 constexpr u64 kCalmUs = 5000000;    // no hit moved it for this long: out of the fight, it may relog
+constexpr u64 kFrameUs = 10000;     // the bots' frame: each looks at its view and acts this often
 
 // A cast at an actor from where the client reckons its avatar stands (a client's cast carries its place).
 std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
@@ -92,17 +93,6 @@ std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
     std::memcpy(&m[16], &x, 4);
     std::memcpy(&m[20], &y, 4);
     return m;
-}
-
-// A world message into the bot's view. An actor's death message (0x28, 32 bytes) goes to every player around,
-// while its life percents reach only a capped number of them: among many players it is the word of a fall
-// that comes (its own avatar's fall is the life message's, which counts it).
-void TakeMsg(SPlayView& v, const std::vector<u8>& m) {
-    v.Take(m.data(), m.size());
-    if (m.size() != 32 || m[0] != 0x28) return;
-    u32 id = 0;
-    std::memcpy(&id, &m[1], 4);
-    if (id != v.selfId) v.actors[id].lifePct = 0;
 }
 
 std::multiset<ItemKey> HeldItems(const SPlayView& v) {
@@ -128,9 +118,12 @@ struct Bot {
     u32 echoed = 0;
     std::vector<u64> sentUs;  // by sequence number
     Play play;
-    // The messages it sent in the current one-second window.
-    u64 sendWindowUs = 0;
+    // The messages it sent in the current one-second window, and when it sent its last.
+    u64 sendWindowUs = 0, lastSendUs = 0;
     u32 sendsInWindow = 0;
+    int kick = -1;  // the reason of the world's kick message, -1 while none came
+    u64 lastInUs = 0;  // the last message from the world
+    u64 unsent = 0;    // bytes still queued for the world at its last frame
 };
 
 double Pct(const std::vector<u64>& sorted, double q) {
@@ -189,6 +182,7 @@ void SBotSummary::Add(const SBotSummary& part) {
     msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
     peakSendsPerSec = std::max(peakSendsPerSec, part.peakSendsPerSec);
     for (const auto& e : part.errors) errors[e.first] += e.second;
+    for (const auto& e : part.worldCloses) worldCloses[e.first] += e.second;
     AddPercentiles(login, part.login);
     AddPercentiles(enter, part.enter);
     AddPercentiles(rtt, part.rtt);
@@ -230,7 +224,7 @@ std::string SBotSummary::Describe() const {
                       "refusal_codes", KillsPerBotMinute(), RefusedPct());
         s += b;
         if (refusalCodes.empty()) s += " none";
-        for (const auto& e : refusalCodes) s += " " + std::to_string(e.first) + "=" + std::to_string(e.second);
+        for (const auto& e : refusalCodes) s.append(" ").append(std::to_string(e.first)).append("=").append(std::to_string(e.second));
         s += "\n";
     }
     const double perBot = inWorldSeconds > 0 ? 1 / inWorldSeconds : 0;
@@ -246,6 +240,11 @@ std::string SBotSummary::Describe() const {
     s += "errors total=" + std::to_string(ErrorCount());
     for (const auto& e : errors) s += " " + e.first + "=" + std::to_string(e.second);
     s += "\n";
+    if (!worldCloses.empty()) {
+        s += "world_closes";
+        for (const auto& e : worldCloses) s += " " + e.first + "=" + std::to_string(e.second);
+        s += "\n";
+    }
     return s;
 }
 
@@ -271,6 +270,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     // Counts a message a bot sends against its one-second window.
     auto noteSend = [&](Bot& b) {
         const u64 now = NowUs();
+        b.lastSendUs = now;
         if (now - b.sendWindowUs >= 1000000) b.sendWindowUs = now, b.sendsInWindow = 0;
         sum.peakSendsPerSec = std::max(sum.peakSendsPerSec, ++b.sendsInWindow);
     };
@@ -310,12 +310,42 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             pl = std::move(fresh);
         }
         b.step = kRole;
+        b.kick = -1;
         b.stepStartUs = NowUs();
     };
+
+    // What comes from the world while a bot is in it, as it comes: the view, the kick's reason, the echoes.
+    std::vector<u32> botOf;  // by connection number
+    auto worldMsg = [&](Bot& b, const u8* m, u32 n) {
+        ++sum.msgsIn;
+        sum.bytesIn += n;
+        if (spec.play) b.play.view.Take(m, n);
+        if (n == 2 && m[0] == 9) b.kick = m[1];
+        if (n != 5 || m[0] != 1) return;
+        u32 seq = 0;
+        std::memcpy(&seq, m + 1, 4);
+        if (seq >= b.sentUs.size() || b.sentUs[seq] == 0) {
+            sum.errors["echo_unknown"]++;
+            return;
+        }
+        rttUs.push_back(NowUs() - b.sentUs[seq]);
+        b.sentUs[seq] = 0;
+        ++b.echoed;
+        ++sum.echoed;
+    };
+    u64 pollUs = t0;
+    driver.SetSink([&](u32 conn, const u8* m, u32 n) {
+        if (conn >= botOf.size()) return;
+        Bot& b = bots[botOf[conn]];
+        worldMsg(b, m, n);
+        b.play.lastMsgUs = b.lastInUs = pollUs;
+    });
 
     // Connects and starts the login; false (the bot failed) when no connection was made.
     auto login = [&](Bot& b) {
         b.conn = client.Count();
+        if (botOf.size() <= b.conn) botOf.resize(b.conn + 1);
+        botOf[b.conn] = static_cast<u32>(&b - bots.data());
         b.stepStartUs = NowUs();
         if (client.Connect(spec.host.c_str(), spec.port, 1, 5000) != 1) {
             b.step = kLogin;  // a number was taken; closing it is harmless
@@ -565,6 +595,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                         const i64 ax = static_cast<i64>(a.x) - hx, ay = static_cast<i64>(a.y) - hy;
                         if (static_cast<double>(ax * ax + ay * ay) <= near * near) about.push_back(e.first);
                     }
+                    std::sort(about.begin(), about.end());
                     if (!about.empty())
                         pl.target = about[(static_cast<u32>(&b - bots.data()) * 2654435761u >> 7) % about.size()];
                 }
@@ -678,7 +709,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         return false;
     };
 
-    u64 lastLoopUs = t0;
+    u64 lastLoopUs = t0, nextFrameUs = t0;
     while (ended < spec.bots) {
         u64 now = NowUs();
         sum.inWorldSeconds += static_cast<double>(inWorldNow) * static_cast<double>(now - lastLoopUs) / 1e6;
@@ -692,8 +723,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             b.loginStartUs = NowUs();
             if (login(b)) ++sum.connected;
         }
-        driver.Poll(1);
+        // The bots act once a frame, as a client does; between frames the loop only reads what comes.
+        pollUs = now;
+        driver.Poll(static_cast<u32>(nextFrameUs > now ? std::min<u64>((nextFrameUs - now + 999) / 1000, 5) : 0));
         now = NowUs();
+        if (now < nextFrameUs) continue;
+        nextFrameUs = std::max(nextFrameUs + kFrameUs, now);
         for (Bot& b : bots) {
             if (b.step == kWaiting || b.step == kDone || b.step == kFailed) continue;
             SLoginState& st = driver.MutableState(b.conn);
@@ -726,7 +761,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 bool entered = false;
                 for (const SLoginMsg& m : st.messages) {
                     entered = entered || m.kind == SLoginMsg::kOther;
-                    if (spec.play && m.kind == SLoginMsg::kOther) TakeMsg(b.play.view, m.bytes);
+                    if (spec.play && m.kind == SLoginMsg::kOther) b.play.view.Take(m.bytes.data(), m.bytes.size());
                 }
                 st.messages.clear();
                 if (entered && st.result <= 1) {
@@ -734,6 +769,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++sum.inWorld;
                     enterUs.push_back(now - b.stepStartUs);
                     b.step = kWorld;
+                    driver.SetRaw(b.conn, true);
                     b.enteredUs = now;
                     if (!b.firstEnteredUs) b.firstEnteredUs = now;
                     if (spec.play) {
@@ -757,29 +793,19 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 }
                 continue;
             }
-            // In the world: take the echoes that came back.
-            sum.msgsIn += st.messages.size();
-            for (const SLoginMsg& m : st.messages) sum.bytesIn += m.bytes.size();
-            if (spec.play && !st.messages.empty()) {
-                for (const SLoginMsg& m : st.messages) TakeMsg(b.play.view, m.bytes);
-                b.play.lastMsgUs = now;
-            }
-            for (const SLoginMsg& m : st.messages) {
-                if (m.bytes.size() != 5 || m.bytes[0] != 1) continue;
-                u32 seq = 0;
-                std::memcpy(&seq, &m.bytes[1], 4);
-                if (seq >= b.sentUs.size() || b.sentUs[seq] == 0) {
-                    sum.errors["echo_unknown"]++;
-                    continue;
-                }
-                rttUs.push_back(now - b.sentUs[seq]);
-                b.sentUs[seq] = 0;
-                ++b.echoed;
-                ++sum.echoed;
-            }
+            // In the world the messages went to the sink as they came.
             st.messages.clear();
+            b.unsent = client.Unsent(b.conn);
             st.error.clear();  // world messages are not the center's login messages
             if (st.closed) {
+                static const char* const kPhase[] = {"_settle", "_hunt", "_loot", "_locate"};
+                std::string cause = b.kick >= 0 ? "kick" + std::to_string(b.kick) : "no_kick";
+                if (now - std::max(b.lastSendUs, b.enteredUs) >= 25000000) cause += "_silent";
+                // Nothing came for long (the world stopped passing it), or what it sent did not get out.
+                if (now - std::max(b.lastInUs, b.enteredUs) >= 10000000) cause += "_unheard";
+                if (b.unsent) cause += "_stuck";
+                if (spec.play) cause += kPhase[b.play.phase];
+                sum.worldCloses[cause]++;
                 fail(b, "closed_in_world");
                 continue;
             }
