@@ -62,6 +62,7 @@ struct Play {
     i64 manaNeed = 0;
     u32 reach = 0;
     u32 searches = 0;  // spots of the hunting ground searched so far
+    u64 lookUs = 0;    // when it may look for a target again after a look that found none
     // Targets the world said it cannot be cast at (gone, or not one): passed over for a while.
     std::set<u32> passOver;
     u64 passOverUs = 0;
@@ -85,7 +86,7 @@ constexpr u64 kRunUnitsPerSec = 580;
 constexpr i32 kSearchStep = 1200;
 constexpr u64 kPosGapUs = 320000;  // the world's 300 ms between position answers, and a margin
 constexpr u64 kCalmUs = 5000000;    // no hit moved it for this long: out of the fight, it may relog
-constexpr u64 kFrameUs = 10000;     // the bots' frame: each looks at its view and acts this often
+constexpr u64 kFrameUs = 20000;     // the bots' frame: each looks at its view and acts this often
 
 // A cast at an actor from where the client reckons its avatar stands (a client's cast carries its place).
 std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
@@ -371,11 +372,17 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         Play& pl = b.play;
         SPlayView& v = pl.view;
         const u32 self = v.selfId;
+        // Its own actor, looked up once a step (the table keeps its elements in place).
+        SPlayView::Actor* own = nullptr;
+        auto Own = [&]() -> SPlayView::Actor& {
+            if (!own) own = &v.actors[self];
+            return *own;
+        };
         auto send = [&](const std::vector<u8>& body) {
             driver.SendBody(b.conn, body);
             noteSend(b);
         };
-        if (self && v.actors[self].lifePct == 0) pl.died = true;
+        if (self && Own().lifePct == 0) pl.died = true;
         // Stunned or knocked back, the hurt names the point it is moved to, where it stands from now on (a run
         // is over); knocked away, it flies on from the point named, and is asked where it landed.
         for (const SPlayView::Hurt& h : v.hurts) {
@@ -439,7 +446,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         if (!pl.gapMs) pl.gapMs = spec.castGapMs, pl.reach = spec.castReach;
         // Where the world last put the avatar (its entry, a revive), as the start of the next run.
         auto standHere = [&] {
-            const SPlayView::Actor& me = v.actors[self];
+            const SPlayView::Actor& me = Own();
             if (me.x != 0 && me.x != 0xFFFFFFFFu) pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
             pl.arriveUs = std::min(pl.arriveUs, now);
         };
@@ -450,7 +457,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (!self || !v.mapsSent || (now - pl.lastMsgUs < 1000000 && now - pl.phaseUs < 5000000)) return false;
                 send(SBuildScriptCall("MapReady"));
                 standHere();
-                if (pl.checking) v.actors[self].x = 0;
+                if (pl.checking) Own().x = 0;
                 runToHunt();
                 pl.phase = kHunt;
                 pl.phaseUs = now;
@@ -464,20 +471,20 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 }
                 // It waits until two answers in a row agree: an avatar still running or pushed back would be
                 // saved somewhere else than where it was seen.
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
-                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x,
-                              dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
+                    const i64 dx = static_cast<i64>(Own().x) - pl.x,
+                              dy = static_cast<i64>(Own().y) - pl.y;
                     if (pl.x == 0 || dx * dx + dy * dy > 16 * 16) {
-                        pl.x = v.actors[self].x, pl.y = v.actors[self].y;
-                        v.actors[self].x = 0;
+                        pl.x = Own().x, pl.y = Own().y;
+                        Own().x = 0;
                         // Still running: a run to where it was seen stops it there, as a player stops to log out.
                         send(SBuildRunRequest(static_cast<i32>(pl.x), static_cast<i32>(pl.y)));
                     }
                 }
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
                     // Out and in again: what it holds and where it stands are checked once back.
                     pl.items = HeldItems(v);
-                    pl.x = v.actors[self].x, pl.y = v.actors[self].y;
+                    pl.x = Own().x, pl.y = Own().y;
                     pl.checking = true, pl.died = false;
                     pl.itemsChecked = pl.posChecked = false;
                     client.Close(b.conn);
@@ -500,9 +507,9 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (HeldItems(v) != pl.items) ++sum.relogMismatch, sum.errors["relog_items"]++;
             }
             if (!pl.posChecked) {
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
                     pl.posChecked = true;
-                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x, dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                    const i64 dx = static_cast<i64>(Own().x) - pl.x, dy = static_cast<i64>(Own().y) - pl.y;
                     // A dead avatar comes back where it revives.
                     if (!pl.died && dx * dx + dy * dy > 300 * 300) ++sum.relogMismatch, sum.errors["relog_pos"]++;
                 } else if (now - pl.lastPosUs >= 400000 && now - pl.lastPosReqUs >= kPosGapUs) {
@@ -513,7 +520,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (pl.itemsChecked && pl.posChecked) pl.checking = false;
         }
         // Dead: it revives at the map's revive point and goes back to the hunt.
-        if (self && v.actors[self].lifePct == 0) {
+        if (self && Own().lifePct == 0) {
             pl.dead = true;
             if (now - pl.reviveUs >= 2000000) send(SBuildScriptCall("Revive", {1})), pl.reviveUs = now;
             return false;
@@ -581,7 +588,11 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 // The nearest to where it stands now, met on its way or where its run ends.
                 i32 hx = 0, hy = 0;
                 here(hx, hy);
-                pl.target = v.Nearest(spec.monster, static_cast<u32>(hx), static_cast<u32>(hy), pl.passOver);
+                // None in sight at the last look: it looks again a tenth of a second later.
+                pl.target = now >= pl.lookUs
+                                ? v.Nearest(spec.monster, static_cast<u32>(hx), static_cast<u32>(hy), pl.passOver)
+                                : 0;
+                if (!pl.target) pl.lookUs = std::max(pl.lookUs, now + 100000);
                 // Bots that stand together spread over the monsters about as near as the nearest, as players do,
                 // rather than all taking the one.
                 if (pl.target) {
@@ -632,7 +643,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 // Out of reach: up to it first (a running target is followed at most once a second).
                 const i64 dx = static_cast<i64>(tm->x) - pl.atX, dy = static_cast<i64>(tm->y) - pl.atY;
                 const i64 reach = static_cast<i64>(pl.reach);
-                SPlayView::Actor& me = v.actors[self];
+                SPlayView::Actor& me = Own();
                 if (tm->x == 0) {
                     // A run seen without its destination (0, 0): where it stands is asked, not run to.
                     if (mayAsk) askAim();
@@ -667,7 +678,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 pl.phase = kLocate;
                 pl.phaseUs = now;
                 pl.x = pl.y = 0;
-                v.actors[self].x = 0;
+                Own().x = 0;
             }
             return false;
         }
