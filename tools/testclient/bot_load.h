@@ -90,8 +90,9 @@ struct SBotSummary {
     u32 peakSendsPerSec = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
     // The world's closes (closed_in_world) by what came before: "kick<reason>" when the world's kick message
-    // (9) named one, else "no_kick"; "_silent" when the bot had sent nothing for 25 s, and the playing bot's
-    // phase ("_hunt", ...).
+    // (9) named one, else "no_kick"; "_silent" when the bot had sent nothing for 25 s, "_unheard" when nothing
+    // had come from the world for 10 s, "_stuck" when its last frame found bytes it could not hand to the
+    // kernel, and the playing bot's phase ("_hunt", ...).
     std::map<std::string, u32> worldCloses;
     SPercentiles login;  // connect to role list
     SPercentiles enter;  // role request to the world's first answer
