@@ -232,9 +232,18 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     const STileNeighbourPath& nb = ts.neighbours[dx * 5 + dy];
     const u32 polyMask = (1u << m_polyBits) - 1;
     const STToTPair* pair = nullptr;
+    // The builder lists a border polygon's pairs one after another, so the start side of a run is looked
+    // up once.
+    u32 lastFrom = ~0u;
+    bool fromConnected = false;
     for (u32 i = 0; i < nb.pairCount; ++i) {
         const STToTPair& p = nb.pairs[i];
-        if (ts.IsConnected(ps, p.fromRef & polyMask) && te.IsConnected(pe, p.toRef & polyMask)) {
+        const u32 from = p.fromRef & polyMask;
+        if (from != lastFrom) {
+            lastFrom = from;
+            fromConnected = ts.IsConnected(ps, from) != 0;
+        }
+        if (fromConnected && te.IsConnected(pe, p.toRef & polyMask)) {
             pair = &p;
             break;
         }
