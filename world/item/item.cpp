@@ -127,15 +127,6 @@ SItem::SItem() { m_packText[0] = 0; }
 SItem::~SItem() = default;
 
 u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid, bool rollSlots) {
-    return InitWith(poolIndex, itemId, id, count, uuid, nullptr, rollSlots);
-}
-
-u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SUUID& fresh, bool rollSlots) {
-    return InitWith(poolIndex, itemId, id, count, nullptr, &fresh, rollSlots);
-}
-
-u32 SItem::InitWith(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid,
-                    const SUUID* fresh, bool rollSlots) {
     m_tmpl = SGetItemTemplate(id);
     if (!m_tmpl.IsValid()) return 0;
     m_poolIndex = poolIndex;
@@ -166,8 +157,6 @@ u32 SItem::InitWith(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 co
     m_slots.Init();
     if (uuid) {
         m_uuid = *uuid;
-    } else if (fresh) {
-        m_uuid.Set(*fresh);
     } else {
         SUUID u;
         if (!SUUID::Generate(u)) return 0;

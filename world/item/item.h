@@ -269,8 +269,6 @@ public:
     // leaves the slots empty for a loader that sets them (the roll would be thrown away).
     u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid,
              bool rollSlots = true);
-    // The same with an identifier the caller generated for this item (its text becomes the UUID).
-    u32 Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SUUID& fresh, bool rollSlots);
     u32 LoadFromTemplate(i32 count, bool rollSlots = true);
     // Destroys the stones; pool index -1 and item id 0.
     void Unit();
@@ -671,9 +669,6 @@ public:
 
 private:
     i32 T(i32 col) const { return m_tmpl.Int(col); }
-    // Init's body: the UUID is uuid's when given, else fresh's text when given, else a new one.
-    u32 InitWith(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count, const SLUUID* uuid,
-                 const SUUID* fresh, bool rollSlots);
     i32 ValidOwner() const;
     void SendToOwner(const u8* msg, u32 len, u32 flag) const;
     void SendClientCall(const char* name, u32 id, i32 v, const char* text) const;

@@ -9,7 +9,6 @@
 #include "core/world_core.h"
 #include "db/db_datatable.h"
 #include "platform/id_runs.h"
-#include "platform/uuid.h"
 #include "script/scriptenv.h"
 #include "world/item/item_cfgs.h"
 #include "world/item/itemlist.h"
@@ -49,14 +48,8 @@ i32 MakeItem(const SItemTemplateId& tmpl, i32 count, u32 itemId, const SLUUID* u
         g_Items.alloc.FreeIdx(idx);
         return -1;
     }
-    const u32 id = itemId != 0 ? itemId : SItemMgr::GenID();
-    // The UUID's sequence step comes before the item is written: on a busy server its line is on another
-    // core, and the stores of the construction then overlap the wait instead of holding the step back. An
-    // unknown template takes no step, as before.
-    SUUID fresh;
-    const bool generate = !uuid && SGetItemTemplate(tmpl).IsValid() && SUUID::Generate(fresh);
     SItem* it = new (block) SItem();
-    if (!(generate ? it->Init(idx, id, tmpl, count, fresh, rollSlots) : it->Init(idx, id, tmpl, count, uuid, rollSlots))) {
+    if (!it->Init(idx, itemId != 0 ? itemId : SItemMgr::GenID(), tmpl, count, uuid, rollSlots)) {
         it->Unit();
         it->~SItem();
         g_Items.alloc.FreeIdx(idx);
