@@ -281,11 +281,14 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
         if (count >= maxPoints) return static_cast<i32>(count);
         dropLast();
     }
-    for (u32 i = pair->firstCrossing; i < pair->endCrossing; ++i) {
-        const STilePath& x = nb.crossings[i];
-        if (x.tileIndex >= static_cast<u32>(m_maxTiles)) continue;
+    // Read once: the points written could alias them.
+    const STilePath* const crossings = nb.crossings;
+    const u32 endCrossing = pair->endCrossing, maxTiles = static_cast<u32>(m_maxTiles);
+    for (u32 i = pair->firstCrossing; i < endCrossing; ++i) {
+        const STilePath& x = crossings[i];
+        if (x.tileIndex >= maxTiles) continue;
         AppendRange(tables[x.tileIndex], x.fromRef & polyMask, x.toRef & polyMask, maxPoints, count, cursor);
-        if (i + 1 < pair->endCrossing && count < maxPoints) {
+        if (i + 1 < endCrossing && count < maxPoints) {
             *cursor++ = x.point;
             ++count;
         }
