@@ -61,6 +61,46 @@ size_t Decimal(i32 v, char* out) {
     return at;
 }
 
+// An integer conversion with at most a '0' flag and a width up to 32 (the shapes colour and id fields use):
+// its text in out (at least 48 bytes), its length; 0 when the C library must format it.
+size_t Integer(const char* spec, const char* end, char kind, i32 v, char* out) {
+    bool zero = false;
+    const char* p = spec;
+    for (; *p == '0'; ++p) zero = true;
+    if (*p == '-' || *p == '+' || *p == ' ') return 0;
+    size_t width = 0;
+    for (; p < end; ++p) width = width * 10 + static_cast<size_t>(*p - '0');
+    if (width > 32) return 0;
+    char digits[12];
+    size_t n = 0;
+    const bool neg = (kind == 'd' || kind == 'i') && v < 0;
+    u32 m = neg ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
+    if (kind == 'x' || kind == 'X') {
+        const char* hex = kind == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+        do {
+            digits[n++] = hex[m & 15];
+            m >>= 4;
+        } while (m);
+    } else if (kind == 'd' || kind == 'i' || kind == 'u') {
+        do {
+            digits[n++] = static_cast<char>('0' + m % 10);
+            m /= 10;
+        } while (m);
+    } else {
+        return 0;
+    }
+    const size_t body = n + (neg ? 1 : 0);
+    const size_t pad = width > body ? width - body : 0;
+    size_t at = 0;
+    if (!zero)
+        for (size_t i = 0; i < pad; ++i) out[at++] = ' ';
+    if (neg) out[at++] = '-';
+    if (zero)
+        for (size_t i = 0; i < pad; ++i) out[at++] = '0';
+    while (n) out[at++] = digits[--n];
+    return at;
+}
+
 }  // namespace
 
 u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* out, u32 size) {
@@ -97,6 +137,8 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
             put(a.text, std::strlen(a.text));
         } else if (bare && (kind == 'd' || kind == 'i')) {
             put(piece, Decimal(a.num, piece));
+        } else if (const size_t k = a.isText ? 0 : Integer(q + 1, end, kind, a.num, piece)) {
+            put(piece, k);
         } else {
             // Flags or a width: the C library formats it from the conversion as written.
             const size_t specLen = static_cast<size_t>(end - q + 1);
@@ -163,12 +205,15 @@ void SContentForm::Prepare(const char* fmt, const SContentArg* args, u32 n) {
     m_direct = arg == n;
 }
 
-u32 SContentForm::Format(const SContentArg* args, u32 n, char* out, u32 size) const {
+u32 SContentForm::Format(const SContentArg* args, u32 n, char* out, u32 size, u32* length) const {
     u32 mask = 0;
     for (u32 i = 0; i < n && i < 32; ++i)
         if (args[i].isText) mask |= 1u << i;
-    if (!m_direct || n != m_values || mask != m_textMask || !out || size == 0)
-        return SFormatContentText(m_fmt, args, n, out, size);
+    if (!m_direct || n != m_values || mask != m_textMask || !out || size == 0) {
+        const u32 ok = SFormatContentText(m_fmt, args, n, out, size);
+        if (length) *length = out && size ? static_cast<u32>(std::strlen(out)) : 0;
+        return ok;
+    }
     char piece[16];
     const size_t last = size - 1;
     size_t at = 0;
@@ -184,6 +229,7 @@ u32 SContentForm::Format(const SContentArg* args, u32 n, char* out, u32 size) co
         else put(piece, Decimal(args[pc.len].num, piece));
     }
     out[at] = 0;
+    if (length) *length = static_cast<u32>(at);
     return 1;
 }
 

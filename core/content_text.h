@@ -34,8 +34,8 @@ class SContentForm {
 public:
     // Splits fmt for values of the kinds of args (their contents are not read).
     void Prepare(const char* fmt, const SContentArg* args, u32 n);
-    // As SFormatContentText(fmt, args, n, out, size).
-    u32 Format(const SContentArg* args, u32 n, char* out, u32 size) const;
+    // As SFormatContentText(fmt, args, n, out, size); the length written in *length when given.
+    u32 Format(const SContentArg* args, u32 n, char* out, u32 size, u32* length = nullptr) const;
 
 private:
     static constexpr u32 kMaxPieces = 16;

@@ -101,24 +101,42 @@ void STilePathTable::Release() {
     }
 }
 
-i32 STilePathTable::GetTilePolyPath(u32 a, u32 b, u32 maxCount, u32& count, SLogicVectorBase*& cursor) const {
-    const u64 e = PairEntry(a, b);
-    if (e >= pairIndexCount || !pairIndex || !points) return 0;
-    const u32 first = pairIndex[e * 2], end = pairIndex[e * 2 + 1];
+namespace {
+
+// GetTilePolyPath's body, inlined into the quick path. The count and cursor are worked on in registers and
+// stored once: a written point may alias the caller's count, which otherwise went through memory at every point.
+[[gnu::always_inline]] inline i32 AppendRange(const STilePathTable& t, u32 a, u32 b, u32 maxCount, u32& count,
+                                              SLogicVectorBase*& cursor) {
+    const u64 e = STilePathTable::PairEntry(a, b);
+    if (e >= t.pairIndexCount || !t.pairIndex || !t.points) return 0;
+    const u32 first = t.pairIndex[e * 2], end = t.pairIndex[e * 2 + 1];
+    const SLogicVectorBase* const points = t.points;
+    u32 n = count;
+    SLogicVectorBase* at = cursor;
     // The range runs from the higher-numbered polygon to the lower one.
     if (a > b) {
-        for (u32 i = first; i < end && count < maxCount; ++i, ++count) *cursor++ = points[i];
+        for (u32 i = first; i < end && n < maxCount; ++i, ++n) *at++ = points[i];
     } else {
-        for (u32 i = end; i > first && count < maxCount; --i, ++count) *cursor++ = points[i - 1];
+        for (u32 i = end; i > first && n < maxCount; --i, ++n) *at++ = points[i - 1];
     }
+    count = n;
+    cursor = at;
     return 1;
 }
 
-i32 STilePathTable::IsConnected(u32 a, u32 b) const {
-    const u64 e = PairEntry(a, b);
-    if (e >= pairIndexCount || !pairIndex) return 0;
-    return pairIndex[e * 2] < pairIndex[e * 2 + 1];
+[[gnu::always_inline]] inline i32 Connected(const STilePathTable& t, u32 a, u32 b) {
+    const u64 e = STilePathTable::PairEntry(a, b);
+    if (e >= t.pairIndexCount || !t.pairIndex) return 0;
+    return t.pairIndex[e * 2] < t.pairIndex[e * 2 + 1];
 }
+
+}  // namespace
+
+i32 STilePathTable::GetTilePolyPath(u32 a, u32 b, u32 maxCount, u32& count, SLogicVectorBase*& cursor) const {
+    return AppendRange(*this, a, b, maxCount, count, cursor);
+}
+
+i32 STilePathTable::IsConnected(u32 a, u32 b) const { return Connected(*this, a, b); }
 
 u32 STilePathTable::GetMemUsed() const {
     u32 n = 12 * pointCount + 4 * pairIndexCount + 600;
@@ -225,16 +243,25 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     SLogicVectorBase* cursor = out;
     const i64 dx = static_cast<i64>(he->x) - hs->x + 2, dy = static_cast<i64>(he->y) - hs->y + 2;
     if (dx == 2 && dy == 2) {
-        ts.GetTilePolyPath(ps, pe, maxPoints, count, cursor);
+        AppendRange(ts, ps, pe, maxPoints, count, cursor);
         return static_cast<i32>(count);
     }
     if (dx < 0 || dx > 4 || dy < 0 || dy > 4) return 0;
     const STileNeighbourPath& nb = ts.neighbours[dx * 5 + dy];
     const u32 polyMask = (1u << m_polyBits) - 1;
     const STToTPair* pair = nullptr;
+    // The builder lists a border polygon's pairs one after another, so the start side of a run is looked
+    // up once.
+    u32 lastFrom = ~0u;
+    bool fromConnected = false;
     for (u32 i = 0; i < nb.pairCount; ++i) {
         const STToTPair& p = nb.pairs[i];
-        if (ts.IsConnected(ps, p.fromRef & polyMask) && te.IsConnected(pe, p.toRef & polyMask)) {
+        const u32 from = p.fromRef & polyMask;
+        if (from != lastFrom) {
+            lastFrom = from;
+            fromConnected = Connected(ts, ps, from) != 0;
+        }
+        if (fromConnected && Connected(te, pe, p.toRef & polyMask)) {
             pair = &p;
             break;
         }
@@ -250,15 +277,18 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
         }
     };
     if (ps != pa) {
-        ts.GetTilePolyPath(ps, pa, maxPoints, count, cursor);
+        AppendRange(ts, ps, pa, maxPoints, count, cursor);
         if (count >= maxPoints) return static_cast<i32>(count);
         dropLast();
     }
-    for (u32 i = pair->firstCrossing; i < pair->endCrossing; ++i) {
-        const STilePath& x = nb.crossings[i];
-        if (x.tileIndex >= static_cast<u32>(m_maxTiles)) continue;
-        tables[x.tileIndex].GetTilePolyPath(x.fromRef & polyMask, x.toRef & polyMask, maxPoints, count, cursor);
-        if (i + 1 < pair->endCrossing && count < maxPoints) {
+    // Read once: the points written could alias them.
+    const STilePath* const crossings = nb.crossings;
+    const u32 endCrossing = pair->endCrossing, maxTiles = static_cast<u32>(m_maxTiles);
+    for (u32 i = pair->firstCrossing; i < endCrossing; ++i) {
+        const STilePath& x = crossings[i];
+        if (x.tileIndex >= maxTiles) continue;
+        AppendRange(tables[x.tileIndex], x.fromRef & polyMask, x.toRef & polyMask, maxPoints, count, cursor);
+        if (i + 1 < endCrossing && count < maxPoints) {
             *cursor++ = x.point;
             ++count;
         }
@@ -266,7 +296,7 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     }
     if (pb == pe) return static_cast<i32>(count);
     dropLast();
-    te.GetTilePolyPath(pb, pe, maxPoints, count, cursor);
+    AppendRange(te, pb, pe, maxPoints, count, cursor);
     return static_cast<i32>(count);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,6 +92,24 @@ TEST(ContentText, TextsAndNumbersTakeOnlyValuesOfTheirKind) {
         form.Format(c.args.data(), n, smallAgain, sizeof smallAgain);
         EXPECT_STREQ(smallAgain, small) << c.fmt;
     }
+}
+
+// Every integer conversion with a width or zero flag reads as the C library writes it, at the ends of the
+// range and beyond the widths written out directly.
+TEST(ContentText, PaddedNumbersReadAsTheCLibraryWritesThem) {
+    const char* specs[] = {"%u", "%x", "%X", "%06X", "%08x", "%5d", "%05d", "%05i", "%3u", "%00012u",
+                           "%032X", "%33d", "%099d", "%-5d", "%+d", "% d"};
+    const i32 values[] = {0, 1, -1, 42, -42, 0xABCDEF, -2147483647 - 1, 2147483647};
+    for (const char* spec : specs)
+        for (const i32 v : values) {
+            const std::string fmt = std::string("<") + spec + ">";
+            char want[256], got[256], piece[64];
+            std::snprintf(piece, sizeof piece, spec, v);
+            std::snprintf(want, sizeof want, "<%s>", piece);
+            const SContentArg arg(v);
+            ASSERT_EQ(SFormatContentText(fmt.c_str(), &arg, 1, got, sizeof got), 1u) << spec;
+            EXPECT_STREQ(got, want) << spec << " " << v;
+        }
 }
 
 // A world core whose debug lines, which a world sends toward the center, are kept.

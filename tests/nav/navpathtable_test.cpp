@@ -101,6 +101,26 @@ TEST_F(NavPathTable, QuickPathsFollowTheTables) {
     EXPECT_EQ(m->IsSidePoly(b.Ref(m.m, 1, 0)), 1);
 }
 
+// The first pair connected at both ends is taken: pairs before it whose start side or whose end side the
+// tables do not connect are passed over, also when they share the start polygon with the one taken.
+TEST_F(NavPathTable, QuickPathTakesTheFirstPairConnectedAtBothEnds) {
+    navfix::SGridBuilder b(Detour());
+    MeshPtr m{b.Build()};
+    ASSERT_NE(m.m, nullptr);
+    navfix::STableFile f = DetourTables();
+    const i32 n = navfix::STableTile::Neighbour(0, 1);
+    std::vector<STToTPair>& pairs = f.tiles[0][0].pairs[n];
+    // A decoy way through a crossing of its own; taking any decoy would put its point in the path.
+    f.tiles[0][0].crossings[n].push_back(STilePath{1, 0, 2, V{999, 999, 1000}});
+    pairs.insert(pairs.begin(), {STToTPair{2, 1, 2, 3},    // polygon 2 is not in the start tile's table
+                                 STToTPair{1, 3, 2, 3},    // the right start, an end the target does not reach
+                                 STToTPair{1, 2, 2, 3}});  // likewise
+    pairs.push_back(STToTPair{1, 1, 2, 3});                // connected too, but after the first
+    const std::vector<u8> file = f.Bytes(*m->GetParams());
+    ASSERT_EQ(m->LoadFindPath(file.data(), static_cast<u32>(file.size())), 1);
+    EXPECT_EQ(Quick(m.m, b.Ref(m.m, 0, 0), b.Ref(m.m, 0, 2)), (std::vector<V>{S, C1, C2, E}));
+}
+
 TEST_F(NavPathTable, TilesTooFarApartHaveNoQuickPath) {
     navfix::SGrid g;
     g.rows = {"........"};

@@ -62,6 +62,7 @@ struct Play {
     i64 manaNeed = 0;
     u32 reach = 0;
     u32 searches = 0;  // spots of the hunting ground searched so far
+    u64 lookUs = 0;    // when it may look for a target again after a look that found none
     // Targets the world said it cannot be cast at (gone, or not one): passed over for a while.
     std::set<u32> passOver;
     u64 passOverUs = 0;
@@ -85,6 +86,7 @@ constexpr u64 kRunUnitsPerSec = 580;
 constexpr i32 kSearchStep = 1200;
 constexpr u64 kPosGapUs = 320000;  // the world's 300 ms between position answers, and a margin
 constexpr u64 kCalmUs = 5000000;    // no hit moved it for this long: out of the fight, it may relog
+constexpr u64 kFrameUs = 20000;     // the bots' frame: each looks at its view and acts this often
 
 // A cast at an actor from where the client reckons its avatar stands (a client's cast carries its place).
 std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
@@ -92,17 +94,6 @@ std::vector<u8> CastFrom(u16 skill, u32 target, i32 x, i32 y) {
     std::memcpy(&m[16], &x, 4);
     std::memcpy(&m[20], &y, 4);
     return m;
-}
-
-// A world message into the bot's view. An actor's death message (0x28, 32 bytes) goes to every player around,
-// while its life percents reach only a capped number of them: among many players it is the word of a fall
-// that comes (its own avatar's fall is the life message's, which counts it).
-void TakeMsg(SPlayView& v, const std::vector<u8>& m) {
-    v.Take(m.data(), m.size());
-    if (m.size() != 32 || m[0] != 0x28) return;
-    u32 id = 0;
-    std::memcpy(&id, &m[1], 4);
-    if (id != v.selfId) v.actors[id].lifePct = 0;
 }
 
 std::multiset<ItemKey> HeldItems(const SPlayView& v) {
@@ -128,9 +119,12 @@ struct Bot {
     u32 echoed = 0;
     std::vector<u64> sentUs;  // by sequence number
     Play play;
-    // The messages it sent in the current one-second window.
-    u64 sendWindowUs = 0;
+    // The messages it sent in the current one-second window, and when it sent its last.
+    u64 sendWindowUs = 0, lastSendUs = 0;
     u32 sendsInWindow = 0;
+    int kick = -1;  // the reason of the world's kick message, -1 while none came
+    u64 lastInUs = 0;  // the last message from the world
+    u64 unsent = 0;    // bytes still queued for the world at its last frame
 };
 
 double Pct(const std::vector<u64>& sorted, double q) {
@@ -189,6 +183,7 @@ void SBotSummary::Add(const SBotSummary& part) {
     msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
     peakSendsPerSec = std::max(peakSendsPerSec, part.peakSendsPerSec);
     for (const auto& e : part.errors) errors[e.first] += e.second;
+    for (const auto& e : part.worldCloses) worldCloses[e.first] += e.second;
     AddPercentiles(login, part.login);
     AddPercentiles(enter, part.enter);
     AddPercentiles(rtt, part.rtt);
@@ -230,7 +225,7 @@ std::string SBotSummary::Describe() const {
                       "refusal_codes", KillsPerBotMinute(), RefusedPct());
         s += b;
         if (refusalCodes.empty()) s += " none";
-        for (const auto& e : refusalCodes) s += " " + std::to_string(e.first) + "=" + std::to_string(e.second);
+        for (const auto& e : refusalCodes) s.append(" ").append(std::to_string(e.first)).append("=").append(std::to_string(e.second));
         s += "\n";
     }
     const double perBot = inWorldSeconds > 0 ? 1 / inWorldSeconds : 0;
@@ -246,6 +241,11 @@ std::string SBotSummary::Describe() const {
     s += "errors total=" + std::to_string(ErrorCount());
     for (const auto& e : errors) s += " " + e.first + "=" + std::to_string(e.second);
     s += "\n";
+    if (!worldCloses.empty()) {
+        s += "world_closes";
+        for (const auto& e : worldCloses) s += " " + e.first + "=" + std::to_string(e.second);
+        s += "\n";
+    }
     return s;
 }
 
@@ -271,6 +271,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
     // Counts a message a bot sends against its one-second window.
     auto noteSend = [&](Bot& b) {
         const u64 now = NowUs();
+        b.lastSendUs = now;
         if (now - b.sendWindowUs >= 1000000) b.sendWindowUs = now, b.sendsInWindow = 0;
         sum.peakSendsPerSec = std::max(sum.peakSendsPerSec, ++b.sendsInWindow);
     };
@@ -310,12 +311,42 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             pl = std::move(fresh);
         }
         b.step = kRole;
+        b.kick = -1;
         b.stepStartUs = NowUs();
     };
+
+    // What comes from the world while a bot is in it, as it comes: the view, the kick's reason, the echoes.
+    std::vector<u32> botOf;  // by connection number
+    auto worldMsg = [&](Bot& b, const u8* m, u32 n) {
+        ++sum.msgsIn;
+        sum.bytesIn += n;
+        if (spec.play) b.play.view.Take(m, n);
+        if (n == 2 && m[0] == 9) b.kick = m[1];
+        if (n != 5 || m[0] != 1) return;
+        u32 seq = 0;
+        std::memcpy(&seq, m + 1, 4);
+        if (seq >= b.sentUs.size() || b.sentUs[seq] == 0) {
+            sum.errors["echo_unknown"]++;
+            return;
+        }
+        rttUs.push_back(NowUs() - b.sentUs[seq]);
+        b.sentUs[seq] = 0;
+        ++b.echoed;
+        ++sum.echoed;
+    };
+    u64 pollUs = t0;
+    driver.SetSink([&](u32 conn, const u8* m, u32 n) {
+        if (conn >= botOf.size()) return;
+        Bot& b = bots[botOf[conn]];
+        worldMsg(b, m, n);
+        b.play.lastMsgUs = b.lastInUs = pollUs;
+    });
 
     // Connects and starts the login; false (the bot failed) when no connection was made.
     auto login = [&](Bot& b) {
         b.conn = client.Count();
+        if (botOf.size() <= b.conn) botOf.resize(b.conn + 1);
+        botOf[b.conn] = static_cast<u32>(&b - bots.data());
         b.stepStartUs = NowUs();
         if (client.Connect(spec.host.c_str(), spec.port, 1, 5000) != 1) {
             b.step = kLogin;  // a number was taken; closing it is harmless
@@ -341,11 +372,17 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         Play& pl = b.play;
         SPlayView& v = pl.view;
         const u32 self = v.selfId;
+        // Its own actor, looked up once a step (the table keeps its elements in place).
+        SPlayView::Actor* own = nullptr;
+        auto Own = [&]() -> SPlayView::Actor& {
+            if (!own) own = &v.actors[self];
+            return *own;
+        };
         auto send = [&](const std::vector<u8>& body) {
             driver.SendBody(b.conn, body);
             noteSend(b);
         };
-        if (self && v.actors[self].lifePct == 0) pl.died = true;
+        if (self && Own().lifePct == 0) pl.died = true;
         // Stunned or knocked back, the hurt names the point it is moved to, where it stands from now on (a run
         // is over); knocked away, it flies on from the point named, and is asked where it landed.
         for (const SPlayView::Hurt& h : v.hurts) {
@@ -409,7 +446,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         if (!pl.gapMs) pl.gapMs = spec.castGapMs, pl.reach = spec.castReach;
         // Where the world last put the avatar (its entry, a revive), as the start of the next run.
         auto standHere = [&] {
-            const SPlayView::Actor& me = v.actors[self];
+            const SPlayView::Actor& me = Own();
             if (me.x != 0 && me.x != 0xFFFFFFFFu) pl.atX = static_cast<i32>(me.x), pl.atY = static_cast<i32>(me.y);
             pl.arriveUs = std::min(pl.arriveUs, now);
         };
@@ -420,7 +457,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (!self || !v.mapsSent || (now - pl.lastMsgUs < 1000000 && now - pl.phaseUs < 5000000)) return false;
                 send(SBuildScriptCall("MapReady"));
                 standHere();
-                if (pl.checking) v.actors[self].x = 0;
+                if (pl.checking) Own().x = 0;
                 runToHunt();
                 pl.phase = kHunt;
                 pl.phaseUs = now;
@@ -434,20 +471,20 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 }
                 // It waits until two answers in a row agree: an avatar still running or pushed back would be
                 // saved somewhere else than where it was seen.
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
-                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x,
-                              dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
+                    const i64 dx = static_cast<i64>(Own().x) - pl.x,
+                              dy = static_cast<i64>(Own().y) - pl.y;
                     if (pl.x == 0 || dx * dx + dy * dy > 16 * 16) {
-                        pl.x = v.actors[self].x, pl.y = v.actors[self].y;
-                        v.actors[self].x = 0;
+                        pl.x = Own().x, pl.y = Own().y;
+                        Own().x = 0;
                         // Still running: a run to where it was seen stops it there, as a player stops to log out.
                         send(SBuildRunRequest(static_cast<i32>(pl.x), static_cast<i32>(pl.y)));
                     }
                 }
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
                     // Out and in again: what it holds and where it stands are checked once back.
                     pl.items = HeldItems(v);
-                    pl.x = v.actors[self].x, pl.y = v.actors[self].y;
+                    pl.x = Own().x, pl.y = Own().y;
                     pl.checking = true, pl.died = false;
                     pl.itemsChecked = pl.posChecked = false;
                     client.Close(b.conn);
@@ -470,9 +507,9 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (HeldItems(v) != pl.items) ++sum.relogMismatch, sum.errors["relog_items"]++;
             }
             if (!pl.posChecked) {
-                if (v.actors[self].x != 0 && v.actors[self].x != 0xFFFFFFFFu) {
+                if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
                     pl.posChecked = true;
-                    const i64 dx = static_cast<i64>(v.actors[self].x) - pl.x, dy = static_cast<i64>(v.actors[self].y) - pl.y;
+                    const i64 dx = static_cast<i64>(Own().x) - pl.x, dy = static_cast<i64>(Own().y) - pl.y;
                     // A dead avatar comes back where it revives.
                     if (!pl.died && dx * dx + dy * dy > 300 * 300) ++sum.relogMismatch, sum.errors["relog_pos"]++;
                 } else if (now - pl.lastPosUs >= 400000 && now - pl.lastPosReqUs >= kPosGapUs) {
@@ -483,7 +520,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             if (pl.itemsChecked && pl.posChecked) pl.checking = false;
         }
         // Dead: it revives at the map's revive point and goes back to the hunt.
-        if (self && v.actors[self].lifePct == 0) {
+        if (self && Own().lifePct == 0) {
             pl.dead = true;
             if (now - pl.reviveUs >= 2000000) send(SBuildScriptCall("Revive", {1})), pl.reviveUs = now;
             return false;
@@ -551,7 +588,11 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 // The nearest to where it stands now, met on its way or where its run ends.
                 i32 hx = 0, hy = 0;
                 here(hx, hy);
-                pl.target = v.Nearest(spec.monster, static_cast<u32>(hx), static_cast<u32>(hy), pl.passOver);
+                // None in sight at the last look: it looks again a tenth of a second later.
+                pl.target = now >= pl.lookUs
+                                ? v.Nearest(spec.monster, static_cast<u32>(hx), static_cast<u32>(hy), pl.passOver)
+                                : 0;
+                if (!pl.target) pl.lookUs = std::max(pl.lookUs, now + 100000);
                 // Bots that stand together spread over the monsters about as near as the nearest, as players do,
                 // rather than all taking the one.
                 if (pl.target) {
@@ -565,6 +606,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                         const i64 ax = static_cast<i64>(a.x) - hx, ay = static_cast<i64>(a.y) - hy;
                         if (static_cast<double>(ax * ax + ay * ay) <= near * near) about.push_back(e.first);
                     }
+                    std::sort(about.begin(), about.end());
                     if (!about.empty())
                         pl.target = about[(static_cast<u32>(&b - bots.data()) * 2654435761u >> 7) % about.size()];
                 }
@@ -601,7 +643,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 // Out of reach: up to it first (a running target is followed at most once a second).
                 const i64 dx = static_cast<i64>(tm->x) - pl.atX, dy = static_cast<i64>(tm->y) - pl.atY;
                 const i64 reach = static_cast<i64>(pl.reach);
-                SPlayView::Actor& me = v.actors[self];
+                SPlayView::Actor& me = Own();
                 if (tm->x == 0) {
                     // A run seen without its destination (0, 0): where it stands is asked, not run to.
                     if (mayAsk) askAim();
@@ -636,7 +678,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 pl.phase = kLocate;
                 pl.phaseUs = now;
                 pl.x = pl.y = 0;
-                v.actors[self].x = 0;
+                Own().x = 0;
             }
             return false;
         }
@@ -678,7 +720,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         return false;
     };
 
-    u64 lastLoopUs = t0;
+    u64 lastLoopUs = t0, nextFrameUs = t0;
     while (ended < spec.bots) {
         u64 now = NowUs();
         sum.inWorldSeconds += static_cast<double>(inWorldNow) * static_cast<double>(now - lastLoopUs) / 1e6;
@@ -692,8 +734,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             b.loginStartUs = NowUs();
             if (login(b)) ++sum.connected;
         }
-        driver.Poll(1);
+        // The bots act once a frame, as a client does; between frames the loop only reads what comes.
+        pollUs = now;
+        driver.Poll(static_cast<u32>(nextFrameUs > now ? std::min<u64>((nextFrameUs - now + 999) / 1000, 5) : 0));
         now = NowUs();
+        if (now < nextFrameUs) continue;
+        nextFrameUs = std::max(nextFrameUs + kFrameUs, now);
         for (Bot& b : bots) {
             if (b.step == kWaiting || b.step == kDone || b.step == kFailed) continue;
             SLoginState& st = driver.MutableState(b.conn);
@@ -726,7 +772,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 bool entered = false;
                 for (const SLoginMsg& m : st.messages) {
                     entered = entered || m.kind == SLoginMsg::kOther;
-                    if (spec.play && m.kind == SLoginMsg::kOther) TakeMsg(b.play.view, m.bytes);
+                    if (spec.play && m.kind == SLoginMsg::kOther) b.play.view.Take(m.bytes.data(), m.bytes.size());
                 }
                 st.messages.clear();
                 if (entered && st.result <= 1) {
@@ -734,6 +780,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     ++sum.inWorld;
                     enterUs.push_back(now - b.stepStartUs);
                     b.step = kWorld;
+                    driver.SetRaw(b.conn, true);
                     b.enteredUs = now;
                     if (!b.firstEnteredUs) b.firstEnteredUs = now;
                     if (spec.play) {
@@ -757,29 +804,19 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 }
                 continue;
             }
-            // In the world: take the echoes that came back.
-            sum.msgsIn += st.messages.size();
-            for (const SLoginMsg& m : st.messages) sum.bytesIn += m.bytes.size();
-            if (spec.play && !st.messages.empty()) {
-                for (const SLoginMsg& m : st.messages) TakeMsg(b.play.view, m.bytes);
-                b.play.lastMsgUs = now;
-            }
-            for (const SLoginMsg& m : st.messages) {
-                if (m.bytes.size() != 5 || m.bytes[0] != 1) continue;
-                u32 seq = 0;
-                std::memcpy(&seq, &m.bytes[1], 4);
-                if (seq >= b.sentUs.size() || b.sentUs[seq] == 0) {
-                    sum.errors["echo_unknown"]++;
-                    continue;
-                }
-                rttUs.push_back(now - b.sentUs[seq]);
-                b.sentUs[seq] = 0;
-                ++b.echoed;
-                ++sum.echoed;
-            }
+            // In the world the messages went to the sink as they came.
             st.messages.clear();
+            b.unsent = client.Unsent(b.conn);
             st.error.clear();  // world messages are not the center's login messages
             if (st.closed) {
+                static const char* const kPhase[] = {"_settle", "_hunt", "_loot", "_locate"};
+                std::string cause = b.kick >= 0 ? "kick" + std::to_string(b.kick) : "no_kick";
+                if (now - std::max(b.lastSendUs, b.enteredUs) >= 25000000) cause += "_silent";
+                // Nothing came for long (the world stopped passing it), or what it sent did not get out.
+                if (now - std::max(b.lastInUs, b.enteredUs) >= 10000000) cause += "_unheard";
+                if (b.unsent) cause += "_stuck";
+                if (spec.play) cause += kPhase[b.play.phase];
+                sum.worldCloses[cause]++;
                 fail(b, "closed_in_world");
                 continue;
             }

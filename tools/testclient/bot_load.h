@@ -89,6 +89,11 @@ struct SBotSummary {
     double inWorldSeconds = 0;
     u32 peakSendsPerSec = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)
+    // The world's closes (closed_in_world) by what came before: "kick<reason>" when the world's kick message
+    // (9) named one, else "no_kick"; "_silent" when the bot had sent nothing for 25 s, "_unheard" when nothing
+    // had come from the world for 10 s, "_stuck" when its last frame found bytes it could not hand to the
+    // kernel, and the playing bot's phase ("_hunt", ...).
+    std::map<std::string, u32> worldCloses;
     SPercentiles login;  // connect to role list
     SPercentiles enter;  // role request to the world's first answer
     SPercentiles rtt;    // echo round trips
@@ -101,7 +106,7 @@ struct SBotSummary {
     double KillsPerBotMinute() const;
     double RefusedPct() const;
     // Lines: "bots ...", "play ..." and "play_rates ..." (playing bots), "traffic ...", "login_ms ...", "enter_ms ...",
-    // "rtt_ms ...", "errors total=N kind=n ...".
+    // "rtt_ms ...", "errors total=N kind=n ..." and, when the world closed any, "world_closes cause=n ...".
     std::string Describe() const;
     // Adds another driver's bots (run at the same time): counts and errors add up, each percentile and peak
     // is the worse of the two (percentiles of separate drivers cannot be merged exactly).

@@ -137,9 +137,18 @@ i32 DecodeRecords(const u8* recs, u32 n, std::vector<SLoginMsg>& out) {
     return pos == n ? 1 : 0;
 }
 
-}  // namespace
+// A compressed batch's records into plain (64 KiB of room); their length, or -1 when it does not unpack.
+i64 Unpack(ICompressor*& lzo, std::vector<u8>& plain, const u8* body, u32 length) {
+    if (!lzo) lzo = SCreateMiniLzoCompressor();
+    if (!lzo) return -1;
+    if (plain.size() < 65536) plain.resize(65536);
+    u32 n = static_cast<u32>(plain.size());
+    if (!lzo->DeCompress(plain.data(), n, body + 2, length - 2)) return -1;
+    return n;
+}
 
-i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out) {
+i32 DecodePacket(ICompressor*& lzo, std::vector<u8>& plain, const u8* body, u32 length,
+                 std::vector<SLoginMsg>& out) {
     const size_t first = out.size();
     if (length >= 2 && body[0] == 0 && body[1] == 0) {
         i32 ok = DecodeRecords(body + 2, length - 2, out);
@@ -147,18 +156,53 @@ i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out)
         return ok;
     }
     if (length >= 2 && body[0] == 0 && body[1] == 1) {
-        ICompressor* lzo = SCreateMiniLzoCompressor();
-        if (!lzo) return 0;
-        std::vector<u8> plain(65536);
-        u32 n = static_cast<u32>(plain.size());
-        i32 ok = lzo->DeCompress(plain.data(), n, body + 2, length - 2);
-        lzo->Release();
-        if (!ok) return 0;
-        ok = DecodeRecords(plain.data(), n, out);
+        const i64 n = Unpack(lzo, plain, body, length);
+        if (n < 0) return 0;
+        i32 ok = DecodeRecords(plain.data(), static_cast<u32>(n), out);
         for (size_t i = first; i < out.size(); ++i) out[i].batch = 2;
         return ok;
     }
     return DecodeOne(body, length, false, out);
+}
+
+// Each message of a packet to fn, unbatched, without decoding it; 0 when the packet is malformed (the messages
+// before the fault went to fn).
+template <class Fn>
+i32 EachMessage(ICompressor*& lzo, std::vector<u8>& plain, const u8* body, u32 length, Fn&& fn) {
+    const u8* recs = nullptr;
+    u32 n = 0;
+    if (length >= 2 && body[0] == 0 && body[1] == 0) {
+        recs = body + 2, n = length - 2;
+    } else if (length >= 2 && body[0] == 0 && body[1] == 1) {
+        const i64 got = Unpack(lzo, plain, body, length);
+        if (got < 0) return 0;
+        recs = plain.data(), n = static_cast<u32>(got);
+    } else {
+        fn(body, length);
+        return 1;
+    }
+    u32 pos = 0;
+    while (pos + 2 <= n) {
+        const u32 len = recs[pos] | recs[pos + 1] << 8;
+        if (pos + 2 + len > n) return 0;
+        fn(recs + pos + 2, len);
+        pos += 2 + len;
+    }
+    return pos == n ? 1 : 0;
+}
+
+}  // namespace
+
+i32 SDecodeCenterPacket(const u8* body, u32 length, std::vector<SLoginMsg>& out) {
+    ICompressor* lzo = nullptr;
+    std::vector<u8> plain;
+    const i32 ok = DecodePacket(lzo, plain, body, length, out);
+    if (lzo) lzo->Release();
+    return ok;
+}
+
+SLoginDriver::~SLoginDriver() {
+    if (m_lzo) m_lzo->Release();
 }
 
 i32 SLoginDriver::Start(u32 conn, const SLoginSpec& spec, u32 keepAliveMs) {
@@ -196,8 +240,16 @@ i32 SLoginDriver::SendBody(u32 conn, const std::vector<u8>& body) {
 void SLoginDriver::OnPacket(u32 conn, const u8* body, u32 length) {
     if (conn >= m_states.size()) return;
     SLoginState& st = m_states[conn];
-    std::vector<SLoginMsg> msgs;
-    if (!SDecodeCenterPacket(body, length, msgs)) st.error = "malformed packet of " + std::to_string(length) + " bytes";
+    if (st.raw && m_sink) {
+        ++st.packets;
+        if (!EachMessage(m_lzo, m_plain, body, length, [&](const u8* m, u32 n) { m_sink(conn, m, n); }))
+            m_states[conn].error = "malformed packet of " + std::to_string(length) + " bytes";
+        return;
+    }
+    std::vector<SLoginMsg>& msgs = m_decoded;
+    msgs.clear();
+    if (!DecodePacket(m_lzo, m_plain, body, length, msgs))
+        st.error = "malformed packet of " + std::to_string(length) + " bytes";
     ++st.packets;
     const u64 now = NowMs();
     for (SLoginMsg& m : msgs) {
@@ -229,6 +281,16 @@ void SLoginDriver::OnPacket(u32 conn, const u8* body, u32 length) {
 
 void SLoginDriver::CheckClosed() {
     const u64 now = NowMs();
+    // The connections that closed since the last poll at once; a walk over all of them (keep-alives, and
+    // whatever closed before this driver watched) every 100 ms.
+    m_client.TakeDrops(m_drops);
+    for (const u32 i : m_drops) {
+        if (i >= m_states.size() || !m_states[i].started || m_states[i].closed) continue;
+        m_states[i].closedMs = now;
+        m_states[i].closed = m_states[i].done = true;
+    }
+    if (now - m_lastScanMs < 100) return;
+    m_lastScanMs = now;
     for (u32 i = 0; i < m_states.size(); ++i) {
         SLoginState& st = m_states[i];
         if (!st.started) continue;

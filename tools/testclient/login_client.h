@@ -3,9 +3,11 @@
 // batch form, exchange gate). SLoginDriver runs the login on any number of connections of one STestClient at
 // once, keeping queued connections alive, until each reaches its role list, is refused or is closed.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "compress/compressor.h"
 #include "tools/testclient/testclient.h"
 
 // What one login sends.
@@ -96,11 +98,12 @@ struct SLoginState {
     u64 startMs = 0, resultMs = 0, listMs = 0, closedMs = 0;
     std::string error;         // a malformed packet
     u32 keepAliveMs = 5000;
+    bool raw = false;          // SLoginDriver::SetRaw: its messages go to the sink
 };
 
 class SLoginDriver {
 public:
-    explicit SLoginDriver(STestClient& client) : m_client(client) {}
+    explicit SLoginDriver(STestClient& client) : m_client(client) { m_client.TrackDrops(); }
 
     // Queues the login on conn; the login is done once a role list arrives, a result other than 1 and 18
     // arrives, or the connection closes. keepAliveMs: how often a queued connection sends a packet.
@@ -118,6 +121,18 @@ public:
     const SLoginState& State(u32 conn) const;
     SLoginState& MutableState(u32 conn);
 
+    // For many connections that only read what the world sends: the messages of a connection set raw go to the
+    // sink as they come (each unbatched, valid during the call only) instead of into its state's messages; its
+    // packets are still counted and a malformed one still sets the error. The sink may queue sends, not close
+    // or connect. A new Start clears raw.
+    using MsgSink = std::function<void(u32 conn, const u8* msg, u32 length)>;
+    void SetSink(MsgSink sink) { m_sink = std::move(sink); }
+    void SetRaw(u32 conn, bool raw) { MutableState(conn).raw = raw; }
+
+    SLoginDriver(const SLoginDriver&) = delete;
+    SLoginDriver& operator=(const SLoginDriver&) = delete;
+    ~SLoginDriver();
+
 private:
     void OnPacket(u32 conn, const u8* body, u32 length);
     void CheckClosed();
@@ -125,6 +140,13 @@ private:
     STestClient& m_client;
     std::vector<SLoginState> m_states;
     std::vector<u64> m_lastKeepAlive;
+    MsgSink m_sink;
+    // The unpacking of compressed batches, made once: its work memory and room are large.
+    ICompressor* m_lzo = nullptr;
+    std::vector<u8> m_plain;
+    std::vector<SLoginMsg> m_decoded;
+    std::vector<u32> m_drops;
+    u64 m_lastScanMs = 0;  // the last walk over every connection (closes missed, keep-alives)
 };
 
 // The last exchange gate among a connection's messages; null when none came.

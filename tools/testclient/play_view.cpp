@@ -15,7 +15,7 @@ u32 SPlayView::Nearest(const std::string& name, u32 x, u32 y, const std::set<u32
         if (a.removed || a.lifePct == 0 || a.name != name || skip.count(e.first)) continue;
         const i64 dx = static_cast<i64>(a.x) - x, dy = static_cast<i64>(a.y) - y;
         const u64 d = static_cast<u64>(dx * dx + dy * dy);
-        if (d < bestD) best = e.first, bestD = d;
+        if (d < bestD || (d == bestD && e.first < best)) best = e.first, bestD = d;
     }
     return best;
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base.h"
@@ -41,7 +42,9 @@ struct SPlayView {
         u16 count = 0;
     };
     u32 selfId = 0;  // the avatar's unique id, from its own base message (0x19)
-    std::map<u32, Actor> actors;
+    // Every actor seen, players too: among many players it is large and every move looks it up, so it hashes.
+    // Element references stay valid while others are added.
+    std::unordered_map<u32, Actor> actors;
     std::map<u32, Ground> ground;
     std::map<u32, Item> items;  // by item id
     u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded
@@ -224,7 +227,8 @@ struct SPlayView {
     // With line, it is set to the message decoded by name and field ("actor + 7 at ...", "money 30 ...");
     // a message without a decoder reads "message 0xNN N bytes".
     void Take(const u8* m, size_t n, std::string* line = nullptr);
-    // The nearest live actor (life above 0, not removed) named name from (x, y); 0 when none.
+    // The nearest live actor (life above 0, not removed) named name from (x, y), the lowest id of those as near;
+    // 0 when none.
     u32 Nearest(const std::string& name, u32 x, u32 y) const;
     // The same, passing over the actors in skip.
     u32 Nearest(const std::string& name, u32 x, u32 y, const std::set<u32>& skip) const;

@@ -130,6 +130,7 @@ i32 STestClient::SendPak(u32 conn, const u8* body, u32 length) {
     c.out.resize(at + 4 + length);
     PutLe32(&c.out[at], length);
     if (length) std::memcpy(&c.out[at + 4], body, length);
+    Queue(conn, c);
     return 1;
 }
 
@@ -138,6 +139,7 @@ i32 STestClient::SendRaw(u32 conn, const void* bytes, u32 length) {
     Conn& c = m_conns[conn];
     const u8* b = static_cast<const u8*>(bytes);
     c.out.insert(c.out.end(), b, b + length);
+    Queue(conn, c);
     return 1;
 }
 
@@ -210,10 +212,12 @@ u32 STestClient::ReadAll(u32 conn, Conn& c, const PacketFn& onPacket) {
 
 u32 STestClient::Poll(u32 waitMs, const PacketFn& onPacket) {
     if (m_epoll < 0) return 0;
-    for (u32 i = 0; i < m_conns.size(); ++i) {
+    for (const u32 i : m_toFlush) {
         Conn& c = m_conns[i];
+        c.queued = false;
         if (c.fd >= 0 && c.outPos < c.out.size() && !c.wantOut) Flush(i, c);
     }
+    m_toFlush.clear();
     epoll_event evs[256];
     int got = epoll_wait(m_epoll, evs, 256, static_cast<int>(waitMs));
     u32 delivered = 0;
@@ -240,6 +244,7 @@ i32 STestClient::PollUntil(u32 timeoutMs, const PacketFn& onPacket, const std::f
 
 void STestClient::Drop(Conn& c) {
     if (c.fd < 0) return;
+    if (m_trackDrops) m_drops.push_back(static_cast<u32>(&c - m_conns.data()));
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     c.fd = -1;

@@ -44,6 +44,14 @@ public:
     // Polls until done() is true or timeoutMs passed; 1 when done() became true.
     i32 PollUntil(u32 timeoutMs, const PacketFn& onPacket, const std::function<bool()>& done);
 
+    // From TrackDrops on, the numbers of the connections that closed (here or by the peer) since the last call
+    // are handed out by TakeDrops, so that a caller with many connections need not ask each after every Poll.
+    void TrackDrops() { m_trackDrops = true; }
+    void TakeDrops(std::vector<u32>& out) {
+        out.clear();
+        out.swap(m_drops);
+    }
+
     // Closes the connection normally (FIN), half-closes its sending side, or resets it (RST).
     void Close(u32 conn);
     void ShutdownWrite(u32 conn);
@@ -58,7 +66,11 @@ private:
         std::vector<u8> out;
         size_t outPos = 0;
         u32 wantOut = 0;  // registered for writability
+        bool queued = false;  // in m_toFlush
     };
+    void Queue(u32 conn, Conn& c) {
+        if (!c.queued) c.queued = true, m_toFlush.push_back(conn);
+    }
     void Drop(Conn& c);
     void Flush(u32 conn, Conn& c);
     u32 ReadAll(u32 conn, Conn& c, const PacketFn& onPacket);
@@ -67,6 +79,9 @@ private:
     i32 m_epoll = -1;
     u32 m_maxPacket;
     std::vector<Conn> m_conns;
+    std::vector<u32> m_toFlush;  // connections with bytes queued since the last Poll
+    std::vector<u32> m_drops;
+    bool m_trackDrops = false;
     std::vector<u8> m_scratch;
     std::string m_lastError;
 };

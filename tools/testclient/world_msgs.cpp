@@ -1,6 +1,7 @@
 // Every world message the test client understands, in one table by first byte: each decoder checks the length,
 // updates the view and, when asked, says what came in one line. SPlayView::Take is the table's only reader.
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,18 @@ bool Run(SPlayView& v, const u8* m, size_t n, std::string* line) {
     SPlayView::Actor& a = v.actors[At<u32>(m, 1)];
     Coords(m, 7, a.x, a.y);
     if (line) *line = Fmt("actor %u runs to %u %u", At<u32>(m, 1), a.x, a.y);
+    return true;
+}
+
+// A death (0x28): the actor, its killer, where it fell. It goes to every player around, while the life percents
+// reach only a capped number of them, so among many players it is the word of a monster's fall; the own
+// avatar's fall is the life message's, which counts it.
+bool Death(SPlayView& v, const u8* m, size_t n, std::string* line) {
+    if (n != 32) return false;
+    const u32 id = At<u32>(m, 1);
+    if (line) *line = Fmt("death of %s by %s at %u %u", v.NameOf(id).c_str(), v.NameOf(At<u32>(m, 5)).c_str(),
+                          At<u32>(m, 9), At<u32>(m, 13));
+    if (id != v.selfId) v.actors[id].lifePct = 0;
     return true;
 }
 
@@ -1070,17 +1083,22 @@ struct Row {
 const Row kRows[] = {
     {1, EchoAnswer},    {2, ScriptCall},    {4, CurPlayer},   {5, BaseInfo},   {9, Kicked},   {6, Experience},  {7, Fatigue},  {8, InstTimes},  {11, CurMap},      {13, LeftMap},    {0x19, SelfBase},  {0x1A, ActorPos},
     {0x1C, Figure},     {0x1F, ActorGone}, {0x20, OwnLife},  {0x21, LifePct},   {0x2B, Run},
-    {0x2C, Run},        {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
+    {0x2C, Run},        {0x28, Death},    {0x32, Cast},     {0x45, ExactPos},  {0x4D, ExactPos},  {0x57, CastResult},
     {'H', Hits},        {'V', SkillList}, {'p', Money},      {'q', BindMoney},  {'e', OwnStatus},  {'z', GroundObj},
     {'{', GroundGone},  {'h', ItemMsg},   {'l', ItemMoved},  {'j', ItemGone},   {'i', ItemAttr},  {0x7C, Chat},
     {125, Dialogue},    {0x85, GmQuestions}, {0x7F, Friends}, {0x80, Mail}, {0x7E, Team},
     {0x84, League},     {0x81, Auction},  {0x82, Ranking},  {19, OwnAttr}, {0x88, Constell},
 };
 
+// Every message passes here: the table by first byte, built once.
 Decode Find(u8 id) {
-    for (const Row& r : kRows)
-        if (r.id == id) return r.decode;
-    return nullptr;
+    static const auto kById = [] {
+        std::array<Decode, 256> t{};
+        for (const Row& r : kRows)
+            if (!t[r.id]) t[r.id] = r.decode;
+        return t;
+    }();
+    return kById[id];
 }
 
 }  // namespace

@@ -207,21 +207,14 @@ void SWPlayerMessager::ProcessClientMsg(u32 nowMs) {
     Statistic(nowMs);
     CheckFlushNagleBuff(nowMs);
     u32 now = Now();
-    if (now - m_lastRecv > kIdleSilence && p->GetOnlineTime() > kIdleOnline) {
-        // An operator asking why a client was dropped finds it here; the client itself only hears result 14.
-        char line[80];
-        std::snprintf(line, sizeof line, "%s Idle kick: no packet for %u s\n", p->GetName(), kIdleSilence);
-        if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 2, 1);
-        p->Kick(1);
-        return;
-    }
-    if (m_secCount >= kMaxPerSecond) return;
-    if (!p->IsAttached()) return;
-    for (;;) {
+    // What the client sent is taken before its silence is judged: after a pass that came late (a busy
+    // machine), packets waiting in the ring are no silence.
+    while (m_secCount < kMaxPerSecond && p->IsAttached()) {
         u32 len = 0;
         const u8* pak = m_conn->RecvPak(len);
-        if (!pak) return;
+        if (!pak) break;
         m_lastRecv = now;
+        ++m_secCount;
         if (!SProcessPlayerMsg(m_owner, pak, static_cast<int>(len))) {
             char line[64];
             std::snprintf(line, sizeof line, "%s Protocol wrong kick\n", p->GetName());
@@ -229,6 +222,14 @@ void SWPlayerMessager::ProcessClientMsg(u32 nowMs) {
             p->Kick(0);
             return;
         }
-        if (++m_secCount >= kMaxPerSecond) return;
+    }
+    // A packet may have sent the player away.
+    if (!m_connected) return;
+    if (now - m_lastRecv > kIdleSilence && p->GetOnlineTime() > kIdleOnline) {
+        // An operator asking why a client was dropped finds it here; the client itself only hears result 14.
+        char line[80];
+        std::snprintf(line, sizeof line, "%s Idle kick: no packet for %u s\n", p->GetName(), kIdleSilence);
+        if (ILogicLoger* log = SGetLoger()) log->SysDbgLog(line, 2, 1);
+        p->Kick(1);
     }
 }

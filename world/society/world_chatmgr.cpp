@@ -133,11 +133,20 @@ const u8* SWorldChatMgr::PackSysMsgID(u32 stringId, u32 index, u32 category, int
 
 const u8* SWorldChatMgr::PackSysMsg(const char* text, u32 index, u32 category, int& length, u32 flag, u32 showType) {
     length = 0;
-    if (TooLong(text)) return nullptr;
-    return SRec(m_pack, 1)
-        .Num(static_cast<u8>(category)).Num(static_cast<u8>(index)).Num(static_cast<u8>(flag))
-        .Num(static_cast<u8>(showType)).Text(text)
-        .Done(length);
+    const size_t n = text ? std::strlen(text) : kMaxText + 1;
+    if (n > kMaxText) return nullptr;
+    u8 head[kSysMsgHead];
+    PackSysMsgHead(head, index, category, flag, showType);
+    std::memcpy(m_pack, head, sizeof head);
+    std::memcpy(m_pack + sizeof head, text, n + 1);
+    length = static_cast<int>(sizeof head + n + 1);
+    return m_pack;
+}
+
+void SWorldChatMgr::PackSysMsgHead(u8 (&head)[kSysMsgHead], u32 index, u32 category, u32 flag, u32 showType) {
+    head[0] = 0x7C, head[1] = 1;
+    head[2] = static_cast<u8>(category), head[3] = static_cast<u8>(index);
+    head[4] = static_cast<u8>(flag), head[5] = static_cast<u8>(showType);
 }
 
 const u8* SWorldChatMgr::PackNpcTalkMsgID(u32 npcId, u32 stringId, int& length) {
@@ -370,10 +379,25 @@ namespace {
 
 const char kDelim[2] = {static_cast<char>(0xFF), 0};
 
-// A colour row's RGB value in hexadecimal; 0 for a missing or unreadable row.
+// A colour row's RGB value in hexadecimal; 0 for a missing or unreadable row. Every item link reads one, so
+// the last text read for each row is kept with its value and read again only when the row's text changed.
 i32 ColourOf(i32 row) {
+    struct Seen {
+        i32 row = -1;
+        char text[16] = {};
+        i32 value = 0;
+    };
+    thread_local Seen seen[8];
+    const char* t = SIdToString(row);
+    Seen& s = seen[static_cast<u32>(row) & 7];
+    if (s.row == row && std::strcmp(s.text, t) == 0) return s.value;
     unsigned v = 0;
-    return std::sscanf(SIdToString(row), "%8X", &v) == 1 ? static_cast<i32>(v) : 0;
+    const i32 value = std::sscanf(t, "%8X", &v) == 1 ? static_cast<i32>(v) : 0;
+    if (std::strlen(t) < sizeof s.text) {
+        s.row = row, s.value = value;
+        std::strcpy(s.text, t);
+    }
+    return value;
 }
 
 }  // namespace
@@ -431,7 +455,25 @@ const char* SWorldChatMgr::GetPlayerLinkStrOf(SPlayer* p) {
     m_link[0] = 0;
     const char* name = p ? p->GetName() : nullptr;
     if (!name || !*name) return m_link;
-    return Link(2825, {kDelim, p->GetProf(), name, kDelim});
+    // A team's announcements name the same players again and again: each player's link is kept with what it
+    // was made from and made again only when the row, the profession or the name changed.
+    const i32 slot = p->GetPoolIndex();
+    const char* fmt = SIdToString(2825);
+    const i32 prof = p->GetProf();
+    if (slot < 0) return Link(2825, {kDelim, prof, name, kDelim});
+    if (static_cast<size_t>(slot) >= m_playerLinks.size()) m_playerLinks.resize(static_cast<size_t>(slot) + 1);
+    SPlayerLink& e = m_playerLinks[static_cast<size_t>(slot)];
+    if (e.made && e.prof == prof && std::strcmp(e.name, name) == 0 && std::strcmp(e.fmt, fmt) == 0) return e.link;
+    const char* link = Link(2825, {kDelim, prof, name, kDelim});
+    const size_t n = std::strlen(link), f = std::strlen(fmt), k = std::strlen(name);
+    e.made = 0;
+    if (n < sizeof e.link && f < sizeof e.fmt && k < sizeof e.name) {
+        std::memcpy(e.link, link, n + 1);
+        std::memcpy(e.fmt, fmt, f + 1);
+        std::memcpy(e.name, name, k + 1);
+        e.prof = prof, e.made = 1;
+    }
+    return link;
 }
 
 // ---- client family 17 ----

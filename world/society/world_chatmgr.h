@@ -4,6 +4,8 @@
 // family 4. Everything runs on the owning world core's runner; a packed record lives in the module's buffer
 // until the next pack on the same core, so callers send it at once.
 #pragma once
+#include <vector>
+
 #include "core/content_text.h"
 #include "core/logic_module.h"
 #include "core/world_module_mgr.h"
@@ -49,6 +51,10 @@ public:
     const u8* PackSysMsgID(u32 stringId, u32 index, u32 category, int& length, const char* t1, const char* t2,
                            const char* t3, const char* t4, u32 value, u32 showMs, u32 showType, u32 flag);
     const u8* PackSysMsg(const char* text, u32 index, u32 category, int& length, u32 flag, u32 showType);
+    // What PackSysMsg puts before its text: its record is this head, the text and the text's NUL, so a caller
+    // packing many texts may write them behind a head of its own. Any thread.
+    static constexpr u32 kSysMsgHead = 6;
+    static void PackSysMsgHead(u8 (&head)[kSysMsgHead], u32 index, u32 category, u32 flag, u32 showType);
     const u8* PackNpcTalkMsgID(u32 npcId, u32 stringId, int& length);
     const u8* PackNpcTalkMsg(u32 npcId, const char* text, int& length);
     const u8* PackRoomMsgID(const char* name, u32 gmFlag, u32 prof, u32 value, u32 stringId, int& length,
@@ -135,8 +141,18 @@ private:
     template <size_t N>
     const char* Link(u32 row, const SContentArg (&args)[N]);
 
+    // A player's link as last made for its pool slot, with the row text, profession and name it came from.
+    struct SPlayerLink {
+        u32 made = 0;
+        i32 prof = 0;
+        char name[17] = {};
+        char fmt[47] = {};
+        char link[96] = {};
+    };
+
     u8 m_pack[kPackRoom] = {};
     char m_link[512] = {};
+    std::vector<SPlayerLink> m_playerLinks;
 };
 
 // Chat error (0..6) to the player of that pool index as a system message of the chat errors' string row.

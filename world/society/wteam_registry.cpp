@@ -50,25 +50,30 @@ const char* PlayerLink(SPlayer* p) {
 // The packed texts of one judge, laid end to end for the members, who each get them all in one call. One per
 // world runner, kept between judges so that judging allocates nothing once it has grown.
 struct SAnnounceBatch {
-    std::vector<u8> bytes;
+    std::vector<u8> bytes;  // its size is the room; used is what holds records
+    size_t used = 0;
     std::vector<u32> ends;
     std::vector<SPlayer*> to;  // the members' players, looked up once
     void Clear() {
-        if (bytes.capacity() == 0) bytes.reserve(32 * 264), ends.reserve(32), to.reserve(32);
-        bytes.clear();
+        if (ends.capacity() == 0) ends.reserve(32), to.reserve(32);
+        used = 0;
         ends.clear();
         to.clear();
     }
-    void Add(const u8* msg, int len) {
-        if (!msg || len <= 0) return;
-        bytes.insert(bytes.end(), msg, msg + len);
-        ends.push_back(static_cast<u32>(bytes.size()));
+    // Room for n more bytes at the end.
+    u8* Room(size_t n) {
+        if (bytes.size() < used + n) bytes.resize(std::max(used + n, 2 * bytes.size() + 32 * 264));
+        return bytes.data() + used;
+    }
+    void Commit(size_t n) {
+        used += n;
+        ends.push_back(static_cast<u32>(used));
     }
 };
 thread_local SAnnounceBatch t_batch;
 
 // The members' link texts while one registry's tick judges its rolls: several items timing out together (a
-// boss's drop) then format each member's link once, not once an item. Entries are by member order and hold
+// boss's drop) then look each member's link up once, not once an item. Entries are by member order and hold
 // the player they were made for, so a member who changed is made again.
 struct SMemberLinks {
     struct Entry {
@@ -467,9 +472,12 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     SContentArg args[] = {"", link, 1};
     SContentForm form;
     if (announce) form.Prepare(fmt, args, 3);
+    u8 head[SWorldChatMgr::kSysMsgHead];
+    if (announce) SWorldChatMgr::PackSysMsgHead(head, 37, kSysCategoryTeam, 0, 4);
     t_batch.Clear();
-    // One link text of the item for every silent member's announcement; each announcement is formatted and
-    // packed once, and every member gets them all, in member order, after the last roll.
+    // One link text of the item for every silent member's announcement; each announcement is formatted once,
+    // straight behind its record head (a text cut to 255 characters always packs), and every member gets them
+    // all, in member order, after the last roll.
     bool linked = false;
     const bool cached = t_links.of == this;
     size_t k = 0;
@@ -482,14 +490,14 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
         g.recs.push_back({m->first, roll});
         if (!q || !announce) continue;
         if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
-        const char* who = cached ? t_links.Get(chat, q, k) : chat->GetPlayerLinkStrOf(q);
-        args[0] = SContentArg(who);
+        args[0] = SContentArg(cached ? t_links.Get(chat, q, k) : chat->GetPlayerLinkStrOf(q));
         args[2] = SContentArg(roll);
-        char text[256];
-        form.Format(args, 3, text, sizeof text);
-        int len = 0;
-        const u8* msg = chat->PackSysMsg(text, 37, kSysCategoryTeam, len, 0, 4);
-        t_batch.Add(msg, len);
+        u8* rec = t_batch.Room(sizeof head + SWorldChatMgr::kMaxText + 1);
+        std::memcpy(rec, head, sizeof head);
+        char* text = reinterpret_cast<char*>(rec + sizeof head);
+        u32 len = 0;
+        form.Format(args, 3, text, SWorldChatMgr::kMaxText + 1, &len);
+        t_batch.Commit(sizeof head + len + 1);
     }
     if (t_batch.ends.empty()) return;
     const u32 n = static_cast<u32>(t_batch.ends.size());

@@ -87,6 +87,8 @@ TEST(BotLoad, FirstRunCreatesRolesSecondSelectsThemAndBothEnterTheWorldAndLogOut
     SBotSummary third = SRunBots(unknown);
     EXPECT_EQ(third.inWorld, 2u) << third.Describe();
     EXPECT_EQ(third.errors["closed_in_world"], 2u) << third.Describe();
+    // The world said why: a wrong protocol.
+    EXPECT_EQ(third.worldCloses["kick0"], 2u) << third.Describe();
     EXPECT_EQ(third.finished, 0u);
 }
 

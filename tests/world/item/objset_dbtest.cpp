@@ -593,6 +593,33 @@ TEST_F(GroundObjs, EveryMemberHearsEachRollOfATimedOutRollInMemberOrderAndThenTh
     }
 }
 
+// A player's link is kept for its pool slot: the next player in the same slot, of another name, is named by
+// his own link, as the look-up by name names him.
+TEST_F(GroundObjs, APlayersLinkFollowsWhoStandsInItsSlot) {
+    SPlayer* first = EnterAt(961, "LinkFirst", 0, 5000, 5000);
+    ASSERT_NE(first, nullptr);
+    std::string before, byName;
+    i32 slot = -1;
+    OnWorld([&] {
+        slot = first->GetPoolIndex();
+        before = SGetWorldChatMgr()->GetPlayerLinkStrOf(first);
+        byName = SGetWorldChatMgr()->GetPlayerLinkStr("LinkFirst");
+    });
+    EXPECT_EQ(before, byName);
+    EXPECT_NE(before.find("LinkFirst"), std::string::npos);
+    Leave(first, 961);
+    SPlayer* second = EnterAt(962, "LinkSecond", 1, 5000, 5000);
+    ASSERT_NE(second, nullptr);
+    std::string after;
+    OnWorld([&] {
+        EXPECT_EQ(second->GetPoolIndex(), slot);  // the freed slot is taken again
+        after = SGetWorldChatMgr()->GetPlayerLinkStrOf(second);
+        byName = SGetWorldChatMgr()->GetPlayerLinkStr("LinkSecond");
+    });
+    EXPECT_EQ(after, byName);
+    EXPECT_NE(after.find("LinkSecond"), std::string::npos);
+}
+
 TEST_F(GroundObjs, TurnsGoByPlayerIdAndTheCaptainAssignsOrTheTimeOutGivesItToThePicker) {
     SPlayer* a = EnterAt(941, "TurnA", 0, 5000, 5000);
     SPlayer* b = EnterAt(942, "TurnB", 1, 5050, 5000);

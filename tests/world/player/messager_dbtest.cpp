@@ -238,4 +238,18 @@ TEST_F(WorldPlayers, AnIdleClientIsKickedOnlyOnceOnlineOver150sAndSilentOver30s)
     }
 }
 
+TEST_F(WorldPlayers, APacketThatWaitedOutALatePassIsNoSilence) {
+    Handoff(35, "Late", &conns[5], &shared[5]);
+    Pass();
+    ASSERT_NE(Player(35), nullptr);
+    // Online 200 s, the last packet taken at the entry: the world did not pass meanwhile, but a packet came.
+    ClockAhead a(200);
+    conns[5].Queue(std::string("\x01\x00\x00\x00\x01", 5));
+    Pass();
+    EXPECT_EQ(conns[5].received, 1u);
+    const std::string kick("\x09\x01", 2);
+    EXPECT_EQ(std::find(conns[5].sent.begin(), conns[5].sent.end(), kick), conns[5].sent.end());
+    EXPECT_EQ(Player(35)->GetState(), SPS_INGAME);
+}
+
 }  // namespace
