@@ -105,7 +105,10 @@ u32 SCenterCommunication::Init() {
     if (!m_core->GetScriptEnv()->Register(nullptr, kCenterCalls)) return 0;
     m_messagers.reset(new SC2WMessager[static_cast<u32>(m_worldCount)]);
     m_messagerCount = static_cast<u32>(m_worldCount);
-    for (u32 i = 0; i < m_messagerCount; ++i) m_messagers[i].Init(this, i + 1);
+    for (u32 i = 0; i < m_messagerCount; ++i) {
+        m_messagers[i].Init(this, i + 1);
+        m_messagers[i].m_in = m_runners->GetRecvRing(i + 1);
+    }
     t_comm = this;
     return 1;
 }
@@ -136,7 +139,8 @@ void SCenterCommunication::ProcessWorldMsg() {
             found = 0;
             for (u32 i = 0; i < m_messagerCount; ++i) {
                 u32 len = 0;
-                u8* pak = m_runners->RecvMsgFrom(i + 1, len);
+                SRingBuffer* in = m_messagers[i].m_in;
+                u8* pak = in ? in->RecvPak(len) : m_runners->RecvMsgFrom(i + 1, len);
                 if (!pak) continue;
                 found = 1;
                 ProcessWorldProtocol(i, pak, len);

@@ -12,6 +12,7 @@
 
 struct lua_State;
 class IRunnerMgr;
+class SRingBuffer;
 class SCenterModuleMgr;
 class SServerCore;
 class SCenterCommunication;
@@ -52,12 +53,15 @@ public:
     const SMsgBatch& GetBatch() const { return m_batch; }
 
 private:
+    friend class SCenterCommunication;
     static i32 SendToRing(void* ctx, const u8* data, u32 len);
 
     SMsgBatch m_batch;
     u32 m_state = W2C_STATE_NONE;
     u32 m_worldId = 0;
     SCenterCommunication* m_owner = nullptr;
+    // The ring from this world, when Init ran on the center runner; else it is found per read.
+    SRingBuffer* m_in = nullptr;
 };
 
 class SCenterCommunication final : private IC2WMsgSink {

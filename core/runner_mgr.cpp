@@ -26,6 +26,7 @@ public:
     i32 SendMsgTo(u32 target, void* data, u32 len) override;
     u8* RecvMsgFrom(u32 from, u32& len) override;
     IRunnerCore* GetCurRunnerCore() override;
+    SRingBuffer* GetRecvRing(u32 from) override;
 
 private:
     void Clear();
@@ -116,6 +117,12 @@ u8* SRunnerMgr::RecvMsgFrom(u32 from, u32& len) {
     SRunner* self = Current();
     if (!self) return nullptr;
     return self->PopPack(from, len);
+}
+
+SRingBuffer* SRunnerMgr::GetRecvRing(u32 from) {
+    if (from >= m_count) return nullptr;
+    SRunner* self = Current();
+    return self ? self->GetRing(from) : nullptr;
 }
 
 IRunnerCore* SRunnerMgr::GetCurRunnerCore() {

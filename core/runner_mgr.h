@@ -124,6 +124,10 @@ public:
     virtual u8* RecvMsgFrom(u32 from, u32& len) = 0;
     // The core of the calling thread's runner; null off this manager's runner threads.
     virtual IRunnerCore* GetCurRunnerCore() = 0;
+    // The ring RecvMsgFrom(from) reads on the calling runner, null where RecvMsgFrom would fail for want of a
+    // runner or a ring. It lives as long as the manager, so a core may keep it instead of finding it again on
+    // every pass; read it from that runner's thread only.
+    virtual SRingBuffer* GetRecvRing(u32 from) = 0;
 };
 
 // A manager with count runners (ids 0..count-1), each with count empty ring slots; null for a count of 0 or

@@ -4,6 +4,7 @@
 // its phase. Start spreads the first runs of one level over its period so that they do not all fall into the
 // same pass. The clock is the 64-bit millisecond clock, so the scheduler keeps working past 49.7 days.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/base.h"
@@ -68,8 +69,14 @@ private:
     };
 
     i64 Now() const;
+    // The earliest lastRun + period of the level's tasks (kNever without tasks).
+    void Recompute(i32 level);
+
+    static constexpr i64 kNever = INT64_MAX;
 
     SClockFn m_clock;
-    SLevel m_levels[kTimeTaskLevels];
     u64 m_start;
+    // Per level, when its earliest task falls due: a pass that finds nothing due touches only these.
+    i64 m_due[kTimeTaskLevels];
+    SLevel m_levels[kTimeTaskLevels];
 };

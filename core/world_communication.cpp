@@ -121,12 +121,14 @@ i32 SWorldCommunication::Init() {
     if (!env->Register(nullptr, kWorldCalls)) return 0;
     m_batch.Clear();
     m_batch.SetLastFlush(SGetMilliSecondes());
+    m_fromCenter = m_runners ? m_runners->GetRecvRing(0) : nullptr;
     t_comm = this;
     return 1;
 }
 
 void SWorldCommunication::Unit() {
     if (t_comm == this) t_comm = nullptr;
+    m_fromCenter = nullptr;
 }
 
 i32 SWorldCommunication::SendToRing(void* ctx, const u8* data, u32 len) {
@@ -161,8 +163,10 @@ void SWorldCommunication::ChkCache() {
 }
 
 void SWorldCommunication::ProcessCenterMsg() {
-    if (m_runners) {
-        u32 len = 0;
+    u32 len = 0;
+    if (m_fromCenter) {
+        while (u8* pak = m_fromCenter->RecvPak(len)) ProcessCenterProtocol(pak, len);
+    } else if (m_runners) {
         while (u8* pak = m_runners->RecvMsgFrom(0, len)) ProcessCenterProtocol(pak, len);
     }
     ChkCache();

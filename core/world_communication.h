@@ -10,6 +10,7 @@
 
 struct lua_State;
 class IRunnerMgr;
+class SRingBuffer;
 class SServerCore;
 class SWorldModuleMgr;
 
@@ -107,6 +108,8 @@ private:
     SServerCore* m_core = nullptr;
     SWorldModuleMgr* m_modules = nullptr;
     IRunnerMgr* m_runners = nullptr;
+    // The ring from the center, when Init ran on the world's runner; else it is found per read.
+    SRingBuffer* m_fromCenter = nullptr;
     u32 m_worldId = 0;
     SMsgBatch m_batch;
     SC2WReader m_reader;

@@ -16,8 +16,6 @@ constexpr u32 kNameMax = 64;
 // Room left unused at the end of the record, so a call text always stays below maxPacket - 128.
 constexpr u32 kRecordSlack = 128;
 constexpr u32 kPingIntervalMs = 20000;
-// The longest a worker with nothing queued sleeps before it looks at the clock again.
-constexpr u32 kIdleWaitMs = 1000;
 // A lost result is logged at once and then at most once a minute, with the count so far.
 constexpr u32 kDropLogIntervalMs = 60000;
 constexpr char kCallClose[] = ");SELECT @result";
@@ -333,10 +331,11 @@ void SProcedure::ProcessQuery() {
         u32 length = 0;
         const u8* record = m_requests.RecvPak(length);
         if (!record) {
-            // Nothing queued: sleep until the owner queues a call or the next ping is due.
+            // Nothing queued: sleep until the owner queues a call (or stops the worker), which pokes the
+            // wake-up, or the next ping is due; there is nothing else to look at in between.
             u32 sincePing = SGetMilliSecondes() - lastPing;
             u32 untilPing = sincePing < kPingIntervalMs ? kPingIntervalMs - sincePing : 0;
-            m_workerWake->Wait(mark, (untilPing < kIdleWaitMs ? untilPing : kIdleWaitMs) * 1000 + 1000);
+            m_workerWake->Wait(mark, untilPing * 1000 + 1000);
             continue;
         }
         u32 ctxLen = length >= kRecordHead ? LoadU32(record) : 0;

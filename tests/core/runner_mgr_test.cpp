@@ -80,6 +80,7 @@ TEST(RunnerMgr, CallsOffARunnerThreadFail) {
     u32 len = 7;
     EXPECT_EQ(m.mgr->RecvMsgFrom(1, len), nullptr);
     EXPECT_EQ(len, 0u);
+    EXPECT_EQ(m.mgr->GetRecvRing(1), nullptr);
     EXPECT_EQ(m.mgr->GetCurRunnerCore(), nullptr);
     EXPECT_EQ(SGetCurRunnerCore(), nullptr);
     EXPECT_EQ(SGetCurRunnerId(), -1);
@@ -104,6 +105,9 @@ TEST(RunnerMgr, PacketsBothWaysInOrderAndSendEdgeCases) {
         check(mgr->SendMsgTo(0, nullptr, 4) == 0);   // null data
         check(mgr->SendMsgTo(3, &b, 1) == 0);        // out of range
         check(mgr->SendMsgTo(2, &b, 1) == 0);        // no ring to runner 2
+        check(mgr->GetRecvRing(0) != nullptr);
+        check(mgr->GetRecvRing(2) == nullptr);  // no ring from runner 2
+        check(mgr->GetRecvRing(3) == nullptr);  // out of range
         for (u32 i = 0; i < 100; ++i) check(mgr->SendMsgTo(0, &i, sizeof i) == 1);
         // Echo whatever the center sends until told to stop.
         while (!stop->load()) {
@@ -132,9 +136,12 @@ TEST(RunnerMgr, PacketsBothWaysInOrderAndSendEdgeCases) {
         }
         const char text[] = "hello world";
         check(mgr->SendMsgTo(1, const_cast<char*>(text), sizeof text) == 1);
-        for (;;) {
+        // The kept ring reads the same packets as RecvMsgFrom.
+        SRingBuffer* in = mgr->GetRecvRing(1);
+        check(in != nullptr);
+        for (; in;) {
             u32 len = 0;
-            u8* p = mgr->RecvMsgFrom(1, len);
+            u8* p = in->RecvPak(len);
             if (p) {
                 check(len == sizeof text && std::memcmp(p, text, len) == 0);
                 break;

@@ -139,6 +139,46 @@ TEST_F(TimeTaskTest, RefreshResetsOnlyTheFirstMatch) {
     EXPECT_EQ(b.runs, std::vector<u64>({1050}));
 }
 
+// A callback's own time counts for the tasks after it in the same pass, and a task it registers on a level the
+// pass has already passed is not overlooked by the next pass.
+struct Slow {
+    Probe* probe;
+    STimeTaskScheduler* s;
+    Probe* added;
+    bool done = false;
+};
+void SlowHit(void* arg) {
+    Slow* w = static_cast<Slow*>(arg);
+    Hit(w->probe);
+    if (w->done) return;
+    w->done = true;
+    g_clock += 60;  // a slow first run
+    w->s->RegTimeTask(STTL_10MS, &Hit, w->added);
+}
+
+TEST_F(TimeTaskTest, CallbacksMoveTheClockAndAddTasksWithinAPass) {
+    STimeTaskScheduler s(&FakeClock);
+    Probe slowRuns, a, b, added;
+    Slow w{&slowRuns, &s, &added};
+    s.RegTimeTask(STTL_50MS, &SlowHit, &w);
+    s.RegTimeTask(STTL_100MS, &Hit, &a);  // first due at 1000
+    s.RegTimeTask(STTL_100MS, &Hit, &b);  // first due at 1050
+    s.Start();
+    slowRuns.start = a.start = b.start = added.start = g_clock;
+    g_clock += 1000;
+    s.Breathe();
+    // The slow run ended at 1060: both tasks of the later level were due by then.
+    EXPECT_EQ(slowRuns.runs, std::vector<u64>({1000}));
+    EXPECT_EQ(a.runs, std::vector<u64>({1060}));
+    EXPECT_EQ(b.runs, std::vector<u64>({1060}));
+    EXPECT_TRUE(added.runs.empty());
+    EXPECT_EQ(s.MsUntilDue(), 0);  // the added task is overdue
+    s.Breathe();
+    EXPECT_EQ(added.runs, std::vector<u64>({1060}));
+    EXPECT_EQ(slowRuns.runs, std::vector<u64>({1000, 1060}));  // it had fallen due at 1050
+    EXPECT_EQ(s.MsUntilDue(), 10);
+}
+
 TEST_F(TimeTaskTest, RefusesBadRegistrations) {
     STimeTaskScheduler s(&FakeClock);
     Probe p;
