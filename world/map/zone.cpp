@@ -71,7 +71,10 @@ u32 SZone::AddNpc(i32 npc) {
     SNpc* n = LiveNpc(npc);
     if (!n) return 0;
     m_npcs.push_back(npc);
-    if (Sensitive(n)) ++m_sensitive;
+    if (Sensitive(n)) {
+        ++m_sensitive;
+        m_sensitiveNpcs.push_back(npc);
+    }
     return 1;
 }
 
@@ -91,9 +94,21 @@ u32 SZone::RemoveNpc(i32 npc) {
         if (SNpc* n = NpcAt(npc); n && Sensitive(n)) --m_sensitive;
         u32* const cursors[] = {&m_cUnit, &m_cNpc, &m_cMissleNpc, &m_cSkillNpc};
         Erase(m_npcs, i, cursors, 4);
+        // Whatever its type now: the entry may stem from an earlier one.
+        for (auto it = m_sensitiveNpcs.begin(); it != m_sensitiveNpcs.end(); ++it)
+            if (*it == npc) {
+                m_sensitiveNpcs.erase(it);
+                break;
+            }
         return 1;
     }
     return 0;
+}
+
+void SZone::OnNpcRetyped() {
+    m_sensitiveNpcs.clear();
+    for (i32 i : m_npcs)
+        if (SNpc* n = NpcAt(i); n && Sensitive(n)) m_sensitiveNpcs.push_back(i);
 }
 
 u32 SZone::AddObj(i32 obj) {
@@ -371,6 +386,7 @@ void SZone::Unit() {
     m_missles.clear();
     m_pos = SZonePos();
     m_npcs.clear();
+    m_sensitiveNpcs.clear();
     m_sensitive = 0;
     m_cUnit = m_cNpc = m_cMissleNpc = m_cSkillNpc = 0;
 }

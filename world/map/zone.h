@@ -87,6 +87,12 @@ public:
     void FetchSpawns(const char* group, std::vector<i32>& out) const;
     // Actors that are player avatars or creatures (types 0 and 3).
     i32 GetSensitiveCnt() const { return m_sensitive; }
+    // The actor list's entries whose actor was of type 0 or 3 when it was added or last re-typed, in the
+    // actor list's order: a monster's target search walks these instead of every actor of a crowded zone.
+    // Every entry still has to be tested; an actor of those types is never missing from it.
+    const std::vector<i32>& GetSensitiveNpcs() const { return m_sensitiveNpcs; }
+    // An actor of the zone changed its type: the sensitive entries are taken again from the actor list.
+    void OnNpcRetyped();
 
     // Walks the ground objects: the slot under the cursor, -1 at the end; entries no longer live are skipped.
     void RestartIterObj() { m_cObj = 0; }
@@ -175,6 +181,7 @@ private:
     u32 m_cMissleNpc = 0;
     u32 m_cSkillNpc = 0;
     i32 m_sensitive = 0;
+    std::vector<i32> m_sensitiveNpcs;
     std::vector<i32> m_objs;
     u32 m_cObj = 0;
     std::vector<i32> m_missles;

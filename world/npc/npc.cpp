@@ -454,7 +454,11 @@ void SNpc::SetAppendName(const char* name) {
 }
 
 void SNpc::SetType(SNpcType type) {
+    const bool changed = m_type != type;
     m_type = type;
+    if (changed)
+        if (SMap* map = GetMap())
+            if (SZone* zone = map->GetZone(m_zoneIndex)) zone->OnNpcRetyped();
     SyncType();
 }
 void SNpc::SetMasterName(const char* name) { CopyText(m_masterName, sizeof m_masterName, name); }

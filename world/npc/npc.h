@@ -161,6 +161,11 @@ struct SNpcPlayerOps {
     // The player's avatar (null without one), whether a movie plays for it, its automatic action.
     SNpc* (*avatarOf)(SPlayer* player) = nullptr;
     u32 (*isWatchingMovie)(SPlayer* player) = nullptr;
+    // Asks the cache for what a walk over a zone's players reads of the player of that pool index a few
+    // visits ahead: stage 0 the slot's head, stage 1 the player's fields, stage 2 its avatar's; each stage
+    // expects the one before to have been asked for a little earlier. Any index: a slot that holds no live
+    // player is not read beyond its head.
+    void (*prefetchViewer)(i32 playerIndex, u32 stage) = nullptr;
     u32 (*isAutoActing)(SPlayer* player) = nullptr;
     // SPlayer::NpcForceSync, SPlayer::OnCombatValChged, the player id and role UUID text.
     void (*npcForceSync)(SPlayer* player, i32 npcIndex) = nullptr;
@@ -296,6 +301,12 @@ public:
     u32 IsValid() const { return m_id != 0 ? 1 : 0; }
     // Asks for the line of the id and the removed flag, a few actors ahead of a walk.
     void PrefetchForWalk() const { __builtin_prefetch(&m_id); }
+    // What a broadcast or a search reads of a viewer's avatar: its id, tick counters and position.
+    void PrefetchForView() const {
+        __builtin_prefetch(&m_id);
+        __builtin_prefetch(&m_tick);
+        __builtin_prefetch(&m_pos);
+    }
     u32 IsRemoved() const { return m_removed; }
     void SetRemoved(u32 on) { m_removed = on ? 1 : 0; }
     u32 GetID() const { return m_id; }
@@ -1523,6 +1534,11 @@ inline SNpc* SNpcStore::GetNpc(i32 index) {
 inline void SNpcStore::Prefetch(i32 index) {
     if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return;
     if (SNpc* n = g_NpcSlots[index].load(std::memory_order_relaxed)) n->PrefetchForWalk();
+}
+
+inline void SNpcStore::PrefetchForView(i32 index) {
+    if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return;
+    if (SNpc* n = g_NpcSlots[index].load(std::memory_order_relaxed)) n->PrefetchForView();
 }
 
 inline SMap* SNpc::GetMap() const { return m_mapIndex >= 0 ? SZoneStore::GetMap(m_mapIndex) : nullptr; }

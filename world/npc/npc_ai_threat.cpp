@@ -151,7 +151,10 @@ SNpc* SNpcAI::FindAtkable(i32 range, u32 excludeScene, u32 nearest) {
         if (normal && !c->IsNormalAiSensitive()) return false;
         if (excludeScene && c->GetKind() == npc_type_sceneobj) return false;
         const i64 d = FlatDist2(n, c);
-        if (d > r2 || !n->IsAttackTarget(c->GetIndex(), 10)) return false;
+        if (d > r2) return false;
+        // One no nearer than the best so far could not replace it: its relation is not asked.
+        if (nearest && best && d >= bestD) return false;
+        if (!n->IsAttackTarget(c->GetIndex(), 10)) return false;
         if (!best || d < bestD) best = c, bestD = d;
         return !nearest;
     };
@@ -159,12 +162,21 @@ SNpc* SNpcAI::FindAtkable(i32 range, u32 excludeScene, u32 nearest) {
         const SZone* zone = zones[z];
         if (normal && zone->GetSensitiveCnt() == 0) continue;
         if (playersOnly) {
-            for (i32 p : zone->GetPlayers()) {
-                SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(p));
+            const std::vector<i32>& players = zone->GetPlayers();
+            // A crowded zone's players and their avatars are asked for a few visits ahead.
+            constexpr size_t kHeadAhead = 9, kPlayerAhead = 6, kAvatarAhead = 3;
+            for (size_t k = 0; k < players.size(); ++k) {
+                if (ops.prefetchViewer) {
+                    if (k + kHeadAhead < players.size()) ops.prefetchViewer(players[k + kHeadAhead], 0);
+                    if (k + kPlayerAhead < players.size()) ops.prefetchViewer(players[k + kPlayerAhead], 1);
+                    if (k + kAvatarAhead < players.size()) ops.prefetchViewer(players[k + kAvatarAhead], 2);
+                }
+                SPlayer* player = static_cast<SPlayer*>(SGetValidPlayer(players[k]));
                 if (player && ops.avatarOf && consider(ops.avatarOf(player))) return best;
             }
         } else {
-            for (i32 idx : zone->GetNpcs())
+            // A normal actor only reacts to the zone's avatars and creatures, listed apart in the same order.
+            for (i32 idx : normal ? zone->GetSensitiveNpcs() : zone->GetNpcs())
                 if (consider(SNpcStore::GetNpc(idx))) return best;
         }
     }

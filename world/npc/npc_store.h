@@ -34,6 +34,8 @@ public:
     static SNpc* GetNpc(i32 index);
     // Asks for the actor of a slot to be read in, when the slot holds one.
     static void Prefetch(i32 index);
+    // The same for what a walk over viewers reads of an avatar (SNpc::PrefetchForView).
+    static void PrefetchForView(i32 index);
 
     // A slot index, or -1 when none is left: with reserved non-zero a pre-built avatar from the reserved stack,
     // else a fresh pool slot. uid gets a new unique id (never 0). The actor is not initialised yet. Any world

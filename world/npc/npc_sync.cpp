@@ -107,7 +107,14 @@ void SNpc::BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i
     const i32 cap = limit < 0 ? 56 : limit;
     const i64 range = m_broadcastRange;
     const std::vector<i32>& players = zone->GetPlayers();
+    // Each visit misses the cache on the player and again on its avatar: both are asked for ahead.
+    constexpr size_t kHeadAhead = 9, kPlayerAhead = 6, kAvatarAhead = 3;
     for (size_t k = 0; k < players.size();) {
+        if (ops.prefetchViewer) {
+            if (k + kHeadAhead < players.size()) ops.prefetchViewer(players[k + kHeadAhead], 0);
+            if (k + kPlayerAhead < players.size()) ops.prefetchViewer(players[k + kPlayerAhead], 1);
+            if (k + kAvatarAhead < players.size()) ops.prefetchViewer(players[k + kAvatarAhead], 2);
+        }
         SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(players[k]));
         if (!p) {
             char line[64];

@@ -198,6 +198,13 @@ public:
     }
     // The second step, nearer the visit: the connection handle the messager's fields point at.
     void PrefetchConnectionForPass() const { m_messager.PrefetchConnection(); }
+    // Walks over a zone's players (broadcasts, searches) read the avatar's index and the movie after the
+    // head: asked for a few players ahead. The avatar's own fields follow once the index is in the cache.
+    void PrefetchForZoneWalk() const {
+        __builtin_prefetch(&m_npcIndex);
+        __builtin_prefetch(&m_movie);
+    }
+    i32 GetAvatarIndex() const { return m_npcIndex; }
 
     // ---- ways to leave ----
     // Nothing while leaving; else common event 19 on the avatar's statuses, state leaving, and the

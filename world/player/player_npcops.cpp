@@ -66,6 +66,17 @@ u32 SendNpcPack(SPlayer* p, i32 npc, const u8* msg, u32 len, u32 affinity) {
     return p->SendNpcPackToClient(npc, msg, len, static_cast<SNpcAfflityLevel>(affinity), 0, 0);
 }
 SNpc* AvatarOf(SPlayer* p) { return p->GetNpc(); }
+void PrefetchViewer(i32 player, u32 stage) {
+    // Only the head is asked for before the slot is known to hold a live player.
+    if (stage == 0) {
+        __builtin_prefetch(SPlayerPoolObject(player));
+        return;
+    }
+    const SPlayer* p = static_cast<const SPlayer*>(SGetValidPlayer(player));
+    if (!p) return;
+    if (stage == 1) p->PrefetchForZoneWalk();
+    else SNpcStore::PrefetchForView(p->GetAvatarIndex());
+}
 u32 IsWatchingMovie(SPlayer* p) { return p->GetMovie().IsPlaying(); }
 void NpcForceSync(SPlayer* p, i32 npc) { p->NpcForceSync(npc, SNAL_NONE); }
 void OnCombatValChged(SPlayer* p, i32 v) { p->OnCombatValChged(v); }
@@ -187,6 +198,7 @@ void SInstallNpcPlayerOps() {
     ops.sendNpcPack = SendNpcPack;
     ops.avatarOf = AvatarOf;
     ops.isWatchingMovie = IsWatchingMovie;
+    ops.prefetchViewer = PrefetchViewer;
     ops.npcForceSync = NpcForceSync;
     ops.onCombatValChged = OnCombatValChged;
     ops.playerId = PlayerId;

@@ -337,6 +337,45 @@ TEST_F(NpcAiMove, AttackableSearchHonoursOrderDistanceAndTheMapLimit) {
     EXPECT_EQ(pet->GetAICtrl()->FindAtkable(1000, 0, 1), monster);
 }
 
+TEST_F(NpcAiMove, MonsterSearchFollowsTheZoneOrderThroughRetypesAndMoves) {
+    SNpc* avatar = Place(2, 7000, 7000);
+    wolf->SetUnaryAttr(SNUA_PKMODE, 5);
+    avatar->SetUnaryAttr(SNUA_PKMODE, 5);
+    // Monsters (never the wolf's targets) between creatures at equal distance, in one zone.
+    SNpc* a = Place(3, 1300, 1000);
+    Place(1, 1200, 1000);
+    SNpc* b = Place(3, 700, 1000);
+    SNpc* turned = Place(1, 1000, 1300);
+    Place(1, 900, 1000);
+    SNpc* c = Place(3, 1000, 700);
+    // Out of reach; it keeps the zone's count of avatars and creatures above 0 whatever the retypes do to it.
+    SNpc* away = Place(3, 3500, 3500);
+    for (SNpc* n : {a, b, c, away}) n->SetOwner(avatar);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), a);
+    // A monster turned creature while standing in the zone is met in its place in the zone's list.
+    turned->SetType(npc_type_creature);
+    turned->SetOwner(avatar);
+    map->RemoveNpc(a);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), b);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 0), b);
+    map->RemoveNpc(b);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), turned);
+    // One turned back is passed over; one that walks to another zone and back comes last.
+    turned->SetType(npc_type_normal);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), c);
+    turned->SetType(npc_type_creature);
+    EXPECT_EQ(map->MoveNpc(turned, SLogicVector(5000, 1300, 0)), 1u);
+    EXPECT_EQ(map->MoveNpc(turned, SLogicVector(1000, 1300, 0)), 1u);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), c);
+    map->RemoveNpc(c);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), turned);
+    // The nearest one wins even when it is met last.
+    SNpc* closest = Place(3, 1050, 1000);
+    closest->SetOwner(avatar);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), closest);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 0), turned);
+}
+
 TEST_F(NpcAiMove, FormationPlacesRowsAroundTheLeader) {
     struct Slot {
         i32 counter, dir, dist;
