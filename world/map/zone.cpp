@@ -109,6 +109,9 @@ void SZone::OnNpcRetyped() {
     m_sensitiveNpcs.clear();
     for (i32 i : m_npcs)
         if (SNpc* n = NpcAt(i); n && Sensitive(n)) m_sensitiveNpcs.push_back(i);
+    // The count follows too: kept from the add alone, a retyped actor's removal made it drift, and a zone
+    // counted at 0 is passed over by monster searches while avatars stand in it.
+    m_sensitive = static_cast<i32>(m_sensitiveNpcs.size());
 }
 
 u32 SZone::AddObj(i32 obj) {

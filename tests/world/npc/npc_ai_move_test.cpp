@@ -376,6 +376,22 @@ TEST_F(NpcAiMove, MonsterSearchFollowsTheZoneOrderThroughRetypesAndMoves) {
     EXPECT_EQ(ai->FindAtkable(1000, 0, 0), turned);
 }
 
+// A zone's count of avatars and creatures follows retypes: a monster turned creature is found with no other
+// creature in its zone, and its removal leaves the count right for the next one.
+TEST_F(NpcAiMove, AZonesCountOfAvatarsAndCreaturesFollowsRetypes) {
+    SNpc* avatar = Place(2, 7000, 7000);
+    wolf->SetUnaryAttr(SNUA_PKMODE, 5);
+    avatar->SetUnaryAttr(SNUA_PKMODE, 5);
+    SNpc* turned = Place(1, 1200, 1000);
+    turned->SetType(npc_type_creature);
+    turned->SetOwner(avatar);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), turned);
+    map->RemoveNpc(turned);
+    SNpc* next = Place(3, 1100, 1000);
+    next->SetOwner(avatar);
+    EXPECT_EQ(ai->FindAtkable(1000, 0, 1), next);
+}
+
 TEST_F(NpcAiMove, FormationPlacesRowsAroundTheLeader) {
     struct Slot {
         i32 counter, dir, dist;
