@@ -692,9 +692,11 @@ i32 SNMNavMesh::CheckNavMeshDate(i32& x, i32& y) const {
             if (ok && !IsPointerLicit(tile, p)) ok = false;
             return ok;
         };
+        // A record whose fields are read must lie whole in the tile's data, its end as well as its start.
+        auto whole = [&](const void* p, i64 size) { return in(p) && in(at(p, 1, size)); };
         for (i32 i = 0; i < h->polyCount && ok; ++i) {
             const SNMPoly* poly = static_cast<const SNMPoly*>(at(tile->polys, i, sizeof(SNMPoly)));
-            if (!in(poly)) break;
+            if (!whole(poly, sizeof(SNMPoly))) break;
             const i32 nv = poly->vertCount;
             if (poly->GetType() == SNM_POLYTYPE_OFFMESH_CONNECTION) {
                 in(at(tile->offMeshCons, i - h->offMeshBase, sizeof(SNMOffMeshLink)));
@@ -709,10 +711,10 @@ i32 SNMNavMesh::CheckNavMeshDate(i32& x, i32& y) const {
                 in(&poly->neis[j]);
             }
             const SNMDetailMesh* dm = static_cast<const SNMDetailMesh*>(at(tile->detailMeshes, i, 8));
-            if (!in(dm)) break;
+            if (!whole(dm, 8)) break;
             for (i32 k = 0; k < dm->triCount && ok; ++k) {
                 const u8* tri = static_cast<const u8*>(at(tile->detailTris, dm->triBase + k, 4));
-                if (!in(tri)) break;
+                if (!whole(tri, 4)) break;
                 for (int m = 0; m < 3 && ok; ++m) {
                     if (tri[m] < nv) {
                         if (in(&poly->verts[tri[m]])) in(at(tile->verts, poly->verts[tri[m]], 12));
@@ -727,7 +729,7 @@ i32 SNMNavMesh::CheckNavMeshDate(i32& x, i32& y) const {
             const i32 nv = poly->vertCount;
             for (u32 l = poly->firstLink; l != SNM_NULL_LINK && ok; l = tile->links[l].next) {
                 const SNMPolyLink* link = static_cast<const SNMPolyLink*>(at(tile->links, l, sizeof(SNMPolyLink)));
-                if (!in(link)) break;
+                if (!whole(link, sizeof(SNMPolyLink))) break;
                 if (nv == 0) {
                     ok = false;
                     break;
