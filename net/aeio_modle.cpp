@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -616,14 +617,22 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
         if (s->fd.load() != -1 && (e & EPOLLOUT)) PostEvent(*s, kSend, 1);
         if (s->fd.load() != -1 && (e & (EPOLLHUP | EPOLLERR))) Bump(s->hangups, 1u);
     }
+    // The queue is a stack: popped one by one, the slots pushed last are served first, and while the threads
+    // cannot keep up (a crowded server) a slot near the bottom waits until players are dropped as silent. So a
+    // pass takes the whole stack at once and serves it oldest first; what became ready meanwhile waits for the
+    // next pass, at most one batch.
+    thread_local std::vector<i32> t_batch;
+    if (t_batch.size() < m_slotCount) t_batch.resize(m_slotCount);
     i32 finished = 0;
     while (finished < max) {
-        i32 index = m_events.Pop();
-        if (index < 0) break;
-        SSocket* s = Slot(index);
-        if (!s) continue;
-        WorkSlot(*s);
-        ++finished;
+        const i32 n = m_events.PopMany(t_batch.data(), static_cast<i32>(m_slotCount));
+        if (n <= 0) break;
+        for (i32 k = n - 1; k >= 0; --k) {
+            SSocket* s = Slot(t_batch[static_cast<size_t>(k)]);
+            if (!s) continue;
+            WorkSlot(*s);
+            ++finished;
+        }
     }
     if (finished >= kSpinSockets) {
         // Refreshed coarsely, so that busy threads do not fight over the line on every pass.

@@ -9,7 +9,8 @@
 // processor time.
 //
 //   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep;
-//                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three)
+//                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three; ORV_LOAD_KEEP=folder
+//                        keeps the server's output and logs of a failed round there)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -406,6 +407,15 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     int status = sum.ErrorCount() == 0 && sum.finished == bots ? 0 : 1;
     if (status) std::fprintf(stderr, "load: %s: %u errors, %u of %u bots finished\n", round, sum.ErrorCount(),
                              sum.finished, bots);
+    // ORV_LOAD_KEEP: a folder that keeps the server's output and logs of a round that failed.
+    if (const char* keep = std::getenv("ORV_LOAD_KEEP"); keep && *keep && status) {
+        std::string base = std::string(keep) + "/" + round;
+        for (char& ch : base)
+            if (ch == ' ') ch = '-';
+        if (orvtest::WriteFile(base + ".stdout.txt", p.Stdout()) && orvtest::WriteFile(base + ".stderr.txt", p.Stderr()) &&
+            orvtest::WriteFile(base + ".running.log", p.RunningLog()))
+            std::fprintf(stderr, "load: %s: the server's output and logs are in %s.*\n", round, base.c_str());
+    }
     orvbench::PrintFigure(orvbench::Fmt("%s: bot errors, %u bots", round, bots), sum.ErrorCount(), "errors", 1);
     std::printf("  %s: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu\n",
                 round, sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),

@@ -383,3 +383,32 @@ TEST_F(EngineTest, WritesResumeAfterAFullKernelBufferAndAcrossTheRingEnd) {
     EXPECT_EQ(at, expect.size());
     EXPECT_TRUE(got == expect);
 }
+
+// Input-output threads that cannot keep up serve the ready sockets in turn: a socket that became ready while
+// another kept becoming ready again is not left behind it (its player was dropped as silent, hearing nothing).
+TEST_F(EngineTest, ABusySocketDoesNotKeepAnEarlierOneWaiting) {
+    Start(3, 0);  // no input-output thread: the test makes the passes
+    int peerA = -1, peerC = -1;
+    const i32 a = AttachPeer(peerA);
+    const i32 c = AttachPeer(peerC);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(c, 0);
+    // The registrations' first notifications are worked off first.
+    for (int i = 0; i < 10; ++i) engine.AsyncProcess(200);
+    const u32 genA = engine.Generation(a), genC = engine.Generation(c);
+    ASSERT_EQ(engine.SendPak(c, genC, B("late"), 4), 1);
+    int passes = 0;
+    char buf[64];
+    bool cGotIt = false;
+    while (passes < 20 && !cGotIt) {
+        // A has more to send before every pass, as a crowded player's connection has.
+        ASSERT_EQ(engine.SendPak(a, genA, B("busy"), 4), 1);
+        engine.AsyncProcess(1);
+        ++passes;
+        while (recv(peerA, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        }
+        cGotIt = WaitFor([&] { return recv(peerC, buf, sizeof buf, MSG_DONTWAIT) > 0; }, 20);
+    }
+    EXPECT_TRUE(cGotIt) << "C's packet still waiting after " << passes << " passes";
+    EXPECT_LE(passes, 2);
+}

@@ -42,7 +42,6 @@ void SZone::Init(i32 mapIndex, SZonePos pos, i32 zoneIndex) {
     for (i32& l : m_links) l = -1;
     m_cKick = m_cPlayer = m_cSkillPlayer = static_cast<u32>(m_players.size());
     m_cUnit = m_cNpc = m_cMissleNpc = m_cSkillNpc = static_cast<u32>(m_npcs.size());
-    m_sensitive = 0;
 }
 
 void SZone::ConnectTo(u32 dir, i32 zoneIndex) {
@@ -71,10 +70,7 @@ u32 SZone::AddNpc(i32 npc) {
     SNpc* n = LiveNpc(npc);
     if (!n) return 0;
     m_npcs.push_back(npc);
-    if (Sensitive(n)) {
-        ++m_sensitive;
-        m_sensitiveNpcs.push_back(npc);
-    }
+    if (Sensitive(n)) m_sensitiveNpcs.push_back(npc);
     return 1;
 }
 
@@ -91,7 +87,6 @@ u32 SZone::RemovePlayer(i32 player) {
 u32 SZone::RemoveNpc(i32 npc) {
     for (size_t i = 0; i < m_npcs.size(); ++i) {
         if (m_npcs[i] != npc) continue;
-        if (SNpc* n = NpcAt(npc); n && Sensitive(n)) --m_sensitive;
         u32* const cursors[] = {&m_cUnit, &m_cNpc, &m_cMissleNpc, &m_cSkillNpc};
         Erase(m_npcs, i, cursors, 4);
         // Whatever its type now: the entry may stem from an earlier one.
@@ -109,9 +104,6 @@ void SZone::OnNpcRetyped() {
     m_sensitiveNpcs.clear();
     for (i32 i : m_npcs)
         if (SNpc* n = NpcAt(i); n && Sensitive(n)) m_sensitiveNpcs.push_back(i);
-    // The count follows too: kept from the add alone, a retyped actor's removal made it drift, and a zone
-    // counted at 0 is passed over by monster searches while avatars stand in it.
-    m_sensitive = static_cast<i32>(m_sensitiveNpcs.size());
 }
 
 u32 SZone::AddObj(i32 obj) {
@@ -390,7 +382,6 @@ void SZone::Unit() {
     m_pos = SZonePos();
     m_npcs.clear();
     m_sensitiveNpcs.clear();
-    m_sensitive = 0;
     m_cUnit = m_cNpc = m_cMissleNpc = m_cSkillNpc = 0;
 }
 

@@ -86,7 +86,9 @@ public:
     // Appends every actor of the group, dead or alive; nothing for a null or empty group.
     void FetchSpawns(const char* group, std::vector<i32>& out) const;
     // Actors that are player avatars or creatures (types 0 and 3).
-    i32 GetSensitiveCnt() const { return m_sensitive; }
+    // Taken from the list, which follows every add, removal and re-type: a count kept apart drifted when an
+    // actor changed type, and a zone counted at 0 is passed over by monster searches while avatars stand in it.
+    i32 GetSensitiveCnt() const { return static_cast<i32>(m_sensitiveNpcs.size()); }
     // The actor list's entries whose actor was of type 0 or 3 when it was added or last re-typed, in the
     // actor list's order: a monster's target search walks these instead of every actor of a crowded zone.
     // Every entry still has to be tested; an actor of those types is never missing from it.
@@ -180,7 +182,6 @@ private:
     u32 m_cNpc = 0;
     u32 m_cMissleNpc = 0;
     u32 m_cSkillNpc = 0;
-    i32 m_sensitive = 0;
     std::vector<i32> m_sensitiveNpcs;
     std::vector<i32> m_objs;
     u32 m_cObj = 0;
