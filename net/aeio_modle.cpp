@@ -10,6 +10,7 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -634,7 +635,9 @@ i32 SAEIOModle::AsyncProcess(i32 max) {
             ++finished;
         }
     }
-    if (finished >= kSpinSockets) {
+    // A full batch is what one pop at a time would have taken at most: a whole queue of a busy moment is no
+    // reason to start polling.
+    if (std::min(finished, max) >= kSpinSockets) {
         // Refreshed coarsely, so that busy threads do not fight over the line on every pass.
         u64 now = NowNs();
         if (now - m_lastWorkNs.load(std::memory_order_relaxed) > kSpinNs / 16)
