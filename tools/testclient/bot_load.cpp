@@ -511,7 +511,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     pl.posChecked = true;
                     const i64 dx = static_cast<i64>(Own().x) - pl.x, dy = static_cast<i64>(Own().y) - pl.y;
                     // A dead avatar comes back where it revives.
-                    if (!pl.died && dx * dx + dy * dy > 300 * 300) ++sum.relogMismatch, sum.errors["relog_pos"]++;
+                    if (!pl.died && dx * dx + dy * dy > 300 * 300) {
+                        ++sum.relogMismatch, sum.errors["relog_pos"]++;
+                        // Where it went tells a lost position from a revive (the map's revive points).
+                        std::fprintf(stderr, "bots: %s relogged: left at %u %u, back at %u %u with life %lld\n",
+                                     b.account.c_str(), pl.x, pl.y, Own().x, Own().y, static_cast<long long>(v.life));
+                    }
                 } else if (now - pl.lastPosUs >= 400000 && now - pl.lastPosReqUs >= kPosGapUs) {
                     send(SBuildPosRequest(self));
                     pl.lastPosUs = pl.lastPosReqUs = now;
