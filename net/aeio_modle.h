@@ -101,8 +101,9 @@ public:
     // One pass of an input-output thread: takes kernel notifications (without blocking for the one thread
     // that polls while traffic flows, else sleeping in epoll until a socket or an owner has work, at most
     // 50 ms), then works through the queued sockets, oldest first, a whole queue at a time until at least max
-    // were done or none is left. Returns the number of sockets whose events it finished. Any thread. An owner that receives on a thread with a wake-up (SGetThreadWakeup) is poked
-    // whenever bytes arrive for it or its socket closes.
+    // were done or none is left. Returns the number of sockets whose events it finished. Any thread. An owner
+    // that receives on a thread with a wake-up (SGetThreadWakeup) is poked whenever bytes arrive for it or its
+    // socket closes.
     i32 AsyncProcess(i32 max);
     // Wakes every input-output thread from epoll for good, so that they see their stop flag; the engine
     // takes no more work after it. Any thread.

@@ -412,7 +412,8 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
         std::string base = std::string(keep) + "/" + round;
         for (char& ch : base)
             if (ch == ' ') ch = '-';
-        if (orvtest::WriteFile(base + ".stdout.txt", p.Stdout()) && orvtest::WriteFile(base + ".stderr.txt", p.Stderr()) &&
+        if (orvtest::WriteFile(base + ".stdout.txt", p.Stdout()) &&
+            orvtest::WriteFile(base + ".stderr.txt", p.Stderr()) &&
             orvtest::WriteFile(base + ".running.log", p.RunningLog()))
             std::fprintf(stderr, "load: %s: the server's output and logs are in %s.*\n", round, base.c_str());
     }
