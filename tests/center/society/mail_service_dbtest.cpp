@@ -232,6 +232,8 @@ TEST_F(MailService, ASystemMailToAGoneReceiverIsLoggedAndOwedToTheRoleThatSentIt
     ASSERT_FALSE(roleA.empty());
     std::string why;
     ASSERT_TRUE(Sql("DELETE FROM owed WHERE role_id = " + roleA, &why)) << why;
+    // The log rows of an earlier run of this test against the same database.
+    DbValue(db.logDb, "DELETE FROM game_log WHERE event = 262 AND text LIKE " + Q(gone + ";%"));
     ASSERT_TRUE(Sql("INSERT INTO role (role_id, uuid, game_id, account, name, level, deleted) VALUES (" +
                         std::to_string(960500000u + std::hash<std::string>()(gone) % 100000) + ", 'uuid-" + gone +
                         "', 0, 'gacc', " + Q(gone) + ", 1, 1) ON DUPLICATE KEY UPDATE deleted = 1",
