@@ -418,10 +418,11 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
             std::fprintf(stderr, "load: %s: the server's output and logs are in %s.*\n", round, base.c_str());
     }
     orvbench::PrintFigure(orvbench::Fmt("%s: bot errors, %u bots", round, bots), sum.ErrorCount(), "errors", 1);
-    std::printf("  %s: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu\n",
+    std::printf("  %s: players in world together: %u of %u; kills %llu, pick-ups %llu, relogs %llu, mismatches %llu, "
+                "killed after leaving %llu\n",
                 round, sum.peakInWorld, bots, static_cast<unsigned long long>(sum.kills),
                 static_cast<unsigned long long>(sum.pickups), static_cast<unsigned long long>(sum.relogs),
-                static_cast<unsigned long long>(sum.relogMismatch));
+                static_cast<unsigned long long>(sum.relogMismatch), static_cast<unsigned long long>(sum.relogRevived));
     if (r.relogEveryMs) {
         if (!sum.relogs) std::fprintf(stderr, "load: %s: no bot relogged\n", round), status = 1;
         orvbench::PrintFigure(orvbench::Fmt("%s: relogs that found items or position changed, of %llu relogs", round,

@@ -42,6 +42,7 @@ struct Play {
     std::set<u32> looted;
     // The last relog: what the bot held and where it stood; checked once back in.
     bool checking = false, itemsChecked = false, posChecked = false, died = false;
+    i64 leftLife = 0;  // the life it had when it closed
     // Dead now: it asks to revive every two seconds.
     bool dead = false;
     u64 reviveUs = 0;
@@ -178,6 +179,7 @@ void SBotSummary::Add(const SBotSummary& part) {
     sent += part.sent, echoed += part.echoed, calls += part.calls;
     moves += part.moves, casts += part.casts, hitsSeen += part.hitsSeen, kills += part.kills;
     pickups += part.pickups, deaths += part.deaths, relogs += part.relogs, relogMismatch += part.relogMismatch;
+    relogRevived += part.relogRevived;
     refusedCasts += part.refusedCasts;
     for (const auto& e : part.refusalCodes) refusalCodes[e.first] += e.second;
     msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
@@ -214,12 +216,13 @@ std::string SBotSummary::Describe() const {
     if (play) {
         std::snprintf(b, sizeof b,
                       "play moves=%llu casts=%llu hits_seen=%llu kills=%llu pickups=%llu deaths=%llu relogs=%llu "
-                      "relog_mismatch=%llu refused_casts=%llu\n",
+                      "relog_mismatch=%llu relog_revived=%llu refused_casts=%llu\n",
                       static_cast<unsigned long long>(moves), static_cast<unsigned long long>(casts),
                       static_cast<unsigned long long>(hitsSeen), static_cast<unsigned long long>(kills),
                       static_cast<unsigned long long>(pickups), static_cast<unsigned long long>(deaths),
                       static_cast<unsigned long long>(relogs),
-                      static_cast<unsigned long long>(relogMismatch), static_cast<unsigned long long>(refusedCasts));
+                      static_cast<unsigned long long>(relogMismatch), static_cast<unsigned long long>(relogRevived),
+                      static_cast<unsigned long long>(refusedCasts));
         s += b;
         std::snprintf(b, sizeof b, "play_rates kills_per_bot_minute=%.2f (target at least 1) refused_pct=%.1f (target below 10) "
                       "refusal_codes", KillsPerBotMinute(), RefusedPct());
@@ -307,7 +310,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             Play& pl = b.play;
             Play fresh;
             fresh.checking = pl.checking, fresh.items = std::move(pl.items), fresh.x = pl.x, fresh.y = pl.y;
-            fresh.died = pl.died;
+            fresh.died = pl.died, fresh.leftLife = pl.leftLife;
             pl = std::move(fresh);
         }
         b.step = kRole;
@@ -485,7 +488,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     // Out and in again: what it holds and where it stands are checked once back.
                     pl.items = HeldItems(v);
                     pl.x = Own().x, pl.y = Own().y;
-                    pl.checking = true, pl.died = false;
+                    pl.checking = true, pl.died = false, pl.leftLife = v.life;
                     pl.itemsChecked = pl.posChecked = false;
                     client.Close(b.conn);
                     --inWorldNow;
@@ -510,8 +513,12 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 if (Own().x != 0 && Own().x != 0xFFFFFFFFu) {
                     pl.posChecked = true;
                     const i64 dx = static_cast<i64>(Own().x) - pl.x, dy = static_cast<i64>(Own().y) - pl.y;
-                    // A dead avatar comes back where it revives.
-                    if (!pl.died && dx * dx + dy * dy > 300 * 300) {
+                    // A dead avatar comes back where it revives. One that died after its client closed (it stays
+                    // on its map until the logout is answered, where a monster can still kill it) comes back at
+                    // the revive point with the revive's single point of life.
+                    if (!pl.died && dx * dx + dy * dy > 300 * 300 && v.life == 1 && pl.leftLife > 1) {
+                        ++sum.relogRevived;
+                    } else if (!pl.died && dx * dx + dy * dy > 300 * 300) {
                         ++sum.relogMismatch, sum.errors["relog_pos"]++;
                         // Where it went tells a lost position from a revive (the map's revive points).
                         std::fprintf(stderr, "bots: %s relogged: left at %u %u, back at %u %u with life %lld\n",

@@ -78,8 +78,10 @@ struct SBotSummary {
     u64 calls = 0;      // client script calls sent
     // Playing bots: runs sent, casts sent, own hits reported back, own kills (the kill's experience came to
     // the bot), own pick-ups (an item or money came after the bot's request), the bots' deaths, relogs done and
-    // relogs that found items or position changed.
+    // relogs that found items or position changed, and relogs whose avatar died after its client closed (back
+    // at the revive point with the revive's life).
     u64 moves = 0, casts = 0, hitsSeen = 0, kills = 0, pickups = 0, deaths = 0, relogs = 0, relogMismatch = 0;
+    u64 relogRevived = 0;
     // Casts the world refused (a cast result of a refused request: cool-downs, range, a target gone).
     u64 refusedCasts = 0;
     std::map<u32, u64> refusalCodes;  // those by the cast result's code

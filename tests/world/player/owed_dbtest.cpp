@@ -46,6 +46,16 @@ protected:
         return p;
     }
     std::string Owed() { return SqlValue("SELECT COUNT(*) FROM owed WHERE role_id = " + std::to_string(id)); }
+    // What a store that never showed up leaves to look at: the rows, the role and the database calls.
+    std::string Why() {
+        u32 calls = 0, delivered = 0, replaced = 0, dropped = 0;
+        SCreateDBService(kOrvDBMySQL)->GetStatInfo(calls, delivered, replaced, &dropped);
+        return "owed " + Owed() + ", role rows " +
+               SqlValue("SELECT COUNT(*) FROM role WHERE role_id = " + std::to_string(id)) + ", calls " +
+               std::to_string(calls) + " delivered " + std::to_string(delivered) + " replaced " +
+               std::to_string(replaced) + " dropped " + std::to_string(dropped) + ", waiting on locks " +
+               SqlValue("SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT'");
+    }
     i32 Potions(SPlayer* p) {
         i32 n = 0;
         OnWorld([&] { n = p->GetItemList().CountItemInAllBox(kPotion.genre, kPotion.detailType, kPotion.particular,
@@ -113,7 +123,7 @@ TEST_F(OwedDb, EachKindIsHandedOutOnceAtTheNextLoginAndNotAgain) {
         EXPECT_EQ(SStoreOwedMoney(id, -1, 11, -1), 0u);
         EXPECT_EQ(SStoreOwed(id, nullptr, OWED_ITEMS, 0, 0, nullptr, record, 10, -1), 0u);
     });
-    ASSERT_TRUE(PassUntil([&] { return Owed() == "7"; })) << Owed();
+    ASSERT_TRUE(PassUntil([&] { return Owed() == "7"; })) << Why();
 
     p = In();
     ASSERT_NE(p, nullptr);
@@ -160,7 +170,7 @@ TEST_F(OwedDb, RowsTakenAfterTheirPlayerLeftGoBackIntoTheStore) {
         EXPECT_EQ(SStoreOwedMoney(id, 40, 11, -1), 1u);
         EXPECT_EQ(SStoreOwedVoucher(id, 2, -1), 1u);
     });
-    ASSERT_TRUE(PassUntil([&] { return Owed() == "2"; }));
+    ASSERT_TRUE(PassUntil([&] { return Owed() == "2"; })) << Why();
     const std::string firstId = SqlValue("SELECT MIN(owed_id) FROM owed WHERE role_id = " + std::to_string(id));
     // A take whose answer finds no such player on the world, as when the player left right after entering.
     OnWorld([&] {
