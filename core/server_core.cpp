@@ -24,6 +24,8 @@ constexpr u32 kRandAdd = 2531011;
 
 inline SServerCore* CurCore() { return static_cast<SServerCore*>(SGetCurRunnerCore()); }
 
+std::atomic<void (*)()> g_requeue{nullptr};
+
 inline u32 RandValue(u32 seed) { return (seed >> 16) & 0x7FFF; }
 
 std::atomic<u32>& ProcessSeed() {
@@ -186,8 +188,11 @@ void SServerCore::UnitDBProcs() {
     m_logProc = nullptr;
 }
 
+void SSetDBRequeue(void (*fn)()) { g_requeue.store(fn, std::memory_order_release); }
+
 void SServerCore::ProcessDBResults() {
     SEfStatContributer timer(m_coreType == SRCT_CENTER ? kEfStatCenterDbRet : kEfStatWorldDbRet);
+    if (void (*requeue)() = g_requeue.load(std::memory_order_acquire)) requeue();
     auto drain = [this](IProcedure* proc) {
         if (!proc) return;
         while (IProcResult* r = proc->GetResult()) {

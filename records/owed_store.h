@@ -9,7 +9,8 @@
 // because it left, call SStoreOwed (or one of its short forms) with the role id, on the core's own thread,
 // with the database index the role's data lives in (-1 this server's). There is no answer to wait for: the
 // call writes a running-log line either way, and a row stored is delivered at the role's next login.
-// A call that could not be queued returns 0 and has already logged what was not stored.
+// A row whose call cannot be queued now (the queue is full, the connection closed) is kept on the core's thread
+// and queued again at the start of each of its passes until the database takes it.
 #pragma once
 #include "platform/base.h"
 
@@ -43,7 +44,7 @@ struct SOwedRow {
 // Stores amount of kind (OWED_MONEY..OWED_VOUCHER) for role roleId, or for roleId 0 for the live role named
 // name. order names the paid order of kinds 4 and 5 (null: none); data/dataLen the records of kind 3. ctx
 // null: no answer comes back; else the answer (@result 1, row: the new id) goes to the module of ctx[0].
-// Returns 1 when queued; 0 for a bad kind, a negative amount, no role, or a call that could not be queued.
+// Returns 1 when queued or kept to be queued again; 0 for a bad kind, a negative amount or no role.
 // Center or world core thread.
 u32 SStoreOwed(u32 roleId, const char* name, SOwedKind kind, i32 amount, i32 reason, const char* order,
                const u8* data, u32 dataLen, int dbIndex, const u8* ctx = nullptr, u32 ctxLen = 0);

@@ -188,6 +188,26 @@ TEST_F(OwedDb, RowsTakenAfterTheirPlayerLeftGoBackIntoTheStore) {
     EXPECT_EQ(SqlValue("SELECT SUM(amount) FROM owed WHERE role_id = " + std::to_string(id)), "42");
 }
 
+// A row whose call finds no open connection is kept on the core and stored, once and in order, as soon as
+// the core's passes find the database taking calls again.
+TEST_F(OwedDb, ARowThatCannotBeQueuedIsKeptUntilTheDatabaseTakesCallsAgain) {
+    OnWorld([&] {
+        world->UnitDBProcs();
+        EXPECT_EQ(SStoreOwedMoney(id, 40, 11, -1), 1u);
+        EXPECT_EQ(SStoreOwedVoucher(id, 2, -1), 1u);
+        // Still refused at once: nothing a pass could store later.
+        EXPECT_EQ(SStoreOwedMoney(id, -1, 11, -1), 0u);
+    });
+    for (int i = 0; i < 5; ++i) Pass();
+    EXPECT_EQ(Owed(), "0");
+    OnWorld([&] { ASSERT_TRUE(world->InitDBProcs(startupCfg, 0)); });
+    ASSERT_TRUE(PassUntil([&] { return Owed() == "2"; })) << Why();
+    for (int i = 0; i < 5; ++i) Pass();
+    EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(CONCAT(kind, ':', amount) ORDER BY owed_id) FROM owed WHERE role_id = " +
+                       std::to_string(id)),
+              "1:40,6:2");
+}
+
 TEST_F(OwedDb, PremiumPaymentsPendingWhenThePlayerIsRemovedComeBackAtTheNextLogin) {
     const std::string a = std::to_string(acc);
     ASSERT_TRUE(Sql("INSERT INTO account_ib (account_id, balance, vip_score) VALUES (" + a +
