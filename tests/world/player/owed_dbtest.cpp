@@ -188,8 +188,8 @@ TEST_F(OwedDb, RowsTakenAfterTheirPlayerLeftGoBackIntoTheStore) {
     EXPECT_EQ(SqlValue("SELECT SUM(amount) FROM owed WHERE role_id = " + std::to_string(id)), "42");
 }
 
-// A row whose call finds no open connection is kept on the core and stored, once and in order, as soon as
-// the core's passes find the database taking calls again.
+// A row whose call finds no open connection is kept on the core and stored, once and in order (a later row
+// behind it), as soon as the core's passes find the database taking calls again.
 TEST_F(OwedDb, ARowThatCannotBeQueuedIsKeptUntilTheDatabaseTakesCallsAgain) {
     OnWorld([&] {
         world->UnitDBProcs();
@@ -200,12 +200,16 @@ TEST_F(OwedDb, ARowThatCannotBeQueuedIsKeptUntilTheDatabaseTakesCallsAgain) {
     });
     for (int i = 0; i < 5; ++i) Pass();
     EXPECT_EQ(Owed(), "0");
-    OnWorld([&] { ASSERT_TRUE(world->InitDBProcs(startupCfg, 0)); });
-    ASSERT_TRUE(PassUntil([&] { return Owed() == "2"; })) << Why();
+    OnWorld([&] {
+        ASSERT_TRUE(world->InitDBProcs(startupCfg, 0));
+        // Open again but not yet passed: a new row goes behind the kept ones.
+        EXPECT_EQ(SStoreOwedBindMoney(id, 7, 65, -1), 1u);
+    });
+    ASSERT_TRUE(PassUntil([&] { return Owed() == "3"; })) << Why();
     for (int i = 0; i < 5; ++i) Pass();
     EXPECT_EQ(SqlValue("SELECT GROUP_CONCAT(CONCAT(kind, ':', amount) ORDER BY owed_id) FROM owed WHERE role_id = " +
                        std::to_string(id)),
-              "1:40,6:2");
+              "1:40,6:2,2:7");
 }
 
 TEST_F(OwedDb, PremiumPaymentsPendingWhenThePlayerIsRemovedComeBackAtTheNextLogin) {
