@@ -177,10 +177,10 @@ ILogicLoger* SGetLoger();
 SEfStatMgr* SGetEFStatMgr();
 ICompressor* SGetCompressor();
 // Runs the text as a script chunk in the calling core's state; 0 for a null text or no core.
+i32 SSDo(const char* text);
 // A call every core makes at the start of ProcessDBResults, for calls kept on the core's thread because their
 // queue was full then (what is owed to a role): it queues them again. Null: none. Any thread; set once.
 void SSetDBRequeue(void (*fn)());
-i32 SSDo(const char* text);
 // The calling core's scheduler; 0 / nothing on a thread without a core.
 i32 SRegTimeTask(STIME_TASK_LEVEL level, STimeTaskFn fn, void* arg);
 void SRefreshTimeTask(STIME_TASK_LEVEL level, STimeTaskFn fn);

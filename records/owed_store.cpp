@@ -24,6 +24,12 @@ void Line(const char* verb, u32 roleId, const char* name, i32 kind, i32 amount, 
     if (ILogicLoger* l = SGetLoger()) l->SysDbgLog(line, 0, 5);
 }
 
+u32 QueueRow(u32 roleId, const char* name, SOwedKind kind, i32 amount, i32 reason, const char* order,
+              const u8* data, u32 dataLen, const u8* ctx, u32 ctxLen, int dbIndex) {
+    return SDBAddOwed(roleId, roleId ? nullptr : name, static_cast<i32>(kind), amount, reason, order ? order : "",
+                      SBinary{data, dataLen}, const_cast<u8*>(ctx), ctx ? ctxLen : 0, dbIndex);
+}
+
 // A row whose call found its queue full (or the core's connection not open), kept on the core's thread and
 // queued again at the start of each of its passes, oldest first.
 struct SHeldOwed {
@@ -36,9 +42,9 @@ struct SHeldOwed {
     int dbIndex;
 
     u32 Queue() {
-        return SDBAddOwed(roleId, roleId ? nullptr : name.c_str(), static_cast<i32>(kind), amount, reason,
-                          order.c_str(), SBinary{data.data(), static_cast<u32>(data.size())},
-                          ctx.empty() ? nullptr : ctx.data(), static_cast<u32>(ctx.size()), dbIndex);
+        return QueueRow(roleId, name.c_str(), kind, amount, reason, order.c_str(), data.data(),
+                        static_cast<u32>(data.size()), ctx.empty() ? nullptr : ctx.data(),
+                        static_cast<u32>(ctx.size()), dbIndex);
     }
     void Log(const char* verb) const {
         Line(verb, roleId, name.c_str(), kind, amount, reason, order.c_str(), static_cast<u32>(data.size()));
@@ -51,7 +57,8 @@ struct SHeldRows {
     // each is written out whole, so an operator can pay it by hand.
     ~SHeldRows() {
         for (const SHeldOwed& h : rows)
-            std::fprintf(stderr, "Owed NOT stored at exit: role %u %.16s kind %d amount %d reason %d order %.64s bytes %zu\n",
+            std::fprintf(stderr,
+                         "Owed NOT stored at exit: role %u %.16s kind %d amount %d reason %d order %.64s bytes %zu\n",
                          h.roleId, h.name.c_str(), h.kind, h.amount, h.reason, h.order.c_str(), h.data.size());
     }
 };
@@ -78,8 +85,7 @@ u32 SStoreOwed(u32 roleId, const char* name, SOwedKind kind, i32 amount, i32 rea
     }
     // Rows held before go first, so that a full queue keeps their order.
     if (t_held.rows.empty() &&
-        SDBAddOwed(roleId, roleId ? nullptr : name, static_cast<i32>(kind), amount, reason, order ? order : "",
-                   SBinary{data, dataLen}, const_cast<u8*>(ctx), ctx ? ctxLen : 0, dbIndex)) {
+        QueueRow(roleId, name, kind, amount, reason, order, data, dataLen, ctx, ctxLen, dbIndex)) {
         Line("stored", roleId, name, kind, amount, reason, order, dataLen);
         return 1;
     }

@@ -516,9 +516,10 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     // A dead avatar comes back where it revives. One that died after its client closed (it stays
                     // on its map until the logout is answered, where a monster can still kill it) comes back at
                     // the revive point with the revive's single point of life.
-                    if (!pl.died && dx * dx + dy * dy > 300 * 300 && v.life == 1 && pl.leftLife > 1) {
+                    const bool moved = !pl.died && dx * dx + dy * dy > 300 * 300;
+                    if (moved && v.life == 1 && pl.leftLife > 1) {
                         ++sum.relogRevived;
-                    } else if (!pl.died && dx * dx + dy * dy > 300 * 300) {
+                    } else if (moved) {
                         ++sum.relogMismatch, sum.errors["relog_pos"]++;
                         // Where it went tells a lost position from a revive (the map's revive points).
                         std::fprintf(stderr, "bots: %s relogged: left at %u %u, back at %u %u with life %lld\n",
