@@ -201,6 +201,13 @@ void SDObstacleTable::EnterBlocks(SNavCollisionShape* shape, i32 cx, i32 cy, i32
 
 i32 SDObstacleTable::AddShape(SNavCollisionShape* shape) {
     if (!shape) return 0;
+    EnterShape(shape);
+    ++m_shapeCount;
+    m_shapes.push_back(shape);
+    return 1;
+}
+
+void SDObstacleTable::EnterShape(SNavCollisionShape* shape) {
     const i32 e = m_extent.z - m_origin.z;
     const i32 cx = Low5Cleared(shape->pos.x) + 16;
     const i32 cy = static_cast<i32>(static_cast<i64>(e) - Low5Cleared(static_cast<i64>(e) - shape->pos.y) - 16);
@@ -229,13 +236,9 @@ i32 SDObstacleTable::AddShape(SNavCollisionShape* shape) {
         if (round) EnterBlocks(shape, cx, cy, r, r, static_cast<i32>(shape->gridLevel));
         if (t == SSHAPE_BOX) EnterBlocks(shape, cx, cy, shape->a, shape->b, static_cast<i32>(shape->gridLevel));
     }
-    ++m_shapeCount;
-    m_shapes.push_back(shape);
-    return 1;
 }
 
-void SDObstacleTable::RemoveShape(SNavCollisionShape* shape) {
-    if (!shape) return;
+void SDObstacleTable::UnlinkNodes(SNavCollisionShape* shape, i64* keep, u32 keepCap, u32& kept) {
     for (SDNodeBlock* b = static_cast<SDNodeBlock*>(shape->nodeBlocks); b; b = b->next) {
         for (u32 i = 0; i < b->count; ++i) {
             SDNode* n = b->nodes[i];
@@ -254,8 +257,12 @@ void SDObstacleTable::RemoveShape(SNavCollisionShape* shape) {
             if (n->cellIndex >= 0 && static_cast<u32>(n->cellIndex) < m_cellCount && m_cells[n->cellIndex]) {
                 SDNodeCube* cube = m_cells[n->cellIndex];
                 if (--cube->nodeCount == 0) {
-                    delete cube;
-                    m_cells[n->cellIndex] = nullptr;
+                    if (kept < keepCap) {
+                        keep[kept++] = n->cellIndex;
+                    } else {
+                        delete cube;
+                        m_cells[n->cellIndex] = nullptr;
+                    }
                 }
             }
             RecycleNode(n);
@@ -263,6 +270,12 @@ void SDObstacleTable::RemoveShape(SNavCollisionShape* shape) {
         }
         b->count = 0;
     }
+}
+
+void SDObstacleTable::RemoveShape(SNavCollisionShape* shape) {
+    if (!shape) return;
+    u32 kept = 0;
+    UnlinkNodes(shape, nullptr, 0, kept);
     if (m_shapeCount) --m_shapeCount;
     for (size_t i = 0; i < m_shapes.size(); ++i) {
         if (m_shapes[i] != shape) continue;
@@ -281,8 +294,21 @@ void SDObstacleTable::RemoveAllShapes() {
 }
 
 void SDObstacleTable::Update(SNavCollisionShape* shape) {
-    RemoveShape(shape);
-    AddShape(shape);
+    if (!shape) return;
+    // A moving shape mostly stays in the cells it was in: a cell it leaves empty keeps its cube (a large
+    // block, allocated and cleared anew otherwise) until the shape has entered again, and the shape keeps
+    // its place in the list.
+    i64 emptied[8];
+    u32 kept = 0;
+    UnlinkNodes(shape, emptied, 8, kept);
+    EnterShape(shape);
+    for (u32 i = 0; i < kept; ++i) {
+        SDNodeCube*& cube = m_cells[emptied[i]];
+        if (cube && cube->nodeCount == 0) {
+            delete cube;
+            cube = nullptr;
+        }
+    }
 }
 
 void SDObstacleTable::FreeNodeBlocks(SNavCollisionShape* shape) {

@@ -76,6 +76,7 @@ public:
     i32 AddShape(SNavCollisionShape* shape);
     // Takes every node of the shape out of the table; its blocks stay with it, empty.
     void RemoveShape(SNavCollisionShape* shape);
+    // Enters a registered shape again where it stands now.
     void Update(SNavCollisionShape* shape);
     // One registration at pos; 0 when no block, node or entry could take it.
     i32 AddPos(const SLogicVectorBase& pos, SNavCollisionShape* shape);
@@ -94,6 +95,10 @@ public:
 
 private:
     i64 CellIndex(const SLogicVectorBase& pos) const;
+    // Enters the shape's nodes (AddShape without the count and the list).
+    void EnterShape(SNavCollisionShape* shape);
+    // Takes the shape's nodes out; a cube left empty is freed, or, while keep has room, only noted there.
+    void UnlinkNodes(SNavCollisionShape* shape, i64* keep, u32 keepCap, u32& kept);
     void EnterCircle(SNavCollisionShape* shape, i32 cx, i32 cy, i32 r, i32 rowAnchor);
     void EnterBox(SNavCollisionShape* shape, i32 cx, i32 cy, i32 hx, i32 hy, i32 rowAnchor);
     void EnterBlocks(SNavCollisionShape* shape, i32 cx, i32 cy, i32 hx, i32 hy, i32 level);

@@ -72,6 +72,45 @@ TEST_F(ObstacleTable, EntriesSlotsAndRemoval) {
     for (SNavCollisionShape* s : {&c1, &c2, &c3, &c4, &c5, &box}) SDObstacleTable::FreeNodeBlocks(s);
 }
 
+// A shape that moves is entered again where it stands: within its cell, and into another one, whose move
+// leaves the first cell without a cube.
+TEST_F(ObstacleTable, AMovedShapeIsFoundWhereItStandsAndLeavesNoEmptyCubeBehind) {
+    SDObstacleTable t(SLogicVectorBase(8192, 8192, 8192), nullptr);
+    SNavCollisionShape s = Shape(SSHAPE_CAPSULE, 1000, 1000, 100, 40, 1);
+    SNavCollisionShape other = Shape(SSHAPE_CAPSULE, 5000, 1000, 100, 40, 2);
+    ASSERT_EQ(1, t.AddShape(&s));
+    ASSERT_EQ(1, t.AddShape(&other));
+    unsigned short* e[3];
+    struct Step {
+        i32 x, y;
+        bool oldCellEmpty;
+    };
+    i32 fromX = 1000, fromY = 1000;
+    for (const Step st : {Step{1100, 1000, false}, Step{5100, 5000, true}, Step{5100, 1000, true}}) {
+        s.pos = SLogicVectorBase(st.x, st.y, 0);
+        t.Update(&s);
+        EXPECT_EQ(2u, t.GetShapeCount());
+        EXPECT_EQ(10u, t.GetUsedNodes());
+        t.GetCollision(SLogicVectorBase(st.x, st.y, 0), e);
+        ASSERT_NE(nullptr, e[0]);
+        EXPECT_EQ((std::vector<const SNavCollisionShape*>{&s}), Chain(t, e[0], 2)) << st.x << "," << st.y;
+        t.GetCollision(SLogicVectorBase(fromX, fromY, 0), e);
+        if (st.oldCellEmpty) {
+            EXPECT_EQ(nullptr, e[0]) << "the cube of the cell left empty was kept";
+        } else {
+            ASSERT_NE(nullptr, e[0]);
+            EXPECT_EQ(SDNODE_NONE, e[0][2]);
+        }
+        fromX = st.x, fromY = st.y;
+    }
+    // Both still registered: taking all out leaves nothing.
+    t.RemoveAllShapes();
+    EXPECT_EQ(0u, t.GetUsedNodes());
+    EXPECT_EQ(0u, t.GetShapeCount());
+    EXPECT_EQ(-1, s.tableId);
+    for (SNavCollisionShape* p : {&s, &other}) SDObstacleTable::FreeNodeBlocks(p);
+}
+
 // Level-0 sampling of spheres, the grid level a table picks by radius, blocks of 128 registrations.
 TEST_F(ObstacleTable, SamplingLevelsAndBlocks) {
     SDObstacleTable t(SLogicVectorBase(8192, 8192, 8192), nullptr);
