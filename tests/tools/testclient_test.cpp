@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,34 @@ TEST(TestClientActors, DecodesPositionsRemovalsAndRuns) {
     EXPECT_EQ(line, "left the map");
     v.Take(left, 2, &line);
     EXPECT_EQ(v.mapsLeft, 1u);
+}
+
+// The view's actor table: ids that share their low bits, entries found again after the table grew, and
+// references handed out before the growth still naming the same actors.
+TEST(TestClientActors, TheActorTableFindsEveryIdAndKeepsItsReferences) {
+    SPlayView::ActorTable t;
+    EXPECT_EQ(t.find(5), t.end());
+    EXPECT_EQ(0u, t.count(5));
+    EXPECT_THROW(t.at(5), std::out_of_range);
+    std::vector<SPlayView::Actor*> refs;
+    std::vector<u32> ids;
+    for (u32 i = 1; i <= 3000; ++i) ids.push_back(i % 3 == 0 ? i << 16 : i);  // a third share their low 16 bits
+    for (u32 id : ids) {
+        SPlayView::Actor& a = t[id];
+        a.x = id;
+        refs.push_back(&a);
+    }
+    ASSERT_EQ(ids.size(), t.size());
+    for (size_t k = 0; k < ids.size(); ++k) {
+        ASSERT_EQ(refs[k], &t[ids[k]]) << ids[k];
+        EXPECT_EQ(ids[k], t.at(ids[k]).x);
+        ASSERT_NE(t.find(ids[k]), t.end());
+        EXPECT_EQ(ids[k], t.find(ids[k])->first);
+    }
+    EXPECT_EQ(ids.size(), t.size());  // looking up never added
+    size_t k = 0;
+    for (const auto& [id, a] : t) EXPECT_EQ(ids[k++], id);  // in the order first seen
+    EXPECT_EQ(0u, t.count(7u << 16 | 1));
 }
 
 TEST(TestClientPlay, RequestBytes) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <time.h>
 #include <tuple>
 
 #include "tools/testclient/login_client.h"
@@ -747,9 +748,22 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             b.loginStartUs = NowUs();
             if (login(b)) ++sum.connected;
         }
-        // The bots act once a frame, as a client does; between frames the loop only reads what comes.
-        pollUs = now;
-        driver.Poll(static_cast<u32>(nextFrameUs > now ? std::min<u64>((nextFrameUs - now + 999) / 1000, 5) : 0));
+        // The bots act once a frame, as a client does. Between frames the loop only reads what comes, except
+        // for playing bots: they read once a frame, as a game client reads its socket between two frames.
+        // A driver asleep on its sockets is woken by every packet, and over loopback the server's send pays
+        // for that wake-up, which a client on another machine never costs it.
+        if (spec.play) {
+            if (now < nextFrameUs) {
+                const u64 us = nextFrameUs - now;
+                timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+                nanosleep(&t, nullptr);
+            }
+            pollUs = NowUs();
+            driver.Poll(0);
+        } else {
+            pollUs = now;
+            driver.Poll(static_cast<u32>(nextFrameUs > now ? std::min<u64>((nextFrameUs - now + 999) / 1000, 5) : 0));
+        }
         now = NowUs();
         if (now < nextFrameUs) continue;
         nextFrameUs = std::max(nextFrameUs + kFrameUs, now);
@@ -870,6 +884,8 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                 }
             }
         }
+        // What the frame queued goes out now, not a frame later.
+        if (spec.play) driver.Poll(0);
         if (spec.progress && spec.progressMs && now - lastProgress >= spec.progressMs * 1000ull) {
             double secs = static_cast<double>(now - lastProgress) / 1e6;
             double mps = static_cast<double>(sum.echoed - echoedAtProgress) / secs;

@@ -3,10 +3,11 @@
 // hits it dealt, the casts refused and the dialogue open. Single-threaded; one view per connection. The
 // requests it answers with are in client_calls.h; every world message is decoded in world_msgs.cpp.
 #pragma once
+#include <deque>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base.h"
@@ -41,10 +42,69 @@ struct SPlayView {
         u8 y = 0;
         u16 count = 0;
     };
+    // The actors seen, by unique id, with the map operations the client uses. Among many players it is large
+    // and every move looks it up: a flat index of open addressing over entries kept in a deque, so that a
+    // look-up costs about one cache miss and references stay valid while others are added. Nothing is erased
+    // (a removed actor is marked); iteration is in the order first seen.
+    class ActorTable {
+    public:
+        using value_type = std::pair<const u32, Actor>;
+        using iterator = std::deque<value_type>::iterator;
+        using const_iterator = std::deque<value_type>::const_iterator;
+        Actor& operator[](u32 id) {
+            if ((m_store.size() + 1) * 2 > m_index.size()) Grow();
+            size_t i = Home(id);
+            for (; m_index[i]; i = (i + 1) & (m_index.size() - 1))
+                if (m_store[m_index[i] - 1].first == id) return m_store[m_index[i] - 1].second;
+            m_store.emplace_back(id, Actor());
+            m_index[i] = static_cast<u32>(m_store.size());
+            return m_store.back().second;
+        }
+        iterator find(u32 id) {
+            const i64 k = Find(id);
+            return k < 0 ? m_store.end() : m_store.begin() + k;
+        }
+        const_iterator find(u32 id) const {
+            const i64 k = Find(id);
+            return k < 0 ? m_store.end() : m_store.begin() + k;
+        }
+        size_t count(u32 id) const { return Find(id) < 0 ? 0 : 1; }
+        const Actor& at(u32 id) const {
+            const i64 k = Find(id);
+            if (k < 0) throw std::out_of_range("no such actor");
+            return m_store[static_cast<size_t>(k)].second;
+        }
+        size_t size() const { return m_store.size(); }
+        iterator begin() { return m_store.begin(); }
+        iterator end() { return m_store.end(); }
+        const_iterator begin() const { return m_store.begin(); }
+        const_iterator end() const { return m_store.end(); }
+
+    private:
+        // The high bits of a multiplicative hash: ids that share their low bits still spread.
+        size_t Home(u32 id) const { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> m_shift); }
+        i64 Find(u32 id) const {
+            if (m_index.empty()) return -1;
+            for (size_t i = Home(id); m_index[i]; i = (i + 1) & (m_index.size() - 1))
+                if (m_store[m_index[i] - 1].first == id) return static_cast<i64>(m_index[i] - 1);
+            return -1;
+        }
+        void Grow() {
+            m_index.assign(m_index.empty() ? 64 : m_index.size() * 2, 0);
+            m_shift = 64 - static_cast<u32>(__builtin_ctzll(m_index.size()));
+            for (size_t k = 0; k < m_store.size(); ++k) {
+                size_t i = Home(m_store[k].first);
+                while (m_index[i]) i = (i + 1) & (m_index.size() - 1);
+                m_index[i] = static_cast<u32>(k + 1);
+            }
+        }
+        std::deque<value_type> m_store;
+        std::vector<u32> m_index;  // entry number + 1, 0 for an empty place; a power of two, at most half full
+        u32 m_shift = 58;
+    };
+
     u32 selfId = 0;  // the avatar's unique id, from its own base message (0x19)
-    // Every actor seen, players too: among many players it is large and every move looks it up, so it hashes.
-    // Element references stay valid while others are added.
-    std::unordered_map<u32, Actor> actors;
+    ActorTable actors;  // every actor seen, players too
     std::map<u32, Ground> ground;
     std::map<u32, Item> items;  // by item id
     u32 mapsSent = 0;           // current-map messages (11): each wants a MapReady call once loaded

@@ -218,15 +218,20 @@ u32 STestClient::Poll(u32 waitMs, const PacketFn& onPacket) {
         if (c.fd >= 0 && c.outPos < c.out.size() && !c.wantOut) Flush(i, c);
     }
     m_toFlush.clear();
-    epoll_event evs[256];
-    int got = epoll_wait(m_epoll, evs, 256, static_cast<int>(waitMs));
+    constexpr int kEvents = 256;
+    epoll_event evs[kEvents];
     u32 delivered = 0;
-    for (int k = 0; k < got; ++k) {
-        u32 id = evs[k].data.u32;
-        if (id >= m_conns.size()) continue;
-        Conn& c = m_conns[id];
-        if (c.fd >= 0 && (evs[k].events & EPOLLOUT)) Flush(id, c);
-        if (c.fd >= 0 && (evs[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) delivered += ReadAll(id, c, onPacket);
+    // A full batch of events may leave more ready ones behind: take those too (a bounded number of batches,
+    // so that connections fed faster than they are read cannot keep the caller here).
+    for (int got = kEvents, round = 0; got == kEvents && round < 16; ++round, waitMs = 0) {
+        got = epoll_wait(m_epoll, evs, kEvents, static_cast<int>(waitMs));
+        for (int k = 0; k < got; ++k) {
+            u32 id = evs[k].data.u32;
+            if (id >= m_conns.size()) continue;
+            Conn& c = m_conns[id];
+            if (c.fd >= 0 && (evs[k].events & EPOLLOUT)) Flush(id, c);
+            if (c.fd >= 0 && (evs[k].events & (EPOLLIN | EPOLLHUP | EPOLLERR))) delivered += ReadAll(id, c, onPacket);
+        }
     }
     return delivered;
 }
