@@ -248,6 +248,8 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     }
     if (dx < 0 || dx > 4 || dy < 0 || dy > 4) return 0;
     const STileNeighbourPath& nb = ts.neighbours[dx * 5 + dy];
+    // The crossings are read right after the scan of the pairs: their fetch runs beside it.
+    __builtin_prefetch(nb.crossings);
     const u32 polyMask = (1u << m_polyBits) - 1;
     const STToTPair* pair = nullptr;
     // The builder lists a border polygon's pairs one after another, so the start side of a run is looked
@@ -268,6 +270,11 @@ i32 SNMNavMesh::FindPath(u32 startRef, u32 endRef, u32 filter, u32 maxPoints, SL
     }
     if (!pair) return 0;
     const u32 pa = pair->fromRef & polyMask, pb = pair->toRef & polyMask;
+    // The tables of the tiles crossed are fetched together, not one after the other's points.
+    for (u32 i = pair->firstCrossing; i < pair->endCrossing && i < nb.crossingCount; ++i) {
+        const u32 tile = nb.crossings[i].tileIndex;
+        if (tile < static_cast<u32>(m_maxTiles)) __builtin_prefetch(&tables[tile]);
+    }
     // Each piece begins where the previous one ended: its last point goes before the next piece is added. A
     // full buffer ends the path there, so that no later point stands in for a corner that was cut off.
     auto dropLast = [&] {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -64,6 +65,30 @@ TEST(Uuid, TextOfFixedRecord) {
     char small[10];
     u.ToString(small, sizeof(small));
     EXPECT_STREQ(small, "01234567-");
+}
+
+TEST(Uuid, TextOfEveryDigitInEveryPlace) {
+    // Each record puts one digit value in every place of every field; the text must be the printf form.
+    for (u32 d = 0; d < 16; ++d) {
+        const u32 w = d * 0x11111111u, r = (15 - d) * 0x01010101u | d * 0x10101010u;
+        SUUID u;
+        u.m_timeLow = w;
+        u.m_timeMid = static_cast<u16>(r);
+        u.m_timeHiVersion = static_cast<u16>(w >> 4);
+        u.m_sequence = r;
+        for (int i = 0; i < 6; ++i) u.m_node[i] = static_cast<u8>(i % 2 ? w : r);
+        u.m_thread = w & 0xFFFFu;
+        u.m_process = r & 0xFFFFu;
+        char want[64];
+        std::snprintf(want, sizeof(want), "%8.8x-%4.4x-%4.4x-%8.8x-%2.2x%2.2x%2.2x%2.2x%2.2x%2.2x-%4.4x%4.4x", u.m_timeLow,
+                      u.m_timeMid, u.m_timeHiVersion, u.m_sequence, u.m_node[0], u.m_node[1], u.m_node[2], u.m_node[3],
+                      u.m_node[4], u.m_node[5], u.m_thread, u.m_process);
+        char got[50];
+        std::memset(got, 'x', sizeof(got));
+        EXPECT_EQ(u.ToString(got, sizeof(got)), 49u) << d;
+        EXPECT_STREQ(got, want) << d;
+        EXPECT_EQ(SLUUID(u), SLUUID(want)) << d;
+    }
 }
 
 TEST(Uuid, TextOfWideThreadAndProcessFieldsAndEveryCut) {

@@ -167,24 +167,34 @@ u32 SItem::Init(i32 poolIndex, u32 itemId, const SItemTemplateId& id, i32 count,
 }
 
 u32 SItem::LoadFromTemplate(i32 count, bool rollSlots) {
-    if (m_tmpl.IsValid()) {
-        m_tmplId.particular = T(SITC_PARTICUALR);
-        m_tmplId.level = T(SITC_LEVEL);
+    // The row is tested once, not at every column: without a template every column reads 0 and "" as T does.
+    // Every column is read before the item is written, so the table's fields are not read again after each
+    // store.
+    const bool valid = m_tmpl.IsValid();
+    const SItemTemplateCfg* const table = m_tmpl.table;
+    const i32 row = m_tmpl.row;
+    auto col = [valid, table, row](i32 c) { return valid ? static_cast<i32>(table->GetInt(row, c)) : 0; };
+    const i32 particular = col(SITC_PARTICUALR), level = col(SITC_LEVEL), durability = col(SITC_DURABILITY),
+              lvReq = col(SITC_LVREQ), colour = col(SITC_COLOR), uses = col(SITC_USE_TIMES),
+              lifetime = col(SITC_OVERDATE_TIME), actionTime = col(SITC_ACTIONTIME);
+    const char* const pack = valid ? table->GetStr(row, SITC_USER_DEFINED_PACK_ITEM) : "";
+    const char* const slots = valid ? table->GetStr(row, SITC_INLAY_DESC) : "";
+    if (valid) {
+        m_tmplId.particular = particular;
+        m_tmplId.level = level;
     }
-    m_attrs[SISA_DURABILITY] = m_attrs[SISA_MAX_DURABILITY] = T(SITC_DURABILITY);
+    m_attrs[SISA_DURABILITY] = m_attrs[SISA_MAX_DURABILITY] = durability;
     m_attrs[SISA_SELECTED_ATTR] = -1;
     const i32 stack = GetMaxStackCount();
     m_attrs[SISA_COUNT] = stack <= 0 ? 1 : (count < stack ? count : stack);
-    m_attrs[SISA_LVREQ] = T(SITC_LVREQ);
-    const i32 c = T(SITC_COLOR);
-    m_color = c == 6 ? 0 : c;
+    m_attrs[SISA_LVREQ] = lvReq;
+    m_color = colour == 6 ? 0 : colour;
     SetColor(m_color);
-    const i32 uses = T(SITC_USE_TIMES);
     m_attrs[SISA_USE_TIMES] = uses < 1 ? 1 : uses;
-    if (T(SITC_OVERDATE_TIME) >= 1) m_attrs[SISA_EXPIRY] = static_cast<i32>(Now() + static_cast<u32>(T(SITC_OVERDATE_TIME)));
-    RepackagedItem(m_tmpl.Str(SITC_USER_DEFINED_PACK_ITEM), 0);
-    m_actionTime = T(SITC_ACTIONTIME);
-    if (rollSlots) RandomSlot(nullptr);
+    if (lifetime >= 1) m_attrs[SISA_EXPIRY] = static_cast<i32>(Now() + static_cast<u32>(lifetime));
+    RepackagedItem(pack, 0);
+    m_actionTime = actionTime;
+    if (rollSlots) RandomSlot(slots);
     return 1;
 }
 
@@ -741,6 +751,11 @@ SItem* SItem::GetInlayStoneByIdx(i32 i) const { return SGetItemByIndex(m_slots.G
 
 void SItem::RepackagedItem(const char* text, u32 notify) {
     if (!text) return;
+    // Most templates pack nothing; an empty text is not copied.
+    if (!text[0]) {
+        m_packText[0] = 0;
+        return;
+    }
     // Only the text is copied: every reader stops at its terminator.
     const size_t len = strnlen(text, sizeof m_packText - 1);
     std::memcpy(m_packText, text, len);
