@@ -338,7 +338,10 @@ void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLo
     SDamageRecord rec;
     rec.SetVictim(v);
     rec.dir = static_cast<u16>(dir);
+    // The hit falls within one tick: the victim's template reads, asked by several steps, are read once.
+    const u32 memo = v->OpenTickMemo();
     if (!v->OnSkillIn(caster, this)) {
+        v->CloseTickMemo(memo);
         rec.dodged = 1;
         damage->PushDamageRecord(rec);
         return;
@@ -348,6 +351,7 @@ void SSkill::CalcTarget(SDamageHelper* damage, i32 caster, i32 target, const SLo
     const SSkillAttrQueryer own = hv ? SSkillAttrQueryer(nullptr, 0) : SSkillAttrQueryer(m_id);
     CalcDamage(&rec, hv ? hv->row : own, caster, origin, dir, target, trigger, lookAhead, bestPause, pauseRecord,
                trigger, env, missile, t, noStatus, damage);
+    v->CloseTickMemo(memo);
     damage->PushDamageRecord(rec);
     const SDamagePlayerOps& ops = SGetDamagePlayerOps();
     if (v != c && v->GetType() == npc_type_player && rec.life > 0 && ops.onDamaged)

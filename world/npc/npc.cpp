@@ -623,6 +623,15 @@ i32 SNpc::GetSpecialFlags() const {
     if (m.on) m.has |= 1, m.specialTpl = m_template, m.special = f;
     return f;
 }
+u32 SNpc::OpenTickMemo() const {
+    if (m_tickMemo.on) return 0;
+    m_tickMemo = STickMemo();
+    m_tickMemo.on = 1;
+    return 1;
+}
+void SNpc::CloseTickMemo(u32 opened) const {
+    if (opened) m_tickMemo.on = 0;
+}
 i32 SNpc::GetMinistunDmgP() const { return m_type == npc_type_player ? 100 : TplInt(SNTC_MINISTUN_DMG_P, 100); }
 i32 SNpc::GetMinistunLRecType() const { return TplInt(SNTC_MINISTUN_REC_TYPE, 1); }
 i32 SNpc::GetMinistunLRecParam() const { return TplInt(SNTC_MINISTUN_REC_PARAM, 0); }

@@ -1317,6 +1317,10 @@ public:
     u32 ChkFunctionType(i32 mask) const { return (m_function & mask) != 0 ? 1 : 0; }
     void SetFunction(i32 function) { m_function = function; }
     i32 GetSpecialFlags() const;
+    // Keeps the tick's memo of template reads open over work within one tick outside the actor's own (a hit
+    // landing on it); 1 when this call opened it, to be given back to CloseTickMemo.
+    u32 OpenTickMemo() const;
+    void CloseTickMemo(u32 opened) const;
     i32 GetMinistunDmgP() const;
     i32 GetMinistunLRecType() const;
     i32 GetMinistunLRecParam() const;

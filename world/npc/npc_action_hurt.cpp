@@ -210,10 +210,17 @@ void SNpcAction::GetHurtNormalAct(u32 ministunType, u32 fight, u32& first, u32& 
     static const u32 kCalm[3][2] = {{198, 195}, {199, 196}, {200, 197}};
     first = second = 256;
     if (ministunType > 2) return;
+    // The owner, its motion set and its resource are found once for the up to four acts asked.
+    const SNpc* n = Owner();
+    const SNpcMotionSet* set = n ? GetNpcMotionSet() : nullptr;
+    const i32 res = set ? n->GetCurActRes() : 0;
+    if (res <= 0) return;
+    const i32 group = static_cast<i32>(n->GetCurActGroup());
+    auto has = [&](u32 act) { return set->GetNpcActData(static_cast<u32>(res), act, group) != nullptr; };
     for (u32 i = 0; i < 2; ++i) {
         const u32 want = fight ? kFight[ministunType][i] : kCalm[ministunType][i];
         const u32 other = fight ? kCalm[ministunType][i] : kFight[ministunType][i];
-        const u32 got = HasAct(want) ? want : HasAct(other) ? other : 256;
+        const u32 got = has(want) ? want : has(other) ? other : 256;
         (i == 0 ? first : second) = got;
     }
 }

@@ -302,9 +302,12 @@ i32 SNpc::GetElemAttr(u32 element, u32 kind, u32 member) const {
 
 i32 SNpc::GetAttackElemDmgType() const {
     if (m_type != npc_type_player) return 0;
+    // Whether the map fixes levels is asked once for the five elements, not once each.
+    const u32 fix = IsNeedLvFix();
     i32 best = 0, bit = 0;
     for (u32 e = 0; e < 5; ++e) {
-        i32 v = GetElemAttr(e, 0, compound_current_idx);
+        const i32 v = fix ? GetElemAttr(e, 0, compound_current_idx)
+                          : GetCompoundAttr(SNCA_ELEM_BEGIN + 5 * e, compound_current_idx);
         if (v > best) best = v, bit = 1 << e;
     }
     return bit;
