@@ -477,7 +477,8 @@ u32 SWorldChatMgr::CutItemLink(SItem* item, SItemLinkCut& cut) {
     }
     const size_t specLen = static_cast<size_t>(end - at), headFmtLen = static_cast<size_t>(at - fmt);
     char headFmt[sizeof m_link];
-    if (end[-1] == 's' || specLen >= sizeof cut.spec || headFmtLen >= sizeof headFmt) return 0;
+    // A %c id may write a NUL, which ends a whole link where it stands: such a row is not cut.
+    if (end[-1] == 's' || end[-1] == 'c' || specLen >= sizeof cut.spec || headFmtLen >= sizeof headFmt) return 0;
     std::memcpy(cut.spec, at, specLen);
     cut.spec[specLen] = 0;
     std::memcpy(headFmt, fmt, headFmtLen);
