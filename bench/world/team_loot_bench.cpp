@@ -6,12 +6,16 @@
 // gain is announced to the members as on a running world; the members have no connection except one, whose
 // client stream shows that the announcements were sent. A counting operator new counts the allocations of the
 // judged ticks.
+// The bare walk reads one pointer per member and roll, where a judged roll must at least write each silent
+// member's announcement (a record of some 80 bytes): a second walk that also copies one such record per member
+// and roll, made once beforehand, is printed beside it as the ceiling of like work.
 #include <lzo/lzo1x.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,7 +27,9 @@
 #include "bench/support/item_bench_world.h"
 #include "bench/support/sink_conn.h"
 #include "compress/mlzocompressor.h"
+#include "core/content_text.h"
 #include "core/runner_mgr.h"
+#include "core/string_res.h"
 #include "core/world_core.h"
 #include "core/world_module_mgr.h"
 #include "world/item/itemmgr.h"
@@ -134,6 +140,41 @@ int main() {
         }
         g_sink = n;
     };
+    // One announcement record as a judged roll writes it for a member: the text head, text 37 with the member's
+    // link, the item's link and a roll of two digits, and its NUL.
+    u8 rec[SWorldChatMgr::kSysMsgHead + 256];
+    size_t recLen = 0;
+    {
+        SWorldChatMgr* chat = SGetWorldChatMgr();
+        const i32 item = SItemMgr::CreateItem(kPotion, 1, itemId++);
+        if (item < 0) return Fail("record item");
+        char link[256];
+        std::snprintf(link, sizeof link, "%s", chat->GetItemLinkStr(players[0], SGetItemByIndex(item)));
+        const SContentArg args[] = {chat->GetPlayerLinkStrOf(players[0]), link, 50};
+        char* text = reinterpret_cast<char*>(rec + SWorldChatMgr::kSysMsgHead);
+        SFormatContentText(SGetStringRes()->TeamResString(37), args, 3, text, 256);
+        SItemMgr::DestoryItem(item);
+        u8 head[SWorldChatMgr::kSysMsgHead];
+        SWorldChatMgr::PackSysMsgHead(head, 37, 9, 0, 4);
+        std::memcpy(rec, head, sizeof head);
+        recLen = sizeof head + std::strlen(text) + 1;
+    }
+    static u8 written[kPerTeam * sizeof rec];
+    auto writing = [&] {
+        i64 n = 0;
+        for (int t = 0; t < kTeams; ++t) {
+            const SMap* map = maps[static_cast<size_t>(t % kGroups)];
+            for (int k = 0; k < kRolls; ++k) {
+                u8* at = written;
+                for (int m = 0; m < kPerTeam; ++m, at += recLen) {
+                    n += players[static_cast<size_t>((t % kGroups) * kPerTeam + m)]->GetMap() == map;
+                    std::memcpy(at, rec, recLen);
+                }
+                n += written[k];
+            }
+        }
+        g_sink = n;
+    };
     // Bags are emptied between rounds so that every round's winners take their potion the same way.
     auto emptyBags = [&] {
         for (SPlayer* p : players) p->GetItemList().Clear();
@@ -141,7 +182,7 @@ int main() {
     openRolls();
     tick();  // warm-up
     emptyBags();
-    std::vector<double> ours, ceiling;
+    std::vector<double> ours, ceiling, likeCeiling;
     long allocs = 0;
     u32 judged = 0, open = 0;
     for (int round = 0; round < orvbench::Few(7, 2); ++round) {
@@ -155,6 +196,7 @@ int main() {
         for (const SWorldTeamRegestry& r : teams) judged += r.GetGambleCnt() == 0 ? kRolls : 0;
         ours.push_back(b - a);
         ceiling.push_back(orvbench::MedianNs(bare, 5));
+        likeCeiling.push_back(orvbench::MedianNs(writing, 5));
         emptyBags();
     }
     players[0]->GetMessager().FlushNagleBuff();
@@ -166,6 +208,10 @@ int main() {
     if (judged != open || watcher.bytes == 0) return Fail("the rolls were not all judged and announced");
     orvbench::PrintRatio("team registry tick judging 4 rolls in each of 1000 registries of 30, vs a bare walk",
                          orvbench::Fmt("%.3f ms", o / 1e6), orvbench::Fmt("%.3f ms", c / 1e6), c / o, 0.3);
+    const double w = orvbench::Median(likeCeiling);
+    orvbench::PrintRatio("team registry tick judging 4 rolls in each of 1000 registries of 30, vs the walk writing "
+                         "each member's announcement once (" + orvbench::Fmt("%zu", recLen) + " bytes)",
+                         orvbench::Fmt("%.3f ms", o / 1e6), orvbench::Fmt("%.3f ms", w / 1e6), w / o);
     // The tick runs once a second: its share of that second.
     orvbench::PrintFigure("team registry tick judging 4 rolls in each of 1000 registries of 30, share of its 1 s period",
                           100.0 * o / 1e9, "% of 1 s", 100.0);

@@ -180,30 +180,37 @@ u32 SInventory::FindRoom(SInventoryPos* pos, const SItemExtraInfo* extra) const 
     if (!m_cells || m_width < 1) return 0;
     const i32 n = Usable();
     i32 k = 1;
+    bool stacks = false;
     if (extra) {
         const i32 s = extra->maxStack, c = extra->count;
-        if (s >= 2 && c >= 1 && n >= 1) {
-            for (i32 i = 0; i < n; ++i) {
-                const SItem* on = Live(i);
-                if (!on) continue;
-                const i32 max = on->GetMaxStackCount();
-                if (max > 0 && (!extra->item || on->CanCombine(*extra->item)) && on->GetTemplateId() == extra->id &&
-                    max == s && on->GetItemCount() > 0 && s - on->GetItemCount() - c >= 0) {
-                    pos->x = i % m_width, pos->y = i / m_width;
-                    return 1;
-                }
-            }
-        }
+        stacks = s >= 2 && c >= 1;
         k = s >= 1 ? (c - 1) / s + 1 : 1;
     }
-    i32 found = 0;
+    // One walk: a stack with room anywhere comes first, else the k-th empty cell; a cell holding no index is
+    // empty without asking the pool.
+    i32 found = 0, empty = -1;
     for (i32 i = 0; i < n; ++i) {
-        if (Live(i)) continue;
-        pos->x = i % m_width, pos->y = i / m_width;
-        if (++found >= k) return 1;
+        const i32 held = m_cells[i];
+        const SItem* on = held >= 0 ? SGetItemByIndex(held) : nullptr;
+        if (!on) {
+            if (empty < 0 && ++found >= k) {
+                empty = i;
+                if (!stacks) break;
+            }
+            continue;
+        }
+        if (!stacks) continue;
+        const i32 s = extra->maxStack, c = extra->count;
+        const i32 max = on->GetMaxStackCount();
+        if (max > 0 && (!extra->item || on->CanCombine(*extra->item)) && on->GetTemplateId() == extra->id &&
+            max == s && on->GetItemCount() > 0 && s - on->GetItemCount() - c >= 0) {
+            pos->x = i % m_width, pos->y = i / m_width;
+            return 1;
+        }
     }
-    pos->x = pos->y = -1;
-    return 0;
+    if (empty < 0) return 0;
+    pos->x = empty % m_width, pos->y = empty / m_width;
+    return 1;
 }
 
 u32 SInventory::ChkEnoughFreeCnt(const SItemTemplateId& id, i32 count) const {

@@ -417,6 +417,89 @@ const char* SWorldChatMgr::GetItemLinkStr(SPlayer* owner, SItem* item) {
                        owner->GetPlayerId(), item->GetID(), colour, kDelim});
 }
 
+namespace {
+
+// The end (the kind letter) of the conversion whose '%' stands just before p, read as content texts read it;
+// null when it is none they know.
+const char* ConversionEnd(const char* p) {
+    while (*p == '-' || *p == '0' || *p == '+' || *p == ' ') ++p;
+    for (int d = 0; d < 2 && *p >= '0' && *p <= '9'; ++d) ++p;
+    return *p && std::strchr("diuxXcs", *p) ? p : nullptr;
+}
+
+u32 Unsigned(u32 v, char* out) {
+    char digits[10];
+    u32 n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (u32 i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    return n;
+}
+
+}  // namespace
+
+u32 SItemLinkCut::Id(u32 playerId, char* out) const {
+    if (spec[0] == '%' && spec[2] == 0) {
+        if (spec[1] == 'u') return Unsigned(playerId, out);
+        if ((spec[1] == 'd' || spec[1] == 'i') && static_cast<i32>(playerId) >= 0) return Unsigned(playerId, out);
+    }
+    char text[kIdRoom + 1];
+    const SContentArg arg(playerId);
+    SFormatContentText(spec, &arg, 1, text, sizeof text);
+    const size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return static_cast<u32>(n);
+}
+
+u32 SWorldChatMgr::CutItemLink(SItem* item, SItemLinkCut& cut) {
+    if (!item) return 0;
+    const char* fmt = SIdToString(2520);
+    if (!fmt) return 0;
+    // The owner's id is the link's sixth value: the row is cut around its sixth conversion.
+    const char* at = nullptr;
+    const char* end = nullptr;
+    for (u32 k = 0, p = 0;;) {
+        const char* q = std::strchr(fmt + p, '%');
+        if (!q) return 0;
+        if (q[1] == '%') {
+            p = static_cast<u32>(q + 2 - fmt);
+            continue;
+        }
+        const char* e = ConversionEnd(q + 1);
+        if (!e) return 0;
+        if (k++ == 5) {
+            at = q, end = e + 1;
+            break;
+        }
+        p = static_cast<u32>(e + 1 - fmt);
+    }
+    const size_t specLen = static_cast<size_t>(end - at), headFmtLen = static_cast<size_t>(at - fmt);
+    char headFmt[sizeof m_link];
+    // A %c id may write a NUL, which ends a whole link where it stands: such a row is not cut.
+    if (end[-1] == 's' || end[-1] == 'c' || specLen >= sizeof cut.spec || headFmtLen >= sizeof headFmt) return 0;
+    std::memcpy(cut.spec, at, specLen);
+    cut.spec[specLen] = 0;
+    std::memcpy(headFmt, fmt, headFmtLen);
+    headFmt[headFmtLen] = 0;
+    const i32 c = item->GetColor();
+    const i32 colour = c >= 0 && c <= 5 ? ColourOf(2643 + c) : 0;
+    const SContentArg head[] = {kDelim, item->GetGenre(), item->GetDetailType(), item->GetParticular(),
+                                item->GetLevel()};
+    const SContentArg tail[] = {item->GetID(), colour, kDelim};
+    if (!SFormatContentText(headFmt, head, 5, cut.head, sizeof cut.head) ||
+        !SFormatContentText(end, tail, 3, cut.tail, sizeof cut.tail))
+        return 0;
+    cut.headLen = static_cast<u32>(std::strlen(cut.head));
+    cut.tailLen = static_cast<u32>(std::strlen(cut.tail));
+    // A whole link longer than the link buffer would be cut short where the pieces are not.
+    return cut.headLen + 1 < sizeof cut.head && cut.tailLen + 1 < sizeof cut.tail &&
+                   cut.headLen + cut.tailLen + SItemLinkCut::kIdRoom < sizeof m_link
+               ? 1
+               : 0;
+}
+
 const char* SWorldChatMgr::GetCreatureLinkStr(SPlayer* owner, SCreature* pet) {
     m_link[0] = 0;
     if (!owner || !pet) return m_link;

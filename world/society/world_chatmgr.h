@@ -34,6 +34,19 @@ enum SChatRoom : u32 {
 enum SChatError : i32 { SCHAT_ERR_NONE = 0, SCHAT_ERR_PREVENT_SEND = 1, SCHAT_ERR_PREVENT_RECV = 2,
                         SCHAT_ERR_TOOFAST = 5, SCHAT_ERR_NOTONLINE = 6 };
 
+// One item's link cut around its owner's player id: the link for owner o is head, o written by the row's own
+// conversion, tail. The links of one item for many owners are then made by writing the id alone.
+struct SItemLinkCut {
+    char head[256] = {};
+    char tail[256] = {};
+    char spec[8] = {};  // the id's conversion, "%u" say
+    u32 headLen = 0;
+    u32 tailLen = 0;
+    // The owner's id as the link writes it into out (room for kIdRoom bytes, not terminated); its length.
+    static constexpr u32 kIdRoom = 128;
+    u32 Id(u32 playerId, char* out) const;
+};
+
 class SWorldChatMgr : public IWorldLogicModule {
 public:
     static constexpr int kPackRoom = 1024;
@@ -112,6 +125,9 @@ public:
     // 2643 + its colour; pet: row 2521 with owner, id, template, the colour of row 2644 + its quality and its
     // name; mount: row 2859 like the pet with the colour of row 2643 + its colour.
     const char* GetItemLinkStr(SPlayer* owner, SItem* item);
+    // The item's link cut around its owner's id; 0 for a missing item, or a row that does not cut cleanly
+    // (its conversions not matching the values, a link that could be cut short): such links are made whole.
+    u32 CutItemLink(SItem* item, SItemLinkCut& cut);
     const char* GetCreatureLinkStr(SPlayer* owner, SCreature* pet);
     const char* GetRideLinkStr(SPlayer* owner, SRide* ride);
     // Row 2521 for a pet template (owner and id 0, the colour of row 2644); "" for a template id below 1.

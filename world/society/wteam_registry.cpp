@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/content_text.h"
 #include "core/server_core.h"
@@ -53,12 +55,10 @@ struct SAnnounceBatch {
     std::vector<u8> bytes;  // its size is the room; used is what holds records
     size_t used = 0;
     std::vector<u32> ends;
-    std::vector<SPlayer*> to;  // the members' players, looked up once
     void Clear() {
-        if (ends.capacity() == 0) ends.reserve(32), to.reserve(32);
+        if (ends.capacity() == 0) ends.reserve(32);
         used = 0;
         ends.clear();
-        to.clear();
     }
     // Room for n more bytes at the end.
     u8* Room(size_t n) {
@@ -72,39 +72,183 @@ struct SAnnounceBatch {
 };
 thread_local SAnnounceBatch t_batch;
 
-// The members' link texts while one registry's tick judges its rolls: several items timing out together (a
-// boss's drop) then look each member's link up once, not once an item. Entries are by member order and hold
-// the player they were made for, so a member who changed is made again.
-struct SMemberLinks {
+// The members of one registry while its tick judges its rolls: several items timing out together (a boss's
+// drop) then look each member's player up, and make its link and its id as item links write it, once, not once
+// an item. Kept while the registry's members stay as they were; emptied at the end of the tick.
+struct STickMembers {
     struct Entry {
-        const SPlayer* player = nullptr;
-        u32 at = 0;
+        u32 id = 0;
+        SPlayer* player = nullptr;  // null for a member without a valid player
+        u32 linkAt = 0, linkLen = 0;
+        u32 idAt = 0, idLen = 0;
+        u32 linked = 0, idMade = 0;
     };
     const void* of = nullptr;
+    u32 gen = 0;
+    u32 made = 0;
     std::vector<Entry> entries;
+    std::vector<SPlayer*> players;  // the valid ones, in member order
     std::vector<char> text;
-    // q's link (member k of the registry), valid until the next call.
-    const char* Get(SWorldChatMgr* chat, SPlayer* q, size_t k) {
-        if (k < entries.size() && entries[k].player == q) return text.data() + entries[k].at;
-        const char* s = chat->GetPlayerLinkStrOf(q);
+    char spec[8] = {};  // the id conversion the entries' ids were written by
+
+    void Reset(const void* r) {
+        of = r;
+        made = 0;
+        entries.clear();
+        players.clear();
+        text.clear();
+        spec[0] = 0;
+    }
+    // Makes e's link (kept with its NUL) and e's id by the cut's conversion when not made yet; they stay at
+    // linkAt and idAt of text, which may move when more are made.
+    void MakeLink(SWorldChatMgr* chat, Entry& e) {
+        if (e.linked) return;
+        const char* s = e.player ? chat->GetPlayerLinkStrOf(e.player) : "";
         if (!s) s = "";
-        const size_t n = std::strlen(s);
-        if (entries.size() <= k) entries.resize(k + 1);
-        entries[k] = {q, static_cast<u32>(text.size())};
-        text.insert(text.end(), s, s + n + 1);
-        return text.data() + entries[k].at;
+        e.linkLen = static_cast<u32>(std::strlen(s));
+        e.linkAt = static_cast<u32>(text.size());
+        text.insert(text.end(), s, s + e.linkLen + 1);
+        e.linked = 1;
+    }
+    // The ids are made by that conversion from now on.
+    void UseSpec(const SItemLinkCut& cut) {
+        if (std::strcmp(spec, cut.spec) == 0) return;
+        std::memcpy(spec, cut.spec, sizeof spec);
+        for (Entry& x : entries) x.idMade = 0;
+    }
+    void MakeId(const SItemLinkCut& cut, Entry& e) {
+        if (e.idMade) return;
+        char buf[SItemLinkCut::kIdRoom];
+        e.idLen = cut.Id(e.id, buf);
+        e.idAt = static_cast<u32>(text.size());
+        text.insert(text.end(), buf, buf + e.idLen);
+        e.idMade = 1;
     }
 };
-thread_local SMemberLinks t_links;
+thread_local STickMembers t_members;
 
-// Keeps t_links for one registry during its tick.
-struct SMemberLinksScope {
-    explicit SMemberLinksScope(const void* r) {
-        t_links.of = r;
-        t_links.entries.clear();
-        t_links.text.clear();
+// The cut link of the item being judged, made by its automatic rolls and used again for its gain text.
+thread_local SItemLinkCut t_cut;
+thread_local i32 t_cutItem = -1;
+
+// Keeps t_members for one registry during its tick.
+struct STickMembersScope {
+    explicit STickMembersScope(const void* r) { t_members.Reset(r); }
+    ~STickMembersScope() { t_members.Reset(nullptr); }
+};
+
+// n bytes from s to d in whole words: the compiler's own inline copy of a short run of unknown length is a
+// string instruction slower than the few words these texts need.
+inline void Copy(char* d, const char* s, u32 n) {
+    if (n >= 16) {
+        for (u32 i = 0; i + 16 <= n; i += 16) std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
     }
-    ~SMemberLinksScope() { t_links.of = nullptr; }
+}
+
+// Text 37 laid out once for one judged item: its fixed bytes (the item's link among them) between what changes
+// from member to member: the member's link, the member's id inside the item's link, the roll. Only texts whose
+// conversions are a bare %s, %s and %d (or %i) are laid out; any other goes through the content formatter.
+struct SRollText {
+    enum Op : u8 { kLit, kPlayer, kId, kRoll };
+    struct Step {
+        Op op;
+        u32 at, len;
+    };
+    static constexpr u32 kMaxSteps = 24;
+    Step steps[kMaxSteps];
+    u32 count = 0;
+    char lits[1024];
+    u32 used = 0;
+
+    bool Lit(const char* s, size_t n) {
+        if (n == 0) return true;
+        if (used + n > sizeof lits) return false;
+        std::memcpy(lits + used, s, n);
+        if (count && steps[count - 1].op == kLit && steps[count - 1].at + steps[count - 1].len == used) {
+            steps[count - 1].len += static_cast<u32>(n);
+        } else {
+            if (count == kMaxSteps) return false;
+            steps[count++] = {kLit, used, static_cast<u32>(n)};
+        }
+        used += static_cast<u32>(n);
+        return true;
+    }
+    bool Hole(Op op) {
+        if (count == kMaxSteps) return false;
+        steps[count++] = {op, 0, 0};
+        return true;
+    }
+    bool Build(const char* fmt, const SItemLinkCut& cut) {
+        count = used = 0;
+        u32 value = 0;
+        for (const char* p = fmt;;) {
+            const char* q = std::strchr(p, '%');
+            if (!Lit(p, q ? static_cast<size_t>(q - p) : std::strlen(p))) return false;
+            if (!q) break;
+            if (q[1] == '%') {
+                if (!Lit("%", 1)) return false;
+                p = q + 2;
+                continue;
+            }
+            const char kind = q[1];
+            if (value == 0 && kind == 's') {
+                if (!Hole(kPlayer)) return false;
+            } else if (value == 1 && kind == 's') {
+                if (!Lit(cut.head, cut.headLen) || !Hole(kId) || !Lit(cut.tail, cut.tailLen)) return false;
+            } else if (value == 2 && (kind == 'd' || kind == 'i')) {
+                if (!Hole(kRoll)) return false;
+            } else {
+                return false;
+            }
+            ++value;
+            p = q + 2;
+        }
+        return value == 3;
+    }
+    // The text for one member, cut to max characters as the formatter cuts it; its length (no NUL written).
+    u32 Write(char* out, u32 max, const char* link, u32 linkLen, const char* id, u32 idLen, i32 roll) const {
+        u32 at = 0;
+        auto put = [&](const char* s, u32 n) {
+            const u32 k = n < max - at ? n : max - at;
+            Copy(out + at, s, k);
+            at += k;
+        };
+        char digits[16];
+        for (u32 i = 0; i < count && at < max; ++i) {
+            const Step& st = steps[i];
+            switch (st.op) {
+                case kLit: put(lits + st.at, st.len); break;
+                case kPlayer: put(link, linkLen); break;
+                case kId: put(id, idLen); break;
+                case kRoll: {
+                    u32 n = 0;
+                    char rev[12];
+                    u32 v = roll < 0 ? 0u - static_cast<u32>(roll) : static_cast<u32>(roll);
+                    do {
+                        rev[n++] = static_cast<char>('0' + v % 10);
+                        v /= 10;
+                    } while (v);
+                    u32 k = 0;
+                    if (roll < 0) digits[k++] = '-';
+                    while (n) digits[k++] = rev[--n];
+                    put(digits, k);
+                    break;
+                }
+            }
+        }
+        return at;
+    }
 };
 
 // The item's link text, copied out: the chat module reuses one link buffer for every link.
@@ -141,6 +285,7 @@ void SSetWorldTeamClock(u32 (*msNow)()) { g_clock = msNow; }
 
 void SWorldTeamRegestry::Init(u32 teamId) {
     m_members.clear();
+    ++m_memberGen;
     m_gambles.clear();
     m_assigns.clear();
     m_iter = m_members.end();
@@ -160,6 +305,7 @@ void SWorldTeamRegestry::Init(u32 teamId) {
 void SWorldTeamRegestry::Unit() {
     m_teamId = 0;
     m_members.clear();
+    ++m_memberGen;
     m_iter = m_members.end();
     m_picker = m_members.end();
     for (auto& [id, g] : m_gambles) Destroy(g.item);
@@ -198,6 +344,7 @@ u32 SWorldTeamRegestry::Reg(i32 playerIndex) {
     SPlayer* p = SGetPlayerByIndex(playerIndex);
     if (!p) return 0;
     m_members[p->GetPlayerId()] = playerIndex;
+    ++m_memberGen;
     return 1;
 }
 
@@ -209,6 +356,7 @@ u32 SWorldTeamRegestry::Unreg(i32 playerIndex) {
     if (m_iter == it) ++m_iter;
     if (m_picker == it) ++m_picker;
     m_members.erase(it);
+    ++m_memberGen;
     return 1;
 }
 
@@ -417,15 +565,35 @@ void SWorldTeamRegestry::AnnounceRoll(SPlayer* p, const char* link, i32 roll) co
     if (const u32 which = FormatRoll(p, link, roll, text)) BroadcastSysMsg(text, which, kSysCategoryTeam);
 }
 
-void SWorldTeamRegestry::AnnounceGain(SPlayer* p, i32 item) const {
+void SWorldTeamRegestry::GainLink(SPlayer* p, i32 item, char (&link)[256]) const {
+    if (item != t_cutItem || !p) return ItemLink(p, item, link, sizeof link);
+    // The item's automatic rolls cut its link already: only the id is written.
+    char id[SItemLinkCut::kIdRoom];
+    const u32 n = t_cut.Id(p->GetPlayerId(), id);
+    u32 at = 0;
+    for (const auto& [s, len] : {std::pair<const char*, u32>{t_cut.head, t_cut.headLen}, {id, n},
+                                 {t_cut.tail, t_cut.tailLen}}) {
+        const u32 k = std::min<u32>(len, sizeof link - 1 - at);
+        std::memcpy(link + at, s, k);
+        at += k;
+    }
+    link[at] = 0;
+}
+
+void SWorldTeamRegestry::AnnounceGain(SPlayer* p, const char* link) const {
     const SStringRes* res = SGetStringRes();
     const char* fmt = res ? res->TeamResString(39) : nullptr;
-    if (!fmt || !fmt[0]) return;
-    char link[256], text[256];
-    ItemLink(p, item, link, sizeof link);
+    SWorldChatMgr* chat = SGetWorldChatMgr();
+    if (!fmt || !fmt[0] || !chat) return;
+    char text[256];
     const SContentArg args[] = {PlayerLink(p), link};
     SFormatContentText(fmt, args, 2, text, sizeof text);
-    BroadcastSysMsg(text, 39, kSysCategoryTeam);
+    int len = 0;
+    const u8* m = chat->PackSysMsg(text, 39, kSysCategoryTeam, len, 0, 4);
+    if (!m) return;
+    if (t_members.of != this) return BroadcastPack(m, len);
+    KeepTickMembers();
+    for (SPlayer* q : t_members.players) q->SendMsgToClient(m, static_cast<u32>(len), 0);
 }
 
 void SWorldTeamRegestry::RplyGamble(i32 playerIndex, u32 itemId, i32 choice) {
@@ -457,6 +625,21 @@ SPlayer* SWorldTeamRegestry::FindRollMaxMemb(const SWTeamGambleData& g) {
     return drawn < m_scratch.size() ? FindLocalMemb(m_scratch[drawn]) : nullptr;
 }
 
+void SWorldTeamRegestry::KeepTickMembers() const {
+    STickMembers& t = t_members;
+    if (t.of == this && t.made && t.gen == m_memberGen) return;
+    t.Reset(this);
+    t.gen = m_memberGen;
+    t.made = 1;
+    for (auto it = m_members.begin(); it != m_members.end(); ++it) {
+        STickMembers::Entry e;
+        e.id = it->first;
+        e.player = At(it);
+        t.entries.push_back(e);
+        if (e.player) t.players.push_back(e.player);
+    }
+}
+
 void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     // The members who answered, sorted, so that one walk over the members (by id) finds the silent ones.
     m_scratch.clear();
@@ -464,69 +647,88 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     std::sort(m_scratch.begin(), m_scratch.end());
     auto answered = m_scratch.cbegin();
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    // Every automatic roll is 1..100: one text (37) for them all, looked up and split once.
+    // Every automatic roll is 1..100: text 37 for them all, laid out once with the item's link, so that each
+    // member's announcement only writes the member's link, the member's id in the item's link and the roll.
     const SStringRes* res = chat ? SGetStringRes() : nullptr;
     const char* fmt = res ? res->TeamResString(37) : nullptr;
     const bool announce = fmt && fmt[0];
-    char link[256] = {};
-    SContentArg args[] = {"", link, 1};
-    SContentForm form;
-    if (announce) form.Prepare(fmt, args, 3);
+    thread_local SRollText form;
+    SItem* item = SGetItemByIndex(g.item);
+    const bool laid = announce && item && chat->CutItemLink(item, t_cut) && form.Build(fmt, t_cut);
+    if (laid) t_cutItem = g.item;
     u8 head[SWorldChatMgr::kSysMsgHead];
     if (announce) SWorldChatMgr::PackSysMsgHead(head, 37, kSysCategoryTeam, 0, 4);
+    KeepTickMembers();
+    STickMembers& t = t_members;
+    if (laid) t.UseSpec(t_cut);
     t_batch.Clear();
-    // One link text of the item for every silent member's announcement; each announcement is formatted once,
-    // straight behind its record head (a text cut to 255 characters always packs), and every member gets them
-    // all, in member order, after the last roll.
-    bool linked = false;
-    const bool cached = t_links.of == this;
-    size_t k = 0;
-    for (auto m = m_members.begin(); m != m_members.end(); ++m, ++k) {
-        SPlayer* q = At(m);
-        if (q) t_batch.to.push_back(q);
-        while (answered != m_scratch.cend() && *answered < m->first) ++answered;
-        if (answered != m_scratch.cend() && *answered == m->first) continue;
+    // Each announcement is written once, straight behind its record head (a text cut to 255 characters always
+    // packs), and every member gets them all, in member order, after the last roll.
+    for (STickMembers::Entry& e : t.entries) {
+        while (answered != m_scratch.cend() && *answered < e.id) ++answered;
+        if (answered != m_scratch.cend() && *answered == e.id) continue;
         const i32 roll = static_cast<i32>(SLogicRand(100)) + 1;
-        g.recs.push_back({m->first, roll});
-        if (!q || !announce) continue;
-        if (!linked) ItemLink(q, g.item, link, sizeof link), linked = true;
-        args[0] = SContentArg(cached ? t_links.Get(chat, q, k) : chat->GetPlayerLinkStrOf(q));
-        args[2] = SContentArg(roll);
+        g.recs.push_back({e.id, roll});
+        if (!e.player || !announce) continue;
         u8* rec = t_batch.Room(sizeof head + SWorldChatMgr::kMaxText + 1);
         std::memcpy(rec, head, sizeof head);
         char* text = reinterpret_cast<char*>(rec + sizeof head);
+        t.MakeLink(chat, e);
         u32 len = 0;
-        form.Format(args, 3, text, SWorldChatMgr::kMaxText + 1, &len);
+        if (laid) {
+            t.MakeId(t_cut, e);
+            len = form.Write(text, SWorldChatMgr::kMaxText, t.text.data() + e.linkAt, e.linkLen,
+                             t.text.data() + e.idAt, e.idLen, roll);
+            text[len] = 0;
+        } else {
+            char link[256];
+            ItemLink(e.player, g.item, link, sizeof link);
+            const SContentArg args[] = {t.text.data() + e.linkAt, link, roll};
+            SFormatContentText(fmt, args, 3, text, SWorldChatMgr::kMaxText + 1);
+            len = static_cast<u32>(std::strlen(text));
+        }
         t_batch.Commit(sizeof head + len + 1);
     }
     if (t_batch.ends.empty()) return;
     const u32 n = static_cast<u32>(t_batch.ends.size());
-    for (SPlayer* q : t_batch.to) q->SendMsgsToClient(t_batch.bytes.data(), t_batch.ends.data(), n, 0);
+    for (SPlayer* q : t.players) q->SendMsgsToClient(t_batch.bytes.data(), t_batch.ends.data(), n, 0);
 }
 
 void SWorldTeamRegestry::DoGambleJurge(SWTeamGambleData& g) {
+    // Outside the tick (the last answer, the team's end) the members are kept for this judge alone.
+    std::optional<STickMembersScope> alone;
+    if (t_members.of != this) alone.emplace(this);
+    t_cutItem = -1;
     if (g.recs.size() < m_members.size()) AutoRoll(g);
     SPlayer* winner = FindRollMaxMemb(g);
+    // Links are made before the pick-up, which may stack the item onto one in the bag and so end it.
+    char link[256];
     if (winner && MapIndexOf(winner) == g.mapIndex) {
+        GainLink(winner, g.item, link);
+        t_cutItem = -1;
         // DoPickupItem drops the item around the winner when the bags refuse it.
-        if (winner->DoPickupItem(g.item)) AnnounceGain(winner, g.item);
+        if (winner->DoPickupItem(g.item)) AnnounceGain(winner, link);
         else Destroy(g.item);
         return;
     }
     SPlayer* owner = FindOwner(g.owner);
     if (!owner) {
+        t_cutItem = -1;
         Destroy(g.item);
         return;
     }
     bool allZero = !g.recs.empty();
     for (const SGambleRec& r : g.recs) allZero = allZero && r.roll == 0;
     if (allZero) {
+        t_cutItem = -1;
         if (!owner->DropItemAround(g.item, 0, -1)) Destroy(g.item);
-    } else if ((m_settling || MapIndexOf(owner) == g.mapIndex) && owner->DoPickupItem(g.item)) {
-        AnnounceGain(owner, g.item);
-    } else {
-        Destroy(g.item);
+        return;
     }
+    const bool here = m_settling || MapIndexOf(owner) == g.mapIndex;
+    if (here) GainLink(owner, g.item, link);
+    t_cutItem = -1;
+    if (here && owner->DoPickupItem(g.item)) AnnounceGain(owner, link);
+    else Destroy(g.item);
 }
 
 u32 SWorldTeamRegestry::AssignItem(SPlayer* picker, i32 item) {
@@ -545,9 +747,12 @@ u32 SWorldTeamRegestry::AssignItem(SPlayer* picker, i32 item) {
 u32 SWorldTeamRegestry::TryAssignJurge(const SWTeamAssignData& a, u32 playerId) {
     SPlayer* p = playerId == a.owner ? FindOwner(playerId) : FindLocalMemb(playerId);
     if (!p || (!m_settling && MapIndexOf(p) != a.mapIndex)) return 0;
+    // The link before the pick-up, which may stack the item onto one in the bag and so end it.
+    char link[256];
+    ItemLink(p, a.item, link, sizeof link);
     // DoPickupItem already drops the item around the player when the bags refuse it.
     if (!p->DoPickupItem(a.item) && !p->DropItemAround(a.item, 1, -1)) return 0;
-    AnnounceGain(p, a.item);
+    AnnounceGain(p, link);
     return 1;
 }
 
@@ -582,7 +787,7 @@ void SWorldTeamRegestry::RplyAssign(i32 captainIndex, u32 itemId, u32 targetId) 
 
 void SWorldTeamRegestry::Active() {
     const u32 now = STeamNow();
-    const SMemberLinksScope links(this);
+    const STickMembersScope members(this);
     const i32 gambleLimit = ItemCommon(SICK_TEAM_GAMBLE_INTERVAL);
     for (auto it = m_gambles.begin(); it != m_gambles.end();) {
         const i32 waited = static_cast<i32>(now - it->second.start);

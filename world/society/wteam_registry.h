@@ -186,8 +186,13 @@ private:
     void AutoRoll(SWTeamGambleData& g);
     u32 TryAssignJurge(const SWTeamAssignData& a, u32 playerId);
     void DoAssignJurge(const SWTeamAssignData& a, u32 itemId);
-    // Text 39: the player got the item.
-    void AnnounceGain(SPlayer* p, i32 item) const;
+    // The item's link for the player as its gain text names it.
+    void GainLink(SPlayer* p, i32 item, char (&link)[256]) const;
+    // Text 39: the player got the item of that link.
+    void AnnounceGain(SPlayer* p, const char* link) const;
+    // The members as the running judge keeps them (looked up once for all its rolls), made again when they
+    // changed.
+    void KeepTickMembers() const;
     void RebuildSearchText();
     // The members standing on that map.
     template <class F>
@@ -197,6 +202,8 @@ private:
     void VoteSucceeded(SPlayer* captain, SMap* map);
 
     Members m_members;
+    // Changes whenever the members do.
+    u32 m_memberGen = 0;
     mutable Members::const_iterator m_iter = m_members.end();
     Members::const_iterator m_picker = m_members.end();
     u32 m_teamId = 0;

@@ -560,8 +560,8 @@ TEST_F(GroundObjs, EveryMemberHearsEachRollOfATimedOutRollInMemberOrderAndThenTh
     SSetWorldTeamClock(nullptr);
     for (i32 w : winner) ASSERT_TRUE(w == 0 || w == 2) << w;
     // Team texts (0x7C 1, category 9) in the order each client got them: B's refusals, then for each item in
-    // turn the automatic rolls of the silent members here by player id (their item link made for the first of
-    // them) and the gain.
+    // turn the automatic rolls of the silent members here by player id (each naming its roller in the item's
+    // link too, as an answer does) and the gain.
     std::vector<std::string> heard[4];
     for (u32 slot = 0; slot < 4; ++slot)
         for (const std::string& m : Take(slot, 0x7C))
@@ -584,13 +584,48 @@ TEST_F(GroundObjs, EveryMemberHearsEachRollOfATimedOutRollInMemberOrderAndThenTh
             EXPECT_EQ(static_cast<u8>(m[3]), 37);
             const int who = j == 0 ? 0 : 2;
             for (i32 r = 1; r <= 100 && !rolls[j]; ++r)
-                if (body(m) == text(37, link[who], itemBy[k][0], r)) rolls[j] = r;
+                if (body(m) == text(37, link[who], itemBy[k][who], r)) rolls[j] = r;
             EXPECT_NE(rolls[j], 0) << body(m);
         }
         EXPECT_GE(rolls[winner[k] == 0 ? 0 : 1], rolls[winner[k] == 0 ? 1 : 0]);
         EXPECT_EQ(static_cast<u8>(heard[0][at + 2][3]), 39);
         EXPECT_EQ(body(heard[0][at + 2]), text(39, link[winner[k]], itemBy[k][winner[k]], 0));
     }
+}
+
+// The winner's bag stacks the item onto a potion it holds, which ends the item: the gain still names it by its
+// link, made before the pick-up.
+TEST_F(GroundObjs, AWinnerWhoseStackTakesTheItemHearsItNamedByItsLink) {
+    SPlayer* a = EnterAt(955, "StackA", 0, 5000, 5000);
+    SPlayer* away = Enter(956, "StackAway", 1, 5, 1000, 1000);
+    ASSERT_TRUE(a && away);
+    std::string gain, expected;
+    OnWorld([&] {
+        SWorldTeamRegestry* team = FormTeam(87, {a, away}, 1);
+        ASSERT_NE(team, nullptr);
+        const i32 held = SItemMgr::CreateItem({1, 1, 0, 0}, 1, 0);
+        ASSERT_TRUE(a->GetItemList().Add(held, 1, nullptr));
+        const u32 heldId = SGetItemByIndex(held)->GetID();
+        const i32 item = SItemMgr::CreateItem({1, 1, 0, 0}, 1, 0);
+        const u32 itemId = SGetItemByIndex(item)->GetID();
+        ASSERT_EQ(team->GambleItem(a, item), 1u);
+        SWorldChatMgr* chat = SGetWorldChatMgr();
+        const std::string itemLink = chat->GetItemLinkStr(a, SGetItemByIndex(item));
+        char out[512];
+        std::snprintf(out, sizeof out, SGetStringRes()->TeamResString(39), chat->GetPlayerLinkStr("StackA"),
+                      itemLink.c_str());
+        expected = out;
+        a->GetTeam().ReqGamble(itemId, 0);
+        EXPECT_EQ(team->FindGamble(itemId), nullptr);
+        EXPECT_EQ(SGetItemByIndex(item), nullptr);  // stacked away
+        ASSERT_NE(a->GetItemList().SearchID(heldId), nullptr);
+        EXPECT_EQ(a->GetItemList().SearchID(heldId)->GetItemCount(), 2);
+        EndTeam(87, {a, away});
+    });
+    for (const std::string& m : Take(0, 0x7C))
+        if (m.size() > 6 && m[1] == 1 && m[2] == 9 && static_cast<u8>(m[3]) == 39) gain = m.substr(6, m.size() - 7);
+    EXPECT_NE(expected.find("[item"), std::string::npos) << expected;
+    EXPECT_EQ(gain, expected);
 }
 
 // A player's link is kept for its pool slot: the next player in the same slot, of another name, is named by
