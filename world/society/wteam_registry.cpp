@@ -231,20 +231,7 @@ struct SRollText {
                 case kLit: put(lits + st.at, st.len); break;
                 case kPlayer: put(link, linkLen); break;
                 case kId: put(id, idLen); break;
-                case kRoll: {
-                    u32 n = 0;
-                    char rev[12];
-                    u32 v = roll < 0 ? 0u - static_cast<u32>(roll) : static_cast<u32>(roll);
-                    do {
-                        rev[n++] = static_cast<char>('0' + v % 10);
-                        v /= 10;
-                    } while (v);
-                    u32 k = 0;
-                    if (roll < 0) digits[k++] = '-';
-                    while (n) digits[k++] = rev[--n];
-                    put(digits, k);
-                    break;
-                }
+                case kRoll: put(digits, static_cast<u32>(SContentDecimal(roll, digits))); break;
             }
         }
         return at;
