@@ -43,7 +43,6 @@ struct Play {
     std::set<u32> looted;
     // The last relog: what the bot held and where it stood; checked once back in.
     bool checking = false, itemsChecked = false, posChecked = false, died = false;
-    i64 leftLife = 0;  // the life it had when it closed
     // Dead now: it asks to revive every two seconds.
     bool dead = false;
     u64 reviveUs = 0;
@@ -311,7 +310,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
             Play& pl = b.play;
             Play fresh;
             fresh.checking = pl.checking, fresh.items = std::move(pl.items), fresh.x = pl.x, fresh.y = pl.y;
-            fresh.died = pl.died, fresh.leftLife = pl.leftLife;
+            fresh.died = pl.died;
             pl = std::move(fresh);
         }
         b.step = kRole;
@@ -489,7 +488,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     // Out and in again: what it holds and where it stands are checked once back.
                     pl.items = HeldItems(v);
                     pl.x = Own().x, pl.y = Own().y;
-                    pl.checking = true, pl.died = false, pl.leftLife = v.life;
+                    pl.checking = true, pl.died = false;
                     pl.itemsChecked = pl.posChecked = false;
                     client.Close(b.conn);
                     --inWorldNow;
@@ -516,9 +515,10 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     const i64 dx = static_cast<i64>(Own().x) - pl.x, dy = static_cast<i64>(Own().y) - pl.y;
                     // A dead avatar comes back where it revives. One that died after its client closed (it stays
                     // on its map until the logout is answered, where a monster can still kill it) comes back at
-                    // the revive point with the revive's single point of life.
+                    // the revive point with the revive's single point of life; it may have left with that one
+                    // point too (revived a while before and not yet recovered), so what it left with is not asked.
                     const bool moved = !pl.died && dx * dx + dy * dy > 300 * 300;
-                    if (moved && v.life == 1 && pl.leftLife > 1) {
+                    if (moved && v.life == 1) {
                         ++sum.relogRevived;
                     } else if (moved) {
                         ++sum.relogMismatch, sum.errors["relog_pos"]++;
