@@ -10,20 +10,6 @@
 #include "core/server_core.h"
 #include "logging/logic_loger.h"
 
-size_t SContentDecimal(i32 v, char* out) {
-    char digits[12];
-    size_t n = 0;
-    u32 m = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + m % 10);
-        m /= 10;
-    } while (m);
-    size_t at = 0;
-    if (v < 0) out[at++] = '-';
-    while (n) out[at++] = digits[--n];
-    return at;
-}
-
 namespace {
 
 std::mutex g_mu;
@@ -60,6 +46,20 @@ const char* Conversion(const char* p, char* kind) {
     }
 }
 
+// A bare %d: the number's decimal digits in out (at least 12 bytes), their count.
+size_t Decimal(i32 v, char* out) {
+    char digits[12];
+    size_t n = 0;
+    u32 m = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m);
+    size_t at = 0;
+    if (v < 0) out[at++] = '-';
+    while (n) out[at++] = digits[--n];
+    return at;
+}
 
 // An integer conversion with at most a '0' flag and a width up to 32 (the shapes colour and id fields use):
 // its text in out (at least 48 bytes), its length; 0 when the C library must format it.
@@ -136,7 +136,7 @@ u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* ou
         if (a.isText && bare) {
             put(a.text, std::strlen(a.text));
         } else if (bare && (kind == 'd' || kind == 'i')) {
-            put(piece, SContentDecimal(a.num, piece));
+            put(piece, Decimal(a.num, piece));
         } else if (const size_t k = a.isText ? 0 : Integer(q + 1, end, kind, a.num, piece)) {
             put(piece, k);
         } else {
@@ -226,7 +226,7 @@ u32 SContentForm::Format(const SContentArg* args, u32 n, char* out, u32 size, u3
         const Piece& pc = m_pieces[i];
         if (pc.text) put(pc.text, pc.len);
         else if (args[pc.len].isText) put(args[pc.len].text, std::strlen(args[pc.len].text));
-        else put(piece, SContentDecimal(args[pc.len].num, piece));
+        else put(piece, Decimal(args[pc.len].num, piece));
     }
     out[at] = 0;
     if (length) *length = static_cast<u32>(at);

@@ -3,8 +3,6 @@
 // conversion can never read past its values or take a number for a text; the output is bounded by the
 // caller's buffer. Both sides format such texts.
 #pragma once
-#include <cstddef>
-
 #include "platform/base.h"
 
 // One value of a content text: a number for an integer conversion, or a text (null reads as empty) for %s.
@@ -27,9 +25,6 @@ struct SContentArg {
 u32 SFormatContentText(const char* fmt, const SContentArg* args, u32 n, char* out, u32 size);
 // The same for integers only.
 u32 SFormatContentText(const char* fmt, const i32* args, u32 n, char* out, u32 size);
-
-// A bare %d: v's decimal digits in out (at least 12 bytes), their count; no terminator.
-size_t SContentDecimal(i32 v, char* out);
 
 // A content text split once into its plain runs and conversions, for a text formatted many times over with
 // values of the same kinds (one announcement per member, say): when every conversion is a bare %s, %d or %i

@@ -516,7 +516,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
                     // A dead avatar comes back where it revives. One that died after its client closed (it stays
                     // on its map until the logout is answered, where a monster can still kill it) comes back at
                     // the revive point with the revive's single point of life; it may have left with that one
-                    // point too (revived a while before and not yet recovered), so what it left with is not asked.
+                    // point too (revived a while before, its life still at that point), so what it left with is not asked.
                     const bool moved = !pl.died && dx * dx + dy * dy > 300 * 300;
                     if (moved && v.life == 1) {
                         ++sum.relogRevived;

@@ -137,106 +137,16 @@ struct STickMembersScope {
     ~STickMembersScope() { t_members.Reset(nullptr); }
 };
 
-// n bytes from s to d in whole words: the compiler's own inline copy of a short run of unknown length is a
-// string instruction slower than the few words these texts need.
-inline void Copy(char* d, const char* s, u32 n) {
-    if (n >= 16) {
-        for (u32 i = 0; i + 16 <= n; i += 16) std::memcpy(d + i, s + i, 16);
-        std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 4, s + n - 4, 4);
-    } else if (n) {
-        d[0] = s[0];
-        d[n / 2] = s[n / 2];
-        d[n - 1] = s[n - 1];
+// The cut item link with id (n bytes) between its head and its tail, cut to the 255 characters a link holds.
+void JoinCutLink(const SItemLinkCut& cut, const char* id, u32 n, char (&link)[256]) {
+    u32 at = 0;
+    for (const auto& [t, len] : {std::pair<const char*, u32>{cut.head, cut.headLen}, {id, n}, {cut.tail, cut.tailLen}}) {
+        const u32 k = std::min<u32>(len, sizeof link - 1 - at);
+        std::memcpy(link + at, t, k);
+        at += k;
     }
+    link[at] = 0;
 }
-
-// Text 37 laid out once for one judged item: its fixed bytes (the item's link among them) between what changes
-// from member to member: the member's link, the member's id inside the item's link, the roll. Only texts whose
-// conversions are a bare %s, %s and %d (or %i) are laid out; any other goes through the content formatter.
-struct SRollText {
-    enum Op : u8 { kLit, kPlayer, kId, kRoll };
-    struct Step {
-        Op op;
-        u32 at, len;
-    };
-    static constexpr u32 kMaxSteps = 24;
-    Step steps[kMaxSteps];
-    u32 count = 0;
-    char lits[1024];
-    u32 used = 0;
-
-    bool Lit(const char* s, size_t n) {
-        if (n == 0) return true;
-        if (used + n > sizeof lits) return false;
-        std::memcpy(lits + used, s, n);
-        if (count && steps[count - 1].op == kLit && steps[count - 1].at + steps[count - 1].len == used) {
-            steps[count - 1].len += static_cast<u32>(n);
-        } else {
-            if (count == kMaxSteps) return false;
-            steps[count++] = {kLit, used, static_cast<u32>(n)};
-        }
-        used += static_cast<u32>(n);
-        return true;
-    }
-    bool Hole(Op op) {
-        if (count == kMaxSteps) return false;
-        steps[count++] = {op, 0, 0};
-        return true;
-    }
-    bool Build(const char* fmt, const SItemLinkCut& cut) {
-        count = used = 0;
-        u32 value = 0;
-        for (const char* p = fmt;;) {
-            const char* q = std::strchr(p, '%');
-            if (!Lit(p, q ? static_cast<size_t>(q - p) : std::strlen(p))) return false;
-            if (!q) break;
-            if (q[1] == '%') {
-                if (!Lit("%", 1)) return false;
-                p = q + 2;
-                continue;
-            }
-            const char kind = q[1];
-            if (value == 0 && kind == 's') {
-                if (!Hole(kPlayer)) return false;
-            } else if (value == 1 && kind == 's') {
-                if (!Lit(cut.head, cut.headLen) || !Hole(kId) || !Lit(cut.tail, cut.tailLen)) return false;
-            } else if (value == 2 && (kind == 'd' || kind == 'i')) {
-                if (!Hole(kRoll)) return false;
-            } else {
-                return false;
-            }
-            ++value;
-            p = q + 2;
-        }
-        return value == 3;
-    }
-    // The text for one member, cut to max characters as the formatter cuts it; its length (no NUL written).
-    u32 Write(char* out, u32 max, const char* link, u32 linkLen, const char* id, u32 idLen, i32 roll) const {
-        u32 at = 0;
-        auto put = [&](const char* s, u32 n) {
-            const u32 k = n < max - at ? n : max - at;
-            Copy(out + at, s, k);
-            at += k;
-        };
-        char digits[16];
-        for (u32 i = 0; i < count && at < max; ++i) {
-            const Step& st = steps[i];
-            switch (st.op) {
-                case kLit: put(lits + st.at, st.len); break;
-                case kPlayer: put(link, linkLen); break;
-                case kId: put(id, idLen); break;
-                case kRoll: put(digits, static_cast<u32>(SContentDecimal(roll, digits))); break;
-            }
-        }
-        return at;
-    }
-};
 
 // The item's link text, copied out: the chat module reuses one link buffer for every link.
 void ItemLink(SPlayer* owner, i32 item, char* out, u32 size) {
@@ -556,15 +466,7 @@ void SWorldTeamRegestry::GainLink(SPlayer* p, i32 item, char (&link)[256]) const
     if (item != t_cutItem || !p) return ItemLink(p, item, link, sizeof link);
     // The item's automatic rolls cut its link already: only the id is written.
     char id[SItemLinkCut::kIdRoom];
-    const u32 n = t_cut.Id(p->GetPlayerId(), id);
-    u32 at = 0;
-    for (const auto& [s, len] : {std::pair<const char*, u32>{t_cut.head, t_cut.headLen}, {id, n},
-                                 {t_cut.tail, t_cut.tailLen}}) {
-        const u32 k = std::min<u32>(len, sizeof link - 1 - at);
-        std::memcpy(link + at, s, k);
-        at += k;
-    }
-    link[at] = 0;
+    JoinCutLink(t_cut, id, t_cut.Id(p->GetPlayerId(), id), link);
 }
 
 void SWorldTeamRegestry::AnnounceGain(SPlayer* p, const char* link) const {
@@ -634,23 +536,26 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
     std::sort(m_scratch.begin(), m_scratch.end());
     auto answered = m_scratch.cbegin();
     SWorldChatMgr* chat = SGetWorldChatMgr();
-    // Every automatic roll is 1..100: text 37 for them all, laid out once with the item's link, so that each
-    // member's announcement only writes the member's link, the member's id in the item's link and the roll.
+    // Every automatic roll is 1..100: one text (37) for them all, split once; the item's link is cut once
+    // around the owner's id, so that each member's link of it only writes the member's id.
     const SStringRes* res = chat ? SGetStringRes() : nullptr;
     const char* fmt = res ? res->TeamResString(37) : nullptr;
     const bool announce = fmt && fmt[0];
-    thread_local SRollText form;
+    char link[256] = {};
+    SContentArg args[] = {"", link, 1};
+    SContentForm form;
+    if (announce) form.Prepare(fmt, args, 3);
     SItem* item = SGetItemByIndex(g.item);
-    const bool laid = announce && item && chat->CutItemLink(item, t_cut) && form.Build(fmt, t_cut);
-    if (laid) t_cutItem = g.item;
+    const bool cut = announce && item && chat->CutItemLink(item, t_cut);
+    if (cut) t_cutItem = g.item;
     u8 head[SWorldChatMgr::kSysMsgHead];
     if (announce) SWorldChatMgr::PackSysMsgHead(head, 37, kSysCategoryTeam, 0, 4);
     KeepTickMembers();
     STickMembers& t = t_members;
-    if (laid) t.UseSpec(t_cut);
+    if (cut) t.UseSpec(t_cut);
     t_batch.Clear();
-    // Each announcement is written once, straight behind its record head (a text cut to 255 characters always
-    // packs), and every member gets them all, in member order, after the last roll.
+    // Each announcement is formatted once, straight behind its record head (a text cut to 255 characters
+    // always packs), and every member gets them all, in member order, after the last roll.
     for (STickMembers::Entry& e : t.entries) {
         while (answered != m_scratch.cend() && *answered < e.id) ++answered;
         if (answered != m_scratch.cend() && *answered == e.id) continue;
@@ -661,19 +566,16 @@ void SWorldTeamRegestry::AutoRoll(SWTeamGambleData& g) {
         std::memcpy(rec, head, sizeof head);
         char* text = reinterpret_cast<char*>(rec + sizeof head);
         t.MakeLink(chat, e);
-        u32 len = 0;
-        if (laid) {
+        if (cut) {
             t.MakeId(t_cut, e);
-            len = form.Write(text, SWorldChatMgr::kMaxText, t.text.data() + e.linkAt, e.linkLen,
-                             t.text.data() + e.idAt, e.idLen, roll);
-            text[len] = 0;
+            JoinCutLink(t_cut, t.text.data() + e.idAt, e.idLen, link);
         } else {
-            char link[256];
             ItemLink(e.player, g.item, link, sizeof link);
-            const SContentArg args[] = {t.text.data() + e.linkAt, link, roll};
-            SFormatContentText(fmt, args, 3, text, SWorldChatMgr::kMaxText + 1);
-            len = static_cast<u32>(std::strlen(text));
         }
+        args[0] = SContentArg(t.text.data() + e.linkAt);
+        args[2] = SContentArg(roll);
+        u32 len = 0;
+        form.Format(args, 3, text, SWorldChatMgr::kMaxText + 1, &len);
         t_batch.Commit(sizeof head + len + 1);
     }
     if (t_batch.ends.empty()) return;
