@@ -54,8 +54,10 @@ inline std::string SampleStartupFile(const DbConfig& db, unsigned port, unsigned
 }
 
 // The play rounds' own arrangement of the sample's first map, where new roles enter: the sample's six boars
-// would be one for every few hundred bots, so groups of three boars stand on a grid over the map's western
-// half, the sample's rows kept. The hunting ground bots search is that grid.
+// would be one for every sixteen bots of a line (the map opens a further line whenever one holds its 100
+// players, each line with the whole spawn table), so one more boar stands on each point of a grid over the
+// map's western half, the sample's rows kept: 123 boars to a line of 100. The hunting ground bots search is
+// that grid.
 constexpr int kHuntX0 = 1200, kHuntX1 = 11200, kHuntY0 = 1000, kHuntY1 = 7400, kHuntStep = 800;
 
 inline bool WriteHuntingGround(const std::string& run) {
@@ -69,7 +71,7 @@ inline bool WriteHuntingGround(const std::string& run) {
     for (int y = kHuntY0; y <= kHuntY1; y += kHuntStep)
         for (int x = kHuntX0; x <= kHuntX1; x += kHuntStep)
             text += "\r\n" + std::to_string(++id) + "\t0\t11\t3\t" + std::to_string(x) + "\t" + std::to_string(y) +
-                    "\t1\t0\t0\t0\t200\t3\t-1\t-1\t0\tboar_grid\t0\t1\t0\t0\t\t0\t0\t0\t0\t0\t0\t0\t0";
+                    "\t1\t0\t0\t0\t200\t1\t-1\t-1\t0\tboar_grid\t0\t1\t0\t0\t\t0\t0\t0\t0\t0\t0\t0\t0";
     return WriteFile(file, text + "\r\n");
 }
 
