@@ -42,9 +42,11 @@ constexpr i32 kIdleWaitMs = 50;
 constexpr u64 kBeatNs = 50 * 1000;
 // A ring's pages go back to the system each time this much went through it and it is found empty: a
 // connection's rings then hold about this much memory however large they are, and however far their
-// positions travelled. At most once a second, though: each give-back costs the process's other threads a
-// flush of their address caches, and a busy ring would fault every page in again at each pass.
-constexpr u32 kRingGiveBackBytes = 8 * 1024;
+// positions travelled. Not more often, and at most once a second: each give-back is a system call on the
+// sending world's thread that costs the process's other threads a flush of their address caches, and a busy
+// ring would fault every page in again at each pass. A playing player's send ring takes about 3.5 KB a
+// second, so this is one give-back in nine seconds.
+constexpr u32 kRingGiveBackBytes = 32 * 1024;
 constexpr u32 kRingGiveBackGapMs = 1000;
 // Its address tells the threads apart.
 thread_local const u8 t_token = 0;
