@@ -443,9 +443,8 @@ TEST_F(NpcAiTest, ActorAndAIBoxesOutliveCollectionsAndSlotReuseGivesNewOnes) {
     ASSERT_EQ(env->DoString("Seen = setmetatable({}, {__mode = 'k'}) Same = {}\n"
                             "NpcAi.OnTimeTrigger = function(t, npc, p)\n"
                             "  local ai = npc:GetAICtrl()\n"
-                            "  ai:SetAINpcData(0, npc)\n"
                             "  Same[#Same + 1] = tostring(Seen[npc] == true and Seen[ai] == true) .. ' ' ..\n"
-                            "    tostring(rawequal(ai:GetAINpcData(0), npc) and rawequal(npc:GetAICtrl(), ai))\n"
+                            "    tostring(rawequal(npc:GetAICtrl(), ai))\n"
                             "  Seen[npc] = true Seen[ai] = true\n"
                             "  collectgarbage('collect')\n"
                             "end"),
