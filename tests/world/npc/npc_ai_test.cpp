@@ -446,11 +446,13 @@ TEST_F(NpcAiTest, ActorAndAIBoxesOutliveCollectionsAndSlotReuseGivesNewOnes) {
                             "  Same[#Same + 1] = tostring(Seen[npc] == true and Seen[ai] == true) .. ' ' ..\n"
                             "    tostring(rawequal(npc:GetAICtrl(), ai))\n"
                             "  Seen[npc] = true Seen[ai] = true\n"
-                            "  collectgarbage('collect')\n"
                             "end"),
               1u);
     SNpcAI* ai = wolf->GetAICtrl();
-    for (i32 p = 1; p <= 3; ++p) ai->OnTimeTrigger(p);
+    for (i32 p = 1; p <= 3; ++p) {
+        ai->OnTimeTrigger(p);
+        ASSERT_EQ(env->DoString("collectgarbage('collect') collectgarbage('collect')"), 1u);
+    }
     EXPECT_EQ(TakeLines(env, "Same"), (std::vector<std::string>{"false true", "true true", "true true"}));
     ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{wolf, "SNpc"}), 1u);
     ASSERT_EQ(env->SetGlobal("Old"), 1u);
