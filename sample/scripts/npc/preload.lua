@@ -8,6 +8,7 @@ NpcAI = NpcAI or {}
 -- (a monster's timer raises one every second); it looks the handler up on every call, so a reloaded AI
 -- script is heard at once.
 NpcAi = NpcAi or {}
+local rawget = rawget
 setmetatable(NpcAi, {__index = function(t, event)
   local function dispatch(aitype, npc, ...)
     local handlers = NpcAI[aitype]
