@@ -43,13 +43,9 @@ void SNpcPushBoxWith(lua_State* L, int held, const SNpc* npc) {
         SBindPushPoolBox(L, obj, "SNpc", index, uid);
         return;
     }
-    // Only this file writes the table: a value there is a pool box of the class.
     lua_rawgeti(L, held, ActorAt(index));
-    if (const void* ud = lua_touserdata(L, -1)) {
-        SBindPoolBox box;
-        std::memcpy(&box, ud, sizeof box);
-        if (box.obj == obj && box.index == index && box.uid == uid) return;
-    }
+    SBindPoolBox box;
+    if (SBindPoolBoxAt(L, -1, box) && box.obj == obj && box.index == index && box.uid == uid) return;
     lua_pop(L, 1);
     SBindPushPoolBox(L, obj, "SNpc", index, uid);
     if (lua_isnil(L, -1)) return;
