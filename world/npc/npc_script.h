@@ -5,10 +5,11 @@
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 
-// The boxes of an actor and of its AI are held by the state for as long as the actor keeps its slot, in a
-// registry table by slot: a monster's timer reaches them every second, and a box the collector took in between
-// would be made, hashed in and finalized again on each call. A held box is still the one the class's box
-// cache gives for the address, so every other push of the actor or its AI yields the same box.
+// The boxes of an actor and of its AI are held by the state in a registry table by slot, until a later actor
+// of the slot reaches the state's scripts (a table of at most two boxes per slot): a monster's timer reaches
+// them every second, and a box the collector took in between would be made, hashed in and finalized again on
+// each call. A held box is still the one the class's box cache gives for the address, so every other push of
+// the actor or its AI yields the same box, and a released actor's box stays released.
 
 // Pushes the state's table of held boxes.
 void SNpcPushHeldBoxes(lua_State* L);
