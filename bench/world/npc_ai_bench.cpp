@@ -1,11 +1,17 @@
 // The AI's script events and its step: an NpcAi event (AI type, actor box and one number) against a bare
-// lua_pcall of an empty function in the same state, and one second of the AI of 5,000 actors whose timer fires
-// into the script once a second, as a share of that second.
+// lua_pcall of an empty function in the same state, one second of the AI of 5,000 actors whose timer fires
+// into the script once a second, as a share of that second, and the timer's whole script path through the
+// sample's AI script 1 on a monster in a 3 x 3 block of zones, alone and with players in sight, against the
+// same bare call.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "bench/support/bench_line.h"
+#include "bench/support/zone_block_world.h"
 #include "core/runner_mgr.h"
 #include "core/server_core.h"
 #include "core/server_interface_imp.h"
@@ -19,6 +25,59 @@
 namespace {
 
 constexpr int kActors = 5000;
+constexpr int kPlayersInSight = 20;
+
+std::string ReadText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The sample's NPC scripts in place of the bench's handler, and a monster of AI type 1 at its spawn point, with
+// no player near and then with players of another camp in sight; each line is one timer event of the monster.
+int ScriptPath(IScriptEnv* env, double bareNs) {
+    if (!env->DoString("NpcAi = nil")) return 1;
+    for (const char* f : {ORV_SOURCE_DIR "/sample/scripts/npc/preload.lua", ORV_SOURCE_DIR "/sample/scripts/npc/ai/1.lua"}) {
+        const std::string text = ReadText(f);
+        if (text.empty() || !env->DoString(text.c_str())) {
+            std::fprintf(stderr, "%s failed\n", f);
+            return 1;
+        }
+    }
+    orvbench::ZoneBlock block;
+    const SLogicVector centre(kZoneSize + kZoneSize / 2, kZoneSize + kZoneSize / 2, 0);
+    if (!block.Build(kPlayersInSight, centre)) return 1;
+    SNpcPlayerOps ops;
+    ops.avatarOf = orvbench::ZoneBlock::AvatarOf;
+    SSetNpcPlayerOps(ops);
+    SNpc* monster = block.actor;
+    monster->SetSpawnPos(centre);
+    monster->SetUnaryAttr(SNUA_CAMP, 1);
+    SNpcAI* ai = monster->GetAICtrl();
+    ai->SetAIType(1);
+    const int reps = orvbench::Few(20000, 100);
+    auto timer = [&] { ai->OnTimeTrigger(0); };
+    auto line = [&](const char* label) {
+        timer();
+        const orvbench::STimes t = orvbench::Rounds(timer, reps, 9);
+        std::printf("%s: %.0f ns (spread %.0f), the monster's action %u\n", label, t.median, t.spread,
+                    ai->GetCurAction());
+        orvbench::PrintRatio(label, orvbench::Fmt("%.0f ns", t.median), orvbench::Fmt("%.0f ns", bareNs),
+                             bareNs / t.median, 0);
+    };
+    line("AI timer through the sample's AI script 1, no player near, vs a bare lua_pcall of an empty function");
+    for (int i = 0; i < kPlayersInSight; ++i) {
+        // Around the monster, 300 to 700 away.
+        const i32 d = 300 + 20 * i, dx = (i % 2 ? d : -d) / 2, dy = (i % 4 < 2 ? d : -d) * 3 / 4;
+        SNpc* a = block.AddAvatar(i, SLogicVector(centre.x + dx, centre.y + dy, 0));
+        if (!a) return 1;
+        a->SetUnaryAttr(SNUA_CAMP, 2);
+    }
+    line("AI timer through the sample's AI script 1, 20 players in sight, vs a bare lua_pcall of an empty function");
+    SSetNpcPlayerOps(SNpcPlayerOps{});
+    return 0;
+}
 
 class BenchCore final : public SServerCore {
 public:
@@ -102,7 +161,8 @@ int main() {
 
     for (SNpc* n : actors) SNpcStore::Destroy(n->GetIndex());
     SNpcStore::Unit();
+    const int rc = ScriptPath(env, b.median);
     // The core holds the state's one reference since SetScriptEnv; this releases it.
     core.SetScriptEnv(nullptr);
-    return 0;
+    return rc;
 }

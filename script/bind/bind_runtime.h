@@ -104,6 +104,7 @@ void SScriptPushObject(lua_State* L, void* obj, const char* cls);
 // still hold their boxes. The owner of such a class specializes this template next to the class:
 //   static u32 Key(const T* obj, u32& index, u32& uid);  // 1 and the slot and unique id of a live object
 //   static T* Find(u32 index, u32 uid);                 // the live object in that slot with that id, or null
+//   static void Push(lua_State* L, const T* obj);       // optional: pushes its box as SBindPushPool would
 // and declares the class "pool" in its binding declarations. Boxes of such classes are checked on every call.
 template <class T>
 struct SScriptPoolTraits;
@@ -160,14 +161,20 @@ u32 SBindPoolLive(lua_State* L, int idx, const T* obj) {
     return SBindPoolBoxAt(L, idx, box) && box.obj == obj && SScriptPoolTraits<T>::Find(box.index, box.uid) == obj;
 }
 
+// A class whose traits also have Push(L, obj) pushes its boxes through it (boxes it keeps alive or finds
+// quicker); it pushes what this would.
 template <class T>
 void SBindPushPool(lua_State* L, const T* obj, const char* cls) {
-    u32 index = 0, uid = 0;
-    if (!obj || !SScriptPoolTraits<T>::Key(obj, index, uid)) {
-        lua_pushnil(L);
-        return;
+    if constexpr (requires { SScriptPoolTraits<T>::Push(L, obj); }) {
+        SScriptPoolTraits<T>::Push(L, obj);
+    } else {
+        u32 index = 0, uid = 0;
+        if (!obj || !SScriptPoolTraits<T>::Key(obj, index, uid)) {
+            lua_pushnil(L);
+            return;
+        }
+        SBindPushPoolBox(L, const_cast<T*>(obj), cls, index, uid);
     }
-    SBindPushPoolBox(L, const_cast<T*>(obj), cls, index, uid);
 }
 
 inline void SBindPushObj(lua_State* L, const void* obj, const char* cls) {

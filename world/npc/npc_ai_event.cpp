@@ -3,7 +3,6 @@
 #include "world/npc/npc.h"
 
 #include <atomic>
-#include <cstring>
 #include <initializer_list>
 
 #include "core/server_core.h"
@@ -34,11 +33,11 @@ SArg K(SSkill* v) { return SArg{SArg::Skill, 0, 0, nullptr, v}; }
 SArg H(void* v) { return SArg{SArg::Handle, 0, 0, nullptr, v}; }
 
 // What an event needs of its state besides the handler, kept in the state's registry (so it dies with the
-// state): the interned names of the table NpcAi and of each event, so that no event hashes a name, and the actor
-// class's metatable with its box cache. The handler itself is looked up by those names on every event, so a
-// script that reloads or replaces one is heard at once.
+// state): the interned names of the table NpcAi and of each event, so that no event hashes a name, and the
+// state's table of held actor boxes. The handler itself is looked up by those names on every event, so a script
+// that reloads or replaces one is heard at once.
 char g_cacheKey;
-constexpr int kSlotTable = 1, kSlotNpcClass = 2, kSlotNpcBoxes = 3, kSlotFirstEvent = 4;
+constexpr int kSlotTable = 1, kSlotHeldBoxes = 2, kSlotFirstEvent = 3;
 
 // An event's name and its slot in the cache (given out once per name at its first call, the same in every
 // state).
@@ -60,10 +59,8 @@ void PushCache(lua_State* L) {
     lua_newtable(L);
     lua_pushstring(L, "NpcAi");
     lua_rawseti(L, -2, kSlotTable);
-    if (SBindPushPoolClass(L, "SNpc")) {
-        lua_rawseti(L, -3, kSlotNpcBoxes);
-        lua_rawseti(L, -2, kSlotNpcClass);
-    }
+    SNpcPushHeldBoxes(L);
+    lua_rawseti(L, -2, kSlotHeldBoxes);
     lua_pushlightuserdata(L, &g_cacheKey);
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
@@ -79,34 +76,14 @@ void PushEventName(lua_State* L, int cache, const SEvent& event) {
     lua_rawseti(L, cache, event.slot);
 }
 
-// The values one call keeps at fixed stack slots: the cache and the actor class's box cache (or nil).
+// The values one call keeps at fixed stack slots: the cache and the held actor boxes.
 struct SFrame {
-    int cache, npcBoxes;
+    int cache, heldBoxes;
 };
 
-// Actor boxes come from the class's box cache; the class itself is read only to make a new box. The caller
-// has made room.
+// The caller has made room.
 u32 PushNpc(lua_State* L, const SFrame& f, SNpc* npc) {
-    u32 index = 0, uid = 0;
-    if (!npc || !SScriptPoolTraits<SNpc>::Key(npc, index, uid)) {
-        lua_pushnil(L);
-    } else if (lua_isnil(L, f.npcBoxes)) {
-        SBindPushPoolBox(L, npc, "SNpc", index, uid);
-    } else {
-        lua_pushlightuserdata(L, npc);
-        lua_rawget(L, f.npcBoxes);
-        // The box cache holds only pool boxes: a value there is one, or nil.
-        SBindPoolBox box;
-        if (const void* ud = lua_touserdata(L, -1)) {
-            std::memcpy(&box, ud, sizeof box);
-            if (box.index == index && box.uid == uid) return 1;
-        }
-        lua_pop(L, 1);
-        lua_rawgeti(L, f.cache, kSlotNpcClass);
-        const int mt = lua_gettop(L);
-        SBindPushPoolBoxWith(L, npc, mt, f.npcBoxes, index, uid);
-        lua_remove(L, mt);
-    }
+    SNpcPushBoxWith(L, f.heldBoxes, npc);
     return 1;
 }
 
@@ -144,12 +121,12 @@ SOutcome Call(u32 type, SNpc* self, const SEvent& event, std::initializer_list<S
     SOutcome out;
     IScriptEnv* env = SGetScriptEnv();
     lua_State* L = env ? env->GetState() : nullptr;
-    // The frame's five values, the type, the arguments, and up to four while an actor's new box is made.
-    if (!L || !lua_checkstack(L, 10 + static_cast<int>(args.size()))) return out;
+    // The frame's five values, the type, the arguments, and up to five while an actor's new box is made.
+    if (!L || !lua_checkstack(L, 11 + static_cast<int>(args.size()))) return out;
     const int top = lua_gettop(L);
     PushCache(L);
     const SFrame f{top + 1, top + 2};
-    lua_rawgeti(L, f.cache, kSlotNpcBoxes);
+    lua_rawgeti(L, f.cache, kSlotHeldBoxes);
     env->GetErrFunc();
     const int errFunc = top + 3;
     lua_rawgeti(L, f.cache, kSlotTable);

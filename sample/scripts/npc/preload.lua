@@ -4,14 +4,19 @@ NpcEnv = NpcEnv or {}
 NpcAI = NpcAI or {}
 
 -- The server raises every AI event as NpcAi.<event>(ai type, actor, ...); it goes to the handler of that
--- type, called with the actor and the event's own arguments.
+-- type, called with the actor and the event's own arguments. Each event's dispatcher is made once and kept
+-- (a monster's timer raises one every second); it looks the handler up on every call, so a reloaded AI
+-- script is heard at once.
 NpcAi = NpcAi or {}
-setmetatable(NpcAi, {__index = function(_, event)
-  return function(aitype, npc, ...)
+local rawget = rawget
+setmetatable(NpcAi, {__index = function(t, event)
+  local function dispatch(aitype, npc, ...)
     local handlers = NpcAI[aitype]
     local f = handlers and rawget(handlers, event)
     if f then return f(npc, ...) end
   end
+  rawset(t, event, dispatch)
+  return dispatch
 end})
 
 -- Every actor that is not a player's calls these when it dies (with its killer, or nil) and when it comes back.

@@ -434,6 +434,43 @@ TEST_F(NpcAiTest, AHandlerReplacedByAnEventAnswersTheNextEvent) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"first 1", "second 2", "second 3"}));
 }
 
+// The boxes an event and the bindings give for an actor and its AI outlive full collections while the script
+// keeps none (a weak table sees them again), and are the ones every other push gives; an actor that takes over
+// the slot gets boxes of its own, the former actor's box is released and the new AI box is the new actor's.
+TEST_F(NpcAiTest, ActorAndAIBoxesOutliveCollectionsAndSlotReuseGivesNewOnes) {
+    SNpc* wolf = MakeWithId(1, 20);
+    const i32 slot = wolf->GetIndex();
+    ASSERT_EQ(env->DoString("Seen = setmetatable({}, {__mode = 'k'}) Same = {}\n"
+                            "NpcAi.OnTimeTrigger = function(t, npc, p)\n"
+                            "  local ai = npc:GetAICtrl()\n"
+                            "  Same[#Same + 1] = tostring(Seen[npc] == true and Seen[ai] == true) .. ' ' ..\n"
+                            "    tostring(rawequal(npc:GetAICtrl(), ai))\n"
+                            "  Seen[npc] = true Seen[ai] = true\n"
+                            "end"),
+              1u);
+    SNpcAI* ai = wolf->GetAICtrl();
+    for (i32 p = 1; p <= 3; ++p) {
+        ai->OnTimeTrigger(p);
+        ASSERT_EQ(env->DoString("collectgarbage('collect') collectgarbage('collect')"), 1u);
+    }
+    EXPECT_EQ(TakeLines(env, "Same"), (std::vector<std::string>{"false true", "true true", "true true"}));
+    ASSERT_EQ(env->PushVal(SSCRIPTOBJARG{wolf, "SNpc"}), 1u);
+    ASSERT_EQ(env->SetGlobal("Old"), 1u);
+    ASSERT_EQ(env->DoString("assert(Seen[Old])"), 1u);
+
+    SNpcStore::Destroy(slot);
+    SNpc* next = MakeWithId(2, 21);
+    ASSERT_EQ(next->GetIndex(), slot);
+    next->GetAICtrl()->SetAIType(5);
+    ASSERT_EQ(env->DoString("NpcAi.OnTimeTrigger = function(t, npc, p)\n"
+                            "  Same[#Same + 1] = tostring(rawequal(Old, npc)) .. ' ' .. npc:GetAICtrl():GetAIType() .. ' ' ..\n"
+                            "    tostring(pcall(Old.GetAICtrl, Old))\n"
+                            "end"),
+              1u);
+    next->GetAICtrl()->OnTimeTrigger(1);
+    EXPECT_EQ(TakeLines(env, "Same"), (std::vector<std::string>{"false 5 false"}));
+}
+
 TEST_F(NpcAiTest, AngerFromHitsAndItsEnds) {
     SNpc* wolf = MakeWithId(1, 20);
     SNpc* foe = MakeWithId(1, 21);

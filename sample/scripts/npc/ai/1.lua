@@ -9,8 +9,7 @@ local LOST_MS = 3000       -- how long a vanished target is waited for
 local ATTACK_INTERVAL = 1500
 local HOME = 200           -- close enough to the spawn point
 
-local function attack(npc, foe)
-  local brain = npc:GetAICtrl()
+local function attack(brain, foe)
   local skill = brain:GetAIParam(0)
   if skill > 0 then
     if brain:GetCurAction() == 3 and brain:GetCurActionTarget() == foe then return end
@@ -22,8 +21,7 @@ local function attack(npc, foe)
 end
 
 -- The target to fight: the most threatening one while it is within the chase range, else a player in sight.
-local function choose(npc)
-  local brain = npc:GetAICtrl()
+local function choose(brain)
   local foe = brain:GetMostThreat()
   if foe and brain:GetDistToNpc(foe) > CHASE then
     brain:ClearNpcThreat(foe)
@@ -38,16 +36,18 @@ end
 
 function ai.OnTimeTrigger(npc, param)
   local brain = npc:GetAICtrl()
-  local foe = choose(npc)
+  local foe = choose(brain)
   if foe then
-    attack(npc, foe)
+    attack(brain, foe)
   elseif brain:GetCurAction() == 0 and npc:IsFarFromSpawn(HOME) == 1 then
     brain:ActionRuntoSpawnPos()
   end
 end
 
 function ai.OnReciveDamage(npc, attacker, mana, life)
-  if attacker and npc:GetAICtrl():GetDistToNpc(attacker) <= CHASE then attack(npc, attacker) end
+  if not attacker then return end
+  local brain = npc:GetAICtrl()
+  if brain:GetDistToNpc(attacker) <= CHASE then attack(brain, attacker) end
 end
 
 function ai.OnDeath(npc, killer)
