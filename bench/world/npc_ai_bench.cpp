@@ -5,8 +5,6 @@
 // same bare call.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "script/script_helper.h"
 #include "script/scriptenv.h"
 #include "script/world_script_lib.h"
+#include "tests/support/test_support.h"
 #include "world/npc/npc.h"
 #include "world/npc/npc_store.h"
 
@@ -27,19 +26,12 @@ namespace {
 constexpr int kActors = 5000;
 constexpr int kPlayersInSight = 20;
 
-std::string ReadText(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The sample's NPC scripts in place of the bench's handler, and a monster of AI type 1 at its spawn point, with
 // no player near and then with players of another camp in sight; each line is one timer event of the monster.
 int ScriptPath(IScriptEnv* env, double bareNs) {
     if (!env->DoString("NpcAi = nil")) return 1;
     for (const char* f : {ORV_SOURCE_DIR "/sample/scripts/npc/preload.lua", ORV_SOURCE_DIR "/sample/scripts/npc/ai/1.lua"}) {
-        const std::string text = ReadText(f);
+        const std::string text = orvtest::ReadFile(f);
         if (text.empty() || !env->DoString(text.c_str())) {
             std::fprintf(stderr, "%s failed\n", f);
             return 1;
