@@ -88,18 +88,22 @@ SEfStatContributer::~SEfStatContributer() {
 
 namespace {
 
+// Buckets of the pass histogram: exact below 32 us, then 32 per power of two (about 3 % wide), so that a
+// percentile read as its bucket's top is at most that much above the true value.
+constexpr u32 kSubBits = SPassTimes::kSubBits, kSubs = 1u << kSubBits;
+
 u32 BucketOf(u64 us) {
-    if (us < 8) return static_cast<u32>(us);
-    u32 e = 63u - static_cast<u32>(__builtin_clzll(us));  // 3..63
-    u32 sub = static_cast<u32>((us >> (e - 3)) & 7);
-    return 8 + (e - 3) * 8 + sub;
+    if (us < kSubs) return static_cast<u32>(us);
+    u32 e = 63u - static_cast<u32>(__builtin_clzll(us));  // kSubBits..63
+    u32 sub = static_cast<u32>((us >> (e - kSubBits)) & (kSubs - 1));
+    return kSubs + (e - kSubBits) * kSubs + sub;
 }
 
 // The largest value of a bucket.
 u64 BucketTop(u32 b) {
-    if (b < 8) return b;
-    u32 e = (b - 8) / 8 + 3, sub = (b - 8) % 8;
-    return ((static_cast<u64>(8 + sub + 1)) << (e - 3)) - 1;
+    if (b < kSubs) return b;
+    u32 e = (b - kSubs) / kSubs + kSubBits, sub = (b - kSubs) % kSubs;
+    return ((static_cast<u64>(kSubs + sub + 1)) << (e - kSubBits)) - 1;
 }
 
 SPassTimes g_PassTimes[SPassTimes::kMaxWorlds + 1];
@@ -119,7 +123,9 @@ SPassTimes::SFigures SPassTimes::Take() {
     u64 counts[kBuckets];
     SFigures f;
     for (u32 i = 0; i < kBuckets; ++i) {
-        counts[i] = m_counts[i].exchange(0, std::memory_order_relaxed);
+        // Most buckets stay empty: only those with counts are written back.
+        counts[i] = m_counts[i].load(std::memory_order_relaxed);
+        if (counts[i]) counts[i] = m_counts[i].exchange(0, std::memory_order_relaxed);
         f.passes += counts[i];
     }
     const u64 max = m_max.exchange(0, std::memory_order_relaxed);

@@ -72,11 +72,12 @@ private:
     u32 m_started = 0;
 };
 
-// Pass times of one core: a histogram of pass durations (about 12% wide buckets) that the core's thread fills
+// Pass times of one core: a histogram of pass durations (about 3% wide buckets) that the core's thread fills
 // and any thread reads. Core 0 is the center, 1..kMaxWorlds the worlds.
 class SPassTimes {
 public:
     static constexpr u32 kMaxWorlds = 64;
+    static constexpr u32 kSubBits = 5;  // 2^kSubBits buckets per power of two
     struct SFigures {
         u64 passes = 0;
         double p50Ms = 0, p99Ms = 0, maxMs = 0;
@@ -87,7 +88,7 @@ public:
     u32 Used() const { return m_used.load(std::memory_order_relaxed); }
 
 private:
-    static constexpr u32 kBuckets = 8 + 61 * 8;
+    static constexpr u32 kBuckets = (1u << kSubBits) * (65 - kSubBits);
     std::atomic<u64> m_counts[kBuckets] = {};
     std::atomic<u64> m_max{0};
     std::atomic<u32> m_used{0};

@@ -16,24 +16,34 @@ TEST(PassTimes, PercentilesComeFromTheBucketsAndAReadingStartsThemAgain) {
     EXPECT_EQ(t.Used(), 1u);
     SPassTimes::SFigures f = t.Take();
     EXPECT_EQ(f.passes, 100u);
-    // Buckets are about an eighth wide: the reported value is the top of the sample's bucket.
+    // The reported value is the top of the sample's bucket, at most about 3 % above it.
     EXPECT_GE(f.p50Ms, 0.100);
-    EXPECT_LT(f.p50Ms, 0.115);
+    EXPECT_LT(f.p50Ms, 0.1032);
     EXPECT_GE(f.p99Ms, 5.0);
-    EXPECT_LT(f.p99Ms, 5.7);
+    EXPECT_LT(f.p99Ms, 5.16);
     EXPECT_DOUBLE_EQ(f.maxMs, 40.0);
 
     SPassTimes::SFigures again = t.Take();
     EXPECT_EQ(again.passes, 0u);
     EXPECT_EQ(again.maxMs, 0.0);
 
-    // Exact below 8 microseconds; a negative time counts as 0; huge times land in the last buckets.
+    // A pass under a target stays under it when it is within the bucket width of it: 4.7 ms reads below 5.
+    for (i64 us : {i64(33), i64(1000), i64(4700), i64(4999), i64(123457)}) {
+        t.Add(us);
+        f = t.Take();
+        EXPECT_GE(f.p99Ms * 1000, static_cast<double>(us)) << us;
+        EXPECT_LT(f.p99Ms * 1000, static_cast<double>(us) * 1.032) << us;
+    }
+    t.Add(4700);
+    EXPECT_LT(t.Take().p99Ms, 5.0);
+
+    // Exact below 32 microseconds; a negative time counts as 0; huge times land in the last buckets.
     t.Add(-5);
-    t.Add(7);
+    t.Add(31);
     t.Add(i64(1) << 40);
     f = t.Take();
     EXPECT_EQ(f.passes, 3u);
-    EXPECT_DOUBLE_EQ(f.p50Ms, 0.007);
+    EXPECT_DOUBLE_EQ(f.p50Ms, 0.031);
     EXPECT_DOUBLE_EQ(f.maxMs, static_cast<double>(i64(1) << 40) / 1000.0);
 }
 
