@@ -163,8 +163,9 @@ struct SNpcPlayerOps {
     u32 (*isWatchingMovie)(SPlayer* player) = nullptr;
     // Asks the cache for what a walk over a zone's players reads of the player of that pool index a few
     // visits ahead: stage 0 the slot's head, stage 1 the player's fields, stage 2 its avatar's; each stage
-    // expects the one before to have been asked for a little earlier. Any index: a slot that holds no live
-    // player is not read beyond its head.
+    // expects the one before to have been asked for a little earlier. A walk that sends to each player asks
+    // for stages 3 and 4 instead of 1 and 2: they add what a send reads (the sight list, the messager and
+    // its batch's end). Any index: a slot that holds no live player is not read beyond its head.
     void (*prefetchViewer)(i32 playerIndex, u32 stage) = nullptr;
     u32 (*isAutoActing)(SPlayer* player) = nullptr;
     // SPlayer::NpcForceSync, SPlayer::OnCombatValChged, the player id and role UUID text.

@@ -112,8 +112,8 @@ void SNpc::BroadcastZone(SZone* zone, const u8* msg, u32 len, SPlayer* except, i
     for (size_t k = 0; k < players.size();) {
         if (ops.prefetchViewer) {
             if (k + kHeadAhead < players.size()) ops.prefetchViewer(players[k + kHeadAhead], 0);
-            if (k + kPlayerAhead < players.size()) ops.prefetchViewer(players[k + kPlayerAhead], 1);
-            if (k + kAvatarAhead < players.size()) ops.prefetchViewer(players[k + kAvatarAhead], 2);
+            if (k + kPlayerAhead < players.size()) ops.prefetchViewer(players[k + kPlayerAhead], 3);
+            if (k + kAvatarAhead < players.size()) ops.prefetchViewer(players[k + kAvatarAhead], 4);
         }
         SPlayer* p = static_cast<SPlayer*>(SGetValidPlayer(players[k]));
         if (!p) {

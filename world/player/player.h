@@ -204,6 +204,14 @@ public:
         __builtin_prefetch(&m_npcIndex);
         __builtin_prefetch(&m_movie);
     }
+    // A broadcast's walk also sends to each player: the send checks the sight list's owner and appends to
+    // the messager's batch, each a further cache miss. The batch's end is asked for once its length is in.
+    void PrefetchForZoneSend() const {
+        PrefetchForZoneWalk();
+        m_messager.PrefetchForPass();
+        __builtin_prefetch(&m_syncMgr);
+    }
+    void PrefetchBatchEnd() const { m_messager.PrefetchBatchEnd(); }
     i32 GetAvatarIndex() const { return m_npcIndex; }
 
     // ---- ways to leave ----

@@ -74,8 +74,19 @@ void PrefetchViewer(i32 player, u32 stage) {
     }
     const SPlayer* p = static_cast<const SPlayer*>(SGetValidPlayer(player));
     if (!p) return;
-    if (stage == 1) p->PrefetchForZoneWalk();
-    else SNpcStore::PrefetchForView(p->GetAvatarIndex());
+    switch (stage) {
+        case 1:
+            p->PrefetchForZoneWalk();
+            break;
+        case 3:
+            p->PrefetchForZoneSend();
+            break;
+        case 4:
+            p->PrefetchBatchEnd();
+            [[fallthrough]];
+        default:
+            SNpcStore::PrefetchForView(p->GetAvatarIndex());
+    }
 }
 u32 IsWatchingMovie(SPlayer* p) { return p->GetMovie().IsPlaying(); }
 void NpcForceSync(SPlayer* p, i32 npc) { p->NpcForceSync(npc, SNAL_NONE); }

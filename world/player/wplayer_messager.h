@@ -35,6 +35,7 @@ public:
     void PrefetchConnection() const {
         if (m_conn) __builtin_prefetch(m_conn);
     }
+    void PrefetchBatchEnd() const { __builtin_prefetch(m_batch + (m_batchLen < kBatchSize ? m_batchLen : 0), 1); }
     void Init(int poolIndex, IConnection* conn, u32 buffering);
     void Unit();
     // Last receive = now. Detaching flushes the batch first.
