@@ -225,6 +225,8 @@ public:
     void Active();
     // Twenty times a second: at most 30 effect-group entries looked at and 1 group refreshed.
     void Active20() { ActiveEffectGroup(); }
+    // The effect groups' count that Active20 tests, asked for ahead of the frame walk's visit.
+    void PrefetchForTick() const { __builtin_prefetch(&m_dirtyGroups); }
     void ActiveEffectGroup();
     void RefreshGrpSkillEffect(i32 group);
     i32 GetEffectGroupLevel(i32 group) const { return group >= 1 && group <= kEffectGroups ? m_groups[group - 1].level : 0; }

@@ -302,6 +302,16 @@ public:
     u32 IsValid() const { return m_id != 0 ? 1 : 0; }
     // Asks for the line of the id and the removed flag, a few actors ahead of a walk.
     void PrefetchForWalk() const { __builtin_prefetch(&m_id); }
+    // What TimeTrigger20FPS reads beyond the head: its memo, the sync interval and the first fields of the
+    // AI, the action with its motion and the skill list, each on lines of their own.
+    void PrefetchForTick() const {
+        __builtin_prefetch(&m_tick);
+        __builtin_prefetch(&m_tickMemo);
+        __builtin_prefetch(&m_syncInterval);
+        m_ai.PrefetchForTick();
+        m_action.PrefetchForTick();
+        m_skills.PrefetchForTick();
+    }
     // What a broadcast or a search reads of a viewer's avatar: its id, tick counters and position.
     void PrefetchForView() const {
         __builtin_prefetch(&m_id);
@@ -1539,6 +1549,11 @@ inline SNpc* SNpcStore::GetNpc(i32 index) {
 inline void SNpcStore::Prefetch(i32 index) {
     if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return;
     if (SNpc* n = g_NpcSlots[index].load(std::memory_order_relaxed)) n->PrefetchForWalk();
+}
+
+inline void SNpcStore::PrefetchForTick(i32 index) {
+    if (index < 0 || index >= g_NpcSlotCount || !g_NpcSlots) return;
+    if (SNpc* n = g_NpcSlots[index].load(std::memory_order_relaxed)) n->PrefetchForTick();
 }
 
 inline void SNpcStore::PrefetchForView(i32 index) {

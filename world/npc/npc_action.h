@@ -57,6 +57,14 @@ enum SHurtawayDirPersuit : u32 { hurtaway_dir_free = 0, hurtaway_dir_limited = 1
 
 class SNpcAction {
 public:
+    // What one tick reads of the action and its motion, asked for ahead of the frame walk's visit.
+    void PrefetchForTick() const {
+        __builtin_prefetch(&m_owner);
+        __builtin_prefetch(&m_cur);
+        __builtin_prefetch(&m_pause);
+        __builtin_prefetch(&m_clock);
+        m_motion.PrefetchForTick();
+    }
     struct SRecord {
         u32 doing = npcdo_none;
         u32 p[4] = {};

@@ -83,6 +83,11 @@ public:
     // Back to a fresh AI, without the side effects of stopping the current action.
     void Restore();
     u32 CanTick() const { return m_tickPaused ? 0 : 1; }
+    // What a tick reads first, asked for ahead of the frame walk's visit.
+    void PrefetchForTick() const {
+        __builtin_prefetch(&m_owner);
+        __builtin_prefetch(&m_tickPaused);
+    }
     // The owner is taken off its map (on 1).
     void OnTrans(u32) {}
 

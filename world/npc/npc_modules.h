@@ -214,12 +214,15 @@ void SNpcSet::WalkFrame(F&& tick) {
     u32& walk = m_ids.Cursor(SNpcIdIndex::kWalk);
     walk = m_ids.NextLive(0);
     // The actors are far apart in the pool: each is asked for a few entries ahead.
-    constexpr u32 kAhead = 8;
+    constexpr u32 kAhead = 8, kTickAhead = 2;
     while (walk != SNpcIdIndex::kEnd) {
         // The cursor moves on first, so a tick that destroys this actor or the next leaves the walk intact.
         const u32 pos = walk;
         walk = m_ids.NextLive(pos + 1);
         if (pos + kAhead < m_ids.End()) SNpcStore::Prefetch(m_ids.At(pos + kAhead).slot);
+        // An actor of this walk's half a little further on gets the lines of its tick too, its head being in.
+        if (pos + kTickAhead < m_ids.End() && (m_ids.At(pos + kTickAhead).id & 1) == parity)
+            SNpcStore::PrefetchForTick(m_ids.At(pos + kTickAhead).slot);
         const SNpcIdIndex::Entry e = m_ids.At(pos);
         if ((e.id & 1) != parity) continue;
         SNpc* npc = SNpcStore::GetNpc(e.slot);

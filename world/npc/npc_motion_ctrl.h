@@ -34,6 +34,11 @@ public:
     void Init(i32 owner);
     void Unit() { m_owner = -1; }
     u32 IsBound() const { return m_owner >= 0 ? 1 : 0; }
+    // The fields a frame reads first, asked for ahead of the frame walk's visit.
+    void PrefetchForTick() const {
+        __builtin_prefetch(&m_act);
+        __builtin_prefetch(&m_owner);
+    }
     // Starts action act at speed factor speed; stops instead when the actor has no motion for it.
     void PlayAct(i32 act, float speed, i32 unused1, i32 unused2, u32 noMove);
     void StopAct();

@@ -34,6 +34,8 @@ public:
     static SNpc* GetNpc(i32 index);
     // Asks for the actor of a slot to be read in, when the slot holds one.
     static void Prefetch(i32 index);
+    // The same a little nearer the visit, for the lines the actor's tick reads (SNpc::PrefetchForTick).
+    static void PrefetchForTick(i32 index);
     // The same for what a walk over viewers reads of an avatar (SNpc::PrefetchForView).
     static void PrefetchForView(i32 index);
 
