@@ -1,5 +1,6 @@
 #include "world/player/wplayer_syncmgr.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/c2w_messager.h"
@@ -36,14 +37,29 @@ void SWPlayerSyncMgr::SetClock(u32 (*clock)()) { g_clock = clock; }
 void SWPlayerSyncMgr::Init(int ownerPoolIndex) {
     m_owner = ownerPoolIndex;
     m_set.clear();
-    m_cursor = m_set.end();
+    CursorToEnd();
     m_lastPosReq = 0;
 }
 
 void SWPlayerSyncMgr::Unit() {
     m_owner = -1;
     m_set.clear();
-    m_cursor = m_set.end();
+    CursorToEnd();
+}
+
+SWPlayerSyncMgr::SyncSet::iterator SWPlayerSyncMgr::FindNpcInDlySyncSet(u32 npcId) {
+    auto it = std::lower_bound(m_set.begin(), m_set.end(), npcId,
+                               [](const SyncEntry& e, u32 id) { return e.first < id; });
+    return it != m_set.end() && it->first == npcId ? it : m_set.end();
+}
+
+void SWPlayerSyncMgr::Put(u32 npcId, const SNpcSyncRegistry& r) {
+    auto it = std::lower_bound(m_set.begin(), m_set.end(), npcId,
+                               [](const SyncEntry& e, u32 id) { return e.first < id; });
+    if (it != m_set.end() && it->first == npcId)
+        it->second = r;
+    else
+        m_set.insert(it, SyncEntry(npcId, r));
 }
 
 bool SWPlayerSyncMgr::Checked(i32 npc) const {
@@ -54,7 +70,12 @@ bool SWPlayerSyncMgr::Checked(i32 npc) const {
 }
 
 void SWPlayerSyncMgr::Erase(SyncSet::iterator it) {
-    if (m_cursor == it) ++m_cursor;
+    if (!m_cursorAtEnd && m_cursorId == it->first) {
+        if (it + 1 == m_set.end())
+            CursorToEnd();
+        else
+            m_cursorId = (it + 1)->first;
+    }
     m_set.erase(it);
 }
 
@@ -70,7 +91,7 @@ void SWPlayerSyncMgr::AddNpcInClient(i32 npc, u32 force) {
     } else {
         SNpcSyncRegistry r;
         r.npc = npc;
-        m_set[n->GetID()] = r;
+        Put(n->GetID(), r);
     }
     p->OnNpcInSight(npc);
 }
@@ -79,7 +100,7 @@ void SWPlayerSyncMgr::RmvNpcInClient(i32 npc, u32 leaveMap) {
     if (!Checked(npc)) return;
     SNpc* n = SNpcStore::GetNpc(npc);
     SGetPlayerByIndex(m_owner)->OnNpcOutSight(npc);
-    auto it = m_set.find(n->GetID());
+    auto it = FindNpcInDlySyncSet(n->GetID());
     if (it != m_set.end()) {
         // The client never saw a pending add; a pending remove keeps its flag and countdown.
         if (it->second.kind == 0) Erase(it);
@@ -91,21 +112,25 @@ void SWPlayerSyncMgr::RmvNpcInClient(i32 npc, u32 leaveMap) {
     r.kind = 1;
     r.leaveMap = leaveMap ? 1 : 0;
     r.countdown = kRmvWait;
-    m_set[n->GetID()] = r;
+    Put(n->GetID(), r);
 }
 
 void SWPlayerSyncMgr::RemoveDlySync(u32 npcId) {
-    auto it = m_set.find(npcId);
+    auto it = FindNpcInDlySyncSet(npcId);
     if (it == m_set.end()) return;
     if (it->second.kind == 1) {
-        if (SNpc* n = SNpcStore::GetNpc(it->second.npc)) SendRemove(*n, m_owner, it->second.leaveMap);
+        const SNpcSyncRegistry r = it->second;
+        if (SNpc* n = SNpcStore::GetNpc(r.npc)) SendRemove(*n, m_owner, r.leaveMap);
+        // Found again after the send, in case the send changed the set.
+        it = FindNpcInDlySyncSet(npcId);
+        if (it == m_set.end()) return;
     }
     Erase(it);
 }
 
 void SWPlayerSyncMgr::RemoveAllClientNpc() {
     m_set.clear();
-    m_cursor = m_set.end();
+    CursorToEnd();
     if (SPlayer* p = SGetPlayerByIndex(m_owner)) p->OnNpcOutSight(-1);
 }
 
@@ -113,21 +138,36 @@ void SWPlayerSyncMgr::Active() {
     SPlayer* p = SGetPlayerByIndex(m_owner);
     SNpc* avatar = p ? p->GetNpc() : nullptr;
     if (!avatar || !avatar->IsValid() || avatar->IsDead()) return;
-    if (m_cursor == m_set.end()) m_cursor = m_set.begin();
+    if (m_cursorAtEnd && !m_set.empty()) {
+        m_cursorAtEnd = 0;
+        m_cursorId = m_set.front().first;
+    }
     u32 cost = 0, visits = 0;
     bool stop = false;
-    while (m_cursor != m_set.end()) {
-        auto it = m_cursor++;
+    while (!m_cursorAtEnd) {
+        // Take the cursor's entry and move the cursor on. The entry is found again by its id after each
+        // send, so that the array may move underneath.
+        auto it = FindNpcInDlySyncSet(m_cursorId);
+        if (it == m_set.end()) {
+            CursorToEnd();
+            break;
+        }
+        const u32 id = it->first;
+        if (it + 1 == m_set.end())
+            CursorToEnd();
+        else
+            m_cursorId = (it + 1)->first;
         if (stop) break;
         SNpcSyncRegistry& r = it->second;
         SNpc* n = SNpcStore::GetNpc(r.npc);
         if (r.kind == 0) {
             if (cost < kCostBudget) {
                 // An actor gone from its slot cannot be shown any more: its entry is settled.
-                if (!n || n->GetID() != it->first) {
+                if (!n || n->GetID() != id) {
                     Erase(it);
                 } else if (n->SyncTotal(m_owner)) {
-                    Erase(it);
+                    auto again = FindNpcInDlySyncSet(id);
+                    if (again != m_set.end()) Erase(again);
                     cost += kAddCost;
                 } else {
                     stop = true;
@@ -136,8 +176,9 @@ void SWPlayerSyncMgr::Active() {
             ++visits;
         } else {
             if (--r.countdown > 0) continue;
-            if (!n || n->GetID() != it->first || SendRemove(*n, m_owner, r.leaveMap)) {
-                Erase(it);
+            if (!n || n->GetID() != id || SendRemove(*n, m_owner, r.leaveMap)) {
+                auto again = FindNpcInDlySyncSet(id);
+                if (again != m_set.end()) Erase(again);
                 cost += kRmvCost;
                 continue;
             }

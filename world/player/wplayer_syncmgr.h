@@ -3,7 +3,8 @@
 // crowded zone does not flood one client. A plain member of the player object, used only on the owning
 // world's runner (no locking).
 #pragma once
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/base.h"
 
@@ -19,7 +20,10 @@ public:
         u8 leaveMap = 0;   // the remove message's flag
         i8 countdown = 0;  // passes a pending remove still waits
     };
-    using SyncSet = std::map<u32, SNpcSyncRegistry>;
+    // Ascending by NPC unique id, one entry per NPC: a sorted array, since the set is small and a pass
+    // erases a few entries at a time.
+    using SyncEntry = std::pair<u32, SNpcSyncRegistry>;
+    using SyncSet = std::vector<SyncEntry>;
 
     // Binds the component to the player of that pool index / releases it (the pending set is emptied).
     void Init(int ownerPoolIndex);
@@ -37,7 +41,7 @@ public:
     void RemoveAllClientNpc();
     // Sends a pending remove of that NPC unique id now (result ignored) and drops its entry.
     void RemoveDlySync(u32 npcId);
-    SyncSet::iterator FindNpcInDlySyncSet(u32 npcId) { return m_set.find(npcId); }
+    SyncSet::iterator FindNpcInDlySyncSet(u32 npcId);
     SyncSet::iterator DlySyncEnd() { return m_set.end(); }
     size_t GetDlySyncCount() const { return m_set.size(); }
     // One pass over the pending set: at most 9 full syncs, removes that are due at 1 cost each.
@@ -55,10 +59,19 @@ public:
 private:
     // The owner and the NPC are valid and the NPC is not the owner's avatar.
     bool Checked(i32 npc) const;
+    // Puts or replaces the entry of that id.
+    void Put(u32 npcId, const SNpcSyncRegistry& r);
+    // Erases the entry; a cursor on it moves on to the next one first.
     void Erase(SyncSet::iterator it);
+    void CursorToEnd() {
+        m_cursorAtEnd = 1;
+        m_cursorId = 0;
+    }
 
     i32 m_owner = -1;
     SyncSet m_set;
-    SyncSet::iterator m_cursor = m_set.end();
+    // The cursor names the entry it stands on by its id, which stays in the set while the cursor is on it.
+    u32 m_cursorId = 0;
+    u32 m_cursorAtEnd = 1;
     u32 m_lastPosReq = 0;
 };

@@ -76,6 +76,39 @@ TEST_F(Visibility, PendingAddsGoOutNineAPassInIdOrder) {
     EXPECT_EQ(Count(1), 20);
 }
 
+// The cursor stands on an entry between passes: an entry put in below it waits for the walk to wrap, and
+// when the cursor's own entry goes the cursor moves on to the next one.
+TEST_F(Visibility, TheCursorKeepsItsPlaceAcrossAddsAndMovesOnWhenItsEntryGoes) {
+    std::vector<i32> npcs;
+    std::vector<u32> ids;
+    OnWorld([&] {
+        for (int i = 0; i < 20; ++i) {
+            npcs.push_back(SNpcStore::Create(1, -1));
+            ids.push_back(SNpcStore::GetNpc(npcs.back())->GetID());
+        }
+        for (i32 n : npcs) Sync().AddNpcInClient(n, 0);
+        Sync().Active();
+        Sync().RmvNpcInClient(npcs[9], 0);
+        Sync().AddNpcInClient(npcs[0], 0);
+        Sync().Active();
+        Sync().Active();
+        Sync().Active();
+        EXPECT_EQ(Sync().GetDlySyncCount(), 0u);
+    });
+    FlushClients();
+    std::vector<u32> shown;
+    for (const auto& m : conns[0].msgs) {
+        if (m.size() < 11 || m[0] != 0x1C) continue;
+        u32 id = 0;
+        std::memcpy(&id, m.data() + 1, 4);
+        shown.push_back(id);
+    }
+    std::vector<u32> want(ids.begin(), ids.begin() + 9);
+    want.insert(want.end(), ids.begin() + 10, ids.end());
+    want.push_back(ids[0]);
+    EXPECT_EQ(shown, want);
+}
+
 TEST_F(Visibility, AddThenRemoveNeverReachesTheClientAndLeavingTheMapSendsNothing) {
     OnWorld([&] {
         i32 a = SNpcStore::Create(1, -1), b = SNpcStore::Create(1, -1), c = SNpcStore::Create(1, -1);
