@@ -47,15 +47,18 @@ void SWPlayerSyncMgr::Unit() {
     CursorToEnd();
 }
 
+SWPlayerSyncMgr::SyncSet::iterator SWPlayerSyncMgr::LowerBound(u32 npcId) {
+    return std::lower_bound(m_set.begin(), m_set.end(), npcId,
+                            [](const SyncEntry& e, u32 id) { return e.first < id; });
+}
+
 SWPlayerSyncMgr::SyncSet::iterator SWPlayerSyncMgr::FindNpcInDlySyncSet(u32 npcId) {
-    auto it = std::lower_bound(m_set.begin(), m_set.end(), npcId,
-                               [](const SyncEntry& e, u32 id) { return e.first < id; });
+    auto it = LowerBound(npcId);
     return it != m_set.end() && it->first == npcId ? it : m_set.end();
 }
 
 void SWPlayerSyncMgr::Put(u32 npcId, const SNpcSyncRegistry& r) {
-    auto it = std::lower_bound(m_set.begin(), m_set.end(), npcId,
-                               [](const SyncEntry& e, u32 id) { return e.first < id; });
+    auto it = LowerBound(npcId);
     if (it != m_set.end() && it->first == npcId)
         it->second = r;
     else

@@ -59,6 +59,8 @@ public:
 private:
     // The owner and the NPC are valid and the NPC is not the owner's avatar.
     bool Checked(i32 npc) const;
+    // The first entry whose id is not below npcId.
+    SyncSet::iterator LowerBound(u32 npcId);
     // Puts or replaces the entry of that id.
     void Put(u32 npcId, const SNpcSyncRegistry& r);
     // Erases the entry; a cursor on it moves on to the next one first.
