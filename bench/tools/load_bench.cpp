@@ -11,6 +11,7 @@
 //   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep;
 //                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three; ORV_LOAD_KEEP=folder
 //                        keeps the server's output and logs of a failed round there)
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -207,6 +208,105 @@ SPercentiles BareLoad(u16 port, u32 conns, u32 rate, u32 ms, u64* lost) {
     return SPercentiles::Of(rtt);
 }
 
+// The natural floor of a round's sends: conns loopback connections, TCP_NODELAY on the sending side as the
+// server sets it, packets of bytes each sent at perSecond in all from senders threads (the server's
+// input-output threads) and read by readers threads (the bot drivers) for ms. The processor time of the sending
+// threads per packet while they send, in microseconds: on the loopback that includes the receiving socket's
+// side, which the kernel runs in the sender's context, as it does for the server's; -1 when the connections could
+// not be made.
+double LoopbackSendUs(u32 conns, u32 bytes, double perSecond, u32 senders, u32 readers, u32 ms) {
+    int lst = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (lst < 0 || bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lst, 4096) != 0 ||
+        getsockname(lst, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (lst >= 0) close(lst);
+        return -1;
+    }
+    std::vector<int> in, out;
+    for (u32 i = 0; i < conns; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM, 0);
+        if (c < 0 || connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            if (c >= 0) close(c);
+            break;
+        }
+        const int s = accept(lst, nullptr, nullptr);
+        if (s < 0) {
+            close(c);
+            break;
+        }
+        int one = 1;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        fcntl(c, F_SETFL, O_NONBLOCK);
+        in.push_back(c), out.push_back(s);
+    }
+    close(lst);
+    const bool made = in.size() == conns && conns > 0;
+    std::atomic<int> stop{0};
+    std::vector<std::thread> reading;
+    for (u32 r = 0; made && r < readers; ++r)
+        reading.emplace_back([&, r] {
+            const int ep = epoll_create1(0);
+            for (size_t i = r; i < in.size(); i += readers) {
+                epoll_event e{EPOLLIN | EPOLLET, {}};
+                e.data.fd = in[i];
+                epoll_ctl(ep, EPOLL_CTL_ADD, in[i], &e);
+            }
+            epoll_event evs[256];
+            static thread_local char buf[65536];
+            while (!stop.load(std::memory_order_relaxed)) {
+                const int n = epoll_wait(ep, evs, 256, 50);
+                for (int k = 0; k < n; ++k)
+                    while (read(evs[k].data.fd, buf, sizeof buf) > 0) {
+                    }
+            }
+            close(ep);
+        });
+    std::vector<double> cpu(senders, 0);
+    std::vector<u64> sent(senders, 0);
+    std::vector<std::thread> sending;
+    for (u32 t = 0; made && t < senders; ++t)
+        sending.emplace_back([&, t] {
+            std::vector<u8> packet(bytes, 0);
+            std::vector<int> mine;
+            for (size_t i = t; i < out.size(); i += senders) mine.push_back(out[i]);
+            const double perMs = perSecond / senders / 1000;
+            timespec tick{}, c0{}, c1{};
+            clock_gettime(CLOCK_MONOTONIC, &tick);
+            double due = 0;
+            size_t next = 0;
+            // Each millisecond the packets due, one to a connection in turn, as the flushes of a pass go out;
+            // only the sending is timed, not the wait for the next millisecond.
+            for (u32 step = 0; step < ms && !mine.empty(); ++step) {
+                due += perMs;
+                if (due >= 1) {
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+                    for (; due >= 1; due -= 1) {
+                        if (send(mine[next], packet.data(), packet.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) ++sent[t];
+                        next = (next + 1) % mine.size();
+                    }
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+                    cpu[t] += static_cast<double>(c1.tv_sec - c0.tv_sec) +
+                              static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e9;
+                }
+                tick.tv_nsec += 1000000;
+                if (tick.tv_nsec >= 1000000000) tick.tv_nsec -= 1000000000, ++tick.tv_sec;
+                clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
+            }
+        });
+    for (auto& t : sending) t.join();
+    stop.store(1);
+    for (auto& t : reading) t.join();
+    for (int fd : in) close(fd);
+    for (int fd : out) close(fd);
+    double seconds = 0;
+    u64 packets = 0;
+    for (u32 t = 0; t < senders; ++t) seconds += cpu[t], packets += sent[t];
+    return made && packets ? seconds * 1e6 / static_cast<double>(packets) : -1;
+}
+
 // The last "Status ..." line of the server's output after a status request.
 std::string AskStatus(orvtest::ServerProcess& p) {
     size_t before = p.Stdout().size();
@@ -354,8 +454,8 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     if (maxCon > half)
         std::fprintf(stderr, "load: %s: %u bots want %u descriptors of the server, above the hard limit %llu\n", round,
                      bots, 2 * maxCon, static_cast<unsigned long long>(hard));
-    if (!orvtest::WriteFile(run + "/svrstartup.ini",
-                            orvtest::SampleStartupFile(db.config, port, maxCon, worlds, maxQueue)) ||
+    const std::string startup = orvtest::SampleStartupFile(db.config, port, maxCon, worlds, maxQueue);
+    if (!orvtest::WriteFile(run + "/svrstartup.ini", startup) ||
         !p.Start(run, {}) ||
         !orvtest::WaitUntil([&] { return p.Stdout().find("Server Start ready ...") != std::string::npos; }, 180000)) {
         std::fprintf(stderr, "load: the sample server did not start:\n%s", p.Log().c_str());
@@ -462,6 +562,31 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
             std::printf("  %s: processor while playing: server %.2f cores, bot drivers %.2f cores, of the machine's "
                         "%ld\n",
                         round, (cpu1 - cpu0) / heldS, (own1 - own0) / heldS, cores);
+        // The floor under that: the kernel's cost of the round's packets alone, sent bare on the loopback.
+        const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
+        const double packetsPerS = static_cast<double>(sum.packetsIn) * perS;
+        if (sum.packetsIn > 0 && playCpu > 0) {
+            const double bytes = static_cast<double>(sum.wireBytesIn) / static_cast<double>(sum.packetsIn);
+            const u32 conns = std::min<u32>(sum.peakInWorld, 4000);  // both ends are this process's descriptors
+            const u32 senders = std::max<u32>(1, static_cast<u32>(Field(startup, "ThreadNum")));
+            const double rate = packetsPerS * sum.peakInWorld;
+            const double us = LoopbackSendUs(conns, static_cast<u32>(bytes + 0.5), rate, senders, drivers,
+                                             orvbench::Short() ? 1000 : 5000);
+            if (us > 0) {
+                const double floorUs = us * packetsPerS;
+                std::printf("  %s: to each player %.1f packets a second of %.0f bytes; the same packets sent bare on "
+                            "%u loopback connections from %u threads: %.2f us of processor a packet, %.1f us per "
+                            "player-second\n",
+                            round, packetsPerS, bytes, conns, senders, us, floorUs);
+                orvbench::PrintRatio(orvbench::Fmt("%s: the round's packets sent bare on the loopback against the "
+                                                   "server's processor time per playing player-second",
+                                                   round),
+                                     orvbench::Fmt("%.1f us", playCpu * 1e6), orvbench::Fmt("%.1f us", floorUs),
+                                     floorUs / (playCpu * 1e6));
+            } else {
+                std::fprintf(stderr, "load: %s: the loopback floor's connections could not be made\n", round);
+            }
+        }
         if (echoCpu > 0 && playCpu > 0)
             orvbench::PrintRatio("server processor time per player: echo-only player against playing player",
                                  orvbench::Fmt("%.1f us/s", echoCpu * 1e6), orvbench::Fmt("%.1f us/s", playCpu * 1e6),

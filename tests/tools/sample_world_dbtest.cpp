@@ -222,6 +222,10 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     // What the world sent them, and the client's message budget never exceeded.
     EXPECT_GT(figure("msgs_per_player_s"), 0) << r.out;
     EXPECT_GT(figure("bytes_per_player_s"), 0) << r.out;
+    // Messages come batched: fewer packets than messages, and at least one.
+    EXPECT_GT(figure("packets_in"), 0) << r.out;
+    EXPECT_LE(figure("packets_in"), figure("msgs_in")) << r.out;
+    EXPECT_GT(figure("wire_bytes_in"), 4 * figure("packets_in")) << r.out;
     EXPECT_GT(figure("peak_sends_per_s"), 0) << r.out;
     EXPECT_LE(figure("peak_sends_per_s"), 56) << r.out;
     EXPECT_NE(r.out.find("errors total=0"), std::string::npos) << r.out;

@@ -183,6 +183,7 @@ void SBotSummary::Add(const SBotSummary& part) {
     refusedCasts += part.refusedCasts;
     for (const auto& e : part.refusalCodes) refusalCodes[e.first] += e.second;
     msgsIn += part.msgsIn, bytesIn += part.bytesIn, inWorldSeconds += part.inWorldSeconds;
+    packetsIn += part.packetsIn, wireBytesIn += part.wireBytesIn;
     peakSendsPerSec = std::max(peakSendsPerSec, part.peakSendsPerSec);
     for (const auto& e : part.errors) errors[e.first] += e.second;
     for (const auto& e : part.worldCloses) worldCloses[e.first] += e.second;
@@ -233,10 +234,12 @@ std::string SBotSummary::Describe() const {
     }
     const double perBot = inWorldSeconds > 0 ? 1 / inWorldSeconds : 0;
     std::snprintf(b, sizeof b,
-                  "traffic msgs_in=%llu bytes_in=%llu inworld_s=%.0f msgs_per_player_s=%.1f bytes_per_player_s=%.0f "
-                  "peak_sends_per_s=%u\n",
-                  static_cast<unsigned long long>(msgsIn), static_cast<unsigned long long>(bytesIn), inWorldSeconds,
-                  static_cast<double>(msgsIn) * perBot, static_cast<double>(bytesIn) * perBot, peakSendsPerSec);
+                  "traffic msgs_in=%llu bytes_in=%llu packets_in=%llu wire_bytes_in=%llu inworld_s=%.0f "
+                  "msgs_per_player_s=%.1f bytes_per_player_s=%.0f packets_per_player_s=%.1f peak_sends_per_s=%u\n",
+                  static_cast<unsigned long long>(msgsIn), static_cast<unsigned long long>(bytesIn),
+                  static_cast<unsigned long long>(packetsIn), static_cast<unsigned long long>(wireBytesIn),
+                  inWorldSeconds, static_cast<double>(msgsIn) * perBot, static_cast<double>(bytesIn) * perBot,
+                  static_cast<double>(packetsIn) * perBot, peakSendsPerSec);
     s += b;
     s += "login_ms " + login.Describe() + "\n";
     s += "enter_ms " + enter.Describe() + "\n";
@@ -898,6 +901,7 @@ SBotSummary SRunBots(const SBotSpec& spec) {
         }
     }
     sum.seconds = static_cast<double>(NowUs() - t0) / 1e6;
+    sum.packetsIn = driver.RawPackets(), sum.wireBytesIn = driver.RawWireBytes();
     sum.loginSpanS = static_cast<double>(lastListUs - firstListUs) / 1e6;
     sum.login = SPercentiles::Of(loginUs);
     sum.enter = SPercentiles::Of(enterUs);

@@ -86,8 +86,9 @@ struct SBotSummary {
     u64 refusedCasts = 0;
     std::map<u32, u64> refusalCodes;  // those by the cast result's code
     // What came from the world while in it: messages and their bytes, and the bots' time in the world in
-    // bot-seconds, for rates per player; the most messages one bot sent within one second.
-    u64 msgsIn = 0, bytesIn = 0;
+    // bot-seconds, for rates per player; the most messages one bot sent within one second. The packets those
+    // messages came in and the packets' bytes on the wire.
+    u64 msgsIn = 0, bytesIn = 0, packetsIn = 0, wireBytesIn = 0;
     double inWorldSeconds = 0;
     u32 peakSendsPerSec = 0;
     std::map<std::string, u32> errors;  // kind -> bots that failed so (a bot fails once)

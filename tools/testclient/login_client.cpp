@@ -242,6 +242,8 @@ void SLoginDriver::OnPacket(u32 conn, const u8* body, u32 length) {
     SLoginState& st = m_states[conn];
     if (st.raw && m_sink) {
         ++st.packets;
+        ++m_rawPackets;
+        m_rawWireBytes += length + 4;  // the length in front of each body
         if (!EachMessage(m_lzo, m_plain, body, length, [&](const u8* m, u32 n) { m_sink(conn, m, n); }))
             m_states[conn].error = "malformed packet of " + std::to_string(length) + " bytes";
         return;

@@ -128,6 +128,9 @@ public:
     using MsgSink = std::function<void(u32 conn, const u8* msg, u32 length)>;
     void SetSink(MsgSink sink) { m_sink = std::move(sink); }
     void SetRaw(u32 conn, bool raw) { MutableState(conn).raw = raw; }
+    // The packets that came on raw connections and their bytes on the wire, length prefixes included.
+    u64 RawPackets() const { return m_rawPackets; }
+    u64 RawWireBytes() const { return m_rawWireBytes; }
 
     SLoginDriver(const SLoginDriver&) = delete;
     SLoginDriver& operator=(const SLoginDriver&) = delete;
@@ -141,6 +144,7 @@ private:
     std::vector<SLoginState> m_states;
     std::vector<u64> m_lastKeepAlive;
     MsgSink m_sink;
+    u64 m_rawPackets = 0, m_rawWireBytes = 0;
     // The unpacking of compressed batches, made once: its work memory and room are large.
     ICompressor* m_lzo = nullptr;
     std::vector<u8> m_plain;
