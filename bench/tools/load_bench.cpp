@@ -275,11 +275,13 @@ double LoopbackSendUs(u32 conns, u32 bytes, double perSecond, u32 senders, u32 r
             const double perMs = perSecond / senders / 1000;
             timespec tick{}, c0{}, c1{};
             clock_gettime(CLOCK_MONOTONIC, &tick);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             double due = 0;
             size_t next = 0;
             // Each millisecond the packets due, one to a connection in turn, as the flushes of a pass go out;
-            // only the sending is timed, not the wait for the next millisecond.
-            for (u32 step = 0; step < ms && !mine.empty(); ++step) {
+            // only the sending is timed, not the wait for the next millisecond. A rate above what one thread
+            // can send only makes the sends back to back until the time is up.
+            while (!mine.empty() && std::chrono::steady_clock::now() < end) {
                 due += perMs;
                 if (due >= 1) {
                     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
