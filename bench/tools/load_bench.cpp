@@ -3,7 +3,8 @@
 // server's own status line gives each world's pass times and the resident memory. Beside the bots' echo round
 // trip: a bare loopback echo with the same number of connections and the same rate, in the same run.
 // Then the play round: as many bots play the sample world (walk, fight, loot, one in twenty relog) on its 2
-// worlds for 60 s after the ramp, against the server's processor time per player of the echo round. Last the
+// worlds for 60 s after the ramp, against the server's processor time per player of the echo round and beside
+// the kernel's cost of the same packets sent bare on the loopback, measured after the round. Last the
 // large play round: 10,000 bots on 8 worlds for 30 s, driven by 10 client threads that share the gate's 20 logins
 // a second (a fixed rate of the center's 50 ms tick, so its ramp takes 500 s), beside the drivers' own
 // processor time.

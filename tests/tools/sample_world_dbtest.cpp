@@ -222,7 +222,7 @@ TEST(SampleWorld, PlayingBotsKillLootAndFindTheirItemsAndPlaceAfterEachRelog) {
     // What the world sent them, and the client's message budget never exceeded.
     EXPECT_GT(figure("msgs_per_player_s"), 0) << r.out;
     EXPECT_GT(figure("bytes_per_player_s"), 0) << r.out;
-    // Messages come batched: fewer packets than messages, and at least one.
+    // Messages come one or more to a packet, each packet behind its length.
     EXPECT_GT(figure("packets_in"), 0) << r.out;
     EXPECT_LE(figure("packets_in"), figure("msgs_in")) << r.out;
     EXPECT_GT(figure("wire_bytes_in"), 4 * figure("packets_in")) << r.out;
