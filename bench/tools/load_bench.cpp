@@ -12,6 +12,7 @@
 //   load_bench [BOTS]   (default 2000; ORV_LOAD_BOTS also sets it; ORV_LOAD_IDLE=0 skips the idle MaxCon sweep;
 //                        ORV_LOAD_ROUNDS=echo,play,large picks the rounds, default all three; ORV_LOAD_KEEP=folder
 //                        keeps the server's output and logs of a failed round there)
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -363,9 +365,9 @@ bool StartServer(const orvtest::DbConfig& c, const orvtest::TempDir& dir, orvtes
     return true;
 }
 
-// The processor seconds (user and system) the process has used so far; -1 when unreadable.
-double CpuSeconds(pid_t pid) {
-    const std::string stat = orvtest::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+// The processor seconds (user and system) in a /proc stat file so far; -1 when unreadable.
+double StatCpuSeconds(const std::string& path) {
+    const std::string stat = orvtest::ReadFile(path);
     const size_t close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     // After the name: state is field 3, utime and stime are fields 14 and 15.
@@ -374,6 +376,38 @@ double CpuSeconds(pid_t pid) {
     for (int field = 3; field < 14 && *p; ++field) p = std::strchr(p, ' ') ? std::strchr(p, ' ') + 1 : "";
     if (std::sscanf(p, "%llu %llu", &utime, &stime) != 2) return -1;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The processor seconds the process has used so far; -1 when unreadable.
+double CpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+// The same for each of the process's threads, by thread id.
+std::map<long, double> ThreadCpuSeconds(pid_t pid) {
+    std::map<long, double> out;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+            const double sec = StatCpuSeconds(dir + "/" + e->d_name + "/stat");
+            if (sec >= 0) out[std::atol(e->d_name)] = sec;
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// The busiest threads between two readings, in cores over the seconds between them, busiest first.
+std::string BusiestThreads(const std::map<long, double>& before, const std::map<long, double>& after,
+                           double seconds, size_t count) {
+    std::vector<double> busy;
+    for (const auto& [tid, sec] : after) {
+        const auto was = before.find(tid);
+        busy.push_back((sec - (was == before.end() ? 0 : was->second)) / seconds);
+    }
+    std::sort(busy.rbegin(), busy.rend());
+    std::string text;
+    for (size_t i = 0; i < busy.size() && i < count; ++i) text += orvbench::Fmt("%s%.2f", i ? " " : "", busy[i]);
+    return text;
 }
 
 // Each world's pass p50 and p99 from a status line, printed; the worst p99 (-1 when a world is missing).
@@ -496,10 +530,12 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
     AskStatus(p);
     // This process is the bot drivers (and the status requests): its processor time beside the server's.
     const double cpu0 = CpuSeconds(p.Pid()), own0 = CpuSeconds(getpid());
+    const std::map<long, double> threads0 = ThreadCpuSeconds(p.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(r.playMs - 5000));
     const std::string loaded = AskStatus(p);
     const double cpu1 = CpuSeconds(p.Pid()), own1 = CpuSeconds(getpid());
+    const std::map<long, double> threads1 = ThreadCpuSeconds(p.Pid());
     const double heldS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     bot.join();
     std::printf("  %s loaded: %s\n", round, loaded.c_str());
@@ -565,6 +601,9 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
             std::printf("  %s: processor while playing: server %.2f cores, bot drivers %.2f cores, of the machine's "
                         "%ld\n",
                         round, (cpu1 - cpu0) / heldS, (own1 - own0) / heldS, cores);
+        // Which of the server's threads took it: the input-output threads, the worlds, the center.
+        std::printf("  %s: the server's busiest threads while playing, in cores: %s\n", round,
+                    BusiestThreads(threads0, threads1, heldS, 2 + worlds + 2).c_str());
         // The floor under that: the kernel's cost of the round's packets alone, sent bare on the loopback.
         const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
         const double packetsPerS = static_cast<double>(sum.packetsIn) * perS;
