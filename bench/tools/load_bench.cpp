@@ -61,19 +61,28 @@ constexpr u32 kLargeDrivers = 10;  // each a tenth of the gate's 20 a second
 constexpr u32 kPlayDrivers = 4;
 constexpr u32 kSendBudget = 56;   // client messages a second the server takes from one client
 
+// A listening socket on a free loopback port (socket type flags added), its address in a; -1 when it fails.
+int ListenOnLoopback(int flags, sockaddr_in& a) {
+    const int fd = socket(AF_INET, SOCK_STREAM | flags, 0);
+    a = sockaddr_in{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 4096) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // The ceiling: one thread, level-triggered epoll, bytes echoed as they come.
 class BareEcho {
 public:
     BareEcho() {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_fd, 4096) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            std::perror("bare echo");
-        }
+        m_fd = ListenOnLoopback(SOCK_NONBLOCK, a);
+        if (m_fd < 0) std::perror("bare echo");
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { Run(); });
     }
@@ -211,23 +220,17 @@ SPercentiles BareLoad(u16 port, u32 conns, u32 rate, u32 ms, u64* lost) {
     return SPercentiles::Of(rtt);
 }
 
-// The natural floor of a round's sends: conns loopback connections, TCP_NODELAY on the sending side as the
-// server sets it, packets of bytes each sent at perSecond in all from senders threads (the server's
+// What a round's packets cost sent one by one: conns loopback connections, TCP_NODELAY on the sending side as
+// the server sets it, packets of bytes each sent at perSecond in all from senders threads (the server's
 // input-output threads) and read by readers threads (the bot drivers) for ms. The processor time of the sending
 // threads per packet while they send, in microseconds: on the loopback that includes the receiving socket's
-// side, which the kernel runs in the sender's context, as it does for the server's; -1 when the connections could
-// not be made.
+// side, which the kernel runs in the sender's context, as it does for the server's (whose input-output threads
+// cost less when they fall behind and send several packets of a connection at once); -1 when the connections
+// could not be made.
 double LoopbackSendUs(u32 conns, u32 bytes, double perSecond, u32 senders, u32 readers, u32 ms) {
-    int lst = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (lst < 0 || bind(lst, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lst, 4096) != 0 ||
-        getsockname(lst, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (lst >= 0) close(lst);
-        return -1;
-    }
+    const int lst = ListenOnLoopback(0, a);
+    if (lst < 0) return -1;
     std::vector<int> in, out;
     for (u32 i = 0; i < conns; ++i) {
         const int c = socket(AF_INET, SOCK_STREAM, 0);
@@ -584,6 +587,8 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
                                   loadedKb / 1024, "MiB", r.rssMiB);
     }
     if (PrintPasses(loaded, round, sum.peakInWorld, worlds, r.passMs) < 0) status = 1;
+    const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
+    const u32 ioThreads = std::max<u32>(1, static_cast<u32>(Field(startup, "ThreadNum")));
     if (sum.peakInWorld && cpu0 >= 0 && cpu1 >= cpu0 && heldS > 0) {
         const double playCpu = (cpu1 - cpu0) / heldS / sum.peakInWorld;
         std::printf("  %s: server processor time %.1f us per player-second, echo round %.1f us\n", round,
@@ -603,30 +608,29 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
                         round, (cpu1 - cpu0) / heldS, (own1 - own0) / heldS, cores);
         // Which of the server's threads took it: the input-output threads, the worlds, the center.
         std::printf("  %s: the server's busiest threads while playing, in cores: %s\n", round,
-                    BusiestThreads(threads0, threads1, heldS, 2 + worlds + 2).c_str());
-        // The floor under that: the kernel's cost of the round's packets alone, sent bare on the loopback.
-        const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
+                    BusiestThreads(threads0, threads1, heldS, ioThreads + worlds + 2).c_str());
+        // Beside that: the kernel's cost of the round's packets alone, sent one by one on the loopback.
         const double packetsPerS = static_cast<double>(sum.packetsIn) * perS;
         if (sum.packetsIn > 0 && playCpu > 0) {
             const double bytes = static_cast<double>(sum.wireBytesIn) / static_cast<double>(sum.packetsIn);
             const u32 conns = std::min<u32>(sum.peakInWorld, 4000);  // both ends are this process's descriptors
-            const u32 senders = std::max<u32>(1, static_cast<u32>(Field(startup, "ThreadNum")));
+            const u32 senders = ioThreads;
             const double rate = packetsPerS * sum.peakInWorld;
             const double us = LoopbackSendUs(conns, static_cast<u32>(bytes + 0.5), rate, senders, drivers,
                                              orvbench::Short() ? 1000 : 5000);
             if (us > 0) {
-                const double floorUs = us * packetsPerS;
+                const double oneByOneUs = us * packetsPerS;
                 std::printf("  %s: to each player %.1f packets a second of %.0f bytes; the same packets sent bare on "
                             "%u loopback connections from %u threads: %.2f us of processor a packet, %.1f us per "
                             "player-second\n",
-                            round, packetsPerS, bytes, conns, senders, us, floorUs);
+                            round, packetsPerS, bytes, conns, senders, us, oneByOneUs);
                 orvbench::PrintRatio(orvbench::Fmt("%s: the round's packets sent bare on the loopback against the "
                                                    "server's processor time per playing player-second",
                                                    round),
-                                     orvbench::Fmt("%.1f us", playCpu * 1e6), orvbench::Fmt("%.1f us", floorUs),
-                                     floorUs / (playCpu * 1e6));
+                                     orvbench::Fmt("%.1f us", playCpu * 1e6), orvbench::Fmt("%.1f us", oneByOneUs),
+                                     oneByOneUs / (playCpu * 1e6));
             } else {
-                std::fprintf(stderr, "load: %s: the loopback floor's connections could not be made\n", round);
+                std::fprintf(stderr, "load: %s: the loopback connections for the packets sent one by one could not be made\n", round);
             }
         }
         if (echoCpu > 0 && playCpu > 0)
@@ -634,7 +638,6 @@ int PlayRound(const SPlaySpec& r, double echoCpu) {
                                  orvbench::Fmt("%.1f us/s", echoCpu * 1e6), orvbench::Fmt("%.1f us/s", playCpu * 1e6),
                                  echoCpu / playCpu, 1.0 / 3);
     }
-    const double perS = sum.inWorldSeconds > 0 ? 1 / sum.inWorldSeconds : 0;
     std::printf("  %s: to each player %.1f messages and %.0f bytes a second\n", round,
                 static_cast<double>(sum.msgsIn) * perS, static_cast<double>(sum.bytesIn) * perS);
     orvbench::PrintFigure(orvbench::Fmt("%s: most client messages one bot sent in one second (budget %u)", round,
