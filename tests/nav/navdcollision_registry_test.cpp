@@ -260,10 +260,12 @@ TEST(DCollisionRegistry, ModelsSwappedUnderRunningQueriesStayAlive) {
     std::atomic<bool> stop{false};
     std::atomic<u32> wrong{0};
     std::atomic<u64> queries{0};
+    std::atomic<int> attached{0};
     std::vector<std::thread> cores;
     for (int t = 0; t < kThreads; ++t) {
         cores.emplace_back([&] {
             ILogicCfgReader* reader = mgr->AquireCfgReader("MotionSwap");
+            attached.fetch_add(1);
             // Bounded: a core stops when told or after a generous number of passes.
             for (u32 pass = 0; pass < 2000000 && !stop.load(std::memory_order_relaxed); ++pass) {
                 const auto* v = static_cast<const SMotionVersion*>(reader->GetCfg());
@@ -280,6 +282,9 @@ TEST(DCollisionRegistry, ModelsSwappedUnderRunningQueriesStayAlive) {
             reader->Release();
         });
     }
+    // A reader that joins in the middle of a round unsettles it until its first switch; the rounds start
+    // once every core holds its reader.
+    while (attached.load() < kThreads) std::this_thread::yield();
     constexpr int kRounds = 40;
     int published = 0;
     for (int r = 0; r < kRounds; ++r) {
@@ -287,9 +292,10 @@ TEST(DCollisionRegistry, ModelsSwappedUnderRunningQueriesStayAlive) {
         w->PreUpdate();
         ASSERT_EQ(1u, w->BeginUpdate());
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!w->CanFinish() && std::chrono::steady_clock::now() < until)
+        bool settled = false;
+        while (!(settled = w->CanFinish() != 0) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (w->CanFinish()) ++published;
+        if (settled) ++published;
         w->EndUpdate();
         w->Release();
     }
